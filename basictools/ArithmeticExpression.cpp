@@ -43,10 +43,8 @@ bool IsNameStop(char c)
     case '&':
     case '|':
     case '$':
-    case '{':
-        return true;
-    default:
-        return false;
+    case '{': return true;
+    default: return false;
     }
 }
 
@@ -222,8 +220,7 @@ double ArithmeticExpression::ParseEquality()
             ExpectOperator("ne");
             equal = false;
             break;
-        default:
-            return value;
+        default: return value;
         }
         const double right = ParseRelational();
         // A NaN operand is neither less nor greater, so it compares equal.
@@ -319,36 +316,20 @@ double ArithmeticExpression::ParseMultiplicative()
         case '\\':
         case '^':
         case 'M':
-        case 'm':
-            break;
-        default:
-            return value;
+        case 'm': break;
+        default: return value;
         }
         ++mPosition;
         const double right = ParsePrimary();
         switch (c)
         {
-        case '*':
-            value = value * right;
-            break;
-        case '/':
-            value = value / right;
-            break;
-        case '%':
-            value = std::fmod(value, right);
-            break;
-        case '\\':
-            value = FloorDivide(value, right);
-            break;
-        case '^':
-            value = std::pow(value, right);
-            break;
-        case 'M':
-            value = right > value ? right : value;
-            break;
-        default:
-            value = right < value ? right : value;
-            break;
+        case '*': value = value * right; break;
+        case '/': value = value / right; break;
+        case '%': value = std::fmod(value, right); break;
+        case '\\': value = FloorDivide(value, right); break;
+        case '^': value = std::pow(value, right); break;
+        case 'M': value = right > value ? right : value; break;
+        default: value = right < value ? right : value; break;
         }
     }
 }
@@ -363,13 +344,15 @@ double ArithmeticExpression::ParsePrimary()
         const char c = Peek();
         switch (c)
         {
-        case '!': {
+        case '!':
+        {
             NestingGuard guard(*this);
             ++mPosition;
             const double operand = ParsePrimary();
             return Truth(operand == 0.0 || std::isnan(operand));
         }
-        case '(': {
+        case '(':
+        {
             NestingGuard guard(*this);
             ++mPosition;
             const double value = ParseExpression();
@@ -379,16 +362,14 @@ double ArithmeticExpression::ParsePrimary()
             ++mPosition;
             return value;
         }
-        case '+':
-            ++mPosition;
-            continue;
-        case '-': {
+        case '+': ++mPosition; continue;
+        case '-':
+        {
             NestingGuard guard(*this);
             ++mPosition;
             return -ParsePrimary();
         }
-        default:
-            break;
+        default: break;
         }
 
         if (IsDigit(c) || c == '.')

@@ -32,7 +32,7 @@ bool WriteAll(int fd, const char* data, size_t size)
 // Creates a new, not yet existing file beside target; answers its descriptor and name, or -1.
 int CreateTemporary(const std::filesystem::path& target, std::string& name)
 {
-    static std::atomic<unsigned> counter{0};
+    static std::atomic<unsigned> counter {0};
     const std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : ".";
     const std::string stem = "." + target.filename().string() + ".tmp";
     for (int attempt = 0; attempt < 100; ++attempt)
@@ -60,7 +60,8 @@ bool WriteFileAtomically(const std::string& path, const std::string& bytes)
             target = resolved;
     }
 
-    struct stat existing {};
+    struct stat existing
+    {};
     const bool exists = ::stat(target.c_str(), &existing) == 0;
     if (exists && !S_ISREG(existing.st_mode))
         return false;

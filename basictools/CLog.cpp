@@ -363,8 +363,8 @@ void CLog::FormatInto(std::ostream& os, bool csv, std::string_view category, int
     }
     os.setf(std::ios::left, std::ios::adjustfield);
     os << "| " << std::setw(9) << static_cast<int32_t>(elapsedMs) << " | T" << std::setw(5)
-       << static_cast<int32_t>(threadId) << " | " << std::setw(mCategoryWidth) << category << " | "
-       << std::setw(7) << levelName << " | " << message << '\n';
+       << static_cast<int32_t>(threadId) << " | " << std::setw(mCategoryWidth) << category << " | " << std::setw(7)
+       << levelName << " | " << message << '\n';
 }
 
 std::string CLog::FormatLine(std::string_view category, int level, std::string_view message) const
@@ -406,7 +406,7 @@ void CLog::Write(std::string_view category, int level, std::string_view message)
         return;
     }
     const std::string line = mCsv.load(std::memory_order_relaxed) ? FormatCsvLine(category, level, message)
-                                                                    : FormatLine(category, level, message);
+                                                                  : FormatLine(category, level, message);
     EmitLine(level, line);
 }
 

@@ -93,8 +93,8 @@ public:
     // Replaceable sources of the line fields, for tests (null restores the platform's).
     struct Hooks
     {
-        int64_t (*wallTick)() = nullptr;     // 100 ns units since 1970
-        int (*threadId)() = nullptr;         // operating-system thread id
+        int64_t (*wallTick)() = nullptr;      // 100 ns units since 1970
+        int (*threadId)() = nullptr;          // operating-system thread id
         bool (*stdoutIsTerminal)() = nullptr; // whether colour sequences are understood
     };
 
@@ -144,7 +144,10 @@ public:
 #endif
 
     // The mutex that guards the category table and the configuration.
-    std::mutex& LoggerMutex() { return mLoggerMutex; }
+    std::mutex& LoggerMutex()
+    {
+        return mLoggerMutex;
+    }
     // The process-wide mutex held around every insertion into standard output made by the logger.
     static std::mutex& OutputMutex();
     // Writes one of the logger's own messages straight to standard output (under OutputMutex()).
@@ -156,7 +159,10 @@ public:
     // Clears the listener only when it is the one given, then waits as SetOutputListener does; answers
     // whether it was cleared.
     bool ClearOutputListenerIf(Output* listener);
-    Output* GetOutputListener() const { return mOutputListener.load(std::memory_order_acquire); }
+    Output* GetOutputListener() const
+    {
+        return mOutputListener.load(std::memory_order_acquire);
+    }
 
     // Marks the calling thread as an audio thread: its lines are formatted into fixed buffers and queued,
     // then written by a non-audio thread. Call it once when the thread starts, before real-time work.
@@ -179,7 +185,10 @@ public:
 
     // Writes the queued lines of audio threads now (the logger's own thread does it every 10 ms).
     void DrainAudioLines();
-    uint64_t DroppedAudioLines() const { return mDroppedAudioLines.load(std::memory_order_relaxed); }
+    uint64_t DroppedAudioLines() const
+    {
+        return mDroppedAudioLines.load(std::memory_order_relaxed);
+    }
 
     // Back to the state of a fresh logger: defaults, new start tick, output file closed and standard output
     // restored. The listener stays.
@@ -187,10 +196,16 @@ public:
 
     // A copy of the current configuration (under the logger mutex).
     LogConfig GetConfig();
-    int64_t GetStartTick() const { return mStartTick.load(std::memory_order_relaxed); }
+    int64_t GetStartTick() const
+    {
+        return mStartTick.load(std::memory_order_relaxed);
+    }
     // The full name of the open output file (empty when none is open).
     std::string GetOutputFileName();
-    uint8_t GetCategoryWidth() const { return mCategoryWidth; }
+    uint8_t GetCategoryWidth() const
+    {
+        return mCategoryWidth;
+    }
 
     static void SetHooks(const Hooks& hooks);
 
@@ -260,6 +275,6 @@ void LogError(std::string_view category, const std::string& message);
 #define CLOG(category, level, ...) ::CLog::GetInstance()->Log((category), (level), __VA_ARGS__)
 
 // Puts "File.cpp:LINE [Method] " in front of the message.
-#define CLOG_AT(category, level, ...)                                                                        \
+#define CLOG_AT(category, level, ...)                                                                         \
     ::CLog::GetInstance()->Log((category), (level), ::LogShortNameView(__FILE__, "/\\"), ':', __LINE__, " [", \
                                ::LogShortNameView(__func__, ":"), "] ", __VA_ARGS__)

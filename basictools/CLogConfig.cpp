@@ -286,7 +286,8 @@ void CLog::CompleteAndOpenOutputFile(std::string& name, bool extendedFilename, i
                 const std::string year = s.substr(lastUnderscore + 1);
                 const std::string head = s.substr(0, s.size() - 5);
                 const size_t firstUnderscore = head.find('_');
-                const std::string tail = firstUnderscore == std::string::npos ? std::string() : head.substr(firstUnderscore);
+                const std::string tail = firstUnderscore == std::string::npos ? std::string()
+                                                                              : head.substr(firstUnderscore);
                 name += "_" + year + tail;
             }
         }

@@ -44,7 +44,8 @@ MultiThreadLoader::LoadStatus MultiThreadLoader::LoadXml(const std::string& path
         }
         catch (const std::exception& e)
         {
-            CLog::GetInstance()->Log("description", LogLevel::Error, "[XML] Error on parse file ", path, " : ", e.what());
+            CLog::GetInstance()->Log("description", LogLevel::Error, "[XML] Error on parse file ", path, " : ",
+                                     e.what());
             entry.status = Failed;
         }
         catch (...)

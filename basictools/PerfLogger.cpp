@@ -45,7 +45,8 @@ int64_t ToUnit(int64_t ns, uint8_t unit)
 int AsciiToInt(const std::string& text)
 {
     const long long value = std::strtoll(text.c_str(), nullptr, 10);
-    return static_cast<int>(std::clamp<long long>(value, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+    return static_cast<int>(
+        std::clamp<long long>(value, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
 }
 
 void Message(const std::string& text)
@@ -64,9 +65,16 @@ void SplitBound(const std::string& text, double& number, std::string& unit)
 const std::vector<std::string>& Glyphs(int32_t charset)
 {
     static const std::vector<std::string> fillBlock = {" ",
-                                                       "\xE2\x96\x81", "\xE2\x96\x82", "\xE2\x96\x83", "\xE2\x96\x84",
-                                                       "\xE2\x96\x85", "\xE2\x96\x86", "\xE2\x96\x87", "\xE2\x96\x88"};
-    static const std::vector<std::string> shaded = {" ", "\xE2\x96\x91", "\xE2\x96\x92", "\xE2\x96\x93", "\xE2\x96\x88"};
+                                                       "\xE2\x96\x81",
+                                                       "\xE2\x96\x82",
+                                                       "\xE2\x96\x83",
+                                                       "\xE2\x96\x84",
+                                                       "\xE2\x96\x85",
+                                                       "\xE2\x96\x86",
+                                                       "\xE2\x96\x87",
+                                                       "\xE2\x96\x88"};
+    static const std::vector<std::string> shaded = {" ", "\xE2\x96\x91", "\xE2\x96\x92", "\xE2\x96\x93",
+                                                    "\xE2\x96\x88"};
     static const std::vector<std::string> ascii = {" ", "_", ".", ":", "!", "|"};
     switch (charset)
     {
@@ -666,7 +674,8 @@ bool PerfLogger::MeasureSet::PrintHistogram(std::ostream& os, const Bins& bins, 
         else
         {
             const int64_t edge = histogram.minDuration +
-                                 static_cast<int64_t>((static_cast<__int128>(histogram.maxDuration) - histogram.minDuration) * j / bars);
+                                 static_cast<int64_t>(
+                                     (static_cast<__int128>(histogram.maxDuration) - histogram.minDuration) * j / bars);
             label = std::to_string(ToUnit(edge, unit));
         }
         PrintCentered(os, label, labelWidth);

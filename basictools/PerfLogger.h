@@ -72,8 +72,8 @@ public:
         struct Column
         {
             std::string name;
-            uint64_t startTick = 0;         // time-stamp counter at the start of a running measurement
-            int64_t accumulated = 0;        // ns of a measurement made of several pieces
+            uint64_t startTick = 0;          // time-stamp counter at the start of a running measurement
+            int64_t accumulated = 0;         // ns of a measurement made of several pieces
             std::atomic<int64_t> budget {0}; // ns; 0 = absolute statistics
         };
 

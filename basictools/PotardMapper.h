@@ -19,8 +19,7 @@ public:
 
     // The curve of kind `type` with `order` (centre 0.5); kind 0 forces the range to [0, 1].
     PotardMapper(float min, float max, PotardMappingType type = kMappingLinear, float order = 1.0f)
-        : mStorage(MakePotardMapping(type, order, 0.5f)),
-          mMin(type == kMappingIdentity ? 0.0f : min),
+        : mStorage(MakePotardMapping(type, order, 0.5f)), mMin(type == kMappingIdentity ? 0.0f : min),
           mMax(type == kMappingIdentity ? 1.0f : max)
     {
         BindMapping();
@@ -172,7 +171,7 @@ private:
     }
 
     IPotardMapping* mMapping = nullptr;
-    PotardMappingStorage mStorage{std::in_place_index<kStorageLinear>};
+    PotardMappingStorage mStorage {std::in_place_index<kStorageLinear>};
     float mMin = 0.0f;
     float mMax = 1.0f;
     int32_t mMinDecimals = -1;

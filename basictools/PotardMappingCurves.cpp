@@ -8,9 +8,9 @@
 namespace MappingTools
 {
 const std::array<float, 21> kEnveloppeTimeTable = {
-    0.0f,         0.00027507564f, 0.0010502888f, 0.0021755984f, 0.0035509765f, 0.005501513f, 0.008077221f,
-    0.01192828f,  0.017554827f,   0.025682062f,  0.037835404f,  0.049538624f,  0.07797144f,  0.09225037f,
-    0.1501913f,   0.19727924f,    0.29808196f,   0.37982947f,   0.5333717f,    0.6857886f,   1.0f,
+    0.0f,        0.00027507564f, 0.0010502888f, 0.0021755984f, 0.0035509765f, 0.005501513f, 0.008077221f,
+    0.01192828f, 0.017554827f,   0.025682062f,  0.037835404f,  0.049538624f,  0.07797144f,  0.09225037f,
+    0.1501913f,  0.19727924f,    0.29808196f,   0.37982947f,   0.5333717f,    0.6857886f,   1.0f,
 };
 
 const std::array<float, 10> kMixerTimeTable = {
@@ -208,7 +208,8 @@ void BipolarVariableCenterInvPowPotardMapping::NormalizedToMappedBlock(float* va
     const __m128 p = Splat(mPower);
     Simd::ForEachGroup(values, count, [&](__m128 x) {
         const __m128 lower = _mm_cmple_ps(x, c);
-        const __m128 u = Simd::Select(lower, _mm_sub_ps(one, _mm_div_ps(x, c)), _mm_div_ps(_mm_sub_ps(x, c), oneMinusC));
+        const __m128 u = Simd::Select(lower, _mm_sub_ps(one, _mm_div_ps(x, c)),
+                                      _mm_div_ps(_mm_sub_ps(x, c), oneMinusC));
         const __m128 w = _mm_sub_ps(one, Simd::PowOrZero(_mm_sub_ps(one, u), p));
         return Simd::Select(lower, _mm_mul_ps(_mm_sub_ps(one, w), c), _mm_add_ps(_mm_mul_ps(oneMinusC, w), c));
     });
@@ -390,11 +391,8 @@ void InversePotardMapping::NormalizedToMappedBlock(float* values, uint32_t count
 // SemiToneToFreq
 
 SemiToneToFreqMapping::SemiToneToFreqMapping(float baseFrequency, float semitoneSpan)
-    : mBaseFrequency(baseFrequency),
-      mSemitoneSpan(semitoneSpan),
-      mOneTwelfth(1.0f / 12.0f),
-      mInvBaseFrequency(1.0f / baseFrequency),
-      mInvSemitoneSpan(1.0f / semitoneSpan)
+    : mBaseFrequency(baseFrequency), mSemitoneSpan(semitoneSpan), mOneTwelfth(1.0f / 12.0f),
+      mInvBaseFrequency(1.0f / baseFrequency), mInvSemitoneSpan(1.0f / semitoneSpan)
 {
 }
 

@@ -29,40 +29,23 @@ PotardMappingStorage MakePotardMapping(unsigned type, float order, float center)
     switch (type)
     {
     case kMappingIdentity:
-    case kMappingLinear:
-        return LinearPotardMapping();
-    case kMappingX:
-        return PolynomialPotardMapping(order);
-    case kMappingInvX:
-        return InvPolynomialPotardMapping(order);
-    case kMappingExp:
-        return MakeExponential<ExponentialPotardMapping>(order);
-    case kMappingBipolarExp:
-        return MakeExponential<BipolarExpPotardMapping>(order);
-    case kMappingBipolarX:
-        return BipolarPolynomialPotardMapping(order);
-    case kMappingBipolarVariableCenterInvPow:
-        return BipolarVariableCenterInvPowPotardMapping(order, center);
-    case kMappingPotA:
-        return ExponentialPotardMapping(kPotARate, kPotAScale);
-    case kMappingEnveloppeTime:
-        return EnveloppeTimeMapping();
-    case kMappingMixerTime:
-        return MixerTimeMapping();
-    case kMappingVuMeter:
-        return VuMeterMapping();
-    case kMappingHarmonic:
-        return HarmonicMapping(order);
-    case kMappingReverse:
-        return ReversePotardMapping();
-    case kMappingPiecewiseLinear:
-        return PiecewiseLinearPotardMapping(order);
-    case kMappingInverse:
-        return InversePotardMapping(order, center);
-    case kMappingStToFreq:
-        return SemiToneToFreqMapping(order, center - 1.0f);
-    default:
-        THROW_CEXCEPTION("Potard Mapping not found.");
+    case kMappingLinear: return LinearPotardMapping();
+    case kMappingX: return PolynomialPotardMapping(order);
+    case kMappingInvX: return InvPolynomialPotardMapping(order);
+    case kMappingExp: return MakeExponential<ExponentialPotardMapping>(order);
+    case kMappingBipolarExp: return MakeExponential<BipolarExpPotardMapping>(order);
+    case kMappingBipolarX: return BipolarPolynomialPotardMapping(order);
+    case kMappingBipolarVariableCenterInvPow: return BipolarVariableCenterInvPowPotardMapping(order, center);
+    case kMappingPotA: return ExponentialPotardMapping(kPotARate, kPotAScale);
+    case kMappingEnveloppeTime: return EnveloppeTimeMapping();
+    case kMappingMixerTime: return MixerTimeMapping();
+    case kMappingVuMeter: return VuMeterMapping();
+    case kMappingHarmonic: return HarmonicMapping(order);
+    case kMappingReverse: return ReversePotardMapping();
+    case kMappingPiecewiseLinear: return PiecewiseLinearPotardMapping(order);
+    case kMappingInverse: return InversePotardMapping(order, center);
+    case kMappingStToFreq: return SemiToneToFreqMapping(order, center - 1.0f);
+    default: THROW_CEXCEPTION("Potard Mapping not found.");
     }
 }
 

@@ -78,9 +78,7 @@ std::string WithTrailingSeparator(const std::string& folder)
 }
 } // namespace
 
-Resources::Resources() : Resources(GetDyLibFullPath(), platform::ProgramDataFolder())
-{
-}
+Resources::Resources() : Resources(GetDyLibFullPath(), platform::ProgramDataFolder()) {}
 
 Resources::Resources(const std::string& moduleFile, const std::string& programDataFolder)
 {
@@ -204,11 +202,9 @@ bool Resources::Probe(const std::vector<std::string>& names, std::string& outFol
         resourcesFolder = mResourcesFolder;
         candidates = mCandidateFolders;
     }
-    const auto usable = [scope](const std::string& folder)
-    { return scope == Scope::AnyFolder || IsAbsolute(folder); };
+    const auto usable = [scope](const std::string& folder) { return scope == Scope::AnyFolder || IsAbsolute(folder); };
 
-    const auto tryFolder = [&](const std::string& folder, std::string* tried)
-    {
+    const auto tryFolder = [&](const std::string& folder, std::string* tried) {
         for (const auto& name : names)
         {
             const std::string path = folder + name;

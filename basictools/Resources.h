@@ -70,8 +70,8 @@ public:
 
 private:
     void Initialize();
-    bool Probe(const std::vector<std::string>& names, std::string& outFolder, std::string* outName,
-               bool warnIfMissing, Scope scope);
+    bool Probe(const std::vector<std::string>& names, std::string& outFolder, std::string* outName, bool warnIfMissing,
+               Scope scope);
     bool FindSharedLibraryFile(const std::string& libraryName, std::string& outFolder, std::string& outFile);
     std::string ModuleStem() const;
 
@@ -80,7 +80,7 @@ private:
     std::vector<std::string> mCandidateFolders;
     std::string mResourcesFolder;
     std::mutex mMutex;
-    std::atomic<bool> mInitialized{false};
+    std::atomic<bool> mInitialized {false};
 
     std::string mModulePath;
 };

@@ -32,8 +32,8 @@ std::string Replace(const std::string& text, const StringConstantMap& constants,
     while (open != std::string::npos)
     {
         const size_t brace = open + 1;
-        const size_t resume =
-            ReplaceConstantAt(work, brace, FindReferenceEnd(work, brace + 1), text, constants, lenient, 0);
+        const size_t resume = ReplaceConstantAt(work, brace, FindReferenceEnd(work, brace + 1), text, constants,
+                                                lenient, 0);
         open = work.find("${", resume);
     }
     return work;
@@ -77,8 +77,8 @@ size_t ReplaceConstantAt(std::string& work, size_t open, size_t end, const std::
 
         // The '{' of a nested reference: resolve it first, then look for this reference's end again.
         const size_t nested = end;
-        const size_t resume =
-            ReplaceConstantAt(work, nested, FindReferenceEnd(work, nested + 1), input, constants, lenient, depth + 1);
+        const size_t resume = ReplaceConstantAt(work, nested, FindReferenceEnd(work, nested + 1), input, constants,
+                                                lenient, depth + 1);
         end = FindReferenceEnd(work, resume);
     }
 }

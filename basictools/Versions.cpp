@@ -55,7 +55,7 @@ int Lower(char c)
 
 VersionNumbers ParseVersion(std::string_view text)
 {
-    VersionNumbers version{0, 0, 0};
+    VersionNumbers version {0, 0, 0};
     if (text.empty())
     {
         CLOG("common", LogLevel::Notice, "Empty version");

@@ -62,24 +62,12 @@ void PutEscaped(Sink& sink, std::string_view value, int exempt)
         }
         switch (c)
         {
-        case '&':
-            sink.Put("&amp;");
-            break;
-        case '<':
-            sink.Put("&lt;");
-            break;
-        case '>':
-            sink.Put("&gt;");
-            break;
-        case '"':
-            sink.Put("&quot;");
-            break;
-        case '\'':
-            sink.Put("&apos;");
-            break;
-        case '\n':
-            sink.Put("&#10;");
-            break;
+        case '&': sink.Put("&amp;"); break;
+        case '<': sink.Put("&lt;"); break;
+        case '>': sink.Put("&gt;"); break;
+        case '"': sink.Put("&quot;"); break;
+        case '\'': sink.Put("&apos;"); break;
+        case '\n': sink.Put("&#10;"); break;
         default:
             if (c >= 0x80)
             {
@@ -309,14 +297,14 @@ Node* CopyNode(Document& document, std::string_view name, Node* parent, const No
 
 std::string& PrintNode(std::string& output, const Node& node, int indent)
 {
-    StringSink sink{output};
+    StringSink sink {output};
     Print(sink, node, indent);
     return output;
 }
 
 std::ostream& PrintNode(std::ostream& output, const Node& node, int indent)
 {
-    StreamSink sink{output};
+    StreamSink sink {output};
     Print(sink, node, indent);
     return output;
 }

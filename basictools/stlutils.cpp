@@ -63,15 +63,9 @@ bool GetKnownFolderPath(KnownFolder folder, std::string& outPath)
     std::string path;
     switch (folder)
     {
-    case KnownFolder::Desktop:
-        path = platform::DesktopFolder();
-        break;
-    case KnownFolder::ProgramData:
-        path = platform::ProgramDataFolder();
-        break;
-    case KnownFolder::Profile:
-        path = platform::HomeFolder();
-        break;
+    case KnownFolder::Desktop: path = platform::DesktopFolder(); break;
+    case KnownFolder::ProgramData: path = platform::ProgramDataFolder(); break;
+    case KnownFolder::Profile: path = platform::HomeFolder(); break;
     }
     if (path.empty())
         return false;
@@ -79,8 +73,7 @@ bool GetKnownFolderPath(KnownFolder folder, std::string& outPath)
     return true;
 }
 
-void Split(std::string_view text, std::vector<std::string>& out, std::string_view delimiters,
-           bool wholeDelimiter)
+void Split(std::string_view text, std::vector<std::string>& out, std::string_view delimiters, bool wholeDelimiter)
 {
     if (!wholeDelimiter)
     {

@@ -59,8 +59,7 @@ bool GetKnownFolderPath(KnownFolder folder, std::string& outPath);
 // one delimiter at the very start is skipped, empty pieces between delimiters remain, a delimiter at the
 // end gives a final empty piece and an empty text gives one empty piece; an empty delimiter gives the
 // whole text as one piece. Pieces are appended to out.
-void Split(std::string_view text, std::vector<std::string>& out, std::string_view delimiters,
-           bool wholeDelimiter);
+void Split(std::string_view text, std::vector<std::string>& out, std::string_view delimiters, bool wholeDelimiter);
 std::vector<std::string> Split(std::string_view text, std::string_view delimiters, bool wholeDelimiter);
 
 // The character form of Split, appending views into text.

@@ -204,12 +204,11 @@ void ThrowParseError(const rapidxml::parse_error& error, const std::string& text
                 break;
         }
     }
-    THROW_CEXCEPTION("Failed to parse file: " + path + "\nwith message: \"" + error.what() + "\"\nat location: " +
-                     excerpt);
+    THROW_CEXCEPTION("Failed to parse file: " + path + "\nwith message: \"" + error.what() +
+                     "\"\nat location: " + excerpt);
 }
 
-XmlDocument::XmlDocument(std::string text, bool fullOptions, const std::string& sourceName)
-    : mText(std::move(text))
+XmlDocument::XmlDocument(std::string text, bool fullOptions, const std::string& sourceName) : mText(std::move(text))
 {
     if (fullOptions)
         ParseInPlace<rapidxml::parse_full>(mDocument, mText, sourceName);
@@ -249,16 +248,11 @@ std::string GetIdAttributeName(int kind)
 {
     switch (kind)
     {
-    case 0:
-        return "item";
-    case 1:
-        return "path";
-    case 2:
-        return "id";
-    case 3:
-        return "name";
-    default:
-        THROW_CEXCEPTION("Attribute name not defined for id " + std::to_string(kind));
+    case 0: return "item";
+    case 1: return "path";
+    case 2: return "id";
+    case 3: return "name";
+    default: THROW_CEXCEPTION("Attribute name not defined for id " + std::to_string(kind));
     }
 }
 
@@ -271,8 +265,7 @@ bool ParseBool(std::string_view value, std::string_view nodeName, std::string_vi
     if (value == "false")
         return false;
     THROW_CEXCEPTION("Invalid argument for attribute " + std::string(attributeName) + " in node " +
-                     std::string(nodeName) + ": required one of 0, false, 1, true instead of : " +
-                     std::string(value));
+                     std::string(nodeName) + ": required one of 0, false, 1, true instead of : " + std::string(value));
 }
 
 bool AttributeToBool(const Attribute* attribute, std::string_view nodeName)
@@ -300,8 +293,7 @@ std::string GetPredefinedStyleName(const Node* element)
 {
     if (!element)
         return {};
-    const Attribute* a =
-        FindAttribute(element, Equals(*element, "predefined-style") ? "title" : "predefined-style");
+    const Attribute* a = FindAttribute(element, Equals(*element, "predefined-style") ? "title" : "predefined-style");
     return a ? std::string(ValueOf(*a)) : std::string();
 }
 

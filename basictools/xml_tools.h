@@ -37,8 +37,7 @@ bool LoadXmlDocument(const std::string& path, Document& document, std::string& b
 Node* LoadRootNode(const std::string& path, Document& document, std::string& buffer);
 
 // Throws the parse-failure CException: the path, the parser's message and the text where the parser stopped.
-[[noreturn]] void ThrowParseError(const rapidxml::parse_error& error, const std::string& text,
-                                  const std::string& path);
+[[noreturn]] void ThrowParseError(const rapidxml::parse_error& error, const std::string& text, const std::string& path);
 
 // A parsed text together with the buffer its nodes point into. Neither copyable nor movable: the nodes point
 // into mText, so the record stays where it was built (hold it by std::unique_ptr).

@@ -23,7 +23,5 @@ void DebuggerOutput(const char* text)
     }
 }
 
-void SetConsoleOutputUtf8()
-{
-}
+void SetConsoleOutputUtf8() {}
 } // namespace platform

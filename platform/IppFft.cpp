@@ -107,7 +107,10 @@ Ipp32f* ippsMalloc_32f(int length)
     return length > 0 ? fftwf_alloc_real(static_cast<size_t>(length)) : nullptr;
 }
 
-void ippsFree(void* memory) { fftwf_free(memory); }
+void ippsFree(void* memory)
+{
+    fftwf_free(memory);
+}
 
 IppStatus ippsZero_32f(Ipp32f* destination, int length)
 {

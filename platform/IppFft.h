@@ -47,8 +47,7 @@ IppStatus ippsFFTInit_R_32f(IppsFFTSpec_R_32f** spec, int order, int flag, IppHi
                             Ipp8u* specBuffer);
 // Forward transform, unscaled: 2^order inputs, then re0, im0, re1, im1 ... up to the Nyquist bin (2^order + 2
 // floats). Both arrays come from ippsMalloc_32f; work may be null.
-IppStatus ippsFFTFwd_RToCCS_32f(const Ipp32f* source, Ipp32f* destination, const IppsFFTSpec_R_32f* spec,
-                                Ipp8u* work);
+IppStatus ippsFFTFwd_RToCCS_32f(const Ipp32f* source, Ipp32f* destination, const IppsFFTSpec_R_32f* spec, Ipp8u* work);
 // Ours: destroys the transform before its spec memory is freed. A null spec is ignored.
 IppStatus ippsFFTRelease_R_32f(IppsFFTSpec_R_32f* spec);
 

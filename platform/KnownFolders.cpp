@@ -44,7 +44,7 @@ std::string HomeFolder()
 
     const long bufferSize = sysconf(_SC_GETPW_R_SIZE_MAX);
     std::string buffer(bufferSize > 0 ? static_cast<size_t>(bufferSize) : 16384, '\0');
-    passwd entry{};
+    passwd entry {};
     passwd* result = nullptr;
     if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &result) == 0 && result != nullptr &&
         result->pw_dir != nullptr && IsAbsolute(result->pw_dir))

@@ -45,7 +45,8 @@ bool IsPrivateFolder(const std::string& path, uid_t uid, std::string& error)
         error = "not an absolute folder: " + path;
         return false;
     }
-    struct stat st {};
+    struct stat st
+    {};
     if (::lstat(path.c_str(), &st) != 0)
     {
         error = ErrnoText("cannot inspect", path);
@@ -121,7 +122,8 @@ std::unique_ptr<LocalSocketListener> LocalSocketListener::Listen(const std::stri
         return nullptr;
 
     // A socket of ours left there (a console being replaced, or a crashed one) gives way to the new one.
-    struct stat st {};
+    struct stat st
+    {};
     if (::lstat(path.c_str(), &st) == 0)
     {
         if (!S_ISSOCK(st.st_mode) || st.st_uid != ::geteuid())
@@ -160,7 +162,8 @@ std::unique_ptr<LocalSocketListener> LocalSocketListener::Listen(const std::stri
 
 LocalSocketListener::~LocalSocketListener()
 {
-    struct stat st {};
+    struct stat st
+    {};
     if (::lstat(mPath.c_str(), &st) == 0 && st.st_dev == mDevice && st.st_ino == mInode)
         ::unlink(mPath.c_str());
     ::close(mFd);
@@ -228,7 +231,7 @@ ReceiveStatus ReceiveMessage(int fd, std::string& out, size_t limit, size_t* siz
     const ssize_t pending = ::recv(fd, &probe, 1, MSG_PEEK | MSG_TRUNC | MSG_DONTWAIT);
     if (pending < 0)
         return (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) ? ReceiveStatus::WouldBlock
-                                                                             : ReceiveStatus::Failed;
+                                                                           : ReceiveStatus::Failed;
     if (size != nullptr)
         *size = static_cast<size_t>(pending);
     if (pending == 0)
@@ -256,7 +259,7 @@ SendStatus SendMessage(int fd, const std::string& message)
     const ssize_t n = ::send(fd, message.data(), message.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
     if (n < 0)
         return (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) ? SendStatus::WouldBlock
-                                                                             : SendStatus::Failed;
+                                                                           : SendStatus::Failed;
     return static_cast<size_t>(n) == message.size() ? SendStatus::Sent : SendStatus::Failed;
 }
 

@@ -76,8 +76,8 @@ public:
         sigemptyset(&defaults);
         for (int sig : {SIGPIPE, SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGCHLD, SIGUSR1, SIGUSR2, SIGALRM})
             sigaddset(&defaults, sig);
-        error = posix_spawnattr_setflags(&mAttributes, static_cast<short>(POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK |
-                                                                           POSIX_SPAWN_SETSIGDEF));
+        error = posix_spawnattr_setflags(
+            &mAttributes, static_cast<short>(POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF));
         if (error == 0)
             error = posix_spawnattr_setpgroup(&mAttributes, 0);
         if (error == 0)
@@ -187,8 +187,8 @@ ProcessResult RunProcess(const ProcessRequest& request)
     std::vector<char*> envp = Pointers(environmentTexts);
 
     pid_t pid = -1;
-    if (const int error =
-            ::posix_spawn(&pid, request.program.c_str(), &setup.mActions, &setup.mAttributes, argv.data(), envp.data());
+    if (const int error = ::posix_spawn(&pid, request.program.c_str(), &setup.mActions, &setup.mAttributes, argv.data(),
+                                        envp.data());
         error != 0)
     {
         result.error = ErrorText("cannot start " + request.program, error);
@@ -272,7 +272,8 @@ std::string CheckTrustedProgram(const std::string& path)
 {
     if (path.empty() || path.front() != '/')
         return "the program path is not absolute";
-    struct stat info {};
+    struct stat info
+    {};
     if (std::string reason = StatRegularFile(path, info); !reason.empty())
         return reason;
     if ((info.st_mode & S_IXUSR) == 0 || ::access(path.c_str(), X_OK) != 0)
@@ -281,7 +282,8 @@ std::string CheckTrustedProgram(const std::string& path)
         return reason;
 
     const std::string folder = ParentFolder(path);
-    struct stat folderInfo {};
+    struct stat folderInfo
+    {};
     if (::lstat(folder.c_str(), &folderInfo) != 0)
         return ErrorText(folder, errno);
     if (S_ISLNK(folderInfo.st_mode))
@@ -293,7 +295,8 @@ std::string CheckTrustedProgram(const std::string& path)
 
 std::string CheckPrivateFile(const std::string& path)
 {
-    struct stat info {};
+    struct stat info
+    {};
     if (std::string reason = StatRegularFile(path, info); !reason.empty())
         return reason;
     if (info.st_uid != ::geteuid())

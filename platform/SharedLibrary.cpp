@@ -78,7 +78,7 @@ bool IsLibraryLoaded(const std::string& absolutePath)
 
 std::string ModuleFileOf(const void* address)
 {
-    Dl_info info{};
+    Dl_info info {};
     if (dladdr(address, &info) == 0 || !info.dli_fname)
         return {};
     std::string name = info.dli_fname;

@@ -63,16 +63,25 @@ bool AudioEffectX::sendVstEventsToHost(VstEvents* events) const
     return CallHost(audioMasterProcessEvents, 0, 0, events) == 1;
 }
 
-void AudioEffectX::wantEvents() const { CallHost(audioMasterWantMidi, 0, 1); }
+void AudioEffectX::wantEvents() const
+{
+    CallHost(audioMasterWantMidi, 0, 1);
+}
 
 bool AudioEffectX::getHostProductString(char* text) const
 {
     return CallHost(audioMasterGetProductString, 0, 0, text) != 0;
 }
 
-bool AudioEffectX::beginEdit(VstInt32 index) const { return CallHost(audioMasterBeginEdit, index) != 0; }
+bool AudioEffectX::beginEdit(VstInt32 index) const
+{
+    return CallHost(audioMasterBeginEdit, index) != 0;
+}
 
-bool AudioEffectX::endEdit(VstInt32 index) const { return CallHost(audioMasterEndEdit, index) != 0; }
+bool AudioEffectX::endEdit(VstInt32 index) const
+{
+    return CallHost(audioMasterEndEdit, index) != 0;
+}
 
 void AudioEffectX::setParameterAutomated(VstInt32 index, float value)
 {
@@ -80,9 +89,15 @@ void AudioEffectX::setParameterAutomated(VstInt32 index, float value)
     CallHost(audioMasterAutomate, index, 0, nullptr, value);
 }
 
-bool AudioEffectX::ioChanged() const { return CallHost(audioMasterIOChanged) != 0; }
+bool AudioEffectX::ioChanged() const
+{
+    return CallHost(audioMasterIOChanged) != 0;
+}
 
-bool AudioEffectX::updateDisplay() const { return CallHost(audioMasterUpdateDisplay) != 0; }
+bool AudioEffectX::updateDisplay() const
+{
+    return CallHost(audioMasterUpdateDisplay) != 0;
+}
 
 bool AudioEffectX::sizeWindow(VstInt32 width, VstInt32 height) const
 {
@@ -177,10 +192,8 @@ VstIntPtr AudioEffectX::dispatcher(VstInt32 opcode, VstInt32 index, VstIntPtr va
             return 0;
         text[0] = 0;
         return getProgramNameIndexed(static_cast<VstInt32>(value), index, text) ? 1 : 0;
-    case effGetInputProperties:
-        return ptr && getInputProperties(index, static_cast<VstPinProperties*>(ptr)) ? 1 : 0;
-    case effGetOutputProperties:
-        return ptr && getOutputProperties(index, static_cast<VstPinProperties*>(ptr)) ? 1 : 0;
+    case effGetInputProperties: return ptr && getInputProperties(index, static_cast<VstPinProperties*>(ptr)) ? 1 : 0;
+    case effGetOutputProperties: return ptr && getOutputProperties(index, static_cast<VstPinProperties*>(ptr)) ? 1 : 0;
     case effGetPlugCategory: return getPlugCategory();
     case effSetSpeakerArrangement:
         return setSpeakerArrangement(reinterpret_cast<VstSpeakerArrangement*>(value),
@@ -204,8 +217,7 @@ VstIntPtr AudioEffectX::dispatcher(VstInt32 opcode, VstInt32 index, VstIntPtr va
         return ptr && getParameterProperties(index, static_cast<VstParameterProperties*>(ptr)) ? 1 : 0;
     case effGetVstVersion: return kVstVersion;
     case effGetMidiProgramName: return ptr ? getMidiProgramName(index, static_cast<MidiProgramName*>(ptr)) : 0;
-    case effGetCurrentMidiProgram:
-        return ptr ? getCurrentMidiProgram(index, static_cast<MidiProgramName*>(ptr)) : -1;
+    case effGetCurrentMidiProgram: return ptr ? getCurrentMidiProgram(index, static_cast<MidiProgramName*>(ptr)) : -1;
     case effGetMidiProgramCategory:
         return ptr ? getMidiProgramCategory(index, static_cast<MidiProgramCategory*>(ptr)) : 0;
     case effHasMidiProgramsChanged: return hasMidiProgramsChanged(index) ? 1 : 0;
@@ -219,8 +231,8 @@ VstIntPtr AudioEffectX::dispatcher(VstInt32 opcode, VstInt32 index, VstIntPtr va
     }
 }
 
-VstIntPtr AudioEffectX::DispatcherProc(AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntPtr value,
-                                       void* ptr, float opt)
+VstIntPtr AudioEffectX::DispatcherProc(AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr,
+                                       float opt)
 {
     AudioEffectX* self = FromEffect(effect);
     if (self == nullptr)

@@ -57,7 +57,8 @@ struct MIDIEventQueue
     // Appends a MIDI message entry.
     bool PushMessage(int32_t sampleOffset, uint8_t status, uint8_t data1, uint8_t data2) noexcept
     {
-        return Push(MIDIQueueEntry{MIDIQueueEntry::kKindMidiMessage, MIDIEvent{sampleOffset, status, data1, data2, 0}});
+        return Push(
+            MIDIQueueEntry {MIDIQueueEntry::kKindMidiMessage, MIDIEvent {sampleOffset, status, data1, data2, 0}});
     }
 
     const MIDIQueueEntry* begin() const noexcept { return mEntries; }

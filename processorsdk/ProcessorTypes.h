@@ -23,14 +23,14 @@ static_assert(offsetof(ParameterChange, mId) == 0);
 static_assert(offsetof(ParameterChange, mSampleOffset) == 4);
 static_assert(offsetof(ParameterChange, mValue) == 8);
 
-inline constexpr ParameterChange kEmptyParameterChange{-1, 0, 0.0f};
+inline constexpr ParameterChange kEmptyParameterChange {-1, 0, 0.0f};
 
 // A data parameter: a block of bytes owned by its producer.
 struct DataParameterChange
 {
-    int32_t mId;          // engine parameter index; -1 in an empty record
+    int32_t mId;           // engine parameter index; -1 in an empty record
     uint32_t mProducerTag; // the producer's own mark (pooled memory, ...); 0 from this engine
-    uint64_t mSize;       // bytes
+    uint64_t mSize;        // bytes
     const void* mData;
 };
 
@@ -40,7 +40,7 @@ static_assert(offsetof(DataParameterChange, mProducerTag) == 4);
 static_assert(offsetof(DataParameterChange, mSize) == 8);
 static_assert(offsetof(DataParameterChange, mData) == 16);
 
-inline constexpr DataParameterChange kEmptyDataParameterChange{-1, 0, 0, nullptr};
+inline constexpr DataParameterChange kEmptyDataParameterChange {-1, 0, 0, nullptr};
 
 // One MIDI channel message.
 struct MIDIPacket
@@ -100,7 +100,7 @@ static_assert(offsetof(ParameterInfo, mDataSize) == 280);
 // Freshly preset as the caller hands it to the processor.
 inline ParameterInfo MakePresetParameterInfo()
 {
-    ParameterInfo info{};
+    ParameterInfo info {};
     info.mReserved2 = 1.0f;
     info.mKind = ParameterInfo::kKindValue;
     return info;
@@ -148,8 +148,8 @@ struct ProcessData
     // Transport of interface versions 3 and later.
     int32_t mOffline; // 1 when the host renders offline
     float mSampleRate;
-    float mTempo; // beats per minute; 120 when the host gives none
-    int32_t mPlaying; // readers test the low byte
+    float mTempo;        // beats per minute; 120 when the host gives none
+    int32_t mPlaying;    // readers test the low byte
     float mSongPosition; // quarter notes at the start of the block
 
     float** mSideChainInputs;
@@ -159,8 +159,8 @@ struct ProcessData
     uint32_t mMidiPortOutputCount;
     uint32_t mReserved2; // padding of the fixed layout
 
-    int32_t mPositionOffset;   // sample inside the block from which mRebasedPosition applies
-    float mRebasedPosition;    // song position (quarter notes) valid from that offset
+    int32_t mPositionOffset; // sample inside the block from which mRebasedPosition applies
+    float mRebasedPosition;  // song position (quarter notes) valid from that offset
 };
 
 static_assert(sizeof(ProcessData) == 224);

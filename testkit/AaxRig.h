@@ -20,7 +20,7 @@ public:
     std::vector<AAX_CMidiPacket> packets;
 
 private:
-    AAX_CMidiStream mStream{};
+    AAX_CMidiStream mStream {};
 };
 
 // Two silent inputs, two outputs and the MIDI node; the private data is given by the caller.
@@ -57,7 +57,7 @@ struct AaxInstanceContext
     int32_t length;
     float rate;
     AaxMidiNode midi;
-    Fennick_PrivateData privateData{};
-    Fennick_AlgorithmContext context{};
+    Fennick_PrivateData privateData {};
+    Fennick_AlgorithmContext context {};
 };
 } // namespace testkit

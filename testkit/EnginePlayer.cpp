@@ -23,8 +23,7 @@ EnginePlayer::EnginePlayer(Processor::IProcessor_V9* processor, Processor::IProc
     Start(processor, handler);
 }
 
-EnginePlayer::EnginePlayer(std::unique_ptr<Processor::IProcessorFactory> factory,
-                           Processor::IProcessorHandler* handler)
+EnginePlayer::EnginePlayer(std::unique_ptr<Processor::IProcessorFactory> factory, Processor::IProcessorHandler* handler)
     : mFactory(std::move(factory))
 {
     if (!mFactory)
@@ -53,8 +52,8 @@ std::unique_ptr<EnginePlayer> EnginePlayer::Load(const std::string& library, std
         loaded->erase(library);
         return nullptr;
     }
-    const auto getFactory =
-        reinterpret_cast<Processor::GetProcessorFactoryFunction>(opened.FindSymbol("GetProcessorFactory"));
+    const auto getFactory = reinterpret_cast<Processor::GetProcessorFactoryFunction>(
+        opened.FindSymbol("GetProcessorFactory"));
     if (getFactory == nullptr)
     {
         error = library + " has no GetProcessorFactory";
@@ -96,7 +95,7 @@ void EnginePlayer::ReadNames()
     for (uint32_t index = 0; index < count; ++index)
     {
         // The record preset the way the plug-in presets it.
-        Processor::ParameterInfo info{};
+        Processor::ParameterInfo info {};
         info.mReserved2 = 1.0f;
         info.mKind = Processor::ParameterInfo::kKindValue;
         Processor::EngineParameterId id = ~0u;
@@ -196,7 +195,7 @@ void EnginePlayer::EndChanges()
 
 void EnginePlayer::Send(uint8_t status, uint8_t data1, uint8_t data2)
 {
-    const Processor::MIDIPacket packet{status, data1, data2, 0, 0, 3};
+    const Processor::MIDIPacket packet {status, data1, data2, 0, 0, 3};
     mProcessor->PushMidiEvent(&packet);
 }
 
@@ -252,7 +251,8 @@ std::unique_ptr<EnginePlayer> MakeSessionPlayer(std::unique_ptr<Processor::IProc
         ADD_FAILURE() << "the engine does not start: " << player->Error();
         return nullptr;
     }
-    player->OnUnknownName([](const std::string& name) { ADD_FAILURE() << "the engine has no parameter \"" << name << "\""; });
+    player->OnUnknownName(
+        [](const std::string& name) { ADD_FAILURE() << "the engine has no parameter \"" << name << "\""; });
     player->StartSession();
     return player;
 }

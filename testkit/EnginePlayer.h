@@ -133,7 +133,7 @@ private:
     uint32_t mBlockSize = 0;
     std::vector<float> mLeft, mRight;
     float* mOutputs[2] = {nullptr, nullptr};
-    Processor::ProcessData mData{};
+    Processor::ProcessData mData {};
     double mTempo = 120.0;
     double mStartPosition = 0.0; // where the frame count starts (the last position, tempo or rate set)
     uint64_t mFrames = 0;        // frames played since

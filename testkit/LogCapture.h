@@ -101,7 +101,8 @@ private:
         if (!line.empty() && line.back() == '\n')
             line.pop_back();
         std::vector<size_t> bars;
-        for (size_t pos = line.find(" | "); pos != std::string::npos && bars.size() < 4; pos = line.find(" | ", pos + 3))
+        for (size_t pos = line.find(" | "); pos != std::string::npos && bars.size() < 4;
+             pos = line.find(" | ", pos + 3))
             bars.push_back(pos);
         LoggedLine result;
         if (bars.size() < 4)

@@ -121,8 +121,14 @@ public:
     void SetParamDisplayName(ParamId id, const std::string& text) override { mDisplayNames[id] = text; }
 
     float Float(ParamId id) { return GetParamInterface(id).GetValue().GetFloat(); }
-    void SetFloat(ParamId id, float value) { static_cast<FakeParam&>(GetParamInterface(id)).mValue = ParamValue(value); }
-    void SetRaw(ParamId id, ParamValue value) { static_cast<FakeParam&>(GetParamInterface(id)).mValue = std::move(value); }
+    void SetFloat(ParamId id, float value)
+    {
+        static_cast<FakeParam&>(GetParamInterface(id)).mValue = ParamValue(value);
+    }
+    void SetRaw(ParamId id, ParamValue value)
+    {
+        static_cast<FakeParam&>(GetParamInterface(id)).mValue = std::move(value);
+    }
 
     std::map<ParamId, FakeParam> mParams;
     std::map<ParamId, std::set<IParamListener*>> mListeners;
@@ -342,9 +348,10 @@ inline void AddParameters(FakeParams& params, int32_t instrument, uint32_t macro
     params.mInstrument = instrument;
     if (slot != 0)
         return;
-    params.mReserved[ParamMappingMgr::kMacroEdited] = MakeParamId(0, EnsureInstrument(instrument)["Macro Edited"], false);
-    params.mReserved[ParamMappingMgr::kMapControllerTab] =
-        MakeParamId(0, EnsureInstrument(instrument)["MapControllerTab"], false);
+    params.mReserved[ParamMappingMgr::kMacroEdited] = MakeParamId(0, EnsureInstrument(instrument)["Macro Edited"],
+                                                                  false);
+    params.mReserved[ParamMappingMgr::kMapControllerTab] = MakeParamId(
+        0, EnsureInstrument(instrument)["MapControllerTab"], false);
 }
 
 // The mapping file the rig's instrument needs: the hardware family with two destinations.

@@ -76,6 +76,9 @@ public:
     int mNextSource = 13;
 
 protected:
-    static std::out_of_range NotFound(ParamId id) { return std::out_of_range("ParamInterface " + std::to_string(id) + " not found"); }
+    static std::out_of_range NotFound(ParamId id)
+    {
+        return std::out_of_range("ParamInterface " + std::to_string(id) + " not found");
+    }
 };
 } // namespace paramtest

@@ -80,7 +80,8 @@ public:
     }
     std::unique_ptr<WrapperLib::IMidiOutputPort> OpenPortByIndex(int index) override
     {
-        if (index < 0 || static_cast<size_t>(index) >= mDevices.size() || mDevices[static_cast<size_t>(index)] == mBroken)
+        if (index < 0 || static_cast<size_t>(index) >= mDevices.size() ||
+            mDevices[static_cast<size_t>(index)] == mBroken)
             return nullptr;
         return OpenPortByName(mDevices[static_cast<size_t>(index)]);
     }

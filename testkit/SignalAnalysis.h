@@ -28,8 +28,20 @@ double ZeroCrossingFrequency(const float* x, size_t n, double sampleRate);
 double ToDb(double linear);
 double CentsBetween(double f, double reference);
 
-inline double Rms(const std::vector<float>& x) { return Rms(x.data(), x.size()); }
-inline double Peak(const std::vector<float>& x) { return Peak(x.data(), x.size()); }
-inline bool AllFinite(const std::vector<float>& x) { return AllFinite(x.data(), x.size()); }
-inline double MaxStep(const std::vector<float>& x) { return MaxStep(x.data(), x.size()); }
+inline double Rms(const std::vector<float>& x)
+{
+    return Rms(x.data(), x.size());
+}
+inline double Peak(const std::vector<float>& x)
+{
+    return Peak(x.data(), x.size());
+}
+inline bool AllFinite(const std::vector<float>& x)
+{
+    return AllFinite(x.data(), x.size());
+}
+inline double MaxStep(const std::vector<float>& x)
+{
+    return MaxStep(x.data(), x.size());
+}
 } // namespace testkit

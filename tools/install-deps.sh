@@ -3,7 +3,7 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake ninja-build ccache pkg-config lld
+  build-essential cmake ninja-build ccache pkg-config lld clang-format-14
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   juce-modules-source
   ardour

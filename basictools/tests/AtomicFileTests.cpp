@@ -40,7 +40,7 @@ TEST(AtomicFileTests, CreatesAndReplacesWithTheExactBytes)
     ASSERT_TRUE(WriteFileAtomically(path, ""));
     EXPECT_TRUE(fs::exists(path));
     EXPECT_EQ(fs::file_size(path), 0u);
-    EXPECT_EQ(Entries(dir.Path()), std::set<std::string>{"data.bin"});
+    EXPECT_EQ(Entries(dir.Path()), std::set<std::string> {"data.bin"});
 }
 
 TEST(AtomicFileTests, KeepsPermissionsAndSymbolicLinks)
@@ -54,7 +54,8 @@ TEST(AtomicFileTests, KeepsPermissionsAndSymbolicLinks)
     ASSERT_TRUE(WriteFileAtomically(link.string(), "new"));
     EXPECT_TRUE(fs::is_symlink(link));
     EXPECT_EQ(testkit::ReadFile(real), "new");
-    struct stat st {};
+    struct stat st
+    {};
     ASSERT_EQ(::stat(real.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0640u);
 }
@@ -67,9 +68,9 @@ TEST(AtomicFileTests, FailureAnswersFalseAndLeavesEverythingAsItWas)
     fs::create_directory(folder);
     const std::set<std::string> before = Entries(dir.Path());
 
-    EXPECT_FALSE(WriteFileAtomically((file / "below.xml").string(), "x"));       // parent is a regular file
+    EXPECT_FALSE(WriteFileAtomically((file / "below.xml").string(), "x"));          // parent is a regular file
     EXPECT_FALSE(WriteFileAtomically((dir.Path() / "no" / "a.xml").string(), "x")); // parent is missing
-    EXPECT_FALSE(WriteFileAtomically(folder.string(), "x"));                   // target is a folder
+    EXPECT_FALSE(WriteFileAtomically(folder.string(), "x"));                        // target is a folder
     EXPECT_FALSE(WriteFileAtomically("", "x"));
 
     EXPECT_EQ(Entries(dir.Path()), before);
@@ -97,8 +98,8 @@ TEST(AtomicFileTests, ReadersSeeOnlyWholeVersions)
         versions.push_back(std::string(64 * 1024, c));
     ASSERT_TRUE(WriteFileAtomically(path, versions[0]));
 
-    std::atomic<bool> done{false};
-    std::atomic<int> torn{0};
+    std::atomic<bool> done {false};
+    std::atomic<int> torn {0};
     std::thread reader([&] {
         while (!done)
         {
@@ -119,5 +120,5 @@ TEST(AtomicFileTests, ReadersSeeOnlyWholeVersions)
     reader.join();
 
     EXPECT_EQ(torn, 0);
-    EXPECT_EQ(Entries(dir.Path()), std::set<std::string>{"shared.xml"});
+    EXPECT_EQ(Entries(dir.Path()), std::set<std::string> {"shared.xml"});
 }

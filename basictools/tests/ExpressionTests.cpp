@@ -8,8 +8,8 @@
 
 namespace
 {
-const ArithmeticExpression::OrderedConstants kOrdered{{"W", 200.0}, {"H", 50.5}, {"zero", 0.0}, {"a.b", 3.0}};
-const ArithmeticExpression::HashedConstants kHashed{{"W", 200.0}, {"H", 50.5}, {"zero", 0.0}, {"a.b", 3.0}};
+const ArithmeticExpression::OrderedConstants kOrdered {{"W", 200.0}, {"H", 50.5}, {"zero", 0.0}, {"a.b", 3.0}};
+const ArithmeticExpression::HashedConstants kHashed {{"W", 200.0}, {"H", 50.5}, {"zero", 0.0}, {"a.b", 3.0}};
 
 struct ValueCase
 {
@@ -41,17 +41,59 @@ std::string Formatted(const std::string& message, const std::string& expression,
 TEST(ExpressionTests, OperatorsPrecedenceAndAssociativity)
 {
     const ValueCase cases[] = {
-        {"1 + 2 * 3", 7},     {"(1 + 2) * 3", 9},   {"7 - 2 - 1", 4},      {"2 ^ 3 ^ 2", 64},   {"2 * 3 ^ 2", 36},
-        {"-2 ^ 2", 4},        {"7 \\ 2", 3},         {"-7 \\ 2", -4},       {"8 \\ 2", 4},       {"7 % 3", 1},
-        {"-7 % 3", -1},       {"3 M 5", 5},         {"5 M 3", 5},          {"3 m 5", 3},        {"10 / 4", 2.5},
-        {"1 < 2 < 3", 1},     {"3 > 2 > 1", 0},     {"2 gt 1", 1},         {"1 ge 1", 1},       {"1 lt 1", 0},
-        {"1 le 1", 1},        {"1 <= 0", 0},        {"1 > = 1", 1},        {"2 == 2.0", 1},     {"1 = = 1", 1},
-        {"1 != 1", 0},        {"1 ! = 2", 1},       {"3 eq 3", 1},         {"3 ne 3", 0},       {"1 && 0", 0},
-        {"1 and 2", 1},       {"0 || 0", 0},        {"0 or 3", 1},         {"!0", 1},           {"!5", 0},
-        {"!!7", 1},           {"++-+3", -3},        {"--3", 3},            {"1 + 1 == 2 && 3 > 2", 1},
-        {"1 2", 12},          {"1 000", 1000},      {"1 . 5", 1.5},        {".5", 0.5},         {" 42 ", 42},
-        {"count(a, b, c)", 3}, {"count()", 0},       {"count( )", 1},       {"2 * count(x,y)", 4},
-        {"W / 2 + 4", 104},   {"${W} / 2 + 4", 104}, {"W M H", 200},       {"zero or 1", 1},    {"a.b * 2", 6},
+        {"1 + 2 * 3", 7},
+        {"(1 + 2) * 3", 9},
+        {"7 - 2 - 1", 4},
+        {"2 ^ 3 ^ 2", 64},
+        {"2 * 3 ^ 2", 36},
+        {"-2 ^ 2", 4},
+        {"7 \\ 2", 3},
+        {"-7 \\ 2", -4},
+        {"8 \\ 2", 4},
+        {"7 % 3", 1},
+        {"-7 % 3", -1},
+        {"3 M 5", 5},
+        {"5 M 3", 5},
+        {"3 m 5", 3},
+        {"10 / 4", 2.5},
+        {"1 < 2 < 3", 1},
+        {"3 > 2 > 1", 0},
+        {"2 gt 1", 1},
+        {"1 ge 1", 1},
+        {"1 lt 1", 0},
+        {"1 le 1", 1},
+        {"1 <= 0", 0},
+        {"1 > = 1", 1},
+        {"2 == 2.0", 1},
+        {"1 = = 1", 1},
+        {"1 != 1", 0},
+        {"1 ! = 2", 1},
+        {"3 eq 3", 1},
+        {"3 ne 3", 0},
+        {"1 && 0", 0},
+        {"1 and 2", 1},
+        {"0 || 0", 0},
+        {"0 or 3", 1},
+        {"!0", 1},
+        {"!5", 0},
+        {"!!7", 1},
+        {"++-+3", -3},
+        {"--3", 3},
+        {"1 + 1 == 2 && 3 > 2", 1},
+        {"1 2", 12},
+        {"1 000", 1000},
+        {"1 . 5", 1.5},
+        {".5", 0.5},
+        {" 42 ", 42},
+        {"count(a, b, c)", 3},
+        {"count()", 0},
+        {"count( )", 1},
+        {"2 * count(x,y)", 4},
+        {"W / 2 + 4", 104},
+        {"${W} / 2 + 4", 104},
+        {"W M H", 200},
+        {"zero or 1", 1},
+        {"a.b * 2", 6},
     };
     for (const ValueCase& c : cases)
     {
@@ -109,16 +151,16 @@ TEST(ExpressionTests, ErrorsShowTheExpressionWithACaret)
 TEST(ExpressionTests, WordOperatorsAndMinMaxAfterAnOperand)
 {
     // A word after a complete operand starting with M or m is the maximum or minimum of the rest.
-    const ArithmeticExpression::OrderedConstants names{{"ax", 9.0}, {"ore", 7.0}};
+    const ArithmeticExpression::OrderedConstants names {{"ax", 9.0}, {"ore", 7.0}};
     EXPECT_EQ(ArithmeticExpression::Evaluate("2 max", names), 2.0);
     EXPECT_EQ(ArithmeticExpression::Evaluate("2 Max", names), 9.0);
-    EXPECT_EQ(ArithmeticExpression::Evaluate("2 Move", ArithmeticExpression::OrderedConstants{{"ove", -1.0}}), 2.0);
+    EXPECT_EQ(ArithmeticExpression::Evaluate("2 Move", ArithmeticExpression::OrderedConstants {{"ove", -1.0}}), 2.0);
     EXPECT_EQ(ArithmeticExpression::Evaluate("0 or ore", names), 1.0);
 }
 
 TEST(ExpressionTests, NamesTakeEmbeddedReferencesAndStopAtOperators)
 {
-    const ArithmeticExpression::OrderedConstants names{{"pre${x}post", 5.0}, {"a{b", 2.0}, {"n", 3.0}};
+    const ArithmeticExpression::OrderedConstants names {{"pre${x}post", 5.0}, {"a{b", 2.0}, {"n", 3.0}};
     EXPECT_EQ(ArithmeticExpression::Evaluate("pre${x}post * n", names), 15.0);
     EXPECT_EQ(ArithmeticExpression::Evaluate("a{b+n", names), 5.0);
     EXPECT_EQ(ArithmeticExpression::ReadName("abc-d").mText, "abc");

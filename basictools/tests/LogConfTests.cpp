@@ -61,10 +61,10 @@ TEST_F(LogConf, CategoryLinesCommentsAndMalformedLines)
                                         "   \t  \n"
                                         "\n"
                                         "gui\tinfo\n"
-                                        "gui debug\n"      // the first line for a category wins
-                                        "  # info\n"       // not a comment after blanks: category "#"
-                                        "midi = debug\n"   // three pieces
-                                        "alone\n"          // one piece
+                                        "gui debug\n"                 // the first line for a category wins
+                                        "  # info\n"                  // not a comment after blanks: category "#"
+                                        "midi = debug\n"              // three pieces
+                                        "alone\n"                     // one piece
                                         "PERF_HISTO \"slot0 wait\"\n" // skipped silently
                                         "PERF_LOGGER 1\n"
                                         "odd nonsense\n");

@@ -28,8 +28,7 @@ std::ostream& operator<<(std::ostream& os, const Probe&)
 }
 
 class LogFormat : public LogFixture
-{
-};
+{};
 
 TEST_F(LogFormat, PlainLineHasPaddedLeftAlignedColumns)
 {

@@ -58,9 +58,18 @@ private:
 
 inline std::atomic<int64_t> gFakeTick {0};
 inline std::atomic<bool> gFakeTerminal {true};
-inline int64_t FakeTick() { return gFakeTick.load(); }
-inline int FakeThreadId() { return 42; }
-inline bool FakeTerminal() { return gFakeTerminal.load(); }
+inline int64_t FakeTick()
+{
+    return gFakeTick.load();
+}
+inline int FakeThreadId()
+{
+    return 42;
+}
+inline bool FakeTerminal()
+{
+    return gFakeTerminal.load();
+}
 
 // A fresh logger with a fake clock, thread id and terminal; standard output captured.
 class LogFixture : public ::testing::Test

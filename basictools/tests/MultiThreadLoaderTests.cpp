@@ -28,7 +28,7 @@ namespace
 // The registry is process-wide: every test uses paths of its own.
 std::string UniquePath(const std::string& name)
 {
-    static std::atomic<int> counter{0};
+    static std::atomic<int> counter {0};
     return "/loader-test/" + name + "-" + std::to_string(counter.fetch_add(1)) + ".xml";
 }
 
@@ -47,24 +47,20 @@ private:
 TEST(MultiThreadLoader, ConcurrentRequestsForOnePathParseOnce)
 {
     const std::string path = UniquePath("same");
-    std::atomic<int> parses{0};
+    std::atomic<int> parses {0};
     std::vector<MultiThreadLoader::LoadStatus> results(8, MultiThreadLoader::NotLoaded);
     std::vector<std::thread> threads;
     for (size_t i = 0; i < results.size(); ++i)
     {
-        threads.emplace_back(
-            [&, i]
-            {
-                FakeLoader loader(
-                    [&](const std::string& parsedPath, void*)
-                    {
-                        EXPECT_EQ(parsedPath, path);
-                        parses.fetch_add(1);
-                        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-                        return MultiThreadLoader::Loaded;
-                    });
-                results[i] = loader.LoadXml(path, nullptr);
+        threads.emplace_back([&, i] {
+            FakeLoader loader([&](const std::string& parsedPath, void*) {
+                EXPECT_EQ(parsedPath, path);
+                parses.fetch_add(1);
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                return MultiThreadLoader::Loaded;
             });
+            results[i] = loader.LoadXml(path, nullptr);
+        });
     }
     for (auto& thread : threads)
         thread.join();
@@ -77,12 +73,10 @@ TEST(MultiThreadLoader, ArgumentReachesTheParse)
 {
     int argument = 7;
     void* seen = nullptr;
-    FakeLoader loader(
-        [&](const std::string&, void* arg)
-        {
-            seen = arg;
-            return MultiThreadLoader::Loaded;
-        });
+    FakeLoader loader([&](const std::string&, void* arg) {
+        seen = arg;
+        return MultiThreadLoader::Loaded;
+    });
     EXPECT_EQ(loader.LoadXml(UniquePath("arg"), &argument), MultiThreadLoader::Loaded);
     EXPECT_EQ(seen, &argument);
 }
@@ -106,14 +100,15 @@ TEST(MultiThreadLoader, FailedParsesAreRememberedAndLoggedOnce)
         log.Clear();
         const std::string path = UniquePath("fails");
         int parses = 0;
-        FakeLoader loader(
-            [&](const std::string&, void*)
-            {
-                ++parses;
-                return c.parse();
-            });
+        FakeLoader loader([&](const std::string&, void*) {
+            ++parses;
+            return c.parse();
+        });
         EXPECT_EQ(loader.LoadXml(path, nullptr), MultiThreadLoader::Failed);
-        FakeLoader other([&](const std::string&, void*) { ++parses; return MultiThreadLoader::Loaded; });
+        FakeLoader other([&](const std::string&, void*) {
+            ++parses;
+            return MultiThreadLoader::Loaded;
+        });
         EXPECT_EQ(other.LoadXml(path, nullptr), MultiThreadLoader::Failed);
         EXPECT_EQ(loader.LoadXml(path, nullptr), MultiThreadLoader::Failed);
         EXPECT_EQ(parses, 1);
@@ -135,12 +130,10 @@ TEST(MultiThreadLoader, NotLoadedIsParsedAgain)
 {
     const std::string path = UniquePath("again");
     int parses = 0;
-    FakeLoader loader(
-        [&](const std::string&, void*)
-        {
-            ++parses;
-            return parses < 3 ? MultiThreadLoader::NotLoaded : MultiThreadLoader::Loaded;
-        });
+    FakeLoader loader([&](const std::string&, void*) {
+        ++parses;
+        return parses < 3 ? MultiThreadLoader::NotLoaded : MultiThreadLoader::Loaded;
+    });
     EXPECT_EQ(loader.LoadXml(path, nullptr), MultiThreadLoader::NotLoaded);
     EXPECT_EQ(loader.LoadXml(path, nullptr), MultiThreadLoader::NotLoaded);
     EXPECT_EQ(loader.LoadXml(path, nullptr), MultiThreadLoader::Loaded);
@@ -154,8 +147,7 @@ TEST(MultiThreadLoader, DifferentPathsParseInParallel)
     std::mutex mutex;
     std::condition_variable changed;
     int started = 0;
-    const auto parse = [&](const std::string&, void*)
-    {
+    const auto parse = [&](const std::string&, void*) {
         std::unique_lock<std::mutex> lock(mutex);
         ++started;
         changed.notify_all();
@@ -164,8 +156,14 @@ TEST(MultiThreadLoader, DifferentPathsParseInParallel)
     };
     MultiThreadLoader::LoadStatus first = MultiThreadLoader::NotLoaded;
     MultiThreadLoader::LoadStatus second = MultiThreadLoader::NotLoaded;
-    std::thread a([&] { FakeLoader loader(parse); first = loader.LoadXml(UniquePath("a"), nullptr); });
-    std::thread b([&] { FakeLoader loader(parse); second = loader.LoadXml(UniquePath("b"), nullptr); });
+    std::thread a([&] {
+        FakeLoader loader(parse);
+        first = loader.LoadXml(UniquePath("a"), nullptr);
+    });
+    std::thread b([&] {
+        FakeLoader loader(parse);
+        second = loader.LoadXml(UniquePath("b"), nullptr);
+    });
     a.join();
     b.join();
     EXPECT_EQ(first, MultiThreadLoader::Loaded);
@@ -186,7 +184,10 @@ TEST(MultiThreadLoader, DeletingTheRegistryFreesItsRecordsAndLoadingStillWorks)
 {
     MultiThreadLoader::DeleteRegistryAtUnload();
     int parses = 0;
-    FakeLoader loader([&](const std::string&, void*) { ++parses; return MultiThreadLoader::Loaded; });
+    FakeLoader loader([&](const std::string&, void*) {
+        ++parses;
+        return MultiThreadLoader::Loaded;
+    });
     constexpr int kPaths = 2000;
     const std::string suffix(100, 'x');
     const std::string kept = UniquePath("kept");

@@ -33,7 +33,8 @@ protected:
     void SetUp() override { PerfLogger::SetConfigurationSourceForTests(FromMap({})); }
     void TearDown() override { PerfLogger::SetConfigurationSourceForTests(nullptr); }
 
-    PerfLogger::Settings Read(std::map<std::string, std::string> env, const std::map<std::string, std::string>& conf = {})
+    PerfLogger::Settings Read(std::map<std::string, std::string> env,
+                              const std::map<std::string, std::string>& conf = {})
     {
         return PerfLogger::ReadConfiguration(FromMap(std::move(env)), conf);
     }
@@ -43,7 +44,8 @@ protected:
 
 TEST_F(PerfFixture, OnlyTheExactTextOneSwitchesTheStatisticsOn)
 {
-    const std::pair<const char*, bool> cases[] = {{"1", true}, {"01", false}, {"yes", false}, {"", false}, {"1 ", false}};
+    const std::pair<const char*, bool> cases[] = {
+        {"1", true}, {"01", false}, {"yes", false}, {"", false}, {"1 ", false}};
     for (const auto& [value, enabled] : cases)
         EXPECT_EQ(Read({{"PERF_LOGGER", value}}).enabled, enabled) << value;
     EXPECT_FALSE(Read({}).enabled);
@@ -64,9 +66,11 @@ TEST_F(PerfFixture, HistogramBoundsAndTheirMessages)
         int64_t minDuration, maxDuration;
         const char* message;
     };
-    const char* kRequired = "PerfLogger error: PERF_HISTO_MIN and PERF_HISTO_MAX are required if PERF_HISTO is not empty.\n";
+    const char* kRequired =
+        "PerfLogger error: PERF_HISTO_MIN and PERF_HISTO_MAX are required if PERF_HISTO is not empty.\n";
     const char* kSame = "PerfLogger error: PERF_HISTO_MIN and PERF_HISTO_MAX must have the same unit.\n";
-    const char* kUnits = "PerfLogger error: PERF_HISTO_MIN and PERF_HISTO_MAX must have one of these units: %, ns, us, ms, s.\n";
+    const char* kUnits =
+        "PerfLogger error: PERF_HISTO_MIN and PERF_HISTO_MAX must have one of these units: %, ns, us, ms, s.\n";
     const Case cases[] = {
         {"10%", "150%", 0.1f, 1.5f, 0, 1000000, ""},
         {"50%", "2ms", 0.5f, 1.0f, 0, 1000000, kSame},
@@ -98,13 +102,17 @@ TEST_F(PerfFixture, HistogramBoundsAndTheirMessages)
 
 TEST_F(PerfFixture, HistogramShapeSettingsAreClamped)
 {
-    const PerfLogger::Settings defaults = Read({{"PERF_HISTO", "x"}, {"PERF_HISTO_MIN", "0ns"}, {"PERF_HISTO_MAX", "1ms"}});
+    const PerfLogger::Settings defaults = Read(
+        {{"PERF_HISTO", "x"}, {"PERF_HISTO_MIN", "0ns"}, {"PERF_HISTO_MAX", "1ms"}});
     EXPECT_EQ(defaults.histogram.bars, 10);
     EXPECT_EQ(defaults.histogram.height, 4);
     EXPECT_EQ(defaults.histogram.charset, PerfLogger::FillBlock);
 
-    const PerfLogger::Settings s = Read({{"PERF_HISTO", "x"}, {"PERF_HISTO_MIN", "0ns"}, {"PERF_HISTO_MAX", "1ms"},
-                                         {"PERF_HISTO_NB_BARS", "1000"}, {"PERF_HISTO_HEIGHT", "-3"},
+    const PerfLogger::Settings s = Read({{"PERF_HISTO", "x"},
+                                         {"PERF_HISTO_MIN", "0ns"},
+                                         {"PERF_HISTO_MAX", "1ms"},
+                                         {"PERF_HISTO_NB_BARS", "1000"},
+                                         {"PERF_HISTO_HEIGHT", "-3"},
                                          {"PERF_HISTO_CHARSET", "Fancy"}});
     EXPECT_EQ(s.histogram.bars, 20);
     EXPECT_EQ(s.histogram.height, 1);
@@ -132,8 +140,8 @@ TEST_F(PerfFixture, ConfFileCollectsPerfLinesWithQuotedValues)
                                                    "PERF_ \"x\"\n")
                                  .string();
     const std::map<std::string, std::string> values = PerfLogger::ReadConfFile(path);
-    const std::map<std::string, std::string> expected = {{"PERF_HISTO", "slot0 wait"}, {"PERF_HISTO_MIN", "1ms"},
-                                                         {"PERF_HISTO_MAX", "5ms"},      {"PERF_LOGGER", "1"},
+    const std::map<std::string, std::string> expected = {{"PERF_HISTO", "slot0 wait"},    {"PERF_HISTO_MIN", "1ms"},
+                                                         {"PERF_HISTO_MAX", "5ms"},       {"PERF_LOGGER", "1"},
                                                          {"PERF_HISTO_CHARSET", "slot0"}, {"PERF_", "x"}};
     EXPECT_EQ(values, expected);
 }
@@ -295,9 +303,12 @@ TEST_F(PerfFixture, ThreadRunsOnlyWhenEnabledAndTheLastSetEndsTheLogger)
 
 TEST_F(PerfFixture, ReportOfAllSetsUsesTheLongestNameAndEndsWithABlankLine)
 {
-    PerfLogger::SetConfigurationSourceForTests(
-        FromMap({{"PERF_LOGGER", "1"}, {"PERF_HISTO", "wait"}, {"PERF_HISTO_MIN", "0us"}, {"PERF_HISTO_MAX", "10us"},
-                 {"PERF_HISTO_CHARSET", "Ascii"}, {"PERF_HISTO_NB_BARS", "2"}}));
+    PerfLogger::SetConfigurationSourceForTests(FromMap({{"PERF_LOGGER", "1"},
+                                                        {"PERF_HISTO", "wait"},
+                                                        {"PERF_HISTO_MIN", "0us"},
+                                                        {"PERF_HISTO_MAX", "10us"},
+                                                        {"PERF_HISTO_CHARSET", "Ascii"},
+                                                        {"PERF_HISTO_NB_BARS", "2"}}));
     MeasureSet* first = PerfLogger::CreateMeasureSet({"process", "wait"});
     MeasureSet* second = PerfLogger::CreateMeasureSet({"slot1 sleep"});
     EXPECT_TRUE(first->HistogramOn());

@@ -56,8 +56,7 @@ const CurveCase kAllCurves[] = {
 };
 
 class CurveBlockTest : public testing::TestWithParam<CurveCase>
-{
-};
+{};
 
 // 21 knob positions covering both ends, the centre and the curve's own centre.
 std::vector<float> KnobPositions(float center)
@@ -101,8 +100,8 @@ INSTANTIATE_TEST_SUITE_P(AllCurves, CurveBlockTest, testing::ValuesIn(kAllCurves
 TEST(CurveBlock, ExactFormsMatchTheScalarFormToTheBit)
 {
     // Reverse and Harmonic use the same operations as their scalar forms; the per-value forms call them.
-    for (unsigned type : {kMappingReverse, kMappingHarmonic, kMappingBipolarX, kMappingEnveloppeTime,
-                          kMappingMixerTime, kMappingPiecewiseLinear, kMappingInverse, kMappingStToFreq})
+    for (unsigned type : {kMappingReverse, kMappingHarmonic, kMappingBipolarX, kMappingEnveloppeTime, kMappingMixerTime,
+                          kMappingPiecewiseLinear, kMappingInverse, kMappingStToFreq})
     {
         const PotardMapper mapper(0.0f, 1.0f, MakePotardMapping(type, type == kMappingInverse ? 2.0f : 4.0f, 12.0f));
         alignas(16) float block[8] = {0.0f, 0.1f, 0.25f, 0.4999f, 0.5f, 0.6f, 0.875f, 1.0f};
@@ -193,7 +192,8 @@ TEST(CurveShape, BipolarCurvesArePointSymmetricAboutTheCentre)
 {
     const BipolarExpPotardMapping exp(4.0f, 1.0f / (std::exp(4.0f) - 1.0f));
     const BipolarPolynomialPotardMapping poly(2.5f);
-    for (const IPotardMapping* curve : {static_cast<const IPotardMapping*>(&exp), static_cast<const IPotardMapping*>(&poly)})
+    for (const IPotardMapping* curve :
+         {static_cast<const IPotardMapping*>(&exp), static_cast<const IPotardMapping*>(&poly)})
     {
         EXPECT_FLOAT_EQ(curve->NormalizedToMapped(0.5f), 0.5f);
         for (float x : {0.0f, 0.1f, 0.3f, 0.45f})
@@ -228,7 +228,8 @@ TEST(CurveShape, TimeCurvesHitTheirTableEntriesAndSaturate)
     EXPECT_EQ(mixer.MappedToNormalized(0.28584823f), 7.0f * 0.11111111f);
 
     const float nan = std::numeric_limits<float>::quiet_NaN();
-    for (const IPotardMapping* curve : {static_cast<const IPotardMapping*>(&envelope), static_cast<const IPotardMapping*>(&mixer)})
+    for (const IPotardMapping* curve :
+         {static_cast<const IPotardMapping*>(&envelope), static_cast<const IPotardMapping*>(&mixer)})
     {
         EXPECT_EQ(curve->NormalizedToMapped(1.0f), 1.0f);
         EXPECT_EQ(curve->NormalizedToMapped(3.0f), 1.0f);
@@ -252,9 +253,8 @@ TEST(CurveShape, VuMeterFollowsItsBrokenLine)
         float position;
     };
     const Point points[] = {
-        {0.0f, 0.0f},          {0.2f, 0.3f},   {1.0f / 3.0f, 0.5f}, {0.4f, 0.58f},       {0.5f, 0.7f},
-        {0.6f, 0.79f},         {0.75f, 0.8875f}, {0.9f, 0.935f},    {1.0f, 0.95f},       {1.1f, 0.98f},
-        {7.0f / 6.0f, 1.0f},   {2.0f, 1.0f},
+        {0.0f, 0.0f},     {0.2f, 0.3f},   {1.0f / 3.0f, 0.5f}, {0.4f, 0.58f}, {0.5f, 0.7f},        {0.6f, 0.79f},
+        {0.75f, 0.8875f}, {0.9f, 0.935f}, {1.0f, 0.95f},       {1.1f, 0.98f}, {7.0f / 6.0f, 1.0f}, {2.0f, 1.0f},
     };
     for (const Point& p : points)
         EXPECT_NEAR(meter.MappedToNormalized(p.v), p.position, 2e-5f) << p.v;

@@ -116,8 +116,7 @@ TEST_F(ResourceLookup, ConstructionAndInitialisationAreLogged)
     std::string found;
     resources.FindFile("nothing", found, false);
 
-    const auto expectOne = [this](const std::string& message, const char* level)
-    {
+    const auto expectOne = [this](const std::string& message, const char* level) {
         const auto lines = mLog.Starting(message);
         ASSERT_EQ(lines.size(), 1u) << message;
         EXPECT_EQ(lines[0].message, message);
@@ -152,7 +151,7 @@ TEST_F(ResourceLookup, ResourcesFolderAndAddedFoldersComeFirst)
     EXPECT_EQ(mLog.Starting("AddNewResourcesPath : ")[0].message, "AddNewResourcesPath : " + first);
     EXPECT_EQ(resources.GetResourcesFolder(), first + "/");
     resources.AddNewResourcesPath(second);
-    resources.AddNewResourcesPath(first + "/");  // the same folder again: moves to the head, no second entry
+    resources.AddNewResourcesPath(first + "/"); // the same folder again: moves to the head, no second entry
     resources.SetResourcesFolder(resourcesFolder);
     EXPECT_EQ(resources.GetResourcesFolder(), resourcesFolder + "/");
 
@@ -208,11 +207,8 @@ TEST_F(ResourceLookup, ProductFolderFollowsTheModuleName)
         const char* productFolder;
     };
     const Case cases[] = {
-        {"Tonarium 3.vst3", "Tonarium 4"},
-        {"Tonarium 3", "Tonarium 4"},
-        {"Tonarium 31.so", "Tonarium 31"},
-        {"zorvek3_vst3.so", "zorvek3_vst3"},
-        {"my.plugin.so", "my.plugin"},
+        {"Tonarium 3.vst3", "Tonarium 4"},   {"Tonarium 3", "Tonarium 4"},  {"Tonarium 31.so", "Tonarium 31"},
+        {"zorvek3_vst3.so", "zorvek3_vst3"}, {"my.plugin.so", "my.plugin"},
     };
     for (const auto& c : cases)
     {
@@ -416,12 +412,9 @@ TEST(ResourceHelpers, TestHostNames)
         bool wrapperLib;
     };
     const Case cases[] = {
-        {"/b/jucevelmoralibtests", true, false},
-        {"/b/libjucevelmoralibtests.so", true, false},
-        {"/b/wrapperlibtests.so", false, true},
-        {"/b/libwrapperlibtests", false, true},
-        {"/b/WrapperLibTests.so", false, false},
-        {"/b/zorvek3_vst3.so", false, false},
+        {"/b/jucevelmoralibtests", true, false}, {"/b/libjucevelmoralibtests.so", true, false},
+        {"/b/wrapperlibtests.so", false, true},  {"/b/libwrapperlibtests", false, true},
+        {"/b/WrapperLibTests.so", false, false}, {"/b/zorvek3_vst3.so", false, false},
     };
     for (const auto& c : cases)
     {
@@ -438,23 +431,21 @@ TEST_F(ResourceLookup, LookupsWhileFoldersAreAdded)
 {
     Touch(ModuleFolder() + "probe.txt");
     Resources resources(Module(), ProgramData());
-    std::atomic<bool> done{false};
-    std::atomic<int> failures{0};
+    std::atomic<bool> done {false};
+    std::atomic<int> failures {0};
 
     std::vector<std::thread> readers;
     for (int t = 0; t < 4; ++t)
     {
-        readers.emplace_back(
-            [&]
+        readers.emplace_back([&] {
+            while (!done.load())
             {
-                while (!done.load())
-                {
-                    std::string found;
-                    if (!resources.FindFile("probe.txt", found, false) || found.empty())
-                        failures.fetch_add(1);
-                    (void)resources.GetResourcesFolder();
-                }
-            });
+                std::string found;
+                if (!resources.FindFile("probe.txt", found, false) || found.empty())
+                    failures.fetch_add(1);
+                (void)resources.GetResourcesFolder();
+            }
+        });
     }
     for (int i = 0; i < 200; ++i)
     {

@@ -12,7 +12,7 @@ namespace
 {
 using testkit::MessageOf;
 
-const StringConstantMap kConstants{
+const StringConstantMap kConstants {
     {"COLOR", "red"}, {"A", "1"}, {"AB", "2"}, {"Ax", "nested"}, {"B", "x"}, {"E", ""}, {"LOOP", "${LOOP}"},
 };
 } // namespace
@@ -36,7 +36,7 @@ TEST(ReplaceConstantsTests, NestedReferencesResolveInsideOut)
 {
     EXPECT_EQ(stlutils::ReplaceConstants("${A${B}}", kConstants), "nested");
     EXPECT_EQ(stlutils::ReplaceConstants("[${A${E}}]", kConstants), "[1]");
-    EXPECT_EQ(stlutils::ReplaceConstants("${${B}}", StringConstantMap{{"B", "x"}, {"x", "deep"}}), "deep");
+    EXPECT_EQ(stlutils::ReplaceConstants("${${B}}", StringConstantMap {{"B", "x"}, {"x", "deep"}}), "deep");
 }
 
 TEST(ReplaceConstantsTests, ErrorsNameTheInputText)
@@ -67,7 +67,7 @@ TEST(ReplaceConstantsTests, DeepNestingThrowsInsteadOfOverflowingTheStack)
     EXPECT_EQ(MessageOf([&] { stlutils::ReplaceConstants(text, kConstants); }), "Expression nested too deeply");
 
     // Nesting within the limit still works.
-    StringConstantMap chain{{"v", "v"}};
+    StringConstantMap chain {{"v", "v"}};
     std::string nested = "v";
     for (int i = 0; i < 100; ++i)
         nested = "${" + nested + "}";

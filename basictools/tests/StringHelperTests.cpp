@@ -63,26 +63,26 @@ TEST(PathHelperTests, DriveLettersAreLeftAlone)
 
 TEST(SplitTests, CharacterDelimitersMakeNoEmptyPieces)
 {
-    EXPECT_EQ(stlutils::Split("  gui\t\tdebug ", " \t", false), (Pieces{"gui", "debug"}));
-    EXPECT_EQ(stlutils::Split("  ", " \t", false), Pieces{});
-    EXPECT_EQ(stlutils::Split("", " ", false), Pieces{});
-    EXPECT_EQ(stlutils::Split("abc", "", false), Pieces{"abc"});
+    EXPECT_EQ(stlutils::Split("  gui\t\tdebug ", " \t", false), (Pieces {"gui", "debug"}));
+    EXPECT_EQ(stlutils::Split("  ", " \t", false), Pieces {});
+    EXPECT_EQ(stlutils::Split("", " ", false), Pieces {});
+    EXPECT_EQ(stlutils::Split("abc", "", false), Pieces {"abc"});
 }
 
 TEST(SplitTests, WholeDelimiterKeepsInnerAndTrailingEmptyPieces)
 {
-    EXPECT_EQ(stlutils::Split(", a, b, ", ", ", true), (Pieces{"a", "b", ""}));
-    EXPECT_EQ(stlutils::Split("a, , b", ", ", true), (Pieces{"a", "", "b"}));
-    EXPECT_EQ(stlutils::Split(", , a", ", ", true), (Pieces{"", "a"}));
-    EXPECT_EQ(stlutils::Split("", ", ", true), Pieces{""});
-    EXPECT_EQ(stlutils::Split("a,b", "", true), Pieces{"a,b"});
+    EXPECT_EQ(stlutils::Split(", a, b, ", ", ", true), (Pieces {"a", "b", ""}));
+    EXPECT_EQ(stlutils::Split("a, , b", ", ", true), (Pieces {"a", "", "b"}));
+    EXPECT_EQ(stlutils::Split(", , a", ", ", true), (Pieces {"", "a"}));
+    EXPECT_EQ(stlutils::Split("", ", ", true), Pieces {""});
+    EXPECT_EQ(stlutils::Split("a,b", "", true), Pieces {"a,b"});
 }
 
 TEST(SplitTests, PiecesAreAppendedAndTokenizeGivesViewsIntoTheText)
 {
-    Pieces pieces{"first"};
+    Pieces pieces {"first"};
     stlutils::Split("x y", pieces, " ", false);
-    EXPECT_EQ(pieces, (Pieces{"first", "x", "y"}));
+    EXPECT_EQ(pieces, (Pieces {"first", "x", "y"}));
 
     const std::string text = "1..3.";
     std::vector<std::string_view> views;
@@ -94,11 +94,11 @@ TEST(SplitTests, PiecesAreAppendedAndTokenizeGivesViewsIntoTheText)
 
 TEST(JoinTests, JoinsWithSeparatorAndRejectsBackwardRange)
 {
-    const std::vector<std::string> texts{"a", "bc", "d"};
+    const std::vector<std::string> texts {"a", "bc", "d"};
     EXPECT_EQ(stlutils::join(", ", texts.begin(), texts.end()), "a, bc, d");
     EXPECT_EQ(stlutils::join(", ", texts.begin(), texts.begin() + 1), "a");
     EXPECT_EQ(stlutils::join(", ", texts.begin(), texts.begin()), "");
-    const std::list<std::string> list{"x", "y"};
+    const std::list<std::string> list {"x", "y"};
     EXPECT_EQ(stlutils::join("-", list), "x-y");
     try
     {
@@ -126,8 +126,8 @@ TEST(ReplaceTests, ReplacementsAreNotSearchedAgain)
 
 TEST(ReplaceTests, SubstituteNamedValuesWritesSixSignificantDigitsAndSkipsExcluded)
 {
-    const std::map<std::string, double> values{{"gain", 0.5}, {"pi", 3.14159265}, {"skip", 1.0}, {"", 2.0}};
-    const std::vector<std::string> excluded{"skip"};
+    const std::map<std::string, double> values {{"gain", 0.5}, {"pi", 3.14159265}, {"skip", 1.0}, {"", 2.0}};
+    const std::vector<std::string> excluded {"skip"};
     EXPECT_EQ(SubstituteNamedValues("gain*pi+skip", values, excluded), "0.5*3.14159+skip");
 }
 
@@ -144,8 +144,8 @@ TEST(NumberTextTests, IsNumberNeedsTheWholeText)
 TEST(NumberTextTests, HexToBytes)
 {
     EXPECT_TRUE(HexToBytes("4a6").empty());
-    EXPECT_EQ(HexToBytes("4a6F"), (std::vector<std::uint8_t>{0x4A, 0x6F}));
-    EXPECT_EQ(HexToBytes("zz-1 4"), (std::vector<std::uint8_t>{0, 0, 0}));
+    EXPECT_EQ(HexToBytes("4a6F"), (std::vector<std::uint8_t> {0x4A, 0x6F}));
+    EXPECT_EQ(HexToBytes("zz-1 4"), (std::vector<std::uint8_t> {0, 0, 0}));
     EXPECT_TRUE(HexToBytes("").empty());
 }
 
@@ -174,13 +174,13 @@ TEST(NumberTextTests, RandomizeTemplateReplacesOnlyPercentSigns)
 
 TEST(VersionTests, ParseVersion)
 {
-    EXPECT_EQ(ParseVersion("2.10"), (VersionNumbers{2, 10, 0}));
-    EXPECT_EQ(ParseVersion("1..3"), (VersionNumbers{1, 3, 0}));
-    EXPECT_EQ(ParseVersion("1.2.3.4"), (VersionNumbers{1, 2, 3}));
-    EXPECT_EQ(ParseVersion(""), (VersionNumbers{0, 0, 0}));
-    EXPECT_EQ(ParseVersion("0.90.1.B"), (VersionNumbers{0, 90, 1}));
-    EXPECT_EQ(ParseVersion("x.5b"), (VersionNumbers{0, 5, 0}));
-    EXPECT_EQ(ParseVersion("99999999999.1"), (VersionNumbers{2147483647, 1, 0}));
+    EXPECT_EQ(ParseVersion("2.10"), (VersionNumbers {2, 10, 0}));
+    EXPECT_EQ(ParseVersion("1..3"), (VersionNumbers {1, 3, 0}));
+    EXPECT_EQ(ParseVersion("1.2.3.4"), (VersionNumbers {1, 2, 3}));
+    EXPECT_EQ(ParseVersion(""), (VersionNumbers {0, 0, 0}));
+    EXPECT_EQ(ParseVersion("0.90.1.B"), (VersionNumbers {0, 90, 1}));
+    EXPECT_EQ(ParseVersion("x.5b"), (VersionNumbers {0, 5, 0}));
+    EXPECT_EQ(ParseVersion("99999999999.1"), (VersionNumbers {2147483647, 1, 0}));
 }
 
 TEST(VersionTests, CompareIsLowerOrEqual)

@@ -111,7 +111,8 @@ TEST(XmlPrinterTests, DocumentLayoutByteForByte)
 
     std::string appended = "head:";
     xml_tools::PrintNode(appended, *root->first_node(), 1);
-    EXPECT_EQ(appended, "head:\t<midiconfig name=\"Bass\" cc=\"74\">\n\t\t<item id=\"1\"/>\n\t\t<empty/>\n\t</midiconfig>\n");
+    EXPECT_EQ(appended,
+              "head:\t<midiconfig name=\"Bass\" cc=\"74\">\n\t\t<item id=\"1\"/>\n\t\t<empty/>\n\t</midiconfig>\n");
 
     EXPECT_EQ(xml_tools::PrintNodeToString(nullptr), "");
     EXPECT_EQ(xml_tools::CreateRootNode(nullptr), nullptr);
@@ -181,15 +182,14 @@ TEST(XmlPrinterTests, OtherNodeKindsPrintUnescaped)
                                                "<!DOCTYPE gui>"
                                                "<r><!-- a & b --><?style x & y?><![CDATA[<raw & \xc3\xa9>]]></r>",
                                                true);
-    EXPECT_EQ(xml_tools::PrintNodeToString(&parsed->mDocument),
-              "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
-              "<!DOCTYPE gui>\n"
-              "<r>\n"
-              "\t<!-- a & b -->\n"
-              "\t<?style x & y?>\n"
-              "\t<![CDATA[<raw & \xc3\xa9>]]>\n"
-              "</r>\n"
-              "\n");
+    EXPECT_EQ(xml_tools::PrintNodeToString(&parsed->mDocument), "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+                                                                "<!DOCTYPE gui>\n"
+                                                                "<r>\n"
+                                                                "\t<!-- a & b -->\n"
+                                                                "\t<?style x & y?>\n"
+                                                                "\t<![CDATA[<raw & \xc3\xa9>]]>\n"
+                                                                "</r>\n"
+                                                                "\n");
 }
 
 TEST(XmlPrinterTests, PrintedFileParsesBackToTheSameTree)
@@ -357,7 +357,8 @@ TEST(XmlPrinterTests, ReplaceElementInFileRewritesOnlyThatElement)
          "<r><style title=\"Main\" color=\"blue\"/>\n<x/></r>"},
         {"CRLF file", style, "<rootnode>\r\n\t<style title=\"Main\"/>\r\n\t<x/>\r\n</rootnode>\r\n",
          "<rootnode>\r\n\t<style title=\"Main\" color=\"blue\"/>\n\t<x/>\r\n</rootnode>\r\n"},
-        {"open and close tags", style, "<r>\n\t<style title=\"Main\" a=\"x>y\"></style>\n\t<style title=\"B\"/>\n</r>\n",
+        {"open and close tags", style,
+         "<r>\n\t<style title=\"Main\" a=\"x>y\"></style>\n\t<style title=\"B\"/>\n</r>\n",
          "<r>\n\t<style title=\"Main\" color=\"blue\"/>\n\t<style title=\"B\"/>\n</r>\n"},
         {"nested", group,
          "<r>\n\t<group title=\"G\">\n\t\t<item title=\"I1\"/>\n\t\t<item title=\"I2\" v=\"old\"/>\n\t</group>\n"
@@ -384,7 +385,8 @@ TEST(XmlPrinterTests, ReplaceElementInFileLeavesTheFileWhenNotFound)
     xml_tools::AppendNode(doc, "untitled", parent);
 
     testkit::TempDir dir;
-    const std::string text = "<r>\n\t<style subtitle=\"Main\"/>\n\t<group title=\"G\">\n\t\t<untitled/>\n\t</group>\n</r>\n";
+    const std::string text =
+        "<r>\n\t<style subtitle=\"Main\"/>\n\t<group title=\"G\">\n\t\t<untitled/>\n\t</group>\n</r>\n";
     const std::string path = dir.Write("gui.xml", text).string();
     EXPECT_FALSE(xml_tools::ReplaceElementInFile(path, style));
     EXPECT_FALSE(xml_tools::ReplaceElementInFile(path, untitled));

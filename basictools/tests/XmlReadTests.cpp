@@ -83,7 +83,8 @@ TEST(XmlReadTests, LoadRootNodeFindsOnlyAnElementNamedRootnode)
     xml_tools::Document doc;
     std::string buffer;
 
-    const auto withRoot = dir.Write("a.xml", "<?xml version=\"1.0\"?>\n<other/>\n<rootnode>\n\t<child/>\n</rootnode>\n");
+    const auto withRoot = dir.Write("a.xml",
+                                    "<?xml version=\"1.0\"?>\n<other/>\n<rootnode>\n\t<child/>\n</rootnode>\n");
     xml_tools::Node* root = xml_tools::LoadRootNode(withRoot.string(), doc, buffer);
     ASSERT_NE(root, nullptr);
     EXPECT_EQ(Name(root->first_node()), "child");
@@ -99,8 +100,8 @@ TEST(XmlReadTests, MalformedFileNamesFileMessageAndLocation)
     xml_tools::Document doc;
     std::string buffer;
     const std::string message = CExceptionMessage([&] { xml_tools::LoadXmlDocument(path.string(), doc, buffer); });
-    EXPECT_EQ(message, "Failed to parse file: " + path.string() +
-                           "\nwith message: \"expected ' or \"\"\nat location: c/>");
+    EXPECT_EQ(message,
+              "Failed to parse file: " + path.string() + "\nwith message: \"expected ' or \"\"\nat location: c/>");
 }
 
 TEST(XmlReadTests, LocationExcerptStopsAtCloseAngleNewlineOrHundredCharacters)
@@ -223,8 +224,9 @@ TEST(XmlReadTests, NestingPastTheLimitIsAParseErrorNotAStackOverflow)
     const auto path = dir.Write("deep.xml", "<rootnode>" + nested(100000, "<a>", "</a>") + "</rootnode>");
     xml_tools::Document doc;
     std::string buffer;
-    EXPECT_NE(CExceptionMessage([&] { xml_tools::LoadRootNode(path.string(), doc, buffer); })
-                  .find("XML elements nested too deeply"),
+    EXPECT_NE(CExceptionMessage([&] {
+                  xml_tools::LoadRootNode(path.string(), doc, buffer);
+              }).find("XML elements nested too deeply"),
               std::string::npos);
     EXPECT_THROW(Velmora::XMLReader reader(path.string()), Velmora::CException);
 }

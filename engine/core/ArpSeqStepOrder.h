@@ -15,16 +15,16 @@ class ArpSeqStepOrder
 public:
     static constexpr uint32_t kStepCount = 64;
     // Sequencer parameters read (flat numbering of the sequencer).
-    static constexpr uint32_t kSeqLengthIndex = 41; // "SeqLength1"
+    static constexpr uint32_t kSeqLengthIndex = 41;   // "SeqLength1"
     static constexpr uint32_t kFirstStateIndex = 973; // "State1" .. "State64"
-    static constexpr uint32_t kDensityIndex = 1037; // "Density"
+    static constexpr uint32_t kDensityIndex = 1037;   // "Density"
 
     // The sequencer's per-step values and the weights of the twelve pitch classes of its scale.
     struct StepCaches
     {
-        const float* mPitch;         // 64 entries
-        const float* mVelocity;      // 64 entries
-        const float* mSlide;         // 64 entries
+        const float* mPitch;          // 64 entries
+        const float* mVelocity;       // 64 entries
+        const float* mSlide;          // 64 entries
         const uint32_t* mNoteWeights; // 12 entries
     };
 

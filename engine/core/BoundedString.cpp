@@ -4,7 +4,8 @@
 
 namespace dsp
 {
-BoundedString::BoundedString(char* buffer, uint32_t capacity) noexcept : mCapacity(buffer ? capacity : 0), mBuffer(buffer)
+BoundedString::BoundedString(char* buffer, uint32_t capacity) noexcept
+    : mCapacity(buffer ? capacity : 0), mBuffer(buffer)
 {
     if (mCapacity > 0)
         mBuffer[0] = '\0';

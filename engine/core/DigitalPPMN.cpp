@@ -17,7 +17,8 @@ std::vector<std::string> DigitalPPMN<Channels>::LevelNames()
 }
 
 template <uint32_t Channels>
-DigitalPPMN<Channels>::DigitalPPMN(std::string name) : UnitModule(std::move(name), static_cast<int32_t>(Channels), 0, LevelNames())
+DigitalPPMN<Channels>::DigitalPPMN(std::string name)
+    : UnitModule(std::move(name), static_cast<int32_t>(Channels), 0, LevelNames())
 {
 }
 

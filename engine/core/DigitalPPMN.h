@@ -36,8 +36,8 @@ public:
 private:
     static std::vector<std::string> LevelNames();
 
-    alignas(16) float mReleaseStep[4] = {0.0f, 0.0f, 0.0f, 0.0f};    // k = kReleaseRate / sample rate
-    alignas(16) float mReleaseFactor[4] = {0.0f, 0.0f, 0.0f, 0.0f};  // -e^-k
+    alignas(16) float mReleaseStep[4] = {0.0f, 0.0f, 0.0f, 0.0f};   // k = kReleaseRate / sample rate
+    alignas(16) float mReleaseFactor[4] = {0.0f, 0.0f, 0.0f, 0.0f}; // -e^-k
     alignas(16) float mLevels[4] = {0.0f, 0.0f, 0.0f, 0.0f};
 };
 

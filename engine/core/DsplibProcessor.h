@@ -303,7 +303,8 @@ public:
     {
         mMidiInput.Clear();
         // Releases the last block had no room for come first.
-        mReleaseBacklog.HandOn([this](uint8_t status, uint8_t note) { return mMidiInput.PushMessage(0, status, note, 0); });
+        mReleaseBacklog.HandOn(
+            [this](uint8_t status, uint8_t note) { return mMidiInput.PushMessage(0, status, note, 0); });
         mEngineMidiOutput.Clear();
         for (auto& queue : mPortQueues)
             queue.Clear();
@@ -324,7 +325,8 @@ public:
             return false;
         if (mToolTipPending)
         {
-            mToolTipRecord = DataParameterChange{static_cast<int32_t>(kToolTipTextId), 0, kToolTipTextSize, mToolTipText};
+            mToolTipRecord = DataParameterChange {static_cast<int32_t>(kToolTipTextId), 0, kToolTipTextSize,
+                                                  mToolTipText};
             mToolTipPending = false;
             *list = &mToolTipRecord;
             *count = 1;
@@ -474,7 +476,7 @@ private:
                 break;
             if (entry.mKind != dsp::MIDIQueueEntry::kKindMidiMessage)
                 continue;
-            packets[count++] = MIDIPacket{entry.mEvent.mStatus, entry.mEvent.mData1, entry.mEvent.mData2, 0, 0, 3};
+            packets[count++] = MIDIPacket {entry.mEvent.mStatus, entry.mEvent.mData1, entry.mEvent.mData2, 0, 0, 3};
         }
         return count;
     }

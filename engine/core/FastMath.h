@@ -54,7 +54,7 @@ inline float FastPow2(float x) noexcept
     const int32_t i = truncated - (static_cast<float>(truncated) > x ? 1 : 0);
     const float f = x - static_cast<float>(i);
     const float poly = 1.0f + f * (0.6931472f + f * (0.22741129f + 0.07944154f * f));
-    const int32_t bits = std::bit_cast<int32_t>(poly) + i * (int32_t{1} << 23);
+    const int32_t bits = std::bit_cast<int32_t>(poly) + i * (int32_t {1} << 23);
     if (bits >= 0x7F800000)
         return std::numeric_limits<float>::infinity();
     return std::bit_cast<float>(bits);

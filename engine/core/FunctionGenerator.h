@@ -69,7 +69,7 @@ protected:
     }
 
     float mCurrentOutput = 0.0f;
-    SmootherSRL mSlewLimiter{0.00001f, 1.0f, 1};
+    SmootherSRL mSlewLimiter {0.00001f, 1.0f, 1};
     float mGeneratorSampleRate = 44100.0f;
     uint32_t mGeneratorBlockSize = 44;
 };

@@ -19,9 +19,7 @@ void AddNumbered(std::vector<ModuleParameter>& parameters, const char* stem, uin
 }
 } // namespace
 
-FunctionHelper::FunctionHelper(UnitModule& owner) : mOwner(owner)
-{
-}
+FunctionHelper::FunctionHelper(UnitModule& owner) : mOwner(owner) {}
 
 std::vector<ModuleParameter> FunctionHelper::MakePointParameters()
 {

@@ -41,22 +41,17 @@ inline float PeriodicWaveform(int waveform, float t) noexcept
 {
     switch (waveform)
     {
-    case 0:
-        return std::sin(t * 6.2831855f);
+    case 0: return std::sin(t * 6.2831855f);
     case 1:
         if (t < 0.25f)
             return 4.0f * t;
         if (t < 0.75f)
             return 2.0f - 4.0f * t;
         return 4.0f * t - 4.0f;
-    case 2:
-        return 1.0f - 2.0f * t;
-    case 3:
-        return 2.0f * t - 1.0f;
-    case 4:
-        return t < 0.5f ? 1.0f : -1.0f;
-    default:
-        return 0.0f;
+    case 2: return 1.0f - 2.0f * t;
+    case 3: return 2.0f * t - 1.0f;
+    case 4: return t < 0.5f ? 1.0f : -1.0f;
+    default: return 0.0f;
     }
 }
 } // namespace dsp

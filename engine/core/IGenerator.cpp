@@ -32,9 +32,9 @@ uint32_t TableIndex(float plainIndex, std::size_t size) noexcept
 } // namespace
 
 IGenerator::IGenerator(std::string name, int32_t inputCount, int32_t outputCount, uint32_t parameterCount)
-    : UnitModule(std::move(name), inputCount, outputCount, std::max<uint32_t>(parameterCount, kGeneratorParameterCount)),
-      mSyncRates(DefaultSyncRateNoteValues),
-      mAllSyncRates(BuildAllRates(DefaultSyncRateNoteValues))
+    : UnitModule(std::move(name), inputCount, outputCount,
+                 std::max<uint32_t>(parameterCount, kGeneratorParameterCount)),
+      mSyncRates(DefaultSyncRateNoteValues), mAllSyncRates(BuildAllRates(DefaultSyncRateNoteValues))
 {
     AddGeneratorParameters();
 }
@@ -43,8 +43,7 @@ IGenerator::IGenerator(std::string name, int32_t inputCount, int32_t outputCount
                        const std::vector<std::string>& extraParameterNames)
     : UnitModule(std::move(name), inputCount, outputCount,
                  static_cast<uint32_t>(kGeneratorParameterCount + extraParameterNames.size())),
-      mSyncRates(DefaultSyncRateNoteValues),
-      mAllSyncRates(BuildAllRates(DefaultSyncRateNoteValues))
+      mSyncRates(DefaultSyncRateNoteValues), mAllSyncRates(BuildAllRates(DefaultSyncRateNoteValues))
 {
     AddGeneratorParameters();
     for (const std::string& extra : extraParameterNames)
@@ -306,8 +305,8 @@ inline bool IGenerator::ProcessBody(const ProcessContext& context)
         {
             mReferencePosition = 0.0;
             mPrevStepPosition = firstPosition - stepBeats * k;
-            mSyncedPhase = Frac(0.25 / r0 * k * firstPosition + phaseInit) - mBeatsPerSample * k * swing * stepLength *
-                                                                                 (0.25 / r0);
+            mSyncedPhase = Frac(0.25 / r0 * k * firstPosition + phaseInit) -
+                           mBeatsPerSample * k * swing * stepLength * (0.25 / r0);
         }
         else
         {

@@ -17,12 +17,9 @@ constexpr float kCyclesPerDegree = 0.0027777778f;
 constexpr float kFadeExponentScale = 14.42695f;
 } // namespace
 
-LFO::LFO(std::string name) : LFO(std::move(name), ClockSeed())
-{
-}
+LFO::LFO(std::string name) : LFO(std::move(name), ClockSeed()) {}
 
-LFO::LFO(std::string name, uint32_t seed)
-    : IGenerator(std::move(name), 3, 2, LFOParameterNames), mRandomState(seed)
+LFO::LFO(std::string name, uint32_t seed) : IGenerator(std::move(name), 3, 2, LFOParameterNames), mRandomState(seed)
 {
     Configure();
 }
@@ -182,15 +179,15 @@ bool LFO::Generate(const ProcessContext& context)
     }
     float phaseOffset = 0.0f;
     if (context.ActiveInput(2) != nullptr)
-        phaseOffset =
-            (mParameters[kPhaseInit].GetModulatedPlain(context, 2) - GetParameterPlain(kPhaseInit)) * kCyclesPerDegree +
-            1.0f;
+        phaseOffset = (mParameters[kPhaseInit].GetModulatedPlain(context, 2) - GetParameterPlain(kPhaseInit)) *
+                          kCyclesPerDegree +
+                      1.0f;
 
     float firstValue = 0.0f;
     for (uint32_t channel = 0; channel < mChannelCount; ++channel)
     {
         float* out = (channel < context.mOutputCount && context.mOutputs != nullptr) ? context.mOutputs[channel]
-                                                                                      : nullptr;
+                                                                                     : nullptr;
         const float channelOffset = channel == 0 ? 0.0f : GetParameterPlain(kStereoSpread) * kCyclesPerDegree;
         SmootherLPF& smoother = mSmoothers[channel];
         const uint32_t count = mFirstSampleOnly && mWaveform != kSampleAndHold && !mSmoothingOn ? std::min(n, 1u) : n;

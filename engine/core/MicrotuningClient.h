@@ -25,8 +25,7 @@ public:
 
 // The client without a master: every note at twelve-tone equal temperament.
 class EqualTemperamentTuning final : public IMicrotuningClient
-{
-};
+{};
 
 // The client an engine instance creates: an MTS-ESP client that loads the tuning library from the
 // Common Files stand-ins (MtsEspClient.h); equal temperament when the library is absent.

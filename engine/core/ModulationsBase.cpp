@@ -4,12 +4,9 @@
 
 namespace dsp
 {
-ModulationsBase::ModulationsBase(std::string name, MappingTools::PotardMapper amountMapper,
-                                 uint32_t defaultSourcesMask)
-    : Module(std::move(name), 0, 0),
-      mSourcesChanged(defaultSourcesMask & kAllSources),
-      mDefaultSourcesMask(defaultSourcesMask & kAllSources),
-      mAmountMapper(std::move(amountMapper))
+ModulationsBase::ModulationsBase(std::string name, MappingTools::PotardMapper amountMapper, uint32_t defaultSourcesMask)
+    : Module(std::move(name), 0, 0), mSourcesChanged(defaultSourcesMask & kAllSources),
+      mDefaultSourcesMask(defaultSourcesMask & kAllSources), mAmountMapper(std::move(amountMapper))
 {
 }
 
@@ -123,8 +120,7 @@ bool ModulationsBase::Process(const ProcessContext& context)
     return true;
 }
 
-MonoModulations::MonoModulations(std::string name, MappingTools::PotardMapper amountMapper,
-                                 uint32_t defaultSourcesMask)
+MonoModulations::MonoModulations(std::string name, MappingTools::PotardMapper amountMapper, uint32_t defaultSourcesMask)
     : ModulationsBase(std::move(name), std::move(amountMapper), defaultSourcesMask)
 {
     MonoModulations::InitImpl(44100.0f, 44);

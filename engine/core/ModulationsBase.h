@@ -32,7 +32,10 @@ public:
     static constexpr uint32_t kAllDestinations = (1u << kDestinationCount) - 1u;
     static constexpr uint32_t kAllSources = (1u << kSourceCount) - 1u;
 
-    static constexpr uint32_t CellIndex(uint32_t destination, uint32_t source) { return destination * kSourceCount + source; }
+    static constexpr uint32_t CellIndex(uint32_t destination, uint32_t source)
+    {
+        return destination * kSourceCount + source;
+    }
 
     ModulationsBase(std::string name, MappingTools::PotardMapper amountMapper, uint32_t defaultSourcesMask);
     ~ModulationsBase() override;

@@ -35,12 +35,11 @@ std::vector<ModuleParameter> MakeOwnParameters()
 } // namespace
 
 const std::array<const char*, ModulationsManager::kDestinationCount> ModulationsManager::kDestinationNames = {
-    "VCO_Freq",      "VCF_Cutoff",          "VCF_Resonance",  "VCF_EnvMod",     "VCF_Decay",
-    "VCF_Accent",    "SubOsc_Volume",       "Disto_DryWet",   "Disto_Drive",    "Vibrato_Speed",
-    "Vibrato_Amount", "FX1_DryWet",         "FX1_Param",      "FX2_DryWet",     "FX2_Param",
-    "FX3_DryWet",    "FX3_Param",           "FX4_DryWet",     "FX4_Param",      "Sequencer_GateLength",
-    "Sequencer_Rate", "Function1_Rate",     "Function2_Rate", "Function3_Rate", "Function1_Scale",
-    "Function2_Scale", "Function3_Scale"};
+    "VCO_Freq",        "VCF_Cutoff",           "VCF_Resonance",  "VCF_EnvMod",     "VCF_Decay",      "VCF_Accent",
+    "SubOsc_Volume",   "Disto_DryWet",         "Disto_Drive",    "Vibrato_Speed",  "Vibrato_Amount", "FX1_DryWet",
+    "FX1_Param",       "FX2_DryWet",           "FX2_Param",      "FX3_DryWet",     "FX3_Param",      "FX4_DryWet",
+    "FX4_Param",       "Sequencer_GateLength", "Sequencer_Rate", "Function1_Rate", "Function2_Rate", "Function3_Rate",
+    "Function1_Scale", "Function2_Scale",      "Function3_Scale"};
 
 ModulationsManager::ModulationsManager(std::string name)
     : dsp::ModuleContainer<dsp::MonoModulations>(
@@ -66,7 +65,7 @@ int32_t ModulationsManager::SlotSource(uint32_t slot)
 ModulationsManager::PartnerSlot ModulationsManager::GetOtherSlot(uint32_t slot)
 {
     const uint32_t partner = slot ^ 1u;
-    return PartnerSlot{SlotSource(partner), partner};
+    return PartnerSlot {SlotSource(partner), partner};
 }
 
 float ModulationsManager::SlotContribution(uint32_t slot, int32_t source)

@@ -18,9 +18,7 @@ void Module::Init(float sampleRate, int32_t maximumBlockSize)
     mNeedsUpdate = true;
 }
 
-void Module::Terminate()
-{
-}
+void Module::Terminate() {}
 
 void Module::Reset(bool resetParameters)
 {
@@ -28,9 +26,7 @@ void Module::Reset(bool resetParameters)
     mNeedsUpdate = true;
 }
 
-void Module::SetAllParametersDirty(bool)
-{
-}
+void Module::SetAllParametersDirty(bool) {}
 
 bool RunModule(Module& module, const ProcessContext& context)
 {

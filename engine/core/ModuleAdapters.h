@@ -32,8 +32,7 @@ public:
 
     template <typename... Args>
     explicit IOSubset(Args&&... args)
-        : Wrapped(std::forward<Args>(args)...),
-          mNativeInputCount(ClampCount(this->mInputCount)),
+        : Wrapped(std::forward<Args>(args)...), mNativeInputCount(ClampCount(this->mInputCount)),
           mNativeOutputCount(ClampCount(this->mOutputCount))
     {
         this->mInputCount = static_cast<int32_t>(NIn);
@@ -42,16 +41,16 @@ public:
 
     bool UpdateParameters(const dsp::ProcessContext& context) override
     {
-        std::array<float*, kMaxAdaptedChannels> inputs{};
-        std::array<float*, kMaxAdaptedChannels> outputs{};
+        std::array<float*, kMaxAdaptedChannels> inputs {};
+        std::array<float*, kMaxAdaptedChannels> outputs {};
         const dsp::ProcessContext adapted = Adapt(context, inputs, outputs);
         return Wrapped::UpdateParameters(adapted);
     }
 
     bool Process(const dsp::ProcessContext& context) override
     {
-        std::array<float*, kMaxAdaptedChannels> inputs{};
-        std::array<float*, kMaxAdaptedChannels> outputs{};
+        std::array<float*, kMaxAdaptedChannels> inputs {};
+        std::array<float*, kMaxAdaptedChannels> outputs {};
         const dsp::ProcessContext adapted = Adapt(context, inputs, outputs);
         return Wrapped::Process(adapted);
     }
@@ -100,13 +99,13 @@ public:
 
     bool UpdateParameters(const dsp::ProcessContext& context) override
     {
-        std::array<float*, kMaxAdaptedChannels> inputs{};
+        std::array<float*, kMaxAdaptedChannels> inputs {};
         return Wrapped::UpdateParameters(Adapt(context, inputs));
     }
 
     bool Process(const dsp::ProcessContext& context) override
     {
-        std::array<float*, kMaxAdaptedChannels> inputs{};
+        std::array<float*, kMaxAdaptedChannels> inputs {};
         return Wrapped::Process(Adapt(context, inputs));
     }
 

@@ -85,8 +85,8 @@ class ModuleContainer : public Module
 public:
     static constexpr std::size_t kChildCount = sizeof...(Children);
     static constexpr std::array<uint32_t, kChildCount + 1> kChildOffsets = [] {
-        std::array<uint32_t, kChildCount + 1> offsets{};
-        const std::array<uint32_t, kChildCount + 1> counts{kParameterCountOf<Children>..., 0u};
+        std::array<uint32_t, kChildCount + 1> offsets {};
+        const std::array<uint32_t, kChildCount + 1> counts {kParameterCountOf<Children>..., 0u};
         for (std::size_t i = 0; i < kChildCount; ++i)
             offsets[i + 1] = offsets[i] + counts[i];
         return offsets;
@@ -95,11 +95,10 @@ public:
 
     // Own parameters taken over by move; childArgs are tuples of constructor arguments, one per child.
     template <typename... ChildArgs>
-        requires(sizeof...(ChildArgs) == 0 || sizeof...(ChildArgs) == kChildCount)
-    ModuleContainer(std::string name, int32_t inputCount, int32_t outputCount,
-                    std::vector<ModuleParameter> ownParameters, ChildArgs&&... childArgs)
-        : Module(std::move(name), inputCount, outputCount),
-          mChildren(std::forward<ChildArgs>(childArgs)...),
+    requires(sizeof...(ChildArgs) == 0 || sizeof...(ChildArgs) == kChildCount)
+        ModuleContainer(std::string name, int32_t inputCount, int32_t outputCount,
+                        std::vector<ModuleParameter> ownParameters, ChildArgs&&... childArgs)
+        : Module(std::move(name), inputCount, outputCount), mChildren(std::forward<ChildArgs>(childArgs)...),
           mOwnParameters(std::move(ownParameters))
     {
         mLinks.resize(mOwnParameters.size());
@@ -108,11 +107,11 @@ public:
 
     // One default own parameter per name of the list.
     template <typename NameList, typename... ChildArgs>
-        requires(std::ranges::input_range<const NameList&> &&
+    requires(std::ranges::input_range<const NameList&>&&
                  std::constructible_from<std::string, std::ranges::range_reference_t<const NameList&>> &&
-                 (sizeof...(ChildArgs) == 0 || sizeof...(ChildArgs) == kChildCount))
-    ModuleContainer(std::string name, int32_t inputCount, int32_t outputCount, const NameList& ownParameterNames,
-                    ChildArgs&&... childArgs)
+             (sizeof...(ChildArgs) == 0 || sizeof...(ChildArgs) == kChildCount))
+        ModuleContainer(std::string name, int32_t inputCount, int32_t outputCount, const NameList& ownParameterNames,
+                        ChildArgs&&... childArgs)
         : Module(std::move(name), inputCount, outputCount), mChildren(std::forward<ChildArgs>(childArgs)...)
     {
         for (auto&& parameterName : ownParameterNames)
@@ -138,24 +137,24 @@ public:
     template <typename F>
     void ForEachChild(F&& f)
     {
-        ForEachChildImpl(f, std::make_index_sequence<kChildCount>{});
+        ForEachChildImpl(f, std::make_index_sequence<kChildCount> {});
     }
     template <typename F>
     void ForEachChild(F&& f) const
     {
-        ForEachChildImpl(f, std::make_index_sequence<kChildCount>{});
+        ForEachChildImpl(f, std::make_index_sequence<kChildCount> {});
     }
 
     // f(child, local index) for the child owning index; false when index is not a child index.
     template <typename F>
     bool WithChildOf(uint32_t index, F&& f)
     {
-        return WithChildOfImpl(index, f, std::make_index_sequence<kChildCount>{});
+        return WithChildOfImpl(index, f, std::make_index_sequence<kChildCount> {});
     }
     template <typename F>
     bool WithChildOf(uint32_t index, F&& f) const
     {
-        return WithChildOfImpl(index, f, std::make_index_sequence<kChildCount>{});
+        return WithChildOfImpl(index, f, std::make_index_sequence<kChildCount> {});
     }
 
     // Children first (with GetChildSetup), then the container's own InitImpl, ResetImpl(true),
@@ -212,9 +211,8 @@ public:
 
     void GetParameterName(uint32_t index, BoundedString& out) const override
     {
-        if (WithChildOf(index, [&](const auto& child, uint32_t local) {
-                AppendChildParameterName(mName, child, local, out);
-            }))
+        if (WithChildOf(index,
+                        [&](const auto& child, uint32_t local) { AppendChildParameterName(mName, child, local, out); }))
             return;
         const uint32_t own = index - kChildParameterCount;
         if (own < mOwnParameters.size())
@@ -222,8 +220,7 @@ public:
             AppendQualifiedName(mName, mOwnParameters[own].GetName(), out);
             return;
         }
-        detail::LogParameterNameOutOfBounds(index, kChildParameterCount,
-                                            static_cast<uint32_t>(mOwnParameters.size()));
+        detail::LogParameterNameOutOfBounds(index, kChildParameterCount, static_cast<uint32_t>(mOwnParameters.size()));
     }
 
     // Sets or clears the container's own dirty flags only; whoever runs a child clears the child's.
@@ -268,7 +265,7 @@ public:
     virtual void OnTerminate() {}
 
     // The setup handed to the children's Init: the arguments unchanged.
-    virtual ChildSetup GetChildSetup(float sampleRate, int32_t blockSize) { return ChildSetup{blockSize, sampleRate}; }
+    virtual ChildSetup GetChildSetup(float sampleRate, int32_t blockSize) { return ChildSetup {blockSize, sampleRate}; }
 
     // Plain value of a child or own parameter; 0 when no one owns the index.
     float GetParameterPlain(uint32_t index)
@@ -285,8 +282,8 @@ public:
 
     // Replaces the mapping of the owning child's or own parameter and marks it dirty; for an own
     // parameter the call is repeated on every linked index.
-    void SetParameterMapping(uint32_t index, uint32_t type, float minimum, float maximum,
-                             float curveArgument1, float curveArgument2, bool inverted)
+    void SetParameterMapping(uint32_t index, uint32_t type, float minimum, float maximum, float curveArgument1,
+                             float curveArgument2, bool inverted)
     {
         if (WithChildOf(index, [&](auto& child, uint32_t local) {
                 if constexpr (requires {
@@ -294,8 +291,7 @@ public:
                                                             curveArgument2, inverted);
                               })
                 {
-                    child.SetParameterMapping(local, type, minimum, maximum, curveArgument1, curveArgument2,
-                                              inverted);
+                    child.SetParameterMapping(local, type, minimum, maximum, curveArgument1, curveArgument2, inverted);
                 }
                 else if constexpr (std::is_base_of_v<UnitModule, std::remove_cvref_t<decltype(child)>>)
                 {

@@ -9,8 +9,7 @@ namespace dsp
 {
 namespace
 {
-MappingTools::PotardMapper MakeMapper(uint32_t type, float minimum, float maximum, float argument1,
-                                      float argument2)
+MappingTools::PotardMapper MakeMapper(uint32_t type, float minimum, float maximum, float argument1, float argument2)
 {
     const bool identity = type == MappingTools::kMappingIdentity;
     return MappingTools::PotardMapper(identity ? 0.0f : minimum, identity ? 1.0f : maximum,
@@ -18,23 +17,16 @@ MappingTools::PotardMapper MakeMapper(uint32_t type, float minimum, float maximu
 }
 } // namespace
 
-ModuleParameter::ModuleParameter(std::string name) : mName(std::move(name))
-{
-}
+ModuleParameter::ModuleParameter(std::string name) : mName(std::move(name)) {}
 
 ModuleParameter::ModuleParameter(std::string name, uint32_t count, float minimum, float step) : mName(std::move(name))
 {
     SetDiscreteRange(count, minimum, step);
 }
 
-ModuleParameter::ModuleParameter(std::string name, uint32_t type, float minimum, float maximum,
-                                 float curveArgument)
-    : mMapper(MakeMapper(type, minimum, maximum, curveArgument, 0.5f)),
-      mName(std::move(name)),
-      mKind(static_cast<int32_t>(type)),
-      mMin(minimum),
-      mMax(maximum),
-      mPlain(minimum)
+ModuleParameter::ModuleParameter(std::string name, uint32_t type, float minimum, float maximum, float curveArgument)
+    : mMapper(MakeMapper(type, minimum, maximum, curveArgument, 0.5f)), mName(std::move(name)),
+      mKind(static_cast<int32_t>(type)), mMin(minimum), mMax(maximum), mPlain(minimum)
 {
 }
 
@@ -140,8 +132,8 @@ void ModuleParameter::GetModulatedPlainBlock(const ProcessContext& context, uint
     NormalizedToPlainBlock(out, out, count);
 }
 
-void ModuleParameter::SetMapping(uint32_t type, float minimum, float maximum,
-                                 float curveArgument1, float curveArgument2, bool inverted)
+void ModuleParameter::SetMapping(uint32_t type, float minimum, float maximum, float curveArgument1,
+                                 float curveArgument2, bool inverted)
 {
     mMapper = MakeMapper(type, minimum, maximum, curveArgument1, curveArgument2);
     mMapper.SetReversed(inverted);

@@ -38,8 +38,7 @@ public:
 
     // Mapped through knob mapping `type` (curve argument first, 0.5 second) over minimum..maximum.
     // A type above 16 throws CException "Potard Mapping not found.".
-    ModuleParameter(std::string name, uint32_t type, float minimum, float maximum,
-                    float curveArgument);
+    ModuleParameter(std::string name, uint32_t type, float minimum, float maximum, float curveArgument);
 
     ModuleParameter(const ModuleParameter&) = default;
     ModuleParameter(ModuleParameter&&) noexcept = default;
@@ -79,8 +78,8 @@ public:
 
     // Replaces the mapper (over 0..1 for type 0), sets kind = type, the range, plain = minimum,
     // normalised 0, state 0 and the inverted flag; step count and step stay.
-    void SetMapping(uint32_t type, float minimum, float maximum, float curveArgument1,
-                    float curveArgument2, bool inverted);
+    void SetMapping(uint32_t type, float minimum, float maximum, float curveArgument1, float curveArgument2,
+                    bool inverted);
 
     // Turns the parameter into a stepped one with count values start, start + step, ...; the range is
     // stored lower end first; normalised 0 and its plain value, state 0.

@@ -69,8 +69,8 @@ bool MultiPointEnvelope::UpdateParameters(const ProcessContext& context)
     const uint32_t s = SustainPointNumber();
     const float sx = SustainX(s);
     const float sustainParameterX = PointX(s);
-    if (sustainParameterX != sx && GetParameterPlain(kGateIn) > 0.5f && mLastPosition == sx &&
-        mLastPosition != 0.0f && sx + mEndPull < 1.0f)
+    if (sustainParameterX != sx && GetParameterPlain(kGateIn) > 0.5f && mLastPosition == sx && mLastPosition != 0.0f &&
+        sx + mEndPull < 1.0f)
         mLastPosition = sustainParameterX; // a phase parked on the sustain point follows the point
 
     FunctionGenerator::UpdateParameters(context);

@@ -107,10 +107,10 @@ protected:
         mPendingFlag = false;
     }
 
-    Order mOrder{};
-    Order mPendingOrder{};
+    Order mOrder {};
+    Order mPendingOrder {};
     bool mPendingFlag = false;
-    dsp::SmootherSRL mFade{0.005f, 1.0f, 1};
+    dsp::SmootherSRL mFade {0.005f, 1.0f, 1};
     dsp::AlignedFloatVector mOrderStorage;
     float* mPairA[2] = {};
     float* mPairB[2] = {};

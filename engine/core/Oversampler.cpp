@@ -173,7 +173,8 @@ inline void Oversampler::DownsampleWavefrontBody(const float* input, float* outp
         }
         // Each section's output moves one lane up; lane 0 takes the next input sample.
         const float next = t + 1 < total ? input[t + 1] * gain : 0.0f;
-        x1 = _mm_move_ss(_mm_shuffle_ps(y1, y1, _MM_SHUFFLE(2, 1, 0, 0)), _mm_shuffle_ps(y0, y0, _MM_SHUFFLE(3, 3, 3, 3)));
+        x1 = _mm_move_ss(_mm_shuffle_ps(y1, y1, _MM_SHUFFLE(2, 1, 0, 0)),
+                         _mm_shuffle_ps(y0, y0, _MM_SHUFFLE(3, 3, 3, 3)));
         x0 = _mm_move_ss(_mm_shuffle_ps(y0, y0, _MM_SHUFFLE(2, 1, 0, 0)), _mm_set_ss(next));
     }
     _mm_store_ps(s1, s10);
@@ -224,7 +225,7 @@ float Oversampler::DownsampleSample()
 
 void Oversampler::Clear()
 {
-    std::fill(mUpState.begin(), mUpState.end(), State{0.0f, 0.0f});
-    std::fill(mDownState.begin(), mDownState.end(), State{0.0f, 0.0f});
+    std::fill(mUpState.begin(), mUpState.end(), State {0.0f, 0.0f});
+    std::fill(mDownState.begin(), mDownState.end(), State {0.0f, 0.0f});
 }
 } // namespace dsp

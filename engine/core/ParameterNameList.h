@@ -21,9 +21,9 @@ extern const ParameterNameList TubeScreamer808ParameterNames;
 extern const ParameterNameList BitCrusherParameterNames;
 extern const ParameterNameList PitchShiftDelayParameterNames;
 extern const ParameterNameList SpaceEchoLiteParameterNames;
-extern const ParameterNameList LFOParameterNames; // first entry is parameter 14
-extern const ParameterNameList OctaverDelayParameterNames; // first entry is parameter 32
+extern const ParameterNameList LFOParameterNames;                 // first entry is parameter 14
+extern const ParameterNameList OctaverDelayParameterNames;        // first entry is parameter 32
 extern const ParameterNameList MultibandCompressorParameterNames; // first entry is parameter 77
-extern const ParameterNameList FlangerBelLiteParameterNames; // first entry is parameter 25
-extern const ParameterNameList Juno6ChorusParameterNames; // first entry is parameter 25
+extern const ParameterNameList FlangerBelLiteParameterNames;      // first entry is parameter 25
+extern const ParameterNameList Juno6ChorusParameterNames;         // first entry is parameter 25
 } // namespace dsp

@@ -26,7 +26,7 @@ struct ProcessContext
     float mTempo = 120.0f;
     float mSongPosition = 0.0f; // quarter notes at the start of the block
     bool mPlaying = false;
-    int32_t mOffline = 0; // 1 when the host renders offline
+    int32_t mOffline = 0;         // 1 when the host renders offline
     uint32_t mPositionOffset = 0; // sample from which mRebasedPosition applies; 0 when the position runs on
     float mRebasedPosition = 0.0f;
 

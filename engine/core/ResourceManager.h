@@ -46,7 +46,7 @@ public:
         std::shared_ptr<T> mResource;
     };
 
-    static constexpr std::chrono::milliseconds WorkerPause{10};
+    static constexpr std::chrono::milliseconds WorkerPause {10};
 
     ResourceManager() = default;
     // Stops and joins the worker; then the rendering ring's tasks and the worker ring's tasks are
@@ -94,9 +94,8 @@ public:
     void Collect()
     {
         std::lock_guard<std::mutex> lock(mRegistryLock);
-        std::erase_if(mRegistry, [](const std::unique_ptr<ResourceBase>& holder) {
-            return !holder || holder->UseCount() <= 1;
-        });
+        std::erase_if(mRegistry,
+                      [](const std::unique_ptr<ResourceBase>& holder) { return !holder || holder->UseCount() <= 1; });
     }
 
     // One pass of the worker: collect, then run every task of the worker ring.
@@ -160,7 +159,7 @@ private:
     mutable std::mutex mRegistryLock;
     Ring mWorkerRing;
     Ring mRenderingRing;
-    std::atomic<bool> mStop{false};
+    std::atomic<bool> mStop {false};
     std::thread mThread;
 };
 

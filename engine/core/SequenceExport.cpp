@@ -67,7 +67,7 @@ void SequenceExportCollector::Collect(const MIDIEventQueue& queue, float length,
     const bool inside = length > cycle;
     const int32_t tick = TruncateToInt32((cycle + phase) * static_cast<float>(ticksPerStep));
     const int32_t tiedTick = static_cast<int32_t>(
-        std::min<int64_t>(int64_t{tick} + kExportTieTicks, std::numeric_limits<int32_t>::max()));
+        std::min<int64_t>(int64_t {tick} + kExportTieTicks, std::numeric_limits<int32_t>::max()));
     for (const MIDIQueueEntry& entry : queue)
     {
         if (entry.mKind != MIDIQueueEntry::kKindMidiMessage)

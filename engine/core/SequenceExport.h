@@ -15,9 +15,9 @@ inline constexpr uint32_t kExportTicksPerQuarter = 960;
 inline constexpr uint64_t kExportListBytes = kExportEventCount * sizeof(MIDIEvent);
 static_assert(kExportListBytes == 6152);
 // Every list position not written by the collector.
-inline constexpr MIDIEvent kExportFillerEvent{0, 0xB0, 102, 0, 0};
+inline constexpr MIDIEvent kExportFillerEvent {0, 0xB0, 102, 0, 0};
 // Handed to the sequencer after its priming pass.
-inline constexpr MIDIEvent kExportPrimingNoteOn{0, 0x91, 48, 127, 0};
+inline constexpr MIDIEvent kExportPrimingNoteOn {0, 0x91, 48, 127, 0};
 // How much later a note-off ends after a note-on collected on a slid step.
 inline constexpr int32_t kExportTieTicks = 10;
 // Used for the step length and the export's own context when the captured tempo is not positive.

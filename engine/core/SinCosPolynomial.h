@@ -19,8 +19,7 @@ inline float SinKernel(float r, float z) noexcept
 // cos(r) with z = r * r.
 inline float CosKernel(float z) noexcept
 {
-    return ((2.443315711809948e-5f * z - 1.388731625493765e-3f) * z + 4.166664568298827e-2f) * z * z -
-           0.5f * z + 1.0f;
+    return ((2.443315711809948e-5f * z - 1.388731625493765e-3f) * z + 4.166664568298827e-2f) * z * z - 0.5f * z + 1.0f;
 }
 
 // The reduced argument x - y pi/4, y a whole number of octants.

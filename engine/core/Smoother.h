@@ -37,8 +37,8 @@ public:
     bool IsSettled() const { return mCurrent == mTarget; }
 
 protected:
-    T mTarget{};
-    T mCurrent{};
+    T mTarget {};
+    T mCurrent {};
 };
 
 // Slew-rate limit: a straight ramp crossing `span` in `time` seconds.
@@ -136,7 +136,7 @@ protected:
     double mInvB = 0.0; // 1 / b
     double mA4 = 0.0;   // a to the fourth
     double mThreshold = 1e-12;
-    double mA = 0.0;    // the pole a
+    double mA = 0.0; // the pole a
 };
 
 // A straight ramp over M samples followed by the one-pole low-pass.

@@ -50,8 +50,7 @@ public:
     template <typename... ChildArgs>
     explicit SynthProcessor(std::vector<dsp::ModuleParameter> engineParameters, ChildArgs&&... childArgs)
         : Base("", 0, 2, MakeSynthOwnParameters(std::move(engineParameters)), std::forward<ChildArgs>(childArgs)...),
-          mMasterVolume(kMasterVolumeTime, 1),
-          mMeter("DigitalPPM")
+          mMasterVolume(kMasterVolumeTime, 1), mMeter("DigitalPPM")
     {
     }
 
@@ -111,7 +110,7 @@ public:
         mMasterVolume.UpdateCoefficients();
         mSoundOffStep = sampleRate > 0.0f ? 1.0f / (kSoundOffSeconds * sampleRate) : 1.0f;
         float* pointers[1] = {nullptr};
-        dsp::AllocateChannelBuffers(static_cast<uint32_t>(std::max(maximumBlockSize, int32_t{1})), mGainStorage,
+        dsp::AllocateChannelBuffers(static_cast<uint32_t>(std::max(maximumBlockSize, int32_t {1})), mGainStorage,
                                     pointers);
         mGainBuffer = pointers[0];
         mGainCapacity = static_cast<uint32_t>(mGainStorage.size());
@@ -176,7 +175,7 @@ public:
     {
         if (mPresetLoading)
             return false;
-        return mParameterChanges.Push(ParameterChange{index, 0, normalizedValue});
+        return mParameterChanges.Push(ParameterChange {index, 0, normalizedValue});
     }
 
     // Queues a data block {index, size, data}; the producer keeps the bytes alive until the block has
@@ -185,7 +184,7 @@ public:
     {
         if (mPresetLoading)
             return false;
-        return mDataChanges.Push(DataParameterChange{index, 0, size, data});
+        return mDataChanges.Push(DataParameterChange {index, 0, size, data});
     }
 
     ParameterQueue& GetParameterChangeQueue() { return mParameterChanges; }
@@ -193,8 +192,11 @@ public:
 
     // ---- what the processor interface asks
 
-    void GetToolTipText(uint32_t index, char* buffer, uint32_t capacity) { GetParameterTooltip(index, capacity, buffer); }
-    uint32_t GetEngineLatency() const { return static_cast<uint32_t>(std::max(GetLatency(), int32_t{0})); }
+    void GetToolTipText(uint32_t index, char* buffer, uint32_t capacity)
+    {
+        GetParameterTooltip(index, capacity, buffer);
+    }
+    uint32_t GetEngineLatency() const { return static_cast<uint32_t>(std::max(GetLatency(), int32_t {0})); }
 
     // ---- children
 
@@ -202,7 +204,7 @@ public:
     // declaration order; the order of the list does not matter.
     void InitChildSet(std::span<const uint32_t> positions, float sampleRate, int32_t blockSize)
     {
-        InitChildSetImpl(positions, sampleRate, blockSize, std::make_index_sequence<sizeof...(Children)>{});
+        InitChildSetImpl(positions, sampleRate, blockSize, std::make_index_sequence<sizeof...(Children)> {});
     }
     void InitChildSet(std::initializer_list<uint32_t> positions, float sampleRate, int32_t blockSize)
     {

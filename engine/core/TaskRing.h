@@ -61,8 +61,8 @@ public:
     }
 
 private:
-    alignas(64) std::atomic<uint64_t> mWriteIndex{0};
-    alignas(64) std::atomic<uint64_t> mReadIndex{0};
+    alignas(64) std::atomic<uint64_t> mWriteIndex {0};
+    alignas(64) std::atomic<uint64_t> mReadIndex {0};
     alignas(64) std::unique_ptr<Task[]> mEntries;
 };
 } // namespace dsp

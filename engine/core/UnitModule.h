@@ -17,9 +17,9 @@ class UnitModule : public Module
 public:
     // One default parameter per name, named from the list, all dirty flags clear.
     template <typename NameList>
-        requires std::ranges::input_range<const NameList&> &&
-                 std::constructible_from<std::string, std::ranges::range_reference_t<const NameList&>>
-    UnitModule(std::string name, int32_t inputCount, int32_t outputCount, const NameList& parameterNames)
+    requires std::ranges::input_range<const NameList&> &&
+        std::constructible_from<std::string, std::ranges::range_reference_t<const NameList&>>
+        UnitModule(std::string name, int32_t inputCount, int32_t outputCount, const NameList& parameterNames)
         : Module(std::move(name), inputCount, outputCount)
     {
         for (auto&& parameterName : parameterNames)

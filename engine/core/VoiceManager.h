@@ -11,8 +11,7 @@ namespace engine
 {
 // A base that adds nothing.
 struct Empty
-{
-};
+{};
 
 // One note as the voice manager sees it.
 struct NoteInfo
@@ -29,7 +28,7 @@ struct VoiceInfoT
 {
     static constexpr uint8_t kNoNote = 255;
 
-    Note mNote{};
+    Note mNote {};
     bool mActive = false;
     uint64_t mStartStamp = std::numeric_limits<uint64_t>::max(); // block counter when the voice started
     bool mReleased = false;
@@ -55,15 +54,15 @@ enum class AllocationMode : uint8_t
 struct VoiceManagerConfig
 {
     uint32_t mVoiceCount = 1;
-    uint32_t mGroupSize = 1;          // voices started together for one note
+    uint32_t mGroupSize = 1; // voices started together for one note
     bool mMonophonic = false;
-    bool mLegato = false;             // monophonic: a new or returning note continues the voice
+    bool mLegato = false; // monophonic: a new or returning note continues the voice
     NotePriority mNotePriority = NotePriority::kLast;
     AllocationMode mAllocationMode = AllocationMode::kNormal;
-    bool mRestartInRelease = false;   // a note arriving in the release continues the voice legato
-    bool mHold = false;               // note-offs leave the note stack untouched
-    uint32_t mSameNoteLimit = 0;      // 0: off
-    bool mOmni = true;                // note-offs match the voice's note on any channel
+    bool mRestartInRelease = false; // a note arriving in the release continues the voice legato
+    bool mHold = false;             // note-offs leave the note stack untouched
+    uint32_t mSameNoteLimit = 0;    // 0: off
+    bool mOmni = true;              // note-offs match the voice's note on any channel
 };
 
 // The voice that a voice manager would give up first, as it answers FindOldestVoice.
@@ -116,9 +115,9 @@ protected:
     void RemoveHeldNote(uint8_t note);
     bool IsNoteHeld(uint8_t note) const { return note < kNoteCount && mKeyCounts[note] > 0; }
 
-    std::array<NoteInfo, kNoteCount> mNoteStack{};
+    std::array<NoteInfo, kNoteCount> mNoteStack {};
     uint64_t mNoteStackSize = 0;
-    std::array<uint8_t, kNoteCount> mKeyCounts{};
+    std::array<uint8_t, kNoteCount> mKeyCounts {};
     VoiceManagerConfig mConfig;
     uint32_t mVoicesStarted = 0; // round-robin start point
     uint32_t mLastVoice = 0;
@@ -174,13 +173,13 @@ public:
     // no voice qualifies.
     OldestVoice FindOldestVoice() override
     {
-        constexpr uint64_t kNotReleasedPenalty = uint64_t{1} << 51;
+        constexpr uint64_t kNotReleasedPenalty = uint64_t {1} << 51;
         const Candidates oldest = FindOldestCandidates(true);
         if (oldest.mReleased.mVoice != kNoVoice)
-            return OldestVoice{oldest.mReleased.mVoice, oldest.mReleased.mStamp};
+            return OldestVoice {oldest.mReleased.mVoice, oldest.mReleased.mStamp};
         if (oldest.mActive.mVoice != kNoVoice)
-            return OldestVoice{oldest.mActive.mVoice, oldest.mActive.mStamp + kNotReleasedPenalty};
-        return OldestVoice{0, std::numeric_limits<uint64_t>::max()};
+            return OldestVoice {oldest.mActive.mVoice, oldest.mActive.mStamp + kNotReleasedPenalty};
+        return OldestVoice {0, std::numeric_limits<uint64_t>::max()};
     }
 
     void StealVoice(uint32_t voice) override
@@ -222,8 +221,8 @@ public:
         mLastVoice = 0;
         for (uint32_t v = 0; v < VoiceCount; ++v)
         {
-            mVoices[v] = VoiceInfo{};
-            mPending[v] = Pending{};
+            mVoices[v] = VoiceInfo {};
+            mPending[v] = Pending {};
         }
     }
 
@@ -267,7 +266,7 @@ public:
                     continue;
                 ++playing;
                 if (!mVoices[v].mStolen && !mPending[v].mPending && mVoices[v].mStartStamp < oldest.mStamp)
-                    oldest = StealCandidate{v, mVoices[v].mStartStamp};
+                    oldest = StealCandidate {v, mVoices[v].mStartStamp};
             }
             if (playing >= mConfig.mSameNoteLimit && oldest.mVoice != kNoVoice)
             {
@@ -487,7 +486,7 @@ public:
         const uint8_t status = event.mStatus;
         if (status < 0x80 || status > 0x9F || event.mData1 >= kNoteCount)
             return;
-        const NoteInfo note{event.mData1, event.mData2, static_cast<uint8_t>(status & 0x0F), 0};
+        const NoteInfo note {event.mData1, event.mData2, static_cast<uint8_t>(status & 0x0F), 0};
         const bool noteOn = (status & 0xF0) == 0x90 && event.mData2 > 0;
         if (noteOn)
         {
@@ -549,7 +548,7 @@ public:
 protected:
     struct Pending
     {
-        NoteInfo mNote{};
+        NoteInfo mNote {};
         bool mPending = false;
     };
 
@@ -574,7 +573,7 @@ protected:
             StealCandidate& best = voice.mReleased ? oldest.mReleased : oldest.mActive;
             if (best.mVoice == kNoVoice || voice.mStartStamp < best.mStamp ||
                 (laterOfGroup && GroupStart(v) == GroupStart(best.mVoice)))
-                best = StealCandidate{v, voice.mStartStamp};
+                best = StealCandidate {v, voice.mStartStamp};
         }
         return oldest;
     }
@@ -631,7 +630,7 @@ protected:
     void StealVoice(uint32_t v, const NoteInfo& note)
     {
         KillVoice(v);
-        mPending[v] = Pending{note, true};
+        mPending[v] = Pending {note, true};
     }
 
     void StealGroup(uint32_t v, const NoteInfo& note)
@@ -690,11 +689,11 @@ protected:
         }
     }
 
-    std::array<VoiceInfo, VoiceCount> mVoices{};
-    std::array<uint32_t, VoiceCount> mActive{}; // sorted
+    std::array<VoiceInfo, VoiceCount> mVoices {};
+    std::array<uint32_t, VoiceCount> mActive {}; // sorted
     uint32_t mActiveCount = 0;
-    std::array<Pending, VoiceCount> mPending{};
-    std::array<uint32_t, VoiceCount> mReleased{};
+    std::array<Pending, VoiceCount> mPending {};
+    std::array<uint32_t, VoiceCount> mReleased {};
     uint32_t mReleasedCount = 0;
 };
 } // namespace engine

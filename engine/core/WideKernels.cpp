@@ -13,7 +13,7 @@ bool ProcessorHasWideSet() noexcept
 }
 
 const bool kProcessorHasWideSet = ProcessorHasWideSet();
-std::atomic<bool> gAllowed{true};
+std::atomic<bool> gAllowed {true};
 } // namespace
 
 bool UseWideKernels() noexcept

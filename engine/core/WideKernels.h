@@ -7,7 +7,8 @@
 // forms). The processor is asked once, when the library loads; every x86-64 processor runs the baseline.
 
 // On a function: compiled for the x86-64-v3 set; call it only when UseWideKernels() is true.
-#define ZORVEK_WIDE_KERNEL [[gnu::target("sse3,ssse3,sse4.1,sse4.2,popcnt,cx16,sahf,avx,avx2,bmi,bmi2,f16c,fma,lzcnt,movbe,xsave")]]
+#define ZORVEK_WIDE_KERNEL \
+    [[gnu::target("sse3,ssse3,sse4.1,sse4.2,popcnt,cx16,sahf,avx,avx2,bmi,bmi2,f16c,fma,lzcnt,movbe,xsave")]]
 
 namespace dsp::cpu
 {

@@ -77,8 +77,7 @@ public:
 
     stack_function() noexcept { std::memset(mStorage, 0, Capacity); }
 
-    template <typename Lambda,
-              typename = std::enable_if_t<!std::is_same_v<std::decay_t<Lambda>, stack_function>>>
+    template <typename Lambda, typename = std::enable_if_t<!std::is_same_v<std::decay_t<Lambda>, stack_function>>>
     stack_function(Lambda&& lambda) // NOLINT: implicit like std::function
     {
         static_assert(std::is_invocable_v<std::decay_t<Lambda>&, Args...>, "callable does not take these arguments");

@@ -28,9 +28,7 @@ inline float Clamp1(float v)
 }
 } // namespace
 
-BitCrusher::BitCrusher(std::string name) : BitCrusher(std::move(name), ClockSeed())
-{
-}
+BitCrusher::BitCrusher(std::string name) : BitCrusher(std::move(name), ClockSeed()) {}
 
 BitCrusher::BitCrusher(std::string name, uint32_t seed)
     : UnitModule(std::move(name), 10, 4, kParameterCount), mRandomState(seed != 0 ? seed : kFallbackSeed)
@@ -70,8 +68,8 @@ uint32_t BitCrusher::ClockSeed()
     uint32_t fixed = 0;
     if (dsp::NextFixedSeed(fixed))
         return fixed;
-    const auto ms =
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch());
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now().time_since_epoch());
     return static_cast<uint32_t>(static_cast<uint64_t>(ms.count()) / 10u);
 }
 
@@ -116,8 +114,8 @@ void BitCrusher::ResetImpl(bool)
         mCounter[ch] = 0.0f;
         mHeld[ch] = 0.0f;
         mSlope[ch] = 0.0f;
-        mFilter[ch][0] = FilterState{};
-        mFilter[ch][1] = FilterState{};
+        mFilter[ch][0] = FilterState {};
+        mFilter[ch][1] = FilterState {};
     }
     mJitterCounter = 0;
 }
@@ -311,7 +309,8 @@ bool BitCrusher::Process(const ProcessContext& context)
             mHeld[c] = v;
 
             if (companding)
-                v = compress * drivemath::RationalLog2(1.0f + scale * std::fabs(v)) * (v >= 0.0f ? 0.30103f : -0.30103f);
+                v = compress * drivemath::RationalLog2(1.0f + scale * std::fabs(v)) *
+                    (v >= 0.0f ? 0.30103f : -0.30103f);
 
             float r;
             if (-mDeadZone < v && v < mDeadZone)

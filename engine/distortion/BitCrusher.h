@@ -119,7 +119,7 @@ private:
     float mGain = 1.0f;
     float mInvGain = 1.0f;
 
-    SmootherInterpLPF mWetSmoother{0.005, 1};
+    SmootherInterpLPF mWetSmoother {0.005, 1};
     AlignedFloatVector mBlockStorage;
     float* mWetRamp = nullptr;
     float* mDry[2] = {nullptr, nullptr};

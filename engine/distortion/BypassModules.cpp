@@ -26,9 +26,7 @@ void CopyChannel(const dsp::ProcessContext& context, uint32_t channel)
 }
 } // namespace
 
-BypassModule::BypassModule() : dsp::UnitModule("", 1, 1, 0u)
-{
-}
+BypassModule::BypassModule() : dsp::UnitModule("", 1, 1, 0u) {}
 
 BypassModule::~BypassModule() = default;
 
@@ -38,9 +36,7 @@ bool BypassModule::Process(const dsp::ProcessContext& context)
     return true;
 }
 
-BypassedModule::BypassedModule() : dsp::UnitModule("", 3, 2, {"BypassUselessParam"})
-{
-}
+BypassedModule::BypassedModule() : dsp::UnitModule("", 3, 2, {"BypassUselessParam"}) {}
 
 BypassedModule::~BypassedModule() = default;
 

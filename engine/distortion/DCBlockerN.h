@@ -39,10 +39,10 @@ private:
     float mSampleRate = 1.0f;
     float mCutoff = 1.0f;
     // Held four times for vector lanes; one lane is used.
-    std::array<float, 4> mGain{};
-    std::array<float, 4> mNegGain{};
-    std::array<float, 4> mA1{};
-    std::array<float, Channels> mState{};
+    std::array<float, 4> mGain {};
+    std::array<float, 4> mNegGain {};
+    std::array<float, 4> mA1 {};
+    std::array<float, Channels> mState {};
 };
 
 extern template class DCBlockerN<1>;

@@ -140,8 +140,13 @@ template <typename FilterModes>
 void DistoContainer<FilterModes>::RunFilter(const dsp::ProcessContext& context, float* inL, float* inR, float* outL,
                                             float* outR)
 {
-    float* inputs[7] = {inL, inR, nullptr, const_cast<float*>(dsp::InputOrNull(context, 6)),
-                        const_cast<float*>(dsp::InputOrNull(context, 7)), nullptr, nullptr};
+    float* inputs[7] = {inL,
+                        inR,
+                        nullptr,
+                        const_cast<float*>(dsp::InputOrNull(context, 6)),
+                        const_cast<float*>(dsp::InputOrNull(context, 7)),
+                        nullptr,
+                        nullptr};
     PassRightChannel(context.mBlockSize & ~3u, inR, outR);
     float* outputs[2] = {outL, outR};
     dsp::ProcessContext child = context;

@@ -81,7 +81,7 @@ private:
     bool mFilterOn = false;
     bool mDark = false;
 
-    dsp::SmootherInterpLPF mDryWetSmoother{0.005, 1};
+    dsp::SmootherInterpLPF mDryWetSmoother {0.005, 1};
 
     dsp::AlignedFloatVector mStorage;
     float* mIntermediate[2] = {};

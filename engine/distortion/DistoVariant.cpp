@@ -22,14 +22,10 @@ uint32_t DistoVariant::ModelOfType(uint32_t type)
 {
     switch (type)
     {
-    case 9:
-        return kWavefolderModel;
-    case 0:
-        return kPedalModel;
-    case 3:
-        return kWaveshaperModel;
-    default:
-        return kMultiDistModel;
+    case 9: return kWavefolderModel;
+    case 0: return kPedalModel;
+    case 3: return kWaveshaperModel;
+    default: return kMultiDistModel;
     }
 }
 
@@ -40,8 +36,8 @@ DistoVariant::DistoVariant(std::string name, bool linkOutputGain)
     AddOwnParameter(dsp::ModuleParameter("InternalDistoType", kDistoTypeCount, 0.0f, 1.0f));
     const uint32_t drive = AddOwnParameter(dsp::ModuleParameter("Drive"));
     const uint32_t autoGain = AddOwnParameter(dsp::ModuleParameter("AutoGain"));
-    const uint32_t outputGain =
-        AddOwnParameter(dsp::ModuleParameter("OutputGain", MappingTools::kMappingLinear, -24.0f, 3.0f, 1.0f));
+    const uint32_t outputGain = AddOwnParameter(
+        dsp::ModuleParameter("OutputGain", MappingTools::kMappingLinear, -24.0f, 3.0f, 1.0f));
 
     LinkOwnParameter(drive, kWavefolderFirst + dsp::Wavefolder::kDrive);
     LinkOwnParameter(drive, kWaveshaperFirst + dsp::Waveshaper::kDrive);

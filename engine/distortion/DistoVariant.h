@@ -21,10 +21,9 @@ namespace Processor
 // level modulation, 6/7 unused by the models. Outputs: 0/1 audio.
 // Parameters: 0-5 waveshaper, 6-12 pedal, 13-24 wavefolder, 25-34 multi-curve drive, 35-39 the variant's
 // five, 40 "InternalDistoType", 41 "Drive", 42 "AutoGain", 43 "OutputGain".
-class DistoVariant
-    : public engine::FadingModuleVariant<8, 2, dsp::Waveshaper, dsp::TubeScreamer808,
-                                         engine::IOSubset<dsp::Wavefolder, 6, 2>,
-                                         engine::IOSubset<engine::IgnoreInputs<dsp::MultiDist, 2>, 6, 2>>
+class DistoVariant : public engine::FadingModuleVariant<8, 2, dsp::Waveshaper, dsp::TubeScreamer808,
+                                                        engine::IOSubset<dsp::Wavefolder, 6, 2>,
+                                                        engine::IOSubset<engine::IgnoreInputs<dsp::MultiDist, 2>, 6, 2>>
 {
 public:
     using Base = engine::FadingModuleVariant<8, 2, dsp::Waveshaper, dsp::TubeScreamer808,
@@ -53,8 +52,8 @@ public:
 
     static constexpr uint32_t kDistoTypeCount = 16;
     // The multi-curve drive's curve of each distortion type, -1 for the types of the other models.
-    static constexpr std::array<float, kDistoTypeCount> kCurveOfType = {-1, 0, 1, -1, 2,  3,  4,  5,
-                                                                        6,  -1, 7, 8, 9, 10, 11, 12};
+    static constexpr std::array<float, kDistoTypeCount> kCurveOfType = {-1, 0,  1, -1, 2, 3,  4,  5,
+                                                                        6,  -1, 7, 8,  9, 10, 11, 12};
     // The model (ModuleType) of a distortion type.
     static uint32_t ModelOfType(uint32_t type);
 

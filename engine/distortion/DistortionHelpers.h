@@ -68,10 +68,7 @@ struct BufferPointerCount
     static constexpr std::size_t value = 1;
 };
 template <std::size_t N>
-struct BufferPointerCount<float* [N]>
-{
-    static constexpr std::size_t value = N;
-};
+struct BufferPointerCount<float* [N]> { static constexpr std::size_t value = N; };
 template <std::size_t N>
 struct BufferPointerCount<std::array<float*, N>>
 {
@@ -84,12 +81,12 @@ struct BufferPointerCount<std::array<float*, N>>
 // float* (which takes as many buffers as it has elements), filled in argument order. The vector is
 // emptied first, so every buffer starts at zero. Returns the number of buffers.
 template <typename First, typename... Rest>
-    requires(!std::is_same_v<std::remove_cvref_t<First>, std::span<float*>>)
-std::size_t AllocateChannelBuffers(uint32_t blockSize, AlignedFloatVector& storage, First& first, Rest&... rest)
+requires(!std::is_same_v<std::remove_cvref_t<First>, std::span<float*>>) std::size_t
+    AllocateChannelBuffers(uint32_t blockSize, AlignedFloatVector& storage, First& first, Rest&... rest)
 {
     constexpr std::size_t kCount = detail::BufferPointerCount<std::remove_cv_t<First>>::value +
-                                   (std::size_t{0} + ... + detail::BufferPointerCount<std::remove_cv_t<Rest>>::value);
-    std::array<float*, kCount> pointers{};
+                                   (std::size_t {0} + ... + detail::BufferPointerCount<std::remove_cv_t<Rest>>::value);
+    std::array<float*, kCount> pointers {};
     storage.clear();
     AllocateChannelBuffers(blockSize, storage, std::span<float*>(pointers.data(), kCount));
     float* const* cursor = pointers.data();

@@ -55,32 +55,55 @@ constexpr int kNoRange = -1;
 constexpr auto kMultiDrive = static_cast<int>(DistortionModule::kDistoOffset + MainDistoVariant::kMultiDistDrive);
 constexpr auto kPlateGain = static_cast<int>(DistortionModule::kDistoOffset + MainDistoVariant::kPlateGain);
 constexpr auto kTransistorGain = static_cast<int>(DistortionModule::kDistoOffset + MainDistoVariant::kTransistorGain);
-constexpr auto kRampartOverdrive =
-    static_cast<int>(DistortionModule::kDistoOffset + MainDistoVariant::kRampartOverdriveGain);
+constexpr auto kRampartOverdrive = static_cast<int>(DistortionModule::kDistoOffset +
+                                                    MainDistoVariant::kRampartOverdriveGain);
 constexpr auto kTapeDrive = static_cast<int>(DistortionModule::kDistoOffset + MainDistoVariant::kTapeDrive);
 
 // Preset 5 selects the germanium type and re-ranges nothing: the preamp keeps its 0 to 60 dB "Gain".
 constexpr std::array<Preset, DistortionModule::kPresetCount> kPresets = {{
-    {26, kRampartOverdrive, -25.0f, 30.0f, 6.0f, -6.0f,
+    {26,
+     kRampartOverdrive,
+     -25.0f,
+     30.0f,
+     6.0f,
+     -6.0f,
      {true, {On(4, -6, 1000, 0.7f), On(5, -20, 3000, 2.8f), kBandOff}},
      {true, {On(4, 6, 1000, 0.7f), On(5, 6, 3000, 0.7f), kBandOff}}},
     {7, kMultiDrive, -12.0f, 48.0f, 0.0f, -6.0f, kEqOff, kEqOff},
-    {9, kMultiDrive, -12.0f, 30.0f, 12.0f, -12.0f,
+    {9,
+     kMultiDrive,
+     -12.0f,
+     30.0f,
+     12.0f,
+     -12.0f,
      {true, {On(4, -9, 250, 0.707f), kBandOff, kBandOff}},
      {true, {On(4, 9, 250, 0.707f), kBandOff, kBandOff}}},
-    {5, kMultiDrive, -12.0f, 30.0f, 8.0f, -8.0f,
+    {5,
+     kMultiDrive,
+     -12.0f,
+     30.0f,
+     8.0f,
+     -8.0f,
      {true, {On(3, -3, 135, 0.7f), On(4, 3, 3000, 0.7f), kBandOff}},
      kEqOff},
-    {22, kTransistorGain, 0.0f, 24.0f, 12.0f, -12.0f,
+    {22,
+     kTransistorGain,
+     0.0f,
+     24.0f,
+     12.0f,
+     -12.0f,
      {true, {On(4, 12, 500, 0.7f), On(5, 6, 2000, 0.7f), kBandOff}},
      {true, {On(4, -6, 500, 2.0f), kBandOff, kBandOff}}},
     {21, kNoRange, 0.0f, 0.0f, 0.0f, 0.0f, kEqOff, kEqOff},
-    {22, kTransistorGain, 0.0f, 30.0f, 12.0f, -12.0f,
+    {22,
+     kTransistorGain,
+     0.0f,
+     30.0f,
+     12.0f,
+     -12.0f,
      {true, {On(3, 6, 250, 0.7f), On(4, -15, 1000, 2.3f), On(5, 6, 2000, 0.7f)}},
      {true, {On(4, -6, 1000, 0.7f), On(5, 3, 2000, 0.78f), kBandOff}}},
-    {26, kRampartOverdrive, -25.0f, 52.0f, 12.0f, -12.0f,
-     {true, {On(3, -6, 90, 0.7f), kBandOff, kBandOff}},
-     kEqOff},
+    {26, kRampartOverdrive, -25.0f, 52.0f, 12.0f, -12.0f, {true, {On(3, -6, 90, 0.7f), kBandOff, kBandOff}}, kEqOff},
     {4, kMultiDrive, -12.0f, 36.0f, 6.0f, -8.0f, kEqOff, kEqOff},
     {27, kTapeDrive, 0.0f, 30.0f, 4.8f, -4.8f, kEqOff, kEqOff},
     {0, kPlateGain, 18.0f, 60.0f, 2.0f, -4.0f, kEqOff, kEqOff},
@@ -116,12 +139,10 @@ float Clamp01(float x)
 } // namespace
 
 DistortionModule::DistortionModule(std::string name)
-    : dsp::ModuleContainer<EQVariant, MainDistoVariant, EQVariant>(std::move(name), 3, 1, OwnParameters(),
-                                                                   std::make_tuple(std::string("PreEQ")),
-                                                                   std::tuple<>(),
-                                                                   std::make_tuple(std::string("PostEQ"))),
-      mInputGain(DbToLinear(kGainMinimumDb)),
-      mOutputGain(DbToLinear(kGainMinimumDb))
+    : dsp::ModuleContainer<EQVariant, MainDistoVariant, EQVariant>(
+          std::move(name), 3, 1, OwnParameters(), std::make_tuple(std::string("PreEQ")), std::tuple<>(),
+          std::make_tuple(std::string("PostEQ"))),
+      mInputGain(DbToLinear(kGainMinimumDb)), mOutputGain(DbToLinear(kGainMinimumDb))
 {
     SetLinearRange(*this, kConfInputGain, kGainMinimumDb, kGainMaximumDb);
     SetLinearRange(*this, kConfOutputGain, kGainMinimumDb, kGainMaximumDb);
@@ -197,7 +218,7 @@ void DistortionModule::ApplyPreset(int preset)
 
     // Drive parameters set from outside keep their knob position through the range changes and the
     // shared knob's write below.
-    std::array<float, MainDistoVariant::kDriveTypeCount> keptDrive{};
+    std::array<float, MainDistoVariant::kDriveTypeCount> keptDrive {};
     for (uint32_t t = 0; t < MainDistoVariant::kDriveTypeCount; ++t)
         keptDrive[t] = Container::GetParameter(kDistoOffset + MainDistoVariant::kDriveTargets[t]);
 
@@ -279,7 +300,7 @@ bool DistortionModule::Process(const dsp::ProcessContext& context)
     child.mOutputCount = 1;
     dsp::RunModule(PreEQ(), child);
 
-    std::array<float*, kDistoInputCount> distoInputs{};
+    std::array<float*, kDistoInputCount> distoInputs {};
     distoInputs[0] = mWet;
     if (float* modulation = InputPointer(context, 2))
         for (uint32_t input : MainDistoVariant::kDriveModulationInputs)

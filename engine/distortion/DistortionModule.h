@@ -84,7 +84,7 @@ private:
 
     SetMask mSetFromOutside;
     int mAppliedPreset = -1;
-    dsp::SmootherLPF mDryWet{0.01, 1};
+    dsp::SmootherLPF mDryWet {0.01, 1};
     float mInputGain;
     float mOutputGain;
     uint32_t mCapacity = 0;

@@ -17,8 +17,7 @@ EQVariant::EQVariant(std::string name) : Base(std::move(name), 0)
         SetParameter(OnIndex(band), 1.0f);
     for (uint32_t band = 0; band < kBandCount; ++band)
         WithLeafParameter(*this, CutoffIndex(band), [](dsp::ModuleParameter& cutoff) {
-            cutoff.SetMapping(MappingTools::kMappingExp, kCutoffMinimum, kCutoffMaximum, kCutoffCurvature, 0.5f,
-                              false);
+            cutoff.SetMapping(MappingTools::kMappingExp, kCutoffMinimum, kCutoffMaximum, kCutoffCurvature, 0.5f, false);
         });
 }
 

@@ -32,7 +32,7 @@ struct ModulationWiring
 
 constexpr ModulationWiring Wiring(uint32_t signal1, uint32_t signal2, std::initializer_list<uint32_t> cleared)
 {
-    ModulationWiring wiring{signal1, signal2, {kNoEntry, kNoEntry, kNoEntry, kNoEntry, kNoEntry, kNoEntry, kNoEntry}};
+    ModulationWiring wiring {signal1, signal2, {kNoEntry, kNoEntry, kNoEntry, kNoEntry, kNoEntry, kNoEntry, kNoEntry}};
     uint32_t i = 0;
     for (uint32_t entry : cleared)
         wiring.mCleared[i++] = entry;
@@ -107,14 +107,10 @@ FXVariant& FX9Container::Slot(uint32_t index)
 {
     switch (index)
     {
-    case 0:
-        return Child<0>();
-    case 1:
-        return Child<1>();
-    case 2:
-        return Child<2>();
-    default:
-        return Child<3>();
+    case 0: return Child<0>();
+    case 1: return Child<1>();
+    case 2: return Child<2>();
+    default: return Child<3>();
     }
 }
 

@@ -69,8 +69,8 @@ private:
     alignas(16) float mGain[4] = {};
     alignas(16) float mInverseGain[4] = {};
 
-    dsp::SmootherLPF mBus1Level{0.005, 1};
-    dsp::SmootherLPF mBus2Level{0.005, 1};
+    dsp::SmootherLPF mBus1Level {0.005, 1};
+    dsp::SmootherLPF mBus2Level {0.005, 1};
     bool mFirstSlot = false;
 
     dsp::AlignedFloatVector mStorage;
@@ -81,6 +81,6 @@ private:
     float* mBus2Ramp = nullptr;
     uint32_t mBlockSize = 0;
 
-    std::array<std::array<float*, FXVariant::kDeclaredInputCount>, kSlotCount> mSlotInputs{};
+    std::array<std::array<float*, FXVariant::kDeclaredInputCount>, kSlotCount> mSlotInputs {};
 };
 } // namespace Processor

@@ -45,7 +45,7 @@ uint32_t Truncated(float plain)
     return plain > 0.0f ? static_cast<uint32_t>(plain) : 0u;
 }
 
-constexpr uint64_t kFloatMask = (uint64_t{1} << 48) - 1;
+constexpr uint64_t kFloatMask = (uint64_t {1} << 48) - 1;
 
 // f(memory) for each DelayLineMemory of the slot's alternative of that type; nothing for a type whose
 // lines hold their own memory.
@@ -237,8 +237,8 @@ bool FXVariant::SetType(float value, bool plain)
 void FXVariant::RetireLineBlock(LineBlock* block)
 {
     block->mNext = mLineRetired.load(std::memory_order_relaxed);
-    while (!mLineRetired.compare_exchange_weak(block->mNext, block, std::memory_order_release,
-                                               std::memory_order_relaxed))
+    while (
+        !mLineRetired.compare_exchange_weak(block->mNext, block, std::memory_order_release, std::memory_order_relaxed))
     {
     }
 }
@@ -668,42 +668,24 @@ float FXVariant::GetMainControlValue()
     };
     switch (GetActiveType())
     {
-    case kReverb:
-        return read(4);
-    case kDelay:
-        return either(27, 29, 19);
-    case kTapeEcho:
-        return read(37) != 0.0f ? read(38) : read(33);
-    case kOctaverDelay:
-        return either(89, 82, 81);
-    case kChorus:
-        return read(97);
-    case kJuno6Chorus:
-        return read(139);
-    case kFlanger:
-        return either(155, 157, 149);
-    case kPhaser:
-        return either(165, 167, 166);
-    case kCompressor:
-        return read(204);
-    case kMultibandCompressor:
-        return read(306);
-    case kBitCrusher:
-        return read(311);
-    case kFilter:
-        return GetParameterPlain(339) > 2.0f ? read(343) : read(340);
-    case kParamEq:
-        return read(362);
-    case kStereoPan:
-        return either(373, 375, 374);
-    case kDistortion:
-        return read(kTypeOffset[kDistortion] + DistoVariant::kDriveIndex);
-    case kFlangerBelLite:
-        return read(503);
-    case kSuperUnison:
-        return read(510);
-    default:
-        return 0.0f;
+    case kReverb: return read(4);
+    case kDelay: return either(27, 29, 19);
+    case kTapeEcho: return read(37) != 0.0f ? read(38) : read(33);
+    case kOctaverDelay: return either(89, 82, 81);
+    case kChorus: return read(97);
+    case kJuno6Chorus: return read(139);
+    case kFlanger: return either(155, 157, 149);
+    case kPhaser: return either(165, 167, 166);
+    case kCompressor: return read(204);
+    case kMultibandCompressor: return read(306);
+    case kBitCrusher: return read(311);
+    case kFilter: return GetParameterPlain(339) > 2.0f ? read(343) : read(340);
+    case kParamEq: return read(362);
+    case kStereoPan: return either(373, 375, 374);
+    case kDistortion: return read(kTypeOffset[kDistortion] + DistoVariant::kDriveIndex);
+    case kFlangerBelLite: return read(503);
+    case kSuperUnison: return read(510);
+    default: return 0.0f;
     }
 }
 } // namespace Processor

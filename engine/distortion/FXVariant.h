@@ -49,19 +49,18 @@ namespace Processor
 //
 // Inputs: 0/1 audio, 2-106 the effects' modulation inputs (each effect its own block), 107 "SendLevel"
 // modulation. Outputs: 0/1 audio. Parameters: the effects' 515 in type order, then 17 of its own.
-class FXVariant
-    : public engine::FadingModuleVariant<
-          2, 2, BypassedModule, dsp::Reverb, dsp::Delay, dsp::SpaceEchoLite, dsp::OctaverDelay, dsp::Chorus,
-          dsp::Juno6Chorus, dsp::Flanger, dsp::Phaser, dsp::Compressor, dsp::MultibandCompressor,
-          engine::IOSubset<dsp::BitCrusher, 10, 2>, dsp::MultiModeFilterPresetOchreFX, dsp::ParamEq<5>,
-          dsp::StereoPan, DistoContainer<DistoDefaultFilterModes>, dsp::FlangerBelLite, dsp::SuperUnison>
+class FXVariant : public engine::FadingModuleVariant<
+                      2, 2, BypassedModule, dsp::Reverb, dsp::Delay, dsp::SpaceEchoLite, dsp::OctaverDelay, dsp::Chorus,
+                      dsp::Juno6Chorus, dsp::Flanger, dsp::Phaser, dsp::Compressor, dsp::MultibandCompressor,
+                      engine::IOSubset<dsp::BitCrusher, 10, 2>, dsp::MultiModeFilterPresetOchreFX, dsp::ParamEq<5>,
+                      dsp::StereoPan, DistoContainer<DistoDefaultFilterModes>, dsp::FlangerBelLite, dsp::SuperUnison>
 {
 public:
     using Base = engine::FadingModuleVariant<
         2, 2, BypassedModule, dsp::Reverb, dsp::Delay, dsp::SpaceEchoLite, dsp::OctaverDelay, dsp::Chorus,
         dsp::Juno6Chorus, dsp::Flanger, dsp::Phaser, dsp::Compressor, dsp::MultibandCompressor,
-        engine::IOSubset<dsp::BitCrusher, 10, 2>, dsp::MultiModeFilterPresetOchreFX, dsp::ParamEq<5>,
-        dsp::StereoPan, DistoContainer<DistoDefaultFilterModes>, dsp::FlangerBelLite, dsp::SuperUnison>;
+        engine::IOSubset<dsp::BitCrusher, 10, 2>, dsp::MultiModeFilterPresetOchreFX, dsp::ParamEq<5>, dsp::StereoPan,
+        DistoContainer<DistoDefaultFilterModes>, dsp::FlangerBelLite, dsp::SuperUnison>;
 
     enum EffectType : uint32_t
     {
@@ -121,8 +120,8 @@ public:
         kChildOffsets[15], kChildOffsets[16], kChildOffsets[17]};
 
     // The compressor's gain-reduction meter, cleared when the slot becomes fully bypassed.
-    static constexpr uint32_t kCompressorOutGainReductionIndex =
-        kTypeOffset[kCompressor] + dsp::Compressor::kOutGainReduction;
+    static constexpr uint32_t kCompressorOutGainReductionIndex = kTypeOffset[kCompressor] +
+                                                                 dsp::Compressor::kOutGainReduction;
 
     // The parameters that "Dry_Wet_Internal" drives, in order.
     static constexpr std::array<uint32_t, 17> kDryWetTargets = {
@@ -145,8 +144,8 @@ public:
         kTypeOffset[kSuperUnison] + dsp::SuperUnison::kWet};
     // Stored states and the plug-in's parameter list bind to these positions.
     static_assert(kCompressorOutGainReductionIndex == 209);
-    static_assert(kDryWetTargets == std::array<uint32_t, 17>{16, 21, 80, 36, 93, 135, 146, 189, 197, 303, 310, 338,
-                                                             345, 402, 464, 497, 511});
+    static_assert(kDryWetTargets == std::array<uint32_t, 17> {16, 21, 80, 36, 93, 135, 146, 189, 197, 303, 310, 338,
+                                                              345, 402, 464, 497, 511});
 
     explicit FXVariant(std::string name);
     ~FXVariant() override;
@@ -230,16 +229,16 @@ private:
     // Frees every block the slot holds or that waits in its hand-over slots (worker stopped).
     void DropLineMemory();
 
-    dsp::SmootherInterpLPF mGainSmoother{0.02, 1};
+    dsp::SmootherInterpLPF mGainSmoother {0.02, 1};
     dsp::AlignedFloatVector mStorage;
     float* mGainRamp = nullptr;
     float* mScaled[2] = {};
     uint32_t mBlockSize = 0;
     bool mSendActive = false;
     bool mFullyBypassed = false;
-    std::array<float*, kUsedInputCount> mInputTable{};
+    std::array<float*, kUsedInputCount> mInputTable {};
 
-    std::array<LineBlock*, kEffectTypeCount> mLent{};
+    std::array<LineBlock*, kEffectTypeCount> mLent {};
     dsp::EngineResourceManager* mWorker = nullptr;
     bool mInitialised = false;
     bool mRendering = false;
@@ -248,11 +247,11 @@ private:
     bool mPendingTypePlain = false;
     uint32_t mAskedType = kNoType;
     // Rendering thread to worker: the type and float count asked for ((type + 1) << 48 | floats), 0 when none.
-    std::atomic<uint64_t> mLineRequest{0};
+    std::atomic<uint64_t> mLineRequest {0};
     // Worker to rendering thread: built memory; rendering thread to worker: the blocks to free, a list.
-    std::atomic<LineBlock*> mLineReady{nullptr};
-    std::atomic<LineBlock*> mLineRetired{nullptr};
+    std::atomic<LineBlock*> mLineReady {nullptr};
+    std::atomic<LineBlock*> mLineRetired {nullptr};
     // A service task is in the worker's ring.
-    std::atomic<bool> mServiceQueued{false};
+    std::atomic<bool> mServiceQueued {false};
 };
 } // namespace Processor

@@ -178,7 +178,7 @@ public:
         if (alternative >= kAlternativeCount)
             return false;
         const auto a = static_cast<uint32_t>(alternative);
-        std::array<float*, kMaxAlternativeInputs> inputs{};
+        std::array<float*, kMaxAlternativeInputs> inputs {};
         const uint32_t count = mAlternativeInputs[a];
         for (uint32_t i = 0; i < count; ++i)
         {
@@ -268,14 +268,14 @@ private:
         }
     }
 
-    dsp::SmootherSRL mBypassGain{0.05f, 1.0f, 1};
-    dsp::SmootherSRL mChangeGain{0.025f, 1.0f, 1};
+    dsp::SmootherSRL mBypassGain {0.05f, 1.0f, 1};
+    dsp::SmootherSRL mChangeGain {0.025f, 1.0f, 1};
     dsp::AlignedFloatVector mRampStorage;
     float* mBypassRamp = nullptr;
     float* mChangeRamp = nullptr;
     uint32_t mMaximumBlockSize = 0;
     uint32_t mUsedInputCount = NumSharedInputs;
-    std::array<uint32_t, kAlternativeCount> mAlternativeInputs{};
-    std::array<uint32_t, kAlternativeCount> mSliceStart{};
+    std::array<uint32_t, kAlternativeCount> mAlternativeInputs {};
+    std::array<uint32_t, kAlternativeCount> mSliceStart {};
 };
 } // namespace engine

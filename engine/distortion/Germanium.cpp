@@ -23,7 +23,7 @@ float* InputPointer(const dsp::ProcessContext& context, uint32_t i)
 } // namespace
 
 Germanium::Germanium()
-    : dsp::ModuleContainer<dsp::GrampianPreamp>("Germanium", 2, 1, std::vector<dsp::ModuleParameter>{},
+    : dsp::ModuleContainer<dsp::GrampianPreamp>("Germanium", 2, 1, std::vector<dsp::ModuleParameter> {},
                                                 std::make_tuple(std::string("GrampianPreamp")))
 {
     SetParameter(dsp::GrampianPreamp::kConfGainSmoother, 1.0f);
@@ -67,10 +67,10 @@ bool Germanium::Process(const dsp::ProcessContext& context)
         return true;
 
     dsp::GrampianPreamp& preamp = Preamp();
-    std::array<float*, 5> preampInputs{};
+    std::array<float*, 5> preampInputs {};
     preampInputs[0] = InputPointer(context, 0);
     preampInputs[2] = InputPointer(context, 1);
-    std::array<float*, 4> preampOutputs{mPreampOut, nullptr, mFade, nullptr};
+    std::array<float*, 4> preampOutputs {mPreampOut, nullptr, mFade, nullptr};
     dsp::ProcessContext preampContext = context;
     preampContext.mInputs = preampInputs.data();
     preampContext.mInputCount = static_cast<uint32_t>(preampInputs.size());

@@ -38,7 +38,7 @@ public:
     bool Process(const dsp::ProcessContext& context) override;
 
 private:
-    dsp::SmootherSRL mFadeGain{0.2f, 1.0f, 1};
+    dsp::SmootherSRL mFadeGain {0.2f, 1.0f, 1};
     GermaniumOutputStage mOutputStage;
     dsp::Biquad mHighPass;
     uint32_t mMaximumBlockSize = 0;

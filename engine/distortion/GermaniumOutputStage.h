@@ -37,9 +37,9 @@ private:
     int32_t mUpdateCounter = 0;
 
     float mKG = 0.0f;
-    float mG[19] = {}; // G1..G18 at their own index
+    float mG[19] = {};   // G1..G18 at their own index
     double mGd[19] = {}; // G widened once, for the per-sample step
-    double mJ[39] = {}; // J1..J38 at their own index
-    double mX[12] = {}; // X1..X11 at their own index
+    double mJ[39] = {};  // J1..J38 at their own index
+    double mX[12] = {};  // X1..X11 at their own index
 };
 } // namespace Processor

@@ -124,10 +124,10 @@ bool GrampianPreamp::Process(const ProcessContext& context)
     const uint32_t n = std::min(context.mBlockSize & ~3u, mMaximumBlockSize);
     if (n == 0 || mGainLinear == nullptr)
         return true;
-    const uint32_t channels =
-        context.mInputCount > 1 && InputOrNull(context, 1) != nullptr && mParameters[kStereo].GetNormalized() > 0.5f
-            ? 2u
-            : 1u;
+    const uint32_t channels = context.mInputCount > 1 && InputOrNull(context, 1) != nullptr &&
+                                      mParameters[kStereo].GetNormalized() > 0.5f
+                                  ? 2u
+                                  : 1u;
     const auto count = static_cast<int32_t>(n);
 
     for (uint32_t c = 0; c < channels; ++c)

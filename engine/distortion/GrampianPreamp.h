@@ -61,8 +61,8 @@ private:
     GrampianStageA mStageA[2];
     GrampianStageB mStageB[2];
     GrampianStageC mStageC[2];
-    SmootherSRL mGainSlew{1.0f, 60.0f, 1};
-    SmootherInterpLPF mGainLowPass{0.03, 1};
+    SmootherSRL mGainSlew {1.0f, 60.0f, 1};
+    SmootherInterpLPF mGainLowPass {0.03, 1};
     int32_t mPreampType = 0;
     bool mTypeChanged = false;
     int32_t mGainSmootherSelector = 0;

@@ -95,7 +95,8 @@ void GrampianStageA::UpdateCoefficients()
     K[23] = A[13] * i2 + A[17];
     const double P = K[22] * K[19] + K[18];
     const double i3 = i2 + 0.004545454401522875;
-    const double Dn = -22.492128372192383 * A[21] - 22.492128372192383 * A[13] * (P * i3 + K[4] * (K[15] * K[9] + K[11]));
+    const double Dn = -22.492128372192383 * A[21] -
+                      22.492128372192383 * A[13] * (P * i3 + K[4] * (K[15] * K[9] + K[11]));
     K[24] = 1.0 / Dn;
     K[25] = D(22.492128f) * A[13] * ((K[17] + K[21] * K[19]) * i3 + K[4] * N);
     K[27] = -P / Dn;
@@ -121,10 +122,9 @@ void GrampianStageA::Reset()
     mCurrent = mTarget + 0.001f;
     UpdateCoefficients();
     mCounter = 0;
-    const double initial[12] = {-1.8222644796870375, -1.9123541193545017, -0.34204707825852876,
-                                -0.34204707825852876, -1.9123541193545017, -1915.774590137087,
-                                -1.896806524888205,   -1.9123541193545017, -3.4671135659841776,
-                                -4.618121914605324,   3.3818780853946757,  0.0};
+    const double initial[12] = {-1.8222644796870375, -1.9123541193545017, -0.34204707825852876, -0.34204707825852876,
+                                -1.9123541193545017, -1915.774590137087,  -1.896806524888205,   -1.9123541193545017,
+                                -3.4671135659841776, -4.618121914605324,  3.3818780853946757,   0.0};
     std::copy(initial, initial + 12, mS);
 }
 
@@ -332,8 +332,7 @@ inline float GrampianStageC::Step(float xa, float xb, float& H)
     const double l = (mCd[5] * g + U[2]) * mCd[18];
     const double m = (((mCd[17] * l + g) * mCd[13] + a2) * mCd[11] + e) * 30.048076629638672;
     const float o = 1000.0f * xa + 1500.0f * xb;
-    const float r =
-        Omega(22.492128372192383 * (U[1] - g - mCd[17] * l) + mCd[27] * m + mCd[25] * o + mCd[26]);
+    const float r = Omega(22.492128372192383 * (U[1] - g - mCd[17] * l) + mCd[27] * m + mCd[25] * o + mCd[26]);
     const float t = r * C[24] - 2.133735e-5f;
     const float u = Omega(mCd[21] * o - (300480.7662963867 * t - 270.43268966674805) + m + mCd[23]);
     U[1] = (mCd[8] * t + U[1]) * mCd[7];

@@ -38,7 +38,7 @@ private:
 
     int32_t mCount = 0;
     float mFs = 44100.0f;
-    float A[22] = {}; // A1..A21 at their own index
+    float A[22] = {};    // A1..A21 at their own index
     double mAd[22] = {}; // A widened once, for the per-sample step's double expressions
     float mKa = 0.0f;
     float mTarget = 0.5f;
@@ -91,9 +91,9 @@ public:
 
 private:
     int32_t mCount = 0;
-    float C[28] = {}; // C1..C27
+    float C[28] = {};    // C1..C27
     double mCd[28] = {}; // C widened once, for the per-sample step's double expressions
-    double U[6] = {}; // U1..U5
+    double U[6] = {};    // U1..U5
 };
 
 // Stage A in place on main, then stage C on (main, aux) in place, in one pass over the samples: the

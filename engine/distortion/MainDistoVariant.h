@@ -27,20 +27,16 @@ namespace Processor
 // types' 67 in type order, then "ModuleType", "Bypass", "CopyOnBypass", "CrossfadeOnBypass",
 // "FadeOnModuleChange" and "Drive" (67 to 72).
 class MainDistoVariant
-    : public engine::FadingModuleVariant<1, 1, engine::IOSubset<dsp::MultiDist, 5, 1>,
-                                         engine::IOSubset<dsp::PlatePreamp, 3, 1>,
-                                         engine::IOSubset<dsp::Wavefolder, 6, 1>,
-                                         engine::IOSubset<dsp::Rectifier, 8, 1>, Germanium, Transistor,
-                                         engine::IOSubset<dsp::RampartAsMultiDist, 5, 1>,
-                                         engine::IOSubset<dsp::TapeDistortion, 5, 1>>
+    : public engine::FadingModuleVariant<
+          1, 1, engine::IOSubset<dsp::MultiDist, 5, 1>, engine::IOSubset<dsp::PlatePreamp, 3, 1>,
+          engine::IOSubset<dsp::Wavefolder, 6, 1>, engine::IOSubset<dsp::Rectifier, 8, 1>, Germanium, Transistor,
+          engine::IOSubset<dsp::RampartAsMultiDist, 5, 1>, engine::IOSubset<dsp::TapeDistortion, 5, 1>>
 {
 public:
-    using Base = engine::FadingModuleVariant<1, 1, engine::IOSubset<dsp::MultiDist, 5, 1>,
-                                             engine::IOSubset<dsp::PlatePreamp, 3, 1>,
-                                             engine::IOSubset<dsp::Wavefolder, 6, 1>,
-                                             engine::IOSubset<dsp::Rectifier, 8, 1>, Germanium, Transistor,
-                                             engine::IOSubset<dsp::RampartAsMultiDist, 5, 1>,
-                                             engine::IOSubset<dsp::TapeDistortion, 5, 1>>;
+    using Base = engine::FadingModuleVariant<
+        1, 1, engine::IOSubset<dsp::MultiDist, 5, 1>, engine::IOSubset<dsp::PlatePreamp, 3, 1>,
+        engine::IOSubset<dsp::Wavefolder, 6, 1>, engine::IOSubset<dsp::Rectifier, 8, 1>, Germanium, Transistor,
+        engine::IOSubset<dsp::RampartAsMultiDist, 5, 1>, engine::IOSubset<dsp::TapeDistortion, 5, 1>>;
 
     enum DriveType : uint32_t
     {
@@ -89,7 +85,7 @@ public:
 
     // The drive parameter of every type, in type order: the targets of "Drive".
     static constexpr std::array<uint32_t, kDriveTypeCount> kDriveTargets = {
-        kMultiDistDrive, kPlateGain,     kWavefolderDrive, kRectifierSlope,
+        kMultiDistDrive, kPlateGain,      kWavefolderDrive, kRectifierSlope,
         kGermaniumGain,  kTransistorGain, kRampartDrive,    kTapeDrive};
 
     static constexpr int kDriveSettingCount = 28;

@@ -179,7 +179,8 @@ bool MultiDist::UpdateParameters(const ProcessContext& context)
     {
         mOutputSmoother.Jump(
             Pow10Db(mParameters[kConfGainStagingOut].GetPlain() + mParameters[kOutputGain].GetPlain()));
-        const float drive = mParameters[kDrive].GetModulatedPlain(context, 2) + mParameters[kConfGainStagingIn].GetPlain();
+        const float drive = mParameters[kDrive].GetModulatedPlain(context, 2) +
+                            mParameters[kConfGainStagingIn].GetPlain();
         mDriveSmoother.Jump(drive);
         mCompensationGain = Pow10Db(CompensationDb(CurveForDistType(), drive));
         if (mAntiAliasing)
@@ -242,7 +243,7 @@ bool MultiDist::Process(const ProcessContext& context)
     for (int ch = 0; ch < mChannelCount; ++ch)
     {
         float* out = static_cast<uint32_t>(ch) < context.mOutputCount && context.mOutputs ? context.mOutputs[ch]
-                                                                                           : nullptr;
+                                                                                          : nullptr;
         if (out == nullptr)
             continue;
         const float* in = static_cast<uint32_t>(ch) < context.mInputCount && context.mInputs ? context.mInputs[ch]
@@ -269,8 +270,7 @@ bool MultiDist::Process(const ProcessContext& context)
 
         if (mAntiAliasing)
         {
-            MultiDistCurve::ShapeBlockAntiAliased(mCurve, work, workCount, mPreviousInput[ch],
-                                                  mPreviousIntegral[ch]);
+            MultiDistCurve::ShapeBlockAntiAliased(mCurve, work, workCount, mPreviousInput[ch], mPreviousIntegral[ch]);
         }
         else
         {

@@ -61,8 +61,8 @@ private:
     int CurveForDistType();
     void RefreshIntegrals();
 
-    std::array<int, kMaxCurves> mCurveList{};
-    std::array<int, kMaxCurves> mCurvePositions{};
+    std::array<int, kMaxCurves> mCurveList {};
+    std::array<int, kMaxCurves> mCurvePositions {};
     uint32_t mCurveCount = 0;
 
     int mCurve = 1;
@@ -77,8 +77,8 @@ private:
     float mPreviousInput[2] = {0.0f, 0.0f};
     float mPreviousIntegral[2] = {0.0f, 0.0f};
 
-    SmootherInterpLPF mDriveSmoother{0.002, 1};
-    SmootherInterpLPF mOutputSmoother{0.002, 1};
+    SmootherInterpLPF mDriveSmoother {0.002, 1};
+    SmootherInterpLPF mOutputSmoother {0.002, 1};
     Oversampler mOversamplers[2] = {Oversampler(2), Oversampler(2)};
 
     uint32_t mMaximumBlockSize = 0;

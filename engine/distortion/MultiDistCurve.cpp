@@ -68,7 +68,7 @@ constexpr float kTwoThirds = 2.0f / 3.0f;
 constexpr float kCurve1Joints[2] = {kThird, kTwoThirds};
 constexpr float kCurve2Joints[1] = {0.5f};
 
-constexpr Segment kCurve3Segment{0.0f, 0.0f, 1.0f, 1.0f, -4.5781655f};
+constexpr Segment kCurve3Segment {0.0f, 0.0f, 1.0f, 1.0f, -4.5781655f};
 constexpr float kCurve3Joints[1] = {1.0f};
 
 constexpr Segment kCurve4Segments[7] = {
@@ -82,16 +82,16 @@ constexpr Segment kCurve4Segments[7] = {
 };
 constexpr float kCurve4Joints[7] = {-1.0f, -0.9375f, -0.25f, 0.0f, 0.058495f, 0.718663f, 1.0f};
 
-constexpr Segment kCurve5Rise{-0.5f, -1.0f, -0.125f, -0.5f, -2.6771033f};
-constexpr Segment kCurve5Top{0.375f, 0.5f, 0.625f, 1.0f, -3.3231502f};
+constexpr Segment kCurve5Rise {-0.5f, -1.0f, -0.125f, -0.5f, -2.6771033f};
+constexpr Segment kCurve5Top {0.375f, 0.5f, 0.625f, 1.0f, -3.3231502f};
 constexpr float kCurve5Joints[5] = {-0.5f, -0.125f, 0.0f, 0.375f, 0.625f};
 
 constexpr float kCurve6K = 3.6384306f;
-constexpr Segment kCurve6Last{0.5625f, 0.9375f, 1.0f, 1.0f, -15.788583f};
+constexpr Segment kCurve6Last {0.5625f, 0.9375f, 1.0f, 1.0f, -15.788583f};
 
 constexpr float kCurve7K = 4.7152257f;
-constexpr Segment kCurve7Down{0.0f, 0.0f, -0.25f, -1.0f, -kCurve7K};
-constexpr Segment kCurve7Up{-0.25f, -1.0f, -0.5f, 0.0f, kCurve7K};
+constexpr Segment kCurve7Down {0.0f, 0.0f, -0.25f, -1.0f, -kCurve7K};
+constexpr Segment kCurve7Up {-0.25f, -1.0f, -0.5f, 0.0f, kCurve7K};
 constexpr int kCurve7HalfPeriods = 500; // covers |x| <= 124.75
 constexpr float kCurve7Limit = 124.75f;
 
@@ -112,10 +112,10 @@ constexpr Segment kCurve10Segments[4] = {
 };
 constexpr float kCurve10Joints[4] = {0.06552262f, 0.079563186f, 0.3978159f, 0.5444617f};
 
-constexpr Segment kCurve11Start{0.0f, 0.0f, 0.125f, 0.25f, -2.999285f};
+constexpr Segment kCurve11Start {0.0f, 0.0f, 0.125f, 0.25f, -2.999285f};
 constexpr float kCurve11Joints[3] = {0.125f, 0.1875f, 0.5625f};
 
-constexpr Segment kCurve12Bend{0.375f, 0.75f, 1.0f, 1.0f, -10.496884f};
+constexpr Segment kCurve12Bend {0.375f, 0.75f, 1.0f, 1.0f, -10.496884f};
 constexpr float kCurve12Joints[4] = {0.1875f, 0.25f, 0.375f, 1.0f};
 
 constexpr float kTwoPi = 6.2831855f;
@@ -168,14 +168,10 @@ float Raw4(int s, float x)
 {
     switch (s)
     {
-    case 0:
-        return -0.5821325f * x;
-    case 4:
-        return 2.7096572f * x * x;
-    case 7:
-        return 0.9052924f * x;
-    default:
-        return I(kCurve4Segments[s], x);
+    case 0: return -0.5821325f * x;
+    case 4: return 2.7096572f * x * x;
+    case 7: return 0.9052924f * x;
+    default: return I(kCurve4Segments[s], x);
     }
 }
 
@@ -183,18 +179,12 @@ float Raw5(int s, float x)
 {
     switch (s)
     {
-    case 0:
-        return -x;
-    case 1:
-        return I(kCurve5Rise, x);
-    case 2:
-        return 2.0f * x * x;
-    case 3:
-        return 0.6666667f * x * x;
-    case 4:
-        return I(kCurve5Top, x);
-    default:
-        return x;
+    case 0: return -x;
+    case 1: return I(kCurve5Rise, x);
+    case 2: return 2.0f * x * x;
+    case 3: return 0.6666667f * x * x;
+    case 4: return I(kCurve5Top, x);
+    default: return x;
     }
 }
 
@@ -221,14 +211,10 @@ float Raw11(int s, float u)
 {
     switch (s)
     {
-    case 0:
-        return I(kCurve11Start, u);
-    case 1:
-        return 0.25f * u;
-    case 2:
-        return u * u - 0.125f * u;
-    default:
-        return u;
+    case 0: return I(kCurve11Start, u);
+    case 1: return 0.25f * u;
+    case 2: return u * u - 0.125f * u;
+    default: return u;
     }
 }
 
@@ -236,16 +222,11 @@ float Raw12(int s, float u)
 {
     switch (s)
     {
-    case 0:
-        return u * u;
-    case 1:
-        return 0.75f * u - u * u;
-    case 2:
-        return 2.0f * u * u - 0.75f * u;
-    case 3:
-        return I(kCurve12Bend, u);
-    default:
-        return u;
+    case 0: return u * u;
+    case 1: return 0.75f * u - u * u;
+    case 2: return 2.0f * u * u - 0.75f * u;
+    case 3: return I(kCurve12Bend, u);
+    default: return u;
     }
 }
 
@@ -353,32 +334,22 @@ inline float Curve(float x)
         const int seg = SegmentOf(kCurve4Joints, x);
         switch (seg)
         {
-        case 0:
-            return -0.5821325f;
-        case 4:
-            return 5.4193144f * x;
-        case 7:
-            return 0.9052924f;
-        default:
-            return S(kCurve4Segments[seg], x);
+        case 0: return -0.5821325f;
+        case 4: return 5.4193144f * x;
+        case 7: return 0.9052924f;
+        default: return S(kCurve4Segments[seg], x);
         }
     }
     else if constexpr (C == 5)
     {
         switch (SegmentOf(kCurve5Joints, x))
         {
-        case 0:
-            return -1.0f;
-        case 1:
-            return S(kCurve5Rise, x);
-        case 2:
-            return 4.0f * x;
-        case 3:
-            return 1.3333334f * x;
-        case 4:
-            return S(kCurve5Top, x);
-        default:
-            return 1.0f;
+        case 0: return -1.0f;
+        case 1: return S(kCurve5Rise, x);
+        case 2: return 4.0f * x;
+        case 3: return 1.3333334f * x;
+        case 4: return S(kCurve5Top, x);
+        default: return 1.0f;
         }
     }
     else if constexpr (C == 6)
@@ -421,30 +392,21 @@ inline float Curve(float x)
     {
         switch (SegmentOf(kCurve11Joints, u))
         {
-        case 0:
-            return s * S(kCurve11Start, u);
-        case 1:
-            return s * 0.25f;
-        case 2:
-            return s * (2.0f * u - 0.125f);
-        default:
-            return s;
+        case 0: return s * S(kCurve11Start, u);
+        case 1: return s * 0.25f;
+        case 2: return s * (2.0f * u - 0.125f);
+        default: return s;
         }
     }
     else if constexpr (C == 12)
     {
         switch (SegmentOf(kCurve12Joints, u))
         {
-        case 0:
-            return s * (2.0f * u);
-        case 1:
-            return s * (0.375f - 2.0f * (u - 0.1875f));
-        case 2:
-            return s * (4.0f * (u - 0.25f) + 0.25f);
-        case 3:
-            return s * S(kCurve12Bend, u);
-        default:
-            return s;
+        case 0: return s * (2.0f * u);
+        case 1: return s * (0.375f - 2.0f * (u - 0.1875f));
+        case 2: return s * (4.0f * (u - 0.25f) + 0.25f);
+        case 3: return s * S(kCurve12Bend, u);
+        default: return s;
         }
     }
     else if constexpr (C == 13)
@@ -637,38 +599,22 @@ decltype(auto) Dispatch(int curve, Fn&& fn)
 {
     switch (curve)
     {
-    case 0:
-        return fn.template operator()<0>();
-    case 1:
-        return fn.template operator()<1>();
-    case 2:
-        return fn.template operator()<2>();
-    case 3:
-        return fn.template operator()<3>();
-    case 4:
-        return fn.template operator()<4>();
-    case 5:
-        return fn.template operator()<5>();
-    case 6:
-        return fn.template operator()<6>();
-    case 7:
-        return fn.template operator()<7>();
-    case 8:
-        return fn.template operator()<8>();
-    case 9:
-        return fn.template operator()<9>();
-    case 10:
-        return fn.template operator()<10>();
-    case 11:
-        return fn.template operator()<11>();
-    case 12:
-        return fn.template operator()<12>();
-    case 13:
-        return fn.template operator()<13>();
-    case 14:
-        return fn.template operator()<14>();
-    default:
-        return fn.template operator()<15>();
+    case 0: return fn.template operator()<0>();
+    case 1: return fn.template operator()<1>();
+    case 2: return fn.template operator()<2>();
+    case 3: return fn.template operator()<3>();
+    case 4: return fn.template operator()<4>();
+    case 5: return fn.template operator()<5>();
+    case 6: return fn.template operator()<6>();
+    case 7: return fn.template operator()<7>();
+    case 8: return fn.template operator()<8>();
+    case 9: return fn.template operator()<9>();
+    case 10: return fn.template operator()<10>();
+    case 11: return fn.template operator()<11>();
+    case 12: return fn.template operator()<12>();
+    case 13: return fn.template operator()<13>();
+    case 14: return fn.template operator()<14>();
+    default: return fn.template operator()<15>();
     }
 }
 

@@ -281,8 +281,8 @@ bool PlatePreamp::Process(const ProcessContext& context)
     }
 
     if (mAutoComp)
-        mCompState =
-            RenderLinearRamp(n, mCompRamp, mCompState, DbToLinear(Comp(mGainRamp[n - 1])), mInvMaximumBlockSize);
+        mCompState = RenderLinearRamp(n, mCompRamp, mCompState, DbToLinear(Comp(mGainRamp[n - 1])),
+                                      mInvMaximumBlockSize);
 
     // The follower measures the gained signal now in output 0.
     {

@@ -97,8 +97,8 @@ private:
     bool mOversamplingEnabled = true;
     uint32_t mFactor = 1;
     Oversampler mOversampler;
-    SmootherInterpLPF mGainSmoother{0.1, 1};
-    SmootherInterpLPF mAsymmetrySmoother{0.2, 1};
+    SmootherInterpLPF mGainSmoother {0.1, 1};
+    SmootherInterpLPF mAsymmetrySmoother {0.2, 1};
     bool mFeedback = false;
     bool mAutoComp = false;
     float mStagingIn = 0.0f;
@@ -108,7 +108,7 @@ private:
     Section mShelf;
     Section mLowPass;
     Curve mCurve;
-    EnvFollower mFollower{"EnvFollower"};
+    EnvFollower mFollower {"EnvFollower"};
     AlignedFloatVector mBufferStorage;
     float* mFollowerOut = nullptr;
     float* mUpsampled = nullptr;

@@ -99,33 +99,33 @@ private:
     float* mOverdriveOut[2] = {nullptr, nullptr}; // C
     float* mShaped[2] = {nullptr, nullptr};       // D
     float* mOutputRamp = nullptr;
-    float* mHarmonicGain = nullptr;   // gH
+    float* mHarmonicGain = nullptr; // gH
     float* mOverdriveDb = nullptr;
-    float* mOverdriveGain = nullptr;  // gO
-    float* mOverdriveComp = nullptr;  // W
-    float* mHarmonicFade = nullptr;   // R1
-    float* mOverdriveFade = nullptr;  // R2
-    float* mTypeFade = nullptr;       // R3
+    float* mOverdriveGain = nullptr;   // gO
+    float* mOverdriveComp = nullptr;   // W
+    float* mHarmonicFade = nullptr;    // R1
+    float* mOverdriveFade = nullptr;   // R2
+    float* mTypeFade = nullptr;        // R3
     float* mOverdriveShaped = nullptr; // E
-    float* mHarmonicComp = nullptr;   // Q
+    float* mHarmonicComp = nullptr;    // Q
     AlignedFloatVector mFollowerStorage;
     float* mFollowerInput1[2] = {nullptr, nullptr};
     float* mFollowerInput2[2] = {nullptr, nullptr};
     float* mFollowerOutput = nullptr;
 
-    SmootherLPF mOutputSmoother{0.005, 1};
-    SmootherLPF mHarmonicSmoother{0.005, 1};
-    SmootherLPF mOverdriveSmoother{0.005, 1};
-    SmootherSRL mHarmonicStageFade{0.1f, 1.0f, 1};
-    SmootherSRL mOverdriveStageFade{0.1f, 1.0f, 1};
-    SmootherSRL mTypeFadeSmoother{0.01f, 1.0f, 1};
+    SmootherLPF mOutputSmoother {0.005, 1};
+    SmootherLPF mHarmonicSmoother {0.005, 1};
+    SmootherLPF mOverdriveSmoother {0.005, 1};
+    SmootherSRL mHarmonicStageFade {0.1f, 1.0f, 1};
+    SmootherSRL mOverdriveStageFade {0.1f, 1.0f, 1};
+    SmootherSRL mTypeFadeSmoother {0.01f, 1.0f, 1};
 
     bool mHarmonicOff = true;
     bool mOverdriveOff = true;
     bool mHarmonicSettled = true;
     bool mOverdriveSettled = true;
 
-    float mHarmonicMinimum = 0.0f;  // linear
+    float mHarmonicMinimum = 0.0f;    // linear
     float mOverdriveMinimum = -25.0f; // dB
 
     float mFilterB0 = 0.0f;
@@ -138,7 +138,7 @@ private:
     bool mFeedback = false;
     bool mAutoCompAlt = false;
 
-    EnvFollower mHarmonicFollower{"EnvFollower"};
-    EnvFollower mOverdriveFollower{"EnvFollower"};
+    EnvFollower mHarmonicFollower {"EnvFollower"};
+    EnvFollower mOverdriveFollower {"EnvFollower"};
 };
 } // namespace dsp

@@ -115,9 +115,7 @@ void RampartDistoWithCurve::InitImpl(float sampleRate, int32_t maximumBlockSize)
     mCurveFade.UpdateCoefficients();
 }
 
-void RampartDistoWithCurve::ResetImpl(bool)
-{
-}
+void RampartDistoWithCurve::ResetImpl(bool) {}
 
 bool RampartDistoWithCurve::UpdateParameters(const ProcessContext&)
 {

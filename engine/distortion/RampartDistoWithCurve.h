@@ -73,7 +73,7 @@ public:
 private:
     RampartDistoCurveEmph mEmphasis;
     RampartDistoCurveDeEmph mDeEmphasis;
-    SmootherSRL mCurveFade{0.1f, 1.0f, 1};
+    SmootherSRL mCurveFade {0.1f, 1.0f, 1};
     uint32_t mMaximumBlockSize = 0;
     AlignedFloatVector mBlockStorage;
     float* mDriveOutput[2] = {nullptr, nullptr};

@@ -114,8 +114,8 @@ bool Rectifier::UpdateParameters(const ProcessContext& context)
         const float s = ClampUnit(BoundedModulatedPlain(mParameters[kSlope], context, 4));
         mLevelSmoother.Jump(-c);
         mSlopeSmoother.Jump(s);
-        mGainSmoother.Jump(
-            DbToLinear(BoundedModulatedPlain(mParameters[kGain], context, 2) + BoundedPlain(mParameters[kConfGainStagingIn])));
+        mGainSmoother.Jump(DbToLinear(BoundedModulatedPlain(mParameters[kGain], context, 2) +
+                                      BoundedPlain(mParameters[kConfGainStagingIn])));
         mKneeSmoother.Jump(BoundedModulatedPlain(mParameters[kKnee], context, 5));
         mCompState = Comp(c, s);
     }

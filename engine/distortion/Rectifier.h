@@ -56,10 +56,10 @@ private:
     float mInvMaximumBlockSize = 1.0f;
     uint32_t mChannelCount = 0;
     bool mStereo = true;
-    SmootherInterpLPF mGainSmoother{0.01, 1};
-    SmootherInterpLPF mLevelSmoother{0.01, 1};
-    SmootherInterpLPF mSlopeSmoother{0.01, 1};
-    SmootherInterpLPF mKneeSmoother{0.01, 1};
+    SmootherInterpLPF mGainSmoother {0.01, 1};
+    SmootherInterpLPF mLevelSmoother {0.01, 1};
+    SmootherInterpLPF mSlopeSmoother {0.01, 1};
+    SmootherInterpLPF mKneeSmoother {0.01, 1};
     bool mAutoComp = false;
     bool mFeedback = false;
     float mStagingIn = 0.0f;

@@ -20,19 +20,18 @@ struct Row
 // The measured curve at selected entries; every entry between two of these rows lies within 0.001 of
 // the straight line joining them, so the full table is built by linear interpolation between them.
 constexpr Row kRows[] = {
-    {0, -0.323923f},   {100, -0.323758f}, {200, -0.323432f}, {250, -0.323142f}, {300, -0.322478f},
-    {320, -0.322191f}, {328, -0.321764f}, {332, -0.321083f}, {336, -0.319678f}, {340, -0.317210f},
-    {344, -0.313348f}, {348, -0.308034f}, {352, -0.301604f}, {356, -0.294423f}, {360, -0.286855f},
-    {368, -0.271444f}, {380, -0.247633f}, {400, -0.206844f}, {450, -0.105238f}, {500, -0.004020f},
-    {502, -0.000001f}, {550, 0.095968f},  {600, 0.194052f},  {620, 0.233132f},  {632, 0.259962f},
-    {640, 0.277333f},  {648, 0.291658f},  {652, 0.296810f},  {656, 0.300426f},  {660, 0.302801f},
-    {664, 0.304260f},  {668, 0.305128f},  {676, 0.305987f},  {684, 0.306157f},  {700, 0.305955f},
-    {800, 0.306051f},  {1004, 0.306038f},
+    {0, -0.323923f},   {100, -0.323758f}, {200, -0.323432f}, {250, -0.323142f}, {300, -0.322478f}, {320, -0.322191f},
+    {328, -0.321764f}, {332, -0.321083f}, {336, -0.319678f}, {340, -0.317210f}, {344, -0.313348f}, {348, -0.308034f},
+    {352, -0.301604f}, {356, -0.294423f}, {360, -0.286855f}, {368, -0.271444f}, {380, -0.247633f}, {400, -0.206844f},
+    {450, -0.105238f}, {500, -0.004020f}, {502, -0.000001f}, {550, 0.095968f},  {600, 0.194052f},  {620, 0.233132f},
+    {632, 0.259962f},  {640, 0.277333f},  {648, 0.291658f},  {652, 0.296810f},  {656, 0.300426f},  {660, 0.302801f},
+    {664, 0.304260f},  {668, 0.305128f},  {676, 0.305987f},  {684, 0.306157f},  {700, 0.305955f},  {800, 0.306051f},
+    {1004, 0.306038f},
 };
 
 std::array<float, SEPreamp::kTableSize> BuildTable()
 {
-    std::array<float, SEPreamp::kTableSize> table{};
+    std::array<float, SEPreamp::kTableSize> table {};
     constexpr std::size_t kRowCount = sizeof(kRows) / sizeof(kRows[0]);
     for (std::size_t r = 0; r + 1 < kRowCount; ++r)
     {
@@ -41,8 +40,8 @@ std::array<float, SEPreamp::kTableSize> BuildTable()
         for (int i = a.index; i < b.index; ++i)
         {
             const double t = static_cast<double>(i - a.index) / static_cast<double>(b.index - a.index);
-            table[static_cast<std::size_t>(i)] =
-                static_cast<float>(static_cast<double>(a.value) + t * (static_cast<double>(b.value) - a.value));
+            table[static_cast<std::size_t>(i)] = static_cast<float>(static_cast<double>(a.value) +
+                                                                    t * (static_cast<double>(b.value) - a.value));
         }
     }
     table[SEPreamp::kTableSize - 1] = kRows[kRowCount - 1].value;
@@ -119,8 +118,8 @@ void SEPreamp::InitImpl(float sampleRate, int32_t maximumBlockSize)
 
 void SEPreamp::ResetImpl(bool)
 {
-    mLowPass[0] = LowPassState{};
-    mLowPass[1] = LowPassState{};
+    mLowPass[0] = LowPassState {};
+    mLowPass[1] = LowPassState {};
     mAutoComp = BoundedPlain(mParameters[kConfAutoComp]) > 0.5f;
 }
 

@@ -59,7 +59,7 @@ private:
     uint32_t mChannelCount = 2;
     float mB0 = 1.0f, mB1 = 0.0f, mB2 = 0.0f, mA1 = 0.0f, mA2 = 0.0f;
     LowPassState mLowPass[2];
-    SmootherInterpLPF mGainSmoother{0.01, 1};
+    SmootherInterpLPF mGainSmoother {0.01, 1};
     bool mAutoComp = false;
     bool mFeedback = false;
     float mCompState = 1.0f;

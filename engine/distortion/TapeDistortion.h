@@ -58,8 +58,8 @@ private:
     float mCompState = 1.0f;
     uint32_t mMaximumBlockSize = 0;
     float mInvMaximumBlockSize = 1.0f;
-    SmootherInterpLPF mDriveSmoother{0.01, 1};
-    SmootherInterpLPF mOutputSmoother{0.01, 1};
+    SmootherInterpLPF mDriveSmoother {0.01, 1};
+    SmootherInterpLPF mOutputSmoother {0.01, 1};
     Shelf mPre;
     Shelf mDe;
     float mPreS1[2] = {}, mPreS2[2] = {};

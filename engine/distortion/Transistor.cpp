@@ -8,9 +8,8 @@
 namespace Processor
 {
 Transistor::Transistor()
-    : dsp::ModuleContainer<dsp::SEPreamp, dsp::DCBlockerN<1>>("", 2, 1, std::vector<dsp::ModuleParameter>{},
-                                                               std::tuple<>(),
-                                                               std::make_tuple(std::string("DCBlocker")))
+    : dsp::ModuleContainer<dsp::SEPreamp, dsp::DCBlockerN<1>>("", 2, 1, std::vector<dsp::ModuleParameter> {},
+                                                              std::tuple<>(), std::make_tuple(std::string("DCBlocker")))
 {
     SetParameterPlain(dsp::SEPreamp::kConfGainStagingIn, -6.0f);
     SetParameterPlain(dsp::SEPreamp::kConfGainStagingOut, 2.08f);
@@ -24,7 +23,7 @@ bool Transistor::Process(const dsp::ProcessContext& context)
     const auto input = [&](uint32_t i) -> float* {
         return i < context.mInputCount && context.mInputs != nullptr ? context.mInputs[i] : nullptr;
     };
-    std::array<float*, 5> preampInputs{input(0), nullptr, input(1), nullptr, nullptr};
+    std::array<float*, 5> preampInputs {input(0), nullptr, input(1), nullptr, nullptr};
     dsp::ProcessContext preampContext = context;
     preampContext.mInputs = preampInputs.data();
     preampContext.mInputCount = static_cast<uint32_t>(preampInputs.size());

@@ -100,7 +100,7 @@ void TubeScreamer808::ResetImpl(bool)
     ComputeDriveConstants(0.0f);
     mDriveValue = 0.0f;
     for (ChannelState& channel : mChannels)
-        channel = ChannelState{};
+        channel = ChannelState {};
     mEnvelope = 0.0f;
     mToneValue = 0.0f;
     mToneStale = true;

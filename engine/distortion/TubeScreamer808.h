@@ -87,9 +87,9 @@ private:
     float mEnvelope = 0.0f;
     float mDetectorCoefficient = 0.0f;
 
-    SmootherLPF mDryWetSmoother{0.25, 1};
-    SmootherLPF mDriveSmoother{0.25, 1};
-    SmootherLPF mToneSmoother{0.25, 1};
-    SmootherLPF mLevelSmoother{0.25, 1};
+    SmootherLPF mDryWetSmoother {0.25, 1};
+    SmootherLPF mDriveSmoother {0.25, 1};
+    SmootherLPF mToneSmoother {0.25, 1};
+    SmootherLPF mLevelSmoother {0.25, 1};
 };
 } // namespace dsp

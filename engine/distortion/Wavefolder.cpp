@@ -125,8 +125,8 @@ void Wavefolder::ClearChannelState()
     for (int ch = 0; ch < 2; ++ch)
     {
         mPreviousInput[ch] = 0.0f;
-        mUpFilter[ch] = Filter{};
-        mDownFilter[ch] = Filter{};
+        mUpFilter[ch] = Filter {};
+        mDownFilter[ch] = Filter {};
     }
 }
 
@@ -159,7 +159,8 @@ bool Wavefolder::UpdateParameters(const ProcessContext& context)
 {
     if (mNeedsUpdate)
     {
-        const float drive = mParameters[kDrive].GetModulatedPlain(context, 3) + mParameters[kConfGainStagingIn].GetPlain();
+        const float drive = mParameters[kDrive].GetModulatedPlain(context, 3) +
+                            mParameters[kConfGainStagingIn].GetPlain();
         mDriveSmoother.Jump(drive);
         mWetSmoother.Jump(mParameters[kWet].GetModulatedPlain(context, 2));
         mOutputSmoother.Jump(

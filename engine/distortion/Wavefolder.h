@@ -73,9 +73,9 @@ private:
     Filter mUpFilter[2];
     Filter mDownFilter[2];
 
-    SmootherInterpLPF mWetSmoother{0.005, 1};
-    SmootherInterpLPF mDriveSmoother{0.005, 1};
-    SmootherLPF mOutputSmoother{0.005, 1};
+    SmootherInterpLPF mWetSmoother {0.005, 1};
+    SmootherInterpLPF mDriveSmoother {0.005, 1};
+    SmootherLPF mOutputSmoother {0.005, 1};
 
     float mCompensationGain = 1.0f;
     float mInvMaximumBlockSize = 1.0f;

@@ -61,7 +61,7 @@ float Waveshaper::CompensationDb(float driveDb)
 void Waveshaper::ClearState()
 {
     for (ChannelState& channel : mChannels)
-        channel = ChannelState{};
+        channel = ChannelState {};
     mDetectorLevel = 0.0f;
     mDetectorState = 0.0f;
 }

@@ -59,9 +59,9 @@ private:
     ChannelState mChannels[2];
     bool mAutoComp = false;
 
-    SmootherInterpLPF mDriveSmoother{0.002, 1};
-    SmootherInterpLPF mOutputSmoother{0.002, 1};
-    SmootherInterpLPF mWetSmoother{0.002, 1};
+    SmootherInterpLPF mDriveSmoother {0.002, 1};
+    SmootherInterpLPF mOutputSmoother {0.002, 1};
+    SmootherInterpLPF mWetSmoother {0.002, 1};
 
     uint32_t mMaximumBlockSize = 0;
     AlignedFloatVector mBlockStorage;

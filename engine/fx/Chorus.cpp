@@ -20,9 +20,9 @@ uint32_t VoiceSeed(uint32_t& state)
 } // namespace
 
 Chorus::Chorus(std::string name, uint32_t seed)
-    : UnitModule(std::move(name), 5, 2, kParameterCount),
-      mLFOs{LFO("LFO", VoiceSeed(seed = modfx::NonZeroSeed(seed))), LFO("LFO", VoiceSeed(seed)),
-            LFO("LFO", VoiceSeed(seed))}
+    : UnitModule(std::move(name), 5, 2, kParameterCount), mLFOs {LFO("LFO", VoiceSeed(seed = modfx::NonZeroSeed(seed))),
+                                                                 LFO("LFO", VoiceSeed(seed)),
+                                                                 LFO("LFO", VoiceSeed(seed))}
 {
     using MappingTools::kMappingExp;
     using MappingTools::kMappingLinear;
@@ -80,8 +80,7 @@ void Chorus::InitImpl(float sampleRate, int32_t maximumBlockSize)
     for (LFO& lfo : mLFOs)
     {
         lfo.Init(sampleRate, maximumBlockSize);
-        lfo.Parameter(LFO::kRateUnSynced)
-            .SetMapping(MappingTools::kMappingExp, mFreqMin, mFreqMax, 1.0f, 0.5f, false);
+        lfo.Parameter(LFO::kRateUnSynced).SetMapping(MappingTools::kMappingExp, mFreqMin, mFreqMax, 1.0f, 0.5f, false);
         lfo.MarkDirty(LFO::kRateUnSynced);
         lfo.SetParameterPlain(LFO::kStereoSpread, 90.0f);
     }

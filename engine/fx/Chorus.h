@@ -81,15 +81,15 @@ private:
     float mLowPassCutoff = -1.0f;
     float mHighPassCutoff = -1.0f;
 
-    SmootherInterpLPF mMixSmoother{0.01, 1};
-    SmootherLPF mDelaySmoother{0.2, 1};
-    SmootherLPF mDepthSmoother{0.2, 1};
-    SmootherLPF mFeedbackSmoother{0.01, 1};
-    SmootherSRL mLowPassSlew{0.1f, 1.0f, 1};
-    SmootherSRL mHighPassSlew{0.1f, 1.0f, 1};
-    SmootherInterpLPF mVoiceSmoothers[2 * kMaxVoices] = {
-        SmootherInterpLPF(0.01, 1), SmootherInterpLPF(0.01, 1), SmootherInterpLPF(0.01, 1),
-        SmootherInterpLPF(0.01, 1), SmootherInterpLPF(0.01, 1), SmootherInterpLPF(0.01, 1)};
+    SmootherInterpLPF mMixSmoother {0.01, 1};
+    SmootherLPF mDelaySmoother {0.2, 1};
+    SmootherLPF mDepthSmoother {0.2, 1};
+    SmootherLPF mFeedbackSmoother {0.01, 1};
+    SmootherSRL mLowPassSlew {0.1f, 1.0f, 1};
+    SmootherSRL mHighPassSlew {0.1f, 1.0f, 1};
+    SmootherInterpLPF mVoiceSmoothers[2 * kMaxVoices] = {SmootherInterpLPF(0.01, 1), SmootherInterpLPF(0.01, 1),
+                                                         SmootherInterpLPF(0.01, 1), SmootherInterpLPF(0.01, 1),
+                                                         SmootherInterpLPF(0.01, 1), SmootherInterpLPF(0.01, 1)};
 
     AlignedFloatVector mStorage;
     float* mLFOBuffers[2][kMaxVoices] = {};

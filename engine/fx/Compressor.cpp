@@ -62,8 +62,7 @@ float Pow10(float exponent)
 }
 } // namespace
 
-Compressor::Compressor(std::string name)
-    : DynamicsModuleInterface(std::move(name), 8, 2, CompressorParameters())
+Compressor::Compressor(std::string name) : DynamicsModuleInterface(std::move(name), 8, 2, CompressorParameters())
 {
     SetParameter(kConfOnlyComputeGain, 1.0f);
     SetParameterPlain(kInGainCompensated, 0.0f);

@@ -103,11 +103,11 @@ private:
     float mMakeupGain = 1.0f;
     float mGainLimit = -140.0f;
 
-    SmootherLPF mInputGainSmoother{0.05, 1};
-    SmootherLPF mOutputGainSmoother{0.05, 1};
-    SmootherLPF mRatioSmoother{0.05, 1};
-    SmootherLPF mThresholdSmoother{0.05, 1};
-    SmootherInterpLPF mWetSmoother{0.01, 1};
+    SmootherLPF mInputGainSmoother {0.05, 1};
+    SmootherLPF mOutputGainSmoother {0.05, 1};
+    SmootherLPF mRatioSmoother {0.05, 1};
+    SmootherLPF mThresholdSmoother {0.05, 1};
+    SmootherInterpLPF mWetSmoother {0.01, 1};
 
     DelayLineBase<float> mAudioLine[2];
     DelayLineBase<float> mGainLine[2];

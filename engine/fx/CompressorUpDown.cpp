@@ -64,8 +64,7 @@ float Clamp(float x, float lo, float hi)
 }
 } // namespace
 
-CompressorUpDown::CompressorUpDown(std::string name)
-    : DynamicsModuleInterface(std::move(name), 5, 2, BandParameters())
+CompressorUpDown::CompressorUpDown(std::string name) : DynamicsModuleInterface(std::move(name), 5, 2, BandParameters())
 {
     SetParameterPlain(kInputGain, 0.0f);
     SetParameterPlain(kOutputGain, 0.0f);
@@ -344,7 +343,8 @@ void CompressorUpDown::ComputeGain(const ProcessContext& context)
             const float target = gainBelow + gainAbove;
 
             float& state = gainSmoother.mState[p];
-            const float coefficient = std::fabs(target) > std::fabs(state) ? gainSmoother.mAttack : gainSmoother.mRelease;
+            const float coefficient = std::fabs(target) > std::fabs(state) ? gainSmoother.mAttack
+                                                                           : gainSmoother.mRelease;
             state += coefficient * (target - state);
             mGainDb[k] = state;
         }

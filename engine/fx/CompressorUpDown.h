@@ -104,13 +104,13 @@ private:
     float mKneeWidth = 0.0f;
     float mBelowFactor = 0.0f;
 
-    SmootherLPF mInputGainSmoother{0.05, 1};
-    SmootherLPF mOutputGainSmoother{0.05, 1};
-    SmootherLPF mRatioBelowSmoother{0.05, 1};
-    SmootherLPF mRatioAboveSmoother{0.05, 1};
-    SmootherLPF mThresholdBelowSmoother{0.05, 1};
-    SmootherLPF mThresholdAboveSmoother{0.05, 1};
-    SmootherInterpLPF mAmountSmoother{0.05, 1};
+    SmootherLPF mInputGainSmoother {0.05, 1};
+    SmootherLPF mOutputGainSmoother {0.05, 1};
+    SmootherLPF mRatioBelowSmoother {0.05, 1};
+    SmootherLPF mRatioAboveSmoother {0.05, 1};
+    SmootherLPF mThresholdBelowSmoother {0.05, 1};
+    SmootherLPF mThresholdAboveSmoother {0.05, 1};
+    SmootherInterpLPF mAmountSmoother {0.05, 1};
 
     uint32_t mBlockCapacity = 0;
     AlignedFloatVector mBufferStorage;

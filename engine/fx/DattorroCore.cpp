@@ -13,12 +13,12 @@ namespace dsp
 namespace
 {
 // Lengths and taps in samples at 29761 Hz.
-constexpr float kStageBase[DattorroCore::kStageCount] = {142.0f, 407.0f, 379.0f, 277.0f,
-                                                          908.0f, 2656.0f, 672.0f, 1800.0f};
+constexpr float kStageBase[DattorroCore::kStageCount] = {142.0f, 407.0f,  379.0f, 277.0f,
+                                                         908.0f, 2656.0f, 672.0f, 1800.0f};
 constexpr float kLineBase[DattorroCore::kLineCount] = {4217.0f, 3163.0f, 4453.0f, 3720.0f};
 // Left taps 0 to 6, right taps 7 to 13.
-constexpr float kTapBase[DattorroCore::kTapCount] = {266.0f,  2974.0f, 1913.0f, 1996.0f, 1990.0f, 187.0f, 1066.0f,
-                                                     353.0f,  3627.0f, 1228.0f, 2673.0f, 2111.0f, 335.0f, 121.0f};
+constexpr float kTapBase[DattorroCore::kTapCount] = {266.0f, 2974.0f, 1913.0f, 1996.0f, 1990.0f, 187.0f, 1066.0f,
+                                                     353.0f, 3627.0f, 1228.0f, 2673.0f, 2111.0f, 335.0f, 121.0f};
 
 constexpr float kReferenceRate = 29761.0f;
 constexpr float kInverseReferenceRate = 3.360102e-5f;

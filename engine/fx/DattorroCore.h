@@ -110,10 +110,10 @@ private:
     bool mExcursionSteady = false;
     bool mFreeze = false;
 
-    SmootherLPF mPredelaySmoother{0.5, 1};
-    SmootherLPF mDecaySmoother{0.05, 1};
-    SmootherInterpLPF mSizeSmoother{0.5, 1};
-    SmootherInterpLPF mExcursionSmoother{0.05, 1};
+    SmootherLPF mPredelaySmoother {0.5, 1};
+    SmootherLPF mDecaySmoother {0.05, 1};
+    SmootherInterpLPF mSizeSmoother {0.5, 1};
+    SmootherInterpLPF mExcursionSmoother {0.05, 1};
 
     uint32_t mCapacity = 0;
     AlignedFloatVector mBufferStorage;

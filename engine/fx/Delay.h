@@ -111,12 +111,12 @@ private:
     EchoBiquadState mHighpassState[2];
     EchoBiquadState mLowpassState[2];
 
-    SmootherLPF mDelaySmoother{0.2, 1};
-    SmootherLPF mWidthSmoother{0.2, 1};
-    SmootherInterpLPF mWetSmoother{0.002, 1};
-    SmootherInterpLPF mPingPongWidthSmoother{0.002, 1};
-    SmootherSRL mLowpassSmoother{0.004f, 1.0f, 1};
-    SmootherSRL mHighpassSmoother{0.004f, 1.0f, 1};
+    SmootherLPF mDelaySmoother {0.2, 1};
+    SmootherLPF mWidthSmoother {0.2, 1};
+    SmootherInterpLPF mWetSmoother {0.002, 1};
+    SmootherInterpLPF mPingPongWidthSmoother {0.002, 1};
+    SmootherSRL mLowpassSmoother {0.004f, 1.0f, 1};
+    SmootherSRL mHighpassSmoother {0.004f, 1.0f, 1};
 
     AlignedFloatVector mBufferStorage;
     float* mWetGain = nullptr;

@@ -143,7 +143,7 @@ protected:
     void AddParameterCallback(uint32_t index, F&& function)
     {
         static_assert(Callback::template Fits<F>, "parameter callback does not fit its inline storage");
-        mCallbacks.push_back(ParameterCallback{static_cast<int32_t>(index), Callback(std::forward<F>(function))});
+        mCallbacks.push_back(ParameterCallback {static_cast<int32_t>(index), Callback(std::forward<F>(function))});
     }
 
     bool IsDirty(uint32_t index) const { return IsOwnDirty(index); }
@@ -176,7 +176,7 @@ private:
     static void SetUpSmoother(SmootherFixed& smoother, float sampleRate) { smoother.Init(sampleRate); }
     static void SetUpSmoother(SmootherAR& smoother, float) { smoother.Clear(); }
 
-    std::tuple<Smoothers...> mSmoothers{};
+    std::tuple<Smoothers...> mSmoothers {};
     uint32_t mChannelCount = 2;
     std::vector<ParameterCallback> mCallbacks;
     bool mOnlyComputeGain = false;

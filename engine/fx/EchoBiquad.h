@@ -102,7 +102,7 @@ struct EchoBiquadState
         y1 = y;
         return y;
     }
-    void Clear() noexcept { *this = EchoBiquadState{}; }
+    void Clear() noexcept { *this = EchoBiquadState {}; }
 };
 
 // A cut-off kept below Nyquist so that the sections stay stable at low sample rates.

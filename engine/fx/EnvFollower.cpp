@@ -50,8 +50,8 @@ EnvFollower::EnvFollower(std::string name) : UnitModule(std::move(name), 3, 1, k
     SetParameterPlain(kFixedLinearGain, 1.4142135f);
     SetParameterPlain(kGain, 0.0f);
     SetParameterPlain(kThreshold, -120.0f);
-    for (uint32_t index : {kStereoInput, kThresholdActive, kSource, kConfClipOutput, kEnableFeedbacks,
-                           kConfCntrlRateOutput})
+    for (uint32_t index :
+         {kStereoInput, kThresholdActive, kSource, kConfClipOutput, kEnableFeedbacks, kConfCntrlRateOutput})
         SetParameter(index, 0.0f);
     // Every default counts as a change, also where it equals the construction value.
     for (uint32_t index = 0; index < kParameterCount; ++index)
@@ -106,8 +106,8 @@ bool EnvFollower::UpdateParameters(const ProcessContext& context)
         mGainSmoother.SetTarget(gain);
 
     if (IsDirty(kAttack))
-        mAttackCoefficient =
-            EnvelopeCoefficient(ClampToParameterRange(mParameters[kAttack], GetParameterPlain(kAttack)), mSampleRate);
+        mAttackCoefficient = EnvelopeCoefficient(
+            ClampToParameterRange(mParameters[kAttack], GetParameterPlain(kAttack)), mSampleRate);
     if (IsDirty(kRelease))
         mReleaseCoefficient = EnvelopeCoefficient(
             ClampToParameterRange(mParameters[kRelease], GetParameterPlain(kRelease)), mSampleRate);
@@ -115,8 +115,8 @@ bool EnvFollower::UpdateParameters(const ProcessContext& context)
         mStereo = mParameters[kStereoInput].GetNormalized() > 0.5f;
     if (IsDirty(kRmsWindowDurationMs))
     {
-        const float windowMs =
-            ClampToParameterRange(mParameters[kRmsWindowDurationMs], GetParameterPlain(kRmsWindowDurationMs));
+        const float windowMs = ClampToParameterRange(mParameters[kRmsWindowDurationMs],
+                                                     GetParameterPlain(kRmsWindowDurationMs));
         int32_t length = static_cast<int32_t>(windowMs * mSampleRate * 0.001f);
         // The ring is sized for the longest window; it always holds the window plus one slot.
         if (length > mRing.mSize - 1)
@@ -214,8 +214,7 @@ bool EnvFollower::Process(const ProcessContext& context)
     const bool clip = mParameters[kConfClipOutput].GetNormalized() > 0.5f;
     const bool feedbacks = mParameters[kEnableFeedbacks].GetNormalized() > 0.5f;
     auto feedback = [&](uint32_t index) -> float* {
-        return index < context.mAuxOutputCount && context.mAuxOutputs != nullptr ? context.mAuxOutputs[index]
-                                                                                   : nullptr;
+        return index < context.mAuxOutputCount && context.mAuxOutputs != nullptr ? context.mAuxOutputs[index] : nullptr;
     };
 
     if (mControlRate)

@@ -83,7 +83,7 @@ private:
     bool mRmsMode = false;
     double mWindowSum = 0.0;
     DelayLineDouble mRing;
-    SmootherLPF mGainSmoother{0.01, 1};
+    SmootherLPF mGainSmoother {0.01, 1};
     uint32_t mBlockCapacity = 0;
     AlignedFloatVector mBufferStorage;
     float* mGainRamp = nullptr;

@@ -18,7 +18,7 @@ Flanger::Flanger(uint32_t seed)
 {
     Chorus& chorus = GetChorus();
     using MappingTools::kMappingLinear;
-    for (const auto& [index, low, high] : {std::tuple<uint32_t, float, float>{Chorus::kDelay, 0.0f, 30.0f},
+    for (const auto& [index, low, high] : {std::tuple<uint32_t, float, float> {Chorus::kDelay, 0.0f, 30.0f},
                                            {Chorus::kDepth, 0.0f, 10.0f},
                                            {Chorus::kDryWet, 0.0f, 1.0f},
                                            {Chorus::kFeedback, -1.0f, 1.0f}})

@@ -273,8 +273,7 @@ void FlangerBelLite::RunBBD(Channel& ch, const float* x, const float* clock, flo
         float y = s0 + kOutputOffset -
                   ((ch.mR2 - ch.mR1) * modfx::ReconstructionKernel(since + 2.0f * h) +
                    (ch.mR1 - ch.mR0) * modfx::ReconstructionKernel(since + h) +
-                   (ch.mR0 - s0) * modfx::ReconstructionKernel(since) +
-                   (s1 - s0) * modfx::ReconstructionKernel(until) +
+                   (ch.mR0 - s0) * modfx::ReconstructionKernel(since) + (s1 - s0) * modfx::ReconstructionKernel(until) +
                    (s2 - s1) * modfx::ReconstructionKernel(until + h) +
                    (s3 - s2) * modfx::ReconstructionKernel(until + 2.0f * h));
         y = modfx::Clamp(y, -2.3f, 1.8f);

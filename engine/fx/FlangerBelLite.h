@@ -92,7 +92,7 @@ private:
         float mLowPass7600Hz = 0.0f;
         float mFeedbackTap = 0.0f;
         float mLastReconstruction = 0.0f;
-        SmootherSRL mControlSlew{0.01f, 1.0f, 1};
+        SmootherSRL mControlSlew {0.01f, 1.0f, 1};
     };
 
     void RunBBD(Channel& channel, const float* x, const float* clock, float* wet, uint32_t n);
@@ -106,8 +106,8 @@ private:
     float mManual = 0.0f;
     float mRegeneration = 0.0f;
     bool mGainsHeld = false;
-    SmootherInterpLPF mMixSmoother{0.01, 1};
-    SmootherSRL mStereoMixSlew{0.01f, 1.0f, 1};
+    SmootherInterpLPF mMixSmoother {0.01, 1};
+    SmootherSRL mStereoMixSlew {0.01f, 1.0f, 1};
 
     AlignedFloatVector mStorage;
     float* mDry[2] = {};

@@ -119,8 +119,7 @@ Juno6Chorus::Coefficients Juno6Chorus::ComputeCoefficients(double fs)
 
 Juno6Chorus::Juno6Chorus(bool randomPhase, uint32_t cellCount, uint32_t seed)
     : LFOContainer("Juno6Chorus", Juno6ChorusParameterNames, modfx::NonZeroSeed(seed ^ 0x9E3779B9u)),
-      mCellCount(cellCount < 4 ? 4 : cellCount),
-      mRandomState(modfx::NonZeroSeed(seed))
+      mCellCount(cellCount < 4 ? 4 : cellCount), mRandomState(modfx::NonZeroSeed(seed))
 {
     using MappingTools::kMappingExp;
     using MappingTools::kMappingLinear;
@@ -339,12 +338,12 @@ void Juno6Chorus::RunChannel(Channel& ch, const float* in, const float* lfo, flo
         const float t = 1.0f / s;
         const float d = ch.mPhase * t;
         const float e = (1.0f - ch.mPhase) * t;
-        const float y = c0 - ((c3 - c2) * modfx::ReconstructionKernel(e + 2.0f * t) +
-                              (c2 - c1) * modfx::ReconstructionKernel(e + t) +
-                              (c1 - c0) * modfx::ReconstructionKernel(e) +
-                              (ch.mH1 - c0) * modfx::ReconstructionKernel(d) +
-                              (ch.mH3 - ch.mH2) * modfx::ReconstructionKernel(d + 2.0f * t) +
-                              (ch.mH2 - ch.mH1) * modfx::ReconstructionKernel(d + t));
+        const float y = c0 -
+                        ((c3 - c2) * modfx::ReconstructionKernel(e + 2.0f * t) +
+                         (c2 - c1) * modfx::ReconstructionKernel(e + t) + (c1 - c0) * modfx::ReconstructionKernel(e) +
+                         (ch.mH1 - c0) * modfx::ReconstructionKernel(d) +
+                         (ch.mH3 - ch.mH2) * modfx::ReconstructionKernel(d + 2.0f * t) +
+                         (ch.mH2 - ch.mH1) * modfx::ReconstructionKernel(d + t));
         ch.mPrevious = o;
 
         float w = RunFirstOrder(k.mOutputHighPass, ch.mOutputHighPass, (y - rest) * 1.15f);

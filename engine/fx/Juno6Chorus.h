@@ -117,7 +117,7 @@ private:
     bool mDistortion = false;
     float mOutputGain = 1.0f;
     uint32_t mRandomState;
-    SmootherInterpLPF mMixSmoother{0.01, 1};
+    SmootherInterpLPF mMixSmoother {0.01, 1};
     bool mRefresh = true;
     uint32_t mMixLength = 0;
 

@@ -21,12 +21,11 @@ constexpr int32_t kStageCounts[MultiModeFilter::kModeIdCount] = {1, 1, 2, 3, 1, 
                                                                  3, 1, 2, 3, 1, 2, 3, 1, 1, 1};
 
 // Bass compensation in dB over Q: index 0 at Q 0.5, one entry per 0.5 of Q.
-constexpr float kBassCompensationDb[31] = {-31.0f,     -23.72727f, -16.45455f, -14.02865f, -12.81447f, -11.60029f,
-                                           -10.38611f, -9.67724f,  -9.20398f,  -8.73071f,  -8.25745f,  -7.86912f,
-                                           -7.58209f,  -7.29506f,  -7.00804f,  -6.72101f,  -6.43398f,  -6.14696f,
-                                           -6.0f,      -6.0f,      -6.0f,      -6.0f,      -6.0f,      -6.0f,
-                                           -6.0f,      -6.0f,      -6.0f,      -6.0f,      -6.0f,      -6.0f,
-                                           -6.0f};
+constexpr float kBassCompensationDb[31] = {
+    -31.0f,    -23.72727f, -16.45455f, -14.02865f, -12.81447f, -11.60029f, -10.38611f, -9.67724f,
+    -9.20398f, -8.73071f,  -8.25745f,  -7.86912f,  -7.58209f,  -7.29506f,  -7.00804f,  -6.72101f,
+    -6.43398f, -6.14696f,  -6.0f,      -6.0f,      -6.0f,      -6.0f,      -6.0f,      -6.0f,
+    -6.0f,     -6.0f,      -6.0f,      -6.0f,      -6.0f,      -6.0f,      -6.0f};
 
 // Gain compensation in dB at these Qs, per section count; linear in between.
 constexpr float kCompensationQs[6] = {0.5f, 1.25f, 2.5f, 5.0f, 10.0f, 15.0f};
@@ -127,9 +126,8 @@ void MultiModeFilter::InitImpl(float sampleRate, int32_t maximumBlockSize)
     if (mSilence != nullptr)
         FillBlock(mSilence, mBlockCapacity, 0.0f);
 
-    const bool hasComb = std::find_if(mModeList.begin(), mModeList.end(), [](int32_t id) {
-                             return id == 19 || id == 20;
-                         }) != mModeList.end();
+    const bool hasComb = std::find_if(mModeList.begin(), mModeList.end(),
+                                      [](int32_t id) { return id == 19 || id == 20; }) != mModeList.end();
     if (hasComb)
         for (DelayLineBase<float>& line : mCombLines)
             line.Resize(static_cast<int>(sampleRate / 20.0f) + 5); // 20 Hz is the lowest "CombFreq"
@@ -197,7 +195,8 @@ float MultiModeFilter::BassCompensationGain() const
     const float position = std::clamp(2.0f * mQ - 1.0f, 0.0f, 30.0f);
     const int32_t index = std::min(static_cast<int32_t>(position), 29);
     const float fraction = position - static_cast<float>(index);
-    const float db = kBassCompensationDb[index] + (kBassCompensationDb[index + 1] - kBassCompensationDb[index]) * fraction;
+    const float db = kBassCompensationDb[index] +
+                     (kBassCompensationDb[index + 1] - kBassCompensationDb[index]) * fraction;
     return std::pow(10.0f, db / 20.0f);
 }
 
@@ -392,8 +391,7 @@ bool MultiModeFilter::UpdateParameters(const ProcessContext& context)
     {
         if (mFadeOption)
         {
-            if (mFadeState == kFadeIdle &&
-                (IsDirty(kMode) || (mFadeCounter == 0 && ListedModeId() != mModeId)))
+            if (mFadeState == kFadeIdle && (IsDirty(kMode) || (mFadeCounter == 0 && ListedModeId() != mModeId)))
                 mFadeState = kFadeOut;
             else if (mFadeState == kFadeIn && mFadeCounter == 0)
                 apply = true;

@@ -166,12 +166,12 @@ private:
     DelayLineBase<float> mCombLines[2];
     float mCombGain = 0.0f;
 
-    SmootherLPF mFrequencySmoother{0.004};
-    SmootherLPF mQSmoother{0.1};
-    SmootherLPF mBellGainSmoother{0.004};
-    SmootherSRL mCombDelaySmoother{0.03f};
-    SmootherInterpLPF mGainCompensationSmoother{0.01, 1};
-    SmootherInterpLPF mBassGainSmoother{0.01, 1};
+    SmootherLPF mFrequencySmoother {0.004};
+    SmootherLPF mQSmoother {0.1};
+    SmootherLPF mBellGainSmoother {0.004};
+    SmootherSRL mCombDelaySmoother {0.03f};
+    SmootherInterpLPF mGainCompensationSmoother {0.01, 1};
+    SmootherInterpLPF mBassGainSmoother {0.01, 1};
 
     AlignedFloatVector mBufferStorage;
     float* mCombDelays = nullptr;

@@ -59,7 +59,7 @@ public:
     const MultiModeFilter& Filter() const { return Child<0>(); }
 
 private:
-    SmootherInterpLPF mWetSmoother{0.01, 1};
+    SmootherInterpLPF mWetSmoother {0.01, 1};
     uint32_t mBlockCapacity = 0;
     AlignedFloatVector mWetStorage;
     float* mWet = nullptr;

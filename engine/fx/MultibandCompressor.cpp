@@ -123,9 +123,7 @@ void MultibandCompressor::InitImpl(float sampleRate, int32_t maximumBlockSize)
     }
 }
 
-void MultibandCompressor::ResetImpl(bool)
-{
-}
+void MultibandCompressor::ResetImpl(bool) {}
 
 bool MultibandCompressor::UpdateParameters(const ProcessContext& context)
 {

@@ -104,13 +104,13 @@ private:
     float mInputCompensation = 0.0f;
     float mOutputCompensation = 0.0f;
 
-    SmootherInterpLPF mOutputGainSmoother{0.05, 1};
-    SmootherInterpLPF mInputGainSmoother{0.05, 1};
+    SmootherInterpLPF mOutputGainSmoother {0.05, 1};
+    SmootherInterpLPF mInputGainSmoother {0.05, 1};
 
     uint32_t mBlockCapacity = 0;
     AlignedFloatVector mBufferStorage;
-    float* mBandSignal[6] = {};  // low, mid, high; left and right each
-    float* mBandResult[6] = {};  // the same after compression
+    float* mBandSignal[6] = {}; // low, mid, high; left and right each
+    float* mBandResult[6] = {}; // the same after compression
     float* mOutputRamp = nullptr;
     float* mInputRamp = nullptr;
     float* mGainedInput[2] = {};

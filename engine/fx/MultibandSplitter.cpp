@@ -85,7 +85,8 @@ bool MultibandSplitter::UpdateParameters(const ProcessContext&)
         mHP2.Clear();
     }
     if (IsDirty(kLowMidCrossover))
-        SetCrossover(mLP1, mHP1, ClampToParameterRange(mParameters[kLowMidCrossover], GetParameterPlain(kLowMidCrossover)));
+        SetCrossover(mLP1, mHP1,
+                     ClampToParameterRange(mParameters[kLowMidCrossover], GetParameterPlain(kLowMidCrossover)));
     if (IsDirty(kMidHighCrossover))
         SetCrossover(mLP2, mHP2,
                      ClampToParameterRange(mParameters[kMidHighCrossover], GetParameterPlain(kMidHighCrossover)));

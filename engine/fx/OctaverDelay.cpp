@@ -19,7 +19,8 @@ using P = PitchShiftDelay;
 
 OctaverDelay::OctaverDelay(std::string name)
     : ModuleContainer(std::move(name), 11, 2, OctaverDelayParameterNames,
-                      std::make_tuple(std::string("PitchShiftDelay1")), std::make_tuple(std::string("PitchShiftDelay2")))
+                      std::make_tuple(std::string("PitchShiftDelay1")),
+                      std::make_tuple(std::string("PitchShiftDelay2")))
 {
     const auto linear = MappingTools::kMappingLinear;
     const auto exponential = MappingTools::kMappingExp;

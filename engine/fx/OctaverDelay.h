@@ -82,8 +82,8 @@ private:
     int mMode = 0;
     uint32_t mCapacity = 0;
     bool mFirstBlock = true;
-    SmootherInterpLPF mWetSmoother{0.01, 1};
-    SmootherInterpLPF mFeedbackSmoother{0.05, 1};
+    SmootherInterpLPF mWetSmoother {0.01, 1};
+    SmootherInterpLPF mFeedbackSmoother {0.05, 1};
 
     AlignedFloatVector mBufferStorage;
     float* mWetGain = nullptr;

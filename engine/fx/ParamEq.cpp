@@ -148,8 +148,8 @@ bool ParamEq<Bands>::UpdateParameters(const ProcessContext& context)
         bool modeChanged = false;
         if (IsDirty(ModeIndex(band)))
         {
-            const int32_t mode =
-                std::clamp(static_cast<int32_t>(GetParameterPlain(ModeIndex(band))), 0, int32_t{ParamEqBand::kHighShelf});
+            const int32_t mode = std::clamp(static_cast<int32_t>(GetParameterPlain(ModeIndex(band))), 0,
+                                            int32_t {ParamEqBand::kHighShelf});
             modeChanged = mode != mBandMode[band];
             mBandMode[band] = mode;
         }
@@ -195,8 +195,8 @@ bool ParamEq<Bands>::Process(const ProcessContext& context)
         return false; // Init not run, or a longer block than it prepared for
 
     auto input = [&](uint32_t index) -> const float* {
-        const float* buffer =
-            index < context.mInputCount && context.mInputs != nullptr ? context.mInputs[index] : nullptr;
+        const float* buffer = index < context.mInputCount && context.mInputs != nullptr ? context.mInputs[index]
+                                                                                        : nullptr;
         return buffer != nullptr ? buffer : mSilence;
     };
     auto output = [&](uint32_t index) -> float* {

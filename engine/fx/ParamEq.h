@@ -73,8 +73,8 @@ private:
     bool mStereo = false;
     float mScale = 0.0f;
     bool mSmoothing = false;
-    std::array<int32_t, Bands> mBandMode{};
-    std::array<bool, Bands> mBandEnabled{};
+    std::array<int32_t, Bands> mBandMode {};
+    std::array<bool, Bands> mBandEnabled {};
     std::array<ParamEqBand, Bands> mBands;
     std::array<SmootherLPF, Bands> mGainSmoothers;
     std::array<SmootherLPF, Bands> mFrequencySmoothers;

@@ -62,12 +62,8 @@ void ParamEqBand::ComputeCoefficients()
     float cHP = 0.0f;
     switch (mMode)
     {
-    case kBandPass:
-        cBP = 1.0f;
-        break;
-    case kHighPass:
-        cHP = 1.0f;
-        break;
+    case kBandPass: cBP = 1.0f; break;
+    case kHighPass: cHP = 1.0f; break;
     case kLowShelf:
         m = 1.0f / std::sqrt(a);
         cLP = a * a;
@@ -87,9 +83,7 @@ void ParamEqBand::ComputeCoefficients()
         cHP = a * a;
         break;
     case kLowPass:
-    default:
-        cLP = 1.0f;
-        break;
+    default: cLP = 1.0f; break;
     }
     mMultiplier = m;
     const float gw = mPrewarped * m;

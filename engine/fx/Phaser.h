@@ -77,8 +77,8 @@ private:
     uint32_t mMaxBlockSize = 0;
     Channel mChannels[2];
 
-    SmootherInterpLPF mGainSmoother{0.01, 1};
-    SmootherInterpLPF mFeedbackSmoother{0.01, 1};
+    SmootherInterpLPF mGainSmoother {0.01, 1};
+    SmootherInterpLPF mFeedbackSmoother {0.01, 1};
     SmootherSRL mCoefficientSlews[2] = {SmootherSRL(0.01f, 1.0f, 1), SmootherSRL(0.01f, 1.0f, 1)};
 
     AlignedFloatVector mStorage;

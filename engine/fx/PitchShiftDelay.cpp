@@ -48,9 +48,7 @@ void SetExponential(ModuleParameter& parameter, float minimum, float maximum, fl
 }
 } // namespace
 
-PitchShiftDelay::PitchShiftDelay(std::string name) : PitchShiftDelay(std::move(name), ClockSeed())
-{
-}
+PitchShiftDelay::PitchShiftDelay(std::string name) : PitchShiftDelay(std::move(name), ClockSeed()) {}
 
 PitchShiftDelay::PitchShiftDelay(std::string name, uint32_t seed)
     : UnitModule(std::move(name), 2, 2, PitchShiftDelayParameterNames), mSyncTable(DelaySyncTimeNoteValues)
@@ -110,8 +108,7 @@ float PitchShiftDelay::Window(float a, float s, int shape)
         const float e = Parabola(kPi * u * 0.5f);
         return e + 0.225f * (e * std::fabs(e) - e);
     }
-    default:
-        return u;
+    default: return u;
     }
 }
 
@@ -419,8 +416,7 @@ bool PitchShiftDelay::Process(const ProcessContext& context)
             if (position > mMaximumDelay)
                 position = mMaximumDelay;
             const int k = static_cast<int>(position);
-            mainOut[c] = fractional ? mMain[c].ReadQuintic(k, position - static_cast<float>(k))
-                                    : mMain[c].ReadWhole(k);
+            mainOut[c] = fractional ? mMain[c].ReadQuintic(k, position - static_cast<float>(k)) : mMain[c].ReadWhole(k);
         }
 
         // 3. Random draws, 4. crossfade to the fixed head.

@@ -66,7 +66,10 @@ public:
     int GetChannelCount() const { return mChannels; }
     float GetMaximumDelay() const { return mMaximumDelay; }
     float GetCrossfade() const { return mCrossfade.GetCurrent(); }
-    float GetHeadOffset(int voice, int head) const { return head == 0 ? mVoices[voice].mOffset1 : mVoices[voice].mOffset2; }
+    float GetHeadOffset(int voice, int head) const
+    {
+        return head == 0 ? mVoices[voice].mOffset1 : mVoices[voice].mOffset2;
+    }
 
     // Grain length in seconds for a shift of `semitones`.
     static float GrainLengthSeconds(float semitones);
@@ -85,10 +88,10 @@ private:
         float mCachedLength = 0.0f;
         float mCachedRate = 0.0f;
         float mCachedFade = 0.0f;
-        SmootherLPF mPitch{0.5, 1};
-        SmootherLPF mGrainLength{0.01, 1};
-        SmootherLPF mCompensation{1.0, 1};
-        SmootherLPF mFadeWidth{0.01, 1};
+        SmootherLPF mPitch {0.5, 1};
+        SmootherLPF mGrainLength {0.01, 1};
+        SmootherLPF mCompensation {1.0, 1};
+        SmootherLPF mFadeWidth {0.01, 1};
     };
 
     // One-pole towards a target with its own snap floor.
@@ -152,10 +155,10 @@ private:
     Voice mVoices[2];
     OnePole mDelaySmoother;
     OnePole mOffsetSmoother;
-    SmootherSRL mCrossfade{0.5f, 1.0f, 1};
-    SmootherInterpLPF mDetuneAmount{0.1, 1};
-    SmootherSRL mHighpassSmoother{0.004f, 1.0f, 1};
-    SmootherSRL mLowpassSmoother{0.004f, 1.0f, 1};
+    SmootherSRL mCrossfade {0.5f, 1.0f, 1};
+    SmootherInterpLPF mDetuneAmount {0.1, 1};
+    SmootherSRL mHighpassSmoother {0.004f, 1.0f, 1};
+    SmootherSRL mLowpassSmoother {0.004f, 1.0f, 1};
     float mHighpassCutoff = 20.0f;
     float mLowpassCutoff = 250.0f;
     EchoBiquad mHighpass;

@@ -80,9 +80,9 @@ private:
     float mLowpassState[2] = {};
     float mHighpassState[2] = {};
     float mLinearGain = 1.0f;
-    SmootherLPF mGainSmoother{0.002, 1};
-    SmootherInterpLPF mWetAngleSmoother{0.002, 1};
-    SmootherInterpLPF mWidthSmoother{0.002, 1};
+    SmootherLPF mGainSmoother {0.002, 1};
+    SmootherInterpLPF mWetAngleSmoother {0.002, 1};
+    SmootherInterpLPF mWidthSmoother {0.002, 1};
     bool mLowpassModulated = false;
     bool mHighpassModulated = false;
     bool mFirstBlock = true;

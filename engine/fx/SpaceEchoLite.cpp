@@ -50,7 +50,7 @@ using TapeTable = std::array<SpaceEchoLite::TapeResponse, kTableLastMs - kTableF
 // One entry per whole millisecond, interpolated between the printed rows.
 TapeTable BuildTapeTable()
 {
-    TapeTable table{};
+    TapeTable table {};
     size_t row = 0;
     for (int ms = kTableFirstMs; ms <= kTableLastMs; ++ms)
     {
@@ -62,10 +62,9 @@ TapeTable BuildTapeTable()
         auto lerp = [t](float x, float y) {
             return static_cast<float>(static_cast<double>(x) + t * (static_cast<double>(y) - static_cast<double>(x)));
         };
-        table[static_cast<size_t>(ms - kTableFirstMs)] = {lerp(a.mResponse.mF1, b.mResponse.mF1),
-                                                          lerp(a.mResponse.mQ1, b.mResponse.mQ1),
-                                                          lerp(a.mResponse.mF2, b.mResponse.mF2),
-                                                          lerp(a.mResponse.mQ2, b.mResponse.mQ2)};
+        table[static_cast<size_t>(ms - kTableFirstMs)] = {
+            lerp(a.mResponse.mF1, b.mResponse.mF1), lerp(a.mResponse.mQ1, b.mResponse.mQ1),
+            lerp(a.mResponse.mF2, b.mResponse.mF2), lerp(a.mResponse.mQ2, b.mResponse.mQ2)};
     }
     return table;
 }
@@ -94,9 +93,7 @@ float ReadQuinticAt(const DelayLineBase<float>& line, float position)
 }
 } // namespace
 
-SpaceEchoLite::SpaceEchoLite(std::string name) : SpaceEchoLite(std::move(name), ClockSeed())
-{
-}
+SpaceEchoLite::SpaceEchoLite(std::string name) : SpaceEchoLite(std::move(name), ClockSeed()) {}
 
 SpaceEchoLite::SpaceEchoLite(std::string name, uint32_t seed)
     : UnitModule(std::move(name), 10, 2, SpaceEchoLiteParameterNames), mSyncTable(DelaySyncTimeNoteValues)
@@ -154,7 +151,8 @@ SpaceEchoLite::TapeResponse SpaceEchoLite::TapeResponseAt(float milliseconds)
 
 float SpaceEchoLite::FlutterBase(float a)
 {
-    const float f = a > 174.0f ? std::max(1.0108747f - 0.001010775f * a, 0.001f) : std::max(11.22f - 0.05973f * a, 0.0001f);
+    const float f = a > 174.0f ? std::max(1.0108747f - 0.001010775f * a, 0.001f)
+                               : std::max(11.22f - 0.05973f * a, 0.0001f);
     return std::min(f, 100.0f);
 }
 

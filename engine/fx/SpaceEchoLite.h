@@ -129,8 +129,8 @@ private:
     int mMaximumPosition = 0; // M = ceil(4 rate)
     uint32_t mBlockSize = 0;
     uint32_t mCapacity = 0;
-    float mClampLow = 0.0f;  // 0.060 rate
-    float mClampHigh = 0.0f; // 0.162 rate
+    float mClampLow = 0.0f;   // 0.060 rate
+    float mClampHigh = 0.0f;  // 0.162 rate
     float mSmearScale = 0.0f; // 0.0913043 rate
 
     DelayLineBase<float> mTape[2];
@@ -178,20 +178,20 @@ private:
     float mOutputHighpassX1[2] = {};
     float mOutputHighpassY1[2] = {};
 
-    SmootherInterpLPF mFeedbackSmoother{0.1, 1};
-    SmootherInterpLPF mWidthSmoother{0.01, 1};
-    SmootherInterpLPF mPingPongWidthSmoother{0.1, 1};
-    SmootherInterpLPF mInputGainSmoother{0.1, 1};
-    SmootherInterpLPF mWetSmoother{0.2, 1};
-    SmootherSRL mLowpassSlew{0.004f, 1.0f, 1};
-    SmootherSRL mHighpassSlew{0.004f, 1.0f, 1};
+    SmootherInterpLPF mFeedbackSmoother {0.1, 1};
+    SmootherInterpLPF mWidthSmoother {0.01, 1};
+    SmootherInterpLPF mPingPongWidthSmoother {0.1, 1};
+    SmootherInterpLPF mInputGainSmoother {0.1, 1};
+    SmootherInterpLPF mWetSmoother {0.2, 1};
+    SmootherSRL mLowpassSlew {0.004f, 1.0f, 1};
+    SmootherSRL mHighpassSlew {0.004f, 1.0f, 1};
     float mLowpassCutoff = 20000.0f;
     float mHighpassCutoff = 20.0f;
 
     float mGainPlus = 1.0f;
     float mGainMinus = 1.0f;
 
-    EnvFollower mFollower{"EnvFollower"};
+    EnvFollower mFollower {"EnvFollower"};
 
     AlignedFloatVector mBufferStorage;
     float* mFlutterRamp = nullptr;

@@ -6,8 +6,7 @@
 
 namespace dsp
 {
-StereoEnhancer::StereoEnhancer(std::string name)
-    : UnitModule(std::move(name), 3, 2, {"MidSideMix", "ConfGainComp"})
+StereoEnhancer::StereoEnhancer(std::string name) : UnitModule(std::move(name), 3, 2, {"MidSideMix", "ConfGainComp"})
 {
     mParameters[kMidSideMix].SetMapping(MappingTools::kMappingLinear, 0.0f, 1.0f, 1.0f, 0.5f, false);
     MarkDirty(kMidSideMix);
@@ -29,9 +28,7 @@ void StereoEnhancer::InitImpl(float sampleRate, int32_t maximumBlockSize)
     mMixSmoother.UpdateCoefficients();
 }
 
-void StereoEnhancer::ResetImpl(bool)
-{
-}
+void StereoEnhancer::ResetImpl(bool) {}
 
 bool StereoEnhancer::UpdateParameters(const ProcessContext& context)
 {

@@ -34,7 +34,7 @@ public:
     bool IsGainCompensated() const { return mGainCompensation; }
 
 private:
-    SmootherLPF mMixSmoother{0.01, 1};
+    SmootherLPF mMixSmoother {0.01, 1};
     AlignedFloatVector mStorage;
     float* mMix = nullptr;
     uint32_t mMaxBlockSize = 0;

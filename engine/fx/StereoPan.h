@@ -56,9 +56,9 @@ private:
     uint32_t mMaxBlockSize = 0;
 
     SmootherInterpLPF mLFOSmoothers[2] = {SmootherInterpLPF(0.05, 1), SmootherInterpLPF(0.05, 1)};
-    SmootherInterpLPF mAmountSmoother{0.05, 1};
-    SmootherInterpLPF mPanSmoother{0.05, 1};
-    SmootherLPF mCutoffSmoother{0.05, 1};
+    SmootherInterpLPF mAmountSmoother {0.05, 1};
+    SmootherInterpLPF mPanSmoother {0.05, 1};
+    SmootherLPF mCutoffSmoother {0.05, 1};
 
     AlignedFloatVector mStorage;
     float* mLFOBuffers[2] = {};

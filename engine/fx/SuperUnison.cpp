@@ -48,7 +48,7 @@ float ModulatedNormalized(ModuleParameter& parameter, const ProcessContext& cont
 } // namespace
 
 const std::array<float, SuperUnison::kMaxVoices> SuperUnison::kVoiceGains = [] {
-    std::array<float, kMaxVoices> gains{};
+    std::array<float, kMaxVoices> gains {};
     for (uint32_t n = 1; n <= kMaxVoices; ++n)
         gains[n - 1] = static_cast<float>(std::pow(10.0, 0.75 * std::log10(std::sqrt(1.0 / n))));
     return gains;
@@ -162,8 +162,8 @@ void SuperUnison::ComputeIncrements()
     for (uint32_t i = 0; i < mVoiceCount; ++i)
     {
         mIncrements[LeftLane(i)] = modfx::Clamp(rate * kLeftRateMultipliers[i], kRateLow, kRateHigh) * mBlockOverRate;
-        mIncrements[RightLane(i)] =
-            modfx::Clamp(rightRate * kRightRateMultipliers[i], kRateLow, kRateHigh) * mBlockOverRate;
+        mIncrements[RightLane(i)] = modfx::Clamp(rightRate * kRightRateMultipliers[i], kRateLow, kRateHigh) *
+                                    mBlockOverRate;
     }
 }
 
@@ -253,8 +253,8 @@ bool SuperUnison::UpdateParameters(const ProcessContext& context)
     if (first || ValuesDiffer(lowPassHz, mLowPassHz))
         ComputeLowPass(lowPassHz);
 
-    const float detune =
-        modfx::ModulatedPlainInRange(OwnParameter(kDetune - own), context, kDetuneInput) * mSampleRate / 1000.0f;
+    const float detune = modfx::ModulatedPlainInRange(OwnParameter(kDetune - own), context, kDetuneInput) *
+                         mSampleRate / 1000.0f;
     const float wet = modfx::ModulatedPlainInRange(OwnParameter(kWet - own), context, kWetInput);
     if (first)
     {

@@ -86,10 +86,10 @@ private:
     uint32_t mVoiceCount = 5;
     uint32_t mGroupCount = 3;
     float mGain = 1.0f;
-    std::array<float, kLanes> mPhases{};
-    std::array<float, kLanes> mIncrements{};
-    std::array<float, kLanes> mTriangles{};
-    std::array<float, kLanes> mInitialPhases{};
+    std::array<float, kLanes> mPhases {};
+    std::array<float, kLanes> mIncrements {};
+    std::array<float, kLanes> mTriangles {};
+    std::array<float, kLanes> mInitialPhases {};
     uint32_t mRandomState;
 
     float mRate = -1.0f;
@@ -106,10 +106,10 @@ private:
     Biquad mLowPass[2];
 
     std::array<SmootherInterpLPF, kLanes> mVoiceSmoothers;
-    SmootherLPF mDetuneSmoother{0.2, 1};
-    SmootherInterpLPF mWetSmoother{0.01, 1};
-    SmootherSRL mHighPassSlew{0.05f, 1.0f, 1};
-    SmootherLPF mLowPassSmoother{0.05, 1};
+    SmootherLPF mDetuneSmoother {0.2, 1};
+    SmootherInterpLPF mWetSmoother {0.01, 1};
+    SmootherSRL mHighPassSlew {0.05f, 1.0f, 1};
+    SmootherLPF mLowPassSmoother {0.05, 1};
 
     AlignedFloatVector mStorage;
     float* mVoiceBuffers[kLanes] = {};

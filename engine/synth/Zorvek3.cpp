@@ -195,7 +195,7 @@ bool Zorvek3::SetParameter(uint32_t index, float normalizedValue)
 void Zorvek3::PrepareEngine(float sampleRate, int32_t blockSize)
 {
     mSampleRate = sampleRate;
-    mBlockSize = static_cast<uint32_t>(std::max(blockSize, int32_t{4}));
+    mBlockSize = static_cast<uint32_t>(std::max(blockSize, int32_t {4}));
     mStage1Active = sampleRate < 88200.0f;
     mStage2Active = sampleRate < 176400.0f;
     mBlockSize2 = mStage1Active ? 2 * mBlockSize : mBlockSize;
@@ -295,7 +295,8 @@ bool Zorvek3::UpdateEngineParameters(const dsp::ProcessContext& context)
         // What GetParameter answers for the module tree until the export completes.
         for (uint32_t index = 0; index < kOwnParameterBase; ++index)
             mExportSnapshot[index] = detail::Zorvek3Synth::GetParameter(index);
-        dsp::EngineResourceManager::Task task(dsp::MakeDeferredCall(&Zorvek3::RenderSequenceExport, context.mTempo, this));
+        dsp::EngineResourceManager::Task task(
+            dsp::MakeDeferredCall(&Zorvek3::RenderSequenceExport, context.mTempo, this));
         mExportRunning = mResources.PostToWorker(std::move(task));
     }
     ++mUpdateCalls;

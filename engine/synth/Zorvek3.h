@@ -208,7 +208,10 @@ private:
     void DelaySub(float* samples, uint32_t count);
     void RecordFeedback(const dsp::ProcessContext& context);
     float DestinationBaseValue(uint32_t destination);
-    float* Destination(uint32_t destination) { return Child<kModulations>().Matrix().GetDestinationBuffer(destination); }
+    float* Destination(uint32_t destination)
+    {
+        return Child<kModulations>().Matrix().GetDestinationBuffer(destination);
+    }
 
     // UpdateEngineParameters apart from the export request.
     void UpdateOwnControls();
@@ -236,24 +239,24 @@ private:
     float* mGeneratorOut[3] = {};
 
     // Wiring lists, filled by PrepareEngine.
-    std::array<float*, 4> mSequencerInputs{};
-    std::array<std::array<float*, 2>, 3> mGeneratorInputs{};
-    std::array<float*, 2> mOscInputs{};
-    std::array<float*, 2> mOscOutputs{};
-    std::array<float*, 2> mVcaEnvInputs{};
-    std::array<float*, 5> mFilterEnvInputs{};
-    std::array<float*, 2> mFilterEnvOutputs{};
-    std::array<float*, 3> mFilterInputs{};
-    std::array<float*, 2> mVcaInputs{};
-    std::array<float*, 3> mDistortionInputs{};
-    std::array<float*, 2> mAnalyzerInputs{};
-    std::array<float*, 10> mEffectInputs{};
-    std::array<float*, 2> mEffectOutputs{};
+    std::array<float*, 4> mSequencerInputs {};
+    std::array<std::array<float*, 2>, 3> mGeneratorInputs {};
+    std::array<float*, 2> mOscInputs {};
+    std::array<float*, 2> mOscOutputs {};
+    std::array<float*, 2> mVcaEnvInputs {};
+    std::array<float*, 5> mFilterEnvInputs {};
+    std::array<float*, 2> mFilterEnvOutputs {};
+    std::array<float*, 3> mFilterInputs {};
+    std::array<float*, 2> mVcaInputs {};
+    std::array<float*, 3> mDistortionInputs {};
+    std::array<float*, 2> mAnalyzerInputs {};
+    std::array<float*, 10> mEffectInputs {};
+    std::array<float*, 2> mEffectOutputs {};
 
     std::array<std::vector<uint32_t>, SynthOwn::kChannelCount> mChannelVoices;
-    dsp::SmootherLPF mEngineVolume{0.01, 1};
-    dsp::Oversampler mStage1{2};
-    dsp::Oversampler mStage2{2};
+    dsp::SmootherLPF mEngineVolume {0.01, 1};
+    dsp::Oversampler mStage1 {2};
+    dsp::Oversampler mStage2 {2};
     std::vector<float> mSubDelayLine;
     uint32_t mSubDelayWrite = 0;
     uint32_t mSubDelay = 0;
@@ -268,7 +271,7 @@ private:
     uint32_t mPendingTarget = 0;
     uint32_t mUpdateCalls = 0;
 
-    std::array<std::array<float, kFeedbackChunkSize>, 3> mFeedbackChunks{};
+    std::array<std::array<float, kFeedbackChunkSize>, 3> mFeedbackChunks {};
     uint32_t mFeedbackChunk = 0;
     uint32_t mFeedbackCounter = 0;
 
@@ -285,14 +288,14 @@ private:
     uint32_t mPendingSeed = 0;
     std::vector<uint8_t> mRemarkOwn;
     bool mRemarkPending = false;
-    std::array<dsp::MIDIEvent, kHeldNoteCapacity> mHeldNotes{};
+    std::array<dsp::MIDIEvent, kHeldNoteCapacity> mHeldNotes {};
     uint32_t mHeldNoteCount = 0;
 
     // Written by the export job on the worker; handed over by the completion.
     bool mExportOnWorker = false;
     ParameterChangeBuffer mExportChanges;
     // Set by FinishRunningExport; the job ends at its next pass.
-    std::atomic<bool> mExportCancel{false};
+    std::atomic<bool> mExportCancel {false};
 
     // Declared last: the worker stops before any other member goes.
     dsp::EngineResourceManager mResources;

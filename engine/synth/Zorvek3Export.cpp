@@ -58,8 +58,8 @@ void Zorvek3::RenderSequenceExport(float tempo)
     if (mBlockSize == 0)
     {
         // Never prepared: nothing to play, but the export still has to end.
-        mResources.PostToRendering(
-            dsp::EngineResourceManager::Task(dsp::MakeDeferredCall(&Zorvek3::OnSequenceExported, std::shared_ptr<ExportList>(), this)));
+        mResources.PostToRendering(dsp::EngineResourceManager::Task(
+            dsp::MakeDeferredCall(&Zorvek3::OnSequenceExported, std::shared_ptr<ExportList>(), this)));
         return;
     }
     mExportOnWorker = true;
@@ -75,10 +75,9 @@ void Zorvek3::RenderSequenceExport(float tempo)
     dsp::SequenceExportCollector collector(*list);
     CoreSlide slide(core);
 
-    const float length = dsp::ExportLength(sequencer.GetParameter(Sequencer303::kPolyMetryOn) > 0.5f,
-                                           core.GetParameterPlain(Core::kRealign),
-                                           sequencer.GetParameterPlain(Sequencer303::kSeqLength),
-                                           core.GetParameterPlain(Core::kPlaybackMode));
+    const float length = dsp::ExportLength(
+        sequencer.GetParameter(Sequencer303::kPolyMetryOn) > 0.5f, core.GetParameterPlain(Core::kRealign),
+        sequencer.GetParameterPlain(Sequencer303::kSeqLength), core.GetParameterPlain(Core::kPlaybackMode));
 
     auto queues = std::make_unique<ExportQueues>();
     dsp::ProcessContext context;
@@ -109,22 +108,20 @@ void Zorvek3::RenderSequenceExport(float tempo)
     // Priming pass, then the key that starts the pattern.
     runSequencer();
     queues->mInput.Clear();
-    queues->mInput.Push(dsp::MIDIQueueEntry{dsp::MIDIQueueEntry::kKindMidiMessage, dsp::kExportPrimingNoteOn});
+    queues->mInput.Push(dsp::MIDIQueueEntry {dsp::MIDIQueueEntry::kKindMidiMessage, dsp::kExportPrimingNoteOn});
 
     const auto rateType = dsp::TruncateToInt32(sequencer.GetParameterPlain(Sequencer303::kRateControlType));
-    const auto syncIndex = static_cast<std::size_t>(std::clamp(
-        dsp::TruncateToInt32(sequencer.GetParameterPlain(Sequencer303::kRateSynced)), 0,
-        static_cast<int32_t>(dsp::StepLengthNoteValues.size()) - 1));
-    const int32_t ticksPerStep =
-        dsp::ExportTicksPerStep(rateType, dsp::StepLengthNoteValues[syncIndex],
-                                core.Clock().GetParameterPlain(dsp::IGenerator::kRateUnSynced), tempo);
+    const auto syncIndex = static_cast<std::size_t>(
+        std::clamp(dsp::TruncateToInt32(sequencer.GetParameterPlain(Sequencer303::kRateSynced)), 0,
+                   static_cast<int32_t>(dsp::StepLengthNoteValues.size()) - 1));
+    const int32_t ticksPerStep = dsp::ExportTicksPerStep(rateType, dsp::StepLengthNoteValues[syncIndex],
+                                                         core.Clock().GetParameterPlain(dsp::IGenerator::kRateUnSynced),
+                                                         tempo);
 
     dsp::MonoModulations& matrix = Child<kModulations>().Matrix();
-    const uint64_t passLimit =
-        dsp::ExportPassLimit(length, tempo, ArpSeqPhaseHelper::kMinimumFreeRate, mSampleRate, mBlockSize);
-    const auto cut = [this] {
-        return mResources.IsStopRequested() || mExportCancel.load(std::memory_order_acquire);
-    };
+    const uint64_t passLimit = dsp::ExportPassLimit(length, tempo, ArpSeqPhaseHelper::kMinimumFreeRate, mSampleRate,
+                                                    mBlockSize);
+    const auto cut = [this] { return mResources.IsStopRequested() || mExportCancel.load(std::memory_order_acquire); };
     for (uint64_t pass = 0; length > cycle && pass < passLimit && !cut(); ++pass)
     {
         runSequencer();
@@ -264,7 +261,7 @@ void Zorvek3::PushSequencerChange(int32_t index, float normalizedValue)
         return;
     }
     if (!IsPresetLoading())
-        mExportChanges.Push(ParameterChange{index, 0, normalizedValue});
+        mExportChanges.Push(ParameterChange {index, 0, normalizedValue});
 }
 
 void Zorvek3::ApplyDeferredParameters()
@@ -284,9 +281,9 @@ void Zorvek3::ApplyDeferredParameters()
 
 void Zorvek3::RemarkOwnParameters()
 {
-    static constexpr uint32_t kReadEachBlock[] = {SynthOwn::kPitchBend,    kPitchBendRange,    SynthOwn::kMpeEnabled,
-                                                  SynthOwn::kModWheel,     SynthOwn::kSustain, kFunction1RateType,
-                                                  kFunction2RateType,      kFunction3RateType, kMasterVolumeOwn};
+    static constexpr uint32_t kReadEachBlock[] = {SynthOwn::kPitchBend, kPitchBendRange,    SynthOwn::kMpeEnabled,
+                                                  SynthOwn::kModWheel,  SynthOwn::kSustain, kFunction1RateType,
+                                                  kFunction2RateType,   kFunction3RateType, kMasterVolumeOwn};
     for (uint32_t position : kReadEachBlock)
         mRemarkOwn[position] = 1;
     for (uint32_t c = 0; c < SynthOwn::kChannelCount; ++c)

@@ -260,7 +260,7 @@ std::array<int32_t, 12> ArpSeq<N>::ScaleWeights(uint32_t scale) const
 {
     if (scale == kUserScaleIndex)
         return mUserWeights;
-    std::array<int32_t, 12> weights{};
+    std::array<int32_t, 12> weights {};
     for (uint32_t i = 0; i < 12; ++i)
         weights[i] = kScaleTable[scale].mWeights[i];
     return weights;
@@ -403,9 +403,9 @@ bool ArpSeq<N>::UpdateParameters(const dsp::ProcessContext& context)
     if (!suppressed)
     {
         constexpr std::pair<uint32_t, int> generators[] = {
-            {kGenerate, kGenerateAll},       {kRandomizePitch, kGeneratePitch}, {kRandomizeOctave, kGenerateOctave},
-            {kRandomizeSlide, kGenerateSlide}, {kRandomizeAccent, kGenerateAccent},
-            {kRandomizeVibrato, kGenerateVibrato}};
+            {kGenerate, kGenerateAll},           {kRandomizePitch, kGeneratePitch},
+            {kRandomizeOctave, kGenerateOctave}, {kRandomizeSlide, kGenerateSlide},
+            {kRandomizeAccent, kGenerateAccent}, {kRandomizeVibrato, kGenerateVibrato}};
         for (const auto& [index, mode] : generators)
             if (Dirty(index))
                 GeneratePattern(mode, false);
@@ -468,10 +468,9 @@ bool ArpSeq<N>::UpdateParameters(const dsp::ProcessContext& context)
         // Period of the cache refresh: the chosen rate in units of 64 clock ticks.
         const std::vector<float>& rates = dsp::ArpRateNoteValues;
         const int32_t last = static_cast<int32_t>(rates.size()) - 1;
-        mRefreshPeriod =
-            rates.empty()
-                ? 0u
-                : static_cast<uint32_t>(rates[static_cast<uint32_t>(PlainInt(kRandomizeRate, 0, last))] * 64.0f);
+        mRefreshPeriod = rates.empty() ? 0u
+                                       : static_cast<uint32_t>(
+                                             rates[static_cast<uint32_t>(PlainInt(kRandomizeRate, 0, last))] * 64.0f);
     }
     if (Dirty(kOctaveRepeat))
         RebuildPool();
@@ -523,7 +522,7 @@ void ArpSeq<N>::NoteOn(uint8_t note, uint8_t velocity, uint8_t channel, dsp::MID
         PushNote(out, 0x90, channel, note, velocity);
     }
     ++mKeyOrderCounter;
-    const ArpNote key{note, velocity, channel, mKeyOrderCounter, 0.0f};
+    const ArpNote key {note, velocity, channel, mKeyOrderCounter, 0.0f};
     const int32_t latched = mLatched.Find(note, channel);
     if (Plain(kAllowDuplicatedNotes) <= 0.5f && latched >= 0)
     {
@@ -656,12 +655,8 @@ void ArpSeq<N>::AdvanceLanes(uint32_t ticks, bool realign, bool& lane4Triggered)
         int64_t position = lane.mPosition;
         switch (playback)
         {
-        case 0:
-            position = realign ? 0 : position + whole;
-            break;
-        case 1:
-            position = realign ? n - 1 : (position == 0 ? n : position) - whole;
-            break;
+        case 0: position = realign ? 0 : position + whole; break;
+        case 1: position = realign ? n - 1 : (position == 0 ? n : position) - whole; break;
         case 2:
             if (realign)
             {
@@ -761,27 +756,17 @@ const ArpNote* ArpSeq<N>::ArpNoteAt(int64_t index)
     };
     switch (mArpMode)
     {
-    case 1:
-        return &mPool[static_cast<uint32_t>(p - 1 - Modulo(index, p))];
-    case 2:
-        SortPool(false);
-        return sorted(index);
-    case 3:
-        SortPool(true);
-        return sorted(index);
-    case 4:
-        SortPool(false);
-        return sorted(index < p ? index : 2 * p - 2 - index);
-    case 5:
-        SortPool(false);
-        return sorted(index < p ? index : 2 * p - 1 - index);
+    case 1: return &mPool[static_cast<uint32_t>(p - 1 - Modulo(index, p))];
+    case 2: SortPool(false); return sorted(index);
+    case 3: SortPool(true); return sorted(index);
+    case 4: SortPool(false); return sorted(index < p ? index : 2 * p - 2 - index);
+    case 5: SortPool(false); return sorted(index < p ? index : 2 * p - 1 - index);
     case 6:
     {
         const int64_t i = static_cast<int64_t>(std::lround(static_cast<float>(p - 1) * RandomValue()));
         return &mPool[static_cast<uint32_t>(i < 0 ? 0 : (i >= p ? p - 1 : i))];
     }
-    default:
-        return &mPool[static_cast<uint32_t>(Modulo(index, p))];
+    default: return &mPool[static_cast<uint32_t>(Modulo(index, p))];
     }
 }
 
@@ -826,7 +811,7 @@ void ArpSeq<N>::PlayStep(dsp::MIDIEventQueue* out)
 
     auto start = [&](uint8_t key, uint8_t keyChannel) {
         PushNote(out, 0x90, keyChannel, key, outVelocity);
-        mSounding.Add(ArpNote{key, outVelocity, keyChannel, 0, gate});
+        mSounding.Add(ArpNote {key, outVelocity, keyChannel, 0, gate});
     };
     if (Plain(kChord1 + lane3) > 0.5f)
     {
@@ -920,8 +905,7 @@ bool ArpSeq<N>::Process(const dsp::ProcessContext& context)
                 mRealignCounter %= mRealignPeriod;
                 realign = true;
             }
-            SetParameter(kRealignFeedback,
-                         static_cast<float>(mRealignCounter) / static_cast<float>(mRealignPeriod));
+            SetParameter(kRealignFeedback, static_cast<float>(mRealignCounter) / static_cast<float>(mRealignPeriod));
         }
         if (realign)
             mStartInBlock = true;

@@ -47,8 +47,8 @@ public:
     static constexpr uint32_t kPolyRhythm = 38;
     static constexpr uint32_t kRealign = 39;
     static constexpr uint32_t kRealignFeedback = 40;
-    static constexpr uint32_t kSeqLength1 = 41;  // 8 lanes
-    static constexpr uint32_t kUpdateGUI1 = 49;  // 8 lanes
+    static constexpr uint32_t kSeqLength1 = 41; // 8 lanes
+    static constexpr uint32_t kUpdateGUI1 = 49; // 8 lanes
     static constexpr uint32_t kRandomizeRate = 57;
     static constexpr uint32_t kRandomizeMode = 58;
     static constexpr uint32_t kRandomFeedback = 59;
@@ -244,23 +244,23 @@ private:
     void RandomizeLaneStep(int mode, uint32_t step);
 
     ScaleQuantizer mQuantizer;
-    std::array<float, StepCount> mRawPitch{};
-    std::array<float, StepCount> mPitchPosition{};
-    std::array<float, StepCount> mPlayedPitch{};
-    std::array<float, StepCount> mOctaveCache{};
-    std::array<float, StepCount> mVelocityCache{};
-    std::array<float, StepCount> mGateCache{};
-    std::array<float, StepCount> mSlideCache{};
-    std::array<int32_t, 12> mUserWeights{};
+    std::array<float, StepCount> mRawPitch {};
+    std::array<float, StepCount> mPitchPosition {};
+    std::array<float, StepCount> mPlayedPitch {};
+    std::array<float, StepCount> mOctaveCache {};
+    std::array<float, StepCount> mVelocityCache {};
+    std::array<float, StepCount> mGateCache {};
+    std::array<float, StepCount> mSlideCache {};
+    std::array<int32_t, 12> mUserWeights {};
     bool mWeightsChanged = false;
 
-    std::array<Lane, kLaneCount> mLanes{};
+    std::array<Lane, kLaneCount> mLanes {};
     ArpNoteList mPhysical;
     ArpNoteList mLatched;
     ArpNoteList mPool;
     ArpNoteList mSounding;
     // Pool indices ordered by note number, for the sorted arpeggiator orders.
-    std::array<uint8_t, ArpNoteList::kCapacity> mSortIndex{};
+    std::array<uint8_t, ArpNoteList::kCapacity> mSortIndex {};
 
     uint32_t mRandomState = 1;
     uint32_t mKeyOrderCounter = 0;
@@ -291,9 +291,9 @@ private:
     // Density control.
     static_assert(StepCount == ArpSeqStepOrder::kStepCount, "the ranking covers every step");
     ArpSeqStepOrder mStepOrdering;
-    std::array<uint32_t, 12> mNoteWeights{};
-    std::array<float, 12> mWorkingWeights{};
-    std::array<float, 12> mDistribution{};
+    std::array<uint32_t, 12> mNoteWeights {};
+    std::array<float, 12> mWorkingWeights {};
+    std::array<float, 12> mDistribution {};
     float mLastAppliedDensity = -1.0f;
     bool mFillPending = false;
     bool mSkipDensity = false;

@@ -31,17 +31,18 @@ void ArpSeq<N>::UpdateStepOrder()
     const std::array<int32_t, 12>& weights = mQuantizer.GetWeights();
     for (uint32_t i = 0; i < 12; ++i)
         mNoteWeights[i] = static_cast<uint32_t>(weights[i]);
-    const ArpSeqStepOrder::StepCaches caches{mPlayedPitch.data(), mVelocityCache.data(), mSlideCache.data(),
-                                             mNoteWeights.data()};
-    mStepOrdering.UpdateStepOrder(kParameterCount, [this](uint32_t index) { return Plain(index); }, mRandomState,
-                                  caches);
+    const ArpSeqStepOrder::StepCaches caches {mPlayedPitch.data(), mVelocityCache.data(), mSlideCache.data(),
+                                              mNoteWeights.data()};
+    mStepOrdering.UpdateStepOrder(
+        kParameterCount, [this](uint32_t index) { return Plain(index); }, mRandomState, caches);
 }
 
 template <uint32_t N>
 void ArpSeq<N>::UpdateGateDensity()
 {
-    ArpSeqStepOrder::UpdateGateDensity(kParameterCount, [this](uint32_t index) { return Plain(index); },
-                                       OwnParameter(kDensity - kClockParameterCount), mSkipDensity);
+    ArpSeqStepOrder::UpdateGateDensity(
+        kParameterCount, [this](uint32_t index) { return Plain(index); }, OwnParameter(kDensity - kClockParameterCount),
+        mSkipDensity);
 }
 
 template <uint32_t N>
@@ -147,20 +148,11 @@ void ArpSeq<N>::RandomizeLaneStep(int mode, uint32_t step)
 {
     switch (mode)
     {
-    case kGenerateOctave:
-        SetParameterPlain(kOctave1 + step, 1.5f * RandomValue() - 0.5f);
-        break;
-    case kGenerateSlide:
-        SetParameterPlain(kSlide1 + step, 1.0f);
-        break;
-    case kGenerateAccent:
-        SetParameterPlain(kVelocity1 + step, 127.0f);
-        break;
-    case kGenerateVibrato:
-        SetParameterPlain(kVibrato1 + step, 1.0f);
-        break;
-    default:
-        break;
+    case kGenerateOctave: SetParameterPlain(kOctave1 + step, 1.5f * RandomValue() - 0.5f); break;
+    case kGenerateSlide: SetParameterPlain(kSlide1 + step, 1.0f); break;
+    case kGenerateAccent: SetParameterPlain(kVelocity1 + step, 127.0f); break;
+    case kGenerateVibrato: SetParameterPlain(kVibrato1 + step, 1.0f); break;
+    default: break;
     }
 }
 
@@ -353,16 +345,16 @@ void ArpSeq<N>::Transpose(bool up)
     }
 }
 
-#define ZORVEK_ARPSEQ_PATTERN_MEMBERS(N)                                                                           \
-    template void ArpSeq<N>::UpdateStepOrder();                                                                    \
-    template void ArpSeq<N>::UpdateGateDensity();                                                                  \
-    template void ArpSeq<N>::BuildDistribution();                                                                  \
-    template void ArpSeq<N>::PickRandomPitch(uint32_t);                                                            \
-    template void ArpSeq<N>::FillRandomPitches(bool);                                                              \
-    template void ArpSeq<N>::ApplyDensity(bool);                                                                   \
-    template void ArpSeq<N>::RandomizeLaneStep(int, uint32_t);                                                     \
-    template void ArpSeq<N>::GeneratePattern(int, bool);                                                           \
-    template void ArpSeq<N>::ClearSequence();                                                                      \
+#define ZORVEK_ARPSEQ_PATTERN_MEMBERS(N)                       \
+    template void ArpSeq<N>::UpdateStepOrder();                \
+    template void ArpSeq<N>::UpdateGateDensity();              \
+    template void ArpSeq<N>::BuildDistribution();              \
+    template void ArpSeq<N>::PickRandomPitch(uint32_t);        \
+    template void ArpSeq<N>::FillRandomPitches(bool);          \
+    template void ArpSeq<N>::ApplyDensity(bool);               \
+    template void ArpSeq<N>::RandomizeLaneStep(int, uint32_t); \
+    template void ArpSeq<N>::GeneratePattern(int, bool);       \
+    template void ArpSeq<N>::ClearSequence();                  \
     template void ArpSeq<N>::Transpose(bool);
 
 ZORVEK_ARPSEQ_PATTERN_MEMBERS(64)

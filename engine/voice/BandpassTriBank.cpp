@@ -18,8 +18,7 @@ struct BandSetup
 constexpr BandSetup kBandSetups[BandpassTriBank::kBandCount] = {{100.0f, 4.0f}, {1000.0f, 3.0f}, {5000.0f, 5.0f}};
 } // namespace
 
-BandpassTriBank::BandpassTriBank(std::string name)
-    : UnitModule(std::move(name), 2, 0, BandpassTriBankParameterNames)
+BandpassTriBank::BandpassTriBank(std::string name) : UnitModule(std::move(name), 2, 0, BandpassTriBankParameterNames)
 {
     using MappingTools::kMappingLinear;
     mParameters[kAttack].SetMapping(kMappingLinear, 5.0f, 1000.0f, 1.0f, 0.5f, false);
@@ -49,7 +48,7 @@ void BandpassTriBank::InitImpl(float sampleRate, int32_t)
 void BandpassTriBank::ResetImpl(bool)
 {
     for (Channel& channel : mChannels)
-        channel = Channel{};
+        channel = Channel {};
 }
 
 bool BandpassTriBank::UpdateParameters(const ProcessContext&)

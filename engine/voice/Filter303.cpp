@@ -15,9 +15,9 @@ namespace Processor
 {
 namespace
 {
-constexpr float kAlpha = 0.1675f;       // damping of the trapezoidal capacitor rule
+constexpr float kAlpha = 0.1675f; // damping of the trapezoidal capacitor rule
 constexpr float kLn2 = 0.6931472f;
-constexpr float kLeak = 3.992016e-17f;  // junction leakage current
+constexpr float kLeak = 3.992016e-17f; // junction leakage current
 constexpr float kResonanceMin = 0.001f;
 constexpr float kResonanceMax = 0.999f;
 // Above this the differential pair's exponential leaves the float range; clamping it keeps huge
@@ -286,9 +286,9 @@ void Filter303::ComputeCutoffGroup(uint32_t i)
     const V cIc = dsp::Filter303Constants[3];  // 5.4954548e-6
     const V cLeak = dsp::Filter303Constants[4];
     const V one = dsp::Filter303Constants[5];
-    const V cVt = dsp::Filter303Constants[6];  // 0.026
-    const V cL = dsp::Filter303Constants[7];   // -0.8116069
-    const V cVd = dsp::Filter303Constants[8];  // 0.02496
+    const V cVt = dsp::Filter303Constants[6]; // 0.026
+    const V cL = dsp::Filter303Constants[7];  // -0.8116069
+    const V cVd = dsp::Filter303Constants[8]; // 0.02496
 
     const V two = Splat(2.0f);
     const V Q0 = Splat(mQ0), S0 = Splat(mS0), T0 = Splat(mT0), U0 = Splat(mU0);

@@ -142,7 +142,7 @@ private:
     float mOut[4][2] = {};     // (O1a, O1b) .. (O4a, O4b)
     float mFeedback = 0.0f;
 
-    dsp::SmootherLPF mResonanceSmoother{0.005, 1};
+    dsp::SmootherLPF mResonanceSmoother {0.005, 1};
     dsp::SmootherInterp mCutoffRamp;
     bool mResonanceMoving = true;
     // The resonance set holds values for mResonanceValidCount samples of one settled resonance.
@@ -155,6 +155,6 @@ private:
     dsp::AlignedFloatVector mStorage;
     float* mLanes[kLaneCount] = {};
 
-    dsp::Oversampler mOversampler{4};
+    dsp::Oversampler mOversampler {4};
 };
 } // namespace Processor

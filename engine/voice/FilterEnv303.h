@@ -89,17 +89,17 @@ private:
     uint32_t mBlockSize = 4;
 
     // once-per-block smoothers
-    dsp::SmootherLPF mSC{0.005};
-    dsp::SmootherLPF mSE{0.005};
-    dsp::SmootherLPF mSR{0.005};
-    dsp::SmootherLPF mSA{0.005};
-    dsp::SmootherLPF mSD{0.005};
-    dsp::SmootherLPF mSN{0.005};
+    dsp::SmootherLPF mSC {0.005};
+    dsp::SmootherLPF mSE {0.005};
+    dsp::SmootherLPF mSR {0.005};
+    dsp::SmootherLPF mSA {0.005};
+    dsp::SmootherLPF mSD {0.005};
+    dsp::SmootherLPF mSN {0.005};
     // per-sample smoothers
-    dsp::SmootherLPF mSAt{kAttackTime};
-    dsp::SmootherLPF mSX{0.31875};
-    dsp::SmootherLPF mSB{0.005};
-    dsp::SmootherLPF mSS{0.005};
+    dsp::SmootherLPF mSAt {kAttackTime};
+    dsp::SmootherLPF mSX {0.31875};
+    dsp::SmootherLPF mSB {0.005};
+    dsp::SmootherLPF mSS {0.005};
 
     // block quantities
     float mLo = 0.021310205f;

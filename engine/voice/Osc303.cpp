@@ -70,14 +70,11 @@ dsp::ProcessContext MakeContext(const dsp::ProcessContext& parent, float* const*
 
 } // namespace
 
-Osc303::Osc303(std::string name) : Osc303(std::move(name), dsp::ClockSeed())
-{
-}
+Osc303::Osc303(std::string name) : Osc303(std::move(name), dsp::ClockSeed()) {}
 
 Osc303::Osc303(std::string name, uint32_t randomSeed)
     : Base(std::move(name), 2, 2, MakeOwnParameters(), std::make_tuple(std::string("SubOsc"))),
-      mRandomState(randomSeed),
-      mSeed(randomSeed)
+      mRandomState(randomSeed), mSeed(randomSeed)
 {
     mPhaseGen.SetParameter(PhaseGenerator::kOn, 1.0f);
     mPhaseGen.Parameter(PhaseGenerator::kFrequency)
@@ -178,8 +175,8 @@ bool Osc303::UpdateParameters(const dsp::ProcessContext& context)
         {
             const double frequency = OwnPlainClamped(kFrequency);
             const double tracking = OwnPlainClamped(kPitchTracking);
-            const double octaves =
-                (12.0 * std::log2(frequency / 440.0) + 24.0) * (1.0 / 12.0 + 0.0025 * tracking) - 2.0;
+            const double octaves = (12.0 * std::log2(frequency / 440.0) + 24.0) * (1.0 / 12.0 + 0.0025 * tracking) -
+                                   2.0;
             mBasePitch = static_cast<float>(440.0 * std::exp2(octaves));
         }
         if (IsOwnDirty(kWaveform - kChildParameterCount))
@@ -258,8 +255,7 @@ inline bool Osc303::ProcessBody(const dsp::ProcessContext& context)
     }
 
     // Sub-oscillator on the generator's phase, with the main increment.
-    float* const levelModulation =
-        context.mInputCount > 1 && context.mInputs != nullptr ? context.mInputs[1] : nullptr;
+    float* const levelModulation = context.mInputCount > 1 && context.mInputs != nullptr ? context.mInputs[1] : nullptr;
     float* const subInputs[6] = {phase, mainIncrement, wrapFlag, toWrap, sinceWrap, levelModulation};
     float* const subOutputs[1] = {subOut != nullptr ? subOut : mOversampledBuffers[3]};
     dsp::RunModule(Child<0>(), MakeContext(context, subInputs, 6, subOutputs, 1, n));

@@ -86,15 +86,15 @@ private:
     float NextRandomPhase();
     float OwnPlainClamped(uint32_t index);
 
-    PhaseGenerator mPhaseGen{"PolyBlepPhaseGen"};
-    Saw mSawA{"PolyBlepSaw"};
-    Saw mSawB{"PolyBlepSaw"};
+    PhaseGenerator mPhaseGen {"PolyBlepPhaseGen"};
+    Saw mSawA {"PolyBlepSaw"};
+    Saw mSawB {"PolyBlepSaw"};
 
     uint32_t mFactor = 4;
     float mInvFactor = 0.25f;
     float mSampleRate = 176400.0f;
     float mOversampledRate = 705600.0f;
-    dsp::Oversampler mOversampler{4};
+    dsp::Oversampler mOversampler {4};
     uint32_t mLatency = 0;
 
     uint32_t mBlockSize = 0;

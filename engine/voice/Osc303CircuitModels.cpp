@@ -194,7 +194,7 @@ inline Osc303SquareShaper::Junction Osc303SquareShaper::EvaluateJunction(double 
     const double j21 = mS3 * d1 + mS5;
     const double j22 = mS4 * d2 + mS6;
     const double det = j11 * j22 - j12 * j21;
-    return Junction{i1, i2, mS1 * i1 + mS2 * i2, mS5 * v1, mS3 * i1, mS4 * i2, j11, j12, j21, j22, det};
+    return Junction {i1, i2, mS1 * i1 + mS2 * i2, mS5 * v1, mS3 * i1, mS4 * i2, j11, j12, j21, j22, det};
 }
 
 float Osc303SquareShaper::ProcessSample(float input) noexcept

@@ -102,6 +102,6 @@ private:
     double mM1 = kStartM1;
     double mM2 = kStartM2;
     // Junction part at (mV1, mV2): each sample's solve starts there.
-    Junction mJunction{};
+    Junction mJunction {};
 };
 } // namespace Processor

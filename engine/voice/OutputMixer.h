@@ -56,7 +56,7 @@ private:
     bool mOn = false;
     float mOutputGain = 1.0f;
     uint32_t mBlockSize = 4;
-    dsp::SmootherInterpLPF mInputGain{0.01, 1};
+    dsp::SmootherInterpLPF mInputGain {0.01, 1};
     dsp::SmootherInterp mCompensation;
     dsp::AlignedFloatVector mStorage;
     float* mBuffers[3] = {nullptr, nullptr, nullptr};

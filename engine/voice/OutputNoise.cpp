@@ -13,9 +13,7 @@
 
 namespace Processor
 {
-OutputNoise::OutputNoise(std::string name) : OutputNoise(std::move(name), ClockSeed())
-{
-}
+OutputNoise::OutputNoise(std::string name) : OutputNoise(std::move(name), ClockSeed()) {}
 
 OutputNoise::OutputNoise(std::string name, uint32_t seed)
     : dsp::UnitModule(std::move(name), 0, 1, kParameterCount), mState(seed)

@@ -8,8 +8,7 @@ namespace dsp
 {
 PolyBlepOscillator::PolyBlepOscillator(std::string name, int32_t inputCount, uint32_t parameterCount,
                                        const char* onName, bool aaChangeResets)
-    : UnitModule(std::move(name), inputCount, 1, parameterCount),
-      mFMIndex(parameterCount - 1),
+    : UnitModule(std::move(name), inputCount, 1, parameterCount), mFMIndex(parameterCount - 1),
       mAAChangeResets(aaChangeResets)
 {
     AddParameter(ModuleParameter(onName));

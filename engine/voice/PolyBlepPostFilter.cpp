@@ -7,9 +7,7 @@ PolyBlepPostFilter::PolyBlepPostFilter(std::string name) : UnitModule(std::move(
     AddParameter(ModuleParameter("On"));
 }
 
-void PolyBlepPostFilter::InitImpl(float, int32_t)
-{
-}
+void PolyBlepPostFilter::InitImpl(float, int32_t) {}
 
 void PolyBlepPostFilter::ResetImpl(bool)
 {
@@ -54,8 +52,7 @@ void PolyBlepPostFilter::ProcessBlock(const float* in, float* out, uint32_t coun
         const float x0 = in[i];
         const auto past = [&](uint32_t k) { return mHistory[(mWritePosition - k) & 7u]; };
         const float y = 0.014249048f * (x0 + past(8)) - 0.059806786f * (past(1) + past(7)) +
-                        0.25977209f * (past(2) + past(6)) - 0.82539731f * (past(3) + past(5)) +
-                        2.2223659f * past(4);
+                        0.25977209f * (past(2) + past(6)) - 0.82539731f * (past(3) + past(5)) + 2.2223659f * past(4);
         mHistory[mWritePosition & 7u] = x0;
         mWritePosition = (mWritePosition + 1) & 7u;
         out[i] = y;

@@ -50,20 +50,21 @@ inline __m128 SinOfTurns4(__m128 phase) noexcept
     const __m128 z = _mm_mul_ps(r, r);
     const __m128 sinKernel = _mm_add_ps(
         _mm_mul_ps(_mm_mul_ps(_mm_sub_ps(_mm_mul_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(-1.9515295891e-4f), z),
-                                                                _mm_set1_ps(8.3321608736e-3f)),
-                                                     z),
-                                          _mm_set1_ps(1.6666654611e-1f)),
-                               z),
+                                                               _mm_set1_ps(8.3321608736e-3f)),
+                                                    z),
+                                         _mm_set1_ps(1.6666654611e-1f)),
+                              z),
                    r),
         r);
     const __m128 cosKernel = _mm_add_ps(
-        _mm_sub_ps(_mm_mul_ps(_mm_mul_ps(_mm_add_ps(_mm_mul_ps(_mm_sub_ps(_mm_mul_ps(_mm_set1_ps(2.443315711809948e-5f), z),
-                                                                          _mm_set1_ps(1.388731625493765e-3f)),
-                                                               z),
-                                                    _mm_set1_ps(4.166664568298827e-2f)),
-                                         z),
-                              z),
-                   _mm_mul_ps(_mm_set1_ps(0.5f), z)),
+        _mm_sub_ps(
+            _mm_mul_ps(_mm_mul_ps(_mm_add_ps(_mm_mul_ps(_mm_sub_ps(_mm_mul_ps(_mm_set1_ps(2.443315711809948e-5f), z),
+                                                                   _mm_set1_ps(1.388731625493765e-3f)),
+                                                        z),
+                                             _mm_set1_ps(4.166664568298827e-2f)),
+                                  z),
+                       z),
+            _mm_mul_ps(_mm_set1_ps(0.5f), z)),
         _mm_set1_ps(1.0f));
     const __m128 useCos = _mm_castsi128_ps(
         _mm_or_si128(_mm_cmpeq_epi32(j, _mm_set1_epi32(1)), _mm_cmpeq_epi32(j, _mm_set1_epi32(2))));

@@ -19,12 +19,12 @@ constexpr uint16_t Semitones(std::initializer_list<int> semitones)
 
 constexpr ScaleDefinition Scale(uint16_t conversion, uint16_t working, std::array<uint8_t, 12> weights)
 {
-    return ScaleDefinition{conversion, working, weights};
+    return ScaleDefinition {conversion, working, weights};
 }
 
 constexpr ScaleDefinition Same(uint16_t mask, std::array<uint8_t, 12> weights)
 {
-    return ScaleDefinition{mask, mask, weights};
+    return ScaleDefinition {mask, mask, weights};
 }
 
 // Integer part of a float kept in a range where the arithmetic below stays exact.
@@ -69,7 +69,7 @@ void ScaleQuantizer::Build(uint32_t mask)
 {
     if (mask == 0 || mask > 4095)
         mask = 1;
-    std::array<bool, 12> present{};
+    std::array<bool, 12> present {};
     present[0] = true;
     for (int n = 1; n < 12; ++n)
         present[static_cast<uint32_t>(n)] = (mask & (1u << n)) != 0;

@@ -56,12 +56,12 @@ public:
     const std::array<float, 12>& GetCumulative() const { return mCumulative; }
 
 private:
-    std::array<int32_t, 12> mMap{};
+    std::array<int32_t, 12> mMap {};
     float mLowest = 0.0f;
     float mHighest = 0.0f;
-    std::array<int32_t, 12> mDistinct{};
+    std::array<int32_t, 12> mDistinct {};
     uint32_t mDistinctCount = 0;
-    std::array<float, 12> mCumulative{};
-    std::array<int32_t, 12> mWeights{};
+    std::array<float, 12> mCumulative {};
+    std::array<int32_t, 12> mWeights {};
 };
 } // namespace Processor

@@ -16,7 +16,7 @@ using Core = Sequencer303::Core;
 
 std::array<float, 128> BuildNoteFrequencies()
 {
-    std::array<float, 128> table{};
+    std::array<float, 128> table {};
     for (uint32_t n = 0; n < 128; ++n)
         table[n] = static_cast<float>(440.0 * std::exp2((static_cast<double>(n) - 69.0) / 12.0));
     return table;
@@ -78,14 +78,12 @@ std::vector<dsp::ModuleParameter> Sequencer303::BuildParameters()
     return p;
 }
 
-Sequencer303::Sequencer303(std::string name) : Sequencer303(std::move(name), dsp::ClockSeed())
-{
-}
+Sequencer303::Sequencer303(std::string name) : Sequencer303(std::move(name), dsp::ClockSeed()) {}
 
 Sequencer303::Sequencer303(std::string name, uint32_t seed)
     : dsp::ModuleContainer<ArpSeq<64>, dsp::LFO>(std::move(name), 4, 0, BuildParameters(),
-                                                  std::make_tuple(std::string("ArpSeq"), seed),
-                                                  std::make_tuple(std::string("Vibrato"), seed))
+                                                 std::make_tuple(std::string("ArpSeq"), seed),
+                                                 std::make_tuple(std::string("Vibrato"), seed))
 {
     LinkOwnParameter(kPolyMetryOn - kOwnBase, Core::kPolyRhythm);
     LinkOwnParameter(kRateSynced - kOwnBase, ArpSeqPhaseHelper::kRateSynced);
@@ -189,7 +187,7 @@ void Sequencer303::QueueDirectNote(uint8_t note, uint8_t velocity)
 {
     if (note > 127 && note != kNoNote)
         return;
-    const DirectNote entry = note == kNoNote ? DirectNote{1, kNoNote, velocity} : DirectNote{0, note, velocity};
+    const DirectNote entry = note == kNoNote ? DirectNote {1, kNoNote, velocity} : DirectNote {0, note, velocity};
     // A full queue keeps the newest entry in its last place: what the keys did last, a release included,
     // is never lost.
     if (mDirectCount >= kDirectQueueCapacity)
@@ -250,7 +248,7 @@ void Sequencer303::RotateLanes(bool forward)
         if (n <= 1)
             continue;
         const uint32_t base = kEditLanes[lane].mBase;
-        std::array<float, Core::kStepCount> old{};
+        std::array<float, Core::kStepCount> old {};
         for (uint32_t k = 0; k < n; ++k)
             old[k] = core.GetParameter(base + k);
         for (uint32_t k = 0; k < n; ++k)
@@ -323,8 +321,9 @@ void Sequencer303::UpdateGateLengths(const dsp::ProcessContext& context)
         if (!rates.empty())
         {
             const float index = clock.GetParameterPlain(ArpSeqPhaseHelper::kRateSynced);
-            const std::size_t i =
-                index > 0.0f ? std::min<std::size_t>(static_cast<std::size_t>(index), rates.size() - 1) : 0u;
+            const std::size_t i = index > 0.0f
+                                      ? std::min<std::size_t>(static_cast<std::size_t>(index), rates.size() - 1)
+                                      : 0u;
             lengthInWholeNotes = rates[i];
         }
         const float type = clock.GetParameterPlain(ArpSeqPhaseHelper::kRateSyncedType);

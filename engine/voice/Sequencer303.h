@@ -41,8 +41,8 @@ public:
         virtual void AccentedNoteStarted(bool started) = 0;
     };
 
-    static constexpr uint32_t kVibratoBase = Core::kParameterCount;                       // 1116
-    static constexpr uint32_t kOwnBase = kVibratoBase + dsp::LFO::kParameterCount;        // 1141
+    static constexpr uint32_t kVibratoBase = Core::kParameterCount;                // 1116
+    static constexpr uint32_t kOwnBase = kVibratoBase + dsp::LFO::kParameterCount; // 1141
 
     // Own parameters in the module's numbering.
     static constexpr uint32_t kIsPlaying = kOwnBase;
@@ -189,7 +189,7 @@ private:
     float mVibratoDepth = 0.0f;
     uint8_t mMidiChannel = 0;
     const IMicrotuningClient* mTuning = nullptr;
-    dsp::SmootherLPF mGlide{kGlideTime};
+    dsp::SmootherLPF mGlide {kGlideTime};
     dsp::AlignedFloatVector mVibratoStorage;
     float* mVibratoBuffer = nullptr;
     float* mVibratoSpare = nullptr;
@@ -221,12 +221,12 @@ private:
     uint32_t mVibratoStep = 0;
 
     uint8_t mLastDirectNote = kNoNote;
-    std::array<DirectNote, kDirectQueueCapacity> mDirectQueue{};
+    std::array<DirectNote, kDirectQueueCapacity> mDirectQueue {};
     uint32_t mDirectHead = 0;
     uint32_t mDirectCount = 0;
 
-    dsp::MIDIEventQueue mInputEvents{};
-    dsp::MIDIEventQueue mCoreEvents{};
+    dsp::MIDIEventQueue mInputEvents {};
+    dsp::MIDIEventQueue mCoreEvents {};
 
     std::vector<Listener*> mListeners;
     SequencerListener* mSequencerListener = nullptr;

@@ -51,11 +51,11 @@ public:
     float GetTargetGain() const { return mTargetGain; }
 
 private:
-    dsp::PolyBlepSineBase<1> mSine{"PolyBlepSine"};
-    dsp::PolyBlepSawBase<1> mSaw{"PolyBlepSaw"};
-    dsp::PolyBlepSquareBase<1> mSquare{"PolyBlepSquare"};
-    dsp::PolyBlepPostFilter mPostFilter{"PolyBlepPostFilter"};
-    dsp::SmootherInterpLPF mLevel{0.005};
+    dsp::PolyBlepSineBase<1> mSine {"PolyBlepSine"};
+    dsp::PolyBlepSawBase<1> mSaw {"PolyBlepSaw"};
+    dsp::PolyBlepSquareBase<1> mSquare {"PolyBlepSquare"};
+    dsp::PolyBlepPostFilter mPostFilter {"PolyBlepPostFilter"};
+    dsp::SmootherInterpLPF mLevel {0.005};
 
     uint32_t mBlockSize = 0;
     dsp::AlignedFloatVector mStorage;

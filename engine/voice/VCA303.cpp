@@ -52,10 +52,11 @@ bool VCA303::Process(const dsp::ProcessContext& context)
     if (blockSize == 0 || context.mOutputs == nullptr || context.mOutputCount == 0 || context.mOutputs[0] == nullptr)
         return true;
     float* out = context.mOutputs[0];
-    const float* in =
-        context.mInputs != nullptr && context.mInputCount > kInSignal ? context.mInputs[kInSignal] : nullptr;
-    const float* envelope =
-        context.mInputs != nullptr && context.mInputCount > kInEnvelope ? context.mInputs[kInEnvelope] : nullptr;
+    const float* in = context.mInputs != nullptr && context.mInputCount > kInSignal ? context.mInputs[kInSignal]
+                                                                                    : nullptr;
+    const float* envelope = context.mInputs != nullptr && context.mInputCount > kInEnvelope
+                                ? context.mInputs[kInEnvelope]
+                                : nullptr;
 
     const float p = mP;
     float s = mBlockerState;

@@ -187,9 +187,7 @@ bool VCAEnv303::Process(const dsp::ProcessContext& context)
                 mMainStage = kMainIdle;
             }
             break;
-        default:
-            b = 0.0f;
-            break;
+        default: b = 0.0f; break;
         }
         mMain = b;
 
@@ -226,9 +224,7 @@ bool VCAEnv303::Process(const dsp::ProcessContext& context)
                 mAccentStage = kAccentIdle;
             }
             break;
-        default:
-            d = 0.0f;
-            break;
+        default: d = 0.0f; break;
         }
         mAccentValue = d;
 

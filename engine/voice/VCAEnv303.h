@@ -98,7 +98,7 @@ private:
     float mFilterState = 0.0f;
     bool mFinished = true;
 
-    dsp::SmootherInterpLPF mAccentSmoother{0.008, 1};
+    dsp::SmootherInterpLPF mAccentSmoother {0.008, 1};
     dsp::AlignedFloatVector mStorage;
     float* mAccentBuffer[1] = {nullptr};
 };

@@ -28,9 +28,10 @@ struct Value
     float value;
 };
 const std::vector<Value> kHeavy = {
-    {"#4425", 4.0f / 7.0f}, {"Distortion_DryWet", 1.0f}, {"Distortion_Disto_Drive", 0.6f}, {"FX_Enable", 1.0f},
-    {"#1551", 1.0f / 17.0f}, {"#2075", 3.0f / 17.0f},   {"#2599", 6.0f / 17.0f},            {"#3123", 10.0f / 17.0f},
-    {"FX1_Dry_Wet", 0.4f},  {"FX2_Dry_Wet", 0.4f},      {"FX3_Dry_Wet", 0.4f},              {"FX4_Dry_Wet", 0.4f},
+    {"#4425", 4.0f / 7.0f},  {"Distortion_DryWet", 1.0f}, {"Distortion_Disto_Drive", 0.6f},
+    {"FX_Enable", 1.0f},     {"#1551", 1.0f / 17.0f},     {"#2075", 3.0f / 17.0f},
+    {"#2599", 6.0f / 17.0f}, {"#3123", 10.0f / 17.0f},    {"FX1_Dry_Wet", 0.4f},
+    {"FX2_Dry_Wet", 0.4f},   {"FX3_Dry_Wet", 0.4f},       {"FX4_Dry_Wet", 0.4f},
 };
 
 int FindIndex(IFakeHost& host, const std::string& parameter)
@@ -99,8 +100,8 @@ void FennickHeavy(benchmark::State& state)
         renderSeconds();
         frames += blocks * kBlock;
     }
-    state.counters["RTF"] =
-        benchmark::Counter(frames / kRate, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["RTF"] = benchmark::Counter(frames / kRate,
+                                               benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 void HostedHeavy(benchmark::State& state)
@@ -125,8 +126,8 @@ void HostedHeavy(benchmark::State& state)
         benchmark::DoNotOptimize(audio.getReadPointer(0));
         frames += audio.getNumSamples();
     }
-    state.counters["RTF"] =
-        benchmark::Counter(frames / kRate, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["RTF"] = benchmark::Counter(frames / kRate,
+                                               benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 } // namespace
 

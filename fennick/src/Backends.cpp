@@ -4,8 +4,7 @@
 
 namespace fennick
 {
-std::unique_ptr<IFakeHost> MakeBackend(const std::string& extension, Fennick_Parameters* model,
-                                       const std::string& path)
+std::unique_ptr<IFakeHost> MakeBackend(const std::string& extension, Fennick_Parameters* model, const std::string& path)
 {
     if (extension == "vst3")
         return std::make_unique<CFakeHostVST3>(model, path);

@@ -43,7 +43,7 @@ enum : AAX_CFieldIndex
     Private9 = 9,
     PrivateData = 10,
 };
-}
+} // namespace FennickField
 
 // A field's index is its pointer slot in the record.
 static_assert(sizeof(Fennick_AlgorithmContext) == 11 * sizeof(void*));

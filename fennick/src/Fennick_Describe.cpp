@@ -21,8 +21,7 @@ void Fennick_DescribeAlgorithmComponent(AAX_IComponentDescriptor* component)
     AAX_ASSERT_OK(component->AddAudioBufferLength(BufferLength), "err == AAX_SUCCESS");
     AAX_ASSERT_OK(component->AddMIDINode(MIDIInput, AAX_MIDINodeType::LocalInput, cWrapper_ProductName, allChannels),
                   "err == AAX_SUCCESS");
-    AAX_ASSERT_OK(component->AddMIDINode(MIDIOutput, AAX_MIDINodeType::LocalOutput, cWrapper_ProductName,
-                                         allChannels),
+    AAX_ASSERT_OK(component->AddMIDINode(MIDIOutput, AAX_MIDINodeType::LocalOutput, cWrapper_ProductName, allChannels),
                   "err == AAX_SUCCESS");
     AAX_ASSERT_OK(component->AddMIDINode(Transport, AAX_MIDINodeType::Transport, cWrapper_ProductName, allChannels),
                   "err == AAX_SUCCESS");
@@ -47,9 +46,9 @@ void Fennick_DescribeAlgorithmComponent(AAX_IComponentDescriptor* component)
     properties->AddProperty(AAX_Property::PlugInID_Native, static_cast<int32_t>(cWrapper_ProductID));
     properties->AddProperty(AAX_Property::UsesTransport, 0);
     properties->AddProperty(AAX_Property::CanBypass, 0x7fffffff);
-    AAX_ASSERT_OK(component->AddProcessProc_Native(&Fennick_AlgorithmProcessFunction, properties, nullptr, nullptr,
-                                                   nullptr),
-                  "err == AAX_SUCCESS");
+    AAX_ASSERT_OK(
+        component->AddProcessProc_Native(&Fennick_AlgorithmProcessFunction, properties, nullptr, nullptr, nullptr),
+        "err == AAX_SUCCESS");
 }
 
 AAX_Result Fennick_GetPlugInDescription(AAX_IEffectDescriptor* effect)
@@ -64,8 +63,7 @@ AAX_Result Fennick_GetPlugInDescription(AAX_IEffectDescriptor* effect)
     AAX_ASSERT_OK(effect->AddComponent(component), "err == AAX_SUCCESS");
     AAX_CreateEffectParametersProc createParameters = &Fennick_Parameters::Create;
     AAX_CreateEffectGUIProc createGui = &CWrapperGUI::Create;
-    AAX_ASSERT_OK(effect->AddProcPtr(reinterpret_cast<void*>(createParameters),
-                                     kAAX_ProcPtrID_Create_EffectParameters),
+    AAX_ASSERT_OK(effect->AddProcPtr(reinterpret_cast<void*>(createParameters), kAAX_ProcPtrID_Create_EffectParameters),
                   "err == AAX_SUCCESS");
     AAX_ASSERT_OK(effect->AddProcPtr(reinterpret_cast<void*>(createGui), kAAX_ProcPtrID_Create_EffectGUI),
                   "err == AAX_SUCCESS");

@@ -380,7 +380,7 @@ AAX_Result Fennick_Parameters::ResetFieldData(AAX_CFieldIndex field, void* data,
         // A block too small for the pointer stays zero: the render callback then skips the instance.
         if (size >= sizeof(Fennick_PrivateData))
         {
-            Fennick_PrivateData privateData{const_cast<Fennick_Parameters*>(this)};
+            Fennick_PrivateData privateData {const_cast<Fennick_Parameters*>(this)};
             std::memcpy(data, &privateData, sizeof privateData);
         }
     }

@@ -64,8 +64,8 @@ private:
     void AttachBackend(std::unique_ptr<IFakeHost> backend);
 
     std::unique_ptr<IFakeHost> mFakeHost;
-    std::atomic<bool> mRestoringState{false};
-    std::atomic<bool> mForwardToPlugin{true};
+    std::atomic<bool> mRestoringState {false};
+    std::atomic<bool> mForwardToPlugin {true};
     // 0 free, 1 rendering, 2 held by the control thread.
-    mutable std::atomic<int> mGuard{0};
+    mutable std::atomic<int> mGuard {0};
 };

@@ -116,7 +116,7 @@ TEST(FennickChunks, ControlsChunkRestoresTheParameters)
     EXPECT_EQ(target.Value("1"), 0.875);
     EXPECT_EQ(target.Value("MasterBypassID"), 1.0);
     // The restored value went on to the hosted plug-in.
-    EXPECT_EQ(target.backend->queued.back(), (std::pair<int32_t, double>{1, 0.875}));
+    EXPECT_EQ(target.backend->queued.back(), (std::pair<int32_t, double> {1, 0.875}));
 }
 
 TEST(FennickChunks, WithoutABackendTheHostedChunkIsEmptyAndAccepted)

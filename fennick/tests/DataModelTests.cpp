@@ -30,8 +30,8 @@ TEST(FennickDataModel, ForwardsOnlyRealChangesAndNotWhileThePluginEdits)
     ASSERT_EQ(rig.model->UpdateParameterNormalizedValue("0", 0.25 + 1e-7, AAX_EUpdateSource::Parameter), 0);
     EXPECT_TRUE(rig.backend->queued.empty());
     rig.model->UpdateParameterNormalizedValue("0", 0.6, AAX_EUpdateSource::Parameter);
-    EXPECT_EQ(rig.backend->controllerSets, (std::vector<std::pair<int32_t, double>>{{0, 0.6}}));
-    EXPECT_EQ(rig.backend->queued, (std::vector<std::pair<int32_t, double>>{{0, 0.6}}));
+    EXPECT_EQ(rig.backend->controllerSets, (std::vector<std::pair<int32_t, double>> {{0, 0.6}}));
+    EXPECT_EQ(rig.backend->queued, (std::vector<std::pair<int32_t, double>> {{0, 0.6}}));
 
     rig.model->SetForwardToPlugin(false);
     rig.model->UpdateParameterNormalizedValue("1", 0.9, AAX_EUpdateSource::Parameter);
@@ -48,7 +48,7 @@ TEST(FennickDataModel, MasterBypassAndTheHostedBypassFollowEachOther)
     rig.backend->bypassId = 1;
     rig.backend->bypassIdText = "1";
     rig.model->UpdateParameterNormalizedValue("MasterBypassID", 1.0, AAX_EUpdateSource::Parameter);
-    EXPECT_EQ(rig.backend->queued.back(), (std::pair<int32_t, double>{1, 1.0}));
+    EXPECT_EQ(rig.backend->queued.back(), (std::pair<int32_t, double> {1, 1.0}));
 
     rig.model->UpdateParameterNormalizedValue("MasterBypassID", 0.0, AAX_EUpdateSource::Parameter);
     rig.model->UpdateParameterNormalizedValue("1", 1.0, AAX_EUpdateSource::Parameter);
@@ -63,8 +63,8 @@ TEST(FennickDataModel, KeepsOnlyThisMakersPlugins)
         int32_t uniqueId;
         bool kept;
     };
-    for (const Case& c : {Case{"Velmora", 0, true}, Case{"VELMORA", 1412640819, true}, Case{"Other", 0, false},
-                          Case{"Velmora", -1, false}, Case{"", 0, false}})
+    for (const Case& c : {Case {"Velmora", 0, true}, Case {"VELMORA", 1412640819, true}, Case {"Other", 0, false},
+                          Case {"Velmora", -1, false}, Case {"", 0, false}})
     {
         SCOPED_TRACE(std::string(c.vendor) + " " + std::to_string(c.uniqueId));
         ModelRig rig({{"Cutoff", 0.25f}}, c.vendor, c.uniqueId);

@@ -36,7 +36,10 @@ public:
         setenv("HOME", mHome.Path().c_str(), 1);
         setenv("ZORVEK_RANDOM_SEED", "7", 1);
     }
-    ~InstalledBundle() { setenv("HOME", mOld.c_str(), 1); }
+    ~InstalledBundle()
+    {
+        setenv("HOME", mOld.c_str(), 1);
+    }
 
 private:
     testkit::TempDir mHome;

@@ -104,10 +104,10 @@ public:
     tresult PLUGIN_API setProcessing(TBool) override { return kResultOk; }
     tresult PLUGIN_API process(Vst::ProcessData& data) override
     {
-        Call call{data.numSamples, {}, 0, {}};
+        Call call {data.numSamples, {}, 0, {}};
         for (int32 i = 0; data.inputEvents && i < data.inputEvents->getEventCount(); ++i)
         {
-            Vst::Event e{};
+            Vst::Event e {};
             data.inputEvents->getEvent(i, e);
             call.events.push_back(e);
         }
@@ -169,7 +169,8 @@ class MappedPlugin : public RecordingPlugin, public Vst::IMidiMapping, public Vs
 {
 public:
     // {channel, entry} -> parameter id; entry 128 is channel aftertouch, 129 pitch bend.
-    std::map<std::pair<int, int>, Vst::ParamID> mapping = {{{0, 74}, 10}, {{0, 129}, 11}, {{0, 128}, 12}, {{1, 74}, 13}};
+    std::map<std::pair<int, int>, Vst::ParamID> mapping = {
+        {{0, 74}, 10}, {{0, 129}, 11}, {{0, 128}, 12}, {{1, 74}, 13}};
 
     tresult PLUGIN_API queryInterface(const TUID iid, void** obj) override
     {
@@ -258,7 +259,7 @@ struct BasicLoaderRig
         right.assign(static_cast<size_t>(n), 0.0f);
         float* outputs[] = {left.data(), right.data()};
         length = n;
-        Fennick_AlgorithmContext context{};
+        Fennick_AlgorithmContext context {};
         context.mMIDIInput = &midi;
         context.mOutputs = outputs;
         context.mBufferLength = &length;
@@ -298,10 +299,10 @@ TEST(FennickLoader, MalformedMidiIsDroppedOrMasked)
 {
     LoaderRig rig;
     rig.midi.packets = {
-        {0, 0, {0x90, 60, 100, 0}, false},   // length 0
+        {0, 0, {0x90, 60, 100, 0}, false},    // length 0
         {1, 3, {0xF0, 0x7E, 0x7F, 0}, false}, // SysEx status
-        {2, 3, {0x45, 60, 100, 0}, false},   // data byte without status
-        {3, 3, {0x91, 200, 255, 0}, true},   // data bytes above 127
+        {2, 3, {0x45, 60, 100, 0}, false},    // data byte without status
+        {3, 3, {0x91, 200, 255, 0}, true},    // data bytes above 127
     };
     rig.Render(64);
     ASSERT_EQ(rig.plugin.calls.size(), 1u);
@@ -325,7 +326,7 @@ TEST(FennickLoader, QueuedChangesReachTheNextBlockOnceAndARestoreDropsThem)
     rig.loader.QueueInputChange(5, 0.1);
     rig.loader.MarkStateRestored();
     rig.Render(64);
-    EXPECT_EQ(rig.plugin.changes, (std::vector<std::pair<Vst::ParamID, double>>{{3, 0.5}, {4, 0.75}}));
+    EXPECT_EQ(rig.plugin.changes, (std::vector<std::pair<Vst::ParamID, double>> {{3, 0.5}, {4, 0.75}}));
 }
 
 TEST(FennickLoader, AMonoInputArrangesTheBusesWithTheComponentInactive)
@@ -336,7 +337,7 @@ TEST(FennickLoader, AMonoInputArrangesTheBusesWithTheComponentInactive)
     rig.loader.ArrangeMonoInput(false);
     EXPECT_EQ(rig.loader.ChannelLayout(), 0);
     using Arrangement = std::pair<Vst::SpeakerArrangement, Vst::SpeakerArrangement>;
-    EXPECT_EQ(rig.plugin.arrangements, (std::vector<Arrangement>{{0x80000, 3}, {0x80000, 0x80000}}));
+    EXPECT_EQ(rig.plugin.arrangements, (std::vector<Arrangement> {{0x80000, 3}, {0x80000, 0x80000}}));
     EXPECT_FALSE(rig.plugin.arrangedWhileActive);
     EXPECT_TRUE(rig.plugin.active);
 }
@@ -345,27 +346,26 @@ TEST(FennickLoader, MappedControllersBecomePointsInTheirPieceAndOneEchoPerParame
 {
     MappedRig rig;
     rig.midi.packets = {
-        {10, 3, {0xB0, 74, 64, 0}, false},   // CC 74, channel 1
+        {10, 3, {0xB0, 74, 64, 0}, false},     // CC 74, channel 1
         {20, 3, {0xE0, 0x00, 0x40, 0}, false}, // pitch bend centre
-        {30, 2, {0xD0, 100, 0, 0}, false},   // channel aftertouch
-        {40, 3, {0xB0, 5, 9, 0}, false},     // CC 5 is not mapped
-        {50, 3, {0xB1, 74, 127, 0}, false},  // CC 74, channel 2
-        {300, 3, {0xB0, 74, 127, 0}, false}, // CC 74 again, in the second piece
+        {30, 2, {0xD0, 100, 0, 0}, false},     // channel aftertouch
+        {40, 3, {0xB0, 5, 9, 0}, false},       // CC 5 is not mapped
+        {50, 3, {0xB1, 74, 127, 0}, false},    // CC 74, channel 2
+        {300, 3, {0xB0, 74, 127, 0}, false},   // CC 74 again, in the second piece
     };
     rig.Render(600);
     ASSERT_EQ(rig.plugin.calls.size(), 3u);
-    EXPECT_EQ(rig.plugin.calls[0].points, (std::vector<Point>{{10, 10, 64 / 127.0},
-                                                               {11, 20, 8192 / 16383.0},
-                                                               {12, 30, 100 / 127.0},
-                                                               {13, 50, 1.0}}));
-    EXPECT_EQ(rig.plugin.calls[1].points, (std::vector<Point>{{10, 44, 1.0}}));
+    EXPECT_EQ(
+        rig.plugin.calls[0].points,
+        (std::vector<Point> {{10, 10, 64 / 127.0}, {11, 20, 8192 / 16383.0}, {12, 30, 100 / 127.0}, {13, 50, 1.0}}));
+    EXPECT_EQ(rig.plugin.calls[1].points, (std::vector<Point> {{10, 44, 1.0}}));
     EXPECT_TRUE(rig.plugin.calls[2].points.empty());
 
     EXPECT_TRUE(rig.plugin.controllerSets.empty());
     rig.loader.ForwardMidiEcho();
     using Set = std::pair<Vst::ParamID, double>;
     EXPECT_EQ(rig.plugin.controllerSets,
-              (std::vector<Set>{{10, 1.0}, {11, 8192 / 16383.0}, {12, 100 / 127.0}, {13, 1.0}}));
+              (std::vector<Set> {{10, 1.0}, {11, 8192 / 16383.0}, {12, 100 / 127.0}, {13, 1.0}}));
 }
 
 TEST(FennickLoader, EachConvertedMessageKindIsLoggedInCategoryMidi)
@@ -383,10 +383,10 @@ TEST(FennickLoader, EachConvertedMessageKindIsLoggedInCategoryMidi)
         if (line.category == "midi")
             messages.push_back(line.message);
     const std::string prefix = "CHandleMidi::PushInputMidiEvents ";
-    const std::vector<std::string> expected = {
-        prefix + "kNoteOn - pitch:60", prefix + "kNoteOff - pitch:60", prefix + "kPolyPressure",
-        prefix + "kController AddPoint index ", prefix + "Param not define", prefix + "kPitchBendStatus",
-        prefix + "kAfterTouchStatus", prefix + "kProgramChangeStatus"};
+    const std::vector<std::string> expected = {prefix + "kNoteOn - pitch:60", prefix + "kNoteOff - pitch:60",
+                                               prefix + "kPolyPressure",      prefix + "kController AddPoint index ",
+                                               prefix + "Param not define",   prefix + "kPitchBendStatus",
+                                               prefix + "kAfterTouchStatus",  prefix + "kProgramChangeStatus"};
     ASSERT_EQ(messages.size(), expected.size());
     for (size_t i = 0; i < expected.size(); ++i)
         EXPECT_EQ(messages[i].rfind(expected[i], 0), 0u) << messages[i];
@@ -406,8 +406,8 @@ TEST(FennickLoader, PitchBendAndProgramChangeValues)
         {{0, 3, {0xE0, 0x00, 0x00, 0}, false}, {{11, 0, 0.0}}},
         {{0, 2, {0xC0, 4, 0, 0}, false}, {{7, 0, 1.0}}},
         {{0, 2, {0xC0, 0, 0, 0}, false}, {{7, 0, 0.0}}},
-        {{0, 2, {0xC0, 5, 0, 0}, false}, {}}, // beyond the parameter's 4 steps
-        {{0, 2, {0xC1, 1, 0, 0}, false}, {}}, // channel 2 has no program-change parameter
+        {{0, 2, {0xC0, 5, 0, 0}, false}, {}},   // beyond the parameter's 4 steps
+        {{0, 2, {0xC1, 1, 0, 0}, false}, {}},   // channel 2 has no program-change parameter
         {{0, 3, {0x7F, 74, 10, 0}, false}, {}}, // running status
     };
     for (const Case& c : cases)
@@ -434,7 +434,7 @@ TEST(FennickLoader, TheEchoRingHoldsAtMost128ChangesUntilTheNextTick)
     }
     rig.loader.ForwardMidiEcho();
     using Set = std::pair<Vst::ParamID, double>;
-    EXPECT_EQ(rig.plugin.controllerSets, (std::vector<Set>{{10, 1.0}}));
+    EXPECT_EQ(rig.plugin.controllerSets, (std::vector<Set> {{10, 1.0}}));
     // The ring is free again.
     rig.midi.packets = {{0, 3, {0xB0, 74, 0, 0}, false}};
     rig.Render(64);
@@ -451,7 +451,7 @@ TEST(FennickLoader, OutputChangesReachTheControllerOnTheTimerAndNewAssignmentsAr
     rig.loader.OnTimer();
     using Set = std::pair<Vst::ParamID, double>;
     // One change per piece, but a plug-in of one parameter has a ring of two slots: the second is lost.
-    EXPECT_EQ(rig.plugin.controllerSets, (std::vector<Set>{{20, 0.3}}));
+    EXPECT_EQ(rig.plugin.controllerSets, (std::vector<Set> {{20, 0.3}}));
 
     EXPECT_EQ(rig.loader.MidiControllerTarget(0, 74), 10);
     rig.plugin.mapping = {{{0, 74}, 30}};

@@ -38,7 +38,8 @@ TEST(FennickModule, ExportsOnlyTheEntryPoints)
     for (const char* name : {"ACFRegisterPlugin", "ACFRegisterComponent", "ACFGetClassFactory", "ACFCanUnloadNow",
                              "ACFStartup", "ACFShutdown", "ACFGetSDKVersion"})
         EXPECT_NE(host.Symbol(name), nullptr) << name;
-    for (const char* name : {"GetEffectDescriptions", "Fennick_AlgorithmProcessFunction", "_ZN18Fennick_Parameters6CreateEv"})
+    for (const char* name :
+         {"GetEffectDescriptions", "Fennick_AlgorithmProcessFunction", "_ZN18Fennick_Parameters6CreateEv"})
         EXPECT_EQ(host.Symbol(name), nullptr) << name;
 }
 
@@ -58,13 +59,13 @@ TEST(FennickModule, DescribesOneStereoInstrumentWithMidiAndTransport)
     EXPECT_TRUE(host.services.asserts.empty());
 
     const auto& component = c.effect.component;
-    EXPECT_EQ(component.order, (std::vector<AAX_CFieldIndex>{5, 6, 7, 9, 8, 2, 3, 4, 1, 0, 10}));
+    EXPECT_EQ(component.order, (std::vector<AAX_CFieldIndex> {5, 6, 7, 9, 8, 2, 3, 4, 1, 0, 10}));
     const auto& f = component.fields;
     EXPECT_EQ(f.at(0).kind, "data in");
     EXPECT_EQ(f.at(0).b, 4u);
     EXPECT_EQ(f.at(0).a, 1);
     EXPECT_EQ(f.at(1).kind, "sample rate");
-    for (auto [index, type] : {std::pair{2, 0}, {3, 1}, {4, 3}})
+    for (auto [index, type] : {std::pair {2, 0}, {3, 1}, {4, 3}})
     {
         EXPECT_EQ(f.at(index).kind, "midi");
         EXPECT_EQ(f.at(index).a, type);
@@ -75,8 +76,8 @@ TEST(FennickModule, DescribesOneStereoInstrumentWithMidiAndTransport)
         EXPECT_EQ(f.at(index).a, 8);
     EXPECT_EQ(f.at(8).kind, "buffer length");
     const std::vector<std::pair<AAX_CTypeID, int32_t>> properties = {
-        {11, FourCC("Vmra")}, {12, FourCC("T303")}, {60, 1}, {151, 0}, {51, 0x10002},
-        {52, 0x10002}, {13, FourCC("T303")}, {116, 0}, {58, 0x7fffffff}};
+        {11, FourCC("Vmra")}, {12, FourCC("T303")}, {60, 1},  {151, 0},        {51, 0x10002},
+        {52, 0x10002},        {13, FourCC("T303")}, {116, 0}, {58, 0x7fffffff}};
     EXPECT_EQ(component.properties, properties);
     EXPECT_NE(component.proc, nullptr);
 }

@@ -37,11 +37,11 @@ struct RenderRig
     }
 
     std::array<std::vector<float>, 2> in, out;
-    std::array<float*, 2> inPtr{}, outPtr{};
+    std::array<float*, 2> inPtr {}, outPtr {};
     int32_t bypass = 0;
     int32_t length;
-    Fennick_PrivateData privateData{};
-    Fennick_AlgorithmContext context{};
+    Fennick_PrivateData privateData {};
+    Fennick_AlgorithmContext context {};
 };
 } // namespace
 
@@ -54,7 +54,7 @@ TEST(FennickRender, BypassCopiesInputToOutputByLayout)
         int out0From; // -1 silence
         int out1From; // -1 silence, -2 untouched
     };
-    for (const Case& c : {Case{1, false, 0, 1}, Case{2, false, 0, 0}, Case{0, false, 0, -2}, Case{2, true, -1, -1}})
+    for (const Case& c : {Case {1, false, 0, 1}, Case {2, false, 0, 0}, Case {0, false, 0, -2}, Case {2, true, -1, -1}})
     {
         SCOPED_TRACE(c.layout);
         ModelRig model;
@@ -115,15 +115,15 @@ TEST(FennickRender, ResetFieldDataFillsOnlyThePrivateDataPointer)
     std::array<unsigned char, 8> block;
     block.fill(0x77);
     model.model->ResetFieldData(FennickField::Private7, block.data(), block.size());
-    EXPECT_EQ(block, (std::array<unsigned char, 8>{}));
-    Fennick_PrivateData privateData{};
+    EXPECT_EQ(block, (std::array<unsigned char, 8> {}));
+    Fennick_PrivateData privateData {};
     model.model->ResetFieldData(FennickField::PrivateData, &privateData, sizeof privateData);
     EXPECT_EQ(privateData.mParameters, model.model.get());
     // A short block is zero-filled, never written past.
     std::array<unsigned char, 6> shortBlock;
     shortBlock.fill(0x77);
     model.model->ResetFieldData(FennickField::PrivateData, shortBlock.data(), shortBlock.size());
-    EXPECT_EQ(shortBlock, (std::array<unsigned char, 6>{}));
+    EXPECT_EQ(shortBlock, (std::array<unsigned char, 6> {}));
 }
 
 TEST(FennickRender, ControlOperationsNeverOverlapABlock)
@@ -136,7 +136,7 @@ TEST(FennickRender, ControlOperationsNeverOverlapABlock)
     chunk->fSize = static_cast<int32_t>(model.backend->state.size() + 60);
     ASSERT_EQ(model.model->GetChunk(AAX_FourCC("T303"), chunk), AAX_SUCCESS);
 
-    std::atomic<bool> stop{false};
+    std::atomic<bool> stop {false};
     std::thread render([&] {
         while (!stop.load())
             rig.Render();

@@ -100,7 +100,7 @@ public:
     bool throwOnProcess = false;
     int setups = 0;
     int setStateCalls = 0;
-    std::atomic<int> processed{0};
+    std::atomic<int> processed {0};
 
 private:
     std::string mVendor;

@@ -172,12 +172,12 @@ TEST(FennickVst2Backend, TheSelfTestRunsOnlyWhenTheBundleCategoryLogsAtDebugLeve
         EXPECT_EQ(ran, c.selfTest);
         if (!c.selfTest)
             continue;
-        for (const char* line : {"Name = Fennick Test", "Vendor = Velmora", "Product = Fennick Test Instrument",
-                                 "numPrograms = 2", "numParams = 2", "numInputs = 2", "numOutputs = 2",
-                                 "Program 0: Init", "Program 1: Deep", "Iterate Program OK",
-                                 "Param 0: Level[50,%] normalized = 0.5", "Param 1: Tone[25,%] normalized = 0.25",
-                                 "Iterate parameters OK", "Can do midiProgramNames", "definitely not!", "yes",
-                                 "Can-Do OK", "HOST> Done..."})
+        for (const char* line :
+             {"Name = Fennick Test", "Vendor = Velmora", "Product = Fennick Test Instrument", "numPrograms = 2",
+              "numParams = 2", "numInputs = 2", "numOutputs = 2", "Program 0: Init", "Program 1: Deep",
+              "Iterate Program OK", "Param 0: Level[50,%] normalized = 0.5", "Param 1: Tone[25,%] normalized = 0.25",
+              "Iterate parameters OK", "Can do midiProgramNames", "definitely not!", "yes", "Can-Do OK",
+              "HOST> Done..."})
             EXPECT_TRUE(log.Contains(line)) << line;
         EXPECT_EQ(log.Containing("HOST> Process Replacing...").size(), 5u);
         EXPECT_GE(processed, 5);

@@ -35,7 +35,16 @@ IPCErrorCode IPCClient::SendRequest(const std::string& body, bool connectFirst)
     return mClient->SendRequest(body, false);
 }
 
-IPCErrorCode IPCClient::GetReply(std::string* replyText) { return mClient->GetReply(replyText); }
-ConnectResult IPCClient::EnsureConnected() { return mClient->EnsureConnected(); }
-IPCErrorCode IPCClient::Connect() { return mClient->Connect(); }
+IPCErrorCode IPCClient::GetReply(std::string* replyText)
+{
+    return mClient->GetReply(replyText);
+}
+ConnectResult IPCClient::EnsureConnected()
+{
+    return mClient->EnsureConnected();
+}
+IPCErrorCode IPCClient::Connect()
+{
+    return mClient->Connect();
+}
 } // namespace Velmora::IPC

@@ -4,8 +4,8 @@ namespace Velmora::IPC
 {
 std::string ComposeRequest(const std::string& source, const std::string& body, bool wantReply)
 {
-    return std::string(kSourceKey) + ":" + source + "\n" + kReplyKey + ":" + (wantReply ? kReplyYes : kReplyNo) +
-           "\n" + kMessageKey + ":" + body;
+    return std::string(kSourceKey) + ":" + source + "\n" + kReplyKey + ":" + (wantReply ? kReplyYes : kReplyNo) + "\n" +
+           kMessageKey + ":" + body;
 }
 
 std::string ComposeReply(const std::string& source, const std::string& body)

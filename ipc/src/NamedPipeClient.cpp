@@ -16,9 +16,7 @@ constexpr std::chrono::milliseconds kIdleWait {10};
 
 NamedPipeClient::NamedPipeClient(std::string name, std::string serverName, NotificationHandler handler,
                                  uint32_t timeoutMs, bool connectNow)
-    : IMessageClient(std::move(name), std::move(serverName)),
-      mTimeoutMs(timeoutMs),
-      mHandler(std::move(handler)),
+    : IMessageClient(std::move(name), std::move(serverName)), mTimeoutMs(timeoutMs), mHandler(std::move(handler)),
       mWake(std::make_unique<platform::WakeSignal>())
 {
     mThread = std::thread([this] { ClientLoop(); });
@@ -182,13 +180,9 @@ IPCErrorCode NamedPipeClient::WriteMessage(const std::string& body, bool wantRep
     {
         switch (platform::SendMessage(mFd, message))
         {
-        case platform::SendStatus::Sent:
-            return IPCErrorCode(0);
-        case platform::SendStatus::Failed:
-            ClosePipeLocked();
-            return IPCErrorCode(2);
-        case platform::SendStatus::WouldBlock:
-            break;
+        case platform::SendStatus::Sent: return IPCErrorCode(0);
+        case platform::SendStatus::Failed: ClosePipeLocked(); return IPCErrorCode(2);
+        case platform::SendStatus::WouldBlock: break;
         }
         const int remaining = RemainingMs(start);
         if (remaining == 0)

@@ -72,27 +72,22 @@ public:
     void ReadOne(const IMessageServer::MessageHandler& handler)
     {
         size_t size = 0;
-        const platform::ReceiveStatus status =
-            platform::ReceiveMessage(mFd, mReceiveBuffer, NamedPipeServer::kMaxRequestBytes, &size);
+        const platform::ReceiveStatus status = platform::ReceiveMessage(mFd, mReceiveBuffer,
+                                                                        NamedPipeServer::kMaxRequestBytes, &size);
         switch (status)
         {
-        case platform::ReceiveStatus::WouldBlock:
-            return;
+        case platform::ReceiveStatus::WouldBlock: return;
         case platform::ReceiveStatus::Closed:
-        case platform::ReceiveStatus::Failed:
-            Close();
-            return;
+        case platform::ReceiveStatus::Failed: Close(); return;
         case platform::ReceiveStatus::TooLarge:
             CLOG(kLogCategory, LogLevel::Warning, "request of ", size, " bytes refused, session ", mId, " closed");
             mSendBuffer = ComposeReply(mServerName, "Error: message too large (limit " +
-                                                        std::to_string(NamedPipeServer::kMaxRequestBytes) +
-                                                        " bytes).");
+                                                        std::to_string(NamedPipeServer::kMaxRequestBytes) + " bytes).");
             mCloseAfterWrite = true;
             mState.store(State::Writing);
             TrySend();
             return;
-        case platform::ReceiveStatus::Message:
-            break;
+        case platform::ReceiveStatus::Message: break;
         }
         std::istringstream message(mReceiveBuffer);
         std::string source;
@@ -133,9 +128,7 @@ public:
             if (!mWriteStarted)
                 mWriteStarted = Clock::now();
             return;
-        case platform::SendStatus::Failed:
-            Close();
-            return;
+        case platform::SendStatus::Failed: Close(); return;
         }
     }
 

@@ -20,7 +20,7 @@ namespace platform
 {
 class LocalSocketListener;
 class WakeSignal;
-}
+} // namespace platform
 
 namespace Velmora::IPC
 {

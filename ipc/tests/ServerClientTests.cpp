@@ -39,25 +39,25 @@ struct EchoServer
     explicit EchoServer(const std::string& name = kName) : server(name) {}
     bool Start()
     {
-        return server.Start([this](const std::shared_ptr<IMessageServer::Session>& session, const std::string& body,
-                                   bool reply) {
-            {
-                std::lock_guard<std::mutex> lock(seen.mutex);
-                seen.bodies.push_back(body);
-                seen.sources.push_back(session->GetSourceName());
-                seen.replies.push_back(reply);
-                seen.ids.push_back(session->GetId());
-            }
-            if (body.rfind("big:", 0) == 0)
-            {
-                std::string text;
-                while (text.size() < 300000)
-                    text += "line of a long listing\n";
-                replyResult = session->Reply(text);
-            }
-            else
-                replyResult = session->Reply("echo:" + body);
-        });
+        return server.Start(
+            [this](const std::shared_ptr<IMessageServer::Session>& session, const std::string& body, bool reply) {
+                {
+                    std::lock_guard<std::mutex> lock(seen.mutex);
+                    seen.bodies.push_back(body);
+                    seen.sources.push_back(session->GetSourceName());
+                    seen.replies.push_back(reply);
+                    seen.ids.push_back(session->GetId());
+                }
+                if (body.rfind("big:", 0) == 0)
+                {
+                    std::string text;
+                    while (text.size() < 300000)
+                        text += "line of a long listing\n";
+                    replyResult = session->Reply(text);
+                }
+                else
+                    replyResult = session->Reply("echo:" + body);
+            });
     }
     size_t Count()
     {
@@ -104,7 +104,8 @@ TEST(NamedPipeServer, RequestReachesHandlerAndReplyIsExact)
 
     const std::string path = echo.server.GetSocketPath();
     EXPECT_EQ(path, runtime.Path().string() + "/Velmora." + kName);
-    struct stat st {};
+    struct stat st
+    {};
     ASSERT_EQ(::lstat(path.c_str(), &st), 0);
     EXPECT_TRUE(S_ISSOCK(st.st_mode));
     EXPECT_EQ(st.st_mode & 0777, 0600u);
@@ -232,8 +233,13 @@ TEST(NamedPipeServer, UnsafeSocketFoldersGiveNoSocket)
         std::function<void()> prepare;
     };
     const Case cases[] = {
-        {"open folder", [&] { std::filesystem::create_directory(fallback); ::chmod(fallback.c_str(), 0755); }},
-        {"symbolic link", [&] {
+        {"open folder",
+         [&] {
+             std::filesystem::create_directory(fallback);
+             ::chmod(fallback.c_str(), 0755);
+         }},
+        {"symbolic link",
+         [&] {
              std::filesystem::create_directory(temp.Path() / "elsewhere");
              ::chmod((temp.Path() / "elsewhere").c_str(), 0700);
              std::filesystem::create_directory_symlink(temp.Path() / "elsewhere", fallback);
@@ -260,7 +266,8 @@ TEST(NamedPipeServer, UnsafeSocketFoldersGiveNoSocket)
         NamedPipeServer server(kName);
         EXPECT_TRUE(server.Start(nullptr));
         EXPECT_EQ(server.GetSocketPath(), fallback + "/Velmora.Test.control");
-        struct stat st {};
+        struct stat st
+        {};
         ASSERT_EQ(::lstat(fallback.c_str(), &st), 0);
         EXPECT_EQ(st.st_mode & 0777, 0700u);
     }
@@ -296,11 +303,11 @@ TEST(NamedPipeServer, PostsReachTheHandlerAsDummySessions)
     testkit::PrivateRuntimeDir runtime;
     NamedPipeServer server(kName);
     std::promise<std::tuple<std::string, int64_t, bool, bool, bool>> seen;
-    ASSERT_TRUE(server.Start([&](const std::shared_ptr<IMessageServer::Session>& session, const std::string& body,
-                                 bool reply) {
-        seen.set_value({session->GetSourceName() + "/" + body, session->GetId(), session->CanReceive(), reply,
-                        session->Reply("x")});
-    }));
+    ASSERT_TRUE(
+        server.Start([&](const std::shared_ptr<IMessageServer::Session>& session, const std::string& body, bool reply) {
+            seen.set_value({session->GetSourceName() + "/" + body, session->GetId(), session->CanReceive(), reply,
+                            session->Reply("x")});
+        }));
     server.Post("local", "x");
     auto future = seen.get_future();
     ASSERT_EQ(future.wait_for(2s), std::future_status::ready);
@@ -318,12 +325,12 @@ TEST(NamedPipeServer, SendsWaitUntilTheSessionHasBeenAnswered)
     NamedPipeServer server(kName);
     std::mutex mutex;
     std::shared_ptr<IMessageServer::Session> last;
-    ASSERT_TRUE(server.Start([&](const std::shared_ptr<IMessageServer::Session>& session, const std::string& body,
-                                 bool) {
-        std::lock_guard<std::mutex> lock(mutex);
-        last = session;
-        session->Reply("r:" + body);
-    }));
+    ASSERT_TRUE(
+        server.Start([&](const std::shared_ptr<IMessageServer::Session>& session, const std::string& body, bool) {
+            std::lock_guard<std::mutex> lock(mutex);
+            last = session;
+            session->Reply("r:" + body);
+        }));
     const int fd = RawConnect();
     ASSERT_GE(fd, 0);
     ASSERT_EQ(platform::SendMessage(fd, ComposeRequest("t", "quiet", false)), platform::SendStatus::Sent);
@@ -445,12 +452,13 @@ TEST(NamedPipeClient, RequestRulesAndNotificationsBetweenRequestAndReply)
     std::vector<std::string> notes;
     IPCErrorCode code;
     {
-        NamedPipeClient client("tester", kName,
-                               [&](const std::string& body) {
-                                   std::lock_guard<std::mutex> lock(mutex);
-                                   notes.push_back(body);
-                               },
-                               3000, true);
+        NamedPipeClient client(
+            "tester", kName,
+            [&](const std::string& body) {
+                std::lock_guard<std::mutex> lock(mutex);
+                notes.push_back(body);
+            },
+            3000, true);
         EXPECT_EQ(client.SendWithoutReply("first", false).code, 0);
         EXPECT_EQ(client.SendRequest("help", false).code, 0);
         EXPECT_EQ(client.SendRequest("again", false).code, 4);

@@ -17,8 +17,8 @@ void CablePhysicsTick16(benchmark::State& state)
     JuceVelmoraLib::CablePhysicsParameters().CopyTo(settings);
     std::vector<std::unique_ptr<JuceVelmoraLib::PatchCable>> cables;
     for (int i = 0; i < 16; ++i)
-        cables.push_back(std::make_unique<JuceVelmoraLib::PatchCable>("c", 10.0 + 20 * i, 10.0, 300.0 - 15 * i,
-                                                                     200.0, settings));
+        cables.push_back(
+            std::make_unique<JuceVelmoraLib::PatchCable>("c", 10.0 + 20 * i, 10.0, 300.0 - 15 * i, 200.0, settings));
     std::int32_t now = 0;
     for (auto _ : state)
     {

@@ -38,7 +38,8 @@ void FunctionCurve72Points1000Wide(benchmark::State& state)
         JuceVelmoraLib::FunctionPoints::Tessellate(points, true, false, kWidth, kHeight, kMargin, 1000.0f, vertices);
         juce::Graphics g(image);
         g.addTransform(juce::AffineTransform::verticalFlip(kHeight));
-        JuceVelmoraLib::GraphicsCanvas::PaintCurveStrip(g, vertices.data(), int(vertices.size() / 2), kHeight, uniforms);
+        JuceVelmoraLib::GraphicsCanvas::PaintCurveStrip(g, vertices.data(), int(vertices.size() / 2), kHeight,
+                                                        uniforms);
         benchmark::DoNotOptimize(image.getPixelAt(500, 125));
     }
     state.counters["vertices"] = double(vertices.size() / 2);

@@ -24,7 +24,8 @@ void LogViewDrainFullQueue(benchmark::State& state)
         state.ResumeTiming();
         view.Drain();
     }
-    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(JuceVelmoraLib::LoggerOutputView::kQueueCapacity));
+    state.SetItemsProcessed(state.iterations() *
+                            static_cast<int64_t>(JuceVelmoraLib::LoggerOutputView::kQueueCapacity));
 }
 BENCHMARK(LogViewDrainFullQueue)->Unit(benchmark::kMillisecond);
 } // namespace

@@ -40,8 +40,9 @@ public:
 class NoParameters : public JuceVelmoraLib::DeclarativeUI::IParameterControllerGenerator
 {
 public:
-    std::unique_ptr<JuceVelmoraLib::IParameterController> CreateParamController(
-        std::int32_t, JuceVelmoraLib::DeclarativeUI::SmartComponent*, JuceVelmoraLib::DeclarativeUI::IViewControlled*) override
+    std::unique_ptr<JuceVelmoraLib::IParameterController>
+    CreateParamController(std::int32_t, JuceVelmoraLib::DeclarativeUI::SmartComponent*,
+                          JuceVelmoraLib::DeclarativeUI::IViewControlled*) override
     {
         return nullptr;
     }

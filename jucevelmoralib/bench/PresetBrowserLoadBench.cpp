@@ -36,7 +36,10 @@ public:
         const auto found = preset.mParamValues.find(ParamName(id));
         mValues[id] = found != preset.mParamValues.end() ? found->second : 0.5f;
     }
-    void StoreParameter(PresetData& preset, PresetParamId id, int) override { preset.mParamValues[ParamName(id)] = mValues[id]; }
+    void StoreParameter(PresetData& preset, PresetParamId id, int) override
+    {
+        preset.mParamValues[ParamName(id)] = mValues[id];
+    }
     std::string GetParamDisplayName(PresetParamId id) override { return ParamName(id); }
     std::string GetParamName(PresetParamId id) override { return ParamName(id); }
     int GetProcessorInstance(PresetParamId) override { return 0; }
@@ -89,7 +92,8 @@ void BM_BrowserLoadFactoryPreset(benchmark::State& state)
         const bool isFactory = i == 0;
         PresetData record = MakePreset(isFactory ? "Deep Sub" : "Preset " + std::to_string(i),
                                        isFactory ? "Factory" : "Pack " + std::to_string(i % 10), isFactory);
-        const fs::path path = isFactory ? factory : dir.Path() / "Zorvek/User" / record.mId.mPackName / record.mId.mName;
+        const fs::path path = isFactory ? factory
+                                        : dir.Path() / "Zorvek/User" / record.mId.mPackName / record.mId.mName;
         fs::create_directories(path.parent_path());
         PresetData::WritePresetFile(path, record);
     }

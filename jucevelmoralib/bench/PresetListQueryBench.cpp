@@ -51,9 +51,8 @@ struct Library
             record.mId.mType = kTypes[i % 4][0];
             record.mId.mSubtype = kTypes[i % 4][1];
             record.mId.mFavorite = i % 10 == 0;
-            record.mId.mCharacteristics = {
-                {"Styles", {kStyles[i % 5], kStyles[(i / 5) % 5], kStyles[(i / 25) % 5]}},
-                {"Genres", {i % 2 ? "Techno" : "House"}}};
+            record.mId.mCharacteristics = {{"Styles", {kStyles[i % 5], kStyles[(i / 5) % 5], kStyles[(i / 25) % 5]}},
+                                           {"Genres", {i % 2 ? "Techno" : "House"}}};
             record.mParamValues["Cutoff"] = 0.5f;
             const fs::path path = dir.Path() / "Zorvek/User" / record.mId.mPackName / record.mId.mName;
             fs::create_directories(path.parent_path());
@@ -120,7 +119,8 @@ void ListQuery(const std::string& search, bool favouritesFirst, bool featured, i
 
 void BM_ListNoFilter(benchmark::State& state)
 {
-    Measure(state, [] {}, [] { ListQuery("", false, false, 1); });
+    Measure(
+        state, [] {}, [] { ListQuery("", false, false, 1); });
 }
 
 void BM_ListBankAndType(benchmark::State& state)
@@ -136,19 +136,23 @@ void BM_ListBankAndType(benchmark::State& state)
 
 void BM_ListSearchWord(benchmark::State& state)
 {
-    Measure(state, [] {}, [] { ListQuery("77", false, false, 1); });
+    Measure(
+        state, [] {}, [] { ListQuery("77", false, false, 1); });
 }
 
 void BM_ListFavouritesFirstFeatured(benchmark::State& state)
 {
-    Measure(state, [] {}, [] { ListQuery("", true, true, 1); });
+    Measure(
+        state, [] {}, [] { ListQuery("", true, true, 1); });
 }
 
 void BM_ListThreeCharacteristicsAllOf(benchmark::State& state)
 {
     Measure(
         state,
-        [] { TheLibrary().controller->GetCharacteristicsList().SetSelectedItems({"Dark", "Warm", "Bright"}, false); },
+        [] {
+            TheLibrary().controller->GetCharacteristicsList().SetSelectedItems({"Dark", "Warm", "Bright"}, false);
+        },
         [] { ListQuery("", false, false, 1); });
 }
 
@@ -163,7 +167,8 @@ void BM_ListNoFilterQueryAlone(benchmark::State& state)
                  &c.GetDesignersList(), &c.GetArtistsList()})
             list->mMatching = on;
     };
-    Measure(state, [&] { matching(false); }, [] { ListQuery("", false, false, 1); });
+    Measure(
+        state, [&] { matching(false); }, [] { ListQuery("", false, false, 1); });
     matching(true);
 }
 
@@ -182,7 +187,8 @@ void BM_FacetMatchingNames(benchmark::State& state)
 
 void BM_FacetFilterListReload(benchmark::State& state)
 {
-    Measure(state, [] {}, [] { TheLibrary().controller->UpdateSmartFilledControllers(false); });
+    Measure(
+        state, [] {}, [] { TheLibrary().controller->UpdateSmartFilledControllers(false); });
 }
 
 // The Pack menu: per pack its types, its "All Presets" section and the browser's result rows.

@@ -67,9 +67,9 @@ std::string Panel()
         bars += "<softbar title=\"Bar" + std::to_string(i) + "\" param=\"P" + std::to_string(i) + "\" x=\"" + x +
                 "\" y=\"" + std::to_string(40 + 200 * (i / 8)) +
                 "\" w=\"40\" h=\"110\" bg-color=\"#FF1A1C20\" fg-color=\"#FFF0A040\" rounded-corners-size=\"6\"/>"
-                "<label title=\"Label" + std::to_string(i) + "\" x=\"" + x + "\" y=\"" +
-                std::to_string(160 + 200 * (i / 8)) + "\" w=\"60\" h=\"24\" text=\"P" + std::to_string(i) +
-                "\" text-color=\"#FFE8E2D0\"/>";
+                "<label title=\"Label" +
+                std::to_string(i) + "\" x=\"" + x + "\" y=\"" + std::to_string(160 + 200 * (i / 8)) +
+                "\" w=\"60\" h=\"24\" text=\"P" + std::to_string(i) + "\" text-color=\"#FFE8E2D0\"/>";
     }
     return "<smartcomponent title=\"Panel\" x=\"0\" y=\"0\" w=\"600\" h=\"400\" bg-color=\"#FF23262B\">" + bars +
            "</smartcomponent>";

@@ -21,8 +21,7 @@ juce::MouseEvent Event(juce::Component& component, juce::Point<float> at, juce::
                             juce::ModifierKeys(juce::ModifierKeys::leftButtonModifier),
                             juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
                             juce::MouseInputSource::defaultRotation, juce::MouseInputSource::defaultTiltX,
-                            juce::MouseInputSource::defaultTiltY, &component, &component, time, down, time, 1,
-                            true);
+                            juce::MouseInputSource::defaultTiltY, &component, &component, time, down, time, 1, true);
 }
 
 template <class View>

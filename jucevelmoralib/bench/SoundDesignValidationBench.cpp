@@ -39,8 +39,8 @@ void BM_SoundDesignValidatePack(benchmark::State& state)
         benchmark::DoNotOptimize(controller.mWarnings.Issues().size());
     }
     state.SetItemsProcessed(state.iterations() * kPresets);
-    state.counters["presets_per_second"] =
-        benchmark::Counter(static_cast<double>(kPresets), benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["presets_per_second"] = benchmark::Counter(static_cast<double>(kPresets),
+                                                              benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(BM_SoundDesignValidatePack)->Unit(benchmark::kMillisecond)->Iterations(3);
 } // namespace

@@ -5,9 +5,7 @@
 
 namespace JuceVelmoraLib
 {
-ALookAndFeel::ALookAndFeel() : BaseLookAndFeel(std::string())
-{
-}
+ALookAndFeel::ALookAndFeel() : BaseLookAndFeel(std::string()) {}
 
 ALookAndFeel::~ALookAndFeel()
 {
@@ -17,8 +15,8 @@ ALookAndFeel::~ALookAndFeel()
 
 bool ALookAndFeel::InitFromXMLWithDefaults(const rapidxml::xml_node<char>* element, const BasicShared& context)
 {
-    InitFromXML(element, context, [](const std::string& name, juce::Colour colour)
-                { AColour::GetInstance()->SetColour(name, colour); });
+    InitFromXML(element, context,
+                [](const std::string& name, juce::Colour colour) { AColour::GetInstance()->SetColour(name, colour); });
     AColour& table = *AColour::GetInstance();
     for (const auto& [name, ids] : CustomisableColours())
         for (const int id : ids)

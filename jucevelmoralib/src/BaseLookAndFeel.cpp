@@ -154,12 +154,8 @@ BaseLookAndFeel::BaseLookAndFeel(std::string name) : mName(std::move(name))
 {
     BaseLookAndFeel::ApplyColourScheme();
     mSettings.mConstants = {
-        {"combo-roundedcorner", 5.0f},
-        {"combo-two-triangles", 0.0f},
-        {"combo-txt-padding", 2.0f},
-        {"scrollbar-roundedcorner", 0.0f},
-        {"scrollbar-thumbindent", 2.0f},
-        {"popupmenu-item-height", 32.0f},
+        {"combo-roundedcorner", 5.0f},           {"combo-two-triangles", 0.0f},   {"combo-txt-padding", 2.0f},
+        {"scrollbar-roundedcorner", 0.0f},       {"scrollbar-thumbindent", 2.0f}, {"popupmenu-item-height", 32.0f},
         {"popupmenu-rounded-corner-size", 0.0f},
     };
     mSettings.mStrings = {{"popupmenu-submenu-icon", ""}, {"popupmenu-tick-icon", ""}};
@@ -212,19 +208,16 @@ void BaseLookAndFeel::ApplyColourScheme()
 
 bool BaseLookAndFeel::InitFromXMLWithDefaults(const rapidxml::xml_node<char>* element, const BasicShared& context)
 {
-    return InitFromXML(element, context,
-                       [this](const std::string& name, juce::Colour colour)
-                       {
-                           const auto& table = CustomisableColours();
-                           const auto entry = std::find_if(table.begin(), table.end(),
-                                                           [&](const auto& e) { return e.first == name; });
-                           if (entry == table.end())
-                               THROW_CEXCEPTION("Colour " + name +
-                                                " is not a part of the colors available for look'n'feel "
-                                                "customization.");
-                           for (const int id : entry->second)
-                               setColour(id, colour);
-                       });
+    return InitFromXML(element, context, [this](const std::string& name, juce::Colour colour) {
+        const auto& table = CustomisableColours();
+        const auto entry = std::find_if(table.begin(), table.end(), [&](const auto& e) { return e.first == name; });
+        if (entry == table.end())
+            THROW_CEXCEPTION("Colour " + name +
+                             " is not a part of the colors available for look'n'feel "
+                             "customization.");
+        for (const int id : entry->second)
+            setColour(id, colour);
+    });
 }
 
 bool BaseLookAndFeel::InitFromXML(const rapidxml::xml_node<char>* element, const BasicShared& context,
@@ -232,8 +225,7 @@ bool BaseLookAndFeel::InitFromXML(const rapidxml::xml_node<char>* element, const
 {
     if (element == nullptr)
         return true;
-    for (const rapidxml::xml_node<char>* child = element->first_node(); child != nullptr;
-         child = child->next_sibling())
+    for (const rapidxml::xml_node<char>* child = element->first_node(); child != nullptr; child = child->next_sibling())
     {
         if (child->type() != rapidxml::node_element)
             continue;

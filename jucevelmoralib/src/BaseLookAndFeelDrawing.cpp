@@ -33,8 +33,8 @@ int InnerSize(int size)
 
 // ---- Shadows ----
 
-void BaseLookAndFeel::StrokePathWithShadow(juce::Graphics& g, const juce::Path& path, float thickness,
-                                           float shadowSize, juce::Colour colour)
+void BaseLookAndFeel::StrokePathWithShadow(juce::Graphics& g, const juce::Path& path, float thickness, float shadowSize,
+                                           juce::Colour colour)
 {
     DrawShadow(g, path, shadowSize, colour);
     g.setColour(colour);
@@ -57,8 +57,7 @@ void BaseLookAndFeel::StrokePathShadowed(juce::Graphics& g, const juce::Path& pa
     g.strokePath(path, stroke);
 }
 
-void BaseLookAndFeel::FillPathShadowed(juce::Graphics& g, const juce::Path& path, float shadowSize,
-                                       juce::Colour colour)
+void BaseLookAndFeel::FillPathShadowed(juce::Graphics& g, const juce::Path& path, float shadowSize, juce::Colour colour)
 {
     DrawShadow(g, path, shadowSize, colour);
     g.setColour(colour);
@@ -103,18 +102,10 @@ void BaseLookAndFeel::drawScrollbarButton(juce::Graphics& g, juce::ScrollBar& ba
     juce::Path arrow;
     switch (buttonDirection)
     {
-    case 0:
-        arrow = Triangle(0.5f * w, 0.2f * h, 0.1f * w, 0.7f * h, 0.9f * w, 0.7f * h);
-        break;
-    case 1:
-        arrow = Triangle(0.8f * w, 0.5f * h, 0.3f * w, 0.1f * h, 0.3f * w, 0.9f * h);
-        break;
-    case 2:
-        arrow = Triangle(0.5f * w, 0.8f * h, 0.1f * w, 0.3f * h, 0.9f * w, 0.3f * h);
-        break;
-    default:
-        arrow = Triangle(0.2f * w, 0.5f * h, 0.7f * w, 0.1f * h, 0.7f * w, 0.9f * h);
-        break;
+    case 0: arrow = Triangle(0.5f * w, 0.2f * h, 0.1f * w, 0.7f * h, 0.9f * w, 0.7f * h); break;
+    case 1: arrow = Triangle(0.8f * w, 0.5f * h, 0.3f * w, 0.1f * h, 0.3f * w, 0.9f * h); break;
+    case 2: arrow = Triangle(0.5f * w, 0.8f * h, 0.1f * w, 0.3f * h, 0.9f * w, 0.3f * h); break;
+    default: arrow = Triangle(0.2f * w, 0.5f * h, 0.7f * w, 0.1f * h, 0.7f * w, 0.9f * h); break;
     }
     const juce::Colour thumb = bar.findColour(juce::ScrollBar::thumbColourId);
     g.setColour(isDown ? thumb.contrasting(0.2f) : thumb);
@@ -184,8 +175,7 @@ void BaseLookAndFeel::drawButtonText(juce::Graphics& g, juce::TextButton& button
                juce::Justification::centred, true);
 }
 
-void BaseLookAndFeel::drawToggleButton(juce::Graphics& g, juce::ToggleButton& button, bool isHighlighted,
-                                       bool isDown)
+void BaseLookAndFeel::drawToggleButton(juce::Graphics& g, juce::ToggleButton& button, bool isHighlighted, bool isDown)
 {
     if (mSettings.mUseToolkitToggleButton)
     {
@@ -230,8 +220,8 @@ void BaseLookAndFeel::drawTextEditorOutline(juce::Graphics& g, int width, int he
     if (!editor.isEnabled())
         return;
     const bool focused = editor.hasKeyboardFocus(true) && !editor.isReadOnly();
-    g.setColour(editor.findColour(focused ? juce::TextEditor::focusedOutlineColourId
-                                          : juce::TextEditor::outlineColourId));
+    g.setColour(
+        editor.findColour(focused ? juce::TextEditor::focusedOutlineColourId : juce::TextEditor::outlineColourId));
     g.drawRect(0, 0, width, height, 1);
     g.setOpacity(1.0f);
     juce::Colour shadow = editor.findColour(juce::TextEditor::shadowColourId);
@@ -353,8 +343,8 @@ void BaseLookAndFeel::drawPopupMenuItem(juce::Graphics& g, const juce::Rectangle
         if (auto* glyph = dynamic_cast<juce::DrawableText*>(copy.get()))
         {
             const float side = float(iconBox.getWidth());
-            const juce::Rectangle<float> square(float(iconBox.getX()), iconBox.toFloat().getCentreY() - side / 2,
-                                                side, side);
+            const juce::Rectangle<float> square(float(iconBox.getX()), iconBox.toFloat().getCentreY() - side / 2, side,
+                                                side);
             glyph->setColour(colour);
             glyph->setBoundingBox(juce::Parallelogram<float>(square));
             glyph->setFontHeight(side);
@@ -390,8 +380,8 @@ void BaseLookAndFeel::drawPopupMenuItem(juce::Graphics& g, const juce::Rectangle
         {
             g.setFont(GetBrandFont().withHeight(font.getHeight()));
             g.drawText(juce::String::fromUTF8(submenuIcon.c_str()),
-                       juce::Rectangle<float>(textArea.getX(), float(y1), float(juce::roundToInt(textArea.getWidth() * 0.97f)),
-                                              float(h1)),
+                       juce::Rectangle<float>(textArea.getX(), float(y1),
+                                              float(juce::roundToInt(textArea.getWidth() * 0.97f)), float(h1)),
                        juce::Justification::centredRight, true);
             g.setFont(font);
         }

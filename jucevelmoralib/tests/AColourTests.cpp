@@ -47,8 +47,7 @@ struct Case
 TEST(AColourTests, ColourSyntaxTable)
 {
     const std::uint32_t halfway = juce::Colours::red.interpolatedWith(juce::Colours::blue, 0.5f).getARGB();
-    const std::uint32_t nested =
-        juce::Colour(halfway).interpolatedWith(juce::Colours::white, 0.25f).getARGB();
+    const std::uint32_t nested = juce::Colour(halfway).interpolatedWith(juce::Colours::white, 0.25f).getARGB();
     const Case cases[] = {
         // Hex forms: six digits are opaque, eight carry alpha first; nothing is trimmed.
         {"#FF8000", 0xFFFF8000u},
@@ -148,9 +147,9 @@ TEST(AColourTests, TextAndHexReadersGiveNothingOrTheirOwnDefaults)
 
     // The bare ARGB form: alpha from the text, strtoul's rules, transparent white when nothing parses.
     const std::pair<const char*, std::uint32_t> hex[] = {
-        {"FF102030", 0xFF102030u}, {"0xFF102030", 0xFF102030u}, {"  ff102030", 0xFF102030u},
-        {"FF102030zz", 0xFF102030u}, {"102030", 0x00102030u}, {"-1", 0xFFFFFFFFu},
-        {"#FF102030", 0x00FFFFFFu}, {"red", 0x00FFFFFFu}, {"", 0x00FFFFFFu},
+        {"FF102030", 0xFF102030u},   {"0xFF102030", 0xFF102030u}, {"  ff102030", 0xFF102030u},
+        {"FF102030zz", 0xFF102030u}, {"102030", 0x00102030u},     {"-1", 0xFFFFFFFFu},
+        {"#FF102030", 0x00FFFFFFu},  {"red", 0x00FFFFFFu},        {"", 0x00FFFFFFu},
         {"1FF102030", 0x00FFFFFFu},
     };
     for (const auto& [text, argb] : hex)
@@ -171,8 +170,7 @@ TEST(AColourTests, PaletteLooksUpByExactNameAndNeverGrows)
     EXPECT_EQ(log.Starting("AColour.cpp").size(), 1u);
     EXPECT_TRUE(log.Contains("Colour Window-Title-Bg not found."));
 
-    EXPECT_EQ(MessageOf([&] { colours->SetColour("no-such", juce::Colours::blue); }),
-              "Colour no-such not defined.");
+    EXPECT_EQ(MessageOf([&] { colours->SetColour("no-such", juce::Colours::blue); }), "Colour no-such not defined.");
     colours->SetColour("window-bg", juce::Colours::blue);
     EXPECT_EQ(colours->GetColour("window-bg"), juce::Colours::blue);
     EXPECT_EQ(colours->GetColours().size(), 23u);

@@ -219,8 +219,8 @@ TEST(AudioPreviewPlayer, FailedStartsFadeOut)
         const char* logged;
     };
     const Case cases[] = {
-        {"missing file", juce::URL(juce::File((dir.Path() / "none.mp3").string())).toString(false).toStdString(),
-         true, nullptr},
+        {"missing file", juce::URL(juce::File((dir.Path() / "none.mp3").string())).toString(false).toStdString(), true,
+         nullptr},
         {"not MP3", wav, true, "Cannot read audio stream from url "},
         {"plain http", "http://example.invalid/preview.mp3", true, "Audio preview refused"},
         {"relative path", "preview.mp3", true, "Audio preview refused"},

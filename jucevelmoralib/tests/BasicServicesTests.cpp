@@ -32,7 +32,10 @@ public:
     std::vector<std::int32_t> mUpdates;
 };
 
-BasicParametersDescriptors& Table() { return *BasicParametersDescriptors::GetInstance(); }
+BasicParametersDescriptors& Table()
+{
+    return *BasicParametersDescriptors::GetInstance();
+}
 
 // Entries added for one test, removed after it: the table lives for the whole process.
 class BasicTableTest : public ::testing::Test
@@ -128,8 +131,14 @@ TEST_F(BasicTableTest, DiscreteIndexIsTruncatedAndKeptInRange)
     {
         float value;
         int index;
-    } cases[] = {{0.0f, 0}, {0.26f, 1}, {0.999f, 3}, {1.0f, 3}, {7.5f, 3}, {-0.3f, 0},
-                 {std::numeric_limits<float>::quiet_NaN(), 0}, {std::numeric_limits<float>::infinity(), 0}};
+    } cases[] = {{0.0f, 0},
+                 {0.26f, 1},
+                 {0.999f, 3},
+                 {1.0f, 3},
+                 {7.5f, 3},
+                 {-0.3f, 0},
+                 {std::numeric_limits<float>::quiet_NaN(), 0},
+                 {std::numeric_limits<float>::infinity(), 0}};
     BasicParameterController controller(3, nullptr);
     for (const auto& c : cases)
     {

@@ -33,8 +33,9 @@ inline std::unique_ptr<JuceVelmoraLib::PresetBrowserController> StartBrowser(con
 
 // A bass preset of instrument 87 in the user bank "Bank" under the folder, written and listed by the browser;
 // answers its path.
-inline std::string WriteBankPreset(JuceVelmoraLib::PresetBrowserController& browser, const std::filesystem::path& folder,
-                                   const std::string& name, const std::string& subtype = std::string())
+inline std::string WriteBankPreset(JuceVelmoraLib::PresetBrowserController& browser,
+                                   const std::filesystem::path& folder, const std::string& name,
+                                   const std::string& subtype = std::string())
 {
     JuceVelmoraLib::PresetData record;
     record.mId.mName = name;

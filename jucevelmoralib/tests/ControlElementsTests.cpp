@@ -24,8 +24,7 @@ std::vector<std::string> Copies(const std::string& xml, const std::vector<std::s
     std::vector<std::string> seen;
     XMLUtils::ForEachExpandedChild(
         document->mRoot, context, "knob",
-        [&](const rapidxml::xml_node<char>*)
-        {
+        [&](const rapidxml::xml_node<char>*) {
             std::string values;
             for (const std::string& alias : aliases)
                 values += (values.empty() ? "" : ",") + context.mStringConstants[alias];
@@ -41,14 +40,12 @@ std::vector<std::string> Rounds(const std::string& forXml, const std::vector<std
     const auto document = xml_tools::LoadXmlFromString(forXml, false);
     std::vector<XMLUtils::ForLoopVariable> variables = XMLUtils::ExpandForNode(document->mRoot, context);
     std::vector<std::string> seen;
-    XMLUtils::RunForLoop(variables, context, true,
-                         [&]
-                         {
-                             std::string values;
-                             for (const std::string& name : names)
-                                 values += (values.empty() ? "" : ",") + context.mStringConstants.at(name);
-                             seen.push_back(values);
-                         });
+    XMLUtils::RunForLoop(variables, context, true, [&] {
+        std::string values;
+        for (const std::string& name : names)
+            values += (values.empty() ? "" : ",") + context.mStringConstants.at(name);
+        seen.push_back(values);
+    });
     for (const std::string& name : names)
     {
         EXPECT_EQ(context.mStringConstants.count(name), 0u) << name << " outlived its loop";
@@ -73,16 +70,19 @@ TEST(ControlElementsTests, ReplaceRangesGiveOneCopyPerValue)
         {R"(<c><replace src="X" from="3" to="1"/><knob/></c>)", {"X"}, {"3", "2", "1"}},
         {R"(<c><replace src="X" from="b" to="D"/><knob/></c>)", {"X"}, {"b", "c", "d"}},
         {R"(<c><replace src="X" from="A" to="c"/><knob/></c>)", {"X"}, {"A", "B", "C"}},
-        {R"(<c><replace src="X" from="1" to="3" src2="Y" from2="10"/><knob/></c>)", {"X", "Y"},
+        {R"(<c><replace src="X" from="1" to="3" src2="Y" from2="10"/><knob/></c>)",
+         {"X", "Y"},
          {"1,10", "2,11", "3,12"}},
-        {R"(<c><replace src="X" from="3" to="1" src2="Y" from2="10"/><knob/></c>)", {"X", "Y"},
-         {"3,8", "2,9", "1,10"}},
-        {R"(<c><replace src="X" from="a" to="x" src2="Y" from2="c"/><knob/></c>)", {"Y"},
-         {"c", "d", "e", "f", "g", "h", "i", "j", "k", "l", "m", "n", "o", "p", "q", "r", "s", "t", "u", "v", "w", "x",
-          "y", "z"}},
+        {R"(<c><replace src="X" from="3" to="1" src2="Y" from2="10"/><knob/></c>)", {"X", "Y"}, {"3,8", "2,9", "1,10"}},
+        {R"(<c><replace src="X" from="a" to="x" src2="Y" from2="c"/><knob/></c>)",
+         {"Y"},
+         {"c", "d", "e", "f", "g", "h", "i", "j", "k", "l", "m", "n",
+          "o", "p", "q", "r", "s", "t", "u", "v", "w", "x", "y", "z"}},
         {R"(<c><replace src="X" from="2"><item src="N" dest="nX"/><item src="M" dest="m"/></replace><knob/></c>)",
-         {"X", "N"}, {"2,n2", "2,n2", "1,n1", "1,n1", "0,n0", "0,n0"}},
-        {R"(<c><knob/><group><replace src="X" from="1" to="2"/><knob/></group><group><knob/></group></c>)", {"X"},
+         {"X", "N"},
+         {"2,n2", "2,n2", "1,n1", "1,n1", "0,n0", "0,n0"}},
+        {R"(<c><knob/><group><replace src="X" from="1" to="2"/><knob/></group><group><knob/></group></c>)",
+         {"X"},
          {"", "1", "2", "2"}},
     };
     for (const Case& c : cases)
@@ -120,7 +120,8 @@ TEST(ControlElementsTests, NumericAliasesAlsoSetDoubleConstantsWhenAsked)
     context.mStringConstants["L"] = "";
     const auto document = xml_tools::LoadXmlFromString(
         R"(<c><replace src="X" from="4" to="4"><item src="L" dest="a"/></replace><knob/></c>)", false);
-    XMLUtils::ForEachExpandedChild(document->mRoot, context, "", [](const rapidxml::xml_node<char>*) {}, true);
+    XMLUtils::ForEachExpandedChild(
+        document->mRoot, context, "", [](const rapidxml::xml_node<char>*) {}, true);
     EXPECT_EQ(context.mDoubleConstants.at("X"), 4.0);
     EXPECT_EQ(context.mDoubleConstants.count("L"), 0u);
     EXPECT_EQ(context.mStringConstants.at("L"), "a");
@@ -143,7 +144,8 @@ TEST(ControlElementsTests, ForLoopsVisitTheirValuesAndEnd)
         {R"(<for src="n" in="1,-2,3.5"/>)", {"n"}, {"1", "-2", "3.5"}},
         {R"(<for src="i" from="0" to="5" inc="2"/>)", {"i"}, {"0", "2", "4"}},
         {R"(<for src="i" from="5" to="0" inc="2"/>)", {"i"}, {"5", "3", "1"}},
-        {R"(<for src="a" from="1" to="3" src2="b" in2="x,y,z" index="k"/>)", {"a", "b", "k"},
+        {R"(<for src="a" from="1" to="3" src2="b" in2="x,y,z" index="k"/>)",
+         {"a", "b", "k"},
          {"1,x,1", "2,y,2", "3,z,3"}},
         {R"(<for src="n" in="," index="k"/>)", {"n", "k"}, {}},
     };
@@ -169,16 +171,14 @@ TEST(ControlElementsTests, MalformedLoopsThrowTheirMessages)
         {R"(<for src="TAKEN" from="1" to="2"/>)", "String constant TAKEN already exists !"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(MessageOf(
-                      [&]
-                      {
-                          SShared context;
-                          context.mDollarSyntax = true;
-                          context.mStringConstants["TAKEN"] = "x";
-                          const auto document = xml_tools::LoadXmlFromString(c.xml, false);
-                          auto variables = XMLUtils::ExpandForNode(document->mRoot, context);
-                          XMLUtils::RunForLoop(variables, context, true, [] {});
-                      }),
+        EXPECT_EQ(MessageOf([&] {
+                      SShared context;
+                      context.mDollarSyntax = true;
+                      context.mStringConstants["TAKEN"] = "x";
+                      const auto document = xml_tools::LoadXmlFromString(c.xml, false);
+                      auto variables = XMLUtils::ExpandForNode(document->mRoot, context);
+                      XMLUtils::RunForLoop(variables, context, true, [] {});
+                  }),
                   c.message)
             << c.xml;
 }
@@ -186,8 +186,8 @@ TEST(ControlElementsTests, MalformedLoopsThrowTheirMessages)
 TEST(ControlElementsTests, TitleLookupStripsTheTextAfterTheColon)
 {
     SShared context;
-    const auto document =
-        xml_tools::LoadXmlFromString(R"(<a><b title="x"/><c><d title="Cutoff:main"/></c><d title="Cutoff"/></a>)", false);
+    const auto document = xml_tools::LoadXmlFromString(
+        R"(<a><b title="x"/><c><d title="Cutoff:main"/></c><d title="Cutoff"/></a>)", false);
     const auto* found = XMLUtils::FindNodeByTitle(document->mRoot, "Cutoff", context);
     ASSERT_NE(found, nullptr);
     EXPECT_EQ(found, document->mRoot->first_node("c")->first_node("d"));
@@ -210,9 +210,9 @@ TEST(ControlElementsTests, ComponentDefinitionsAreFoundInLoopsAndIncludedFiles)
     struct Case
     {
         const char* title;
-        const char* file;     // empty: nothing found
+        const char* file; // empty: nothing found
         const char* nodeName;
-        const char* alias;    // "N" at the match, empty when none
+        const char* alias; // "N" at the match, empty when none
     };
     const Case cases[] = {
         {"Plain", "main.xml", "smartcomponent", ""},
@@ -226,8 +226,8 @@ TEST(ControlElementsTests, ComponentDefinitionsAreFoundInLoopsAndIncludedFiles)
         SShared context;
         context.mDollarSyntax = true;
         std::unique_ptr<xml_tools::XmlDocument> holder;
-        const auto location = XMLUtils::FindComponentDefinition(dir.Path().string(), "main.xml", c.title,
-                                                                "components", holder, context, false, true);
+        const auto location = XMLUtils::FindComponentDefinition(dir.Path().string(), "main.xml", c.title, "components",
+                                                                holder, context, false, true);
         if (std::string(c.file).empty())
         {
             EXPECT_EQ(location.mNode, nullptr) << c.title;
@@ -246,8 +246,8 @@ TEST(ControlElementsTests, ComponentDefinitionsAreFoundInLoopsAndIncludedFiles)
 
     SShared context;
     std::unique_ptr<xml_tools::XmlDocument> holder;
-    EXPECT_EQ(XMLUtils::FindComponentDefinition(dir.Path().string(), "missing.xml", "Plain", "", holder, context,
-                                                false, true)
-                  .mNode,
-              nullptr);
+    EXPECT_EQ(
+        XMLUtils::FindComponentDefinition(dir.Path().string(), "missing.xml", "Plain", "", holder, context, false, true)
+            .mNode,
+        nullptr);
 }

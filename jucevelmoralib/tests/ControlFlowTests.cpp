@@ -40,8 +40,7 @@ public:
         SShared& context = mBuilder.GetContext();
         Utils::BuildArray(
             mDocument->mRoot->first_node("body"), context, filter,
-            [&](const rapidxml::xml_node<char>* element)
-            {
+            [&](const rapidxml::xml_node<char>* element) {
                 std::string text(xml_tools::NameOf(*element));
                 if (const auto* title = element->first_attribute("title"))
                     text += ":" + context.SubstituteConstants(std::string(xml_tools::ValueOf(*title)));
@@ -229,15 +228,13 @@ TEST(ControlFlowTests, TemplateDefinitionsAndInstancesReportTheirFaults)
          "Nesting too deep: template:Loop"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(MessageOf(
-                      [&]
-                      {
-                          Walk walk(std::string("<r><templates>") + c.templates + "</templates><body>" + c.body +
-                                        "</body></r>",
-                                    0, 2);
-                          walk.Context().mDoubleConstants["TAKEN"] = 1;
-                          walk.Run();
-                      }),
+        EXPECT_EQ(MessageOf([&] {
+                      Walk walk(std::string("<r><templates>") + c.templates + "</templates><body>" + c.body +
+                                    "</body></r>",
+                                0, 2);
+                      walk.Context().mDoubleConstants["TAKEN"] = 1;
+                      walk.Run();
+                  }),
                   c.message)
             << c.templates;
 }

@@ -62,8 +62,8 @@ TEST(DatabaseLoading, TheSharedFolderLibraryResolvesToDebiansSqlite)
     EXPECT_EQ(db.exec_blob(db.GetConnection(), "SELECT x'00ff00', 'abc', NULL; SELECT 12", collect, &lengths, &error),
               0);
     EXPECT_EQ(lengths, std::vector<int>({3, 3, -1, 2}));
-    EXPECT_EQ(db.exec_blob(db.GetConnection(), "SELECT 1", [](void*, int, char**, char**, int*) { return 1; },
-                           nullptr, &error),
+    EXPECT_EQ(db.exec_blob(
+                  db.GetConnection(), "SELECT 1", [](void*, int, char**, char**, int*) { return 1; }, nullptr, &error),
               SQLITE_ABORT);
     db.free(error);
 }
@@ -183,9 +183,14 @@ TEST(DatabaseConnection, ExecuteIntReadsTheLastOneColumnRow)
     Database db(file.Path(), dbtest::ShimPath());
     ASSERT_EQ(db.Execute("CREATE TABLE n (v INTEGER); INSERT INTO n VALUES (3),(9),(4)"), 0);
     const std::pair<const char*, int> cases[] = {
-        {"SELECT v FROM n WHERE v > 100", 0}, {"SELECT NULL", 0},       {"SELECT 5, 6", 0},
-        {"SELECT v FROM n ORDER BY v", 9},     {"SELECT 'x12'", 0},      {"SELECT '12x'", 12},
-        {"SELECT nothing FROM nowhere", 0},    {"SELECT -2147483648", INT32_MIN},
+        {"SELECT v FROM n WHERE v > 100", 0},
+        {"SELECT NULL", 0},
+        {"SELECT 5, 6", 0},
+        {"SELECT v FROM n ORDER BY v", 9},
+        {"SELECT 'x12'", 0},
+        {"SELECT '12x'", 12},
+        {"SELECT nothing FROM nowhere", 0},
+        {"SELECT -2147483648", INT32_MIN},
     };
     for (const auto& [sql, expected] : cases)
         EXPECT_EQ(db.ExecuteInt(sql), expected) << sql;
@@ -216,12 +221,11 @@ TEST(DatabaseStatements, BoundValuesRoundTripAndNeverReachTheLog)
     const std::string schema = db.ExecuteText("SELECT group_concat(sql, ';') FROM sqlite_master");
 
     testkit::LogCapture log("database debug\n");
-    const std::vector<std::string> names = {"a'b", "x' OR '1'='1", "'; DROP TABLE names; --", "%", "_", "\\",
-                                            "Dämon", "Rock'n'Roll", "a_c", "abc", ""};
+    const std::vector<std::string> names = {
+        "a'b", "x' OR '1'='1", "'; DROP TABLE names; --", "%", "_", "\\", "Dämon", "Rock'n'Roll", "a_c", "abc", ""};
     for (const auto& name : names)
-        ASSERT_EQ(db.Execute(SqlText("INSERT INTO names (name, n, r) VALUES (?, ?, ?)",
-                                     {name, int64_t(1) << 40, 0.25})),
-                  0)
+        ASSERT_EQ(
+            db.Execute(SqlText("INSERT INTO names (name, n, r) VALUES (?, ?, ?)", {name, int64_t(1) << 40, 0.25})), 0)
             << name;
     for (const auto& name : names)
     {
@@ -402,8 +406,8 @@ TEST(DatabaseBusy, AWaitingWriterGivesUpWithinTheBoundAndStallsNoOtherConnection
     ASSERT_EQ(holder.Execute("BEGIN IMMEDIATE"), 0);
 
     Database db(file.Path(), dbtest::ShimPath());
-    std::atomic<bool> writerDone{false};
-    std::atomic<bool> readerFinishedFirst{false};
+    std::atomic<bool> writerDone {false};
+    std::atomic<bool> readerFinishedFirst {false};
     int writerResult = -1;
     double writerSeconds = 0;
     std::thread writer([&] {

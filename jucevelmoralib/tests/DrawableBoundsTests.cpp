@@ -89,7 +89,8 @@ TEST(DrawableBounds, ReadFromXml)
     ExpectRect(styled.GetBounds(), {0, 0, 40, 20});
 
     const drawabletest::XmlElement bad(R"(<d w="1+"/>)");
-    EXPECT_NE(testkit::MessageOf([&] { styled.InitBoundsFromXML(bad.Element(), nullptr, context, ""); }), "<no exception>");
+    EXPECT_NE(testkit::MessageOf([&] { styled.InitBoundsFromXML(bad.Element(), nullptr, context, ""); }),
+              "<no exception>");
     ExpectRect(styled.GetBounds(), {0, 0, 40, 20});
 }
 
@@ -140,7 +141,8 @@ TEST(DrawableTables, EntriesByNameWithKindsAndErrors)
     FilledDrawable fill;
     const auto& table = fill.GetAttributeTable();
     EXPECT_EQ(table.GetAttribute("color").mDefault.GetColour(), juce::Colour(0x00FFFFFFu));
-    EXPECT_EQ(table.GetAttribute("gradient-direction").mGetter(fill).GetString(), "0.000000,0.000000,0.000000,1.000000");
+    EXPECT_EQ(table.GetAttribute("gradient-direction").mGetter(fill).GetString(),
+              "0.000000,0.000000,0.000000,1.000000");
     EXPECT_THROW(table.GetAttribute("thickness"), std::out_of_range);
     try
     {
@@ -157,7 +159,8 @@ TEST(DrawableTables, EntriesByNameWithKindsAndErrors)
     FilledDrawable parent;
     parent.GetOwnGradient().mSize = 0.25f;
     fill.SetParent(&parent);
-    table.GetAttribute("gradient-color").mSetter(fill, JuceVelmoraLib::AttributeValue(std::string("0,#000000;1,#ffffff")));
+    table.GetAttribute("gradient-color")
+        .mSetter(fill, JuceVelmoraLib::AttributeValue(std::string("0,#000000;1,#ffffff")));
     EXPECT_TRUE(fill.HasOwnGradient());
     EXPECT_EQ(fill.GetGradient().mSize, 0.25f);
     EXPECT_EQ(table.GetAttribute("gradient-color").mGetter(fill).GetString(), "0.000000,FF000000;1.000000,FFFFFFFF");
@@ -189,13 +192,15 @@ TEST(DrawableXml, ColoursPrefixesAndClearing)
     EXPECT_FALSE(fill.GetUseGradient());
 
     StrokeDrawable stroke;
-    const drawabletest::XmlElement line(R"(<knob border-thickness="3" border-dash-length="2" border-color="#ffffff"/>)");
+    const drawabletest::XmlElement line(
+        R"(<knob border-thickness="3" border-dash-length="2" border-color="#ffffff"/>)");
     stroke.InitFromXML(line.Element(), nullptr, context, "border-", false);
     EXPECT_EQ(stroke.GetThickness(), 3.0f);
     EXPECT_EQ(stroke.GetDashLength(), 2.0f);
-    const drawabletest::XmlElement bad(R"(<knob border-thickness="1" border-color="nocolour" border-dash-length="5"/>)");
+    const drawabletest::XmlElement bad(
+        R"(<knob border-thickness="1" border-color="nocolour" border-dash-length="5"/>)");
     EXPECT_EQ(testkit::MessageOf([&] { stroke.InitFromXML(bad.Element(), nullptr, context, "border-", false); }),
               "Attribute color malformed nocolour");
-    EXPECT_EQ(stroke.GetThickness(), 1.0f);   // read before the failure
-    EXPECT_EQ(stroke.GetDashLength(), 2.0f);  // not reached
+    EXPECT_EQ(stroke.GetThickness(), 1.0f);  // read before the failure
+    EXPECT_EQ(stroke.GetDashLength(), 2.0f); // not reached
 }

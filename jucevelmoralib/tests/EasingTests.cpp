@@ -25,9 +25,15 @@ TEST(Easing, SplitCurvesAndSpecialPoints)
         float expected;
     };
     const Case cases[] = {
-        {0.5f, InOutQuad, 0.5f},          {0.25f, InOutQuad, 0.125f},     {0.0f, ExponentialEaseIn, 0.0f},
-        {1.0f, ExponentialEaseOut, 1.0f}, {0.5f, ExponentialEaseInOut, 0.5f}, {0.7f, 31, 0.7f},
-        {0.7f, -1, 0.7f},                 {0.3f, Linear, 0.3f},           {0.5f, OutQuad, 0.75f},
+        {0.5f, InOutQuad, 0.5f},
+        {0.25f, InOutQuad, 0.125f},
+        {0.0f, ExponentialEaseIn, 0.0f},
+        {1.0f, ExponentialEaseOut, 1.0f},
+        {0.5f, ExponentialEaseInOut, 0.5f},
+        {0.7f, 31, 0.7f},
+        {0.7f, -1, 0.7f},
+        {0.3f, Linear, 0.3f},
+        {0.5f, OutQuad, 0.75f},
     };
     for (const Case& c : cases)
         EXPECT_FLOAT_EQ(ApplyEasing(c.x, c.type), c.expected) << c.type << " at " << c.x;

@@ -26,9 +26,14 @@ struct DirectionCase
 TEST(GradientParsing, DirectionKeywordsAndCoordinates)
 {
     const DirectionCase cases[] = {
-        {"up", {0, 1, 0, 0}},         {"down", {0, 0, 0, 1}},       {"left", {1, 0, 0, 0}},
-        {"right", {0, 0, 1, 0}},      {"0,0,1,1", {0, 0, 1, 1}},    {"0,0,,1,1", {0, 0, 1, 1}},
-        {"1/2,0,1/2,1", {0.5f, 0, 0.5f, 1}}, {"-1, 0.25, 2, 1", {-1, 0.25f, 2, 1}},
+        {"up", {0, 1, 0, 0}},
+        {"down", {0, 0, 0, 1}},
+        {"left", {1, 0, 0, 0}},
+        {"right", {0, 0, 1, 0}},
+        {"0,0,1,1", {0, 0, 1, 1}},
+        {"0,0,,1,1", {0, 0, 1, 1}},
+        {"1/2,0,1/2,1", {0.5f, 0, 0.5f, 1}},
+        {"-1, 0.25, 2, 1", {-1, 0.25f, 2, 1}},
     };
     for (const DirectionCase& c : cases)
     {
@@ -40,9 +45,9 @@ TEST(GradientParsing, DirectionKeywordsAndCoordinates)
     }
     for (const char* bad : {"0,0,1", "DOWN", "", "0,0,1,1,1"})
         EXPECT_EQ(MessageOf([&] { Gradient::ParseDirection(bad, "knob"); }), kBadDirection) << bad;
-    EXPECT_NE(MessageOf([] { Gradient::ParseDirection("0,0,1,2#", "knob"); })
-                  .find("Unknown character or missing operator"),
-              std::string::npos);
+    EXPECT_NE(
+        MessageOf([] { Gradient::ParseDirection("0,0,1,2#", "knob"); }).find("Unknown character or missing operator"),
+        std::string::npos);
 }
 
 TEST(GradientParsing, ColourStops)

@@ -64,7 +64,7 @@ TEST(InstrumentCatalog, PublishedRecordsAndTheEmptyOnes)
     EXPECT_EQ(GetCategoryName(10), "Companion");
     EXPECT_EQ(GetCategoryName(11), "");
 
-    const std::map<uint32_t, uint32_t> replacements {{1, 60}, {3, 94},  {4, 72},   {6, 68},  {7, 58}, {8, 103},
+    const std::map<uint32_t, uint32_t> replacements {{1, 60}, {3, 94},  {4, 72},  {6, 68},  {7, 58}, {8, 103},
                                                      {9, 88}, {16, 28}, {17, 59}, {18, 38}, {28, 73}};
     EXPECT_EQ(InstrumentReplacements(), replacements);
 }
@@ -120,9 +120,15 @@ TEST(InstrumentCatalog, PartsOfMultiPartInstrumentsAreNamedByLayout)
         const char* label;
     };
     const Case cases[] = {
-        {0, 87, "", ""},         {3, 87, "", ""},          {0, 60, "", ""},
-        {2, 60, "_Slot2_", "Part 2"}, {1, 1, "_Slot1_", "Part 1"}, {0, 13, "Voice0_", "Voice 1"},
-        {0, 7, "PROG0_", "Upper"}, {1, 7, "PROG1_", "Lower"}, {2, 4, "Patch2_", "Patch 3"},
+        {0, 87, "", ""},
+        {3, 87, "", ""},
+        {0, 60, "", ""},
+        {2, 60, "_Slot2_", "Part 2"},
+        {1, 1, "_Slot1_", "Part 1"},
+        {0, 13, "Voice0_", "Voice 1"},
+        {0, 7, "PROG0_", "Upper"},
+        {1, 7, "PROG1_", "Lower"},
+        {2, 4, "Patch2_", "Patch 3"},
     };
     for (const auto& c : cases)
     {
@@ -159,9 +165,9 @@ TEST(PresetVocabulary, TablesHoldTheirCountsAndOrders)
     for (const auto& [type, size] : subtypeMaps)
         EXPECT_EQ(LegacyCharacteristicSubtypes().at(type).size(), size) << type;
 
-    const std::vector<std::string> order {"Bass",  "Keys",    "Lead",     "Pad",   "Piano",
-                                          "Electric Piano", "Organ", "Strings", "Brass & Winds", "Drums",
-                                          "Sequence", "Vocal", "Sound Effects", "Custom", "Template"};
+    const std::vector<std::string> order {"Bass",           "Keys",  "Lead",          "Pad",           "Piano",
+                                          "Electric Piano", "Organ", "Strings",       "Brass & Winds", "Drums",
+                                          "Sequence",       "Vocal", "Sound Effects", "Custom",        "Template"};
     EXPECT_EQ(InstrumentTypeOrder(), order);
     std::vector<std::string> keys;
     for (const auto& [type, subtypes] : InstrumentTypes())

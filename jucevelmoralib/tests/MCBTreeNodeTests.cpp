@@ -29,7 +29,7 @@ TEST(MCBTreeNodeTests, ChildrenAreNumberedIndexedAndTakeTheirParentsDepth)
     folder->AddChild(std::make_unique<MCBTreeNode>("z", true));
     root->FindChild("A")->AddChild(std::move(folder));
     EXPECT_EQ(root->FindByPath("A/D/z")->mDepth, 2u);
-        // Folders made from a path have no path text of their own.
+    // Folders made from a path have no path text of their own.
     EXPECT_EQ(root->FindByPath("A/D/z")->GetFullPath(false), "Dz");
 }
 
@@ -133,8 +133,8 @@ TEST(MCBTreeNodeTests, WalksAtOneDepth)
         MCBTreeNode* start = root->FindByPath(c.start);
         ASSERT_NE(start, nullptr) << c.start;
         MCBTreeNode* next = c.forward ? start->NextAtDepth(c.cycle) : start->PreviousAtDepth(c.cycle);
-        EXPECT_EQ(PathOf(next), c.expected) << c.tree << " from " << c.start << (c.forward ? " forward" : " back")
-                                            << (c.cycle ? " cycling" : "");
+        EXPECT_EQ(PathOf(next), c.expected)
+            << c.tree << " from " << c.start << (c.forward ? " forward" : " back") << (c.cycle ? " cycling" : "");
     }
 }
 

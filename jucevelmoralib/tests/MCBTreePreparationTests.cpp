@@ -44,8 +44,7 @@ TEST(MCBTreePreparationTests, ThreeRuleFilesBuildThreeFiniteTrees)
          "Bass;##ROOT;Bass/Sub\r\nLead/*;Keys;\r\nOld;##ROOT;##LEGACY\r\n",
          [](MCBTreePreparation& p, const std::string& file) { p.mReorderFile = file; }, "Bass[a,b,Sub[]],Keys[k,c]"},
         // Regroup: a name equal to its prefix moves unrenamed; a line of four fields is ill-formed.
-        {"regroup", "Bass/SQ_one Bass/SQ Bass/two", "regroup.txt",
-         "Bass;Sequences;SQ\nBass;x;y;z\n",
+        {"regroup", "Bass/SQ_one Bass/SQ Bass/two", "regroup.txt", "Bass;Sequences;SQ\nBass;x;y;z\n",
          [](MCBTreePreparation& p, const std::string& file) { p.mRegroupAndRenameFile = file; },
          "Bass[two],Sequences[one,SQ]"},
         // Unlisted content: the top-level nodes the file does not name go into the category.
@@ -68,9 +67,10 @@ TEST(MCBTreePreparationTests, ThreeRuleFilesBuildThreeFiniteTrees)
         EXPECT_EQ(Dump(*root), c.expected) << c.name;
         if (std::string(c.name) == "regroup")
         {
-            EXPECT_EQ(log.Starting("File " + (folder.dir.Path() / c.file).string() + " has an ill-formed line: Bass;x;y;z")
-                          .size(),
-                      1u);
+            EXPECT_EQ(
+                log.Starting("File " + (folder.dir.Path() / c.file).string() + " has an ill-formed line: Bass;x;y;z")
+                    .size(),
+                1u);
         }
     }
 }
@@ -171,10 +171,11 @@ TEST(MCBTreePreparationTests, RandomPicks)
     // No leaf at all: nothing is drawn and the source is never asked.
     auto empty = Tree("Empty/");
     bool asked = false;
-    EXPECT_EQ(JuceVelmoraLib::PickRandomLeaf(*empty, nullptr, "", [&asked] {
-                  asked = true;
-                  return std::uint64_t(0);
-              }),
+    EXPECT_EQ(JuceVelmoraLib::PickRandomLeaf(*empty, nullptr, "",
+                                             [&asked] {
+                                                 asked = true;
+                                                 return std::uint64_t(0);
+                                             }),
               nullptr);
     EXPECT_FALSE(asked);
 }

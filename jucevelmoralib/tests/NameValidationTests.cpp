@@ -9,9 +9,9 @@ using namespace JuceVelmoraLib;
 TEST(NameValidation, CodesAndMessages)
 {
     const std::pair<const char*, int> cases[] = {
-        {"", 1},       {" Bass", 2},  {"Bass ", 2}, {".Bass", 3}, {"Bass.", 3}, {"con", 4},  {"Lpt9", 4},
-        {"NUL", 4},    {"con.txt", 0}, {"COM10", 0}, {"Bass 1", 0}, {"Dämon", 0}, {"a/b", 6},  {"x\\y", 6},
-        {"a\tb", 6},   {"a\x7f", 6},  {"nul ", 2},
+        {"", 1},     {" Bass", 2}, {"Bass ", 2},   {".Bass", 3}, {"Bass.", 3},  {"con", 4},
+        {"Lpt9", 4}, {"NUL", 4},   {"con.txt", 0}, {"COM10", 0}, {"Bass 1", 0}, {"Dämon", 0},
+        {"a/b", 6},  {"x\\y", 6},  {"a\tb", 6},    {"a\x7f", 6}, {"nul ", 2},
     };
     for (const auto& [name, code] : cases)
         EXPECT_EQ(ValidateName(name), code) << name;
@@ -43,11 +43,11 @@ TEST(NameValidation, OnlyWebAddressesAreOffered)
 
 TEST(NameValidation, CaseInsensitiveOrderIsStableAndByteWise)
 {
-    std::vector<std::string> names = {"bass", "Banana", "_under", "zebra", "Bass", "Pads", "apple", "\xC3\x84rger",
-                                      "Pad"};
+    std::vector<std::string> names = {"bass", "Banana", "_under",       "zebra", "Bass",
+                                      "Pads", "apple",  "\xC3\x84rger", "Pad"};
     SortNamesCaseInsensitive(names);
-    EXPECT_EQ(names, std::vector<std::string>({"\xC3\x84rger", "apple", "Banana", "bass", "Bass", "Pad", "Pads",
-                                               "zebra", "_under"}));
+    EXPECT_EQ(names, std::vector<std::string>(
+                         {"\xC3\x84rger", "apple", "Banana", "bass", "Bass", "Pad", "Pads", "zebra", "_under"}));
     EXPECT_FALSE(CaseInsensitiveLess("pad", "PAD"));
     EXPECT_FALSE(CaseInsensitiveLess("PAD", "pad"));
     EXPECT_TRUE(EqualsIgnoreCase(".WAV", ".wav"));

@@ -12,7 +12,10 @@ using JuceVelmoraLib::VelocityNoteColour;
 
 namespace
 {
-bool Near(float a, float b, float tolerance) { return std::abs(a - b) <= tolerance; }
+bool Near(float a, float b, float tolerance)
+{
+    return std::abs(a - b) <= tolerance;
+}
 
 struct RollCase
 {

@@ -19,7 +19,8 @@ TEST(OpenGLKnobPicture, PointerSpansItsValueAtBothEnds)
 {
     for (const float value : {0.0f, 1.0f})
     {
-        const KnobPicture picture = BuildOpenGLKnob(100.0f, value, false, kDisc, juce::Colours::transparentBlack, false);
+        const KnobPicture picture = BuildOpenGLKnob(100.0f, value, false, kDisc, juce::Colours::transparentBlack,
+                                                    false);
         const ArcBand& pointer = picture.mBands.back();
         EXPECT_EQ(pointer.mSegments, 2);
         if (value == 0.0f)

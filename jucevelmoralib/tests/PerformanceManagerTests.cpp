@@ -54,18 +54,21 @@ const nlohmann::json* FindEntry(const nlohmann::json& document, const std::strin
 TEST(PerformanceRecorder, EmptyRenderDumpIsTheGoldenDocument)
 {
     PerformanceManagerImpl recorder;
-    std::string golden =
-        "{\n"
-        "  \"testSuites\": [\n"
-        "    {\n"
-        "      \"name\": \"Zorvek\",\n"
-        "      \"date\": \"20261228-120000\",\n"
-        "      \"tests\": [\n"
-        "        {\n"
-        "          \"name\": \"Unnamed\",\n"
-        "          \"dataPoints\": [\n";
-    const char* names[] = {"RenderFrame",           "RenderFrame::MessageManagerLock", "RenderFrame::Repaint",
-                           "RenderFrame::RenderOpenGL", "RenderFrame::SwapBuffers",   "GPU"};
+    std::string golden = "{\n"
+                         "  \"testSuites\": [\n"
+                         "    {\n"
+                         "      \"name\": \"Zorvek\",\n"
+                         "      \"date\": \"20261228-120000\",\n"
+                         "      \"tests\": [\n"
+                         "        {\n"
+                         "          \"name\": \"Unnamed\",\n"
+                         "          \"dataPoints\": [\n";
+    const char* names[] = {"RenderFrame",
+                           "RenderFrame::MessageManagerLock",
+                           "RenderFrame::Repaint",
+                           "RenderFrame::RenderOpenGL",
+                           "RenderFrame::SwapBuffers",
+                           "GPU"};
     for (size_t i = 0; i < 6; ++i)
         golden += std::string(i > 0 ? "," : "") + "            {\n              \"name\": \"" + names[i] +
                   "\",\n              \"unit\": \"ms\",\n              \"values\":[]\n            }\n";

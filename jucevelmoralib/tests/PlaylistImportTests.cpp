@@ -60,7 +60,10 @@ protected:
         }
     }
 
-    std::string WritePreset(const std::string& name) { return dbtest::WriteBankPreset(*mBrowser, mDir.Path(), name, "Sub Bass"); }
+    std::string WritePreset(const std::string& name)
+    {
+        return dbtest::WriteBankPreset(*mBrowser, mDir.Path(), name, "Sub Bass");
+    }
 
     // Exports a playlist "Live" with two presets and removes it, leaving its archive.
     fs::path ExportedLive()

@@ -189,8 +189,7 @@ protected:
     {
         std::map<std::string, std::string> files;
         for (const auto& entry : fs::recursive_directory_iterator(mDir.Path()))
-            if (!fs::is_directory(entry.symlink_status()) &&
-                !entry.path().filename().string().starts_with("db.db3"))
+            if (!fs::is_directory(entry.symlink_status()) && !entry.path().filename().string().starts_with("db.db3"))
                 files[fs::relative(entry.path(), mDir.Path()).generic_string()] =
                     fs::is_regular_file(entry.symlink_status()) ? xml_tools::ReadWholeFile(entry.path()) : "";
         return files;
@@ -225,8 +224,8 @@ TEST_F(PlaylistLegacyImportTest, HostileProjectsAreRefusedAndASoundProjectBeside
         {"Abs", RawZip({{"Abs.vplst/Playlist/plugin.concert.xml", concert}, {absolute.string(), preset}}),
          "Failed to unzip "},
         {"Link",
-         RawZip({{"Link.vplst/Playlist/plugin.concert.xml", concert}, {"Link.vplst/Playlist/Set/a", "/etc/passwd",
-                                                                       0120777u << 16}}),
+         RawZip({{"Link.vplst/Playlist/plugin.concert.xml", concert},
+                 {"Link.vplst/Playlist/Set/a", "/etc/passwd", 0120777u << 16}}),
          "Failed to unzip "},
         {"Huge",
          RawZip({{"Huge.vplst/Playlist/plugin.concert.xml", concert},
@@ -361,8 +360,9 @@ TEST_F(PlaylistLegacyImportTest, ThePopulationWritesTheImportedPlaylistAndGoesOn
         return browser;
     };
     mBrowser = populate();
-    PlaylistController store(&mBrowser->GetModel(), nullptr, mBrowser.get(), true,
-                             [](const std::string&) { return true; }, [](std::function<void()>) { return true; });
+    PlaylistController store(
+        &mBrowser->GetModel(), nullptr, mBrowser.get(), true, [](const std::string&) { return true; },
+        [](std::function<void()>) { return true; });
     ASSERT_TRUE(store.PlaylistExists("Gig"));
     std::vector<PlaylistSong> songs;
     store.GetSongs("Gig", songs);
@@ -421,7 +421,7 @@ TEST_F(PlaylistLegacyImportTest, TheBackupIsReadBackBeforeItReplacesTheOlderOne)
     std::set<std::string> names;
     for (auto it = zip.headerBegin(); it != zip.headerEnd(); ++it)
         names.insert(it->first);
-    EXPECT_EQ(names, (std::set<std::string> {"projects/", "projects/Gig.vplst", "projects/sub/",
-                                             "projects/sub/notes.txt"}));
+    EXPECT_EQ(names,
+              (std::set<std::string> {"projects/", "projects/Gig.vplst", "projects/sub/", "projects/sub/notes.txt"}));
     EXPECT_TRUE(fs::exists(Projects() / "Gig.vplst")) << "the backup leaves its folder";
 }

@@ -58,7 +58,10 @@ protected:
         mStore->mItems = MakePlaylistItems(songs);
     }
 
-    std::string WritePreset(const std::string& name) { return dbtest::WriteBankPreset(*mBrowser, mDir.Path(), name, "Sub Bass"); }
+    std::string WritePreset(const std::string& name)
+    {
+        return dbtest::WriteBankPreset(*mBrowser, mDir.Path(), name, "Sub Bass");
+    }
 
     testkit::TempDir mDir;
     dbtest::ScopedProgramData mProgramData;

@@ -152,8 +152,8 @@ TEST(PresetArchiveLegacy, VersionZeroMovesNumericTextsIntoParameters)
     ASSERT_TRUE(PresetArchive::Read(f.Text(), read));
     EXPECT_EQ(read.mId.mPackName, "User");
     EXPECT_EQ(read.mId.mMode, 1);
-    EXPECT_EQ(read.mParamValues, (std::map<std::string, float>{{"Cutoff", 0.5f}, {"Lead", -0.25f}}));
-    EXPECT_EQ(read.mStringValues, (std::map<std::string, std::string>{{"Huge", "1e99"}, {"Name", "abc"}}));
+    EXPECT_EQ(read.mParamValues, (std::map<std::string, float> {{"Cutoff", 0.5f}, {"Lead", -0.25f}}));
+    EXPECT_EQ(read.mStringValues, (std::map<std::string, std::string> {{"Huge", "1e99"}, {"Name", "abc"}}));
 }
 
 TEST(PresetArchiveLegacy, CharacteristicsValueIsParsedLeniently)

@@ -107,10 +107,10 @@ TEST(PresetArchiveRefusal, CorruptArchivesAreRefusedWhole)
         {"infinite float", Replace(text, "0.5", "inf")},
         {"float beyond the largest", Replace(text, "0.5", "1e39")},
         {"hexadecimal float", Replace(text, "0.5", "0x1p-1")},
-        {"bool out of range", Replace(text, "4 Acid 0  0 0  7 Unknown 0 0 0 0 0", "4 Acid 0  0 0  7 Unknown 0 0 0 0 7")},
+        {"bool out of range",
+         Replace(text, "4 Acid 0  0 0  7 Unknown 0 0 0 0 0", "4 Acid 0  0 0  7 Unknown 0 0 0 0 7")},
         {"metadata integer not a number", Replace(text, "15 HardwareVersion 1 2", "15 HardwareVersion 3 abc")},
-        {"metadata integer out of range",
-         Replace(text, "15 HardwareVersion 1 2", "15 HardwareVersion 11 99999999999")},
+        {"metadata integer out of range", Replace(text, "15 HardwareVersion 1 2", "15 HardwareVersion 11 99999999999")},
     };
     testkit::LogCapture log("preset debug\n");
     for (const auto& c : cases)

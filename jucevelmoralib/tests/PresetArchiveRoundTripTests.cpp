@@ -89,9 +89,15 @@ PresetData FullRecord()
     record.mId = FullIdentity("Squelch Lead");
     record.mChildren = {FullIdentity("Part One"), PresetDataId()};
     record.mChildrenOfChildren = {{FullIdentity("Inner")}, {}};
-    record.mParamValues = {{"Cutoff", 0.5f},         {"Exact8", 0.12345678f}, {"Negative", -0.98765432f},
-                           {"Tiny", 1.1754944e-38f}, {"Large", 123456.78f},   {"Zero", 0.0f},
-                           {"One", 1.0f},            {"Third", 1.0f / 3.0f},  {"Max", 3.4028235e38f}};
+    record.mParamValues = {{"Cutoff", 0.5f},
+                           {"Exact8", 0.12345678f},
+                           {"Negative", -0.98765432f},
+                           {"Tiny", 1.1754944e-38f},
+                           {"Large", 123456.78f},
+                           {"Zero", 0.0f},
+                           {"One", 1.0f},
+                           {"Third", 1.0f / 3.0f},
+                           {"Max", 3.4028235e38f}};
     record.mStringValues = {{"Blank and \"quotes\"", "a b  c "},
                             {"Newlines", "\nfirst\r\nsecond\n"},
                             {"Utf8", "Grüße 日本 🎹"},
@@ -160,8 +166,8 @@ TEST(PresetArchiveRoundTrip, FloatsUseEightSignificantDigitsInDefaultNotation)
     {
         float value;
         const char* text;
-    } cases[] = {{0.12345678f, "0.12345678"}, {-0.5f, "-0.5"}, {1.0f / 3.0f, "0.33333334"},
-                 {123456.78f, "123456.78"},   {1e-10f, "1e-10"},   {0.0f, "0"}};
+    } cases[] = {{0.12345678f, "0.12345678"}, {-0.5f, "-0.5"},   {1.0f / 3.0f, "0.33333334"},
+                 {123456.78f, "123456.78"},   {1e-10f, "1e-10"}, {0.0f, "0"}};
     for (const auto& c : cases)
     {
         PresetData record;
@@ -174,9 +180,21 @@ TEST(PresetArchiveRoundTrip, FloatsUseEightSignificantDigitsInDefaultNotation)
 // Every written value comes back bit for bit, and each text reads as the stock stream reading reads it.
 TEST(PresetArchiveRoundTrip, FloatsReadBackBitForBitAsTheStreamReadsThem)
 {
-    const float values[] = {0.12345678f, -0.5f, 1.0f / 3.0f, 123456.78f, 1e-10f, 0.0f, -0.0f, 1.0f,
-                            std::numeric_limits<float>::min(), std::numeric_limits<float>::denorm_min(), 1e-40f,
-                            std::numeric_limits<float>::max(), -std::numeric_limits<float>::max(), 0.1f, 16777217.0f};
+    const float values[] = {0.12345678f,
+                            -0.5f,
+                            1.0f / 3.0f,
+                            123456.78f,
+                            1e-10f,
+                            0.0f,
+                            -0.0f,
+                            1.0f,
+                            std::numeric_limits<float>::min(),
+                            std::numeric_limits<float>::denorm_min(),
+                            1e-40f,
+                            std::numeric_limits<float>::max(),
+                            -std::numeric_limits<float>::max(),
+                            0.1f,
+                            16777217.0f};
     for (const float value : values)
     {
         PresetData record;
@@ -234,11 +252,17 @@ TEST(PresetArchiveRoundTrip, MapsReadAsTheLibraryReadsThem)
         std::map<std::string, std::string> strings;
     } cases[] = {
         {"as written", text, {{"Cutoff", 0.5f}}, {{"Text", "a b"}}},
-        {"an equal key keeps the first", with(numbers, " 2 0 0 0 6 Cutoff 0.5 6 Cutoff 0.25 "), {{"Cutoff", 0.5f}},
+        {"an equal key keeps the first",
+         with(numbers, " 2 0 0 0 6 Cutoff 0.5 6 Cutoff 0.25 "),
+         {{"Cutoff", 0.5f}},
          {{"Text", "a b"}}},
-        {"keys out of order", with(numbers, " 2 0 0 0 1 B 0.5 1 A 0.25 "), {{"A", 0.25f}, {"B", 0.5f}},
+        {"keys out of order",
+         with(numbers, " 2 0 0 0 1 B 0.5 1 A 0.25 "),
+         {{"A", 0.25f}, {"B", 0.5f}},
          {{"Text", "a b"}}},
-        {"lengths and counts with a plus", with(texts, " +2 0 +4 Text 3 a b 1 K +1 v"), {{"Cutoff", 0.5f}},
+        {"lengths and counts with a plus",
+         with(texts, " +2 0 +4 Text 3 a b 1 K +1 v"),
+         {{"Cutoff", 0.5f}},
          {{"K", "v"}, {"Text", "a b"}}},
         {"no text values", with(texts, " 0 0"), {{"Cutoff", 0.5f}}, {}},
     };
@@ -322,9 +346,8 @@ TEST(PresetArchiveRoundTrip, LaterLibraryVersionsInTheHeaderAreRead)
     for (unsigned int version = 11; version <= own; ++version)
     {
         PresetData read;
-        EXPECT_TRUE(PresetArchive::Read("22 serialization::archive " + std::to_string(version) + " " +
-                                            text.substr(head.size()),
-                                        read))
+        EXPECT_TRUE(PresetArchive::Read(
+            "22 serialization::archive " + std::to_string(version) + " " + text.substr(head.size()), read))
             << version;
         EXPECT_EQ(read.mStringValues, record.mStringValues);
     }

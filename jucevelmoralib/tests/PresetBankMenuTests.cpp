@@ -109,8 +109,7 @@ TEST_F(PresetBankMenuTest, TheNewBankPromptRefusesBadNamesAndCreatesTheBank)
     EXPECT_EQ(mPrompt.iconText, "\xEE\xA8\x92");
     EXPECT_EQ(mPrompt.text, "New bank");
     EXPECT_EQ(mPrompt.maxLength, 256);
-    EXPECT_EQ(mPrompt.allowedCharacters,
-              "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789._- (){}[]&'");
+    EXPECT_EQ(mPrompt.allowedCharacters, "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789._- (){}[]&'");
     EXPECT_EQ(mPrompt.cancelResets, 1);
     EXPECT_EQ(mPrompt.shows, 1);
     ASSERT_TRUE(mPrompt.confirm);

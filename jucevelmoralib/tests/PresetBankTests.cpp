@@ -230,8 +230,9 @@ TEST(PresetBank, UnreadableBankIsRefusedWholeAndNothingIsWritten)
     testkit::TempDir work;
     const std::string good = ArchiveOf(Sample("Bass"));
     const std::string files = FileListOf({{L"kit/kick.wav", "data"}}, work.Path());
-    const fs::path goodBank =
-        WriteBank(work.Path() / "good.zip", {{"a/User/P/Bass", good + files}, {"P.png", FileListOf({{L"P.png", "img"}}, work.Path())}});
+    const fs::path goodBank = WriteBank(
+        work.Path() / "good.zip",
+        {{"a/User/P/Bass", good + files}, {"P.png", FileListOf({{L"P.png", "img"}}, work.Path())}});
     const std::string goodBytes = testkit::ReadFile(goodBank);
 
     std::string crcBroken = goodBytes;
@@ -273,8 +274,8 @@ TEST(PresetBank, UnreadableBankIsRefusedWholeAndNothingIsWritten)
     {
         SCOPED_TRACE(what);
         testkit::LogCapture log(kLogConf);
-        const fs::path bank =
-            WriteBank(work.Path() / "entries.zip", {{"a/User/P/Bass", good + files}, {"b/User/P/Bad", content}});
+        const fs::path bank = WriteBank(work.Path() / "entries.zip",
+                                        {{"a/User/P/Bass", good + files}, {"b/User/P/Bad", content}});
         std::vector<PresetData> presets;
         std::vector<PresetDataId> failed;
         EXPECT_FALSE(Import(bank, presets, failed, {}, roots.samples, roots.Settings()));
@@ -294,8 +295,13 @@ TEST(PresetBank, HostileNamesAndPathsStayInsideTheirRoots)
         bool written;
     };
     const std::vector<Case> cases = {
-        {"../x", false},          {"kit/../../x", false}, {"/etc/x", false}, {outside.Path().string() + "/x", false},
-        {"link/x", false},        {"kit/kick.wav", true}, {"{root}/abs/kick.wav", true},
+        {"../x", false},
+        {"kit/../../x", false},
+        {"/etc/x", false},
+        {outside.Path().string() + "/x", false},
+        {"link/x", false},
+        {"kit/kick.wav", true},
+        {"{root}/abs/kick.wav", true},
     };
     for (const Case& c : cases)
     {
@@ -307,9 +313,11 @@ TEST(PresetBank, HostileNamesAndPathsStayInsideTheirRoots)
         if (recorded.rfind("{root}", 0) == 0)
             recorded = roots.samples.string() + recorded.substr(6);
         PresetData record = Sample("../evil", "a/b");
-        const std::string content =
-            ArchiveOf(record) + FileListOf({{std::wstring(recorded.begin(), recorded.end()), "data"}}, roots.dir.Path());
-        const fs::path bank = WriteBank(roots.dir.Path() / "bank.zip", {{"../x", content}, {"/etc/y", ArchiveOf(Sample("Two"))}});
+        const std::string content = ArchiveOf(record) +
+                                    FileListOf({{std::wstring(recorded.begin(), recorded.end()), "data"}},
+                                               roots.dir.Path());
+        const fs::path bank = WriteBank(roots.dir.Path() / "bank.zip",
+                                        {{"../x", content}, {"/etc/y", ArchiveOf(Sample("Two"))}});
 
         std::vector<PresetData> presets;
         std::vector<PresetDataId> failed;
@@ -348,9 +356,9 @@ TEST(PresetBank, ImportTrimsNamesDropsEmptyOnesAndIgnoresOneSpareByte)
     // A written record ends with one line feed after its last token: one spare byte, no file list.
     const std::string bass = ArchiveOf(Sample(" Bass ", longPack));
     ASSERT_EQ(bass.back(), '\n');
-    const fs::path bank = WriteBank(roots.dir.Path() / "bank.zip", {{"1", bass},
-                                                                   {"2", ArchiveOf(Sample("   ", "Pack"))},
-                                                                   {"3", ArchiveOf(Sample("Pad", "Pack"))}});
+    const fs::path bank = WriteBank(
+        roots.dir.Path() / "bank.zip",
+        {{"1", bass}, {"2", ArchiveOf(Sample("   ", "Pack"))}, {"3", ArchiveOf(Sample("Pad", "Pack"))}});
     std::vector<PresetData> presets;
     std::vector<PresetDataId> failed;
     EXPECT_TRUE(Import(bank, presets, failed, {}, roots.samples, roots.Settings()));

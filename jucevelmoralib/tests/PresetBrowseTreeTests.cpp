@@ -164,8 +164,10 @@ TEST_F(PresetBrowseTreeTest, CursorMovesAreMirroredOnTheBrowsersViews)
     FakeBrowserView browser;
     for (const char* name : {"List Packs Filter", "Grid Types Filter"})
         browser.Add(name);
-    browser.categoryViews = {{SearchFilters::Types, &types}, {SearchFilters::Subtypes, &types},
-                             {SearchFilters::LikedSounds, &liked}, {SearchFilters::SoundBanks, &banks},
+    browser.categoryViews = {{SearchFilters::Types, &types},
+                             {SearchFilters::Subtypes, &types},
+                             {SearchFilters::LikedSounds, &liked},
+                             {SearchFilters::SoundBanks, &banks},
                              {SearchFilters::Artists, &off}};
     mController->setBrowserComponent(&browser);
     const auto take = [&] { return std::exchange(events, {}); };

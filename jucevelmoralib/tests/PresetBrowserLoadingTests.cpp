@@ -135,8 +135,8 @@ TEST_F(PresetBrowserLoadingTest, ARowLoadsItsFileAndTheLoadFindsTheRowAgain)
     EXPECT_EQ(mBrowser.toolbarRefreshes, 1);
 
     // A file outside the list, and a playlist preset, clear the current row instead of keeping a stale one.
-    for (const auto& [path, playlist] : {std::pair<std::string, int>{(mDir.Path() / "elsewhere").string(), 0},
-                                         {rows[1].mFilePath, 1}})
+    for (const auto& [path, playlist] :
+         {std::pair<std::string, int> {(mDir.Path() / "elsewhere").string(), 0}, {rows[1].mFilePath, 1}})
     {
         mController->LoadPresetOfRow(4);
         mManager.Loaded(path, "Other", playlist);
@@ -271,8 +271,8 @@ TEST_F(PresetBrowserLoadingTest, StepsAndArrowKeysGoToThePlaylistInPlaylistMode)
     EXPECT_TRUE(mController->HandleBrowseCommand(juce::KeyPress::upKey));
     EXPECT_FALSE(mController->HandleBrowseCommand('a'));
     mController->ValidatePreset();
-    EXPECT_EQ(mPlaylist.calls, (std::vector<std::string> {"next", "previous", "validate", "load next",
-                                                          "load previous", "reload"}));
+    EXPECT_EQ(mPlaylist.calls,
+              (std::vector<std::string> {"next", "previous", "validate", "load next", "load previous", "reload"}));
     EXPECT_EQ(mAnnounced, (std::vector<std::string>(3, "Song A")));
     EXPECT_TRUE(mController->GetHighlightedPresetId().mName.empty());
 
@@ -302,10 +302,10 @@ TEST_F(PresetBrowserLoadingTest, NextAndPreviousStepTheCurrentEntry)
         int selectedRow; // -2: none selected
     };
     const std::vector<Case> cases = {
-        {3, 0, true, false, 1, 1, 1},   {3, 2, true, false, -1, 2, -2}, {3, 2, true, true, 0, 0, 0},
-        {3, 0, false, false, -1, 0, -2}, {3, 0, false, true, 2, 2, 2},  {3, 1, false, false, 0, 0, 0},
-        {1, 0, true, true, 0, 0, 0},    {1, 0, false, true, 0, 0, 0},   {1, 0, true, false, -1, 0, -2},
-        {3, 9, true, false, 0, 0, 0},   {3, 9, false, false, 0, 0, 0},  {3, -1, true, false, 0, 0, 0},
+        {3, 0, true, false, 1, 1, 1},    {3, 2, true, false, -1, 2, -2},  {3, 2, true, true, 0, 0, 0},
+        {3, 0, false, false, -1, 0, -2}, {3, 0, false, true, 2, 2, 2},    {3, 1, false, false, 0, 0, 0},
+        {1, 0, true, true, 0, 0, 0},     {1, 0, false, true, 0, 0, 0},    {1, 0, true, false, -1, 0, -2},
+        {3, 9, true, false, 0, 0, 0},    {3, 9, false, false, 0, 0, 0},   {3, -1, true, false, 0, 0, 0},
         {3, -1, false, false, 0, 0, -2}, {0, -1, true, true, -1, -1, -2},
     };
     const std::vector<PresetListEntry> all = rows;
@@ -357,9 +357,9 @@ TEST_F(PresetBrowserLoadingTest, FilterModeHighlightsTheCurrentEntryAgainWithout
         bool highlighted;
     };
     // A hardware step left row 3 highlighted each time.
-    for (const Case& c : {Case {"current entry", 1, false, true, -1, 1, true},
-                          Case {"live playlist", 1, true, false, 1, 1, true},
-                          Case {"no current entry", -1, false, false, -1, -1, false}})
+    for (const Case& c :
+         {Case {"current entry", 1, false, true, -1, 1, true}, Case {"live playlist", 1, true, false, 1, 1, true},
+          Case {"no current entry", -1, false, false, -1, -1, false}})
     {
         Model().ClearCurrentPreset();
         if (c.current >= 0)
@@ -377,8 +377,7 @@ TEST_F(PresetBrowserLoadingTest, FilterModeHighlightsTheCurrentEntryAgainWithout
         EXPECT_EQ(Model().GetHighlightedIndex(), c.highlightedAfter) << c.what;
         EXPECT_EQ(Model().GetCurrentIndex(), c.currentAfter) << c.what;
         EXPECT_EQ(mBrowser.highlightFractions.size(), c.highlighted ? 1u : 0u) << c.what;
-        EXPECT_EQ(mManager.browsingValues, c.highlighted ? std::vector<float> {1.0f} : std::vector<float> {})
-            << c.what;
+        EXPECT_EQ(mManager.browsingValues, c.highlighted ? std::vector<float> {1.0f} : std::vector<float> {}) << c.what;
         EXPECT_EQ(mManager.filterModes, (std::vector<float> {1.0f})) << c.what;
         EXPECT_EQ(mManager.requests.size(), requests) << c.what << ": nothing loads";
         EXPECT_EQ(mBrowser.panelCloses, c.closePanels ? 1 : 0) << c.what;

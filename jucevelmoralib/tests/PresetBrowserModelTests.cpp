@@ -55,8 +55,8 @@ TEST_F(ModelTest, TypedNamesRoundTripAndChangeNoStatement)
 {
     const std::string schema = SchemaOf(Db());
     testkit::LogCapture log("database debug\n");
-    const std::vector<std::string> names = {"a'b", "x' OR '1'='1", "'; DROP TABLE Packs; --", "%", "_", "\\",
-                                            "Dämon", "Rock'n'Roll", "a_c", "abc"};
+    const std::vector<std::string> names = {
+        "a'b", "x' OR '1'='1", "'; DROP TABLE Packs; --", "%", "_", "\\", "Dämon", "Rock'n'Roll", "a_c", "abc"};
     for (size_t i = 0; i < names.size(); ++i)
     {
         const std::string& name = names[i];
@@ -266,8 +266,13 @@ TEST(PresetListQueries, InstrumentConditionsSortsAndRows)
         {{"3"}, false, "", "(pi.instrument_key=3)"},
         {{"26"}, false, "", "(pi.mode=1 AND pi.instrument_key=26)"},
         {{"3", "4"}, false, "WITH insts_any AS (VALUES (3),(4)) ", "(( (pi.instrument_key IN insts_any) ))"},
-        {{"26", "3"}, true, "WITH insts_multi AS (VALUES (26)) ", "(( (pi.mode=1 AND pi.instrument_key IN insts_multi) ))"},
-        {{"26", "3"}, false, "WITH insts_any AS (VALUES (3)) , insts_multi AS (VALUES (26)) ",
+        {{"26", "3"},
+         true,
+         "WITH insts_multi AS (VALUES (26)) ",
+         "(( (pi.mode=1 AND pi.instrument_key IN insts_multi) ))"},
+        {{"26", "3"},
+         false,
+         "WITH insts_any AS (VALUES (3)) , insts_multi AS (VALUES (26)) ",
          "(( (pi.instrument_key IN insts_any) OR (pi.mode=1 AND pi.instrument_key IN insts_multi) ))"},
     };
     for (const auto& c : cases)
@@ -494,8 +499,9 @@ TEST_F(ModelTest, TagsAndPlaylists)
     EXPECT_FALSE(mModel->GetSongKey(live, "Opening").empty());
     EXPECT_TRUE(mModel->GetPlaylistSongKey("Live", "87", "Opening"));
     EXPECT_FALSE(mModel->GetPlaylistSongKey("Live", "60", "Opening"));
-    Db().Execute(SqlText("INSERT INTO Playlist_Presets (preset_key, playlist_key, song_key, uuid) VALUES (1, ?, 1, 'u')",
-                         {int64_t(std::stoll(live))}));
+    Db().Execute(
+        SqlText("INSERT INTO Playlist_Presets (preset_key, playlist_key, song_key, uuid) VALUES (1, ?, 1, 'u')",
+                {int64_t(std::stoll(live))}));
     mModel->DeletePlaylist(live);
     EXPECT_EQ(Db().ExecuteInt("SELECT COUNT(*) FROM Playlist_Songs"), 0);
     EXPECT_EQ(Db().ExecuteInt("SELECT COUNT(*) FROM Playlist_Presets"), 0);

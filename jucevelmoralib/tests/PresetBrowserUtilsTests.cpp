@@ -48,8 +48,8 @@ TEST(PresetBrowserUtils, CharacteristicRowsGatherByTypeInRowOrder)
     for (auto& row : rows)
         EXPECT_EQ(CollectCharacteristicRow(byType, 2, row), 0);
     EXPECT_EQ(CollectCharacteristicRow(byType, 1, rows[0]), 0);
-    EXPECT_EQ(byType, (std::map<std::string, std::vector<std::string>> {{"Mood", {"Dark", "Bright"}},
-                                                                         {"Length", {"Short"}}}));
+    EXPECT_EQ(byType,
+              (std::map<std::string, std::vector<std::string>> {{"Mood", {"Dark", "Bright"}}, {"Length", {"Short"}}}));
 }
 
 TEST(PresetBrowserUtils, AFavouriteRowIsFoundByNameAndSubtypeOrType)
@@ -63,12 +63,9 @@ TEST(PresetBrowserUtils, AFavouriteRowIsFoundByNameAndSubtypeOrType)
         bool matches;
     };
     const Case cases[] = {
-        {"Mono", "Lead", "N", "Lead > Mono", true},
-        {"Mono", "Lead", "N", "Mono", true},
-        {"Mono", "Lead", "N", "Lead > Poly", false},
-        {"Mono", "Lead", "M", "Lead > Mono", false},
-        {"", "Lead", "N", "Lead > ", true},
-        {"", "Lead", "N", "Lead", true},
+        {"Mono", "Lead", "N", "Lead > Mono", true},  {"Mono", "Lead", "N", "Mono", true},
+        {"Mono", "Lead", "N", "Lead > Poly", false}, {"Mono", "Lead", "M", "Lead > Mono", false},
+        {"", "Lead", "N", "Lead > ", true},          {"", "Lead", "N", "Lead", true},
         {"", "Lead", "N", "Bass > Mono", false},
     };
     for (const Case& c : cases)

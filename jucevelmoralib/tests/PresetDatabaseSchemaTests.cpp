@@ -93,7 +93,9 @@ TEST(PresetDatabaseSchema, StartUpFilesEndCurrentOrAreKept)
          },
          true, true},
         {"foreign file",
-         [](const std::string& path) { MakeFile(path, "CREATE TABLE notes (t TEXT); INSERT INTO notes VALUES ('kept')"); },
+         [](const std::string& path) {
+             MakeFile(path, "CREATE TABLE notes (t TEXT); INSERT INTO notes VALUES ('kept')");
+         },
          true, true},
         {"version 49 with rows",
          [](const std::string& path) {

@@ -66,7 +66,10 @@ protected:
         ADD_FAILURE() << name << "@" << pack;
         return -1;
     }
-    const PresetListEntry& Row(int index) { return mController->GetModel().GetResultList().at(static_cast<size_t>(index)); }
+    const PresetListEntry& Row(int index)
+    {
+        return mController->GetModel().GetResultList().at(static_cast<size_t>(index));
+    }
     bool StoredFlag(int64_t key)
     {
         return mController->GetModel().GetDatabase().ExecuteInt64(

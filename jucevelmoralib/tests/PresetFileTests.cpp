@@ -8,7 +8,6 @@
 
 #include <gtest/gtest.h>
 
-
 using namespace JuceVelmoraLib;
 namespace fs = std::filesystem;
 
@@ -140,10 +139,15 @@ TEST(PresetFile, CorruptOrTruncatedFileIsRefusedWholeWithALogLine)
 
 TEST(PresetFile, HostileNamesStayInsideThePresetFolder)
 {
-    const std::vector<std::pair<std::string, std::string>> cases {
-        {"../../etc/passwd", "___.._etc_passwd"}, {"..", "__"}, {".", "_"}, {"/abs/path", "_abs_path"},
-        {"a\\b", "a_b"}, {std::string("bell\x07\nx"), "bell__x"}, {"", "_"}, {"Bass 1", "Bass 1"},
-        {"a..b", "a..b"}};
+    const std::vector<std::pair<std::string, std::string>> cases {{"../../etc/passwd", "___.._etc_passwd"},
+                                                                  {"..", "__"},
+                                                                  {".", "_"},
+                                                                  {"/abs/path", "_abs_path"},
+                                                                  {"a\\b", "a_b"},
+                                                                  {std::string("bell\x07\nx"), "bell__x"},
+                                                                  {"", "_"},
+                                                                  {"Bass 1", "Bass 1"},
+                                                                  {"a..b", "a..b"}};
     for (const auto& [name, expected] : cases)
         EXPECT_EQ(SanitizePathComponent(name), expected) << name;
 
@@ -222,9 +226,14 @@ TEST(PresetFile, VersionComparisonUsesMajorAndMinor)
         const char* b;
         bool greater;
     };
-    for (const Case& c : std::vector<Case> {{"1.10", "1.9", true},   {"1.9", "1.10", false}, {"2.0", "1.9", true},
-                                            {"1.2.3", "1.2.9", false}, {"-1.5", "-1.4", true}, {"2", "0.0", false},
-                                            {"0.1", "2", true},      {"99999999999.1", "0.2", false}})
+    for (const Case& c : std::vector<Case> {{"1.10", "1.9", true},
+                                            {"1.9", "1.10", false},
+                                            {"2.0", "1.9", true},
+                                            {"1.2.3", "1.2.9", false},
+                                            {"-1.5", "-1.4", true},
+                                            {"2", "0.0", false},
+                                            {"0.1", "2", true},
+                                            {"99999999999.1", "0.2", false}})
         EXPECT_EQ(VersionAStrictlyGreaterThanVersionB(c.a, c.b), c.greater) << c.a << " " << c.b;
     size_t warnings = 0;
     for (const auto& line : log.Lines())

@@ -132,10 +132,8 @@ TEST_F(PresetLibraryTest, ConditionsBindTheNamesAndDescriptionsAreCheckedAgainst
         bool usable;
     };
     const Case cases[] = {
-        {{"Packs", "pack", "Banks", "p"}, true},
-        {{"Packs; DROP TABLE Packs", "pack", "Banks", "p"}, false},
-        {{"Packs", "pack = 1 OR 1", "Banks", "p"}, false},
-        {{"Packs", "pack", "Banks", "p JOIN"}, false},
+        {{"Packs", "pack", "Banks", "p"}, true},           {{"Packs; DROP TABLE Packs", "pack", "Banks", "p"}, false},
+        {{"Packs", "pack = 1 OR 1", "Banks", "p"}, false}, {{"Packs", "pack", "Banks", "p JOIN"}, false},
         {{"Nope", "pack", "Banks", "p"}, false},
     };
     for (const auto& test : cases)

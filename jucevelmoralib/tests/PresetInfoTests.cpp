@@ -47,9 +47,8 @@ protected:
     {
         int64_t bound = 0;
         EXPECT_TRUE(ParseKey(key, bound));
-        return mController->GetModel().GetDatabase().ExecuteText(
-            SqlText("SELECT pi.name || '|' || pi.file_path || '|' || pi.comment FROM Preset_Id pi WHERE key_id = ?",
-                    {bound}));
+        return mController->GetModel().GetDatabase().ExecuteText(SqlText(
+            "SELECT pi.name || '|' || pi.file_path || '|' || pi.comment FROM Preset_Id pi WHERE key_id = ?", {bound}));
     }
 
     FakeBrowserView mBrowser;
@@ -65,8 +64,8 @@ TEST(PresetSaveInfoMerge, AFieldKeepsTheCommonValueOrBecomesMixed)
         bool mixed;
     };
     const std::vector<Case> cases = {
-        {{"a"}, "a", false},          {{"a", "a"}, "a", false},     {{"", "a", "a"}, "a", false},
-        {{"", "a", "b"}, "", true},   {{"a", ""}, "", true},        {{"a", "b", "a"}, "", true},
+        {{"a"}, "a", false},        {{"a", "a"}, "a", false}, {{"", "a", "a"}, "a", false},
+        {{"", "a", "b"}, "", true}, {{"a", ""}, "", true},    {{"a", "b", "a"}, "", true},
     };
     for (const Case& c : cases)
     {
@@ -147,8 +146,7 @@ TEST_F(PresetInfoTest, ToggledCharacteristicsReachEveryPresetAndOnlyThose)
     PresetSaveInfo info;
     info.presetKeys = {KeyOf("Acid", "Init"), KeyOf("Dub", "Init")};
     // Dark off, Bright on; Warm is left as each preset has it.
-    const PresetBrowserController::CharacteristicToggles toggles = {
-        {"Styles", {{"Dark", false}, {"Bright", true}}}};
+    const PresetBrowserController::CharacteristicToggles toggles = {{"Styles", {{"Dark", false}, {"Bright", true}}}};
     ASSERT_TRUE(mController->SaveCharacteristics(info, {{"Styles", {"Bright"}}}, toggles));
     std::map<std::string, std::vector<std::string>> acid, dub, all;
     mController->LoadCharacteristics(info, acid, 0);
@@ -235,8 +233,7 @@ TEST_F(PresetInfoTest, EditedInformationNeverOverwritesOrLosesAPreset)
         PresetData written;
         ASSERT_TRUE(PresetData::ReadPresetFile(c.expected, written, 0)) << c.label;
         EXPECT_EQ(written.mId.mComment, "edited") << c.label;
-        EXPECT_EQ(RowText(key), written.mId.mName + "|" + MakeComparablePath(c.expected, true) + "|edited")
-            << c.label;
+        EXPECT_EQ(RowText(key), written.mId.mName + "|" + MakeComparablePath(c.expected, true) + "|edited") << c.label;
         // Put the preset back where the next case expects it.
         if (c.expected != PathOf("Acid", "Lead 1"))
             fs::rename(c.expected, PathOf("Acid", "Lead 1"));

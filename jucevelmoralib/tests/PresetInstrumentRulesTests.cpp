@@ -38,7 +38,8 @@ struct RuleRun
     // "W: advice" and "E: failed text" per code-17 finding, "E42"/"W41" for the others.
     std::vector<std::string> Lines() const
     {
-        const std::string head = "[" + InstrumentCatalog::GetName(static_cast<uint32_t>(preset.mId.mInstrumentId)) + "] Lead";
+        const std::string head = "[" + InstrumentCatalog::GetName(static_cast<uint32_t>(preset.mId.mInstrumentId)) +
+                                 "] Lead";
         std::vector<std::string> lines;
         for (const auto& [report, tag] : {std::pair {&errors, "E"}, {&warnings, "W"}})
             for (const auto& [code, list] : report->Issues())
@@ -78,8 +79,11 @@ TEST(InstrumentRules, TheProductsOwnInstrumentHasNoneAndReadsNothing)
 
 TEST(InstrumentRules, EffectSlotsAreReorderedSoTheFifthKnobIsNotNeeded)
 {
-    const std::map<std::string, float> on {{"Flanger On/Off", 1}, {"Phaser On/Off", 1}, {"Chorus On/Off", 1},
-                                           {"Delay On/Off", 1},   {"Overdrive On/Off", 0}};
+    const std::map<std::string, float> on {{"Flanger On/Off", 1},
+                                           {"Phaser On/Off", 1},
+                                           {"Chorus On/Off", 1},
+                                           {"Delay On/Off", 1},
+                                           {"Overdrive On/Off", 0}};
     {
         RuleRun run(14, FxSlots({0, 0.25f, 0.5f, 0.75f, 1}, on));
         EXPECT_TRUE(run.Check().Lines().empty()) << "slot 5 is off";
@@ -89,8 +93,9 @@ TEST(InstrumentRules, EffectSlotsAreReorderedSoTheFifthKnobIsNotNeeded)
         switches["Chorus On/Off"] = 0;
         switches["Overdrive On/Off"] = 1;
         RuleRun run(14, FxSlots({0, 0.25f, 0.5f, 0.75f, 1}, switches));
-        EXPECT_EQ(run.Check().Lines(),
-                  (std::vector<std::string> {"W: FX 5 active will not be accessible on Tonarium - please reorder your fx"}));
+        EXPECT_EQ(
+            run.Check().Lines(),
+            (std::vector<std::string> {"W: FX 5 active will not be accessible on Tonarium - please reorder your fx"}));
         EXPECT_EQ((std::vector<float> {run.V("FX 1"), run.V("FX 2"), run.V("FX 3"), run.V("FX 4"), run.V("FX 5")}),
                   (std::vector<float> {0, 0.25f, 0.75f, 1, 0.5f}));
         EXPECT_TRUE(run.changed);
@@ -99,9 +104,10 @@ TEST(InstrumentRules, EffectSlotsAreReorderedSoTheFifthKnobIsNotNeeded)
         auto switches = on;
         switches["Flanger On/Off"] = 0;
         RuleRun run(14, FxSlots({0.25f, 0, 0.5f, 0.75f, 0.25f}, switches));
-        EXPECT_EQ(run.Check().Lines(),
-                  (std::vector<std::string> {"E42: [Orvella] Lead",
-                                             "W: FX 5 active will not be accessible on Tonarium - please reorder your fx"}));
+        EXPECT_EQ(
+            run.Check().Lines(),
+            (std::vector<std::string> {"E42: [Orvella] Lead",
+                                       "W: FX 5 active will not be accessible on Tonarium - please reorder your fx"}));
         EXPECT_EQ(run.V("FX 5"), 0.25f) << "nothing changed";
         EXPECT_FALSE(run.changed);
     }
@@ -112,8 +118,9 @@ TEST(InstrumentRules, MissingRoutingsAreConnectedInAFreeSlotOrReportedAsFailed)
     {
         const float free = std::nextafter(0.8f, 1.0f);
         RuleRun run(3, {{"MODULATION02_INPUT", free}, {"MODULATION06_INPUT", free}, {"TRAPPE_MODUL", 1}});
-        EXPECT_EQ(run.Check().Lines(),
-                  (std::vector<std::string> {"W: LFO must be connected on CUTOFF on modulation matrix (Slot 6 Available)"}));
+        EXPECT_EQ(
+            run.Check().Lines(),
+            (std::vector<std::string> {"W: LFO must be connected on CUTOFF on modulation matrix (Slot 6 Available)"}));
         EXPECT_EQ(run.V("MODULATION06_INPUT"), 8.0f / 15.0f);
         EXPECT_EQ(run.V("MODULATION06_OUTPUT"), 11.0f / 35.0f);
         EXPECT_EQ(run.V("MODULATION06_AMOUNT"), 0.5f);
@@ -178,8 +185,11 @@ TEST(InstrumentRules, SectionsEqualizerVoicesMacrosAndVersions)
         EXPECT_EQ(run.Lines().size(), 1u);
     }
     {
-        RuleRun run(28, {{"Equalizer Low Shelf Active", 1}, {"Equalizer High Shelf Active", 1},
-                     {"Equalizer Band 1 Gain", 0.7f}, {"Equalizer Band 1 Active", 1}, {"Equalizer Band 2 Q", 0.1f}});
+        RuleRun run(28, {{"Equalizer Low Shelf Active", 1},
+                         {"Equalizer High Shelf Active", 1},
+                         {"Equalizer Band 1 Gain", 0.7f},
+                         {"Equalizer Band 1 Active", 1},
+                         {"Equalizer Band 2 Q", 0.1f}});
         EXPECT_EQ(run.Check().Lines(),
                   (std::vector<std::string> {"W: Bad Equalizer Band 3 Q default value -> set to 0.1f"}));
         EXPECT_EQ(run.V("Equalizer Band 3 Q"), 0.1f);
@@ -193,9 +203,10 @@ TEST(InstrumentRules, SectionsEqualizerVoicesMacrosAndVersions)
         RuleRun full(26);
         for (int i = 0; i < 10; ++i)
             full.preset.mChildren.emplace_back().mName = i == 9 ? "Empty" : "Voice";
-        EXPECT_EQ(full.Check().Lines(),
-                  (std::vector<std::string> {
-                      "W: More than 8 Voices defined, cannot access all voices level in Tonarium (8 faders available)"}));
+        EXPECT_EQ(
+            full.Check().Lines(),
+            (std::vector<std::string> {
+                "W: More than 8 Voices defined, cannot access all voices level in Tonarium (8 faders available)"}));
     }
     {
         RuleRun run(60, {{"FX1_OnOff", 0}, {"FX2_OnOff", 1}});
@@ -210,9 +221,13 @@ TEST(InstrumentRules, SectionsEqualizerVoicesMacrosAndVersions)
     for (const auto& [version, wheelFound] : {std::pair {"10.0", true}, {"1.0", false}})
     {
         // 18.5 / 27 is source 18 (the wheel) out of 27, but source 17 out of 26.
-        RuleRun run(22, {{"VCA_Source", 18.5f / 27.0f}, {"FX1_ModuleType", 1}, {"FX2_ModuleType", 1},
-                     {"Modulations_A_Macro 1_Amount", 0.1f}, {"Modulations_B_Macro 2_Amount", 0.1f},
-                     {"Modulations_C_Macro 3_Amount", 0.1f}, {"Modulations_D_Macro 4_Amount", 0.1f}});
+        RuleRun run(22, {{"VCA_Source", 18.5f / 27.0f},
+                         {"FX1_ModuleType", 1},
+                         {"FX2_ModuleType", 1},
+                         {"Modulations_A_Macro 1_Amount", 0.1f},
+                         {"Modulations_B_Macro 2_Amount", 0.1f},
+                         {"Modulations_C_Macro 3_Amount", 0.1f},
+                         {"Modulations_D_Macro 4_Amount", 0.1f}});
         run.preset.mId.mInstrumentVersion = version;
         run.preset.mStringValues = {{"Highlight_1", ""}, {"Highlight_2", ""}};
         const auto lines = run.Check().Lines();
@@ -224,10 +239,15 @@ TEST(InstrumentRules, SectionsEqualizerVoicesMacrosAndVersions)
         EXPECT_EQ(lines.front(), "E: ERROR : No Ochre version in the preset");
     }
     {
-        RuleRun run(51, {{"UnisonNb", 0.9f}, {"Polyphony", 0.3f}, {"FX1_ModuleType", 1}, {"FX2_ModuleType", 1},
-                     {"FX1_Bypass", 1}, {"FX2_Bypass", 1}, {"ModMatrixAmount_Src8_Dest7", 0.9f}, {"ModMatrixDest7", 1}});
+        RuleRun run(51, {{"UnisonNb", 0.9f},
+                         {"Polyphony", 0.3f},
+                         {"FX1_ModuleType", 1},
+                         {"FX2_ModuleType", 1},
+                         {"FX1_Bypass", 1},
+                         {"FX2_Bypass", 1},
+                         {"ModMatrixAmount_Src8_Dest7", 0.9f},
+                         {"ModMatrixDest7", 1}});
         EXPECT_EQ(run.Check().Lines(),
-                  (std::vector<std::string> {
-                      "W: Uni = 8 and poly = 4. You should consider changing the poly to 32"}));
+                  (std::vector<std::string> {"W: Uni = 8 and poly = 4. You should consider changing the poly to 32"}));
     }
 }

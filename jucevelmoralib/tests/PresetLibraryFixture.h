@@ -189,11 +189,17 @@ inline std::vector<LibraryPreset> LibraryPresets()
         {"Factory", "Glow", "Keys", "Bells", "Cy", {{"Styles", {"Dark", "Warm"}}}, true},
     };
     for (int i = 1; i <= 14; ++i)
-        presets.push_back({"Acid", "Lead " + std::to_string(i), "Lead", "Solo Lead", "Ann",
-                           {{"Genres", {"House"}}, {"Styles", {"Dark"}}}, false, i <= 2});
+        presets.push_back({"Acid",
+                           "Lead " + std::to_string(i),
+                           "Lead",
+                           "Solo Lead",
+                           "Ann",
+                           {{"Genres", {"House"}}, {"Styles", {"Dark"}}},
+                           false,
+                           i <= 2});
     for (int i = 1; i <= 13; ++i)
-        presets.push_back({"Dub", "Pad " + std::to_string(i), "Pad", "Choir", "Bob", {{"Genres", {"Techno"}}}, false,
-                           i == 1});
+        presets.push_back(
+            {"Dub", "Pad " + std::to_string(i), "Pad", "Choir", "Bob", {{"Genres", {"Techno"}}}, false, i == 1});
     for (const char* name : {"It's", "50% off", "a_b", "axb", "back\\slash", "\xC3\x9cnic"})
         presets.push_back({"Dub", name, "Pad", "Atmosphere", "Dee", {}});
     return presets;
@@ -232,9 +238,9 @@ protected:
                "</featured>";
     }
 
-    std::unique_ptr<PresetBrowserController> MakeController(
-        uint32_t seed = 7, IPresetManager* manager = nullptr,
-        const std::function<void(PresetBrowserControllerSeams&)>& adjust = {})
+    std::unique_ptr<PresetBrowserController>
+    MakeController(uint32_t seed = 7, IPresetManager* manager = nullptr,
+                   const std::function<void(PresetBrowserControllerSeams&)>& adjust = {})
     {
         PresetBrowserControllerSeams seams;
         seams.model.libraryPath = dbtest::ShimPath();
@@ -273,7 +279,10 @@ protected:
         return names;
     }
 
-    int64_t PresetRows() { return mController->GetModel().GetDatabase().ExecuteInt64("SELECT COUNT(*) FROM Preset_Id"); }
+    int64_t PresetRows()
+    {
+        return mController->GetModel().GetDatabase().ExecuteInt64("SELECT COUNT(*) FROM Preset_Id");
+    }
 
     testkit::TempDir mDir;
     std::unique_ptr<PresetBrowserController> mController;

@@ -169,8 +169,8 @@ TEST_F(PresetLibraryTest, MenuQueriesListTypesBanksAndCharacteristics)
         Database::NameListCallback, &found);
     EXPECT_EQ(Sorted(found), (Names {"Keys", "Lead"}));
     found.clear();
-    mController->GetFilterDatabase()->Execute(
-        mController->BuildFilterNameSearchQuery("Types_V2; DROP", "type_v2", "%"), Database::NameListCallback, &found);
+    mController->GetFilterDatabase()->Execute(mController->BuildFilterNameSearchQuery("Types_V2; DROP", "type_v2", "%"),
+                                              Database::NameListCallback, &found);
     EXPECT_TRUE(found.empty());
 }
 

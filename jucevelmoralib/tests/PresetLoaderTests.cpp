@@ -51,8 +51,7 @@ public:
 class PresetLoaderTest : public ::testing::Test
 {
 protected:
-    fs::path Write(const std::string& name, const std::string& version, int32_t instrument = 87,
-                   int32_t playlist = 0)
+    fs::path Write(const std::string& name, const std::string& version, int32_t instrument = 87, int32_t playlist = 0)
     {
         PresetData record;
         record.mId.mName = name;

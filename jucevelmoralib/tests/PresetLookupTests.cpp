@@ -16,8 +16,8 @@ protected:
     void SetUp() override
     {
         const std::pair<const char*, const char*> presets[] = {
-            {"Acid", "Init"}, {"Dub", "Init"},     {"Acid", "It's"},       {"Dub", "%Pct"},      {"Dub", "50% off"},
-            {"Acid", "a_b"},  {"Acid", "axb"},     {"Dub", "back\\slash"}, {"Dub", "\xC3\x9cnic"}, {"50%", "Deep"},
+            {"Acid", "Init"}, {"Dub", "Init"}, {"Acid", "It's"},       {"Dub", "%Pct"},        {"Dub", "50% off"},
+            {"Acid", "a_b"},  {"Acid", "axb"}, {"Dub", "back\\slash"}, {"Dub", "\xC3\x9cnic"}, {"50%", "Deep"},
         };
         for (const auto& [pack, name] : presets)
         {
@@ -50,9 +50,8 @@ TEST_F(PresetLookupTest, PresetFilesAreFoundByExactNameWithinTheBrowsersInstrume
         size_t matches;
     };
     const Case cases[] = {
-        {"Init", "", 0, 2},   {"Init", "Acid", 0, 1}, {"Init", "", 87, 2}, {"Init", "", 99, 0},
-        {"It's", "", 0, 1},   {"init", "", 0, 0},     {"In%", "", 0, 0},   {"Deep", "50%", 0, 1},
-        {"Deep", "5%", 0, 0}, {"", "", 0, 0},
+        {"Init", "", 0, 2}, {"Init", "Acid", 0, 1}, {"Init", "", 87, 2},   {"Init", "", 99, 0},  {"It's", "", 0, 1},
+        {"init", "", 0, 0}, {"In%", "", 0, 0},      {"Deep", "50%", 0, 1}, {"Deep", "5%", 0, 0}, {"", "", 0, 0},
     };
     for (const auto& c : cases)
     {

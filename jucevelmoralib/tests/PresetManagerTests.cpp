@@ -18,7 +18,6 @@
 #include <map>
 #include <thread>
 
-
 namespace juce
 {
 bool dispatchNextMessageOnSystemQueue(bool returnIfNoPendingMessages);
@@ -248,8 +247,10 @@ TEST(PresetModeConversion, TheDestinationGroupTakesTheSourceGroupsValuesOnlyWhen
         if (instrument == 13)
         {
             EXPECT_TRUE(converted);
-            EXPECT_EQ(wrapper->mValues, (std::map<std::string, float> {{"Voice1_Cutoff", 0.2f}, {"Voice1_Reso", 0.3f},
-                                                                       {"Voice2_Cutoff", 0.2f}, {"Voice2_Reso", 0.3f}}));
+            EXPECT_EQ(
+                wrapper->mValues,
+                (std::map<std::string, float> {
+                    {"Voice1_Cutoff", 0.2f}, {"Voice1_Reso", 0.3f}, {"Voice2_Cutoff", 0.2f}, {"Voice2_Reso", 0.3f}}));
         }
         else
         {
@@ -274,8 +275,8 @@ TEST_F(PresetManagerTest, SoundDesignSavesAFactoryPresetAndOnlyItKeepsTheArtist)
 
     mManager.mSoundDesign = true;
     ASSERT_TRUE(mManager.SavePreset(source, 0, false));
-    const fs::path factory =
-        mRoot.Path() / PresetCatalog::GetDisplayName(PresetCatalog::kProductId, true) / "Factory" / "Mine" / "Pad";
+    const fs::path factory = mRoot.Path() / PresetCatalog::GetDisplayName(PresetCatalog::kProductId, true) / "Factory" /
+                             "Mine" / "Pad";
     PresetData made;
     ASSERT_TRUE(PresetData::ReadPresetFile(factory, made, 0));
     EXPECT_TRUE(made.mId.mIsFactory);
@@ -357,9 +358,8 @@ TEST_F(PresetManagerTest, ListenersHearTheCodesInAddressOrderAndSurviveAThrowing
     mManager.SetCurrentPreset(Identity("Lead", "Mine"), "", 0);
     mManager.SetParamEdited(0, 0, 0);
     mManager.NotifyPresetListChanged();
-    EXPECT_EQ(journal.mEntries, (std::vector<std::string> {low + ":loaded", high + ":loaded",
-                                                           low + ":edited Lead 0 -1", high + ":edited Lead 0 -1",
-                                                           low + ":list", high + ":list"}));
+    EXPECT_EQ(journal.mEntries, (std::vector<std::string> {low + ":loaded", high + ":loaded", low + ":edited Lead 0 -1",
+                                                           high + ":edited Lead 0 -1", low + ":list", high + ":list"}));
     EXPECT_EQ(mManager.GetModifiedIndicator(), "*");
 
     // An invalid part marks the preset and tells nobody.

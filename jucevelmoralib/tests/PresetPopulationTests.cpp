@@ -80,7 +80,8 @@ protected:
         seams.existenceCheck = [this](const std::string& path) -> int {
             if (path == mFailingPath)
                 return EIO;
-            struct stat info {};
+            struct stat info
+            {};
             return ::stat(path.c_str(), &info) == 0 ? 0 : errno;
         };
         seams.resourcesFolder = (Root() / "resources").string();
@@ -131,8 +132,9 @@ TEST_F(PopulationTest, ATreeIndexesOnceAndARescanReadsOnlyTouchedFiles)
     for (int i = 0; i < 100; ++i)
         files.push_back(WritePreset(i % 2 ? "Acid" : "Dub", "Preset " + std::to_string(i), i % 3 ? "Bass" : "Lead",
                                     i % 4 ? "Ada" : "Bo"));
-    mDir.Write("resources/descriptions.xml",
-               "<descriptions><item table_display_name=\"Banks\" name=\"Acid\" description=\"Squelch'n\"/></descriptions>");
+    mDir.Write(
+        "resources/descriptions.xml",
+        "<descriptions><item table_display_name=\"Banks\" name=\"Acid\" description=\"Squelch'n\"/></descriptions>");
     auto first = Run();
     EXPECT_EQ(mReads.load(), 100);
     EXPECT_EQ(Count(*first, "SELECT COUNT(*) FROM Preset_Id"), 100);
@@ -435,7 +437,9 @@ TEST_F(PopulationTest, TwoProcessesOnOneFilePopulateOnce)
 {
     for (int i = 0; i < 3; ++i)
         WritePreset("Acid", "P" + std::to_string(i));
-    { PresetBrowserModel create(DbPath(), {"Zorvek"}, Seams().model); }
+    {
+        PresetBrowserModel create(DbPath(), {"Zorvek"}, Seams().model);
+    }
     std::vector<std::string> outs = {(Root() / "a.txt").string(), (Root() / "b.txt").string()};
     std::vector<int> status(2, -1);
     std::vector<std::thread> children;
@@ -476,12 +480,14 @@ TEST_F(PopulationTest, TheGuiThreadKeepsWorkingDuringABackgroundPopulation)
         const auto timed = [&](const std::function<void()>& statement) {
             const auto start = std::chrono::steady_clock::now();
             statement();
-            longest = std::max(longest, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+            longest = std::max(longest,
+                               std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
         };
         timed([&] { model.SetFavorite(key, rounds % 2 == 0); });
         timed([&] { EXPECT_EQ(model.GetPresetKey(liked), key); });
         timed([&] {
-            model.GetDatabase().ExecuteInt("SELECT COUNT(*) FROM Preset_Id pi INNER JOIN Packs p ON p.key_id = pi.pack");
+            model.GetDatabase().ExecuteInt(
+                "SELECT COUNT(*) FROM Preset_Id pi INNER JOIN Packs p ON p.key_id = pi.pack");
         });
         ++rounds;
         std::this_thread::sleep_for(std::chrono::milliseconds(2));

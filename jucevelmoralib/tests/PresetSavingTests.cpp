@@ -27,8 +27,7 @@ class SavingManager : public IPresetManager
 public:
     SavingManager() : IPresetManager(nullptr) {}
     bool IsSoundDesignModeActive() override { return soundDesign; }
-    void AddStatisticsEvent(const std::string& category, const std::string& event, const nlohmann::json&,
-                            int) override
+    void AddStatisticsEvent(const std::string& category, const std::string& event, const nlohmann::json&, int) override
     {
         events.push_back(category + "/" + event);
     }
@@ -120,8 +119,7 @@ TEST_F(PresetSavingTest, PrepareSaveChoosesThePartAndWhenThePopupOpens)
         EXPECT_EQ(target.mName, c.target) << c.label;
         EXPECT_EQ(request.partIndex, c.partOut) << c.label;
         EXPECT_EQ(request.saveAs, c.saveAs) << c.label;
-        EXPECT_EQ(mManager.events,
-                  std::vector<std::string> {c.partIn != 0 ? "Preset/Save As Part" : "Preset/Save As"})
+        EXPECT_EQ(mManager.events, std::vector<std::string> {c.partIn != 0 ? "Preset/Save As Part" : "Preset/Save As"})
             << c.label;
     }
     // A caller's request for the popup stays.
@@ -177,7 +175,7 @@ TEST_F(PresetSavingTest, ASaveWritesTheFileAndItsRowOrNothing)
     EXPECT_FALSE(mController->SavePreset(Identity("Init 2", "", 87), 0));
     EXPECT_FALSE(mController->SavePreset(Identity("", "Acid", 87), 0));
     EXPECT_FALSE(mController->SavePreset(Identity("..", "Acid", 87), 0));
-    EXPECT_FALSE(fs::exists(mDir.Path() / "Zorvek/User/Acid/.."/"Init 2"));
+    EXPECT_FALSE(fs::exists(mDir.Path() / "Zorvek/User/Acid/.." / "Init 2"));
 
     ASSERT_TRUE(mController->SavePreset(Identity("Init 2", "Acid", 87), 0));
     PresetData written;

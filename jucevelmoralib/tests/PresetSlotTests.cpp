@@ -157,7 +157,12 @@ TEST(PresetSlots, VariationIndexAndVersionStamps)
         int index;
     };
     // Values from files may lie far outside 0..1.
-    for (const Case& c : std::vector<Case> {{0.5f, 1}, {1.0f, 2}, {-0.5f, 0}, {0.0f, 0}, {1e30f, 2}, {-1e30f, 0},
+    for (const Case& c : std::vector<Case> {{0.5f, 1},
+                                            {1.0f, 2},
+                                            {-0.5f, 0},
+                                            {0.0f, 0},
+                                            {1e30f, 2},
+                                            {-1e30f, 0},
                                             {std::numeric_limits<float>::quiet_NaN(), 0}})
     {
         PresetData record;

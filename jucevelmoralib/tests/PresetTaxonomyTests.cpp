@@ -14,7 +14,8 @@ TEST(PresetTaxonomy, LegacyTypesConvert)
     const auto savedCategories = categories;
     categories.clear();
     types = {{"Bass", {"Hard Bass", "Sub Bass"}}, {"Keys", {"Plucked Keys", "Classic Synth Keys"}},
-             {"Sequence", {"Arpeggio"}}, {"Drums", {}}, {"Pad", {"Classic Synth Pad"}}, {"Custom", {}}};
+             {"Sequence", {"Arpeggio"}},          {"Drums", {}},
+             {"Pad", {"Classic Synth Pad"}},      {"Custom", {}}};
     struct Case
     {
         const char* legacyType;

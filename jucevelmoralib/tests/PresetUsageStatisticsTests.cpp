@@ -14,7 +14,7 @@ using nlohmann::json;
 namespace
 {
 constexpr int64_t kWallStart = 1'700'000'000LL * 10'000'000LL; // 100 ns units
-constexpr int64_t kSecond = 1'000'000'000LL;                 // steady nanoseconds
+constexpr int64_t kSecond = 1'000'000'000LL;                   // steady nanoseconds
 
 struct FakeTime
 {
@@ -64,7 +64,7 @@ TEST(PresetUsageStatistics, EachUsePeriodReportsThePresetThatWasCurrent)
     const json& events = stats.GetDocument()["Events"];
     ASSERT_EQ(events.size(), 2u);
     const json expected = {{"instrument_name", "Zorvek"}, {"preset_name", "Acid Line"}, {"type_name", "Bass"},
-                           {"time_used_s", "12.000000"},  {"ts", 1'700'000'012},         {"rev", 2},
+                           {"time_used_s", "12.000000"},  {"ts", 1'700'000'012},        {"rev", 2},
                            {"Event", "Loaded"},           {"Category", "Preset"}};
     EXPECT_EQ(events[0], expected);
     EXPECT_EQ(events[1]["instrument_name"], "") << "ids from 105 on have no code name";
@@ -246,8 +246,8 @@ TEST(PresetUsageStatistics, ABrokenDocumentIsLoggedAndKeptAside)
         EXPECT_FALSE(stats.LoadFromFile(path.string())) << text;
         EXPECT_EQ(stats.GetDocument(), before) << "the document in memory stays";
         EXPECT_FALSE(std::filesystem::exists(path)) << "the next save must not overwrite the bad file";
-        const std::filesystem::path aside =
-            n == 0 ? dir.Path() / "stats.json.corrupt" : dir.Path() / ("stats.json.corrupt." + std::to_string(n));
+        const std::filesystem::path aside = n == 0 ? dir.Path() / "stats.json.corrupt"
+                                                   : dir.Path() / ("stats.json.corrupt." + std::to_string(n));
         ASSERT_TRUE(std::filesystem::exists(aside)) << aside;
         EXPECT_EQ(testkit::ReadFile(aside), text);
         ASSERT_EQ(log.Lines().size(), 1u);

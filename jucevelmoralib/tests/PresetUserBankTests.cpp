@@ -13,8 +13,7 @@ std::map<std::string, uintmax_t> Snapshot(const fs::path& root)
 {
     std::map<std::string, uintmax_t> entries;
     for (const auto& entry : fs::recursive_directory_iterator(root))
-        entries[entry.path().lexically_relative(root).string()] =
-            entry.is_regular_file() ? entry.file_size() : 0;
+        entries[entry.path().lexically_relative(root).string()] = entry.is_regular_file() ? entry.file_size() : 0;
     return entries;
 }
 

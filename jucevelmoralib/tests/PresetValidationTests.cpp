@@ -149,8 +149,8 @@ TEST(PresetValidation, TheHeaderCheckComparesThirtyOneCharactersAndAnswersTheVer
 TEST(PresetValidation, VersionsCompareOnThreeNumbers)
 {
     const std::vector<std::tuple<std::string, std::string, bool, bool>> cases {
-        {"1.2.3", "1.2.4", true, true},   {"1.2.3", "1.2.3", false, true}, {"1.10", "1.9.9", false, false},
-        {"2", "1.99.99", false, false},   {"1.2", "1.2.0", false, true},   {"", "0.0.1", true, true},
+        {"1.2.3", "1.2.4", true, true},     {"1.2.3", "1.2.3", false, true}, {"1.10", "1.9.9", false, false},
+        {"2", "1.99.99", false, false},     {"1.2", "1.2.0", false, true},   {"", "0.0.1", true, true},
         {"1.2.3abc", "1.2.3", false, true},
     };
     for (const auto& [a, b, less, lessOrEqual] : cases)
@@ -196,7 +196,8 @@ TEST(PresetValidation, FindingsKeepTheirCopyAndFollowAFixToItsNewFile)
     report.AddFailedGuideline(preset, "Set the drive");
     const auto& guidelines = report.Issues().at(17);
     EXPECT_EQ(guidelines[0].mMessage, "[" + InstrumentCatalog::GetName(87) + "] Deep and Dark - Set the cutoff.");
-    EXPECT_EQ(guidelines[1].mMessage, "[" + InstrumentCatalog::GetName(87) + "] Deep and Dark (failed). Set the drive.");
+    EXPECT_EQ(guidelines[1].mMessage,
+              "[" + InstrumentCatalog::GetName(87) + "] Deep and Dark (failed). Set the drive.");
 }
 
 TEST(PresetValidation, APassingPresetHasNoFindingAndEachChangeGivesItsOwn)
@@ -221,48 +222,80 @@ TEST(PresetValidation, APassingPresetHasNoFindingAndEachChangeGivesItsOwn)
         {"user preset", [](PresetData& p) { p.mId.mIsFactory = false; }, {}, true},
         {"favourite", [](PresetData& p) { p.mId.mFavorite = true; }, {"E9: " + label}, true},
         {"unknown type", [](PresetData& p) { p.mId.mType = "Kazoo"; }, {"E22: Invalid Type Kazoo" + forFile}},
-        {"empty subtype", [](PresetData& p) { p.mId.mSubtype.clear(); },
+        {"empty subtype",
+         [](PresetData& p) { p.mId.mSubtype.clear(); },
          {"E11: Invalid SubType  [Type:" + Passing().mId.mType + "]" + forFile}},
-        {"designer", [](PresetData& p) { p.mId.mSoundDesigner = "Nobody"; },
+        {"designer",
+         [](PresetData& p) { p.mId.mSoundDesigner = "Nobody"; },
          {"E23: Invalid Sound Designer Nobody" + forFile}},
-        {"tribute artist", [](PresetData& p) { p.mId.mArtist = "Somebody"; },
+        {"tribute artist",
+         [](PresetData& p) { p.mId.mArtist = "Somebody"; },
          {"E24: Invalid Tribute Artist Somebody" + forFile}},
-        {"tribute pack", [](PresetData& p) { p.mId.mPackName = "Acid Tribute"; },
-         {"E24: Tribute pack Acid Tribute have empty Tribute Artist for file" +
-              Label([] { PresetData p = Passing(); p.mId.mPackName = "Acid Tribute"; return p; }()),
-          "E25: Acid Tribute for file " +
-              Label([] { PresetData p = Passing(); p.mId.mPackName = "Acid Tribute"; return p; }())},
+        {"tribute pack",
+         [](PresetData& p) { p.mId.mPackName = "Acid Tribute"; },
+         {"E24: Tribute pack Acid Tribute have empty Tribute Artist for file" + Label([] {
+              PresetData p = Passing();
+              p.mId.mPackName = "Acid Tribute";
+              return p;
+          }()),
+          "E25: Acid Tribute for file " + Label([] {
+              PresetData p = Passing();
+              p.mId.mPackName = "Acid Tribute";
+              return p;
+          }())},
          true},
-        {"no characteristic", [](PresetData& p) { p.mId.mCharacteristics.clear(); },
+        {"no characteristic",
+         [](PresetData& p) { p.mId.mCharacteristics.clear(); },
          {"W10: No characteristic on file " + label}},
         {"empty comment", [](PresetData& p) { p.mId.mComment = "   "; }, {"W20: " + label}},
         {"one character", [](PresetData& p) { p.mId.mComment = "A"; }, {"W20: " + label}},
         {"short comment", [](PresetData& p) { p.mId.mComment = "  Warm pad "; }, {"W1: " + label, "W19: " + label}},
-        {"lower-case start", [](PresetData& p) { p.mId.mComment = "a round acid line with a sweep."; },
+        {"lower-case start",
+         [](PresetData& p) { p.mId.mComment = "a round acid line with a sweep."; },
          {"W0: " + label}},
         {"digit start", [](PresetData& p) { p.mId.mComment = "303 lines with a slow sweep of the filter."; }, {}},
         {"quote start", [](PresetData& p) { p.mId.mComment = "\"Round\" acid lines with a slow sweep."; }, {}},
-        {"accented start", [](PresetData& p) { p.mId.mComment = "\xC3\x89lan of a round acid line, slow."; },
+        {"accented start",
+         [](PresetData& p) { p.mId.mComment = "\xC3\x89lan of a round acid line, slow."; },
          {"W0: " + label}},
-        {"reserved string", [](PresetData& p) { p.mStringValues["X__STATE__RESERVED__Y"] = "1"; },
+        {"reserved string",
+         [](PresetData& p) { p.mStringValues["X__STATE__RESERVED__Y"] = "1"; },
          {"W15: Data param __STATE__RESERVED__ found" + forFile}},
-        {"name word", [](PresetData& p) { p.mId.mName = "Deep dark"; },
-         {"E5: " + Label([] { PresetData p = Passing(); p.mId.mName = "Deep dark"; return p; }())}},
+        {"name word", [](PresetData& p) { p.mId.mName = "Deep dark"; }, {"E5: " + Label([] {
+                                                                             PresetData p = Passing();
+                                                                             p.mId.mName = "Deep dark";
+                                                                             return p;
+                                                                         }())}},
         {"allowed forms", [](PresetData& p) { p.mId.mName = "Bass wBlue Pad dB d'Or"; }, {}},
-        {"brackets and underscore", [](PresetData& p) { p.mId.mName = "Deep ( Dark )_X"; },
-         {"E2: " + Label([] { PresetData p = Passing(); p.mId.mName = "Deep ( Dark )_X"; return p; }()),
-          "E3: " + Label([] { PresetData p = Passing(); p.mId.mName = "Deep ( Dark )_X"; return p; }()),
-          "E4: " + Label([] { PresetData p = Passing(); p.mId.mName = "Deep ( Dark )_X"; return p; }())}},
+        {"brackets and underscore",
+         [](PresetData& p) { p.mId.mName = "Deep ( Dark )_X"; },
+         {"E2: " + Label([] {
+              PresetData p = Passing();
+              p.mId.mName = "Deep ( Dark )_X";
+              return p;
+          }()),
+          "E3: " + Label([] {
+              PresetData p = Passing();
+              p.mId.mName = "Deep ( Dark )_X";
+              return p;
+          }()),
+          "E4: " + Label([] {
+              PresetData p = Passing();
+              p.mId.mName = "Deep ( Dark )_X";
+              return p;
+          }())}},
         {"the word", [](PresetData& p) { p.mId.mName = "Deep MOOG"; }, {"E29: Deep MOOG"}},
         {"exempt name", [](PresetData& p) { p.mId.mName = "Smooger Bass"; }, {}},
-        {"macro bounds", [](PresetData& p) {
+        {"macro bounds",
+         [](PresetData& p) {
              p.mStringValues["Macro1_Mapped3"] = std::string(4, '\0');
              p.mParamValues["Macro1_MinValue3"] = -0.000005f;
              p.mParamValues["Macro1_MaxValue3"] = 1.5f;
              p.mParamValues["Macro2_MaxValue1"] = 7.0f; // not mapped: not checked
          },
          {"W12: Macro1_MaxValue3 1.500000 in " + label}},
-        {"hardware mapping", [](PresetData& p) { p.mParamValues["_Slot2_HardwareMappingChanged"] = 1.0f; },
+        {"hardware mapping",
+         [](PresetData& p) { p.mParamValues["_Slot2_HardwareMappingChanged"] = 1.0f; },
          {"E16: TRQ mappings changed in preset " + label}},
     };
     for (const Case& c : cases)
@@ -309,7 +342,8 @@ TEST(PresetValidation, PackCharacteristicsDefaultAndSupersededRules)
         const auto& category = *PresetCatalog::CharacteristicCategoryTable(false).begin();
         preset.mId.mCharacteristics[category.first] = {category.second.front(), "Nowhere"};
         r.Check(preset);
-        EXPECT_EQ(r.Lines(), (std::vector<std::string> {"E10: " + category.first + "|Nowhere for file " + Label(preset)}));
+        EXPECT_EQ(r.Lines(),
+                  (std::vector<std::string> {"E10: " + category.first + "|Nowhere for file " + Label(preset)}));
     }
     {
         Reports r;
@@ -377,8 +411,14 @@ TEST(PresetValidation, NameLimitsAndSampleChecksGiveBareFindings)
     const std::string display66 = InstrumentCatalog::GetDisplayName(66, true);
     const std::vector<Case> cases {
         {87, std::string(32, 'a'), "ok", {}},
-        {87, std::string(33, 'a'), "ok", {"32: " + std::string(33, 'a') + " (32 characters max for instrument " + display87 + ")"}},
-        {66, std::string(14, 'a'), "ok", {"32: " + std::string(14, 'a') + " (13 characters max for instrument " + display66 + ")"}},
+        {87,
+         std::string(33, 'a'),
+         "ok",
+         {"32: " + std::string(33, 'a') + " (32 characters max for instrument " + display87 + ")"}},
+        {66,
+         std::string(14, 'a'),
+         "ok",
+         {"32: " + std::string(14, 'a') + " (13 characters max for instrument " + display66 + ")"}},
         {66, std::string(13, 'a'), "ok", {}},
         {87, " Lead", "ok", {"31: This  name cannot start or end with a space."}},
         {87, "Lead!", "Lead?", {"30: Lead! - [PDATA]", "30: Lead? - [DISK]"}},
@@ -430,8 +470,8 @@ TEST(PresetValidation, NameLimitsAndSampleChecksGiveBareFindings)
 TEST(PresetValidation, CommentSpellingSplitsTokensAndListsSuggestions)
 {
     const std::vector<std::pair<std::string, std::vector<std::string>>> tokens {
-        {"(Lead/Bass),", {"Lead", "Bass"}}, {"word.", {"word"}}, {"/path", {"/path"}},   {"end/", {"end/"}},
-        {"\"quoted\"", {"quoted"}},        {"'x'", {"x"}},      {"[a]", {"a"}},        {"(", {"("}},
+        {"(Lead/Bass),", {"Lead", "Bass"}}, {"word.", {"word"}}, {"/path", {"/path"}}, {"end/", {"end/"}},
+        {"\"quoted\"", {"quoted"}},         {"'x'", {"x"}},      {"[a]", {"a"}},       {"(", {"("}},
     };
     for (const auto& [word, expected] : tokens)
         EXPECT_EQ(SplitSpellToken(word), expected) << word;

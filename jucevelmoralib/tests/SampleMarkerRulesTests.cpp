@@ -38,19 +38,43 @@ TEST(SampleMarkerRulesTests, ParameterValuesAreCorrectedAndPushTheLoop)
         std::vector<int> written;
     };
     const Case cases[] = {
-        {"trim start past the end less the minimum", Loop(0, 0.5f, 0, 0.42f, 0.1f), rules::kTrimStart, 0.45f,
-         {0.4f, 0.5f, 0.4f, 0.42f}, {rules::kLoopStart, rules::kTrimStart}},
-        {"trim start below 0", Loop(0.2f, 1, 0.3f, 0.6f, 0), rules::kTrimStart, -1.0f, {0, 1, 0.3f, 0.6f},
+        {"trim start past the end less the minimum",
+         Loop(0, 0.5f, 0, 0.42f, 0.1f),
+         rules::kTrimStart,
+         0.45f,
+         {0.4f, 0.5f, 0.4f, 0.42f},
+         {rules::kLoopStart, rules::kTrimStart}},
+        {"trim start below 0",
+         Loop(0.2f, 1, 0.3f, 0.6f, 0),
+         rules::kTrimStart,
+         -1.0f,
+         {0, 1, 0.3f, 0.6f},
          {rules::kTrimStart}},
-        {"trim end below the start plus the minimum", Loop(0.3f, 1, 0.4f, 0.9f, 0.1f), rules::kTrimEnd, 0.2f,
-         {0.3f, 0.4f, 0.4f, 0.4f}, {rules::kLoopEnd, rules::kTrimEnd}},
+        {"trim end below the start plus the minimum",
+         Loop(0.3f, 1, 0.4f, 0.9f, 0.1f),
+         rules::kTrimEnd,
+         0.2f,
+         {0.3f, 0.4f, 0.4f, 0.4f},
+         {rules::kLoopEnd, rules::kTrimEnd}},
         {"trim end above 1", Loop(0, 0.5f, 0, 0.5f, 0), rules::kTrimEnd, 2.0f, {0, 1, 0, 0.5f}, {rules::kTrimEnd}},
-        {"loop start within range", Loop(0.1f, 0.9f, 0.2f, 0.8f, 0.1f), rules::kLoopStart, 0.5f,
-         {0.1f, 0.9f, 0.5f, 0.8f}, {}},
-        {"loop start kept below the end less the minimum", Loop(0.1f, 0.9f, 0.2f, 0.8f, 0.1f), rules::kLoopStart,
-         0.75f, {0.1f, 0.9f, 0.7f, 0.8f}, {rules::kLoopStart}},
-        {"loop end kept inside the trim", Loop(0.1f, 0.9f, 0.2f, 0.8f, 0.1f), rules::kLoopEnd, 0.95f,
-         {0.1f, 0.9f, 0.2f, 0.9f}, {rules::kLoopEnd}},
+        {"loop start within range",
+         Loop(0.1f, 0.9f, 0.2f, 0.8f, 0.1f),
+         rules::kLoopStart,
+         0.5f,
+         {0.1f, 0.9f, 0.5f, 0.8f},
+         {}},
+        {"loop start kept below the end less the minimum",
+         Loop(0.1f, 0.9f, 0.2f, 0.8f, 0.1f),
+         rules::kLoopStart,
+         0.75f,
+         {0.1f, 0.9f, 0.7f, 0.8f},
+         {rules::kLoopStart}},
+        {"loop end kept inside the trim",
+         Loop(0.1f, 0.9f, 0.2f, 0.8f, 0.1f),
+         rules::kLoopEnd,
+         0.95f,
+         {0.1f, 0.9f, 0.2f, 0.9f},
+         {rules::kLoopEnd}},
     };
     for (const Case& c : cases)
     {
@@ -152,7 +176,8 @@ TEST(SampleMarkerRulesTests, TheHitTestFindsHandlesThenLinesWithItsTieBreaks)
     {
         std::array<rules::Triangle, 4> handles;
         for (int i = 0; i < 4; ++i)
-            handles[static_cast<size_t>(i)] = rules::BuildMarkerShape(i, c.x[static_cast<size_t>(i)], 0.15f, 100, false);
+            handles[static_cast<size_t>(i)] = rules::BuildMarkerShape(i, c.x[static_cast<size_t>(i)], 0.15f, 100,
+                                                                      false);
         EXPECT_EQ(rules::FindMarkerAt(c.point, c.x, handles, 0.15f, 100, c.loopHidden), c.expected) << c.what;
     }
 }

@@ -98,18 +98,18 @@ TEST(SampleRecord, RoundTripsEveryKindOfRecord)
 {
     testkit::LogCapture log(kLogConf);
     const std::vector<AudioSample> cases = {
-        AudioSample(),                                  // no sample
-        MakeSample("/home/user/kick.wav", 0, -1),       // absolute path
-        MakeSample("Drums/snare.aif", 0, 3),            // relative to an indexed folder
-        MakeSample(std::string(300, 'p'), 0, 0),        // cut to 255 bytes
-        MakeSample("Été/ñandú.wav", 0, 0),              // UTF-8
-        MakeSample("x", INT32_MIN, INT32_MAX),          // extreme integers
+        AudioSample(),                            // no sample
+        MakeSample("/home/user/kick.wav", 0, -1), // absolute path
+        MakeSample("Drums/snare.aif", 0, 3),      // relative to an indexed folder
+        MakeSample(std::string(300, 'p'), 0, 0),  // cut to 255 bytes
+        MakeSample("Été/ñandú.wav", 0, 0),        // UTF-8
+        MakeSample("x", INT32_MIN, INT32_MAX),    // extreme integers
         MakeSample("", -1, 255),
     };
     for (const AudioSample& sample : cases)
     {
-        const AudioSample decoded =
-            ISamplesManager::DeserializeAudioSample(ISamplesManager::SerializeAudioSample(sample));
+        const AudioSample decoded = ISamplesManager::DeserializeAudioSample(
+            ISamplesManager::SerializeAudioSample(sample));
         ExpectSameRecord(decoded, sample);
     }
     EXPECT_EQ(ISamplesManager::DeserializeAudioSample(
@@ -140,9 +140,11 @@ TEST(SampleRecord, BadInputIsRefusedWholeWithOneLine)
         std::string message;
     };
     const std::vector<Case> cases = {
-        {"other signature", Bytes({0x01, 0x16}) + "serialization::archivE" + valid.substr(24), boost + "invalid signature"},
+        {"other signature", Bytes({0x01, 0x16}) + "serialization::archivE" + valid.substr(24),
+         boost + "invalid signature"},
         {"short signature", Bytes({0x01, 0x05}) + "seria" + valid.substr(24), boost + "invalid signature"},
-        {"library version 11", valid.substr(0, 24) + Bytes({0x01, 0x0B}) + valid.substr(26), boost + "unsupported version"},
+        {"library version 11", valid.substr(0, 24) + Bytes({0x01, 0x0B}) + valid.substr(26),
+         boost + "unsupported version"},
         {"library version of 3 bytes", valid.substr(0, 24) + Bytes({0x03, 0x0A, 0, 0}) + valid.substr(26),
          boost + "integer cannot be represented"},
         {"both endian flags", valid.substr(0, 26) + Bytes({0xC0}) + valid.substr(27), boost + "invalid flags"},
@@ -186,8 +188,8 @@ TEST(SampleRecord, PathLengthIsCutToTheBufferAndItsFirstZero)
         {"no terminator", Record(std::string(256, 'a'), Bytes({0x01, 0xFF, 0x00, 0x00})), std::string(255, 'a')},
         {"length 1000 without terminator", Record(std::string(256, 'a'), Bytes({0x02, 0xE8, 0x03, 0x00, 0x00})),
          std::string(255, 'a')},
-        {"bytes after the terminator", Record(PathBuffer(std::string("abc.wav\0x", 9)), Bytes({0x01, 0x07, 0x00, 0x00})),
-         "abc.wav"},
+        {"bytes after the terminator",
+         Record(PathBuffer(std::string("abc.wav\0x", 9)), Bytes({0x01, 0x07, 0x00, 0x00})), "abc.wav"},
     };
     for (const Case& c : cases)
     {
@@ -306,8 +308,8 @@ TEST(SamplesManagerInterface, DestructionTellsEachListenerOnce)
         manager.AddListener(&second);
         manager.AddListener(&first);
     }
-    EXPECT_EQ(first.mDeleted, std::vector<ISamplesManager*>{address});
-    EXPECT_EQ(second.mDeleted, std::vector<ISamplesManager*>{address});
+    EXPECT_EQ(first.mDeleted, std::vector<ISamplesManager*> {address});
+    EXPECT_EQ(second.mDeleted, std::vector<ISamplesManager*> {address});
 }
 
 TEST(SamplesManagerInterface, SamplesFolderFallsBackToTheDevelopmentTree)

@@ -95,15 +95,15 @@ TEST(SampleReductionTests, EmptySamplesAndDegenerateWindowsGiveFiniteOrNoColumns
     };
     const auto data = Ramp(1000, false);
     const Case cases[] = {
-        {0, 0.0, 1.0, 100.0f, 0},     // empty slot
-        {1, 0.5, 0.5, 100.0f, 0},     // empty window
-        {1, 0.7, 0.2, 100.0f, 0},     // reversed window
-        {1, 0.0, 1.0, 0.0f, 0},       // no width
-        {1, 0.0, 1.0, -20.0f, 0},     // negative width
-        {1, 0.0, 1.0, NAN, 0},        // width not a number
-        {1, -0.5, 0.5, 100.0f, 100},  // start before 0: clamped
-        {1, 0.5, 7.0, 100.0f, 100},   // end after 1: clamped
-        {1, -3.0, -1.0, 100.0f, 0},   // wholly outside
+        {0, 0.0, 1.0, 100.0f, 0},    // empty slot
+        {1, 0.5, 0.5, 100.0f, 0},    // empty window
+        {1, 0.7, 0.2, 100.0f, 0},    // reversed window
+        {1, 0.0, 1.0, 0.0f, 0},      // no width
+        {1, 0.0, 1.0, -20.0f, 0},    // negative width
+        {1, 0.0, 1.0, NAN, 0},       // width not a number
+        {1, -0.5, 0.5, 100.0f, 100}, // start before 0: clamped
+        {1, 0.5, 7.0, 100.0f, 100},  // end after 1: clamped
+        {1, -3.0, -1.0, 100.0f, 0},  // wholly outside
     };
     for (const Case& c : cases)
     {
@@ -152,7 +152,7 @@ TEST(SampleReductionTests, BarsFitTheColumnsWithTheirGaps)
         float width, padding;
         size_t bars;
     };
-    const Case cases[] = {{100, 6.0f, 4.0f, 10}, {95, 6.0f, 4.0f, 9}, {5, 6.0f, 4.0f, 0},
+    const Case cases[] = {{100, 6.0f, 4.0f, 10}, {95, 6.0f, 4.0f, 9},   {5, 6.0f, 4.0f, 0},
                           {100, 0.0f, 0.0f, 0},  {100, -6.0f, 2.0f, 0}, {100, 12.0f, 0.0f, 8}};
     for (const Case& c : cases)
     {
@@ -176,9 +176,9 @@ TEST(SampleReductionTests, EachBarSpansItsColumnsOverBothChannels)
         columns[0].push_back({static_cast<float>(i), 0.0f, 0.0f});
         columns[1].push_back({static_cast<float>(i), 0.0f, 0.0f});
     }
-    columns[0][13].maximum = 0.5f; // bar 1
+    columns[0][13].maximum = 0.5f;   // bar 1
     columns[1][19].minimum = -0.25f; // bar 1, other channel
-    columns[0][20].maximum = 0.9f; // bar 2
+    columns[0][20].maximum = 0.9f;   // bar 2
     const auto shape = reduction::BuildBarTemplate(6.0f, 0.0f);
     ASSERT_EQ(shape, (std::vector<SamplePoint> {{0, 3}, {0, -3}, {6, -3}, {6, 3}}));
     std::vector<SamplePoint> vertices;
@@ -288,8 +288,8 @@ TEST(SampleReductionTests, TheWaveformReductionClampsAndStaysInsideItsFrames)
         int width;
     };
     // Windows outside 0..1, a count larger than the frames held, widths 0 and 1, a NaN window.
-    const Case cases[] = {{6.0, -2.0, 5.0, 3}, {6.0, 0.9, 40.0, 2}, {600.0, 0.0, 1.0, 50}, {6.0, 0.0, 1.0, 0},
-                          {6.0, 0.0, 1.0, 1},  {6.0, -0.5, 0.5, 2},  {6.0, std::nan(""), 1.0, 10}};
+    const Case cases[] = {{6.0, -2.0, 5.0, 3}, {6.0, 0.9, 40.0, 2}, {600.0, 0.0, 1.0, 50},       {6.0, 0.0, 1.0, 0},
+                          {6.0, 0.0, 1.0, 1},  {6.0, -0.5, 0.5, 2}, {6.0, std::nan(""), 1.0, 10}};
     for (const Case& c : cases)
     {
         reduction::ComputeWaveform(loud, c.count, c.start, c.end, c.width, shape);

@@ -35,7 +35,10 @@ struct RecordingManager : IPerformanceManager
     bool PushRenderStatistics(const RenderFrameStatistics&) override { return true; }
     StatisticsAggregate GetRenderAggregate() override { return {}; }
     size_t CopyRenderHistory(RenderFrameStatistics*) override { return 0; }
-    void SetDataPoint(const char* name, const char* unit, float value) override { points.push_back({name, unit, value}); }
+    void SetDataPoint(const char* name, const char* unit, float value) override
+    {
+        points.push_back({name, unit, value});
+    }
     bool GetDataPoint(const char*, char (&)[3], float&) override { return false; }
     void ClearDataPoints() override {}
     bool GetMemoryUsage(uint64_t&, uint64_t&) override { return false; }

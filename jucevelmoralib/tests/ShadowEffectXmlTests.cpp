@@ -24,8 +24,9 @@ ShadowEffect Read(const Nodes& nodes, const ShadowEffect& start = {})
 
 TEST(ShadowEffectXml, ReadsTheGroupUnderItsPrefixWithStyleFallback)
 {
-    const Nodes nodes(R"(bar-drop-shadow="${ON}" bar-drop-shadow-color="#80FF8000" bar-drop-shadow-offset="GAP-2, GAP")",
-                      R"(bar-drop-shadow-radius="GAP*2" bar-drop-shadow-offset="9,9")");
+    const Nodes nodes(
+        R"(bar-drop-shadow="${ON}" bar-drop-shadow-color="#80FF8000" bar-drop-shadow-offset="GAP-2, GAP")",
+        R"(bar-drop-shadow-radius="GAP*2" bar-drop-shadow-offset="9,9")");
     const auto effect = Read(nodes);
     EXPECT_TRUE(effect.mEnabled);
     EXPECT_EQ(effect.mColour.getARGB(), 0x80FF8000u);

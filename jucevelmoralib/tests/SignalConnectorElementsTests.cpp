@@ -351,7 +351,8 @@ public:
     SmartWidget(const std::string& name, std::vector<std::string>& calls) : SmartComponent(name)
     {
         RegisterSignal("Changed", &mChanged);
-        RegisterSlot<void(int32_t)>("Set", [name, &calls](int32_t v) { calls.push_back(name + " " + std::to_string(v)); });
+        RegisterSlot<void(int32_t)>("Set",
+                                    [name, &calls](int32_t v) { calls.push_back(name + " " + std::to_string(v)); });
     }
     ~SmartWidget() override { DisconnectAll(); }
 

@@ -90,8 +90,7 @@ TEST(SkinsTests, TheDescriptionsDefaultSkinMustBeListedAndIsStoredWhenNoneIs)
     presets.mValues.clear();
     EXPECT_FALSE(resources.Build(invalid, R"(<gui><constants><string name="__SKIN__" value="pink"/></constants>
         <components/></gui>)"));
-    EXPECT_NE(invalid.GetLastError().find(
-                  "[UIBuilder] Default value for __SKIN__ macro is not a valid skin (pink)"),
+    EXPECT_NE(invalid.GetLastError().find("[UIBuilder] Default value for __SKIN__ macro is not a valid skin (pink)"),
               std::string::npos);
 }
 
@@ -105,7 +104,8 @@ TEST(SkinsTests, WithoutASkinsFolderTheSkinIsIgnored)
     ASSERT_TRUE(resources.Build(builder, kDefaultSkin)) << builder.GetLastError();
     EXPECT_TRUE(builder.GetSkins().empty());
     EXPECT_EQ(SkinConstant(builder), "<none>");
-    EXPECT_TRUE(log.Contains("[UIBuilder] Found __SKIN__ macro definition but no skins are available. Let's ignore it."));
+    EXPECT_TRUE(
+        log.Contains("[UIBuilder] Found __SKIN__ macro definition but no skins are available. Let's ignore it."));
 }
 
 TEST(SkinsTests, ASlotBuilderWithOneSkinTakesItForAStaleChoice)

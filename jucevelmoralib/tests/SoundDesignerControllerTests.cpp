@@ -83,7 +83,12 @@ TEST(SoundDesignerTasks, OneTaskAtATimeAndItsEndReachesTheObserversOnTheNextTick
 
     std::atomic<bool> release {false};
     std::atomic<int> runs {0};
-    controller.StartTask([&] { ++runs; WaitFor([&] { return release.load(); }); }, true);
+    controller.StartTask(
+        [&] {
+            ++runs;
+            WaitFor([&] { return release.load(); });
+        },
+        true);
     EXPECT_EQ(controller.GetTaskState(), Running);
     controller.StartTask([&] { runs += 10; }, true);
     EXPECT_EQ(controller.GetStatus().mText, "A task is running. Wait or cancel it");
@@ -99,7 +104,8 @@ TEST(SoundDesignerTasks, OneTaskAtATimeAndItsEndReachesTheObserversOnTheNextTick
     EXPECT_EQ(runs.load(), 1);
 
     // A task that throws ends in red; the next one runs.
-    controller.StartTask([] { throw std::runtime_error("The preset Browser Controller hasn't been created yet"); }, true);
+    controller.StartTask([] { throw std::runtime_error("The preset Browser Controller hasn't been created yet"); },
+                         true);
     ASSERT_TRUE(WaitFor([&] { return controller.GetTaskState() == Finished; }));
     EXPECT_EQ(controller.GetStatus().mKind, Error);
     EXPECT_EQ(controller.GetStatus().mText, "The preset Browser Controller hasn't been created yet");
@@ -133,7 +139,8 @@ TEST(SoundDesignerValidation, APackIsValidatedIntoBothReportsAndAnUnreadableFile
     PresetData careless = Good("Warm one");
     careless.mId.mComment = "warm";
     Library library({Good("Deep and Dark"), careless, Good("Broken")});
-    std::ofstream(library.File("Acid Lines", "Broken"), std::ios::binary | std::ios::trunc) << "22 serialization::archive 10 0 7 garbage";
+    std::ofstream(library.File("Acid Lines", "Broken"), std::ios::binary | std::ios::trunc)
+        << "22 serialization::archive 10 0 7 garbage";
 
     const int instrument = 87;
     SoundDesignerModeController controller(&library.manager, instrument);
@@ -166,7 +173,8 @@ TEST(SoundDesignerValidation, ACancelStopsBetweenPresetsAndAMissingPackOrSourceS
     struct Cancelling : SoundDesignerModeController
     {
         using SoundDesignerModeController::SoundDesignerModeController;
-        void ValidateAdditionalRules(PresetValidationReport&, PresetValidationReport& warnings, PresetData& preset) override
+        void ValidateAdditionalRules(PresetValidationReport&, PresetValidationReport& warnings,
+                                     PresetData& preset) override
         {
             warnings.AddBareIssue(99, preset.mId.mName);
             SetTaskState(CancelRequested);
@@ -201,7 +209,7 @@ TEST(SoundDesignerFixes, EachFixRepairsItsRuleAndRebuildsThePath)
         bool answer;
         std::function<std::string(const PresetDataId&)> field;
         std::string expected;
-        std::string path;  // the rebuilt path's tail, empty: unchanged
+        std::string path; // the rebuilt path's tail, empty: unchanged
     };
     const auto name = [](const PresetDataId& id) { return id.mName; };
     const auto pack = [](const PresetDataId& id) { return id.mPackName; };
@@ -219,9 +227,15 @@ TEST(SoundDesignerFixes, EachFixRepairsItsRuleAndRebuildsThePath)
          "Acid/Deep (Dark) of Night"},
         {5, [](PresetDataId& id) { id.mName = "deep 303 bass"; }, true, name, "Deep 303 Bass", "Acid/Deep 303 Bass"},
         // The path is rebuilt from its parts: a name that also starts the pack's folder name cuts nothing.
-        {5, [](PresetDataId& id) { id.mName = "bass"; id.mPackName = "bass pack"; }, true, name, "Bass", "bass pack/Bass"},
+        {5,
+         [](PresetDataId& id) {
+             id.mName = "bass";
+             id.mPackName = "bass pack";
+         },
+         true, name, "Bass", "bass pack/Bass"},
         {6, [](PresetDataId& id) { id.mPackName = "_Acid_"; }, true, pack, "Acid", "Acid/Name"},
-        {18, [](PresetDataId& id) { id.mPackName = "acid of lines"; }, true, pack, "Acid of Lines", "Acid of Lines/Name"},
+        {18, [](PresetDataId& id) { id.mPackName = "acid of lines"; }, true, pack, "Acid of Lines",
+         "Acid of Lines/Name"},
         {9, [](PresetDataId& id) { id.mFavorite = true; }, true,
          [](const PresetDataId& id) { return std::string(id.mFavorite ? "liked" : "plain"); }, "plain", ""},
         // No automatic fix: nothing changes and the answer is true.
@@ -491,8 +505,8 @@ PresetData Compared(const std::string& name, uint64_t time, std::map<std::string
 // Selects the named presets of the result list, in the order given.
 void Select(Library& library, SelectionView& view, const std::vector<std::string>& names)
 {
-    PresetBrowserController& browser =
-        *dynamic_cast<PresetBrowserController*>(library.manager.FindPresetBrowserController());
+    PresetBrowserController& browser = *dynamic_cast<PresetBrowserController*>(
+        library.manager.FindPresetBrowserController());
     const auto& rows = browser.GetModel().GetResultList();
     view.rows.clear();
     for (const std::string& name : names)
@@ -506,8 +520,7 @@ void Select(Library& library, SelectionView& view, const std::vector<std::string
 TEST(SoundDesignerComparison, DataParameterValuesReadAsMappingsSamplesBinaryOrText)
 {
     NamingManager manager;
-    const std::string sample =
-        ISamplesManager::SerializeAudioSample(ISamplesManager::AudioSample("/s/kick.wav", 2));
+    const std::string sample = ISamplesManager::SerializeAudioSample(ISamplesManager::AudioSample("/s/kick.wav", 2));
     const struct
     {
         std::string name;
@@ -589,22 +602,29 @@ TEST(SoundDesignerComparison, OnePresetIsWrittenWholeAndComparisonsKeepWhatDiffe
                              "Comment,\"Say \"\"hi\"\"\"\n"
                              "Factory,\"Yes\"\n"
                              "Favorite,\"No\"\n"
-                             "Instrument,\"" + instrument + "\"\n"
-                             "Mode,\"Single\"\n"
-                             "Sound Designer,\"Velmora\"\n"
-                             "Store Product Id,\"\"\n"
-                             "Timestamp,\"100\"\n"
-                             "Variation,\"\"\n"
-                             "Version,\"\"\n"
-                             "\nMetadata\n"
-                             + category + ",\"" + values.front() + "\"\n"
-                             "Subtype,\"" + id.mSubtype + "\"\n"
-                             "Tempo,\"120\"\n"
-                             "Type,\"" + id.mType + "\"\n"
-                             "\nParameters\n"
-                             "Cutoff,\"0.500\"\n"
-                             "Reso,\"0.250\"\n"
-                             "\nData Parameters\n");
+                             "Instrument,\"" +
+                                 instrument +
+                                 "\"\n"
+                                 "Mode,\"Single\"\n"
+                                 "Sound Designer,\"Velmora\"\n"
+                                 "Store Product Id,\"\"\n"
+                                 "Timestamp,\"100\"\n"
+                                 "Variation,\"\"\n"
+                                 "Version,\"\"\n"
+                                 "\nMetadata\n" +
+                                 category + ",\"" + values.front() +
+                                 "\"\n"
+                                 "Subtype,\"" +
+                                 id.mSubtype +
+                                 "\"\n"
+                                 "Tempo,\"120\"\n"
+                                 "Type,\"" +
+                                 id.mType +
+                                 "\"\n"
+                                 "\nParameters\n"
+                                 "Cutoff,\"0.500\"\n"
+                                 "Reso,\"0.250\"\n"
+                                 "\nData Parameters\n");
 
     // Two presets: only the differing rows, and the parameter only the second has among the added ones.
     Select(library, view, {"Acid One", "Acid Two"});
@@ -670,8 +690,8 @@ TEST(SoundDesignerBatch, AVariationCopyIsRefusedForAnInstrumentThatIsNoEffect)
     Library library({Good("One")});
     SoundDesignerModeController controller(&library.manager, 87);
     ASSERT_TRUE(controller.LoadPack("Acid Lines"));
-    for (const auto& [variation, text] : {std::pair<std::string, std::string> {"", "Variation is empty."},
-                                          {"Soft", "This instrument is not an FX."}})
+    for (const auto& [variation, text] :
+         {std::pair<std::string, std::string> {"", "Variation is empty."}, {"Soft", "This instrument is not an FX."}})
     {
         controller.StartTask([&, v = variation] { controller.ConvertToVariation(v); }, false);
         EXPECT_EQ(controller.GetStatus().mKind, Error);
@@ -727,13 +747,12 @@ TEST(SoundDesignerBatch, FiltersFillTheResultListAndTheParameterFilterWritesItsM
         lines.push_back(line);
     ASSERT_EQ(lines.size(), 3u);
     EXPECT_EQ(lines[0], "Preset,Value");
-    EXPECT_EQ(sorted({lines[1], lines[2]}),
-              sorted({library.File("Acid Lines", "Half").string() + ",0.5",
-                      library.File("Acid Lines", "Low").string() + ",0.25"}));
+    EXPECT_EQ(sorted({lines[1], lines[2]}), sorted({library.File("Acid Lines", "Half").string() + ",0.5",
+                                                    library.File("Acid Lines", "Low").string() + ",0.25"}));
     controller.StartTask([&] { controller.FilterByParameterValue("Cutoff", Less, 0.5f); }, false);
     EXPECT_EQ(ResultNames(library), (std::vector<std::string> {"Low"}));
-    controller.StartTask([&] { controller.FilterByParameterValue("Cutoff", static_cast<ParameterComparison>(9), 0.5f); },
-                         false);
+    controller.StartTask(
+        [&] { controller.FilterByParameterValue("Cutoff", static_cast<ParameterComparison>(9), 0.5f); }, false);
     EXPECT_EQ(controller.GetStatus().mText, "No preset match");
     browser.ClearBrowserComponent();
 }
@@ -857,8 +876,8 @@ TEST(SoundDesignerEdits, MacroNamesAreWrittenInPlaceAndThePackCheckSetsItsFlags)
 {
     EnsureMessageManager();
     PresetData first = Good("First");
-    first.mStringValues = {{"__Macro1_Name", "fX"}, {"__Macro2_Name", "DARK PAD"}, {"__Macro3_Name", "x"},
-                           {"__Macro4_Name", ""}};
+    first.mStringValues = {
+        {"__Macro1_Name", "fX"}, {"__Macro2_Name", "DARK PAD"}, {"__Macro3_Name", "x"}, {"__Macro4_Name", ""}};
     PresetData second = Good("Second");
     second.mStringValues = {{"__Macro1_Name", "Mine"}};
     Library library({first, second});
@@ -867,9 +886,10 @@ TEST(SoundDesignerEdits, MacroNamesAreWrittenInPlaceAndThePackCheckSetsItsFlags)
 
     controller.StartTask([&] { controller.ReformatMacroNames(); }, false);
     EXPECT_EQ(controller.GetStatus().mText, "Reformat Macros Done");
-    EXPECT_EQ(ReadBack(library.File("Acid Lines", "First")).mStringValues,
-              (std::map<std::string, std::string> {
-                  {"__Macro1_Name", "FX"}, {"__Macro2_Name", "Dark pad"}, {"__Macro3_Name", "X"}, {"__Macro4_Name", ""}}));
+    EXPECT_EQ(
+        ReadBack(library.File("Acid Lines", "First")).mStringValues,
+        (std::map<std::string, std::string> {
+            {"__Macro1_Name", "FX"}, {"__Macro2_Name", "Dark pad"}, {"__Macro3_Name", "X"}, {"__Macro4_Name", ""}}));
 
     controller.StartTask([&] { controller.RenameMacros(2); }, false);
     EXPECT_EQ(controller.GetStatus().mText, "Rename Macros Done");
@@ -949,8 +969,7 @@ struct SampleTrees
 PresetData WithSample(const std::string& name, const std::string& parameter, const std::string& path)
 {
     PresetData preset = Good(name);
-    preset.mStringValues[parameter] =
-        ISamplesManager::SerializeAudioSample(ISamplesManager::AudioSample(path, 1));
+    preset.mStringValues[parameter] = ISamplesManager::SerializeAudioSample(ISamplesManager::AudioSample(path, 1));
     return preset;
 }
 
@@ -1007,11 +1026,14 @@ TEST(SoundDesignerImports, FactorySamplesAreCheckedRepointedCopiedOrRefused)
         {"Kits/diff.wav", "Sample Kits/diff.wav found but file not corresponding to the one in Factory for preset P\n",
          "Kits/diff.wav"},
         {"Kits/none.wav", "User Sample in preset : P not found in Factory : Kits/none.wav\n", "Kits/none.wav"},
-        {"Kits/lost.wav", "Fail to find non Factory sample : " + (trees.installed / "Kits/lost.wav").string() +
-                              " for preset P\n", "Kits/lost.wav"},
+        {"Kits/lost.wav",
+         "Fail to find non Factory sample : " + (trees.installed / "Kits/lost.wav").string() + " for preset P\n",
+         "Kits/lost.wav"},
         {"Factory/kit/copy.wav", "", "Factory/kit/copy.wav"},
-        {"Factory/kit/gone.wav", "Missing Factory Sample : " + (trees.installed / "Factory/kit/gone.wav").string() +
-                                     " not existing for preset P\n", "Factory/kit/gone.wav"},
+        {"Factory/kit/gone.wav",
+         "Missing Factory Sample : " + (trees.installed / "Factory/kit/gone.wav").string() +
+             " not existing for preset P\n",
+         "Factory/kit/gone.wav"},
         {"../../x.wav", "Refused sample path ../../x.wav for preset P\n", "../../x.wav"},
         {"/etc/passwd", "Refused sample path /etc/passwd for preset P\n", "/etc/passwd"},
         {"Factory/link/a.wav", "Refused sample path Factory/link/a.wav for preset P\n", "Factory/link/a.wav"},

@@ -40,8 +40,8 @@ public:
             std::memcpy(&first, static_cast<const char*>(data) + 8, 8);
             mValues.assign(first, first + count);
         }
-        mMessages.push_back({type, data != nullptr ? std::string(static_cast<const char*>(data), length) : "",
-                             data == nullptr});
+        mMessages.push_back(
+            {type, data != nullptr ? std::string(static_cast<const char*>(data), length) : "", data == nullptr});
     }
     std::vector<Delivered> mMessages;
     std::int64_t mRecordCount = 0;

@@ -20,10 +20,7 @@ namespace
 class TagFileTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        mBrowser = dbtest::StartBrowser(mDir.Path());
-    }
+    void SetUp() override { mBrowser = dbtest::StartBrowser(mDir.Path()); }
 
     void CreateAll()
     {

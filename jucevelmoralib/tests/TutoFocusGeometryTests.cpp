@@ -134,11 +134,11 @@ TEST(TutoFocusGeometry, FocusRectanglesKeepTheBandInsideTheOverlay)
     };
     const Case cases[] = {
         {{0, 100, 800, 50}, {{4, 100, 792, 50}}},    // full width at x 0
-        {{2, 1, 50, 50}, {{4, 4, 48, 47}}},           // near the top-left corner
-        {{100, 100, 50, 50}, {{100, 100, 50, 50}}},   // well inside
-        {{700, 560, 100, 40}, {{700, 560, 96, 36}}},  // against the bottom-right edges
-        {{10, 10, 0, 20}, {}},                         // no width
-        {{10, 10, 20, -1}, {}},                        // no height
+        {{2, 1, 50, 50}, {{4, 4, 48, 47}}},          // near the top-left corner
+        {{100, 100, 50, 50}, {{100, 100, 50, 50}}},  // well inside
+        {{700, 560, 100, 40}, {{700, 560, 96, 36}}}, // against the bottom-right edges
+        {{10, 10, 0, 20}, {}},                       // no width
+        {{10, 10, 20, -1}, {}},                      // no height
     };
     for (const Case& c : cases)
     {

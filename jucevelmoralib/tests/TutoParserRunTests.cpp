@@ -41,7 +41,8 @@ struct ParserRig
 
     std::unique_ptr<TutoParserRun> Make(std::chrono::milliseconds limit = 5s)
     {
-        return std::make_unique<TutoParserRun>(paths, [this] { ++backups; }, limit);
+        return std::make_unique<TutoParserRun>(
+            paths, [this] { ++backups; }, limit);
     }
 
     testkit::TempDir dir;
@@ -105,7 +106,9 @@ TEST(TutoParserRun, EachStandInGivesTheDialogItsResultWhileMessagesFlow)
         Waiter waiter;
         TutoParserRun::Result refusal;
         const std::string id = "id with \"quotes\" and $HOME";
-        ASSERT_TRUE(run->Start(id, [&](const TutoParserRun::Result& r) { waiter.result = r; }, refusal)) << c.name;
+        ASSERT_TRUE(run->Start(
+            id, [&](const TutoParserRun::Result& r) { waiter.result = r; }, refusal))
+            << c.name;
         EXPECT_FALSE(waiter.result.has_value()) << c.name;
         EXPECT_TRUE(run->IsRunning()) << c.name;
         ASSERT_TRUE(waiter.Wait()) << c.name;
@@ -137,8 +140,7 @@ TEST(TutoParserRun, RefusesBeforeTheBackupWhatItCannotTrust)
         {"empty id", [](ParserRig&) {}, "", internal},
         {"no parser folder", [](ParserRig& r) { fs::remove_all(r.paths.parserFolder); }, "x", notFound},
         {"program writable by others", [](ParserRig& r) { ::chmod(r.paths.program.c_str(), 0777); }, "x", notFound},
-        {"folder writable by group",
-         [](ParserRig& r) { ::chmod(r.paths.parserFolder.c_str(), 0775); }, "x", notFound},
+        {"folder writable by group", [](ParserRig& r) { ::chmod(r.paths.parserFolder.c_str(), 0775); }, "x", notFound},
         {"program is a link",
          [](ParserRig& r) {
              fs::rename(r.paths.program, r.paths.parserFolder + "real");
@@ -156,7 +158,9 @@ TEST(TutoParserRun, RefusesBeforeTheBackupWhatItCannotTrust)
         std::unique_ptr<TutoParserRun> run = rig.Make();
         TutoParserRun::Result refusal;
         bool called = false;
-        EXPECT_FALSE(run->Start(c.id, [&](const TutoParserRun::Result&) { called = true; }, refusal)) << c.name;
+        EXPECT_FALSE(run->Start(
+            c.id, [&](const TutoParserRun::Result&) { called = true; }, refusal))
+            << c.name;
         EXPECT_EQ(refusal.message.rfind(c.message, 0), 0u) << c.name << ": " << refusal.message;
         EXPECT_EQ(rig.backups, 0) << c.name;
         EXPECT_FALSE(run->IsRunning()) << c.name;
@@ -181,7 +185,8 @@ TEST(TutoParserRun, DestroyingARunStopsTheParser)
     std::unique_ptr<TutoParserRun> run = rig.Make(30s);
     TutoParserRun::Result refusal;
     bool called = false;
-    ASSERT_TRUE(run->Start("x", [&](const TutoParserRun::Result&) { called = true; }, refusal));
+    ASSERT_TRUE(run->Start(
+        "x", [&](const TutoParserRun::Result&) { called = true; }, refusal));
     EXPECT_FALSE(run->Start("x", {}, refusal));
     const auto before = std::chrono::steady_clock::now();
     run.reset();

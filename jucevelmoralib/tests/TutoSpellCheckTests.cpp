@@ -66,8 +66,7 @@ TEST(TutoSpellCheck, WarningsCarryTheSuggestionsInTextOrder)
     const std::vector<MisspelledWord> words = FindMisspelledWords(fixed, "ok xy, a zz qq.");
     ASSERT_EQ(words.size(), 3u);
     EXPECT_EQ(words[0].word, "xy");
-    EXPECT_EQ(SpellWarningLines(words),
-              (std::vector<std::string> {"xy -> xxy other ", "zz -> ", "qq -> qqq other "}));
+    EXPECT_EQ(SpellWarningLines(words), (std::vector<std::string> {"xy -> xxy other ", "zz -> ", "qq -> qqq other "}));
 
     TutoSpellChecker checker(std::make_unique<FixedWords>());
     std::vector<std::string> warnings {"earlier"};
@@ -82,8 +81,7 @@ TEST(TutoSpellCheck, HunspellKnowsEnglishAndTheProductWords)
     TutoSpellChecker checker(MakeHunspellChecker(kDebianAffix, kDebianDictionary, kProductWords.string()));
     ASSERT_TRUE(checker.IsAvailable());
     std::vector<std::string> warnings;
-    checker.SpellCheck(juce::String::fromUTF8("Turn the Zorvek cutoff with the LFO, then teh arpeggiator."),
-                       warnings);
+    checker.SpellCheck(juce::String::fromUTF8("Turn the Zorvek cutoff with the LFO, then teh arpeggiator."), warnings);
     ASSERT_EQ(warnings.size(), 1u);
     EXPECT_EQ(warnings[0].rfind("teh -> ", 0), 0u) << warnings[0];
     EXPECT_NE(warnings[0].find(" the "), std::string::npos) << warnings[0];
@@ -95,9 +93,8 @@ TEST(TutoSpellCheck, ComesFromTheResourcesOrNotAtAll)
 {
     Velmora::Resources* lookup = Velmora::Resources::GetInstance();
     lookup->EnsureInitialized();
-    const Velmora::ScopeExit restore([lookup, previous = lookup->GetResourcesFolder()] {
-        lookup->SetResourcesFolder(previous);
-    });
+    const Velmora::ScopeExit restore(
+        [lookup, previous = lookup->GetResourcesFolder()] { lookup->SetResourcesFolder(previous); });
 
     testkit::TempDir empty;
     lookup->SetResourcesFolder(empty.Path().string());

@@ -29,8 +29,7 @@ class CatalogueFixture : public testing::Test
 protected:
     CatalogueFixture()
     {
-        context.mParamIdLookup = [](const std::string&, const std::string& name, bool& found) -> std::uint32_t
-        {
+        context.mParamIdLookup = [](const std::string&, const std::string& name, bool& found) -> std::uint32_t {
             found = name == "Cutoff" || name == "Resonance";
             return name == "Cutoff" ? kCutoff : name == "Resonance" ? kResonance : 0xFFFFFFFFu;
         };
@@ -41,7 +40,10 @@ protected:
     fs::path Folder() const { return mDir.Path() / "tutorials"; }
     fs::path PresetsRoot() const { return mDir.Path() / "preset"; }
 
-    void Write(const std::string& relative, const std::string& text) const { mDir.Write("tutorials/" + relative, text); }
+    void Write(const std::string& relative, const std::string& text) const
+    {
+        mDir.Write("tutorials/" + relative, text);
+    }
 
     TutoCatalogue Read()
     {
@@ -89,7 +91,8 @@ TEST_F(CatalogueFixture, EachFaultyFileIsRejectedWithItsLineWhileTheOthersLoad)
         {"set before a category",
          Wrap(R"(<set><multiple_params param="Cutoff" title="Set:1"/></set><category title="X"/>)" + screen),
          "Tutorials - The node 'Set' isn't followed by a node 'Screen'10_Case", false},
-        {"set left after the last screen", Wrap(screen + R"(<set><multiple_params param="Cutoff" title="Set:1"/></set>)"),
+        {"set left after the last screen",
+         Wrap(screen + R"(<set><multiple_params param="Cutoff" title="Set:1"/></set>)"),
          "Tutorials - The node 'Set' isn't followed by a node 'Screen'10_Case", false},
         {"condition written Next", Wrap(R"(<screen cond="Next" title="T"/>)"),
          "Tutorials - The specified condition is unknownNext 10_Case", false},
@@ -126,8 +129,8 @@ TEST_F(CatalogueFixture, EachFaultyFileIsRejectedWithItsLineWhileTheOthersLoad)
         mDir.Write("outside.preset", "x");
         testkit::LogCapture log("gui debug\n");
         const TutoCatalogue catalogue = Read();
-        const std::vector<std::string> expected =
-            c.accepted ? std::vector<std::string> {"00_Good", "10_Case"} : std::vector<std::string> {"00_Good"};
+        const std::vector<std::string> expected = c.accepted ? std::vector<std::string> {"00_Good", "10_Case"}
+                                                             : std::vector<std::string> {"00_Good"};
         EXPECT_EQ(Names(catalogue), expected);
         if (c.line.empty())
             EXPECT_FALSE(log.Contains("10_Case"));
@@ -276,8 +279,15 @@ TEST_F(CatalogueFixture, DescriptionErrorsEndTheRead)
 TEST(TutorialTitleTests, NumericPrefixesAreHidden)
 {
     const std::pair<const char*, const char*> cases[] = {
-        {"2_Bass", "Bass"}, {"10_Arp", "Arp"}, {"Intro_Part_Two", "Intro"}, {"7", "7"}, {" -3_Neg_X", "Neg"},
-        {"4x_Odd", "Odd"}, {"99999999999_Big", "99999999999"}, {"__", ""}, {"Ableton Live", "Ableton Live"},
+        {"2_Bass", "Bass"},
+        {"10_Arp", "Arp"},
+        {"Intro_Part_Two", "Intro"},
+        {"7", "7"},
+        {" -3_Neg_X", "Neg"},
+        {"4x_Odd", "Odd"},
+        {"99999999999_Big", "99999999999"},
+        {"__", ""},
+        {"Ableton Live", "Ableton Live"},
     };
     for (const auto& [name, title] : cases)
         EXPECT_EQ(TutoTitleFromName(name), title) << name;

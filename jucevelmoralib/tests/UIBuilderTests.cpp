@@ -194,8 +194,10 @@ TEST(UIBuilderTests, FailuresEndTheBuildWithTheirTextAndANewBuilderBuildsAgain)
     for (const Case& c : cases)
     {
         Resources resources;
-        resources.Write("a.xml", R"(<f><predefined-styles><predef-xml-file filename="b.xml"/></predefined-styles></f>)");
-        resources.Write("b.xml", R"(<f><predefined-styles><predef-xml-file filename="a.xml"/></predefined-styles></f>)");
+        resources.Write("a.xml",
+                        R"(<f><predefined-styles><predef-xml-file filename="b.xml"/></predefined-styles></f>)");
+        resources.Write("b.xml",
+                        R"(<f><predefined-styles><predef-xml-file filename="a.xml"/></predefined-styles></f>)");
         resources.Write("self.xml", R"(<f><constants><xmlfile filename="self.xml"/></constants></f>)");
         FakePresetManager presets;
         TestBuilder builder(&presets);
@@ -299,7 +301,8 @@ TEST(UIBuilderTests, PredefinedStyleFaultsCarryTheirMessages)
     };
     const Case cases[] = {
         {R"(<predefined-style title="A:"/>)", "Style     not found in predefined styles so A can't inherits from"},
-        {R"(<predefined-style title="A:B:C"/>)", "Style    B:C not found in predefined styles so A can't inherits from"},
+        {R"(<predefined-style title="A:B:C"/>)",
+         "Style    B:C not found in predefined styles so A can't inherits from"},
         {R"(<predefined-style title="A"/><predefined-style title="A"/>)",
          "Style    A already found    in predefined styles"},
         {R"(<predefined-style/>)", "Attribute (title) required not defined"},
@@ -307,8 +310,7 @@ TEST(UIBuilderTests, PredefinedStyleFaultsCarryTheirMessages)
         {R"(<if constant="2"><predefined-style title="A"/></if>)", "<if>: constant must evaluate to 0 or 1."},
         {R"(<if constant="-1" positive_or_negative="1"/>)", "<if>: constant must evaluate to 0 or 1."},
         {R"(<if/>)", "if: Attribute (constant) required not defined"},
-        {R"(<array><replace src="Q" from="1" to="1"/></array>)",
-         "Node (predefined-styles) required not defined "},
+        {R"(<array><replace src="Q" from="1" to="1"/></array>)", "Node (predefined-styles) required not defined "},
     };
     for (const Case& c : cases)
     {
@@ -330,10 +332,9 @@ TEST(UIBuilderTests, StyleLoopsConditionsAndArraysDeclareWithTheirValues)
         bool BuildComponentsNode(const Node*, SmartComponent*, int) override
         {
             for (const auto& entry : GetContext().mPredefinedStyles)
-                mNames.push_back(entry.first + "=" +
-                                 std::string(entry.second->first_attribute("w")
-                                                 ? entry.second->first_attribute("w")->value()
-                                                 : ""));
+                mNames.push_back(
+                    entry.first + "=" +
+                    std::string(entry.second->first_attribute("w") ? entry.second->first_attribute("w")->value() : ""));
             return true;
         }
         std::vector<std::string> mNames;
@@ -399,7 +400,8 @@ TEST(UIBuilderTests, TemplateFilesAndMissingIncludesAreReported)
          "[XML] Error on parse file none.xml : template-xml-file: File none.xml not found"},
         {R"(<template-xml-file filename="notemplates.xml"/>)",
          "[XML] Error on parse file notemplates.xml : template-xml-file: No node templates found"},
-        {R"(<template-xml-file/>)", "[XML] Error on parse file main_gui.xml : Attribute (filename) required not defined"},
+        {R"(<template-xml-file/>)",
+         "[XML] Error on parse file main_gui.xml : Attribute (filename) required not defined"},
     };
     for (const Case& c : cases)
     {
@@ -409,8 +411,9 @@ TEST(UIBuilderTests, TemplateFilesAndMissingIncludesAreReported)
         resources.Write("notemplates.xml", "<f/>");
         FakePresetManager presets;
         TestBuilder builder(&presets);
-        const bool built = resources.Build(builder, std::string("<gui><sharedcomponents>") + c.shared +
-                                                        "</sharedcomponents><components><template:T/></components></gui>");
+        const bool built = resources.Build(builder,
+                                           std::string("<gui><sharedcomponents>") + c.shared +
+                                               "</sharedcomponents><components><template:T/></components></gui>");
         EXPECT_EQ(built, *c.error == '\0') << c.shared;
         EXPECT_EQ(ErrorText(builder), c.error) << c.shared;
     }
@@ -467,12 +470,12 @@ TEST(UIBuilderTests, ActionsBelongToTheBuilderAndARefusedTitleLeaksNothing)
             Resources resources;
             FakePresetManager presets;
             ActionBuilder builder(&presets);
-            const bool built =
-                resources.Build(builder, std::string("<gui><components/><actions>") + c.actions + "</actions></gui>");
+            const bool built = resources.Build(builder, std::string("<gui><components/><actions>") + c.actions +
+                                                            "</actions></gui>");
             EXPECT_EQ(built, *c.error == '\0') << c.actions;
-            EXPECT_EQ(ErrorText(builder), *c.error == '\0' ? std::string()
-                                                            : std::string("[XML] Error on parse file main_gui.xml : ") +
-                                                                  c.error);
+            EXPECT_EQ(ErrorText(builder), *c.error == '\0'
+                                              ? std::string()
+                                              : std::string("[XML] Error on parse file main_gui.xml : ") + c.error);
             EXPECT_EQ(CountedAction::sAlive, static_cast<int>(builder.GetContext().mActions.size())) << c.actions;
         }
         EXPECT_EQ(CountedAction::sAlive, 0) << c.actions;
@@ -496,8 +499,7 @@ TEST(UIBuilderTests, WidgetsAreFoundByTheNameAnAttributeGives)
 
 TEST(UIBuilderTests, TheLayoutListHoldsTheLayoutsOfTheLastActionsSection)
 {
-    const auto names = [](const TestBuilder& builder)
-    {
+    const auto names = [](const TestBuilder& builder) {
         std::vector<std::string> result;
         for (const JuceVelmoraLib::Layout* layout : builder.GetLayouts())
             result.push_back(layout->GetListenerName());

@@ -44,8 +44,7 @@ struct WriteBackRig
         setenv("ZORVEK_PROGRAMDATA", mProgramData.Path().c_str(), 1);
         Velmora::Resources::GetInstance()->SetResourcesFolder(mResources.Path().string());
         mResources.Write("plug_gui.xml", kDescription);
-        mResources.Write("gui_xml/more.xml",
-                         R"(<gui><components><box title="deep" y="2"/></components></gui>)");
+        mResources.Write("gui_xml/more.xml", R"(<gui><components><box title="deep" y="2"/></components></gui>)");
     }
     ~WriteBackRig()
     {
@@ -75,16 +74,17 @@ TEST(WidgetEditorWriteBack, WritesOnlyInTheDeveloperModeIntoRegularFilesInside)
     rig.DebugMode();
     rig.mOutside.Write("plug_gui.xml", kDescription);
     std::filesystem::create_symlink(rig.mOutside.Path() / "plug_gui.xml", rig.mResources.Path() / "linked.xml");
-    const std::string outside = std::filesystem::relative(rig.mOutside.Path() / "plug_gui.xml",
-                                                          rig.mResources.Path()).string();
+    const std::string outside =
+        std::filesystem::relative(rig.mOutside.Path() / "plug_gui.xml", rig.mResources.Path()).string();
     struct Refusal
     {
         std::string file;
         std::string text;
     };
-    for (const Refusal& refusal : {Refusal {outside, edited}, Refusal {(rig.mOutside.Path() / "plug_gui.xml").string(), edited},
-                                   Refusal {"linked.xml", edited}, Refusal {"gui_xml", edited},
-                                   Refusal {"plug_gui.xml", "<box title=\"knob\""}, Refusal {"", edited}})
+    for (const Refusal& refusal :
+         {Refusal {outside, edited}, Refusal {(rig.mOutside.Path() / "plug_gui.xml").string(), edited},
+          Refusal {"linked.xml", edited}, Refusal {"gui_xml", edited}, Refusal {"plug_gui.xml", "<box title=\"knob\""},
+          Refusal {"", edited}})
     {
         EXPECT_FALSE(WriteElementBack(refusal.file, refusal.text)) << refusal.file << " " << refusal.text;
         EXPECT_EQ(rig.Text("plug_gui.xml"), kDescription);
@@ -123,8 +123,8 @@ TEST(WidgetEditorWriteBack, TitlesAreFoundThroughIncludesAndStyleChainsEnd)
     EXPECT_EQ(XMLUtils::FindGuiNode(folder, "plug_gui.xml", "none", "components", documents, context).mNode, nullptr);
 
     // A file that includes itself ends at the include limit.
-    rig.mResources.Write("loop_gui.xml",
-                         R"(<gui><components><xmlfile_component title="l" filename="loop_gui.xml"/></components></gui>)");
-    EXPECT_THROW(XMLUtils::FindGuiNode(folder, "loop_gui.xml", "x", "components", documents, context),
-                 std::exception);
+    rig.mResources.Write(
+        "loop_gui.xml",
+        R"(<gui><components><xmlfile_component title="l" filename="loop_gui.xml"/></components></gui>)");
+    EXPECT_THROW(XMLUtils::FindGuiNode(folder, "loop_gui.xml", "x", "components", documents, context), std::exception);
 }

@@ -65,12 +65,13 @@ TEST(XMLUtilsLookupTests, PrefixedAttributes)
     // A value above the maximum is named without the prefix.
     const Snippet big(R"(<knob bg-w="150" hover-text-fitted-max-lines="3000000000"/>)");
     EXPECT_EQ(MessageOf([&] {
-                  XMLUtils::GetPrefixedOptionalValueWithMax<float>("w", "bg-", big.Element(), nullptr, kConstants, 100.0f);
+                  XMLUtils::GetPrefixedOptionalValueWithMax<float>("w", "bg-", big.Element(), nullptr, kConstants,
+                                                                   100.0f);
               }),
               "attribute w too big: 150.000000 (max 100.000000)");
     EXPECT_EQ(MessageOf([&] {
-                  XMLUtils::GetPrefixedOptionalValueWithMax<int>("text-fitted-max-lines", "hover-", big.Element(), nullptr,
-                                                                 kConstants, 2147483647);
+                  XMLUtils::GetPrefixedOptionalValueWithMax<int>("text-fitted-max-lines", "hover-", big.Element(),
+                                                                 nullptr, kConstants, 2147483647);
               }),
               "attribute text-fitted-max-lines too big: 3000000000.000000 (max 2147483647)");
 }

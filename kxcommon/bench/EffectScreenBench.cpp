@@ -54,8 +54,9 @@ struct BenchRig
             parameter.items = {"a", "b", "c", "d", "e", "f", "g", "h"};
             children += "<multiple_params title=\"" + role + "\" param=\"" + role + "\"/>";
         }
-        return mFolder.Build(mBuilder, "<gui><components><" + tag + " title=\"s\" x=\"0\" y=\"0\" w=\"600\" h=\"200\">" +
-                                           children + "</" + tag + "></components></gui>");
+        return mFolder.Build(mBuilder, "<gui><components><" + tag +
+                                           " title=\"s\" x=\"0\" y=\"0\" w=\"600\" h=\"200\">" + children + "</" + tag +
+                                           "></components></gui>");
     }
 
     testkit::gui::FakeParameterControllerGenerator mParameters;

@@ -88,8 +88,8 @@ DeclarativeUI::SmartComponent* CreateComponent(const Node* node, const std::stri
         auto screen = std::make_unique<FlangerScreen>(name, parameters);
         DeclarativeUI::ApplyParametersAttributes(*screen, *screen, context.mParamTooltipManager, parameters);
         const Node* style = context.GetPredefinedStyleNode(node);
-        screen->SetLineThickness(XMLUtils::GetOptionalAttributeWithMax<float>(
-            "line-thickness", node, style, 3.0f, context.mDoubleConstants, FLT_MAX));
+        screen->SetLineThickness(XMLUtils::GetOptionalAttributeWithMax<float>("line-thickness", node, style, 3.0f,
+                                                                              context.mDoubleConstants, FLT_MAX));
         screen->ReadAttributes(node, context);
         return screen.release();
     }

@@ -4,7 +4,7 @@
 
 namespace
 {
-std::atomic<AAX_IHostServices*> gHostServices{nullptr};
+std::atomic<AAX_IHostServices*> gHostServices {nullptr};
 }
 
 namespace aax

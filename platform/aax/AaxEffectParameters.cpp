@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
-std::atomic<int32_t> AAX_CEffectParameters::sLiveInstances{0};
+std::atomic<int32_t> AAX_CEffectParameters::sLiveInstances {0};
 
 void AAX_CPacketDispatcher::RegisterPacket(const std::string& parameterID, AAX_CFieldIndex port)
 {

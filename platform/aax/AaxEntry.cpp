@@ -11,7 +11,7 @@
 namespace
 {
 std::mutex gFactoryMutex;
-std::array<void*, 2> gFactories{};
+std::array<void*, 2> gFactories {};
 
 // Passes the host's descriptor through and keeps the factories it is given.
 class RecordingEffectDescriptor final : public AAX_IEffectDescriptor
@@ -23,10 +23,7 @@ public:
     AAX_IComponentDescriptor* NewComponentDescriptor() override { return mInner->NewComponentDescriptor(); }
     AAX_Result AddName(const char* name) override { return mInner->AddName(name); }
     AAX_Result AddCategory(uint32_t category) override { return mInner->AddCategory(category); }
-    AAX_Result AddComponent(AAX_IComponentDescriptor* component) override
-    {
-        return mInner->AddComponent(component);
-    }
+    AAX_Result AddComponent(AAX_IComponentDescriptor* component) override { return mInner->AddComponent(component); }
     AAX_Result AddProcPtr(void* proc, AAX_CProcPtrID procID) override
     {
         if (procID >= 0 && procID < static_cast<AAX_CProcPtrID>(gFactories.size()))

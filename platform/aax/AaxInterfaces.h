@@ -31,8 +31,7 @@ public:
     // The map belongs to the descriptor.
     virtual AAX_IPropertyMap* NewPropertyMap() = 0;
     virtual AAX_Result AddProcessProc_Native(AAX_CProcessProc proc, AAX_IPropertyMap* properties,
-                                             void* instanceInitProc, void* backgroundProc,
-                                             AAX_CTypeID* outProcID) = 0;
+                                             void* instanceInitProc, void* backgroundProc, AAX_CTypeID* outProcID) = 0;
 };
 
 class AAX_CEffectParameters;

@@ -60,8 +60,8 @@ std::string AAX_CNumberDisplayDelegate::ValueToString(double real) const
 }
 
 AAX_CParameter::AAX_CParameter(std::string id, std::string name, double normalizedDefault,
-                               std::unique_ptr<AAX_ITaperDelegate> taper,
-                               std::unique_ptr<AAX_IDisplayDelegate> display, bool automatable)
+                               std::unique_ptr<AAX_ITaperDelegate> taper, std::unique_ptr<AAX_IDisplayDelegate> display,
+                               bool automatable)
     : mId(std::move(id)), mName(std::move(name)), mDefault(0.0), mValue(0.0), mTaper(std::move(taper)),
       mDisplay(std::move(display)), mAutomatable(automatable)
 {

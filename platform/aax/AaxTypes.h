@@ -19,8 +19,8 @@ constexpr AAX_Result AAX_ERROR_INCORRECT_CHUNK_SIZE = -20008;
 // Four-character codes are packed big-endian: 'T303' is 0x54333033.
 constexpr AAX_CTypeID AAX_FourCC(const char (&code)[5])
 {
-    return (uint32_t(uint8_t(code[0])) << 24) | (uint32_t(uint8_t(code[1])) << 16) |
-           (uint32_t(uint8_t(code[2])) << 8) | uint32_t(uint8_t(code[3]));
+    return (uint32_t(uint8_t(code[0])) << 24) | (uint32_t(uint8_t(code[1])) << 16) | (uint32_t(uint8_t(code[2])) << 8) |
+           uint32_t(uint8_t(code[3]));
 }
 static_assert(AAX_FourCC("T303") == 0x54333033u);
 static_assert(AAX_FourCC("elck") == 0x656c636bu);

@@ -67,7 +67,9 @@ bool IsXConnection(int fd)
 
 // Registered with the host for every toolkit descriptor and as its timer. Owned here, never by the host:
 // reference counts are answered but do not delete.
-class Attachment final : public Linux::IEventHandler, public Linux::ITimerHandler, public juce::LinuxEventLoopInternal::Listener
+class Attachment final : public Linux::IEventHandler,
+                         public Linux::ITimerHandler,
+                         public juce::LinuxEventLoopInternal::Listener
 {
 public:
     explicit Attachment(Linux::IRunLoop* loop) : mLoop(loop)
@@ -112,8 +114,7 @@ public:
 
     tresult PLUGIN_API queryInterface(const TUID iid, void** object) override
     {
-        if (FUnknownPrivate::iidEqual(iid, Linux::IEventHandler::iid) ||
-            FUnknownPrivate::iidEqual(iid, FUnknown::iid))
+        if (FUnknownPrivate::iidEqual(iid, Linux::IEventHandler::iid) || FUnknownPrivate::iidEqual(iid, FUnknown::iid))
         {
             *object = static_cast<Linux::IEventHandler*>(this);
             return kResultOk;

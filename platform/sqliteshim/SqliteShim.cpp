@@ -67,8 +67,9 @@ void SetError(const Api& api, char** errorText, const char* text)
 }
 } // namespace
 
-extern "C" __attribute__((visibility("default"))) int sqlite3_exec_blob(
-    sqlite3* db, const char* sql, int (*callback)(void*, int, char**, char**, int*), void* user, char** errorText)
+extern "C" __attribute__((visibility("default"))) int
+sqlite3_exec_blob(sqlite3* db, const char* sql, int (*callback)(void*, int, char**, char**, int*), void* user,
+                  char** errorText)
 {
     const Api& api = Sqlite();
     if (errorText)

@@ -19,9 +19,9 @@ struct Transform
         int specSize = 0;
         int specBufferSize = 0;
         int bufferSize = 0;
-        EXPECT_EQ(ippsFFTGetSize_R_32f(order, IPP_FFT_DIV_INV_BY_N, ippAlgHintFast, &specSize, &specBufferSize,
-                                       &bufferSize),
-                  ippStsNoErr);
+        EXPECT_EQ(
+            ippsFFTGetSize_R_32f(order, IPP_FFT_DIV_INV_BY_N, ippAlgHintFast, &specSize, &specBufferSize, &bufferSize),
+            ippStsNoErr);
         specMemory = ippsMalloc_8u(specSize);
         Ipp8u* init = ippsMalloc_8u(specBufferSize);
         work = ippsMalloc_8u(bufferSize);
@@ -125,15 +125,13 @@ TEST(IppFftTest, TransformsAreMadeFromSeveralThreads)
 {
     std::vector<std::thread> threads;
     for (int t = 0; t < 4; ++t)
-        threads.emplace_back(
-            [t]
+        threads.emplace_back([t] {
+            for (int i = 0; i < 20; ++i)
             {
-                for (int i = 0; i < 20; ++i)
-                {
-                    Transform transform(6 + (t + i) % 5);
-                    EXPECT_NE(transform.spec, nullptr);
-                }
-            });
+                Transform transform(6 + (t + i) % 5);
+                EXPECT_NE(transform.spec, nullptr);
+            }
+        });
     for (auto& thread : threads)
         thread.join();
 }

@@ -86,9 +86,9 @@ TEST(KnownFoldersTests, PlugInAndLibraryFolderLists)
 {
     const ScopedEnv home("HOME", "/home/tester");
     EXPECT_EQ(platform::ProgramFilesFolders(),
-              (std::vector<std::string>{"/home/tester/.vst3", "/usr/local/lib/vst3", "/usr/lib/vst3"}));
+              (std::vector<std::string> {"/home/tester/.vst3", "/usr/local/lib/vst3", "/usr/lib/vst3"}));
     EXPECT_EQ(platform::CommonFilesFolders(),
-              (std::vector<std::string>{"/home/tester/.local/lib", "/usr/local/lib", "/usr/lib"}));
+              (std::vector<std::string> {"/home/tester/.local/lib", "/usr/local/lib", "/usr/lib"}));
 }
 
 // Root may write anywhere by mode: a folder counts as read-only only through its immutable flag.

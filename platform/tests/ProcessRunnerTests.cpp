@@ -45,8 +45,8 @@ bool ProcessRunning(pid_t pid)
 TEST(ProcessRunner, GivesExitStatusAndMergedOutput)
 {
     testkit::TempDir dir;
-    const platform::ProcessResult ok =
-        platform::RunProcess(Request(Script(dir, "ok.sh", "echo out; echo err >&2; exit 0\n")));
+    const platform::ProcessResult ok = platform::RunProcess(
+        Request(Script(dir, "ok.sh", "echo out; echo err >&2; exit 0\n")));
     EXPECT_EQ(ok.outcome, Outcome::Exited);
     EXPECT_EQ(ok.exitCode, 0);
     EXPECT_EQ(ok.output, "out\nerr\n");
@@ -64,8 +64,8 @@ TEST(ProcessRunner, PassesArgumentsUnchangedWithoutAShell)
 {
     testkit::TempDir dir;
     const std::string program = Script(dir, "args.sh", "for a in \"$@\"; do printf '[%s]' \"$a\"; done\n");
-    const platform::ProcessResult result =
-        platform::RunProcess(Request(program, {"-id", "a b \"c\" $HOME;rm -rf x", "", "*"}));
+    const platform::ProcessResult result = platform::RunProcess(
+        Request(program, {"-id", "a b \"c\" $HOME;rm -rf x", "", "*"}));
     EXPECT_EQ(result.output, "[-id][a b \"c\" $HOME;rm -rf x][][*]");
 }
 
@@ -77,8 +77,8 @@ TEST(ProcessRunner, GivesOnlyTheRequestedEnvironmentAndNoInheritedDescriptor)
     const int stray = ::fcntl(opened, F_DUPFD, 50); // no close-on-exec
     ::close(opened);
     ASSERT_GE(stray, 50);
-    const std::string program =
-        Script(dir, "env.sh", "env | sort; ls /proc/self/fd | sort -n | tr '\\n' ' '; read line; echo \"stdin:$line\"\n");
+    const std::string program = Script(
+        dir, "env.sh", "env | sort; ls /proc/self/fd | sort -n | tr '\\n' ' '; read line; echo \"stdin:$line\"\n");
     const platform::ProcessResult result = platform::RunProcess(Request(program));
     ::close(stray);
     ::unsetenv("ZORVEK_RUNNER_SECRET");
@@ -97,8 +97,8 @@ TEST(ProcessRunner, GivesOnlyTheRequestedEnvironmentAndNoInheritedDescriptor)
 TEST(ProcessRunner, KeepsOutputUpToItsLimit)
 {
     testkit::TempDir dir;
-    platform::ProcessRequest request =
-        Request(Script(dir, "loud.sh", "i=0; while [ $i -lt 2000 ]; do echo 0123456789abcdef; i=$((i+1)); done\n"));
+    platform::ProcessRequest request = Request(
+        Script(dir, "loud.sh", "i=0; while [ $i -lt 2000 ]; do echo 0123456789abcdef; i=$((i+1)); done\n"));
     request.outputLimit = 1000;
     const platform::ProcessResult result = platform::RunProcess(request);
     EXPECT_EQ(result.outcome, Outcome::Exited);
@@ -157,8 +157,8 @@ TEST(ProcessRunner, ReportsWhatCouldNotStart)
 {
     testkit::TempDir dir;
     const fs::path notExecutable = dir.Write("plain.txt", "text");
-    for (const std::string& program : {std::string("relative/prog"), (dir.Path() / "missing").string(),
-                                       notExecutable.string(), std::string()})
+    for (const std::string& program :
+         {std::string("relative/prog"), (dir.Path() / "missing").string(), notExecutable.string(), std::string()})
     {
         const platform::ProcessResult result = platform::RunProcess(Request(program));
         EXPECT_EQ(result.outcome, Outcome::NotStarted) << program;

@@ -31,8 +31,8 @@ public:
             mRecords[mCount++] = record;
             return true;
         }
-        CLOG("audio_engine", LogLevel::Error, "OutputPacketManager buffer full : ", "processorsdk/tools/OutputPacketManager",
-             45);
+        CLOG("audio_engine", LogLevel::Error,
+             "OutputPacketManager buffer full : ", "processorsdk/tools/OutputPacketManager", 45);
         return false;
     }
 
@@ -66,7 +66,7 @@ private:
         else if constexpr (std::is_same_v<Record, Processor::DataParameterChange>)
             return Processor::kEmptyDataParameterChange;
         else
-            return Record{};
+            return Record {};
     }
 
     uint64_t mCount = 0;

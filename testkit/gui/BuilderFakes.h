@@ -77,8 +77,9 @@ public:
     }
 
     // Controllers for the parameters of mParams only.
-    std::unique_ptr<JuceVelmoraLib::IParameterController> CreateParamController(
-        std::int32_t id, SmartComponent* component, JuceVelmoraLib::DeclarativeUI::IViewControlled* view) override
+    std::unique_ptr<JuceVelmoraLib::IParameterController>
+    CreateParamController(std::int32_t id, SmartComponent* component,
+                          JuceVelmoraLib::DeclarativeUI::IViewControlled* view) override
     {
         if (mParams.mParameters.count(id) == 0)
             return nullptr;

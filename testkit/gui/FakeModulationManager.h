@@ -49,7 +49,8 @@ public:
             const std::int32_t activation = i < source.activationIds.size() ? source.activationIds[i] : -1;
             if (d.dest->GetActivationParamIndex() != -1 && activation != -1)
                 Rebind(d, d.dest->GetActivationParamIndex(), activation);
-            const float value = amount != -1 ? d.view->GetParamController(amount).GetValue() : d.dest->GetNeutralAmount();
+            const float value = amount != -1 ? d.view->GetParamController(amount).GetValue()
+                                             : d.dest->GetNeutralAmount();
             d.dest->SetModulationActive(alwaysOn || value != d.dest->GetNeutralAmount());
         }
     }

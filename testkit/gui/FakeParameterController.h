@@ -177,9 +177,9 @@ public:
     // (id, created) for each creation and rebind, in order; a rebind to -1 is a detach.
     std::vector<std::pair<std::int32_t, bool>> mBindings;
 
-    std::unique_ptr<JuceVelmoraLib::IParameterController> CreateParamController(
-        std::int32_t paramId, JuceVelmoraLib::DeclarativeUI::SmartComponent*,
-        JuceVelmoraLib::DeclarativeUI::IViewControlled*) override
+    std::unique_ptr<JuceVelmoraLib::IParameterController>
+    CreateParamController(std::int32_t paramId, JuceVelmoraLib::DeclarativeUI::SmartComponent*,
+                          JuceVelmoraLib::DeclarativeUI::IViewControlled*) override
     {
         mBindings.emplace_back(paramId, true);
         return std::make_unique<FakeParameterController>(paramId, &mParameters[paramId], &mJournal);
@@ -226,9 +226,9 @@ private:
 class NotifyingParameterControllerGenerator : public FakeParameterControllerGenerator
 {
 public:
-    std::unique_ptr<JuceVelmoraLib::IParameterController> CreateParamController(
-        std::int32_t paramId, JuceVelmoraLib::DeclarativeUI::SmartComponent*,
-        JuceVelmoraLib::DeclarativeUI::IViewControlled* view) override
+    std::unique_ptr<JuceVelmoraLib::IParameterController>
+    CreateParamController(std::int32_t paramId, JuceVelmoraLib::DeclarativeUI::SmartComponent*,
+                          JuceVelmoraLib::DeclarativeUI::IViewControlled* view) override
     {
         mBindings.emplace_back(paramId, true);
         return std::make_unique<NotifyingParameterController>(paramId, &mParameters[paramId], &mJournal, view);

@@ -103,8 +103,7 @@ std::optional<juce::Image> GLRenderProbe::Render(std::function<void()> draw, int
     }
     // Repaints are asked for until the context exists and has drawn the frame.
     const bool rendered = PumpUntil(
-        [this]
-        {
+        [this] {
             {
                 std::lock_guard<std::mutex> lock(mWindow->mutex);
                 if (mWindow->done)
@@ -131,7 +130,10 @@ std::optional<juce::Image> GLRenderProbe::Render(std::function<void()> draw, int
     return image;
 }
 
-double GLRenderProbe::GetVersion() const { return mWindow->version.load(); }
+double GLRenderProbe::GetVersion() const
+{
+    return mWindow->version.load();
+}
 
 juce::Image GLRenderProbe::RenderOrFail(std::function<void()> draw)
 {

@@ -55,9 +55,9 @@ inline ::testing::AssertionResult MatchesGolden(const juce::Image& painted, cons
     if (!expected.isValid())
         return ::testing::AssertionFailure() << "no golden " << golden << ": build the regenerate_goldens target";
     if (expected.getBounds() != image.getBounds())
-        return ::testing::AssertionFailure() << golden.filename() << ": size " << image.getWidth() << "x"
-                                             << image.getHeight() << ", golden " << expected.getWidth() << "x"
-                                             << expected.getHeight();
+        return ::testing::AssertionFailure()
+               << golden.filename() << ": size " << image.getWidth() << "x" << image.getHeight() << ", golden "
+               << expected.getWidth() << "x" << expected.getHeight();
     const juce::Image::BitmapData a(image, juce::Image::BitmapData::readOnly);
     const juce::Image::BitmapData b(expected, juce::Image::BitmapData::readOnly);
     long bad = 0;

@@ -4,8 +4,8 @@
 
 namespace testkit::gui
 {
-std::vector<std::uint32_t> WriteImageStrip(const std::filesystem::path& file, std::int32_t width,
-                                           std::int32_t height, const std::vector<juce::MemoryBlock>& frames)
+std::vector<std::uint32_t> WriteImageStrip(const std::filesystem::path& file, std::int32_t width, std::int32_t height,
+                                           const std::vector<juce::MemoryBlock>& frames)
 {
     std::vector<std::uint32_t> offsets;
     const juce::MemoryBlock bytes = JuceVelmoraLib::Filmstrip::MakeImageStrip(width, height, frames, &offsets);

@@ -15,8 +15,8 @@ namespace testkit::gui
 // The strip file with the given frame size in its header (whatever the frames' own sizes) and the encoded
 // frames (whole PNG, JPEG or GIF files) laid out in order behind the table; the reserved word is 0. Returns
 // the offset of each frame; an empty list when the file cannot be written.
-std::vector<std::uint32_t> WriteImageStrip(const std::filesystem::path& file, std::int32_t width,
-                                           std::int32_t height, const std::vector<juce::MemoryBlock>& frames);
+std::vector<std::uint32_t> WriteImageStrip(const std::filesystem::path& file, std::int32_t width, std::int32_t height,
+                                           const std::vector<juce::MemoryBlock>& frames);
 
 using JuceVelmoraLib::Filmstrip::EncodeImage;
 

@@ -33,7 +33,8 @@ juce::MouseEvent MakeMouseEvent(juce::Component& component, juce::Point<float> p
                             juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
                             juce::MouseInputSource::defaultRotation, juce::MouseInputSource::defaultTiltX,
                             juce::MouseInputSource::defaultTiltY, &component, &component, now,
-                            options.downAt.value_or(position), options.downTime.value_or(now), options.clicks, options.dragged);
+                            options.downAt.value_or(position), options.downTime.value_or(now), options.clicks,
+                            options.dragged);
 }
 
 void MouseMove(juce::Component& component, juce::Point<float> position, juce::ModifierKeys modifiers)

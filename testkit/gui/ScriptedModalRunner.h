@@ -100,8 +100,8 @@ public:
             const juce::PopupMenu::Item& item = it.getItem();
             if (item.isSeparator || item.isSectionHeader)
                 continue;
-            items.push_back({item.itemID, item.text.toStdString(), item.isEnabled, item.isTicked,
-                             item.image != nullptr, depth});
+            items.push_back(
+                {item.itemID, item.text.toStdString(), item.isEnabled, item.isTicked, item.image != nullptr, depth});
             if (item.subMenu != nullptr)
                 for (MenuItem& sub : ItemsOf(*item.subMenu, depth + 1))
                     items.push_back(std::move(sub));

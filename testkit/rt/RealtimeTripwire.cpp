@@ -221,92 +221,143 @@ void WarmUp()
 }
 } // namespace testkit::rt
 
-void* operator new(size_t size) { return Allocate(size, __builtin_return_address(0)); }
-void* operator new[](size_t size) { return Allocate(size, __builtin_return_address(0)); }
+void* operator new(size_t size)
+{
+    return Allocate(size, __builtin_return_address(0));
+}
+void* operator new[](size_t size)
+{
+    return Allocate(size, __builtin_return_address(0));
+}
 void* operator new(size_t size, const std::nothrow_t&) noexcept
 {
-    try { return Allocate(size, __builtin_return_address(0)); } catch (...) { return nullptr; }
+    try
+    {
+        return Allocate(size, __builtin_return_address(0));
+    }
+    catch (...)
+    {
+        return nullptr;
+    }
 }
 void* operator new[](size_t size, const std::nothrow_t&) noexcept
 {
-    try { return Allocate(size, __builtin_return_address(0)); } catch (...) { return nullptr; }
+    try
+    {
+        return Allocate(size, __builtin_return_address(0));
+    }
+    catch (...)
+    {
+        return nullptr;
+    }
 }
-void* operator new(size_t size, std::align_val_t a) { return AllocateAligned(size, a, __builtin_return_address(0)); }
-void* operator new[](size_t size, std::align_val_t a) { return AllocateAligned(size, a, __builtin_return_address(0)); }
-void operator delete(void* p) noexcept { Release(p, __builtin_return_address(0)); }
-void operator delete[](void* p) noexcept { Release(p, __builtin_return_address(0)); }
-void operator delete(void* p, size_t) noexcept { Release(p, __builtin_return_address(0)); }
-void operator delete[](void* p, size_t) noexcept { Release(p, __builtin_return_address(0)); }
-void operator delete(void* p, std::align_val_t) noexcept { Release(p, __builtin_return_address(0)); }
-void operator delete[](void* p, std::align_val_t) noexcept { Release(p, __builtin_return_address(0)); }
-void operator delete(void* p, size_t, std::align_val_t) noexcept { Release(p, __builtin_return_address(0)); }
-void operator delete[](void* p, size_t, std::align_val_t) noexcept { Release(p, __builtin_return_address(0)); }
+void* operator new(size_t size, std::align_val_t a)
+{
+    return AllocateAligned(size, a, __builtin_return_address(0));
+}
+void* operator new[](size_t size, std::align_val_t a)
+{
+    return AllocateAligned(size, a, __builtin_return_address(0));
+}
+void operator delete(void* p) noexcept
+{
+    Release(p, __builtin_return_address(0));
+}
+void operator delete[](void* p) noexcept
+{
+    Release(p, __builtin_return_address(0));
+}
+void operator delete(void* p, size_t) noexcept
+{
+    Release(p, __builtin_return_address(0));
+}
+void operator delete[](void* p, size_t) noexcept
+{
+    Release(p, __builtin_return_address(0));
+}
+void operator delete(void* p, std::align_val_t) noexcept
+{
+    Release(p, __builtin_return_address(0));
+}
+void operator delete[](void* p, std::align_val_t) noexcept
+{
+    Release(p, __builtin_return_address(0));
+}
+void operator delete(void* p, size_t, std::align_val_t) noexcept
+{
+    Release(p, __builtin_return_address(0));
+}
+void operator delete[](void* p, size_t, std::align_val_t) noexcept
+{
+    Release(p, __builtin_return_address(0));
+}
 
 // The blocking calls, exported from the program so loaded modules bind to them.
 extern "C"
 {
-int pthread_mutex_lock(pthread_mutex_t* m)
-{
-    static std::atomic<void*> cache {nullptr};
-    const auto next = Next<int (*)(pthread_mutex_t*)>(cache, "pthread_mutex_lock");
-    CountBlocking("pthread_mutex_lock", __builtin_return_address(0));
-    return next(m);
+    int pthread_mutex_lock(pthread_mutex_t* m)
+    {
+        static std::atomic<void*> cache {nullptr};
+        const auto next = Next<int (*)(pthread_mutex_t*)>(cache, "pthread_mutex_lock");
+        CountBlocking("pthread_mutex_lock", __builtin_return_address(0));
+        return next(m);
+    }
+    int pthread_rwlock_rdlock(pthread_rwlock_t* l)
+    {
+        static std::atomic<void*> cache {nullptr};
+        const auto next = Next<int (*)(pthread_rwlock_t*)>(cache, "pthread_rwlock_rdlock");
+        CountBlocking("pthread_rwlock_rdlock", __builtin_return_address(0));
+        return next(l);
+    }
+    int pthread_rwlock_wrlock(pthread_rwlock_t* l)
+    {
+        static std::atomic<void*> cache {nullptr};
+        const auto next = Next<int (*)(pthread_rwlock_t*)>(cache, "pthread_rwlock_wrlock");
+        CountBlocking("pthread_rwlock_wrlock", __builtin_return_address(0));
+        return next(l);
+    }
+    int pthread_cond_wait(pthread_cond_t* c, pthread_mutex_t* m)
+    {
+        static std::atomic<void*> cache {nullptr};
+        const auto next = Next<int (*)(pthread_cond_t*, pthread_mutex_t*)>(cache, "pthread_cond_wait");
+        CountBlocking("pthread_cond_wait", __builtin_return_address(0));
+        return next(c, m);
+    }
+    int pthread_cond_timedwait(pthread_cond_t* c, pthread_mutex_t* m, const struct timespec* t)
+    {
+        static std::atomic<void*> cache {nullptr};
+        const auto next = Next<int (*)(pthread_cond_t*, pthread_mutex_t*, const struct timespec*)>(
+            cache, "pthread_cond_timedwait");
+        CountBlocking("pthread_cond_timedwait", __builtin_return_address(0));
+        return next(c, m, t);
+    }
+    int sem_wait(sem_t* s)
+    {
+        static std::atomic<void*> cache {nullptr};
+        const auto next = Next<int (*)(sem_t*)>(cache, "sem_wait");
+        CountBlocking("sem_wait", __builtin_return_address(0));
+        return next(s);
+    }
+    int nanosleep(const struct timespec* request, struct timespec* remaining)
+    {
+        static std::atomic<void*> cache {nullptr};
+        const auto next = Next<int (*)(const struct timespec*, struct timespec*)>(cache, "nanosleep");
+        CountBlocking("nanosleep", __builtin_return_address(0));
+        return next(request, remaining);
+    }
+    int clock_nanosleep(clockid_t clock, int flags, const struct timespec* request, struct timespec* remaining)
+    {
+        static std::atomic<void*> cache {nullptr};
+        const auto next = Next<int (*)(clockid_t, int, const struct timespec*, struct timespec*)>(cache,
+                                                                                                  "clock_nanosleep");
+        CountBlocking("clock_nanosleep", __builtin_return_address(0));
+        return next(clock, flags, request, remaining);
+    }
+    int usleep(useconds_t microseconds)
+    {
+        static std::atomic<void*> cache {nullptr};
+        const auto next = Next<int (*)(useconds_t)>(cache, "usleep");
+        CountBlocking("usleep", __builtin_return_address(0));
+        return next(microseconds);
+    }
 }
-int pthread_rwlock_rdlock(pthread_rwlock_t* l)
-{
-    static std::atomic<void*> cache {nullptr};
-    const auto next = Next<int (*)(pthread_rwlock_t*)>(cache, "pthread_rwlock_rdlock");
-    CountBlocking("pthread_rwlock_rdlock", __builtin_return_address(0));
-    return next(l);
-}
-int pthread_rwlock_wrlock(pthread_rwlock_t* l)
-{
-    static std::atomic<void*> cache {nullptr};
-    const auto next = Next<int (*)(pthread_rwlock_t*)>(cache, "pthread_rwlock_wrlock");
-    CountBlocking("pthread_rwlock_wrlock", __builtin_return_address(0));
-    return next(l);
-}
-int pthread_cond_wait(pthread_cond_t* c, pthread_mutex_t* m)
-{
-    static std::atomic<void*> cache {nullptr};
-    const auto next = Next<int (*)(pthread_cond_t*, pthread_mutex_t*)>(cache, "pthread_cond_wait");
-    CountBlocking("pthread_cond_wait", __builtin_return_address(0));
-    return next(c, m);
-}
-int pthread_cond_timedwait(pthread_cond_t* c, pthread_mutex_t* m, const struct timespec* t)
-{
-    static std::atomic<void*> cache {nullptr};
-    const auto next = Next<int (*)(pthread_cond_t*, pthread_mutex_t*, const struct timespec*)>(cache, "pthread_cond_timedwait");
-    CountBlocking("pthread_cond_timedwait", __builtin_return_address(0));
-    return next(c, m, t);
-}
-int sem_wait(sem_t* s)
-{
-    static std::atomic<void*> cache {nullptr};
-    const auto next = Next<int (*)(sem_t*)>(cache, "sem_wait");
-    CountBlocking("sem_wait", __builtin_return_address(0));
-    return next(s);
-}
-int nanosleep(const struct timespec* request, struct timespec* remaining)
-{
-    static std::atomic<void*> cache {nullptr};
-    const auto next = Next<int (*)(const struct timespec*, struct timespec*)>(cache, "nanosleep");
-    CountBlocking("nanosleep", __builtin_return_address(0));
-    return next(request, remaining);
-}
-int clock_nanosleep(clockid_t clock, int flags, const struct timespec* request, struct timespec* remaining)
-{
-    static std::atomic<void*> cache {nullptr};
-    const auto next = Next<int (*)(clockid_t, int, const struct timespec*, struct timespec*)>(cache, "clock_nanosleep");
-    CountBlocking("clock_nanosleep", __builtin_return_address(0));
-    return next(clock, flags, request, remaining);
-}
-int usleep(useconds_t microseconds)
-{
-    static std::atomic<void*> cache {nullptr};
-    const auto next = Next<int (*)(useconds_t)>(cache, "usleep");
-    CountBlocking("usleep", __builtin_return_address(0));
-    return next(microseconds);
-}
-}
-

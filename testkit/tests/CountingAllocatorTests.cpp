@@ -46,9 +46,7 @@ TEST(CountingAllocator, NothingCountedWithoutAllocationAndOtherThreadsDoNotCount
     testkit::ScopedAllocationCounter counter;
     for (int i = 0; i < 16; ++i)
         reserved.push_back(i);
-    std::thread([] {
-        std::vector<std::string> busy(100, std::string(100, 'x'));
-    }).join();
+    std::thread([] { std::vector<std::string> busy(100, std::string(100, 'x')); }).join();
     // Starting the thread itself allocates on this thread; count only after it.
     const uint64_t afterThread = counter.Allocations();
     testkit::ScopedAllocationCounter inner;

@@ -98,7 +98,7 @@ TEST(EnginePlayer, SetsByNameAndReportsUnknownNames)
     EXPECT_EQ(player.Get("A_Very_Long_Parameter_Name"), 2.0f);
     EXPECT_EQ(player.NameOf(2), "A_Very_Long_Parameter_Name");
     EXPECT_EQ(player.NameOf(3), "");
-    EXPECT_EQ(unknown, (std::vector<std::string>{"Master", "Nothing", "volume"}));
+    EXPECT_EQ(unknown, (std::vector<std::string> {"Master", "Nothing", "volume"}));
 }
 
 TEST(EnginePlayer, RendersWholeBlocksAndMovesTheSongPositionWhilePlaying)
@@ -115,8 +115,8 @@ TEST(EnginePlayer, RendersWholeBlocksAndMovesTheSongPositionWhilePlaying)
     EXPECT_EQ(out[43], 1.0f);
     EXPECT_EQ(out[44], 2.0f);
     EXPECT_EQ(out[99], 3.0f);
-    EXPECT_EQ(processor->mPendingAtProcess, (std::vector<size_t>{1, 0, 0})) << "the note reaches one block only";
-    EXPECT_EQ(processor->mPositions, (std::vector<float>{0.0f, 0.0f, 0.0f})) << "stopped";
+    EXPECT_EQ(processor->mPendingAtProcess, (std::vector<size_t> {1, 0, 0})) << "the note reaches one block only";
+    EXPECT_EQ(processor->mPositions, (std::vector<float> {0.0f, 0.0f, 0.0f})) << "stopped";
 
     // Running at 120 bpm: 44 frames are 44 / 44100 * 2 quarter notes; a new tempo goes on from there.
     processor->mPositions.clear();

@@ -55,7 +55,7 @@ bool ParseNumber(const std::string& text, double& value)
 
 bool ReadLeftChannel(const std::string& path, std::vector<float>& samples, double& rate)
 {
-    SF_INFO info{};
+    SF_INFO info {};
     SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
     if (file == nullptr)
     {
@@ -128,7 +128,7 @@ int main(int argc, char** argv)
             i += 1;
         else if (args[i] == "--note" && i + 3 < args.size())
         {
-            Note note{};
+            Note note {};
             if (!ParseNumber(args[i + 1], note.from) || !ParseNumber(args[i + 2], note.to) ||
                 !ParseNumber(args[i + 3], note.hz) || note.from < 0.0 || note.to <= note.from || note.hz <= 0.0)
             {
@@ -142,7 +142,7 @@ int main(int argc, char** argv)
         }
         else if (args[i] == "--tail" && i + 3 < args.size())
         {
-            Tail tail{};
+            Tail tail {};
             if (!ParseNumber(args[i + 1], tail.from) || !ParseNumber(args[i + 2], tail.to) ||
                 !ParseNumber(args[i + 3], tail.minDb) || tail.from < 0.0 || tail.to <= tail.from)
             {
@@ -192,11 +192,11 @@ int main(int argc, char** argv)
                 continue;
             }
             const float* x = samples.data() + from;
-            const Measured m{testkit::ToDb(testkit::Rms(x, to - from)),
-                             Fundamental(x, to - from, rate, 20.0, 2000.0)};
+            const Measured m {testkit::ToDb(testkit::Rms(x, to - from)), Fundamental(x, to - from, rate, 20.0, 2000.0)};
             const double error = PitchError(m.hz, notes[n].hz);
             char line[256];
-            std::snprintf(line, sizeof line, "%s: %.2f-%.2f s: RMS %.1f dBFS, fundamental %.2f Hz (key %.2f Hz, %+.1f cents)",
+            std::snprintf(line, sizeof line,
+                          "%s: %.2f-%.2f s: RMS %.1f dBFS, fundamental %.2f Hz (key %.2f Hz, %+.1f cents)",
                           files[f].c_str(), notes[n].from, notes[n].to, m.rmsDb, m.hz, notes[n].hz, error);
             std::cout << line << '\n';
             if (m.rmsDb < minRmsDb)

@@ -129,8 +129,8 @@ juce::Image PaintPanel(int scale)
     const float h = static_cast<float>(kPanelSize.height);
     const float header = static_cast<float>(kHeaderHeight);
 
-    g.setGradientFill(juce::ColourGradient(kPanelColour.brighter(0.08f), 0.0f, header, kPanelColour.darker(0.2f), 0.0f,
-                                           h, false));
+    g.setGradientFill(
+        juce::ColourGradient(kPanelColour.brighter(0.08f), 0.0f, header, kPanelColour.darker(0.2f), 0.0f, h, false));
     g.fillRect(0.0f, header, w, h - header);
     g.setGradientFill(juce::ColourGradient(kWellColour.brighter(0.14f), 0.0f, 0.0f, kWellColour.brighter(0.04f), 0.0f,
                                            header, false));
@@ -326,8 +326,9 @@ void AddPanelAssets(std::vector<Asset>& assets, const std::string& folder, int s
     assets.push_back({folder + "page.png", EncodePng(PaintSection(kPageSize, scale))});
     assets.push_back({folder + "switch_2.astr", TwoStateStrip(scale, PaintSwitch)});
     assets.push_back({folder + "button_2.astr", TwoStateStrip(scale, PaintLampButton)});
-    const std::pair<StepKey, const char*> keys[] = {
-        {StepKey::Gate, "led_gate_2.astr"}, {StepKey::Accent, "led_accent_2.astr"}, {StepKey::Slide, "led_slide_2.astr"}};
+    const std::pair<StepKey, const char*> keys[] = {{StepKey::Gate, "led_gate_2.astr"},
+                                                    {StepKey::Accent, "led_accent_2.astr"},
+                                                    {StepKey::Slide, "led_slide_2.astr"}};
     for (const auto& [key, name] : keys)
         assets.push_back(
             {folder + name, TwoStateStrip(scale, [key = key](bool lit, int s) { return PaintStepKey(key, lit, s); })});

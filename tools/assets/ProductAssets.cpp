@@ -81,8 +81,8 @@ juce::Image PaintKnob(float value, int scale)
 
     // The cap: darker, with a thin highlight on its upper rim.
     const float cap = size * 0.25f;
-    g.setGradientFill(juce::ColourGradient(juce::Colour(0xFF33363C), centre.x, centre.y - cap,
-                                           juce::Colour(0xFF141518), centre.x, centre.y + cap, false));
+    g.setGradientFill(juce::ColourGradient(juce::Colour(0xFF33363C), centre.x, centre.y - cap, juce::Colour(0xFF141518),
+                                           centre.x, centre.y + cap, false));
     g.fillEllipse(centre.x - cap, centre.y - cap, 2.0f * cap, 2.0f * cap);
     juce::Path rim;
     rim.addCentredArc(centre.x, centre.y, cap - 0.6f * s, cap - 0.6f * s, 0.0f, -0.45f * kPi, 0.25f * kPi, true);

@@ -850,9 +850,10 @@ juce::Rectangle<int> VisiblePart(::Display* display, ::Window parent, const test
     ::Window unused = 0;
     XTranslateCoordinates(display, editor.window, DefaultRootWindow(display), 0, 0, &screenX, &screenY, &unused);
     const int screen = DefaultScreen(display);
-    const int width = std::min({editor.width, parentAttributes.width - inParent.x, DisplayWidth(display, screen) - screenX});
-    const int height =
-        std::min({editor.height, parentAttributes.height - inParent.y, DisplayHeight(display, screen) - screenY});
+    const int width = std::min(
+        {editor.width, parentAttributes.width - inParent.x, DisplayWidth(display, screen) - screenX});
+    const int height = std::min(
+        {editor.height, parentAttributes.height - inParent.y, DisplayHeight(display, screen) - screenY});
     return {0, 0, std::max(width, 0), std::max(height, 0)};
 }
 
@@ -1410,7 +1411,8 @@ bool Play(const std::vector<Step>& steps, ::Display* display, ::Window parent, h
         }
         else if (step.verb == "expect-like")
         {
-            const juce::Image picture = juce::ImageFileFormat::loadFrom(juce::File(juce::String::fromUTF8(step.word.c_str())));
+            const juce::Image picture = juce::ImageFileFormat::loadFrom(
+                juce::File(juce::String::fromUTF8(step.word.c_str())));
             const double allowed = n.empty() ? 0.002 : n[0];
             double share = 1.0;
             if (!picture.isValid())

@@ -90,20 +90,44 @@ Values AcidVoice(float cutoff, float resonance, float envMod, float decay, float
 Values LineA()
 {
     Values v;
-    AddPattern(v, {{0, 0, true, false},  {0, 1, false, false}, {3, 0, false, true},  {0, 0, false, false},
-                   {7, 0, true, false},  {0, 0, false, true},  {5, 1, false, false}, {0, 0, false, false, false},
-                   {0, 0, true, false},  {10, 0, false, true}, {0, 1, false, false}, {3, 0, true, false},
-                   {0, -1, false, true}, {0, 0, false, false}, {7, 1, true, true},   {5, 0, false, false}});
+    AddPattern(v, {{0, 0, true, false},
+                   {0, 1, false, false},
+                   {3, 0, false, true},
+                   {0, 0, false, false},
+                   {7, 0, true, false},
+                   {0, 0, false, true},
+                   {5, 1, false, false},
+                   {0, 0, false, false, false},
+                   {0, 0, true, false},
+                   {10, 0, false, true},
+                   {0, 1, false, false},
+                   {3, 0, true, false},
+                   {0, -1, false, true},
+                   {0, 0, false, false},
+                   {7, 1, true, true},
+                   {5, 0, false, false}});
     return v;
 }
 
 Values LineB()
 {
     Values v;
-    AddPattern(v, {{0, -1, true, false}, {0, 0, false, true},  {0, 0, false, false, false}, {0, -1, false, false},
-                   {3, 0, true, true},   {5, 0, false, false}, {0, -1, false, false},       {10, 0, true, false},
-                   {0, -1, false, true}, {0, 0, true, false},  {0, 0, false, false, false}, {3, -1, false, true},
-                   {5, 0, true, false},  {0, -1, false, false}, {7, 0, false, true},        {0, 0, true, false}});
+    AddPattern(v, {{0, -1, true, false},
+                   {0, 0, false, true},
+                   {0, 0, false, false, false},
+                   {0, -1, false, false},
+                   {3, 0, true, true},
+                   {5, 0, false, false},
+                   {0, -1, false, false},
+                   {10, 0, true, false},
+                   {0, -1, false, true},
+                   {0, 0, true, false},
+                   {0, 0, false, false, false},
+                   {3, -1, false, true},
+                   {5, 0, true, false},
+                   {0, -1, false, false},
+                   {7, 0, false, true},
+                   {0, 0, true, false}});
     return v;
 }
 
@@ -270,11 +294,14 @@ const std::vector<PresetSpec>& FactoryPresets()
          Join({AcidVoice(0.45f, 0.5f, 0.7f, 0.2f, 0.5f), Effect(1, "Reverb", 0.25f, {{"Reverb_Decay", 0.3f}})})},
         // Hard basses: every drive model.
         {"Rectified Growl", "Hard Bass", "A rectified square that growls an octave up.",
-         Join({Square(), AcidVoice(0.38f, 0.6f, 0.5f, 0.45f, 0.6f), Drive("Rectifier", "Distortion_Disto_Drive", 0.7f)})},
+         Join({Square(), AcidVoice(0.38f, 0.6f, 0.5f, 0.45f, 0.6f),
+               Drive("Rectifier", "Distortion_Disto_Drive", 0.7f)})},
         {"Folded Grit", "Hard Bass", "The wavefolder on a resonant line.",
-         Join({AcidVoice(0.34f, 0.7f, 0.58f, 0.35f, 0.7f), LineB(), Drive("Wavefolder", "Distortion_Disto_Drive", 0.6f)})},
+         Join({AcidVoice(0.34f, 0.7f, 0.58f, 0.35f, 0.7f), LineB(),
+               Drive("Wavefolder", "Distortion_Disto_Drive", 0.6f)})},
         {"Transistor Bite", "Hard Bass", "A transistor stage biting on the accents.",
-         Join({AcidVoice(0.33f, 0.76f, 0.6f, 0.4f, 0.85f), LineA(), Drive("Transistor", "Distortion_Disto_Drive", 0.7f)})},
+         Join({AcidVoice(0.33f, 0.76f, 0.6f, 0.4f, 0.85f), LineA(),
+               Drive("Transistor", "Distortion_Disto_Drive", 0.7f)})},
         {"Rampart Crunch", "Hard Bass", "A crunchy square through the rampart drive and a compressor.",
          Join({Square(), AcidVoice(0.3f, 0.65f, 0.5f, 0.38f, 0.6f), LineB(),
                Drive("Rampart", "Distortion_Disto_Drive", 0.75f), Effect(1, "Compressor", 1.0f)})},
@@ -299,8 +326,11 @@ const std::vector<PresetSpec>& FactoryPresets()
         {"Sub Shaped", "Sub Bass", "A low bass with its lows lifted by the parametric EQ.",
          Join({Sub("0", 0.45f), AcidVoice(0.1f, 0.25f, 0.2f, 0.6f, 0.3f),
                Effect(2, "Parametric EQ", 1.0f,
-                      {{"ParamEq_Gain1", 0.7f}, {"ParamEq_Gain2", 0.5f}, {"ParamEq_Gain3", 0.5f},
-                       {"ParamEq_Gain4", 0.5f}, {"ParamEq_Gain5", 0.5f}})})},
+                      {{"ParamEq_Gain1", 0.7f},
+                       {"ParamEq_Gain2", 0.5f},
+                       {"ParamEq_Gain3", 0.5f},
+                       {"ParamEq_Gain4", 0.5f},
+                       {"ParamEq_Gain5", 0.5f}})})},
         // Sequences.
         {"Rising Arp", "Arpeggio", "The arpeggiator climbing the held chord; hold keys.",
          Join({AcidVoice(0.35f, 0.6f, 0.5f, 0.3f, 0.6f), Arpeggio("0 3 7 12 0' 3' 7' 12 0! 3 7 12 0' 3' 7'! 12"),
@@ -320,24 +350,24 @@ const std::vector<PresetSpec>& FactoryPresets()
          "Sequence"},
         // Leads.
         {"Acid Scream", "Solo Lead", "A high resonant line screaming through the flanger.",
-         Join({AcidVoice(0.5f, 0.9f, 0.7f, 0.4f, 0.8f), Pattern("0' 0'' 3' 0'~ 7' 5' 3'~ 0' 0'! 10' 12' 7'~ 5' 3' 0'! 12'"),
-               Effect(1, "Flanger", 0.45f)}),
+         Join({AcidVoice(0.5f, 0.9f, 0.7f, 0.4f, 0.8f),
+               Pattern("0' 0'' 3' 0'~ 7' 5' 3'~ 0' 0'! 10' 12' 7'~ 5' 3' 0'! 12'"), Effect(1, "Flanger", 0.45f)}),
          "Lead"},
         {"Unison Lead", "Big Lead", "A wide lead of stacked detuned copies.",
          Join({AcidVoice(0.55f, 0.5f, 0.4f, 0.5f, 0.5f), Effect(1, "Super Unison", 0.8f)}), "Lead"},
         {"Dirty Lead", "Dirty Lead", "A square lead through the tape drive and the distortion effect.",
-         Join({Square(), AcidVoice(0.5f, 0.6f, 0.5f, 0.5f, 0.6f), Drive("Tape", "Distortion_Disto_TapeDistortion_Drive", 0.5f),
-               Effect(1, "Distortion", 0.5f)}),
+         Join({Square(), AcidVoice(0.5f, 0.6f, 0.5f, 0.5f, 0.6f),
+               Drive("Tape", "Distortion_Disto_TapeDistortion_Drive", 0.5f), Effect(1, "Distortion", 0.5f)}),
          "Lead"},
         // Sound effects.
         {"Filter Sweep", "Sweeps", "The filter effect sweeping over a held line.",
          Join({AcidVoice(0.6f, 0.4f, 0.3f, 0.6f, 0.4f), LineA(),
-               Effect(1, "Filter", 0.8f, {{"MultiModeFilter_MultiModeFilter_Freq", 0.65f},
-                                          {"MultiModeFilter_MultiModeFilter_Q", 0.6f}})}),
+               Effect(1, "Filter", 0.8f,
+                      {{"MultiModeFilter_MultiModeFilter_Freq", 0.65f}, {"MultiModeFilter_MultiModeFilter_Q", 0.6f}})}),
          "Sound Effects"},
         {"Frozen Drone", "Drone", "A sustained square in a long reverb and a stereo chorus.",
-         Join({Square(), Sub("-1", 0.3f), AcidVoice(0.25f, 0.5f, 0.2f, 1.0f, 0.3f),
-               Effect(1, "Juno-6 Chorus", 0.4f), Effect(2, "Reverb", 0.6f, {{"Reverb_Decay", 0.9f}})}),
+         Join({Square(), Sub("-1", 0.3f), AcidVoice(0.25f, 0.5f, 0.2f, 1.0f, 0.3f), Effect(1, "Juno-6 Chorus", 0.4f),
+               Effect(2, "Reverb", 0.6f, {{"Reverb_Decay", 0.9f}})}),
          "Sound Effects"},
     };
     return bank;
@@ -373,8 +403,7 @@ std::string BuildSequenceFile(const InstrumentParamDesc& description, const Sequ
     std::string text = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<rootnode>\n";
     text += std::string("\t<instrument_version value=\"") + ProductInfo::kVersion + "\"/>\n";
     const PresetSpec named {spec.mName, "", "", {}};
-    const auto add = [&](const std::string& key, const std::string& name, const Value& value)
-    {
+    const auto add = [&](const std::string& key, const std::string& name, const Value& value) {
         const std::optional<uint32_t> index = description.FindParamIndexByName(name);
         if (!index)
             Refuse(named, name, "not in the instrument description");
@@ -431,8 +460,8 @@ PresetData BuildPreset(const InstrumentParamDesc& description, const PresetSpec&
                 const uint8_t* bytes = nullptr;
                 uint64_t length = 0;
                 d.mDefaultValue.GetData(bytes, length);
-                record.mStringValues[ParamKey(d)] =
-                    std::string(reinterpret_cast<const char*>(bytes), static_cast<size_t>(length));
+                record.mStringValues[ParamKey(d)] = std::string(reinterpret_cast<const char*>(bytes),
+                                                                static_cast<size_t>(length));
             }
         }
     }
@@ -545,8 +574,9 @@ bool WriteBank(const InstrumentParamDesc& description, const std::string& root)
     CollectFiles(bankFolder, present);
     for (const std::string& relative : present)
     {
-        const std::string key =
-            (fs::path(kInstrumentFolder) / JuceVelmoraLib::PresetWords::kFactory / kBankName / relative).generic_string();
+        const std::string key = (fs::path(kInstrumentFolder) / JuceVelmoraLib::PresetWords::kFactory / kBankName /
+                                 relative)
+                                    .generic_string();
         if (!files.count(key))
         {
             std::error_code error;

@@ -130,7 +130,7 @@ bool ReadTrack(Reader& track, size_t& order, std::vector<RawEvent>& events, std:
                 uint32_t micros = 0;
                 if (length != 3 || !track.BigEndian(3, micros) || micros == 0)
                     return Fail(error, "bad tempo event", track.Position());
-                tempos.push_back(TempoChange{tick, order++, micros});
+                tempos.push_back(TempoChange {tick, order++, micros});
             }
             else
                 track.Skip(length);
@@ -160,7 +160,7 @@ bool ReadTrack(Reader& track, size_t& order, std::vector<RawEvent>& events, std:
         }
         if (events.size() >= kMaxEvents)
             return Fail(error, "too many events", track.Position());
-        events.push_back(RawEvent{tick, order++, status, data[0], data[1]});
+        events.push_back(RawEvent {tick, order++, status, data[0], data[1]});
     }
     // A track without its end marker still counts up to where its chunk ends.
     return true;
@@ -213,8 +213,9 @@ bool ReadMidiFile(const std::vector<uint8_t>& bytes, double fixedTempo, std::vec
         ++tracksRead;
     }
     if (tracksRead < trackCount)
-        return Fail(error, "the header announces " + std::to_string(trackCount) + " tracks, the file holds " +
-                               std::to_string(tracksRead),
+        return Fail(error,
+                    "the header announces " + std::to_string(trackCount) + " tracks, the file holds " +
+                        std::to_string(tracksRead),
                     file.Position());
 
     const auto byTime = [](const auto& a, const auto& b) {
@@ -235,9 +236,7 @@ bool ReadMidiFile(const std::vector<uint8_t>& bytes, double fixedTempo, std::vec
         secondsPerTick = 1.0 / ((framesPerSecond == 29 ? 29.97 : framesPerSecond) * ticksPerFrame);
     }
     const double ticksPerQuarter = static_cast<double>(division);
-    const auto quarterSeconds = [&](uint32_t micros) {
-        return fixedTempo > 0.0 ? 60.0 / fixedTempo : micros * 1e-6;
-    };
+    const auto quarterSeconds = [&](uint32_t micros) { return fixedTempo > 0.0 ? 60.0 / fixedTempo : micros * 1e-6; };
 
     messages.reserve(events.size());
     size_t nextTempo = 0;
@@ -254,7 +253,7 @@ bool ReadMidiFile(const std::vector<uint8_t>& bytes, double fixedTempo, std::vec
             ++nextTempo;
         }
         const double seconds = lastSeconds + static_cast<double>(e.mTick - lastTick) * tickSeconds;
-        messages.push_back(TimedMidiMessage{seconds, e.mStatus, e.mData1, e.mData2});
+        messages.push_back(TimedMidiMessage {seconds, e.mStatus, e.mData1, e.mData2});
     }
     return true;
 }

@@ -37,12 +37,11 @@ const char* const kUsage =
 namespace
 {
 // Drive types of the distortion section and effect types of a slot, in the engine's numbering.
-constexpr std::string_view kDriveNames[] = {"multicurve", "plate",    "wavefolder", "rectifier",
-                                            "germanium",  "transistor", "rampart",  "tape"};
-constexpr std::string_view kEffectNames[] = {"reverb",     "delay",      "tapeecho", "octaver",  "chorus",
-                                             "juno6",      "flanger",    "phaser",   "compressor", "multiband",
-                                             "bitcrusher", "filter",     "parameq",  "stereopan", "distortion",
-                                             "flangerlite", "unison"};
+constexpr std::string_view kDriveNames[] = {"multicurve", "plate",      "wavefolder", "rectifier",
+                                            "germanium",  "transistor", "rampart",    "tape"};
+constexpr std::string_view kEffectNames[] = {
+    "reverb",    "delay",      "tapeecho", "octaver", "chorus",    "juno6",      "flanger",     "phaser", "compressor",
+    "multiband", "bitcrusher", "filter",   "parameq", "stereopan", "distortion", "flangerlite", "unison"};
 constexpr int kDriveTypeCount = static_cast<int>(std::size(kDriveNames));
 constexpr int kEffectTypeCount = static_cast<int>(std::size(kEffectNames)) + 1; // slot type 0 is empty
 constexpr double kMaxSeconds = 600.0;
@@ -58,7 +57,7 @@ struct Step
     bool mOn;
 };
 constexpr Step kPattern[16] = {
-    {0, 0, true, false, true},  {0, 1, false, false, true}, {3, 0, false, true, true},  {5, 0, false, false, true},
+    {0, 0, true, false, true},  {0, 1, false, false, true}, {3, 0, false, true, true},   {5, 0, false, false, true},
     {0, 0, true, false, true},  {7, 0, false, true, true},  {10, 0, false, false, true}, {0, 0, false, false, false},
     {0, -1, true, false, true}, {0, 0, false, true, true},  {3, 1, false, false, true},  {5, 0, true, false, true},
     {7, 0, false, true, true},  {8, 0, false, false, true}, {0, 0, false, false, false}, {3, 0, true, true, true},
@@ -70,7 +69,9 @@ public:
     explicit StreamHandler(std::ostream& err) : mErr(err) {}
     void Log(const char* text, int32_t type) noexcept override
     {
-        mErr << (type == kLogError ? "engine error: " : type == kLogWarning ? "engine warning: " : "engine: ")
+        mErr << (type == kLogError     ? "engine error: "
+                 : type == kLogWarning ? "engine warning: "
+                                       : "engine: ")
              << (text != nullptr ? text : "") << '\n';
     }
     void DumpData(const void*, std::size_t) noexcept override {}
@@ -102,7 +103,8 @@ class Session
 public:
     Session(testkit::EnginePlayer& player, std::ostream& err) : mPlayer(player)
     {
-        mPlayer.OnUnknownName([&err](const std::string& name) { err << "the library has no parameter \"" << name << "\"\n"; });
+        mPlayer.OnUnknownName(
+            [&err](const std::string& name) { err << "the library has no parameter \"" << name << "\"\n"; });
     }
 
     bool Set(const std::string& name, double normalized)
@@ -199,7 +201,7 @@ public:
     }
     bool Open(const std::string& path, int rate)
     {
-        SF_INFO info{};
+        SF_INFO info {};
         info.samplerate = rate;
         info.channels = 2;
         info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_24;
@@ -218,6 +220,7 @@ public:
         mFile = nullptr;
         return result == 0;
     }
+
 private:
     SNDFILE* mFile = nullptr;
 };
@@ -358,8 +361,7 @@ int Render(const Options& options, std::ostream& out, std::ostream& err)
         return 1;
     }
     Processor::IProcessorFactory& factory = *player->Factory();
-    out << factory.GetProductNameText() << ' ' << factory.GetVersionText() << " (" << factory.GetVendorText()
-        << ")\n";
+    out << factory.GetProductNameText() << ' ' << factory.GetVersionText() << " (" << factory.GetVendorText() << ")\n";
 
     Session session(*player, err);
     const float rate = options.mSampleRate;

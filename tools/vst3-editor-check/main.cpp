@@ -273,9 +273,9 @@ int main(int argc, char** argv)
     }
     // As large as the screen: the editor opens at the largest size that fits the display.
     const int screen = DefaultScreen(display);
-    const ::Window parent =
-        XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, static_cast<unsigned>(DisplayWidth(display, screen)),
-                            static_cast<unsigned>(DisplayHeight(display, screen)), 0, 0, 0);
+    const ::Window parent = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0,
+                                                static_cast<unsigned>(DisplayWidth(display, screen)),
+                                                static_cast<unsigned>(DisplayHeight(display, screen)), 0, 0, 0);
     XMapWindow(display, parent);
     XSync(display, False);
 
@@ -414,8 +414,7 @@ int main(int argc, char** argv)
     {
         const size_t before = askUnsupportedRate();
         const bool arrived = WaitUntil([&] { return restartedOn(before).has_value(); });
-        Check(arrived &&
-                  restartedOn(before) != std::this_thread::get_id(),
+        Check(arrived && restartedOn(before) != std::this_thread::get_id(),
               "after removed the plug-in's timers and messages run without pumping");
     }
 

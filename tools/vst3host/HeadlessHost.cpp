@@ -49,7 +49,8 @@ std::vector<TimedMessage> ScheduleNotes(const RenderSettings& settings, double r
     {
         const int number = std::clamp(note.note, 0, 127);
         const auto velocity = static_cast<juce::uint8>(std::clamp(note.velocity, 1, 127));
-        messages.push_back({BeatToSample(note.startBeat, settings.tempo, rate), juce::MidiMessage::noteOn(1, number, velocity)});
+        messages.push_back(
+            {BeatToSample(note.startBeat, settings.tempo, rate), juce::MidiMessage::noteOn(1, number, velocity)});
         messages.push_back({BeatToSample(note.startBeat + note.lengthBeats, settings.tempo, rate),
                             juce::MidiMessage::noteOff(1, number)});
     }
@@ -204,8 +205,8 @@ public:
     bool Map(int channel, int controller, Vst::ParamID& id)
     {
         return mMapping != nullptr &&
-               mMapping->getMidiControllerAssignment(0, static_cast<int16>(channel), static_cast<Vst::CtrlNumber>(controller),
-                                                     id) == kResultOk;
+               mMapping->getMidiControllerAssignment(0, static_cast<int16>(channel),
+                                                     static_cast<Vst::CtrlNumber>(controller), id) == kResultOk;
     }
 
     void AddMidi(const juce::MidiMessage& message, int32 offset)
@@ -217,8 +218,12 @@ public:
         if (message.isNoteOn())
         {
             event.type = Vst::Event::kNoteOnEvent;
-            event.noteOn = {static_cast<int16>(channel), static_cast<int16>(message.getNoteNumber()), 0.0f,
-                            message.getFloatVelocity(), 0, -1};
+            event.noteOn = {static_cast<int16>(channel),
+                            static_cast<int16>(message.getNoteNumber()),
+                            0.0f,
+                            message.getFloatVelocity(),
+                            0,
+                            -1};
             mEvents.addEvent(event);
         }
         else if (message.isNoteOff())
@@ -321,7 +326,7 @@ private:
 };
 
 std::unique_ptr<HeadlessHost> HeadlessHost::Load(const std::string& bundlePath, double sampleRate, int blockSize,
-                                                  std::string& error)
+                                                 std::string& error)
 {
     juce::PluginDescription description;
     if (!Describe(bundlePath, description, error))
@@ -408,9 +413,9 @@ juce::AudioProcessorParameter* HeadlessHost::FindParameter(const std::string& na
 juce::AudioBuffer<float> HeadlessHost::Render(const RenderSettings& settings)
 {
     const auto total = static_cast<juce::int64>(std::llround(settings.seconds * mSampleRate));
-    const int largest = settings.blockPattern.empty()
-                            ? mBlockSize
-                            : std::max(1, *std::max_element(settings.blockPattern.begin(), settings.blockPattern.end()));
+    const int largest = settings.blockPattern.empty() ? mBlockSize
+                                                      : std::max(1, *std::max_element(settings.blockPattern.begin(),
+                                                                                      settings.blockPattern.end()));
     const int channels = std::max({2, mPlugin->getTotalNumInputChannels(), mPlugin->getTotalNumOutputChannels()});
     const int outputs = std::max(1, mPlugin->getTotalNumOutputChannels());
 
@@ -448,7 +453,7 @@ juce::AudioBuffer<float> HeadlessHost::Render(const RenderSettings& settings)
         info.setTimeInSamples(position);
         info.setTimeInSeconds(static_cast<double>(position) / mSampleRate);
         info.setBpm(settings.tempo);
-        info.setTimeSignature(juce::AudioPlayHead::TimeSignature{4, 4});
+        info.setTimeSignature(juce::AudioPlayHead::TimeSignature {4, 4});
         const double ppq = static_cast<double>(position) / mSampleRate * settings.tempo / 60.0;
         info.setPpqPosition(ppq);
         info.setPpqPositionOfLastBarStart(std::floor(ppq / 4.0) * 4.0);
@@ -525,10 +530,10 @@ std::vector<NoteEvent> DemoBassLine(int bars)
         bool slide;
     };
     static constexpr Step kSteps[16] = {
-        {36, true, false},  {36, false, false}, {48, false, true},  {46, false, false},
-        {0, false, false},  {36, false, false}, {39, true, true},   {41, false, false},
-        {36, false, false}, {0, false, false},  {43, true, false},  {36, false, true},
-        {48, false, false}, {34, false, false}, {36, true, true},   {39, false, false},
+        {36, true, false},  {36, false, false}, {48, false, true}, {46, false, false},
+        {0, false, false},  {36, false, false}, {39, true, true},  {41, false, false},
+        {36, false, false}, {0, false, false},  {43, true, false}, {36, false, true},
+        {48, false, false}, {34, false, false}, {36, true, true},  {39, false, false},
     };
     std::vector<NoteEvent> notes;
     for (int bar = 0; bar < std::max(1, bars); ++bar)
@@ -550,7 +555,7 @@ std::vector<NoteEvent> DemoBassLine(int bars)
 
 bool ReadMidiFile(const std::string& path, std::vector<NoteEvent>& notes, double& tempo, std::string& error)
 {
-    const juce::File file{juce::String(path)};
+    const juce::File file {juce::String(path)};
     juce::FileInputStream stream(file);
     juce::MidiFile midiFile;
     if (!stream.openedOk() || !midiFile.readFrom(stream))

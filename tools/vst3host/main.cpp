@@ -52,7 +52,10 @@ bool ParseAutomation(const std::string& text, bool timed, vst3host::Automation& 
     return true;
 }
 
-float ToDecibels(float level) { return level > 0.0f ? 20.0f * std::log10(level) : -INFINITY; }
+float ToDecibels(float level)
+{
+    return level > 0.0f ? 20.0f * std::log10(level) : -INFINITY;
+}
 } // namespace
 
 int main(int argc, char** argv)
@@ -221,8 +224,7 @@ int main(int argc, char** argv)
     }
     const vst3host::Levels levels = vst3host::MeasureLevels(audio);
     const juce::File written = juce::File::getCurrentWorkingDirectory().getChildFile(juce::String(output));
-    std::printf("Wrote %s (%.2f s at %.0f Hz): peak %.1f dBFS, RMS %.1f dBFS\n",
-                written.getFullPathName().toRawUTF8(), audio.getNumSamples() / rate, rate,
-                ToDecibels(levels.peak), ToDecibels(levels.rms));
+    std::printf("Wrote %s (%.2f s at %.0f Hz): peak %.1f dBFS, RMS %.1f dBFS\n", written.getFullPathName().toRawUTF8(),
+                audio.getNumSamples() / rate, rate, ToDecibels(levels.peak), ToDecibels(levels.rms));
     return 0;
 }

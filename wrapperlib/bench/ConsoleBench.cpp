@@ -50,4 +50,3 @@ BENCHMARK(BM_ConsoleGetCutoff)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
 BENCHMARK(BM_ConsoleSetCutoff)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
 BENCHMARK(BM_ConsoleList6000)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 } // namespace
-

@@ -41,8 +41,9 @@ TEST(ActionWalkerTest, NestedLoopsShareOneBudgetSoTheyCannotHangTheLoad)
     Xml inner(R"(<root><for src="J" from="1" to="1000"><b/></for></root>)");
     Xml outer(R"(<root><for src="I" from="1" to="1000"><a/></for></root>)");
     EXPECT_EQ(ErrorOf([&] {
-                  ForEachActionElement(outer.Root(), context, "",
-                                       [&](const ActionNode&) { ForEachActionElement(inner.Root(), context, "", count); });
+                  ForEachActionElement(outer.Root(), context, "", [&](const ActionNode&) {
+                      ForEachActionElement(inner.Root(), context, "", count);
+                  });
               }),
               "for: too many iterations");
     seen = 0;

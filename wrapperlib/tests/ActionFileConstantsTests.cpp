@@ -91,7 +91,8 @@ TEST(ActionFileConstants, ErrorsThrowTheirTexts)
     {
         SCOPED_TRACE(c.body);
         TestShared shared;
-        const std::string text = ErrorOf([&] { Parse("<rootnode><constants>" + c.body + "</constants></rootnode>", shared, dir); });
+        const std::string text = ErrorOf(
+            [&] { Parse("<rootnode><constants>" + c.body + "</constants></rootnode>", shared, dir); });
         EXPECT_EQ(text.rfind(c.message, 0), 0u) << text;
     }
 }
@@ -118,8 +119,8 @@ TEST(ActionFileConstants, SelfIncludeStopsAtTheDepthLimit)
     testkit::TempDir dir;
     dir.Write("self.xml", "<rootnode><constants><xmlfile filename=\"self.xml\"/></constants></rootnode>");
     TestShared shared;
-    const std::string text =
-        ErrorOf([&] { Parse("<rootnode><constants><xmlfile filename=\"self.xml\"/></constants></rootnode>", shared, dir); });
+    const std::string text = ErrorOf(
+        [&] { Parse("<rootnode><constants><xmlfile filename=\"self.xml\"/></constants></rootnode>", shared, dir); });
     EXPECT_EQ(text.rfind("xml include depth exceeded: " + (dir.Path() / "self.xml").string(), 0), 0u) << text;
 }
 

@@ -96,12 +96,30 @@ public:
         it->second->SetValue(ParamValue(value), source, NotifyMode::Always);
         return true;
     }
-    void BeginParamEdit(int source, ParamId id) override { mGestures.push_back("begin " + std::to_string(source) + " " + std::to_string(id)); }
-    void EndParamEdit(int source, ParamId id) override { mGestures.push_back("end " + std::to_string(source) + " " + std::to_string(id)); }
-    void SetParamDisplayName(ParamId id, const std::string& text) override { mCalls.push_back("name " + std::to_string(id) + " " + text); }
-    void SetParamFloat(ParamId id, double value) override { mCalls.push_back("float " + std::to_string(id) + " " + std::to_string(value)); }
-    void SetParamMapping(ParamId id, const MappingTools::PotardMapper&) override { mCalls.push_back("mapping " + std::to_string(id)); }
-    void SetParamTextField(ParamId id, const std::string& text) override { mCalls.push_back("unit " + std::to_string(id) + " " + text); }
+    void BeginParamEdit(int source, ParamId id) override
+    {
+        mGestures.push_back("begin " + std::to_string(source) + " " + std::to_string(id));
+    }
+    void EndParamEdit(int source, ParamId id) override
+    {
+        mGestures.push_back("end " + std::to_string(source) + " " + std::to_string(id));
+    }
+    void SetParamDisplayName(ParamId id, const std::string& text) override
+    {
+        mCalls.push_back("name " + std::to_string(id) + " " + text);
+    }
+    void SetParamFloat(ParamId id, double value) override
+    {
+        mCalls.push_back("float " + std::to_string(id) + " " + std::to_string(value));
+    }
+    void SetParamMapping(ParamId id, const MappingTools::PotardMapper&) override
+    {
+        mCalls.push_back("mapping " + std::to_string(id));
+    }
+    void SetParamTextField(ParamId id, const std::string& text) override
+    {
+        mCalls.push_back("unit " + std::to_string(id) + " " + text);
+    }
     OptionalParamId GetReservedInternalParamId(int index, int slot) const override
     {
         const auto it = mReserved.find({index, slot});

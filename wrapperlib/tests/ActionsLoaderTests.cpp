@@ -41,7 +41,10 @@ struct LoaderTest : ::testing::Test
         std::ofstream(folder / name) << text;
         return (folder / name).string();
     }
-    LoadedActions Load(const std::string& text) { return LoadActionsFile(File("main_actions.xml", text), 0, manager, host, options); }
+    LoadedActions Load(const std::string& text)
+    {
+        return LoadActionsFile(File("main_actions.xml", text), 0, manager, host, options);
+    }
 
     fs::path folder;
     ActionManager manager;
@@ -54,7 +57,8 @@ TEST_F(LoaderTest, DispatchesElementsExpandsLoopsAndIncludes)
 {
     File("inc_actions.xml", R"(<rootnode><constants><double name="VAL" value="0.5"/></constants>
         <param_forcer val="0.25"><multiple_params param="B"/></param_forcer></rootnode>)");
-    auto loaded = Load(R"(<rootnode syntax_version="2"><constants><string name="WHO" value="A"/><double name="ON" value="1"/></constants>
+    auto loaded = Load(
+        R"(<rootnode syntax_version="2"><constants><string name="WHO" value="A"/><double name="ON" value="1"/></constants>
         <group><for src="I" from="1" to="2"><param_forcer val="0.75"><multiple_params param="${WHO}"/></param_forcer></for></group>
         <if constant="ON - 1"><param_forcer val="0.1"><multiple_params param="A"/></param_forcer></if>
         <xmlfile_actions filename="inc_actions.xml"/>
@@ -106,8 +110,8 @@ TEST_F(LoaderTest, IncludesCannotRecurseForEver)
     File("pong_actions.xml", R"(<rootnode><xmlfile_actions filename="ping_actions.xml"/></rootnode>)");
     for (const char* name : {"self_actions.xml", "ping_actions.xml"})
     {
-        const std::string error =
-            ErrorOf([&] { Load("<rootnode><xmlfile_actions filename=\"" + std::string(name) + "\"/></rootnode>"); });
+        const std::string error = ErrorOf(
+            [&] { Load("<rootnode><xmlfile_actions filename=\"" + std::string(name) + "\"/></rootnode>"); });
         EXPECT_NE(error.find("xmlfile_actions nested too deeply: "), std::string::npos) << error;
     }
     // Nesting within the limit is fine.
@@ -120,8 +124,11 @@ TEST_F(LoaderTest, IncludesStayInsideTheActionsFolderTree)
 {
     const fs::path top = folder / "top";
     fs::create_directories(top / "sub");
-    const std::string outside = File("outside_actions.xml", R"(<rootnode><param_forcer val="0.25"><multiple_params param="B"/></param_forcer></rootnode>)");
-    std::ofstream(top / "sub/inc_actions.xml") << R"(<rootnode><param_forcer val="0.25"><multiple_params param="B"/></param_forcer></rootnode>)";
+    const std::string outside = File(
+        "outside_actions.xml",
+        R"(<rootnode><param_forcer val="0.25"><multiple_params param="B"/></param_forcer></rootnode>)");
+    std::ofstream(top / "sub/inc_actions.xml")
+        << R"(<rootnode><param_forcer val="0.25"><multiple_params param="B"/></param_forcer></rootnode>)";
     fs::create_symlink(outside, top / "link_actions.xml");
     struct Case
     {
@@ -129,19 +136,19 @@ TEST_F(LoaderTest, IncludesStayInsideTheActionsFolderTree)
         bool loaded;
     };
     const Case cases[] = {
-        {"sub/inc_actions.xml", true},
-        {"sub/../sub/inc_actions.xml", true},
-        {"../outside_actions.xml", false},
-        {outside, false},
+        {"sub/inc_actions.xml", true},     {"sub/../sub/inc_actions.xml", true},
+        {"../outside_actions.xml", false}, {outside, false},
         {"link_actions.xml", false},
     };
     for (const Case& c : cases)
     {
         testkit::LogCapture log;
-        std::ofstream(top / "main_actions.xml") << "<rootnode><xmlfile_actions filename=\"" + c.file +
-                                                       "\"/><param_forcer val=\"0.5\"><multiple_params param=\"A\"/></param_forcer></rootnode>";
+        std::ofstream(top / "main_actions.xml")
+            << "<rootnode><xmlfile_actions filename=\"" + c.file +
+                   "\"/><param_forcer val=\"0.5\"><multiple_params param=\"A\"/></param_forcer></rootnode>";
         LoadedActions loaded;
-        ASSERT_NO_THROW(loaded = LoadActionsFile((top / "main_actions.xml").string(), 0, manager, host, options)) << c.file;
+        ASSERT_NO_THROW(loaded = LoadActionsFile((top / "main_actions.xml").string(), 0, manager, host, options))
+            << c.file;
         EXPECT_EQ(loaded.mActions.size(), c.loaded ? 2u : 1u) << c.file;
         const auto refused = log.Starting("[XML] Include outside the actions folder refused: " + c.file);
         EXPECT_EQ(refused.size(), c.loaded ? 0u : 1u) << c.file;

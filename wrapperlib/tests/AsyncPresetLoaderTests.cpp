@@ -56,8 +56,7 @@ public:
         int mResult = -1;
     };
 
-    explicit LoaderManager(IPresetHost* host)
-        : IPresetManager(std::make_unique<AsyncPresetLoader>(this, host))
+    explicit LoaderManager(IPresetHost* host) : IPresetManager(std::make_unique<AsyncPresetLoader>(this, host))
     {
         SetPresetParamWrapper(std::make_unique<PresetParamWrapper>(this, host));
         auto browser = std::make_unique<FakeBrowser>();

@@ -242,7 +242,10 @@ protected:
         ctltest::PumpMessages();
     }
 
-    ParamId Proxy(int channel, int controller) const { return mFirst + static_cast<ParamId>(channel * 130 + controller); }
+    ParamId Proxy(int channel, int controller) const
+    {
+        return mFirst + static_cast<ParamId>(channel * 130 + controller);
+    }
     void Assign(int controller, int channel, ParamId id, float min = 0.0f, float max = 1.0f, bool relative = false)
     {
         mConfig.mAssignments[{controller, channel}] = {static_cast<int32_t>(id), true, min, max, 0, relative, false};
@@ -751,7 +754,10 @@ protected:
         mController->release();
         ctltest::PumpMessages();
     }
-    ParamId Proxy(int channel, int controller) const { return mFirst + static_cast<ParamId>(channel * 130 + controller); }
+    ParamId Proxy(int channel, int controller) const
+    {
+        return mFirst + static_cast<ParamId>(channel * 130 + controller);
+    }
     std::array<int32_t, 3> Record()
     {
         const auto bytes = mController->GetParamDataView(mController->IdOf("ParamIdMidiAssignmentChanged"));

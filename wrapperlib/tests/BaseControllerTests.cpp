@@ -37,7 +37,6 @@ public:
 class BaseControllerTest : public ctltest::ProcessingFixture
 {
 protected:
-
 };
 
 TEST_F(BaseControllerTest, ResourceNamesFollowTheModuleStem)
@@ -229,7 +228,8 @@ TEST_F(BaseControllerTest, RefusedValuesKeepTheParameter)
         const char* message;
     };
     const Case cases[] = {
-        {blob, ParamValue(bytes, 20), "parameter value size set (20) is bigger than the param data descriptor size (16)Blob"},
+        {blob, ParamValue(bytes, 20),
+         "parameter value size set (20) is bigger than the param data descriptor size (16)Blob"},
         {blob, ParamValue(0.5f), "Invalid parameter typeBlob"},
         {mController->IdOf("Cutoff"), ParamValue(bytes, 4), "Invalid parameter typeCutoff"},
     };
@@ -276,8 +276,8 @@ TEST_F(BaseControllerTest, HostAutomationEntry)
         tresult answer;
         float stored;
     };
-    const Case cases[] = {{-1.0, kResultOk, 0.25f},  {-0.5, kResultFalse, 0.25f},      {1.5, kResultFalse, 0.25f},
-                          {NAN, kResultOk, 0.25f},   {INFINITY, kResultFalse, 0.25f},  {-INFINITY, kResultFalse, 0.25f},
+    const Case cases[] = {{-1.0, kResultOk, 0.25f}, {-0.5, kResultFalse, 0.25f},     {1.5, kResultFalse, 0.25f},
+                          {NAN, kResultOk, 0.25f},  {INFINITY, kResultFalse, 0.25f}, {-INFINITY, kResultFalse, 0.25f},
                           {0.5, kResultOk, 0.5f}};
     for (const Case& c : cases)
     {
@@ -373,7 +373,8 @@ TEST_F(BaseControllerTest, HostNamesAreComparedExactly)
         bool vst2;
         bool plain;
     };
-    const Case cases[] = {{"VST2 Wrapper", true, false}, {"VST2 Wrapper ", false, true}, {"Velmora Fennick", false, false}};
+    const Case cases[] = {
+        {"VST2 Wrapper", true, false}, {"VST2 Wrapper ", false, true}, {"Velmora Fennick", false, false}};
     for (const Case& c : cases)
     {
         auto* controller = new TestController();

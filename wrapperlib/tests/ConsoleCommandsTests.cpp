@@ -61,7 +61,8 @@ TEST(ConsoleParams, SetAndGetOverTheSocketWhateverTheLocale)
     EXPECT_EQ(rig.Ask("get Cutoff"), AsReceived("Cutoff: 500.000000(0.500000)\n"));
     EXPECT_EQ(rig.Ask("set Cutoff 250"), AsReceived("\"Cutoff\" -> 250.000000 (0.250000n)\n"));
     EXPECT_EQ(rig.Ask("get1 Cutoff"), AsReceived("Cutoff: 250.000000(0.250000)\n"));
-    EXPECT_EQ(rig.Ask("get _Slot1_Cutoff Mode"), AsReceived("_Slot1_Cutoff: 250.000000(0.250000)\nMode: 0.000000(0.000000)\n"));
+    EXPECT_EQ(rig.Ask("get _Slot1_Cutoff Mode"),
+              AsReceived("_Slot1_Cutoff: 250.000000(0.250000)\nMode: 0.000000(0.000000)\n"));
 }
 
 TEST(ConsoleParams, SetChecksValuesBeforeUsingThem)
@@ -81,8 +82,9 @@ TEST(ConsoleParams, SetChecksValuesBeforeUsingThem)
         {"set Cutoff inf", "Error: incorrect value for param Cutoff: inf\n", false},
         {"set Cutoff 1e400", "Error: incorrect value for param Cutoff: 1e400\n", false},
         {"set Cutoff abc", "Error: incorrect value for param Cutoff: abc\n", false},
-        {"set Cutoff 5000", "Error: bad mapped value for param Cutoff: 5000.\nShould be between 0.000000 and "
-                            "1000.000000.\n",
+        {"set Cutoff 5000",
+         "Error: bad mapped value for param Cutoff: 5000.\nShould be between 0.000000 and "
+         "1000.000000.\n",
          false},
         {"set Cutoff 1.5n", "Error: bad normalized value for param Cutoff: 1.5n\n", false},
         {"set Nope 1 Cutoff 0.5N", "Error: invalid parameter name: Nope\n\"Cutoff\" -> 0.500000 (0.000500n)\n", true},

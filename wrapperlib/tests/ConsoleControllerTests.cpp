@@ -38,8 +38,7 @@ std::string AskPumping(const std::string& line)
     return future.get();
 }
 class ControllerConsoleTest : public ctltest::ControllerFixture
-{
-};
+{};
 } // namespace
 
 TEST_F(ControllerConsoleTest, TheStandaloneHostsConsoleIsReplacedAndGoesWithTerminate)
@@ -94,7 +93,8 @@ TEST_F(ControllerConsoleTest, MidiGoesToTheStandaloneLinkAndEngineNotesReachNote
     const auto firstNote = mController->GetReservedParamId(0, 0);
     ASSERT_TRUE(firstNote.has_value());
     // Notes played before any console exists are not kept.
-    mController->ParamChangedNotification(*firstNote + 10, WrapperLib::ParamValue(1.0f), WrapperLib::ChangeSource::Engine);
+    mController->ParamChangedNotification(*firstNote + 10, WrapperLib::ParamValue(1.0f),
+                                          WrapperLib::ChangeSource::Engine);
     mController->HandleStandaloneHostMessage(2);
 
     EXPECT_EQ(AskPumping("cc 0 64 127"), "Error: midi commands only available in standalone.");
@@ -107,11 +107,15 @@ TEST_F(ControllerConsoleTest, MidiGoesToTheStandaloneLinkAndEngineNotesReachNote
     EXPECT_EQ(listener.messages, sent);
 
     EXPECT_EQ(AskPumping("noteplayed"), "[]");
-    mController->ParamChangedNotification(*firstNote + 60, WrapperLib::ParamValue(0.8f), WrapperLib::ChangeSource::Engine);
-    mController->ParamChangedNotification(*firstNote + 64, WrapperLib::ParamValue(0.5f), WrapperLib::ChangeSource::Engine);
-    mController->ParamChangedNotification(*firstNote + 67, WrapperLib::ParamValue(0.5f), WrapperLib::ChangeSource::Internal);
+    mController->ParamChangedNotification(*firstNote + 60, WrapperLib::ParamValue(0.8f),
+                                          WrapperLib::ChangeSource::Engine);
+    mController->ParamChangedNotification(*firstNote + 64, WrapperLib::ParamValue(0.5f),
+                                          WrapperLib::ChangeSource::Engine);
+    mController->ParamChangedNotification(*firstNote + 67, WrapperLib::ParamValue(0.5f),
+                                          WrapperLib::ChangeSource::Internal);
     EXPECT_EQ(AskPumping("noteplayed"), "[60,64]");
-    mController->ParamChangedNotification(*firstNote + 60, WrapperLib::ParamValue(0.0f), WrapperLib::ChangeSource::Engine);
+    mController->ParamChangedNotification(*firstNote + 60, WrapperLib::ParamValue(0.0f),
+                                          WrapperLib::ChangeSource::Engine);
     EXPECT_EQ(AskPumping("noteplayed"), "[64]");
     // A new console starts with no note played.
     mController->HandleStandaloneHostMessage(2);
@@ -164,7 +168,8 @@ TEST_F(ControllerConsoleTest, EngineNotesReportedFromAnotherThreadWhileConsolesA
 {
     Initialize();
     WrapperLib::BaseController::SetRemoteControllerFactory(
-        [](WrapperLib::BaseController& controller, const std::string&) -> std::unique_ptr<WrapperLib::IRemoteController> {
+        [](WrapperLib::BaseController& controller,
+           const std::string&) -> std::unique_ptr<WrapperLib::IRemoteController> {
             return std::make_unique<NoteReadingConsole>(controller.GetConsolePlayedNotes());
         });
     const auto firstNote = mController->GetReservedParamId(0, 0);

@@ -69,7 +69,8 @@ protected:
         Write("Dub", "Init");
         Write("Acid", "Lead");
         Write("Factory", "Glow", true);
-        auto browser = std::make_unique<JuceVelmoraLib::PresetBrowserController>(&manager, dbtest::BrowserSeams(root.Path()));
+        auto browser = std::make_unique<JuceVelmoraLib::PresetBrowserController>(&manager,
+                                                                                 dbtest::BrowserSeams(root.Path()));
         browser->Open((root.Path() / "db.db3").string(), {"Zorvek"});
         browser->Start(false);
         browser->WaitForDatabasePopulation();
@@ -95,10 +96,7 @@ protected:
         return path.string();
     }
     JuceVelmoraLib::PresetBrowserController& Browser() { return *rig.host.presetBrowser; }
-    int64_t Rows()
-    {
-        return Browser().GetModel().GetDatabase().ExecuteInt64("SELECT COUNT(*) FROM Preset_Id");
-    }
+    int64_t Rows() { return Browser().GetModel().GetDatabase().ExecuteInt64("SELECT COUNT(*) FROM Preset_Id"); }
 
     testkit::TempDir root;
     testkit::TempDir tmpFolder;
@@ -110,7 +108,8 @@ TEST_F(ConsolePresetTest, LoadFindsOnePresetFileAndRefusesWhatItCannotName)
 {
     const std::string acidInit = (root.Path() / "Zorvek/User/Acid/Init").string();
     const std::string dubInit = (root.Path() / "Zorvek/User/Dub/Init").string();
-    const std::string usage = "Error: incorrect number of arguments in command 'load'.\nusage: load preset [bank] [instrument]";
+    const std::string usage =
+        "Error: incorrect number of arguments in command 'load'.\nusage: load preset [bank] [instrument]";
     const std::pair<std::string, std::string> cases[] = {
         {"load Lead", ""},
         {"load Init Acid", ""},
@@ -145,8 +144,8 @@ TEST_F(ConsolePresetTest, ListsNameBankAndInstrumentWithTheirFilters)
 {
     EXPECT_EQ(rig.Ask("list factory_only"), "\"Glow\" \"Factory\" \"Zorvek\"");
     const std::string all = rig.Ask("list anything");
-    for (const char* line : {"\"Init\" \"Acid\" \"Zorvek\"", "\"Init\" \"Dub\" \"Zorvek\"", "\"Lead\" \"Acid\" \"Zorvek\"",
-                             "\"Glow\" \"Factory\" \"Zorvek\""})
+    for (const char* line : {"\"Init\" \"Acid\" \"Zorvek\"", "\"Init\" \"Dub\" \"Zorvek\"",
+                             "\"Lead\" \"Acid\" \"Zorvek\"", "\"Glow\" \"Factory\" \"Zorvek\""})
         EXPECT_NE(all.find(line), std::string::npos) << line;
     EXPECT_EQ(std::count(all.begin(), all.end(), '\n'), 3);
     const std::string acid = rig.Ask("list_presets user Acid Zorvek");
@@ -190,7 +189,8 @@ TEST_F(ConsolePresetTest, DeleteBankRemovesOnlyAnExistingUserBank)
 {
     const int64_t before = Rows();
     for (const char* bank : {"Nope", "Factory", "../Zorvek", ""})
-        EXPECT_EQ(rig.Ask(std::string("deletebank \"") + bank + "\""), std::string("Error: could not delete bank ") + bank);
+        EXPECT_EQ(rig.Ask(std::string("deletebank \"") + bank + "\""),
+                  std::string("Error: could not delete bank ") + bank);
     EXPECT_EQ(Rows(), before);
     EXPECT_EQ(rig.Ask("deletebank"), AsReceived("Error: incorrect number of arguments in command 'deletebank'.\n"));
     EXPECT_EQ(rig.Ask("deletebank Acid"), "Deleted bank Acid");
@@ -218,7 +218,8 @@ TEST_F(ConsolePresetTest, WritesFollowTheWriteRuleAndAnExportedBankImportsBack)
         {"export Acid /tmp/a/../../etc/y", "Error: path not allowed: /tmp/a/../../etc/y"},
         {"export Acid \"" + inRoot + "\"", "Error: path not allowed: " + inRoot},
         {"export Acid relative.bank", "Error: path must be absolute: relative.bank"},
-        {"export Acid", "Error: incorrect number of arguments in command 'export'.\nusage:\nexport bank_name path_to_file :"},
+        {"export Acid",
+         "Error: incorrect number of arguments in command 'export'.\nusage:\nexport bank_name path_to_file :"},
         {"saveto /etc/x", "Error: path not allowed: /etc/x"},
         {"saveto", "Error: missing argument for command 'saveto'.\nusage: saveto filepath"},
         {"saveto copy.preset", ""},

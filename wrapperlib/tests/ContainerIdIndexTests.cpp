@@ -41,15 +41,23 @@ TEST(ContainerIdIndex, AnswersAsTheContainerAfterEveryChangeRebuiltOrNot)
         std::function<void(ParameterContainer&, ParameterContainer&)> change;
     };
     const std::vector<Step> steps {
-        {"listed out of id order", [](ParameterContainer& a, ParameterContainer&) { Add(a, {3, 0, 2, 1}); }},
+        {"listed out of id order",
+         [](ParameterContainer& a, ParameterContainer&) {
+             Add(a, {3, 0, 2, 1});
+         }},
         {"one more added", [](ParameterContainer& a, ParameterContainer&) { Add(a, {4}); }},
         {"all removed", [](ParameterContainer& a, ParameterContainer&) { a.removeAll(); }},
-        {"the same ids in another order", [](ParameterContainer& a, ParameterContainer&) { Add(a, {0, 1, 2, 3, 4}); }},
-        {"fewer ids", [](ParameterContainer& a, ParameterContainer&) {
+        {"the same ids in another order",
+         [](ParameterContainer& a, ParameterContainer&) {
+             Add(a, {0, 1, 2, 3, 4});
+         }},
+        {"fewer ids",
+         [](ParameterContainer& a, ParameterContainer&) {
              a.removeAll();
              Add(a, {2, 0});
          }},
-        {"swapped with another container", [](ParameterContainer& a, ParameterContainer& b) {
+        {"swapped with another container",
+         [](ParameterContainer& a, ParameterContainer& b) {
              Add(b, {1, 5, 0, 7});
              WrapperLib::ControllerParamRegistry::SwapContainers(a, b);
          }},

@@ -90,8 +90,7 @@ TEST_F(BlockWalkTest, NestedBlocksNameTheirInstancesAndResolveIndices)
     EXPECT_EQ(DisplayNames()[3], "Oscillator2 Env1 Env 1 of 2");
 
     Reset();
-    Walk(R"(<vst><block name="Osc" nbblock="2" display_name="Oscillator" underscore="0">)" + nested +
-         "</block></vst>");
+    Walk(R"(<vst><block name="Osc" nbblock="2" display_name="Oscillator" underscore="0">)" + nested + "</block></vst>");
     EXPECT_EQ(Names()[0], "Osc1Env0_Attack");
     EXPECT_EQ(DisplayNames()[0], "Oscillator1Env0 Env 0 of 1");
 }
@@ -166,8 +165,8 @@ TEST_F(BlockWalkTest, GroupsAndProcessorNames)
         <block name="Pp" parent_group_name="Top"><param name="W"/></block>
         <block name="Nn" block_procname="Slot"><block name="Inner"><param name="X" processor_paramname="Y"/>
         </block></block></vst>)");
-    EXPECT_EQ(Names(), (Texts {"Fx1_Band_Gain", "Fx1_Mix", "Fx1_Own", "Fx2_Band_Gain", "Fx2_Mix", "Fx2_Own",
-                               "Np_V", "Pp_W", "Nn_Inner_X"}));
+    EXPECT_EQ(Names(), (Texts {"Fx1_Band_Gain", "Fx1_Mix", "Fx1_Own", "Fx2_Band_Gain", "Fx2_Mix", "Fx2_Own", "Np_V",
+                               "Pp_W", "Nn_Inner_X"}));
     // Top block without parent_group_name: its group text becomes the parent group.
     EXPECT_EQ(At("Fx2_Mix").mParentGroupName, "Effect 2");
     EXPECT_EQ(At("Fx2_Mix").mGroupName, "");

@@ -113,8 +113,9 @@ TEST_F(ContentLoaderTest, ReadsTheWholeDescriptionInOrder)
             <string name="Title" value="Osc"/>
         </constants>)",
                                          "127.127.127");
-    const std::string withGenerated =
-        text.substr(0, 10) + "instrument_version_generated=\"2.4.6.8\" tonarium_params=\"0\" " + text.substr(10);
+    const std::string withGenerated = text.substr(0, 10) +
+                                      "instrument_version_generated=\"2.4.6.8\" tonarium_params=\"0\" " +
+                                      text.substr(10);
     ASSERT_EQ(Read(withGenerated), ContentLoader::Loaded) << ErrorLine();
 
     InstrumentParamDesc& desc = Desc();
@@ -278,9 +279,9 @@ TEST_F(ContentLoaderTest, IfConditionsAndFlagsWithConstants)
     for (const Case& c : cases)
     {
         mLog.Clear();
-        const std::string text =
-            Description(std::string(kProcessor) + "<constants><double name=\"Two\" value=\"2\"/></constants><vst>" +
-                        "<if constant=\"" + c.condition + "\"><param name=\"P\"/></if></vst><internal/>");
+        const std::string text = Description(
+            std::string(kProcessor) + "<constants><double name=\"Two\" value=\"2\"/></constants><vst>" +
+            "<if constant=\"" + c.condition + "\"><param name=\"P\"/></if></vst><internal/>");
         const auto status = Read(text);
         if (c.expected < 0)
         {
@@ -401,8 +402,7 @@ TEST_F(ContentLoaderTest, ProcessorsAndTheMainProcessor)
 
     // A single processor is the main one even when it says otherwise; a secondary read adds none.
     ProcessorDescriptors::Destroy();
-    const std::string single =
-        R"(<processor instance="Solo" libname="S" libpath="." libpath64="E" is_main="false"/>)";
+    const std::string single = R"(<processor instance="Solo" libname="S" libpath="." libpath64="E" is_main="false"/>)";
     ASSERT_EQ(Read(Description(single + "<vst/><internal/>"), false), ContentLoader::Loaded) << ErrorLine();
     EXPECT_EQ(mLoader->GetMainProcessorInstance(), "Solo");
     EXPECT_EQ(ProcessorDescriptors::GetInstance()->Size(), 0u);
@@ -444,8 +444,8 @@ TEST_F(ContentLoaderTest, ReservedPassesAndMandatoryCheckHooks)
         calls.push_back("check");
         return false;
     };
-    const std::string text =
-        Description(std::string(kProcessor) + R"(<vst><param name="A"/></vst><internal><param name="B"/></internal>)");
+    const std::string text = Description(std::string(kProcessor) +
+                                         R"(<vst><param name="A"/></vst><internal><param name="B"/></internal>)");
     EXPECT_EQ(Read(text, true, readers), ContentLoader::Failed);
     EXPECT_EQ(calls, (std::vector<std::string> {"vst:1", "internal:0", "check"}));
     EXPECT_EQ(mLog.Starting("[XML] CheckVelmoraMandatoryParameterDescriptors failed, exit." + mPath).size(), 1u);
@@ -455,9 +455,10 @@ TEST_F(ContentLoaderTest, ReservedPassesAndMandatoryCheckHooks)
 
 TEST_F(ContentLoaderTest, ParsedOncePerProcessEvenWithManyThreads)
 {
-    const std::string path =
-        mDir.Write("shared.xml", Description(std::string(kProcessor) + R"(<vst><param name="A"/><param name="B"/>
-            </vst><internal/>)")).string();
+    const std::string path = mDir.Write("shared.xml",
+                                        Description(std::string(kProcessor) + R"(<vst><param name="A"/><param name="B"/>
+            </vst><internal/>)"))
+                                 .string();
     const int32_t id = FreshInstrumentId();
     std::atomic<int> paramReads {0};
     auto readers = TestReaders();

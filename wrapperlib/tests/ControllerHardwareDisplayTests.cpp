@@ -175,8 +175,8 @@ protected:
     // The controllers file naming the keyboard, and the shipped screen description.
     static void WriteDescriptions()
     {
-        const std::string description =
-            xml_tools::ReadWholeFile(std::string(ZORVEK_RESOURCES_DIR) + "/controllers/browser/Marlix mk3-generated.xml");
+        const std::string description = xml_tools::ReadWholeFile(std::string(ZORVEK_RESOURCES_DIR) +
+                                                                 "/controllers/browser/Marlix mk3-generated.xml");
         ASSERT_FALSE(description.empty());
         ctltest::WriteControllersFile(kMX3File);
         ctltest::FixtureFolder().Write("controllers/browser/Marlix mk3-generated.xml", description);
@@ -292,8 +292,10 @@ struct LibraryEntry
     const char* name;
     const char* type;
 };
-constexpr LibraryEntry kLibrary[] = {
-    {"Acid", "Acid Bass", "Bass"}, {"Acid", "Acid Lead", "Lead"}, {"Dub", "Dub Bass", "Bass"}, {"Dub", "Dub Pad", "Pad"}};
+constexpr LibraryEntry kLibrary[] = {{"Acid", "Acid Bass", "Bass"},
+                                     {"Acid", "Acid Lead", "Lead"},
+                                     {"Dub", "Dub Bass", "Bass"},
+                                     {"Dub", "Dub Pad", "Pad"}};
 
 // The third-generation keyboard over the real browser controller, its SQLite library and its playlists.
 class ControllerMX3BrowsingTest : public ControllerMX3ScreensTest
@@ -964,8 +966,8 @@ TEST_F(ControllerPlainBrowsingTest, TooltipsPresetsAndFiltersArriveAsFieldLists)
     // The encoder steps to a preset of the library and loads it: the display shows it as the one playing,
     // with its type.
     SendControl(112, 65);
-    ASSERT_TRUE(ctltest::Eventually([&] { return !CurrentPresetName().empty() && CurrentPresetName() ==
-                                                                                      browser.GetHighlightedPresetId().mName; }));
+    ASSERT_TRUE(ctltest::Eventually(
+        [&] { return !CurrentPresetName().empty() && CurrentPresetName() == browser.GetHighlightedPresetId().mName; }));
     ASSERT_TRUE(ctltest::Eventually([&] { return LoadEnded(); }));
     const JuceVelmoraLib::PresetDataId loaded = browser.GetHighlightedPresetId();
     ASSERT_TRUE(ctltest::Eventually([&] {

@@ -64,10 +64,16 @@ public:
     {
         mLog.push_back("browser:stored filter " + std::to_string(number) + " on " + std::to_string(display));
     }
-    void NextPreset(bool ignoreShift) override { mLog.push_back(std::string("browser:next") + (ignoreShift ? "" : " filters")); }
+    void NextPreset(bool ignoreShift) override
+    {
+        mLog.push_back(std::string("browser:next") + (ignoreShift ? "" : " filters"));
+    }
     bool IsShiftHeld() override { return mShift; }
     void SetShiftHeld(bool held) override { mShift = held; }
-    void SetTabHeld(int tab, bool held) override { mLog.push_back("browser:tab " + std::to_string(tab) + (held ? " held" : " up")); }
+    void SetTabHeld(int tab, bool held) override
+    {
+        mLog.push_back("browser:tab " + std::to_string(tab) + (held ? " held" : " up"));
+    }
     void ApplyControllerFlags(uint32_t flags) override { mLog.push_back("browser:flags " + std::to_string(flags)); }
     void SetControllerName(const std::string& name) override { mLog.push_back("browser:controller " + name); }
 
@@ -115,25 +121,45 @@ public:
     {
         static const std::map<std::string, ParamId> kIds = [] {
             std::map<std::string, ParamId> ids;
-            const std::pair<const char*, int> vst[] = {
-                {"Select Preset Timeout", 4}, {"Browse Preset", 5}, {"Validate Preset", 6}, {"Browse Filter", 7},
-                {"Validate Filter", 8}, {"Select MarlixMk2 Filter", 20}, {"Next Preset", 16},
-                {"HW Controller Shift", 17}, {"Oct Minus", 18}, {"Oct Plus", 19}, {"HardwareUndoControl", 23},
-                {"HardwareRedoControl", 24}};
+            const std::pair<const char*, int> vst[] = {{"Select Preset Timeout", 4},
+                                                       {"Browse Preset", 5},
+                                                       {"Validate Preset", 6},
+                                                       {"Browse Filter", 7},
+                                                       {"Validate Filter", 8},
+                                                       {"Select MarlixMk2 Filter", 20},
+                                                       {"Next Preset", 16},
+                                                       {"HW Controller Shift", 17},
+                                                       {"Oct Minus", 18},
+                                                       {"Oct Plus", 19},
+                                                       {"HardwareUndoControl", 23},
+                                                       {"HardwareRedoControl", 24}};
             for (const auto& [n, i] : vst)
                 ids[n] = 100 + static_cast<ParamId>(i);
-            const std::pair<const char*, int> internal[] = {
-                {"MIDI Assign", 2}, {"MIDI Channel", 5}, {"MIDI Controller", 7}, {"MidiControllerName", 8},
-                {"Hardware MarlixMk2 Filter Display", 12}, {"MIDITakeOverMode", 13}, {"EnableAccessibility", 20},
-                {"GlobalInputMidiChannel", 24}};
+            const std::pair<const char*, int> internal[] = {{"MIDI Assign", 2},
+                                                            {"MIDI Channel", 5},
+                                                            {"MIDI Controller", 7},
+                                                            {"MidiControllerName", 8},
+                                                            {"Hardware MarlixMk2 Filter Display", 12},
+                                                            {"MIDITakeOverMode", 13},
+                                                            {"EnableAccessibility", 20},
+                                                            {"GlobalInputMidiChannel", 24}};
             for (const auto& [n, i] : internal)
                 ids[n] = 200 + static_cast<ParamId>(i);
-            const std::pair<const char*, int> instrument[] = {
-                {"KeyboardNote1", 0}, {"ControllerTabSelect1", 3}, {"GUI Size", 6}, {"Anti-aliasing", 7},
-                {"FrameLimiter", 8}, {"MapControllerTab", 13}, {"MultiCore", 18}, {"Slot1_LowNote", 29},
-                {"Slot1_MidiChannel", 31}, {"Slot1_TransposeOctave", 33}, {"MPE_Enabled", 44},
-                {"MPE_NoteChannelsNb", 46}, {"MPE_SlideCC", 47}, {"LatencyUpdated", 49},
-                {"MIDI Controller Lock", 67}};
+            const std::pair<const char*, int> instrument[] = {{"KeyboardNote1", 0},
+                                                              {"ControllerTabSelect1", 3},
+                                                              {"GUI Size", 6},
+                                                              {"Anti-aliasing", 7},
+                                                              {"FrameLimiter", 8},
+                                                              {"MapControllerTab", 13},
+                                                              {"MultiCore", 18},
+                                                              {"Slot1_LowNote", 29},
+                                                              {"Slot1_MidiChannel", 31},
+                                                              {"Slot1_TransposeOctave", 33},
+                                                              {"MPE_Enabled", 44},
+                                                              {"MPE_NoteChannelsNb", 46},
+                                                              {"MPE_SlideCC", 47},
+                                                              {"LatencyUpdated", 49},
+                                                              {"MIDI Controller Lock", 67}};
             for (const auto& [n, i] : instrument)
                 ids[n] = 1000 + static_cast<ParamId>(i) * 200;
             return ids;
@@ -229,8 +255,14 @@ public:
     }
     int GetKeyRangeSetting() const override { return mKeySetting; }
     void ShowPartRanges() override { mLog.push_back("show ranges"); }
-    void ShowBrowserState(const JuceVelmoraLib::BrowsingTexts& state) override { mLog.push_back("screen " + state.label); }
-    void HardwareValidatePreset(bool pressed) override { mLog.push_back(std::string("hw validate ") + (pressed ? "1" : "0")); }
+    void ShowBrowserState(const JuceVelmoraLib::BrowsingTexts& state) override
+    {
+        mLog.push_back("screen " + state.label);
+    }
+    void HardwareValidatePreset(bool pressed) override
+    {
+        mLog.push_back(std::string("hw validate ") + (pressed ? "1" : "0"));
+    }
     void ShowTwoLines(const std::string& a, const std::string& b) override { mLog.push_back("lines " + a + "/" + b); }
     bool HasMidiOutput() const override { return true; }
     std::string GetCurrentControllerName() const override { return mController; }
@@ -258,7 +290,10 @@ public:
     void SendBrowsingStateToHardware() override { mLog.push_back("browsing state"); }
     void Undo() override { mLog.push_back("undo"); }
     void Redo() override { mLog.push_back("redo"); }
-    void StartTimer(int timer, int ms) override { mLog.push_back("timer " + std::to_string(timer) + " " + std::to_string(ms)); }
+    void StartTimer(int timer, int ms) override
+    {
+        mLog.push_back("timer " + std::to_string(timer) + " " + std::to_string(ms));
+    }
     void StopTimer(int timer) override { mLog.push_back("stop " + std::to_string(timer)); }
     bool IsValidateLongPressed() const override { return mLongPress; }
     void ClearValidateLongPress() override { mLongPress = false; }
@@ -280,7 +315,10 @@ public:
         mLog.push_back("nks key " + std::to_string(note) + (pressed ? " down" : " up"));
     }
     void UpdateNksKeyLightGuide(ParamId) override { ++mLightGuides; }
-    void SetPlayedNote(int note, bool on) override { mLog.push_back("played " + std::to_string(note) + (on ? " on" : " off")); }
+    void SetPlayedNote(int note, bool on) override
+    {
+        mLog.push_back("played " + std::to_string(note) + (on ? " on" : " off"));
+    }
 
     std::vector<std::string> mLog;
     RecordingBrowser mBrowser {mLog};
@@ -311,14 +349,41 @@ class HardwareDutiesTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        mHost.Present({"Select Preset Timeout", "Browse Preset", "Validate Preset", "Browse Filter", "Validate Filter",
-                       "Select MarlixMk2 Filter", "Next Preset", "HW Controller Shift", "Oct Minus", "Oct Plus",
-                       "HardwareUndoControl", "HardwareRedoControl", "MIDI Assign", "MIDI Channel",
-                       "MIDI Controller", "MidiControllerName", "Hardware MarlixMk2 Filter Display",
-                       "MIDITakeOverMode", "EnableAccessibility", "GlobalInputMidiChannel", "KeyboardNote1",
-                       "ControllerTabSelect1", "GUI Size", "Anti-aliasing", "FrameLimiter", "MapControllerTab",
-                       "MultiCore", "Slot1_LowNote", "Slot1_MidiChannel", "Slot1_TransposeOctave", "MPE_Enabled",
-                       "MPE_NoteChannelsNb", "MPE_SlideCC", "LatencyUpdated", "MIDI Controller Lock"});
+        mHost.Present({"Select Preset Timeout",
+                       "Browse Preset",
+                       "Validate Preset",
+                       "Browse Filter",
+                       "Validate Filter",
+                       "Select MarlixMk2 Filter",
+                       "Next Preset",
+                       "HW Controller Shift",
+                       "Oct Minus",
+                       "Oct Plus",
+                       "HardwareUndoControl",
+                       "HardwareRedoControl",
+                       "MIDI Assign",
+                       "MIDI Channel",
+                       "MIDI Controller",
+                       "MidiControllerName",
+                       "Hardware MarlixMk2 Filter Display",
+                       "MIDITakeOverMode",
+                       "EnableAccessibility",
+                       "GlobalInputMidiChannel",
+                       "KeyboardNote1",
+                       "ControllerTabSelect1",
+                       "GUI Size",
+                       "Anti-aliasing",
+                       "FrameLimiter",
+                       "MapControllerTab",
+                       "MultiCore",
+                       "Slot1_LowNote",
+                       "Slot1_MidiChannel",
+                       "Slot1_TransposeOctave",
+                       "MPE_Enabled",
+                       "MPE_NoteChannelsNb",
+                       "MPE_SlideCC",
+                       "LatencyUpdated",
+                       "MIDI Controller Lock"});
     }
     void Change(const std::string& name, int source, float value, ParamId offset = 0)
     {
@@ -353,18 +418,26 @@ TEST_F(HardwareDutiesTest, TheDispatchTableReactsByParameterSourceAndValue)
     const Case cases[] = {
         // The engine's relayed changes reach nothing.
         {"Browse Preset", 6, 80.0f / 127.0f, {}},
-        {"Browse Preset", 5, 80.0f / 127.0f, {"usage Browse Preset=1", "browser:preset 16", "browser:load Acid Line",
-                                              "say Browsing presets, Acid Line", "browser refresh"}},
+        {"Browse Preset",
+         5,
+         80.0f / 127.0f,
+         {"usage Browse Preset=1", "browser:preset 16", "browser:load Acid Line", "say Browsing presets, Acid Line",
+          "browser refresh"}},
         // A source outside 0, 5 and 11 is blocked.
         {"Browse Preset", 2, 80.0f / 127.0f, {}},
         {"Browse Filter", 11, 65.0f / 127.0f, {"usage Browse Filter=1", "browser:filter 1 step", "browser refresh"}},
         {"Validate Filter", 0, 1.0f, {"timer 1 1000"}},
-        {"Validate Filter", 0, 0.0f, {"stop 1", "usage Validate Filter=1", "browser:validate filter",
-                                      "browser:announce Bass"}},
+        {"Validate Filter",
+         0,
+         0.0f,
+         {"stop 1", "usage Validate Filter=1", "browser:validate filter", "browser:announce Bass"}},
         {"Select Preset Timeout", 5, 80.0f / 127.0f, {"browser:move+load 1", "set " + timeout + "=0.5039 @2"}},
         {"Select Preset Timeout", 5, 40.0f / 127.0f, {"browser:move+load -1", "set " + timeout + "=0.5039 @2"}},
         {"Select Preset Timeout", 5, 64.0f / 127.0f, {}},
-        {"Select MarlixMk2 Filter", 5, 5.0f / 128.0f, {"browser:reset+load", "usage Snapshot=3", "browser:stored filter 3 on 0"}},
+        {"Select MarlixMk2 Filter",
+         5,
+         5.0f / 128.0f,
+         {"browser:reset+load", "usage Snapshot=3", "browser:stored filter 3 on 0"}},
         {"Select MarlixMk2 Filter", 5, 4.0f / 128.0f, {}},
         {"MIDI Channel", 0, 0.5f, {"restart 32"}},
         {"MIDI Channel", 0, 0.6f, {}},

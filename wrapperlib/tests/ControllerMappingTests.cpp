@@ -177,8 +177,11 @@ TEST_F(ControllerMappingTest, AControlNeverRecordedItselfStillLeavesItsTargetsSt
         size_t steps;
     };
     // A keyboard or GUI edit is the target's step; a host or internal one is none.
-    const Case cases[] = {{ChangeSource::Midi, 0.7f, 1}, {ChangeSource::Gui, 0.2f, 1}, {ChangeSource::Rpn, 0.4f, 1},
-                          {ChangeSource::Internal, 0.9f, 0}, {ChangeSource::Host, 0.1f, 0}};
+    const Case cases[] = {{ChangeSource::Midi, 0.7f, 1},
+                          {ChangeSource::Gui, 0.2f, 1},
+                          {ChangeSource::Rpn, 0.4f, 1},
+                          {ChangeSource::Internal, 0.9f, 0},
+                          {ChangeSource::Host, 0.1f, 0}};
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.source);

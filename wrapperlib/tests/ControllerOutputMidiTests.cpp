@@ -149,8 +149,14 @@ void UseControllerNamesOf(const std::filesystem::path& file)
         choice.mItemList->mValues.push_back(static_cast<int32_t>(i));
 }
 
-KeyboardFrame Connect(uint8_t item) { return {3, 0x00, 0x00, 0x40, {item}, {}}; }
-KeyboardFrame SetValue(uint8_t item, uint8_t value) { return {1, 0x02, 0x00, 0x00, {item, value}, {}}; }
+KeyboardFrame Connect(uint8_t item)
+{
+    return {3, 0x00, 0x00, 0x40, {item}, {}};
+}
+KeyboardFrame SetValue(uint8_t item, uint8_t value)
+{
+    return {1, 0x02, 0x00, 0x00, {item, value}, {}};
+}
 
 class ControllerOutputMidiTest : public ::testing::Test
 {

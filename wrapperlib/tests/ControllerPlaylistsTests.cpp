@@ -96,8 +96,9 @@ TEST_F(ControllerPlaylistsTest, TheBrowserGetsItsStoreTagsAndCompanions)
     EXPECT_TRUE(presets.HasPlaylistController());
     // The population's companions write the built-in tags' files.
     for (const auto& tag : JuceVelmoraLib::kDefaultTags)
-        EXPECT_TRUE(ctltest::Eventually([&] { return fs::is_regular_file(Root() / "Shared/Tags" / (std::string(tag.name) + ".json")); }))
-            << tag.name;
+        EXPECT_TRUE(ctltest::Eventually([&] {
+            return fs::is_regular_file(Root() / "Shared/Tags" / (std::string(tag.name) + ".json"));
+        })) << tag.name;
     presets.GetTagsManager()->RefreshTags();
     EXPECT_TRUE(presets.GetTagsManager()->FindTagIndex("Red").has_value());
 }

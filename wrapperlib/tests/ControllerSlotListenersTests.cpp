@@ -28,8 +28,7 @@ public:
 };
 
 class SlotListenersTest : public ctltest::ControllerFixture
-{
-};
+{};
 } // namespace
 
 TEST_F(SlotListenersTest, ARefreshTellsNumbersAsNumbersAndDataAsItsBytes)

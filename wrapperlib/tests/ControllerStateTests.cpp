@@ -235,8 +235,8 @@ TEST(ControllerState, Vst2StatesAreRecognised)
     };
     const Case cases[] = {
         {"bank chunk", Vst2Bank("FBCh", archive, true), Steinberg::kResultOk, "From VST2"},
-        {"bank chunk behind the wrapper header", wrapperHeader + Vst2Bank("FBCh", archive, true),
-         Steinberg::kResultOk, "From VST2"},
+        {"bank chunk behind the wrapper header", wrapperHeader + Vst2Bank("FBCh", archive, true), Steinberg::kResultOk,
+         "From VST2"},
         {"bank of programs: no chunk", Vst2Bank("FxBk", "", false), Steinberg::kResultFalse, "Old"},
         {"bank chunk that is no archive", Vst2Bank("FBCh", "not an archive", true), Steinberg::kResultFalse, "Old"},
         {"bank chunk that is cut", Vst2Bank("FBCh", archive.substr(0, 60), true), Steinberg::kResultFalse, "Old"},
@@ -327,8 +327,7 @@ TEST(ControllerStateKeys, WrittenKeysFollowThePresetManagerAndBrowser)
     PresetData fresh;
     FakeContext context;
     WrapperLib::AddReservedStateKeys(fresh, context);
-    EXPECT_EQ(fresh.mStringValues,
-              (Strings {{StateKeys::kMidiConfig, context.midiXml}, {StateKeys::kModified, "0"}}));
+    EXPECT_EQ(fresh.mStringValues, (Strings {{StateKeys::kMidiConfig, context.midiXml}, {StateKeys::kModified, "0"}}));
 
     PresetData full;
     full.mId.mFavorite = true;
@@ -367,16 +366,16 @@ TEST(ControllerStateKeys, WrittenKeysFollowThePresetManagerAndBrowser)
 TEST(ControllerStateKeys, RestoredKeysAreAppliedAndRemoved)
 {
     PresetData record;
-    record.mStringValues = {{StateKeys::kLiked, "1"},         {StateKeys::kPlaylist, "Live"},
-                            {StateKeys::kPlaylistUuid, "u-1"}, {StateKeys::kStageView, "1"},
-                            {StateKeys::kModified, "1"},       {StateKeys::kMidiConfig, "<x/>"},
-                            {"Pattern", "x..x"}};
+    record.mStringValues = {
+        {StateKeys::kLiked, "1"},     {StateKeys::kPlaylist, "Live"}, {StateKeys::kPlaylistUuid, "u-1"},
+        {StateKeys::kStageView, "1"}, {StateKeys::kModified, "1"},    {StateKeys::kMidiConfig, "<x/>"},
+        {"Pattern", "x..x"}};
     FakeContext context;
     const WrapperLib::ReservedKeysOutcome outcome = WrapperLib::ConsumeReservedStateKeys(record, context, true, true);
     EXPECT_TRUE(outcome.mBrowserStateRestored);
     EXPECT_TRUE(outcome.mModified);
-    EXPECT_EQ(context.calls, (std::vector<std::string> {"mode 1 notify", "playlist Live", "entry u-1", "stage on",
-                                                        "restored"}));
+    EXPECT_EQ(context.calls,
+              (std::vector<std::string> {"mode 1 notify", "playlist Live", "entry u-1", "stage on", "restored"}));
     EXPECT_EQ(record.mStringValues, (Strings {{StateKeys::kMidiConfig, "<x/>"}, {"Pattern", "x..x"}}));
 }
 
@@ -395,17 +394,40 @@ TEST(ControllerStateKeys, RestoreCasesForPlaylistsAndTheModifiedMark)
     const Case cases[] = {
         {"missing playlist drops both keys",
          {{StateKeys::kPlaylist, "Gone"}, {StateKeys::kPlaylistUuid, "u-1"}},
-         true, true, {"not restored"}, {}, false},
+         true,
+         true,
+         {"not restored"},
+         {},
+         false},
         {"unknown entry selects the first preset of the first song",
          {{StateKeys::kPlaylist, "Live"}, {StateKeys::kPlaylistUuid, "u-9"}},
-         true, true, {"playlist Live", "entry u-9", "first of first song", "restored"}, {}, false},
+         true,
+         true,
+         {"playlist Live", "entry u-9", "first of first song", "restored"},
+         {},
+         false},
         {"stage view off", {{StateKeys::kStageView, "0"}}, true, true, {"stage off", "restored"}, {}, false},
-        {"modified 0 stays", {{StateKeys::kModified, "0"}}, true, true, {"not restored"},
-         {{StateKeys::kModified, "0"}}, false},
-        {"modified kept before initialisation", {{StateKeys::kModified, "1"}}, true, false, {"not restored"},
-         {{StateKeys::kModified, "1"}}, false},
-        {"modified kept without consumption", {{StateKeys::kModified, "1"}}, false, true, {"not restored"},
-         {{StateKeys::kModified, "1"}}, false},
+        {"modified 0 stays",
+         {{StateKeys::kModified, "0"}},
+         true,
+         true,
+         {"not restored"},
+         {{StateKeys::kModified, "0"}},
+         false},
+        {"modified kept before initialisation",
+         {{StateKeys::kModified, "1"}},
+         true,
+         false,
+         {"not restored"},
+         {{StateKeys::kModified, "1"}},
+         false},
+        {"modified kept without consumption",
+         {{StateKeys::kModified, "1"}},
+         false,
+         true,
+         {"not restored"},
+         {{StateKeys::kModified, "1"}},
+         false},
     };
     for (const Case& c : cases)
     {
@@ -452,10 +474,17 @@ TEST(ControllerStateKeys, MidiConfigurationOfAStateIsAppliedWithinItsLimit)
 TEST(ControllerStateKeys, SavedHardwareControllerNamesAreMapped)
 {
     const std::pair<const char*, const char*> cases[] = {
-        {"Marlix 25", "Marlix"},       {"Marlix 61", "Marlix"},         {"Marlix 88", "Marlix"},
-        {"Marlix 3", "Marlix mk3"},    {"Marlix mk3", "Marlix mk3"},    {"Marlix mkII 88", "Marlix mkII"},
-        {"Pellix MKII", "Pellix mkII"}, {"Pellix", "Pellix"},           {"Pellix 3", "Pellix 3"},
-        {"marlix 25", "marlix 25"},    {"", ""},
+        {"Marlix 25", "Marlix"},
+        {"Marlix 61", "Marlix"},
+        {"Marlix 88", "Marlix"},
+        {"Marlix 3", "Marlix mk3"},
+        {"Marlix mk3", "Marlix mk3"},
+        {"Marlix mkII 88", "Marlix mkII"},
+        {"Pellix MKII", "Pellix mkII"},
+        {"Pellix", "Pellix"},
+        {"Pellix 3", "Pellix 3"},
+        {"marlix 25", "marlix 25"},
+        {"", ""},
     };
     for (const auto& [saved, used] : cases)
         EXPECT_EQ(WrapperLib::MapSavedMidiControllerName(saved), used) << saved;

@@ -85,7 +85,8 @@ inline const testkit::TempDir& FixtureFolder()
     if (!written)
     {
         folder.Write(std::string(kDescriptionStem) + ".xml", FixtureDescription());
-        folder.Write(std::string(kDescriptionStem) + "_gui.xml", "<rootnode><database instruments=\"Zorvek\"/></rootnode>");
+        folder.Write(std::string(kDescriptionStem) + "_gui.xml",
+                     "<rootnode><database instruments=\"Zorvek\"/></rootnode>");
         written = true;
     }
     return folder;
@@ -167,7 +168,8 @@ public:
         // The processor descriptors are process-wide and other tests leave theirs behind: the controller
         // hosts the one processor of its description (added by the first read, which happens once).
         const WrapperLib::InstrumentParamDesc* description =
-            WrapperLib::InstrumentParamDescArray::GetInstance()->FindInstrumentParamDesc(WrapperLib::kProductInstrumentId);
+            WrapperLib::InstrumentParamDescArray::GetInstance()->FindInstrumentParamDesc(
+                WrapperLib::kProductInstrumentId);
         WrapperLib::ProcessorDescriptors* processors = WrapperLib::ProcessorDescriptors::GetInstance();
         const bool read = description != nullptr && !description->mVstParamDescriptors.empty();
         if (!read)

@@ -36,8 +36,12 @@ TEST(EngineCacheTest, CountsKindsAndErrors)
     const int idA = ProcessorDescriptors::GetInstance()->GetDescriptorByName("CacheProcA").mId;
     EXPECT_EQ(cache->GetCounts().at(idA), std::make_pair(2u, 5u));
 
-    EXPECT_EQ(make(R"(<engine_cache max_count="1" smooth_transition="0" transition_kind="play_both"/>)")->GetTransitionKind(), 0);
-    EXPECT_EQ(make(R"(<engine_cache max_count="1" smooth_transition="1" transition_kind="play_both"/>)")->GetTransitionKind(), 2);
+    EXPECT_EQ(
+        make(R"(<engine_cache max_count="1" smooth_transition="0" transition_kind="play_both"/>)")->GetTransitionKind(),
+        0);
+    EXPECT_EQ(
+        make(R"(<engine_cache max_count="1" smooth_transition="1" transition_kind="play_both"/>)")->GetTransitionKind(),
+        2);
     EXPECT_EQ(ErrorOf([&] { make(R"(<engine_cache max_count="1" smooth_transition="1" transition_kind="fade"/>)"); }),
               "EngineCache: unknown preset transition kind: \"fade\"");
     EXPECT_EQ(ErrorOf([&] { make(R"(<engine_cache max_count="1"><instrument name="Nope"/></engine_cache>)"); }),

@@ -37,7 +37,8 @@ struct Deliveries
 class StressProcessor final : public ::Processor::IProcessor_V9
 {
 public:
-    explicit StressProcessor(Deliveries& deliveries) : IProcessor_V9(new ::Processor::Info_V6()), mDeliveries(deliveries)
+    explicit StressProcessor(Deliveries& deliveries)
+        : IProcessor_V9(new ::Processor::Info_V6()), mDeliveries(deliveries)
     {
         ::Processor::Info_V6& info = *GetInfoRecord();
         info.mParameterNumber = kParams;
@@ -210,163 +211,170 @@ void RunStress(bool withSwaps)
 {
     Deliveries deliveries;
     {
-    Rig rig;
-    ProcessorFactories factories;
-    factories.mProcessorFactory = std::make_unique<StressFactory>(deliveries);
-    rig.manager.SetProcessorFactories(0, std::move(factories));
-    // Replace the rig's engine by a stress engine and prepare a second one for the swaps.
-    rig.manager.GetEngineList()[0].Clear();
-    ASSERT_TRUE(rig.manager.CreateEngine(rig.manager.GetEngineList()[0], 0, PlugInsManager::kProductId, false));
-    rig.Bind(); // the stress engine lacks the listener parameter; the rest is bound already
-    for (uint32_t i = 0; i < kParams; ++i)
-    {
-        deliveries.last[i] = 0;
-        deliveries.count[i] = 0;
-    }
-    rig.mixer.SetActive(true);
-    rig.mixer.mLoadReportId = kInternalParamBit | 7;
-
-    // The producers (GUI, loader, swaps) stop first; audio and the drain keep running until they have ended.
-    std::atomic<bool> stopProducers {false};
-    std::atomic<bool> stop {false};
-    std::array<std::atomic<uint64_t>, kParams> accepted {};
-    std::atomic<uint64_t> swaps {0};
-    std::atomic<uint64_t> skipped {0};
-    std::atomic<uint64_t> automationSent {0};
-    std::atomic<uint64_t> audioAllocations {0};
-    std::atomic<int64_t> longestBlockUs {0};
-
-    std::thread audio([&] {
-        CLog::SetCurrentThreadIsAudio(true);
-        uint32_t seq = 0;
-        while (!stop.load())
+        Rig rig;
+        ProcessorFactories factories;
+        factories.mProcessorFactory = std::make_unique<StressFactory>(deliveries);
+        rig.manager.SetProcessorFactories(0, std::move(factories));
+        // Replace the rig's engine by a stress engine and prepare a second one for the swaps.
+        rig.manager.GetEngineList()[0].Clear();
+        ASSERT_TRUE(rig.manager.CreateEngine(rig.manager.GetEngineList()[0], 0, PlugInsManager::kProductId, false));
+        rig.Bind(); // the stress engine lacks the listener parameter; the rest is bound already
+        for (uint32_t i = 0; i < kParams; ++i)
         {
+            deliveries.last[i] = 0;
+            deliveries.count[i] = 0;
+        }
+        rig.mixer.SetActive(true);
+        rig.mixer.mLoadReportId = kInternalParamBit | 7;
+
+        // The producers (GUI, loader, swaps) stop first; audio and the drain keep running until they have ended.
+        std::atomic<bool> stopProducers {false};
+        std::atomic<bool> stop {false};
+        std::array<std::atomic<uint64_t>, kParams> accepted {};
+        std::atomic<uint64_t> swaps {0};
+        std::atomic<uint64_t> skipped {0};
+        std::atomic<uint64_t> automationSent {0};
+        std::atomic<uint64_t> audioAllocations {0};
+        std::atomic<int64_t> longestBlockUs {0};
+
+        std::thread audio([&] {
+            CLog::SetCurrentThreadIsAudio(true);
+            uint32_t seq = 0;
+            while (!stop.load())
+            {
+                rig.changes.Clear();
+                rig.changes.Add(3, 10, static_cast<double>(++seq) / kScale);
+                const auto start = std::chrono::steady_clock::now();
+                bool ran = false;
+                {
+                    testkit::ScopedAllocationCounter counter;
+                    ran = rig.Block(64);
+                    audioAllocations.fetch_add(counter.Allocations() + counter.Deallocations());
+                }
+                const auto us = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() -
+                                                                                      start)
+                                    .count();
+                longestBlockUs.store(std::max<int64_t>(longestBlockUs.load(), us));
+                if (ran)
+                    automationSent.fetch_add(1);
+                else
+                    skipped.fetch_add(1);
+            }
             rig.changes.Clear();
-            rig.changes.Add(3, 10, static_cast<double>(++seq) / kScale);
-            const auto start = std::chrono::steady_clock::now();
-            bool ran = false;
+            for (int i = 0; i < 200; ++i)
+                rig.Block(64); // empties what the GUI side queued
+            CLog::SetCurrentThreadIsAudio(false);
+        });
+
+        const auto pusher = [&](uint32_t param) {
+            uint32_t seq = 0;
+            while (!stopProducers.load())
             {
-                testkit::ScopedAllocationCounter counter;
-                ran = rig.Block(64);
-                audioAllocations.fetch_add(counter.Allocations() + counter.Deallocations());
+                const float value = static_cast<float>(seq + 1) / kScale;
+                if (rig.data.PushParamDataToProcessorFromUIThread(param, &value, sizeof value))
+                {
+                    ++seq;
+                    accepted[param].fetch_add(1);
+                }
+                if (seq % 64 == 0)
+                    std::this_thread::yield();
             }
-            const auto us =
-                std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start).count();
-            longestBlockUs.store(std::max<int64_t>(longestBlockUs.load(), us));
-            if (ran)
-                automationSent.fetch_add(1);
-            else
-                skipped.fetch_add(1);
-        }
-        rig.changes.Clear();
-        for (int i = 0; i < 200; ++i)
-            rig.Block(64); // empties what the GUI side queued
-        CLog::SetCurrentThreadIsAudio(false);
-    });
-
-    const auto pusher = [&](uint32_t param) {
-        uint32_t seq = 0;
-        while (!stopProducers.load())
-        {
-            const float value = static_cast<float>(seq + 1) / kScale;
-            if (rig.data.PushParamDataToProcessorFromUIThread(param, &value, sizeof value))
+        };
+        // The GUI thread and the preset loader push at the same time.
+        std::thread gui([&] { pusher(0); });
+        std::thread loader([&] { pusher(1); });
+        // The GUI thread's other work: the drain, with stalls.
+        std::thread drain([&] {
+            std::mt19937 random(11);
+            while (!stop.load())
             {
-                ++seq;
-                accepted[param].fetch_add(1);
+                rig.data.timerCallback();
+                std::this_thread::sleep_for(std::chrono::microseconds(200 + random() % 3000));
             }
-            if (seq % 64 == 0)
-                std::this_thread::yield();
-        }
-    };
-    // The GUI thread and the preset loader push at the same time.
-    std::thread gui([&] { pusher(0); });
-    std::thread loader([&] { pusher(1); });
-    // The GUI thread's other work: the drain, with stalls.
-    std::thread drain([&] {
-        std::mt19937 random(11);
-        while (!stop.load())
-        {
-            rig.data.timerCallback();
-            std::this_thread::sleep_for(std::chrono::microseconds(200 + random() % 3000));
-        }
-    });
-    std::thread control([&] {
-        PlugInsManager& manager = rig.manager;
-        while (withSwaps && !stopProducers.load())
-        {
-            PlugInSlot& prepared = manager.GetPreparedEngineList()[0];
-            if (!manager.PutProcessorInstanceInSlot(prepared, 0, PlugInsManager::kProductId))
-                break;
-            prepared.mHandler->Reset(); // as the binding check does for an engine that comes back
-            manager.LockSlotForControl(true, 0);
-            swap(manager.GetEngineList()[0], prepared);
-            manager.LockSlotForControl(false, 0);
-            manager.AddToCacheOrDestroy(std::move(prepared));
-            swaps.fetch_add(1);
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-    });
+        });
+        std::thread control([&] {
+            PlugInsManager& manager = rig.manager;
+            while (withSwaps && !stopProducers.load())
+            {
+                PlugInSlot& prepared = manager.GetPreparedEngineList()[0];
+                if (!manager.PutProcessorInstanceInSlot(prepared, 0, PlugInsManager::kProductId))
+                    break;
+                prepared.mHandler->Reset(); // as the binding check does for an engine that comes back
+                manager.LockSlotForControl(true, 0);
+                swap(manager.GetEngineList()[0], prepared);
+                manager.LockSlotForControl(false, 0);
+                manager.AddToCacheOrDestroy(std::move(prepared));
+                swaps.fetch_add(1);
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            }
+        });
 
-    // Stop the producers first, let audio drain the queues, then stop everything.
-    // At least 300 ms, and on a busy machine until every thread has done what the checks below count.
-    const auto start = std::chrono::steady_clock::now();
-    const auto reached = [&] {
-        return (!withSwaps || swaps.load() > 10u) && accepted[0].load() > 0u && accepted[1].load() > 0u;
-    };
-    while (std::chrono::steady_clock::now() - start < std::chrono::milliseconds(300) ||
-           (!reached() && std::chrono::steady_clock::now() - start < std::chrono::seconds(30)))
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    stopProducers.store(true);
-    gui.join();
-    loader.join();
-    control.join();
-    stop.store(true);
-    drain.join();
-    audio.join();
-    rig.data.timerCallback();
+        // Stop the producers first, let audio drain the queues, then stop everything.
+        // At least 300 ms, and on a busy machine until every thread has done what the checks below count.
+        const auto start = std::chrono::steady_clock::now();
+        const auto reached = [&] {
+            return (!withSwaps || swaps.load() > 10u) && accepted[0].load() > 0u && accepted[1].load() > 0u;
+        };
+        while (std::chrono::steady_clock::now() - start < std::chrono::milliseconds(300) ||
+               (!reached() && std::chrono::steady_clock::now() - start < std::chrono::seconds(30)))
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        stopProducers.store(true);
+        gui.join();
+        loader.join();
+        control.join();
+        stop.store(true);
+        drain.join();
+        audio.join();
+        rig.data.timerCallback();
 
-    EXPECT_EQ(deliveries.reentered.load(), 0);
-    for (uint32_t param : {0u, 1u})
-        EXPECT_GT(accepted[param].load(), 0u);
-    if (!withSwaps)
-    {
-        EXPECT_EQ(deliveries.outOfOrder.load(), 0u);
+        EXPECT_EQ(deliveries.reentered.load(), 0);
         for (uint32_t param : {0u, 1u})
-            EXPECT_EQ(deliveries.count[param].load(), accepted[param].load()) << param; // every accepted push, once
-        // Host automation reaches the engine in every block that was not skipped.
-        EXPECT_EQ(deliveries.count[3].load(), automationSent.load());
-    }
-    else
-    {
-        EXPECT_GT(swaps.load(), 10u);
-    }
-    EXPECT_EQ(audioAllocations.load(), 0u);
-    EXPECT_LT(longestBlockUs.load(), 200000); // never waited for the control side
+            EXPECT_GT(accepted[param].load(), 0u);
+        if (!withSwaps)
+        {
+            EXPECT_EQ(deliveries.outOfOrder.load(), 0u);
+            for (uint32_t param : {0u, 1u})
+                EXPECT_EQ(deliveries.count[param].load(), accepted[param].load()) << param; // every accepted push, once
+            // Host automation reaches the engine in every block that was not skipped.
+            EXPECT_EQ(deliveries.count[3].load(), automationSent.load());
+        }
+        else
+        {
+            EXPECT_GT(swaps.load(), 10u);
+        }
+        EXPECT_EQ(audioAllocations.load(), 0u);
+        EXPECT_LT(longestBlockUs.load(), 200000); // never waited for the control side
 
-    // Engine output reached the controller in order.
-    float previous = 0.0f;
-    size_t outputs = 0;
-    size_t backwards = 0;
-    for (const auto& applied : rig.host.TakeApplied())
-    {
-        if (applied.id != 2)
-            continue;
-        ++outputs;
-        backwards += applied.value.GetFloat() <= previous ? 1 : 0;
-        previous = applied.value.GetFloat();
-    }
-    EXPECT_GT(outputs, 0u);
-    if (!withSwaps)
-    {
-        EXPECT_EQ(backwards, 0u);
-    }
-    rig.mixer.SetActive(false);
+        // Engine output reached the controller in order.
+        float previous = 0.0f;
+        size_t outputs = 0;
+        size_t backwards = 0;
+        for (const auto& applied : rig.host.TakeApplied())
+        {
+            if (applied.id != 2)
+                continue;
+            ++outputs;
+            backwards += applied.value.GetFloat() <= previous ? 1 : 0;
+            previous = applied.value.GetFloat();
+        }
+        EXPECT_GT(outputs, 0u);
+        if (!withSwaps)
+        {
+            EXPECT_EQ(backwards, 0u);
+        }
+        rig.mixer.SetActive(false);
     }
     // Every engine made was destroyed exactly once.
     EXPECT_EQ(deliveries.created.load(), deliveries.destroyed.load());
 }
 } // namespace
 
-TEST(EngineHostingStress, GuiPushesAndHostAutomationWhileAudioRenders) { RunStress(false); }
+TEST(EngineHostingStress, GuiPushesAndHostAutomationWhileAudioRenders)
+{
+    RunStress(false);
+}
 
-TEST(EngineHostingStress, EngineSwapsWhileGuiPushesAndAudioRenders) { RunStress(true); }
+TEST(EngineHostingStress, EngineSwapsWhileGuiPushesAndAudioRenders)
+{
+    RunStress(true);
+}

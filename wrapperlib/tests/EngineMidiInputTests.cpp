@@ -124,7 +124,10 @@ void ExpectPackets(const std::vector<MidiPacket>& actual, const std::vector<Midi
         EXPECT_TRUE(Same(actual[i], expected[i])) << i << ": " << Show(actual);
 }
 
-MidiPacket P(uint8_t status, uint8_t d1, uint8_t d2, int32_t offset) { return MidiPacket {status, d1, d2, 0, offset, 3}; }
+MidiPacket P(uint8_t status, uint8_t d1, uint8_t d2, int32_t offset)
+{
+    return MidiPacket {status, d1, d2, 0, offset, 3};
+}
 
 struct Fixture
 {
@@ -246,8 +249,8 @@ TEST(EngineMidiInputTest, HeldNoteMaskFollowsNotesAndVelocityZeroIsANoteOff)
     EXPECT_EQ(f.input.GetHeldNotes(0)[0], 0u);
     EXPECT_EQ(f.input.GetHeldNotes(0)[1], uint64_t {1} << (100 - 64));
     EXPECT_EQ(f.input.GetHeldNoteCount(0), 1);
-    ExpectPackets(EngineMidi(f.engine), {P(0x90, 3, 63, 0), P(0x90, 100, 1, 0), P(0x90, 100, 88, 0),
-                                         P(0x90, 64, 63, 0), P(0x80, 64, 0, 0), P(0x90, 3, 0, 0), P(0x80, 5, 25, 0)});
+    ExpectPackets(EngineMidi(f.engine), {P(0x90, 3, 63, 0), P(0x90, 100, 1, 0), P(0x90, 100, 88, 0), P(0x90, 64, 63, 0),
+                                         P(0x80, 64, 0, 0), P(0x90, 3, 0, 0), P(0x80, 5, 25, 0)});
     EXPECT_EQ(f.input.GetHeldNoteCount(1), 0);
 }
 
@@ -338,7 +341,7 @@ TEST(EngineMidiInputTest, NotesAfterTheSwitchingNoteAreHeldBackAndDeliveredInOrd
     Fixture f;
     f.phase = EngineMidiInput::kPhaseSwitchAtNextNote;
     f.host.mEvents = {NoteOff(0, 50, 0.0f, 3), PolyPressure(0, 50, 0.5f, 4), NoteOn(0, 60, 0.5f, 10),
-                      NoteOn(0, 62, 0.5f, 20), NoteOff(0, 60, 0.0f, 30), PolyPressure(0, 62, 1.0f, 40)};
+                      NoteOn(0, 62, 0.5f, 20), NoteOff(0, 60, 0.0f, 30),     PolyPressure(0, 62, 1.0f, 40)};
     f.Run();
     EXPECT_EQ(f.phase, EngineMidiInput::kPhaseSwitching);
     ExpectPackets(EngineMidi(f.engine), {P(0x80, 50, 0, 3), P(0xA0, 50, 63, 4)});
@@ -356,9 +359,8 @@ TEST(EngineMidiInputTest, NotesAfterTheSwitchingNoteAreHeldBackAndDeliveredInOrd
     f.phase = 0;
     f.host.mEvents = {NoteOff(0, 62, 0.0f, 8)};
     f.Run();
-    ExpectPackets(EngineMidi(f.engine), {P(0x90, 60, 63, 0), P(0x90, 62, 63, 0), P(0x80, 60, 0, 0),
-                                         P(0xA0, 62, 127, 0), P(0x90, 64, 63, 0), P(0x90, 70, 5, 9),
-                                         P(0x80, 62, 0, 8)});
+    ExpectPackets(EngineMidi(f.engine), {P(0x90, 60, 63, 0), P(0x90, 62, 63, 0), P(0x80, 60, 0, 0), P(0xA0, 62, 127, 0),
+                                         P(0x90, 64, 63, 0), P(0x90, 70, 5, 9), P(0x80, 62, 0, 8)});
     EXPECT_EQ(f.Deferred(), 0u);
     EXPECT_EQ(f.input.GetHeldNotes(0)[1], (uint64_t {1} << 0) | (uint64_t {1} << 6));
 }
@@ -463,24 +465,22 @@ TEST(EngineMidiInputTest, SetUpMidiDoesNotAllocate)
     f.host.mBadIndex = 7;
     uint64_t allocations = 1;
     uint64_t deallocations = 1;
-    std::thread audio(
-        [&]
+    std::thread audio([&] {
+        CLog::SetCurrentThreadIsAudio(true);
         {
-            CLog::SetCurrentThreadIsAudio(true);
-            {
-                testkit::ScopedAllocationCounter counter;
-                f.phase = EngineMidiInput::kPhaseSwitchAtNextNote;
-                f.Run();
-                f.phase = 0;
-                f.engine.mMidiEventCount = 0;
-                f.Run();
-                for (int i = 0; i < 3; ++i)
-                    f.Run(1, 3);
-                allocations = counter.Allocations();
-                deallocations = counter.Deallocations();
-            }
-            CLog::SetCurrentThreadIsAudio(false);
-        });
+            testkit::ScopedAllocationCounter counter;
+            f.phase = EngineMidiInput::kPhaseSwitchAtNextNote;
+            f.Run();
+            f.phase = 0;
+            f.engine.mMidiEventCount = 0;
+            f.Run();
+            for (int i = 0; i < 3; ++i)
+                f.Run(1, 3);
+            allocations = counter.Allocations();
+            deallocations = counter.Deallocations();
+        }
+        CLog::SetCurrentThreadIsAudio(false);
+    });
     audio.join();
     EXPECT_EQ(allocations, 0u);
     EXPECT_EQ(deallocations, 0u);

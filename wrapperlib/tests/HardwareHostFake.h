@@ -43,9 +43,9 @@ public:
         JuceVelmoraLib::PresetData preset;
         preset.mId = highlighted;
         if (!names.empty())
-            preset.mId.mName = names[static_cast<size_t>(((highlightedIndex % static_cast<int>(names.size())) +
-                                                          static_cast<int>(names.size())) %
-                                                         static_cast<int>(names.size()))];
+            preset.mId.mName = names[static_cast<size_t>(
+                ((highlightedIndex % static_cast<int>(names.size())) + static_cast<int>(names.size())) %
+                static_cast<int>(names.size()))];
         return preset;
     }
     void LoadHighlightedPresetDelayed() override { ++delayedLoads; }

@@ -114,8 +114,8 @@ protected:
 
 TEST_F(HostBlockSliceTest, EachStretchGetsItsSamplesAndEventsWithOffsetsFromItsStart)
 {
-    for (const auto& [offset, pitch] : std::vector<std::pair<int32, int16>> {
-             {-3, 1}, {0, 2}, {4095, 3}, {4096, 4}, {8191, 5}, {9000, 6}, {12000, 7}})
+    for (const auto& [offset, pitch] :
+         std::vector<std::pair<int32, int16>> {{-3, 1}, {0, 2}, {4095, 3}, {4096, 4}, {8191, 5}, {9000, 6}, {12000, 7}})
         AddNote(offset, pitch);
 
     ProcessData& first = mSlice.Cut(mHost, 0, 4096);

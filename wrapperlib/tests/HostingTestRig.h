@@ -123,7 +123,7 @@ public:
         return index >= 0 && index < mCount ? &mQueues[static_cast<size_t>(index)] : nullptr;
     }
     Steinberg::Vst::IParamValueQueue* PLUGIN_API addParameterData(const Steinberg::Vst::ParamID& id,
-                                                                   Steinberg::int32& index) override
+                                                                  Steinberg::int32& index) override
     {
         for (int32_t i = 0; i < mCount; ++i)
             if (mQueues[static_cast<size_t>(i)].mId == id)
@@ -158,7 +158,8 @@ public:
     int32_t GetSlotInstrumentId(uint32_t slot) const override { return slot == 0 ? mInstrumentId : 0; }
     const ParamDescriptor& GetParamDescriptor(ParamId id) const override
     {
-        const InstrumentParamDesc* desc = InstrumentParamDescArray::GetInstance()->FindInstrumentParamDesc(mInstrumentId);
+        const InstrumentParamDesc* desc = InstrumentParamDescArray::GetInstance()->FindInstrumentParamDesc(
+            mInstrumentId);
         if (desc == nullptr || GetParamSlot(id) != 0)
             return mFallback;
         const uint32_t index = GetParamIndex(id);
@@ -269,10 +270,10 @@ struct Rig
         description = &array->GetInstrumentParamDesc(instrument);
         description->Reserve(kVstCount + 128, 4);
         for (uint32_t i = 0; i < kVstCount; ++i)
-            description->AddDescriptor(description->mVstParamDescriptors,
-                                       MakeFloatParam("Param" + std::to_string(i), "p" + std::to_string(i),
-                                                      0.1f * static_cast<float>(i + 1)),
-                                       i);
+            description->AddDescriptor(
+                description->mVstParamDescriptors,
+                MakeFloatParam("Param" + std::to_string(i), "p" + std::to_string(i), 0.1f * static_cast<float>(i + 1)),
+                i);
         for (uint32_t note = 0; note < 128; ++note)
         {
             ParamDescriptor key = MakeFloatParam("KeyboardNote" + std::to_string(note + 1), "", 0.0f);

@@ -19,7 +19,8 @@ protected:
 
 TEST_F(ItemListTest, NamedListsAreSharedOrCopied)
 {
-    ReadRoot(R"(<item_list name="Modes"><item text="Saw" processorvalue="5"/><item text="Sq" processorvalue="9"/></item_list>
+    ReadRoot(
+        R"(<item_list name="Modes"><item text="Saw" processorvalue="5"/><item text="Sq" processorvalue="9"/></item_list>
                 <item_list name="Two"><item text="X"/><item text="Y"/></item_list>
                 <item_list name="Both"><item_list name="Two"/><item text="Z"/></item_list>)");
     ParamDescriptor d = Read(R"(<param name="M"><item_list name="Modes"/></param>)");
@@ -81,21 +82,23 @@ TEST_F(ItemListTest, DefaultItem)
     ParamDescriptor d = Read(R"(<param name="P" default_item="2">)" + five + "</param>");
     EXPECT_FLOAT_EQ(d.mDefaultValue.GetFloat(), 0.5f);
     EXPECT_FLOAT_EQ(d.mResetValue, 0.5f);
-    EXPECT_FLOAT_EQ(Read(R"(<param name="P" default_item="0"><item text="A"/></param>)").mDefaultValue.GetFloat(), 0.0f);
+    EXPECT_FLOAT_EQ(Read(R"(<param name="P" default_item="0"><item text="A"/></param>)").mDefaultValue.GetFloat(),
+                    0.0f);
     EXPECT_EQ(Error(R"(<param name="P" default_item="5">)" + five + "</param>"),
               "P: default_item 5 invalid. Parameter has 5 discrete values.");
     // An empty list ignores default_item; the param's own default still wins.
     d = Read(R"(<param name="P" default_item="3"><item from="0" nb="0"/></param>)");
     EXPECT_EQ(d.mItemList->Size(), 0u);
     EXPECT_FLOAT_EQ(d.mDefaultValue.GetFloat(), 0.0f);
-    EXPECT_FLOAT_EQ(Read(R"(<param name="P" default_item="1" defaultvalnorm="0.9">)" + five + "</param>")
-                        .mDefaultValue.GetFloat(),
-                    0.9f);
+    EXPECT_FLOAT_EQ(
+        Read(R"(<param name="P" default_item="1" defaultvalnorm="0.9">)" + five + "</param>").mDefaultValue.GetFloat(),
+        0.9f);
 }
 
 TEST_F(ItemListTest, VersionedLists)
 {
-    ReadRoot(R"(<item_list name="Old"><item text="A"/></item_list><item_list name="New"><item text="A"/><item text="B"/></item_list>)");
+    ReadRoot(
+        R"(<item_list name="Old"><item text="A"/></item_list><item_list name="New"><item text="A"/><item text="B"/></item_list>)");
     ParamDescriptor d = Read(R"(<param name="P"><item_list name="Old" version="1.0.0"/>
         <item_list name="Old" version="1.0.0"/><item_list name="New" version="1.2"/></param>)");
     ASSERT_EQ(d.mVersionedMappings.size(), 3u);
@@ -115,8 +118,10 @@ TEST_F(ItemListTest, VersionedLists)
         {R"(<param name="P"><item text="X"/><item_list name="Gone"/></param>)", "Item List Gone not existing"},
         {R"(<param name="P"><item_list version="1"/></param>)", "Attribute (name) required not defined"},
         {R"(<param name="P"><item/></param>)", "Attribute (text) required not defined"},
-        {R"(<param name="P"><item text="Y"/><if constant="2"><item text="X"/></if></param>)", "<if>: constant must evaluate to 0 or 1."},
-        {R"(<param name="P"><item text="Y"/><if><item text="X"/></if></param>)", "if: Attribute (constant) required not defined"},
+        {R"(<param name="P"><item text="Y"/><if constant="2"><item text="X"/></if></param>)",
+         "<if>: constant must evaluate to 0 or 1."},
+        {R"(<param name="P"><item text="Y"/><if><item text="X"/></if></param>)",
+         "if: Attribute (constant) required not defined"},
     };
     for (const auto& [param, message] : errors)
         EXPECT_EQ(Error(param), message) << param;
@@ -143,7 +148,8 @@ TEST_F(ItemListTest, PrecomputedRuns)
     d = Read(R"(<param name="P"><item from="0" nb="3"/></param>)");
     EXPECT_EQ(Texts(d), (std::vector<std::string> {"0", "1", "2"}));
     EXPECT_EQ(mConstants.mItemLists.count("__From0_Step1_Nb3"), 1u);
-    EXPECT_EQ(Texts(Read(R"(<param name="P"><item from="1000000" nb="1"/></param>)")), (std::vector<std::string> {"1e+06"}));
+    EXPECT_EQ(Texts(Read(R"(<param name="P"><item from="1000000" nb="1"/></param>)")),
+              (std::vector<std::string> {"1e+06"}));
 
     // Shared by key, keeping the first list's values; another text makes another list.
     ItemList* first = Read(R"(<param name="P"><item from="1" to="3" first-processor-value="10"/></param>)").mItemList;
@@ -223,8 +229,7 @@ TEST_F(ItemListTest, ListsPastTheItemLimitAreRefusedBeforeTheyAreBuilt)
         root += "</item_list>";
         previous = name;
     }
-    EXPECT_NE(RootError(root).find("an item list of more than " + limit + " items is not allowed."),
-              std::string::npos);
+    EXPECT_NE(RootError(root).find("an item list of more than " + limit + " items is not allowed."), std::string::npos);
 }
 
 // The installed readers through a whole description: a bad `param` refuses it and leaves nothing behind.
@@ -253,7 +258,8 @@ TEST(ParamElementReaders, DefaultReadersReadADescriptionAndABadParamRefusesIt)
     };
     int32_t good = 0;
     ASSERT_EQ(read("good.xml", R"(<vst><param name="Mode"><item_list name="Modes"/></param>
-        <param name="Freq" mapping-table="T"/></vst><internal><param name="Hidden"/></internal>)", good),
+        <param name="Freq" mapping-table="T"/></vst><internal><param name="Hidden"/></internal>)",
+                   good),
               ContentLoader::Loaded);
     InstrumentParamDesc& desc = InstrumentParamDescArray::GetInstance()->GetInstrumentParamDesc(good);
     ASSERT_EQ(desc.mVstParamDescriptors.size(), 2u);
@@ -263,7 +269,8 @@ TEST(ParamElementReaders, DefaultReadersReadADescriptionAndABadParamRefusesIt)
 
     int32_t bad = 0;
     EXPECT_EQ(read("bad.xml", R"(<vst><param name="Mode"><item_list name="Modes"/></param>
-        <param name="Broken" bypass="0"/></vst><internal/>)", bad),
+        <param name="Broken" bypass="0"/></vst><internal/>)",
+                   bad),
               ContentLoader::Failed);
     InstrumentParamDesc& refused = InstrumentParamDescArray::GetInstance()->GetInstrumentParamDesc(bad);
     EXPECT_TRUE(refused.mVstParamDescriptors.empty());

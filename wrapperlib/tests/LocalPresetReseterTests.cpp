@@ -28,7 +28,8 @@ struct LocalPresetTest : ActionTest
     std::unique_ptr<LocalPresetReseter> Make(const std::string& fileText)
     {
         std::ofstream(root / "resources" / "local.xml") << fileText;
-        Xml xml(R"(<local_preset_reseter path="local.xml" reset-enable-param="Enable"><param name="A"/><param name="B"/></local_preset_reseter>)");
+        Xml xml(
+            R"(<local_preset_reseter path="local.xml" reset-enable-param="Enable"><param name="A"/><param name="B"/></local_preset_reseter>)");
         return LocalPresetReseter::Create(xml.Root(), "", resolve, &manager, &host, context);
     }
     std::filesystem::path root;
@@ -60,9 +61,9 @@ TEST_F(LocalPresetTest, EnableAndStateRestoreRules)
 TEST_F(LocalPresetTest, BadFilesWriteNothingAndDoNotThrow)
 {
     manager.Edit(enable, 1.0f);
-    for (const char* text : {R"(<rootnode><param value="0.25"/></rootnode>)",
-                             R"(<rootnode><param value="0.25"/><param/></rootnode>)", "<rootnode><param value=",
-                             "<other/>"})
+    for (const char* text :
+         {R"(<rootnode><param value="0.25"/></rootnode>)", R"(<rootnode><param value="0.25"/><param/></rootnode>)",
+          "<rootnode><param value=", "<other/>"})
     {
         auto action = Make(text);
         manager.ClearLog();

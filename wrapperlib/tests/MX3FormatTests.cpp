@@ -18,18 +18,21 @@ TEST(MX3Format, MessagesSerialiseByteForByte)
     EXPECT_EQ(ColourChannel(255), 127);
     // The last value of a key wins; numbers keep 14 bits; text and bytes lose bit 7.
     const std::string text = "\xC3\xA9";
-    EXPECT_EQ(Message(21).Set(3, Number {20000}).Set(3, Number {16385}).Set(1, uint8_t {0x85}).Set(0,
-                                                                                              std::string_view(text))
+    EXPECT_EQ(Message(21)
+                  .Set(3, Number {20000})
+                  .Set(3, Number {16385})
+                  .Set(1, uint8_t {0x85})
+                  .Set(0, std::string_view(text))
                   .Serialize(),
               (Bytes {21, 0, 0x43, 0x29, 0, 1, 0x05, 0, 3, 0x00, 0x01, 0}));
 
     // A popup line stops at its line feed; a button text keeps 10 bytes.
     PopupContent popup {"Cutoff\nmore", "50 %", 64, 0xFFFFFF, true, 29};
-    EXPECT_EQ(MakePopupMessage(popup), (Bytes {29, 0, 'C', 'u', 't', 'o', 'f', 'f', 0, 1, '5', '0', ' ', '%', 0, 2, 64, 0,
-                                              3, 1, 0, 4, 127, 127, 127, 0}));
+    EXPECT_EQ(MakePopupMessage(popup), (Bytes {29,  0, 'C', 'u', 't', 'o', 'f', 'f', 0, 1,   '5', '0', ' ',
+                                               '%', 0, 2,   64,  0,   3,   1,   0,   4, 127, 127, 127, 0}));
     const Bytes button = MakeButtonMessage(2, 4, "ABCDEFGHIJKL", "", IconFromName("edit"), std::nullopt);
-    EXPECT_EQ(button, (Bytes {3, 0, 4, 0, 1, 1, 0, 2, 0, 0, 3, 24, 0, 5, 'A', 'B', 'C', 'D', 'E', 'F', 'G', 'H', 'I',
-                              'J', 0, 6, 0}));
+    EXPECT_EQ(button, (Bytes {3,   0,   4,   0,   1,   1,   0,   2,   0,   0,   3, 24, 0, 5,
+                              'A', 'B', 'C', 'D', 'E', 'F', 'G', 'H', 'I', 'J', 0, 6,  0}));
     TextLine line {"Hi", 0x000000, true};
     Message twoLines(12);
     SetTextLine(twoLines, 3, line);
@@ -153,7 +156,8 @@ TEST_F(ListScreenTest, EmptyListsIconsAndLongLists)
               Message(21).Set(0, std::string_view("bare")).SetFlag(2, false).Serialize());
     list.mSelected = 2;
     EXPECT_EQ(list.AppendMsg(2, list.mItems[2], std::nullopt).back(), 0);
-    EXPECT_EQ(list.AppendMsg(2, list.mItems[2], std::nullopt)[list.AppendMsg(2, list.mItems[2], std::nullopt).size() - 2], 1);
+    EXPECT_EQ(
+        list.AppendMsg(2, list.mItems[2], std::nullopt)[list.AppendMsg(2, list.mItems[2], std::nullopt).size() - 2], 1);
 
     // Beyond 16,384 rows the window still follows the cursor; the count keeps its low 14 bits on the wire.
     ListScreen<NoPayload> big("BIG", [this](const Bytes& bytes) { sent.push_back(bytes); });
@@ -165,7 +169,8 @@ TEST_F(ListScreenTest, EmptyListsIconsAndLongLists)
     sent.clear();
     big.SetCurrent(17001);
     ASSERT_EQ(sent.size(), 1u);
-    EXPECT_EQ(sent[0], Message(21).Set(0, std::string_view("x")).SetFlag(2, false).Set(3, Number {17001 & 0x3FFF}).Serialize());
+    EXPECT_EQ(sent[0],
+              Message(21).Set(0, std::string_view("x")).SetFlag(2, false).Set(3, Number {17001 & 0x3FFF}).Serialize());
     EXPECT_EQ(big.GetCurrent(), 17001u);
 }
 } // namespace

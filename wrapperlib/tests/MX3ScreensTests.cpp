@@ -586,7 +586,9 @@ TEST_F(MX3TreeTest, ParameterButtonsFollowTheirParameter)
     turn.steps = 3;
     EXPECT_FALSE(knob->HandleEvent(&turn));
     std::vector<std::pair<std::string, int32_t>> sent;
-    knob->mSendParamValueAndIndex.connect([&](const std::string& text, int32_t index) { sent.push_back({text, index}); });
+    knob->mSendParamValueAndIndex.connect([&](const std::string& text, int32_t index) {
+        sent.push_back({text, index});
+    });
     knob->SetState(true, true);
     EXPECT_EQ(sent, (std::vector<std::pair<std::string, int32_t>> {{"Mid", 1}}));
     EXPECT_TRUE(knob->HandleEvent(&turn));

@@ -35,8 +35,9 @@ protected:
     {
         std::array<float, 4> levels {};
         for (int i = 0; i < 4; ++i)
-            levels[static_cast<size_t>(i)] =
-                host.LastFloat(FakeHost::kInstrumentBase + ReservedIndex::DisplayLED1 + i) * 4.0f;
+            levels[static_cast<size_t>(i)] = host.LastFloat(FakeHost::kInstrumentBase + ReservedIndex::DisplayLED1 +
+                                                            i) *
+                                             4.0f;
         return levels;
     }
 

@@ -144,7 +144,7 @@ TEST(MappingFile, DestinationsReadRangesConditionsLoopsAndDisplayRules)
         <bipolar name="Pan"/>
         <for from="1" to="2"><bipolar name="PanIDX"/><display param="PIDX" display_name="D" cond_param="CIDX" cond_discrete_value="1"/></for>
       </param>)",
-                                                    false);
+                                                 false);
     std::vector<MappingDestination> destinations;
     InstrumentMappingData record;
     ASSERT_TRUE(ParamMappingInstrumentData::LoadDefaultParams(*document->mRoot, destinations, record));
@@ -200,7 +200,8 @@ TEST(ProductMappingFile, ReadsAndNamesParametersOfTheDescription)
     const fs::path resources = ZORVEK_RESOURCES_DIR;
     // The parameter names the description declares.
     std::set<std::string> names;
-    const auto description = xml_tools::LoadXmlFromString(xml_tools::ReadWholeFile(resources / "zorvek3_vst3.xml"), false);
+    const auto description = xml_tools::LoadXmlFromString(xml_tools::ReadWholeFile(resources / "zorvek3_vst3.xml"),
+                                                          false);
     ASSERT_TRUE(description && description->mRoot);
     std::vector<const xml_tools::Node*> open {description->mRoot};
     while (!open.empty())

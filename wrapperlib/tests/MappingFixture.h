@@ -27,7 +27,10 @@ protected:
     }
 
     virtual std::string MappingText() const { return RigMappingFile(); }
-    void AddParam(ParamId id, float value) { mParams.mParams.emplace(id, FakeParam(id, std::to_string(id), ParamValue(value), 0)); }
+    void AddParam(ParamId id, float value)
+    {
+        mParams.mParams.emplace(id, FakeParam(id, std::to_string(id), ParamValue(value), 0));
+    }
 
     ParamId Id(const std::string& name) const { return MakeParamId(0, EnsureInstrument()[name], false); }
     ParamId Macro(uint32_t m) const { return Id(MacroName(m)); }

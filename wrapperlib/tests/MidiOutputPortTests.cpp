@@ -34,7 +34,10 @@ int32_t OpenPort(int32_t, PortillaOutputPortFactory::StateEntry callback, void* 
     gFake.opaque = opaque;
     return gFake.openAnswer;
 }
-int32_t IsPortOpened(int32_t) { return 1; }
+int32_t IsPortOpened(int32_t)
+{
+    return 1;
+}
 int32_t ClosePort(int32_t, int32_t)
 {
     ++gFake.closes;
@@ -47,7 +50,10 @@ int32_t Send(int32_t, int32_t, const uint8_t* bytes, int32_t count)
     gFake.sent.emplace_back(bytes, bytes + count);
     return 1;
 }
-int32_t One(int32_t, int32_t) { return 1; }
+int32_t One(int32_t, int32_t)
+{
+    return 1;
+}
 
 PortillaLibraryLoader FakeLibrary(const std::string& missing = "")
 {
@@ -130,7 +136,7 @@ TEST(MidiOutputPorts, SharedLibraryPortsOpenSendAndReportState)
     auto port = factory.OpenPortByIndex(2);
     ASSERT_NE(port, nullptr);
     gFake.entry(gFake.opaque, 2);
-    EXPECT_EQ(states, std::vector<int>{2});
+    EXPECT_EQ(states, std::vector<int> {2});
 
     gFake.refuseSendNumber = 2;
     juce::MidiBuffer buffer;

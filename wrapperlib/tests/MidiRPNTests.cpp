@@ -26,8 +26,7 @@ std::vector<Message> Feed(const std::vector<Step>& steps)
     std::vector<Message> messages;
     for (const Step& step : steps)
     {
-        const MidiRPNMessage message =
-            mapping.FeedRpn(step.controller, step.channel, static_cast<uint8_t>(step.value));
+        const MidiRPNMessage message = mapping.FeedRpn(step.controller, step.channel, static_cast<uint8_t>(step.value));
         if (message.mValid)
             messages.emplace_back(message.mParamNumber, message.mValue, message.mIsNrpn, message.mChannel);
     }
@@ -44,24 +43,30 @@ TEST(MidiRPN, RunsOfControllersGiveTheirMessages)
         std::vector<Message> messages;
     } cases[] = {
         {"RPN in order", {{101, 0, 0}, {100, 0, 0}, {6, 0, 2}, {38, 0, 0}}, {{0, 256, false, 0}}},
-        {"NRPN, value LSB first: the message comes with the MSB", {{99, 0, 1}, {98, 0, 2}, {38, 0, 5}, {6, 0, 3}},
+        {"NRPN, value LSB first: the message comes with the MSB",
+         {{99, 0, 1}, {98, 0, 2}, {38, 0, 5}, {6, 0, 3}},
          {{130, 389, true, 0}}},
         {"a data byte twice without its partner", {{101, 0, 0}, {100, 0, 0}, {6, 0, 1}, {6, 0, 2}}, {}},
-        {"number on one channel, data on another", {{101, 1, 0}, {100, 1, 7}, {6, 2, 1}, {38, 2, 1}},
+        {"number on one channel, data on another",
+         {{101, 1, 0}, {100, 1, 7}, {6, 2, 1}, {38, 2, 1}},
          {{7, 129, false, 2}}},
         {"a channel change between the data bytes", {{101, 1, 0}, {100, 1, 7}, {6, 1, 1}, {38, 2, 1}}, {}},
         {"interleaved channels drop the other's half value",
          {{101, 0, 0}, {100, 0, 1}, {6, 0, 4}, {6, 1, 4}, {38, 0, 0}, {6, 0, 4}, {38, 0, 0}},
          {{1, 512, false, 0}}},
         {"after construction a lone data MSB completes RPN 0", {{6, 0, 3}}, {{0, 384, false, 0}}},
-        {"a message consumes its bytes", {{101, 0, 0}, {100, 0, 0}, {6, 0, 1}, {38, 0, 1}, {6, 0, 1}, {38, 0, 1}},
+        {"a message consumes its bytes",
+         {{101, 0, 0}, {100, 0, 0}, {6, 0, 1}, {38, 0, 1}, {6, 0, 1}, {38, 0, 1}},
          {{0, 129, false, 0}}},
-        {"a missing number byte", {{101, 0, 0}, {100, 0, 0}, {6, 0, 1}, {38, 0, 1}, {101, 0, 2}, {6, 0, 1}, {38, 0, 1}},
+        {"a missing number byte",
+         {{101, 0, 0}, {100, 0, 0}, {6, 0, 1}, {38, 0, 1}, {101, 0, 2}, {6, 0, 1}, {38, 0, 1}},
          {{0, 129, false, 0}}},
         {"data before the number is dropped by the number",
-         {{99, 0, 0}, {98, 0, 0}, {6, 0, 9}, {99, 0, 1}, {98, 0, 1}, {38, 0, 1}}, {}},
+         {{99, 0, 0}, {98, 0, 0}, {6, 0, 9}, {99, 0, 1}, {98, 0, 1}, {38, 0, 1}},
+         {}},
         {"an RPN number byte turns a half NRPN number into an RPN",
-         {{99, 0, 1}, {100, 0, 2}, {6, 0, 0}, {38, 0, 1}}, {{130, 1, false, 0}}},
+         {{99, 0, 1}, {100, 0, 2}, {6, 0, 0}, {38, 0, 1}},
+         {{130, 1, false, 0}}},
     };
     for (const auto& c : cases)
     {

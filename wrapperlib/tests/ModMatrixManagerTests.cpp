@@ -34,7 +34,8 @@ struct MatrixTest : ActionTest
     {
         Xml xml("<modmatrixmanager nb-rows=\"" + std::to_string(rows) + "\" nb-cols=\"" + std::to_string(cols) +
                 "\" engine-src=\"3\" engine-dest=\"4\"><first_amount param=\"Amount0\"/><first_gui_src "
-                "param=\"RowSrc0\"/><first_gui_dest param=\"ColDest0\"/>" + runs + "</modmatrixmanager>");
+                "param=\"RowSrc0\"/><first_gui_dest param=\"ColDest0\"/>" +
+                runs + "</modmatrixmanager>");
         return ModMatrixManager::Create(xml.Root(), "", resolve, &manager, &host, context);
     }
     ParamId Amount(uint32_t s, uint32_t d) const { return Internal(100 + d * kSources + s); }

@@ -9,7 +9,10 @@ using WrapperLib::NKSHostNotifier;
 
 namespace
 {
-int32_t Msg(int32_t tag, int32_t code) { return static_cast<int32_t>((uint32_t(tag) << 16) | uint32_t(code)); }
+int32_t Msg(int32_t tag, int32_t code)
+{
+    return static_cast<int32_t>((uint32_t(tag) << 16) | uint32_t(code));
+}
 
 // A VST2 host callback that counts vendor calls and answers the NKS canHostDo as configured.
 struct Vst2Host

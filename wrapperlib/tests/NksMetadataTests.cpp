@@ -203,7 +203,8 @@ TEST_F(NksControllerTest, SectionsBecomeUnitsOfTheirParameters)
         {
             found = true;
             EXPECT_EQ(unit.parentUnitId, Vst::kRootUnitId);
-            EXPECT_EQ(juce::String(juce::CharPointer_UTF16(reinterpret_cast<const juce::CharPointer_UTF16::CharType*>(unit.name))),
+            EXPECT_EQ(juce::String(juce::CharPointer_UTF16(
+                          reinterpret_cast<const juce::CharPointer_UTF16::CharType*>(unit.name))),
                       juce::String("Master"));
         }
     }
@@ -326,13 +327,12 @@ TEST(NksMetadata, ProductDescriptionGroupsAndAttributes)
         const char* param;
         const char* name;
     };
-    for (const Expected& e : {Expected {"Oscillator", "Osc303_Waveform", "Waveform"},
-                              Expected {"Oscillator", "Osc303_Coarse", "Tuning"},
-                              Expected {"Filter", "Filter303_Resonance", "Resonance"},
-                              Expected {"Filter", "FilterEnv303_Cutoff", "Cutoff"},
-                              Expected {"Filter Envelope", "FilterEnv303_Decay", "Decay"},
-                              Expected {"Sub Oscillator", "Osc303_SubOsc_Waveform", "Sub Waveform"},
-                              Expected {"Sequencer", "Sequencer_GateLength", "Gate Length"}})
+    for (const Expected& e :
+         {Expected {"Oscillator", "Osc303_Waveform", "Waveform"}, Expected {"Oscillator", "Osc303_Coarse", "Tuning"},
+          Expected {"Filter", "Filter303_Resonance", "Resonance"}, Expected {"Filter", "FilterEnv303_Cutoff", "Cutoff"},
+          Expected {"Filter Envelope", "FilterEnv303_Decay", "Decay"},
+          Expected {"Sub Oscillator", "Osc303_SubOsc_Waveform", "Sub Waveform"},
+          Expected {"Sequencer", "Sequencer_GateLength", "Gate Length"}})
     {
         const nks::Group* group = FindGroup(master, e.group);
         ASSERT_NE(group, nullptr) << e.group;
@@ -380,10 +380,10 @@ TEST(NksPages, StripNamePrefixAndSectionPrefix)
     const Case cases[] = {
         {"Filter Cutoff", "Filter", "Cutoff"},
         {"Osc 1 Main 2", "Osc 1 Main", "Osc 1 Main 2"}, // the rest would begin with a digit
-        {"Filter", "Filter", "Filter"},                   // nothing would be left
-        {"Filter \t\r\n", "Filter", "Filter \t\r\n"},     // only blanks would be left
-        {"Filt", "Filter", "Filt"},                       // prefix longer than the name
-        {"filter Cutoff", "Filter", "filter Cutoff"},     // byte-wise, case counts
+        {"Filter", "Filter", "Filter"},                 // nothing would be left
+        {"Filter \t\r\n", "Filter", "Filter \t\r\n"},   // only blanks would be left
+        {"Filt", "Filter", "Filt"},                     // prefix longer than the name
+        {"filter Cutoff", "Filter", "filter Cutoff"},   // byte-wise, case counts
         {"Env  \tAttack \n", "Env", "Attack"},
         {"Cutoff", "", "Cutoff"},
     };
@@ -419,8 +419,7 @@ TEST(NksPages, GroupTreeOrderAndShortenedNames)
     presetOnly.mFlags = ParamFlags::SavedInPreset;
     d.push_back(presetOnly);
 
-    const std::vector<nks::Section> tree =
-        NksPages::BuildGroupTree(d.size(), [&](uint32_t i) { return &d[i]; });
+    const std::vector<nks::Section> tree = NksPages::BuildGroupTree(d.size(), [&](uint32_t i) { return &d[i]; });
     // "Master" and "Main" go to the front when they appear; "Osc2 Amp 3" keeps its digit-led rest out.
     const std::vector<nks::Section> expected {
         {"Master", {{"Main", {{4, "Volume"}, {8, "Tone"}}}}},
@@ -470,9 +469,8 @@ TEST(NksPages, AttributeClassification)
     }
 
     const std::pair<const char*, const char*> items[] = {
-        {"Saw", "saw3"},          {"SAW UP", "saw"},   {"Sine", "sine"}, {"Triangle", "triangle"},
-        {"S & H", "S&H"},         {"SnH", "S&H"},      {"Ramp", "default"},
-        {"Random Saw", "Rand"},   {"Noise Square", "noise"}};
+        {"Saw", "saw3"}, {"SAW UP", "saw"},   {"Sine", "sine"},       {"Triangle", "triangle"}, {"S & H", "S&H"},
+        {"SnH", "S&H"},  {"Ramp", "default"}, {"Random Saw", "Rand"}, {"Noise Square", "noise"}};
     for (const auto& [text, expected] : items)
         EXPECT_EQ(NksPages::ClassifyWaveformItem(text), expected) << text;
 
@@ -546,17 +544,32 @@ TEST(NksPages, KeyColours)
         {"bass without grey keys", bassNoGrey, kBass, 1.0f, {{0, 21, 17}, {21, 48, 1}, {48, 109, 6}, {109, 128, 17}}},
         {"bass off", bassOff, kBass, 0.0f, {{0, 21, 17}, {21, 109, 16}, {109, 128, 17}}},
         {"unrelated parameter", bass, 999, 1.0f, {}},
-        {"midi mode 1", midi(0.25f, 30.0f / 129, 70.0f / 129), kLower, 0.0f,
+        {"midi mode 1",
+         midi(0.25f, 30.0f / 129, 70.0f / 129),
+         kLower,
+         0.0f,
          {{0, 36, 17}, {36, 69, 1}, {69, 85, 6}, {85, 128, 17}}},
-        {"midi mode 1 with a lower zone", midi(0.25f, 40.0f / 129, 70.0f / 129), kUpper, 0.0f,
+        {"midi mode 1 with a lower zone",
+         midi(0.25f, 40.0f / 129, 70.0f / 129),
+         kUpper,
+         0.0f,
          {{0, 36, 17}, {36, 39, 10}, {39, 69, 1}, {69, 85, 6}, {85, 128, 17}}},
-        {"midi mode 1 with splits at 0", midi(0.25f, 0.0f, 0.0f), kLower, 0.0f,
+        {"midi mode 1 with splits at 0",
+         midi(0.25f, 0.0f, 0.0f),
+         kLower,
+         0.0f,
          {{0, 36, 17}, {36, 85, 6}, {85, 128, 17}}},
-        {"midi mode 1 with a high lower split", midi(0.25f, 60.0f / 129, 80.0f / 129), kMidi, 0.0f,
+        {"midi mode 1 with a high lower split",
+         midi(0.25f, 60.0f / 129, 80.0f / 129),
+         kMidi,
+         0.0f,
          {{0, 36, 17}, {36, 49, 10}, {49, 59, 17}, {59, 79, 1}, {79, 85, 6}, {85, 128, 17}}},
         {"midi mode 0", midi(0.0f, 0.3f, 0.6f), kMidi, 0.0f, {{0, 36, 17}, {36, 85, 6}, {85, 128, 17}}},
         {"midi mode 2", midi(0.5f, 0.3f, 0.6f), kMidi, 0.0f, {{0, 36, 17}, {36, 49, 10}, {49, 128, 17}}},
-        {"midi mode 3 (0.625 rounds up)", midi(0.625f, 0.3f, 0.6f), kMidi, 0.0f,
+        {"midi mode 3 (0.625 rounds up)",
+         midi(0.625f, 0.3f, 0.6f),
+         kMidi,
+         0.0f,
          {{0, 36, 17}, {36, 85, 1}, {85, 128, 17}}},
         {"midi mode 4", midi(1.0f, 0.3f, 0.6f), kMidi, 0.0f, {{0, 36, 17}, {36, 85, 6}, {85, 128, 17}}},
         {"midi mode out of range", midi(1.5f, 0.3f, 0.6f), kMidi, 0.0f, {{0, 128, 16}}},

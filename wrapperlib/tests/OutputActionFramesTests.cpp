@@ -17,7 +17,10 @@ namespace
 {
 const uint8_t I0 = MakerSysexId[0], I1 = MakerSysexId[1], I2 = MakerSysexId[2];
 
-ParamValue Text(const std::string& text) { return ParamValue(text.data(), text.size()); }
+ParamValue Text(const std::string& text)
+{
+    return ParamValue(text.data(), text.size());
+}
 
 struct FrameCase
 {
@@ -62,51 +65,106 @@ TEST(OutputActionFrames, GoldenFramesPerTypeAndVersion)
     using T = OutputActionType;
     const std::string longText(120, 'a');
     const FrameCase cases[] = {
-        {"v1 set_value on value", With(Make(T::SetValue, 1, 5), [](auto& a) { a.mOnValue = 100; }), ParamValue(0.0f),
+        {"v1 set_value on value",
+         With(Make(T::SetValue, 1, 5), [](auto& a) { a.mOnValue = 100; }),
+         ParamValue(0.0f),
          {{0xF0, I0, I1, I2, 0x02, 0x02, 0x03, 0x05, 0x64, 0xF7}}},
-        {"v1 set_value 1.0", Make(T::SetValue, 1, 5), ParamValue(1.0f), {{0xF0, I0, I1, I2, 0x02, 0x02, 0x03, 0x05, 0x7F, 0xF7}}},
-        {"v1 set_value 0.5", Make(T::SetValue, 1, 5), ParamValue(0.5f), {{0xF0, I0, I1, I2, 0x02, 0x02, 0x03, 0x05, 0x40, 0xF7}}},
-        {"v1 set_value NaN", Make(T::SetValue, 1, 5), ParamValue(std::nanf("")), {{0xF0, I0, I1, I2, 0x02, 0x02, 0x03, 0x05, 0x00, 0xF7}}},
-        {"v2 set_value four steps", With(Make(T::SetValue, 2, 5), [](auto& a) { a.mDiscreteValueCount = 4; }),
-         ParamValue(0.74f), {{0xF0, I0, I1, I2, 0x7F, 0x42, 0x02, 0x21, 0x00, 0x05, 0x02, 0xF7}}},
-        {"v2 set_value four steps at 1.0", With(Make(T::SetValue, 2, 5, 3), [](auto& a) { a.mDiscreteValueCount = 4; }),
-         ParamValue(1.0f), {{0xF0, I0, I1, I2, 0x7F, 0x42, 0x02, 0x21, 0x03, 0x05, 0x03, 0xF7}}},
-        {"v2 set_value list", With(Make(T::SetValue, 2, -1), [](auto& a) { a.mItems = {3, 0, 7}; }), ParamValue(0.9f),
+        {"v1 set_value 1.0",
+         Make(T::SetValue, 1, 5),
+         ParamValue(1.0f),
+         {{0xF0, I0, I1, I2, 0x02, 0x02, 0x03, 0x05, 0x7F, 0xF7}}},
+        {"v1 set_value 0.5",
+         Make(T::SetValue, 1, 5),
+         ParamValue(0.5f),
+         {{0xF0, I0, I1, I2, 0x02, 0x02, 0x03, 0x05, 0x40, 0xF7}}},
+        {"v1 set_value NaN",
+         Make(T::SetValue, 1, 5),
+         ParamValue(std::nanf("")),
+         {{0xF0, I0, I1, I2, 0x02, 0x02, 0x03, 0x05, 0x00, 0xF7}}},
+        {"v2 set_value four steps",
+         With(Make(T::SetValue, 2, 5), [](auto& a) { a.mDiscreteValueCount = 4; }),
+         ParamValue(0.74f),
+         {{0xF0, I0, I1, I2, 0x7F, 0x42, 0x02, 0x21, 0x00, 0x05, 0x02, 0xF7}}},
+        {"v2 set_value four steps at 1.0",
+         With(Make(T::SetValue, 2, 5, 3), [](auto& a) { a.mDiscreteValueCount = 4; }),
+         ParamValue(1.0f),
+         {{0xF0, I0, I1, I2, 0x7F, 0x42, 0x02, 0x21, 0x03, 0x05, 0x03, 0xF7}}},
+        {"v2 set_value list",
+         With(Make(T::SetValue, 2, -1),
+              [](auto& a) {
+                  a.mItems = {3, 0, 7};
+              }),
+         ParamValue(0.9f),
          {{0xF0, I0, I1, I2, 0x7F, 0x42, 0x02, 0x21, 0x00, 0x03, 0x00, 0xF7},
           {0xF0, I0, I1, I2, 0x7F, 0x42, 0x02, 0x21, 0x00, 0x07, 0x00, 0xF7},
           {0xF0, I0, I1, I2, 0x7F, 0x42, 0x02, 0x21, 0x00, 0x07, 0x7F, 0xF7}}},
-        {"v1 set_led at 0.5", Make(T::SetLed, 1, 4), ParamValue(0.5f), {{0xF0, I0, I1, I2, 0x02, 0x08, 0x03, 0x04, 0x00, 0xF7}}},
-        {"v2 set_led at 0.51", Make(T::SetLed, 2, 4), ParamValue(0.51f), {{0xF0, I0, I1, I2, 0x7F, 0x42, 0x02, 0x05, 0x10, 0x04, 0x7F, 0xF7}}},
-        {"v2 set_led list, position of 0", With(Make(T::SetLed, 2, -1), [](auto& a) { a.mItems = {3, 0, 7}; }),
+        {"v1 set_led at 0.5",
+         Make(T::SetLed, 1, 4),
+         ParamValue(0.5f),
+         {{0xF0, I0, I1, I2, 0x02, 0x08, 0x03, 0x04, 0x00, 0xF7}}},
+        {"v2 set_led at 0.51",
+         Make(T::SetLed, 2, 4),
+         ParamValue(0.51f),
+         {{0xF0, I0, I1, I2, 0x7F, 0x42, 0x02, 0x05, 0x10, 0x04, 0x7F, 0xF7}}},
+        {"v2 set_led list, position of 0",
+         With(Make(T::SetLed, 2, -1),
+              [](auto& a) {
+                  a.mItems = {3, 0, 7};
+              }),
          ParamValue(0.4f),
          {{0xF0, I0, I1, I2, 0x7F, 0x42, 0x02, 0x05, 0x10, 0x03, 0x00, 0xF7},
           {0xF0, I0, I1, I2, 0x7F, 0x42, 0x02, 0x05, 0x10, 0x07, 0x00, 0xF7}}},
-        {"v2 set_led_color", With(Make(T::SetLedColor, 2, 4), [](auto& a) { a.mOnValue = 9; }), ParamValue(1.0f),
+        {"v2 set_led_color",
+         With(Make(T::SetLedColor, 2, 4), [](auto& a) { a.mOnValue = 9; }),
+         ParamValue(1.0f),
          {{0xF0, I0, I1, I2, 0x7F, 0x42, 0x02, 0x05, 0x11, 0x04, 0x09, 0xF7}}},
-        {"v2 set_value_wide", Make(T::SetValueWide, 2, 6), ParamValue(1.0f),
+        {"v2 set_value_wide",
+         Make(T::SetValueWide, 2, 6),
+         ParamValue(1.0f),
          {{0xF0, I0, I1, I2, 0x7F, 0x42, 0x0A, 0x21, 0x00, 0x06, 0x7F, 0x7F, 0xF7}}},
-        {"v2 lcd", Make(T::Lcd, 2, -1), Text(std::string("Hi\0Yo", 5)),
+        {"v2 lcd",
+         Make(T::Lcd, 2, -1),
+         Text(std::string("Hi\0Yo", 5)),
          {{0xF0, I0, I1, I2, 0x7F, 0x42, 0x04, 0x05, 0x60, 'H', 'i', 0x00, 'Y', 'o', 0xF7}}},
         {"v2 lcd one NUL", Make(T::Lcd, 2, -1), Text(std::string("\0", 1)), {}},
-        {"v2 lcd NUL then letter", Make(T::Lcd, 2, -1), Text(std::string("\0A", 2)),
+        {"v2 lcd NUL then letter",
+         Make(T::Lcd, 2, -1),
+         Text(std::string("\0A", 2)),
          {{0xF0, I0, I1, I2, 0x7F, 0x42, 0x04, 0x05, 0x60, 0x00, 'A', 0xF7}}},
         {"v2 lcd float", Make(T::Lcd, 2, -1), ParamValue(0.5f), {}},
-        {"v3 lcd", Make(T::Lcd, 3, -1, 0x12), Text("\x01\x82z"),
+        {"v3 lcd",
+         Make(T::Lcd, 3, -1, 0x12),
+         Text("\x01\x82z"),
          {{0xF0, I0, I1, I2, 0x7F, 0x42, 0x00, 0x05, 0x12, 0x01, 0x02, 'z', 0xF7}}},
-        {"v2 set_led_color_string", With(Make(T::SetLedColorString, 2, 4), [](auto& a) { a.mValues = {"ab", "cd"}; }),
-         ParamValue(1.0f), {{0xF0, I0, I1, I2, 0x7F, 0x42, 0x04, 0x05, 0x16, 0x04, 'c', 'd', 0xF7}}},
-        {"v3 set_led_color_string", With(Make(T::SetLedColorString, 3, 4), [](auto& a) { a.mValues = {"#FF8000,2"}; }),
-         ParamValue(0.0f), {{0xF0, I0, I1, I2, 0x7F, 0x42, 0x00, 0x05, 0x03, 0x04, 0x7F, 0x40, 0x01, 0x02, 0xF7}}},
-        {"v3 connect", Make(T::Connect, 3, 2, 0x01), ParamValue(1.0f), {{0xF0, I0, I1, I2, 0x7F, 0x42, 0x00, 0x05, 0x01, 0x02, 0xF7}}},
-        {"v3 set_property list", With(Make(T::SetProperty, 3, -1, 0x04), [](auto& a) {
-             a.mItems = {0, 9};
-             a.mMultipleItems = true;
-             a.mIndex = 2;
-         }),
+        {"v2 set_led_color_string",
+         With(Make(T::SetLedColorString, 2, 4),
+              [](auto& a) {
+                  a.mValues = {"ab", "cd"};
+              }),
+         ParamValue(1.0f),
+         {{0xF0, I0, I1, I2, 0x7F, 0x42, 0x04, 0x05, 0x16, 0x04, 'c', 'd', 0xF7}}},
+        {"v3 set_led_color_string",
+         With(Make(T::SetLedColorString, 3, 4), [](auto& a) { a.mValues = {"#FF8000,2"}; }),
+         ParamValue(0.0f),
+         {{0xF0, I0, I1, I2, 0x7F, 0x42, 0x00, 0x05, 0x03, 0x04, 0x7F, 0x40, 0x01, 0x02, 0xF7}}},
+        {"v3 connect",
+         Make(T::Connect, 3, 2, 0x01),
+         ParamValue(1.0f),
+         {{0xF0, I0, I1, I2, 0x7F, 0x42, 0x00, 0x05, 0x01, 0x02, 0xF7}}},
+        {"v3 set_property list",
+         With(Make(T::SetProperty, 3, -1, 0x04),
+              [](auto& a) {
+                  a.mItems = {0, 9};
+                  a.mMultipleItems = true;
+                  a.mIndex = 2;
+              }),
          ParamValue(0.5f),
          {{0xF0, I0, I1, I2, 0x7F, 0x42, 0x00, 0x21, 0x04, 0x00, 0x02, 0x40, 0x00, 0xF7},
           {0xF0, I0, I1, I2, 0x7F, 0x42, 0x00, 0x21, 0x04, 0x09, 0x02, 0x40, 0x00, 0xF7}}},
-        {"v3 soft_connect", Make(T::SoftConnect, 3, -1, 0x05), ParamValue(1.0f), {{0xF0, I0, I1, I2, 0x7F, 0x42, 0x00, 0x05, 0x05, 0x01, 0xF7}}},
+        {"v3 soft_connect",
+         Make(T::SoftConnect, 3, -1, 0x05),
+         ParamValue(1.0f),
+         {{0xF0, I0, I1, I2, 0x7F, 0x42, 0x00, 0x05, 0x05, 0x01, 0xF7}}},
     };
     for (const auto& c : cases)
     {

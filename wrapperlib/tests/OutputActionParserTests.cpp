@@ -1,6 +1,5 @@
 #include "wrapperlib/src/Midi/OutputActionParser.h"
 
-
 #include <gtest/gtest.h>
 
 #include <rapidxml/rapidxml.hpp>
@@ -68,7 +67,8 @@ TEST(OutputActionParser, BrokenRulesFailWithTheirTexts)
          "Pad: Action 'set_led_color' not supported by protocol version 1"},
         {R"(<action type="set_value" version="4" param="Cutoff" itemid="1"/>)",
          "Pad: Bad version for action node: '4'. Max version is 3"},
-        {R"(<action type="set_value" version="x" param="Cutoff" itemid="1"/>)", "Pad: Bad version for action node: 'x'"},
+        {R"(<action type="set_value" version="x" param="Cutoff" itemid="1"/>)",
+         "Pad: Bad version for action node: 'x'"},
         {R"(<action type="set_value" version="1" param="Nope" itemid="1"/>)", "Pad: bad parameter name: Nope"},
         {R"(<action type="set_value" version="1" itemid="1"/>)",
          "  Pad: single action node requires \"init\" \"on_close\" or \"param\" attribute."},
@@ -163,7 +163,7 @@ TEST(OutputActionParser, ActionsLandInTheirTables)
     EXPECT_FALSE(top.mOnlyIfChanged);
     const OutputAction& sum = description.mControlActions.at(3);
     EXPECT_TRUE(sum.mOnlyIfChanged);
-    EXPECT_EQ(sum.mItems, std::vector<uint32_t>{4});
+    EXPECT_EQ(sum.mItems, std::vector<uint32_t> {4});
     EXPECT_FALSE(sum.mMultipleItems);
 
     EXPECT_EQ(description.mFlags, 0x200u);

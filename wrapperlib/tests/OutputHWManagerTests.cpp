@@ -112,16 +112,13 @@ TEST_F(OutputHWManagerTest, PlainPresetDisplayAndBrowsingFlag)
     hw.ShowPreset(other, false, false);
     EXPECT_TRUE(hw.mBrowsing);
     const std::string instrument = JuceVelmoraLib::InstrumentCatalog::GetName(87);
-    EXPECT_EQ(host.Displays().back(), BuildFieldList({{1, instrument.empty() ? "Preset" : instrument},
-                                                      {2, " Other"},
-                                                      {3, "Acid"},
-                                                      {4, "F "}}));
+    EXPECT_EQ(host.Displays().back(),
+              BuildFieldList({{1, instrument.empty() ? "Preset" : instrument}, {2, " Other"}, {3, "Acid"}, {4, "F "}}));
     // The current flag wins over the comparison.
     hw.ShowPreset(other, false, true);
     EXPECT_FALSE(hw.mBrowsing);
-    EXPECT_EQ(host.Displays().back().substr(host.Displays().back().find('\2')), Bytes({2}) + "*Other" + Bytes({0}) +
-                                                                                   Bytes({3}) + "Acid" + Bytes({0, 4}) +
-                                                                                   "F " + Bytes({0}));
+    EXPECT_EQ(host.Displays().back().substr(host.Displays().back().find('\2')),
+              Bytes({2}) + "*Other" + Bytes({0}) + Bytes({3}) + "Acid" + Bytes({0, 4}) + "F " + Bytes({0}));
 
     // A playlist preset shows its song and entry.
     host.browser.playlistMode = true;
@@ -205,9 +202,9 @@ TEST_F(OutputHWManagerTest, EssentialPresetScreenHeaderAndButtons)
     EXPECT_EQ(displays[n - 3], BuildHeadedFieldList(28, {{1, "Loaded"}, {2, "Bass"}, {3, ByteText(4)}}));
     EXPECT_EQ(displays[n - 2], BuildTitleLine(0, ""));
     // Button 0 "Types", button 1 not liked (29), buttons 2 and 3 previous and next.
-    EXPECT_EQ(displays[n - 1], Bytes({3, 16, 0, 0, 17}) + "Types" + Bytes({0, 18, 0, 0, 32, 0, 0, 33, 0, 34, 29, 0, 48,
-                                                                             0, 0, 49, 0, 50, 58, 0, 64, 0, 0, 65, 0,
-                                                                             66, 57, 0}));
+    EXPECT_EQ(displays[n - 1],
+              Bytes({3, 16, 0, 0, 17}) + "Types" + Bytes({0, 18, 0, 0,  32, 0, 0,  33, 0, 34, 29, 0,  48, 0,
+                                                          0, 49, 0, 50, 58, 0, 64, 0,  0, 65, 0,  66, 57, 0}));
 
     JuceVelmoraLib::PresetData other;
     other.mId = host.current.mId;
@@ -340,7 +337,8 @@ TEST_F(TooltipTest, NameValueAndPeriod)
     EXPECT_EQ(hw.GetTooltipName(), "Cutoff");
     EXPECT_NE(hw.GetTooltipValue().find(" ms*"), std::string::npos) << hw.GetTooltipValue();
     const std::string payload = host.Displays().back();
-    EXPECT_EQ(payload, BuildFieldList({{1, "Cutoff"}, {2, hw.GetTooltipValue()}, {3, ""}, {4, "c" + Bytes({74, 63}) + ";"}}));
+    EXPECT_EQ(payload,
+              BuildFieldList({{1, "Cutoff"}, {2, hw.GetTooltipValue()}, {3, ""}, {4, "c" + Bytes({74, 63}) + ";"}}));
     EXPECT_TRUE(hw.isTimerRunning(OutputHWManager::kTooltipRefresh1));
     EXPECT_TRUE(hw.isTimerRunning(OutputHWManager::kTooltipPeriod));
     EXPECT_EQ(hw.getTimerInterval(OutputHWManager::kTooltipPeriod), 2000);

@@ -18,7 +18,10 @@ namespace
 const std::string kPad = R"(<controller name="Pad"><device midiname="Pad Port"/>
   <action type="set_value" version="1" param="Cutoff" itemid="1"/></controller>)";
 
-std::string File(const std::string& body) { return "<rootnode>" + body + "</rootnode>"; }
+std::string File(const std::string& body)
+{
+    return "<rootnode>" + body + "</rootnode>";
+}
 
 ParamNameResolver Resolver()
 {
@@ -39,7 +42,10 @@ std::string ThrownBy(const std::function<void()>& call)
     return "";
 }
 
-bool StartsWith(const std::string& text, const std::string& prefix) { return text.rfind(prefix, 0) == 0; }
+bool StartsWith(const std::string& text, const std::string& prefix)
+{
+    return text.rfind(prefix, 0) == 0;
+}
 
 class DescriptionsTest : public ::testing::Test
 {
@@ -57,10 +63,10 @@ TEST_F(DescriptionsTest, LoadsControllersIncludesAndTheDefault)
 {
     Write("more.xml", File(R"(<controller name="Knobs"><device outputname="K out" inputname="K in"/></controller>)"));
     mDir.Write("secret.xml", File(R"(<controller name="Outside" midiname="x"/>)"));
-    const std::string main =
-        Write("controllers.prefmidi.xml",
-              File(R"(<defaultcontroller name="Generic MIDI Controller"/>)" + kPad +
-                   R"(<controller name="Twin" midiname="a" midiname="b" midiforward="parts" substr="1" patchid_global="0x10"/>
+    const std::string main = Write(
+        "controllers.prefmidi.xml",
+        File(R"(<defaultcontroller name="Generic MIDI Controller"/>)" + kPad +
+             R"(<controller name="Twin" midiname="a" midiname="b" midiforward="parts" substr="1" patchid_global="0x10"/>
                       <include controllers="more.xml"/><include controllers="../secret.xml"/><include controllers="/etc/passwd"/>)"));
     testkit::LogCapture log("midi info\n");
     OutputMidiManager manager(nullptr, {});
@@ -74,7 +80,7 @@ TEST_F(DescriptionsTest, LoadsControllersIncludesAndTheDefault)
     EXPECT_EQ(twin.mInputPortNames, (std::vector<std::string> {"a", "b"}));
     EXPECT_EQ(twin.mMidiForward, 2);
     EXPECT_EQ(twin.mPatchIdGlobal, 16);
-    EXPECT_EQ(manager.FindController("Knobs").mInputPortNames, std::vector<std::string>{"K in"});
+    EXPECT_EQ(manager.FindController("Knobs").mInputPortNames, std::vector<std::string> {"K in"});
     EXPECT_EQ(manager.FindController("Pad").mParamActions.count(10), 1u);
     EXPECT_EQ(log.Containing(": include outside the controllers folder: ").size(), 2u);
 
@@ -87,12 +93,13 @@ TEST_F(DescriptionsTest, HostileFilesFailQuicklyWithTheirTexts)
     testkit::LogCapture log("midi info\n");
     const auto started = std::chrono::steady_clock::now();
 
-    const std::string self = Write("self.xml", File(R"(<defaultcontroller name="Pad"/>)" + kPad +
-                                                   R"(<include controllers="self.xml"/>)"));
+    const std::string self = Write(
+        "self.xml", File(R"(<defaultcontroller name="Pad"/>)" + kPad + R"(<include controllers="self.xml"/>)"));
     EXPECT_TRUE(StartsWith(ThrownBy([&] { OutputMidiManager::ParseControllerNames(self, true); }), "Include cycle: "));
 
     Write("b.xml", File(kPad + R"(<include controllers="a.xml"/>)"));
-    const std::string a = Write("a.xml", File(R"(<defaultcontroller name="Pad"/>)" + kPad + R"(<include controllers="b.xml"/>)"));
+    const std::string a = Write(
+        "a.xml", File(R"(<defaultcontroller name="Pad"/>)" + kPad + R"(<include controllers="b.xml"/>)"));
     EXPECT_TRUE(StartsWith(ThrownBy([&] { OutputMidiManager::ParseControllerNames(a, true); }), "Include cycle: "));
 
     std::string deep;
@@ -119,13 +126,17 @@ TEST_F(DescriptionsTest, HostileFilesFailQuicklyWithTheirTexts)
         std::string body;
         std::string text;
     } broken[] = {
-        {"unknown type", R"(<controller name="Pad" midiname="p"><action type="blink" version="1" param="Cutoff" itemid="1"/></controller>)",
+        {"unknown type",
+         R"(<controller name="Pad" midiname="p"><action type="blink" version="1" param="Cutoff" itemid="1"/></controller>)",
          "Pad: Unknown midi message type 'blink'"},
-        {"unsupported version", R"(<controller name="Pad" midiname="p"><action type="connect" version="2" param="Cutoff" itemid="1"/></controller>)",
+        {"unsupported version",
+         R"(<controller name="Pad" midiname="p"><action type="connect" version="2" param="Cutoff" itemid="1"/></controller>)",
          "Pad: Action 'connect' not supported by protocol version 2"},
-        {"missing parameter", R"(<controller name="Pad" midiname="p"><action type="set_value" version="1" param="Gone" itemid="1"/></controller>)",
+        {"missing parameter",
+         R"(<controller name="Pad" midiname="p"><action type="set_value" version="1" param="Gone" itemid="1"/></controller>)",
          "Pad: bad parameter name: Gone"},
-        {"control 130", R"(<controller name="Pad" midiname="p"><actions type="set_value" version="1"><control control="130" itemid="1"/></actions></controller>)",
+        {"control 130",
+         R"(<controller name="Pad" midiname="p"><actions type="set_value" version="1"><control control="130" itemid="1"/></actions></controller>)",
          "Pad: cc 130 must be between 0 and 129."},
         {"no default", R"(<controller name="Pad" midiname="p"/>)", "Node (defaultcontroller) required not defined "},
         {"outputname on controller", R"(<controller name="Pad" outputname="p"/>)",
@@ -142,7 +153,10 @@ TEST_F(DescriptionsTest, HostileFilesFailQuicklyWithTheirTexts)
         EXPECT_NE(thrown.find(c.text), std::string::npos) << thrown;
         EXPECT_TRUE(manager.Controllers().empty());
     }
-    const std::string ok = Write("ok.xml", File(R"(<defaultcontroller name="Pad"/><controller name="Pad" midiname="p"><actions type="set_value" version="1"><control control="129" itemid="1"/></actions></controller>)"));
+    const std::string ok = Write(
+        "ok.xml",
+        File(
+            R"(<defaultcontroller name="Pad"/><controller name="Pad" midiname="p"><actions type="set_value" version="1"><control control="129" itemid="1"/></actions></controller>)"));
     EXPECT_TRUE(manager.LoadMIDIControllersFile(ok, Resolver()));
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(20));
 }
@@ -150,8 +164,9 @@ TEST_F(DescriptionsTest, HostileFilesFailQuicklyWithTheirTexts)
 TEST_F(DescriptionsTest, TheShippedControllersLoad)
 {
     const std::string path = std::string(ZORVEK_RESOURCES_DIR) + "/controllers/controllers.prefmidi.xml";
-    const std::vector<std::string> expected {"Generic MIDI Controller", "Generic 9 Knobs", "Generic 9 Knobs + 9 Faders",
-                                             "Marlix mk3", "Marlix Essential mk3", "Pelmo 3"};
+    const std::vector<std::string> expected {"Generic MIDI Controller",    "Generic 9 Knobs",
+                                             "Generic 9 Knobs + 9 Faders", "Marlix mk3",
+                                             "Marlix Essential mk3",       "Pelmo 3"};
     auto names = OutputMidiManager::ParseControllerNames(path, true);
     ASSERT_FALSE(names.empty());
     EXPECT_EQ(names.front(), "Generic MIDI Controller");
@@ -163,7 +178,9 @@ TEST_F(DescriptionsTest, TheShippedControllersLoad)
 
     OutputMidiManager manager(nullptr, {});
     ParamNameResolver resolver = [](const std::string& name) {
-        return name == "Hardware Display" ? ParamId(100) : name == "HardwareSendSoftConnect" ? ParamId(101) : ParamId(0xFFFFFFFFu);
+        return name == "Hardware Display"          ? ParamId(100)
+               : name == "HardwareSendSoftConnect" ? ParamId(101)
+                                                   : ParamId(0xFFFFFFFFu);
     };
     ASSERT_TRUE(manager.LoadMIDIControllersFile(path, resolver));
     EXPECT_EQ(manager.Controllers().size(), expected.size());

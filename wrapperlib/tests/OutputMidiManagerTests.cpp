@@ -81,7 +81,10 @@ protected:
     }
 
     ControllerDescription& Pad() { return mManager->FindController("Pad"); }
-    void Change(ParamId id, float value, int source) { mManager->ParamChangedNotification(id, ParamValue(value), source); }
+    void Change(ParamId id, float value, int source)
+    {
+        mManager->ParamChangedNotification(id, ParamValue(value), source);
+    }
     std::vector<float> Pending()
     {
         std::vector<float> values;
@@ -154,7 +157,7 @@ TEST_F(OutputMidiManagerTest, ControllerMovesOpenAFiftyMillisecondEchoWindow)
     EXPECT_TRUE(Pending().empty());
     mNow += 10'000'000;
     Change(7, 0.7f, ChangeSource::Gui);
-    EXPECT_EQ(Pending(), std::vector<float>{0.7f});
+    EXPECT_EQ(Pending(), std::vector<float> {0.7f});
 }
 
 TEST_F(OutputMidiManagerTest, AsyncMergesAndPausedDescriptionsSendOnePerTick)
@@ -168,7 +171,7 @@ TEST_F(OutputMidiManagerTest, AsyncMergesAndPausedDescriptionsSendOnePerTick)
         Pad().mParamActions[7] = action;
         Change(7, 0.1f, ChangeSource::Gui);
         Change(7, 0.2f, ChangeSource::Gui);
-        EXPECT_EQ(Pending(), async ? std::vector<float>{0.2f} : std::vector<float>({0.1f, 0.2f}));
+        EXPECT_EQ(Pending(), async ? std::vector<float> {0.2f} : std::vector<float>({0.1f, 0.2f}));
         mManager->timerCallback();
         ASSERT_EQ(mManager->mExecuted.size(), 1u);
         EXPECT_EQ(mManager->mExecuted[0].second, async ? 0.2f : 0.1f);

@@ -46,7 +46,10 @@ OutputAction Connect(int32_t item)
     return action;
 }
 
-int ConnectItem(const Bytes& frame) { return frame.size() == 11 ? frame[9] : -1; }
+int ConnectItem(const Bytes& frame)
+{
+    return frame.size() == 11 ? frame[9] : -1;
+}
 
 std::vector<int> Items(const std::vector<Bytes>& frames)
 {

@@ -194,8 +194,7 @@ struct SwapperFixture : ::testing::Test
     {
         document = xml_tools::LoadXmlFromString(xml, false);
         return DiscreteParamSwapper::Create(
-            *document->mRoot, name, [this](const std::string& n) { return manager.Resolve(n); }, &manager,
-            shared);
+            *document->mRoot, name, [this](const std::string& n) { return manager.Resolve(n); }, &manager, shared);
     }
 
     paramtest::FakeManager manager;
@@ -246,7 +245,8 @@ TEST_F(SwapperFixture, CreationErrors)
     } cases[] = {
         {"<d selector_param=\"Nope\" target_param=\"Target\"/>",
          "[DISCRETE PARAM SWAPPER] Selector: Unknown Param ID: Nope"},
-        {"<d selector_param=\"Sel\" target_param=\"Nope\"/>", "[DISCRETE PARAM SWAPPER] Target: Unknown Param ID: Nope"},
+        {"<d selector_param=\"Sel\" target_param=\"Nope\"/>",
+         "[DISCRETE PARAM SWAPPER] Target: Unknown Param ID: Nope"},
         {"<d selector_param=\"Sel\" target_param=\"Target\"><proxy_param title=\"Nope\"/></d>",
          "[DISCRETE PARAM SWAPPER]  One of the Proxy Params ID undefined"},
         {"<d selector_param=\"Sel\" target_param=\"Target\"><proxy_param title=\"P0\"/><proxy_param title=\"P1\"/></d>",

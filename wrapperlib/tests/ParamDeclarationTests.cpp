@@ -9,8 +9,7 @@ using paramtest::ParamReadTest;
 namespace
 {
 class ParamDeclarationTest : public ParamReadTest
-{
-};
+{};
 } // namespace
 
 TEST_F(ParamDeclarationTest, OnlyNameGivesTheDefaults)
@@ -54,7 +53,8 @@ TEST_F(ParamDeclarationTest, AttributesLandInTheirFields)
              EXPECT_EQ(d.mMidiPrefixName, "M");
          }},
         {R"(unit="noUnit")", [](const ParamDescriptor& d) { EXPECT_EQ(d.mUnit, ""); }},
-        {R"(processor_paramname="Engine")", [](const ParamDescriptor& d) { EXPECT_EQ(d.mProcessorParamName, "Engine"); }},
+        {R"(processor_paramname="Engine")",
+         [](const ParamDescriptor& d) { EXPECT_EQ(d.mProcessorParamName, "Engine"); }},
         {R"(transmittedtoprocessor="0" processor_paramname="Engine" updatepresetchangefromengine="1")",
          [](const ParamDescriptor& d) {
              EXPECT_EQ(d.mTransmission, Transmission::NotTransmitted);
@@ -86,7 +86,8 @@ TEST_F(ParamDeclarationTest, AttributesLandInTheirFields)
              EXPECT_FLOAT_EQ(d.mDefaultValue.GetFloat(), 0.25f);
              EXPECT_FLOAT_EQ(d.mResetValue, 0.75f);
          }},
-        {R"(defaultvalmapped="7")", [](const ParamDescriptor& d) { EXPECT_FLOAT_EQ(d.mDefaultValue.GetFloat(), 1.0f); }},
+        {R"(defaultvalmapped="7")",
+         [](const ParamDescriptor& d) { EXPECT_FLOAT_EQ(d.mDefaultValue.GetFloat(), 1.0f); }},
         {R"(mapping-min="100" mapping-max="200" defaultvalmapped="150")",
          [](const ParamDescriptor& d) { EXPECT_FLOAT_EQ(d.mDefaultValue.GetFloat(), 0.5f); }},
         {R"(vstnoflag="1")", [](const ParamDescriptor& d) { EXPECT_EQ(d.mVstFlags, 0u); }},
@@ -116,7 +117,8 @@ TEST_F(ParamDeclarationTest, AttributesLandInTheirFields)
          [](const ParamDescriptor& d) { EXPECT_EQ(d.mFlags, 0x11113u); }},
         {R"(optimizesaveload="1")", [](const ParamDescriptor& d) { EXPECT_EQ(d.mFlags, 0x10C03u); }},
         {R"(optimizesave="1" optimizeload="1")", [](const ParamDescriptor& d) { EXPECT_EQ(d.mFlags, 0x10C03u); }},
-        {R"(realtimemidi="1" param-transfer-target="1")", [](const ParamDescriptor& d) { EXPECT_EQ(d.mFlags, 0x70003u); }},
+        {R"(realtimemidi="1" param-transfer-target="1")",
+         [](const ParamDescriptor& d) { EXPECT_EQ(d.mFlags, 0x70003u); }},
         {R"(enginelistener="1" can-lose-message-from-processor="1" stream="64")",
          [](const ParamDescriptor& d) {
              EXPECT_TRUE(d.mEngineListener);
@@ -228,14 +230,13 @@ TEST_F(ParamDeclarationTest, DataParameters)
     EXPECT_EQ(data(R"(datasize="4" datainittype="other")"), std::vector<uint8_t>(4, 0));
     EXPECT_EQ(data(R"(datasize="20")").size(), 20u);
 
-    const ParamDescriptor variable =
-        Read(R"(<param name="D" transmittedtoprocessor="0" datasize="4" variablesize="1"/>)", false);
+    const ParamDescriptor variable = Read(
+        R"(<param name="D" transmittedtoprocessor="0" datasize="4" variablesize="1"/>)", false);
     EXPECT_EQ(variable.mFlags & ParamFlags::VariableSize, ParamFlags::VariableSize);
     // Not a data parameter: variablesize is not read.
     EXPECT_EQ(Read(R"(<param name="F" variablesize="1"/>)", false).mFlags & ParamFlags::VariableSize, 0u);
     // A data parameter keeps its data and gets no items; a float default replaces the data.
-    const ParamDescriptor withItems =
-        Read(R"(<param name="D" datasize="4"><item text="A"/></param>)", false);
+    const ParamDescriptor withItems = Read(R"(<param name="D" datasize="4"><item text="A"/></param>)", false);
     EXPECT_FALSE(withItems.mIsDiscrete);
     EXPECT_EQ(withItems.mItemList, nullptr);
     EXPECT_TRUE(Read(R"(<param name="D" datasize="4" defaultvalnorm="0.1"/>)", false).mDefaultValue.IsFloat());
@@ -250,7 +251,8 @@ TEST_F(ParamDeclarationTest, MacroAndHardwareRoles)
     EXPECT_EQ(d.mMappingCount, 1u);
     EXPECT_EQ(d.mMappedSlot, -1);
 
-    d = Read(R"(<param name="A" mappable="0" mapping_param="M" nb_mapping="Two*2" mapped_slot="3" map_assignable="0"/>)");
+    d = Read(
+        R"(<param name="A" mappable="0" mapping_param="M" nb_mapping="Two*2" mapped_slot="3" map_assignable="0"/>)");
     EXPECT_EQ(d.mMappingRoles, 0u);
     EXPECT_EQ(d.mMappingCount, 4u);
     EXPECT_EQ(d.mMappedSlot, 3);
@@ -266,15 +268,17 @@ TEST_F(ParamDeclarationTest, MacroAndHardwareRoles)
     EXPECT_TRUE(Read(R"(<param name="M" is_mapping_param="1" mappable_param="A" defaultvalnorm="0"/>)", false)
                     .mDefaultValue.IsFloat());
 
-    d = Read(R"(<param name="M" is_mapping_param="0" is_mapping_amount_param="1" mappable_param="A" mapping_index="Two*Three"/>)",
-             false);
+    d = Read(
+        R"(<param name="M" is_mapping_param="0" is_mapping_amount_param="1" mappable_param="A" mapping_index="Two*Three"/>)",
+        false);
     EXPECT_EQ(d.mMappingRoles, 0x8u);
     EXPECT_EQ(d.mMappingIndex, 6);
     const char* roles[] = {"is_mapping_amount_env_param", "is_mapping_basevalue_param", "is_mapping_totalvalue_param",
                            "is_mapping_minvalue_param", "is_mapping_maxvalue_param"};
     for (uint32_t bit = 4; bit <= 8; ++bit)
     {
-        d = Read("<param name=\"M\" " + std::string(roles[bit - 4]) + "=\"1\" mappable_param=\"A\" mapping_index=\"1\"/>",
+        d = Read("<param name=\"M\" " + std::string(roles[bit - 4]) +
+                     "=\"1\" mappable_param=\"A\" mapping_index=\"1\"/>",
                  false);
         EXPECT_EQ(d.mMappingRoles, 1u << bit) << roles[bit - 4];
     }
@@ -366,7 +370,8 @@ TEST_F(ParamDeclarationTest, EveryErrorHasItsMessage)
         {R"(<param name="A" is_mapping_param="1" is_mapping_amount_param="1" mappable_param="B" mapping_index="0"/>)",
          true, "Param A can't have is_mapping_param and is_mapping_amount_param at the same time."},
         {R"(<param name="A" datasize="4" is_macro_name_param="1" is_mapping_amount_param="1" mappable_param="B" mapping_index="0"/>)",
-         false, "Param A can't have is_macro_name_param and is_mapping_param or is_mapping_amount_param at the same time."},
+         false,
+         "Param A can't have is_macro_name_param and is_mapping_param or is_mapping_amount_param at the same time."},
         {R"(<param name="A" is_macro_name_param="0"/>)", true,
          "Parameter with is_macro_name_param must be a data parameter. (requires attribute datasize)"},
     };
@@ -387,9 +392,9 @@ TEST_F(ParamDeclarationTest, AudioSampleObjectUsesTheInstalledSerializer)
     ContentLoader::GetAudioSampleSerializer() = [](const std::string& path, int32_t index) {
         return path + "#" + std::to_string(index);
     };
-    ParamDescriptor d =
-        Read(R"(<param name="S" is_audio_sample_object="1" default_sample_path="a.wav" transmittedtoprocessor="0"/>)",
-             false);
+    ParamDescriptor d = Read(
+        R"(<param name="S" is_audio_sample_object="1" default_sample_path="a.wav" transmittedtoprocessor="0"/>)",
+        false);
     EXPECT_EQ(d.mFlags & 0x240u, 0x240u);
     const std::string expected = "a.wav#0";
     EXPECT_EQ(Bytes(d.mDefaultValue), std::vector<uint8_t>(expected.begin(), expected.end()));

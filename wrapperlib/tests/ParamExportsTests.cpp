@@ -132,11 +132,8 @@ TEST(ParamExports, OnlyAbsolutePathsWithoutParentStepsAreTakenAndALinkAtTheTarge
 {
     DesktopFolder desktop;
     const std::vector<std::pair<std::string, std::optional<std::string>>> cases {
-        {"", desktop.Path().string() + "/x.txt"},
-        {"/tmp/out.xml", "/tmp/out.xml"},
-        {"out.xml", std::nullopt},
-        {"/tmp/../etc/passwd", std::nullopt},
-        {"/tmp/a/..", std::nullopt},
+        {"", desktop.Path().string() + "/x.txt"}, {"/tmp/out.xml", "/tmp/out.xml"}, {"out.xml", std::nullopt},
+        {"/tmp/../etc/passwd", std::nullopt},     {"/tmp/a/..", std::nullopt},
     };
     for (const auto& [given, expected] : cases)
         EXPECT_EQ(ParamExports::ResolveExportPath(given, "x.txt"), expected) << given;

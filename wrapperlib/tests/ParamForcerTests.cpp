@@ -45,14 +45,25 @@ TEST_F(ForcerTest, ForcesTheChangedParameterOnceAndOthersHearIt)
 TEST_F(ForcerTest, ValueRulesAndDistinctChangeSources)
 {
     manager.AddFloat("A", Internal(1));
-    EXPECT_EQ(ErrorOf([&] { Xml x(R"(<param_forcer val="1.5"/>)"); ParamForcer::Create(x.Root(), "", resolve, &manager, context); }),
+    EXPECT_EQ(ErrorOf([&] {
+                  Xml x(R"(<param_forcer val="1.5"/>)");
+                  ParamForcer::Create(x.Root(), "", resolve, &manager, context);
+              }),
               "ParamForcer: val attribute's value must be 0 <= x <= 1, but is 1.500000");
-    EXPECT_NE(ErrorOf([&] { Xml x(R"(<param_forcer val="-0.1"/>)"); ParamForcer::Create(x.Root(), "", resolve, &manager, context); })
-                  .find("must be 0 <= x <= 1"),
+    EXPECT_NE(ErrorOf([&] {
+                  Xml x(R"(<param_forcer val="-0.1"/>)");
+                  ParamForcer::Create(x.Root(), "", resolve, &manager, context);
+              }).find("must be 0 <= x <= 1"),
               std::string::npos);
-    EXPECT_EQ(ErrorOf([&] { Xml x(R"(<param_forcer/>)"); ParamForcer::Create(x.Root(), "", resolve, &manager, context); }),
+    EXPECT_EQ(ErrorOf([&] {
+                  Xml x(R"(<param_forcer/>)");
+                  ParamForcer::Create(x.Root(), "", resolve, &manager, context);
+              }),
               "ParamForcer: you must specify a val ");
-    EXPECT_EQ(ErrorOf([&] { Xml x(R"(<param_forcer val="0"><multiple_params param="Nope"/></param_forcer>)"); ParamForcer::Create(x.Root(), "", resolve, &manager, context); }),
+    EXPECT_EQ(ErrorOf([&] {
+                  Xml x(R"(<param_forcer val="0"><multiple_params param="Nope"/></param_forcer>)");
+                  ParamForcer::Create(x.Root(), "", resolve, &manager, context);
+              }),
               "ParamForcer: unknown param ");
 
     Xml word(R"(<param_forcer val="abc"><multiple_params param="A"/></param_forcer>)");
@@ -78,7 +89,8 @@ TEST_F(ForcerTest, ProxyMirrorsOnceWithoutBouncing)
     const ParamId vst = manager.AddFloat("Vst", MakeParamId(0, 5, false));
     const ParamId i1 = manager.AddFloat("I1", Internal(1));
     const ParamId i2 = manager.AddFloat("I2", Internal(2));
-    Xml xml(R"(<proxy_param><multiple_params param="Vst"/><multiple_params param="I1"/><multiple_params param="I2"/></proxy_param>)");
+    Xml xml(
+        R"(<proxy_param><multiple_params param="Vst"/><multiple_params param="I1"/><multiple_params param="I2"/></proxy_param>)");
     auto proxy = ProxyParam::Create(xml.Root(), "proxy_param", resolve, &manager, context);
 
     manager.Edit(i1, 0.4f);
@@ -89,8 +101,10 @@ TEST_F(ForcerTest, ProxyMirrorsOnceWithoutBouncing)
     EXPECT_FLOAT_EQ(manager.Get(i2), 0.4f);
 
     manager.AddFloat("Vst2", MakeParamId(0, 6, false));
-    Xml two(R"(<proxy_param><multiple_params param="Vst"/><multiple_params param="I1"/><multiple_params param="Vst2"/></proxy_param>)");
-    EXPECT_EQ(ErrorOf([&] { ProxyParam::Create(two.Root(), "", resolve, &manager, context); }),
-              "ParamForcer: Only one param should be vst(usualy the param used by engine) , others should be internal ");
+    Xml two(
+        R"(<proxy_param><multiple_params param="Vst"/><multiple_params param="I1"/><multiple_params param="Vst2"/></proxy_param>)");
+    EXPECT_EQ(
+        ErrorOf([&] { ProxyParam::Create(two.Root(), "", resolve, &manager, context); }),
+        "ParamForcer: Only one param should be vst(usualy the param used by engine) , others should be internal ");
 }
 } // namespace

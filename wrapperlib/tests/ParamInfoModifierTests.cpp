@@ -56,7 +56,8 @@ TEST_F(ActionTest, InfoModifierAppliesInOrderAndKeepsWhatAnItemLacks)
     manager.Edit(source, 0.5f);
     EXPECT_EQ(manager.mCalls, (std::vector<std::string> {"name " + d + " Res"}));
 
-    Xml bad(R"(<param_info_modifier src="Src" dest="Dest"><child name="X" defaultvalmapped="1"/></param_info_modifier>)");
+    Xml bad(
+        R"(<param_info_modifier src="Src" dest="Dest"><child name="X" defaultvalmapped="1"/></param_info_modifier>)");
     EXPECT_EQ(ErrorOf([&] { ParamInfoModifier::Create(bad.Root(), "", resolve, &manager, context); }),
               "Param X: can't defaultvalmapped without a mapping.");
     Xml node(R"(<param_info_modifier src="Src" dest="Dest"><kid name="X"/></param_info_modifier>)");

@@ -27,7 +27,8 @@ TEST_F(LinkedTest, GroupFollowsOnceAndReversedMembersComplement)
     const ParamId a = manager.AddFloat("A", Internal(1));
     const ParamId b = manager.AddFloat("B", Internal(2));
     const ParamId c = manager.AddFloat("C", Internal(3));
-    auto linked = Make(R"(<param_linked><param name="A"/><param name="B"/><param name="C" reverse="1"/></param_linked>)");
+    auto linked = Make(
+        R"(<param_linked><param name="A"/><param name="B"/><param name="C" reverse="1"/></param_linked>)");
     manager.Edit(a, 0.3f);
     EXPECT_EQ(manager.WrittenIds(), (std::vector<ParamId> {a, b, c}));
     EXPECT_FLOAT_EQ(manager.Get(b), 0.3f);
@@ -45,7 +46,8 @@ TEST_F(LinkedTest, LinkParameterAtIdZeroWritesEachMemberOnce)
     const ParamId a = manager.AddFloat("A", Internal(1), 0.6f);
     const ParamId b = manager.AddFloat("B", Internal(2));
     const ParamId c = manager.AddFloat("C", Internal(3));
-    auto linked = Make(R"(<param_linked link="Link"><param name="A"/><param name="B"/><param name="C"/></param_linked>)");
+    auto linked = Make(
+        R"(<param_linked link="Link"><param name="A"/><param name="B"/><param name="C"/></param_linked>)");
     manager.Edit(a, 0.6f);
     EXPECT_EQ(manager.mWrites.size(), 1u) << "not linked yet";
     manager.ClearLog();
@@ -61,7 +63,8 @@ TEST_F(LinkedTest, OneWayAndPresetLoadOnlyMastersDrive)
 {
     const ParamId m = manager.AddFloat("M", Internal(1));
     const ParamId f = manager.AddFloat("F", Internal(2));
-    auto linked = Make(R"(<param_linked unidirectional="1"><param name="M" master="1"/><param name="F"/></param_linked>)");
+    auto linked = Make(
+        R"(<param_linked unidirectional="1"><param name="M" master="1"/><param name="F"/></param_linked>)");
     manager.Edit(f, 0.4f);
     EXPECT_FLOAT_EQ(manager.Get(m), 0.0f);
     manager.Edit(m, 0.2f);
@@ -81,7 +84,8 @@ TEST_F(LinkedTest, CreationRules)
 {
     manager.AddFloat("Vst", MakeParamId(0, 9, false));
     EXPECT_EQ(Make(R"(<param_linked tonarium="true"><param name="X"/></param_linked>)"), nullptr);
-    EXPECT_EQ(ErrorOf([&] { Make(R"(<param_linked tonarium="false"/>)"); }), "[ParamLinked] Found no parameters to link ");
+    EXPECT_EQ(ErrorOf([&] { Make(R"(<param_linked tonarium="false"/>)"); }),
+              "[ParamLinked] Found no parameters to link ");
     EXPECT_EQ(ErrorOf([&] { Make(R"(<param_linked><param name="Vst"/></param_linked>)"); }),
               "ParamLinked must be used with internal parameters only");
 }

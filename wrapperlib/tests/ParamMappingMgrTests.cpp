@@ -151,7 +151,7 @@ TEST_F(MappingFixture, ATargetBelongsToOneMacroDestinationAtATime)
     EXPECT_FLOAT_EQ(Float(Companion(0, 1, "Max")), 1.0f);
     EXPECT_FLOAT_EQ(Float(Companion(0, 1, "Amount")), 1.0f);
     EXPECT_EQ(Target(1, 0), Id("Cutoff"));
-    EXPECT_EQ(mManager->GetSourcesMappedTo(Id("Cutoff")), std::vector<ParamId>{Macro(1)});
+    EXPECT_EQ(mManager->GetSourcesMappedTo(Id("Cutoff")), std::vector<ParamId> {Macro(1)});
 }
 
 TEST_F(MappingFixture, CyclesAreRefusedWhenAssignedAndDroppedWhenLoaded)
@@ -239,7 +239,7 @@ TEST_F(MappingFixture, TheSlotTabWithoutABrowserLogsOnceAndSelectsTheSlot)
 
     mHost.mBrowser = true;
     mParams.SetParamValue(0, Id("MapControllerTab"), ParamValue(0.5f));
-    EXPECT_EQ(mHost.mShown, std::vector<int>{1});
+    EXPECT_EQ(mHost.mShown, std::vector<int> {1});
     // Ignored sources.
     mParams.SetParamValue(4, Id("MapControllerTab"), ParamValue(1.0f));
     mParams.SetParamValue(8, Id("MapControllerTab"), ParamValue(1.0f));
@@ -275,7 +275,7 @@ TEST_F(MappingFixture, SlotButtonsSelectOnReleaseUnlessBothPartsWereHeld)
     mParams.SetParamValue(0, button2, ParamValue(1.0f));
     EXPECT_TRUE(mManager->IsSlotButtonHeld(2));
     mParams.SetParamValue(0, button2, ParamValue(0.0f));
-    EXPECT_EQ(mHost.mSelected, std::vector<int>{2});
+    EXPECT_EQ(mHost.mSelected, std::vector<int> {2});
     EXPECT_FLOAT_EQ(Float("MapControllerTab"), 1.0f);
 
     mParams.SetParamValue(0, button0 + 1, ParamValue(1.0f));
@@ -678,7 +678,8 @@ TEST_F(PerInstrumentMappingFixture, AnInstrumentWithoutAPageIsNamedInTheLine)
     testkit::LogCapture log("parameters debug\n");
     mManager->LoadCurrentSlot(2, false, false, false, 0);
     // The rig's instrument is not in the catalogue: the line names it by its number.
-    EXPECT_EQ(Count(log.Lines(), "No mapping for param __HW_Mapped__ in instrument " + std::to_string(kInstrument)), 1u);
+    EXPECT_EQ(Count(log.Lines(), "No mapping for param __HW_Mapped__ in instrument " + std::to_string(kInstrument)),
+              1u);
 }
 
 TEST_F(MappingFixture, ARangeUpdateOverSwitchesMovesTheMacroToWhereEverySwitchKeepsItsState)
@@ -760,9 +761,8 @@ TEST(MappingSources, NoSourceIsAnErrorOnlyWhenTheInstrumentDeclaresSomethingToMa
         uint32_t roles;
         const char* level;
     };
-    const Case cases[] = {{9101, 0, "info"},
-                          {9102, MappingRole::MappingParam, "error"},
-                          {9103, MappingRole::MappingAmount, "error"}};
+    const Case cases[] = {
+        {9101, 0, "info"}, {9102, MappingRole::MappingParam, "error"}, {9103, MappingRole::MappingAmount, "error"}};
     for (const Case& c : cases)
     {
         auto* array = InstrumentParamDescArray::GetInstance();

@@ -153,8 +153,7 @@ TEST(VstParamTest, EmptyItemListGivesEmptyText)
 
 TEST(VstParamTest, ContinuousTextsAndRoundTrips)
 {
-    VstParam param(2, false, "Gain", "dB", 0.5f, 1, nullptr, 0, MappingTools::PotardMapper(-200.0f, 200.0f),
-                   nullptr);
+    VstParam param(2, false, "Gain", "dB", 0.5f, 1, nullptr, 0, MappingTools::PotardMapper(-200.0f, 200.0f), nullptr);
     struct
     {
         double plain;

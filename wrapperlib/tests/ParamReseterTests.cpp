@@ -82,7 +82,8 @@ TEST_F(ReseterTest, CreationErrors)
     Xml item(R"(<param_reseter src="Src"><child name="A"><param name="T2" default_item="3"/></child></param_reseter>)");
     EXPECT_EQ(ErrorOf([&] { ParamReseter::Create(item.Root(), "", resolve, &manager, &host, context); }),
               "[ParamReseter] T2: default_item 3 invalid. Parameter has 3 discrete values.");
-    Xml range(R"(<param_reseter src="Src"><all><param name="Bytes" datainitype="bytes" datainitval="1,300"/></all></param_reseter>)");
+    Xml range(
+        R"(<param_reseter src="Src"><all><param name="Bytes" datainitype="bytes" datainitval="1,300"/></all></param_reseter>)");
     EXPECT_EQ(ErrorOf([&] { ParamReseter::Create(range.Root(), "", resolve, &manager, &host, context); }),
               "bytes datainitval must be between 0 and 255 (received token `300` at index 1)");
     Xml unknownType(R"(<param_reseter src="Src"><child name="A"/><child name="B"/><child name="C"/>

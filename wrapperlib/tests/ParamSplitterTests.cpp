@@ -31,7 +31,8 @@ struct SplitterTest : ActionTest
 
 TEST_F(SplitterTest, ForwardCasesInDocumentOrder)
 {
-    auto splitter = Make(R"(<case bit_pattern="1aa" param="Tgt" value="_a_"/><case bit_pattern="1??" param="Plain" value="1"/>)");
+    auto splitter = Make(
+        R"(<case bit_pattern="1aa" param="Tgt" value="_a_"/><case bit_pattern="1??" param="Plain" value="1"/>)");
     manager.Edit(source, 6.0f / 7.0f);
     EXPECT_FLOAT_EQ(manager.Get(target), 2.0f / 3.0f);
     EXPECT_FLOAT_EQ(manager.Get(plain), 0.25f) << "only the first matching case";
@@ -42,7 +43,8 @@ TEST_F(SplitterTest, ForwardCasesInDocumentOrder)
 
 TEST_F(SplitterTest, InvertAndMerge)
 {
-    auto splitter = Make(R"(<case bit_pattern="1?a" param="Two" value="_a_" merge="1"/><case bit_pattern="0??" param="Plain" value="INV"/>)");
+    auto splitter = Make(
+        R"(<case bit_pattern="1?a" param="Two" value="_a_" merge="1"/><case bit_pattern="0??" param="Plain" value="INV"/>)");
     manager.Edit(source, 0.0f);
     EXPECT_FLOAT_EQ(manager.Get(plain), 0.75f);
     manager.Edit(source, 1.0f / 7.0f);
@@ -63,15 +65,17 @@ TEST_F(SplitterTest, InvertAndMerge)
 TEST_F(SplitterTest, PatternAndCreationErrors)
 {
     const std::string long33(33, '1');
-    EXPECT_EQ(ErrorOf([&] { ParamSplitter::ParseBitPattern(long33); }), "[param_splitter] bit_pattern is too long: " + long33);
+    EXPECT_EQ(ErrorOf([&] { ParamSplitter::ParseBitPattern(long33); }),
+              "[param_splitter] bit_pattern is too long: " + long33);
     EXPECT_EQ(ErrorOf([&] { ParamSplitter::ParseBitPattern("a1a"); }),
               "[param_splitter] pattern for variable a is not continguous: a1a");
     EXPECT_EQ(ErrorOf([&] { Make(R"(<case bit_pattern="1?a" param="Three" value="_a_" merge="1"/>)"); }),
               "The value does not fit in the bit pattern");
     EXPECT_EQ(ErrorOf([&] { Make(R"(<cases/>)"); }), "[param_splitter] unknown node 'cases'");
     // A malformed expression fails the load instead of a later notification.
-    EXPECT_NE(ErrorOf([&] { Make(R"(<case bit_pattern="1aa" param="Tgt" value="_a_ _a_"/>)"); })
-                  .find("Unknown character or missing operator"),
+    EXPECT_NE(ErrorOf([&] {
+                  Make(R"(<case bit_pattern="1aa" param="Tgt" value="_a_ _a_"/>)");
+              }).find("Unknown character or missing operator"),
               std::string::npos);
     // A 32-bit variable is computed in 64 bits.
     const auto wide = ParamSplitter::ParseBitPattern(std::string(32, 'a'));

@@ -199,8 +199,8 @@ TEST(ParamValueTextTest, FloatToStringPrecisions)
         const char* text;
     };
     const Case cases[] = {
-        {0.0004f, -1, "0.00"}, {0.5f, -1, "0.500"}, {5.0f, -1, "5.00"},   {50.0f, -1, "50.0"},
-        {500.0f, -1, "500"},   {-0.0001f, 3, "0.000"}, {2.5f, 0, "3"},    {-2.5f, 0, "-3"},
+        {0.0004f, -1, "0.00"}, {0.5f, -1, "0.500"},    {5.0f, -1, "5.00"}, {50.0f, -1, "50.0"},
+        {500.0f, -1, "500"},   {-0.0001f, 3, "0.000"}, {2.5f, 0, "3"},     {-2.5f, 0, "-3"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(FloatToString(c.value, c.precision), c.text) << c.value << " " << c.precision;

@@ -238,8 +238,7 @@ TEST(InstrumentParamDescArrayTest, UnknownInstrumentOrControllerIsNotFound)
     };
     const int32_t unknown = FreshInstrumentId();
     const Case cases[] = {
-        {unknown, 1, 0, std::nullopt}, {id, 2, 0, std::nullopt}, {id, 1, 0, 2u},
-        {id, 1, 5, 1u},                {id, 1, 17, 1u},
+        {unknown, 1, 0, std::nullopt}, {id, 2, 0, std::nullopt}, {id, 1, 0, 2u}, {id, 1, 5, 1u}, {id, 1, 17, 1u},
     };
     for (const Case& c : cases)
         EXPECT_EQ(table->GetMidiChannelParamIndex(c.instrument, c.controller, c.channel), c.index)

@@ -25,7 +25,7 @@ TEST(ParameterValueText, DiscreteAndContinuousTexts)
     cutoff.mMapping.SetMinDecimals(1);
     cutoff.mUnit = "Hz";
 
-    ParamDescriptor plain;  // linear 0..1, automatic precision, no unit
+    ParamDescriptor plain; // linear 0..1, automatic precision, no unit
 
     struct Case
     {

@@ -190,8 +190,8 @@ TEST(PlugInHandler, DescriptionIsCopiedByInterfaceVersion)
         bool midiFlag;
         float maxRate;
     } table[] {
-        {9, false, 9, 44, 3, true, 96000.0f},  {8, false, 8, 44, 3, true, 384000.0f},
-        {6, false, 6, 44, 3, true, 384000.0f}, {5, false, 5, 44, 8, true, 384000.0f},
+        {9, false, 9, 44, 3, true, 96000.0f},   {8, false, 8, 44, 3, true, 384000.0f},
+        {6, false, 6, 44, 3, true, 384000.0f},  {5, false, 5, 44, 8, true, 384000.0f},
         {4, false, 4, 44, 7, false, 384000.0f}, {3, false, 3, 44, 0, false, 384000.0f},
         {2, false, 2, 44, 0, false, 384000.0f}, {1, false, 0, 0, 0, false, 384000.0f},
         {9, true, 0, 0, 0, false, 384000.0f},
@@ -358,8 +358,8 @@ TEST(PlugInHandler, HostBlocksRunThroughTheRebufferizerWithExactOutput)
     {
         rig.Fill(64);
         ASSERT_TRUE(handler.Process(rig.host));
-        EXPECT_EQ(handler.GetEngineBlockCount(), static_cast<int>(factory.mLast->mInner.mBlockCount) -
-                                                     static_cast<int>((block * 64) / 44));
+        EXPECT_EQ(handler.GetEngineBlockCount(),
+                  static_cast<int>(factory.mLast->mInner.mBlockCount) - static_cast<int>((block * 64) / 44));
         rendered.insert(rendered.end(), rig.out.begin(), rig.out.begin() + 64);
     }
     // Output = input delayed by one engine block, x 2, + the index of the engine block that made it.
@@ -524,9 +524,8 @@ TEST(PlugInHandler, DiscreteValuesAreScaledBothWays)
         float in;
         float expected;
     } table[] {
-        {3, {}, 0, 0.0f, 0.0f},       {3, {}, 0, 0.34f, 0.5f},     {3, {}, 0, 1.0f, 1.0f},
-        {3, {0, 2, 4}, 5, 0.5f, 0.5f}, {3, {0, 2, 4}, 5, 1.0f, 1.0f}, {1, {}, 0, 0.7f, 0.0f},
-        {3, {}, 0, -0.5f, 0.0f},
+        {3, {}, 0, 0.0f, 0.0f},        {3, {}, 0, 0.34f, 0.5f}, {3, {}, 0, 1.0f, 1.0f},  {3, {0, 2, 4}, 5, 0.5f, 0.5f},
+        {3, {0, 2, 4}, 5, 1.0f, 1.0f}, {1, {}, 0, 0.7f, 0.0f},  {3, {}, 0, -0.5f, 0.0f},
     };
     for (const auto& row : table)
     {

@@ -125,7 +125,8 @@ TEST(ClassIdTextTest, PrintsInHostOrderAndReadsBack)
     EXPECT_EQ(std::memcmp(back, id, sizeof(TUID)), 0);
 
     TUID untouched = {1};
-    for (const char* bad : {"", "56656C6D41564953543330335072", "56656C6D415649535433303350726F6", "56656C6D415649535433303350726F6G"})
+    for (const char* bad :
+         {"", "56656C6D41564953543330335072", "56656C6D415649535433303350726F6", "56656C6D415649535433303350726F6G"})
     {
         SCOPED_TRACE(bad);
         EXPECT_FALSE(WrapperLib::ParseClassId(bad, untouched));

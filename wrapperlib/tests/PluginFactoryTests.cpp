@@ -24,9 +24,15 @@ const uint8_t kCompatibilityId[16] = {0x4A, 0xFD, 0x4B, 0x6A, 0x35, 0xD7, 0xC2, 
                                       0xA5, 0xC3, 0x14, 0x14, 0xFB, 0x7D, 0x15, 0xE6};
 const TUID kUnknownId = {'n', 'o', 't', ' ', 'a', ' ', 'c', 'l', 'a', 's', 's', ' ', 'i', 'd', '!', '!'};
 
-std::string Bytes(const void* data, size_t size) { return std::string(static_cast<const char*>(data), size); }
+std::string Bytes(const void* data, size_t size)
+{
+    return std::string(static_cast<const char*>(data), size);
+}
 // An ASCII text widened as the factory's Unicode class info carries it.
-std::u16string Utf16(std::string_view ascii) { return std::u16string(ascii.begin(), ascii.end()); }
+std::u16string Utf16(std::string_view ascii)
+{
+    return std::u16string(ascii.begin(), ascii.end());
+}
 
 // A stand-in for the controller: counts live objects and answers IPluginBase.
 class TestController : public IPluginBase
@@ -64,9 +70,18 @@ private:
     std::atomic<uint32> mRefs {1};
 };
 
-FUnknown* CreateTestController() { return new TestController(); }
-FUnknown* CreateNothing() { return nullptr; }
-FUnknown* CreateThrowing() { throw std::runtime_error("constructor failed"); }
+FUnknown* CreateTestController()
+{
+    return new TestController();
+}
+FUnknown* CreateNothing()
+{
+    return nullptr;
+}
+FUnknown* CreateThrowing()
+{
+    throw std::runtime_error("constructor failed");
+}
 
 // Holds one reference to the shared factory and checks that every test gives back what it took.
 class PluginFactoryTest : public ::testing::Test
@@ -119,7 +134,8 @@ TEST_F(PluginFactoryTest, ListsTheInstrumentThenTheCompatibilityClass)
         const uint8_t* cid;
         const char* category;
     };
-    const Expected expected[] = {{kInstrumentId, "Audio Module Class"}, {kCompatibilityId, "Plugin Compatibility Class"}};
+    const Expected expected[] = {{kInstrumentId, "Audio Module Class"},
+                                 {kCompatibilityId, "Plugin Compatibility Class"}};
 
     IPluginFactory2* factory2 = Query<IPluginFactory2>();
     IPluginFactory3* factory3 = Query<IPluginFactory3>();

@@ -30,8 +30,8 @@ struct PolyTest : ActionTest
     {
         Xml xml("<poly_limiter poly_display_param=\"Display\"><instrument name=\"" + name + "\" poly_param=\"" +
                 polyName + "\" unison_param=\"Unison\" max_allowed_cpu=\"50\" " + attributes + "/></poly_limiter>");
-        return PolyLimiter::Create(xml.Root(), 0, &manager,
-                                   [this](uint32_t, const std::string& n) { return manager.Resolve(n); }, context);
+        return PolyLimiter::Create(
+            xml.Root(), 0, &manager, [this](uint32_t, const std::string& n) { return manager.Resolve(n); }, context);
     }
     ParamId poly, unison, display, reserved, budget;
     std::string name;
@@ -76,8 +76,8 @@ TEST_F(PolyTest, ZeroVoiceItemsAndNonInternalPolyDoNotCrash)
     manager.AddList("Unison0", Internal(4), {"0", "2"});
     Xml xml("<poly_limiter poly_display_param=\"Display\"><instrument name=\"" + name +
             "\" poly_param=\"Poly\" unison_param=\"Unison0\" max_voices=\"8\" max_allowed_cpu=\"50\"/></poly_limiter>");
-    auto limiter = PolyLimiter::Create(xml.Root(), 0, &manager,
-                                       [this](uint32_t, const std::string& n) { return manager.Resolve(n); }, context);
+    auto limiter = PolyLimiter::Create(
+        xml.Root(), 0, &manager, [this](uint32_t, const std::string& n) { return manager.Resolve(n); }, context);
     manager.Init(poly, ParamValue(1.0f));
     limiter->SetInstrument(JuceVelmoraLib::PresetCatalog::kProductId, 0);
     EXPECT_FLOAT_EQ(limiter->GetLimitedPolySelection(), 1.0f) << "a \"0\" unison counts as one voice: g = 8";

@@ -75,7 +75,7 @@ TEST(Preferences, SaveAndLoadRoundTripEveryKindOfValue)
     const uint8_t bytes[] = {0, 1, 2, 0xFF, 0x80, 'a', 'b'};
     f.prefs.SetParamValue("Cutoff", 0.5f);
     f.prefs.SetParamValue("Reso", 0.25f);
-    f.prefs.SetParamValue("Cutoff", 0.75f);  // replaces, keeps the order
+    f.prefs.SetParamValue("Cutoff", 0.75f); // replaces, keeps the order
     f.prefs.SetDataValue("Blob", bytes, sizeof(bytes));
     f.prefs.SetDataValue("Empty", nullptr, 0);
     f.prefs.mGuiValues["zoom"] = 1.5f;
@@ -134,7 +134,7 @@ TEST(Preferences, LoadKeepsTheFileRulesForOddEntries)
     EXPECT_EQ(f.prefs.mParamValues[0].mValue, 0.0f);
     EXPECT_EQ(f.prefs.mParamValues[1].mName, "B");
     EXPECT_EQ(f.prefs.mParamValues[2].mName, "B");
-    f.prefs.SetParamValue("B", 0.9f);  // updates the first of the two
+    f.prefs.SetParamValue("B", 0.9f); // updates the first of the two
     EXPECT_FLOAT_EQ(f.prefs.mParamValues[1].mValue, 0.9f);
     EXPECT_FLOAT_EQ(f.prefs.mParamValues[2].mValue, 0.6f);
     EXPECT_FLOAT_EQ(f.prefs.mGuiValues.at("G"), 3.0f);
@@ -208,8 +208,8 @@ TEST(Preferences, BrokenFilesAreRefusedWithALogLineAndTheValuesStay)
         std::string logged;
     };
     const Case cases[] = {
-        {"truncated", kHeader + "<rootnode><param name=\"A\" value=\"0.1\"/><param name=",
-         "[XML] Error on parse preferences file "},
+        {"truncated",
+         kHeader + "<rootnode><param name=\"A\" value=\"0.1\"/><param name=", "[XML] Error on parse preferences file "},
         {"no name", kHeader + "<rootnode><param name=\"A\" value=\"0.1\"/><param value=\"0.2\"/></rootnode>",
          "[XML] Error on parse preferences file "},
         {"no value", kHeader + "<rootnode><gui name=\"A\"/></rootnode>", "[XML] Error on parse preferences file "},

@@ -80,7 +80,8 @@ protected:
     {
         std::array<uint8_t, 16> bytes;
         bytes.fill(fill);
-        mController->SetParamValue(ChangeSource::Gui, mController->IdOf("Blob"), ParamValue(bytes.data(), bytes.size()));
+        mController->SetParamValue(ChangeSource::Gui, mController->IdOf("Blob"),
+                                   ParamValue(bytes.data(), bytes.size()));
     }
     std::string Blob()
     {
@@ -192,8 +193,8 @@ TEST_F(PresetManagerTest, ASavedPresetReloadsToIdenticalValues)
     const std::string blob = Blob();
     ASSERT_TRUE(mManager->SavePreset(Identity("Lead"), 0, true));
     const std::string path = mManager->GetCurrentPresetPath().string();
-    EXPECT_EQ(path, (mRoot.Path() / JuceVelmoraLib::PresetCatalog::GetDisplayName(kProductInstrumentId, true) /
-                     "User" / "Mine" / "Lead")
+    EXPECT_EQ(path, (mRoot.Path() / JuceVelmoraLib::PresetCatalog::GetDisplayName(kProductInstrumentId, true) / "User" /
+                     "Mine" / "Lead")
                         .string());
 
     Set("Cutoff", 0.0f);
@@ -272,8 +273,11 @@ TEST_F(PresetManagerTest, ValueTextsComeFromTheDescriptor)
         const char* text;
     };
     const Case cases[] = {
-        {"Mode", 0.0f, "Mode", "A"},   {"Mode", 0.5f, "Mode", "B"},       {"Mode", 1.0f, "Mode", "C"},
-        {"Mode", 0.99f, "Mode", "C"},  {"Unknown", 0.25f, "Unknown", "0.250"},
+        {"Mode", 0.0f, "Mode", "A"},
+        {"Mode", 0.5f, "Mode", "B"},
+        {"Mode", 1.0f, "Mode", "C"},
+        {"Mode", 0.99f, "Mode", "C"},
+        {"Unknown", 0.25f, "Unknown", "0.250"},
     };
     for (const Case& c : cases)
     {

@@ -120,7 +120,8 @@ TEST_F(PresetParamWrapperTest, DataOfTheWrongSizeIsCutOrPaddedWithAnError)
         const char* message;
     };
     const std::vector<Case> cases = {
-        {std::string("\x01\x02\x03\x04\x05\x06", 6), std::string("\x01\x02\x03\x04", 4), "Data size too big for parameter IData"},
+        {std::string("\x01\x02\x03\x04\x05\x06", 6), std::string("\x01\x02\x03\x04", 4),
+         "Data size too big for parameter IData"},
         {std::string("\x07\x08", 2), std::string("\x07\x08\x00\x00", 4), "Unexpected data size for parameter IData"},
         {std::string(), std::string(4, '\0'), nullptr},
         {std::string("\x0a\x0b\x0c\x0d", 4), std::string("\x0a\x0b\x0c\x0d", 4), nullptr},
@@ -140,7 +141,8 @@ TEST_F(PresetParamWrapperTest, DataOfTheWrongSizeIsCutOrPaddedWithAnError)
         {
             const auto lines = log.Starting(c.message);
             ASSERT_EQ(lines.size(), 1u) << c.message;
-            EXPECT_NE(lines[0].message.find("in preset: Lead, in bank: Mine, expected:4, received: "), std::string::npos);
+            EXPECT_NE(lines[0].message.find("in preset: Lead, in bank: Mine, expected:4, received: "),
+                      std::string::npos);
         }
     }
 }

@@ -21,7 +21,8 @@ struct LockTest : ActionTest
     }
     std::unique_ptr<PresetParametersLock> Make()
     {
-        Xml xml(R"(<preset_parameters_lock lock="Lock"><param name="A"/><param name="A"/><param name="D"/></preset_parameters_lock>)");
+        Xml xml(
+            R"(<preset_parameters_lock lock="Lock"><param name="A"/><param name="A"/><param name="D"/></preset_parameters_lock>)");
         return PresetParametersLock::Create(xml.Root(), "", resolve, &manager, &host, context);
     }
     ParamId lock, a, data;

@@ -39,10 +39,22 @@ void ExpectCapacity(Ring& ring, std::size_t expected, Make make, Seq seq)
     EXPECT_FALSE(ring.Pop(out));
 }
 
-DataMessage MakeMessage(std::size_t i) { return DataMessage {static_cast<int32_t>(i), 0, 0, nullptr}; }
-std::size_t MessageSeq(const DataMessage& m) { return static_cast<std::size_t>(m.mId); }
-MidiPacket MakeMidi(std::size_t i) { return MidiPacket {0x90, 1, 2, 0, static_cast<int32_t>(i), 3}; }
-std::size_t MidiSeq(const MidiPacket& m) { return static_cast<std::size_t>(m.mSampleOffset); }
+DataMessage MakeMessage(std::size_t i)
+{
+    return DataMessage {static_cast<int32_t>(i), 0, 0, nullptr};
+}
+std::size_t MessageSeq(const DataMessage& m)
+{
+    return static_cast<std::size_t>(m.mId);
+}
+MidiPacket MakeMidi(std::size_t i)
+{
+    return MidiPacket {0x90, 1, 2, 0, static_cast<int32_t>(i), 3};
+}
+std::size_t MidiSeq(const MidiPacket& m)
+{
+    return static_cast<std::size_t>(m.mSampleOffset);
+}
 
 std::vector<float> Ramp(std::size_t count, float start)
 {
@@ -67,15 +79,21 @@ TEST(ProcessDataManagerTest, EveryQueueHoldsItsCapacityAndRefusesTheNextPush)
         ExpectCapacity(q.mDeferredMidiQueue[slot], 1024, MakeMidi, MidiSeq);
         ExpectCapacity(
             q.mParamInputQueue[slot], 16384,
-            [](std::size_t i) { return ProcessDataManager::ParamInputPacket {87, static_cast<uint32_t>(i), 0.5f}; },
+            [](std::size_t i) {
+                return ProcessDataManager::ParamInputPacket {87, static_cast<uint32_t>(i), 0.5f};
+            },
             [](const ProcessDataManager::ParamInputPacket& p) { return static_cast<std::size_t>(p.mParamId); });
         ExpectCapacity(
             q.mParamForwardQueue[slot], 1792,
-            [](std::size_t i) { return ProcessDataManager::ParamForwardPacket {1, 0.5f, static_cast<int32_t>(i)}; },
+            [](std::size_t i) {
+                return ProcessDataManager::ParamForwardPacket {1, 0.5f, static_cast<int32_t>(i)};
+            },
             [](const ProcessDataManager::ParamForwardPacket& p) { return static_cast<std::size_t>(p.mSampleOffset); });
         ExpectCapacity(
             q.mParamOutputQueue[slot], 4096,
-            [](std::size_t i) { return ProcessDataManager::ParamOutputPacket {static_cast<uint32_t>(i), 0, 0.5f}; },
+            [](std::size_t i) {
+                return ProcessDataManager::ParamOutputPacket {static_cast<uint32_t>(i), 0, 0.5f};
+            },
             [](const ProcessDataManager::ParamOutputPacket& p) { return static_cast<std::size_t>(p.mParamId); });
     }
 }
@@ -118,17 +136,15 @@ TEST(SpscRingTest, TwoThreadsMoveEveryItemExactlyOnceInOrder)
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     std::atomic<bool> timedOut {false};
 
-    std::thread producer(
-        [&]
+    std::thread producer([&] {
+        for (int32_t i = 0; i < kItems && !timedOut.load();)
         {
-            for (int32_t i = 0; i < kItems && !timedOut.load();)
-            {
-                if (ring.Push({static_cast<uint32_t>(i), static_cast<float>(i), i}))
-                    ++i;
-                else
-                    std::this_thread::yield();
-            }
-        });
+            if (ring.Push({static_cast<uint32_t>(i), static_cast<float>(i), i}))
+                ++i;
+            else
+                std::this_thread::yield();
+        }
+    });
 
     int32_t received = 0;
     bool ordered = true;
@@ -202,29 +218,27 @@ TEST(ProcessDataManagerTest, AudioSideNeverAllocatesOrFrees)
     auto& q = manager.GetQueues();
     uint64_t allocations = 1;
     uint64_t deallocations = 1;
-    std::thread audio(
-        [&]
+    std::thread audio([&] {
+        CLog::SetCurrentThreadIsAudio(true);
         {
-            CLog::SetCurrentThreadIsAudio(true);
+            testkit::ScopedAllocationCounter counter;
+            for (uint32_t i = 0; i < 4097; ++i)
+                manager.AddParameterPacketOnOutputQueue({i, 0, 0.25f}, 0);
+            for (int i = 0; i < 30; ++i)
+                for (auto& stream : *manager.GetFeedbackStreams(0))
+                    stream->Write(block.data(), block.size());
+            for (int i = 0; i < 4; ++i)
             {
-                testkit::ScopedAllocationCounter counter;
-                for (uint32_t i = 0; i < 4097; ++i)
-                    manager.AddParameterPacketOnOutputQueue({i, 0, 0.25f}, 0);
-                for (int i = 0; i < 30; ++i)
-                    for (auto& stream : *manager.GetFeedbackStreams(0))
-                        stream->Write(block.data(), block.size());
-                for (int i = 0; i < 4; ++i)
-                {
-                    void* data = q.mMessagePools[0].Allocate(1000);
-                    q.mMessageOutputQueue[0].Push({5, MessagePool::kPooledTag, 1000, data});
-                }
-                q.mMessageGarbageQueue[0].Push({6, 0, 0, nullptr});
-                q.mParamForwardQueue[1].Push({1, 0.5f, 0});
-                allocations = counter.Allocations();
-                deallocations = counter.Deallocations();
+                void* data = q.mMessagePools[0].Allocate(1000);
+                q.mMessageOutputQueue[0].Push({5, MessagePool::kPooledTag, 1000, data});
             }
-            CLog::SetCurrentThreadIsAudio(false);
-        });
+            q.mMessageGarbageQueue[0].Push({6, 0, 0, nullptr});
+            q.mParamForwardQueue[1].Push({1, 0.5f, 0});
+            allocations = counter.Allocations();
+            deallocations = counter.Deallocations();
+        }
+        CLog::SetCurrentThreadIsAudio(false);
+    });
     audio.join();
     EXPECT_EQ(allocations, 0u);
     EXPECT_EQ(deallocations, 0u);
@@ -246,15 +260,13 @@ TEST(ProcessDataManagerTest, SpentMemoryIsFreedOnTheGuiSide)
         spent.push_back(data);
         ASSERT_TRUE(q.mMessageInputQueue[2].Push({i, 0, 64, data}));
     }
-    std::thread audio(
-        [&]
-        {
-            DataMessage message {};
-            while (q.mMessageInputQueue[2].Pop(message))
-                q.mMessageGarbageQueue[2].Push(message); // given up, not freed
-            for (int i = 0; i < 3; ++i)
-                q.mMessageOutputQueue[2].Push({i, MessagePool::kPooledTag, 100, q.mMessagePools[2].Allocate(100)});
-        });
+    std::thread audio([&] {
+        DataMessage message {};
+        while (q.mMessageInputQueue[2].Pop(message))
+            q.mMessageGarbageQueue[2].Push(message); // given up, not freed
+        for (int i = 0; i < 3; ++i)
+            q.mMessageOutputQueue[2].Push({i, MessagePool::kPooledTag, 100, q.mMessagePools[2].Allocate(100)});
+    });
     audio.join();
     EXPECT_EQ(static_cast<const uint8_t*>(spent[2])[63], 0x5C); // still alive after the audio side let go
 
@@ -295,16 +307,14 @@ TEST(MessagePoolTest, BlocksWrapOnlyBehindTheReleasedPart)
 {
     auto pool = std::make_unique<MessagePool>();
     std::vector<DataMessage> live;
-    auto take = [&]() -> int64_t
-    {
+    auto take = [&]() -> int64_t {
         void* data = pool->Allocate(8000);
         if (data == nullptr)
             return -1;
         live.push_back({0, MessagePool::kPooledTag, 8000, data});
         return static_cast<const uint8_t*>(data) - pool->Base();
     };
-    auto release = [&]
-    {
+    auto release = [&] {
         pool->Release(live.front());
         live.erase(live.begin());
     };
@@ -330,8 +340,7 @@ TEST(MessagePoolTest, MisuseThrowsTheNamedLogicErrors)
     auto pool = std::make_unique<MessagePool>();
     DataMessage first {0, MessagePool::kPooledTag, 100, pool->Allocate(100)};
     DataMessage second {0, MessagePool::kPooledTag, 100, pool->Allocate(100)};
-    auto what = [](auto&& call) -> std::string
-    {
+    auto what = [](auto&& call) -> std::string {
         try
         {
             call();
@@ -346,7 +355,11 @@ TEST(MessagePoolTest, MisuseThrowsTheNamedLogicErrors)
     EXPECT_EQ(what([&] { pool->Release(second); }), "double free");
     DataMessage empty {};
     EXPECT_EQ(what([&] { pool->Release(empty); }), "invalid free");
-    EXPECT_EQ(what([&] { pool->CheckPopped(first); pool->Release(first); }), "");
+    EXPECT_EQ(what([&] {
+                  pool->CheckPopped(first);
+                  pool->Release(first);
+              }),
+              "");
     EXPECT_EQ(what([&] { pool->Release(second); }), "");
 }
 

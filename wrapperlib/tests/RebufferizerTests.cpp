@@ -251,14 +251,16 @@ TEST(Rebufferizer, SongPositionFollowsEngineBlocksAndRebasesOnJumps)
 TEST(Rebufferizer, TooManyChannelsAreRefusedAndLoggedOncePerChange)
 {
     HostRig rig(kBlock, 3);
-    rig.rebufferizer.Configure([] {
-        Processor::Info_V6 info;
-        info.mInputNumber = 2;
-        info.mOutputNumber = 1;
-        info.mBufferSize = kBlock;
-        info.mVersion = 9;
-        return info;
-    }(), 0);
+    rig.rebufferizer.Configure(
+        [] {
+            Processor::Info_V6 info;
+            info.mInputNumber = 2;
+            info.mOutputNumber = 1;
+            info.mBufferSize = kBlock;
+            info.mVersion = 9;
+            return info;
+        }(),
+        0);
     testkit::LogCapture log("process debug\n");
     for (int k = 0; k < 1000; ++k)
         ASSERT_FALSE(rig.Run(64));

@@ -175,8 +175,7 @@ TEST_F(ReloadActionsTest, NoSettingsLeaveTheRecordAsItWas)
         {"no samplesmanager", kTonariumId, "<rootnode><param_forcer param=\"A\"/></rootnode>",
          "no samplesmanager element"},
         {"broken samplesmanager", kTonariumId,
-         "<rootnode><samplesmanager><sample param=\"A\"/></samplesmanager></rootnode>",
-         "missing param id for sample"},
+         "<rootnode><samplesmanager><sample param=\"A\"/></samplesmanager></rootnode>", "missing param id for sample"},
     };
     for (const Case& c : cases)
     {

@@ -59,8 +59,8 @@ std::vector<std::string> NamesFrom(const std::vector<ParamDescriptor>& list, siz
 // a window of the last 63 internal parameters would take declared ones for reserved ones.
 TEST_F(ReservedBlockStartTest, ReservedBlocksStartWhereTheReaderBeganAppending)
 {
-    Read(kMandatory + R"(<param name="Cutoff"/>)",
-         R"(<param name="STATE"/><param name="Nope"/><param name="CPU"/>)", true, "tonarium_params=\"0\"");
+    Read(kMandatory + R"(<param name="Cutoff"/>)", R"(<param name="STATE"/><param name="Nope"/><param name="CPU"/>)",
+         true, "tonarium_params=\"0\"");
     InstrumentParamDesc& desc = Desc();
 
     const uint32_t nope = IndexOf("Nope");
@@ -71,14 +71,14 @@ TEST_F(ReservedBlockStartTest, ReservedBlocksStartWhereTheReaderBeganAppending)
     EXPECT_GE(static_cast<int64_t>(nope & ~kInternalParamBit),
               static_cast<int64_t>(desc.mInternalParamDescriptors.size()) - 63)
         << "a window of the last 63 would take it for a reserved one";
-    for (const char* name : {"MIDI Channel", "GUI Visible", "PolyLimiter", "PolyBudget", "PolyMaxAllowedCPU",
-                             "GlobalInputMidiChannel"})
+    for (const char* name :
+         {"MIDI Channel", "GUI Visible", "PolyLimiter", "PolyBudget", "PolyMaxAllowedCPU", "GlobalInputMidiChannel"})
         EXPECT_TRUE(desc.IsReservedParamIndex(IndexOf(name))) << name;
 
     EXPECT_EQ(desc.mFirstReservedVstIndex, IndexOf("VST_ProgramChange_0"));
     EXPECT_FALSE(desc.IsReservedParamIndex(IndexOf("Cutoff")));
-    for (const char* name : {"VST_ProgramChange_0", "HardwareBackControl", "MPE_GlobalBrightness",
-                             "MIDI CC helper 129 [16]"})
+    for (const char* name :
+         {"VST_ProgramChange_0", "HardwareBackControl", "MPE_GlobalBrightness", "MIDI CC helper 129 [16]"})
         EXPECT_TRUE(desc.IsReservedParamIndex(IndexOf(name))) << name;
 }
 
@@ -90,8 +90,7 @@ TEST_F(ReservedBlockStartTest, AppendedNameListsAreWhatTheReaderAppends)
         const char* rootAttributes;
         bool tonarium;
     };
-    for (const Case& c : {Case {true, "", true}, Case {true, "tonarium_params=\"0\"", false},
-                          Case {false, "", true}})
+    for (const Case& c : {Case {true, "", true}, Case {true, "tonarium_params=\"0\"", false}, Case {false, "", true}})
     {
         SCOPED_TRACE(std::string(c.primary ? "primary " : "secondary ") + c.rootAttributes);
         Read(kMandatory, R"(<param name="STATE"/>)", c.primary, c.rootAttributes);

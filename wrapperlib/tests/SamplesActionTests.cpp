@@ -94,7 +94,8 @@ TEST_F(SamplesTest, SampleRecordResolvesToATerminatedEnginePath)
     EXPECT_EQ(manager.Writes(samples->GetChangeSource()).size(), 1u) << "no echo loop";
 
     SetRecord("kits/snare.wav");
-    EXPECT_EQ(EnginePath(), (root / "user" / kInstrumentFolder / "kits" / "snare.wav").generic_string() + std::string(1, '\0'))
+    EXPECT_EQ(EnginePath(),
+              (root / "user" / kInstrumentFolder / "kits" / "snare.wav").generic_string() + std::string(1, '\0'))
         << "found through the user folder, whatever the stored index";
     SetRecord("kits/loud.WAV");
     EXPECT_EQ(listener.mSeen.back().mStatus, 0) << "extensions compare lower-cased";
@@ -108,7 +109,8 @@ TEST_F(SamplesTest, MissingEscapingAndRefusedFilesGiveStatuses)
         std::string path;
         int status;
     };
-    for (const Case& c : {Case {"kits/none.wav", 6}, Case {"../escape.wav", 6}, Case {"../../escape.wav", 6}, Case {"", 9}})
+    for (const Case& c :
+         {Case {"kits/none.wav", 6}, Case {"../escape.wav", 6}, Case {"../../escape.wav", 6}, Case {"", 9}})
     {
         SetRecord(c.path);
         ASSERT_FALSE(listener.mSeen.empty());
@@ -154,8 +156,9 @@ TEST_F(SamplesTest, IndexerLimitsAndCreationErrors)
     EXPECT_EQ(ErrorOf([&] { SamplesManager::Create(&xml.Root(), resolve, &manager, &host, context, 87); }),
               "[SAMPLES MANAGER] unknown tag name samples");
     Xml other(R"(<samplesmanager><sample param="Sample" processor_param="EnginePath"/></samplesmanager>)");
-    EXPECT_NE(ErrorOf([&] { SamplesManager::Create(&other.Root(), resolve, &manager, &host, context, 3); })
-                  .find("You need to add the current instrumentId"),
+    EXPECT_NE(ErrorOf([&] {
+                  SamplesManager::Create(&other.Root(), resolve, &manager, &host, context, 3);
+              }).find("You need to add the current instrumentId"),
               std::string::npos);
     host.mUserFolder.reset();
     EXPECT_EQ(ErrorOf([&] { Make(); }), "std: The preset Browser Controller hasn't been created yet");
@@ -251,9 +254,12 @@ TEST_F(ExportTest, HardwareListsEachFileOnce)
 TEST_F(ExportTest, SettingsAreReadFromAnActionsFile)
 {
     const fs::path file = root / "other_actions.xml";
-    Touch(file, R"(<rootnode><param_forcer val="0"/><samplesmanager extension=".wav;.aif" ignore-export-ext=".sfz" full-inapp-export="1">
+    Touch(
+        file,
+        R"(<rootnode><param_forcer val="0"/><samplesmanager extension=".wav;.aif" ignore-export-ext=".sfz" full-inapp-export="1">
         <sample param="S1" processor_param="P1" export-subfolder="Drums"/></samplesmanager></rootnode>)");
-    auto document = std::make_unique<xml_tools::XmlDocument>(xml_tools::ReadWholeFile(file.string()), false, file.string());
+    auto document = std::make_unique<xml_tools::XmlDocument>(xml_tools::ReadWholeFile(file.string()), false,
+                                                             file.string());
     ActionsContext context;
     SampleSettings read;
     bool found = false;
@@ -269,11 +275,13 @@ TEST_F(ExportTest, SettingsIncludesStayInsideTheResourcesFolder)
 {
     const fs::path resources = root / "res";
     fs::create_directories(resources / "sub");
-    const std::string samples = R"(<rootnode><samplesmanager><sample param="S1" processor_param="P1"/></samplesmanager></rootnode>)";
+    const std::string samples =
+        R"(<rootnode><samplesmanager><sample param="S1" processor_param="P1"/></samplesmanager></rootnode>)";
     Touch(resources / "sub" / "inc_actions.xml", samples);
     Touch(root / "outside_actions.xml", samples);
     Velmora::Resources* lookup = Velmora::Resources::GetInstance();
-    const Velmora::ScopeExit restore([lookup, previous = lookup->GetResourcesFolder()] { lookup->SetResourcesFolder(previous); });
+    const Velmora::ScopeExit restore(
+        [lookup, previous = lookup->GetResourcesFolder()] { lookup->SetResourcesFolder(previous); });
     lookup->SetResourcesFolder(resources.string());
     struct Case
     {
@@ -290,7 +298,8 @@ TEST_F(ExportTest, SettingsIncludesStayInsideTheResourcesFolder)
         testkit::LogCapture log;
         const fs::path file = resources / "top_actions.xml";
         Touch(file, "<rootnode><xmlfile_actions filename=\"" + c.file + "\"/></rootnode>");
-        auto document = std::make_unique<xml_tools::XmlDocument>(xml_tools::ReadWholeFile(file.string()), false, file.string());
+        auto document = std::make_unique<xml_tools::XmlDocument>(xml_tools::ReadWholeFile(file.string()), false,
+                                                                 file.string());
         ActionsContext context;
         SampleSettings read;
         bool found = false;

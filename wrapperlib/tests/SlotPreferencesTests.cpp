@@ -24,14 +24,14 @@ struct FakeSlots : ISlotPreferenceHost
             p.SetPrefFilePath(dir.Path().string() + "/");
         channelItems.mTexts.assign(17, "ch");
 
-        Add(false, "Tune", kPref, ParamValue(0.5f), 3);                              // 0
-        Add(false, "Cutoff", 0x3, ParamValue(0.5f), 4);                              // 1, not a preference
-        Add(true, "MIDI Channel", kPref, ParamValue(0.0f), -1, &channelItems);       // internal 0
+        Add(false, "Tune", kPref, ParamValue(0.5f), 3);                        // 0
+        Add(false, "Cutoff", 0x3, ParamValue(0.5f), 4);                        // 1, not a preference
+        Add(true, "MIDI Channel", kPref, ParamValue(0.0f), -1, &channelItems); // internal 0
         const uint8_t zeros[8] = {};
-        Add(true, "Layout", kPref, ParamValue(zeros, 8), 5);                         // internal 1
+        Add(true, "Layout", kPref, ParamValue(zeros, 8), 5);                           // internal 1
         Add(true, "Memo", kPref | ParamFlags::VariableSize, ParamValue(zeros, 2), -1); // internal 2
-        Add(true, "Zoom", kPref | ParamFlags::OptimizeSave, ParamValue(0.5f), -1);   // internal 3
-        Add(true, "Stream", kPref, ParamValue(zeros, 8), 6, nullptr, true);          // internal 4
+        Add(true, "Zoom", kPref | ParamFlags::OptimizeSave, ParamValue(0.5f), -1);     // internal 3
+        Add(true, "Stream", kPref, ParamValue(zeros, 8), 6, nullptr, true);            // internal 4
     }
 
     void Add(bool internal, const std::string& name, uint32_t flags, const ParamValue& def, int32_t engine,
@@ -101,13 +101,13 @@ TEST(SlotPreferences, StoredValuesReachParametersAndBeforeInitialisationTheEngin
     FakeSlots slots;
     Preferences& p = slots.prefs[0];
     p.SetParamValue("Tune", 0.8f);
-    p.SetParamValue("Cutoff", 0.1f);   // not a preference parameter
-    p.SetParamValue("Unknown", 0.3f);  // not in the instrument
-    p.SetParamValue("Layout", 0.4f);   // a float for a data parameter
+    p.SetParamValue("Cutoff", 0.1f);  // not a preference parameter
+    p.SetParamValue("Unknown", 0.3f); // not in the instrument
+    p.SetParamValue("Layout", 0.4f);  // a float for a data parameter
     const uint8_t four[4] = {1, 2, 3, 4};
     const uint8_t sixteen[16] = {};
     p.SetDataValue("Layout", four, 4);
-    p.SetDataValue("Memo", sixteen, 16); // longer than its default, but of variable size
+    p.SetDataValue("Memo", sixteen, 16);  // longer than its default, but of variable size
     p.SetDataValue("Tune", four, 4);      // data for a float parameter
     p.SetDataValue("Stream", sixteen, 8); // an address: never taken from a file
 

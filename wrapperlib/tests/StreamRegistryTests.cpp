@@ -97,47 +97,43 @@ TEST(StreamRegistryTest, RateChangesUnderAWriterAndAReaderKeepTheRamp)
     const StreamRegistry::Key key = registry.Add(buffer);
 
     std::atomic<bool> stop {false};
-    std::thread writer(
-        [&]
+    std::thread writer([&] {
+        std::vector<float> block(64);
+        uint32_t next = 1;
+        while (!stop.load())
         {
-            std::vector<float> block(64);
-            uint32_t next = 1;
-            while (!stop.load())
-            {
-                if (next + block.size() >= kRampEnd)
-                    continue;
-                for (std::size_t i = 0; i < block.size(); ++i)
-                    block[i] = static_cast<float>(next + i);
-                // What a full ring drops is written again: only a replaced ring loses samples.
-                next += static_cast<uint32_t>(buffer->Write(block.data(), block.size()));
-            }
-        });
+            if (next + block.size() >= kRampEnd)
+                continue;
+            for (std::size_t i = 0; i < block.size(); ++i)
+                block[i] = static_cast<float>(next + i);
+            // What a full ring drops is written again: only a replaced ring loses samples.
+            next += static_cast<uint32_t>(buffer->Write(block.data(), block.size()));
+        }
+    });
     std::atomic<int> faults {0};
     std::atomic<std::size_t> seen {0};
-    std::thread reader(
-        [&]
+    std::thread reader([&] {
+        std::vector<float> out(4096);
+        float last = -1.0f;
+        while (!stop.load())
         {
-            std::vector<float> out(4096);
-            float last = -1.0f;
-            while (!stop.load())
+            const auto stream = registry.Find(key).lock();
+            if (!stream)
+                continue;
+            const std::size_t count = stream->Read(out.data(), out.size());
+            for (std::size_t i = 0; i < count; ++i)
             {
-                const auto stream = registry.Find(key).lock();
-                if (!stream)
-                    continue;
-                const std::size_t count = stream->Read(out.data(), out.size());
-                for (std::size_t i = 0; i < count; ++i)
-                {
-                    const float value = out[i];
-                    // A replaced ring drops what it held: the ramp may jump, never go back.
-                    const bool inRamp = value >= 1.0f && value < float(kRampEnd) && value == std::floor(value);
-                    if (!inRamp || value <= last)
-                        faults.fetch_add(1);
-                    last = value;
-                }
-                seen.fetch_add(count);
-                stream->GetAvailable();
+                const float value = out[i];
+                // A replaced ring drops what it held: the ramp may jump, never go back.
+                const bool inRamp = value >= 1.0f && value < float(kRampEnd) && value == std::floor(value);
+                if (!inRamp || value <= last)
+                    faults.fetch_add(1);
+                last = value;
             }
-        });
+            seen.fetch_add(count);
+            stream->GetAvailable();
+        }
+    });
     while (seen.load() == 0)
         std::this_thread::yield();
     for (int i = 0; i < 1000; ++i)

@@ -150,12 +150,12 @@ class UndoHistoryTest : public ::testing::Test
 {
 protected:
     UndoHistoryTest()
-        : mRecorder([this] { return mNow; }, [this](int delay, std::function<void()> task) {
-              mRetryDelays.push_back(delay);
-              mRetries.push_back(std::move(task));
-          }),
-          mController(mRecorder),
-          mPresets(mController, mRecorder)
+        : mRecorder([this] { return mNow; },
+                    [this](int delay, std::function<void()> task) {
+                        mRetryDelays.push_back(delay);
+                        mRetries.push_back(std::move(task));
+                    }),
+          mController(mRecorder), mPresets(mController, mRecorder)
     {
         mRecorder.SetParamManager(&mController);
         mRecorder.SetPresetManager(&mPresets);
@@ -638,8 +638,16 @@ TEST_F(UndoHistoryTest, TransactionsGroupNameAndOrderTheirChanges)
 {
     std::vector<std::string> order;
     auto change = [&](const std::string& name) {
-        History().AddLambdaChange([&order, name] { order.push_back("redo " + name); return true; },
-                                  [&order, name] { order.push_back("undo " + name); return true; }, name);
+        History().AddLambdaChange(
+            [&order, name] {
+                order.push_back("redo " + name);
+                return true;
+            },
+            [&order, name] {
+                order.push_back("undo " + name);
+                return true;
+            },
+            name);
     };
     {
         JuceVelmoraLib::ScopedUndoTransaction scope(&History(), "Randomize", false, false);
@@ -784,7 +792,7 @@ TEST_F(UndoHistoryTest, RememberedValuesByIdFollowRenamesAndPresetLoads)
         float old;
     };
     const Step steps[] = {
-        {1, "Cutoff", 0.3f, false, 0.0f},   {1, "Cutoff", 0.6f, true, 0.3f},     {2, "Cutoff", 0.7f, true, 0.6f},
+        {1, "Cutoff", 0.3f, false, 0.0f},    {1, "Cutoff", 0.6f, true, 0.3f},    {2, "Cutoff", 0.7f, true, 0.6f},
         {1, "Resonance", 0.2f, false, 0.0f}, {2, "Cutoff", 0.8f, true, 0.7f},    {1, "Cutoff", 0.85f, true, 0.8f},
         {0, nullptr, 0.0f, false, 0.0f},     {1, "Resonance", 0.9f, true, 0.4f}, {2, "Cutoff", 0.1f, true, 0.5f},
     };

@@ -7,8 +7,7 @@ using paramtest::ParamReadTest;
 namespace
 {
 class ValueMappingTest : public ParamReadTest
-{
-};
+{};
 } // namespace
 
 TEST_F(ValueMappingTest, NamedMappingsFromAttributes)
@@ -16,7 +15,8 @@ TEST_F(ValueMappingTest, NamedMappingsFromAttributes)
     mConstants.mNumericConstants = {{"Top", 20000.0}};
     ParamDescriptor d = Read(
         R"(<param name="F" mapping="PotA" mapping-min="20" mapping-max="Top" mapping-precision="2" mapping-flipped="1"/>)");
-    EXPECT_EQ(d.mMapping.GetTag(), MappingTools::PotardMapper(0.0f, 1.0f, MappingTools::CreatePotardMapping("PotA")).GetTag());
+    EXPECT_EQ(d.mMapping.GetTag(),
+              MappingTools::PotardMapper(0.0f, 1.0f, MappingTools::CreatePotardMapping("PotA")).GetTag());
     EXPECT_FLOAT_EQ(d.mMapping.GetMin(), 20.0f);
     EXPECT_FLOAT_EQ(d.mMapping.GetMax(), 20000.0f);
     EXPECT_EQ(d.mMapping.GetMinDecimals(), 2);
@@ -24,11 +24,12 @@ TEST_F(ValueMappingTest, NamedMappingsFromAttributes)
     EXPECT_TRUE(d.mMapping.IsReversed());
 
     // Every named kind is accepted.
-    for (const char* kind : {"linear", "reverse", "InvX", "BipolarExp", "BipolarX", "PotA", "EnveloppeTime",
-                             "MixerTime", "VuMeter", "Harmonic", "Inverse(1,2)", "StToFreq", "BipolarVariableCenterInvPow(3,0.25)"})
+    for (const char* kind :
+         {"linear", "reverse", "InvX", "BipolarExp", "BipolarX", "PotA", "EnveloppeTime", "MixerTime", "VuMeter",
+          "Harmonic", "Inverse(1,2)", "StToFreq", "BipolarVariableCenterInvPow(3,0.25)"})
     {
-        const ParamDescriptor k =
-            Read(std::string(R"(<param name="K" mapping-min="1" mapping-max="2" mapping=")") + kind + "\"/>");
+        const ParamDescriptor k = Read(std::string(R"(<param name="K" mapping-min="1" mapping-max="2" mapping=")") +
+                                       kind + "\"/>");
         EXPECT_EQ(k.mMapping.GetTag(),
                   MappingTools::PotardMapper(0.0f, 1.0f, MappingTools::CreatePotardMapping(kind)).GetTag())
             << kind;
@@ -37,9 +38,11 @@ TEST_F(ValueMappingTest, NamedMappingsFromAttributes)
     d = Read(R"(<param name="F" mapping-min="0" mapping-max="1" mapping-precision-finetune="3"/>)");
     EXPECT_EQ(d.mMapping.GetMinDecimals(), -1);
     EXPECT_EQ(d.mMapping.GetMaxDecimals(), -1);
-    d = Read(R"(<param name="F" mapping-min="0" mapping-max="1" mapping-precision="1" mapping-precision-finetune="3"/>)");
+    d = Read(
+        R"(<param name="F" mapping-min="0" mapping-max="1" mapping-precision="1" mapping-precision-finetune="3"/>)");
     EXPECT_EQ(d.mMapping.GetMaxDecimals(), 3);
-    d = Read(R"(<param name="F" mapping-min="0" mapping-max="1" mapping-precision="1" mapping-precision-finetune="-1"/>)");
+    d = Read(
+        R"(<param name="F" mapping-min="0" mapping-max="1" mapping-precision="1" mapping-precision-finetune="-1"/>)");
     EXPECT_EQ(d.mMapping.GetMaxDecimals(), 1);
 
     // mapping-flipped alone is no mapping declaration.

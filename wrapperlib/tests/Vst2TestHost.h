@@ -71,8 +71,8 @@ inline HostState& Host()
     return state;
 }
 
-inline Vst2Abi::VstIntPtr HostCallback(Vst2Abi::AEffect* /*effect*/, Vst2Abi::VstInt32 opcode,
-                                       Vst2Abi::VstInt32 index, Vst2Abi::VstIntPtr value, void* ptr, float opt)
+inline Vst2Abi::VstIntPtr HostCallback(Vst2Abi::AEffect* /*effect*/, Vst2Abi::VstInt32 opcode, Vst2Abi::VstInt32 index,
+                                       Vst2Abi::VstIntPtr value, void* ptr, float opt)
 {
     using namespace Vst2Abi;
     HostState& host = Host();
@@ -477,5 +477,8 @@ private:
     }
 };
 
-inline FUnknown* CreateFakeSynth() { return static_cast<IEditController*>(new FakeSynth()); }
+inline FUnknown* CreateFakeSynth()
+{
+    return static_cast<IEditController*>(new FakeSynth());
+}
 } // namespace Vst2Test

@@ -173,10 +173,18 @@ TEST_F(Vst2WrapperTest, CanDoAnswersItsTable)
         VstIntPtr answer;
     };
     const Case cases[] = {
-        {"sendVstEvents", -1},      {"sendVstMidiEvent", 1}, {"receiveVstEvents", -1},
-        {"receiveVstMidiEvent", 1}, {"RECEIVEVSTMIDIEVENT", 1}, {"receiveVstTimeInfo", 1},
-        {"offline", -1},            {"midiProgramNames", 1}, {"bypass", 1},
-        {"NKSCallbacks", 1},        {"nkscallbacks", 0},     {"somethingElse", 0},
+        {"sendVstEvents", -1},
+        {"sendVstMidiEvent", 1},
+        {"receiveVstEvents", -1},
+        {"receiveVstMidiEvent", 1},
+        {"RECEIVEVSTMIDIEVENT", 1},
+        {"receiveVstTimeInfo", 1},
+        {"offline", -1},
+        {"midiProgramNames", 1},
+        {"bypass", 1},
+        {"NKSCallbacks", 1},
+        {"nkscallbacks", 0},
+        {"somethingElse", 0},
     };
     for (const Case& c : cases)
         EXPECT_EQ(Call(effCanDo, 0, 0, const_cast<char*>(c.text)), c.answer) << c.text;
@@ -322,8 +330,9 @@ TEST_F(Vst2WrapperTest, MalformedChunksAreRefused)
         VstIntPtr size;
     };
     const Case cases[] = {
-        {nullptr, 16}, {garbage, 0}, {garbage, -5}, {garbage, sizeof(garbage)}, {garbage, 3},
-        {huge.data(), static_cast<VstIntPtr>(huge.size())},
+        {nullptr, 16}, {garbage, 0},
+        {garbage, -5}, {garbage, sizeof(garbage)},
+        {garbage, 3},  {huge.data(), static_cast<VstIntPtr>(huge.size())},
     };
     for (const Case& c : cases)
         EXPECT_EQ(Call(effSetChunk, 0, c.size, const_cast<void*>(c.data)), 0) << c.size;

@@ -52,7 +52,8 @@ TEST_F(DataLoaderTest, PacksTheMatrixAndIgnoresOutOfRangePairs)
 
 TEST_F(DataLoaderTest, BadFilesWriteNothing)
 {
-    auto loader = Make(R"(<rootnode><dest><src id="1"/></dest></rootnode>)", R"(<rootnode><dest id="x"><src id="1"/></dest></rootnode>)");
+    auto loader = Make(R"(<rootnode><dest><src id="1"/></dest></rootnode>)",
+                       R"(<rootnode><dest id="x"><src id="1"/></dest></rootnode>)");
     manager.Edit(source, 0.0f);
     manager.Edit(source, 1.0f);
     EXPECT_TRUE(manager.Writes(2).empty());

@@ -148,8 +148,8 @@ bool ZipFile::AddFile(const std::string& name, std::iostream& stream)
         log->Log(kCategory, LogLevel::Error, "ZipFile cannot hold ", name.substr(0, 64), "...: the name is too long");
         return false;
     }
-    const uint64_t total = mLocalBytes + kLocalHeaderSize + name.size() + size + mCentralBytes +
-                           kCentralHeaderSize + name.size() + kEndRecordSize;
+    const uint64_t total = mLocalBytes + kLocalHeaderSize + name.size() + size + mCentralBytes + kCentralHeaderSize +
+                           name.size() + kEndRecordSize;
     if (total > kMaxArchiveSize)
     {
         log->Log(kCategory, LogLevel::Error, "ZipFile cannot hold ", name, ": the archive would pass 4 GiB");
@@ -286,15 +286,14 @@ DirectoryEntry ZipFile::ReadCentralRecord(std::string_view file, size_t& positio
     uint16_t nameLength = 0;
     uint16_t extraLength = 0;
     uint16_t commentLength = 0;
-    const bool ok = cursor.U16(entry.mVersionMadeBy) && cursor.U16(entry.mVersionNeeded) &&
-                    cursor.U16(entry.mFlags) && cursor.U16(entry.mCompressionMethod) &&
-                    cursor.U16(entry.mLastModTime) && cursor.U16(entry.mLastModDate) && cursor.U32(entry.mCrc32) &&
-                    cursor.U32(entry.mCompressedSize) && cursor.U32(entry.mUncompressedSize) &&
-                    cursor.U16(nameLength) && cursor.U16(extraLength) && cursor.U16(commentLength) &&
-                    cursor.U16(entry.mDiskNumberStart) && cursor.U16(entry.mInternalAttributes) &&
-                    cursor.U32(entry.mExternalAttributes) && cursor.U32(entry.mLocalHeaderOffset) &&
-                    cursor.Text(nameLength, entry.mFileName) && cursor.Text(extraLength, entry.mExtraField) &&
-                    cursor.Text(commentLength, entry.mFileComment);
+    const bool ok = cursor.U16(entry.mVersionMadeBy) && cursor.U16(entry.mVersionNeeded) && cursor.U16(entry.mFlags) &&
+                    cursor.U16(entry.mCompressionMethod) && cursor.U16(entry.mLastModTime) &&
+                    cursor.U16(entry.mLastModDate) && cursor.U32(entry.mCrc32) && cursor.U32(entry.mCompressedSize) &&
+                    cursor.U32(entry.mUncompressedSize) && cursor.U16(nameLength) && cursor.U16(extraLength) &&
+                    cursor.U16(commentLength) && cursor.U16(entry.mDiskNumberStart) &&
+                    cursor.U16(entry.mInternalAttributes) && cursor.U32(entry.mExternalAttributes) &&
+                    cursor.U32(entry.mLocalHeaderOffset) && cursor.Text(nameLength, entry.mFileName) &&
+                    cursor.Text(extraLength, entry.mExtraField) && cursor.Text(commentLength, entry.mFileComment);
     if (!ok)
         ZIP_FAIL("incorrect file format, dir central record at " + std::to_string(position) +
                  " goes past the end of the file");
@@ -304,8 +303,8 @@ DirectoryEntry ZipFile::ReadCentralRecord(std::string_view file, size_t& positio
 
 std::string ZipFile::ReadLocalEntry(std::string_view file, const DirectoryEntry& entry)
 {
-    const std::string pastEnd =
-        "incorrect file format, local header of " + entry.mFileName + " goes past the end of the file";
+    const std::string pastEnd = "incorrect file format, local header of " + entry.mFileName +
+                                " goes past the end of the file";
     Cursor cursor(file, entry.mLocalHeaderOffset);
     uint32_t signature = 0;
     if (!cursor.Has(kLocalHeaderSize) || !cursor.U32(signature))
@@ -318,10 +317,9 @@ std::string ZipFile::ReadLocalEntry(std::string_view file, const DirectoryEntry&
     uint16_t extraLength = 0;
     const bool ok = cursor.U16(local.mVersionNeeded) && cursor.U16(local.mFlags) &&
                     cursor.U16(local.mCompressionMethod) && cursor.U16(local.mLastModTime) &&
-                    cursor.U16(local.mLastModDate) && cursor.U32(local.mCrc32) &&
-                    cursor.U32(local.mCompressedSize) && cursor.U32(local.mUncompressedSize) &&
-                    cursor.U16(nameLength) && cursor.U16(extraLength) && cursor.Text(nameLength, local.mFileName) &&
-                    cursor.Text(extraLength, local.mExtraField);
+                    cursor.U16(local.mLastModDate) && cursor.U32(local.mCrc32) && cursor.U32(local.mCompressedSize) &&
+                    cursor.U32(local.mUncompressedSize) && cursor.U16(nameLength) && cursor.U16(extraLength) &&
+                    cursor.Text(nameLength, local.mFileName) && cursor.Text(extraLength, local.mExtraField);
     if (!ok)
         ZIP_FAIL(pastEnd);
 
@@ -330,11 +328,10 @@ std::string ZipFile::ReadLocalEntry(std::string_view file, const DirectoryEntry&
         local.mFileName != entry.mFileName)
     {
         ZIP_FAIL("incorrect local header always " + Pair(local.mFileName, entry.mFileName) + std::string(284, ' ') +
-                 "crc32, compressedsize, uncompressed, compressmethod, filename \n" +
-                 Pair(local.mCrc32, entry.mCrc32) + Pair(local.mCompressedSize, entry.mCompressedSize) +
+                 "crc32, compressedsize, uncompressed, compressmethod, filename \n" + Pair(local.mCrc32, entry.mCrc32) +
+                 Pair(local.mCompressedSize, entry.mCompressedSize) +
                  Pair(local.mUncompressedSize, entry.mUncompressedSize) +
-                 Pair(local.mCompressionMethod, entry.mCompressionMethod) +
-                 Pair(local.mFileName, entry.mFileName));
+                 Pair(local.mCompressionMethod, entry.mCompressionMethod) + Pair(local.mFileName, entry.mFileName));
     }
 
     // Only stored entries are readable: the data is taken as it is, so it must be what the sizes and CRC say.

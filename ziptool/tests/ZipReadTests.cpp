@@ -33,15 +33,15 @@ const std::string kMismatchText = "incorrect local header always a[a]\n" + std::
                                   "891568578[0]\n3[3]\n3[3]\n0[0]\na[a]\n";
 
 const RefusalCase kRefusals[] = {
-    {"flipped data byte", [](std::string& b) { b[31] = 'A'; },
-     "crc32 mismatch for entry a: the data gives "},
+    {"flipped data byte", [](std::string& b) { b[31] = 'A'; }, "crc32 mismatch for entry a: the data gives "},
     {"deflate method", [](std::string& b) { SetU16(b, 8, 8), SetU16(b, 44, 8); },
      "unsupported compression method 8 for entry a, only stored entries can be read"},
     {"stored sizes differ", [](std::string& b) { SetU32(b, 22, 5), SetU32(b, 58, 5); },
      "stored entry a has compressed size 3 and uncompressed size 5"},
     {"sizes larger than the file",
-     [](std::string& b) { SetU32(b, 18, 0xFFFFFF00), SetU32(b, 22, 0xFFFFFF00), SetU32(b, 54, 0xFFFFFF00),
-                          SetU32(b, 58, 0xFFFFFF00); },
+     [](std::string& b) {
+         SetU32(b, 18, 0xFFFFFF00), SetU32(b, 22, 0xFFFFFF00), SetU32(b, 54, 0xFFFFFF00), SetU32(b, 58, 0xFFFFFF00);
+     },
      "incorrect file format, signature of end dir central in zip file is 0"},
     {"truncated central directory", [](std::string& b) { b.resize(54); },
      "incorrect file format, signature of end dir central in zip file is 0"},

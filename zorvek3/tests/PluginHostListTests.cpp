@@ -55,9 +55,9 @@ TEST_F(HostListTest, ThePlayedControlsComeFirstUnderTheirOwnIds)
     const std::vector<Vst::ParameterInfo> infos = Listed();
     ASSERT_GT(infos.size(), 10u);
     const std::vector<std::pair<const char*, const char*>> first = {
-        {"Cutoff", "FilterEnv303_Cutoff"},  {"Resonance", "Filter303_Resonance"}, {"Env Mod", "FilterEnv303_EnvMod"},
-        {"Decay", "FilterEnv303_Decay"},    {"Accent", "VCAEnv303_AccentAmt"},     {"Volume", "MasterVolume"},
-        {"Waveform", "Osc303_Waveform"},    {"Tuning", "Osc303_Coarse"},           {"Fine", "Osc303_Fine"},
+        {"Cutoff", "FilterEnv303_Cutoff"}, {"Resonance", "Filter303_Resonance"}, {"Env Mod", "FilterEnv303_EnvMod"},
+        {"Decay", "FilterEnv303_Decay"},   {"Accent", "VCAEnv303_AccentAmt"},    {"Volume", "MasterVolume"},
+        {"Waveform", "Osc303_Waveform"},   {"Tuning", "Osc303_Coarse"},          {"Fine", "Osc303_Fine"},
     };
     const std::vector<std::string> declared = DeclaredVstNames();
     for (size_t i = 0; i < first.size(); ++i)

@@ -42,7 +42,7 @@ TEST(PluginLeakedExit, ChildLeavesAnInstanceBehind)
     Vst::IComponent* component = nullptr;
     for (int32 i = 0; i < factory->countClasses() && component == nullptr; ++i)
     {
-        PClassInfo info{};
+        PClassInfo info {};
         if (factory->getClassInfo(i, &info) == kResultOk && std::strcmp(info.category, kVstAudioEffectClass) == 0)
             factory->createInstance(info.cid, Vst::IComponent::iid, reinterpret_cast<void**>(&component));
     }

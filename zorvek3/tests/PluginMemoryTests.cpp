@@ -30,7 +30,10 @@ constexpr int kWarmUpRounds = 3;
 constexpr int kRounds = 20;
 constexpr double kAllowedGrowthMb = 8.0;
 
-double ResidentMb() { return double(platform::ResidentMemoryBytes()) / 1048576.0; }
+double ResidentMb()
+{
+    return double(platform::ResidentMemoryBytes()) / 1048576.0;
+}
 
 // Rounds of the given work; answers the growth of resident memory over the measured rounds.
 double GrowthOver(const std::function<void()>& round)
@@ -68,7 +71,7 @@ void LoadCreateAndUnload()
         Vst::IComponent* component = nullptr;
         for (int32 i = 0; i < factory->countClasses() && component == nullptr; ++i)
         {
-            PClassInfo info{};
+            PClassInfo info {};
             if (factory->getClassInfo(i, &info) == kResultOk && std::strcmp(info.category, kVstAudioEffectClass) == 0)
                 factory->createInstance(info.cid, Vst::IComponent::iid, reinterpret_cast<void**>(&component));
         }
@@ -79,7 +82,7 @@ void LoadCreateAndUnload()
         component->queryInterface(Vst::IAudioProcessor::iid, reinterpret_cast<void**>(&processor));
         if (processor != nullptr)
         {
-            Vst::ProcessSetup setup{Vst::kRealtime, Vst::kSample32, 512, 44100.0};
+            Vst::ProcessSetup setup {Vst::kRealtime, Vst::kSample32, 512, 44100.0};
             EXPECT_EQ(processor->setupProcessing(setup), kResultOk);
         }
         component->setActive(true);

@@ -7,8 +7,7 @@ using namespace Steinberg;
 using ZorvekTests::BytesStream;
 
 class PluginStateTest : public ZorvekTests::HostedPluginTest
-{
-};
+{};
 } // namespace
 
 TEST_F(PluginStateTest, ARestoredStateGivesBackEveryParameter)

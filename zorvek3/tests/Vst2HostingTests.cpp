@@ -260,9 +260,8 @@ TEST_F(Vst2HostingTest, EffectRecordAndIdentity)
         VstIntPtr answer;
     };
     const Case cases[] = {
-        {"receiveVstMidiEvent", 1}, {"RECEIVEVSTMIDIEVENT", 1}, {"receiveVstTimeInfo", 1},
-        {"receiveVstEvents", -1},   {"sendVstEvents", -1},      {"NKSCallbacks", 1},
-        {"nkscallbacks", 0},        {"noSuchFeature", 0},
+        {"receiveVstMidiEvent", 1}, {"RECEIVEVSTMIDIEVENT", 1}, {"receiveVstTimeInfo", 1}, {"receiveVstEvents", -1},
+        {"sendVstEvents", -1},      {"NKSCallbacks", 1},        {"nkscallbacks", 0},       {"noSuchFeature", 0},
     };
     for (const Case& c : cases)
         EXPECT_EQ(Call(effCanDo, 0, 0, const_cast<char*>(c.text)), c.answer) << c.text;

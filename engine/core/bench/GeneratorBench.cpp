@@ -43,8 +43,8 @@ void RenderSeconds(benchmark::State& state, dsp::Module& module, Buffers& buffer
         benchmark::DoNotOptimize(buffers.outputs[0][0]);
     }
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kBlocksPerSecond * kBlock);
-    state.counters["realtime"] =
-        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["realtime"] = benchmark::Counter(static_cast<double>(state.iterations()),
+                                                    benchmark::Counter::kIsRate);
 }
 
 // Argument: waveform (0 sine ... 5 sample and hold); second argument: stereo.

@@ -42,7 +42,7 @@ class Pair : public dsp::ModuleContainer<Gate>
 public:
     static constexpr uint32_t kParameterCount = kChildParameterCount + 1;
 
-    Pair() : ModuleContainer("Pair", 2, 2, std::vector<std::string>{"Mix"}) {}
+    Pair() : ModuleContainer("Pair", 2, 2, std::vector<std::string> {"Mix"}) {}
     bool UpdateParameters(const dsp::ProcessContext&) override { return true; }
     bool Process(const dsp::ProcessContext& context) override { return dsp::RunModule(Child<0>(), context); }
 };
@@ -77,7 +77,7 @@ TEST(BlockProtocol, ChangedValuesAreDirtyUntilTheBlockRan)
     EXPECT_EQ(gate.GetParameter(1), 0.75f);
 
     EXPECT_TRUE(dsp::RunModule(gate, Context(2, 2)));
-    EXPECT_EQ(gate.mSeenDirty, (std::vector<bool>{true, true}));
+    EXPECT_EQ(gate.mSeenDirty, (std::vector<bool> {true, true}));
     EXPECT_FALSE(gate.IsDirty(0));
     EXPECT_FALSE(gate.IsAnyDirty());
     EXPECT_FALSE(gate.NeedsUpdate());
@@ -111,7 +111,7 @@ TEST(BlockProtocol, InitAndResetMarkParametersAsTheirFlagSays)
     pair.Init(44100.0f, 44);
     EXPECT_TRUE(gate.IsDirty(0) && gate.IsDirty(1) && gate.NeedsUpdate());
     EXPECT_TRUE(pair.IsOwnDirty(0) && pair.NeedsUpdate());
-    EXPECT_EQ(gate.mResets, (std::vector<bool>{true}));
+    EXPECT_EQ(gate.mResets, (std::vector<bool> {true}));
 
     EXPECT_TRUE(dsp::RunModule(pair, Context(2, 2)));
     EXPECT_FALSE(pair.IsAnyOwnDirty());
@@ -124,7 +124,7 @@ TEST(BlockProtocol, InitAndResetMarkParametersAsTheirFlagSays)
     pair.Reset(true);
     EXPECT_TRUE(gate.IsDirty(1));
     EXPECT_TRUE(pair.IsOwnDirty(0));
-    EXPECT_EQ(gate.mResets, (std::vector<bool>{true, false, true}));
+    EXPECT_EQ(gate.mResets, (std::vector<bool> {true, false, true}));
 
     // A container's SetAllParametersDirty touches only its own flags.
     pair.SetAllParametersDirty(false);

@@ -19,16 +19,17 @@ TEST(NoteValueTablesTest, ListsHoldTheirValuesInOrder)
         Table expected;
     };
     const Case cases[] = {
-        {"DefaultSyncRate", dsp::DefaultSyncRateNoteValues,
+        {"DefaultSyncRate",
+         dsp::DefaultSyncRateNoteValues,
          {8, 4, 2, 1, 1 / 2.f, 1 / 4.f, 1 / 8.f, 1 / 16.f, 1 / 32.f}},
-        {"FunctionSyncRate", dsp::FunctionSyncRateNoteValues,
+        {"FunctionSyncRate",
+         dsp::FunctionSyncRateNoteValues,
          {16, 8, 4, 2, 1, 1 / 2.f, 1 / 4.f, 1 / 8.f, 1 / 16.f, 1 / 32.f}},
         {"StepLength", dsp::StepLengthNoteValues, {1, 1 / 2.f, 1 / 4.f, 1 / 8.f, 1 / 16.f, 1 / 32.f}},
         {"SequencerSyncRate", dsp::SequencerSyncRateNoteValues, {1, 1 / 2.f, 1 / 4.f, 1 / 8.f, 1 / 16.f, 1 / 32.f}},
         {"ArpRate", dsp::ArpRateNoteValues, {0, 1 / 16.f, 1 / 8.f, 1 / 4.f, 1 / 2.f, 1, 2, 4, 8}},
         {"ArpSyncRate", dsp::ArpSyncRateNoteValues, {1 / 2.f, 1 / 4.f, 1 / 8.f, 1 / 16.f, 1 / 32.f, 1 / 64.f}},
-        {"DelaySyncTime", dsp::DelaySyncTimeNoteValues,
-         {0.03125f, 0.0625f, 0.125f, 0.25f, 0.5f, 1, 2, 4, 8}},
+        {"DelaySyncTime", dsp::DelaySyncTimeNoteValues, {0.03125f, 0.0625f, 0.125f, 0.25f, 0.5f, 1, 2, 4, 8}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.table, c.expected) << c.name;
@@ -74,7 +75,7 @@ TEST(ConstantTablesTest, LargestFloatBelowOne)
 
 TEST(ConstantTablesTest, Filter303LanesAreBroadcast)
 {
-    const float expected[] = {41.35649f, 201.12085f, 11.161951f, 5.495455E-6f, 3.992016E-17f,
+    const float expected[] = {41.35649f, 201.12085f, 11.161951f,  5.495455E-6f, 3.992016E-17f,
                               1.0f,      0.026f,     -0.8116069f, 0.02496f};
     ASSERT_EQ(dsp::Filter303ConstantCount, 9u);
     for (size_t i = 0; i < dsp::Filter303ConstantCount; ++i)

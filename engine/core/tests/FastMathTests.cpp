@@ -50,8 +50,11 @@ TEST(FastMath, Pow2ExactPointsAndExponentScaling)
 
 TEST(FastMath, Pow2AndPow10AgainstExactFunctions)
 {
-    EXPECT_LT(MaxRelativeError(dsp::FastPow2, [](double x) { return std::exp2(x); }, -30.0f, 30.0f, 0.001f), 7e-4);
-    EXPECT_LT(MaxRelativeError(dsp::FastPow10, [](double x) { return std::pow(10.0, x); }, -6.0f, 6.0f, 0.0003f),
+    EXPECT_LT(MaxRelativeError(
+                  dsp::FastPow2, [](double x) { return std::exp2(x); }, -30.0f, 30.0f, 0.001f),
+              7e-4);
+    EXPECT_LT(MaxRelativeError(
+                  dsp::FastPow10, [](double x) { return std::pow(10.0, x); }, -6.0f, 6.0f, 0.0003f),
               7e-4);
     EXPECT_EQ(dsp::FastPow10(0.0f), 1.0f);
     EXPECT_EQ(dsp::FastPow10(1.0f), dsp::FastPow2(3.321928f));
@@ -59,7 +62,9 @@ TEST(FastMath, Pow2AndPow10AgainstExactFunctions)
 
 TEST(FastMath, ExpFollowsTheRationalPowerOfTwo)
 {
-    EXPECT_LT(MaxRelativeError(dsp::FastExp, [](double x) { return std::exp(x); }, -80.0f, 80.0f, 0.001f), 1e-4);
+    EXPECT_LT(MaxRelativeError(
+                  dsp::FastExp, [](double x) { return std::exp(x); }, -80.0f, 80.0f, 0.001f),
+              1e-4);
     EXPECT_NEAR(dsp::FastExp(0.0f), 1.0f, 1e-6f);
     EXPECT_NEAR(dsp::FastExp(1.0f), 2.7182818f, 2e-4f);
     // The dB form uses the same scheme: +20 dB is a gain of 10, -6.0206 dB one half.

@@ -81,8 +81,8 @@ struct FunctionFixture : ::testing::Test
             runner.Run(gen);
     }
 
-    FunctionGenerator gen{"Function1", dsp::FunctionSyncRateNoteValues};
-    generatortest::BlockRunner runner{kBlock, 1, 2};
+    FunctionGenerator gen {"Function1", dsp::FunctionSyncRateNoteValues};
+    generatortest::BlockRunner runner {kBlock, 1, 2};
 };
 
 TEST_F(FunctionFixture, TriangleEvaluatesAndPublishesItsPosition)
@@ -109,8 +109,8 @@ TEST_F(FunctionFixture, ScaleAndBipolarMapTheCurve)
         float bipolar;
         float expected; // at curve value 0.2
     };
-    for (const Case c : {Case{1.0f, 0.0f, 0.2f}, Case{-1.0f, 0.0f, 0.8f}, Case{0.5f, 0.0f, 0.1f},
-                         Case{1.0f, 1.0f, -0.6f}, Case{-0.5f, 1.0f, 0.3f}})
+    for (const Case c : {Case {1.0f, 0.0f, 0.2f}, Case {-1.0f, 0.0f, 0.8f}, Case {0.5f, 0.0f, 0.1f},
+                         Case {1.0f, 1.0f, -0.6f}, Case {-0.5f, 1.0f, 0.3f}})
     {
         gen.SetParameterPlain(FunctionGenerator::kScale, c.scale);
         gen.SetParameterPlain(FunctionGenerator::kBipolar, c.bipolar);
@@ -251,11 +251,11 @@ TEST(FunctionGeneratorNamesTest, ParameterTableAndNames)
         uint32_t index;
         const char* name;
     };
-    for (const Case c : {Case{0, "Function2_Mode"}, Case{13, "Function2_Swing"},
-                         Case{14, "Function2_LastActivePointIndex"}, Case{21, "Function2_PointX1"},
-                         Case{84, "Function2_PointX64"}, Case{85, "Function2_PointY1"},
-                         Case{211, "Function2_Tension63"}, Case{339, "Function2_RandomY64"},
-                         Case{340, "Function2_CntrlSrc"}, Case{346, "Function2_ConfResetToLastAfterOneIsFinished"}})
+    for (const Case c :
+         {Case {0, "Function2_Mode"}, Case {13, "Function2_Swing"}, Case {14, "Function2_LastActivePointIndex"},
+          Case {21, "Function2_PointX1"}, Case {84, "Function2_PointX64"}, Case {85, "Function2_PointY1"},
+          Case {211, "Function2_Tension63"}, Case {339, "Function2_RandomY64"}, Case {340, "Function2_CntrlSrc"},
+          Case {346, "Function2_ConfResetToLastAfterOneIsFinished"}})
     {
         dsp::BoundedStringBuffer<256> name;
         gen.GetParameterName(c.index, name);

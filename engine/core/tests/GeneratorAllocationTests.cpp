@@ -24,8 +24,8 @@ TEST(GeneratorAllocationTest, GeneratorsAndMatrixRenderWithoutAllocating)
     env.Init(48000.0f, kBlock);
     Processor::ModulationsManager matrix;
     matrix.Init(48000.0f, kBlock);
-    generatortest::BlockRunner lfoRunner{kBlock, 2, 3};
-    generatortest::BlockRunner envRunner{kBlock, 1, 2};
+    generatortest::BlockRunner lfoRunner {kBlock, 2, 3};
+    generatortest::BlockRunner envRunner {kBlock, 1, 2};
     dsp::ProcessContext matrixContext;
     matrixContext.mBlockSize = kBlock;
     lfoRunner.SetInput(0, 0.1f);

@@ -57,7 +57,7 @@ struct ClockFixture : ::testing::Test
     void SetPlain(uint32_t index, float value) { clock.SetParameterPlain(index, value); }
 
     ClockProbe clock;
-    generatortest::BlockRunner runner{kBlock, 0, 1};
+    generatortest::BlockRunner runner {kBlock, 0, 1};
 };
 
 void ExpectTriggersNear(const std::vector<long>& actual, const std::vector<long>& expected)
@@ -69,10 +69,10 @@ void ExpectTriggersNear(const std::vector<long>& actual, const std::vector<long>
 
 TEST(GeneratorTablesTest, AllRatesFromTheDefaultTable)
 {
-    const std::vector<float> expected = {12,        8,        6,        5.333333, 4,          3,         2.666667,
-                                         2,         1.5,      1.333333, 1,        0.75,       0.6666667, 0.5,
-                                         0.375,     0.3333333, 0.25,    0.1875,   0.1666667,  0.125,     0.09375,
-                                         0.08333334, 0.0625,  0.046875, 0.04166667, 0.03125,  0.02083333};
+    const std::vector<float> expected = {12,         8,         6,        5.333333,   4,         3,         2.666667,
+                                         2,          1.5,       1.333333, 1,          0.75,      0.6666667, 0.5,
+                                         0.375,      0.3333333, 0.25,     0.1875,     0.1666667, 0.125,     0.09375,
+                                         0.08333334, 0.0625,    0.046875, 0.04166667, 0.03125,   0.02083333};
     const std::vector<float> all = dsp::BuildAllRates(dsp::DefaultSyncRateNoteValues);
     ASSERT_EQ(all.size(), expected.size());
     for (std::size_t i = 0; i < all.size(); ++i)
@@ -156,8 +156,7 @@ struct SyncedCase
 };
 
 class SyncedCycleTest : public ClockFixture, public ::testing::WithParamInterface<SyncedCase>
-{
-};
+{};
 
 TEST_P(SyncedCycleTest, CycleLengthFollowsTempoTableAndType)
 {
@@ -175,10 +174,10 @@ TEST_P(SyncedCycleTest, CycleLengthFollowsTempoTableAndType)
 
 // 120 beats per minute: one bar is 96000 samples at 48 kHz.
 INSTANTIATE_TEST_SUITE_P(Rates, SyncedCycleTest,
-                         ::testing::Values(SyncedCase{3.0f, 0.0f, 96000.0}, // one bar
-                                           SyncedCase{5.0f, 1.0f, 16000.0}, // 1/4 triplet: 1/6 bar
-                                           SyncedCase{5.0f, 2.0f, 36000.0}, // 1/4 dotted: 0.375 bar
-                                           SyncedCase{7.0f, 0.0f, 6000.0})); // 1/16
+                         ::testing::Values(SyncedCase {3.0f, 0.0f, 96000.0},  // one bar
+                                           SyncedCase {5.0f, 1.0f, 16000.0},  // 1/4 triplet: 1/6 bar
+                                           SyncedCase {5.0f, 2.0f, 36000.0},  // 1/4 dotted: 0.375 bar
+                                           SyncedCase {7.0f, 0.0f, 6000.0})); // 1/16
 
 TEST_F(ClockFixture, SwingLengthensEvenCyclesAndShortensOddOnes)
 {

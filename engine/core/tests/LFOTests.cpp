@@ -28,8 +28,8 @@ struct LFOFixture : ::testing::Test
     }
     std::vector<float> Render(uint32_t blocks, uint32_t channel = 0) { return runner.Render(lfo, blocks, channel); }
 
-    LFO lfo{"LFO", kSeed};
-    generatortest::BlockRunner runner{kBlock, 2, 3};
+    LFO lfo {"LFO", kSeed};
+    generatortest::BlockRunner runner {kBlock, 2, 3};
 };
 
 struct WaveCase
@@ -53,7 +53,7 @@ TEST_F(LFOFixture, FiveWaveformsOverOneCycle)
         lfoUnderTest.SetParameterPlain(LFO::kWaveform, c.waveform);
         lfoUnderTest.SetParameterPlain(LFO::kRateUnSynced, 480.0f);
         lfoUnderTest.Init(kRate, static_cast<int32_t>(kBlock));
-        generatortest::BlockRunner r{kBlock, 2, 3};
+        generatortest::BlockRunner r {kBlock, 2, 3};
         const std::vector<float> out = r.Render(lfoUnderTest, 5);
         const int at[4] = {10, 30, 60, 85};
         for (int k = 0; k < 4; ++k)
@@ -100,7 +100,7 @@ TEST_F(LFOFixture, StereoSpreadOffsetsTheSecondChannelByHalfACycle)
         stereo.SetParameterPlain(LFO::kStereo, 1.0f);
         stereo.SetParameterPlain(LFO::kStereoSpread, 180.0f);
         stereo.Init(kRate, static_cast<int32_t>(kBlock));
-        generatortest::BlockRunner r{kBlock, 2, 3};
+        generatortest::BlockRunner r {kBlock, 2, 3};
         std::vector<float> left;
         std::vector<float> right;
         r.RenderStereo(stereo, 6, left, right);
@@ -118,7 +118,7 @@ TEST_F(LFOFixture, FadeInNeverExceedsUnityAndEndsAtExactlyOne)
         faded.SetParameterPlain(LFO::kRateUnSynced, 0.0f); // the square stays at 1: output = gain
         faded.SetParameterPlain(LFO::kFade, fade);
         faded.Init(kRate, static_cast<int32_t>(kBlock));
-        generatortest::BlockRunner r{kBlock, 2, 3};
+        generatortest::BlockRunner r {kBlock, 2, 3};
         const uint32_t fadeBlocks = static_cast<uint32_t>(std::ceil(fade * kRate / kBlock));
         const std::vector<float> out = r.Render(faded, fadeBlocks + 4);
         for (std::size_t i = 0; i < out.size(); ++i)
@@ -173,7 +173,7 @@ TEST_F(LFOFixture, SampleAndHoldDrawsSeededValuesAtCycleStarts)
     twin.SetParameterPlain(LFO::kWaveform, 5.0f);
     twin.SetParameterPlain(LFO::kRateUnSynced, 480.0f);
     twin.Init(kRate, static_cast<int32_t>(kBlock));
-    generatortest::BlockRunner r{kBlock, 2, 3};
+    generatortest::BlockRunner r {kBlock, 2, 3};
     EXPECT_EQ(r.Render(twin, 10), out);
 }
 
@@ -195,7 +195,7 @@ TEST_F(LFOFixture, SampleAndHoldStereoModes)
     same.SetParameterPlain(LFO::kRateUnSynced, 480.0f);
     same.SetParameterPlain(LFO::kStereo, 1.0f);
     same.Init(kRate, static_cast<int32_t>(kBlock));
-    generatortest::BlockRunner r{kBlock, 2, 3};
+    generatortest::BlockRunner r {kBlock, 2, 3};
     left.clear();
     right.clear();
     r.RenderStereo(same, 10, left, right);
@@ -218,7 +218,7 @@ TEST_F(LFOFixture, FeedbackParametersAndSmoothing)
     smooth.SetParameterPlain(LFO::kRateUnSynced, 0.0f);
     smooth.SetParameterPlain(LFO::kSmooth, 0.005f);
     smooth.Init(kRate, static_cast<int32_t>(kBlock));
-    generatortest::BlockRunner r{kBlock, 2, 3};
+    generatortest::BlockRunner r {kBlock, 2, 3};
     const std::vector<float> out = r.Render(smooth, 10);
     EXPECT_GT(out[0], 0.0f);
     EXPECT_LT(out[0], 0.1f);
@@ -234,8 +234,8 @@ TEST(LFOFirstSampleOnly, KeepsEveryBlocksFirstValueAndTheStateOfLaterBlocks)
         bool wholeBlock; // the rest of the block is still written
     };
     // Sine, square, sample and hold; square with smoothing.
-    for (const Case c : {Case{0.0f, 0.0f, false}, Case{4.0f, 0.0f, false}, Case{5.0f, 0.0f, true},
-                         Case{4.0f, 0.003f, true}})
+    for (const Case c :
+         {Case {0.0f, 0.0f, false}, Case {4.0f, 0.0f, false}, Case {5.0f, 0.0f, true}, Case {4.0f, 0.003f, true}})
     {
         std::vector<float> outputs[2];
         float feedback[2][2] = {};
@@ -247,7 +247,7 @@ TEST(LFOFirstSampleOnly, KeepsEveryBlocksFirstValueAndTheStateOfLaterBlocks)
             lfo.SetParameterPlain(LFO::kSmooth, c.smooth);
             lfo.SetFirstSampleOnly(firstOnly);
             lfo.Init(kRate, static_cast<int32_t>(kBlock));
-            generatortest::BlockRunner r{kBlock, 2, 3};
+            generatortest::BlockRunner r {kBlock, 2, 3};
             outputs[firstOnly] = r.Render(lfo, 40);
             feedback[firstOnly][0] = lfo.GetParameterPlain(LFO::kCurrentValueLFeedback);
             feedback[firstOnly][1] = lfo.GetParameterPlain(LFO::kCurrentPhaseFeedback);

@@ -152,14 +152,13 @@ TEST(ModulationMatrixNamesTest, ParameterNamesAndKinds)
         uint32_t index;
         const char* name;
     };
-    for (const Case c : {Case{0, "Modulations_Dst1_Src1_Amount"}, Case{5, "Modulations_Dst2_Src3_Amount"},
-                         Case{86, "Modulations_Dst2_Src3_Activated"}, Case{161, "Modulations_Dst27_Src3_Activated"},
-                         Case{162, "Modulations_VCO_FreqSource1"}, Case{165, "Modulations_VCF_CutoffSource2"},
-                         Case{162 + 54, "Modulations_VCO_FreqAmount1"},
-                         Case{162 + 107, "Modulations_Function3_ScaleAmount2"},
-                         Case{162 + 108, "Modulations_VCO_FreqOffOn1"},
-                         Case{162 + 147, "Modulations_Sequencer_GateLengthOffOn2"},
-                         Case{324, "Modulations_Function1_OffOn"}, Case{326, "Modulations_Function3_OffOn"}})
+    for (const Case c :
+         {Case {0, "Modulations_Dst1_Src1_Amount"}, Case {5, "Modulations_Dst2_Src3_Amount"},
+          Case {86, "Modulations_Dst2_Src3_Activated"}, Case {161, "Modulations_Dst27_Src3_Activated"},
+          Case {162, "Modulations_VCO_FreqSource1"}, Case {165, "Modulations_VCF_CutoffSource2"},
+          Case {162 + 54, "Modulations_VCO_FreqAmount1"}, Case {162 + 107, "Modulations_Function3_ScaleAmount2"},
+          Case {162 + 108, "Modulations_VCO_FreqOffOn1"}, Case {162 + 147, "Modulations_Sequencer_GateLengthOffOn2"},
+          Case {324, "Modulations_Function1_OffOn"}, Case {326, "Modulations_Function3_OffOn"}})
     {
         dsp::BoundedStringBuffer<256> name;
         manager.GetParameterName(c.index, name);

@@ -17,10 +17,7 @@ class Leaf : public dsp::UnitModule
 public:
     static constexpr uint32_t kParameterCount = Count;
 
-    explicit Leaf(std::string name) : dsp::UnitModule(name, 1, 1, Names())
-    {
-        gLifecycle.push_back("+" + name);
-    }
+    explicit Leaf(std::string name) : dsp::UnitModule(name, 1, 1, Names()) { gLifecycle.push_back("+" + name); }
     ~Leaf() override { gLifecycle.push_back("-" + mName); }
 
     void InitImpl(float, int32_t) override { gLifecycle.push_back("init " + mName); }
@@ -46,8 +43,8 @@ public:
     static constexpr uint32_t kParameterCount = kChildParameterCount + 1;
 
     explicit Slot(std::string name)
-        : ModuleContainer(std::move(name), 1, 1, std::vector<std::string>{"DryWet"}, std::make_tuple(std::string("Delay")),
-                          std::make_tuple(std::string("")))
+        : ModuleContainer(std::move(name), 1, 1, std::vector<std::string> {"DryWet"},
+                          std::make_tuple(std::string("Delay")), std::make_tuple(std::string("")))
     {
         OwnParameter(0).SetMapping(MappingTools::kMappingLinear, 0.0f, 100.0f, 1.0f, 0.5f, false);
         LinkOwnParameter(0, 0);
@@ -66,7 +63,7 @@ public:
     static constexpr uint32_t kParameterCount = kChildParameterCount + 1;
 
     Root()
-        : ModuleContainer("", 0, 2, std::vector<std::string>{"Panic"}, std::make_tuple(std::string("FX1")),
+        : ModuleContainer("", 0, 2, std::vector<std::string> {"Panic"}, std::make_tuple(std::string("FX1")),
                           std::make_tuple(std::string("VCA303")))
     {
     }
@@ -88,7 +85,7 @@ TEST(ModuleContainer, NumbersChildrenInDeclarationOrderThenOwnParameters)
     static_assert(Slot::kChildOffsets[1] == 3 && Slot::kParameterCount == 6);
     static_assert(Root::kChildOffsets[1] == 6 && Root::kParameterCount == 10);
     Root root;
-    const char* const expected[] = {"FX1_Delay_P0", "FX1_Delay_P1", "FX1_Delay_P2", "FX1_P0", "FX1_P1",
+    const char* const expected[] = {"FX1_Delay_P0", "FX1_Delay_P1", "FX1_Delay_P2", "FX1_P0",    "FX1_P1",
                                     "FX1_DryWet",   "VCA303_P0",    "VCA303_P1",    "VCA303_P2", "Panic"};
     for (uint32_t i = 0; i < Root::kParameterCount; ++i)
         EXPECT_EQ(NameOf(root, i), expected[i]) << i;
@@ -145,13 +142,14 @@ TEST(ModuleContainer, ChildrenAreBuiltLastToFirstAndReleasedFirstToLast)
     gLifecycle.clear();
     {
         Root root;
-        EXPECT_EQ(gLifecycle, (std::vector<std::string>{"+VCA303", "+", "+Delay"}));
+        EXPECT_EQ(gLifecycle, (std::vector<std::string> {"+VCA303", "+", "+Delay"}));
         gLifecycle.clear();
         root.Init(48000.0f, 48);
-        EXPECT_EQ(gLifecycle, (std::vector<std::string>{"init Delay", "init ", "init FX1", "init VCA303", "init root"}));
+        EXPECT_EQ(gLifecycle,
+                  (std::vector<std::string> {"init Delay", "init ", "init FX1", "init VCA303", "init root"}));
         gLifecycle.clear();
     }
-    EXPECT_EQ(gLifecycle, (std::vector<std::string>{"-Delay", "-", "-VCA303"}));
+    EXPECT_EQ(gLifecycle, (std::vector<std::string> {"-Delay", "-", "-VCA303"}));
 }
 
 TEST(BoundedString, TruncatesButCountsTheFullLength)
@@ -189,7 +187,7 @@ public:
     };
     static constexpr uint32_t kParameterCount = 1;
 
-    explicit EnumLeaf(std::string name) : dsp::UnitModule(name, 1, 1, std::vector<std::string>{"Gain"}) {}
+    explicit EnumLeaf(std::string name) : dsp::UnitModule(name, 1, 1, std::vector<std::string> {"Gain"}) {}
     void InitImpl(float, int32_t) override {}
     void ResetImpl(bool) override {}
     bool UpdateParameters(const dsp::ProcessContext&) override { return true; }
@@ -200,7 +198,7 @@ class EnumHolder : public dsp::ModuleContainer<EnumLeaf>
 {
 public:
     static constexpr uint32_t kParameterCount = kChildParameterCount;
-    EnumHolder() : ModuleContainer("Holder", 1, 1, std::vector<std::string>{}, std::make_tuple(std::string("Leaf"))) {}
+    EnumHolder() : ModuleContainer("Holder", 1, 1, std::vector<std::string> {}, std::make_tuple(std::string("Leaf"))) {}
     bool UpdateParameters(const dsp::ProcessContext&) override { return true; }
     bool Process(const dsp::ProcessContext&) override { return true; }
 };

@@ -92,7 +92,7 @@ TEST(ModuleVariant, ResetModuleTouchesOnlyTheGivenAlternative)
     Variant variant;
     variant.ResetModule(2, false);
     EXPECT_TRUE(variant.Child<0>().mResets.empty());
-    EXPECT_EQ(variant.Child<2>().mResets, (std::vector<bool>{false}));
+    EXPECT_EQ(variant.Child<2>().mResets, (std::vector<bool> {false}));
     EXPECT_FALSE(variant.Child<2>().IsAnyDirty());
     EXPECT_TRUE(variant.Child<2>().NeedsUpdate());
 
@@ -102,8 +102,8 @@ TEST(ModuleVariant, ResetModuleTouchesOnlyTheGivenAlternative)
 
     variant.ResetModule(3, true);
     variant.ResetModule(UINT64_MAX, true);
-    for (size_t n : {variant.Child<0>().mResets.size(), variant.Child<1>().mResets.size(),
-                     variant.Child<2>().mResets.size()})
+    for (size_t n :
+         {variant.Child<0>().mResets.size(), variant.Child<1>().mResets.size(), variant.Child<2>().mResets.size()})
         EXPECT_LE(n, 1u);
 }
 

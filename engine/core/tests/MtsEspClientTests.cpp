@@ -65,7 +65,8 @@ TEST(MtsEspClient, WithoutLibraryAnswersEqualTemperamentAndLogsOnce)
         (std::filesystem::temp_directory_path() / (std::string("mts_none_") + info->name())).string();
     std::filesystem::create_directories(emptyFolder);
 
-    for (const std::vector<std::string>& folders : {std::vector<std::string> {}, std::vector<std::string> {emptyFolder}})
+    for (const std::vector<std::string>& folders :
+         {std::vector<std::string> {}, std::vector<std::string> {emptyFolder}})
     {
         LogRecorder log;
         const MtsEspClient client(folders, log.Sink());
@@ -98,12 +99,11 @@ TEST(MtsEspClient, ConnectsToTheLibraryAndPassesItsAnswersThrough)
             double ratio;
         };
         const Case cases[] = {
-            {61, 2, true, 1.0612},   {61, 3, false, 1.0613},  {60, 2, false, 1.0602},
-            {0, 0, true, 1.0},       {0, 15, true, 1.0015},   {127, 15, false, 1.1285},
-            {100, 0, false, 1.0},    // the library's ratio 0 is no frequency factor
-            {101, 0, false, 1.0},    // nor is NaN
-            {128, 0, false, 1.0},    // outside the note range the library is not asked
-            {64, 16, false, 1.0},    // nor outside the channel range
+            {61, 2, true, 1.0612}, {61, 3, false, 1.0613},   {60, 2, false, 1.0602}, {0, 0, true, 1.0},
+            {0, 15, true, 1.0015}, {127, 15, false, 1.1285}, {100, 0, false, 1.0}, // the library's ratio 0 is no frequency factor
+            {101, 0, false, 1.0},                                                  // nor is NaN
+            {128, 0, false, 1.0}, // outside the note range the library is not asked
+            {64, 16, false, 1.0}, // nor outside the channel range
         };
         for (const Case& c : cases)
         {
@@ -139,8 +139,8 @@ TEST(MtsEspClient, RelativeAndEmptyFoldersAreNeverTried)
               (std::vector<std::string> {"/opt/mts/libMTS.so", "/opt/other/libMTS.so"}));
 
     // The fake library, reachable from the working folder by a relative path, is not loaded through it.
-    const std::filesystem::path relative =
-        std::filesystem::relative(ZORVEK_FAKE_MTS_DIR, std::filesystem::current_path());
+    const std::filesystem::path relative = std::filesystem::relative(ZORVEK_FAKE_MTS_DIR,
+                                                                     std::filesystem::current_path());
     ASSERT_FALSE(relative.empty());
     ASSERT_TRUE(relative.is_relative());
     LogRecorder log;

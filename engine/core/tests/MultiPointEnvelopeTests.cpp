@@ -49,8 +49,8 @@ struct EnvelopeFixture : ::testing::Test
     void Gate(float value) { env.SetParameter(MultiPointEnvelope::kGateIn, value); }
     float GateOut() { return env.GetParameterPlain(MultiPointEnvelope::kGateOut); }
 
-    MultiPointEnvelope env{"Function1", dsp::FunctionSyncRateNoteValues};
-    generatortest::BlockRunner runner{kBlock, 1, 2};
+    MultiPointEnvelope env {"Function1", dsp::FunctionSyncRateNoteValues};
+    generatortest::BlockRunner runner {kBlock, 1, 2};
 };
 
 TEST_F(EnvelopeFixture, IdleAtItsEndUntilTheGateRises)
@@ -198,8 +198,8 @@ TEST(MultiPointEnvelopeModeTest, OutsideEnvelopeModeItRendersLikeTheFunctionGene
             g->SetParameterPlain(dsp::FunctionGenerator::kSmooth, 0.01f);
         }
         env.SetParameterPlain(MultiPointEnvelope::kEnvMode, envMode);
-        generatortest::BlockRunner a{kBlock, 1, 2};
-        generatortest::BlockRunner b{kBlock, 1, 2};
+        generatortest::BlockRunner a {kBlock, 1, 2};
+        generatortest::BlockRunner b {kBlock, 1, 2};
         const std::vector<float> fromEnv = a.Render(env, 2000);
         const std::vector<float> fromGen = b.Render(gen, 2000);
         EXPECT_FALSE(env.IsEnvelopeOn());

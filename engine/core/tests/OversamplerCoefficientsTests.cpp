@@ -50,8 +50,8 @@ TEST(OversamplerFilterSetsTest, HoldTheTabledValues)
         uint32_t latency;
         uint32_t sections;
     };
-    const Head heads[] = {{2, 0.0030733873f, 4, 8},  {4, 0.000114154296f, 5, 8}, {6, 3.9815746E-5f, 5, 8},
-                          {8, 2.3654547E-5f, 5, 8},  {16, 1.11843365E-5f, 5, 8}, {32, 8.651072E-6f, 5, 8}};
+    const Head heads[] = {{2, 0.0030733873f, 4, 8}, {4, 0.000114154296f, 5, 8}, {6, 3.9815746E-5f, 5, 8},
+                          {8, 2.3654547E-5f, 5, 8}, {16, 1.11843365E-5f, 5, 8}, {32, 8.651072E-6f, 5, 8}};
     ASSERT_EQ(dsp::OversamplerFilterSets.size(), 6u);
     for (const Head& head : heads)
     {
@@ -63,13 +63,13 @@ TEST(OversamplerFilterSetsTest, HoldTheTabledValues)
     }
 
     const Row rows[] = {
-        {2, 0, 1.973124f, 0.34268466f, 0.034826297f},     {2, 5, 0.58459824f, -0.032006964f, 0.509602f},
-        {2, 7, 0.35665116f, -0.16560659f, 0.8815815f},    {4, 0, 1.8307447f, -0.5803948f, 0.089085124f},
-        {4, 2, -0.02170803f, -0.7730327f, 0.24733238f},   {4, 7, -1.2798926f, -1.4854703f, 0.92285824f},
-        {6, 1, 0.061685912f, -1.0284381f, 0.29230788f},   {6, 7, -1.6680487f, -1.7507203f, 0.9462785f},
-        {8, 0, 1.3459474f, -1.172941f, 0.34645474f},      {8, 4, -1.6960012f, -1.5786167f, 0.70251566f},
-        {16, 0, 0.22098373f, -1.544563f, 0.5973703f},     {16, 7, -1.9521376f, -1.9512854f, 0.9791072f},
-        {32, 0, -1.0528512f, -1.7594951f, 0.774255f},     {32, 3, -1.9705927f, -1.8698899f, 0.87999153f},
+        {2, 0, 1.973124f, 0.34268466f, 0.034826297f},   {2, 5, 0.58459824f, -0.032006964f, 0.509602f},
+        {2, 7, 0.35665116f, -0.16560659f, 0.8815815f},  {4, 0, 1.8307447f, -0.5803948f, 0.089085124f},
+        {4, 2, -0.02170803f, -0.7730327f, 0.24733238f}, {4, 7, -1.2798926f, -1.4854703f, 0.92285824f},
+        {6, 1, 0.061685912f, -1.0284381f, 0.29230788f}, {6, 7, -1.6680487f, -1.7507203f, 0.9462785f},
+        {8, 0, 1.3459474f, -1.172941f, 0.34645474f},    {8, 4, -1.6960012f, -1.5786167f, 0.70251566f},
+        {16, 0, 0.22098373f, -1.544563f, 0.5973703f},   {16, 7, -1.9521376f, -1.9512854f, 0.9791072f},
+        {32, 0, -1.0528512f, -1.7594951f, 0.774255f},   {32, 3, -1.9705927f, -1.8698899f, 0.87999153f},
         {32, 7, -1.9879977f, -1.9824874f, 0.9894746f},
     };
     for (const Row& row : rows)
@@ -91,8 +91,8 @@ TEST(OversamplerFilterSetsTest, PreampSetsHoldTheTabledValues)
         uint32_t latency;
         uint32_t sections;
     };
-    const Head heads[] = {{2, 0.043332368f, 2, 2}, {4, 3.5036232E-6f, 5, 4}, {6, 1.4537447E-7f, 5, 4},
-                          {8, 1.5117791E-8f, 5, 4}};
+    const Head heads[] = {
+        {2, 0.043332368f, 2, 2}, {4, 3.5036232E-6f, 5, 4}, {6, 1.4537447E-7f, 5, 4}, {8, 1.5117791E-8f, 5, 4}};
     ASSERT_EQ(dsp::PreampOversamplerFilterSets.size(), 4u);
     for (const Head& head : heads)
     {
@@ -105,9 +105,8 @@ TEST(OversamplerFilterSetsTest, PreampSetsHoldTheTabledValues)
             EXPECT_EQ(b1, 2.0f);
     }
     const Row rows[] = {
-        {2, 0, 2, -0.2672205f, 0.75615555f}, {2, 1, 2, -0.88430554f, 0.34995234f},
-        {4, 0, 2, -1.4821823f, 0.9552273f},  {4, 3, 2, -1.7362725f, 0.7703785f},
-        {6, 2, 2, -1.7946229f, 0.8677471f},  {8, 0, 2, -1.8525579f, 0.97587496f},
+        {2, 0, 2, -0.2672205f, 0.75615555f}, {2, 1, 2, -0.88430554f, 0.34995234f}, {4, 0, 2, -1.4821823f, 0.9552273f},
+        {4, 3, 2, -1.7362725f, 0.7703785f},  {6, 2, 2, -1.7946229f, 0.8677471f},   {8, 0, 2, -1.8525579f, 0.97587496f},
         {8, 3, 2, -1.8725399f, 0.88108504f},
     };
     for (const Row& row : rows)
@@ -154,8 +153,8 @@ TEST(OversamplerFilterSetsTest, EmptySetIsSilent)
     EXPECT_EQ(set.mGain, 0.0f);
     EXPECT_EQ(set.mLatency, 0u);
     EXPECT_EQ(set.mSectionCount, 1u);
-    EXPECT_EQ(set.mNumerators, std::vector<float>{0.0f});
-    EXPECT_EQ(set.mDenominators, (std::vector<float>{0.0f, 0.0f}));
+    EXPECT_EQ(set.mNumerators, std::vector<float> {0.0f});
+    EXPECT_EQ(set.mDenominators, (std::vector<float> {0.0f, 0.0f}));
 }
 
 TEST(OversamplerFilterSetsTest, MainSetsMeetTheirResponse)
@@ -166,7 +165,7 @@ TEST(OversamplerFilterSetsTest, MainSetsMeetTheirResponse)
         double atHalfRateDb;
         double tolerance;
     };
-    const Case cases[] = {{2, -21.3, 0.05}, {4, -37.0, 0.5}, {6, -39.0, 0.5},
+    const Case cases[] = {{2, -21.3, 0.05}, {4, -37.0, 0.5},  {6, -39.0, 0.5},
                           {8, -40.0, 0.5},  {16, -41.0, 0.5}, {32, -41.0, 0.5}};
     for (const Case& c : cases)
     {

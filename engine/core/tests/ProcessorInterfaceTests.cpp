@@ -26,7 +26,10 @@ constexpr uint32_t kToolTipText = TestProcessor::kToolTipTextId;
 class RecordingHandler : public Processor::IProcessorHandler
 {
 public:
-    void Log(const char* text, int32_t type) noexcept override { mLines.emplace_back(std::to_string(type) + ":" + text); }
+    void Log(const char* text, int32_t type) noexcept override
+    {
+        mLines.emplace_back(std::to_string(type) + ":" + text);
+    }
     void DumpData(const void*, std::size_t) noexcept override {}
     std::vector<std::string> mLines;
 };
@@ -47,7 +50,7 @@ struct Block
     std::vector<float> mLeft, mRight, mAux;
     float* mOutputs[2] = {mLeft.data(), mRight.data()};
     float* mAuxOutputs[1] = {mAux.data()};
-    Processor::ProcessData mData{};
+    Processor::ProcessData mData {};
 };
 
 bool AllEqual(const std::vector<float>& samples, float value)
@@ -72,7 +75,7 @@ TEST(ProcessorInterface, BlockSizeFollowsTheClampedSampleRate)
     {
         float rate;
         uint32_t blockSize;
-    } cases[] = {{44100, 44}, {48000, 48}, {88200, 88},  {96000, 96},  {176400, 176},
+    } cases[] = {{44100, 44},   {48000, 48},   {88200, 88}, {96000, 96},   {176400, 176},
                  {192000, 192}, {384000, 384}, {22050, 44}, {500000, 384}, {std::nanf(""), 44}};
     for (const auto& c : cases)
         EXPECT_EQ(processor.GetBufferSizeForSampleRate(c.rate), c.blockSize) << c.rate;
@@ -163,8 +166,7 @@ TEST(ProcessorInterface, NameTooLongIsRefusedAndReportedToTheHandler)
     EXPECT_FALSE(processor.FillParameterInfo(5, &info)); // "Filter_" + 300 characters
     EXPECT_EQ(std::string(info.mName), "Filter_" + std::string(248, 'x'));
     ASSERT_EQ(handler.mLines.size(), 1u);
-    EXPECT_EQ(handler.mLines[0],
-              "2:Param name too long: (308 chars instead of 256) : Filter_" + std::string(248, 'x'));
+    EXPECT_EQ(handler.mLines[0], "2:Param name too long: (308 chars instead of 256) : Filter_" + std::string(248, 'x'));
 
     info = Processor::MakePresetParameterInfo();
     EXPECT_TRUE(processor.FillParameterInfo(4, &info));
@@ -359,7 +361,7 @@ TEST(ProcessorInterface, MidiQueueDropsWhenFullAndRefusesMalformedBytes)
         EXPECT_TRUE(processor->PushMidiEvent(&packet));
     for (uint32_t i = 0; i < 257; ++i)
     {
-        const MIDIPacket packet{0x90, static_cast<uint8_t>(i % 128), 100, 0, 17, 3};
+        const MIDIPacket packet {0x90, static_cast<uint8_t>(i % 128), 100, 0, 17, 3};
         EXPECT_TRUE(processor->PushMidiEvent(&packet)) << i;
     }
     EXPECT_FALSE(processor->PushMidiEvent(nullptr));
@@ -388,7 +390,7 @@ TEST(ProcessorInterface, PerBlockCallsDoNotAllocate)
     const float rate = 44100.0f;
     ASSERT_TRUE(processor->SetUpProcessing(&rate));
     Block block(44);
-    const MIDIPacket note{0x90, 60, 100, 0, 0, 3};
+    const MIDIPacket note {0x90, 60, 100, 0, 0, 3};
     const Processor::ParameterChange* changes = nullptr;
     const Processor::DataParameterChange* data = nullptr;
     int32_t count = 0;

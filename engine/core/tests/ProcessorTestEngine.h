@@ -20,7 +20,8 @@ public:
     static constexpr uint32_t kParameterCount = 3;
 
     explicit RecordingLeaf(std::string name, std::string lastParameterName = "Level")
-        : dsp::UnitModule(std::move(name), 2, 2, std::vector<std::string>{"Gain", "Mode", std::move(lastParameterName)})
+        : dsp::UnitModule(std::move(name), 2, 2,
+                          std::vector<std::string> {"Gain", "Mode", std::move(lastParameterName)})
     {
         mParameters[1].SetDiscreteRange(10, 0.0f, 1.0f); // ten steps, like a tempo-sync selector
     }
@@ -63,7 +64,7 @@ public:
     static constexpr uint32_t kDataParameter = kChildParameterCount + 1; // "Blob"
 
     explicit TestEngine(std::string filterLastName = "Level")
-        : ModuleContainer("", 0, 2, std::vector<std::string>{"Volume", "Blob"}, std::make_tuple(std::string("Osc")),
+        : ModuleContainer("", 0, 2, std::vector<std::string> {"Volume", "Blob"}, std::make_tuple(std::string("Osc")),
                           std::make_tuple(std::string("Filter"), std::move(filterLastName)))
     {
     }

@@ -55,7 +55,7 @@ TEST(ResourceManagerTest, TasksRunInPostingOrderAcrossTheWrap)
     {
         void Record(float v) { order->push_back(static_cast<int>(v)); }
         std::vector<int>* order;
-    } recorder{&order};
+    } recorder {&order};
     int next = 0;
     for (int round = 0; round < 7; ++round)
     {
@@ -173,7 +173,7 @@ public:
     std::shared_ptr<List> current;
     std::vector<int> received;
     std::vector<std::weak_ptr<List>> watched; // worker side only
-    std::atomic<int> mBuilt{0};
+    std::atomic<int> mBuilt {0};
 
 private:
     Manager& mManager;

@@ -22,8 +22,9 @@ TEST(SequenceExportMath, TicksPerStep)
         int32_t ticks;
     };
     const Case cases[] = {
-        {1, 1.0f / 16.0f, 8.0f, 120.0f, 240}, {3, 1.0f / 16.0f, 8.0f, 120.0f, 360}, {2, 1.0f / 16.0f, 8.0f, 120.0f, 160},
-        {1, 1.0f, 8.0f, 120.0f, 3840},        {1, 1.0f / 32.0f, 8.0f, 120.0f, 120}, {0, 1.0f, 8.0f, 120.0f, 240},
+        {1, 1.0f / 16.0f, 8.0f, 120.0f, 240}, {3, 1.0f / 16.0f, 8.0f, 120.0f, 360},
+        {2, 1.0f / 16.0f, 8.0f, 120.0f, 160}, {1, 1.0f, 8.0f, 120.0f, 3840},
+        {1, 1.0f / 32.0f, 8.0f, 120.0f, 120}, {0, 1.0f, 8.0f, 120.0f, 240},
         {0, 1.0f, 8.0f, 0.0f, 240},           {0, 1.0f, 4.0f, 60.0f, 240},
     };
     for (const Case& c : cases)
@@ -60,7 +61,7 @@ struct FixedSlide final : dsp::SequenceExportCollector::SlideSource
 
 dsp::MIDIEventQueue Queue(std::initializer_list<dsp::MIDIEvent> events)
 {
-    dsp::MIDIEventQueue queue{};
+    dsp::MIDIEventQueue queue {};
     for (const dsp::MIDIEvent& e : events)
         queue.PushMessage(e.mSampleOffset, e.mStatus, e.mData1, e.mData2);
     return queue;
@@ -70,15 +71,19 @@ class CollectorTest : public ::testing::Test
 {
 protected:
     std::vector<dsp::MIDIEvent> mList = std::vector<dsp::MIDIEvent>(dsp::kExportEventCount, dsp::kExportFillerEvent);
-    dsp::SequenceExportCollector mCollector{mList};
+    dsp::SequenceExportCollector mCollector {mList};
     FixedSlide mSlide;
 };
 
 TEST_F(CollectorTest, OnePassSharesOneTickAndRepeatsAreKeptOnce)
 {
     // Sample offsets are replaced by trunc((2 + 0.5) x 240) = 600.
-    auto queue = Queue({{7, 0x91, 40, 64, 0}, {9, 0x91, 40, 64, 0}, {3, 0xB1, 1, 0, 0}, {5, 0xB1, 1, 127, 0},
-                        {1, 0xB1, 7, 50, 0}, {2, 0xE1, 0, 64, 0}});
+    auto queue = Queue({{7, 0x91, 40, 64, 0},
+                        {9, 0x91, 40, 64, 0},
+                        {3, 0xB1, 1, 0, 0},
+                        {5, 0xB1, 1, 127, 0},
+                        {1, 0xB1, 7, 50, 0},
+                        {2, 0xE1, 0, 64, 0}});
     mCollector.Collect(queue, 16.0f, 2.0f, 0.5f, 240, mSlide);
     ASSERT_EQ(mCollector.GetStoredCount(), 2u);
     EXPECT_EQ(mList[0].mSampleOffset, 600);
@@ -120,7 +125,8 @@ TEST_F(CollectorTest, StoresAtMostTheListSize)
     for (uint32_t pass = 0; pass < 300; ++pass)
     {
         const auto note = static_cast<uint8_t>(30 + pass % 50);
-        auto queue = Queue({{0, 0x90, note, 64, 0}, {0, 0x80, note, 1, 0}, {0, 0xB0, 1, static_cast<uint8_t>(1 + pass % 2), 0}});
+        auto queue = Queue(
+            {{0, 0x90, note, 64, 0}, {0, 0x80, note, 1, 0}, {0, 0xB0, 1, static_cast<uint8_t>(1 + pass % 2), 0}});
         mCollector.Collect(queue, 1000.0f, static_cast<float>(pass), 0.0f, 240, mSlide);
     }
     EXPECT_EQ(mCollector.GetStoredCount(), dsp::kExportEventCount);
@@ -171,8 +177,8 @@ TEST(ResourceWorker, StopFromTheWorkerItselfIsRefused)
         }
         dsp::EngineResourceManager* mManager;
         std::error_code mCode;
-        std::atomic<bool> mDone{false};
-    } probe{&manager, {}, {}};
+        std::atomic<bool> mDone {false};
+    } probe {&manager, {}, {}};
     ASSERT_TRUE(manager.PostToWorker(dsp::EngineResourceManager::Task([&probe](bool discard) {
         if (!discard)
             probe.Run(0.0f);

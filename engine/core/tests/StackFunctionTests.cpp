@@ -44,7 +44,7 @@ TEST(StackFunctionTest, TaskKindsFitTheEngineSlot)
     auto list = std::make_shared<std::vector<int>>(3);
     static_assert(Task::Fits<decltype(dsp::MakeDeferredCall(&Receiver::TakeList, list, &r))>);
     static_assert(Task::Fits<decltype(dsp::MakeDeferredCall(&Receiver::TakeNumber, 1.0f, &r))>);
-    auto big = [payload = std::array<char, 64>{}](bool) { (void)payload; };
+    auto big = [payload = std::array<char, 64> {}](bool) { (void)payload; };
     static_assert(!Task::Fits<decltype(big)>);
     static_assert(stlutils::stack_function<void(bool), 128>::Fits<decltype(big)>);
 }

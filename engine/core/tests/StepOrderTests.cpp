@@ -29,7 +29,10 @@ struct FakeSequencer
     }
     ArpSeqStepOrder::StepCaches Caches() const { return {pitch, velocity, slide, weights}; }
 
-    void Rank(uint32_t parameterCount = 1200) { order.UpdateStepOrder(parameterCount, Reader(), randomState, Caches()); }
+    void Rank(uint32_t parameterCount = 1200)
+    {
+        order.UpdateStepOrder(parameterCount, Reader(), randomState, Caches());
+    }
     void Density(uint32_t parameterCount = 1200)
     {
         ArpSeqStepOrder::UpdateGateDensity(parameterCount, Reader(), density, densityWritten);
@@ -42,7 +45,7 @@ struct FakeSequencer
     uint32_t weights[12] = {};
     uint32_t randomState = 0x9E3779B9u;
     ArpSeqStepOrder order;
-    dsp::ModuleParameter density{"Density"};
+    dsp::ModuleParameter density {"Density"};
     bool densityWritten = false;
 };
 

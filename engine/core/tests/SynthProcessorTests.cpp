@@ -42,7 +42,7 @@ public:
     static constexpr uint32_t kParameterCount = kOwnParameterBase + Processor::SynthOwn::kCount + 1;
 
     TestSynth()
-        : SynthProcessor(std::vector<dsp::ModuleParameter>{dsp::ModuleParameter("EngineExtra")},
+        : SynthProcessor(std::vector<dsp::ModuleParameter> {dsp::ModuleParameter("EngineExtra")},
                          std::make_tuple(std::string("LeafA")), std::make_tuple(std::string("LeafB")))
     {
     }
@@ -153,7 +153,7 @@ TEST(SynthProcessor, InitPreparesChildrenThenTheSynthAndInitChildSetOnlyTheListe
     EXPECT_EQ(rig.synth.Child<1>().mInits, 1);
     EXPECT_EQ(rig.synth.mPrepares, 1);
     EXPECT_EQ(rig.synth.mPreparedBlockSize, 44);
-    EXPECT_EQ(rig.synth.mEngineResets, std::vector<bool>{true});
+    EXPECT_EQ(rig.synth.mEngineResets, std::vector<bool> {true});
 
     rig.synth.InitChildSet({1}, 2.0f * kRate, 88);
     EXPECT_EQ(rig.synth.Child<0>().mInits, 1);
@@ -195,7 +195,7 @@ TEST(SynthProcessor, PresetLoadingBlocksOutputAndItsEndResetsStateButNotParamete
 
     rig.synth.SetParameter(kPresetLoading, 1.0f);
     EXPECT_TRUE(rig.synth.IsPresetLoading());
-    EXPECT_EQ(rig.synth.mPresetLoadingCalls, std::vector<bool>{true});
+    EXPECT_EQ(rig.synth.mPresetLoadingCalls, std::vector<bool> {true});
     EXPECT_FALSE(rig.synth.PushOutputParameter(7, 0.25f));
     EXPECT_FALSE(rig.synth.PushOutputData(9, "x", 1));
     EXPECT_EQ(rig.synth.GetParameterChangeQueue().Count(), 0u);
@@ -208,7 +208,7 @@ TEST(SynthProcessor, PresetLoadingBlocksOutputAndItsEndResetsStateButNotParamete
     rig.synth.SetParameter(kPresetLoading, 0.0f);
     EXPECT_FALSE(rig.synth.IsPresetLoading());
     EXPECT_TRUE(rig.synth.HasLoadedOnce());
-    EXPECT_EQ(rig.synth.mPresetLoadingCalls, (std::vector<bool>{true, false}));
+    EXPECT_EQ(rig.synth.mPresetLoadingCalls, (std::vector<bool> {true, false}));
     EXPECT_EQ(rig.synth.Child<0>().mResets, resetsBefore + 1);
     EXPECT_FALSE(rig.synth.Child<0>().mLastResetFlag);
     EXPECT_FALSE(rig.synth.Child<0>().IsDirty(0));
@@ -265,7 +265,6 @@ TEST(SynthProcessor, SettledMasterVolumeMultipliesEverySampleByItsGain)
     EXPECT_NEAR(gain, std::pow(10.0, -0.3), 1e-6);
     for (uint32_t i = 0; i < kBlock; ++i)
         ASSERT_EQ(rig.left[i], 0.5f * gain);
-
 }
 
 TEST(SynthProcessor, MasterVolumeChangeRampsWithoutStepsLargerThanTheSmootherAllows)

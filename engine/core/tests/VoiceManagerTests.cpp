@@ -39,7 +39,7 @@ public:
 
     void Send(uint8_t status, uint8_t note, uint8_t velocity)
     {
-        HandleMidiEvent(dsp::MIDIEvent{0, status, note, velocity, 0});
+        HandleMidiEvent(dsp::MIDIEvent {0, status, note, velocity, 0});
     }
 
     std::vector<std::string> mLog;
@@ -235,7 +235,7 @@ TEST(VoiceManager, NotesFilteredByTheTuningMasterAreDropped)
     EXPECT_EQ(voices.GetNoteStackSize(), 0u);
     // The same note on another channel is played.
     voices.Send(0x91, 61, 100);
-    EXPECT_EQ(voices.mLog, std::vector<std::string>{"start 0 61 100"});
+    EXPECT_EQ(voices.mLog, std::vector<std::string> {"start 0 61 100"});
 }
 
 TEST(VoiceManager, PanicResetLeavesNoHeldNotesAndTheNextNoteStartsAfresh)
@@ -253,7 +253,7 @@ TEST(VoiceManager, PanicResetLeavesNoHeldNotesAndTheNextNoteStartsAfresh)
     voices.mLog.clear();
     voices.Send(0x80, kE, 0); // a late note-off changes nothing
     voices.Send(0x90, kG, 50);
-    EXPECT_EQ(voices.mLog, std::vector<std::string>{"start 0 67 50"});
+    EXPECT_EQ(voices.mLog, std::vector<std::string> {"start 0 67 50"});
 }
 
 // The polyphonic allocator the template also holds.
@@ -268,7 +268,7 @@ public:
     void OnVoiceRelease(uint32_t voice) override { mLog.push_back("release " + std::to_string(voice)); }
     void OnVoiceKill(uint32_t voice) override { mLog.push_back("kill " + std::to_string(voice)); }
 
-    void Send(uint8_t status, uint8_t note) { HandleMidiEvent(dsp::MIDIEvent{0, status, note, 100, 0}); }
+    void Send(uint8_t status, uint8_t note) { HandleMidiEvent(dsp::MIDIEvent {0, status, note, 100, 0}); }
     std::vector<std::string> mLog;
 };
 
@@ -284,8 +284,8 @@ TEST(VoiceManager, PolyphonicAllocationRoundRobinAndStealsTheOldest)
     voices.Send(0x90, 65); // no free voice: the oldest (60) is stolen
     voices.Send(0x80, 62);
     voices.UpdateVoices();
-    const std::vector<std::string> expected = {"start 0 60", "start 1 62", "start 2 64", "kill 0",
-                                               "release 1",  "start 0 65"};
+    const std::vector<std::string> expected = {"start 0 60", "start 1 62", "start 2 64",
+                                               "kill 0",     "release 1",  "start 0 65"};
     EXPECT_EQ(voices.mLog, expected);
     EXPECT_EQ(voices.GetActiveVoiceCount(), 2u);
     EXPECT_EQ(voices.GetKeyCount(60), 1u);
@@ -295,36 +295,36 @@ TEST(VoiceManager, PolyphonicAllocationRoundRobinAndStealsTheOldest)
 // voice of a group started together, nothing offered as voice 0 with the largest stamp.
 TEST(VoiceManager, GroupQuestionsFindTheOldestVoiceAndStealIt)
 {
-    constexpr uint64_t kNotReleased = uint64_t{1} << 51;
+    constexpr uint64_t kNotReleased = uint64_t {1} << 51;
     constexpr uint64_t kNever = std::numeric_limits<uint64_t>::max();
     const auto answer = [](engine::IVoiceManagerBase& manager) {
         const engine::OldestVoice oldest = manager.FindOldestVoice();
-        return std::pair<uint32_t, uint64_t>{oldest.mVoiceIndex, oldest.mStamp};
+        return std::pair<uint32_t, uint64_t> {oldest.mVoiceIndex, oldest.mStamp};
     };
     PolyVoices voices;
-    EXPECT_EQ(answer(voices), (std::pair<uint32_t, uint64_t>{0, kNever}));
+    EXPECT_EQ(answer(voices), (std::pair<uint32_t, uint64_t> {0, kNever}));
     voices.Send(0x90, 60); // stamp 1
     voices.AdvanceBlockCounter();
     voices.Send(0x90, 62); // stamp 2
     voices.AdvanceBlockCounter();
     voices.Send(0x90, 64); // stamp 3
     EXPECT_EQ(voices.GetActiveNoteCount(), 3u);
-    EXPECT_EQ(answer(voices), (std::pair<uint32_t, uint64_t>{0, 1 + kNotReleased}));
+    EXPECT_EQ(answer(voices), (std::pair<uint32_t, uint64_t> {0, 1 + kNotReleased}));
     voices.Send(0x80, 62);
-    EXPECT_EQ(answer(voices), (std::pair<uint32_t, uint64_t>{1, 2}));
+    EXPECT_EQ(answer(voices), (std::pair<uint32_t, uint64_t> {1, 2}));
 
     voices.mLog.clear();
     voices.StealVoice(1);
     voices.StealVoice(7); // no such voice
-    EXPECT_EQ(voices.mLog, std::vector<std::string>{"kill 1"});
+    EXPECT_EQ(voices.mLog, std::vector<std::string> {"kill 1"});
     EXPECT_TRUE(voices.GetVoice(1).mStolen);
-    EXPECT_EQ(answer(voices), (std::pair<uint32_t, uint64_t>{0, 1 + kNotReleased}));
+    EXPECT_EQ(answer(voices), (std::pair<uint32_t, uint64_t> {0, 1 + kNotReleased}));
     EXPECT_EQ(voices.GetActiveNoteCount(), 3u);
 
     PolyVoices pairs;
     pairs.SetGroupSize(2);
     pairs.Send(0x90, 60); // voices 0 and 1 together
-    EXPECT_EQ(answer(pairs), (std::pair<uint32_t, uint64_t>{1, 1 + kNotReleased}));
+    EXPECT_EQ(answer(pairs), (std::pair<uint32_t, uint64_t> {1, 1 + kNotReleased}));
     EXPECT_EQ(pairs.FindVoiceToSteal().mVoice, 0u);
 }
 } // namespace
@@ -355,9 +355,9 @@ TEST(VoiceManager, NoteEventsAndVoiceUpdatesAllocateNothing)
     {
         voices.AdvanceBlockCounter();
         for (uint8_t note = 0; note < 128; ++note)
-            voices.HandleMidiEvent(dsp::MIDIEvent{0, 0x90, note, 100, 0});
+            voices.HandleMidiEvent(dsp::MIDIEvent {0, 0x90, note, 100, 0});
         for (uint8_t note = 0; note < 128; ++note)
-            voices.HandleMidiEvent(dsp::MIDIEvent{0, 0x80, static_cast<uint8_t>(127 - note), 0, 0});
+            voices.HandleMidiEvent(dsp::MIDIEvent {0, 0x80, static_cast<uint8_t>(127 - note), 0, 0});
         voices.UpdateVoices();
     }
     EXPECT_EQ(counter.Allocations(), 0u);

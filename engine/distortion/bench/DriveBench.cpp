@@ -81,7 +81,7 @@ void RenderSecond(benchmark::State& state, dsp::Module& module, uint32_t inputs,
 void BM_MultiDist(benchmark::State& state)
 {
     dsp::MultiDist m("MultiDist");
-    m.SetCurveList(std::array<int, 16>{1, 2, 0, 3, 4, 5, 6, 8, 10, 11, 12, 15, 14, 13, 7, 9});
+    m.SetCurveList(std::array<int, 16> {1, 2, 0, 3, 4, 5, 6, 8, 10, 11, 12, 15, 14, 13, 7, 9});
     m.SetParameter(dsp::MultiDist::kStereo, 0.0f);
     m.SetParameterPlain(dsp::MultiDist::kDistType, static_cast<float>(state.range(0)));
     m.SetParameterPlain(dsp::MultiDist::kDrive, 24.0f);

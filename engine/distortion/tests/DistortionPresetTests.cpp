@@ -115,7 +115,7 @@ TEST(DistortionPresets, EqualiserBandsFollowTheTable)
     // Preset 6 sets all three pre-equaliser bands; preset 0 switches its third bands off.
     PresetSection six(6);
     const BandValues sixBands[] = {
-        {0, 0, 1, 3, 6, 250, 0.7f},     {0, 1, 1, 4, -15, 1000, 2.3f}, {0, 2, 1, 5, 6, 2000, 0.7f},
+        {0, 0, 1, 3, 6, 250, 0.7f},       {0, 1, 1, 4, -15, 1000, 2.3f},    {0, 2, 1, 5, 6, 2000, 0.7f},
         {kPost, 0, 1, 4, -6, 1000, 0.7f}, {kPost, 1, 1, 5, 3, 2000, 0.78f},
     };
     for (const BandValues& b : sixBands)

@@ -40,10 +40,10 @@ void Append(std::vector<std::string>& to, const std::vector<std::string>& names)
 
 std::vector<std::string> EqualiserNames(const std::string& slot)
 {
-    std::vector<std::string> names = Prefixed(
-        "Distortion_" + slot + "_ParamEq_",
-        {"Stereo", "Scale", "SmoothOn", "On1", "On2", "On3", "Mode1", "Mode2", "Mode3", "Gain1", "Gain2", "Gain3",
-         "Cutoff1", "Cutoff2", "Cutoff3", "Q1", "Q2", "Q3"});
+    std::vector<std::string> names = Prefixed("Distortion_" + slot + "_ParamEq_",
+                                              {"Stereo", "Scale", "SmoothOn", "On1", "On2", "On3", "Mode1", "Mode2",
+                                               "Mode3", "Gain1", "Gain2", "Gain3", "Cutoff1", "Cutoff2", "Cutoff3",
+                                               "Q1", "Q2", "Q3"});
     Append(names, Prefixed("Distortion_" + slot + "_",
                            {"ModuleType", "Bypass", "CopyOnBypass", "CrossfadeOnBypass", "FadeOnModuleChange"}));
     return names;
@@ -53,9 +53,9 @@ std::vector<std::string> ExpectedSectionNames()
 {
     std::vector<std::string> names = EqualiserNames("PreEQ");
     const std::string disto = "Distortion_Disto_";
-    Append(names, Prefixed(disto + "MultiDist_",
-                           {"Stereo", "DistType", "Drive", "OutputGain", "AutoComp", "ConfFeedbackOn",
-                            "ConfGainStagingIn", "ConfGainStagingOut", "ConfAntiAl", "ConfUpsamp"}));
+    Append(names,
+           Prefixed(disto + "MultiDist_", {"Stereo", "DistType", "Drive", "OutputGain", "AutoComp", "ConfFeedbackOn",
+                                           "ConfGainStagingIn", "ConfGainStagingOut", "ConfAntiAl", "ConfUpsamp"}));
     Append(names, Prefixed(disto + "PlatePreamp_", {"Gain", "Asymmetry", "MeterValue", "AutoComp", "ConfFeedbackOn",
                                                     "ConfGainStagingIn", "ConfGainStagingOut"}));
     Append(names, Prefixed(disto + "Wavefolder_",
@@ -149,27 +149,27 @@ TEST(DistortionSectionLayout, ValuesAfterConstruction)
         {d + MainDistoVariant::kModuleTypeIndex, 0.0f, 0.0f},
         {d + MainDistoVariant::kFadeOnModuleChangeIndex, 0.0f, 0.0f},
         {d + MainDistoVariant::kDriveIndex, 0.0f, 0.0f},
-        {d + 0, 0.0f, 0.0f},  // multi-curve Stereo
-        {d + 8, 1.0f, 1.0f},  // ConfAntiAl
-        {d + 9, 0.0f, 0.0f},  // ConfUpsamp
-        {d + 10, -30.0f, 0.0f}, // plate Gain, -30..30
-        {d + 14, 0.0f, 0.0f},   // plate ConfFeedbackOn
-        {d + 19, 0.0f, 0.0f},   // wavefolder Drive, 0..36
-        {d + 18, 1.0f, 1.0f},   // wavefolder Wet
-        {d + 20, 0.0f, -1.0f},  // wavefolder OutputGain
-        {d + 33, 0.0f, 0.0f},   // rectifier Stereo
-        {d + 34, 1.0f, 1.0f},   // rectifier AutoComp
-        {d + 39, 0.0f, 0.0f},   // Grampian Gain, 0..60
-        {d + 40, 0.0f, 0.0f},   // Grampian Stereo
-        {d + 41, 1.0f, 1.0f},   // ConfGainSmoother
-        {d + 43, -6.0f, -1.0f}, // Grampian ConfGainStagingIn
-        {d + 45, 0.0f, 0.0f},   // SEPreamp Stereo
-        {d + 48, -6.0f, -1.0f}, // SEPreamp ConfGainStagingIn
-        {d + 49, 2.08f, -1.0f}, // SEPreamp ConfGainStagingOut
+        {d + 0, 0.0f, 0.0f},          // multi-curve Stereo
+        {d + 8, 1.0f, 1.0f},          // ConfAntiAl
+        {d + 9, 0.0f, 0.0f},          // ConfUpsamp
+        {d + 10, -30.0f, 0.0f},       // plate Gain, -30..30
+        {d + 14, 0.0f, 0.0f},         // plate ConfFeedbackOn
+        {d + 19, 0.0f, 0.0f},         // wavefolder Drive, 0..36
+        {d + 18, 1.0f, 1.0f},         // wavefolder Wet
+        {d + 20, 0.0f, -1.0f},        // wavefolder OutputGain
+        {d + 33, 0.0f, 0.0f},         // rectifier Stereo
+        {d + 34, 1.0f, 1.0f},         // rectifier AutoComp
+        {d + 39, 0.0f, 0.0f},         // Grampian Gain, 0..60
+        {d + 40, 0.0f, 0.0f},         // Grampian Stereo
+        {d + 41, 1.0f, 1.0f},         // ConfGainSmoother
+        {d + 43, -6.0f, -1.0f},       // Grampian ConfGainStagingIn
+        {d + 45, 0.0f, 0.0f},         // SEPreamp Stereo
+        {d + 48, -6.0f, -1.0f},       // SEPreamp ConfGainStagingIn
+        {d + 49, 2.08f, -1.0f},       // SEPreamp ConfGainStagingOut
         {d + 50, 2.0f, 1.0f / 19.0f}, // DC blocker ConfCutoff, 1..20 Hz
-        {d + 58, 0.0f, -1.0f},  // Rampart core ConfFeedbackOn
-        {d + 63, 0.0f, 0.0f},   // tape Stereo
-        {d + 66, 0.0f, 0.0f},   // tape ConfFeedbackOn
+        {d + 58, 0.0f, -1.0f},        // Rampart core ConfFeedbackOn
+        {d + 63, 0.0f, 0.0f},         // tape Stereo
+        {d + 66, 0.0f, 0.0f},         // tape ConfFeedbackOn
     };
     DistortionModule section;
     for (const ConstructionValue& c : cases)
@@ -183,8 +183,8 @@ TEST(DistortionSectionLayout, ValuesAfterConstruction)
 
     // The exponential cutoff knob: 20 + 19980 (e^(6x) - 1) / (e^6 - 1).
     section.SetParameter(Eq::CutoffIndex(1), 0.5f);
-    EXPECT_NEAR(section.GetParameterPlain(Eq::CutoffIndex(1)), 20.0 + 19980.0 * (std::exp(3.0) - 1.0) / (std::exp(6.0) - 1.0),
-                0.01);
+    EXPECT_NEAR(section.GetParameterPlain(Eq::CutoffIndex(1)),
+                20.0 + 19980.0 * (std::exp(3.0) - 1.0) / (std::exp(6.0) - 1.0), 0.01);
     // The section's gains are linear in dB over -50..50.
     section.SetParameter(DistortionModule::kConfInputGain, 0.75f);
     EXPECT_NEAR(section.GetParameterPlain(DistortionModule::kConfInputGain), 25.0f, 1e-4f);
@@ -197,7 +197,7 @@ TEST(DistortionSectionLayout, SharedDriveKnobSetsEveryTypesDrive)
 {
     DistortionModule section;
     MainDistoVariant& disto = section.Disto();
-    for (const auto& [setting, multiTop] : {std::pair{1, 48.0f}, std::pair{12, 36.0f}})
+    for (const auto& [setting, multiTop] : {std::pair {1, 48.0f}, std::pair {12, 36.0f}})
     {
         disto.ApplyDriveSetting(setting);
         disto.SetParameter(MainDistoVariant::kDriveIndex, 1.0f);
@@ -225,16 +225,31 @@ TEST(DriveTypeSelector, DriveSettingsSelectTypeAndSubSetting)
     using M = MainDistoVariant;
     const DriveSettingCase cases[] = {
         {0, 1, 0, 0},
-        {1, 0, M::kMultiDistType, 0},   {2, 0, M::kMultiDistType, 1},   {3, 0, M::kMultiDistType, 2},
-        {4, 0, M::kMultiDistType, 3},   {5, 0, M::kMultiDistType, 4},   {6, 0, M::kMultiDistType, 5},
-        {7, 0, M::kMultiDistType, 6},   {8, 0, M::kMultiDistType, 7},   {9, 0, M::kMultiDistType, 8},
-        {10, 0, M::kMultiDistType, 9},  {11, 0, M::kMultiDistType, 10}, {12, 0, M::kMultiDistType, 12},
-        {13, 0, M::kMultiDistType, 13}, {14, 0, M::kMultiDistType, 15}, {15, 2, M::kWavefolderType, 0},
-        {16, 2, M::kWavefolderType, 1}, {17, 0, M::kMultiDistType, 14}, {18, 0, M::kMultiDistType, 11},
+        {1, 0, M::kMultiDistType, 0},
+        {2, 0, M::kMultiDistType, 1},
+        {3, 0, M::kMultiDistType, 2},
+        {4, 0, M::kMultiDistType, 3},
+        {5, 0, M::kMultiDistType, 4},
+        {6, 0, M::kMultiDistType, 5},
+        {7, 0, M::kMultiDistType, 6},
+        {8, 0, M::kMultiDistType, 7},
+        {9, 0, M::kMultiDistType, 8},
+        {10, 0, M::kMultiDistType, 9},
+        {11, 0, M::kMultiDistType, 10},
+        {12, 0, M::kMultiDistType, 12},
+        {13, 0, M::kMultiDistType, 13},
+        {14, 0, M::kMultiDistType, 15},
+        {15, 2, M::kWavefolderType, 0},
+        {16, 2, M::kWavefolderType, 1},
+        {17, 0, M::kMultiDistType, 14},
+        {18, 0, M::kMultiDistType, 11},
         {19, 3, 0, 0},
-        {20, 4, M::kGermaniumPreampType, 1}, {21, 4, M::kGermaniumPreampType, 0},
+        {20, 4, M::kGermaniumPreampType, 1},
+        {21, 4, M::kGermaniumPreampType, 0},
         {22, 5, 0, 0},
-        {23, 6, M::kRampartType, 0}, {24, 6, M::kRampartType, 1}, {25, 6, M::kRampartType, 2},
+        {23, 6, M::kRampartType, 0},
+        {24, 6, M::kRampartType, 1},
+        {25, 6, M::kRampartType, 2},
         {26, 6, M::kRampartType, 3},
         {27, 7, 0, 0},
     };
@@ -311,10 +326,10 @@ TEST(DCBlocker, CoefficientsAndCorner)
 
     // A new cutoff takes effect at the next update; an impossible one stays inside the range.
     blocker.SetParameterPlain(dsp::DCBlockerN<1>::kConfCutoff, 10.0f);
-    blocker.UpdateParameters(dsp::ProcessContext{});
+    blocker.UpdateParameters(dsp::ProcessContext {});
     EXPECT_FLOAT_EQ(blocker.GetCutoff(), 10.0f);
     blocker.SetParameterPlain(dsp::DCBlockerN<1>::kConfCutoff, 0.0f);
-    blocker.UpdateParameters(dsp::ProcessContext{});
+    blocker.UpdateParameters(dsp::ProcessContext {});
     EXPECT_FLOAT_EQ(blocker.GetCutoff(), 1.0f);
     EXPECT_TRUE(std::isfinite(blocker.GetGain()) && std::isfinite(blocker.GetA1()));
 }

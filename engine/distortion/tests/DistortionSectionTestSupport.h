@@ -71,7 +71,7 @@ struct Section
     std::vector<float> Render(const std::vector<float>& signal) { return drivetest::Render(module, rig, signal); }
 
     DistortionModule module;
-    drivetest::Rig rig{3, 1, kBlock};
+    drivetest::Rig rig {3, 1, kBlock};
 };
 
 // count samples of a sine starting at phase 0 at sample `offset` of an endless tone.
@@ -79,8 +79,8 @@ inline std::vector<float> Tone(double frequency, size_t count, double amplitude,
 {
     std::vector<float> x(count);
     for (size_t i = 0; i < count; ++i)
-        x[i] = static_cast<float>(amplitude * std::sin(2.0 * drivetest::kPi * frequency *
-                                                       static_cast<double>(i + offset) / kRate));
+        x[i] = static_cast<float>(amplitude *
+                                  std::sin(2.0 * drivetest::kPi * frequency * static_cast<double>(i + offset) / kRate));
     return x;
 }
 

@@ -67,13 +67,20 @@ TEST(DistortionSweep, StereoAndFeedbackSwitchesFindNoBuffers)
         uint32_t local; // index within the type's parameters
     };
     const SwitchCase cases[] = {
-        {M::kMultiCurve, dsp::MultiDist::kStereo},        {M::kMultiCurve, dsp::MultiDist::kConfFeedbackOn},
-        {M::kPlate, dsp::PlatePreamp::kConfFeedbackOn},   {M::kWavefolder, dsp::Wavefolder::kStereo},
-        {M::kWavefolder, dsp::Wavefolder::kConfFeedbackOn}, {M::kRectifier, dsp::Rectifier::kStereo},
-        {M::kRectifier, dsp::Rectifier::kConfFeedbackOn}, {M::kGermanium, dsp::GrampianPreamp::kStereo},
-        {M::kGermanium, dsp::GrampianPreamp::kConfFeedbackOn}, {M::kTransistor, dsp::SEPreamp::kStereo},
-        {M::kTransistor, dsp::SEPreamp::kConfFeedbackOn}, {M::kRampart, dsp::RampartDisto::kConfFeedbackOn},
-        {M::kTape, dsp::TapeDistortion::kStereo},         {M::kTape, dsp::TapeDistortion::kConfFeedbackOn},
+        {M::kMultiCurve, dsp::MultiDist::kStereo},
+        {M::kMultiCurve, dsp::MultiDist::kConfFeedbackOn},
+        {M::kPlate, dsp::PlatePreamp::kConfFeedbackOn},
+        {M::kWavefolder, dsp::Wavefolder::kStereo},
+        {M::kWavefolder, dsp::Wavefolder::kConfFeedbackOn},
+        {M::kRectifier, dsp::Rectifier::kStereo},
+        {M::kRectifier, dsp::Rectifier::kConfFeedbackOn},
+        {M::kGermanium, dsp::GrampianPreamp::kStereo},
+        {M::kGermanium, dsp::GrampianPreamp::kConfFeedbackOn},
+        {M::kTransistor, dsp::SEPreamp::kStereo},
+        {M::kTransistor, dsp::SEPreamp::kConfFeedbackOn},
+        {M::kRampart, dsp::RampartDisto::kConfFeedbackOn},
+        {M::kTape, dsp::TapeDistortion::kStereo},
+        {M::kTape, dsp::TapeDistortion::kConfFeedbackOn},
     };
     const std::vector<float> tone = Tone(110.0, Samples(0.2), 0.5);
     for (const SwitchCase& c : cases)

@@ -53,8 +53,8 @@ std::vector<Model> Models()
         {"Wavefolder",
          [] {
              auto m = std::make_unique<dsp::Wavefolder>();
-             m->Parameter(dsp::Wavefolder::kDrive).SetMapping(MappingTools::kMappingLinear, 0.0f, 36.0f, 1.0f, 0.5f,
-                                                              false);
+             m->Parameter(dsp::Wavefolder::kDrive)
+                 .SetMapping(MappingTools::kMappingLinear, 0.0f, 36.0f, 1.0f, 0.5f, false);
              m->MarkDirty(dsp::Wavefolder::kDrive);
              m->SetParameter(dsp::Wavefolder::kWet, 1.0f);
              return m;
@@ -63,8 +63,8 @@ std::vector<Model> Models()
         {"Waveshaper",
          [] {
              auto m = std::make_unique<dsp::Waveshaper>();
-             m->Parameter(dsp::Waveshaper::kDrive).SetMapping(MappingTools::kMappingLinear, 0.0f, 48.0f, 1.0f, 0.5f,
-                                                              false);
+             m->Parameter(dsp::Waveshaper::kDrive)
+                 .SetMapping(MappingTools::kMappingLinear, 0.0f, 48.0f, 1.0f, 0.5f, false);
              m->Parameter(dsp::Waveshaper::kOutGain)
                  .SetMapping(MappingTools::kMappingLinear, -24.0f, 3.0f, 1.0f, 0.5f, false);
              m->SetParameter(dsp::Waveshaper::kStereo, 1.0f);
@@ -144,7 +144,7 @@ TEST(DriveModelTable, LeafParameterTablesAfterConstruction)
                         {"ConfGainStagingOut", kLin, -60, 60, 0.5f, 0},
                         {"ConfAntiAl", kStep, 0, 1, 0, 0},
                         {"ConfUpsamp", kStep, 0, 1, 1, 1}});
-    multi.SetCurveList(std::array<int, 13>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12});
+    multi.SetCurveList(std::array<int, 13> {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12});
     EXPECT_FLOAT_EQ(multi.Parameter(dsp::MultiDist::kDistType).mMax, 12.0f);
     EXPECT_EQ(multi.GetParameterPlain(dsp::MultiDist::kDistType), 0.0f);
 
@@ -238,8 +238,8 @@ void FillAudio(Rig& rig, uint32_t block, uint32_t audioInputs)
         for (uint32_t i = 0; i < kBlock; ++i)
         {
             const double t = static_cast<double>(block * kBlock + i) / kRate;
-            rig.In(ch)[i] =
-                static_cast<float>(0.95 * std::sin(2.0 * drivetest::kPi * (110.0 + 1000.0 * ch) * t) + 0.05);
+            rig.In(ch)[i] = static_cast<float>(0.95 * std::sin(2.0 * drivetest::kPi * (110.0 + 1000.0 * ch) * t) +
+                                               0.05);
         }
 }
 

@@ -148,7 +148,7 @@ TEST(EffectChainLayout, NumberingNamesAndUniqueness)
         EXPECT_LT(name.size(), 256u) << i;
         EXPECT_TRUE(names.insert(name).second) << "duplicate " << name;
     }
-    EXPECT_EQ(chain->GetProcessingOrder(), (FX9Container::Order{0, 1, 2, 3}));
+    EXPECT_EQ(chain->GetProcessingOrder(), (FX9Container::Order {0, 1, 2, 3}));
 }
 
 TEST(EffectChainLayout, OwnParameterDefaultsAndMappings)

@@ -24,7 +24,8 @@ void SetDistortion(FXVariant& slot, float dryWet)
 
 std::vector<float> Slice(const std::vector<float>& x, size_t from, size_t to)
 {
-    return std::vector<float>(x.begin() + static_cast<std::ptrdiff_t>(from), x.begin() + static_cast<std::ptrdiff_t>(to));
+    return std::vector<float>(x.begin() + static_cast<std::ptrdiff_t>(from),
+                              x.begin() + static_cast<std::ptrdiff_t>(to));
 }
 } // namespace
 

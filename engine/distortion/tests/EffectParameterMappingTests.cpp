@@ -27,10 +27,10 @@ TEST(EffectParameterMappings, KnobRangesAsSetUpBySlot)
     const MappingCase kCases[] = {
         {"Delay_DelayTimeMs", 0.0f, 2.0},
         {"Delay_DelayTimeMs", 1.0f, 2000.0},
-        {"Delay_DelayTimeMs", 0.5f, Exp(2.0, 2000.0, 3.0, 0.5)},  // about 366.5 ms
-        {"BitCrusher_Bitdepth", 0.0f, 16.0},  // falls as the knob rises
+        {"Delay_DelayTimeMs", 0.5f, Exp(2.0, 2000.0, 3.0, 0.5)}, // about 366.5 ms
+        {"BitCrusher_Bitdepth", 0.0f, 16.0},                     // falls as the knob rises
         {"BitCrusher_Bitdepth", 1.0f, 1.5},
-        {"Reverb_Wet", 0.5f, 0.5},  // bipolar curve
+        {"Reverb_Wet", 0.5f, 0.5}, // bipolar curve
         {"Reverb_Wet", 1.0f, 1.0},
         {"Reverb_Predelay", 1.0f, 0.2},
         {"Reverb_Decay", 1.0f, 0.925},
@@ -43,7 +43,7 @@ TEST(EffectParameterMappings, KnobRangesAsSetUpBySlot)
         {"Compressor_Ratio", 0.5f, Exp(1.0, 100.0, 9.0, 0.5)},
         {"Compressor_Threshold", 0.0f, -60.0},
         {"Compressor_Threshold", 1.0f, 20.0},
-        {"Compressor_OutputGain", 0.5f, 0.0},  // bipolar
+        {"Compressor_OutputGain", 0.5f, 0.0}, // bipolar
         {"Compressor_OutputGain", 1.0f, 36.0},
         {"MultiModeFilter_Q", 1.0f, 15.0},
         {"ParamEq_Cutoff1", 0.0f, 50.0},
@@ -54,7 +54,7 @@ TEST(EffectParameterMappings, KnobRangesAsSetUpBySlot)
         {"SendLevel", 0.5f, Exp(-70.0, 0.0, -1.5, 0.5)},
         {"SendLevel", 1.0f, 0.0},
         {"OctaverDelay_DelayTimeMs", 1.0f, 2000.0},
-        {"OctaverDelay_PitchShiftDelay1_DelayTimeMs", 0.0f, 2.0},  // and each pitch-shift delay's
+        {"OctaverDelay_PitchShiftDelay1_DelayTimeMs", 0.0f, 2.0}, // and each pitch-shift delay's
         {"OctaverDelay_PitchShiftDelay2_DelayTimeMs", 1.0f, 2000.0},
     };
     for (const MappingCase& c : kCases)
@@ -70,19 +70,41 @@ TEST(EffectParameterMappings, FixedValuesAndSteppedRanges)
 {
     auto slot = std::make_unique<FXVariant>("FX1");
     const MappingCase kFixed[] = {
-        {"Reverb_E_Excursion", 0.0f, 0.45},   {"Delay_VibratoMaxAmount", 0.0f, 15.0},  {"Chorus_LPFOn", 0.0f, 1.0},  {"Chorus_HPFOn", 0.0f, 0.0},  {"Chorus_LPFfc", 0.0f, 10000.0},
-        {"Juno6Chorus_WetMixKnobOn", 0.0f, 1.0},  {"Juno6Chorus_ModeSelector", 0.0f, 3.0},  {"Flanger_Chorus_LPFOn", 0.0f, 1.0},  {"Flanger_Chorus_HPFOn", 0.0f, 1.0},  {"ParamEq_Mode1", 0.0f, 3.0},
-        {"ParamEq_Mode2", 0.0f, 4.0},  {"ParamEq_Mode5", 0.0f, 5.0},  {"ParamEq_Stereo", 0.0f, 1.0},  {"ParamEq_On1", 0.0f, 1.0},  {"ParamEq_On3", 0.0f, 1.0},
-        {"MultibandCompressor_RMS", 0.0f, 1.0},  {"Distortion___InGainCompensated", 0.0f, -18.0}, {"BitCrusher_InGainCompensated", 0.0f, -6.0}, {"MultibandCompressor_ConfInGainCompensated", 0.0f, -13.5}, {"TapeEcho_ConfInGainCompensated", 0.0f, -24.3},
-        {"Distortion_MultiDist_ConfUpsamp", 0.0f, 0.0},  {"Distortion_MultiDist_ConfAntiAl", 0.0f, 1.0},
+        {"Reverb_E_Excursion", 0.0f, 0.45},
+        {"Delay_VibratoMaxAmount", 0.0f, 15.0},
+        {"Chorus_LPFOn", 0.0f, 1.0},
+        {"Chorus_HPFOn", 0.0f, 0.0},
+        {"Chorus_LPFfc", 0.0f, 10000.0},
+        {"Juno6Chorus_WetMixKnobOn", 0.0f, 1.0},
+        {"Juno6Chorus_ModeSelector", 0.0f, 3.0},
+        {"Flanger_Chorus_LPFOn", 0.0f, 1.0},
+        {"Flanger_Chorus_HPFOn", 0.0f, 1.0},
+        {"ParamEq_Mode1", 0.0f, 3.0},
+        {"ParamEq_Mode2", 0.0f, 4.0},
+        {"ParamEq_Mode5", 0.0f, 5.0},
+        {"ParamEq_Stereo", 0.0f, 1.0},
+        {"ParamEq_On1", 0.0f, 1.0},
+        {"ParamEq_On3", 0.0f, 1.0},
+        {"MultibandCompressor_RMS", 0.0f, 1.0},
+        {"Distortion___InGainCompensated", 0.0f, -18.0},
+        {"BitCrusher_InGainCompensated", 0.0f, -6.0},
+        {"MultibandCompressor_ConfInGainCompensated", 0.0f, -13.5},
+        {"TapeEcho_ConfInGainCompensated", 0.0f, -24.3},
+        {"Distortion_MultiDist_ConfUpsamp", 0.0f, 0.0},
+        {"Distortion_MultiDist_ConfAntiAl", 0.0f, 1.0},
     };
     for (const MappingCase& c : kFixed)
         EXPECT_NEAR(slot->GetParameterPlain(IndexOf(*slot, c.mName)), c.mPlain, 1e-4) << c.mName;
 
     // Stepped: the effect filter's "Slope" takes 12, 24 and 36 only; the chorus "Voices" 1 to 3.
     const MappingCase kStepped[] = {
-        {"MultiModeFilter_Slope", 0.0f, 12.0}, {"MultiModeFilter_Slope", 0.5f, 24.0}, {"MultiModeFilter_Slope", 1.0f, 36.0}, {"Chorus_Voices", 0.0f, 1.0}, {"Chorus_Voices", 1.0f, 3.0},
-        {"Juno6Chorus_RateSync", 1.0f, 7.0},  {"FlangerBelLite_AutoRateSync", 1.0f, 8.0},
+        {"MultiModeFilter_Slope", 0.0f, 12.0},
+        {"MultiModeFilter_Slope", 0.5f, 24.0},
+        {"MultiModeFilter_Slope", 1.0f, 36.0},
+        {"Chorus_Voices", 0.0f, 1.0},
+        {"Chorus_Voices", 1.0f, 3.0},
+        {"Juno6Chorus_RateSync", 1.0f, 7.0},
+        {"FlangerBelLite_AutoRateSync", 1.0f, 8.0},
     };
     for (const MappingCase& c : kStepped)
     {
@@ -115,7 +137,8 @@ TEST(EffectParameterMappings, RateTypesDriveSyncSwitchAndSyncedType)
         {
             const uint32_t rateType = IndexOf(*slot, t.mRateType);
             slot->SetParameter(rateType, kSteps[step]);
-            EXPECT_EQ(slot->GetParameterPlain(IndexOf(*slot, t.mSwitch)), kSwitch[step]) << t.mRateType << " step " << step;
+            EXPECT_EQ(slot->GetParameterPlain(IndexOf(*slot, t.mSwitch)), kSwitch[step])
+                << t.mRateType << " step " << step;
             EXPECT_EQ(slot->GetParameterPlain(IndexOf(*slot, t.mSyncedType)), kSynced[step])
                 << t.mRateType << " step " << step;
             EXPECT_EQ(slot->GetParameter(rateType), kSteps[step]);
@@ -141,8 +164,10 @@ TEST(EffectParameterMappings, SyncTablesOfTheLFOEffects)
 {
     auto slot = std::make_unique<FXVariant>("FX1");
     // Phaser and ensemble chorus: 8 synced rates, 24 in all; bucket-brigade flanger: 9 and 27.
-    const MappingCase kLast[] = {{"Phaser_LFO_RateSynced", 1.0f, 7.0}, {"Phaser_LFO_AllRateSynced", 1.0f, 23.0}, {"Juno6Chorus_LFO_RateSynced", 1.0f, 7.0},
-                                 {"Juno6Chorus_LFO_AllRateSynced", 1.0f, 23.0}, {"FlangerBelLite_LFO_RateSynced", 1.0f, 8.0}, {"FlangerBelLite_LFO_AllRateSynced", 1.0f, 26.0}};
+    const MappingCase kLast[] = {
+        {"Phaser_LFO_RateSynced", 1.0f, 7.0},         {"Phaser_LFO_AllRateSynced", 1.0f, 23.0},
+        {"Juno6Chorus_LFO_RateSynced", 1.0f, 7.0},    {"Juno6Chorus_LFO_AllRateSynced", 1.0f, 23.0},
+        {"FlangerBelLite_LFO_RateSynced", 1.0f, 8.0}, {"FlangerBelLite_LFO_AllRateSynced", 1.0f, 26.0}};
     for (const MappingCase& c : kLast)
     {
         const uint32_t index = IndexOf(*slot, c.mName);

@@ -56,7 +56,7 @@ struct Slot
         out.insert(out.end(), block.begin(), block.end());
     }
 
-    SlotBench bench{108, "FX1"};
+    SlotBench bench {108, "FX1"};
     dsp::EngineResourceManager worker; // never started
     std::vector<float> signal = Sine(330.0, 400 * kBlock, 0.5);
     std::vector<float> out;
@@ -105,8 +105,7 @@ struct Change
 };
 
 class EffectSlotLiveChange : public testing::TestWithParam<Change>
-{
-};
+{};
 
 // While rendering, a change to a type without memory waits for the worker; in the first block after the
 // memory arrives it sounds exactly as a slot that received the change in that block, and the memory of the
@@ -171,12 +170,12 @@ TEST_P(EffectSlotLiveChange, WaitsForItsMemoryThenSoundsAsIfSetThen)
 }
 
 INSTANTIATE_TEST_SUITE_P(Changes, EffectSlotLiveChange,
-                         testing::Values(Change{FXVariant::kNone, FXVariant::kDelay, false},
-                                         Change{FXVariant::kDelay, FXVariant::kOctaverDelay, false},
-                                         Change{FXVariant::kReverb, FXVariant::kTapeEcho, true},
-                                         Change{FXVariant::kTapeEcho, FXVariant::kChorus, true},
-                                         Change{FXVariant::kChorus, FXVariant::kReverb, true},
-                                         Change{FXVariant::kOctaverDelay, FXVariant::kNone, false}));
+                         testing::Values(Change {FXVariant::kNone, FXVariant::kDelay, false},
+                                         Change {FXVariant::kDelay, FXVariant::kOctaverDelay, false},
+                                         Change {FXVariant::kReverb, FXVariant::kTapeEcho, true},
+                                         Change {FXVariant::kTapeEcho, FXVariant::kChorus, true},
+                                         Change {FXVariant::kChorus, FXVariant::kReverb, true},
+                                         Change {FXVariant::kOctaverDelay, FXVariant::kNone, false}));
 
 TEST(EffectSlotLineMemory, AChangeTakenBackBeforeItsMemoryArrivesLeavesTheSlotAsItWas)
 {

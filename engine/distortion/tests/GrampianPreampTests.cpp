@@ -54,7 +54,7 @@ TEST(GrampianStages, RestAtTheirOperatingPointWithSilentInput)
         for (int i = 0; i < 11; ++i) // Sl is the output, which starts from 0
             worst = std::max(worst, std::fabs(a.GetState(i) - initial[i]) / std::fabs(initial[i]));
     }
-    EXPECT_LT(worst, 0.012); // the start transient of the output moves the supply-side states most
+    EXPECT_LT(worst, 0.012);               // the start transient of the output moves the supply-side states most
     EXPECT_LT(std::fabs(x.back()), 1e-3f); // the input stage's output decays towards 0
     EXPECT_NEAR(main.back(), -0.181f, 2e-3f);
     EXPECT_EQ(a.GetControlValue(), 0.5f);

@@ -243,7 +243,7 @@ TEST(MultiDist, ResetClearsTheState)
         return v;
     }();
     const std::vector<float> probe = drivetest::Sine(1000.0, kRate, 1024, 0.4);
-    const DriveSetup setup{3, 18.0f, true, true, true};
+    const DriveSetup setup {3, 18.0f, true, true, true};
 
     MultiDist fresh("MultiDist");
     Configure(fresh, setup);

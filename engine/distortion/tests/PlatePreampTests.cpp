@@ -53,8 +53,11 @@ TEST(PlatePreampCurve, JointsAreContinuousInValueAndSlope)
             // Second-order one-sided differences on each side of the joint.
             const float h = 2e-4f;
             const float f0 = curve.Evaluate(joint);
-            const float slopeBelow = (3.0f * f0 - 4.0f * curve.Evaluate(joint - h) + curve.Evaluate(joint - 2.0f * h)) / (2.0f * h);
-            const float slopeAbove = (-3.0f * f0 + 4.0f * curve.Evaluate(joint + h) - curve.Evaluate(joint + 2.0f * h)) / (2.0f * h);
+            const float slopeBelow = (3.0f * f0 - 4.0f * curve.Evaluate(joint - h) + curve.Evaluate(joint - 2.0f * h)) /
+                                     (2.0f * h);
+            const float slopeAbove = (-3.0f * f0 + 4.0f * curve.Evaluate(joint + h) -
+                                      curve.Evaluate(joint + 2.0f * h)) /
+                                     (2.0f * h);
             EXPECT_NEAR(slopeBelow, slopeAbove, 4e-3f) << s << " at " << joint;
         }
     }
@@ -86,8 +89,8 @@ TEST(PlatePreampOversampling, FactorFollowsTheRateWhileEnabled)
         float rate;
         bool enabled;
         uint32_t factor;
-    } cases[] = {{44100, true, 4}, {48000, true, 4}, {88200, true, 2}, {96000, true, 2}, {192000, true, 1},
-                 {50000, true, 1}, {44100, false, 1}, {96000, false, 1}};
+    } cases[] = {{44100, true, 4},  {48000, true, 4}, {88200, true, 2},  {96000, true, 2},
+                 {192000, true, 1}, {50000, true, 1}, {44100, false, 1}, {96000, false, 1}};
     for (const auto& c : cases)
     {
         PlatePreamp plate;

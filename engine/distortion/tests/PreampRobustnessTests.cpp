@@ -39,16 +39,46 @@ struct Model
 std::vector<Model> Models()
 {
     return {
-        {"PlatePreamp", [] { return std::make_unique<dsp::PlatePreamp>(); }, 3, 2, {1}, {2},
-         dsp::PlatePreamp::kConfFeedbackOn, -1},
-        {"SEPreamp", [] { return std::make_unique<dsp::SEPreamp>(); }, 5, 4, {2}, {3, 4},
-         dsp::SEPreamp::kConfFeedbackOn, dsp::SEPreamp::kStereo},
-        {"GrampianPreamp", [] { return std::make_unique<dsp::GrampianPreamp>("GrampianPreamp"); }, 5, 4, {2},
-         {3, 4}, dsp::GrampianPreamp::kConfFeedbackOn, dsp::GrampianPreamp::kStereo},
-        {"Rectifier", [] { return std::make_unique<dsp::Rectifier>("Rectifier"); }, 8, 4, {2, 3, 4, 5}, {6, 7},
-         dsp::Rectifier::kConfFeedbackOn, dsp::Rectifier::kStereo},
-        {"TapeDistortion", [] { return std::make_unique<dsp::TapeDistortion>("TapeDistortion"); }, 5, 4, {2}, {3, 4},
-         dsp::TapeDistortion::kConfFeedbackOn, dsp::TapeDistortion::kStereo},
+        {"PlatePreamp",
+         [] { return std::make_unique<dsp::PlatePreamp>(); },
+         3,
+         2,
+         {1},
+         {2},
+         dsp::PlatePreamp::kConfFeedbackOn,
+         -1},
+        {"SEPreamp",
+         [] { return std::make_unique<dsp::SEPreamp>(); },
+         5,
+         4,
+         {2},
+         {3, 4},
+         dsp::SEPreamp::kConfFeedbackOn,
+         dsp::SEPreamp::kStereo},
+        {"GrampianPreamp",
+         [] { return std::make_unique<dsp::GrampianPreamp>("GrampianPreamp"); },
+         5,
+         4,
+         {2},
+         {3, 4},
+         dsp::GrampianPreamp::kConfFeedbackOn,
+         dsp::GrampianPreamp::kStereo},
+        {"Rectifier",
+         [] { return std::make_unique<dsp::Rectifier>("Rectifier"); },
+         8,
+         4,
+         {2, 3, 4, 5},
+         {6, 7},
+         dsp::Rectifier::kConfFeedbackOn,
+         dsp::Rectifier::kStereo},
+        {"TapeDistortion",
+         [] { return std::make_unique<dsp::TapeDistortion>("TapeDistortion"); },
+         5,
+         4,
+         {2},
+         {3, 4},
+         dsp::TapeDistortion::kConfFeedbackOn,
+         dsp::TapeDistortion::kStereo},
     };
 }
 
@@ -61,8 +91,8 @@ TEST(PreampRobustness, EveryParameterAtItsEndsAndBeyondStaysFinite)
         bool plain;
         float value;
     };
-    const Setting settings[] = {{false, 0.0f},   {false, 1.0f},  {false, -1.0f},  {false, 2.0f},
-                                {false, nan},    {true, -1e6f},  {true, 1e6f},    {true, nan}};
+    const Setting settings[] = {{false, 0.0f}, {false, 1.0f}, {false, -1.0f}, {false, 2.0f},
+                                {false, nan},  {true, -1e6f}, {true, 1e6f},   {true, nan}};
     for (const Model& model : Models())
     {
         const uint32_t count = model.make()->GetParameterCount();

@@ -107,8 +107,8 @@ private:
 inline std::function<float(std::size_t)> Sine(double frequency, double sampleRate, double amplitude = 1.0)
 {
     return [=](std::size_t n) {
-        return static_cast<float>(amplitude * std::sin(2.0 * 3.14159265358979323846 * frequency *
-                                                       static_cast<double>(n) / sampleRate));
+        return static_cast<float>(
+            amplitude * std::sin(2.0 * 3.14159265358979323846 * frequency * static_cast<double>(n) / sampleRate));
     };
 }
 

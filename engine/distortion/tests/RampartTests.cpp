@@ -179,8 +179,8 @@ TEST(RampartDisto, MetersRiseWithDrive)
         uint32_t meterIndex;
         float amplitude;
     };
-    for (const Stage& stage : {Stage{RampartDisto::kHarmDistGain, RampartDisto::kHarmDistTHDLevel, 0.3f},
-                               Stage{RampartDisto::kOverdriveGain, RampartDisto::kOverdriveTHDLevel, 0.02f}})
+    for (const Stage& stage : {Stage {RampartDisto::kHarmDistGain, RampartDisto::kHarmDistTHDLevel, 0.3f},
+                               Stage {RampartDisto::kOverdriveGain, RampartDisto::kOverdriveTHDLevel, 0.02f}})
     {
         float previous = 0.0f;
         for (float gain : {-20.0f, -15.0f, -10.0f, -5.0f, 0.0f})
@@ -196,8 +196,9 @@ TEST(RampartDisto, MetersRiseWithDrive)
             EXPECT_GT(meter, previous) << stage.meterIndex << " at " << gain;
             EXPECT_LE(meter, 1.0f);
             previous = meter;
-            const uint32_t other = stage.meterIndex == RampartDisto::kHarmDistTHDLevel ? RampartDisto::kOverdriveTHDLevel
-                                                                                      : RampartDisto::kHarmDistTHDLevel;
+            const uint32_t other = stage.meterIndex == RampartDisto::kHarmDistTHDLevel
+                                       ? RampartDisto::kOverdriveTHDLevel
+                                       : RampartDisto::kHarmDistTHDLevel;
             EXPECT_EQ(drive.GetParameter(other), 0.0f);
         }
     }

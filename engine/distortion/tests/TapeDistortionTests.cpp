@@ -99,7 +99,7 @@ TEST_F(TapeDistortionTest, DriveSaturatesAndTheCompensationHoldsTheLevel)
         EXPECT_LT(testkit::Peak(out), 1.5);
     }
     EXPECT_GT(crest[0], 1.35); // nearly a sine
-    EXPECT_LT(crest[1], 1.2); // squared off by the saturation
+    EXPECT_LT(crest[1], 1.2);  // squared off by the saturation
     // 30 dB more drive, yet the compensation keeps the level within a few decibels.
     EXPECT_NEAR(20.0 * std::log10(levels[1] / levels[0]), 0.0, 8.0);
 }

@@ -38,8 +38,8 @@ void Configure(Wavefolder& w, const FoldSetup& s)
 
 TEST(Wavefolder, FoldShapes)
 {
-    const float triangle[][2] = {{0.5f, 0.5f}, {1.5f, 0.5f}, {2.5f, -0.5f}, {-1.5f, -0.5f}, {4.0f, 0.0f},
-                                 {1.0f, 1.0f}, {-1.0f, -1.0f}, {3.0f, -1.0f}};
+    const float triangle[][2] = {{0.5f, 0.5f}, {1.5f, 0.5f}, {2.5f, -0.5f},  {-1.5f, -0.5f},
+                                 {4.0f, 0.0f}, {1.0f, 1.0f}, {-1.0f, -1.0f}, {3.0f, -1.0f}};
     for (const auto& t : triangle)
         EXPECT_FLOAT_EQ(Wavefolder::Triangle(t[0]), t[1]) << t[0];
     EXPECT_FLOAT_EQ(Wavefolder::Fold(1.0f, 0.0f, true, false), 1.0f);

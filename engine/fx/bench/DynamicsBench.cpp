@@ -49,7 +49,8 @@ struct Buffers
         {
             const float level = (k / 2205) % 2 == 0 ? 0.9f : 0.02f;
             const auto t = static_cast<float>(k) / kRate;
-            signal[0][k] = level * std::sin(6.2831855f * 110.0f * t) + 0.1f * level * std::sin(6.2831855f * 3300.0f * t);
+            signal[0][k] = level * std::sin(6.2831855f * 110.0f * t) +
+                           0.1f * level * std::sin(6.2831855f * 3300.0f * t);
             signal[1][k] = level * std::sin(6.2831855f * 165.0f * t);
         }
     }

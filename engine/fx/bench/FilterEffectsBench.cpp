@@ -26,7 +26,8 @@ constexpr uint32_t kBlocksPerSecond = 1002; // 44 088 samples
 // the others are unconnected.
 struct Buffers
 {
-    Buffers(uint32_t inputs, uint32_t outputs) : storage((inputs + outputs) * (kBlock + 4)), inputPointers(inputs, nullptr)
+    Buffers(uint32_t inputs, uint32_t outputs)
+        : storage((inputs + outputs) * (kBlock + 4)), inputPointers(inputs, nullptr)
     {
         for (uint32_t i = 0; i < inputs + outputs; ++i)
         {

@@ -66,8 +66,8 @@ void RenderSeconds(benchmark::State& state, dsp::Module& module, uint32_t inputC
         benchmark::DoNotOptimize(buffers.outputs[1][0]);
     }
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kBlocksPerSecond * kBlock);
-    state.counters["realtime"] =
-        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["realtime"] = benchmark::Counter(static_cast<double>(state.iterations()),
+                                                    benchmark::Counter::kIsRate);
 }
 
 // Argument: voice count.

@@ -23,7 +23,7 @@ dsp::AllpassDelay Element(int size, float coefficient, float baseDelay)
 
 TEST(AllpassDelay, ConstantIntegerDelayIsTheAllpassFilter)
 {
-    for (auto [g, d] : {std::pair{0.5f, 7}, std::pair{-0.7f, 1}, std::pair{0.618f, 149}})
+    for (auto [g, d] : {std::pair {0.5f, 7}, std::pair {-0.7f, 1}, std::pair {0.618f, 149}})
     {
         dsp::AllpassDelay element = Element(d + 5, g, static_cast<float>(d));
         std::vector<float> h(1 << 14);
@@ -56,8 +56,8 @@ TEST(AllpassDelay, TapsAndTheirEdges)
         {4.0f, -3.5f, 39.0f},                    // below 1: v(1)
         {4.0f, -40.0f, 39.0f},                   // negative
         {4.0f, std::nanf(""), 39.0f},
-        {0.0f, 1e12f, 39.0f}, // outside the 32-bit range
-        {3.0f, 64.0f, 40.0f - 67.0f + 64.0f},    // beyond the line (64): taps repeat modulo its size
+        {0.0f, 1e12f, 39.0f},                 // outside the 32-bit range
+        {3.0f, 64.0f, 40.0f - 67.0f + 64.0f}, // beyond the line (64): taps repeat modulo its size
     };
     for (const Case& c : cases)
     {

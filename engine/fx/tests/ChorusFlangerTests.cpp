@@ -59,14 +59,14 @@ TEST(Chorus, ParameterTableAsConstructed)
 {
     Chorus chorus;
     const std::vector<ParameterRow> rows = {
-        {0, "DryWet", 1, 0.0f, 1.0f, 0.5f},        {1, "Delay", 1, 0.6f, 20.0f, 5.0f},
-        {2, "Depth", 1, 0.0f, 10.0f, 2.2f},        {3, "Freq", 4, 0.1f, 5.0f, 0.99f},
-        {4, "Feedback", 1, 0.0f, 0.9f, 0.0f},      {5, "FBPolarity", 18, 0.0f, 1.0f, 0.0f},
-        {6, "StereoMode", 18, 0.0f, 1.0f, 0.0f},   {7, "Voices", 18, 1.0f, 3.0f, 1.0f},
-        {8, "LFOShape", 18, 0.0f, 1.0f, 0.0f},     {9, "MidiSync", 18, 0.0f, 1.0f, 0.0f},
+        {0, "DryWet", 1, 0.0f, 1.0f, 0.5f},           {1, "Delay", 1, 0.6f, 20.0f, 5.0f},
+        {2, "Depth", 1, 0.0f, 10.0f, 2.2f},           {3, "Freq", 4, 0.1f, 5.0f, 0.99f},
+        {4, "Feedback", 1, 0.0f, 0.9f, 0.0f},         {5, "FBPolarity", 18, 0.0f, 1.0f, 0.0f},
+        {6, "StereoMode", 18, 0.0f, 1.0f, 0.0f},      {7, "Voices", 18, 1.0f, 3.0f, 1.0f},
+        {8, "LFOShape", 18, 0.0f, 1.0f, 0.0f},        {9, "MidiSync", 18, 0.0f, 1.0f, 0.0f},
         {10, "RateSyncedType", 18, 0.0f, 2.0f, 0.0f}, {11, "RateSynced", 18, 0.0f, 8.0f, 0.0f},
-        {12, "LPFfc", 1, 20.0f, 20000.0f, 20.0f},  {13, "HPFfc", 1, 20.0f, 10000.0f, 20.0f},
-        {14, "LPFOn", 18, 0.0f, 1.0f, 0.0f},       {15, "HPFOn", 18, 0.0f, 1.0f, 0.0f},
+        {12, "LPFfc", 1, 20.0f, 20000.0f, 20.0f},     {13, "HPFfc", 1, 20.0f, 10000.0f, 20.0f},
+        {14, "LPFOn", 18, 0.0f, 1.0f, 0.0f},          {15, "HPFOn", 18, 0.0f, 1.0f, 0.0f},
     };
     ExpectParameterTable(chorus, rows, [&](uint32_t i) -> dsp::ModuleParameter& { return chorus.Parameter(i); });
     EXPECT_EQ(chorus.GetParameterCount(), 16u);
@@ -91,10 +91,10 @@ TEST(Flanger, ParameterTableAsConstructed)
 {
     Flanger flanger;
     const std::vector<ParameterRow> child = {
-        {0, "Chorus_DryWet", 1, 0.0f, 1.0f, 0.0f},   {1, "Chorus_Delay", 1, 0.0f, 30.0f, 0.0f},
-        {2, "Chorus_Depth", 1, 0.0f, 10.0f, 0.0f},   {3, "Chorus_Freq", 4, 0.1f, 5.0f, 0.99f},
+        {0, "Chorus_DryWet", 1, 0.0f, 1.0f, 0.0f},     {1, "Chorus_Delay", 1, 0.0f, 30.0f, 0.0f},
+        {2, "Chorus_Depth", 1, 0.0f, 10.0f, 0.0f},     {3, "Chorus_Freq", 4, 0.1f, 5.0f, 0.99f},
         {4, "Chorus_Feedback", 1, -1.0f, 1.0f, -1.0f}, {7, "Chorus_Voices", 18, 1.0f, 8.0f, 1.0f},
-        {14, "Chorus_LPFOn", 18, 0.0f, 1.0f, 1.0f},  {15, "Chorus_HPFOn", 18, 0.0f, 1.0f, 1.0f},
+        {14, "Chorus_LPFOn", 18, 0.0f, 1.0f, 1.0f},    {15, "Chorus_HPFOn", 18, 0.0f, 1.0f, 1.0f},
     };
     ExpectParameterTable(flanger, child,
                          [&](uint32_t i) -> dsp::ModuleParameter& { return flanger.GetChorus().Parameter(i); });
@@ -203,7 +203,9 @@ TEST(Chorus, TempoSyncedRatesLastTheirNoteValue)
         double mSeconds;
     };
     // Default table: 8, 4, 2, 1, 1/2 ... whole notes; 2/3 for triplets, 1.5 for dotted.
-    const Case cases[] = {{3.0f, 0.0f, 120.0f, 2.0}, {4.0f, 1.0f, 120.0f, 2.0 / 3.0}, {4.0f, 2.0f, 120.0f, 1.5},
+    const Case cases[] = {{3.0f, 0.0f, 120.0f, 2.0},
+                          {4.0f, 1.0f, 120.0f, 2.0 / 3.0},
+                          {4.0f, 2.0f, 120.0f, 1.5},
                           {5.0f, 0.0f, 100.0f, 0.6}};
     for (const Case& c : cases)
     {
@@ -238,7 +240,7 @@ TEST(Chorus, FeedbackPolarityAndTheLowPass)
     }
 
     // The low-pass on the line output: -3.01 dB at its cut-off, flat well below.
-    for (const auto& [probe, expectedDb] : {std::pair{1000.0, -3.0103}, std::pair{100.0, 0.0}})
+    for (const auto& [probe, expectedDb] : {std::pair {1000.0, -3.0103}, std::pair {100.0, 0.0}})
     {
         SCOPED_TRACE(probe);
         Chorus chorus("Chorus", 14u);
@@ -291,7 +293,7 @@ TEST(Flanger, SweepRunsFromMinDelayOverTwiceTheDepth)
         float mDepth;
         float mFreq;
     };
-    for (const Case c : {Case{1.0f, 2.0f, 0.5f}, Case{3.0f, 0.5f, 2.0f}, Case{0.5f, 4.0f, 1.0f}})
+    for (const Case c : {Case {1.0f, 2.0f, 0.5f}, Case {3.0f, 0.5f, 2.0f}, Case {0.5f, 4.0f, 1.0f}})
     {
         SCOPED_TRACE(testing::Message() << c.mMinDelay << " " << c.mDepth);
         Flanger flanger(21u);

@@ -65,17 +65,28 @@ TEST(Compressor, ParameterTableAsConstructed)
         float plain;
     };
     const Row rows[] = {
-        {"ConfOnlyComputeGain", 0, 0, 1, 1}, {"Wet", 0, 0, 1, 0},
-        {"InGainCompensated", 1, -36, 36, 0}, {"InputGain", 1, -18, 18, 0},
-        {"OutputGain", 1, -36, 36, -36},      {"Attack", 4, 0.01f, 1000, 0.01f},
-        {"Release", 4, 1, 2000, 1},           {"Threshold", 1, -80, 0, -80},
-        {"Ratio", 4, 1, 100, 1},              {"RatioInfinite", 18, 0, 1, 0},
-        {"KneeWidth", 1, 0, 20, 0},           {"Makeup", 18, 0, 1, 0},
-        {"StereoMode", 18, 0, 1, 0},          {"OutGainReduction", 0, 0, 1, 0},
-        {"LevelMeasureSmoothAR", 18, 0, 1, 0}, {"LevelMeasureAtMs", 1, 0.01f, 1000, 0.1f},
-        {"LevelMeasureReMs", 1, 0.01f, 1000, 1}, {"LookaheadEnable", 18, 0, 1, 0},
-        {"LookaheadTimeMs", 4, 0.01f, 10, 0.01f}, {"ConfStereo", 18, 0, 1, 1},
-        {"SideChain", 18, 0, 1, 0},           {"GRLimitEnable", 18, 0, 1, 0},
+        {"ConfOnlyComputeGain", 0, 0, 1, 1},
+        {"Wet", 0, 0, 1, 0},
+        {"InGainCompensated", 1, -36, 36, 0},
+        {"InputGain", 1, -18, 18, 0},
+        {"OutputGain", 1, -36, 36, -36},
+        {"Attack", 4, 0.01f, 1000, 0.01f},
+        {"Release", 4, 1, 2000, 1},
+        {"Threshold", 1, -80, 0, -80},
+        {"Ratio", 4, 1, 100, 1},
+        {"RatioInfinite", 18, 0, 1, 0},
+        {"KneeWidth", 1, 0, 20, 0},
+        {"Makeup", 18, 0, 1, 0},
+        {"StereoMode", 18, 0, 1, 0},
+        {"OutGainReduction", 0, 0, 1, 0},
+        {"LevelMeasureSmoothAR", 18, 0, 1, 0},
+        {"LevelMeasureAtMs", 1, 0.01f, 1000, 0.1f},
+        {"LevelMeasureReMs", 1, 0.01f, 1000, 1},
+        {"LookaheadEnable", 18, 0, 1, 0},
+        {"LookaheadTimeMs", 4, 0.01f, 10, 0.01f},
+        {"ConfStereo", 18, 0, 1, 1},
+        {"SideChain", 18, 0, 1, 0},
+        {"GRLimitEnable", 18, 0, 1, 0},
         {"GRLimit", 1, -140, 0, -140},
     };
     ASSERT_EQ(comp.GetOwnParameterCount(), Compressor::kParameterCount);
@@ -90,8 +101,10 @@ TEST(Compressor, ParameterTableAsConstructed)
     }
     // Curves of the exponential mappings: the plain value at normalised 0.5 is
     // min + (max - min) (e^(k/2) - 1) / (e^k - 1).
-    const std::pair<uint32_t, double> curves[] = {{Compressor::kAttack, 10.0}, {Compressor::kRelease, 3.0},
-                                                  {Compressor::kRatio, 9.0}, {Compressor::kLookaheadTimeMs, 3.0}};
+    const std::pair<uint32_t, double> curves[] = {{Compressor::kAttack, 10.0},
+                                                  {Compressor::kRelease, 3.0},
+                                                  {Compressor::kRatio, 9.0},
+                                                  {Compressor::kLookaheadTimeMs, 3.0}};
     for (const auto& [index, k] : curves)
     {
         const dsp::ModuleParameter& p = comp.OwnParameter(index);
@@ -114,9 +127,9 @@ TEST(Compressor, StaticCurveFollowsTheSoftKneeGainComputer)
         double levelDb;
     };
     const Case cases[] = {
-        {-20, 4, 0, -30},  {-20, 4, 0, -20}, {-20, 4, 0, -10},  {-20, 4, 10, -25}, {-20, 4, 10, -20},
-        {-20, 4, 10, -17}, {-20, 4, 10, -5}, {-40, 2, 6, -6},   {-30, kInf, 0, -10}, {-30, 100, 20, -5},
-        {-60, 8, 20, -52}, {-10, 1, 0, -1},
+        {-20, 4, 0, -30},    {-20, 4, 0, -20},   {-20, 4, 0, -10},  {-20, 4, 10, -25},
+        {-20, 4, 10, -20},   {-20, 4, 10, -17},  {-20, 4, 10, -5},  {-40, 2, 6, -6},
+        {-30, kInf, 0, -10}, {-30, 100, 20, -5}, {-60, 8, 20, -52}, {-10, 1, 0, -1},
     };
     for (const Case& c : cases)
     {
@@ -138,8 +151,11 @@ TEST(Compressor, AttackAndReleaseFollowTheirTimeConstants)
 {
     const float attackMs = 10.0f;
     const float releaseMs = 50.0f;
-    Fixture f({{Compressor::kThreshold, -40.0f}, {Compressor::kRatioInfinite, 1.0f}, {Compressor::kAttack, attackMs},
-               {Compressor::kRelease, releaseMs}, {Compressor::kConfStereo, 0.0f}});
+    Fixture f({{Compressor::kThreshold, -40.0f},
+               {Compressor::kRatioInfinite, 1.0f},
+               {Compressor::kAttack, attackMs},
+               {Compressor::kRelease, releaseMs},
+               {Compressor::kConfStereo, 0.0f}});
     const float quiet = DbToAmplitude(-60.0);
     const float loud = DbToAmplitude(-20.0);
     const size_t rest = 4800, hold = 24000, after = 24000;
@@ -233,8 +249,10 @@ TEST(Compressor, SideChainDrivesTheDetectorAndIsSilenceWhenAbsent)
     };
     for (const Case& c : cases)
     {
-        Fixture f({{Compressor::kThreshold, -30.0f}, {Compressor::kRatioInfinite, 1.0f},
-                   {Compressor::kSideChain, c.sideChainOn ? 1.0f : 0.0f}, {Compressor::kOutputGain, -3.0f}});
+        Fixture f({{Compressor::kThreshold, -30.0f},
+                   {Compressor::kRatioInfinite, 1.0f},
+                   {Compressor::kSideChain, c.sideChainOn ? 1.0f : 0.0f},
+                   {Compressor::kOutputGain, -3.0f}});
         f.rig.FillIn(Compressor::kSideChainLeft, c.leftLevel);
         f.rig.FillIn(Compressor::kSideChainRight, c.rightLevel);
         f.rig.SetInputCount(c.inputCount);
@@ -256,8 +274,8 @@ TEST(Compressor, LinkedDetectionSharesOneGain)
     const float loud = DbToAmplitude(-10.0), quiet = DbToAmplitude(-50.0);
     for (float linked : {0.0f, 1.0f})
     {
-        Fixture f({{Compressor::kThreshold, -30.0f}, {Compressor::kRatioInfinite, 1.0f},
-                   {Compressor::kStereoMode, linked}});
+        Fixture f(
+            {{Compressor::kThreshold, -30.0f}, {Compressor::kRatioInfinite, 1.0f}, {Compressor::kStereoMode, linked}});
         EXPECT_NEAR(f.SteadyGainDb(loud, quiet, 0), -20.0, 0.01);
         EXPECT_NEAR(AmplitudeToDb(f.rig.Out(1)[kBlock - 1] / quiet), linked > 0.5f ? -20.0 : 0.0, 0.01) << linked;
     }
@@ -267,7 +285,8 @@ TEST(Compressor, MonoWritesOnlyTheLeftOutput)
 {
     for (bool confStereoOff : {true, false})
     {
-        Fixture f({{Compressor::kThreshold, -30.0f}, {Compressor::kRatio, 4.0f},
+        Fixture f({{Compressor::kThreshold, -30.0f},
+                   {Compressor::kRatio, 4.0f},
                    {Compressor::kConfStereo, confStereoOff ? 0.0f : 1.0f}});
         if (!confStereoOff)
             f.rig.Disconnect(1);
@@ -280,8 +299,10 @@ TEST(Compressor, MonoWritesOnlyTheLeftOutput)
 
 TEST(Compressor, GainReductionLimitHoldsTheFloor)
 {
-    Fixture f({{Compressor::kThreshold, -40.0f}, {Compressor::kRatioInfinite, 1.0f},
-               {Compressor::kGRLimitEnable, 1.0f}, {Compressor::kGRLimit, -6.0f}});
+    Fixture f({{Compressor::kThreshold, -40.0f},
+               {Compressor::kRatioInfinite, 1.0f},
+               {Compressor::kGRLimitEnable, 1.0f},
+               {Compressor::kGRLimit, -6.0f}});
     EXPECT_NEAR(f.SteadyGainDb(0.5f, 0.5f), -6.0, 1e-3);
     f.comp.SetParameterPlain(Compressor::kGRLimitEnable, 0.0f);
     EXPECT_NEAR(f.SteadyGainDb(0.5f, 0.5f), -40.0 - AmplitudeToDb(0.5), 0.01);
@@ -316,8 +337,11 @@ TEST(Compressor, ModulationInputsMoveThresholdRatioAndWet)
 
 TEST(Compressor, DryMixPassesTheInputThroughTheLookaheadDelay)
 {
-    Fixture f({{Compressor::kWet, 0.0f}, {Compressor::kThreshold, -40.0f}, {Compressor::kRatio, 8.0f},
-               {Compressor::kLookaheadEnable, 1.0f}, {Compressor::kLookaheadTimeMs, 1.0f}});
+    Fixture f({{Compressor::kWet, 0.0f},
+               {Compressor::kThreshold, -40.0f},
+               {Compressor::kRatio, 8.0f},
+               {Compressor::kLookaheadEnable, 1.0f},
+               {Compressor::kLookaheadTimeMs, 1.0f}});
     ASSERT_EQ(f.comp.GetLookaheadSamples(), 0); // applied by the first update
     const auto x = dyntest::Sine(4096, 440.0, kRate, 0.8);
     const auto y = dyntest::Render(f.comp, f.rig, x, &x);
@@ -344,8 +368,10 @@ TEST(Compressor, LookaheadRampsTheGainDownBeforeATransient)
     std::vector<float> x(step, quiet);
     x.resize(6000, loud);
     auto gains = [&](bool lookahead) {
-        Fixture f({{Compressor::kThreshold, -40.0f}, {Compressor::kRatioInfinite, 1.0f},
-                   {Compressor::kLookaheadEnable, lookahead ? 1.0f : 0.0f}, {Compressor::kLookaheadTimeMs, 2.0f},
+        Fixture f({{Compressor::kThreshold, -40.0f},
+                   {Compressor::kRatioInfinite, 1.0f},
+                   {Compressor::kLookaheadEnable, lookahead ? 1.0f : 0.0f},
+                   {Compressor::kLookaheadTimeMs, 2.0f},
                    {Compressor::kConfStereo, 0.0f}});
         const auto y = dyntest::Render(f.comp, f.rig, x).left;
         const int32_t n = f.comp.GetLookaheadSamples();
@@ -415,7 +441,8 @@ TEST(Compressor, InputGainAndCompensationGlideOnce)
 {
     // "InGainCompensated" raises the detector level and is undone at the output.
     // -26 dB + 12 dB is 6 dB over the threshold, all taken off; +12 dB in, -12 dB out.
-    Fixture f({{Compressor::kThreshold, -20.0f}, {Compressor::kRatioInfinite, 1.0f},
+    Fixture f({{Compressor::kThreshold, -20.0f},
+               {Compressor::kRatioInfinite, 1.0f},
                {Compressor::kInGainCompensated, 12.0f}});
     const float a = DbToAmplitude(-26.0);
     EXPECT_NEAR(f.SteadyGainDb(a, a), -6.0, 0.01);

@@ -62,18 +62,30 @@ TEST(CompressorUpDown, ParameterTableAsConstructed)
         float plain;
     };
     const Row rows[] = {
-        {"ConfOnlyComputeGain", 0, 0, 1, 0},    {"InputGain", 1, -24, 24, 0},
-        {"OutputGain", 1, -24, 24, 0},          {"AttackGR", 4, 0.1f, 5000, 0.1f},
-        {"ReleaseGR", 4, 0.1f, 5000, 0.1f},     {"EnvFollowerAttack", 4, 0.1f, 5000, 0.1f},
-        {"EnvFollowerRelease", 4, 0.1f, 5000, 0.1f}, {"ThresholdBelow", 1, -80, 0, -60},
-        {"ThresholdAbove", 1, -80, 0, -20},     {"RatioBelow", 4, 0.25f, 101, 1},
-        {"RatioAbove", 4, 0.75f, 101, 1},       {"KneeWidth", 1, 0, 30, 20},
-        {"StereoMode", 18, 0, 1, 0},            {"RMS", 18, 0, 1, 1},
-        {"Amount", 1, 0, 100, 100},             {"Time", 4, 10, 1000, 100},
-        {"OutInputLevelL", 1, -80, 0, -80},     {"OutInputLevelR", 1, -80, 0, -80},
-        {"OutOutputLevelL", 1, -80, 0, -80},    {"OutOutputLevelR", 1, -80, 0, -80},
-        {"LinkedInputGains", 0, 0, 1, 0},       {"Attack", 4, 0.2f, 50, 0.2f},
-        {"Release", 4, 0.1f, 20, 0.1f},         {"BelowEnabled", 0, 0, 1, 0},
+        {"ConfOnlyComputeGain", 0, 0, 1, 0},
+        {"InputGain", 1, -24, 24, 0},
+        {"OutputGain", 1, -24, 24, 0},
+        {"AttackGR", 4, 0.1f, 5000, 0.1f},
+        {"ReleaseGR", 4, 0.1f, 5000, 0.1f},
+        {"EnvFollowerAttack", 4, 0.1f, 5000, 0.1f},
+        {"EnvFollowerRelease", 4, 0.1f, 5000, 0.1f},
+        {"ThresholdBelow", 1, -80, 0, -60},
+        {"ThresholdAbove", 1, -80, 0, -20},
+        {"RatioBelow", 4, 0.25f, 101, 1},
+        {"RatioAbove", 4, 0.75f, 101, 1},
+        {"KneeWidth", 1, 0, 30, 20},
+        {"StereoMode", 18, 0, 1, 0},
+        {"RMS", 18, 0, 1, 1},
+        {"Amount", 1, 0, 100, 100},
+        {"Time", 4, 10, 1000, 100},
+        {"OutInputLevelL", 1, -80, 0, -80},
+        {"OutInputLevelR", 1, -80, 0, -80},
+        {"OutOutputLevelL", 1, -80, 0, -80},
+        {"OutOutputLevelR", 1, -80, 0, -80},
+        {"LinkedInputGains", 0, 0, 1, 0},
+        {"Attack", 4, 0.2f, 50, 0.2f},
+        {"Release", 4, 0.1f, 20, 0.1f},
+        {"BelowEnabled", 0, 0, 1, 0},
     };
     ASSERT_EQ(comp.GetOwnParameterCount(), CompressorUpDown::kParameterCount);
     for (uint32_t i = 0; i < CompressorUpDown::kParameterCount; ++i)
@@ -87,8 +99,9 @@ TEST(CompressorUpDown, ParameterTableAsConstructed)
     }
     EXPECT_EQ(comp.GetParameter(CompressorUpDown::kRMS), 1.0f);
     const std::pair<uint32_t, double> curves[] = {
-        {CompressorUpDown::kAttackGR, 10.0}, {CompressorUpDown::kRatioBelow, 9.75}, {CompressorUpDown::kRatioAbove, 9.75},
-        {CompressorUpDown::kTime, 4.6},      {CompressorUpDown::kAttack, 8.23},     {CompressorUpDown::kRelease, 6.1}};
+        {CompressorUpDown::kAttackGR, 10.0},   {CompressorUpDown::kRatioBelow, 9.75},
+        {CompressorUpDown::kRatioAbove, 9.75}, {CompressorUpDown::kTime, 4.6},
+        {CompressorUpDown::kAttack, 8.23},     {CompressorUpDown::kRelease, 6.1}};
     for (const auto& [index, k] : curves)
     {
         const dsp::ModuleParameter& p = comp.OwnParameter(index);
@@ -125,13 +138,13 @@ TEST(CompressorUpDown, DownwardCurveAboveTheUpperThreshold)
     };
     const Case cases[] = {
         {-20, 4, 0, -10, -7.5},
-        {-20, 4, 0, -20, 0.0},                        // hard knee, exactly at the threshold
+        {-20, 4, 0, -20, 0.0},                          // hard knee, exactly at the threshold
         {-20, 4, 20, -20, 0.5 * (0.25 - 1) * 100 / 20}, // centre of the knee
-        {-20, 4, 20, -35, 0.0},                       // below the knee
-        {-20, 4, 20, -5, -11.25},                     // above the knee
-        {-20, 200, 0, -10, -10.0},                    // a ratio above 100 is infinite
+        {-20, 4, 20, -35, 0.0},                         // below the knee
+        {-20, 4, 20, -5, -11.25},                       // above the knee
+        {-20, 200, 0, -10, -10.0},                      // a ratio above 100 is infinite
         {-30, 2, 10, -6, -12.0},
-        {-20, 0.75f, 0, -10, 10.0 / 3.0},             // a ratio below 1 expands upwards
+        {-20, 0.75f, 0, -10, 10.0 / 3.0}, // a ratio below 1 expands upwards
     };
     for (const Case& c : cases)
     {
@@ -188,8 +201,10 @@ TEST(CompressorUpDown, SoftKneeBelowTheLowerThreshold)
     // -0.5 (s - 1) (x - W/2)^2 / W.
     for (double level : {-52.0, -44.0, -40.0, -36.0, -30.0})
     {
-        Band b({{CompressorUpDown::kThresholdBelow, -40.0f}, {CompressorUpDown::kThresholdAbove, 0.0f},
-                {CompressorUpDown::kRatioBelow, 4.0f}, {CompressorUpDown::kKneeWidth, 10.0f},
+        Band b({{CompressorUpDown::kThresholdBelow, -40.0f},
+                {CompressorUpDown::kThresholdAbove, 0.0f},
+                {CompressorUpDown::kRatioBelow, 4.0f},
+                {CompressorUpDown::kKneeWidth, 10.0f},
                 {CompressorUpDown::kBelowEnabled, 1.0f}},
                true);
         const double x = level + 40.0;
@@ -241,9 +256,12 @@ TEST(CompressorUpDown, AmountAndBelowFactorBlendTheRatiosTowardsOne)
 TEST(CompressorUpDown, PeakDetectionDoesNotGate)
 {
     // RMS off: the detector signal does not stop upward gain.
-    Band b({{CompressorUpDown::kThresholdBelow, -40.0f}, {CompressorUpDown::kThresholdAbove, 0.0f},
-            {CompressorUpDown::kRatioBelow, 4.0f}, {CompressorUpDown::kKneeWidth, 0.0f},
-            {CompressorUpDown::kBelowEnabled, 1.0f}, {CompressorUpDown::kRMS, 0.0f}},
+    Band b({{CompressorUpDown::kThresholdBelow, -40.0f},
+            {CompressorUpDown::kThresholdAbove, 0.0f},
+            {CompressorUpDown::kRatioBelow, 4.0f},
+            {CompressorUpDown::kKneeWidth, 0.0f},
+            {CompressorUpDown::kBelowEnabled, 1.0f},
+            {CompressorUpDown::kRMS, 0.0f}},
            true);
     const float x = DbToAmplitude(-50.0);
     EXPECT_NEAR(b.SteadyGainDb(x, x, 0.0f, 0.0f), 7.5, 0.01);
@@ -251,7 +269,8 @@ TEST(CompressorUpDown, PeakDetectionDoesNotGate)
 
 TEST(CompressorUpDown, MonoBandWritesOnlyOutputZero)
 {
-    Band b({{CompressorUpDown::kThresholdAbove, -30.0f}, {CompressorUpDown::kRatioAbove, 2.0f},
+    Band b({{CompressorUpDown::kThresholdAbove, -30.0f},
+            {CompressorUpDown::kRatioAbove, 2.0f},
             {CompressorUpDown::kKneeWidth, 0.0f}});
     b.rig.Disconnect(1);
     b.rig.FillOut(1, 9.0f);
@@ -265,8 +284,10 @@ TEST(CompressorUpDown, LinkedStereoAppliesOneGain)
     const float loud = DbToAmplitude(-10.0), quiet = DbToAmplitude(-40.0);
     for (float linked : {0.0f, 1.0f})
     {
-        Band b({{CompressorUpDown::kThresholdAbove, -30.0f}, {CompressorUpDown::kRatioAbove, 2.0f},
-                {CompressorUpDown::kKneeWidth, 0.0f}, {CompressorUpDown::kStereoMode, linked}});
+        Band b({{CompressorUpDown::kThresholdAbove, -30.0f},
+                {CompressorUpDown::kRatioAbove, 2.0f},
+                {CompressorUpDown::kKneeWidth, 0.0f},
+                {CompressorUpDown::kStereoMode, linked}});
         EXPECT_NEAR(b.SteadyGainDb(loud, quiet, loud, quiet, 0), -10.0, 0.01);
         EXPECT_NEAR(AmplitudeToDb(b.rig.Out(1)[kBlock - 1] / quiet), linked > 0.5f ? -10.0 : 0.0, 0.01);
         // Meters: input -10 dB left; the right one reads 0 dB in linked mode (no pass of its own).
@@ -278,8 +299,10 @@ TEST(CompressorUpDown, LinkedStereoAppliesOneGain)
 
 TEST(CompressorUpDown, OnlyComputeGainLeavesTheGains)
 {
-    Band b({{CompressorUpDown::kConfOnlyComputeGain, 1.0f}, {CompressorUpDown::kThresholdAbove, -30.0f},
-            {CompressorUpDown::kRatioAbove, 2.0f}, {CompressorUpDown::kKneeWidth, 0.0f}});
+    Band b({{CompressorUpDown::kConfOnlyComputeGain, 1.0f},
+            {CompressorUpDown::kThresholdAbove, -30.0f},
+            {CompressorUpDown::kRatioAbove, 2.0f},
+            {CompressorUpDown::kKneeWidth, 0.0f}});
     b.SteadyGainDb(0.5f);
     // The outputs hold the linear gain: -0.5 x (20 log10(0.5) + 30) dB.
     EXPECT_NEAR(AmplitudeToDb(b.rig.Out(0)[kBlock - 1]), -0.5 * (AmplitudeToDb(0.5) + 30.0), 0.01);

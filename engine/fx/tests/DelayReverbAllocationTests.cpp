@@ -46,7 +46,8 @@ TEST(DelayReverbAllocation, ProcessingAndParameterChangesDoNotAllocate)
     EXPECT_EQ(AllocationsWhileRunning(reverb, 11,
                                       [&](int block) {
                                           reverb.SetParameter(dsp::DattorroCore::kSize, (block % 7) / 7.0f);
-                                          reverb.SetParameter(dsp::DattorroCore::kFreeze, block % 100 > 50 ? 1.0f : 0.0f);
+                                          reverb.SetParameter(dsp::DattorroCore::kFreeze,
+                                                              block % 100 > 50 ? 1.0f : 0.0f);
                                           reverb.SetParameter(dsp::Reverb::kOutputGain, (block % 5) / 5.0f);
                                       }),
               0u);
@@ -64,7 +65,8 @@ TEST(DelayReverbAllocation, ProcessingAndParameterChangesDoNotAllocate)
     EXPECT_EQ(AllocationsWhileRunning(echo, 10,
                                       [&](int block) {
                                           echo.SetParameter(dsp::SpaceEchoLite::kDelayTime, (block % 9) / 9.0f);
-                                          echo.SetParameter(dsp::SpaceEchoLite::kDelayType, block % 60 > 30 ? 1.0f : 0.0f);
+                                          echo.SetParameter(dsp::SpaceEchoLite::kDelayType,
+                                                            block % 60 > 30 ? 1.0f : 0.0f);
                                           echo.SetParameter(dsp::SpaceEchoLite::kIntensity, 1.0f);
                                       }),
               0u);
@@ -74,7 +76,8 @@ TEST(DelayReverbAllocation, ProcessingAndParameterChangesDoNotAllocate)
                                       [&](int block) {
                                           octaver.SetParameter(dsp::OctaverDelay::kMode, (block % 90) / 90.0f);
                                           octaver.SetParameter(dsp::OctaverDelay::kPitchShift, (block % 11) / 11.0f);
-                                          octaver.SetParameter(dsp::OctaverDelay::kStereo, block % 50 > 25 ? 1.0f : 0.0f);
+                                          octaver.SetParameter(dsp::OctaverDelay::kStereo,
+                                                               block % 50 > 25 ? 1.0f : 0.0f);
                                       }),
               0u);
 }

@@ -92,9 +92,9 @@ TEST(DelayReverbParameters, ReverbTableAfterConstruction)
     ASSERT_EQ(dsp::Reverb::kParameterCount, rows.size());
     for (uint32_t i = 0; i < rows.size(); ++i)
     {
-        const dsp::ModuleParameter& parameter =
-            i < dsp::DattorroCore::kParameterCount ? reverb.Tank().Parameter(i)
-                                                   : reverb.OwnParameter(i - dsp::DattorroCore::kParameterCount);
+        const dsp::ModuleParameter& parameter = i < dsp::DattorroCore::kParameterCount
+                                                    ? reverb.Tank().Parameter(i)
+                                                    : reverb.OwnParameter(i - dsp::DattorroCore::kParameterCount);
         ExpectParameter(NameOf(reverb, i), parameter, reverb.GetParameterPlain(i), rows[i]);
     }
     EXPECT_EQ(NameOf(reverb, 18), "");
@@ -213,9 +213,9 @@ TEST(DelayReverbParameters, OctaverDelayTableAfterConstruction)
     ASSERT_EQ(dsp::OctaverDelay::kParameterCount, rows.size());
     for (uint32_t i = 0; i < rows.size(); ++i)
     {
-        const dsp::ModuleParameter& parameter =
-            i < 16 ? octaver.First().Parameter(i)
-                   : (i < 32 ? octaver.Second().Parameter(i - 16) : octaver.OwnParameter(i - 32));
+        const dsp::ModuleParameter& parameter = i < 16 ? octaver.First().Parameter(i)
+                                                       : (i < 32 ? octaver.Second().Parameter(i - 16)
+                                                                 : octaver.OwnParameter(i - 32));
         ExpectParameter(NameOf(octaver, i), parameter, octaver.GetParameterPlain(i), rows[i]);
     }
 }
@@ -291,9 +291,8 @@ TEST(DelayReverbParameters, EveryParameterAtExtremesAndOutOfRangeStaysFinite)
         float mValue;
         bool mPlain;
     };
-    const std::vector<Value> values = {{0.0f, false}, {1.0f, false}, {-3.0f, false}, {5.0f, false},
-                                       {nan, false},  {inf, false},  {-1e9f, true},  {1e9f, true},
-                                       {nan, true}};
+    const std::vector<Value> values = {{0.0f, false}, {1.0f, false}, {-3.0f, false}, {5.0f, false}, {nan, false},
+                                       {inf, false},  {-1e9f, true}, {1e9f, true},   {nan, true}};
     for (const Effect& effect : Effects())
         for (uint32_t index = 0; index < effect.mParameterCount; ++index)
             for (const Value& value : values)
@@ -327,8 +326,8 @@ namespace
 TEST(DelayReverbParameters, SynchronisedTimesSurviveAnyTempo)
 {
     ScopedFlushToZero ftz;
-    for (float tempo : {0.0f, -120.0f, 1e-30f, 1e9f, std::numeric_limits<float>::quiet_NaN(),
-                        std::numeric_limits<float>::infinity()})
+    for (float tempo :
+         {0.0f, -120.0f, 1e-30f, 1e9f, std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity()})
     {
         dsp::Delay delay;
         delay.SetParameterPlain(dsp::Delay::kMidiSync, 1.0f);

@@ -33,8 +33,8 @@ TEST(Delay, FreeTimesArriveToTheSample)
         float mMs;
         float mRate;
     };
-    for (const Case c : {Case{2.0f, 44100.0f}, Case{250.0f, 44100.0f}, Case{333.0f, 44100.0f},
-                         Case{1999.0f, 44100.0f}, Case{100.0f, 48000.0f}, Case{500.0f, 96000.0f}})
+    for (const Case c : {Case {2.0f, 44100.0f}, Case {250.0f, 44100.0f}, Case {333.0f, 44100.0f},
+                         Case {1999.0f, 44100.0f}, Case {100.0f, 48000.0f}, Case {500.0f, 96000.0f}})
     {
         Delay delay;
         EchoOnly(delay, c.mMs);
@@ -57,10 +57,10 @@ TEST(Delay, SynchronisedTimesArriveToTheSample)
         double mSeconds;
     };
     const Case cases[] = {
-        {3.0f, 0.0f, 120.0f, 0.5},          // a quarter note
-        {3.0f, 1.0f, 120.0f, 1.0 / 3.0},    // its triplet
-        {3.0f, 2.0f, 120.0f, 0.75},         // dotted
-        {8.0f, 0.0f, 120.0f, 2.0},          // 16 s falls back to the longest note below 4 s
+        {3.0f, 0.0f, 120.0f, 0.5},       // a quarter note
+        {3.0f, 1.0f, 120.0f, 1.0 / 3.0}, // its triplet
+        {3.0f, 2.0f, 120.0f, 0.75},      // dotted
+        {8.0f, 0.0f, 120.0f, 2.0},       // 16 s falls back to the longest note below 4 s
         {0.0f, 0.0f, 90.0f, 240.0 / 90.0 / 32.0},
     };
     for (const Case& c : cases)
@@ -75,9 +75,8 @@ TEST(Delay, SynchronisedTimesArriveToTheSample)
                     c.mSeconds, 1e-6);
         Rig rig(kDelayInputs, 2);
         rig.mTempo = c.mTempo;
-        const size_t expected =
-            static_cast<size_t>(delay.SyncedTimeSeconds(static_cast<int>(c.mIndex), c.mTempo,
-                                                        static_cast<int>(c.mRateType)) * kRate);
+        const size_t expected = static_cast<size_t>(
+            delay.SyncedTimeSeconds(static_cast<int>(c.mIndex), c.mTempo, static_cast<int>(c.mRateType)) * kRate);
         const auto out = rig.Render(delay, Impulse(), expected + 200);
         EXPECT_EQ(FirstAbove(out[0], 1e-6f), expected) << c.mIndex << "/" << c.mRateType;
     }

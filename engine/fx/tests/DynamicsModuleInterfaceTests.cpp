@@ -30,9 +30,7 @@ public:
     Probe() : DynamicsModuleInterface("Probe", 2, 2, Parameters())
     {
         GetSmoother<0>().mTime = 0.5f;
-        AddParameterCallback(kTime, [this](float plain) {
-            mLog.push_back("callback " + std::to_string(plain));
-        });
+        AddParameterCallback(kTime, [this](float plain) { mLog.push_back("callback " + std::to_string(plain)); });
     }
 
     void SetChannels(uint32_t channels) { mChannels = channels; }
@@ -98,34 +96,34 @@ TEST(DynamicsModuleInterface, HooksAndCallbacksRunInProtocolOrder)
     Probe probe;
     dyntest::Rig rig(2, 2, kBlock);
     probe.Init(kRate, kBlock);
-    EXPECT_EQ(probe.mLog, (std::vector<std::string>{"init", "reset"}));
+    EXPECT_EQ(probe.mLog, (std::vector<std::string> {"init", "reset"}));
     // SmootherFixed::Init with the sample rate: 1 - exp(-1 / (0.5 x 48000)).
     EXPECT_FLOAT_EQ(probe.GetSmoother<0>().mCoefficient, 1.0f - std::exp(-1.0f / 24000.0f));
 
     // After Init every callback runs once, after UpdateDynamics, with the plain value.
     probe.mLog.clear();
     rig.Run(probe);
-    EXPECT_EQ(probe.mLog, (std::vector<std::string>{"update", "callback " + std::to_string(10.0f)}));
+    EXPECT_EQ(probe.mLog, (std::vector<std::string> {"update", "callback " + std::to_string(10.0f)}));
 
     // Nothing dirty: no callback.
     probe.mLog.clear();
     rig.Run(probe);
-    EXPECT_EQ(probe.mLog, (std::vector<std::string>{"update"}));
+    EXPECT_EQ(probe.mLog, (std::vector<std::string> {"update"}));
 
     probe.mLog.clear();
     probe.SetParameter(Probe::kTime, 0.5f);
     rig.Run(probe);
-    EXPECT_EQ(probe.mLog, (std::vector<std::string>{"update", "callback " + std::to_string(15.0f)}));
+    EXPECT_EQ(probe.mLog, (std::vector<std::string> {"update", "callback " + std::to_string(15.0f)}));
 
     // Reset(true) marks every parameter dirty again; Reset(false) does not.
     probe.mLog.clear();
     probe.Reset(false);
     rig.Run(probe);
-    EXPECT_EQ(probe.mLog, (std::vector<std::string>{"reset", "update"}));
+    EXPECT_EQ(probe.mLog, (std::vector<std::string> {"reset", "update"}));
     probe.mLog.clear();
     probe.Reset(true);
     rig.Run(probe);
-    EXPECT_EQ(probe.mLog, (std::vector<std::string>{"reset", "update", "callback " + std::to_string(15.0f)}));
+    EXPECT_EQ(probe.mLog, (std::vector<std::string> {"reset", "update", "callback " + std::to_string(15.0f)}));
 }
 
 TEST(DynamicsModuleInterface, MultipliesOutputsByInputsBelowTheChannelCount)

@@ -43,9 +43,9 @@ TEST(EnvFollower, ParameterTableAsBuilt)
     {
         int kind;
         float minimum, maximum, plain;
-    } rows[] = {{1, 0.001f, 5, 0.005f}, {1, 0.001f, 5, 0.01f}, {1, 0, 100, 10}, {1, 0, 100, 1.4142135f},
-                {1, -24, 24, 0},        {0, 0, 1, 0},           {1, -120, 0, -120}, {0, 0, 1, 0},
-                {0, 0, 1, 0},           {0, 0, 1, 0},           {0, 0, 1, 0},     {0, 0, 1, 0}};
+    } rows[] = {{1, 0.001f, 5, 0.005f}, {1, 0.001f, 5, 0.01f}, {1, 0, 100, 10},    {1, 0, 100, 1.4142135f},
+                {1, -24, 24, 0},        {0, 0, 1, 0},          {1, -120, 0, -120}, {0, 0, 1, 0},
+                {0, 0, 1, 0},           {0, 0, 1, 0},          {0, 0, 1, 0},       {0, 0, 1, 0}};
     EnvFollower env;
     dsp::UnitModule& unit = env; // the enum named Parameter hides the accessor
     ASSERT_EQ(env.GetParameterCount(), 12u);

@@ -37,22 +37,21 @@ TEST(FilterEffectsAudioPath, AllocatesNothing)
 {
     dsp::ParamEq<5> eq;
     EXPECT_EQ(AllocationsWhileRunning<dsp::ParamEq<5>>(eq, 18, 2,
-                                                      [](dsp::ParamEq<5>& m, int b) {
-                                                          m.SetParameter(3 + b % 5, (b / 5) % 2 ? 1.0f : 0.0f);
-                                                          m.SetParameter(8 + b % 5, static_cast<float>(b % 6) / 6.0f);
-                                                          m.SetParameter(2, (b / 50) % 2 ? 1.0f : 0.0f);
-                                                          m.SetParameter(18 + b % 5, static_cast<float>(b % 7) / 7.0f);
-                                                      }),
+                                                       [](dsp::ParamEq<5>& m, int b) {
+                                                           m.SetParameter(3 + b % 5, (b / 5) % 2 ? 1.0f : 0.0f);
+                                                           m.SetParameter(8 + b % 5, static_cast<float>(b % 6) / 6.0f);
+                                                           m.SetParameter(2, (b / 50) % 2 ? 1.0f : 0.0f);
+                                                           m.SetParameter(18 + b % 5, static_cast<float>(b % 7) / 7.0f);
+                                                       }),
               0u);
 
     dsp::EnvFollower follower;
-    EXPECT_EQ(AllocationsWhileRunning<dsp::EnvFollower>(follower, 3, 1,
-                                                        [](dsp::EnvFollower& m, int b) {
-                                                            m.SetParameter(dsp::EnvFollower::kRmsWindowDurationMs,
-                                                                           static_cast<float>(b % 9) / 9.0f);
-                                                            m.SetParameter(dsp::EnvFollower::kConfCntrlRateOutput,
-                                                                           (b / 10) % 2 ? 1.0f : 0.0f);
-                                                        }),
+    EXPECT_EQ(AllocationsWhileRunning<dsp::EnvFollower>(
+                  follower, 3, 1,
+                  [](dsp::EnvFollower& m, int b) {
+                      m.SetParameter(dsp::EnvFollower::kRmsWindowDurationMs, static_cast<float>(b % 9) / 9.0f);
+                      m.SetParameter(dsp::EnvFollower::kConfCntrlRateOutput, (b / 10) % 2 ? 1.0f : 0.0f);
+                  }),
               0u);
 
     dsp::MultibandSplitter splitter;

@@ -124,8 +124,8 @@ inline std::vector<float> Sine(size_t length, double frequency, double sampleRat
 {
     std::vector<float> x(length);
     for (size_t i = 0; i < length; ++i)
-        x[i] = static_cast<float>(amplitude * std::sin(2.0 * std::numbers::pi * frequency * static_cast<double>(i) /
-                                                        sampleRate));
+        x[i] = static_cast<float>(amplitude *
+                                  std::sin(2.0 * std::numbers::pi * frequency * static_cast<double>(i) / sampleRate));
     return x;
 }
 
@@ -175,7 +175,7 @@ struct Terms
 inline Terms Prepare(double f0, double q, double sampleRate, double gainDb = 0.0)
 {
     const double w0 = 2.0 * std::numbers::pi * f0 / sampleRate;
-    return Terms{std::cos(w0), std::sin(w0), std::sin(w0) / (2.0 * q), std::pow(10.0, gainDb / 40.0)};
+    return Terms {std::cos(w0), std::sin(w0), std::sin(w0) / (2.0 * q), std::pow(10.0, gainDb / 40.0)};
 }
 
 inline Biquad LowPass(double f0, double q, double fs)
@@ -216,7 +216,7 @@ inline Biquad LowShelf(double f0, double q, double gainDb, double fs)
     const double s = 2 * std::sqrt(a) * t.alpha;
     return {a * ((a + 1) - (a - 1) * t.cosw + s), 2 * a * ((a - 1) - (a + 1) * t.cosw),
             a * ((a + 1) - (a - 1) * t.cosw - s), (a + 1) + (a - 1) * t.cosw + s,
-            -2 * ((a - 1) + (a + 1) * t.cosw), (a + 1) + (a - 1) * t.cosw - s};
+            -2 * ((a - 1) + (a + 1) * t.cosw),    (a + 1) + (a - 1) * t.cosw - s};
 }
 inline Biquad HighShelf(double f0, double q, double gainDb, double fs)
 {
@@ -225,7 +225,7 @@ inline Biquad HighShelf(double f0, double q, double gainDb, double fs)
     const double s = 2 * std::sqrt(a) * t.alpha;
     return {a * ((a + 1) + (a - 1) * t.cosw + s), -2 * a * ((a - 1) + (a + 1) * t.cosw),
             a * ((a + 1) + (a - 1) * t.cosw - s), (a + 1) - (a - 1) * t.cosw + s,
-            2 * ((a - 1) - (a + 1) * t.cosw), (a + 1) - (a - 1) * t.cosw - s};
+            2 * ((a - 1) - (a + 1) * t.cosw),     (a + 1) - (a - 1) * t.cosw - s};
 }
 } // namespace rbj
 

@@ -133,21 +133,21 @@ TEST(FlangerBelLite, FiltersMatchTheirPrototypes)
             const std::complex<double> s2(0.0, k2 * t);
             const double b0 = 20119712681.584007;
             const double input = std::abs(b0 / (s1 * s1 + 283687.9460363729 * s1 + b0));
-            const double output1 =
-                std::abs(-1.000431052565412 / (1.0 + 9.462594457946725e-6 * s2 + 9.471978209345218e-11 * s2 * s2 +
-                                               2.818488562251638e-16 * s2 * s2 * s2));
-            const double output2 =
-                std::abs(-1.000269465427823 / (1.0 + 2.147780311111264e-5 * s1 + 2.866020602968163e-10 * s1 * s1 +
-                                               1.349645547014801e-15 * s1 * s1 * s1));
+            const double output1 = std::abs(-1.000431052565412 /
+                                            (1.0 + 9.462594457946725e-6 * s2 + 9.471978209345218e-11 * s2 * s2 +
+                                             2.818488562251638e-16 * s2 * s2 * s2));
+            const double output2 = std::abs(-1.000269465427823 /
+                                            (1.0 + 2.147780311111264e-5 * s1 + 2.866020602968163e-10 * s1 * s1 +
+                                             1.349645547014801e-15 * s1 * s1 * s1));
             EXPECT_NEAR(testkit::ToDb(std::abs(Response(c.mInputLowPass, z1))), testkit::ToDb(input), 1e-4) << hz;
             EXPECT_NEAR(testkit::ToDb(std::abs(Response(c.mOutputLowPass1, z1))), testkit::ToDb(output1), 1e-4) << hz;
             EXPECT_NEAR(testkit::ToDb(std::abs(Response(c.mOutputLowPass2, z1))), testkit::ToDb(output2), 1e-4) << hz;
         }
         auto at = [&](double hz) { return std::polar(1.0, -2.0 * std::numbers::pi * hz / fs); };
         // First-order corners, bilinear without prewarping: -3.01 dB at (fs / pi) atan(pi f / fs).
-        for (const auto& [section, corner] : {std::pair{&c.mHighPass7Hz, 7.25}, std::pair{&c.mHighPassHalfHz, 0.5},
-                                              std::pair{&c.mHighPass380Hz, 380.0}, std::pair{&c.mHighPass11Hz, 11.0},
-                                              std::pair{&c.mLowPass7600Hz, 7600.0}})
+        for (const auto& [section, corner] : {std::pair {&c.mHighPass7Hz, 7.25}, std::pair {&c.mHighPassHalfHz, 0.5},
+                                              std::pair {&c.mHighPass380Hz, 380.0}, std::pair {&c.mHighPass11Hz, 11.0},
+                                              std::pair {&c.mLowPass7600Hz, 7600.0}})
         {
             const double warped = fs / std::numbers::pi * std::atan(std::numbers::pi * corner / fs);
             EXPECT_NEAR(testkit::ToDb(std::abs(Response(*section, at(warped)))), -3.0103, 0.01) << corner;
@@ -280,7 +280,7 @@ TEST(FlangerBelLite, StereoInputMixCrossfadesToTheMonoSumIn10Ms)
 TEST(FlangerBelLite, TempoSyncedSweep)
 {
     // Entry 9 of the 28-entry table is one whole note: 2 s at 120 BPM; the slot's dotted type: x 1.5.
-    for (const auto& [type, seconds] : {std::pair{0.0f, 2.0}, std::pair{2.0f, 3.0}})
+    for (const auto& [type, seconds] : {std::pair {0.0f, 2.0}, std::pair {2.0f, 3.0}})
     {
         SCOPED_TRACE(type);
         FlangerBelLite flanger("FlangerBelLite", 37u);

@@ -92,12 +92,12 @@ TEST(Juno6Chorus, ParameterTableAsConstructed)
 {
     Juno6Chorus chorus(false, 128, 3u);
     const std::vector<ParameterRow> own = {
-        {25, "ModeSelector", 18, 0.0f, 3.0f, 0.0f},   {26, "WetMix", 1, 0.0f, 1.0f, 0.0f},
-        {27, "RateHz", 4, 0.05f, 15.0f, 0.4038f},     {28, "MidiSync", 18, 0.0f, 1.0f, 0.0f},
-        {29, "RateSync", 18, 0.0f, 27.0f, 0.0f},      {30, "DepthMs", 4, 0.0f, 10.0f, 4.435f},
-        {31, "ManLFOPhase", 4, 0.0f, 180.0f, 0.0f},   {32, "NoiseGaindB", 1, -60.0f, 60.0f, -60.0f},
-        {33, "WetMixKnobOn", 18, 0.0f, 1.0f, 0.0f},   {34, "DistA", 1, 0.0f, 1.0f, 0.0f},
-        {35, "DistB", 1, 0.0f, 1.0f, 0.0f},           {36, "OutputGainLin", 1, 1.0f, 10.0f, 1.0f},
+        {25, "ModeSelector", 18, 0.0f, 3.0f, 0.0f}, {26, "WetMix", 1, 0.0f, 1.0f, 0.0f},
+        {27, "RateHz", 4, 0.05f, 15.0f, 0.4038f},   {28, "MidiSync", 18, 0.0f, 1.0f, 0.0f},
+        {29, "RateSync", 18, 0.0f, 27.0f, 0.0f},    {30, "DepthMs", 4, 0.0f, 10.0f, 4.435f},
+        {31, "ManLFOPhase", 4, 0.0f, 180.0f, 0.0f}, {32, "NoiseGaindB", 1, -60.0f, 60.0f, -60.0f},
+        {33, "WetMixKnobOn", 18, 0.0f, 1.0f, 0.0f}, {34, "DistA", 1, 0.0f, 1.0f, 0.0f},
+        {35, "DistB", 1, 0.0f, 1.0f, 0.0f},         {36, "OutputGainLin", 1, 1.0f, 10.0f, 1.0f},
     };
     ExpectParameterTable(chorus, own, [&](uint32_t i) -> dsp::ModuleParameter& {
         return chorus.OwnParameter(i - Juno6Chorus::kChildParameterCount);
@@ -144,10 +144,16 @@ TEST(Juno6Chorus, FiltersMatchTheirPrototypes)
             double mWp;
         };
         const Prototype prototypes[] = {
-            {&c.mInputLowPass4, {1.0, 4.3098487e-5, 8.6995354e-10, 1.0538228e-14, 5.8751995e-20, 0.0}, 4,
-             0.99923529, 59690.262},
-            {&c.mOutputLowPass5, {1.0, 5.0296992e-5, 1.1928738e-9, 1.6246488e-14, 1.3063396e-19, 3.1892192e-25}, 5,
-             0.88626732, 62831.854},
+            {&c.mInputLowPass4,
+             {1.0, 4.3098487e-5, 8.6995354e-10, 1.0538228e-14, 5.8751995e-20, 0.0},
+             4,
+             0.99923529,
+             59690.262},
+            {&c.mOutputLowPass5,
+             {1.0, 5.0296992e-5, 1.1928738e-9, 1.6246488e-14, 1.3063396e-19, 3.1892192e-25},
+             5,
+             0.88626732,
+             62831.854},
         };
         for (const Prototype& p : prototypes)
         {
@@ -265,7 +271,7 @@ TEST(Juno6Chorus, TempoSyncInManualMode)
         float mType;
         double mSeconds;
     };
-    for (const Case c : {Case{3.0f, 0.0f, 1.0}, Case{2.0f, 1.0f, 4.0 / 3.0}, Case{4.0f, 2.0f, 0.75}})
+    for (const Case c : {Case {3.0f, 0.0f, 1.0}, Case {2.0f, 1.0f, 4.0 / 3.0}, Case {4.0f, 2.0f, 0.75}})
     {
         SCOPED_TRACE(c.mSeconds);
         Juno6Chorus chorus(false, 512, 9u);

@@ -128,12 +128,15 @@ inline std::vector<float> Sine(double hz, size_t length, double amplitude = 0.5,
 {
     std::vector<float> x(length);
     for (size_t i = 0; i < length; ++i)
-        x[i] =
-            static_cast<float>(amplitude * std::sin(2.0 * std::numbers::pi * hz * static_cast<double>(i) / sampleRate));
+        x[i] = static_cast<float>(amplitude *
+                                  std::sin(2.0 * std::numbers::pi * hz * static_cast<double>(i) / sampleRate));
     return x;
 }
 
-inline std::vector<float> Constant(float value, size_t length) { return std::vector<float>(length, value); }
+inline std::vector<float> Constant(float value, size_t length)
+{
+    return std::vector<float>(length, value);
+}
 
 // Deterministic white noise in [-amplitude, amplitude].
 inline std::vector<float> Noise(size_t length, float amplitude = 0.5f, uint32_t seed = 12345u)

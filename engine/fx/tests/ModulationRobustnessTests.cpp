@@ -37,9 +37,9 @@ struct Effect
 template <typename T, typename... Args>
 Effect Make(const char* name, uint32_t inputs, Args... args)
 {
-    return Effect{name, T::kParameterCount, inputs,
-                  [=]() -> std::unique_ptr<dsp::Module> { return std::make_unique<T>(args...); },
-                  [](dsp::Module& m, uint32_t i, float v) { static_cast<T&>(m).SetParameterPlain(i, v); }};
+    return Effect {name, T::kParameterCount, inputs,
+                   [=]() -> std::unique_ptr<dsp::Module> { return std::make_unique<T>(args...); },
+                   [](dsp::Module& m, uint32_t i, float v) { static_cast<T&>(m).SetParameterPlain(i, v); }};
 }
 
 std::vector<Effect> Effects()
@@ -73,7 +73,7 @@ TEST(ModulationEffects, ParametersAtAndBeyondTheirExtremesStayFinite)
         bool mPlain;
         float mValue;
     };
-    const Value values[] = {{false, 0.0f}, {false, 1.0f},  {false, -1.0f}, {false, 2.0f}, {true, 1e6f},
+    const Value values[] = {{false, 0.0f}, {false, 1.0f}, {false, -1.0f}, {false, 2.0f}, {true, 1e6f},
                             {true, -1e6f}, {false, kNaN}, {true, kNaN},   {false, 0.5f}};
     for (const Effect& effect : Effects())
     {

@@ -36,8 +36,8 @@ TEST(MultiModeFilterPresetOchreFX, ParameterTableAndFilterSetUp)
         const char* name;
         int kind;
         float minimum, maximum, plain;
-    } rows[] = {{"Wet", 0, 0, 1, 0},      {"Mode", 18, 0, 4, 0},         {"Freq", 4, 20, 20000, 20},
-                {"Q", 4, 0.5f, 15, 0.5f}, {"Slope", 18, 12, 36, 12},     {"CombFreq", 4, 20, 2000, 20}};
+    } rows[] = {{"Wet", 0, 0, 1, 0},      {"Mode", 18, 0, 4, 0},     {"Freq", 4, 20, 20000, 20},
+                {"Q", 4, 0.5f, 15, 0.5f}, {"Slope", 18, 12, 36, 12}, {"CombFreq", 4, 20, 2000, 20}};
     for (uint32_t i = 0; i < 6; ++i)
     {
         const dsp::ModuleParameter& p = fx.OwnParameter(i);
@@ -47,12 +47,12 @@ TEST(MultiModeFilterPresetOchreFX, ParameterTableAndFilterSetUp)
         EXPECT_EQ(p.mMax, rows[i].maximum) << rows[i].name;
         EXPECT_EQ(fx.GetParameterPlain(Effect::kWet + i), rows[i].plain) << rows[i].name;
     }
-    const std::vector<uint32_t> links[] = {{}, {}, {MultiModeFilter::kFreq}, {MultiModeFilter::kQ}, {},
-                                           {MultiModeFilter::kCombFreq}};
+    const std::vector<uint32_t> links[] = {
+        {}, {}, {MultiModeFilter::kFreq}, {MultiModeFilter::kQ}, {}, {MultiModeFilter::kCombFreq}};
     for (uint32_t i = 0; i < 6; ++i)
         EXPECT_EQ(std::vector<uint32_t>(fx.OwnParameterLinks(i).begin(), fx.OwnParameterLinks(i).end()), links[i]);
 
-    EXPECT_EQ(fx.Filter().GetModeList(), (std::vector<int32_t>{1, 2, 3, 5, 6, 7, 9, 10, 11, 19, 20}));
+    EXPECT_EQ(fx.Filter().GetModeList(), (std::vector<int32_t> {1, 2, 3, 5, 6, 7, 9, 10, 11, 19, 20}));
     EXPECT_EQ(fx.GetParameter(MultiModeFilter::kStereo), 1.0f);
     EXPECT_EQ(fx.GetParameter(MultiModeFilter::kFMAmount), 0.0f);
     EXPECT_EQ(fx.GetParameterPlain(MultiModeFilter::kMode), 0.0f);

@@ -107,8 +107,8 @@ TEST(MultiModeFilter, StateVariableModesMatchTheCookbook)
     {
         int32_t id;
         float q;
-    } cases[] = {{1, 0.70710677f}, {2, 2.0f}, {3, 0.70710677f}, {5, 0.70710677f}, {6, 3.0f}, {7, 0.9f},
-                 {9, 0.70710677f}, {10, 4.0f}, {11, 1.5f},        {12, 0.8f},        {13, 2.0f}, {14, 0.70710677f},
+    } cases[] = {{1, 0.70710677f},  {2, 2.0f},  {3, 0.70710677f}, {5, 0.70710677f}, {6, 3.0f},  {7, 0.9f},
+                 {9, 0.70710677f},  {10, 4.0f}, {11, 1.5f},       {12, 0.8f},       {13, 2.0f}, {14, 0.70710677f},
                  {15, 0.70710677f}, {16, 4.0f}, {17, 1.0f},       {18, 2.0f}};
     const double f0 = 1000.0;
     for (const Case& c : cases)
@@ -179,7 +179,8 @@ TEST(MultiModeFilter, OnePoleAndCombModes)
         {
             const std::complex<double> zd = std::polar(1.0, -2.0 * std::numbers::pi * freq / kRate * 100.0);
             const double expected = id == 19 ? 1.0 / std::abs(1.0 - 0.495 * zd) : std::abs(1.0 + 0.495 * zd);
-            EXPECT_NEAR(filtertest::Db(std::abs(filtertest::ResponseAt(out[0], freq, kRate))), filtertest::Db(expected), 0.02)
+            EXPECT_NEAR(filtertest::Db(std::abs(filtertest::ResponseAt(out[0], freq, kRate))), filtertest::Db(expected),
+                        0.02)
                 << id << " at " << freq;
         }
     }
@@ -190,8 +191,8 @@ TEST(MultiModeFilter, GainCompensationValues)
     struct Case
     {
         int32_t id;
-        float q;         // plain Q (family 1), or normalised comb amount (combs)
-        float expected;  // linear gain
+        float q;        // plain Q (family 1), or normalised comb amount (combs)
+        float expected; // linear gain
     } cases[] = {
         {5, 0.70710677f, std::pow(10.0f, -(0.70710677f - 0.5f) / 0.75f / 20.0f)}, // about 0.9687
         {2, 1.25f, std::pow(10.0f, -1.5f / 20.0f)},

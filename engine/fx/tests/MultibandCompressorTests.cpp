@@ -70,9 +70,9 @@ TEST(MultibandCompressor, NumberingNamesAndOwnParameters)
         float plain;
     };
     const Row rows[] = {
-        {18, 0, 1, 0},  {18, 0, 1, 0},    {18, 0, 1, 0},     {1, 0, 30, 20},   {18, 0, 1, 0},
-        {1, -24, 24, 0}, {4, 10, 1000, 100}, {1, 0, 100, 100}, {18, 0, 1, 1},    {4, 0.2f, 50, 0.2f},
-        {4, 0.1f, 20, 0.1f}, {1, -24, 24, -24}, {18, 0, 1, 0}, {1, -36, 36, 0},
+        {18, 0, 1, 0},       {18, 0, 1, 0},      {18, 0, 1, 0},    {1, 0, 30, 20},  {18, 0, 1, 0},
+        {1, -24, 24, 0},     {4, 10, 1000, 100}, {1, 0, 100, 100}, {18, 0, 1, 1},   {4, 0.2f, 50, 0.2f},
+        {4, 0.1f, 20, 0.1f}, {1, -24, 24, -24},  {18, 0, 1, 0},    {1, -36, 36, 0},
     };
     for (uint32_t i = 0; i < MultibandCompressor::kOwnParameterCount; ++i)
     {
@@ -103,11 +103,16 @@ TEST(MultibandCompressor, NumberingNamesAndOwnParameters)
 
 TEST(MultibandCompressor, GlobalControlsFanOutToTheBands)
 {
-    Multiband m({{MultibandCompressor::kLowOnOff, 1.0f}, {MultibandCompressor::kHighOnOff, 1.0f},
-                 {MultibandCompressor::kKneeWidth, 7.0f}, {MultibandCompressor::kTime, 250.0f},
-                 {MultibandCompressor::kRMS, 1.0f}, {MultibandCompressor::kStereoLinked, 1.0f},
-                 {MultibandCompressor::kAttack, 3.0f}, {MultibandCompressor::kRelease, 2.0f},
-                 {MultibandCompressor::kAmount, 40.0f}, {MultibandCompressor::kMode, 1.0f}});
+    Multiband m({{MultibandCompressor::kLowOnOff, 1.0f},
+                 {MultibandCompressor::kHighOnOff, 1.0f},
+                 {MultibandCompressor::kKneeWidth, 7.0f},
+                 {MultibandCompressor::kTime, 250.0f},
+                 {MultibandCompressor::kRMS, 1.0f},
+                 {MultibandCompressor::kStereoLinked, 1.0f},
+                 {MultibandCompressor::kAttack, 3.0f},
+                 {MultibandCompressor::kRelease, 2.0f},
+                 {MultibandCompressor::kAmount, 40.0f},
+                 {MultibandCompressor::kMode, 1.0f}});
     m.rig.Run(m.comp);
     for (CompressorUpDown* band : {&m.comp.LowBand(), &m.comp.MidBand(), &m.comp.HighBand()})
     {
@@ -132,7 +137,8 @@ TEST(MultibandCompressor, NeutralBandsGiveTheFlatSplitSum)
 {
     // Ratio 1 everywhere: the output is exactly the sum of the splitter's three bands.
     const float crossovers[2] = {200.0f, 2000.0f};
-    Multiband m({{MultibandCompressor::kLowOnOff, 1.0f}, {MultibandCompressor::kHighOnOff, 1.0f},
+    Multiband m({{MultibandCompressor::kLowOnOff, 1.0f},
+                 {MultibandCompressor::kHighOnOff, 1.0f},
                  {MultibandCompressor::kRMS, 1.0f}});
     m.comp.SetParameterPlain(MultibandSplitter::kLowMidCrossover, crossovers[0]);
     m.comp.SetParameterPlain(MultibandSplitter::kMidHighCrossover, crossovers[1]);
@@ -211,7 +217,8 @@ TEST(MultibandCompressor, CompensatedGainReachesTheBandsAndIsUndone)
 
 TEST(MultibandCompressor, GainsStartFullAndGlideToTheAmountScaledValues)
 {
-    Multiband m({{MultibandCompressor::kInput, 12.0f}, {MultibandCompressor::kOutput, -6.0f},
+    Multiband m({{MultibandCompressor::kInput, 12.0f},
+                 {MultibandCompressor::kOutput, -6.0f},
                  {MultibandCompressor::kAmount, 0.0f}});
     const auto x = dyntest::Constant(48000, 0.01f);
     const auto y = dyntest::Render(m.comp, m.rig, x, &x);
@@ -225,8 +232,10 @@ TEST(MultibandCompressor, GainsStartFullAndGlideToTheAmountScaledValues)
 TEST(MultibandCompressor, CompressesOnlyTheLoudBand)
 {
     // A loud 100 Hz tone and a quiet 5 kHz tone; only the low band compresses.
-    Multiband m({{MultibandCompressor::kLowOnOff, 1.0f}, {MultibandCompressor::kHighOnOff, 1.0f},
-                 {MultibandCompressor::kRMS, 1.0f}, {MultibandCompressor::kKneeWidth, 0.0f}});
+    Multiband m({{MultibandCompressor::kLowOnOff, 1.0f},
+                 {MultibandCompressor::kHighOnOff, 1.0f},
+                 {MultibandCompressor::kRMS, 1.0f},
+                 {MultibandCompressor::kKneeWidth, 0.0f}});
     m.comp.SetParameterPlain(MultibandSplitter::kLowMidCrossover, 400.0f);
     m.comp.SetParameterPlain(MultibandSplitter::kMidHighCrossover, 2000.0f);
     m.comp.SetParameterPlain(MultibandCompressor::kLowBandFirst + CompressorUpDown::kThresholdAbove, -30.0f);

@@ -92,14 +92,14 @@ TEST(MultibandSplitter, LinkwitzRileyCrossovers)
         bool lowBand;
         float frequency;
         double flatness;
-    } cases[] = {{true, 60.0f, 2.5e-3}, {true, 200.0f, 1e-4},    {true, 500.0f, 1e-4},
-                 {true, 2500.0f, 1e-4}, {false, 400.0f, 1e-4}, {false, 3000.0f, 1e-4}, {false, 12000.0f, 1e-4}};
+    } cases[] = {{true, 60.0f, 2.5e-3}, {true, 200.0f, 1e-4},   {true, 500.0f, 1e-4},   {true, 2500.0f, 1e-4},
+                 {false, 400.0f, 1e-4}, {false, 3000.0f, 1e-4}, {false, 12000.0f, 1e-4}};
     for (const Case& c : cases)
     {
         Splitter s;
         s.split.SetParameterPlain(c.lowBand ? MultibandSplitter::kLowOnOff : MultibandSplitter::kHighOnOff, 1.0f);
-        s.split.SetParameterPlain(c.lowBand ? MultibandSplitter::kLowMidCrossover : MultibandSplitter::kMidHighCrossover,
-                                  c.frequency);
+        s.split.SetParameterPlain(
+            c.lowBand ? MultibandSplitter::kLowMidCrossover : MultibandSplitter::kMidHighCrossover, c.frequency);
         const auto out = s.Bands(1 << 15);
         for (uint32_t ch = 0; ch < 2; ++ch)
         {
@@ -114,7 +114,8 @@ TEST(MultibandSplitter, LinkwitzRileyCrossovers)
             for (size_t i = 0; i < sum.size(); ++i)
                 sum[i] = lp[i] + hp[i];
             for (double f : filtertest::LogGrid(20.0, 20000.0, 30))
-                EXPECT_NEAR(std::abs(filtertest::ResponseAt(sum, f, kRate)), 1.0, c.flatness) << c.frequency << " at " << f;
+                EXPECT_NEAR(std::abs(filtertest::ResponseAt(sum, f, kRate)), 1.0, c.flatness)
+                    << c.frequency << " at " << f;
         }
     }
 }

@@ -51,8 +51,8 @@ TEST(OctaverDelay, PitchShiftMovesASineAsSet)
         float mSemitones;
         double mExpected;
     };
-    for (const Case c : {Case{12.0f, 880.0}, Case{-12.0f, 220.0}, Case{7.0f, 440.0 * std::pow(2.0, 7.0 / 12.0)},
-                         Case{0.0f, 440.0}})
+    for (const Case c : {Case {12.0f, 880.0}, Case {-12.0f, 220.0}, Case {7.0f, 440.0 * std::pow(2.0, 7.0 / 12.0)},
+                         Case {0.0f, 440.0}})
     {
         OctaverDelay octaver;
         Plain(octaver, 50.0f, c.mSemitones);
@@ -109,7 +109,7 @@ TEST(OctaverDelay, SynchronisedTimesFollowTheTempoUpToTheLongestDelay)
         size_t mExpected;
     };
     // A quarter note at 120 BPM is 0.5 s; dotted eight whole notes (6 s) stop at 4.02 s.
-    for (const Case c : {Case{3.0f, 0.0f, 22050u}, Case{8.0f, 2.0f, static_cast<size_t>(4.02f * kRate)}})
+    for (const Case c : {Case {3.0f, 0.0f, 22050u}, Case {8.0f, 2.0f, static_cast<size_t>(4.02f * kRate)}})
     {
         OctaverDelay octaver;
         Plain(octaver, 100.0f, 0.0f);

@@ -67,8 +67,7 @@ struct RbjCase
 };
 
 class ParamEqCookbook : public ::testing::TestWithParam<RbjCase>
-{
-};
+{};
 
 // Each band type equals the cookbook biquad of the same f0, Q and A = 10^(Scale x Gain / 40); bands in
 // series multiply.
@@ -92,25 +91,25 @@ TEST_P(ParamEqCookbook, MagnitudeMatchesTheCookbookBiquads)
         if (std::abs(expected) < 1e-4)
             continue; // below -80 dB float noise dominates
         for (int channel = 0; channel < 2; ++channel)
-            EXPECT_NEAR(filtertest::Db(std::abs(filtertest::ResponseAt(out[channel], f, kRate))), filtertest::Db(std::abs(expected)),
-                        0.01)
+            EXPECT_NEAR(filtertest::Db(std::abs(filtertest::ResponseAt(out[channel], f, kRate))),
+                        filtertest::Db(std::abs(expected)), 0.01)
                 << c.label << " channel " << channel << " at " << f << " Hz";
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     BandTypes, ParamEqCookbook,
-    ::testing::Values(RbjCase{"low-pass", {{0, 1000.0f, 0.70710677f, 0.0f}}, 1.0f},
-                      RbjCase{"band-pass Q 4", {{1, 2000.0f, 4.0f, 0.0f}}, 1.0f},
-                      RbjCase{"band-pass Q 0.1", {{1, 1000.0f, 0.1f, 0.0f}}, 1.0f},
-                      RbjCase{"high-pass", {{2, 300.0f, 2.0f, 0.0f}}, 1.0f},
-                      RbjCase{"low shelf", {{3, 200.0f, 0.70710677f, 12.0f}}, 1.0f},
-                      RbjCase{"bell cut", {{4, 1000.0f, 1.5f, -9.0f}}, 1.0f},
-                      RbjCase{"bell at half scale", {{4, 3000.0f, 0.5f, 12.0f}}, 0.5f},
-                      RbjCase{"high shelf", {{5, 5000.0f, 1.0f, -15.0f}}, 1.0f},
-                      RbjCase{"three bands in series",
-                              {{3, 150.0f, 0.8f, 6.0f}, {4, 1200.0f, 2.0f, -6.0f}, {5, 8000.0f, 0.7f, 4.0f}},
-                              0.8f}),
+    ::testing::Values(RbjCase {"low-pass", {{0, 1000.0f, 0.70710677f, 0.0f}}, 1.0f},
+                      RbjCase {"band-pass Q 4", {{1, 2000.0f, 4.0f, 0.0f}}, 1.0f},
+                      RbjCase {"band-pass Q 0.1", {{1, 1000.0f, 0.1f, 0.0f}}, 1.0f},
+                      RbjCase {"high-pass", {{2, 300.0f, 2.0f, 0.0f}}, 1.0f},
+                      RbjCase {"low shelf", {{3, 200.0f, 0.70710677f, 12.0f}}, 1.0f},
+                      RbjCase {"bell cut", {{4, 1000.0f, 1.5f, -9.0f}}, 1.0f},
+                      RbjCase {"bell at half scale", {{4, 3000.0f, 0.5f, 12.0f}}, 0.5f},
+                      RbjCase {"high shelf", {{5, 5000.0f, 1.0f, -15.0f}}, 1.0f},
+                      RbjCase {"three bands in series",
+                               {{3, 150.0f, 0.8f, 6.0f}, {4, 1200.0f, 2.0f, -6.0f}, {5, 8000.0f, 0.7f, 4.0f}},
+                               0.8f}),
     [](const auto& info) {
         std::string name = info.param.label;
         for (char& ch : name)
@@ -128,7 +127,7 @@ TEST(ParamEq, PrintedGainsAtTheirFrequencies)
         double frequency;
         double expectedDb;
     } cases[] = {
-        {{3, 300.0f, 0.7f, 20.0f}, 1.0f, 0.0, 20.0},     // low shelf at DC: A^2 = 10
+        {{3, 300.0f, 0.7f, 20.0f}, 1.0f, 0.0, 20.0},      // low shelf at DC: A^2 = 10
         {{5, 3000.0f, 0.7f, 20.0f}, 1.0f, 24000.0, 20.0}, // high shelf at fs/2
         {{4, 1000.0f, 1.0f, 12.0f}, 1.0f, 1000.0, 12.0},  // bell at its cutoff
         {{4, 1000.0f, 1.0f, 12.0f}, 0.5f, 1000.0, 6.0},
@@ -284,7 +283,7 @@ TEST(ParamEq, TransparentCasesAndGainFreeModes)
     Harness h;
     const auto signal = filtertest::Sine(1024, 700.0, kRate, 0.5);
     // A bell at 0 dB, or any bell at Scale 0, passes the signal.
-    for (auto [gain, scale] : {std::pair{0.0f, 1.0f}, std::pair{15.0f, 0.0f}})
+    for (auto [gain, scale] : {std::pair {0.0f, 1.0f}, std::pair {15.0f, 0.0f}})
     {
         Eq3 eq;
         eq.Init(kRate, kBlock);
@@ -303,7 +302,8 @@ TEST(ParamEq, TransparentCasesAndGainFreeModes)
         a.SetParameterPlain(Eq3::kScale, 1.0f);
         SetBand(a, 0, {mode, 800.0f, 1.0f, -20.0f});
         SetBand(b, 0, {mode, 800.0f, 1.0f, 20.0f});
-        EXPECT_EQ(filtertest::Render(a, h.rig, signal, &signal)[0], filtertest::Render(b, h.rig, signal, &signal)[0]) << mode;
+        EXPECT_EQ(filtertest::Render(a, h.rig, signal, &signal)[0], filtertest::Render(b, h.rig, signal, &signal)[0])
+            << mode;
     }
 }
 

@@ -102,9 +102,9 @@ TEST(Phaser, ParameterTableAsConstructed)
 {
     Phaser phaser;
     const std::vector<ParameterRow> own = {
-        {25, "Gain", 1, 0.0f, 1.0f, 0.0f},       {26, "Freq", 4, 30.0f, 15000.0f, 30.0f},
-        {27, "NPoles", 18, 2.0f, 12.0f, 2.0f},   {28, "Feedback", 1, 0.0f, 0.99f, 0.0f},
-        {29, "LFOAmount", 4, 0.0f, 1.0f, 0.0f},  {30, "Stereo", 1, 0.0f, 180.0f, 0.0f},
+        {25, "Gain", 1, 0.0f, 1.0f, 0.0f},         {26, "Freq", 4, 30.0f, 15000.0f, 30.0f},
+        {27, "NPoles", 18, 2.0f, 12.0f, 2.0f},     {28, "Feedback", 1, 0.0f, 0.99f, 0.0f},
+        {29, "LFOAmount", 4, 0.0f, 1.0f, 0.0f},    {30, "Stereo", 1, 0.0f, 180.0f, 0.0f},
         {31, "LFOWaveform", 18, 0.0f, 5.0f, 0.0f},
     };
     ExpectParameterTable(phaser, own, [&](uint32_t i) -> dsp::ModuleParameter& {
@@ -167,8 +167,8 @@ TEST(Phaser, TwoStagesNotchAtTheWarpedBreakFrequency)
 
 TEST(Phaser, StageCountSetsTheNotchCount)
 {
-    for (const auto& [poles, notches] : {std::pair{2.0f, 1}, std::pair{4.0f, 2}, std::pair{8.0f, 4},
-                                         std::pair{12.0f, 6}})
+    for (const auto& [poles, notches] :
+         {std::pair {2.0f, 1}, std::pair {4.0f, 2}, std::pair {8.0f, 4}, std::pair {12.0f, 6}})
     {
         SCOPED_TRACE(poles);
         Phaser phaser(3u);
@@ -223,7 +223,7 @@ TEST(Phaser, TempoSyncedSweep)
 {
     // The slot's "Phaser_RateType" straight: "MidiSync" 1, "RateSyncedType" 0. Entry 4 of the default
     // table is a half note: one cycle per second at 120 BPM, 0.75 s at 160 BPM.
-    for (const auto& [tempo, cycle] : {std::pair{120.0f, 1.0}, std::pair{160.0f, 0.75}})
+    for (const auto& [tempo, cycle] : {std::pair {120.0f, 1.0}, std::pair {160.0f, 0.75}})
     {
         SCOPED_TRACE(tempo);
         Phaser phaser(3u);
@@ -251,7 +251,7 @@ TEST(Phaser, TempoSyncedSweep)
 
 TEST(Phaser, SweepInputIsClampedToTheFreqRange)
 {
-    for (const auto& [offset, hz] : {std::pair{5.0f, 15000.0}, std::pair{-5.0f, 30.0}})
+    for (const auto& [offset, hz] : {std::pair {5.0f, 15000.0}, std::pair {-5.0f, 30.0}})
     {
         SCOPED_TRACE(offset);
         Phaser phaser(3u);

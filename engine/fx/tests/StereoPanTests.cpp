@@ -46,9 +46,12 @@ TEST(StereoPan, ParameterTableAsConstructed)
 {
     StereoPan pan;
     const std::vector<ParameterRow> own = {
-        {30, "Amount", 0, 0.0f, 1.0f, 0.0f},       {31, "LoMono", 0, 0.0f, 1.0f, 0.0f},
-        {32, "LoMonoCutoff", 1, 50.0f, 200.0f, 150.0f}, {33, "Pan", 1, -1.0f, 1.0f, 0.0f},
-        {34, "PanMode", 18, 0.0f, 1.0f, 0.0f},      {35, "Invert", 0, 0.0f, 1.0f, 0.0f},
+        {30, "Amount", 0, 0.0f, 1.0f, 0.0f},
+        {31, "LoMono", 0, 0.0f, 1.0f, 0.0f},
+        {32, "LoMonoCutoff", 1, 50.0f, 200.0f, 150.0f},
+        {33, "Pan", 1, -1.0f, 1.0f, 0.0f},
+        {34, "PanMode", 18, 0.0f, 1.0f, 0.0f},
+        {35, "Invert", 0, 0.0f, 1.0f, 0.0f},
     };
     ExpectParameterTable(pan, own, [&](uint32_t i) -> dsp::ModuleParameter& {
         return pan.OwnParameter(i - StereoPan::kChildParameterCount);
@@ -186,8 +189,8 @@ TEST(StereoPan, LowMonoKeepsTheLowBandCentred)
         double mRightRatio; // the right input is silent
     };
     // Low content reaches both outputs as half the sum of the inputs; high content is panned.
-    const Case cases[] = {{30.0, -1.0f, 0.5, 0.5}, {30.0, 1.0f, 0.5, 0.5}, {3000.0, -1.0f, 2.0, 0.0},
-                          {3000.0, 1.0f, 0.0, 0.0}};
+    const Case cases[] = {
+        {30.0, -1.0f, 0.5, 0.5}, {30.0, 1.0f, 0.5, 0.5}, {3000.0, -1.0f, 2.0, 0.0}, {3000.0, 1.0f, 0.0, 0.0}};
     for (const Case& c : cases)
     {
         SCOPED_TRACE(testing::Message() << c.mHz << " " << c.mPan);

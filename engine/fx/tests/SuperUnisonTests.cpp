@@ -31,9 +31,12 @@ TEST(SuperUnison, ParameterTableAsConstructed)
 {
     SuperUnison unison;
     const std::vector<ParameterRow> own = {
-        {2, "Voices", 18, 1.0f, 8.0f, 5.0f},           {3, "Detune", 1, 2.0f, 30.0f, 10.0f},
-        {4, "Rate", 4, 0.0f, 1.0f, 0.6f},              {5, "Wet", 1, 0.0f, 1.0f, 0.5f},
-        {6, "HPFCutoff", 4, 10.0f, 2000.0f, 250.0f},   {7, "LPFCutoff", 4, 250.0f, 20000.0f, 20000.0f},
+        {2, "Voices", 18, 1.0f, 8.0f, 5.0f},
+        {3, "Detune", 1, 2.0f, 30.0f, 10.0f},
+        {4, "Rate", 4, 0.0f, 1.0f, 0.6f},
+        {5, "Wet", 1, 0.0f, 1.0f, 0.5f},
+        {6, "HPFCutoff", 4, 10.0f, 2000.0f, 250.0f},
+        {7, "LPFCutoff", 4, 250.0f, 20000.0f, 20000.0f},
         {8, "ResetLFO", 18, 0.0f, 1.0f, 0.0f},
     };
     ExpectParameterTable(unison, own, [&](uint32_t i) -> dsp::ModuleParameter& {
@@ -83,8 +86,8 @@ TEST(StereoEnhancer, MidSideEnergyFollowsTheMix)
         float mMix;
         bool mCompensated;
     };
-    const Case cases[] = {{0.0f, false}, {0.5f, false}, {1.0f, false}, {0.0f, true}, {0.5f, true}, {1.0f, true},
-                          {0.25f, true}};
+    const Case cases[] = {{0.0f, false}, {0.5f, false}, {1.0f, false}, {0.0f, true},
+                          {0.5f, true},  {1.0f, true},  {0.25f, true}};
     const size_t length = 4400;
     const auto left = Noise(length, 0.5f, 1u);
     const auto right = Noise(length, 0.5f, 2u);
@@ -173,7 +176,7 @@ TEST(SuperUnison, OneVoiceSweepsItsDelayByDetuneAtTheRate)
         float mRate;
         float mDetuneMs;
     };
-    for (const Case c : {Case{0.6f, 10.0f}, Case{1.0f, 4.0f}, Case{0.0f, 10.0f}})
+    for (const Case c : {Case {0.6f, 10.0f}, Case {1.0f, 4.0f}, Case {0.0f, 10.0f}})
     {
         SCOPED_TRACE(c.mRate);
         auto unison = MakeUnison(1234u);
@@ -213,8 +216,8 @@ TEST(SuperUnison, FiltersCrossAtMinusThreeDecibels)
         double mProbe;
         double mExpectedDb;
     };
-    const Case cases[] = {{250.0f, 20000.0f, 250.0, -3.0103}, {10.0f, 1000.0f, 1000.0, -3.0103},
-                          {10.0f, 1000.0f, 100.0, 0.0}};
+    const Case cases[] = {
+        {250.0f, 20000.0f, 250.0, -3.0103}, {10.0f, 1000.0f, 1000.0, -3.0103}, {10.0f, 1000.0f, 100.0, 0.0}};
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.mProbe);

@@ -63,7 +63,7 @@ TEST(TapeEcho, TimesAreClampedToTheTape)
         {1.0f, 8.0f, 10.0f, 0.0f, 4.0f * kRate},    // 8 whole notes at 120 BPM (16 s) plays at 4 s
         {3.0f, 5.0f, 10.0f, 0.0f, 3.0f * kRate},    // dotted whole note
         {2.0f, 3.0f, 10.0f, 0.0f, 0.5f * 0.6666667f * kRate},
-        {1.0f, 3.0f, 10.0f, 20.0f, 0.52f * kRate},  // the fine offset applies to synced times too
+        {1.0f, 3.0f, 10.0f, 20.0f, 0.52f * kRate}, // the fine offset applies to synced times too
     };
     for (const Case& c : cases)
     {
@@ -89,7 +89,7 @@ TEST(TapeEcho, TimeChangesGlideWithMotorInertia)
         float mTo;
         double mTime; // seconds to get within exp(-5) of the new time
     };
-    for (const Case c : {Case{100.0f, 1000.0f, 2.0}, Case{1000.0f, 100.0f, 1.0}})
+    for (const Case c : {Case {100.0f, 1000.0f, 2.0}, Case {1000.0f, 100.0f, 1.0}})
     {
         SpaceEchoLite echo("TapeEcho", 3u);
         EchoOnly(echo, c.mFrom);
@@ -175,7 +175,7 @@ TEST(TapeEcho, WowAndFlutterDepthFollowTheTapeSpeed)
         float mMs;
         double mTolerance;
     };
-    for (const Case c : {Case{150.0f, 0.25}, Case{300.0f, 0.15}, Case{500.0f, 0.2}})
+    for (const Case c : {Case {150.0f, 0.25}, Case {300.0f, 0.15}, Case {500.0f, 0.2}})
     {
         SpaceEchoLite echo("TapeEcho", 2024u);
         EchoOnly(echo, c.mMs);
@@ -242,7 +242,7 @@ TEST(TapeEcho, DryWetMixesAtUnityInTheMiddle)
     }
     for (size_t i = 0; i < input.size(); ++i)
     {
-        ASSERT_EQ(renders[0][0][i], input[i]) << i;                            // dry alone, exactly
+        ASSERT_EQ(renders[0][0][i], input[i]) << i;                             // dry alone, exactly
         ASSERT_NEAR(renders[1][0][i] - renders[2][0][i], input[i], 1e-6f) << i; // dry + wet, both at 1
     }
     EXPECT_GT(testkit::Rms(renders[2][0]), 1e-3);

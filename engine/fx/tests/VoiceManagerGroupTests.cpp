@@ -10,7 +10,7 @@ namespace
 class ScriptedManager : public engine::IVoiceManagerBase
 {
 public:
-    ScriptedManager(uint32_t voice, uint64_t stamp) : mAnswer{voice, stamp} {}
+    ScriptedManager(uint32_t voice, uint64_t stamp) : mAnswer {voice, stamp} {}
     engine::OldestVoice FindOldestVoice() override
     {
         ++mAsked;
@@ -39,7 +39,7 @@ TEST(VoiceManagerGroup, StealsTheOldestVoiceOfTheGroupOnce)
         {"only never-stamps", {{0, kNever}, {0, kNever}}, -1, 0},
         {"smallest stamp", {{4, 90}, {2, 12}, {7, 40}}, 1, 2},
         {"tie goes to the earlier member", {{5, 12}, {2, 12}}, 0, 5},
-        {"a released voice beats an older held one", {{1, (uint64_t{1} << 51) + 3}, {6, 900}}, 1, 6},
+        {"a released voice beats an older held one", {{1, (uint64_t {1} << 51) + 3}, {6, 900}}, 1, 6},
         {"skips 255 before a real answer", {{255, 0}, {3, 77}}, 1, 3},
     };
     for (const Case& c : cases)
@@ -57,7 +57,7 @@ TEST(VoiceManagerGroup, StealsTheOldestVoiceOfTheGroupOnce)
         {
             EXPECT_EQ(managers[m].mAsked, 1) << c.label;
             if (static_cast<int>(m) == c.thief)
-                EXPECT_EQ(managers[m].mStolen, std::vector<uint32_t>{c.voice}) << c.label;
+                EXPECT_EQ(managers[m].mStolen, std::vector<uint32_t> {c.voice}) << c.label;
             else
                 EXPECT_TRUE(managers[m].mStolen.empty()) << c.label << " member " << m;
         }

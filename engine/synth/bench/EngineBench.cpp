@@ -31,7 +31,7 @@ std::unique_ptr<EnginePlayer> MakeSequencedPlayer(const SequencedSession& sessio
 
 void RunEngine(benchmark::State& state, int drive, bool effects, bool square = false, float rate = kRate)
 {
-    const auto player = MakeSequencedPlayer(SequencedSession{square, drive, effects}, rate);
+    const auto player = MakeSequencedPlayer(SequencedSession {square, drive, effects}, rate);
     if (!player)
     {
         state.SkipWithError("no processor");
@@ -76,13 +76,15 @@ void BM_FullChain(benchmark::State& state)
 // The voice in either waveform, at a rate.
 void BM_VoiceWave(benchmark::State& state)
 {
-    state.SetLabel(std::string(state.range(0) != 0 ? "square" : "saw") + " at " + std::to_string(state.range(1)) + " Hz");
+    state.SetLabel(std::string(state.range(0) != 0 ? "square" : "saw") + " at " + std::to_string(state.range(1)) +
+                   " Hz");
     RunEngine(state, kNoDrive, false, state.range(0) != 0, static_cast<float>(state.range(1)));
 }
 
 void BM_FullChainSquare(benchmark::State& state)
 {
-    state.SetLabel(std::string("square, ") + kDriveNames[state.range(0)] + " + reverb, tape echo, juno6 chorus, multiband");
+    state.SetLabel(std::string("square, ") + kDriveNames[state.range(0)] +
+                   " + reverb, tape echo, juno6 chorus, multiband");
     RunEngine(state, static_cast<int>(state.range(0)), true, true);
 }
 
@@ -103,6 +105,12 @@ BENCHMARK(BM_VoiceWave)
     ->ArgsProduct({{0, 1}, {44100, 48000, 96000, 192000}})
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FullChainSquare)->DenseRange(0, kDriveTypeCount - 1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_HeaviestPreset)->ArgName("rate")->Arg(44100)->Arg(48000)->Arg(96000)->Arg(192000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HeaviestPreset)
+    ->ArgName("rate")
+    ->Arg(44100)
+    ->Arg(48000)
+    ->Arg(96000)
+    ->Arg(192000)
+    ->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -49,7 +49,7 @@ void RenderSecond(Processor::IProcessor_V9& processor)
     const uint32_t blockSize = processor.GetInfo()->mBufferSize;
     std::vector<float> left(blockSize), right(blockSize);
     float* outputs[2] = {left.data(), right.data()};
-    Processor::ProcessData data{};
+    Processor::ProcessData data {};
     data.mOutputs = outputs;
     data.mOutputCount = 2;
     data.mNumSamples = blockSize;

@@ -160,8 +160,9 @@ TEST(EngineInterface, ARunningSequenceFollowsTheHostTempo)
             // Within 10 ms of the step, blocks and the first frame included.
             EXPECT_NEAR(onsets[k], (k + 1) * step, 441.0 + 64.0) << "tempo " << tempo << " step " << k + 1;
             const auto head = static_cast<size_t>((k + 1) * step);
-            EXPECT_GT(testkit::Rms(out.data() + head, static_cast<size_t>(step / 4)),
-                      2.0 * testkit::Rms(out.data() + head + static_cast<size_t>(0.7 * step), static_cast<size_t>(step / 4)))
+            EXPECT_GT(
+                testkit::Rms(out.data() + head, static_cast<size_t>(step / 4)),
+                2.0 * testkit::Rms(out.data() + head + static_cast<size_t>(0.7 * step), static_cast<size_t>(step / 4)))
                 << "tempo " << tempo << " step " << k + 1;
         }
     }
@@ -190,8 +191,8 @@ TEST(EngineInterface, BlockSizeFollowsTheRate)
     {
         float mRate;
         uint32_t mBlock;
-    } cases[] = {{44100, 44}, {48000, 48}, {88200, 88}, {96000, 96}, {176400, 176}, {192000, 192}, {384000, 384},
-                 {22050, 44}, {500000, 384}, {50000, 48}, {352800, 352}};
+    } cases[] = {{44100, 44},   {48000, 48}, {88200, 88},   {96000, 96}, {176400, 176}, {192000, 192},
+                 {384000, 384}, {22050, 44}, {500000, 384}, {50000, 48}, {352800, 352}};
     for (const auto& c : cases)
     {
         ASSERT_TRUE(player->Prepare(c.mRate));
@@ -290,10 +291,10 @@ TEST(EngineInterface, ProcessNeverAllocatesFreesOrLocks)
     Processor::IProcessor_V9* processor = &player->Engine();
     Processor::ProcessData& data = player->Data();
     data.mPlaying = 1;
-    const Processor::MIDIPacket on{0x90, 45, 100, 0, 0, 3};
-    const Processor::MIDIPacket on2{0x90, 52, 127, 0, 0, 3};
-    const Processor::MIDIPacket off{0x80, 45, 0, 0, 0, 3};
-    const Processor::MIDIPacket off2{0x80, 52, 0, 0, 0, 3};
+    const Processor::MIDIPacket on {0x90, 45, 100, 0, 0, 3};
+    const Processor::MIDIPacket on2 {0x90, 52, 127, 0, 0, 3};
+    const Processor::MIDIPacket off {0x80, 45, 0, 0, 0, 3};
+    const Processor::MIDIPacket off2 {0x80, 52, 0, 0, 0, 3};
     for (int i = 0; i < 50; ++i) // past the first blocks after set-up
     {
         processor->Process(&data);

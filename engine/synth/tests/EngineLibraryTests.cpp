@@ -40,10 +40,10 @@ void LoadCreateAndUnload()
     platform::SharedLibrary library;
     ASSERT_TRUE(library.Open(ZORVEK_PROCESSOR_LIBRARY)) << library.ErrorText();
     {
-        const auto getFactory =
-            reinterpret_cast<Processor::GetProcessorFactoryFunction>(library.FindSymbol("GetProcessorFactory"));
+        const auto getFactory = reinterpret_cast<Processor::GetProcessorFactoryFunction>(
+            library.FindSymbol("GetProcessorFactory"));
         ASSERT_NE(getFactory, nullptr);
-        testkit::EnginePlayer player{std::unique_ptr<Processor::IProcessorFactory>(getFactory())};
+        testkit::EnginePlayer player {std::unique_ptr<Processor::IProcessorFactory>(getFactory())};
         ASSERT_TRUE(player.Ready()) << player.Error();
         ASSERT_TRUE(player.Prepare(44100.0f));
     }

@@ -109,8 +109,8 @@ TEST(EngineRender, MasterTuneAndPitchBendMoveThePitch)
 {
     struct Case
     {
-        float tune;  // normalised "Master Tune": 0.5 is x1, 1 is x1.0909
-        float bend;  // normalised bend, range 12 semitones
+        float tune; // normalised "Master Tune": 0.5 is x1, 1 is x1.0909
+        float bend; // normalised bend, range 12 semitones
         double cents;
     };
     const Case cases[] = {
@@ -153,9 +153,9 @@ TEST(EngineRender, SequencerPatternPlays)
     auto player = Play();
     ASSERT_TRUE(player);
     player->Set("Sequencer_OnOff", 1.0f);
-    player->Set("Sequencer_SeqLength", 1.0f / 63.0f);       // 2 steps
+    player->Set("Sequencer_SeqLength", 1.0f / 63.0f);      // 2 steps
     player->Set("Sequencer_RateControlType", 1.0f / 3.0f); // synced
-    player->Set("Sequencer_RateSynced", 4.0f / 5.0f);       // 1/16
+    player->Set("Sequencer_RateSynced", 4.0f / 5.0f);      // 1/16
     for (int step = 1; step <= 2; ++step)
         player->Set("Sequencer_ArpSeq_State" + std::to_string(step), 1.0f);
     player->EndChanges();
@@ -190,8 +190,8 @@ TEST(EngineRender, SequencerPatternPlays)
 
 TEST(EngineRender, BadParameterValuesNeverGiveNaN)
 {
-    const float bad[] = {-0.5f, 1.5f, std::numeric_limits<float>::quiet_NaN(),
-                         std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity()};
+    const float bad[] = {-0.5f, 1.5f, std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                         -std::numeric_limits<float>::infinity()};
     auto player = Play();
     ASSERT_TRUE(player);
     player->NoteOn(45, 127);
@@ -221,8 +221,8 @@ TEST(EngineRender, RenderingAllocatesNothing)
     ASSERT_TRUE(player);
     Processor::IProcessor_V9& processor = player->Engine();
     const uint32_t masterVolume = player->Index("MasterVolume");
-    const Processor::MIDIPacket on{0x90, 45, 100, 0, 0, 3};
-    const Processor::MIDIPacket off{0x80, 45, 0, 0, 0, 3};
+    const Processor::MIDIPacket on {0x90, 45, 100, 0, 0, 3};
+    const Processor::MIDIPacket off {0x80, 45, 0, 0, 0, 3};
     processor.Process(&player->Data()); // first block after set-up
     testkit::ScopedAllocationCounter counter;
     for (int i = 0; i < 400; ++i)

@@ -81,10 +81,10 @@ TEST(EngineTree, NamesAtTheRangeBoundaries)
     {
         uint32_t mIndex;
         const char* mPrefix;
-    } prefixes[] = {{0, "Function1_"},     {350, "Function1_"},  {351, "Function2_"},  {1052, "Function3_"},
-                    {1053, "FX1_"},        {1053 + 532, "FX2_"}, {1053 + 2127, "FX4_"}, {3186, "Sequencer_"},
-                    {4357, "Sequencer_"},  {4363, "Osc303_"},    {4379, "Osc303_"},    {4394, "OutputNoise_"},
-                    {4401, "OutputMixer_"}, {4404, "Distortion_"}, {4527, "Modulations_"}, {4854, "OutputAnalyzer_"},
+    } prefixes[] = {{0, "Function1_"},        {350, "Function1_"},   {351, "Function2_"},    {1052, "Function3_"},
+                    {1053, "FX1_"},           {1053 + 532, "FX2_"},  {1053 + 2127, "FX4_"},  {3186, "Sequencer_"},
+                    {4357, "Sequencer_"},     {4363, "Osc303_"},     {4379, "Osc303_"},      {4394, "OutputNoise_"},
+                    {4401, "OutputMixer_"},   {4404, "Distortion_"}, {4527, "Modulations_"}, {4854, "OutputAnalyzer_"},
                     {4861, "OutputAnalyzer_"}};
     for (const auto& p : prefixes)
         EXPECT_EQ(NameOf(*engine, p.mIndex).rfind(p.mPrefix, 0), 0u) << p.mIndex << " " << NameOf(*engine, p.mIndex);

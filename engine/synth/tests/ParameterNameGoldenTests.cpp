@@ -59,7 +59,7 @@ std::vector<Entry> ReadFromLibrary()
         const uint32_t count = processor->GetInfo()->mParameterNumber;
         for (uint32_t index = 0; index < count; ++index)
         {
-            Processor::ParameterInfo info{};
+            Processor::ParameterInfo info {};
             info.mReserved2 = 1.0f;
             info.mKind = Processor::ParameterInfo::kKindValue;
             Processor::EngineParameterId id = ~0u;
@@ -68,7 +68,7 @@ std::vector<Entry> ReadFromLibrary()
                 entries.clear();
                 break;
             }
-            entries.push_back(Entry{index, std::string(info.mName), info.mKind, info.mDataSize});
+            entries.push_back(Entry {index, std::string(info.mName), info.mKind, info.mDataSize});
         }
         processor->Terminate();
     }
@@ -143,12 +143,11 @@ TEST(ParameterNames, AreUniqueBoundedAndOnlyTheDataParametersCarryData)
 // The synth's own parameters, in index order, from 4862.
 TEST(ParameterNames, OwnParametersInOrder)
 {
-    std::vector<std::string> expected = {"VST3_PitchBend",   "VST3_CtrlModWheel",   "VST3_CtrlSustainOnOff",
-                                         "VST3_CtrlAllNotesOff", "VST3_AfterTouch", "Panic",
-                                         "PresetLoading",    "GUI Visible",         "Synth_Master_Volume",
-                                         "MPE_Enabled",      "MPE_PitchRange",      "MPE_SlideMode",
-                                         "MPE_GlobalBrightness", "MTS_HasMaster",   "MTS_Retuning_Mode",
-                                         "VU_LevelLeft",     "VU_LevelRight"};
+    std::vector<std::string> expected = {
+        "VST3_PitchBend", "VST3_CtrlModWheel", "VST3_CtrlSustainOnOff", "VST3_CtrlAllNotesOff", "VST3_AfterTouch",
+        "Panic",          "PresetLoading",     "GUI Visible",           "Synth_Master_Volume",  "MPE_Enabled",
+        "MPE_PitchRange", "MPE_SlideMode",     "MPE_GlobalBrightness",  "MTS_HasMaster",        "MTS_Retuning_Mode",
+        "VU_LevelLeft",   "VU_LevelRight"};
     for (const char* group : {"MPE_PitchBend_", "MPE_Aftertouch_", "MPE_Brightness_"})
         for (int channel = 0; channel < 16; ++channel)
             expected.push_back(group + std::to_string(channel));
@@ -165,11 +164,26 @@ TEST(ParameterNames, OwnParametersInOrder)
 // The three function generators: the generator base, the function generator and the envelope lists.
 TEST(ParameterNames, FunctionGenerators)
 {
-    std::vector<std::string> local = {"Mode",        "MidiSync",         "RateUnSynced",   "RateSynced",
-                                      "AllRateSynced", "RateSyncedType", "PhaseInit",      "KbTracking",
-                                      "KbTrackingAmount", "KbTrackingFreq", "GateIn",      "ControlRate",
-                                      "SppHardFollow", "Swing",          "LastActivePointIndex", "RandomAmount",
-                                      "Bipolar",     "Scale",            "FeedbackNextPoint", "FeedbackPositionInSegment",
+    std::vector<std::string> local = {"Mode",
+                                      "MidiSync",
+                                      "RateUnSynced",
+                                      "RateSynced",
+                                      "AllRateSynced",
+                                      "RateSyncedType",
+                                      "PhaseInit",
+                                      "KbTracking",
+                                      "KbTrackingAmount",
+                                      "KbTrackingFreq",
+                                      "GateIn",
+                                      "ControlRate",
+                                      "SppHardFollow",
+                                      "Swing",
+                                      "LastActivePointIndex",
+                                      "RandomAmount",
+                                      "Bipolar",
+                                      "Scale",
+                                      "FeedbackNextPoint",
+                                      "FeedbackPositionInSegment",
                                       "TensionMode"};
     for (const char* stem : {"PointX", "PointY"})
         for (int k = 1; k <= 64; ++k)
@@ -179,8 +193,9 @@ TEST(ParameterNames, FunctionGenerators)
     for (const char* stem : {"RandomX", "RandomY"})
         for (int k = 1; k <= 64; ++k)
             local.push_back(stem + std::to_string(k));
-    for (const char* name : {"CntrlSrc", "OutputValue", "Smooth", "Destination", "Amount", "GateOut",
-                             "ConfResetToLastAfterOneIsFinished", "LoopOn", "SustainPoint", "LoopStartPoint", "EnvMode"})
+    for (const char* name :
+         {"CntrlSrc", "OutputValue", "Smooth", "Destination", "Amount", "GateOut", "ConfResetToLastAfterOneIsFinished",
+          "LoopOn", "SustainPoint", "LoopStartPoint", "EnvMode"})
         local.push_back(name);
     ASSERT_EQ(local.size(), 351u);
     for (uint32_t g = 0; g < 3; ++g)
@@ -192,11 +207,12 @@ TEST(ParameterNames, FunctionGenerators)
 TEST(ParameterNames, ModulationMatrix)
 {
     const char* const destinations[27] = {
-        "VCO_Freq",     "VCF_Cutoff",     "VCF_Resonance", "VCF_EnvMod",    "VCF_Decay",     "VCF_Accent",
-        "SubOsc_Volume", "Disto_DryWet",  "Disto_Drive",   "Vibrato_Speed", "Vibrato_Amount", "FX1_DryWet",
-        "FX1_Param",    "FX2_DryWet",     "FX2_Param",     "FX3_DryWet",    "FX3_Param",     "FX4_DryWet",
-        "FX4_Param",    "Sequencer_GateLength", "Sequencer_Rate", "Function1_Rate", "Function2_Rate",
-        "Function3_Rate", "Function1_Scale", "Function2_Scale", "Function3_Scale"};
+        "VCO_Freq",        "VCF_Cutoff",     "VCF_Resonance",  "VCF_EnvMod",     "VCF_Decay",
+        "VCF_Accent",      "SubOsc_Volume",  "Disto_DryWet",   "Disto_Drive",    "Vibrato_Speed",
+        "Vibrato_Amount",  "FX1_DryWet",     "FX1_Param",      "FX2_DryWet",     "FX2_Param",
+        "FX3_DryWet",      "FX3_Param",      "FX4_DryWet",     "FX4_Param",      "Sequencer_GateLength",
+        "Sequencer_Rate",  "Function1_Rate", "Function2_Rate", "Function3_Rate", "Function1_Scale",
+        "Function2_Scale", "Function3_Scale"};
     std::vector<std::string> local;
     for (const char* suffix : {"_Amount", "_Activated"})
         for (int d = 0; d < 27; ++d)
@@ -222,18 +238,37 @@ TEST(ParameterNames, NamedBlocksOfTheVoiceAndTheChain)
         uint32_t mIndex;
         const char* mName;
     } cases[] = {
-        {4358, "VCAEnv303_Gate"},           {4359, "VCAEnv303_Accent"},     {4360, "VCAEnv303_AccentAmt"},
-        {4361, "VCAEnv303_AccentAttack"},   {4362, "VCAEnv303_TrigIn"},     {4363 + 5, "Osc303_Frequency"},
-        {4363 + 6, "Osc303_Coarse"},        {4363 + 12, "Osc303_GenerateOutput"}, {4380, "Filter303_Resonance"},
-        {4383, "FilterEnv303_TrigIn"},      {4384, "FilterEnv303_Decay"},   {4385, "FilterEnv303_Cutoff"},
-        {4386, "FilterEnv303_Resonance"},   {4387, "FilterEnv303_EnvMod"},  {4391, "FilterEnv303_Accent"},
-        {4392, "FilterEnv303_AccentAttack"}, {4393, "FilterEnv303_AccentOn"}, {4395, "VCA303_ConfAmpIn"},
-        {4398, "Sub_VCA303_ConfAmpIn"},     {4404 + 119, "Distortion_DryWet"}, {1053 + 2128, "FX_Routing"},
-        {1053 + 2129, "FX_Enable"},         {1053 + 2130, "__FX_InGainCompensated"},
-        {1053 + 2131, "FX_Bus1_Volume"},    {1053 + 2132, "FX_Bus2_Volume"},
-        {3186 + 1142, "Sequencer_PlayMode"}, {3186 + 1144, "Sequencer_RateControlType"},
-        {3186 + 1145, "Sequencer_GateLength"}, {3186 + 1146, "Sequencer_PolyMetryOn"},
-        {3186 + 1147, "Sequencer_SeqLength"}, {3186 + 1164, "Sequencer_RateSynced"},
+        {4358, "VCAEnv303_Gate"},
+        {4359, "VCAEnv303_Accent"},
+        {4360, "VCAEnv303_AccentAmt"},
+        {4361, "VCAEnv303_AccentAttack"},
+        {4362, "VCAEnv303_TrigIn"},
+        {4363 + 5, "Osc303_Frequency"},
+        {4363 + 6, "Osc303_Coarse"},
+        {4363 + 12, "Osc303_GenerateOutput"},
+        {4380, "Filter303_Resonance"},
+        {4383, "FilterEnv303_TrigIn"},
+        {4384, "FilterEnv303_Decay"},
+        {4385, "FilterEnv303_Cutoff"},
+        {4386, "FilterEnv303_Resonance"},
+        {4387, "FilterEnv303_EnvMod"},
+        {4391, "FilterEnv303_Accent"},
+        {4392, "FilterEnv303_AccentAttack"},
+        {4393, "FilterEnv303_AccentOn"},
+        {4395, "VCA303_ConfAmpIn"},
+        {4398, "Sub_VCA303_ConfAmpIn"},
+        {4404 + 119, "Distortion_DryWet"},
+        {1053 + 2128, "FX_Routing"},
+        {1053 + 2129, "FX_Enable"},
+        {1053 + 2130, "__FX_InGainCompensated"},
+        {1053 + 2131, "FX_Bus1_Volume"},
+        {1053 + 2132, "FX_Bus2_Volume"},
+        {3186 + 1142, "Sequencer_PlayMode"},
+        {3186 + 1144, "Sequencer_RateControlType"},
+        {3186 + 1145, "Sequencer_GateLength"},
+        {3186 + 1146, "Sequencer_PolyMetryOn"},
+        {3186 + 1147, "Sequencer_SeqLength"},
+        {3186 + 1164, "Sequencer_RateSynced"},
         {3186 + 1166, "Sequencer_OnOff"},
     };
     for (const auto& c : cases)

@@ -79,7 +79,8 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(Library().IsOpen()) << Library().ErrorText();
-        mGetFactory = reinterpret_cast<Processor::GetProcessorFactoryFunction>(Library().FindSymbol("GetProcessorFactory"));
+        mGetFactory = reinterpret_cast<Processor::GetProcessorFactoryFunction>(
+            Library().FindSymbol("GetProcessorFactory"));
         ASSERT_NE(mGetFactory, nullptr);
     }
 
@@ -89,7 +90,7 @@ protected:
 TEST_F(ProcessorLibrary, ExportsOnlyTheFactoryEntryPoint)
 {
     const std::vector<std::string> symbols = DefinedDynamicSymbols(kLibraryPath);
-    EXPECT_EQ(symbols, std::vector<std::string>{"GetProcessorFactory"});
+    EXPECT_EQ(symbols, std::vector<std::string> {"GetProcessorFactory"});
     EXPECT_EQ(Library().FindSymbol("GetPreProcessorFactory"), nullptr);
 }
 
@@ -144,13 +145,13 @@ TEST_F(ProcessorLibrary, ProcessorFollowsThePluginCallingOrder)
 
     std::vector<float> left(blockSize, 1.0f), right(blockSize, 1.0f);
     float* outputs[2] = {left.data(), right.data()};
-    Processor::ProcessData data{};
+    Processor::ProcessData data {};
     data.mOutputs = outputs;
     data.mOutputCount = 2;
     data.mNumSamples = blockSize;
     data.mTempo = 120.0f;
     data.mSampleRate = rate;
-    const Processor::MIDIPacket note{0x90, 60, 100, 0, 0, 3};
+    const Processor::MIDIPacket note {0x90, 60, 100, 0, 0, 3};
     for (int block = 0; block < 3; ++block)
     {
         EXPECT_TRUE(processor->ClearInputEvents());

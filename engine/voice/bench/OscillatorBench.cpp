@@ -40,8 +40,8 @@ void RenderOscillator(benchmark::State& state, bool square, float subVolumeDb)
         }
     }
     const double audioSeconds = static_cast<double>(kBlocksPerSecond * kVoiceBlock) / kVoiceRate;
-    state.counters["realtime"] =
-        benchmark::Counter(audioSeconds * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["realtime"] = benchmark::Counter(audioSeconds * static_cast<double>(state.iterations()),
+                                                    benchmark::Counter::kIsRate);
 }
 
 void BM_Osc303Sawtooth(benchmark::State& state)

@@ -69,8 +69,8 @@ void BM_Sequencer303PerSecond(benchmark::State& state)
     }
     alignas(16) static float inputs[4][Block + 4] = {};
     float* inputPointers[4] = {inputs[0] + 4, inputs[1] + 4, inputs[2] + 4, inputs[3] + 4};
-    dsp::MIDIEventQueue midiIn{};
-    dsp::MIDIEventQueue midiOut{};
+    dsp::MIDIEventQueue midiIn {};
+    dsp::MIDIEventQueue midiOut {};
     midiIn.Clear();
     dsp::ProcessContext context;
     context.mBlockSize = Block;
@@ -94,4 +94,3 @@ void BM_Sequencer303PerSecond(benchmark::State& state)
 }
 BENCHMARK(BM_Sequencer303PerSecond)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 } // namespace
-

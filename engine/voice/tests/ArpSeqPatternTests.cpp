@@ -52,8 +52,8 @@ struct PatternRig
     std::vector<float> Snapshot()
     {
         std::vector<float> values;
-        for (uint32_t base : {Core::kPitch1, Core::kOctave1, Core::kVelocity1, Core::kSlide1, Core::kState1,
-                              Core::kVibrato1})
+        for (uint32_t base :
+             {Core::kPitch1, Core::kOctave1, Core::kVelocity1, Core::kSlide1, Core::kState1, Core::kVibrato1})
             for (uint32_t k = 0; k < 64; ++k)
                 values.push_back(Plain(base + k));
         values.push_back(core.GetParameter(Core::kDensity));
@@ -222,11 +222,10 @@ TEST(ArpSeqPatterns, TransposeWalksTheScale)
         float expected;
     };
     const Case cases[] = {
-        {1, 11, true, 0},  // major: the top wraps to the root
-        {1, 4, false, 2},  // major: down a degree
-        {0, 0, false, 11}, // chromatic: the root wraps to the top
-        {0, 5, true, 6},
-        {13, 0, false, 7}, // root and fifth: down from the root is the fifth, not the next root
+        {1, 11, true, 0},                     // major: the top wraps to the root
+        {1, 4, false, 2},                     // major: down a degree
+        {0, 0, false, 11},                    // chromatic: the root wraps to the top
+        {0, 5, true, 6},   {13, 0, false, 7}, // root and fifth: down from the root is the fifth, not the next root
         {13, 7, true, 0},
     };
     for (const Case& c : cases)

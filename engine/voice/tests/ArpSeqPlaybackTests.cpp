@@ -174,7 +174,7 @@ TEST(ArpSeqPlayback, SequencerTransposesThePatternByTheLatestKey)
             rig.Set(Core::kState1 + k, 1.0f);
         }
         rig.block.NoteOn(48);
-        EXPECT_EQ(rig.NoteOns(2), (std::vector<int>{48, 51})) << c.playMode;
+        EXPECT_EQ(rig.NoteOns(2), (std::vector<int> {48, 51})) << c.playMode;
         rig.block.NoteOn(50);
         EXPECT_EQ(rig.NoteOns(4), c.afterSecondKey) << c.playMode;
     }
@@ -187,7 +187,7 @@ TEST(ArpSeqPlayback, OctaveStepsShiftByTruncatedDoubleValues)
         float octave;
         int shift;
     };
-    for (const Case& c : {Case{-0.5f, -12}, Case{0.0f, 0}, Case{0.5f, 12}, Case{1.0f, 24}, Case{-0.3f, 0}})
+    for (const Case& c : {Case {-0.5f, -12}, Case {0.0f, 0}, Case {0.5f, 12}, Case {1.0f, 24}, Case {-0.3f, 0}})
     {
         CoreRig rig;
         rig.Set(Core::kArpSeqMode, 2.0f);
@@ -195,7 +195,7 @@ TEST(ArpSeqPlayback, OctaveStepsShiftByTruncatedDoubleValues)
         rig.Set(Core::kState1, 1.0f);
         rig.Set(Core::kOctave1, c.octave);
         rig.block.NoteOn(60);
-        EXPECT_EQ(rig.NoteOns(1), (std::vector<int>{60 + c.shift})) << c.octave;
+        EXPECT_EQ(rig.NoteOns(1), (std::vector<int> {60 + c.shift})) << c.octave;
     }
 }
 
@@ -206,10 +206,10 @@ TEST(ArpSeqPlayback, HoldKeepsPlayingAndANewKeyReplacesTheChord)
     rig.Set(Core::kHold, 1.0f);
     rig.block.NoteOn(60);
     rig.block.NoteOn(67);
-    EXPECT_EQ(rig.NoteOns(2), (std::vector<int>{60, 67}));
+    EXPECT_EQ(rig.NoteOns(2), (std::vector<int> {60, 67}));
     rig.block.NoteOff(60);
     rig.block.NoteOff(67);
-    EXPECT_EQ(rig.NoteOns(4), (std::vector<int>{60, 67, 60, 67}));
+    EXPECT_EQ(rig.NoteOns(4), (std::vector<int> {60, 67, 60, 67}));
     EXPECT_EQ(rig.core.GetLatchedCount(), 2u);
     rig.block.NoteOn(50);
     const std::vector<int> notes = rig.NoteOns(3);
@@ -314,7 +314,7 @@ TEST(ArpSeqPlayback, ClockDividersAndLaneLengthChanges)
         pitchLane.push_back(steps[0]);
         octaveLane.push_back(steps[1]);
     }
-    EXPECT_EQ(octaveLane, (std::vector<int>{0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5}));
+    EXPECT_EQ(octaveLane, (std::vector<int> {0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5}));
     ASSERT_EQ(pitchLane.back(), 10);
     // Shortening the lane does not send it back to its first step.
     rig.Set(Core::kSeqLength1, 8.0f);
@@ -345,8 +345,8 @@ TEST(ArpSeqPlayback, RealignRestartsPolyrhythmicLanesTogether)
         refresh.push_back(rig.core.GetParameter(Core::kRandomFeedback));
         start.push_back(rig.core.GetParameter(Core::kGateStartOut));
     }
-    EXPECT_EQ(pitchLane, (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 0, 1, 2, 3, 0, 1}));
-    EXPECT_EQ(octaveLane, (std::vector<int>{0, 1, 2, 3, 4, 0, 1, 2, 3, 4, 0, 1, 2, 3, 4, 0, 0, 1}));
+    EXPECT_EQ(pitchLane, (std::vector<int> {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 0, 1, 2, 3, 0, 1}));
+    EXPECT_EQ(octaveLane, (std::vector<int> {0, 1, 2, 3, 4, 0, 1, 2, 3, 4, 0, 1, 2, 3, 4, 0, 0, 1}));
     EXPECT_FLOAT_EQ(realign[0], 0.0f);
     EXPECT_FLOAT_EQ(realign[1], 1.0f / 16.0f);
     EXPECT_FLOAT_EQ(realign[16], 0.0f);

@@ -17,10 +17,7 @@ constexpr uint32_t kBlock = 44;
 
 struct AnalyserFixture
 {
-    explicit AnalyserFixture(uint32_t inputs = 1) : rig(inputs, 0, kBlock)
-    {
-        analyser.Init(kRate, kBlock);
-    }
+    explicit AnalyserFixture(uint32_t inputs = 1) : rig(inputs, 0, kBlock) { analyser.Init(kRate, kBlock); }
 
     // Runs seconds of a sine per input (amplitude 0 for silence).
     void Run(double seconds, double leftHz, float leftAmplitude, double rightHz = 0.0, float rightAmplitude = 0.0f)
@@ -67,7 +64,7 @@ TEST(BandpassTriBank, EachBandAnswersItsOwnFrequency)
         double hz;
         uint32_t band;
     };
-    for (const Case c : {Case{100.0, 0}, Case{1000.0, 1}, Case{5000.0, 2}})
+    for (const Case c : {Case {100.0, 0}, Case {1000.0, 1}, Case {5000.0, 2}})
     {
         AnalyserFixture f;
         f.Run(0.5, c.hz, 0.05f);
@@ -126,7 +123,7 @@ TEST(BandpassTriBank, AttackAndReleaseSetTheFollowerSpeed)
         const float settled = f.Reading(BandpassTriBank::kEnvFolOutL1 + 1);
         f.Run(0.1, 1000.0, 0.0f);
         const float fall = f.Reading(BandpassTriBank::kEnvFolOutL1 + 1);
-        return std::array<float, 3>{settled - rise, settled, settled - fall};
+        return std::array<float, 3> {settled - rise, settled, settled - fall};
     };
     const auto fast = riseAndFall(0.0f, 0.0f); // 5 ms, 20 ms
     const auto slow = riseAndFall(1.0f, 1.0f); // 1 s, 1 s

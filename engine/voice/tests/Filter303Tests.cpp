@@ -188,8 +188,8 @@ TEST(Filter303, OversamplesInternallyBelowTheEngineRate)
         float rate;
         uint32_t factor;
     };
-    for (const Case c : {Case{44100.0f, 4}, Case{48000.0f, 4}, Case{88200.0f, 2}, Case{96000.0f, 2},
-                         Case{176400.0f, 1}, Case{192000.0f, 1}})
+    for (const Case c : {Case {44100.0f, 4}, Case {48000.0f, 4}, Case {88200.0f, 2}, Case {96000.0f, 2},
+                         Case {176400.0f, 1}, Case {192000.0f, 1}})
     {
         auto filterOwner = MakeFilter(0.0f, c.rate, 64);
         Filter303& filter = *filterOwner;
@@ -217,7 +217,6 @@ TEST(Filter303, BassBoostSetsTheCompensationCapacitorAndFollowsAtTheNextBlock)
     rig.In(1)[0] = 0.2f;
     rig.Run(filter);
     EXPECT_NEAR(filter.GetBassCapacitance(), 2.41e-7f, 1e-11f);
-
 
     // More compensation capacitance keeps more of the bass.
     auto thinOwner = MakeFilter(0.6f);

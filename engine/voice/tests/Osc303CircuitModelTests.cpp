@@ -64,8 +64,8 @@ TEST(Osc303JfetStage, BlockIsTheSampleFormBitForBit)
     std::vector<float> input;
     for (float x = -40.0f; x < 40.0f; x += 0.0371f)
         input.push_back(x);
-    for (float x : {0.0f, -0.0f, 1e-40f, std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
-                    std::numeric_limits<float>::quiet_NaN()})
+    for (float x : {0.0f, -0.0f, 1e-40f, std::numeric_limits<float>::infinity(),
+                    -std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN()})
         input.push_back(x);
     for (const float vp : {-5.0f, -1.33f, -0.2f, 0.0f})
         for (const float idss : {1e-4f, 0.0005f, 0.1f})
@@ -98,7 +98,7 @@ TEST(Osc303JfetStage, SourceFollowerAtPrintedPoints)
         float vp;
         float idss;
     };
-    for (const Case c : {Case{-1.33f, 0.0005f}, Case{-5.0f, 0.0001f}, Case{-0.2f, 0.1f}, Case{-3.0f, 0.002f}})
+    for (const Case c : {Case {-1.33f, 0.0005f}, Case {-5.0f, 0.0001f}, Case {-0.2f, 0.1f}, Case {-3.0f, 0.002f}})
     {
         jfet.SetPinchOffVoltage(c.vp);
         jfet.SetSaturationCurrent(c.idss);
@@ -148,8 +148,23 @@ TEST(Osc303SquareShaper, FastPow2IsTheLdexpFormBitForBit)
         const double mantissa = ((0.07944154167983575 * f + 0.2274112777602189) * f + 0.6931471805599453) * f + 1.0;
         return std::ldexp(mantissa, static_cast<int>(e < 2000.0 ? e : 2000.0));
     };
-    std::vector<double> ys = {-126.0, -125.9999999, -1.0, -0.5, -0.0, 0.0, 1e-300, 0.5, 1.0, 1022.999, 1023.0,
-                              1023.9999999, 1024.0, 1999.5, 2000.0, 1e300, std::numeric_limits<double>::infinity()};
+    std::vector<double> ys = {-126.0,
+                              -125.9999999,
+                              -1.0,
+                              -0.5,
+                              -0.0,
+                              0.0,
+                              1e-300,
+                              0.5,
+                              1.0,
+                              1022.999,
+                              1023.0,
+                              1023.9999999,
+                              1024.0,
+                              1999.5,
+                              2000.0,
+                              1e300,
+                              std::numeric_limits<double>::infinity()};
     for (double y = -126.0; y < 1100.0; y += 0.0137)
         ys.push_back(y);
     for (double y : ys)
@@ -227,8 +242,15 @@ TEST(Osc303SquareShaper, HostileInputKeepsStateAndOutputFinite)
     Osc303SquareShaper shaper;
     shaper.Prepare(176400.0);
     shaper.SetPulseWidthResistance(std::numeric_limits<double>::quiet_NaN());
-    const float inputs[] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
-                            -std::numeric_limits<float>::infinity(), 1e30f, -1e30f, 0.0f, 50.0f, -50.0f, 8.0f};
+    const float inputs[] = {std::numeric_limits<float>::quiet_NaN(),
+                            std::numeric_limits<float>::infinity(),
+                            -std::numeric_limits<float>::infinity(),
+                            1e30f,
+                            -1e30f,
+                            0.0f,
+                            50.0f,
+                            -50.0f,
+                            8.0f};
     for (int round = 0; round < 20; ++round)
         for (const float x : inputs)
         {

@@ -51,10 +51,7 @@ struct OscRig
 
     void SetWaveform(bool square) { osc->SetParameter(Osc303::kWaveform, square ? 1.0f : 0.0f); }
 
-    std::vector<float> Render(uint32_t blocks, uint32_t output = 0)
-    {
-        return harness.Render(*osc, blocks, output);
-    }
+    std::vector<float> Render(uint32_t blocks, uint32_t output = 0) { return harness.Render(*osc, blocks, output); }
 
     // Renders about `seconds` and returns output 0.
     std::vector<float> RenderSeconds(double seconds)
@@ -168,7 +165,7 @@ TEST(Osc303, PhaseGeneratorFrequencyFromPitchParametersAndModulation)
         {220.0f, 0.0f, 0.5f, 0.0f, 27.5},                            // Coarse -12
         {220.0f, 0.5f, 1.0f, 0.0f, 55.0 * std::exp2(99.0 / 1200.0)}, // Fine +99 cents
         {220.0f, 0.5f, 0.5f, 0.5f, 110.0},                           // +0.5 modulation: +12 semitones
-        {220.0f, 0.5f, 0.5f, -0.25f, 27.5 * std::exp2(0.5)},        // -6 semitones
+        {220.0f, 0.5f, 0.5f, -0.25f, 27.5 * std::exp2(0.5)},         // -6 semitones
         {20000.0f, 1.0f, 0.5f, 0.0f, 10000.0},                       // main at 40000 Hz
         {20.0f, 0.5f, 0.5f, -5.0f, 0.01},                            // floor
         {20000.0f, 1.0f, 0.5f, 5.0f, 40000.0},                       // ceiling
@@ -202,9 +199,12 @@ TEST(Osc303, PitchTrackingPivotsAt110Hz)
         double expected;
     };
     const Case cases[] = {
-        {110.0f, 1.0f, 110.0},  {110.0f, -1.0f, 110.0},
-        {220.0f, 1.0f, 220.0 * std::exp2(0.03)},  {220.0f, -1.0f, 220.0 * std::exp2(-0.03)},
-        {55.0f, 1.0f, 55.0 * std::exp2(-0.03)},   {440.0f, 0.5f, 440.0 * std::exp2(0.03)},
+        {110.0f, 1.0f, 110.0},
+        {110.0f, -1.0f, 110.0},
+        {220.0f, 1.0f, 220.0 * std::exp2(0.03)},
+        {220.0f, -1.0f, 220.0 * std::exp2(-0.03)},
+        {55.0f, 1.0f, 55.0 * std::exp2(-0.03)},
+        {440.0f, 0.5f, 440.0 * std::exp2(0.03)},
         {1234.5f, 0.0f, 1234.5},
     };
     for (const Case& c : cases)
@@ -239,8 +239,8 @@ TEST(Osc303, OversamplingFactorAndLatencyByRate)
         float rate;
         uint32_t factor;
     };
-    for (const Case c : {Case{44100.0f, 8}, Case{88200.0f, 4}, Case{176399.0f, 4}, Case{176400.0f, 2},
-                         Case{192000.0f, 2}, Case{352800.0f, 1}, Case{384000.0f, 1}})
+    for (const Case c : {Case {44100.0f, 8}, Case {88200.0f, 4}, Case {176399.0f, 4}, Case {176400.0f, 2},
+                         Case {192000.0f, 2}, Case {352800.0f, 1}, Case {384000.0f, 1}})
     {
         Osc303 osc("Osc303", 7u);
         osc.Init(c.rate, 256);
@@ -263,7 +263,7 @@ TEST(Osc303, SawtoothDelayedByTheLatencyAndSquareTakenDirectly)
         const auto saw = rig.Render(1);
         const uint32_t latency = rig.osc->GetLatency();
         for (uint32_t i = 0; i < latency; ++i)
-            EXPECT_EQ(saw[i], 0.0f) << i; // the line reads 0 until written
+            EXPECT_EQ(saw[i], 0.0f) << i;                 // the line reads 0 until written
         EXPECT_GT(std::fabs(saw[latency]), 1.0f) << rate; // the JFET stage's volts
     }
 }
@@ -449,7 +449,8 @@ TEST(Osc303, SubOscillatorLockedToTheMainPitch)
         float waveform;
         double ratio;
     };
-    for (const Case c : {Case{-2.0f, 0.0f, 0.25}, Case{-1.0f, 1.0f, 0.5}, Case{0.0f, 2.0f, 1.0}, Case{0.0f, 0.0f, 1.0}})
+    for (const Case c :
+         {Case {-2.0f, 0.0f, 0.25}, Case {-1.0f, 1.0f, 0.5}, Case {0.0f, 2.0f, 1.0}, Case {0.0f, 0.0f, 1.0}})
     {
         OscRig rig(176400.0f, 2048);
         rig.osc->SetParameterPlain(Osc303::kFrequency, 130.8f);

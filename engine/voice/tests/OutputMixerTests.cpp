@@ -68,13 +68,13 @@ TEST(OutputMixer, ClipsTheNegativeSideAndFoldsBack)
         float clipped; // before compensation
     };
     const Case cases[] = {
-        {0.5f, -1.0f},                                // straight
-        {1.275f, -2.55f},                             // the joint with the quadratic
+        {0.5f, -1.0f},                                         // straight
+        {1.275f, -2.55f},                                      // the joint with the quadratic
         {1.3f, (1.15f * -2.6f + 6.865f) * -2.6f + 7.4778748f}, // on the quadratic
-        {1.525f, -2.7625f},                           // the joint with the falling line
-        {2.0f, -2.62f},                               // on the falling line
-        {10.0f, -0.22f},                              // far out: folded back towards zero
-        {-3.0f, 6.0f},                                // positive x is never bent
+        {1.525f, -2.7625f},                                    // the joint with the falling line
+        {2.0f, -2.62f},                                        // on the falling line
+        {10.0f, -0.22f},                                       // far out: folded back towards zero
+        {-3.0f, 6.0f},                                         // positive x is never bent
     };
     for (const Case& c : cases)
     {

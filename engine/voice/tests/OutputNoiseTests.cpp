@@ -39,7 +39,7 @@ TEST(OutputNoise, GainFollowsNoiseGainInDecibels)
         float db;
         float gain;
     };
-    for (const Case c : {Case{-100.0f, 1e-5f}, Case{-90.0f, 3.1623e-5f}, Case{-40.0f, 0.01f}})
+    for (const Case c : {Case {-100.0f, 1e-5f}, Case {-90.0f, 3.1623e-5f}, Case {-40.0f, 0.01f}})
     {
         OutputNoise noise("OutputNoise", 12345u);
         noise.SetParameter(OutputNoise::kNoiseGain, Db(c.db));

@@ -80,8 +80,8 @@ TEST(PolyBlepResidual, EndPointsAndIntegral)
     for (float t = 0.05f; t < 1.95f; t += 0.1f)
     {
         const float h = 1e-3f;
-        const float slope =
-            (dsp::PolyBlepIntegratedResidual(t + h) - dsp::PolyBlepIntegratedResidual(t - h)) / (2.0f * h);
+        const float slope = (dsp::PolyBlepIntegratedResidual(t + h) - dsp::PolyBlepIntegratedResidual(t - h)) /
+                            (2.0f * h);
         EXPECT_NEAR(slope, dsp::PolyBlepResidual(t), 2e-3f) << t;
     }
 }
@@ -157,12 +157,8 @@ TEST(PolyBlepPhaseGen, FrequencyHeldInsideItsRange)
         float expectedHz;
     };
     const Case cases[] = {
-        {true, 1e9f, 40000.0f},
-        {true, -50.0f, 0.01f},
-        {true, std::numeric_limits<float>::quiet_NaN(), 0.01f},
-        {false, 2.0f, 40000.0f},
-        {false, -1.0f, 0.01f},
-        {false, std::numeric_limits<float>::quiet_NaN(), 0.01f},
+        {true, 1e9f, 40000.0f},  {true, -50.0f, 0.01f}, {true, std::numeric_limits<float>::quiet_NaN(), 0.01f},
+        {false, 2.0f, 40000.0f}, {false, -1.0f, 0.01f}, {false, std::numeric_limits<float>::quiet_NaN(), 0.01f},
     };
     for (const Case& c : cases)
     {
@@ -310,8 +306,8 @@ TEST(PolyBlepSquare, EdgesAndNaiveForm)
         h.mInputs[1][i] = 0.01f;
     }
     h.Run(square);
-    EXPECT_EQ(h.mOutputs[0][0], 0.0f);  // rising edge midpoint: 1 + P(0)
-    EXPECT_EQ(h.mOutputs[0][1], 0.0f);  // falling edge midpoint: -1 - P(0)
+    EXPECT_EQ(h.mOutputs[0][0], 0.0f); // rising edge midpoint: 1 + P(0)
+    EXPECT_EQ(h.mOutputs[0][1], 0.0f); // falling edge midpoint: -1 - P(0)
     EXPECT_EQ(h.mOutputs[0][2], 1.0f);
     EXPECT_EQ(h.mOutputs[0][3], -1.0f);
     EXPECT_NEAR(h.mOutputs[0][4], -1.0f - dsp::PolyBlepResidual(0.5f), 2e-6f);
@@ -360,9 +356,26 @@ TEST(PolyBlepSine, MatchesTheLibrarySineAndIgnoresSyncWithoutResets)
 // non-finite phases. Sync is off, so the output is the plain sine of each phase.
 TEST(PolyBlepSine, BlockPathGivesTheScalarSineBitForBit)
 {
-    std::vector<float> phases = {0.0f, -0.0f, 0.125f, 0.25f, 0.375f, 0.5f, 0.625f, 0.75f, 0.875f, 1.0f, -0.125f, -0.5f,
-                                 1e-30f, -1e-30f, 1e9f, -1e9f, 3e9f, std::numeric_limits<float>::infinity(),
-                                 -std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN()};
+    std::vector<float> phases = {0.0f,
+                                 -0.0f,
+                                 0.125f,
+                                 0.25f,
+                                 0.375f,
+                                 0.5f,
+                                 0.625f,
+                                 0.75f,
+                                 0.875f,
+                                 1.0f,
+                                 -0.125f,
+                                 -0.5f,
+                                 1e-30f,
+                                 -1e-30f,
+                                 1e9f,
+                                 -1e9f,
+                                 3e9f,
+                                 std::numeric_limits<float>::infinity(),
+                                 -std::numeric_limits<float>::infinity(),
+                                 std::numeric_limits<float>::quiet_NaN()};
     for (int k = -3000; k < 3000; ++k)
         phases.push_back(static_cast<float>(k) * 0.0013717f);
     while (phases.size() % 4 != 0)
@@ -378,7 +391,8 @@ TEST(PolyBlepSine, BlockPathGivesTheScalarSineBitForBit)
     for (uint32_t i = 0; i < n; ++i)
     {
         const float expected = dsp::SinePolynomialSin(6.2831855f * phases[i]);
-        EXPECT_EQ(std::bit_cast<uint32_t>(h.mOutputs[0][i]), std::bit_cast<uint32_t>(expected)) << "phase " << phases[i];
+        EXPECT_EQ(std::bit_cast<uint32_t>(h.mOutputs[0][i]), std::bit_cast<uint32_t>(expected))
+            << "phase " << phases[i];
     }
 }
 
@@ -390,7 +404,7 @@ TEST(PolyBlepPostFilter, NineTapsUnityDcAndFourSampleDelay)
     ModuleHarness h(1, 1, 16);
     h.mInputs[0][0] = 1.0f;
     h.Run(filter);
-    const float taps[9] = {0.014249048f, -0.059806786f, 0.25977209f, -0.82539731f, 2.2223659f,
+    const float taps[9] = {0.014249048f, -0.059806786f, 0.25977209f,   -0.82539731f, 2.2223659f,
                            -0.82539731f, 0.25977209f,   -0.059806786f, 0.014249048f};
     for (uint32_t i = 0; i < 9; ++i)
         EXPECT_FLOAT_EQ(h.mOutputs[0][i], taps[i]) << i;

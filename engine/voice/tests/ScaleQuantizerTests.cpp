@@ -52,7 +52,7 @@ const ScaleCase kCases[] = {
 
 std::vector<int32_t> DistinctOf(const Map& map)
 {
-    std::vector<int32_t> distinct{map[0]};
+    std::vector<int32_t> distinct {map[0]};
     for (uint32_t n = 1; n < 12; ++n)
         if (map[n] < 12 && map[n] != map[n - 1])
             distinct.push_back(map[n]);
@@ -83,11 +83,11 @@ TEST(ScaleQuantizer, EveryScaleMapsAsTabled)
     // The user scale takes its masks from "UserScale"; no mask at all is the root alone.
     ScaleQuantizer q;
     q.Build((1u << 0) | (1u << 4) | (1u << 7));
-    EXPECT_EQ(q.GetMap(), (Map{0, 0, 0, 4, 4, 4, 7, 7, 7, 7, 12, 12}));
+    EXPECT_EQ(q.GetMap(), (Map {0, 0, 0, 4, 4, 4, 7, 7, 7, 7, 12, 12}));
     for (uint32_t mask : {0u, 4096u, 0xFFFFFFFFu})
     {
         q.Build(mask);
-        EXPECT_EQ(q.GetMap(), Map{}) << mask;
+        EXPECT_EQ(q.GetMap(), Map {}) << mask;
         EXPECT_EQ(q.GetHighest(), 0.0f);
     }
 }
@@ -123,7 +123,7 @@ TEST(ScaleQuantizer, PositionsAndPitchesRoundTripThroughTheWeights)
     {
         ScaleQuantizer q;
         q.Build(kScaleTable[scale].mWorkingMask);
-        std::array<int32_t, 12> weights{};
+        std::array<int32_t, 12> weights {};
         for (uint32_t i = 0; i < 12; ++i)
             weights[i] = kScaleTable[scale].mWeights[i];
         q.SetWeights(weights);

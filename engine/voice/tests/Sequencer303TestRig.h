@@ -14,8 +14,8 @@ using Core = Sequencer303::Core;
 // What one block of the sequencer module produced.
 struct BlockRecord
 {
-    int64_t mStart = 0;       // first sample of the block
-    int64_t mTick = -1;       // sample of the clock's tick in this block, -1 without one
+    int64_t mStart = 0; // first sample of the block
+    int64_t mTick = -1; // sample of the clock's tick in this block, -1 without one
     std::vector<Message> mMidi;
     std::vector<std::pair<std::string, bool>> mCalls;
     bool mGate = false;

@@ -15,8 +15,8 @@ struct ClockSetup
 {
     const char* name;
     float rateControlType;
-    float swing;   // clock "Swing" in percent
-    bool playing;  // host transport running from song position 8
+    float swing;  // clock "Swing" in percent
+    bool playing; // host transport running from song position 8
     // Length in samples of step k (at 44.1 kHz).
     double (*stepLength)(int k);
 };
@@ -48,7 +48,7 @@ const std::vector<SequencerRig::Step> kPattern = {
 
 std::vector<Message> NoteOn(uint8_t note, uint8_t velocity)
 {
-    return {Message{0x90, note, velocity}};
+    return {Message {0x90, note, velocity}};
 }
 } // namespace
 
@@ -93,8 +93,10 @@ TEST(Sequencer303Timeline, PatternNotesGatesAccentsSlidesAndTies)
 
         // Notes on the MIDI output, per step (a slid note's predecessor ends one block later).
         const std::vector<std::vector<Message>> expectedNotes = {
-            NoteOn(48, 64), {Message{0x80, 48, 1}, Message{0x90, 51, 127}}, NoteOn(55, 64), NoteOn(58, 64),
-            NoteOn(53, 64), {}, NoteOn(48, 64), {Message{0x80, 48, 1}, Message{0x90, 51, 127}}};
+            NoteOn(48, 64), {Message {0x80, 48, 1}, Message {0x90, 51, 127}},
+            NoteOn(55, 64), NoteOn(58, 64),
+            NoteOn(53, 64), {},
+            NoteOn(48, 64), {Message {0x80, 48, 1}, Message {0x90, 51, 127}}};
         for (int k = 0; k < 8; ++k)
         {
             std::vector<Message> notes = tickBlocks[k]->NoteMessages();
@@ -102,12 +104,12 @@ TEST(Sequencer303Timeline, PatternNotesGatesAccentsSlidesAndTies)
             {
                 // Step 0's note may already have ended by its gate before this block.
                 if (!notes.empty() && notes.front().mStatus == 0x90)
-                    notes.insert(notes.begin(), Message{0x80, 48, 1});
+                    notes.insert(notes.begin(), Message {0x80, 48, 1});
             }
             EXPECT_EQ(notes, expectedNotes[k]) << "step " << k;
         }
         const BlockRecord& afterSlide = *(tickBlocks[3] + 1);
-        EXPECT_EQ(afterSlide.NoteMessages(), (std::vector<Message>{Message{0x80, 55, 1}}))
+        EXPECT_EQ(afterSlide.NoteMessages(), (std::vector<Message> {Message {0x80, 55, 1}}))
             << "the slid-from note ends one block after the new one starts";
 
         // Triggers: starts retrigger the envelopes, the slid note only triggers the amplifier.

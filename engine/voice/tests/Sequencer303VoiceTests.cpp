@@ -80,7 +80,7 @@ TEST(Sequencer303Voice, DirectPlayAccentFollowsTheVelocityThreshold)
         uint8_t velocity;
         bool accent;
     };
-    for (const Case& c : {Case{99, false}, Case{100, true}, Case{127, true}})
+    for (const Case& c : {Case {99, false}, Case {100, true}, Case {127, true}})
     {
         SequencerRig rig;
         rig.Set(Sequencer303::kExtMidiAccentVelocityThreshold, 100.0f);
@@ -98,33 +98,33 @@ TEST(Sequencer303Voice, ListenerCallsComeInTheirOrder)
     rig.Run(2);
     rig.listener.Clear();
     rig.seq.ResetVoiceState();
-    EXPECT_EQ(rig.listener.mCalls, (Calls{{"Gate", false},
-                                          {"Accent", false},
-                                          {"NoteStarted", false},
-                                          {"NoteTriggered", false},
-                                          {"EnvelopeRetriggered", false},
-                                          {"SequenceRestarted", false},
-                                          {"AccentedNoteStarted", false}}));
+    EXPECT_EQ(rig.listener.mCalls, (Calls {{"Gate", false},
+                                           {"Accent", false},
+                                           {"NoteStarted", false},
+                                           {"NoteTriggered", false},
+                                           {"EnvelopeRetriggered", false},
+                                           {"SequenceRestarted", false},
+                                           {"AccentedNoteStarted", false}}));
 
     rig.seq.QueueDirectNote(45, 90);
     const BlockRecord b = rig.Run();
-    EXPECT_EQ(b.mCalls, (Calls{// block start: one-block triggers cleared
-                               {"EnvelopeRetriggered", false},
-                               {"NoteTriggered", false},
-                               {"NoteStarted", false},
-                               {"AccentedNoteStarted", false},
-                               {"SequenceRestarted", false},
-                               // the note-on (threshold 0: accented)
-                               {"Accent", true},
-                               {"Gate", true},
-                               {"EnvelopeRetriggered", true},
-                               {"NoteTriggered", true},
-                               {"NoteStarted", true},
-                               {"AccentedNoteStarted", true},
-                               // block end: gate and triggers as allowed
-                               {"Gate", true},
-                               {"EnvelopeRetriggered", true},
-                               {"NoteTriggered", true}}));
+    EXPECT_EQ(b.mCalls, (Calls {// block start: one-block triggers cleared
+                                {"EnvelopeRetriggered", false},
+                                {"NoteTriggered", false},
+                                {"NoteStarted", false},
+                                {"AccentedNoteStarted", false},
+                                {"SequenceRestarted", false},
+                                // the note-on (threshold 0: accented)
+                                {"Accent", true},
+                                {"Gate", true},
+                                {"EnvelopeRetriggered", true},
+                                {"NoteTriggered", true},
+                                {"NoteStarted", true},
+                                {"AccentedNoteStarted", true},
+                                // block end: gate and triggers as allowed
+                                {"Gate", true},
+                                {"EnvelopeRetriggered", true},
+                                {"NoteTriggered", true}}));
 }
 
 TEST(Sequencer303Voice, PatternOnWithoutKeysStaysSilent)
@@ -223,7 +223,7 @@ TEST(Sequencer303Voice, PatternNotesUseTheKeysChannelAndEndWithTheKeys)
     rig.Run(2);
     rig.KeyDown(40, 100, 3);
     const BlockRecord start = rig.Run();
-    EXPECT_TRUE(Contains(start.mMidi, Message{0x93, 40, 64}));
+    EXPECT_TRUE(Contains(start.mMidi, Message {0x93, 40, 64}));
     rig.Run(100);
     rig.KeyUp(40, 3);
     rig.Run(100);
@@ -248,11 +248,10 @@ TEST(Sequencer303Voice, GateLengthFollowsTempoAndStepRate)
         {1, 4, 0, 120, 0.0f, 0, 0.5096938f * std::pow(0.125f, -0.003913146f / 0.125f)},
         {1, 4, 0, 120, -0.5f, 0, 0.5096938f * std::pow(0.125f, -0.003913146f / 0.125f) - 0.5f},
         {1, 4, 0, 120, 0.0f, 0.25f, 0.5096938f * std::pow(0.125f, -0.003913146f / 0.125f) + 0.25f},
-        {0, 0, 1, 120, 0.0f, 0, 0.9f},   // 40 steps/s: 0.908 limited to 0.9
-        {0, 0, 1, 120, 0.5f, 0, 0.98f},  // never above 0.98
-        {1, 0, 0, 30, -0.5f, 0, 0.01f},  // never below 0.01
-        {2, 4, 0, 120, 0.0f, 0,
-         0.5096938f * std::pow(0.125f * 0.6666667f, -0.003913146f / (0.125f * 0.6666667f))},
+        {0, 0, 1, 120, 0.0f, 0, 0.9f},  // 40 steps/s: 0.908 limited to 0.9
+        {0, 0, 1, 120, 0.5f, 0, 0.98f}, // never above 0.98
+        {1, 0, 0, 30, -0.5f, 0, 0.01f}, // never below 0.01
+        {2, 4, 0, 120, 0.0f, 0, 0.5096938f * std::pow(0.125f * 0.6666667f, -0.003913146f / (0.125f * 0.6666667f))},
         {1, 4, 0, 0, 0.0f, 0, 0.5096938f}, // no tempo: the longest-step limit
     };
     for (const Case& c : cases)
@@ -324,7 +323,7 @@ TEST(Sequencer303Voice, DuplicateLoopCopiesAndDoublesTheLength)
         uint32_t copies;
         float newLength;
     };
-    for (const Case& c : {Case{false, 5, 5, 10}, Case{false, 40, 24, 64}, Case{true, 12, 12, 16}})
+    for (const Case& c : {Case {false, 5, 5, 10}, Case {false, 40, 24, 64}, Case {true, 12, 12, 16}})
     {
         SequencerRig rig;
         rig.Set(Sequencer303::kPolyMetryOn, c.polymetry ? 1.0f : 0.0f);
@@ -362,7 +361,7 @@ TEST(Sequencer303Voice, SteppedOctavesPlayQuantisedShifts)
         float octave;
         uint8_t note;
     };
-    for (const Case& c : {Case{-0.5f, 36}, Case{0.0f, 48}, Case{0.5f, 60}, Case{1.0f, 72}, Case{-0.3f, 36}})
+    for (const Case& c : {Case {-0.5f, 36}, Case {0.0f, 48}, Case {0.5f, 60}, Case {1.0f, 72}, Case {-0.3f, 36}})
     {
         SequencerRig rig;
         rig.Pattern({{0, 1, 0, 1}});
@@ -370,6 +369,6 @@ TEST(Sequencer303Voice, SteppedOctavesPlayQuantisedShifts)
         rig.Set(Sequencer303::kRateControlType, 0.0f);
         rig.Run(2);
         rig.KeyDown(48);
-        EXPECT_TRUE(Contains(rig.Run().mMidi, Message{0x90, c.note, 64})) << c.octave;
+        EXPECT_TRUE(Contains(rig.Run().mMidi, Message {0x90, c.note, 64})) << c.octave;
     }
 }

@@ -29,7 +29,7 @@ TEST(SequencerAllocation, PlayingNeverAllocates)
         float onOff;
         float playMode;
     };
-    for (const Case& c : {Case{"direct play", 0, 0}, Case{"sequencer", 1, 0}, Case{"arpeggiator", 1, 1}})
+    for (const Case& c : {Case {"direct play", 0, 0}, Case {"sequencer", 1, 0}, Case {"arpeggiator", 1, 1}})
     {
         SequencerRig rig;
         QuietListener quiet;

@@ -76,7 +76,7 @@ TEST(SequencerClock, SyncedStepLengthsFollowTempoAndRateType)
         double seconds;
     };
     // 1/16 at 120 beats per minute: straight, triplet and dotted.
-    for (const Case& c : {Case{0.0f, 0.125}, Case{1.0f, 0.125 * 2.0 / 3.0}, Case{2.0f, 0.1875}})
+    for (const Case& c : {Case {0.0f, 0.125}, Case {1.0f, 0.125 * 2.0 / 3.0}, Case {2.0f, 0.1875}})
     {
         ClockRig rig;
         rig.Synced(4.0f, c.type);
@@ -112,7 +112,7 @@ TEST(SequencerClock, FreeRateSpansItsRangeAndIgnoresTempo)
         float tempo;
         double stepsPerSecond;
     };
-    for (const Case& c : {Case{0.0f, 120.0f, 0.4666}, Case{1.0f, 120.0f, 40.0}, Case{1.0f, 0.0f, 40.0}})
+    for (const Case& c : {Case {0.0f, 120.0f, 0.4666}, Case {1.0f, 120.0f, 40.0}, Case {1.0f, 0.0f, 40.0}})
     {
         ClockRig rig;
         rig.context.mTempo = c.tempo;

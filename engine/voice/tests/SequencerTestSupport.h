@@ -63,8 +63,8 @@ struct Block
     }
 
     InputBank mInputs;
-    dsp::MIDIEventQueue mMidiIn{};
-    dsp::MIDIEventQueue mMidiOut{};
+    dsp::MIDIEventQueue mMidiIn {};
+    dsp::MIDIEventQueue mMidiOut {};
     dsp::ProcessContext mContext;
 };
 

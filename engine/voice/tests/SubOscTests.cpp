@@ -62,8 +62,8 @@ TEST(SubOsc, ParameterTableAfterConstruction)
         float plain;
     };
     const Row rows[] = {
-        {"Octave", 18, -2.0f, 0.0f, -2.0f},  {"Waveform", 18, 0.0f, 2.0f, 0.0f},
-        {"Volume", 1, -70.0f, 6.0f, -70.0f}, {"InvertSinus", 18, 0.0f, 1.0f, 0.0f},
+        {"Octave", 18, -2.0f, 0.0f, -2.0f},     {"Waveform", 18, 0.0f, 2.0f, 0.0f},
+        {"Volume", 1, -70.0f, 6.0f, -70.0f},    {"InvertSinus", 18, 0.0f, 1.0f, 0.0f},
         {"OffsetRmpSqr", 18, 0.0f, 1.0f, 0.0f},
     };
     SubOsc sub;
@@ -91,7 +91,7 @@ TEST(SubOsc, OctaveMultipliesThePhase)
         float octave;
         double expectedHz;
     };
-    for (const Case c : {Case{-2.0f, 375.0}, Case{-1.0f, 750.0}, Case{0.0f, 1500.0}})
+    for (const Case c : {Case {-2.0f, 375.0}, Case {-1.0f, 750.0}, Case {0.0f, 1500.0}})
     {
         SubOscRig rig(256, 128); // phase at 375 Hz
         rig.sub.SetParameterPlain(SubOsc::kOctave, c.octave);
@@ -187,8 +187,8 @@ TEST(SubOsc, VolumeGainModulationAndSmoothing)
 
 TEST(SubOsc, BadValuesNeverReachTheOutput)
 {
-    const float values[] = {-1.0f, 2.0f, 1e30f, -1e30f, std::numeric_limits<float>::quiet_NaN(),
-                            std::numeric_limits<float>::infinity()};
+    const float values[] = {
+        -1.0f, 2.0f, 1e30f, -1e30f, std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity()};
     for (uint32_t index = 0; index < SubOsc::kParameterCount; ++index)
         for (const float v : values)
             for (const bool plain : {false, true})

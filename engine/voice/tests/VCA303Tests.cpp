@@ -47,8 +47,8 @@ TEST(VCA303, MultipliesByTheEnvelopeAndBothGains)
 {
     struct Case
     {
-        float in;       // dB
-        float outGain;  // dB
+        float in;      // dB
+        float outGain; // dB
         float envelope;
         bool disabled;
         double expectedGain;

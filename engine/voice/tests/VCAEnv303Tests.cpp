@@ -179,7 +179,7 @@ TEST(VCAEnv303, AccentAddsABumpWhoseSizeAndDecayFollowTheAmount)
         double peakHigh;
     };
     // Peak: 0.2777 (d K + b) with K(0) = 0, K(0.5) = 1.06, K(1) = 2.60, clamped to 1.
-    for (const Case c : {Case{0.0f, 0.308, 0.27, 0.28}, Case{0.5f, 0.685, 0.45, 0.6}, Case{1.0f, 0.787, 0.9, 1.0}})
+    for (const Case c : {Case {0.0f, 0.308, 0.27, 0.28}, Case {0.5f, 0.685, 0.45, 0.6}, Case {1.0f, 0.787, 0.9, 1.0}})
     {
         EnvFixture f(c.amount);
         const size_t from = f.Mark();

@@ -46,11 +46,15 @@ struct ModuleCase
 std::vector<ModuleCase> Cases()
 {
     std::vector<ModuleCase> cases;
-    cases.push_back({std::make_unique<Processor::Filter303>(), 3, 1,
+    cases.push_back({std::make_unique<Processor::Filter303>(),
+                     3,
+                     1,
                      {{"Filter303_Resonance", kMappingLinear, 0.0f, 0.945f, 0.0f},
                       {"Filter303_BassBoost", kMappingExp, -0.095f, 3.3f, -0.095f},
                       {"Filter303_ConfMaxResonance", kIdentity, 0.0f, 1.0f, 0.0f}}});
-    cases.push_back({std::make_unique<Processor::FilterEnv303>(), 5, 2,
+    cases.push_back({std::make_unique<Processor::FilterEnv303>(),
+                     5,
+                     2,
                      {{"FilterEnv303_TrigIn", kStepped, 0.0f, 1.0f, 0.0f},
                       {"FilterEnv303_Decay", kMappingX, -0.025f, 0.6071875f, -0.025f},
                       {"FilterEnv303_Cutoff", kMappingLinear, 0.0f, 1.0f, 0.0f},
@@ -62,24 +66,34 @@ std::vector<ModuleCase> Cases()
                       {"FilterEnv303_Accent", kMappingLinear, 0.0f, 1.0f, 0.0f},
                       {"FilterEnv303_AccentAttack", kMappingLinear, 0.0f, 1e-6f, 0.0f},
                       {"FilterEnv303_AccentOn", kStepped, 0.0f, 1.0f, 0.0f}}});
-    cases.push_back({std::make_unique<Processor::VCAEnv303>(), 2, 1,
+    cases.push_back({std::make_unique<Processor::VCAEnv303>(),
+                     2,
+                     1,
                      {{"VCAEnv303_Gate", kIdentity, 0.0f, 1.0f, 0.0f},
                       {"VCAEnv303_Accent", kIdentity, 0.0f, 1.0f, 0.0f},
                       {"VCAEnv303_AccentAmt", kMappingLinear, 0.0f, 1.0f, 0.0f},
                       {"VCAEnv303_AccentAttack", kMappingLinear, 0.0015f, 0.1f, 0.0015f},
                       {"VCAEnv303_TrigIn", kIdentity, 0.0f, 1.0f, 0.0f}}});
     for (const std::string prefix : {"VCA303", "Sub_VCA303"})
-        cases.push_back({std::make_unique<Processor::VCA303>(prefix), 2, 1,
+        cases.push_back({std::make_unique<Processor::VCA303>(prefix),
+                         2,
+                         1,
                          {{prefix + "_ConfAmpIn", kMappingLinear, -70.0f, 50.0f, 0.0f},
                           {prefix + "_ConfAmpOut", kMappingLinear, -70.0f, 50.0f, 0.0f},
                           {prefix + "_ConfEnvDisable", kStepped, 0.0f, 1.0f, 0.0f}}});
-    cases.push_back({std::make_unique<Processor::OutputMixer>(), 1, 1,
+    cases.push_back({std::make_unique<Processor::OutputMixer>(),
+                     1,
+                     1,
                      {{"OutputMixer_MixerOnOff", kStepped, 0.0f, 1.0f, 0.0f},
                       {"OutputMixer_MixerInputGain", kMappingLinear, 0.0f, 24.0f, 0.0f},
                       {"OutputMixer_ConfMixerOutputGain", kMappingLinear, -50.0f, 50.0f, 0.0f}}});
-    cases.push_back({std::make_unique<Processor::OutputNoise>("OutputNoise", 7u), 0, 1,
+    cases.push_back({std::make_unique<Processor::OutputNoise>("OutputNoise", 7u),
+                     0,
+                     1,
                      {{"OutputNoise_NoiseGain", kMappingLinear, -100.0f, -40.0f, -90.0f}}});
-    cases.push_back({std::make_unique<dsp::BandpassTriBank>(), 2, 0,
+    cases.push_back({std::make_unique<dsp::BandpassTriBank>(),
+                     2,
+                     0,
                      {{"OutputAnalyzer_Attack", kMappingLinear, 5.0f, 1000.0f, 5.0f},
                       {"OutputAnalyzer_Release", kMappingLinear, 20.0f, 1000.0f, 20.0f},
                       {"OutputAnalyzer_EnvFolOutL1", kMappingLinear, -60.0f, -9.0f, -60.0f},
@@ -136,8 +150,8 @@ TEST(VoiceParameterTables, KnobCurvesOfTheShapedParameters)
                 1e-5);
     Processor::FilterEnv303 env;
     // x^2 scaled into -0.025 .. 0.6071875.
-    EXPECT_NEAR(env.Parameter(Processor::FilterEnv303::kDecay).NormalizedToPlain(0.5f),
-                -0.025 + 0.6321875 * 0.25, 1e-6);
+    EXPECT_NEAR(env.Parameter(Processor::FilterEnv303::kDecay).NormalizedToPlain(0.5f), -0.025 + 0.6321875 * 0.25,
+                1e-6);
     EXPECT_EQ(env.Parameter(Processor::FilterEnv303::kTrigIn).NormalizedToPlain(0.6f), 1.0f);
     EXPECT_EQ(env.Parameter(Processor::FilterEnv303::kTrigIn).NormalizedToPlain(0.4f), 0.0f);
 }

@@ -95,11 +95,10 @@ std::vector<Subject> Subjects()
                             rig.Fill(1, 0.5f);
                         },
                         nullptr});
-    subjects.push_back({"OutputMixer", [] { return std::make_unique<Processor::OutputMixer>(); }, 88200.0f, 88, 1, 1,
-                        [](BlockRig& rig, uint32_t b) { Saw(rig, 0, b, 3.0f, 300); },
-                        [](dsp::UnitModule& m, uint32_t) {
-                            m.SetParameter(Processor::OutputMixer::kMixerOnOff, 1.0f);
-                        }});
+    subjects.push_back(
+        {"OutputMixer", [] { return std::make_unique<Processor::OutputMixer>(); }, 88200.0f, 88, 1, 1,
+         [](BlockRig& rig, uint32_t b) { Saw(rig, 0, b, 3.0f, 300); },
+         [](dsp::UnitModule& m, uint32_t) { m.SetParameter(Processor::OutputMixer::kMixerOnOff, 1.0f); }});
     subjects.push_back({"OutputNoise", [] { return std::make_unique<Processor::OutputNoise>("OutputNoise", 99u); },
                         88200.0f, 88, 0, 1, [](BlockRig&, uint32_t) {}, nullptr});
     subjects.push_back({"OutputAnalyzer", [] { return std::make_unique<dsp::BandpassTriBank>(); }, 44100.0f, 44, 2, 0,

@@ -263,7 +263,10 @@ void CFakeHostVST2::SelfTest()
         std::strncpy(text, capability, sizeof text - 1);
         const VstIntPtr answer = Dispatch(effCanDo, 0, 0, text);
         CLOG(kInit, LogLevel::Debug,
-             answer == -1 ? "definitely not!" : answer == 0 ? "don't know" : answer == 1 ? "yes" : "?????");
+             answer == -1  ? "definitely not!"
+             : answer == 0 ? "don't know"
+             : answer == 1 ? "yes"
+                           : "?????");
         CLOG(kInit, LogLevel::Debug, "");
     }
     CLOG(kInit, LogLevel::Debug, "Can-Do OK");
@@ -416,8 +419,7 @@ VstIntPtr CFakeHostVST2::staticHostCallback(AEffect* effect, VstInt32 opcode, Vs
 {
     switch (opcode)
     {
-    case audioMasterVersion:
-        return kVstVersion;
+    case audioMasterVersion: return kVstVersion;
     case kAudioMasterGetVendorString:
     case audioMasterGetProductString:
         if (ptr)
@@ -426,8 +428,7 @@ VstIntPtr CFakeHostVST2::staticHostCallback(AEffect* effect, VstInt32 opcode, Vs
             static_cast<char*>(ptr)[kVstMaxVendorStrLen - 1] = '\0';
         }
         return 1;
-    case kAudioMasterIdle:
-        return 1;
+    case kAudioMasterIdle: return 1;
     default:
         if (effect && effect->user)
             return static_cast<CFakeHostVST2*>(effect->user)->HostCallback(opcode, index, value, ptr, opt);
@@ -442,11 +443,10 @@ VstIntPtr CFakeHostVST2::HostCallback(VstInt32 opcode, VstInt32 index, VstIntPtr
     case audioMasterAutomate:
         CLOG("fakehost", LogLevel::Debug, "Plugin asked us to automate parameter ", index, " ", opt);
         if (mDataModel->SetParameterNormalizedValue(std::to_string(index).c_str(), opt) != AAX_SUCCESS)
-            CLOG("fakehost", LogLevel::Error, "assert fail  => res == AAX_SUCCESS\nat file : CFakeHostVST2.cpp:",
-                 __LINE__);
+            CLOG("fakehost", LogLevel::Error,
+                 "assert fail  => res == AAX_SUCCESS\nat file : CFakeHostVST2.cpp:", __LINE__);
         return 0;
-    case audioMasterGetTime:
-        return reinterpret_cast<VstIntPtr>(&mTimeInfo);
+    case audioMasterGetTime: return reinterpret_cast<VstIntPtr>(&mTimeInfo);
     case audioMasterProcessEvents:
     {
         Fennick_AlgorithmContext* context = mRenderContext.load(std::memory_order_acquire);
@@ -459,15 +459,15 @@ VstIntPtr CFakeHostVST2::HostCallback(VstInt32 opcode, VstInt32 index, VstIntPtr
             if (!e || e->type != kVstMidiType)
                 continue;
             const auto* midi = reinterpret_cast<const VstMidiEvent*>(e);
-            AAX_CMidiPacket packet{static_cast<uint32_t>(std::max(midi->deltaFrames, 0)), 3, {}, false};
+            AAX_CMidiPacket packet {static_cast<uint32_t>(std::max(midi->deltaFrames, 0)), 3, {}, false};
             std::memcpy(packet.mData, midi->midiData, 3);
             context->mMIDIOutput->PostMIDIPacket(&packet);
         }
         return 0;
     }
     case audioMasterSizeWindow:
-        CLOG("fakehost", LogLevel::Info, "VST2 - staticHostCallback - audioMasterSizeWindow ", "\n[LOG] ## index = ",
-             index, "\n[LOG] ## value = ", value);
+        CLOG("fakehost", LogLevel::Info, "VST2 - staticHostCallback - audioMasterSizeWindow ",
+             "\n[LOG] ## index = ", index, "\n[LOG] ## value = ", value);
         if (mViewContainer && index >= 1 && value >= 1)
         {
             AAX_Point size;
@@ -479,8 +479,6 @@ VstIntPtr CFakeHostVST2::HostCallback(VstInt32 opcode, VstInt32 index, VstIntPtr
     case kAudioMasterGetSampleRate:
         CLOG("fakehost", LogLevel::Warning, "VST2 - audioMasterGetSampleRate ");
         return static_cast<VstIntPtr>(mTimeInfo.sampleRate);
-    default:
-        CLOG("fakehost", LogLevel::Debug, "VST2 - staticHostCallback - .. opcode = ", opcode);
-        return 0;
+    default: CLOG("fakehost", LogLevel::Debug, "VST2 - staticHostCallback - .. opcode = ", opcode); return 0;
     }
 }

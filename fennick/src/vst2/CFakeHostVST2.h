@@ -53,11 +53,11 @@ private:
     // the two calls (an asynchronous load finishing), and the host allocated for this one.
     std::optional<std::vector<unsigned char>> mSizedChunk;
     bool mOpen = false;
-    Vst2Abi::VstTimeInfo mTimeInfo{};
-    Vst2Abi::VstMidiEvent mEvent{};
-    Vst2Abi::VstEvents mEvents{};
+    Vst2Abi::VstTimeInfo mTimeInfo {};
+    Vst2Abi::VstMidiEvent mEvent {};
+    Vst2Abi::VstEvents mEvents {};
     AAX_IViewContainer* mViewContainer = nullptr;
     bool mResizePending = true;
     // The block being rendered; set only inside Process, so MIDI output posted at any other time is dropped.
-    std::atomic<Fennick_AlgorithmContext*> mRenderContext{nullptr};
+    std::atomic<Fennick_AlgorithmContext*> mRenderContext {nullptr};
 };

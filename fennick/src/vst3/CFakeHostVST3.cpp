@@ -61,13 +61,13 @@ CFakeHostVST3::CFakeHostVST3(Fennick_Parameters* model, const std::string& path)
              "Invalid Module ", path);
         return;
     }
-    PFactoryInfo factoryInfo{};
+    PFactoryInfo factoryInfo {};
     if (mFactory->getFactoryInfo(&factoryInfo) == kResultOk)
         mVendor = factoryInfo.vendor;
     const int32 count = mFactory->countClasses();
     for (int32 i = 0; i < count; ++i)
     {
-        PClassInfo info{};
+        PClassInfo info {};
         if (mFactory->getClassInfo(i, &info) != kResultOk)
             continue;
         std::memcpy(mClassId, info.cid, sizeof mClassId);
@@ -82,7 +82,7 @@ CFakeHostVST3::CFakeHostVST3(Fennick_Parameters* model, const std::string& path)
     {
         for (int32 i = 0; i < count; ++i)
         {
-            PClassInfo2 info{};
+            PClassInfo2 info {};
             if (factory2->getClassInfo2(i, &info) == kResultOk && std::memcmp(info.cid, mClassId, 16) == 0)
                 mVersion = info.version;
         }
@@ -130,7 +130,7 @@ void CFakeHostVST3::IndexParametersById()
     mPositionById.assign(static_cast<size_t>(std::max<int32>(count, 0)), -1);
     for (int32 position = 0; position < count; ++position)
     {
-        Vst::ParameterInfo info{};
+        Vst::ParameterInfo info {};
         if (controller->getParameterInfo(position, info) != kResultOk)
             continue;
         if (info.id < mPositionById.size())
@@ -178,7 +178,7 @@ bool CFakeHostVST3::GetParameterInfo(int32_t index, std::string& outName, float&
 {
     if (!mLoader || !mLoader->Controller())
         return false;
-    Vst::ParameterInfo info{};
+    Vst::ParameterInfo info {};
     if (mLoader->Controller()->getParameterInfo(ListPositionOf(index), info) != kResultOk)
         return false;
     outValue = static_cast<float>(mLoader->Controller()->getParamNormalized(info.id));
@@ -186,9 +186,10 @@ bool CFakeHostVST3::GetParameterInfo(int32_t index, std::string& outName, float&
     outAutomatable = (info.flags & Vst::ParameterInfo::kCanAutomate) != 0;
     if (static_cast<int32_t>(info.id) != index)
     {
-        CLOG(kCat, LogLevel::Error, "assert fail  => inParamIndex == (int)info.id\nat file : CFakeHostVST3.cpp:",
-             __LINE__, "\nBad access to parameters info\n[LOG] ## inParamIndex = ", index,
-             "\n[LOG] ## info.id = ", info.id, "\n[LOG] ## outName = ", outName);
+        CLOG(kCat, LogLevel::Error,
+             "assert fail  => inParamIndex == (int)info.id\nat file : CFakeHostVST3.cpp:", __LINE__,
+             "\nBad access to parameters info\n[LOG] ## inParamIndex = ", index, "\n[LOG] ## info.id = ", info.id,
+             "\n[LOG] ## outName = ", outName);
         return false;
     }
     return (info.flags & (kFlagReadOnly | kFlagHidden)) == 0;
@@ -253,12 +254,8 @@ void CFakeHostVST3::CreateGUI(AAX_IViewContainer* container)
         CLOG("gui", LogLevel::Debug, "CFakeHostVST3::CreateGUI: HIView view container");
         CLOG(kCat, LogLevel::Error, "CFakeHostVST3::CreateGUI: HIView is not supported");
         break;
-    case 0:
-        CLOG("gui", LogLevel::Error, "CFakeHostVST3::CreateGUI: the view container has no type");
-        break;
-    default:
-        CLOG(kCat, LogLevel::Error, "CFakeHostVST3::CreateGUI: unknown view container type ", type);
-        break;
+    case 0: CLOG("gui", LogLevel::Error, "CFakeHostVST3::CreateGUI: the view container has no type"); break;
+    default: CLOG(kCat, LogLevel::Error, "CFakeHostVST3::CreateGUI: unknown view container type ", type); break;
     }
     if (!mView && mLoader && mLoader->Controller())
         mView = mLoader->Controller()->createView(Vst::ViewType::kEditor);
@@ -314,17 +311,10 @@ void CFakeHostVST3::NotifyParameterMouseEvent(int32_t parameterId, int32_t kind)
     const std::string id = std::to_string(parameterId);
     switch (kind)
     {
-    case kMouseDown:
-        mViewContainer->HandleParameterMouseDown(id.c_str(), modifiers);
-        break;
-    case kMouseUp:
-        mViewContainer->HandleParameterMouseUp(id.c_str(), modifiers);
-        break;
-    case kMouseDrag:
-        mViewContainer->HandleParameterMouseDrag(id.c_str(), modifiers);
-        break;
-    default:
-        break;
+    case kMouseDown: mViewContainer->HandleParameterMouseDown(id.c_str(), modifiers); break;
+    case kMouseUp: mViewContainer->HandleParameterMouseUp(id.c_str(), modifiers); break;
+    case kMouseDrag: mViewContainer->HandleParameterMouseDrag(id.c_str(), modifiers); break;
+    default: break;
     }
 }
 

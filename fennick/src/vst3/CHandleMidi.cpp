@@ -28,7 +28,7 @@ void CHandleMidi::PushInputMidiEvents(CVST3Loader& loader, const AAX_CMidiStream
         const int16 channel = status & 0x0F;
         const uint8_t data1 = packet.mLength > 1 ? packet.mData[1] & 0x7F : 0;
         const uint8_t data2 = packet.mLength > 2 ? packet.mData[2] & 0x7F : 0;
-        Vst::Event e{};
+        Vst::Event e {};
         e.busIndex = 0;
         e.sampleOffset = static_cast<int32>(std::min<uint32_t>(packet.mTimestamp, uint32_t(std::max(length - 1, 0))));
         e.flags = packet.mIsImmediate ? Vst::Event::kIsLive : 0;
@@ -61,7 +61,8 @@ void CHandleMidi::PushInputMidiEvents(CVST3Loader& loader, const AAX_CMidiStream
         {
             if (!loader.mHasMidiTables.load(std::memory_order_acquire))
             {
-                CLOG(kMidiCat, LogLevel::Error, "CHandleMidi::PushInputMidiEvents Input Controller Event - channel empty");
+                CLOG(kMidiCat, LogLevel::Error,
+                     "CHandleMidi::PushInputMidiEvents Input Controller Event - channel empty");
                 continue;
             }
             const int32_t id = loader.MidiControllerTarget(channel, data1);
@@ -99,7 +100,8 @@ void CHandleMidi::PushInputMidiEvents(CVST3Loader& loader, const AAX_CMidiStream
             CLOG(kMidiCat, LogLevel::Debug, "CHandleMidi::PushInputMidiEvents kProgramChangeStatus");
             // Straight into this block's changes: the render thread never writes the shared input ring.
             const int32_t id = loader.ProgramChangeTarget(channel);
-            const int32_t steps = loader.mProgramChangeSteps[static_cast<size_t>(channel)].load(std::memory_order_relaxed);
+            const int32_t steps = loader.mProgramChangeSteps[static_cast<size_t>(channel)].load(
+                std::memory_order_relaxed);
             if (id < 0 || steps <= 0 || data1 > steps)
                 continue;
             int32 index = 0;

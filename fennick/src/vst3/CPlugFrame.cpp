@@ -11,9 +11,7 @@ using namespace Steinberg;
 
 namespace fennick::vst3
 {
-CPlugFrame::CPlugFrame(AAX_IViewContainer* container, Clock clock) : mContainer(container), mClock(std::move(clock))
-{
-}
+CPlugFrame::CPlugFrame(AAX_IViewContainer* container, Clock clock) : mContainer(container), mClock(std::move(clock)) {}
 
 CPlugFrame::~CPlugFrame()
 {
@@ -142,8 +140,8 @@ void CPlugFrame::Service()
         }
     for (Linux::ITimerHandler* handler : due)
     {
-        const bool stillRegistered =
-            std::any_of(mTimers.begin(), mTimers.end(), [&](const Timer& t) { return t.handler == handler; });
+        const bool stillRegistered = std::any_of(mTimers.begin(), mTimers.end(),
+                                                 [&](const Timer& t) { return t.handler == handler; });
         if (stillRegistered)
             handler->onTimer();
         handler->release();

@@ -78,7 +78,7 @@ void CVST3Loader::ScanParameters()
     const int32 count = mController->getParameterCount();
     for (int32 i = 0; i < count; ++i)
     {
-        Vst::ParameterInfo info{};
+        Vst::ParameterInfo info {};
         if (mController->getParameterInfo(i, info) != kResultOk)
             continue;
         if ((info.flags & kFlagBypass) && mBypassID == -1)
@@ -125,7 +125,7 @@ void CVST3Loader::BuildProgramChangeTable()
                 if (p.unitId == unit)
                 {
                     mProgramChangeIds[static_cast<size_t>(c)].store(static_cast<int32_t>(p.id),
-                                                                   std::memory_order_relaxed);
+                                                                    std::memory_order_relaxed);
                     mProgramChangeSteps[static_cast<size_t>(c)].store(p.stepCount, std::memory_order_relaxed);
                     break;
                 }
@@ -142,9 +142,8 @@ void CVST3Loader::BuildMidiMapping()
         for (int32_t entry = 0; entry < kMidiTableEntries; ++entry)
         {
             Vst::ParamID id = 0;
-            const bool assigned = mMidiMapping->getMidiControllerAssignment(0, static_cast<int16>(c),
-                                                                            static_cast<Vst::CtrlNumber>(entry),
-                                                                            id) == kResultOk;
+            const bool assigned = mMidiMapping->getMidiControllerAssignment(
+                                      0, static_cast<int16>(c), static_cast<Vst::CtrlNumber>(entry), id) == kResultOk;
             mMidiControllers[static_cast<size_t>(c)][static_cast<size_t>(entry)].store(
                 assigned ? static_cast<int32_t>(id) : -1, std::memory_order_relaxed);
         }
@@ -180,7 +179,8 @@ void CVST3Loader::OnTimer()
 {
     if (!mController)
         return;
-    mOutputRing.Drain([this](const ParameterChange& change) { mController->setParamNormalized(change.id, change.value); });
+    mOutputRing.Drain(
+        [this](const ParameterChange& change) { mController->setParamNormalized(change.id, change.value); });
 }
 
 void CVST3Loader::StopProcessing()
@@ -199,16 +199,16 @@ void CVST3Loader::SetupProcessing(double sampleRate, bool offline)
     StopProcessing();
     mSampleRate = sampleRate > 0.0 ? sampleRate : 44100.0;
     mOffline = offline;
-    Vst::ProcessSetup setup{offline ? Vst::kOffline : Vst::kRealtime, Vst::kSample32, kMaxBlock, mSampleRate};
+    Vst::ProcessSetup setup {offline ? Vst::kOffline : Vst::kRealtime, Vst::kSample32, kMaxBlock, mSampleRate};
     if (mProcessor->setupProcessing(setup) != kResultOk)
         CLOG("fakehost", LogLevel::Error, "The plug-in refused the processing set-up");
     mInputChannels = 0;
     mOutputChannels = 0;
-    for (auto [direction, channels] : {std::pair{Vst::kInput, &mInputChannels}, {Vst::kOutput, &mOutputChannels}})
+    for (auto [direction, channels] : {std::pair {Vst::kInput, &mInputChannels}, {Vst::kOutput, &mOutputChannels}})
     {
         if (mComponent->getBusCount(Vst::kAudio, direction) > 0)
         {
-            Vst::BusInfo bus{};
+            Vst::BusInfo bus {};
             if (mComponent->getBusInfo(Vst::kAudio, direction, 0, bus) == kResultOk)
                 *channels = std::min<int32_t>(bus.channelCount, kMaxChannels);
             mComponent->activateBus(Vst::kAudio, direction, 0, true);
@@ -218,10 +218,11 @@ void CVST3Loader::SetupProcessing(double sampleRate, bool offline)
     const int32 inputBuses = mComponent->getBusCount(Vst::kAudio, Vst::kInput);
     for (int32 b = 1; b < inputBuses && mAuxInputBuses < kMaxAuxInputBuses; ++b)
     {
-        Vst::BusInfo bus{};
+        Vst::BusInfo bus {};
         const bool known = mComponent->getBusInfo(Vst::kAudio, Vst::kInput, b, bus) == kResultOk;
-        mAuxInputChannels[static_cast<size_t>(mAuxInputBuses++)] =
-            known ? std::clamp<int32_t>(bus.channelCount, 0, kMaxChannels) : 0;
+        mAuxInputChannels[static_cast<size_t>(mAuxInputBuses++)] = known ? std::clamp<int32_t>(bus.channelCount, 0,
+                                                                                               kMaxChannels)
+                                                                         : 0;
     }
     mSilentPointers.fill(mSilence.data());
     if (mComponent->getBusCount(Vst::kEvent, Vst::kInput) > 0)
@@ -331,7 +332,8 @@ void CVST3Loader::Process(Fennick_AlgorithmContext* context)
     const int32_t length = *context->mBufferLength;
     if (length <= 0)
         return;
-    const double sampleRate = context->mSampleRate && *context->mSampleRate > 0.0f ? *context->mSampleRate : mSampleRate;
+    const double sampleRate = context->mSampleRate && *context->mSampleRate > 0.0f ? *context->mSampleRate
+                                                                                   : mSampleRate;
     FillTransport(context, sampleRate);
 
     mInputChanges.Clear();
@@ -371,15 +373,15 @@ void CVST3Loader::Process(Fennick_AlgorithmContext* context)
         }
         mOutputChanges.Clear();
         CopySliceChanges(offset, n);
-        Vst::AudioBusBuffers inputBus{};
+        Vst::AudioBusBuffers inputBus {};
         inputBus.numChannels = mInputChannels;
         inputBus.silenceFlags = 0;
         inputBus.channelBuffers32 = mInputPointers.data();
-        Vst::AudioBusBuffers outputBus{};
+        Vst::AudioBusBuffers outputBus {};
         outputBus.numChannels = mOutputChannels;
         outputBus.channelBuffers32 = mOutputPointers.data();
 
-        Vst::ProcessData data{};
+        Vst::ProcessData data {};
         data.processMode = Vst::kRealtime;
         data.symbolicSampleSize = Vst::kSample32;
         data.numSamples = n;

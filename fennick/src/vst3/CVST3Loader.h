@@ -118,23 +118,23 @@ private:
     std::array<std::array<std::atomic<int32_t>, kMidiTableEntries>, kMidiChannels> mMidiControllers {};
     std::array<std::atomic<int32_t>, kMidiChannels> mProgramChangeIds {};
     std::array<std::atomic<int32_t>, kMidiChannels> mProgramChangeSteps {};
-    std::atomic<bool> mStateRestored{false};
+    std::atomic<bool> mStateRestored {false};
     FixedEventList mBlockEvents;
     FixedEventList mSliceEvents;
     FixedParameterChanges mInputChanges;
     FixedParameterChanges mSliceChanges;
     FixedParameterChanges mOutputChanges;
-    Steinberg::Vst::ProcessContext mProcessContext{};
+    Steinberg::Vst::ProcessContext mProcessContext {};
     static constexpr int32_t kMaxChannels = 8;
-    std::array<float, kMaxBlock> mSilence{};
-    std::array<std::array<float, kMaxBlock>, kMaxChannels> mScratch{};
-    std::array<float*, kMaxChannels> mInputPointers{};
-    std::array<float*, kMaxChannels> mOutputPointers{};
+    std::array<float, kMaxBlock> mSilence {};
+    std::array<std::array<float, kMaxBlock>, kMaxChannels> mScratch {};
+    std::array<float*, kMaxChannels> mInputPointers {};
+    std::array<float*, kMaxChannels> mOutputPointers {};
     // The plug-in's input buses after the main one (side-chains and the like) read silence.
     static constexpr int32_t kMaxAuxInputBuses = 4;
-    std::array<int32_t, kMaxAuxInputBuses> mAuxInputChannels{};
+    std::array<int32_t, kMaxAuxInputBuses> mAuxInputChannels {};
     int32_t mAuxInputBuses = 0;
-    std::array<float*, kMaxChannels> mSilentPointers{};
-    std::array<Steinberg::Vst::AudioBusBuffers, 1 + kMaxAuxInputBuses> mInputBuses{};
+    std::array<float*, kMaxChannels> mSilentPointers {};
+    std::array<Steinberg::Vst::AudioBusBuffers, 1 + kMaxAuxInputBuses> mInputBuses {};
 };
 } // namespace fennick::vst3

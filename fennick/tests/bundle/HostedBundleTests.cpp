@@ -24,7 +24,7 @@ std::vector<float> Render(Fennick_Parameters& model, std::vector<AAX_CMidiPacket
     std::vector<float> rendered;
     for (int b = 0; b < blocks; ++b)
     {
-        instance.midi.packets = b == 0 ? packets : std::vector<AAX_CMidiPacket>{};
+        instance.midi.packets = b == 0 ? packets : std::vector<AAX_CMidiPacket> {};
         instance.Render();
         rendered.insert(rendered.end(), instance.left.begin(), instance.left.end());
     }
@@ -108,7 +108,7 @@ TEST(FennickHostedBundle, EveryExposedParameterIsPresentedUnderItsOwnId)
     bool reordered = false;
     for (int32_t position = 0; position < controller->getParameterCount(); ++position)
     {
-        Steinberg::Vst::ParameterInfo info{};
+        Steinberg::Vst::ParameterInfo info {};
         ASSERT_EQ(controller->getParameterInfo(position, info), Steinberg::kResultOk);
         reordered = reordered || static_cast<int32_t>(info.id) != position;
         if ((info.flags & (Steinberg::Vst::ParameterInfo::kIsReadOnly | 0x400)) != 0)
@@ -129,7 +129,7 @@ TEST(FennickHostedBundle, EveryExposedParameterIsPresentedUnderItsOwnId)
     const Steinberg::Vst::ParamID cutoff = [&] {
         for (int32_t position = 0; position < controller->getParameterCount(); ++position)
         {
-            Steinberg::Vst::ParameterInfo info{};
+            Steinberg::Vst::ParameterInfo info {};
             controller->getParameterInfo(position, info);
             if (info.id != static_cast<Steinberg::Vst::ParamID>(position))
                 return info.id;
@@ -138,9 +138,9 @@ TEST(FennickHostedBundle, EveryExposedParameterIsPresentedUnderItsOwnId)
     }();
     const double before = controller->getParamNormalized(cutoff);
     const double target = before < 0.5 ? 0.75 : 0.25;
-    ASSERT_EQ(model.UpdateParameterNormalizedValue(std::to_string(cutoff).c_str(), target,
-                                                   AAX_EUpdateSource::Unspecified),
-              AAX_SUCCESS);
+    ASSERT_EQ(
+        model.UpdateParameterNormalizedValue(std::to_string(cutoff).c_str(), target, AAX_EUpdateSource::Unspecified),
+        AAX_SUCCESS);
     EXPECT_NEAR(controller->getParamNormalized(cutoff), target, 1e-6);
 }
 

@@ -60,7 +60,6 @@ private:
     ::Window mWindow;
 };
 
-
 // A returning user: the tutorials' invitation, already shown, would take the first click. Written before the
 // model loads the plug-in, which reads its preferences then.
 struct ReturningUser
@@ -145,7 +144,8 @@ TEST_F(FennickEditorView, TheEditorOpensInTheNativeWindowAndClosesAgain)
         ASSERT_TRUE(TickUntil([&] {
             const auto children = Children();
             return children.size() == 1 && children[0].mapState == IsViewable;
-        })) << "round " << round;
+        })) << "round "
+            << round;
         EXPECT_EQ(Children()[0].width, static_cast<int>(width));
         EXPECT_EQ(Children()[0].height, static_cast<int>(height));
 

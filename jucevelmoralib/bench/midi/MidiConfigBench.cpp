@@ -59,7 +59,8 @@ void BM_BlockFeedingAllProxies(benchmark::State& state)
                 const float v = static_cast<float>((tick + static_cast<uint32_t>(cc)) % 128u) / 127.0f;
                 float& value = values[static_cast<size_t>(cc + channel * 130)];
                 float decided = value;
-                if (manager.ApplyControllerValue(1, cc, channel, a.mTakeOverMode, a.mMin + (a.mMax - a.mMin) * v, decided))
+                if (manager.ApplyControllerValue(1, cc, channel, a.mTakeOverMode, a.mMin + (a.mMax - a.mMin) * v,
+                                                 decided))
                     value = decided;
             }
         ++tick;

@@ -36,7 +36,6 @@ bool StartsWith(const std::string& text, std::string_view prefix)
     return text.size() >= prefix.size() && std::string_view(text).substr(0, prefix.size()) == prefix;
 }
 
-
 // The named colour of the trimmed, lower-cased text, without the "gray" spellings: only the "grey" ones are
 // colour names here. A miss reads as white, so white counts only for the exact text "white".
 std::optional<juce::Colour> FindNamedColour(const std::string& text)
@@ -103,8 +102,7 @@ juce::Colour ParseAlpha(const BasicShared& context, const std::string& text)
         start = slash + 1;
     }
     if (pieces.size() != 2)
-        THROW_CEXCEPTION("Attribute color malformed " + text +
-                         ". Expecting color formated as COLOR_NAME/alpha_value.");
+        THROW_CEXCEPTION("Attribute color malformed " + text + ". Expecting color formated as COLOR_NAME/alpha_value.");
     std::optional<juce::Colour> colour = AColour::FindColourConstant(context, pieces[0]);
     if (!colour)
         colour = AColour::FindColourConstant(context, XMLUtils::ResolveConstantsLenient(context, pieces[0]));
@@ -241,16 +239,15 @@ juce::Colour AColour::ParseColour(const BasicShared& context, const std::string&
         return ParseAlpha(context, text);
     if (std::optional<juce::Colour> colour = FindColourConstant(context, text))
         return *colour;
-    if (std::optional<juce::Colour> colour =
-            FindColourConstant(context, XMLUtils::ResolveConstantsLenient(context, text)))
+    if (std::optional<juce::Colour> colour = FindColourConstant(context,
+                                                                XMLUtils::ResolveConstantsLenient(context, text)))
         return *colour;
     if (std::optional<juce::Colour> colour = ParseColourText(text))
         return *colour;
     return ParseColourOrThrow(XMLUtils::ResolveConstants(context, text));
 }
 
-juce::Colour AColour::GetColourFromAttribute(const rapidxml::xml_attribute<char>* attribute,
-                                             const BasicShared& context)
+juce::Colour AColour::GetColourFromAttribute(const rapidxml::xml_attribute<char>* attribute, const BasicShared& context)
 {
     if (attribute == nullptr)
         THROW_CEXCEPTION("Attribute color empty - should be tested before calling function");
@@ -258,8 +255,8 @@ juce::Colour AColour::GetColourFromAttribute(const rapidxml::xml_attribute<char>
 }
 
 juce::Colour AColour::GetRequiredColourAttribute(std::string_view name, const rapidxml::xml_node<char>* node,
-                                                 const rapidxml::xml_node<char>* fallback,
-                                                 const BasicShared& context, std::string_view errorContext)
+                                                 const rapidxml::xml_node<char>* fallback, const BasicShared& context,
+                                                 std::string_view errorContext)
 {
     const rapidxml::xml_attribute<char>* attribute = XMLUtils::FindAttribute(name, node, fallback);
     XMLUtils::CheckRequiredAttribute(attribute, __FILE__, __LINE__, name, errorContext);
@@ -267,8 +264,8 @@ juce::Colour AColour::GetRequiredColourAttribute(std::string_view name, const ra
 }
 
 juce::Colour AColour::GetOptionalColourAttribute(std::string_view name, const rapidxml::xml_node<char>* node,
-                                                 const rapidxml::xml_node<char>* fallback,
-                                                 const BasicShared& context, juce::Colour defaultColour)
+                                                 const rapidxml::xml_node<char>* fallback, const BasicShared& context,
+                                                 juce::Colour defaultColour)
 {
     const rapidxml::xml_attribute<char>* attribute = XMLUtils::FindAttribute(name, node, fallback);
     return attribute == nullptr ? defaultColour : GetColourFromAttribute(attribute, context);

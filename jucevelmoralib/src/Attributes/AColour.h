@@ -60,12 +60,12 @@ public:
     // The attribute of the node, else of the fallback node, parsed; missing on both throws
     // "<errorContext>: Attribute (<name>) required not defined" (no prefix for an empty context).
     static juce::Colour GetRequiredColourAttribute(std::string_view name, const rapidxml::xml_node<char>* node,
-                                                   const rapidxml::xml_node<char>* fallback,
-                                                   const BasicShared& context, std::string_view errorContext);
+                                                   const rapidxml::xml_node<char>* fallback, const BasicShared& context,
+                                                   std::string_view errorContext);
     // As the required form, but missing on both gives the default.
     static juce::Colour GetOptionalColourAttribute(std::string_view name, const rapidxml::xml_node<char>* node,
-                                                   const rapidxml::xml_node<char>* fallback,
-                                                   const BasicShared& context, juce::Colour defaultColour);
+                                                   const rapidxml::xml_node<char>* fallback, const BasicShared& context,
+                                                   juce::Colour defaultColour);
 
     // The bare hex ARGB form (strtoul rules, base 16): alpha comes from the text, so six digits are
     // transparent. A text with no digits, or a number beyond 32 bits, gives UnsetColour; never fails.

@@ -165,7 +165,10 @@ const BasicParameterDescriptor& BasicParameterController::Descriptor() const
     return BasicParametersDescriptors::GetInstance()->GetDescriptor(mParamId);
 }
 
-float BasicParameterController::GetValue() const { return Descriptor().mValue; }
+float BasicParameterController::GetValue() const
+{
+    return Descriptor().mValue;
+}
 
 const void* BasicParameterController::GetData(std::size_t& length) const
 {
@@ -174,10 +177,22 @@ const void* BasicParameterController::GetData(std::size_t& length) const
     return descriptor.GetDataPointer();
 }
 
-std::string BasicParameterController::GetDataAsText() const { return Descriptor().GetDataAsString(); }
-bool BasicParameterController::HasName() const { return !Descriptor().mName.empty(); }
-bool BasicParameterController::IsDiscrete() const { return Descriptor().mIsDiscrete; }
-int BasicParameterController::GetItemCount() const { return static_cast<int>(Descriptor().mValueNames.size()); }
+std::string BasicParameterController::GetDataAsText() const
+{
+    return Descriptor().GetDataAsString();
+}
+bool BasicParameterController::HasName() const
+{
+    return !Descriptor().mName.empty();
+}
+bool BasicParameterController::IsDiscrete() const
+{
+    return Descriptor().mIsDiscrete;
+}
+int BasicParameterController::GetItemCount() const
+{
+    return static_cast<int>(Descriptor().mValueNames.size());
+}
 
 int BasicParameterController::GetItemIndex() const
 {
@@ -201,11 +216,26 @@ float BasicParameterController::GetPlainValue() const
     return Descriptor().mMapper.NormalizedToMapped(GetValue());
 }
 
-bool BasicParameterController::IsResetable() const { return Descriptor().mIsResetable; }
-float BasicParameterController::GetDefaultValue() const { return Descriptor().mDefaultValue; }
-std::string BasicParameterController::GetName() const { return Descriptor().mName; }
-std::string BasicParameterController::GetDisplayName() const { return Descriptor().mDisplayName; }
-std::string BasicParameterController::GetDescriptionText() const { return Descriptor().mTextDescription; }
+bool BasicParameterController::IsResetable() const
+{
+    return Descriptor().mIsResetable;
+}
+float BasicParameterController::GetDefaultValue() const
+{
+    return Descriptor().mDefaultValue;
+}
+std::string BasicParameterController::GetName() const
+{
+    return Descriptor().mName;
+}
+std::string BasicParameterController::GetDisplayName() const
+{
+    return Descriptor().mDisplayName;
+}
+std::string BasicParameterController::GetDescriptionText() const
+{
+    return Descriptor().mTextDescription;
+}
 
 std::string BasicParameterController::GetValueText() const
 {
@@ -227,11 +257,26 @@ std::string BasicParameterController::GetValueText() const
     return text;
 }
 
-std::string BasicParameterController::GetUnit() const { return Descriptor().mUnit; }
-std::vector<std::string> BasicParameterController::GetItems() const { return Descriptor().mValueNames; }
-MappingTools::PotardMapper BasicParameterController::GetMapper() const { return Descriptor().mMapper; }
-bool BasicParameterController::HasDataDefault() const { return Descriptor().mIsData; }
-std::int32_t BasicParameterController::GetDataSize() const { return Descriptor().mDataSize; }
+std::string BasicParameterController::GetUnit() const
+{
+    return Descriptor().mUnit;
+}
+std::vector<std::string> BasicParameterController::GetItems() const
+{
+    return Descriptor().mValueNames;
+}
+MappingTools::PotardMapper BasicParameterController::GetMapper() const
+{
+    return Descriptor().mMapper;
+}
+bool BasicParameterController::HasDataDefault() const
+{
+    return Descriptor().mIsData;
+}
+std::int32_t BasicParameterController::GetDataSize() const
+{
+    return Descriptor().mDataSize;
+}
 
 std::size_t BasicParameterController::GetMaxDataSize() const
 {

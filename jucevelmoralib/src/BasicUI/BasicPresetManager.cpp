@@ -56,10 +56,10 @@ std::string BasicPresetParamWrapper::GetInstrumentVersion(int32_t instrumentId)
 {
     switch (instrumentId)
     {
-        case 3: return "2.2";
-        case 6: return "3.3";
-        case 60: return "1.1.1.1";
-        default: return {};
+    case 3: return "2.2";
+    case 6: return "3.3";
+    case 60: return "1.1.1.1";
+    default: return {};
     }
 }
 

@@ -25,7 +25,8 @@ BasicBuiltGui::~BasicBuiltGui()
 }
 
 BasicUIBuilder::BasicUIBuilder(DeclarativeUI::SmartComponent* root)
-    : BasicServicesUse(), BasicBuiltGui(), UIBuilder(BasicServicesUse::GetPresetManager(), BasicServicesUse::GetMidiAssignmentManager(), root, 0)
+    : BasicServicesUse(), BasicBuiltGui(),
+      UIBuilder(BasicServicesUse::GetPresetManager(), BasicServicesUse::GetMidiAssignmentManager(), root, 0)
 {
     mBuiltRoot = root;
 }

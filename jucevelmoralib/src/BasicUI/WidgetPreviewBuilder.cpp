@@ -181,15 +181,14 @@ std::string WidgetPreviewBuilder::GenerateXml(const std::string& componentText,
         const DeclarativeUI::SShared& context = pluginBuilder->GetContext();
         dollarSyntax = context.mDollarSyntax;
         std::vector<std::pair<std::string, double>> numeric(context.mDoubleConstants.begin(),
-                                                             context.mDoubleConstants.end());
+                                                            context.mDoubleConstants.end());
         std::sort(numeric.begin(), numeric.end(), [](const auto& a, const auto& b) {
             return a.first.size() != b.first.size() ? a.first.size() > b.first.size() : a.first < b.first;
         });
         for (const auto& [name, value] : numeric)
         {
-            if (name.empty() || std::find_if(std::begin(kLayoutNames), std::end(kLayoutNames), [&](const char* kept) {
-                                    return name == kept;
-                                }) != std::end(kLayoutNames))
+            if (name.empty() || std::find_if(std::begin(kLayoutNames), std::end(kLayoutNames),
+                                             [&](const char* kept) { return name == kept; }) != std::end(kLayoutNames))
                 continue;
             stlutils::ReplaceAllInPlace(text, name, PrintDouble(value));
         }
@@ -274,10 +273,9 @@ void WidgetPreviewBuilder::Update(const std::string& componentText, const std::v
             mPresetManager->CreateUIBuilder(0, *mPreview, mPreviewBuilder);
         if (mPreviewBuilder != nullptr)
         {
-            const std::string main =
-                (std::filesystem::path(Velmora::Resources::GetInstance()->GetResourcesFolder()) /
-                 (mModuleStem + "_gui.xml"))
-                    .string();
+            const std::string main = (std::filesystem::path(Velmora::Resources::GetInstance()->GetResourcesFolder()) /
+                                      (mModuleStem + "_gui.xml"))
+                                         .string();
             built = mPreviewBuilder->BuildUI(main, "", "", false, mDocument->mRoot);
             if (!built)
                 CLOG("gui", LogLevel::Error, "[WidgetPreview] ", mPreviewBuilder->GetLastError());

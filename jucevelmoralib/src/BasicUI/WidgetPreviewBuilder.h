@@ -55,9 +55,8 @@ public:
     // A predefined-style element's attributes other than its title.
     static std::string StripStyle(const std::string& styleText);
     // The parsed description, or none with the error shown in the preview component.
-    std::unique_ptr<xml_tools::XmlDocument> ParseXml(const std::string& componentText,
-                                                     const std::vector<std::string>& styleTexts,
-                                                     const Constants& constants);
+    std::unique_ptr<xml_tools::XmlDocument>
+    ParseXml(const std::string& componentText, const std::vector<std::string>& styleTexts, const Constants& constants);
     // In the components wrapper, the first "x" and "y" after its first attribute become center-x="PW/2" and
     // center-y="PH/2".
     static void CentreComponent(xml_tools::XmlDocument& document);

@@ -68,14 +68,12 @@ bool UIBuilder::BuildPredefinedStylesNode(const Node* node)
         else if (name == "for")
         {
             std::vector<XMLUtils::ForLoopVariable> variables = XMLUtils::ExpandForNode(child, mContext);
-            XMLUtils::RunForLoop(variables, mContext, true,
-                                 [&]
-                                 {
-                                     auto& document = *mClonedElements.emplace_back(std::make_unique<XmlDoc>());
-                                     const Node* copy = CopyNodeWithConstants(document, std::string(name), &document,
-                                                                              child, mContext, mContext.mDollarSyntax);
-                                     BuildPredefinedStylesNode(copy);
-                                 });
+            XMLUtils::RunForLoop(variables, mContext, true, [&] {
+                auto& document = *mClonedElements.emplace_back(std::make_unique<XmlDoc>());
+                const Node* copy = CopyNodeWithConstants(document, std::string(name), &document, child, mContext,
+                                                         mContext.mDollarSyntax);
+                BuildPredefinedStylesNode(copy);
+            });
         }
         else if (name == "if")
         {
@@ -154,8 +152,7 @@ void UIBuilder::RemovePredefinedStyles(const Node* stylesElement)
 {
     UIBuilderUtils::BuildArrayNode(
         stylesElement, mContext,
-        [this](const Node* child)
-        {
+        [this](const Node* child) {
             const std::string_view name = NameOf(*child);
             if (name == "predefined-style")
                 RemovePredefinedStyle(child);

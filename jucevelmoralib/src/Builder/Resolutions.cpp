@@ -35,8 +35,8 @@ std::optional<int> PercentOf(const std::string& name)
 
 std::optional<float> ToolkitDisplayScale(const juce::Component& root)
 {
-    const juce::Displays::Display* display =
-        juce::Desktop::getInstance().getDisplays().getDisplayForPoint(root.getScreenBounds().getCentre());
+    const juce::Displays::Display* display = juce::Desktop::getInstance().getDisplays().getDisplayForPoint(
+        root.getScreenBounds().getCentre());
     if (display == nullptr)
         return std::nullopt;
     return static_cast<float>(display->scale);
@@ -140,8 +140,9 @@ void UIBuilder::UpdateRootCompSize()
     const ResolutionEntry* entry = FindEntry(list, mContext.mCurrentResolution);
     if (entry == nullptr)
         return;
-    const auto invalid = [](const std::string& name)
-    { CLOG_AT("gui", LogLevel::Error, "Resolution ", name, " Invalid name, should be of type 90% "); };
+    const auto invalid = [](const std::string& name) {
+        CLOG_AT("gui", LogLevel::Error, "Resolution ", name, " Invalid name, should be of type 90% ");
+    };
     const std::optional<int> percent = PercentOf(entry->mName);
     if (!percent.has_value() || *percent <= 0)
     {
@@ -239,8 +240,7 @@ void UIBuilder::FitResolutionToScreen(int screenWidth, int screenHeight, float f
             }
     std::string name = list.front().mName;
     for (const ResolutionEntry& entry : list)
-        if (static_cast<float>(entry.mWidth) < static_cast<float>(screenWidth) * factor &&
-            entry.mHeight < screenHeight)
+        if (static_cast<float>(entry.mWidth) < static_cast<float>(screenWidth) * factor && entry.mHeight < screenHeight)
             name = entry.mName;
     SetResolution(name);
 }

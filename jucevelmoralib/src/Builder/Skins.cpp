@@ -58,18 +58,19 @@ void UIBuilder::PrepareSkins()
         }
         mSkins.push_back(std::move(record));
     }
-    mSkins.erase(std::remove_if(mSkins.begin(), mSkins.end(),
-                                [&subskinFiles](const SkinRecord& skin) { return subskinFiles.count(skin.mName) != 0; }),
-                 mSkins.end());
-    std::sort(mSkins.begin(), mSkins.end(),
-              [](const SkinRecord& a, const SkinRecord& b) { return a.mName < b.mName; });
+    mSkins.erase(
+        std::remove_if(mSkins.begin(), mSkins.end(),
+                       [&subskinFiles](const SkinRecord& skin) { return subskinFiles.count(skin.mName) != 0; }),
+        mSkins.end());
+    std::sort(mSkins.begin(), mSkins.end(), [](const SkinRecord& a, const SkinRecord& b) { return a.mName < b.mName; });
 
     std::string stored;
     if (mPresetManager == nullptr || !mPresetManager->FindSlotValue("__SKIN__", stored, 0))
         return;
     // The stored name is only compared with the listed skins, never used as a path.
-    const auto match = std::find_if(mSkins.begin(), mSkins.end(), [&stored](const SkinRecord& skin)
-                                    { return skin.mName == stored || skin.mSubskinFile == stored; });
+    const auto match = std::find_if(mSkins.begin(), mSkins.end(), [&stored](const SkinRecord& skin) {
+        return skin.mName == stored || skin.mSubskinFile == stored;
+    });
     if (match != mSkins.end())
         mContext.mSkinName = match->mName;
     else if (mContext.mBuilderIndex == 0)

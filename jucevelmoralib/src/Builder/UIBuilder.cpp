@@ -56,8 +56,7 @@ std::string OwnText(const UIBuilder::Node* element, std::string_view name)
 // The system tick counter in 100 ns units.
 std::int64_t Ticks()
 {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
                .count() /
            100;
 }
@@ -93,8 +92,8 @@ std::string Spaces(int depth)
 }
 } // namespace
 
-UIBuilder::UIBuilder(IPresetManager* presetManager, IMidiConfigManager* midiAssignmentManager,
-                     SmartComponent* root, std::int32_t builderIndex)
+UIBuilder::UIBuilder(IPresetManager* presetManager, IMidiConfigManager* midiAssignmentManager, SmartComponent* root,
+                     std::int32_t builderIndex)
     : mRoot(root), mPresetManager(presetManager), mMidiAssignmentManager(midiAssignmentManager),
       mAccessibilityLayers(std::make_unique<AccessibilityLayersManager>())
 {
@@ -104,8 +103,9 @@ UIBuilder::UIBuilder(IPresetManager* presetManager, IMidiConfigManager* midiAssi
     mContext.mBuilderIndex = builderIndex;
     mContext.mParamControllerGenerator = this;
     mContext.mResourcesFolder = Velmora::Resources::GetInstance()->GetResourcesFolder();
-    mContext.mParamIdLookup = [this](const std::string& context, const std::string& name, bool& flag)
-    { return GetParamId(context, name, flag); };
+    mContext.mParamIdLookup = [this](const std::string& context, const std::string& name, bool& flag) {
+        return GetParamId(context, name, flag);
+    };
     mContext.mStandaloneHost = juce::JUCEApplicationBase::isStandaloneApp();
     SetOptions(mOptions);
     // The plug-in's MIDI mapping: 16 channels of 130 controllers.
@@ -159,9 +159,9 @@ bool UIBuilder::BuildUI(const std::string& mainFile, const std::string& instrume
                     const std::string first = base + "/" + instrumentFolderName + "/resources";
                     std::string dataParent;
                     const bool isData = Velmora::Resources::FindDataFolderParent(base, dataParent);
-                    const std::string second =
-                        isData ? first
-                               : stlutils::GetParentFolder(dataParent) + "/" + instrumentFolderName + "/resources";
+                    const std::string second = isData ? first
+                                                      : stlutils::GetParentFolder(dataParent) + "/" +
+                                                            instrumentFolderName + "/resources";
                     CLOG("init", LogLevel::Notice, "[BuildUI Slot] Tonarium : instrument_resources_path : ", second);
                     resources->AddNewResourcesPath(second);
                     resources->AddNewResourcesPath(first);
@@ -209,8 +209,8 @@ bool UIBuilder::BuildUIFromXML(const std::string& file, const Node* componentsEl
             THROW_CEXCEPTION("Node (rootnode) required not defined ");
         }
 
-        mContext.mSyntaxVersion =
-            XMLUtils::GetOptionalAttributeWithMax<int>("syntax_version", root, nullptr, 1, INT_MAX);
+        mContext.mSyntaxVersion = XMLUtils::GetOptionalAttributeWithMax<int>("syntax_version", root, nullptr, 1,
+                                                                             INT_MAX);
         mContext.mDollarSyntax = mContext.mSyntaxVersion >= 2;
 
         PrepareSkins();
@@ -270,8 +270,7 @@ bool UIBuilder::BuildUIFromXML(const std::string& file, const Node* componentsEl
             mAccessibilityLayers->BuildLayers(mContext);
         }
         {
-            ScopedTimer timer("InitAsynchronouslyAtTheEnd (not asynchronous for now)", mTimingListener,
-                              LogLevel::Info);
+            ScopedTimer timer("InitAsynchronouslyAtTheEnd (not asynchronous for now)", mTimingListener, LogLevel::Info);
             for (const auto& entry : mContext.mComponents)
                 if (entry.second != nullptr)
                     entry.second->InitAsynchronouslyAtTheEnd();
@@ -305,8 +304,8 @@ std::string UIBuilder::RelativeToResources(const std::string& path) const
     std::replace(folder.begin(), folder.end(), '\\', '/');
     if (folder.empty())
         return text;
-    const std::filesystem::path relative =
-        std::filesystem::path(text).lexically_normal().lexically_relative(std::filesystem::path(folder).lexically_normal());
+    const std::filesystem::path relative = std::filesystem::path(text).lexically_normal().lexically_relative(
+        std::filesystem::path(folder).lexically_normal());
     if (relative.empty())
         return text;
     return relative.generic_string();
@@ -323,8 +322,8 @@ void UIBuilder::ReportTimings()
         }
     CLOG("timing", LogLevel::Info, "[CONSTANTS] BuildUI Loading time : ", mConstantsTime / 1000, " ms.");
     CLOG("timing", LogLevel::Info, "[COMPONENTS+ACTIONS] BuildUI Loading time : ", sum / 1000, " ms.");
-    CLOG("timing", LogLevel::Info, "[IMAGES] BuildUI Loading time : ",
-         VelmoraImageManager::GetInstance()->GetLoadTime() / 1000, " ms.");
+    CLOG("timing", LogLevel::Info,
+         "[IMAGES] BuildUI Loading time : ", VelmoraImageManager::GetInstance()->GetLoadTime() / 1000, " ms.");
     CLOG("timing", LogLevel::Info, "[XML] Parse file OK. (", mContext.mComponents.size(), " Components)");
 }
 
@@ -498,8 +497,7 @@ MultiSampleMemory* UIBuilder::GetSampleMemory(const Node* element)
 bool UIBuilder::BuildComponentsNode(const Node* element, SmartComponent* parent, int depth)
 {
     auto& constants = mContext.mDoubleConstants;
-    const auto setParentSize = [&constants, parent]
-    {
+    const auto setParentSize = [&constants, parent] {
         if (parent == nullptr)
             return;
         constants["PW"] = parent->getWidth();
@@ -508,8 +506,7 @@ bool UIBuilder::BuildComponentsNode(const Node* element, SmartComponent* parent,
     setParentSize();
     UIBuilderUtils::BuildArrayNode(
         element, mContext,
-        [&](const Node* child)
-        {
+        [&](const Node* child) {
             const std::string_view name = NameOf(*child);
             if (name == "components")
                 BuildComponentsNode(child, parent, depth);
@@ -608,8 +605,7 @@ void UIBuilder::BuildXMLFileComponentNode(SmartComponent* parent, int depth, con
     const std::string timerName = "XML File component " + title;
     ScopedTimer timer(timerName.c_str(), mTimingListener, LogLevel::Info);
     const std::string file = XMLUtils::GetRequiredStringAttribute(mContext, "filename", element, nullptr, "");
-    const auto addEmpty = [&]
-    {
+    const auto addEmpty = [&] {
         auto empty = std::make_unique<SmartComponent>(title);
         if (parent != nullptr)
             parent->AddNamedChild(empty.release());
@@ -621,47 +617,44 @@ void UIBuilder::BuildXMLFileComponentNode(SmartComponent* parent, int depth, con
         return;
     }
     CLOG("gui", LogLevel::Info, "Read xmlfilecomponent ", file);
-    ParseIncludedFile(file,
-                      [&](const Node* root)
-                      {
-                          BuildConstantsAndMacrosNode(root->first_node("constants"), false);
-                          const Node* styles = root->first_node("predefined-styles");
-                          BuildPredefinedStylesNode(styles);
-                          const Node* templates = root->first_node("templates");
-                          if (templates != nullptr)
-                              ReadComponentTemplates(templates, *this);
-                          if (const Node* components = root->first_node("components"))
-                          {
-                              if (components->first_attribute() != nullptr)
-                              {
-                                  auto* wrapper = new SmartComponent(title);
-                                  AddBuiltComponent(parent, wrapper, components);
-                                  BuildComponentsNode(components, wrapper, depth);
-                                  wrapper->UpdateAfterChildrenLoading();
-                              }
-                              else
-                                  BuildComponentsNode(components, parent, depth);
-                          }
-                          if (styles != nullptr)
-                              RemovePredefinedStyles(styles);
-                          if (const Node* actions = root->first_node("actions"))
-                          {
-                              if (mContext.mBuilderIndex != 0 && IsGeneratedFile(file))
-                              {
-                                  addEmpty();
-                                  return;
-                              }
-                              BuildActionsNode(actions);
-                          }
-                          if (templates != nullptr)
-                              for (const Node* child = templates->first_node("template"); child != nullptr;
-                                   child = child->next_sibling("template"))
-                              {
-                                  const std::string id =
-                                      XMLUtils::GetRequiredStringAttribute(mContext, "id", child, nullptr, "");
-                                  mContext.mComponentTemplates.erase(id.substr(0, id.find(':')));
-                              }
-                      });
+    ParseIncludedFile(file, [&](const Node* root) {
+        BuildConstantsAndMacrosNode(root->first_node("constants"), false);
+        const Node* styles = root->first_node("predefined-styles");
+        BuildPredefinedStylesNode(styles);
+        const Node* templates = root->first_node("templates");
+        if (templates != nullptr)
+            ReadComponentTemplates(templates, *this);
+        if (const Node* components = root->first_node("components"))
+        {
+            if (components->first_attribute() != nullptr)
+            {
+                auto* wrapper = new SmartComponent(title);
+                AddBuiltComponent(parent, wrapper, components);
+                BuildComponentsNode(components, wrapper, depth);
+                wrapper->UpdateAfterChildrenLoading();
+            }
+            else
+                BuildComponentsNode(components, parent, depth);
+        }
+        if (styles != nullptr)
+            RemovePredefinedStyles(styles);
+        if (const Node* actions = root->first_node("actions"))
+        {
+            if (mContext.mBuilderIndex != 0 && IsGeneratedFile(file))
+            {
+                addEmpty();
+                return;
+            }
+            BuildActionsNode(actions);
+        }
+        if (templates != nullptr)
+            for (const Node* child = templates->first_node("template"); child != nullptr;
+                 child = child->next_sibling("template"))
+            {
+                const std::string id = XMLUtils::GetRequiredStringAttribute(mContext, "id", child, nullptr, "");
+                mContext.mComponentTemplates.erase(id.substr(0, id.find(':')));
+            }
+    });
 }
 
 SmartComponent* UIBuilder::GetWidgetFromAttribute(const rapidxml::xml_attribute<char>* attribute,
@@ -688,8 +681,7 @@ bool UIBuilder::BuildActionsNode(const Node* element)
     mLayouts.clear();
     UIBuilderUtils::BuildArrayNode(
         element, mContext,
-        [this](const Node* child)
-        {
+        [this](const Node* child) {
             const std::string name(NameOf(*child));
             if (name == "actions")
             {
@@ -705,8 +697,8 @@ bool UIBuilder::BuildActionsNode(const Node* element)
                 MultiConnect(child);
             else
             {
-                const std::string title =
-                    XMLUtils::GetOptionalStringAttribute(mContext, "title", child, nullptr, std::string());
+                const std::string title = XMLUtils::GetOptionalStringAttribute(mContext, "title", child, nullptr,
+                                                                               std::string());
                 CLOG("gui", LogLevel::Notice, "[XML] Add actions ", name, " (", title, ")");
                 if (TagKey(name) == TagKey("accessibilitylayer"))
                 {

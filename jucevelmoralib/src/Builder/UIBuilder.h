@@ -80,8 +80,7 @@ public:
     // Builds the view from the main file (or the alternative file when not empty); true when every section
     // succeeded. A components element, when given, replaces the file's "components" section.
     virtual bool BuildUI(const std::string& mainFile, const std::string& instrumentFolderName,
-                         const std::string& alternativeFile, bool addResourceFolders,
-                         const Node* componentsElement);
+                         const std::string& alternativeFile, bool addResourceFolders, const Node* componentsElement);
     virtual bool BuildUIFromXML(const std::string& file, const Node* componentsElement);
 
     // Resolutions.
@@ -101,7 +100,7 @@ public:
     // Product hooks.
     virtual bool BuildCustomSharedComponent(const Node* element);
     virtual SmartComponent* CreateCustomComponentWithChildren(const Node* element, const std::string& title,
-                                                               bool& buildChildren);
+                                                              bool& buildChildren);
     virtual SmartComponent* CreateCustomComponent(const Node* element, const std::string& title);
     // The slider shortcut of the fallback: true when the tag is a slider tag, with its widget (may be null).
     // The library's builder knows no slider tag.
@@ -146,9 +145,8 @@ public:
     // Removes the styles a "predefined-styles" element declared (loops and arrays expanded again).
     void RemovePredefinedStyles(const Node* stylesElement);
     // A new element called name under parent, in the document, copying source with constants substituted.
-    static Node* CopyNodeWithConstants(rapidxml::xml_document<char>& document, const std::string& name,
-                                       Node* parent, const Node* source, const BasicShared& constants,
-                                       bool dollarSyntax);
+    static Node* CopyNodeWithConstants(rapidxml::xml_document<char>& document, const std::string& name, Node* parent,
+                                       const Node* source, const BasicShared& constants, bool dollarSyntax);
 
     // Shared components.
     bool BuildSharedComponentsNode(const Node* element);
@@ -212,8 +210,7 @@ public:
     // the plug-in's builder overrides both.
     std::unique_ptr<IParameterController> CreateParamController(std::int32_t paramId, SmartComponent* component,
                                                                 IViewControlled* view) override;
-    void RebindParamController(IParameterController& controller, std::int32_t paramId,
-                               IViewControlled* view) override;
+    void RebindParamController(IParameterController& controller, std::int32_t paramId, IViewControlled* view) override;
     UIBuilder* GetUIBuilder() override { return this; }
     IGuiBuilder* GetGuiBuilder() override { return this; }
     // The id of the parameter named by the element's attribute; -1 for an unknown name.
@@ -245,18 +242,17 @@ private:
     // true with the made component (which may be null) in out.
     bool CreateFrameComponent(const Node* element, std::uint64_t key, const std::string& title, bool& buildChildren,
                               SmartComponent*& out);
-    bool CreateControlComponent(const Node* element, std::uint64_t key, const std::string& title,
-                                bool& buildChildren, SmartComponent*& out);
+    bool CreateControlComponent(const Node* element, std::uint64_t key, const std::string& title, bool& buildChildren,
+                                SmartComponent*& out);
     bool CreateCurveComponent(const Node* element, std::uint64_t key, const std::string& title, bool& buildChildren,
                               SmartComponent*& out);
-    bool CreateDisplayComponent(const Node* element, std::uint64_t key, const std::string& title,
-                                bool& buildChildren, SmartComponent*& out);
+    bool CreateDisplayComponent(const Node* element, std::uint64_t key, const std::string& title, bool& buildChildren,
+                                SmartComponent*& out);
     bool CreateSampleComponent(const Node* element, std::uint64_t key, const std::string& title, bool& buildChildren,
                                SmartComponent*& out);
     bool CreateModuleComponent(const Node* element, std::uint64_t key, const std::string& title, bool& buildChildren,
                                SmartComponent*& out);
-    bool CreateDialogComponent(const Node* element, std::uint64_t key, const std::string& title,
-                               SmartComponent*& out);
+    bool CreateDialogComponent(const Node* element, std::uint64_t key, const std::string& title, SmartComponent*& out);
     bool CreatePresetComponent(const Node* element, std::uint64_t key, const std::string& title, bool& buildChildren,
                                SmartComponent*& out);
     SmartComponent* SlotPlaceholder(const std::string& title, bool& buildChildren);

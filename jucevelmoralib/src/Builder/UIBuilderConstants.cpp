@@ -26,8 +26,7 @@ constexpr std::string_view kBlockIndex = "BLOCK_IDX";
 
 std::int64_t NowNanoseconds()
 {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
         .count();
 }
 
@@ -47,8 +46,10 @@ void UIBuilder::DefineMacros()
 {
     mContext.mDoubleConstants["__HOSTED__"] = mHosted ? 1.0 : 0.0;
     mContext.mHostedMode = mHosted;
-    mContext.mDoubleConstants["SOUND_DESIGN_MODE"] =
-        mPresetManager != nullptr && mPresetManager->IsSoundDesignModeActive() ? 1.0 : 0.0;
+    mContext.mDoubleConstants["SOUND_DESIGN_MODE"] = mPresetManager != nullptr &&
+                                                             mPresetManager->IsSoundDesignModeActive()
+                                                         ? 1.0
+                                                         : 0.0;
     // The browser's views need a browser controller whose database is open.
     auto* browser = mPresetManager != nullptr
                         ? dynamic_cast<PresetBrowserController*>(mPresetManager->FindPresetBrowserController())
@@ -172,8 +173,7 @@ std::int32_t UIBuilder::ReadParamAttribute(const Node* element, const std::strin
     return ResolveParamId("param", mContext, name, false);
 }
 
-std::unique_ptr<IParameterController> UIBuilder::CreateParamController(std::int32_t, SmartComponent*,
-                                                                      IViewControlled*)
+std::unique_ptr<IParameterController> UIBuilder::CreateParamController(std::int32_t, SmartComponent*, IViewControlled*)
 {
     return nullptr;
 }
@@ -200,8 +200,8 @@ IParameterController* UIBuilder::SizeParamController()
 namespace
 {
 template <class Value, class Read>
-Value ReadParamDependent(const UIBuilder::Node* element, const std::string& constantName, int itemCount,
-                         int itemIndex, const Read& read)
+Value ReadParamDependent(const UIBuilder::Node* element, const std::string& constantName, int itemCount, int itemIndex,
+                         const Read& read)
 {
     Value value {};
     int children = 0;
@@ -227,9 +227,9 @@ double UIBuilder::ReadParamDependentDouble(const Node* element, const std::strin
 {
     std::int32_t paramId = -1;
     const std::unique_ptr<IParameterController> info = RequireParam(element, paramId);
-    return ReadParamDependent<double>(element, constantName, info->GetItemCount(), info->GetItemIndex(),
-                                      [this](const std::string& text)
-                                      { return ArithmeticExpression::Evaluate(text, mContext.mDoubleConstants); });
+    return ReadParamDependent<double>(
+        element, constantName, info->GetItemCount(), info->GetItemIndex(),
+        [this](const std::string& text) { return ArithmeticExpression::Evaluate(text, mContext.mDoubleConstants); });
 }
 
 std::string UIBuilder::ReadParamDependentString(const Node* element, const std::string& constantName)
@@ -243,17 +243,15 @@ std::string UIBuilder::ReadParamDependentString(const Node* element, const std::
 void UIBuilder::ReadIncludedResolutionsFile(const Node* element)
 {
     const std::string name = XMLUtils::GetRequiredStringAttribute(mContext, "filename", element, nullptr, "");
-    ParseIncludedFile(name,
-                      [this](const Node* root)
-                      {
-                          if (const Node* constants = root->first_node("constants"))
-                              BuildConstantsAndMacrosNode(constants, false);
-                          if (const Node* resolutions = root->first_node("resolutions"))
-                              BuildResolutionsNode(resolutions);
-                          if (mContext.mBuilderIndex == 0)
-                              if (const Node* lookAndFeel = root->first_node("lookandfeel"))
-                                  BuildLookAndFeelNode(lookAndFeel, false);
-                      });
+    ParseIncludedFile(name, [this](const Node* root) {
+        if (const Node* constants = root->first_node("constants"))
+            BuildConstantsAndMacrosNode(constants, false);
+        if (const Node* resolutions = root->first_node("resolutions"))
+            BuildResolutionsNode(resolutions);
+        if (mContext.mBuilderIndex == 0)
+            if (const Node* lookAndFeel = root->first_node("lookandfeel"))
+                BuildLookAndFeelNode(lookAndFeel, false);
+    });
 }
 
 UIBuilder::Node* UIBuilder::CopyNodeWithConstants(rapidxml::xml_document<char>& document, const std::string& name,
@@ -266,11 +264,10 @@ UIBuilder::Node* UIBuilder::CopyNodeWithConstants(rapidxml::xml_document<char>& 
     for (const auto* attribute = source->first_attribute(); attribute != nullptr;
          attribute = attribute->next_attribute())
     {
-        const std::string value = dollarSyntax
-                                      ? stlutils::ReplaceConstantsLenient(std::string(ValueOf(*attribute)),
-                                                                          constants.mStringConstants)
-                                      : stlutils::ResolveConstant(std::string(ValueOf(*attribute)),
-                                                                  constants.mStringConstants);
+        const std::string value = dollarSyntax ? stlutils::ReplaceConstantsLenient(std::string(ValueOf(*attribute)),
+                                                                                   constants.mStringConstants)
+                                               : stlutils::ResolveConstant(std::string(ValueOf(*attribute)),
+                                                                           constants.mStringConstants);
         copy->append_attribute(
             document.allocate_attribute(keep(NameOf(*attribute)), keep(value), attribute->name_size(), value.size()));
     }

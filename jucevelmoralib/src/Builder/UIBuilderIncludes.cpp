@@ -38,7 +38,8 @@ std::string WithSlashes(std::string text)
 void ReadComponentTemplates(const rapidxml::xml_node<char>* templates, UIBuilder& builder)
 {
     SShared& context = builder.GetContext();
-    for (const rapidxml::xml_node<char>* child = templates->first_node(); child != nullptr; child = child->next_sibling())
+    for (const rapidxml::xml_node<char>* child = templates->first_node(); child != nullptr;
+         child = child->next_sibling())
     {
         if (child->type() != rapidxml::node_element)
             continue;
@@ -58,9 +59,8 @@ void ReadComponentTemplates(const rapidxml::xml_node<char>* templates, UIBuilder
             if (base == context.mComponentTemplates.end())
                 THROW_CEXCEPTION("template: trying to inherit from undefined template \"" + baseId + "\"");
             if (context.mComponentTemplates.count(ownId) == 0)
-                context.mComponentTemplates.try_emplace(ownId,
-                                                        ComponentTemplateDefinition(base->second, child, context,
-                                                                                    templates));
+                context.mComponentTemplates.try_emplace(
+                    ownId, ComponentTemplateDefinition(base->second, child, context, templates));
         }
         else if (name == "template-xml-file")
             builder.BuildTemplateXmlFileNode(child);
@@ -133,23 +133,19 @@ void UIBuilder::IncludeKeptFile(const Node* node, std::vector<std::unique_ptr<Do
 
 void UIBuilder::BuildPredefXmlFileNode(const Node* node)
 {
-    IncludeKeptFile(node, mStyleDocuments,
-                    [this](const Node* root)
-                    {
-                        if (const Node* styles = root->first_node("predefined-styles"))
-                            BuildPredefinedStylesNode(styles);
-                    });
+    IncludeKeptFile(node, mStyleDocuments, [this](const Node* root) {
+        if (const Node* styles = root->first_node("predefined-styles"))
+            BuildPredefinedStylesNode(styles);
+    });
 }
 
 void UIBuilder::BuildTemplateXmlFileNode(const Node* node)
 {
-    IncludeKeptFile(node, mTemplateDocuments,
-                    [this](const Node* root)
-                    {
-                        const Node* templates = root->first_node("templates");
-                        if (templates == nullptr)
-                            THROW_CEXCEPTION("template-xml-file: No node templates found");
-                        ReadComponentTemplates(templates, *this);
-                    });
+    IncludeKeptFile(node, mTemplateDocuments, [this](const Node* root) {
+        const Node* templates = root->first_node("templates");
+        if (templates == nullptr)
+            THROW_CEXCEPTION("template-xml-file: No node templates found");
+        ReadComponentTemplates(templates, *this);
+    });
 }
 } // namespace JuceVelmoraLib::DeclarativeUI

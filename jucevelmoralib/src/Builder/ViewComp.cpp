@@ -110,7 +110,8 @@ void ViewComp::AttachToHost(BaseView* host)
     {
         mMessagePopup->SetType(MessagePopup::kKindError);
         mMessagePopup->SetMessage("Error on GUI loading: " + builder->GetLastError());
-        mMessagePopup->SetButton(0, "Ok", [] { return true; }, true, true);
+        mMessagePopup->SetButton(
+            0, "Ok", [] { return true; }, true, true);
         mMessagePopup->SetButton(
             1, "Reinstall",
             [self] {
@@ -234,8 +235,8 @@ void ViewComp::HandleDriverVersion(const char* version)
     else
         ReleaseOpenGLContext();
     CLOG("gui", LogLevel::Notice, "Found OpenGl version : ", MajorVersion(text));
-    CLOG("timing", LogLevel::Notice, "[Images] Total Loading time : ",
-         VelmoraImageManager::GetInstance()->GetLoadTime() / 1000, " ms.");
+    CLOG("timing", LogLevel::Notice,
+         "[Images] Total Loading time : ", VelmoraImageManager::GetInstance()->GetLoadTime() / 1000, " ms.");
 }
 
 void ViewComp::SetOpenGLRendering(int value)

@@ -24,10 +24,7 @@ namespace JuceVelmoraLib::DeclarativeUI
 {
 class BaseView;
 
-class ViewComp : public SmartComponent,
-                 public IRootView,
-                 public juce::DragAndDropContainer,
-                 public juce::OpenGLRenderer
+class ViewComp : public SmartComponent, public IRootView, public juce::DragAndDropContainer, public juce::OpenGLRenderer
 {
 public:
     static constexpr std::uint32_t kBackgroundColour = 0xEE2A2A2Au;

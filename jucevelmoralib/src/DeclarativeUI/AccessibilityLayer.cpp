@@ -48,11 +48,7 @@ int IndexOf(const std::vector<T*>& list, const T* item)
 AccessibilityLayer::AccessibilityLayer(const std::string& name, AccessibilityLayersManager* manager, bool keepFocus,
                                        int index, const std::string& parentName,
                                        const std::vector<std::string>& componentNames)
-    : ISmartComponentListener(name),
-      mManager(manager),
-      mKeepFocus(keepFocus),
-      mIndex(index),
-      mParentName(parentName),
+    : ISmartComponentListener(name), mManager(manager), mKeepFocus(keepFocus), mIndex(index), mParentName(parentName),
       mComponentNames(componentNames)
 {
 }
@@ -231,8 +227,8 @@ bool HandleAccessibilityKey(SmartComponent& component, const juce::KeyPress& key
     if (layer->mManager == nullptr)
         return false;
     const auto& modifiers = key.getModifiers();
-    const int flags = (modifiers.isCtrlDown() || modifiers.isCommandDown() ? 2 : 0) | (modifiers.isShiftDown() ? 1 : 0) |
-                      (modifiers.isAltDown() ? 4 : 0);
+    const int flags = (modifiers.isCtrlDown() || modifiers.isCommandDown() ? 2 : 0) |
+                      (modifiers.isShiftDown() ? 1 : 0) | (modifiers.isAltDown() ? 4 : 0);
     const auto* shortcut = layer->mManager->FindShortcut(MakeShortcutString(flags, key.getKeyCode()));
     if (shortcut == nullptr || shortcut->mComponent == nullptr)
         return false;

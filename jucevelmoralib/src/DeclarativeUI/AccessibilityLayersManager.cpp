@@ -91,21 +91,21 @@ std::string MakeShortcutString(std::int32_t modifiers, std::int32_t keyCode)
 AccessibilityLayersManager::AccessibilityLayersManager() = default;
 AccessibilityLayersManager::~AccessibilityLayersManager() = default;
 
-void AccessibilityLayersManager::ReadLayer(const Node* element, const std::string& title, DeclarativeUI::SShared& context,
-                                           const std::string& parentName, std::int32_t index)
+void AccessibilityLayersManager::ReadLayer(const Node* element, const std::string& title,
+                                           DeclarativeUI::SShared& context, const std::string& parentName,
+                                           std::int32_t index)
 {
     AccessibilityLayerDescription description;
     description.mName = title;
     description.mParentName = parentName;
     description.mIndex = index;
-    description.mKeepFocus =
-        XMLUtils::GetOptionalBoolAttribute("keep-focus", element, nullptr, false, context.mDoubleConstants);
+    description.mKeepFocus = XMLUtils::GetOptionalBoolAttribute("keep-focus", element, nullptr, false,
+                                                                context.mDoubleConstants);
 
     std::int32_t nested = 0;
     XMLUtils::ForEachExpandedChild(
         element, context, "",
-        [&](const Node* child)
-        {
+        [&](const Node* child) {
             const std::string name(child->name(), child->name_size());
             if (name == "smartcomponent")
             {
@@ -113,18 +113,18 @@ void AccessibilityLayersManager::ReadLayer(const Node* element, const std::strin
                 description.mComponentNames.push_back(componentName);
                 const auto found = context.mComponents.find(componentName);
                 auto* component = found != context.mComponents.end() ? dynamic_cast<SmartComponent*>(found->second)
-                                                                      : nullptr;
+                                                                     : nullptr;
                 if (component == nullptr)
                     return;
-                const std::string accessibleName =
-                    XMLUtils::GetOptionalStringAttribute(context, "name", child, nullptr, "");
-                const std::string accessibleDescription =
-                    XMLUtils::GetOptionalStringAttribute(context, "description", child, nullptr, "");
+                const std::string accessibleName = XMLUtils::GetOptionalStringAttribute(context, "name", child, nullptr,
+                                                                                        "");
+                const std::string accessibleDescription = XMLUtils::GetOptionalStringAttribute(context, "description",
+                                                                                               child, nullptr, "");
                 std::string help = XMLUtils::GetOptionalStringAttribute(context, "help", child, nullptr, "");
                 if (child->first_attribute("shortcut") != nullptr)
                 {
-                    const std::string shortcutText =
-                        XMLUtils::GetOptionalStringAttribute(context, "shortcut", child, nullptr, "");
+                    const std::string shortcutText = XMLUtils::GetOptionalStringAttribute(context, "shortcut", child,
+                                                                                          nullptr, "");
                     help = "Shortcut: " + shortcutText + " . " + help;
                     AccessibilityShortcut shortcut;
                     shortcut.mText = shortcutText;
@@ -193,8 +193,9 @@ void AccessibilityLayersManager::BuildLayers(DeclarativeUI::SShared& context)
     }
     for (auto& [parent, list] : children)
     {
-        std::stable_sort(list.begin(), list.end(),
-                         [](const AccessibilityLayer* a, const AccessibilityLayer* b) { return a->mIndex < b->mIndex; });
+        std::stable_sort(list.begin(), list.end(), [](const AccessibilityLayer* a, const AccessibilityLayer* b) {
+            return a->mIndex < b->mIndex;
+        });
         parent->mChildLayers.insert(parent->mChildLayers.begin(), list.begin(), list.end());
     }
 }

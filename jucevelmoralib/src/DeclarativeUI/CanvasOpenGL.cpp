@@ -92,8 +92,8 @@ void OpenGLCanvas::DrawArcBand(juce::Point<float> centre, float firstRadius, juc
                                float secondRadius, juce::Colour secondColour, float startAngle, float endAngle,
                                int steps)
 {
-    OpenGLHelpers::DrawArcBand(steps, centre, firstRadius, firstColour.getARGB(), secondRadius,
-                               secondColour.getARGB(), startAngle, endAngle);
+    OpenGLHelpers::DrawArcBand(steps, centre, firstRadius, firstColour.getARGB(), secondRadius, secondColour.getARGB(),
+                               startAngle, endAngle);
 }
 
 void OpenGLCanvas::DrawShaderStrip(const ShaderStrip& strip)

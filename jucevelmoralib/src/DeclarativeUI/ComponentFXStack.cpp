@@ -62,7 +62,7 @@ std::unique_ptr<ComponentFXStack> ComponentFXStack::InitFromXML(DeclarativeUI::S
             ShadowEffect::InitInnerShadowFromXML(inner->mShadow, node, fallback, context, prefix);
             inner->mShadow.mEnabled = true;
             inner->SetLayer(flag(prefix + "inner-shadow-over-children", false) ? IComponentFX::AfterChildren
-                                                                                 : IComponentFX::AfterContent);
+                                                                               : IComponentFX::AfterContent);
             inner->mAllowApproximation = flag(prefix + "inner-shadow-allow-approximation", true);
             effect = std::move(inner);
         }
@@ -72,7 +72,7 @@ std::unique_ptr<ComponentFXStack> ComponentFXStack::InitFromXML(DeclarativeUI::S
             ShadowEffect::InitInnerShadowFromXML(dual->mShadow, node, fallback, context, prefix + "dual-");
             dual->mShadow.mEnabled = true;
             dual->SetLayer(flag(prefix + "dual-inner-shadow-over-children", false) ? IComponentFX::AfterChildren
-                                                                                     : IComponentFX::AfterContent);
+                                                                                   : IComponentFX::AfterContent);
             dual->MakeDerivedEffect();
             dual->mAllowApproximation = flag(prefix + "dual-inner-shadow-allow-approximation", true);
             effect = std::move(dual);

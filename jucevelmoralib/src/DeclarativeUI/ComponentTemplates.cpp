@@ -86,8 +86,7 @@ ComponentTemplateDefinition::ComponentTemplateDefinition(const ComponentTemplate
                                                          const Node* containerNode)
     : mBodyNode(base.mBodyNode), mAttributes(base.mAttributes), mContainerNode(containerNode)
 {
-    const auto overrideDefaults = [this](const Node* element)
-    {
+    const auto overrideDefaults = [this](const Node* element) {
         for (const auto* xmlAttribute = element->first_attribute(); xmlAttribute != nullptr;
              xmlAttribute = xmlAttribute->next_attribute())
         {
@@ -146,8 +145,8 @@ void BindTemplateAttributes(TemplateInstanceState& state, SShared& context,
         {
         case TemplateAttributeType::Double:
         {
-            const double value =
-                ArithmeticExpression::Evaluate(context.BasicShared::SubstituteConstants(text), context.mDoubleConstants);
+            const double value = ArithmeticExpression::Evaluate(context.BasicShared::SubstituteConstants(text),
+                                                                context.mDoubleConstants);
             Define(context.mDoubleConstants, attribute.mName, value, NamedValue::Number, state, context);
             break;
         }
@@ -161,8 +160,8 @@ void BindTemplateAttributes(TemplateInstanceState& state, SShared& context,
             break;
         case TemplateAttributeType::Index:
         {
-            const int index =
-                XMLUtils::ConvertEvaluatedValue<int>(ArithmeticExpression::Evaluate(text, context.mDoubleConstants));
+            const int index = XMLUtils::ConvertEvaluatedValue<int>(
+                ArithmeticExpression::Evaluate(text, context.mDoubleConstants));
             Define(context.mDoubleConstants, attribute.mName, static_cast<double>(index), NamedValue::Number, state,
                    context);
             Define(context.mStringConstants, StringKey(attribute.mName, context), std::to_string(index),
@@ -185,15 +184,9 @@ void UnbindTemplateAttributes(TemplateInstanceState& state, SShared& context,
     {
         switch (attribute.mType)
         {
-        case TemplateAttributeType::Double:
-            context.mDoubleConstants.erase(attribute.mName);
-            break;
-        case TemplateAttributeType::String:
-            RemoveTemplateStringConstant(attribute, context);
-            break;
-        case TemplateAttributeType::Colour:
-            context.mColourConstants.erase(attribute.mName);
-            break;
+        case TemplateAttributeType::Double: context.mDoubleConstants.erase(attribute.mName); break;
+        case TemplateAttributeType::String: RemoveTemplateStringConstant(attribute, context); break;
+        case TemplateAttributeType::Colour: context.mColourConstants.erase(attribute.mName); break;
         case TemplateAttributeType::Index:
             context.mDoubleConstants.erase(attribute.mName);
             RemoveTemplateStringConstant(attribute, context);
@@ -204,15 +197,9 @@ void UnbindTemplateAttributes(TemplateInstanceState& state, SShared& context,
     {
         switch (value.mKind)
         {
-        case NamedValue::Number:
-            context.mDoubleConstants[value.mName] = value.mNumber;
-            break;
-        case NamedValue::String:
-            context.mStringConstants[value.mName] = value.mText;
-            break;
-        case NamedValue::Colour:
-            context.mColourConstants[value.mName] = value.mColour;
-            break;
+        case NamedValue::Number: context.mDoubleConstants[value.mName] = value.mNumber; break;
+        case NamedValue::String: context.mStringConstants[value.mName] = value.mText; break;
+        case NamedValue::Colour: context.mColourConstants[value.mName] = value.mColour; break;
         }
     }
 }

@@ -155,8 +155,7 @@ void AddEntriesOfReplace(const Node* replace, const Node* element, JuceVelmoraLi
         extra.mOffset = extraStart - start;
         extras.push_back(std::move(extra));
     }
-    std::sort(extras.begin(), extras.end(),
-              [](const ExtraAlias& a, const ExtraAlias& b) { return a.mName < b.mName; });
+    std::sort(extras.begin(), extras.end(), [](const ExtraAlias& a, const ExtraAlias& b) { return a.mName < b.mName; });
 
     const int low = std::min(start, end);
     const int high = std::max(start, end);
@@ -178,8 +177,7 @@ void AddEntriesOfReplace(const Node* replace, const Node* element, JuceVelmoraLi
             for (int k = 2; OwnAttribute(item, Numbered("src", k)) != nullptr; ++k)
             {
                 const std::string extraSrc = XMLUtils::GetRequiredAttribute(Numbered("src", k), item, nullptr, "");
-                const std::string extraDest =
-                    XMLUtils::GetRequiredAttribute(Numbered("dest", k), item, nullptr, "");
+                const std::string extraDest = XMLUtils::GetRequiredAttribute(Numbered("dest", k), item, nullptr, "");
                 aliases[extraSrc] = Substitute(extraDest, aliases, context.mDollarSyntax);
             }
             CLOG("gui", LogLevel::Notice, "[XML] Array - Duplicate node - Item - Add one duplicate. Src = ", itemSrc,
@@ -198,8 +196,7 @@ void AddEntriesOfReplace(const Node* replace, const Node* element, JuceVelmoraLi
 
 namespace JuceVelmoraLib
 {
-std::vector<AliasMapEntry> ReplaceNodeGetListOfAliasMap(const rapidxml::xml_node<char>* container,
-                                                        BasicShared& context)
+std::vector<AliasMapEntry> ReplaceNodeGetListOfAliasMap(const rapidxml::xml_node<char>* container, BasicShared& context)
 {
     std::vector<const Node*> elements {container};
     bool groupSeen = false;
@@ -370,8 +367,7 @@ bool ForLoopVariable::Advance(BasicShared& context, bool setDoubleConstants)
 std::vector<ForLoopVariable> ExpandForNode(const Node* forElement, BasicShared& context)
 {
     std::vector<ForLoopVariable> variables;
-    const bool inclusive =
-        GetOptionalBoolAttribute("inclusive", forElement, nullptr, true, context.mDoubleConstants);
+    const bool inclusive = GetOptionalBoolAttribute("inclusive", forElement, nullptr, true, context.mDoubleConstants);
     size_t count = 0;
     for (int k = 1;; ++k)
     {
@@ -390,8 +386,8 @@ std::vector<ForLoopVariable> ExpandForNode(const Node* forElement, BasicShared& 
             THROW_CEXCEPTION("<for>: " + srcName + " can't have both '" + inName + "' and '" + fromName + "'/'" +
                              toName + "' for the same src.");
         if (in == nullptr && (from == nullptr || to == nullptr))
-            THROW_CEXCEPTION("<for>: " + srcName + " needs '" + fromName + "' and '" + toName + "', or '" +
-                             inName + "'.");
+            THROW_CEXCEPTION("<for>: " + srcName + " needs '" + fromName + "' and '" + toName + "', or '" + inName +
+                             "'.");
 
         ForLoopVariable variable;
         variable.mName = std::string(ValueOf(*src));
@@ -413,8 +409,8 @@ std::vector<ForLoopVariable> ExpandForNode(const Node* forElement, BasicShared& 
         else
         {
             variable.mInclusive = inclusive;
-            variable.mStep =
-                GetOptionalAttributeWithMax<int>(incName, forElement, nullptr, 1, context.mDoubleConstants, INT_MAX);
+            variable.mStep = GetOptionalAttributeWithMax<int>(incName, forElement, nullptr, 1, context.mDoubleConstants,
+                                                              INT_MAX);
             if (variable.mStep < 1)
                 THROW_CEXCEPTION("<for>: " + srcName + " needs 'inc' of 1 or more");
             const std::string_view fromText = ValueOf(*from);
@@ -553,10 +549,9 @@ void EndLoop(std::vector<ForLoopVariable>& variables, BasicShared& context)
 // Included files nest at most as deep as the builder follows them; a cycle stops there.
 constexpr int kMaxDefinitionDepth = 32;
 
-ComponentDefinitionLocation FindDefinition(const std::string& folder, const std::string& file,
-                                           const std::string& title, const std::string& section,
-                                           std::unique_ptr<xml_tools::XmlDocument>& holder, BasicShared& context,
-                                           bool skipThisFile, bool searchIncludes, int depth)
+ComponentDefinitionLocation FindDefinition(const std::string& folder, const std::string& file, const std::string& title,
+                                           const std::string& section, std::unique_ptr<xml_tools::XmlDocument>& holder,
+                                           BasicShared& context, bool skipThisFile, bool searchIncludes, int depth)
 {
     ComponentDefinitionLocation location;
     if (depth > kMaxDefinitionDepth)

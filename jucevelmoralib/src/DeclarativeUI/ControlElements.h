@@ -43,8 +43,8 @@ using Node = rapidxml::xml_node<char>;
 using JuceVelmoraLib::BasicShared;
 
 // Each alias's string constant (which must exist) set to the alias value with the constants applied.
-void ResolveStringConstants(const JuceVelmoraLib::AliasMapEntry& entry,
-                            JuceVelmoraLib::StringConstants& constants, bool dollarSyntax);
+void ResolveStringConstants(const JuceVelmoraLib::AliasMapEntry& entry, JuceVelmoraLib::StringConstants& constants,
+                            bool dollarSyntax);
 
 // Runs the callback for every child named childName (every child when empty), except "replace" children, of
 // every copy the container describes. With setDoubleConstants, an alias whose value is wholly a number also

@@ -136,7 +136,8 @@ std::unique_ptr<Expression> Expression::Create(const Node* element, const std::s
     std::vector<ParameterInput> parameterInputs;
     Variables variables;
     std::vector<ExpressionInput> expressionInputs;
-    for (const auto* attribute = element->first_attribute(); attribute != nullptr; attribute = attribute->next_attribute())
+    for (const auto* attribute = element->first_attribute(); attribute != nullptr;
+         attribute = attribute->next_attribute())
     {
         const std::string name(attribute->name(), attribute->name_size());
         if (IsReserved(name))
@@ -190,8 +191,7 @@ std::unique_ptr<Expression> Expression::Create(const Node* element, const std::s
 
     XMLUtils::ForEachExpandedChild(
         element, context, "",
-        [&](const Node* child)
-        {
+        [&](const Node* child) {
             const std::string name(child->name(), child->name_size());
             const auto* typeAttribute = child->first_attribute("type");
             ExpressionVariable variable;
@@ -201,7 +201,7 @@ std::unique_ptr<Expression> Expression::Create(const Node* element, const std::s
                 variable.mTextDefault = Substitute(context, Text(child->first_attribute("default")));
             else
                 variable.mNumericDefault = XMLUtils::GetAttributeWithMax("default", child, nullptr, 0.0,
-                                                                               context.mDoubleConstants, DBL_MAX);
+                                                                         context.mDoubleConstants, DBL_MAX);
             variable.mSource = Substitute(context, Text(child->first_attribute("src")));
             variable.mSignal = Substitute(context, Text(child->first_attribute("signal")));
             if (Find(variables, name) != nullptr)
@@ -232,15 +232,9 @@ Expression::Expression(const std::string& actionName, const std::string& evaluat
                        std::vector<ParameterInput> parameterInputs, Variables variables,
                        std::vector<ExpressionInput> expressionInputs, SShared& context)
     : ISmartComponentListener(actionName),
-      IViewControlled(context.mParamControllerGenerator, BoundIds(parameterInputs), nullptr),
-      mName(actionName),
-      mEvaluate(evaluate),
-      mType(type),
-      mParameterInputs(std::move(parameterInputs)),
-      mVariables(std::move(variables)),
-      mEvaluator(type == ExpressionType::String),
-      mExpressionInputs(std::move(expressionInputs)),
-      mContext(context)
+      IViewControlled(context.mParamControllerGenerator, BoundIds(parameterInputs), nullptr), mName(actionName),
+      mEvaluate(evaluate), mType(type), mParameterInputs(std::move(parameterInputs)), mVariables(std::move(variables)),
+      mEvaluator(type == ExpressionType::String), mExpressionInputs(std::move(expressionInputs)), mContext(context)
 {
     if (type == ExpressionType::Double)
         RegisterSignal<void(double)>("Result", &mDoubleResult);
@@ -333,7 +327,8 @@ void Expression::CreateSignalConnection(bool finalPass)
             continue; // a bool input has no setter of its own to connect to
         SignalConnector connector(*source, *this);
         if (!connector.Connect(variable.mSignal, slot))
-            THROW_CEXCEPTION("[Expression] Cannot connect signal " + variable.mSignal + " from source " + variable.mSource);
+            THROW_CEXCEPTION("[Expression] Cannot connect signal " + variable.mSignal + " from source " +
+                             variable.mSource);
     }
 }
 
@@ -375,12 +370,8 @@ void Expression::UpdateVariableFromParam(std::int32_t paramId)
         IParameterController& controller = GetParamControllerAt(input.mParam);
         switch (input.mKind)
         {
-        case ParameterInputKind::Data:
-            mEvaluator.SetString(input.mVariable, controller.GetDataAsText());
-            break;
-        case ParameterInputKind::Normalized:
-            mEvaluator.SetDouble(input.mVariable, controller.GetValue());
-            break;
+        case ParameterInputKind::Data: mEvaluator.SetString(input.mVariable, controller.GetDataAsText()); break;
+        case ParameterInputKind::Normalized: mEvaluator.SetDouble(input.mVariable, controller.GetValue()); break;
         case ParameterInputKind::Mapped:
             if (!stringMode && controller.IsDiscrete())
                 mEvaluator.SetInt(input.mVariable, controller.GetItemIndex());
@@ -448,8 +439,9 @@ void Expression::EvaluateNow()
         mDoubleResult(value);
     for (const auto& [dependent, variable] : mDependents)
     {
-        const bool changed = mType == ExpressionType::Double ? dependent->mEvaluator.SetDouble(variable, value)
-                                                             : dependent->mEvaluator.SetInt(variable, TruncateChecked(value));
+        const bool changed = mType == ExpressionType::Double
+                                 ? dependent->mEvaluator.SetDouble(variable, value)
+                                 : dependent->mEvaluator.SetInt(variable, TruncateChecked(value));
         if (changed)
             dependent->EvaluateIfOnChange();
     }

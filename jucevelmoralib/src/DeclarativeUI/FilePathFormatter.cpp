@@ -38,12 +38,12 @@ std::unique_ptr<FilePathFormatter> FilePathFormatter::Create(const rapidxml::xml
     }
     else
         formatter = std::make_unique<FilePathFormatter>(actionName, nullptr, -1);
-    formatter->mEmptyFileName =
-        XMLUtils::GetOptionalStringAttribute(context, "empty-path-file-name", element, nullptr, "");
-    formatter->mEmptyFolderName =
-        XMLUtils::GetOptionalStringAttribute(context, "empty-path-parent-folder-name", element, nullptr, "");
-    formatter->mCheckExistence =
-        XMLUtils::GetOptionalBoolAttribute("check-if-path-exists", element, nullptr, true, context.mDoubleConstants);
+    formatter->mEmptyFileName = XMLUtils::GetOptionalStringAttribute(context, "empty-path-file-name", element, nullptr,
+                                                                     "");
+    formatter->mEmptyFolderName = XMLUtils::GetOptionalStringAttribute(context, "empty-path-parent-folder-name",
+                                                                       element, nullptr, "");
+    formatter->mCheckExistence = XMLUtils::GetOptionalBoolAttribute("check-if-path-exists", element, nullptr, true,
+                                                                    context.mDoubleConstants);
     return formatter;
 }
 
@@ -71,7 +71,10 @@ void FilePathFormatter::onAllGUILoaded()
         FormatBoundParameter();
 }
 
-void FilePathFormatter::UpdateViewFromModel(std::int32_t) { FormatBoundParameter(); }
+void FilePathFormatter::UpdateViewFromModel(std::int32_t)
+{
+    FormatBoundParameter();
+}
 
 void FilePathFormatter::FormatBoundParameter()
 {

@@ -25,8 +25,7 @@ juce::RectangleList<int> VisibleTiles(const juce::Image& image, int tileSize)
 {
     juce::RectangleList<int> runs;
     const juce::Image::BitmapData pixels(image, juce::Image::BitmapData::readOnly);
-    const auto tileIsVisible = [&](const juce::Rectangle<int>& tile)
-    {
+    const auto tileIsVisible = [&](const juce::Rectangle<int>& tile) {
         for (int y = tile.getY(); y < tile.getBottom(); ++y)
         {
             const auto* row = reinterpret_cast<const juce::PixelARGB*>(pixels.getLinePointer(y));
@@ -39,8 +38,7 @@ juce::RectangleList<int> VisibleTiles(const juce::Image& image, int tileSize)
     for (int ty = 0; ty < image.getHeight(); ty += tileSize)
     {
         int runStart = -1;
-        const auto endRun = [&](int end)
-        {
+        const auto endRun = [&](int end) {
             if (runStart >= 0)
                 runs.addWithoutMerging(
                     juce::Rectangle<int>(runStart, ty, end - runStart, tileSize).getIntersection(image.getBounds()));
@@ -62,14 +60,11 @@ juce::RectangleList<int> VisibleTiles(const juce::Image& image, int tileSize)
 }
 
 // Logs, from the copying function, that a copy went to another class.
-#define JVL_FX_WRONG_TARGET(className)                                                                          \
-    CLOG_AT("gui", LogLevel::Error, "Trying to copy an " className " into a component FX that is not a " className \
-            ".")
+#define JVL_FX_WRONG_TARGET(className) \
+    CLOG_AT("gui", LogLevel::Error, "Trying to copy an " className " into a component FX that is not a " className ".")
 } // namespace
 
-IComponentFX::IComponentFX(DeclarativeUI::SmartComponent& component, int layer)
-    : mComponent(component)
-    , mLayer(layer)
+IComponentFX::IComponentFX(DeclarativeUI::SmartComponent& component, int layer) : mComponent(component), mLayer(layer)
 {
     mComponent.addComponentListener(this);
 }
@@ -168,8 +163,7 @@ void IComponentFX::DrawShadow(const ShadowEffect& shadow, juce::Graphics& g, con
 }
 
 ComponentDropShadow::ComponentDropShadow(DeclarativeUI::SmartComponent& component)
-    : IComponentFX(component, BeforeContent)
-    , mShadow(DefaultShadow(false))
+    : IComponentFX(component, BeforeContent), mShadow(DefaultShadow(false))
 {
 }
 
@@ -203,8 +197,7 @@ void ComponentDropShadow::CopyToImpl(IComponentFX& target) const
 }
 
 ComponentInnerShadow::ComponentInnerShadow(DeclarativeUI::SmartComponent& component)
-    : IComponentFX(component, AfterContent)
-    , mShadow(DefaultShadow(true))
+    : IComponentFX(component, AfterContent), mShadow(DefaultShadow(true))
 {
 }
 
@@ -231,8 +224,7 @@ void ComponentInnerShadow::CopyToImpl(IComponentFX& target) const
 }
 
 ComponentDualInnerShadow::ComponentDualInnerShadow(DeclarativeUI::SmartComponent& component)
-    : IComponentFX(component, AfterContent)
-    , mShadow(DefaultShadow(true))
+    : IComponentFX(component, AfterContent), mShadow(DefaultShadow(true))
 {
     MakeDerivedEffect();
 }

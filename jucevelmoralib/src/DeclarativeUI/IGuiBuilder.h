@@ -12,7 +12,7 @@ namespace JuceVelmoraLib
 class IPresetManager;
 class TutorialAction;
 class TutoZoneSelection;
-}
+} // namespace JuceVelmoraLib
 
 namespace JuceVelmoraLib::DeclarativeUI
 {

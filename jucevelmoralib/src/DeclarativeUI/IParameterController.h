@@ -108,7 +108,7 @@ public:
     virtual ~IParameterControllerGenerator() = default;
     // A new controller registered for the parameter.
     virtual std::unique_ptr<IParameterController> CreateParamController(std::int32_t paramId, SmartComponent* component,
-                                                                         IViewControlled* view) = 0;
+                                                                        IViewControlled* view) = 0;
     // Moves the controller to another parameter; -1 detaches it from every parameter.
     virtual void RebindParamController(IParameterController& controller, std::int32_t paramId,
                                        IViewControlled* view) = 0;

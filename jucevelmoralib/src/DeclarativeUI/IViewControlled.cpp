@@ -43,7 +43,10 @@ IViewControlled::~IViewControlled()
         mOwner->SetSignalSlotDelegate(nullptr);
 }
 
-std::string IViewControlled::OwnerName() const { return mOwner != nullptr ? mOwner->GetNameUtf8() : std::string(); }
+std::string IViewControlled::OwnerName() const
+{
+    return mOwner != nullptr ? mOwner->GetNameUtf8() : std::string();
+}
 
 // ---- signals and slots ----
 
@@ -105,8 +108,8 @@ bool IViewControlled::CreateSlot(const std::string& name)
     else if (name == "ResetParam")
         mOwner->RegisterSlot<void(Text)>(name, [this](Text) { SetActiveParamsValue(GetParamDefaultValue(-1), true); });
     else if (name == "SetParamValue")
-        mOwner->RegisterSlot<void(double)>(name,
-                                           [this](double value) { SetActiveParamsValue(static_cast<float>(value), true); });
+        mOwner->RegisterSlot<void(double)>(
+            name, [this](double value) { SetActiveParamsValue(static_cast<float>(value), true); });
     else if (name == "Parameter_NotifyAll")
         mOwner->RegisterSlot<void()>(name, [this] {
             for (auto& entry : mEntries)
@@ -195,8 +198,8 @@ std::int32_t IViewControlled::GetParamIdFromIdx(int index) const
 {
     if (index < 0 || static_cast<size_t>(index) >= mEntries.size())
     {
-        CLOG_AT("gui", LogLevel::Error, "Cannot find index ", index, " on the parameter controller list (size:",
-                mEntries.size(), ")");
+        CLOG_AT("gui", LogLevel::Error, "Cannot find index ", index,
+                " on the parameter controller list (size:", mEntries.size(), ")");
         return -1;
     }
     return mEntries[static_cast<size_t>(index)].mParamId;
@@ -207,8 +210,8 @@ int IViewControlled::GetParamIdxFromId(std::int32_t paramId) const
     for (size_t i = 0; i < mEntries.size(); ++i)
         if (mEntries[i].mParamId == paramId)
             return static_cast<int>(i);
-    CLOG_AT("gui", LogLevel::Error, "Cannot find param id ", paramId, " on the parameter controller list (size:",
-            mEntries.size(), ")");
+    CLOG_AT("gui", LogLevel::Error, "Cannot find param id ", paramId,
+            " on the parameter controller list (size:", mEntries.size(), ")");
     return -1;
 }
 
@@ -349,8 +352,7 @@ void IViewControlled::CheckDiscreteValueCount(std::int32_t paramId, int count)
         return;
     THROW_CEXCEPTION("IViewControlled - The parameter " + GetParamController(paramId).GetName() + "(attached to " +
                      (mOwner != nullptr ? OwnerName() : std::string("None")) + ") have " + std::to_string(items) +
-                     " discrete values but this not match to the component nb values (" + std::to_string(count) +
-                     ")");
+                     " discrete values but this not match to the component nb values (" + std::to_string(count) + ")");
 }
 
 void IViewControlled::RefreshAllParams()
@@ -372,8 +374,14 @@ void IViewControlled::RefreshAllParams()
 
 void IViewControlled::UpdateViewFromValue(std::int32_t, float) {}
 
-int IViewControlled::GetEngineParamId(std::int32_t paramId) { return GetParamController(paramId).GetEngineParamId(); }
-std::string IViewControlled::GetParamName(std::int32_t paramId) { return GetParamController(paramId).GetName(); }
+int IViewControlled::GetEngineParamId(std::int32_t paramId)
+{
+    return GetParamController(paramId).GetEngineParamId();
+}
+std::string IViewControlled::GetParamName(std::int32_t paramId)
+{
+    return GetParamController(paramId).GetName();
+}
 std::string IViewControlled::GetParamDisplayName(std::int32_t paramId)
 {
     return GetParamController(paramId).GetDisplayName();
@@ -398,8 +406,14 @@ float IViewControlled::GetParamDefaultValue(std::int32_t paramId)
 {
     return GetParamController(paramId).GetDefaultValue();
 }
-bool IViewControlled::IsParamDiscrete(std::int32_t paramId) { return GetParamController(paramId).IsDiscrete(); }
-int IViewControlled::GetParamItemCount(std::int32_t paramId) { return GetParamController(paramId).GetItemCount(); }
+bool IViewControlled::IsParamDiscrete(std::int32_t paramId)
+{
+    return GetParamController(paramId).IsDiscrete();
+}
+int IViewControlled::GetParamItemCount(std::int32_t paramId)
+{
+    return GetParamController(paramId).GetItemCount();
+}
 
 std::vector<std::string> IViewControlled::GetActiveParamNames()
 {
@@ -433,7 +447,10 @@ std::string IViewControlled::GetParamTooltipName(std::int32_t paramId)
     return mTooltipName.empty() ? GetParamDisplayName(paramId) : mTooltipName;
 }
 
-std::int32_t IViewControlled::GetCurrentParamId() { return -1; }
+std::int32_t IViewControlled::GetCurrentParamId()
+{
+    return -1;
+}
 
 void IViewControlled::GetParamDisplayInfos(std::vector<ParamDisplayInfo>& infos)
 {

@@ -73,8 +73,8 @@ bool OpenGLRenderedSmartComponent::CachedTexture::EnsureFrameBuffer(float scale,
         return false;
     juce::ignoreUnused(context);
     juce::Image created(juce::OpenGLImageType().create(juce::Image::ARGB, width, height, true));
-    juce::OpenGLFrameBuffer* frameBuffer =
-        created.isValid() ? juce::OpenGLImageType::getFrameBufferFrom(created) : nullptr;
+    juce::OpenGLFrameBuffer* frameBuffer = created.isValid() ? juce::OpenGLImageType::getFrameBufferFrom(created)
+                                                             : nullptr;
     if (frameBuffer == nullptr || frameBuffer->getTextureID() == 0)
         return false;
     mImage = created;
@@ -137,7 +137,10 @@ OpenGLRenderedSmartComponent::OpenGLRenderedSmartComponent(const std::string& na
     mOpenGLRendered = true;
 }
 
-OpenGLRenderedSmartComponent::~OpenGLRenderedSmartComponent() { SetCachedTexture(nullptr); }
+OpenGLRenderedSmartComponent::~OpenGLRenderedSmartComponent()
+{
+    SetCachedTexture(nullptr);
+}
 
 void OpenGLRenderedSmartComponent::SetCachedTexture(std::unique_ptr<CachedTexture> texture)
 {
@@ -229,7 +232,10 @@ void OpenGLRenderedSmartComponent::PaintOpenGL()
 
 // ---- animated image ----
 
-GLAnimatedImage::GLAnimatedImage(const std::string& name) : SmartComponent(name) { mOpenGLRendered = true; }
+GLAnimatedImage::GLAnimatedImage(const std::string& name) : SmartComponent(name)
+{
+    mOpenGLRendered = true;
+}
 
 GLAnimatedImage::~GLAnimatedImage()
 {

@@ -17,8 +17,8 @@ std::unique_ptr<ParamChangedNotifier> ParamChangedNotifier::Create(const rapidxm
         "timer-interval", element, nullptr, 1500.0, context.mDoubleConstants, std::numeric_limits<double>::max());
     // Truncated; an interval beyond the int range waits as long as an int allows.
     const int milliseconds = interval >= static_cast<double>(INT_MAX) ? INT_MAX
-                             : interval <= 0.0                         ? 0
-                                                                       : static_cast<int>(interval);
+                             : interval <= 0.0                        ? 0
+                                                                      : static_cast<int>(interval);
     return std::make_unique<ParamChangedNotifier>(title, context.mParamControllerGenerator, record.mParamIds,
                                                   milliseconds);
 }

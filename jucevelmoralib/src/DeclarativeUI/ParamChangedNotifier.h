@@ -19,10 +19,7 @@ namespace JuceVelmoraLib::DeclarativeUI
 {
 class SShared;
 
-class ParamChangedNotifier : public IViewControlled,
-                             public ISmartComponentListener,
-                             public Signals,
-                             private juce::Timer
+class ParamChangedNotifier : public IViewControlled, public ISmartComponentListener, public Signals, private juce::Timer
 {
 public:
     // Reads "param" (one or more parameters) and "timer-interval" (milliseconds, default 1500).

@@ -68,8 +68,9 @@ std::int32_t LeadingInteger(const std::string& text)
 std::int32_t ResolveParamId(const std::string& componentName, SShared& context, const std::string& name, bool internal)
 {
     bool flag = internal;
-    const auto id = context.mParamIdLookup ? static_cast<std::int32_t>(context.mParamIdLookup(componentName, name, flag))
-                                           : -1;
+    const auto id = context.mParamIdLookup
+                        ? static_cast<std::int32_t>(context.mParamIdLookup(componentName, name, flag))
+                        : -1;
     if (id != -1)
         return id;
     if (context.mStrictParamIds)
@@ -129,8 +130,7 @@ void ReadMultipleParamsChildren(const Node* node, const std::string& componentNa
     // Control-flow elements ("for", "if", templates) expand here as they do anywhere in a description.
     UIBuilderUtils::BuildArrayNode(
         node, context,
-        [&](const Node* child)
-        {
+        [&](const Node* child) {
             const std::string_view childName(child->name(), child->name_size());
             if (childName == "multiple_params")
             {
@@ -202,8 +202,8 @@ ParametersAttributes::ParametersAttributes(const Node* node, const std::string& 
                                                            context.mDoubleConstants)
                             ? 1
                             : 0;
-    mTooltipDescription =
-        XMLUtils::GetOptionalBoolAttribute("param-tooltip-desc", node, style, true, context.mDoubleConstants);
+    mTooltipDescription = XMLUtils::GetOptionalBoolAttribute("param-tooltip-desc", node, style, true,
+                                                             context.mDoubleConstants);
 }
 
 void ReadViewParamAttributes(const Node* node, const std::string& componentName, SShared& context,
@@ -215,8 +215,9 @@ void ReadViewParamAttributes(const Node* node, const std::string& componentName,
     {
         bool internal = false;
         const std::string name = context.SubstituteConstants(Value(macro));
-        const auto id = context.mParamIdLookup ? static_cast<std::int32_t>(context.mParamIdLookup(componentName, name, internal))
-                                               : -1;
+        const auto id = context.mParamIdLookup
+                            ? static_cast<std::int32_t>(context.mParamIdLookup(componentName, name, internal))
+                            : -1;
         // A macro parameter nobody knows binds nothing.
         if (id != -1 && view.GetGenerator() != nullptr)
             view.mMacroController = view.GetGenerator()->CreateParamController(id, view.GetOwner(), &view);

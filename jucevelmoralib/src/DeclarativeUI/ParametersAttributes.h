@@ -53,8 +53,7 @@ ParamAttribute GetParamAttribute(const Node* node, const std::string& componentN
                                  SShared& context);
 // The resolver's id; else in strict mode throws "Param id not found <name>"; else the name read as a number,
 // -1 when it is none.
-std::int32_t ResolveParamId(const std::string& componentName, SShared& context, const std::string& name,
-                            bool internal);
+std::int32_t ResolveParamId(const std::string& componentName, SShared& context, const std::string& name, bool internal);
 // The position of a title found again, or -1.
 int AddMultipleParam(const Node* element, const std::string& componentName, SShared& context,
                      std::vector<std::int32_t>& ids, std::vector<std::string>& titles);

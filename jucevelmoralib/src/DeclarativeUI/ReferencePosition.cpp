@@ -22,7 +22,10 @@ namespace
 using Attribute = rapidxml::xml_attribute<char>;
 using Node = rapidxml::xml_node<char>;
 
-std::string Text(const Attribute* attribute) { return std::string(attribute->value(), attribute->value_size()); }
+std::string Text(const Attribute* attribute)
+{
+    return std::string(attribute->value(), attribute->value_size());
+}
 
 std::string Six(float value)
 {
@@ -116,8 +119,9 @@ std::int32_t ReferencePosition::ParseAlignment(const std::string& text)
 void ReferencePosition::ParseReferenceAttributes(const Node* element, const Node* style,
                                                  const std::string& componentName, BasicShared& context)
 {
-    const auto evaluate = [&](const Attribute* attribute)
-    { return ArithmeticExpression::Evaluate(Text(attribute), context.mDoubleConstants); };
+    const auto evaluate = [&](const Attribute* attribute) {
+        return ArithmeticExpression::Evaluate(Text(attribute), context.mDoubleConstants);
+    };
 
     if (const Attribute* relative = XMLUtils::FindAttribute("custom-comp-x-rel", element, style))
     {
@@ -135,17 +139,16 @@ void ReferencePosition::ParseReferenceAttributes(const Node* element, const Node
     }
     if (const Attribute* y = FindAttributeOrOldName(element, style, "rf-y", "custom-comp-y", componentName))
         mY = static_cast<float>(evaluate(y));
-    if (const Attribute* alignment =
-            FindAttributeOrOldName(element, style, "rf-alignment", "custom-comp-placement", componentName))
+    if (const Attribute* alignment = FindAttributeOrOldName(element, style, "rf-alignment", "custom-comp-placement",
+                                                            componentName))
     {
         mAlignment = ParseAlignment(context.SubstituteConstants(Text(alignment)));
         if (mAlignment != kNoAlignment && (mX != -1.0f || mY != -1.0f))
             THROW_CEXCEPTION(componentName + " : rf-alignment is not compatible with rf-{x|y}[-rel]");
-        const char* paddingName =
-            XMLUtils::FindAttribute("rf-padding-alignment", element, style) == nullptr &&
-                    XMLUtils::FindAttribute("padding-around-comp", element, style) != nullptr
-                ? "padding-around-comp"
-                : "rf-padding-alignment";
+        const char* paddingName = XMLUtils::FindAttribute("rf-padding-alignment", element, style) == nullptr &&
+                                          XMLUtils::FindAttribute("padding-around-comp", element, style) != nullptr
+                                      ? "padding-around-comp"
+                                      : "rf-padding-alignment";
         if (std::string(paddingName) == "padding-around-comp")
             LogOldName(componentName, "padding-around-comp", "rf-padding-alignment");
         const int padding = XMLUtils::GetOptionalAttributeWithMax<int>(paddingName, element, style, 0,
@@ -153,8 +156,8 @@ void ReferencePosition::ParseReferenceAttributes(const Node* element, const Node
         mPaddingX = padding;
         mPaddingY = padding;
     }
-    if (const Attribute* change =
-            FindAttributeOrOldName(element, style, "rf-change-comp-pos", "change-comp-pos", componentName))
+    if (const Attribute* change = FindAttributeOrOldName(element, style, "rf-change-comp-pos", "change-comp-pos",
+                                                         componentName))
         mChangeComponentPosition = xml_tools::AttributeToBool(change, componentName, context.mDoubleConstants,
                                                               context.mStringConstants, context.mDollarSyntax);
     else
@@ -246,13 +249,13 @@ void ReferencePosition::InitRefPosition(SmartComponent& component)
     if (mX < 0.0f)
         THROW_CEXCEPTION("Component not well positionned - x:" + Six(mX));
     if (static_cast<float>(width) + mX > static_cast<float>(parentWidth))
-        THROW_CEXCEPTION("Component too large - x:" + Six(mX) + " w:" + std::to_string(width) + " pw:" +
-                         std::to_string(parentWidth) + " for component " + mReferenceName);
+        THROW_CEXCEPTION("Component too large - x:" + Six(mX) + " w:" + std::to_string(width) +
+                         " pw:" + std::to_string(parentWidth) + " for component " + mReferenceName);
     if (mY < 0.0f)
         THROW_CEXCEPTION("Component not well positionned - y:" + Six(mY));
     if (static_cast<float>(height) + mY > static_cast<float>(parentHeight))
-        THROW_CEXCEPTION("Component too high - y:" + Six(mY) + " h:" + std::to_string(height) + " ph:" +
-                         std::to_string(parentHeight) + " for component " + mReferenceName);
+        THROW_CEXCEPTION("Component too high - y:" + Six(mY) + " h:" + std::to_string(height) +
+                         " ph:" + std::to_string(parentHeight) + " for component " + mReferenceName);
     // A parent without size leaves the position in pixels (nothing to divide by).
     if (parentWidth <= 0 || parentHeight <= 0)
     {

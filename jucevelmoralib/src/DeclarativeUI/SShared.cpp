@@ -76,7 +76,7 @@ std::string SShared::SubstituteConstants(const std::string& text) const
 }
 
 SmartComponent* SShared::GetRequiredComponent(const std::string& name, const std::string& context,
-                                               const std::string& detail) const
+                                              const std::string& detail) const
 {
     const auto found = mComponents.find(name);
     if (found != mComponents.end() && found->second != nullptr)
@@ -112,13 +112,12 @@ std::vector<std::string> SShared::GetAttributeStringList(std::string_view attrib
     const auto* attribute = XMLUtils::FindAttribute(attributeName, node, styleNode);
     if (attribute == nullptr)
         return {};
-    return stlutils::Split(BasicShared::SubstituteConstants(std::string(xml_tools::ValueOf(*attribute))),
-                           delimiters, false);
+    return stlutils::Split(BasicShared::SubstituteConstants(std::string(xml_tools::ValueOf(*attribute))), delimiters,
+                           false);
 }
 
 std::vector<std::uint32_t> SShared::GetAttributeColourList(std::string_view attributeName, const Node* node,
-                                                           const Node* styleNode,
-                                                           std::string_view delimiters) const
+                                                           const Node* styleNode, std::string_view delimiters) const
 {
     std::vector<std::uint32_t> colours;
     for (const std::string& piece : GetAttributeStringList(attributeName, node, styleNode, delimiters))

@@ -27,7 +27,7 @@ class ISamplesManager;
 class MultiSampleMemory;
 template <class T>
 class TooltipManager;
-}
+} // namespace JuceVelmoraLib
 
 namespace JuceVelmoraLib::DeclarativeUI
 {
@@ -72,7 +72,7 @@ public:
 
     // The named component; throws "[context] Mandatory component <name> not found. detail" when missing.
     SmartComponent* GetRequiredComponent(const std::string& name, const std::string& context,
-                                          const std::string& detail) const;
+                                         const std::string& detail) const;
 
     // The style named by the node's own "predefined-style" (constants applied); null without one. An unknown
     // name throws "Style <name> not existing".

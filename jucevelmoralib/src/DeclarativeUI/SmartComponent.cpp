@@ -339,14 +339,12 @@ void SmartComponent::SetAlpha(float alpha, bool children)
 
 void SmartComponent::enablementChanged()
 {
-    Guarded("enablementChanged",
-            [&]
-            {
-                const juce::Component::SafePointer<SmartComponent> self(this);
-                EmitInt(BuiltInSignal::EnablementChanged, isEnabled() ? 1 : 0);
-                if (self != nullptr)
-                    repaint();
-            });
+    Guarded("enablementChanged", [&] {
+        const juce::Component::SafePointer<SmartComponent> self(this);
+        EmitInt(BuiltInSignal::EnablementChanged, isEnabled() ? 1 : 0);
+        if (self != nullptr)
+            repaint();
+    });
 }
 
 bool SmartComponent::IsEnabledForMouse() const
@@ -977,7 +975,10 @@ void SmartComponent::SetChildRelativeBounds(SmartComponent* child, double x, dou
     }
 }
 
-void SmartComponent::StoreBoundsInParent() { StoreBoundsInParentAs(getBounds()); }
+void SmartComponent::StoreBoundsInParent()
+{
+    StoreBoundsInParentAs(getBounds());
+}
 
 void SmartComponent::UpdateDrawableBounds()
 {

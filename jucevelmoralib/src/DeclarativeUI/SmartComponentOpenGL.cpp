@@ -111,8 +111,9 @@ void RenderOpenGLPicture(SmartComponent& component)
         ReleaseStencil(picture);
         picture.image = juce::Image(juce::OpenGLImageType().create(juce::Image::ARGB, width, height, true));
     }
-    juce::OpenGLFrameBuffer* frameBuffer =
-        picture.image.isValid() ? juce::OpenGLImageType::getFrameBufferFrom(picture.image) : nullptr;
+    juce::OpenGLFrameBuffer* frameBuffer = picture.image.isValid()
+                                               ? juce::OpenGLImageType::getFrameBufferFrom(picture.image)
+                                               : nullptr;
     if (frameBuffer == nullptr)
     {
         ReleaseStencil(picture);
@@ -334,8 +335,8 @@ juce::Image SmartComponent::CreateSnapshot()
         if (clip.isEmpty())
             return;
         const juce::Image cut = context->mFrameSnapshot.getClippedImage(clip);
-        g.drawImageTransformed(cut, juce::AffineTransform(1.0f, 0.0f, 0.0f, 0.0f, -1.0f,
-                                                          static_cast<float>(clip.getHeight())));
+        g.drawImageTransformed(
+            cut, juce::AffineTransform(1.0f, 0.0f, 0.0f, 0.0f, -1.0f, static_cast<float>(clip.getHeight())));
     };
     gl->executeOnGLThread(
         [&](juce::OpenGLContext&) {

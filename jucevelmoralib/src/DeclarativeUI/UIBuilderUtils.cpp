@@ -45,10 +45,9 @@ std::optional<Velmora::CTiming> TimerFor(const Node* element, const Node* parent
 {
     if ((flags & kTimeTitled) == 0 || XMLUtils::FindAttribute("title", element, nullptr) == nullptr)
         return std::nullopt;
-    return std::optional<Velmora::CTiming>(std::in_place,
-                                           "Build Array " + OwnText(element, "title") + " - parent : " +
-                                               OwnText(parent, "title"),
-                                           LogLevel::Info, "timing");
+    return std::optional<Velmora::CTiming>(
+        std::in_place, "Build Array " + OwnText(element, "title") + " - parent : " + OwnText(parent, "title"),
+        LogLevel::Info, "timing");
 }
 
 void ExpandArray(const Node* element, const Node* parent, SShared& context, std::string_view filter,
@@ -58,8 +57,7 @@ void ExpandArray(const Node* element, const Node* parent, SShared& context, std:
     // "group" children are expansion containers, never content.
     XMLUtils::ForEachExpandedChild(
         element, context, filter,
-        [&callback](const Node* child)
-        {
+        [&callback](const Node* child) {
             if (NameOf(*child) != "group")
                 callback(child);
         },
@@ -138,8 +136,8 @@ char* AllocateText(rapidxml::xml_document<char>& document, std::string_view text
 int EvaluateCondition(const Node* element, SShared& context, bool strict)
 {
     const std::string text = XMLUtils::GetRequiredAttribute("constant", element, nullptr, "if");
-    const std::string resolved =
-        strict ? XMLUtils::ResolveConstants(context, text) : XMLUtils::ResolveConstantsLenient(context, text);
+    const std::string resolved = strict ? XMLUtils::ResolveConstants(context, text)
+                                        : XMLUtils::ResolveConstantsLenient(context, text);
     return XMLUtils::ConvertEvaluatedValue<int>(ArithmeticExpression::Evaluate(resolved, context.mDoubleConstants));
 }
 
@@ -221,8 +219,8 @@ WithConstants ReadWithNode(const Node* element, SShared& context)
         if (number != nullptr && colour != nullptr)
             THROW_CEXCEPTION("<with>: " + srcName + " can't have both " + doubleName + " and " + colourName + ".");
         if (text == nullptr && number == nullptr && colour == nullptr)
-            THROW_CEXCEPTION("<with>: " + srcName + " needs " + stringName + " or " + doubleName + " or " +
-                             colourName + ".");
+            THROW_CEXCEPTION("<with>: " + srcName + " needs " + stringName + " or " + doubleName + " or " + colourName +
+                             ".");
         const std::string name(ValueOf(*src));
         if (text != nullptr)
             constants.mStrings.emplace_back(name, context.SubstituteConstants(std::string(ValueOf(*text))));

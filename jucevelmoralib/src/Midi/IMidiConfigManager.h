@@ -106,8 +106,8 @@ public:
 
     // ---- base edits (the controller wraps them) ----
     // Assigns (controller -1: removes) under the configuration rules.
-    virtual bool SetMIDICCAssigned(int32_t /*paramId*/, int32_t /*controller*/, int32_t /*channel*/,
-                                   int32_t /*part*/, bool /*flag*/)
+    virtual bool SetMIDICCAssigned(int32_t /*paramId*/, int32_t /*controller*/, int32_t /*channel*/, int32_t /*part*/,
+                                   bool /*flag*/)
     {
         return false;
     }
@@ -118,8 +118,7 @@ public:
                                     int32_t /*part*/)
     {
     }
-    virtual bool SetAssignmentOption(uint8_t /*value*/, int32_t /*controller*/, int32_t /*channel*/,
-                                     int32_t /*part*/)
+    virtual bool SetAssignmentOption(uint8_t /*value*/, int32_t /*controller*/, int32_t /*channel*/, int32_t /*part*/)
     {
         return false;
     }

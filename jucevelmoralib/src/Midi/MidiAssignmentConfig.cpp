@@ -21,9 +21,22 @@ float Clamp01(float value, float fallback)
 } // namespace
 
 const std::array<const char*, kMidiControllerModelCount> kMidiControllerModels = {
-    "Generic MIDI Controller", "Generic 9 Knobs", "Generic 9 Knobs + 9 Faders", "Marlix", "Marlix mkII",
-    "Marlix mk3", "Marlix Essential mk3", "Pellix", "Pellix mkII", "Pelmo 3", "Quenda", "Quenda mkII",
-    "Quenda 3", "Quillet", "Quillet mkII", "Pellix Mini",
+    "Generic MIDI Controller",
+    "Generic 9 Knobs",
+    "Generic 9 Knobs + 9 Faders",
+    "Marlix",
+    "Marlix mkII",
+    "Marlix mk3",
+    "Marlix Essential mk3",
+    "Pellix",
+    "Pellix mkII",
+    "Pelmo 3",
+    "Quenda",
+    "Quenda mkII",
+    "Quenda 3",
+    "Quillet",
+    "Quillet mkII",
+    "Pellix Mini",
 };
 
 const std::array<const char*, 3> kMidiConfigLayouts = {"Generic", "Quenda 3", "Marlix"};
@@ -181,7 +194,8 @@ void MidiAssignmentConfig::RemoveParamEntry(int32_t paramId, int32_t kind, int32
     for (auto it = first; it != last; ++it)
     {
         const MidiParamAssignment& entry = it->second;
-        if (entry.mKind == kind && static_cast<int64_t>(entry.mNumber) + static_cast<int64_t>(entry.mChannel) * stride == key)
+        if (entry.mKind == kind &&
+            static_cast<int64_t>(entry.mNumber) + static_cast<int64_t>(entry.mChannel) * stride == key)
         {
             mParamAssignments.erase(it);
             return;
@@ -222,8 +236,7 @@ void MidiAssignmentConfig::Unassign(int32_t cc, int32_t channel)
     RemoveParamEntry(previous, 0, cc, channel);
 }
 
-bool MidiAssignmentConfig::AssignRPN(int32_t number, int32_t channel, int32_t paramId, bool sendByAction,
-                                     bool isNRPN)
+bool MidiAssignmentConfig::AssignRPN(int32_t number, int32_t channel, int32_t paramId, bool sendByAction, bool isNRPN)
 {
     if (!IsValidRpnSlot(number, channel))
         return false;
@@ -346,9 +359,10 @@ void MidiAssignmentConfig::MergeEditableAssignments(const MidiAssignmentConfig& 
             slot.mMin = found->second.mMin;
             slot.mMax = found->second.mMax;
             if (before != slot.mParamId)
-                changes.push_back({before, slot.mParamId,
-                                   {static_cast<int32_t>(key % kNbRpnNumbers), static_cast<int32_t>(key / kNbRpnNumbers),
-                                    isNRPN ? 2 : 1}});
+                changes.push_back({before,
+                                   slot.mParamId,
+                                   {static_cast<int32_t>(key % kNbRpnNumbers),
+                                    static_cast<int32_t>(key / kNbRpnNumbers), isNRPN ? 2 : 1}});
         }
     }
     for (const Change& change : changes)

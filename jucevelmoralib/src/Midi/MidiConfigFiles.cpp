@@ -148,8 +148,8 @@ bool MidiConfigManager::ReadConfigFile(const std::string& path, bool followInclu
     {
         const ParsedFile shared = ParseFile(*mSharedControllersFile, true);
         if (shared.mRoot == nullptr)
-            CLOG_AT("midi", LogLevel::Error, " Error on opening XML file : filename_plug_prefmidi = ",
-                    *mSharedControllersFile);
+            CLOG_AT("midi", LogLevel::Error,
+                    " Error on opening XML file : filename_plug_prefmidi = ", *mSharedControllersFile);
         else
             GetMidiConfigsFromXmlDocument(out.mConfigs, shared.mRoot, resolver);
     }
@@ -251,7 +251,8 @@ bool MidiConfigManager::LoadMIDIConfigs(const std::string& path, bool isControll
             }
         }
         for (const auto& [model, config] : loaded.mChoices)
-            mControllerConfigChoices[static_cast<size_t>(GetMidiControllerModelIndex(model))] = CutMidiConfigName(config);
+            mControllerConfigChoices[static_cast<size_t>(GetMidiControllerModelIndex(model))] = CutMidiConfigName(
+                config);
     }
     else
     {
@@ -301,8 +302,8 @@ void MidiConfigManager::KeepRefusedUserFile(const std::string& path)
         fs::rename(path, path + ".bad", error);
         if (error)
         {
-            CLOG_AT("midi", LogLevel::Error, " Failed to keep the refused file ", path, " as ", path, ".bad : ",
-                    error.message());
+            CLOG_AT("midi", LogLevel::Error, " Failed to keep the refused file ", path, " as ", path,
+                    ".bad : ", error.message());
             throw std::runtime_error("the refused file could not be kept");
         }
         CLOG_AT("midi", LogLevel::Warning, " The refused file ", path, " is kept as ", path, ".bad");

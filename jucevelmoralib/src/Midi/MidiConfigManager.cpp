@@ -98,8 +98,7 @@ void MidiConfigManager::UpdateMidiConfigInList(const MidiConfigId& id, MidiAssig
     list[static_cast<size_t>(index)].MergeEditableAssignments(config);
 }
 
-void MidiConfigManager::UpdateMidiConfig(const MidiConfigId& id, const MidiAssignmentConfig& config,
-                                         bool isController)
+void MidiConfigManager::UpdateMidiConfig(const MidiConfigId& id, const MidiAssignmentConfig& config, bool isController)
 {
     UpdateMidiConfigInList(id, config, isController ? mFallbackConfigs : mConfigs);
 }
@@ -109,8 +108,8 @@ bool MidiConfigManager::MidiConfigExistsInList(const MidiConfigId& id, const std
     return FindMidiConfigIndex(id, list) >= 0;
 }
 
-const MidiAssignmentConfig& MidiConfigManager::GetMidiConfigFromList(const MidiConfigId& id,
-                                                                     const std::vector<MidiAssignmentConfig>& list) const
+const MidiAssignmentConfig&
+MidiConfigManager::GetMidiConfigFromList(const MidiConfigId& id, const std::vector<MidiAssignmentConfig>& list) const
 {
     const int index = FindMidiConfigIndex(id, list);
     return index >= 0 ? list[static_cast<size_t>(index)] : mEmptyConfig;
@@ -210,11 +209,13 @@ bool MidiConfigManager::SelectFallbackConfig(const std::string& name)
 
 void MidiConfigManager::SelectConfigForController(const std::string& controllerName)
 {
-    const std::string& choice = mControllerConfigChoices[static_cast<size_t>(GetMidiControllerModelIndex(controllerName))];
+    const std::string& choice =
+        mControllerConfigChoices[static_cast<size_t>(GetMidiControllerModelIndex(controllerName))];
     if (!choice.empty())
         SetCurrentMidiConfigName({choice, false});
     else
-        SetCurrentMidiConfigName({kMidiConfigLayouts[static_cast<size_t>(GetMidiControllerLayout(controllerName))], true});
+        SetCurrentMidiConfigName(
+            {kMidiConfigLayouts[static_cast<size_t>(GetMidiControllerLayout(controllerName))], true});
     NotifyMidiConfigChanged();
 }
 
@@ -256,7 +257,8 @@ MidiAssignment MidiConfigManager::GetAssignment(int32_t cc, int32_t channel, boo
         {
             if (!named)
                 return plugin();
-            if ((mCurrentFallbackConfigName == "Default" || mCurrentFallbackConfigName == "Generic 9 Knobs + 9 Faders") &&
+            if ((mCurrentFallbackConfigName == "Default" ||
+                 mCurrentFallbackConfigName == "Generic 9 Knobs + 9 Faders") &&
                 !mCurrentConfigName.empty())
                 return readOnly ? r : plugin();
             if (r.mIgnore)
@@ -282,7 +284,9 @@ std::vector<std::pair<int, int>> MidiConfigManager::GetControllersForParam(uint3
 
 int32_t MidiConfigManager::GetAssignedParamId(int32_t cc, int32_t channel, int32_t part)
 {
-    return static_cast<const MidiConfigManager*>(this)->GetCurrentMidiConfig(Side(part)).GetAssignedParamId(cc, channel);
+    return static_cast<const MidiConfigManager*>(this)
+        ->GetCurrentMidiConfig(Side(part))
+        .GetAssignedParamId(cc, channel);
 }
 
 bool MidiConfigManager::FindRpnParam(int32_t number, int32_t channel, bool nrpn, int32_t& outId)
@@ -293,7 +297,8 @@ bool MidiConfigManager::FindRpnParam(int32_t number, int32_t channel, bool nrpn,
 
 std::map<int32_t, int32_t> MidiConfigManager::GetControllerConfigAssignments(const std::string& controllerName) const
 {
-    const std::string& choice = mControllerConfigChoices[static_cast<size_t>(GetMidiControllerModelIndex(controllerName))];
+    const std::string& choice =
+        mControllerConfigChoices[static_cast<size_t>(GetMidiControllerModelIndex(controllerName))];
     const MidiAssignmentConfig* config = nullptr;
     if (!choice.empty() && MidiConfigExists({choice, false}))
         config = &GetMidiConfig({choice, false});
@@ -309,7 +314,8 @@ std::map<int32_t, int32_t> MidiConfigManager::GetControllerConfigAssignments(con
 
 uint8_t MidiConfigManager::GetAssignmentType(int32_t cc, int32_t channel, int32_t part)
 {
-    return static_cast<const MidiConfigManager*>(this)->GetCurrentMidiConfig(Side(part)).IsRelative(cc, channel) ? 1 : 0;
+    return static_cast<const MidiConfigManager*>(this)->GetCurrentMidiConfig(Side(part)).IsRelative(cc, channel) ? 1
+                                                                                                                 : 0;
 }
 
 std::pair<float, float> MidiConfigManager::GetAssignmentRange(int32_t cc, int32_t channel, int32_t part)
@@ -375,7 +381,8 @@ void MidiConfigManager::SetMIDICCMinMax(float min, float max, int32_t cc, int32_
 {
     SetAssignmentRange(min, max, cc, channel, isController ? 1 : 0);
     OnCurrentConfigModified(isController ? 1 : 0);
-    const MidiAssignmentConfig& config = static_cast<const MidiConfigManager*>(this)->GetCurrentMidiConfig(isController);
+    const MidiAssignmentConfig& config = static_cast<const MidiConfigManager*>(this)->GetCurrentMidiConfig(
+        isController);
     NotifyRangeChanged(cc, channel, config.GetMin(cc, channel), config.GetMax(cc, channel), isController ? 1 : 0);
 }
 
@@ -419,7 +426,8 @@ void MidiConfigManager::SetRPNNonExclusive(bool flag, int32_t number, int32_t ch
     (isController ? mCurrentFallbackConfig : mCurrentConfig).SetRPNNonExclusive(number, channel, flag, isNRPN);
 }
 
-bool MidiConfigManager::SetMIDICCAssigned(int32_t paramId, int32_t cc, int32_t channel, int32_t part, bool /*notifyHost*/)
+bool MidiConfigManager::SetMIDICCAssigned(int32_t paramId, int32_t cc, int32_t channel, int32_t part,
+                                          bool /*notifyHost*/)
 {
     const bool side = Side(part);
     CLOG("midi", LogLevel::Info, "MidiConfigManager::SetMIDICCAssigned [CC ", cc, ",Ch", channel, "]");
@@ -488,8 +496,8 @@ void MidiConfigManager::NotifyReloaded()
 void MidiConfigManager::NotifyMIDICCAssignmentChanged(int32_t paramId, int32_t cc, int32_t channel, float min,
                                                       float max, bool isController)
 {
-    const std::array<int32_t, 6> values {paramId, cc, channel, std::bit_cast<int32_t>(min), std::bit_cast<int32_t>(max),
-                                         isController ? 1 : 0};
+    const std::array<int32_t, 6> values {
+        paramId, cc, channel, std::bit_cast<int32_t>(min), std::bit_cast<int32_t>(max), isController ? 1 : 0};
     if (mHost != nullptr)
         mHost->OnMidiParamAssignmentChanged(values);
     else

@@ -72,7 +72,10 @@ public:
     bool MidiConfigExists(const MidiConfigId& id) const { return MidiConfigExistsInList(id, mConfigs); }
     const MidiAssignmentConfig& GetMidiConfigFromList(const MidiConfigId& id,
                                                       const std::vector<MidiAssignmentConfig>& list) const;
-    const MidiAssignmentConfig& GetMidiConfig(const MidiConfigId& id) const { return GetMidiConfigFromList(id, mConfigs); }
+    const MidiAssignmentConfig& GetMidiConfig(const MidiConfigId& id) const
+    {
+        return GetMidiConfigFromList(id, mConfigs);
+    }
     std::vector<std::string> GetMidiConfigNames(bool factory) const;
     size_t GetNbMidiConfigs() const { return mConfigs.size(); }
     // The side's working copy. The writable form tells the audio side's view that it may change.
@@ -128,8 +131,7 @@ public:
     void ResetAllTakeOverStates();
     // Any thread for its own table (0: the controller's proxy path, 1: the audio path): never allocates, locks,
     // logs or throws. NaN input or a slot out of range answers false with value unchanged.
-    bool ApplyControllerValue(int32_t table, int32_t cc, int32_t channel, int32_t code, float x,
-                              float& value) override;
+    bool ApplyControllerValue(int32_t table, int32_t cc, int32_t channel, int32_t code, float x, float& value) override;
     static int32_t GetMidiAssignmentIndex(int32_t cc, int32_t channel);
 
     // ---- files ----
@@ -141,11 +143,9 @@ public:
     bool SaveMIDIConfig(const MidiAssignmentConfig& config, bool isController);
     bool SaveMIDIConfigOnFile(const MidiAssignmentConfig& config, const std::string& file, bool isController);
     bool LoadAllMIDIConfigs(bool loadFactory) override;
-    bool LoadMIDIConfigs(const std::string& path, bool isController, const MidiParamResolver& resolver,
-                         bool isUpdate);
+    bool LoadMIDIConfigs(const std::string& path, bool isController, const MidiParamResolver& resolver, bool isUpdate);
     bool LoadMIDIConfigs(const std::string& path, bool isFactoryFile) override;
-    bool LoadFallbackMIDIConfigs(const std::string& path, const MidiParamResolver& resolver,
-                                 bool isUpdate) override;
+    bool LoadFallbackMIDIConfigs(const std::string& path, const MidiParamResolver& resolver, bool isUpdate) override;
     std::string GetCurrentMIDIConfigAsXml() const;
     bool SetCurrentMIDIConfigFromXml(const std::string& text);
     bool ExportCurrentMIDIConfigOnFile(const std::string& file, const std::string& name);

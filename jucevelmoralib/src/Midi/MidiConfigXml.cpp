@@ -102,9 +102,9 @@ void ReadAssignment(MidiAssignmentConfig& config, const Node* element,
     const bool sendByAction = ReadInt(element, "sendrpnbyaction", 0).mValue != 0;
     const bool ignore = ReadInt(element, "ignore", 0).mValue == 1;
     const Attribute* onlyIfChangedText = FindAttribute(element, "onlyifchanged");
-    const bool onlyIfChanged =
-        onlyIfChangedText != nullptr && xml_tools::ParseBool(xml_tools::ValueOf(*onlyIfChangedText), "assignment",
-                                                             "onlyifchanged");
+    const bool onlyIfChanged = onlyIfChangedText != nullptr &&
+                               xml_tools::ParseBool(xml_tools::ValueOf(*onlyIfChangedText), "assignment",
+                                                    "onlyifchanged");
     if (min < 0.0f)
         min = 0.0f;
     if (max >= 1.0f)
@@ -208,8 +208,8 @@ void GetMidiConfigsFromXmlDocument(std::vector<MidiAssignmentConfig>& configs, c
 std::string FormatMidiBound(float value)
 {
     char buffer[64];
-    const auto [end, error] =
-        std::to_chars(buffer, buffer + sizeof(buffer), static_cast<double>(value), std::chars_format::fixed, 6);
+    const auto [end, error] = std::to_chars(buffer, buffer + sizeof(buffer), static_cast<double>(value),
+                                            std::chars_format::fixed, 6);
     return error == std::errc() ? std::string(buffer, end) : std::string("0.000000");
 }
 
@@ -247,8 +247,8 @@ void WriteMidiConfigToXml(xml_tools::Document& document, xml_tools::Node* parent
             if (writeEditable ? !config.IsEditable(cc, channel) : paramId == -1)
                 continue;
             WriteMidiAssignmentToXml(document, element, cc, paramId, config.GetMin(cc, channel),
-                                     config.GetMax(cc, channel), channel, config.IsEditable(cc, channel),
-                                     writeEditable, false, false, config.IsRelative(cc, channel));
+                                     config.GetMax(cc, channel), channel, config.IsEditable(cc, channel), writeEditable,
+                                     false, false, config.IsRelative(cc, channel));
         }
     if (!writeEditable)
         return;

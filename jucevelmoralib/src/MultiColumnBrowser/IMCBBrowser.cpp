@@ -56,13 +56,10 @@ IMCBBrowser::IMCBBrowser(const std::string& name, const rapidxml::xml_node<char>
 
 IMCBBrowser::IMCBBrowser(const std::string& name, const rapidxml::xml_node<char>* element,
                          DeclarativeUI::SShared& context, const DeclarativeUI::ParametersAttributes& parameters)
-    : SmartComponent(name),
-      ISmartComponentListener(name + "_Listener"),
+    : SmartComponent(name), ISmartComponentListener(name + "_Listener"),
       IViewControlledWithParamList(parameters.mGenerator, this, kRoleCount, RoleNames(), parameters.mParamIds,
                                    parameters.mParamNames),
-      mClock(&platform::SteadyNanoseconds),
-      mRandom(DefaultRandomSource()),
-      mContext(context)
+      mClock(&platform::SteadyNanoseconds), mRandom(DefaultRandomSource()), mContext(context)
 {
     ReadAttributes(element);
     const auto emitter = [](std::unique_ptr<DeclarativeUI::Signal<void(const std::string&)>>& signal) {
@@ -114,8 +111,8 @@ void IMCBBrowser::ReadAttributes(const rapidxml::xml_node<char>* element)
     mRegroupAndRenameFile = text("regroup-and-rename-file");
     mReorderUnlistedContent = text("reorder-unlisted-content");
     if (!mReorderUnlistedContent.empty())
-        mUnlistedContentCategory =
-            XMLUtils::GetRequiredAttribute("unlisted-content-category", element, style, GetNameUtf8());
+        mUnlistedContentCategory = XMLUtils::GetRequiredAttribute("unlisted-content-category", element, style,
+                                                                  GetNameUtf8());
     mSelectOnClick = flag("select-on-click", true);
     mDummyItem = text("dummy-item");
     mZoomableComponentName = constantText("zoomable-component", "");
@@ -123,7 +120,8 @@ void IMCBBrowser::ReadAttributes(const rapidxml::xml_node<char>* element)
     mListTemplateName = constantText("list-template", "");
     mItemTemplateName = constantText("item-template", "");
     mSeparatorTemplateName = constantText("separator-template", "");
-    if (const std::optional<double> duration = XMLUtils::EvaluateAttributeExpression("animation-duration-ms", element, style))
+    if (const std::optional<double> duration = XMLUtils::EvaluateAttributeExpression("animation-duration-ms", element,
+                                                                                     style))
     {
         // Out of range or not a number keeps the default.
         if (std::isfinite(*duration) && *duration >= 0.0 && *duration < 1.0e12)
@@ -224,8 +222,8 @@ void IMCBBrowser::UpdateAfterChildrenLoading()
                     {
                         std::unique_ptr<MCBSeparator> copy = MCBSeparator::CloneFrom(*separator);
                         copy->setBounds(separator->getBounds());
-                        (separator->mIsVertical ? column->mInRowSeparatorTemplate : column->mRowSeparatorTemplate) =
-                            std::move(copy);
+                        (separator->mIsVertical ? column->mInRowSeparatorTemplate
+                                                : column->mRowSeparatorTemplate) = std::move(copy);
                     }
             declaredTemplates.push_back(separator);
         }
@@ -367,7 +365,8 @@ void IMCBBrowser::AskDeleteItem(MCBTreeNode* node)
             return true;
         },
         true, true);
-    mMessagePopup->SetButton(1, "Cancel", [] { return true; }, true, true);
+    mMessagePopup->SetButton(
+        1, "Cancel", [] { return true; }, true, true);
     mMessagePopup->Show();
 }
 
@@ -487,9 +486,10 @@ bool IMCBBrowser::CreateSlot(const std::string& name)
         return plain([this] { RefreshData(); });
     if (name == "SetItemsBGActiveColor")
     {
-        RegisterSlot<void(const std::string&)>(
-            name, std::function<void(const std::string&)>(
-                      [this](const std::string& text) { SetItemsBackgroundActiveColour(text); }));
+        RegisterSlot<void(const std::string&)>(name,
+                                               std::function<void(const std::string&)>([this](const std::string& text) {
+                                                   SetItemsBackgroundActiveColour(text);
+                                               }));
         return true;
     }
     return SmartComponent::CreateSlot(name);
@@ -618,8 +618,8 @@ void IMCBBrowser::TruncateColumns(std::uint64_t count)
     for (std::uint64_t i = count; i < mColumns.size(); ++i)
     {
         MCBBrowserListContainer* column = mColumns[i];
-        const bool declared =
-            std::find(mDeclaredColumns.begin(), mDeclaredColumns.end(), column) != mDeclaredColumns.end();
+        const bool declared = std::find(mDeclaredColumns.begin(), mDeclaredColumns.end(), column) !=
+                              mDeclaredColumns.end();
         // Declared columns stay, emptied and hidden; cloned ones go.
         if (declared || mListTemplate == nullptr)
         {
@@ -696,7 +696,7 @@ void IMCBBrowser::ScrollToColumn(std::uint64_t index)
     const int left = area(column).getX();
     MCBBrowserListContainer* next = GetColumn(index + 1);
     const int right = next != nullptr && next->isVisible() && next->GetItemCount() > 0 ? area(next).getRight()
-                                                                                      : area(column).getRight();
+                                                                                       : area(column).getRight();
     const int target = std::min(right - mZoomableComponent->getWidth(), left);
     if (mAnimationDurationMs == 0)
     {
@@ -740,8 +740,8 @@ void IMCBBrowser::SelectRandom()
 {
     if (mRoot == nullptr)
         return;
-    const std::string restriction =
-        mRandomRestrictionFile.empty() ? std::string() : Preparation().RuleFilePath(mRandomRestrictionFile);
+    const std::string restriction = mRandomRestrictionFile.empty() ? std::string()
+                                                                   : Preparation().RuleFilePath(mRandomRestrictionFile);
     MCBTreeNode* leaf = PickRandomLeaf(*mRoot, GetCurrentNode(), restriction, mRandom);
     if (leaf == nullptr)
         return;

@@ -82,8 +82,8 @@ void IMCBBrowserItem::LoadItemAttributes(const rapidxml::xml_node<char>* node)
     const rapidxml::xml_node<char>* style = context.GetPredefinedStyleNode(node);
     mListNames = context.GetAttributeStringList("list-names", node, style, ";");
     if (mListNames.empty())
-        CLOG("GUI", LogLevel::Debug, "Mandatory attribute ", "list-names", " not found or is empty for component : ",
-             GetNameUtf8());
+        CLOG("GUI", LogLevel::Debug, "Mandatory attribute ", "list-names",
+             " not found or is empty for component : ", GetNameUtf8());
     mToggleAttributes = Button::GetToggleAttribute(node, context);
     SetToggleAttributes(mToggleAttributes);
     const auto readColour = [&](const char* name, juce::Colour& out) {

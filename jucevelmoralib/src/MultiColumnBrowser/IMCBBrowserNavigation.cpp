@@ -253,8 +253,7 @@ bool IMCBBrowser::Navigate(std::int64_t delta, bool isPreSelection, bool forceCy
     if (current == nullptr)
         return false;
     const std::uint64_t count = static_cast<std::uint64_t>(delta < 0 ? -delta : delta);
-    MCBTreeNode* target =
-        MCBTreeNode::Step(current, count, delta >= 0, mUseBrowsingRotation || forceCycle, toLeaf);
+    MCBTreeNode* target = MCBTreeNode::Step(current, count, delta >= 0, mUseBrowsingRotation || forceCycle, toLeaf);
     if (target == nullptr)
         return false;
     const std::uint64_t generation = mTreeGeneration;
@@ -389,7 +388,8 @@ bool IMCBBrowser::OnItemClicked(std::uint64_t column, std::uint64_t item)
         return false;
     // Without a current node the walk goes through first children.
     const MCBTreeNode* current = GetCurrentNode();
-    const std::vector<std::uint64_t> before = current != nullptr ? current->GetIndexPath() : std::vector<std::uint64_t>();
+    const std::vector<std::uint64_t> before = current != nullptr ? current->GetIndexPath()
+                                                                 : std::vector<std::uint64_t>();
     MCBTreeNode* node = mRoot.get();
     for (std::uint64_t level = 0; level < column; ++level)
     {

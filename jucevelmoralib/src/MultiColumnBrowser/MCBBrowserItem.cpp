@@ -144,8 +144,8 @@ std::string MCBBrowserItem::ResolveConversionPath() const
         }
         catch (const std::exception& e)
         {
-            CLOG("gui", LogLevel::Error, "[MCBBrowserItem] ", GetNameUtf8(), " : no shared folder for the item conversion file ",
-                 mItemConversionFile, " : ", e.what());
+            CLOG("gui", LogLevel::Error, "[MCBBrowserItem] ", GetNameUtf8(),
+                 " : no shared folder for the item conversion file ", mItemConversionFile, " : ", e.what());
             return {};
         }
         stlutils::ReplaceAllInPlace(path, kSharedImagesConstant, JoinFolder(folder, "kx8_images/"));
@@ -197,7 +197,8 @@ void MCBBrowserItem::CreateIcons(IMCBBrowserItem& itemTemplate, bool isLeaf, boo
     // Item texts come from disk and preset names: one that could reach outside the folders gets nothing.
     if (!IsSafeComponent(key))
     {
-        CLOG("gui", LogLevel::Warning, "[MCBBrowserItem] ", GetNameUtf8(), " : no image or icon for the item text ", mItemText);
+        CLOG("gui", LogLevel::Warning, "[MCBBrowserItem] ", GetNameUtf8(), " : no image or icon for the item text ",
+             mItemText);
         return;
     }
     if (!mImageFolder.empty() && mImageIsBackground)

@@ -77,10 +77,9 @@ void MCBSeparator::ReadAttributes(const rapidxml::xml_node<char>* element)
     const rapidxml::xml_node<char>* style = mBuilder->GetPredefinedStyleNode(element);
     mListNames = mBuilder->GetAttributeStringList("list-names", element, style, ";");
     if (mListNames.empty())
-        CLOG("GUI", LogLevel::Debug, "Mandatory attribute ", "list-names", " not found or is empty for component : ",
-             GetNameUtf8());
-    mIsVertical =
-        XMLUtils::GetOptionalBoolAttribute("is-vertical", element, style, false, mBuilder->mDoubleConstants);
+        CLOG("GUI", LogLevel::Debug, "Mandatory attribute ", "list-names",
+             " not found or is empty for component : ", GetNameUtf8());
+    mIsVertical = XMLUtils::GetOptionalBoolAttribute("is-vertical", element, style, false, mBuilder->mDoubleConstants);
 }
 
 std::unique_ptr<MCBSeparator> MCBSeparator::CloneFrom(MCBSeparator& separatorTemplate)
@@ -156,9 +155,8 @@ MCBBrowserListContainer* MCBBrowserListContainer::Create(const rapidxml::xml_nod
     column->mButtonCombos = flags.mCombos;
     column->mUseKeyboard = flags.mKeyboard;
     column->InitFromXML(element, context, nullptr);
-    column->mItemsPerRow = static_cast<std::uint64_t>(
-        XMLUtils::GetOptionalAttributeWithMax<int>("number-of-column", element, nullptr, 1, context.mDoubleConstants,
-                                                   INT_MAX));
+    column->mItemsPerRow = static_cast<std::uint64_t>(XMLUtils::GetOptionalAttributeWithMax<int>(
+        "number-of-column", element, nullptr, 1, context.mDoubleConstants, INT_MAX));
     column->InitFromXML(element, context, context.GetPredefinedStyleNode(element));
     return column.release();
 }
@@ -238,7 +236,8 @@ IMCBBrowserItem* MCBBrowserListContainer::GetItem(std::uint64_t index) const
 
 std::uint64_t MCBBrowserListContainer::CreatedItemCount() const
 {
-    return static_cast<std::uint64_t>(std::count_if(mItems.begin(), mItems.end(), [](auto* item) { return item != nullptr; }));
+    return static_cast<std::uint64_t>(
+        std::count_if(mItems.begin(), mItems.end(), [](auto* item) { return item != nullptr; }));
 }
 
 void MCBBrowserListContainer::SetItemCount(std::uint64_t count)
@@ -323,7 +322,7 @@ void MCBBrowserListContainer::CreateSeparator(std::uint64_t index)
 {
     const std::uint64_t n = std::max<std::uint64_t>(mItemsPerRow, 1);
     MCBSeparator* separatorTemplate = (n > 1 && (index % n) + 1 != n) ? mInRowSeparatorTemplate.get()
-                                                                     : mRowSeparatorTemplate.get();
+                                                                      : mRowSeparatorTemplate.get();
     if (separatorTemplate == nullptr)
         return;
     std::unique_ptr<MCBSeparator> separator = MCBSeparator::CloneFrom(*separatorTemplate);
@@ -365,9 +364,9 @@ void MCBBrowserListContainer::SelectIndex(std::uint64_t index, bool movePreSelec
     if (item == nullptr)
         return;
     item->SetSelected(true);
-    item->SetItemState(*mItemTemplate,
-                       index == mPreSelectedIndex ? IMCBBrowserItem::kSelectedAndPreSelected : IMCBBrowserItem::kSelected,
-                       index);
+    item->SetItemState(
+        *mItemTemplate,
+        index == mPreSelectedIndex ? IMCBBrowserItem::kSelectedAndPreSelected : IMCBBrowserItem::kSelected, index);
     if (mSelectedItemTextSignal != nullptr)
         (*mSelectedItemTextSignal)(item->mItemText);
 }
@@ -383,10 +382,9 @@ void MCBBrowserListContainer::PreSelectIndex(std::uint64_t index)
         CreateVisibleItems(index);
     if (IMCBBrowserItem* item = GetItem(index))
     {
-        item->SetItemState(*mItemTemplate,
-                           index == mSelectedIndex ? IMCBBrowserItem::kSelectedAndPreSelected
-                                                   : IMCBBrowserItem::kPreSelected,
-                           index);
+        item->SetItemState(
+            *mItemTemplate,
+            index == mSelectedIndex ? IMCBBrowserItem::kSelectedAndPreSelected : IMCBBrowserItem::kPreSelected, index);
         if (mPreSelectedItemTextSignal != nullptr)
             (*mPreSelectedItemTextSignal)(item->mItemText);
     }
@@ -420,7 +418,8 @@ void MCBBrowserListContainer::AutoScroll(int x, int y, int border, int speed)
     if (unscaled > 0)
     {
         const double top = GetViewport().getViewPositionY();
-        CreateVisibleItems(static_cast<std::uint64_t>(top / unscaled / static_cast<double>(std::max<std::uint64_t>(mItemsPerRow, 1))));
+        CreateVisibleItems(
+            static_cast<std::uint64_t>(top / unscaled / static_cast<double>(std::max<std::uint64_t>(mItemsPerRow, 1))));
     }
     ZoomableComponent::AutoScroll(x, y, border, speed);
 }
@@ -496,8 +495,10 @@ bool MCBBrowserListContainer::CreateSlot(const std::string& name)
 {
     if (name == "SetItemsBGActiveColor")
     {
-        RegisterSlot<void(const std::string&)>(
-            name, std::function<void(const std::string&)>([this](const std::string& text) { SetActiveBackgroundColour(text); }));
+        RegisterSlot<void(const std::string&)>(name,
+                                               std::function<void(const std::string&)>([this](const std::string& text) {
+                                                   SetActiveBackgroundColour(text);
+                                               }));
         return true;
     }
     return ZoomableComponent::CreateSlot(name);

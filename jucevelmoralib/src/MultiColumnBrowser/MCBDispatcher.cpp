@@ -37,9 +37,8 @@ MCBDispatcher::MCBDispatcher(const std::string& name, const rapidxml::xml_node<c
 
 MCBDispatcher::MCBDispatcher(const std::string& name, const rapidxml::xml_node<char>* element,
                              DeclarativeUI::SShared& context, const DeclarativeUI::ParametersAttributes& parameters)
-    : SmartComponent(name),
-      IViewControlledWithParamList(parameters.mGenerator, this, 1, SupportedNames(), MainParameter(parameters),
-                                   MainParameterName(parameters))
+    : SmartComponent(name), IViewControlledWithParamList(parameters.mGenerator, this, 1, SupportedNames(),
+                                                         MainParameter(parameters), MainParameterName(parameters))
 {
     const rapidxml::xml_node<char>* style = context.GetPredefinedStyleNode(element);
     const std::string raw = XMLUtils::GetOptionalAttribute("default-browser", element, style, "");
@@ -287,7 +286,8 @@ bool MCBDispatcher::CreateSlot(const std::string& name)
     if (name == "ChangeActiveBrowserString")
     {
         RegisterSlot<void(const std::string&)>(
-            name, std::function<void(const std::string&)>([this](const std::string& text) { SetActiveBrowserByName(text); }));
+            name,
+            std::function<void(const std::string&)>([this](const std::string& text) { SetActiveBrowserByName(text); }));
         return true;
     }
     return SmartComponent::CreateSlot(name);

@@ -123,8 +123,7 @@ std::string MCBFileBrowserTreeNode::GetFullPath(bool parentOnly) const
 MCBFileBrowser::MCBFileBrowser(const std::string& name, const rapidxml::xml_node<char>* element,
                                DeclarativeUI::SShared& context)
     : IMCBBrowser(name, element, context),
-      mSoundDesignModeQuery([] { return ReadDeveloperModes().mSoundDesignActive; }),
-      mFileWriter(&WriteFileAtomically)
+      mSoundDesignModeQuery([] { return ReadDeveloperModes().mSoundDesignActive; }), mFileWriter(&WriteFileAtomically)
 {
     // Folders that the filters left empty are not shown.
     mNodeFilter = [](const MCBTreeNode& node) { return node.IsLeaf() || node.ChildCount() > 0; };
@@ -170,8 +169,8 @@ void MCBFileBrowser::ReadFileBrowserAttributes(const rapidxml::xml_node<char>* e
     else
         mRootFolder = WithoutTrailingSeparators(Velmora::Resources::GetInstance()->GetResourcesFolder()) + "/";
 
-    const std::string rootFolder =
-        XMLUtils::GetRequiredStringAttribute(mContext, "root-folder", element, style, GetNameUtf8());
+    const std::string rootFolder = XMLUtils::GetRequiredStringAttribute(mContext, "root-folder", element, style,
+                                                                        GetNameUtf8());
     if (!StaysInside(rootFolder))
         THROW_CEXCEPTION("[MCBFileBrowser] root-folder must stay inside its root folder : " + rootFolder);
 
@@ -179,8 +178,7 @@ void MCBFileBrowser::ReadFileBrowserAttributes(const rapidxml::xml_node<char>* e
     if (mUsesFactoryUserPath)
     {
         for (const char* side : {"Factory", "User"})
-            mRootEntries.push_back(mUsesSampleFolder ? std::string(side) + "/" + rootFolder
-                                                     : rootFolder + "/" + side);
+            mRootEntries.push_back(mUsesSampleFolder ? std::string(side) + "/" + rootFolder : rootFolder + "/" + side);
     }
     else
         mRootEntries.push_back(rootFolder);
@@ -205,8 +203,8 @@ void MCBFileBrowser::ReadFileBrowserAttributes(const rapidxml::xml_node<char>* e
 
     if (flag("create-user-directory", false) && mUsesFactoryUserPath)
     {
-        const fs::path relative =
-            mUsesSampleFolder ? fs::path("User") / (rootFolder + "/User") : fs::path(mRootEntries[1]) / "User";
+        const fs::path relative = mUsesSampleFolder ? fs::path("User") / (rootFolder + "/User")
+                                                    : fs::path(mRootEntries[1]) / "User";
         fs::path directory = fs::path(mRootFolder) / relative;
         // A read-only installation keeps it under the shared data folder, as the user folder list.
         if (!platform::CanWriteFolder(directory.string()) && !platform::VendorDataFolder().empty())
@@ -216,8 +214,8 @@ void MCBFileBrowser::ReadFileBrowserAttributes(const rapidxml::xml_node<char>* e
         if (error)
         {
             // A read-only installation still builds its GUI; only saving is refused.
-            CLOG("init", LogLevel::Error, "[MCBFileBrowser] ", GetNameUtf8(),
-                 " : could not create the user folder ", directory.generic_string(), " : ", error.message());
+            CLOG("init", LogLevel::Error, "[MCBFileBrowser] ", GetNameUtf8(), " : could not create the user folder ",
+                 directory.generic_string(), " : ", error.message());
         }
         else
         {
@@ -278,8 +276,8 @@ std::vector<MCBFileBrowserTreeNode*> MCBFileBrowser::ScanFolder(MCBFileBrowserTr
                            (isFolder && PassesFolderTest(name, parent));
         if (!taken)
             continue;
-        auto node = std::make_unique<MCBFileBrowserTreeNode>(
-            name, firstLevel ? entry.path().generic_string() : name, !isFolder);
+        auto node = std::make_unique<MCBFileBrowserTreeNode>(name, firstLevel ? entry.path().generic_string() : name,
+                                                             !isFolder);
         node->mPathIsAbsolute = firstLevel;
         node->mIsUserFolder = parent.mIsUserFolder;
         node->mIsFactory = parent.mIsFactory;
@@ -289,7 +287,8 @@ std::vector<MCBFileBrowserTreeNode*> MCBFileBrowser::ScanFolder(MCBFileBrowserTr
             folders.push_back(raw);
     }
     if (error)
-        FB_LOG("filesystem", LogLevel::Error, "Folder ", folder, " couldn't be read from the disk. Cannot create data tree");
+        FB_LOG("filesystem", LogLevel::Error, "Folder ", folder,
+               " couldn't be read from the disk. Cannot create data tree");
     return folders;
 }
 
@@ -300,7 +299,8 @@ void MCBFileBrowser::CreateDataTree()
     std::error_code error;
     if (!fs::is_directory(mRootFolder, error) && mUserFolders.empty())
     {
-        FB_LOG("filesystem", LogLevel::Error, "Root folder ", mRootFolder, "not found on disk. Cannot create data tree");
+        FB_LOG("filesystem", LogLevel::Error, "Root folder ", mRootFolder,
+               "not found on disk. Cannot create data tree");
         return;
     }
     if (mRoot != nullptr)
@@ -394,9 +394,8 @@ void MCBFileBrowser::SortTree()
         auto& children = folder->mChildren;
         children.erase(std::remove(children.begin(), children.end(), nullptr), children.end());
         // The order above is not a strict weak one for two "Factory" names: a stable sort keeps such pairs.
-        std::stable_sort(children.begin(), children.end(), [](const auto& a, const auto& b) {
-            return SortsBefore(*a, *b) && !SortsBefore(*b, *a);
-        });
+        std::stable_sort(children.begin(), children.end(),
+                         [](const auto& a, const auto& b) { return SortsBefore(*a, *b) && !SortsBefore(*b, *a); });
         for (std::uint64_t i = 0; i < children.size(); ++i)
         {
             children[i]->mIndex = i;
@@ -462,7 +461,8 @@ void MCBFileBrowser::AskDeleteItem(MCBTreeNode* node)
             return true;
         },
         true, true);
-    mMessagePopup->SetButton(2, "Cancel", [] { return true; }, true, true);
+    mMessagePopup->SetButton(
+        2, "Cancel", [] { return true; }, true, true);
     mMessagePopup->Show();
 }
 
@@ -487,11 +487,11 @@ bool MCBFileBrowser::DeleteItemData(MCBTreeNode* node)
     }
     // Only what the scan found inside the entry folders goes from the disk; never anything of a user folder.
     std::error_code error;
-    if (fileNode->mIsUserFolder || !IsInsideEntryFolder(path) || fs::symlink_status(path, error).type() ==
-                                                                     fs::file_type::symlink)
+    if (fileNode->mIsUserFolder || !IsInsideEntryFolder(path) ||
+        fs::symlink_status(path, error).type() == fs::file_type::symlink)
     {
-        CLOG("MCBFileBrowser", LogLevel::Error, "Failed to remove file", pathText, "Error code:",
-             "not a file of the browser's folders");
+        CLOG("MCBFileBrowser", LogLevel::Error, "Failed to remove file", pathText,
+             "Error code:", "not a file of the browser's folders");
         return false;
     }
     error.clear();
@@ -597,7 +597,9 @@ void MCBFileBrowser::UpdateViewFromModel(std::int32_t paramId)
             if (mSelectionNotFound)
             {
                 const std::string name = mLegacyActivated ? std::string() : FileStem(ParamText(selected));
-                signals = {{"ItemPathChanged", ""}, {"ItemNameChanged", name}, {"ParentItemNameChanged", ""},
+                signals = {{"ItemPathChanged", ""},
+                           {"ItemNameChanged", name},
+                           {"ParentItemNameChanged", ""},
                            {"FirstColumnItemNameChanged", ""}};
             }
             else
@@ -725,7 +727,8 @@ bool MCBFileBrowser::ConfirmSaveAs(const std::string& name)
                 return true;
             },
             true, true);
-        mMessagePopup->SetButton(2, "Cancel", [] { return true; }, true, true);
+        mMessagePopup->SetButton(
+            2, "Cancel", [] { return true; }, true, true);
         mMessagePopup->Show();
         return true;
     }
@@ -771,9 +774,8 @@ fs::path MCBFileBrowser::UserFoldersFilePath(bool writable) const
 {
     if (mUserFoldersFile.empty())
         return {};
-    const fs::path file =
-        fs::path(WithoutTrailingSeparators(Velmora::Resources::GetInstance()->GetResourcesFolder())) /
-        mUserFoldersFile;
+    const fs::path file = fs::path(WithoutTrailingSeparators(Velmora::Resources::GetInstance()->GetResourcesFolder())) /
+                          mUserFoldersFile;
     // A read-only installation keeps the list under the shared data folder.
     if (writable && !platform::CanWriteFolder(file.parent_path().string()) && !platform::VendorDataFolder().empty())
         return fs::path(platform::VendorDataFolder()) / mUserFoldersFile;
@@ -832,7 +834,8 @@ void MCBFileBrowser::ShowUserFolderError()
         "Hard drives cannot be added as a user folder.\nOnly folders containing audio files can be added.";
     mMessagePopup->SetMessage(message);
     mMessagePopup->FitToMessage(message);
-    mMessagePopup->SetButton(0, "Ok", [] { return true; }, true, true);
+    mMessagePopup->SetButton(
+        0, "Ok", [] { return true; }, true, true);
     mMessagePopup->Show();
 }
 

@@ -180,7 +180,13 @@ MCBTreeNode* MCBToolbarBrowser::FindSelectedNode()
         return nullptr;
     };
 
-    enum Case { kOneType, kAllFolder, kFiltered, kCurrent } which;
+    enum Case
+    {
+        kOneType,
+        kAllFolder,
+        kFiltered,
+        kCurrent
+    } which;
     MCBTreeNode* folder = nullptr;
     if (oneType)
     {

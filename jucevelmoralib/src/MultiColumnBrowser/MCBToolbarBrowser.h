@@ -37,8 +37,8 @@ public:
     static constexpr int kAnyInstrument = 105;
     static constexpr int kAnyMode = 2;
 
-    MCBToolbarBrowser(const std::string& name, const rapidxml::xml_node<char>* element,
-                      DeclarativeUI::SShared& context, IPresetManager* presetManager);
+    MCBToolbarBrowser(const std::string& name, const rapidxml::xml_node<char>* element, DeclarativeUI::SShared& context,
+                      IPresetManager* presetManager);
 
     static MCBToolbarBrowser* Create(const rapidxml::xml_node<char>* element, const std::string& name,
                                      DeclarativeUI::SShared& context, IPresetManager* presetManager);

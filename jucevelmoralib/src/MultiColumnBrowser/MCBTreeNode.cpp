@@ -54,7 +54,8 @@ std::string JoinPaths(const std::string& left, const std::string& right)
     if (left.empty())
         return right;
     const char last = left.back();
-    if (last == '/' || last == '\\' || last == ':' || (!right.empty() && (right.front() == '/' || right.front() == '\\')))
+    if (last == '/' || last == '\\' || last == ':' ||
+        (!right.empty() && (right.front() == '/' || right.front() == '\\')))
         return left + right;
     return left + "/" + right;
 }
@@ -531,7 +532,8 @@ void MCBTreeNode::MergeBySeparator(const std::string& separator, MCBTreeNode& no
         }
     }
     node.PruneAndReindex();
-    std::stable_sort(groups.begin(), groups.end(), [](const Group& a, const Group& b) { return LessNoCase(a.mName, b.mName); });
+    std::stable_sort(groups.begin(), groups.end(),
+                     [](const Group& a, const Group& b) { return LessNoCase(a.mName, b.mName); });
     for (Group& group : groups)
     {
         MCBTreeNode* existing = node.FindChild(group.mName);

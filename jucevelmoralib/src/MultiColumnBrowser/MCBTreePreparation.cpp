@@ -212,8 +212,8 @@ void PrepareTree(MCBTreeNode& root, const MCBTreePreparation& preparation)
             ReadReorderRules(preparation.RuleFilePath(preparation.mReorderFile), preparation.mLegacyActivated));
     if (!preparation.mReorderUnlistedContent.empty())
     {
-        const std::vector<std::string> listed =
-            ReadUnlistedContentNames(preparation.RuleFilePath(preparation.mReorderUnlistedContent));
+        const std::vector<std::string> listed = ReadUnlistedContentNames(
+            preparation.RuleFilePath(preparation.mReorderUnlistedContent));
         MCBRuleEntry entry = BuildUnlistedContentEntry(root, listed, preparation.mUnlistedContentCategory);
         root.ApplyReorderRules({entry});
     }

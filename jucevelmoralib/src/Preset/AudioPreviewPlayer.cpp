@@ -103,7 +103,8 @@ public:
             float* out = reinterpret_cast<float*>(destChannels[c]) + startOffsetInDestBuffer;
             if (c < channels)
                 for (int i = 0; i < done; ++i)
-                    out[i] = mInterleaved[static_cast<size_t>(i) * static_cast<size_t>(channels) + static_cast<size_t>(c)];
+                    out[i] =
+                        mInterleaved[static_cast<size_t>(i) * static_cast<size_t>(channels) + static_cast<size_t>(c)];
             else
                 std::fill(out, out + done, 0.0f);
             std::fill(out + done, out + std::max(numSamples, done), 0.0f);
@@ -118,9 +119,7 @@ private:
 };
 } // namespace
 
-Mp3StreamFormat::Mp3StreamFormat() : juce::AudioFormat("MP3 file", ".mp3")
-{
-}
+Mp3StreamFormat::Mp3StreamFormat() : juce::AudioFormat("MP3 file", ".mp3") {}
 
 juce::Array<int> Mp3StreamFormat::getPossibleSampleRates()
 {
@@ -151,10 +150,10 @@ juce::AudioFormatReader* Mp3StreamFormat::createReaderFor(juce::InputStream* str
 
 // ---- Read-ahead ring ----
 
-PreviewStreamSource::PreviewStreamSource(std::unique_ptr<juce::AudioFormatReader> reader,
-                                         juce::TimeSliceThread& thread, int readAheadFrames)
-    : mReader(std::move(reader)), mThread(thread), mRing(2, std::max(readAheadFrames, 1)),
-      mChunk(2, kChunkFrames), mCapacity(std::max(readAheadFrames, 1))
+PreviewStreamSource::PreviewStreamSource(std::unique_ptr<juce::AudioFormatReader> reader, juce::TimeSliceThread& thread,
+                                         int readAheadFrames)
+    : mReader(std::move(reader)), mThread(thread), mRing(2, std::max(readAheadFrames, 1)), mChunk(2, kChunkFrames),
+      mCapacity(std::max(readAheadFrames, 1))
 {
     mRing.clear();
     mThread.addTimeSliceClient(this);
@@ -165,9 +164,7 @@ PreviewStreamSource::~PreviewStreamSource()
     mThread.removeTimeSliceClient(this);
 }
 
-void PreviewStreamSource::Prepare(int, double)
-{
-}
+void PreviewStreamSource::Prepare(int, double) {}
 
 int PreviewStreamSource::Available() const noexcept
 {

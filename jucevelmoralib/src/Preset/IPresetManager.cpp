@@ -94,20 +94,13 @@ std::string NameErrorMessage(const std::string& kind, int code)
     const std::string head = "This " + kind;
     switch (code)
     {
-    case 0:
-        return {};
-    case 1:
-        return head + " name cannot be empty.";
-    case 2:
-        return head + " name cannot start or end with a " + "space.";
-    case 3:
-        return head + " name cannot start or end with a " + "dot.";
-    case 4:
-        return head + " name cannot be used because it's reserved by the system.";
-    case 5:
-        return head + " name already exists.";
-    default:
-        return head + " name is not allowed.";
+    case 0: return {};
+    case 1: return head + " name cannot be empty.";
+    case 2: return head + " name cannot start or end with a " + "space.";
+    case 3: return head + " name cannot start or end with a " + "dot.";
+    case 4: return head + " name cannot be used because it's reserved by the system.";
+    case 5: return head + " name already exists.";
+    default: return head + " name is not allowed.";
     }
 }
 
@@ -219,8 +212,8 @@ private:
 // The parameter wrapper's composite operations.
 bool IPresetParamWrapper::ApplyPresetData(PresetData& preset, unsigned part, int table)
 {
-    const bool singleOfMulti =
-        IsMultiInstrumentId(preset.mId.mInstrumentId) && preset.mId.mMode == PresetDataId::eMode_Single;
+    const bool singleOfMulti = IsMultiInstrumentId(preset.mId.mInstrumentId) &&
+                               preset.mId.mMode == PresetDataId::eMode_Single;
     const PresetParamIdList ids = GetPresetParamIds(singleOfMulti ? 0 : part, table);
     return ApplyValues(ids, preset, part, table);
 }
@@ -394,9 +387,7 @@ IPresetManager::~IPresetManager()
         mMessageListener->Detach();
 }
 
-void IPresetManager::CreateUIBuilder(int, DeclarativeUI::SmartComponent&, std::unique_ptr<DeclarativeUI::UIBuilder>&)
-{
-}
+void IPresetManager::CreateUIBuilder(int, DeclarativeUI::SmartComponent&, std::unique_ptr<DeclarativeUI::UIBuilder>&) {}
 
 IPresetBrowserController& IPresetManager::GetPresetBrowserController()
 {
@@ -454,8 +445,7 @@ void IPresetManager::DeliverNotification(int code)
         case eNotify_PresetListChanged:
             CallListener(listener, "OnPresetListChanged", [](IListener* l) { l->OnPresetListChanged(); });
             break;
-        default:
-            return;
+        default: return;
         }
     }
 }
@@ -743,7 +733,8 @@ bool IPresetManager::LoadPresetInSlot(const PresetDataId& id, int fromInstance, 
         return false;
     read.ConvertPresetChildXToChildY(fromInstance < 0 ? 0 : fromInstance, static_cast<int>(toInstance));
     read.ConvertPresetToTonariumSlot(static_cast<unsigned>(part), 2);
-    const PresetParamIdList ids = wrapper.GetInstanceParamIds(static_cast<int>(toInstance), static_cast<unsigned>(part));
+    const PresetParamIdList ids = wrapper.GetInstanceParamIds(static_cast<int>(toInstance),
+                                                              static_cast<unsigned>(part));
     const bool applied = wrapper.ApplyValues(ids, read, static_cast<unsigned>(part), IPresetParamWrapper::kNormalTable);
     std::vector<PresetDataId>& children = GetEditedPartChildren();
     if (applied && toInstance < children.size())
@@ -759,8 +750,8 @@ std::pair<PresetData, bool> IPresetManager::ReadPresetData(const PresetDataId& i
     const std::string path = mPresetDatabase->GetPresetFilePath(id);
     if (path.empty())
         return {record, false};
-    const bool read =
-        PresetData::ReadPresetFile(path, record, PresetData::eRead_CheckFileSystem | PresetData::eRead_Convert);
+    const bool read = PresetData::ReadPresetFile(path, record,
+                                                 PresetData::eRead_CheckFileSystem | PresetData::eRead_Convert);
     return {record, read};
 }
 
@@ -797,8 +788,8 @@ bool IPresetManager::ConvertSingleOnSlot1ToMulti()
     PresetDataId& own = mCurrentPreset.mId;
     own.mMode = PresetDataId::eMode_Multi;
     own.mRuntimeFlag2 = true;
-    if ((own.mInstrumentId == 1 || own.mInstrumentId == 60) && own.mInstrumentPart1 != 0 &&
-        own.mInstrumentPart2 != 0 && !own.mRuntimeFlag3)
+    if ((own.mInstrumentId == 1 || own.mInstrumentId == 60) && own.mInstrumentPart1 != 0 && own.mInstrumentPart2 != 0 &&
+        !own.mRuntimeFlag3)
         own.mRuntimeFlag3 = true;
     mModified = true;
     PostNotification(eNotify_PresetLoaded);

@@ -81,30 +81,18 @@ const char* SampleStatusText(int32_t status)
 {
     switch (status)
     {
-    case eSample_Success:
-        return "Success";
-    case eSample_InternalError:
-        return "Internal error";
-    case eSample_IndexerNotFound:
-        return "Indexer not found";
-    case eSample_PathNotFoundInIndexer:
-        return "Path not found in indexer";
-    case eSample_PathDoesNotExist:
-        return "Path doesn't exist on filesystem";
-    case eSample_InvalidFolderPathFormat:
-        return "Invalid folder path format";
-    case eSample_FileNotFound:
-        return "File not found on filesystem";
-    case eSample_InvalidFilenameFormat:
-        return "Invalid filename format";
-    case eSample_InvalidNodeDependency:
-        return "Invalid node dependency";
-    case eSample_EmptySample:
-        return "Empty sample";
-    case eSample_PathTooLong:
-        return "Path to sample file is too long";
-    default:
-        return "";
+    case eSample_Success: return "Success";
+    case eSample_InternalError: return "Internal error";
+    case eSample_IndexerNotFound: return "Indexer not found";
+    case eSample_PathNotFoundInIndexer: return "Path not found in indexer";
+    case eSample_PathDoesNotExist: return "Path doesn't exist on filesystem";
+    case eSample_InvalidFolderPathFormat: return "Invalid folder path format";
+    case eSample_FileNotFound: return "File not found on filesystem";
+    case eSample_InvalidFilenameFormat: return "Invalid filename format";
+    case eSample_InvalidNodeDependency: return "Invalid node dependency";
+    case eSample_EmptySample: return "Empty sample";
+    case eSample_PathTooLong: return "Path to sample file is too long";
+    default: return "";
     }
 }
 
@@ -132,7 +120,7 @@ void ISamplesManager::RemoveListener(IListener* listener)
 std::string ISamplesManager::SerializeAudioSample(const AudioSample& sample)
 {
     PortableBinaryWriter writer;
-    writer.WriteByte(0); // tracking flag
+    writer.WriteByte(0);     // tracking flag
     writer.WriteUnsigned(0); // class version
     writer.WriteBytes(sample.mPath.mText, FixedString::kCapacity);
     writer.WriteUnsigned(sample.mPath.mLength);
@@ -156,8 +144,8 @@ ISamplesManager::AudioSample ISamplesManager::DeserializeAudioSample(const std::
     }
     catch (const std::exception& e)
     {
-        CLOG(kCategory, LogLevel::Error, "[AudioSample]: Unable to deserialize audio sample data with error : ",
-             e.what());
+        CLOG(kCategory, LogLevel::Error,
+             "[AudioSample]: Unable to deserialize audio sample data with error : ", e.what());
     }
     catch (...)
     {
@@ -177,11 +165,12 @@ std::filesystem::path ISamplesManager::GetSamplesFolder(const std::string& instr
 {
     std::filesystem::path folder = std::filesystem::path(programDataFolder) / ProductInfo::kVendor / "Samples" /
                                    instrumentName;
-    const std::string thirdParent =
-        stlutils::GetParentFolder(stlutils::GetParentFolder(stlutils::GetParentFolder(modulePath)));
+    const std::string thirdParent = stlutils::GetParentFolder(
+        stlutils::GetParentFolder(stlutils::GetParentFolder(modulePath)));
     if (IsFolder(thirdParent) && !IsUsableFolder(folder))
     {
-        const std::filesystem::path development = std::filesystem::path(thirdParent) / "data" / "sample" / instrumentName;
+        const std::filesystem::path development = std::filesystem::path(thirdParent) / "data" / "sample" /
+                                                  instrumentName;
         if (IsFolder(development))
             folder = development;
     }

@@ -91,8 +91,7 @@ public:
     static std::filesystem::path GetSamplesFolder(const std::string& instrumentName);
     // The same with the ProgramData folder and the module path given.
     static std::filesystem::path GetSamplesFolder(const std::string& instrumentName,
-                                                  const std::string& programDataFolder,
-                                                  const std::string& modulePath);
+                                                  const std::string& programDataFolder, const std::string& modulePath);
 
 protected:
     std::set<IListener*> mListeners;

@@ -16,8 +16,8 @@ const std::array<InstrumentRecord, InstrumentCatalog::Size>& Records()
 {
     static const std::array<InstrumentRecord, InstrumentCatalog::Size> records = [] {
         std::array<InstrumentRecord, InstrumentCatalog::Size> r {};
-        r[InstrumentCatalog::MultiHostId] = {"Tonarium", 5, "Tonarium", 8, " ", "tonarium", false, "Tonarium",
-                                             "Tonarium"};
+        r[InstrumentCatalog::MultiHostId] = {"Tonarium", 5,     "Tonarium", 8,         " ",
+                                             "tonarium", false, "Tonarium", "Tonarium"};
         r[InstrumentCatalog::ProductId] = {"Zorvek", 1, "Zorvek", 1, "", "zorvek", false, "Zorvek", "Zorvek"};
         return r;
     }();
@@ -39,17 +39,12 @@ PartLayout LayoutOf(uint32_t id)
     {
     case 1:
     case 50:
-    case 60:
-        return PartLayout::Parts;
-    case 4:
-        return PartLayout::Patches;
-    case 7:
-        return PartLayout::Programs;
+    case 60: return PartLayout::Parts;
+    case 4: return PartLayout::Patches;
+    case 7: return PartLayout::Programs;
     case 13:
-    case 26:
-        return PartLayout::Voices;
-    default:
-        return PartLayout::None;
+    case 26: return PartLayout::Voices;
+    default: return PartLayout::None;
     }
 }
 
@@ -96,9 +91,17 @@ int32_t SlotsOf(int32_t id)
 
 std::string GetCategoryName(int32_t category)
 {
-    static const char* const names[] = {"No Category", "Analog Synthesizers", "Digital Synthesizers", "Pianos",
-                                        "Organs",      "Vocals",              "Strings",              "Samplers",
-                                        "Other",       "Effects",             "Companion"};
+    static const char* const names[] = {"No Category",
+                                        "Analog Synthesizers",
+                                        "Digital Synthesizers",
+                                        "Pianos",
+                                        "Organs",
+                                        "Vocals",
+                                        "Strings",
+                                        "Samplers",
+                                        "Other",
+                                        "Effects",
+                                        "Companion"};
     return category >= 0 && category <= 10 ? names[category] : "";
 }
 
@@ -183,7 +186,7 @@ const std::map<int32_t, VariationSet>& InstrumentVariations()
 
 const std::map<uint32_t, uint32_t>& InstrumentReplacements()
 {
-    static const std::map<uint32_t, uint32_t> table {{1, 60}, {3, 94},  {4, 72},   {6, 68},  {7, 58}, {8, 103},
+    static const std::map<uint32_t, uint32_t> table {{1, 60}, {3, 94},  {4, 72},  {6, 68},  {7, 58}, {8, 103},
                                                      {9, 88}, {16, 28}, {17, 59}, {18, 38}, {28, 73}};
     return table;
 }
@@ -225,12 +228,9 @@ uint32_t GetSlotCountForInstrument(uint32_t id)
     switch (LayoutOf(id))
     {
     case PartLayout::Parts:
-    case PartLayout::Programs:
-        return 2;
-    case PartLayout::Voices:
-        return id == 13 ? 12 : 10;
-    default:
-        return 0;
+    case PartLayout::Programs: return 2;
+    case PartLayout::Voices: return id == 13 ? 12 : 10;
+    default: return 0;
     }
 }
 
@@ -239,16 +239,11 @@ SlotNaming GetSlotNaming(unsigned part, uint32_t id)
     const std::string n = std::to_string(part);
     switch (LayoutOf(id))
     {
-    case PartLayout::Parts:
-        return part > 0 ? SlotNaming {"_Slot" + n + "_", "Part " + n} : SlotNaming {};
-    case PartLayout::Patches:
-        return {"Patch" + n + "_", "Patch " + std::to_string(part + 1)};
-    case PartLayout::Programs:
-        return {"PROG" + n + "_", part == 0 ? "Upper" : "Lower"};
-    case PartLayout::Voices:
-        return {"Voice" + n + "_", "Voice " + std::to_string(part + 1)};
-    default:
-        return {};
+    case PartLayout::Parts: return part > 0 ? SlotNaming {"_Slot" + n + "_", "Part " + n} : SlotNaming {};
+    case PartLayout::Patches: return {"Patch" + n + "_", "Patch " + std::to_string(part + 1)};
+    case PartLayout::Programs: return {"PROG" + n + "_", part == 0 ? "Upper" : "Lower"};
+    case PartLayout::Voices: return {"Voice" + n + "_", "Voice " + std::to_string(part + 1)};
+    default: return {};
     }
 }
 } // namespace JuceVelmoraLib

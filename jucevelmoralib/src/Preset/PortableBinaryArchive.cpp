@@ -15,10 +15,8 @@ const char* PortableArchiveException::what() const noexcept
 {
     switch (mPortableCode)
     {
-    case incompatible_integer_size:
-        return "integer cannot be represented";
-    case invalid_flags:
-        return "invalid flags";
+    case incompatible_integer_size: return "integer cannot be represented";
+    case invalid_flags: return "invalid flags";
     }
     return "unknown portable archive error";
 }

@@ -214,9 +214,11 @@ void MirrorIntoMetadata(PresetDataId& id)
     Metadata& m = id.mMetadata;
     m.erase(PresetWords::kTags);
     SetOrErase(m, kPlaylistPreset, id.mPlaylistPreset > 0, std::to_string(id.mPlaylistPreset));
-    SetOrErase(m, kInstrumentPart1, id.mInstrumentPart1 != 0, std::to_string(static_cast<uint32_t>(id.mInstrumentPart1)));
+    SetOrErase(m, kInstrumentPart1, id.mInstrumentPart1 != 0,
+               std::to_string(static_cast<uint32_t>(id.mInstrumentPart1)));
     SetOrErase(m, kInstVersionPart1, id.mInstrumentPart1 != 0, id.mInstrumentVersionPart1);
-    SetOrErase(m, kInstrumentPart2, id.mInstrumentPart2 != 0, std::to_string(static_cast<uint32_t>(id.mInstrumentPart2)));
+    SetOrErase(m, kInstrumentPart2, id.mInstrumentPart2 != 0,
+               std::to_string(static_cast<uint32_t>(id.mInstrumentPart2)));
     SetOrErase(m, kInstVersionPart2, id.mInstrumentPart2 != 0, id.mInstrumentVersionPart2);
     SetOrErase(m, kPart1VariationIdx, id.mVariationIndexPart1 != -1, std::to_string(id.mVariationIndexPart1));
     SetOrErase(m, kPart2VariationIdx, id.mVariationIndexPart2 != -1, std::to_string(id.mVariationIndexPart2));
@@ -455,7 +457,7 @@ void PresetData::serialize(Archive& archive, unsigned int version)
 template <class Archive>
 void PresetDataFactoryModified::serialize(Archive& archive, unsigned int /*version*/)
 {
-    archive & mFavorite;
+    archive& mFavorite;
 }
 
 template <class Archive>

@@ -329,8 +329,8 @@ bool ReadEntries(const zip::ZipFile& archive, ReadBank& bank)
         try
         {
             const std::string extension = BankWords::kImageExtension;
-            if (name.size() >= extension.size() && name.compare(name.size() - extension.size(), extension.size(),
-                                                                extension) == 0)
+            if (name.size() >= extension.size() &&
+                name.compare(name.size() - extension.size(), extension.size(), extension) == 0)
             {
                 std::vector<FileToImport> files;
                 try
@@ -339,8 +339,7 @@ bool ReadEntries(const zip::ZipFile& archive, ReadBank& bank)
                 }
                 catch (const std::exception& e)
                 {
-                    BANK_LOG(LogLevel::Error, "Failed to read bank image in imported archive. With error : ",
-                             e.what());
+                    BANK_LOG(LogLevel::Error, "Failed to read bank image in imported archive. With error : ", e.what());
                     return false;
                 }
                 if (!files.empty())
@@ -365,8 +364,7 @@ bool ReadEntries(const zip::ZipFile& archive, ReadBank& bank)
                 }
                 catch (const std::exception& e)
                 {
-                    BANK_LOG(LogLevel::Error, "Failed to read bank image in imported archive. With error : ",
-                             e.what());
+                    BANK_LOG(LogLevel::Error, "Failed to read bank image in imported archive. With error : ", e.what());
                     return false;
                 }
             }
@@ -475,8 +473,7 @@ bool Import(const fs::path& path, std::vector<PresetData>& presets, std::vector<
     }
     catch (const std::exception& e)
     {
-        BANK_LOG(LogLevel::Error, "Preset bank refused, nothing imported: ", path.string(), " With error : ",
-                 e.what());
+        BANK_LOG(LogLevel::Error, "Preset bank refused, nothing imported: ", path.string(), " With error : ", e.what());
         return false;
     }
     if (archive.GetDirectoryEntries().empty())

@@ -52,15 +52,14 @@ struct BankSettings
 
 // Writes the presets as a bank file, replacing path atomically: on failure an old file stays as it was.
 // Factory presets become user presets that remember their origin; the caller's records change too.
-ExportResult Export(const std::filesystem::path& path, std::vector<PresetData>& presets,
-                    const ExportCallback& callback, const BankSettings& settings = {});
+ExportResult Export(const std::filesystem::path& path, std::vector<PresetData>& presets, const ExportCallback& callback,
+                    const BankSettings& settings = {});
 
 // Reads a bank file: every record is appended to presets, and its additional files are written below
 // filesRoot (paths that resolve elsewhere are refused and their presets listed in failed). A bank that
 // cannot be read completely is refused whole: false, a log line, nothing appended and nothing written.
 bool Import(const std::filesystem::path& path, std::vector<PresetData>& presets, std::vector<PresetDataId>& failed,
-            const ImportCallback& callback, const std::filesystem::path& filesRoot,
-            const BankSettings& settings = {});
+            const ImportCallback& callback, const std::filesystem::path& filesRoot, const BankSettings& settings = {});
 
 // Appends the archive of the files that could be read onto the stream (nothing when none could).
 void AddFilesToStream(std::iostream& stream, const std::vector<FileToExport>& files);

@@ -7,9 +7,9 @@ namespace JuceVelmoraLib
 bool PresetDataId::operator==(const PresetDataId& other) const
 {
     auto key = [](const PresetDataId& id) {
-        return std::tie(id.mName, id.mSoundDesigner, id.mPackName, id.mArtist, id.mType, id.mSubtype,
-                        id.mInstrumentId, id.mFavorite, id.mCharacteristics, id.mComment, id.mIsFactory,
-                        id.mSaveTime, id.mInstrumentVersion, id.mFlag1, id.mFlag2, id.mFlag3, id.mMode);
+        return std::tie(id.mName, id.mSoundDesigner, id.mPackName, id.mArtist, id.mType, id.mSubtype, id.mInstrumentId,
+                        id.mFavorite, id.mCharacteristics, id.mComment, id.mIsFactory, id.mSaveTime,
+                        id.mInstrumentVersion, id.mFlag1, id.mFlag2, id.mFlag3, id.mMode);
     };
     return key(*this) == key(other);
 }

@@ -256,8 +256,7 @@ void PresetData::ApplyFactoryCorrections(int32_t slotInstrumentId)
             }
         break;
     }
-    default:
-        break;
+    default: break;
     }
 }
 } // namespace JuceVelmoraLib

@@ -110,8 +110,8 @@ void PresetData::CheckPresetDataAgainstFileSystem(const fs::path& path, PresetDa
     CLOG("preset", LogLevel::Notice, "save preset to file : ", path.string());
     if (!WriteFileAtomically(path.string(), PresetArchive::Write(record)))
     {
-        CLOG_AT("preset", LogLevel::Error, "could not reopen preset for save for error checking permissions: ",
-                path.string());
+        CLOG_AT("preset", LogLevel::Error,
+                "could not reopen preset for save for error checking permissions: ", path.string());
         throw Velmora::CException("Could not repair preset file " + path.string(), __FILE__, __LINE__);
     }
     id.mName = record.mId.mName;
@@ -226,16 +226,16 @@ bool PresetData::WritePresetFile(const fs::path& path, PresetData& record)
     }
     catch (const std::exception& e)
     {
-        CLOG_AT("preset", LogLevel::Error, "Failed to check for errors in file ", path.string(), " with error : ",
-                e.what());
+        CLOG_AT("preset", LogLevel::Error, "Failed to check for errors in file ", path.string(),
+                " with error : ", e.what());
         return false;
     }
 
     CLOG("preset", LogLevel::Notice, "save preset to file : ", path.string());
     if (!WriteFileAtomically(path.string(), text))
     {
-        CLOG_AT("preset", LogLevel::Error, "could not reopen preset for save for error checking permissions: ",
-                path.string());
+        CLOG_AT("preset", LogLevel::Error,
+                "could not reopen preset for save for error checking permissions: ", path.string());
         return false;
     }
     return true;
@@ -245,8 +245,7 @@ bool PresetData::SaveToFileFromFullPath(const std::string& path)
 {
     if (mId.mName.empty() || mId.mPackName.empty())
     {
-        CLOG_AT("preset", LogLevel::Error, "can not save a preset that has no pack nor preset name : ",
-                mId.ToString());
+        CLOG_AT("preset", LogLevel::Error, "can not save a preset that has no pack nor preset name : ", mId.ToString());
         return false;
     }
     if (path.empty())
@@ -261,8 +260,7 @@ bool PresetData::SaveToFile(const std::string& root)
 {
     if (mId.mName.empty() || mId.mPackName.empty())
     {
-        CLOG_AT("preset", LogLevel::Error, "can not save a preset that has no pack nor preset name : ",
-                mId.ToString());
+        CLOG_AT("preset", LogLevel::Error, "can not save a preset that has no pack nor preset name : ", mId.ToString());
         return false;
     }
     return WritePresetFile(mId.GetFilePath(fs::path(root), mId.mIsFactory), *this);
@@ -294,8 +292,7 @@ void SeedPresetsFolder(const fs::path& from, const fs::path& to)
 std::string GetPresetsFolder()
 {
     Velmora::Resources* resources = Velmora::Resources::GetInstance();
-    const std::string candidate1 =
-        JoinFolder(stlutils::GetParentFolder(resources->GetResourcesFolder()), "/preset");
+    const std::string candidate1 = JoinFolder(stlutils::GetParentFolder(resources->GetResourcesFolder()), "/preset");
     std::string programData;
     stlutils::GetKnownFolderPath(stlutils::KnownFolder::ProgramData, programData);
     const std::string candidate2 = JoinFolder(programData, "/Velmora/Presets");

@@ -18,8 +18,7 @@ namespace JuceVelmoraLib
 {
 namespace fs = std::filesystem;
 
-PresetLoader::PresetLoader(IPresetManager* manager)
-    : mPresetManager(manager), mGuard(std::make_shared<ManagerGuard>())
+PresetLoader::PresetLoader(IPresetManager* manager) : mPresetManager(manager), mGuard(std::make_shared<ManagerGuard>())
 {
     mGuard->manager = manager;
 }
@@ -140,8 +139,9 @@ int PresetLoader::InitPresetToLoad(const PresetLoadRequest& request, PresetData&
         if (read.mId.mInstrumentId != request.mInstrumentId)
         {
             CLOG("preset", LogLevel::Error, "Preset converted coming from instrument ",
-                 read.mId.mInstrumentId >= 0 ? InstrumentCatalog::Get(static_cast<uint32_t>(read.mId.mInstrumentId)).codeName
-                                             : std::string());
+                 read.mId.mInstrumentId >= 0
+                     ? InstrumentCatalog::Get(static_cast<uint32_t>(read.mId.mInstrumentId)).codeName
+                     : std::string());
             outPreset = std::move(read);
             return refuse(kResultNotApplied);
         }
@@ -238,8 +238,8 @@ bool PresetLoader::LoadPreset(PresetData& preset, uint32_t part, IPresetParamWra
         wrapper->UseLoadPresetGroup();
     if (preset.mId.mName.empty() || preset.mId.mPackName.empty())
     {
-        CLOG("preset", LogLevel::Error, "can not load a preset that has no bank nor preset name : ",
-             preset.mId.ToString());
+        CLOG("preset", LogLevel::Error,
+             "can not load a preset that has no bank nor preset name : ", preset.mId.ToString());
         return false;
     }
     std::string timingName = "PresetLoader::LoadPreset " + preset.mId.ToString();

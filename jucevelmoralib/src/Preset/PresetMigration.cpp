@@ -185,7 +185,8 @@ bool PresetData::MigrateSlotParameters(int slot)
     if (id == 51)
     {
         if (TextLessOrEqual(ownVersion, "0.90.1.B"))
-            for (const char* name : {"FX1_Compressor_InputGain", "FX2_Compressor_InputGain", "FX3_Compressor_InputGain"})
+            for (const char* name :
+                 {"FX1_Compressor_InputGain", "FX2_Compressor_InputGain", "FX3_Compressor_InputGain"})
             {
                 float& v = param(name);
                 v = std::clamp(2.0f * v - 0.5f, 0.0f, 1.0f);

@@ -46,8 +46,8 @@ PresetMultiLoaderGroupSearch::Iterator PresetMultiLoaderGroupSearch::FindEnabled
         return found;
     CLOG("gui", LogLevel::Notice,
          "PresetMultiLoaderComponent : No enabled voice with current group id - we have to change the active one's");
-    const auto position =
-        std::find_if(table.begin(), table.end(), [groupId](const Voice& entry) { return entry.groupId == groupId; });
+    const auto position = std::find_if(table.begin(), table.end(),
+                                       [groupId](const Voice& entry) { return entry.groupId == groupId; });
     return FindEnabledPartOfOtherGroup(position, table);
 }
 
@@ -67,11 +67,11 @@ PresetMultiLoaderGroupSearch::Iterator PresetMultiLoaderGroupSearch::FindEnabled
     return table.end();
 }
 
-PresetMultiLoaderGroupSearch::Iterator PresetMultiLoaderGroupSearch::FindEnabledPartOfOtherGroupBackward(
-    int groupId, const Table& table)
+PresetMultiLoaderGroupSearch::Iterator
+PresetMultiLoaderGroupSearch::FindEnabledPartOfOtherGroupBackward(int groupId, const Table& table)
 {
-    const auto last =
-        std::find_if(table.rbegin(), table.rend(), [groupId](const Voice& entry) { return entry.groupId == groupId; });
+    const auto last = std::find_if(table.rbegin(), table.rend(),
+                                   [groupId](const Voice& entry) { return entry.groupId == groupId; });
     const bool atEnd = last == table.rend();
     auto candidate = [&](const Voice& entry) {
         return entry.IsEnabled() && entry.groupId != -1 && (atEnd || entry.groupId != groupId);
@@ -84,17 +84,17 @@ PresetMultiLoaderGroupSearch::Iterator PresetMultiLoaderGroupSearch::FindEnabled
     return table.end();
 }
 
-std::optional<int> PresetMultiLoaderGroupSearch::ChangeActiveGroup(const std::vector<Voice>& voices,
-                                                                   int activeGroupId, int direction)
+std::optional<int> PresetMultiLoaderGroupSearch::ChangeActiveGroup(const std::vector<Voice>& voices, int activeGroupId,
+                                                                   int direction)
 {
     const Table table = BuildGroupTable(voices);
     Iterator found = table.end();
     if (direction == 0)
         found = FindEnabledPartOfGroup(activeGroupId, table);
     else if (direction > 0)
-        found = FindEnabledPartOfOtherGroup(std::find_if(table.begin(), table.end(),
-                                                         [&](const Voice& e) { return e.groupId == activeGroupId; }),
-                                            table);
+        found = FindEnabledPartOfOtherGroup(
+            std::find_if(table.begin(), table.end(), [&](const Voice& e) { return e.groupId == activeGroupId; }),
+            table);
     else
         found = FindEnabledPartOfOtherGroupBackward(activeGroupId, table);
     if (found == table.end())

@@ -17,9 +17,10 @@ namespace JuceVelmoraLib
 std::string PresetDataId::ToString() const
 {
     std::ostringstream out;
-    out << "p : " << mName << " sd : " << " pk : " << mPackName << " i : " << PresetCatalog::GetName(mInstrumentId)
-        << " " << mVariationIndex << " t : " << mType << " st : " << mSubtype << " m : "
-        << (mMode != eMode_Single ? "Multi" : "Single") << " c : [";
+    out << "p : " << mName << " sd : "
+        << " pk : " << mPackName << " i : " << PresetCatalog::GetName(mInstrumentId) << " " << mVariationIndex
+        << " t : " << mType << " st : " << mSubtype << " m : " << (mMode != eMode_Single ? "Multi" : "Single")
+        << " c : [";
     for (const auto& [category, texts] : mCharacteristics)
     {
         out << " [" << category << ", ";

@@ -87,17 +87,17 @@ void SetPart(PresetDataId& id, unsigned slot, int32_t instrument, int32_t variat
 
 void StampHostVersion(PresetDataId& id)
 {
-    CLOG("preset", LogLevel::Error, LogShortNameView(__FILE__, "/\\"), ':', __LINE__, " [", "StampHostVersion",
-         "] ", "VERSION_STRING not defined !");
+    CLOG("preset", LogLevel::Error, LogShortNameView(__FILE__, "/\\"), ':', __LINE__, " [", "StampHostVersion", "] ",
+         "VERSION_STRING not defined !");
     id.mInstrumentVersion = std::to_string(PresetCatalog::GetVersion(PresetCatalog::kTonariumId));
 }
 } // namespace
 
-#define PRESET_REFUSE(message)                                                                               \
-    do                                                                                                        \
-    {                                                                                                         \
-        CLOG_AT("preset", LogLevel::Error, message, mId.ToString());                                          \
-        return false;                                                                                         \
+#define PRESET_REFUSE(message)                                       \
+    do                                                               \
+    {                                                                \
+        CLOG_AT("preset", LogLevel::Error, message, mId.ToString()); \
+        return false;                                                \
     } while (false)
 
 std::pair<int32_t, int> PresetData::GetEffectiveInstrument() const
@@ -212,7 +212,8 @@ bool PresetData::UpdateSlotVariationIndex(int slot)
     const auto entry = variations.find(instrument);
     if (entry == variations.end())
         return true;
-    const std::string name = (slot == 1 || slot == 2 ? SlotPrefix(static_cast<unsigned>(slot)) : "") + entry->second.name;
+    const std::string name = (slot == 1 || slot == 2 ? SlotPrefix(static_cast<unsigned>(slot)) : "") +
+                             entry->second.name;
     const auto value = mParamValues.find(name);
     if (value == mParamValues.end())
         return false;
@@ -287,7 +288,9 @@ bool PresetData::AdjustFxSelectors()
     if (mChildren.empty() || mId.mInstrumentId != PresetCatalog::kTonariumId)
         return false;
     const int32_t first = mChildren[0].mInstrumentId;
-    auto in = [first](std::initializer_list<int32_t> ids) { return std::find(ids.begin(), ids.end(), first) != ids.end(); };
+    auto in = [first](std::initializer_list<int32_t> ids) {
+        return std::find(ids.begin(), ids.end(), first) != ids.end();
+    };
     int a = 7;
     float x = 0.4166667f;
     if (first == 0)
@@ -332,8 +335,8 @@ bool PresetData::ConvertTonariumSlotToPluginSingle(unsigned slot, bool keepIdent
         name = mId.mName;
         pack = mId.mPackName;
     }
-    const std::vector<PresetDataId> children =
-        slot <= mChildrenOfChildren.size() ? mChildrenOfChildren[slot - 1] : std::vector<PresetDataId> {};
+    const std::vector<PresetDataId> children = slot <= mChildrenOfChildren.size() ? mChildrenOfChildren[slot - 1]
+                                                                                  : std::vector<PresetDataId> {};
     mId = mChildren[slot - 1];
     mChildren = children;
     mChildrenOfChildren.resize(mChildren.size());
@@ -533,9 +536,8 @@ bool PresetData::RemoveMacrosParameters(unsigned slot, std::optional<unsigned> i
 bool PresetData::SetDefaultMacroNames(std::optional<unsigned> index)
 {
     static const char* const names[] = {"Brightness", "Timbre", "Time", "Movement"};
-    const std::string p = PresetCatalog::GetSlotNaming(static_cast<unsigned>(GetEffectiveInstrument().second),
-                                                       mId.mInstrumentId)
-                              .prefix;
+    const std::string p =
+        PresetCatalog::GetSlotNaming(static_cast<unsigned>(GetEffectiveInstrument().second), mId.mInstrumentId).prefix;
     for (unsigned n = 0; n < 4; ++n)
         if (!index || *index == n)
             mStringValues[p + "__Macro" + std::to_string(n + 1) + "_Name"] = names[n];
@@ -544,9 +546,8 @@ bool PresetData::SetDefaultMacroNames(std::optional<unsigned> index)
 
 bool PresetData::NormalizeMacroNames()
 {
-    const std::string p = PresetCatalog::GetSlotNaming(static_cast<unsigned>(GetEffectiveInstrument().second),
-                                                       mId.mInstrumentId)
-                              .prefix;
+    const std::string p =
+        PresetCatalog::GetSlotNaming(static_cast<unsigned>(GetEffectiveInstrument().second), mId.mInstrumentId).prefix;
     for (int n = 1; n <= 4; ++n)
     {
         const auto it = mStringValues.find(p + "__Macro" + std::to_string(n) + "_Name");

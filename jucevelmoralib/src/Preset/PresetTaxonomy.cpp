@@ -41,12 +41,18 @@ void ConvertEffect(int32_t id, std::string& type, std::string& subtype)
         const char* subtype;
     };
     static const std::vector<Row> rows {
-        {{29, 30, 33}, "EQ", "Classic EQ"},          {{24, 31, 32}, "Filter", "Sequenced Filter"},
-        {{40, 41, 42}, "Dynamics", "Compressor"},    {{43}, "Reverb", "Room"},
-        {{44}, "Delay", "Tape Delay"},               {{45}, "Delay", "Digital Delay"},
-        {{46}, "Delay", "Analog Delay"},             {{47}, "Reverb", "Spring"},
-        {{49}, "Reverb", "Plate"},                   {{54, 61}, "Modulation", "Chorus"},
-        {{55}, "Modulation", "Flanger"},             {{56}, "Modulation", "Phaser"},
+        {{29, 30, 33}, "EQ", "Classic EQ"},
+        {{24, 31, 32}, "Filter", "Sequenced Filter"},
+        {{40, 41, 42}, "Dynamics", "Compressor"},
+        {{43}, "Reverb", "Room"},
+        {{44}, "Delay", "Tape Delay"},
+        {{45}, "Delay", "Digital Delay"},
+        {{46}, "Delay", "Analog Delay"},
+        {{47}, "Reverb", "Spring"},
+        {{49}, "Reverb", "Plate"},
+        {{54, 61}, "Modulation", "Chorus"},
+        {{55}, "Modulation", "Flanger"},
+        {{56}, "Modulation", "Phaser"},
     };
     for (const Row& row : rows)
         if (std::find(row.ids.begin(), row.ids.end(), id) != row.ids.end())

@@ -191,8 +191,7 @@ bool PresetUsageStatistics::LoadFromFile(const std::string& path)
         CLOG("stats", LogLevel::Error, "Statistics document ", path,
              " is not a JSON object and could not be moved aside: ", error.message());
     else
-        CLOG("stats", LogLevel::Error, "Statistics document ", path, " is not a JSON object; kept as ",
-             aside.string());
+        CLOG("stats", LogLevel::Error, "Statistics document ", path, " is not a JSON object; kept as ", aside.string());
     return false;
 }
 } // namespace JuceVelmoraLib

@@ -100,8 +100,9 @@ void ActiveFiltersComponent::HandOverToSearchBar(bool selectAll)
     SmartSearchBar* bar = browser->GetSearchBar();
     if (bar == nullptr || !bar->isVisible())
         return;
-    const bool showing = bar->getParentComponent() != nullptr ? bar->getParentComponent()->isShowing()
-                                                              : bar->isOnDesktop() && bar->getPeer() != nullptr && !bar->getPeer()->isMinimised();
+    const bool showing = bar->getParentComponent() != nullptr
+                             ? bar->getParentComponent()->isShowing()
+                             : bar->isOnDesktop() && bar->getPeer() != nullptr && !bar->getPeer()->isMinimised();
     if (!showing)
         return;
     bar->FocusAndSelectAll();
@@ -122,7 +123,8 @@ bool ActiveFiltersComponent::keyPressed(const juce::KeyPress& key)
     const bool plain = !mods.isShiftDown() && !mods.isCtrlDown() && !mods.isAltDown();
     const size_t last = mItemCount > 0 ? mItemCount - 1 : 0;
     if (linked && plain &&
-        ((code == juce::KeyPress::leftKey && mFocusedIndex == 0) || (code == juce::KeyPress::rightKey && mFocusedIndex == last)))
+        ((code == juce::KeyPress::leftKey && mFocusedIndex == 0) ||
+         (code == juce::KeyPress::rightKey && mFocusedIndex == last)))
     {
         HandOverToSearchBar(true);
         return true;

@@ -56,7 +56,8 @@ void BrowserPopupPrompts::ShowMessage(int kind, const std::string& title, const 
     mMessage->SetType(kind);
     mMessage->SetTitle(title);
     mMessage->SetMessage(message);
-    mMessage->SetButton(0, "Ok", [] { return true; }, true, true);
+    mMessage->SetButton(
+        0, "Ok", [] { return true; }, true, true);
     mMessage->Show();
 }
 } // namespace JuceVelmoraLib

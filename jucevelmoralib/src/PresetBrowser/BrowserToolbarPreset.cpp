@@ -73,8 +73,8 @@ std::string WithTrailingSlash(std::string folder)
 BrowserToolbarPreset::BrowserToolbarPreset(const std::string& name, IPresetManager* manager, bool isStandalone,
                                            int hostFamily, int partIndex)
     : SmartComponent(name), ISmartComponentListener(name + "_Listener"), mPresetManager(manager),
-      mVersionTooNewMessage("This preset can't be opened in this version of " + InstrumentCatalog::ProductDisplayName() +
-                            ".\nPlease update to the latest version."),
+      mVersionTooNewMessage("This preset can't be opened in this version of " +
+                            InstrumentCatalog::ProductDisplayName() + ".\nPlease update to the latest version."),
       mPartIndex(partIndex), mFileDialogFolder(juce::File::getSpecialLocation(juce::File::userDocumentsDirectory)),
       mIsStandalone(isStandalone), mPresetPopupMenu(manager, 2, true), mHostFamily(hostFamily)
 {
@@ -107,10 +107,8 @@ BrowserToolbarPreset::BrowserToolbarPreset(const std::string& name, IPresetManag
 
     RegisterSlot<void(int32_t)>("SetAudioSettingsEnabled", [this](int32_t v) { mAudioSettingsEnabled = v > 0; });
     RegisterSlot<void()>("ResultListChanged", [] {});
-    RegisterSlot<void(const std::string&, int32_t)>("NewPresetToLoad",
-                                                    [this](const std::string& path, int32_t part) {
-                                                        LoadPresetPath(path, part);
-                                                    });
+    RegisterSlot<void(const std::string&, int32_t)>(
+        "NewPresetToLoad", [this](const std::string& path, int32_t part) { LoadPresetPath(path, part); });
     RegisterSlot<void()>("Save", [this] {
         SaveRequest request {false, 0};
         Save(request);
@@ -183,8 +181,8 @@ PresetBrowserController& BrowserToolbarPreset::Controller() const
 void BrowserToolbarPreset::UpdateAfterChildrenLoading()
 {
     SmartComponent::UpdateAfterChildrenLoading();
-    mImagesFolder =
-        WithTrailingSlash(Velmora::Resources::GetInstance()->GetResourcesFolder() + "/images/kx8_images/bmp/");
+    mImagesFolder = WithTrailingSlash(Velmora::Resources::GetInstance()->GetResourcesFolder() +
+                                      "/images/kx8_images/bmp/");
     mPresetBackgroundFolder = WithTrailingSlash(mImagesFolder + "__SIZE__/preset_bg/");
     ScanPresetBackgrounds(mImagesFolder, mBackgroundVariants);
     if (mPartIndex != 0)
@@ -229,8 +227,8 @@ void BrowserToolbarPreset::InitAfterAllGUILoaded(BasicShared& basic)
         mPresetBrowser = dynamic_cast<PresetBrowser*>(Controller().GetBrowserView());
         if (context == nullptr)
             throw Velmora::CException("(in BrowserToolbarPreset) no build context", __FILE__, __LINE__);
-        DeclarativeUI::SmartComponent* popup =
-            context->GetRequiredComponent(PresetSavePopup::kComponentName, "BrowserToolbarPreset", "");
+        DeclarativeUI::SmartComponent* popup = context->GetRequiredComponent(PresetSavePopup::kComponentName,
+                                                                             "BrowserToolbarPreset", "");
         mSavePopup = dynamic_cast<PresetSavePopup*>(popup);
         if (mSavePopup == nullptr)
             throw Velmora::CException("(in BrowserToolbarPreset) Mandatory component PresetSavePopup has wrong type.",
@@ -286,7 +284,8 @@ void BrowserToolbarPreset::LoadPresetPath(const std::string& path, int part)
 void BrowserToolbarPreset::NextPreset()
 {
     if ((mSavePopup != nullptr && mSavePopup->isVisible()) ||
-        (mSavePopup != nullptr && mSavePopup->GetMessagePopup() != nullptr && mSavePopup->GetMessagePopup()->isVisible()))
+        (mSavePopup != nullptr && mSavePopup->GetMessagePopup() != nullptr &&
+         mSavePopup->GetMessagePopup()->isVisible()))
         return;
     CLOG("preset", LogLevel::Notice, "Load Next Preset - val:", 1);
     if (HandleNext())
@@ -299,7 +298,8 @@ void BrowserToolbarPreset::NextPreset()
 void BrowserToolbarPreset::PreviousPreset()
 {
     if ((mSavePopup != nullptr && mSavePopup->isVisible()) ||
-        (mSavePopup != nullptr && mSavePopup->GetMessagePopup() != nullptr && mSavePopup->GetMessagePopup()->isVisible()))
+        (mSavePopup != nullptr && mSavePopup->GetMessagePopup() != nullptr &&
+         mSavePopup->GetMessagePopup()->isVisible()))
         return;
     CLOG("preset", LogLevel::Notice, "Load Previous Preset - val:", 1);
     if (HandlePrevious())
@@ -330,8 +330,8 @@ void BrowserToolbarPreset::ShowSelectedPreset()
     const PresetDataId shown = GetDisplayedIdentity();
     const bool loaded = selected.mName == shown.mName && selected.mPackName == shown.mPackName &&
                         selected.mInstrumentId == shown.mInstrumentId;
-    const std::string text =
-        selected.mName + (loaded && mPresetManager != nullptr ? mPresetManager->GetModifiedIndicator() : "");
+    const std::string text = selected.mName +
+                             (loaded && mPresetManager != nullptr ? mPresetManager->GetModifiedIndicator() : "");
     if (text != mPresetNameButton->GetText())
         SetNameButtonText(text, true);
 }
@@ -385,8 +385,7 @@ void BrowserToolbarPreset::Save(SaveRequest& request)
         }
         return;
     }
-    const std::time_t now =
-        mClock ? mClock() : std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
+    const std::time_t now = mClock ? mClock() : std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
     target.mSaveTime = static_cast<uint64_t>(now);
     PopupSaveOk(target, false);
 }
@@ -737,7 +736,7 @@ void BrowserToolbarPreset::OnEditedPresetChanged(const PresetDataId& id, int par
 }
 
 const std::string& BrowserToolbarPreset::ElideDisplayText(const DeclarativeUI::SmartComponent& label,
-                                                   const std::string& name) const
+                                                          const std::string& name) const
 {
     const std::string indicator = mPresetManager ? mPresetManager->GetModifiedIndicator() : std::string();
     const TextDrawable& element = label.TextElement();
@@ -793,10 +792,10 @@ std::string BrowserToolbarPreset::Elide(const juce::Font& font, float width, con
 void BrowserToolbarPreset::ScanPresetBackgrounds(const std::string& imagesFolder,
                                                  std::unordered_map<std::string, int>& variants)
 {
-    const fs::path folder =
-        fs::path(imagesFolder) /
-        (VelmoraImageManager::Exists() ? VelmoraImageManager::GetInstance()->GetSizeVariable() : std::string()) /
-        "preset_bg";
+    const fs::path folder = fs::path(imagesFolder) /
+                            (VelmoraImageManager::Exists() ? VelmoraImageManager::GetInstance()->GetSizeVariable()
+                                                           : std::string()) /
+                            "preset_bg";
     std::error_code error;
     if (!fs::is_directory(folder, error))
         return;
@@ -838,8 +837,7 @@ void BrowserToolbarPreset::UpdatePresetInfoImage(const PresetDataId& identity)
 
 std::string BrowserToolbarPreset::FormatTimestamp() const
 {
-    const std::time_t now =
-        mClock ? mClock() : std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
+    const std::time_t now = mClock ? mClock() : std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
     std::tm local {};
     if (localtime_r(&now, &local) == nullptr)
         local = std::tm {};

@@ -141,7 +141,8 @@ public:
     };
     mutable ElidedText mLastElided;
     // The name, shortened with "..." before the indicator when it is wider than width.
-    static std::string Elide(const juce::Font& font, float width, const std::string& name, const std::string& indicator);
+    static std::string Elide(const juce::Font& font, float width, const std::string& name,
+                             const std::string& indicator);
 
     // ---- the preset info viewer's background ----
     void UpdatePresetInfoImage(const PresetDataId& identity);
@@ -319,8 +320,7 @@ public:
 BrowserToolbarPreset* CreateBrowserToolbarPreset(const rapidxml::xml_node<char>* element, const std::string& name,
                                                  IPresetManager* manager, DeclarativeUI::SShared& context,
                                                  DeclarativeUI::IGuiBuilder* builder);
-BrowserToolbarPreset* CreateSimpleBrowserToolbarPreset(const rapidxml::xml_node<char>* element,
-                                                       const std::string& name, IPresetManager* manager,
-                                                       DeclarativeUI::SShared& context,
+BrowserToolbarPreset* CreateSimpleBrowserToolbarPreset(const rapidxml::xml_node<char>* element, const std::string& name,
+                                                       IPresetManager* manager, DeclarativeUI::SShared& context,
                                                        DeclarativeUI::IGuiBuilder* builder);
 } // namespace JuceVelmoraLib

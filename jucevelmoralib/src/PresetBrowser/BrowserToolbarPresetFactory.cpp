@@ -113,24 +113,29 @@ void SimpleBrowserToolbarPreset::ConfirmDeleteCurrent()
     if (identity.mIsFactory && !mPresetManager->IsSoundDesignModeActive())
     {
         mMessagePopup->SetMessage("You are not allowed to delete the selected preset");
-        mMessagePopup->SetButton(0, "Ok", [] { return true; }, true, true);
+        mMessagePopup->SetButton(
+            0, "Ok", [] { return true; }, true, true);
         mMessagePopup->Show();
         return;
     }
     mMessagePopup->SetMessage("Are you sure you want to delete preset " + identity.mName + "?");
     const juce::Component::SafePointer<SimpleBrowserToolbarPreset> self(this);
-    mMessagePopup->SetButton(0, "Ok", [self, identity] {
-        SimpleBrowserToolbarPreset* toolbar = self.getComponent();
-        if (toolbar == nullptr)
+    mMessagePopup->SetButton(
+        0, "Ok",
+        [self, identity] {
+            SimpleBrowserToolbarPreset* toolbar = self.getComponent();
+            if (toolbar == nullptr)
+                return true;
+            PresetBrowserController& controller = toolbar->Controller();
+            const std::string path = controller.GetPresetFilePath(identity, true);
+            const std::string key = controller.GetModel().GetPresetKey(path);
+            controller.DeletePreset(key, path);
+            controller.RefreshPresetList(true, true);
             return true;
-        PresetBrowserController& controller = toolbar->Controller();
-        const std::string path = controller.GetPresetFilePath(identity, true);
-        const std::string key = controller.GetModel().GetPresetKey(path);
-        controller.DeletePreset(key, path);
-        controller.RefreshPresetList(true, true);
-        return true;
-    }, true, true);
-    mMessagePopup->SetButton(1, "Cancel", [] { return true; }, true, true);
+        },
+        true, true);
+    mMessagePopup->SetButton(
+        1, "Cancel", [] { return true; }, true, true);
     mMessagePopup->Show();
 }
 
@@ -159,8 +164,8 @@ Toolbar* CreateToolbar(const Node* element, const std::string& name, IPresetMana
     const std::string backupExtension = ReadString(element, "backup-extension", context);
     if (!context.mHostedMode)
     {
-        auto* controller =
-            manager ? dynamic_cast<PresetBrowserController*>(manager->FindPresetBrowserController()) : nullptr;
+        auto* controller = manager ? dynamic_cast<PresetBrowserController*>(manager->FindPresetBrowserController())
+                                   : nullptr;
         if (controller == nullptr)
             throw std::runtime_error("The preset Browser Controller hasn't been created yet");
         controller->mPresetExtension = extension;
@@ -194,9 +199,8 @@ Toolbar* CreateToolbar(const Node* element, const std::string& name, IPresetMana
 }
 } // namespace
 
-BrowserToolbarPreset* CreateBrowserToolbarPreset(const Node* element, const std::string& name,
-                                                 IPresetManager* manager, DeclarativeUI::SShared& context,
-                                                 DeclarativeUI::IGuiBuilder* builder)
+BrowserToolbarPreset* CreateBrowserToolbarPreset(const Node* element, const std::string& name, IPresetManager* manager,
+                                                 DeclarativeUI::SShared& context, DeclarativeUI::IGuiBuilder* builder)
 {
     return CreateToolbar<BrowserToolbarPreset>(element, name, manager, context, builder);
 }

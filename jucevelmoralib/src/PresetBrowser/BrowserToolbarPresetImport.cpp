@@ -41,7 +41,8 @@ void BrowserToolbarPreset::ShowProgress(const std::string& title, const std::str
     if (!title.empty())
         mMessagePopup->SetTitle(title);
     mMessagePopup->SetMessage(message);
-    mMessagePopup->SetButton(0, "Please wait", [] { return true; }, false, true);
+    mMessagePopup->SetButton(
+        0, "Please wait", [] { return true; }, false, true);
     if (mMessagePopup->mButtons[0].button != nullptr)
         mMessagePopup->mButtons[0].button->setEnabled(false);
     mMessagePopup->Show();
@@ -82,11 +83,11 @@ void BrowserToolbarPreset::ChooseExportFile(const std::string& title, const juce
     request.mPattern = juce::String(patterns).trim().isEmpty() ? "*" : patterns;
     request.mFlags = juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles |
                      juce::FileBrowserComponent::warnAboutOverwriting;
-    runner->ChooseFiles(request, DeclarativeUI::WhileAlive(this, [done = std::move(done)](BrowserToolbarPreset& toolbar,
-                                                                                          const std::vector<juce::File>&
-                                                                                              files) {
-        toolbar.Guarded("ChooseExportFile", [&] { done(files.empty() ? juce::File() : files.front()); });
-    }));
+    runner->ChooseFiles(
+        request, DeclarativeUI::WhileAlive(this, [done = std::move(done)](BrowserToolbarPreset& toolbar,
+                                                                          const std::vector<juce::File>& files) {
+            toolbar.Guarded("ChooseExportFile", [&] { done(files.empty() ? juce::File() : files.front()); });
+        }));
 }
 
 void BrowserToolbarPreset::ExportPreset()
@@ -96,16 +97,15 @@ void BrowserToolbarPreset::ExportPreset()
     int32_t instrument = current.mId.mInstrumentId;
     if (current.mId.mMode == PresetDataId::eMode_Multi && !current.mChildren.empty())
         instrument = current.mChildren.front().mInstrumentId;
-    const std::string codeName =
-        instrument >= 0 && static_cast<uint32_t>(instrument) < InstrumentCatalog::Size
-            ? InstrumentCatalog::Get(static_cast<uint32_t>(instrument)).codeName
-            : std::string();
-    const std::string fileName =
-        SanitizePathComponent(codeName + "_Preset_" + current.mId.mName + "_" + FormatTimestamp());
+    const std::string codeName = instrument >= 0 && static_cast<uint32_t>(instrument) < InstrumentCatalog::Size
+                                     ? InstrumentCatalog::Get(static_cast<uint32_t>(instrument)).codeName
+                                     : std::string();
+    const std::string fileName = SanitizePathComponent(codeName + "_Preset_" + current.mId.mName + "_" +
+                                                       FormatTimestamp());
     const juce::File defaultFile = mFileDialogFolder.getChildFile(juce::String::fromUTF8(fileName.c_str()));
     const PresetData copy = current;
-    const std::string location =
-        std::string(copy.mId.mIsFactory ? "Factory" : "User") + "/" + copy.mId.mPackName + "/" + copy.mId.mName;
+    const std::string location = std::string(copy.mId.mIsFactory ? "Factory" : "User") + "/" + copy.mId.mPackName +
+                                 "/" + copy.mId.mName;
     ShowProgress("Export Preset", "Exporting , please wait . . .");
     ChooseExportFile("Export Preset " + location, defaultFile, [this, copy](const juce::File& chosen) {
         if (chosen == juce::File())
@@ -115,8 +115,8 @@ void BrowserToolbarPreset::ExportPreset()
         }
         mFileDialogFolder = chosen.getParentDirectory();
         mPresetManager->AddStatisticsEvent("Preset", "Export", copy.mId.ToJson(), 1);
-        const ExportResult result =
-            mPresetManager->ExportPresets(fs::u8path(chosen.getFullPathName().toStdString()), {copy});
+        const ExportResult result = mPresetManager->ExportPresets(fs::u8path(chosen.getFullPathName().toStdString()),
+                                                                  {copy});
         ShowExportResult(result, "An error occured while exporting the preset(s).");
     });
 }
@@ -143,8 +143,8 @@ void BrowserToolbarPreset::ExportBank(const std::string& bank)
         FormatTimestamp());
     const juce::File defaultFile = mFileDialogFolder.getChildFile(juce::String::fromUTF8(fileName.c_str()));
     ShowProgress("Export Bank", "Exporting, please wait . . .");
-    const std::string location =
-        std::string(mPresetManager->GetCurrentPreset().mId.mIsFactory ? "Factory" : "User") + "/" + bank;
+    const std::string location = std::string(mPresetManager->GetCurrentPreset().mId.mIsFactory ? "Factory" : "User") +
+                                 "/" + bank;
     ChooseExportFile("Export Bank " + location, defaultFile, [this, bank](const juce::File& chosen) {
         if (chosen == juce::File())
         {
@@ -162,8 +162,8 @@ void BrowserToolbarPreset::ExportBank(const std::string& bank)
         }
         mFileDialogFolder = chosen.getParentDirectory();
         mPresetManager->AddStatisticsEvent("Preset", "Export Bank", nlohmann::json(bank), 1);
-        const ExportResult result =
-            mPresetManager->ExportPresets(fs::u8path(chosen.getFullPathName().toStdString()), std::move(presets));
+        const ExportResult result = mPresetManager->ExportPresets(fs::u8path(chosen.getFullPathName().toStdString()),
+                                                                  std::move(presets));
         ShowExportResult(result, "An error occured while exporting the bank.");
     });
 }
@@ -197,8 +197,8 @@ void BrowserToolbarPreset::ImportFromFileChooser(const std::string& patterns)
         request.mFlags |= juce::FileBrowserComponent::canSelectMultipleItems;
     runner->ChooseFiles(request, DeclarativeUI::WhileAlive(this, [](BrowserToolbarPreset& toolbar,
                                                                     const std::vector<juce::File>& files) {
-        toolbar.Guarded("ImportFromFileChooser", [&] { toolbar.ImportChosenFiles(files); });
-    }));
+                            toolbar.Guarded("ImportFromFileChooser", [&] { toolbar.ImportChosenFiles(files); });
+                        }));
 }
 
 void BrowserToolbarPreset::ImportChosenFiles(const std::vector<juce::File>& files)
@@ -232,11 +232,14 @@ void BrowserToolbarPreset::FinishImportRun(bool allImported)
         ResetMessagePopup(IMessagePopup::kKindInfo);
         mMessagePopup->SetMessage("Presets imported successfully.");
         const juce::Component::SafePointer<BrowserToolbarPreset> self(this);
-        mMessagePopup->SetButton(0, "Ok", [self] {
-            if (BrowserToolbarPreset* toolbar = self.getComponent())
-                toolbar->mImportSuccessful();
-            return true;
-        }, true, true);
+        mMessagePopup->SetButton(
+            0, "Ok",
+            [self] {
+                if (BrowserToolbarPreset* toolbar = self.getComponent())
+                    toolbar->mImportSuccessful();
+                return true;
+            },
+            true, true);
         mMessagePopup->Show();
     }
     Controller().RefreshPresetList(true, true);
@@ -279,28 +282,27 @@ bool BrowserToolbarPreset::Import(const std::string& path)
     {
         std::shared_ptr<ImportRun> run = mImportRun.lock();
         const juce::Component::SafePointer<BrowserToolbarPreset> self(this);
-        const bool started =
-            playlist != nullptr && playlist->ImportAsync(path, [self, run, path](bool imported) {
-                BrowserToolbarPreset* toolbar = self.getComponent();
-                if (toolbar == nullptr)
+        const bool started = playlist != nullptr && playlist->ImportAsync(path, [self, run, path](bool imported) {
+            BrowserToolbarPreset* toolbar = self.getComponent();
+            if (toolbar == nullptr)
+                return;
+            toolbar->Guarded("ImportAsync", [&] {
+                if (!imported)
+                {
+                    toolbar->ShowImportError(path);
+                    CLOG("playlist", LogLevel::Error, kImportError, path);
+                }
+                if (run == nullptr)
+                {
+                    if (imported)
+                        toolbar->FinishImportRun(true);
                     return;
-                toolbar->Guarded("ImportAsync", [&] {
-                    if (!imported)
-                    {
-                        toolbar->ShowImportError(path);
-                        CLOG("playlist", LogLevel::Error, kImportError, path);
-                    }
-                    if (run == nullptr)
-                    {
-                        if (imported)
-                            toolbar->FinishImportRun(true);
-                        return;
-                    }
-                    run->allImported = run->allImported && imported;
-                    if (--run->pendingPlaylists == 0 && run->filesDone)
-                        toolbar->FinishImportRun(run->allImported);
-                });
+                }
+                run->allImported = run->allImported && imported;
+                if (--run->pendingPlaylists == 0 && run->filesDone)
+                    toolbar->FinishImportRun(run->allImported);
             });
+        });
         if (started)
         {
             if (run != nullptr)
@@ -389,11 +391,14 @@ bool BrowserToolbarPreset::Import(const std::string& path)
             mMessagePopup->SetMessage(kImportError + path + ". List of preset in error :");
             mMessagePopup->SetDetails(names);
             const juce::Component::SafePointer<BrowserToolbarPreset> self(this);
-            mMessagePopup->SetButton(0, "Ok", [self] {
-                if (BrowserToolbarPreset* toolbar = self.getComponent())
-                    toolbar->mImportSuccessful();
-                return true;
-            }, true, true);
+            mMessagePopup->SetButton(
+                0, "Ok",
+                [self] {
+                    if (BrowserToolbarPreset* toolbar = self.getComponent())
+                        toolbar->mImportSuccessful();
+                    return true;
+                },
+                true, true);
             mMessagePopup->Show();
         }
         controller.RefreshPresetList(true, true);

@@ -94,14 +94,14 @@ void BrowserToolbarPreset::RunMenu(juce::PopupMenu menu, juce::Component* target
         options = options.withTargetComponent(target).withMinimumWidth(minimumWidth);
     else
         options = options.withMousePosition();
-    runner->ShowMenu(std::move(menu), options,
-                     DeclarativeUI::WhileAlive(this, [onChosen = std::move(onChosen)](BrowserToolbarPreset& toolbar,
-                                                                                       int result) {
-                         toolbar.Guarded("menu", [&] {
-                             if (onChosen)
-                                 onChosen(result);
-                         });
-                     }));
+    runner->ShowMenu(
+        std::move(menu), options,
+        DeclarativeUI::WhileAlive(this, [onChosen = std::move(onChosen)](BrowserToolbarPreset& toolbar, int result) {
+            toolbar.Guarded("menu", [&] {
+                if (onChosen)
+                    onChosen(result);
+            });
+        }));
 }
 
 void BrowserToolbarPreset::ShowSettingsMenu()
@@ -424,8 +424,8 @@ void BrowserToolbarPreset::AddPlaylistMenu(juce::PopupMenu& menu, const PresetDa
     if (!mUsingPlaylists || PresetBrowserController::GetPlaylistNumber(identity) != 0)
         return;
     PresetBrowserController& controller = Controller();
-    const std::vector<std::string> names =
-        controller.GetModel().GetPlaylistNames(std::to_string(InstrumentCatalog::ProductId));
+    const std::vector<std::string> names = controller.GetModel().GetPlaylistNames(
+        std::to_string(InstrumentCatalog::ProductId));
     menu.addSeparator();
     juce::PopupMenu playlists;
     for (const std::string& name : names)
@@ -447,11 +447,15 @@ void BrowserToolbarPreset::ConfirmOpeningPresetOverwrite()
     mMessagePopup->SetTitle("Default Preset");
     mMessagePopup->SetMessage("Are you sure you want to change the opening preset?");
     const juce::Component::SafePointer<BrowserToolbarPreset> self(this);
-    mMessagePopup->SetButton(0, "Overwrite", [self] {
-        BrowserToolbarPreset* toolbar = self.getComponent();
-        return toolbar != nullptr && toolbar->WriteOpeningPreset();
-    }, true, true);
-    mMessagePopup->SetButton(1, "Cancel", [] { return true; }, true, true);
+    mMessagePopup->SetButton(
+        0, "Overwrite",
+        [self] {
+            BrowserToolbarPreset* toolbar = self.getComponent();
+            return toolbar != nullptr && toolbar->WriteOpeningPreset();
+        },
+        true, true);
+    mMessagePopup->SetButton(
+        1, "Cancel", [] { return true; }, true, true);
     mMessagePopup->Show();
 }
 

@@ -107,7 +107,8 @@ void DropPresetComponent::itemDragEnter(const SourceDetails& details)
     if (self == nullptr)
         return;
     for (juce::Component* p = getParentComponent(); p != nullptr; p = p->getParentComponent())
-        if (auto* group = dynamic_cast<DeclarativeUI::DropComponentMouseGroup*>(p); group != nullptr && !group->IsDragOver())
+        if (auto* group = dynamic_cast<DeclarativeUI::DropComponentMouseGroup*>(p);
+            group != nullptr && !group->IsDragOver())
             group->itemDragEnter(details);
 }
 
@@ -129,7 +130,8 @@ void DropPresetComponent::itemDragExit(const SourceDetails& details)
         repaint();
     }
     for (juce::Component* p = getParentComponent(); p != nullptr; p = p->getParentComponent())
-        if (auto* group = dynamic_cast<DeclarativeUI::DropComponentMouseGroup*>(p); group != nullptr && group->IsDragOver())
+        if (auto* group = dynamic_cast<DeclarativeUI::DropComponentMouseGroup*>(p);
+            group != nullptr && group->IsDragOver())
             group->itemDragExit(details);
 }
 
@@ -152,8 +154,7 @@ void DropPresetComponent::timerCallback()
     if (!mDropEnabled || mDragOnly || mFadeStep > 10)
         return;
     const float a = static_cast<float>(mDragColour.getAlpha()) * (1.0f / 255.0f) * static_cast<float>(mFadeStep) * 0.1f;
-    const juce::uint8 alpha =
-        a <= 0.0f ? 0 : a >= 1.0f ? 255 : static_cast<juce::uint8>(std::nearbyint(a * 255.0f));
+    const juce::uint8 alpha = a <= 0.0f ? 0 : a >= 1.0f ? 255 : static_cast<juce::uint8>(std::nearbyint(a * 255.0f));
     mHighlightColour = mDragColour.withAlpha(alpha);
     repaint();
     --mFadeStep;

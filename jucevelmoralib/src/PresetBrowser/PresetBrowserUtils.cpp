@@ -30,8 +30,7 @@ int64_t CountSubfolders(const std::filesystem::path& folder)
     return count;
 }
 
-int CollectCharacteristicRow(std::map<std::string, std::vector<std::string>>& byType, int columnCount,
-                             char** texts)
+int CollectCharacteristicRow(std::map<std::string, std::vector<std::string>>& byType, int columnCount, char** texts)
 {
     if (columnCount < 2 || texts == nullptr || texts[0] == nullptr || texts[1] == nullptr)
         return 0;

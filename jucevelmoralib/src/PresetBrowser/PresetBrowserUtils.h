@@ -22,8 +22,7 @@ int64_t CountSubfolders(const std::filesystem::path& folder);
 
 // The row callback of a (characteristic name, type name) query into a map of type to names; rows missing
 // either text are skipped. Always 0.
-int CollectCharacteristicRow(std::map<std::string, std::vector<std::string>>& byType, int columnCount,
-                             char** texts);
+int CollectCharacteristicRow(std::map<std::string, std::vector<std::string>>& byType, int columnCount, char** texts);
 
 // Finds the result row of a preset by its name and, in the row's type text ("Type", "Subtype" or
 // "Type > Subtype"), its subtype or, without one, its type.

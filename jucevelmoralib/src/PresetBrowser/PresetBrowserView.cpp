@@ -45,15 +45,15 @@ std::vector<ColumnShape> ColumnsOfMode(int mode)
     constexpr std::int32_t kCentred = 36;
     switch (mode)
     {
-        case 0: return {{1.0f, 0.0f, kCentred}};
-        case 1: return {{0.64f, 0.11f, kLeftCentred}, {0.5f, 0.04f, kLeftCentred}};
-        default: return {{0.36f, 0.07f, kLeftCentred}, {0.3f, 0.02f, kLeftCentred}, {0.3f, 0.02f, kLeftCentred}};
+    case 0: return {{1.0f, 0.0f, kCentred}};
+    case 1: return {{0.64f, 0.11f, kLeftCentred}, {0.5f, 0.04f, kLeftCentred}};
+    default: return {{0.36f, 0.07f, kLeftCentred}, {0.3f, 0.02f, kLeftCentred}, {0.3f, 0.02f, kLeftCentred}};
     }
 }
 } // namespace
 
 PresetsResultList::PresetsResultList(const std::string& name, const ResultListStyle& style,
-                                                 PresetBrowserController* controller, int displayMode)
+                                     PresetBrowserController* controller, int displayMode)
     : ResultList(name, style, nullptr, ""), mDisplayMode(displayMode), mController(controller)
 {
     mRowModel = this;
@@ -89,9 +89,9 @@ PresetsResultList::~PresetsResultList()
 
 bool PresetsResultList::CreateSignal(const std::string& name)
 {
-    for (const char* own : {"StartDraggingPreset", "StartDraggingPresetRestricted", "StartDraggingPresetList",
-                            "PresetDropped", "OpenRecommendation", "EscapePressed", "CreateNewPlaylist",
-                            "NbPresetsChanged"})
+    for (const char* own :
+         {"StartDraggingPreset", "StartDraggingPresetRestricted", "StartDraggingPresetList", "PresetDropped",
+          "OpenRecommendation", "EscapePressed", "CreateNewPlaylist", "NbPresetsChanged"})
         if (name == own)
             return true;
     return ResultList::CreateSignal(name);
@@ -165,8 +165,7 @@ void PresetsResultList::InitAfterAllGUILoaded(BasicShared& context)
         // The row menu's new-bank prompt and its refusals.
         const auto input = shared->mComponents.find(TextInputPopup::kComponentName);
         mPrompts = std::make_shared<BrowserPopupPrompts>(
-            input != shared->mComponents.end() ? dynamic_cast<TextInputPopup*>(input->second) : nullptr,
-            mMessagePopup);
+            input != shared->mComponents.end() ? dynamic_cast<TextInputPopup*>(input->second) : nullptr, mMessagePopup);
     }
     EmitCount();
 }
@@ -345,8 +344,8 @@ void PresetsResultList::UpdateAccessibilityTitle(const std::string& prefix, bool
     const bool focused = hasKeyboardFocus(false);
     if (mSelectedRows.empty())
     {
-        const std::string text =
-            (prefix.empty() ? std::string() : prefix + " presets, ") + std::to_string(RowCount()) + " presets found";
+        const std::string text = (prefix.empty() ? std::string() : prefix + " presets, ") + std::to_string(RowCount()) +
+                                 " presets found";
         SetAccessibilityTexts(text, getHelpText().toStdString(), {}, focused);
         return;
     }
@@ -565,8 +564,8 @@ void PresetsResultList::ShowContextMenu(const juce::MouseEvent& e)
     if (mUsingPlaylists)
     {
         juce::PopupMenu playlists;
-        const std::vector<std::string> names =
-            mController->GetModel().GetPlaylistNames(std::to_string(PresetBrowserController::kInstrumentId));
+        const std::vector<std::string> names = mController->GetModel().GetPlaylistNames(
+            std::to_string(PresetBrowserController::kInstrumentId));
         PresetBrowserController* controller = mController;
         for (const std::string& playlist : names)
             playlists.addItem(juce::String::fromUTF8(playlist.c_str()), [safe, controller, playlist, paths = paths] {
@@ -612,8 +611,8 @@ void PresetsResultList::ShowContextMenu(const juce::MouseEvent& e)
                          }
                          catch (const std::exception& failure)
                          {
-                             CLOG("gui", LogLevel::Error, "[PresetBrowserResultList] The row menu failed: ",
-                                  failure.what());
+                             CLOG("gui", LogLevel::Error,
+                                  "[PresetBrowserResultList] The row menu failed: ", failure.what());
                          }
                      }));
 }
@@ -635,17 +634,21 @@ void PresetsResultList::ConfirmDeleteSelection(size_t count)
     mMessagePopup->SetMessage("Are you sure you want to delete " + std::to_string(count) + " preset" + plural + "?");
     const SafePointer<SmartComponent> self(this);
     PresetBrowserController* controller = mController;
-    mMessagePopup->SetButton(0, "Ok", [self, controller] {
-        if (self != nullptr)
-            controller->DeleteSelectedPresets();
-        return true;
-    }, true, true);
-    mMessagePopup->SetButton(1, "Cancel", [] { return true; }, true, true);
+    mMessagePopup->SetButton(
+        0, "Ok",
+        [self, controller] {
+            if (self != nullptr)
+                controller->DeleteSelectedPresets();
+            return true;
+        },
+        true, true);
+    mMessagePopup->SetButton(
+        1, "Cancel", [] { return true; }, true, true);
     mMessagePopup->Show();
 }
 
 void PresetsResultList::StartDragging(juce::DragAndDropContainer& container, const juce::Image& image,
-                                            juce::Point<int> imageOffset)
+                                      juce::Point<int> imageOffset)
 {
     const auto& rows = GetDraggedRows();
     if (rows.empty() || CellText(rows.front(), 0).empty())
@@ -778,7 +781,8 @@ SmartSearchBarPresetBrowser* SmartSearchBarPresetBrowser::Create(const rapidxml:
     TextBoxAttributes attributes;
     GetTextBoxAttribute(attributes, element, context);
     auto bar = std::make_unique<SmartSearchBarPresetBrowser>(name, attributes);
-    bar->SetRefreshDelay(XMLUtils::GetOptionalAttributeWithMax<int>("refresh-delay", element, nullptr, 400, 2147483647));
+    bar->SetRefreshDelay(
+        XMLUtils::GetOptionalAttributeWithMax<int>("refresh-delay", element, nullptr, 400, 2147483647));
     bar->mRoot = context.mRootComponent;
     // Taking the focus alone does not start editing: Return or a press does.
     bar->mEditOnFocusGained = false;
@@ -1316,7 +1320,8 @@ void PresetBrowser::InitAfterAllGUILoaded(BasicShared& context)
     SmartComponent::InitAfterAllGUILoaded(context);
     if (auto* shared = dynamic_cast<DeclarativeUI::SShared*>(&context))
     {
-        mMessagePopup = dynamic_cast<MessagePopup*>(shared->GetRequiredComponent("MessagePopup", "PresetBrowser", GetNameUtf8()));
+        mMessagePopup = dynamic_cast<MessagePopup*>(
+            shared->GetRequiredComponent("MessagePopup", "PresetBrowser", GetNameUtf8()));
         const auto picture = shared->mComponents.find(kInfoPictureComponent);
         if (picture != shared->mComponents.end() && picture->second != nullptr)
             picture->second->SetImagePath("bg-image", kInfoPicturePath, true);
@@ -1387,7 +1392,8 @@ void PresetBrowser::SyncResultListToCurrentPreset()
     if (model.GetCurrentPreset().mPlaylistPreset == 0 && !path.empty())
     {
         const int current = model.GetCurrentIndex();
-        if (current >= 0 && current < static_cast<int>(entries.size()) && entries[static_cast<size_t>(current)].mFilePath == path)
+        if (current >= 0 && current < static_cast<int>(entries.size()) &&
+            entries[static_cast<size_t>(current)].mFilePath == path)
             index = current;
         else
             for (size_t i = 0; i < entries.size(); ++i)
@@ -1544,10 +1550,10 @@ int SortCodeOfAlternative(int alternative)
 {
     switch (alternative)
     {
-        case 0: return 3;
-        case 1: return 5;
-        case 2: return 4;
-        default: return 0;
+    case 0: return 3;
+    case 1: return 5;
+    case 2: return 4;
+    default: return 0;
     }
 }
 
@@ -1724,17 +1730,17 @@ juce::Component* PresetBrowser::GetCategoryView(int category)
     };
     switch (category)
     {
-        case Instruments: return first({"Home Instruments Filter"});
-        case Types:
-        case Subtypes: return first({"List Types Filter", "Grid Types Filter"});
-        case SoundBanks: return first({"List Packs Filter", "Grid Packs Filter"});
-        case Characteristics:
-            return first({"List Characteristics Styles Filter", "Grid Characteristics Styles Filter",
-                          "List Characteristics Genres Filter", "Grid Characteristics Genres Filter",
-                          "List Characteristics Characteristics Filter", "Grid Characteristics Characteristics Filter"});
-        case Artists: return first({"List Artists Filter"});
-        case LikedSounds: return mLikedTab;
-        default: return nullptr;
+    case Instruments: return first({"Home Instruments Filter"});
+    case Types:
+    case Subtypes: return first({"List Types Filter", "Grid Types Filter"});
+    case SoundBanks: return first({"List Packs Filter", "Grid Packs Filter"});
+    case Characteristics:
+        return first({"List Characteristics Styles Filter", "Grid Characteristics Styles Filter",
+                      "List Characteristics Genres Filter", "Grid Characteristics Genres Filter",
+                      "List Characteristics Characteristics Filter", "Grid Characteristics Characteristics Filter"});
+    case Artists: return first({"List Artists Filter"});
+    case LikedSounds: return mLikedTab;
+    default: return nullptr;
     }
 }
 
@@ -1817,13 +1823,13 @@ SmartFilledController* PresetBrowser::FilterList(int list) const
 {
     switch (list)
     {
-        case 0: return &mController->GetVariationsList();
-        case 1: return &mController->GetTypesList();
-        case 2: return &mController->GetCharacteristicsList();
-        case 3: return &mController->GetPacksList();
-        case 4: return &mController->GetDesignersList();
-        case 5: return &mController->GetArtistsList();
-        default: return nullptr;
+    case 0: return &mController->GetVariationsList();
+    case 1: return &mController->GetTypesList();
+    case 2: return &mController->GetCharacteristicsList();
+    case 3: return &mController->GetPacksList();
+    case 4: return &mController->GetDesignersList();
+    case 5: return &mController->GetArtistsList();
+    default: return nullptr;
     }
 }
 
@@ -1834,8 +1840,9 @@ void PresetBrowser::SetFilterVisible(int list, bool visible)
         return;
     if (visible)
         ClearMatchingFlags();
-    static const char* const kFocusButtons[] = {nullptr, "Types Filter Button", "Characteristics Filter Button",
-                                                "Packs Filter Button", nullptr, "Artists Filter Button"};
+    static const char* const kFocusButtons[] = {
+        nullptr, "Types Filter Button",  "Characteristics Filter Button", "Packs Filter Button",
+        nullptr, "Artists Filter Button"};
     if (!visible && kFocusButtons[list] != nullptr)
         if (ButtonBase* button = Child<ButtonBase>(kFocusButtons[list]))
         {
@@ -1867,7 +1874,8 @@ void PresetBrowser::ShowMissingFilesWarning()
     mMessagePopup->SetType(IMessagePopup::kKindError);
     mMessagePopup->SetMessage(text);
     mMessagePopup->FitToMessage(text);
-    mMessagePopup->SetButton(0, "Ok", [] { return true; }, true, true);
+    mMessagePopup->SetButton(
+        0, "Ok", [] { return true; }, true, true);
     mMessagePopup->Show();
 }
 } // namespace JuceVelmoraLib

@@ -271,8 +271,8 @@ public:
     void SelectCurrentRow() override { SyncResultListToCurrentPreset(); }
     void DropMultipleSelection() override;
     void CloseFilterPanels() override { CloseAllPanels(); }
-    void ShowPreviewPanel(SmartFilledController*, int, int, const std::string&, const std::string&,
-                          const std::string&, const std::string&, float, bool, bool) override
+    void ShowPreviewPanel(SmartFilledController*, int, int, const std::string&, const std::string&, const std::string&,
+                          const std::string&, float, bool, bool) override
     {
     }
     void EmitSignal(const std::string& name, bool value) override;

@@ -52,11 +52,11 @@ PresetInfoViewer::PresetInfoViewer(const std::string& name, IPresetManager* pres
     RegisterSignal<void()>("Save", &mSave);
     RegisterSignal<void()>("SaveAs", &mSaveAs);
     RegisterSignal<void()>("DisableEdit", &mDisableEdit);
-    RegisterSlot<void(const std::string&, int32_t)>(
-        "AddOrRemoveCharacteristicsView", [this](const std::string& n, int32_t v) {
-            ToggleInOverview(n, v);
-            SaveChanges();
-        });
+    RegisterSlot<void(const std::string&, int32_t)>("AddOrRemoveCharacteristicsView",
+                                                    [this](const std::string& n, int32_t v) {
+                                                        ToggleInOverview(n, v);
+                                                        SaveChanges();
+                                                    });
     RegisterSlot<void(const std::string&, int32_t)>("AddOrRemoveCharacteristicsSet",
                                                     [this](const std::string& n, int32_t v) {
                                                         ToggleInSets(n, v);
@@ -80,8 +80,8 @@ PresetInfoViewer::PresetInfoViewer(const std::string& name, IPresetManager* pres
 PresetInfoViewer::~PresetInfoViewer()
 {
     mPresetManager->RemoveListener(this);
-    for (SmartComponent* child : std::initializer_list<SmartComponent*> {mCommentBox, mNameBox, mDesignerBox, mArtistBox,
-                                                                         mTypeSelector, mPackSelector})
+    for (SmartComponent* child : std::initializer_list<SmartComponent*> {mCommentBox, mNameBox, mDesignerBox,
+                                                                         mArtistBox, mTypeSelector, mPackSelector})
         if (child != nullptr)
             child->RemoveListener(this);
 }
@@ -148,8 +148,7 @@ void PresetInfoViewer::UpdateAfterChildrenLoading()
     };
     mOverview = dynamic_cast<SmartFilledComponent*>(FindChild("preset_viewer_characteristics", true));
     if (mOverview == nullptr)
-        throw std::runtime_error(
-            "Mandatory component preset_viewer_characteristics for the characteristics not found");
+        throw std::runtime_error("Mandatory component preset_viewer_characteristics for the characteristics not found");
     const auto box = [&](const std::string& child, bool required) {
         auto* text = dynamic_cast<TextBox*>(find(child, required));
         if (text == nullptr && required)
@@ -177,8 +176,8 @@ void PresetInfoViewer::UpdateAfterChildrenLoading()
     SetUpTextBox(mArtistBox, 21, names, mPresetManager->IsSoundDesignModeActive());
     SetUpTextBox(mTypeSelector->GetTextBox(), 20, extended, false);
     SetUpTextBox(mPackSelector->GetTextBox(), 24, names, false);
-    for (SmartComponent* child : std::initializer_list<SmartComponent*> {mCommentBox, mNameBox, mDesignerBox, mArtistBox,
-                                                                         mTypeSelector, mPackSelector})
+    for (SmartComponent* child : std::initializer_list<SmartComponent*> {mCommentBox, mNameBox, mDesignerBox,
+                                                                         mArtistBox, mTypeSelector, mPackSelector})
         if (child != nullptr)
             child->AddListener(this);
 }
@@ -189,11 +188,13 @@ void PresetInfoViewer::InitAfterAllGUILoaded(BasicShared& context)
     auto* shared = dynamic_cast<DeclarativeUI::SShared*>(&context);
     if (shared == nullptr)
         return;
-    mMessagePopup = dynamic_cast<MessagePopup*>(shared->GetRequiredComponent("MessagePopup", "PresetInfoViewer", GetNameUtf8()));
+    mMessagePopup = dynamic_cast<MessagePopup*>(
+        shared->GetRequiredComponent("MessagePopup", "PresetInfoViewer", GetNameUtf8()));
     mSets.clear();
     for (const auto& [component, type] : kCharacteristicSets)
     {
-        auto* set = dynamic_cast<SmartFilledComponent*>(shared->GetRequiredComponent(component, "PresetInfoViewer", GetNameUtf8()));
+        auto* set = dynamic_cast<SmartFilledComponent*>(
+            shared->GetRequiredComponent(component, "PresetInfoViewer", GetNameUtf8()));
         if (set == nullptr)
             throw std::runtime_error(std::string("Mandatory component ") + component + " not found");
         set->SetEditRestriction(kNameCharacters);
@@ -315,8 +316,8 @@ void PresetInfoViewer::ShowInfo()
     // The boxes commit what the viewer writes into them; that is no edit.
     const juce::ScopedValueSetter<bool> showing(mWritingBoxes, true);
     const size_t count = mInfo.presetKeys.size();
-    const std::vector<TextBox*> hinted = {mNameBox, mDesignerBox, mArtistBox, mCommentBox,
-                                          mTypeSelector->GetTextBox(), mPackSelector->GetTextBox()};
+    const std::vector<TextBox*> hinted = {
+        mNameBox, mDesignerBox, mArtistBox, mCommentBox, mTypeSelector->GetTextBox(), mPackSelector->GetTextBox()};
     std::map<std::string, std::vector<std::string>> characteristics;
     if (count < 2)
     {
@@ -330,7 +331,8 @@ void PresetInfoViewer::ShowInfo()
         for (TextBox* box : hinted)
             if (box != nullptr)
                 box->SetEmptyText(PresetBrowserController::kMultipleSelection);
-        mNameBox->SetEmptyText(std::string(PresetBrowserController::kMultipleSelection) + " (" + std::to_string(count) + ")");
+        mNameBox->SetEmptyText(std::string(PresetBrowserController::kMultipleSelection) + " (" + std::to_string(count) +
+                               ")");
         mController->LoadCharacteristics(mInfo, characteristics, -1);
     }
     ShowCharacteristics(characteristics);
@@ -390,8 +392,8 @@ void PresetInfoViewer::SetEditing(bool on)
     const bool playlist = PresetBrowserController::GetPlaylistNumber(mPresetManager->GetCurrentPreset().mId) != 0;
     mNameBox->setEnabled(on && mInfo.presetKeys.size() == 1 && !playlist);
     mPackSelector->setEnabled(on && !playlist);
-    for (SmartComponent* child : std::initializer_list<SmartComponent*> {mCommentBox, mTypeSelector, mOverview,
-                                                                         mDesignerBox, mArtistBox})
+    for (SmartComponent* child :
+         std::initializer_list<SmartComponent*> {mCommentBox, mTypeSelector, mOverview, mDesignerBox, mArtistBox})
         if (child != nullptr)
             child->setEnabled(on);
     if (on != mOverviewEditing)
@@ -493,8 +495,8 @@ bool PresetInfoViewer::SaveChanges()
 bool PresetInfoViewer::WriteChanges()
 {
     const SafePointer<SmartComponent> self(this);
-    for (TextBox* box : {mNameBox, mTypeSelector->GetTextBox(), mPackSelector->GetTextBox(), mDesignerBox, mArtistBox,
-                         mCommentBox})
+    for (TextBox* box :
+         {mNameBox, mTypeSelector->GetTextBox(), mPackSelector->GetTextBox(), mDesignerBox, mArtistBox, mCommentBox})
         if (box != nullptr && box->IsEditing())
             box->CommitText();
 
@@ -512,7 +514,8 @@ bool PresetInfoViewer::WriteChanges()
     std::string subtype = Trim(SelectorText(mTypeSelector));
     if (type.empty() && !subtype.empty())
     {
-        if (auto found = FindTypeOfSubtype(subtype, static_cast<uint32_t>(mPresetManager->GetCurrentPreset().mId.mInstrumentId)))
+        if (auto found = FindTypeOfSubtype(subtype,
+                                           static_cast<uint32_t>(mPresetManager->GetCurrentPreset().mId.mInstrumentId)))
         {
             type = *found;
             mTypeSelector->mType = type;
@@ -562,12 +565,16 @@ bool PresetInfoViewer::WriteChanges()
         edited.typeName.clear();
         edited.typeKey.clear();
     }
-    const std::pair<int, const std::string*> fields[] = {
-        {PresetSaveInfo::eName, &edited.name},           {PresetSaveInfo::eComment, &edited.comment},
-        {PresetSaveInfo::eTypeName, &edited.typeName},   {PresetSaveInfo::eTypeKey, &edited.typeKey},
-        {PresetSaveInfo::eSubtypeName, &edited.subtypeName}, {PresetSaveInfo::eSubtypeKey, &edited.subtypeKey},
-        {PresetSaveInfo::eBank, &edited.bank},           {PresetSaveInfo::ePackKey, &edited.packKey},
-        {PresetSaveInfo::eSoundDesigner, &edited.soundDesigner}, {PresetSaveInfo::eArtist, &edited.artist}};
+    const std::pair<int, const std::string*> fields[] = {{PresetSaveInfo::eName, &edited.name},
+                                                         {PresetSaveInfo::eComment, &edited.comment},
+                                                         {PresetSaveInfo::eTypeName, &edited.typeName},
+                                                         {PresetSaveInfo::eTypeKey, &edited.typeKey},
+                                                         {PresetSaveInfo::eSubtypeName, &edited.subtypeName},
+                                                         {PresetSaveInfo::eSubtypeKey, &edited.subtypeKey},
+                                                         {PresetSaveInfo::eBank, &edited.bank},
+                                                         {PresetSaveInfo::ePackKey, &edited.packKey},
+                                                         {PresetSaveInfo::eSoundDesigner, &edited.soundDesigner},
+                                                         {PresetSaveInfo::eArtist, &edited.artist}};
     for (const auto& [field, text] : fields)
         if (mInfo.IsMixed(field) && text->empty())
             edited.mixedFields |= 1u << field;
@@ -697,7 +704,8 @@ void PresetInfoViewer::ShowErrorPopup(const std::string& title, const std::strin
     mMessagePopup->SetType(IMessagePopup::kKindError);
     mMessagePopup->SetTitle(title);
     mMessagePopup->SetMessage(message);
-    mMessagePopup->SetButton(0, "Ok", [] { return true; }, true, true);
+    mMessagePopup->SetButton(
+        0, "Ok", [] { return true; }, true, true);
     mMessagePopup->Show();
 }
 
@@ -722,17 +730,22 @@ void PresetInfoViewer::ConfirmDelete()
         mMessagePopup->SetMessage("Are you sure you want to delete " + std::to_string(n) + PresetsWord(n) + "?");
         PresetBrowserController* controller = mController;
         const SafePointer<SmartComponent> self(this);
-        mMessagePopup->SetButton(0, "Ok", [controller, self] {
-            if (self != nullptr)
-                controller->DeleteSelectedPresets();
-            return true;
-        }, true, true);
-        mMessagePopup->SetButton(1, "Cancel", [] { return true; }, true, true);
+        mMessagePopup->SetButton(
+            0, "Ok",
+            [controller, self] {
+                if (self != nullptr)
+                    controller->DeleteSelectedPresets();
+                return true;
+            },
+            true, true);
+        mMessagePopup->SetButton(
+            1, "Cancel", [] { return true; }, true, true);
     }
     else
     {
         mMessagePopup->SetMessage("You are not allowed to delete the selected presets");
-        mMessagePopup->SetButton(0, "Ok", [] { return true; }, true, true);
+        mMessagePopup->SetButton(
+            0, "Ok", [] { return true; }, true, true);
     }
     mMessagePopup->Show();
 }

@@ -162,7 +162,7 @@ void PresetPopupMenu::BuildTypesMenu(const std::string& packName, int packSource
     Velmora::CTiming timing("Popup Menu : Types", LogLevel::Info, "timing");
     PresetBrowserController& controller = Controller();
     std::vector<std::string> typeNames = controller.GetTypeNamesForPack(mModeFilter, packName, packSource,
-                                                                         mInstrumentFilter);
+                                                                        mInstrumentFilter);
     const bool typesSelected = !controller.GetTypesList().GetSelectedItems().empty();
     const bool subtypesSelected = !controller.GetSubtypesList().GetSelectedItems().empty();
     const int category = controller.GetModel().mListFilter.category;
@@ -297,8 +297,8 @@ void PresetPopupMenu::BuildPacksMenu(juce::PopupMenu& out)
 }
 
 void PresetPopupMenu::AddPresetsToMenu(const std::string& packName, int packSource, const std::string& typeName,
-                                       const std::string& subtypeName,
-                                       const std::vector<std::string>& characteristics, juce::PopupMenu& out)
+                                       const std::string& subtypeName, const std::vector<std::string>& characteristics,
+                                       juce::PopupMenu& out)
 {
     PresetBrowserController& controller = Controller();
     std::vector<PresetDataId> presets;
@@ -307,9 +307,9 @@ void PresetPopupMenu::AddPresetsToMenu(const std::string& packName, int packSour
     else
         presets = controller.GetPresetsByTypesAndPacks(mModeFilter, packName, packSource, typeName, mInstrumentFilter,
                                                        subtypeName, characteristics, true);
-    presets.erase(std::remove_if(presets.begin(), presets.end(),
-                                 [](const PresetDataId& id) { return id.mPlaylistPreset != 0; }),
-                  presets.end());
+    presets.erase(
+        std::remove_if(presets.begin(), presets.end(), [](const PresetDataId& id) { return id.mPlaylistPreset != 0; }),
+        presets.end());
     AddPresetItems(presets, out);
 }
 

@@ -104,7 +104,8 @@ void PresetsResultListHeader::PlaceButtons()
     }
 }
 
-void PresetsResultListHeader::onSmartComponentClicked(DeclarativeUI::SmartComponent* component, const juce::MouseEvent& e)
+void PresetsResultListHeader::onSmartComponentClicked(DeclarativeUI::SmartComponent* component,
+                                                      const juce::MouseEvent& e)
 {
     try
     {
@@ -205,8 +206,8 @@ PresetBrowserResultListHeader* PresetBrowserResultListHeader::Create(const rapid
     const rapidxml::xml_node<char>* predefined = context.GetPredefinedStyleNode(element);
     header->SetColumnLayout(XMLUtils::GetOptionalBoolAttribute("display-only-two-columns", element, predefined,
                                                                header->IsTwoColumns(), context.mDoubleConstants));
-    header->mFeaturedOffset = XMLUtils::GetOptionalAttributeWithMax<int>("featured-icon-middle-offset-x", element,
-                                                                         predefined, header->mFeaturedOffset, 2147483647);
+    header->mFeaturedOffset = XMLUtils::GetOptionalAttributeWithMax<int>(
+        "featured-icon-middle-offset-x", element, predefined, header->mFeaturedOffset, 2147483647);
     return header.release();
 }
 } // namespace JuceVelmoraLib

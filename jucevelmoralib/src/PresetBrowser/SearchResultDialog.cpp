@@ -79,17 +79,16 @@ void FilterResult::Apply() const
         return;
     switch (category)
     {
-        case SearchCategory::Type: controller->GetTypesList().ToggleItem(name, true, true); return;
-        case SearchCategory::Subtype: controller->GetSubtypesList().ToggleItem(name, true, true); return;
-        case SearchCategory::Style: controller->GetCharacteristicsList().ToggleItem(name, true, true); return;
-        case SearchCategory::Bank: controller->GetPacksList().ToggleItem(name, true, true); return;
-        default: throw std::runtime_error("Filter callback not found");
+    case SearchCategory::Type: controller->GetTypesList().ToggleItem(name, true, true); return;
+    case SearchCategory::Subtype: controller->GetSubtypesList().ToggleItem(name, true, true); return;
+    case SearchCategory::Style: controller->GetCharacteristicsList().ToggleItem(name, true, true); return;
+    case SearchCategory::Bank: controller->GetPacksList().ToggleItem(name, true, true); return;
+    default: throw std::runtime_error("Filter callback not found");
     }
 }
 
 SearchResultComponent::SearchResultComponent(FilterResult result, int index, SmartSearchBarPresetBrowser* owner)
-    : SmartComponent(FilterCategoryName(static_cast<unsigned>(result.category)) + " " + result.name +
-                     " Filter Result"),
+    : SmartComponent(FilterCategoryName(static_cast<unsigned>(result.category)) + " " + result.name + " Filter Result"),
       mResult(std::move(result)), mIndex(index), mOwner(owner)
 {
     SetText(mResult.name);
@@ -197,9 +196,8 @@ void SearchResultDialog::Search(const std::string& text, int x, int y, int width
         const size_t row = static_cast<size_t>(candidate.category);
         DeclarativeUI::SmartComponent* container = mContainers[row];
         const int w = kWidthBase + kWidthPerCharacter * static_cast<int>(candidate.name.size());
-        if (mCounts[row] > 0 &&
-            !(static_cast<float>(rightEdges[row]) + scale * static_cast<float>(w + kSpacing) <
-              static_cast<float>(container->getWidth())))
+        if (mCounts[row] > 0 && !(static_cast<float>(rightEdges[row]) + scale * static_cast<float>(w + kSpacing) <
+                                  static_cast<float>(container->getWidth())))
             continue;
         const std::string word = QueryOf(candidate.category)->word;
         const std::string title = "Filter by " + word + " : " + candidate.name + ". Press Enter to add this filter";

@@ -175,9 +175,9 @@ SimpleFilledAttributes SimpleFilledComponent::GetSimpleFilledAttribute(const Nod
     a.mIsTitleButton = flag("is-title-button", false);
     a.mAdaptToChildrenWidth = flag("adapt-to-children-width", false);
     a.mCornerSize = XMLUtils::GetOptionalAttributeWithMax<int>("item-rounded-corners-size", element, style, 0,
-                                                                constants, 2147483647);
+                                                               constants, 2147483647);
     a.mBorderThickness = XMLUtils::GetOptionalAttributeWithMax<int>("item-border-thickness", element, style, 0,
-                                                                     constants, 2147483647);
+                                                                    constants, 2147483647);
     a.mIcon = Button::GetIconAttribute(element, context);
     if (a.mMaxRows != 0 && a.mElemByRow < 1)
     {
@@ -305,7 +305,8 @@ void SimpleFilledComponent::SetItemState(bool state, const std::string& name, bo
         return;
     if (mRecordStates)
     {
-        auto found = std::find_if(mItemStates.begin(), mItemStates.end(), [&](const auto& e) { return e.first == name; });
+        auto found = std::find_if(mItemStates.begin(), mItemStates.end(),
+                                  [&](const auto& e) { return e.first == name; });
         if (found == mItemStates.end())
             mItemStates.emplace_back(name, state);
         else
@@ -406,8 +407,8 @@ void SimpleFilledComponent::SetItemCount(size_t count)
     if (mAttributes.mSeparator && mItemsPerRow > 0)
         for (size_t r = mSeparators.size(); r < count / static_cast<size_t>(mItemsPerRow); ++r)
         {
-            auto separator =
-                std::make_unique<SmartComponent>(getName().toStdString() + " filters button " + std::to_string(r));
+            auto separator = std::make_unique<SmartComponent>(getName().toStdString() + " filters button " +
+                                                              std::to_string(r));
             separator->setBounds(0, 0, getWidth(), std::max(1, static_cast<int>(2.0f * mScale)));
             separator->SetBgColour(mAttributes.mSeparatorColour);
             separator->setInterceptsMouseClicks(false, false);
@@ -567,32 +568,32 @@ void SimpleFilledComponent::UpdateItem(int index)
     const bool inRange = static_cast<size_t>(index) < mItemCount;
     switch (mAttributes.mNotMatching)
     {
-        case kShow:
-            item.setVisible(inRange && !(IsPagingActive() && !item.isVisible()));
-            item.SetToggleState(selected);
-            item.SetUntoggledBackgroundColour(GetItemBackgroundColour(index, selected));
-            break;
-        case kHide:
-            item.setVisible(inRange && matching);
-            item.SetToggleState(selected);
-            if (!matching)
-            {
-                item.SetToggleState(false);
-                selected = false;
-            }
-            break;
-        default:
+    case kShow:
+        item.setVisible(inRange && !(IsPagingActive() && !item.isVisible()));
+        item.SetToggleState(selected);
+        item.SetUntoggledBackgroundColour(GetItemBackgroundColour(index, selected));
+        break;
+    case kHide:
+        item.setVisible(inRange && matching);
+        item.SetToggleState(selected);
+        if (!matching)
         {
-            item.SetToggleState(selected);
-            juce::Colour off = ListTextColour();
-            if (!matching && !selected)
-                off = off.withAlpha(static_cast<juce::uint8>(102));
-            item.mInactiveTextColour = off;
-            item.ApplyTextColourForState(item.GetToggleState());
-            item.setEnabled(matching || selected);
-            item.SetUntoggledBackgroundColour(GetItemBackgroundColour(index, selected));
-            break;
+            item.SetToggleState(false);
+            selected = false;
         }
+        break;
+    default:
+    {
+        item.SetToggleState(selected);
+        juce::Colour off = ListTextColour();
+        if (!matching && !selected)
+            off = off.withAlpha(static_cast<juce::uint8>(102));
+        item.mInactiveTextColour = off;
+        item.ApplyTextColourForState(item.GetToggleState());
+        item.setEnabled(matching || selected);
+        item.SetUntoggledBackgroundColour(GetItemBackgroundColour(index, selected));
+        break;
+    }
     }
     if (mAttributes.mNotMatching != kShow)
     {
@@ -802,10 +803,11 @@ void SimpleFilledComponent::UpdateLayout()
         int reserve = static_cast<int>(mRowCount + 1) * mAttributes.mPadding;
         if (mAttributes.mBottomPadding)
             reserve = 2 * reserve + mAttributes.mItemHeight / 2;
-        const int height =
-            mRowCount > 0
-                ? static_cast<int>(static_cast<float>(static_cast<int>(mRowCount) * (mAttributes.mItemHeight + 1) + reserve) * mScale)
-                : static_cast<int>(mScale);
+        const int height = mRowCount > 0 ? static_cast<int>(static_cast<float>(static_cast<int>(mRowCount) *
+                                                                                   (mAttributes.mItemHeight + 1) +
+                                                                               reserve) *
+                                                            mScale)
+                                         : static_cast<int>(mScale);
         setBounds(getX(), getY(), getWidth(), height);
     }
     StoreBoundsInParent();
@@ -854,9 +856,10 @@ int SimpleFilledComponent::GridLayout(int n)
                 textWidth = mLastElementWidth;
             width = std::min(c, textWidth);
         }
-        item.setBounds(static_cast<int>(static_cast<float>(c + g) * static_cast<float>(column)),
-                       static_cast<int>(static_cast<float>(row * mAttributes.mItemHeight) * mScale + static_cast<float>(row) * g),
-                       width, h);
+        item.setBounds(
+            static_cast<int>(static_cast<float>(c + g) * static_cast<float>(column)),
+            static_cast<int>(static_cast<float>(row * mAttributes.mItemHeight) * mScale + static_cast<float>(row) * g),
+            width, h);
         LayoutItem(static_cast<int>(i));
         ++k;
     }
@@ -892,7 +895,8 @@ int SimpleFilledComponent::FlowLayout()
         if (!item.isVisible() && mAttributes.mNotMatching != kHide && !(mShowSelectedOnly && !item.GetToggleState()))
             item.setVisible(true);
         int B = (GetRoundedCorners() != 0 ? static_cast<int>(corner) : 0) +
-                static_cast<int>(std::ceil(item.TextElement().GetFont().getStringWidthFloat(juce::String::fromUTF8(text.c_str())))) +
+                static_cast<int>(
+                    std::ceil(item.TextElement().GetFont().getStringWidthFloat(juce::String::fromUTF8(text.c_str())))) +
                 10;
         if (item.IsAddElement() && item.getWidth() > B)
             B = item.getWidth();
@@ -928,10 +932,11 @@ void SimpleFilledComponent::LayoutItem(int index)
         return;
     EditableButton& item = *mItems[static_cast<size_t>(index)];
     if (mAttributes.mElementResize && !mElementBounds.empty())
-        item.setBounds(static_cast<int>(static_cast<float>(mElementBounds[0]) * mScale + static_cast<float>(item.getX())),
-                       static_cast<int>(static_cast<float>(mElementBounds[1]) * mScale + static_cast<float>(item.getY())),
-                       static_cast<int>(static_cast<float>(mElementBounds[2]) * mScale),
-                       static_cast<int>(static_cast<float>(mElementBounds[3]) * mScale));
+        item.setBounds(
+            static_cast<int>(static_cast<float>(mElementBounds[0]) * mScale + static_cast<float>(item.getX())),
+            static_cast<int>(static_cast<float>(mElementBounds[1]) * mScale + static_cast<float>(item.getY())),
+            static_cast<int>(static_cast<float>(mElementBounds[2]) * mScale),
+            static_cast<int>(static_cast<float>(mElementBounds[3]) * mScale));
     if (!mAttributes.mTitleOutOfElement)
         return;
     SmartComponent* title = FindItemTitle(item);
@@ -964,8 +969,9 @@ void SimpleFilledComponent::PlaceSeparators()
         if (mItems[i]->isVisible())
             visible.push_back(mItems[i].get());
     const int thickness = std::max(1, static_cast<int>(2.0f * mScale));
-    const int offset =
-        mAttributes.mElementResize && !mElementBounds.empty() ? static_cast<int>(static_cast<float>(mElementBounds[1]) * mScale) : 0;
+    const int offset = mAttributes.mElementResize && !mElementBounds.empty()
+                           ? static_cast<int>(static_cast<float>(mElementBounds[1]) * mScale)
+                           : 0;
     for (size_t r = 1; r <= mSeparators.size(); ++r)
     {
         SmartComponent& separator = *mSeparators[r - 1];
@@ -1047,7 +1053,8 @@ bool SimpleFilledComponent::CreateSlot(const std::string& name)
             SetSelectedItems(names, false);
         });
     else if (name == "SelectedNames")
-        RegisterSlot<void(const std::string&)>(name, [this](const std::string& text) { SetSelectedItems(SplitComma(text), false); });
+        RegisterSlot<void(const std::string&)>(
+            name, [this](const std::string& text) { SetSelectedItems(SplitComma(text), false); });
     else if (name == "ClearSelection")
         RegisterSlot<void()>(name, [this] { ClearSelection(false); });
     else if (name == "ClearSelectionAndRefilter")
@@ -1096,8 +1103,8 @@ void SimpleFilledComponent::onSmartComponentClicked(SmartComponent* component, c
         return;
     }
     const bool multi = mMultiSelectGate && mAttributes.mMultipleSelectionUsingCommand && mCtrlDown && mCtrlDown();
-    const bool isTitle = component != nullptr &&
-                         component->getName().contains(getName() + " title ") && dynamic_cast<Button*>(component);
+    const bool isTitle = component != nullptr && component->getName().contains(getName() + " title ") &&
+                         dynamic_cast<Button*>(component);
     auto* item = dynamic_cast<EditableButton*>(component);
     if (!isTitle && (item == nullptr || index < 0))
         return;
@@ -1177,7 +1184,8 @@ void SimpleFilledComponent::MoveFocus(bool forwards)
         if (candidate < 0 || candidate >= static_cast<int64_t>(count))
             return;
         const EditableButton& item = *mItems[static_cast<size_t>(candidate)];
-        const bool disabled = !item.isEnabled() || (item.getParentComponent() && !item.getParentComponent()->isEnabled());
+        const bool disabled = !item.isEnabled() ||
+                              (item.getParentComponent() && !item.getParentComponent()->isEnabled());
         if (item.isVisible() && !disabled)
             break;
     }
@@ -1266,7 +1274,8 @@ void SimpleFilledComponent::ScrollToItem(int index)
 
 std::unique_ptr<juce::AccessibilityHandler> SimpleFilledComponent::createAccessibilityHandler()
 {
-    return std::make_unique<ListAH>(*this, mAccessible ? juce::AccessibilityRole::button : juce::AccessibilityRole::ignored);
+    return std::make_unique<ListAH>(*this,
+                                    mAccessible ? juce::AccessibilityRole::button : juce::AccessibilityRole::ignored);
 }
 
 void SimpleFilledComponent::UpdateAfterChildrenLoading()
@@ -1284,17 +1293,18 @@ void SimpleFilledComponent::UpdateAfterChildrenLoading()
         {
             // Kept relative to one grid cell, so that every item shows it at the same place.
             const float n = static_cast<float>(mItemsPerRow);
-            const DrawableRect cell(
-                0.0f, 0.0f,
-                (static_cast<float>(getWidth()) - (n - 1.0f) * static_cast<float>(mAttributes.mPadding) * GetScaleFactor()) / n,
-                static_cast<float>(mAttributes.mItemHeight));
+            const DrawableRect cell(0.0f, 0.0f,
+                                    (static_cast<float>(getWidth()) -
+                                     (n - 1.0f) * static_cast<float>(mAttributes.mPadding) * GetScaleFactor()) /
+                                        n,
+                                    static_cast<float>(mAttributes.mItemHeight));
             if (auto* line = dynamic_cast<DrawableLine*>(decoration.get()))
             {
                 const DrawableRect old = line->FindReferenceSize();
                 const DrawableLine::Points p = line->GetPoints();
                 line->SetReferenceSize(cell);
-                line->SetPoints({p.x1 * old.getWidth(), p.y1 * old.getHeight(), p.x2 * old.getWidth(),
-                                 p.y2 * old.getHeight()});
+                line->SetPoints(
+                    {p.x1 * old.getWidth(), p.y1 * old.getHeight(), p.x2 * old.getWidth(), p.y2 * old.getHeight()});
             }
             else
             {

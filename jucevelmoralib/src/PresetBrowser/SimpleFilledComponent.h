@@ -90,7 +90,12 @@ class SimpleFilledComponent : public DeclarativeUI::SmartComponent, public Decla
 {
 public:
     using Node = rapidxml::xml_node<char>;
-    enum NotMatching : int { kShow = 0, kObscure = 1, kHide = 2 };
+    enum NotMatching : int
+    {
+        kShow = 0,
+        kObscure = 1,
+        kHide = 2
+    };
 
     static constexpr const char* kAddItemText = " + ";
     static constexpr const char* kArrowHint = ", use arrow keys to navigate through.";

@@ -105,7 +105,8 @@ std::string ISmartFilledBank<Base>::BankImagePath(const std::string& bank) const
 }
 
 template <class Base>
-void ISmartFilledBank<Base>::onSmartComponentClicked(DeclarativeUI::SmartComponent* component, const juce::MouseEvent& e)
+void ISmartFilledBank<Base>::onSmartComponentClicked(DeclarativeUI::SmartComponent* component,
+                                                     const juce::MouseEvent& e)
 {
     if (!e.mods.isRightButtonDown())
     {
@@ -127,13 +128,15 @@ void ISmartFilledBank<Base>::onSmartComponentClicked(DeclarativeUI::SmartCompone
         const auto users = browser->GetPackNamesForInstruments(1);
         const bool isUser = std::find(users.begin(), users.end(), bank) != users.end();
         juce::PopupMenu menu;
-        menu.addItem(1, juce::String::fromUTF8(("Delete bank " + bank).c_str()), true, false, IconDrawable(kDeleteIcon));
+        menu.addItem(1, juce::String::fromUTF8(("Delete bank " + bank).c_str()), true, false,
+                     IconDrawable(kDeleteIcon));
         if (isUser)
         {
             if (this->mTextInputPopup != nullptr)
                 menu.addItem(2, juce::String::fromUTF8(("Rename bank " + bank).c_str()), true, false,
                              IconDrawable(kRenameIcon));
-            menu.addItem(3, juce::String::fromUTF8(("Export bank " + bank).c_str()), true, false, IconDrawable(kExportIcon));
+            menu.addItem(3, juce::String::fromUTF8(("Export bank " + bank).c_str()), true, false,
+                         IconDrawable(kExportIcon));
             if (!UsesFxTaxonomy(InstrumentCatalog::ProductId) && !path.empty())
             {
                 menu.addItem(4, "Import image", true, false, IconDrawable(kImportIcon));
@@ -165,81 +168,81 @@ void ISmartFilledBank<Base>::RunMenuChoice(int id, const std::string& bank, cons
     {
         switch (id)
         {
-            case 1:
-            {
-                CLOG("gui", LogLevel::Info, "Right-Click - Delete " + itemName);
-                mPendingBank = bank;
-                MessagePopup* popup = this->mMessagePopup;
-                if (popup == nullptr)
-                    return;
-                const std::string text = "Are you sure you want to delete bank " + bank +
-                                         " ? This will delete any presets it contains. This process cannot be undone.";
-                popup->SetType(IMessagePopup::kKindDelete);
-                popup->SetMessage(text);
-                popup->FitToMessage(text);
-                const juce::Component::SafePointer<juce::Component> self(this);
-                popup->SetButton(0, "Ok",
-                                 [self] {
-                                     if (auto* list = dynamic_cast<ISmartFilledBank*>(self.getComponent()))
-                                         list->DeleteBank();
-                                     return true;
-                                 },
-                                 true, true);
-                popup->SetButton(1, "Cancel", [] { return true; }, true, true);
-                popup->Show();
-                break;
-            }
-            case 2:
-            {
-                TextInputPopup* popup = this->mTextInputPopup;
-                if (popup == nullptr)
-                    return;
-                popup->SetTitle("Please choose a new name for this bank :");
-                if (popup->mTitleIconElement != nullptr)
-                    popup->mTitleIconElement->SetText(kRenameIcon);
-                if (TextBox* box = popup->GetTextBox())
-                {
-                    box->SetTextBoxText(bank);
-                    box->SetInputRestrictions(24, kRenameChars);
-                }
-                const juce::Component::SafePointer<juce::Component> self(this);
-                popup->mAcceptAction = [self, bank](const std::string& newName) {
+        case 1:
+        {
+            CLOG("gui", LogLevel::Info, "Right-Click - Delete " + itemName);
+            mPendingBank = bank;
+            MessagePopup* popup = this->mMessagePopup;
+            if (popup == nullptr)
+                return;
+            const std::string text = "Are you sure you want to delete bank " + bank +
+                                     " ? This will delete any presets it contains. This process cannot be undone.";
+            popup->SetType(IMessagePopup::kKindDelete);
+            popup->SetMessage(text);
+            popup->FitToMessage(text);
+            const juce::Component::SafePointer<juce::Component> self(this);
+            popup->SetButton(
+                0, "Ok",
+                [self] {
                     if (auto* list = dynamic_cast<ISmartFilledBank*>(self.getComponent()))
-                        list->RenameBank(bank, newName);
+                        list->DeleteBank();
                     return true;
-                };
-                popup->SetOnCancel({});
-                popup->Show();
-                break;
-            }
-            case 3:
-                CLOG("gui", LogLevel::Info, "Right-Click - Export " + itemName);
-                if (PresetBrowserController* browser = GetBrowserController())
-                    if (IBrowserToolbar* toolbar = browser->GetToolbar())
-                        toolbar->ExportBank(bank);
-                break;
-            case 4:
+                },
+                true, true);
+            popup->SetButton(
+                1, "Cancel", [] { return true; }, true, true);
+            popup->Show();
+            break;
+        }
+        case 2:
+        {
+            TextInputPopup* popup = this->mTextInputPopup;
+            if (popup == nullptr)
+                return;
+            popup->SetTitle("Please choose a new name for this bank :");
+            if (popup->mTitleIconElement != nullptr)
+                popup->mTitleIconElement->SetText(kRenameIcon);
+            if (TextBox* box = popup->GetTextBox())
             {
-                CLOG("gui", LogLevel::Info, "Right-Click - Import Pack Image " + itemName);
-                DeclarativeUI::IModalRunner* runner = DeclarativeUI::GetGuiServices().mModalRunner;
-                if (runner == nullptr)
-                    return;
-                DeclarativeUI::FileChooserRequest request;
-                request.mTitle = "Import png Image";
-                request.mPattern = "*.png";
-                request.mFlags = juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles;
-                runner->ChooseFiles(request, DeclarativeUI::WhileAlive(this, [bank, imagePath](ISmartFilledBank& self,
-                                                                                            const std::vector<juce::File>& files) {
-                                        if (!files.empty())
-                                            self.ImportImage(bank, imagePath, files.front());
-                                    }));
-                break;
+                box->SetTextBoxText(bank);
+                box->SetInputRestrictions(24, kRenameChars);
             }
-            case 5:
-                ReplaceBankImage(bank, imagePath, nullptr);
-                break;
-            default:
-                break;
+            const juce::Component::SafePointer<juce::Component> self(this);
+            popup->mAcceptAction = [self, bank](const std::string& newName) {
+                if (auto* list = dynamic_cast<ISmartFilledBank*>(self.getComponent()))
+                    list->RenameBank(bank, newName);
+                return true;
+            };
+            popup->SetOnCancel({});
+            popup->Show();
+            break;
+        }
+        case 3:
+            CLOG("gui", LogLevel::Info, "Right-Click - Export " + itemName);
+            if (PresetBrowserController* browser = GetBrowserController())
+                if (IBrowserToolbar* toolbar = browser->GetToolbar())
+                    toolbar->ExportBank(bank);
+            break;
+        case 4:
+        {
+            CLOG("gui", LogLevel::Info, "Right-Click - Import Pack Image " + itemName);
+            DeclarativeUI::IModalRunner* runner = DeclarativeUI::GetGuiServices().mModalRunner;
+            if (runner == nullptr)
+                return;
+            DeclarativeUI::FileChooserRequest request;
+            request.mTitle = "Import png Image";
+            request.mPattern = "*.png";
+            request.mFlags = juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles;
+            runner->ChooseFiles(
+                request, DeclarativeUI::WhileAlive(
+                             this, [bank, imagePath](ISmartFilledBank& self, const std::vector<juce::File>& files) {
+                                 if (!files.empty())
+                                     self.ImportImage(bank, imagePath, files.front());
+                             }));
+            break;
+        }
+        case 5: ReplaceBankImage(bank, imagePath, nullptr); break;
+        default: break;
         }
     }
     catch (const std::exception& error)
@@ -291,7 +294,8 @@ void ISmartFilledBank<Base>::ReplaceBankImage(const std::string& bankName, const
         }
     }
     else if (std::filesystem::exists(target, error) && !std::filesystem::remove(target, error))
-        CLOG("preset", LogLevel::Error, "[ISmartFilledBank] Cannot remove the picture " + imagePath + ": " + error.message());
+        CLOG("preset", LogLevel::Error,
+             "[ISmartFilledBank] Cannot remove the picture " + imagePath + ": " + error.message());
     VelmoraImageManager::GetInstance()->RemoveImagesWithFileName(imagePath);
     this->ForgetCachedImage(bankName);
     if (image != nullptr)
@@ -329,8 +333,10 @@ void ISmartFilledBank<Base>::RenameBank(const std::string& oldName, const std::s
         popup->SetTitle("Operation canceled");
         popup->SetMessage(message);
         popup->FitToMessage(message);
-        popup->SetButton(0, "Ok", [] { return true; }, true, true);
-        popup->SetButton(1, "", [] { return true; }, true, false);
+        popup->SetButton(
+            0, "Ok", [] { return true; }, true, true);
+        popup->SetButton(
+            1, "", [] { return true; }, true, false);
         popup->Show();
     }
 }

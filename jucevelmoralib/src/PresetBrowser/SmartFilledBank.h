@@ -20,10 +20,10 @@ class ISmartFilledBank : public Base
 {
 public:
     using Node = typename Base::Node;
-    static constexpr const char* kDeleteIcon = "\xee\xa8\x8a";  // U+EA0A
-    static constexpr const char* kRenameIcon = "\xee\xa7\xbe";  // U+E9FE
-    static constexpr const char* kExportIcon = "\xee\xa8\x9a";  // U+EA1A
-    static constexpr const char* kImportIcon = "\xee\xa8\x9b";  // U+EA1B
+    static constexpr const char* kDeleteIcon = "\xee\xa8\x8a"; // U+EA0A
+    static constexpr const char* kRenameIcon = "\xee\xa7\xbe"; // U+E9FE
+    static constexpr const char* kExportIcon = "\xee\xa8\x9a"; // U+EA1A
+    static constexpr const char* kImportIcon = "\xee\xa8\x9b"; // U+EA1B
     static constexpr const char* kRenameChars =
         "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789._- (){}[]&'";
 

@@ -50,9 +50,8 @@ int ExpressionAttribute(const rapidxml::xml_node<char>* element, DeclarativeUI::
                         int fallback)
 {
     const rapidxml::xml_node<char>* style = context.GetPredefinedStyleNode(element);
-    return static_cast<int>(std::trunc(XMLUtils::GetAttributeWithMax(name, element, style, fallback,
-                                                                     context.mDoubleConstants,
-                                                                     std::numeric_limits<double>::max())));
+    return static_cast<int>(std::trunc(XMLUtils::GetAttributeWithMax(
+        name, element, style, fallback, context.mDoubleConstants, std::numeric_limits<double>::max())));
 }
 } // namespace
 
@@ -238,16 +237,16 @@ EditableSmartFilledComponent* EditableSmartFilledComponent::Create(const Node* e
     auto list = std::make_unique<EditableSmartFilledComponent>(title, GetSimpleFilledAttribute(element, context));
     const auto* width = element != nullptr ? element->first_attribute("edit-width") : nullptr;
     list->mLastElementWidth = width != nullptr ? std::atoi(width->value()) : 100;
-    list->mEditTextColour = AColour::GetOptionalColourAttribute("edit-text-color", element,
-                                                                context.GetPredefinedStyleNode(element), context,
-                                                                juce::Colour(0xFFFFFFFFu));
+    list->mEditTextColour = AColour::GetOptionalColourAttribute(
+        "edit-text-color", element, context.GetPredefinedStyleNode(element), context, juce::Colour(0xFFFFFFFFu));
     return list.release();
 }
 
 void EditableSmartFilledComponent::onToggleStateChanged(SmartComponent* component)
 {
     auto* button = dynamic_cast<EditableButton*>(component);
-    if (mItemUpdating || button == nullptr || mItemCount == 0 || IndexOfButton(button) != static_cast<int>(mItemCount) - 1)
+    if (mItemUpdating || button == nullptr || mItemCount == 0 ||
+        IndexOfButton(button) != static_cast<int>(mItemCount) - 1)
         return;
     if (button->GetToggleState())
     {
@@ -349,10 +348,11 @@ std::string SmartFilledWithImage::ImageChildName(const std::string& text) const
 juce::Rectangle<int> SmartFilledWithImage::ImageBounds(const juce::Component& item) const
 {
     const float f = mScale;
-    const int t = static_cast<int>(static_cast<float>(item.getWidth()) - 2.0f * static_cast<float>(mImageHorizontalPadding) * f);
+    const int t = static_cast<int>(static_cast<float>(item.getWidth()) -
+                                   2.0f * static_cast<float>(mImageHorizontalPadding) * f);
     return {static_cast<int>(static_cast<float>(item.getX()) + static_cast<float>(mImageHorizontalPadding) * f),
-            static_cast<int>(static_cast<float>(item.getY()) + static_cast<float>(mImageTopPadding) * f), std::max(0, t),
-            std::max(0, t)};
+            static_cast<int>(static_cast<float>(item.getY()) + static_cast<float>(mImageTopPadding) * f),
+            std::max(0, t), std::max(0, t)};
 }
 
 void SmartFilledWithImage::DecorateItem(EditableButton& button, const std::string& name, bool, bool matching)
@@ -456,8 +456,8 @@ void SmartFilledTypes::DecorateItem(EditableButton& item, const std::string& typ
         std::unique_ptr<SmartFilledComponent> createdList;
         if (list == nullptr)
         {
-            createdList =
-                std::make_unique<SmartFilledComponent>(ChildName(" subtypes filter ", type), mSubtypesAttributes);
+            createdList = std::make_unique<SmartFilledComponent>(ChildName(" subtypes filter ", type),
+                                                                 mSubtypesAttributes);
             list = createdList.get();
             list->SetScaleContext(FindScaleContext());
             list->SetTextColour(ListTextColour());
@@ -513,8 +513,9 @@ void SmartFilledTypes::LayoutItem(int index)
     if (SmartFilledComponent* list = FindSubtypesList(*item))
     {
         const float s = GetScaleFactor();
-        panel->setBounds(title->getX(), y, static_cast<int>(static_cast<float>(mSubtypesPanelWidth) * mScale),
-                         std::max(0, static_cast<int>(s * static_cast<float>(mAttributes.mItemHeight)) - 2 * title->getHeight()));
+        panel->setBounds(
+            title->getX(), y, static_cast<int>(static_cast<float>(mSubtypesPanelWidth) * mScale),
+            std::max(0, static_cast<int>(s * static_cast<float>(mAttributes.mItemHeight)) - 2 * title->getHeight()));
         list->setBounds(0, 0, std::max(0, panel->getWidth() - 15), panel->getHeight());
         list->BorderStroke().SetThickness(2.0f * s);
         list->SetRoundedCornersSize(10.0f * s);
@@ -554,7 +555,8 @@ void SmartFilledTypes::FocusItem(int index)
         SetTitleHover(previous, false);
 }
 
-SmartFilledTypes* SmartFilledTypes::Create(const Node* element, const std::string& title, DeclarativeUI::SShared& context)
+SmartFilledTypes* SmartFilledTypes::Create(const Node* element, const std::string& title,
+                                           DeclarativeUI::SShared& context)
 {
     return new SmartFilledTypes(title, GetSimpleFilledAttribute(element, context));
 }
@@ -575,7 +577,8 @@ bool SmartFilledTypes::keyPressed(const juce::KeyPress& key)
     {
         const int candidate = mCurrentTypeIndex + (key.getModifiers().isShiftDown() ? -1 : 1);
         if (EditableButton* item = GetItemButton(static_cast<size_t>(std::max(candidate, 0)));
-            candidate >= 0 && static_cast<size_t>(candidate) < mItemCount && item != nullptr && item->hasKeyboardFocus(false))
+            candidate >= 0 && static_cast<size_t>(candidate) < mItemCount && item != nullptr &&
+            item->hasKeyboardFocus(false))
             mCurrentTypeIndex = candidate;
         if (EditableButton* item = GetItemButton(static_cast<size_t>(mCurrentTypeIndex)))
         {

@@ -23,8 +23,7 @@ public:
     SmartFilledComponent(const std::string& name, const SimpleFilledAttributes& attributes);
     ~SmartFilledComponent() override;
 
-    static SmartFilledComponent* Create(const Node* element, const std::string& title,
-                                        DeclarativeUI::SShared& context);
+    static SmartFilledComponent* Create(const Node* element, const std::string& title, DeclarativeUI::SShared& context);
 
     SmartFilledController* GetController() const { return mController; }
     void SetFocusResultsAfterClick(bool focus) { mFocusResultsAfterClick = focus; }
@@ -103,8 +102,7 @@ class SmartFilledWithImage : public SmartFilledComponent
 {
 public:
     SmartFilledWithImage(const std::string& name, const SimpleFilledAttributes& attributes);
-    static SmartFilledWithImage* Create(const Node* element, const std::string& title,
-                                        DeclarativeUI::SShared& context);
+    static SmartFilledWithImage* Create(const Node* element, const std::string& title, DeclarativeUI::SShared& context);
     // "image-horizontal-padding", "image-top-padding" and "image-corner".
     void ReadImageAttributes(const Node* element, DeclarativeUI::SShared& context);
     void DecorateItem(EditableButton& button, const std::string& name, bool selected, bool matching) override;

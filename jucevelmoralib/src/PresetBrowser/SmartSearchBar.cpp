@@ -14,8 +14,8 @@ SmartSearchBar::SmartSearchBar(const std::string& name, const TextBoxAttributes&
     RegisterSignal<void(int32_t)>("IsEmpty", &mIsEmpty);
     RegisterSlot<void()>("ClearSearchBar", [this] { ClearSearchBar(); });
     mEditor.addKeyListener(this);
-    mEditor.setInputFilter(new juce::TextEditor::LengthAndCharacterRestriction(kMaxLength, EditableButton::kAllowedChars),
-                           true);
+    mEditor.setInputFilter(
+        new juce::TextEditor::LengthAndCharacterRestriction(kMaxLength, EditableButton::kAllowedChars), true);
     SetReturnKeyClicks(false);
 }
 
@@ -98,7 +98,8 @@ void SmartSearchBar::LayoutChildren()
 {
     SmartComponent::LayoutChildren();
     const auto bounds = TextElement().GetBounds();
-    mEditor.setBounds(juce::Rectangle<float>(bounds.getX(), bounds.getY(), bounds.getWidth(), bounds.getHeight()).toNearestInt());
+    mEditor.setBounds(
+        juce::Rectangle<float>(bounds.getX(), bounds.getY(), bounds.getWidth(), bounds.getHeight()).toNearestInt());
     if (!mEditor.isMultiLine())
     {
         mEditor.setBorder({});

@@ -16,7 +16,11 @@ namespace JuceVelmoraLib
 class SmartSearchBar : public TextBox, public juce::MultiTimer, public juce::KeyListener
 {
 public:
-    enum Timers : int { kSearchTimer = 0, kReturnTimer = 1 };
+    enum Timers : int
+    {
+        kSearchTimer = 0,
+        kReturnTimer = 1
+    };
     static constexpr int kMaxLength = 32;
 
     SmartSearchBar(const std::string& name, const TextBoxAttributes& attributes);

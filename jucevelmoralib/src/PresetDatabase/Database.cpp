@@ -195,9 +195,9 @@ void Database::Load(const std::string& libraryPath)
     if (!mSharedSQLite.LoadLib(libraryPath.c_str()))
     {
         Log(LogLevel::Error, "Condition failed  => ",
-            "loadLibrarySuccess = mSharedSQLite.LoadLib(sqlite_lib_path.c_str(), false)\n", "in file : ",
-            LogShortNameView(__FILE__, "/\\"), ":", __LINE__, "\n", "Failed to load sqlite dynamic library from ",
-            libraryPath);
+            "loadLibrarySuccess = mSharedSQLite.LoadLib(sqlite_lib_path.c_str(), false)\n",
+            "in file : ", LogShortNameView(__FILE__, "/\\"), ":", __LINE__, "\n",
+            "Failed to load sqlite dynamic library from ", libraryPath);
         return;
     }
     if (!ResolveEntryPoints())
@@ -532,8 +532,8 @@ int Database::RunStatement(sqlite3* connection, sqlite3_stmt* statement, const s
             if ((*reader)(columns, row.data(), names.data()) != 0)
             {
                 reset(statement);
-                Log(LogLevel::Error, "[execute] query failed with error code ", SQLITE_ABORT, " (query aborted): ",
-                    sql);
+                Log(LogLevel::Error, "[execute] query failed with error code ", SQLITE_ABORT,
+                    " (query aborted): ", sql);
                 return SQLITE_ABORT;
             }
             continue;
@@ -692,8 +692,7 @@ bool Database::EmptyDatabase()
     return committed;
 }
 
-ScopedTransaction::ScopedTransaction(Database& database, Mode mode, Nesting nesting)
-    : mDatabase(database), mMode(mode)
+ScopedTransaction::ScopedTransaction(Database& database, Mode mode, Nesting nesting) : mDatabase(database), mMode(mode)
 {
     mConnection = database.GetConnection();
     {

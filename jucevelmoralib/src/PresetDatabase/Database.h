@@ -193,7 +193,7 @@ private:
     std::string mPath;
     int mBusyTimeoutMs = kBusyTimeoutMs;
     bool mLoaded = false;
-    std::atomic<bool> mMarkerWritten{false};
+    std::atomic<bool> mMarkerWritten {false};
     std::mutex mRegistryMutex;
     std::unordered_map<sqlite3*, int> mOpenTransactions;
     std::mutex mCacheMutex;
@@ -207,7 +207,7 @@ class ScopedTransaction
 public:
     enum class Mode
     {
-        Deferred,  // "BEGIN"
+        Deferred, // "BEGIN"
         // "BEGIN IMMEDIATE": takes the write lock at once, so a writer never fails on a snapshot another
         // connection's write made stale; inactive when the lock stays busy.
         Immediate,

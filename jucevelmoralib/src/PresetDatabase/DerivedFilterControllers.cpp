@@ -304,8 +304,8 @@ SqlText FilterCharacteristicsController::BuildNamesQuery(const SqlText& joins, c
                    ".name, ct.name FROM (SELECT pi.Name AS pName, pi.key_id AS pKey ") +
            extraColumns + " FROM Preset_Id pi " + joins + where +
            (") AS res JOIN Preset_Characteristics pc ON res.pKey = pc.preset_key JOIN Characteristics " + alias +
-            " ON pc.characteristic_key = " + alias + ".key_id JOIN Characteristics_Types ct ON ct.key_id = " +
-            alias + ".type_key ");
+            " ON pc.characteristic_key = " + alias + ".key_id JOIN Characteristics_Types ct ON ct.key_id = " + alias +
+            ".type_key ");
 }
 
 void FilterCharacteristicsController::LoadItems(const SqlText& query, bool)

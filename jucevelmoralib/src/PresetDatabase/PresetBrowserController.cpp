@@ -119,8 +119,8 @@ PresetBrowserController::~PresetBrowserController()
         }
         catch (const std::exception& e)
         {
-            Log("database", LogLevel::Error, "Exception caught in PresetBrowserController::~PresetBrowserController: ",
-                e.what());
+            Log("database", LogLevel::Error,
+                "Exception caught in PresetBrowserController::~PresetBrowserController: ", e.what());
         }
     }
     if (mPresetManager && mModel && mPresetManager->GetPresetDatabase() == mModel.get())
@@ -235,8 +235,8 @@ void PresetBrowserController::WaitForDatabasePopulation()
     }
     catch (const std::exception& e)
     {
-        Log("database", LogLevel::Error, "Exception caught in PresetBrowserController::WaitForDatabasePopulation: ",
-            e.what());
+        Log("database", LogLevel::Error,
+            "Exception caught in PresetBrowserController::WaitForDatabasePopulation: ", e.what());
     }
 }
 
@@ -421,8 +421,8 @@ void PresetBrowserController::populateDatabase()
         }
         catch (const std::exception& e)
         {
-            Log("database", LogLevel::Error, "Exception caught in PresetBrowserController::populateDatabase: ",
-                e.what());
+            Log("database", LogLevel::Error,
+                "Exception caught in PresetBrowserController::populateDatabase: ", e.what());
         }
         catch (...)
         {
@@ -462,13 +462,15 @@ int PresetBrowserController::ExistenceError(const std::string& path)
 {
     if (mSeams.existenceCheck)
         return mSeams.existenceCheck(path);
-    struct stat info {};
+    struct stat info
+    {};
     return ::stat(path.c_str(), &info) == 0 ? 0 : errno;
 }
 
 int64_t PresetBrowserController::FileSeconds(const std::string& path)
 {
-    struct stat info {};
+    struct stat info
+    {};
     if (::stat(path.c_str(), &info) != 0)
         return -1;
     return static_cast<int64_t>(info.st_mtim.tv_sec);
@@ -478,8 +480,9 @@ void PresetBrowserController::RemoveMissingPresetFiles()
 {
     const auto [prefix, condition] = PresetBrowserModel::BuildInstrumentCondition(mModel->GetInstrumentKeys(), false);
     std::vector<std::pair<std::string, std::string>> rows;
-    mModel->GetDatabase().Execute(prefix + "SELECT pi.key_id, pi.file_path FROM Preset_Id pi INNER JOIN Packs p ON "
-                                           "p.key_id = pi.pack WHERE " +
+    mModel->GetDatabase().Execute(prefix +
+                                      "SELECT pi.key_id, pi.file_path FROM Preset_Id pi INNER JOIN Packs p ON "
+                                      "p.key_id = pi.pack WHERE " +
                                       condition + " ORDER BY pi.file_path",
                                   [&](int columns, char** values, char**) {
                                       if (columns == 2 && values[0] && values[1])
@@ -627,8 +630,8 @@ bool PresetBrowserController::AcceptFile(const fs::path& file, KnownPresetFiles&
         }
         names.Add(id);
         // The stamp after the read: reading may repair and so rewrite the file.
-        changed.push_back({id, known->second.second, static_cast<uint64_t>(std::max<int64_t>(0, FileSeconds(path))),
-                           inPlaylists});
+        changed.push_back(
+            {id, known->second.second, static_cast<uint64_t>(std::max<int64_t>(0, FileSeconds(path))), inPlaylists});
         return true;
     }
     PresetDataId id;
@@ -689,7 +692,8 @@ bool PresetBrowserController::processPresetsFiles(const std::string& folder, Kno
                     fs::remove(playlist.path(), ec);
                 continue;
             }
-            FoundPlaylist found {playlist.path().filename().string(), branch.path().parent_path().filename().string(), {}};
+            FoundPlaylist found {
+                playlist.path().filename().string(), branch.path().parent_path().filename().string(), {}};
             for (const auto& song : SortedEntries(playlist.path()))
             {
                 if (!IsDirectory(song.path()))
@@ -907,10 +911,11 @@ void PresetBrowserController::UpdateLastOpenTime(const std::string& path)
 {
     const int64_t now = mModel->Now();
     Database& db = mModel->GetDatabase();
-    const int key =
-        db.ExecuteInt(SqlText("SELECT key_id FROM Preset_Id WHERE file_path=?", {MakeComparablePath(path, true)}));
+    const int key = db.ExecuteInt(
+        SqlText("SELECT key_id FROM Preset_Id WHERE file_path=?", {MakeComparablePath(path, true)}));
     if (key > 0)
-        db.Execute(SqlText("UPDATE Preset_Id SET time_last_open=? WHERE key_id = ?", {std::to_string(now), int64_t(key)}));
+        db.Execute(
+            SqlText("UPDATE Preset_Id SET time_last_open=? WHERE key_id = ?", {std::to_string(now), int64_t(key)}));
 }
 
 std::string PresetBrowserController::MakeLikePattern(const std::string& text)
@@ -984,10 +989,13 @@ bool PresetBrowserController::RefreshVariationKeyOfFile(const std::string& path)
         return false;
     record.UpdateVariationIndex();
     const int32_t instrument = record.mId.mInstrumentId;
-    const int key = instrument < 0 ? 0 : mModel->GetOrAddVariation(record.mId.mVariationIndex, static_cast<uint32_t>(instrument), false);
+    const int key = instrument < 0 ? 0
+                                   : mModel->GetOrAddVariation(record.mId.mVariationIndex,
+                                                               static_cast<uint32_t>(instrument), false);
     Database& db = mModel->GetDatabase();
     const std::string comparable = MakeComparablePath(path, true);
-    db.Execute(SqlText("UPDATE Preset_Id SET instrument_variation_key_id = ? WHERE file_path = ?", {int64_t(key), comparable}));
+    db.Execute(SqlText("UPDATE Preset_Id SET instrument_variation_key_id = ? WHERE file_path = ?",
+                       {int64_t(key), comparable}));
     if (instrument == 7)
         db.Execute(SqlText("UPDATE Preset_Id SET mode = ? WHERE file_path = ?",
                            {int64_t(record.mId.mMode == PresetDataId::eMode_Multi ? 1 : 0), comparable}));

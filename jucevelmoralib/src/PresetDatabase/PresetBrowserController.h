@@ -280,7 +280,8 @@ public:
     // A background population has finished and waits to be collected by the timer.
     bool IsPopulationTaskReady() const
     {
-        return mPopulationTask.valid() && mPopulationTask.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+        return mPopulationTask.valid() &&
+               mPopulationTask.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
     }
     // The period timer 0 was last asked to run at (0: never); it ticks only where a message loop runs.
     int GetTimerPeriodMs() const { return mTimerPeriodMs; }
@@ -660,14 +661,14 @@ public:
                          int instrumentKey);
     void FindBankNames(std::vector<std::string>& names, const std::string& prefix, const std::string& presetName,
                        int instrumentKey);
-    void FindInstrumentNames(std::vector<std::string>& names, const std::string& prefix,
-                             const std::string& presetName, const std::string& bank);
+    void FindInstrumentNames(std::vector<std::string>& names, const std::string& prefix, const std::string& presetName,
+                             const std::string& bank);
 
     // ---- Rows the controller writes. ----
     void UpdateLastOpenTime(const std::string& path);
     static std::string MakeLikePattern(const std::string& text);
-    int AddPresetToDatabase(const PresetDataId& id, const std::string& path, const TaxonomyCache& cache,
-                            uint64_t time, bool useTransaction, bool hidden);
+    int AddPresetToDatabase(const PresetDataId& id, const std::string& path, const TaxonomyCache& cache, uint64_t time,
+                            bool useTransaction, bool hidden);
     int AddOrUpdatePreset(const PresetDataId& id, const std::string& path, uint64_t time, bool useTransaction);
 
     std::atomic<bool> mIsPopulating {false};

@@ -26,8 +26,8 @@ bool Within(const fs::path& path, const fs::path& root)
         return false;
     const fs::path normalPath = fs::absolute(path).lexically_normal();
     const fs::path normalRoot = fs::absolute(root).lexically_normal();
-    const auto [rootEnd, pathAt] =
-        std::mismatch(normalRoot.begin(), normalRoot.end(), normalPath.begin(), normalPath.end());
+    const auto [rootEnd, pathAt] = std::mismatch(normalRoot.begin(), normalRoot.end(), normalPath.begin(),
+                                                 normalPath.end());
     return rootEnd == normalRoot.end() && pathAt != normalPath.end() && !pathAt->empty();
 }
 
@@ -81,8 +81,8 @@ bool MoveFolderEntries(const fs::path& from, const fs::path& to)
 
 std::string PresetBrowserController::GetSharedImagesFolder() const
 {
-    const std::string shared =
-        mSeams.sharedFolder.empty() ? Velmora::Resources::GetInstance()->GetSharedFolder() : mSeams.sharedFolder;
+    const std::string shared = mSeams.sharedFolder.empty() ? Velmora::Resources::GetInstance()->GetSharedFolder()
+                                                           : mSeams.sharedFolder;
     return shared.empty() ? std::string() : shared + "/images/kx8_images/packs";
 }
 
@@ -246,8 +246,9 @@ void PresetBrowserController::RenameUserBankContents(const std::string& oldName,
     const std::string images = GetSharedImagesFolder();
     for (const PresetDataId& id : presets)
     {
-        const fs::path instrument =
-            root / InstrumentCatalog::GetDisplayName(static_cast<uint32_t>(id.mInstrumentId), true) / "User";
+        const fs::path instrument = root /
+                                    InstrumentCatalog::GetDisplayName(static_cast<uint32_t>(id.mInstrumentId), true) /
+                                    "User";
         const fs::path oldFolder = instrument / oldName;
         const fs::path newFolder = instrument / newName;
         if (!images.empty())
@@ -288,7 +289,8 @@ void PresetBrowserController::RenameUserBankContents(const std::string& oldName,
         }
         else
         {
-            CLOG("preset", LogLevel::Warning, "The old bank folder still holds files and is kept: ", productOld.string());
+            CLOG("preset", LogLevel::Warning,
+                 "The old bank folder still holds files and is kept: ", productOld.string());
         }
     }
 }

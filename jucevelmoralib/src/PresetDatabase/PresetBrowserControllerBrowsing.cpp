@@ -82,8 +82,7 @@ BrowseNode* BrowseNode::GetOrAddChild(const std::string& name, int category)
     return AddChild(name, category, nullptr);
 }
 
-BrowseNode* BrowseNode::AddValueChild(int category, int autoEnter, SmartFilledController* list,
-                                      juce::Component* view)
+BrowseNode* BrowseNode::AddValueChild(int category, int autoEnter, SmartFilledController* list, juce::Component* view)
 {
     mIsList = true;
     mAutoEnter = autoEnter;
@@ -177,8 +176,8 @@ void PresetBrowserController::RefreshFavoriteCategories()
 
 void PresetBrowserController::RefreshPlaylistCategories()
 {
-    const std::vector<std::string> playlists =
-        mModel ? mModel->GetPlaylistNames(std::to_string(mInstrumentId)) : std::vector<std::string>();
+    const std::vector<std::string> playlists = mModel ? mModel->GetPlaylistNames(std::to_string(mInstrumentId))
+                                                      : std::vector<std::string>();
     if (playlists.empty())
         return;
     BrowseNode* node = mBrowseRoot.GetOrAddChild("My Playlists", Category::MyPlaylists);
@@ -625,7 +624,7 @@ void PresetBrowserController::EnterBrowsing()
 
 bool PresetBrowserController::SelectInstrumentType(int current, int requested)
 {
-    static const char* const kTypeNames[] = {"Piano", "Electric Piano", "Organ", "Pad",
+    static const char* const kTypeNames[] = {"Piano", "Electric Piano", "Organ",    "Pad",
                                              "Bass",  "Lead",           "Sequence", "Keys"};
     const int type = requested == current || requested < 0 || requested > 9 ? 0 : requested;
     if (mBrowser)

@@ -122,8 +122,8 @@ std::optional<bool> PresetBrowserController::ToggleHighlightedPresetFavorite()
     if (path.empty())
         return std::nullopt;
     const bool liked = !id.mFavorite;
-    const bool current =
-        mPresetManager && mPresetManager->GetCurrentPreset().mId.GetRelativePath() == id.GetRelativePath();
+    const bool current = mPresetManager &&
+                         mPresetManager->GetCurrentPreset().mId.GetRelativePath() == id.GetRelativePath();
     const int row = mModel->FindPresetIndex(id, mModel->GetHighlightedIndex());
     if (!SetFavorite(mModel->GetPresetKey(path), liked, current, row, true))
         return std::nullopt;

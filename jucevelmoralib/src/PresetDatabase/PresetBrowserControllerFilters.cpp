@@ -106,8 +106,8 @@ void PresetBrowserController::InitFilterLists()
     mTypesController.Init(describe("Types_V2", "type_v2", "Types", "t", true, false), this);
     mSubtypesController.mAllowEmptyNames = false;
     mSubtypesController.Init(describe("Subtypes_V2", "subtype_v2", "Subtypes", "st", true, false), this);
-    mVariationsController.Init(
-        describe("Variations", "instrument_variation_key_id", "Instruments", "v", true, false), this);
+    mVariationsController.Init(describe("Variations", "instrument_variation_key_id", "Instruments", "v", true, false),
+                               this);
     const auto variations = InstrumentVariations().find(static_cast<int32_t>(mInstrumentId));
     const bool hasVariations = variations != InstrumentVariations().end() && variations->second.enabled;
     mVariationsController.mBrowsable = hasVariations;
@@ -298,27 +298,27 @@ void PresetBrowserController::UpdateSmartFilledMatchingNames(const ResultFacets*
              Where(w, {&c.packs, &c.types, &c.characteristics, &c.instrument, &c.designers, &c.artists, &c.extra}));
     if (mTypesController.mInUse && mTypesController.mMatching)
     {
-        const SqlText where =
-            Where(w, {&c.packs, &c.characteristics, &c.instrument, &c.variations, &c.designers, &c.artists, &c.extra});
+        const SqlText where = Where(
+            w, {&c.packs, &c.characteristics, &c.instrument, &c.variations, &c.designers, &c.artists, &c.extra});
         if (mSubtypesController.mInUse)
             matching(mSubtypesController, "Update Types & Subtypes.", where);
         matching(mTypesController, "Update Types & Subtypes.", where);
     }
-    matching(mPacksController, "Update Packs.",
-             Where(w, {&c.types, &c.characteristics, &c.instrument, &c.variations, &c.designers, &c.artists, &c.extra}));
+    matching(
+        mPacksController, "Update Packs.",
+        Where(w, {&c.types, &c.characteristics, &c.instrument, &c.variations, &c.designers, &c.artists, &c.extra}));
     matching(mDesignersController, "Update Designers.",
              Where(w, {&c.packs, &c.types, &c.characteristics, &c.instrument, &c.variations, &c.artists, &c.extra}));
     matching(mArtistsController, "Update Artists.",
-             Where(w, {&c.packs, &c.types, &c.characteristics, &c.instrument, &c.variations, &c.extra}));    NotifyCurrentTagChanged();
+             Where(w, {&c.packs, &c.types, &c.characteristics, &c.instrument, &c.variations, &c.extra}));
+    NotifyCurrentTagChanged();
 }
 
 void PresetBrowserController::ApplyFilterAvailability()
 {
-    for (SmartFilledController* list :
-         std::initializer_list<SmartFilledController*> {&mCharacteristicsController, &mTypesController,
-                                                        &mSubtypesController, &mVariationsController,
-                                                        &mDesignersController, &mPacksController, &mArtistsController,
-                                                        &mHomeBanksController})
+    for (SmartFilledController* list : std::initializer_list<SmartFilledController*> {
+             &mCharacteristicsController, &mTypesController, &mSubtypesController, &mVariationsController,
+             &mDesignersController, &mPacksController, &mArtistsController, &mHomeBanksController})
         list->SetEnabled(list->mAvailable);
 }
 
@@ -331,8 +331,8 @@ void PresetBrowserController::RefreshPresetList(bool requery, bool selectCurrent
     if (requery && mModel)
     {
         const PresetListFilter f = mModel->mListFilter;
-        filterPresetList(f.searchText, f.category, f.favouritesFirst, f.featuredOrder, f.sortColumn,
-                         f.sortDescending, f.secondSortColumn, f.secondSortDescending);
+        filterPresetList(f.searchText, f.category, f.favouritesFirst, f.featuredOrder, f.sortColumn, f.sortDescending,
+                         f.secondSortColumn, f.secondSortDescending);
     }
     if (mBrowser)
     {
@@ -391,8 +391,8 @@ void PresetBrowserController::filterPresetList(const std::string& searchText, in
         if (select.sql.compare(0, distinct.size(), distinct) == 0)
             select.sql.replace(0, distinct.size(), "SELECT pi.key_id,");
     }
-    const SqlText query = SqlText(c.with) + select + PresetBrowserModel::ListJoins(mInstrumentId) + c.from +
-                          condition + order + (f.firstRowOnly ? " LIMIT 1 " : "");
+    const SqlText query = SqlText(c.with) + select + PresetBrowserModel::ListJoins(mInstrumentId) + c.from + condition +
+                          order + (f.firstRowOnly ? " LIMIT 1 " : "");
     Log("database", LogLevel::Debug, "[Filter Query] ", query.sql);
 
     mModel->ClearResultList();
@@ -488,8 +488,8 @@ void PresetBrowserController::setBrowserComponent(IPresetBrowserView* browser)
     attach(artists, mArtistsController);
     for (const char* type : {"Styles", "Genres", "Characteristics"})
         for (const char* layout : {"List", "Grid"})
-            if (ISmartFilledView* view =
-                    browser->FindFilterView(std::string(layout) + " Characteristics " + type + " Filter"))
+            if (ISmartFilledView* view = browser->FindFilterView(std::string(layout) + " Characteristics " + type +
+                                                                 " Filter"))
             {
                 view->SetController(&mCharacteristicsController);
                 mCharacteristicsController.AddCharacteristicsList({type, view});
@@ -521,11 +521,9 @@ void PresetBrowserController::setBrowserComponent(IPresetBrowserView* browser)
 void PresetBrowserController::ClearBrowserComponent()
 {
     mBrowser = nullptr;
-    for (SmartFilledController* list :
-         std::initializer_list<SmartFilledController*> {&mPacksController, &mTypesController, &mSubtypesController,
-                                                        &mVariationsController, &mArtistsController,
-                                                        &mCharacteristicsController, &mDesignersController,
-                                                        &mHomeBanksController})
+    for (SmartFilledController* list : std::initializer_list<SmartFilledController*> {
+             &mPacksController, &mTypesController, &mSubtypesController, &mVariationsController, &mArtistsController,
+             &mCharacteristicsController, &mDesignersController, &mHomeBanksController})
         list->ForgetViews();
     mActiveFilters.Bind(nullptr, nullptr);
 }

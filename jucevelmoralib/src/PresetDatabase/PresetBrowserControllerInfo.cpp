@@ -24,8 +24,8 @@ bool IsInside(const fs::path& path, const fs::path& root)
 {
     const fs::path normalPath = fs::absolute(path).lexically_normal();
     const fs::path normalRoot = fs::absolute(root).lexically_normal();
-    const auto [rootEnd, pathAt] =
-        std::mismatch(normalRoot.begin(), normalRoot.end(), normalPath.begin(), normalPath.end());
+    const auto [rootEnd, pathAt] = std::mismatch(normalRoot.begin(), normalRoot.end(), normalPath.begin(),
+                                                 normalPath.end());
     return rootEnd == normalRoot.end() && pathAt != normalPath.end();
 }
 
@@ -136,10 +136,11 @@ bool PresetBrowserController::SaveCharacteristics(const PresetSaveInfo& info, co
             const auto typeToggles = toggles.find(type);
             for (const std::string& name : names)
             {
-                const bool switchedOff =
-                    typeToggles != toggles.end() &&
-                    std::any_of(typeToggles->second.begin(), typeToggles->second.end(),
-                                [&name](const auto& toggle) { return toggle.first == name && !toggle.second; });
+                const bool switchedOff = typeToggles != toggles.end() &&
+                                         std::any_of(typeToggles->second.begin(), typeToggles->second.end(),
+                                                     [&name](const auto& toggle) {
+                                                         return toggle.first == name && !toggle.second;
+                                                     });
                 if (!switchedOff)
                     merged[type].push_back(name);
             }
@@ -170,7 +171,8 @@ unsigned PresetBrowserController::CountScopePresets()
         return 0;
     const auto [prefix, condition] = PresetBrowserModel::BuildInstrumentCondition(mModel->GetInstrumentKeys(), false);
     const int64_t count = mModel->GetDatabase().ExecuteInt64(
-        prefix + "SELECT COUNT(pi.key_id) FROM Preset_Id pi INNER JOIN Packs p ON p.key_id = pi.pack WHERE " + condition);
+        prefix + "SELECT COUNT(pi.key_id) FROM Preset_Id pi INNER JOIN Packs p ON p.key_id = pi.pack WHERE " +
+        condition);
     return count > 0 ? static_cast<unsigned>(count) : 0u;
 }
 
@@ -243,8 +245,8 @@ bool PresetBrowserController::ApplyPresetInfo(const PresetSaveInfo& edited, cons
         loaded = mPlaylist && mPlaylist->IsPlaylistMode() &&
                  MakeComparablePath(mPlaylist->GetCurrentItemPath(), false) == MakeComparablePath(oldPath, false);
     else
-        loaded = !mModel->GetCurrentPath().empty() &&
-                 MakeComparablePath(fs::absolute(mModel->GetCurrentPath()), false) == MakeComparablePath(oldPath, false);
+        loaded = !mModel->GetCurrentPath().empty() && MakeComparablePath(fs::absolute(mModel->GetCurrentPath()),
+                                                                         false) == MakeComparablePath(oldPath, false);
 
     fs::path currentPath = oldPath;
     if (renamed)
@@ -287,7 +289,9 @@ bool PresetBrowserController::ApplyPresetInfo(const PresetSaveInfo& edited, cons
     fs::path target;
     if (moved && !playlistPreset)
     {
-        const fs::path folder = root / InstrumentCatalog::GetDisplayName(static_cast<uint32_t>(record.mId.mInstrumentId), true) /
+        const fs::path folder = root /
+                                InstrumentCatalog::GetDisplayName(static_cast<uint32_t>(record.mId.mInstrumentId),
+                                                                  true) /
                                 (record.mId.mIsFactory ? "Factory" : "User") / record.mId.mPackName;
         std::error_code error;
         fs::create_directories(folder, error);
@@ -317,7 +321,8 @@ bool PresetBrowserController::ApplyPresetInfo(const PresetSaveInfo& edited, cons
     }
     // The new file first; the old one goes only once the new one is written.
     const std::vector<std::string> tags = mModel->GetPresetTagNames(oldPath.string());
-    if (!(mSeams.writePresetFile ? mSeams.writePresetFile(target, record) : PresetData::WritePresetFile(target, record)))
+    if (!(mSeams.writePresetFile ? mSeams.writePresetFile(target, record)
+                                 : PresetData::WritePresetFile(target, record)))
     {
         CLOG("preset", LogLevel::Error, "Could not write the preset file ", target.string(), ", nothing changed");
         return false;

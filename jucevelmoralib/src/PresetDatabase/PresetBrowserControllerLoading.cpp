@@ -84,8 +84,8 @@ bool PresetBrowserController::LoadPresetFromPath(int origin, int slot, const std
         file = root / relative;
         if (!IsInsideFolder(file, root) || (slot == 0 && !fs::exists(file, error)))
         {
-            CLOG("preset", LogLevel::Warning, "Preset path refused, it names no file inside the preset root: \"",
-                 path, "\"");
+            CLOG("preset", LogLevel::Warning, "Preset path refused, it names no file inside the preset root: \"", path,
+                 "\"");
             return false;
         }
     }
@@ -273,10 +273,9 @@ void PresetBrowserController::NotifyPresetLoaded(bool listOnly)
         else
         {
             const auto& rows = mModel->GetResultList();
-            const auto found = std::find_if(rows.begin(), rows.end(),
-                                            [&](const PresetListEntry& row) {
-                                                return row.mFilePath == path || row.mFilePath == comparable;
-                                            });
+            const auto found = std::find_if(rows.begin(), rows.end(), [&](const PresetListEntry& row) {
+                return row.mFilePath == path || row.mFilePath == comparable;
+            });
             if (found == rows.end())
                 ClearCurrentRow();
             else if (path.empty())
@@ -300,8 +299,7 @@ std::string PresetBrowserController::ComposePresetFilePath(const PresetDataId& i
 {
     const fs::path root = mModel ? mModel->GetPresetRoot() : GetLoadRoot();
     std::string folder =
-        (root / InstrumentCatalog::GetDisplayName(static_cast<uint32_t>(std::max(id.mInstrumentId, 0)), true))
-            .string();
+        (root / InstrumentCatalog::GetDisplayName(static_cast<uint32_t>(std::max(id.mInstrumentId, 0)), true)).string();
     std::replace(folder.begin(), folder.end(), '\\', '/');
     std::error_code error;
     const fs::path file = id.GetFilePath(fs::path(folder), id.mIsFactory);

@@ -68,11 +68,12 @@ void PresetBrowserController::FindNames(std::vector<std::string>& names, int ins
     SqlText instruments;
     if (!mModel || !InstrumentCondition(instrumentColumn, instrumentKey, instruments))
         return;
-    mModel->GetDatabase().Execute(query + instruments + " ORDER BY " + orderColumn, [&](int count, char** values, char**) {
-        if (count > 0 && values[0] != nullptr)
-            names.emplace_back(values[0]);
-        return 0;
-    });
+    mModel->GetDatabase().Execute(query + instruments + " ORDER BY " + orderColumn,
+                                  [&](int count, char** values, char**) {
+                                      if (count > 0 && values[0] != nullptr)
+                                          names.emplace_back(values[0]);
+                                      return 0;
+                                  });
 }
 
 void PresetBrowserController::FindPresetNames(std::vector<std::string>& names, const std::string& prefix,

@@ -11,8 +11,7 @@ namespace
 {
 // The icon font's bank glyph (U+EA12).
 const char* const kBankGlyph = "\xEE\xA8\x92";
-const char* const kNameCharacters =
-    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789._- (){}[]&'";
+const char* const kNameCharacters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789._- (){}[]&'";
 constexpr int kBankNameLimit = 256;
 } // namespace
 

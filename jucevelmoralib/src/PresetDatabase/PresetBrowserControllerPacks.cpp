@@ -49,11 +49,9 @@ void PresetBrowserController::ClearFilters(bool clearBanks)
     const int selectedRows = mBrowser ? mBrowser->GetSelectedRowCount() : 0;
     if (mModel)
         mModel->mListFilter.searchText.clear();
-    for (SmartFilledController* list :
-         std::initializer_list<SmartFilledController*> {&mHomeBanksController, &mTypesController,
-                                                        &mSubtypesController, &mCharacteristicsController,
-                                                        &mVariationsController, &mArtistsController,
-                                                        &mDesignersController})
+    for (SmartFilledController* list : std::initializer_list<SmartFilledController*> {
+             &mHomeBanksController, &mTypesController, &mSubtypesController, &mCharacteristicsController,
+             &mVariationsController, &mArtistsController, &mDesignersController})
         list->ClearSelection(false);
     if (clearBanks)
         mPacksController.ClearSelection(false);

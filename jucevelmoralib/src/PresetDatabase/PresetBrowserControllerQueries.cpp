@@ -173,7 +173,7 @@ std::vector<PresetDataId> PresetBrowserController::GetPresetsByTypesAndPacks(
 }
 
 std::vector<std::string> PresetBrowserController::GetTypeNamesForPack(int mode, const std::string& bank,
-                                                                     int factoryFilter, int instrument)
+                                                                      int factoryFilter, int instrument)
 {
     std::vector<std::string> names;
     if (!mModel)
@@ -273,8 +273,8 @@ void PresetBrowserController::GetCharacteristicsByType(std::map<std::string, std
             add(type, name);
 }
 
-std::vector<std::string> PresetBrowserController::FlattenNameMap(
-    const std::map<std::string, std::vector<std::string>>& map)
+std::vector<std::string>
+PresetBrowserController::FlattenNameMap(const std::map<std::string, std::vector<std::string>>& map)
 {
     std::vector<std::string> names;
     for (const auto& [key, values] : map)
@@ -294,8 +294,12 @@ SqlText PresetBrowserController::BuildFilterNameSearchQuery(const std::string& t
 {
     // The table and column are the code's own filter tables; anything else selects nothing.
     static const std::set<std::pair<std::string, std::string>> known = {
-        {"Characteristics", "characteristic_key"}, {"Types_V2", "type_v2"},        {"Subtypes_V2", "subtype_v2"},
-        {"Packs", "pack"},                         {"Sound_Designers", "sound_designer"}, {"Artists", "artist"},
+        {"Characteristics", "characteristic_key"},
+        {"Types_V2", "type_v2"},
+        {"Subtypes_V2", "subtype_v2"},
+        {"Packs", "pack"},
+        {"Sound_Designers", "sound_designer"},
+        {"Artists", "artist"},
         {"Variations", "instrument_variation_key_id"},
     };
     if (known.count({table, column}) == 0)
@@ -337,8 +341,8 @@ PresetDataId PresetBrowserController::ReadPresetDataId(const SqlText& condition)
     int64_t presetKey = 0;
     if (!ParseKey(key, presetKey))
         return id;
-    id.mVariationIndex =
-        db.ExecuteInt(SqlText("SELECT variation_idx FROM Variations WHERE key_id = ?", {int64_t(id.mVariationIndex)}));
+    id.mVariationIndex = db.ExecuteInt(
+        SqlText("SELECT variation_idx FROM Variations WHERE key_id = ?", {int64_t(id.mVariationIndex)}));
     id.mCharacteristics.clear();
     db.Execute(SqlText("SELECT c.name, ct.name FROM Characteristics c INNER JOIN Characteristics_Types ct ON ct.key_id "
                        "= c.type_key WHERE c.key_id IN (SELECT Characteristic_key FROM Preset_Characteristics WHERE "

@@ -47,8 +47,8 @@ bool PresetBrowserController::ValidateSave(const PresetSaveInfo& newInfo, const 
             int64_t presetKey = 0;
             if (!mModel || !ParseKey(key, presetKey))
                 continue;
-            const std::string path =
-                mModel->GetDatabase().ExecuteText(SqlText("SELECT file_path FROM Preset_Id WHERE key_id = ?", {presetKey}));
+            const std::string path = mModel->GetDatabase().ExecuteText(
+                SqlText("SELECT file_path FROM Preset_Id WHERE key_id = ?", {presetKey}));
             PresetDataId moved = GetPresetDataIdByPath(path);
             moved.mPackName = target.mPackName;
             if (soundDesign)

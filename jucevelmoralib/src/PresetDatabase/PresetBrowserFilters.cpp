@@ -19,22 +19,14 @@ SmartFilledController* ListOf(FilterCategory category, PresetBrowserController& 
 {
     switch (category)
     {
-    case FilterCategories::Variation:
-        return &controller.GetVariationsList();
-    case FilterCategories::Type:
-        return &controller.GetTypesList();
-    case FilterCategories::Subtype:
-        return &controller.GetSubtypesList();
-    case FilterCategories::Characteristic:
-        return &controller.GetCharacteristicsList();
-    case FilterCategories::Bank:
-        return &controller.GetPacksList();
-    case FilterCategories::Designer:
-        return &controller.GetDesignersList();
-    case FilterCategories::Artist:
-        return &controller.GetArtistsList();
-    default:
-        return nullptr;
+    case FilterCategories::Variation: return &controller.GetVariationsList();
+    case FilterCategories::Type: return &controller.GetTypesList();
+    case FilterCategories::Subtype: return &controller.GetSubtypesList();
+    case FilterCategories::Characteristic: return &controller.GetCharacteristicsList();
+    case FilterCategories::Bank: return &controller.GetPacksList();
+    case FilterCategories::Designer: return &controller.GetDesignersList();
+    case FilterCategories::Artist: return &controller.GetArtistsList();
+    default: return nullptr;
     }
 }
 
@@ -48,22 +40,14 @@ std::string FilterCategoryLabel(FilterCategory category)
 {
     switch (category)
     {
-    case FilterCategories::Variation:
-        return "Instrument";
-    case FilterCategories::Type:
-        return "Type";
-    case FilterCategories::Subtype:
-        return "Subtype";
-    case FilterCategories::Characteristic:
-        return "Style";
-    case FilterCategories::Bank:
-        return "Bank";
-    case FilterCategories::Designer:
-        return "Designer";
-    case FilterCategories::Artist:
-        return "Artist";
-    default:
-        return "";
+    case FilterCategories::Variation: return "Instrument";
+    case FilterCategories::Type: return "Type";
+    case FilterCategories::Subtype: return "Subtype";
+    case FilterCategories::Characteristic: return "Style";
+    case FilterCategories::Bank: return "Bank";
+    case FilterCategories::Designer: return "Designer";
+    case FilterCategories::Artist: return "Artist";
+    default: return "";
     }
 }
 

@@ -38,7 +38,8 @@ void RemoveQuietly(const std::string& path)
 // No block left for this user on the file system of the file's folder.
 bool IsDiskFull(const std::string& path)
 {
-    struct statvfs info {};
+    struct statvfs info
+    {};
     const fs::path folder = fs::path(path).parent_path();
     return ::statvfs(folder.empty() ? "." : folder.c_str(), &info) == 0 && info.f_bavail == 0;
 }
@@ -131,8 +132,7 @@ void PresetBrowserModel::MoveAsideAndReopen()
             fs::rename(mDatabasePath + suffix, bad + suffix, ec);
     }
     RemoveQuietly(mDatabasePath + ".check");
-    Log(LogLevel::Error, "Preset database ", mDatabasePath, " is damaged (or foreign); moved to ", bad,
-        " and rebuilt");
+    Log(LogLevel::Error, "Preset database ", mDatabasePath, " is damaged (or foreign); moved to ", bad, " and rebuilt");
     mDatabase.ReopenMainConnection();
     mRebuilt = true;
     mNewDatabase = true;
@@ -238,10 +238,10 @@ void PresetBrowserModel::AddInstruments(const std::vector<std::string>& instrume
             THROW_CEXCEPTION("ERROR: Instrument major version will never be 0");
         const auto overrides = InstrumentNameOverrides().find(id);
         const std::string display = overrides != InstrumentNameOverrides().end() ? overrides->second : record.name;
-        mDatabase.Execute(SqlText("INSERT OR REPLACE INTO Instruments (key_id, name, display_name, version, "
-                                  "category_id) VALUES (?, ?, ?, ?, ?)",
-                                  {int64_t(id), name, display, std::to_string(record.version),
-                                   int64_t(record.category)}));
+        mDatabase.Execute(
+            SqlText("INSERT OR REPLACE INTO Instruments (key_id, name, display_name, version, "
+                    "category_id) VALUES (?, ?, ?, ?, ?)",
+                    {int64_t(id), name, display, std::to_string(record.version), int64_t(record.category)}));
         mInstrumentKeys.push_back(std::to_string(id));
     }
     Log(LogLevel::Notice, "-> success");

@@ -256,8 +256,8 @@ public:
     std::string GetTagKey(const std::string& name);
     std::string GetTagNameFromDisplayName(const std::string& displayName);
     void AddTag(const std::string& name, const std::string& displayName, int idx, bool shown, const std::string& color);
-    void UpdateTag(const std::string& key, const std::string& name, const std::string& displayName, int idx,
-                   bool shown, const std::string& color);
+    void UpdateTag(const std::string& key, const std::string& name, const std::string& displayName, int idx, bool shown,
+                   const std::string& color);
     void SetTagShownInMenu(const std::string& key, bool shown);
     std::vector<std::string> GetPlaylistNames(const std::string& instrumentKey);
     void AddPlaylist(const std::string& name, const std::string& instrumentKey, int idx);

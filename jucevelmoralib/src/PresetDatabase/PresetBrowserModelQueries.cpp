@@ -35,15 +35,10 @@ std::string AsciiLower(std::string text)
     return text;
 }
 
-
-
-
-
 int64_t Flag(bool on)
 {
     return on ? 1 : 0;
 }
-
 
 const std::vector<std::string>& BuiltInTagNames()
 {
@@ -72,12 +67,9 @@ std::string PresetBrowserModel::GetSortColumn(int key, bool descending)
     const std::string direction = descending ? " DESC " : " ASC ";
     switch (key)
     {
-    case 1:
-        return "LOWER(pi.name)" + direction;
-    case 2:
-        return "LOWER(t.name)" + direction + ", LOWER(st.name)" + direction;
-    case 3:
-        return "LOWER(sd.name)" + direction;
+    case 1: return "LOWER(pi.name)" + direction;
+    case 2: return "LOWER(t.name)" + direction + ", LOWER(st.name)" + direction;
+    case 3: return "LOWER(sd.name)" + direction;
     case 4:
         return "(CASE WHEN pi.instrument_key_part1 != 0 THEN LOWER(v1.name) ELSE (CASE WHEN pi.instrument_key_part2 != "
                "0 THEN LOWER(v2.name) ELSE LOWER(i.name) END) END)" +
@@ -87,16 +79,13 @@ std::string PresetBrowserModel::GetSortColumn(int key, bool descending)
         return "(CASE WHEN pi.tonarium_factory > 0 THEN LOWER('" +
                InstrumentCatalog::GetName(InstrumentCatalog::MultiHostId) + " Factory') ELSE LOWER(p.name) END)" +
                direction;
-    case 6:
-        return "f.featured_idx DESC, LOWER(pi.name)" + direction;
-    default:
-        return "";
+    case 6: return "f.featured_idx DESC, LOWER(pi.name)" + direction;
+    default: return "";
     }
 }
 
-std::string PresetBrowserModel::BuildOrderByClause(bool favouritesFirst, bool nameSortVariant, int key,
-                                                   bool descending, int secondaryKey, bool secondaryDescending,
-                                                   bool searchActive)
+std::string PresetBrowserModel::BuildOrderByClause(bool favouritesFirst, bool nameSortVariant, int key, bool descending,
+                                                   int secondaryKey, bool secondaryDescending, bool searchActive)
 {
     if (nameSortVariant)
     {
@@ -111,8 +100,9 @@ std::string PresetBrowserModel::BuildOrderByClause(bool favouritesFirst, bool na
     const std::string secondary = GetSortColumn(secondaryKey, secondaryDescending);
     if (secondary.empty())
         return " ORDER BY " + primary;
-    return std::string(" ORDER BY is_allowed.value DESC, ") + (searchActive ? " cast(search_found as text) ASC, " : "") +
-           (favouritesFirst ? " favorite DESC, " : "") + primary + ", " + secondary;
+    return std::string(" ORDER BY is_allowed.value DESC, ") +
+           (searchActive ? " cast(search_found as text) ASC, " : "") + (favouritesFirst ? " favorite DESC, " : "") +
+           primary + ", " + secondary;
 }
 
 SqlText PresetBrowserModel::BuildSearchRankColumn(const std::string& searchText)
@@ -306,8 +296,8 @@ std::string JoinUnderRoot(const std::string& root, const std::string& relative)
 
 bool PresetBrowserModel::LoadFeaturedPresets(uint32_t instrumentKey)
 {
-    const std::filesystem::path file =
-        mPresetRoot / InstrumentCatalog::GetDisplayName(instrumentKey, true) / "presets.featured.xml";
+    const std::filesystem::path file = mPresetRoot / InstrumentCatalog::GetDisplayName(instrumentKey, true) /
+                                       "presets.featured.xml";
     std::unique_ptr<xml_tools::XmlDocument> document;
     try
     {
@@ -353,8 +343,9 @@ bool PresetBrowserModel::LoadFeaturedPresets(uint32_t instrumentKey)
         const std::string key = LookupText(SqlText("SELECT key_id FROM Preset_Id WHERE file_path = ?", {comparable}));
         int64_t presetKey = 0;
         if (ParseKey(key, presetKey))
-            mDatabase.Execute(SqlText("INSERT INTO Featured (instrument_key, preset_key, featured_idx) VALUES (?, ?, ?)",
-                                      {int64_t(instrumentKey), presetKey, position}));
+            mDatabase.Execute(
+                SqlText("INSERT INTO Featured (instrument_key, preset_key, featured_idx) VALUES (?, ?, ?)",
+                        {int64_t(instrumentKey), presetKey, position}));
         else if (!item.ignoreMissing)
             Log(LogLevel::Error, "Preset ", item.path, " from presets.featured.xml not found in db.");
     }
@@ -368,12 +359,13 @@ std::vector<TagRecord> PresetBrowserModel::GetTags(bool onlyShown)
 {
     std::vector<TagRecord> tags;
     tags.reserve(7);
-    mDatabase.Execute(std::string("SELECT name, display_name, color FROM Tags_V2 ") +
-                          (onlyShown ? "WHERE show_in_menu = 1 " : "") + "ORDER BY idx",
-                      [&](int columns, char** values, char**) {
-                          tags.push_back({Text(columns, values, 0), Text(columns, values, 1), Text(columns, values, 2)});
-                          return 0;
-                      });
+    mDatabase.Execute(
+        std::string("SELECT name, display_name, color FROM Tags_V2 ") + (onlyShown ? "WHERE show_in_menu = 1 " : "") +
+            "ORDER BY idx",
+        [&](int columns, char** values, char**) {
+            tags.push_back({Text(columns, values, 0), Text(columns, values, 1), Text(columns, values, 2)});
+            return 0;
+        });
     return tags;
 }
 
@@ -435,8 +427,9 @@ std::string PresetBrowserModel::GetTagNameFromDisplayName(const std::string& dis
 void PresetBrowserModel::AddTag(const std::string& name, const std::string& displayName, int idx, bool shown,
                                 const std::string& color)
 {
-    mDatabase.Execute(SqlText("INSERT INTO Tags_V2 (name, display_name, idx, show_in_menu, color) VALUES (?, ?, ?, ?, ?)",
-                              {name, displayName, int64_t(idx), Flag(shown), color}));
+    mDatabase.Execute(
+        SqlText("INSERT INTO Tags_V2 (name, display_name, idx, show_in_menu, color) VALUES (?, ?, ?, ?, ?)",
+                {name, displayName, int64_t(idx), Flag(shown), color}));
 }
 
 void PresetBrowserModel::UpdateTag(const std::string& key, const std::string& name, const std::string& displayName,

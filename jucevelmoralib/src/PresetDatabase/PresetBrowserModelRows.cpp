@@ -22,7 +22,8 @@ using DatabaseLog::Log;
 
 int64_t FileSeconds(const std::string& path)
 {
-    struct stat info {};
+    struct stat info
+    {};
     if (::stat(path.c_str(), &info) != 0)
         return -1;
     return static_cast<int64_t>(info.st_mtim.tv_sec);
@@ -43,10 +44,6 @@ int ReadKeyAndHiddenRow(void* user, int columnCount, char** values, char**)
     out->hidden = !(values[1] && std::string(values[1]) == "0");
     return 0;
 }
-
-
-
-
 
 // Both paths comparable; whether the path lies under the root, component by component.
 bool LiesUnder(const fs::path& path, const fs::path& root)
@@ -284,10 +281,27 @@ int PresetBrowserModel::InsertPreset(const PresetDataId& id, const PresetKeys& k
         "instrument_key_part2, instrument_variation_part1_key_id, instrument_variation_part2_key_id, "
         "instrument_version, instrument_version_part1, instrument_version_part2, favorite, hide_in_browser) "
         "VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)",
-        {id.mName, keys.legacyType, keys.type, keys.subtype, keys.instrument, keys.designer, keys.artist, keys.pack,
-         keys.variation, comparable, std::to_string(fileTime), id.mComment, int64_t(id.mMode), keys.part1Instrument,
-         keys.part2Instrument, keys.part1Variation, keys.part2Variation, id.mInstrumentVersion,
-         id.mInstrumentVersionPart1, id.mInstrumentVersionPart2, int64_t(id.mFavorite ? 1 : 0),
+        {id.mName,
+         keys.legacyType,
+         keys.type,
+         keys.subtype,
+         keys.instrument,
+         keys.designer,
+         keys.artist,
+         keys.pack,
+         keys.variation,
+         comparable,
+         std::to_string(fileTime),
+         id.mComment,
+         int64_t(id.mMode),
+         keys.part1Instrument,
+         keys.part2Instrument,
+         keys.part1Variation,
+         keys.part2Variation,
+         id.mInstrumentVersion,
+         id.mInstrumentVersionPart1,
+         id.mInstrumentVersionPart2,
+         int64_t(id.mFavorite ? 1 : 0),
          int64_t(hideInBrowser ? 1 : 0)}));
     const int key = mDatabase.ExecuteInt(SqlText("SELECT key_id FROM Preset_Id WHERE file_path = ?", {comparable}));
     if (key != 0)
@@ -339,7 +353,8 @@ void PresetBrowserModel::UpdatePreset(const std::string& key, const PresetDataId
         ReplacePresetMetadata(key, id.mMetadata);
 }
 
-void PresetBrowserModel::ReplacePresetMetadata(const std::string& key, const std::map<std::string, std::string>& metadata)
+void PresetBrowserModel::ReplacePresetMetadata(const std::string& key,
+                                               const std::map<std::string, std::string>& metadata)
 {
     SqlValue bound;
     if (!Key(key, "DELETE FROM Preset_Metadata WHERE preset_key = ?", bound))
@@ -347,9 +362,8 @@ void PresetBrowserModel::ReplacePresetMetadata(const std::string& key, const std
     ScopedTransaction transaction(mDatabase, ScopedTransaction::Mode::Immediate, ScopedTransaction::Nesting::Join);
     mDatabase.Execute(SqlText("DELETE FROM Preset_Metadata WHERE preset_key = ?", {bound}));
     for (const auto& [name, value] : metadata)
-        mDatabase.Execute(
-            SqlText("INSERT OR REPLACE INTO Preset_Metadata (preset_key, name, value) VALUES (?, ?, ?)",
-                    {bound, name, value}));
+        mDatabase.Execute(SqlText("INSERT OR REPLACE INTO Preset_Metadata (preset_key, name, value) VALUES (?, ?, ?)",
+                                  {bound, name, value}));
     transaction.Commit();
 }
 
@@ -379,9 +393,9 @@ void PresetBrowserModel::LinkPresetToCharacteristics(
             keys.push_back(it->second);
         }
         for (const int64_t characteristic : keys)
-            mDatabase.Execute(SqlText(
-                "INSERT OR IGNORE INTO Preset_Characteristics (preset_key, characteristic_key) VALUES (?, ?)",
-                {bound, characteristic}));
+            mDatabase.Execute(
+                SqlText("INSERT OR IGNORE INTO Preset_Characteristics (preset_key, characteristic_key) VALUES (?, ?)",
+                        {bound, characteristic}));
     }
     transaction.Commit();
 }
@@ -435,7 +449,8 @@ void PresetBrowserModel::UpdatePresetFilePath(const std::string& oldPath, const 
                               {MakeComparablePath(newPath, true), MakeComparablePath(oldPath, true)}));
 }
 
-void PresetBrowserModel::RenamePreset(const std::string& oldPath, const std::string& newName, const std::string& newPath)
+void PresetBrowserModel::RenamePreset(const std::string& oldPath, const std::string& newName,
+                                      const std::string& newPath)
 {
     mDatabase.Execute(SqlText("UPDATE Preset_Id SET name = ?, file_path = ? WHERE file_path = ?",
                               {newName, MakeComparablePath(newPath, true), MakeComparablePath(oldPath, true)}));
@@ -468,8 +483,8 @@ void PresetBrowserModel::SetFavorites(const std::vector<std::string>& keys, bool
     {
         const size_t end = std::min(bound.size(), start + Database::kMaxValuesPerStatement);
         SqlText sql("UPDATE Preset_Id SET favorite = ? WHERE key_id IN ", {int64_t(on ? 1 : 0)});
-        sql += SqlValueList({bound.begin() + static_cast<std::ptrdiff_t>(start),
-                             bound.begin() + static_cast<std::ptrdiff_t>(end)});
+        sql += SqlValueList(
+            {bound.begin() + static_cast<std::ptrdiff_t>(start), bound.begin() + static_cast<std::ptrdiff_t>(end)});
         mDatabase.Execute(sql);
     }
     transaction.Commit();

@@ -37,27 +37,24 @@ int StoreNameKeyRow(void* user, int columnCount, char** values, char**)
 int StorePackKeyRow(void* user, int columnCount, char** values, char**)
 {
     if (columnCount >= 3 && values[2])
-        (*static_cast<std::map<std::pair<std::string, bool>, int32_t>*>(user))[{Text(values[0]),
-                                                                                 Text(values[1]) == "1"}] =
-            KeyOf(values[2]);
+        (*static_cast<std::map<std::pair<std::string, bool>, int32_t>*>(
+            user))[{Text(values[0]), Text(values[1]) == "1"}] = KeyOf(values[2]);
     return 0;
 }
 
 int StoreSubtypeKeyRow(void* user, int columnCount, char** values, char**)
 {
     if (columnCount >= 3 && values[2])
-        (*static_cast<std::map<std::pair<std::string, int32_t>, int32_t>*>(user))[{Text(values[0]),
-                                                                                    KeyOf(values[1])}] =
-            KeyOf(values[2]);
+        (*static_cast<std::map<std::pair<std::string, int32_t>, int32_t>*>(
+            user))[{Text(values[0]), KeyOf(values[1])}] = KeyOf(values[2]);
     return 0;
 }
 
 int StoreCharacteristicKeyRow(void* user, int columnCount, char** values, char**)
 {
     if (columnCount >= 3 && values[2])
-        (*static_cast<std::map<std::pair<std::string, std::string>, int32_t>*>(user))[{Text(values[0]),
-                                                                                        Text(values[1])}] =
-            KeyOf(values[2]);
+        (*static_cast<std::map<std::pair<std::string, std::string>, int32_t>*>(
+            user))[{Text(values[0]), Text(values[1])}] = KeyOf(values[2]);
     return 0;
 }
 
@@ -105,11 +102,11 @@ void PresetBrowserModel::RegisterInstruments(const std::set<uint32_t>& ids)
         {
             const bool known = id < InstrumentCatalog::Size;
             const InstrumentRecord& record = InstrumentCatalog::Get(id);
-            mDatabase.Execute(SqlText("INSERT OR IGNORE INTO Instruments (key_id, name, display_name, version, "
-                                      "category_id) VALUES (?, ?, ?, ?, ?)",
-                                      {int64_t(id), InstrumentCatalog::GetName(id),
-                                       InstrumentCatalog::GetNameWithOverride(id),
-                                       int64_t(known ? record.version : 0), int64_t(known ? record.category : 0)}));
+            mDatabase.Execute(
+                SqlText("INSERT OR IGNORE INTO Instruments (key_id, name, display_name, version, "
+                        "category_id) VALUES (?, ?, ?, ?, ?)",
+                        {int64_t(id), InstrumentCatalog::GetName(id), InstrumentCatalog::GetNameWithOverride(id),
+                         int64_t(known ? record.version : 0), int64_t(known ? record.category : 0)}));
         }
         transaction.Commit();
     }
@@ -162,7 +159,8 @@ int PresetBrowserModel::GetOrAddPack(const std::string& name, bool factory)
     if (name.empty())
         return 0;
     mDatabase.Execute(SqlText("INSERT OR IGNORE INTO Packs (name, factory) VALUES (?, ?)", {name, Flag(factory)}));
-    return mDatabase.ExecuteInt(SqlText("SELECT key_id FROM Packs WHERE name = ? AND factory = ?", {name, Flag(factory)}));
+    return mDatabase.ExecuteInt(
+        SqlText("SELECT key_id FROM Packs WHERE name = ? AND factory = ?", {name, Flag(factory)}));
 }
 
 void PresetBrowserModel::AddPacks(const std::set<std::pair<std::string, bool>>& packs)
@@ -369,7 +367,8 @@ void PresetBrowserModel::AddCharacteristics(const std::map<std::string, std::vec
     }
     ScopedTransaction transaction(mDatabase, ScopedTransaction::Mode::Immediate, ScopedTransaction::Nesting::Join);
     for (const auto& [name, typeKey] : rows)
-        mDatabase.Execute(SqlText("INSERT OR IGNORE INTO Characteristics (name, type_key) VALUES (?, ?)", {name, typeKey}));
+        mDatabase.Execute(
+            SqlText("INSERT OR IGNORE INTO Characteristics (name, type_key) VALUES (?, ?)", {name, typeKey}));
     transaction.Commit();
 }
 

@@ -36,27 +36,26 @@ const std::vector<TableStatement>& Tables()
         {"Sound_Designers",
          "CREATE TABLE IF NOT EXISTS Sound_Designers (key_id INTEGER PRIMARY KEY, name TEXT UNIQUE NOT NULL)"},
         {"Artists", "CREATE TABLE IF NOT EXISTS Artists (key_id INTEGER PRIMARY KEY, name TEXT UNIQUE NOT NULL)"},
-        {"Preset_Id",
-         "CREATE TABLE IF NOT EXISTS Preset_Id (key_id INTEGER PRIMARY KEY, name TEXT NOT NULL, "
-         "type INTEGER NOT NULL DEFAULT 0, type_v2 INTEGER NOT NULL DEFAULT 0, "
-         "subtype_v2 INTEGER NOT NULL DEFAULT 0, instrument_key INTEGER NOT NULL, "
-         "sound_designer INTEGER NOT NULL, rating REAL NOT NULL DEFAULT 0.0, pack INTEGER NOT NULL, "
-         "comment TEXT NOT NULL DEFAULT '', file_path TEXT UNIQUE NOT NULL, time_last_save TEXT NOT NULL, "
-         "time_last_open TEXT NOT NULL DEFAULT 0, favorite INTEGER DEFAULT 0, "
-         "instrument_variation_key_id INTEGER DEFAULT " ZV_DEFAULT_VARIATION_KEY ", "
-         "featured_idx INTEGER DEFAULT " ZV_DEFAULT_FEATURED_INDEX ", mode INTEGER DEFAULT 0, "
-         "instrument_key_part1 INTEGER DEFAULT 0, instrument_key_part2 INTEGER DEFAULT 0, "
-         "instrument_variation_part1_key_id INTEGER DEFAULT " ZV_DEFAULT_VARIATION_KEY ", "
-         "instrument_variation_part2_key_id INTEGER DEFAULT " ZV_DEFAULT_VARIATION_KEY ", "
-         "instrument_version TEXT NOT NULL DEFAULT '', instrument_version_part1 TEXT NOT NULL DEFAULT '', "
-         "instrument_version_part2 TEXT NOT NULL DEFAULT '', hide_in_browser INTEGER DEFAULT 0, "
-         "instrument_renamed INTEGER DEFAULT 0, tonarium_factory INTEGER DEFAULT 0, "
-         "sample_duration INTEGER DEFAULT 0, artist INTEGER DEFAULT 0, "
-         "FOREIGN KEY (instrument_key) REFERENCES Instruments(key_id), "
-         "FOREIGN KEY (pack) REFERENCES Packs(key_id), FOREIGN KEY (type_v2) REFERENCES Types_V2(key_id), "
-         "FOREIGN KEY (subtype_v2) REFERENCES Subtypes_V2(key_id), "
-         "FOREIGN KEY (sound_designer) REFERENCES Sound_Designers(key_id), "
-         "FOREIGN KEY (artist) REFERENCES Artists(key_id))"},
+        {"Preset_Id", "CREATE TABLE IF NOT EXISTS Preset_Id (key_id INTEGER PRIMARY KEY, name TEXT NOT NULL, "
+                      "type INTEGER NOT NULL DEFAULT 0, type_v2 INTEGER NOT NULL DEFAULT 0, "
+                      "subtype_v2 INTEGER NOT NULL DEFAULT 0, instrument_key INTEGER NOT NULL, "
+                      "sound_designer INTEGER NOT NULL, rating REAL NOT NULL DEFAULT 0.0, pack INTEGER NOT NULL, "
+                      "comment TEXT NOT NULL DEFAULT '', file_path TEXT UNIQUE NOT NULL, time_last_save TEXT NOT NULL, "
+                      "time_last_open TEXT NOT NULL DEFAULT 0, favorite INTEGER DEFAULT 0, "
+                      "instrument_variation_key_id INTEGER DEFAULT " ZV_DEFAULT_VARIATION_KEY ", "
+                      "featured_idx INTEGER DEFAULT " ZV_DEFAULT_FEATURED_INDEX ", mode INTEGER DEFAULT 0, "
+                      "instrument_key_part1 INTEGER DEFAULT 0, instrument_key_part2 INTEGER DEFAULT 0, "
+                      "instrument_variation_part1_key_id INTEGER DEFAULT " ZV_DEFAULT_VARIATION_KEY ", "
+                      "instrument_variation_part2_key_id INTEGER DEFAULT " ZV_DEFAULT_VARIATION_KEY ", "
+                      "instrument_version TEXT NOT NULL DEFAULT '', instrument_version_part1 TEXT NOT NULL DEFAULT '', "
+                      "instrument_version_part2 TEXT NOT NULL DEFAULT '', hide_in_browser INTEGER DEFAULT 0, "
+                      "instrument_renamed INTEGER DEFAULT 0, tonarium_factory INTEGER DEFAULT 0, "
+                      "sample_duration INTEGER DEFAULT 0, artist INTEGER DEFAULT 0, "
+                      "FOREIGN KEY (instrument_key) REFERENCES Instruments(key_id), "
+                      "FOREIGN KEY (pack) REFERENCES Packs(key_id), FOREIGN KEY (type_v2) REFERENCES Types_V2(key_id), "
+                      "FOREIGN KEY (subtype_v2) REFERENCES Subtypes_V2(key_id), "
+                      "FOREIGN KEY (sound_designer) REFERENCES Sound_Designers(key_id), "
+                      "FOREIGN KEY (artist) REFERENCES Artists(key_id))"},
         {"Preset_Characteristics",
          "CREATE TABLE IF NOT EXISTS Preset_Characteristics (key_id INTEGER NOT NULL PRIMARY KEY, "
          "preset_key INTEGER, characteristic_key INTEGER, FOREIGN KEY (preset_key) REFERENCES Preset_Id(key_id), "
@@ -153,10 +152,10 @@ bool IsSchemaIdentifier(const char* name)
         for (const auto& table : Tables())
             add(table.sql);
         // Keywords of the statements are no identifiers.
-        for (const char* keyword : {"CREATE", "TABLE", "IF", "NOT", "EXISTS", "INTEGER", "TEXT", "REAL", "BLOB",
-                                    "NULL", "PRIMARY", "KEY", "DEFAULT", "UNIQUE", "FOREIGN", "REFERENCES",
-                                    "CONSTRAINT", "INSERT", "OR", "IGNORE", "INTO", "VALUES", "0", "1", "10000",
-                                    "0.0", "FFFFFF"})
+        for (const char* keyword :
+             {"CREATE", "TABLE",   "IF",   "NOT",     "EXISTS", "INTEGER", "TEXT",       "REAL",       "BLOB",
+              "NULL",   "PRIMARY", "KEY",  "DEFAULT", "UNIQUE", "FOREIGN", "REFERENCES", "CONSTRAINT", "INSERT",
+              "OR",     "IGNORE",  "INTO", "VALUES",  "0",      "1",       "10000",      "0.0",        "FFFFFF"})
             all.erase(keyword);
         return all;
     }();

@@ -18,7 +18,8 @@ bool IsAlias(const std::string& alias)
 {
     if (alias.empty() || alias.size() > 8)
         return false;
-    return std::all_of(alias.begin(), alias.end(), [](char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); });
+    return std::all_of(alias.begin(), alias.end(),
+                       [](char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); });
 }
 
 bool IsIdentifierOrEmpty(const std::string& name)
@@ -142,8 +143,7 @@ void SmartFilledController::OnItemClicked(bool closePanels)
     browser->EmitSignal("ShowHideResultButton", keep);
 }
 
-void SmartFilledController::ShowPreviewPanel(const FilterItemView* itemView, float gap, bool firstInRow,
-                                             bool lastInRow)
+void SmartFilledController::ShowPreviewPanel(const FilterItemView* itemView, float gap, bool firstInRow, bool lastInRow)
 {
     if (!itemView)
         return;

@@ -118,8 +118,7 @@ public:
     bool IsItemAvailable(const std::string& name) const { return mAvailableItems.count(name) != 0; }
     bool IsItemEnabled(const std::string& name, bool allowEmpty) const;
     std::vector<int> CollectEnabledIndexes(const std::vector<std::string>& names, bool allowEmpty) const;
-    int StepIndexIn(int index, int step, const std::vector<std::string>& names, bool allowEmpty,
-                    bool singleStep) const;
+    int StepIndexIn(int index, int step, const std::vector<std::string>& names, bool allowEmpty, bool singleStep) const;
     // Appends the key condition of the names: "(key=? OR key=?)" over the keys of the rows they name.
     void BuildKeyCondition(const std::string& joiner, SqlText& condition, const std::vector<std::string>& names);
 

@@ -80,8 +80,8 @@ public:
 
     virtual void CloseFilterPanels() = 0;
     virtual void ShowPreviewPanel(SmartFilledController* list, int centreX, int centreY, const std::string& key,
-                                  const std::string& text, const std::string& description,
-                                  const std::string& imagePath, float gap, bool firstInRow, bool lastInRow) = 0;
+                                  const std::string& text, const std::string& description, const std::string& imagePath,
+                                  float gap, bool firstInRow, bool lastInRow) = 0;
     virtual void EmitSignal(const std::string& name, bool value) = 0;
     virtual void EmitTextSignal(const std::string& /*name*/, const std::string& /*text*/) {}
     // The search bar is emptied and the view told that every filter was cleared.

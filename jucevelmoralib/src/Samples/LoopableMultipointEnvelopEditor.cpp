@@ -17,9 +17,9 @@ LoopableMultipointEnvelopEditor* LoopableMultipointEnvelopEditor::Create(const r
     return CreateFromAttributes<LoopableMultipointEnvelopEditor>(node, title, context);
 }
 
-LoopableMultipointEnvelopEditor::LoopableMultipointEnvelopEditor(const std::string& name,
-                                                                 DeclarativeUI::IParameterControllerGenerator* generator,
-                                                                 const std::vector<std::int32_t>& paramIds)
+LoopableMultipointEnvelopEditor::LoopableMultipointEnvelopEditor(
+    const std::string& name, DeclarativeUI::IParameterControllerGenerator* generator,
+    const std::vector<std::int32_t>& paramIds)
     : BasicMultiPointEnvelopEditor(name, generator, paramIds),
       mStartPin(std::make_unique<LooperPin>(name + "StartPin", 0, this)),
       mEndPin(std::make_unique<LooperPin>(name + "EndPin", 1, this))

@@ -53,9 +53,8 @@ CommonAttributes ReadCommonAttributes(const MultiSampleMemory::Node* node, const
 {
     CommonAttributes result;
     result.mName = XMLUtils::GetRequiredStringAttribute(context, "title", node, nullptr, element);
-    result.mMemoryIndex = XMLUtils::GetRequiredAttributeWithMax<int>("memory-index", node, nullptr,
-                                                                     context.mDoubleConstants, element,
-                                                                     std::numeric_limits<int>::max());
+    result.mMemoryIndex = XMLUtils::GetRequiredAttributeWithMax<int>(
+        "memory-index", node, nullptr, context.mDoubleConstants, element, std::numeric_limits<int>::max());
     result.mMaxDurationMs = XMLUtils::GetOptionalAttributeWithMax<std::size_t>(
         "max-duration", node, nullptr, MultiSampleMemory::kDefaultMaxDurationMs, context.mDoubleConstants,
         std::numeric_limits<std::size_t>::max());
@@ -94,13 +93,8 @@ MultiSampleMemory::MultiSampleMemory(DeclarativeUI::IParameterControllerGenerato
                                      const std::vector<std::int32_t>& pathParamIds, std::string name,
                                      std::int32_t memoryIndex, std::uint64_t maxDurationMs,
                                      DeclarativeUI::SmartComponent* root)
-    : IViewControlled(generator, paramIds, nullptr),
-      mSlotCount(pathParamIds.size()),
-      mName(std::move(name)),
-      mMemoryIndex(memoryIndex),
-      mMaxDurationMs(maxDurationMs),
-      mPathParamIds(pathParamIds),
-      mRoot(root)
+    : IViewControlled(generator, paramIds, nullptr), mSlotCount(pathParamIds.size()), mName(std::move(name)),
+      mMemoryIndex(memoryIndex), mMaxDurationMs(maxDurationMs), mPathParamIds(pathParamIds), mRoot(root)
 {
     for (const std::int32_t id : pathParamIds)
     {
@@ -216,7 +210,8 @@ bool MultiSampleMemory::LoadSampleFile(const std::string& path, SampleData& dest
             const SF_INFO& info = mSoundFile.GetInfo();
             std::array<std::vector<float>, 2> data;
             mSoundFile.ReadFrames(data[0], data[1], mMaxDurationMs);
-            const float lengthMs = 999.99994f / static_cast<float>(info.samplerate) * static_cast<float>(data[0].size());
+            const float lengthMs = 999.99994f / static_cast<float>(info.samplerate) *
+                                   static_cast<float>(data[0].size());
             if (lengthMs >= static_cast<float>(mMinLengthMs))
             {
                 destination.mChannelCount = info.channels;
@@ -368,8 +363,8 @@ std::unique_ptr<SwappableSampleMemory> SwappableSampleMemory::Create(const Node*
     const DeclaredParams declared = ReadDeclaredParams(node, common.mName, context);
     std::int32_t selected = -1;
     const std::vector<std::int32_t> paths = CollectSamplePathParams(declared.mNames, declared.mIds, selected);
-    const bool hasSelected =
-        std::find(declared.mNames.begin(), declared.mNames.end(), kSelectedSlot) != declared.mNames.end();
+    const bool hasSelected = std::find(declared.mNames.begin(), declared.mNames.end(), kSelectedSlot) !=
+                             declared.mNames.end();
     if (paths.empty())
         THROW_CEXCEPTION(std::string("SwappableSampleMemory : swappable_sample_memory must declare at least one sample "
                                      "with a multiple_params titled ") +

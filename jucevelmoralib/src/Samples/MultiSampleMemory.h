@@ -66,9 +66,10 @@ public:
 
     static constexpr std::uint64_t kDefaultMaxDurationMs = 60000;
 
-    MultiSampleMemory(DeclarativeUI::IParameterControllerGenerator* generator, const std::vector<std::int32_t>& paramIds,
-                      const std::vector<std::int32_t>& pathParamIds, std::string name, std::int32_t memoryIndex,
-                      std::uint64_t maxDurationMs, DeclarativeUI::SmartComponent* root);
+    MultiSampleMemory(DeclarativeUI::IParameterControllerGenerator* generator,
+                      const std::vector<std::int32_t>& paramIds, const std::vector<std::int32_t>& pathParamIds,
+                      std::string name, std::int32_t memoryIndex, std::uint64_t maxDurationMs,
+                      DeclarativeUI::SmartComponent* root);
     ~MultiSampleMemory() override;
 
     // Made by the UI builder from the element; throws CException on a bad description. The stored paths are

@@ -27,8 +27,8 @@ int LeadingInteger(const std::string& text)
     const auto result = std::from_chars(text.data() + start, text.data() + text.size(), value);
     if (result.ec != std::errc())
         return 0;
-    return static_cast<int>(std::clamp<long long>(value, std::numeric_limits<int>::min(),
-                                                  std::numeric_limits<int>::max()));
+    return static_cast<int>(
+        std::clamp<long long>(value, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
 }
 } // namespace
 

@@ -68,15 +68,12 @@ SampleBrowser::SampleBrowser(const std::string& name, DeclarativeUI::IParameterC
     RegisterSignal<void(int)>("SwitchedToFactoryBankList", &mSwitchedToFactoryBankList);
     RegisterSignal<void(int)>("AdditionalDisplaySelected", &mAdditionalDisplaySelected);
 
-    RegisterSlot<void(const std::string&)>("AddFolder", [this](const std::string& path) {
-        Guarded("AddFolder", [&] { AddFolder(path, true); });
-    });
-    RegisterSlot<void(const std::string&)>("AddSample", [this](const std::string& path) {
-        Guarded("AddSample", [&] { AddSample(path, true, true); });
-    });
-    RegisterSlot<void(const std::string&)>("AddSamples", [this](const std::string& text) {
-        Guarded("AddSamples", [&] { AddSamples(text); });
-    });
+    RegisterSlot<void(const std::string&)>(
+        "AddFolder", [this](const std::string& path) { Guarded("AddFolder", [&] { AddFolder(path, true); }); });
+    RegisterSlot<void(const std::string&)>(
+        "AddSample", [this](const std::string& path) { Guarded("AddSample", [&] { AddSample(path, true, true); }); });
+    RegisterSlot<void(const std::string&)>(
+        "AddSamples", [this](const std::string& text) { Guarded("AddSamples", [&] { AddSamples(text); }); });
     RegisterSlot<void(const std::string&)>("AddMultipleSamples", [this](const std::string& text) {
         Guarded("AddMultipleSamples", [&] { AddMultipleSamples(text); });
     });
@@ -122,15 +119,15 @@ SampleBrowser* SampleBrowser::Create(const Node* element, const std::string& nam
     const Node* style = context.GetPredefinedStyleNode(element);
     settings.defaultBank = XMLUtils::GetRequiredStringAttribute(context, "default-bank", element, style, name);
     settings.defaultSample = XMLUtils::GetRequiredStringAttribute(context, "default-sample", element, style, name);
-    settings.defaultUserBank =
-        XMLUtils::GetRequiredStringAttribute(context, "default-user-bank", element, style, name);
+    settings.defaultUserBank = XMLUtils::GetRequiredStringAttribute(context, "default-user-bank", element, style, name);
     settings.bankSubfolder = XMLUtils::GetOptionalStringAttribute(context, "bank-subfolder", element, style, "");
     settings.additionalParameters = XMLUtils::GetOptionalBoolAttribute("additional-parameters", element, style, false,
                                                                        context.mDoubleConstants);
     auto browser = std::make_unique<SampleBrowser>(name, record.mGenerator, ids, settings);
     const std::uint32_t n = browser->mSlotCount;
     if (n > 1 && browser->GetParamController(ids[0]).GetItemCount() != static_cast<int>(n))
-        THROW_CEXCEPTION("SampleBrowser : Invalid correspondance between current slot discrete values and nb of samples.");
+        THROW_CEXCEPTION(
+            "SampleBrowser : Invalid correspondance between current slot discrete values and nb of samples.");
     for (std::uint32_t i = 0; i < n; ++i)
     {
         const std::int32_t id = n == 1 ? ids[0] : ids[i + 1];
@@ -392,8 +389,7 @@ void SampleBrowser::UpdateViewFromModel(std::int32_t paramId)
             if (mIds[i] != paramId)
                 continue;
             const std::string path = GetParamController(paramId).GetDataAsText();
-            mFileNameChangedOnIdx(path.empty() ? std::string("Empty") : StemOf(path),
-                                  static_cast<std::int32_t>(i) - 1);
+            mFileNameChangedOnIdx(path.empty() ? std::string("Empty") : StemOf(path), static_cast<std::int32_t>(i) - 1);
             return;
         }
     });
@@ -451,8 +447,8 @@ void SampleBrowser::Refresh(bool rescanBanks, bool rescanSamples)
     mFactoryListShown = mCurrentBankList != nullptr && mCurrentBankList == mFactoryList;
     if (mSampleList == nullptr)
         return;
-    const bool defaultBankShown =
-        mFactoryListShown && mShownBank == mSettings.defaultBank && !mSettings.defaultSample.empty();
+    const bool defaultBankShown = mFactoryListShown && mShownBank == mSettings.defaultBank &&
+                                  !mSettings.defaultSample.empty();
     // A bank name that is not one path component names no folder of the tree.
     if (SampleTree::IsSafeName(mShownBank) && !mShownListFolder.empty())
         mSampleList->Populate(mSettings.root + "/" + mShownListFolder + "/" + mShownBank, rescanSamples,
@@ -589,9 +585,12 @@ void SampleBrowser::ShowLoadingFailure(const std::string& detail)
     mMessagePopup->SetType(IMessagePopup::kKindError);
     mMessagePopup->SetTitle("Loading failed");
     mMessagePopup->SetMessage("Failed to load sample" + (detail.empty() ? std::string(".") : ": " + detail));
-    mMessagePopup->SetButton(0, "Ok", [] { return true; }, true, true);
-    mMessagePopup->SetButton(1, "", [] { return true; }, true, false);
-    mMessagePopup->SetButton(2, "", [] { return true; }, true, false);
+    mMessagePopup->SetButton(
+        0, "Ok", [] { return true; }, true, true);
+    mMessagePopup->SetButton(
+        1, "", [] { return true; }, true, false);
+    mMessagePopup->SetButton(
+        2, "", [] { return true; }, true, false);
     mMessagePopup->Show();
 }
 } // namespace JuceVelmoraLib

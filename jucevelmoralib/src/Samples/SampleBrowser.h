@@ -121,8 +121,7 @@ private:
     void SelectSampleRow(std::int64_t row);
     // Steps the current bank list until the sample list holds rows; false when no bank has any.
     bool StepBanksUntilSamples(int step);
-    void ListenTo(DeclarativeUI::SmartComponent*& button, const std::string& name, bool required,
-                  const char* missing);
+    void ListenTo(DeclarativeUI::SmartComponent*& button, const std::string& name, bool required, const char* missing);
 
     Settings mSettings;
     std::vector<std::int32_t> mIds;

@@ -52,10 +52,10 @@ void SampleBrowser::AddFolder(const std::string& path, bool refresh)
         CLOG(kCategory, LogLevel::Error, path, " is not a valid folder path.");
         return;
     }
-    const std::vector<std::string> extensions =
-        mSampleList != nullptr ? mSampleList->GetExtensions() : std::vector<std::string> {".wav"};
-    const SampleTree::FolderImport result =
-        SampleTree::ImportFolder(path, SampleTree::HalfFolder(mSettings.root, false, Suffix()), extensions);
+    const std::vector<std::string> extensions = mSampleList != nullptr ? mSampleList->GetExtensions()
+                                                                       : std::vector<std::string> {".wav"};
+    const SampleTree::FolderImport result = SampleTree::ImportFolder(
+        path, SampleTree::HalfFolder(mSettings.root, false, Suffix()), extensions);
     if (result.error)
     {
         CLOG(kCategory, LogLevel::Error, "Cannot import ", path, ": ", result.error.message());
@@ -77,8 +77,8 @@ void SampleBrowser::AddSample(const std::string& path, bool refresh, bool select
         SwitchBankList(false, mSettings.defaultUserBank);
     const bool factory = mShownListFolder == FactoryFolder();
     std::error_code error;
-    const std::optional<std::string> folder =
-        SampleTree::BankFolder(SampleTree::HalfFolder(mSettings.root, factory, Suffix()), mShownBank, error);
+    const std::optional<std::string> folder = SampleTree::BankFolder(
+        SampleTree::HalfFolder(mSettings.root, factory, Suffix()), mShownBank, error);
     if (!folder)
     {
         CLOG(kCategory, LogLevel::Error, "Cannot import ", path, ": ", error.message());
@@ -109,8 +109,8 @@ void SampleBrowser::AddSamples(const std::string& text)
 void SampleBrowser::AddMultipleSamples(const std::string& text)
 {
     const std::vector<std::string> parts = SplitAt(text, true);
-    const std::vector<std::string> extensions =
-        mSampleList != nullptr ? mSampleList->GetExtensions() : std::vector<std::string> {".wav"};
+    const std::vector<std::string> extensions = mSampleList != nullptr ? mSampleList->GetExtensions()
+                                                                       : std::vector<std::string> {".wav"};
     for (size_t i = 0; i < parts.size(); ++i)
     {
         const std::string& part = parts[i];

@@ -83,7 +83,7 @@ void SampleBrowserItem::ApplyStyle(const SampleBrowserRowStyle& style)
         repaint();
     }
     SetBgColour(style.backgroundColour == juce::Colour(kUnsetColour) ? juce::Colours::transparentBlack
-                                                                      : style.backgroundColour);
+                                                                     : style.backgroundColour);
     if (style.borderThickness > 0.0f)
     {
         BorderStroke().SetThickness(style.borderThickness);
@@ -132,10 +132,9 @@ void SampleBrowserItem::LayoutTextArea()
     const int buttonWidth = mRemoveButton != nullptr ? mRemoveButton->getWidth() : 0;
     const int textWidth = std::max(0, width - mTextInset - logoWidth - buttonWidth);
     const DrawableRect current = TextElement().GetBounds();
-    TextElement().SetBounds(DrawableRect(static_cast<float>(mTextInset + logoWidth), current.getY(),
-                                         static_cast<float>(textWidth), current.getHeight() > 0.0f
-                                                                            ? current.getHeight()
-                                                                            : static_cast<float>(height)));
+    TextElement().SetBounds(
+        DrawableRect(static_cast<float>(mTextInset + logoWidth), current.getY(), static_cast<float>(textWidth),
+                     current.getHeight() > 0.0f ? current.getHeight() : static_cast<float>(height)));
 }
 
 void SampleBrowserItem::LayoutChildren()

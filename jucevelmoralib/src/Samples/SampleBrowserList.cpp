@@ -61,8 +61,8 @@ SampleBrowserList::~SampleBrowserList()
 void SampleBrowserList::ReadListAttributes(const Node* element, DeclarativeUI::SShared& context)
 {
     const Node* style = context.GetPredefinedStyleNode(element);
-    mStyle.selectedTextColour =
-        AColour::GetOptionalColourAttribute("text-color-selected", element, style, context, mStyle.selectedTextColour);
+    mStyle.selectedTextColour = AColour::GetOptionalColourAttribute("text-color-selected", element, style, context,
+                                                                    mStyle.selectedTextColour);
     mStyle.selectedBorderColour = AColour::GetOptionalColourAttribute("border-color-selected", element, style, context,
                                                                       mStyle.selectedBorderColour);
 }
@@ -228,8 +228,7 @@ void SampleBrowserList::InitAfterAllGUILoaded(BasicShared& context)
         mMessagePopup = dynamic_cast<MessagePopup*>(
             shared->GetRequiredComponent(MessagePopup::kComponentName, "SampleBrowserList", GetNameUtf8()));
         if (mMessagePopup == nullptr)
-            throw std::runtime_error("Mandatory component " + std::string(MessagePopup::kComponentName) +
-                                     " not found");
+            throw std::runtime_error("Mandatory component " + std::string(MessagePopup::kComponentName) + " not found");
     }
     juce::Component* parent = getParentComponent();
     DeclarativeUI::SmartComponent* smartParent = nullptr;
@@ -277,8 +276,10 @@ void SampleBrowserList::RemoveRequested(SampleBrowserItem& row)
             return true;
         },
         true, true);
-    mMessagePopup->SetButton(1, "Cancel", [] { return true; }, true, true);
-    mMessagePopup->SetButton(2, "", [] { return true; }, true, false);
+    mMessagePopup->SetButton(
+        1, "Cancel", [] { return true; }, true, true);
+    mMessagePopup->SetButton(
+        2, "", [] { return true; }, true, false);
     mMessagePopup->Show();
 }
 
@@ -415,9 +416,8 @@ SampleList::SampleList(const std::string& name) : SampleBrowserList(name) {}
 
 SampleList* SampleList::Create(const Node* element, const std::string& name, DeclarativeUI::SShared& context)
 {
-    const auto itemHeight = XMLUtils::GetOptionalAttributeWithMax<double>("item-height", element, nullptr, 30.0,
-                                                                          context.mDoubleConstants,
-                                                                          std::numeric_limits<double>::max());
+    const auto itemHeight = XMLUtils::GetOptionalAttributeWithMax<double>(
+        "item-height", element, nullptr, 30.0, context.mDoubleConstants, std::numeric_limits<double>::max());
     const std::string wildcard = XMLUtils::GetOptionalStringAttribute(context, "wildcard", element, nullptr, "*.wav");
     auto list = std::make_unique<SampleList>(name);
     list->SetItemHeight(static_cast<float>(itemHeight));

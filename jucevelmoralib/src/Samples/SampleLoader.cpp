@@ -73,9 +73,8 @@ ISampleLoader::ISampleLoader(const std::string& name, ISamplesManager* manager)
         throw Velmora::CException(kNoManager, __FILE__, __LINE__);
     manager->AddListener(this);
     RegisterSignal<void()>("SampleLoaded", &mSampleLoaded);
-    RegisterSlot<void(const std::string&)>("FileSelected", [this](const std::string& path) {
-        Guarded("FileSelected", [&] { LoadSample(path); });
-    });
+    RegisterSlot<void(const std::string&)>(
+        "FileSelected", [this](const std::string& path) { Guarded("FileSelected", [&] { LoadSample(path); }); });
     RegisterSlot<void(const std::string&)>("FileSelectedChecked", [this](const std::string& path) {
         Guarded("FileSelectedChecked", [&] { CheckAndLoadSample(path); });
     });
@@ -114,8 +113,8 @@ void ISampleLoader::InitAfterAllGUILoaded(BasicShared& context)
     auto* shared = dynamic_cast<DeclarativeUI::SShared*>(&context);
     if (shared == nullptr)
         return;
-    DeclarativeUI::SmartComponent* component =
-        shared->GetRequiredComponent(MessagePopup::kComponentName, "SAMPLE LOADER", GetNameUtf8());
+    DeclarativeUI::SmartComponent* component = shared->GetRequiredComponent(MessagePopup::kComponentName,
+                                                                            "SAMPLE LOADER", GetNameUtf8());
     mMessagePopup = dynamic_cast<MessagePopup*>(component);
     if (mMessagePopup == nullptr)
         throw Velmora::CException(std::string("[SAMPLE LOADER] Mandatory component ") + MessagePopup::kComponentName +
@@ -165,8 +164,7 @@ void ISampleLoader::CheckAndLoadSample(const std::string& path)
         return;
     }
     const SF_INFO& info = mSoundFile.GetInfo();
-    const unsigned __int128 product =
-        static_cast<unsigned __int128>(static_cast<std::uint64_t>(info.frames)) * 1000u;
+    const unsigned __int128 product = static_cast<unsigned __int128>(static_cast<std::uint64_t>(info.frames)) * 1000u;
     const std::uint64_t duration = static_cast<std::uint64_t>(product / static_cast<std::uint64_t>(info.samplerate));
     if (mMinDuration <= duration && duration <= mMaxDuration)
     {
@@ -267,8 +265,8 @@ void SampleLoader::UpdateAfterChildrenLoading()
     if (mSamplesManager == nullptr)
         return;
     Button::UpdateAfterChildrenLoading();
-    const ISamplesManager::AudioSample sample =
-        mSamplesManager->GetAudioSample(static_cast<ParamId>(GetSampleParamId()));
+    const ISamplesManager::AudioSample sample = mSamplesManager->GetAudioSample(
+        static_cast<ParamId>(GetSampleParamId()));
     if (sample.mPath.ToString().empty())
         return;
     std::string resolved;

@@ -129,8 +129,8 @@ void SampleMarker::ReadMarkerAttributes(const rapidxml::xml_node<char>* element,
                                   __FILE__, __LINE__);
     const auto& constants = context.mDoubleConstants;
     constexpr float kNoMax = std::numeric_limits<float>::max();
-    const float minFrames = XMLUtils::GetOptionalAttributeWithMax<float>("min-loop-w", element, style, 0.0f,
-                                                                         constants, kNoMax);
+    const float minFrames = XMLUtils::GetOptionalAttributeWithMax<float>("min-loop-w", element, style, 0.0f, constants,
+                                                                         kNoMax);
     mMinLoopFrames = static_cast<std::int32_t>(std::clamp(std::trunc(minFrames), -2147483648.0f, 2147483520.0f));
     mMinLoopMs = XMLUtils::GetOptionalAttributeWithMax<float>("min-loop-w-in-ms", element, style, 1.0f, constants,
                                                               kNoMax);
@@ -146,13 +146,13 @@ void SampleMarker::ReadMarkerAttributes(const rapidxml::xml_node<char>* element,
                                                           juce::Colour(kUnset));
     mCurrentColours = {mSampleMarkerColour, mSampleMarkerColour, mLoopMarkerColour, mLoopMarkerColour};
     mFillOutside = XMLUtils::GetOptionalBoolAttribute("fill-outside-markers", element, style, true, constants);
-    mHideLoopWhenInactive =
-        XMLUtils::GetOptionalBoolAttribute("hide-loop-markers-when-unactive", element, style, false, constants);
-    mState.mPreserveLoopSize =
-        XMLUtils::GetOptionalBoolAttribute("preserve-loop-size", element, style, false, constants);
+    mHideLoopWhenInactive = XMLUtils::GetOptionalBoolAttribute("hide-loop-markers-when-unactive", element, style, false,
+                                                               constants);
+    mState.mPreserveLoopSize = XMLUtils::GetOptionalBoolAttribute("preserve-loop-size", element, style, false,
+                                                                  constants);
     mWithBottomLine = XMLUtils::GetOptionalBoolAttribute("with-bottom-line", element, style, false, constants);
-    const std::string shape =
-        XMLUtils::GetOptionalStringAttribute(context, "loop-markers-shape", element, style, "half");
+    const std::string shape = XMLUtils::GetOptionalStringAttribute(context, "loop-markers-shape", element, style,
+                                                                   "half");
     if (shape == "half")
         mLoopMarkersShape = 0;
     else if (shape == "full")
@@ -259,8 +259,8 @@ void SampleMarker::UpdateViewFromModel(std::int32_t paramId)
         mUpdateLock = true;
         SetMarkerFromParam(paramId, value, false);
         mUpdateLock = false;
-        mState.mSavedLoopLength =
-            std::max(mState.mPositions[Rules::kLoopEnd] - mState.mPositions[Rules::kLoopStart], mState.mMinLoopWidth);
+        mState.mSavedLoopLength = std::max(mState.mPositions[Rules::kLoopEnd] - mState.mPositions[Rules::kLoopStart],
+                                           mState.mMinLoopWidth);
         RepaintAll();
     });
 }
@@ -277,9 +277,9 @@ void SampleMarker::BuildMarkerShape(int marker)
 {
     if (marker < 0 || marker > 3)
         return;
-    mHandles[static_cast<size_t>(marker)] =
-        Rules::BuildMarkerShape(marker, PixelX(mState.mPositions[static_cast<size_t>(marker)]), mRatio,
-                                static_cast<float>(getHeight()), mLoopMarkersShape == 1);
+    mHandles[static_cast<size_t>(marker)] = Rules::BuildMarkerShape(
+        marker, PixelX(mState.mPositions[static_cast<size_t>(marker)]), mRatio, static_cast<float>(getHeight()),
+        mLoopMarkersShape == 1);
 }
 
 void SampleMarker::RebuildShapes()
@@ -367,8 +367,8 @@ void SampleMarker::SetHover(int marker)
 
 void SampleMarker::SetSampleLength(int frames)
 {
-    mState.mMinLoopWidth =
-        frames < 1 ? 0.0f : std::min(1.0f, static_cast<float>(mMinLoopFrames) / static_cast<float>(frames));
+    mState.mMinLoopWidth = frames < 1 ? 0.0f
+                                      : std::min(1.0f, static_cast<float>(mMinLoopFrames) / static_cast<float>(frames));
 }
 
 void SampleMarker::SetSampleLengthAndSR(double frames, double sampleRate)
@@ -416,7 +416,7 @@ juce::Colour SampleMarker::DrawnColour(int marker) const
     juce::Colour colour = mCurrentColours[static_cast<size_t>(marker)];
     if (marker == mHover)
         colour = mMarkerHoverColour != juce::Colour(kUnset) ? mMarkerHoverColour
-                                                             : colour.interpolatedWith(juce::Colours::white, 0.5f);
+                                                            : colour.interpolatedWith(juce::Colours::white, 0.5f);
     if (marker >= 2 && !mState.mLoopActive)
         colour = colour.withAlpha(static_cast<juce::uint8>(102));
     return colour;
@@ -426,8 +426,8 @@ void SampleMarker::PaintMarkers(ICanvas& canvas, float width, float height)
 {
     // The rules are y down; the canvas is y up.
     const auto rect = [height](float x0, float y0, float x1, float y1) {
-        return juce::Rectangle<float>::leftTopRightBottom(std::min(x0, x1), height - std::max(y0, y1),
-                                                          std::max(x0, x1), height - std::min(y0, y1));
+        return juce::Rectangle<float>::leftTopRightBottom(std::min(x0, x1), height - std::max(y0, y1), std::max(x0, x1),
+                                                          height - std::min(y0, y1));
     };
     const auto& p = mState.mPositions;
     const float trimStart = PixelX(p[Rules::kTrimStart]);

@@ -32,22 +32,22 @@ float ApplyParameter(State& state, int marker, float x, bool forced, std::vector
     float v = x;
     switch (marker)
     {
-        case kTrimStart:
-            v = x >= 0.0f ? std::min(x, std::max(p[kTrimEnd] - mL, 0.0f)) : 0.0f;
-            Move(state, kLoopStart, std::max(p[kLoopStart], v), writes);
-            Move(state, kLoopEnd, std::max(p[kLoopEnd], v), writes);
-            break;
-        case kTrimEnd:
-        {
-            const float lower = std::min(p[kTrimStart] + mL, 1.0f);
-            v = x < lower ? lower : std::min(x, 1.0f);
-            Move(state, kLoopEnd, std::min(p[kLoopEnd], v), writes);
-            Move(state, kLoopStart, std::min(p[kLoopStart], v), writes);
-            break;
-        }
-        case kLoopStart: v = std::max(std::min(x, p[kLoopEnd] - mL), p[kTrimStart]); break;
-        case kLoopEnd: v = std::min(std::max(x, p[kLoopStart] + mL), p[kTrimEnd]); break;
-        default: return x;
+    case kTrimStart:
+        v = x >= 0.0f ? std::min(x, std::max(p[kTrimEnd] - mL, 0.0f)) : 0.0f;
+        Move(state, kLoopStart, std::max(p[kLoopStart], v), writes);
+        Move(state, kLoopEnd, std::max(p[kLoopEnd], v), writes);
+        break;
+    case kTrimEnd:
+    {
+        const float lower = std::min(p[kTrimStart] + mL, 1.0f);
+        v = x < lower ? lower : std::min(x, 1.0f);
+        Move(state, kLoopEnd, std::min(p[kLoopEnd], v), writes);
+        Move(state, kLoopStart, std::min(p[kLoopStart], v), writes);
+        break;
+    }
+    case kLoopStart: v = std::max(std::min(x, p[kLoopEnd] - mL), p[kTrimStart]); break;
+    case kLoopEnd: v = std::min(std::max(x, p[kLoopStart] + mL), p[kTrimEnd]); break;
+    default: return x;
     }
     p[static_cast<size_t>(marker)] = v;
     if ((forced || v != x) && state.mBound[static_cast<size_t>(marker)])
@@ -65,36 +65,36 @@ float ApplyDrag(State& state, int marker, float c, std::vector<Write>& writes)
     bool trim = false;
     switch (marker)
     {
-        case kTrimStart:
-            trim = true;
-            v = std::clamp(c, 0.0f, std::max(0.0f, std::min(p[kTrimEnd] - mL, 1.0f)));
-            Move(state, kLoopStart, std::max(p[kLoopStart], v), writes);
-            Move(state, kLoopEnd, std::max(p[kLoopEnd], v + mL), writes);
-            break;
-        case kTrimEnd:
-        {
-            trim = true;
-            const float lower = std::max(p[kTrimStart] + mL, 0.0f);
-            v = c < lower ? lower : std::min(c, 1.0f);
-            Move(state, kLoopStart, std::min(p[kLoopStart], v - mL), writes);
-            Move(state, kLoopEnd, std::min(p[kLoopEnd], v), writes);
-            break;
-        }
-        case kLoopStart:
-        {
-            const float f = std::max(p[kTrimStart], c);
-            if (state.mPreserveLoopSize)
-                Move(state, kLoopEnd, std::min(f + state.mSavedLoopLength, p[kTrimEnd]), writes, true);
-            v = std::min(std::max(p[kLoopEnd] - mL, 0.0f), f);
-            break;
-        }
-        case kLoopEnd:
-        {
-            const float f = std::min(p[kTrimEnd], c);
-            v = std::max(std::min(p[kLoopStart] + mL, 1.0f), f);
-            break;
-        }
-        default: return c;
+    case kTrimStart:
+        trim = true;
+        v = std::clamp(c, 0.0f, std::max(0.0f, std::min(p[kTrimEnd] - mL, 1.0f)));
+        Move(state, kLoopStart, std::max(p[kLoopStart], v), writes);
+        Move(state, kLoopEnd, std::max(p[kLoopEnd], v + mL), writes);
+        break;
+    case kTrimEnd:
+    {
+        trim = true;
+        const float lower = std::max(p[kTrimStart] + mL, 0.0f);
+        v = c < lower ? lower : std::min(c, 1.0f);
+        Move(state, kLoopStart, std::min(p[kLoopStart], v - mL), writes);
+        Move(state, kLoopEnd, std::min(p[kLoopEnd], v), writes);
+        break;
+    }
+    case kLoopStart:
+    {
+        const float f = std::max(p[kTrimStart], c);
+        if (state.mPreserveLoopSize)
+            Move(state, kLoopEnd, std::min(f + state.mSavedLoopLength, p[kTrimEnd]), writes, true);
+        v = std::min(std::max(p[kLoopEnd] - mL, 0.0f), f);
+        break;
+    }
+    case kLoopEnd:
+    {
+        const float f = std::min(p[kTrimEnd], c);
+        v = std::max(std::min(p[kLoopStart] + mL, 1.0f), f);
+        break;
+    }
+    default: return c;
     }
     if (trim && (p[kLoopStart] != loopStart || p[kLoopEnd] != loopEnd))
         state.mLoopResetPending = !state.mLoopActive;
@@ -112,16 +112,16 @@ Triangle BuildMarkerShape(int marker, float x, float ratio, float height, bool f
     const float r = ratio * height;
     switch (marker)
     {
-        case kTrimStart: return {Point {x, r}, Point {x + r, r / 2.0f}, Point {x, 0.0f}};
-        case kTrimEnd: return {Point {x, r}, Point {x - r, r / 2.0f}, Point {x, 0.0f}};
-        case kLoopStart:
-        case kLoopEnd:
-        {
-            const float tipY = fullLoopShape ? (1.0f - ratio / 2.0f) * height : height;
-            const float tipX = marker == kLoopStart ? x + r : x - r;
-            return {Point {x, (1.0f - ratio) * height}, Point {x, height}, Point {tipX, tipY}};
-        }
-        default: return {};
+    case kTrimStart: return {Point {x, r}, Point {x + r, r / 2.0f}, Point {x, 0.0f}};
+    case kTrimEnd: return {Point {x, r}, Point {x - r, r / 2.0f}, Point {x, 0.0f}};
+    case kLoopStart:
+    case kLoopEnd:
+    {
+        const float tipY = fullLoopShape ? (1.0f - ratio / 2.0f) * height : height;
+        const float tipX = marker == kLoopStart ? x + r : x - r;
+        return {Point {x, (1.0f - ratio) * height}, Point {x, height}, Point {tipX, tipY}};
+    }
+    default: return {};
     }
 }
 

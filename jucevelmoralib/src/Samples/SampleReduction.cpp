@@ -50,8 +50,8 @@ float Interpolate(const std::vector<float>& frames, std::uint64_t frameCount, fl
     return ((((c5 * x + c4) * x + c3) * x + c2) * x + c1) * x + b;
 }
 
-void ComputeColumns(const std::array<std::vector<float>, 2>& data, std::int32_t channelCount,
-                    std::uint64_t frameCount, double zoomStart, double zoomEnd, float innerWidth, ColumnLists& out)
+void ComputeColumns(const std::array<std::vector<float>, 2>& data, std::int32_t channelCount, std::uint64_t frameCount,
+                    double zoomStart, double zoomEnd, float innerWidth, ColumnLists& out)
 {
     out[0].clear();
     out[1].clear();
@@ -158,8 +158,10 @@ std::vector<SamplePoint> BuildBarTemplate(float width, float cornerSize)
         const float sn = std::sin(angle);
         for (int k = 1; k <= m; ++k)
         {
-            cosines[static_cast<size_t>(k)] = cosines[static_cast<size_t>(k) - 1] * cs - sines[static_cast<size_t>(k) - 1] * sn;
-            sines[static_cast<size_t>(k)] = sines[static_cast<size_t>(k) - 1] * cs + cosines[static_cast<size_t>(k) - 1] * sn;
+            cosines[static_cast<size_t>(k)] = cosines[static_cast<size_t>(k) - 1] * cs -
+                                              sines[static_cast<size_t>(k) - 1] * sn;
+            sines[static_cast<size_t>(k)] = sines[static_cast<size_t>(k) - 1] * cs +
+                                            cosines[static_cast<size_t>(k) - 1] * sn;
         }
     }
     std::vector<SamplePoint> points;
@@ -175,8 +177,8 @@ std::vector<SamplePoint> BuildBarTemplate(float width, float cornerSize)
     return points;
 }
 
-void BuildBars(const ColumnLists& columns, const std::vector<SamplePoint>& barTemplate, float innerHeight,
-               float height, float marginX, float width, float padding, std::vector<SamplePoint>& vertices)
+void BuildBars(const ColumnLists& columns, const std::vector<SamplePoint>& barTemplate, float innerHeight, float height,
+               float marginX, float width, float padding, std::vector<SamplePoint>& vertices)
 {
     vertices.clear();
     const size_t n = columns[0].size();
@@ -233,8 +235,8 @@ void BuildBars(const ColumnLists& columns, const std::vector<SamplePoint>& barTe
 
 namespace JuceVelmoraLib::SampleReduction
 {
-void ComputeWaveform(const std::vector<float>& samples, double frameCount, double zoomStart, double zoomEnd,
-                     int width, WaveformShape& out)
+void ComputeWaveform(const std::vector<float>& samples, double frameCount, double zoomStart, double zoomEnd, int width,
+                     WaveformShape& out)
 {
     const double visible = (zoomEnd - zoomStart) * frameCount;
     const double first = zoomStart * frameCount;

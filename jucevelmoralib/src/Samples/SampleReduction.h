@@ -45,8 +45,8 @@ float Interpolate(const std::vector<float>& frames, std::uint64_t frameCount, fl
 // One entry per column for each channel drawn (the second list stays empty for one channel). The zoom window is
 // clamped to 0..1 first; columns is the inner width truncated. An empty column (no frame in it) holds the
 // largest float as its minimum and the lowest as its maximum.
-void ComputeColumns(const std::array<std::vector<float>, 2>& data, std::int32_t channelCount,
-                    std::uint64_t frameCount, double zoomStart, double zoomEnd, float innerWidth, ColumnLists& out);
+void ComputeColumns(const std::array<std::vector<float>, 2>& data, std::int32_t channelCount, std::uint64_t frameCount,
+                    double zoomStart, double zoomEnd, float innerWidth, ColumnLists& out);
 
 // The filled band of each channel: left to right along the maxima, back along the minima, never thinner than
 // 4 x scale; y upwards, centred on the component's middle.
@@ -60,13 +60,13 @@ std::vector<SamplePoint> BuildBarTemplate(float width, float cornerSize);
 // The bars' triangles (three points each): as many bars of width + padding as fit in the columns, each spanning
 // the lowest minimum to the highest maximum of its columns over both channels. Nothing when the pitch is not
 // positive.
-void BuildBars(const ColumnLists& columns, const std::vector<SamplePoint>& barTemplate, float innerHeight,
-               float height, float marginX, float width, float padding, std::vector<SamplePoint>& vertices);
+void BuildBars(const ColumnLists& columns, const std::vector<SamplePoint>& barTemplate, float innerHeight, float height,
+               float marginX, float width, float padding, std::vector<SamplePoint>& vertices);
 
 // The waveform viewer's reduction of the zoom window over width pixels: columns (width - 1 of them, each also
 // taking the frame before its range, values clamped to -1..1 and negated) when more frames than pixels are
 // visible, else a polyline reaching past the right edge, or a flat line for one visible frame or less.
-void ComputeWaveform(const std::vector<float>& samples, double frameCount, double zoomStart, double zoomEnd,
-                     int width, WaveformShape& out);
+void ComputeWaveform(const std::vector<float>& samples, double frameCount, double zoomStart, double zoomEnd, int width,
+                     WaveformShape& out);
 } // namespace SampleReduction
 } // namespace JuceVelmoraLib

@@ -35,10 +35,10 @@ public:
     {
         switch (static_cast<Error>(value))
         {
-            case Error::UnsafeName: return "the name cannot be used as a file or folder name";
-            case Error::NoName: return "the path names no folder";
-            case Error::OutsideFolder: return "the destination is outside the sample folder";
-            case Error::NotRegularFile: return "not a regular file";
+        case Error::UnsafeName: return "the name cannot be used as a file or folder name";
+        case Error::NoName: return "the path names no folder";
+        case Error::OutsideFolder: return "the destination is outside the sample folder";
+        case Error::NotRegularFile: return "not a regular file";
         }
         return "unknown error";
     }
@@ -261,10 +261,11 @@ std::vector<std::string> ListFolderNames(const std::string& folder, std::error_c
 std::vector<std::string> ListSampleFiles(const std::string& folder, const std::vector<std::string>& extensions,
                                          std::error_code& error)
 {
-    std::vector<std::string> paths = ListNames(folder, error, [&](const fs::directory_entry& entry, const std::string& name) {
-        std::error_code ignored;
-        return HasAcceptedExtension(name, extensions) && entry.is_regular_file(ignored);
-    });
+    std::vector<std::string> paths = ListNames(
+        folder, error, [&](const fs::directory_entry& entry, const std::string& name) {
+            std::error_code ignored;
+            return HasAcceptedExtension(name, extensions) && entry.is_regular_file(ignored);
+        });
     const std::string base = WithoutTrailingSeparators(folder);
     for (std::string& path : paths)
         path = base + "/" + path;
@@ -363,8 +364,8 @@ FolderImport ImportFolder(const std::string& sourceFolder, const std::string& ha
         return result;
     }
     // List first, so that a source that cannot be read leaves no empty bank behind.
-    const std::vector<std::string> files =
-        ListNames(source, error, [&](const fs::directory_entry& entry, const std::string& entryName) {
+    const std::vector<std::string> files = ListNames(
+        source, error, [&](const fs::directory_entry& entry, const std::string& entryName) {
             std::error_code ignored;
             return HasAcceptedExtension(entryName, extensions) && entry.is_regular_file(ignored);
         });

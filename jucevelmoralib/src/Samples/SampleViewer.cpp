@@ -40,8 +40,9 @@ void ISampleViewer::SampleChanged(std::int64_t)
     mZoomEnd = 1.0;
     mDirty = true;
     mZoomChanged(1.0, 0.0);
-    const MultiSampleMemory::SampleData* sample =
-        mMemory != nullptr && mListenSlot >= 0 ? mMemory->GetSample(static_cast<std::uint64_t>(mListenSlot)) : nullptr;
+    const MultiSampleMemory::SampleData* sample = mMemory != nullptr && mListenSlot >= 0
+                                                      ? mMemory->GetSample(static_cast<std::uint64_t>(mListenSlot))
+                                                      : nullptr;
     if (sample != nullptr && sample->mChannelCount != 0)
     {
         const auto frames = static_cast<std::int32_t>(static_cast<std::uint32_t>(sample->mFrameCount));
@@ -84,16 +85,17 @@ void ISampleViewer::ReadWidgetAttributes(const rapidxml::xml_node<char>* element
 
 void ISampleViewer::ComputeColumns()
 {
-    const MultiSampleMemory::SampleData* sample =
-        mMemory != nullptr && mListenSlot >= 0 ? mMemory->GetSample(static_cast<std::uint64_t>(mListenSlot)) : nullptr;
+    const MultiSampleMemory::SampleData* sample = mMemory != nullptr && mListenSlot >= 0
+                                                      ? mMemory->GetSample(static_cast<std::uint64_t>(mListenSlot))
+                                                      : nullptr;
     if (sample == nullptr)
     {
         mColumns[0].clear();
         mColumns[1].clear();
     }
     else
-        SampleReduction::ComputeColumns(sample->mData, sample->mChannelCount, sample->mFrameCount, mZoomStart,
-                                        mZoomEnd, mInnerWidth, mColumns);
+        SampleReduction::ComputeColumns(sample->mData, sample->mChannelCount, sample->mFrameCount, mZoomStart, mZoomEnd,
+                                        mInnerWidth, mColumns);
     BuildShape(mColumns);
 }
 
@@ -221,12 +223,10 @@ void DiscreteSampleViewer::ReadWidgetAttributes(const rapidxml::xml_node<char>* 
                                                 const rapidxml::xml_node<char>* style, BasicShared& context)
 {
     ISampleViewer::ReadWidgetAttributes(element, style, context);
-    mBarWidth = XMLUtils::GetOptionalAttributeWithMax<float>("bar-width", element, style, mBarWidth,
-                                                             context.mDoubleConstants,
-                                                             std::numeric_limits<float>::max());
-    mBarPadding = XMLUtils::GetOptionalAttributeWithMax<float>("bar-padding", element, style, mBarPadding,
-                                                               context.mDoubleConstants,
-                                                               std::numeric_limits<float>::max());
+    mBarWidth = XMLUtils::GetOptionalAttributeWithMax<float>(
+        "bar-width", element, style, mBarWidth, context.mDoubleConstants, std::numeric_limits<float>::max());
+    mBarPadding = XMLUtils::GetOptionalAttributeWithMax<float>(
+        "bar-padding", element, style, mBarPadding, context.mDoubleConstants, std::numeric_limits<float>::max());
 }
 
 void DiscreteSampleViewer::LayoutChildren()

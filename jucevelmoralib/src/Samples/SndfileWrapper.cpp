@@ -103,7 +103,8 @@ SndfileWrapper::Library& SndfileWrapper::GetLibrary()
     const std::string path = binding.mPathOverride ? *binding.mPathOverride : FindLibraryFile();
     Library& library = binding.mLibrary;
     if (!library.mModule.LoadLib(path.c_str()))
-        throw std::runtime_error("ERROR : unable to load libsndfile at " + path + ": " + library.mModule.GetLastError());
+        throw std::runtime_error("ERROR : unable to load libsndfile at " + path + ": " +
+                                 library.mModule.GetLastError());
 
     const Velmora::DynamicLibrary& module = library.mModule;
     Resolve(module, "sf_open", library.sf_open);

@@ -46,12 +46,12 @@ WaveformDisplay* WaveformDisplay::Create(const rapidxml::xml_node<char>* element
     auto display = std::make_unique<WaveformDisplay>(name, record.mGenerator, ids, names);
     DeclarativeUI::ReadViewParamAttributes(element, name, context, record, *display, false);
     DeclarativeUI::ApplyParametersAttributes(*display, *display, context.mParamTooltipManager, record);
-    display->mWaveColour =
-        AColour::GetOptionalColourAttribute("wave-color", element, nullptr, context, juce::Colour(0xFF7F0000u));
-    display->mAxisColour =
-        AColour::GetOptionalColourAttribute("axis-color", element, nullptr, context, juce::Colour(0xFF000000u));
-    display->mCentered =
-        XMLUtils::GetOptionalBoolAttribute("centered", element, nullptr, true, context.mDoubleConstants);
+    display->mWaveColour = AColour::GetOptionalColourAttribute("wave-color", element, nullptr, context,
+                                                               juce::Colour(0xFF7F0000u));
+    display->mAxisColour = AColour::GetOptionalColourAttribute("axis-color", element, nullptr, context,
+                                                               juce::Colour(0xFF000000u));
+    display->mCentered = XMLUtils::GetOptionalBoolAttribute("centered", element, nullptr, true,
+                                                            context.mDoubleConstants);
     for (const std::int32_t id : ids)
         display->UpdateViewFromModel(id);
     return display.release();
@@ -97,16 +97,16 @@ std::vector<float> WaveformDisplay::ShapeValues(int waveform, float phase, bool 
         float v = 0.0f;
         switch (waveform)
         {
-            case 0: v = std::sin((centered ? 1.0f : -1.0f) * t * kTwoPi); break;
-            case 1:
-            {
-                const float e = Fraction(t + (centered ? 0.0f : 0.5f));
-                v = e >= 0.5f ? 3.0f - 4.0f * e : 4.0f * e - 1.0f;
-                break;
-            }
-            case 2: v = 2.0f * Fraction(t + (centered ? 0.5f : 0.0f)) - 1.0f; break;
-            case 3: v = 1.0f - 2.0f * Fraction(t + (centered ? 0.5f : 0.0f)); break;
-            default: v = Fraction(t + (centered ? 0.0f : 0.5f)) >= 0.5f ? -1.0f : 1.0f; break;
+        case 0: v = std::sin((centered ? 1.0f : -1.0f) * t * kTwoPi); break;
+        case 1:
+        {
+            const float e = Fraction(t + (centered ? 0.0f : 0.5f));
+            v = e >= 0.5f ? 3.0f - 4.0f * e : 4.0f * e - 1.0f;
+            break;
+        }
+        case 2: v = 2.0f * Fraction(t + (centered ? 0.5f : 0.0f)) - 1.0f; break;
+        case 3: v = 1.0f - 2.0f * Fraction(t + (centered ? 0.5f : 0.0f)); break;
+        default: v = Fraction(t + (centered ? 0.0f : 0.5f)) >= 0.5f ? -1.0f : 1.0f; break;
         }
         values.push_back(v);
     }

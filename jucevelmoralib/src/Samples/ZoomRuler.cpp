@@ -118,11 +118,11 @@ ZoomRuler* ZoomRuler::Create(const rapidxml::xml_node<char>* element, const std:
     constexpr double kNoLimit = std::numeric_limits<double>::max();
     ruler->mMaxValue = static_cast<float>(
         XMLUtils::GetAttributeWithMax("max-value", element, style, 10.0, context.mDoubleConstants, kNoLimit));
-    const double factor =
-        XMLUtils::GetAttributeWithMax("max-zoom-factor", element, style, 512.0, context.mDoubleConstants, kNoLimit);
+    const double factor = XMLUtils::GetAttributeWithMax("max-zoom-factor", element, style, 512.0,
+                                                        context.mDoubleConstants, kNoLimit);
     ruler->mMinimumWidth = factor > 0.0 ? 1.0 / factor : 1.0;
-    ruler->mDisplayMouse =
-        XMLUtils::GetOptionalBoolAttribute("display-mouse", element, style, false, context.mDoubleConstants);
+    ruler->mDisplayMouse = XMLUtils::GetOptionalBoolAttribute("display-mouse", element, style, false,
+                                                              context.mDoubleConstants);
     return ruler.release();
 }
 
@@ -229,8 +229,8 @@ void ZoomRuler::PaintComponent(juce::Graphics& g)
     for (const ZoomRulerRules::Tick& tick : plan.ticks)
     {
         if (!tick.label.empty())
-            g.drawText(tick.label, tick.x - labelWidth / 2, top, labelWidth, labelHeight,
-                       juce::Justification::centred, true);
+            g.drawText(tick.label, tick.x - labelWidth / 2, top, labelWidth, labelHeight, juce::Justification::centred,
+                       true);
         if (tick.height > 0)
             g.fillRect(tick.x, 0, 1, tick.height);
     }

@@ -150,8 +150,8 @@ void SoundDesignerModeController::ExportComments()
         out << RelativePresetPath(id) << kSeparator << WithoutSeparators(id.mComment) << '\n';
         mProgress.store(mProgress.load() + 1.0 / static_cast<double>(presets.size()));
     }
-    const bool written =
-        WriteExport(ExportFolder() + "/" + SanitizePathComponent(mPackName) + "_COMMENTS.csv", out.str());
+    const bool written = WriteExport(ExportFolder() + "/" + SanitizePathComponent(mPackName) + "_COMMENTS.csv",
+                                     out.str());
     mProgress.store(1.0);
     if (written)
         SetStatus(Success, "Successfully exported comments to text");

@@ -25,7 +25,7 @@ namespace
 // The instruments whose presets name sample files.
 bool IsSampleInstrument(int32_t id)
 {
-    static const std::set<int32_t> ids {15, 22, 26, 34, 35, 52, 53, 60, 66, 67, 69, 71,
+    static const std::set<int32_t> ids {15, 22, 26, 34, 35, 52, 53, 60, 66, 67,  69, 71,
                                         75, 77, 78, 82, 84, 86, 87, 89, 96, 101, 102};
     return ids.count(id) != 0;
 }
@@ -139,7 +139,8 @@ std::string SoundDesignerModeController::CheckFactorySamples(PresetData& preset,
     if (!GetSampleHelper(preset.mId.mInstrumentId, description, root))
         return {};
     const InstrumentRecord& record = InstrumentCatalog::Get(static_cast<uint32_t>(preset.mId.mInstrumentId));
-    const std::string display = InstrumentCatalog::GetDisplayName(static_cast<uint32_t>(preset.mId.mInstrumentId), true);
+    const std::string display = InstrumentCatalog::GetDisplayName(static_cast<uint32_t>(preset.mId.mInstrumentId),
+                                                                  true);
     const fs::path component = fs::u8path(root) / fs::u8path(record.componentFolder);
     const fs::path factory = component / "data" / "sample" / fs::u8path(display);
     const fs::path installed = fs::u8path(ResourcesFolder()).parent_path() / "sample" / fs::u8path(display);
@@ -196,8 +197,8 @@ std::string SoundDesignerModeController::CheckFactorySamples(PresetData& preset,
             {
                 if (fs::file_size(installedPath, error) != fs::file_size(found, error))
                 {
-                    report += "Sample " + samplePath + " found but file not corresponding to the one in Factory for preset " +
-                              name + "\n";
+                    report += "Sample " + samplePath +
+                              " found but file not corresponding to the one in Factory for preset " + name + "\n";
                     continue;
                 }
             }
@@ -206,8 +207,8 @@ std::string SoundDesignerModeController::CheckFactorySamples(PresetData& preset,
                 report += "Fail to find non Factory sample : " + installedPath.string() + " for preset " + name + "\n";
                 continue;
             }
-            CLOG("sample", LogLevel::Notice, "Found User sample in Factory for preset ", name, ", changing path : ",
-                 samplePath, " to ", newPath);
+            CLOG("sample", LogLevel::Notice, "Found User sample in Factory for preset ", name,
+                 ", changing path : ", samplePath, " to ", newPath);
             value->second = ISamplesManager::SerializeAudioSample(ISamplesManager::AudioSample(newPath, 0));
             changed = true;
             continue;
@@ -253,7 +254,8 @@ bool SoundDesignerModeController::ImportBank(std::vector<PresetData>& presets)
 
 fs::path SoundDesignerModeController::FactoryFolder() const
 {
-    const fs::path presets = mPresetManager != nullptr ? mPresetManager->GetPresetRoot() : fs::u8path(GetPresetsFolder());
+    const fs::path presets = mPresetManager != nullptr ? mPresetManager->GetPresetRoot()
+                                                       : fs::u8path(GetPresetsFolder());
     return presets / fs::u8path(InstrumentCatalog::GetDisplayName(static_cast<uint32_t>(mInstrumentId), true));
 }
 

@@ -95,7 +95,8 @@ void SoundDesignerModeController::ConvertToVariation(const std::string& variatio
 
     ConversionCounts counts;
     counts.mPresets = SourcePresets();
-    const fs::path presets = mPresetManager != nullptr ? mPresetManager->GetPresetRoot() : fs::u8path(GetPresetsFolder());
+    const fs::path presets = mPresetManager != nullptr ? mPresetManager->GetPresetRoot()
+                                                       : fs::u8path(GetPresetsFolder());
     const fs::path root = presets /
                           fs::u8path(InstrumentCatalog::GetDisplayName(static_cast<uint32_t>(mInstrumentId), true));
     SetStatus(Warning, "Converting to variation " + variation);

@@ -110,8 +110,7 @@ void SetComparisonCell(std::size_t column, ComparisonRows& rows, const std::stri
     SetCell(column, rows, key, text);
 }
 
-void SetComparisonCell(std::size_t column, ComparisonParamRows& rows, const ComparisonKey& key,
-                       const std::string& text)
+void SetComparisonCell(std::size_t column, ComparisonParamRows& rows, const ComparisonKey& key, const std::string& text)
 {
     SetCell(column, rows, key, text);
 }
@@ -179,8 +178,7 @@ void WriteComparisonSection(std::ostream& out, const ComparisonParamRows& rows, 
     }
 }
 
-void WriteComparisonTable(std::ostream& out, const PresetComparisonTable& table, const std::string& title,
-                          bool twoWay)
+void WriteComparisonTable(std::ostream& out, const PresetComparisonTable& table, const std::string& title, bool twoWay)
 {
     out << title << ",";
     for (size_t i = 0; i < table.mColumnNames.size(); ++i)
@@ -309,10 +307,11 @@ void PresetComparisonCollector::AddPreset(PresetComparisonTable& table, const Pr
         const std::string own = ownName(name);
         if (own.empty())
             continue;
-        std::pair<std::string, std::string> texts =
-            mController != nullptr
-                ? mController->GetParamValueTexts(identity.mInstrumentId, own, value, version)
-                : std::pair<std::string, std::string> {own, std::to_string(value)};
+        std::pair<std::string, std::string> texts = mController != nullptr
+                                                        ? mController->GetParamValueTexts(identity.mInstrumentId, own,
+                                                                                          value, version)
+                                                        : std::pair<std::string, std::string> {own,
+                                                                                               std::to_string(value)};
         SetComparisonCell(k, table.mParameters, {texts.first, own}, texts.second);
     }
     for (const auto& [name, bytes] : mRecord->mStringValues)
@@ -320,8 +319,9 @@ void PresetComparisonCollector::AddPreset(PresetComparisonTable& table, const Pr
         const std::string own = ownName(name);
         if (own.empty())
             continue;
-        const std::string display =
-            mController != nullptr ? mController->GetParamDisplayName(identity.mInstrumentId, own) : own;
+        const std::string display = mController != nullptr
+                                        ? mController->GetParamDisplayName(identity.mInstrumentId, own)
+                                        : own;
         SetComparisonCell(k, table.mDataParameters, {display, own}, FormatDataParameterValue(mController, own, bytes));
     }
 }

@@ -65,8 +65,7 @@ void MoveAddedRows(const std::vector<std::string>& names, ComparisonParamRows& r
 std::string FormatCsvCell(const ComparisonCell& cell);
 void WriteComparisonSection(std::ostream& out, const ComparisonRows& rows, const std::string& title);
 void WriteComparisonSection(std::ostream& out, const ComparisonParamRows& rows, const std::string& title);
-void WriteComparisonTable(std::ostream& out, const PresetComparisonTable& table, const std::string& title,
-                          bool twoWay);
+void WriteComparisonTable(std::ostream& out, const PresetComparisonTable& table, const std::string& title, bool twoWay);
 
 // The display text of a data parameter's value bytes: mapped parameters by name, samples by path, binary data
 // as a hex dump, text with its zero bytes folded.

@@ -17,10 +17,9 @@ namespace
 // Words that keep their case in a title.
 bool IsSmallWord(const std::string& word)
 {
-    static const std::array<std::string_view, 31> kSmall {"and", "to",  "in",  "of",   "is",   "as", "at", "a",
-                                                          "an",  "it",  "or",  "on",   "the",  "&",  "n",  "for",
-                                                          "into", "w",  "with", "m7",  "m9",   "bpm", "la", "du",
-                                                          "le",  "un",  "les", "des",  "ne",   "de", "it)"};
+    static const std::array<std::string_view, 31> kSmall {
+        "and",  "to", "in",   "of", "is", "as",  "at", "a",  "an", "it", "or",  "on",  "the", "&",  "n",  "for",
+        "into", "w",  "with", "m7", "m9", "bpm", "la", "du", "le", "un", "les", "des", "ne",  "de", "it)"};
     return std::find(kSmall.begin(), kSmall.end(), word) != kSmall.end();
 }
 
@@ -138,15 +137,9 @@ bool SoundDesignerModeController::ApplyFix(PresetValidationIssue& issue)
         id.mComment.erase(id.mComment.find_last_not_of(" \t\r\n") + 1);
         id.mComment += ".";
         return true;
-    case 2:
-        ReplaceAll(id.mName, "( ", "(");
-        return renamed("( ");
-    case 3:
-        ReplaceAll(id.mName, " )", ")");
-        return renamed(" )");
-    case 4:
-        ReplaceAll(id.mName, "_", " ");
-        return renamed("_");
+    case 2: ReplaceAll(id.mName, "( ", "("); return renamed("( ");
+    case 3: ReplaceAll(id.mName, " )", ")"); return renamed(" )");
+    case 4: ReplaceAll(id.mName, "_", " "); return renamed("_");
     case 5:
     {
         const bool capitalised = Capitalise(id.mName);
@@ -173,15 +166,9 @@ bool SoundDesignerModeController::ApplyFix(PresetValidationIssue& issue)
             RebuildPath(issue.mPath, id);
         }
         return true;
-    case 9:
-        id.mFavorite = false;
-        return true;
-    case 10:
-        id.RemoveUnauthorisedCharacteristics();
-        return true;
-    case 11:
-        id.ForceTypeFromSubtype();
-        return true;
+    case 9: id.mFavorite = false; return true;
+    case 10: id.RemoveUnauthorisedCharacteristics(); return true;
+    case 11: id.ForceTypeFromSubtype(); return true;
     case 12:
     {
         // The macros are repaired on the running plug-in, then read back from it.
@@ -194,19 +181,15 @@ bool SoundDesignerModeController::ApplyFix(PresetValidationIssue& issue)
         preset.mStringValues = current.mStringValues;
         return true;
     }
-    case 13:
-        preset.RemoveMacrosParameters(0);
-        return true;
+    case 13: preset.RemoveMacrosParameters(0); return true;
     case 14:
         if (id.mInstrumentId == 60)
             for (const char* name : {"Part1_OnOff", "Part2_OnOff"})
-                if (const auto found = preset.mParamValues.find(name); found != preset.mParamValues.end() &&
-                                                                        found->second <= 0.5f)
+                if (const auto found = preset.mParamValues.find(name);
+                    found != preset.mParamValues.end() && found->second <= 0.5f)
                     found->second = 1.0f;
         return true;
-    case 15:
-        preset.RemoveReservedStateValues();
-        return true;
+    case 15: preset.RemoveReservedStateValues(); return true;
     case 16:
         preset.RemoveParameters(
             {"HardwareMappingChanged", "_Slot1_HardwareMappingChanged", "_Slot2_HardwareMappingChanged"}, {});

@@ -273,8 +273,8 @@ void CheckSustainAndChorus(RuleSet& r)
 void CheckFmAmounts(RuleSet& r)
 {
     bool empty = true;
-    for (const char* name : {"AMOUNT_FM3_OSC1", "AMOUNT_FM3_OSC2", "AMOUNT_FM3_OSC3", "AMOUNT_FM2_FILTER",
-                             "AMOUNT_AM_EXP_VCA"})
+    for (const char* name :
+         {"AMOUNT_FM3_OSC1", "AMOUNT_FM3_OSC2", "AMOUNT_FM3_OSC3", "AMOUNT_FM2_FILTER", "AMOUNT_AM_EXP_VCA"})
         empty = r.P(name) == 0.0f && empty;
     if (empty)
         r.Advice("Amount ADSR empty");
@@ -427,8 +427,8 @@ void CheckMultiMacrosAndFx(RuleSet& r)
         bool assigned = false;
         for (int j = 1; j <= 4 && !assigned; ++j)
         {
-            const auto found =
-                r.mPreset.mStringValues.find(prefix + "Macro" + std::to_string(i) + "_Mapped" + std::to_string(j));
+            const auto found = r.mPreset.mStringValues.find(prefix + "Macro" + std::to_string(i) + "_Mapped" +
+                                                            std::to_string(j));
             assigned = found != r.mPreset.mStringValues.end() && MappedTarget(found->second) != -1;
         }
         if (!assigned)
@@ -557,7 +557,8 @@ void PresetValidationReport::CheckInstrumentRules(PresetValidationReport& warnin
     case 14: run("[Orvella] ", CheckFxSlotOrder); break;
     case 12: run("", CheckSectionVolumes); break;
     case 3: run("[Tumbril] ", CheckMatrixLfoToCutoff); break;
-    case 7: run("", [](RuleSet& r) {
+    case 7:
+        run("", [](RuleSet& r) {
             if (!r.IsTemplate())
                 r.ModWheelAdvice();
         });

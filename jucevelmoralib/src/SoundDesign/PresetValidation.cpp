@@ -21,15 +21,14 @@ namespace fs = std::filesystem;
 namespace
 {
 constexpr const char* kExpectedHeader = "22 serialization::archive 10 0 5";
-constexpr const char* kNameCharacters =
-    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789._- (){}[]&'";
+constexpr const char* kNameCharacters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789._- (){}[]&'";
 constexpr const char* kExtraSampleCharacters = "+,;:!?=<>#/\\\"";
 
 const std::set<std::string>& SmallWords()
 {
-    static const std::set<std::string> words {"and", "to", "in",  "of", "is", "as",  "at",  "a",  "an", "it", "or",
-                                              "on",  "the", "&",  "n",  "for", "into", "w",  "with", "m7", "m9",
-                                              "bpm", "la", "du", "le", "un", "les", "des", "ne", "de", "it)"};
+    static const std::set<std::string> words {"and", "to",  "in", "of", "is",  "as",   "at", "a",    "an", "it", "or",
+                                              "on",  "the", "&",  "n",  "for", "into", "w",  "with", "m7", "m9", "bpm",
+                                              "la",  "du",  "le", "un", "les", "des",  "ne", "de",   "it)"};
     return words;
 }
 
@@ -224,7 +223,8 @@ bool CompareVersionLessOrEqual(const std::string& a, const std::string& b)
 // ---- report ----
 std::string PresetValidationReport::FullPath(const PresetData& preset) const
 {
-    const std::string display = InstrumentCatalog::GetDisplayName(static_cast<uint32_t>(preset.mId.mInstrumentId), true);
+    const std::string display = InstrumentCatalog::GetDisplayName(static_cast<uint32_t>(preset.mId.mInstrumentId),
+                                                                  true);
     return Forward(mRoot.string() + "/" + display + "/" +
                    preset.mId.GetFilePath({}, preset.mId.mIsFactory).generic_string());
 }
@@ -391,8 +391,8 @@ bool IsVariationIndexInRange(int32_t instrumentId, int32_t index)
 
 bool PresetData::IsVariationConsistent(int slot) const
 {
-    const int32_t instrument =
-        slot == 0 ? mId.mInstrumentId : (slot == 1 ? mId.mInstrumentPart1 : mId.mInstrumentPart2);
+    const int32_t instrument = slot == 0 ? mId.mInstrumentId
+                                         : (slot == 1 ? mId.mInstrumentPart1 : mId.mInstrumentPart2);
     const VariationSet* set = VariationOf(instrument);
     if (set == nullptr)
         return true;
@@ -518,10 +518,9 @@ void PresetValidator::CheckIdentity(PresetValidationReport& errors, PresetValida
             errors.AddIssue(22, "Invalid Type " + id.mType + forFile, preset);
         else if (!(id.mInstrumentId == 26 && id.mMode == PresetDataId::eMode_Single))
         {
-            const bool accepted =
-                id.mSubtype.empty()
-                    ? id.mType == "Template"
-                    : std::find(type->second.begin(), type->second.end(), id.mSubtype) != type->second.end();
+            const bool accepted = id.mSubtype.empty() ? id.mType == "Template"
+                                                      : std::find(type->second.begin(), type->second.end(),
+                                                                  id.mSubtype) != type->second.end();
             if (!accepted)
                 errors.AddIssue(11, "Invalid SubType " + id.mSubtype + " [Type:" + id.mType + "]" + forFile, preset);
         }
@@ -612,8 +611,9 @@ void PresetValidator::CheckIdentity(PresetValidationReport& errors, PresetValida
     if (Contains(lowered, "moog") && MoogExemptNames().count(id.mName) == 0)
         errors.AddIssue(29, id.mName, preset);
     if (id.mPackName.size() > 24)
-        errors.AddIssue(21, "24 characters max for instrument " +
-                                InstrumentCatalog::GetNameWithOverride(static_cast<uint32_t>(id.mInstrumentId)),
+        errors.AddIssue(21,
+                        "24 characters max for instrument " +
+                            InstrumentCatalog::GetNameWithOverride(static_cast<uint32_t>(id.mInstrumentId)),
                         preset);
     if (Contains(id.mName, "( "))
         errors.AddIssue(2, label, preset);
@@ -653,7 +653,8 @@ void PresetValidator::CheckIdentity(PresetValidationReport& errors, PresetValida
                         errors.AddIssue(13, name + " mapped in " + label, preset);
                 }
     }
-    for (const char* name : {"HardwareMappingChanged", "_Slot1_HardwareMappingChanged", "_Slot2_HardwareMappingChanged"})
+    for (const char* name :
+         {"HardwareMappingChanged", "_Slot1_HardwareMappingChanged", "_Slot2_HardwareMappingChanged"})
         onErrors.CheckHardwareMappingChanged(name);
 }
 

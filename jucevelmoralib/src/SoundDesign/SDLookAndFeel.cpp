@@ -68,14 +68,14 @@ void SDLookAndFeel::drawScrollbar(juce::Graphics& g, juce::ScrollBar&, int x, in
         gy1 = fy + fh * 0.6f;
         gy2 = fy + fh;
     }
-    g.setGradientFill(juce::ColourGradient(juce::Colours::transparentBlack, gx1, gy1, juce::Colour(0x19000000), gx2,
-                                           gy2, false));
+    g.setGradientFill(
+        juce::ColourGradient(juce::Colours::transparentBlack, gx1, gy1, juce::Colour(0x19000000), gx2, gy2, false));
     g.fillPath(slot);
 
     g.setColour(juce::Colours::white);
     g.fillPath(thumb);
-    g.setGradientFill(juce::ColourGradient(juce::Colour(0x10000000), gx1, gy1, juce::Colours::transparentBlack, gx2,
-                                           gy2, false));
+    g.setGradientFill(
+        juce::ColourGradient(juce::Colour(0x10000000), gx1, gy1, juce::Colours::transparentBlack, gx2, gy2, false));
     {
         juce::Graphics::ScopedSaveState state(g);
         if (vertical)
@@ -91,8 +91,11 @@ void SDLookAndFeel::drawScrollbar(juce::Graphics& g, juce::ScrollBar&, int x, in
 void SDLookAndFeel::drawButtonBackground(juce::Graphics& g, juce::Button& button, const juce::Colour& background,
                                          bool highlighted, bool down)
 {
-    const juce::Rectangle<float> bounds = button.getLocalBounds().toFloat().reduced(0.5f).withWidth(
-        std::max(0.0f, button.getWidth() - 1.0f)).withHeight(std::max(0.0f, button.getHeight() - 1.0f));
+    const juce::Rectangle<float> bounds = button.getLocalBounds()
+                                              .toFloat()
+                                              .reduced(0.5f)
+                                              .withWidth(std::max(0.0f, button.getWidth() - 1.0f))
+                                              .withHeight(std::max(0.0f, button.getHeight() - 1.0f));
     juce::Colour base = background.withMultipliedSaturation(button.hasKeyboardFocus(true) ? 1.3f : 0.9f)
                             .withMultipliedAlpha(button.isEnabled() ? 1.0f : 0.5f);
     if (down)

@@ -28,7 +28,7 @@ constexpr int kAnyMode = 2;
 // The instruments whose presets name sample files.
 const std::set<int32_t>& SampleInstruments()
 {
-    static const std::set<int32_t> ids {15, 22, 26, 34, 35, 52, 53, 60, 66, 67, 69, 71,
+    static const std::set<int32_t> ids {15, 22, 26, 34, 35, 52, 53, 60, 66, 67,  69, 71,
                                         75, 77, 78, 82, 84, 86, 87, 89, 96, 101, 102};
     return ids;
 }
@@ -62,8 +62,7 @@ void SoundDesignerModeController::RemoveObserver(ObserverSoundDesigner* observer
     mObservers.erase(std::remove(mObservers.begin(), mObservers.end(), observer), mObservers.end());
 }
 
-void SoundDesignerModeController::ValidateAdditionalRules(PresetValidationReport&, PresetValidationReport&,
-                                                          PresetData&)
+void SoundDesignerModeController::ValidateAdditionalRules(PresetValidationReport&, PresetValidationReport&, PresetData&)
 {
 }
 
@@ -127,8 +126,8 @@ std::vector<std::string> SoundDesignerModeController::GetPackNames()
 
 std::vector<PresetDataId> SoundDesignerModeController::QueryPack(const std::string& pack, int factoryFilter)
 {
-    return Browser().GetPresetsByTypesAndPacks(kAnyMode, pack, factoryFilter, {}, mInstrumentId == 60 ? 105 : mInstrumentId,
-                                               {}, {}, false);
+    return Browser().GetPresetsByTypesAndPacks(kAnyMode, pack, factoryFilter, {},
+                                               mInstrumentId == 60 ? 105 : mInstrumentId, {}, {}, false);
 }
 
 std::vector<PresetDataId> SoundDesignerModeController::GetPackPresets()
@@ -303,8 +302,8 @@ void SoundDesignerModeController::ValidatePack()
             path = Browser().GetPresetFilePath(id, true);
         }
         const std::string relative = Forward(id.GetFilePath({}, id.mIsFactory).generic_string());
-        const std::string display =
-            InstrumentCatalog::GetDisplayName(static_cast<uint32_t>(id.mInstrumentId), true) + "/" + relative;
+        const std::string display = InstrumentCatalog::GetDisplayName(static_cast<uint32_t>(id.mInstrumentId), true) +
+                                    "/" + relative;
         PresetData preset;
         if (path.empty() || !PresetData::ReadPresetFile(fs::u8path(path), preset, PresetData::eRead_Convert))
         {

@@ -22,7 +22,7 @@ namespace JuceVelmoraLib
 {
 class IPresetManager;
 class PresetBrowserController;
-}
+} // namespace JuceVelmoraLib
 
 namespace JuceVelmoraLib::SoundDesignManager
 {
@@ -266,8 +266,7 @@ private:
     // Each preset of the source read, handed to store (false stops), with the progress; a read failure stops.
     void StoreEachPreset(const std::string& start, const std::string& end,
                          const std::function<bool(PresetData&, const std::string&)>& store);
-    void EditMacroNames(const std::string& start, const std::string& end,
-                        const std::function<void(PresetData&)>& edit);
+    void EditMacroNames(const std::string& start, const std::string& end, const std::function<void(PresetData&)>& edit);
     // The row of the preset with its path and database key; false (logged) without a key.
     bool MakeResultRow(const PresetDataId& id, ValuedResultRow& row);
     // Replaces the result list with the rows and refreshes the browser view.

@@ -52,8 +52,7 @@ void Tab::currentTabChanged(int, const juce::String& name)
         mToolbar->mRefreshButton.setButtonText("Validate/Refresh");
 }
 
-ContentWindow::ContentWindow(juce::Colour background, ToolbarSoundDesigner* toolbar, BottomInfoBar* infoBar,
-                             Tab* tab)
+ContentWindow::ContentWindow(juce::Colour background, ToolbarSoundDesigner* toolbar, BottomInfoBar* infoBar, Tab* tab)
     : mBackgroundColour(background), mToolbar(toolbar), mInfoBar(infoBar), mTab(tab)
 {
     for (juce::Component* part : {static_cast<juce::Component*>(mToolbar), static_cast<juce::Component*>(mTab),
@@ -84,9 +83,7 @@ void ContentWindow::resized()
 SoundDesignerWindow::SoundDesignerWindow(IPresetManager* presetManager, bool noAlwaysOnTop, float displayWidth,
                                          float displayHeight)
     : juce::DocumentWindow("Sound Design Manager", juce::Colour(0xFFF0F0F0), juce::DocumentWindow::allButtons, true),
-      mPresetManager(presetManager),
-      mNoAlwaysOnTop(noAlwaysOnTop),
-      mDisplayWidth(displayWidth),
+      mPresetManager(presetManager), mNoAlwaysOnTop(noAlwaysOnTop), mDisplayWidth(displayWidth),
       mDisplayHeight(displayHeight)
 {
 }

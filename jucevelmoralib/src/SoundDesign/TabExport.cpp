@@ -125,9 +125,9 @@ void TabExport::buttonClicked(juce::Button* button)
         if (runner == nullptr)
             return;
         const bool effect = PresetCatalog::GetCategory(87) == 9;
-        const std::vector<std::string> origins =
-            effect ? std::vector<std::string> {"Factory", "Mono", "Stereo", "MonoToStereo"}
-                   : std::vector<std::string> {"Factory", "Vintage Factory"};
+        const std::vector<std::string> origins = effect ? std::vector<std::string> {"Factory", "Mono", "Stereo",
+                                                                                    "MonoToStereo"}
+                                                        : std::vector<std::string> {"Factory", "Vintage Factory"};
         juce::PopupMenu menu;
         for (size_t i = 0; i < origins.size(); ++i)
             menu.addItem(static_cast<int>(i + 1), origins[i]);

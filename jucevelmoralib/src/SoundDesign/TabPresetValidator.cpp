@@ -68,8 +68,8 @@ void CustomLabelListener::mouseDown(const juce::MouseEvent& event)
         return;
     SoundDesignerModeController& controller = *mGroup->mController;
     IPresetManager* manager = controller.GetPresetManager();
-    auto* browser =
-        manager != nullptr ? dynamic_cast<PresetBrowserController*>(manager->FindPresetBrowserController()) : nullptr;
+    auto* browser = manager != nullptr ? dynamic_cast<PresetBrowserController*>(manager->FindPresetBrowserController())
+                                       : nullptr;
     if (browser == nullptr)
     {
         controller.SetStatus(Error, "The preset Browser Controller hasn't been created yet");
@@ -363,8 +363,8 @@ void TabPresetValidator::BuildGroups(const PresetValidationReport& report, Prese
     for (const auto& [code, issues] : report.Issues())
     {
         auto group = std::make_unique<GroupPresetToValidate>(code, issues, code <= kLastFixableCode, mController,
-                                                             static_cast<float>(w - 30),
-                                                             static_cast<float>(h) * 0.5f, this);
+                                                             static_cast<float>(w - 30), static_cast<float>(h) * 0.5f,
+                                                             this);
         group->setBounds(0, y, w - 30, group->getHeight());
         juce::Component::SafePointer<TabPresetValidator> self(this);
         group->mOnResize = [self] {
@@ -411,8 +411,7 @@ void TabPresetValidator::LayoutPanel(bool errors, bool onlyOne, bool wide)
     else if (wide)
         area = errors ? juce::Rectangle<int>(0, 0, W / 2, H - 40) : juce::Rectangle<int>(W / 2, 0, W / 2, H - 40);
     else
-        area = errors ? juce::Rectangle<int>(0, 0, W, H / 2 - 20)
-                      : juce::Rectangle<int>(0, H / 2 - 20, W, H / 2 - 20);
+        area = errors ? juce::Rectangle<int>(0, 0, W, H / 2 - 20) : juce::Rectangle<int>(0, H / 2 - 20, W, H / 2 - 20);
     juce::GroupComponent& box = errors ? mErrorsBox : mWarningsBox;
     juce::Viewport& viewport = errors ? mErrorsViewport : mWarningsViewport;
     PresetValidatorContainer& container = errors ? mErrorsContainer : mWarningsContainer;
@@ -468,11 +467,25 @@ std::string TabPresetValidator::ResultsCsv(const std::string& when) const
 {
     std::ostringstream out;
     out.imbue(std::locale::classic());
-    out << "Validation of bank " << (mController != nullptr ? mController->mPackName : std::string()) << " on "
-        << when << "\n";
+    out << "Validation of bank " << (mController != nullptr ? mController->mPackName : std::string()) << " on " << when
+        << "\n";
     out << "\n"
-        << "Preset" << "," << "Designer" << "," << "Bank" << "," << "Instrument" << "," << "Type" << ","
-        << "Comment," << "Error Type," << "Error Message" << "," << "Styles" << "\n";
+        << "Preset"
+        << ","
+        << "Designer"
+        << ","
+        << "Bank"
+        << ","
+        << "Instrument"
+        << ","
+        << "Type"
+        << ","
+        << "Comment,"
+        << "Error Type,"
+        << "Error Message"
+        << ","
+        << "Styles"
+        << "\n";
     if (mController != nullptr)
     {
         WriteReportRows(out, mController->mErrors);
@@ -489,12 +502,11 @@ void TabPresetValidator::WriteReportRows(std::ostream& out, const PresetValidati
         for (const PresetValidationIssue& issue : issues)
         {
             const PresetDataId& id = issue.mPreset.mId;
-            const std::string instrument =
-                id.mInstrumentId >= 0 && id.mInstrumentId < static_cast<int32_t>(InstrumentCatalog::Size)
-                    ? InstrumentCatalog::GetName(static_cast<uint32_t>(id.mInstrumentId))
-                    : std::string();
-            out << id.mName << "," << id.mSoundDesigner << "," << id.mPackName << "," << instrument << ","
-                << id.mType;
+            const std::string instrument = id.mInstrumentId >= 0 &&
+                                                   id.mInstrumentId < static_cast<int32_t>(InstrumentCatalog::Size)
+                                               ? InstrumentCatalog::GetName(static_cast<uint32_t>(id.mInstrumentId))
+                                               : std::string();
+            out << id.mName << "," << id.mSoundDesigner << "," << id.mPackName << "," << instrument << "," << id.mType;
             out << "," << RemoveCommas(id.mComment);
             out << "," << RemoveCommas(IssueTitle(code));
             out << "," << RemoveCommas(issue.mMessage);

@@ -64,8 +64,7 @@ class GroupPresetToValidate : public juce::Component, public juce::ListBoxModel,
 {
 public:
     GroupPresetToValidate(int32_t code, std::vector<PresetValidationIssue> issues, bool fixableCandidate,
-                          SoundDesignerModeController* controller, float width, float height,
-                          TabPresetValidator* page);
+                          SoundDesignerModeController* controller, float width, float height, TabPresetValidator* page);
     ~GroupPresetToValidate() override;
 
     int getNumRows() override;

@@ -48,8 +48,7 @@ std::optional<unsigned> TabUtils::MacroOf(size_t button)
     return static_cast<unsigned>(button - 1);
 }
 
-TabUtils::TabUtils(SoundDesignerModeController& controller)
-    : mController(controller), mParameterName(&controller)
+TabUtils::TabUtils(SoundDesignerModeController& controller) : mController(controller), mParameterName(&controller)
 {
     mController.AddObserver(this);
 
@@ -118,8 +117,8 @@ TabUtils::TabUtils(SoundDesignerModeController& controller)
 
     for (juce::ComboBox* combo : {&mPositionCombo, &mActionCombo, &mInstrumentCombo, &mOperatorCombo})
         combo->setJustificationType(juce::Justification::centred);
-    for (juce::TextButton* button : {&mAffixButton, &mFormatButton, &mInstrumentButton, &mReformatButton,
-                                     &mParameterButton})
+    for (juce::TextButton* button :
+         {&mAffixButton, &mFormatButton, &mInstrumentButton, &mReformatButton, &mParameterButton})
         Colour(*button, 0xFF008000, mLookAndFeel);
     for (size_t k = 0; k < mResetButtons.size(); ++k)
     {
@@ -129,21 +128,20 @@ TabUtils::TabUtils(SoundDesignerModeController& controller)
     Colour(mCheckButton, 0xFF47464D, mLookAndFeel);
     Colour(mRefreshButton, 0xFFFFA500, mLookAndFeel);
 
-    std::vector<juce::Component*> shown {&mAffixLabel,      &mAffixEditor,     &mPositionCombo,  &mActionCombo,
-                                         &mAffixButton,     &mFormatLabel,     &mFormatButton,   &mInstrumentLabel,
-                                         &mInstrumentCombo, &mInstrumentButton, &mResetLabel,    &mRenameLabel,
-                                         &mReformatButton,  &mParameterLabel,  &mCheckButton,    &mParameterName,
-                                         &mOperatorCombo,   &mValueEditor,     &mParameterButton, &mRefreshButton,
-                                         &mDesignerLabel,   &mDesignerCombo};
+    std::vector<juce::Component*> shown {
+        &mAffixLabel,      &mAffixEditor,     &mPositionCombo,   &mActionCombo,      &mAffixButton,   &mFormatLabel,
+        &mFormatButton,    &mInstrumentLabel, &mInstrumentCombo, &mInstrumentButton, &mResetLabel,    &mRenameLabel,
+        &mReformatButton,  &mParameterLabel,  &mCheckButton,     &mParameterName,    &mOperatorCombo, &mValueEditor,
+        &mParameterButton, &mRefreshButton,   &mDesignerLabel,   &mDesignerCombo};
     for (size_t k = 0; k < mResetButtons.size(); ++k)
     {
         shown.push_back(&mResetButtons[k]);
         shown.push_back(&mRenameButtons[k]);
     }
     if (variationRow)
-        for (juce::Component* component : {static_cast<juce::Component*>(&mVariationLabel),
-                                           static_cast<juce::Component*>(&mVariationCombo),
-                                           static_cast<juce::Component*>(&mVariationButton)})
+        for (juce::Component* component :
+             {static_cast<juce::Component*>(&mVariationLabel), static_cast<juce::Component*>(&mVariationCombo),
+              static_cast<juce::Component*>(&mVariationButton)})
             shown.push_back(component);
     for (juce::Component* component : shown)
         addAndMakeVisible(component);

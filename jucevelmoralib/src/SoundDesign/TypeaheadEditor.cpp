@@ -21,8 +21,7 @@ std::string Lower(const std::string& text)
 
 bool IsInside(const juce::Component* component, const juce::Component* container)
 {
-    return component != nullptr && container != nullptr &&
-           (component == container || container->isParentOf(component));
+    return component != nullptr && container != nullptr && (component == container || container->isParentOf(component));
 }
 } // namespace
 
@@ -178,8 +177,7 @@ bool TypeaheadEditor::keyPressed(const juce::KeyPress& key, juce::Component* ori
 {
     if (origin == &mEditor)
     {
-        if (key.getKeyCode() != juce::KeyPress::downKey ||
-            key.getModifiers().isAnyModifierKeyDown())
+        if (key.getKeyCode() != juce::KeyPress::downKey || key.getModifiers().isAnyModifierKeyDown())
             return false;
         if (mPopup != nullptr)
         {

@@ -59,7 +59,9 @@ public:
     // Whether the foreground window belongs to this process; the system's answer unless replaced.
     std::function<bool()> mIsForeground = [] { return juce::Process::isForegroundProcess(); };
     // The component holding the keyboard focus; the toolkit's answer unless replaced.
-    std::function<juce::Component*()> mFocusedComponent = [] { return juce::Component::getCurrentlyFocusedComponent(); };
+    std::function<juce::Component*()> mFocusedComponent = [] {
+        return juce::Component::getCurrentlyFocusedComponent();
+    };
 
     std::vector<std::string> mSuggestions;
     std::unique_ptr<TypeaheadPopupMenu> mPopup;

@@ -94,7 +94,8 @@ ZoomableComponent* TutoFocusComponent::GetDefaultParent() const
 void TutoFocusComponent::SetFocusColour(juce::Colour colour)
 {
     mFocusColour = colour;
-    const float brightness = static_cast<float>(std::max({colour.getRed(), colour.getGreen(), colour.getBlue()})) / 255.0f;
+    const float brightness = static_cast<float>(std::max({colour.getRed(), colour.getGreen(), colour.getBlue()})) /
+                             255.0f;
     mBadgeTextColour = juce::Colour(brightness > 0.9f ? 0xFF000000u : 0xFFFFFFFFu);
 }
 
@@ -156,8 +157,9 @@ void TutoFocusComponent::SetZones(const std::vector<TutoZone>& zones)
         if (zone.parent.empty())
             zone.parentComponent = mDefaultParent.getComponent();
         else
-            zone.parentComponent =
-                mContext.mRootComponent != nullptr ? mContext.mRootComponent->FindChild(zone.parent, true) : nullptr;
+            zone.parentComponent = mContext.mRootComponent != nullptr
+                                       ? mContext.mRootComponent->FindChild(zone.parent, true)
+                                       : nullptr;
     }
     mRememberedScroll = 0;
     UpdateFocusGeometry();
@@ -243,9 +245,10 @@ void TutoFocusComponent::PlaceZones(std::vector<TutoZone>& zones, bool followScr
             {
                 const int d = static_cast<int>(
                     std::lround(scale * static_cast<float>(zone.bounds.getY() - tooltip.bounds.getY())));
-                tooltip.scaledBounds.setY(d < 0 ? zone.placedBounds.getY() +
-                                                      (zone.placedBounds.getHeight() - zone.scaledBounds.getHeight()) - d
-                                                : zone.placedBounds.getY() - d);
+                tooltip.scaledBounds.setY(d < 0
+                                              ? zone.placedBounds.getY() +
+                                                    (zone.placedBounds.getHeight() - zone.scaledBounds.getHeight()) - d
+                                              : zone.placedBounds.getY() - d);
             }
             else
             {
@@ -333,8 +336,8 @@ void TutoFocusComponent::UpdateFocusGeometry()
             if (tooltip.parent.empty())
                 tooltip.scaledBounds.setY(tooltip.scaledBounds.getY() + mRememberedScroll - scroll);
     for (const TutoZone& zone : mZones)
-        TutoFocusGeometry::AddFocusRectangle(focus, zone.parent.empty() ? zone.scaledBounds : zone.placedBounds,
-                                             width, height);
+        TutoFocusGeometry::AddFocusRectangle(focus, zone.parent.empty() ? zone.scaledBounds : zone.placedBounds, width,
+                                             height);
 
     juce::RectangleList<int> merged;
     for (const auto& r : focus)
@@ -559,8 +562,8 @@ void TutoFocusComponent::PaintComponent(juce::Graphics& g)
         g.fillRoundedRectangle(badge, kBadgeCorner);
         g.setColour(mBadgeTextColour);
         g.setFont(badgeFont);
-        g.drawFittedText(juce::String::fromUTF8(zone.id.c_str()), badge.toNearestInt(), juce::Justification::centred,
-                         1, 1.0f);
+        g.drawFittedText(juce::String::fromUTF8(zone.id.c_str()), badge.toNearestInt(), juce::Justification::centred, 1,
+                         1.0f);
     }
     if (!mTooltipShown)
         return;
@@ -589,7 +592,8 @@ void TutoFocusComponent::BeforePaintOpenGL()
 
 void TutoFocusComponent::AfterPaintOpenGL()
 {
-    if (!juce::MessageManager::existsAndIsLockedByCurrentThread() || juce::OpenGLContext::getCurrentContext() == nullptr)
+    if (!juce::MessageManager::existsAndIsLockedByCurrentThread() ||
+        juce::OpenGLContext::getCurrentContext() == nullptr)
         return;
     // The overlay's own pixels, origin top left; the caller's projection comes back after the pass.
     glMatrixMode(GL_PROJECTION);

@@ -33,7 +33,6 @@ class TutoFocusComponent : public OpenGLRenderedSmartComponent,
                            public ITutoFocusView
 {
 public:
-
     static constexpr std::uint32_t kDefaultFocusColour = 0xFFFFFF00;
     static constexpr std::uint32_t kDimColour = 0x64000000;
 

@@ -21,14 +21,10 @@ Point EdgeEnd(const Rect& r, int direction)
 {
     switch (direction)
     {
-    case kRight:
-        return {r.getRight(), r.getY()};
-    case kDown:
-        return {r.getRight(), r.getBottom()};
-    case kLeft:
-        return {r.getX(), r.getBottom()};
-    default:
-        return {r.getX(), r.getY()};
+    case kRight: return {r.getRight(), r.getY()};
+    case kDown: return {r.getRight(), r.getBottom()};
+    case kLeft: return {r.getX(), r.getBottom()};
+    default: return {r.getX(), r.getY()};
     }
 }
 

@@ -30,8 +30,7 @@ void ApplyStyle(SmartComponent& item, const TutoTextStyleSettings& style, float 
 
 int ItemHeight(const std::string& text, const TutoTextStyleSettings& style, float scale, float unscaledWidth)
 {
-    const std::string shown =
-        style.uppercase ? juce::String::fromUTF8(text.c_str()).toUpperCase().toStdString() : text;
+    const std::string shown = style.uppercase ? juce::String::fromUTF8(text.c_str()).toUpperCase().toStdString() : text;
     return static_cast<int>(MeasureTutoTextHeight(shown, style.font.withHeight(style.fontSize), unscaledWidth,
                                                   juce::Justification::topLeft) *
                             scale);
@@ -74,8 +73,7 @@ void TutoListComponent::InitAfterAllGUILoaded(BasicShared& shared)
         return;
     }
     mTextBox = context.GetRequiredComponent("tuto_TextBox", "gui-tuto.xml", "");
-    const auto part = [this](const char* name, const char* message)
-    {
+    const auto part = [this](const char* name, const char* message) {
         SmartComponent* child = mTextBox->FindChild(name, true);
         if (child == nullptr)
             THROW_CEXCEPTION(message);
@@ -227,15 +225,16 @@ void TutoListComponent::onSmartComponentClicked(SmartComponent* component, const
         return;
     TutorialAction* engine = mEngine;
     juce::Component::SafePointer<SmartComponent> clicked(component);
-    const bool isTutorial = std::any_of(mCategories.begin(), mCategories.end(), [&](const Category& c)
-                                        {
-                                            return std::any_of(c.buttons.begin(), c.buttons.end(),
-                                                               [&](const auto& b) { return b.get() == component; });
-                                        });
+    const bool isTutorial = std::any_of(mCategories.begin(), mCategories.end(), [&](const Category& c) {
+        return std::any_of(c.buttons.begin(), c.buttons.end(), [&](const auto& b) { return b.get() == component; });
+    });
     if (isTutorial)
     {
         const std::string name = component->GetNameUtf8();
-        engine->RunGuarded("LaunchTutoFromName", [&] { engine->LaunchTutoFromName(name); return true; });
+        engine->RunGuarded("LaunchTutoFromName", [&] {
+            engine->LaunchTutoFromName(name);
+            return true;
+        });
         return;
     }
     if (component == mClose.getComponent())

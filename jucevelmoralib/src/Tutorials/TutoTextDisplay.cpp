@@ -97,10 +97,11 @@ void TutoTextDisplay::UpdateTexts()
         else
         {
             const juce::Font font = settings.font.withHeight(scale * settings.fontSize);
-            const std::string text =
-                settings.uppercase ? juce::String::fromUTF8(block.text.c_str()).toUpperCase().toStdString()
-                                   : block.text;
-            const int height = static_cast<int>(MeasureTutoTextHeight(text, font, static_cast<float>(width), kJustified));
+            const std::string text = settings.uppercase
+                                         ? juce::String::fromUTF8(block.text.c_str()).toUpperCase().toStdString()
+                                         : block.text;
+            const int height = static_cast<int>(
+                MeasureTutoTextHeight(text, font, static_cast<float>(width), kJustified));
             child->setBounds(0, y, width, height);
             TextDrawable& drawable = child->TextElement();
             child->SetText(block.text);

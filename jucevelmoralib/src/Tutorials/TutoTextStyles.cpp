@@ -24,8 +24,8 @@ TutoTextStyleTable ReadTutoTextStyles(const rapidxml::xml_node<char>* element, D
         TutoTextStyleSettings& settings = styles[static_cast<size_t>(index)];
         settings.font = AFont::GetInstance()->GetFont(
             XMLUtils::GetRequiredStringAttribute(context, "font", child, style, ""));
-        settings.fontSize = static_cast<float>(
-            XMLUtils::GetRequiredAttributeWithMax<int>("fontsize", child, style, context.mDoubleConstants, "", INT_MAX));
+        settings.fontSize = static_cast<float>(XMLUtils::GetRequiredAttributeWithMax<int>(
+            "fontsize", child, style, context.mDoubleConstants, "", INT_MAX));
         settings.colour = AColour::GetRequiredColourAttribute("text-color", child, style, context, "");
         settings.textY = static_cast<float>(
             XMLUtils::GetRequiredAttributeWithMax<int>("text-y", child, style, context.mDoubleConstants, "", INT_MAX));

@@ -223,15 +223,9 @@ void TutoZoneSelection::mouseDrag(const juce::MouseEvent& event)
     juce::Rectangle<int>& r = mZones[*mSelected].scaledBounds;
     switch (mDragMode)
     {
-    case kDragMove:
-        r.setPosition(r.getX() + dx - mLastDx, r.getY() + dy - mLastDy);
-        break;
-    case kDragRight:
-        r.setWidth(r.getWidth() + dx - mLastDx);
-        break;
-    case kDragBottom:
-        r.setHeight(r.getHeight() + dy - mLastDy);
-        break;
+    case kDragMove: r.setPosition(r.getX() + dx - mLastDx, r.getY() + dy - mLastDy); break;
+    case kDragRight: r.setWidth(r.getWidth() + dx - mLastDx); break;
+    case kDragBottom: r.setHeight(r.getHeight() + dy - mLastDy); break;
     case kDragTop:
     {
         const int height = mLastDy + r.getHeight() - dy;
@@ -246,8 +240,7 @@ void TutoZoneSelection::mouseDrag(const juce::MouseEvent& event)
         r.setWidth(width < 1 ? 0 : width);
         break;
     }
-    default:
-        break;
+    default: break;
     }
     if (mDragMode == kDragMove || mDragMode == kDragRight || mDragMode == kDragLeft)
         mLastDx = dx;
@@ -366,7 +359,8 @@ void TutoZoneSelection::OpenGLContextClosing()
 void TutoZoneSelection::PaintOpenGL()
 {
     // The zone list and the viewport belong to the message thread: only while this thread holds its lock.
-    if (!juce::MessageManager::existsAndIsLockedByCurrentThread() || juce::OpenGLContext::getCurrentContext() == nullptr)
+    if (!juce::MessageManager::existsAndIsLockedByCurrentThread() ||
+        juce::OpenGLContext::getCurrentContext() == nullptr)
         return;
     const int s = GetScrollOffset();
     glMatrixMode(GL_PROJECTION);

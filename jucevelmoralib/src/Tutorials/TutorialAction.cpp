@@ -42,9 +42,8 @@ T* FindRegistered(const SShared& context, const std::string& name)
 }
 } // namespace
 
-std::unique_ptr<TutorialAction> TutorialAction::Create(const rapidxml::xml_node<char>* element,
-                                                       const std::string& name, IPresetManager* presets,
-                                                       SShared& context)
+std::unique_ptr<TutorialAction> TutorialAction::Create(const rapidxml::xml_node<char>* element, const std::string& name,
+                                                       IPresetManager* presets, SShared& context)
 {
     const std::string folder = Velmora::Resources::GetInstance()->GetResourcesFolder() + "gui_xml/tutorials";
 
@@ -87,19 +86,12 @@ std::unique_ptr<TutorialAction> TutorialAction::Create(const rapidxml::xml_node<
 }
 
 TutorialAction::TutorialAction(const std::string& name, const std::string& defaultTutoName, IPresetManager* presets,
-                               const std::vector<std::int32_t>& paramIndices, TutoCatalogue catalogue,
-                               SShared& context, const std::string& tutorialsFolder, const std::string& presetsRoot)
-    : ISmartComponentListener(name),
-      IViewControlled(context.mParamControllerGenerator, paramIndices, nullptr),
-      mTutorials(std::move(catalogue.tutorials)),
-      mNewsTutoName(std::move(catalogue.newsTutoName)),
-      mDefaultTutoName(defaultTutoName),
-      mContext(context),
-      mPresetManager(presets),
-      mParamIndices(paramIndices),
-      mTutorialsFolder(tutorialsFolder),
-      mPresetsRoot(presetsRoot),
-      mHasCategories(catalogue.hasCategories)
+                               const std::vector<std::int32_t>& paramIndices, TutoCatalogue catalogue, SShared& context,
+                               const std::string& tutorialsFolder, const std::string& presetsRoot)
+    : ISmartComponentListener(name), IViewControlled(context.mParamControllerGenerator, paramIndices, nullptr),
+      mTutorials(std::move(catalogue.tutorials)), mNewsTutoName(std::move(catalogue.newsTutoName)),
+      mDefaultTutoName(defaultTutoName), mContext(context), mPresetManager(presets), mParamIndices(paramIndices),
+      mTutorialsFolder(tutorialsFolder), mPresetsRoot(presetsRoot), mHasCategories(catalogue.hasCategories)
 {
     mToolbarPreset = FindRegistered<juce::Component>(context, "ToolbarPreset");
     mToolbarBottom = FindRegistered<juce::Component>(context, "Toolbar_bottom_BG");
@@ -109,31 +101,24 @@ TutorialAction::TutorialAction(const std::string& name, const std::string& defau
     RegisterSignal<void()>("TutoHelpLaunched", &mTutoHelpLaunched);
     RegisterSignal<void()>("TutoClosedVoid", &mTutoClosedVoid);
 
-    RegisterSlot<void()>("LoadTutoHelp",
-                         [this]
-                         {
-                             RunGuarded("LoadTutoHelp",
-                                        [this]
-                                        {
-                                            const std::int32_t help = GetTutoIdFromName(mRoutingHelpName);
-                                            if (help == -1 || help == mRunningIndex)
-                                                return false;
-                                            CloseTuto();
-                                            return LoadTuto(help);
-                                        });
-                         });
-    RegisterSlot<void()>("CloseTutoHelp",
-                         [this]
-                         {
-                             RunGuarded("CloseTutoHelp",
-                                        [this]
-                                        {
-                                            const std::int32_t help = GetTutoIdFromName(mRoutingHelpName);
-                                            return help != -1 && help == mRunningIndex && CloseTuto();
-                                        });
-                         });
-    RegisterSlot<void()>("CloseTuto",
-                         [this] { RunGuarded("CloseTuto", [this] { return mCurrentTutorial.has_value() && CloseTuto(); }); });
+    RegisterSlot<void()>("LoadTutoHelp", [this] {
+        RunGuarded("LoadTutoHelp", [this] {
+            const std::int32_t help = GetTutoIdFromName(mRoutingHelpName);
+            if (help == -1 || help == mRunningIndex)
+                return false;
+            CloseTuto();
+            return LoadTuto(help);
+        });
+    });
+    RegisterSlot<void()>("CloseTutoHelp", [this] {
+        RunGuarded("CloseTutoHelp", [this] {
+            const std::int32_t help = GetTutoIdFromName(mRoutingHelpName);
+            return help != -1 && help == mRunningIndex && CloseTuto();
+        });
+    });
+    RegisterSlot<void()>("CloseTuto", [this] {
+        RunGuarded("CloseTuto", [this] { return mCurrentTutorial.has_value() && CloseTuto(); });
+    });
 }
 
 TutorialAction::~TutorialAction()
@@ -162,8 +147,7 @@ void TutorialAction::ResolveViews()
 {
     const std::string& name = GetListenerName();
     const bool strict = mContext.mBuilderIndex == 0;
-    const auto require = [strict](bool found, const std::string& message)
-    {
+    const auto require = [strict](bool found, const std::string& message) {
         if (!found && strict)
             THROW_CEXCEPTION(message);
     };
@@ -204,8 +188,8 @@ void TutorialAction::SetAnimatorsImmediate(bool immediate)
 
 // ---- catalogue ----
 
-void TutorialAction::GetTutosAndParams(std::vector<TutoFileEntry>& entries, TutoCatalogue& catalogue,
-                                       SShared& context, const std::string& presetsRoot)
+void TutorialAction::GetTutosAndParams(std::vector<TutoFileEntry>& entries, TutoCatalogue& catalogue, SShared& context,
+                                       const std::string& presetsRoot)
 {
     ReadTutorialCatalogue(entries, catalogue, context, presetsRoot);
 }
@@ -461,8 +445,9 @@ bool TutorialAction::IsParamBound(std::int32_t paramId) const
     if (paramId == -1)
         return false;
     return std::any_of(GetEntries().begin(), GetEntries().end(),
-                       [paramId](const DeclarativeUI::ParamControllerEntry& entry)
-                       { return entry.mParamId == paramId && entry.mController != nullptr; });
+                       [paramId](const DeclarativeUI::ParamControllerEntry& entry) {
+                           return entry.mParamId == paramId && entry.mController != nullptr;
+                       });
 }
 
 double TutorialAction::NormalisedValueOf(const TutoParamSetting& setting)
@@ -473,9 +458,9 @@ double TutorialAction::NormalisedValueOf(const TutoParamSetting& setting)
         IParameterController& controller = GetParamController(setting.paramIndex);
         const std::vector<std::string> items = controller.GetItems();
         if (controller.IsDiscrete() && !items.empty())
-            value = items.size() > 1 ? std::trunc(static_cast<double>(setting.value)) /
-                                           static_cast<double>(items.size() - 1)
-                                     : 0.0;
+            value = items.size() > 1
+                        ? std::trunc(static_cast<double>(setting.value)) / static_cast<double>(items.size() - 1)
+                        : 0.0;
         else
             value = controller.GetMapper().ValueToNormalized(setting.value);
     }

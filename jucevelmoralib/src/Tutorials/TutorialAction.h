@@ -61,8 +61,7 @@ public:
 
     TutorialAction(const std::string& name, const std::string& defaultTutoName, IPresetManager* presets,
                    const std::vector<std::int32_t>& paramIndices, TutoCatalogue catalogue,
-                   DeclarativeUI::SShared& context, const std::string& tutorialsFolder,
-                   const std::string& presetsRoot);
+                   DeclarativeUI::SShared& context, const std::string& tutorialsFolder, const std::string& presetsRoot);
     ~TutorialAction() override;
 
     void onAllGUILoaded() override;
@@ -118,9 +117,9 @@ private:
     template <class Signature>
     using PreSignalPtr = std::unique_ptr<DeclarativeUI::Signal<Signature>>;
     using PreSignals =
-        std::tuple<PreSignalPtr<void()>, PreSignalPtr<void(std::int32_t)>, PreSignalPtr<void(std::int32_t, std::int32_t)>,
-                   PreSignalPtr<void(std::int32_t, float)>, PreSignalPtr<void(const std::string&)>,
-                   PreSignalPtr<void(const std::string&, const std::string&)>,
+        std::tuple<PreSignalPtr<void()>, PreSignalPtr<void(std::int32_t)>,
+                   PreSignalPtr<void(std::int32_t, std::int32_t)>, PreSignalPtr<void(std::int32_t, float)>,
+                   PreSignalPtr<void(const std::string&)>, PreSignalPtr<void(const std::string&, const std::string&)>,
                    PreSignalPtr<void(const std::string&, std::int32_t)>,
                    PreSignalPtr<void(const std::string&, std::int32_t, std::int32_t)>, PreSignalPtr<void(double)>,
                    PreSignalPtr<void(double, double)>, PreSignalPtr<void(double, std::int32_t)>>;
@@ -136,7 +135,8 @@ private:
     bool IsParamBound(std::int32_t paramId) const;
     double NormalisedValueOf(const TutoParamSetting& setting);
     void ShowSteps(const TutoScreen& screen, std::uint64_t index);
-    std::set<DeclarativeUI::SmartComponent*> HighlightedComponents(const std::string& components, bool& toolbarFlag) const;
+    std::set<DeclarativeUI::SmartComponent*> HighlightedComponents(const std::string& components,
+                                                                   bool& toolbarFlag) const;
 
     template <class Signature, class... Args>
     bool EmitPreSignal(const std::string& signatureName, DeclarativeUI::Slots& target, const std::string& slot,

@@ -83,8 +83,7 @@ std::int32_t StrictInteger(const std::string& text)
 class TutorialFileReader
 {
 public:
-    TutorialFileReader(Tutorial& tutorial, TutoCatalogue& catalogue, SShared& context,
-                       const std::string& presetsRoot)
+    TutorialFileReader(Tutorial& tutorial, TutoCatalogue& catalogue, SShared& context, const std::string& presetsRoot)
         : mTutorial(tutorial), mCatalogue(catalogue), mContext(context), mPresetsRoot(presetsRoot)
     {
     }
@@ -137,8 +136,7 @@ private:
     void LogSetNotFollowed()
     {
         Fail();
-        CLOG_AT("gui", LogLevel::Error, "Tutorials - The node 'Set' isn't followed by a node 'Screen'",
-                mTutorial.name);
+        CLOG_AT("gui", LogLevel::Error, "Tutorials - The node 'Set' isn't followed by a node 'Screen'", mTutorial.name);
     }
 
     void ReadCategory(const Node* element)
@@ -167,8 +165,7 @@ private:
         std::vector<TutoSignalSetting> signals;
         DeclarativeUI::UIBuilderUtils::BuildArrayNode(
             element, mContext,
-            [&](const Node* child)
-            {
+            [&](const Node* child) {
                 const std::string_view name = NameOf(*child);
                 if (name == "signal")
                 {
@@ -177,10 +174,9 @@ private:
                 }
                 if (name != "multiple_params")
                     return;
-                const DeclarativeUI::ParamAttribute param =
-                    DeclarativeUI::GetParamAttribute(child, mTutorial.name, "param", mContext);
-                const std::string setting =
-                    XMLUtils::GetRequiredStringAttribute(mContext, "title", child, nullptr, "");
+                const DeclarativeUI::ParamAttribute param = DeclarativeUI::GetParamAttribute(child, mTutorial.name,
+                                                                                             "param", mContext);
+                const std::string setting = XMLUtils::GetRequiredStringAttribute(mContext, "title", child, nullptr, "");
                 if (param.mId == -1)
                     return;
                 mCatalogue.paramIndices.push_back(param.mId);
@@ -260,12 +256,12 @@ private:
             if (!style)
             {
                 Fail();
-                CLOG_AT("gui", LogLevel::Error, "Tutorials - Style doesn't exists  : ", styleName, " ",
-                        mTutorial.name);
+                CLOG_AT("gui", LogLevel::Error, "Tutorials - Style doesn't exists  : ", styleName, " ", mTutorial.name);
                 continue;
             }
             const char* attribute = *style == kTutoStyleImage ? "path" : "text";
-            step.texts.push_back({*style, XMLUtils::GetRequiredStringAttribute(mContext, attribute, child, nullptr, "")});
+            step.texts.push_back(
+                {*style, XMLUtils::GetRequiredStringAttribute(mContext, attribute, child, nullptr, "")});
         }
 
         ReadZones(element, step);
@@ -274,8 +270,9 @@ private:
         if (step.condition != kTutoConditionNext)
         {
             Fail();
-            CLOG_AT("gui", LogLevel::Error, "Tutorials - No condition has been specified to go to the next step : ",
-                    step.title, " ", mTutorial.name);
+            CLOG_AT("gui", LogLevel::Error,
+                    "Tutorials - No condition has been specified to go to the next step : ", step.title, " ",
+                    mTutorial.name);
         }
         pending.step = std::move(step);
         return true;
@@ -389,8 +386,8 @@ void ListTutorialFiles(const std::string& folder, std::vector<TutoFileEntry>& en
         }
         const std::string path = it->path().string();
         static constexpr std::string_view kExtension = ".xml";
-        if (path.size() < kExtension.size() || path.compare(path.size() - kExtension.size(), kExtension.size(),
-                                                             kExtension) != 0)
+        if (path.size() < kExtension.size() ||
+            path.compare(path.size() - kExtension.size(), kExtension.size(), kExtension) != 0)
             continue;
         if (std::any_of(entries.begin(), entries.end(), [&](const TutoFileEntry& e) { return e.path == path; }))
             continue;
@@ -417,8 +414,9 @@ void ReadTutorialCatalogue(std::vector<TutoFileEntry>& entries, TutoCatalogue& c
 {
     CLOG_AT("gui", LogLevel::Notice, "Parsing tutorials");
     catalogue.hasCategories = false;
-    std::sort(entries.begin(), entries.end(), [](const TutoFileEntry& a, const TutoFileEntry& b)
-              { return a.name != b.name ? a.name < b.name : a.path < b.path; });
+    std::sort(entries.begin(), entries.end(), [](const TutoFileEntry& a, const TutoFileEntry& b) {
+        return a.name != b.name ? a.name < b.name : a.path < b.path;
+    });
     std::string previousCategory;
     for (const TutoFileEntry& entry : entries)
     {

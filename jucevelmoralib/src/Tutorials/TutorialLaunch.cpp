@@ -70,15 +70,18 @@ void TutorialAction::LaunchTutoFromName(const std::string& name)
     popup.SetType(IMessagePopup::kKindError);
     DismissOnlyByButtons(popup);
     popup.SetMessage("Error while loading Tutorial: " + name);
-    popup.SetButton(0, "Ok",
-                    [this, alive = std::weak_ptr<int>(mAlive)]
-                    {
-                        if (alive.expired())
-                            return true;
-                        RunGuarded("LaunchTutoFromName", [this] { ReleaseLibraryButton(); return true; });
-                        return true;
-                    },
-                    true, true);
+    popup.SetButton(
+        0, "Ok",
+        [this, alive = std::weak_ptr<int>(mAlive)] {
+            if (alive.expired())
+                return true;
+            RunGuarded("LaunchTutoFromName", [this] {
+                ReleaseLibraryButton();
+                return true;
+            });
+            return true;
+        },
+        true, true);
     popup.Show();
 }
 
@@ -95,22 +98,21 @@ void TutorialAction::LaunchTuto(std::int32_t index)
     DismissOnlyByButtons(popup);
     popup.SetMessage("Launching tutorial will override your current preset. Make sure you have saved your "
                      "modifications before continuing.");
-    popup.SetButton(0, "Ok",
-                    [this, index, alive = std::weak_ptr<int>(mAlive)]
-                    {
-                        if (alive.expired())
-                            return true;
-                        RunGuarded("LaunchTuto",
-                                   [this, index]
-                                   {
-                                       ReleaseLibraryButton();
-                                       CloseTuto();
-                                       return LoadTuto(index);
-                                   });
-                        return true;
-                    },
-                    true, true);
-    popup.SetButton(1, "Cancel", [] { return true; }, true, true);
+    popup.SetButton(
+        0, "Ok",
+        [this, index, alive = std::weak_ptr<int>(mAlive)] {
+            if (alive.expired())
+                return true;
+            RunGuarded("LaunchTuto", [this, index] {
+                ReleaseLibraryButton();
+                CloseTuto();
+                return LoadTuto(index);
+            });
+            return true;
+        },
+        true, true);
+    popup.SetButton(
+        1, "Cancel", [] { return true; }, true, true);
     popup.Show();
 }
 
@@ -133,16 +135,20 @@ void TutorialAction::OfferInvitation()
                                   "quick tour of some of its features?"
                                 : "Hello! This update brings exciting new features and improvements to enhance your "
                                   "musical adventures. \n Would you like a quick tour of the latest features? ");
-    popup.SetButton(0, "Yes",
-                    [this, firstStart, update, alive = std::weak_ptr<int>(mAlive)]
-                    {
-                        if (alive.expired())
-                            return true;
-                        RunGuarded("Invitation", [&] { OnInvitationAccepted(firstStart, update); return true; });
-                        return true;
-                    },
-                    true, true);
-    popup.SetButton(1, "No", [] { return true; }, true, true);
+    popup.SetButton(
+        0, "Yes",
+        [this, firstStart, update, alive = std::weak_ptr<int>(mAlive)] {
+            if (alive.expired())
+                return true;
+            RunGuarded("Invitation", [&] {
+                OnInvitationAccepted(firstStart, update);
+                return true;
+            });
+            return true;
+        },
+        true, true);
+    popup.SetButton(
+        1, "No", [] { return true; }, true, true);
 
     SmartComponent* ancestor = nullptr;
     for (juce::Component* parent = popup.getParentComponent(); parent != nullptr && ancestor == nullptr;
@@ -184,7 +190,10 @@ void TutorialAction::OnInvitationAccepted(bool firstStart, bool update)
 
 void TutorialAction::UpdateViewFromModel(std::int32_t paramId)
 {
-    RunGuarded("UpdateViewFromModel", [this, paramId] { UpdateRoutingHelp(paramId); return true; });
+    RunGuarded("UpdateViewFromModel", [this, paramId] {
+        UpdateRoutingHelp(paramId);
+        return true;
+    });
 }
 
 void TutorialAction::UpdateRoutingHelp(std::int32_t paramId)

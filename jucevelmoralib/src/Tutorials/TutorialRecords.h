@@ -55,7 +55,7 @@ inline std::optional<TutoTextStyle> TutoTextStyleFromName(std::string_view name)
 
 inline std::string_view TutoTextStyleName(TutoTextStyle style)
 {
-    return (style >= 0 && style < kTutoStyleCount) ? kTutoStyleNames[style] : std::string_view{};
+    return (style >= 0 && style < kTutoStyleCount) ? kTutoStyleNames[style] : std::string_view {};
 }
 
 // The condition table: "next" and "" (none).
@@ -127,7 +127,7 @@ struct TutoStep
 struct TutoParamSetting
 {
     std::int32_t paramIndex = -1;
-    float value = 0.0f;       // normalised, or in the parameter's own units with setToMapped
+    float value = 0.0f; // normalised, or in the parameter's own units with setToMapped
     bool setToMapped = false;
 };
 

@@ -81,8 +81,7 @@ bool TutorialAction::CreateSignal(const std::string& name)
         return false;
     const std::string_view signature = std::string_view(name).substr(kPreSignalPrefix.size());
     bool made = false;
-    const auto make = [&](auto& pointer, auto tag)
-    {
+    const auto make = [&](auto& pointer, auto tag) {
         using Signature = typename decltype(tag)::type;
         // The registry keeps the first signal registered under a name, so one signal serves every sending.
         if (pointer == nullptr)
@@ -158,63 +157,64 @@ bool TutorialAction::SendPreSignal(const TutoSignalSetting& setting)
             CLOG_AT("gui", LogLevel::Error, "Tutorials - [SendPreSignal] slot doesn't exist : ", setting.slot);
             return false;
         }
-        const auto need = [&](size_t count, bool atLeast)
-        { return atLeast ? pieces.size() >= count : pieces.size() == count; };
+        const auto need = [&](size_t count, bool atLeast) {
+            return atLeast ? pieces.size() >= count : pieces.size() == count;
+        };
         using S = std::string;
         const std::string name = NameOf(entry.mType);
         bool sent = false;
         bool counted = true;
         switch (entry.mType)
         {
-            case SignalType::e_void_void: sent = EmitPreSignal<void()>(name, *target, setting.slot); break;
-            case SignalType::e_void_int:
-                if ((counted = need(1, true)))
-                    sent = EmitPreSignal<void(std::int32_t)>(name, *target, setting.slot, Int(pieces[0]));
-                break;
-            case SignalType::e_void_int_int:
-                if ((counted = need(2, false)))
-                    sent = EmitPreSignal<void(std::int32_t, std::int32_t)>(name, *target, setting.slot,
-                                                                           Int(pieces[0]), Int(pieces[1]));
-                break;
-            case SignalType::e_void_int_float:
-                if ((counted = need(2, false)))
-                    sent = EmitPreSignal<void(std::int32_t, float)>(name, *target, setting.slot, Int(pieces[0]),
-                                                                    Float(pieces[1]));
-                break;
-            case SignalType::e_void_string:
-                sent = EmitPreSignal<void(const S&)>(name, *target, setting.slot, setting.value);
-                break;
-            case SignalType::e_void_string_string:
-                if ((counted = need(2, false)))
-                    sent = EmitPreSignal<void(const S&, const S&)>(name, *target, setting.slot, pieces[0], pieces[1]);
-                break;
-            case SignalType::e_void_string_int:
-                if ((counted = need(2, false)))
-                    sent = EmitPreSignal<void(const S&, std::int32_t)>(name, *target, setting.slot, pieces[0],
+        case SignalType::e_void_void: sent = EmitPreSignal<void()>(name, *target, setting.slot); break;
+        case SignalType::e_void_int:
+            if ((counted = need(1, true)))
+                sent = EmitPreSignal<void(std::int32_t)>(name, *target, setting.slot, Int(pieces[0]));
+            break;
+        case SignalType::e_void_int_int:
+            if ((counted = need(2, false)))
+                sent = EmitPreSignal<void(std::int32_t, std::int32_t)>(name, *target, setting.slot, Int(pieces[0]),
                                                                        Int(pieces[1]));
-                break;
-            case SignalType::e_void_string_int_int:
-                if ((counted = need(3, false)))
-                    sent = EmitPreSignal<void(const S&, std::int32_t, std::int32_t)>(
-                        name, *target, setting.slot, pieces[0], Int(pieces[1]), Int(pieces[2]));
-                break;
-            case SignalType::e_void_double:
-                if ((counted = need(1, true)))
-                    sent = EmitPreSignal<void(double)>(name, *target, setting.slot, Double(pieces[0]));
-                break;
-            case SignalType::e_void_double_double:
-                if ((counted = need(2, false)))
-                    sent = EmitPreSignal<void(double, double)>(name, *target, setting.slot, Double(pieces[0]),
-                                                               Double(pieces[1]));
-                break;
-            case SignalType::e_void_double_int:
-                if ((counted = need(2, false)))
-                    sent = EmitPreSignal<void(double, std::int32_t)>(name, *target, setting.slot,
-                                                                     Double(pieces[0]), Int(pieces[1]));
-                break;
-            default:
-                // Three integers, a text and a double: not sent, and the screen goes on.
-                return true;
+            break;
+        case SignalType::e_void_int_float:
+            if ((counted = need(2, false)))
+                sent = EmitPreSignal<void(std::int32_t, float)>(name, *target, setting.slot, Int(pieces[0]),
+                                                                Float(pieces[1]));
+            break;
+        case SignalType::e_void_string:
+            sent = EmitPreSignal<void(const S&)>(name, *target, setting.slot, setting.value);
+            break;
+        case SignalType::e_void_string_string:
+            if ((counted = need(2, false)))
+                sent = EmitPreSignal<void(const S&, const S&)>(name, *target, setting.slot, pieces[0], pieces[1]);
+            break;
+        case SignalType::e_void_string_int:
+            if ((counted = need(2, false)))
+                sent = EmitPreSignal<void(const S&, std::int32_t)>(name, *target, setting.slot, pieces[0],
+                                                                   Int(pieces[1]));
+            break;
+        case SignalType::e_void_string_int_int:
+            if ((counted = need(3, false)))
+                sent = EmitPreSignal<void(const S&, std::int32_t, std::int32_t)>(name, *target, setting.slot, pieces[0],
+                                                                                 Int(pieces[1]), Int(pieces[2]));
+            break;
+        case SignalType::e_void_double:
+            if ((counted = need(1, true)))
+                sent = EmitPreSignal<void(double)>(name, *target, setting.slot, Double(pieces[0]));
+            break;
+        case SignalType::e_void_double_double:
+            if ((counted = need(2, false)))
+                sent = EmitPreSignal<void(double, double)>(name, *target, setting.slot, Double(pieces[0]),
+                                                           Double(pieces[1]));
+            break;
+        case SignalType::e_void_double_int:
+            if ((counted = need(2, false)))
+                sent = EmitPreSignal<void(double, std::int32_t)>(name, *target, setting.slot, Double(pieces[0]),
+                                                                 Int(pieces[1]));
+            break;
+        default:
+            // Three integers, a text and a double: not sent, and the screen goes on.
+            return true;
         }
         if (!counted)
         {

@@ -21,8 +21,7 @@ public:
     virtual ~IUndoSystem() = default;
 
     // Records a reversible operation given as two functions; each answers false to be tried again later.
-    virtual void AddLambdaChange(std::function<bool()> redo, std::function<bool()> undo,
-                                 std::string description) = 0;
+    virtual void AddLambdaChange(std::function<bool()> redo, std::function<bool()> undo, std::string description) = 0;
     virtual bool IsEnabled() const = 0;
     virtual void SetEnabled(bool enabled) = 0;
     // Number of steps in effect; 0 is the initial state.

@@ -19,8 +19,7 @@
 
 namespace JuceVelmoraLib
 {
-NewPlaylistButton::NewPlaylistButton(const std::string& name, IPresetManager* presetManager,
-                                     IPlaylistController* store)
+NewPlaylistButton::NewPlaylistButton(const std::string& name, IPresetManager* presetManager, IPlaylistController* store)
     : Button(name, false), ISmartComponentListener(name + "_Listener"), mPresetManager(presetManager), mStore(store)
 {
     AddListener(this);
@@ -42,9 +41,9 @@ NewPlaylistButton* NewPlaylistButton::Create(const rapidxml::xml_node<char>* ele
     button->SetToggleAttributes(toggle);
     button->mDragTextColour = toggle.mTextColourHover;
     const auto* isIcon = XMLUtils::FindAttribute("is-icon", element, context.GetPredefinedStyleNode(element));
-    if (isIcon != nullptr && XMLUtils::GetOptionalBoolAttribute("is-icon", element,
-                                                                context.GetPredefinedStyleNode(element), false,
-                                                                context.mDoubleConstants))
+    if (isIcon != nullptr &&
+        XMLUtils::GetOptionalBoolAttribute("is-icon", element, context.GetPredefinedStyleNode(element), false,
+                                           context.mDoubleConstants))
         button->ApplyIconAttributes(GetIconAttribute(element, context));
     return button.release();
 }
@@ -93,8 +92,7 @@ void NewPlaylistButton::CreatePlaylistWithPresets(Presets presets)
                 button->ShowInfoMessage("Error", error);
                 return false;
             }
-            if (paths.empty() &&
-                !button->mStore->AddSong(name, button->mStore->GetSongWord(false) + " 1", error, true))
+            if (paths.empty() && !button->mStore->AddSong(name, button->mStore->GetSongWord(false) + " 1", error, true))
                 button->ShowInfoMessage("Error", error);
         }
         catch (const std::exception& e)
@@ -112,15 +110,14 @@ void NewPlaylistButton::CreatePlaylistFromBrowserSelection()
 {
     PresetBrowserController* browser = &RequireBrowserController(mPresetManager);
     Presets presets;
-    const std::vector<int> rows =
-        browser->GetBrowserView() != nullptr ? browser->GetBrowserView()->GetSelectedRows() : std::vector<int> {};
+    const std::vector<int> rows = browser->GetBrowserView() != nullptr ? browser->GetBrowserView()->GetSelectedRows()
+                                                                       : std::vector<int> {};
     if (rows.size() > 1)
     {
         for (const std::string& path : browser->GetModel().GetFilePathsAt(rows))
         {
             PresetData record;
-            if (PresetData::ReadPresetFile(path, record,
-                                           PresetData::eRead_CheckFileSystem | PresetData::eRead_Convert))
+            if (PresetData::ReadPresetFile(path, record, PresetData::eRead_CheckFileSystem | PresetData::eRead_Convert))
                 presets.emplace_back(std::move(record), path);
         }
     }

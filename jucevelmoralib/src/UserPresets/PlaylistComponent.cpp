@@ -76,12 +76,14 @@ PlaylistComponent::PlaylistComponent(const std::string& name, IPlaylistControlle
     RegisterSignal<void()>("RenamePlaylist", &mRenamePlaylist);
     RegisterSignal<void()>("DeletePlaylist", &mDeletePlaylist);
     RegisterSignal<void()>("ExportPlaylist", &mExportPlaylist);
-    RegisterSlot<void()>("DeleteSelectedPresets",
-                         std::function<void()>([this] { Guarded("DeleteSelectedPresets", [this] { DeleteLoadedEntry(); }); }));
+    RegisterSlot<void()>("DeleteSelectedPresets", std::function<void()>([this] {
+                             Guarded("DeleteSelectedPresets", [this] { DeleteLoadedEntry(); });
+                         }));
     RegisterSlot<void()>("CreateNewSong",
                          std::function<void()>([this] { Guarded("CreateNewSong", [this] { ShowNewSongPopup(); }); }));
-    RegisterSlot<void()>("PlaylistMenuClicked",
-                         std::function<void()>([this] { Guarded("PlaylistMenuClicked", [this] { ShowPlaylistMenu(); }); }));
+    RegisterSlot<void()>("PlaylistMenuClicked", std::function<void()>([this] {
+                             Guarded("PlaylistMenuClicked", [this] { ShowPlaylistMenu(); });
+                         }));
     if (mStore != nullptr)
         mStore->AddView(this);
     setWantsKeyboardFocus(true);
@@ -270,15 +272,15 @@ void PlaylistComponent::OnItemRightClicked(Button* item)
                          view.Guarded("row menu", [&] {
                              switch (choice)
                              {
-                                 case kMenuCopy: view.CopySelection(); break;
-                                 case kMenuRename: view.ShowRenamePopup(row); break;
-                                 case kMenuPaste: view.PasteAt(paste); break;
-                                 case kMenuDelete: view.ShowDeleteConfirmation(); break;
-                                 case kMenuDuplicate:
-                                     if (!view.mSelection.empty())
-                                         view.PostDuplicate();
-                                     break;
-                                 default: view.UpdateItemsSelection(); break;
+                             case kMenuCopy: view.CopySelection(); break;
+                             case kMenuRename: view.ShowRenamePopup(row); break;
+                             case kMenuPaste: view.PasteAt(paste); break;
+                             case kMenuDelete: view.ShowDeleteConfirmation(); break;
+                             case kMenuDuplicate:
+                                 if (!view.mSelection.empty())
+                                     view.PostDuplicate();
+                                 break;
+                             default: view.UpdateItemsSelection(); break;
                              }
                          });
                      }));
@@ -446,8 +448,7 @@ bool PlaylistComponent::keyPressed(const juce::KeyPress& key)
         if (mSelection.empty())
             return;
         const juce::ModifierKeys mods = key.getModifiers();
-        if (key.isKeyCode(juce::KeyPress::deleteKey) && !mods.isShiftDown() && !mods.isCtrlDown() &&
-            !mods.isAltDown())
+        if (key.isKeyCode(juce::KeyPress::deleteKey) && !mods.isShiftDown() && !mods.isCtrlDown() && !mods.isAltDown())
         {
             ShowDeleteConfirmation();
             used = true;
@@ -511,27 +512,28 @@ void PlaylistComponent::ShowDeleteConfirmation()
     // The row the last action applied to counts alone unless it is selected; a row that is gone (a
     // ctrl-click took it out) leaves the selection to count.
     const bool focusIsRow = mFocusIndex >= 0 && mFocusIndex < GetItemCount();
-    const std::int32_t count =
-        (!focusIsRow || mSelection.count(mFocusIndex) != 0) ? static_cast<std::int32_t>(mSelection.size()) : 1;
+    const std::int32_t count = (!focusIsRow || mSelection.count(mFocusIndex) != 0)
+                                   ? static_cast<std::int32_t>(mSelection.size())
+                                   : 1;
     const bool plural = count > 1;
-    const std::string word =
-        mSelectionKind == kEntriesSelected ? mStore->GetPresetWord(plural) : mStore->GetSongWord(plural);
+    const std::string word = mSelectionKind == kEntriesSelected ? mStore->GetPresetWord(plural)
+                                                                : mStore->GetSongWord(plural);
     const std::string message = "Are you sure you want to delete " + std::to_string(count) + " " + word + " ?\n";
     // The answer comes later: it deletes only while the rows are still those the question named.
-    ShowConfirmation(IMessagePopup::kKindDelete, message,
-                     [this, count, rows = mStore->mItems, selection = mSelection, focus = mFocusIndex,
-                      kind = mSelectionKind] {
-                         if (mStore == nullptr || mStore->mItems != rows || GetItemCount() != static_cast<int>(rows.size()))
-                         {
-                             CLOG("gui", LogLevel::Warning,
-                                  "[PlaylistComponent] The playlist changed before the deletion was confirmed");
-                             return;
-                         }
-                         mSelection = selection;
-                         mFocusIndex = focus;
-                         mSelectionKind = kind;
-                         DeleteRows(count);
-                     });
+    ShowConfirmation(
+        IMessagePopup::kKindDelete, message,
+        [this, count, rows = mStore->mItems, selection = mSelection, focus = mFocusIndex, kind = mSelectionKind] {
+            if (mStore == nullptr || mStore->mItems != rows || GetItemCount() != static_cast<int>(rows.size()))
+            {
+                CLOG("gui", LogLevel::Warning,
+                     "[PlaylistComponent] The playlist changed before the deletion was confirmed");
+                return;
+            }
+            mSelection = selection;
+            mFocusIndex = focus;
+            mSelectionKind = kind;
+            DeleteRows(count);
+        });
 }
 
 void PlaylistComponent::DeleteRows(std::int32_t count)
@@ -539,8 +541,7 @@ void PlaylistComponent::DeleteRows(std::int32_t count)
     if (mStore == nullptr)
         return;
     const bool focusIsRow = mFocusIndex >= 0 && mFocusIndex < GetItemCount();
-    const std::set<std::int32_t> rows =
-        (count > 1 || !focusIsRow) ? mSelection : std::set<std::int32_t> {mFocusIndex};
+    const std::set<std::int32_t> rows = (count > 1 || !focusIsRow) ? mSelection : std::set<std::int32_t> {mFocusIndex};
     if (rows.empty())
         return;
     if (mSelectionKind == kEntriesSelected)
@@ -596,11 +597,11 @@ void PlaylistComponent::ShowPlaylistMenu()
                          view.Guarded("playlist menu", [&] {
                              switch (choice)
                              {
-                                 case kMenuRenamePlaylist: view.mRenamePlaylist(); break;
-                                 case kMenuSaveAs: view.ShowSaveAsPopup(); break;
-                                 case kMenuExport: view.mExportPlaylist(); break;
-                                 case kMenuDeletePlaylist: view.mDeletePlaylist(); break;
-                                 default: break;
+                             case kMenuRenamePlaylist: view.mRenamePlaylist(); break;
+                             case kMenuSaveAs: view.ShowSaveAsPopup(); break;
+                             case kMenuExport: view.mExportPlaylist(); break;
+                             case kMenuDeletePlaylist: view.mDeletePlaylist(); break;
+                             default: break;
                              }
                          });
                      }));

@@ -289,8 +289,8 @@ bool PlaylistLegacyImporter::UnzipAndRenameProject(const std::string& project, c
         const fs::path target = entry.parent_path() / (project + kProjectExtension);
         if (entry == target)
             continue;
-        CLOG_AT("init", LogLevel::Notice, " [ImportLegacyTRQ::UnzipAndRenameProject] Renaming ",
-                entry.generic_string(), " To ", Quoted(target.generic_string()));
+        CLOG_AT("init", LogLevel::Notice, " [ImportLegacyTRQ::UnzipAndRenameProject] Renaming ", entry.generic_string(),
+                " To ", Quoted(target.generic_string()));
         fs::rename(entry, target, error);
         if (error)
         {
@@ -320,8 +320,8 @@ bool PlaylistLegacyImporter::ParseFromFile(std::vector<LegacyPlaylist>& playlist
         const xml_tools::Node* root = xml_tools::LoadRootNode(file, document, buffer);
         if (!root)
         {
-            CLOG_AT("init", LogLevel::Error, " [ImportLegacyTRQ::ParseFromFile] Error on opening playlist XML file : ",
-                    file);
+            CLOG_AT("init", LogLevel::Error,
+                    " [ImportLegacyTRQ::ParseFromFile] Error on opening playlist XML file : ", file);
             return false;
         }
         int32_t playlistIndex = 0;
@@ -411,11 +411,12 @@ bool PlaylistLegacyImporter::UpdatePathPresetToMove(const std::string& playlistF
             const std::string targetFile = targetFolder + "/" + entry.name;
             // Names from the file become folders; the source must be a plain file of this project.
             PresetData scratch;
-            const bool readable =
-                IsSafePathName(project.name) && IsSafePathName(playlist.name) && IsSafePathName(entry.name) &&
-                IsPlainFileBelow(playlistFolder, playlist.name + "/" + entry.path) &&
-                IsInside(targetRoot, targetFile) &&
-                PresetData::ReadPresetFile(source, scratch, PresetData::eRead_CheckFileSystem | PresetData::eRead_Convert);
+            const bool readable = IsSafePathName(project.name) && IsSafePathName(playlist.name) &&
+                                  IsSafePathName(entry.name) &&
+                                  IsPlainFileBelow(playlistFolder, playlist.name + "/" + entry.path) &&
+                                  IsInside(targetRoot, targetFile) &&
+                                  PresetData::ReadPresetFile(
+                                      source, scratch, PresetData::eRead_CheckFileSystem | PresetData::eRead_Convert);
             if (!readable)
             {
                 CLOG_AT("init", LogLevel::Warning, "[ImportLegacyTRQ::UpdatePathPresetToMove] Preset ", source,
@@ -441,8 +442,9 @@ bool PlaylistLegacyImporter::CopyPlaylists(const std::vector<LegacyPresetMove>& 
         std::error_code error;
         if (!fs::exists(move.targetFolder, error) && !fs::create_directories(move.targetFolder, error) && error)
         {
-            CLOG_AT("init", LogLevel::Error, "[ImportLegacyTRQ::CopyPlaylists] Couldn't create directory : ",
-                    move.targetFolder, " ", ErrorCode(error));
+            CLOG_AT("init", LogLevel::Error,
+                    "[ImportLegacyTRQ::CopyPlaylists] Couldn't create directory : ", move.targetFolder, " ",
+                    ErrorCode(error));
             return false;
         }
         if (!fs::copy_file(move.sourcePath, move.targetFile, fs::copy_options::overwrite_existing, error) || error)
@@ -476,10 +478,9 @@ bool PlaylistLegacyImporter::BackupFolder(const std::string& archive, const std:
         std::map<std::string, uint32_t> files;
         std::set<std::string> folders {kProjectsFolder + "/"};
         {
-            auto output = BackupStreamFactory()
-                              ? BackupStreamFactory()(temporary)
-                              : std::unique_ptr<std::ostream>(new std::ofstream(temporary, std::ios::binary |
-                                                                                                  std::ios::trunc));
+            auto output = BackupStreamFactory() ? BackupStreamFactory()(temporary)
+                                                : std::unique_ptr<std::ostream>(
+                                                      new std::ofstream(temporary, std::ios::binary | std::ios::trunc));
             if (output && *output)
             {
                 Poco::Zip::Compress zip(*output, true);
@@ -516,21 +517,23 @@ bool PlaylistLegacyImporter::ClearPath(const fs::path& folder, const fs::path& r
     std::error_code error;
     if (!fs::exists(fs::symlink_status(folder, error)))
     {
-        CLOG_AT("init", LogLevel::Notice, "[ImportLegacyTRQ::ClearPath] The directory doesn't exist : ",
-                Quoted(folder.generic_string()));
+        CLOG_AT("init", LogLevel::Notice,
+                "[ImportLegacyTRQ::ClearPath] The directory doesn't exist : ", Quoted(folder.generic_string()));
         return true;
     }
     if (resources.empty() || !IsInside(resources, folder))
     {
-        CLOG_AT("init", LogLevel::Error, "[ImportLegacyTRQ::ClearPath] Failed to delete old playlist directory : ",
-                folder.generic_string(), ": outside the resources folder");
+        CLOG_AT("init", LogLevel::Error,
+                "[ImportLegacyTRQ::ClearPath] Failed to delete old playlist directory : ", folder.generic_string(),
+                ": outside the resources folder");
         return false;
     }
     fs::remove_all(folder, error);
     if (error)
     {
-        CLOG_AT("init", LogLevel::Error, "[ImportLegacyTRQ::ClearPath] Failed to delete old playlist directory : ",
-                folder.generic_string(), ": ", error.message());
+        CLOG_AT("init", LogLevel::Error,
+                "[ImportLegacyTRQ::ClearPath] Failed to delete old playlist directory : ", folder.generic_string(),
+                ": ", error.message());
         return false;
     }
     if (fs::exists(fs::symlink_status(folder, error)))

@@ -53,7 +53,8 @@ void FitColumn(juce::Component& column, int y)
         column.setVisible(true);
         return;
     }
-    const int width = column.getParentComponent() != nullptr ? column.getParentComponent()->getWidth() : column.getWidth();
+    const int width = column.getParentComponent() != nullptr ? column.getParentComponent()->getWidth()
+                                                             : column.getWidth();
     column.setBounds(0, 0, width, 1);
     column.setVisible(false);
 }
@@ -85,7 +86,8 @@ void PlaylistLiveItemAttributes::ApplyTo(Button& entry, float scale) const
     entry.mInactiveTextColour = mItemTextInactive;
     entry.mActiveTextColour = mItemTextActive;
     entry.ApplyTextColourForState(entry.GetToggleState());
-    entry.SetHoverColour(mItemHover == kNoHover ? juce::Colour(DeclarativeUI::SmartComponent::kUnsetColour) : mItemHover);
+    entry.SetHoverColour(mItemHover == kNoHover ? juce::Colour(DeclarativeUI::SmartComponent::kUnsetColour)
+                                                : mItemHover);
     entry.SetToggledColour(mItemBgActive);
     entry.TextElement().SetJustification(juce::Justification::centredLeft);
     entry.SetBorder(false);
@@ -209,8 +211,7 @@ void PlaylistLivePanel::PostWhileAlive(Action action)
     });
 }
 
-PlaylistLivePanel::PlaylistLivePanel(const std::string& name, IPresetManager* presetManager,
-                                     IPlaylistController* store)
+PlaylistLivePanel::PlaylistLivePanel(const std::string& name, IPresetManager* presetManager, IPlaylistController* store)
     : SmartComponent(name), ISmartComponentListener(name + "_Listener"), mPresetManager(presetManager), mStore(store)
 {
     RegisterSignal<void(const std::string&)>("song-name-changed", &mSongNameChanged);
@@ -270,7 +271,8 @@ void PlaylistLivePanel::InitAfterAllGUILoaded(BasicShared& context)
     const auto required = [&](const char* name) { return shared->GetRequiredComponent(name, kCreatorTag, ""); };
     mViewport = dynamic_cast<ZoomableComponent*>(required(kViewportName));
     if (mViewport == nullptr)
-        THROW_CEXCEPTION(std::string("[") + kCreatorTag + "] Mandatory component " + kViewportName + " has wrong type.");
+        THROW_CEXCEPTION(std::string("[") + kCreatorTag + "] Mandatory component " + kViewportName +
+                         " has wrong type.");
     auto* live = dynamic_cast<PlaylistLiveComponent*>(required(kLiveComponentName));
     if (live == nullptr)
         THROW_CEXCEPTION(std::string("[") + kCreatorTag + "] Mandatory component " + kLiveComponentName +
@@ -519,7 +521,8 @@ void PlaylistLivePanel::ShowPlaylistChooser()
     for (size_t i = 0; i < mStore->mPlaylists.size(); ++i)
     {
         const std::string& name = mStore->mPlaylists[i].name;
-        menu.addItem(static_cast<int>(i) + 1, juce::String::fromUTF8(name.c_str()), true, name == mStore->mCurrentPlaylist);
+        menu.addItem(static_cast<int>(i) + 1, juce::String::fromUTF8(name.c_str()), true,
+                     name == mStore->mCurrentPlaylist);
     }
     const std::vector<PlaylistInfo> offered = mStore->mPlaylists;
     runner->ShowMenu(menu, juce::PopupMenu::Options().withTargetComponent(mChooser),

@@ -38,10 +38,9 @@ void PresetsDetailComponent::PaintComponent(juce::Graphics& g)
     g.setColour(mGreyColour);
     g.drawText(juce::String(mEntry.idx + 1), margin, 0, number, height, justification, false);
     g.setColour(TextElement().GetTextColour());
-    g.drawText(juce::String::fromUTF8(mEntry.name.c_str()), margin + number, 0, third, height, justification,
-               false);
+    g.drawText(juce::String::fromUTF8(mEntry.name.c_str()), margin + number, 0, third, height, justification, false);
     g.setColour(mGreyColour);
-    g.drawText(juce::String::fromUTF8(mEntry.type.c_str()), margin + number + third, 0, third, height,
-               justification, false);
+    g.drawText(juce::String::fromUTF8(mEntry.type.c_str()), margin + number + third, 0, third, height, justification,
+               false);
 }
 } // namespace JuceVelmoraLib

@@ -195,8 +195,8 @@ bool PlaylistsMenu::IsItemSelected(std::int32_t index) const
         return index == mSelectedIndex;
     if (mHover)
         return index == *mHover;
-    return mStore != nullptr && mStore->mPlaylistsViewOpen && !mStore->mCurrentPlaylist.empty() &&
-           index >= 0 && static_cast<size_t>(index) < mStore->mPlaylists.size() &&
+    return mStore != nullptr && mStore->mPlaylistsViewOpen && !mStore->mCurrentPlaylist.empty() && index >= 0 &&
+           static_cast<size_t>(index) < mStore->mPlaylists.size() &&
            mStore->mPlaylists[static_cast<size_t>(index)].name == mStore->mCurrentPlaylist;
 }
 
@@ -272,11 +272,11 @@ void PlaylistsMenu::OnItemRightClicked(Button* item)
                          view.Guarded("entry menu", [&] {
                              switch (choice)
                              {
-                                 case kMenuRename: view.ShowRenamePopup(name); break;
-                                 case kMenuDuplicate: view.ShowDuplicatePopup(name); break;
-                                 case kMenuDelete: view.ShowDeleteConfirmation(name); break;
-                                 case kMenuExport: view.Export(name); break;
-                                 default: view.UpdateItemsSelection(); break;
+                             case kMenuRename: view.ShowRenamePopup(name); break;
+                             case kMenuDuplicate: view.ShowDuplicatePopup(name); break;
+                             case kMenuDelete: view.ShowDeleteConfirmation(name); break;
+                             case kMenuExport: view.Export(name); break;
+                             default: view.UpdateItemsSelection(); break;
                              }
                          });
                      }));
@@ -351,7 +351,8 @@ void PlaylistsMenu::Export(const std::string& name)
         popup->SetType(IMessagePopup::kKindInfo);
         popup->SetTitle(title);
         popup->SetMessage("Exporting, please wait . . .");
-        popup->SetButton(0, "Please wait", [] { return true; }, true, false);
+        popup->SetButton(
+            0, "Please wait", [] { return true; }, true, false);
         popup->Show();
     }
     DeclarativeUI::FileChooserRequest request;
@@ -361,25 +362,25 @@ void PlaylistsMenu::Export(const std::string& name)
     request.mPattern = "*" + mStore->GetPlaylistFileExtension();
     request.mFlags = juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles |
                      juce::FileBrowserComponent::warnAboutOverwriting;
-    runner->ChooseFiles(request, DeclarativeUI::WhileAlive(this, [name](PlaylistsMenu& view,
-                                                                        const std::vector<juce::File>& files) {
-        MessagePopup* waiting = view.GetMessagePopup();
-        bool exported = files.empty();
-        view.Guarded("export", [&] {
-            if (!files.empty() && view.mStore != nullptr)
-                exported = view.mStore->Export(name, files.front().getFullPathName().toStdString(), name);
-        });
-        if (waiting == nullptr)
-            return;
-        if (exported)
-            waiting->Hide();
-        else
-        {
-            waiting->SetType(IMessagePopup::kKindError);
-            waiting->SetMessage("An error occurred while exporting the bank.");
-            waiting->Show();
-        }
-    }));
+    runner->ChooseFiles(
+        request, DeclarativeUI::WhileAlive(this, [name](PlaylistsMenu& view, const std::vector<juce::File>& files) {
+            MessagePopup* waiting = view.GetMessagePopup();
+            bool exported = files.empty();
+            view.Guarded("export", [&] {
+                if (!files.empty() && view.mStore != nullptr)
+                    exported = view.mStore->Export(name, files.front().getFullPathName().toStdString(), name);
+            });
+            if (waiting == nullptr)
+                return;
+            if (exported)
+                waiting->Hide();
+            else
+            {
+                waiting->SetType(IMessagePopup::kKindError);
+                waiting->SetMessage("An error occurred while exporting the bank.");
+                waiting->Show();
+            }
+        }));
 }
 
 // ---- Moving playlists ----

@@ -150,11 +150,11 @@ TagsListComponent* TagsListComponent::Create(const rapidxml::xml_node<char>* ele
     auto list = std::make_unique<TagsListComponent>(name, controller.GetTagsManager());
     list->SetAttributes(element, context);
     const rapidxml::xml_node<char>* style = context.GetPredefinedStyleNode(element);
-    list->mTagIconX = static_cast<std::int32_t>(XMLUtils::GetOptionalAttributeWithMax<double>(
-        "tag-icon-x", element, style, 0.0, context.mDoubleConstants,
-        static_cast<double>(std::numeric_limits<std::int32_t>::max())));
-    list->mSwitchColour =
-        AColour::GetOptionalColourAttribute("switch-color", element, style, context, juce::Colour(0u));
+    list->mTagIconX = static_cast<std::int32_t>(
+        XMLUtils::GetOptionalAttributeWithMax<double>("tag-icon-x", element, style, 0.0, context.mDoubleConstants,
+                                                      static_cast<double>(std::numeric_limits<std::int32_t>::max())));
+    list->mSwitchColour = AColour::GetOptionalColourAttribute("switch-color", element, style, context,
+                                                              juce::Colour(0u));
     return list.release();
 }
 
@@ -267,9 +267,8 @@ void TagsListComponent::LayoutChildren()
 
 bool TagsListComponent::IsItemSelected(std::int32_t index) const
 {
-    if (const TagDetailComponent* row = GetRow(index); row != nullptr && mTags != nullptr &&
-                                                       !mTags->mCurrentTag.empty() &&
-                                                       row->mTag.name == mTags->mCurrentTag)
+    if (const TagDetailComponent* row = GetRow(index);
+        row != nullptr && mTags != nullptr && !mTags->mCurrentTag.empty() && row->mTag.name == mTags->mCurrentTag)
         return true;
     if (mDropTarget)
         return index == *mDropTarget;

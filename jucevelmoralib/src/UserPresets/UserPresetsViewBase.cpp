@@ -35,8 +35,7 @@ juce::Component* DesktopListMouseState::ComponentUnderMouse() const
 }
 
 UserPresetsViewBase::UserPresetsViewBase(const std::string& name)
-    : SmartComponent(name),
-      ISmartComponentListener(name + "_Listener"),
+    : SmartComponent(name), ISmartComponentListener(name + "_Listener"),
       mDraggingLine(std::make_unique<DeclarativeUI::SmartComponent>(name + "_DraggingLine")),
       mMouseState(std::make_shared<DesktopListMouseState>())
 {
@@ -60,8 +59,8 @@ void UserPresetsViewBase::SetAttributes(const rapidxml::xml_node<char>* node, De
     const auto colour = [&](const char* attribute, juce::Colour current) {
         return AColour::GetOptionalColourAttribute(attribute, node, style, context, current);
     };
-    mMinimumHeightComponentName = XMLUtils::GetOptionalStringAttribute(context, "minimum-height-component", node,
-                                                                       style, mMinimumHeightComponentName);
+    mMinimumHeightComponentName = XMLUtils::GetOptionalStringAttribute(context, "minimum-height-component", node, style,
+                                                                       mMinimumHeightComponentName);
     mItemHoverColour = colour("item-hover-color", mItemHoverColour);
     mItemActiveColour = colour("item-active-color", mItemActiveColour);
     mTextHoverColour = colour("text-color-hover", mTextHoverColour);
@@ -235,8 +234,7 @@ void UserPresetsViewBase::itemDragMove(const SourceDetails&) {}
 
 void UserPresetsViewBase::itemDragExit(const SourceDetails&) {}
 
-void UserPresetsViewBase::ShowConfirmation(std::int32_t kind, const std::string& message,
-                                           std::function<void()> action)
+void UserPresetsViewBase::ShowConfirmation(std::int32_t kind, const std::string& message, std::function<void()> action)
 {
     MessagePopup* popup = GetMessagePopup();
     if (popup == nullptr)
@@ -244,7 +242,8 @@ void UserPresetsViewBase::ShowConfirmation(std::int32_t kind, const std::string&
     juce::Component::SafePointer<UserPresetsViewBase> self(this);
     popup->SetType(kind);
     popup->SetMessage(message);
-    popup->SetButton(1, "Cancel", [] { return true; }, true, true);
+    popup->SetButton(
+        1, "Cancel", [] { return true; }, true, true);
     popup->SetButton(
         0, "Ok",
         [self, action = std::move(action)] {

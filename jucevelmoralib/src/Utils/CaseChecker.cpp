@@ -55,8 +55,8 @@ void CaseChecker::CheckPath(const std::string& path)
             THROW_CEXCEPTION("Internal error: path doesn't exist: " + built.generic_string());
         if (*entry != name)
         {
-            const std::string text =
-                "Path " + built.generic_string() + " doesn't have the right case: expected " + *entry;
+            const std::string text = "Path " + built.generic_string() + " doesn't have the right case: expected " +
+                                     *entry;
             CLOG("gui", LogLevel::Error, text);
             THROW_CEXCEPTION(text);
         }

@@ -19,9 +19,9 @@ char Fold(char c)
 
 const std::unordered_set<std::string>& ReservedNames()
 {
-    static const std::unordered_set<std::string> names {
-        "CON",  "PRN",  "AUX",  "NUL",  "COM1", "COM2", "COM3", "COM4", "COM5", "COM6", "COM7",
-        "COM8", "COM9", "LPT1", "LPT2", "LPT3", "LPT4", "LPT5", "LPT6", "LPT7", "LPT8", "LPT9"};
+    static const std::unordered_set<std::string> names {"CON",  "PRN",  "AUX",  "NUL",  "COM1", "COM2", "COM3", "COM4",
+                                                        "COM5", "COM6", "COM7", "COM8", "COM9", "LPT1", "LPT2", "LPT3",
+                                                        "LPT4", "LPT5", "LPT6", "LPT7", "LPT8", "LPT9"};
     return names;
 }
 
@@ -63,20 +63,13 @@ std::string GetNameErrorMessage(int code, const std::string& kind)
 {
     switch (code)
     {
-    case 0:
-        return "";
-    case 1:
-        return "This " + kind + " name cannot be empty.";
-    case 2:
-        return "This " + kind + " name cannot start or end with a space.";
-    case 3:
-        return "This " + kind + " name cannot start or end with a dot.";
-    case 4:
-        return "This " + kind + " name cannot be used because it's reserved by the system.";
-    case 5:
-        return "This " + kind + " already exists.";
-    default:
-        return "This " + kind + " name is not allowed.";
+    case 0: return "";
+    case 1: return "This " + kind + " name cannot be empty.";
+    case 2: return "This " + kind + " name cannot start or end with a space.";
+    case 3: return "This " + kind + " name cannot start or end with a dot.";
+    case 4: return "This " + kind + " name cannot be used because it's reserved by the system.";
+    case 5: return "This " + kind + " already exists.";
+    default: return "This " + kind + " name is not allowed.";
     }
 }
 

@@ -208,12 +208,10 @@ public:
         if (mCount++ > 0)
             mOut << ",";
         mOut << "            {\n";
-        mOut << "              \"name\": " << nlohmann::json(name).dump(-1, ' ', false,
-                                                                      nlohmann::json::error_handler_t::replace)
-             << ",\n";
-        mOut << "              \"unit\": " << nlohmann::json(unit).dump(-1, ' ', false,
-                                                                      nlohmann::json::error_handler_t::replace)
-             << ",\n";
+        mOut << "              \"name\": "
+             << nlohmann::json(name).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << ",\n";
+        mOut << "              \"unit\": "
+             << nlohmann::json(unit).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << ",\n";
         mOut << "              \"values\":[";
         bool first = true;
         for (const auto value : values)
@@ -487,8 +485,9 @@ std::string PerformanceManagerImpl::BuildDocumentLocked(const PerformanceDumpOpt
     const bool useRecordings = !options.mUseHistories && (!mAudioRecording.empty() || !mRenderRecording.empty());
     if (options.mWriteAudio)
     {
-        const std::vector<AudioStatistics> audio =
-            useRecordings ? mAudioRecording : std::vector<AudioStatistics>(mAudioHistory.begin(), mAudioHistory.end());
+        const std::vector<AudioStatistics> audio = useRecordings ? mAudioRecording
+                                                                 : std::vector<AudioStatistics>(mAudioHistory.begin(),
+                                                                                                mAudioHistory.end());
         if (!audio.empty())
         {
             auto series = [&](auto field) {
@@ -498,7 +497,8 @@ std::string PerformanceManagerImpl::BuildDocumentLocked(const PerformanceDumpOpt
                     values.push_back(field(r));
                 return values;
             };
-            entries.Write("AudioProcessing:total time", "ms", series([](const AudioStatistics& r) { return r.mTotalMs; }));
+            entries.Write("AudioProcessing:total time", "ms",
+                          series([](const AudioStatistics& r) { return r.mTotalMs; }));
             std::vector<unsigned> counts;
             for (const AudioStatistics& r : audio)
                 counts.push_back(r.mSampleCount);
@@ -515,9 +515,10 @@ std::string PerformanceManagerImpl::BuildDocumentLocked(const PerformanceDumpOpt
     }
     if (options.mWriteRender)
     {
-        const std::vector<RenderFrameStatistics> render =
-            useRecordings ? mRenderRecording
-                          : std::vector<RenderFrameStatistics>(mRenderHistory.begin(), mRenderHistory.end());
+        const std::vector<RenderFrameStatistics> render = useRecordings
+                                                              ? mRenderRecording
+                                                              : std::vector<RenderFrameStatistics>(
+                                                                    mRenderHistory.begin(), mRenderHistory.end());
         auto series = [&](float RenderFrameStatistics::*field) {
             std::vector<float> values;
             values.reserve(render.size());

@@ -7,11 +7,11 @@ namespace JuceVelmoraLib::Performance
 // One record per processed audio block.
 struct AudioStatistics
 {
-    float mTotalMs = 0.0f;            // whole block, milliseconds
-    float mMainSlotMicros = 0.0f;     // microseconds per sample
+    float mTotalMs = 0.0f;        // whole block, milliseconds
+    float mMainSlotMicros = 0.0f; // microseconds per sample
     float mSlotAMicros = 0.0f;
     float mSlotBMicros = 0.0f;
-    float mExtra = 0.0f;              // covered by the aggregates, not dumped
+    float mExtra = 0.0f; // covered by the aggregates, not dumped
     uint16_t mSampleCount = 0;
     float mRate = 0.0f;
 };
@@ -19,7 +19,7 @@ struct AudioStatistics
 // One record per rendered GUI frame, all in milliseconds.
 struct RenderFrameStatistics
 {
-    float mFirst = 0.0f;              // covered by the aggregates, not dumped
+    float mFirst = 0.0f; // covered by the aggregates, not dumped
     float mFrame = 0.0f;
     float mMessageManagerLockWait = 0.0f;
     float mRepaint = 0.0f;

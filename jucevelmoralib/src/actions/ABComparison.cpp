@@ -37,8 +37,8 @@ private:
 
 bool IsTracked(IParameterControllerGenerator& generator, std::uint32_t id)
 {
-    const std::unique_ptr<IParameterController> probe =
-        generator.CreateParamController(static_cast<std::int32_t>(id), nullptr, nullptr);
+    const std::unique_ptr<IParameterController> probe = generator.CreateParamController(static_cast<std::int32_t>(id),
+                                                                                        nullptr, nullptr);
     return probe != nullptr && probe->AffectsPreset() && !probe->IsBypass();
 }
 } // namespace
@@ -54,8 +54,7 @@ std::unique_ptr<ABComparison> ABComparison::Create(const Node* element, const st
     }
     XMLUtils::ForEachExpandedChild(
         element, context, "",
-        [&](const Node* child)
-        {
+        [&](const Node* child) {
             if (std::string_view(child->name(), child->name_size()) != "multiple_params")
                 return;
             const ParamAttribute param = GetParamAttribute(child, title, "param", context);
@@ -203,8 +202,7 @@ void ABComparison::SwitchStates()
     if (undo != nullptr && undo->IsEnabled() && !undo->IsPerforming())
     {
         const std::weak_ptr<int> alive = mAlive;
-        auto step = [this, alive]
-        {
+        auto step = [this, alive] {
             if (alive.expired())
                 return false;
             SwitchStates();
@@ -219,21 +217,19 @@ void ABComparison::SwitchStates()
     mStartSwitching(1);
     mSwitching = true;
     // Whatever happens below, notifications count again, the signal ends and recording is as it was.
-    const ScopeExit restore(
-        [this, undo, disabledRecording]
+    const ScopeExit restore([this, undo, disabledRecording] {
+        mSwitching = false;
+        try
         {
-            mSwitching = false;
-            try
-            {
-                mStartSwitching(0);
-            }
-            catch (const std::exception& e)
-            {
-                CLOG("gui", LogLevel::Error, "[AB Comparison] ", e.what());
-            }
-            if (disabledRecording)
-                undo->SetEnabled(true);
-        });
+            mStartSwitching(0);
+        }
+        catch (const std::exception& e)
+        {
+            CLOG("gui", LogLevel::Error, "[AB Comparison] ", e.what());
+        }
+        if (disabledRecording)
+            undo->SetEnabled(true);
+    });
 
     const Values previous = mCurrentValues;
     for (const auto& [id, value] : mOtherValues)
@@ -271,15 +267,13 @@ void ABComparison::DuplicateState()
             savedData.emplace(id, std::move(copy));
         }
         undo->AddLambdaChange(
-            [this, alive]
-            {
+            [this, alive] {
                 if (alive.expired())
                     return false;
                 DuplicateState();
                 return true;
             },
-            [this, alive, savedValues = mOtherValues, savedData = std::move(savedData)]
-            {
+            [this, alive, savedValues = mOtherValues, savedData = std::move(savedData)] {
                 if (alive.expired())
                     return false;
                 mOtherValues = savedValues;

@@ -146,7 +146,8 @@ void ClickAndDragSelector::onMouseDrag(SmartComponent* pressed, const juce::Mous
             return;
         const juce::Point<int> at = mParent->getLocalPoint(pressed, e.getPosition());
         juce::Component* hit = mParent->getComponentAt(at);
-        if (auto* button = dynamic_cast<ButtonBase*>(hit); button != nullptr && button->GetToggleState() != (mDragValue > 0.0f))
+        if (auto* button = dynamic_cast<ButtonBase*>(hit);
+            button != nullptr && button->GetToggleState() != (mDragValue > 0.0f))
         {
             CLOG("gui", LogLevel::Info, "Drag on button ", pressed->GetNameUtf8(), "->", button->GetNameUtf8(),
                  " on the ClickAndDragSelector : ", mDragValue);

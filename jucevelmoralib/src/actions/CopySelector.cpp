@@ -60,39 +60,34 @@ std::unique_ptr<CopySelector> CopySelector::Create(const Node* node, const std::
                              std::to_string(icon->mIndex) + " outside 1.." + std::to_string(n));
     auto selector = std::make_unique<CopySelector>(name, context.mParamControllerGenerator, parameters.mParamIds,
                                                    std::move(icons), static_cast<size_t>(nbComponents), texts);
-    selector->mShowOnCopy = LeadingInteger(RawAttribute(node, "show-on-copy") != nullptr ? RawAttribute(node, "show-on-copy") : "") == 1;
+    selector->mShowOnCopy = LeadingInteger(RawAttribute(node, "show-on-copy") != nullptr
+                                               ? RawAttribute(node, "show-on-copy")
+                                               : "") == 1;
     if (const char* transaction = RawAttribute(node, "transaction_name"))
         selector->mTransactionName = transaction;
-    selector->mResetToFirstIndex =
-        XMLUtils::GetOptionalBoolAttribute("reset-to-first-index", node, nullptr, true, context.mDoubleConstants);
+    selector->mResetToFirstIndex = XMLUtils::GetOptionalBoolAttribute("reset-to-first-index", node, nullptr, true,
+                                                                      context.mDoubleConstants);
     return selector;
 }
 
 CopySelector::CopySelector(const std::string& name, IParameterControllerGenerator* generator,
-                           const std::vector<std::int32_t>& paramIds, std::vector<CopyIcon*> icons,
-                           size_t nbComponents, Texts texts)
-    : ISmartComponentListener(name),
-      IViewControlled(generator, paramIds, nullptr),
-      mParamIds(paramIds),
-      mIcons(std::move(icons)),
-      mTexts(std::move(texts)),
-      mNbComponents(nbComponents),
-      mSlotFlags(nbComponents, false)
+                           const std::vector<std::int32_t>& paramIds, std::vector<CopyIcon*> icons, size_t nbComponents,
+                           Texts texts)
+    : ISmartComponentListener(name), IViewControlled(generator, paramIds, nullptr), mParamIds(paramIds),
+      mIcons(std::move(icons)), mTexts(std::move(texts)), mNbComponents(nbComponents), mSlotFlags(nbComponents, false)
 {
     RegisterSignal<void()>("TrigCopy", &mTrigCopy);
     RegisterSignal<void()>("TrigPaste", &mTrigPaste);
-    RegisterSlot<void()>("PasteDone",
-                         [this]
-                         {
-                             try
-                             {
-                                 PasteDone();
-                             }
-                             catch (const std::exception& e)
-                             {
-                                 CLOG("gui", LogLevel::Error, "[Copy Selector] ", GetListenerName(), ": ", e.what());
-                             }
-                         });
+    RegisterSlot<void()>("PasteDone", [this] {
+        try
+        {
+            PasteDone();
+        }
+        catch (const std::exception& e)
+        {
+            CLOG("gui", LogLevel::Error, "[Copy Selector] ", GetListenerName(), ": ", e.what());
+        }
+    });
     for (CopyIcon* icon : mIcons)
     {
         icon->AddListener(this);

@@ -15,7 +15,7 @@
 #include <stdexcept>
 
 // The overflow line, located at the operation that the walk belongs to.
-#define ZORVEK_LOG_OVERFLOW(function)                                                                         \
+#define ZORVEK_LOG_OVERFLOW(function)                                                                           \
     CLOG("parameters", LogLevel::Error, ::LogShortNameView(__FILE__, "/\\"), ':', __LINE__, " [" function "] ", \
          "Data Dispatcher : there is more target blocks than available data !")
 
@@ -89,8 +89,7 @@ private:
 };
 } // namespace
 
-std::unique_ptr<DataDispatcher> DataDispatcher::Create(const Node* element, const std::string& title,
-                                                       SShared& context)
+std::unique_ptr<DataDispatcher> DataDispatcher::Create(const Node* element, const std::string& title, SShared& context)
 {
     const ParametersAttributes record(element, title, context);
     std::vector<DataBlock> blocks;
@@ -100,8 +99,7 @@ std::unique_ptr<DataDispatcher> DataDispatcher::Create(const Node* element, cons
     {
         UIBuilderUtils::BuildArrayNode(
             element, context,
-            [&](const Node* child)
-            {
+            [&](const Node* child) {
                 if (ElementName(child) != "data_block")
                     THROW_CEXCEPTION("[DATA DISPATCHER] Unknown node " + ElementName(child));
                 DataBlock block;
@@ -139,8 +137,8 @@ std::unique_ptr<DataDispatcher> DataDispatcher::Create(const Node* element, cons
     auto dispatcher = std::make_unique<DataDispatcher>(title, context.mParamControllerGenerator, record.mParamId,
                                                        blockMode, std::move(blocks), std::move(checkFlags),
                                                        ifDestEquals, destOffset, false);
-    dispatcher->mBuildDataWhenChildrenChanged =
-        XMLUtils::GetOptionalBoolAttribute("build_data_when_children_changed", element, nullptr, false);
+    dispatcher->mBuildDataWhenChildrenChanged = XMLUtils::GetOptionalBoolAttribute("build_data_when_children_changed",
+                                                                                   element, nullptr, false);
     return dispatcher;
 }
 
@@ -148,15 +146,9 @@ DataDispatcher::DataDispatcher(const std::string& name, IParameterControllerGene
                                std::int32_t dataParamId, bool blockMode, std::vector<DataBlock> blocks,
                                std::vector<std::uint8_t> checkFlags, float ifDestEquals, float destOffset,
                                bool buildDataWhenChildrenChanged)
-    : IViewControlled(generator, BindingIds(dataParamId, blocks), nullptr),
-      ISmartComponentListener(name),
-      mDataParamId(dataParamId),
-      mBlockMode(blockMode),
-      mBlocks(std::move(blocks)),
-      mCheckFlags(std::move(checkFlags)),
-      mIfDestEquals(ifDestEquals),
-      mDestOffset(destOffset),
-      mBuildDataWhenChildrenChanged(buildDataWhenChildrenChanged)
+    : IViewControlled(generator, BindingIds(dataParamId, blocks), nullptr), ISmartComponentListener(name),
+      mDataParamId(dataParamId), mBlockMode(blockMode), mBlocks(std::move(blocks)), mCheckFlags(std::move(checkFlags)),
+      mIfDestEquals(ifDestEquals), mDestOffset(destOffset), mBuildDataWhenChildrenChanged(buildDataWhenChildrenChanged)
 {
     mCheckFlags.resize(mBlocks.size(), 0);
 }

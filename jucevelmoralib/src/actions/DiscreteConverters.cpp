@@ -29,9 +29,14 @@ struct TypeRow
 };
 
 constexpr TypeRow kTypes[] = {
-    {"string", "StringChanged"},         {"color", "ColorChanged"},       {"int", "IntChanged"},
-    {"double", "DoubleChanged"},         {"string_int", "StringIntChanged"}, {"int_int", "IntIntChanged"},
-    {"int_int_int", "IntIntIntChanged"}, {"double_double", "DoubleDoubleChanged"},
+    {"string", "StringChanged"},
+    {"color", "ColorChanged"},
+    {"int", "IntChanged"},
+    {"double", "DoubleChanged"},
+    {"string_int", "StringIntChanged"},
+    {"int_int", "IntIntChanged"},
+    {"int_int_int", "IntIntIntChanged"},
+    {"double_double", "DoubleDoubleChanged"},
     {"gradient", "GradientChanged"},
 };
 
@@ -95,8 +100,7 @@ void DiscreteSignalConverter::GetTypeAndChildrenInfo(const Node* element, SShare
 
     UIBuilderUtils::BuildArrayNode(
         element, context,
-        [&](const Node* child)
-        {
+        [&](const Node* child) {
             if (ElementName(child) != "child")
                 return;
             DiscreteConverterChild entry;
@@ -111,40 +115,39 @@ void DiscreteSignalConverter::GetTypeAndChildrenInfo(const Node* element, SShare
             }
             switch (type)
             {
-                case kConverterString:
-                    entry.mString = XMLUtils::GetRequiredStringAttribute(context, "string", child, nullptr, {});
-                    break;
-                case kConverterColor:
-                    entry.mStyleString =
-                        AColour::ParseColour(context,
-                                             XMLUtils::GetRequiredStringAttribute(context, "color", child, nullptr, {}))
-                            .toDisplayString(true)
-                            .toUpperCase()
-                            .toStdString();
-                    break;
-                case kConverterInt: entry.mInt1 = ReadInt(child, "int", context); break;
-                case kConverterDouble: entry.mDouble1 = ReadDouble(child, "double", context); break;
-                case kConverterStringInt:
-                    entry.mString = XMLUtils::GetRequiredStringAttribute(context, "string", child, nullptr, {});
-                    entry.mInt1 = ReadInt(child, "int", context);
-                    break;
-                case kConverterIntInt:
-                    entry.mInt1 = ReadInt(child, "int1", context);
-                    entry.mInt2 = ReadInt(child, "int2", context);
-                    break;
-                case kConverterIntIntInt:
-                    entry.mInt1 = ReadInt(child, "int1", context);
-                    entry.mInt2 = ReadInt(child, "int2", context);
-                    entry.mInt3 = ReadInt(child, "int3", context);
-                    break;
-                case kConverterDoubleDouble:
-                    entry.mDouble1 = ReadDouble(child, "double1", context);
-                    entry.mDouble2 = ReadDouble(child, "double2", context);
-                    break;
-                case kConverterGradient:
-                    entry.mStyleString = Gradient::ColoursToString(Gradient::ParseColours(
-                        XMLUtils::GetRequiredStringAttribute(context, "gradient", child, nullptr, {}), &context));
-                    break;
+            case kConverterString:
+                entry.mString = XMLUtils::GetRequiredStringAttribute(context, "string", child, nullptr, {});
+                break;
+            case kConverterColor:
+                entry.mStyleString = AColour::ParseColour(context, XMLUtils::GetRequiredStringAttribute(
+                                                                       context, "color", child, nullptr, {}))
+                                         .toDisplayString(true)
+                                         .toUpperCase()
+                                         .toStdString();
+                break;
+            case kConverterInt: entry.mInt1 = ReadInt(child, "int", context); break;
+            case kConverterDouble: entry.mDouble1 = ReadDouble(child, "double", context); break;
+            case kConverterStringInt:
+                entry.mString = XMLUtils::GetRequiredStringAttribute(context, "string", child, nullptr, {});
+                entry.mInt1 = ReadInt(child, "int", context);
+                break;
+            case kConverterIntInt:
+                entry.mInt1 = ReadInt(child, "int1", context);
+                entry.mInt2 = ReadInt(child, "int2", context);
+                break;
+            case kConverterIntIntInt:
+                entry.mInt1 = ReadInt(child, "int1", context);
+                entry.mInt2 = ReadInt(child, "int2", context);
+                entry.mInt3 = ReadInt(child, "int3", context);
+                break;
+            case kConverterDoubleDouble:
+                entry.mDouble1 = ReadDouble(child, "double1", context);
+                entry.mDouble2 = ReadDouble(child, "double2", context);
+                break;
+            case kConverterGradient:
+                entry.mStyleString = Gradient::ColoursToString(Gradient::ParseColours(
+                    XMLUtils::GetRequiredStringAttribute(context, "gradient", child, nullptr, {}), &context));
+                break;
             }
             children.push_back(entry);
         },
@@ -196,37 +199,29 @@ DiscreteSignalConverter::DiscreteSignalConverter(const std::string& name, Discre
     : ISmartComponentListener(name), mChildren(std::move(children)), mType(type)
 {
     RegisterSlot<void(std::int32_t)>("Convert", [this](std::int32_t index) { Convert(index); });
-    RegisterSlot<void()>("ConvertVoid",
-                         [this]
-                         {
-                             for (size_t i = 0; i < mChildren.size(); ++i)
-                                 Convert(static_cast<std::int32_t>(i));
-                         });
-    auto child = [this](std::int32_t index) -> DiscreteConverterChild*
-    {
+    RegisterSlot<void()>("ConvertVoid", [this] {
+        for (size_t i = 0; i < mChildren.size(); ++i)
+            Convert(static_cast<std::int32_t>(i));
+    });
+    auto child = [this](std::int32_t index) -> DiscreteConverterChild* {
         // Outside the table: ignored, the table does not grow.
         if (index < 0 || static_cast<size_t>(index) >= mChildren.size())
             return nullptr;
         return &mChildren[static_cast<size_t>(index)];
     };
     if (mType == kConverterString)
-        RegisterSlot<void(Text, std::int32_t)>("ChangeChildValue",
-                                               [child](Text value, std::int32_t index)
-                                               {
-                                                   if (auto* entry = child(index))
-                                                       entry->mString = value;
-                                               });
+        RegisterSlot<void(Text, std::int32_t)>("ChangeChildValue", [child](Text value, std::int32_t index) {
+            if (auto* entry = child(index))
+                entry->mString = value;
+        });
     else if (mType == kConverterColor)
-        RegisterSlot<void(Text, std::int32_t)>("ChangeChildValue",
-                                               [child](Text value, std::int32_t index)
-                                               {
-                                                   if (auto* entry = child(index))
-                                                       entry->mStyleString = value;
-                                               });
+        RegisterSlot<void(Text, std::int32_t)>("ChangeChildValue", [child](Text value, std::int32_t index) {
+            if (auto* entry = child(index))
+                entry->mStyleString = value;
+        });
     else if (mType == kConverterInt)
         RegisterSlot<void(std::int32_t, std::int32_t)>("ChangeChildValue",
-                                                       [child](std::int32_t value, std::int32_t index)
-                                                       {
+                                                       [child](std::int32_t value, std::int32_t index) {
                                                            if (auto* entry = child(index))
                                                                entry->mInt1 = value;
                                                        });
@@ -240,8 +235,7 @@ DiscreteSignalConverter::~DiscreteSignalConverter()
 
 bool DiscreteSignalConverter::CreateSignal(const std::string& name)
 {
-    auto make = [&](auto identity)
-    {
+    auto make = [&](auto identity) {
         using Signature = typename decltype(identity)::type;
         auto signal = std::make_shared<Signal<Signature>>();
         mSignals[name] = signal;
@@ -301,39 +295,39 @@ void DiscreteSignalConverter::Convert(std::int32_t index)
     const std::string name = kTypes[mType].mSignal;
     switch (mType)
     {
-        case kConverterString:
-            if (auto* s = FindSignal<void(Text)>(name))
-                (*s)(child.mString);
-            break;
-        case kConverterColor:
-        case kConverterGradient:
-            if (auto* s = FindSignal<void(Text)>(name))
-                (*s)(child.mStyleString);
-            break;
-        case kConverterInt:
-            if (auto* s = FindSignal<void(std::int32_t)>(name))
-                (*s)(child.mInt1);
-            break;
-        case kConverterDouble:
-            if (auto* s = FindSignal<void(double)>(name))
-                (*s)(child.mDouble1);
-            break;
-        case kConverterStringInt:
-            if (auto* s = FindSignal<void(Text, std::int32_t)>(name))
-                (*s)(child.mString, child.mInt1);
-            break;
-        case kConverterIntInt:
-            if (auto* s = FindSignal<void(std::int32_t, std::int32_t)>(name))
-                (*s)(child.mInt1, child.mInt2);
-            break;
-        case kConverterIntIntInt:
-            if (auto* s = FindSignal<void(std::int32_t, std::int32_t, std::int32_t)>(name))
-                (*s)(child.mInt1, child.mInt2, child.mInt3);
-            break;
-        case kConverterDoubleDouble:
-            if (auto* s = FindSignal<void(double, double)>(name))
-                (*s)(child.mDouble1, child.mDouble2);
-            break;
+    case kConverterString:
+        if (auto* s = FindSignal<void(Text)>(name))
+            (*s)(child.mString);
+        break;
+    case kConverterColor:
+    case kConverterGradient:
+        if (auto* s = FindSignal<void(Text)>(name))
+            (*s)(child.mStyleString);
+        break;
+    case kConverterInt:
+        if (auto* s = FindSignal<void(std::int32_t)>(name))
+            (*s)(child.mInt1);
+        break;
+    case kConverterDouble:
+        if (auto* s = FindSignal<void(double)>(name))
+            (*s)(child.mDouble1);
+        break;
+    case kConverterStringInt:
+        if (auto* s = FindSignal<void(Text, std::int32_t)>(name))
+            (*s)(child.mString, child.mInt1);
+        break;
+    case kConverterIntInt:
+        if (auto* s = FindSignal<void(std::int32_t, std::int32_t)>(name))
+            (*s)(child.mInt1, child.mInt2);
+        break;
+    case kConverterIntIntInt:
+        if (auto* s = FindSignal<void(std::int32_t, std::int32_t, std::int32_t)>(name))
+            (*s)(child.mInt1, child.mInt2, child.mInt3);
+        break;
+    case kConverterDoubleDouble:
+        if (auto* s = FindSignal<void(double, double)>(name))
+            (*s)(child.mDouble1, child.mDouble2);
+        break;
     }
 }
 
@@ -357,8 +351,7 @@ bool DiscreteConstantConverter::ConnectSlot(Slots& target, const std::string& sl
 DiscreteParamConverter::DiscreteParamConverter(const std::string& name, IParameterControllerGenerator* generator,
                                                std::int32_t paramId, DiscreteConverterType type,
                                                std::vector<DiscreteConverterChild> children)
-    : IViewControlled(generator, paramId, nullptr),
-      DiscreteSignalConverter(name, type, std::move(children)),
+    : IViewControlled(generator, paramId, nullptr), DiscreteSignalConverter(name, type, std::move(children)),
       mParamId(paramId)
 {
     // An unbound id would address the first entry; there is only this one.

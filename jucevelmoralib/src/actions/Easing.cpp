@@ -8,14 +8,37 @@ namespace JuceVelmoraLib
 {
 namespace
 {
-constexpr std::array<std::string_view, kEasingTypeCount> kNames = {
-    "Linear",          "InQuad",           "OutQuad",           "InOutQuad",           "InCubic",
-    "OutCubic",        "InOutCubic",       "InQuart",           "OutQuart",            "InOutQuart",
-    "InQuint",         "OutQuint",         "InOutQuint",        "SineEaseIn",          "SineEaseOut",
-    "SineEaseInOut",   "CircularEaseIn",   "CircularEaseOut",   "CircularEaseInOut",   "ExponentialEaseIn",
-    "ExponentialEaseOut", "ExponentialEaseInOut", "ElasticEaseIn", "ElasticEaseOut",   "ElasticEaseInOut",
-    "BackEaseIn",      "BackEaseOut",      "BackEaseInOut",     "BounceEaseIn",        "BounceEaseOut",
-    "BounceEaseInOut"};
+constexpr std::array<std::string_view, kEasingTypeCount> kNames = {"Linear",
+                                                                   "InQuad",
+                                                                   "OutQuad",
+                                                                   "InOutQuad",
+                                                                   "InCubic",
+                                                                   "OutCubic",
+                                                                   "InOutCubic",
+                                                                   "InQuart",
+                                                                   "OutQuart",
+                                                                   "InOutQuart",
+                                                                   "InQuint",
+                                                                   "OutQuint",
+                                                                   "InOutQuint",
+                                                                   "SineEaseIn",
+                                                                   "SineEaseOut",
+                                                                   "SineEaseInOut",
+                                                                   "CircularEaseIn",
+                                                                   "CircularEaseOut",
+                                                                   "CircularEaseInOut",
+                                                                   "ExponentialEaseIn",
+                                                                   "ExponentialEaseOut",
+                                                                   "ExponentialEaseInOut",
+                                                                   "ElasticEaseIn",
+                                                                   "ElasticEaseOut",
+                                                                   "ElasticEaseInOut",
+                                                                   "BackEaseIn",
+                                                                   "BackEaseOut",
+                                                                   "BackEaseInOut",
+                                                                   "BounceEaseIn",
+                                                                   "BounceEaseOut",
+                                                                   "BounceEaseInOut"};
 
 constexpr float kHalfPi = 1.5707964f;
 constexpr float kPi = 3.1415927f;

@@ -99,8 +99,8 @@ std::unique_ptr<MsegPanelManager> MsegPanelManager::Create(const Node* element, 
         if (kind != "panel" && kind != "presets")
             continue;
         const std::string name = XMLUtils::GetRequiredStringAttribute(context, "name", child, nullptr, "");
-        SmartComponent* component =
-            context.mRootComponent != nullptr ? context.mRootComponent->FindChild(name, true) : nullptr;
+        SmartComponent* component = context.mRootComponent != nullptr ? context.mRootComponent->FindChild(name, true)
+                                                                      : nullptr;
         if (component == nullptr)
             THROW_CEXCEPTION("[Mseg Panel Manager] Component " + name + " does not exist.");
         if ((kind == "panel" ? manager->mPanels.size() : manager->mPresets.size()) >= 2)
@@ -145,8 +145,8 @@ void MsegPanelManager::UpdateViewFromModel(std::int32_t paramId)
 {
     try
     {
-        const std::int32_t picked =
-            PickedParameter(*this, paramId, mEnvelopeCount, mCurrentEnvelope, "[Mseg Panel Manager]", GetListenerName());
+        const std::int32_t picked = PickedParameter(*this, paramId, mEnvelopeCount, mCurrentEnvelope,
+                                                    "[Mseg Panel Manager]", GetListenerName());
         if (picked != -1)
             ShowState(GetParamController(picked).GetValue() > 0.0f ? 1 : 0);
     }
@@ -187,7 +187,9 @@ std::unique_ptr<EnvelopePanelManager> EnvelopePanelManager::Create(const Node* e
                                                                    SShared& context)
 {
     const auto* countText = element->first_attribute("nb-env");
-    const int count = countText == nullptr ? 0 : LeadingInteger(std::string_view(countText->value(), countText->value_size())).value_or(0);
+    const int count = countText == nullptr
+                          ? 0
+                          : LeadingInteger(std::string_view(countText->value(), countText->value_size())).value_or(0);
     auto manager = std::make_unique<EnvelopePanelManager>(title, context.mParamControllerGenerator,
                                                           ListedIds(element, title, context), count);
     for (const Node* child = element->first_node("panel"); child != nullptr; child = child->next_sibling("panel"))
@@ -196,8 +198,8 @@ std::unique_ptr<EnvelopePanelManager> EnvelopePanelManager::Create(const Node* e
         if (nameAttribute == nullptr)
             THROW_CEXCEPTION("[Env Panel Manager] A panel has no name.");
         const std::string name(nameAttribute->value(), nameAttribute->value_size());
-        SmartComponent* component =
-            context.mRootComponent != nullptr ? context.mRootComponent->FindChild(name, true) : nullptr;
+        SmartComponent* component = context.mRootComponent != nullptr ? context.mRootComponent->FindChild(name, true)
+                                                                      : nullptr;
         if (component == nullptr)
             THROW_CEXCEPTION("[Env Panel Manager] Component " + name + " does not exist.");
         if (manager->mPanels.size() >= 3)
@@ -232,8 +234,8 @@ void EnvelopePanelManager::UpdateViewFromModel(std::int32_t paramId)
 {
     try
     {
-        const std::int32_t picked =
-            PickedParameter(*this, paramId, mNbEnv, mCurrentEnv, "[Envelope Panel Manager]", GetListenerName());
+        const std::int32_t picked = PickedParameter(*this, paramId, mNbEnv, mCurrentEnv, "[Envelope Panel Manager]",
+                                                    GetListenerName());
         if (picked != -1)
             ShowPanel(GetParamController(picked).GetItemIndex());
     }
@@ -268,8 +270,8 @@ std::unique_ptr<EnvelopeTabbedGroup> EnvelopeTabbedGroup::Create(const Node* ele
                                                                  SShared& context)
 {
     const Node* style = context.GetPredefinedStyleNode(element);
-    const bool synced =
-        XMLUtils::GetOptionalBoolAttribute("synced-param", element, style, true, context.mDoubleConstants);
+    const bool synced = XMLUtils::GetOptionalBoolAttribute("synced-param", element, style, true,
+                                                           context.mDoubleConstants);
     auto group = std::make_unique<EnvelopeTabbedGroup>(title, context.mParamControllerGenerator,
                                                        ListedIds(element, title, context), synced);
     for (const Node* child = element->first_node("envelope"); child != nullptr && group->mTabs.size() < 4;
@@ -278,8 +280,8 @@ std::unique_ptr<EnvelopeTabbedGroup> EnvelopeTabbedGroup::Create(const Node* ele
         if (child->first_attribute("component") == nullptr)
             THROW_CEXCEPTION("[EnvTabbedGroup] An envelope has no component.");
         const std::string name = XMLUtils::GetRequiredStringAttribute(context, "component", child, nullptr, "");
-        SmartComponent* component =
-            context.mRootComponent != nullptr ? context.mRootComponent->FindChild(name, true) : nullptr;
+        SmartComponent* component = context.mRootComponent != nullptr ? context.mRootComponent->FindChild(name, true)
+                                                                      : nullptr;
         if (component == nullptr)
             THROW_CEXCEPTION("[EnvTabbedGroup] Component " + name + " does not exist.");
         group->AddTab(component);
@@ -405,9 +407,7 @@ std::unique_ptr<UnisonPolyConstrainer> UnisonPolyConstrainer::Create(const Node*
 UnisonPolyConstrainer::UnisonPolyConstrainer(const std::string& name, IParameterControllerGenerator* generator,
                                              const std::vector<std::int32_t>& paramIds, std::vector<int> polyphonies,
                                              bool invertPolyMode)
-    : ISmartComponentListener(name),
-      IViewControlled(generator, paramIds, nullptr),
-      mInvertPolyMode(invertPolyMode),
+    : ISmartComponentListener(name), IViewControlled(generator, paramIds, nullptr), mInvertPolyMode(invertPolyMode),
       mPolyphonies(std::move(polyphonies))
 {
     RegisterSignal<void(std::int32_t, std::int32_t)>("DisableItem", &mDisableItem);
@@ -443,8 +443,7 @@ bool UnisonPolyConstrainer::IsLoading()
 
 float UnisonPolyConstrainer::PositionValue(size_t index) const
 {
-    return mPolyphonies.size() < 2 ? 0.0f
-                                   : static_cast<float>(index) / static_cast<float>(mPolyphonies.size() - 1);
+    return mPolyphonies.size() < 2 ? 0.0f : static_cast<float>(index) / static_cast<float>(mPolyphonies.size() - 1);
 }
 
 void UnisonPolyConstrainer::UpdateViewFromModel(std::int32_t paramId)

@@ -28,8 +28,8 @@ std::unique_ptr<ExclusiveComboboxValue> ExclusiveComboboxValue::Create(const Nod
         const std::string name(child->name(), child->name_size());
         if (name == "combobox")
         {
-            const std::string componentName =
-                XMLUtils::GetRequiredStringAttribute(context, "title", child, nullptr, std::string_view());
+            const std::string componentName = XMLUtils::GetRequiredStringAttribute(context, "title", child, nullptr,
+                                                                                   std::string_view());
             const auto found = context.mComponents.find(componentName);
             if (found == context.mComponents.end() || found->second == nullptr)
                 THROW_CEXCEPTION("The ExclusiveComboboxValue target component " + componentName +

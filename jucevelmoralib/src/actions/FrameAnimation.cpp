@@ -73,24 +73,11 @@ std::unique_ptr<Animation> Animation::Create(const Node* element, const std::str
 }
 
 Animation::Animation(const std::string& name, SmartComponent* component, const AnimationAttributes& a)
-    : ISmartComponentListener(name),
-      mComponent(component),
-      mTimeMs(a.mTimeMs),
-      mSteps(a.mSteps),
-      mEasing(a.mEasing),
-      mReverse(a.mReverse),
-      mType(a.mType),
-      mImagePath(a.mImagePath),
-      mImageExtension(a.mImageExtension),
-      mAlphaBegin(a.mAlphaBegin),
-      mAlphaEnd(a.mAlphaEnd),
-      mResetStepAtEnd(a.mResetStepAtEnd),
-      mTrigOnSignal(a.mTrigOnSignal),
-      mTrigEvenOnFirstTime(a.mTrigEvenOnFirstTime),
-      mLoop(a.mLoop),
-      mRealTime(a.mRealTime),
-      mPreloadImages(a.mPreloadImages),
-      mClock(platform::SteadyNanoseconds)
+    : ISmartComponentListener(name), mComponent(component), mTimeMs(a.mTimeMs), mSteps(a.mSteps), mEasing(a.mEasing),
+      mReverse(a.mReverse), mType(a.mType), mImagePath(a.mImagePath), mImageExtension(a.mImageExtension),
+      mAlphaBegin(a.mAlphaBegin), mAlphaEnd(a.mAlphaEnd), mResetStepAtEnd(a.mResetStepAtEnd),
+      mTrigOnSignal(a.mTrigOnSignal), mTrigEvenOnFirstTime(a.mTrigEvenOnFirstTime), mLoop(a.mLoop),
+      mRealTime(a.mRealTime), mPreloadImages(a.mPreloadImages), mClock(platform::SteadyNanoseconds)
 {
     if (mSteps < 1)
         THROW_CEXCEPTION("[Animation] " + name + ": nb-step must be at least 1");
@@ -103,12 +90,10 @@ Animation::Animation(const std::string& name, SmartComponent* component, const A
     RegisterSignal("AnimationStarted", &mStarted);
     RegisterSignal("AnimationLastStep", &mLastStep);
     RegisterSignal("AnimationEnded", &mEnded);
-    RegisterSlot<void()>("TrigAnimation",
-                         [this]
-                         {
-                             if (mTrigOnSignal)
-                                 Trigger(mPendingVisible);
-                         });
+    RegisterSlot<void()>("TrigAnimation", [this] {
+        if (mTrigOnSignal)
+            Trigger(mPendingVisible);
+    });
     RegisterSlot<void(const std::string&)>("SetImgPath", [this](const std::string& path) { LoadImageStrip(path); });
     RegisterSlot<void()>("CancelAnimation", [this] { mCancelled = true; });
     RegisterSlot<void()>("ResetAnimationCancelled", [this] { mCancelled = false; });
@@ -262,8 +247,7 @@ void Animation::Tick()
         return;
     if (mAlphaBegin >= 0.0f && mAlphaEnd >= 0.0f)
     {
-        const float progress =
-            mSteps > 1 ? static_cast<float>(mCurrentStep) / static_cast<float>(mSteps - 1) : 1.0f;
+        const float progress = mSteps > 1 ? static_cast<float>(mCurrentStep) / static_cast<float>(mSteps - 1) : 1.0f;
         const float eased = ApplyEasing(mAlphaBegin + (mAlphaEnd - mAlphaBegin) * progress, mEasing);
         const float alpha = std::isfinite(eased) ? std::clamp(std::round(eased * 255.0f) / 255.0f, 0.0f, 1.0f) : 1.0f;
         mComponent->setAlpha(alpha);

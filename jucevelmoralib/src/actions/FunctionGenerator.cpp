@@ -20,7 +20,7 @@ using Node = rapidxml::xml_node<char>;
 namespace
 {
 constexpr std::array<std::string_view, 8> kTypeNames = {"square", "linear",    "exponential", "sine",
-                                                         "cosine", "pure-sine", "pure-cosine", "random"};
+                                                        "cosine", "pure-sine", "pure-cosine", "random"};
 constexpr float kTwoPi = 6.2831855f;
 
 const rapidxml::xml_attribute<char>* Find(const Node* element, const char* name)
@@ -118,8 +118,8 @@ std::unique_ptr<FunctionGenerator> FunctionGenerator::Create(const Node* element
 }
 
 FunctionGenerator::FunctionGenerator(const std::string& name, const FunctionGeneratorAttributes& attributes,
-                                     const std::vector<std::int32_t>& paramIds, IParameterControllerGenerator* generator,
-                                     juce::Random& random)
+                                     const std::vector<std::int32_t>& paramIds,
+                                     IParameterControllerGenerator* generator, juce::Random& random)
     : IViewControlled(generator, paramIds, nullptr), ISmartComponentListener(name), mRandom(random)
 {
     if (paramIds.size() > 2)
@@ -153,8 +153,8 @@ void FunctionGenerator::UpdateCycleLength()
     {
         // The second parameter moves the cycle between one step and "max-time".
         const float v = std::clamp(GetParamControllerAt(1).GetValue(), 0.0f, 1.0f);
-        const double length =
-            static_cast<double>(mIncrementTime) + static_cast<double>(v) * (static_cast<double>(mMaxTime) - mIncrementTime);
+        const double length = static_cast<double>(mIncrementTime) +
+                              static_cast<double>(v) * (static_cast<double>(mMaxTime) - mIncrementTime);
         mFunctionTime = static_cast<int>(std::clamp(std::trunc(length), 0.0, 2147483647.0));
     }
     mStepsPerCycle = mFunctionTime / mIncrementTime;
@@ -166,10 +166,10 @@ float FunctionGenerator::StartValue()
 {
     switch (mActiveType)
     {
-        case FunctionType::kSquare: return mValue == mMin ? mMax : mMin;
-        case FunctionType::kSine: return mMin + (mMax - mMin) / 2.0f;
-        case FunctionType::kCosine: return mMax;
-        default: return mReverse ? mMax : mMin;
+    case FunctionType::kSquare: return mValue == mMin ? mMax : mMin;
+    case FunctionType::kSine: return mMin + (mMax - mMin) / 2.0f;
+    case FunctionType::kCosine: return mMax;
+    default: return mReverse ? mMax : mMin;
     }
 }
 
@@ -181,23 +181,23 @@ float FunctionGenerator::ComputeValue() const
     const float hi = mMax;
     switch (mActiveType)
     {
-        case FunctionType::kSquare: return mValue == lo ? hi : lo;
-        case FunctionType::kLinear:
-        {
-            const float d = k / n * (hi - lo);
-            return mReverse ? hi - d : lo + d;
-        }
-        case FunctionType::kExponential:
-        {
-            const float e = std::exp(-5.0f * k / n);
-            const float v = mReverse ? lo + e * (hi - lo) : lo + (1.0f - e) * (hi - lo);
-            return std::clamp(v, lo, hi);
-        }
-        case FunctionType::kSine: return (std::sin(k * kTwoPi / n) * (hi - lo) + (hi + lo)) * 0.5f;
-        case FunctionType::kCosine: return (std::cos(k * kTwoPi / n) * (hi - lo) + (hi + lo)) * 0.5f;
-        case FunctionType::kPureSine: return std::sin(k * kTwoPi / n) * (hi - lo);
-        case FunctionType::kPureCosine: return std::cos(k * kTwoPi / n) * (hi - lo);
-        case FunctionType::kRandom: return lo + mRandom.nextFloat() * (hi - lo);
+    case FunctionType::kSquare: return mValue == lo ? hi : lo;
+    case FunctionType::kLinear:
+    {
+        const float d = k / n * (hi - lo);
+        return mReverse ? hi - d : lo + d;
+    }
+    case FunctionType::kExponential:
+    {
+        const float e = std::exp(-5.0f * k / n);
+        const float v = mReverse ? lo + e * (hi - lo) : lo + (1.0f - e) * (hi - lo);
+        return std::clamp(v, lo, hi);
+    }
+    case FunctionType::kSine: return (std::sin(k * kTwoPi / n) * (hi - lo) + (hi + lo)) * 0.5f;
+    case FunctionType::kCosine: return (std::cos(k * kTwoPi / n) * (hi - lo) + (hi + lo)) * 0.5f;
+    case FunctionType::kPureSine: return std::sin(k * kTwoPi / n) * (hi - lo);
+    case FunctionType::kPureCosine: return std::cos(k * kTwoPi / n) * (hi - lo);
+    case FunctionType::kRandom: return lo + mRandom.nextFloat() * (hi - lo);
     }
     return lo;
 }

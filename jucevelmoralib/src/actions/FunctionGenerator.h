@@ -59,7 +59,8 @@ public:
 
     // The random source is the toolkit's shared one unless a test gives its own.
     FunctionGenerator(const std::string& name, const FunctionGeneratorAttributes& attributes,
-                      const std::vector<std::int32_t>& paramIds, DeclarativeUI::IParameterControllerGenerator* generator,
+                      const std::vector<std::int32_t>& paramIds,
+                      DeclarativeUI::IParameterControllerGenerator* generator,
                       juce::Random& random = juce::Random::getSystemRandom());
     ~FunctionGenerator() override;
 

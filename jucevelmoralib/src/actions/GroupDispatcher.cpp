@@ -54,12 +54,11 @@ std::unique_ptr<GroupDispatcher> GroupDispatcher::Create(const Node* element, co
     std::vector<std::string> nodeNames;
     UIBuilderUtils::BuildArrayNode(
         element, context,
-        [&](const Node* node)
-        {
+        [&](const Node* node) {
             if (std::string_view(node->name(), node->name_size()) != "node")
                 return;
-            const std::string nodeName =
-                XMLUtils::GetOptionalStringAttribute(context, "name", node, nullptr, std::string());
+            const std::string nodeName = XMLUtils::GetOptionalStringAttribute(context, "name", node, nullptr,
+                                                                              std::string());
             Entry entry;
             if (XMLUtils::FindAttribute("param", node, nullptr) != nullptr)
                 entry.mParamId = ParametersAttributes(node, title, context).mParamId;
@@ -69,8 +68,8 @@ std::unique_ptr<GroupDispatcher> GroupDispatcher::Create(const Node* element, co
             for (const Node* child = node->first_node("component"); child != nullptr;
                  child = child->next_sibling("component"))
             {
-                const std::string componentName =
-                    XMLUtils::GetRequiredStringAttribute(context, "name", child, nullptr, std::string_view());
+                const std::string componentName = XMLUtils::GetRequiredStringAttribute(context, "name", child, nullptr,
+                                                                                       std::string_view());
                 const auto found = context.mComponents.find(componentName);
                 if (found == context.mComponents.end() || found->second == nullptr)
                     THROW_CEXCEPTION("[Group Dispatcher] " + title + " : Child component " + componentName +
@@ -90,37 +89,31 @@ std::unique_ptr<GroupDispatcher> GroupDispatcher::Create(const Node* element, co
 
 GroupDispatcher::GroupDispatcher(const std::string& name, IParameterControllerGenerator* generator,
                                  std::vector<Entry> entries)
-    : ISmartComponentListener(name), IViewControlled(generator, EntryIds(entries), nullptr), mEntries(std::move(entries))
+    : ISmartComponentListener(name), IViewControlled(generator, EntryIds(entries), nullptr),
+      mEntries(std::move(entries))
 {
     RegisterSignal<void(std::int32_t, std::int32_t)>("GroupChanged", &mGroupChanged);
     RegisterSignal<void(std::int32_t)>("SelectGroup", &mSelectGroup);
     RegisterSignal<void(std::int32_t)>("GroupIsEmpty", &mGroupIsEmpty);
     RegisterSignal<void(std::int32_t)>("GroupIsNonEmpty", &mGroupIsNonEmpty);
-    RegisterSlot<void(std::int32_t)>("CurrentGroupNumberChanged",
-                                     [this](std::int32_t group)
-                                     {
-                                         if (!ValidGroup(group))
-                                             return CLOG("gui", LogLevel::Error, "[Group Dispatcher] ",
-                                                         GetListenerName(), " : no group ", group);
-                                         mCurrentGroup = group;
-                                         RefreshOutlines();
-                                     });
+    RegisterSlot<void(std::int32_t)>("CurrentGroupNumberChanged", [this](std::int32_t group) {
+        if (!ValidGroup(group))
+            return CLOG("gui", LogLevel::Error, "[Group Dispatcher] ", GetListenerName(), " : no group ", group);
+        mCurrentGroup = group;
+        RefreshOutlines();
+    });
     RegisterSlot<void()>("ClearGroup", [this] { ClearGroup(mCurrentGroup); });
     RegisterSlot<void(std::int32_t)>("ClearGroupInt", [this](std::int32_t group) { ClearGroup(group); });
-    RegisterSlot<void(std::int32_t)>("EditModeChanged",
-                                     [this](std::int32_t value)
-                                     {
-                                         mEditMode = value != 0;
-                                         if (value == 0)
-                                             RefreshOutlines();
-                                     });
-    RegisterSlot<void(std::int32_t)>("RefreshGroup",
-                                     [this](std::int32_t index)
-                                     {
-                                         if (index < 0 || static_cast<size_t>(index) >= mEntries.size())
-                                             return;
-                                         mGroupChanged(index, GroupOf(mEntries[static_cast<size_t>(index)]));
-                                     });
+    RegisterSlot<void(std::int32_t)>("EditModeChanged", [this](std::int32_t value) {
+        mEditMode = value != 0;
+        if (value == 0)
+            RefreshOutlines();
+    });
+    RegisterSlot<void(std::int32_t)>("RefreshGroup", [this](std::int32_t index) {
+        if (index < 0 || static_cast<size_t>(index) >= mEntries.size())
+            return;
+        mGroupChanged(index, GroupOf(mEntries[static_cast<size_t>(index)]));
+    });
     RegisterSlot<void()>("RefreshEmptyness", [this] { Recount(); });
     for (const Entry& entry : mEntries)
         for (SmartComponent* component : entry.mComponents)
@@ -159,33 +152,30 @@ void GroupDispatcher::Outline(SmartComponent& component, int group)
 
 void GroupDispatcher::onSmartComponentClicked(SmartComponent* component, const juce::MouseEvent&)
 {
-    Guard("GroupDispatcher", GetListenerName(),
-          [&]
-          {
-              const std::string name = component->GetNameUtf8();
-              for (const Entry& entry : mEntries)
-                  for (const SmartComponent* candidate : entry.mComponents)
-                      if (candidate->GetNameUtf8() == name)
-                      {
-                          IParameterController& controller = GetParamController(entry.mParamId);
-                          const int old = controller.GetItemIndex();
-                          const int count = controller.GetItemCount();
-                          const float value =
-                              old == mCurrentGroup || count <= 1
-                                  ? 0.0f
-                                  : static_cast<float>(mCurrentGroup) / static_cast<float>(count - 1);
-                          SetValueOf(entry.mParamId, value, true);
-                          const int now = controller.GetItemIndex();
-                          if (ValidGroup(now) && mGroupCounts[static_cast<size_t>(now)]++ == 0)
-                              mGroupIsNonEmpty(now);
-                          if (old >= 1 && old < kGroupCount && --mGroupCounts[static_cast<size_t>(old)] <= 0)
-                          {
-                              mGroupCounts[static_cast<size_t>(old)] = 0;
-                              mGroupIsEmpty(old);
-                          }
-                          return;
-                      }
-          });
+    Guard("GroupDispatcher", GetListenerName(), [&] {
+        const std::string name = component->GetNameUtf8();
+        for (const Entry& entry : mEntries)
+            for (const SmartComponent* candidate : entry.mComponents)
+                if (candidate->GetNameUtf8() == name)
+                {
+                    IParameterController& controller = GetParamController(entry.mParamId);
+                    const int old = controller.GetItemIndex();
+                    const int count = controller.GetItemCount();
+                    const float value = old == mCurrentGroup || count <= 1
+                                            ? 0.0f
+                                            : static_cast<float>(mCurrentGroup) / static_cast<float>(count - 1);
+                    SetValueOf(entry.mParamId, value, true);
+                    const int now = controller.GetItemIndex();
+                    if (ValidGroup(now) && mGroupCounts[static_cast<size_t>(now)]++ == 0)
+                        mGroupIsNonEmpty(now);
+                    if (old >= 1 && old < kGroupCount && --mGroupCounts[static_cast<size_t>(old)] <= 0)
+                    {
+                        mGroupCounts[static_cast<size_t>(old)] = 0;
+                        mGroupIsEmpty(old);
+                    }
+                    return;
+                }
+    });
 }
 
 void GroupDispatcher::onComponentBeingDeleted(SmartComponent* component)
@@ -197,21 +187,19 @@ void GroupDispatcher::onComponentBeingDeleted(SmartComponent* component)
 
 void GroupDispatcher::UpdateViewFromModel(std::int32_t paramId)
 {
-    Guard("GroupDispatcher", GetListenerName(),
-          [&]
-          {
-              for (size_t i = 0; i < mEntries.size(); ++i)
-              {
-                  if (mEntries[i].mParamId != paramId)
-                      continue;
-                  const int group = GroupOf(mEntries[i]);
-                  for (SmartComponent* component : mEntries[i].mComponents)
-                      Outline(*component, group);
-                  mGroupChanged(static_cast<std::int32_t>(i), group);
-                  Recount();
-                  return;
-              }
-          });
+    Guard("GroupDispatcher", GetListenerName(), [&] {
+        for (size_t i = 0; i < mEntries.size(); ++i)
+        {
+            if (mEntries[i].mParamId != paramId)
+                continue;
+            const int group = GroupOf(mEntries[i]);
+            for (SmartComponent* component : mEntries[i].mComponents)
+                Outline(*component, group);
+            mGroupChanged(static_cast<std::int32_t>(i), group);
+            Recount();
+            return;
+        }
+    });
 }
 
 void GroupDispatcher::Recount()
@@ -285,18 +273,15 @@ std::unique_ptr<ViewLinkedGroup> ViewLinkedGroup::Create(const Node* element, co
 
 ViewLinkedGroup::ViewLinkedGroup(const std::string& name, IParameterControllerGenerator* generator,
                                  const std::vector<std::int32_t>& paramIds)
-    : ISmartComponentListener(name),
-      IViewControlled(generator, paramIds, nullptr),
+    : ISmartComponentListener(name), IViewControlled(generator, paramIds, nullptr),
       mModifierSource([] { return juce::ModifierKeys::getCurrentModifiersRealtime(); })
 {
     for (const std::int32_t id : paramIds)
         mLinks.push_back({id, 0});
-    RegisterSlot<void(std::int32_t, std::int32_t)>("ChangeGroupValue",
-                                                   [this](std::int32_t index, std::int32_t group)
-                                                   {
-                                                       if (index >= 0 && static_cast<size_t>(index) < mLinks.size())
-                                                           mLinks[static_cast<size_t>(index)].mGroup = group;
-                                                   });
+    RegisterSlot<void(std::int32_t, std::int32_t)>("ChangeGroupValue", [this](std::int32_t index, std::int32_t group) {
+        if (index >= 0 && static_cast<size_t>(index) < mLinks.size())
+            mLinks[static_cast<size_t>(index)].mGroup = group;
+    });
     RegisterSlot<void(std::int32_t)>("SuspendLinks", [this](std::int32_t value) { mLinksSuspended = value > 0; });
 }
 
@@ -320,10 +305,10 @@ bool ViewLinkedGroup::SuspendKeyHeld() const
     const juce::ModifierKeys keys = mModifierSource();
     switch (mSuspendModifier)
     {
-        case 1: return keys.isAltDown();
-        case 2: return keys.isCommandDown() || keys.isCtrlDown();
-        case 3: return keys.isShiftDown();
-        default: return false;
+    case 1: return keys.isAltDown();
+    case 2: return keys.isCommandDown() || keys.isCtrlDown();
+    case 3: return keys.isShiftDown();
+    default: return false;
     }
 }
 
@@ -337,49 +322,47 @@ void ViewLinkedGroup::UpdateViewFromModel(std::int32_t paramId)
         ~Scope() { flag = false; }
     } scope {mUpdating};
     mUpdating = true;
-    Guard("ViewLinkedGroup", GetListenerName(),
-          [&]
-          {
-              // An unbound id would address the first entry.
-              const auto link = std::find_if(mLinks.begin(), mLinks.end(),
-                                             [&](const Link& l) { return l.mParamId == paramId && paramId != -1; });
-              if (link == mLinks.end())
-                  return;
-              const int group = link->mGroup;
-              const float current = GetParamController(paramId).GetValue();
-              float d = current;
-              if (mMode == 1)
-              {
-                  d = 0.0f;
-                  for (Snapshot& s : mSnapshot)
-                      if (s.mParamId == paramId)
-                      {
-                          if (s.mValue != current)
-                          {
-                              d = s.mValue - current;
-                              s.mValue = current;
-                          }
-                          break;
-                      }
-              }
-              if (mLinksSuspended || SuspendKeyHeld() || group == 0)
-                  return;
-              for (size_t i = 0; i < mLinks.size(); ++i)
-              {
-                  const Link& e = mLinks[i];
-                  if (e.mGroup != group || e.mParamId == -1)
-                      continue;
-                  if (mMode == 0)
-                  {
-                      if (GetParamController(e.mParamId).GetValue() != d)
-                          SetValueOf(e.mParamId, std::clamp(d, 0.0f, 1.0f), true);
-                  }
-                  else if (d != 0.0f && e.mParamId != paramId && i < mSnapshot.size())
-                  {
-                      mSnapshot[i].mValue -= d;
-                      SetValueOf(e.mParamId, std::clamp(mSnapshot[i].mValue, 0.0f, 1.0f), true);
-                  }
-              }
-          });
+    Guard("ViewLinkedGroup", GetListenerName(), [&] {
+        // An unbound id would address the first entry.
+        const auto link = std::find_if(mLinks.begin(), mLinks.end(),
+                                       [&](const Link& l) { return l.mParamId == paramId && paramId != -1; });
+        if (link == mLinks.end())
+            return;
+        const int group = link->mGroup;
+        const float current = GetParamController(paramId).GetValue();
+        float d = current;
+        if (mMode == 1)
+        {
+            d = 0.0f;
+            for (Snapshot& s : mSnapshot)
+                if (s.mParamId == paramId)
+                {
+                    if (s.mValue != current)
+                    {
+                        d = s.mValue - current;
+                        s.mValue = current;
+                    }
+                    break;
+                }
+        }
+        if (mLinksSuspended || SuspendKeyHeld() || group == 0)
+            return;
+        for (size_t i = 0; i < mLinks.size(); ++i)
+        {
+            const Link& e = mLinks[i];
+            if (e.mGroup != group || e.mParamId == -1)
+                continue;
+            if (mMode == 0)
+            {
+                if (GetParamController(e.mParamId).GetValue() != d)
+                    SetValueOf(e.mParamId, std::clamp(d, 0.0f, 1.0f), true);
+            }
+            else if (d != 0.0f && e.mParamId != paramId && i < mSnapshot.size())
+            {
+                mSnapshot[i].mValue -= d;
+                SetValueOf(e.mParamId, std::clamp(mSnapshot[i].mValue, 0.0f, 1.0f), true);
+            }
+        }
+    });
 }
 } // namespace JuceVelmoraLib

@@ -47,8 +47,7 @@ std::unique_ptr<GroupVoiceManager> GroupVoiceManager::Create(const Node* element
                                                        record.mParamId, nbVoices);
     if (const auto* prefix = XMLUtils::FindAttribute("group-prefix", element, nullptr))
         manager->mGroupPrefix.assign(prefix->value(), prefix->value_size());
-    auto find = [&](const std::string& name) -> SmartComponent*
-    {
+    auto find = [&](const std::string& name) -> SmartComponent* {
         const auto found = context.mComponents.find(name);
         if (found == context.mComponents.end() || found->second == nullptr)
             THROW_CEXCEPTION("Child component " + name + " not found for GroupVoiceManager " + title);
@@ -56,16 +55,15 @@ std::unique_ptr<GroupVoiceManager> GroupVoiceManager::Create(const Node* element
     };
     UIBuilderUtils::BuildArrayNode(
         element, context,
-        [&](const Node* child)
-        {
-            const std::string groupName =
-                XMLUtils::GetRequiredStringAttribute(context, "group_component", child, nullptr, std::string_view());
+        [&](const Node* child) {
+            const std::string groupName = XMLUtils::GetRequiredStringAttribute(context, "group_component", child,
+                                                                               nullptr, std::string_view());
             auto* combobox = dynamic_cast<Combobox*>(find(groupName));
             if (combobox == nullptr)
                 THROW_CEXCEPTION("Child component " + groupName + " should be a combobox for GroupVoiceManager " +
                                  title);
-            const std::string editName =
-                XMLUtils::GetRequiredStringAttribute(context, "edit_component", child, nullptr, std::string_view());
+            const std::string editName = XMLUtils::GetRequiredStringAttribute(context, "edit_component", child, nullptr,
+                                                                              std::string_view());
             auto* button = dynamic_cast<Button*>(find(editName));
             if (button == nullptr)
                 THROW_CEXCEPTION("Child component " + editName + " should be a button for GroupVoiceManager " + title);
@@ -77,11 +75,8 @@ std::unique_ptr<GroupVoiceManager> GroupVoiceManager::Create(const Node* element
 
 GroupVoiceManager::GroupVoiceManager(const std::string& name, IPresetManager* presets,
                                      IParameterControllerGenerator* generator, std::int32_t paramId, int nbVoices)
-    : ISmartComponentListener(name + "_Listener"),
-      IViewControlled(generator, paramId, nullptr),
-      mPresetManager(presets),
-      mNbVoices(nbVoices),
-      mParamId(paramId)
+    : ISmartComponentListener(name + "_Listener"), IViewControlled(generator, paramId, nullptr),
+      mPresetManager(presets), mNbVoices(nbVoices), mParamId(paramId)
 {
     RegisterSignal<void(std::int32_t)>("CurrentEditedGroupChanged", &mEditedGroupChanged);
     RegisterSlot<void()>("EditGroup1", [this] { onAllGUILoaded(); });
@@ -141,48 +136,42 @@ std::set<int> GroupVoiceManager::GetUsedGroups()
 
 void GroupVoiceManager::onAllGUILoaded()
 {
-    Guard(GetListenerName(),
-          [&]
-          {
-              if (!mVoices.empty())
-                  mEditedGroup = GetVoiceGroupIdx(0);
-              GroupChanged();
-          });
+    Guard(GetListenerName(), [&] {
+        if (!mVoices.empty())
+            mEditedGroup = GetVoiceGroupIdx(0);
+        GroupChanged();
+    });
 }
 
 void GroupVoiceManager::UpdateViewFromModel(std::int32_t)
 {
-    Guard(GetListenerName(),
-          [&]
-          {
-              const int group = GetParamController(mParamId).GetItemIndex();
-              if (group == mEditedGroup)
-                  return;
-              mEditedGroup = group;
-              GroupChanged();
-          });
+    Guard(GetListenerName(), [&] {
+        const int group = GetParamController(mParamId).GetItemIndex();
+        if (group == mEditedGroup)
+            return;
+        mEditedGroup = group;
+        GroupChanged();
+    });
 }
 
 void GroupVoiceManager::onSmartComponentClicked(SmartComponent* component, const juce::MouseEvent&)
 {
-    Guard(GetListenerName(),
-          [&]
-          {
-              for (size_t i = 0; i < mVoices.size(); ++i)
-              {
-                  const Voice& voice = mVoices[i];
-                  if (component == voice.mEditButton)
-                  {
-                      mEditedGroup = GetVoiceGroupIdx(static_cast<int>(i));
-                      GroupChanged();
-                  }
-                  else if (component == voice.mGroupCombobox)
-                  {
-                      ShowGroupMenu(static_cast<int>(i));
-                      return;
-                  }
-              }
-          });
+    Guard(GetListenerName(), [&] {
+        for (size_t i = 0; i < mVoices.size(); ++i)
+        {
+            const Voice& voice = mVoices[i];
+            if (component == voice.mEditButton)
+            {
+                mEditedGroup = GetVoiceGroupIdx(static_cast<int>(i));
+                GroupChanged();
+            }
+            else if (component == voice.mGroupCombobox)
+            {
+                ShowGroupMenu(static_cast<int>(i));
+                return;
+            }
+        }
+    });
 }
 
 void GroupVoiceManager::ShowGroupMenu(int voice)
@@ -204,8 +193,7 @@ void GroupVoiceManager::ShowGroupMenu(int voice)
     // The menu never waits: its answer comes later, when the action or the combo box may be gone.
     runner->ShowMenu(menu, juce::PopupMenu::Options().withTargetComponent(combobox),
                      [this, voice, alive = std::weak_ptr<bool>(mAlive),
-                      safe = juce::Component::SafePointer<Combobox>(combobox)](int choice)
-                     {
+                      safe = juce::Component::SafePointer<Combobox>(combobox)](int choice) {
                          const auto token = alive.lock();
                          if (token == nullptr || !*token || safe == nullptr)
                              return;

@@ -61,11 +61,11 @@ void FakeSlider::PaintComponent(juce::Graphics& g)
     const int frames = mSlider->GetImageNb();
     const int w = getWidth();
     const int h = getHeight();
-    auto frame = [&]
-    {
-        const int index = frames > 0 ? std::max(0, std::min(static_cast<int>(static_cast<float>(frames) * mCurrentValue),
-                                                             frames - 1))
-                                     : 0;
+    auto frame = [&] {
+        const int index = frames > 0
+                              ? std::max(0, std::min(static_cast<int>(static_cast<float>(frames) * mCurrentValue),
+                                                     frames - 1))
+                              : 0;
         const juce::Image image = mSlider->GetImageFromStrip("image", index + 1);
         if (image.isValid())
             g.drawImage(image, juce::Rectangle<float>(0.0f, 0.0f, static_cast<float>(w), static_cast<float>(h)));
@@ -147,12 +147,10 @@ KnobMover::KnobMover(const std::string& name, SmartComponent* container, int tim
     : ISmartComponentListener(name), mContainer(container), mTimeMs(timeMs), mNbStep(std::max(1, nbStep)), mType(type)
 {
     RegisterSlot<void()>("StartAnimation", [this] { Start(); });
-    RegisterSlot<void()>("StopAnimation",
-                         [this]
-                         {
-                             if (isTimerRunning())
-                                 stopTimer();
-                         });
+    RegisterSlot<void()>("StopAnimation", [this] {
+        if (isTimerRunning())
+            stopTimer();
+    });
     RegisterSignal<void()>("AnimationEnded", &mAnimationEnded);
     RegisterSignal<void()>("AnimationLastStep", &mAnimationLastStep);
     if (mContainer != nullptr)
@@ -191,8 +189,7 @@ void KnobMover::GetComponents(const Node* element, SShared& context)
     DeleteFakes();
     UIBuilderUtils::BuildArrayNode(
         element, context,
-        [&](const Node* child)
-        {
+        [&](const Node* child) {
             const std::string kind(child->name(), child->name_size());
             if (kind != "knob" && kind != "smartcomponent")
                 THROW_CEXCEPTION("[Fake Animator] Unknown node " + kind);
@@ -217,8 +214,7 @@ void KnobMover::GetComponents(const Node* element, SShared& context)
         0);
     if (mContainer == nullptr)
         return;
-    auto place = [this](SmartComponent& fake, SmartComponent& real)
-    {
+    auto place = [this](SmartComponent& fake, SmartComponent& real) {
         fake.setBounds(real.getBounds());
         mContainer->addChildComponent(fake);
         fake.toFront(false);

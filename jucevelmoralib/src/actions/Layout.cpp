@@ -40,13 +40,12 @@ std::int32_t ReadLength(const Layout::Node* node, const char* name, std::int32_t
     const auto* attribute = node->first_attribute(name);
     if (attribute == nullptr)
         return defaultValue;
-    const double value =
-        ::ArithmeticExpression::Evaluate(std::string_view(attribute->value(), attribute->value_size()),
-                                                context.mDoubleConstants);
+    const double value = ::ArithmeticExpression::Evaluate(std::string_view(attribute->value(), attribute->value_size()),
+                                                          context.mDoubleConstants);
     if (std::isnan(value))
         return 0;
-    return static_cast<std::int32_t>(std::clamp(std::trunc(value), static_cast<double>(INT_MIN),
-                                                static_cast<double>(INT_MAX)));
+    return static_cast<std::int32_t>(
+        std::clamp(std::trunc(value), static_cast<double>(INT_MIN), static_cast<double>(INT_MAX)));
 }
 
 int Truncated(double value)
@@ -148,8 +147,7 @@ LayoutAttribute Layout::GetLayoutAttribute(const Node* element, SShared& context
 
     UIBuilderUtils::BuildArrayNode(
         element, context,
-        [&](const Node* child)
-        {
+        [&](const Node* child) {
             const std::string kind = NameOfNode(*child);
             if (kind == "group" || kind == "replace")
                 return;
@@ -169,15 +167,9 @@ std::unique_ptr<Layout> Layout::Create(const Node* element, const std::string& n
 }
 
 Layout::Layout(const std::string& name, LayoutAttribute attribute)
-    : ISmartComponentListener(name),
-      mHorizontal(attribute.mHorizontal),
-      mFixedHeight(attribute.mFixedHeight),
-      mFixedWidth(attribute.mFixedWidth),
-      mListenComps(attribute.mListenComps),
-      mFitToScreen(attribute.mFitToScreen),
-      mContainer(attribute.mContainer),
-      mItems(std::move(attribute.mItems)),
-      mTabbedGroup(attribute.mTabbedGroup)
+    : ISmartComponentListener(name), mHorizontal(attribute.mHorizontal), mFixedHeight(attribute.mFixedHeight),
+      mFixedWidth(attribute.mFixedWidth), mListenComps(attribute.mListenComps), mFitToScreen(attribute.mFitToScreen),
+      mContainer(attribute.mContainer), mItems(std::move(attribute.mItems)), mTabbedGroup(attribute.mTabbedGroup)
 {
     for (LayoutItem& item : mItems)
     {
@@ -187,17 +179,15 @@ Layout::Layout(const std::string& name, LayoutAttribute attribute)
     if (mContainer != nullptr)
         mContainer->AddListener(this);
     RegisterSlot<void()>("resizelayout", [this] { ResizeLayout(mContainer); });
-    RegisterSlot<void(std::int32_t)>("resize-end",
-                                     [this](std::int32_t index)
-                                     {
-                                         if (index < 0 || static_cast<size_t>(index) >= mItems.size())
-                                         {
-                                             CLOG("gui", LogLevel::Warning, "[LAYOUT] ", GetListenerName(),
-                                                  ": resize-end index ", index, " is not an item");
-                                             return;
-                                         }
-                                         ResizeLayout(mItems[static_cast<size_t>(index)].mComponent);
-                                     });
+    RegisterSlot<void(std::int32_t)>("resize-end", [this](std::int32_t index) {
+        if (index < 0 || static_cast<size_t>(index) >= mItems.size())
+        {
+            CLOG("gui", LogLevel::Warning, "[LAYOUT] ", GetListenerName(), ": resize-end index ", index,
+                 " is not an item");
+            return;
+        }
+        ResizeLayout(mItems[static_cast<size_t>(index)].mComponent);
+    });
 }
 
 Layout::~Layout()
@@ -277,8 +267,8 @@ void Layout::Forget()
 void Layout::onAllGUILoaded()
 {
     mLoading = true;
-    if (mTabbedGroup != nullptr && !SignalConnector(*mTabbedGroup, *this).Connect("ChangeFinishedForComponent",
-                                                                                  "resize-end"))
+    if (mTabbedGroup != nullptr &&
+        !SignalConnector(*mTabbedGroup, *this).Connect("ChangeFinishedForComponent", "resize-end"))
     {
         mLoading = false;
         THROW_CEXCEPTION("[LAYOUT] " + GetListenerName() + ": cannot connect to its tabbed group");
@@ -416,8 +406,8 @@ void Layout::ResizeLayout(SmartComponent* component)
         if (item->IsRequestedVisible())
         {
             position += MainOf(*item);
-            CLOG("gui", LogLevel::Info, mHorizontal ? "update width of layout " : "update height of layout ",
-                 position, " by adding component ", item->GetNameUtf8());
+            CLOG("gui", LogLevel::Info, mHorizontal ? "update width of layout " : "update height of layout ", position,
+                 " by adding component ", item->GetNameUtf8());
         }
     }
     if (mContainer != nullptr)

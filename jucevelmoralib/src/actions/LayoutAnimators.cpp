@@ -83,8 +83,9 @@ void MovingLayout::ReadChildren(const Node* element, SShared& context,
             child->first_attribute("nb-step") == nullptr)
             continue;
         const std::string title = context.SubstituteConstants(AttributeText(child, "title"));
-        const bool isItem = std::any_of(mItems.begin(), mItems.end(), [&](const LayoutItem& item)
-                                        { return item.mComponent->GetNameUtf8() == title; });
+        const bool isItem = std::any_of(mItems.begin(), mItems.end(), [&](const LayoutItem& item) {
+            return item.mComponent->GetNameUtf8() == title;
+        });
         if (!isItem)
             continue;
         SetTiming(LeadingInteger(AttributeText(child, "time-ms")), LeadingInteger(AttributeText(child, "nb-step")));
@@ -213,8 +214,7 @@ void MovingLayout::LogPlaced(const char* function, int position, const SmartComp
 
 // ---- AnimatedLayout ----
 
-std::unique_ptr<AnimatedLayout> AnimatedLayout::Create(const Node* element, const std::string& name,
-                                                       SShared& context)
+std::unique_ptr<AnimatedLayout> AnimatedLayout::Create(const Node* element, const std::string& name, SShared& context)
 {
     auto layout = std::make_unique<AnimatedLayout>(name, GetLayoutAttribute(element, context));
     layout->ReadChildren(element, context, {});
@@ -279,16 +279,14 @@ std::unique_ptr<ComponentAnimator> ComponentAnimator::Create(const Node* element
 {
     auto animator = std::make_unique<ComponentAnimator>(name, GetLayoutAttribute(element, context));
     ComponentAnimator& self = *animator;
-    animator->ReadChildren(element, context,
-                           [&](const Node* child, const std::string& title)
-                           {
-                               AnimatorTarget target;
-                               target.mInitialX = ReadFraction(child, "initial-pos-x", context);
-                               target.mInitialY = ReadFraction(child, "initial-pos-y", context);
-                               target.mFinalX = ReadFraction(child, "final-pos-x", context);
-                               target.mFinalY = ReadFraction(child, "final-pos-y", context);
-                               self.SetAnimatorTarget(title, target);
-                           });
+    animator->ReadChildren(element, context, [&](const Node* child, const std::string& title) {
+        AnimatorTarget target;
+        target.mInitialX = ReadFraction(child, "initial-pos-x", context);
+        target.mInitialY = ReadFraction(child, "initial-pos-y", context);
+        target.mFinalX = ReadFraction(child, "final-pos-x", context);
+        target.mFinalY = ReadFraction(child, "final-pos-y", context);
+        self.SetAnimatorTarget(title, target);
+    });
     return animator;
 }
 

@@ -37,9 +37,8 @@ int Integer(const rapidxml::xml_attribute<char>* attribute)
 }
 } // namespace
 
-std::unique_ptr<LinkedComponentParamDispatcher> LinkedComponentParamDispatcher::Create(const Node* element,
-                                                                                       const std::string& title,
-                                                                                       SShared& context)
+std::unique_ptr<LinkedComponentParamDispatcher>
+LinkedComponentParamDispatcher::Create(const Node* element, const std::string& title, SShared& context)
 {
     const bool signalMode = Text(Attribute(element, "update-mode")) == "signal";
     const auto* prefix = Attribute(element, "param_prefix");
@@ -67,27 +66,23 @@ std::unique_ptr<LinkedComponentParamDispatcher> LinkedComponentParamDispatcher::
         }
         ids.push_back(id);
     }
-    return std::make_unique<LinkedComponentParamDispatcher>(title, context.mParamControllerGenerator, ids,
-                                                            Integer(Attribute(element, "keep_diff")) == 1,
-                                                            Integer(Attribute(element, "absolute_link")) == 1,
-                                                            signalMode);
+    return std::make_unique<LinkedComponentParamDispatcher>(
+        title, context.mParamControllerGenerator, ids, Integer(Attribute(element, "keep_diff")) == 1,
+        Integer(Attribute(element, "absolute_link")) == 1, signalMode);
 }
 
 LinkedComponentParamDispatcher::LinkedComponentParamDispatcher(const std::string& name,
                                                                IParameterControllerGenerator* generator,
-                                                               const std::vector<std::int32_t>& paramIds,
-                                                               bool keepDiff, bool absoluteLink, bool signalMode)
-    : ISmartComponentListener(name),
-      IViewControlled(generator, paramIds, nullptr),
-      mKeepDiff(keepDiff),
-      mAbsoluteLink(absoluteLink),
-      mSignalMode(signalMode)
+                                                               const std::vector<std::int32_t>& paramIds, bool keepDiff,
+                                                               bool absoluteLink, bool signalMode)
+    : ISmartComponentListener(name), IViewControlled(generator, paramIds, nullptr), mKeepDiff(keepDiff),
+      mAbsoluteLink(absoluteLink), mSignalMode(signalMode)
 {
     RegisterSignal<void(std::int32_t, float)>("LinkedComponentParamDispatcherStatus", &mStatus);
-    RegisterSlot<void(std::int32_t, std::int32_t)>("lcpd_updateparam", [this](std::int32_t index, std::int32_t mode)
-                                                   { UpdateParam(index, mode); });
-    RegisterSlot<void(std::int32_t, float)>("lcpdParamChanged", [this](std::int32_t paramId, float value)
-                                            { LeaderChanged(paramId, value); });
+    RegisterSlot<void(std::int32_t, std::int32_t)>(
+        "lcpd_updateparam", [this](std::int32_t index, std::int32_t mode) { UpdateParam(index, mode); });
+    RegisterSlot<void(std::int32_t, float)>(
+        "lcpdParamChanged", [this](std::int32_t paramId, float value) { LeaderChanged(paramId, value); });
 }
 
 LinkedComponentParamDispatcher::~LinkedComponentParamDispatcher()

@@ -31,9 +31,8 @@ class LinkedComponentParamDispatcher : public DeclarativeUI::ISmartComponentList
                                        public DeclarativeUI::Slots
 {
 public:
-    static std::unique_ptr<LinkedComponentParamDispatcher> Create(const rapidxml::xml_node<char>* element,
-                                                                  const std::string& title,
-                                                                  DeclarativeUI::SShared& context);
+    static std::unique_ptr<LinkedComponentParamDispatcher>
+    Create(const rapidxml::xml_node<char>* element, const std::string& title, DeclarativeUI::SShared& context);
     LinkedComponentParamDispatcher(const std::string& name, DeclarativeUI::IParameterControllerGenerator* generator,
                                    const std::vector<std::int32_t>& paramIds, bool keepDiff, bool absoluteLink,
                                    bool signalMode);

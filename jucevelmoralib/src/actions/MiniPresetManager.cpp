@@ -41,7 +41,10 @@ namespace
 {
 constexpr const char* kCategory = "MiniPresetManager";
 
-std::string ElementName(const Node* node) { return std::string(node->name(), node->name_size()); }
+std::string ElementName(const Node* node)
+{
+    return std::string(node->name(), node->name_size());
+}
 
 const char* AttributeText(const Node* node, const char* name)
 {
@@ -64,7 +67,8 @@ bool IsReadableSmallFile(const std::string& path)
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return false;
-    struct stat info {};
+    struct stat info
+    {};
     const bool ok = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
                     static_cast<std::uintmax_t>(info.st_size) <= kMaxFileSize;
     ::close(fd);
@@ -174,7 +178,8 @@ struct PresetLoadingGuard
 };
 } // namespace
 
-std::int32_t MiniPresetManager::ResolveParam(const std::string& parameterName, const std::string& action, SShared& context)
+std::int32_t MiniPresetManager::ResolveParam(const std::string& parameterName, const std::string& action,
+                                             SShared& context)
 {
     const std::int32_t id = ResolveParamId(action, context, parameterName, false);
     if (id == -1)
@@ -182,10 +187,10 @@ std::int32_t MiniPresetManager::ResolveParam(const std::string& parameterName, c
     return id;
 }
 
-std::unique_ptr<MiniPresetManager> MiniPresetManager::Create(const Node* element, const std::string& name, SShared& context)
+std::unique_ptr<MiniPresetManager> MiniPresetManager::Create(const Node* element, const std::string& name,
+                                                             SShared& context)
 {
-    const auto read = [&](const char* attribute)
-    {
+    const auto read = [&](const char* attribute) {
         const char* text = AttributeText(element, attribute);
         const std::string value = text == nullptr ? std::string() : context.SubstituteConstants(text);
         return value.empty() ? -1 : ResolveParam(value, name, context);
@@ -199,8 +204,9 @@ std::unique_ptr<MiniPresetManager> MiniPresetManager::Create(const Node* element
                                                        context.mParamControllerGenerator, ids, context.mRootComponent);
     if (!context.mSamplesFolder.empty())
         manager->mSamplesFolder = context.mSamplesFolder;
-    const auto flag = [&](const char* attribute, bool& target)
-    { target = XMLUtils::GetOptionalBoolAttribute(attribute, element, nullptr, target, context.mDoubleConstants); };
+    const auto flag = [&](const char* attribute, bool& target) {
+        target = XMLUtils::GetOptionalBoolAttribute(attribute, element, nullptr, target, context.mDoubleConstants);
+    };
     flag("dont-reload", manager->mDontReload);
     flag("undo-redo-transaction", manager->mUndoRedoTransaction);
     flag("reversed-undo", manager->mReversedUndo);
@@ -212,12 +218,10 @@ void MiniPresetManager::CreateImpl(std::int32_t loadParam, std::int32_t presetLo
                                    const Node* element, const std::string& name, SShared& context)
 {
     std::vector<SaveCondition> open;
-    std::function<void(const Node*)> walk = [&](const Node* parent)
-    {
+    std::function<void(const Node*)> walk = [&](const Node* parent) {
         UIBuilderUtils::BuildArrayNode(
             parent, context,
-            [&](const Node* child)
-            {
+            [&](const Node* child) {
                 const std::string tag = ElementName(child);
                 if (tag == "param")
                 {
@@ -255,20 +259,22 @@ void MiniPresetManager::CreateImpl(std::int32_t loadParam, std::int32_t presetLo
                         condition.values.push_back(context.SubstituteConstants(value));
                     }
                     if (condition.values.empty())
-                        THROW_CEXCEPTION("[MiniPresetManager] Condition values are undefined. Make sure to define them "
-                                         "as value=\"MyFirstValue\" (or value1=\"MyFirstValue\") value2=\"MySecondValue\" etc.");
+                        THROW_CEXCEPTION(
+                            "[MiniPresetManager] Condition values are undefined. Make sure to define them "
+                            "as value=\"MyFirstValue\" (or value1=\"MyFirstValue\") value2=\"MySecondValue\" etc.");
                     if (context.mParamControllerGenerator != nullptr)
                     {
                         std::unique_ptr<IParameterController> controller =
-                            context.mParamControllerGenerator->CreateParamController(condition.paramId, nullptr, nullptr);
+                            context.mParamControllerGenerator->CreateParamController(condition.paramId, nullptr,
+                                                                                     nullptr);
                         if (controller == nullptr || !controller->IsDiscrete())
-                            THROW_CEXCEPTION("[MiniPresetManager] Condition parameter must be discrete: " + conditionName +
-                                             " [" + name + "]");
+                            THROW_CEXCEPTION("[MiniPresetManager] Condition parameter must be discrete: " +
+                                             conditionName + " [" + name + "]");
                         const std::vector<std::string> items = controller->GetItems();
                         for (const std::string& value : condition.values)
                             if (std::find(items.begin(), items.end(), value) == items.end())
-                                THROW_CEXCEPTION("[MiniPresetManager] Condition value " + value + " not valid for parameter " +
-                                                 conditionName + " [" + name + "]");
+                                THROW_CEXCEPTION("[MiniPresetManager] Condition value " + value +
+                                                 " not valid for parameter " + conditionName + " [" + name + "]");
                     }
                     open.push_back(condition);
                     walk(child);
@@ -296,31 +302,26 @@ void MiniPresetManager::CreateImpl(std::int32_t loadParam, std::int32_t presetLo
 MiniPresetManager::MiniPresetManager(const std::string& name, std::int32_t loadParam, std::int32_t presetLoadingParam,
                                      std::vector<MiniPresetParam> params, IParameterControllerGenerator* generator,
                                      const std::vector<std::int32_t>& paramIds, SmartComponent* root)
-    : IViewControlled(generator, paramIds, nullptr),
-      ISmartComponentListener(name),
-      mLoadParam(loadParam),
-      mPresetLoadingParam(presetLoadingParam),
-      mParams(std::move(params)),
-      mResourcesFolder(Velmora::Resources::GetInstance()->GetResourcesFolder()),
-      mRootComponent(root)
+    : IViewControlled(generator, paramIds, nullptr), ISmartComponentListener(name), mLoadParam(loadParam),
+      mPresetLoadingParam(presetLoadingParam), mParams(std::move(params)),
+      mResourcesFolder(Velmora::Resources::GetInstance()->GetResourcesFolder()), mRootComponent(root)
 {
     if (mLoadParam != -1)
     {
         if (!IsDataParameter(GetParamController(mLoadParam)))
-            THROW_CEXCEPTION("[MiniPresetManager] Load param should be a data representing a file path. [" + name + "]");
+            THROW_CEXCEPTION("[MiniPresetManager] Load param should be a data representing a file path. [" + name +
+                             "]");
     }
     RegisterSlot<void(const std::string&)>("LoadPreset", [this](const std::string& t) { Load(t, Location::Absolute); });
     RegisterSlot<void(const std::string&)>("LoadPresetFromSampleFolder",
                                            [this](const std::string& t) { Load(t, Location::SamplesFolder); });
     RegisterSlot<void(const std::string&)>("LoadPresetFromResourcesFolder",
                                            [this](const std::string& t) { Load(t, Location::ResourcesFolder); });
-    RegisterSlot<void(const std::string&)>("SavePreset",
-                                           [this](const std::string& path)
-                                           {
-                                               const Result code = SaveInternal(path);
-                                               if (code != kOk)
-                                                   ShowError(code, path);
-                                           });
+    RegisterSlot<void(const std::string&)>("SavePreset", [this](const std::string& path) {
+        const Result code = SaveInternal(path);
+        if (code != kOk)
+            ShowError(code, path);
+    });
 }
 
 MiniPresetManager::~MiniPresetManager()
@@ -405,27 +406,25 @@ void MiniPresetManager::Load(const std::string& text, Location location)
     const juce::Component::SafePointer<SmartComponent> root(mRootComponent);
     const std::weak_ptr<int> alive = mAlive;
     undo->AddLambdaChange(
-                          [this, alive, path]
-                          {
-                              if (alive.expired())
-                                  return false;
-                              LoadStep(path);
-                              return true;
-                          },
-                          [this, alive, snapshot]
-                          {
-                              if (alive.expired())
-                                  return false;
-                              const PresetLoadingGuard guard(*this, [this](float v) { SetPresetLoading(v); });
-                              for (const auto& [key, value] : snapshot)
-                                  if (const Result code = ReadAndNotifyValue(key, value); code != kOk)
-                                  {
-                                      ShowError(code, "");
-                                      break;
-                                  }
-                              return true;
-                          },
-                          "Load " + std::filesystem::path(Slashes(path)).filename().string());
+        [this, alive, path] {
+            if (alive.expired())
+                return false;
+            LoadStep(path);
+            return true;
+        },
+        [this, alive, snapshot] {
+            if (alive.expired())
+                return false;
+            const PresetLoadingGuard guard(*this, [this](float v) { SetPresetLoading(v); });
+            for (const auto& [key, value] : snapshot)
+                if (const Result code = ReadAndNotifyValue(key, value); code != kOk)
+                {
+                    ShowError(code, "");
+                    break;
+                }
+            return true;
+        },
+        "Load " + std::filesystem::path(Slashes(path)).filename().string());
     const bool wasEnabled = undo->IsEnabled();
     undo->SetEnabled(false);
     try
@@ -495,8 +494,7 @@ MiniPresetManager::Result MiniPresetManager::LoadFile(std::string path)
         Result result = kOk;
         UIBuilderUtils::BuildArrayNode(
             root, fresh,
-            [&](const Node* child)
-            {
+            [&](const Node* child) {
                 if (ElementName(child) != "param")
                     return;
                 const char* key = AttributeText(child, "key");
@@ -600,7 +598,8 @@ std::string MiniPresetManager::GetValueText(IParameterController& controller) co
     {
         const std::vector<std::string> items = controller.GetItems();
         const int index = controller.GetItemIndex();
-        return index >= 0 && static_cast<size_t>(index) < items.size() ? items[static_cast<size_t>(index)] : std::string();
+        return index >= 0 && static_cast<size_t>(index) < items.size() ? items[static_cast<size_t>(index)]
+                                                                       : std::string();
     }
     return FixedSix(controller.GetMapper().NormalizedToMapped(controller.GetValue()));
 }
@@ -612,7 +611,9 @@ bool MiniPresetManager::IsSaveAllowed(const MiniPresetParam& param)
         IParameterController& controller = GetParamController(condition.paramId);
         const std::vector<std::string> items = controller.GetItems();
         const int index = controller.GetItemIndex();
-        const std::string current = index >= 0 && static_cast<size_t>(index) < items.size() ? items[static_cast<size_t>(index)] : "";
+        const std::string current = index >= 0 && static_cast<size_t>(index) < items.size()
+                                        ? items[static_cast<size_t>(index)]
+                                        : "";
         if (std::find(condition.values.begin(), condition.values.end(), current) == condition.values.end())
             return false;
     }
@@ -667,12 +668,13 @@ std::string MiniPresetManager::ErrorText(int code, const std::string& path)
 {
     switch (code)
     {
-        case kFileNotFound: return "An error occured when loading file " + path + ". File not found.";
-        case kFileNotOpened: return "An error occured when loading file " + path + ". File could not be opened.";
-        case kContentCorrupted: return "An error occured when loading file " + path + ". File content is corrupted.";
-        case kContentNotCreated: return "An error occured when saving file " + path + ". File content could not be created.";
-        case kFileNotWritten: return "An error occured when saving file " + path + ". File could not be written on disk.";
-        default: return {};
+    case kFileNotFound: return "An error occured when loading file " + path + ". File not found.";
+    case kFileNotOpened: return "An error occured when loading file " + path + ". File could not be opened.";
+    case kContentCorrupted: return "An error occured when loading file " + path + ". File content is corrupted.";
+    case kContentNotCreated:
+        return "An error occured when saving file " + path + ". File content could not be created.";
+    case kFileNotWritten: return "An error occured when saving file " + path + ". File could not be written on disk.";
+    default: return {};
     }
 }
 

@@ -61,9 +61,10 @@ public:
     static std::unique_ptr<MiniPresetManager> Create(const rapidxml::xml_node<char>* element, const std::string& name,
                                                      DeclarativeUI::SShared& context);
     // The managed parameters of the element's children and the ids to bind; throws CException.
-    static void CreateImpl(std::int32_t loadParam, std::int32_t presetLoadingParam, std::vector<MiniPresetParam>& params,
-                           std::vector<std::int32_t>& paramIds, const rapidxml::xml_node<char>* element,
-                           const std::string& name, DeclarativeUI::SShared& context);
+    static void CreateImpl(std::int32_t loadParam, std::int32_t presetLoadingParam,
+                           std::vector<MiniPresetParam>& params, std::vector<std::int32_t>& paramIds,
+                           const rapidxml::xml_node<char>* element, const std::string& name,
+                           DeclarativeUI::SShared& context);
     // A name that the resolver does not know fails: an unbound key would save another parameter's value.
     static std::int32_t ResolveParam(const std::string& parameterName, const std::string& action,
                                      DeclarativeUI::SShared& context);

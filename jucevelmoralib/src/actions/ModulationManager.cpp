@@ -30,7 +30,10 @@ namespace
 {
 constexpr std::uint32_t kNoColour = 0x00FFFFFFu;
 
-std::string NameOf(const Node* node) { return std::string(node->name(), node->name_size()); }
+std::string NameOf(const Node* node)
+{
+    return std::string(node->name(), node->name_size());
+}
 
 // Every occurrence of the attribute on the node, constants resolved.
 std::vector<std::string> AllValues(const Node* node, const char* name, SShared& context)
@@ -77,24 +80,22 @@ std::int64_t IndexFromValue(float value, int count)
 void ReadSrc(const Node* node, std::uint64_t k, const std::string& name, SShared& context,
              ModulationManagerAttributes& record)
 {
-    const int scIndex =
-        XMLUtils::GetOptionalAttributeWithMax<int>("sc-amount-param-index", node, nullptr, 0, context.mDoubleConstants,
-                                                   2147483647);
+    const int scIndex = XMLUtils::GetOptionalAttributeWithMax<int>("sc-amount-param-index", node, nullptr, 0,
+                                                                   context.mDoubleConstants, 2147483647);
     const int group = XMLUtils::GetOptionalAttributeWithMax<int>("group", node, nullptr, 0, context.mDoubleConstants,
                                                                  2147483647);
-    auto items = [&](const char* attribute)
-    {
+    auto items = [&](const char* attribute) {
         std::vector<std::string> all;
         for (const std::string& value : AllValues(node, attribute, context))
             for (std::string& item : SplitList(value, ","))
                 all.push_back(std::move(item));
         return all;
     };
-    auto requiredView = [&](const std::string& item) -> IViewControlled*
-    {
+    auto requiredView = [&](const std::string& item) -> IViewControlled* {
         auto* view = dynamic_cast<IViewControlled*>(context.GetRequiredComponent(item, name, ""));
         if (view == nullptr)
-            THROW_CEXCEPTION("[" + name + "] Mandatory component " + item + " has wrong type. Must be a IViewControlled.");
+            THROW_CEXCEPTION("[" + name + "] Mandatory component " + item +
+                             " has wrong type. Must be a IViewControlled.");
         return view;
     };
     for (const std::string& item : items("title"))
@@ -143,8 +144,8 @@ void ReadDest(const Node* node, std::uint64_t d, const std::string& name, SShare
             ReadDest(child, d, name, context, record);
         return;
     }
-    const bool onlyOne =
-        XMLUtils::GetOptionalBoolAttribute("only-one-src", node, nullptr, false, context.mDoubleConstants);
+    const bool onlyOne = XMLUtils::GetOptionalBoolAttribute("only-one-src", node, nullptr, false,
+                                                            context.mDoubleConstants);
     std::array<std::int32_t, 3> groups {0, 0, 0};
     if (const auto* group = node->first_attribute("group"))
     {
@@ -160,7 +161,8 @@ void ReadDest(const Node* node, std::uint64_t d, const std::string& name, SShare
         {
             SmartComponent* component = context.GetRequiredComponent(item, name, "");
             if (record.mDestControls.count(component) != 0 || record.mDestSelects.count(component) != 0)
-                THROW_CEXCEPTION(name + ": title Component " + item + " already used in another select or in another title");
+                THROW_CEXCEPTION(name + ": title Component " + item +
+                                 " already used in another select or in another title");
             auto* view = dynamic_cast<IViewControlled*>(component);
             if (view == nullptr)
                 THROW_CEXCEPTION(name + ": Component " + item + " doesn't control a parameter.");
@@ -201,8 +203,7 @@ std::pair<std::uint64_t, std::uint64_t> ReadChildren(const Node* node, const std
     const std::uint64_t srcs = record.mSrcCount;
     UIBuilderUtils::BuildArrayNode(
         node, context,
-        [&](const Node* child)
-        {
+        [&](const Node* child) {
             const std::string tag = NameOf(child);
             if (tag == "dest")
                 ReadDest(child, record.mDestCount++, name, context, record);
@@ -226,9 +227,9 @@ void SetUntoggledColour(ButtonControlled* button, std::uint32_t colour)
 
 const std::vector<std::string>& ModulationManager::SupportedNames()
 {
-    static const std::vector<std::string> names {"first-amount",     "current-mod-src",          "current-mod-dest",
-                                                 "first-activated",  "first-dest-assigned",      "first-sidechain",
-                                                 "first-sidechain-amount", "first-sidechain-activated"};
+    static const std::vector<std::string> names {
+        "first-amount",        "current-mod-src", "current-mod-dest",       "first-activated",
+        "first-dest-assigned", "first-sidechain", "first-sidechain-amount", "first-sidechain-activated"};
     return names;
 }
 
@@ -238,8 +239,7 @@ std::unique_ptr<ModulationManager> ModulationManager::Create(const Node* node, c
     const ParametersAttributes parameters(node, name, context);
     ModulationManagerAttributes record;
     const Node* style = context.GetPredefinedStyleNode(node);
-    auto colour = [&](const char* attribute, std::uint32_t& out)
-    {
+    auto colour = [&](const char* attribute, std::uint32_t& out) {
         const auto* a = XMLUtils::FindAttribute(attribute, node, style);
         if (a == nullptr)
             return;
@@ -252,9 +252,11 @@ std::unique_ptr<ModulationManager> ModulationManager::Create(const Node* node, c
     colour("src-color-default", record.mSrcColourDefault);
     record.mSrcColoursEnabled = record.mSrcColourAssigned != kNoColour || record.mSrcColourDefault != kNoColour;
     if (parameters.mParamIds.size() < 2)
-        THROW_CEXCEPTION(name + ": ModulationManager requires at least 2 parameters: first mod amount and current mod src");
-    auto flag = [&](const char* attribute)
-    { return XMLUtils::GetOptionalBoolAttribute(attribute, node, style, false, context.mDoubleConstants); };
+        THROW_CEXCEPTION(name +
+                         ": ModulationManager requires at least 2 parameters: first mod amount and current mod src");
+    auto flag = [&](const char* attribute) {
+        return XMLUtils::GetOptionalBoolAttribute(attribute, node, style, false, context.mDoubleConstants);
+    };
     record.mHoverOnSrc = flag("hover-on-src");
     record.mSignalAssignedToDst = flag("signal-assigned-to-dst");
     record.mAllowRemovePopup = flag("allow-rm-popup");
@@ -282,8 +284,7 @@ std::unique_ptr<ModulationManager> ModulationManager::Create(const Node* node, c
 ModulationManager::ModulationManager(const std::string& name, IParameterControllerGenerator* generator,
                                      const std::vector<std::int32_t>& paramIds,
                                      const std::vector<std::string>& paramNames, ModulationManagerAttributes attributes)
-    : ModulationManagerAttributes(std::move(attributes)),
-      ISmartComponentListener(name),
+    : ModulationManagerAttributes(std::move(attributes)), ISmartComponentListener(name),
       IViewControlledWithParamList(generator, nullptr, kEntryCount, SupportedNames(), paramIds, paramNames)
 {
     for (size_t i = 0; i < kEntryCount; ++i)
@@ -295,46 +296,40 @@ ModulationManager::ModulationManager(const std::string& name, IParameterControll
         Guarded([&] { mFocusedSrc(static_cast<std::int32_t>((mHoveredSrc != -1 ? mHoveredSrc : mCurrentSrc) + 1)); });
     });
     RegisterSlot<void()>("UnselectModSrc", [this] { Guarded([&] { SetFocusParamToZero(kCurrentSrc); }); });
-    RegisterSlot<void(std::int32_t, float)>("SrcAmountChanged", [this](std::int32_t id, float v)
-                                            { Guarded([&] { OnAmountChanged(id, v); }); });
-    RegisterSlot<void(std::int32_t, float)>("SrcSCAmountChanged", [this](std::int32_t id, float)
-                                            { Guarded([&] { OnSidechainChanged(kFirstSidechainAmount, id); }); });
-    RegisterSlot<void(std::int32_t, float)>("SrcSCChanged", [this](std::int32_t id, float)
-                                            { Guarded([&] { OnSidechainChanged(kFirstSidechain, id); }); });
-    RegisterSlot<void(std::int32_t, std::int32_t)>(
-        "LockSrc",
-        [this](std::int32_t s, std::int32_t locked)
-        {
-            Guarded(
-                [&]
-                {
-                    if (s < 0 || static_cast<std::uint64_t>(s) >= mSrcCount)
-                        return;
-                    mSrcFilteringActive = true;
-                    const std::uint8_t value = locked > 0 ? 1 : 0;
-                    const bool changed = mSrcLocked[static_cast<size_t>(s)] != value;
-                    mSrcLocked[static_cast<size_t>(s)] = value;
-                    if (changed && s == mCurrentSrc)
-                        ShowSrcOnDests(s, -1);
-                });
+    RegisterSlot<void(std::int32_t, float)>(
+        "SrcAmountChanged", [this](std::int32_t id, float v) { Guarded([&] { OnAmountChanged(id, v); }); });
+    RegisterSlot<void(std::int32_t, float)>("SrcSCAmountChanged", [this](std::int32_t id, float) {
+        Guarded([&] { OnSidechainChanged(kFirstSidechainAmount, id); });
+    });
+    RegisterSlot<void(std::int32_t, float)>(
+        "SrcSCChanged", [this](std::int32_t id, float) { Guarded([&] { OnSidechainChanged(kFirstSidechain, id); }); });
+    RegisterSlot<void(std::int32_t, std::int32_t)>("LockSrc", [this](std::int32_t s, std::int32_t locked) {
+        Guarded([&] {
+            if (s < 0 || static_cast<std::uint64_t>(s) >= mSrcCount)
+                return;
+            mSrcFilteringActive = true;
+            const std::uint8_t value = locked > 0 ? 1 : 0;
+            const bool changed = mSrcLocked[static_cast<size_t>(s)] != value;
+            mSrcLocked[static_cast<size_t>(s)] = value;
+            if (changed && s == mCurrentSrc)
+                ShowSrcOnDests(s, -1);
         });
+    });
     if (mSignalAssignedToDst)
     {
         RegisterSignal<void(std::int32_t, std::int32_t)>("SrcAssignedToCurrentDst", &mSrcAssignedToCurrentDst);
         RegisterSignal<void(std::int32_t)>("AtLeastOneSrcAssignedToCurrentDst", &mAtLeastOneSrcAssigned);
     }
-    RegisterSlot<void(std::int32_t)>("SetCurrentSrcHovered",
-                                     [this](std::int32_t s)
-                                     {
-                                         // Only "none" or a real source; anything else would address no row.
-                                         if (s < -1 || (s >= 0 && static_cast<std::uint64_t>(s) >= mSrcCount))
-                                         {
-                                             CLOG("param", LogLevel::Error, "ModulationManager: out of range src index.");
-                                             return;
-                                         }
-                                         mHoverOverrideSrc = s;
-                                         StartHoverTimer(0);
-                                     });
+    RegisterSlot<void(std::int32_t)>("SetCurrentSrcHovered", [this](std::int32_t s) {
+        // Only "none" or a real source; anything else would address no row.
+        if (s < -1 || (s >= 0 && static_cast<std::uint64_t>(s) >= mSrcCount))
+        {
+            CLOG("param", LogLevel::Error, "ModulationManager: out of range src index.");
+            return;
+        }
+        mHoverOverrideSrc = s;
+        StartHoverTimer(0);
+    });
 
     mDestByIndex.assign(static_cast<size_t>(mDestCount), nullptr);
     for (SmartComponent* component : mDestOrder)
@@ -346,8 +341,7 @@ ModulationManager::ModulationManager(const std::string& name, IParameterControll
     mSrcFilteringActive = !mSrcAllowedGroups.empty();
     mSrcLocked.assign(static_cast<size_t>(mSrcCount), 0);
 
-    auto require = [&](Entry entry)
-    {
+    auto require = [&](Entry entry) {
         if (mDeclaredIds[entry] == -1)
             THROW_CEXCEPTION(name + ": Missing required parameter " + SupportedNames()[entry] + ".");
     };
@@ -374,8 +368,9 @@ ModulationManager::ModulationManager(const std::string& name, IParameterControll
                              " values. (counting the value 0 for no dest)");
     }
 
-    auto onValue = [](std::uint64_t index, int n)
-    { return n > 1 ? static_cast<float>(static_cast<double>(index + 1) / static_cast<double>(n - 1)) : 0.0f; };
+    auto onValue = [](std::uint64_t index, int n) {
+        return n > 1 ? static_cast<float>(static_cast<double>(index + 1) / static_cast<double>(n - 1)) : 0.0f;
+    };
     for (const SrcSelect& select : mSrcSelects)
     {
         if (select.mButton->GetParamIdFromIdx(0) != mDeclaredIds[kCurrentSrc])
@@ -392,21 +387,22 @@ ModulationManager::ModulationManager(const std::string& name, IParameterControll
                        "ModulationManager: Src Amount component should have a signal ParameterValueChangedWithParamId");
         amount.mComponent->AddListener(this);
     }
-    auto connectViews = [&](const std::vector<SrcView>& list, const char* slot, const std::string& error)
-    {
+    auto connectViews = [&](const std::vector<SrcView>& list, const char* slot, const std::string& error) {
         for (const SrcView& entry : list)
             if (SmartComponent* owner = entry.mView->GetOwner())
                 ConnectOrThrow(*owner, slot, error);
     };
     if (mFirstSidechainAmountId != -1)
-        connectViews(mSrcScAmounts, "SrcSCAmountChanged",
-                     "ModulationManager: Src SC Amount component should have a signal ParameterValueChangedWithParamId");
+        connectViews(
+            mSrcScAmounts, "SrcSCAmountChanged",
+            "ModulationManager: Src SC Amount component should have a signal ParameterValueChangedWithParamId");
     if (mFirstSidechainId != -1)
         connectViews(mSrcSidechains, "SrcSCChanged",
                      "ModulationManager: Src SC component should have a signal ParameterValueChangedWithParamId");
     if (mFirstActivatedId != -1)
-        connectViews(mSrcActivated, "SrcSCAmountChanged",
-                     "ModulationManager: Src Activated component should have a signal ParameterValueChangedWithParamId");
+        connectViews(
+            mSrcActivated, "SrcSCAmountChanged",
+            "ModulationManager: Src Activated component should have a signal ParameterValueChangedWithParamId");
     for (SmartComponent* component : mDestOrder)
     {
         DestControl& control = mDestControls[component];
@@ -517,7 +513,8 @@ float ModulationManager::ReadAmount(std::int64_t src, std::int64_t dest)
 
 float ModulationManager::NeutralOf(std::int64_t dest) const
 {
-    if (dest < 0 || static_cast<size_t>(dest) >= mDestByIndex.size() || mDestByIndex[static_cast<size_t>(dest)] == nullptr)
+    if (dest < 0 || static_cast<size_t>(dest) >= mDestByIndex.size() ||
+        mDestByIndex[static_cast<size_t>(dest)] == nullptr)
         return 0.5f;
     return mDestByIndex[static_cast<size_t>(dest)]->mDest->GetNeutralAmount();
 }
@@ -544,141 +541,133 @@ void ModulationManager::StartHoverTimer(int timerId)
 
 void ModulationManager::UpdateViewFromModel(std::int32_t paramId)
 {
-    Guarded(
-        [&]
+    Guarded([&] {
+        if (paramId == -1)
+            return;
+        if (paramId == mDeclaredIds[kCurrentSrc])
         {
-            if (paramId == -1)
-                return;
-            if (paramId == mDeclaredIds[kCurrentSrc])
+            mCurrentSrc = FocusIndexOf(kCurrentSrc);
+            ShowSrcOnDests(mCurrentSrc, -1);
+            if (mCurrentSrc != -1 && mCurrentDest != -1 && mDeclaredIds[kCurrentDest] != -1)
+                SetFocusParamToZero(kCurrentDest);
+            mFocusedSrc(static_cast<std::int32_t>(mCurrentSrc + 1));
+        }
+        else if (paramId == mDeclaredIds[kCurrentDest])
+        {
+            mCurrentDest = FocusIndexOf(kCurrentDest);
+            ShowSrcsForDest(mCurrentDest);
+            if (mCurrentDest != -1)
             {
-                mCurrentSrc = FocusIndexOf(kCurrentSrc);
-                ShowSrcOnDests(mCurrentSrc, -1);
-                if (mCurrentSrc != -1 && mCurrentDest != -1 && mDeclaredIds[kCurrentDest] != -1)
-                    SetFocusParamToZero(kCurrentDest);
-                mFocusedSrc(static_cast<std::int32_t>(mCurrentSrc + 1));
+                mHoveredDest = -1;
+                stopTimer(1);
+                if (mCurrentSrc != -1)
+                    SetFocusParamToZero(kCurrentSrc);
             }
-            else if (paramId == mDeclaredIds[kCurrentDest])
-            {
-                mCurrentDest = FocusIndexOf(kCurrentDest);
-                ShowSrcsForDest(mCurrentDest);
-                if (mCurrentDest != -1)
-                {
-                    mHoveredDest = -1;
-                    stopTimer(1);
-                    if (mCurrentSrc != -1)
-                        SetFocusParamToZero(kCurrentSrc);
-                }
-            }
-        });
+        }
+    });
 }
 
 void ModulationManager::onMouseEnter(SmartComponent* component, const juce::MouseEvent&)
 {
-    Guarded(
-        [&]
-        {
-            for (const SrcSelect& select : mSrcSelects)
-                if (select.mButton == component)
-                {
-                    mHoveredSrc = static_cast<std::int64_t>(select.mSrc);
-                    StartHoverTimer(0);
-                    return;
-                }
-            for (const SrcAmount& amount : mSrcAmounts)
-                if (amount.mComponent == component)
-                {
-                    if (mCurrentDest != -1)
-                    {
-                        mHoveredDest = mCurrentDest;
-                        mHoveredSrc = static_cast<std::int64_t>(amount.mSrc);
-                        StartHoverTimer(2);
-                    }
-                    return;
-                }
-            if (mCurrentDest != -1)
+    Guarded([&] {
+        for (const SrcSelect& select : mSrcSelects)
+            if (select.mButton == component)
+            {
+                mHoveredSrc = static_cast<std::int64_t>(select.mSrc);
+                StartHoverTimer(0);
                 return;
-            if (const auto c = mDestControls.find(component); c != mDestControls.end())
-            {
-                mHoveredDest = static_cast<std::int64_t>(c->second.mDestIndex);
-                StartHoverTimer(1);
             }
-            else if (const auto s = mDestSelects.find(component); s != mDestSelects.end())
+        for (const SrcAmount& amount : mSrcAmounts)
+            if (amount.mComponent == component)
             {
-                mHoveredDest = static_cast<std::int64_t>(s->second.mDestIndex);
-                StartHoverTimer(1);
+                if (mCurrentDest != -1)
+                {
+                    mHoveredDest = mCurrentDest;
+                    mHoveredSrc = static_cast<std::int64_t>(amount.mSrc);
+                    StartHoverTimer(2);
+                }
+                return;
             }
-        });
+        if (mCurrentDest != -1)
+            return;
+        if (const auto c = mDestControls.find(component); c != mDestControls.end())
+        {
+            mHoveredDest = static_cast<std::int64_t>(c->second.mDestIndex);
+            StartHoverTimer(1);
+        }
+        else if (const auto s = mDestSelects.find(component); s != mDestSelects.end())
+        {
+            mHoveredDest = static_cast<std::int64_t>(s->second.mDestIndex);
+            StartHoverTimer(1);
+        }
+    });
 }
 
 void ModulationManager::onMouseExit(SmartComponent* component, const juce::MouseEvent&)
 {
-    Guarded(
-        [&]
-        {
-            for (const SrcSelect& select : mSrcSelects)
-                if (select.mButton == component)
-                {
-                    if (mHoveredSrc != -1)
-                    {
-                        mHoveredSrc = -1;
-                        StartHoverTimer(0);
-                    }
-                    return;
-                }
-            for (const SrcAmount& amount : mSrcAmounts)
-                if (amount.mComponent == component)
+    Guarded([&] {
+        for (const SrcSelect& select : mSrcSelects)
+            if (select.mButton == component)
+            {
+                if (mHoveredSrc != -1)
                 {
                     mHoveredSrc = -1;
-                    mHoveredDest = -1;
                     StartHoverTimer(0);
-                    StartHoverTimer(1);
-                    return;
                 }
-            if (mCurrentDest != -1)
                 return;
-            if (mDestControls.count(component) != 0 || mDestSelects.count(component) != 0)
-            {
-                if (mHoveredDest != -1)
-                {
-                    mHoveredDest = -1;
-                    StartHoverTimer(1);
-                }
             }
-        });
+        for (const SrcAmount& amount : mSrcAmounts)
+            if (amount.mComponent == component)
+            {
+                mHoveredSrc = -1;
+                mHoveredDest = -1;
+                StartHoverTimer(0);
+                StartHoverTimer(1);
+                return;
+            }
+        if (mCurrentDest != -1)
+            return;
+        if (mDestControls.count(component) != 0 || mDestSelects.count(component) != 0)
+        {
+            if (mHoveredDest != -1)
+            {
+                mHoveredDest = -1;
+                StartHoverTimer(1);
+            }
+        }
+    });
 }
 
 void ModulationManager::timerCallback(int timerId)
 {
     stopTimer(timerId);
-    Guarded(
-        [&]
+    Guarded([&] {
+        if (timerId == 0)
         {
-            if (timerId == 0)
-            {
-                if (mHoveredSrc != -1)
-                {
-                    mFocusedSrc(static_cast<std::int32_t>(mHoveredSrc + 1));
-                    ShowSrcOnDests(mHoveredSrc, -1);
-                }
-                else if (mHoverOverrideSrc != -1)
-                {
-                    mFocusedSrc(static_cast<std::int32_t>(mHoverOverrideSrc + 1));
-                    ShowSrcOnDests(mHoverOverrideSrc, -1);
-                }
-                else
-                {
-                    mFocusedSrc(static_cast<std::int32_t>(mCurrentSrc + 1));
-                    UpdateViewFromModel(mDeclaredIds[kCurrentSrc]);
-                }
-            }
-            else if (timerId == 1)
-                ShowSrcsForDest(mCurrentDest != -1 ? mCurrentDest : mHoveredDest);
-            else if (timerId == 2 && mHoveredSrc != -1 && mHoveredDest != -1)
+            if (mHoveredSrc != -1)
             {
                 mFocusedSrc(static_cast<std::int32_t>(mHoveredSrc + 1));
-                ShowSrcOnDests(mHoveredSrc, mHoveredDest);
+                ShowSrcOnDests(mHoveredSrc, -1);
             }
-        });
+            else if (mHoverOverrideSrc != -1)
+            {
+                mFocusedSrc(static_cast<std::int32_t>(mHoverOverrideSrc + 1));
+                ShowSrcOnDests(mHoverOverrideSrc, -1);
+            }
+            else
+            {
+                mFocusedSrc(static_cast<std::int32_t>(mCurrentSrc + 1));
+                UpdateViewFromModel(mDeclaredIds[kCurrentSrc]);
+            }
+        }
+        else if (timerId == 1)
+            ShowSrcsForDest(mCurrentDest != -1 ? mCurrentDest : mHoveredDest);
+        else if (timerId == 2 && mHoveredSrc != -1 && mHoveredDest != -1)
+        {
+            mFocusedSrc(static_cast<std::int32_t>(mHoveredSrc + 1));
+            ShowSrcOnDests(mHoveredSrc, mHoveredDest);
+        }
+    });
 }
 
 void ModulationManager::ShowSrcOnDests(std::int64_t src, std::int64_t destFilter)
@@ -750,7 +739,8 @@ void ModulationManager::ShowSrcsForDest(std::int64_t dest)
                 mSrcAssignedToCurrentDst(0, static_cast<std::int32_t>(k));
         return;
     }
-    if (dest < 0 || static_cast<std::uint64_t>(dest) >= mDestCount || mDestByIndex[static_cast<size_t>(dest)] == nullptr)
+    if (dest < 0 || static_cast<std::uint64_t>(dest) >= mDestCount ||
+        mDestByIndex[static_cast<size_t>(dest)] == nullptr)
         return;
     DestControl& shown = *mDestByIndex[static_cast<size_t>(dest)];
     const float neutral = shown.mDest->GetNeutralAmount();
@@ -769,8 +759,7 @@ void ModulationManager::ShowSrcsForDest(std::int64_t dest)
         RebindEntry(*amount.mView, 0, MatrixParamId(mFirstAmountId, static_cast<std::int64_t>(amount.mSrc), dest));
         amount.mComponent->setVisible(isOffered(amount.mSrc));
     }
-    auto rebindList = [&](const std::vector<SrcView>& list, std::int32_t base)
-    {
+    auto rebindList = [&](const std::vector<SrcView>& list, std::int32_t base) {
         for (const SrcView& entry : list)
         {
             RebindEntry(*entry.mView, entry.mEntry, MatrixParamId(base, static_cast<std::int64_t>(entry.mSrc), dest));
@@ -843,26 +832,24 @@ void ModulationManager::OnSidechainChanged(Entry block, std::int32_t paramId)
 
 void ModulationManager::onSmartComponentClicked(SmartComponent* component, const juce::MouseEvent& e)
 {
-    Guarded(
-        [&]
+    Guarded([&] {
+        if (const auto c = mDestControls.find(component); c != mDestControls.end())
         {
-            if (const auto c = mDestControls.find(component); c != mDestControls.end())
-            {
-                const DestControl& control = c->second;
-                if (!control.mOnlyOneSrc || mCurrentSrc == -1 || mSrcCount == 0)
-                    return;
-                const float neutral = control.mDest->GetNeutralAmount();
-                const auto d = static_cast<std::int64_t>(control.mDestIndex);
-                for (std::uint64_t k = 0; k < mSrcCount; ++k)
-                    if (static_cast<std::int64_t>(k) != mCurrentSrc)
-                        WriteThrough(kFirstAmount, MatrixParamId(mFirstAmountId, static_cast<std::int64_t>(k), d),
-                                     neutral, false);
+            const DestControl& control = c->second;
+            if (!control.mOnlyOneSrc || mCurrentSrc == -1 || mSrcCount == 0)
                 return;
-            }
-            if (const auto s = mDestSelects.find(component); s != mDestSelects.end())
-                if (mAllowRemovePopup && e.mods.isRightButtonDown())
-                    ShowRemovePopup(s->second);
-        });
+            const float neutral = control.mDest->GetNeutralAmount();
+            const auto d = static_cast<std::int64_t>(control.mDestIndex);
+            for (std::uint64_t k = 0; k < mSrcCount; ++k)
+                if (static_cast<std::int64_t>(k) != mCurrentSrc)
+                    WriteThrough(kFirstAmount, MatrixParamId(mFirstAmountId, static_cast<std::int64_t>(k), d), neutral,
+                                 false);
+            return;
+        }
+        if (const auto s = mDestSelects.find(component); s != mDestSelects.end())
+            if (mAllowRemovePopup && e.mods.isRightButtonDown())
+                ShowRemovePopup(s->second);
+    });
 }
 
 void ModulationManager::ShowRemovePopup(const DestSelect& select)
@@ -901,8 +888,7 @@ void ModulationManager::ShowRemovePopup(const DestSelect& select)
         return;
     runner->ShowMenu(menu, juce::PopupMenu::Options().withTargetComponent(select.mComponent),
                      [this, d, assigned, alive = std::weak_ptr<bool>(mAlive),
-                      safe = juce::Component::SafePointer<SmartComponent>(select.mComponent)](int choice)
-                     {
+                      safe = juce::Component::SafePointer<SmartComponent>(select.mComponent)](int choice) {
                          const auto token = alive.lock();
                          if (token == nullptr || !*token || safe == nullptr)
                              return;

@@ -38,8 +38,8 @@ void Guard(const std::string& name, Body&& body)
 std::unique_ptr<MouseDispatcher> MouseDispatcher::Create(const Node* element, const std::string& title,
                                                          SShared& context)
 {
-    const std::string maskName =
-        XMLUtils::GetRequiredStringAttribute(context, "mask-name", element, nullptr, std::string_view());
+    const std::string maskName = XMLUtils::GetRequiredStringAttribute(context, "mask-name", element, nullptr,
+                                                                      std::string_view());
     SmartComponent* mask = FindComponent(context, maskName);
     if (mask == nullptr)
         THROW_CEXCEPTION("Maskcomponent " + maskName + " not found for MouseDispatcher " + title);
@@ -55,8 +55,8 @@ void MouseDispatcher::GetDispatcherTargets(SShared& context, const Node* element
         const std::string name(child->name(), child->name_size());
         if (name != "smartcomponent")
             THROW_CEXCEPTION("[MOUSE DISPATCHER] Unknown node " + name);
-        const std::string title =
-            XMLUtils::GetRequiredStringAttribute(context, "title", child, nullptr, std::string_view());
+        const std::string title = XMLUtils::GetRequiredStringAttribute(context, "title", child, nullptr,
+                                                                       std::string_view());
         SmartComponent* target = FindComponent(context, title);
         if (target == nullptr)
             THROW_CEXCEPTION("The MouseDispatcher target component " + title + " has not been found.");
@@ -121,14 +121,12 @@ void MouseDispatcher::onMouseUp(SmartComponent*, const juce::MouseEvent& e)
 
 void MouseDispatcher::onMouseDrag(SmartComponent*, const juce::MouseEvent& e)
 {
-    Guard(GetListenerName(),
-          [&]
-          {
-              if (e.mods.isRightButtonDown())
-                  DispatchDrag(RightClick, e);
-              if (e.mods.isLeftButtonDown())
-                  DispatchDrag(LeftClick, e);
-          });
+    Guard(GetListenerName(), [&] {
+        if (e.mods.isRightButtonDown())
+            DispatchDrag(RightClick, e);
+        if (e.mods.isLeftButtonDown())
+            DispatchDrag(LeftClick, e);
+    });
 }
 
 void MouseDispatcher::onComponentBeingDeleted(SmartComponent*)

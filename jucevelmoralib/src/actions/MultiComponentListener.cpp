@@ -20,13 +20,12 @@ std::unique_ptr<MultiComponentListener> MultiComponentListener::Create(const Nod
     auto listener = std::make_unique<MultiComponentListener>(title);
     UIBuilderUtils::BuildArrayNode(
         element, context,
-        [&](const Node* child)
-        {
+        [&](const Node* child) {
             const std::string name(child->name(), child->name_size());
             if (name != "smartcomponent")
                 THROW_CEXCEPTION("[MultiComponentListener] Unknown node " + name);
-            const std::string componentName =
-                XMLUtils::GetRequiredStringAttribute(context, "title", child, nullptr, std::string_view());
+            const std::string componentName = XMLUtils::GetRequiredStringAttribute(context, "title", child, nullptr,
+                                                                                   std::string_view());
             const auto found = context.mComponents.find(componentName);
             if (found == context.mComponents.end() || found->second == nullptr)
                 THROW_CEXCEPTION("The component " + componentName + " has not been found.");

@@ -58,15 +58,14 @@ AnimationStep ReadStep(const MultipleStepComponentAnimator::Node* node, const SS
     step.mFinal = {Expression(node, "final-pos-x", context), Expression(node, "final-pos-y", context),
                    Expression(node, "final-width", context), Expression(node, "final-height", context)};
     step.mToFront = XMLUtils::GetOptionalBoolAttribute("to-front", node, nullptr, false, context.mDoubleConstants);
-    step.mDrawAsImage =
-        XMLUtils::GetOptionalBoolAttribute("draw-as-image", node, nullptr, true, context.mDoubleConstants);
+    step.mDrawAsImage = XMLUtils::GetOptionalBoolAttribute("draw-as-image", node, nullptr, true,
+                                                           context.mDoubleConstants);
     return step;
 }
 } // namespace
 
-std::unique_ptr<MultipleStepComponentAnimator> MultipleStepComponentAnimator::Create(const Node* element,
-                                                                                     const std::string& name,
-                                                                                     SShared& context)
+std::unique_ptr<MultipleStepComponentAnimator>
+MultipleStepComponentAnimator::Create(const Node* element, const std::string& name, SShared& context)
 {
     SmartComponent* root = context.mRootComponent;
     if (const auto* named = element->first_attribute("component"))
@@ -83,8 +82,8 @@ std::unique_ptr<MultipleStepComponentAnimator> MultipleStepComponentAnimator::Cr
     const bool single = ids.empty() && element->first_attribute("param") != nullptr;
     if (single)
         ids.push_back(parameters.mParamId);
-    auto animator = std::make_unique<MultipleStepComponentAnimator>(name, root, context.mParamControllerGenerator,
-                                                                    ids, single);
+    auto animator = std::make_unique<MultipleStepComponentAnimator>(name, root, context.mParamControllerGenerator, ids,
+                                                                    single);
     animator->SetOneWay(
         XMLUtils::GetOptionalBoolAttribute("is-one-way", element, nullptr, false, context.mDoubleConstants));
     for (const Node* child = element->first_node("smartcomponent"); child != nullptr;
@@ -112,7 +111,8 @@ MultipleStepComponentAnimator::MultipleStepComponentAnimator(const std::string& 
                                                              IParameterControllerGenerator* generator,
                                                              const std::vector<std::int32_t>& paramIds,
                                                              bool singleDisables)
-    : ISmartComponentListener(name), IViewControlled(generator, paramIds, nullptr), mRoot(root), mClock(platform::SteadyNanoseconds)
+    : ISmartComponentListener(name), IViewControlled(generator, paramIds, nullptr), mRoot(root),
+      mClock(platform::SteadyNanoseconds)
 {
     if (singleDisables && paramIds.size() == 1)
         mDisableId = paramIds.front();
@@ -132,17 +132,15 @@ MultipleStepComponentAnimator::MultipleStepComponentAnimator(const std::string& 
     RegisterSignal("mscompanim_direction", &mDirectionSignal);
     RegisterSlot<void(std::int32_t)>("animate", [this](std::int32_t n) { AnimateAll(std::clamp(n, 0, 1)); });
     RegisterSlot<void()>("animateVoid", [this] { AnimateAll(1); });
-    RegisterSlot<void()>("interuptVoid",
-                         [this]
-                         {
-                             for (Entry& entry : mEntries)
-                                 entry.mState.reset();
-                             if (isTimerRunning())
-                             {
-                                 stopTimer();
-                                 mIsRunning(0);
-                             }
-                         });
+    RegisterSlot<void()>("interuptVoid", [this] {
+        for (Entry& entry : mEntries)
+            entry.mState.reset();
+        if (isTimerRunning())
+        {
+            stopTimer();
+            mIsRunning(0);
+        }
+    });
 }
 
 MultipleStepComponentAnimator::~MultipleStepComponentAnimator()
@@ -218,9 +216,9 @@ void MultipleStepComponentAnimator::DrawAt(Entry& entry, const juce::Rectangle<d
     const double sy = r.getHeight() / c->getHeight();
     if (!std::isfinite(sx) || !std::isfinite(sy) || !std::isfinite(r.getX()) || !std::isfinite(r.getY()))
         return;
-    c->setTransform(juce::AffineTransform::scale(static_cast<float>(sx), static_cast<float>(sy))
-                        .translated(static_cast<float>(r.getX() - sx * c->getX()),
-                                    static_cast<float>(r.getY() - sy * c->getY())));
+    c->setTransform(
+        juce::AffineTransform::scale(static_cast<float>(sx), static_cast<float>(sy))
+            .translated(static_cast<float>(r.getX() - sx * c->getX()), static_cast<float>(r.getY() - sy * c->getY())));
 }
 
 void MultipleStepComponentAnimator::PlaceAtStep(SmartComponent* component, size_t step, bool final)
@@ -398,7 +396,8 @@ void MultipleStepComponentAnimator::timerCallback()
         Stop(true);
         return;
     }
-    const bool anyState = std::any_of(mEntries.begin(), mEntries.end(), [](const Entry& e) { return e.mState.has_value(); });
+    const bool anyState = std::any_of(mEntries.begin(), mEntries.end(),
+                                      [](const Entry& e) { return e.mState.has_value(); });
     if (!anyState)
         return;
     const std::int64_t now = mClock();
@@ -414,8 +413,8 @@ void MultipleStepComponentAnimator::timerCallback()
     if (getTimerInterval() != kPeriodMs)
         startTimer(kPeriodMs);
     mIsRunning(1);
-    const bool anyActive =
-        std::any_of(mEntries.begin(), mEntries.end(), [](const Entry& e) { return e.mState && e.mState->mActive; });
+    const bool anyActive = std::any_of(mEntries.begin(), mEntries.end(),
+                                       [](const Entry& e) { return e.mState && e.mState->mActive; });
     if (!anyActive)
     {
         for (Entry& entry : mEntries)

@@ -23,9 +23,15 @@ namespace
 {
 const char* const kMacro = "BLOCK_IDX";
 
-std::string MacroText(const SShared& context) { return context.mDollarSyntax ? "${BLOCK_IDX}" : "BLOCK_IDX"; }
+std::string MacroText(const SShared& context)
+{
+    return context.mDollarSyntax ? "${BLOCK_IDX}" : "BLOCK_IDX";
+}
 
-std::string NameOf(const Node* node) { return std::string(node->name(), node->name_size()); }
+std::string NameOf(const Node* node)
+{
+    return std::string(node->name(), node->name_size());
+}
 
 size_t CountOf(const std::string& text, const std::string& part)
 {
@@ -84,7 +90,8 @@ BlockTemplate ResolveBlockTemplate(SShared& context, const std::string& owner, c
     result.nextId = ResolveParamId(owner, context, result.nextName, false);
     // Unknown names give -1, which compares as the largest unsigned id.
     if (static_cast<std::uint32_t>(result.firstId) >= static_cast<std::uint32_t>(result.nextId))
-        THROW_CEXCEPTION(owner + ": bad parameter. '" + result.firstName + "' is greater than '" + result.nextName + "'");
+        THROW_CEXCEPTION(owner + ": bad parameter. '" + result.firstName + "' is greater than '" + result.nextName +
+                         "'");
     return result;
 }
 
@@ -100,10 +107,10 @@ std::unique_ptr<ParamBlockModifier> ParamBlockModifier::Create(const Node* node,
                                                                SShared& context)
 {
     const Node* style = context.GetPredefinedStyleNode(node);
-    const int startValue =
-        XMLUtils::GetOptionalAttributeWithMax<int>("start-value", node, nullptr, 1, context.mDoubleConstants, INT_MAX);
-    const bool alphabetical =
-        XMLUtils::GetOptionalBoolAttribute("use-alphabetical-index", node, nullptr, false, context.mDoubleConstants);
+    const int startValue = XMLUtils::GetOptionalAttributeWithMax<int>("start-value", node, nullptr, 1,
+                                                                      context.mDoubleConstants, INT_MAX);
+    const bool alphabetical = XMLUtils::GetOptionalBoolAttribute("use-alphabetical-index", node, nullptr, false,
+                                                                 context.mDoubleConstants);
     if (startValue < 0)
         THROW_CEXCEPTION(name + ": invalid start value.");
     if (!alphabetical && startValue > 8)
@@ -114,8 +121,7 @@ std::unique_ptr<ParamBlockModifier> ParamBlockModifier::Create(const Node* node,
 
     std::vector<BlockDesc> templates;
     std::vector<std::string> templateTexts;
-    auto registerTemplate = [&](const std::string& text)
-    {
+    auto registerTemplate = [&](const std::string& text) {
         const BlockTemplate t = ResolveBlockTemplate(context, name, "param_block_modifier", text, index0, index1);
         if (blockSizeAttribute == nullptr)
         {
@@ -125,8 +131,8 @@ std::unique_ptr<ParamBlockModifier> ParamBlockModifier::Create(const Node* node,
                                  "' is not the first param of the block. There's at least one parameter before: '" +
                                  ParamNameOf(context, t.firstId - 1) + "'");
         }
-        templates.push_back({static_cast<std::uint32_t>(t.firstId),
-                             static_cast<std::uint32_t>(t.nextId - t.firstId), {}, {}});
+        templates.push_back(
+            {static_cast<std::uint32_t>(t.firstId), static_cast<std::uint32_t>(t.nextId - t.firstId), {}, {}});
         templateTexts.push_back(t.pattern);
     };
     for (auto* a = node->first_attribute("block-start-param"); a != nullptr; a = a->next_attribute("block-start-param"))
@@ -170,8 +176,8 @@ std::unique_ptr<ParamBlockModifier> ParamBlockModifier::Create(const Node* node,
     }
     if (templates.empty())
         THROW_CEXCEPTION(name + ": param_block_modifier needs at least one " + "block-start-param" + " attribute.");
-    const int maxBlock =
-        XMLUtils::GetRequiredAttributeWithMax<int>("max-block", node, nullptr, context.mDoubleConstants, name, INT_MAX);
+    const int maxBlock = XMLUtils::GetRequiredAttributeWithMax<int>("max-block", node, nullptr,
+                                                                    context.mDoubleConstants, name, INT_MAX);
     int blockSize = -1;
     if (blockSizeAttribute != nullptr)
     {
@@ -183,16 +189,16 @@ std::unique_ptr<ParamBlockModifier> ParamBlockModifier::Create(const Node* node,
     std::vector<Group> groups;
     UIBuilderUtils::BuildArrayNode(
         node, context,
-        [&](const Node* child)
-        {
+        [&](const Node* child) {
             if (NameOf(child) != "group")
                 return;
             Group group;
             for (int n = 1;; ++n)
             {
                 const auto* a = XMLUtils::FindAttribute("first-param-block-" + std::to_string(n), child, style);
-                const std::string value = a != nullptr ? context.SubstituteConstants(std::string(a->value(), a->value_size()))
-                                                       : std::string();
+                const std::string value = a != nullptr
+                                              ? context.SubstituteConstants(std::string(a->value(), a->value_size()))
+                                              : std::string();
                 if (value.empty())
                     break;
                 if (static_cast<size_t>(n) > templates.size())
@@ -227,7 +233,8 @@ std::unique_ptr<ParamBlockModifier> ParamBlockModifier::Create(const Node* node,
             const std::uint32_t n = blockSize >= 0 ? static_cast<std::uint32_t>(blockSize) : block.size;
             for (int j = 0; j < maxBlock; ++j)
                 for (std::uint32_t k = 0; k < n; ++k)
-                    ids.push_back(static_cast<std::int32_t>(block.start + static_cast<std::uint32_t>(j) * block.size + k));
+                    ids.push_back(
+                        static_cast<std::int32_t>(block.start + static_cast<std::uint32_t>(j) * block.size + k));
         }
     }
     else
@@ -247,22 +254,22 @@ std::unique_ptr<ParamBlockModifier> ParamBlockModifier::Create(const Node* node,
 ParamBlockModifier::ParamBlockModifier(const std::string& name, IParameterControllerGenerator* generator,
                                        const std::vector<std::int32_t>& paramIds, std::vector<Group> groups,
                                        int maxIndex, int blockSize)
-    : ISmartComponentListener(name),
-      IViewControlled(generator, paramIds, nullptr),
-      mGroups(std::move(groups)),
-      mHasSeveralGroups(mGroups.size() > 1),
-      mMaxIndex(maxIndex),
-      mBlockSize(blockSize)
+    : ISmartComponentListener(name), IViewControlled(generator, paramIds, nullptr), mGroups(std::move(groups)),
+      mHasSeveralGroups(mGroups.size() > 1), mMaxIndex(maxIndex), mBlockSize(blockSize)
 {
     RegisterSlot<void(std::int32_t)>("ResetBlock", [this](std::int32_t i) { ResetBlock(i); });
     RegisterSlot<void(std::int32_t, std::int32_t)>("CopyPasteBlock",
                                                    [this](std::int32_t s, std::int32_t d) { PasteBlock(s, d, false); });
     RegisterSlot<void(std::int32_t, std::int32_t)>("CutPasteBlock",
                                                    [this](std::int32_t s, std::int32_t d) { PasteBlock(s, d, true); });
-    RegisterSlot<void(std::int32_t, std::int32_t)>("SwapBlock", [this](std::int32_t l, std::int32_t r) { SwapBlocks(l, r); });
+    RegisterSlot<void(std::int32_t, std::int32_t)>("SwapBlock",
+                                                   [this](std::int32_t l, std::int32_t r) { SwapBlocks(l, r); });
 }
 
-ParamBlockModifier::~ParamBlockModifier() { DisconnectAll(); }
+ParamBlockModifier::~ParamBlockModifier()
+{
+    DisconnectAll();
+}
 
 bool ParamBlockModifier::CreateSignal(const std::string& name)
 {
@@ -296,7 +303,8 @@ bool ParamBlockModifier::IsValid(int index) const
     return false;
 }
 
-const ParamBlockModifier::Group& ParamBlockModifier::GroupOf(int index, std::int64_t& offset, std::int64_t blockSize) const
+const ParamBlockModifier::Group& ParamBlockModifier::GroupOf(int index, std::int64_t& offset,
+                                                             std::int64_t blockSize) const
 {
     if (mHasSeveralGroups)
     {
@@ -407,10 +415,9 @@ void ParamBlockModifier::SwapBlocks(int leftIndex, int rightIndex)
         CLOG("gui", LogLevel::Error, "inLIdx: ", leftIndex, "must be different than inRIdx:", rightIndex);
         return;
     }
-    const ScopedUndoTransaction step(UndoOf(*this),
-                                     "Swap blocks " + std::to_string(leftIndex + 1) + " and " +
-                                         std::to_string(rightIndex + 1),
-                                     false, false);
+    const ScopedUndoTransaction step(
+        UndoOf(*this), "Swap blocks " + std::to_string(leftIndex + 1) + " and " + std::to_string(rightIndex + 1), false,
+        false);
     Emit(mBeforeSwap);
     const size_t blocks = mGroups[mHasSeveralGroups ? static_cast<size_t>(leftIndex) : 0].size();
     for (size_t b = 0; b < blocks; ++b)
@@ -447,8 +454,9 @@ void ParamBlockModifier::SwapBlocks(int leftIndex, int rightIndex)
             }
             const void* rightData = r.GetData(rightLength);
             data.emplace_back(rightId, std::string(static_cast<const char*>(leftData), leftLength));
-            data.emplace_back(leftId, rightData != nullptr ? std::string(static_cast<const char*>(rightData), rightLength)
-                                                           : std::string());
+            data.emplace_back(leftId, rightData != nullptr
+                                          ? std::string(static_cast<const char*>(rightData), rightLength)
+                                          : std::string());
         }
         for (const auto& [id, value] : values)
             SetValueOf(id, value, false);

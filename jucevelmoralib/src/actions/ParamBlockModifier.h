@@ -37,9 +37,8 @@ struct BlockTemplate
 // Resolves a template holding BLOCK_IDX exactly once with the index texts of blocks 0 and 1; throws CException
 // (the owner's name first) on a missing or repeated macro, a defined BLOCK_IDX constant, or block 0 not below
 // block 1. The action text names the action in the "already defined" error.
-BlockTemplate ResolveBlockTemplate(DeclarativeUI::SShared& context, const std::string& owner,
-                                   const std::string& action, const std::string& text, const std::string& index0,
-                                   const std::string& index1);
+BlockTemplate ResolveBlockTemplate(DeclarativeUI::SShared& context, const std::string& owner, const std::string& action,
+                                   const std::string& text, const std::string& index0, const std::string& index1);
 // The name of a parameter no view binds, read through a temporary controller; empty when there is none.
 std::string ParamNameOf(DeclarativeUI::SShared& context, std::int32_t id);
 

@@ -23,24 +23,26 @@ using Node = rapidxml::xml_node<char>;
 
 namespace
 {
-std::string NameOf(const Node* node) { return std::string(node->name(), node->name_size()); }
+std::string NameOf(const Node* node)
+{
+    return std::string(node->name(), node->name_size());
+}
 } // namespace
 
 std::unique_ptr<ParamBlockSelector> ParamBlockSelector::Create(const Node* node, const std::string& name,
                                                                SShared& context)
 {
     const ParametersAttributes parameters(node, name, context);
-    const int start =
-        XMLUtils::GetOptionalAttributeWithMax<int>("start-value", node, nullptr, 1, context.mDoubleConstants, INT_MAX);
+    const int start = XMLUtils::GetOptionalAttributeWithMax<int>("start-value", node, nullptr, 1,
+                                                                 context.mDoubleConstants, INT_MAX);
     if (start < 0)
         THROW_CEXCEPTION(name + ": invalid start value.");
     if (start > 8)
         THROW_CEXCEPTION(name + ": can't have a start value greater than 8 (the code needs to be changed).");
     std::vector<ParamBlock> blocks;
-    auto parse = [&](const std::string& text)
-    {
-        const BlockTemplate t = ResolveBlockTemplate(context, name, "param_block_selector", text,
-                                                     std::to_string(start), std::to_string(start + 1));
+    auto parse = [&](const std::string& text) {
+        const BlockTemplate t = ResolveBlockTemplate(context, name, "param_block_selector", text, std::to_string(start),
+                                                     std::to_string(start + 1));
         const std::string last = ParamNameOf(context, t.nextId - 1);
         if (t.macroPosition < last.size() && last[t.macroPosition] == static_cast<char>('0' + start))
             blocks.push_back({t.firstId, t.nextId - t.firstId});
@@ -56,13 +58,14 @@ std::unique_ptr<ParamBlockSelector> ParamBlockSelector::Create(const Node* node,
         parse(XMLUtils::GetRequiredAttribute("block-start-param", child, nullptr, name));
     if (blocks.empty())
         THROW_CEXCEPTION(name + ": param_block_selector needs at least one " + "block-start-param" + " attribute.");
-    auto flag = [&](const char* attribute)
-    { return XMLUtils::GetOptionalBoolAttribute(attribute, node, nullptr, false, context.mDoubleConstants); };
+    auto flag = [&](const char* attribute) {
+        return XMLUtils::GetOptionalBoolAttribute(attribute, node, nullptr, false, context.mDoubleConstants);
+    };
     auto selector = std::make_unique<ParamBlockSelector>(name, context.mParamControllerGenerator, parameters.mParamId,
                                                          std::move(blocks), flag("param-first-item-none"),
                                                          flag("ignore-params-outside-block-range"));
-    const int maxBlock =
-        XMLUtils::GetOptionalAttributeWithMax<int>("max-block", node, nullptr, 0, context.mDoubleConstants, INT_MAX);
+    const int maxBlock = XMLUtils::GetOptionalAttributeWithMax<int>("max-block", node, nullptr, 0,
+                                                                    context.mDoubleConstants, INT_MAX);
     if (maxBlock > 0)
         selector->mMaxBlock = maxBlock - 1;
     UIBuilderUtils::BuildArrayNode(
@@ -73,12 +76,8 @@ std::unique_ptr<ParamBlockSelector> ParamBlockSelector::Create(const Node* node,
 ParamBlockSelector::ParamBlockSelector(const std::string& name, IParameterControllerGenerator* generator,
                                        std::int32_t selectorId, std::vector<ParamBlock> blocks, bool firstItemNone,
                                        bool ignoreOutside)
-    : ISmartComponentListener(name),
-      IViewControlled(generator, selectorId, nullptr),
-      mSelectorId(selectorId),
-      mBlocks(std::move(blocks)),
-      mFirstItemNone(firstItemNone),
-      mIgnoreOutside(ignoreOutside)
+    : ISmartComponentListener(name), IViewControlled(generator, selectorId, nullptr), mSelectorId(selectorId),
+      mBlocks(std::move(blocks)), mFirstItemNone(firstItemNone), mIgnoreOutside(ignoreOutside)
 {
     RegisterSignal<void()>("BlockUpdated", &mBlockUpdated);
     RegisterSignal<void(std::int32_t)>("BlockUpdating", &mBlockUpdating);
@@ -101,8 +100,8 @@ void ParamBlockSelector::ReadTargetNode(const Node* child, SShared& context)
         if (found == context.mComponents.end() || found->second == nullptr)
             THROW_CEXCEPTION(name + ": smartcomponent " + title + " not found.");
         SmartComponent* component = found->second;
-        const bool includeChildren =
-            XMLUtils::GetOptionalBoolAttribute("include-children", child, nullptr, false, context.mDoubleConstants);
+        const bool includeChildren = XMLUtils::GetOptionalBoolAttribute("include-children", child, nullptr, false,
+                                                                        context.mDoubleConstants);
         std::vector<std::string> exclude;
         for (auto* a = child->first_attribute("exclude"); a != nullptr; a = a->next_attribute("exclude"))
             for (const std::string& piece :
@@ -165,15 +164,16 @@ void ParamBlockSelector::AddTarget(const std::string& targetName, IViewControlle
             if (id < block.first || id >= block.first + block.size)
                 continue;
             if (found.has_value())
-                THROW_CEXCEPTION(GetListenerName() + ": blocks managed by the same param_block_selector can't overlap !");
+                THROW_CEXCEPTION(GetListenerName() +
+                                 ": blocks managed by the same param_block_selector can't overlap !");
             found = block;
         }
         if (id != -1 && !found.has_value() && !mIgnoreOutside)
         {
-            auto nameOf = [this](std::int32_t pid)
-            {
-                const auto probe = GetGenerator() != nullptr ? GetGenerator()->CreateParamController(pid, nullptr, nullptr)
-                                                             : nullptr;
+            auto nameOf = [this](std::int32_t pid) {
+                const auto probe = GetGenerator() != nullptr
+                                       ? GetGenerator()->CreateParamController(pid, nullptr, nullptr)
+                                       : nullptr;
                 return probe != nullptr ? probe->GetName() : std::string();
             };
             std::string ranges;
@@ -183,8 +183,8 @@ void ParamBlockSelector::AddTarget(const std::string& targetName, IViewControlle
                 if (b > 0)
                     ranges += "  or ";
                 ranges += "between " + nameOf(block.first) + " (id " + std::to_string(block.first) + ") and " +
-                          nameOf(block.first + block.size) + " (id " +
-                          std::to_string(block.first + block.size) + ").\n";
+                          nameOf(block.first + block.size) + " (id " + std::to_string(block.first + block.size) +
+                          ").\n";
             }
             THROW_CEXCEPTION("ParamBlockSelector '" + GetListenerName() + "': Bad parameter in target \"" + targetName +
                              "\":\n  Got param " + entry.mController->GetName() + " (id " + std::to_string(id) +
@@ -239,7 +239,8 @@ void ParamBlockSelector::SelectBlock(int newBlock)
             }
             const long long moved = id + delta * target.entryBlocks[e]->size;
             const auto probe = generator != nullptr && moved >= 0 && moved <= INT_MAX
-                                   ? generator->CreateParamController(static_cast<std::int32_t>(moved), nullptr, nullptr)
+                                   ? generator->CreateParamController(static_cast<std::int32_t>(moved), nullptr,
+                                                                      nullptr)
                                    : nullptr;
             if (probe == nullptr || !probe->HasName())
             {

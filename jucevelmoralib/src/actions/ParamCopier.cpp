@@ -23,7 +23,10 @@ std::string RawAttribute(const Node* node, const char* name)
     return a != nullptr ? std::string(a->value(), a->value_size()) : std::string();
 }
 
-bool IsOne(const Node* node, const char* name) { return LeadingInteger(RawAttribute(node, name)) == 1; }
+bool IsOne(const Node* node, const char* name)
+{
+    return LeadingInteger(RawAttribute(node, name)) == 1;
+}
 
 std::string WithSlotNumber(std::string text, int number)
 {
@@ -63,12 +66,8 @@ std::unique_ptr<ParamCopier> ParamCopier::Create(const Node* node, const std::st
 ParamCopier::ParamCopier(const std::string& name, IParameterControllerGenerator* generator,
                          const std::vector<std::int32_t>& paramIds, std::int32_t slotCount, std::int32_t paramsPerSlot,
                          Flags flags, std::string transactionName)
-    : IViewControlled(generator, paramIds, nullptr),
-      ISmartComponentListener(name),
-      mFlags(flags),
-      mSlotCount(slotCount),
-      mParamsPerSlot(paramsPerSlot),
-      mParamIds(paramIds)
+    : IViewControlled(generator, paramIds, nullptr), ISmartComponentListener(name), mFlags(flags),
+      mSlotCount(slotCount), mParamsPerSlot(paramsPerSlot), mParamIds(paramIds)
 {
     const auto entries = static_cast<size_t>(slotCount) * static_cast<size_t>(paramsPerSlot);
     if (mFlags.isData)
@@ -79,10 +78,8 @@ ParamCopier::ParamCopier(const std::string& name, IParameterControllerGenerator*
     RegisterSignal<void(std::int32_t)>("PasteSignal", &mPasteSignal);
     RegisterSignal<void()>("CopySignalVoid", &mCopySignalVoid);
     RegisterSignal<void()>("PasteSignalVoid", &mPasteSignalVoid);
-    auto guarded = [this](auto body)
-    {
-        return [this, body](auto... args)
-        {
+    auto guarded = [this](auto body) {
+        return [this, body](auto... args) {
             try
             {
                 body(args...);
@@ -98,7 +95,8 @@ ParamCopier::ParamCopier(const std::string& name, IParameterControllerGenerator*
     RegisterSlot<void()>("Paste", guarded([this] { Paste(); }));
     RegisterSlot<void()>("PasteFirst", guarded([this] { PasteFirst(); }));
     RegisterSlot<void()>("PasteLast", guarded([this] { PasteLast(); }));
-    RegisterSlot<void(std::int32_t)>("CopyAtIndex", guarded([this](std::int32_t i) { CopyAtIndex(i, mFlags.copyDefaults); }));
+    RegisterSlot<void(std::int32_t)>("CopyAtIndex",
+                                     guarded([this](std::int32_t i) { CopyAtIndex(i, mFlags.copyDefaults); }));
     RegisterSlot<void(std::int32_t)>("CopyAtIndexAsReset", guarded([this](std::int32_t i) { CopyAtIndex(i, true); }));
     RegisterSlot<void(std::int32_t)>("PasteAtIndex", guarded([this](std::int32_t i) { PasteAt(i, true); }));
     mTransactionName = std::move(transactionName);
@@ -159,7 +157,8 @@ bool ParamCopier::CopySlot(int slot, bool defaults, bool emitVoid)
         {
             if (length > kMaxDataLength)
             {
-                CLOG_AT("parameters", LogLevel::Error, "[Param Copier] : param data is bigger than max allowed : ", length);
+                CLOG_AT("parameters", LogLevel::Error,
+                        "[Param Copier] : param data is bigger than max allowed : ", length);
                 mCount = before;
                 return false;
             }
@@ -223,7 +222,8 @@ void ParamCopier::PasteAt(int start, bool emitVoid)
             const std::int32_t id = ParamOf(i, j);
             const auto entry = static_cast<size_t>(source * mParamsPerSlot + j);
             if (mFlags.isData)
-                GetParamController(id).SetData(mData[entry].bytes.data(), static_cast<size_t>(mData[entry].length), true);
+                GetParamController(id).SetData(mData[entry].bytes.data(), static_cast<size_t>(mData[entry].length),
+                                               true);
             else
                 SetValueOf(id, mValues[entry], true);
         }

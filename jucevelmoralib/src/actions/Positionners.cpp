@@ -43,8 +43,8 @@ std::optional<double> Evaluated(const Node* element, const char* name, SShared& 
 
 // The edge from the position, else the centre, else the current edge, as a fraction of the parent's size
 // (0 when the parent has no size in that direction).
-float RelativeEdge(const Node* element, const char* edge, const char* centre, SShared& context, int current,
-                   int size, int parentSize)
+float RelativeEdge(const Node* element, const char* edge, const char* centre, SShared& context, int current, int size,
+                   int parentSize)
 {
     double value = current;
     if (const auto position = Evaluated(element, edge, context))
@@ -74,8 +74,8 @@ void Guard(const std::string& name, Body&& body)
 
 std::unique_ptr<Positionner> Positionner::Create(const Node* element, const std::string& title, SShared& context)
 {
-    const std::string parentName =
-        XMLUtils::GetRequiredStringAttribute(context, "parent", element, nullptr, std::string_view());
+    const std::string parentName = XMLUtils::GetRequiredStringAttribute(context, "parent", element, nullptr,
+                                                                        std::string_view());
     SmartComponent* parent = FindComponent(context, parentName);
     if (parent == nullptr)
         THROW_CEXCEPTION(title + ": Component " + parentName + " not found.");
@@ -96,8 +96,8 @@ std::unique_ptr<Positionner> Positionner::Create(const Node* element, const std:
              item = item->next_sibling("component"))
         {
             Placement placement;
-            placement.mComponentName =
-                XMLUtils::GetRequiredStringAttribute(context, "name", item, nullptr, std::string_view());
+            placement.mComponentName = XMLUtils::GetRequiredStringAttribute(context, "name", item, nullptr,
+                                                                            std::string_view());
             if (!componentNames.insert(placement.mComponentName).second)
                 THROW_CEXCEPTION("[Positionner] " + title + " - layout " + layout.mName + " - component " +
                                  placement.mComponentName + " already found");
@@ -110,10 +110,9 @@ std::unique_ptr<Positionner> Positionner::Create(const Node* element, const std:
             placement.mRelY = RelativeEdge(item, "y", "center-y", context, component->getY(), component->getHeight(),
                                            parent->getHeight());
             const auto* hide = XMLUtils::FindAttribute("hide", item, nullptr);
-            placement.mVisible =
-                hide == nullptr ||
-                !xml_tools::AttributeToBool(hide, NameOf(item), context.mDoubleConstants, context.mStringConstants,
-                                            context.mDollarSyntax);
+            placement.mVisible = hide == nullptr ||
+                                 !xml_tools::AttributeToBool(hide, NameOf(item), context.mDoubleConstants,
+                                                             context.mStringConstants, context.mDollarSyntax);
             layout.mPlacements.push_back(std::move(placement));
         }
         layouts.push_back(std::move(layout));
@@ -206,8 +205,7 @@ void Positionner::onComponentBeingDeleted(SmartComponent* component)
 PositionnerControlled::PositionnerControlled(const std::string& name, IParameterControllerGenerator* generator,
                                              std::int32_t paramId, std::vector<Layout> layouts,
                                              std::vector<std::string> itemNames, SmartComponent* parent)
-    : Positionner(name, std::move(layouts), std::move(itemNames), parent),
-      IViewControlled(generator, paramId, nullptr),
+    : Positionner(name, std::move(layouts), std::move(itemNames), parent), IViewControlled(generator, paramId, nullptr),
       mParamId(paramId)
 {
     mOffersUseLayout = false;
@@ -239,8 +237,7 @@ void PositionnerControlled::onAllGUILoaded()
 RelativePositionInfo GetInfo(const Node* element, const std::string& title, SShared& context)
 {
     RelativePositionInfo info;
-    auto component = [&](const char* attribute) -> SmartComponent*
-    {
+    auto component = [&](const char* attribute) -> SmartComponent* {
         const auto* found = XMLUtils::FindAttribute(attribute, element, nullptr);
         if (found == nullptr)
             return nullptr;
@@ -255,8 +252,7 @@ RelativePositionInfo GetInfo(const Node* element, const std::string& title, SSha
     const auto* direction = XMLUtils::FindAttribute("direction", element, nullptr);
     if (direction != nullptr)
     {
-        const std::string word =
-            context.SubstituteConstants(std::string(direction->value(), direction->value_size()));
+        const std::string word = context.SubstituteConstants(std::string(direction->value(), direction->value_size()));
         if (word == "top")
             info.mDirection = RelativePositionInfo::Top;
         else if (word == "bottom")
@@ -293,7 +289,8 @@ RelativePositionInfo GetInfo(const Node* element, const std::string& title, SSha
 std::unique_ptr<RelativePositionner> RelativePositionner::Create(const Node* element, const std::string& title,
                                                                  SShared& context)
 {
-    const std::string name = XMLUtils::GetRequiredStringAttribute(context, "comp", element, nullptr, std::string_view());
+    const std::string name = XMLUtils::GetRequiredStringAttribute(context, "comp", element, nullptr,
+                                                                  std::string_view());
     SmartComponent* component = FindComponent(context, name);
     if (component == nullptr)
         THROW_CEXCEPTION("Component " + name + " not found for Positionner " + title);
@@ -348,16 +345,17 @@ bool RelativePositionner::ApplyInfo(const RelativePositionInfo& info)
     const int w = component->getWidth();
     const int h = component->getHeight();
     const juce::Rectangle<int> r = reference->getBounds();
-    const bool vertical = info.mDirection == RelativePositionInfo::Top || info.mDirection == RelativePositionInfo::Bottom;
+    const bool vertical = info.mDirection == RelativePositionInfo::Top ||
+                          info.mDirection == RelativePositionInfo::Bottom;
     const float d = static_cast<float>(vertical ? h : w);
     const int gap = static_cast<int>(std::floor(d * info.mOffset + 0.5f));
     juce::Rectangle<int> bounds = component->getBounds();
     switch (info.mDirection)
     {
-        case RelativePositionInfo::Top: bounds.setY(r.getY() - h + gap); break;
-        case RelativePositionInfo::Bottom: bounds.setY(r.getBottom() + gap); break;
-        case RelativePositionInfo::Left: bounds.setX(r.getX() - w + gap); break;
-        case RelativePositionInfo::Right: bounds.setX(r.getRight() + gap); break;
+    case RelativePositionInfo::Top: bounds.setY(r.getY() - h + gap); break;
+    case RelativePositionInfo::Bottom: bounds.setY(r.getBottom() + gap); break;
+    case RelativePositionInfo::Left: bounds.setX(r.getX() - w + gap); break;
+    case RelativePositionInfo::Right: bounds.setX(r.getRight() + gap); break;
     }
     if (info.mAdaptSize)
     {

@@ -66,10 +66,10 @@ Slots* FindTargetSlots(SShared& context, const std::string& title)
 std::unique_ptr<SignalDispatcher> SignalDispatcher::Create(const Node* element, const std::string& title,
                                                            SShared& context)
 {
-    const std::string slotText =
-        XMLUtils::GetRequiredStringAttribute(context, "slot_transfered", element, nullptr, std::string_view());
-    const std::string mode =
-        !slotText.empty() && slotText.back() == ')' ? slotText.substr(0, slotText.find('(')) : slotText;
+    const std::string slotText = XMLUtils::GetRequiredStringAttribute(context, "slot_transfered", element, nullptr,
+                                                                      std::string_view());
+    const std::string mode = !slotText.empty() && slotText.back() == ')' ? slotText.substr(0, slotText.find('('))
+                                                                         : slotText;
 
     int count = 0;
     if (XMLUtils::FindAttribute("nb-generated-slots", element, nullptr) != nullptr)
@@ -84,15 +84,14 @@ std::unique_ptr<SignalDispatcher> SignalDispatcher::Create(const Node* element, 
     if (const auto* attribute = XMLUtils::FindAttribute("arguments", element, nullptr))
         stlutils::Split(std::string_view(attribute->value(), attribute->value_size()), arguments, ",", true);
 
-    auto dispatcher =
-        std::make_unique<SignalDispatcher>(context.SubstituteConstants(title), mode, count, std::move(arguments));
-    dispatcher->mAlwaysEvaluateAndSignal = XMLUtils::GetOptionalBoolAttribute(
-        "always-evaluate-and-signal", element, nullptr, false, context.mDoubleConstants);
+    auto dispatcher = std::make_unique<SignalDispatcher>(context.SubstituteConstants(title), mode, count,
+                                                         std::move(arguments));
+    dispatcher->mAlwaysEvaluateAndSignal = XMLUtils::GetOptionalBoolAttribute("always-evaluate-and-signal", element,
+                                                                              nullptr, false, context.mDoubleConstants);
 
     UIBuilderUtils::BuildArrayNode(
         element, context,
-        [&](const Node* child)
-        {
+        [&](const Node* child) {
             if (ElementName(child) != "target")
                 THROW_CEXCEPTION("[SIGNAL DISPATCHER] Unknown node " + ElementName(child));
             SignalDispatcherChild entry;
@@ -123,9 +122,7 @@ std::unique_ptr<SignalDispatcher> SignalDispatcher::Create(const Node* element, 
 
 SignalDispatcher::SignalDispatcher(const std::string& name, const std::string& mode, int generatedSlotCount,
                                    std::vector<std::string> arguments)
-    : ISmartComponentListener(name),
-      mMode(mode),
-      mGeneratedSlotCount(generatedSlotCount < 0 ? 0 : generatedSlotCount),
+    : ISmartComponentListener(name), mMode(mode), mGeneratedSlotCount(generatedSlotCount < 0 ? 0 : generatedSlotCount),
       mArguments(std::move(arguments))
 {
     RegisterSlot<void(std::int32_t)>("Enable", [this](std::int32_t v) { mEnabled = v > 0; });
@@ -205,8 +202,8 @@ void SignalDispatcher::ConnectChildren()
         if (!connector.Connect(signalName, child.mSlot))
         {
             child.mSignal.reset();
-            CLOG("gui", LogLevel::Error, "SignalDispatcher ", GetListenerName(), ": Can't connect ", mMode,
-                 " to slot ", child.mSlot, " of component ", child.mTitle);
+            CLOG("gui", LogLevel::Error, "SignalDispatcher ", GetListenerName(), ": Can't connect ", mMode, " to slot ",
+                 child.mSlot, " of component ", child.mTitle);
             failed = true;
         }
     }
@@ -250,46 +247,36 @@ void SignalDispatcher::GenerateSlots()
 void SignalDispatcher::RegisterTransfert()
 {
     CheckNoArguments();
-    auto missing = [this](std::int32_t index)
-    {
-        CLOG("gui", LogLevel::Error, "The SignalDispatcher ", GetListenerName(), " doesnt have children index ",
-             index);
+    auto missing = [this](std::int32_t index) {
+        CLOG("gui", LogLevel::Error, "The SignalDispatcher ", GetListenerName(), " doesnt have children index ", index);
     };
-    auto inRange = [this](std::int32_t index)
-    { return index >= 0 && static_cast<size_t>(index) < mChildren.size(); };
+    auto inRange = [this](std::int32_t index) { return index >= 0 && static_cast<size_t>(index) < mChildren.size(); };
     if (mMode == "TransfertVoidToChildren")
     {
         ConnectChildren<void()>();
-        RegisterSlot<void(std::int32_t)>(mMode,
-                                         [=, this](std::int32_t index)
-                                         {
-                                             if (!inRange(index))
-                                                 return missing(index);
-                                             EmitChild<void()>(static_cast<size_t>(index));
-                                         });
+        RegisterSlot<void(std::int32_t)>(mMode, [=, this](std::int32_t index) {
+            if (!inRange(index))
+                return missing(index);
+            EmitChild<void()>(static_cast<size_t>(index));
+        });
     }
     else if (mMode == "TransfertIntToChildren")
     {
         ConnectChildren<void(std::int32_t)>();
-        RegisterSlot<void(std::int32_t, std::int32_t)>(
-            mMode,
-            [=, this](std::int32_t value, std::int32_t index)
-            {
-                if (!inRange(index))
-                    return missing(index);
-                EmitChild<void(std::int32_t)>(static_cast<size_t>(index), value);
-            });
+        RegisterSlot<void(std::int32_t, std::int32_t)>(mMode, [=, this](std::int32_t value, std::int32_t index) {
+            if (!inRange(index))
+                return missing(index);
+            EmitChild<void(std::int32_t)>(static_cast<size_t>(index), value);
+        });
     }
     else
     {
         ConnectChildren<void(Text)>();
-        RegisterSlot<void(Text, std::int32_t)>(mMode,
-                                               [=, this](Text text, std::int32_t index)
-                                               {
-                                                   if (!inRange(index))
-                                                       return missing(index);
-                                                   EmitChild<void(Text)>(static_cast<size_t>(index), text);
-                                               });
+        RegisterSlot<void(Text, std::int32_t)>(mMode, [=, this](Text text, std::int32_t index) {
+            if (!inRange(index))
+                return missing(index);
+            EmitChild<void(Text)>(static_cast<size_t>(index), text);
+        });
     }
 }
 
@@ -306,27 +293,22 @@ void SignalDispatcher::RegisterSignalAll()
     if (mMode == "SignalAllInt")
     {
         ConnectChildren<void(std::int32_t)>();
-        RegisterSlot<void(std::int32_t)>(mMode,
-                                         [this](std::int32_t v)
-                                         {
-                                             mLastInt = v;
-                                             mHasLastValue = true;
-                                             EmitEvery<void(std::int32_t)>(v);
-                                         });
+        RegisterSlot<void(std::int32_t)>(mMode, [this](std::int32_t v) {
+            mLastInt = v;
+            mHasLastValue = true;
+            EmitEvery<void(std::int32_t)>(v);
+        });
         reemit = [this] { EmitEvery<void(std::int32_t)>(mLastInt); };
     }
     else if (mMode == "SignalAllString")
     {
         ConnectChildren<void(Text)>();
-        RegisterSlot<void(Text)>(mMode,
-                                 [this](Text s)
-                                 {
-                                     mLastString = s;
-                                     mHasLastValue = true;
-                                     EmitEvery<void(Text)>(s);
-                                 });
-        reemit = [this]
-        {
+        RegisterSlot<void(Text)>(mMode, [this](Text s) {
+            mLastString = s;
+            mHasLastValue = true;
+            EmitEvery<void(Text)>(s);
+        });
+        reemit = [this] {
             const std::string last = mLastString;
             EmitEvery<void(Text)>(last);
         };
@@ -334,16 +316,13 @@ void SignalDispatcher::RegisterSignalAll()
     else if (mMode == "SignalAllStringInt")
     {
         ConnectChildren<void(Text, std::int32_t)>();
-        RegisterSlot<void(Text, std::int32_t)>(mMode,
-                                               [this](Text s, std::int32_t v)
-                                               {
-                                                   mLastStringIntText = s;
-                                                   mLastStringIntValue = v;
-                                                   mHasLastValue = true;
-                                                   EmitEvery<void(Text, std::int32_t)>(s, v);
-                                               });
-        reemit = [this]
-        {
+        RegisterSlot<void(Text, std::int32_t)>(mMode, [this](Text s, std::int32_t v) {
+            mLastStringIntText = s;
+            mLastStringIntValue = v;
+            mHasLastValue = true;
+            EmitEvery<void(Text, std::int32_t)>(s, v);
+        });
+        reemit = [this] {
             const std::string last = mLastStringIntText;
             EmitEvery<void(Text, std::int32_t)>(last, mLastStringIntValue);
         };
@@ -351,34 +330,28 @@ void SignalDispatcher::RegisterSignalAll()
     else if (mMode == "SignalAllDoubleDouble")
     {
         ConnectChildren<void(double, double)>();
-        RegisterSlot<void(double, double)>(mMode,
-                                           [this](double a, double b)
-                                           {
-                                               mLastDoublePair[0] = a;
-                                               mLastDoublePair[1] = b;
-                                               mHasLastValue = true;
-                                               EmitEvery<void(double, double)>(a, b);
-                                           });
+        RegisterSlot<void(double, double)>(mMode, [this](double a, double b) {
+            mLastDoublePair[0] = a;
+            mLastDoublePair[1] = b;
+            mHasLastValue = true;
+            EmitEvery<void(double, double)>(a, b);
+        });
         reemit = [this] { EmitEvery<void(double, double)>(mLastDoublePair[0], mLastDoublePair[1]); };
     }
     else
     {
         ConnectChildren<void(double)>();
-        RegisterSlot<void(double)>(mMode,
-                                   [this](double v)
-                                   {
-                                       mLastDouble = v;
-                                       mHasLastValue = true;
-                                       EmitEvery<void(double)>(v);
-                                   });
+        RegisterSlot<void(double)>(mMode, [this](double v) {
+            mLastDouble = v;
+            mHasLastValue = true;
+            EmitEvery<void(double)>(v);
+        });
         reemit = [this] { EmitEvery<void(double)>(mLastDouble); };
     }
-    RegisterSlot<void()>("Reemit",
-                         [this, reemit]
-                         {
-                             if (mHasLastValue)
-                                 reemit();
-                         });
+    RegisterSlot<void()>("Reemit", [this, reemit] {
+        if (mHasLastValue)
+            reemit();
+    });
 }
 
 void SignalDispatcher::RegisterAddIdx()
@@ -425,10 +398,11 @@ void SignalDispatcher::RegisterLogic(bool isAnd, bool isVoid)
     for (int i = 0; i < mGeneratedSlotCount; ++i)
     {
         const auto input = static_cast<size_t>(i);
-        RegisterSlot<void(std::int32_t)>(base + "_" + std::to_string(i), [=, this](std::int32_t v)
-                                         { SetLogicInput(input, v, isAnd, isVoid); });
-        RegisterSlot<void(std::int32_t)>(base + "Not_" + std::to_string(i), [=, this](std::int32_t v)
-                                         { SetLogicInput(input, v == 0 ? 1 : 0, isAnd, isVoid); });
+        RegisterSlot<void(std::int32_t)>(base + "_" + std::to_string(i),
+                                         [=, this](std::int32_t v) { SetLogicInput(input, v, isAnd, isVoid); });
+        RegisterSlot<void(std::int32_t)>(base + "Not_" + std::to_string(i), [=, this](std::int32_t v) {
+            SetLogicInput(input, v == 0 ? 1 : 0, isAnd, isVoid);
+        });
     }
     mLogicState.assign(static_cast<size_t>(mGeneratedSlotCount), 0);
     mLogicState.push_back(kNeverEmitted);
@@ -462,8 +436,7 @@ void SignalDispatcher::SetLogicInput(size_t input, std::int32_t value, bool isAn
 
 bool SignalDispatcher::Reindexed(std::int32_t index, bool idxFirst, std::int32_t& value, bool& silent) const
 {
-    auto outOfRange = [&]
-    {
+    auto outOfRange = [&] {
         CLOG("gui", LogLevel::Error, "Index ", index, " out of range for SignalDispatcher ", GetListenerName(),
              idxFirst ? " in Reindex_IdxFirst mode." : " in Reindex mode.");
         return false;
@@ -497,52 +470,42 @@ void SignalDispatcher::RegisterReindex()
     if (mMode == "ReindexVoid")
     {
         ConnectChildren<void(std::int32_t)>();
-        RegisterSlot<void(std::int32_t)>(mMode,
-                                         [this](std::int32_t index)
-                                         {
-                                             std::int32_t value = 0;
-                                             bool silent = false;
-                                             if (Reindexed(index, false, value, silent))
-                                                 EmitChild<void(std::int32_t)>(0, value);
-                                         });
+        RegisterSlot<void(std::int32_t)>(mMode, [this](std::int32_t index) {
+            std::int32_t value = 0;
+            bool silent = false;
+            if (Reindexed(index, false, value, silent))
+                EmitChild<void(std::int32_t)>(0, value);
+        });
     }
     else if (mMode == "ReindexInt1")
     {
         ConnectChildren<void(std::int32_t, std::int32_t)>();
-        RegisterSlot<void(std::int32_t, std::int32_t)>(
-            mMode,
-            [this](std::int32_t index, std::int32_t v)
-            {
-                std::int32_t value = 0;
-                bool silent = false;
-                if (Reindexed(index, true, value, silent))
-                    EmitChild<void(std::int32_t, std::int32_t)>(0, value, v);
-            });
+        RegisterSlot<void(std::int32_t, std::int32_t)>(mMode, [this](std::int32_t index, std::int32_t v) {
+            std::int32_t value = 0;
+            bool silent = false;
+            if (Reindexed(index, true, value, silent))
+                EmitChild<void(std::int32_t, std::int32_t)>(0, value, v);
+        });
     }
     else if (mMode == "ReindexInt2")
     {
         ConnectChildren<void(std::int32_t, std::int32_t)>();
-        RegisterSlot<void(std::int32_t, std::int32_t)>(
-            mMode,
-            [this](std::int32_t v, std::int32_t index)
-            {
-                std::int32_t value = 0;
-                bool silent = false;
-                if (Reindexed(index, false, value, silent))
-                    EmitChild<void(std::int32_t, std::int32_t)>(0, v, value);
-            });
+        RegisterSlot<void(std::int32_t, std::int32_t)>(mMode, [this](std::int32_t v, std::int32_t index) {
+            std::int32_t value = 0;
+            bool silent = false;
+            if (Reindexed(index, false, value, silent))
+                EmitChild<void(std::int32_t, std::int32_t)>(0, v, value);
+        });
     }
     else
     {
         ConnectChildren<void(Text, std::int32_t)>();
-        RegisterSlot<void(Text, std::int32_t)>(mMode,
-                                               [this](Text text, std::int32_t index)
-                                               {
-                                                   std::int32_t value = 0;
-                                                   bool silent = false;
-                                                   if (Reindexed(index, false, value, silent))
-                                                       EmitChild<void(Text, std::int32_t)>(0, text, value);
-                                               });
+        RegisterSlot<void(Text, std::int32_t)>(mMode, [this](Text text, std::int32_t index) {
+            std::int32_t value = 0;
+            bool silent = false;
+            if (Reindexed(index, false, value, silent))
+                EmitChild<void(Text, std::int32_t)>(0, text, value);
+        });
     }
 }
 

@@ -74,13 +74,11 @@ std::unique_ptr<TabbedGroup> TabbedGroup::Create(const Node* element, const std:
     return group;
 }
 
-void TabbedGroup::SetUpTabbedGroup(TabbedGroup& group, const Node* element, const std::string& name,
-                                   SShared& context)
+void TabbedGroup::SetUpTabbedGroup(TabbedGroup& group, const Node* element, const std::string& name, SShared& context)
 {
     UIBuilderUtils::BuildArray(
         element, context, "controller",
-        [&](const Node* controller)
-        {
+        [&](const Node* controller) {
             SmartComponent* control = NamedWidget(controller, "control", name, context);
             auto* button = dynamic_cast<ButtonBase*>(control);
             if (control != nullptr && button == nullptr)
@@ -131,28 +129,24 @@ TabbedGroup::TabbedGroup(const std::string& name) : ISmartComponentListener(name
     RegisterSignal("SwitchVisibleByClick", &mSwitchVisibleByClick);
     RegisterSignal("ChangeFinished", &mChangeFinished);
     RegisterSignal("ChangeFinishedForComponent", &mChangeFinishedForComponent);
-    RegisterSlot<void()>("AllVisible",
-                         [this]
-                         {
-                             for (const TabbedGroupPage& page : mPages)
-                             {
-                                 if (page.mButton != nullptr)
-                                     SetComponentShown(page.mButton, true);
-                                 for (SmartComponent* component : page.mComponents)
-                                     SetComponentShown(component, true);
-                             }
-                         });
+    RegisterSlot<void()>("AllVisible", [this] {
+        for (const TabbedGroupPage& page : mPages)
+        {
+            if (page.mButton != nullptr)
+                SetComponentShown(page.mButton, true);
+            for (SmartComponent* component : page.mComponents)
+                SetComponentShown(component, true);
+        }
+    });
     RegisterSlot<void(std::int32_t)>("SetActive", [this](std::int32_t index) { SetActive(index, false); });
     RegisterSlot<void(std::int32_t)>("HidePage", [this](std::int32_t index) { HidePage(index); });
     RegisterSlot<void(std::int32_t)>("ShowPage", [this](std::int32_t index) { ShowPage(index); });
-    RegisterSlot<void()>("SetPrevious",
-                         [this]
-                         {
-                             if (mPreviousIndex == -1)
-                                 return;
-                             SetActive(mPreviousIndex, false);
-                             mPreviousIndex = -1;
-                         });
+    RegisterSlot<void()>("SetPrevious", [this] {
+        if (mPreviousIndex == -1)
+            return;
+        SetActive(mPreviousIndex, false);
+        mPreviousIndex = -1;
+    });
     RegisterSlot<void()>("ResetActive", [this] { SetActive(0, false); });
 }
 
@@ -182,10 +176,10 @@ void TabbedGroup::InitFromXML(const Node* element, const std::string&, SShared& 
     mAllOffIndex = XMLUtils::GetOptionalAttributeWithMax<int>("all-off-idx", element, nullptr, -1, INT_MAX);
     const auto& constants = context.mDoubleConstants;
     mBringToFront = XMLUtils::GetOptionalBoolAttribute("bring-to-front", element, nullptr, false, constants);
-    mBringControlsToFront =
-        XMLUtils::GetOptionalBoolAttribute("bring-controls-to-front", element, nullptr, false, constants);
-    mCloseInsteadOfOpen =
-        XMLUtils::GetOptionalBoolAttribute("close-instead-of-open", element, nullptr, false, constants);
+    mBringControlsToFront = XMLUtils::GetOptionalBoolAttribute("bring-controls-to-front", element, nullptr, false,
+                                                               constants);
+    mCloseInsteadOfOpen = XMLUtils::GetOptionalBoolAttribute("close-instead-of-open", element, nullptr, false,
+                                                             constants);
     if (mBringToFront && mCloseInsteadOfOpen)
         THROW_CEXCEPTION(std::string("Attributes ") + "bring-to-front" + " and " + "close-instead-of-open" +
                          " are exclusives");
@@ -406,28 +400,22 @@ TabbedGroupControlled::TabbedGroupControlled(const std::string& name, IParameter
                                              std::int32_t paramId)
     : TabbedGroup(name), IViewControlled(generator, paramId, nullptr)
 {
-    RegisterSlot<void(std::int32_t)>("ActivateParameter",
-                                     [this](std::int32_t k)
-                                     {
-                                         if (GetParamControllerAt(0).GetItemIndex() == k)
-                                             return;
-                                         WriteIndex(k);
-                                         TabbedGroup::SetActive(k, false);
-                                     });
+    RegisterSlot<void(std::int32_t)>("ActivateParameter", [this](std::int32_t k) {
+        if (GetParamControllerAt(0).GetItemIndex() == k)
+            return;
+        WriteIndex(k);
+        TabbedGroup::SetActive(k, false);
+    });
     const int items = HasControllers() ? GetParamControllerAt(0).GetItemCount() : 0;
     for (int k = 0; k < items; ++k)
-        RegisterSlot<void()>("ActivateParameterIdx_" + std::to_string(k),
-                             [this, k]
-                             {
-                                 WriteIndex(k);
-                                 TabbedGroup::SetActive(k, false);
-                             });
-    RegisterSlot<void()>("ResetParameter",
-                         [this]
-                         {
-                             WriteNormalised(GetParamControllerAt(0).GetDefaultValue());
-                             TabbedGroup::SetActive(GetParamIndex(), false);
-                         });
+        RegisterSlot<void()>("ActivateParameterIdx_" + std::to_string(k), [this, k] {
+            WriteIndex(k);
+            TabbedGroup::SetActive(k, false);
+        });
+    RegisterSlot<void()>("ResetParameter", [this] {
+        WriteNormalised(GetParamControllerAt(0).GetDefaultValue());
+        TabbedGroup::SetActive(GetParamIndex(), false);
+    });
     RegisterSlot<void()>("RefreshParameter",
                          [this] { TabbedGroup::SetActive(GetParamControllerAt(0).GetItemIndex(), false); });
 }

@@ -23,8 +23,8 @@ double Evaluated(const rapidxml::xml_attribute<char>* attribute, const SShared& 
 {
     if (attribute == nullptr)
         return 0.0;
-    const double value = ::ArithmeticExpression::Evaluate(
-        std::string_view(attribute->value(), attribute->value_size()), context.mDoubleConstants);
+    const double value = ::ArithmeticExpression::Evaluate(std::string_view(attribute->value(), attribute->value_size()),
+                                                          context.mDoubleConstants);
     return std::isfinite(value) ? value : 0.0;
 }
 
@@ -45,9 +45,8 @@ std::int32_t DefaultParamId(const TabbedGroup::Node* element, const std::string&
 
 // ---- SlidingTabbedGroupControlled ----
 
-std::unique_ptr<SlidingTabbedGroupControlled> SlidingTabbedGroupControlled::Create(const Node* element,
-                                                                                   const std::string& name,
-                                                                                   SShared& context)
+std::unique_ptr<SlidingTabbedGroupControlled>
+SlidingTabbedGroupControlled::Create(const Node* element, const std::string& name, SShared& context)
 {
     const auto* defaults = element->first_node("default");
     if (defaults == nullptr || defaults->first_attribute("param") == nullptr)
@@ -352,8 +351,8 @@ std::unique_ptr<TabbedGroup> ResizableTabbedGroup::Create(const Node* element, c
     const auto* defaults = element->first_node("default");
     if (defaults != nullptr && defaults->first_attribute("param") != nullptr)
     {
-        auto controlled =
-            std::make_unique<ResizableTabbedGroupControlled>(name, context.mParamControllerGenerator, paramId);
+        auto controlled = std::make_unique<ResizableTabbedGroupControlled>(name, context.mParamControllerGenerator,
+                                                                           paramId);
         resizing = controlled.get();
         group = std::move(controlled);
     }

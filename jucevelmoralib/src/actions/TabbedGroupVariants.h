@@ -81,7 +81,7 @@ protected:
     // The page component whose resizes move the base: the visible off component, else the first page whose
     // first component is visible.
     static DeclarativeUI::SmartComponent* ReferenceComponent(const std::vector<TabbedGroupPage>& pages,
-                                                              DeclarativeUI::SmartComponent* off);
+                                                             DeclarativeUI::SmartComponent* off);
     static DeclarativeUI::SmartComponent* FirstComponentOf(const std::vector<TabbedGroupPage>& pages, size_t index);
     // True when the component was the base and is forgotten.
     bool ForgetBase(DeclarativeUI::SmartComponent* component);

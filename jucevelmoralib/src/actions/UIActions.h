@@ -21,7 +21,7 @@ class SShared;
 namespace JuceVelmoraLib
 {
 // The new action of the element name, or null when the name is none of them; configuration errors throw.
-DeclarativeUI::ISmartComponentListener* CreateUIAction(const rapidxml::xml_node<char>* element,
-                                                       const std::string& tag, const std::string& title,
-                                                       DeclarativeUI::SShared& context, IPresetManager* presets);
+DeclarativeUI::ISmartComponentListener* CreateUIAction(const rapidxml::xml_node<char>* element, const std::string& tag,
+                                                       const std::string& title, DeclarativeUI::SShared& context,
+                                                       IPresetManager* presets);
 } // namespace JuceVelmoraLib

@@ -119,30 +119,25 @@ void ViewLinked::ReadSettings(const Node* element, const std::string& title, SSh
             THROW_CEXCEPTION("[ViewLinked] " + title +
                              " have ignore-updates-condition attribute set to 1 but no idx is set. ");
         mIgnoreUpdatesCondition = XMLUtils::GetOptionalAttributeWithMax<int>("ignore-updates-condition", element,
-                                                                            nullptr, 0, context.mDoubleConstants,
-                                                                            INT_MAX) == 1;
-        mConditionIdx =
-            XMLUtils::GetOptionalAttributeWithMax<int>("idx", element, nullptr, 0, context.mDoubleConstants, INT_MAX);
+                                                                             nullptr, 0, context.mDoubleConstants,
+                                                                             INT_MAX) == 1;
+        mConditionIdx = XMLUtils::GetOptionalAttributeWithMax<int>("idx", element, nullptr, 0, context.mDoubleConstants,
+                                                                   INT_MAX);
     }
 }
 
 ViewLinked::ViewLinked(const std::string& name, IPresetManager* presets, IParameterControllerGenerator* generator,
                        const std::vector<std::int32_t>& paramIds, SynchronousMode mode)
-    : ISmartComponentListener(name),
-      IViewControlled(generator, paramIds, nullptr),
-      mLinkedParams(paramIds),
-      mMode(mode),
-      mPresetManager(presets)
+    : ISmartComponentListener(name), IViewControlled(generator, paramIds, nullptr), mLinkedParams(paramIds),
+      mMode(mode), mPresetManager(presets)
 {
     RegisterSignal<void(std::int32_t)>("IsLinkedAlready", &mIsLinkedAlready);
-    RegisterSlot<void(std::int32_t, std::int32_t)>("CheckLink",
-                                                   [this](std::int32_t index, std::int32_t value)
-                                                   {
-                                                       if (mIgnoreUpdatesCondition && index == mConditionIdx)
-                                                           mConditionActive = value != 0;
-                                                   });
-    RegisterSlot<void(std::int32_t, std::int32_t)>("Parameter_NotifyIdx", [this](std::int32_t index, std::int32_t on)
-                                                   { SetParamActive(index, on > 0 ? 1 : 0); });
+    RegisterSlot<void(std::int32_t, std::int32_t)>("CheckLink", [this](std::int32_t index, std::int32_t value) {
+        if (mIgnoreUpdatesCondition && index == mConditionIdx)
+            mConditionActive = value != 0;
+    });
+    RegisterSlot<void(std::int32_t, std::int32_t)>(
+        "Parameter_NotifyIdx", [this](std::int32_t index, std::int32_t on) { SetParamActive(index, on > 0 ? 1 : 0); });
     RegisterSlot<void(std::int32_t)>("ToggleLinkedViewActive", [this](std::int32_t value) { SetLinkActive(value); });
     for (size_t i = 0; i < GetEntries().size(); ++i)
         SetParamActive(static_cast<int>(i), 1);
@@ -194,25 +189,25 @@ void ViewLinked::Synchronise(std::int32_t p)
         IParameterController& target = GetParamControllerAt(index);
         switch (mMode)
         {
-            case Notified:
-                if (index == c || !entries[i].mActive || Equal(target.GetValue(), v))
-                    continue;
+        case Notified:
+            if (index == c || !entries[i].mActive || Equal(target.GetValue(), v))
+                continue;
+            SetValueOf(q, v, true);
+            break;
+        case Increasing:
+            if ((index > c && target.GetValue() < v) || (index < c && target.GetValue() > v))
                 SetValueOf(q, v, true);
-                break;
-            case Increasing:
-                if ((index > c && target.GetValue() < v) || (index < c && target.GetValue() > v))
-                    SetValueOf(q, v, true);
-                break;
-            case DiscreteIncreasing:
-            {
-                const int items = target.GetItemCount();
-                float u = items == 0 ? 0.0f : static_cast<float>(m) / static_cast<float>(items);
-                u = std::isnan(u) ? 0.0f : std::clamp(u, 0.0f, 1.0f);
-                const int current = target.GetItemIndex();
-                if ((index > c && current < m) || (index < c && current > m))
-                    SetValueOf(q, u, true);
-                break;
-            }
+            break;
+        case DiscreteIncreasing:
+        {
+            const int items = target.GetItemCount();
+            float u = items == 0 ? 0.0f : static_cast<float>(m) / static_cast<float>(items);
+            u = std::isnan(u) ? 0.0f : std::clamp(u, 0.0f, 1.0f);
+            const int current = target.GetItemIndex();
+            if ((index > c && current < m) || (index < c && current > m))
+                SetValueOf(q, u, true);
+            break;
+        }
         }
     }
 }
@@ -240,9 +235,9 @@ void ViewLinked::SetLinkActive(std::int32_t value)
         std::vector<std::pair<std::int32_t, float>> values;
         for (const std::int32_t id : mLinkedParams)
             values.emplace_back(id, GetParamController(id).GetValue());
-        std::stable_sort(values.begin(), values.end(),
-                         [this](const auto& a, const auto& b)
-                         { return mAffinity == Min ? a.second < b.second : a.second > b.second; });
+        std::stable_sort(values.begin(), values.end(), [this](const auto& a, const auto& b) {
+            return mAffinity == Min ? a.second < b.second : a.second > b.second;
+        });
         for (const auto& entry : values)
             UpdateViewFromModel(entry.first);
     }

@@ -55,8 +55,9 @@ public:
                                                 const std::string& title, IPresetManager* presets,
                                                 DeclarativeUI::SShared& context);
 
-    ViewLinked(const std::string& name, IPresetManager* presets, DeclarativeUI::IParameterControllerGenerator* generator,
-               const std::vector<std::int32_t>& paramIds, SynchronousMode mode);
+    ViewLinked(const std::string& name, IPresetManager* presets,
+               DeclarativeUI::IParameterControllerGenerator* generator, const std::vector<std::int32_t>& paramIds,
+               SynchronousMode mode);
     ~ViewLinked() override;
 
     void UpdateViewFromModel(std::int32_t paramId) override;

@@ -32,7 +32,8 @@ int ClampInto(int position, int size, int extent)
 
 // ---- DebugComponentEditor ----
 
-DebugComponentEditor::DebugComponentEditor(const std::string& name) : ISmartComponentListener(name), SmartComponent(name)
+DebugComponentEditor::DebugComponentEditor(const std::string& name)
+    : ISmartComponentListener(name), SmartComponent(name)
 {
 }
 
@@ -119,8 +120,7 @@ void DebugComponentEditor::LayoutRows(SmartComponent& title, bool showFields)
 
 // ---- SmartComponentMover ----
 
-SmartComponentMover::SmartComponentMover(const std::string& name)
-    : DebugComponentEditor(name), mTitle(name + "_title")
+SmartComponentMover::SmartComponentMover(const std::string& name) : DebugComponentEditor(name), mTitle(name + "_title")
 {
     SetUpDebugTitle(mTitle, *this, "Component Mover");
     for (const char* field : {"title", "x", "y", "w", "h"})
@@ -255,8 +255,8 @@ void SmartComponentMover::ApplyFields()
     }
     catch (const std::exception& e)
     {
-        CLOG("gui", LogLevel::Error, "Component Mover: bounds of ", mComponent->GetNameUtf8(), " left unchanged: ",
-             e.what());
+        CLOG("gui", LogLevel::Error, "Component Mover: bounds of ", mComponent->GetNameUtf8(),
+             " left unchanged: ", e.what());
     }
 }
 

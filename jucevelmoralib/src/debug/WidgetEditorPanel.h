@@ -31,8 +31,8 @@ class WidgetEditor;
 class WidgetEditorWindow;
 
 // Rebuilds a preview from a component text, its style texts and a constants map.
-using PreviewUpdate = std::function<void(const std::string&, const std::vector<std::string>&,
-                                         const std::map<std::string, std::string>&)>;
+using PreviewUpdate =
+    std::function<void(const std::string&, const std::vector<std::string>&, const std::map<std::string, std::string>&)>;
 
 class WidgetEditorPanel : public DeclarativeUI::ISmartComponentListener
 {

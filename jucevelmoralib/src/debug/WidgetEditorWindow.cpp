@@ -16,8 +16,8 @@ namespace
 {
 void LogConditionFailure(const char* condition, int line, const std::string& message)
 {
-    CLOG("gui", LogLevel::Error, "Condition failed  => ", condition, "\nin file : ",
-         LogShortNameView(__FILE__, "/\\"), ":", line, "\n", message);
+    CLOG("gui", LogLevel::Error, "Condition failed  => ", condition, "\nin file : ", LogShortNameView(__FILE__, "/\\"),
+         ":", line, "\n", message);
 }
 } // namespace
 

@@ -73,8 +73,7 @@ const AttributeTable& ADrawable::Table()
         AddTextBoundsEntry(t, "text-y", 1);
         AddTextBoundsEntry(t, "text-w", 2);
         AddTextBoundsEntry(t, "text-h", 3);
-        t.AddAccessors<D, juce::Colour>("text-color", &D::GetTextColour, &D::SetTextColour,
-                                        juce::Colour(0xFF000000u));
+        t.AddAccessors<D, juce::Colour>("text-color", &D::GetTextColour, &D::SetTextColour, juce::Colour(0xFF000000u));
         t.AddAccessors<D, int>(
             "text-justify", [](const D& d) { return d.mText.GetJustification(); },
             [](D& d, int flags) { d.mText.SetJustification(flags); }, 36);
@@ -98,8 +97,7 @@ const AttributeTable& ADrawable::Table()
             [](D& d, bool on) { d.mText.SetUnderline(on); }, false);
         t.AddAccessors<D, bool>(
             "uppercase", [](const D& d) { return d.mText.GetTextCase() == TextDrawable::UpperCase; },
-            [](D& d, bool on) { d.mText.SetTextCase(on ? TextDrawable::UpperCase : TextDrawable::AsWritten); },
-            false);
+            [](D& d, bool on) { d.mText.SetTextCase(on ? TextDrawable::UpperCase : TextDrawable::AsWritten); }, false);
         return t;
     }();
     return table;
@@ -204,8 +202,8 @@ int ADrawable::GetSidesFromAttribute(const std::string& value, const std::string
     return sides;
 }
 
-void ADrawable::InitFromXML(const Node* node, const Node* style, const BasicShared& context,
-                            std::string_view prefix, bool readBounds)
+void ADrawable::InitFromXML(const Node* node, const Node* style, const BasicShared& context, std::string_view prefix,
+                            bool readBounds)
 {
     const std::string p(prefix);
     const auto text = [&](const std::string& name) -> std::optional<std::string> {
@@ -307,8 +305,7 @@ DrawableArea ADrawable::BuildShapePath(std::optional<DrawableRect> rect) const
     float radius = GetRoundedCornersSize();
     const int corners = GetRoundedCorners();
     const float offset = GetBorderOffset();
-    const DrawableRect inner(area.getX() + offset, area.getY() + offset,
-                             std::max(0.0f, area.getWidth() - 2 * offset),
+    const DrawableRect inner(area.getX() + offset, area.getY() + offset, std::max(0.0f, area.getWidth() - 2 * offset),
                              std::max(0.0f, area.getHeight() - 2 * offset));
     if (corners == 0 || radius <= 0.0f)
         return DrawableArea::OfRectangle(inner);
@@ -339,10 +336,9 @@ DrawableArea ADrawable::GetBorderPath() const
         return shape;
     }
     const DrawableRect bounds = shape.mPath.getBounds();
-    shape.mPath.applyTransform(
-        juce::AffineTransform::scale(1.0f - 2 * d / std::max(bounds.getWidth(), 1.0f),
-                                     1.0f - 2 * d / std::max(bounds.getHeight(), 1.0f))
-            .translated(d, d));
+    shape.mPath.applyTransform(juce::AffineTransform::scale(1.0f - 2 * d / std::max(bounds.getWidth(), 1.0f),
+                                                            1.0f - 2 * d / std::max(bounds.getHeight(), 1.0f))
+                                   .translated(d, d));
     shape.mRect = shape.mPath.getBounds();
     return shape;
 }
@@ -474,8 +470,7 @@ void ADrawable::FillShape(juce::Graphics& g, juce::Colour colour) const
         g.fillPath(shape.mPath);
 }
 
-void ADrawable::FillWithColour(juce::Graphics& g, juce::Colour colour, float thickness,
-                               const DrawableRect& rect) const
+void ADrawable::FillWithColour(juce::Graphics& g, juce::Colour colour, float thickness, const DrawableRect& rect) const
 {
     StrokeDrawable outline;
     outline.SetParent(const_cast<StrokeDrawable*>(&mBorder));

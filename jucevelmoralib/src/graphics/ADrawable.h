@@ -83,8 +83,7 @@ public:
     // Outlines the drawable in a colour and thickness through a stroke that inherits the border's other
     // properties.
     // An empty rectangle outlines the bounds.
-    void FillWithColour(juce::Graphics& g, juce::Colour colour, float thickness,
-                        const DrawableRect& rect = {}) const;
+    void FillWithColour(juce::Graphics& g, juce::Colour colour, float thickness, const DrawableRect& rect = {}) const;
 
     // "1" all, another number none, or up to maxLetters of a, t, b, l, r (any case); bad texts throw.
     static int GetSidesFromAttribute(const std::string& value, const std::string& title, int maxLetters);

@@ -17,15 +17,14 @@ double AngleOf(double dx, double dy)
 
 void SortStops(std::vector<AngularGradient::Stop>& stops)
 {
-    std::stable_sort(stops.begin(), stops.end(),
-                     [](const AngularGradient::Stop& a, const AngularGradient::Stop& b) { return a.position < b.position; });
+    std::stable_sort(stops.begin(), stops.end(), [](const AngularGradient::Stop& a, const AngularGradient::Stop& b) {
+        return a.position < b.position;
+    });
 }
 } // namespace
 
 AngularGradient::AngularGradient(juce::Point<float> centre, juce::Point<float> reference, std::vector<Stop> stops)
-    : mCentre(centre)
-    , mReference(reference)
-    , mStops(std::move(stops))
+    : mCentre(centre), mReference(reference), mStops(std::move(stops))
 {
 }
 
@@ -54,7 +53,8 @@ void AngularGradient::ScalePositions(double factor)
 
     if (mStops.back().position > 1.0)
     {
-        const auto firstPast = std::find_if(mStops.begin(), mStops.end(), [](const Stop& s) { return s.position > 1.0; });
+        const auto firstPast = std::find_if(mStops.begin(), mStops.end(),
+                                            [](const Stop& s) { return s.position > 1.0; });
         juce::Colour atOne = firstPast->colour;
         if (firstPast != mStops.begin())
         {
@@ -76,7 +76,8 @@ void AngularGradient::ScalePositions(double factor)
 
 double AngularGradient::PositionAt(juce::Point<float> point) const
 {
-    const double a0 = AngleOf(static_cast<double>(mReference.x) - mCentre.x, static_cast<double>(mReference.y) - mCentre.y);
+    const double a0 = AngleOf(static_cast<double>(mReference.x) - mCentre.x,
+                              static_cast<double>(mReference.y) - mCentre.y);
     const double a = AngleOf(static_cast<double>(point.x) - mCentre.x, static_cast<double>(point.y) - mCentre.y);
     double turn = std::fmod(a - a0, kTwoPi);
     if (turn < 0.0)
@@ -100,7 +101,8 @@ void AngularGradient::FillPath(juce::Graphics& g, const juce::Path& path, const 
 {
     if (mStops.empty() || path.isEmpty())
         return;
-    const auto area = path.getBoundsTransformed(transform).getSmallestIntegerContainer().getIntersection(g.getClipBounds());
+    const auto area = path.getBoundsTransformed(transform).getSmallestIntegerContainer().getIntersection(
+        g.getClipBounds());
     if (area.isEmpty())
         return;
 
@@ -128,8 +130,9 @@ void AngularGradient::FillPath(juce::Graphics& g, const juce::Path& path, const 
     }
 
     juce::Graphics::ScopedSaveState state(g);
-    g.setFillType(juce::FillType(image, juce::AffineTransform::scale(1.0f / scale)
-                                            .translated(static_cast<float>(area.getX()), static_cast<float>(area.getY()))));
+    g.setFillType(
+        juce::FillType(image, juce::AffineTransform::scale(1.0f / scale)
+                                  .translated(static_cast<float>(area.getX()), static_cast<float>(area.getY()))));
     g.fillPath(path, transform);
 }
 } // namespace JuceVelmoraLib

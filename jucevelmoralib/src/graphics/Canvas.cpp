@@ -64,7 +64,7 @@ int RecordingUniformSink::IntOr(const std::string& name, int fallback) const
 {
     const auto found = mValues.find(name);
     return found != mValues.end() && found->second.mKind == Kind::Int ? static_cast<int>(found->second.mValues[0])
-                                                                       : fallback;
+                                                                      : fallback;
 }
 
 float RecordingUniformSink::FloatOr(const std::string& name, float fallback) const
@@ -76,8 +76,7 @@ float RecordingUniformSink::FloatOr(const std::string& name, float fallback) con
 juce::Colour RecordingUniformSink::ColourOr(const std::string& name, juce::Colour fallback) const
 {
     const auto found = mValues.find(name);
-    return found != mValues.end() && found->second.mKind == Kind::Vec4 ? FromFloats(found->second.mValues)
-                                                                        : fallback;
+    return found != mValues.end() && found->second.mKind == Kind::Vec4 ? FromFloats(found->second.mValues) : fallback;
 }
 
 GraphicsCanvas::GraphicsCanvas(juce::Graphics& g, juce::Rectangle<float> target) : mGraphics(g), mTarget(target)
@@ -226,8 +225,8 @@ void GraphicsCanvas::PaintCurveStrip(juce::Graphics& g, const float* vertices, i
             // Strongest along the curve's top, fading towards the base line.
             const float top = bipolar ? std::max(std::abs(bounds.getBottom() - base), std::abs(bounds.getY() - base))
                                       : bounds.getBottom();
-            g.setGradientFill(juce::ColourGradient(fill, 0.0f, bipolar ? base + top : top,
-                                                   fill.withAlpha(0.0f), 0.0f, base, false));
+            g.setGradientFill(
+                juce::ColourGradient(fill, 0.0f, bipolar ? base + top : top, fill.withAlpha(0.0f), 0.0f, base, false));
         }
         else
             g.setColour(fill);
@@ -268,8 +267,8 @@ void GraphicsCanvas::PaintCurveStrip(juce::Graphics& g, const float* vertices, i
     if (glow > 0.0f)
     {
         g.setColour(colour.withMultipliedAlpha(0.2f));
-        g.strokePath(line, juce::PathStrokeType(thickness + glow, juce::PathStrokeType::curved,
-                                                juce::PathStrokeType::rounded));
+        g.strokePath(
+            line, juce::PathStrokeType(thickness + glow, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
     }
     g.setColour(colour);
     g.strokePath(line, juce::PathStrokeType(std::max(thickness, 0.5f), juce::PathStrokeType::curved,

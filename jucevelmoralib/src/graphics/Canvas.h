@@ -96,9 +96,8 @@ public:
     virtual void DrawInsidePolygon(const std::vector<float>& polygon, const std::function<void()>& draw) = 0;
     virtual void FillEllipse(juce::Point<float> centre, float radiusX, float radiusY, juce::Colour colour) = 0;
     // The band between two radii over the angles (radians from the x axis towards y), each rim in its colour.
-    virtual void DrawArcBand(juce::Point<float> centre, float firstRadius, juce::Colour firstColour,
-                             float secondRadius, juce::Colour secondColour, float startAngle, float endAngle,
-                             int steps) = 0;
+    virtual void DrawArcBand(juce::Point<float> centre, float firstRadius, juce::Colour firstColour, float secondRadius,
+                             juce::Colour secondColour, float startAngle, float endAngle, int steps) = 0;
     virtual void DrawShaderStrip(const ShaderStrip& strip) = 0;
 };
 

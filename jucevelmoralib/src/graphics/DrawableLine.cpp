@@ -25,9 +25,9 @@ void DrawableLine::SetPoints(const Points& pixels)
     const float width = reference.getWidth();
     const float height = reference.getHeight();
     if (width > 0.0f && height > 0.0f)
-        mPoints = Points{pixels.x1 / width, pixels.y1 / height, pixels.x2 / width, pixels.y2 / height};
+        mPoints = Points {pixels.x1 / width, pixels.y1 / height, pixels.x2 / width, pixels.y2 / height};
     else
-        mPoints = Points{};
+        mPoints = Points {};
 }
 
 float DrawableLine::GetStartX() const
@@ -45,8 +45,7 @@ void DrawableLine::Draw(juce::Graphics& g)
     StrokeArea(g, DrawableArea::OfPath(path, GetBounds()));
 }
 
-void DrawableLine::InitFromXML(const Node* node, const Node* style, const BasicShared& context, std::string_view,
-                               bool)
+void DrawableLine::InitFromXML(const Node* node, const Node* style, const BasicShared& context, std::string_view, bool)
 {
     StrokeDrawable::InitFromXML(node, style, context, "line-", false);
     const auto read = [&](std::string_view name) {

@@ -108,8 +108,7 @@ protected:
 
     // prefix + "color" (absent: inherit), prefix + "gradient" (absent: inherit), then the gradient attributes.
     void ReadColourFromXML(const Node* node, const Node* style, const BasicShared& context, std::string_view prefix);
-    void ReadGradientFromXML(const Node* node, const Node* style, const BasicShared& context,
-                             std::string_view prefix);
+    void ReadGradientFromXML(const Node* node, const Node* style, const BasicShared& context, std::string_view prefix);
 
 private:
     const D& Self() const { return static_cast<const D&>(*this); }

@@ -2,20 +2,11 @@
 
 namespace JuceVelmoraLib
 {
-Fill::Fill(juce::Colour colour)
-    : mKind(colour)
-{
-}
+Fill::Fill(juce::Colour colour) : mKind(colour) {}
 
-Fill::Fill(const juce::ColourGradient& gradient)
-    : mKind(gradient)
-{
-}
+Fill::Fill(const juce::ColourGradient& gradient) : mKind(gradient) {}
 
-Fill::Fill(const AngularGradient& gradient)
-    : mKind(gradient)
-{
-}
+Fill::Fill(const AngularGradient& gradient) : mKind(gradient) {}
 
 void Fill::FillPath(juce::Graphics& g, const juce::Path& path, const juce::AffineTransform& transform) const
 {

@@ -76,7 +76,10 @@ bool EnsureFrameBuffer(std::unique_ptr<juce::OpenGLFrameBuffer>& frameBuffer, in
 
 GlowBlur::GlowBlur(float sigma, float glowMultiplier) : mSigma(sigma), mGlowMultiplier(glowMultiplier) {}
 
-GlowBlur::~GlowBlur() { ReleaseFrameBuffers(); }
+GlowBlur::~GlowBlur()
+{
+    ReleaseFrameBuffers();
+}
 
 void GlowBlur::ReleaseFrameBuffers()
 {
@@ -105,19 +108,16 @@ void GlowBlur::Render(ScaleContext* scaleContext, juce::Rectangle<float> r, cons
 
     OpenGLHelpers::RenderToFrameBuffer(
         mSecond.get(),
-        [&]
-        {
-            WithProjection(0.0f, fw, 0.0f, fh,
-                           [&]
-                           {
-                               scaleContext->SetShaderTheme("common/ConvoBlurY");
-                               SetUniform(*scaleContext, "height", fh);
-                               SetUniform(*scaleContext, "sourceTexture", 0);
-                               SetUniform(*scaleContext, "sigma", sigma);
-                               SetUniform(*scaleContext, "glowMultiplier", mGlowMultiplier);
-                               DrawTextureQuad(mFirst->getTextureID(), 0.0f, 0.0f, fw, fh);
-                               scaleContext->SetShaderTheme("common/Default");
-                           });
+        [&] {
+            WithProjection(0.0f, fw, 0.0f, fh, [&] {
+                scaleContext->SetShaderTheme("common/ConvoBlurY");
+                SetUniform(*scaleContext, "height", fh);
+                SetUniform(*scaleContext, "sourceTexture", 0);
+                SetUniform(*scaleContext, "sigma", sigma);
+                SetUniform(*scaleContext, "glowMultiplier", mGlowMultiplier);
+                DrawTextureQuad(mFirst->getTextureID(), 0.0f, 0.0f, fw, fh);
+                scaleContext->SetShaderTheme("common/Default");
+            });
         },
         juce::Colours::transparentBlack);
 

@@ -93,13 +93,10 @@ std::vector<Gradient::ColourStop> Gradient::ParseColours(const std::string& text
     return stops;
 }
 
-void Gradient::ParseGradientType(Gradient& gradient, const Node* node, const Node* style,
-                                 const BasicShared& context, const std::string& componentName,
-                                 std::string_view prefix)
+void Gradient::ParseGradientType(Gradient& gradient, const Node* node, const Node* style, const BasicShared& context,
+                                 const std::string& componentName, std::string_view prefix)
 {
-    const auto find = [&](std::string_view name) {
-        return XMLUtils::FindPrefixedAttribute(name, prefix, node, style);
-    };
+    const auto find = [&](std::string_view name) { return XMLUtils::FindPrefixedAttribute(name, prefix, node, style); };
     const auto text = [&](const rapidxml::xml_attribute<char>* attribute) {
         return context.SubstituteConstants(AttributeText(*attribute));
     };
@@ -109,10 +106,10 @@ void Gradient::ParseGradientType(Gradient& gradient, const Node* node, const Nod
     };
 
     const auto* colours = find("gradient-color");
-    gradient.mStops = colours != nullptr ? ParseColours(text(colours), &context) : std::vector<ColourStop>{};
+    gradient.mStops = colours != nullptr ? ParseColours(text(colours), &context) : std::vector<ColourStop> {};
 
     gradient.mSize = XMLUtils::GetPrefixedOptionalValueWithMax<float>("gradient-size", prefix, node, style,
-                                                                     context.mDoubleConstants, FLT_MAX)
+                                                                      context.mDoubleConstants, FLT_MAX)
                          .value_or(1.0f);
 
     const auto* mirror = find("mirror-gradient");
@@ -147,8 +144,8 @@ bool Gradient::AnyAttributePresent(const Node* node, const Node* style, std::str
     return false;
 }
 
-std::optional<Gradient> Gradient::ReadOptionalFromXML(const Node* node, const Node* style,
-                                                      const BasicShared& context, std::string_view prefix)
+std::optional<Gradient> Gradient::ReadOptionalFromXML(const Node* node, const Node* style, const BasicShared& context,
+                                                      std::string_view prefix)
 {
     if (!AnyAttributePresent(node, style, prefix))
         return std::nullopt;

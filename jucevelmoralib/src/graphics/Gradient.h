@@ -55,13 +55,12 @@ struct Gradient
     static std::vector<ColourStop> ParseColours(const std::string& text, const BasicShared* context);
     // Overwrites every field from prefix + "gradient-color", "gradient-size", "mirror-gradient",
     // "gradient-direction", "gradient-type" (or "radial-gradient"), on the node, else on the style node.
-    static void ParseGradientType(Gradient& gradient, const Node* node, const Node* style,
-                                  const BasicShared& context, const std::string& componentName,
-                                  std::string_view prefix);
+    static void ParseGradientType(Gradient& gradient, const Node* node, const Node* style, const BasicShared& context,
+                                  const std::string& componentName, std::string_view prefix);
     static bool AnyAttributePresent(const Node* node, const Node* style, std::string_view prefix);
     // Empty when no gradient attribute is present; otherwise the default gradient read from them.
-    static std::optional<Gradient> ReadOptionalFromXML(const Node* node, const Node* style,
-                                                       const BasicShared& context, std::string_view prefix);
+    static std::optional<Gradient> ReadOptionalFromXML(const Node* node, const Node* style, const BasicShared& context,
+                                                       std::string_view prefix);
 
     // One stop: "AARRGGBB"; more: "pos,AARRGGBB;..." with "%f" positions; none: "".
     static std::string ColoursToString(const std::vector<ColourStop>& stops);

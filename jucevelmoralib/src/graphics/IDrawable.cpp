@@ -129,9 +129,9 @@ DrawableRect IDrawable::GetBounds() const
     if (mAbsoluteBounds)
         return *mAbsoluteBounds;
     const DrawableRect reference = EffectiveReferenceSize();
-    const DrawableRect relative =
-        mRelativeBounds ? *mRelativeBounds
-                        : (mParent != nullptr ? mParent->FindRelativeBounds() : DrawableRect(0.0f, 0.0f, 1.0f, 1.0f));
+    const DrawableRect relative = mRelativeBounds ? *mRelativeBounds
+                                                  : (mParent != nullptr ? mParent->FindRelativeBounds()
+                                                                        : DrawableRect(0.0f, 0.0f, 1.0f, 1.0f));
     const float width = reference.getWidth();
     const float height = reference.getHeight();
     return {width * relative.getX(), height * relative.getY(), width * relative.getWidth(),

@@ -41,8 +41,8 @@ public:
     virtual void Draw(juce::Graphics& g) = 0;
     // Reads the drawable's attributes, each name preceded by the prefix, from the node, else from its style
     // node; with readBounds it ends with InitBoundsFromXML.
-    virtual void InitFromXML(const Node* node, const Node* style, const BasicShared& context,
-                             std::string_view prefix, bool readBounds) = 0;
+    virtual void InitFromXML(const Node* node, const Node* style, const BasicShared& context, std::string_view prefix,
+                             bool readBounds) = 0;
     // prefix + "x", "y", "w", "h"; nothing changes when none is present.
     virtual void InitBoundsFromXML(const Node* node, const Node* style, const BasicShared& context,
                                    std::string_view prefix);
@@ -78,8 +78,7 @@ protected:
     template <class D, class B, class T>
     static const D* FindHolder(const D& self, std::optional<T> B::*member)
     {
-        for (const D* drawable = &self; drawable != nullptr;
-             drawable = dynamic_cast<const D*>(drawable->GetParent()))
+        for (const D* drawable = &self; drawable != nullptr; drawable = dynamic_cast<const D*>(drawable->GetParent()))
             if ((drawable->*member).has_value())
                 return drawable;
         return nullptr;

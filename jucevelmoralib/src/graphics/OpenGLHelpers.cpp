@@ -21,9 +21,15 @@ Point Unit(Point d)
     return length > 0.0f ? Point(d.x / length, d.y / length) : Point();
 }
 
-Point Normal(Point d) { return {-d.y, d.x}; }
+Point Normal(Point d)
+{
+    return {-d.y, d.x};
+}
 
-float Dot(Point a, Point b) { return a.x * b.x + a.y * b.y; }
+float Dot(Point a, Point b)
+{
+    return a.x * b.x + a.y * b.y;
+}
 
 // The offset direction and length at a joint between directions in and out of a segment with normal ns.
 void Joint(Point in, Point out, Point ns, float halfWidth, Point& direction, float& length)
@@ -54,11 +60,11 @@ const char* ErrorName(std::uint32_t code)
 {
     switch (code)
     {
-        case 1280: return "GL_INVALID_ENUM";
-        case 1281: return "GL_INVALID_VALUE";
-        case 1282: return "GL_INVALID_OPERATION";
-        case 1285: return "GL_OUT_OF_MEMORY";
-        default: return "Unknown error";
+    case 1280: return "GL_INVALID_ENUM";
+    case 1281: return "GL_INVALID_VALUE";
+    case 1282: return "GL_INVALID_OPERATION";
+    case 1285: return "GL_OUT_OF_MEMORY";
+    default: return "Unknown error";
     }
 }
 } // namespace
@@ -142,8 +148,7 @@ void BuildThickLineVertices(const Polyline& polyline, std::vector<float>& vertic
         extended.push_back(polyline[2]);
     }
 
-    auto emit = [&vertices](Point p)
-    {
+    auto emit = [&vertices](Point p) {
         vertices.push_back(p.x);
         vertices.push_back(p.y);
     };
@@ -202,7 +207,10 @@ void PointsToFloats(const Polyline& points, std::vector<float>& floats)
     }
 }
 
-int EllipseSteps(float radiusX, float radiusY) { return std::max(20, int(std::max(radiusX, radiusY) * 0.5f)); }
+int EllipseSteps(float radiusX, float radiusY)
+{
+    return std::max(20, int(std::max(radiusX, radiusY) * 0.5f));
+}
 
 void BuildEllipseRim(Point centre, float radiusX, float radiusY, int steps, Polyline& rim)
 {
@@ -380,8 +388,8 @@ void FillEllipse(Point centre, float radiusX, float radiusY, std::uint32_t colou
 
 void FillRectangle(juce::Rectangle<float> r, std::uint32_t colour)
 {
-    const std::vector<float> xy {r.getX(), r.getY(), r.getRight(), r.getY(), r.getRight(), r.getBottom(),
-                                 r.getX(), r.getBottom()};
+    const std::vector<float> xy {r.getX(),     r.getY(),      r.getRight(), r.getY(),
+                                 r.getRight(), r.getBottom(), r.getX(),     r.getBottom()};
     SetColour(colour);
     DrawClientArray(GL_QUADS, xy);
 }
@@ -416,7 +424,9 @@ void DrawImageStripSegments(const float* segments, int segmentCount, float overl
         // Only the batch's own segments are read: the uniform array holds 128 floats.
         float data[2 * kMaxSegmentsPerBatch] = {};
         std::copy(segments + 2 * batch.first, segments + 2 * (batch.first + batch.count), data);
-        const auto location = [&program](const char* name) { return glGetUniformLocation(program.getProgramID(), name); };
+        const auto location = [&program](const char* name) {
+            return glGetUniformLocation(program.getProgramID(), name);
+        };
         glUniform1fv(location("segments"), 2 * kMaxSegmentsPerBatch, data);
         glUniform1i(location("nb_segments"), batch.count);
         glUniform1f(location("width"), batch.right - batch.left);
@@ -475,8 +485,7 @@ void DrawTexture(unsigned int textureId, juce::Point<float> size, bool flip, boo
     glBindTexture(GL_TEXTURE_2D, textureId);
     if (clear)
         glClear(GL_COLOR_BUFFER_BIT);
-    auto coordinate = [flip](float u, float v)
-    {
+    auto coordinate = [flip](float u, float v) {
         if (flip)
             glTexCoord2f(1.0f - u, 1.0f - v);
         else
@@ -499,8 +508,7 @@ void DrawTexture(unsigned int textureId, juce::Point<float> size, bool flip, boo
 void DrawInnerShadow(float width, float height, float bandWidth, float bandHeight)
 {
     const float edge = 153.0f / 255.0f;
-    auto band = [edge](float x0, float y0, float x1, float y1, float x2, float y2, float x3, float y3)
-    {
+    auto band = [edge](float x0, float y0, float x1, float y1, float x2, float y2, float x3, float y3) {
         // (x0, y0), (x1, y1) on the edge; (x2, y2), (x3, y3) on the inner side.
         glColor4f(0.0f, 0.0f, 0.0f, edge);
         glVertex2f(x0, y0);

@@ -24,7 +24,10 @@ ArcBand Band(int segments, juce::Point<float> centre, float inner, juce::Colour 
 }
 } // namespace
 
-float KnobPointerAngle(float value) { return value * 5.0f * kPi / 3.0f + 2.0f * kPi / 3.0f; }
+float KnobPointerAngle(float value)
+{
+    return value * 5.0f * kPi / 3.0f + 2.0f * kPi / 3.0f;
+}
 
 KnobPicture BuildOpenGLKnob(float w, float value, bool bipolar, juce::Colour disc, juce::Colour overlay,
                             bool learnFrame)
@@ -44,8 +47,7 @@ KnobPicture BuildOpenGLKnob(float w, float value, bool bipolar, juce::Colour dis
         bands.push_back(Band(15, {x * w, 0.91796875f * w}, 0.0f, disc, dot, disc, 0.0f, 2.0f * kPi));
 
     const juce::Colour track = disc.interpolatedWith(dark, 0.7f);
-    auto valueSectors = [&](float from, float to)
-    {
+    auto valueSectors = [&](float from, float to) {
         bands.push_back(Band(40, centre, 0.29296875f * w, dark, 0.3203125f * w, track, from, to));
         bands.push_back(Band(40, centre, 0.3203125f * w, disc, 0.3671875f * w, disc, from, to));
     };

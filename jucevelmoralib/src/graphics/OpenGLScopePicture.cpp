@@ -16,10 +16,16 @@ namespace
 {
 constexpr std::uint32_t kScopeRgb = 0x46FFC6;
 
-std::uint32_t WithAlpha(int alpha) { return (static_cast<std::uint32_t>(alpha) << 24) | kScopeRgb; }
+std::uint32_t WithAlpha(int alpha)
+{
+    return (static_cast<std::uint32_t>(alpha) << 24) | kScopeRgb;
+}
 } // namespace
 
-int ScopeEnvelopeWindow(int width) { return width / 15; }
+int ScopeEnvelopeWindow(int width)
+{
+    return width / 15;
+}
 
 std::vector<ScopeBand> BuildOpenGLScope(const float* samples, int width, int height, float zoom, float scaleFactor)
 {
@@ -150,7 +156,8 @@ void PaintOpenGLScopeInSoftware(juce::Graphics& g, const std::vector<ScopeBand>&
     {
         if (band.mFirst.size() != band.mSecond.size() || band.mFirst.size() < 2)
             continue;
-        const int from = std::max(0, static_cast<int>(std::floor(std::min(band.mFirst.front().x, band.mSecond.front().x))));
+        const int from = std::max(
+            0, static_cast<int>(std::floor(std::min(band.mFirst.front().x, band.mSecond.front().x))));
         const int to = std::min(static_cast<int>(width),
                                 static_cast<int>(std::ceil(std::max(band.mFirst.back().x, band.mSecond.back().x))));
         for (int x = from; x < to; ++x)
@@ -162,8 +169,8 @@ void PaintOpenGLScopeInSoftware(juce::Graphics& g, const std::vector<ScopeBand>&
                 continue;
             g.setGradientFill(juce::ColourGradient(juce::Colour(band.mFirstColour), 0.0f, first,
                                                    juce::Colour(band.mSecondColour), 0.0f, second, false));
-            g.fillRect(juce::Rectangle<float>(static_cast<float>(x), std::min(first, second), 1.0f,
-                                              std::abs(first - second)));
+            g.fillRect(
+                juce::Rectangle<float>(static_cast<float>(x), std::min(first, second), 1.0f, std::abs(first - second)));
         }
     }
 }

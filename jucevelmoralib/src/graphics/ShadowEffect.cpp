@@ -132,7 +132,8 @@ juce::Image MaskFromFunction(const MaskFrame& frame, const std::function<float(f
         const float py = static_cast<float>(frame.area.getY()) + (static_cast<float>(y) + 0.5f) / frame.physicalScale;
         for (int x = 0; x < frame.width; ++x)
         {
-            const float px = static_cast<float>(frame.area.getX()) + (static_cast<float>(x) + 0.5f) / frame.physicalScale;
+            const float px = static_cast<float>(frame.area.getX()) +
+                             (static_cast<float>(x) + 0.5f) / frame.physicalScale;
             const float a = std::clamp(alphaAt(px, py), 0.0f, 1.0f);
             *data.getPixelPointer(x, y) = static_cast<uint8_t>(a * 255.0f + 0.5f);
         }
@@ -186,8 +187,7 @@ public:
         const size_t pixels = static_cast<size_t>(image.getWidth()) * static_cast<size_t>(image.getHeight());
         if (pixels > kMaxCachedPixels)
             return;
-        const auto oldest = [this]
-        {
+        const auto oldest = [this] {
             return std::min_element(mEntries.begin(), mEntries.end(),
                                     [](const Entry& a, const Entry& b) { return a.mUsed < b.mUsed; });
         };
@@ -228,16 +228,14 @@ private:
 std::uint64_t HashPath(const juce::Path& path)
 {
     std::uint64_t hash = 1469598103934665603ull;
-    const auto mix = [&hash](std::uint32_t value)
-    {
+    const auto mix = [&hash](std::uint32_t value) {
         for (int i = 0; i < 4; ++i)
         {
             hash ^= (value >> (8 * i)) & 0xFFu;
             hash *= 1099511628211ull;
         }
     };
-    const auto mixFloat = [&mix](float value)
-    {
+    const auto mixFloat = [&mix](float value) {
         std::uint32_t bits = 0;
         std::memcpy(&bits, &value, sizeof(bits));
         mix(bits);
@@ -270,8 +268,8 @@ void ShadowEffect::InitFromXML(ShadowEffect& effect, const Node* node, const Nod
     effect.mEnabled = XMLUtils::GetOptionalBoolAttribute(prefix + "shadow", node, fallback, false, constants);
     if (const auto* colour = XMLUtils::FindAttribute(prefix + "shadow-color", node, fallback))
         effect.mColour = AColour::GetColourFromAttribute(colour, context);
-    if (const auto radius = XMLUtils::GetOptionalValueWithMax<float>(prefix + "shadow-radius", node, fallback, constants,
-                                                                    std::numeric_limits<float>::max()))
+    if (const auto radius = XMLUtils::GetOptionalValueWithMax<float>(prefix + "shadow-radius", node, fallback,
+                                                                     constants, std::numeric_limits<float>::max()))
         effect.mRadius = *radius;
 
     const std::string offsetName = prefix + "shadow-offset";
@@ -338,7 +336,7 @@ void ShadowEffect::DrawForPath(juce::Graphics& g, const juce::Path& path, float 
         return;
 
     const PathShadowCache::Key key {HashPath(path), frame.area,    frame.physicalScale, frame.width, frame.height,
-                                    frame.offsetX,   frame.offsetY, frame.radius,        mInner,      mColour.getARGB()};
+                                    frame.offsetX,  frame.offsetY, frame.radius,        mInner,      mColour.getARGB()};
     PathShadowCache& cache = PathShadowCache::Get();
     juce::Image tinted = cache.Find(key);
     if (!tinted.isValid())
@@ -374,10 +372,10 @@ void ShadowEffect::DrawForRectangle(juce::Graphics& g, juce::Rectangle<float> re
     const auto cast = rectangle.translated(static_cast<float>(frame.offsetX), static_cast<float>(frame.offsetY));
     const bool inner = mInner;
     const auto mask = MaskFromFunction(frame, [&](float x, float y) {
-        const float shadow = BlurredSpan(x, cast.getX(), cast.getRight(), sigma)
-                           * BlurredSpan(y, cast.getY(), cast.getBottom(), sigma);
-        const float cover = SpanCoverage(x, pixel, rectangle.getX(), rectangle.getRight())
-                          * SpanCoverage(y, pixel, rectangle.getY(), rectangle.getBottom());
+        const float shadow = BlurredSpan(x, cast.getX(), cast.getRight(), sigma) *
+                             BlurredSpan(y, cast.getY(), cast.getBottom(), sigma);
+        const float cover = SpanCoverage(x, pixel, rectangle.getX(), rectangle.getRight()) *
+                            SpanCoverage(y, pixel, rectangle.getY(), rectangle.getBottom());
         return inner ? (1.0f - shadow) * cover : shadow * (1.0f - cover);
     });
     ShadowMask::Paint(g, mask, frame.area, frame.physicalScale, mColour);

@@ -10,8 +10,8 @@ const AttributeTable& StrokeDrawable::Table()
 {
     static const AttributeTable table = [] {
         AttributeTable t("stroke-drawable");
-        t.AddAccessors<StrokeDrawable, float>("thickness", &StrokeDrawable::GetThickness,
-                                              &StrokeDrawable::SetThickness, 0.0f);
+        t.AddAccessors<StrokeDrawable, float>("thickness", &StrokeDrawable::GetThickness, &StrokeDrawable::SetThickness,
+                                              0.0f);
         AddColourAttributes(t);
         t.AddAccessors<StrokeDrawable, float>("dash-length", &StrokeDrawable::GetDashLength,
                                               &StrokeDrawable::SetDashLength, 0.0f);

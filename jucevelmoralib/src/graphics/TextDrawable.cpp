@@ -38,8 +38,7 @@ const AttributeTable& TextDrawable::Table()
             [](T& d, const std::string& name) { d.SetFont(AFont::GetInstance()->GetFont(name)); },
             juce::Font::getDefaultSansSerifFontName().toStdString());
         t.AddAccessors<T, float>("text-fontsize", &T::GetFontSize, &T::SetFontSize, 14.0f);
-        t.AddAccessors<T, juce::Colour>("text-color", &T::GetTextColour, &T::SetTextColour,
-                                        juce::Colour(0x00FFFFFFu));
+        t.AddAccessors<T, juce::Colour>("text-color", &T::GetTextColour, &T::SetTextColour, juce::Colour(0x00FFFFFFu));
         t.AddAccessors<T, int>("text-justify", &T::GetJustification, &T::SetJustification, 36);
         t["text-justify"].mParser = JustificationParser();
         t.AddAccessors<T, float>("text-rotate", &T::GetRotation, &T::SetRotation, 0.0f);
@@ -155,14 +154,28 @@ int TextDrawable::GetJustificationFromAttribute(const std::string& value, const 
     {
         switch (std::tolower(static_cast<unsigned char>(c)))
         {
-        case 'l': flags |= juce::Justification::left; ++horizontal; break;
-        case 'r': flags |= juce::Justification::right; ++horizontal; break;
-        case 'j': flags |= juce::Justification::horizontallyJustified; ++horizontal; break;
-        case 't': flags |= juce::Justification::top; ++vertical; break;
-        case 'b': flags |= juce::Justification::bottom; ++vertical; break;
+        case 'l':
+            flags |= juce::Justification::left;
+            ++horizontal;
+            break;
+        case 'r':
+            flags |= juce::Justification::right;
+            ++horizontal;
+            break;
+        case 'j':
+            flags |= juce::Justification::horizontallyJustified;
+            ++horizontal;
+            break;
+        case 't':
+            flags |= juce::Justification::top;
+            ++vertical;
+            break;
+        case 'b':
+            flags |= juce::Justification::bottom;
+            ++vertical;
+            break;
         case 'c': break;
-        default:
-            THROW_CEXCEPTION("Unknown justification flag '" + std::string(1, c) + "' for drawable " + where);
+        default: THROW_CEXCEPTION("Unknown justification flag '" + std::string(1, c) + "' for drawable " + where);
         }
     }
     if (horizontal > 1)
@@ -176,12 +189,10 @@ int TextDrawable::GetJustificationFromAttribute(const std::string& value, const 
     return flags;
 }
 
-void TextDrawable::InitFromXML(const Node* node, const Node* style, const BasicShared& context,
-                               std::string_view prefix, bool readBounds)
+void TextDrawable::InitFromXML(const Node* node, const Node* style, const BasicShared& context, std::string_view prefix,
+                               bool readBounds)
 {
-    const auto find = [&](std::string_view name) {
-        return XMLUtils::FindPrefixedAttribute(name, prefix, node, style);
-    };
+    const auto find = [&](std::string_view name) { return XMLUtils::FindPrefixedAttribute(name, prefix, node, style); };
     const auto text = [&](std::string_view name) -> std::optional<std::string> {
         const auto* attribute = find(name);
         if (attribute == nullptr)
@@ -242,7 +253,7 @@ void TextDrawable::InitFromXML(const Node* node, const Node* style, const BasicS
         THROW_CEXCEPTION("[TextDrawable] Attributes text-uppercase and text-lowercase and text-titlecase are "
                          "exclusive.");
     if (upper || lower || title)
-        mCaseMode = upper.value_or(false) ? UpperCase
+        mCaseMode = upper.value_or(false)   ? UpperCase
                     : lower.value_or(false) ? LowerCase
                     : title.value_or(false) ? TitleCase
                                             : AsWritten;
@@ -267,8 +278,7 @@ void TextDrawable::Draw(juce::Graphics& g)
 
     if (const float rotation = GetRotation(); rotation != 0.0f)
     {
-        const juce::Point<float> pivot =
-            GetRotationStyle() == AboutTopLeft ? bounds.getTopLeft() : bounds.getCentre();
+        const juce::Point<float> pivot = GetRotationStyle() == AboutTopLeft ? bounds.getTopLeft() : bounds.getCentre();
         g.addTransform(juce::AffineTransform::rotation(rotation, pivot.x, pivot.y));
     }
     if (GetFlipHorizontally())

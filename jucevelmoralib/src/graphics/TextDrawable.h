@@ -101,8 +101,8 @@ public:
     // Lays the text out inside the bounds in the effective layout mode.
     void LayoutText(juce::GlyphArrangement& arrangement, const std::string& text, bool ellipsisAllowed) const;
     // The multi-line step: justified lines, an ellipsis where the box ends, placed vertically.
-    static void AddMultilineText(juce::GlyphArrangement& arrangement, const std::string& text,
-                                 const juce::Font& font, const DrawableRect& r, int justification, bool ellipsis);
+    static void AddMultilineText(juce::GlyphArrangement& arrangement, const std::string& text, const juce::Font& font,
+                                 const DrawableRect& r, int justification, bool ellipsis);
 
     // "0x24", "12", or one or two of the letters l, r, j, t, b, c (any case); bad texts throw CException.
     static int GetJustificationFromAttribute(const std::string& value, const std::string& drawableName);

@@ -29,13 +29,11 @@ float MeasuredWidth(const juce::Font& font, const juce::String& text)
 {
     const float typefaceWidth = font.getTypefacePtr()->getStringWidth(text);
     const auto codePoints = static_cast<float>(text.length());
-    return (typefaceWidth + codePoints * font.getExtraKerningFactor()) * font.getHeight() *
-           font.getHorizontalScale();
+    return (typefaceWidth + codePoints * font.getExtraKerningFactor()) * font.getHeight() * font.getHorizontalScale();
 }
 } // namespace
 
-void TextDrawable::LayoutText(juce::GlyphArrangement& arrangement, const std::string& text,
-                              bool ellipsisAllowed) const
+void TextDrawable::LayoutText(juce::GlyphArrangement& arrangement, const std::string& text, bool ellipsisAllowed) const
 {
     juce::Font font = GetFont();
     const DrawableRect bounds = GetBounds();
@@ -48,7 +46,8 @@ void TextDrawable::LayoutText(juce::GlyphArrangement& arrangement, const std::st
     case MultiLine:
         AddMultilineText(arrangement, displayed.toStdString(), font, bounds, justification, ellipsis);
         return;
-    case Fitted: {
+    case Fitted:
+    {
         const int maxLines = GetFittedMaxLines();
         const auto add = [&] {
             arrangement.addFittedText(font, displayed, bounds.getX(), bounds.getY(), bounds.getWidth(),

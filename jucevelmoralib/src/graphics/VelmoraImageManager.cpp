@@ -89,8 +89,7 @@ class ElapsedMicroseconds
 public:
     std::int64_t Get() const
     {
-        return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - mStart)
-            .count();
+        return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - mStart).count();
     }
 
 private:
@@ -127,10 +126,8 @@ bool IsStartOfFrame(unsigned char marker)
     case 0xC3:
     case 0xC9:
     case 0xCA:
-    case 0xCB:
-        return true;
-    default:
-        return false;
+    case 0xCB: return true;
+    default: return false;
     }
 }
 
@@ -281,9 +278,8 @@ juce::Image VelmoraImageManager::LoadImage(const std::string& name)
     const std::size_t open = name.rfind('[');
     if (open == std::string::npos)
     {
-        CLOG("gui", LogLevel::Error,
-             "[VelmoraImageManager] Cannot load specific image from strip file defined as \"", name,
-             "\" : missing [ ");
+        CLOG("gui", LogLevel::Error, "[VelmoraImageManager] Cannot load specific image from strip file defined as \"",
+             name, "\" : missing [ ");
         return {};
     }
     int frame = 0;
@@ -458,8 +454,9 @@ void VelmoraImageManager::ReloadImageStrip(const std::string& name)
 
 void VelmoraImageManager::ReloadAllImages()
 {
-    const auto usesVariable = [](const std::string& name)
-    { return name.find("__SIZE__") != std::string::npos || name.find("__SHARED__") != std::string::npos; };
+    const auto usesVariable = [](const std::string& name) {
+        return name.find("__SIZE__") != std::string::npos || name.find("__SHARED__") != std::string::npos;
+    };
     for (auto& [name, entry] : mImages)
     {
         if (entry.image.isNull() || !usesVariable(name))

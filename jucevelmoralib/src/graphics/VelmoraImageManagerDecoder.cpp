@@ -50,10 +50,10 @@ bool PngIsComplete(const unsigned char* data, std::size_t size)
 // The block structure lies inside the data, up to and including the trailer.
 bool GifIsComplete(const unsigned char* data, std::size_t size)
 {
-    const auto colourTable = [](unsigned char flags) -> std::size_t
-    { return (flags & 0x80) != 0 ? 3u * (std::size_t(1) << ((flags & 7) + 1)) : 0u; };
-    const auto skipSubBlocks = [&](std::size_t& at)
-    {
+    const auto colourTable = [](unsigned char flags) -> std::size_t {
+        return (flags & 0x80) != 0 ? 3u * (std::size_t(1) << ((flags & 7) + 1)) : 0u;
+    };
+    const auto skipSubBlocks = [&](std::size_t& at) {
         while (at < size)
         {
             const std::size_t length = data[at++];
@@ -70,8 +70,7 @@ bool GifIsComplete(const unsigned char* data, std::size_t size)
     {
         switch (data[at++])
         {
-        case 0x3B:
-            return true;
+        case 0x3B: return true;
         case 0x21:
             ++at;
             if (!skipSubBlocks(at))
@@ -85,8 +84,7 @@ bool GifIsComplete(const unsigned char* data, std::size_t size)
             if (!skipSubBlocks(at))
                 return false;
             break;
-        default:
-            return false;
+        default: return false;
         }
     }
     return false;
@@ -154,14 +152,11 @@ void JpegMessage(j_common_ptr info, int level)
         JpegFail(info);
 }
 
-void JpegQuiet(j_common_ptr)
-{
-}
+void JpegQuiet(j_common_ptr) {}
 
 // Decodes into pixels (BGRA rows); false on any libjpeg error. Only plain C state lives in this frame, since
 // an error leaves it through longjmp.
-bool ReadJpeg(const unsigned char* data, std::size_t size, std::vector<unsigned char>& pixels, int& width,
-              int& height)
+bool ReadJpeg(const unsigned char* data, std::size_t size, std::vector<unsigned char>& pixels, int& width, int& height)
 {
     jpeg_decompress_struct info;
     JpegErrors errors;
@@ -231,14 +226,10 @@ juce::Image Decode(const void* data, std::size_t size)
     const auto* bytes = static_cast<const unsigned char*>(data);
     switch (Recognise(data, size))
     {
-    case Format::Png:
-        return DecodePng(bytes, size);
-    case Format::Jpeg:
-        return DecodeJpeg(bytes, size);
-    case Format::Gif:
-        return DecodeGif(bytes, size);
-    case Format::Unknown:
-        break;
+    case Format::Png: return DecodePng(bytes, size);
+    case Format::Jpeg: return DecodeJpeg(bytes, size);
+    case Format::Gif: return DecodeGif(bytes, size);
+    case Format::Unknown: break;
     }
     return {};
 }

@@ -64,14 +64,16 @@ DestinationEditorBase::DestinationEditorBase(const std::string& name, const rapi
         THROW_CEXCEPTION(std::string("[DestinationEditorBase] ") + "dest-names" + ": Must declare " +
                          std::to_string(mDestCount) + " destination names. Only " + std::to_string(mDestNames.size()) +
                          " destination names are declared");
-    RegisterSlot<void(const std::string&, std::int32_t)>("SetDestName", [this](const std::string& text, std::int32_t d) {
-        if (d < 0 || static_cast<size_t>(d) >= mDestNames.size())
-        {
-            CLOG("gui", LogLevel::Error, "[DestinationEditorBase] Slot ", "SetDestName", "used with an invalid index ", d);
-            return;
-        }
-        mDestNames[static_cast<size_t>(d)] = text;
-    });
+    RegisterSlot<void(const std::string&, std::int32_t)>(
+        "SetDestName", [this](const std::string& text, std::int32_t d) {
+            if (d < 0 || static_cast<size_t>(d) >= mDestNames.size())
+            {
+                CLOG("gui", LogLevel::Error, "[DestinationEditorBase] Slot ", "SetDestName",
+                     "used with an invalid index ", d);
+                return;
+            }
+            mDestNames[static_cast<size_t>(d)] = text;
+        });
 }
 
 DestinationEditorBase::~DestinationEditorBase()
@@ -89,7 +91,7 @@ void DestinationEditorBase::ReadGroups(const rapidxml::xml_node<char>* node)
              group = group->next_sibling("dest-group"))
         {
             const auto id = XMLUtils::GetOptionalAttributeWithMax<std::uint8_t>("id", group, nullptr, counter,
-                                                                              mContext.mDoubleConstants, 255);
+                                                                                mContext.mDoubleConstants, 255);
             mGroupNames[id] = XMLUtils::GetOptionalStringAttribute(mContext, "name", group, nullptr, "");
             std::vector<std::uint32_t> members;
             for (const std::string& item : mContext.GetAttributeStringList("dests", group, nullptr, ","))
@@ -353,9 +355,8 @@ DestinationEditorWithMatrix::DestinationEditorWithMatrix(const std::string& name
     if (XMLUtils::GetOptionalBoolAttribute("allow-hiding-dests", node, style, false, context.mDoubleConstants))
     {
         mHiddenDests.assign(mDestCount, 0);
-        RegisterSlot<void(std::int32_t, std::int32_t)>("HideDest", [this](std::int32_t d, std::int32_t hidden) {
-            HideDest(d, hidden);
-        });
+        RegisterSlot<void(std::int32_t, std::int32_t)>(
+            "HideDest", [this](std::int32_t d, std::int32_t hidden) { HideDest(d, hidden); });
     }
     if (DeclaredId(kDestNames) != -1)
         mDestNames = GetParamController(DeclaredId(kDestNames)).GetItems();

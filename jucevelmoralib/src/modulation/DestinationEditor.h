@@ -50,7 +50,8 @@ public:
         DeclarativeUI::SmartComponent* mSidechainBorder = nullptr;
     };
 
-    DestinationEditorBase(const std::string& name, const rapidxml::xml_node<char>* node, DeclarativeUI::SShared& context);
+    DestinationEditorBase(const std::string& name, const rapidxml::xml_node<char>* node,
+                          DeclarativeUI::SShared& context);
     ~DestinationEditorBase() override;
 
     virtual std::vector<Row> CollectModulations(std::uint32_t source) = 0;

@@ -72,13 +72,13 @@ ModulationDragSource* ModulationDragSource::Create(const rapidxml::xml_node<char
     const auto* style = context.GetPredefinedStyleNode(node);
     if (XMLUtils::FindAttribute("source-index", node, style) == nullptr)
         THROW_CEXCEPTION("Attribute (source-index) required not defined");
-    const int index =
-        XMLUtils::GetRequiredAttributeWithMax<int>("source-index", node, style, context.mDoubleConstants, title, 255);
+    const int index = XMLUtils::GetRequiredAttributeWithMax<int>("source-index", node, style, context.mDoubleConstants,
+                                                                 title, 255);
     auto source = std::make_unique<ModulationDragSource>(title, context);
     source->mSourceIndex = static_cast<std::uint8_t>(index < 0 ? 0 : index);
     source->mDestinationEditorName = NameAttribute(context, "destination-editor-name", node, style, false);
-    source->mShowDisplayOnHover =
-        XMLUtils::GetOptionalBoolAttribute("show-display-comp-on-hover", node, style, false, context.mDoubleConstants);
+    source->mShowDisplayOnHover = XMLUtils::GetOptionalBoolAttribute("show-display-comp-on-hover", node, style, false,
+                                                                     context.mDoubleConstants);
     return source.release();
 }
 
@@ -470,7 +470,7 @@ ModulationDragDestComponent* ModulationDragDestComponent::Create(const rapidxml:
 {
     const auto* style = context.GetPredefinedStyleNode(node);
     const auto index = XMLUtils::GetOptionalAttributeWithMax<unsigned>("dest-index", node, style, 0u,
-                                                                        context.mDoubleConstants, UINT_MAX);
+                                                                       context.mDoubleConstants, UINT_MAX);
     const std::string editor = NameAttribute(context, "source-editor-name", node, style, true);
     return new ModulationDragDestComponent(title, context, index, editor);
 }

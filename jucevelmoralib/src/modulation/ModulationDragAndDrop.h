@@ -157,7 +157,10 @@ public:
         this->DisconnectAll();
     }
 
-    bool isInterestedInDragSource(const SourceDetails& details) override { return IDragSource::From(details) != nullptr; }
+    bool isInterestedInDragSource(const SourceDetails& details) override
+    {
+        return IDragSource::From(details) != nullptr;
+    }
     void itemDragEnter(const SourceDetails& details) override
     {
         if (IDragSource::From(details) == nullptr)
@@ -194,8 +197,8 @@ DeclarativeUI::SmartComponent* Create(const rapidxml::xml_node<char>* node, cons
 class ModulationDragDest : public juce::DragAndDropTarget, public MouseEnterGroup, public IModulationEditor::OwnerComp
 {
 public:
-    ModulationDragDest(DeclarativeUI::SmartComponent* owner, DeclarativeUI::SShared& context,
-                       std::uint32_t destIndex, std::string sourceEditorName);
+    ModulationDragDest(DeclarativeUI::SmartComponent* owner, DeclarativeUI::SShared& context, std::uint32_t destIndex,
+                       std::string sourceEditorName);
     ~ModulationDragDest() override;
 
     bool isInterestedInDragSource(const SourceDetails& details) override;

@@ -65,17 +65,16 @@ ModulationEditorAttributes ModulationEditorAttributes::Read(const rapidxml::xml_
         THROW_CEXCEPTION("Attribute (nb-dest) required not defined");
     record.mSrcCount = read("nb-src");
     record.mDestCount = read("nb-dest");
-    record.mSrcLimit = XMLUtils::GetOptionalAttributeWithMax<unsigned>("src-limit", node, style, record.mSrcCount,
-                                                                        context.mDoubleConstants,
-                                                                        std::numeric_limits<unsigned>::max());
+    record.mSrcLimit = XMLUtils::GetOptionalAttributeWithMax<unsigned>(
+        "src-limit", node, style, record.mSrcCount, context.mDoubleConstants, std::numeric_limits<unsigned>::max());
     return record;
 }
 
 // ---- Slots layout ----
 
-ModulationSlotsParamController::Layout ModulationSlotsParamController::MakeLayout(
-    const SmartComponent* owner, const ParametersAttributes& parameters, std::uint32_t D, std::uint32_t S,
-    std::uint32_t L)
+ModulationSlotsParamController::Layout
+ModulationSlotsParamController::MakeLayout(const SmartComponent* owner, const ParametersAttributes& parameters,
+                                           std::uint32_t D, std::uint32_t S, std::uint32_t L)
 {
     Layout layout;
     const size_t declared = parameters.mParamIds.size();
@@ -122,15 +121,15 @@ ModulationSlotsParamController::Layout ModulationSlotsParamController::MakeLayou
 
 ModulationSlotsParamController::ModulationSlotsParamController(IParameterControllerGenerator* generator,
                                                                SmartComponent* owner,
-                                                               const ParametersAttributes& parameters,
-                                                               std::uint32_t D, std::uint32_t S, std::uint32_t L)
+                                                               const ParametersAttributes& parameters, std::uint32_t D,
+                                                               std::uint32_t S, std::uint32_t L)
     : ModulationSlotsParamController(generator, owner, MakeLayout(owner, parameters, D, S, L), D, S, L)
 {
 }
 
 ModulationSlotsParamController::ModulationSlotsParamController(IParameterControllerGenerator* generator,
-                                                               SmartComponent* owner, Layout layout,
-                                                               std::uint32_t D, std::uint32_t S, std::uint32_t L)
+                                                               SmartComponent* owner, Layout layout, std::uint32_t D,
+                                                               std::uint32_t S, std::uint32_t L)
     : IViewControlledWithParamList(generator, owner, static_cast<int>(layout.mSupported.size()), layout.mSupported,
                                    layout.mIds, layout.mNames),
       mSlotDestCount(D), mSlotSrcCount(S), mSlotLimit(L), mThreeParams(layout.mThreeParams)
@@ -191,8 +190,8 @@ std::optional<std::uint32_t> ModulationSlotsParamController::SlotSource(std::uin
 const std::vector<std::string>& ModulationMatrixParamController::SupportedNames()
 {
     static const std::vector<std::string> names = {
-        "first-amount",   "first-activated", "first-curve",    "first-source-activated",  "first-min-range",
-        "first-max-range", "dest-names",     "preset-loading", "__internal-param-getter__"};
+        "first-amount",    "first-activated", "first-curve",    "first-source-activated",   "first-min-range",
+        "first-max-range", "dest-names",      "preset-loading", "__internal-param-getter__"};
     return names;
 }
 

@@ -15,17 +15,16 @@ DeclarativeUI::SmartComponent* CreateModulationComponent(const rapidxml::xml_nod
 {
     switch (TagKey(tag))
     {
-        case TagKey("source-editor-with-slots"): return SourceEditorWithSlots::Create(element, title, context);
-        case TagKey("source-editor-with-matrix"): return SourceEditorWithMatrix::Create(element, title, context);
-        case TagKey("destination-editor-with-slots"): return DestinationEditorWithSlots::Create(element, title, context);
-        case TagKey("destination-editor-with-matrix"):
-            return DestinationEditorWithMatrix::Create(element, title, context);
-        case TagKey("draggable_modulation_container"): return new DraggableModulationContainer(title);
-        case TagKey("modulation-drag-target"): return ModulationDragTarget::Create(element, title, context);
-        case TagKey("modulation_drag_source"): return ModulationDragSource::Create(element, title, context);
-        case TagKey("modulation_drag_dest"): return ModulationDragDestComponent::Create(element, title, context);
-        case TagKey("modulation_drag_source_display"): return new ModulationDragSourceDisplay(title);
-        default: return nullptr;
+    case TagKey("source-editor-with-slots"): return SourceEditorWithSlots::Create(element, title, context);
+    case TagKey("source-editor-with-matrix"): return SourceEditorWithMatrix::Create(element, title, context);
+    case TagKey("destination-editor-with-slots"): return DestinationEditorWithSlots::Create(element, title, context);
+    case TagKey("destination-editor-with-matrix"): return DestinationEditorWithMatrix::Create(element, title, context);
+    case TagKey("draggable_modulation_container"): return new DraggableModulationContainer(title);
+    case TagKey("modulation-drag-target"): return ModulationDragTarget::Create(element, title, context);
+    case TagKey("modulation_drag_source"): return ModulationDragSource::Create(element, title, context);
+    case TagKey("modulation_drag_dest"): return ModulationDragDestComponent::Create(element, title, context);
+    case TagKey("modulation_drag_source_display"): return new ModulationDragSourceDisplay(title);
+    default: return nullptr;
     }
 }
 } // namespace JuceVelmoraLib

@@ -53,8 +53,8 @@ SourceEditorAttributes SourceEditorAttributes::Read(const rapidxml::xml_node<cha
                                                                       a.mSidechainKnobSize, constants, INT_MAX);
     a.mSpaceBetweenKnobs = XMLUtils::GetOptionalAttributeWithMax<int>("space-between-knobs", node, style,
                                                                       a.mSpaceBetweenKnobs, constants, INT_MAX);
-    a.mMaxKnobPerRow =
-        XMLUtils::GetOptionalAttributeWithMax<std::uint8_t>("max-knob-per-row", node, style, a.mMaxKnobPerRow, constants, 255);
+    a.mMaxKnobPerRow = XMLUtils::GetOptionalAttributeWithMax<std::uint8_t>("max-knob-per-row", node, style,
+                                                                           a.mMaxKnobPerRow, constants, 255);
     if (a.mMaxKnobPerRow < 1)
         THROW_CEXCEPTION("[SourceEditorBase] max-knob-per-row must be at least 1");
     a.mBgMargin = XMLUtils::GetOptionalAttributeWithMax<int>("bg-margin", node, style, a.mBgMargin, constants, INT_MAX);
@@ -115,13 +115,14 @@ void SidechainDropZone::itemDragEnter(const SourceDetails& details)
         return;
     const std::uint8_t c = source->GetSourceIndex();
     const auto& list = mEditor.GetModulationList();
-    const bool hasSidechain = std::any_of(list.begin(), list.end(), [this](const SourceEditorBase::Entry& e)
-                                          { return e.mSource == mSource && e.mHasSidechain; });
+    const bool hasSidechain = std::any_of(list.begin(), list.end(), [this](const SourceEditorBase::Entry& e) {
+        return e.mSource == mSource && e.mHasSidechain;
+    });
     if (!hasSidechain)
     {
         mEditor.mDraggedSource = mSource;
-        mEditor.mPendingSidechain =
-            mEditor.AssignSidechain(mSource, static_cast<std::uint32_t>(mEditor.mOwnerIndex), c);
+        mEditor.mPendingSidechain = mEditor.AssignSidechain(mSource, static_cast<std::uint32_t>(mEditor.mOwnerIndex),
+                                                            c);
     }
     if (c < mEditor.mSrcColours.size())
         FillCircle(juce::Colour(mEditor.mSrcColours[c]).withAlpha(static_cast<juce::uint8>(128)));
@@ -167,7 +168,8 @@ void SidechainDropZone::setVisible(bool visible)
 
 SourceEditorBase::SourceEditorBase(const std::string& name, const rapidxml::xml_node<char>* node, SShared& context)
     : IModulationEditor(name, ModulationEditorAttributes::Read(node, context)),
-      SourceEditorAttributes(SourceEditorAttributes::Read(node, context, ModulationEditorAttributes::Read(node, context).mSrcCount)),
+      SourceEditorAttributes(
+          SourceEditorAttributes::Read(node, context, ModulationEditorAttributes::Read(node, context).mSrcCount)),
       ISmartComponentListener(name + "_Listener"), mContext(context)
 {
     RegisterSignal<void(std::int32_t, std::int32_t)>("SrcAssignedToCurrentDst", &mSrcAssignedToCurrentDst);
@@ -180,17 +182,17 @@ SourceEditorBase::SourceEditorBase(const std::string& name, const rapidxml::xml_
         if (source >= 0 && static_cast<std::uint32_t>(source) < mSrcCount)
             mSrcBipolar[static_cast<size_t>(source)] = on != 0;
     });
-    RegisterSlot<void(const std::string&, std::int32_t)>("SetSrcTooltip",
-                                                         [this](const std::string& text, std::int32_t source) {
-        if (source >= 0 && static_cast<size_t>(source) < mSrcTooltips.size())
-            mSrcTooltips[static_cast<size_t>(source)] = text;
-    });
-    RegisterSlot<void(const std::string&, std::int32_t)>("SetSrcColor",
-                                                         [this](const std::string& text, std::int32_t source) {
-        if (source >= 0 && static_cast<std::uint32_t>(source) < mSrcCount &&
-            static_cast<size_t>(source) < mSrcColours.size())
-            mSrcColours[static_cast<size_t>(source)] = mContext.ParseColour(text);
-    });
+    RegisterSlot<void(const std::string&, std::int32_t)>(
+        "SetSrcTooltip", [this](const std::string& text, std::int32_t source) {
+            if (source >= 0 && static_cast<size_t>(source) < mSrcTooltips.size())
+                mSrcTooltips[static_cast<size_t>(source)] = text;
+        });
+    RegisterSlot<void(const std::string&, std::int32_t)>(
+        "SetSrcColor", [this](const std::string& text, std::int32_t source) {
+            if (source >= 0 && static_cast<std::uint32_t>(source) < mSrcCount &&
+                static_cast<size_t>(source) < mSrcColours.size())
+                mSrcColours[static_cast<size_t>(source)] = mContext.ParseColour(text);
+        });
 }
 
 SourceEditorBase::~SourceEditorBase()
@@ -283,7 +285,8 @@ void SourceEditorBase::RebuildModulationList()
             e.mSidechainSource = info.mSidechain->mSource;
             e.mSidechainAmountId = info.mSidechain->mAmountId;
             e.mSidechainActivationId = info.mSidechain->mActivationId;
-            e.mSidechainColour = e.mSidechainSource < mSrcCount ? SourceColour(e.mSidechainSource) : kFallbackSourceColour;
+            e.mSidechainColour = e.mSidechainSource < mSrcCount ? SourceColour(e.mSidechainSource)
+                                                                : kFallbackSourceColour;
         }
         e.mPending = mPendingAmount.has_value() && *mPendingAmount == info.mAmountId;
         mModulations.push_back(e);
@@ -352,7 +355,8 @@ void SourceEditorBase::PlaceEntry(size_t knob, size_t entryIndex, int x, int y, 
     }
 }
 
-void SourceEditorBase::PlaceItem(size_t i, int x, int y, int k, int sc, const std::vector<SmartComponent*>& placeholders)
+void SourceEditorBase::PlaceItem(size_t i, int x, int y, int k, int sc,
+                                 const std::vector<SmartComponent*>& placeholders)
 {
     const size_t n = std::min(mModulations.size(), mAmountKnobs.size());
     if (i >= n)
@@ -537,7 +541,8 @@ void SourceEditorBase::EmitSourcesAssigned()
     for (std::uint32_t s = 0; s < mSrcCount; ++s)
     {
         const bool assigned = mHoveredKnob.mValid &&
-                              (mHoveredKnob.mSource == s || (mHoveredKnob.mSidechainSource && *mHoveredKnob.mSidechainSource == s));
+                              (mHoveredKnob.mSource == s ||
+                               (mHoveredKnob.mSidechainSource && *mHoveredKnob.mSidechainSource == s));
         mSrcAssignedToCurrentDst(assigned ? 1 : 0, static_cast<std::int32_t>(s));
     }
 }
@@ -546,23 +551,21 @@ void SourceEditorBase::timerCallback(int timerId)
 {
     switch (timerId)
     {
-        case kEnteredTimer:
-            stopTimer(kEnteredTimer);
-            EmitSourcesAssigned();
-            mOneAmountIsHovered(1);
-            break;
-        case kLeftTimer:
-            stopTimer(kLeftTimer);
-            mOneAmountIsHovered(0);
-            break;
-        case kKnobHoverTimer:
-            stopTimer(kKnobHoverTimer);
-            if (mHoveredKnob.mValid && mHoveredKnob.mIndex < mModulations.size())
-                ShowModulationOnDestination(mModulations[mHoveredKnob.mIndex]);
-            break;
-        default:
-            IModulationEditor::timerCallback(timerId);
-            break;
+    case kEnteredTimer:
+        stopTimer(kEnteredTimer);
+        EmitSourcesAssigned();
+        mOneAmountIsHovered(1);
+        break;
+    case kLeftTimer:
+        stopTimer(kLeftTimer);
+        mOneAmountIsHovered(0);
+        break;
+    case kKnobHoverTimer:
+        stopTimer(kKnobHoverTimer);
+        if (mHoveredKnob.mValid && mHoveredKnob.mIndex < mModulations.size())
+            ShowModulationOnDestination(mModulations[mHoveredKnob.mIndex]);
+        break;
+    default: IModulationEditor::timerCallback(timerId); break;
     }
 }
 
@@ -628,7 +631,8 @@ void SourceEditorBase::onMouseExit(SmartComponent* component, const juce::MouseE
 void SourceEditorBase::ShowModulationOnDestination(const Entry& entry)
 {
     if (auto* dest = dynamic_cast<ModulationDragDest*>(mEditorOwner))
-        dest->ShowModulation(entry.mAmountId, entry.mActivationId, juce::Colour(entry.mColour), IsBipolar(entry.mSource));
+        dest->ShowModulation(entry.mAmountId, entry.mActivationId, juce::Colour(entry.mColour),
+                             IsBipolar(entry.mSource));
 }
 
 void SourceEditorBase::ClearDestinationHighlight()

@@ -138,8 +138,7 @@ Joystick::~Joystick()
 
 const AttributeTable& Joystick::GetAttributeTable() const
 {
-    static const AttributeTable table = [this]
-    {
+    static const AttributeTable table = [this] {
         AttributeTable t("joystick", SmartComponent::GetAttributeTable());
         t.AddMember("image-nb", &Joystick::mFrameCount, 0);
         t.AddMember("rotate", &Joystick::mRotate, false);
@@ -226,24 +225,22 @@ void Joystick::mouseDown(const juce::MouseEvent& e)
     if (!IsEnabledForMouse())
         return;
     bool assigning = false;
-    Guarded("mouseDown",
-            [&]
-            {
-                IParameterController& x = GetParamControllerAt(0);
-                IParameterController& y = GetParamControllerAt(1);
-                if (!mGestureOpen)
-                {
-                    x.BeginEdit();
-                    y.BeginEdit();
-                    mGestureOpen = true;
-                }
-                (e.mods.isShiftDown() ? y : x).HandleMouseDown(e.mods.isRightButtonDown(), false);
-                assigning = IsAssigning();
-                if (assigning)
-                    return;
-                mGuiOldValueNormalizedX = x.GetValue();
-                mGuiOldValueNormalizedY = y.GetValue();
-            });
+    Guarded("mouseDown", [&] {
+        IParameterController& x = GetParamControllerAt(0);
+        IParameterController& y = GetParamControllerAt(1);
+        if (!mGestureOpen)
+        {
+            x.BeginEdit();
+            y.BeginEdit();
+            mGestureOpen = true;
+        }
+        (e.mods.isShiftDown() ? y : x).HandleMouseDown(e.mods.isRightButtonDown(), false);
+        assigning = IsAssigning();
+        if (assigning)
+            return;
+        mGuiOldValueNormalizedX = x.GetValue();
+        mGuiOldValueNormalizedY = y.GetValue();
+    });
     if (!assigning)
         SmartComponent::mouseDown(e);
 }
@@ -253,37 +250,35 @@ void Joystick::mouseDrag(const juce::MouseEvent& e)
     if (!IsEnabledForMouse() || IsAssigning())
         return;
     const juce::Component::SafePointer<SmartComponent> self(this);
-    Guarded("mouseDrag",
-            [&]
-            {
-                const float s = e.mods.isRightButtonDown() || e.mods.isCtrlDown() ? 4000.0f : 250.0f;
-                const juce::Point<int> offset = e.getOffsetFromDragStart();
-                const float offsetX = static_cast<float>(offset.x);
-                const float offsetY = static_cast<float>(offset.y);
-                float dx = offsetX;
-                float dy = offsetY;
-                TransformOffset(dx, dy);
-                const float x = Clamp01(mGuiOldValueNormalizedX + dx / s);
-                const float y = Clamp01(mGuiOldValueNormalizedY + dy / s);
-                SetValueOf(mParamIds[0], x, true);
-                if (self == nullptr)
-                    return;
-                SetValueOf(mParamIds[1], y, true);
-                if (self == nullptr)
-                    return;
-                CLOG_AT("gui_event", LogLevel::Notice,
-                        "Joystick::MouseDrag mGuiOldValueNormalizedX=" + std::to_string(mGuiOldValueNormalizedX) +
-                            " - mParamFloatValue=" + std::to_string(GetParamControllerAt(0).GetValue()));
-                CLOG_AT("gui_event", LogLevel::Notice, "[LOG] ## sensitivity = " + std::to_string(s));
-                CLOG_AT("gui_event", LogLevel::Notice, "[LOG] ## mouseDiffX = " + std::to_string(dx / s));
-                CLOG_AT("gui_event", LogLevel::Notice, "[LOG] ## offsetX = " + std::to_string(dx));
-                CLOG_AT("gui_event", LogLevel::Notice,
-                        "Joystick::MouseDrag mGuiOldValueNormalizedY=" + std::to_string(mGuiOldValueNormalizedY) +
-                            " - mParamFloatValue=" + std::to_string(GetParamControllerAt(1).GetValue()));
-                CLOG_AT("gui_event", LogLevel::Notice, "[LOG] ## sensitivity = " + std::to_string(s));
-                CLOG_AT("gui_event", LogLevel::Notice, "[LOG] ## mouseDiffY = " + std::to_string(dy / s));
-                CLOG_AT("gui_event", LogLevel::Notice, "[LOG] ## offsetY = " + std::to_string(dy));
-            });
+    Guarded("mouseDrag", [&] {
+        const float s = e.mods.isRightButtonDown() || e.mods.isCtrlDown() ? 4000.0f : 250.0f;
+        const juce::Point<int> offset = e.getOffsetFromDragStart();
+        const float offsetX = static_cast<float>(offset.x);
+        const float offsetY = static_cast<float>(offset.y);
+        float dx = offsetX;
+        float dy = offsetY;
+        TransformOffset(dx, dy);
+        const float x = Clamp01(mGuiOldValueNormalizedX + dx / s);
+        const float y = Clamp01(mGuiOldValueNormalizedY + dy / s);
+        SetValueOf(mParamIds[0], x, true);
+        if (self == nullptr)
+            return;
+        SetValueOf(mParamIds[1], y, true);
+        if (self == nullptr)
+            return;
+        CLOG_AT("gui_event", LogLevel::Notice,
+                "Joystick::MouseDrag mGuiOldValueNormalizedX=" + std::to_string(mGuiOldValueNormalizedX) +
+                    " - mParamFloatValue=" + std::to_string(GetParamControllerAt(0).GetValue()));
+        CLOG_AT("gui_event", LogLevel::Notice, "[LOG] ## sensitivity = " + std::to_string(s));
+        CLOG_AT("gui_event", LogLevel::Notice, "[LOG] ## mouseDiffX = " + std::to_string(dx / s));
+        CLOG_AT("gui_event", LogLevel::Notice, "[LOG] ## offsetX = " + std::to_string(dx));
+        CLOG_AT("gui_event", LogLevel::Notice,
+                "Joystick::MouseDrag mGuiOldValueNormalizedY=" + std::to_string(mGuiOldValueNormalizedY) +
+                    " - mParamFloatValue=" + std::to_string(GetParamControllerAt(1).GetValue()));
+        CLOG_AT("gui_event", LogLevel::Notice, "[LOG] ## sensitivity = " + std::to_string(s));
+        CLOG_AT("gui_event", LogLevel::Notice, "[LOG] ## mouseDiffY = " + std::to_string(dy / s));
+        CLOG_AT("gui_event", LogLevel::Notice, "[LOG] ## offsetY = " + std::to_string(dy));
+    });
     if (self != nullptr)
         SmartComponent::mouseDrag(e);
 }
@@ -299,24 +294,22 @@ void Joystick::mouseUp(const juce::MouseEvent& e)
 
 void Joystick::mouseDoubleClick(const juce::MouseEvent& e)
 {
-    Guarded("mouseDoubleClick",
-            [&]
-            {
-                IParameterController& x = GetParamControllerAt(0);
-                IParameterController& y = GetParamControllerAt(1);
-                if (IsAssigning() || !x.IsResetable() || !y.IsResetable())
-                    return;
-                const juce::Component::SafePointer<SmartComponent> self(this);
-                if (e.mods.isCtrlDown())
-                {
-                    SetValueOf(mParamIds[0], x.GetValue(), false);
-                    SetValueOf(mParamIds[1], y.GetValue(), false);
-                    return;
-                }
-                SetValueOf(mParamIds[0], 0.5f, true);
-                if (self != nullptr)
-                    SetValueOf(mParamIds[1], 0.5f, true);
-            });
+    Guarded("mouseDoubleClick", [&] {
+        IParameterController& x = GetParamControllerAt(0);
+        IParameterController& y = GetParamControllerAt(1);
+        if (IsAssigning() || !x.IsResetable() || !y.IsResetable())
+            return;
+        const juce::Component::SafePointer<SmartComponent> self(this);
+        if (e.mods.isCtrlDown())
+        {
+            SetValueOf(mParamIds[0], x.GetValue(), false);
+            SetValueOf(mParamIds[1], y.GetValue(), false);
+            return;
+        }
+        SetValueOf(mParamIds[0], 0.5f, true);
+        if (self != nullptr)
+            SetValueOf(mParamIds[1], 0.5f, true);
+    });
 }
 
 void Joystick::PaintComponent(juce::Graphics& g)

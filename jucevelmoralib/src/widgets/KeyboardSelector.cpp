@@ -17,7 +17,8 @@ using Node = rapidxml::xml_node<char>;
 
 namespace
 {
-const std::vector<std::string> kRoleNames = {"FirstNote", "LastNote", "RootNote", "LowFading", "HighFading", "NotePressed"};
+const std::vector<std::string> kRoleNames = {"FirstNote", "LastNote",   "RootNote",
+                                             "LowFading", "HighFading", "NotePressed"};
 
 juce::Rectangle<int> Container(float x, float y, float w, float h)
 {
@@ -39,22 +40,26 @@ void KeyboardSelectorAttributes::Read(const Node* node, const std::string& name,
         THROW_CEXCEPTION(name + ": keys must be in [0,127]");
     mKeyCount = static_cast<std::uint8_t>(keyCount);
     mFirstKey = static_cast<std::uint8_t>(firstKey);
-    const auto fraction = [&](const char* attribute, float fallback)
-    {
-        const float value = XMLUtils::GetOptionalAttributeWithMax<float>(attribute, node, style, fallback, numbers, 1.0f);
+    const auto fraction = [&](const char* attribute, float fallback) {
+        const float value = XMLUtils::GetOptionalAttributeWithMax<float>(attribute, node, style, fallback, numbers,
+                                                                         1.0f);
         return std::isfinite(value) ? std::max(value, 0.0f) : fallback;
     };
     mBlackHeight = fraction("black-height", 0.5f);
     mBlackWidth = fraction("black-width", 0.7f);
-    mBlackHeightReduction = std::max(XMLUtils::GetOptionalAttributeWithMax<int>("black-h-reduc", node, style, 1, numbers, 255), 0);
-    const auto boolean = [&](const char* attribute, bool fallback)
-    { return XMLUtils::GetOptionalBoolAttribute(attribute, node, style, fallback, numbers); };
+    mBlackHeightReduction = std::max(
+        XMLUtils::GetOptionalAttributeWithMax<int>("black-h-reduc", node, style, 1, numbers, 255), 0);
+    const auto boolean = [&](const char* attribute, bool fallback) {
+        return XMLUtils::GetOptionalBoolAttribute(attribute, node, style, fallback, numbers);
+    };
     mFillBlackNotes = boolean("fill-black-notes", true);
     mBlackActiveContour = boolean("black-active-contour", true);
-    const auto required = [&](const char* attribute)
-    { return AColour::GetRequiredColourAttribute(attribute, node, style, context, name); };
-    const auto optional = [&](const char* attribute, juce::Colour fallback)
-    { return AColour::GetOptionalColourAttribute(attribute, node, style, context, fallback); };
+    const auto required = [&](const char* attribute) {
+        return AColour::GetRequiredColourAttribute(attribute, node, style, context, name);
+    };
+    const auto optional = [&](const char* attribute, juce::Colour fallback) {
+        return AColour::GetOptionalColourAttribute(attribute, node, style, context, fallback);
+    };
     mWhiteInactive = required("white-inactive");
     mWhiteActive = required("white-active");
     mBlackInactive = required("black-inactive");
@@ -80,7 +85,6 @@ void KeyboardSelectorAttributes::Read(const Node* node, const std::string& name,
         THROW_CEXCEPTION(name + ": keys must be in [0,127]");
 }
 
-
 int KeyboardSelector::NoteOfValue(float value)
 {
     const float scaled = value * 128.0f;
@@ -105,8 +109,7 @@ KeyboardSelector::KeyboardSelector(const std::string& name, DeclarativeUI::IPara
                                    const std::vector<std::int32_t>& paramIds,
                                    const std::vector<std::string>& paramNames,
                                    const KeyboardSelectorAttributes& attributes)
-    : SmartComponent(name),
-      IViewControlledWithParamList(generator, this, kRoleCount, kRoleNames, paramIds, paramNames),
+    : SmartComponent(name), IViewControlledWithParamList(generator, this, kRoleCount, kRoleNames, paramIds, paramNames),
       KeyboardSelectorAttributes(attributes)
 {
     const int fullOctaves = mKeyCount / 12;
@@ -282,16 +285,15 @@ bool KeyboardSelector::CreateSignal(const std::string& name)
 
 bool KeyboardSelector::CreateSlot(const std::string& name)
 {
-    const auto colour = [this](juce::Colour& target)
-    {
-        return [this, &target](const std::string& text)
-        {
+    const auto colour = [this](juce::Colour& target) {
+        return [this, &target](const std::string& text) {
             target = AColour::FromHexString(text);
             repaint();
         };
     };
     if (name == "SetActiveZone")
-        RegisterSlot<void(std::int32_t, std::int32_t)>(name, [this](std::int32_t a, std::int32_t b) { SetActiveZone(a, b); });
+        RegisterSlot<void(std::int32_t, std::int32_t)>(name,
+                                                       [this](std::int32_t a, std::int32_t b) { SetActiveZone(a, b); });
     else if (name == "SetActiveNote")
         RegisterSlot<void(std::int32_t)>(name, [this](std::int32_t n) { SetActiveZone(n, n); });
     else if (name == "SetWhiteActiveColor")
@@ -299,14 +301,12 @@ bool KeyboardSelector::CreateSlot(const std::string& name)
     else if (name == "SetBlackActiveColor")
         RegisterSlot<void(const std::string&)>(name, colour(mBlackActive));
     else if (name == "SetAllPressedColor")
-        RegisterSlot<void(const std::string&)>(name,
-                                               [this](const std::string& text)
-                                               {
-                                                   const juce::Colour c = AColour::FromHexString(text);
-                                                   mWhitePressedActive = mWhitePressedInactive = c;
-                                                   mBlackPressedActive = mBlackPressedInactive = c;
-                                                   repaint();
-                                               });
+        RegisterSlot<void(const std::string&)>(name, [this](const std::string& text) {
+            const juce::Colour c = AColour::FromHexString(text);
+            mWhitePressedActive = mWhitePressedInactive = c;
+            mBlackPressedActive = mBlackPressedInactive = c;
+            repaint();
+        });
     else
         return SmartComponent::CreateSlot(name);
     return true;
@@ -415,18 +415,18 @@ void KeyboardSelector::ComputeKeyRectangles()
         float step = w;
         switch (current % 12)
         {
-            case 0: step = w - 0.05f * w; break;
-            case 1: step = w + 0.1f * w; break;
-            case 2: step = w + 0.05f * w; break;
-            case 3: step = 2.0f * w - 0.15f * w; break;
-            case 4: step = 2.0f * w - 0.1f * w; break;
-            case 5: step = w - 0.1f * w; break;
-            case 6: step = w + 0.1f * w; break;
-            case 7: step = w; break;
-            case 8: step = w + 0.1f * w; break;
-            case 9: step = w + 0.1f * w; break;
-            case 10: step = 2.0f * w - 0.15f * w; break;
-            default: step = 2.0f * w - 0.05f * w; break;
+        case 0: step = w - 0.05f * w; break;
+        case 1: step = w + 0.1f * w; break;
+        case 2: step = w + 0.05f * w; break;
+        case 3: step = 2.0f * w - 0.15f * w; break;
+        case 4: step = 2.0f * w - 0.1f * w; break;
+        case 5: step = w - 0.1f * w; break;
+        case 6: step = w + 0.1f * w; break;
+        case 7: step = w; break;
+        case 8: step = w + 0.1f * w; break;
+        case 9: step = w + 0.1f * w; break;
+        case 10: step = 2.0f * w - 0.15f * w; break;
+        default: step = 2.0f * w - 0.05f * w; break;
         }
         centre += step;
         int next = current + 1;
@@ -452,8 +452,12 @@ void KeyboardSelector::ComputeRootMarker()
     float cx = static_cast<float>(key.getX()) + static_cast<float>(key.getWidth()) / 2.0f;
     if (!IsBlackNote(mRoot) && mBlackHeight > 0.5f)
     {
-        const float left = mRoot > mFirstKey ? static_cast<float>(mKeyRectangles[static_cast<size_t>(mRoot - 1)].getRight()) : 0.0f;
-        const float right = mRoot < LastKey() ? static_cast<float>(mKeyRectangles[static_cast<size_t>(mRoot + 1)].getX()) : W;
+        const float left = mRoot > mFirstKey
+                               ? static_cast<float>(mKeyRectangles[static_cast<size_t>(mRoot - 1)].getRight())
+                               : 0.0f;
+        const float right = mRoot < LastKey()
+                                ? static_cast<float>(mKeyRectangles[static_cast<size_t>(mRoot + 1)].getX())
+                                : W;
         cx = (left + right) / 2.0f;
     }
     const float y = mBlackHeight > 0.5f ? (mFadingBarRatio * K + mBlackHeight * K - mh) / 2.0f
@@ -505,7 +509,8 @@ void KeyboardSelector::PaintBlackKeys(juce::Graphics& g)
             const juce::Colour inside = pressed ? fill : (active ? mWhiteActive : mWhiteInactive);
             const int r = mBlackHeightReduction;
             g.setColour(inside);
-            g.fillRect(key.getX() + 1, key.getY() + r, std::max(key.getWidth() - 2, 0), std::max(key.getHeight() - 2 * r, 0));
+            g.fillRect(key.getX() + 1, key.getY() + r, std::max(key.getWidth() - 2, 0),
+                       std::max(key.getHeight() - 2 * r, 0));
         }
         g.excludeClipRegion(key.expanded(0, 1));
         if (!mBlackActiveContour || inverted)
@@ -550,7 +555,8 @@ void KeyboardSelector::PaintWhiteKeys(juce::Graphics& g)
             {
                 const int si = WhiteIndex(s);
                 const int ei = WhiteIndex(e);
-                span = Container(static_cast<float>(si) * w, 0.0f, static_cast<float>(ei - si + 1) * w, static_cast<float>(K));
+                span = Container(static_cast<float>(si) * w, 0.0f, static_cast<float>(ei - si + 1) * w,
+                                 static_cast<float>(K));
             }
             const juce::Rectangle<int> top(span.getX(), 0, span.getWidth(), 1);
             const juce::Rectangle<int> bottom(span.getX(), K - 1, span.getWidth(), 1);
@@ -593,8 +599,9 @@ void KeyboardSelector::PaintFading(juce::Graphics& g)
 {
     const int H = getHeight();
     const int fb = static_cast<int>(static_cast<float>(H) * mFadingBarRatio);
-    const auto rect = [this](int note) -> juce::Rectangle<int>
-    { return note >= 0 && note < 128 ? mKeyRectangles[static_cast<size_t>(note)] : juce::Rectangle<int>(); };
+    const auto rect = [this](int note) -> juce::Rectangle<int> {
+        return note >= 0 && note < 128 ? mKeyRectangles[static_cast<size_t>(note)] : juce::Rectangle<int>();
+    };
     const int zf = mZoneFirst;
     const int zl = mZoneLast;
     const int lf = mLowFadingEnd;
@@ -676,7 +683,8 @@ int KeyboardSelector::NoteAt(float x) const
     }
     if (low > LastKey())
         return std::min(mFirstKey + mKeyCount, 127);
-    if (!IsBlackNote(low) && low < LastKey() && static_cast<float>(mKeyRectangles[static_cast<size_t>(low + 1)].getX()) < x)
+    if (!IsBlackNote(low) && low < LastKey() &&
+        static_cast<float>(mKeyRectangles[static_cast<size_t>(low + 1)].getX()) < x)
         return low + 1;
     return low;
 }
@@ -693,7 +701,8 @@ void KeyboardSelector::ChooseMode(const juce::MouseEvent& e)
     if (y < static_cast<float>(getHeight()) * mFadingBarRatio && Has(kLowFading) && Has(kHighFading))
     {
         const float low = std::fabs(x - static_cast<float>(mKeyRectangles[static_cast<size_t>(mLowFadingEnd)].getX()));
-        const float high = std::fabs(x - static_cast<float>(mKeyRectangles[static_cast<size_t>(mHighFadingStart)].getRight()));
+        const float high = std::fabs(
+            x - static_cast<float>(mKeyRectangles[static_cast<size_t>(mHighFadingStart)].getRight()));
         mMode = low < high ? kLowFade : kHighFade;
         return;
     }
@@ -746,13 +755,13 @@ void KeyboardSelector::MouseStep(const juce::MouseEvent& e, bool drag)
         ChooseMode(e);
     switch (mMode)
     {
-        case kZoneStart:
-        case kLowFade: setMouseCursor(juce::MouseCursor::RightEdgeResizeCursor); break;
-        case kZoneEnd:
-        case kHighFade: setMouseCursor(juce::MouseCursor::LeftEdgeResizeCursor); break;
-        case kRoot: setMouseCursor(juce::MouseCursor::DraggingHandCursor); break;
-        case kMoveZone: setMouseCursor(juce::MouseCursor::UpDownLeftRightResizeCursor); break;
-        default: setMouseCursor(juce::MouseCursor::NormalCursor); break;
+    case kZoneStart:
+    case kLowFade: setMouseCursor(juce::MouseCursor::RightEdgeResizeCursor); break;
+    case kZoneEnd:
+    case kHighFade: setMouseCursor(juce::MouseCursor::LeftEdgeResizeCursor); break;
+    case kRoot: setMouseCursor(juce::MouseCursor::DraggingHandCursor); break;
+    case kMoveZone: setMouseCursor(juce::MouseCursor::UpDownLeftRightResizeCursor); break;
+    default: setMouseCursor(juce::MouseCursor::NormalCursor); break;
     }
     const juce::Component::SafePointer<SmartComponent> self(this);
     if (e.mods.isAnyMouseButtonDown())
@@ -864,18 +873,16 @@ void KeyboardSelector::mouseUp(const juce::MouseEvent&)
     }
     if (!mMouseInteraction)
         return;
-    Guarded("mouseUp",
-            [&]
-            {
-                if (mMode == kZoneStart || mMode == kZoneEnd)
-                    EmitZone(127, 0);
-                else if (mMode == kRoot)
-                    EmitRoot(255);
-                else if (mMode == kMoveZone)
-                {
-                    mZoneMoveArmed = false;
-                    EmitZone(127, 0);
-                }
-            });
+    Guarded("mouseUp", [&] {
+        if (mMode == kZoneStart || mMode == kZoneEnd)
+            EmitZone(127, 0);
+        else if (mMode == kRoot)
+            EmitRoot(255);
+        else if (mMode == kMoveZone)
+        {
+            mZoneMoveArmed = false;
+            EmitZone(127, 0);
+        }
+    });
 }
 } // namespace JuceVelmoraLib

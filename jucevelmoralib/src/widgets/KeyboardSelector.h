@@ -89,7 +89,6 @@ public:
     // Releases a note held in the real keyboard mode.
     ~KeyboardSelector() override;
 
-
     virtual void ComputeKeyRectangles();
     virtual void ComputeRootMarker();
     virtual void PaintWhiteKeys(juce::Graphics& g);

@@ -15,8 +15,7 @@ using DeclarativeUI::ParamDisplayInfo;
 using DeclarativeUI::SmartComponent;
 
 MessageManager::MessageManager(const std::string& name)
-    : SmartComponent(name), ISmartComponentListener(name),
-      mPopup(std::make_unique<TooltipComponent>(name + "_Popup"))
+    : SmartComponent(name), ISmartComponentListener(name), mPopup(std::make_unique<TooltipComponent>(name + "_Popup"))
 {
     setInterceptsMouseClicks(false, true);
     mPopup->setInterceptsMouseClicks(false, true);
@@ -57,10 +56,10 @@ void MessageManager::ReadAttributes(const rapidxml::xml_node<char>* element, Dec
     const rapidxml::xml_node<char>* style = context.GetPredefinedStyleNode(element);
     bar->mDescriptionMode = XMLUtils::GetOptionalAttributeWithMax<int>("show-description", element, nullptr, 0,
                                                                        context.mDoubleConstants, INT_MAX);
-    bar->mPopupActive =
-        XMLUtils::GetOptionalBoolAttribute("popup-active", element, nullptr, true, context.mDoubleConstants);
-    bar->mTextPopupActive =
-        XMLUtils::GetOptionalBoolAttribute("text-popup-active", element, nullptr, false, context.mDoubleConstants);
+    bar->mPopupActive = XMLUtils::GetOptionalBoolAttribute("popup-active", element, nullptr, true,
+                                                           context.mDoubleConstants);
+    bar->mTextPopupActive = XMLUtils::GetOptionalBoolAttribute("text-popup-active", element, nullptr, false,
+                                                               context.mDoubleConstants);
     if (const auto* colour = XMLUtils::FindAttribute("popup-bg-color", element, style))
         bar->mPopupBgColour = AColour::GetColourFromAttribute(colour, context);
     bar->mPopupTextColour = bar->TextElement().GetTextColour();
@@ -104,8 +103,7 @@ void MessageManager::InitAfterAllGUILoaded(BasicShared& context)
     mTooltipRoot = mTooltipRootName.empty() ? shared->mRootComponent
                                             : shared->GetRequiredComponent(mTooltipRootName, "MessageManager", "");
     const auto found = shared->mComponents.find(kLabelName);
-    mDescriptionLabel =
-        found != shared->mComponents.end() ? dynamic_cast<AutoScrollLabel*>(found->second) : nullptr;
+    mDescriptionLabel = found != shared->mComponents.end() ? dynamic_cast<AutoScrollLabel*>(found->second) : nullptr;
 }
 
 void MessageManager::EmitShowing(bool showing)
@@ -218,7 +216,10 @@ bool MessageManager::CreateSlot(const std::string& name)
 
 namespace
 {
-bool EndsWithAt(const std::string& text) { return !text.empty() && text.back() == '@'; }
+bool EndsWithAt(const std::string& text)
+{
+    return !text.empty() && text.back() == '@';
+}
 } // namespace
 
 MessageManagerControlled::MessageManagerControlled(const std::string& name,
@@ -228,7 +229,10 @@ MessageManagerControlled::MessageManagerControlled(const std::string& name,
 {
 }
 
-MessageManagerControlled::~MessageManagerControlled() { stopTimer(kPollTimer); }
+MessageManagerControlled::~MessageManagerControlled()
+{
+    stopTimer(kPollTimer);
+}
 
 DeclarativeUI::IViewControlled* MessageManagerControlled::GetCurrentView() const
 {
@@ -302,15 +306,13 @@ void MessageManagerControlled::timerCallback(int timerId)
     // A parameter that went away with its controller (the plug-in shut down under the mouse) ends the display
     // instead of throwing out of the toolkit's timer.
     bool read = false;
-    Guarded("timerCallback",
-            [&]
-            {
-                DeclarativeUI::IViewControlled* view = GetCurrentView();
-                mNormalisedValueText = view != nullptr ? view->GetParamValueString(-1) : std::string();
-                read = true;
-                if (!GetEntries().empty())
-                    SetValueOf(GetParamIdFromIdx(0), static_cast<float>(mCurrentParamId), false);
-            });
+    Guarded("timerCallback", [&] {
+        DeclarativeUI::IViewControlled* view = GetCurrentView();
+        mNormalisedValueText = view != nullptr ? view->GetParamValueString(-1) : std::string();
+        read = true;
+        if (!GetEntries().empty())
+            SetValueOf(GetParamIdFromIdx(0), static_cast<float>(mCurrentParamId), false);
+    });
     if (!read)
         SetDisplayedParameter(nullptr);
 }
@@ -319,26 +321,22 @@ void MessageManagerControlled::UpdateViewFromModel(std::int32_t paramId)
 {
     if (!IsDisplaying() || GetEntries().size() < 2 || paramId != GetEntries()[1].mParamId)
         return;
-    Guarded("UpdateViewFromModel",
-            [&]
-            {
-                mValueText = GetParamController(paramId).GetDataAsText();
-                if (EndsWithAt(mValueText))
-                    return;
-                if (mPopupActive || mTextPopupActive)
-                {
-                    DeclarativeUI::IViewControlled* view = GetCurrentView();
-                    const SmartComponent* owner = view != nullptr ? view->GetOwner() : nullptr;
-                    auto* container =
-                        owner != nullptr ? dynamic_cast<SmartComponent*>(owner->mTooltipContainer) : nullptr;
-                    MessageManager::ShowTooltip({ValueRow(mValueText, mNormalisedValueText, mParamText2)},
-                                                container);
-                    if (mDescriptionMode == 0)
-                        PutIntoLabel(mParamName);
-                }
-                else if (mDescriptionMode == 0)
-                    PutIntoLabel(mParamName + ": " + mValueText);
-            });
+    Guarded("UpdateViewFromModel", [&] {
+        mValueText = GetParamController(paramId).GetDataAsText();
+        if (EndsWithAt(mValueText))
+            return;
+        if (mPopupActive || mTextPopupActive)
+        {
+            DeclarativeUI::IViewControlled* view = GetCurrentView();
+            const SmartComponent* owner = view != nullptr ? view->GetOwner() : nullptr;
+            auto* container = owner != nullptr ? dynamic_cast<SmartComponent*>(owner->mTooltipContainer) : nullptr;
+            MessageManager::ShowTooltip({ValueRow(mValueText, mNormalisedValueText, mParamText2)}, container);
+            if (mDescriptionMode == 0)
+                PutIntoLabel(mParamName);
+        }
+        else if (mDescriptionMode == 0)
+            PutIntoLabel(mParamName + ": " + mValueText);
+    });
 }
 
 void MessageManagerControlled::ShowTooltip(const std::vector<ParamDisplayInfo>& rows, SmartComponent* container)

@@ -40,9 +40,8 @@ OpenGLSlider* OpenGLSlider::Create(const rapidxml::xml_node<char>* node, const s
     const rapidxml::xml_node<char>* style = context.GetPredefinedStyleNode(node);
     if (const auto* disc = XMLUtils::FindAttribute("disc_color", node, style))
         slider->mDiscColour = AColour::GetColourFromAttribute(disc, context);
-    slider->mBipolar =
-        XMLUtils::GetOptionalAttributeWithMax<double>("bipolar", node, style, 0.0, context.mDoubleConstants, DBL_MAX) !=
-        0.0;
+    slider->mBipolar = XMLUtils::GetOptionalAttributeWithMax<double>("bipolar", node, style, 0.0,
+                                                                     context.mDoubleConstants, DBL_MAX) != 0.0;
     DeclarativeUI::ReadViewParamAttributes(node, title, context, parameters, *slider, false);
     slider->InitMidiAssignables(context.mMidiConfigManager, slider.get());
     DeclarativeUI::ApplyParametersAttributes(*slider, *slider, context.mParamTooltipManager, parameters);

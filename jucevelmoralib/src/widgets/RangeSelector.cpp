@@ -34,8 +34,7 @@ RangeSelector* RangeSelector::Create(const Node* node, const std::string& title,
     bool internal = false;
     if (const auto* attribute = find("internal"))
         internal = DeclarativeUI::LeadingInteger(attribute->value()) > 0;
-    const auto resolve = [&](const char* attribute)
-    {
+    const auto resolve = [&](const char* attribute) {
         const std::string name = XMLUtils::ResolveConstants(context, find(attribute)->value());
         return DeclarativeUI::ResolveParamId(title, context, name, internal);
     };
@@ -189,19 +188,17 @@ void RangeSelector::mouseDown(const juce::MouseEvent& event)
 {
     const juce::MouseEvent e = event.getEventRelativeTo(this);
     mDragging = false;
-    Guarded("mouseDown",
-            [&]
+    Guarded("mouseDown", [&] {
+        for (int i = 0; i < 2; ++i)
+            if (std::fabs(e.position.x - BoundaryX(i)) < mGrabTolerance && e.position.y <= 10.0f)
             {
-                for (int i = 0; i < 2; ++i)
-                    if (std::fabs(e.position.x - BoundaryX(i)) < mGrabTolerance && e.position.y <= 10.0f)
-                    {
-                        mDraggedParam = GetParamIdFromIdx(i);
-                        mDragging = true;
-                        if (auto* drawable = dynamic_cast<IDrawableComponent*>(mChild.getComponent()))
-                            drawable->mDrawable = false;
-                        return;
-                    }
-            });
+                mDraggedParam = GetParamIdFromIdx(i);
+                mDragging = true;
+                if (auto* drawable = dynamic_cast<IDrawableComponent*>(mChild.getComponent()))
+                    drawable->mDrawable = false;
+                return;
+            }
+    });
 }
 
 void RangeSelector::WriteBoundary(std::int32_t paramId, float value)
@@ -217,21 +214,19 @@ void RangeSelector::WriteBoundary(std::int32_t paramId, float value)
 void RangeSelector::mouseDrag(const juce::MouseEvent& event)
 {
     const juce::MouseEvent e = event.getEventRelativeTo(this);
-    Guarded("mouseDrag",
-            [&]
-            {
-                if (!mDragging)
-                    return;
-                const float v = ValueAt(e.position.x);
-                const std::int32_t start = GetParamIdFromIdx(0);
-                const std::int32_t stop = GetParamIdFromIdx(1);
-                // The boundaries never cross: the handle passes to the other one.
-                if (mDraggedParam == start && v > Value(1))
-                    mDraggedParam = stop;
-                else if (mDraggedParam == stop && v < Value(0))
-                    mDraggedParam = start;
-                WriteBoundary(mDraggedParam, v);
-            });
+    Guarded("mouseDrag", [&] {
+        if (!mDragging)
+            return;
+        const float v = ValueAt(e.position.x);
+        const std::int32_t start = GetParamIdFromIdx(0);
+        const std::int32_t stop = GetParamIdFromIdx(1);
+        // The boundaries never cross: the handle passes to the other one.
+        if (mDraggedParam == start && v > Value(1))
+            mDraggedParam = stop;
+        else if (mDraggedParam == stop && v < Value(0))
+            mDraggedParam = start;
+        WriteBoundary(mDraggedParam, v);
+    });
     repaint();
 }
 

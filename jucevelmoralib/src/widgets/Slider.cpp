@@ -25,9 +25,9 @@ using Node = rapidxml::xml_node<char>;
 
 namespace
 {
-constexpr const char* kStyleNames[] = {"kRotaryKnob",      "kVerticalFader",   "kVerticalBar",
-                                       "kVerticalFaderAndBar", "kHorizontalFader", "kHorizontalBar",
-                                       "kHorizontalFaderAndBar", "kDraggableText",  "kDraggableIcon"};
+constexpr const char* kStyleNames[] = {
+    "kRotaryKnob",    "kVerticalFader",         "kVerticalBar",   "kVerticalFaderAndBar", "kHorizontalFader",
+    "kHorizontalBar", "kHorizontalFaderAndBar", "kDraggableText", "kDraggableIcon"};
 
 // A float as atof reads it, whatever the locale; unreadable texts give 0.
 float ReadFloat(const char* text)
@@ -93,15 +93,16 @@ SliderSettings Slider::ReadSettings(const Node* node, DeclarativeUI::SShared& co
     const Node* style = context.GetPredefinedStyleNode(node);
     const auto& constants = context.mDoubleConstants;
     const auto find = [&](const char* name) { return XMLUtils::FindAttribute(name, node, style); };
-    const auto boolean = [&](const char* name, bool fallback)
-    { return XMLUtils::GetOptionalBoolAttribute(name, node, style, fallback, constants); };
-    const auto evaluated = [&](const char* name, double fallback)
-    {
+    const auto boolean = [&](const char* name, bool fallback) {
+        return XMLUtils::GetOptionalBoolAttribute(name, node, style, fallback, constants);
+    };
+    const auto evaluated = [&](const char* name, double fallback) {
         const auto* attribute = find(name);
         return attribute == nullptr ? fallback : ArithmeticExpression::Evaluate(attribute->value(), constants);
     };
-    const auto toInt = [](double value)
-    { return std::isfinite(value) && std::fabs(value) < 2147483647.0 ? static_cast<int>(value) : 0; };
+    const auto toInt = [](double value) {
+        return std::isfinite(value) && std::fabs(value) < 2147483647.0 ? static_cast<int>(value) : 0;
+    };
     SliderSettings s;
     if (const auto* attribute = find("style"))
     {
@@ -224,15 +225,15 @@ Slider* Slider::Create(const Node* node, const std::string& title, DeclarativeUI
     return slider.release();
 }
 
-Slider::Slider(const std::string& name, const SliderSettings& s, DeclarativeUI::IParameterControllerGenerator* generator,
-               std::int32_t paramId)
+Slider::Slider(const std::string& name, const SliderSettings& s,
+               DeclarativeUI::IParameterControllerGenerator* generator, std::int32_t paramId)
     : SmartComponent(name), IViewControlled(generator, paramId, this)
 {
     Init(s);
 }
 
-Slider::Slider(const std::string& name, const SliderSettings& s, DeclarativeUI::IParameterControllerGenerator* generator,
-               const std::vector<std::int32_t>& paramIds)
+Slider::Slider(const std::string& name, const SliderSettings& s,
+               DeclarativeUI::IParameterControllerGenerator* generator, const std::vector<std::int32_t>& paramIds)
     : SmartComponent(name), IViewControlled(generator, paramIds, this)
 {
     Init(s);
@@ -265,7 +266,8 @@ void Slider::Init(const SliderSettings& s)
         mValueEditor->setSelectAllWhenFocused(true);
         mValueEditor->setInputFilter(new juce::TextEditor::LengthAndCharacterRestriction(6, "-0.123456789"), true);
         mValueEditor->setColour(juce::TextEditor::textColourId, juce::Colour(0xFFFF0000u));
-        mValueEditor->setColour(juce::TextEditor::highlightColourId, juce::Colour(255, 153, 0).withAlpha(static_cast<juce::uint8>(102)));
+        mValueEditor->setColour(juce::TextEditor::highlightColourId,
+                                juce::Colour(255, 153, 0).withAlpha(static_cast<juce::uint8>(102)));
         mValueEditor->setColour(juce::TextEditor::outlineColourId, juce::Colours::transparentBlack);
         addChildComponent(*mValueEditor);
     }
@@ -483,8 +485,8 @@ std::string Slider::GetParamValueText(std::int32_t paramId)
         return SliderNumbers::FixedText(plain, decimals);
     }
     const int count = mDiscreteValueCount;
-    const int index =
-        std::clamp(static_cast<int>(static_cast<float>(count) * DiscretizeValue(controller.GetValue())), 0, count - 1);
+    const int index = std::clamp(static_cast<int>(static_cast<float>(count) * DiscretizeValue(controller.GetValue())),
+                                 0, count - 1);
     return std::to_string(index + mDiscreteValueOffset);
 }
 
@@ -492,50 +494,48 @@ void Slider::mouseDown(const juce::MouseEvent& e)
 {
     if (!IsEnabledForMouse())
         return;
-    Guarded("mouseDown",
-            [&]
-            {
-                IParameterController& controller = GetParamController(-1);
-                // A press that MIDI assignment takes edits nothing: it opens no host gesture.
-                controller.HandleMouseDown(e.mods.isRightButtonDown(), false);
-                if (IsAssigning())
-                    return;
-                if (!mGestureOpen)
-                {
-                    controller.BeginEdit();
-                    mGestureOpen = true;
-                    mGestureParamId = ActiveParamId();
-                }
-                const float displayed = GetDisplayedValue();
-                mFineTuneRemainder = RoundToPrecision(PlainValue(displayed));
-                const float width = static_cast<float>(getWidth());
-                const float height = static_cast<float>(getHeight());
-                const float c = mReferenceHeight > 0 ? height / static_cast<float>(mReferenceHeight) *
-                                                           static_cast<float>(mFaderCursorSize)
-                                                     : 0.0f;
-                const auto screen = e.getScreenPosition().toFloat();
-                mLastScreenX = screen.x;
-                mLastScreenY = screen.y;
-                std::optional<float> v;
-                if (IsVertical())
-                    v = height > 0.0f ? std::clamp(1.0f - e.position.y / height, 0.0f, 1.0f) : 0.0f;
-                else if (IsHorizontal())
-                    v = width > 0.0f ? e.position.x / width : 0.0f;
-                if (v)
-                {
-                    const float length = IsHorizontal() ? width : height;
-                    const bool outside = c > 0.0f && length > 0.0f && std::fabs(*v - displayed) > 0.5f * c / length;
-                    if (!mClickJumpsOutsideCursorOnly || outside)
-                        SetValue(*v);
-                }
-                mGuiOldValueNormalized = GetDisplayedValue();
-                if (mUnboundedDrag && e.source.isMouse())
-                {
-                    juce::MouseInputSource source = e.source;
-                    ISlider::UnboundedMovementStarter()(source);
-                }
-                SmartComponent::mouseDown(e);
-            });
+    Guarded("mouseDown", [&] {
+        IParameterController& controller = GetParamController(-1);
+        // A press that MIDI assignment takes edits nothing: it opens no host gesture.
+        controller.HandleMouseDown(e.mods.isRightButtonDown(), false);
+        if (IsAssigning())
+            return;
+        if (!mGestureOpen)
+        {
+            controller.BeginEdit();
+            mGestureOpen = true;
+            mGestureParamId = ActiveParamId();
+        }
+        const float displayed = GetDisplayedValue();
+        mFineTuneRemainder = RoundToPrecision(PlainValue(displayed));
+        const float width = static_cast<float>(getWidth());
+        const float height = static_cast<float>(getHeight());
+        const float c = mReferenceHeight > 0
+                            ? height / static_cast<float>(mReferenceHeight) * static_cast<float>(mFaderCursorSize)
+                            : 0.0f;
+        const auto screen = e.getScreenPosition().toFloat();
+        mLastScreenX = screen.x;
+        mLastScreenY = screen.y;
+        std::optional<float> v;
+        if (IsVertical())
+            v = height > 0.0f ? std::clamp(1.0f - e.position.y / height, 0.0f, 1.0f) : 0.0f;
+        else if (IsHorizontal())
+            v = width > 0.0f ? e.position.x / width : 0.0f;
+        if (v)
+        {
+            const float length = IsHorizontal() ? width : height;
+            const bool outside = c > 0.0f && length > 0.0f && std::fabs(*v - displayed) > 0.5f * c / length;
+            if (!mClickJumpsOutsideCursorOnly || outside)
+                SetValue(*v);
+        }
+        mGuiOldValueNormalized = GetDisplayedValue();
+        if (mUnboundedDrag && e.source.isMouse())
+        {
+            juce::MouseInputSource source = e.source;
+            ISlider::UnboundedMovementStarter()(source);
+        }
+        SmartComponent::mouseDown(e);
+    });
 }
 
 void Slider::mouseDrag(const juce::MouseEvent& e)
@@ -547,46 +547,43 @@ void Slider::mouseDrag(const juce::MouseEvent& e)
         SmartComponent::mouseDrag(e);
         return;
     }
-    Guarded("mouseDrag",
-            [&]
-            {
-                const float s = GetDragSensitivity(e);
-                const auto screen = e.getScreenPosition().toFloat();
-                const float diff = IsHorizontal() ? screen.x - mLastScreenX : mLastScreenY - screen.y;
-                if (diff != 0.0f)
-                    mDragged = true;
-                const float delta = s != 0.0f ? diff / s : 0.0f;
-                float v = mGuiOldValueNormalized + delta;
-                if (mNbDiscretizationSteps != -1)
-                {
-                    if (std::fabs(delta) < 0.1f)
-                        return;
-                    const int k = mNbDiscretizationSteps;
-                    int i = k > 0 ? std::clamp(static_cast<int>(static_cast<float>(k) * mGuiOldValueNormalized), 0, k - 1)
-                                  : 0;
-                    i += delta > 0.0f ? 1 : -1;
-                    v = k > 1 ? std::clamp(static_cast<float>(i) / static_cast<float>(k - 1), 0.0f, 1.0f) : 0.0f;
-                }
-                if (mCircular)
-                {
-                    if (v > 1.0f)
-                        v = std::fmod(v, 1.0f);
-                    else if (v < 0.0f)
-                        v = 1.0f - std::fmod(-v, 1.0f);
-                }
-                if (mUnboundedDrag)
-                    v = std::clamp(v, 0.0f, 1.0f);
-                mGuiOldValueNormalized = Finite(v);
-                mLastScreenX = screen.x;
-                mLastScreenY = screen.y;
-                SetValue(std::clamp(mGuiOldValueNormalized, 0.0f, 1.0f));
-                CLOG_AT("gui_event", LogLevel::Notice,
-                        "Slider::MouseDrag mGuiOldValueNormalized=" + std::to_string(mGuiOldValueNormalized) +
-                            " - mParamFloatValue=" + std::to_string(GetDisplayedValue()));
-                CLOG_AT("gui_event", LogLevel::Notice, "[LOG] ## sensitivity = " + std::to_string(s));
-                CLOG_AT("gui_event", LogLevel::Notice, "[LOG] ## mouseDiff = " + std::to_string(delta));
-                CLOG_AT("gui_event", LogLevel::Notice, "[LOG] ## offset = " + std::to_string(diff));
-            });
+    Guarded("mouseDrag", [&] {
+        const float s = GetDragSensitivity(e);
+        const auto screen = e.getScreenPosition().toFloat();
+        const float diff = IsHorizontal() ? screen.x - mLastScreenX : mLastScreenY - screen.y;
+        if (diff != 0.0f)
+            mDragged = true;
+        const float delta = s != 0.0f ? diff / s : 0.0f;
+        float v = mGuiOldValueNormalized + delta;
+        if (mNbDiscretizationSteps != -1)
+        {
+            if (std::fabs(delta) < 0.1f)
+                return;
+            const int k = mNbDiscretizationSteps;
+            int i = k > 0 ? std::clamp(static_cast<int>(static_cast<float>(k) * mGuiOldValueNormalized), 0, k - 1) : 0;
+            i += delta > 0.0f ? 1 : -1;
+            v = k > 1 ? std::clamp(static_cast<float>(i) / static_cast<float>(k - 1), 0.0f, 1.0f) : 0.0f;
+        }
+        if (mCircular)
+        {
+            if (v > 1.0f)
+                v = std::fmod(v, 1.0f);
+            else if (v < 0.0f)
+                v = 1.0f - std::fmod(-v, 1.0f);
+        }
+        if (mUnboundedDrag)
+            v = std::clamp(v, 0.0f, 1.0f);
+        mGuiOldValueNormalized = Finite(v);
+        mLastScreenX = screen.x;
+        mLastScreenY = screen.y;
+        SetValue(std::clamp(mGuiOldValueNormalized, 0.0f, 1.0f));
+        CLOG_AT("gui_event", LogLevel::Notice,
+                "Slider::MouseDrag mGuiOldValueNormalized=" + std::to_string(mGuiOldValueNormalized) +
+                    " - mParamFloatValue=" + std::to_string(GetDisplayedValue()));
+        CLOG_AT("gui_event", LogLevel::Notice, "[LOG] ## sensitivity = " + std::to_string(s));
+        CLOG_AT("gui_event", LogLevel::Notice, "[LOG] ## mouseDiff = " + std::to_string(delta));
+        CLOG_AT("gui_event", LogLevel::Notice, "[LOG] ## offset = " + std::to_string(diff));
+    });
     SmartComponent::mouseDrag(e);
 }
 
@@ -600,57 +597,56 @@ void Slider::mouseUp(const juce::MouseEvent& e)
         return;
     }
     const juce::Component::SafePointer<SmartComponent> self(this);
-    Guarded("mouseUp",
-            [&]
+    Guarded("mouseUp", [&] {
+        if (mNbDiscretizationSteps == 2 && !mDragged)
+            SetValue(GetDisplayedValue() > 0.0f ? 0.0f : 1.0f);
+        if (self == nullptr)
+            return;
+        if (mUnboundedDrag && e.source.isMouse() && mDragged)
+        {
+            const float v = GetDisplayedValue();
+            const int w = getWidth();
+            const int h = getHeight();
+            juce::Point<int> local(w / 2, h / 2);
+            const auto cursorCentre = [&]() -> std::optional<juce::Point<int>> {
+                int iw = 0;
+                int ih = 0;
+                if (mImageNb == 0 && GetImageSize("image", iw, ih) && iw > 0 && ih > 0)
+                    return FaderCursorBounds(iw, ih, v).getCentre();
+                return std::nullopt;
+            };
+            const auto vertical = [&](int m) {
+                return juce::Point<int>(w / 2, h - static_cast<int>(static_cast<float>(h - 2 * m) * v) - m);
+            };
+            const auto horizontal = [&](int m) {
+                return juce::Point<int>(static_cast<int>(static_cast<float>(w - 2 * m) * v) + m, h / 2);
+            };
+            switch (mStyle)
             {
-                if (mNbDiscretizationSteps == 2 && !mDragged)
-                    SetValue(GetDisplayedValue() > 0.0f ? 0.0f : 1.0f);
-                if (self == nullptr)
-                    return;
-                if (mUnboundedDrag && e.source.isMouse() && mDragged)
-                {
-                    const float v = GetDisplayedValue();
-                    const int w = getWidth();
-                    const int h = getHeight();
-                    juce::Point<int> local(w / 2, h / 2);
-                    const auto cursorCentre = [&]() -> std::optional<juce::Point<int>>
-                    {
-                        int iw = 0;
-                        int ih = 0;
-                        if (mImageNb == 0 && GetImageSize("image", iw, ih) && iw > 0 && ih > 0)
-                            return FaderCursorBounds(iw, ih, v).getCentre();
-                        return std::nullopt;
-                    };
-                    const auto vertical = [&](int m)
-                    { return juce::Point<int>(w / 2, h - static_cast<int>(static_cast<float>(h - 2 * m) * v) - m); };
-                    const auto horizontal = [&](int m)
-                    { return juce::Point<int>(static_cast<int>(static_cast<float>(w - 2 * m) * v) + m, h / 2); };
-                    switch (mStyle)
-                    {
-                        case kVerticalBar:
-                        case kDraggableIcon: local = vertical(static_cast<int>(0.05f * static_cast<float>(h))); break;
-                        case kVerticalFader:
-                        case kVerticalFaderAndBar:
-                            if (const auto centre = cursorCentre())
-                                local = *centre;
-                            else
-                                local = vertical(static_cast<int>(
-                                    std::max(0.5f * static_cast<float>(mFaderCursorSize), 0.05f * static_cast<float>(h))));
-                            break;
-                        case kHorizontalBar: local = horizontal(static_cast<int>(0.05f * static_cast<float>(w))); break;
-                        case kHorizontalFader:
-                        case kHorizontalFaderAndBar:
-                            if (const auto centre = cursorCentre())
-                                local = *centre;
-                            else
-                                local = horizontal(static_cast<int>(
-                                    std::max(0.5f * static_cast<float>(mFaderCursorSize), 0.05f * static_cast<float>(w))));
-                            break;
-                        default: break;
-                    }
-                    RestoreMousePosition(e, localPointToGlobal(local));
-                }
-            });
+            case kVerticalBar:
+            case kDraggableIcon: local = vertical(static_cast<int>(0.05f * static_cast<float>(h))); break;
+            case kVerticalFader:
+            case kVerticalFaderAndBar:
+                if (const auto centre = cursorCentre())
+                    local = *centre;
+                else
+                    local = vertical(static_cast<int>(
+                        std::max(0.5f * static_cast<float>(mFaderCursorSize), 0.05f * static_cast<float>(h))));
+                break;
+            case kHorizontalBar: local = horizontal(static_cast<int>(0.05f * static_cast<float>(w))); break;
+            case kHorizontalFader:
+            case kHorizontalFaderAndBar:
+                if (const auto centre = cursorCentre())
+                    local = *centre;
+                else
+                    local = horizontal(static_cast<int>(
+                        std::max(0.5f * static_cast<float>(mFaderCursorSize), 0.05f * static_cast<float>(w))));
+                break;
+            default: break;
+            }
+            RestoreMousePosition(e, localPointToGlobal(local));
+        }
+    });
     if (self == nullptr)
         return;
     mDragged = false;
@@ -659,12 +655,10 @@ void Slider::mouseUp(const juce::MouseEvent& e)
         return;
     mResetTimer.stopTimer();
     mResetTimer.mStepsLeft = static_cast<int>(std::ceil(static_cast<double>(mResetTimer.mResetMs) * 0.1));
-    Guarded("mouseUp",
-            [&]
-            {
-                mResetTimer.mTarget = GetDisplayedValue();
-                mResetTimer.mParamId = ActiveParamId();
-            });
+    Guarded("mouseUp", [&] {
+        mResetTimer.mTarget = GetDisplayedValue();
+        mResetTimer.mParamId = ActiveParamId();
+    });
     if (mResetTimer.mResetMs > 0)
         mResetTimer.startTimer(std::min(mResetTimer.mResetMs, 10));
 }
@@ -672,29 +666,27 @@ void Slider::mouseUp(const juce::MouseEvent& e)
 void Slider::mouseDoubleClick(const juce::MouseEvent& e)
 {
     const juce::Component::SafePointer<SmartComponent> self(this);
-    Guarded("mouseDoubleClick",
-            [&]
+    Guarded("mouseDoubleClick", [&] {
+        if (IsAssigning())
+            return;
+        IParameterController& controller = GetParamController(-1);
+        const bool resettable = controller.IsResetable();
+        if (mStyle != kDraggableText || (resettable && !mTypeValue))
+        {
+            if (!resettable)
+                return;
+            float x = controller.GetDefaultValue();
+            if (e.mods.isCtrlDown())
             {
-                if (IsAssigning())
-                    return;
-                IParameterController& controller = GetParamController(-1);
-                const bool resettable = controller.IsResetable();
-                if (mStyle != kDraggableText || (resettable && !mTypeValue))
-                {
-                    if (!resettable)
-                        return;
-                    float x = controller.GetDefaultValue();
-                    if (e.mods.isCtrlDown())
-                    {
-                        mFineTuneActive = false;
-                        mFineTuneRemainder = 0.0f;
-                        x = controller.GetValue();
-                    }
-                    SetValue(DiscretizeValue(x));
-                }
-                else if (IsEnabledForMouse())
-                    SetValueEditorVisible(true);
-            });
+                mFineTuneActive = false;
+                mFineTuneRemainder = 0.0f;
+                x = controller.GetValue();
+            }
+            SetValue(DiscretizeValue(x));
+        }
+        else if (IsEnabledForMouse())
+            SetValueEditorVisible(true);
+    });
     if (self != nullptr)
         SmartComponent::mouseDoubleClick(e);
 }
@@ -742,7 +734,8 @@ void Slider::textEditorReturnKeyPressed(juce::TextEditor& editor)
             if (!number)
                 throw std::invalid_argument("invalid stoi argument");
             const int i = std::max(*number - mDiscreteValueOffset, 0);
-            SetValue(mDiscreteValueCount > 1 ? static_cast<float>(i) / static_cast<float>(mDiscreteValueCount - 1) : 0.0f);
+            SetValue(mDiscreteValueCount > 1 ? static_cast<float>(i) / static_cast<float>(mDiscreteValueCount - 1)
+                                             : 0.0f);
         }
         else
         {
@@ -795,7 +788,8 @@ bool Slider::CreateSlot(const std::string& name)
     else if (name == "SetNbDiscretizationSteps")
         RegisterSlot<void(std::int32_t)>(name, [this](std::int32_t v) { mNbDiscretizationSteps = v; });
     else if (name == "SetImage")
-        RegisterSlot<void(const std::string&)>(name, [this](const std::string& path) { SetImagePathAndLoad("image", path); });
+        RegisterSlot<void(const std::string&)>(name,
+                                               [this](const std::string& path) { SetImagePathAndLoad("image", path); });
     else
         return SmartComponent::CreateSlot(name);
     return true;

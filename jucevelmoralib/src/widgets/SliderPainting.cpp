@@ -68,24 +68,24 @@ void Slider::PaintComponent(juce::Graphics& g)
     }
     switch (mStyle)
     {
-        case kRotaryKnob: PaintStripFrame(g, v); break;
-        case kVerticalFader:
-        case kHorizontalFader: PaintFaderCursor(g, v); break;
-        case kVerticalBar:
-        case kVerticalFaderAndBar:
-            PaintVerticalBar(g, v);
-            if (mStyle == kVerticalFaderAndBar)
-                PaintFaderCursor(g, v);
-            break;
-        case kHorizontalBar:
-        case kHorizontalFaderAndBar:
-            PaintHorizontalBar(g, v);
-            if (mStyle == kHorizontalFaderAndBar)
-                PaintFaderCursor(g, v);
-            break;
-        case kDraggableText: PaintDraggableText(g); break;
-        case kDraggableIcon: PaintDraggableIcon(g, v); break;
-        default: break;
+    case kRotaryKnob: PaintStripFrame(g, v); break;
+    case kVerticalFader:
+    case kHorizontalFader: PaintFaderCursor(g, v); break;
+    case kVerticalBar:
+    case kVerticalFaderAndBar:
+        PaintVerticalBar(g, v);
+        if (mStyle == kVerticalFaderAndBar)
+            PaintFaderCursor(g, v);
+        break;
+    case kHorizontalBar:
+    case kHorizontalFaderAndBar:
+        PaintHorizontalBar(g, v);
+        if (mStyle == kHorizontalFaderAndBar)
+            PaintFaderCursor(g, v);
+        break;
+    case kDraggableText: PaintDraggableText(g); break;
+    case kDraggableIcon: PaintDraggableIcon(g, v); break;
+    default: break;
     }
 }
 
@@ -169,8 +169,8 @@ void Slider::PaintDraggableText(juce::Graphics& g)
     g.setFont(TextElement().GetFont());
     const std::string text = mDiscreteValueCount <= 0 ? GetParamValueText(-1) : GetText();
     const auto bounds = getLocalBounds();
-    g.drawFittedText(juce::String::fromUTF8(text.c_str()), bounds, juce::Justification(TextElement().GetJustification()),
-                     1);
+    g.drawFittedText(juce::String::fromUTF8(text.c_str()), bounds,
+                     juce::Justification(TextElement().GetJustification()), 1);
     if (const auto overlay = MidiLearnOverlay(g))
     {
         g.setColour(*overlay);
@@ -265,8 +265,8 @@ void Slider::PaintStripFrame(juce::Graphics& g, float v)
     if (!IsUnset(foreground))
     {
         if (Background().GetUseGradient())
-            g.setGradientFill(juce::ColourGradient(foreground, 0.0f, static_cast<float>(t),
-                                                   juce::Colour(kUnsetColour), 0.0f, static_cast<float>(m), false));
+            g.setGradientFill(juce::ColourGradient(foreground, 0.0f, static_cast<float>(t), juce::Colour(kUnsetColour),
+                                                   0.0f, static_cast<float>(m), false));
         else
             g.setColour(foreground);
         g.fillRect(bar);
@@ -292,7 +292,8 @@ juce::Rectangle<int> Slider::FaderCursorBounds(int iw, int ih, float v) const
     {
         const int s = std::abs(static_cast<int>(Ratio(static_cast<double>(mShiftPx) * height, mReferenceHeight)));
         w = width - s;
-        x = mShiftPx > 0 ? static_cast<int>(static_cast<float>(s) * v) : static_cast<int>(static_cast<float>(s) * (1.0f - v));
+        x = mShiftPx > 0 ? static_cast<int>(static_cast<float>(s) * v)
+                         : static_cast<int>(static_cast<float>(s) * (1.0f - v));
     }
     if (mCroppingMin != 0 || mCroppingMax != 0)
     {
@@ -325,9 +326,11 @@ void Slider::PaintFaderCursor(juce::Graphics& g, float v)
         const juce::Graphics::ScopedSaveState state(g);
         g.setOpacity(0.5f);
         const juce::Rectangle<int> ghost =
-            IsHorizontal() ? r.withPosition(static_cast<int>(static_cast<float>(getWidth() - r.getWidth()) * mGhostValue), r.getY())
-                           : r.withPosition(r.getX(), static_cast<int>(static_cast<float>(getHeight() - r.getHeight()) *
-                                                                       (1.0f - mGhostValue)));
+            IsHorizontal()
+                ? r.withPosition(static_cast<int>(static_cast<float>(getWidth() - r.getWidth()) * mGhostValue),
+                                 r.getY())
+                : r.withPosition(r.getX(), static_cast<int>(static_cast<float>(getHeight() - r.getHeight()) *
+                                                            (1.0f - mGhostValue)));
         g.drawImage(image, ghost.toFloat());
     }
     const juce::Colour hover = GetHoverDrawable().Background().GetColour();

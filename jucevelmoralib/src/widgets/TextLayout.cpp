@@ -100,7 +100,8 @@ private:
             else if (name == "param")
             {
                 CheckNoChildren(child);
-                const std::string parameter = XMLUtils::GetRequiredStringAttribute(mContext, "param", child, nullptr, "");
+                const std::string parameter = XMLUtils::GetRequiredStringAttribute(mContext, "param", child, nullptr,
+                                                                                   "");
                 const std::int32_t id = DeclarativeUI::ResolveParamId("TextLayout", mContext, parameter, false);
                 // An unknown name would show the first parameter of the list.
                 if (id == -1)
@@ -121,9 +122,11 @@ private:
     void ReadFont(const Node* node, const TextLayout::Run& outer, int depth)
     {
         if (depth > TextLayout::kMaxFontDepth)
-            THROW_CEXCEPTION("[TextLayout] <font> nodes nested deeper than " + std::to_string(TextLayout::kMaxFontDepth));
+            THROW_CEXCEPTION("[TextLayout] <font> nodes nested deeper than " +
+                             std::to_string(TextLayout::kMaxFontDepth));
         const auto* styleName = node->first_attribute("style");
-        const Node* style = styleName != nullptr ? mContext.GetStyleNode(styleName) : mContext.GetPredefinedStyleNode(node);
+        const Node* style = styleName != nullptr ? mContext.GetStyleNode(styleName)
+                                                 : mContext.GetPredefinedStyleNode(node);
         TextLayout::Run run = outer;
         if (XMLUtils::FindAttribute("text-color", node, style) != nullptr)
             run.mColour = AColour::GetOptionalColourAttribute("text-color", node, style, mContext, juce::Colour());
@@ -134,7 +137,8 @@ private:
         }
         if (const auto* size = XMLUtils::FindAttribute("fontsize", node, style))
             run.mFontSize = float(ArithmeticExpression::Evaluate(
-                mContext.SubstituteConstants(std::string(size->value(), size->value_size())), mContext.mDoubleConstants));
+                mContext.SubstituteConstants(std::string(size->value(), size->value_size())),
+                mContext.mDoubleConstants));
         ReadChildren(node, run, depth);
     }
 
@@ -179,9 +183,8 @@ std::vector<TextLayout::Run> TextLayout::ReadContent(const rapidxml::xml_node<ch
 {
     std::vector<Run> runs;
     MarkupReader reader(context, runs, ids);
-    DeclarativeUI::UIBuilderUtils::BuildArray(node, context, "content",
-                                              [&reader](const Node* content) { reader.ReadChildren(content, Run {}, 0); },
-                                              0);
+    DeclarativeUI::UIBuilderUtils::BuildArray(
+        node, context, "content", [&reader](const Node* content) { reader.ReadChildren(content, Run {}, 0); }, 0);
     return runs;
 }
 

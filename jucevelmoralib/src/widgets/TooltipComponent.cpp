@@ -115,7 +115,8 @@ void TooltipComponent::ShowMessages(const std::vector<ParamDisplayInfo>& message
     mBubbleHeight = h;
     mArrowWidth = h * kThird;
     mArrowDepth = h * kThird;
-    const float textWidth = std::ceil(TextElement().GetFont().getStringWidthFloat(juce::String::fromUTF8(text.c_str())));
+    const float textWidth = std::ceil(
+        TextElement().GetFont().getStringWidthFloat(juce::String::fromUTF8(text.c_str())));
     const float width = std::max(2.0f * h, 0.7f * h + textWidth) + h * kThird;
     setSize(static_cast<int>(width), getHeight());
     if (mRetargeted)
@@ -135,8 +136,9 @@ void TooltipComponent::UpdatePosition()
     if (parent == nullptr)
         return;
     juce::Component* target = mTarget.getComponent();
-    const juce::Point<int> origin =
-        target != nullptr ? parent->getLocalPoint(target->getParentComponent(), target->getPosition()) : juce::Point<int>();
+    const juce::Point<int> origin = target != nullptr
+                                        ? parent->getLocalPoint(target->getParentComponent(), target->getPosition())
+                                        : juce::Point<int>();
     const int width = getWidth();
     const int height = getHeight();
     int x = 0;
@@ -153,7 +155,8 @@ void TooltipComponent::UpdatePosition()
         {
             const juce::Point<int> q = parent->getLocalPoint(target, juce::Point<int>(mExplicitX, mExplicitY));
             y = q.y - height / 2;
-            if (static_cast<float>(parent->getWidth()) >= static_cast<float>(width) + mRightGap + static_cast<float>(q.x))
+            if (static_cast<float>(parent->getWidth()) >=
+                static_cast<float>(width) + mRightGap + static_cast<float>(q.x))
                 x = q.x + static_cast<int>(mRightGap);
             else
                 x = q.x + static_cast<int>(mLeftOffset) - target->getWidth() - width;
@@ -164,8 +167,8 @@ void TooltipComponent::UpdatePosition()
         const int targetWidth = target != nullptr ? target->getWidth() : 0;
         const int targetHeight = target != nullptr ? target->getHeight() : 0;
         y = static_cast<int>(mVerticalOffset) + origin.y + targetHeight / 2 - height / 2;
-        if (mOnTheLeft || static_cast<float>(parent->getWidth()) <
-                              mRightGap + static_cast<float>(width + targetWidth + origin.x + 5))
+        if (mOnTheLeft ||
+            static_cast<float>(parent->getWidth()) < mRightGap + static_cast<float>(width + targetWidth + origin.x + 5))
         {
             mOnTheLeft = true;
             x = static_cast<int>(mLeftOffset) - width + origin.x - 5;

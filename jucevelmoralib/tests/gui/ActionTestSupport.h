@@ -33,8 +33,9 @@ public:
         auto log = [this, &journal](const std::string& line) { journal.push_back(GetListenerName() + "." + line); };
         RegisterSlot<void()>("Void", [log] { log("Void"); });
         RegisterSlot<void(std::int32_t)>("Int", [log](std::int32_t v) { log("Int " + std::to_string(v)); });
-        RegisterSlot<void(std::int32_t, std::int32_t)>(
-            "IntInt", [log](std::int32_t a, std::int32_t b) { log("IntInt " + std::to_string(a) + " " + std::to_string(b)); });
+        RegisterSlot<void(std::int32_t, std::int32_t)>("IntInt", [log](std::int32_t a, std::int32_t b) {
+            log("IntInt " + std::to_string(a) + " " + std::to_string(b));
+        });
         RegisterSlot<void(const std::string&)>("Str", [log](const std::string& s) { log("Str " + s); });
         RegisterSlot<void(const std::string&, std::int32_t)>(
             "StrInt", [log](const std::string& s, std::int32_t v) { log("StrInt " + s + " " + std::to_string(v)); });
@@ -44,8 +45,9 @@ public:
         RegisterSlot<void(double, std::int32_t)>(
             "DblInt", [log](double a, std::int32_t b) { log("DblInt " + Number(a) + " " + std::to_string(b)); });
         RegisterSlot<void(std::int32_t, std::int32_t, std::int32_t)>(
-            "IntIntInt", [log](std::int32_t a, std::int32_t b, std::int32_t c)
-            { log("IntIntInt " + std::to_string(a) + " " + std::to_string(b) + " " + std::to_string(c)); });
+            "IntIntInt", [log](std::int32_t a, std::int32_t b, std::int32_t c) {
+                log("IntIntInt " + std::to_string(a) + " " + std::to_string(b) + " " + std::to_string(c));
+            });
         RegisterSlot<void()>("Throw", []() { throw std::runtime_error("target failed"); });
         RegisterSignal<void(std::int32_t)>("OutInt", &mOutInt);
         RegisterSignal<void(const std::string&)>("OutStr", &mOutStr);
@@ -71,8 +73,7 @@ class ActionFixture : public testing::Test
 protected:
     ActionFixture()
     {
-        context.mParamIdLookup = [this](const std::string&, const std::string& name, bool& found) -> std::uint32_t
-        {
+        context.mParamIdLookup = [this](const std::string&, const std::string& name, bool& found) -> std::uint32_t {
             for (const auto& [id, parameter] : generator.mParameters)
                 if (parameter.name == name)
                 {

@@ -86,8 +86,8 @@ inline std::string ToolbarButtons(const std::string& skip)
 inline std::string ToolbarElement(const std::string& attributes = "", const std::string& skip = "",
                                   const std::string& tag = "browser_toolbar_preset")
 {
-    return "<" + tag + R"( title="Toolbar" x="0" y="0" w="400" h="30" )" + attributes + ">" +
-           ToolbarButtons(skip) + "</" + tag + ">";
+    return "<" + tag + R"( title="Toolbar" x="0" y="0" w="400" h="30" )" + attributes + ">" + ToolbarButtons(skip) +
+           "</" + tag + ">";
 }
 
 // A preset browser at the top left holding its bank and type lists (the bank list with the given extra

@@ -86,10 +86,13 @@ TEST_F(MidiFilesTest, UserConfigurationsRoundTripWithTheGoldenBounds)
 
     const std::string text = testkit::ReadFile(mManager->GetUserMIDIConfigFile());
     EXPECT_NE(text.find("version=\"2\""), std::string::npos);
-    EXPECT_NE(text.find("<assignment controller=\"7\" paramid=\"12\" min=\"0.503937\" channel=\"0\"/>"), std::string::npos);
-    EXPECT_NE(text.find("<assignment controller=\"1\" paramid=\"13\" isrelative=\"1\" channel=\"3\"/>"), std::string::npos);
+    EXPECT_NE(text.find("<assignment controller=\"7\" paramid=\"12\" min=\"0.503937\" channel=\"0\"/>"),
+              std::string::npos);
+    EXPECT_NE(text.find("<assignment controller=\"1\" paramid=\"13\" isrelative=\"1\" channel=\"3\"/>"),
+              std::string::npos);
     EXPECT_NE(text.find("max=\"0.251969\""), std::string::npos);
-    EXPECT_NE(text.find("<defaultconfigcontrollers midicontrollername=\"Pellix\" config=\"Mine\"/>"), std::string::npos);
+    EXPECT_NE(text.find("<defaultconfigcontrollers midicontrollername=\"Pellix\" config=\"Mine\"/>"),
+              std::string::npos);
     // Only user configurations go into the user file.
     EXPECT_EQ(text.find("Generic"), std::string::npos);
     // CC slots by channel, then controller.
@@ -119,9 +122,10 @@ TEST_F(MidiFilesTest, TheShippedFactoryFileLoadsItsThreeLayouts)
 
 TEST_F(MidiFilesTest, UserFileDefaultSelectsAndItsEmptyIsIgnored)
 {
-    Write("resources/plugin.prefmidi.xml",
-          Document("<midiconfig name=\"Default\" factory=\"1\"><assignment controller=\"3\" paramid=\"1\" channel=\"0\"/>"
-                   "</midiconfig>\n"));
+    Write(
+        "resources/plugin.prefmidi.xml",
+        Document("<midiconfig name=\"Default\" factory=\"1\"><assignment controller=\"3\" paramid=\"1\" channel=\"0\"/>"
+                 "</midiconfig>\n"));
     Write("resources/tmp/plugin.prefmidi.xml",
           Document("<defaultmidiconfig name=\"A\" factory=\"0\"/>\n<midiconfig name=\"A\" factory=\"0\"/>\n"
                    "<midiconfig name=\"Empty\" factory=\"0\"/>\n"));
@@ -134,9 +138,9 @@ TEST_F(MidiFilesTest, UserFileDefaultSelectsAndItsEmptyIsIgnored)
 TEST_F(MidiFilesTest, RefusedFilesTable)
 {
     testkit::LogCapture log("midi debug\ndescription debug\n");
-    const std::string goodFactory =
-        Document("<midiconfig name=\"Generic\" factory=\"1\"><assignment controller=\"5\" paramid=\"2\" channel=\"0\"/>"
-                 "</midiconfig>\n");
+    const std::string goodFactory = Document(
+        "<midiconfig name=\"Generic\" factory=\"1\"><assignment controller=\"5\" paramid=\"2\" channel=\"0\"/>"
+        "</midiconfig>\n");
     struct Case
     {
         const char* mName;
@@ -230,7 +234,8 @@ TEST_F(MidiFilesTest, FaultyAssignmentsSkipOnlyThemselves)
     EXPECT_TRUE(log.Contains(" Unknown takeover mode : fast"));
     EXPECT_TRUE(log.Contains("Can't use a param name in that context. Please use paramid instead."));
     EXPECT_TRUE(log.Contains(" Error : CC 0 is used internally for playlist/song selection. Please use another CC"));
-    EXPECT_TRUE(log.Contains(" Error : CC >= 120 are used internally for VST3 Program Changes. Please use another CC."));
+    EXPECT_TRUE(
+        log.Contains(" Error : CC >= 120 are used internally for VST3 Program Changes. Please use another CC."));
 }
 
 TEST_F(MidiFilesTest, IncludesStayInTheIncludingFolder)
@@ -252,9 +257,9 @@ TEST_F(MidiFilesTest, IncludesStayInTheIncludingFolder)
     {
         SCOPED_TRACE(c.mInclude);
         auto manager = Fresh();
-        const std::string path = Write("resources/controllers/c.prefmidi.xml",
-                                       Document("<midiconfig name=\"Pellix\"/>\n<include controllers=\"" +
-                                                std::string(c.mInclude) + "\"/>\n"));
+        const std::string path = Write(
+            "resources/controllers/c.prefmidi.xml",
+            Document("<midiconfig name=\"Pellix\"/>\n<include controllers=\"" + std::string(c.mInclude) + "\"/>\n"));
         EXPECT_EQ(manager->LoadFallbackMIDIConfigs(path, {}, false), c.mAnswer);
         EXPECT_EQ(manager->FallbackMidiConfigExists("Shared Pads"), c.mAnswer);
         EXPECT_FALSE(manager->FallbackMidiConfigExists("Evil"));
@@ -268,7 +273,9 @@ TEST_F(MidiFilesTest, ControllerSideWithAndWithoutTheSharedFile)
         Document("<defaultmidiconfig name=\"Pellix\"/>\n<midiconfig name=\"Pellix\" readonly=\"1\">"
                  "<assignment controller=\"20\" param=\"Cutoff\" channel=\"0\" editable=\"1\"/>"
                  "<assignment controller=\"21\" param=\"Resonance\" channel=\"0\"/></midiconfig>\n"));
-    const auto resolver = [](const std::string& name) { return name == "Cutoff" ? 100 : name == "Resonance" ? 101 : -1; };
+    const auto resolver = [](const std::string& name) {
+        return name == "Cutoff" ? 100 : name == "Resonance" ? 101 : -1;
+    };
     // No Shared folder: the description alone loads.
     mManager->SetSharedControllersFile(std::nullopt);
     ASSERT_TRUE(mManager->LoadFallbackMIDIConfigs(description, resolver, false));
@@ -276,7 +283,8 @@ TEST_F(MidiFilesTest, ControllerSideWithAndWithoutTheSharedFile)
     EXPECT_EQ(mManager->GetCurrentMidiConfig(true).GetAssignedParamId(20, 0), 100);
 
     auto shared = Fresh();
-    shared->SetSharedControllersFile(Write("Shared/controllers/Zorvek 3.xml", Document("<midiconfig name=\"Quillet\"/>\n")));
+    shared->SetSharedControllersFile(
+        Write("Shared/controllers/Zorvek 3.xml", Document("<midiconfig name=\"Quillet\"/>\n")));
     ASSERT_TRUE(shared->LoadFallbackMIDIConfigs(description, resolver, false));
     EXPECT_TRUE(shared->FallbackMidiConfigExists("Quillet"));
     auto broken = Fresh();
@@ -318,7 +326,8 @@ TEST_F(MidiFilesTest, ControllersFileWritesEditableSlotsWithoutParameter)
     mManager->AddMidiConfig({"Pellix", true}, pellix, true);
     ASSERT_TRUE(mManager->SaveMIDIConfigs(mManager->GetUserControllersMIDIConfigFile(), true));
     const std::string text = testkit::ReadFile(mManager->GetUserControllersMIDIConfigFile());
-    EXPECT_NE(text.find("<assignment controller=\"20\" paramid=\"-1\" channel=\"0\" editable=\"1\"/>"), std::string::npos);
+    EXPECT_NE(text.find("<assignment controller=\"20\" paramid=\"-1\" channel=\"0\" editable=\"1\"/>"),
+              std::string::npos);
     EXPECT_EQ(text.find("controller=\"21\""), std::string::npos);
 }
 
@@ -355,7 +364,7 @@ TEST_F(MidiFilesTest, GarbageStateTextLeavesTheConfigurationWithOneMidiLine)
     mManager->SetMIDICCAssigned(5, 6, 0, 0, false);
     const std::string before = mManager->GetCurrentMIDIConfigAsXml();
     for (const std::string& text : {std::string("garbage"), std::string("<rootnode><midiconfig"), Document(""),
-                                   std::string("<!DOCTYPE x [<!ENTITY a \"b\">]><rootnode>&a;</rootnode>")})
+                                    std::string("<!DOCTYPE x [<!ENTITY a \"b\">]><rootnode>&a;</rootnode>")})
     {
         SCOPED_TRACE(text);
         testkit::LogCapture log("midi debug\n");
@@ -372,8 +381,9 @@ TEST_F(MidiFilesTest, GarbageStateTextLeavesTheConfigurationWithOneMidiLine)
 TEST_F(MidiFilesTest, ARefusedUserFileIsKeptAsBadBeforeTheNextSave)
 {
     const std::string path = mManager->GetUserMIDIConfigFile();
-    const std::string broken = Document("<midiconfig name=\"Hand edited\"><assignment controller=\"3\" onlyifchanged=\"maybe\" "
-                                        "paramid=\"1\" channel=\"0\"/></midiconfig>\n");
+    const std::string broken = Document(
+        "<midiconfig name=\"Hand edited\"><assignment controller=\"3\" onlyifchanged=\"maybe\" "
+        "paramid=\"1\" channel=\"0\"/></midiconfig>\n");
     Write("resources/tmp/plugin.prefmidi.xml.bad", "an older refused file");
     Write("resources/tmp/plugin.prefmidi.xml", broken);
     EXPECT_FALSE(mManager->LoadAllMIDIConfigs(false));
@@ -421,7 +431,8 @@ TEST_F(MidiFilesTest, AWriterFailingHalfWayLeavesTheOldFileByteIdentical)
 TEST_F(MidiFilesTest, SavingWithTheControllerFlagNeverTouchesTheFactoryFile)
 {
     testkit::LogCapture log("midi debug\n");
-    const std::string factory = Write("resources/plugin.prefmidi.xml", Document("<midiconfig name=\"Generic\" factory=\"1\"/>\n"));
+    const std::string factory = Write("resources/plugin.prefmidi.xml",
+                                      Document("<midiconfig name=\"Generic\" factory=\"1\"/>\n"));
     const std::string before = testkit::ReadFile(factory);
     MidiAssignmentConfig config;
     config.SetName("Mine", false);

@@ -38,7 +38,7 @@ TEST(MidiTakeOverTest, LegacyRelativeEdges)
     {
         float mX;
         float mExpected;
-    } cases[] = {{0.0f, 64.0f / 127.0f},         {1.0f / 127.0f, 65.0f / 127.0f}, {63.0f / 127.0f, 1.0f},
+    } cases[] = {{0.0f, 64.0f / 127.0f},           {1.0f / 127.0f, 65.0f / 127.0f},  {63.0f / 127.0f, 1.0f},
                  {64.0f / 127.0f, 64.0f / 127.0f}, {65.0f / 127.0f, 63.0f / 127.0f}, {1.0f, 1.0f / 127.0f}};
     for (const auto& c : cases)
     {
@@ -55,8 +55,9 @@ TEST(MidiTakeOverTest, LegacyRelativeEdges)
 TEST(MidiTakeOverTest, HookWaitsUntilTheControllerPassesTheParameter)
 {
     MidiConfigManager manager("/nonexistent", "/nonexistent/tmp");
-    RunSteps(manager, MidiTakeOverMode::Hook,
-             {{0.2f, 0.5f, false, 0.5f}, {0.4f, 0.5f, false, 0.5f}, {0.6f, 0.5f, true, 0.6f}, {0.3f, 0.6f, true, 0.3f}});
+    RunSteps(
+        manager, MidiTakeOverMode::Hook,
+        {{0.2f, 0.5f, false, 0.5f}, {0.4f, 0.5f, false, 0.5f}, {0.6f, 0.5f, true, 0.6f}, {0.3f, 0.6f, true, 0.3f}});
 }
 
 TEST(MidiTakeOverTest, HookCatchesAtOnceWithinOneStepAndWaitsAgainAfterAutomation)
@@ -129,8 +130,8 @@ TEST(MidiTakeOverTest, NaNAndOutOfRangeValuesAreRefused)
     {
         int32_t mTable, mCc, mChannel;
         float mX, mValue;
-    } cases[] = {{1, 10, 2, nan, 0.5f}, {1, 10, 2, 0.5f, nan}, {1, 10, 2, -0.1f, 0.5f}, {1, 10, 2, 1.5f, 0.5f},
-                 {1, 130, 0, 0.5f, 0.5f}, {1, 0, 16, 0.5f, 0.5f}, {2, 10, 2, 0.5f, 0.5f}, {1, -1, 0, 0.5f, 0.5f}};
+    } cases[] = {{1, 10, 2, nan, 0.5f},   {1, 10, 2, 0.5f, nan},  {1, 10, 2, -0.1f, 0.5f}, {1, 10, 2, 1.5f, 0.5f},
+                 {1, 130, 0, 0.5f, 0.5f}, {1, 0, 16, 0.5f, 0.5f}, {2, 10, 2, 0.5f, 0.5f},  {1, -1, 0, 0.5f, 0.5f}};
     for (const auto& c : cases)
     {
         float value = c.mValue;

@@ -32,9 +32,11 @@ bool MoveTo(::Display* display, juce::Component& component, juce::Point<int> loc
     const juce::Point<int> screen = component.localPointToGlobal(local);
     XTestFakeMotionEvent(display, -1, screen.x, screen.y, CurrentTime);
     XSync(display, False);
-    return testkit::gui::PumpUntil([screen] {
-        return juce::Desktop::getInstance().getMainMouseSource().getScreenPosition().roundToInt() == screen;
-    }, 10000);
+    return testkit::gui::PumpUntil(
+        [screen] {
+            return juce::Desktop::getInstance().getMainMouseSource().getScreenPosition().roundToInt() == screen;
+        },
+        10000);
 }
 
 // Presses or releases the left button, and delivers messages until the toolkit has seen it.
@@ -50,10 +52,12 @@ bool Press(::Display* display, bool down)
 bool WaitUntilViewable(::Display* display, juce::Component& component)
 {
     const auto window = static_cast<::Window>(reinterpret_cast<std::uintptr_t>(component.getPeer()->getNativeHandle()));
-    return testkit::gui::PumpUntil([&] {
-        XWindowAttributes attributes {};
-        return XGetWindowAttributes(display, window, &attributes) != 0 && attributes.map_state == IsViewable;
-    }, 10000);
+    return testkit::gui::PumpUntil(
+        [&] {
+            XWindowAttributes attributes {};
+            return XGetWindowAttributes(display, window, &attributes) != 0 && attributes.map_state == IsViewable;
+        },
+        10000);
 }
 } // namespace
 

@@ -44,7 +44,8 @@ TEST(EffectScreenCreationTests, ElementNamesSelectTheirScreens)
     }
     kxtest::ScreenRig rig;
     auto& context = rig.mBuilder.GetContext();
-    for (const char* text : {"<ReverbScreen/>", "<reverbScreen/>", "<DriveScreen/>", "<somethingelse/>", "<unisonscreen/>"})
+    for (const char* text :
+         {"<ReverbScreen/>", "<reverbScreen/>", "<DriveScreen/>", "<somethingelse/>", "<unisonscreen/>"})
     {
         testkit::XmlDocument document(text);
         EXPECT_EQ(CreateComponent(document.First(), "x", context), nullptr) << text;
@@ -61,13 +62,16 @@ TEST(EffectScreenCreationTests, ReverbAndUnisonCheckTheirParameterCounts)
         << rig.Error();
     EXPECT_EQ(rig.Find("s"), nullptr);
     kxtest::ScreenRig four;
-    EXPECT_TRUE(four.TryBuild("reverbscreen", {{"Size"}, {"DecayView"}, {"DecayControl"}, {"Damping"}})) << four.Error();
+    EXPECT_TRUE(four.TryBuild("reverbscreen", {{"Size"}, {"DecayView"}, {"DecayControl"}, {"Damping"}}))
+        << four.Error();
 
     kxtest::ScreenRig unison;
-    EXPECT_FALSE(unison.TryBuild("unison-screen", {{"VoicesView"}, {"VoicesControl"}, {"DetuneView"}, {"DetuneControl"}}));
-    EXPECT_NE(unison.Error().find("UnisonScreen now needs 5 params : Voice View, VoicesControl, DetuneView,  DetuneControl, "
-                                  "BlendView (in this order)"),
-              std::string::npos)
+    EXPECT_FALSE(
+        unison.TryBuild("unison-screen", {{"VoicesView"}, {"VoicesControl"}, {"DetuneView"}, {"DetuneControl"}}));
+    EXPECT_NE(
+        unison.Error().find("UnisonScreen now needs 5 params : Voice View, VoicesControl, DetuneView,  DetuneControl, "
+                            "BlendView (in this order)"),
+        std::string::npos)
         << unison.Error();
 }
 
@@ -88,9 +92,9 @@ TEST(EffectScreenCreationTests, AttributesAndTheirDefaults)
     EXPECT_EQ(driveScreen.GetCurveColour(), juce::Colour(0xFF00FF00u));
 
     kxtest::ScreenRig unison;
-    auto& unisonScreen = unison.Make("unison-screen",
-                                     {{"VoicesView"}, {"VoicesControl"}, {"DetuneView"}, {"DetuneControl"}, {"BlendView"}},
-                                     R"(alpha-color="FF00FF00" padding-x-ratio="0.3")");
+    auto& unisonScreen = unison.Make(
+        "unison-screen", {{"VoicesView"}, {"VoicesControl"}, {"DetuneView"}, {"DetuneControl"}, {"BlendView"}},
+        R"(alpha-color="FF00FF00" padding-x-ratio="0.3")");
     EXPECT_EQ(unisonScreen.GetAlphaColour().getARGB(), 0x00FFFFFFu);
     EXPECT_FLOAT_EQ(unisonScreen.GetPaddingX(), 18.0f);
 
@@ -102,8 +106,9 @@ TEST(EffectScreenCreationTests, AttributesAndTheirDefaults)
     EXPECT_EQ(reverbScreen.GetCurveColour(), juce::Colour(0xFFFF0000u));
 
     kxtest::ScreenRig flanger;
-    EXPECT_FLOAT_EQ(flanger.Make<FlangerScreen>("flangerscreen", {{"DelayView"}}, R"(line-thickness="5")").GetLineThickness(),
-                    5.0f);
+    EXPECT_FLOAT_EQ(
+        flanger.Make<FlangerScreen>("flangerscreen", {{"DelayView"}}, R"(line-thickness="5")").GetLineThickness(),
+        5.0f);
     kxtest::ScreenRig chorus;
     EXPECT_EQ(chorus.Make<CorlaChorusScreen>("corlachorusscreen", {{"DepthView"}}, R"(depth-color="8000FF00")")
                   .GetDepthColour(),

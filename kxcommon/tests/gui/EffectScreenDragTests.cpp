@@ -11,8 +11,8 @@ constexpr float kStep = 1.0f / 750.0f;
 
 struct DragRig : kxtest::ScreenRig
 {
-    JuceVelmoraLib::KxCommon::IFXScreen& screen =
-        Make("compressorscreen", {{"ThresholdControl", 0.5f}, {"RatioControl", 0.0f}});
+    JuceVelmoraLib::KxCommon::IFXScreen& screen = Make("compressorscreen",
+                                                       {{"ThresholdControl", 0.5f}, {"RatioControl", 0.0f}});
     float& threshold = Value("ThresholdControl");
     float& ratio = Value("RatioControl");
 };
@@ -51,10 +51,10 @@ TEST(EffectScreenDragTests, DragsLockToAnAxisAfterFifteenPixels)
     EXPECT_EQ(journal.front(), "begin p1");
     EXPECT_EQ(std::count(journal.begin(), journal.end(), "begin p1"), 1);
     EXPECT_EQ(std::count(journal.begin(), journal.end(), "begin p2"), 1);
-    const auto lastSet = std::find_if(journal.rbegin(), journal.rend(), [](const std::string& line) {
-        return line.rfind("set ", 0) == 0;
-    });
-    EXPECT_EQ(std::count_if(journal.begin(), lastSet.base(), [](const std::string& l) { return l.rfind("end", 0) == 0; }), 0);
+    const auto lastSet = std::find_if(journal.rbegin(), journal.rend(),
+                                      [](const std::string& line) { return line.rfind("set ", 0) == 0; });
+    EXPECT_EQ(
+        std::count_if(journal.begin(), lastSet.base(), [](const std::string& l) { return l.rfind("end", 0) == 0; }), 0);
     EXPECT_EQ(std::count(journal.begin(), journal.end(), "end p1"), 1);
     EXPECT_EQ(std::count(journal.begin(), journal.end(), "end p2"), 1);
 }

@@ -42,12 +42,15 @@ TEST(EffectScreenGeometryTests, DegenerateSizesAndValuesGiveFiniteGeometry)
     } screens[] = {
         {"reverbscreen", {{"Size", 0.5f}, {"DecayView", nan}, {"DecayControl"}, {"Damping", inf}}},
         {"stereopanscreen", {{"View", 0.3f}, {"Control"}}},
-        {"bitcrusherscreen", {{"BitDepthView", 1.0f}, {"DownSampleView", nan}, {"DownSampleControl", 0.0f, 0, 0.0f, 0.0f}}},
+        {"bitcrusherscreen",
+         {{"BitDepthView", 1.0f}, {"DownSampleView", nan}, {"DownSampleControl", 0.0f, 0, 0.0f, 0.0f}}},
         {"multidistscreen", {{"View", inf}, {"DistoType", 0.99f, 40}}},
         {"drivescreen", {{"View", nan}}},
         {"wavefolderscreen", {{"FoldView", 1.0f}, {"FoldType", 5.5f / 8.0f, 8}}},
-        {"compressorscreen", {{"ThresholdView", 1.0f}, {"RatioView", 1.0f}, {"RatioControl", 0.0f, 0, 0.0f, 0.0f}, {"MakeUp", 1.0f}}},
-        {"pitchshiftdelayscreen", {{"TimeSyncControl", 0.0f, 1}, {"Sync", 1.0f}, {"TimeSyncView", 1.0f}, {"Feedback", nan}}},
+        {"compressorscreen",
+         {{"ThresholdView", 1.0f}, {"RatioView", 1.0f}, {"RatioControl", 0.0f, 0, 0.0f, 0.0f}, {"MakeUp", 1.0f}}},
+        {"pitchshiftdelayscreen",
+         {{"TimeSyncControl", 0.0f, 1}, {"Sync", 1.0f}, {"TimeSyncView", 1.0f}, {"Feedback", nan}}},
         {"flangerscreen", {{"DelayView", inf}, {"FeedbackView", nan}}},
         {"corlachorusscreen", {{"Sync", 1.0f, 2}, {"DepthView", inf}}},
         {"unison-screen",
@@ -59,7 +62,8 @@ TEST(EffectScreenGeometryTests, DegenerateSizesAndValuesGiveFiniteGeometry)
         int width;
         int height;
         const char* attributes;
-    } sizes[] = {{1, 1, ""}, {2, 2, ""}, {2, 100, ""}, {300, 100, R"(padding-x-ratio="0.6" padding-y-ratio="0.6")"},
+    } sizes[] = {{1, 1, ""},    {2, 2, ""},
+                 {2, 100, ""},  {300, 100, R"(padding-x-ratio="0.6" padding-y-ratio="0.6")"},
                  {300, -1, ""}, {-1, 100, ""}};
     for (const auto& screen : screens)
         for (const auto& size : sizes)
@@ -73,8 +77,8 @@ TEST(EffectScreenGeometryTests, DegenerateSizesAndValuesGiveFiniteGeometry)
             built.RefreshAllParams();
             built.UpdateCurve();
             const std::vector<float> geometry = built.GetGeometry();
-            EXPECT_TRUE(AllFinite(geometry)) << screen.tag << " " << size.width << " x " << size.height << " "
-                                             << size.attributes;
+            EXPECT_TRUE(AllFinite(geometry))
+                << screen.tag << " " << size.width << " x " << size.height << " " << size.attributes;
             EXPECT_LT(geometry.size(), 20000u) << screen.tag;
             // The picture of such a screen paints without trouble.
             juce::Image image(juce::Image::ARGB, std::max(size.width, 1), std::max(size.height, 1), true);

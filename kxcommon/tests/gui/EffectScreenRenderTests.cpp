@@ -116,7 +116,8 @@ TEST(EffectScreenRenderTests, EveryScreenRendersThroughOpenGL)
         // The same curve colour as the software picture, about as much of it.
         const int drawnRed = CountRed(frame);
         EXPECT_GT(drawnRed, 20) << drawn.tag;
-        EXPECT_NEAR(static_cast<float>(drawnRed), static_cast<float>(software), 0.5f * static_cast<float>(software) + 20.0f)
+        EXPECT_NEAR(static_cast<float>(drawnRed), static_cast<float>(software),
+                    0.5f * static_cast<float>(software) + 20.0f)
             << drawn.tag;
     }
 }

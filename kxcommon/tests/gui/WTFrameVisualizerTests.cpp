@@ -51,7 +51,8 @@ struct VisualiserRig : kxtest::ScreenRig
     VisualiserRig()
     {
         Parameter(901).dataSize = 256;
-        auto owned = std::make_shared<std::unique_ptr<MultiSampleMemory>>(std::make_unique<FrameMemory>(&mParameters, 3));
+        auto owned = std::make_shared<std::unique_ptr<MultiSampleMemory>>(
+            std::make_unique<FrameMemory>(&mParameters, 3));
         memory = static_cast<FrameMemory*>(owned->get());
         // The build starts with no memories: this one joins the context as the elements are made.
         mBuilder.mBeforeCreate = [this, owned] {
@@ -88,7 +89,8 @@ TEST(WTFrameVisualizerTests, ThreeFramesWithARateOf44100DrawThreeFrames)
     ASSERT_EQ(visualiser.GetFrames().size(), 3u);
     EXPECT_NEAR(visualiser.GetFrames()[1][150], 0.5f, 1e-6f);
     // Without morph the positions pick frames 0, 2 and 2.
-    for (const auto& [position, level] : {std::pair<float, float>(0.0f, 0.0f), {0.3f, 0.5f}, {0.5f, -0.5f}, {1.0f, -0.5f}})
+    for (const auto& [position, level] :
+         {std::pair<float, float>(0.0f, 0.0f), {0.3f, 0.5f}, {0.5f, -0.5f}, {1.0f, -0.5f}})
     {
         rig.Set(visualiser, "wt-pos", position);
         EXPECT_NEAR(ShownLevel(visualiser), VisualiserRig::RowOf(level), 1e-3f) << position;
@@ -103,7 +105,8 @@ TEST(WTFrameVisualizerTests, PositionsPickFramesWithAndWithoutMorph)
     VisualiserRig rig;
     auto& visualiser = rig.Make({{"wt-pos", 0.0f}, {"morph", 0.0f}});
     rig.memory->SetFrames({0.0f, 0.5f, -0.5f, 0.25f}, 4.0f);
-    const std::pair<float, float> plain[] = {{0.0f, 0.0f}, {0.25f, 0.5f}, {0.5f, -0.5f}, {0.75f, 0.25f}, {0.8f, 0.25f}, {1.0f, 0.25f}};
+    const std::pair<float, float> plain[] = {{0.0f, 0.0f},   {0.25f, 0.5f}, {0.5f, -0.5f},
+                                             {0.75f, 0.25f}, {0.8f, 0.25f}, {1.0f, 0.25f}};
     for (const auto& [position, level] : plain)
     {
         rig.Set(visualiser, "wt-pos", position);
@@ -136,7 +139,8 @@ TEST(WTFrameVisualizerTests, FillAttributes)
         EXPECT_FLOAT_EQ(polygon[polygon.size() - 5], 0.0f);
     }
     VisualiserRig bad;
-    EXPECT_FALSE(bad.TryBuild("wt-frame-visualizer", {{"wt-pos"}}, R"(memory-index="3" listen-slot="0" fill-mode="wavy")"));
+    EXPECT_FALSE(
+        bad.TryBuild("wt-frame-visualizer", {{"wt-pos"}}, R"(memory-index="3" listen-slot="0" fill-mode="wavy")"));
     EXPECT_NE(bad.Error().find("WTFrameVisualizer : invalid fill-mode wavy"), std::string::npos) << bad.Error();
     VisualiserRig noIndex;
     EXPECT_FALSE(noIndex.TryBuild("wt-frame-visualizer", {{"wt-pos"}}, R"(listen-slot="0")"));

@@ -73,7 +73,7 @@ TEST(AaxEntry, RegistersThroughTheHostCollectionAndHandsOutFactories)
     ASSERT_EQ(ACFRegisterPlugin(&host), AAX_SUCCESS);
     EXPECT_EQ(host.addedId, "com.example.test");
     EXPECT_EQ(host.added, &host.effect); // the host gets its own descriptor back
-    EXPECT_EQ(services.notes, std::vector<std::string>{"err == AAX_SUCCESS"});
+    EXPECT_EQ(services.notes, std::vector<std::string> {"err == AAX_SUCCESS"});
 
     void* factory = nullptr;
     ASSERT_EQ(ACFGetClassFactory(0, &factory), AAX_SUCCESS);

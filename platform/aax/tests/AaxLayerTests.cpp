@@ -20,10 +20,9 @@ class TwoParameters : public AAX_CEffectParameters
 public:
     AAX_Result EffectInit() override
     {
-        auto bypass = std::make_unique<AAX_CParameter>("MasterBypassID", "Master Bypass", 0.0,
-                                                       std::make_unique<AAX_CBinaryTaperDelegate>(),
-                                                       std::make_unique<AAX_CBinaryDisplayDelegate>("bypass", "on"),
-                                                       true);
+        auto bypass = std::make_unique<AAX_CParameter>(
+            "MasterBypassID", "Master Bypass", 0.0, std::make_unique<AAX_CBinaryTaperDelegate>(),
+            std::make_unique<AAX_CBinaryDisplayDelegate>("bypass", "on"), true);
         mParameterManager.AddParameter(std::move(bypass));
         mParameterManager.AddParameter(std::make_unique<AAX_CParameter>(
             "0", "Cutoff", 0.25, std::make_unique<AAX_CLinearTaperDelegate>(0.0, 1.0, 0.0),
@@ -108,10 +107,20 @@ TEST(AaxControlsChunk, MalformedChunksAreRefusedWhole)
         {"negative size", [](auto&, int32_t& size) { size = -5; }},
         {"truncated by one byte", [](auto&, int32_t& size) { --size; }},
         {"count far beyond the data",
-         [](auto& data, int32_t&) { const uint32_t n = 0xFFFFFFFF; std::memcpy(data.data(), &n, 4); }},
+         [](auto& data, int32_t&) {
+             const uint32_t n = 0xFFFFFFFF;
+             std::memcpy(data.data(), &n, 4);
+         }},
         {"id length past the end",
-         [](auto& data, int32_t&) { const uint16_t n = 0xFFFF; std::memcpy(data.data() + 4, &n, 2); }},
-        {"trailing garbage", [](auto& data, int32_t& size) { data.push_back(1); ++size; }},
+         [](auto& data, int32_t&) {
+             const uint16_t n = 0xFFFF;
+             std::memcpy(data.data() + 4, &n, 2);
+         }},
+        {"trailing garbage",
+         [](auto& data, int32_t& size) {
+             data.push_back(1);
+             ++size;
+         }},
     };
     for (const auto& c : cases)
     {
@@ -156,7 +165,7 @@ TEST(AaxEffectParameters, UpdatesCountChangesPostPacketsAndRefuseUnknownIds)
     EXPECT_EQ(model.ChangeCounter(), 1);
     model.GenerateCoefficients();
     model.GenerateCoefficients();
-    EXPECT_EQ(controller.packets, (std::vector<std::pair<AAX_CFieldIndex, int32_t>>{{0, 0}, {0, 1}}));
+    EXPECT_EQ(controller.packets, (std::vector<std::pair<AAX_CFieldIndex, int32_t>> {{0, 0}, {0, 1}}));
 
     // Plug-in side edits go to the host, which answers them.
     EXPECT_EQ(model.SetParameterNormalizedValue("0", 0.75), AAX_SUCCESS);

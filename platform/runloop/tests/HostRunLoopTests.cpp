@@ -65,7 +65,8 @@ public:
     uint32 PLUGIN_API release() override { return --mReferences; }
 
     // Serves the loop for the given time, or until done answers true.
-    bool Run(int milliseconds, const std::function<bool()>& done = [] { return false; })
+    bool Run(
+        int milliseconds, const std::function<bool()>& done = [] { return false; })
     {
         const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
         auto nextTimer = std::chrono::steady_clock::now();
@@ -220,7 +221,7 @@ TEST_F(HostRunLoopTest, OneHandlerForEveryToolkitDescriptorAndATenMillisecondDra
     std::atomic<bool> read {false};
     juce::LinuxEventLoop::registerFdCallback(pair[0], [&](int) {
         char byte = 0;
-        (void) ::read(pair[0], &byte, 1);
+        (void)::read(pair[0], &byte, 1);
         read = true;
     });
     EXPECT_EQ(loop.Descriptors().count(pair[0]), 1u);

@@ -35,7 +35,10 @@ struct Recorder : juce::Component
     void mouseUp(const juce::MouseEvent& e) override { Add("up", e); }
     void mouseDrag(const juce::MouseEvent& e) override { Add("drag", e); }
     void mouseDoubleClick(const juce::MouseEvent& e) override { Add("double", e); }
-    void mouseWheelMove(const juce::MouseEvent& e, const juce::MouseWheelDetails& w) override { Add("wheel", e, w.deltaY); }
+    void mouseWheelMove(const juce::MouseEvent& e, const juce::MouseWheelDetails& w) override
+    {
+        Add("wheel", e, w.deltaY);
+    }
     bool keyPressed(const juce::KeyPress& key) override
     {
         keys.push_back(key);

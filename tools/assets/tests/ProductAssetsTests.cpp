@@ -32,8 +32,7 @@ TEST(ProductAssets, KnobStripsReadBackFrameByFrameAtBothScales)
     ASSERT_TRUE(assets::WriteAssets(assets::MakeProductAssets(), folder.Path(), report)) << report;
     for (int scale = 1; scale <= 2; ++scale)
     {
-        const std::string strip =
-            (folder.Path() / (scale == 1 ? "100%" : "200%") / "knob_64.astr").string();
+        const std::string strip = (folder.Path() / (scale == 1 ? "100%" : "200%") / "knob_64.astr").string();
         const juce::Image first = JuceVelmoraLib::VelmoraImageManager::ReadStripFrame(strip, 0);
         const juce::Image last = JuceVelmoraLib::VelmoraImageManager::ReadStripFrame(strip, assets::kKnobFrames - 1);
         ASSERT_TRUE(first.isValid() && last.isValid());
@@ -130,9 +129,11 @@ TEST(ProductAssets, TheLitFramesLightTheirLampsAndTheFirstStepOfEachGroupIsMarke
         {"the On switch's power glyph", assets::PaintSwitch, {20, 15}},
         {"the bypass button's lamp", assets::PaintLampButton, {11, 13}},
         {"the gate key", [](bool lit, int s) { return assets::PaintStepKey(assets::StepKey::Gate, lit, s); }, {8, 8}},
-        {"the accent key", [](bool lit, int s) { return assets::PaintStepKey(assets::StepKey::Accent, lit, s); },
+        {"the accent key",
+         [](bool lit, int s) { return assets::PaintStepKey(assets::StepKey::Accent, lit, s); },
          {10, 8}},
-        {"the slide key", [](bool lit, int s) { return assets::PaintStepKey(assets::StepKey::Slide, lit, s); },
+        {"the slide key",
+         [](bool lit, int s) { return assets::PaintStepKey(assets::StepKey::Slide, lit, s); },
          {10, 8}},
     };
     for (const Case& c : cases)

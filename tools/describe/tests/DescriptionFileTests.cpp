@@ -50,8 +50,8 @@ InstrumentParamDesc& Desc()
 
 const std::vector<describe::EngineParameter>& Engine()
 {
-    static const std::vector<describe::EngineParameter> engine =
-        describe::ReadEngineParameters(ZORVEK_PROCESSOR_LIBRARY);
+    static const std::vector<describe::EngineParameter> engine = describe::ReadEngineParameters(
+        ZORVEK_PROCESSOR_LIBRARY);
     return engine;
 }
 
@@ -159,13 +159,26 @@ TEST_F(DescriptionFileTest, RepresentativeParametersOfEachKind)
     const std::vector<Row> rows = {
         {"Osc303_Coarse", false, 0, 0x1, {}, 0.5f, 0.75f, "6 st", "Osc303_Coarse"},
         {"Synth_Master_Volume", false, 0, 0x1, {}, 1.0f, 1.0f, "0.0 dB", "Synth_Master_Volume"},
-        {"Distortion_Disto_ModuleType", false, 0, 0x1,
-         {"Multi Curve", "Plate", "Wavefolder", "Rectifier", "Germanium", "Transistor", "Rampart", "Tape"}, 6.0f / 7.0f,
-         1.0f, "Tape", "Distortion_Disto_ModuleType"},
+        {"Distortion_Disto_ModuleType",
+         false,
+         0,
+         0x1,
+         {"Multi Curve", "Plate", "Wavefolder", "Rectifier", "Germanium", "Transistor", "Rampart", "Tape"},
+         6.0f / 7.0f,
+         1.0f,
+         "Tape",
+         "Distortion_Disto_ModuleType"},
         // The distortion section's start preset (Rampart, +6 dB in, -6 dB out) is the session's start.
         {"Distortion_ConfInputGain", false, 0, 0x1, {}, 0.56f, 0.5f, nullptr, "Distortion_ConfInputGain"},
         {"Distortion_ConfOutputGain", false, 0, 0x1, {}, 0.44f, 0.5f, nullptr, "Distortion_ConfOutputGain"},
-        {"Distortion_Disto_FadeOnModuleChange", false, 0, 0x1, {"Off", "On"}, 1.0f, 0.0f, "Off",
+        {"Distortion_Disto_FadeOnModuleChange",
+         false,
+         0,
+         0x1,
+         {"Off", "On"},
+         1.0f,
+         0.0f,
+         "Off",
          "Distortion_Disto_FadeOnModuleChange"},
         {"Osc303_SubOsc_Octave", false, 0, 0x1, {"-2", "-1", "0"}, 0.0f, 0.5f, "-1", "Osc303_SubOsc_Octave"},
         {"VU_LevelLeft", false, 0, 0x802, {}, 0.0f, 0.0f, nullptr, "VU_LevelLeft"},
@@ -186,8 +199,8 @@ TEST_F(DescriptionFileTest, RepresentativeParametersOfEachKind)
         ASSERT_TRUE(index.has_value());
         EXPECT_EQ((*index & kInternalParamBit) != 0, row.internal);
         // Slot 2's id is 2,000,000 + index, with bit 31 for an internal parameter.
-        const std::optional<ParamId> id =
-            InstrumentParamDescArray::GetInstance()->ResolveParamName(kInstrumentId, std::string("_Slot2_") + row.name);
+        const std::optional<ParamId> id = InstrumentParamDescArray::GetInstance()->ResolveParamName(
+            kInstrumentId, std::string("_Slot2_") + row.name);
         ASSERT_TRUE(id.has_value());
         EXPECT_EQ(*id, MakeParamId(2, *index & ~kInternalParamBit, row.internal));
         EXPECT_EQ(GetParamSlot(*id), 2u);
@@ -215,9 +228,9 @@ TEST_F(DescriptionFileTest, RepresentativeParametersOfEachKind)
 
     // The keyboards' LEDs, with the level counts the hardware output manager checks.
     const std::vector<std::pair<const char*, size_t>> leds = {
-        {"HardwarePartLEDControl", 7},    {"HardwareDisplayLEDControl1", 4}, {"HardwareDisplayLEDControl4", 4},
-        {"HardwareSaveLEDControl", 3},    {"HardwareUndoLEDControl", 3},     {"HardwareRedoLEDControl", 3},
-        {"HWOctaveMinusLEDColor", 4},     {"HWTransposePlusLEDColor", 4}};
+        {"HardwarePartLEDControl", 7}, {"HardwareDisplayLEDControl1", 4}, {"HardwareDisplayLEDControl4", 4},
+        {"HardwareSaveLEDControl", 3}, {"HardwareUndoLEDControl", 3},     {"HardwareRedoLEDControl", 3},
+        {"HWOctaveMinusLEDColor", 4},  {"HWTransposePlusLEDColor", 4}};
     for (const auto& [name, count] : leds)
     {
         EXPECT_EQ(Texts(At(name)).size(), count) << name;
@@ -234,11 +247,10 @@ TEST_F(DescriptionFileTest, RepresentativeParametersOfEachKind)
         const char* defaultText;
         bool kept;
     };
-    const PartSetting settings[] = {
-        {"Slot1_LowNote", 128, "C-2", true},      {"Slot2_HighNote", 128, "G8", true},
-        {"Slot1_MidiChannel", 16, "1", true},     {"Slot2_Transpose", 25, "0", true},
-        {"Slot1_TransposeOctave", 7, "0", true},  {"MapControllerTab", 3, "Live", false},
-        {"SplitPointMode", 2, "Off", false},      {"ControlPartShortcuts", 2, "Off", false}};
+    const PartSetting settings[] = {{"Slot1_LowNote", 128, "C-2", true},     {"Slot2_HighNote", 128, "G8", true},
+                                    {"Slot1_MidiChannel", 16, "1", true},    {"Slot2_Transpose", 25, "0", true},
+                                    {"Slot1_TransposeOctave", 7, "0", true}, {"MapControllerTab", 3, "Live", false},
+                                    {"SplitPointMode", 2, "Off", false},     {"ControlPartShortcuts", 2, "Off", false}};
     for (const PartSetting& setting : settings)
     {
         const ParamDescriptor& d = At(setting.name);

@@ -59,11 +59,17 @@ TEST(DescribePattern, MatchesStarsAndSingleCharacters)
         bool matches;
     };
     const Case cases[] = {
-        {"Osc303_Coarse", "Osc303_Coarse", true}, {"Osc303_Coarse", "Osc303_Coarse2", false},
-        {"*_Bypass", "FX1_Distortion_Bypass", true}, {"*_Bypass", "FX1_BypassUselessParam", false},
-        {"FX?_ModuleType", "FX4_ModuleType", true}, {"FX?_ModuleType", "FX1_Distortion_ModuleType", false},
-        {"*Current*Feedback", "FX1_Phaser_LFO_CurrentPhaseFeedback", true}, {"*", "", true}, {"?", "", false},
-        {"a*b*c", "abxbyc", true}, {"a*b*c", "abxbyd", false},
+        {"Osc303_Coarse", "Osc303_Coarse", true},
+        {"Osc303_Coarse", "Osc303_Coarse2", false},
+        {"*_Bypass", "FX1_Distortion_Bypass", true},
+        {"*_Bypass", "FX1_BypassUselessParam", false},
+        {"FX?_ModuleType", "FX4_ModuleType", true},
+        {"FX?_ModuleType", "FX1_Distortion_ModuleType", false},
+        {"*Current*Feedback", "FX1_Phaser_LFO_CurrentPhaseFeedback", true},
+        {"*", "", true},
+        {"?", "", false},
+        {"a*b*c", "abxbyc", true},
+        {"a*b*c", "abxbyd", false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(describe::MatchesPattern(c.pattern, c.name), c.matches) << c.pattern << " / " << c.name;
@@ -71,9 +77,10 @@ TEST(DescribePattern, MatchesStarsAndSingleCharacters)
 
 TEST(DescribeWriter, MergesEngineParametersWithTheOverlay)
 {
-    const std::string text = Write({Value("Cutoff", 0.25f), Value("Mode"), Value("Meter"), Data("Blob", 64),
-                                    Value("MPE_PitchBend_3"), Value("GUI Visible")},
-                                   R"(<processor instance="Zorvek" libname="zorvek3Processor" libpath="." libpath64="."/>
+    const std::string text = Write(
+        {Value("Cutoff", 0.25f), Value("Mode"), Value("Meter"), Data("Blob", 64), Value("MPE_PitchBend_3"),
+         Value("GUI Visible")},
+        R"(<processor instance="Zorvek" libname="zorvek3Processor" libpath="." libpath64="."/>
         <param match="Mode" display_name="Mode" default_item="1"><item text="A"/><item text="B"/></param>
         <param match="Mo*" group_name="M"/>
         <param match="Meter" ismetervalue="1"/>

@@ -171,8 +171,7 @@ TEST(FactoryBank, TheBankCoversEveryBassSubtypeDriveModelAndEffect)
     std::set<std::string> types;
     std::set<float> drives;
     std::set<float> effects;
-    const auto slotEffects = [&](const PresetData& record)
-    {
+    const auto slotEffects = [&](const PresetData& record) {
         if (Normalised(record, "FX_Enable") != 1.0f)
             return;
         for (int slot = 1; slot <= 4; ++slot)
@@ -206,8 +205,7 @@ TEST(FactoryBank, SequenceFilesReadBackAsTheirSteps)
     ASSERT_GE(presets::FactorySequences().size(), 16u);
     const presets::SequenceSpec& first = presets::FactorySequences().front();
     const std::string text = presets::BuildSequenceFile(Desc(), first);
-    const auto valueOf = [&](const std::string& key, const char* attribute)
-    {
+    const auto valueOf = [&](const std::string& key, const char* attribute) {
         const size_t line = text.find("key=\"" + key + "\" ");
         const std::string tag = std::string(" ") + attribute + "=\"";
         const size_t at = line == std::string::npos ? line : text.find(tag, line);
@@ -225,7 +223,8 @@ TEST(FactoryBank, SequenceFilesReadBackAsTheirSteps)
     EXPECT_EQ(valueOf("State8", "normalized"), "0.000000") << "a rest";
 
     // A shorter line pads with rests and sets its length.
-    const std::string shorter = presets::BuildSequenceFile(Desc(), {"Short", {{0, 0, true, false}, {5, 1, false, true}}});
+    const std::string shorter = presets::BuildSequenceFile(Desc(),
+                                                           {"Short", {{0, 0, true, false}, {5, 1, false, true}}});
     EXPECT_NE(shorter.find("key=\"Length\" value=\"2\""), std::string::npos) << shorter;
     EXPECT_NE(shorter.find("key=\"State3\" value=\"0.000000\""), std::string::npos) << shorter;
     EXPECT_THROW(presets::BuildSequenceFile(Desc(), {"Empty", {}}), std::exception);

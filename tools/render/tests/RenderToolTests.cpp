@@ -53,11 +53,11 @@ Bytes TwoNotes()
 {
     Bytes events;
     Append(events, {0x00, 0x90, 45, 100});
-    Append(events, {0x60, 45, 0});                         // running status: note-off after 96 ticks
+    Append(events, {0x60, 45, 0});                              // running status: note-off after 96 ticks
     Append(events, {0x00, 0xFF, 0x51, 0x03, 0x0F, 0x42, 0x40}); // 1,000,000 us per quarter
-    Append(events, {0x00, 0xF0, 0x02, 0x7E, 0xF7});        // system exclusive, skipped
+    Append(events, {0x00, 0xF0, 0x02, 0x7E, 0xF7});             // system exclusive, skipped
     Append(events, {0x00, 0x91, 57, 127});
-    Append(events, {0x81, 0x40, 0x81, 57, 0});             // two-byte delta: 192 ticks, 2 s at 60 bpm
+    Append(events, {0x81, 0x40, 0x81, 57, 0}); // two-byte delta: 192 ticks, 2 s at 60 bpm
     Append(events, {0x00, 0xFF, 0x2F, 0x00});
     Bytes file = Header(0, 1, 96);
     Track(file, events);
@@ -125,8 +125,8 @@ TEST(MidiFileReader, RejectsMalformedFilesWithAMessage)
         Bytes mBytes;
     } cases[] = {
         {"empty", {}},
-        {"not MIDI", Bytes{'R', 'I', 'F', 'F', 0, 0, 0, 6, 0, 0, 0, 1, 0, 96}},
-        {"short header", Bytes{'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0}},
+        {"not MIDI", Bytes {'R', 'I', 'F', 'F', 0, 0, 0, 6, 0, 0, 0, 1, 0, 96}},
+        {"short header", Bytes {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0}},
         {"truncated chunk", truncatedChunk},
         {"track past the end", longerTrack},
         {"missing track", Header(1, 2, 96)},
@@ -141,7 +141,7 @@ TEST(MidiFileReader, RejectsMalformedFilesWithAMessage)
     };
     for (const auto& c : cases)
     {
-        std::vector<render::TimedMidiMessage> messages{render::TimedMidiMessage{}};
+        std::vector<render::TimedMidiMessage> messages {render::TimedMidiMessage {}};
         std::string error;
         EXPECT_FALSE(render::ReadMidiFile(c.mBytes, 0.0, messages, error)) << c.mCase;
         EXPECT_TRUE(messages.empty()) << c.mCase;
@@ -160,7 +160,7 @@ TEST(RenderOptions, ParsesAndRefuses)
     EXPECT_EQ(options.mSampleRate, 96000.0f);
     EXPECT_EQ(options.mSeconds, 1.5);
     EXPECT_EQ(options.mDrive, 7);
-    EXPECT_EQ(options.mEffects, (std::vector<int>{1, 2, 5, 9}));
+    EXPECT_EQ(options.mEffects, (std::vector<int> {1, 2, 5, 9}));
     EXPECT_TRUE(options.mTempoGiven);
 
     const std::vector<std::vector<std::string>> bad = {
@@ -197,7 +197,7 @@ struct WavStats
 WavStats ReadWav(const std::filesystem::path& path)
 {
     WavStats stats;
-    SF_INFO info{};
+    SF_INFO info {};
     SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
     if (file == nullptr)
         return stats;
@@ -224,8 +224,17 @@ TEST(RenderTool, WritesAPlayedPatternToAWavFile)
 {
     testkit::TempDir dir;
     const std::string output = (dir.Path() / "pattern.wav").string();
-    std::vector<std::string> arguments = {ZORVEK_RENDER_TOOL, "--rate", "48000", "--seconds", "3", "--out", output,
-                                          "--drive", "plate", "--fx", "chorus,delay,reverb,compressor"};
+    std::vector<std::string> arguments = {ZORVEK_RENDER_TOOL,
+                                          "--rate",
+                                          "48000",
+                                          "--seconds",
+                                          "3",
+                                          "--out",
+                                          output,
+                                          "--drive",
+                                          "plate",
+                                          "--fx",
+                                          "chorus,delay,reverb,compressor"};
     std::vector<char*> argv;
     for (std::string& a : arguments)
         argv.push_back(a.data());

@@ -196,8 +196,9 @@ void EditorLoad(benchmark::State& state, bool automate)
     setenv("DISPLAY", ":65535", 1);
     std::string error;
     static std::unique_ptr<vst3host::BundleModule> module = vst3host::BundleModule::Load(ZORVEK3_BUNDLE, error);
-    std::unique_ptr<vst3host::EditorInstance> instance =
-        module != nullptr ? vst3host::EditorInstance::Create(*module, error) : nullptr;
+    std::unique_ptr<vst3host::EditorInstance> instance = module != nullptr
+                                                             ? vst3host::EditorInstance::Create(*module, error)
+                                                             : nullptr;
     Steinberg::IPlugView* view = instance != nullptr ? instance->CreateView() : nullptr;
     // The view builds its GUI when first shown; a picture shows it here.
     const std::string picture = (std::filesystem::temp_directory_path() / "zorvek_editor_load_bench.png").string();

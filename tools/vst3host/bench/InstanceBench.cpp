@@ -167,8 +167,8 @@ bool Chunks(const juce::MemoryBlock& hosted, std::string& component, std::string
     const auto xml = juce::AudioProcessor::getXmlFromBinary(hosted.getData(), static_cast<int>(hosted.getSize()));
     if (xml == nullptr)
         return false;
-    for (auto [name, chunk] : {std::pair<const char*, std::string*>{"IComponent", &component},
-                               std::pair<const char*, std::string*>{"IEditController", &controller}})
+    for (auto [name, chunk] : {std::pair<const char*, std::string*> {"IComponent", &component},
+                               std::pair<const char*, std::string*> {"IEditController", &controller}})
     {
         const juce::XmlElement* element = xml->getChildByName(name);
         juce::MemoryBlock bytes;
@@ -225,10 +225,9 @@ void BM_StateLoad(benchmark::State& state)
     }
     instance.reset();
     state.counters["ms"] = total / static_cast<double>(state.iterations());
-    state.counters["KB"] =
-        static_cast<double>(chunks[0].first.size() + chunks[0].second.size() + chunks[1].first.size() +
-                            chunks[1].second.size()) /
-        2048.0;
+    state.counters["KB"] = static_cast<double>(chunks[0].first.size() + chunks[0].second.size() +
+                                               chunks[1].first.size() + chunks[1].second.size()) /
+                           2048.0;
 }
 BENCHMARK(BM_StateLoad)->Iterations(40)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -96,8 +96,7 @@ struct RateAndBlock
 };
 
 class HostedPluginRates : public ::testing::TestWithParam<RateAndBlock>
-{
-};
+{};
 
 TEST_P(HostedPluginRates, PlaysTheBassLine)
 {
@@ -114,11 +113,11 @@ TEST_P(HostedPluginRates, PlaysTheBassLine)
 }
 
 INSTANTIATE_TEST_SUITE_P(RatesAndBlocks, HostedPluginRates,
-                         ::testing::Values(RateAndBlock{44100.0, 1}, RateAndBlock{44100.0, 17},
-                                           RateAndBlock{44100.0, 512}, RateAndBlock{48000.0, 64},
-                                           RateAndBlock{48000.0, 4096}, RateAndBlock{96000.0, 17},
-                                           RateAndBlock{96000.0, 512}, RateAndBlock{192000.0, 64},
-                                           RateAndBlock{192000.0, 4096}));
+                         ::testing::Values(RateAndBlock {44100.0, 1}, RateAndBlock {44100.0, 17},
+                                           RateAndBlock {44100.0, 512}, RateAndBlock {48000.0, 64},
+                                           RateAndBlock {48000.0, 4096}, RateAndBlock {96000.0, 17},
+                                           RateAndBlock {96000.0, 512}, RateAndBlock {192000.0, 64},
+                                           RateAndBlock {192000.0, 4096}));
 
 TEST(HostedPlugin, BlockLargerThanAnnouncedDoesNotCrash)
 {

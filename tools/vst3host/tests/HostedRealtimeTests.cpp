@@ -18,9 +18,9 @@ vst3host::RenderSettings BusySettings(std::vector<int> blocks)
     settings.blockPattern = std::move(blocks);
     // A drive, two effects and cutoff automation: the sound a musician plays, changing as it plays.
     settings.automation = {
-        {"#4425", 0.0, 4.0f / 7.0f},  {"Drive Mix", 0.0, 1.0f}, {"Drive", 0.0, 0.6f},
-        {"Effects On", 0.0, 1.0f},     {"#1551", 0.0, 1.0f / 17.0f},     {"#2075", 0.0, 3.0f / 17.0f},
-        {"Cutoff", 0.5, 0.2f},        {"Cutoff", 1.0, 0.8f},            {"Cutoff", 1.5, 0.4f},
+        {"#4425", 0.0, 4.0f / 7.0f}, {"Drive Mix", 0.0, 1.0f},     {"Drive", 0.0, 0.6f},
+        {"Effects On", 0.0, 1.0f},   {"#1551", 0.0, 1.0f / 17.0f}, {"#2075", 0.0, 3.0f / 17.0f},
+        {"Cutoff", 0.5, 0.2f},       {"Cutoff", 1.0, 0.8f},        {"Cutoff", 1.5, 0.4f},
     };
     return settings;
 }
@@ -31,7 +31,8 @@ vst3host::RenderSettings MidiSettings()
 {
     vst3host::RenderSettings settings = BusySettings({512, 8192, 100});
     settings.sampleAccurate = true;
-    settings.midi = {{11025, juce::MidiMessage::pitchWheel(1, 12000)}, {33075, juce::MidiMessage::allNotesOff(1)},
+    settings.midi = {{11025, juce::MidiMessage::pitchWheel(1, 12000)},
+                     {33075, juce::MidiMessage::allNotesOff(1)},
                      {77175, juce::MidiMessage::allSoundOff(1)}};
     for (int key = 30; key < 90; ++key)
         settings.midi.push_back({55125, juce::MidiMessage::noteOn(1, key, static_cast<juce::uint8>(90))});
@@ -52,7 +53,7 @@ TEST(HostedRealtime, ProcessNeitherAllocatesNorBlocks)
     for (const auto& settings : {BusySettings({}), BusySettings({1, 17, 64, 512, 3, 100, 4096, 10000}), MidiSettings()})
     {
         const size_t blocks = settings.blockPattern.size();
-        host->Render(settings); // the first pass may size what it needs
+        host->Render(settings);              // the first pass may size what it needs
         testkit::rt::WatchCode({"zorvek3"}); // the engine library is loaded by now
         auto armed = settings;
         testkit::rt::ResetCounts();

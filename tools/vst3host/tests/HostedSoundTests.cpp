@@ -184,10 +184,9 @@ double BandDb(const juce::AudioBuffer<float>& audio, double from, double to, dou
 {
     const int begin = static_cast<int>(from * kRate);
     const int end = std::min(static_cast<int>(to * kRate), audio.getNumSamples());
-    return 10.0 * std::log10(std::max(
-                      testkit::BandEnergy(audio.getReadPointer(0) + begin, static_cast<size_t>(end - begin), kRate,
-                                          loHz, hiHz),
-                      1e-30));
+    return 10.0 * std::log10(std::max(testkit::BandEnergy(audio.getReadPointer(0) + begin,
+                                                          static_cast<size_t>(end - begin), kRate, loHz, hiHz),
+                                      1e-30));
 }
 } // namespace
 
@@ -203,7 +202,7 @@ TEST(HostedVoice, AccentActsOnNotesFromTheAccentVelocity)
         float threshold; // normalised; negative keeps the instance's own
         bool accented;
     } cases[] = {
-        {100, -1.0f, false}, {109, -1.0f, false}, {110, -1.0f, true},
+        {100, -1.0f, false}, {109, -1.0f, false},          {110, -1.0f, true},
         {127, -1.0f, true},  {99, 100.0f / 127.0f, false}, {100, 100.0f / 127.0f, true},
     };
     for (const auto& c : cases)
@@ -292,8 +291,8 @@ double StepFundamental(const juce::AudioBuffer<float>& audio, double from, doubl
 {
     const int begin = static_cast<int>(from * kRate);
     const int end = std::min(static_cast<int>(to * kRate), audio.getNumSamples());
-    return testkit::FundamentalFrequency(audio.getReadPointer(0) + begin, static_cast<size_t>(end - begin), kRate,
-                                         20.0, 2000.0);
+    return testkit::FundamentalFrequency(audio.getReadPointer(0) + begin, static_cast<size_t>(end - begin), kRate, 20.0,
+                                         2000.0);
 }
 } // namespace
 
@@ -337,8 +336,10 @@ TEST(HostedSequencer, PatternNeedsAKeyAndForceAccentAccentsEveryStep)
     const auto silent = host->Render(render);
     EXPECT_EQ(testkit::Peak(silent.getReadPointer(0), static_cast<size_t>(silent.getNumSamples())), 0.0);
 
-    const double plain = WindowDb(HoldKey(*host, 120.0, {{"Accent", 0.0, 1.0f}, {"Force Accent", 0.0, 0.0f}}), 0.0, 4.0);
-    const double forced = WindowDb(HoldKey(*host, 120.0, {{"Accent", 0.0, 1.0f}, {"Force Accent", 0.0, 1.0f}}), 0.0, 4.0);
+    const double plain = WindowDb(HoldKey(*host, 120.0, {{"Accent", 0.0, 1.0f}, {"Force Accent", 0.0, 0.0f}}), 0.0,
+                                  4.0);
+    const double forced = WindowDb(HoldKey(*host, 120.0, {{"Accent", 0.0, 1.0f}, {"Force Accent", 0.0, 1.0f}}), 0.0,
+                                   4.0);
     EXPECT_GT(forced - plain, 3.0);
 }
 

@@ -19,6 +19,5 @@ private:
     std::unique_ptr<juce::ScopedJuceInitialiser_GUI> mJuce;
 };
 
-inline const ::testing::Environment* const kJuceEnvironment =
-    ::testing::AddGlobalTestEnvironment(new JuceEnvironment);
+inline const ::testing::Environment* const kJuceEnvironment = ::testing::AddGlobalTestEnvironment(new JuceEnvironment);
 } // namespace vst3hosttest

@@ -59,9 +59,9 @@ public:
     {
     }
     // The manager's routine for a preset's sample files in the "Factory" and "User" folders.
-    virtual void ProcessPresetSampleFiles(JuceVelmoraLib::PresetData& /*record*/, JuceVelmoraLib::PresetData& /*second*/,
-                                          const SampleSettings& /*settings*/, const std::string& /*text*/,
-                                          bool /*flag*/)
+    virtual void ProcessPresetSampleFiles(JuceVelmoraLib::PresetData& /*record*/,
+                                          JuceVelmoraLib::PresetData& /*second*/, const SampleSettings& /*settings*/,
+                                          const std::string& /*text*/, bool /*flag*/)
     {
     }
 };

@@ -71,16 +71,11 @@ const std::string& RemoteController::Tokens::Get(size_t index) const
     return index < size() ? (*this)[index] : empty;
 }
 
-RemoteController::RemoteController(IConsoleHost* host, const char* name) : RemoteController(host, name, Options {})
-{
-}
+RemoteController::RemoteController(IConsoleHost* host, const char* name) : RemoteController(host, name, Options {}) {}
 
 RemoteController::RemoteController(IConsoleHost* host, const char* name, Options options)
-    : mHost(host),
-      mServer(name),
-      mRunner(options.runner ? options.runner : MakeJuceMessageThreadRunner()),
-      mWait(options.wait),
-      mLiveness(std::make_shared<Liveness>())
+    : mHost(host), mServer(name), mRunner(options.runner ? options.runner : MakeJuceMessageThreadRunner()),
+      mWait(options.wait), mLiveness(std::make_shared<Liveness>())
 {
     mPlayedNotes = mHost != nullptr ? mHost->GetPlayedNotes() : nullptr;
     if (!mPlayedNotes)
@@ -92,10 +87,8 @@ RemoteController::RemoteController(IConsoleHost* host, const char* name, Options
     if (options.peerUid)
         mServer.GetServer().SetExpectedPeerUid(*options.peerUid);
     mServer.SetThreadName(name);
-    mServer.Start([this](const std::shared_ptr<Velmora::IPC::IMessageServer::Session>& session,
-                         const std::string& body, bool replyRequested) {
-        OnMessageReceived(session, body, replyRequested);
-    });
+    mServer.Start([this](const std::shared_ptr<Velmora::IPC::IMessageServer::Session>& session, const std::string& body,
+                         bool replyRequested) { OnMessageReceived(session, body, replyRequested); });
 }
 
 RemoteController::~RemoteController()
@@ -196,19 +189,13 @@ void RemoteController::OnMessageReceived(const std::shared_ptr<Velmora::IPC::IMe
         });
         switch (request->state)
         {
-        case PendingRequest::State::Done:
-            reply = request->reply;
-            break;
+        case PendingRequest::State::Done: reply = request->reply; break;
         case PendingRequest::State::Queued:
             request->state = PendingRequest::State::Cancelled;
             reply = mClosing.load() ? kClosing : kTimedOutQueued;
             break;
-        case PendingRequest::State::Cancelled:
-            reply = mClosing.load() ? kClosing : std::string();
-            break;
-        case PendingRequest::State::Running:
-            reply = mClosing.load() ? kClosing : kTimedOutRunning;
-            break;
+        case PendingRequest::State::Cancelled: reply = mClosing.load() ? kClosing : std::string(); break;
+        case PendingRequest::State::Running: reply = mClosing.load() ? kClosing : kTimedOutRunning; break;
         }
     }
     {

@@ -184,7 +184,7 @@ private:
     std::chrono::milliseconds mWait;
     std::atomic<bool> mClosing {false};
     std::mutex mRequestMutex;
-    std::shared_ptr<PendingRequest> mWaiting;     // the request the service thread waits for
+    std::shared_ptr<PendingRequest> mWaiting;      // the request the service thread waits for
     std::shared_ptr<PendingRequest> mStillRunning; // a request that outlived its wait
     std::shared_ptr<Liveness> mLiveness;
     // The console's own signal registry, which "signal" connects to a component's slot.

@@ -33,12 +33,9 @@ size_t MessageLength(uint8_t status)
     switch (status)
     {
     case 0xF1:
-    case 0xF3:
-        return 2;
-    case 0xF2:
-        return 3;
-    default:
-        return 1;
+    case 0xF3: return 2;
+    case 0xF2: return 3;
+    default: return 1;
     }
 }
 } // namespace
@@ -149,7 +146,8 @@ std::string RemoteController::RunNote(const Tokens& words)
 {
     if (!mHost->HasStandaloneHostLink())
         return kNoLink;
-    const std::string usage = "Error: incorrect number of arguments in command 'note'.\nusage:\n" + GetCommand("note").usage;
+    const std::string usage = "Error: incorrect number of arguments in command 'note'.\nusage:\n" +
+                              GetCommand("note").usage;
     if (words.size() < 4)
         return usage;
     const bool on = words[1] == "on";

@@ -61,8 +61,8 @@ std::optional<ParamId> RemoteController::ResolveParamId(uint32_t slot, const std
 std::string RemoteController::RunSet(const Tokens& words)
 {
     if (words.size() < 3 || words.size() % 2 == 0)
-        return "Error: incorrect number of arguments in command '" + words[0] + "'.\nusage: " +
-               GetCommand(words[0]).usage;
+        return "Error: incorrect number of arguments in command '" + words[0] +
+               "'.\nusage: " + GetCommand(words[0]).usage;
     const uint32_t slot = SlotOfWord(words[0]);
     std::string reply;
     for (size_t i = 1; i + 1 < words.size(); i += 2)
@@ -120,8 +120,8 @@ std::string RemoteController::SetParam(uint32_t slot, const std::string& name, c
         const double low = descriptor.mMapping.GetMin();
         const double high = descriptor.mMapping.GetMax();
         if (*number < std::min(low, high) || *number > std::max(low, high))
-            return "Error: bad mapped value for param " + name + ": " + value + ".\nShould be between " +
-                   Fixed(low) + " and " + Fixed(high) + ".\n";
+            return "Error: bad mapped value for param " + name + ": " + value + ".\nShould be between " + Fixed(low) +
+                   " and " + Fixed(high) + ".\n";
         normalized = descriptor.mMapping.ValueToNormalized(static_cast<float>(*number));
     }
     mHost->SetParamValue(2, *id, ParamValue(normalized));
@@ -133,8 +133,8 @@ std::string RemoteController::SetParam(uint32_t slot, const std::string& name, c
 std::string RemoteController::RunGet(const Tokens& words)
 {
     if (words.size() < 2)
-        return "Error: incorrect number of arguments in command '" + words[0] + "'.\nusage: " +
-               GetCommand(words[0]).usage;
+        return "Error: incorrect number of arguments in command '" + words[0] +
+               "'.\nusage: " + GetCommand(words[0]).usage;
     const uint32_t slot = SlotOfWord(words[0]);
     std::string reply;
     for (size_t i = 1; i < words.size(); ++i)

@@ -78,7 +78,8 @@ bool IsRegularFile(const std::string& path)
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0)
         return false;
-    struct stat status {};
+    struct stat status
+    {};
     const bool regular = ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
     ::close(fd);
     return regular;
@@ -99,8 +100,8 @@ std::string RemoteController::RunStep(const Tokens& words)
     const int index = current < 0 || current >= count ? (step > 0 ? 0 : count - 1) : (current + count + step) % count;
     if (!JuceVelmoraLib::IsInside(model.GetPresetRoot(), rows[static_cast<size_t>(index)].mFilePath))
     {
-        CLOG(kLogCategory, LogLevel::Warning, "preset outside the preset root refused: ",
-             rows[static_cast<size_t>(index)].mFilePath);
+        CLOG(kLogCategory, LogLevel::Warning,
+             "preset outside the preset root refused: ", rows[static_cast<size_t>(index)].mFilePath);
         return kNotFound;
     }
     if (!browser.LoadPresetOfRow(index))
@@ -158,14 +159,10 @@ std::string RemoteController::CompleteLoad(const Tokens& words, size_t index)
 {
     switch (index)
     {
-    case 1:
-        return CompletePresetName(words);
-    case 2:
-        return CompleteBankName(words);
-    case 3:
-        return CompleteInstrumentName(words);
-    default:
-        return {};
+    case 1: return CompletePresetName(words);
+    case 2: return CompleteBankName(words);
+    case 3: return CompleteInstrumentName(words);
+    default: return {};
     }
 }
 
@@ -241,8 +238,8 @@ std::string RemoteController::ListPresets(int kind, const std::string& bank, int
         if (instrumentId != 0 && id != instrumentId)
             continue;
         const std::string display = InstrumentCatalog::GetDisplayName(static_cast<uint32_t>(id), true);
-        for (const auto& preset : browser.GetPresetsByTypesAndPacks(2, bank, kind, std::string(), id, std::string(),
-                                                                    {}, false))
+        for (const auto& preset :
+             browser.GetPresetsByTypesAndPacks(2, bank, kind, std::string(), id, std::string(), {}, false))
             reply += "\"" + preset.mName + "\" \"" + preset.mPackName + "\" \"" + display + "\"\n";
     }
     return reply;
@@ -378,8 +375,8 @@ std::string RemoteController::RunSaveAs(const Tokens& words)
     JuceVelmoraLib::PresetData copy = manager->GetCurrentPreset();
     copy.mId.mPackName = words[1];
     copy.mId.mName = words[2];
-    const JuceVelmoraLib::PresetSaveResult saved =
-        manager->SavePresetFileAndUpdatePresetList(copy, 0, manager->GetPresetParamWrapper() == nullptr, false);
+    const JuceVelmoraLib::PresetSaveResult saved = manager->SavePresetFileAndUpdatePresetList(
+        copy, 0, manager->GetPresetParamWrapper() == nullptr, false);
     return saved.mSuccess ? "saved" : "Error: could not save preset " + words[2];
 }
 

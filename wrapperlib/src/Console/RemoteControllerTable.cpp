@@ -47,8 +47,8 @@ void RemoteController::BuildCommandTable()
     auto getDetails = [&](const std::string& word) {
         return "    This command accepts as many parameter names as you want.\n    Returns for each parameter on a "
                "separated line:\n    name: mapped_value (normalized_value)\n    Ex: " +
-               word + " " + cutoff + " \n    > " + cutoff + ": 441.00 (0.4321)\n    Ex: " + word + " " + cutoff +
-               " " + quotedVolume + "\n    > " + cutoff + ": 441.00 (0.4321)\n    > " + volume + ": -6 (0.0000)\n";
+               word + " " + cutoff + " \n    > " + cutoff + ": 441.00 (0.4321)\n    Ex: " + word + " " + cutoff + " " +
+               quotedVolume + "\n    > " + cutoff + ": 441.00 (0.4321)\n    > " + volume + ": -6 (0.0000)\n";
     };
     auto loadDetails = [](const std::string& word) {
         return "    Usually you can give only the preset name,\n    but for presets that have the same name,\n    you "
@@ -58,9 +58,7 @@ void RemoteController::BuildCommandTable()
                "    Ex: " +
                word + " \"Mystic Pluck\" \"\" \"Zorvek\" // the bank is deduced\n";
     };
-    auto presetDetails = [](const std::string& word) {
-        return "   Ex: " + word + "\n   > Classic Road\n   > Factory";
-    };
+    auto presetDetails = [](const std::string& word) { return "   Ex: " + word + "\n   > Classic Road\n   > Factory"; };
 
     AddCommand("cc", {"cc channel number value [number value ...] :", "send one or more MIDI CCs on a channel.",
                       "    channel: 0..15, number: 0..127, value: 0..127\n    This command accepts as many pairs "
@@ -84,8 +82,9 @@ void RemoteController::BuildCommandTable()
     for (int slot = 0; slot < 3; ++slot)
     {
         const std::string word = std::string("get") + suffixes[slot];
-        AddCommand(word, {word + " param [param ...] :", std::string("get a parameter's value in ") + slotNames[slot] + ".",
-                          getDetails(word), run(&RemoteController::RunGet), complete(&RemoteController::CompleteGet)});
+        AddCommand(word,
+                   {word + " param [param ...] :", std::string("get a parameter's value in ") + slotNames[slot] + ".",
+                    getDetails(word), run(&RemoteController::RunGet), complete(&RemoteController::CompleteGet)});
     }
     AddCommand("get_preset", {"get_preset:", "Returns the name and bank of the current preset",
                               presetDetails("get_preset"), run(&RemoteController::RunGetPreset), nullptr});
@@ -105,9 +104,9 @@ void RemoteController::BuildCommandTable()
                           "\"/home/me/Downloads/Bass Pack.bank\" // a preset or bank file\n    Ex: import "
                           "\"/home/me/Downloads/Live Set.playlist\" // a playlist file",
                           run(&RemoteController::RunImport), nullptr});
-    AddCommand("is_loading_preset", {"is_loading_preset:",
-                                     "Returns 'true' if we are currently loading a preset or its samples.", "",
-                                     run(&RemoteController::RunIsLoadingPreset), nullptr});
+    AddCommand("is_loading_preset",
+               {"is_loading_preset:", "Returns 'true' if we are currently loading a preset or its samples.", "",
+                run(&RemoteController::RunIsLoadingPreset), nullptr});
     AddCommand("list", {"list [factory_only]:", "List all presets, with their bank and instrument.", "",
                         run(&RemoteController::RunList), nullptr});
     AddCommand("list_presets", {"list_presets [factory|user|all] [bank] [instrument]",
@@ -116,13 +115,13 @@ void RemoteController::BuildCommandTable()
     for (int slot = 0; slot < 3; ++slot)
     {
         const std::string word = std::string("load") + suffixes[slot];
-        AddCommand(word, {word + " preset [bank] [instrument] :",
-                          std::string("load a preset in ") + slotNames[slot] + ".", loadDetails(word),
-                          run(&RemoteController::RunLoad), complete(&RemoteController::CompleteLoad)});
+        AddCommand(word,
+                   {word + " preset [bank] [instrument] :", std::string("load a preset in ") + slotNames[slot] + ".",
+                    loadDetails(word), run(&RemoteController::RunLoad), complete(&RemoteController::CompleteLoad)});
     }
-    AddCommand("logs", {"logs category level :", "Update the current log level for a given category.",
-                        "Check log.conf for the list of categories and levels.", run(&RemoteController::RunLogs),
-                        nullptr});
+    AddCommand("logs",
+               {"logs category level :", "Update the current log level for a given category.",
+                "Check log.conf for the list of categories and levels.", run(&RemoteController::RunLogs), nullptr});
     AddCommand("midi", {"midi message :", "Send any kind of MIDI message.",
                         "    message : any list of hex digits. spaces are removed.\n    See also the 'note' and 'cc' "
                         "commands for simpler midi messages.\n    Ex: midi 90 3c 40 // note on C3 velo 64\n    Ex: "
@@ -130,7 +129,8 @@ void RemoteController::BuildCommandTable()
                         run(&RemoteController::RunMidi), nullptr});
     AddCommand("mouse", {"mouse up|down component :\nmouse hover true|false component :",
                          "Simulate a mouse event on a component.", "", run(&RemoteController::RunMouse), nullptr});
-    AddCommand("next", {"next :", "load the next preset in the main slot.", "", run(&RemoteController::RunStep), nullptr});
+    AddCommand("next",
+               {"next :", "load the next preset in the main slot.", "", run(&RemoteController::RunStep), nullptr});
     AddCommand("note", {"note on|off channel note velo [note velo ...] :\nnote off channel all :",
                         "Press or release MIDI notes on a channel.",
                         "    channel: 0..15, note: 0..127 or A0..C8, velo: 0..127\n    Ex: note on 0 C3 100\n    Ex: "
@@ -148,7 +148,8 @@ void RemoteController::BuildCommandTable()
                         "commands?\n        perf stop\n        perf dump \"Perf record - Mucho Bello.json\" "
                         "no_named_dps\n",
                         run(&RemoteController::RunPerf), nullptr});
-    AddCommand("prev", {"prev :", "load the previous preset in the main slot.", "", run(&RemoteController::RunStep), nullptr});
+    AddCommand("prev",
+               {"prev :", "load the previous preset in the main slot.", "", run(&RemoteController::RunStep), nullptr});
     AddCommand("save", {"save :", "Save the current preset.", "", run(&RemoteController::RunSave), nullptr});
     AddCommand("saveas", {"saveas bank name",
                           "Saves the current preset with the specified name in the specified bank.\nThe preset will "
@@ -176,11 +177,11 @@ void RemoteController::BuildCommandTable()
                 "|-> _Slot1___Macro1\n       |     |-> _Slot1_Cutoff\n       |-> _Slot2___Macro1\n             |-> "
                 "_Slot2_Brightness\n",
                 run(&RemoteController::RunShowMacro), complete(&RemoteController::CompleteShowMacro)});
-    AddCommand("signal", {"signal slot_name comp_name :", "Send a signal to the slot slot_name of component comp_name.",
-                          " Only works with for signals without arguments.", run(&RemoteController::RunSignal),
-                          nullptr});
-    AddCommand("smooth_preset_transition", {"smooth_preset_transition on|off:",
-                                            "Enabled or disables smooth preset transitions.", "",
-                                            run(&RemoteController::RunSmoothTransition), nullptr});
+    AddCommand("signal",
+               {"signal slot_name comp_name :", "Send a signal to the slot slot_name of component comp_name.",
+                " Only works with for signals without arguments.", run(&RemoteController::RunSignal), nullptr});
+    AddCommand("smooth_preset_transition",
+               {"smooth_preset_transition on|off:", "Enabled or disables smooth preset transitions.", "",
+                run(&RemoteController::RunSmoothTransition), nullptr});
 }
 } // namespace WrapperLib

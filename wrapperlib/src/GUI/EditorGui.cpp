@@ -42,9 +42,8 @@ int EditorGui::BuiltCount()
 
 std::string EditorGui::VersionMismatchText(const std::string& pluginVersion, const std::string& resourcesVersion)
 {
-    return "The instrument version (" + pluginVersion + ") does not match its resources version (" +
-           resourcesVersion + ").\n\nTo resolve this issue:\n" +
-           "- Open the Velmora Depot and go to 'My Preferences > 'Folders'\n" +
+    return "The instrument version (" + pluginVersion + ") does not match its resources version (" + resourcesVersion +
+           ").\n\nTo resolve this issue:\n" + "- Open the Velmora Depot and go to 'My Preferences > 'Folders'\n" +
            "- Make sure the VST paths matches the plugin folder defined in your DAW.\n" +
            "- Reinstall the instrument from the Velmora Depot with the 'Reinstall' button.";
 }
@@ -108,7 +107,7 @@ std::pair<int, int> EditorGui::PlannedSize(const std::string& descriptionFile, s
             included.reset();
         }
         resolutions = included != nullptr && included->mRoot != nullptr ? included->mRoot->first_node("resolutions")
-                                                                         : nullptr;
+                                                                        : nullptr;
     }
     if (resolutions != nullptr)
         for (const xml_tools::Node* entry = resolutions->first_node("r"); entry != nullptr;

@@ -263,8 +263,8 @@ namespace
 JuceVelmoraLib::IPresetBrowserController& RequireBrowser(JuceVelmoraLib::DeclarativeUI::UIBuilder& builder)
 {
     JuceVelmoraLib::IPresetManager* presets = builder.GetPresetManager();
-    JuceVelmoraLib::IPresetBrowserController* browser =
-        presets != nullptr ? presets->FindPresetBrowserController() : nullptr;
+    JuceVelmoraLib::IPresetBrowserController* browser = presets != nullptr ? presets->FindPresetBrowserController()
+                                                                           : nullptr;
     if (browser == nullptr)
         throw std::runtime_error("The preset Browser Controller hasn't been created yet");
     return *browser;
@@ -279,7 +279,8 @@ bool IsLetter(int code, char letter)
 std::string JucedBaseView::FindLogConfig()
 {
     const std::string config = platform::DesktopFolder() + "/sdk.log.conf";
-    struct stat status {};
+    struct stat status
+    {};
     // Only a regular file, and never through a symbolic link.
     if (::lstat(config.c_str(), &status) != 0 || !S_ISREG(status.st_mode))
         return {};
@@ -289,8 +290,9 @@ std::string JucedBaseView::FindLogConfig()
 bool JucedBaseView::ActivateLogs()
 {
     const std::string config = FindLogConfig();
-    const std::string output =
-        JuceVelmoraLib::InstrumentCatalog::GetDisplayName(static_cast<uint32_t>(kProductInstrumentId), true) + "_Log.txt";
+    const std::string output = JuceVelmoraLib::InstrumentCatalog::GetDisplayName(
+                                   static_cast<uint32_t>(kProductInstrumentId), true) +
+                               "_Log.txt";
     {
         CLog& log = *CLog::GetInstance();
         const std::lock_guard<std::mutex> lock(log.LoggerMutex());
@@ -470,9 +472,9 @@ bool JucedBaseView::EndMidiLearn()
 void JucedBaseView::OpenAboutBox()
 {
     auto* builder = GetBuilder();
-    auto* about = builder != nullptr ? dynamic_cast<JuceVelmoraLib::DeclarativeUI::AboutPanel*>(
-                                           builder->FindComponent("AboutPanel"))
-                                     : nullptr;
+    auto* about = builder != nullptr
+                      ? dynamic_cast<JuceVelmoraLib::DeclarativeUI::AboutPanel*>(builder->FindComponent("AboutPanel"))
+                      : nullptr;
     if (about == nullptr)
     {
         CLOG_AT("gui", LogLevel::Error, "No component called AboutPanel");
@@ -757,10 +759,9 @@ void JucedBaseView::FollowContentScaleWithImages()
     // The magnified root covers factor times as many pixels of the display, so the image set is chosen for the
     // display's scale times the factor (2x images under a factor of 2 on a plain display).
     const float factor = mContentScale;
-    builder->mDisplayScaleQuery = [factor](const juce::Component& root) -> std::optional<float>
-    {
-        const juce::Displays::Display* display =
-            juce::Desktop::getInstance().getDisplays().getDisplayForPoint(root.getScreenBounds().getCentre());
+    builder->mDisplayScaleQuery = [factor](const juce::Component& root) -> std::optional<float> {
+        const juce::Displays::Display* display = juce::Desktop::getInstance().getDisplays().getDisplayForPoint(
+            root.getScreenBounds().getCentre());
         if (display == nullptr)
             return factor > 1.0f ? std::optional<float>(factor) : std::nullopt;
         return static_cast<float>(display->scale) * factor;

@@ -547,8 +547,7 @@ bool JucedGuiParamController::SelectForMidiAssignment(bool unselect, bool toggle
 
 void JucedGuiParamController::SetValue(float value, bool notify)
 {
-    CLOG("gui", LogLevel::Info, "Gui change to ", value, " - update value for parameter ", GetName(),
-         " id:", mParamId);
+    CLOG("gui", LogLevel::Info, "Gui change to ", value, " - update value for parameter ", GetName(), " id:", mParamId);
     if (mManager != nullptr)
         mManager->SetParamValue(mIgnoredSource, mParamId, ParamValue(value));
     if (notify && mOwner != nullptr)

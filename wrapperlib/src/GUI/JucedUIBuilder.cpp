@@ -53,16 +53,16 @@ void JucedUIBuilder::RebindParamController(IParameterController& controller, std
     if (juced == nullptr)
         return;
     const auto id = static_cast<ParamId>(paramId);
-    const ParamDescriptor* descriptor =
-        mManager != nullptr && paramId >= 0 ? &mManager->GetParamDescriptor(id) : nullptr;
+    const ParamDescriptor* descriptor = mManager != nullptr && paramId >= 0 ? &mManager->GetParamDescriptor(id)
+                                                                            : nullptr;
     juced->Rebind(id, descriptor);
 }
 
 std::uint32_t JucedUIBuilder::GetParamId(const std::string& component, const std::string& name, bool& internal)
 {
     const std::int32_t instrument = mInstrumentOfSlot ? mInstrumentOfSlot() : 0;
-    const std::optional<std::uint32_t> index =
-        InstrumentParamDescArray::GetInstance()->FindParamIndexByName(instrument, name);
+    const std::optional<std::uint32_t> index = InstrumentParamDescArray::GetInstance()->FindParamIndexByName(instrument,
+                                                                                                             name);
     if (index)
     {
         const std::uint32_t id = *index + mSlot * kSlotIdStride;
@@ -79,7 +79,7 @@ std::uint32_t JucedUIBuilder::GetParamId(const std::string& component, const std
 DeclarativeUI::SmartComponent* JucedUIBuilder::CreateCustomComponent(const Node* element, const std::string& title)
 {
     const std::string_view name = element != nullptr ? std::string_view(element->name(), element->name_size())
-                                                      : std::string_view();
+                                                     : std::string_view();
     if (name == "macro-content-panel" || name == "param-selector")
     {
         auto* manager = dynamic_cast<ParamMappingMgr*>(mMappings);

@@ -29,9 +29,9 @@ public:
                    std::uint32_t slot, std::function<std::int32_t()> instrumentOfSlot);
     ~JucedUIBuilder() override;
 
-    std::unique_ptr<JuceVelmoraLib::IParameterController> CreateParamController(
-        std::int32_t paramId, JuceVelmoraLib::DeclarativeUI::SmartComponent* component,
-        JuceVelmoraLib::DeclarativeUI::IViewControlled* view) override;
+    std::unique_ptr<JuceVelmoraLib::IParameterController>
+    CreateParamController(std::int32_t paramId, JuceVelmoraLib::DeclarativeUI::SmartComponent* component,
+                          JuceVelmoraLib::DeclarativeUI::IViewControlled* view) override;
     void RebindParamController(JuceVelmoraLib::IParameterController& controller, std::int32_t paramId,
                                JuceVelmoraLib::DeclarativeUI::IViewControlled* view) override;
     // The slot's parameter of that name; in strict mode an unknown name throws, else it answers -1.

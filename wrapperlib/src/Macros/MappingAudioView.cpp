@@ -124,8 +124,8 @@ float MappingAudioView::ComputeDestination(ParamId target, const IMappingValues&
     return std::clamp(sum, 0.0f, 1.0f);
 }
 
-size_t MappingAudioView::EvaluateMacroOffline(ParamId source, float value, const IMappingValues& values,
-                                              BaseValue* out, size_t capacity) const
+size_t MappingAudioView::EvaluateMacroOffline(ParamId source, float value, const IMappingValues& values, BaseValue* out,
+                                              size_t capacity) const
 {
     const auto it = std::lower_bound(mSources.begin(), mSources.end(), source,
                                      [](const SourceTargets& entry, ParamId key) { return entry.mSource < key; });

@@ -21,8 +21,9 @@ inline constexpr size_t kMappingInstrumentCount = 105;
 // The per-instrument lists of an instrument: its own for 0..104, list 0 for any other.
 constexpr size_t MappingListIndex(int32_t instrument)
 {
-    return instrument >= 0 && static_cast<size_t>(instrument) < kMappingInstrumentCount ? static_cast<size_t>(instrument)
-                                                                                        : 0;
+    return instrument >= 0 && static_cast<size_t>(instrument) < kMappingInstrumentCount
+               ? static_cast<size_t>(instrument)
+               : 0;
 }
 // Limits of the fixed lists and of every walk along mappings.
 inline constexpr size_t kMaxDestinationRecords = 36;

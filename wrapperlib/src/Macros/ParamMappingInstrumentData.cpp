@@ -122,7 +122,7 @@ uint32_t ParseUnsigned(std::string_view text)
 bool LoadRange(const xml_tools::Node& element, MappingRange& range)
 {
     const std::pair<const char*, std::string*> fields[] = {
-        {"min", &range.mMin},         {"max", &range.mMax},         {"env_ymin", &range.mEnvYMin},
+        {"min", &range.mMin},          {"max", &range.mMax},          {"env_ymin", &range.mEnvYMin},
         {"env_ymid", &range.mEnvYMid}, {"env_xmid", &range.mEnvXMid}, {"env_ymax", &range.mEnvYMax}};
     for (const auto& [name, field] : fields)
         if (auto text = FindAttribute(element, name))
@@ -235,8 +235,7 @@ bool LoadDefaultParams(const xml_tools::Node& container, std::vector<MappingDest
                     {
                         const ArithmeticExpression::OrderedConstants variables {{"IDX", static_cast<double>(i)}};
                         const double value = ArithmeticExpression::Evaluate(*idx2, variables);
-                        second = std::isfinite(value) && std::fabs(value) < 2147483647.0 ? static_cast<int>(value)
-                                                                                         : -1;
+                        second = std::isfinite(value) && std::fabs(value) < 2147483647.0 ? static_cast<int>(value) : -1;
                     }
                     ForEachChild(child, "condition", [&](const Node& element) {
                         MappingCondition condition;
@@ -249,8 +248,8 @@ bool LoadDefaultParams(const xml_tools::Node& container, std::vector<MappingDest
         });
 
         ForEachChild(dest, "layout", [&](const Node& layout) {
-            destination.mLayouts.push_back({xml_tools::GetRequiredAttribute(&layout, "name"),
-                                            xml_tools::GetRequiredAttribute(&layout, "param")});
+            destination.mLayouts.push_back(
+                {xml_tools::GetRequiredAttribute(&layout, "name"), xml_tools::GetRequiredAttribute(&layout, "param")});
         });
         destinations.push_back(std::move(destination));
     });

@@ -255,9 +255,9 @@ bool ParamMappingMgr::Init(IMappingHost* host, int32_t instrumentId)
     const bool loaded = LoadConfig();
     InitMappableParameters(mStaged[0], 0, instrumentId);
 
-    const std::optional<ParamId> reserved[] = {
-        ReservedInternal(kMidiAssign), ReservedInternal(kMidiControllerName), Reserved(kMapAssignModeOn),
-        Reserved(kMapControllerTab),   Reserved(kMacroEdited),                Reserved(kCurrentMapAssignTarget)};
+    const std::optional<ParamId> reserved[] = {ReservedInternal(kMidiAssign), ReservedInternal(kMidiControllerName),
+                                               Reserved(kMapAssignModeOn),    Reserved(kMapControllerTab),
+                                               Reserved(kMacroEdited),        Reserved(kCurrentMapAssignTarget)};
     for (const auto& id : reserved)
         if (id && Param(*id) != nullptr)
         {
@@ -295,8 +295,7 @@ bool ParamMappingMgr::InitMacroParameters(SlotMapping& tables, uint32_t slot, in
     if (tables.mMacroNames.size() != tables.mMacros.size())
     {
         CLOG("parameters", LogLevel::Error, "There is ", tables.mMacros.size(), " macro parameters, but there is ",
-             tables.mMacroNames.size(),
-             " parameters to give the name of these macros. These numbers should be equal.");
+             tables.mMacroNames.size(), " parameters to give the name of these macros. These numbers should be equal.");
         tables.mMacroNames.resize(tables.mMacros.size(), kNoParamId);
         result = false;
     }
@@ -375,9 +374,9 @@ ParamMappingMgr::GetFamilyType(const std::string& name, uint32_t slot,
     const MappingEntry* entry = FindEntry(name);
     if (entry == nullptr)
         THROW_CEXCEPTION("Can't find mapping family " + name);
-    const std::pair<uint32_t, int32_t> type {static_cast<uint32_t>(entry->mKind),
-                                             entry->mDestSlot == kCurrentSlot ? static_cast<int32_t>(slot)
-                                                                              : entry->mDestSlot};
+    const std::pair<uint32_t, int32_t> type {static_cast<uint32_t>(entry->mKind), entry->mDestSlot == kCurrentSlot
+                                                                                      ? static_cast<int32_t>(slot)
+                                                                                      : entry->mDestSlot};
     cache[name] = type;
     return type;
 }
@@ -452,8 +451,8 @@ bool ParamMappingMgr::InitializeSlot(uint32_t slot, int32_t instrumentId, bool)
                                                  MappingRole::MappingMinValue | MappingRole::MappingMaxValue;
                 if (!(roles & kCompanions))
                     return;
-                const auto [owner, info] =
-                    findSource([&](const MappableInfo& source) { return source.mName == d.mMappableParamName; });
+                const auto [owner, info] = findSource(
+                    [&](const MappableInfo& source) { return source.mName == d.mMappableParamName; });
                 if (owner == kNoParamId)
                     return;
                 if (info == nullptr)
@@ -470,7 +469,8 @@ bool ParamMappingMgr::InitializeSlot(uint32_t slot, int32_t instrumentId, bool)
                 else if (roles & MappingRole::MappingAmountEnv)
                 {
                     if (family.mEnvelopes.empty())
-                        family.mEnvelopeSteps = d.mItemList != nullptr ? static_cast<int64_t>(d.GetItemList().Size()) : 0;
+                        family.mEnvelopeSteps = d.mItemList != nullptr ? static_cast<int64_t>(d.GetItemList().Size())
+                                                                       : 0;
                     const uint64_t steps = static_cast<uint64_t>(family.mEnvelopeSteps);
                     if (family.mEnvelopes.empty() || family.mEnvelopes.back().IsComplete())
                     {
@@ -545,8 +545,9 @@ void ParamMappingMgr::SwapSlotMappings(uint32_t slot)
 
 bool ParamMappingMgr::LoadConfig()
 {
-    const std::string path =
-        !mMappingFile.empty() ? mMappingFile : Velmora::Resources::GetInstance()->GetResourcesFolder() + "/mapping.pref.xml";
+    const std::string path = !mMappingFile.empty()
+                                 ? mMappingFile
+                                 : Velmora::Resources::GetInstance()->GetResourcesFolder() + "/mapping.pref.xml";
     {
         std::ifstream probe(path, std::ios::binary);
         if (!probe)
@@ -605,8 +606,7 @@ bool ParamMappingMgr::LoadConfig()
     return false;
 }
 
-bool ParamMappingMgr::LoadMappedParams(const xml_tools::Node& node, const std::string& prefix, int32_t index,
-                                       int depth)
+bool ParamMappingMgr::LoadMappedParams(const xml_tools::Node& node, const std::string& prefix, int32_t index, int depth)
 {
     if (depth > kMaxBlockDepth)
         THROW_CEXCEPTION("[XML] Mapping : block nesting too deep");
@@ -747,12 +747,9 @@ uint32_t ParamMappingMgr::GetCurrentMappingPage(int32_t kind) const
 {
     switch (kind)
     {
-    case MappingEntry::Direct:
-        return 0;
-    case MappingEntry::PerInstrument:
-        return static_cast<uint32_t>(std::max(0, Working().mInstrument));
-    case MappingEntry::PerSlot:
-        return mWorkingSlot;
+    case MappingEntry::Direct: return 0;
+    case MappingEntry::PerInstrument: return static_cast<uint32_t>(std::max(0, Working().mInstrument));
+    case MappingEntry::PerSlot: return mWorkingSlot;
     default:
         CLOG("parameters", LogLevel::Error, "unknown param mapping type", kind);
         throw std::out_of_range("unknown param mapping type" + std::to_string(kind));

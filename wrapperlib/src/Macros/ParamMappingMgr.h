@@ -237,7 +237,10 @@ public:
     // The source being assigned in assign mode.
     ParamId GetAssignSource() const { return mAssignSource; }
     // The parameter of that name in slot 0's instrument.
-    std::optional<ParamId> ResolveSourceName(const std::string& name) const { return ResolveName(SlotInstrument(0), 0, name); }
+    std::optional<ParamId> ResolveSourceName(const std::string& name) const
+    {
+        return ResolveName(SlotInstrument(0), 0, name);
+    }
     IParamManager& GetParamManager() const { return mParams; }
     IMappingHost* GetHost() const { return mHost; }
     // The values of reserved parameters of the plug-in's table and of the internal one; none when missing.
@@ -362,8 +365,8 @@ private:
                             ParamId& target);
     void PrepareDestination(MappingFamily& family, size_t position, int32_t macro, ParamId target,
                             const MappingRange& range);
-    bool WriteEnvelopePoint(const MappingFamily& family, const std::string& familyName, size_t position,
-                            uint32_t point, float x, float y);
+    bool WriteEnvelopePoint(const MappingFamily& family, const std::string& familyName, size_t position, uint32_t point,
+                            float x, float y);
     // The old-id repairs of a stored target; kNoParamId stays.
     ParamId RepairStoredTarget(ParamId target, int32_t destSlot, uint32_t slot, int32_t slotArgument) const;
     void DropCycles(uint32_t slot);

@@ -21,7 +21,8 @@ namespace
 class UndoPause
 {
 public:
-    explicit UndoPause(JuceVelmoraLib::IUndoSystem* undo) : mUndo(undo), mWasEnabled(undo != nullptr && undo->IsEnabled())
+    explicit UndoPause(JuceVelmoraLib::IUndoSystem* undo)
+        : mUndo(undo), mWasEnabled(undo != nullptr && undo->IsEnabled())
     {
         if (mWasEnabled)
             mUndo->SetEnabled(false);
@@ -89,8 +90,8 @@ void ParamMappingMgr::AssignMacroDestination(ParamId source, ParamId target, int
     }
     mMacroDataChanged = true;
     const int32_t destSlot = info->mEntry->mDestSlot != kCurrentSlot ? info->mEntry->mDestSlot
-                             : info->mMappedSlot >= 0             ? info->mMappedSlot
-                                                                  : static_cast<int32_t>(mWorkingSlot);
+                             : info->mMappedSlot >= 0                ? info->mMappedSlot
+                                                                     : static_cast<int32_t>(mWorkingSlot);
     const ParamId previous = GetMappedTarget(mappingParam, destSlot);
 
     JuceVelmoraLib::IUndoSystem* undo = mHost != nullptr ? mHost->GetUndoSystem() : nullptr;
@@ -378,7 +379,7 @@ ParamId ParamMappingMgr::StartAssignMode(const std::string& sourceName)
 }
 
 std::vector<ParamMappingMgr::DestinationChoice> ParamMappingMgr::GetDestinationChoices(const std::string& sourceName,
-                                                                                      bool showPrefix) const
+                                                                                       bool showPrefix) const
 {
     std::vector<DestinationChoice> choices;
     if (mWorkingSlot >= kControllerSlotCount)
@@ -412,7 +413,8 @@ std::vector<ParamMappingMgr::DestinationChoice> ParamMappingMgr::GetDestinationC
         const auto target = ResolveName(SlotInstrument(slot), slot, candidate.mName);
         if (!target)
             continue;
-        const std::string text = (showPrefix ? entry.mPrefixSlot[slot] : std::string()) + BuildDisplayName(*target, showPrefix);
+        const std::string text = (showPrefix ? entry.mPrefixSlot[slot] : std::string()) +
+                                 BuildDisplayName(*target, showPrefix);
         if (text.empty())
             continue;
         const MappableInfo* targetInfo = FindSource(*target);

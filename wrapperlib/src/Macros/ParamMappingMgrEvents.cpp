@@ -161,8 +161,8 @@ void ParamMappingMgr::ParamChangedNotification(ParamId id, const ParamValue& val
             mHost->ControlledPartChanged();
             return;
         }
-        if (const auto first = Reserved(kControllerTabSelect1); first && id >= *first && id < *first + 3 && tab &&
-                                                                 value.IsFloat())
+        if (const auto first = Reserved(kControllerTabSelect1);
+            first && id >= *first && id < *first + 3 && tab && value.IsFloat())
         {
             const uint32_t button = id - *first;
             bool rewrite = true;
@@ -199,7 +199,8 @@ void ParamMappingMgr::ParamChangedNotification(ParamId id, const ParamValue& val
         }
         // The manager's own writes come back here too: they only update the tables below.
         const bool replaying = mParams.IsReplayingUndo();
-        if (mOwnWrites == 0 && value.IsFloat() && (source == 0 || source == 3 || source == 5 || source > 9 || replaying))
+        if (mOwnWrites == 0 && value.IsFloat() &&
+            (source == 0 || source == 3 || source == 5 || source > 9 || replaying))
             OnSourceValueChanged(source, id, v);
         for (uint32_t slot = 0; slot < kControllerSlotCount; ++slot)
         {
@@ -392,7 +393,8 @@ ParamId ParamMappingMgr::RepairStoredTarget(ParamId target, int32_t destSlot, ui
         if (older({5, 2, 0}) && part == 22 && !IsInternalParam(target) && index >= 1180 && index <= 1183)
             return macroOne(index - 1180);
         constexpr int32_t kRenumbered[] = {71, 77, 78, 82, 84, 86, 96, 101};
-        if (older({5, 8, 5}) && std::find(std::begin(kRenumbered), std::end(kRenumbered), part) != std::end(kRenumbered) &&
+        if (older({5, 8, 5}) &&
+            std::find(std::begin(kRenumbered), std::end(kRenumbered), part) != std::end(kRenumbered) &&
             IsInternalParam(target) && index >= 142 && index <= 145)
             return macroOne(index - 142);
     }
@@ -563,7 +565,7 @@ void ParamMappingMgr::ResetMacroBasesFromMinimums()
             // stores absolute ids, one of the current slot ids within the table's slot.
             const MappingEntry* entry = FindEntry("Macro" + std::to_string(macro + 1) + "_Mapped");
             const int32_t dest = entry == nullptr || entry->mDestSlot == kCurrentSlot ? static_cast<int32_t>(slot)
-                                                                                       : entry->mDestSlot;
+                                                                                      : entry->mDestSlot;
             for (size_t l = 0; l < family->mMappingParams.size(); ++l)
             {
                 const ParamId target = GetMappedTarget(family->mMappingParams[l], slot == 0 ? kAnySlot : dest);
@@ -585,13 +587,14 @@ void ParamMappingMgr::ResetMacroBasesFromMinimums()
     }
 }
 
-void ParamMappingMgr::LoadCurrentSlot(int32_t source, bool defaults, bool macroDefaults, bool hardwareOdd,
-                                      int32_t slot, std::optional<int32_t> macro)
+void ParamMappingMgr::LoadCurrentSlot(int32_t source, bool defaults, bool macroDefaults, bool hardwareOdd, int32_t slot,
+                                      std::optional<int32_t> macro)
 {
     Guarded("LoadCurrentSlot", [&] {
-        Velmora::CTiming timing("LoadCurrentSlot " + std::to_string(slot) + " Mappings (" + std::to_string(defaults ? 1 : 0) +
-                           ") and macros (" + std::to_string(macroDefaults ? 1 : 0) + ")",
-                       LogLevel::Info, "timing");
+        Velmora::CTiming timing("LoadCurrentSlot " + std::to_string(slot) + " Mappings (" +
+                                    std::to_string(defaults ? 1 : 0) + ") and macros (" +
+                                    std::to_string(macroDefaults ? 1 : 0) + ")",
+                                LogLevel::Info, "timing");
         const uint32_t savedWorking = mWorkingSlot;
         if (macro && slot >= 0 && slot < static_cast<int32_t>(kControllerSlotCount))
             mWorkingSlot = static_cast<uint32_t>(slot);
@@ -651,8 +654,9 @@ void ParamMappingMgr::LoadFamily(const SlotLoad& load, const std::string& family
         CLOG("parameters", LogLevel::Error, "No mapping for param ", familyName, where);
         return;
     }
-    const int32_t instrument =
-        d >= 0 && d < static_cast<int32_t>(kControllerSlotCount) ? mCurrent[static_cast<size_t>(d)].mInstrument : 0;
+    const int32_t instrument = d >= 0 && d < static_cast<int32_t>(kControllerSlotCount)
+                                   ? mCurrent[static_cast<size_t>(d)].mInstrument
+                                   : 0;
     const MappingPage& destinations = entry->mPages[page];
     uint64_t run = 0;
     for (size_t i = 0; i < family.mMappingParams.size(); ++i)
@@ -693,8 +697,8 @@ ParamId ParamMappingMgr::ReadStoredTarget(const std::string& familyName, Mapping
         {
             const uint64_t shown = (static_cast<uint64_t>(static_cast<uint32_t>(*stored)) & 0x7FFFFFFFu) +
                                    static_cast<uint64_t>(offset);
-            CLOG("common", LogLevel::Error, "Incorrect mapped id ", shown, " on slot ", s,
-                 " mapping_family ", familyName, " idx ", i);
+            CLOG("common", LogLevel::Error, "Incorrect mapped id ", shown, " on slot ", s, " mapping_family ",
+                 familyName, " idx ", i);
             SetMapping(mappingParam, d, kNoParamId, &family, i);
         }
         else
@@ -733,8 +737,7 @@ bool ParamMappingMgr::ApplyLoadDefaults(const SlotLoad& load, const std::string&
                     mHost->StorePresetValue(owner, Value(target));
             }
             else if (!name.empty() && name != "-")
-                CLOG("parameters", LogLevel::Error, "ParamMappingMgr: Can't find parameter '", name,
-                     "' in slot ", d);
+                CLOG("parameters", LogLevel::Error, "ParamMappingMgr: Can't find parameter '", name, "' in slot ", d);
         }
         else if (!hold && target != kNoParamId)
             SetMapping(mappingParam, d, target, &family, i);
@@ -760,11 +763,10 @@ bool ParamMappingMgr::ApplyLoadDefaults(const SlotLoad& load, const std::string&
         else if (target != kNoParamId)
         {
             const ParamDescriptor* descriptor = Descriptor(target);
-            const bool known = descriptor != nullptr &&
-                               std::any_of(destinations.begin(), destinations.end(),
-                                           [&](const MappingDestination& destination) {
-                                               return destination.mName == descriptor->mName;
-                                           });
+            const bool known = descriptor != nullptr && std::any_of(destinations.begin(), destinations.end(),
+                                                                    [&](const MappingDestination& destination) {
+                                                                        return destination.mName == descriptor->mName;
+                                                                    });
             if (descriptor != nullptr && !known)
                 family.mCustomTargets.insert(descriptor->mName);
         }
@@ -794,8 +796,8 @@ bool ParamMappingMgr::ListenToLoadedTarget(MappingFamily& family, size_t i, int3
     }
     catch (const std::exception& error)
     {
-        CLOG("common", LogLevel::Error, "Mapped Param Id not found ", static_cast<uint32_t>(target), " (",
-             error.what(), ")");
+        CLOG("common", LogLevel::Error, "Mapped Param Id not found ", static_cast<uint32_t>(target), " (", error.what(),
+             ")");
         SetMapping(mappingParam, d, kNoParamId, &family, i);
         return false;
     }

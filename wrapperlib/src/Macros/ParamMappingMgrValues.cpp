@@ -369,7 +369,8 @@ DestinationRecordList ParamMappingMgr::CollectDestinations(ParamId target) const
                     const auto it = mCurrent[0].mSources.find(source);
                     if (it == mCurrent[0].mSources.end())
                         continue;
-                    const int32_t mapped = it->second.mMappedSlot < 0 ? static_cast<int32_t>(slot) : it->second.mMappedSlot;
+                    const int32_t mapped = it->second.mMappedSlot < 0 ? static_cast<int32_t>(slot)
+                                                                      : it->second.mMappedSlot;
                     if (mapped != static_cast<int32_t>(mCurrentSlot))
                         continue;
                 }
@@ -878,7 +879,8 @@ void ParamMappingMgr::UpdateMappingRange(int, int32_t macro, size_t position)
     const float diff = hi - lo;
     Write(kWriteCompanion, amount, (diff + 1.0f) * 0.5f);
     const float t = diff == 0.0f ? 1.0f : (total - lo) / diff;
-    const MappingEnvelope& envelope = position < family.mEnvelopes.size() ? family.mEnvelopes[position] : MappingEnvelope();
+    const MappingEnvelope& envelope = position < family.mEnvelopes.size() ? family.mEnvelopes[position]
+                                                                          : MappingEnvelope();
     const uint32_t n = std::min(envelope.mXCount, envelope.mYCount);
     if (mapped <= 1)
     {

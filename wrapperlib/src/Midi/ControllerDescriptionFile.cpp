@@ -18,7 +18,8 @@ std::unique_ptr<xml_tools::XmlDocument> ReadDescriptionFile(const std::string& p
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return nullptr;
-    struct stat info {};
+    struct stat info
+    {};
     std::string text;
     bool ok = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
               static_cast<uint64_t>(info.st_size) <= kMaxDescriptionFileSize;
@@ -66,8 +67,8 @@ std::optional<std::string> ResolveDescriptionInclude(const std::string& mainFile
         candidate = (from / text).lexically_normal();
         const fs::path relative = candidate.lexically_relative(folder);
         // A symbolic link on the way makes the canonical path differ from the plain one.
-        inside = !relative.empty() && *relative.begin() != ".." && fs::weakly_canonical(candidate, error) == candidate &&
-                 !error;
+        inside = !relative.empty() && *relative.begin() != ".." &&
+                 fs::weakly_canonical(candidate, error) == candidate && !error;
     }
     if (!inside)
     {

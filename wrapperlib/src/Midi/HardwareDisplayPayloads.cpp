@@ -34,7 +34,8 @@ constexpr std::array<CategoryCodes, 15> kCategoryCodes {{
     {"Vocal", 55, 56},
 }};
 
-constexpr std::array<std::string_view, 12> kPitchClasses {"C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"};
+constexpr std::array<std::string_view, 12> kPitchClasses {"C",  "C#", "D",  "D#", "E",  "F",
+                                                          "F#", "G",  "G#", "A",  "A#", "B"};
 
 // Sorted by key; a NUL inside a text would end its field early, so texts of more than one byte lose them.
 void PrepareFields(std::vector<DisplayField>& fields)

@@ -151,8 +151,7 @@ public:
         case 3:
             manager.ShowBrowserItem(manager.RequireBrowser().GetFilterLine(index == 2 ? -1 : 1, 0.0f, true));
             return true;
-        default:
-            return false;
+        default: return false;
         }
     }
     void Show() override
@@ -304,9 +303,7 @@ public:
         switch (index)
         {
         case 0: return mBrowser.EnterEditingParts();
-        case 1:
-            mBrowser.Manager().SelectMappingPart(mPart);
-            return mBrowser.EnterAddingOrReplacingPart();
+        case 1: mBrowser.Manager().SelectMappingPart(mPart); return mBrowser.EnterAddingOrReplacingPart();
         case 2:
         case 3:
         {

@@ -16,17 +16,27 @@ namespace
 {
 using Frame = std::vector<uint8_t>;
 
-uint8_t Low(int64_t value) { return static_cast<uint8_t>(value & 0xFF); }
-uint8_t Low7(int64_t value) { return static_cast<uint8_t>(value & 0x7F); }
+uint8_t Low(int64_t value)
+{
+    return static_cast<uint8_t>(value & 0xFF);
+}
+uint8_t Low7(int64_t value)
+{
+    return static_cast<uint8_t>(value & 0x7F);
+}
 
-int32_t OnValue(const OutputAction& action) { return action.mOnValue >= 0 ? action.mOnValue : 127; }
+int32_t OnValue(const OutputAction& action)
+{
+    return action.mOnValue >= 0 ? action.mOnValue : 127;
+}
 
 // The frame goes out only when it keeps MIDI framing.
 void SendFrame(IMidiOutputPort& port, const OutputAction& action, const Frame& frame)
 {
     if (!IsValidSysexFrame(frame))
     {
-        CLOG("midi", LogLevel::Error, "OutputMidiManager: bad SysEx frame in action ", OutputActionTypeText(action.mType));
+        CLOG("midi", LogLevel::Error, "OutputMidiManager: bad SysEx frame in action ",
+             OutputActionTypeText(action.mType));
         return;
     }
     port.Send(juce::MidiMessage(frame.data(), static_cast<int>(frame.size()), 0.0));
@@ -236,7 +246,10 @@ void FramedBody(IMidiOutputPort& port, const OutputAction& action, const ParamVa
     SendFrame(port, action, Version3Frame(context.mPatchIdGlobal, action.mSubCommandId, bytes, sizeof bytes));
 }
 
-uint8_t ColourChannel(uint32_t c) { return static_cast<uint8_t>(1 + (c * 126) / 255); }
+uint8_t ColourChannel(uint32_t c)
+{
+    return static_cast<uint8_t>(1 + (c * 126) / 255);
+}
 
 void SetLedColorString(IMidiOutputPort& port, const OutputAction& action, const ParamValue& value,
                        const ActionContext& context)
@@ -249,8 +262,9 @@ void SetLedColorString(IMidiOutputPort& port, const OutputAction& action, const 
     if (action.mVersion == 2)
     {
         const size_t count = std::min<size_t>(text.size(), 98);
-        SendFrame(port, action,
-                  TextFrame(context, {0x16, Low(action.mItemId)}, reinterpret_cast<const uint8_t*>(text.data()), count));
+        SendFrame(
+            port, action,
+            TextFrame(context, {0x16, Low(action.mItemId)}, reinterpret_cast<const uint8_t*>(text.data()), count));
         return;
     }
     const size_t comma = text.find(',');
@@ -259,8 +273,8 @@ void SetLedColorString(IMidiOutputPort& port, const OutputAction& action, const 
     {
         const char c = text[i];
         if (std::isxdigit(static_cast<unsigned char>(c)))
-            colour = colour * 16 + static_cast<uint32_t>(std::isdigit(static_cast<unsigned char>(c)) ? c - '0'
-                                                                                                    : (c | 0x20) - 'a' + 10);
+            colour = colour * 16 + static_cast<uint32_t>(
+                                       std::isdigit(static_cast<unsigned char>(c)) ? c - '0' : (c | 0x20) - 'a' + 10);
     }
     const int extra = comma == std::string::npos ? 0 : std::stoi(text.substr(comma + 1));
     SendFrame(port, action,
@@ -269,12 +283,16 @@ void SetLedColorString(IMidiOutputPort& port, const OutputAction& action, const 
                              ColourChannel(colour & 0xFF), Low(extra)})));
 }
 
-uint8_t Version3Sub(const OutputAction& action) { return Low(action.mSubCommandId); }
+uint8_t Version3Sub(const OutputAction& action)
+{
+    return Low(action.mSubCommandId);
+}
 
 void Connect(IMidiOutputPort& port, const OutputAction& action, const ParamValue&, const ActionContext& context)
 {
-    SendFrame(port, action,
-              Closed(Header({0x7F, 0x42, 0x00, Low(context.mPatchIdGlobal), Version3Sub(action), Low(action.mItemId)})));
+    SendFrame(
+        port, action,
+        Closed(Header({0x7F, 0x42, 0x00, Low(context.mPatchIdGlobal), Version3Sub(action), Low(action.mItemId)})));
 }
 
 void SoftConnect(IMidiOutputPort& port, const OutputAction& action, const ParamValue& value,

@@ -16,9 +16,9 @@ using Node = rapidxml::xml_node<char>;
 using Attribute = rapidxml::xml_attribute<char>;
 using T = OutputActionType;
 
-constexpr const char* kTypeTexts[] = {"set_value", "set_led", "set_led_color", "lcd", "send_current_values", "rpn",
-                                      "nrpn", "set_value_wide", "set_led_color_string", "connect", "set_property",
-                                      "soft_connect"};
+constexpr const char* kTypeTexts[] = {
+    "set_value", "set_led",        "set_led_color",        "lcd",     "send_current_values", "rpn",
+    "nrpn",      "set_value_wide", "set_led_color_string", "connect", "set_property",        "soft_connect"};
 
 bool Accepts(T type, uint32_t version)
 {
@@ -40,18 +40,36 @@ bool Accepts(T type, uint32_t version)
     return false;
 }
 
-bool IsItemBearing(T type) { return type != T::Lcd && type != T::SendCurrentValues && type != T::SoftConnect; }
-bool IsOnValueType(T type) { return IsItemBearing(type) && type != T::SetLedColorString; }
+bool IsItemBearing(T type)
+{
+    return type != T::Lcd && type != T::SendCurrentValues && type != T::SoftConnect;
+}
+bool IsOnValueType(T type)
+{
+    return IsItemBearing(type) && type != T::SetLedColorString;
+}
 
-const Attribute* Find(const Node& element, const char* name) { return element.first_attribute(name); }
-std::string Text(const Attribute* attribute) { return std::string(xml_tools::ValueOf(*attribute)); }
-std::string Required(const Node& element, const char* name) { return xml_tools::GetRequiredAttribute(&element, name); }
+const Attribute* Find(const Node& element, const char* name)
+{
+    return element.first_attribute(name);
+}
+std::string Text(const Attribute* attribute)
+{
+    return std::string(xml_tools::ValueOf(*attribute));
+}
+std::string Required(const Node& element, const char* name)
+{
+    return xml_tools::GetRequiredAttribute(&element, name);
+}
 bool Bool(const Attribute* attribute, const Node& element)
 {
     return xml_tools::AttributeToBool(attribute, xml_tools::NameOf(element));
 }
 
-[[noreturn]] void Fail(const std::string& message) { THROW_CEXCEPTION(message); }
+[[noreturn]] void Fail(const std::string& message)
+{
+    THROW_CEXCEPTION(message);
+}
 
 struct TypeAndSub
 {
@@ -272,10 +290,10 @@ void ParseActionAttributes(const Node& element, OutputAction& action, T type, in
         {
             for (const Node* child = item; child != nullptr; child = child->next_sibling("item"))
                 ParseActionItem(*child, description, action);
-            if (const auto info = ItemsOf(context, action.mParamId); info && info->mDiscrete &&
-                                                                     static_cast<int32_t>(action.mItems.size()) != info->mItemCount)
-                Fail(name + ": nb items (" + std::to_string(action.mItems.size()) + ") MUST BE EQUAL to param nb items (" +
-                     std::to_string(info->mItemCount) + ")");
+            if (const auto info = ItemsOf(context, action.mParamId);
+                info && info->mDiscrete && static_cast<int32_t>(action.mItems.size()) != info->mItemCount)
+                Fail(name + ": nb items (" + std::to_string(action.mItems.size()) +
+                     ") MUST BE EQUAL to param nb items (" + std::to_string(info->mItemCount) + ")");
         }
         else if (multiple != nullptr)
         {
@@ -366,7 +384,8 @@ int64_t ParseCInteger(const std::string& text)
     const auto result = std::from_chars(digits.data(), digits.data() + digits.size(), value, base);
     if (digits.empty() || result.ec == std::errc::invalid_argument || result.ptr != digits.data() + digits.size())
         throw std::invalid_argument("not a number: " + text);
-    if (result.ec == std::errc::result_out_of_range || value > static_cast<uint64_t>(std::numeric_limits<int64_t>::max()))
+    if (result.ec == std::errc::result_out_of_range ||
+        value > static_cast<uint64_t>(std::numeric_limits<int64_t>::max()))
         throw std::out_of_range("out of range: " + text);
     return negative ? -static_cast<int64_t>(value) : static_cast<int64_t>(value);
 }
@@ -437,11 +456,9 @@ void ParseControllerActions(const Node& controller, ControllerDescription& descr
             slot->second.mIndex = index;
             ParseActionAttributes(*entry, slot->second, type, sub, version, description, context);
         }
-        for (const Node* entry = group->first_node("control"); entry != nullptr;
-             entry = entry->next_sibling("control"))
+        for (const Node* entry = group->first_node("control"); entry != nullptr; entry = entry->next_sibling("control"))
         {
-            const int control =
-                XMLUtils::GetRequiredAttributeWithMax<int>("control", entry, nullptr, "", 2147483647);
+            const int control = XMLUtils::GetRequiredAttributeWithMax<int>("control", entry, nullptr, "", 2147483647);
             // Keys are control + channel × 130, so a number outside 0..129 would alias another channel.
             if (control < 0 || control > 129)
                 Fail(name + ": cc " + std::to_string(control) + " must be between 0 and 129.");

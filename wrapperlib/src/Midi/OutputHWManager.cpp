@@ -181,7 +181,8 @@ bool OutputHWManager::ComputeBrowsing(const JuceVelmoraLib::PresetData& preset) 
         current.mId.IsTwoPartMulti() && !parts.empty())
     {
         const bool sameName = preset.mId.mName == current.mId.mName;
-        if (sameName && (SameIdentity(preset.mId, parts[0]) || (parts.size() > 1 && SameIdentity(preset.mId, parts[1]))))
+        if (sameName &&
+            (SameIdentity(preset.mId, parts[0]) || (parts.size() > 1 && SameIdentity(preset.mId, parts[1]))))
             browsing = false;
     }
     return browsing;
@@ -201,9 +202,9 @@ void OutputHWManager::ShowPreset(const JuceVelmoraLib::PresetData& preset, bool 
 
     if (mRoot != nullptr)
     {
-        const JuceVelmoraLib::PresetDataId shown =
-            mBrowsing || mHost == nullptr || !mHost->HasPresetManager() ? mDisplayedPreset.mId
-                                                                        : mHost->GetCurrentPreset().mId;
+        const JuceVelmoraLib::PresetDataId shown = mBrowsing || mHost == nullptr || !mHost->HasPresetManager()
+                                                       ? mDisplayedPreset.mId
+                                                       : mHost->GetCurrentPreset().mId;
         mRoot->ShowPreset(shown);
         if (enterBrowsing && mRoot != nullptr)
             mRoot->EnterPresetList();
@@ -569,7 +570,8 @@ void OutputHWManager::SyncWithBrowser()
     }
     if (IsMarlixEssentialMk3())
     {
-        if (mEssentialBrowser->GetCurrentId() == MXE3Browser::kBrowsingFilters && RequireBrowser().GetBrowsedPart() != 0)
+        if (mEssentialBrowser->GetCurrentId() == MXE3Browser::kBrowsingFilters &&
+            RequireBrowser().GetBrowsedPart() != 0)
             mEssentialBrowser->EnterAddingOrReplacingPart();
         else
             mEssentialBrowser->EnterBrowsingPresets();
@@ -627,9 +629,9 @@ void OutputHWManager::OnControlledPartChanged()
             mEssentialBrowser->EnterControllingPart();
             mPresetModified = mHost->IsPresetModified();
             ShowPreset(displayed, false, false);
-            SetHardwareDisplayText(BuildHeadedFieldList(23, {{1, "Controlling P" + std::to_string(part)},
-                                                              {2, "Long press to edit"}}),
-                                   true);
+            SetHardwareDisplayText(
+                BuildHeadedFieldList(23, {{1, "Controlling P" + std::to_string(part)}, {2, "Long press to edit"}}),
+                true);
             return;
         }
     }
@@ -713,13 +715,12 @@ void OutputHWManager::ShowPartRanges(const int& boundary, bool editMode)
     {
         auto note = [this](ParamId id) { return ScaleToInt(mHost->GetParamFloatValue(id), 128.0f, 0, 127); };
         const int n1 = note(*s1), n2 = note(*e1), n3 = note(*s2), n4 = note(*e2);
-        set.display = BuildHeadedFieldList(
-            29, {{1, ByteText(static_cast<uint8_t>(n1))},
-                 {2, ByteText(static_cast<uint8_t>(n2))},
-                 {3, ByteText(static_cast<uint8_t>(n3))},
-                 {4, ByteText(static_cast<uint8_t>(n4))},
-                 {5, ByteText(static_cast<uint8_t>(newBoundary))},
-                 {6, ByteText(editMode ? 1 : 0)}});
+        set.display = BuildHeadedFieldList(29, {{1, ByteText(static_cast<uint8_t>(n1))},
+                                                {2, ByteText(static_cast<uint8_t>(n2))},
+                                                {3, ByteText(static_cast<uint8_t>(n3))},
+                                                {4, ByteText(static_cast<uint8_t>(n4))},
+                                                {5, ByteText(static_cast<uint8_t>(newBoundary))},
+                                                {6, ByteText(editMode ? 1 : 0)}});
         std::string title;
         bool hasTitle = true;
         if (mRangeEditMode)
@@ -832,9 +833,9 @@ void OutputHWManager::ShowSplitPoint(uint8_t note, bool on)
     if (IsMarlixEssentialMk3())
     {
         SetHardwareDisplayText(
-            BuildHeadedFieldList(23, {{1, "Split Point : " + (on ? MidiNoteName(note) : std::string("Off"))},
-                                      {2, ""},
-                                      {3, ByteText(0)}}),
+            BuildHeadedFieldList(
+                23,
+                {{1, "Split Point : " + (on ? MidiNoteName(note) : std::string("Off"))}, {2, ""}, {3, ByteText(0)}}),
             true);
         return;
     }
@@ -847,9 +848,9 @@ void OutputHWManager::ShowSplitPointSetting()
 {
     if (!IsMarlixEssentialMk3())
         return;
-    SetHardwareDisplayText(
-        BuildHeadedFieldList(18, {{1, "Split point setting"}, {2, "Press a key to set split\nOr release button to edit"}}),
-        true);
+    SetHardwareDisplayText(BuildHeadedFieldList(18, {{1, "Split point setting"},
+                                                     {2, "Press a key to set split\nOr release button to edit"}}),
+                           true);
 }
 
 void OutputHWManager::ShowTwoLineMessage(const std::string& line1, const std::string& line2)
@@ -946,7 +947,8 @@ bool OutputHWManager::BuildSysexBrowser(const std::string& controllerName, bool 
     mRoot = nullptr;
     const std::string folder = mHost != nullptr ? mHost->GetControllersFolder() : std::string();
     const std::string path = folder + "/browser/" + name + "-generated.xml";
-    struct stat info {};
+    struct stat info
+    {};
     if (JuceVelmoraLib::SanitizePathComponent(name) != name)
     {
         CLOG("controllers", LogLevel::Error, "OutputHWManager - controller name refused as a file name: ", name);

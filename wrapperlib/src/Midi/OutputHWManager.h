@@ -137,8 +137,7 @@ public:
     void OnUndoHistoryChanged() override;
 
     // ---- Tooltips. ----
-    void SendParameterTooltip(ParamId id, float value, int32_t controller, bool takeOverMode4,
-                              bool pickedUp) override;
+    void SendParameterTooltip(ParamId id, float value, int32_t controller, bool takeOverMode4, bool pickedUp) override;
     void ShowTooltipPopup();
 
     // ---- LEDs. ----

@@ -161,8 +161,8 @@ void OutputHWManager::BuildTooltipPayload(float x)
     if (IsMarlixEssentialMk3())
     {
         const std::string name = mTooltipName.size() < mNameWidth ? mTooltipName : mTooltipName.substr(0, 13) + "...";
-        mTooltipPayload =
-            BuildHeadedFieldList(mTooltipMode4 ? 20 : 21, {{1, name}, {2, mTooltipValue}, {3, ByteText(value127)}});
+        mTooltipPayload = BuildHeadedFieldList(mTooltipMode4 ? 20 : 21,
+                                               {{1, name}, {2, mTooltipValue}, {3, ByteText(value127)}});
         mTooltipPayload.push_back('\1');
         return;
     }
@@ -344,7 +344,8 @@ void OutputHWManager::SetShortcutLED(int settingIndex, int ledIndex)
     if (ledItems == 0)
     {
         const ParamDescriptor* descriptor = mHost->GetParamDescriptor(*led);
-        CLOG("midi", LogLevel::Error, "OutputHWManager shortcut LED States don't match with parameter values items nb for ",
+        CLOG("midi", LogLevel::Error,
+             "OutputHWManager shortcut LED States don't match with parameter values items nb for ",
              descriptor != nullptr ? descriptor->mName : std::string());
         return;
     }

@@ -18,7 +18,10 @@ using Attribute = xml_tools::Attribute;
 
 constexpr int kMaxIncludeDepth = 32;
 
-[[noreturn]] void Fail(const std::string& message) { THROW_CEXCEPTION(message); }
+[[noreturn]] void Fail(const std::string& message)
+{
+    THROW_CEXCEPTION(message);
+}
 
 const Node& RequiredChild(const Node& root, const char* name)
 {
@@ -28,7 +31,10 @@ const Node& RequiredChild(const Node& root, const char* name)
     return *child;
 }
 
-std::string Text(const Attribute* attribute) { return std::string(xml_tools::ValueOf(*attribute)); }
+std::string Text(const Attribute* attribute)
+{
+    return std::string(xml_tools::ValueOf(*attribute));
+}
 
 bool BoolOr(const Node& element, const char* name, bool fallback)
 {
@@ -280,7 +286,8 @@ void OutputMidiManager::ParseControllerNodes(const std::string& path, const xml_
     }
 }
 
-void OutputMidiManager::ParseStandaloneNode(const xml_tools::Node* standalone, const xml_tools::Attribute* openAllInputs)
+void OutputMidiManager::ParseStandaloneNode(const xml_tools::Node* standalone,
+                                            const xml_tools::Attribute* openAllInputs)
 {
     mStandaloneOpenAllInputs = false;
     mStandaloneOpenAllOutputs = false;

@@ -36,9 +36,9 @@ bool IsResentType(OutputActionType type)
 
 const char* OutputActionTypeText(OutputActionType type)
 {
-    static const char* const kTexts[] = {"set_value", "set_led", "set_led_color", "lcd", "send_current_values", "rpn",
-                                         "nrpn", "set_value_wide", "set_led_color_string", "connect", "set_property",
-                                         "soft_connect"};
+    static const char* const kTexts[] = {
+        "set_value", "set_led",        "set_led_color",        "lcd",     "send_current_values", "rpn",
+        "nrpn",      "set_value_wide", "set_led_color_string", "connect", "set_property",        "soft_connect"};
     const auto index = static_cast<uint64_t>(type);
     return index < std::size(kTexts) ? kTexts[index] : "";
 }
@@ -72,7 +72,10 @@ OutputMidiManager::ExecutionGuard::ExecutionGuard(std::atomic<uint32_t>& lock) :
         std::this_thread::yield();
 }
 
-OutputMidiManager::ExecutionGuard::~ExecutionGuard() { mLock.store(0, std::memory_order_release); }
+OutputMidiManager::ExecutionGuard::~ExecutionGuard()
+{
+    mLock.store(0, std::memory_order_release);
+}
 
 OutputMidiManager::OutputMidiManager(IOutputMidiHost* host) : OutputMidiManager(host, Options()) {}
 
@@ -133,7 +136,8 @@ void OutputMidiManager::WaitAndSendQueueDataToOutput()
         }
         catch (...)
         {
-            CLOG("message", LogLevel::Error, "OutputMidiManager::WaitAndSendQueueDataToOutput working quit unexpectedly");
+            CLOG("message", LogLevel::Error,
+                 "OutputMidiManager::WaitAndSendQueueDataToOutput working quit unexpectedly");
         }
         ReportDrops();
     }
@@ -159,7 +163,8 @@ bool OutputMidiManager::AddMidiNoteOnAudioMidiOutputQueue(uint8_t data1, uint8_t
                          mForwardMode.load(std::memory_order_relaxed) == 2;
     const uint32_t nibble = (perSlot ? static_cast<uint32_t>(slot) - 1u : channel) & 0x0Fu;
     const uint32_t status = ((static_cast<uint32_t>(kind) + 8u) * 16u + nibble) & 0xFFu;
-    const uint32_t word = status | (static_cast<uint32_t>(data1 & 0x7F) << 8) | (static_cast<uint32_t>(data2 & 0x7F) << 16);
+    const uint32_t word = status | (static_cast<uint32_t>(data1 & 0x7F) << 8) |
+                          (static_cast<uint32_t>(data2 & 0x7F) << 16);
     return mAudioNoteQueue.Push(word);
 }
 
@@ -184,7 +189,8 @@ bool OutputMidiManager::SendParamQueue()
 {
     ParamPacket packet;
     while (mParamQueue.Pop(packet))
-        OutputMidiManager::ParamChangedNotification(packet.mParamId, ParamValue(packet.mValue), ChangeSource::NotifyOnly);
+        OutputMidiManager::ParamChangedNotification(packet.mParamId, ParamValue(packet.mValue),
+                                                    ChangeSource::NotifyOnly);
     return false;
 }
 
@@ -192,7 +198,8 @@ bool OutputMidiManager::SendAudioParamQueue()
 {
     AudioParamPacket packet;
     while (mAudioParamQueue.Pop(packet))
-        OutputMidiManager::ParamChangedNotification(packet.mParamId, ParamValue(packet.mValue), ChangeSource::NotifyOnly);
+        OutputMidiManager::ParamChangedNotification(packet.mParamId, ParamValue(packet.mValue),
+                                                    ChangeSource::NotifyOnly);
     return false;
 }
 
@@ -237,7 +244,10 @@ const ControllerDescription& OutputMidiManager::FindController(const std::string
     return const_cast<OutputMidiManager*>(this)->FindController(name);
 }
 
-uint32_t OutputMidiManager::GetControllerFlags(const std::string& name) const { return FindController(name).mFlags; }
+uint32_t OutputMidiManager::GetControllerFlags(const std::string& name) const
+{
+    return FindController(name).mFlags;
+}
 
 bool OutputMidiManager::IgnoreChangeSource(int source) const
 {
@@ -448,8 +458,8 @@ bool OutputMidiManager::ExecuteAction(OutputAction& action, const ParamValue& va
     }
     catch (const std::exception& e)
     {
-        CLOG("midi", LogLevel::Error, "OutputMidiManager: action ", OutputActionTypeText(action.mType), " failed: ",
-             e.what());
+        CLOG("midi", LogLevel::Error, "OutputMidiManager: action ", OutputActionTypeText(action.mType),
+             " failed: ", e.what());
         return false;
     }
     mLastValues[action.mParamId] = value;

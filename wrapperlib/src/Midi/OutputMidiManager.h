@@ -138,8 +138,8 @@ public:
     };
     StandaloneOptions GetStandaloneOptions() const
     {
-        return {mStandaloneOpenAllInputs, mStandaloneOpenAllOutputs, mStandaloneMidiOutputEnabled,
-                mStandaloneMidiInputs, mStandaloneMidiOutputs, mStandaloneExcludedMidiInputs,
+        return {mStandaloneOpenAllInputs,      mStandaloneOpenAllOutputs, mStandaloneMidiOutputEnabled,
+                mStandaloneMidiInputs,         mStandaloneMidiOutputs,    mStandaloneExcludedMidiInputs,
                 mStandaloneExcludedMidiOutputs};
     }
 

@@ -6,7 +6,10 @@
 
 namespace WrapperLib
 {
-PortillaSymbolLookup LoadPlatformPortilla() { return {}; }
+PortillaSymbolLookup LoadPlatformPortilla()
+{
+    return {};
+}
 
 bool IsPlatformPortillaLoader(const PortillaLibraryLoader& loader)
 {
@@ -44,7 +47,10 @@ PortillaOutputPortFactory::PortillaOutputPortFactory(StateCallback callback, con
     Resolve(mLibrary, "PortillaOutput_UnlockPort", mFunctions.mUnlockPort);
 }
 
-std::unique_ptr<IMidiOutputPort> PortillaOutputPortFactory::OpenPortByName(const std::string&) { return nullptr; }
+std::unique_ptr<IMidiOutputPort> PortillaOutputPortFactory::OpenPortByName(const std::string&)
+{
+    return nullptr;
+}
 
 std::unique_ptr<IMidiOutputPort> PortillaOutputPortFactory::OpenPortByIndex(int index)
 {
@@ -90,18 +96,33 @@ void PortillaOutputPort::StateEntry(void* opaque, uint8_t state)
         static_cast<PortillaOutputPort*>(opaque)->mFactory.ReportState(state);
 }
 
-bool PortillaOutputPort::LockPort() { return mFactory.GetFunctions().mLockPort(mHandle, mIndex) != 0; }
-bool PortillaOutputPort::UnlockPort() { return mFactory.GetFunctions().mUnlockPort(mHandle, mIndex) != 0; }
-bool PortillaOutputPort::SendSoftDisconnect() { return mFactory.GetFunctions().mSendSoftDisconnect(mHandle, mIndex) != 0; }
-bool PortillaOutputPort::CanSpeak() { return mFactory.GetFunctions().mCanSpeak(mHandle, mIndex) != 0; }
-int PortillaOutputPort::GetLockState() { return mFactory.GetFunctions().mGetLockState(mHandle, mIndex); }
+bool PortillaOutputPort::LockPort()
+{
+    return mFactory.GetFunctions().mLockPort(mHandle, mIndex) != 0;
+}
+bool PortillaOutputPort::UnlockPort()
+{
+    return mFactory.GetFunctions().mUnlockPort(mHandle, mIndex) != 0;
+}
+bool PortillaOutputPort::SendSoftDisconnect()
+{
+    return mFactory.GetFunctions().mSendSoftDisconnect(mHandle, mIndex) != 0;
+}
+bool PortillaOutputPort::CanSpeak()
+{
+    return mFactory.GetFunctions().mCanSpeak(mHandle, mIndex) != 0;
+}
+int PortillaOutputPort::GetLockState()
+{
+    return mFactory.GetFunctions().mGetLockState(mHandle, mIndex);
+}
 
 bool PortillaOutputPort::SendNow(const juce::MidiMessage& message)
 {
     if (mIndex < 0)
         return false;
-    return mFactory.GetFunctions().mSendDataNowToPort(mHandle, mIndex, message.getRawData(), message.getRawDataSize()) !=
-           0;
+    return mFactory.GetFunctions().mSendDataNowToPort(mHandle, mIndex, message.getRawData(),
+                                                      message.getRawDataSize()) != 0;
 }
 
 bool PortillaOutputPort::SendBuffer(const juce::MidiBuffer& messages)

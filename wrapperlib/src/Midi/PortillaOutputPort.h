@@ -46,7 +46,8 @@ public:
     };
 
     // Throws std::runtime_error when the library cannot be loaded or lacks one of its functions.
-    explicit PortillaOutputPortFactory(StateCallback callback, const PortillaLibraryLoader& loader = &LoadPlatformPortilla);
+    explicit PortillaOutputPortFactory(StateCallback callback,
+                                       const PortillaLibraryLoader& loader = &LoadPlatformPortilla);
 
     std::unique_ptr<IMidiOutputPort> OpenPortByName(const std::string& name) override;
     std::unique_ptr<IMidiOutputPort> OpenPortByIndex(int index) override;

@@ -19,15 +19,14 @@ bool IsValidConstantName(const std::string& name)
 }
 } // namespace
 
-bool ActionFileParsingHelper::ParseActionConstants(const xml_tools::Node& element,
-                                                   JuceVelmoraLib::BasicShared& shared, const std::string& baseFolder)
+bool ActionFileParsingHelper::ParseActionConstants(const xml_tools::Node& element, JuceVelmoraLib::BasicShared& shared,
+                                                   const std::string& baseFolder)
 {
     return ParseActionConstants(element, shared, baseFolder, 0);
 }
 
-bool ActionFileParsingHelper::ParseActionConstants(const xml_tools::Node& element,
-                                                   JuceVelmoraLib::BasicShared& shared, const std::string& baseFolder,
-                                                   int depth)
+bool ActionFileParsingHelper::ParseActionConstants(const xml_tools::Node& element, JuceVelmoraLib::BasicShared& shared,
+                                                   const std::string& baseFolder, int depth)
 {
     const xml_tools::Node* constants = element.first_node("constants");
     if (constants == nullptr)
@@ -73,8 +72,8 @@ bool ActionFileParsingHelper::ParseActionConstants(const xml_tools::Node& elemen
         }
         else
         {
-            CLOG_AT("gui", LogLevel::Error, "[XML] Constants Node not supported in param xml: ", tag, " title = ",
-                    name);
+            CLOG_AT("gui", LogLevel::Error, "[XML] Constants Node not supported in param xml: ", tag,
+                    " title = ", name);
             return false;
         }
     }

@@ -28,10 +28,10 @@ struct ControllerBinding
 };
 
 constexpr ControllerBinding kVst3Controllers[] = {
-    {"VST3_PitchBend", 129},         {"VST3_AfterTouch", 128},         {"VST3_CtrlSustainOnOff", 64},
+    {"VST3_PitchBend", 129},         {"VST3_AfterTouch", 128},        {"VST3_CtrlSustainOnOff", 64},
     {"VST3_CtrlSustenutoOnOff", 66}, {"VST3_CtrlSoftPedalOnOff", 67}, {"VST3_CtrlExpression", 11},
-    {"VST3_CtrlModWheel", 1},        {"VST3_CtrlBreath", 2},           {"VST3_CtrlAllNotesOff", 123},
-    {"VST3_CtrlAllSoundsOff", 120},  {"VST3_CtrlOmniModeOff", 124},    {"VST3_CtrlOmniModeOn", 125},
+    {"VST3_CtrlModWheel", 1},        {"VST3_CtrlBreath", 2},          {"VST3_CtrlAllNotesOff", 123},
+    {"VST3_CtrlAllSoundsOff", 120},  {"VST3_CtrlOmniModeOff", 124},   {"VST3_CtrlOmniModeOn", 125},
     {"VST3_CtrlPolyModeOnOff", 126}, {"VST3_CtrlPolyModeOn", 127},
 };
 
@@ -83,10 +83,7 @@ ContentLoader::IncludedFileScope::~IncludedFileScope()
 ContentLoader::ParametersParsingHelper::ParametersParsingHelper(InstrumentParamDesc& descriptor, bool vstList,
                                                                 bool primary, bool allowAssignableInternal,
                                                                 bool midiAssignableByDefault)
-    : mDescriptor(&descriptor),
-      mVstList(vstList),
-      mPrimary(primary),
-      mAllowAssignableInternal(allowAssignableInternal),
+    : mDescriptor(&descriptor), mVstList(vstList), mPrimary(primary), mAllowAssignableInternal(allowAssignableInternal),
       mMidiAssignableByDefault(midiAssignableByDefault)
 {
 }
@@ -149,9 +146,7 @@ ContentLoader::ElementReaders& ContentLoader::DefaultElementReaders()
 }
 
 ContentLoader::ContentLoader(int32_t instrumentId, bool primary, std::vector<std::string> midiControllerNames)
-    : mInstrumentId(instrumentId),
-      mPrimary(primary),
-      mMidiControllerNames(std::move(midiControllerNames)),
+    : mInstrumentId(instrumentId), mPrimary(primary), mMidiControllerNames(std::move(midiControllerNames)),
       mReaders(DefaultElementReaders())
 {
     mConstants.mOwner = this;
@@ -182,9 +177,9 @@ void ContentLoader::OnMappingTablesRead(Constants&) {}
 
 void ContentLoader::OnConstantsRead(std::unordered_map<std::string, double>&) {}
 
-std::unique_ptr<ContentLoader::ParametersParsingHelper> ContentLoader::CreateParsingHelper(
-    InstrumentParamDesc& descriptor, bool vstList, bool primary, bool allowAssignableInternal,
-    bool midiAssignableByDefault)
+std::unique_ptr<ContentLoader::ParametersParsingHelper>
+ContentLoader::CreateParsingHelper(InstrumentParamDesc& descriptor, bool vstList, bool primary,
+                                   bool allowAssignableInternal, bool midiAssignableByDefault)
 {
     return std::make_unique<ParametersParsingHelper>(descriptor, vstList, primary, allowAssignableInternal,
                                                      midiAssignableByDefault);
@@ -335,8 +330,8 @@ void ContentLoader::ReadProcessor(const Node& processor, bool single)
     if (table->HasDescriptor(instance))
         THROW_CEXCEPTION("Duplicate processor name " + instance);
     if (!table->AddDescriptor(type, instance, isMain))
-        CLOG("description", LogLevel::Error, "processor descriptor could not be added\n[LOG] ## instance_name = ",
-             instance);
+        CLOG("description", LogLevel::Error,
+             "processor descriptor could not be added\n[LOG] ## instance_name = ", instance);
     CLOG("description", LogLevel::Info, "Processor : id=", instance, ", name=", type);
 }
 
@@ -354,8 +349,8 @@ void ContentLoader::ReadParameterLists(const Node& root)
         THROW_CEXCEPTION("Only one internal node is allowed");
 
     InstrumentParamDesc& descriptor = *mConstants.mDescriptor;
-    std::unique_ptr<ParametersParsingHelper> helper =
-        CreateParsingHelper(descriptor, true, mPrimary, mAllowAssignableInternal, mMidiAssignableByDefault);
+    std::unique_ptr<ParametersParsingHelper> helper = CreateParsingHelper(
+        descriptor, true, mPrimary, mAllowAssignableInternal, mMidiAssignableByDefault);
     helper->mMainProcessorInstance = mMainProcessorInstance;
 
     const size_t vstCount = CountParams(*vst, mConstants);

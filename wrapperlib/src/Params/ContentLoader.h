@@ -131,9 +131,8 @@ public:
     virtual MappingTools::PotardMapper CreateMapping(const std::string& mappingName, Constants& constants);
     virtual void OnMappingTablesRead(Constants& constants);
     virtual void OnConstantsRead(std::unordered_map<std::string, double>& numericConstants);
-    virtual std::unique_ptr<ParametersParsingHelper> CreateParsingHelper(InstrumentParamDesc& descriptor,
-                                                                         bool vstList, bool primary,
-                                                                         bool allowAssignableInternal,
+    virtual std::unique_ptr<ParametersParsingHelper> CreateParsingHelper(InstrumentParamDesc& descriptor, bool vstList,
+                                                                         bool primary, bool allowAssignableInternal,
                                                                          bool midiAssignableByDefault);
 
     // The file named by the element's "filename" (relative to the current file's folder), loaded once per
@@ -150,8 +149,8 @@ public:
     size_t CountParams(const xml_tools::Node& section, Constants& constants);
     size_t CountIf(const xml_tools::Node& ifElement, Constants& constants);
     void ReadParamList(const xml_tools::Node& section, Constants& constants, ParametersParsingHelper& helper);
-    void ReadAndInsertParamsTags(const xml_tools::Node& parent, Constants& constants,
-                                 ParametersParsingHelper& helper, const BlockContext* block);
+    void ReadAndInsertParamsTags(const xml_tools::Node& parent, Constants& constants, ParametersParsingHelper& helper,
+                                 const BlockContext* block);
     void ReadIfInParams(const xml_tools::Node& ifElement, Constants& constants, ParametersParsingHelper& helper,
                         const BlockContext* block);
     void ReadIfInItemList(const xml_tools::Node& ifElement, Constants& constants,
@@ -193,13 +192,11 @@ public:
         const xml_tools::Attribute* mTable = nullptr;
     };
     static void ReadMappingTables(const xml_tools::Node& root, Constants& constants);
-    static std::optional<MappingTools::PotardMapper> ReadMappingAttributes(const xml_tools::Node& element,
-                                                                           const std::string& paramName,
-                                                                           Constants& constants);
+    static std::optional<MappingTools::PotardMapper>
+    ReadMappingAttributes(const xml_tools::Node& element, const std::string& paramName, Constants& constants);
     // No value when the set names no mapping.
-    static std::optional<MappingTools::PotardMapper> MakeMappingFromAttributes(const MappingAttributes& attributes,
-                                                                               const std::string& paramName,
-                                                                               Constants& constants);
+    static std::optional<MappingTools::PotardMapper>
+    MakeMappingFromAttributes(const MappingAttributes& attributes, const std::string& paramName, Constants& constants);
     static void ReadParamMapping(const xml_tools::Node& element, const MappingAttributes& attributes,
                                  ParamDescriptor& descriptor, Constants& constants);
 
@@ -216,9 +213,8 @@ public:
                                       const xml_tools::Node& element);
     // A numeric run of items: appended to list when given, else the cached or a new cached list.
     // nextValue: in, the first automatic value; out, one past the last value of the result.
-    static ItemList* GetPrecomputedFromToList(ItemList* list, const xml_tools::Node& item,
-                                              const std::string& paramName, Constants& constants,
-                                              int32_t& nextValue);
+    static ItemList* GetPrecomputedFromToList(ItemList* list, const xml_tools::Node& item, const std::string& paramName,
+                                              Constants& constants, int32_t& nextValue);
 
     // The readers of this file's elements, for DefaultElementReaders.
     static void InstallParamElementReaders(ElementReaders& readers);
@@ -230,8 +226,8 @@ public:
     // ---- Blocks ----
 
     // The named item list of a block's `name_list` or `display_name_list`; it must hold nbBlock items.
-    static const ItemList& GetBlockItemList(const Constants& constants, const std::string& blockName,
-                                            int32_t nbBlock, const std::string& listName);
+    static const ItemList& GetBlockItemList(const Constants& constants, const std::string& blockName, int32_t nbBlock,
+                                            const std::string& listName);
 
     void SetElementReaders(ElementReaders readers) { mReaders = std::move(readers); }
 

@@ -137,8 +137,9 @@ void ReadBlock(ContentLoader& loader, const Node& block, Constants& constants, H
             instance = nameList->mTexts[static_cast<size_t>(i)];
         else
             instance = name + indexText;
-        const std::string fullName =
-            outer.mNamePrefix.empty() ? instance : Join(outer.mNamePrefix, "_", outer.mSeparator) + instance;
+        const std::string fullName = outer.mNamePrefix.empty()
+                                         ? instance
+                                         : Join(outer.mNamePrefix, "_", outer.mSeparator) + instance;
 
         std::string display;
         if (const xml_tools::Attribute* a = block.first_attribute(("block" + n + "_displayname").c_str()))
@@ -165,8 +166,8 @@ void ReadBlock(ContentLoader& loader, const Node& block, Constants& constants, H
 
         std::string parentGroup = outer.mParentGroupDefault;
         std::string group = outer.mGroupDefault;
-        const std::string resolvedGroup =
-            groupName ? ContentLoader::ResolveBlockIndices(Text(*groupName), fullName, 0) : std::string();
+        const std::string resolvedGroup = groupName ? ContentLoader::ResolveBlockIndices(Text(*groupName), fullName, 0)
+                                                    : std::string();
         if (parentGroupName)
         {
             parentGroup = Text(*parentGroupName);

@@ -91,8 +91,8 @@ bool ContentLoader::EvaluateIfCondition(const Node& ifElement, const Constants& 
     const xml_tools::Attribute* attribute = ifElement.first_attribute("constant");
     if (!attribute)
         THROW_CEXCEPTION("if: Attribute (constant) required not defined");
-    const std::string condition =
-        stlutils::ResolveConstant(std::string(xml_tools::ValueOf(*attribute)), constants.mStringConstants);
+    const std::string condition = stlutils::ResolveConstant(std::string(xml_tools::ValueOf(*attribute)),
+                                                            constants.mStringConstants);
     const double value = std::trunc(ArithmeticExpression::Evaluate(condition, constants.mNumericConstants));
     if (value == 1.0)
         return true;

@@ -95,8 +95,7 @@ bool IsWhole(double value)
 bool ReadProcessorValue(const std::string& text, int32_t& outValue)
 {
     const double value = std::atof(text.c_str());
-    if (!IsWhole(value) || value < std::numeric_limits<int32_t>::min() ||
-        value > std::numeric_limits<int32_t>::max())
+    if (!IsWhole(value) || value < std::numeric_limits<int32_t>::min() || value > std::numeric_limits<int32_t>::max())
         return false;
     outValue = static_cast<int32_t>(value);
     return true;
@@ -277,8 +276,7 @@ void ContentLoader::ReadVersionedItemList(Constants& constants, ParamDescriptor&
 {
     ItemList& list = NamedList(constants, Required(element, "name"));
     const std::string versionText = Required(element, "version");
-    const VersionNumbers version =
-        ParseVersion(stlutils::ResolveConstant(versionText, constants.mStringConstants));
+    const VersionNumbers version = ParseVersion(stlutils::ResolveConstant(versionText, constants.mStringConstants));
     if (!descriptor.mVersionedMappings.empty() && version < descriptor.mVersionedMappings.back().mVersion)
         THROW_CEXCEPTION("Versionned item lists must be ordered by version number");
     VersionedValueRecord record;

@@ -101,9 +101,8 @@ void ContentLoader::ReadMappingTables(const Node& root, Constants& constants)
     }
 }
 
-std::optional<MappingTools::PotardMapper> ContentLoader::ReadMappingAttributes(const Node& element,
-                                                                               const std::string& paramName,
-                                                                               Constants& constants)
+std::optional<MappingTools::PotardMapper>
+ContentLoader::ReadMappingAttributes(const Node& element, const std::string& paramName, Constants& constants)
 {
     MappingAttributes attributes;
     attributes.mElementName = std::string(xml_tools::NameOf(element));
@@ -148,10 +147,10 @@ std::optional<MappingTools::PotardMapper> ContentLoader::MakeMappingFromAttribut
                 ThrowRequired(paramName, "mapping-min");
             if (!attributes.mMax)
                 ThrowRequired(paramName, "mapping-max");
-            const float min =
-                static_cast<float>(ArithmeticExpression::Evaluate(Value(*attributes.mMin), constants.mNumericConstants));
-            const float max =
-                static_cast<float>(ArithmeticExpression::Evaluate(Value(*attributes.mMax), constants.mNumericConstants));
+            const float min = static_cast<float>(
+                ArithmeticExpression::Evaluate(Value(*attributes.mMin), constants.mNumericConstants));
+            const float max = static_cast<float>(
+                ArithmeticExpression::Evaluate(Value(*attributes.mMax), constants.mNumericConstants));
             mapper.SetRange(min, max);
         }
         ApplyDisplayAttributes(mapper, attributes);
@@ -199,8 +198,8 @@ void ContentLoader::ReadParamMapping(const Node& element, const MappingAttribute
             version = a;
         if (!version)
             ThrowRequired(name, "version");
-        const VersionNumbers numbers =
-            ParseVersion(stlutils::ResolveConstant(Value(*version), constants.mStringConstants));
+        const VersionNumbers numbers = ParseVersion(
+            stlutils::ResolveConstant(Value(*version), constants.mStringConstants));
         std::optional<MappingTools::PotardMapper> mapper = ReadMappingAttributes(*child, name, constants);
         if (!mapper)
             THROW_CEXCEPTION(name + ": missing mapping info in <mapping> child node.");

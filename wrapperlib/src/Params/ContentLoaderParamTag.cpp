@@ -28,39 +28,176 @@ namespace
 // Attribute indexes of the `param` element.
 enum ParamAttribute : int
 {
-    kName, kDisplayName, kShortDisplayName, kGroupName, kParentGroupName, kTextDesc, kProcessorInstance,
-    kProcessorParamName, kUnit, kResetable, kResetValNorm, kDefaultValNorm, kDefaultValNormEval, kDefaultValMapped,
-    kDefaultItem, kMidiAssignable, kMidiPrefixName, kMappable, kMappingParam, kNbMapping, kMappedSlot,
-    kMapAssignable, kIsMappingParam, kIsMappingAmountParam, kIsMappingAmountEnvParam, kIsMappingBaseValueParam,
-    kIsMappingTotalValueParam, kIsMappingMinValueParam, kIsMappingMaxValueParam, kMappableParam, kMappingIndex,
-    kIsMacroNameParam, kIgnoreOnLoad, kResetOnLoad, kNotSetModified, kSendAtEndLoading, kSingleId, kEngineListener,
-    kCanLoseMessageFromProcessor, kStream, kOptimizeSave, kOptimizeLoad, kOptimizeSaveLoad, kHideOnMono, kDataSize,
-    kVariableSize, kDataInitVal, kDataInitType, kVstNoFlag, kBypass, kAutomatable, kMidiCc, kIsMeterValue,
-    kIsProgramChange, kSavedInState, kSavedInPreset, kSavedInPrefFile, kSavedInPresetIfUserChangeMacro,
-    kTransmittedToProcessor, kUpdatePresetChangeFromEngine, kHistoryIgnoreFromUI, kHistoryIgnoreFromProcessor,
-    kIsFileIndexer, kIndexerMaxPathsCount, kIsAudioSampleObject, kDefaultSamplePath, kIsAudioSamplePath,
-    kRpnScaleFactor, kRealtimeMidi, kMapping, kMappingMin, kMappingMax, kMappingPrecision,
-    kMappingPrecisionFinetune, kMappingFlipped, kMappingTable, kParamTransferTarget, kPreprocessor,
-    kSharedByPreAndProcessor, kSendToPreproDuringTransition, kTriggerTransition, kHostOrder, kHostAutomation, kAttributeCount
+    kName,
+    kDisplayName,
+    kShortDisplayName,
+    kGroupName,
+    kParentGroupName,
+    kTextDesc,
+    kProcessorInstance,
+    kProcessorParamName,
+    kUnit,
+    kResetable,
+    kResetValNorm,
+    kDefaultValNorm,
+    kDefaultValNormEval,
+    kDefaultValMapped,
+    kDefaultItem,
+    kMidiAssignable,
+    kMidiPrefixName,
+    kMappable,
+    kMappingParam,
+    kNbMapping,
+    kMappedSlot,
+    kMapAssignable,
+    kIsMappingParam,
+    kIsMappingAmountParam,
+    kIsMappingAmountEnvParam,
+    kIsMappingBaseValueParam,
+    kIsMappingTotalValueParam,
+    kIsMappingMinValueParam,
+    kIsMappingMaxValueParam,
+    kMappableParam,
+    kMappingIndex,
+    kIsMacroNameParam,
+    kIgnoreOnLoad,
+    kResetOnLoad,
+    kNotSetModified,
+    kSendAtEndLoading,
+    kSingleId,
+    kEngineListener,
+    kCanLoseMessageFromProcessor,
+    kStream,
+    kOptimizeSave,
+    kOptimizeLoad,
+    kOptimizeSaveLoad,
+    kHideOnMono,
+    kDataSize,
+    kVariableSize,
+    kDataInitVal,
+    kDataInitType,
+    kVstNoFlag,
+    kBypass,
+    kAutomatable,
+    kMidiCc,
+    kIsMeterValue,
+    kIsProgramChange,
+    kSavedInState,
+    kSavedInPreset,
+    kSavedInPrefFile,
+    kSavedInPresetIfUserChangeMacro,
+    kTransmittedToProcessor,
+    kUpdatePresetChangeFromEngine,
+    kHistoryIgnoreFromUI,
+    kHistoryIgnoreFromProcessor,
+    kIsFileIndexer,
+    kIndexerMaxPathsCount,
+    kIsAudioSampleObject,
+    kDefaultSamplePath,
+    kIsAudioSamplePath,
+    kRpnScaleFactor,
+    kRealtimeMidi,
+    kMapping,
+    kMappingMin,
+    kMappingMax,
+    kMappingPrecision,
+    kMappingPrecisionFinetune,
+    kMappingFlipped,
+    kMappingTable,
+    kParamTransferTarget,
+    kPreprocessor,
+    kSharedByPreAndProcessor,
+    kSendToPreproDuringTransition,
+    kTriggerTransition,
+    kHostOrder,
+    kHostAutomation,
+    kAttributeCount
 };
 
 constexpr std::array<const char*, kAttributeCount> kAttributeNames = {
-    "name", "display_name", "short_display_name", "group_name", "parent_group_name", "text_desc",
-    "processor_instance", "processor_paramname", "unit", "resetable", "resetvalnorm", "defaultvalnorm",
-    "defaultvalnormeval", "defaultvalmapped", "default_item", "midiassignable", "midiprefixname", "mappable",
-    "mapping_param", "nb_mapping", "mapped_slot", "map_assignable", "is_mapping_param", "is_mapping_amount_param",
-    "is_mapping_amount_env_param", "is_mapping_basevalue_param", "is_mapping_totalvalue_param",
-    "is_mapping_minvalue_param", "is_mapping_maxvalue_param", "mappable_param", "mapping_index",
-    "is_macro_name_param", "ignoreonload", "resetonload", "notsetmodified", "sendatendloading", "singleid",
-    "enginelistener", "can-lose-message-from-processor", "stream", "optimizesave", "optimizeload",
-    "optimizesaveload", "hide-on-mono", "datasize", "variablesize", "datainitval", "datainittype", "vstnoflag",
-    "bypass", "automatable", "midicc", "ismetervalue", "isprogramchange", "savedinstate", "savedinpreset",
-    "savedinpreffile", "savedinpresetifuserchangemacro", "transmittedtoprocessor", "updatepresetchangefromengine",
-    "historyignorefromUI", "historyignorefromprocessor", "is_file_indexer", "indexer_max_paths_count",
-    "is_audio_sample_object", "default_sample_path", "is_audio_sample_path", "rpnscalefactor", "realtimemidi",
-    "mapping", "mapping-min", "mapping-max", "mapping-precision", "mapping-precision-finetune", "mapping-flipped",
-    "mapping-table", "param-transfer-target", "preprocessor", "shared_by_pre_and_processor",
-    "send_to_prepro_during_transition", "trigger_transition", "host_order", "host_automation",
+    "name",
+    "display_name",
+    "short_display_name",
+    "group_name",
+    "parent_group_name",
+    "text_desc",
+    "processor_instance",
+    "processor_paramname",
+    "unit",
+    "resetable",
+    "resetvalnorm",
+    "defaultvalnorm",
+    "defaultvalnormeval",
+    "defaultvalmapped",
+    "default_item",
+    "midiassignable",
+    "midiprefixname",
+    "mappable",
+    "mapping_param",
+    "nb_mapping",
+    "mapped_slot",
+    "map_assignable",
+    "is_mapping_param",
+    "is_mapping_amount_param",
+    "is_mapping_amount_env_param",
+    "is_mapping_basevalue_param",
+    "is_mapping_totalvalue_param",
+    "is_mapping_minvalue_param",
+    "is_mapping_maxvalue_param",
+    "mappable_param",
+    "mapping_index",
+    "is_macro_name_param",
+    "ignoreonload",
+    "resetonload",
+    "notsetmodified",
+    "sendatendloading",
+    "singleid",
+    "enginelistener",
+    "can-lose-message-from-processor",
+    "stream",
+    "optimizesave",
+    "optimizeload",
+    "optimizesaveload",
+    "hide-on-mono",
+    "datasize",
+    "variablesize",
+    "datainitval",
+    "datainittype",
+    "vstnoflag",
+    "bypass",
+    "automatable",
+    "midicc",
+    "ismetervalue",
+    "isprogramchange",
+    "savedinstate",
+    "savedinpreset",
+    "savedinpreffile",
+    "savedinpresetifuserchangemacro",
+    "transmittedtoprocessor",
+    "updatepresetchangefromengine",
+    "historyignorefromUI",
+    "historyignorefromprocessor",
+    "is_file_indexer",
+    "indexer_max_paths_count",
+    "is_audio_sample_object",
+    "default_sample_path",
+    "is_audio_sample_path",
+    "rpnscalefactor",
+    "realtimemidi",
+    "mapping",
+    "mapping-min",
+    "mapping-max",
+    "mapping-precision",
+    "mapping-precision-finetune",
+    "mapping-flipped",
+    "mapping-table",
+    "param-transfer-target",
+    "preprocessor",
+    "shared_by_pre_and_processor",
+    "send_to_prepro_during_transition",
+    "trigger_transition",
+    "host_order",
+    "host_automation",
 };
 
 const std::unordered_map<std::string_view, int>& AttributeTable()
@@ -261,7 +398,7 @@ void ReadMappingRoles(const ParamAttributes& attributes, ParamDescriptor& d)
         }
         d.mMappedSlot = attributes.Has(kMappedSlot) ? std::stoi(attributes.BlockIndexed(kMappedSlot)) : -1;
         d.mMappingRoles.Set(MappingRole::MapAssignable,
-                           attributes.Has(kMapAssignable) ? attributes.Bool(kMapAssignable) : true);
+                            attributes.Has(kMapAssignable) ? attributes.Bool(kMapAssignable) : true);
     }
 
     if (attributes.Has(kIsMappingParam))
@@ -598,8 +735,8 @@ void ReadSaveLoadOptions(const ParamAttributes& attributes, ParamDescriptor& d)
 {
     const std::string& name = d.mName;
     const bool ignoredOnLoad = (d.mFlags & ParamFlags::IgnoreOnLoad) != 0;
-    const std::string loadConflict =
-        name + ": Can't have " + Name(kOptimizeLoad) + " and " + Name(kIgnoreOnLoad) + " on a parameter.";
+    const std::string loadConflict = name + ": Can't have " + Name(kOptimizeLoad) + " and " + Name(kIgnoreOnLoad) +
+                                     " on a parameter.";
     if (attributes.Has(kOptimizeSaveLoad))
     {
         if (attributes.Has(kOptimizeSave))
@@ -644,13 +781,14 @@ void ReadSampleAndMidiOptions(const ParamAttributes& attributes, ParamDescriptor
     {
         d.mFlags |= ParamFlags::AudioSampleObject | ParamFlags::VariableSize;
         if (d.mTransmission != Transmission::NotTransmitted)
-            THROW_CEXCEPTION(name + ": audio sample object param MUST have processor_paramname=\"DONT_TRANSMIT_TO_ENGINE\"");
+            THROW_CEXCEPTION(name +
+                             ": audio sample object param MUST have processor_paramname=\"DONT_TRANSMIT_TO_ENGINE\"");
         const bool hasPath = attributes.Has(kDefaultSamplePath);
         const ContentLoader::AudioSampleSerializer& serializer = ContentLoader::GetAudioSampleSerializer();
         if (!serializer)
             THROW_CEXCEPTION(name + ": audio sample objects are not available.");
-        const std::string bytes =
-            serializer(hasPath ? attributes.Raw(kDefaultSamplePath) : std::string(), hasPath ? 0 : -1);
+        const std::string bytes = serializer(hasPath ? attributes.Raw(kDefaultSamplePath) : std::string(),
+                                             hasPath ? 0 : -1);
         d.mDefaultValue = ParamValue(bytes.data(), bytes.size());
     }
     else if (attributes.Has(kIsAudioSamplePath) && attributes.Bool(kIsAudioSamplePath))
@@ -697,8 +835,8 @@ ContentLoader::AudioSampleSerializer& ContentLoader::GetAudioSampleSerializer()
     return serializer;
 }
 
-void ContentLoader::ReadParamTag(ParamDescriptor& descriptor, const Node& element, Constants& constants,
-                                 bool vstList, const std::string& hostName, const BlockContext* block,
+void ContentLoader::ReadParamTag(ParamDescriptor& descriptor, const Node& element, Constants& constants, bool vstList,
+                                 const std::string& hostName, const BlockContext* block,
                                  const std::string& mainProcessorInstance, bool allowAssignableInternal,
                                  bool midiAssignableByDefault)
 {

@@ -40,8 +40,8 @@ std::vector<float> ReadPresetValues(const Node& preset, JuceVelmoraLib::BasicSha
         return values;
     }
     for (const Node* child = preset.first_node("value"); child != nullptr; child = child->next_sibling("value"))
-        values.push_back(XMLUtils::GetRequiredAttributeWithMax<float>("value", child, nullptr,
-                                                                      context.mDoubleConstants, "", FLT_MAX));
+        values.push_back(XMLUtils::GetRequiredAttributeWithMax<float>("value", child, nullptr, context.mDoubleConstants,
+                                                                      "", FLT_MAX));
     return values;
 }
 } // namespace
@@ -77,15 +77,14 @@ std::unique_ptr<CustomablePresetParam> CustomablePresetParam::Create(const Node&
     for (const Node* child = node.first_node("preset"); child; child = child->next_sibling("preset"))
         presets.push_back(ReadPresetValues(*child, context));
 
-    auto action = std::make_unique<CustomablePresetParam>(presetParam, std::move(group), manager,
-                                                          std::move(presets), noRecall, lockParam);
+    auto action = std::make_unique<CustomablePresetParam>(presetParam, std::move(group), manager, std::move(presets),
+                                                          noRecall, lockParam);
     action->SetClearRecallValuesOnPresetLoading(ReadFlag(node, "clear-recall-values-on-preset-loading", context));
     return action;
 }
 
-CustomablePresetParam::CustomablePresetParam(ParamId presetParam, std::vector<ParamId> group,
-                                             IParamManager* manager, std::vector<std::vector<float>> presets,
-                                             bool noRecall, ParamId lockParam)
+CustomablePresetParam::CustomablePresetParam(ParamId presetParam, std::vector<ParamId> group, IParamManager* manager,
+                                             std::vector<std::vector<float>> presets, bool noRecall, ParamId lockParam)
     : mPresetParam(presetParam), mGroup(std::move(group)), mManager(manager), mPresets(std::move(presets)),
       mNoRecall(noRecall), mLockParam(lockParam)
 {

@@ -18,7 +18,8 @@ std::unique_ptr<DiscreteParamSwapper> DiscreteParamSwapper::Create(const rapidxm
                                                                    IParamManager* manager,
                                                                    JuceVelmoraLib::BasicShared& context)
 {
-    const std::string selectorName = XMLUtils::GetRequiredStringAttribute(context, "selector_param", &node, nullptr, "");
+    const std::string selectorName = XMLUtils::GetRequiredStringAttribute(context, "selector_param", &node, nullptr,
+                                                                          "");
     const ParamId selector = resolve(selectorName);
     if (selector == kNoParamId)
         THROW_CEXCEPTION("[DISCRETE PARAM SWAPPER] Selector: Unknown Param ID: " + selectorName);
@@ -55,8 +56,8 @@ std::unique_ptr<DiscreteParamSwapper> DiscreteParamSwapper::Create(const rapidxm
 
 DiscreteParamSwapper::DiscreteParamSwapper(ParamId selector, ParamId target, std::vector<ParamId> proxies,
                                            IParamManager* manager)
-    : mItemCount(static_cast<int>(proxies.size())), mSelector(selector), mTarget(target),
-      mProxies(std::move(proxies)), mManager(manager)
+    : mItemCount(static_cast<int>(proxies.size())), mSelector(selector), mTarget(target), mProxies(std::move(proxies)),
+      mManager(manager)
 {
     if (mManager == nullptr)
         return;
@@ -76,8 +77,7 @@ void DiscreteParamSwapper::ParamChangedNotification(ParamId id, const ParamValue
     {
         mCurrentIndex = DiscreteItemIndex(mItemCount, value.GetFloat());
         const ParamValue targetValue = mManager->GetParamInterface(mTarget).GetValue();
-        mManager->SetParamValueFromAnyThread(mChangeSource, mProxies[static_cast<size_t>(mCurrentIndex)],
-                                             targetValue);
+        mManager->SetParamValueFromAnyThread(mChangeSource, mProxies[static_cast<size_t>(mCurrentIndex)], targetValue);
     }
     else if (id == mTarget)
         mManager->SetParamValueFromAnyThread(mChangeSource, selected, value);

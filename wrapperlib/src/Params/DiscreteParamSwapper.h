@@ -24,9 +24,8 @@ public:
     // Reads the element; every error throws CException. Without a manager nothing is checked against the
     // descriptors and nothing is registered.
     static std::unique_ptr<DiscreteParamSwapper> Create(const rapidxml::xml_node<char>& node,
-                                                        const std::string& actionName,
-                                                        const ParamIdResolver& resolve, IParamManager* manager,
-                                                        JuceVelmoraLib::BasicShared& context);
+                                                        const std::string& actionName, const ParamIdResolver& resolve,
+                                                        IParamManager* manager, JuceVelmoraLib::BasicShared& context);
 
     DiscreteParamSwapper(ParamId selector, ParamId target, std::vector<ParamId> proxies, IParamManager* manager);
 

@@ -45,21 +45,30 @@ namespace EditPaths
 {
 using M = EditPath::Modified;
 inline constexpr EditPath kHost {.mName = "host", .mIsHostAutomation = true, .mMarksUnchanged = true};
-inline constexpr EditPath kSilent {.mName = "silent", .mRecordsUndo = false, .mMarksModified = M::Never,
-                                   .mNotifiesListeners = false, .mPropagatesMappings = false};
+inline constexpr EditPath kSilent {.mName = "silent",
+                                   .mRecordsUndo = false,
+                                   .mMarksModified = M::Never,
+                                   .mNotifiesListeners = false,
+                                   .mPropagatesMappings = false};
 inline constexpr EditPath kInternal {.mName = "internal", .mForwards = true, .mForwardsUnderFlStudio = true};
-inline constexpr EditPath kEngine {.mName = "engine", .mWritesStreams = true, .mMarksModified = M::WhenDescriptorAsks,
-                                   .mStoresPreferences = true, .mStopsAtProToolsProgramChange = true};
-inline constexpr EditPath kPresetLoad {.mName = "preset load", .mRecordsUndo = false, .mMarksModified = M::Never,
-                                       .mNotifiesListeners = false, .mPropagatesMappings = false};
+inline constexpr EditPath kEngine {.mName = "engine",
+                                   .mWritesStreams = true,
+                                   .mMarksModified = M::WhenDescriptorAsks,
+                                   .mStoresPreferences = true,
+                                   .mStopsAtProToolsProgramChange = true};
+inline constexpr EditPath kPresetLoad {.mName = "preset load",
+                                       .mRecordsUndo = false,
+                                       .mMarksModified = M::Never,
+                                       .mNotifiesListeners = false,
+                                       .mPropagatesMappings = false};
 inline constexpr EditPath kMidi {.mName = "MIDI", .mForwardsUnderFlStudio = true};
 inline constexpr EditPath kNotifyOnly {.mName = "notification", .mNotifyOnly = true};
-inline constexpr EditPath kBookkeeping {.mName = "bookkeeping", .mRecordsUndo = false, .mMarksModified = M::Never,
-                                        .mPropagatesMappings = false};
-inline constexpr EditPath kMapping {.mName = "mapping", .mPropagatesMappings = false, .mForwards = true,
-                                    .mForwardsUnderFlStudio = true};
-inline constexpr EditPath kOneShot {.mName = "one-shot", .mOwnGesture = true, .mForwards = true,
-                                    .mForwardsUnderFlStudio = true};
+inline constexpr EditPath kBookkeeping {
+    .mName = "bookkeeping", .mRecordsUndo = false, .mMarksModified = M::Never, .mPropagatesMappings = false};
+inline constexpr EditPath kMapping {
+    .mName = "mapping", .mPropagatesMappings = false, .mForwards = true, .mForwardsUnderFlStudio = true};
+inline constexpr EditPath kOneShot {
+    .mName = "one-shot", .mOwnGesture = true, .mForwards = true, .mForwardsUnderFlStudio = true};
 inline constexpr EditPath kGui {.mName = "GUI", .mIsGuiEdit = true, .mForwards = true, .mForwardsUnderFlStudio = true};
 // A source without a name of its own (7, negative ones).
 inline constexpr EditPath kOther {.mName = "other"};

@@ -38,8 +38,7 @@ private:
 
 // The type under which the controller owns the actions of the actions file.
 class IParamAction : public IParamListener
-{
-};
+{};
 
 // A parameter name to its id in the action's slot; kNoParamId when unknown.
 using ParamIdResolver = std::function<ParamId(const std::string&)>;

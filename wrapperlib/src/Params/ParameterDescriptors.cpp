@@ -251,8 +251,9 @@ void InstrumentParamDesc::AddDescriptor(std::vector<ParamDescriptor>& target, Pa
     AddDescriptorImpl(target, std::move(descriptor), index);
 }
 
-MappingTools::TablePotardMapping& InstrumentParamDesc::AddCustomMapping(
-    const std::string& name, std::unique_ptr<MappingTools::TablePotardMapping> mapping)
+MappingTools::TablePotardMapping&
+InstrumentParamDesc::AddCustomMapping(const std::string& name,
+                                      std::unique_ptr<MappingTools::TablePotardMapping> mapping)
 {
     if (mCustomMappings.count(name) != 0)
         THROW_CEXCEPTION("Custom mapping '" + name + "' already defined");
@@ -342,8 +343,7 @@ void InstrumentParamDesc::RegisterMidiChannelParams(const std::string& name, uin
     descriptor.mIsMidiChannelParam = true;
 }
 
-void InstrumentParamDesc::RegisterChannelControllerParam(const std::string& name, int32_t channel,
-                                                         uint32_t controller)
+void InstrumentParamDesc::RegisterChannelControllerParam(const std::string& name, int32_t channel, uint32_t controller)
 {
     if (const std::optional<uint32_t> index = FindParamIndexByName(name))
         mChannelControllerParams[{channel, controller}] = *index;
@@ -482,8 +482,7 @@ std::optional<ParamId> InstrumentParamDescArray::ResolveParamName(int32_t id, co
     return *index + slot * kParamSlotStride;
 }
 
-bool InstrumentParamDescArray::GetParamIdFromEngineIndex(int32_t id, uint32_t slot, int32_t engineIndex,
-                                                         ParamId& outId)
+bool InstrumentParamDescArray::GetParamIdFromEngineIndex(int32_t id, uint32_t slot, int32_t engineIndex, ParamId& outId)
 {
     const InstrumentParamDesc* desc = FindInstrumentParamDesc(id);
     if (!desc)

@@ -133,4 +133,3 @@ const ParameterNotifier::ListenerSet* ParameterNotifier::FindListeners(ParamId i
     return it == map.end() ? nullptr : &it->second;
 }
 } // namespace WrapperLib
-

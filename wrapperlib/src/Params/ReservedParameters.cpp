@@ -63,30 +63,54 @@ constexpr NamedVstRow kNamedVstRows[] = {
 };
 
 constexpr std::array<const char*, kHostTypeCount> kHostTypes = {
-    "Unknown Host",        "Ableton Live 6",
-    "Ableton Live 7",      "Ableton Live 8",
-    "Ableton Live",        "Adobe Audition",
-    "Adobe Premiere",      "Apple Logic",
-    "Ardour",              "Standalone Velmora",
-    "Bitwig Studio",       "Cakewalk Sonar 8",
-    "Cakewalk Sonar",      "ProTools",
-    "DigitalPerformer",    "FruityLoops",
-    "Garage Band",         "Magix Samplitude",
-    "Main Stage",          "Pyramix",
-    "Muse Receptor",       "Reaper",
-    "Steinberg Cubase 4",  "Steinberg Cubase 5",
-    "Steinberg Cubase 5 Bridged", "Steinberg Cubase 6",
-    "Steinberg Cubase 7",  "Steinberg Cubase",
-    "Steinberg Nuendo 3",  "Steinberg Nuendo 4",
-    "Steinberg Nuendo 5",  "Steinberg Nuendo",
-    "Steinberg Wavelab 5", "Steinberg Wavelab 6",
-    "Steinberg Wavelab 7", "Steinberg Wavelab 8",
-    "Steinberg Wavelab",   "Steinberg TestHost",
-    "Studio One",          "Tracktion 3",
-    "Tracktion",           "WaveBurner",
-    "VBVSTScanner",        "Mixbus",
-    "Reason",              "Komplete Kontrol",
-    "Maschine",            "Waveform",
+    "Unknown Host",
+    "Ableton Live 6",
+    "Ableton Live 7",
+    "Ableton Live 8",
+    "Ableton Live",
+    "Adobe Audition",
+    "Adobe Premiere",
+    "Apple Logic",
+    "Ardour",
+    "Standalone Velmora",
+    "Bitwig Studio",
+    "Cakewalk Sonar 8",
+    "Cakewalk Sonar",
+    "ProTools",
+    "DigitalPerformer",
+    "FruityLoops",
+    "Garage Band",
+    "Magix Samplitude",
+    "Main Stage",
+    "Pyramix",
+    "Muse Receptor",
+    "Reaper",
+    "Steinberg Cubase 4",
+    "Steinberg Cubase 5",
+    "Steinberg Cubase 5 Bridged",
+    "Steinberg Cubase 6",
+    "Steinberg Cubase 7",
+    "Steinberg Cubase",
+    "Steinberg Nuendo 3",
+    "Steinberg Nuendo 4",
+    "Steinberg Nuendo 5",
+    "Steinberg Nuendo",
+    "Steinberg Wavelab 5",
+    "Steinberg Wavelab 6",
+    "Steinberg Wavelab 7",
+    "Steinberg Wavelab 8",
+    "Steinberg Wavelab",
+    "Steinberg TestHost",
+    "Studio One",
+    "Tracktion 3",
+    "Tracktion",
+    "WaveBurner",
+    "VBVSTScanner",
+    "Mixbus",
+    "Reason",
+    "Komplete Kontrol",
+    "Maschine",
+    "Waveform",
 };
 
 // The main processor's id; throws when the reader's main instance is not a known processor.
@@ -156,8 +180,8 @@ void AppendMpe(Helper& helper, int32_t processorId)
         float min;
         uint32_t controller;
     };
-    const Series series[] = {{"MPE_PitchBend_", -1.0f, 129}, {"MPE_Aftertouch_", 0.0f, 128},
-                             {"MPE_Brightness_", 0.0f, 74}};
+    const Series series[] = {
+        {"MPE_PitchBend_", -1.0f, 129}, {"MPE_Aftertouch_", 0.0f, 128}, {"MPE_Brightness_", 0.0f, 74}};
     auto makeMpe = [&](const std::string& name, float min) {
         ParamDescriptor d = Make(name, name, Transmission::ToProcessor, IgnoreOnLoad, Float(0.5f));
         d.mVstFlags = VstFlags::MidiCcHelper;
@@ -249,8 +273,7 @@ std::vector<std::string> AppendedVstParameterNames(bool primary)
     if (primary)
         for (uint32_t channel = 1; channel <= kHelperChannels; ++channel)
             for (uint32_t controller = 0; controller < kHelperControllers; ++controller)
-                names.push_back("MIDI CC helper " + std::to_string(controller) + " [" + std::to_string(channel) +
-                                "]");
+                names.push_back("MIDI CC helper " + std::to_string(controller) + " [" + std::to_string(channel) + "]");
     return names;
 }
 
@@ -262,12 +285,11 @@ std::vector<std::string> AppendedInternalParameterNames(bool tonariumParams)
         for (const char* prefix : {"__Mapped__", "__HW_Mapped__"})
             for (int i = 0; i < 20; ++i)
                 names.push_back(prefix + std::to_string(i));
-    for (const char* name :
-         {"MIDI Controller", "MidiControllerName", "Hardware Display", "Preview Mode",
-          "Hardware MarlixMk2 Filter Display", "Hardware MarlixMk2 Filter Mode", "MIDITakeOverMode", "GUI Visible",
-          "PluginHostType", "PolyLimiter", "PolyBudget", "PolyMaxAllowedCPU", "HardwareMappingChanged",
-          "EnableAccessibility", "HardwareReceiveSoftConnect", "HardwareSendSoftConnect", "WarnSafetyClip",
-          "GlobalInputMidiChannel"})
+    for (const char* name : {"MIDI Controller", "MidiControllerName", "Hardware Display", "Preview Mode",
+                             "Hardware MarlixMk2 Filter Display", "Hardware MarlixMk2 Filter Mode", "MIDITakeOverMode",
+                             "GUI Visible", "PluginHostType", "PolyLimiter", "PolyBudget", "PolyMaxAllowedCPU",
+                             "HardwareMappingChanged", "EnableAccessibility", "HardwareReceiveSoftConnect",
+                             "HardwareSendSoftConnect", "WarnSafetyClip", "GlobalInputMidiChannel"})
         names.emplace_back(name);
     return names;
 }
@@ -336,8 +358,8 @@ bool AppendInternalParameters(ContentLoader& loader, Helper& helper)
 
     insertUnlessDeclared(Make("CPU", "", kNotSent, NotSetModified, Float(0.0f)), {});
     {
-        ParamDescriptor d =
-            Make("MIDI Channel", "", kNotSent, SavedInState | SavedInPrefFile | NotSetModified, Float(0.0f));
+        ParamDescriptor d = Make("MIDI Channel", "", kNotSent, SavedInState | SavedInPrefFile | NotSetModified,
+                                 Float(0.0f));
         d.mTextDescription = "Defines the instrument input MIDI channel";
         insertUnlessDeclared(std::move(d), channels);
     }
@@ -346,12 +368,11 @@ bool AppendInternalParameters(ContentLoader& loader, Helper& helper)
         d.mTextDescription = "Enables the MIDI learn mode";
         insertUnlessDeclared(std::move(d), offOn);
     }
-    insertUnlessDeclared(Make("ParamIdMidiAssignmentChanged", "", kNotSent, NotSetModified | IgnoreOnLoad,
-                              ZeroBytes(24)),
-                         {});
-    insertUnlessDeclared(Make("CurrentParamIdSelectedForMidiCCAssignment", "", kNotSent,
-                              NotSetModified | IgnoreOnLoad, Float(-1.0f)),
-                         {});
+    insertUnlessDeclared(
+        Make("ParamIdMidiAssignmentChanged", "", kNotSent, NotSetModified | IgnoreOnLoad, ZeroBytes(24)), {});
+    insertUnlessDeclared(
+        Make("CurrentParamIdSelectedForMidiCCAssignment", "", kNotSent, NotSetModified | IgnoreOnLoad, Float(-1.0f)),
+        {});
 
     if (loader.HasTonariumParams())
     {
@@ -414,8 +435,8 @@ bool AppendInternalParameters(ContentLoader& loader, Helper& helper)
     }
     insert(Make("WarnSafetyClip", "", kNotSent, NotSetModified, Float(0.0f)));
     {
-        ParamDescriptor d =
-            Make("GlobalInputMidiChannel", "", kNotSent, SavedInState | SavedInPrefFile | NotSetModified, Float(0.0f));
+        ParamDescriptor d = Make("GlobalInputMidiChannel", "", kNotSent,
+                                 SavedInState | SavedInPrefFile | NotSetModified, Float(0.0f));
         d.mTextDescription = "Defines the global input MIDI channel";
         insert(std::move(d), channels);
     }

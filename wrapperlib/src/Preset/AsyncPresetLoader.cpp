@@ -230,8 +230,7 @@ void AsyncPresetLoader::PrepareInstruments(const PresetData& preset, uint32_t pa
             CLOG("description", LogLevel::Error, "ProcessorDescriptors: main processor not found.");
             return;
         }
-        mHost->CreateParameters(mHost->GetTableSlotView(slot, shadow), mHost->GetReservedIds(shadow),
-                                      instrument);
+        mHost->CreateParameters(mHost->GetTableSlotView(slot, shadow), mHost->GetReservedIds(shadow), instrument);
     };
     if (part != 0)
     {

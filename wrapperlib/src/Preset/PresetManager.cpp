@@ -67,8 +67,7 @@ const ParamDescriptor* FindNamedDescriptor(int32_t instrumentId, const std::stri
 } // namespace
 
 PresetManager::PresetManager(IPresetHost* host)
-    : JuceVelmoraLib::IPresetManager(std::make_unique<AsyncPresetLoader>(this, host)),
-      mHost(host),
+    : JuceVelmoraLib::IPresetManager(std::make_unique<AsyncPresetLoader>(this, host)), mHost(host),
       mAlive(std::make_shared<AliveToken>(AliveToken {this}))
 {
     auto wrapper = std::make_unique<PresetParamWrapper>(this, host);
@@ -81,8 +80,8 @@ PresetManager::PresetManager(IPresetHost* host)
     mCurrentPreset.mId.mInstrumentId = kProductInstrumentId;
 }
 
-std::unique_ptr<JuceVelmoraLib::DeclarativeUI::UIBuilder> IPresetHost::CreateUIBuilder(
-    uint32_t, JuceVelmoraLib::DeclarativeUI::SmartComponent&)
+std::unique_ptr<JuceVelmoraLib::DeclarativeUI::UIBuilder>
+IPresetHost::CreateUIBuilder(uint32_t, JuceVelmoraLib::DeclarativeUI::SmartComponent&)
 {
     return nullptr;
 }
@@ -256,7 +255,7 @@ void PresetManager::UpdatePresetModeParam(int part)
     // Bookkeeping: no undo step and no edit mark.
     if (const auto id = FindReservedParam("PresetMode", part))
         mHost->SetParamValue(ChangeSource::Bookkeeping, *id,
-                                   ParamValue(mode == PresetDataId::eMode_Multi ? 1.0f : 0.0f));
+                             ParamValue(mode == PresetDataId::eMode_Multi ? 1.0f : 0.0f));
 }
 
 std::optional<ParamId> PresetManager::FindReservedInternalParam(const char* name) const
@@ -293,8 +292,8 @@ std::string PresetManager::GetParamNameFromDisplayName(const std::string& displa
 {
     if (mHost == nullptr)
         return {};
-    const InstrumentParamDesc* desc =
-        InstrumentParamDescArray::GetInstance()->FindInstrumentParamDesc(mHost->GetSlotInstrumentId(0));
+    const InstrumentParamDesc* desc = InstrumentParamDescArray::GetInstance()->FindInstrumentParamDesc(
+        mHost->GetSlotInstrumentId(0));
     if (desc == nullptr)
         return {};
     for (const auto* list : {&desc->mInternalParamDescriptors, &desc->mVstParamDescriptors})
@@ -393,8 +392,8 @@ void PresetManager::SetParamEdited(JuceVelmoraLib::PresetParamId id, unsigned pa
     if (mHost == nullptr || mCurrentPreset.mId.mInstrumentId != JuceVelmoraLib::PresetCatalog::kTonariumId ||
         mCurrentPreset.mId.mMode != PresetDataId::eMode_Single || (id & ~kInternalParamBit) >= kParamSlotStride)
         return;
-    const InstrumentParamDesc* host =
-        InstrumentParamDescArray::GetInstance()->FindInstrumentParamDesc(JuceVelmoraLib::PresetCatalog::kTonariumId);
+    const InstrumentParamDesc* host = InstrumentParamDescArray::GetInstance()->FindInstrumentParamDesc(
+        JuceVelmoraLib::PresetCatalog::kTonariumId);
     if (host == nullptr)
         return;
     const ParamDescriptor& descriptor = host->GetDescriptor(id);
@@ -743,8 +742,7 @@ std::vector<uint32_t> PresetManager::TargetSlots(unsigned part) const
         return part < kControllerSlotCount ? std::vector<uint32_t> {part} : std::vector<uint32_t> {};
     std::vector<uint32_t> slots;
     for (uint32_t slot = 0; slot < kControllerSlotCount; ++slot)
-        if (mHost->GetSlotRecord(slot, false).mInstrumentId != 0 ||
-            mHost->GetSlotRecord(slot, true).mInstrumentId != 0)
+        if (mHost->GetSlotRecord(slot, false).mInstrumentId != 0 || mHost->GetSlotRecord(slot, true).mInstrumentId != 0)
             slots.push_back(slot);
     return slots;
 }
@@ -779,8 +777,8 @@ bool PresetManager::LoadPresetData(PresetData& preset, const PresetLoadRequest& 
     // A preset of a newer instrument version is refused before any value is written.
     if (!IsPresetVersionSupported(preset, kProductInstrumentId))
     {
-        CLOG_AT("preset", LogLevel::Error, "Preset saved by a newer version of the instrument, not loaded : ",
-                preset.mId.ToString());
+        CLOG_AT("preset", LogLevel::Error,
+                "Preset saved by a newer version of the instrument, not loaded : ", preset.mId.ToString());
         return false;
     }
 
@@ -853,8 +851,8 @@ void PresetManager::CopyShadowSlotValues(uint32_t slot)
     const SlotRecord& shadow = mHost->GetSlotRecord(slot, true);
     if (live.mInstrumentId == 0 || live.mInstrumentId != shadow.mInstrumentId)
         return;
-    const InstrumentParamDesc* desc =
-        InstrumentParamDescArray::GetInstance()->FindInstrumentParamDesc(live.mInstrumentId);
+    const InstrumentParamDesc* desc = InstrumentParamDescArray::GetInstance()->FindInstrumentParamDesc(
+        live.mInstrumentId);
     if (desc == nullptr)
         return;
     const SlotView liveView = mHost->GetTableSlotView(slot, false);
@@ -888,8 +886,8 @@ void PresetManager::ReplaySlotValues(uint32_t slot)
         {
             float value = -1.0f;
             if (member.mId != kNoParamId)
-                if (const BaseParameter* parameter =
-                        mHost->FindParameter(member.mId, mHost->GetTableSlotView(slot, false)))
+                if (const BaseParameter* parameter = mHost->FindParameter(member.mId,
+                                                                          mHost->GetTableSlotView(slot, false)))
                     if (parameter->GetValue().IsFloat())
                         value = parameter->GetValue().GetFloat();
             linked->ParamChangedNotification(member.mId, ParamValue(value), ChangeSource::PresetLoad);

@@ -227,8 +227,7 @@ void PresetParamWrapper::StoreParameter(PresetData& preset, PresetParamId id, in
     if (IsInternalParam(id) && parameter != nullptr && parameter->GetValue().IsData())
     {
         const ParamValue& value = parameter->GetValue();
-        if ((HasFlag(*d, ParamFlags::OptimizeSave) && !d->mDefaultValue.IsFloat() &&
-             value == d->mDefaultValue) ||
+        if ((HasFlag(*d, ParamFlags::OptimizeSave) && !d->mDefaultValue.IsFloat() && value == d->mDefaultValue) ||
             HasFlag(*d, ParamFlags::ResetOnLoad))
         {
             preset.mStringValues.erase(key);
@@ -276,8 +275,7 @@ void PresetParamWrapper::ApplyParameter(const PresetData& preset, PresetParamId 
     WriteDescriptorValue(preset, id, *d, key, FindRecordValue(preset, *d, key), table);
 }
 
-PresetParamWrapper::RecordValue PresetParamWrapper::FindRecordValue(const PresetData& preset,
-                                                                    const ParamDescriptor& d,
+PresetParamWrapper::RecordValue PresetParamWrapper::FindRecordValue(const PresetData& preset, const ParamDescriptor& d,
                                                                     const std::string& key) const
 {
     RecordValue found;
@@ -310,8 +308,8 @@ void PresetParamWrapper::WriteDescriptorValue(const PresetData& preset, ParamId 
             const float number = *stored.mNumber;
             v = std::isfinite(number) ? std::clamp(number, 0.0f, 1.0f) : DefaultFloat(d);
             if (!std::isfinite(number))
-                CLOG("preset", LogLevel::Warning, "Non-finite value for parameter ", key, " in preset: ",
-                     preset.mId.mName, ", default used");
+                CLOG("preset", LogLevel::Warning, "Non-finite value for parameter ", key,
+                     " in preset: ", preset.mId.mName, ", default used");
         }
         if (optimizeLoad && parameter != nullptr && parameter->GetValue().IsFloat() &&
             parameter->GetValue().GetFloat() == v)
@@ -332,8 +330,8 @@ void PresetParamWrapper::WriteDescriptorValue(const PresetData& preset, ParamId 
             else if (variable && text.size() > kMaxVariableDataSize)
             {
                 CLOG("preset", LogLevel::Error, "Data too long for parameter ", key, " in preset: ", preset.mId.mName,
-                     ", in bank: ", preset.mId.mPackName, ", limit:", kMaxVariableDataSize,
-                     ", received: ", text.size(), "; default used");
+                     ", in bank: ", preset.mId.mPackName, ", limit:", kMaxVariableDataSize, ", received: ", text.size(),
+                     "; default used");
                 value = d.mDefaultValue;
             }
             else if (text.size() == size || variable)
@@ -543,7 +541,7 @@ bool PresetParamWrapper::ApplyPresetData(PresetData& preset, unsigned part, int 
         {
             const bool shadow = IsShadow(table);
             mHost->CreateParameters(mHost->GetTableSlotView(0, shadow), mHost->GetReservedIds(shadow),
-                                          mHost->GetSlotRecord(0, shadow).mInstrumentId);
+                                    mHost->GetSlotRecord(0, shadow).mInstrumentId);
         }
         // Slot 0's keys are the descriptors' names: one walk of the record finds them all. Values written
         // through the manager reach listeners, which may change records: those are looked up one by one.

@@ -37,12 +37,10 @@ public:
     void UseMidiAssignableGroup() override;
 
     void FilterPresetData(JuceVelmoraLib::PresetData& preset, unsigned slot, int table) override;
-    void UpdateVersionedValue(JuceVelmoraLib::PresetData& preset, JuceVelmoraLib::PresetParamId id,
-                              int table) override;
+    void UpdateVersionedValue(JuceVelmoraLib::PresetData& preset, JuceVelmoraLib::PresetParamId id, int table) override;
     bool RunPresetConverter(JuceVelmoraLib::PresetData& preset, unsigned part, int table) override;
     bool ConvertToCurrentParameterSet(JuceVelmoraLib::PresetData& preset) override;
-    void ApplyParameter(const JuceVelmoraLib::PresetData& preset, JuceVelmoraLib::PresetParamId id,
-                        int table) override;
+    void ApplyParameter(const JuceVelmoraLib::PresetData& preset, JuceVelmoraLib::PresetParamId id, int table) override;
     void StoreParameter(JuceVelmoraLib::PresetData& preset, JuceVelmoraLib::PresetParamId id, int table) override;
     std::string GetParamDisplayName(JuceVelmoraLib::PresetParamId id) override;
     std::string GetParamName(JuceVelmoraLib::PresetParamId id) override;
@@ -75,9 +73,8 @@ private:
     // The record's values of every descriptor of a slot-0 instrument, by descriptor index.
     void MatchRecordValues(const JuceVelmoraLib::PresetData& preset, const InstrumentParamDesc& desc,
                            std::vector<RecordValue>& internalValues, std::vector<RecordValue>& vstValues) const;
-    void WriteDescriptorValue(const JuceVelmoraLib::PresetData& preset, ParamId id,
-                              const ParamDescriptor& descriptor, const std::string& key, const RecordValue& stored,
-                              int table);
+    void WriteDescriptorValue(const JuceVelmoraLib::PresetData& preset, ParamId id, const ParamDescriptor& descriptor,
+                              const std::string& key, const RecordValue& stored, int table);
     bool UserChangedMacro() const;
 
     IPresetHost* mHost = nullptr;

@@ -98,17 +98,17 @@ bool FileExists(const std::string& path)
     return !path.empty() && std::filesystem::is_regular_file(path, error);
 }
 
-void LogMissingFile(int line, const char* label, const std::string& file, const char* member,
-                    const std::string& value)
+void LogMissingFile(int line, const char* label, const std::string& file, const char* member, const std::string& value)
 {
-    CLOG("description", LogLevel::Error, "Condition failed  => fileStatus\nin file : ", SourceFileName(__FILE__), ':', line,
-         "\n[XML] File not found, unlock and exit.\n[LOG] ## ", label, " = ", file, "\n[LOG] ## ", member, " = ",
+    CLOG("description", LogLevel::Error, "Condition failed  => fileStatus\nin file : ", SourceFileName(__FILE__), ':',
+         line, "\n[XML] File not found, unlock and exit.\n[LOG] ## ", label, " = ", file, "\n[LOG] ## ", member, " = ",
          value, "\n");
 }
 
 void LogAssert(int line, const std::string& text)
 {
-    CLOG("internal", LogLevel::Error, "assert fail  => ", text, "\nat file : ", SourceFileName(__FILE__), ':', line, "\n");
+    CLOG("internal", LogLevel::Error, "assert fail  => ", text, "\nat file : ", SourceFileName(__FILE__), ':', line,
+         "\n");
 }
 
 std::string ToUtf8(const Vst::String128 text)
@@ -573,8 +573,8 @@ tresult PLUGIN_API BaseController::initialize(FUnknown* context)
             const auto status = mContentLoader->Load(mParamXML, mHostName);
             const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
                                                                                   start);
-            CLOG("timing", LogLevel::Notice, "Read Parameter XML ", stlutils::GetFileName(mParamXML), " : ",
-                 ms.count(), " ms");
+            CLOG("timing", LogLevel::Notice, "Read Parameter XML ", stlutils::GetFileName(mParamXML), " : ", ms.count(),
+                 " ms");
             if (status == Velmora::MultiThreadLoader::Failed || mParamXML.empty())
                 return kResultFalse;
         }
@@ -781,36 +781,24 @@ HostFamily BaseController::HostFamilyFromCode(int hostCode) const
     case 1:
     case 2:
     case 3:
-    case 4:
-        return HostFamily::Live;
-    case 7:
-        return HostFamily::Logic;
-    case 15:
-        return HostFamily::FlStudio;
+    case 4: return HostFamily::Live;
+    case 7: return HostFamily::Logic;
+    case 15: return HostFamily::FlStudio;
     case 22:
     case 23:
     case 24:
     case 25:
     case 26:
-    case 27:
-        return HostFamily::Cubase;
+    case 27: return HostFamily::Cubase;
     case 11:
-    case 12:
-        return HostFamily::Sonar;
-    case 38:
-        return HostFamily::StudioOne;
-    case 13:
-        return HostFamily::ProTools;
-    case 18:
-        return HostFamily::MainStage;
-    case 16:
-        return HostFamily::GarageBand;
-    case 21:
-        return HostFamily::Reaper;
-    case 14:
-        return HostFamily::DigitalPerformer;
-    default:
-        return HostFamily::Unknown;
+    case 12: return HostFamily::Sonar;
+    case 38: return HostFamily::StudioOne;
+    case 13: return HostFamily::ProTools;
+    case 18: return HostFamily::MainStage;
+    case 16: return HostFamily::GarageBand;
+    case 21: return HostFamily::Reaper;
+    case 14: return HostFamily::DigitalPerformer;
+    default: return HostFamily::Unknown;
     }
 }
 

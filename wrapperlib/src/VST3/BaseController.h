@@ -70,7 +70,7 @@ namespace DeclarativeUI
 {
 class SmartComponent;
 class UIBuilder;
-}
+} // namespace DeclarativeUI
 namespace Performance
 {
 class IPerformanceManager;
@@ -410,12 +410,12 @@ public:
 
     // ---- product layer ----
     // The UI builder of a slot's GUI over the root; the product makes its own kind.
-    virtual std::unique_ptr<JuceVelmoraLib::DeclarativeUI::UIBuilder> CreateUIBuilder(
-        uint32_t slot, JuceVelmoraLib::DeclarativeUI::SmartComponent& root);
+    virtual std::unique_ptr<JuceVelmoraLib::DeclarativeUI::UIBuilder>
+    CreateUIBuilder(uint32_t slot, JuceVelmoraLib::DeclarativeUI::SmartComponent& root);
     // The product's builder of the slot, told where the mini presets live: the "Sequences" folder of the
     // presets root and the slot's samples folder.
-    std::unique_ptr<JuceVelmoraLib::DeclarativeUI::UIBuilder> MakeSlotUIBuilder(
-        uint32_t slot, JuceVelmoraLib::DeclarativeUI::SmartComponent& root);
+    std::unique_ptr<JuceVelmoraLib::DeclarativeUI::UIBuilder>
+    MakeSlotUIBuilder(uint32_t slot, JuceVelmoraLib::DeclarativeUI::SmartComponent& root);
     // Resources of another version: the text the editor shows; empty when they match.
     std::string GetPluginVersion() const;
     // With a built GUI: fills and shows its "MessagePopup" (throws std::runtime_error when the GUI lacks
@@ -464,7 +464,8 @@ public:
     // The display name of the maker's multi-instrument host product.
     virtual std::string GetMultiInstrumentHostName() const { return "Velmora Fennick"; }
     // hostParameter, slot 0's parameter of the id when it has one, carries the descriptor's program-change flag.
-    bool ApplyProgramChange(ParamId id, float value, int32_t globalChannel, const Steinberg::Vst::Parameter* hostParameter);
+    bool ApplyProgramChange(ParamId id, float value, int32_t globalChannel,
+                            const Steinberg::Vst::Parameter* hostParameter);
     virtual bool ResolveRpnParam(ParamId& outId, ParamValue& outValue, const MidiRPNMessage& message);
     virtual int32_t GetParamAssignedToController(int32_t controller, int32_t channel, int32_t part);
     // Learns the controller for the selected parameter (posted to the GUI thread from other threads).
@@ -529,7 +530,6 @@ public:
     void ToggleHighlightedPresetLike(bool stopTimer);
     // Timer 3 fired while the map-tab button is held.
     void OnMapTabLongPress();
-
 
     // ---- preset browser, hardware controllers and console ----
     void TriggerPresetBrowserUpdate();
@@ -966,7 +966,8 @@ protected:
         }
         bool ApplyAudioControllerValue(int32_t cc, int32_t channel, int32_t code, float x, float& value) override
         {
-            return mOwner.mMidiConfig != nullptr && mOwner.mMidiConfig->ApplyControllerValue(1, cc, channel, code, x, value);
+            return mOwner.mMidiConfig != nullptr &&
+                   mOwner.mMidiConfig->ApplyControllerValue(1, cc, channel, code, x, value);
         }
         void ResetMidiControllerStates() override
         {
@@ -1059,8 +1060,8 @@ protected:
         bool SendValuesToEngines(uint32_t slot) override { return mOwner.SendValuesToEngines(slot); }
         void RebuildSlotGui(uint32_t slot) override { mOwner.RebuildSlotGui(slot); }
         JuceVelmoraLib::DeclarativeUI::UIBuilder* GetUIBuilder() const override { return mOwner.GetUIBuilder(); }
-        std::unique_ptr<JuceVelmoraLib::DeclarativeUI::UIBuilder> CreateUIBuilder(
-            uint32_t slot, JuceVelmoraLib::DeclarativeUI::SmartComponent& root) override;
+        std::unique_ptr<JuceVelmoraLib::DeclarativeUI::UIBuilder>
+        CreateUIBuilder(uint32_t slot, JuceVelmoraLib::DeclarativeUI::SmartComponent& root) override;
         UndoRecorder& GetUndoRecorder() override { return mOwner.GetUndoRecorder(); }
         UndoControllerFlags GetUndoFlags() const override { return mOwner.GetUndoFlags(); }
         IParamMappingMgr* GetParamMappingMgr() override { return mOwner.GetParamMappingMgr(); }

@@ -116,7 +116,10 @@ public:
     bool HasParam(ParamId id) const override { return mOwner.FindParameter(id, mOwner.GetSlotView(id)) != nullptr; }
     std::string GetName(ParamId id) const override { return mOwner.LiveDescriptor(id).mName; }
     std::string GetDisplayName(ParamId id) const override { return mOwner.LiveDescriptor(id).mDisplayName; }
-    std::vector<std::string> GetItemTexts(ParamId id) const override { return mOwner.LiveDescriptor(id).GetItemList().mTexts; }
+    std::vector<std::string> GetItemTexts(ParamId id) const override
+    {
+        return mOwner.LiveDescriptor(id).GetItemList().mTexts;
+    }
     float GetFloat(ParamId id) const override { return mOwner.GetParamFloatValue(id); }
     size_t GetDataSize(ParamId id) const override
     {
@@ -160,7 +163,8 @@ public:
     {
         if (mOwner.mPresetManager == nullptr)
             return nullptr;
-        auto* browser = dynamic_cast<JuceVelmoraLib::PresetBrowserController*>(mOwner.mPresetManager->GetBrowserController());
+        auto* browser = dynamic_cast<JuceVelmoraLib::PresetBrowserController*>(
+            mOwner.mPresetManager->GetBrowserController());
         if (browser == nullptr)
         {
             mBrowser.reset();
@@ -459,7 +463,10 @@ public:
     }
 
     void SetMultiCore(bool on) override { mOwner.mMultiCore.store(on); }
-    void SendNksKeyState(int note, bool pressed) override { mOwner.mNks.GetNotifier().NotifyHostPair19(static_cast<uint8_t>(note), pressed ? 1 : 0); }
+    void SendNksKeyState(int note, bool pressed) override
+    {
+        mOwner.mNks.GetNotifier().NotifyHostPair19(static_cast<uint8_t>(note), pressed ? 1 : 0);
+    }
     void UpdateNksKeyLightGuide(ParamId id) override { mOwner.mNks.UpdateKeyLightGuide(id); }
     void SetPlayedNote(int note, bool on) override
     {
@@ -467,10 +474,7 @@ public:
             mOwner.mConsolePlayedNotes->Set(note, on);
     }
     void ApplyMpeState(bool, int32_t, int32_t, int32_t) override { mOwner.UpdateMpeStateFromParamCache(); }
-    void LogMidiShift(float value) override
-    {
-        CLOG("midi", LogLevel::Warning, "[MidiController] SHIFT ", value);
-    }
+    void LogMidiShift(float value) override { CLOG("midi", LogLevel::Warning, "[MidiController] SHIFT ", value); }
 
 private:
     ParamMappingMgr* Mapping() const { return dynamic_cast<ParamMappingMgr*>(mOwner.mMappingMgr); }
@@ -492,7 +496,8 @@ ControllerHardwareDuties& BaseController::GetHardwareDuties()
 void BaseController::ParamChangedNotification(ParamId id, const ParamValue& value, int source)
 {
     // MIDI learn keeps its own view of the assign mode.
-    if (const auto assign = GetReservedInternalParamId(ReservedInternalIndex::MidiAssign, 0); assign && *assign == id && source != ChangeSource::NotifyOnly)
+    if (const auto assign = GetReservedInternalParamId(ReservedInternalIndex::MidiAssign, 0);
+        assign && *assign == id && source != ChangeSource::NotifyOnly)
         OnReservedParamChanged(id, value);
     GetHardwareDuties().ParamChangedNotification(id, value, source);
 }
@@ -589,7 +594,8 @@ void BaseController::ToggleHighlightedPresetLike(bool stopTimer)
     auto* browser = dynamic_cast<JuceVelmoraLib::PresetBrowserController*>(manager->FindPresetBrowserController());
     if (browser == nullptr)
         throw std::runtime_error("The preset Browser Controller hasn't been created yet");
-    if (stopTimer && mMessageListener && mMessageListener->isTimerRunning(BaseControllerMessageListener::kLikeStateTimer))
+    if (stopTimer && mMessageListener &&
+        mMessageListener->isTimerRunning(BaseControllerMessageListener::kLikeStateTimer))
     {
         mMessageListener->stopTimer(BaseControllerMessageListener::kLikeStateTimer);
         mValidateLongPress = true;

@@ -51,8 +51,8 @@ private:
 };
 } // namespace
 
-std::unique_ptr<JuceVelmoraLib::DeclarativeUI::UIBuilder> BaseController::CreateUIBuilder(
-    uint32_t slot, JuceVelmoraLib::DeclarativeUI::SmartComponent& root)
+std::unique_ptr<JuceVelmoraLib::DeclarativeUI::UIBuilder>
+BaseController::CreateUIBuilder(uint32_t slot, JuceVelmoraLib::DeclarativeUI::SmartComponent& root)
 {
     auto builder = std::make_unique<JucedUIBuilder>(this, GetParamMappingMgr(), nullptr, mMidiConfig, &root, slot,
                                                     [this, slot] { return GetSlotInstrumentId(slot); });
@@ -64,22 +64,22 @@ std::unique_ptr<JuceVelmoraLib::DeclarativeUI::UIBuilder> BaseController::Create
     return builder;
 }
 
-std::unique_ptr<JuceVelmoraLib::DeclarativeUI::UIBuilder> BaseController::PresetHost::CreateUIBuilder(
-    uint32_t slot, JuceVelmoraLib::DeclarativeUI::SmartComponent& root)
+std::unique_ptr<JuceVelmoraLib::DeclarativeUI::UIBuilder>
+BaseController::PresetHost::CreateUIBuilder(uint32_t slot, JuceVelmoraLib::DeclarativeUI::SmartComponent& root)
 {
     return mOwner.CreateUIBuilder(slot, root);
 }
 
-std::unique_ptr<JuceVelmoraLib::DeclarativeUI::UIBuilder> BaseController::MakeSlotUIBuilder(
-    uint32_t slot, JuceVelmoraLib::DeclarativeUI::SmartComponent& root)
+std::unique_ptr<JuceVelmoraLib::DeclarativeUI::UIBuilder>
+BaseController::MakeSlotUIBuilder(uint32_t slot, JuceVelmoraLib::DeclarativeUI::SmartComponent& root)
 {
     std::unique_ptr<JuceVelmoraLib::DeclarativeUI::UIBuilder> builder = CreateUIBuilder(slot, root);
     if (builder == nullptr)
         return builder;
     JuceVelmoraLib::DeclarativeUI::SShared& context = builder->GetContext();
     const std::string presets = JuceVelmoraLib::GetPresetsFolder();
-    context.mMiniPresetRootFolder =
-        presets.empty() ? std::string() : (std::filesystem::path(presets) / "Sequences").string();
+    context.mMiniPresetRootFolder = presets.empty() ? std::string()
+                                                    : (std::filesystem::path(presets) / "Sequences").string();
     context.mSamplesFolder.clear();
     if (slot < mRegistry.Slots().size())
         if (const auto& samples = mRegistry.Slots()[slot].mSamplesManager)
@@ -99,8 +99,8 @@ std::string BaseController::GetPluginVersion() const
 
 std::string BaseController::GetResourcesVersion() const
 {
-    const InstrumentParamDesc* description =
-        InstrumentParamDescArray::GetInstance()->FindInstrumentParamDesc(mRegistry.Slots()[0].mInstrumentId);
+    const InstrumentParamDesc* description = InstrumentParamDescArray::GetInstance()->FindInstrumentParamDesc(
+        mRegistry.Slots()[0].mInstrumentId);
     return description != nullptr ? description->mInstrumentVersionGenerated : std::string();
 }
 
@@ -110,8 +110,8 @@ void BaseController::SetNoteKeyState(int offset, bool pressed, bool force)
     constexpr float kVelocity = 100.0f / 127.0f;
     if (offset < 0 || offset >= kNoteCount)
         return;
-    const std::optional<uint32_t> first =
-        InstrumentParamDescArray::GetInstance()->FindParamIndexByName(GetSlotInstrumentId(0), "KeyboardNote1");
+    const std::optional<uint32_t> first = InstrumentParamDescArray::GetInstance()->FindParamIndexByName(
+        GetSlotInstrumentId(0), "KeyboardNote1");
     if (!first)
         return;
     const auto id = static_cast<ParamId>(*first + static_cast<uint32_t>(offset));
@@ -157,9 +157,9 @@ bool BaseController::ReloadGuiInto(JucedBaseView& view)
     // The part GUIs live in the old root's holders: they go first.
     ClearSlotEditors();
     auto gui = std::make_unique<EditorGui>();
-    gui->Build(mGUIXML.empty() ? std::string("missing_gui.xml") : mGUIXML,
-               [this](JucedViewComp& root) { return MakeSlotUIBuilder(0, root); }, GetPluginVersion(),
-               GetResourcesVersion());
+    gui->Build(
+        mGUIXML.empty() ? std::string("missing_gui.xml") : mGUIXML,
+        [this](JucedViewComp& root) { return MakeSlotUIBuilder(0, root); }, GetPluginVersion(), GetResourcesVersion());
     if (JucedViewComp* old = mEditorGui->GetRoot())
     {
         old->mGuiWillRebuild();
@@ -205,16 +205,20 @@ bool BaseController::ShowUnsupportedSampleRatePopup(const std::string& text)
     popup->SetType(JuceVelmoraLib::MessagePopup::kKindError);
     popup->SetTitle(kUnsupportedSampleRateTitle);
     popup->SetMessage(text);
-    popup->SetButton(0, "Ok", [this] {
-        JucedViewComp* root = mEditorGui != nullptr ? mEditorGui->GetRoot() : nullptr;
-        if (IsStandaloneHost() && root != nullptr)
-            if (auto* view = dynamic_cast<JucedBaseView*>(root->GetHostView()))
-            {
-                view->NotifySampleRateRange(static_cast<int32_t>(mMinSampleRate), static_cast<int32_t>(mMaxSampleRate));
-                view->Send(JuceVelmoraLib::StandaloneHostNotifier::kOpenAudioSettings, nullptr, 0);
-            }
-        return true;
-    }, true, true);
+    popup->SetButton(
+        0, "Ok",
+        [this] {
+            JucedViewComp* root = mEditorGui != nullptr ? mEditorGui->GetRoot() : nullptr;
+            if (IsStandaloneHost() && root != nullptr)
+                if (auto* view = dynamic_cast<JucedBaseView*>(root->GetHostView()))
+                {
+                    view->NotifySampleRateRange(static_cast<int32_t>(mMinSampleRate),
+                                                static_cast<int32_t>(mMaxSampleRate));
+                    view->Send(JuceVelmoraLib::StandaloneHostNotifier::kOpenAudioSettings, nullptr, 0);
+                }
+            return true;
+        },
+        true, true);
     popup->Show();
     return true;
 }
@@ -309,9 +313,10 @@ void BaseController::BuildGuiInto(JucedBaseView& view)
             if (mEditorGui == nullptr)
                 mEditorGui = std::make_unique<EditorGui>();
             // Without a description file the build fails on the missing name and the view shows its error screen.
-            mEditorGui->Build(mGUIXML.empty() ? std::string("missing_gui.xml") : mGUIXML,
-                              [this](JucedViewComp& root) { return MakeSlotUIBuilder(0, root); }, GetPluginVersion(),
-                              GetResourcesVersion());
+            mEditorGui->Build(
+                mGUIXML.empty() ? std::string("missing_gui.xml") : mGUIXML,
+                [this](JucedViewComp& root) { return MakeSlotUIBuilder(0, root); }, GetPluginVersion(),
+                GetResourcesVersion());
             JucedViewComp* root = mEditorGui->GetRoot();
             view.SetBuilder(mEditorGui->GetBuilder());
             view.SetGuiLoaded(mEditorGui->IsLoaded());
@@ -320,8 +325,8 @@ void BaseController::BuildGuiInto(JucedBaseView& view)
             // The size the user chose last, else the largest resolution that fits the display under the GUI.
             if (!ApplyStoredGuiSize(storedSize))
             {
-                const juce::Displays::Display* display =
-                    juce::Desktop::getInstance().getDisplays().getDisplayForPoint(root->getScreenPosition());
+                const juce::Displays::Display* display = juce::Desktop::getInstance().getDisplays().getDisplayForPoint(
+                    root->getScreenPosition());
                 if (display != nullptr && mEditorGui->GetBuilder() != nullptr)
                     mEditorGui->GetBuilder()->FitResolutionToScreen(display->userArea.getWidth(),
                                                                     display->userArea.getHeight(),

@@ -109,14 +109,15 @@ public:
     }
     uint32_t GetCurrentControllerFlags() const override
     {
-        return mOwner.mOutputMidiManager != nullptr
-                   ? mOwner.mOutputMidiManager->GetControllerFlags(mOwner.mOutputMidiManager->GetCurrentControllerName())
-                   : 0;
+        return mOwner.mOutputMidiManager != nullptr ? mOwner.mOutputMidiManager->GetControllerFlags(
+                                                          mOwner.mOutputMidiManager->GetCurrentControllerName())
+                                                    : 0;
     }
     bool HasInputOrOutputName() const override
     {
         const auto* manager = dynamic_cast<const OutputMidiManager*>(mOwner.mOutputMidiManager);
-        return manager != nullptr && (!manager->GetCurrentInputName().empty() || !manager->GetCurrentOutputName().empty());
+        return manager != nullptr &&
+               (!manager->GetCurrentInputName().empty() || !manager->GetCurrentOutputName().empty());
     }
     bool IsStandaloneHost() const override { return mOwner.IsStandaloneHost(); }
     std::string GetControllersFolder() const override
@@ -149,9 +150,9 @@ public:
     IHardwareBrowser* GetBrowser() override
     {
         JuceVelmoraLib::IPresetManager* manager = PresetManager();
-        auto* browser = manager != nullptr
-                            ? dynamic_cast<JuceVelmoraLib::PresetBrowserController*>(manager->FindPresetBrowserController())
-                            : nullptr;
+        auto* browser = manager != nullptr ? dynamic_cast<JuceVelmoraLib::PresetBrowserController*>(
+                                                 manager->FindPresetBrowserController())
+                                           : nullptr;
         if (browser == nullptr)
         {
             mBrowserLink.reset();

@@ -56,15 +56,10 @@ void BaseControllerMessageListener::Dispatch(const PostMessageToMessageQueue& me
         mController->SetParamValue(message.mFirst, static_cast<ParamId>(message.mSecond), message.mValue);
         break;
     case kSetParamValueFromAnyThread:
-        mController->SetParamValueFromAnyThread(message.mFirst, static_cast<ParamId>(message.mSecond),
-                                                message.mValue);
+        mController->SetParamValueFromAnyThread(message.mFirst, static_cast<ParamId>(message.mSecond), message.mValue);
         break;
-    case kApplyStoredState:
-        mController->ApplyStoredState();
-        break;
-    case kNotifyMarkedSlots:
-        mController->NotifyMarkedSlots(message.mSecond, message.mFirst, nullptr);
-        break;
+    case kApplyStoredState: mController->ApplyStoredState(); break;
+    case kNotifyMarkedSlots: mController->NotifyMarkedSlots(message.mSecond, message.mFirst, nullptr); break;
     case kCheckSampleRate:
         try
         {
@@ -75,17 +70,10 @@ void BaseControllerMessageListener::Dispatch(const PostMessageToMessageQueue& me
             CLOG("internal", LogLevel::Error, "exception caught in CheckSampleRateAndComponents :", e.what());
         }
         break;
-    case kLoadMonoStereoDefaultPreset:
-        mController->LoadMonoStereoDefaultPreset(message.mValue);
-        break;
-    case kLearnController:
-        mController->LearnController(message.mFirst, message.mSecond);
-        break;
-    case kApplyHostEdits:
-        mController->DrainHostEdits();
-        break;
-    default:
-        break;
+    case kLoadMonoStereoDefaultPreset: mController->LoadMonoStereoDefaultPreset(message.mValue); break;
+    case kLearnController: mController->LearnController(message.mFirst, message.mSecond); break;
+    case kApplyHostEdits: mController->DrainHostEdits(); break;
+    default: break;
     }
 }
 
@@ -97,15 +85,9 @@ void BaseControllerMessageListener::timerCallback(int timerId)
     {
         switch (timerId)
         {
-        case kEngineSwapTimer:
-            mController->CompleteEngineSwaps();
-            break;
-        case kLikeStateTimer:
-            mController->OnValidateLongPress();
-            break;
-        case kHardwareTabTimer:
-            mController->OnMapTabLongPress();
-            break;
+        case kEngineSwapTimer: mController->CompleteEngineSwaps(); break;
+        case kLikeStateTimer: mController->OnValidateLongPress(); break;
+        case kHardwareTabTimer: mController->OnMapTabLongPress(); break;
         default:
             // The hardware, focus and preview jobs belong to subsystems that are wired in later.
             stopTimer(timerId);

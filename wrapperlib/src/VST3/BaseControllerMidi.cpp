@@ -63,8 +63,8 @@ std::unique_ptr<JuceVelmoraLib::IMidiConfigManager> BaseController::CreateMidiCo
     const std::string resources = FolderOfPath(mParamXML);
     if (resources.empty())
         return nullptr;
-    return std::make_unique<JuceVelmoraLib::MidiConfigManager>(
-        resources, mUserTmpFolder.empty() ? resources + "/tmp" : mUserTmpFolder);
+    return std::make_unique<JuceVelmoraLib::MidiConfigManager>(resources, mUserTmpFolder.empty() ? resources + "/tmp"
+                                                                                                 : mUserTmpFolder);
 }
 
 void BaseController::LoadMidiConfigurations(int32_t instrumentId)
@@ -79,8 +79,8 @@ void BaseController::LoadMidiConfigurations(int32_t instrumentId)
     if (!mControllersXML.empty())
     {
         const auto resolver = [instrumentId](const std::string& name) -> int32_t {
-            const std::optional<ParamId> id =
-                InstrumentParamDescArray::GetInstance()->FindParamIdByName(instrumentId, 0, name);
+            const std::optional<ParamId> id = InstrumentParamDescArray::GetInstance()->FindParamIdByName(instrumentId,
+                                                                                                         0, name);
             return id ? static_cast<int32_t>(*id) : -1;
         };
         config->LoadFallbackMIDIConfigs(mControllersXML, resolver, false);
@@ -169,8 +169,8 @@ void BaseController::FillPartControllerProxies(int32_t mainInstrumentId, int32_t
 // The host's mapping query
 int32_t BaseController::FirstControllerProxy() const
 {
-    const InstrumentParamDesc* desc =
-        InstrumentParamDescArray::GetInstance()->FindInstrumentParamDesc(mRegistry.Slots()[0].mInstrumentId);
+    const InstrumentParamDesc* desc = InstrumentParamDescArray::GetInstance()->FindInstrumentParamDesc(
+        mRegistry.Slots()[0].mInstrumentId);
     if (desc == nullptr || desc->mFirstMIDIHelper == 0xFFFFFFFFu)
         return -1;
     const auto first = static_cast<int32_t>(desc->mFirstMIDIHelper);
@@ -178,15 +178,14 @@ int32_t BaseController::FirstControllerProxy() const
     return first;
 }
 
-void BaseController::SetMpeSettings(bool enabled, int32_t globalChannel, int32_t slideController,
-                                    int32_t noteChannels)
+void BaseController::SetMpeSettings(bool enabled, int32_t globalChannel, int32_t slideController, int32_t noteChannels)
 {
     mMidi.SetMpe({enabled, globalChannel, slideController, noteChannels});
 }
 
 tresult PLUGIN_API BaseController::MidiMappingFace::getMidiControllerAssignment(int32 busIndex, int16 channel,
-                                                                               Vst::CtrlNumber controller,
-                                                                               Vst::ParamID& id)
+                                                                                Vst::CtrlNumber controller,
+                                                                                Vst::ParamID& id)
 {
     const ControllerMidiMapping::MpeSettings& mpe = mOwner.mMidi.GetMpe();
     if (!mpe.mEnabled && mOwner.mInputMidiChannel != 0 && mOwner.mInputMidiChannel != channel + 1)
@@ -236,7 +235,8 @@ tresult PLUGIN_API BaseController::MidiMappingFace::getMidiControllerAssignment(
     if (mOwner.mPresetManager != nullptr && (instrument == 1 || instrument == 50 || instrument == 60) &&
         !mOwner.mPresetManager->IsMultiPreset() && mOwner.mMidiConfig != nullptr)
     {
-        const JuceVelmoraLib::MidiAssignment assignment = mOwner.mMidiConfig->GetPublishedAssignment(controller, channel);
+        const JuceVelmoraLib::MidiAssignment assignment = mOwner.mMidiConfig->GetPublishedAssignment(controller,
+                                                                                                     channel);
         if (assignment.mFound && assignment.mParamId >= 0 &&
             (static_cast<uint32_t>(assignment.mParamId) & kInternalParamBit) == 0 &&
             static_cast<uint32_t>(assignment.mParamId) < kParamSlotStride && !mOwner.mLearn.IsAssignModeOn())
@@ -254,8 +254,9 @@ tresult PLUGIN_API BaseController::MidiMappingFace::getMidiControllerAssignment(
 // Host parameter input
 JuceVelmoraLib::IPresetBrowserController& BaseController::RequireBrowserController()
 {
-    JuceVelmoraLib::IPresetBrowserController* browser =
-        mPresetManager != nullptr ? mPresetManager->GetBrowserController() : nullptr;
+    JuceVelmoraLib::IPresetBrowserController* browser = mPresetManager != nullptr
+                                                            ? mPresetManager->GetBrowserController()
+                                                            : nullptr;
     if (browser == nullptr)
         throw std::runtime_error("The preset Browser Controller hasn't been created yet");
     return *browser;
@@ -333,8 +334,8 @@ tresult BaseController::HandleControllerProxy(Vst::ParamID id, double x)
     LearnController(k, c);
     if (mLearn.IsAssignModeOn())
         return kResultOk;
-    const JuceVelmoraLib::MidiAssignment assignment =
-        mMidiConfig != nullptr ? mMidiConfig->GetPublishedAssignment(k, c) : JuceVelmoraLib::MidiAssignment {};
+    const JuceVelmoraLib::MidiAssignment assignment = mMidiConfig != nullptr ? mMidiConfig->GetPublishedAssignment(k, c)
+                                                                             : JuceVelmoraLib::MidiAssignment {};
     if (!assignment.mFound || assignment.mParamId < 0)
     {
         if (!rpnRelated)
@@ -498,8 +499,8 @@ void BaseController::DrainControllerProxies()
         }
         catch (const std::exception& error)
         {
-            CLOG("internal", LogLevel::Error, "assert fail  => false\nat file : ", SourceFileName(__FILE__), ':', __LINE__, "\n",
-                 error.what());
+            CLOG("internal", LogLevel::Error, "assert fail  => false\nat file : ", SourceFileName(__FILE__), ':',
+                 __LINE__, "\n", error.what());
         }
     });
 }

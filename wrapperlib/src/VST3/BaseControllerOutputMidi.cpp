@@ -124,7 +124,10 @@ private:
     BaseController& mOwner;
 };
 
-std::unique_ptr<IMidiOutputPortFactory> BaseController::CreateMidiOutputPortFactory() { return nullptr; }
+std::unique_ptr<IMidiOutputPortFactory> BaseController::CreateMidiOutputPortFactory()
+{
+    return nullptr;
+}
 
 void BaseController::CreateOutputMidiManager()
 {
@@ -159,8 +162,8 @@ void BaseController::LoadOutputMidiControllers()
     }
     catch (const std::exception& e)
     {
-        CLOG("midi", LogLevel::Error, "The MIDI controller descriptions could not be loaded, no controller is driven: ",
-             e.what());
+        CLOG("midi", LogLevel::Error,
+             "The MIDI controller descriptions could not be loaded, no controller is driven: ", e.what());
         return;
     }
     try

@@ -177,7 +177,8 @@ int32_t BaseController::GetSlotInstrumentId(uint32_t slot) const
 
 IParamAction* BaseController::GetPolyLimiter(uint32_t slot)
 {
-    return slot < kControllerSlotCount ? static_cast<IParamAction*>(mRegistry.Slots()[slot].mPolyLimiter.get()) : nullptr;
+    return slot < kControllerSlotCount ? static_cast<IParamAction*>(mRegistry.Slots()[slot].mPolyLimiter.get())
+                                       : nullptr;
 }
 
 bool BaseController::IsSlotGuiVisible(uint32_t slot) const
@@ -247,8 +248,9 @@ tresult PLUGIN_API BaseController::setParamNormalized(Vst::ParamID id, Vst::Para
         }
 
         // Slot 0's parameter of the id, found once for the program-change test, the equal-value check and the edit.
-        Vst::Parameter* parameter =
-            id < static_cast<Vst::ParamID>(parameters.getParameterCount()) ? mRegistry.FindHostParameter(id) : nullptr;
+        Vst::Parameter* parameter = id < static_cast<Vst::ParamID>(parameters.getParameterCount())
+                                        ? mRegistry.FindHostParameter(id)
+                                        : nullptr;
         if (ApplyProgramChange(id, static_cast<float>(value), mInputMidiChannel, parameter))
             return kResultOk;
         if (mMidiConfig != nullptr && first >= 0)
@@ -256,11 +258,13 @@ tresult PLUGIN_API BaseController::setParamNormalized(Vst::ParamID id, Vst::Para
             {
                 CLOG("midi", LogLevel::Info, "Velmora::WrapperLib::BaseController::setParamNormalized[", __LINE__,
                      "] Unassigned param id ", id, " cc ", controller, " chan ", channel);
-                const auto proxy = static_cast<ParamId>(first + channel * InstrumentParamDesc::kMidiCcHelpersPerChannel + controller);
+                const auto proxy = static_cast<ParamId>(
+                    first + channel * InstrumentParamDesc::kMidiCcHelpersPerChannel + controller);
                 SetParamValue(ChangeSource::Host, proxy, ParamValue(-1.0f));
             }
         // The preset loader's thread reads the shadow set: only its lookup answers there.
-        const BaseParameter* shown = parameter != nullptr && !UseShadowSet() ? static_cast<VstParam*>(parameter) : nullptr;
+        const BaseParameter* shown = parameter != nullptr && !UseShadowSet() ? static_cast<VstParam*>(parameter)
+                                                                             : nullptr;
         const auto isEqual = [&] {
             return static_cast<double>(shown != nullptr ? HostFloat(shown) : GetParamFloatValue(id)) == value;
         };
@@ -280,8 +284,7 @@ tresult PLUGIN_API BaseController::setParamNormalized(Vst::ParamID id, Vst::Para
                 if (postDrain)
                     mMessageListener->Post(BaseControllerMessageListener::kApplyHostEdits, 0, 0, ParamValue(0.0f));
                 return kResultOk;
-            case HostEditQueue::Outcome::kRefused:
-                break;
+            case HostEditQueue::Outcome::kRefused: break;
             }
             SetParamValue(ChangeSource::Host, id, ParamValue(static_cast<float>(value)));
             return kResultOk;
@@ -317,12 +320,13 @@ tresult PLUGIN_API BaseController::setParamNormalized(Vst::ParamID id, Vst::Para
     }
     catch (const std::exception& error)
     {
-        CLOG("internal", LogLevel::Error, "assert fail  => false\nat file : ", SourceFileName(__FILE__), ':', __LINE__, "\n",
-             error.what());
+        CLOG("internal", LogLevel::Error, "assert fail  => false\nat file : ", SourceFileName(__FILE__), ':', __LINE__,
+             "\n", error.what());
     }
     catch (...)
     {
-        CLOG("internal", LogLevel::Error, "assert fail  => false\nat file : ", SourceFileName(__FILE__), ':', __LINE__, "\n");
+        CLOG("internal", LogLevel::Error, "assert fail  => false\nat file : ", SourceFileName(__FILE__), ':', __LINE__,
+             "\n");
     }
     return kResultFalse;
 }
@@ -495,10 +499,10 @@ ParamInterface& BaseController::GetReservedInternalParamInterface(int internalIn
     const auto id = GetReservedInternalParamId(internalIndex, slot);
     if (!id)
     {
-        const std::string name =
-            internalIndex >= 0 && static_cast<size_t>(internalIndex) < ReservedInternalParamNames.size()
-                ? std::string(ReservedInternalParamNames[static_cast<size_t>(internalIndex)])
-                : std::string();
+        const std::string name = internalIndex >= 0 &&
+                                         static_cast<size_t>(internalIndex) < ReservedInternalParamNames.size()
+                                     ? std::string(ReservedInternalParamNames[static_cast<size_t>(internalIndex)])
+                                     : std::string();
         throw std::out_of_range("ParamInterface for reserved internal " + name + " not found");
     }
     return GetParamInterface(*id);
@@ -561,8 +565,8 @@ void BaseController::SetParamMapping(ParamId id, const MappingTools::PotardMappe
         if (&vst->GetMapping() != &mapper)
             vst->SetMapping(mapper);
     const uint32_t slot = GetParamSlot(id);
-    if (InstrumentParamDesc* desc =
-            InstrumentParamDescArray::GetInstance()->FindInstrumentParamDesc(mRegistry.Slots()[slot].mInstrumentId))
+    if (InstrumentParamDesc* desc = InstrumentParamDescArray::GetInstance()->FindInstrumentParamDesc(
+            mRegistry.Slots()[slot].mInstrumentId))
     {
         ParamDescriptor& descriptor = desc->GetDescriptor(RemoveParamSlot(id));
         if (&descriptor.mMapping != &mapper)
@@ -576,14 +580,13 @@ void BaseController::SetParamTextField(ParamId id, const std::string& text)
     if (parameter == nullptr)
         return;
     const uint32_t slot = GetParamSlot(id);
-    if (InstrumentParamDesc* desc =
-            InstrumentParamDescArray::GetInstance()->FindInstrumentParamDesc(mRegistry.Slots()[slot].mInstrumentId))
+    if (InstrumentParamDesc* desc = InstrumentParamDescArray::GetInstance()->FindInstrumentParamDesc(
+            mRegistry.Slots()[slot].mInstrumentId))
         desc->GetDescriptor(RemoveParamSlot(id)).mUnit = text;
     // The parameter's own unit text has no setter; its descriptor holds the text for new parameters.
 }
 
-bool BaseController::GetVstParamDisplayInfo(ParamId id, bool& outDiscrete, size_t& outItemCount,
-                                            std::string& outText)
+bool BaseController::GetVstParamDisplayInfo(ParamId id, bool& outDiscrete, size_t& outItemCount, std::string& outText)
 {
     if (id == kNoParamId)
         return false;
@@ -928,8 +931,7 @@ void BaseController::RecordEditUndo(const EditPath& path, int source, ParamId id
 }
 
 void BaseController::MarkEditModified(const EditPath& path, ParamId id, const ParamValue& value,
-                                      const BaseParameter& parameter, uint32_t slot,
-                                      const ParamDescriptor& descriptor)
+                                      const BaseParameter& parameter, uint32_t slot, const ParamDescriptor& descriptor)
 {
     if (mPresetManager == nullptr || path.mMarksModified == EditPath::Modified::Never ||
         (path.mMarksModified == EditPath::Modified::WhenDescriptorAsks && !descriptor.mUpdatePresetChangeFromEngine))
@@ -997,9 +999,8 @@ void BaseController::PropagateEditMappings(const EditPath& path, int source, Par
                  MappingRole::MappingMaxValue))
         mMappingMgr->OnCompanionEdited(source, id);
     if (roles & (MappingRole::MappingBaseValue | MappingRole::MappingTotalValue))
-        if (const auto entry = mMappingMgr->GetParamMappingByName(descriptor.mMappableParamName,
-                                                                  descriptor.mMappingIndex,
-                                                                  static_cast<int32_t>(GetParamSlot(id))))
+        if (const auto entry = mMappingMgr->GetParamMappingByName(
+                descriptor.mMappableParamName, descriptor.mMappingIndex, static_cast<int32_t>(GetParamSlot(id))))
         {
             if (roles & MappingRole::MappingBaseValue)
                 mMappingMgr->ApplyBaseValue(source, *entry, value);
@@ -1030,8 +1031,7 @@ void BaseController::ForwardEdit(const EditPath& path, ParamId id, BaseParameter
     const bool forward = (mIsInitialized && !mIsTerminating.load() && forwardWanted) ||
                          (descriptor.mFlags & ParamFlags::AudioSamplePath);
 
-    if ((forward || path.mStoresPreferences) && (descriptor.mFlags & ParamFlags::SavedInPrefFile) &&
-        mIsInitialized)
+    if ((forward || path.mStoresPreferences) && (descriptor.mFlags & ParamFlags::SavedInPrefFile) && mIsInitialized)
         StoreSlotPreferences(slot, id);
     if (!forward)
         return;
@@ -1042,8 +1042,8 @@ void BaseController::ForwardEdit(const EditPath& path, ParamId id, BaseParameter
     }
     else if (mHostFamily == HostFamily::ProTools && mParamIdAutomation != kNoParamId && mParamIdAutomation != id)
     {
-        CLOG("parameters", LogLevel::Warning, "dont performEdit ", id, " (", descriptor.mName,
-             ") during parameter ", mParamIdAutomation, " automation. Send directly to the processor.");
+        CLOG("parameters", LogLevel::Warning, "dont performEdit ", id, " (", descriptor.mName, ") during parameter ",
+             mParamIdAutomation, " automation. Send directly to the processor.");
         SendParamToProcessor(id, parameter.GetValue());
     }
     else if (!((roles & MappingRole::Mappable) && descriptor.mMappedSlot == -1 && descriptor.mMappingCount == 1))
@@ -1073,8 +1073,7 @@ ParamId BaseController::ResolveHostEditId(const ParamDescriptor& descriptor, Par
     ParamId c = kNoParamId;
     const ParamDescriptor& own = GetParamDescriptor(id);
     const uint32_t ownRoles = own.mMappingRoles.Load();
-    if (mMappingMgr != nullptr && (ownRoles & MappingRole::Mappable) && own.mMappedSlot == -1 &&
-        own.mMappingCount == 1)
+    if (mMappingMgr != nullptr && (ownRoles & MappingRole::Mappable) && own.mMappedSlot == -1 && own.mMappingCount == 1)
         if (!mMappingMgr->GetParamMapping(id, c))
             c = kNoParamId;
     ParamId b = id;

@@ -113,8 +113,8 @@ void BaseController::SelectMidiOutputController(const std::string& name)
 {
     if (mOutputMidiManager == nullptr || mOutputMidiManager->SelectController(name))
         return;
-    if (!(mOutputMidiManager->GetControllerFlags(name) & IOutputMidiManager::kWarnPortFailure) || mHostFamily == HostFamily::ProTools ||
-        mHostFamily == HostFamily::DigitalPerformer)
+    if (!(mOutputMidiManager->GetControllerFlags(name) & IOutputMidiManager::kWarnPortFailure) ||
+        mHostFamily == HostFamily::ProTools || mHostFamily == HostFamily::DigitalPerformer)
         return;
     if (mGui != nullptr && mGui->HasSlotGuiRoot(0))
         ShowMidiPortError(name);

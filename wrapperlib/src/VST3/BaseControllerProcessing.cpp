@@ -91,8 +91,7 @@ std::optional<ParamId> BaseController::PlugInsHost::GetReservedParamId(ReservedP
 {
     switch (which)
     {
-    case ReservedParam::KeyboardNote:
-        return mOwner.GetReservedParamId(0, static_cast<int>(slot));
+    case ReservedParam::KeyboardNote: return mOwner.GetReservedParamId(0, static_cast<int>(slot));
     case ReservedParam::MidiChannel:
         return mOwner.GetReservedInternalParamId(ReservedInternalIndex::MidiChannel, static_cast<int>(slot));
     case ReservedParam::PresetLoading:
@@ -231,7 +230,8 @@ bool BaseController::InitProcessing()
     if (PlugInHandler* handler = mPlugInsManager->GetSlotHandler(0))
     {
         const Processor::Info_V6& info = handler->GetInfo();
-        mProcessDataManager->SetFeedbackStreamCount(0, handler->GetFeedbackBufferCount(), mPlugInsManager->GetSampleRate());
+        mProcessDataManager->SetFeedbackStreamCount(0, handler->GetFeedbackBufferCount(),
+                                                    mPlugInsManager->GetSampleRate());
         mMinSampleRate = info.mMinSampleRate;
         mMaxSampleRate = info.mMaxSampleRate;
         if (info.mInputNumber != 0)
@@ -366,8 +366,8 @@ tresult PLUGIN_API BaseController::setupProcessing(Vst::ProcessSetup& setup)
         }
         catch (const std::exception& error)
         {
-            CLOG("internal", LogLevel::Error, "assert fail  => false\nat file : ", SourceFileName(__FILE__), ':', __LINE__, "\n",
-                 error.what());
+            CLOG("internal", LogLevel::Error, "assert fail  => false\nat file : ", SourceFileName(__FILE__), ':',
+                 __LINE__, "\n", error.what());
         }
     }
 
@@ -632,8 +632,9 @@ void BaseController::DrainAudioNotices()
         if (const auto id = GetReservedParamId(ReservedIndex::MidiEvent, 0))
             SetParamValue(ChangeSource::Midi, *id, ParamValue(1.0f));
     if (mSliceOverflowSeen.exchange(false))
-        CLOG("process", LogLevel::Error, "a long host block carried more events or parameter changes than its "
-                                         "stretches hold: some were ignored");
+        CLOG("process", LogLevel::Error,
+             "a long host block carried more events or parameter changes than its "
+             "stretches hold: some were ignored");
     if (mOversizeBlockSeen.exchange(false) && !mOversizeBlockLogged.exchange(true))
         CLOG("process", LogLevel::Error, "host block above the announced maximum block size: output silenced");
     if (const int errors = mProcessErrors.exchange(0))

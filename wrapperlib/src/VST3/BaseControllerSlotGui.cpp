@@ -56,7 +56,8 @@ std::string SlotName(uint32_t slot, const char* suffix)
 class SlotBuildScope
 {
 public:
-    explicit SlotBuildScope(bool& building) : mBuilding(building), mFolder(Velmora::Resources::GetInstance()->GetResourcesFolder())
+    explicit SlotBuildScope(bool& building)
+        : mBuilding(building), mFolder(Velmora::Resources::GetInstance()->GetResourcesFolder())
     {
         mBuilding = true;
     }
@@ -323,7 +324,8 @@ bool BaseController::BuildSlotGui(uint32_t slot, const std::string& guiName)
 
         // The settings panel takes the holder's width; the holder takes its height.
         SmartComponent* settingsParent = part.FindComponent("Settings_Content_Fixed");
-        SmartComponent* settingsHolder = mainBuilder->FindComponent("Settings Slot " + std::to_string(slot) + " Content");
+        SmartComponent* settingsHolder = mainBuilder->FindComponent("Settings Slot " + std::to_string(slot) +
+                                                                    " Content");
         if (settingsParent != nullptr && settingsHolder != nullptr)
             if (std::unique_ptr<SmartComponent> panel = settingsParent->TakeNamedChild("settingsPanel", false))
             {
@@ -466,7 +468,8 @@ void BaseController::RebuildSlotGui(uint32_t slot)
     if (changed)
     {
         UnloadSlotGui(slot, true);
-        JucedViewComp::ShowSlotSplash(root, JuceVelmoraLib::InstrumentCatalog::GetName(static_cast<uint32_t>(instrument)));
+        JucedViewComp::ShowSlotSplash(root,
+                                      JuceVelmoraLib::InstrumentCatalog::GetName(static_cast<uint32_t>(instrument)));
         const uint64_t generation = mEditorGuiGeneration;
         {
             struct Waiting
@@ -521,8 +524,8 @@ void BaseController::OnSlotPresetLoaded(uint32_t slot)
 {
     if (slot >= kControllerSlotCount)
         return;
-    const std::vector<int32_t> parts =
-        mPresetManager != nullptr ? mPresetManager->GetPartInstrumentIds() : std::vector<int32_t>();
+    const std::vector<int32_t> parts = mPresetManager != nullptr ? mPresetManager->GetPartInstrumentIds()
+                                                                 : std::vector<int32_t>();
     if (slot == 0)
     {
         if (mMidiConfig != nullptr)

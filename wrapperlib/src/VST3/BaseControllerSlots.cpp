@@ -183,7 +183,8 @@ void BaseController::NotifySlotParams(uint32_t slot, int source, const std::func
     }
     record.mNotifyPending = false;
     InstrumentParamDesc* desc = record.mInstrumentId != 0
-                                    ? InstrumentParamDescArray::GetInstance()->FindInstrumentParamDesc(record.mInstrumentId)
+                                    ? InstrumentParamDescArray::GetInstance()->FindInstrumentParamDesc(
+                                          record.mInstrumentId)
                                     : nullptr;
     const SlotView view = GetLiveSlotView(slot);
     if (desc != nullptr)
@@ -216,7 +217,8 @@ void BaseController::NotifySlotParams(uint32_t slot, int source, const std::func
                 (!(d.mFlags & ParamFlags::SavedInPreset) ||
                  ((d.mFlags & ParamFlags::OptimizeLoad) && !parameter->HasPendingChange())))
                 continue;
-            if (source == ChangeSource::Silent && (d.mFlags & ParamFlags::OptimizeLoad) && !parameter->HasPendingChange())
+            if (source == ChangeSource::Silent && (d.mFlags & ParamFlags::OptimizeLoad) &&
+                !parameter->HasPendingChange())
                 continue;
             parameter->NotifyListeners(parameter->GetValue(), source);
         }
@@ -314,8 +316,9 @@ void BaseController::SyncIgnoredOnLoadValues(uint32_t slot, PlugInHandler& handl
     // Loads leave these parameters alone, but an engine must still start from their current values (a
     // fresh engine's own pitch-bend default, for one, is not the centre the parameter holds).
     const int32_t instrument = mRegistry.Slots()[slot].mInstrumentId;
-    InstrumentParamDesc* desc =
-        instrument != 0 ? InstrumentParamDescArray::GetInstance()->FindInstrumentParamDesc(instrument) : nullptr;
+    InstrumentParamDesc* desc = instrument != 0
+                                    ? InstrumentParamDescArray::GetInstance()->FindInstrumentParamDesc(instrument)
+                                    : nullptr;
     if (desc == nullptr || !handler.IsInitialized())
         return;
     const SlotView view = GetLiveSlotView(slot);
@@ -395,7 +398,8 @@ void BaseController::RefreshSlotListeners(uint32_t slot)
         return;
     const SlotRecord& record = mRegistry.Slots()[slot];
     InstrumentParamDesc* desc = record.mInstrumentId != 0
-                                    ? InstrumentParamDescArray::GetInstance()->FindInstrumentParamDesc(record.mInstrumentId)
+                                    ? InstrumentParamDescArray::GetInstance()->FindInstrumentParamDesc(
+                                          record.mInstrumentId)
                                     : nullptr;
     if (desc == nullptr)
         return;
@@ -428,8 +432,8 @@ void BaseController::ApplyReadBackItems(uint32_t slot, bool displayList)
             continue;
         if (item.mIsFloat)
         {
-            const float value =
-                PlugInHandler::ScaleIProcessorValueToParam(LiveDescriptor(id), item.mFloat, item.mValueCount);
+            const float value = PlugInHandler::ScaleIProcessorValueToParam(LiveDescriptor(id), item.mFloat,
+                                                                           item.mValueCount);
             if (!parameter->GetValue().IsFloat() || parameter->GetValue().GetFloat() != value)
                 SetParamValue(ChangeSource::Engine, id, ParamValue(value));
         }
@@ -463,8 +467,9 @@ void BaseController::ApplyEngineOutputValues()
 // ---------------------------------------------------------------------------------------------------------
 void BaseController::BindStreams(int32_t instrumentId, uint32_t slot)
 {
-    InstrumentParamDesc* desc =
-        instrumentId != 0 ? InstrumentParamDescArray::GetInstance()->FindInstrumentParamDesc(instrumentId) : nullptr;
+    InstrumentParamDesc* desc = instrumentId != 0
+                                    ? InstrumentParamDescArray::GetInstance()->FindInstrumentParamDesc(instrumentId)
+                                    : nullptr;
     if (desc == nullptr || !mProcessDataManager || slot >= kControllerSlotCount)
         return;
     std::set<int32_t> numbers;
@@ -489,16 +494,17 @@ void BaseController::BindStreams(int32_t instrumentId, uint32_t slot)
         if (streams == nullptr || number < 0 || static_cast<size_t>(number) >= streams->size())
             continue;
         // The value is the buffer's key in the stream registry, never its address.
-        const JuceVelmoraLib::StreamRegistry::Key key =
-            mProcessDataManager->GetFeedbackStreamKey(slot, static_cast<size_t>(number));
+        const JuceVelmoraLib::StreamRegistry::Key key = mProcessDataManager->GetFeedbackStreamKey(
+            slot, static_cast<size_t>(number));
         SetParamValue(ChangeSource::Engine, id, ParamValue(&key, sizeof key));
     }
 }
 
 void BaseController::UnbindStreams(int32_t instrumentId, uint32_t slot)
 {
-    InstrumentParamDesc* desc =
-        instrumentId != 0 ? InstrumentParamDescArray::GetInstance()->FindInstrumentParamDesc(instrumentId) : nullptr;
+    InstrumentParamDesc* desc = instrumentId != 0
+                                    ? InstrumentParamDescArray::GetInstance()->FindInstrumentParamDesc(instrumentId)
+                                    : nullptr;
     if (desc == nullptr || slot >= kControllerSlotCount)
         return;
     for (uint32_t index : desc->mStreamParams)

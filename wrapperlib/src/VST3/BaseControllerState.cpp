@@ -42,7 +42,8 @@ public:
         mRecord = nullptr;
         if (slot >= kControllerSlotCount)
             return nullptr;
-        mRecord = normalRecord ? &mController.mRegistry.Slots()[slot] : mController.GetSlotView(slot * kParamSlotStride).mSlot;
+        mRecord = normalRecord ? &mController.mRegistry.Slots()[slot]
+                               : mController.GetSlotView(slot * kParamSlotStride).mSlot;
         if (mRecord == nullptr || mRecord->mInstrumentId == 0)
             return nullptr;
         return InstrumentParamDescArray::GetInstance()->FindInstrumentParamDesc(mRecord->mInstrumentId);
@@ -294,8 +295,8 @@ bool BaseController::setStateFromPresetData(PresetData& record, bool consumeModi
         std::lock_guard<std::recursive_mutex> lock(mStateMutex);
         const Velmora::ScopedFlag<std::atomic<bool>> applying(mApplyingPresetData);
 
-        const ReservedKeysOutcome outcome =
-            ConsumeReservedStateKeys(record, *mStateServices, consumeModified, mIsInitialized);
+        const ReservedKeysOutcome outcome = ConsumeReservedStateKeys(record, *mStateServices, consumeModified,
+                                                                     mIsInitialized);
         mStateServices->ResetPendingLoads();
         const bool loaded = mStateServices->LoadRecord(record);
         // A refused record leaves the current preset as it was.

@@ -247,8 +247,7 @@ void BaseWrapper::SetupParameters()
         if (mController->getParameterInfo(i, info) == kResultOk)
             listed.emplace_back(info.id, i);
     }
-    std::stable_sort(listed.begin(), listed.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::stable_sort(listed.begin(), listed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     for (const auto& [listedId, listIndex] : listed)
     {
         ParameterInfo info {};
@@ -418,7 +417,10 @@ tresult PLUGIN_API BaseWrapper::restartComponent(int32 flags)
     return kResultOk;
 }
 
-tresult PLUGIN_API BaseWrapper::notifyUnitSelection(UnitID /*unitId*/) { return kResultOk; }
+tresult PLUGIN_API BaseWrapper::notifyUnitSelection(UnitID /*unitId*/)
+{
+    return kResultOk;
+}
 
 tresult PLUGIN_API BaseWrapper::notifyProgramListChange(ProgramListID /*listId*/, int32 /*programIndex*/)
 {
@@ -528,7 +530,10 @@ bool BaseWrapper::_canDoOffline()
     return ok;
 }
 
-void BaseWrapper::_setParameter(int32 index, float value) { QueueNormalized(index, static_cast<double>(value)); }
+void BaseWrapper::_setParameter(int32 index, float value)
+{
+    QueueNormalized(index, static_cast<double>(value));
+}
 
 void BaseWrapper::QueueNormalized(int32 index, double value)
 {
@@ -612,8 +617,12 @@ int32 BaseWrapper::_processEvents(const VstEvents* events)
                 if (data2 != 0)
                 {
                     e.type = Event::kNoteOnEvent;
-                    e.noteOn = {channel, static_cast<int16>(data1), static_cast<float>(midi->detune),
-                                static_cast<float>(data2) / 127.0f, 0, -1};
+                    e.noteOn = {channel,
+                                static_cast<int16>(data1),
+                                static_cast<float>(midi->detune),
+                                static_cast<float>(data2) / 127.0f,
+                                0,
+                                -1};
                     AddInputEvent(e);
                     break;
                 }
@@ -639,8 +648,7 @@ int32 BaseWrapper::_processEvents(const VstEvents* events)
         else if (raw->type == kVstSysExType)
         {
             const auto* sysex = reinterpret_cast<const VstMidiSysexEvent*>(raw);
-            if (sysex->sysexDump == nullptr || sysex->dumpBytes <= 0 ||
-                sysex->dumpBytes > kMaxSysexBytes - mSysexUsed)
+            if (sysex->sysexDump == nullptr || sysex->dumpBytes <= 0 || sysex->dumpBytes > kMaxSysexBytes - mSysexUsed)
                 continue;
             uint8* bytes = mSysexPool.data() + mSysexUsed;
             std::memcpy(bytes, sysex->sysexDump, static_cast<size_t>(sysex->dumpBytes));
@@ -942,7 +950,10 @@ BusInfo* BaseWrapper::AudioBus(BusDirection dir, int32 index)
     return &mAudioBuses[dir][static_cast<size_t>(index)].info;
 }
 
-int32 BaseWrapper::AudioBusCount(BusDirection dir) const { return static_cast<int32>(mAudioBuses[dir].size()); }
+int32 BaseWrapper::AudioBusCount(BusDirection dir) const
+{
+    return static_cast<int32>(mAudioBuses[dir].size());
+}
 
 bool BaseWrapper::IsAudioBusActive(BusDirection dir, int32 index) const
 {
@@ -950,7 +961,10 @@ bool BaseWrapper::IsAudioBusActive(BusDirection dir, int32 index) const
            mAudioBuses[dir][static_cast<size_t>(index)].active;
 }
 
-int32 BaseWrapper::EventBusChannels(BusDirection dir) const { return mEventChannels[dir]; }
+int32 BaseWrapper::EventBusChannels(BusDirection dir) const
+{
+    return mEventChannels[dir];
+}
 
 int32 BaseWrapper::ActiveChannelCount(BusDirection dir) const
 {

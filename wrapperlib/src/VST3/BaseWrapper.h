@@ -145,8 +145,7 @@ protected:
     bool IsAudioBusActive(BusDirection dir, int32 index) const;
     int32 EventBusChannels(BusDirection dir) const;
     bool HasEventBus(BusDirection dir) const { return mHasEventBus[dir]; }
-    bool ApplySpeakerArrangements(SpeakerArrangement input, bool hasInput, SpeakerArrangement output,
-                                  bool hasOutput);
+    bool ApplySpeakerArrangements(SpeakerArrangement input, bool hasInput, SpeakerArrangement output, bool hasOutput);
     // The channel counts of the active audio buses.
     int32 ActiveChannelCount(BusDirection dir) const;
 
@@ -234,6 +233,5 @@ private:
 
     class TransferTimer;
     std::unique_ptr<TransferTimer> mTimer;
-
 };
 } // namespace Steinberg::Vst

@@ -65,7 +65,10 @@ tresult PLUGIN_API CPluginFactory::getFactoryInfo(PFactoryInfo* info)
     return kResultOk;
 }
 
-int32 PLUGIN_API CPluginFactory::countClasses() { return static_cast<int32>(mClasses.size()); }
+int32 PLUGIN_API CPluginFactory::countClasses()
+{
+    return static_cast<int32>(mClasses.size());
+}
 
 tresult PLUGIN_API CPluginFactory::getClassInfo(int32 index, PClassInfo* info)
 {
@@ -153,7 +156,10 @@ tresult PLUGIN_API CPluginFactory::queryInterface(const TUID iid, void** obj)
     return kNoInterface;
 }
 
-uint32 PLUGIN_API CPluginFactory::addRef() { return ++mRefCount; }
+uint32 PLUGIN_API CPluginFactory::addRef()
+{
+    return ++mRefCount;
+}
 
 uint32 PLUGIN_API CPluginFactory::release()
 {

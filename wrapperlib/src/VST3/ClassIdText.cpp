@@ -8,7 +8,10 @@ namespace WrapperLib
 {
 namespace
 {
-uint8_t Byte(const Steinberg::TUID id, int index) { return static_cast<uint8_t>(id[index]); }
+uint8_t Byte(const Steinberg::TUID id, int index)
+{
+    return static_cast<uint8_t>(id[index]);
+}
 
 bool ReadHex(std::string_view text, uint32_t& value)
 {
@@ -36,9 +39,8 @@ std::string FormatClassId(const Steinberg::TUID id)
     const unsigned second = Byte(id, 4) | (Byte(id, 5) << 8);
     const unsigned third = Byte(id, 6) | (Byte(id, 7) << 8);
     char text[33];
-    std::snprintf(text, sizeof(text), "%08X%04X%04X%02X%02X%02X%02X%02X%02X%02X%02X", first, second, third,
-                  Byte(id, 8), Byte(id, 9), Byte(id, 10), Byte(id, 11), Byte(id, 12), Byte(id, 13), Byte(id, 14),
-                  Byte(id, 15));
+    std::snprintf(text, sizeof(text), "%08X%04X%04X%02X%02X%02X%02X%02X%02X%02X%02X", first, second, third, Byte(id, 8),
+                  Byte(id, 9), Byte(id, 10), Byte(id, 11), Byte(id, 12), Byte(id, 13), Byte(id, 14), Byte(id, 15));
     return std::string(text, 32);
 }
 

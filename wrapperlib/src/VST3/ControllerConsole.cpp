@@ -33,10 +33,7 @@ std::string WithoutTrailingSeparator(std::string folder)
 class ControllerConsoleHost : public IConsoleHost
 {
 public:
-    explicit ControllerConsoleHost(BaseController& controller)
-        : mController(controller)
-    {
-    }
+    explicit ControllerConsoleHost(BaseController& controller) : mController(controller) {}
 
     std::optional<ParamId> ResolveParamName(uint32_t slot, const std::string& name) override
     {
@@ -110,7 +107,9 @@ public:
         // Only delivered, never queued: the message points at bytes of this request.
         JuceVelmoraLib::StandaloneHostNotifier* link = mController.GetStandaloneHostLink();
         if (link != nullptr && link->GetListener() != nullptr)
-            link->Send(kind, data, kind == JuceVelmoraLib::StandaloneHostNotifier::kMidiMessage ? sizeof(StandaloneMidiMessage) : 0);
+            link->Send(kind, data,
+                       kind == JuceVelmoraLib::StandaloneHostNotifier::kMidiMessage ? sizeof(StandaloneMidiMessage)
+                                                                                    : 0);
     }
     std::optional<bool> IsLoadingPreset() override
     {
@@ -148,7 +147,8 @@ public:
     }
     std::string GetTemporaryFolder() override
     {
-        const std::string resources = WithoutTrailingSeparator(CSingleton<Velmora::Resources>::GetInstance()->GetResourcesFolder());
+        const std::string resources = WithoutTrailingSeparator(
+            CSingleton<Velmora::Resources>::GetInstance()->GetResourcesFolder());
         std::error_code error;
         if (!resources.empty() && std::filesystem::is_directory(resources + "/tmp", error))
             return resources + "/tmp";
@@ -159,7 +159,8 @@ public:
     std::vector<std::string> GetProtectedFolders() override
     {
         std::vector<std::string> folders;
-        const std::string resources = WithoutTrailingSeparator(CSingleton<Velmora::Resources>::GetInstance()->GetResourcesFolder());
+        const std::string resources = WithoutTrailingSeparator(
+            CSingleton<Velmora::Resources>::GetInstance()->GetResourcesFolder());
         if (!resources.empty())
         {
             folders.push_back(resources);

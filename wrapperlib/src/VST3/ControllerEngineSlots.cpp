@@ -321,7 +321,8 @@ void ControllerEngineSlots::CompleteSwaps()
 
 void ControllerEngineSlots::FadeOut(uint32_t slot)
 {
-    if (slot >= mStates.size() || mOwner.mApplyingPresetData || !mOwner.mFadeOnPresetChange || !mOwner.mAudioStarted.load())
+    if (slot >= mStates.size() || mOwner.mApplyingPresetData || !mOwner.mFadeOnPresetChange ||
+        !mOwner.mAudioStarted.load())
         return;
     std::atomic<int32_t>& fade = mStates[slot].mFadeState;
     int32_t expected = FadeState::Playing;

@@ -387,8 +387,8 @@ bool ControllerHardwareDuties::StepPreset(const Change& c, bool next)
     if (c.mValue == 0.0f)
         return false;
     mHost.RecordUsageEvent(next ? "Next" : "Previous", 1);
-    const bool filtering =
-        mHost.HasMidiOutput() && (mHost.GetCurrentControllerFlags() & HardwareControllerFlags::CanSelectFilteringMode);
+    const bool filtering = mHost.HasMidiOutput() &&
+                           (mHost.GetCurrentControllerFlags() & HardwareControllerFlags::CanSelectFilteringMode);
     if (filtering && browser.IsShiftHeld() && c.mId != kNoParamId)
         mHost.SetAndNotify(ChangeSource::Internal, c.mId, 0.0f);
     if (next)
@@ -650,7 +650,8 @@ void ControllerHardwareDuties::OnMidiControllerChanged(ParamId id, float v, int 
     const std::string name = texts.empty() ? std::string() : texts[static_cast<size_t>(ItemIndex(texts.size(), v))];
     mHost.SelectMidiConfigForController(name);
     mHost.SwitchHardwareController(name);
-    if (const auto nameId = mHost.InternalId(ReservedInternalIndex::MidiControllerName); nameId && mHost.HasParam(*nameId))
+    if (const auto nameId = mHost.InternalId(ReservedInternalIndex::MidiControllerName);
+        nameId && mHost.HasParam(*nameId))
     {
         const size_t size = mHost.GetDataSize(*nameId);
         std::string bytes = name.substr(0, std::min(name.size(), size));
@@ -661,9 +662,11 @@ void ControllerHardwareDuties::OnMidiControllerChanged(ParamId id, float v, int 
         mHost.SelectMidiConfigForController(name);
     const auto [first, second] = mHost.GetCurrentPortNames();
     if (!first.empty() && source != ChangeSource::Host)
-        mHost.NotifyStandaloneHost(JuceVelmoraLib::StandaloneHostNotifier::kMidiInputPort, first + std::string(1, '\0'), false);
+        mHost.NotifyStandaloneHost(JuceVelmoraLib::StandaloneHostNotifier::kMidiInputPort, first + std::string(1, '\0'),
+                                   false);
     if (!second.empty() && second != first)
-        mHost.NotifyStandaloneHost(JuceVelmoraLib::StandaloneHostNotifier::kMidiInputPort, second + std::string(1, '\0'), false);
+        mHost.NotifyStandaloneHost(JuceVelmoraLib::StandaloneHostNotifier::kMidiInputPort,
+                                   second + std::string(1, '\0'), false);
     if (!mHost.HasPresetManager())
         return;
     IHardwareNavigationBrowser& browser = RequireBrowser();

@@ -42,7 +42,8 @@ void ControllerMidiLearn::OnReservedParamChanged(ParamId id, const ParamValue& v
         mMapping.GetMpe().mNoteChannels = std::clamp(static_cast<int32_t>(std::lround(x * 15.0)), 0, 15);
     else if (const auto slide = mHost.GetReservedId(ReservedIndex::MpeSlideCc); slide && *slide == id)
         mMapping.GetMpe().mSlideController = std::clamp(static_cast<int32_t>(std::lround(x * 127.0)), 0, 127);
-    else if (const auto takeOver = mHost.GetReservedInternalId(ReservedInternalIndex::MidiTakeOverMode); takeOver && *takeOver == id)
+    else if (const auto takeOver = mHost.GetReservedInternalId(ReservedInternalIndex::MidiTakeOverMode);
+             takeOver && *takeOver == id)
     {
         // The item index of the value; "None", "Hook" and "Scale" are the codes 0 to 2.
         const size_t items = mHost.GetDescriptor(id).GetItemList().Size();

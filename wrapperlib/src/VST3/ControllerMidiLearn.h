@@ -87,10 +87,7 @@ public:
     void OnParamAssignmentChanged(const std::array<int32_t, 6>& values);
 
     // ---- what the MIDI configuration manager asks ----
-    bool IsAfterTouchController(int32_t controller) override
-    {
-        return controller == MidiProxyLayout::kAfterTouch;
-    }
+    bool IsAfterTouchController(int32_t controller) override { return controller == MidiProxyLayout::kAfterTouch; }
     bool IsPitchBendController(int32_t controller) override { return controller == MidiProxyLayout::kPitchBend; }
     bool CheckMidiAssignmentSizes(int32_t channels, int32_t controllersPerChannel) override
     {

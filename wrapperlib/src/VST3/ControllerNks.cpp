@@ -50,7 +50,8 @@ std::vector<nks::PerformanceEntry> ControllerNks::BuildPerformancePage() const
     std::vector<nks::PerformanceEntry> page;
     if (mOwner.mMidiConfig == nullptr)
         return page;
-    const std::map<int32_t, int32_t> assignments = mOwner.mMidiConfig->GetControllerConfigAssignments(kPerformanceControllerModel);
+    const std::map<int32_t, int32_t> assignments = mOwner.mMidiConfig->GetControllerConfigAssignments(
+        kPerformanceControllerModel);
     for (const int32_t controller : NksPages::kPerformanceControllers)
     {
         if (page.size() >= NksPages::kPerformancePageSize)
@@ -79,13 +80,13 @@ int32 ControllerNks::WriteMetadata(IBStream* stream)
     const NksPages::DescriptorLookup lookup = [this](uint32_t i) {
         return &mOwner.LiveDescriptor(MakeParamId(0, i, false));
     };
-    const nks::Metadata metadata =
-        NksPages::BuildMetadata(BuildPerformancePage(), NksPages::BuildGroupTree(count, lookup), count, lookup);
+    const nks::Metadata metadata = NksPages::BuildMetadata(BuildPerformancePage(),
+                                                           NksPages::BuildGroupTree(count, lookup), count, lookup);
     const std::optional<std::vector<uint8_t>> bytes = nks::SerializeMetadata(metadata);
     int32 written = 0;
     const bool ok = bytes && bytes->size() <= static_cast<size_t>(std::numeric_limits<int32>::max()) &&
-                    stream->write(const_cast<uint8_t*>(bytes->data()), static_cast<int32>(bytes->size()),
-                                  &written) == kResultOk &&
+                    stream->write(const_cast<uint8_t*>(bytes->data()), static_cast<int32>(bytes->size()), &written) ==
+                        kResultOk &&
                     written == static_cast<int32>(bytes->size());
     if (!ok)
     {
@@ -160,21 +161,23 @@ bool ControllerNks::ExportParamNames(const std::string& path, uint32_t slot) con
     if (slot > 2)
         return false;
     const int32_t instrument = mOwner.GetSlotInstrumentId(slot);
-    const InstrumentParamDesc* description = InstrumentParamDescArray::GetInstance()->FindInstrumentParamDesc(instrument);
+    const InstrumentParamDesc* description = InstrumentParamDescArray::GetInstance()->FindInstrumentParamDesc(
+        instrument);
     if (description == nullptr)
         return false;
     const std::optional<std::string> target = ParamExports::ResolveExportPath(
-        path, JuceVelmoraLib::InstrumentCatalog::GetResourceName(static_cast<uint32_t>(instrument)) + "_ParamNames.xml");
-    return target && ParamExports::WriteExportFile(*target, ParamExports::FormatParamNames(
-                                                                description->mVstParamDescriptors,
-                                                                description->mInternalParamDescriptors));
+        path,
+        JuceVelmoraLib::InstrumentCatalog::GetResourceName(static_cast<uint32_t>(instrument)) + "_ParamNames.xml");
+    return target && ParamExports::WriteExportFile(
+                         *target, ParamExports::FormatParamNames(description->mVstParamDescriptors,
+                                                                 description->mInternalParamDescriptors));
 }
 
 void ControllerNks::ExportNks2Text() const
 {
     const auto instrument = static_cast<uint32_t>(mOwner.GetSlotInstrumentId(0));
-    const std::optional<std::string> target =
-        ParamExports::ResolveExportPath({}, JuceVelmoraLib::InstrumentCatalog::GetName(instrument) + "_NKS2.txt");
+    const std::optional<std::string> target = ParamExports::ResolveExportPath(
+        {}, JuceVelmoraLib::InstrumentCatalog::GetName(instrument) + "_NKS2.txt");
     juce::PopupMenu menu;
     if (target)
     {
@@ -184,11 +187,11 @@ void ControllerNks::ExportNks2Text() const
             menu = outline;
     }
     const auto show = [menu] {
-        JuceVelmoraLib::DeclarativeUI::IModalRunner* runner = JuceVelmoraLib::DeclarativeUI::GetGuiServices().mModalRunner;
+        JuceVelmoraLib::DeclarativeUI::IModalRunner* runner =
+            JuceVelmoraLib::DeclarativeUI::GetGuiServices().mModalRunner;
         if (runner == nullptr)
             return;
-        const juce::Point<int> at =
-            juce::Desktop::getInstance().getMainMouseSource().getScreenPosition().roundToInt();
+        const juce::Point<int> at = juce::Desktop::getInstance().getMainMouseSource().getScreenPosition().roundToInt();
         // The chosen item is only shown, never acted on.
         runner->ShowMenu(menu, juce::PopupMenu::Options().withTargetScreenArea({at.x, at.y, 1, 1}), [](int) {});
     };

@@ -118,7 +118,11 @@ SlotView ControllerParamRegistry::GetTableSlotView(uint32_t slot, bool shadow)
 {
     if (slot >= kControllerSlotCount)
         return {};
-    return {&GetSlotRecord(slot, shadow), shadow ? &mShadowParameters : &mHostParameters, mNotifier.get(), slot, shadow,
+    return {&GetSlotRecord(slot, shadow),
+            shadow ? &mShadowParameters : &mHostParameters,
+            mNotifier.get(),
+            slot,
+            shadow,
             shadow ? &mShadowIndex : &mHostIndex};
 }
 
@@ -217,10 +221,9 @@ bool ControllerParamRegistry::CreateParameters(const SlotView& view, ReservedPar
         {
             const ParamDescriptor& d = desc->mVstParamDescriptors[i];
             const float defaultFloat = d.mDefaultValue.GetFloat();
-            auto parameter = std::make_unique<VstParam>(MakeParamId(slot, static_cast<uint32_t>(i), false),
-                                                        d.mIsDiscrete, d.mDisplayName, d.mUnit, defaultFloat,
-                                                        static_cast<int32_t>(d.HostVstFlags()), &d.GetItemList(), 0,
-                                                        d.mMapping, mNotifier.get());
+            auto parameter = std::make_unique<VstParam>(
+                MakeParamId(slot, static_cast<uint32_t>(i), false), d.mIsDiscrete, d.mDisplayName, d.mUnit,
+                defaultFloat, static_cast<int32_t>(d.HostVstFlags()), &d.GetItemList(), 0, d.mMapping, mNotifier.get());
             if (slot == 0)
                 view.mVstParameters->addParameter(parameter.release());
             else

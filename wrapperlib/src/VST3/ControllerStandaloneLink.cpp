@@ -102,17 +102,10 @@ void ControllerStandaloneLink::Deliver(int32_t type, const void* data, size_t le
                 mHost.OnMidiDeviceRemoved(name);
             break;
         }
-        case Incoming::kCreateConsole:
-            mHost.CreateConsole();
-            break;
-        case Incoming::kTempo:
-            ReadTempo(data, length);
-            break;
-        case Incoming::kFocusFirstStart:
-            mHost.FocusFirstStartMessage();
-            break;
-        default:
-            break;
+        case Incoming::kCreateConsole: mHost.CreateConsole(); break;
+        case Incoming::kTempo: ReadTempo(data, length); break;
+        case Incoming::kFocusFirstStart: mHost.FocusFirstStartMessage(); break;
+        default: break;
         }
     }
     catch (const std::exception& error)

@@ -121,16 +121,10 @@ std::optional<Vst2State> ParseVst2State(const std::string& bytes, std::optional<
     switch (state.mFormat)
     {
     case kFxBk:
-    case kFxCk:
-        return state; // plain parameter values: no chunk
-    case kFBCh:
-        chunkSizeOffset = start + kBankChunkSizeOffset;
-        break;
-    case kFPCh:
-        chunkSizeOffset = start + kProgramChunkSizeOffset;
-        break;
-    default:
-        return std::nullopt;
+    case kFxCk: return state; // plain parameter values: no chunk
+    case kFBCh: chunkSizeOffset = start + kBankChunkSizeOffset; break;
+    case kFPCh: chunkSizeOffset = start + kProgramChunkSizeOffset; break;
+    default: return std::nullopt;
     }
     if (bytes.size() < chunkSizeOffset + 4)
         return std::nullopt;
@@ -138,8 +132,8 @@ std::optional<Vst2State> ParseVst2State(const std::string& bytes, std::optional<
     const size_t chunkStart = chunkSizeOffset + 4;
     if (chunkSize > bytes.size() - chunkStart)
     {
-        CLOG("state", LogLevel::Warning, "VST2 state chunk of ", chunkSize, " bytes, only ",
-             bytes.size() - chunkStart, " in the stream");
+        CLOG("state", LogLevel::Warning, "VST2 state chunk of ", chunkSize, " bytes, only ", bytes.size() - chunkStart,
+             " in the stream");
         return std::nullopt;
     }
     state.mChunk.assign(bytes, chunkStart, chunkSize);
@@ -373,8 +367,8 @@ void AddReservedStateKeys(PresetData& record, IControllerStateContext& context)
         record.mStringValues[StateKeys::kMidiConfig] = context.GetMidiConfigXml();
 }
 
-ReservedKeysOutcome ConsumeReservedStateKeys(PresetData& record, IControllerStateContext& context,
-                                             bool consumeModified, bool initialized)
+ReservedKeysOutcome ConsumeReservedStateKeys(PresetData& record, IControllerStateContext& context, bool consumeModified,
+                                             bool initialized)
 {
     if (!context.HasBrowserController())
         throw std::runtime_error("The preset Browser Controller hasn't been created yet");

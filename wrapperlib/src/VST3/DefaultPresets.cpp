@@ -200,8 +200,8 @@ bool LoadDefaultPresetFile(const std::string& path, const std::string& root, Pre
 bool ReadDefaultPreset(const std::string& bank, const std::string& root, const std::string& defaultPresetFile,
                        PresetData& record)
 {
-    const std::string path =
-        FindDefaultPresetPath(kDefaultPresetInstrumentName, root, kFeaturedPresetsFileName, bank, defaultPresetFile);
+    const std::string path = FindDefaultPresetPath(kDefaultPresetInstrumentName, root, kFeaturedPresetsFileName, bank,
+                                                   defaultPresetFile);
     CLOG("state", LogLevel::Info, "[InitDefaultPreset] Bank:", bank, " Preset:", path);
     return LoadDefaultPresetFile(path, root, record);
 }
@@ -241,8 +241,7 @@ bool HandleLoadMonoStereoDefaultPreset(IDefaultPresetHost& host, const ParamValu
             break;
         }
     const PresetData& preset = host.GetDefaultPresetData();
-    CLOG("state", LogLevel::Info, "[loadMonoStereoDefault] Bank:", preset.mId.mPackName, " Preset:",
-         preset.mId.mName);
+    CLOG("state", LogLevel::Info, "[loadMonoStereoDefault] Bank:", preset.mId.mPackName, " Preset:", preset.mId.mName);
     if (!loaded)
     {
         CLOG("state", LogLevel::Warning, "[loadMonoStereoDefault] no default preset could be read, nothing applied");

@@ -23,8 +23,7 @@ public:
     // Applies a record (values and browser state) to the plug-in.
     virtual bool setStateFromPresetData(JuceVelmoraLib::PresetData& record, bool consumeModified) = 0;
     virtual SlotView GetSlotViewForId(ParamId id) = 0;
-    virtual bool GetVstParamDisplayInfo(ParamId id, bool& outDiscrete, size_t& outItemCount,
-                                        std::string& outText) = 0;
+    virtual bool GetVstParamDisplayInfo(ParamId id, bool& outDiscrete, size_t& outItemCount, std::string& outText) = 0;
     virtual bool HasNamedParam(const std::string& name, int32_t instrumentId) = 0;
     virtual bool IsNamedParamOptimizeSave(const std::string& name, float& outDefault, int32_t instrumentId) = 0;
     virtual bool IsNamedParamSavedInState(const std::string& name, float& outDefault, int32_t instrumentId) = 0;

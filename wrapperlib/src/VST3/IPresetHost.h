@@ -97,8 +97,8 @@ public:
     virtual void RebuildSlotGui(uint32_t /*slot*/) {}
     // The builder of the editor's GUI, none while no editor is open; a new builder for the slot over the root.
     virtual JuceVelmoraLib::DeclarativeUI::UIBuilder* GetUIBuilder() const { return nullptr; }
-    virtual std::unique_ptr<JuceVelmoraLib::DeclarativeUI::UIBuilder> CreateUIBuilder(
-        uint32_t slot, JuceVelmoraLib::DeclarativeUI::SmartComponent& root);
+    virtual std::unique_ptr<JuceVelmoraLib::DeclarativeUI::UIBuilder>
+    CreateUIBuilder(uint32_t slot, JuceVelmoraLib::DeclarativeUI::SmartComponent& root);
 };
 
 // The preset manager the controller owns: its preset link and the state's services in one object.

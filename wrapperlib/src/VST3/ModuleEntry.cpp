@@ -64,13 +64,25 @@ bool Leave()
 }
 } // namespace
 
-bool InitDll() { return Enter(nullptr, false); }
+bool InitDll()
+{
+    return Enter(nullptr, false);
+}
 
-bool ExitDll() { return Leave(); }
+bool ExitDll()
+{
+    return Leave();
+}
 
-bool ModuleEntry(void* sharedLibraryHandle) { return Enter(sharedLibraryHandle, true); }
+bool ModuleEntry(void* sharedLibraryHandle)
+{
+    return Enter(sharedLibraryHandle, true);
+}
 
-bool ModuleExit() { return Leave(); }
+bool ModuleExit()
+{
+    return Leave();
+}
 
 int ModuleLoadCount()
 {

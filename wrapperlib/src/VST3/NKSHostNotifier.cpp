@@ -58,8 +58,7 @@ bool NKSHostNotifier::IsNksHost() const
     if (mVst2Effect == nullptr || mVst2HostCallback == nullptr ||
         (mVst2Effect->flags & Vst2Abi::effFlagsHasEditor) == 0)
         return false;
-    return mVst2HostCallback(mVst2Effect, Vst2Abi::audioMasterCanDo, 0, 0, const_cast<char*>(kNksHostCanDo),
-                             0.0f) > 0;
+    return mVst2HostCallback(mVst2Effect, Vst2Abi::audioMasterCanDo, 0, 0, const_cast<char*>(kNksHostCanDo), 0.0f) > 0;
 }
 
 intptr_t NKSHostNotifier::HandleHostMessage(int32_t message, intptr_t value, void* ptr)
@@ -124,7 +123,10 @@ void NKSHostNotifier::SetVst2Channel(Vst2Abi::AEffect* effect, Vst2Abi::audioMas
     mVst2HostCallback = effect ? hostCallback : nullptr;
 }
 
-void NKSHostNotifier::SetVst3HostInterface(INKSHostInterface* hostInterface) { mVst3HostInterface = hostInterface; }
+void NKSHostNotifier::SetVst3HostInterface(INKSHostInterface* hostInterface)
+{
+    mVst3HostInterface = hostInterface;
+}
 
 IPtr<INKSHostInterface> NKSHostNotifier::QueryHostInterface(FUnknown* hostContext)
 {

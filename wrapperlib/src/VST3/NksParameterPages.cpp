@@ -21,7 +21,10 @@ std::string Lower(std::string text)
     return text;
 }
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+bool IsBlank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
 
 std::string Trim(const std::string& text)
 {
@@ -34,7 +37,10 @@ std::string Trim(const std::string& text)
     return text.substr(begin, end - begin);
 }
 
-bool Contains(const std::string& text, const char* part) { return text.find(part) != std::string::npos; }
+bool Contains(const std::string& text, const char* part)
+{
+    return text.find(part) != std::string::npos;
+}
 
 // Item index of a discrete value: clamp(floor(N × v), 0, N − 1).
 int32_t ItemIndex(size_t items, float value)
@@ -50,8 +56,8 @@ int32_t ScaledRound(double k, float value, int32_t lowest, int32_t highest)
 {
     if (!std::isfinite(value))
         return lowest;
-    return static_cast<int32_t>(std::clamp(std::round(k * value), static_cast<double>(lowest),
-                                           static_cast<double>(highest)));
+    return static_cast<int32_t>(
+        std::clamp(std::round(k * value), static_cast<double>(lowest), static_cast<double>(highest)));
 }
 
 // floor(k × v), limited to the given range.
@@ -59,8 +65,8 @@ int32_t ScaledFloor(double k, float value, int32_t lowest, int32_t highest)
 {
     if (!std::isfinite(value))
         return lowest;
-    return static_cast<int32_t>(std::clamp(std::floor(k * value), static_cast<double>(lowest),
-                                           static_cast<double>(highest)));
+    return static_cast<int32_t>(
+        std::clamp(std::floor(k * value), static_cast<double>(lowest), static_cast<double>(highest)));
 }
 
 void Fill(KeyColours& colours, int32_t from, int32_t to, uint8_t code)
@@ -71,8 +77,14 @@ void Fill(KeyColours& colours, int32_t from, int32_t to, uint8_t code)
         colours[static_cast<size_t>(key)] = code;
 }
 
-bool Is(const std::optional<KeyLayoutParam>& param, ParamId id) { return param && param->mId == id; }
-bool IsOn(const std::optional<KeyLayoutParam>& param) { return param && param->mValue != 0.0f; }
+bool Is(const std::optional<KeyLayoutParam>& param, ParamId id)
+{
+    return param && param->mId == id;
+}
+bool IsOn(const std::optional<KeyLayoutParam>& param)
+{
+    return param && param->mValue != 0.0f;
+}
 } // namespace
 
 bool IsExportedParam(const ParamDescriptor& descriptor)
@@ -108,8 +120,8 @@ std::vector<nks::Section> BuildGroupTree(size_t paramCount, const DescriptorLook
         const ParamDescriptor* descriptor = lookup(i);
         if (descriptor == nullptr || !IsExportedParam(*descriptor))
             continue;
-        const std::string section =
-            descriptor->mParentGroupName.empty() ? std::string(kMasterSection) : descriptor->mParentGroupName;
+        const std::string section = descriptor->mParentGroupName.empty() ? std::string(kMasterSection)
+                                                                         : descriptor->mParentGroupName;
         std::string group = descriptor->mGroupName.empty() ? std::string(kMainGroup) : descriptor->mGroupName;
         std::string name = descriptor->mDisplayName;
         const std::optional<std::string> prefix = SectionPrefix(section);
@@ -129,8 +141,8 @@ std::vector<nks::Section> BuildGroupTree(size_t paramCount, const DescriptorLook
             sectionIt = sections.insert(section == kMasterSection ? sections.begin() : sections.end(),
                                         nks::Section {section, {}});
         std::vector<nks::Group>& groups = sectionIt->mGroups;
-        auto groupIt =
-            std::find_if(groups.begin(), groups.end(), [&](const nks::Group& g) { return g.mName == group; });
+        auto groupIt = std::find_if(groups.begin(), groups.end(),
+                                    [&](const nks::Group& g) { return g.mName == group; });
         if (groupIt == groups.end())
             groupIt = groups.insert(group == kMainGroup ? groups.begin() : groups.end(), nks::Group {group, {}});
         groupIt->mEntries.push_back({static_cast<int32_t>(i), std::move(name)});
@@ -242,8 +254,7 @@ KeyColours ComputeKeyColours(const KeyLayout& layout, ParamId id, float idValue)
         Fill(colours, 0, ItemIndex(first.mItemCount, first.mValue), 17);
         return colours;
     }
-    if (layout.mNoteColor1 && !refresh && id >= layout.mNoteColor1->mId &&
-        id - layout.mNoteColor1->mId < kKeyCount)
+    if (layout.mNoteColor1 && !refresh && id >= layout.mNoteColor1->mId && id - layout.mNoteColor1->mId < kKeyCount)
     {
         const int32_t code = std::isfinite(idValue) ? static_cast<int32_t>(std::clamp(idValue, 0.0f, 255.0f)) : 0;
         colours[id - layout.mNoteColor1->mId] = static_cast<uint8_t>(code);

@@ -22,7 +22,10 @@ namespace NksPages
 using DescriptorLookup = std::function<const ParamDescriptor*(uint32_t index)>;
 
 // The controller models' assignment key: controller number + 130 × channel.
-constexpr int32_t AssignmentKey(int32_t controller, int32_t channel) { return controller + 130 * channel; }
+constexpr int32_t AssignmentKey(int32_t controller, int32_t channel)
+{
+    return controller + 130 * channel;
+}
 // The controller numbers of the performance page, in page order.
 inline constexpr std::array<int32_t, 8> kPerformanceControllers {74, 71, 76, 77, 93, 18, 19, 16};
 inline constexpr size_t kPerformancePageSize = 8;

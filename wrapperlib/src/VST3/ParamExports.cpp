@@ -65,7 +65,8 @@ std::string FormatNks2(const std::vector<nks::PerformanceEntry>& performance, co
             for (const nks::GroupEntry& entry : page.mEntries)
             {
                 out << "----- " << Id(entry.mIndex) << " " << entry.mName << "\n";
-                (flat ? sectionMenu : pageMenu).addItem(item++, juce::String::fromUTF8(entry.mName.c_str()), true, false);
+                (flat ? sectionMenu : pageMenu)
+                    .addItem(item++, juce::String::fromUTF8(entry.mName.c_str()), true, false);
             }
             if (!flat)
                 sectionMenu.addSubMenu(juce::String::fromUTF8(page.mName.c_str()), pageMenu);

@@ -60,7 +60,8 @@ tresult PLUGIN_API PluginCompatibility::queryInterface(const TUID iid, void** ob
 {
     if (!obj)
         return kInvalidArgument;
-    if (iid && (FUnknownPrivate::iidEqual(iid, FUnknown_iid) || FUnknownPrivate::iidEqual(iid, IPluginCompatibility_iid)))
+    if (iid &&
+        (FUnknownPrivate::iidEqual(iid, FUnknown_iid) || FUnknownPrivate::iidEqual(iid, IPluginCompatibility_iid)))
     {
         addRef();
         *obj = static_cast<IPluginCompatibility*>(this);
@@ -70,7 +71,10 @@ tresult PLUGIN_API PluginCompatibility::queryInterface(const TUID iid, void** ob
     return kNoInterface;
 }
 
-uint32 PLUGIN_API PluginCompatibility::addRef() { return ++mRefCount; }
+uint32 PLUGIN_API PluginCompatibility::addRef()
+{
+    return ++mRefCount;
+}
 
 uint32 PLUGIN_API PluginCompatibility::release()
 {

@@ -46,7 +46,10 @@ CPluginFactory* BuildFactory()
 }
 } // namespace
 
-ControllerCreator SetControllerCreator(ControllerCreator creator) { return gControllerCreator.exchange(creator); }
+ControllerCreator SetControllerCreator(ControllerCreator creator)
+{
+    return gControllerCreator.exchange(creator);
+}
 
 FUnknown* createControllerInstance(void* /*context*/)
 {

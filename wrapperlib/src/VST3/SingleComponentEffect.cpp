@@ -8,9 +8,7 @@ using namespace Steinberg;
 using namespace Steinberg::Vst;
 
 SingleComponentEffect::SingleComponentEffect()
-    : mAudioInputs(kAudio, kInput),
-      mAudioOutputs(kAudio, kOutput),
-      mEventInputs(kEvent, kInput),
+    : mAudioInputs(kAudio, kInput), mAudioOutputs(kAudio, kOutput), mEventInputs(kEvent, kInput),
       mEventOutputs(kEvent, kOutput)
 {
     mProcessSetup.processMode = kRealtime;
@@ -166,8 +164,7 @@ AudioBus* SingleComponentEffect::addAudioInput(const TChar* name, SpeakerArrange
     return bus;
 }
 
-AudioBus* SingleComponentEffect::addAudioOutput(const TChar* name, SpeakerArrangement arr, BusType busType,
-                                                int32 flags)
+AudioBus* SingleComponentEffect::addAudioOutput(const TChar* name, SpeakerArrangement arr, BusType busType, int32 flags)
 {
     auto* bus = new AudioBus(name, busType, flags, arr);
     mAudioOutputs.push_back(IPtr<Vst::Bus>(bus, false));

@@ -111,8 +111,7 @@ void UndoSystem::AddChange(std::unique_ptr<UndoableChange> change)
     else
     {
         mTransactions.erase(mTransactions.begin() + mCurrentIndex, mTransactions.end());
-        auto transaction =
-            std::make_unique<Transaction>(mPendingName, mInsideTransaction ? mPendingReverseUndo : true);
+        auto transaction = std::make_unique<Transaction>(mPendingName, mInsideTransaction ? mPendingReverseUndo : true);
         transaction->AddChange(std::move(change));
         mTransactions.push_back(std::move(transaction));
         mCurrentIndex = static_cast<int32_t>(mTransactions.size());
@@ -282,8 +281,8 @@ bool UndoSystem::WalkBackwards()
         bool refused = false;
         while (transaction.mAppliedCount > 0)
         {
-            const int32_t at =
-                transaction.mReverseUndo ? transaction.mAppliedCount - 1 : count - transaction.mAppliedCount;
+            const int32_t at = transaction.mReverseUndo ? transaction.mAppliedCount - 1
+                                                        : count - transaction.mAppliedCount;
             if (!transaction.mChanges[static_cast<size_t>(at)]->Undo())
             {
                 refused = true;

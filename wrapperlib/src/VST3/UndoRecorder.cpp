@@ -122,8 +122,7 @@ bool UndoRecorder::RememberLastValue(const std::string& name, ParamValue& old, c
     return replaced;
 }
 
-bool UndoRecorder::RememberLastValue(ParamId id, const std::string& name, ParamValue& old,
-                                     const ParamValue& newValue)
+bool UndoRecorder::RememberLastValue(ParamId id, const std::string& name, ParamValue& old, const ParamValue& newValue)
 {
     if (!newValue.IsFloat())
         return RememberLastValue(name, old, newValue);
@@ -180,8 +179,8 @@ bool UndoRecorder::ApplyUndoNamingRules(int32_t instrumentId, const std::string&
             mHistory.AnnounceTransactionName(label);
             return true;
         }
-    static const char* const kFamilies[] = {"ArpSeq_Pitch",  "ArpSeq_Octave",     "ArpSeq_Velocity", "ArpSeq_TrigProba",
-                                            "ArpSeq_OnOff",  "ArpSeq_GateLength", "ArpSeq_Slide"};
+    static const char* const kFamilies[] = {"ArpSeq_Pitch", "ArpSeq_Octave",     "ArpSeq_Velocity", "ArpSeq_TrigProba",
+                                            "ArpSeq_OnOff", "ArpSeq_GateLength", "ArpSeq_Slide"};
     bool inFamily = false;
     for (const char* family : kFamilies)
     {
@@ -190,7 +189,8 @@ bool UndoRecorder::ApplyUndoNamingRules(int32_t instrumentId, const std::string&
             inFamily = true;
     }
     // The engine's own step update is no step of its own.
-    if (inFamily && source == ChangeSource::Engine && !mHistory.HasAnnouncedName() && mHistory.WouldOpenNewTransaction())
+    if (inFamily && source == ChangeSource::Engine && !mHistory.HasAnnouncedName() &&
+        mHistory.WouldOpenNewTransaction())
         return false;
     return true;
 }
@@ -218,8 +218,7 @@ IUndoPresetManager& UndoRecorder::RequireBrowserController() const
 
 void UndoRecorder::BeginPresetLoadUndo(int32_t part, const UndoControllerFlags& flags)
 {
-    if (mPresetStep.mOpen || mHistory.IsPerforming() || flags.mRestoringState || !flags.mInitialized ||
-        !mUndoActive)
+    if (mPresetStep.mOpen || mHistory.IsPerforming() || flags.mRestoringState || !flags.mInitialized || !mUndoActive)
         return;
     // A reload that the history started itself is the step being walked, not a new one.
     if (*mTargets.mPendingReloads > 0)
@@ -288,8 +287,8 @@ void UndoRecorder::EndPresetLoadUndo(const UndoControllerFlags& flags)
     std::string beforeEntry = std::move(mPresetStep.mBeforeEntry);
     std::string afterEntry = mTargets.mPresets->GetSelectedPlaylistEntryName();
     ClosePresetStep();
-    auto change = std::make_unique<PresetUndoableChange>(mTargets, std::move(before), std::move(after),
-                                                         beforeModified, false, part);
+    auto change = std::make_unique<PresetUndoableChange>(mTargets, std::move(before), std::move(after), beforeModified,
+                                                         false, part);
     change->SetEntryNames(std::move(beforeEntry), std::move(afterEntry));
     mHistory.AddChange(std::move(change));
 }

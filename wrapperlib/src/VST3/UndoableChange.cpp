@@ -108,13 +108,8 @@ std::string PresetLoadDescription(const JuceVelmoraLib::PresetData& after, int32
 PresetUndoableChange::PresetUndoableChange(const UndoTargets& targets, JuceVelmoraLib::PresetData before,
                                            JuceVelmoraLib::PresetData after, bool beforeModified,
                                            bool markModifiedOnRedo, int32_t part, std::string description)
-    : UndoableChange(std::move(description)),
-      mTargets(&targets),
-      mBefore(std::move(before)),
-      mAfter(std::move(after)),
-      mBeforeModified(beforeModified),
-      mMarkModifiedOnRedo(markModifiedOnRedo),
-      mPart(part)
+    : UndoableChange(std::move(description)), mTargets(&targets), mBefore(std::move(before)), mAfter(std::move(after)),
+      mBeforeModified(beforeModified), mMarkModifiedOnRedo(markModifiedOnRedo), mPart(part)
 {
     if (mDescription.empty())
         mDescription = PresetLoadDescription(mAfter, mPart);

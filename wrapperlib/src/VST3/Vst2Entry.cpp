@@ -34,13 +34,13 @@ Vst2Abi::AEffect* CreateVst2Effect(Vst2Abi::audioMasterCallback host)
 
 extern "C"
 {
-__attribute__((visibility("default"))) Vst2Abi::AEffect* VSTPluginMain(Vst2Abi::audioMasterCallback host)
-{
-    return CreateVst2Effect(host);
-}
+    __attribute__((visibility("default"))) Vst2Abi::AEffect* VSTPluginMain(Vst2Abi::audioMasterCallback host)
+    {
+        return CreateVst2Effect(host);
+    }
 
-__attribute__((visibility("default"))) Vst2Abi::AEffect* MAIN(Vst2Abi::audioMasterCallback host)
-{
-    return CreateVst2Effect(host);
-}
+    __attribute__((visibility("default"))) Vst2Abi::AEffect* MAIN(Vst2Abi::audioMasterCallback host)
+    {
+        return CreateVst2Effect(host);
+    }
 }

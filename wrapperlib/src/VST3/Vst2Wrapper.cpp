@@ -65,10 +65,8 @@ struct ArrangementEntry
     SpeakerArrangement vst3;
 };
 constexpr ArrangementEntry kArrangements[] = {
-    {kSpeakerArrEmpty, SpeakerArr::kEmpty},
-    {kSpeakerArrMono, SpeakerArr::kMono},
-    {kSpeakerArrStereo, SpeakerArr::kStereo},
-    {kSpeakerArr50, SpeakerArr::k50},
+    {kSpeakerArrEmpty, SpeakerArr::kEmpty},   {kSpeakerArrMono, SpeakerArr::kMono},
+    {kSpeakerArrStereo, SpeakerArr::kStereo}, {kSpeakerArr50, SpeakerArr::k50},
     {kSpeakerArr51, SpeakerArr::k51},
 };
 
@@ -113,7 +111,10 @@ std::u16string ToUtf16(const char* text)
 // ---------------------------------------------------------------------------------------------------------
 Vst2EditorWrapper::Vst2EditorWrapper(Vst2Wrapper& wrapper) : mWrapper(wrapper) {}
 
-Vst2EditorWrapper::~Vst2EditorWrapper() { close(); }
+Vst2EditorWrapper::~Vst2EditorWrapper()
+{
+    close();
+}
 
 void Vst2EditorWrapper::StoreRect(const ViewRect& rect)
 {
@@ -179,7 +180,10 @@ void Vst2EditorWrapper::close()
     view->setFrame(nullptr);
 }
 
-bool Vst2EditorWrapper::onWheel(float distance) { return mView && mView->onWheel(distance) == kResultTrue; }
+bool Vst2EditorWrapper::onWheel(float distance)
+{
+    return mView && mView->onWheel(distance) == kResultTrue;
+}
 
 tresult PLUGIN_API Vst2EditorWrapper::resizeView(IPlugView* view, ViewRect* newSize)
 {
@@ -407,10 +411,16 @@ void Vst2Wrapper::UpdateChannelCounts()
     setNumOutputs(ActiveChannelCount(kOutput));
 }
 
-bool Vst2Wrapper::IsNksHost() const { return mNksNotifier != nullptr && mNksNotifier->IsNksHost(); }
+bool Vst2Wrapper::IsNksHost() const
+{
+    return mNksNotifier != nullptr && mNksNotifier->IsNksHost();
+}
 
 // Processing -----------------------------------------------------------------------------------------------
-void Vst2Wrapper::suspend() { _suspend(); }
+void Vst2Wrapper::suspend()
+{
+    _suspend();
+}
 
 void Vst2Wrapper::resume()
 {
@@ -431,9 +441,15 @@ VstInt32 Vst2Wrapper::stopProcess()
     return 0;
 }
 
-void Vst2Wrapper::setSampleRate(float sampleRate) { _setSampleRate(sampleRate); }
+void Vst2Wrapper::setSampleRate(float sampleRate)
+{
+    _setSampleRate(sampleRate);
+}
 
-void Vst2Wrapper::setBlockSize(VstInt32 blockSize) { _setBlockSize(blockSize); }
+void Vst2Wrapper::setBlockSize(VstInt32 blockSize)
+{
+    _setBlockSize(blockSize);
+}
 
 void Vst2Wrapper::processReplacing(float** inputs, float** outputs, VstInt32 sampleFrames)
 {
@@ -445,7 +461,10 @@ void Vst2Wrapper::processDoubleReplacing(double** inputs, double** outputs, VstI
     _processReplacing(inputs, outputs, sampleFrames);
 }
 
-VstInt32 Vst2Wrapper::processEvents(VstEvents* events) { return _processEvents(events); }
+VstInt32 Vst2Wrapper::processEvents(VstEvents* events)
+{
+    return _processEvents(events);
+}
 
 bool Vst2Wrapper::setProcessPrecision(VstInt32 precision)
 {
@@ -454,12 +473,21 @@ bool Vst2Wrapper::setProcessPrecision(VstInt32 precision)
     return _setProcessPrecision(precision == kVstProcessPrecision64 ? kSample64 : kSample32);
 }
 
-VstInt32 Vst2Wrapper::getTailSize() { return static_cast<VstInt32>(mProcessor->getTailSamples()); }
+VstInt32 Vst2Wrapper::getTailSize()
+{
+    return static_cast<VstInt32>(mProcessor->getTailSamples());
+}
 
 // Parameters -----------------------------------------------------------------------------------------------
-void Vst2Wrapper::setParameter(VstInt32 index, float value) { _setParameter(index, value); }
+void Vst2Wrapper::setParameter(VstInt32 index, float value)
+{
+    _setParameter(index, value);
+}
 
-float Vst2Wrapper::getParameter(VstInt32 index) { return _getParameter(index); }
+float Vst2Wrapper::getParameter(VstInt32 index)
+{
+    return _getParameter(index);
+}
 
 void Vst2Wrapper::getParameterName(VstInt32 index, char* text)
 {
@@ -575,7 +603,10 @@ bool Vst2Wrapper::setBypass(bool onOff)
 }
 
 // Programs and chunks --------------------------------------------------------------------------------------
-void Vst2Wrapper::setProgram(VstInt32 program) { _setProgram(program); }
+void Vst2Wrapper::setProgram(VstInt32 program)
+{
+    _setProgram(program);
+}
 
 void Vst2Wrapper::getProgramName(char* name)
 {
@@ -593,9 +624,15 @@ bool Vst2Wrapper::getProgramNameIndexed(VstInt32 /*category*/, VstInt32 index, c
     return true;
 }
 
-VstInt32 Vst2Wrapper::getChunk(void** data, bool /*isPreset*/) { return _getChunk(data); }
+VstInt32 Vst2Wrapper::getChunk(void** data, bool /*isPreset*/)
+{
+    return _getChunk(data);
+}
 
-VstInt32 Vst2Wrapper::setChunk(void* data, VstInt32 byteSize, bool /*isPreset*/) { return _setChunk(data, byteSize); }
+VstInt32 Vst2Wrapper::setChunk(void* data, VstInt32 byteSize, bool /*isPreset*/)
+{
+    return _setChunk(data, byteSize);
+}
 
 // Buses ----------------------------------------------------------------------------------------------------
 bool Vst2Wrapper::GetPinProperties(BusDirection dir, VstInt32 index, VstPinProperties* p)
@@ -704,11 +741,10 @@ VstInt32 Vst2Wrapper::getPlugCategory()
         VstInt32 category;
     };
     static constexpr Entry kTable[] = {
-        {"Analyzer", kPlugCategAnalysis},       {"Delay", kPlugCategRoomFx},
-        {"Reverb", kPlugCategRoomFx},           {"Dynamics", kPlugCategMastering},
-        {"Mastering", kPlugCategMastering},     {"Restoration", kPlugCategRestoration},
-        {"Generator", kPlugCategGenerator},     {"Spatial", kPlugCategSpacializer},
-        {"Fx", kPlugCategEffect},               {"Instrument", kPlugCategSynth},
+        {"Analyzer", kPlugCategAnalysis},   {"Delay", kPlugCategRoomFx},        {"Reverb", kPlugCategRoomFx},
+        {"Dynamics", kPlugCategMastering},  {"Mastering", kPlugCategMastering}, {"Restoration", kPlugCategRestoration},
+        {"Generator", kPlugCategGenerator}, {"Spatial", kPlugCategSpacializer}, {"Fx", kPlugCategEffect},
+        {"Instrument", kPlugCategSynth},
     };
     for (const Entry& e : kTable)
         if (HasSubCategory(mSubCategories, e.name))
@@ -933,11 +969,20 @@ bool Vst2Wrapper::HostAnswersProductString()
     return getHostProductString(product);
 }
 
-void Vst2Wrapper::OnBeginEdit(int32 index) { AudioEffectX::beginEdit(index); }
+void Vst2Wrapper::OnBeginEdit(int32 index)
+{
+    AudioEffectX::beginEdit(index);
+}
 
-void Vst2Wrapper::OnPerformEdit(int32 index, float value) { CallHost(audioMasterAutomate, index, 0, nullptr, value); }
+void Vst2Wrapper::OnPerformEdit(int32 index, float value)
+{
+    CallHost(audioMasterAutomate, index, 0, nullptr, value);
+}
 
-void Vst2Wrapper::OnEndEdit(int32 index) { AudioEffectX::endEdit(index); }
+void Vst2Wrapper::OnEndEdit(int32 index)
+{
+    AudioEffectX::endEdit(index);
+}
 
 void Vst2Wrapper::OnLatencyChanged(int32 latency)
 {
@@ -966,7 +1011,10 @@ void Vst2Wrapper::OnDisplayChanged()
     updateDisplay();
 }
 
-const VstTimeInfo* Vst2Wrapper::GetHostTimeInfo() { return getTimeInfo(kAllTimeInfo); }
+const VstTimeInfo* Vst2Wrapper::GetHostTimeInfo()
+{
+    return getTimeInfo(kAllTimeInfo);
+}
 
 void Vst2Wrapper::SendOutputEvents(IEventList& events, int32 sampleShift)
 {

@@ -52,8 +52,8 @@ public:
     static constexpr Vst2Abi::VstInt32 kMaxOutputEvents = 2048;
 
     // Creates the plug-in of the class id through the factory and wraps it; null when anything fails.
-    static Vst2Abi::AudioEffectX* create(IPluginFactory* factory, const TUID vst3ComponentID,
-                                         Vst2Abi::VstInt32 vst2ID, Vst2Abi::audioMasterCallback audioMaster);
+    static Vst2Abi::AudioEffectX* create(IPluginFactory* factory, const TUID vst3ComponentID, Vst2Abi::VstInt32 vst2ID,
+                                         Vst2Abi::audioMasterCallback audioMaster);
 
     Vst2Wrapper(SVST3Config& config, Vst2Abi::audioMasterCallback audioMaster, Vst2Abi::VstInt32 vst2ID);
     ~Vst2Wrapper() override;
@@ -105,8 +105,7 @@ public:
     Vst2Abi::VstInt32 getVendorVersion() override { return mVendorVersion; }
     Vst2Abi::VstInt32 getPlugCategory() override;
     Vst2Abi::VstInt32 canDo(char* text) override;
-    Vst2Abi::VstIntPtr vendorSpecific(Vst2Abi::VstInt32 index, Vst2Abi::VstIntPtr value, void* ptr,
-                                      float opt) override;
+    Vst2Abi::VstIntPtr vendorSpecific(Vst2Abi::VstInt32 index, Vst2Abi::VstIntPtr value, void* ptr, float opt) override;
     Vst2Abi::VstInt32 getMidiProgramName(Vst2Abi::VstInt32 channel, Vst2Abi::MidiProgramName* name) override;
     Vst2Abi::VstInt32 getCurrentMidiProgram(Vst2Abi::VstInt32 channel, Vst2Abi::MidiProgramName* name) override;
     Vst2Abi::VstInt32 getMidiProgramCategory(Vst2Abi::VstInt32 channel,

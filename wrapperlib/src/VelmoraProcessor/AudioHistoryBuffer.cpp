@@ -63,7 +63,10 @@ void AudioHistoryBuffer::Lock()
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
-void AudioHistoryBuffer::Unlock() { mLock.exchange(0, std::memory_order_release); }
+void AudioHistoryBuffer::Unlock()
+{
+    mLock.exchange(0, std::memory_order_release);
+}
 
 void AudioHistoryBuffer::WaitForWriter()
 {

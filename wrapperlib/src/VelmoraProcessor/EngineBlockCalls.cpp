@@ -28,8 +28,7 @@ bool EngineEntryPointForVersion(uint32_t version, EngineEntryPoint& outEntry)
     }
 }
 
-EngineBlockCall::EngineBlockCall(Processor::IProcessor_V9& processor, EngineEntryPoint entry,
-                                 int32_t parameterIdOffset)
+EngineBlockCall::EngineBlockCall(Processor::IProcessor_V9& processor, EngineEntryPoint entry, int32_t parameterIdOffset)
     : mProcessor(processor), mEntry(entry), mOffset(parameterIdOffset)
 {
 }

@@ -70,7 +70,10 @@ void EngineMidiInput::SetSlotHasInstrument(uint32_t slot, bool hasInstrument)
         mSlotHasInstrument[slot].store(hasInstrument, std::memory_order_relaxed);
 }
 
-void EngineMidiInput::SetSmoothTransitions(bool smooth) { mSmoothTransitions.store(smooth, std::memory_order_relaxed); }
+void EngineMidiInput::SetSmoothTransitions(bool smooth)
+{
+    mSmoothTransitions.store(smooth, std::memory_order_relaxed);
+}
 
 int32_t EngineMidiInput::SelectedMidiChannel(const ParamValue* midiChannelValue)
 {
@@ -196,9 +199,7 @@ bool EngineMidiInput::SteinbergToVelmoraMIDIPacket(const Steinberg::Vst::Event& 
             CLOG("midi", 2, kConvertName, ' ', __LINE__, "send data event not implemented");
         return false;
     }
-    default:
-        CLOG_AT("midi", 1, "This case is not handled here, steinberg event type is ", event.type);
-        return false;
+    default: CLOG_AT("midi", 1, "This case is not handled here, steinberg event type is ", event.type); return false;
     }
 }
 
@@ -209,9 +210,8 @@ void EngineMidiInput::PushDeferred(uint32_t slot, MidiPacket packet)
         CLOG("process", 4, "Deferred MIDI queue full, packet dropped for slot ", slot);
 }
 
-bool EngineMidiInput::PushMidiPacketToEngine(uint32_t slot, PlugInHandler* handler,
-                                             ProcessDataWithBuffers& engineData, const MidiPacket& packet,
-                                             int32_t* transitionPhase, bool fromHost)
+bool EngineMidiInput::PushMidiPacketToEngine(uint32_t slot, PlugInHandler* handler, ProcessDataWithBuffers& engineData,
+                                             const MidiPacket& packet, int32_t* transitionPhase, bool fromHost)
 {
     if (!IsValidSlot(slot) || transitionPhase == nullptr)
         return false;
@@ -252,9 +252,8 @@ bool EngineMidiInput::PushMidiPacketToEngine(uint32_t slot, PlugInHandler* handl
         accepted = AcceptMidiMessage(slot, handler, engineData, packet, packet.mSampleOffset, 0);
     }
 
-    const bool slotUsable =
-        slot == 0 || mSlotHasInstrument[slot].load(std::memory_order_relaxed) ||
-        mSmoothTransitions.load(std::memory_order_relaxed);
+    const bool slotUsable = slot == 0 || mSlotHasInstrument[slot].load(std::memory_order_relaxed) ||
+                            mSmoothTransitions.load(std::memory_order_relaxed);
     const bool dropped = !slotUsable || !accepted || (phase == kPhaseNoNewNotes && !noteOff) ||
                          (noteOn && phase == kPhaseSwitchAtNextNote);
     if (!dropped)
@@ -283,8 +282,7 @@ bool EngineMidiInput::EngineMIDIPacketToSteinbergEvent(const MidiPacket& packet,
     const auto channel = static_cast<int16_t>(channelOverride ? *channelOverride : (packet.mStatus & 15));
     event.sampleOffset = packet.mSampleOffset;
 
-    auto legacy = [&](uint8_t controller, uint8_t value, uint8_t value2)
-    {
+    auto legacy = [&](uint8_t controller, uint8_t value, uint8_t value2) {
         event.type = Event::kLegacyMIDICCOutEvent;
         event.midiCCOut.controlNumber = controller;
         event.midiCCOut.channel = static_cast<Steinberg::int8>(channel);
@@ -332,13 +330,13 @@ int32_t EngineMidiInput::GetHeldNoteCount(uint32_t slot) const
     return IsValidSlot(slot) ? mHeldNoteCounts[slot].load(std::memory_order_relaxed) : 0;
 }
 
-void EngineMidiInput::OnBeforeHostMidi(uint32_t, PlugInHandler*, Steinberg::Vst::IEventList*,
-                                       ProcessDataWithBuffers&, int32_t*)
+void EngineMidiInput::OnBeforeHostMidi(uint32_t, PlugInHandler*, Steinberg::Vst::IEventList*, ProcessDataWithBuffers&,
+                                       int32_t*)
 {
 }
 
-bool EngineMidiInput::AcceptMidiMessage(uint32_t, PlugInHandler*, ProcessDataWithBuffers&, const MidiPacket&,
-                                        int32_t, int32_t)
+bool EngineMidiInput::AcceptMidiMessage(uint32_t, PlugInHandler*, ProcessDataWithBuffers&, const MidiPacket&, int32_t,
+                                        int32_t)
 {
     return true;
 }

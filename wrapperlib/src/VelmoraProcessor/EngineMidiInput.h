@@ -72,8 +72,8 @@ protected:
                                    const MidiPacket& packet, int32_t sampleOffset, int32_t reserved);
 
 private:
-    void DrainQueue(uint32_t slot, PlugInHandler* handler, ProcessDataWithBuffers& engineData,
-                    int32_t* transitionPhase, bool deferred);
+    void DrainQueue(uint32_t slot, PlugInHandler* handler, ProcessDataWithBuffers& engineData, int32_t* transitionPhase,
+                    bool deferred);
     void PushDeferred(uint32_t slot, MidiPacket packet);
 
     ProcessDataManager& mManager;

@@ -314,15 +314,15 @@ std::unique_ptr<PlugInHandler> CreatePlugInHandler(const std::string& name, int3
     if (!factories.mPreProcessorFactory)
         return std::make_unique<PlugInHandler>(name, processorNumber, factories.mProcessorFactory.get(), recorder);
 
-    auto multi =
-        std::make_unique<MultiPlugInHandler>(name, processorNumber, factories.mProcessorFactory.get(), recorder);
+    auto multi = std::make_unique<MultiPlugInHandler>(name, processorNumber, factories.mProcessorFactory.get(),
+                                                      recorder);
     if (preProcessorHolder)
     {
         multi->SetPreProcessorHandler(preProcessorHolder.get());
         return multi;
     }
-    preProcessorHolder = std::make_unique<PrePlugInHandler>(name, processorNumber,
-                                                            factories.mPreProcessorFactory.get(), recorder);
+    preProcessorHolder = std::make_unique<PrePlugInHandler>(name, processorNumber, factories.mPreProcessorFactory.get(),
+                                                            recorder);
     multi->SetPreProcessorHandler(preProcessorHolder.get());
     multi->SetPreProcessorActive(true);
     return multi;

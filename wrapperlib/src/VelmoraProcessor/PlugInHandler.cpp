@@ -88,11 +88,8 @@ bool PlugInHandler::ProcessorTables::operator==(const ProcessorTables& other) co
 
 PlugInHandler::PlugInHandler(std::string name, int32_t processorNumber, Processor::IProcessorFactory* factory,
                              PerformanceRecorder* recorder)
-    : mName(std::move(name)),
-      mProcessorNumber(processorNumber),
-      mRecorder(recorder),
-      mAsyncLoadLabel(mName + ": async load duration"),
-      mClock(&SteadyNanoseconds)
+    : mName(std::move(name)), mProcessorNumber(processorNumber), mRecorder(recorder),
+      mAsyncLoadLabel(mName + ": async load duration"), mClock(&SteadyNanoseconds)
 {
     mTables = EmptyTables();
     if (factory != nullptr)
@@ -279,9 +276,7 @@ void PlugInHandler::ReadDescription(Processor::IProcessor_V9& processor, bool le
         copy.mSideChainInputNumber = processor.mLegacyInfoV4.mSideChainInputNumber;
         break;
     case 2:
-    case 3:
-        CopyBody(*body, copy);
-        break;
+    case 3: CopyBody(*body, copy); break;
     default:
         if (body != nullptr)
         {
@@ -318,8 +313,7 @@ void PlugInHandler::WriteDescriptionBack()
         if (Processor::Info_V6* record = processor.GetInfoRecord())
             *record = mInfo;
         break;
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -497,8 +491,7 @@ int PlugInHandler::GetProcessorValueCount(int32_t engineId) const
     return found == Parameters().end() ? 0 : found->second.mAttribute;
 }
 
-bool PlugInHandler::CreateParameterPacket(const ParamDescriptor& descriptor, float value,
-                                          ParameterPacket& packet) const
+bool PlugInHandler::CreateParameterPacket(const ParamDescriptor& descriptor, float value, ParameterPacket& packet) const
 {
     packet.mId = descriptor.mEngineParamIndex;
     packet.mSampleOffset = 0;
@@ -526,8 +519,8 @@ bool PlugInHandler::CreateParameterPacket(const ParamDescriptor& descriptor, flo
     return true;
 }
 
-bool PlugInHandler::ScaleParamValueToIProcessor(const ParamDescriptor& descriptor, float value,
-                                                int processorValueCount, float* out)
+bool PlugInHandler::ScaleParamValueToIProcessor(const ParamDescriptor& descriptor, float value, int processorValueCount,
+                                                float* out)
 {
     *out = value;
     if (!descriptor.mIsDiscrete)

@@ -96,8 +96,7 @@ public:
     };
 
     // Learns the processor's parameters into the tables (ids shifted by the offset) and its description.
-    bool Init(Processor::IProcessor_V9& processor, Rebufferizer& rebufferizer, int32_t parameterIdOffset,
-              bool legacy);
+    bool Init(Processor::IProcessor_V9& processor, Rebufferizer& rebufferizer, int32_t parameterIdOffset, bool legacy);
 
     std::optional<int32_t> FindParameterIdByName(const std::string& name) const;
     int GetProcessorValueCount(int32_t engineId) const;

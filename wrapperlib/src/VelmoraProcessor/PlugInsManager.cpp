@@ -142,7 +142,10 @@ void swap(PlugInSlot& a, PlugInSlot& b) noexcept
 // ---------------------------------------------------------------------------------------------------------
 // Collector
 
-PlugInsManager::PluginGC::PluginGC() { mQueue.reserve(10); }
+PlugInsManager::PluginGC::PluginGC()
+{
+    mQueue.reserve(10);
+}
 
 PlugInsManager::PluginGC::~PluginGC()
 {
@@ -211,7 +214,10 @@ void PlugInsManager::PluginGC::Flush()
 // ---------------------------------------------------------------------------------------------------------
 // Manager
 
-PlugInsManager::PlugInsManager() : mLibraryResolver(DefaultLibraryResolver) { mCollector.Start(); }
+PlugInsManager::PlugInsManager() : mLibraryResolver(DefaultLibraryResolver)
+{
+    mCollector.Start();
+}
 
 PlugInsManager::~PlugInsManager()
 {
@@ -509,7 +515,10 @@ void PlugInsManager::UnlockSecondForAudio(uint32_t slot)
         UnlockForAudio(mSecondLocks[slot]);
 }
 
-int32_t PlugInsManager::GetSlotLockValue(uint32_t slot) const { return IsValidSlot(slot) ? mSlotLocks[slot].load() : -1; }
+int32_t PlugInsManager::GetSlotLockValue(uint32_t slot) const
+{
+    return IsValidSlot(slot) ? mSlotLocks[slot].load() : -1;
+}
 
 bool PlugInsManager::IsSlotRequestedForControl(uint32_t slot) const
 {
@@ -539,7 +548,10 @@ int32_t PlugInsManager::GetSlotProcessorId(uint32_t slot) const
 // ---------------------------------------------------------------------------------------------------------
 // Engine cache
 
-EngineCacheCounts& PlugInsManager::CountsFor(int32_t processorId) { return mCacheCounts[processorId]; }
+EngineCacheCounts& PlugInsManager::CountsFor(int32_t processorId)
+{
+    return mCacheCounts[processorId];
+}
 
 uint32_t PlugInsManager::CountInEngineList(int32_t processorId) const
 {
@@ -599,7 +611,8 @@ void PlugInsManager::FillEngineCache()
         while (inUse + cached > counts.mMaximum && cached > 0)
         {
             const int32_t key = id;
-            auto it = std::find_if(mCache.begin(), mCache.end(), [key](const auto& e) { return e.mProcessorId == key; });
+            auto it = std::find_if(mCache.begin(), mCache.end(),
+                                   [key](const auto& e) { return e.mProcessorId == key; });
             EraseCached(it);
             --cached;
         }
@@ -653,7 +666,8 @@ void PlugInsManager::CreateCachedEngine(int32_t processorId, PlugInSlot& entry)
 bool PlugInsManager::AddToCacheOrDestroy(PlugInSlot&& entryIn)
 {
     PlugInSlot entry(std::move(entryIn));
-    Velmora::CTiming timing("AddToCacheOrDestroy " + (entry.mHandler ? entry.mHandler->GetName() : std::string("Unknown")),
+    Velmora::CTiming timing("AddToCacheOrDestroy " +
+                                (entry.mHandler ? entry.mHandler->GetName() : std::string("Unknown")),
                             LogLevel::Notice, "timing");
     const uint32_t a = CountEngineInstances(entry.mProcessorId);
     const uint32_t b = CountAllEngineInstances();
@@ -710,7 +724,10 @@ void PlugInsManager::ReleasePreparedEngine(uint32_t slot)
     AddToCacheOrDestroy(std::move(mPreparedEngineList[slot]));
 }
 
-void PlugInsManager::WaitForCollector() { mCollector.Flush(); }
+void PlugInsManager::WaitForCollector()
+{
+    mCollector.Flush();
+}
 
 // ---------------------------------------------------------------------------------------------------------
 // Binding
@@ -788,7 +805,8 @@ bool PlugInsManager::InitBindingParamId(PlugInSlot& entry, ParamId id, uint32_t 
         processorId = *found;
         if (descriptor.mTransmission == Transmission::Shared && mPreProcessor)
         {
-            const std::optional<int32_t> pre = mPreProcessor->FindPreProcessorParameterId(descriptor.mProcessorParamName);
+            const std::optional<int32_t> pre = mPreProcessor->FindPreProcessorParameterId(
+                descriptor.mProcessorParamName);
             if (!pre)
                 return ReportParamNotFound(description, listIndex, descriptor, *mPreProcessor, writeBinding);
             preProcessorId = pre;
@@ -861,8 +879,9 @@ bool PlugInsManager::InitBindingParamId(PlugInSlot& entry, ParamId id, uint32_t 
             return false;
         value = current->GetFloat();
     }
-    PlugInHandler& packetMaker =
-        (descriptor.mTransmission == Transmission::ToPreProcessor && mPreProcessor) ? *mPreProcessor : handler;
+    PlugInHandler& packetMaker = (descriptor.mTransmission == Transmission::ToPreProcessor && mPreProcessor)
+                                     ? *mPreProcessor
+                                     : handler;
     ParameterPacket packet {};
     if (packetMaker.CreateParameterPacket(descriptor, value, packet) &&
         handler.SetParameterValue(descriptor, packet.mValue))
@@ -876,7 +895,8 @@ bool PlugInsManager::BindSlotParameters(PlugInSlot& entry, const EngineSlotView&
     if (!entry.mBindingPending)
         return true;
     entry.mBindingPending = false;
-    InstrumentParamDesc* description = InstrumentParamDescArray::GetInstance()->FindInstrumentParamDesc(view.mInstrumentId);
+    InstrumentParamDesc* description = InstrumentParamDescArray::GetInstance()->FindInstrumentParamDesc(
+        view.mInstrumentId);
     if (description == nullptr)
     {
         CLOG("parameters", LogLevel::Error, "no parameter description for instrument ", view.mInstrumentId);
@@ -909,13 +929,15 @@ bool PlugInsManager::CheckSlotBinding(PlugInSlot& entry, bool presetVariant, con
         return true;
     PlugInHandler& handler = *entry.mHandler;
     const uint32_t s = view.mSlot;
-    InstrumentParamDesc* description = InstrumentParamDescArray::GetInstance()->FindInstrumentParamDesc(view.mInstrumentId);
+    InstrumentParamDesc* description = InstrumentParamDescArray::GetInstance()->FindInstrumentParamDesc(
+        view.mInstrumentId);
 
     // Tell the engine that a load is under way while the values arrive.
     std::optional<ParamDescriptor> loadingGuard;
     if (mHost && description)
     {
-        if (const std::optional<ParamId> loading = mHost->GetReservedParamId(IPlugInsHost::ReservedParam::PresetLoading, s))
+        if (const std::optional<ParamId> loading = mHost->GetReservedParamId(IPlugInsHost::ReservedParam::PresetLoading,
+                                                                             s))
         {
             const ParamDescriptor& descriptor = description->GetDescriptor(RemoveParamSlot(*loading));
             const std::optional<int32_t> inEngine = handler.FindParameterIdByName(descriptor.mProcessorParamName);
@@ -1007,7 +1029,8 @@ void PlugInsManager::SendSlotValuesToEngine(const EngineSlotView& view, PlugInHa
                                             const ProgressCallback& progress)
 {
     progress();
-    InstrumentParamDesc* description = InstrumentParamDescArray::GetInstance()->FindInstrumentParamDesc(view.mInstrumentId);
+    InstrumentParamDesc* description = InstrumentParamDescArray::GetInstance()->FindInstrumentParamDesc(
+        view.mInstrumentId);
     if (description == nullptr || mHost == nullptr)
         return;
     const uint32_t s = view.mSlot;
@@ -1091,8 +1114,8 @@ void PlugInsManager::RebuildReadBackLists(const EngineSlotView& view, int32_t pr
         ReadBackLists& control = mReadBack[1][s];
         audio = ReadBackLists {};
         audio.mProcessorId = processorId;
-        InstrumentParamDesc* description =
-            InstrumentParamDescArray::GetInstance()->FindInstrumentParamDesc(view.mInstrumentId);
+        InstrumentParamDesc* description = InstrumentParamDescArray::GetInstance()->FindInstrumentParamDesc(
+            view.mInstrumentId);
         if (description)
         {
             for (const auto& [index, descriptor] : description->mEngineListenerParams)
@@ -1103,8 +1126,8 @@ void PlugInsManager::RebuildReadBackLists(const EngineSlotView& view, int32_t pr
                 item.mParamIndex = index;
                 item.mEngineId = descriptor->mEngineParamIndex;
                 item.mValueCount = ValueCountOf(handler, *descriptor);
-                std::optional<ParamValue> value =
-                    mHost ? mHost->GetParamValue(index + s * kParamSlotStride) : std::optional<ParamValue>();
+                std::optional<ParamValue> value = mHost ? mHost->GetParamValue(index + s * kParamSlotStride)
+                                                        : std::optional<ParamValue>();
                 const ParamValue& current = value ? *value : descriptor->mDefaultValue;
                 item.mIsFloat = current.IsFloat();
                 if (item.mIsFloat)

@@ -39,7 +39,10 @@ void PauseHint()
 #endif
 }
 
-void Clear(float* samples, uint32_t n) { std::fill(samples, samples + n, 0.0f); }
+void Clear(float* samples, uint32_t n)
+{
+    std::fill(samples, samples + n, 0.0f);
+}
 
 void Add(float* to, const float* from, uint32_t n)
 {
@@ -67,7 +70,10 @@ PlugInsMixer::PlugInsMixer(PlugInsManager& plugInsManager, ProcessDataManager& p
     mRecords[3].mSecond = true;
 }
 
-PlugInsMixer::~PlugInsMixer() { SetActive(false); }
+PlugInsMixer::~PlugInsMixer()
+{
+    SetActive(false);
+}
 
 void PlugInsMixer::SetUpProcessing(float sampleRate, std::optional<uint32_t> maxBlockSize)
 {
@@ -277,8 +283,8 @@ bool PlugInsMixer::TakeSecondEngine(uint32_t slot, Record& record)
     return record.mActive;
 }
 
-int PlugInsMixer::FlushSlotParameters(Steinberg::Vst::IParameterChanges* changes, uint32_t slot,
-                                      PlugInHandler* handler, SlotTransitionState*)
+int PlugInsMixer::FlushSlotParameters(Steinberg::Vst::IParameterChanges* changes, uint32_t slot, PlugInHandler* handler,
+                                      SlotTransitionState*)
 {
     if (handler == nullptr || slot >= ProcessDataManager::kSlotCount)
         return 0;
@@ -392,8 +398,8 @@ int32_t PlugInsMixer::SetUpRecord(Record& record, Steinberg::Vst::ProcessData& h
             if (!playing || (tempoValid && musicValid))
                 data.mSongPosition = static_cast<float>(context->projectTimeMusic);
             else
-                data.mSongPosition = static_cast<float>(static_cast<double>(context->projectTimeSamples) *
-                                                        data.mTempo / (60.0 * context->sampleRate));
+                data.mSongPosition = static_cast<float>(static_cast<double>(context->projectTimeSamples) * data.mTempo /
+                                                        (60.0 * context->sampleRate));
         }
     }
     data.mLegacyOffline = data.mOffline;
@@ -418,7 +424,8 @@ int32_t PlugInsMixer::SetUpRecord(Record& record, Steinberg::Vst::ProcessData& h
         data.mOutputDataCount = 0;
         mProcessDataManager.SetUpAudio(host, data, record.mHandler);
         data.RestoreOutputLists();
-        data.SetSlotMidiOutputCount(std::min(data.mMidiPortOutputCount, ProcessDataWithBuffers::kSlotMidiOutputListCount));
+        data.SetSlotMidiOutputCount(
+            std::min(data.mMidiPortOutputCount, ProcessDataWithBuffers::kSlotMidiOutputListCount));
         data.mMidiEventCount = 0;
     }
     else

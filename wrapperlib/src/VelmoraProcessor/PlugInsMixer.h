@@ -84,10 +84,12 @@ private:
     void PrepareSlotParameters(uint32_t slot, Steinberg::Vst::ProcessData& host, SlotTransitionState& state);
     int32_t PrepareRecord(Record& record, Steinberg::Vst::ProcessData& host, SlotTransitionState& state, uint32_t n);
     int32_t SetUpRecord(Record& record, Steinberg::Vst::ProcessData& host, SlotTransitionState& state, uint32_t n);
-    void SetUpRecordEvents(Record& record, int32_t phase, Steinberg::Vst::ProcessData& host, SlotTransitionState& state);
+    void SetUpRecordEvents(Record& record, int32_t phase, Steinberg::Vst::ProcessData& host,
+                           SlotTransitionState& state);
     void RouteMasterInputs(Record& record, const SlotTransitionState& state, uint32_t count);
     int64_t RunRecord(Record& record);
-    void TearDownRecord(Record& record, Steinberg::Vst::ProcessData& host, const SlotTransitionState& state, uint32_t n);
+    void TearDownRecord(Record& record, Steinberg::Vst::ProcessData& host, const SlotTransitionState& state,
+                        uint32_t n);
     void SumTransitionPairs(const SlotTransitionState& state, uint32_t n);
     bool AllSlotsAvailable(const SlotTransitionState& state, uint32_t count);
     void ReleaseAudioLocks();

@@ -29,7 +29,10 @@ void FreeCData(SpscRing<DataMessage, 4096>& ring)
         std::free(const_cast<void*>(message.mData));
 }
 
-bool IsNoteOn(const MidiPacket& packet) { return (packet.mStatus & 0xF0) == 0x90 && packet.mData2 > 0; }
+bool IsNoteOn(const MidiPacket& packet)
+{
+    return (packet.mStatus & 0xF0) == 0x90 && packet.mData2 > 0;
+}
 bool IsNoteOff(const MidiPacket& packet)
 {
     return (packet.mStatus & 0xF0) == 0x80 || ((packet.mStatus & 0xF0) == 0x90 && packet.mData2 == 0);
@@ -298,8 +301,7 @@ void ProcessDataManager::UpdateValueMirror(ParamId id, float value)
 // ---------------------------------------------------------------------------------------------------------
 // GUI side
 
-bool ProcessDataManager::SetDirectly(uint32_t slot, const ParamDescriptor& descriptor, const void* bytes,
-                                     uint32_t size)
+bool ProcessDataManager::SetDirectly(uint32_t slot, const ParamDescriptor& descriptor, const void* bytes, uint32_t size)
 {
     if (mPlugInsManager == nullptr || slot >= mPlugInsManager->GetSlotCount())
     {
@@ -365,7 +367,11 @@ bool ProcessDataManager::PushParamDataToProcessorFromUIThread(ParamId id, const 
             if (value > 0.0f && velocity == 0)
                 velocity = 1;
             const MidiPacket packet {static_cast<uint8_t>(velocity != 0 ? 0x90 : 0x80),
-                                     static_cast<uint8_t>(id - *block), static_cast<uint8_t>(velocity), 0, 0, 3};
+                                     static_cast<uint8_t>(id - *block),
+                                     static_cast<uint8_t>(velocity),
+                                     0,
+                                     0,
+                                     3};
             std::lock_guard<std::mutex> lock(mProducerMutex);
             if (slot == 0)
                 for (auto& ring : queues.mUIMidiQueue)
@@ -378,7 +384,8 @@ bool ProcessDataManager::PushParamDataToProcessorFromUIThread(ParamId id, const 
         return true;
     }
     const bool variable = (descriptor.mFlags & ParamFlags::VariableSize) != 0;
-    const uint64_t capacity = descriptor.mDefaultValue.IsFloat() ? sizeof(float) : descriptor.mDefaultValue.GetCapacity();
+    const uint64_t capacity = descriptor.mDefaultValue.IsFloat() ? sizeof(float)
+                                                                 : descriptor.mDefaultValue.GetCapacity();
     if (size > capacity && !variable)
     {
         CLOG("internal", LogLevel::Error, "message and data size are not coherent for param ", descriptor.mName);
@@ -463,8 +470,9 @@ void ProcessDataManager::DrainSlot(uint32_t slot)
             break;
     }
     if (budget < 0)
-        CLOG("message", LogLevel::Error, "Condition failed  => nb_messages_max >= 0\nin file : ",
-             LogShortNameView(__FILE__, "/\\"), ":", __LINE__, "\n", LogShortNameView(__FILE__, "/\\"), ":", __LINE__,
+        CLOG("message", LogLevel::Error,
+             "Condition failed  => nb_messages_max >= 0\nin file : ", LogShortNameView(__FILE__, "/\\"), ":", __LINE__,
+             "\n", LogShortNameView(__FILE__, "/\\"), ":", __LINE__,
              " [timerCallback] too many messages pushed on mMessageOutputQueue by audioengine");
 
     budget = kDrainBudget;
@@ -504,7 +512,8 @@ bool ProcessDataManager::SetUpVelmoraProcessData(Steinberg::Vst::ProcessData& ho
     SetUpAudio(host, engine, handler);
     const bool result = withParameters ? SetUpParams(host.inputParameterChanges, engine, slot, handler) : true;
     engine.RestoreOutputLists();
-    engine.SetSlotMidiOutputCount(std::min(engine.mMidiPortOutputCount, ProcessDataWithBuffers::kSlotMidiOutputListCount));
+    engine.SetSlotMidiOutputCount(
+        std::min(engine.mMidiPortOutputCount, ProcessDataWithBuffers::kSlotMidiOutputListCount));
     return result;
 }
 
@@ -603,7 +612,8 @@ bool ProcessDataManager::SetUpParams(Steinberg::Vst::IParameterChanges* changes,
     DataMessage* data = engine.DataMessageStorage();
     auto& garbage = queues.mMessageGarbageQueue[slot];
     while (engine.mDataParameterChangeCount < ProcessDataWithBuffers::kDataMessageCapacity &&
-           garbage.Size() + engine.mDataParameterChangeCount < decltype(queues.mMessageGarbageQueue)::value_type::kCapacity)
+           garbage.Size() + engine.mDataParameterChangeCount <
+               decltype(queues.mMessageGarbageQueue)::value_type::kCapacity)
     {
         DataMessage message {};
         if (!queues.mMessageInputQueue[slot].Pop(message))
@@ -689,7 +699,8 @@ bool ProcessDataManager::SetUpParams(Steinberg::Vst::IParameterChanges* changes,
             JuceVelmoraLib::MidiAssignment mAssignment;
         };
         std::optional<LearnedController> learned;
-        if (firstProxy != 0xFFFFFFFFu && target >= firstProxy && target < firstProxy + InstrumentParamDesc::kMidiCcHelperCount)
+        if (firstProxy != 0xFFFFFFFFu && target >= firstProxy &&
+            target < firstProxy + InstrumentParamDesc::kMidiCcHelperCount)
         {
             if (mController == nullptr || learning)
                 continue;
@@ -909,8 +920,8 @@ bool ProcessDataManager::TearDownVelmoraProcessData(ProcessDataWithBuffers& engi
     const InstrumentParamDesc* description = SlotDescription(slot);
     if (description == nullptr)
     {
-        CLOG("process", LogLevel::Error, "Wrong InstrumentId in TearDownVelmoraProcessData: ",
-             mSlotInstrumentIds[slot].load());
+        CLOG("process", LogLevel::Error,
+             "Wrong InstrumentId in TearDownVelmoraProcessData: ", mSlotInstrumentIds[slot].load());
         return false;
     }
     QueueBlock& queues = *mQueues;
@@ -918,8 +929,8 @@ bool ProcessDataManager::TearDownVelmoraProcessData(ProcessDataWithBuffers& engi
         const auto found = description->mEngineIndexToParam.find(engineId);
         if (found == description->mEngineIndexToParam.end())
         {
-            CLOG("parameters", LogLevel::Error, "Audio Engine parameter not found on processor (ProcessorParamId =",
-                 engineId, ")");
+            CLOG("parameters", LogLevel::Error,
+                 "Audio Engine parameter not found on processor (ProcessorParamId =", engineId, ")");
             return false;
         }
         out = found->second + slot * kParamSlotStride;
@@ -980,7 +991,8 @@ bool ProcessDataManager::TearDownVelmoraProcessData(ProcessDataWithBuffers& engi
             const float value = PlugInHandler::ScaleIProcessorValueToParam(*descriptor, change.mValue, valueCount);
             if (outputMidi != nullptr && (descriptor->mFlags & ParamFlags::RealtimeMidi) != 0)
                 midiPushed = outputMidi->AddParameterPacketOnAudioMidiOutputQueue(
-                                 {static_cast<int32_t>(id), 0, value, 0}) || midiPushed;
+                                 {static_cast<int32_t>(id), 0, value, 0}) ||
+                             midiPushed;
             if (!AddParameterPacketOnOutputQueue({id, 0, value}, slot))
             {
                 mOutputOverflow[slot].store(true);
@@ -1034,7 +1046,8 @@ bool ProcessDataManager::TearDownVelmoraProcessData(ProcessDataWithBuffers& engi
     return true;
 }
 
-void ProcessDataManager::SendMidiToHost(uint32_t slot, ProcessDataWithBuffers& engine, Steinberg::Vst::ProcessData& host)
+void ProcessDataManager::SendMidiToHost(uint32_t slot, ProcessDataWithBuffers& engine,
+                                        Steinberg::Vst::ProcessData& host)
 {
     OnBeforeMidiOutput(slot, engine, host);
     if (mMidiOutputMode == 3 || (mMidiOutputMode == 1 && slot != 0) || mSlotRoutes[slot].mRoute == 2)
@@ -1044,8 +1057,8 @@ void ProcessDataManager::SendMidiToHost(uint32_t slot, ProcessDataWithBuffers& e
     const uint32_t count = echo ? engine.mMidiEventCount : engine.mMidiOutputCount;
     if (packets == nullptr)
         return;
-    const std::optional<uint8_t> channel =
-        (slot != 0 && mSlotRoutes[slot].mChannel) ? mSlotRoutes[slot].mChannel : mGlobalChannel;
+    const std::optional<uint8_t> channel = (slot != 0 && mSlotRoutes[slot].mChannel) ? mSlotRoutes[slot].mChannel
+                                                                                     : mGlobalChannel;
     for (uint32_t i = 0; i < count; ++i)
     {
         Steinberg::Vst::Event event {};

@@ -192,8 +192,8 @@ private:
     // Audio side: the effective values of the mapped destinations of the source at value, at the sample offset.
     // A learned controller's point x for its target: scaled into the slot's range, relative or through the
     // take-over of the audio path. False skips the point.
-    bool LearnedControllerValue(int32_t cc, int32_t channel, const JuceVelmoraLib::MidiAssignment& slot,
-                                ParamId target, float& value);
+    bool LearnedControllerValue(int32_t cc, int32_t channel, const JuceVelmoraLib::MidiAssignment& slot, ParamId target,
+                                float& value);
     void AddMappedDestinations(const MappingAudioView& view, const ParamDescriptor& source, ParamId id, float value,
                                int32_t sampleOffset, ProcessDataWithBuffers& engine, uint32_t slot,
                                PlugInHandler* handler);

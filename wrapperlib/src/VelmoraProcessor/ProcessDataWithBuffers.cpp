@@ -18,7 +18,7 @@ struct ProcessDataWithBuffers::Storage
     ParameterPacket mOutputParameterChanges[kOutputParameterChangeCapacity];
 };
 
-ProcessDataWithBuffers::ProcessDataWithBuffers() : Processor::ProcessData{}, mStorage(std::make_unique<Storage>())
+ProcessDataWithBuffers::ProcessDataWithBuffers() : Processor::ProcessData {}, mStorage(std::make_unique<Storage>())
 {
     mLegacySampleRate = 44100.0f;
     mLegacyTempo = 120.0f;
@@ -48,8 +48,8 @@ void ProcessDataWithBuffers::SetSlotMidiOutputCount(uint32_t count)
         mStorage->mSlotHeaders[i].mCount = 0;
 }
 
-std::optional<std::pair<Processor::MidiPortOutput*, uint32_t>> ProcessDataWithBuffers::GetSlotMidiOutputList(
-    uint32_t index)
+std::optional<std::pair<Processor::MidiPortOutput*, uint32_t>>
+ProcessDataWithBuffers::GetSlotMidiOutputList(uint32_t index)
 {
     if (index >= mMidiPortOutputCount || index >= kSlotMidiOutputListCount)
     {

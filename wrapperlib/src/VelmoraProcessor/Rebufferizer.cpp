@@ -170,11 +170,12 @@ void Rebufferizer::CopyHeader(const Processor::ProcessData& host, ProcessDataWit
     target.mInputCount = &target == &mEngine ? host.mInputCount : 0;
     target.mOutputCount = host.mOutputCount;
     target.mAuxOutputCount = host.mAuxOutputCount;
-    target.mSideChainInputCount =
-        (&target == &mEngine && version >= 4) ? std::min(mDescription.mSideChainInputNumber, host.mSideChainInputCount)
-                                              : 0;
-    target.mMidiPortOutputCount =
-        version >= 6 ? std::min(host.mMidiPortOutputCount, ProcessDataWithBuffers::kSlotMidiOutputListCount) : 0;
+    target.mSideChainInputCount = (&target == &mEngine && version >= 4)
+                                      ? std::min(mDescription.mSideChainInputNumber, host.mSideChainInputCount)
+                                      : 0;
+    target.mMidiPortOutputCount = version >= 6 ? std::min(host.mMidiPortOutputCount,
+                                                          ProcessDataWithBuffers::kSlotMidiOutputListCount)
+                                               : 0;
     if (version >= 3)
     {
         target.mOffline = host.mOffline;
@@ -276,8 +277,8 @@ std::optional<float> Rebufferizer::Evaluate(const Processor::ProcessData& host, 
         const ParameterPacket& next = points[referenceIndex >= 0 ? referenceIndex + 1 : group.mBegin];
         if (next.mSampleOffset == referenceOffset)
             return next.mValue;
-        const float fraction =
-            static_cast<float>(a - referenceOffset) / static_cast<float>(next.mSampleOffset - referenceOffset);
+        const float fraction = static_cast<float>(a - referenceOffset) /
+                               static_cast<float>(next.mSampleOffset - referenceOffset);
         return referenceValue + (next.mValue - referenceValue) * fraction;
     }
     if (a - b < lastOffset && lastOffset < a)
@@ -371,8 +372,8 @@ void Rebufferizer::MoveMidiEvents(const Processor::ProcessData& host, uint32_t p
     // Every event of the host block is looked at: those of this chunk may lie anywhere in its list.
     const bool reachesEnd = p + n == host.mNumSamples;
     MidiPacket* target = mEngine.MidiEventStorage();
-    for (uint32_t i = 0; i < host.mMidiEventCount && mEngine.mMidiEventCount < ProcessDataWithBuffers::kMidiInputCapacity;
-         ++i)
+    for (uint32_t i = 0;
+         i < host.mMidiEventCount && mEngine.mMidiEventCount < ProcessDataWithBuffers::kMidiInputCapacity; ++i)
     {
         MidiPacket event = host.mMidiEvents[i];
         const int64_t t = event.mSampleOffset;
@@ -401,10 +402,9 @@ void Rebufferizer::HandOver(ProcessDataWithBuffers& source, Processor::ProcessDa
 
     // The lists the host hands in are writable storage of the caller's record.
     if (source.mMidiOutput != nullptr)
-        source.mMidiOutputCount =
-            MoveRecords(const_cast<MidiPacket*>(source.mMidiOutput), source.mMidiOutputCount,
-                        const_cast<MidiPacket*>(host.mMidiOutput), host.mMidiOutputCount, kHostMidiOutputCapacity, p,
-                        m, remove);
+        source.mMidiOutputCount = MoveRecords(const_cast<MidiPacket*>(source.mMidiOutput), source.mMidiOutputCount,
+                                              const_cast<MidiPacket*>(host.mMidiOutput), host.mMidiOutputCount,
+                                              kHostMidiOutputCapacity, p, m, remove);
     const uint32_t slots = std::min(source.mMidiPortOutputCount, host.mMidiPortOutputCount);
     for (uint32_t i = 0; i < slots && source.mMidiPortOutputs != nullptr && host.mMidiPortOutputs != nullptr; ++i)
     {
@@ -418,10 +418,9 @@ void Rebufferizer::HandOver(ProcessDataWithBuffers& source, Processor::ProcessDa
         PublishCount(to->mCount, count);
     }
     if (source.mOutputParameterChanges != nullptr)
-        source.mOutputParameterChangeCount =
-            MoveRecords(source.mOutputParameterChanges, source.mOutputParameterChangeCount,
-                        host.mOutputParameterChanges, host.mOutputParameterChangeCount, kHostOutputParameterCapacity,
-                        p, m, remove);
+        source.mOutputParameterChangeCount = MoveRecords(
+            source.mOutputParameterChanges, source.mOutputParameterChangeCount, host.mOutputParameterChanges,
+            host.mOutputParameterChangeCount, kHostOutputParameterCapacity, p, m, remove);
 }
 
 void Rebufferizer::KeepOutputOfEngineBlock()
@@ -492,7 +491,8 @@ bool Rebufferizer::Process(Processor::ProcessData& host, IEngine& engine)
         const uint32_t space = blockSize - mFill;
         const uint32_t n = std::min(r, space);
         const bool completes = r >= space;
-        const bool frame = completes ? (mFill == 0 || smallBlocks) : (mEngine.mParameterChangeCount == 0 || smallBlocks);
+        const bool frame = completes ? (mFill == 0 || smallBlocks)
+                                     : (mEngine.mParameterChangeCount == 0 || smallBlocks);
         if (firstChunk)
             ReleaseCarriedValues(host, frame);
 

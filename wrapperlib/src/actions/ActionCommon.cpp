@@ -45,8 +45,8 @@ std::vector<std::string> LoopValues(const ActionNode& loop, JuceVelmoraLib::Basi
         }
         return values;
     }
-    const auto from = static_cast<long long>(XMLUtils::GetRequiredAttributeWithMax<double>(
-        "from", &loop, nullptr, context.mDoubleConstants, "for", 1e9));
+    const auto from = static_cast<long long>(
+        XMLUtils::GetRequiredAttributeWithMax<double>("from", &loop, nullptr, context.mDoubleConstants, "for", 1e9));
     const auto to = static_cast<long long>(
         XMLUtils::GetRequiredAttributeWithMax<double>("to", &loop, nullptr, context.mDoubleConstants, "for", 1e9));
     const auto step = static_cast<long long>(

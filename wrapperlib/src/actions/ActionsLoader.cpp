@@ -122,8 +122,8 @@ struct Loader
     void Include(const ActionNode& node, int depth)
     {
         const std::string file = xml_tools::GetRequiredAttribute(&node, "filename");
-        const std::filesystem::path base =
-            mBaseFolder.empty() ? std::filesystem::path(".") : std::filesystem::path(mBaseFolder);
+        const std::filesystem::path base = mBaseFolder.empty() ? std::filesystem::path(".")
+                                                               : std::filesystem::path(mBaseFolder);
         const std::string path = (base / file).string();
         // Includes stay inside the top-level file's folder tree: "..", absolute names and links out are refused.
         if (!Velmora::PathLiesInside(path, base, Velmora::RootItself::Outside))
@@ -163,7 +163,9 @@ LoadedActions LoadActionsFile(const std::string& path, uint32_t slot, IParamMana
                 .value_or(kNoParamId);
         };
     if (!loader.mResolve)
-        loader.mResolve = [resolve = loader.mSlotResolve, slot](const std::string& name) { return resolve(slot, name); };
+        loader.mResolve = [resolve = loader.mSlotResolve, slot](const std::string& name) {
+            return resolve(slot, name);
+        };
     loader.mContext.mSlot = slot;
     loader.mContext.mResourcesFolder = options.mResourcesFolder;
     loader.mBaseFolder = std::filesystem::path(filePath).parent_path().string();
@@ -172,8 +174,8 @@ LoadedActions LoadActionsFile(const std::string& path, uint32_t slot, IParamMana
         xml_tools::Document document;
         std::string buffer;
         const ActionNode& root = loader.LoadRoot(filePath, document, buffer);
-        loader.mContext.mSyntaxVersion =
-            XMLUtils::GetOptionalAttributeWithMax<int>("syntax_version", &root, nullptr, 1, INT_MAX);
+        loader.mContext.mSyntaxVersion = XMLUtils::GetOptionalAttributeWithMax<int>("syntax_version", &root, nullptr, 1,
+                                                                                    INT_MAX);
         loader.mContext.mDollarSyntax = loader.mContext.mSyntaxVersion > 1;
         ActionFileParsingHelper::ParseActionConstants(root, loader.mContext, loader.mBaseFolder);
         loader.Parse(root, 0);

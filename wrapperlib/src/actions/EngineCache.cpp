@@ -47,8 +47,8 @@ std::unique_ptr<EngineCache> EngineCache::Create(const ActionNode& node, IParamM
     auto cache = std::make_unique<EngineCache>(std::move(counts), total);
     if (ReadBool(node, "smooth_transition", context))
     {
-        const std::string kind =
-            XMLUtils::GetOptionalStringAttribute(context, "transition_kind", &node, nullptr, "auto");
+        const std::string kind = XMLUtils::GetOptionalStringAttribute(context, "transition_kind", &node, nullptr,
+                                                                      "auto");
         if (kind == "auto")
             cache->mTransition = kAuto;
         else if (kind == "switch_at_first_note")

@@ -24,8 +24,7 @@ constexpr const char* kElement = "local_preset_reseter";
 
 std::unique_ptr<LocalPresetReseter> LocalPresetReseter::Create(const ActionNode& node, const std::string&,
                                                                ParamIdResolver resolve, IParamManager* manager,
-                                                               IActionHost* host,
-                                                               JuceVelmoraLib::BasicShared& context)
+                                                               IActionHost* host, JuceVelmoraLib::BasicShared& context)
 {
     std::vector<ParamId> targets;
     ForEachActionElement(node, context, "param", [&](const ActionNode& child) {
@@ -55,16 +54,16 @@ std::unique_ptr<LocalPresetReseter> LocalPresetReseter::Create(const ActionNode&
     }
     else
     {
-        const std::string resources =
-            actions != nullptr && !actions->mResourcesFolder.empty() ? actions->mResourcesFolder
-                                                                       : Velmora::Resources::GetInstance()->GetResourcesFolder();
+        const std::string resources = actions != nullptr && !actions->mResourcesFolder.empty()
+                                          ? actions->mResourcesFolder
+                                          : Velmora::Resources::GetInstance()->GetResourcesFolder();
         path = std::filesystem::path(stlutils::GetParentFolder(resources)) / "resources" / file;
     }
     std::string text = path.string();
     std::replace(text.begin(), text.end(), '\\', '/');
 
-    const ParamId enable =
-        resolve(XMLUtils::GetRequiredStringAttribute(context, "reset-enable-param", &node, nullptr, kElement));
+    const ParamId enable = resolve(
+        XMLUtils::GetRequiredStringAttribute(context, "reset-enable-param", &node, nullptr, kElement));
     return std::make_unique<LocalPresetReseter>(manager, host, std::move(targets), std::move(text), enable);
 }
 

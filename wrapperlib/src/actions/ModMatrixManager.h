@@ -39,8 +39,8 @@ public:
     };
 
     static std::unique_ptr<ModMatrixManager> Create(const ActionNode& node, const std::string& name,
-                                                    ParamIdResolver resolve, IParamManager* manager,
-                                                    IActionHost* host, JuceVelmoraLib::BasicShared& context);
+                                                    ParamIdResolver resolve, IParamManager* manager, IActionHost* host,
+                                                    JuceVelmoraLib::BasicShared& context);
     ModMatrixManager(IParamManager* manager, IActionHost* host, Layout layout);
     ~ModMatrixManager() override;
 

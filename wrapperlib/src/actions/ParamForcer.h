@@ -11,9 +11,8 @@ namespace WrapperLib
 class ParamForcer : public IParamAction
 {
 public:
-    static std::unique_ptr<ParamForcer> Create(const ActionNode& node, const std::string& name,
-                                               ParamIdResolver resolve, IParamManager* manager,
-                                               JuceVelmoraLib::BasicShared& context);
+    static std::unique_ptr<ParamForcer> Create(const ActionNode& node, const std::string& name, ParamIdResolver resolve,
+                                               IParamManager* manager, JuceVelmoraLib::BasicShared& context);
     ParamForcer(float value, std::vector<ParamId> params, IParamManager* manager);
     void ParamChangedNotification(ParamId id, const ParamValue& value, int source) override;
     int GetChangeSource() const { return mChangeSource; }
@@ -28,9 +27,8 @@ private:
 class ProxyParam : public IParamAction
 {
 public:
-    static std::unique_ptr<ProxyParam> Create(const ActionNode& node, const std::string& name,
-                                              ParamIdResolver resolve, IParamManager* manager,
-                                              JuceVelmoraLib::BasicShared& context);
+    static std::unique_ptr<ProxyParam> Create(const ActionNode& node, const std::string& name, ParamIdResolver resolve,
+                                              IParamManager* manager, JuceVelmoraLib::BasicShared& context);
     ProxyParam(IParamManager* manager, std::vector<ParamId> params);
     void ParamChangedNotification(ParamId id, const ParamValue& value, int source) override;
     int GetChangeSource() const { return mChangeSource; }

@@ -27,8 +27,8 @@ void MarkReversed(IActionHost* host, ParamId member, ParamId master)
 {
     if (host == nullptr)
         return;
-    InstrumentParamDesc* list =
-        InstrumentParamDescArray::GetInstance()->FindInstrumentParamDesc(host->GetSlotInstrumentId(GetParamSlot(member)));
+    InstrumentParamDesc* list = InstrumentParamDescArray::GetInstance()->FindInstrumentParamDesc(
+        host->GetSlotInstrumentId(GetParamSlot(member)));
     if (list != nullptr)
         list->GetDescriptor(RemoveParamSlot(member)).mReversedLinkMaster = static_cast<int32_t>(master);
 }
@@ -38,8 +38,8 @@ std::unique_ptr<ParamLinked> ParamLinked::Create(const ActionNode& node, const s
                                                  IParamManager* manager, IActionHost* host,
                                                  JuceVelmoraLib::BasicShared& context)
 {
-    if (const auto* tonarium = node.first_attribute("tonarium"); tonarium != nullptr &&
-                                                                 xml_tools::AttributeToBool(tonarium, NodeName(node)))
+    if (const auto* tonarium = node.first_attribute("tonarium");
+        tonarium != nullptr && xml_tools::AttributeToBool(tonarium, NodeName(node)))
         return nullptr;
     ParamId link = kNoParamId;
     if (node.first_attribute("link") != nullptr)
@@ -74,7 +74,8 @@ std::unique_ptr<ParamLinked> ParamLinked::Create(const ActionNode& node, const s
                 THROW_CEXCEPTION("Reversed ParamLinked must be used with vst non transmitted to processor only");
             if ((descriptor.mVstFlags & VstFlags::CanAutomate) != 0)
                 THROW_CEXCEPTION("Reversed ParamLinked must be used with vst non automatable only");
-            const auto master = std::find_if(members.begin(), members.end(), [](const LinkedParam& m) { return m.mMaster; });
+            const auto master = std::find_if(members.begin(), members.end(),
+                                             [](const LinkedParam& m) { return m.mMaster; });
             if (master == members.end())
                 THROW_CEXCEPTION("Reversed ParamLinked must be associated with a master parameter");
             MarkReversed(host, member.mId, master->mId);
@@ -103,7 +104,8 @@ void ParamLinked::ParamChangedNotification(ParamId id, const ParamValue& value, 
 {
     if (mPropagating != kNoParamId && mPropagating != id)
         return;
-    const auto first = std::find_if(mMembers.begin(), mMembers.end(), [id](const LinkedParam& m) { return m.mId == id; });
+    const auto first = std::find_if(mMembers.begin(), mMembers.end(),
+                                    [id](const LinkedParam& m) { return m.mId == id; });
     if (mOneWay && first != mMembers.end() && !first->mMaster)
         return;
     const float v = value.IsFloat() ? value.GetFloat() : 0.0f;

@@ -19,11 +19,10 @@ class ParamLinked : public IParamAction
 {
 public:
     // Null for an element marked "tonarium".
-    static std::unique_ptr<ParamLinked> Create(const ActionNode& node, const std::string& name,
-                                               ParamIdResolver resolve, IParamManager* manager, IActionHost* host,
+    static std::unique_ptr<ParamLinked> Create(const ActionNode& node, const std::string& name, ParamIdResolver resolve,
+                                               IParamManager* manager, IActionHost* host,
                                                JuceVelmoraLib::BasicShared& context);
-    ParamLinked(ParamId link, std::vector<LinkedParam> members, IParamManager* manager, IActionHost* host,
-                bool oneWay);
+    ParamLinked(ParamId link, std::vector<LinkedParam> members, IParamManager* manager, IActionHost* host, bool oneWay);
     void ParamChangedNotification(ParamId id, const ParamValue& value, int source) override;
 
     const std::vector<LinkedParam>& GetMembers() const { return mMembers; }

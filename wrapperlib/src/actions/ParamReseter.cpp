@@ -37,7 +37,8 @@ FloatReset ReadFloatReset(const ActionNode& node, ParamId id, const ParamDescrip
     if (norm)
         reset.mValue = static_cast<float>(Evaluate(node, "defaultvalnorm", context));
     else if (mapped)
-        reset.mValue = descriptor.mMapping.ValueToNormalized(static_cast<float>(Evaluate(node, "defaultvalmapped", context)));
+        reset.mValue = descriptor.mMapping.ValueToNormalized(
+            static_cast<float>(Evaluate(node, "defaultvalmapped", context)));
     else if (item)
     {
         const double k = std::trunc(Evaluate(node, "default_item", context));
@@ -86,8 +87,8 @@ DataReset ReadDataReset(const ActionNode& node, ParamId id, const ParamDescripto
         const std::vector<std::string> pieces = stlutils::Split(value->value(), ",", false);
         if (pieces.size() != size)
             THROW_CEXCEPTION("bytes datainitval : you need to provide as many values as there are bytes in the data. "
-                             "Expected `" + std::to_string(size) + "` but found `" + std::to_string(pieces.size()) +
-                             "`");
+                             "Expected `" +
+                             std::to_string(size) + "` but found `" + std::to_string(pieces.size()) + "`");
         for (size_t i = 0; i < size; ++i)
             reset.mBytes[i] = static_cast<uint8_t>(
                 ToByte(pieces[i], "bytes datainitval must be between 0 and 255 (received token `" + pieces[i] +
@@ -135,7 +136,8 @@ std::unique_ptr<ParamReseter> ParamReseter::Create(const ActionNode& node, const
                                                    ParamIdResolver resolve, IParamManager* manager, IActionHost* host,
                                                    JuceVelmoraLib::BasicShared& context)
 {
-    const ParamId source = resolve(XMLUtils::GetRequiredStringAttribute(context, "src", &node, nullptr, "param_reseter"));
+    const ParamId source = resolve(
+        XMLUtils::GetRequiredStringAttribute(context, "src", &node, nullptr, "param_reseter"));
     if (source == kNoParamId)
         THROW_CEXCEPTION("[ParamReseter] master param not found");
     ParamId bypass = kNoParamId;

@@ -61,8 +61,8 @@ ParamSplitter::BitPattern ParamSplitter::ParseBitPattern(const std::string& patt
             else if (it->second.first == bit + 1)
                 it->second.first = bit;
             else
-                THROW_CEXCEPTION(std::string("[param_splitter] pattern for variable ") + c + " is not continguous: " +
-                                 pattern);
+                THROW_CEXCEPTION(std::string("[param_splitter] pattern for variable ") + c +
+                                 " is not continguous: " + pattern);
         }
         --bit;
     }

@@ -33,11 +33,13 @@ std::array<T, 2> ReadPair(const ActionNode& node, const std::string& base, const
                           T fallback, T max, JuceVelmoraLib::BasicShared& context)
 {
     const auto& constants = context.mDoubleConstants;
-    if (node.first_attribute(base.c_str()) != nullptr || (required && node.first_attribute((base + "_single").c_str()) == nullptr &&
-                                                          node.first_attribute((base + "_multi").c_str()) == nullptr))
+    if (node.first_attribute(base.c_str()) != nullptr ||
+        (required && node.first_attribute((base + "_single").c_str()) == nullptr &&
+         node.first_attribute((base + "_multi").c_str()) == nullptr))
     {
-        const T value = required ? XMLUtils::GetRequiredAttributeWithMax<T>(base, &node, nullptr, constants, "", max)
-                                 : XMLUtils::GetOptionalAttributeWithMax<T>(base, &node, nullptr, fallback, constants, max);
+        const T value = required
+                            ? XMLUtils::GetRequiredAttributeWithMax<T>(base, &node, nullptr, constants, "", max)
+                            : XMLUtils::GetOptionalAttributeWithMax<T>(base, &node, nullptr, fallback, constants, max);
         return {value, value};
     }
     const std::string single = base + "_single";
@@ -67,11 +69,13 @@ int VoicesOf(const std::string& text, int itemValue)
     int voices = itemValue + 1;
     if (boost::algorithm::icontains(text, "mono") || boost::algorithm::icontains(text, "legato"))
         voices = 1;
-    else if (const auto digit = std::find_if(text.begin(), text.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; });
+    else if (const auto digit = std::find_if(text.begin(), text.end(),
+                                             [](char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; });
              digit != text.end())
     {
         long long parsed = 0;
-        for (auto it = digit; it != text.end() && std::isdigit(static_cast<unsigned char>(*it)) != 0 && parsed < INT_MAX; ++it)
+        for (auto it = digit;
+             it != text.end() && std::isdigit(static_cast<unsigned char>(*it)) != 0 && parsed < INT_MAX; ++it)
             parsed = parsed * 10 + (*it - '0');
         voices = static_cast<int>(std::min<long long>(parsed, INT_MAX));
     }
@@ -256,7 +260,8 @@ void PolyLimiter::ParamChangedNotification(ParamId id, const ParamValue& value, 
     if (mOutput.mValid && id == mOutput.mId)
     {
         if (!mOutput.mVoices.empty())
-            UpdateDisplay(mOutput.mVoices[static_cast<size_t>(Selection(mOutput, value.IsFloat() ? value.GetFloat() : 0.0f))]);
+            UpdateDisplay(
+                mOutput.mVoices[static_cast<size_t>(Selection(mOutput, value.IsFloat() ? value.GetFloat() : 0.0f))]);
         return;
     }
     Recompute();

@@ -44,7 +44,8 @@ void ReadElements(SampleSettings& settings, bool& found, const ActionNode& root,
         if (name == "xmlfile_actions" && !found)
         {
             if (depth >= kMaxIncludeDepth)
-                THROW_CEXCEPTION("xmlfile_actions nested too deeply: " + xml_tools::GetRequiredAttribute(&node, "filename"));
+                THROW_CEXCEPTION("xmlfile_actions nested too deeply: " +
+                                 xml_tools::GetRequiredAttribute(&node, "filename"));
             const std::string file = xml_tools::GetRequiredAttribute(&node, "filename");
             std::string folder;
             if (!Velmora::Resources::GetInstance()->FindFile(file, folder, false))
@@ -221,8 +222,11 @@ void CollectPresetSamplesForExport(JuceVelmoraLib::PresetData& preset, ExportFil
             source = p;
         else
         {
-            const bool inIgnoredFolder = std::any_of(settings.mIgnoreExportFolders.begin(), settings.mIgnoreExportFolders.end(),
-                                                     [&](const std::string& folder) { return !folder.empty() && p.string().find(folder) != std::string::npos; });
+            const bool inIgnoredFolder = std::any_of(
+                settings.mIgnoreExportFolders.begin(), settings.mIgnoreExportFolders.end(),
+                [&](const std::string& folder) {
+                    return !folder.empty() && p.string().find(folder) != std::string::npos;
+                });
             if (inIgnoredFolder && !forced)
                 continue;
             base = settings.mSamplesRoot;
@@ -306,7 +310,8 @@ void RelocateImportedPresetSamples(JuceVelmoraLib::PresetData& preset, std::vect
             e = relocated;
         }
         std::string extension = d.extension().string();
-        const bool sampleExtension = extension == ".wav" || extension == ".vela" || extension == ".velx" || extension == ".sfz";
+        const bool sampleExtension = extension == ".wav" || extension == ".vela" || extension == ".velx" ||
+                                     extension == ".sfz";
         if (fs::is_regular_file(d, error) && (sampleExtension || SameContent(d, entry->mContent)))
         {
             files.erase(entry);
@@ -316,7 +321,8 @@ void RelocateImportedPresetSamples(JuceVelmoraLib::PresetData& preset, std::vect
         {
             const fs::path candidate = MakeNumberedPath(d, n);
             const bool exists = fs::exists(candidate, error);
-            const bool reuse = exists && fs::is_regular_file(candidate, error) && SameContent(candidate, entry->mContent);
+            const bool reuse = exists && fs::is_regular_file(candidate, error) &&
+                               SameContent(candidate, entry->mContent);
             if (exists && !reuse)
                 continue;
             const fs::path numbered = MakeNumberedPath(fs::path(e), n);

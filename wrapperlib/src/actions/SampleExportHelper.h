@@ -36,9 +36,8 @@ namespace SampleFiles
 std::filesystem::path MakeNumberedPath(const std::filesystem::path& path, int n);
 void CollectPresetSamplesForExport(JuceVelmoraLib::PresetData& preset, ExportFileList& files,
                                    const SampleSettings& settings, const std::string& keyPrefix, bool override);
-void RelocateImportedPresetSamples(JuceVelmoraLib::PresetData& preset,
-                                   std::vector<JuceVelmoraLib::FileToImport>& files, const SampleSettings& settings,
-                                   const std::string& keyPrefix);
+void RelocateImportedPresetSamples(JuceVelmoraLib::PresetData& preset, std::vector<JuceVelmoraLib::FileToImport>& files,
+                                   const SampleSettings& settings, const std::string& keyPrefix);
 void CollectPresetSamplesForHardware(JuceVelmoraLib::PresetData& preset, ExportFileList& files,
                                      const SampleSettings& settings, const std::string& keyPrefix);
 } // namespace SampleFiles

@@ -111,7 +111,7 @@ fs::path WeaklyCanonical(const fs::path& path)
 
 bool UsesSamples(int instrumentId)
 {
-    static const std::set<int> kIds {15, 22, 26, 34, 35, 52, 53, 60, 66, 67, 69, 71,
+    static const std::set<int> kIds {15, 22, 26, 34, 35, 52, 53, 60, 66, 67,  69, 71,
                                      75, 77, 78, 82, 84, 86, 87, 89, 96, 101, 102};
     return kIds.count(instrumentId) != 0;
 }
@@ -195,8 +195,8 @@ void SamplesManager::GetAllParametersAndExtensions(const ActionNode& node, JuceV
             THROW_CEXCEPTION("[SAMPLES MANAGER] missing param id for sample and/or processor path " + tag);
         settings.mSampleParamNames.push_back(XMLUtils::ResolveConstants(context, param->value()));
         settings.mProcessorParamNames.push_back(XMLUtils::ResolveConstants(context, processor->value()));
-        settings.mExportSubfolders.push_back(
-            XMLUtils::ResolveConstants(context, XMLUtils::GetOptionalAttribute("export-subfolder", &child, nullptr, "")));
+        settings.mExportSubfolders.push_back(XMLUtils::ResolveConstants(
+            context, XMLUtils::GetOptionalAttribute("export-subfolder", &child, nullptr, "")));
     });
 }
 
@@ -317,7 +317,8 @@ SampleStatus SamplesManager::ResolveSample(const AudioSample& sample, std::strin
         // A file the user picked outside the folders: only an accepted regular file.
         if (!fs::exists(outPath, error))
             return JuceVelmoraLib::eSample_FileNotFound;
-        return IsAcceptedFile(outPath) ? JuceVelmoraLib::eSample_Success : JuceVelmoraLib::eSample_InvalidFilenameFormat;
+        return IsAcceptedFile(outPath) ? JuceVelmoraLib::eSample_Success
+                                       : JuceVelmoraLib::eSample_InvalidFilenameFormat;
     }
     if (mIndexer->GetUsedCount() == 0)
         return JuceVelmoraLib::eSample_IndexerNotFound;
@@ -510,7 +511,8 @@ void SamplesManager::ProcessorParamChanged(size_t n)
     const ParamId sampleParam = mSampleParams[n];
     std::string resolved;
     const bool found = ResolveSample(GetAudioSample(sampleParam), resolved) == JuceVelmoraLib::eSample_Success;
-    const bool equal = found && ToGenericPathString(WeaklyCanonical(resolved)) == ToGenericPathString(WeaklyCanonical(path));
+    const bool equal = found &&
+                       ToGenericPathString(WeaklyCanonical(resolved)) == ToGenericPathString(WeaklyCanonical(path));
     if (!equal)
         SetSamplePath(path, sampleParam, relative);
     else if (relative)

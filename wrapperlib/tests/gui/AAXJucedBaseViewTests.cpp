@@ -55,8 +55,8 @@ struct Gui
         knob.setBounds(0, 0, 100, 100);
         detached.setBounds(100, 0, 100, 100);
         plain.setBounds(200, 0, 100, 100);
-        for (juce::Component* child : {static_cast<juce::Component*>(&knob), static_cast<juce::Component*>(&detached),
-                                       &plain})
+        for (juce::Component* child :
+             {static_cast<juce::Component*>(&knob), static_cast<juce::Component*>(&detached), &plain})
             root.addAndMakeVisible(child);
     }
     ViewComp root {"root"};

@@ -33,8 +33,11 @@ struct Note
 struct KeyboardRig
 {
     explicit KeyboardRig(bool standalone = true)
-        : keyboard([this](int note, bool pressed, bool force) { notes.push_back({note, pressed, force}); },
-                   standalone)
+        : keyboard(
+              [this](int note, bool pressed, bool force) {
+                  notes.push_back({note, pressed, force});
+              },
+              standalone)
     {
         keyboard.mIsKeyDown = [this](int code) { return down.count(code) != 0; };
         keyboard.mIsModifierHeld = [this] { return modifierHeld; };

@@ -95,15 +95,16 @@ TEST(EditorKeys, BrowserShortcutsWithoutABrowserLogOnceAndThrowNothing)
     const auto alt = juce::ModifierKeys::altModifier;
     for (const juce::KeyPress& key :
          {juce::KeyPress('f', juce::ModifierKeys(ctrl), 0), juce::KeyPress('L', juce::ModifierKeys(ctrl | alt), 0),
-          juce::KeyPress('3', juce::ModifierKeys(ctrl | alt), 0), juce::KeyPress('s', juce::ModifierKeys(ctrl | alt), 0)})
+          juce::KeyPress('3', juce::ModifierKeys(ctrl | alt), 0),
+          juce::KeyPress('s', juce::ModifierKeys(ctrl | alt), 0)})
     {
         testkit::LogCapture log("internal debug\n");
         bool handled = true;
         EXPECT_NO_THROW(handled = view->keyPressed(key));
         EXPECT_FALSE(handled);
-        EXPECT_EQ(
-            log.Starting("exception caught in keyPressed :The preset Browser Controller hasn't been created yet").size(),
-            1u)
+        EXPECT_EQ(log.Starting("exception caught in keyPressed :The preset Browser Controller hasn't been created yet")
+                      .size(),
+                  1u)
             << key.getTextDescription();
     }
     // Without a builder the browser search has nothing to do and counts as handled.
@@ -171,13 +172,9 @@ TEST(EditorKeys, UndoAndRedoWalkTheHistoryGivenAndOtherwiseFallThrough)
         int redone;
     };
     const Case cases[] = {
-        {'z', ctrl, true, 1, 0},
-        {'Z', ctrl, false, 1, 0}, // nothing left to undo
-        {'z', ctrl | shift, true, 1, 1},
-        {'y', ctrl, false, 1, 1}, // nothing left to redo
-        {'Z', ctrl | alt, true, 2, 1},
-        {'Y', ctrl | shift, true, 2, 2},
-        {'z', 0, false, 2, 2},
+        {'z', ctrl, true, 1, 0},         {'Z', ctrl, false, 1, 0}, // nothing left to undo
+        {'z', ctrl | shift, true, 1, 1}, {'y', ctrl, false, 1, 1}, // nothing left to redo
+        {'Z', ctrl | alt, true, 2, 1},   {'Y', ctrl | shift, true, 2, 2}, {'z', 0, false, 2, 2},
     };
     for (const Case& c : cases)
     {

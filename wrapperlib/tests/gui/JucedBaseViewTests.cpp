@@ -74,8 +74,8 @@ TEST_F(EditorViewTest, AcceptsOnlyTheX11EmbedType)
         const char* type;
         tresult expected;
     };
-    const Case cases[] = {{"X11EmbedWindowID", kResultTrue}, {"HWND", kResultFalse}, {"X11EmbedWindow", kResultFalse},
-                          {"X11EmbedWindowIDs", kResultFalse}, {"", kResultFalse},   {nullptr, kResultFalse}};
+    const Case cases[] = {{"X11EmbedWindowID", kResultTrue},   {"HWND", kResultFalse}, {"X11EmbedWindow", kResultFalse},
+                          {"X11EmbedWindowIDs", kResultFalse}, {"", kResultFalse},     {nullptr, kResultFalse}};
     EXPECT_STREQ(platform::kEmbedPlatformType, kPlatformTypeX11EmbedWindowID);
     for (const Case& c : cases)
         EXPECT_EQ(mView->isPlatformTypeSupported(c.type), c.expected) << (c.type ? c.type : "null");
@@ -219,8 +219,7 @@ public:
 TEST_F(EditorViewTest, ContentScaleMagnifiesTheRootAndAsksTheHostForTheSize)
 {
     IPlugViewContentScaleSupport* scaling = nullptr;
-    ASSERT_EQ(mView->queryInterface(IPlugViewContentScaleSupport::iid, reinterpret_cast<void**>(&scaling)),
-              kResultOk);
+    ASSERT_EQ(mView->queryInterface(IPlugViewContentScaleSupport::iid, reinterpret_cast<void**>(&scaling)), kResultOk);
     ASSERT_NE(scaling, nullptr);
     RecordingFrame frame;
     ASSERT_EQ(mView->setFrame(&frame), kResultOk);

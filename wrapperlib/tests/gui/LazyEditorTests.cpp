@@ -44,8 +44,8 @@ class CountingController : public ctltest::TestController
 {
 public:
     explicit CountingController(const std::string& guiFile) { mGUIXML = guiFile; }
-    std::unique_ptr<JuceVelmoraLib::DeclarativeUI::UIBuilder> CreateUIBuilder(
-        uint32_t slot, JuceVelmoraLib::DeclarativeUI::SmartComponent& root) override
+    std::unique_ptr<JuceVelmoraLib::DeclarativeUI::UIBuilder>
+    CreateUIBuilder(uint32_t slot, JuceVelmoraLib::DeclarativeUI::SmartComponent& root) override
     {
         ++mBuilders;
         return ctltest::TestController::CreateUIBuilder(slot, root);
@@ -215,8 +215,9 @@ TEST(PlannedEditorSize, FollowsTheStoredSizeTheDisplayAndTheDescription)
     folder.Write("plain.xml", R"(<gui><components x="0" y="0" w="640" h="360"/></gui>)");
     folder.Write("bare.xml", R"(<gui><components/></gui>)");
     // The resolutions of an included file, beside the description, as the builder reads them.
-    folder.Write("sizes.xml", R"(<rootnode><resolutions><r name="50%" w="600" h="300"/><r name="100%" w="1200" h="600"/>)"
-                              R"(</resolutions></rootnode>)");
+    folder.Write("sizes.xml",
+                 R"(<rootnode><resolutions><r name="50%" w="600" h="300"/><r name="100%" w="1200" h="600"/>)"
+                 R"(</resolutions></rootnode>)");
     folder.Write("including.xml", R"(<gui><resolutions><xmlfile filename="sizes.xml"/></resolutions>)"
                                   R"(<components x="0" y="0" w="1200" h="600"/></gui>)");
     folder.Write("including-none.xml", R"(<gui><resolutions><xmlfile filename="none.xml"/></resolutions>)"
@@ -239,15 +240,27 @@ TEST(PlannedEditorSize, FollowsTheStoredSizeTheDisplayAndTheDescription)
         {"current fits", sized, std::nullopt, 0.0f, Display {1920, 1080, 1.0f}, {400, 200}},
         {"current too big: largest that fits", sized, std::nullopt, 1.0f, Display {700, 600, 1.0f}, {400, 200}},
         {"nothing fits: smallest", sized, std::nullopt, 1.0f, Display {100, 100, 1.0f}, {400, 200}},
-        {"no resolutions: components", (folder.Path() / "plain.xml").string(), std::nullopt, 1.0f, std::nullopt,
+        {"no resolutions: components",
+         (folder.Path() / "plain.xml").string(),
+         std::nullopt,
+         1.0f,
+         std::nullopt,
          {640, 360}},
         {"unsized", (folder.Path() / "bare.xml").string(), std::nullopt, 1.0f, std::nullopt, {800, 450}},
         {"missing file", (folder.Path() / "none.xml").string(), std::nullopt, 1.0f, std::nullopt, {800, 450}},
         {"included resolutions", (folder.Path() / "including.xml").string(), 0.0f, 1.0f, std::nullopt, {600, 300}},
-        {"included resolutions, the largest that fits", (folder.Path() / "including.xml").string(), std::nullopt,
-         1.0f, Display {1000, 1000, 1.0f}, {600, 300}},
-        {"missing included file: components", (folder.Path() / "including-none.xml").string(), std::nullopt, 1.0f,
-         std::nullopt, {1200, 600}},
+        {"included resolutions, the largest that fits",
+         (folder.Path() / "including.xml").string(),
+         std::nullopt,
+         1.0f,
+         Display {1000, 1000, 1.0f},
+         {600, 300}},
+        {"missing included file: components",
+         (folder.Path() / "including-none.xml").string(),
+         std::nullopt,
+         1.0f,
+         std::nullopt,
+         {1200, 600}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(WrapperLib::EditorGui::PlannedSize(c.file, c.stored, c.current, c.display), c.expected) << c.what;

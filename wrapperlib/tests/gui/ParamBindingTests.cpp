@@ -89,7 +89,8 @@ TEST_F(ParamBinding, ADragIsOneGestureAndOnlyChangesFromElsewhereRefreshTheKnob)
     const WrapperLib::ParamId cutoff = mController->IdOf("Cutoff");
     auto builder = MakeBuilder(0);
     CountingKnob knob(builder.get(), static_cast<std::int32_t>(cutoff));
-    auto& controller = dynamic_cast<JucedGuiParamController&>(knob.GetParamController(static_cast<std::int32_t>(cutoff)));
+    auto& controller = dynamic_cast<JucedGuiParamController&>(
+        knob.GetParamController(static_cast<std::int32_t>(cutoff)));
     EXPECT_EQ(controller.GetName(), "Cutoff");
     EXPECT_FLOAT_EQ(controller.GetValue(), 0.25f);
 

@@ -305,7 +305,8 @@ protected:
         root->mCurrentSlotEdited.connect([this](int32_t slot) { mEvents.push_back("edited " + std::to_string(slot)); });
         root->mSlotLoaded.connect([this] { mEvents.push_back("loaded"); });
         root->mCurrentGuiBuildInvalid.connect([this] { mEvents.push_back("invalid"); });
-        root->mCurrentGuiVariation.connect([this](const std::string& splash) { mEvents.push_back("splash " + splash); });
+        root->mCurrentGuiVariation.connect(
+            [this](const std::string& splash) { mEvents.push_back("splash " + splash); });
     }
     void TearDown() override
     {
@@ -415,8 +416,12 @@ TEST_F(PartRebuild, AfterAPresetLoadThePartHoldingAnInstrumentBecomesCurrent)
         std::vector<unsigned> madeCurrent;
     };
     const Case cases[] = {
-        {{kPartWithGui, kPartWithGui}, 2, {2}}, {{kPartWithGui, 0}, 2, {1}}, {{0, kPartWithGui}, 1, {2}},
-        {{0, 0}, 2, {2}},                       {{kPartWithGui, 0}, 0, {}},  {{kPartWithGui}, 1, {}},
+        {{kPartWithGui, kPartWithGui}, 2, {2}},
+        {{kPartWithGui, 0}, 2, {1}},
+        {{0, kPartWithGui}, 1, {2}},
+        {{0, 0}, 2, {2}},
+        {{kPartWithGui, 0}, 0, {}},
+        {{kPartWithGui}, 1, {}},
     };
     for (const Case& c : cases)
     {
@@ -433,9 +438,10 @@ TEST_F(PartRebuild, AfterAPresetLoadThePartHoldingAnInstrumentBecomesCurrent)
     mParts.mBrowser = nullptr;
     testkit::LogCapture log("internal debug\n");
     mController->NotifyMarkedSlots(0, WrapperLib::ChangeSource::PresetLoad, nullptr);
-    EXPECT_EQ(log.Starting("exception caught in OnSlotPresetLoaded :The preset Browser Controller hasn't been created yet")
-                  .size(),
-              1u);
+    EXPECT_EQ(
+        log.Starting("exception caught in OnSlotPresetLoaded :The preset Browser Controller hasn't been created yet")
+            .size(),
+        1u);
 }
 
 TEST_F(PartRebuild, APresetLoadIntoTheMainSlotRestartsTheControllersTakeOverAndMarksTheLoad)

@@ -32,32 +32,30 @@ TEST(StreamDisplayRealtime, WritesNeitherAllocateNorBlockWhileATracerReads)
     std::atomic<bool> stop {false};
     std::atomic<int> ticks {0};
     std::atomic<std::size_t> read {0};
-    std::thread display(
-        [&]
+    std::thread display([&] {
+        StreamTraces traces(1, 1, 3.0f);
+        traces.SetSampleRate(44100.0f);
+        traces.Resize(800);
+        StreamTraces::Frame frame;
+        frame.mWidth = 800;
+        frame.mHeight = 200.0f;
+        frame.mUsableHeight = 180.0f;
+        std::vector<JuceVelmoraLib::IAudioStream*> pointers(2);
+        while (!stop.load())
         {
-            StreamTraces traces(1, 1, 3.0f);
-            traces.SetSampleRate(44100.0f);
-            traces.Resize(800);
-            StreamTraces::Frame frame;
-            frame.mWidth = 800;
-            frame.mHeight = 200.0f;
-            frame.mUsableHeight = 180.0f;
-            std::vector<JuceVelmoraLib::IAudioStream*> pointers(2);
-            while (!stop.load())
+            // As the tracer's tick: each key locked for the tick only.
+            const auto first = registry.Find(keys[0]).lock();
+            const auto second = registry.Find(keys[1]).lock();
+            if (first && second)
             {
-                // As the tracer's tick: each key locked for the tick only.
-                const auto first = registry.Find(keys[0]).lock();
-                const auto second = registry.Find(keys[1]).lock();
-                if (first && second)
-                {
-                    pointers = {first.get(), second.get()};
-                    read.fetch_add(traces.ReadStreams(pointers, 800));
-                    traces.BuildAll(frame);
-                }
-                ticks.fetch_add(1);
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                pointers = {first.get(), second.get()};
+                read.fetch_add(traces.ReadStreams(pointers, 800));
+                traces.BuildAll(frame);
             }
-        });
+            ticks.fetch_add(1);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
     while (ticks.load() == 0)
         std::this_thread::yield();
 

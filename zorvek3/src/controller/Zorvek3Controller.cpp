@@ -13,13 +13,13 @@ Zorvek3Controller::~Zorvek3Controller()
     CLOG("exit", LogLevel::Debug, "Zorvek3Controller:", __LINE__, " [~Zorvek3Controller] ", static_cast<void*>(this));
 }
 
-std::unique_ptr<JuceVelmoraLib::DeclarativeUI::UIBuilder> Zorvek3Controller::CreateUIBuilder(
-    uint32_t, JuceVelmoraLib::DeclarativeUI::SmartComponent& root)
+std::unique_ptr<JuceVelmoraLib::DeclarativeUI::UIBuilder>
+Zorvek3Controller::CreateUIBuilder(uint32_t, JuceVelmoraLib::DeclarativeUI::SmartComponent& root)
 {
     // The preset manager gives the GUI its preset browser.
     auto* presets = dynamic_cast<JuceVelmoraLib::IPresetManager*>(GetPluginPresetManager());
-    auto builder = std::make_unique<Zorvek3UIBuilder>(this, GetParamMappingMgr(), presets, GetMidiConfigManager(), &root,
-                                                      [this] { return GetSlotInstrumentId(0); });
+    auto builder = std::make_unique<Zorvek3UIBuilder>(this, GetParamMappingMgr(), presets, GetMidiConfigManager(),
+                                                      &root, [this] { return GetSlotInstrumentId(0); });
     builder->SetUndoSystem(&GetUndoRecorder().GetHistory());
     return builder;
 }

@@ -11,7 +11,7 @@ public:
     ~Zorvek3Controller() override;
 
     // The product's builder, always as slot 0's.
-    std::unique_ptr<JuceVelmoraLib::DeclarativeUI::UIBuilder> CreateUIBuilder(
-        uint32_t slot, JuceVelmoraLib::DeclarativeUI::SmartComponent& root) override;
+    std::unique_ptr<JuceVelmoraLib::DeclarativeUI::UIBuilder>
+    CreateUIBuilder(uint32_t slot, JuceVelmoraLib::DeclarativeUI::SmartComponent& root) override;
 };
 } // namespace Zorvek3

@@ -29,27 +29,30 @@ void InstallCreator()
 }
 
 // A VST2 host calls neither of the VST3 entries before VSTPluginMain: the creator is in place from load.
-__attribute__((constructor)) void InstallCreatorAtLoad() { InstallCreator(); }
+__attribute__((constructor)) void InstallCreatorAtLoad()
+{
+    InstallCreator();
+}
 } // namespace
 
 extern "C"
 {
-__attribute__((visibility("default"))) Steinberg::IPluginFactory* GetPluginFactory()
-{
-    InstallCreator();
-    return WrapperLib::GetPluginFactory();
-}
+    __attribute__((visibility("default"))) Steinberg::IPluginFactory* GetPluginFactory()
+    {
+        InstallCreator();
+        return WrapperLib::GetPluginFactory();
+    }
 
-__attribute__((visibility("default"))) bool ModuleEntry(void* sharedLibraryHandle)
-{
-    InstallCreator();
-    return WrapperLib::ModuleEntry(sharedLibraryHandle);
-}
+    __attribute__((visibility("default"))) bool ModuleEntry(void* sharedLibraryHandle)
+    {
+        InstallCreator();
+        return WrapperLib::ModuleEntry(sharedLibraryHandle);
+    }
 
-__attribute__((visibility("default"))) bool ModuleExit()
-{
-    return WrapperLib::ModuleExit();
-}
+    __attribute__((visibility("default"))) bool ModuleExit()
+    {
+        return WrapperLib::ModuleExit();
+    }
 }
 
 // The module's own singletons live until it is unloaded (every instance is gone by then); they are freed

@@ -10,7 +10,8 @@ public:
     // Always the builder of slot 0.
     Zorvek3UIBuilder(WrapperLib::IParamManager* manager, WrapperLib::IParamMappingMgr* mappings,
                      JuceVelmoraLib::IPresetManager* presets, JuceVelmoraLib::IMidiConfigManager* midiConfig,
-                     JuceVelmoraLib::DeclarativeUI::SmartComponent* root, std::function<std::int32_t()> instrumentOfSlot);
+                     JuceVelmoraLib::DeclarativeUI::SmartComponent* root,
+                     std::function<std::int32_t()> instrumentOfSlot);
     ~Zorvek3UIBuilder() override;
 
     // Elements without a title fail; "zorvek3-pianoroll", "zorvek3-sequence-exporter" and "disto_visu" make the

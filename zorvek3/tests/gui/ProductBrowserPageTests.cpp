@@ -84,8 +84,8 @@ protected:
     // The playlist's file in the same form, with every entry's copy checked on disk.
     std::vector<std::string> FileTexts(const std::string& playlist)
     {
-        JuceVelmoraLib::PlaylistFile file(playlist, "Zorvek", mBrowserController, &mBrowserController->GetModel(),
-                                          true, false);
+        JuceVelmoraLib::PlaylistFile file(playlist, "Zorvek", mBrowserController, &mBrowserController->GetModel(), true,
+                                          false);
         auto songs = file.mData.songs;
         std::sort(songs.begin(), songs.end(), [](const auto& a, const auto& b) { return a.idx < b.idx; });
         std::vector<std::string> texts;
@@ -163,7 +163,6 @@ TEST_F(ProductBrowserPage, TheButtonOpensThePageOverThePanelWithTheFactoryPreset
             EXPECT_FALSE(other != placed && other->isVisible() &&
                          other->getBoundsInParent().intersects(placed->getBoundsInParent()))
                 << other->getName() << " lies under " << placed->getName();
-
 
     EXPECT_FALSE(page->isVisible());
     testkit::gui::Click(*open, {5.0f, 5.0f});
@@ -438,8 +437,7 @@ TEST_F(ProductBrowserPage, AChosenTypeShowsItsSubtypesBesideItAndASubtypeNarrows
         EXPECT_EQ(item.getWidth(), subtypes->getWidth());
     }
     ASSERT_TRUE(testfixtures::ClickItemNamed(*subtypes, "Sub Bass"));
-    EXPECT_EQ(RowNames(*browser),
-              (std::set<std::string> {"Deep Sine Sub", "Sub Floor", "Sub Pressure", "Sub Shaped"}));
+    EXPECT_EQ(RowNames(*browser), (std::set<std::string> {"Deep Sine Sub", "Sub Floor", "Sub Pressure", "Sub Shaped"}));
 
     // The type's chip shows its name in dark letters on its light face.
     auto* chips = Find<SimpleFilledComponent>("Active Filters");
@@ -454,7 +452,8 @@ TEST_F(ProductBrowserPage, AChosenTypeShowsItsSubtypesBesideItAndASubtypeNarrows
         int dark = 0;
         for (int x = chip.getX(); x < chip.getRight(); ++x)
             for (int y = chip.getY(); y < chip.getBottom(); ++y)
-                dark += strip.getPixelAt(x, y).getBrightness() < 0.6f && strip.getPixelAt(x, y).getAlpha() > 200 ? 1 : 0;
+                dark += strip.getPixelAt(x, y).getBrightness() < 0.6f && strip.getPixelAt(x, y).getAlpha() > 200 ? 1
+                                                                                                                 : 0;
         chipShown = dark > 10;
     }
     EXPECT_TRUE(chipShown) << "the chip's name does not show";

@@ -158,17 +158,19 @@ protected:
             return;
         mPresets = dynamic_cast<JuceVelmoraLib::IPresetManager*>(mController->GetPluginPresetManager());
         ASSERT_NE(mPresets, nullptr);
-        mBrowserController =
-            dynamic_cast<JuceVelmoraLib::PresetBrowserController*>(mPresets->FindPresetBrowserController());
+        mBrowserController = dynamic_cast<JuceVelmoraLib::PresetBrowserController*>(
+            mPresets->FindPresetBrowserController());
         ASSERT_NE(mBrowserController, nullptr);
         ASSERT_NE(mBrowserController->GetFilterDatabase(), nullptr) << "the preset database did not open";
         // The population runs in the background; its timer collects it.
-        ASSERT_TRUE(testkit::gui::PumpUntil([&] {
-            if (!mBrowserController->IsPopulationTaskReady())
-                return false;
-            mBrowserController->timerCallback(0);
-            return true;
-        }, 20000));
+        ASSERT_TRUE(testkit::gui::PumpUntil(
+            [&] {
+                if (!mBrowserController->IsPopulationTaskReady())
+                    return false;
+                mBrowserController->timerCallback(0);
+                return true;
+            },
+            20000));
     }
     void TearDown() override
     {

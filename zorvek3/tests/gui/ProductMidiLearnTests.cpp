@@ -52,7 +52,8 @@ protected:
     void SendController(int32 controller, int value)
     {
         Vst::ParamID proxy = 0;
-        ASSERT_EQ(mController->MidiMapping().getMidiControllerAssignment(0, 0, static_cast<int16>(controller), proxy), kResultOk);
+        ASSERT_EQ(mController->MidiMapping().getMidiControllerAssignment(0, 0, static_cast<int16>(controller), proxy),
+                  kResultOk);
         mChanges.Add(proxy, 0, value / 127.0);
         Render(1);
     }

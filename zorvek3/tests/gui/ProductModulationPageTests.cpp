@@ -43,7 +43,8 @@ protected:
     // A click at the centre with the pointer over the control (the test's pointer hovers nothing itself).
     static void ClickCentre(SmartComponent& c)
     {
-        const juce::Point<float> centre(static_cast<float>(c.getWidth()) / 2.0f, static_cast<float>(c.getHeight()) / 2.0f);
+        const juce::Point<float> centre(static_cast<float>(c.getWidth()) / 2.0f,
+                                        static_cast<float>(c.getHeight()) / 2.0f);
         c.SetForcedHover(true);
         testkit::gui::MouseMove(c, centre);
         testkit::gui::Click(c, centre);
@@ -90,8 +91,7 @@ TEST_F(ProductModulationPage, APointAddedInTheShapeEditorReachesTheEngineWithThe
     testkit::gui::Click(shape, {static_cast<float>(shape.getWidth()) / 2.0f, 20.0f});
     Render(8);
     EXPECT_NEAR(EngineValue("Function1_LastActivePointIndex"), 3.0f / 63.0f, 1e-4f);
-    EXPECT_NEAR(mController->getParamNormalized(mController->IdOf("Function1_LastActivePointIndex")), 3.0 / 63.0,
-                1e-4);
+    EXPECT_NEAR(mController->getParamNormalized(mController->IdOf("Function1_LastActivePointIndex")), 3.0 / 63.0, 1e-4);
     EXPECT_NEAR(EngineValue("Function1_PointX3"), 0.5f, 0.02f);
     EXPECT_GT(EngineValue("Function1_PointY3"), 0.8f);
 }

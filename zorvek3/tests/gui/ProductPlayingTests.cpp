@@ -137,11 +137,20 @@ protected:
 
 // The notes of the test pattern: step s (from 0) at pitch (5 s + 2) mod 12, as presets store a step's note
 // (one of the thirteen items 0 to 12 semitones: index / 12).
-int PitchOf(int step) { return (5 * step + 2) % 12; }
-double StoredPitch(int step) { return PitchOf(step) / 12.0; }
+int PitchOf(int step)
+{
+    return (5 * step + 2) % 12;
+}
+double StoredPitch(int step)
+{
+    return PitchOf(step) / 12.0;
+}
 
 // The semitone the host's value holds: its item of thirteen.
-int PitchIndex(double value) { return std::min(12, static_cast<int>(std::floor(value * 13.0))); }
+int PitchIndex(double value)
+{
+    return std::min(12, static_cast<int>(std::floor(value * 13.0)));
+}
 
 // The rows of the step's column that hold a note.
 std::vector<int> NoteRows(const Zorvek3::Zorvek3PianoRoll& roll, int step)

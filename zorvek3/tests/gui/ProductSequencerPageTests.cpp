@@ -301,9 +301,10 @@ TEST_F(ProductSequencerPage, ValuesTheSequencerSetsItselfAreNotOfferedForAutomat
         ADD_FAILURE() << "the host does not list it";
         return int32 {-1};
     };
-    for (const char* name : {"Sequencer_ArpSeq_MidiSync", "Sequencer_ArpSeq_RateSynced", "Sequencer_ArpSeq_ArpSeqMode",
-                             "Sequencer_ArpSeq_PolyRhythm", "Sequencer_ArpSeq_SeqLength1", "Sequencer_ArpSeq_GateStartOut",
-                             "Sequencer_PolyMetrySeqLengthState", "Sequencer_OutputPitch", "Sequencer_Vibrato_Waveform"})
+    for (const char* name :
+         {"Sequencer_ArpSeq_MidiSync", "Sequencer_ArpSeq_RateSynced", "Sequencer_ArpSeq_ArpSeqMode",
+          "Sequencer_ArpSeq_PolyRhythm", "Sequencer_ArpSeq_SeqLength1", "Sequencer_ArpSeq_GateStartOut",
+          "Sequencer_PolyMetrySeqLengthState", "Sequencer_OutputPitch", "Sequencer_Vibrato_Waveform"})
     {
         SCOPED_TRACE(name);
         EXPECT_EQ(flagsOf(name) & Vst::ParameterInfo::kCanAutomate, 0);

@@ -105,7 +105,6 @@ protected:
                 return it->value;
         return -1.0;
     }
-
 };
 } // namespace
 
@@ -267,8 +266,7 @@ TEST_F(ProductStepRoll, EveryResolutionPaintsTheEditorWithItsImagesWithoutAWarni
     testkit::LogCapture log("gui warning\ndescription warning\n");
     Render(2);
     ASSERT_NE(OpenRoll(), nullptr);
-    const std::vector<JuceVelmoraLib::DeclarativeUI::ResolutionEntry> resolutions =
-        mBuilder->GetContext().mResolutions;
+    const std::vector<JuceVelmoraLib::DeclarativeUI::ResolutionEntry> resolutions = mBuilder->GetContext().mResolutions;
     ASSERT_EQ(resolutions.size(), 6u);
     juce::Component* root = mBuilder->FindComponent("View Component");
     ASSERT_NE(root, nullptr);
@@ -396,14 +394,12 @@ TEST_F(ProductStepRoll, ASavedSequenceIsPreviewedFromTheListRevertedAndLoadedAsO
     std::vector<ParamId> states;
     for (int step = 1; step <= 4; ++step)
         states.push_back(mController->IdOf("Sequencer_ArpSeq_State" + std::to_string(step)));
-    const auto setPattern = [&](const std::vector<double>& values)
-    {
+    const auto setPattern = [&](const std::vector<double>& values) {
         for (size_t i = 0; i < states.size(); ++i)
             HostSets(states[i], values[i]);
         Render(2);
     };
-    const auto pattern = [&]
-    {
+    const auto pattern = [&] {
         std::vector<double> values;
         for (const ParamId id : states)
             values.push_back(mController->getParamNormalized(id));
@@ -423,8 +419,7 @@ TEST_F(ProductStepRoll, ASavedSequenceIsPreviewedFromTheListRevertedAndLoadedAsO
     const size_t steps = undo->GetSize();
 
     // The list shows the saved sequence; picking it is heard at once and records no undo step.
-    const auto pick = [&]
-    {
+    const auto pick = [&] {
         testkit::gui::MouseDown(*browser, {5.0f, 5.0f});
         ASSERT_FALSE(runner.mMenus.empty());
         const auto items = testkit::gui::ScriptedModalRunner::ItemsOf(runner.mMenus.back().mMenu);
@@ -557,9 +552,9 @@ TEST_F(ProductStepRoll, AnEffectSlotShowsTheScreenOfItsEffectType)
     EXPECT_FALSE(find("FX1Section")->isVisible());
 
     // One page per item of the type list, in its order.
-    const std::vector<std::string> pages = {"Empty",      "Reverb",      "Delay",      "TapeEcho", "Octaver",
-                                            "Chorus",     "JunoChorus",  "Flanger",    "Phaser",   "Compressor",
-                                            "Multiband",  "BitCrusher",  "Filter",     "NoScreen", "StereoPan",
+    const std::vector<std::string> pages = {"Empty",      "Reverb",      "Delay",   "TapeEcho", "Octaver",
+                                            "Chorus",     "JunoChorus",  "Flanger", "Phaser",   "Compressor",
+                                            "Multiband",  "BitCrusher",  "Filter",  "NoScreen", "StereoPan",
                                             "Distortion", "FlangerLite", "Unison"};
     const ParamId type = mController->IdOf("FX2_ModuleType");
     ASSERT_NE(type, WrapperLib::kNoParamId);
@@ -627,8 +622,9 @@ TEST_F(ProductStepRoll, TheDistortionAndFilterPagesFollowTheirSubTypes)
         const char* shown;
         const char* hidden;
     };
-    for (const TypeCase& c : {TypeCase {9, "FX2 WaveFolder", "FX2 MultiDist"}, TypeCase {0, "FX2 MultiDist", "FX2 WaveFolder"},
-                              TypeCase {15, "FX2 MultiDist", "FX2 WaveFolder"}})
+    for (const TypeCase& c :
+         {TypeCase {9, "FX2 WaveFolder", "FX2 MultiDist"}, TypeCase {0, "FX2 MultiDist", "FX2 WaveFolder"},
+          TypeCase {15, "FX2 MultiDist", "FX2 WaveFolder"}})
     {
         set("FX2_Distortion_Type", c.type / 15.0);
         EXPECT_TRUE(shows(c.shown, true)) << "type " << c.type;
@@ -638,7 +634,8 @@ TEST_F(ProductStepRoll, TheDistortionAndFilterPagesFollowTheirSubTypes)
     set("FX2_ModuleType", 12.0 / 17.0);
     EXPECT_TRUE(shows("FX2 FilterCurve", true));
     EXPECT_TRUE(shows("FX2 WaveFolder", false)) << "the distortion's page is hidden";
-    for (const TypeCase& c : {TypeCase {3, "FX2 FilterComb", "FX2 FilterCurve"}, TypeCase {2, "FX2 FilterCurve", "FX2 FilterComb"}})
+    for (const TypeCase& c :
+         {TypeCase {3, "FX2 FilterComb", "FX2 FilterCurve"}, TypeCase {2, "FX2 FilterCurve", "FX2 FilterComb"}})
     {
         set("FX2_MultiModeFilter_Mode", c.type / 4.0);
         EXPECT_TRUE(shows(c.shown, true)) << "mode " << c.type;
@@ -797,14 +794,17 @@ TEST_F(ProductStepRoll, AFactorySequencePickedFromTheListSetsItsSteps)
     testkit::gui::MouseDown(*browser, {5.0f, 5.0f});
     ASSERT_FALSE(runner.mMenus.empty());
     const auto items = testkit::gui::ScriptedModalRunner::ItemsOf(runner.mMenus.back().mMenu);
-    const auto found = std::find_if(items.begin(), items.end(), [](const auto& item) { return item.mText == "Low Rider"; });
+    const auto found = std::find_if(items.begin(), items.end(),
+                                    [](const auto& item) { return item.mText == "Low Rider"; });
     ASSERT_NE(found, items.end());
     runner.AnswerMenu(found->mId);
     Render(2);
     testkit::gui::Click(*mBuilder->FindComponent("SequenceLoad"), {5.0f, 5.0f});
     Render(2);
     // "0,! 0~ - 0, 3! ...": an accented root an octave down, a slide, a rest, then a fifth step of 3 semitones.
-    const auto value = [&](const std::string& name) { return mController->getParamNormalized(mController->IdOf(name)); };
+    const auto value = [&](const std::string& name) {
+        return mController->getParamNormalized(mController->IdOf(name));
+    };
     EXPECT_NEAR(value("Sequencer_ArpSeq_Octave1"), 0.0, 1e-6);
     EXPECT_NEAR(value("Sequencer_ArpSeq_Velocity1"), 1.0, 1e-6);
     EXPECT_NEAR(value("Sequencer_ArpSeq_Slide2"), 1.0, 1e-6);

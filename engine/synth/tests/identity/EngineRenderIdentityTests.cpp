@@ -182,8 +182,7 @@ const KeptHash* FindKept(const std::string& name)
 }
 
 class EngineRenderIdentity : public testing::TestWithParam<RenderCase>
-{
-};
+{};
 
 TEST_P(EngineRenderIdentity, MatchesTheKeptHash)
 {
@@ -220,7 +219,7 @@ TEST_P(EngineRenderIdentity, BaselineKernelsMatchTheKeptHash)
 TEST(EngineRenderIdentity, RendersAreRepeatable)
 {
     ASSERT_TRUE(kSeeded);
-    const RenderCase c{"square_germanium_heavy_chain", true, kGermanium, true};
+    const RenderCase c {"square_germanium_heavy_chain", true, kGermanium, true};
     EXPECT_EQ(RenderHash(c), RenderHash(c));
 }
 

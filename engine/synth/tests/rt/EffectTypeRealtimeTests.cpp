@@ -30,7 +30,7 @@ TEST(EngineRealtime, EffectTypeChangesWhileRenderingNeitherAllocateNorBlock)
     auto player = testkit::MakeSessionPlayer(std::make_unique<Processor::Zorvek3ProcessorFactory>());
     ASSERT_TRUE(player);
     ASSERT_TRUE(enginetest::StartSequencedSession(*player, {false, enginetest::kGermanium, false}));
-    std::array<uint32_t, 4> typeIndex{};
+    std::array<uint32_t, 4> typeIndex {};
     for (uint32_t slot = 0; slot < 4; ++slot)
     {
         const std::string prefix = "FX" + std::to_string(slot + 1) + "_";

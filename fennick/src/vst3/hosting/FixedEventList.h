@@ -10,20 +10,26 @@
 namespace fennick::vst3
 {
 // Owned by the host and never reference-counted away: addRef and release do nothing.
-#define FENNICK_STATIC_FUNKNOWN(Interface)                                                                           \
-    Steinberg::tresult PLUGIN_API queryInterface(const Steinberg::TUID iid, void** obj) override                    \
-    {                                                                                                                \
-        if (Steinberg::FUnknownPrivate::iidEqual(iid, Interface::iid) ||                                             \
-            Steinberg::FUnknownPrivate::iidEqual(iid, Steinberg::FUnknown::iid))                                     \
-        {                                                                                                            \
-            *obj = this;                                                                                             \
-            return Steinberg::kResultOk;                                                                             \
-        }                                                                                                            \
-        *obj = nullptr;                                                                                              \
-        return Steinberg::kNoInterface;                                                                              \
-    }                                                                                                                \
-    Steinberg::uint32 PLUGIN_API addRef() override { return 1; }                                                     \
-    Steinberg::uint32 PLUGIN_API release() override { return 1; }
+#define FENNICK_STATIC_FUNKNOWN(Interface)                                                       \
+    Steinberg::tresult PLUGIN_API queryInterface(const Steinberg::TUID iid, void** obj) override \
+    {                                                                                            \
+        if (Steinberg::FUnknownPrivate::iidEqual(iid, Interface::iid) ||                         \
+            Steinberg::FUnknownPrivate::iidEqual(iid, Steinberg::FUnknown::iid))                 \
+        {                                                                                        \
+            *obj = this;                                                                         \
+            return Steinberg::kResultOk;                                                         \
+        }                                                                                        \
+        *obj = nullptr;                                                                          \
+        return Steinberg::kNoInterface;                                                          \
+    }                                                                                            \
+    Steinberg::uint32 PLUGIN_API addRef() override                                               \
+    {                                                                                            \
+        return 1;                                                                                \
+    }                                                                                            \
+    Steinberg::uint32 PLUGIN_API release() override                                              \
+    {                                                                                            \
+        return 1;                                                                                \
+    }
 
 class FixedEventList final : public Steinberg::Vst::IEventList
 {
@@ -50,7 +56,7 @@ public:
     FENNICK_STATIC_FUNKNOWN(Steinberg::Vst::IEventList)
 
 private:
-    std::array<Steinberg::Vst::Event, kCapacity> mEvents{};
+    std::array<Steinberg::Vst::Event, kCapacity> mEvents {};
     int32_t mCount = 0;
 };
 
@@ -100,7 +106,7 @@ private:
         Steinberg::Vst::ParamValue value;
     };
     Steinberg::Vst::ParamID mId = 0;
-    std::array<Point, kCapacity> mPoints{};
+    std::array<Point, kCapacity> mPoints {};
     int32_t mCount = 0;
 };
 
@@ -133,7 +139,7 @@ public:
     FENNICK_STATIC_FUNKNOWN(Steinberg::Vst::IParameterChanges)
 
 private:
-    std::array<FixedParamValueQueue, kCapacity> mQueues{};
+    std::array<FixedParamValueQueue, kCapacity> mQueues {};
     int32_t mCount = 0;
 };
 } // namespace fennick::vst3

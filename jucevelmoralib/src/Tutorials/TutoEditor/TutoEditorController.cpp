@@ -127,19 +127,12 @@ std::string FormatBackupTimestamp(std::time_t time)
 TutoEditorController::TutoEditorController(IPresetManager* presetManager, TutorialAction* tutoAction,
                                            TutoZoneSelection* zoneOverlay, DeclarativeUI::SShared* registry,
                                            bool debugMode)
-    : ISmartComponentListener("Tuto Editor Listener"),
-      SmartComponent("Tuto Editor"),
-      mPresetManager(presetManager),
-      mDocument(std::make_unique<XmlDocument>()),
-      mTutoAction(tutoAction),
-      mZoneOverlay(zoneOverlay),
-      mCurrentStep(0),
-      mRegistry(registry),
-      mDebugMode(debugMode),
-      mClock([] { return std::time(nullptr); })
+    : ISmartComponentListener("Tuto Editor Listener"), SmartComponent("Tuto Editor"), mPresetManager(presetManager),
+      mDocument(std::make_unique<XmlDocument>()), mTutoAction(tutoAction), mZoneOverlay(zoneOverlay), mCurrentStep(0),
+      mRegistry(registry), mDebugMode(debugMode), mClock([] { return std::time(nullptr); })
 {
-    mStepPresetRelativeFolder =
-        "/" + InstrumentCatalog::GetDisplayName(InstrumentCatalog::ProductId, true) + "/" + "Tutorials";
+    mStepPresetRelativeFolder = "/" + InstrumentCatalog::GetDisplayName(InstrumentCatalog::ProductId, true) + "/" +
+                                "Tutorials";
     SetPresetsRoot(presetManager == nullptr ? std::string() : presetManager->GetPresetRoot().string());
 }
 
@@ -534,8 +527,7 @@ void TutoEditorController::SaveStateAsStepPreset()
         ReportFailure("SaveStateAsStepPreset", mStepPresetFolder, error.message());
         return;
     }
-    const std::string name =
-        fs::path(mTutorialPath).stem().string() + "_Step" + std::to_string(mCurrentStep + 1);
+    const std::string name = fs::path(mTutorialPath).stem().string() + "_Step" + std::to_string(mCurrentStep + 1);
     const fs::path target = fs::path(mStepPresetFolder) / name;
     // The new file replaces the old one in one rename; across volumes it is copied beside the target first.
     fs::rename(saved, target, error);
@@ -855,7 +847,8 @@ void TutoEditorController::AttachZonesToParents()
             juce::Component* toolbar = mToolbarContainer.getComponent();
             juce::Component* bottom = mBottomToolbar.getComponent();
             const juce::Rectangle<int> t = toolbar == nullptr ? juce::Rectangle<int>() : toolbar->getBounds();
-            if (toolbar == nullptr || static_cast<float>(r.getY()) > 0.5f * static_cast<float>(t.getY() + t.getHeight()))
+            if (toolbar == nullptr ||
+                static_cast<float>(r.getY()) > 0.5f * static_cast<float>(t.getY() + t.getHeight()))
             {
                 const juce::Rectangle<int> b = bottom == nullptr ? juce::Rectangle<int>() : bottom->getBounds();
                 const float band = static_cast<float>(b.getHeight()) + margin;

@@ -24,8 +24,8 @@ void TELookAndFeel::drawButtonBackground(juce::Graphics& g, juce::Button& button
     if (left || right)
     {
         juce::Path path;
-        path.addRoundedRectangle(bounds.getX(), bounds.getY(), bounds.getWidth(), bounds.getHeight(), 6.0f, 6.0f,
-                                 !left, !right, !left, !right);
+        path.addRoundedRectangle(bounds.getX(), bounds.getY(), bounds.getWidth(), bounds.getHeight(), 6.0f, 6.0f, !left,
+                                 !right, !left, !right);
         g.setColour(base);
         g.fillPath(path);
         g.setColour(outline);

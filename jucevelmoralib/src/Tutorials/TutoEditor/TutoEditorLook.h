@@ -24,7 +24,7 @@ class TELookAndFeel : public BaseLookAndFeel
 {
 public:
     TELookAndFeel();
-    void drawButtonBackground(juce::Graphics& g, juce::Button& button, const juce::Colour& background,
-                              bool highlighted, bool down) override;
+    void drawButtonBackground(juce::Graphics& g, juce::Button& button, const juce::Colour& background, bool highlighted,
+                              bool down) override;
 };
 } // namespace JuceVelmoraLib::TutoEditor

@@ -32,9 +32,8 @@ TutoEditorToolbar::TutoEditorToolbar(TutoEditorController& controller, ContentWi
     addChildComponent(mMigration);
     mMigration.setVisible(controller.IsDebugMode());
     addAndMakeVisible(mNameLabel);
-    for (juce::Component* child :
-         std::initializer_list<juce::Component*> {&mSave, &mTitleLabel, &mTitleEditor, &mSaveTitle, &mCancel,
-                                                  &mNameExists, &mYes, &mNo, &mDeleteLabel})
+    for (juce::Component* child : std::initializer_list<juce::Component*> {
+             &mSave, &mTitleLabel, &mTitleEditor, &mSaveTitle, &mCancel, &mNameExists, &mYes, &mNo, &mDeleteLabel})
         addChildComponent(child);
     for (juce::TextButton* button : {&mMenu, &mMigration, &mSave, &mSaveTitle, &mCancel, &mYes, &mNo})
         button->addListener(this);
@@ -84,9 +83,9 @@ void TutoEditorToolbar::SetMode(int mode)
     ShowChildren({&mTitleLabel, &mTitleEditor, &mSaveTitle, &mCancel}, mode == kModeTitleEntry);
     ShowChildren({&mYes, &mNo, &mDeleteLabel}, mode == kModeDeleteConfirmation);
     if (mContentWindow != nullptr)
-        ShowChildren({&mContentWindow->GetStepEditor(), &mContentWindow->GetListViewport(),
-                      &mContentWindow->GetListContainer()},
-                     mode == kModeNormal);
+        ShowChildren(
+            {&mContentWindow->GetStepEditor(), &mContentWindow->GetListViewport(), &mContentWindow->GetListContainer()},
+            mode == kModeNormal);
 }
 
 void TutoEditorToolbar::buttonClicked(juce::Button* button)
@@ -136,8 +135,7 @@ void TutoEditorToolbar::ShowMenu()
     DeclarativeUI::IModalRunner* runner = DeclarativeUI::GetGuiServices().mModalRunner;
     if (runner == nullptr)
         return;
-    runner->ShowMenu(menu,
-                     juce::PopupMenu::Options().withTargetComponent(&mMenu).withMinimumWidth(mMenu.getWidth()),
+    runner->ShowMenu(menu, juce::PopupMenu::Options().withTargetComponent(&mMenu).withMinimumWidth(mMenu.getWidth()),
                      DeclarativeUI::WhileAlive(this, [names](TutoEditorToolbar& self, int id) {
                          GuardedEditorCall("TutoEditorToolbar::Menu", [&] { self.OnMenuResult(id, names); });
                      }));
@@ -147,21 +145,16 @@ void TutoEditorToolbar::OnMenuResult(int id, const std::vector<std::string>& nam
 {
     switch (id)
     {
-    case 0:
-        return;
+    case 0: return;
     case kMenuNew:
     case kMenuDuplicate:
         mMigration.setVisible(false);
         SetMode(kModeTitleEntry);
         mDuplicate = id == kMenuDuplicate;
         return;
-    case kMenuDelete:
-        SetMode(kModeDeleteConfirmation);
-        return;
+    case kMenuDelete: SetMode(kModeDeleteConfirmation); return;
     case kMenuExport:
-    case kMenuExportAll:
-        ChooseExportFolder(id == kMenuExportAll);
-        return;
+    case kMenuExportAll: ChooseExportFolder(id == kMenuExportAll); return;
     case kMenuRun:
         if (mController.IsLoaded())
         {
@@ -175,11 +168,8 @@ void TutoEditorToolbar::OnMenuResult(int id, const std::vector<std::string>& nam
             }
         }
         return;
-    case kMenuParse:
-        OpenParseDialog();
-        return;
-    default:
-        break;
+    case kMenuParse: OpenParseDialog(); return;
+    default: break;
     }
     const int i = id - kMenuFirstTutorial;
     if (i >= 0 && static_cast<size_t>(i) < names.size())
@@ -203,13 +193,13 @@ void TutoEditorToolbar::ChooseExportFolder(bool all)
     request.mStart = juce::File::getCurrentWorkingDirectory();
     request.mPattern = "*";
     request.mFlags = juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectDirectories;
-    runner->ChooseFiles(request, DeclarativeUI::WhileAlive(this, [all](TutoEditorToolbar& self,
-                                                                       const std::vector<juce::File>& files) {
-        if (files.empty() || files.front().getFullPathName().isEmpty())
-            return;
-        const std::string folder = files.front().getFullPathName().toStdString();
-        GuardedEditorCall("TutoEditorToolbar::Export", [&] { self.mController.ExportTutos(folder, all); });
-    }));
+    runner->ChooseFiles(
+        request, DeclarativeUI::WhileAlive(this, [all](TutoEditorToolbar& self, const std::vector<juce::File>& files) {
+            if (files.empty() || files.front().getFullPathName().isEmpty())
+                return;
+            const std::string folder = files.front().getFullPathName().toStdString();
+            GuardedEditorCall("TutoEditorToolbar::Export", [&] { self.mController.ExportTutos(folder, all); });
+        }));
 }
 
 void TutoEditorToolbar::SaveTitle()

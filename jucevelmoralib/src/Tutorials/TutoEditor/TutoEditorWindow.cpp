@@ -151,7 +151,8 @@ void ContentWindow::Refresh()
         mRows.push_back(std::move(row));
     }
     const bool loaded = mController.IsLoaded();
-    for (juce::Component* child : std::initializer_list<juce::Component*> {&mStepEditor, &mNewStep, &mMoveUp, &mMoveDown})
+    for (juce::Component* child :
+         std::initializer_list<juce::Component*> {&mStepEditor, &mNewStep, &mMoveUp, &mMoveDown})
         child->setVisible(loaded);
     resized();
 }
@@ -247,8 +248,8 @@ bool TutoEditorOpener::Open(IPresetManager* presetManager, DeclarativeUI::IGuiBu
         return false;
     DeclarativeUI::SShared& registry = builder->GetContext();
     auto controller = std::make_unique<TutoEditorController>(presetManager, builder->GetTutorialAction(),
-                                                             builder->GetTutorialZoneSelection(),
-                                                             &registry, DeclarativeUI::IsModeEnabled("debug"));
+                                                             builder->GetTutorialZoneSelection(), &registry,
+                                                             DeclarativeUI::IsModeEnabled("debug"));
     mBuilder = builder;
     mWindow = std::make_unique<TutoEditorWindow>(std::move(controller));
     mWindow->mOnClose = [this] { Close(); };

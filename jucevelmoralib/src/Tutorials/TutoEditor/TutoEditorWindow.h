@@ -30,8 +30,7 @@ class TutoEditorController;
 class TutoStepItem : public juce::ToggleButton, public juce::Button::Listener
 {
 public:
-    TutoStepItem(TutoEditorController& controller, int position, const juce::String& title, int stepId,
-                 bool selected);
+    TutoStepItem(TutoEditorController& controller, int position, const juce::String& title, int stepId, bool selected);
     ~TutoStepItem() override;
 
     void resized() override;

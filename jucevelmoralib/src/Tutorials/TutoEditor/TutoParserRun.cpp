@@ -31,7 +31,8 @@ std::string Folder(std::string path)
 
 bool IsFolder(const std::string& path)
 {
-    struct stat info {};
+    struct stat info
+    {};
     return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 

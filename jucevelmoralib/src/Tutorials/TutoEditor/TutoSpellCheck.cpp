@@ -49,13 +49,9 @@ std::vector<std::string> SpellWarningLines(const std::vector<MisspelledWord>& wo
     return lines;
 }
 
-TutoSpellChecker::TutoSpellChecker() : mChecker(MakeResourceSpellChecker())
-{
-}
+TutoSpellChecker::TutoSpellChecker() : mChecker(MakeResourceSpellChecker()) {}
 
-TutoSpellChecker::TutoSpellChecker(std::unique_ptr<ISpellChecker> checker) : mChecker(std::move(checker))
-{
-}
+TutoSpellChecker::TutoSpellChecker(std::unique_ptr<ISpellChecker> checker) : mChecker(std::move(checker)) {}
 
 void TutoSpellChecker::SpellCheck(const juce::String& text, std::vector<std::string>& warnings)
 {

@@ -35,8 +35,7 @@ void DeleteLater(std::vector<std::unique_ptr<T>>& items)
 
 // ---- substep row ----
 
-SubstepComponent::SubstepComponent(int index, TutoEditorController& controller)
-    : mIndex(index), mController(controller)
+SubstepComponent::SubstepComponent(int index, TutoEditorController& controller) : mIndex(index), mController(controller)
 {
     mText.setMultiLine(true, true);
     mText.setReturnKeyStartsNewLine(true);
@@ -211,7 +210,8 @@ void TutoStepEditor::Refresh()
         }
     resized();
 
-    const juce::String title = step != nullptr ? juce::String::fromUTF8(step->title.c_str()) : mController.GetEmptyTitle();
+    const juce::String title = step != nullptr ? juce::String::fromUTF8(step->title.c_str())
+                                               : mController.GetEmptyTitle();
     mTitleEditor.setText(title.removeCharacters("\r\n"), true);
     mTitleLabel.setText("Step " + juce::String(static_cast<int>(mController.CurrentStepPosition() + 1)) + " title ",
                         juce::dontSendNotification);
@@ -362,7 +362,8 @@ void TutoStepEditor::buttonClicked(juce::Button* button)
     {
         if (slotButton.get() == button)
         {
-            const bool again = mController.mPickMode == PickMode::SignalTarget && mController.mSelectedSignalSlot == slot;
+            const bool again = mController.mPickMode == PickMode::SignalTarget &&
+                               mController.mSelectedSignalSlot == slot;
             mController.mPickMode = again ? PickMode::None : PickMode::SignalTarget;
             mController.mSelectedSignalSlot = slot;
             mController.ApplyPickMode();

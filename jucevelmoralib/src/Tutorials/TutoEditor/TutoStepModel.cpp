@@ -17,7 +17,7 @@ using XmlAttribute = rapidxml::xml_attribute<char>;
 
 std::string_view Value(const XmlAttribute* attribute)
 {
-    return attribute == nullptr ? std::string_view{} : std::string_view(attribute->value(), attribute->value_size());
+    return attribute == nullptr ? std::string_view {} : std::string_view(attribute->value(), attribute->value_size());
 }
 
 XmlAttribute* Find(XmlNode* element, const char* name)
@@ -121,12 +121,9 @@ std::string_view SignalValueName(int value)
 {
     switch (value)
     {
-    case kSignalSwitchOn:
-        return "SwitchOn";
-    case kSignalSwitchOff:
-        return "SwitchOff";
-    default:
-        return {};
+    case kSignalSwitchOn: return "SwitchOn";
+    case kSignalSwitchOff: return "SwitchOff";
+    default: return {};
     }
 }
 
@@ -210,8 +207,8 @@ StepController::StepController(int stepId, XmlNode* screen, TutoZoneSelection* o
         if (const std::optional<int> value = SignalValueFromName(Value(slot)))
             signals[std::string(Value(dest))] = *value;
         else
-            CLOG("gui", LogLevel::Warning, "[StepController::StepController] slot not found : ",
-                 std::string(Value(slot)));
+            CLOG("gui", LogLevel::Warning,
+                 "[StepController::StepController] slot not found : ", std::string(Value(slot)));
     }
 }
 
@@ -288,8 +285,8 @@ void StepController::WriteComponentsAndListeners(XmlDocument& document)
         const std::string_view style = TutoTextStyleName(static_cast<TutoTextStyle>(substep.style));
         if (style.empty())
         {
-            CLOG("gui", LogLevel::Warning, "[StepController::WriteComponentsAndListeners] Style not found : ",
-                 substep.style);
+            CLOG("gui", LogLevel::Warning,
+                 "[StepController::WriteComponentsAndListeners] Style not found : ", substep.style);
             continue;
         }
         XmlNode* body = AppendChild(document, element, "body");
@@ -314,8 +311,8 @@ void StepController::WriteComponentsAndListeners(XmlDocument& document)
         juce::Component* parent = zone.parentComponent.getComponent();
         if (parent != nullptr || !zone.parent.empty())
         {
-            node->append_attribute(MakeAttribute(
-                document, "parent", parent != nullptr ? parent->getName().toStdString() : zone.parent));
+            node->append_attribute(
+                MakeAttribute(document, "parent", parent != nullptr ? parent->getName().toStdString() : zone.parent));
             node->append_attribute(MakeAttribute(document, "offset-y", std::to_string(zone.offsetY)));
         }
     }

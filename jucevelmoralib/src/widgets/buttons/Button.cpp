@@ -127,15 +127,14 @@ Button::ToggleAttributes Button::GetToggleAttribute(const Node* element, Declara
     a.mTextGlowActive = ReadBool("text-glow-active", element, style, context, false);
     a.mTextColourActive = ReadToggleColour("text-color-active", element, style, context, a.mTextColourActive);
     a.mTextColourHover = ReadToggleColour("text-color-hover", element, style, context, a.mTextColourHover);
-    a.mTextColourHoverActive =
-        ReadToggleColour("text-color-hover-active", element, style, context, a.mTextColourHoverActive);
+    a.mTextColourHoverActive = ReadToggleColour("text-color-hover-active", element, style, context,
+                                                a.mTextColourHoverActive);
     a.mHoverText = ReadText(context, "hover-text", element, style);
-    a.mBackgroundActiveColour =
-        ReadToggleColour("bg-active-color", element, style, context, a.mBackgroundActiveColour);
+    a.mBackgroundActiveColour = ReadToggleColour("bg-active-color", element, style, context, a.mBackgroundActiveColour);
     a.mBorderActiveColour = ReadToggleColour("border-active-color", element, style, context, a.mBorderActiveColour);
     a.mBorderHoverColour = ReadToggleColour("border-hover-color", element, style, context, a.mBorderHoverColour);
-    a.mBorderHoverActiveColour =
-        ReadToggleColour("border-hover-active-color", element, style, context, a.mBorderHoverActiveColour);
+    a.mBorderHoverActiveColour = ReadToggleColour("border-hover-active-color", element, style, context,
+                                                  a.mBorderHoverActiveColour);
     a.mHoverActiveColour = ReadToggleColour("hover-active-color", element, style, context, a.mHoverActiveColour);
     for (int n = 1;; ++n)
     {
@@ -209,7 +208,8 @@ Button::IconAttributes Button::GetIconAttribute(const Node* element, Declarative
     if (rectangle)
     {
         if (margin || before || after || has("vertical-icon") || has("text-before-icon"))
-            THROW_CEXCEPTION(tag + ": icon-[x/y/w/h] incompatible with icon-margin, vertical-icon and text-before-icon.");
+            THROW_CEXCEPTION(tag +
+                             ": icon-[x/y/w/h] incompatible with icon-margin, vertical-icon and text-before-icon.");
         icon.mX = ReadExpression("icon-x", element, style, context).value_or(0.0f);
         icon.mY = ReadExpression("icon-y", element, style, context).value_or(0.0f);
         icon.mW = ReadExpression("icon-w", element, style, context).value_or(0.0f);
@@ -265,9 +265,10 @@ void Button::ReadSwitchAttributes(const Node* element, DeclarativeUI::SShared& c
     if (!out.mEnabled)
         return;
     const auto& constants = context.mDoubleConstants;
-    out.mWidth = XMLUtils::GetOptionalAttributeWithMax<float>("switch-w", element, style, out.mWidth, constants, FLT_MAX);
-    out.mHeight =
-        XMLUtils::GetOptionalAttributeWithMax<float>("switch-h", element, style, out.mHeight, constants, FLT_MAX);
+    out.mWidth = XMLUtils::GetOptionalAttributeWithMax<float>("switch-w", element, style, out.mWidth, constants,
+                                                              FLT_MAX);
+    out.mHeight = XMLUtils::GetOptionalAttributeWithMax<float>("switch-h", element, style, out.mHeight, constants,
+                                                               FLT_MAX);
     out.mColour = AColour::GetOptionalColourAttribute("switch-color", element, style, context, out.mColour);
     if (XMLUtils::FindAttribute("switch-inactive-color", element, style) != nullptr)
     {
@@ -287,14 +288,14 @@ void Button::ReadSwitchAttributes(const Node* element, DeclarativeUI::SShared& c
     {
         out.mShadowX = ReadExpression("switch-shadow-x", element, style, context).value_or(out.mShadowX);
         out.mShadowY = ReadExpression("switch-shadow-y", element, style, context).value_or(out.mShadowY);
-        out.mShadowColour =
-            AColour::GetOptionalColourAttribute("switch-shadow-color", element, style, context, out.mShadowColour);
+        out.mShadowColour = AColour::GetOptionalColourAttribute("switch-shadow-color", element, style, context,
+                                                                out.mShadowColour);
     }
     out.mBorderThickness =
         ReadExpression("switch-border-thickness", element, style, context).value_or(out.mBorderThickness);
     if (out.mBorderThickness > 0.0f)
-        out.mBorderColour =
-            AColour::GetOptionalColourAttribute("switch-border-color", element, style, context, out.mBorderColour);
+        out.mBorderColour = AColour::GetOptionalColourAttribute("switch-border-color", element, style, context,
+                                                                out.mBorderColour);
 }
 
 void Button::SetHoverColour(juce::Colour colour)
@@ -338,8 +339,7 @@ void Button::SetToggleState(bool on)
                 effects[i]->SetEnabled(wanted);
             }
         }
-        const auto swapLabel = [&](const std::string& active)
-        {
+        const auto swapLabel = [&](const std::string& active) {
             if (on)
             {
                 mInactiveText = GetText();
@@ -348,8 +348,7 @@ void Button::SetToggleState(bool on)
             else
                 SetText(mInactiveText);
         };
-        const auto swapIcon = [&](const std::string& active, std::string& inactive)
-        {
+        const auto swapIcon = [&](const std::string& active, std::string& inactive) {
             if (on)
             {
                 inactive = mIcon.mText;
@@ -384,8 +383,8 @@ void Button::SetToggleState(bool on)
         SetBgColour(on ? mActiveBackgroundColour : mInactiveBackgroundColour);
         if (!mInactiveHoverColourSaved)
         {
-            mInactiveHoverColour =
-                HasHoverColour() ? GetHoverDrawable().Background().GetColour() : juce::Colour(kUnsetColour);
+            mInactiveHoverColour = HasHoverColour() ? GetHoverDrawable().Background().GetColour()
+                                                    : juce::Colour(kUnsetColour);
             mInactiveHoverColourSaved = true;
         }
         SetHoverColour(on ? (IsUnset(mActiveHoverColour) ? mActiveBackgroundColour : mActiveHoverColour)
@@ -519,8 +518,8 @@ void Button::UpdateAfterChildrenLoading()
     mNormalForegroundColour = Foreground().GetColour();
     const float width = static_cast<float>(getWidth());
     if (mIcon.mActive && width > 0.0f)
-        mIcon.mRelativeFontSize =
-            (mIcon.mFontSize > 0.0f ? mIcon.mFontSize : TextElement().GetFont().getHeight()) / width;
+        mIcon.mRelativeFontSize = (mIcon.mFontSize > 0.0f ? mIcon.mFontSize : TextElement().GetFont().getHeight()) /
+                                  width;
     if (!mIcon.mAutomaticLayout)
     {
         const float height = static_cast<float>(getHeight());
@@ -544,8 +543,7 @@ void Button::InitAfterAllGUILoaded(BasicShared& context)
 
 const AttributeTable& Button::GetAttributeTable() const
 {
-    static const AttributeTable table = [this]
-    {
+    static const AttributeTable table = [this] {
         using B = Button;
         AttributeTable t("button", SmartComponent::GetAttributeTable());
         for (const char* role : {"img-on", "img-off", "img-disable", "img-hover-on", "img-hover-off"})
@@ -558,8 +556,7 @@ const AttributeTable& Button::GetAttributeTable() const
         const juce::Colour unset(kUnsetColour);
         t.AddAccessors<B, juce::Colour>(
             "text-color-active", [](const B& b) { return b.mActiveTextColour; },
-            [](B& b, juce::Colour c)
-            {
+            [](B& b, juce::Colour c) {
                 b.mTextColoursSet = true;
                 b.mActiveTextColour = c;
                 b.ApplyTextColourForState(b.mToggleState);
@@ -567,8 +564,7 @@ const AttributeTable& Button::GetAttributeTable() const
             unset);
         t.AddAccessors<B, std::string>(
             "text-active", [](const B& b) { return b.mActiveText; },
-            [](B& b, const std::string& text)
-            {
+            [](B& b, const std::string& text) {
                 b.mActiveText = text;
                 if (b.mToggleState)
                     b.SetText(text);
@@ -582,8 +578,7 @@ const AttributeTable& Button::GetAttributeTable() const
         t.AddMember("border-hover-color", &B::mHoverBorderColour, unset);
         t.AddAccessors<B, juce::Colour>(
             "border-active-color", [](const B& b) { return b.mActiveBorderColour; },
-            [](B& b, juce::Colour c)
-            {
+            [](B& b, juce::Colour c) {
                 b.mBorderColoursSet = true;
                 b.mActiveBorderColour = c;
                 b.ApplyBorderColourForState(b.mToggleState);
@@ -600,8 +595,7 @@ const AttributeTable& Button::GetAttributeTable() const
         t.AddMember("icon-text-active", &B::mActiveIconText, std::string());
         t.AddAccessors<B, std::string>(
             "icon-font", [](const B& b) { return b.mIcon.mFontName; },
-            [](B& b, const std::string& name)
-            {
+            [](B& b, const std::string& name) {
                 b.mIcon.mFontName = name;
                 const float width = static_cast<float>(b.getWidth());
                 const float relative = b.mIcon.mRelativeFontSize * (width > 0.0f ? width : 1.0f);
@@ -613,30 +607,25 @@ const AttributeTable& Button::GetAttributeTable() const
             "");
         t.AddAccessors<B, float>(
             "icon-fontsize",
-            [](const B& b)
-            {
+            [](const B& b) {
                 const float width = static_cast<float>(b.getWidth());
                 return width > 0.0f ? b.mIcon.mRelativeFontSize * width : b.mIcon.mRelativeFontSize;
             },
-            [](B& b, float value)
-            {
+            [](B& b, float value) {
                 const float width = static_cast<float>(b.getWidth());
                 b.mIcon.mRelativeFontSize = width > 0.0f ? value / width : value;
                 b.UpdateIcon();
             },
             14.0f);
-        const auto addMargin = [&t](const char* name, float IconAttributes::*member)
-        {
+        const auto addMargin = [&t](const char* name, float IconAttributes::*member) {
             t.AddAccessors<B, float>(
                 name,
-                [member](const B& b)
-                {
+                [member](const B& b) {
                     const float width = static_cast<float>(b.getWidth());
                     const float value = b.mIcon.*member;
                     return b.mIcon.mMarginsRelative && width > 0.0f ? value * width : value;
                 },
-                [member](B& b, float value)
-                {
+                [member](B& b, float value) {
                     const float width = static_cast<float>(b.getWidth());
                     if (b.mIcon.mMarginsRelative)
                     {
@@ -654,16 +643,14 @@ const AttributeTable& Button::GetAttributeTable() const
         addMargin("icon-margin-after", &IconAttributes::mMarginAfter);
         t.AddAccessors<B, bool>(
             "vertical-icon", [](const B& b) { return b.mIcon.mVertical; },
-            [](B& b, bool on)
-            {
+            [](B& b, bool on) {
                 b.mIcon.mVertical = on;
                 b.UpdateIcon();
             },
             false);
         t.AddAccessors<B, bool>(
             "text-before-icon", [](const B& b) { return b.mIcon.mTextBeforeIcon; },
-            [](B& b, bool on)
-            {
+            [](B& b, bool on) {
                 b.mIcon.mTextBeforeIcon = on;
                 b.UpdateIcon();
             },
@@ -684,15 +671,13 @@ const AttributeTable& Button::GetAttributeTable() const
 
 bool Button::CreateSignal(const std::string& name)
 {
-    const auto intSignal = [&](std::shared_ptr<DeclarativeUI::Signal<void(std::int32_t)>>& signal)
-    {
+    const auto intSignal = [&](std::shared_ptr<DeclarativeUI::Signal<void(std::int32_t)>>& signal) {
         if (signal == nullptr)
             signal = std::make_shared<DeclarativeUI::Signal<void(std::int32_t)>>();
         RegisterSignal<void(std::int32_t)>(name, signal.get());
         return true;
     };
-    const auto voidSignal = [&](std::shared_ptr<DeclarativeUI::Signal<void()>>& signal)
-    {
+    const auto voidSignal = [&](std::shared_ptr<DeclarativeUI::Signal<void()>>& signal) {
         if (signal == nullptr)
             signal = std::make_shared<DeclarativeUI::Signal<void()>>();
         RegisterSignal<void()>(name, signal.get());
@@ -717,10 +702,8 @@ bool Button::CreateSlot(const std::string& name)
 {
     using Text = const std::string&;
     // Every slot repaints after its effect, when the button is still there.
-    const auto thenRepaint = [this](auto body)
-    {
-        return [this, body](auto... args)
-        {
+    const auto thenRepaint = [this](auto body) {
+        return [this, body](auto... args) {
             const juce::Component::SafePointer<SmartComponent> self(this);
             body(args...);
             if (self != nullptr)
@@ -745,49 +728,40 @@ bool Button::CreateSlot(const std::string& name)
     else if (name == "SetTextInactive")
         RegisterSlot<void(Text)>(name, thenRepaint([this](Text t) { SetTextInactive(t); }));
     else if (name == "SetTextActive")
-        RegisterSlot<void(Text)>(name, thenRepaint(
-                                           [this](Text t)
-                                           {
-                                               mActiveText = t;
-                                               if (mToggleState)
-                                                   SetText(t);
-                                           }));
+        RegisterSlot<void(Text)>(name, thenRepaint([this](Text t) {
+                                     mActiveText = t;
+                                     if (mToggleState)
+                                         SetText(t);
+                                 }));
     else if (name == "SetTextColorInactive" || name == "SetTextColorActive")
     {
         const bool active = name == "SetTextColorActive";
-        RegisterSlot<void(Text)>(name, thenRepaint(
-                                           [this, hex, active](Text t)
-                                           {
-                                               mTextColoursSet = true;
-                                               (active ? mActiveTextColour : mInactiveTextColour) = hex(t);
-                                               ApplyTextColourForState(mToggleState);
-                                           }));
+        RegisterSlot<void(Text)>(name, thenRepaint([this, hex, active](Text t) {
+                                     mTextColoursSet = true;
+                                     (active ? mActiveTextColour : mInactiveTextColour) = hex(t);
+                                     ApplyTextColourForState(mToggleState);
+                                 }));
     }
     else if (name == "SetTextColorHover")
         RegisterSlot<void(Text)>(name, thenRepaint([this, hex](Text t) { mHoverTextColour = hex(t); }));
     else if (name == "SetBackgroundColorInactive")
-        RegisterSlot<void(Text)>(name, thenRepaint(
-                                           [this, hex](Text t) { SetUntoggledBackgroundColour(hex(t)); }));
+        RegisterSlot<void(Text)>(name, thenRepaint([this, hex](Text t) { SetUntoggledBackgroundColour(hex(t)); }));
     else if (name == "SetBackgroundColorActive")
         RegisterSlot<void(Text)>(name, thenRepaint([this, hex](Text t) { SetToggledColour(hex(t)); }));
     else if (name == "SetBackgroundColorHover")
-        RegisterSlot<void(Text)>(name, thenRepaint(
-                                           [this, hex](Text t)
-                                           {
-                                               const juce::Colour colour = hex(t);
-                                               SetHoverColour(colour);
-                                               mInactiveHoverColour = colour;
-                                           }));
+        RegisterSlot<void(Text)>(name, thenRepaint([this, hex](Text t) {
+                                     const juce::Colour colour = hex(t);
+                                     SetHoverColour(colour);
+                                     mInactiveHoverColour = colour;
+                                 }));
     else if (name == "SetBorderColorInactive" || name == "SetBorderColorActive")
     {
         const bool active = name == "SetBorderColorActive";
-        RegisterSlot<void(Text)>(name, thenRepaint(
-                                           [this, hex, active](Text t)
-                                           {
-                                               mBorderColoursSet = true;
-                                               (active ? mActiveBorderColour : mInactiveBorderColour) = hex(t);
-                                               ApplyBorderColourForState(mToggleState);
-                                           }));
+        RegisterSlot<void(Text)>(name, thenRepaint([this, hex, active](Text t) {
+                                     mBorderColoursSet = true;
+                                     (active ? mActiveBorderColour : mInactiveBorderColour) = hex(t);
+                                     ApplyBorderColourForState(mToggleState);
+                                 }));
     }
     else if (name == "SetIconText")
         RegisterSlot<void(Text)>(name, thenRepaint([this](Text t) { SetIconText(t); }));

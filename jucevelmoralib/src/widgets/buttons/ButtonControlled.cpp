@@ -104,8 +104,8 @@ ButtonControlled* ButtonControlled::Create(const Node* element, const std::strin
     return button.release();
 }
 
-void ButtonControlled::InitFromXML(const Node* element, DeclarativeUI::SShared& context,
-                                   const ToggleAttributes& toggle, const DeclarativeUI::ParametersAttributes& parameters)
+void ButtonControlled::InitFromXML(const Node* element, DeclarativeUI::SShared& context, const ToggleAttributes& toggle,
+                                   const DeclarativeUI::ParametersAttributes& parameters)
 {
     SetToggleAttributes(toggle);
     if (ReadsIcon(element, context, "icon-buttoncontrolled"))
@@ -139,19 +139,19 @@ void ButtonControlled::SetButtonControlledAttributes(const Node* element, Declar
         if (context.mRecordUsedComponents)
             context.mUsedComponentNames.insert(std::string(element->name()) + "_automatic-reset-ms");
     }
-    const auto readState = [&](const char* valueName, const char* discreteName, float& out, const char* separator)
-    {
+    const auto readState = [&](const char* valueName, const char* discreteName, float& out, const char* separator) {
         const auto* value = XMLUtils::FindAttribute(valueName, element, style);
         const auto* discrete = XMLUtils::FindAttribute(discreteName, element, style);
         if (value != nullptr && discrete != nullptr)
-            THROW_CEXCEPTION("buttoncontrolled " + name + ": " + valueName + " and " + discreteName + " are exclusive.");
+            THROW_CEXCEPTION("buttoncontrolled " + name + ": " + valueName + " and " + discreteName +
+                             " are exclusive.");
         if (value != nullptr)
             out = static_cast<float>(ArithmeticExpression::Evaluate(value->value(), constants));
         if (discrete == nullptr)
             return;
         if (!IsParamDiscrete(-1))
-            THROW_CEXCEPTION("buttoncontrolled " + name + ": can't use " + discreteName + " with non-discrete parameter" +
-                             separator + GetParamName(-1));
+            THROW_CEXCEPTION("buttoncontrolled " + name + ": can't use " + discreteName +
+                             " with non-discrete parameter" + separator + GetParamName(-1));
         const int n = GetParamItemCount(-1);
         const double evaluated = std::trunc(ArithmeticExpression::Evaluate(discrete->value(), constants));
         const std::string indexText = std::isfinite(evaluated) && std::fabs(evaluated) < 1e15
@@ -262,12 +262,10 @@ void ButtonControlled::mouseDown(const juce::MouseEvent& e)
     if (self == nullptr || mClickTakenByParam)
         return;
     const bool before = GetToggleState();
-    Guarded("mouseDown",
-            [&]
-            {
-                if (mTrigOnMouseDown && PassesClickFilter(e))
-                    SetToggleState(!GetToggleState());
-            });
+    Guarded("mouseDown", [&] {
+        if (mTrigOnMouseDown && PassesClickFilter(e))
+            SetToggleState(!GetToggleState());
+    });
     if (self == nullptr)
         return;
     SmartComponent::mouseDown(e);

@@ -49,12 +49,10 @@ void Button::mouseDown(const juce::MouseEvent& e)
     if (!IsEnabledForMouse())
         return;
     const juce::Component::SafePointer<SmartComponent> self(this);
-    Guarded("mouseDown",
-            [&]
-            {
-                if (mTrigOnMouseDown && PassesClickFilter(e))
-                    SetToggleState(!GetToggleState());
-            });
+    Guarded("mouseDown", [&] {
+        if (mTrigOnMouseDown && PassesClickFilter(e))
+            SetToggleState(!GetToggleState());
+    });
     if (self != nullptr)
         ButtonBase::mouseDown(e);
 }
@@ -64,22 +62,18 @@ void Button::mouseUp(const juce::MouseEvent& e)
     if (!IsEnabledForMouse())
         return;
     const juce::Component::SafePointer<SmartComponent> self(this);
-    Guarded("mouseUp",
-            [&]
-            {
-                if (!mIsToggle)
-                    SetToggleState(false);
-            });
+    Guarded("mouseUp", [&] {
+        if (!mIsToggle)
+            SetToggleState(false);
+    });
     if (self == nullptr)
         return;
     if (!IsHovered() && !e.source.isTouch())
         return;
-    Guarded("mouseUp",
-            [&]
-            {
-                if (!mTrigOnMouseDown && mIsToggle && !IsReservedClick(e) && PassesClickFilter(e))
-                    SetToggleState(!GetToggleState());
-            });
+    Guarded("mouseUp", [&] {
+        if (!mTrigOnMouseDown && mIsToggle && !IsReservedClick(e) && PassesClickFilter(e))
+            SetToggleState(!GetToggleState());
+    });
     if (self != nullptr)
         ButtonBase::mouseUp(e);
 }
@@ -178,7 +172,8 @@ void Button::enablementChanged()
     if (!enabled && HasImage("img-disable"))
         return;
     const bool hovered = IsHovered();
-    const char* role = GetToggleState() ? (hovered ? "img-hover-on" : "img-on") : (hovered ? "img-hover-off" : "img-off");
+    const char* role = GetToggleState() ? (hovered ? "img-hover-on" : "img-on")
+                                        : (hovered ? "img-hover-off" : "img-off");
     if (HasImage(role))
         return;
     const juce::Colour veil = enabled ? mNormalForegroundColour : mDisableColour;
@@ -362,8 +357,8 @@ void Button::DrawIcon(juce::Graphics& g)
     else if (IsHovered() && !IsUnset(mHoverTextColour) && (!mTextColoursSet || !GetToggleState()))
         colour = mHoverTextColour;
     const bool centred = !mIcon.mAutomaticLayout || mIcon.mVertical;
-    const juce::Justification justification =
-        centred ? juce::Justification::centred : juce::Justification::centredRight;
+    const juce::Justification justification = centred ? juce::Justification::centred
+                                                      : juce::Justification::centredRight;
     const float width = static_cast<float>(getWidth());
     const float height = static_cast<float>(getHeight());
     const juce::Rectangle<float> box(mIcon.mX * width, mIcon.mY * height, mIcon.mW * width, mIcon.mH * height);
@@ -419,11 +414,11 @@ void Button::DrawSwitch(juce::Graphics& g)
     juce::Point<float> origin;
     switch (position)
     {
-        case Top:
-        case Left: origin = {m, m}; break;
-        case Bottom: origin = {m, height - sh - m}; break;
-        case Right: origin = {width - sw - m, m}; break;
-        default: break;
+    case Top:
+    case Left: origin = {m, m}; break;
+    case Bottom: origin = {m, height - sh - m}; break;
+    case Right: origin = {width - sw - m, m}; break;
+    default: break;
     }
     const juce::Rectangle<float> rect(origin.x, origin.y, sw, sh);
     if (!rect.isFinite())
@@ -442,8 +437,8 @@ void Button::DrawSwitch(juce::Graphics& g)
     {
         const float r = GetRoundedCornersSize() * s;
         juce::Path path;
-        path.addRoundedRectangle(rect.getX(), rect.getY(), rect.getWidth(), rect.getHeight(), r, r,
-                                 (corners & 5) != 0, (corners & 9) != 0, (corners & 6) != 0, (corners & 10) != 0);
+        path.addRoundedRectangle(rect.getX(), rect.getY(), rect.getWidth(), rect.getHeight(), r, r, (corners & 5) != 0,
+                                 (corners & 9) != 0, (corners & 6) != 0, (corners & 10) != 0);
         if (shadow.mEnabled)
         {
             if (corners == AllSides && sw == sh && 2.0f * r >= sw)

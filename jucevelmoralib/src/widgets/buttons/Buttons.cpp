@@ -23,8 +23,7 @@ using Maker = std::function<std::unique_ptr<IButton>(const std::string&, Declara
 template <class Button>
 Maker MakerOf()
 {
-    return [](const std::string& name, DeclarativeUI::IParameterControllerGenerator* generator, std::int32_t id)
-    {
+    return [](const std::string& name, DeclarativeUI::IParameterControllerGenerator* generator, std::int32_t id) {
         return id == -1 ? std::unique_ptr<IButton>(std::make_unique<Button>(name))
                         : std::unique_ptr<IButton>(std::make_unique<Button>(name, generator, id));
     };

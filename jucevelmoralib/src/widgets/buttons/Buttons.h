@@ -17,17 +17,13 @@ namespace JuceVelmoraLib
 {
 // Kind tags of the composed buttons.
 struct IncrementButton
-{
-};
+{};
 struct IconButton
-{
-};
+{};
 struct ToggleSwitch
-{
-};
+{};
 struct MouseGroupButton
-{
-};
+{};
 
 template <class Kind, class Feature>
 class ButtonComposer : public IButton, public Feature
@@ -45,8 +41,7 @@ public:
     // The typed button's table, the kind's constant "type", then the feature's attributes.
     const AttributeTable& GetAttributeTable() const override
     {
-        static const AttributeTable table = [this]
-        {
+        static const AttributeTable table = [this] {
             AttributeTable t(IButton::GetAttributeTable().GetName(), IButton::GetAttributeTable());
             static const std::string type = Feature::kType;
             t.AddConstantAttribute("type", AttributeValue::RefTo(type));

@@ -67,8 +67,9 @@ int CircularButton::NextIndex(int current, int n) const
     const int last = n - 1;
     // The step reduced modulo n keeps its sign, so the sum cannot overflow or go below zero.
     const long long step = mStep % n;
-    const auto move = [&](long long index)
-    { return static_cast<int>(mWrap ? ((index % n) + n) % n : std::clamp<long long>(index, 0, last)); };
+    const auto move = [&](long long index) {
+        return static_cast<int>(mWrap ? ((index % n) + n) % n : std::clamp<long long>(index, 0, last));
+    };
     int skippedInRange = 0;
     for (const int skipped : mSkipped)
         if (skipped >= 0 && skipped < n)
@@ -104,7 +105,8 @@ bool CircularButton::Step()
     const int index = NextIndex(current, n);
     if (index < 0)
     {
-        CLOG_AT("param", LogLevel::Error, "Every value of circular button " + GetNameUtf8() + " is skipped: nothing written");
+        CLOG_AT("param", LogLevel::Error,
+                "Every value of circular button " + GetNameUtf8() + " is skipped: nothing written");
         return false;
     }
     const int last = n - 1;
@@ -128,13 +130,11 @@ void CircularButton::mouseDown(const juce::MouseEvent& e)
     Guarded("mouseDown", [&] { mClickTakenByParam = MidiLearnHooks::PressTakenByParameter(*this, e); });
     if (self == nullptr || mClickTakenByParam)
         return;
-    Guarded("mouseDown",
-            [&]
-            {
-                Button::SetToggleState(true);
-                if (self != nullptr && mTrigOnMouseDown)
-                    Step();
-            });
+    Guarded("mouseDown", [&] {
+        Button::SetToggleState(true);
+        if (self != nullptr && mTrigOnMouseDown)
+            Step();
+    });
     if (self != nullptr)
         SmartComponent::mouseDown(e);
 }
@@ -144,13 +144,11 @@ void CircularButton::mouseUp(const juce::MouseEvent& e)
     if (!IsEnabledForMouse() || mClickTakenByParam)
         return;
     const juce::Component::SafePointer<SmartComponent> self(this);
-    Guarded("mouseUp",
-            [&]
-            {
-                Button::SetToggleState(false);
-                if (self != nullptr && !mTrigOnMouseDown && !(mDebugToolAttached && e.mods.isAltDown()))
-                    Step();
-            });
+    Guarded("mouseUp", [&] {
+        Button::SetToggleState(false);
+        if (self != nullptr && !mTrigOnMouseDown && !(mDebugToolAttached && e.mods.isAltDown()))
+            Step();
+    });
     if (self != nullptr)
         SmartComponent::mouseUp(e);
 }
@@ -171,14 +169,12 @@ bool CircularButton::CreateSlot(const std::string& name)
 {
     if (name != "SetValueSkipped")
         return Button::CreateSlot(name);
-    RegisterSlot<void(std::int32_t, std::int32_t)>(name,
-                                                    [this](std::int32_t index, std::int32_t flag)
-                                                    {
-                                                        if (flag == 1)
-                                                            mSkipped.insert(index);
-                                                        else
-                                                            mSkipped.erase(index);
-                                                    });
+    RegisterSlot<void(std::int32_t, std::int32_t)>(name, [this](std::int32_t index, std::int32_t flag) {
+        if (flag == 1)
+            mSkipped.insert(index);
+        else
+            mSkipped.erase(index);
+    });
     return true;
 }
 } // namespace JuceVelmoraLib

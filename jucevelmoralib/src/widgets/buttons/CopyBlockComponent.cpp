@@ -31,8 +31,8 @@ CopyBlockComponent::CopyBlockComponent(const std::string& name, std::int32_t par
       mIndexNames(settings.mIndexNames), mPresetManager(presetManager), mParamId(paramId)
 {
     if (!mIndexNames.empty() && static_cast<std::int32_t>(mIndexNames.size()) != mBlockCount)
-        throw Velmora::CException("CopyBlockComponent: index names must contain as many indexes as the number of blocks",
-                                  __FILE__, __LINE__);
+        throw Velmora::CException(
+            "CopyBlockComponent: index names must contain as many indexes as the number of blocks", __FILE__, __LINE__);
     if (HasParam())
     {
         IParameterController& controller = GetParamControllerAt(0);
@@ -43,9 +43,8 @@ CopyBlockComponent::CopyBlockComponent(const std::string& name, std::int32_t par
                                           std::to_string(mBlockCount) + " bytes.",
                                       __FILE__, __LINE__);
     }
-    RegisterSlot<void(std::int32_t)>("SetIndex", std::function<void(std::int32_t)>([this](std::int32_t index) {
-                                         mIndex = index;
-                                     }));
+    RegisterSlot<void(std::int32_t)>("SetIndex",
+                                     std::function<void(std::int32_t)>([this](std::int32_t index) { mIndex = index; }));
     RegisterSignal<void(std::int32_t, std::int32_t)>("PerformCopyPaste", &mPerformCopyPaste);
     RegisterSignal<void()>("CopyItemClickedVoid", &mCopyItemClicked);
 }
@@ -59,8 +58,8 @@ CopyBlockComponent* CopyBlockComponent::Create(const Node* element, const std::s
     const auto& constants = context.mDoubleConstants;
     Settings settings;
     settings.mIndex = XMLUtils::GetRequiredAttributeWithMax<int>("index", element, nullptr, constants, name, kMaxInt);
-    settings.mBlockCount =
-        XMLUtils::GetRequiredAttributeWithMax<int>("nb-blocks", element, nullptr, constants, name, kMaxInt);
+    settings.mBlockCount = XMLUtils::GetRequiredAttributeWithMax<int>("nb-blocks", element, nullptr, constants, name,
+                                                                      kMaxInt);
     settings.mBlockName = XMLUtils::GetRequiredStringAttribute(context, "block-name", element, nullptr, name);
     settings.mUseLetters = XMLUtils::GetOptionalBoolAttribute("use-letters", element, nullptr, false, constants);
     if (const auto* names = element->first_attribute("index-names"))
@@ -89,10 +88,10 @@ bool CopyBlockComponent::CreateSlot(const std::string& name)
 {
     if (name == "SetMenuItemNames")
     {
-        RegisterSlot<void(const std::string&)>(name, std::function<void(const std::string&)>(
-                                                         [this](const std::string& text) {
-                                                             mMenuItemNames = stlutils::Split(text, ";", false);
-                                                         }));
+        RegisterSlot<void(const std::string&)>(name,
+                                               std::function<void(const std::string&)>([this](const std::string& text) {
+                                                   mMenuItemNames = stlutils::Split(text, ";", false);
+                                               }));
         return true;
     }
     return Button::CreateSlot(name);
@@ -101,8 +100,9 @@ bool CopyBlockComponent::CreateSlot(const std::string& name)
 std::string CopyBlockComponent::BlockLabel(int block) const
 {
     if (!mIndexNames.empty())
-        return block >= 1 && static_cast<size_t>(block) <= mIndexNames.size() ? mIndexNames[static_cast<size_t>(block - 1)]
-                                                                               : std::string();
+        return block >= 1 && static_cast<size_t>(block) <= mIndexNames.size()
+                   ? mIndexNames[static_cast<size_t>(block - 1)]
+                   : std::string();
     if (mUseLetters)
         return block >= 1 && block <= 26 ? std::string(1, static_cast<char>('A' + block - 1)) : std::string("0");
     return std::to_string(block);
@@ -128,8 +128,8 @@ void CopyBlockComponent::PerformCopy(int chosen, int firstId)
         return;
     const int t = chosen - firstId + 1;
     const int x = mIndex;
-    const std::string undoName =
-        "Copy " + mBlockName + " " + BlockLabel(x) + " into " + mBlockName + " " + BlockLabel(t);
+    const std::string undoName = "Copy " + mBlockName + " " + BlockLabel(x) + " into " + mBlockName + " " +
+                                 BlockLabel(t);
     IUndoSystem* undo = mPresetManager != nullptr ? mPresetManager->GetUndoSystem() : nullptr;
     if (undo == nullptr && GetGenerator() != nullptr)
         undo = GetGenerator()->GetUndoSystem();

@@ -17,8 +17,7 @@ using DeclarativeUI::SmartComponent;
 
 IButton::IButton(const std::string& name) : IButton(name, nullptr, std::vector<std::int32_t> {}) {}
 
-IButton::IButton(const std::string& name, DeclarativeUI::IParameterControllerGenerator* generator,
-                 std::int32_t paramId)
+IButton::IButton(const std::string& name, DeclarativeUI::IParameterControllerGenerator* generator, std::int32_t paramId)
     : IButton(name, generator, std::vector<std::int32_t> {paramId})
 {
 }
@@ -39,8 +38,7 @@ IButton::~IButton()
 
 const AttributeTable& IButton::GetAttributeTable() const
 {
-    static const AttributeTable table = [this]
-    {
+    static const AttributeTable table = [this] {
         AttributeTable t("ibutton", SmartComponent::GetAttributeTable());
         t.AddSubTable("active-", &IButton::mActiveDrawable, ADrawable::Table());
         t.AddSubTable("hover-active-", &IButton::mHoverActiveDrawable, ADrawable::Table());
@@ -127,8 +125,7 @@ void IButton::ReadWidgetAttributes(const rapidxml::xml_node<char>* element, cons
 {
     const auto& constants = context.mDoubleConstants;
     mMonostable = XMLUtils::GetOptionalBoolAttribute("monostable", element, style, mMonostable, constants);
-    mTrigOnMouseDown =
-        XMLUtils::GetOptionalBoolAttribute("trig-on-mouse-down", element, style, false, constants);
+    mTrigOnMouseDown = XMLUtils::GetOptionalBoolAttribute("trig-on-mouse-down", element, style, false, constants);
     if (IsBound())
     {
         mInvert = XMLUtils::GetOptionalBoolAttribute("invert", element, style, mInvert, constants);
@@ -136,10 +133,10 @@ void IButton::ReadWidgetAttributes(const rapidxml::xml_node<char>* element, cons
         {
             const int last = GetParamItemCount(-1) - 1;
             constexpr int kMax = std::numeric_limits<int>::max();
-            const int active =
-                XMLUtils::GetOptionalAttributeWithMax<int>("active-discrete-value", element, style, last, constants, kMax);
-            const int inactive =
-                XMLUtils::GetOptionalAttributeWithMax<int>("inactive-discrete-value", element, style, 0, constants, kMax);
+            const int active = XMLUtils::GetOptionalAttributeWithMax<int>("active-discrete-value", element, style, last,
+                                                                          constants, kMax);
+            const int inactive = XMLUtils::GetOptionalAttributeWithMax<int>("inactive-discrete-value", element, style,
+                                                                            0, constants, kMax);
             if (active < 0 || inactive < 0)
                 THROW_CEXCEPTION("[IButton] " + GetNameUtf8() + ": discrete values cannot be negative.");
             mActiveValue = last > 0 ? static_cast<float>(active) / static_cast<float>(last) : 0.0f;
@@ -148,8 +145,8 @@ void IButton::ReadWidgetAttributes(const rapidxml::xml_node<char>* element, cons
         else
         {
             constexpr float kMax = std::numeric_limits<float>::max();
-            mActiveValue =
-                XMLUtils::GetOptionalAttributeWithMax<float>("active-value", element, style, mActiveValue, constants, kMax);
+            mActiveValue = XMLUtils::GetOptionalAttributeWithMax<float>("active-value", element, style, mActiveValue,
+                                                                        constants, kMax);
             mInactiveValue = XMLUtils::GetOptionalAttributeWithMax<float>("inactive-value", element, style,
                                                                           mInactiveValue, constants, kMax);
         }
@@ -215,14 +212,12 @@ void IButton::mouseDown(const juce::MouseEvent& e)
     Guarded("mouseDown", [&] { mClickTakenByParam = IsBound() && MidiLearnHooks::PressTakenByParameter(*this, e); });
     if (self == nullptr || mClickTakenByParam)
         return;
-    Guarded("mouseDown",
-            [&]
-            {
-                if (mMonostable)
-                    SetToggleState(true);
-                else if (mTrigOnMouseDown)
-                    SetToggleState(!mToggleState);
-            });
+    Guarded("mouseDown", [&] {
+        if (mMonostable)
+            SetToggleState(true);
+        else if (mTrigOnMouseDown)
+            SetToggleState(!mToggleState);
+    });
     if (self != nullptr)
         SmartComponent::mouseDown(e);
 }
@@ -232,14 +227,12 @@ void IButton::mouseUp(const juce::MouseEvent& e)
     if (!IsEnabledForMouse() || mClickTakenByParam)
         return;
     const juce::Component::SafePointer<SmartComponent> self(this);
-    Guarded("mouseUp",
-            [&]
-            {
-                if (mMonostable)
-                    SetToggleState(false);
-                else if (!mTrigOnMouseDown)
-                    SetToggleState(!mToggleState);
-            });
+    Guarded("mouseUp", [&] {
+        if (mMonostable)
+            SetToggleState(false);
+        else if (!mTrigOnMouseDown)
+            SetToggleState(!mToggleState);
+    });
     if (self != nullptr)
         SmartComponent::mouseUp(e);
 }

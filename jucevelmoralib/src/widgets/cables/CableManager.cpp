@@ -25,8 +25,7 @@ namespace
 {
 std::int64_t SteadyMilliseconds()
 {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
         .count();
 }
 
@@ -65,17 +64,11 @@ void CablePhysicsParameters::CopyTo(CablePhysicsSettings& s) const
 CableManager::CableManager(const std::string& name, DeclarativeUI::IParameterControllerGenerator* generator,
                            const std::vector<std::int32_t>& paramIds, int nbInputs, int nbOutputs, int noneIndex,
                            const CablePhysicsParameters& physics)
-    : SmartComponent(name),
-      ISmartComponentListener(name + "_Listener"),
-      IViewControlled(generator, paramIds, this),
+    : SmartComponent(name), ISmartComponentListener(name + "_Listener"), IViewControlled(generator, paramIds, this),
       mClock(SteadyMilliseconds),
       mAnyButtonDown([] { return juce::Desktop::getInstance().getMainMouseSource().isDragging(); }),
       mMousePosition([] { return juce::Desktop::getInstance().getMainMouseSource().getScreenPosition(); }),
-      mNbInputs(nbInputs),
-      mNbOutputs(nbOutputs),
-      mNoneIndex(noneIndex),
-      mDragOutputIndex(noneIndex),
-      mPhysics(physics)
+      mNbInputs(nbInputs), mNbOutputs(nbOutputs), mNoneIndex(noneIndex), mDragOutputIndex(noneIndex), mPhysics(physics)
 {
     mPhysics.CopyTo(mRopeSettings);
     mCurrentCable = std::make_unique<PatchCable>("Current Cable", 0.0, 0.0, 0.0, 0.0, mRopeSettings);
@@ -166,7 +159,8 @@ CableManager* CableManager::Create(const rapidxml::xml_node<char>* element, cons
     std::vector<std::int32_t> ids = record.mParamIds;
     if (ids.empty() && record.mParamId != -1)
         ids.push_back(record.mParamId);
-    auto manager = std::make_unique<CableManager>(name, record.mGenerator, ids, nbInputs, nbOutputs, noneIndex, physics);
+    auto manager = std::make_unique<CableManager>(name, record.mGenerator, ids, nbInputs, nbOutputs, noneIndex,
+                                                  physics);
     DeclarativeUI::ReadViewParamAttributes(element, name, context, record, *manager, false);
     DeclarativeUI::ApplyParametersAttributes(*manager, *manager, context.mParamTooltipManager, record);
     for (const char* tag : {"input-submenu", "output-submenu"})
@@ -257,8 +251,8 @@ void CableManager::UpdateAfterChildrenLoading()
         addChildComponent(mCables[k]->GetStyle());
     }
     mCurrentCable->GetStyle().setVisible(false);
-    const std::vector<std::string> targets =
-        mNbInputs > 0 ? GetParamController(entries.front().mParamId).GetItems() : std::vector<std::string>();
+    const std::vector<std::string> targets = mNbInputs > 0 ? GetParamController(entries.front().mParamId).GetItems()
+                                                           : std::vector<std::string>();
     for (int j = 1; j <= mNbOutputs; ++j)
     {
         const std::string socketName = name + " Out " + std::to_string(j);
@@ -613,7 +607,8 @@ void CableManager::ShowInputMenu(int input, SmartComponent& socket)
     const int v = GetValueIndex(input);
     const std::vector<std::string> names = GetParamController(entries.front().mParamId).GetItems();
     juce::PopupMenu menu;
-    menu.addSectionHeader(juce::String::fromUTF8(GetParamDisplayName(entries[static_cast<size_t>(input)].mParamId).c_str()));
+    menu.addSectionHeader(
+        juce::String::fromUTF8(GetParamDisplayName(entries[static_cast<size_t>(input)].mParamId).c_str()));
     for (const CableSubMenu& sub : mOutputSubMenus)
     {
         juce::PopupMenu items;

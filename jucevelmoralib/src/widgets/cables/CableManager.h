@@ -68,7 +68,13 @@ class CableManager : public DeclarativeUI::SmartComponent,
 {
 public:
     static constexpr int kTimerMs = 25;
-    enum DragState : int { kIdle = 0, kFromFreeInput = 1, kFromConnectedInput = 2, kFromOutput = 3 };
+    enum DragState : int
+    {
+        kIdle = 0,
+        kFromFreeInput = 1,
+        kFromConnectedInput = 2,
+        kFromOutput = 3
+    };
 
     CableManager(const std::string& name, DeclarativeUI::IParameterControllerGenerator* generator,
                  const std::vector<std::int32_t>& paramIds, int nbInputs, int nbOutputs, int noneIndex,

@@ -34,8 +34,7 @@ Vec UnitFrom(double x0, double y0, double x1, double y1)
 
 PatchCable::PatchCable(const std::string& name, double x0, double y0, double x1, double y1,
                        const CablePhysicsSettings& settings)
-    : mStyle(std::make_unique<CableStyle>(name))
-    , mSettings(settings)
+    : mStyle(std::make_unique<CableStyle>(name)), mSettings(settings)
 {
     ResetPoints(x0, y0, x1, y1);
 }
@@ -89,7 +88,8 @@ int PatchCable::Step(int32_t now)
 {
     const int64_t elapsed = static_cast<int64_t>(now) - mLastStepTime;
     mLastStepTime = now;
-    const int subSteps = static_cast<int>(std::clamp<int64_t>(static_cast<int64_t>(static_cast<double>(elapsed) * 0.1), 1, 100));
+    const int subSteps = static_cast<int>(
+        std::clamp<int64_t>(static_cast<int64_t>(static_cast<double>(elapsed) * 0.1), 1, 100));
 
     if (!mSettings.mPushEnabled && !mMouseButtonDown)
         FadeUnderMouse(now);

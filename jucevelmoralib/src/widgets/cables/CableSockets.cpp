@@ -62,8 +62,8 @@ std::string CableOutput::ReadOutTarget(const rapidxml::xml_node<char>* element, 
     return XMLUtils::GetRequiredStringAttribute(context, "out-target", element, nullptr, name);
 }
 
-void CableOutput::ReadSocketAttributes(const rapidxml::xml_node<char>* element,
-                                       const rapidxml::xml_node<char>* style, DeclarativeUI::SShared& context)
+void CableOutput::ReadSocketAttributes(const rapidxml::xml_node<char>* element, const rapidxml::xml_node<char>* style,
+                                       DeclarativeUI::SShared& context)
 {
     if (const auto* colour = XMLUtils::FindAttribute("cable-color", element, style))
         mCableColour = AColour::GetColourFromAttribute(colour, context);

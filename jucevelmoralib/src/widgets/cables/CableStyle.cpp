@@ -14,8 +14,7 @@ juce::Rectangle<int> SegmentBox(juce::Point<int> a, juce::Point<int> b, int grow
 } // namespace
 
 CableStyle::CableStyle(const std::string& name)
-    : DeclarativeUI::SmartComponent(name)
-    , mLastDrawn(PatchCable::kPointCount)
+    : DeclarativeUI::SmartComponent(name), mLastDrawn(PatchCable::kPointCount)
 {
     mPalette.fill(juce::Colours::transparentBlack);
 }

@@ -47,8 +47,7 @@ void PaintStackableHighlight(juce::Graphics& g, const IStackableCableIO& jack, j
         thickness *= 1.5f;
     }
     g.setColour(colour);
-    g.drawEllipse(static_cast<float>(width / 2) - r, static_cast<float>(height / 2) - r, 2.0f * r, 2.0f * r,
-                  thickness);
+    g.drawEllipse(static_cast<float>(width / 2) - r, static_cast<float>(height / 2) - r, 2.0f * r, 2.0f * r, thickness);
 }
 
 // ---- input ----

@@ -79,8 +79,8 @@ Combobox::Combobox(const std::string& name, DeclarativeUI::IParameterControllerG
 
 Combobox::~Combobox() = default;
 
-Combobox* Combobox::Create(const rapidxml::xml_node<char>* element, const std::string& name, juce::Component* midiParent,
-                           DeclarativeUI::SShared& context, IMidiConfigManager* midiConfig)
+Combobox* Combobox::Create(const rapidxml::xml_node<char>* element, const std::string& name,
+                           juce::Component* midiParent, DeclarativeUI::SShared& context, IMidiConfigManager* midiConfig)
 {
     const DeclarativeUI::ParametersAttributes record(element, name, context);
     const auto named = [&](const char* title) -> std::int32_t {
@@ -243,7 +243,8 @@ void Combobox::RefreshAll()
 
 std::vector<int> Combobox::ExpandDisplayOrder(const std::string& text, bool refuseNegative)
 {
-    const std::string malformed = "display-order " + text + " attribute on component " + GetNameUtf8() + " not well formed";
+    const std::string malformed = "display-order " + text + " attribute on component " + GetNameUtf8() +
+                                  " not well formed";
     std::vector<std::string> pieces;
     for (const std::string& piece : stlutils::Split(text, "_", false))
     {
@@ -400,7 +401,8 @@ void Combobox::UpdateViewFromModel(std::int32_t)
         float v = GetParamController(MainParamId()).GetValue();
         if (v < 0.0f || std::isnan(v))
         {
-            CLOG_AT("gui", LogLevel::Error, "Combobox updated to a negative value\n[LOG] ## getName() = ", GetNameUtf8(),
+            CLOG_AT("gui", LogLevel::Error,
+                    "Combobox updated to a negative value\n[LOG] ## getName() = ", GetNameUtf8(),
                     "\n[LOG] ## param_value = ", v);
             v = 0.0f;
         }
@@ -522,7 +524,8 @@ int Combobox::ShowPopupMenu()
     IParameterController& pc = GetParamController(MainParamId());
     juce::PopupMenu menu;
     if (mHeader)
-        menu.addSectionHeader(juce::String::fromUTF8((mHeaderName.empty() ? pc.GetDisplayName() : mHeaderName).c_str()));
+        menu.addSectionHeader(
+            juce::String::fromUTF8((mHeaderName.empty() ? pc.GetDisplayName() : mHeaderName).c_str()));
     const int h = getHeight();
     for (std::uint64_t i = 0; i < mMainEntryCount && i < mDisplayToParam.size(); ++i)
     {
@@ -537,10 +540,12 @@ int Combobox::ShowPopupMenu()
             if (current && mActiveBackgroundColour.getARGB() != kUnsetColour)
                 item->SetBgColour(mActiveBackgroundColour);
             const int height = mItemHeight > 0 ? static_cast<int>(static_cast<float>(h) * mItemHeightRatio) : h;
-            menu.addCustomItem(static_cast<int>(i) + 1, std::make_unique<IconItemEntry>(std::move(item), getWidth(), height));
+            menu.addCustomItem(static_cast<int>(i) + 1,
+                               std::make_unique<IconItemEntry>(std::move(item), getWidth(), height));
         }
         else
-            menu.addItem(static_cast<int>(i) + 1, text, current || !mDisabled[i], current && k == mDisplayToParam.size());
+            menu.addItem(static_cast<int>(i) + 1, text, current || !mDisabled[i],
+                         current && k == mDisplayToParam.size());
     }
     int nextId = static_cast<int>(mMainEntryCount) + 1;
     for (const SubMenu& sub : mSubMenus)
@@ -568,9 +573,11 @@ int Combobox::ShowPopupMenu()
 
     const float scale = GetScaleFactor();
     const int standardHeight = mItemHeight > 0 ? static_cast<int>(scale * static_cast<float>(mItemHeight)) : 0;
-    juce::PopupMenu::Options options = juce::PopupMenu::Options().withTargetComponent(this).withStandardItemHeight(standardHeight);
+    juce::PopupMenu::Options options = juce::PopupMenu::Options().withTargetComponent(this).withStandardItemHeight(
+        standardHeight);
     if (mAlignPopupRight)
-        options = options.withTargetScreenArea(juce::Rectangle<int>(getScreenBounds().getBottomRight(), getScreenBounds().getBottomRight()));
+        options = options.withTargetScreenArea(
+            juce::Rectangle<int>(getScreenBounds().getBottomRight(), getScreenBounds().getBottomRight()));
     else
         options = options.withMinimumWidth(0).withMaximumNumColumns(mItemHeight > 0 ? 1 : 0);
     if (DeclarativeUI::IModalRunner* runner = DeclarativeUI::GetGuiServices().mModalRunner)
@@ -724,18 +731,20 @@ bool Combobox::CreateSlot(const std::string& name)
                                              std::fill(mDisabled.begin(), mDisabled.end(), disabled != 0);
                                          }));
     else if (name == "SetItemText")
-        RegisterSlot<void(const std::string&, std::int32_t)>(
-            name, guarded([this](const std::string& text, std::int32_t i) {
-                mItemTexts[i] = text;
-                UpdateTextValue();
-            }));
+        RegisterSlot<void(const std::string&, std::int32_t)>(name,
+                                                             guarded([this](const std::string& text, std::int32_t i) {
+                                                                 mItemTexts[i] = text;
+                                                                 UpdateTextValue();
+                                                             }));
     else if (name == "OpenDropDown")
         RegisterSlot<void()>(name, guarded([this] { ShowPopupMenu(); }));
     else if (name == "AddRenamedElements")
-        RegisterSlot<void(const std::string&)>(name, guarded([this](const std::string& text) { AddRenamedElements(text); }));
+        RegisterSlot<void(const std::string&)>(name,
+                                               guarded([this](const std::string& text) { AddRenamedElements(text); }));
     else if (name == "SetTextColorHover")
-        RegisterSlot<void(const std::string&)>(
-            name, guarded([this, colourOf](const std::string& text) { GetHoverDrawable().SetTextColour(colourOf(text)); }));
+        RegisterSlot<void(const std::string&)>(name, guarded([this, colourOf](const std::string& text) {
+                                                   GetHoverDrawable().SetTextColour(colourOf(text));
+                                               }));
     else if (name == "SetDropDownColor")
         RegisterSlot<void(const std::string&)>(
             name, guarded([this, colourOf](const std::string& text) { mGlyphColour = colourOf(text); }));

@@ -96,8 +96,8 @@ public:
 
 protected:
     void SetComboboxAttributes(const rapidxml::xml_node<char>* node, DeclarativeUI::SShared& context,
-                               const void* parameterRecord, juce::Component* midiParent,
-                               IMidiConfigManager* midiConfig, bool singleParameter);
+                               const void* parameterRecord, juce::Component* midiParent, IMidiConfigManager* midiConfig,
+                               bool singleParameter);
     void InitDisplayState();
     void ResetDisplayOrder();
     int ItemCount();

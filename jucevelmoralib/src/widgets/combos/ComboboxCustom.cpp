@@ -46,8 +46,7 @@ ComboboxCustom* ComboboxCustom::Create(const rapidxml::xml_node<char>* element, 
     box->mReferencePosition.ParseReferenceAttributes(element, style, name, context);
 
     const auto& constants = context.mDoubleConstants;
-    const auto switchedOn = [&](const char* attribute, bool fallback)
-    {
+    const auto switchedOn = [&](const char* attribute, bool fallback) {
         if (XMLUtils::FindAttribute(attribute, element, style) == nullptr)
             return fallback;
         return std::trunc(XMLUtils::GetAttributeWithMax(attribute, element, style, 0.0, constants, HUGE_VAL)) > 0.0;
@@ -56,7 +55,8 @@ ComboboxCustom* ComboboxCustom::Create(const rapidxml::xml_node<char>* element, 
     box->mSetItemText = XMLUtils::GetOptionalBoolAttribute("set-item-text", element, style, false, constants);
     box->mCustomComponentText = XMLUtils::GetOptionalStringAttribute(context, "custom-comp-text", element, style, "");
     box->mCloseOnDoubleClick = switchedOn("close-on-double-click", false);
-    box->mItemUsesTextArray = XMLUtils::GetOptionalBoolAttribute("item-use-text-array", element, style, false, constants);
+    box->mItemUsesTextArray = XMLUtils::GetOptionalBoolAttribute("item-use-text-array", element, style, false,
+                                                                 constants);
     return box.release();
 }
 
@@ -70,7 +70,8 @@ void ComboboxCustom::BindCustomComponent(SmartComponent* panel)
     panel->AddListener(this);
     mCustomHandler = dynamic_cast<ReferencePositionHandler*>(panel);
     if (mCustomHandler == nullptr)
-        THROW_CEXCEPTION("The window associated to ComboboxCustom " + name + " needs to be a ReferencePositionHandler.");
+        THROW_CEXCEPTION("The window associated to ComboboxCustom " + name +
+                         " needs to be a ReferencePositionHandler.");
     mReferencePosition.mReferences[name] = this;
     mReferencePosition.mReferenceName = name;
     mCloseButton = dynamic_cast<ButtonBase*>(panel->FindChild(panel->GetNameUtf8() + "_Close", true));
@@ -78,20 +79,17 @@ void ComboboxCustom::BindCustomComponent(SmartComponent* panel)
         mCloseButton->AddListener(this);
 
     const auto guarded = [this](const char* slot, auto body) { Guarded(slot, body); };
-    RegisterSlot<void(const std::string&)>("OpenCustomComp", [this, guarded](const std::string&)
-                                           { guarded("Slot OpenCustomComp", [this] { OpenCustomComp(); }); });
+    RegisterSlot<void(const std::string&)>("OpenCustomComp", [this, guarded](const std::string&) {
+        guarded("Slot OpenCustomComp", [this] { OpenCustomComp(); });
+    });
     RegisterSlot<void()>("OpenCustomCompVoid",
                          [this, guarded] { guarded("Slot OpenCustomCompVoid", [this] { OpenCustomComp(); }); });
-    RegisterSlot<void()>("CloseCustomComp",
-                         [this, guarded]
-                         {
-                             guarded("Slot CloseCustomComp",
-                                     [this]
-                                     {
-                                         if (mCustomComponent != nullptr)
-                                             mCustomComponent->Hide();
-                                     });
-                         });
+    RegisterSlot<void()>("CloseCustomComp", [this, guarded] {
+        guarded("Slot CloseCustomComp", [this] {
+            if (mCustomComponent != nullptr)
+                mCustomComponent->Hide();
+        });
+    });
 }
 
 std::string ComboboxCustom::GetItemButtonName(int index)
@@ -116,8 +114,8 @@ void ComboboxCustom::FindItemButtons()
     for (int i = 0; i < n; ++i)
     {
         const std::string buttonName = GetItemButtonName(i);
-        auto* button =
-            buttonName.empty() ? nullptr : dynamic_cast<ButtonBase*>(mCustomComponent->FindChild(buttonName, true));
+        auto* button = buttonName.empty() ? nullptr
+                                          : dynamic_cast<ButtonBase*>(mCustomComponent->FindChild(buttonName, true));
         if (button != nullptr)
             button->AddListener(this);
         mItemButtons.push_back(button);
@@ -197,24 +195,22 @@ bool ComboboxCustom::ChooseItem(int index, bool close)
 
 void ComboboxCustom::mouseDown(const juce::MouseEvent& e)
 {
-    Guarded("mouseDown",
-            [&]
-            {
-                IParameterController& pc = GetParamController(MainParamId());
-                if (pc.HandleMouseDown(e.mods.isRightButtonDown(), false))
-                    return;
-                const bool enabled = IsEnabledForMouse();
-                if (enabled && pc.HasName() && !pc.GetItems().empty())
-                {
-                    const SafePointer<SmartComponent> self(this);
-                    SmartComponent::mouseDown(e);
-                    if (self != nullptr)
-                        OpenCustomComp();
-                }
-                else
-                    CLOG("parameters", LogLevel::Error, "\n[LOG] ## isMouseEnabled() = ", enabled ? 1 : 0,
-                         "\n[LOG] ## GetParameterController().IsValid() = ", pc.HasName() ? 1 : 0);
-            });
+    Guarded("mouseDown", [&] {
+        IParameterController& pc = GetParamController(MainParamId());
+        if (pc.HandleMouseDown(e.mods.isRightButtonDown(), false))
+            return;
+        const bool enabled = IsEnabledForMouse();
+        if (enabled && pc.HasName() && !pc.GetItems().empty())
+        {
+            const SafePointer<SmartComponent> self(this);
+            SmartComponent::mouseDown(e);
+            if (self != nullptr)
+                OpenCustomComp();
+        }
+        else
+            CLOG("parameters", LogLevel::Error, "\n[LOG] ## isMouseEnabled() = ", enabled ? 1 : 0,
+                 "\n[LOG] ## GetParameterController().IsValid() = ", pc.HasName() ? 1 : 0);
+    });
 }
 
 void ComboboxCustom::UpdateAfterChildrenLoading()
@@ -259,32 +255,27 @@ void ComboboxCustom::UpdateViewFromModel(std::int32_t paramId)
 
 void ComboboxCustom::onSmartComponentClicked(SmartComponent* component, const juce::MouseEvent&)
 {
-    Guarded("onSmartComponentClicked",
-            [&]
-            {
-                if (!mOpen)
-                    return;
-                if ((mCloseOnClick && component == mCustomComponent) ||
-                    (mCloseButton != nullptr && component == mCloseButton))
-                {
-                    HidePanel();
-                    return;
-                }
-                if (const int index = ItemIndexOf(component); index != -1)
-                    ChooseItem(index, !mCloseOnDoubleClick);
-            });
+    Guarded("onSmartComponentClicked", [&] {
+        if (!mOpen)
+            return;
+        if ((mCloseOnClick && component == mCustomComponent) || (mCloseButton != nullptr && component == mCloseButton))
+        {
+            HidePanel();
+            return;
+        }
+        if (const int index = ItemIndexOf(component); index != -1)
+            ChooseItem(index, !mCloseOnDoubleClick);
+    });
 }
 
 void ComboboxCustom::onMouseDoubleClick(SmartComponent* component, const juce::MouseEvent&)
 {
-    Guarded("onMouseDoubleClick",
-            [&]
-            {
-                if (!mOpen || !mCloseOnDoubleClick)
-                    return;
-                if (const int index = ItemIndexOf(component); index != -1)
-                    ChooseItem(index, true);
-            });
+    Guarded("onMouseDoubleClick", [&] {
+        if (!mOpen || !mCloseOnDoubleClick)
+            return;
+        if (const int index = ItemIndexOf(component); index != -1)
+            ChooseItem(index, true);
+    });
 }
 
 bool ComboboxCustom::onVisibilityChangeRequested(SmartComponent* component, bool visible)

@@ -29,22 +29,24 @@ void ComboboxView::ReadViewAttributes(const rapidxml::xml_node<char>* node, Decl
     if (XMLUtils::FindAttribute("display-drop-down", node, style) == nullptr)
         return;
     const bool shown = boolean("display-drop-down", false);
-    const std::string glyph =
-        XMLUtils::GetOptionalStringAttribute(context, "custom-dropdown-icon", node, style, kDropDownGlyph);
-    const int offsetX = XMLUtils::GetOptionalAttributeWithMax<int>("dropdown-icon-offset-x", node, style, 0, numbers, INT_MAX);
-    const int offsetY = XMLUtils::GetOptionalAttributeWithMax<int>("dropdown-icon-offset-y", node, style, 0, numbers, INT_MAX);
-    const float size =
-        XMLUtils::GetOptionalAttributeWithMax<float>("drop-down-size", node, style, -1.0f, numbers, FLT_MAX);
-    const std::string fontName =
-        XMLUtils::GetOptionalStringAttribute(context, "drop-down-font", node, style, "Velmora.ttf");
+    const std::string glyph = XMLUtils::GetOptionalStringAttribute(context, "custom-dropdown-icon", node, style,
+                                                                   kDropDownGlyph);
+    const int offsetX = XMLUtils::GetOptionalAttributeWithMax<int>("dropdown-icon-offset-x", node, style, 0, numbers,
+                                                                   INT_MAX);
+    const int offsetY = XMLUtils::GetOptionalAttributeWithMax<int>("dropdown-icon-offset-y", node, style, 0, numbers,
+                                                                   INT_MAX);
+    const float size = XMLUtils::GetOptionalAttributeWithMax<float>("drop-down-size", node, style, -1.0f, numbers,
+                                                                    FLT_MAX);
+    const std::string fontName = XMLUtils::GetOptionalStringAttribute(context, "drop-down-font", node, style,
+                                                                      "Velmora.ttf");
     // A font that cannot be loaded leaves the default one.
     const juce::Font font = AFont::GetInstance()->GetFontOr(fontName, mGlyphFont, "gui");
     const bool responsive = boolean("responsive-drop-down", false);
-    const juce::Colour colour =
-        AColour::GetOptionalColourAttribute("drop-down-color", node, style, context, juce::Colour(kUnsetColour));
+    const juce::Colour colour = AColour::GetOptionalColourAttribute("drop-down-color", node, style, context,
+                                                                    juce::Colour(kUnsetColour));
     const bool onLeft = boolean("drop-down-on-left", false);
-    const juce::Colour hover =
-        AColour::GetOptionalColourAttribute("drop-down-hover-color", node, style, context, juce::Colour(kUnsetColour));
+    const juce::Colour hover = AColour::GetOptionalColourAttribute("drop-down-hover-color", node, style, context,
+                                                                   juce::Colour(kUnsetColour));
     if (hover.getARGB() != kUnsetColour)
         SetRepaintsOnMouseActivity(true);
     SetUpDropDown(shown, colour, hover, font, glyph, size, responsive, offsetX, offsetY, onLeft);
@@ -79,8 +81,9 @@ void ComboboxView::LayoutText()
     if (!mDropDownShown)
         return;
     const float scale = GetScaleFactor();
-    const float reserved = mGlyphSize < 0.0f ? static_cast<float>(getHeight()) + scale * static_cast<float>(mGlyphOffsetX)
-                                             : scale * (static_cast<float>(mGlyphOffsetX) + mGlyphSize);
+    const float reserved = mGlyphSize < 0.0f
+                               ? static_cast<float>(getHeight()) + scale * static_cast<float>(mGlyphOffsetX)
+                               : scale * (static_cast<float>(mGlyphOffsetX) + mGlyphSize);
     const int r = static_cast<int>(reserved);
     DrawableRect bounds = TextElement().GetBounds();
     const float width = std::max(0.0f, static_cast<float>(getWidth() - r) - bounds.getX());

@@ -20,14 +20,14 @@ DraggableSlotContainer* DraggableSlotContainer::Create(const rapidxml::xml_node<
     const DeclarativeUI::ParametersAttributes parameters(node, title, context);
     const rapidxml::xml_node<char>* style = context.GetPredefinedStyleNode(node);
     const unsigned nbSlots = XMLUtils::GetOptionalAttributeWithMax<unsigned>("nb-slots", node, style, 4,
-                                                                            context.mDoubleConstants, UINT_MAX);
+                                                                             context.mDoubleConstants, UINT_MAX);
     std::vector<std::int32_t> ids;
     if (node->first_attribute("param") != nullptr && parameters.mParamId != -1)
         ids.push_back(parameters.mParamId);
     ids.insert(ids.end(), parameters.mParamIds.begin(), parameters.mParamIds.end());
     auto container = std::make_unique<DraggableSlotContainer>(title, nbSlots, parameters.mGenerator, ids);
-    const bool horizontal =
-        XMLUtils::GetOptionalBoolAttribute("horizontal-container", node, style, true, context.mDoubleConstants);
+    const bool horizontal = XMLUtils::GetOptionalBoolAttribute("horizontal-container", node, style, true,
+                                                               context.mDoubleConstants);
     container->ReadAttributes(node, context, style, horizontal);
     DeclarativeUI::ApplyParametersAttributes(*container, *container, nullptr, parameters);
     return container.release();
@@ -226,17 +226,15 @@ DraggableSlot* DraggableSlot::Create(const rapidxml::xml_node<char>* node, const
     if (index == nullptr)
         THROW_CEXCEPTION("Attribute (slot-index) required not defined");
     std::vector<std::string> handles = context.GetAttributeStringList("drag-handles", node, style, ",");
-    return new DraggableSlot(title, static_cast<std::uint8_t>(std::atoi(context.SubstituteConstants(index->value()).c_str())),
+    return new DraggableSlot(title,
+                             static_cast<std::uint8_t>(std::atoi(context.SubstituteConstants(index->value()).c_str())),
                              std::move(handles), &context);
 }
 
 DraggableSlot::DraggableSlot(const std::string& name, std::uint8_t slotIndex, std::vector<std::string> handles,
                              DeclarativeUI::SShared* shared)
-    : SmartComponentMouseGroup(name),
-      ISmartComponentListener(name + "_Listener"),
-      mSlotIndex(slotIndex),
-      mShared(shared),
-      mDragHandleNames(std::move(handles))
+    : SmartComponentMouseGroup(name), ISmartComponentListener(name + "_Listener"), mSlotIndex(slotIndex),
+      mShared(shared), mDragHandleNames(std::move(handles))
 {
 }
 

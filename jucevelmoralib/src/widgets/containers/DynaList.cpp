@@ -201,8 +201,8 @@ void DynaList::ConnectElement(SmartComponent& element, const std::string& prefix
                                       __LINE__);
         SmartComponent* destination = find(c.mDestination);
         if (destination == nullptr)
-            throw Velmora::CException(GetNameUtf8() + ": can't find signal dest " + prefix + c.mDestination,
-                                      __FILE__, __LINE__);
+            throw Velmora::CException(GetNameUtf8() + ": can't find signal dest " + prefix + c.mDestination, __FILE__,
+                                      __LINE__);
         DeclarativeUI::SignalConnector(*source, *destination).Connect(c.mSignal, c.mSlot);
     }
 }

@@ -23,7 +23,11 @@ struct DynaListAttributes
         std::string mDestination;
         std::string mSlot;
     };
-    enum Display : int { Vertical = 0, Grid = 1 };
+    enum Display : int
+    {
+        Vertical = 0,
+        Grid = 1
+    };
 
     std::string mTemplateName;
     int mPadding = 0;
@@ -71,7 +75,7 @@ private:
     std::unique_ptr<DeclarativeUI::SmartComponent> CopyComponent(DeclarativeUI::SmartComponent& source,
                                                                  const std::string& prefix);
     std::unique_ptr<DeclarativeUI::SmartComponent> MakeCopyOfKind(DeclarativeUI::SmartComponent& source,
-                                                                   const std::string& name);
+                                                                  const std::string& name);
     void ConnectElement(DeclarativeUI::SmartComponent& element, const std::string& prefix);
     // Takes the last element out of the list; it is destroyed once the current callback has returned, so a
     // slot of the element itself may remove it.

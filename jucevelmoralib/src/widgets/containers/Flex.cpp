@@ -40,8 +40,7 @@ int Lookup(const NameTable& table, const char* attribute, const std::string& val
 
 std::int64_t SteadyMilliseconds()
 {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
         .count();
 }
 
@@ -66,12 +65,18 @@ Flex::AxisRule Flex::FlexAxisRule(int direction, int wrap)
         AxisRule rule;
     };
     static constexpr Entry kRules[] = {
-        {Row, NoWrap, {true, false}},          {Row, WrapLines, {true, true}},
-        {Row, WrapReverse, {false, true}},     {Column, NoWrap, {true, true}},
-        {Column, WrapLines, {true, false}},    {Column, WrapReverse, {false, false}},
-        {RowReverse, NoWrap, {false, false}},  {RowReverse, WrapLines, {true, false}},
-        {RowReverse, WrapReverse, {false, true}}, {ColumnReverse, NoWrap, {false, true}},
-        {ColumnReverse, WrapLines, {true, false}}, {ColumnReverse, WrapReverse, {false, false}},
+        {Row, NoWrap, {true, false}},
+        {Row, WrapLines, {true, true}},
+        {Row, WrapReverse, {false, true}},
+        {Column, NoWrap, {true, true}},
+        {Column, WrapLines, {true, false}},
+        {Column, WrapReverse, {false, false}},
+        {RowReverse, NoWrap, {false, false}},
+        {RowReverse, WrapLines, {true, false}},
+        {RowReverse, WrapReverse, {false, true}},
+        {ColumnReverse, NoWrap, {false, true}},
+        {ColumnReverse, WrapLines, {true, false}},
+        {ColumnReverse, WrapReverse, {false, false}},
     };
     for (const Entry& entry : kRules)
         if (entry.direction == direction && entry.wrap == wrap)
@@ -98,8 +103,7 @@ Flex::~Flex()
     mFlexBox.items.clear();
 }
 
-Flex* Flex::Create(const rapidxml::xml_node<char>* element, const std::string& name, SShared& context,
-                   bool horizontal)
+Flex* Flex::Create(const rapidxml::xml_node<char>* element, const std::string& name, SShared& context, bool horizontal)
 {
     const rapidxml::xml_node<char>* style = context.GetPredefinedStyleNode(element);
     auto flex = std::make_unique<Flex>(name);
@@ -337,8 +341,8 @@ int Flex::ComputeContentLength() const
         return 1;
     if (mWrap == NoWrap)
     {
-        const juce::FlexItem& item =
-            mAxis.mMeasureFromLastItem ? mFlexBox.items.getReference(mFlexBox.items.size() - 1) : mFlexBox.items.getReference(0);
+        const juce::FlexItem& item = mAxis.mMeasureFromLastItem ? mFlexBox.items.getReference(mFlexBox.items.size() - 1)
+                                                                : mFlexBox.items.getReference(0);
         const juce::Component* component = item.associatedComponent;
         if (component == nullptr)
             return 1;

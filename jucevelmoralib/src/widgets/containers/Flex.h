@@ -28,8 +28,19 @@ class Flex : public SmartComponent, public juce::Timer
 {
 public:
     // Directions and wraps as the toolkit numbers them.
-    enum Direction : int { Row = 0, RowReverse = 1, Column = 2, ColumnReverse = 3 };
-    enum Wrap : int { NoWrap = 0, WrapLines = 1, WrapReverse = 2 };
+    enum Direction : int
+    {
+        Row = 0,
+        RowReverse = 1,
+        Column = 2,
+        ColumnReverse = 3
+    };
+    enum Wrap : int
+    {
+        NoWrap = 0,
+        WrapLines = 1,
+        WrapReverse = 2
+    };
     // The justify-content value the toolkit lacks; laid out here.
     static constexpr int kSpaceEvenly = 5;
     static constexpr int kMeasuringLength = 100000;

@@ -51,8 +51,9 @@ PartialSelector* PartialSelector::Create(const Node* element, const std::string&
         settings.mImageFolder = XMLUtils::ResolveConstants(context, folder->value());
     const auto* count = XMLUtils::FindAttribute("nb-partial", element, style);
     const int nb = count == nullptr ? 12 : LeadingDigits(count->value());
-    const auto flag = [&](const char* attribute, bool fallback, const Node* fallbackNode)
-    { return XMLUtils::GetOptionalBoolAttribute(attribute, element, fallbackNode, fallback, context.mDoubleConstants); };
+    const auto flag = [&](const char* attribute, bool fallback, const Node* fallbackNode) {
+        return XMLUtils::GetOptionalBoolAttribute(attribute, element, fallbackNode, fallback, context.mDoubleConstants);
+    };
     const bool usesAlphas = flag("uses-alphas", false, style);
 
     if (settings.mImageMode)
@@ -61,16 +62,18 @@ PartialSelector* PartialSelector::Create(const Node* element, const std::string&
         if (defaultImage == nullptr)
             THROW_CEXCEPTION("Partial Editor - Missing default image suffix");
         settings.mDefaultSuffix = defaultImage->value();
-        const auto suffix = [&](const char* attribute)
-        { return XMLUtils::GetOptionalAttribute(attribute, element, style, settings.mDefaultSuffix); };
+        const auto suffix = [&](const char* attribute) {
+            return XMLUtils::GetOptionalAttribute(attribute, element, style, settings.mDefaultSuffix);
+        };
         settings.mSelectedSuffix = suffix("partial-selected-img");
         settings.mDisabledSuffix = suffix("partial-disabled-img");
         settings.mActiveSuffix = suffix("partial-active-img");
     }
     else
     {
-        const auto colour = [&](const char* attribute)
-        { return AColour::GetOptionalColourAttribute(attribute, element, style, context, juce::Colour(0u)); };
+        const auto colour = [&](const char* attribute) {
+            return AColour::GetOptionalColourAttribute(attribute, element, style, context, juce::Colour(0u));
+        };
         settings.mSelectedColour = colour("partial-selected-color");
         settings.mDefaultColour = colour("partial-default-color");
         settings.mActiveColour = colour("partial-active-color");
@@ -105,12 +108,11 @@ PartialSelector::PartialSelector(const std::string& name, DeclarativeUI::IParame
     RegisterSignal<void(std::int32_t, std::int32_t)>("PartialSelect_ItemStatus", &mItemStatus);
     RegisterSignal<void(std::int32_t)>("PartialSelect_LastActiveSignal", &mLastActiveSignal);
     RegisterSlot<void(const std::string&, std::int32_t)>(
-        "PartialSelect_LastActive",
-        std::function<void(const std::string&, std::int32_t)>([this](const std::string&, std::int32_t row)
-                                                               { SetLastActive(row); }));
-    RegisterSlot<void(std::int32_t, std::int32_t)>(
-        "PartialSelect_UpdateItemStatus",
-        std::function<void(std::int32_t, std::int32_t)>([this](std::int32_t row, std::int32_t) { UpdatePartial(row); }));
+        "PartialSelect_LastActive", std::function<void(const std::string&, std::int32_t)>(
+                                        [this](const std::string&, std::int32_t row) { SetLastActive(row); }));
+    RegisterSlot<void(std::int32_t, std::int32_t)>("PartialSelect_UpdateItemStatus",
+                                                   std::function<void(std::int32_t, std::int32_t)>(
+                                                       [this](std::int32_t row, std::int32_t) { UpdatePartial(row); }));
     RegisterSlot<void()>("PartialSelect_SendAllStatus", std::function<void()>([this] {
                              for (int i = 0; i < mNb; ++i)
                                  UpdatePartial(i);
@@ -219,7 +221,8 @@ void PartialSelector::RefreshAnyExclusive()
 {
     mAnyExclusive = false;
     for (int i = 0; i < mNb; ++i)
-        if (HasAt(static_cast<size_t>(ExclusivePosition(i))) && ValueAt(static_cast<size_t>(ExclusivePosition(i))) == 1.0f)
+        if (HasAt(static_cast<size_t>(ExclusivePosition(i))) &&
+            ValueAt(static_cast<size_t>(ExclusivePosition(i))) == 1.0f)
             mAnyExclusive = true;
 }
 
@@ -312,8 +315,9 @@ void PartialSelector::SetLastActive(int i)
     if (HasAt(0) && GetEntries()[0].mController != nullptr)
     {
         const int steps = GetEntries()[0].mController->GetItemCount();
-        const float value = steps <= 1 ? 0.0f
-                                       : std::clamp(static_cast<float>(i + 1) / static_cast<float>(steps - 1), 0.0f, 1.0f);
+        const float value = steps <= 1
+                                ? 0.0f
+                                : std::clamp(static_cast<float>(i + 1) / static_cast<float>(steps - 1), 0.0f, 1.0f);
         WriteAt(0, value);
     }
     const std::vector<int>& selection = GetSelection();

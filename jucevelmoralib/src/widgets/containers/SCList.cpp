@@ -252,8 +252,8 @@ bool SCList::keyStateChanged(bool)
         }
         ClearSelection();
         SetLastActive(next, true);
-        CLOG("gui", LogLevel::Notice, keys[k].label, " pressed on SCList ", GetNameUtf8(), ", current idx = ",
-             mLastActive);
+        CLOG("gui", LogLevel::Notice, keys[k].label, " pressed on SCList ", GetNameUtf8(),
+             ", current idx = ", mLastActive);
         return true;
     }
     return false;
@@ -265,7 +265,8 @@ void SCList::ReorganizeToFit(int start)
         return;
     mReorganizing = true;
     mVisibleCount = 0;
-    const bool validStart = start == 0 || (start - 1 < RowCount() && mItems[static_cast<size_t>(start - 1)].mComponent != nullptr);
+    const bool validStart = start == 0 ||
+                            (start - 1 < RowCount() && mItems[static_cast<size_t>(start - 1)].mComponent != nullptr);
     if (!validStart)
     {
         CLOG_AT("gui", LogLevel::Error, "SCList: ReorganizeToFit called with invalid index ", start,

@@ -38,14 +38,8 @@ int Truncated(double v)
 
 ZoomableComponent::ZoomableComponent(const std::string& name, const std::string& attachedName, bool zooming,
                                      bool stretchWidth, bool buttonCombos, bool useKeyboard)
-    : SmartComponent(name),
-      ISmartComponentListener(name + "_Listener"),
-      mZooming(zooming),
-      mStretchWidth(stretchWidth),
-      mButtonCombos(buttonCombos),
-      mUseKeyboard(useKeyboard),
-      mViewport(name + "Viewport"),
-      mAttachedName(attachedName)
+    : SmartComponent(name), ISmartComponentListener(name + "_Listener"), mZooming(zooming), mStretchWidth(stretchWidth),
+      mButtonCombos(buttonCombos), mUseKeyboard(useKeyboard), mViewport(name + "Viewport"), mAttachedName(attachedName)
 {
     addAndMakeVisible(mViewport);
     mViewport.AddListener(this);
@@ -56,10 +50,10 @@ ZoomableComponent::ZoomableComponent(const std::string& name, const std::string&
     RegisterSlot<void()>("ScrollToTopLeft", std::function<void()>([this] { mViewport.setViewPosition(0, 0); }));
     RegisterSlot<void()>("ScrollToBottomRight",
                          std::function<void()>([this] { SetViewPositionProportionately(1.0, 1.0); }));
-    RegisterSlot<void(double, double)>("ScrollToProportion", std::function<void(double, double)>([this](double x, double y) {
-                                           SetViewPositionProportionately(std::clamp(x, 0.0, 1.0),
-                                                                          std::clamp(y, 0.0, 1.0));
-                                       }));
+    RegisterSlot<void(double, double)>(
+        "ScrollToProportion", std::function<void(double, double)>([this](double x, double y) {
+            SetViewPositionProportionately(std::clamp(x, 0.0, 1.0), std::clamp(y, 0.0, 1.0));
+        }));
 }
 
 ZoomableComponent::~ZoomableComponent()
@@ -89,7 +83,8 @@ ZoomableComponent* ZoomableComponent::Create(const rapidxml::xml_node<char>* ele
     };
     const std::string attached = XMLUtils::GetRequiredStringAttribute(context, "attached_comp", element, style, name);
     if (!XMLUtils::GetOptionalStringAttribute(context, "controller_comp", element, style, "").empty())
-        throw Velmora::CException("Zoomable " + name + " uses deprecated attribute controller_comp", __FILE__, __LINE__);
+        throw Velmora::CException("Zoomable " + name + " uses deprecated attribute controller_comp", __FILE__,
+                                  __LINE__);
     const bool zooming = flag("zooming", true);
     const bool stretch = flag("stretch-width", false);
     if (flag("adapt-to-children-height", false) && flag("adapt-to-children-width", false))
@@ -134,10 +129,10 @@ void ZoomableComponent::InitFromXML(const rapidxml::xml_node<char>* element, Dec
     mMaxHeight = number("max-height");
     mAdaptToChildrenWidth = flag("adapt-to-children-width", false);
     mMaxWidth = number("max-width");
-    const juce::Colour thumb =
-        AColour::GetOptionalColourAttribute("scrollbar-color", element, style, context, juce::Colour(0xFF6B6B6Fu));
-    const juce::Colour background =
-        AColour::GetOptionalColourAttribute("scrollbar-bg-color", element, style, context, juce::Colour(kUnsetColour));
+    const juce::Colour thumb = AColour::GetOptionalColourAttribute("scrollbar-color", element, style, context,
+                                                                   juce::Colour(0xFF6B6B6Fu));
+    const juce::Colour background = AColour::GetOptionalColourAttribute("scrollbar-bg-color", element, style, context,
+                                                                        juce::Colour(kUnsetColour));
     for (juce::ScrollBar* bar : {&mViewport.getVerticalScrollBar(), &mViewport.getHorizontalScrollBar()})
     {
         bar->setColour(juce::ScrollBar::thumbColourId, thumb);
@@ -156,7 +151,9 @@ const AttributeTable& ZoomableComponent::GetAttributeTable() const
         t.AddAccessors<Z, int>("scrollbar-width", &Z::GetScrollbarWidth, &Z::SetScrollbarWidth, 5);
         t.AddAccessors<Z, juce::Colour>(
             "scrollbar-color",
-            [](const Z& z) { return const_cast<Z&>(z).mViewport.getVerticalScrollBar().findColour(juce::ScrollBar::thumbColourId); },
+            [](const Z& z) {
+                return const_cast<Z&>(z).mViewport.getVerticalScrollBar().findColour(juce::ScrollBar::thumbColourId);
+            },
             [](Z& z, juce::Colour c) {
                 z.mViewport.getVerticalScrollBar().setColour(juce::ScrollBar::thumbColourId, c);
                 z.mViewport.getHorizontalScrollBar().setColour(juce::ScrollBar::thumbColourId, c);
@@ -165,7 +162,8 @@ const AttributeTable& ZoomableComponent::GetAttributeTable() const
         t.AddAccessors<Z, juce::Colour>(
             "scrollbar-bg-color",
             [](const Z& z) {
-                return const_cast<Z&>(z).mViewport.getVerticalScrollBar().findColour(juce::ScrollBar::backgroundColourId);
+                return const_cast<Z&>(z).mViewport.getVerticalScrollBar().findColour(
+                    juce::ScrollBar::backgroundColourId);
             },
             [](Z& z, juce::Colour c) {
                 z.mViewport.getVerticalScrollBar().setColour(juce::ScrollBar::backgroundColourId, c);
@@ -280,7 +278,8 @@ void ZoomableComponent::LayoutChildren()
             r = 1.0f;
         if (mLastAspectRatio == -1.0 || mLastAspectRatio != r)
             mAspectRatio = mLastAspectRatio = r;
-        const bool both = mViewport.getVerticalScrollBar().isVisible() && mViewport.getHorizontalScrollBar().isVisible();
+        const bool both = mViewport.getVerticalScrollBar().isVisible() &&
+                          mViewport.getHorizontalScrollBar().isVisible();
         const int v = both ? mViewport.getScrollBarThickness() : 0;
         const int w = getWidth() - v;
         int h = Truncated(w / mAspectRatio);
@@ -289,7 +288,8 @@ void ZoomableComponent::LayoutChildren()
         mAttached->setBounds(mAttached->getX(), mAttached->getY(), w, h);
         if (mForceScrollToEnd)
             SetViewPositionProportionately(1.0, 1.0);
-        const float after = SafeRatio(static_cast<float>(mAttached->getWidth()), static_cast<float>(mAttached->getHeight()));
+        const float after = SafeRatio(static_cast<float>(mAttached->getWidth()),
+                                      static_cast<float>(mAttached->getHeight()));
         mLastAspectRatio = after > 0.0f ? after : 1.0;
     }
     if (mStretchWidth || mAdaptToChildrenHeight || mAdaptToChildrenWidth)
@@ -569,11 +569,11 @@ void ZoomableComponent::ScrollBy(int axis, int delta)
     if (mAttached == nullptr)
         return;
     if (axis == 0)
-        mAttached->setTopLeftPosition(mAttached->getX(),
-                                      std::max(std::min(mAttached->getY() + delta, 0), getHeight() - mAttached->getHeight()));
+        mAttached->setTopLeftPosition(
+            mAttached->getX(), std::max(std::min(mAttached->getY() + delta, 0), getHeight() - mAttached->getHeight()));
     else if (axis == 1)
-        mAttached->setTopLeftPosition(std::max(std::min(mAttached->getX() + delta, 0), getWidth() - mAttached->getWidth()),
-                                      mAttached->getY());
+        mAttached->setTopLeftPosition(
+            std::max(std::min(mAttached->getX() + delta, 0), getWidth() - mAttached->getWidth()), mAttached->getY());
     UpdateScrollProportion();
 }
 

@@ -30,7 +30,11 @@ class ZoomableComponent : public DeclarativeUI::SmartComponent,
                           public VelmoraViewport::IListener
 {
 public:
-    enum TimerId : int { kScrollQuietTimer = 0, kAutoScrollTimer = 1 };
+    enum TimerId : int
+    {
+        kScrollQuietTimer = 0,
+        kAutoScrollTimer = 1
+    };
     static constexpr int kScrollQuietMs = 500;
     static constexpr int kAutoScrollDelayMs = 500;
     static constexpr int kAutoScrollPeriodMs = 20;
@@ -125,7 +129,13 @@ private:
 class ZoomableHeader : public DeclarativeUI::SmartComponent, public VelmoraViewport::IListener
 {
 public:
-    enum Edge : int { Top = 1, Bottom = 2, Left = 4, Right = 8 };
+    enum Edge : int
+    {
+        Top = 1,
+        Bottom = 2,
+        Left = 4,
+        Right = 8
+    };
 
     explicit ZoomableHeader(const std::string& name);
     ~ZoomableHeader() override;

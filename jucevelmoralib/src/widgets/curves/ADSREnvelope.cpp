@@ -59,11 +59,22 @@ float Exp(float c, float u)
 
 const std::vector<std::string>& ADSREnvelope::SupportedNames()
 {
-    static const std::vector<std::string> names {
-        "attack",       "decay",          "sustain",       "release",
-        "delay",        "att_curve",      "dec_curve",     "rel_curve",
-        "peak",         "initialPeak",    "releaseLevel",  "feedback_current_phase",
-        "feedback_phase_position", "edited_point", "amplitudeStart", "feedback_value"};
+    static const std::vector<std::string> names {"attack",
+                                                 "decay",
+                                                 "sustain",
+                                                 "release",
+                                                 "delay",
+                                                 "att_curve",
+                                                 "dec_curve",
+                                                 "rel_curve",
+                                                 "peak",
+                                                 "initialPeak",
+                                                 "releaseLevel",
+                                                 "feedback_current_phase",
+                                                 "feedback_phase_position",
+                                                 "edited_point",
+                                                 "amplitudeStart",
+                                                 "feedback_value"};
     return names;
 }
 
@@ -141,8 +152,7 @@ ADSREnvelope::ADSREnvelope(const std::string& name, DeclarativeUI::IParameterCon
                            const ADSRSettings& settings)
     : SmartComponent(name),
       IViewControlledWithParamList(generator, this, kParamCount, SupportedNames(), paramIds, paramNames),
-      mSettings(settings),
-      mClock(SteadySeconds)
+      mSettings(settings), mClock(SteadySeconds)
 {
     for (const int required : {kAttack, kDecay, kSustain, kRelease})
         if (!Has(required))
@@ -150,7 +160,8 @@ ADSREnvelope::ADSREnvelope(const std::string& name, DeclarativeUI::IParameterCon
     if (Has(kFeedbackValue) && Has(kFeedbackPosition))
         THROW_CEXCEPTION("(" + name + ") can't use both feedback_value and feedback_phase_position");
     RegisterSlot<void(std::int32_t, std::int32_t)>(
-        "adsrenvelope_status", std::function<void(std::int32_t, std::int32_t)>([this](std::int32_t editor, std::int32_t status) {
+        "adsrenvelope_status",
+        std::function<void(std::int32_t, std::int32_t)>([this](std::int32_t editor, std::int32_t status) {
             if (mSettings.mIndex == editor + 1)
                 SetStatus(status);
         }));
@@ -189,7 +200,8 @@ bool ADSREnvelope::CreateSlot(const std::string& name)
 {
     if (name != "SetSegmentPointColor")
         return SmartComponent::CreateSlot(name);
-    RegisterSlot<void(const std::string&)>(name, std::function<void(const std::string&)>([this](const std::string& text) {
+    RegisterSlot<void(const std::string&)>(name,
+                                           std::function<void(const std::string&)>([this](const std::string& text) {
                                                const juce::Colour colour = AColour::FromHexString(text);
                                                for (auto& handle : mHandles)
                                                    if (handle != nullptr)
@@ -275,49 +287,49 @@ bool ADSREnvelope::ComputeDisplayValue(int index)
     float value = 0.0f;
     switch (index)
     {
-        case kSustain:
-        case kPeak:
-        case kInitialPeak:
-        case kReleaseLevel:
-        case kAmplitudeStart:
-        case kFeedbackValue:
-        {
-            const float s = float(mPoints[0]->getHeight());
-            const float a = mSettings.mBipolar ? s : s / 2.0f;
-            const float b = mSettings.mBipolar ? s / 2.0f : 0.0f;
-            value = n * (h - a) + b;
-            break;
-        }
-        case kAttackCurve:
-        case kDecayCurve:
-        case kReleaseCurve:
-        {
-            const MappingTools::PotardMapper mapper = Mapper(index);
-            value = Plain(index, mapper.IsReversed() ? 1.0f - n : n);
-            if (std::abs(value) < 0.00001f)
-                value = 0.0f;
-            break;
-        }
-        case kFeedbackPhase:
-        {
-            const int step = GetEntries()[size_t(index)].mController->GetItemIndex();
-            value = float(step != 0 && !mDelayUsed ? step + 1 : step);
-            break;
-        }
-        case kFeedbackPosition: value = n; break;
-        case kEditedPoint: value = 0.0f; break;
-        default:
-        {
-            const float p = Plain(index, n);
-            const float m = Plain(index, 1.0f);
-            float e = mSettings.mLinearTime ? p : n;
-            if (mSettings.mUsingRates)
-                e = mSettings.mLinearTime ? m - p : 1.0f - n;
-            const float g = mSettings.mLinearTime ? m : 1.0f;
-            const float divisor = g * float(mSlots);
-            value = divisor != 0.0f ? e / divisor * (w - mSustainLength) : 0.0f;
-            break;
-        }
+    case kSustain:
+    case kPeak:
+    case kInitialPeak:
+    case kReleaseLevel:
+    case kAmplitudeStart:
+    case kFeedbackValue:
+    {
+        const float s = float(mPoints[0]->getHeight());
+        const float a = mSettings.mBipolar ? s : s / 2.0f;
+        const float b = mSettings.mBipolar ? s / 2.0f : 0.0f;
+        value = n * (h - a) + b;
+        break;
+    }
+    case kAttackCurve:
+    case kDecayCurve:
+    case kReleaseCurve:
+    {
+        const MappingTools::PotardMapper mapper = Mapper(index);
+        value = Plain(index, mapper.IsReversed() ? 1.0f - n : n);
+        if (std::abs(value) < 0.00001f)
+            value = 0.0f;
+        break;
+    }
+    case kFeedbackPhase:
+    {
+        const int step = GetEntries()[size_t(index)].mController->GetItemIndex();
+        value = float(step != 0 && !mDelayUsed ? step + 1 : step);
+        break;
+    }
+    case kFeedbackPosition: value = n; break;
+    case kEditedPoint: value = 0.0f; break;
+    default:
+    {
+        const float p = Plain(index, n);
+        const float m = Plain(index, 1.0f);
+        float e = mSettings.mLinearTime ? p : n;
+        if (mSettings.mUsingRates)
+            e = mSettings.mLinearTime ? m - p : 1.0f - n;
+        const float g = mSettings.mLinearTime ? m : 1.0f;
+        const float divisor = g * float(mSlots);
+        value = divisor != 0.0f ? e / divisor * (w - mSustainLength) : 0.0f;
+        break;
+    }
     }
     if (!std::isfinite(value))
         value = 0.0f;
@@ -336,56 +348,52 @@ void ADSREnvelope::PlacePoints(int index)
     const auto cx = [this](int i) { return mPoints[size_t(i)]->GetCentre().x; };
     switch (index)
     {
-        case kSustain: mPoints[3]->SetCentreY(h - display(kSustain)); break;
-        case kPeak: mPoints[2]->SetCentreY(h - display(kPeak)); break;
-        case kInitialPeak: mPoints[1]->SetCentreY(h - display(kInitialPeak)); break;
-        case kReleaseLevel:
-            mPoints[4]->SetCentreY(h - display(kReleaseLevel));
-            if (!mOriginUsed)
-                mPoints[0]->SetCentreY(h - display(kReleaseLevel));
-            break;
-        case kAmplitudeStart:
-            mPoints[0]->SetCentreY(h - display(kAmplitudeStart));
-            [[fallthrough]];
-        case kDelay:
-            mPoints[1]->SetCentreX(display(kDelay));
-            [[fallthrough]];
-        case kAttack:
-            mPoints[2]->SetCentreX(cx(1) + display(kAttack));
-            LayoutSegment(0);
-            [[fallthrough]];
-        case kDecay:
-            mPoints[3]->SetCentreX(cx(2) + display(kDecay));
-            LayoutSegment(1);
-            [[fallthrough]];
-        case kRelease:
-            mPoints[4]->SetCentreX(cx(3) + static_cast<int>(mSustainLength) + display(kRelease));
-            LayoutSegment(2);
-            break;
-        default: break;
+    case kSustain: mPoints[3]->SetCentreY(h - display(kSustain)); break;
+    case kPeak: mPoints[2]->SetCentreY(h - display(kPeak)); break;
+    case kInitialPeak: mPoints[1]->SetCentreY(h - display(kInitialPeak)); break;
+    case kReleaseLevel:
+        mPoints[4]->SetCentreY(h - display(kReleaseLevel));
+        if (!mOriginUsed)
+            mPoints[0]->SetCentreY(h - display(kReleaseLevel));
+        break;
+    case kAmplitudeStart: mPoints[0]->SetCentreY(h - display(kAmplitudeStart)); [[fallthrough]];
+    case kDelay: mPoints[1]->SetCentreX(display(kDelay)); [[fallthrough]];
+    case kAttack:
+        mPoints[2]->SetCentreX(cx(1) + display(kAttack));
+        LayoutSegment(0);
+        [[fallthrough]];
+    case kDecay:
+        mPoints[3]->SetCentreX(cx(2) + display(kDecay));
+        LayoutSegment(1);
+        [[fallthrough]];
+    case kRelease:
+        mPoints[4]->SetCentreX(cx(3) + static_cast<int>(mSustainLength) + display(kRelease));
+        LayoutSegment(2);
+        break;
+    default: break;
     }
     if (mSettings.mAllowCurveEdition && index <= kReleaseLevel)
     {
         switch (index)
         {
-            case kAttack:
-            case kPeak:
-                LayoutSegment(0);
-                LayoutSegment(1);
-                break;
-            case kDecay:
-            case kSustain:
-            case kDecayCurve:
-                LayoutSegment(1);
-                LayoutSegment(2);
-                break;
-            case kRelease:
-            case kReleaseCurve:
-            case kReleaseLevel: LayoutSegment(2); break;
-            case kDelay:
-            case kAttackCurve:
-            case kInitialPeak: LayoutSegment(0); break;
-            default: break;
+        case kAttack:
+        case kPeak:
+            LayoutSegment(0);
+            LayoutSegment(1);
+            break;
+        case kDecay:
+        case kSustain:
+        case kDecayCurve:
+            LayoutSegment(1);
+            LayoutSegment(2);
+            break;
+        case kRelease:
+        case kReleaseCurve:
+        case kReleaseLevel: LayoutSegment(2); break;
+        case kDelay:
+        case kAttackCurve:
+        case kInitialPeak: LayoutSegment(0); break;
+        default: break;
         }
     }
     repaint();
@@ -417,13 +425,13 @@ float ADSREnvelope::SegmentCurve(int j) const
     const auto bound = [this](int index) { return Has(index) && mDisplay[size_t(index)] != kUnset; };
     switch (j)
     {
-        case 2: return bound(kAttackCurve) ? mDisplay[kAttackCurve] : 0.0f;
-        case 3: return bound(kDecayCurve) ? mDisplay[kDecayCurve] : mSettings.mFakeDecayReleaseCurve;
-        case 4:
-            if (bound(kReleaseCurve))
-                return mDisplay[kReleaseCurve];
-            return mSettings.mFakeReleaseCurve != 0.0f ? mSettings.mFakeReleaseCurve : mSettings.mFakeDecayReleaseCurve;
-        default: return 0.0f;
+    case 2: return bound(kAttackCurve) ? mDisplay[kAttackCurve] : 0.0f;
+    case 3: return bound(kDecayCurve) ? mDisplay[kDecayCurve] : mSettings.mFakeDecayReleaseCurve;
+    case 4:
+        if (bound(kReleaseCurve))
+            return mDisplay[kReleaseCurve];
+        return mSettings.mFakeReleaseCurve != 0.0f ? mSettings.mFakeReleaseCurve : mSettings.mFakeDecayReleaseCurve;
+    default: return 0.0f;
     }
 }
 
@@ -513,10 +521,10 @@ juce::Colour ADSREnvelope::CurveColour() const
     const juce::Colour foreground = Foreground().GetColour();
     switch (mStatus)
     {
-        case 0: return mSettings.mDefaultColour;
-        case 1: return foreground.withAlpha(static_cast<juce::uint8>(76));
-        case 2: return mSettings.mHighlightColour.withAlpha(static_cast<juce::uint8>(153));
-        default: return foreground;
+    case 0: return mSettings.mDefaultColour;
+    case 1: return foreground.withAlpha(static_cast<juce::uint8>(76));
+    case 2: return mSettings.mHighlightColour.withAlpha(static_cast<juce::uint8>(153));
+    default: return foreground;
     }
 }
 
@@ -666,8 +674,8 @@ void ADSREnvelope::DrawBody(ICanvas& canvas)
         for (int i = 0; i <= n; ++i)
             canvas.FillRectangle({float(i) * w / float(n), 0.0f, 2.0f, h}, GridLineColour(i));
         const int m = mSettings.mVerticalGrid;
-        const juce::Colour faint =
-            mSettings.mGridColour.withAlpha(ScaledAlpha(mSettings.mGridColour.getAlpha(), 0.35f));
+        const juce::Colour faint = mSettings.mGridColour.withAlpha(
+            ScaledAlpha(mSettings.mGridColour.getAlpha(), 0.35f));
         for (int j = 1; j < m; ++j)
             canvas.FillRectangle({0.0f, float(j) * h / float(m), w, 2.0f}, faint);
     }
@@ -856,11 +864,23 @@ int ADSREnvelope::ComputeDragX(int k, int x, bool shift) const
     int hi = 0;
     switch (k)
     {
-        case 1: lo = cx(2) - m; hi = m; break;
-        case 2: lo = cx(3) - m; hi = cx(1) + m; break;
-        case 3: lo = cx(4) - m; hi = cx(2) + m; break;
-        case 4: lo = cx(3); hi = cx(3) + m; break;
-        default: break;
+    case 1:
+        lo = cx(2) - m;
+        hi = m;
+        break;
+    case 2:
+        lo = cx(3) - m;
+        hi = cx(1) + m;
+        break;
+    case 3:
+        lo = cx(4) - m;
+        hi = cx(2) + m;
+        break;
+    case 4:
+        lo = cx(3);
+        hi = cx(3) + m;
+        break;
+    default: break;
     }
     lo = std::clamp(lo, 0, w);
     hi = std::clamp(hi, 0, w);
@@ -905,7 +925,8 @@ void ADSREnvelope::PointDragged(DraggablePoint& point, int k, juce::Point<int> p
     float t = span > 0.0f ? limit01((float(x - mAnchor) - d) / span) : 0.0f;
     const int next = k < 4 ? mPoints[size_t(k + 1)]->GetCentre().x : w;
     float t2 = span > 0.0f ? limit01((float(next - x) - d) / span) : 0.0f;
-    SetLastMouseDrag(static_cast<int>(float(w) * 0.25f * t) + (k == 0 ? 0 : mPoints[size_t(k - 1)]->GetCentre().x), k, e);
+    SetLastMouseDrag(static_cast<int>(float(w) * 0.25f * t) + (k == 0 ? 0 : mPoints[size_t(k - 1)]->GetCentre().x), k,
+                     e);
     if (mSettings.mUsingRates)
     {
         t = 1.0f - t;

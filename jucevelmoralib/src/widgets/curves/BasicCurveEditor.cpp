@@ -41,8 +41,8 @@ CurveEditorFlags CurveEditorFlags::Read(const rapidxml::xml_node<char>* node)
     return flags;
 }
 
-void PaintPolylineCurve(juce::Component& component, juce::Graphics& g, const juce::Path& curve,
-                        const juce::Path& fill, juce::Colour colour, float scale)
+void PaintPolylineCurve(juce::Component& component, juce::Graphics& g, const juce::Path& curve, const juce::Path& fill,
+                        juce::Colour colour, float scale)
 {
     if (!curve.isEmpty())
         PolylineLookAndFeel(component).StrokePathWithShadow(g, curve, 3.0f * scale, 30.0f * scale, colour);
@@ -54,8 +54,8 @@ void PaintPolylineCurve(juce::Component& component, juce::Graphics& g, const juc
     g.fillPath(fill);
 }
 
-bool BuildPolylinePaths(const std::vector<juce::Point<int>>& centres, int gap, int width, int height,
-                        juce::Path& curve, juce::Path& fill)
+bool BuildPolylinePaths(const std::vector<juce::Point<int>>& centres, int gap, int width, int height, juce::Path& curve,
+                        juce::Path& fill)
 {
     const float w = float(width);
     const float h = float(height);
@@ -111,11 +111,8 @@ BasicCurveEditor* BasicCurveEditor::Create(const rapidxml::xml_node<char>* node,
 }
 
 BasicCurveEditor::BasicCurveEditor(const std::string& name, const CurveEditorFlags& flags)
-    : SmartComponent(name),
-      mSeqXAxisConstraint(flags.mSeqXAxisConstraint),
-      mFirstXAxisFixed(flags.mFirstXAxisFixed),
-      mLastXAxisFixed(flags.mLastXAxisFixed),
-      mGapSize(flags.mGapSize)
+    : SmartComponent(name), mSeqXAxisConstraint(flags.mSeqXAxisConstraint), mFirstXAxisFixed(flags.mFirstXAxisFixed),
+      mLastXAxisFixed(flags.mLastXAxisFixed), mGapSize(flags.mGapSize)
 {
 }
 
@@ -144,8 +141,8 @@ void BasicCurveEditor::Renumber()
 
 int BasicCurveEditor::AddPoint(int x, int y)
 {
-    auto point = std::make_unique<DraggablePoint>(getName().toStdString() + std::to_string(mPoints.size()), this,
-                                                  0, juce::Point<int>());
+    auto point = std::make_unique<DraggablePoint>(getName().toStdString() + std::to_string(mPoints.size()), this, 0,
+                                                  juce::Point<int>());
     const int edge = ScaledPointSize();
     point->setSize(edge, edge);
     for (const char* role : {"bg-image", "bg-image-hover"})

@@ -35,12 +35,12 @@ struct CurveEditorFlags
 
 // Rebuilds the line through the centres and the area below it. With a gap of 1 or more each segment stops
 // that many pixels short of both ends; false (paths unchanged) when no segment is left.
-bool BuildPolylinePaths(const std::vector<juce::Point<int>>& centres, int gap, int width, int height,
-                        juce::Path& curve, juce::Path& fill);
+bool BuildPolylinePaths(const std::vector<juce::Point<int>>& centres, int gap, int width, int height, juce::Path& curve,
+                        juce::Path& fill);
 
 // The glowing line and its gradient fill, shared by both polyline editors.
-void PaintPolylineCurve(juce::Component& component, juce::Graphics& g, const juce::Path& curve,
-                        const juce::Path& fill, juce::Colour colour, float scale);
+void PaintPolylineCurve(juce::Component& component, juce::Graphics& g, const juce::Path& curve, const juce::Path& fill,
+                        juce::Colour colour, float scale);
 
 class BasicCurveEditor : public DeclarativeUI::SmartComponent, public DraggablePoint::Owner
 {

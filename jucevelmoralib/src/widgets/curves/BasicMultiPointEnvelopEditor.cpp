@@ -97,10 +97,11 @@ BasicMultiPointEnvelopEditor::BasicMultiPointEnvelopEditor(const std::string& na
                                            repaint();
                                        }));
     RegisterSlot<void()>("ResetEditedPoint", std::function<void()>([this] { SelectPoint(0, true); }));
-    RegisterSlot<void(std::int32_t)>("SetEditedPoint",
-                                     std::function<void(std::int32_t)>([this](std::int32_t i) { SelectPoint(i, true); }));
-    RegisterSlot<void(std::int32_t)>("UpdatingParamBlock", std::function<void(std::int32_t)>(
-                                                               [this](std::int32_t value) { mUpdatingParamBlock = value > 0; }));
+    RegisterSlot<void(std::int32_t)>(
+        "SetEditedPoint", std::function<void(std::int32_t)>([this](std::int32_t i) { SelectPoint(i, true); }));
+    RegisterSlot<void(std::int32_t)>(
+        "UpdatingParamBlock",
+        std::function<void(std::int32_t)>([this](std::int32_t value) { mUpdatingParamBlock = value > 0; }));
     RegisterSignal<void(double)>("SendLastPtPosition", &mLastPointSignal);
     RegisterSignal<void(int)>("IsFirstPointSelected", &mFirstSelectedSignal);
     RegisterSignal<void(int)>("IsLastPointSelected", &mLastSelectedSignal);
@@ -316,8 +317,8 @@ void BasicMultiPointEnvelopEditor::InitParams(const std::vector<std::string>& pa
     mZeroLastY = flag("zero-last-y", false);
     mShowRandom = flag("show-random", false);
     mDisplayGrid = flag("display-grid", true);
-    const float magnetism =
-        XMLUtils::GetOptionalAttributeWithMax<float>("magnetism", node, style, 0.2f, constants, FLT_MAX);
+    const float magnetism = XMLUtils::GetOptionalAttributeWithMax<float>("magnetism", node, style, 0.2f, constants,
+                                                                         FLT_MAX);
     if (magnetism >= 0.0f && magnetism <= 0.5f)
         mMagnetism = magnetism;
     mDisplayFeedbackLine = flag("display-feedback-line", false);
@@ -326,7 +327,8 @@ void BasicMultiPointEnvelopEditor::InitParams(const std::vector<std::string>& pa
         mGridColumns = XMLUtils::GetOptionalAttributeWithMax<int>("grid-size", node, style, -1, constants, INT_MAX);
         mGridRows = XMLUtils::GetOptionalAttributeWithMax<int>("grid-size-y", node, style, -1, constants, INT_MAX);
     }
-    mGridAlpha = static_cast<float>(XMLUtils::GetAttributeWithMax("grid-color-alpha", node, style, 0.08, constants, DBL_MAX));
+    mGridAlpha = static_cast<float>(
+        XMLUtils::GetAttributeWithMax("grid-color-alpha", node, style, 0.08, constants, DBL_MAX));
     mSnapGridFactor = static_cast<float>(
         XMLUtils::GetAttributeWithMax("grid-color-alpha-snap-to-grid-factor", node, style, 2.5, constants, DBL_MAX));
     mQuarterLineFactor = static_cast<float>(
@@ -397,9 +399,8 @@ float BasicMultiPointEnvelopEditor::GetRandX(int i)
 float BasicMultiPointEnvelopEditor::GetRandY(int i)
 {
     const size_t place = size_t(2 * i + 1);
-    return mHasLevel && i >= 0 && place < mRandParams.size() && mRandParams[place] >= 0
-               ? EntryValue(mRandParams[place])
-               : 0.0f;
+    return mHasLevel && i >= 0 && place < mRandParams.size() && mRandParams[place] >= 0 ? EntryValue(mRandParams[place])
+                                                                                        : 0.0f;
 }
 
 float BasicMultiPointEnvelopEditor::XFromPixel(int x, int previousIndex)
@@ -418,7 +419,9 @@ float BasicMultiPointEnvelopEditor::XFromPixel(int x, int previousIndex)
     const int step = mMaxPoints > 1 ? getWidth() / (mMaxPoints - 1) : 0;
     if (step < 1)
         return 0.0f;
-    const int previous = previousIndex == 0 || GetPoint(previousIndex) == nullptr ? 0 : GetPoint(previousIndex)->GetCentre().x;
+    const int previous = previousIndex == 0 || GetPoint(previousIndex) == nullptr
+                             ? 0
+                             : GetPoint(previousIndex)->GetCentre().x;
     float v = float(x - previous) / float(step);
     if (mInvertedRates)
         v = 1.0f - v;
@@ -589,8 +592,8 @@ void BasicMultiPointEnvelopEditor::SelectPoint(int i, bool notify)
     }
 }
 
-std::unique_ptr<IMultiPointEnvelopeEditor::BendableSegment> BasicMultiPointEnvelopEditor::CreateSegment(
-    const std::string& name, int i)
+std::unique_ptr<IMultiPointEnvelopeEditor::BendableSegment>
+BasicMultiPointEnvelopEditor::CreateSegment(const std::string& name, int i)
 {
     if (mHasTension)
         return std::make_unique<BendableSegment>(name, this, i);
@@ -672,19 +675,19 @@ void BasicMultiPointEnvelopEditor::SetStatus(int status)
     mDrawAlpha = mFillWanted && status != 0;
     switch (status)
     {
-        case 0: mSegmentColour = mHighlightColour.withAlpha(static_cast<juce::uint8>(51)); break;
-        case 1:
-            mSegmentColour = mDisplayColour;
-            mFillAlpha = mAlphaMultiplier * 0.2f;
-            break;
-        case 2:
-            mSegmentColour = mHighlightColour;
-            mFillAlpha *= 0.2f;
-            break;
-        default:
-            mSegmentColour = mActiveColour;
-            mFillAlpha = mAlphaMultiplier * 0.1f;
-            break;
+    case 0: mSegmentColour = mHighlightColour.withAlpha(static_cast<juce::uint8>(51)); break;
+    case 1:
+        mSegmentColour = mDisplayColour;
+        mFillAlpha = mAlphaMultiplier * 0.2f;
+        break;
+    case 2:
+        mSegmentColour = mHighlightColour;
+        mFillAlpha *= 0.2f;
+        break;
+    default:
+        mSegmentColour = mActiveColour;
+        mFillAlpha = mAlphaMultiplier * 0.1f;
+        break;
     }
     setInterceptsMouseClicks(active, active);
     repaint();
@@ -969,8 +972,8 @@ void BasicMultiPointEnvelopEditor::PaintPhaseMarker(juce::Graphics& g)
         y = ly;
     else if (rx != lx && x < rx)
     {
-        const float t = std::clamp(2.0f * mMaxTension * mTensions[size_t(r - 1)] - mMaxTension,
-                                   -std::abs(mMaxTension), std::abs(mMaxTension));
+        const float t = std::clamp(2.0f * mMaxTension * mTensions[size_t(r - 1)] - mMaxTension, -std::abs(mMaxTension),
+                                   std::abs(mMaxTension));
         y = WrapperLib::InterpolateCurve(lx, ly, rx, ry, x, t);
     }
     g.setColour(mSegmentColour.withAlpha(static_cast<juce::uint8>(mDrawGlow ? 255 : 102)));

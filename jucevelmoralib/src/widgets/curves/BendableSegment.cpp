@@ -8,8 +8,14 @@
 namespace JuceVelmoraLib
 {
 BendableSegment::Owner::~Owner() = default;
-bool BendableSegment::Owner::SegmentHook() { return false; }
-float BendableSegment::Owner::GetMaxCurve() { return 0.95f; }
+bool BendableSegment::Owner::SegmentHook()
+{
+    return false;
+}
+float BendableSegment::Owner::GetMaxCurve()
+{
+    return 0.95f;
+}
 void BendableSegment::Owner::SegmentMouseUp(BendableSegment&, int, juce::Point<int>, const juce::MouseEvent&) {}
 void BendableSegment::Owner::SegmentMouseDown(BendableSegment&, int, juce::Point<int>, const juce::MouseEvent&) {}
 void BendableSegment::Owner::SegmentHook1() {}
@@ -25,9 +31,7 @@ BendableSegment::BendableSegment(const std::string& name, Owner* owner, int inde
 
 juce::Colour BendableSegment::Lightened(juce::Colour colour)
 {
-    const auto channel = [](juce::uint8 c) {
-        return static_cast<juce::uint8>(255.0f - float(255 - c) * 0.71428573f);
-    };
+    const auto channel = [](juce::uint8 c) { return static_cast<juce::uint8>(255.0f - float(255 - c) * 0.71428573f); };
     return juce::Colour(channel(colour.getRed()), channel(colour.getGreen()), channel(colour.getBlue()),
                         colour.getAlpha());
 }

@@ -29,7 +29,8 @@ public:
     static constexpr const char* kSelectorSuffix = "_CursorSelector";
 
     // Throws CException for a missing parameter or margins across the drag direction.
-    static Cursor* Create(const rapidxml::xml_node<char>* node, const std::string& title, DeclarativeUI::SShared& context);
+    static Cursor* Create(const rapidxml::xml_node<char>* node, const std::string& title,
+                          DeclarativeUI::SShared& context);
     Cursor(const std::string& name, DeclarativeUI::IParameterControllerGenerator* generator, std::int32_t paramId);
     ~Cursor() override;
 

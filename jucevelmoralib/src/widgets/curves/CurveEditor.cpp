@@ -26,8 +26,8 @@ BaseLookAndFeel& CurveLookAndFeel(juce::Component& component)
     return *shared;
 }
 
-float PlainNumber(const char* attribute, const rapidxml::xml_node<char>* element,
-                  const rapidxml::xml_node<char>* style, float fallback, const std::string& name)
+float PlainNumber(const char* attribute, const rapidxml::xml_node<char>* element, const rapidxml::xml_node<char>* style,
+                  float fallback, const std::string& name)
 {
     const auto* found = XMLUtils::FindAttribute(attribute, element, style);
     if (found == nullptr)
@@ -67,9 +67,8 @@ CurveEditor::CurveEditor(const std::string& name, const std::vector<std::int32_t
     : CurveSmallView(name, paramIds, roleNames, style.mColour, generator), mGlowSize(style.mGlowSize),
       mAlphaValue(style.mAlphaValue)
 {
-    RegisterSlot<void(std::int32_t)>("SetActive", std::function<void(std::int32_t)>([this](std::int32_t tool) {
-                                         mTool = tool;
-                                     }));
+    RegisterSlot<void(std::int32_t)>("SetActive",
+                                     std::function<void(std::int32_t)>([this](std::int32_t tool) { mTool = tool; }));
     RegisterSlot<void()>("Undo", std::function<void()>([this] { Undo(); }));
     RegisterSlot<void()>("Redo", std::function<void()>([this] { Redo(); }));
 }
@@ -180,61 +179,61 @@ void CurveEditor::ApplyTool(std::vector<float>& data, float x, float y)
     const int n1 = IndexOf(mRange.x1);
     switch (mTool)
     {
-        case kFreehand:
-            mRange.x0 = mRange.x1 = 0.0f;
-            DrawLine(data, mLast.x, mLast.y, x, y);
-            mLast = {x, y};
-            WriteCurve(data, false);
-            mChangedByDrawing = true;
-            break;
-        case kLine:
-            mPreviewActive = true;
-            DrawLine(mWorking, mRange.x0, mRange.y0, mRange.x1, mRange.y1);
-            break;
-        case kExponential:
-            mPreviewActive = true;
-            Exponential(y);
-            break;
-        case kSine:
+    case kFreehand:
+        mRange.x0 = mRange.x1 = 0.0f;
+        DrawLine(data, mLast.x, mLast.y, x, y);
+        mLast = {x, y};
+        WriteCurve(data, false);
+        mChangedByDrawing = true;
+        break;
+    case kLine:
+        mPreviewActive = true;
+        DrawLine(mWorking, mRange.x0, mRange.y0, mRange.x1, mRange.y1);
+        break;
+    case kExponential:
+        mPreviewActive = true;
+        Exponential(y);
+        break;
+    case kSine:
+    {
+        mPreviewActive = true;
+        const double step = n1 > n0 ? juce::MathConstants<double>::twoPi / double(n1 - n0) : 0.0;
+        double phase = 0.0;
+        for (int i = n0; i <= n1; ++i, phase += step)
+            mWorking[size_t(i)] = static_cast<float>(std::sin(phase)) * y;
+        break;
+    }
+    case kNoise:
+        mPreviewActive = true;
+        for (int i = n0; i <= n1; ++i)
         {
-            mPreviewActive = true;
-            const double step = n1 > n0 ? juce::MathConstants<double>::twoPi / double(n1 - n0) : 0.0;
-            double phase = 0.0;
-            for (int i = n0; i <= n1; ++i, phase += step)
-                mWorking[size_t(i)] = static_cast<float>(std::sin(phase)) * y;
-            break;
+            const auto s = static_cast<std::int32_t>(mNoiseSeed);
+            mWorking[size_t(i)] = data[size_t(i)] + static_cast<float>(s) * 1e-10f * y;
+            mNoiseSeed = mNoiseSeed * 196314165u + 907633515u;
         }
-        case kNoise:
-            mPreviewActive = true;
-            for (int i = n0; i <= n1; ++i)
-            {
-                const auto s = static_cast<std::int32_t>(mNoiseSeed);
-                mWorking[size_t(i)] = data[size_t(i)] + static_cast<float>(s) * 1e-10f * y;
-                mNoiseSeed = mNoiseSeed * 196314165u + 907633515u;
-            }
-            break;
-        case kSquare:
-            mPreviewActive = true;
-            for (int i = n0; i <= n1; ++i)
-                mWorking[size_t(i)] = float(i) >= float(n0) + float(n1 - n0) * 0.5f ? y : -y;
-            break;
-        case kFlatten:
-            mRange.x0 = mRange.x1 = 0.0f;
-            DrawLine(data, mLast.x, 0.0f, x, 0.0f);
-            mLast = {x, y};
-            // The flattened curve goes out like a freehand stroke, as one undo step at release.
-            WriteCurve(data, false);
-            mChangedByDrawing = true;
-            break;
-        case kCurvature:
-            mRange.x0 = mSavedRange.x0;
-            mRange.x1 = mSavedRange.x1;
-            mCurvature = (y + 1.0f) * 12.5f;
-            if (!(mCurvature > 0.0f))
-                mCurvature = 0.001f;
-            Exponential(mReleasePoint.y);
-            break;
-        default: break;
+        break;
+    case kSquare:
+        mPreviewActive = true;
+        for (int i = n0; i <= n1; ++i)
+            mWorking[size_t(i)] = float(i) >= float(n0) + float(n1 - n0) * 0.5f ? y : -y;
+        break;
+    case kFlatten:
+        mRange.x0 = mRange.x1 = 0.0f;
+        DrawLine(data, mLast.x, 0.0f, x, 0.0f);
+        mLast = {x, y};
+        // The flattened curve goes out like a freehand stroke, as one undo step at release.
+        WriteCurve(data, false);
+        mChangedByDrawing = true;
+        break;
+    case kCurvature:
+        mRange.x0 = mSavedRange.x0;
+        mRange.x1 = mSavedRange.x1;
+        mCurvature = (y + 1.0f) * 12.5f;
+        if (!(mCurvature > 0.0f))
+            mCurvature = 0.001f;
+        Exponential(mReleasePoint.y);
+        break;
+    default: break;
     }
 }
 
@@ -446,8 +445,8 @@ void CurveEditor::PaintComponent(juce::Graphics& g)
 {
     if (getWidth() <= 0 || getHeight() <= 0)
         return;
-    const float s =
-        mReferenceHeight > 0 ? static_cast<float>(getHeight()) / static_cast<float>(mReferenceHeight) : 1.0f;
+    const float s = mReferenceHeight > 0 ? static_cast<float>(getHeight()) / static_cast<float>(mReferenceHeight)
+                                         : 1.0f;
     if (!isEnabled())
     {
         g.setColour(mColour.withAlpha(static_cast<juce::uint8>(13)));

@@ -55,8 +55,8 @@ CurveSmallView* CurveSmallView::Create(const rapidxml::xml_node<char>* element, 
 {
     const DeclarativeUI::ParametersAttributes record(element, name, context);
     const auto* style = context.GetPredefinedStyleNode(element);
-    const juce::Colour colour =
-        AColour::GetOptionalColourAttribute("color", element, style, context, juce::Colour(0xFFFFFFFFu));
+    const juce::Colour colour = AColour::GetOptionalColourAttribute("color", element, style, context,
+                                                                    juce::Colour(0xFFFFFFFFu));
     return new CurveSmallView(name, record.mParamIds, record.mParamNames, colour, record.mGenerator);
 }
 
@@ -163,7 +163,8 @@ void CurveSmallView::UpdateViewFromModel(std::int32_t)
         const int h = getHeight();
         mCurvePath.startNewSubPath(0.0f, static_cast<float>(YOf(curve[0], h)));
         for (int i = 0; i < mPointCount; ++i)
-            mCurvePath.lineTo(static_cast<float>(i), static_cast<float>(YOf(curve[static_cast<size_t>(Quantised(i))], h)));
+            mCurvePath.lineTo(static_cast<float>(i),
+                              static_cast<float>(YOf(curve[static_cast<size_t>(Quantised(i))], h)));
         mCurvePath.applyTransform(
             juce::AffineTransform::scale(static_cast<float>(getWidth()) / static_cast<float>(mPointCount), 1.0f));
         UpdateRemanence();
@@ -255,7 +256,10 @@ void CurveSmallView::UpdateTrackingCounters()
     const int last = static_cast<int>(mTrackingCounters.size()) - 1;
     const float scaled = (position + 1.0f) * mHalfSpan;
     // Positions outside -1..1 would count past the points.
-    const int m = std::isfinite(scaled) ? std::clamp(juce::roundToInt(std::clamp(scaled, -1.0f, static_cast<float>(last) + 1.0f)), 0, last) : 0;
+    const int m = std::isfinite(scaled)
+                      ? std::clamp(juce::roundToInt(std::clamp(scaled, -1.0f, static_cast<float>(last) + 1.0f)), 0,
+                                   last)
+                      : 0;
     const int l = std::clamp(mLastTrackingIndex, 0, last);
     const auto clear = [&](int from, int to) {
         for (int i = std::max(from, 0); i <= std::min(to, last); ++i)
@@ -315,7 +319,8 @@ void CurveSmallView::UpdateTrackingGradient()
         return;
     }
     const auto counter = [&](int i) { return mTrackingCounters[static_cast<size_t>(i)]; };
-    mTrackingGradient = juce::ColourGradient(colour(counter(0)), 0.0f, 0.0f, colour(counter(n - 1)), width, 0.0f, false);
+    mTrackingGradient = juce::ColourGradient(colour(counter(0)), 0.0f, 0.0f, colour(counter(n - 1)), width, 0.0f,
+                                             false);
     const auto add = [&](int q, juce::Colour c) {
         mTrackingGradient.addColour(static_cast<double>(q) / static_cast<double>(n), c);
     };

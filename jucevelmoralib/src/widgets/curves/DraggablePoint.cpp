@@ -36,7 +36,10 @@ void DraggablePoint::Owner::PointMouseWheelMove(DraggablePoint&, int, const juce
                                                 const juce::MouseWheelDetails&)
 {
 }
-float DraggablePoint::Owner::GetLastPointPosition() { return 0.0f; }
+float DraggablePoint::Owner::GetLastPointPosition()
+{
+    return 0.0f;
+}
 
 void DraggablePoint::Owner::SetPointAttributes(const Node* element, DeclarativeUI::SShared& context)
 {

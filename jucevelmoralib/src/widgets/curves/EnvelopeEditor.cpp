@@ -43,8 +43,10 @@ EnvelopeEditor* EnvelopeEditor::Create(const rapidxml::xml_node<char>* node, con
     Attributes attributes;
     attributes.mMousePrecision = Precision(node, style, "mouse-precision", -1);
     attributes.mMousePrecisionFinetune = Precision(node, style, "mouse-precision-finetune", -5);
-    attributes.mY5Locked = XMLUtils::GetOptionalBoolAttribute("y5-locked", node, style, false, context.mDoubleConstants);
-    attributes.mLineColour = AColour::GetOptionalColourAttribute("line-color", node, style, context, attributes.mLineColour);
+    attributes.mY5Locked = XMLUtils::GetOptionalBoolAttribute("y5-locked", node, style, false,
+                                                              context.mDoubleConstants);
+    attributes.mLineColour = AColour::GetOptionalColourAttribute("line-color", node, style, context,
+                                                                 attributes.mLineColour);
     const DeclarativeUI::ParametersAttributes parameters(node, title, context);
     std::vector<std::int32_t> ids;
     if (node->first_attribute("param") != nullptr && parameters.mParamId != -1)
@@ -199,7 +201,8 @@ void EnvelopeEditor::PaintComponent(juce::Graphics& g)
     std::array<juce::Point<float>, 5> px {};
     for (size_t i = 0; i < 5; ++i)
         px[i] = PixelOf(mPoints[i]);
-    const juce::Point<float> control(px[3].x + 0.3f * std::abs(px[4].x - px[3].x), px[3].y + 0.92f * (px[4].y - px[3].y));
+    const juce::Point<float> control(px[3].x + 0.3f * std::abs(px[4].x - px[3].x),
+                                     px[3].y + 0.92f * (px[4].y - px[3].y));
     juce::Path line;
     line.startNewSubPath(px[0]);
     for (size_t i = 1; i < 4; ++i)

@@ -66,11 +66,12 @@ EnvelopeMixer* EnvelopeMixer::Create(const rapidxml::xml_node<char>* node, const
     }
     attributes.mMousePrecision = Precision(node, style, "mouse-precision", -1);
     attributes.mMousePrecisionFinetune = Precision(node, style, "mouse-precision-finetune", -5);
-    attributes.mComputeCoeff =
-        XMLUtils::GetOptionalBoolAttribute("compute-coeff", node, style, false, context.mDoubleConstants);
-    attributes.mLineColour = AColour::GetOptionalColourAttribute("line-color", node, style, context, attributes.mLineColour);
-    attributes.mHighlightColour =
-        AColour::GetOptionalColourAttribute("hl-line-color", node, style, context, attributes.mHighlightColour);
+    attributes.mComputeCoeff = XMLUtils::GetOptionalBoolAttribute("compute-coeff", node, style, false,
+                                                                  context.mDoubleConstants);
+    attributes.mLineColour = AColour::GetOptionalColourAttribute("line-color", node, style, context,
+                                                                 attributes.mLineColour);
+    attributes.mHighlightColour = AColour::GetOptionalColourAttribute("hl-line-color", node, style, context,
+                                                                      attributes.mHighlightColour);
     const DeclarativeUI::ParametersAttributes parameters(node, title, context);
     std::vector<std::int32_t> ids;
     if (node->first_attribute("param") != nullptr && parameters.mParamId != -1)

@@ -10,7 +10,7 @@ namespace JuceVelmoraLib
 {
 namespace
 {
-constexpr std::array<float, 11> kFrequencies {20.0f,     130.105f,  319.81f,   661.677f,   1204.197f, 2018.0f,
+constexpr std::array<float, 11> kFrequencies {20.0f,      130.105f,  319.81f,    661.677f,   1204.197f, 2018.0f,
                                               3242.0581f, 5129.896f, 8095.8008f, 12761.026f, 20000.0f};
 constexpr std::array<float, 19> kGains {0.1f, 0.2f, 0.3f, 0.4f, 0.5f, 0.6f, 0.7f, 0.8f, 0.9f, 1.0f,
                                         2.0f, 3.0f, 4.0f, 5.0f, 6.0f, 7.0f, 8.0f, 9.0f, 10.0f};
@@ -99,8 +99,8 @@ EqSection EqResponse::Design(EqBandKind kind, float frequency, float gainValue, 
         {
             const double V = g;
             const double N = 1.0 + std::sqrt(2.0 * V) * K + V * K2;
-            s = {(1.0 + kRoot2 * K + K2) / N, 2.0 * (K2 - 1.0) / N, (1.0 - kRoot2 * K + K2) / N, 2.0 * (V * K2 - 1.0) / N,
-                 (1.0 - std::sqrt(2.0 * V) * K + V * K2) / N};
+            s = {(1.0 + kRoot2 * K + K2) / N, 2.0 * (K2 - 1.0) / N, (1.0 - kRoot2 * K + K2) / N,
+                 2.0 * (V * K2 - 1.0) / N, (1.0 - std::sqrt(2.0 * V) * K + V * K2) / N};
         }
         else
         {
@@ -113,8 +113,8 @@ EqSection EqResponse::Design(EqBandKind kind, float frequency, float gainValue, 
     else if (kind == EqBandKind::kBell)
     {
         // Q x 2^(1 - log10(fmax / fmin) / log10(20000 / 20)), both quotients integers.
-        const double factor = std::pow(
-            2.0, 1.0 - std::log10(double(std::max(ratio, 1))) / std::log10(double(int(kFrequencies[10] / kFrequencies[0]))));
+        const double factor = std::pow(2.0, 1.0 - std::log10(double(std::max(ratio, 1))) /
+                                                      std::log10(double(int(kFrequencies[10] / kFrequencies[0]))));
         const double P = 1.0 / (double(QValueToQuality(qValue)) * factor);
         if (G > 0.0f)
         {
@@ -308,7 +308,8 @@ std::vector<std::pair<float, float>> EqFrame::GainGrid(int n) const
     {
         const float value = mRange / float(n) * float(i);
         const float y = std::floor(height - float(mBottom) -
-                                   (float(i * step) + mRange) * (height - float(mBottom) - float(mTop)) / (2.0f * mRange));
+                                   (float(i * step) + mRange) * (height - float(mBottom) - float(mTop)) /
+                                       (2.0f * mRange));
         grid.emplace_back(value, y);
     }
     return grid;

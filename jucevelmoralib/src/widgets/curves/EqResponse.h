@@ -73,7 +73,8 @@ struct EqFrame
 
     // The response as a line per column and a fill down to the middle of the drawing height; flat draws one
     // level for all columns without smoothing.
-    void BuildCurve(const std::function<double(double)>& response, bool flat, juce::Path& curve, juce::Path& fill) const;
+    void BuildCurve(const std::function<double(double)>& response, bool flat, juce::Path& curve,
+                    juce::Path& fill) const;
     // (frequency, column) of the n + 1 frequency grid positions; none for n below 1 or without an axis.
     std::vector<std::pair<double, float>> FrequencyGrid(int n) const;
     // (label value, row) of the gain grid lines -n..n; none for n below 1.

@@ -166,7 +166,8 @@ FunctionPoints::Pair FunctionPoints::Create(int index, float x, float y, Draggab
                                             BendableSegment::Owner* segmentOwner, float tension)
 {
     FunctionPoint record;
-    const juce::Point<int> centre(std::isfinite(x) ? static_cast<int>(x) : 0, std::isfinite(y) ? static_cast<int>(y) : 0);
+    const juce::Point<int> centre(std::isfinite(x) ? static_cast<int>(x) : 0,
+                                  std::isfinite(y) ? static_cast<int>(y) : 0);
     record.mPoint = std::make_unique<DraggablePoint>("Point", owner, index, centre);
     record.mPoint->setSize(PointSide(), PointSide());
     record.mSegment = std::make_unique<BendableSegment>("Segment", segmentOwner, index);
@@ -490,10 +491,8 @@ std::vector<FunctionPoints::Pair> FunctionPoints::DrawShape(float x0, float x1, 
         const float e = mPoints.empty() ? 0.0f : mPoints.front().mY;
         mPoints.clear();
         mLastInserted = -1;
-        const float corners[4][2] = {{x0, e},
-                                     {x0, shape == 1 ? 0.0f : level},
-                                     {x1, shape == 2 ? 0.0f : level},
-                                     {x1, e}};
+        const float corners[4][2] = {
+            {x0, e}, {x0, shape == 1 ? 0.0f : level}, {x1, shape == 2 ? 0.0f : level}, {x1, e}};
         for (const auto& corner : corners)
             pairs.push_back(InsertPoint(corner[0], corner[1], owner, segmentOwner, 0.0f, true));
         return pairs;

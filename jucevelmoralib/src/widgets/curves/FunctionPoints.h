@@ -107,8 +107,8 @@ public:
     // Appends the curve as (x, y) pairs with y up.
     void BuildVertices(float width, float height, float margin, float maxTension, std::vector<float>& vertices) const;
     // The same tessellation over plain breakpoints (pixels, y down) in a drawable area.
-    static void Tessellate(const std::vector<CurveVertex>& points, bool edgeContinuity, bool tensionMode,
-                           float width, float height, float margin, float maxTension, std::vector<float>& vertices);
+    static void Tessellate(const std::vector<CurveVertex>& points, bool edgeContinuity, bool tensionMode, float width,
+                           float height, float margin, float maxTension, std::vector<float>& vertices);
 
     std::vector<FunctionRecordEntry> ToRecord() const;
     int IndexOf(const DraggablePoint& point) const;

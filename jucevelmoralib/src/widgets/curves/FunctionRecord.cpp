@@ -48,8 +48,8 @@ std::vector<FunctionRecordEntry> ReadFunctionRecord(const void* data, std::size_
     const std::size_t held = copied >= 4 ? (copied - 4) / 12 : 0;
     const std::size_t count = std::min({std::size_t(stored), kFunctionRecordMaxPoints, held, pointsLimit});
     if (count < stored)
-        CLOG("preset", LogLevel::Error, "corrupted preset data: function record of ", size, " bytes claims ",
-             stored, " points, ", count, " read");
+        CLOG("preset", LogLevel::Error, "corrupted preset data: function record of ", size, " bytes claims ", stored,
+             " points, ", count, " read");
     std::vector<FunctionRecordEntry> entries(count);
     for (std::size_t i = 0; i < count; ++i)
     {

@@ -77,7 +77,8 @@ Histogram* Histogram::Create(const rapidxml::xml_node<char>* element, const std:
 Histogram::Histogram(const std::string& name, DeclarativeUI::IParameterControllerGenerator* generator,
                      const std::vector<std::int32_t>& paramIds, int barCount, bool isSigned, float shift,
                      bool feedbackMode)
-    : SmartComponent(name), IViewControlled(generator, paramIds.empty() ? std::vector<std::int32_t> {-1} : paramIds, this),
+    : SmartComponent(name),
+      IViewControlled(generator, paramIds.empty() ? std::vector<std::int32_t> {-1} : paramIds, this),
       mParamIds(paramIds), mBarCount(barCount), mSigned(isSigned), mShift(shift), mFeedbackMode(feedbackMode),
       mDefaultValue(isSigned ? 0.5f : 0.0f)
 {
@@ -94,12 +95,11 @@ Histogram::Histogram(const std::string& name, DeclarativeUI::IParameterControlle
     RegisterSignal<void()>("AnimationTriggered", &mAnimationTriggered);
     RegisterSlot<void(std::int32_t)>("SwitchTool",
                                      std::function<void(std::int32_t)>([this](std::int32_t tool) { mTool = tool; }));
-    RegisterSlot<void(std::int32_t)>("SwitchRestriction", std::function<void(std::int32_t)>([this](std::int32_t mode) {
-                                         SwitchRestriction(mode);
-                                     }));
+    RegisterSlot<void(std::int32_t)>(
+        "SwitchRestriction", std::function<void(std::int32_t)>([this](std::int32_t mode) { SwitchRestriction(mode); }));
     RegisterSlot<void()>("Animate", std::function<void()>([this] { Animate(); }));
-    for (const char* preset : {"Reset", "SineHarmonics", "SawtoothHarmonics", "TriangleHarmonics", "SquareHarmonics",
-                               "TrianglePhases"})
+    for (const char* preset :
+         {"Reset", "SineHarmonics", "SawtoothHarmonics", "TriangleHarmonics", "SquareHarmonics", "TrianglePhases"})
         RegisterSlot<void()>(preset, std::function<void()>([this, name = std::string(preset)] {
                                  ApplyPreset(PresetValues(name, mBarCount));
                              }));
@@ -146,11 +146,11 @@ bool Histogram::IsRestricted(int mode, int n)
 {
     switch (mode)
     {
-        case 1: return n % 2 == 0;
-        case 2: return n % 2 == 1;
-        case 3: return !IsPowerOfTwo(n);
-        case 4: return !(n % 3 == 0 && IsPowerOfTwo(n / 3));
-        default: return false;
+    case 1: return n % 2 == 0;
+    case 2: return n % 2 == 1;
+    case 3: return !IsPowerOfTwo(n);
+    case 4: return !(n % 3 == 0 && IsPowerOfTwo(n / 3));
+    default: return false;
     }
 }
 
@@ -266,40 +266,40 @@ void Histogram::EditAt(juce::Point<float> position, const juce::MouseEvent& e)
         leftLevel = mDownLevel;
     switch (tool)
     {
-        case kPencil: SetBar(d, level); break;
-        case kLine:
-            for (int b = lo; b <= hi; ++b)
+    case kPencil: SetBar(d, level); break;
+    case kLine:
+        for (int b = lo; b <= hi; ++b)
+        {
+            const float t = hi > lo ? static_cast<float>(b - lo) / static_cast<float>(hi - lo) : 1.0f;
+            SetBar(b, leftLevel + (rightLevel - leftLevel) * t);
+        }
+        break;
+    case kReset:
+        for (int b = lo; b <= hi; ++b)
+            SetBar(b, mDefaultValue);
+        break;
+    case kScale:
+        if (!mDragged)
+        {
+            mPreviousY = position.y;
+            mSnapshot = mValues;
+        }
+        else
+        {
+            const float m = mPreviousY;
+            mPreviousY = position.y;
+            const float factor = (m - position.y) / static_cast<float>(getHeight()) + 1.0f;
+            for (int b = 0; b < mBarCount; ++b)
             {
-                const float t = hi > lo ? static_cast<float>(b - lo) / static_cast<float>(hi - lo) : 1.0f;
-                SetBar(b, leftLevel + (rightLevel - leftLevel) * t);
+                float& snapshot = mSnapshot[size_t(b)];
+                if (snapshot == mDefaultValue)
+                    continue;
+                snapshot *= factor;
+                SetBar(b, std::clamp(snapshot, 0.0f, 1.0f));
             }
-            break;
-        case kReset:
-            for (int b = lo; b <= hi; ++b)
-                SetBar(b, mDefaultValue);
-            break;
-        case kScale:
-            if (!mDragged)
-            {
-                mPreviousY = position.y;
-                mSnapshot = mValues;
-            }
-            else
-            {
-                const float m = mPreviousY;
-                mPreviousY = position.y;
-                const float factor = (m - position.y) / static_cast<float>(getHeight()) + 1.0f;
-                for (int b = 0; b < mBarCount; ++b)
-                {
-                    float& snapshot = mSnapshot[size_t(b)];
-                    if (snapshot == mDefaultValue)
-                        continue;
-                    snapshot *= factor;
-                    SetBar(b, std::clamp(snapshot, 0.0f, 1.0f));
-                }
-            }
-            break;
-        default: break;
+        }
+        break;
+    default: break;
     }
     repaint();
 }
@@ -440,7 +440,8 @@ void Histogram::UpdateTooltip(float x)
     const std::string name = mTooltipName.empty() ? "Level" : mTooltipName;
     std::string value;
     IParameterController& controller = GetParamController(mParamIds[size_t(bar)]);
-    const std::vector<std::string> items = controller.IsDiscrete() ? controller.GetItems() : std::vector<std::string> {};
+    const std::vector<std::string> items = controller.IsDiscrete() ? controller.GetItems()
+                                                                   : std::vector<std::string> {};
     const int step = controller.IsDiscrete() ? controller.GetItemIndex() : -1;
     if (step >= 0 && step < static_cast<int>(items.size()))
         value = items[size_t(step)];

@@ -32,8 +32,7 @@ public:
     static Histogram* Create(const rapidxml::xml_node<char>* element, const std::string& name,
                              DeclarativeUI::SShared& context);
     Histogram(const std::string& name, DeclarativeUI::IParameterControllerGenerator* generator,
-              const std::vector<std::int32_t>& paramIds, int barCount, bool isSigned, float shift,
-              bool feedbackMode);
+              const std::vector<std::int32_t>& paramIds, int barCount, bool isSigned, float shift, bool feedbackMode);
     ~Histogram() override;
 
     void mouseMove(const juce::MouseEvent& e) override;

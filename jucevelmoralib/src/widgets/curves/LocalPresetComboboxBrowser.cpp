@@ -50,11 +50,8 @@ T* RequiredPopup(BasicShared& context, const char* name)
 
 LocalPresetPopupItem::LocalPresetPopupItem(const std::string& name, LocalPresetMenu* menu, bool deletable,
                                            bool isCurrent)
-    : SmartComponent(name),
-      mIconFont(AFont::GetInstance()->GetFontOr("Velmora.ttf", juce::Font(), "gui")),
-      mDeletable(deletable),
-      mIsCurrent(isCurrent),
-      mMenu(menu)
+    : SmartComponent(name), mIconFont(AFont::GetInstance()->GetFontOr("Velmora.ttf", juce::Font(), "gui")),
+      mDeletable(deletable), mIsCurrent(isCurrent), mMenu(menu)
 {
     setRepaintsOnMouseActivity(true);
 }
@@ -324,8 +321,8 @@ void LocalPresetComboboxBrowser::OpenMenu()
     menu->mTextColour = look.findColour(juce::PopupMenu::textColourId);
     menu->mHighlightTextColour = mTextColour.getARGB() != 0 ? mTextColour
                                                             : look.findColour(juce::PopupMenu::highlightedTextColourId);
-    menu->mHoverColour =
-        mHoverColour.getARGB() != 0 ? mHoverColour : look.findColour(juce::PopupMenu::highlightedBackgroundColourId);
+    menu->mHoverColour = mHoverColour.getARGB() != 0 ? mHoverColour
+                                                     : look.findColour(juce::PopupMenu::highlightedBackgroundColourId);
     menu->mFont = look.getPopupMenuFont();
     menu->mItemHeight = juce::roundToInt(menu->mFont.getHeightInPoints() * 1.4f);
 
@@ -405,9 +402,10 @@ void LocalPresetComboboxBrowser::OnMenuResult(const std::shared_ptr<LocalPresetM
         mMessagePopup->SetType(IMessagePopup::kKindDelete);
         mMessagePopup->SetMessage("Are you sure you want to remove this preset ?");
         const SafePointer<LocalPresetComboboxBrowser> self(this);
-        mMessagePopup->SetButton(0, "Ok", [self] { return self == nullptr || self->DeletePendingPreset(); }, true,
-                                 true);
-        mMessagePopup->SetButton(1, "Cancel", [] { return true; }, true, true);
+        mMessagePopup->SetButton(
+            0, "Ok", [self] { return self == nullptr || self->DeletePendingPreset(); }, true, true);
+        mMessagePopup->SetButton(
+            1, "Cancel", [] { return true; }, true, true);
         mMessagePopup->Show();
         mPendingDeleteIndex = index;
         return;
@@ -489,7 +487,8 @@ bool LocalPresetComboboxBrowser::DeletePendingPreset()
     const size_t user = size_t(index) - factory.size();
     if (size_t(index) < factory.size() || user >= users.size() || users[user] != mPendingDeleteName)
     {
-        CLOG("preset", LogLevel::Warning, "Local preset " + mPendingDeleteName + " is no longer listed; nothing removed");
+        CLOG("preset", LogLevel::Warning,
+             "Local preset " + mPendingDeleteName + " is no longer listed; nothing removed");
         return true;
     }
     if (mManager->RemovePreset(size_t(index)))
@@ -509,7 +508,8 @@ void LocalPresetComboboxBrowser::ShowErrorText(const std::string& text)
         return;
     mMessagePopup->SetType(IMessagePopup::kKindError);
     mMessagePopup->SetMessage(text);
-    mMessagePopup->SetButton(0, "Ok", [] { return true; }, true, true);
+    mMessagePopup->SetButton(
+        0, "Ok", [] { return true; }, true, true);
     mMessagePopup->Show();
 }
 
@@ -520,8 +520,8 @@ LocalPresetComboboxBrowserControlled* LocalPresetComboboxBrowserControlled::Crea
                                                                                    DeclarativeUI::SShared& context)
 {
     const DeclarativeUI::ParametersAttributes parameters(node, title, context);
-    auto browser =
-        std::make_unique<LocalPresetComboboxBrowserControlled>(title, parameters.mGenerator, parameters.mParamId);
+    auto browser = std::make_unique<LocalPresetComboboxBrowserControlled>(title, parameters.mGenerator,
+                                                                          parameters.mParamId);
     if (!browser->GetParamController(-1).IsDiscrete())
         THROW_CEXCEPTION("Local Preset Combo Browser Controlled: parameter must be discrete.");
     browser->ReadAttributes(node, context);

@@ -39,7 +39,10 @@ namespace
 {
 const char* const kCategory = "Local Preset Manager";
 
-std::string NameOf(const Node* node) { return std::string(node->name(), node->name_size()); }
+std::string NameOf(const Node* node)
+{
+    return std::string(node->name(), node->name_size());
+}
 
 const char* AttributeText(const Node* node, const char* name)
 {
@@ -84,7 +87,10 @@ bool IsSafeRelativePath(const std::string& path)
     return true;
 }
 
-bool IsHiddenTemporary(const std::string& name) { return !name.empty() && name.front() == '.'; }
+bool IsHiddenTemporary(const std::string& name)
+{
+    return !name.empty() && name.front() == '.';
+}
 } // namespace
 
 std::unique_ptr<LocalPresetManager> LocalPresetManager::Create(const Node* element, const std::string& name,
@@ -93,22 +99,19 @@ std::unique_ptr<LocalPresetManager> LocalPresetManager::Create(const Node* eleme
     std::vector<Target> targets;
     std::vector<std::int32_t> nameIds;
     std::vector<std::int32_t> allIds;
-    auto resolve = [&](const std::string& parameter)
-    {
+    auto resolve = [&](const std::string& parameter) {
         const std::int32_t id = ResolveParamId(name, context, parameter, false);
         // An unknown name would bind no parameter, and -1 addresses the current entry of a view.
         if (id == -1)
             THROW_CEXCEPTION(name + ": unknown parameter " + parameter);
         return id;
     };
-    auto addView = [&](Target& target, IViewControlled* view)
-    {
+    auto addView = [&](Target& target, IViewControlled* view) {
         target.push_back({view, -1});
         for (const ParamControllerEntry& entry : view->GetEntries())
             allIds.push_back(entry.mParamId);
     };
-    std::function<void(Target&, juce::Component*)> addTree = [&](Target& target, juce::Component* component)
-    {
+    std::function<void(Target&, juce::Component*)> addTree = [&](Target& target, juce::Component* component) {
         if (auto* view = dynamic_cast<IViewControlled*>(component))
             addView(target, view);
         for (int i = 0; i < component->getNumChildComponents(); ++i)
@@ -116,14 +119,13 @@ std::unique_ptr<LocalPresetManager> LocalPresetManager::Create(const Node* eleme
     };
     UIBuilderUtils::BuildArrayNode(
         element, context,
-        [&](const Node* block)
-        {
+        [&](const Node* block) {
             if (NameOf(block) != "controlled-block")
                 return;
             targets.emplace_back();
             Target& target = targets.back();
-            const std::string nameParam =
-                XMLUtils::GetOptionalStringAttribute(context, "preset-name-param", block, nullptr, "");
+            const std::string nameParam = XMLUtils::GetOptionalStringAttribute(context, "preset-name-param", block,
+                                                                               nullptr, "");
             if (!nameParam.empty())
             {
                 nameIds.push_back(resolve(nameParam));
@@ -133,8 +135,7 @@ std::unique_ptr<LocalPresetManager> LocalPresetManager::Create(const Node* eleme
                 nameIds.push_back(-1);
             UIBuilderUtils::BuildArrayNode(
                 block, context,
-                [&](const Node* controlled)
-                {
+                [&](const Node* controlled) {
                     if (NameOf(controlled) != "controlled")
                         return;
                     const char* componentName = AttributeText(controlled, "name");
@@ -179,16 +180,18 @@ std::unique_ptr<LocalPresetManager> LocalPresetManager::Create(const Node* eleme
     manager->mExtension = XMLUtils::GetRequiredStringAttribute(context, "extension", element, nullptr, name);
     const bool pathShared = XMLUtils::GetOptionalBoolAttribute("path_shared", element, nullptr, false);
     const std::string path = XMLUtils::GetRequiredStringAttribute(context, "path", element, nullptr, name);
-    const std::string instrument =
-        presets != nullptr ? presets->GetInstrumentDisplayName(static_cast<unsigned>(context.mBuilderIndex)) : "";
+    const std::string instrument = presets != nullptr
+                                       ? presets->GetInstrumentDisplayName(static_cast<unsigned>(context.mBuilderIndex))
+                                       : "";
     manager->SetPresetFolder(context.mResourcesFolder, path, pathShared, instrument);
-    auto flag = [&](const char* attribute)
-    { return XMLUtils::GetOptionalBoolAttribute(attribute, element, nullptr, false, context.mDoubleConstants); };
+    auto flag = [&](const char* attribute) {
+        return XMLUtils::GetOptionalBoolAttribute(attribute, element, nullptr, false, context.mDoubleConstants);
+    };
     manager->mShowSubfolders = flag("show-subfolders");
     manager->mSaveOnlyShownTargets = flag("save-only-shown-targets");
     manager->mSaveAllTargets = flag("save-all-targets");
-    manager->mHistoryDescription =
-        XMLUtils::GetOptionalStringAttribute(context, "history-description", element, nullptr, "");
+    manager->mHistoryDescription = XMLUtils::GetOptionalStringAttribute(context, "history-description", element,
+                                                                        nullptr, "");
     manager->mReverseUndo = flag("reverse-undo");
     manager->mVerboseSave = flag("verbose-save");
     for (auto* a = element->first_attribute("handler"); a != nullptr; a = a->next_attribute("handler"))
@@ -196,7 +199,8 @@ std::unique_ptr<LocalPresetManager> LocalPresetManager::Create(const Node* eleme
         for (const std::string& item :
              stlutils::Split(context.SubstituteConstants(std::string(a->value(), a->value_size())), ",", false))
         {
-            SmartComponent* component = context.GetRequiredComponent(item, "Local Preset Manager", "Must be a GuiHandler.");
+            SmartComponent* component = context.GetRequiredComponent(item, "Local Preset Manager",
+                                                                     "Must be a GuiHandler.");
             auto* handler = dynamic_cast<GuiHandler*>(component);
             if (handler == nullptr)
                 THROW_CEXCEPTION("[Local Preset Manager] Mandatory component " + item +
@@ -215,25 +219,19 @@ LocalPresetManager::LocalPresetManager(const std::string& name, IParameterContro
 {
     mWriteFile = [](const std::string& path, const std::string& bytes) { return WriteFileAtomically(path, bytes); };
     RegisterSignal<void(std::int32_t)>("LocalPresetLoading", &mLoadingSignal);
-    RegisterSlot<void()>("LoadPrevious",
-                         [this]
-                         {
-                             const size_t count = GetPresetCount();
-                             LoadPreset(mCurrentPreset == 0 ? count - 1 : mCurrentPreset - 1, mCurrentTarget);
-                         });
-    RegisterSlot<void()>("LoadNext",
-                         [this]
-                         {
-                             const size_t count = GetPresetCount();
-                             if (count > 0)
-                                 LoadPreset((mCurrentPreset + 1) % count, mCurrentTarget);
-                         });
-    RegisterSlot<void(std::int32_t)>("LoadIdx",
-                                     [this](std::int32_t n)
-                                     {
-                                         if (n >= 0 && static_cast<size_t>(n) < GetPresetCount())
-                                             LoadPreset(static_cast<size_t>(n), mCurrentTarget);
-                                     });
+    RegisterSlot<void()>("LoadPrevious", [this] {
+        const size_t count = GetPresetCount();
+        LoadPreset(mCurrentPreset == 0 ? count - 1 : mCurrentPreset - 1, mCurrentTarget);
+    });
+    RegisterSlot<void()>("LoadNext", [this] {
+        const size_t count = GetPresetCount();
+        if (count > 0)
+            LoadPreset((mCurrentPreset + 1) % count, mCurrentTarget);
+    });
+    RegisterSlot<void(std::int32_t)>("LoadIdx", [this](std::int32_t n) {
+        if (n >= 0 && static_cast<size_t>(n) < GetPresetCount())
+            LoadPreset(static_cast<size_t>(n), mCurrentTarget);
+    });
 }
 
 LocalPresetManager::~LocalPresetManager()
@@ -265,8 +263,8 @@ void LocalPresetManager::SetPresetFolder(const std::string& resourcesFolder, con
     if (!fs::is_directory(mUserFolder, error) || ::access(mUserFolder.c_str(), W_OK) != 0)
     {
         // A bundle installed for every user cannot hold the user's presets.
-        const fs::path fallback =
-            fs::path(platform::ProgramDataFolder()) / "Velmora" / ProductInfo::kProductName / path / "User";
+        const fs::path fallback = fs::path(platform::ProgramDataFolder()) / "Velmora" / ProductInfo::kProductName /
+                                  path / "User";
         CLOG(kCategory, LogLevel::Warning, " The preset folder ", mUserFolder.string(),
              " is not writable, user presets go to ", fallback.string());
         mUserFolder = fallback;
@@ -332,8 +330,8 @@ std::string LocalPresetManager::GetPresetNameFromIdx(size_t index)
         mLastError = kFileNotFound;
         return {};
     }
-    const std::string& name =
-        index < mFactoryPresets.size() ? mFactoryPresets[index] : mUserPresets[index - mFactoryPresets.size()];
+    const std::string& name = index < mFactoryPresets.size() ? mFactoryPresets[index]
+                                                             : mUserPresets[index - mFactoryPresets.size()];
     const size_t slash = name.find('/');
     return mShowSubfolders && slash != std::string::npos ? name.substr(slash + 1) : name;
 }
@@ -371,18 +369,16 @@ bool LocalPresetManager::InitParamIdsFromTarget(size_t targetIndex)
         if (mSaveAllTargets || t == targetIndex)
             for (const TargetEntry& entry : mTargets[t])
                 CollectTargetParams(entry);
-    std::erase_if(mCollected,
-                  [this](const CollectedParam& p)
-                  {
-                      // A view rebound since the build may show a parameter this manager does not hold.
-                      const auto& held = GetEntries();
-                      if (p.mParamId == -1 ||
-                          std::none_of(held.begin(), held.end(), [&](const ParamControllerEntry& e)
-                                       { return e.mParamId == p.mParamId && e.mController != nullptr; }))
-                          return true;
-                      IParameterController& controller = GetParamController(p.mParamId);
-                      return !(controller.AffectsPreset() || controller.IsAudioSamplePath());
-                  });
+    std::erase_if(mCollected, [this](const CollectedParam& p) {
+        // A view rebound since the build may show a parameter this manager does not hold.
+        const auto& held = GetEntries();
+        if (p.mParamId == -1 || std::none_of(held.begin(), held.end(), [&](const ParamControllerEntry& e) {
+                return e.mParamId == p.mParamId && e.mController != nullptr;
+            }))
+            return true;
+        IParameterController& controller = GetParamController(p.mParamId);
+        return !(controller.AffectsPreset() || controller.IsAudioSamplePath());
+    });
     return true;
 }
 
@@ -457,7 +453,8 @@ bool LocalPresetManager::IsPresetValid(const Node* root, int& count)
         ++params;
     if (params != count)
     {
-        CLOG(kCategory, LogLevel::Error, " Invalid preset : inconsistent nb of param between size node and param nodes.");
+        CLOG(kCategory, LogLevel::Error,
+             " Invalid preset : inconsistent nb of param between size node and param nodes.");
         mLastError = kCorrupted;
         return false;
     }
@@ -487,24 +484,22 @@ bool LocalPresetManager::LoadPreset(size_t presetIndex, size_t targetIndex)
     mBusy = true;
     bool loaded = false;
     // Every end of the load, an exception included: signal 0, not busy, the flag lowered.
-    const Velmora::ScopeExit end(
-        [this, &loaded]
+    const Velmora::ScopeExit end([this, &loaded] {
+        mCollected.clear();
+        try
         {
-            mCollected.clear();
-            try
-            {
-                if (!loaded)
-                    mBusy = false;
-                mLoadingSignal(0);
-            }
-            catch (const std::exception& e)
-            {
-                CLOG(kCategory, LogLevel::Error, " ", e.what());
-            }
-            mBusy = false;
-            if (mPresetManager != nullptr)
-                mPresetManager->SetSpareFlag(false);
-        });
+            if (!loaded)
+                mBusy = false;
+            mLoadingSignal(0);
+        }
+        catch (const std::exception& e)
+        {
+            CLOG(kCategory, LogLevel::Error, " ", e.what());
+        }
+        mBusy = false;
+        if (mPresetManager != nullptr)
+            mPresetManager->SetSpareFlag(false);
+    });
     try
     {
         mLoadingSignal(1);
@@ -574,10 +569,10 @@ bool LocalPresetManager::LoadSteps(size_t presetIndex, size_t targetIndex)
     IUndoSystem* undo = mPresetManager != nullptr ? mPresetManager->GetUndoSystem() : nullptr;
     if (undo == nullptr && GetGenerator() != nullptr)
         undo = GetGenerator()->GetUndoSystem();
-    const ScopedUndoTransaction transaction(
-        undo, (mHistoryDescription.empty() ? std::string("Load") : mHistoryDescription) + " " +
-                  GetPresetNameFromIdx(presetIndex),
-        mReverseUndo, false);
+    const ScopedUndoTransaction transaction(undo,
+                                            (mHistoryDescription.empty() ? std::string("Load") : mHistoryDescription) +
+                                                " " + GetPresetNameFromIdx(presetIndex),
+                                            mReverseUndo, false);
     for (size_t i = 0; i < values.size(); ++i)
     {
         const long long index = values[i].index;
@@ -785,22 +780,25 @@ std::string LocalPresetManager::ErrorText(int code)
 {
     switch (code)
     {
-        case kNoError: return "No error.";
-        case kLoadSave: return "Could not load/save parameters.";
-        case kFileNotFound: return "File not found.";
-        case kCannotOpen: return "Could not open file.";
-        case kCorrupted: return "Corrupted file.";
-        case kCannotRead: return "Could not read file.";
-        case kAlreadyExisting: return "Preset already existing. Please choose another name.";
-        case kCannotCreate: return "Could not create file.";
-        case kInvalidName: return "Invalid file name.";
-        case kCannotWrite: return "Could not write in file.";
-        case kFactoryRemoval: return "Removing factory presets is not allowed.";
-        default: return {};
+    case kNoError: return "No error.";
+    case kLoadSave: return "Could not load/save parameters.";
+    case kFileNotFound: return "File not found.";
+    case kCannotOpen: return "Could not open file.";
+    case kCorrupted: return "Corrupted file.";
+    case kCannotRead: return "Could not read file.";
+    case kAlreadyExisting: return "Preset already existing. Please choose another name.";
+    case kCannotCreate: return "Could not create file.";
+    case kInvalidName: return "Invalid file name.";
+    case kCannotWrite: return "Could not write in file.";
+    case kFactoryRemoval: return "Removing factory presets is not allowed.";
+    default: return {};
     }
 }
 
-std::string LocalPresetManager::GetErrorText() const { return ErrorText(mLastError); }
+std::string LocalPresetManager::GetErrorText() const
+{
+    return ErrorText(mLastError);
+}
 
 void LocalPresetManager::SetTargetPresetName(size_t targetIndex, const std::string& name)
 {

@@ -50,9 +50,12 @@ void LooperPinAttributes::SetLooperPinAttributes(const rapidxml::xml_node<char>*
     mPinSize = XMLUtils::GetOptionalAttributeWithMax<float>("pin-size", node, style, mPinSize, constants, FLT_MAX);
     mPinColour = AColour::GetOptionalColourAttribute("pin-color", node, style, context, mPinColour);
     mLoopColour = AColour::GetOptionalColourAttribute("loop-color", node, style, context, mLoopColour);
-    mSupportEmptyLoop = XMLUtils::GetOptionalBoolAttribute("support-empty-loop", node, style, mSupportEmptyLoop, constants);
-    mLoopOnLastPoint = XMLUtils::GetOptionalBoolAttribute("loop-on-last-point", node, style, mLoopOnLastPoint, constants);
-    mPinLineSize = XMLUtils::GetOptionalAttributeWithMax<float>("pin-line-size", node, style, mPinLineSize, constants, FLT_MAX);
+    mSupportEmptyLoop = XMLUtils::GetOptionalBoolAttribute("support-empty-loop", node, style, mSupportEmptyLoop,
+                                                           constants);
+    mLoopOnLastPoint = XMLUtils::GetOptionalBoolAttribute("loop-on-last-point", node, style, mLoopOnLastPoint,
+                                                          constants);
+    mPinLineSize = XMLUtils::GetOptionalAttributeWithMax<float>("pin-line-size", node, style, mPinLineSize, constants,
+                                                                FLT_MAX);
 }
 
 void LooperPinAttributes::PaintLoopRegion(const juce::Component& startPin, const juce::Component& endPin,

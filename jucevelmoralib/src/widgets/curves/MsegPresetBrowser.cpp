@@ -139,7 +139,8 @@ void MsegPresetBrowser::onSmartComponentClicked(DeclarativeUI::SmartComponent* c
     {
         if (mScrollOffset == 0)
             return;
-        mScrollOffset = mScrollStep > 0 && unsigned(mScrollStep) < mScrollOffset ? mScrollOffset - unsigned(mScrollStep) : 0;
+        mScrollOffset = mScrollStep > 0 && unsigned(mScrollStep) < mScrollOffset ? mScrollOffset - unsigned(mScrollStep)
+                                                                                 : 0;
         LayoutButtons();
         return;
     }
@@ -183,7 +184,8 @@ void MsegPresetBrowser::LoadPresetOfButton(size_t index)
     {
         mMessagePopup->SetType(IMessagePopup::kKindError);
         mMessagePopup->SetMessage(mManager->GetErrorText());
-        mMessagePopup->SetButton(0, "Ok", [] { return true; }, true, true);
+        mMessagePopup->SetButton(
+            0, "Ok", [] { return true; }, true, true);
         mMessagePopup->Show();
     }
     if (opened)

@@ -276,10 +276,10 @@ public:
         int y2 = bottom;
         switch (mDrawingTool)
         {
-            case 1: y1 = y2 = mouseY; break;
-            case 2: y2 = mouseY; break;
-            case 3: y1 = mouseY; break;
-            default: break;
+        case 1: y1 = y2 = mouseY; break;
+        case 2: y2 = mouseY; break;
+        case 3: y1 = mouseY; break;
+        default: break;
         }
         this->MovePoint(right, y2, mColumnPoints[2], true, false);
         this->MovePoint(left, y1, mColumnPoints[1], true, false);
@@ -329,7 +329,8 @@ private:
         if (q.x <= p.x)
             return q.y;
         const float maxTension = this->mMaxTension;
-        const float t = size_t(d) < this->mTensions.size() ? 2.0f * maxTension * this->mTensions[size_t(d)] - maxTension : 0.0f;
+        const float t = size_t(d) < this->mTensions.size() ? 2.0f * maxTension * this->mTensions[size_t(d)] - maxTension
+                                                           : 0.0f;
         return static_cast<int>(WrapperLib::InterpolateCurve(float(p.x), float(p.y), float(q.x), float(q.y),
                                                              float(std::clamp(x, p.x, q.x)), t));
     }
@@ -374,7 +375,8 @@ private:
         }
         catch (const std::exception& error)
         {
-            CLOG("gui", LogLevel::Warning, "[MultiSegment] ", this->GetNameUtf8(), ": no drawing cursor: ", error.what());
+            CLOG("gui", LogLevel::Warning, "[MultiSegment] ", this->GetNameUtf8(),
+                 ": no drawing cursor: ", error.what());
             return nullptr;
         }
     }

@@ -45,7 +45,10 @@ BaseLookAndFeel& CurveLookAndFeel(juce::Component& component)
 
 IMultiPointEnvelopeEditor::EnvelopeListener::~EnvelopeListener() = default;
 void IMultiPointEnvelopeEditor::EnvelopeListener::PointAdded(int) {}
-bool IMultiPointEnvelopeEditor::EnvelopeListener::PointRemoving(int) { return true; }
+bool IMultiPointEnvelopeEditor::EnvelopeListener::PointRemoving(int)
+{
+    return true;
+}
 void IMultiPointEnvelopeEditor::EnvelopeListener::PointMoved(DraggablePoint&, int) {}
 
 // ---- Segment handle ----
@@ -171,12 +174,21 @@ IMultiPointEnvelopeEditor::~IMultiPointEnvelopeEditor()
         removeChildComponent(marker.get());
 }
 
-float IMultiPointEnvelopeEditor::GetRandX(int) { return 0.0f; }
-float IMultiPointEnvelopeEditor::GetRandY(int) { return 0.0f; }
+float IMultiPointEnvelopeEditor::GetRandX(int)
+{
+    return 0.0f;
+}
+float IMultiPointEnvelopeEditor::GetRandY(int)
+{
+    return 0.0f;
+}
 void IMultiPointEnvelopeEditor::SendRandValues(int) {}
 void IMultiPointEnvelopeEditor::SendAddedPoint(int) {}
 void IMultiPointEnvelopeEditor::SendRemovedPoint(int) {}
-bool IMultiPointEnvelopeEditor::CanRemoveLastPoint() { return false; }
+bool IMultiPointEnvelopeEditor::CanRemoveLastPoint()
+{
+    return false;
+}
 void IMultiPointEnvelopeEditor::PointGestureStarted(int) {}
 void IMultiPointEnvelopeEditor::PointGestureEnded(int) {}
 void IMultiPointEnvelopeEditor::SegmentGestureStarted(int) {}
@@ -264,9 +276,12 @@ void IMultiPointEnvelopeEditor::InitParams(const std::vector<std::string>&, cons
         return XMLUtils::GetOptionalBoolAttribute(name, node, style, fallback, constants);
     };
     mSegmentColour = AColour::GetRequiredColourAttribute("segment-color", node, style, context, "");
-    mBipolarLineColour = AColour::GetOptionalColourAttribute("bipolar-line-color", node, style, context, mSegmentColour);
-    mSegmentThickness = XMLUtils::GetOptionalAttributeWithMax<float>("segment-thickness", node, style, 3.0f, constants, FLT_MAX);
-    mAlphaMultiplier = XMLUtils::GetOptionalAttributeWithMax<float>("alpha-multiplier", node, style, 1.0f, constants, FLT_MAX);
+    mBipolarLineColour = AColour::GetOptionalColourAttribute("bipolar-line-color", node, style, context,
+                                                             mSegmentColour);
+    mSegmentThickness = XMLUtils::GetOptionalAttributeWithMax<float>("segment-thickness", node, style, 3.0f, constants,
+                                                                     FLT_MAX);
+    mAlphaMultiplier = XMLUtils::GetOptionalAttributeWithMax<float>("alpha-multiplier", node, style, 1.0f, constants,
+                                                                    FLT_MAX);
     mFillAlpha *= mAlphaMultiplier;
     mMaxPoints = XMLUtils::GetRequiredAttributeWithMax<int>("max-points", node, style, constants, "", INT_MAX);
     const int places = std::max(mMaxPoints, 0);
@@ -680,8 +695,8 @@ void IMultiPointEnvelopeEditor::SelectPoint(int i, bool)
     mSelectedPoint = i;
 }
 
-std::unique_ptr<IMultiPointEnvelopeEditor::BendableSegment> IMultiPointEnvelopeEditor::CreateSegment(
-    const std::string& name, int i)
+std::unique_ptr<IMultiPointEnvelopeEditor::BendableSegment>
+IMultiPointEnvelopeEditor::CreateSegment(const std::string& name, int i)
 {
     return std::make_unique<BendableSegment>(name, this, i);
 }
@@ -691,8 +706,7 @@ void IMultiPointEnvelopeEditor::UpdateTensionFromSegment(int i)
     const BendableSegment* segment = GetSegment(i);
     if (segment == nullptr || i >= static_cast<int>(mTensions.size()))
         return;
-    mTensions[size_t(i)] =
-        mMaxTension == 0.0f ? 0.0f : (segment->GetTension() + mMaxTension) / (2.0f * mMaxTension);
+    mTensions[size_t(i)] = mMaxTension == 0.0f ? 0.0f : (segment->GetTension() + mMaxTension) / (2.0f * mMaxTension);
 }
 
 void IMultiPointEnvelopeEditor::NotifyPointMoved(int i)
@@ -861,7 +875,8 @@ void IMultiPointEnvelopeEditor::mouseDown(const juce::MouseEvent& e)
         return;
     const int x = e.getPosition().x;
     const int d = GetSegmentIndexAt(x);
-    const float left = d >= 0 && d < mNumPoints - 1 && d < static_cast<int>(mTensions.size()) ? mTensions[size_t(d)] : 0.5f;
+    const float left = d >= 0 && d < mNumPoints - 1 && d < static_cast<int>(mTensions.size()) ? mTensions[size_t(d)]
+                                                                                              : 0.5f;
     mDraggedPoint = AddPoint(x, e.getPosition().y, left, 0.5f, true);
     SelectPoint(mDraggedPoint, true);
     if (DraggablePoint* point = GetPoint(mDraggedPoint))
@@ -961,7 +976,8 @@ void IMultiPointEnvelopeEditor::PaintComponent(juce::Graphics& g)
     const float h = float(getHeight());
     if (mBipolar)
     {
-        g.setColour(mPrettyAlpha ? BorderStroke().GetColour().withAlpha(static_cast<juce::uint8>(51)) : mBipolarLineColour);
+        g.setColour(mPrettyAlpha ? BorderStroke().GetColour().withAlpha(static_cast<juce::uint8>(51))
+                                 : mBipolarLineColour);
         g.fillRect(juce::Rectangle<float>(0.0f, std::floor(h / 2.0f), w, 1.0f));
     }
     const float r = mInitialHeight > 0 ? h / float(mInitialHeight) : 1.0f;
@@ -980,8 +996,7 @@ void IMultiPointEnvelopeEditor::PaintComponent(juce::Graphics& g)
     else
     {
         g.setColour(mSegmentColour);
-        g.strokePath(curve, juce::PathStrokeType(thickness, juce::PathStrokeType::mitered,
-                                                      juce::PathStrokeType::butt));
+        g.strokePath(curve, juce::PathStrokeType(thickness, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
     }
     if (mDrawAlpha)
     {

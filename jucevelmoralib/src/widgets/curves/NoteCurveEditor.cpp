@@ -332,8 +332,8 @@ void NoteCurveEditor::PaintComponent(juce::Graphics& g)
     const int width = getWidth();
     const int height = getHeight();
     const float h = float(height);
-    const juce::Colour grid =
-        mSegmentColour.withAlpha(juce::uint8(std::min(255L, std::lround(mSegmentColour.getAlpha() * 0.5f))));
+    const juce::Colour grid = mSegmentColour.withAlpha(
+        juce::uint8(std::min(255L, std::lround(mSegmentColour.getAlpha() * 0.5f))));
     const juce::Font font = GetCurrentDrawable().TextElement().GetFont().withHeight(0.05f * h);
     for (int n = 0; n <= 120; n += 12)
     {
@@ -370,7 +370,8 @@ void NoteCurveEditor::PaintComponent(juce::Graphics& g)
             }
             if (y0 > 0.0f)
             {
-                g.setGradientFill(juce::ColourGradient(colour, x, y0, colour.withAlpha(juce::uint8(0)), x, 0.0f, false));
+                g.setGradientFill(
+                    juce::ColourGradient(colour, x, y0, colour.withAlpha(juce::uint8(0)), x, 0.0f, false));
                 g.fillRect(juce::Rectangle<float>(x, 0.0f, 1.0f, y0));
             }
         }

@@ -43,7 +43,8 @@ void StrokeEqCurve(juce::Graphics& g, juce::Component& component, const juce::Pa
     else
     {
         g.setColour(colour);
-        g.strokePath(curve, juce::PathStrokeType(3.0f * scale, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
+        g.strokePath(curve,
+                     juce::PathStrokeType(3.0f * scale, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
     }
 }
 
@@ -64,7 +65,8 @@ ParamEQAttributes ParamEQ::GetParamEQAttribute(const rapidxml::xml_node<char>* n
     return a;
 }
 
-ParamEQ* ParamEQ::Create(const rapidxml::xml_node<char>* node, const std::string& title, DeclarativeUI::SShared& context)
+ParamEQ* ParamEQ::Create(const rapidxml::xml_node<char>* node, const std::string& title,
+                         DeclarativeUI::SShared& context)
 {
     const ParamEQAttributes attributes = GetParamEQAttribute(node, context);
     const DeclarativeUI::ParametersAttributes parameters(node, title, context);
@@ -138,9 +140,9 @@ std::array<std::int32_t, 4> ParamEQ::BandIds(int band) const
     const auto id = [this](int index) { return size_t(index) < mIds.size() ? mIds[size_t(index)] : -1; };
     switch (band)
     {
-        case 0: return {id(0), id(1), -1, id(2)};
-        case 4: return {id(15), id(16), -1, id(17)};
-        default: return {id(4 * band - 1), id(4 * band), id(4 * band + 1), id(4 * band + 2)};
+    case 0: return {id(0), id(1), -1, id(2)};
+    case 4: return {id(15), id(16), -1, id(17)};
+    default: return {id(4 * band - 1), id(4 * band), id(4 * band + 1), id(4 * band + 2)};
     }
 }
 
@@ -231,7 +233,8 @@ void ParamEQ::UpdateBand(int band)
     if (size_t(band) < mPoints.size())
     {
         const int d = DrawingHeight();
-        mPoints[size_t(band)]->SetCentre(int(FrequencyToX(BandFrequency(band))), kTop - int((b.mGain - 1.0f) * float(d)));
+        mPoints[size_t(band)]->SetCentre(int(FrequencyToX(BandFrequency(band))),
+                                         kTop - int((b.mGain - 1.0f) * float(d)));
     }
     b.mEnabled = int(std::ceil(ReadValue(ids[3])));
     if (size_t(band) < mPoints.size())
@@ -239,8 +242,8 @@ void ParamEQ::UpdateBand(int band)
     for (int k = 0; k < kBands; ++k)
     {
         const float q = mBands[size_t(k)].mQ;
-        mBands[size_t(k)].mSection =
-            Design(KindOf(k), BandFrequency(k), mBands[size_t(k)].mGain, mAttributes.mInvertedQ ? 1.0f - q : q);
+        mBands[size_t(k)].mSection = Design(KindOf(k), BandFrequency(k), mBands[size_t(k)].mGain,
+                                            mAttributes.mInvertedQ ? 1.0f - q : q);
     }
 }
 

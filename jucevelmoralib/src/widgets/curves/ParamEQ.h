@@ -44,7 +44,9 @@ void StrokeEqCurve(juce::Graphics& g, juce::Component& component, const juce::Pa
 int EqIntegerAttribute(const rapidxml::xml_node<char>* node, const rapidxml::xml_node<char>* style, const char* name,
                        int fallback);
 
-class ParamEQ : public DeclarativeUI::SmartComponent, public DeclarativeUI::IViewControlled, public DraggablePoint::Owner
+class ParamEQ : public DeclarativeUI::SmartComponent,
+                public DeclarativeUI::IViewControlled,
+                public DraggablePoint::Owner
 {
 public:
     static constexpr int kBands = 5;
@@ -72,7 +74,8 @@ public:
     // "freq-lines" defaults to defaultGridLines.
     static ParamEQAttributes GetParamEQAttribute(const rapidxml::xml_node<char>* node, DeclarativeUI::SShared& context,
                                                  int defaultGridLines = 1);
-    static ParamEQ* Create(const rapidxml::xml_node<char>* node, const std::string& title, DeclarativeUI::SShared& context);
+    static ParamEQ* Create(const rapidxml::xml_node<char>* node, const std::string& title,
+                           DeclarativeUI::SShared& context);
     // Throws CException for "freq-lines" below 1 or a parameter list of another length than 18 or 19.
     ParamEQ(const std::string& name, const ParamEQAttributes& attributes,
             DeclarativeUI::IParameterControllerGenerator* generator, const std::vector<std::int32_t>& ids);

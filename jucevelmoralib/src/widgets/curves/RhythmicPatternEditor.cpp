@@ -36,8 +36,7 @@ RhythmicPatternEditor::RhythmicPatternEditor(const std::string& name,
                                              DeclarativeUI::IParameterControllerGenerator* generator,
                                              const std::vector<std::int32_t>& ids,
                                              const std::vector<std::string>& declaredNames)
-    : SmartComponent(name),
-      IViewControlledWithParamList(generator, this, 2, RoleNames(), ids, declaredNames),
+    : SmartComponent(name), IViewControlledWithParamList(generator, this, 2, RoleNames(), ids, declaredNames),
       ISmartComponentListener(name + "_Listener")
 {
     const std::string prefix = "[RhythmicPatternEditor] " + name;
@@ -118,9 +117,8 @@ void RhythmicPatternEditor::UpdateViewFromModel(std::int32_t paramId)
             mButtons[i]->SetToggleState(mPattern[1 + i] == 1);
         const auto entry = std::find(mLengths.begin(), mLengths.end(), mPattern[0]);
         const size_t count = mLengths.size();
-        const float value = entry == mLengths.end() || count < 2
-                                ? 1.0f
-                                : float(entry - mLengths.begin()) / float(count - 1);
+        const float value = entry == mLengths.end() || count < 2 ? 1.0f
+                                                                 : float(entry - mLengths.begin()) / float(count - 1);
         SetValueOf(mParamIds[kLength], value, false);
         return;
     }

@@ -44,11 +44,12 @@ ModulationCurve* ModulationCurve::Create(const rapidxml::xml_node<char>* node, c
 {
     const rapidxml::xml_node<char>* style = context.GetPredefinedStyleNode(node);
     Attributes attributes;
-    attributes.mLineColour = AColour::GetOptionalColourAttribute("line-color", node, style, context, attributes.mLineColour);
-    attributes.mArrowColour =
-        AColour::GetOptionalColourAttribute("arrow-color", node, style, context, attributes.mArrowColour);
-    attributes.mBackgroundColour =
-        AColour::GetOptionalColourAttribute("background-color", node, style, context, attributes.mBackgroundColour);
+    attributes.mLineColour = AColour::GetOptionalColourAttribute("line-color", node, style, context,
+                                                                 attributes.mLineColour);
+    attributes.mArrowColour = AColour::GetOptionalColourAttribute("arrow-color", node, style, context,
+                                                                  attributes.mArrowColour);
+    attributes.mBackgroundColour = AColour::GetOptionalColourAttribute("background-color", node, style, context,
+                                                                       attributes.mBackgroundColour);
     const DeclarativeUI::ParametersAttributes parameters(node, title, context);
     const std::vector<std::int32_t> ids = ListedIds(parameters, node);
     CheckParameterCount(ids, 4, "ModulationCurve");
@@ -110,13 +111,13 @@ void ModulationCurve::Write(float x, float y)
 {
     switch (mSelected)
     {
-        case kStart: WriteFiniteValue(*this, mIds[0], y, false); break;
-        case kControl:
-            WriteFiniteValue(*this, mIds[1], x, false);
-            WriteFiniteValue(*this, mIds[2], y, false);
-            break;
-        case kEnd: WriteFiniteValue(*this, mIds[3], y, false); break;
-        default: return;
+    case kStart: WriteFiniteValue(*this, mIds[0], y, false); break;
+    case kControl:
+        WriteFiniteValue(*this, mIds[1], x, false);
+        WriteFiniteValue(*this, mIds[2], y, false);
+        break;
+    case kEnd: WriteFiniteValue(*this, mIds[3], y, false); break;
+    default: return;
     }
     ReadValues();
     repaint();
@@ -151,7 +152,7 @@ void ModulationCurve::mouseDown(const juce::MouseEvent& e)
     mSelected = best > 0.02f ? kNone : nearest;
     if (mSelected != kNone)
     {
-        const std::vector<int> indexes = mSelected == kStart ? std::vector<int> {0}
+        const std::vector<int> indexes = mSelected == kStart     ? std::vector<int> {0}
                                          : mSelected == kControl ? std::vector<int> {1, 2}
                                                                  : std::vector<int> {3};
         for (const int index : indexes)
@@ -194,7 +195,8 @@ void ModulationCurve::PaintComponent(juce::Graphics& g)
                 h * 0.08f);
     g.setColour(mAttributes.mLineColour);
     const float s = h * 0.04f;
-    for (const auto& [x, y] : {std::pair(0.0f, mValues[0]), std::pair(1.0f, mValues[3]), std::pair(mValues[1], mValues[2])})
+    for (const auto& [x, y] :
+         {std::pair(0.0f, mValues[0]), std::pair(1.0f, mValues[3]), std::pair(mValues[1], mValues[2])})
         g.fillEllipse(PixelX(x) - s / 2.0f, PixelY(y) - s / 2.0f, s, s);
     juce::Path curve;
     curve.startNewSubPath(PixelX(0.0f), PixelY(mValues[0]));
@@ -208,7 +210,8 @@ ReverbScreen* ReverbScreen::Create(const rapidxml::xml_node<char>* node, const s
                                    DeclarativeUI::SShared& context)
 {
     const rapidxml::xml_node<char>* style = context.GetPredefinedStyleNode(node);
-    const juce::Colour colour = AColour::GetOptionalColourAttribute("color", node, style, context, juce::Colour(0xFF808080u));
+    const juce::Colour colour = AColour::GetOptionalColourAttribute("color", node, style, context,
+                                                                    juce::Colour(0xFF808080u));
     const DeclarativeUI::ParametersAttributes parameters(node, title, context);
     const std::vector<std::int32_t> ids = ListedIds(parameters, node);
     CheckParameterCount(ids, 2, "ReverbScreen");

@@ -95,8 +95,7 @@ StepSequencer* StepSequencer::Create(const rapidxml::xml_node<char>* node, const
     return sequencer.release();
 }
 
-std::vector<std::uint8_t> StepSequencer::ChoiceList(IParameterController& controller,
-                                                    const std::string& name)
+std::vector<std::uint8_t> StepSequencer::ChoiceList(IParameterController& controller, const std::string& name)
 {
     std::vector<std::uint8_t> list;
     for (const std::string& text : controller.GetItems())
@@ -113,12 +112,8 @@ std::vector<std::uint8_t> StepSequencer::ChoiceList(IParameterController& contro
 StepSequencer::StepSequencer(const std::string& name, const Attributes& attributes,
                              DeclarativeUI::IParameterControllerGenerator* generator,
                              const std::vector<std::int32_t>& ids)
-    : SmartComponent(name),
-      IViewControlled(generator, ids, this),
-      ISmartComponentListener(name),
-      mAttributes(attributes),
-      mIds(ids),
-      mColumnChoices {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 16, 24, 32},
+    : SmartComponent(name), IViewControlled(generator, ids, this), ISmartComponentListener(name),
+      mAttributes(attributes), mIds(ids), mColumnChoices {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 16, 24, 32},
       mRandom([] { return juce::Random::getSystemRandom().nextFloat(); })
 {
     for (std::uint8_t i = 1; i <= 24; ++i)
@@ -149,8 +144,8 @@ StepSequencer::StepSequencer(const std::string& name, const Attributes& attribut
     mColumns = attributes.mHorizontalGrid;
     mRows = attributes.mVerticalGrid;
     // An empty item list keeps the default list.
-    for (const auto& [index, list, label] : {std::tuple(mChoiceIndex, &mColumnChoices, "column"),
-                                            std::tuple(mChoiceIndex + 1, &mRowChoices, "row")})
+    for (const auto& [index, list, label] :
+         {std::tuple(mChoiceIndex, &mColumnChoices, "column"), std::tuple(mChoiceIndex + 1, &mRowChoices, "row")})
         if (size_t(index) < ids.size())
             if (auto choices = ChoiceList(GetParamController(ids[size_t(index)]), label); !choices.empty())
                 *list = std::move(choices);
@@ -158,8 +153,8 @@ StepSequencer::StepSequencer(const std::string& name, const Attributes& attribut
     const auto slot = [this](const char* slotName, std::function<void()> body) {
         RegisterSlot<void()>(slotName, std::move(body));
     };
-    RegisterSlot<void(std::int32_t)>("SelectCurrentTool",
-                                     std::function<void(std::int32_t)>([this](std::int32_t tool) { SelectCurrentTool(tool); }));
+    RegisterSlot<void(std::int32_t)>(
+        "SelectCurrentTool", std::function<void(std::int32_t)>([this](std::int32_t tool) { SelectCurrentTool(tool); }));
     slot("EraseAll", [this] { EraseAll(); });
     slot("Randomize", [this] { Randomize(); });
     slot("ShiftLeft", [this] { Shift(true); });
@@ -231,7 +226,8 @@ void StepSequencer::SetStep(int step, float value)
     auto* templated = dynamic_cast<ISlider*>(child);
     if (slider == nullptr && templated == nullptr)
         return;
-    const auto touched = std::find_if(mTouched.begin(), mTouched.end(), [&](const auto& t) { return t.first == child; });
+    const auto touched = std::find_if(mTouched.begin(), mTouched.end(),
+                                      [&](const auto& t) { return t.first == child; });
     if (touched == mTouched.end())
     {
         // A slider's own open gesture is left to the slider.
@@ -518,26 +514,26 @@ void StepSequencer::ApplyStroke(int x, int y)
     mCurrentValue = height > 0.0f ? std::clamp((height - float(y)) / height, 0.0f, 1.0f) : 0.0f;
     switch (mTool)
     {
-        case kDrawTool: SetStep(mCurrentStep, mCurrentValue); break;
-        case kLineTool:
+    case kDrawTool: SetStep(mCurrentStep, mCurrentValue); break;
+    case kLineTool:
+    {
+        const int a = mStartStep;
+        const int b = mCurrentStep;
+        if (a == b)
         {
-            const int a = mStartStep;
-            const int b = mCurrentStep;
-            if (a == b)
-            {
-                SetStep(a, mCurrentValue);
-                break;
-            }
-            const int lower = std::min(a, b);
-            const int upper = std::max(a, b);
-            const float lowValue = a < b ? mStartValue : mCurrentValue;
-            const float highValue = a < b ? mCurrentValue : mStartValue;
-            for (int k = lower; k <= upper; ++k)
-                SetStep(k, lowValue + float(k - lower) * (highValue - lowValue) / float(upper - lower));
+            SetStep(a, mCurrentValue);
             break;
         }
-        case kResetTool: SetStep(mCurrentStep, mAttributes.mResetValue); break;
-        default: break;
+        const int lower = std::min(a, b);
+        const int upper = std::max(a, b);
+        const float lowValue = a < b ? mStartValue : mCurrentValue;
+        const float highValue = a < b ? mCurrentValue : mStartValue;
+        for (int k = lower; k <= upper; ++k)
+            SetStep(k, lowValue + float(k - lower) * (highValue - lowValue) / float(upper - lower));
+        break;
+    }
+    case kResetTool: SetStep(mCurrentStep, mAttributes.mResetValue); break;
+    default: break;
     }
 }
 

@@ -110,8 +110,7 @@ private:
     void Recolour();
     void ApplyStroke(int x, int y);
     void SetSliderDragging(bool on);
-    static std::vector<std::uint8_t> ChoiceList(IParameterController& controller,
-                                                const std::string& name);
+    static std::vector<std::uint8_t> ChoiceList(IParameterController& controller, const std::string& name);
 
     Attributes mAttributes;
     std::vector<std::int32_t> mIds;

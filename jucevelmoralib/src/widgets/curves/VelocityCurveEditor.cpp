@@ -92,7 +92,8 @@ void VelocityCurveEditor::CheckIdList(const std::vector<std::int32_t>& ids, cons
         THROW_CEXCEPTION("[" + className + "] needs " + std::to_string(kMonitorCount + 1) + " parameters, got " +
                          std::to_string(ids.size()));
     if ((ids.size() - size_t(kMonitorCount + 1)) % 2 != 0)
-        throw ::Velmora::CException("Velocity curve editor - Wrong number of curve parameters", sourceFile.c_str(), __LINE__);
+        throw ::Velmora::CException("Velocity curve editor - Wrong number of curve parameters", sourceFile.c_str(),
+                                    __LINE__);
 }
 
 VelocityCurveParams::VelocityCurveParams(const std::vector<std::int32_t>& ids, const std::string& className)
@@ -206,8 +207,7 @@ void VelocityCurveEditor::WriteCurveToParameters()
     {
         const juce::Point<int> c = mPoints[size_t(k)]->GetCentre();
         WriteFiniteValue(*this, mPointParamIds[size_t(2 * k)], QuantiseVelocity(float(c.x) / width), false);
-        WriteFiniteValue(*this, mPointParamIds[size_t(2 * k + 1)], QuantiseVelocity(1.0f - float(c.y) / height),
-                         false);
+        WriteFiniteValue(*this, mPointParamIds[size_t(2 * k + 1)], QuantiseVelocity(1.0f - float(c.y) / height), false);
     }
 }
 

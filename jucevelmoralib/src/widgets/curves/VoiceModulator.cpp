@@ -127,7 +127,8 @@ void VoiceModulator::UpdateViewFromModel(std::int32_t paramId)
                 Deactivate(i);
             return;
         }
-        const double picked = std::clamp(std::round(static_cast<double>(n - 1) * static_cast<double>(value)), -1e9, 1e9);
+        const double picked = std::clamp(std::round(static_cast<double>(n - 1) * static_cast<double>(value)), -1e9,
+                                         1e9);
         const int i = Modulo(static_cast<long long>(picked) - mFirstParamId, n);
         DeactivateAll();
         Activate(i);

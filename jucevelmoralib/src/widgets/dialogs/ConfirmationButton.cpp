@@ -38,8 +38,8 @@ void ConfirmationButton::InitAfterAllGUILoaded(BasicShared& context)
     auto* shared = dynamic_cast<DeclarativeUI::SShared*>(&context);
     if (shared == nullptr)
         return;
-    DeclarativeUI::SmartComponent* component =
-        shared->GetRequiredComponent("MessagePopup", "ConfirmationButton", GetNameUtf8());
+    DeclarativeUI::SmartComponent* component = shared->GetRequiredComponent("MessagePopup", "ConfirmationButton",
+                                                                            GetNameUtf8());
     mPopup = dynamic_cast<MessagePopup*>(component);
     if (mPopup == nullptr)
         throw Velmora::CException("[ConfirmationButton] MessagePopup of " + GetNameUtf8() + " is not a message popup",
@@ -69,14 +69,16 @@ void ConfirmationButton::mouseDown(const juce::MouseEvent& e)
         }
         // The popup outlives nothing: its action finds the button gone after a rebuild and does nothing.
         const juce::Component::SafePointer<ConfirmationButton> self(this);
-        mPopup->SetButton(0, "Ok",
-                          [self] {
-                              if (ConfirmationButton* button = self.getComponent())
-                                  button->Confirm();
-                              return true;
-                          },
-                          true, true);
-        mPopup->SetButton(1, "Cancel", [] { return true; }, true, true);
+        mPopup->SetButton(
+            0, "Ok",
+            [self] {
+                if (ConfirmationButton* button = self.getComponent())
+                    button->Confirm();
+                return true;
+            },
+            true, true);
+        mPopup->SetButton(
+            1, "Cancel", [] { return true; }, true, true);
         mPopup->Show();
     });
 }

@@ -66,7 +66,8 @@ void HighlightMenu::InitAfterAllGUILoaded(BasicShared& base)
         mTarget = found->second;
         mTarget->AddListener(this);
     }
-    mMessagePopup = dynamic_cast<MessagePopup*>(context->GetRequiredComponent("MessagePopup", "HighlightMenu", GetNameUtf8()));
+    mMessagePopup = dynamic_cast<MessagePopup*>(
+        context->GetRequiredComponent("MessagePopup", "HighlightMenu", GetNameUtf8()));
 }
 
 float HighlightMenu::Value(Role role)
@@ -178,14 +179,16 @@ void HighlightMenu::HandleMenuResult(int item)
         }
         popup->FitToMessage(text);
         const juce::Component::SafePointer<HighlightMenu> self(this);
-        popup->SetButton(0, "Ok",
-                         [self] {
-                             if (HighlightMenu* menu = self.getComponent())
-                                 menu->mRemoveAll();
-                             return true;
-                         },
-                         true, true);
-        popup->SetButton(1, "Cancel", [] { return true; }, true, true);
+        popup->SetButton(
+            0, "Ok",
+            [self] {
+                if (HighlightMenu* menu = self.getComponent())
+                    menu->mRemoveAll();
+                return true;
+            },
+            true, true);
+        popup->SetButton(
+            1, "Cancel", [] { return true; }, true, true);
         popup->Show();
     }
 }

@@ -13,7 +13,10 @@ using DeclarativeUI::SmartComponent;
 
 namespace
 {
-bool ReturnTrue() { return true; }
+bool ReturnTrue()
+{
+    return true;
+}
 } // namespace
 
 IMessagePopup::~IMessagePopup() = default;
@@ -22,11 +25,11 @@ const char* IMessagePopup::KindTitle(std::int32_t kind)
 {
     switch (kind)
     {
-        case kKindSave: return "Save";
-        case kKindDelete: return "Delete";
-        case kKindError: return "Error";
-        case kKindWarning: return "Warning";
-        default: return "Info";
+    case kKindSave: return "Save";
+    case kKindDelete: return "Delete";
+    case kKindError: return "Error";
+    case kKindWarning: return "Warning";
+    default: return "Info";
     }
 }
 
@@ -34,9 +37,9 @@ const char* IMessagePopup::KindGlyph(std::int32_t kind)
 {
     switch (kind)
     {
-        case kKindSave: return "\xEE\xA8\x9C";
-        case kKindDelete: return "\xEE\xA8\x8A";
-        default: return "\xEE\xA4\x8E";
+    case kKindSave: return "\xEE\xA8\x9C";
+    case kKindDelete: return "\xEE\xA8\x8A";
+    default: return "\xEE\xA4\x8E";
     }
 }
 
@@ -167,8 +170,7 @@ void IMessagePopup::FitToMessage(const std::string& text)
             distances[i] = oldHeight - mButtons[i].button->getY();
 
     owner.setSize(owner.getWidth(), messageHeight + mMarginHeight);
-    const auto record = [](SmartComponent& parent, SmartComponent* child)
-    {
+    const auto record = [](SmartComponent& parent, SmartComponent* child) {
         if (child != nullptr)
             parent.SetChildRelativeBounds(child, child->getX(), child->getY(), child->getWidth(), child->getHeight());
     };

@@ -23,8 +23,8 @@ MessagePopup* MessagePopup::Create(const rapidxml::xml_node<char>* element, cons
     return CreateHiddenPopup<MessagePopup>(element, name, context);
 }
 
-void MessagePopup::ReadWidgetAttributes(const rapidxml::xml_node<char>* element,
-                                        const rapidxml::xml_node<char>* style, BasicShared& context)
+void MessagePopup::ReadWidgetAttributes(const rapidxml::xml_node<char>* element, const rapidxml::xml_node<char>* style,
+                                        BasicShared& context)
 {
     ATopLevelComponent::ReadWidgetAttributes(element, style, context);
     if (const auto* autoResize = XMLUtils::FindAttribute("auto-resize", element, style))

@@ -9,9 +9,15 @@ namespace JuceVelmoraLib
 {
 namespace
 {
-bool Close(VelmoraDialog*) { return true; }
+bool Close(VelmoraDialog*)
+{
+    return true;
+}
 
-std::string OrDefault(const std::string& text, const char* fallback) { return text.empty() ? fallback : text; }
+std::string OrDefault(const std::string& text, const char* fallback)
+{
+    return text.empty() ? fallback : text;
+}
 } // namespace
 
 OkCancelDialog::OkCancelDialog(const std::string& name, const std::string& message, Action okAction,

@@ -24,9 +24,8 @@ public:
     };
 
     // Empty texts take the defaults.
-    OkCancelDialog(const std::string& name, const std::string& message, Action okAction,
-                   const std::string& okText = {}, const std::string& cancelText = {}, Action extraAction = {},
-                   const std::string& extraText = {});
+    OkCancelDialog(const std::string& name, const std::string& message, Action okAction, const std::string& okText = {},
+                   const std::string& cancelText = {}, Action extraAction = {}, const std::string& extraText = {});
 
     // The "okcanceldialog" element; throws CException without "window-title".
     static OkCancelDialog* Create(const rapidxml::xml_node<char>* element, const std::string& name,

@@ -38,7 +38,8 @@ void PopupsHelper::ShowInfoMessage(const std::string& title, const std::string& 
     mMessagePopup->SetType(IMessagePopup::kKindInfo);
     mMessagePopup->SetTitle(title);
     mMessagePopup->SetMessage(message);
-    mMessagePopup->SetButton(0, "Ok", [] { return true; }, true, true);
+    mMessagePopup->SetButton(
+        0, "Ok", [] { return true; }, true, true);
     mMessagePopup->Show();
 }
 } // namespace JuceVelmoraLib

@@ -334,17 +334,18 @@ void SampleMissingPopup::Locate(ParamId sampleId, const std::string& missingPath
     request.mStart = missing;
     request.mPattern = patterns.joinIntoString(";").toStdString();
     request.mFlags = juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles;
-    runner->ChooseFiles(request, DeclarativeUI::WhileAlive(this, [sampleId, missingPath](SampleMissingPopup& self,
-                                                                                           const std::vector<juce::File>& files) {
-        if (files.empty())
-            return;
-        // The manager may have gone while the chooser was open.
-        ISamplesManager* owner = self.OwnerOf(sampleId);
-        if (owner == nullptr)
-            return;
-        const std::string chosen = files.front().getFullPathName().toStdString();
-        self.Relink(missingPath, self.mReimportMode ? self.ReimportTarget(*owner, missingPath, chosen) : chosen);
-    }));
+    runner->ChooseFiles(
+        request, DeclarativeUI::WhileAlive(this, [sampleId, missingPath](SampleMissingPopup& self,
+                                                                         const std::vector<juce::File>& files) {
+            if (files.empty())
+                return;
+            // The manager may have gone while the chooser was open.
+            ISamplesManager* owner = self.OwnerOf(sampleId);
+            if (owner == nullptr)
+                return;
+            const std::string chosen = files.front().getFullPathName().toStdString();
+            self.Relink(missingPath, self.mReimportMode ? self.ReimportTarget(*owner, missingPath, chosen) : chosen);
+        }));
 }
 
 std::string SampleMissingPopup::ReimportTarget(ISamplesManager& manager, const std::string& missingPath,

@@ -48,9 +48,7 @@ public:
     std::string mPath;
 };
 
-class SampleMissingPopup : public ATopLevelComponent,
-                           public ISamplesManager::IListener,
-                           public juce::MessageListener
+class SampleMissingPopup : public ATopLevelComponent, public ISamplesManager::IListener, public juce::MessageListener
 {
 public:
     static constexpr const char* kName = "SampleMissingPopup";

@@ -181,8 +181,8 @@ void ProgressBar::PaintComponent(juce::Graphics& g)
     {
         const float corner = GetRoundedCornersSize();
         juce::Path clip;
-        clip.addRoundedRectangle(0.0f, 0.0f, w, static_cast<float>(getHeight()), corner, corner,
-                                 (sides & 5) != 0, (sides & 9) != 0, (sides & 6) != 0, (sides & 10) != 0);
+        clip.addRoundedRectangle(0.0f, 0.0f, w, static_cast<float>(getHeight()), corner, corner, (sides & 5) != 0,
+                                 (sides & 9) != 0, (sides & 6) != 0, (sides & 10) != 0);
         g.reduceClipRegion(clip);
     }
     g.setColour(Foreground().GetColour());
@@ -276,8 +276,8 @@ struct BoundBar
     {
         mHideDelayMs = XMLUtils::GetOptionalAttributeWithMax<int>("time-to-hide", element, nullptr, 1000,
                                                                   context.mDoubleConstants, INT_MAX);
-        mCloseOnHide =
-            XMLUtils::GetOptionalBoolAttribute("close-on-hide", element, nullptr, false, context.mDoubleConstants);
+        mCloseOnHide = XMLUtils::GetOptionalBoolAttribute("close-on-hide", element, nullptr, false,
+                                                          context.mDoubleConstants);
         mIds = mRecord.mParamIds;
         if (mIds.empty())
             mIds.push_back(mRecord.mParamId);
@@ -325,7 +325,8 @@ SmartComponent* CreateStatusBar(const rapidxml::xml_node<char>* element, const s
 SmartComponent* CreateProgressBar(const rapidxml::xml_node<char>* element, const std::string& name,
                                   DeclarativeUI::SShared& context)
 {
-    const bool fullHide = XMLUtils::GetOptionalBoolAttribute("full-hide", element, nullptr, false, context.mDoubleConstants);
+    const bool fullHide = XMLUtils::GetOptionalBoolAttribute("full-hide", element, nullptr, false,
+                                                             context.mDoubleConstants);
     const bool concatenate = XMLUtils::GetOptionalBoolAttribute("concatenate-percent-and-status", element, nullptr,
                                                                 false, context.mDoubleConstants);
     std::unique_ptr<ProgressBar> bar;

@@ -25,7 +25,11 @@ class SShared;
 class IStatusBar : public DeclarativeUI::SmartComponent, public juce::MultiTimer
 {
 public:
-    enum TimerId : int { kHideTimer = 0, kPollTimer = 1 };
+    enum TimerId : int
+    {
+        kHideTimer = 0,
+        kPollTimer = 1
+    };
 
     explicit IStatusBar(const std::string& name);
     ~IStatusBar() override;
@@ -137,6 +141,6 @@ DeclarativeUI::SmartComponent* CreateStatusBar(const rapidxml::xml_node<char>* e
                                                DeclarativeUI::SShared& context);
 DeclarativeUI::SmartComponent* CreateProgressBar(const rapidxml::xml_node<char>* element, const std::string& name,
                                                  DeclarativeUI::SShared& context);
-DeclarativeUI::SmartComponent* CreateCircularStatusBar(const rapidxml::xml_node<char>* element,
-                                                       const std::string& name, DeclarativeUI::SShared& context);
+DeclarativeUI::SmartComponent* CreateCircularStatusBar(const rapidxml::xml_node<char>* element, const std::string& name,
+                                                       DeclarativeUI::SShared& context);
 } // namespace JuceVelmoraLib

@@ -37,8 +37,10 @@ void TextInputPopup::UpdateAfterChildrenLoading()
     mTextBox = dynamic_cast<TextBox*>(FindChild(kTextEntryName, true));
     if (mTextBox == nullptr)
         THROW_CEXCEPTION("Missing mandatory TextBox in TextInputPopup");
-    SetButton(0, "Ok", [this] { return Accept(); }, true, true);
-    SetButton(1, "Cancel", [] { return true; }, true, true);
+    SetButton(
+        0, "Ok", [this] { return Accept(); }, true, true);
+    SetButton(
+        1, "Cancel", [] { return true; }, true, true);
     mTextBox->AddListener(this);
 }
 
@@ -54,12 +56,15 @@ bool TextInputPopup::Accept()
 void TextInputPopup::SetOnCancel(std::function<bool()> action)
 {
     mCancelAction = std::move(action);
-    SetButton(1, "Cancel", [this] {
-        const std::function<bool()> cancel = mCancelAction;
-        if (cancel)
-            cancel();
-        return true;
-    }, true, true);
+    SetButton(
+        1, "Cancel",
+        [this] {
+            const std::function<bool()> cancel = mCancelAction;
+            if (cancel)
+                cancel();
+            return true;
+        },
+        true, true);
 }
 
 void TextInputPopup::LayoutChildren()

@@ -90,11 +90,11 @@ VelmoraDialog* VelmoraDialog::Create(const rapidxml::xml_node<char>* element, co
     if (const auto* length = element->first_attribute("edit-length"))
         dialog->mEditLength = LeadingInteger(length->value());
     if (const auto* darkening = element->first_attribute("darkening-parent"))
-        dialog->mTransparentPanel->SetBgColour(
-            xml_tools::AttributeToBool(darkening, name, context.mDoubleConstants, context.mStringConstants,
-                                       context.mDollarSyntax)
-                ? juce::Colour(0x80000000u)
-                : juce::Colour(0x00FFFFFFu));
+        dialog->mTransparentPanel->SetBgColour(xml_tools::AttributeToBool(darkening, name, context.mDoubleConstants,
+                                                                          context.mStringConstants,
+                                                                          context.mDollarSyntax)
+                                                   ? juce::Colour(0x80000000u)
+                                                   : juce::Colour(0x00FFFFFFu));
     if (const auto* modal = element->first_attribute("modal"))
         dialog->mModal = xml_tools::AttributeToBool(modal, name, context.mDoubleConstants, context.mStringConstants,
                                                     context.mDollarSyntax);
@@ -138,8 +138,8 @@ void VelmoraDialog::OnEditorEvent(juce::TextEditor& editor)
         }
 }
 
-void VelmoraDialog::AddTextEditor(const std::string& name, const std::string& labelText,
-                                  const std::string& initialText, int height, int maximumLength, Action action)
+void VelmoraDialog::AddTextEditor(const std::string& name, const std::string& labelText, const std::string& initialText,
+                                  int height, int maximumLength, Action action)
 {
     auto editor = std::make_unique<juce::TextEditor>(juce::String::fromUTF8(name.c_str()));
     addAndMakeVisible(*editor);
@@ -255,8 +255,8 @@ void VelmoraDialog::OpenTempDialog(ResultCallback onResult)
     }
     if (mParentComponent != nullptr)
     {
-        mTransparentPanel->setBounds(mTransparentPanel->getX(), mTransparentPanel->getY(),
-                                     mParentComponent->getWidth(), mParentComponent->getHeight());
+        mTransparentPanel->setBounds(mTransparentPanel->getX(), mTransparentPanel->getY(), mParentComponent->getWidth(),
+                                     mParentComponent->getHeight());
         mTransparentPanel->setVisible(true);
         mTransparentPanel->toFront(false);
     }
@@ -326,13 +326,13 @@ void VelmoraDialog::OpenNonModalTempDialog()
     }
     if (mParentComponent != nullptr)
     {
-        mTransparentPanel->setBounds(mTransparentPanel->getX(), mTransparentPanel->getY(),
-                                     mParentComponent->getWidth(), mParentComponent->getHeight());
+        mTransparentPanel->setBounds(mTransparentPanel->getX(), mTransparentPanel->getY(), mParentComponent->getWidth(),
+                                     mParentComponent->getHeight());
         mTransparentPanel->setVisible(true);
         mTransparentPanel->toFront(false);
     }
-    mWindow = std::make_unique<TempDialog>(
-        *this, getLookAndFeel().findColour(juce::ResizableWindow::backgroundColourId));
+    mWindow = std::make_unique<TempDialog>(*this,
+                                           getLookAndFeel().findColour(juce::ResizableWindow::backgroundColourId));
     if (mAlwaysOnTop)
         mWindow->setAlwaysOnTop(true);
     mWindow->addComponentListener(this);

@@ -27,8 +27,7 @@ class VelmoraDialog;
 
 // Posted by a non-modal dialog to itself once its window became invisible.
 class CloseNonModalMessage : public juce::Message
-{
-};
+{};
 
 class VelmoraDialog : public DeclarativeUI::SmartComponent,
                       public juce::ComboBox::Listener,

@@ -59,21 +59,22 @@ CircularBandsViewer* CircularBandsViewer::Create(const Node* node, const std::st
     for (std::size_t i = 0; i < bands; ++i)
         titles.push_back("Band" + std::to_string(i));
     for (const std::string& title : titles)
-        if (std::find(parameters.mParamNames.begin(), parameters.mParamNames.end(), title) == parameters.mParamNames.end())
+        if (std::find(parameters.mParamNames.begin(), parameters.mParamNames.end(), title) ==
+            parameters.mParamNames.end())
             THROW_CEXCEPTION(name + ": " + title + " param not defined");
     return new CircularBandsViewer(name, parameters.mGenerator, titles, parameters.mParamIds, parameters.mParamNames,
                                    colour, bands);
 }
 
-CircularBandsViewer::CircularBandsViewer(const std::string& name, DeclarativeUI::IParameterControllerGenerator* generator,
+CircularBandsViewer::CircularBandsViewer(const std::string& name,
+                                         DeclarativeUI::IParameterControllerGenerator* generator,
                                          const std::vector<std::string>& titles,
                                          const std::vector<std::int32_t>& paramIds,
                                          const std::vector<std::string>& declaredNames, juce::Colour curveColour,
                                          std::size_t bands)
     : SmartComponent(name),
       IViewControlledWithParamList(generator, this, static_cast<int>(titles.size()), titles, paramIds, declaredNames),
-      mCurveColour(curveColour),
-      mBandCount(bands)
+      mCurveColour(curveColour), mBandCount(bands)
 {
     mOpenGLRendered = true;
     const float n = static_cast<float>(bands);
@@ -102,7 +103,8 @@ void CircularBandsViewer::RebuildShape()
     const float d = std::min(w, h);
     const float outer = 0.46f * d;
     const float inner = 0.035f * d;
-    const float k = 4.0f / 3.0f * static_cast<float>(std::tan(3.141592653589793 / (2.0 * static_cast<double>(mBandCount))));
+    const float k = 4.0f / 3.0f *
+                    static_cast<float>(std::tan(3.141592653589793 / (2.0 * static_cast<double>(mBandCount))));
     mBandPoints.resize(mBandCount);
     std::vector<float> handles(mBandCount);
     float sum = 0.0f;

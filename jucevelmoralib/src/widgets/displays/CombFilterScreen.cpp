@@ -27,9 +27,7 @@ CombFilterScreen::CombFilterScreen(const std::string& name, DeclarativeUI::IPara
                                    const std::vector<std::int32_t>& paramIds,
                                    const std::vector<std::string>& declaredNames, bool withQ)
     : IFilterScreen(name, generator, {"Freq", "Freq_Cont", "Gain", "Gain_Cont", "FeedFwd"}, paramIds, declaredNames),
-      mFreqMapping(MappingOf(kFreqCont, kFreq)),
-      mGainMapping(MappingOf(kGainCont, kGain)),
-      mWithQ(withQ)
+      mFreqMapping(MappingOf(kFreqCont, kFreq)), mGainMapping(MappingOf(kGainCont, kGain)), mWithQ(withQ)
 {
 }
 

@@ -73,17 +73,17 @@ void Quad(float left, float right, float height)
 } // namespace
 
 const std::array<std::array<float, 3>, DistoVisualizer::kTypeCount> DistoVisualizer::kBackgroundColours = {
-    Rgb(15, 125, 160), Rgb(15, 160, 99),  Rgb(62, 147, 111), Rgb(79, 187, 210), Rgb(79, 187, 210),
-    Rgb(40, 255, 165), Rgb(40, 62, 255),  Rgb(79, 187, 210), Rgb(40, 62, 255),  Rgb(62, 147, 111),
-    Rgb(40, 255, 165), Rgb(40, 62, 255),  Rgb(40, 255, 165), Rgb(15, 160, 99)};
+    Rgb(15, 125, 160), Rgb(15, 160, 99), Rgb(62, 147, 111), Rgb(79, 187, 210), Rgb(79, 187, 210),
+    Rgb(40, 255, 165), Rgb(40, 62, 255), Rgb(79, 187, 210), Rgb(40, 62, 255),  Rgb(62, 147, 111),
+    Rgb(40, 255, 165), Rgb(40, 62, 255), Rgb(40, 255, 165), Rgb(15, 160, 99)};
 
 DistoVisualizer* DistoVisualizer::Create(const Node* node, const std::string& title, DeclarativeUI::SShared& context)
 {
     const DeclarativeUI::ParametersAttributes parameters(node, title, context);
     const Node* style = context.GetPredefinedStyleNode(node);
     const std::string picture = XMLUtils::GetRequiredStringAttribute(context, "top-image", node, style, "");
-    auto visualiser =
-        std::make_unique<DistoVisualizer>(title, parameters.mGenerator, parameters.mParamIds, parameters.mParamNames);
+    auto visualiser = std::make_unique<DistoVisualizer>(title, parameters.mGenerator, parameters.mParamIds,
+                                                        parameters.mParamNames);
     visualiser->SetImagePath("top-image", picture, true);
     return visualiser.release();
 }
@@ -121,15 +121,13 @@ float DistoVisualizer::Value(int role)
 
 void DistoVisualizer::UpdateViewFromModel(std::int32_t paramId)
 {
-    Guarded("UpdateViewFromModel",
-            [&]
-            {
-                if (paramId == -1 || paramId != mParamIds[kDistoType])
-                    return;
-                // The table has 14 entries: other items show the nearest one.
-                mType = std::clamp(GetParamController(paramId).GetItemIndex(), 0, kTypeCount - 1);
-                repaint();
-            });
+    Guarded("UpdateViewFromModel", [&] {
+        if (paramId == -1 || paramId != mParamIds[kDistoType])
+            return;
+        // The table has 14 entries: other items show the nearest one.
+        mType = std::clamp(GetParamController(paramId).GetItemIndex(), 0, kTypeCount - 1);
+        repaint();
+    });
 }
 
 void DistoVisualizer::LayoutChildren()
@@ -187,63 +185,61 @@ void DistoVisualizer::OpenGLContextClosing()
 
 void DistoVisualizer::PaintOpenGL()
 {
-    Guarded("PaintOpenGL",
-            [&]
+    Guarded("PaintOpenGL", [&] {
+        ScaleContext* context = FindScaleContext();
+        const float w = static_cast<float>(getWidth());
+        const float h = static_cast<float>(getHeight());
+        glMatrixMode(GL_PROJECTION);
+        glLoadIdentity();
+        glOrtho(0.0, w, 0.0, h, -w, w);
+        glMatrixMode(GL_MODELVIEW);
+        if (mReloadTexture.exchange(false))
+        {
+            ReleaseTexture();
+            const juce::Image picture = GetImage("top-image");
+            if (picture.isValid())
             {
-                ScaleContext* context = FindScaleContext();
-                const float w = static_cast<float>(getWidth());
-                const float h = static_cast<float>(getHeight());
-                glMatrixMode(GL_PROJECTION);
-                glLoadIdentity();
-                glOrtho(0.0, w, 0.0, h, -w, w);
-                glMatrixMode(GL_MODELVIEW);
-                if (mReloadTexture.exchange(false))
-                {
-                    ReleaseTexture();
-                    const juce::Image picture = GetImage("top-image");
-                    if (picture.isValid())
-                    {
-                        mTexture = std::make_unique<juce::OpenGLTexture>();
-                        mTexture->loadImage(picture);
-                    }
-                    else if (!mMissingPictureLogged)
-                    {
-                        mMissingPictureLogged = true;
-                        CLOG_AT("gui", LogLevel::Warning, GetNameUtf8(), ": no top-image picture, drawn without it");
-                    }
-                }
-                const Uniforms uniforms = NextUniforms();
-                glEnable(GL_TEXTURE_2D);
-                if (context != nullptr)
-                    context->SetShaderTheme("Plasma");
-                CurrentProgramSink glSink;
-                SendUniforms(uniforms, mSink != nullptr ? *mSink : glSink);
-                Quad(0.02f * w, 0.97f * w, h);
-                if (mTexture != nullptr)
-                {
-                    if (context != nullptr)
-                        context->SetShaderTheme("common/Texture");
-                    // The picture as it is: untinted (the texture shader multiplies by the current colour,
-                    // which the last drawing left), and its colours already carry their alpha.
-                    glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
-                    GLint blend[4] = {};
-                    glGetIntegerv(GL_BLEND_SRC_RGB, &blend[0]);
-                    glGetIntegerv(GL_BLEND_DST_RGB, &blend[1]);
-                    glGetIntegerv(GL_BLEND_SRC_ALPHA, &blend[2]);
-                    glGetIntegerv(GL_BLEND_DST_ALPHA, &blend[3]);
-                    glBlendFuncSeparate(GL_ONE, GL_ONE_MINUS_SRC_ALPHA, GL_ONE_MINUS_DST_ALPHA, GL_ONE);
-                    glActiveTexture(GL_TEXTURE0);
-                    mTexture->bind();
-                    Quad(0.0f, w, h);
-                    mTexture->unbind();
-                    glBlendFuncSeparate(static_cast<GLenum>(blend[0]), static_cast<GLenum>(blend[1]),
-                                        static_cast<GLenum>(blend[2]), static_cast<GLenum>(blend[3]));
-                }
-                glDisable(GL_TEXTURE_2D);
-                if (context != nullptr)
-                    context->SetShaderTheme("common/Default");
-                RepaintOpenGL();
-            });
+                mTexture = std::make_unique<juce::OpenGLTexture>();
+                mTexture->loadImage(picture);
+            }
+            else if (!mMissingPictureLogged)
+            {
+                mMissingPictureLogged = true;
+                CLOG_AT("gui", LogLevel::Warning, GetNameUtf8(), ": no top-image picture, drawn without it");
+            }
+        }
+        const Uniforms uniforms = NextUniforms();
+        glEnable(GL_TEXTURE_2D);
+        if (context != nullptr)
+            context->SetShaderTheme("Plasma");
+        CurrentProgramSink glSink;
+        SendUniforms(uniforms, mSink != nullptr ? *mSink : glSink);
+        Quad(0.02f * w, 0.97f * w, h);
+        if (mTexture != nullptr)
+        {
+            if (context != nullptr)
+                context->SetShaderTheme("common/Texture");
+            // The picture as it is: untinted (the texture shader multiplies by the current colour,
+            // which the last drawing left), and its colours already carry their alpha.
+            glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+            GLint blend[4] = {};
+            glGetIntegerv(GL_BLEND_SRC_RGB, &blend[0]);
+            glGetIntegerv(GL_BLEND_DST_RGB, &blend[1]);
+            glGetIntegerv(GL_BLEND_SRC_ALPHA, &blend[2]);
+            glGetIntegerv(GL_BLEND_DST_ALPHA, &blend[3]);
+            glBlendFuncSeparate(GL_ONE, GL_ONE_MINUS_SRC_ALPHA, GL_ONE_MINUS_DST_ALPHA, GL_ONE);
+            glActiveTexture(GL_TEXTURE0);
+            mTexture->bind();
+            Quad(0.0f, w, h);
+            mTexture->unbind();
+            glBlendFuncSeparate(static_cast<GLenum>(blend[0]), static_cast<GLenum>(blend[1]),
+                                static_cast<GLenum>(blend[2]), static_cast<GLenum>(blend[3]));
+        }
+        glDisable(GL_TEXTURE_2D);
+        if (context != nullptr)
+            context->SetShaderTheme("common/Default");
+        RepaintOpenGL();
+    });
 }
 
 void DistoVisualizer::PaintComponent(juce::Graphics& g)
@@ -257,7 +253,9 @@ void DistoVisualizer::PaintComponent(juce::Graphics& g)
     // The shader's picture without its motion: the type's colour at the waves' mean shade.
     const auto& rgb = kBackgroundColours[static_cast<size_t>(std::clamp(mType.load(), 0, kTypeCount - 1))];
     g.setColour(juce::Colour::fromFloatRGBA(rgb[0] * kMeanShade, rgb[1] * kMeanShade, rgb[2] * kMeanShade, 1.0f));
-    g.fillRect(getLocalBounds().toFloat().withLeft(0.02f * static_cast<float>(getWidth()))
+    g.fillRect(getLocalBounds()
+                   .toFloat()
+                   .withLeft(0.02f * static_cast<float>(getWidth()))
                    .withRight(0.97f * static_cast<float>(getWidth())));
     const juce::Image picture = GetImage("top-image");
     if (picture.isValid())

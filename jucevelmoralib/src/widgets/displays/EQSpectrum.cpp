@@ -41,8 +41,8 @@ juce::Point<float> Drawable(juce::Point<float> point, float width, float height)
     return {Drawable(point.x, width), Drawable(point.y, height)};
 }
 
-const std::vector<std::string> kForceEqNames = {"Low Shelf Frequency", "Low Shelf Gain",  "Low Shelf Curve",
-                                                "Bell Frequency",      "Bell Gain",       "Bell Q",
+const std::vector<std::string> kForceEqNames = {"Low Shelf Frequency",  "Low Shelf Gain",  "Low Shelf Curve",
+                                                "Bell Frequency",       "Bell Gain",       "Bell Q",
                                                 "High Shelf Frequency", "High Shelf Gain", "High Shelf Curve"};
 const std::vector<std::string> kForceFilterNames = {"Low Pass Frequency", "Low Pass Resonance", "High Pass Frequency",
                                                     "High Pass Resonance"};
@@ -66,14 +66,10 @@ float EqSectionDb(const EqBandSection& section, float frequency)
     const double q = 1.0 / (static_cast<double>(section.mQ) * section.mQ);
     switch (section.mType)
     {
-        case 6:
-            return PowerDb(((a - w) * (a - w) + a * q * w) * a * a, (1.0 - a * w) * (1.0 - a * w) + a * q * w);
-        case 5:
-            return PowerDb(((1.0 - a * w) * (1.0 - a * w) + a * q * w) * a * a, (a - w) * (a - w) + a * q * w);
-        case 4:
-            return PowerDb(a * a * q * w + (1.0 - w) * (1.0 - w), q * w / (a * a) + (1.0 - w) * (1.0 - w));
-        default:
-            return 0.0f;
+    case 6: return PowerDb(((a - w) * (a - w) + a * q * w) * a * a, (1.0 - a * w) * (1.0 - a * w) + a * q * w);
+    case 5: return PowerDb(((1.0 - a * w) * (1.0 - a * w) + a * q * w) * a * a, (a - w) * (a - w) + a * q * w);
+    case 4: return PowerDb(a * a * q * w + (1.0 - w) * (1.0 - w), q * w / (a * a) + (1.0 - w) * (1.0 - w));
+    default: return 0.0f;
     }
 }
 
@@ -151,7 +147,7 @@ EQSpectrum* EQSpectrum::Create(const Node* node, const std::string& name, Declar
     const Node* style = context.GetPredefinedStyleNode(node);
     const auto& constants = context.mDoubleConstants;
     const auto streams = XMLUtils::GetRequiredAttributeWithMax<std::size_t>("nb-spectrum-streams", node, style,
-                                                                           constants, name, 4096);
+                                                                            constants, name, 4096);
     const bool edited = XMLUtils::GetOptionalBoolAttribute("edited-band-param", node, style, false, constants);
     const std::size_t e = edited ? 1 : 0;
     const std::string type = XMLUtils::GetRequiredStringAttribute(context, "filter-curve-type", node, style, name);
@@ -166,7 +162,7 @@ EQSpectrum* EQSpectrum::Create(const Node* node, const std::string& name, Declar
     if (type == "feedback")
     {
         const auto feedbacks = XMLUtils::GetRequiredAttributeWithMax<std::size_t>("nb-filter-feedbacks", node, style,
-                                                                                 constants, name, 4096);
+                                                                                  constants, name, 4096);
         if (n < streams + feedbacks + 1)
             THROW_CEXCEPTION(name + ": not enough stream/feedback parameters provided. nb-spectrum-streams = " +
                              std::to_string(streams) + " . nb-filter-feedbacks = " + std::to_string(feedbacks));
@@ -174,16 +170,19 @@ EQSpectrum* EQSpectrum::Create(const Node* node, const std::string& name, Declar
         const std::vector<std::int32_t> streamIds(ids.begin(), ids.begin() + static_cast<std::ptrdiff_t>(streams));
         const std::vector<std::int32_t> feedbackIds(ids.begin() + static_cast<std::ptrdiff_t>(streams),
                                                     ids.begin() + static_cast<std::ptrdiff_t>(streams + feedbacks));
-        widget = std::make_unique<EQSpectrum>(name, parameters.mGenerator, Feedback, streamIds, feedbackIds, ids.back(), -1);
+        widget = std::make_unique<EQSpectrum>(name, parameters.mGenerator, Feedback, streamIds, feedbackIds, ids.back(),
+                                              -1);
     }
     else if (type == "force-eq" || type == "force-filter" || type == "simple-hp-lp")
     {
         const FilterCurveType mode = type == "force-eq" ? ForceEq : (type == "force-filter" ? ForceFilter : SimpleHpLp);
-        const std::vector<std::string>& roles =
-            mode == ForceEq ? kForceEqNames : (mode == ForceFilter ? kForceFilterNames : kSimpleNames);
-        const std::string missing = mode == ForceEq     ? ": not enough spectrum stream + force EQ parameters provided."
-                                    : mode == ForceFilter ? ": not enough spectrum stream + force Filter parameters provided."
-                                                          : ": not enough spectrum stream + Hp Lp parameters provided.";
+        const std::vector<std::string>& roles = mode == ForceEq
+                                                    ? kForceEqNames
+                                                    : (mode == ForceFilter ? kForceFilterNames : kSimpleNames);
+        const std::string missing = mode == ForceEq ? ": not enough spectrum stream + force EQ parameters provided."
+                                    : mode == ForceFilter
+                                        ? ": not enough spectrum stream + force Filter parameters provided."
+                                        : ": not enough spectrum stream + Hp Lp parameters provided.";
         const std::size_t needed = streams + roles.size() + (mode == SimpleHpLp ? 0 : e);
         if (n < needed)
             THROW_CEXCEPTION(name + missing);
@@ -236,10 +235,7 @@ EQSpectrum* EQSpectrum::Create(const Node* node, const std::string& name, Declar
 EQSpectrum::EQSpectrum(const std::string& name, DeclarativeUI::IParameterControllerGenerator* generator,
                        FilterCurveType type, const std::vector<std::int32_t>& streamIds,
                        const std::vector<std::int32_t>& roleIds, std::int32_t widthId, std::int32_t editedBandId)
-    : Spectrum(name, generator, streamIds, 4.0f),
-      mType(type),
-      mRoleIds(roleIds),
-      mWidthId(widthId),
+    : Spectrum(name, generator, streamIds, 4.0f), mType(type), mRoleIds(roleIds), mWidthId(widthId),
       mEditedBandId(type == Feedback || type == SimpleHpLp ? -1 : editedBandId)
 {
     std::vector<std::int32_t> extra = mRoleIds;
@@ -261,7 +257,8 @@ EQSpectrum::~EQSpectrum()
 void EQSpectrum::RegisterEqSlots()
 {
     RegisterSlot<void(std::int32_t, std::int32_t)>(
-        "DisplayFilter", std::function<void(std::int32_t, std::int32_t)>([this](std::int32_t number, std::int32_t show) {
+        "DisplayFilter",
+        std::function<void(std::int32_t, std::int32_t)>([this](std::int32_t number, std::int32_t show) {
             std::size_t index = 0;
             if (FilterFromSlot(number, index))
             {
@@ -372,7 +369,9 @@ bool EQSpectrum::ParsePair(const std::string& text, std::pair<int, int>& pair, b
         CLOG("gui", LogLevel::Warning, getName(), ": filter pair ", text, ": ", error.what());
         return false;
     }
-    const auto inRange = [this](int number) { return number >= 1 && static_cast<std::size_t>(number) <= mFilters.size(); };
+    const auto inRange = [this](int number) {
+        return number >= 1 && static_cast<std::size_t>(number) <= mFilters.size();
+    };
     if (!inRange(pair.first) || !inRange(pair.second))
     {
         CLOG("gui", LogLevel::Warning, getName(), ": no filter pair ", text);
@@ -427,7 +426,8 @@ void EQSpectrum::ReadAttributes(const Node* node, const std::string& name, Decla
         if (ParsePair(std::string(attribute->value(), attribute->value_size()), pair, true))
             mFillPairs.push_back(pair);
     }
-    const std::string pointStyle = XMLUtils::GetOptionalStringAttribute(context, "point-style", node, style, "double-circle");
+    const std::string pointStyle = XMLUtils::GetOptionalStringAttribute(context, "point-style", node, style,
+                                                                        "double-circle");
     mHandleStyle = pointStyle == "simple-circle" ? SimpleCircle : DoubleCircle;
     mResetFrequency = flag("reset-frequency", true);
 
@@ -486,10 +486,10 @@ std::int32_t EQSpectrum::FrequencyId(int band) const
 {
     switch (mType)
     {
-        case ForceEq: return Role(static_cast<std::size_t>(3 * band));
-        case ForceFilter: return Role(static_cast<std::size_t>(2 * band));
-        case SimpleHpLp: return Role(static_cast<std::size_t>(band));
-        default: return -1;
+    case ForceEq: return Role(static_cast<std::size_t>(3 * band));
+    case ForceFilter: return Role(static_cast<std::size_t>(2 * band));
+    case SimpleHpLp: return Role(static_cast<std::size_t>(band));
+    default: return -1;
     }
 }
 
@@ -497,9 +497,9 @@ std::int32_t EQSpectrum::LevelId(int band) const
 {
     switch (mType)
     {
-        case ForceEq: return Role(static_cast<std::size_t>(3 * band + 1));
-        case ForceFilter: return Role(static_cast<std::size_t>(2 * band + 1));
-        default: return -1;
+    case ForceEq: return Role(static_cast<std::size_t>(3 * band + 1));
+    case ForceFilter: return Role(static_cast<std::size_t>(2 * band + 1));
+    default: return -1;
     }
 }
 
@@ -512,10 +512,10 @@ int EQSpectrum::GetBandCount() const
 {
     switch (mType)
     {
-        case ForceEq: return 3;
-        case ForceFilter:
-        case SimpleHpLp: return 2;
-        default: return 0;
+    case ForceEq: return 3;
+    case ForceFilter:
+    case SimpleHpLp: return 2;
+    default: return 0;
     }
 }
 
@@ -582,7 +582,7 @@ float EQSpectrum::ColumnFrequency(int column) const
 {
     const std::vector<float>& edges = mAnalysis.GetBandEdges();
     return column >= 0 && static_cast<std::size_t>(column) < edges.size() ? edges[static_cast<std::size_t>(column)]
-                                                                             : 0.0f;
+                                                                          : 0.0f;
 }
 
 void EQSpectrum::ComputeForceEqResponse()
@@ -674,10 +674,10 @@ juce::Point<float> EQSpectrum::GetHandlePosition(int band) const
         x = 0.0f;
     switch (mType)
     {
-        case ForceEq: return {x, height * self->Normalised(LevelId(band), 0.5f)};
-        case ForceFilter: return {x, (self->Normalised(LevelId(band), 0.0f) + 1.0f) * 0.5f * height};
-        case SimpleHpLp: return {x + width * mAnalysis.Settings().mPaddingRatio, 0.8f * height};
-        default: return {};
+    case ForceEq: return {x, height * self->Normalised(LevelId(band), 0.5f)};
+    case ForceFilter: return {x, (self->Normalised(LevelId(band), 0.0f) + 1.0f) * 0.5f * height};
+    case SimpleHpLp: return {x + width * mAnalysis.Settings().mPaddingRatio, 0.8f * height};
+    default: return {};
     }
 }
 
@@ -772,27 +772,27 @@ void EQSpectrum::DragTo(juce::Point<int> position, bool right)
     const int band = mSelectedBand;
     switch (mType)
     {
-        case ForceEq:
-            if (right && mRightClickControl)
-            {
-                const std::int32_t shape = ShapeId(band);
-                if (shape != -1)
-                    SetLimited(shape, Normalised(shape, 0.0f) + static_cast<float>(position.y - previousY) / height, true);
-                break;
-            }
-            setFrequency(FrequencyId(band));
-            SetLimited(LevelId(band), 1.0f - y / height, true);
-            break;
-        case ForceFilter:
+    case ForceEq:
+        if (right && mRightClickControl)
         {
-            setFrequency(FrequencyId(band));
-            const float half = static_cast<float>(getHeight() / 2);
-            if (half > 0.0f)
-                SetLimited(LevelId(band), 1.0f - y / half, true);
+            const std::int32_t shape = ShapeId(band);
+            if (shape != -1)
+                SetLimited(shape, Normalised(shape, 0.0f) + static_cast<float>(position.y - previousY) / height, true);
             break;
         }
-        case SimpleHpLp: setFrequency(FrequencyId(band)); break;
-        default: break;
+        setFrequency(FrequencyId(band));
+        SetLimited(LevelId(band), 1.0f - y / height, true);
+        break;
+    case ForceFilter:
+    {
+        setFrequency(FrequencyId(band));
+        const float half = static_cast<float>(getHeight() / 2);
+        if (half > 0.0f)
+            SetLimited(LevelId(band), 1.0f - y / half, true);
+        break;
+    }
+    case SimpleHpLp: setFrequency(FrequencyId(band)); break;
+    default: break;
     }
 }
 
@@ -810,23 +810,23 @@ void EQSpectrum::DoubleClickAt(juce::Point<int> position, bool right)
         return;
     switch (mType)
     {
-        case ForceEq:
-            if (right && mRightClickControl)
-            {
-                ResetToDefault(ShapeId(band));
-                break;
-            }
-            if (mResetFrequency)
-                ResetToDefault(FrequencyId(band));
-            ResetToDefault(LevelId(band));
+    case ForceEq:
+        if (right && mRightClickControl)
+        {
+            ResetToDefault(ShapeId(band));
             break;
-        case ForceFilter:
-            if (mResetFrequency)
-                ResetToDefault(FrequencyId(band));
-            ResetToDefault(LevelId(band));
-            break;
-        case SimpleHpLp: ResetToDefault(FrequencyId(band)); break;
-        default: break;
+        }
+        if (mResetFrequency)
+            ResetToDefault(FrequencyId(band));
+        ResetToDefault(LevelId(band));
+        break;
+    case ForceFilter:
+        if (mResetFrequency)
+            ResetToDefault(FrequencyId(band));
+        ResetToDefault(LevelId(band));
+        break;
+    case SimpleHpLp: ResetToDefault(FrequencyId(band)); break;
+    default: break;
     }
 }
 

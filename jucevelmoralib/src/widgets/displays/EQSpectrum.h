@@ -93,8 +93,8 @@ public:
                std::int32_t widthId, std::int32_t editedBandId);
     ~EQSpectrum() override;
 
-    void ReadAttributes(const rapidxml::xml_node<char>* node, const std::string& name,
-                        DeclarativeUI::SShared& context, std::size_t traces) override;
+    void ReadAttributes(const rapidxml::xml_node<char>* node, const std::string& name, DeclarativeUI::SShared& context,
+                        std::size_t traces) override;
 
     void mouseMove(const juce::MouseEvent& event) override;
     void mouseDown(const juce::MouseEvent& event) override;

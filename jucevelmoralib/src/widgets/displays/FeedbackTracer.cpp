@@ -177,14 +177,14 @@ FeedbackTracer::FeedbackTracer(const std::string& name, DeclarativeUI::IParamete
     mOpenGLRendered = true;
     mLastPaintTime = mClock();
     SetRandomSeed(std::random_device {}());
-    RegisterSlot<void(const std::string&)>("SetFeedbackColor",
-                                           std::function<void(const std::string&)>([this](const std::string& text) {
-                                               const juce::String hex(text);
-                                               mFeedbackColour = hex.containsOnly("0123456789abcdefABCDEF") && hex.isNotEmpty()
-                                                                     ? AColour::FromHexString(text)
-                                                                     : juce::Colour(0xFFFF0000u);
-                                               RepaintOpenGL();
-                                           }));
+    RegisterSlot<void(const std::string&)>(
+        "SetFeedbackColor", std::function<void(const std::string&)>([this](const std::string& text) {
+            const juce::String hex(text);
+            mFeedbackColour = hex.containsOnly("0123456789abcdefABCDEF") && hex.isNotEmpty()
+                                  ? AColour::FromHexString(text)
+                                  : juce::Colour(0xFFFF0000u);
+            RepaintOpenGL();
+        }));
     RegisterSlot<void(int)>("SetBipolar", std::function<void(int)>([this](int on) {
                                 mBipolar = on != 0;
                                 repaint();
@@ -216,7 +216,8 @@ void FeedbackTracer::ReadAttributes(const Node* node, DeclarativeUI::SShared& co
     mGraduationColour = colour("graduation-color", juce::Colour(kUnsetColour));
     mGridColour = colour("grid-color", mGraduationColour);
     mGlowSize = XMLUtils::GetOptionalAttributeWithMax<float>("glow-size", node, style, 0.0f, constants, FLT_MAX);
-    mLineThickness = XMLUtils::GetOptionalAttributeWithMax<float>("line-thickness", node, style, 1.0f, constants, FLT_MAX);
+    mLineThickness = XMLUtils::GetOptionalAttributeWithMax<float>("line-thickness", node, style, 1.0f, constants,
+                                                                  FLT_MAX);
     mThicknessRelativeToWidth = flag("line-thickness-relative-to-width", true);
     mPretty = flag("pretty", true);
     mPrettyDoubleGradient = flag("pretty-double-gradient", false);
@@ -226,10 +227,10 @@ void FeedbackTracer::ReadAttributes(const Node* node, DeclarativeUI::SShared& co
     mGraduationGradient = flag("graduation-gradient", false);
     mPulse = flag("pulse", false);
     // The grid loops count in 8 bits: larger counts are refused; 0 counts as 1.
-    mHorizontalGrid =
-        std::max(1u, XMLUtils::GetOptionalAttributeWithMax<unsigned>("horizontal-grid", node, style, 1u, constants, 254u));
-    mVerticalGrid =
-        std::max(1u, XMLUtils::GetOptionalAttributeWithMax<unsigned>("vertical-grid", node, style, 1u, constants, 255u));
+    mHorizontalGrid = std::max(
+        1u, XMLUtils::GetOptionalAttributeWithMax<unsigned>("horizontal-grid", node, style, 1u, constants, 254u));
+    mVerticalGrid = std::max(
+        1u, XMLUtils::GetOptionalAttributeWithMax<unsigned>("vertical-grid", node, style, 1u, constants, 255u));
     const std::string type = XMLUtils::GetOptionalStringAttribute(context, "feedback-data-type", node, style, "float");
     if (type == "float")
         mDataType = DataType::Float;
@@ -238,7 +239,7 @@ void FeedbackTracer::ReadAttributes(const Node* node, DeclarativeUI::SShared& co
     else
         THROW_CEXCEPTION(getName().toStdString() + ": feedback-data-type unknown: " + type);
     std::size_t size = XMLUtils::GetOptionalAttributeWithMax<std::size_t>("feedback-history-size", node, style, 0,
-                                                                         constants, 1u << 24);
+                                                                          constants, 1u << 24);
     if (size == 0 && HasControllers())
     {
         std::size_t length = 0;
@@ -384,7 +385,8 @@ void FeedbackTracer::DrawTrace(ICanvas& canvas)
     mAccumulatedTime += static_cast<double>((now - mLastPaintTime) / 1000) * 0.000001;
     mLastPaintTime = now;
     mShaderTime = static_cast<float>(mAccumulatedTime) + mRandomPhase;
-    mHistory.BuildVertices(w, [this](float v) { return ValueToY(v); }, mVertices);
+    mHistory.BuildVertices(
+        w, [this](float v) { return ValueToY(v); }, mVertices);
     mVertexCount = static_cast<int>(mVertices.size() / 2);
     mVertices.insert(mVertices.end(), kPadding, 0.0f);
     const float zoom = GetScaleFactor() > 0.0f ? GetScaleFactor() : 1.0f;

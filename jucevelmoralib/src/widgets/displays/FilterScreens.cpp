@@ -25,12 +25,23 @@ struct Mode
     int slope;
 };
 // Indexed by type number.
-constexpr std::array<Mode, 17> kModes = {{{"eLP6", 3, -1},      {"eLP12", 0, 0},      {"eLP24", 0, 1},
-                                          {"eLP36", 0, 2},      {"eHP6", 3, -1},      {"eHP12", 1, 0},
-                                          {"eHP24", 1, 1},      {"eHP36", 1, 2},      {"eBP12", 2, 0},
-                                          {"eBP24", 2, 1},      {"eBP36", 2, 2},      {"eNotch12", 3, 0},
-                                          {"eNotch24", 3, 1},   {"eNotch36", 3, 2},   {"eAllPass12", 4, 0},
-                                          {"eAllPass24", 4, 1}, {"eAllPass36", 4, 2}}};
+constexpr std::array<Mode, 17> kModes = {{{"eLP6", 3, -1},
+                                          {"eLP12", 0, 0},
+                                          {"eLP24", 0, 1},
+                                          {"eLP36", 0, 2},
+                                          {"eHP6", 3, -1},
+                                          {"eHP12", 1, 0},
+                                          {"eHP24", 1, 1},
+                                          {"eHP36", 1, 2},
+                                          {"eBP12", 2, 0},
+                                          {"eBP24", 2, 1},
+                                          {"eBP36", 2, 2},
+                                          {"eNotch12", 3, 0},
+                                          {"eNotch24", 3, 1},
+                                          {"eNotch36", 3, 2},
+                                          {"eAllPass12", 4, 0},
+                                          {"eAllPass24", 4, 1},
+                                          {"eAllPass36", 4, 2}}};
 
 bool AttributeFlag(const Node* node, const char* name, DeclarativeUI::SShared& context)
 {
@@ -61,26 +72,26 @@ MultiModeBiquadScreen::MultiModeBiquadScreen(const std::string& name,
                                              const std::vector<std::int32_t>& paramIds,
                                              const std::vector<std::string>& declaredNames, bool withQ,
                                              bool slotModeOnly)
-    : IFilterScreen(name, generator, {"Type", "Family", "Slope"}, paramIds, declaredNames),
-      mWithQ(withQ),
+    : IFilterScreen(name, generator, {"Type", "Family", "Slope"}, paramIds, declaredNames), mWithQ(withQ),
       mSlotModeOnly(slotModeOnly)
 {
     for (std::size_t type = 0; type < kModes.size(); ++type)
         mModes.emplace(kModes[type].name, static_cast<int>(type));
-    RegisterSlot<void(const std::string&)>("SetMode", std::function<void(const std::string&)>([this](const std::string& text) {
-        if (!mSlotModeOnly)
-            return;
-        // A bad name from a connection changes nothing; the toolkit's callback must not see it.
-        try
-        {
-            SetModeByName(text);
-            mCurveDirty = true;
-        }
-        catch (const std::exception& e)
-        {
-            CLOG("gui", LogLevel::Error, getName(), ": ", e.what());
-        }
-    }));
+    RegisterSlot<void(const std::string&)>("SetMode",
+                                           std::function<void(const std::string&)>([this](const std::string& text) {
+                                               if (!mSlotModeOnly)
+                                                   return;
+                                               // A bad name from a connection changes nothing; the toolkit's callback must not see it.
+                                               try
+                                               {
+                                                   SetModeByName(text);
+                                                   mCurveDirty = true;
+                                               }
+                                               catch (const std::exception& e)
+                                               {
+                                                   CLOG("gui", LogLevel::Error, getName(), ": ", e.what());
+                                               }
+                                           }));
 }
 
 void MultiModeBiquadScreen::SetModeByName(const std::string& name)
@@ -172,8 +183,8 @@ void MultiModeBiquadScreen::ComputeResponse(const std::vector<float>& frequencie
 TrellFilterScreen* TrellFilterScreen::Create(const Node* node, const std::string& name, DeclarativeUI::SShared& context)
 {
     const DeclarativeUI::ParametersAttributes parameters(node, name, context);
-    auto screen =
-        std::make_unique<TrellFilterScreen>(name, parameters.mGenerator, parameters.mParamIds, parameters.mParamNames);
+    auto screen = std::make_unique<TrellFilterScreen>(name, parameters.mGenerator, parameters.mParamIds,
+                                                      parameters.mParamNames);
     screen->ReadAttributes(node, context);
     return screen.release();
 }
@@ -185,16 +196,17 @@ TrellFilterScreen::TrellFilterScreen(const std::string& name, DeclarativeUI::IPa
 {
     if (RoleId(kMode) != -1)
         return;
-    RegisterSlot<void(const std::string&)>("SetMode", std::function<void(const std::string&)>([this](const std::string& text) {
-        if (text == "lp" || text == "hp" || text == "notch" || text == "bp")
-        {
-            mBandPass = text == "bp";
-            mMorph = text == "hp" ? 1.0f : text == "notch" ? 0.5f : 0.0f;
-        }
-        mCurveDirty = true;
-        repaint();
-        RepaintOpenGL();
-    }));
+    RegisterSlot<void(const std::string&)>("SetMode",
+                                           std::function<void(const std::string&)>([this](const std::string& text) {
+                                               if (text == "lp" || text == "hp" || text == "notch" || text == "bp")
+                                               {
+                                                   mBandPass = text == "bp";
+                                                   mMorph = text == "hp" ? 1.0f : text == "notch" ? 0.5f : 0.0f;
+                                               }
+                                               mCurveDirty = true;
+                                               repaint();
+                                               RepaintOpenGL();
+                                           }));
 }
 
 void TrellFilterScreen::OnParameterChanged(std::int32_t paramId, bool& curveDirty)
@@ -225,8 +237,8 @@ void TrellFilterScreen::ComputeResponse(const std::vector<float>& frequencies, s
 VexaFilterScreen* VexaFilterScreen::Create(const Node* node, const std::string& name, DeclarativeUI::SShared& context)
 {
     const DeclarativeUI::ParametersAttributes parameters(node, name, context);
-    auto screen =
-        std::make_unique<VexaFilterScreen>(name, parameters.mGenerator, parameters.mParamIds, parameters.mParamNames);
+    auto screen = std::make_unique<VexaFilterScreen>(name, parameters.mGenerator, parameters.mParamIds,
+                                                     parameters.mParamNames);
     screen->ReadAttributes(node, context);
     return screen.release();
 }

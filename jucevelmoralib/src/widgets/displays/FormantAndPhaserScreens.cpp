@@ -46,8 +46,8 @@ FormantFilterScreen* FormantFilterScreen::Create(const Node* node, const std::st
                                                  DeclarativeUI::SShared& context)
 {
     const DeclarativeUI::ParametersAttributes parameters(node, name, context);
-    auto screen =
-        std::make_unique<FormantFilterScreen>(name, parameters.mGenerator, parameters.mParamIds, parameters.mParamNames);
+    auto screen = std::make_unique<FormantFilterScreen>(name, parameters.mGenerator, parameters.mParamIds,
+                                                        parameters.mParamNames);
     screen->ReadAttributes(node, context);
     return screen.release();
 }
@@ -122,8 +122,8 @@ PhaserFilterScreen* PhaserFilterScreen::Create(const Node* node, const std::stri
                                                DeclarativeUI::SShared& context)
 {
     const DeclarativeUI::ParametersAttributes parameters(node, name, context);
-    auto screen =
-        std::make_unique<PhaserFilterScreen>(name, parameters.mGenerator, parameters.mParamIds, parameters.mParamNames);
+    auto screen = std::make_unique<PhaserFilterScreen>(name, parameters.mGenerator, parameters.mParamIds,
+                                                       parameters.mParamNames);
     screen->ReadAttributes(node, context);
     return screen.release();
 }

@@ -114,7 +114,8 @@ void IFilterScreen::ReadAttributes(const Node* node, DeclarativeUI::SShared& con
     if (builtIn || (RoleId(kCutoffCont) == -1 && RoleId(kCutoff) == -1))
         mCutoffMapping = MappingTools::PotardMapper(20.0f, 20000.0f, MappingTools::kMappingExp, 6.0f);
     else
-        mCutoffMapping = GetParamController(RoleId(kCutoffCont) != -1 ? RoleId(kCutoffCont) : RoleId(kCutoff)).GetMapper();
+        mCutoffMapping =
+            GetParamController(RoleId(kCutoffCont) != -1 ? RoleId(kCutoffCont) : RoleId(kCutoff)).GetMapper();
     mLineThickness = number("line-thickness", 4.0f);
     mFillAlphaAmount = number("pretty-alpha-amount", 0.4f);
     mFillColour = AColour::GetOptionalColourAttribute("alpha-color", node, style, context,
@@ -127,8 +128,14 @@ void IFilterScreen::SetDbRange(float minimum, float maximum)
         mLevelAxis = MappingTools::PotardMapper(minimum, maximum);
 }
 
-std::int32_t IFilterScreen::GetHorizontalDragParamId() { return RoleId(kCutoffCont); }
-std::int32_t IFilterScreen::GetVerticalDragParamId() { return RoleId(kResonanceCont); }
+std::int32_t IFilterScreen::GetHorizontalDragParamId()
+{
+    return RoleId(kCutoffCont);
+}
+std::int32_t IFilterScreen::GetVerticalDragParamId()
+{
+    return RoleId(kResonanceCont);
+}
 
 void IFilterScreen::UpdateAfterChildrenLoading()
 {
@@ -245,12 +252,14 @@ void IFilterScreen::DrawBody(ICanvas& canvas, const std::function<void()>& drawG
 
     const juce::Colour fill = mFillColour.getARGB() != SmartComponent::kUnsetColour ? mFillColour : curve;
     const float amount = mFillAlphaAmount;
-    const auto topAlpha = static_cast<juce::uint8>(amount >= 1.0f ? 255 : amount <= 0.0f ? 0 : std::lround(amount * 255.0f));
+    const auto topAlpha = static_cast<juce::uint8>(amount >= 1.0f   ? 255
+                                                   : amount <= 0.0f ? 0
+                                                                    : std::lround(amount * 255.0f));
     canvas.DrawInsidePolygon(mFillPolygon, [&] {
-        canvas.FillGradientQuad({juce::Point<float>(0.0f, height), {width, height}, {width, 0.15f * height},
-                                 {0.0f, 0.15f * height}},
-                                {fill.withAlpha(topAlpha), fill.withAlpha(topAlpha), fill.withAlpha(juce::uint8(0)),
-                                 fill.withAlpha(juce::uint8(0))});
+        canvas.FillGradientQuad(
+            {juce::Point<float>(0.0f, height), {width, height}, {width, 0.15f * height}, {0.0f, 0.15f * height}},
+            {fill.withAlpha(topAlpha), fill.withAlpha(topAlpha), fill.withAlpha(juce::uint8(0)),
+             fill.withAlpha(juce::uint8(0))});
     });
     if (mDrawGlow && !mGlowStrip.empty())
     {
@@ -274,10 +283,12 @@ void IFilterScreen::DrawShadows(ICanvas& canvas, float width, float height)
     const juce::Colour clear = juce::Colours::black.withAlpha(juce::uint8(0));
     using P = juce::Point<float>;
     // Corners 0 and 3 on the edge, 1 and 2 on the inner side.
-    canvas.FillGradientQuad({P(0.0f, 0.0f), P(side, 0.0f), P(side, height), P(0.0f, height)}, {edge, clear, clear, edge});
+    canvas.FillGradientQuad({P(0.0f, 0.0f), P(side, 0.0f), P(side, height), P(0.0f, height)},
+                            {edge, clear, clear, edge});
     canvas.FillGradientQuad({P(width, 0.0f), P(width - side, 0.0f), P(width - side, height), P(width, height)},
                             {edge, clear, clear, edge});
-    canvas.FillGradientQuad({P(0.0f, 0.0f), P(0.0f, depth), P(width, depth), P(width, 0.0f)}, {edge, clear, clear, edge});
+    canvas.FillGradientQuad({P(0.0f, 0.0f), P(0.0f, depth), P(width, depth), P(width, 0.0f)},
+                            {edge, clear, clear, edge});
     canvas.FillGradientQuad({P(0.0f, height), P(0.0f, height - depth), P(width, height - depth), P(width, height)},
                             {edge, clear, clear, edge});
 }

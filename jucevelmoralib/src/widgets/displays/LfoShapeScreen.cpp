@@ -19,11 +19,11 @@ using Node = rapidxml::xml_node<char>;
 
 namespace
 {
-const std::array<const char*, LfoShapeScreen::kWaveformCount> kWaveformNames = {"Sine", "Triangle", "Square",
-                                                                                 "SampleAndHold", "Saw", "Ramp"};
+const std::array<const char*, LfoShapeScreen::kWaveformCount> kWaveformNames = {"Sine",          "Triangle", "Square",
+                                                                                "SampleAndHold", "Saw",      "Ramp"};
 const std::array<const char*, LfoShapeScreen::kRoleCount> kRoleNames = {
-    "Shape", "Symmetry", "ShapeEdit", "SymmetryEdit", "Unipolar", "Phase",
-    "Setting", "Smooth", "KeyTrack", "Fade", "PhaseFeedback", "ValueFeedback"};
+    "Shape",   "Symmetry", "ShapeEdit", "SymmetryEdit", "Unipolar",      "Phase",
+    "Setting", "Smooth",   "KeyTrack",  "Fade",         "PhaseFeedback", "ValueFeedback"};
 const std::array<const char*, 4> kFeedbackTypes = {"smooth-scanner", "hard-scanner", "vertical-bar", "point"};
 constexpr int kLockDistance = 15;
 constexpr float kDragPixelsPerUnit = 600.0f;
@@ -80,8 +80,8 @@ void LfoShapeScreen::ReadWidgetAttributes(const Node* node, const Node* style, D
     };
     const std::string name = GetNameUtf8();
     mUnipolar = flag("unipolar", false);
-    const std::string list =
-        XMLUtils::GetOptionalStringAttribute(context, "waveforms", node, style, "Sine,Triangle,Square,SampleAndHold");
+    const std::string list = XMLUtils::GetOptionalStringAttribute(context, "waveforms", node, style,
+                                                                  "Sine,Triangle,Square,SampleAndHold");
     mWaveforms.clear();
     std::size_t start = 0;
     while (start <= list.size())
@@ -102,7 +102,8 @@ void LfoShapeScreen::ReadWidgetAttributes(const Node* node, const Node* style, D
     mDrawGlow = flag("draw-glow", true);
     mFadeColour = AColour::GetOptionalColourAttribute("fade-color", node, style, context, juce::Colour(0xFFFFFFFFu));
     mDrawSampleAndHold = flag("draw-snh", true);
-    mLineThickness = XMLUtils::GetOptionalAttributeWithMax<float>("line-thickness", node, style, 1.0f, constants, FLT_MAX);
+    mLineThickness = XMLUtils::GetOptionalAttributeWithMax<float>("line-thickness", node, style, 1.0f, constants,
+                                                                  FLT_MAX);
     // The drawable's colours and the size arrive after creation: defaults that follow them are taken later.
     mFeedbackColourGiven = XMLUtils::FindAttribute("feedback-color", node, style) != nullptr;
     if (mFeedbackColourGiven)
@@ -110,8 +111,8 @@ void LfoShapeScreen::ReadWidgetAttributes(const Node* node, const Node* style, D
     const float width = static_cast<float>(getWidth());
     const float height = static_cast<float>(getHeight());
     mFeedbackWidthFromSize = XMLUtils::FindAttribute("feedback-width", node, style) == nullptr && width <= 0.0f;
-    mFeedbackWidth =
-        XMLUtils::GetOptionalAttributeWithMax<float>("feedback-width", node, style, 0.5f * width, constants, FLT_MAX);
+    mFeedbackWidth = XMLUtils::GetOptionalAttributeWithMax<float>("feedback-width", node, style, 0.5f * width,
+                                                                  constants, FLT_MAX);
     const float pointSize = XMLUtils::GetOptionalAttributeWithMax<float>("feedback-point-size", node, style,
                                                                          0.08f * height, constants, FLT_MAX);
     mPointSizeRatio = height > 0.0f ? pointSize * 0.5f / height : 0.04f;
@@ -262,60 +263,60 @@ void LfoShapeScreen::UpdateViewFromModel(std::int32_t paramId)
     };
     switch (role)
     {
-        case kShape: store(mShapePosition, value * static_cast<float>(mWaveforms.size() - 1)); break;
-        case kSymmetry: store(mSymmetry, std::clamp(value, 0.0f, 1.0f)); break;
-        case kUnipolar: store(mUnipolar, value > 0.0f); break;
-        case kPhase: store(mPhase, value); break;
-        case kSetting:
+    case kShape: store(mShapePosition, value * static_cast<float>(mWaveforms.size() - 1)); break;
+    case kSymmetry: store(mSymmetry, std::clamp(value, 0.0f, 1.0f)); break;
+    case kUnipolar: store(mUnipolar, value > 0.0f); break;
+    case kPhase: store(mPhase, value); break;
+    case kSetting:
+    {
+        const int index = GetParamController(paramId).GetItemIndex();
+        if (index != mSettingIndex)
         {
-            const int index = GetParamController(paramId).GetItemIndex();
-            if (index != mSettingIndex)
+            mSettingIndex = index;
+            const int roles[] = {kSmooth, kKeyTrack, kFade};
+            for (int i = 0; i < 3; ++i)
             {
-                mSettingIndex = index;
-                const int roles[] = {kSmooth, kKeyTrack, kFade};
-                for (int i = 0; i < 3; ++i)
-                {
-                    const std::int32_t id = RoleId(roles[i]);
-                    if (id == -1)
-                        continue;
-                    IParameterController& controller = GetParamController(id);
-                    mSettingValues[static_cast<std::size_t>(i)] =
-                        i == mSettingIndex ? controller.GetValue() : controller.GetDefaultValue();
-                }
+                const std::int32_t id = RoleId(roles[i]);
+                if (id == -1)
+                    continue;
+                IParameterController& controller = GetParamController(id);
+                mSettingValues[static_cast<std::size_t>(i)] = i == mSettingIndex ? controller.GetValue()
+                                                                                 : controller.GetDefaultValue();
+            }
+            mCurveDirty = true;
+        }
+        break;
+    }
+    case kSmooth:
+    case kFade:
+    {
+        const int index = role == kSmooth ? 0 : 2;
+        if (index == mSettingIndex && value != mSettingValues[static_cast<std::size_t>(index)])
+        {
+            mSettingValues[static_cast<std::size_t>(index)] = value;
+            if (role == kSmooth)
                 mCurveDirty = true;
-            }
-            break;
-        }
-        case kSmooth:
-        case kFade:
-        {
-            const int index = role == kSmooth ? 0 : 2;
-            if (index == mSettingIndex && value != mSettingValues[static_cast<std::size_t>(index)])
-            {
-                mSettingValues[static_cast<std::size_t>(index)] = value;
-                if (role == kSmooth)
-                    mCurveDirty = true;
-                else if (mShowFadeCurve)
-                    RepaintOpenGL();
-            }
-            break;
-        }
-        case kPhaseFeedback:
-            if (value != mPhaseFeedback)
-            {
-                mPhaseFeedback = value;
+            else if (mShowFadeCurve)
                 RepaintOpenGL();
-            }
-            break;
-        case kValueFeedback:
-            if (value != mValueFeedback)
-            {
-                mValueFeedback = value;
-                if (mSampleAndHold > 0.0f)
-                    RepaintOpenGL();
-            }
-            return;
-        default: break;
+        }
+        break;
+    }
+    case kPhaseFeedback:
+        if (value != mPhaseFeedback)
+        {
+            mPhaseFeedback = value;
+            RepaintOpenGL();
+        }
+        break;
+    case kValueFeedback:
+        if (value != mValueFeedback)
+        {
+            mValueFeedback = value;
+            if (mSampleAndHold > 0.0f)
+                RepaintOpenGL();
+        }
+        return;
+    default: break;
     }
     if (mCurveDirty)
     {
@@ -335,9 +336,9 @@ void LfoShapeScreen::SetShaderUniforms(IUniformSink& sink) const
 {
     const float scale = Zoom();
     const float width = static_cast<float>(getWidth());
-    const float d = mPhaseFeedback != 0.0f ? (mPhaseFeedback - mPhase < 0.0f ? mPhaseFeedback - mPhase + 1.0f
-                                                                            : mPhaseFeedback - mPhase)
-                                           : 0.0f;
+    const float d = mPhaseFeedback != 0.0f
+                        ? (mPhaseFeedback - mPhase < 0.0f ? mPhaseFeedback - mPhase + 1.0f : mPhaseFeedback - mPhase)
+                        : 0.0f;
     const bool scanner = mFeedbackType != kPoint;
     sink.SetFloat("time", mElapsed);
     sink.SetInt("looped", 1);
@@ -352,7 +353,8 @@ void LfoShapeScreen::SetShaderUniforms(IUniformSink& sink) const
     sink.SetFloat("feedback_width", mFeedbackWidth < 0.0f ? 0.25f * width : scale * mFeedbackWidth);
     sink.SetFloat("feedback_x0", d * width);
     sink.SetFloat("feedback_x1", d * width);
-    sink.SetColour("feedback_color", mFeedbackColourGiven ? mFeedbackColour : GetCurrentDrawable().Foreground().GetColour());
+    sink.SetColour("feedback_color",
+                   mFeedbackColourGiven ? mFeedbackColour : GetCurrentDrawable().Foreground().GetColour());
     sink.SetInt("feedback_type", scanner ? mFeedbackType : 0);
     sink.SetInt("stereo", 0);
     sink.SetFloat("margin_bottom", (static_cast<float>(getHeight()) - mCurveHeight) * 0.5f);
@@ -371,8 +373,8 @@ void LfoShapeScreen::DrawBody(ICanvas& canvas)
     canvas.SetProjection(width, height);
     const float scale = Zoom();
     const juce::Colour border = GetCurrentDrawable().BorderStroke().GetColour();
-    const juce::Colour axis =
-        border.withAlpha(static_cast<juce::uint8>(std::min(std::round(static_cast<float>(border.getAlpha()) * 0.8f), 255.0f)));
+    const juce::Colour axis = border.withAlpha(
+        static_cast<juce::uint8>(std::min(std::round(static_cast<float>(border.getAlpha()) * 0.8f), 255.0f)));
     const float axisHeight = scale * mLineThickness;
     const float axisCentre = mUnipolar ? mMargin - 3.0f * scale : height / 2.0f;
     canvas.FillRectangle({0.0f, axisCentre - axisHeight / 2.0f, width, axisHeight}, axis);
@@ -421,9 +423,9 @@ void LfoShapeScreen::DrawBody(ICanvas& canvas)
             canvas.FillEllipse(mDot, mDotRadius, mDotRadius, base);
     }
     if (mShowFadeCurve)
-        canvas.FillGradientQuad({juce::Point<float>(0.0f, 0.0f), {width * mSettingValues[2], height}, {width, height},
-                                 {width, 0.0f}},
-                                {mFadeColour, mFadeColour, mFadeColour, mFadeColour});
+        canvas.FillGradientQuad(
+            {juce::Point<float>(0.0f, 0.0f), {width * mSettingValues[2], height}, {width, height}, {width, 0.0f}},
+            {mFadeColour, mFadeColour, mFadeColour, mFadeColour});
 }
 
 bool LfoShapeScreen::GetLastDot(juce::Point<float>& centre, float& radius) const

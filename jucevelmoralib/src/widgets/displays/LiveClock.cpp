@@ -63,7 +63,8 @@ void LiveClock::PaintComponent(juce::Graphics& g)
     {
         juce::Path segment;
         segment.addPieSegment(m, m, w - 2.0f * m, h - 2.0f * m, mAngles[n - i], mAngles[n - i - 1], 0.0f);
-        const int alpha = std::min(255, juce::roundToInt(fg.getAlpha() * static_cast<float>(i) / static_cast<float>(n)));
+        const int alpha = std::min(255,
+                                   juce::roundToInt(fg.getAlpha() * static_cast<float>(i) / static_cast<float>(n)));
         g.setColour(fg.withAlpha(static_cast<juce::uint8>(alpha)));
         g.fillPath(segment);
     }

@@ -28,7 +28,8 @@ constexpr std::int64_t kIdleDelayMs = 300;
 
 juce::uint8 ScaledAlpha(juce::Colour colour, float factor)
 {
-    return static_cast<juce::uint8>(std::clamp(std::round(static_cast<float>(colour.getAlpha()) * factor), 0.0f, 255.0f));
+    return static_cast<juce::uint8>(
+        std::clamp(std::round(static_cast<float>(colour.getAlpha()) * factor), 0.0f, 255.0f));
 }
 } // namespace
 
@@ -72,7 +73,8 @@ LoFiFilterScreen::LoFiFilterScreen(const std::string& name, DeclarativeUI::IPara
     mFilterColour.mOwner = this;
     InitParamControllers(std::vector<std::int32_t>(mRoleIds.begin(), mRoleIds.end()));
     RegisterSlot<void(const std::string&)>(
-        "SetDisplayMode", std::function<void(const std::string&)>([this](const std::string& mode) { SetDisplayMode(mode); }));
+        "SetDisplayMode",
+        std::function<void(const std::string&)>([this](const std::string& mode) { SetDisplayMode(mode); }));
 }
 
 LoFiFilterScreen::~LoFiFilterScreen()
@@ -254,7 +256,8 @@ void LoFiFilterScreen::DragTo(int x, int y)
     const std::int32_t id = mRoleIds[horizontal ? kFreqCont : kJitter];
     if (id != -1)
     {
-        const float v = GetParamController(id).GetValue() + static_cast<float>(horizontal ? dx : dy) / kDragPixelsPerUnit;
+        const float v = GetParamController(id).GetValue() +
+                        static_cast<float>(horizontal ? dx : dy) / kDragPixelsPerUnit;
         if (std::isfinite(v))
             SetValueOf(id, std::clamp(v, 0.0f, 1.0f), true);
     }
@@ -297,12 +300,12 @@ void LoFiFilterScreen::DrawOverlay(ICanvas& canvas)
         const auto bottom = colour.withAlpha(static_cast<juce::uint8>(static_cast<int>(colour.getAlpha() * 0.2f)));
         const auto clear = colour.withAlpha(juce::uint8(0));
         canvas.DrawInsidePolygon(mPostFill, [&] {
-            canvas.FillGradientQuad({juce::Point<float>(0.0f, height), {width, height}, {width, 0.15f * height},
-                                     {0.0f, 0.15f * height}},
-                                    {bottom, bottom, clear, clear});
+            canvas.FillGradientQuad(
+                {juce::Point<float>(0.0f, height), {width, height}, {width, 0.15f * height}, {0.0f, 0.15f * height}},
+                {bottom, bottom, clear, clear});
         });
-        mLastPostColour =
-            colour.withAlpha(ScaledAlpha(colour, mDisplayMode == kPreFilter && mPreFilterOn ? 0.5f : 1.0f));
+        mLastPostColour = colour.withAlpha(
+            ScaledAlpha(colour, mDisplayMode == kPreFilter && mPreFilterOn ? 0.5f : 1.0f));
         canvas.FillTriangleStrip(mPostStrip, mLastPostColour);
     };
     if (mDisplayMode == kPreFilter)

@@ -46,8 +46,8 @@ public:
                      const std::vector<std::int32_t>& streamIds, const std::array<std::int32_t, kRoleCount>& roleIds);
     ~LoFiFilterScreen() override;
 
-    void ReadAttributes(const rapidxml::xml_node<char>* node, const std::string& name,
-                        DeclarativeUI::SShared& context, std::size_t traces) override;
+    void ReadAttributes(const rapidxml::xml_node<char>* node, const std::string& name, DeclarativeUI::SShared& context,
+                        std::size_t traces) override;
 
     void mouseDown(const juce::MouseEvent& event) override;
     void mouseDrag(const juce::MouseEvent& event) override;

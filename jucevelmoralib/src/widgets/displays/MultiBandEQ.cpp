@@ -55,19 +55,19 @@ float BandMagnitude(int type, float frequency0, float gain, float q, float frequ
     double value = 1.0;
     switch (type)
     {
-        case Band::kLowShelf:
-            value = a * std::sqrt(((a - w2) * (a - w2) + a * w2 / q2) / ((1.0 - a * w2) * (1.0 - a * w2) + a * w2 / q2));
-            break;
-        case Band::kHiShelf:
-            value = a * std::sqrt(((1.0 - a * w2) * (1.0 - a * w2) + a * w2 / q2) / ((a - w2) * (a - w2) + a * w2 / q2));
-            break;
-        case Band::kPeak:
-        {
-            const double g = w2 / q2;
-            value = std::sqrt((a * a * g + (1.0 - w2) * (1.0 - w2)) / (g / (a * a) + (1.0 - w2) * (1.0 - w2)));
-            break;
-        }
-        default: break;
+    case Band::kLowShelf:
+        value = a * std::sqrt(((a - w2) * (a - w2) + a * w2 / q2) / ((1.0 - a * w2) * (1.0 - a * w2) + a * w2 / q2));
+        break;
+    case Band::kHiShelf:
+        value = a * std::sqrt(((1.0 - a * w2) * (1.0 - a * w2) + a * w2 / q2) / ((a - w2) * (a - w2) + a * w2 / q2));
+        break;
+    case Band::kPeak:
+    {
+        const double g = w2 / q2;
+        value = std::sqrt((a * a * g + (1.0 - w2) * (1.0 - w2)) / (g / (a * a) + (1.0 - w2) * (1.0 - w2)));
+        break;
+    }
+    default: break;
     }
     return std::isfinite(value) ? static_cast<float>(value) : 1.0f;
 }
@@ -105,7 +105,8 @@ Band::Band(int type, Owner* owner, int index, DeclarativeUI::IParameterControlle
                                          : GetParamController(mRoleIds[kFreqControl]).GetMapper();
     if (mRoleIds[kGain] == -1)
         THROW_CEXCEPTION("[MultiBandEQ] Unable to find mandatory parameter(s) : Gain.");
-    mGainMapping = defaultGain ? MappingTools::PotardMapper(-15.0f, 15.0f) : GetParamController(mRoleIds[kGain]).GetMapper();
+    mGainMapping = defaultGain ? MappingTools::PotardMapper(-15.0f, 15.0f)
+                               : GetParamController(mRoleIds[kGain]).GetMapper();
     if (mRoleIds[kQ] != -1)
         mQMapping = defaultQ ? MappingTools::PotardMapper(0.1f, 2.0f) : GetParamController(mRoleIds[kQ]).GetMapper();
 }
@@ -190,9 +191,12 @@ MultiBandEQ* MultiBandEQ::Create(const Node* node, const std::string& name, Decl
     auto eq = std::make_unique<MultiBandEQ>(name, parameters.mGenerator, ids, names);
     const Node* style = context.GetPredefinedStyleNode(node);
     const auto& constants = context.mDoubleConstants;
-    eq->mGridColour = AColour::GetOptionalColourAttribute("grid-color", node, nullptr, context, juce::Colour(0xFF000000u));
-    eq->mLineThickness = XMLUtils::GetOptionalAttributeWithMax<float>("line-thickness", node, style, 2.0f, constants, FLT_MAX);
-    eq->mFillAlpha = XMLUtils::GetOptionalAttributeWithMax<float>("pretty-alpha-amount", node, style, 0.4f, constants, FLT_MAX);
+    eq->mGridColour = AColour::GetOptionalColourAttribute("grid-color", node, nullptr, context,
+                                                          juce::Colour(0xFF000000u));
+    eq->mLineThickness = XMLUtils::GetOptionalAttributeWithMax<float>("line-thickness", node, style, 2.0f, constants,
+                                                                      FLT_MAX);
+    eq->mFillAlpha = XMLUtils::GetOptionalAttributeWithMax<float>("pretty-alpha-amount", node, style, 0.4f, constants,
+                                                                  FLT_MAX);
     eq->mAlphaColour = AColour::GetOptionalColourAttribute("alpha-color", node, style, context,
                                                            juce::Colour(SmartComponent::kUnsetColour));
     eq->SetPointAttributes(node, context);
@@ -211,8 +215,7 @@ MultiBandEQ* MultiBandEQ::Create(const Node* node, const std::string& name, Decl
 
 MultiBandEQ::MultiBandEQ(const std::string& name, DeclarativeUI::IParameterControllerGenerator* generator,
                          const std::vector<std::int32_t>& paramIds, const std::vector<std::string>& declaredNames)
-    : SmartComponent(name),
-      IViewControlledWithParamList(generator, this, 2, kEqRoles, paramIds, declaredNames),
+    : SmartComponent(name), IViewControlledWithParamList(generator, this, 2, kEqRoles, paramIds, declaredNames),
       mName(name)
 {
     RegisterSlot<void(const std::string&)>(
@@ -386,7 +389,8 @@ void MultiBandEQ::LayoutChildren()
     float previous = 10.0f;
     for (int a = 0; a < width; ++a)
     {
-        const float f = mFrequencyRange.NormalizedToFrequency(width > 1 ? static_cast<float>(a) / static_cast<float>(width - 1) : 0.0f);
+        const float f = mFrequencyRange.NormalizedToFrequency(
+            width > 1 ? static_cast<float>(a) / static_cast<float>(width - 1) : 0.0f);
         mColumnFrequencies[static_cast<std::size_t>(a)] = f;
         if (std::floor(f / decade) != std::floor(previous / decade))
         {
@@ -431,8 +435,8 @@ void MultiBandEQ::PaintComponent(juce::Graphics& g)
     g.fillRect(0.0f, 0.0f, width, height);
     g.setColour(mGridColour);
     g.fillRect(0.0f, mid - 1.0f, width, 2.0f);
-    const juce::Colour minor =
-        mGridColour.withAlpha(static_cast<juce::uint8>(std::min(mGridColour.getAlpha() / 2, 255)));
+    const juce::Colour minor = mGridColour.withAlpha(
+        static_cast<juce::uint8>(std::min(mGridColour.getAlpha() / 2, 255)));
     for (const int a : mMinorColumns)
     {
         const bool decade = std::find(mDecadeColumns.begin(), mDecadeColumns.end(), a) != mDecadeColumns.end();
@@ -450,12 +454,14 @@ void MultiBandEQ::PaintComponent(juce::Graphics& g)
     area.lineTo(width, mid);
     area.lineTo(0.0f, mid);
     area.closeSubPath();
-    juce::ColourGradient gradient(fill.withAlpha(mFillAlpha), 0.0f, 0.0f, fill.withAlpha(mFillAlpha), 0.0f, height, false);
+    juce::ColourGradient gradient(fill.withAlpha(mFillAlpha), 0.0f, 0.0f, fill.withAlpha(mFillAlpha), 0.0f, height,
+                                  false);
     gradient.addColour(0.5, fill.withAlpha(0.0f));
     g.setGradientFill(gradient);
     g.fillPath(area);
     g.setColour(curveColour);
-    g.strokePath(curve, juce::PathStrokeType(mLineThickness, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
+    g.strokePath(curve,
+                 juce::PathStrokeType(mLineThickness, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
 }
 
 // ---- points ----
@@ -497,7 +503,8 @@ void MultiBandEQ::DragBand(int index, juce::Point<int> position, bool right)
         return;
     const int column = std::clamp(position.x, 0, static_cast<int>(mColumnFrequencies.size()) - 1);
     const int y = std::clamp(position.y, 0, getHeight() - 1);
-    const float gain = mDisplayGain.NormalizedToMapped(1.0f - static_cast<float>(y) / static_cast<float>(getHeight() - 1));
+    const float gain = mDisplayGain.NormalizedToMapped(1.0f -
+                                                       static_cast<float>(y) / static_cast<float>(getHeight() - 1));
     band.SetFreqAndGain(mColumnFrequencies[static_cast<std::size_t>(column)], gain);
 }
 

@@ -112,7 +112,8 @@ public:
     void UpdateAfterChildrenLoading() override;
     void UpdateViewFromModel(std::int32_t paramId) override;
     void PointDragged(DraggablePoint& point, int index, juce::Point<int> position, const juce::MouseEvent& e) override;
-    void PointMouseDown(DraggablePoint& point, int index, juce::Point<int> position, const juce::MouseEvent& e) override;
+    void PointMouseDown(DraggablePoint& point, int index, juce::Point<int> position,
+                        const juce::MouseEvent& e) override;
     void PointDoubleClicked(DraggablePoint& point, int index, const juce::MouseEvent& e) override;
     void PointMouseWheelMove(DraggablePoint& point, int index, const juce::MouseEvent& e,
                              const juce::MouseWheelDetails& wheel) override;

@@ -32,7 +32,8 @@ std::int64_t SteadyNanoseconds()
 std::string Fixed(float value)
 {
     char text[64];
-    const auto result = std::to_chars(text, text + sizeof text, static_cast<double>(value), std::chars_format::fixed, 6);
+    const auto result = std::to_chars(text, text + sizeof text, static_cast<double>(value), std::chars_format::fixed,
+                                      6);
     return std::string(text, result.ec == std::errc() ? result.ptr : text);
 }
 
@@ -347,8 +348,8 @@ void Oscilloscope::PaintComponent(juce::Graphics& g)
     g.setColour(GetCurrentDrawable().TextElement().GetTextColour());
     g.drawText("Sample rate : " + Fixed(mSampleRate) + " Hz", juce::Rectangle<int>(10, 10, 300, 30),
                juce::Justification::topLeft, true);
-    g.drawText("Period : " + Fixed(mPeriod) + " s", juce::Rectangle<int>(10, 40, 300, 30),
-               juce::Justification::topLeft, true);
+    g.drawText("Period : " + Fixed(mPeriod) + " s", juce::Rectangle<int>(10, 40, 300, 30), juce::Justification::topLeft,
+               true);
     const int width = getWidth();
     if (width < 1)
         return;

@@ -16,14 +16,8 @@ using DeclarativeUI::SmartComponent;
 
 Shadower::Shadower(const std::string& name, float offsetX, float offsetY, float radius, float alpha, bool clipShadow,
                    int toggleMode)
-    : SmartComponent(name),
-      ISmartComponentListener(name + "_Listener"),
-      mOffsetX(offsetX),
-      mOffsetY(offsetY),
-      mRadius(radius),
-      mAlpha(alpha),
-      mClipShadow(clipShadow),
-      mToggleMode(toggleMode)
+    : SmartComponent(name), ISmartComponentListener(name + "_Listener"), mOffsetX(offsetX), mOffsetY(offsetY),
+      mRadius(radius), mAlpha(alpha), mClipShadow(clipShadow), mToggleMode(toggleMode)
 {
 }
 
@@ -45,7 +39,8 @@ Shadower* Shadower::Create(const rapidxml::xml_node<char>* element, const std::s
     const float offsetX = number("off-x", 2.0f);
     const float offsetY = number("off-y", 2.0f);
     const float alpha = number("alpha", 0.4f);
-    const bool clip = XMLUtils::GetOptionalBoolAttribute("clip-shadow", element, style, false, context.mDoubleConstants);
+    const bool clip = XMLUtils::GetOptionalBoolAttribute("clip-shadow", element, style, false,
+                                                         context.mDoubleConstants);
     const int mode = XMLUtils::GetOptionalAttributeWithMax<int>("toggle-mode", element, style, 1,
                                                                 context.mDoubleConstants, INT_MAX);
     return new Shadower(name, offsetX, offsetY, radius, alpha, clip, mode);
@@ -112,7 +107,9 @@ void Shadower::PaintComponent(juce::Graphics& g)
     SmartComponent* child = Child();
     if (!mShadowShown || child == nullptr)
         return;
-    const juce::uint8 alpha = mAlpha <= 0.0f ? 0 : mAlpha >= 1.0f ? 255 : static_cast<juce::uint8>(std::lround(mAlpha * 255.0f));
+    const juce::uint8 alpha = mAlpha <= 0.0f   ? 0
+                              : mAlpha >= 1.0f ? 255
+                                               : static_cast<juce::uint8>(std::lround(mAlpha * 255.0f));
     const juce::DropShadow shadow(juce::Colour(0xFF000000u).withAlpha(alpha), GetRadiusPixels(), GetOffsetPixels());
     if (mClipShadow)
     {

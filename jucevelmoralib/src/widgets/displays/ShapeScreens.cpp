@@ -26,8 +26,7 @@ constexpr float kDragPixelsPerUnit = 600.0f;
 ShapeScreen::ShapeScreen(const std::string& name, DeclarativeUI::IParameterControllerGenerator* generator,
                          const std::vector<std::int32_t>& paramIds, const std::vector<std::string>& declaredNames,
                          std::vector<int> shapeOrder)
-    : SmartComponent(name),
-      IViewControlledWithParamList(generator, this, kRoleCount, kRoles, paramIds, declaredNames),
+    : SmartComponent(name), IViewControlledWithParamList(generator, this, kRoleCount, kRoles, paramIds, declaredNames),
       mShapeOrder(std::move(shapeOrder))
 {
     mOpenGLRendered = true;
@@ -125,8 +124,9 @@ void ShapeScreen::UpdateViewFromModel(std::int32_t paramId)
     {
         const int step = GetParamController(paramId).GetItemIndex();
         // A step past the order draws the flat line of an unknown shape.
-        const int shape =
-            step >= 0 && static_cast<std::size_t>(step) < mShapeOrder.size() ? mShapeOrder[static_cast<std::size_t>(step)] : -1;
+        const int shape = step >= 0 && static_cast<std::size_t>(step) < mShapeOrder.size()
+                              ? mShapeOrder[static_cast<std::size_t>(step)]
+                              : -1;
         if (shape != mShape)
         {
             mShape = shape;
@@ -205,9 +205,8 @@ void ShapeScreen::PaintOpenGL()
 GrainShapeScreen* GrainShapeScreen::Create(const Node* node, const std::string& name, DeclarativeUI::SShared& context)
 {
     const DeclarativeUI::ParametersAttributes parameters(node, name, context);
-    const std::vector<int> order =
-        ReadShapeOrder(node, context, {0, 1, 2, 3, 4, 5, 6, 7, 8}, 9,
-                       "[GrainShapeScreen] grainshapescreen should declare at most ");
+    const std::vector<int> order = ReadShapeOrder(node, context, {0, 1, 2, 3, 4, 5, 6, 7, 8}, 9,
+                                                  "[GrainShapeScreen] grainshapescreen should declare at most ");
     return new GrainShapeScreen(name, parameters.mGenerator, parameters.mParamIds, parameters.mParamNames, order);
 }
 
@@ -227,59 +226,58 @@ float GrainShapeScreen::Level(int shape, float t, int) const
     const float l = t - 0.5f;
     const float h = 9.99f * p + 0.01f;
     const auto E = [h](float x) { return (std::exp(h * x) - 1.0f) / (std::exp(h) - 1.0f); };
-    const auto tukey = [](float x, float m) { return (std::sin((2.0f * x / m - 1.0f) * kPi + 2.5f * kPi) + 1.0f) / 2.0f; };
+    const auto tukey = [](float x, float m) {
+        return (std::sin((2.0f * x / m - 1.0f) * kPi + 2.5f * kPi) + 1.0f) / 2.0f;
+    };
     switch (shape)
     {
-        case 0:
-        {
-            const float m = 0.998f * p + 0.001f;
-            return t <= m ? t / m : (t - 1.0f) / (m - 1.0f);
-        }
-        case 1:
-        {
-            const float m = 0.5f * p;
-            if (t < m)
-                return t / m;
-            return u >= m ? 1.0f : u / m;
-        }
-        case 2:
-        {
-            const float m = p;
-            if (t < m / 2.0f)
-                return tukey(t, m);
-            return u >= m / 2.0f ? 1.0f : tukey(u, m);
-        }
-        case 3:
-        {
-            const float sigma = 0.24975f * p + 0.00025f;
-            return std::exp(-l * l / (2.0f * sigma * sigma));
-        }
-        case 4:
-        {
-            if (l == 0.0f)
-                return 1.0f;
-            float w = 1.0f;
-            if (t < 0.1f)
-                w = (std::sin(10.0f * kPi * t + 1.5f * kPi) + 1.0f) / 2.0f;
-            else if (u < 0.1f)
-                w = (std::sin(10.0f * kPi * u + 1.5f * kPi) + 1.0f) / 2.0f;
-            const float a = (9.0f * kPi * p + kPi) * l;
-            return w * std::sin(a + 10.0f * kPi) / a;
-        }
-        case 5:
-            return E(t);
-        case 6:
-            return E(u);
-        case 7:
-            if (t < 0.25f)
-                return 4.0f * t;
-            return t < 1.0f ? E(1.0f - (t - 0.25f) * 4.0f / 3.0f) : 0.0f;
-        case 8:
-            if (u < 0.25f)
-                return 4.0f * u;
-            return u < 1.0f ? E(1.0f - (u - 0.25f) * 4.0f / 3.0f) : 0.0f;
-        default:
-            return 0.0f;
+    case 0:
+    {
+        const float m = 0.998f * p + 0.001f;
+        return t <= m ? t / m : (t - 1.0f) / (m - 1.0f);
+    }
+    case 1:
+    {
+        const float m = 0.5f * p;
+        if (t < m)
+            return t / m;
+        return u >= m ? 1.0f : u / m;
+    }
+    case 2:
+    {
+        const float m = p;
+        if (t < m / 2.0f)
+            return tukey(t, m);
+        return u >= m / 2.0f ? 1.0f : tukey(u, m);
+    }
+    case 3:
+    {
+        const float sigma = 0.24975f * p + 0.00025f;
+        return std::exp(-l * l / (2.0f * sigma * sigma));
+    }
+    case 4:
+    {
+        if (l == 0.0f)
+            return 1.0f;
+        float w = 1.0f;
+        if (t < 0.1f)
+            w = (std::sin(10.0f * kPi * t + 1.5f * kPi) + 1.0f) / 2.0f;
+        else if (u < 0.1f)
+            w = (std::sin(10.0f * kPi * u + 1.5f * kPi) + 1.0f) / 2.0f;
+        const float a = (9.0f * kPi * p + kPi) * l;
+        return w * std::sin(a + 10.0f * kPi) / a;
+    }
+    case 5: return E(t);
+    case 6: return E(u);
+    case 7:
+        if (t < 0.25f)
+            return 4.0f * t;
+        return t < 1.0f ? E(1.0f - (t - 0.25f) * 4.0f / 3.0f) : 0.0f;
+    case 8:
+        if (u < 0.25f)
+            return 4.0f * u;
+        return u < 1.0f ? E(1.0f - (u - 0.25f) * 4.0f / 3.0f) : 0.0f;
+    default: return 0.0f;
     }
 }
 
@@ -287,8 +285,8 @@ TranceGateShapeScreen* TranceGateShapeScreen::Create(const Node* node, const std
                                                      DeclarativeUI::SShared& context)
 {
     const DeclarativeUI::ParametersAttributes parameters(node, name, context);
-    const std::vector<int> order = ReadShapeOrder(node, context, {0, 1, 2, 3, 4}, 5,
-                                                  "[TranceGateShapeScreen] TranceGateShapeScreen should declare at most ");
+    const std::vector<int> order = ReadShapeOrder(
+        node, context, {0, 1, 2, 3, 4}, 5, "[TranceGateShapeScreen] TranceGateShapeScreen should declare at most ");
     return new TranceGateShapeScreen(name, parameters.mGenerator, parameters.mParamIds, parameters.mParamNames, order);
 }
 
@@ -309,23 +307,18 @@ float TranceGateShapeScreen::Level(int shape, float t, int column) const
     const auto G = [k](float x) { return k == 0.0f ? x : (std::exp(k * x) - 1.0f) / (std::exp(k) - 1.0f); };
     switch (shape)
     {
-        case 0:
-            return t < c ? t / c : (t - 1.0f) / (c - 1.0f);
-        case 1:
-            return G(u);
-        case 2:
-            return G(t);
-        case 3:
-        {
-            const float m = 0.4f * (1.0f - p) + 0.1f;
-            if (t < m)
-                return t / m;
-            return u >= m ? 1.0f : u / m;
-        }
-        case 4:
-            return static_cast<float>(column) < (0.75f * p + 0.1f) * mWidth ? 1.0f : 0.0f;
-        default:
-            return 0.0f;
+    case 0: return t < c ? t / c : (t - 1.0f) / (c - 1.0f);
+    case 1: return G(u);
+    case 2: return G(t);
+    case 3:
+    {
+        const float m = 0.4f * (1.0f - p) + 0.1f;
+        if (t < m)
+            return t / m;
+        return u >= m ? 1.0f : u / m;
+    }
+    case 4: return static_cast<float>(column) < (0.75f * p + 0.1f) * mWidth ? 1.0f : 0.0f;
+    default: return 0.0f;
     }
 }
 } // namespace JuceVelmoraLib

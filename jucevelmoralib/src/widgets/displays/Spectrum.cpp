@@ -22,7 +22,10 @@ namespace
 {
 constexpr std::uint32_t kDefaultTraceColour = 0xFFFFE4C4u;
 
-bool IsPowerOfTwo(std::size_t value) { return value != 0 && (value & (value - 1)) == 0; }
+bool IsPowerOfTwo(std::size_t value)
+{
+    return value != 0 && (value & (value - 1)) == 0;
+}
 } // namespace
 
 Spectrum* Spectrum::Create(const Node* node, const std::string& name, DeclarativeUI::SShared& context)
@@ -60,11 +63,11 @@ Spectrum::Spectrum(const std::string& name, DeclarativeUI::IParameterControllerG
         if (!GetParamController(id).HasDataDefault())
             THROW_CEXCEPTION("Spectrum : " + GetParamController(id).GetName() + " param must be a stream data.");
 
-    RegisterSlot<void(const std::string&)>("SetSpectrumColor",
-                                           std::function<void(const std::string&)>([this](const std::string& text) {
-                                               std::fill(mColours.begin(), mColours.end(), AColour::FromHexString(text));
-                                               RepaintOpenGL();
-                                           }));
+    RegisterSlot<void(const std::string&)>(
+        "SetSpectrumColor", std::function<void(const std::string&)>([this](const std::string& text) {
+            std::fill(mColours.begin(), mColours.end(), AColour::FromHexString(text));
+            RepaintOpenGL();
+        }));
     RegisterSlot<void(const std::string&, std::int32_t)>(
         "SetSpectrumColorForIndex",
         std::function<void(const std::string&, std::int32_t)>([this](const std::string& text, std::int32_t index) {
@@ -82,7 +85,8 @@ Spectrum::Spectrum(const std::string& name, DeclarativeUI::IParameterControllerG
             RepaintOpenGL();
         }));
     RegisterSlot<void(std::int32_t, std::int32_t)>(
-        "DisplaySpectrum", std::function<void(std::int32_t, std::int32_t)>([this](std::int32_t index, std::int32_t show) {
+        "DisplaySpectrum",
+        std::function<void(std::int32_t, std::int32_t)>([this](std::int32_t index, std::int32_t show) {
             std::size_t trace = 0;
             if (TraceFromSlot(index, trace))
                 mAnalysis.SetDisplayed(trace, show > 0);
@@ -203,8 +207,8 @@ void Spectrum::ReadAttributes(const Node* node, const std::string& name, Declara
     s.mMinFrequency = std::max(number("min-frequency", 1.0f), 1.0f);
     s.mDbLinesInterval = integer("db-lines-interval", 12);
     if (s.mDbLinesInterval < 1)
-        THROW_CEXCEPTION(name + ": Parameter db-lines-interval must be at least 1: " +
-                         std::to_string(s.mDbLinesInterval));
+        THROW_CEXCEPTION(name +
+                         ": Parameter db-lines-interval must be at least 1: " + std::to_string(s.mDbLinesInterval));
     s.mClipInBounds = flag("clip-curve-in-bounds", true);
     s.mMaxFrequency = std::min(number("max-frequency", 22050.0f), 22050.0f);
     if (!(s.mMinFrequency < s.mMaxFrequency))
@@ -406,7 +410,8 @@ void Spectrum::DrawBody(ICanvas& canvas)
         const auto bars = [&] {
             for (std::size_t p = 0; p < trace.mIntensity.size() && p < mAnalysis.GetPointCount(); ++p)
             {
-                const float alpha = std::min(std::round(static_cast<float>(colour.getAlpha()) * trace.mIntensity[p]), 255.0f);
+                const float alpha = std::min(std::round(static_cast<float>(colour.getAlpha()) * trace.mIntensity[p]),
+                                             255.0f);
                 if (alpha > 0.0f)
                     canvas.FillRectangle({static_cast<float>(p), 0.0f, 1.0f, height},
                                          colour.withAlpha(static_cast<juce::uint8>(alpha)));
@@ -420,27 +425,20 @@ void Spectrum::DrawBody(ICanvas& canvas)
             }
             const float opaque = s.mFlip ? 0.0f : height;
             const float clear = s.mFlip ? height : 0.0f;
-            canvas.FillGradientQuad({juce::Point<float>(0.0f, opaque), {width, opaque}, {width, clear}, {0.0f, clear}},
-                                    {colour, colour, colour.withAlpha(juce::uint8(0)), colour.withAlpha(juce::uint8(0))});
+            canvas.FillGradientQuad(
+                {juce::Point<float>(0.0f, opaque), {width, opaque}, {width, clear}, {0.0f, clear}},
+                {colour, colour, colour.withAlpha(juce::uint8(0)), colour.withAlpha(juce::uint8(0))});
         };
         switch (s.mDisplayMode)
         {
-            case SpectrumSettings::kCurve:
-                canvas.FillTriangleStrip(trace.mLine, colour);
-                break;
-            case SpectrumSettings::kGradient:
-                bars();
-                break;
-            case SpectrumSettings::kCurveGradient:
-                canvas.DrawInsidePolygon(trace.mPolygon, bars);
-                break;
-            case SpectrumSettings::kPlainCurve:
-                canvas.DrawInsidePolygon(trace.mPolygon, fill);
-                break;
-            default:
-                canvas.DrawInsidePolygon(trace.mPolygon, fill);
-                canvas.FillTriangleStrip(trace.mLine, mOutlineColours[t]);
-                break;
+        case SpectrumSettings::kCurve: canvas.FillTriangleStrip(trace.mLine, colour); break;
+        case SpectrumSettings::kGradient: bars(); break;
+        case SpectrumSettings::kCurveGradient: canvas.DrawInsidePolygon(trace.mPolygon, bars); break;
+        case SpectrumSettings::kPlainCurve: canvas.DrawInsidePolygon(trace.mPolygon, fill); break;
+        default:
+            canvas.DrawInsidePolygon(trace.mPolygon, fill);
+            canvas.FillTriangleStrip(trace.mLine, mOutlineColours[t]);
+            break;
         }
     }
 }
@@ -458,8 +456,8 @@ void Spectrum::DrawLabels(juce::Graphics& g)
         g.setColour(mGridHighlightColour);
         for (const auto& line : mAnalysis.GetBoldLines())
         {
-            const juce::Rectangle<float> area(line.mX - 50.0f, s.mLabelsOnTop ? 0.0f : height - 0.8f * fontSize,
-                                              100.0f, fontSize);
+            const juce::Rectangle<float> area(line.mX - 50.0f, s.mLabelsOnTop ? 0.0f : height - 0.8f * fontSize, 100.0f,
+                                              fontSize);
             g.drawText(line.mLabel, area,
                        s.mLabelsOnTop ? juce::Justification::centred : juce::Justification::centredBottom, false);
         }

@@ -159,17 +159,17 @@ void SpectrumAnalysis::SetSampleRate(float rate)
     double sum = 0.0;
     for (std::size_t i = 0; i < size; ++i)
     {
-        mWindow[i] = static_cast<float>(0.5 - 0.5 * std::cos(static_cast<double>(i) * 2.0 * M_PI /
-                                                               static_cast<double>(size - 1)));
+        mWindow[i] = static_cast<float>(
+            0.5 - 0.5 * std::cos(static_cast<double>(i) * 2.0 * M_PI / static_cast<double>(size - 1)));
         sum += mWindow[i];
     }
     mScale = sum > 0.0 ? static_cast<float>(2.0 / sum) : 0.0f;
 
     std::size_t hop = size / 2;
     if (mSettings.mOverlapFactor >= 0.0f)
-        hop = mSettings.mOverlapFactor >= 1.0f ? static_cast<std::size_t>(static_cast<double>(size) /
-                                                                          mSettings.mOverlapFactor)
-                                               : size;
+        hop = mSettings.mOverlapFactor >= 1.0f
+                  ? static_cast<std::size_t>(static_cast<double>(size) / mSettings.mOverlapFactor)
+                  : size;
     else if (mSettings.mHopMs >= 0.0f)
         hop = std::min<std::size_t>(
             static_cast<std::size_t>(static_cast<double>(mSettings.mHopMs) * 0.001 * static_cast<double>(rate)), size);
@@ -266,7 +266,8 @@ void SpectrumAnalysis::BuildFrequencyAxis()
 
     if (mSettings.mTilt != 0.0f)
         for (std::size_t p = 0; p < n; ++p)
-            mTiltGains[p] = std::pow(10.0f, mSettings.mTilt * 0.05f * std::log2(mFrequencies[p] / mSettings.mTiltCentre));
+            mTiltGains[p] = std::pow(10.0f,
+                                     mSettings.mTilt * 0.05f * std::log2(mFrequencies[p] / mSettings.mTiltCentre));
     BuildGrid();
 }
 

@@ -112,12 +112,12 @@ StreamFeedbackTracer* StreamFeedbackTracer::Create(const Node* node, const std::
     const DeclarativeUI::ParametersAttributes parameters(node, name, context);
     const Node* style = context.GetPredefinedStyleNode(node);
     const auto& constants = context.mDoubleConstants;
-    const float seconds = XMLUtils::GetOptionalAttributeWithMax<float>("nb-seconds-shown", node, style, 3.0f,
-                                                                       constants, FLT_MAX);
-    const unsigned audio =
-        XMLUtils::GetOptionalAttributeWithMax<unsigned>("nb-audio-streams", node, style, 0u, constants, kMostStreams);
-    const unsigned value =
-        XMLUtils::GetOptionalAttributeWithMax<unsigned>("nb-val-streams", node, style, 0u, constants, kMostStreams);
+    const float seconds = XMLUtils::GetOptionalAttributeWithMax<float>("nb-seconds-shown", node, style, 3.0f, constants,
+                                                                       FLT_MAX);
+    const unsigned audio = XMLUtils::GetOptionalAttributeWithMax<unsigned>("nb-audio-streams", node, style, 0u,
+                                                                           constants, kMostStreams);
+    const unsigned value = XMLUtils::GetOptionalAttributeWithMax<unsigned>("nb-val-streams", node, style, 0u, constants,
+                                                                           kMostStreams);
     if (audio == 0 && value == 0)
         THROW_CEXCEPTION(name + ": You must specify at least one stream");
     auto tracer = std::make_unique<StreamFeedbackTracer>(name, parameters.mGenerator, parameters.mParamIds,
@@ -135,10 +135,8 @@ StreamFeedbackTracer::StreamFeedbackTracer(const std::string& name,
                                            const std::vector<std::string>& roles)
     : SmartComponent(name),
       IViewControlledWithParamList(generator, this, static_cast<int>(roles.size()), roles, paramIds, declaredNames),
-      mTraces(audioCount, valueCount, secondsShown),
-      mStreams(audioCount + valueCount),
-      mLocked(audioCount + valueCount),
-      mPointers(audioCount + valueCount, nullptr)
+      mTraces(audioCount, valueCount, secondsShown), mStreams(audioCount + valueCount),
+      mLocked(audioCount + valueCount), mPointers(audioCount + valueCount, nullptr)
 {
     mOpenGLRendered = true;
     const std::size_t count = audioCount + valueCount;
@@ -153,8 +151,8 @@ StreamFeedbackTracer::StreamFeedbackTracer(const std::string& name,
         mStreamIds.push_back(id);
     }
     RegisterSlot<void()>("ClearDisplayBuffers", std::function<void()>([this] { ClearDisplayBuffers(); }));
-    RegisterSlot<void(int, int)>("ShowStream",
-                                 std::function<void(int, int)>([this](int stream, int visible) { ShowStream(stream, visible); }));
+    RegisterSlot<void(int, int)>(
+        "ShowStream", std::function<void(int, int)>([this](int stream, int visible) { ShowStream(stream, visible); }));
 }
 
 StreamFeedbackTracer::~StreamFeedbackTracer()
@@ -375,8 +373,7 @@ void StreamFeedbackTracer::DrawStream(ICanvas& canvas, const StreamTraces::Strea
                 const float m = h * 0.5f;
                 canvas.FillGradientQuad({juce::Point<float>(0.0f, 0.0f), {0.0f, m}, {w, m}, {w, 0.0f}},
                                         {g, clear, clear, g});
-                canvas.FillGradientQuad({juce::Point<float>(0.0f, m), {0.0f, h}, {w, h}, {w, m}},
-                                        {clear, g, g, clear});
+                canvas.FillGradientQuad({juce::Point<float>(0.0f, m), {0.0f, h}, {w, h}, {w, m}}, {clear, g, g, clear});
             }
         });
     }
@@ -424,8 +421,8 @@ void StreamFeedbackTracer::DrawGrid(juce::Graphics& g)
     const float lo = mBipolar ? -1.0f : 0.0f;
     const float k = mBipolar ? 0.5f : 1.0f;
     for (const float v : mYGridLines)
-        g.fillRect(juce::Rectangle<float>(0.0f, std::floor(mUsableHeight + mTopPadding - (v - lo) * mUsableHeight * k),
-                                          w, d));
+        g.fillRect(
+            juce::Rectangle<float>(0.0f, std::floor(mUsableHeight + mTopPadding - (v - lo) * mUsableHeight * k), w, d));
 }
 
 void StreamFeedbackTracer::PaintComponent(juce::Graphics& g)
@@ -454,8 +451,8 @@ EnvFollowerVisualizer* EnvFollowerVisualizer::Create(const Node* node, const std
                                                      DeclarativeUI::SShared& context)
 {
     const DeclarativeUI::ParametersAttributes parameters(node, name, context);
-    auto visualizer =
-        std::make_unique<EnvFollowerVisualizer>(name, parameters.mGenerator, parameters.mParamIds, parameters.mParamNames);
+    auto visualizer = std::make_unique<EnvFollowerVisualizer>(name, parameters.mGenerator, parameters.mParamIds,
+                                                              parameters.mParamNames);
     visualizer->ReadAttributes(node, context);
     return visualizer.release();
 }

@@ -216,8 +216,8 @@ void StreamTraces::BuildAll(const Frame& frame)
             else
             {
                 const OpenGLHelpers::Polyline upper(stream.mPoints.begin(),
-                                                    stream.mPoints.begin() + static_cast<std::ptrdiff_t>(
-                                                                                 stream.mPoints.size() / 2));
+                                                    stream.mPoints.begin() +
+                                                        static_cast<std::ptrdiff_t>(stream.mPoints.size() / 2));
                 OpenGLHelpers::BuildThickLineVertices(upper, stream.mOutline, t);
             }
         }

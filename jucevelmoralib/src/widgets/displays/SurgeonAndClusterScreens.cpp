@@ -26,8 +26,8 @@ SurgeonFilterScreen* SurgeonFilterScreen::Create(const Node* node, const std::st
                                                  DeclarativeUI::SShared& context)
 {
     const DeclarativeUI::ParametersAttributes parameters(node, name, context);
-    auto screen =
-        std::make_unique<SurgeonFilterScreen>(name, parameters.mGenerator, parameters.mParamIds, parameters.mParamNames);
+    auto screen = std::make_unique<SurgeonFilterScreen>(name, parameters.mGenerator, parameters.mParamIds,
+                                                        parameters.mParamNames);
     screen->ReadAttributes(node, context);
     return screen.release();
 }
@@ -36,22 +36,25 @@ SurgeonFilterScreen::SurgeonFilterScreen(const std::string& name,
                                          DeclarativeUI::IParameterControllerGenerator* generator,
                                          const std::vector<std::int32_t>& paramIds,
                                          const std::vector<std::string>& declaredNames)
-    : IFilterScreen(name, generator, {"Mode", "Width", "Width_Cont"}, paramIds, declaredNames),
-      mModes {{"eLP", 0}, {"eHP", 1}, {"eNotch", 2}, {"eBP", 3}}
+    : IFilterScreen(name, generator, {"Mode", "Width", "Width_Cont"}, paramIds, declaredNames), mModes {{"eLP", 0},
+                                                                                                        {"eHP", 1},
+                                                                                                        {"eNotch", 2},
+                                                                                                        {"eBP", 3}}
 {
     if (RoleId(kMode) != -1)
         return;
-    RegisterSlot<void(const std::string&)>("SetMode", std::function<void(const std::string&)>([this](const std::string& text) {
-        const auto found = mModes.find(text);
-        if (found == mModes.end() || found->second == mMode)
-            return;
-        mMode = found->second;
-        if (RoleId(kWidth) != -1)
-            UpdateViewFromModel(RoleId(kWidth));
-        mCurveDirty = true;
-        repaint();
-        RepaintOpenGL();
-    }));
+    RegisterSlot<void(const std::string&)>("SetMode",
+                                           std::function<void(const std::string&)>([this](const std::string& text) {
+                                               const auto found = mModes.find(text);
+                                               if (found == mModes.end() || found->second == mMode)
+                                                   return;
+                                               mMode = found->second;
+                                               if (RoleId(kWidth) != -1)
+                                                   UpdateViewFromModel(RoleId(kWidth));
+                                               mCurveDirty = true;
+                                               repaint();
+                                               RepaintOpenGL();
+                                           }));
 }
 
 void SurgeonFilterScreen::ReadWidth(bool& curveDirty)
@@ -116,8 +119,8 @@ ClusterFilterScreen* ClusterFilterScreen::Create(const Node* node, const std::st
                                                  DeclarativeUI::SShared& context)
 {
     const DeclarativeUI::ParametersAttributes parameters(node, name, context);
-    auto screen =
-        std::make_unique<ClusterFilterScreen>(name, parameters.mGenerator, parameters.mParamIds, parameters.mParamNames);
+    auto screen = std::make_unique<ClusterFilterScreen>(name, parameters.mGenerator, parameters.mParamIds,
+                                                        parameters.mParamNames);
     screen->ReadAttributes(node, context);
     screen->DisableAdaptiveAxis();
     return screen.release();
@@ -128,19 +131,21 @@ ClusterFilterScreen::ClusterFilterScreen(const std::string& name,
                                          const std::vector<std::int32_t>& paramIds,
                                          const std::vector<std::string>& declaredNames)
     : IFilterScreen(name, generator, {"Mode", "Spread", "NbFilters"}, paramIds, declaredNames),
-      mModes {{"ePeak9", 0}, {"ePeak18", 1}, {"eBP12", 2}, {"eBP24", 3}, {"eLPHP12", 4}, {"eLPHP24", 5}, {"eNotch24", 6}}
+      mModes {{"ePeak9", 0},  {"ePeak18", 1}, {"eBP12", 2},   {"eBP24", 3},
+              {"eLPHP12", 4}, {"eLPHP24", 5}, {"eNotch24", 6}}
 {
     if (RoleId(kMode) != -1)
         return;
-    RegisterSlot<void(const std::string&)>("SetMode", std::function<void(const std::string&)>([this](const std::string& text) {
-        const auto found = mModes.find(text);
-        if (found == mModes.end() || found->second == mMode)
-            return;
-        mMode = found->second;
-        mCurveDirty = true;
-        repaint();
-        RepaintOpenGL();
-    }));
+    RegisterSlot<void(const std::string&)>("SetMode",
+                                           std::function<void(const std::string&)>([this](const std::string& text) {
+                                               const auto found = mModes.find(text);
+                                               if (found == mModes.end() || found->second == mMode)
+                                                   return;
+                                               mMode = found->second;
+                                               mCurveDirty = true;
+                                               repaint();
+                                               RepaintOpenGL();
+                                           }));
 }
 
 void ClusterFilterScreen::OnParameterChanged(std::int32_t paramId, bool& curveDirty)
@@ -220,7 +225,8 @@ void ClusterFilterScreen::ComputeResponse(const std::vector<float>& frequencies,
             for (std::size_t i = 0; i < count; ++i)
             {
                 const double r = ratio(i, centre);
-                values[i] += static_cast<float>(20.0 * std::log10((r - 1.0) * (r - 1.0) / (r / (q * q) + (1.0 - r) * (1.0 - r))));
+                values[i] += static_cast<float>(
+                    20.0 * std::log10((r - 1.0) * (r - 1.0) / (r / (q * q) + (1.0 - r) * (1.0 - r))));
             }
         }
         return;

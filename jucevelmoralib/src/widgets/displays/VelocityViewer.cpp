@@ -31,7 +31,7 @@ void VelocityViewer::ReadWidgetAttributes(const rapidxml::xml_node<char>* elemen
 {
     SmartComponent::ReadWidgetAttributes(element, style, context);
     mNotesHeight = XMLUtils::GetOptionalAttributeWithMax<float>("notes-height", element, style, 20.0f,
-                                                                 context.mDoubleConstants, 3.4028235e38f);
+                                                                context.mDoubleConstants, 3.4028235e38f);
 }
 
 bool VelocityViewer::CreateSlot(const std::string& name)

@@ -54,8 +54,8 @@ void EffectPedals::ReadAttributes(EffectPedalsAttributes& record, const rapidxml
         return std::string(attribute->value());
     };
     record.mSlotCount = std::stoi(required("nb-slots"));
-    record.mSlotWidth = XMLUtils::GetRequiredAttributeWithMax<int>("slot-width", element, style, context.mDoubleConstants,
-                                                                   "", std::numeric_limits<int>::max());
+    record.mSlotWidth = XMLUtils::GetRequiredAttributeWithMax<int>(
+        "slot-width", element, style, context.mDoubleConstants, "", std::numeric_limits<int>::max());
     if (const auto in = text("cable-in-img-path"))
         record.mInCableImage = *in + "1.png";
     const auto series = [&](const char* name, int count, std::vector<std::string>& out) {
@@ -148,7 +148,8 @@ void EffectPedals::UpdateAfterChildrenLoading()
     const int r = pedal.getX() + pedal.getWidth();
     const int y0 = pedal.getY();
     const auto at = [](const std::vector<std::string>& list, int index) {
-        return index >= 0 && static_cast<size_t>(index) < list.size() ? list[static_cast<size_t>(index)] : std::string();
+        return index >= 0 && static_cast<size_t>(index) < list.size() ? list[static_cast<size_t>(index)]
+                                                                      : std::string();
     };
     for (int k = 0; k < mPositionCount; ++k)
     {
@@ -160,10 +161,9 @@ void EffectPedals::UpdateAfterChildrenLoading()
                   s / 6 - image.getHeight() + y0, image.getWidth(), image.getHeight(), false);
         }
         for (int j = k + 1; j < mPositionCount; ++j)
-            if (SmartComponent* link = MakeCable(mLinkCables[static_cast<size_t>(k)],
-                                                 "Link Cable " + std::to_string(k) + " to " + std::to_string(j),
-                                                 at(mImages.mLinkCableImages, j - k - 1),
-                                                 "There is no background image for the link cable "))
+            if (SmartComponent* link = MakeCable(
+                    mLinkCables[static_cast<size_t>(k)], "Link Cable " + std::to_string(k) + " to " + std::to_string(j),
+                    at(mImages.mLinkCableImages, j - k - 1), "There is no background image for the link cable "))
             {
                 const juce::Image image = link->GetImage("bg-image");
                 Place(*link,
@@ -197,9 +197,9 @@ void EffectPedals::UpdateAfterChildrenLoading()
         Place(*placed, x, (2 * s) / 5 + 8, picture.getWidth() + 20, picture.getHeight() + 10, true);
         return true;
     };
-    if (!prepareNoStomp(mNoStompCable, mNoStomp, mImages.mNoStompImage,
-                        "There is no background image for the no stomp cable ",
-                        static_cast<int>(2.0f * mSlotFraction * static_cast<float>(w) + static_cast<float>(s / 3)) + 128))
+    if (!prepareNoStomp(
+            mNoStompCable, mNoStomp, mImages.mNoStompImage, "There is no background image for the no stomp cable ",
+            static_cast<int>(2.0f * mSlotFraction * static_cast<float>(w) + static_cast<float>(s / 3)) + 128))
         return;
     prepareNoStomp(mNoStompDirectCable, mNoStompDirect, mImages.mNoStompDirectImage,
                    "There is no background image for the no stomp direct cable ",

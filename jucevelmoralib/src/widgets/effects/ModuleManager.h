@@ -16,7 +16,7 @@ namespace DeclarativeUI
 {
 class SShared;
 struct ParametersAttributes;
-}
+} // namespace DeclarativeUI
 
 class ModuleManager : public DeclarativeUI::SmartComponent, public DeclarativeUI::IViewControlled
 {

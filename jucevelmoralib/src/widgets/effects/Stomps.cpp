@@ -44,7 +44,8 @@ Stomps::Stomps(const std::string& name, DeclarativeUI::IParameterControllerGener
     }
 }
 
-Stomps* Stomps::Create(const rapidxml::xml_node<char>* element, const std::string& name, DeclarativeUI::SShared& context)
+Stomps* Stomps::Create(const rapidxml::xml_node<char>* element, const std::string& name,
+                       DeclarativeUI::SShared& context)
 {
     const DeclarativeUI::ParametersAttributes parameters(element, name, context);
     const std::int32_t slots = RequiredDecimal(element, "nb-effects");

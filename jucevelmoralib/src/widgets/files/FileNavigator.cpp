@@ -31,14 +31,12 @@ juce::String ToJuce(const std::string& text)
 
 FileNavigator::FileNavigator(const std::string& name, const std::string& wildcard,
                              DeclarativeUI::IParameterControllerGenerator* generator, std::int32_t paramId)
-    : SmartComponent(name), IViewControlled(generator, Bound(paramId), this), ISmartComponentListener(name + "_Listener"),
-      mWildcard(wildcard)
+    : SmartComponent(name), IViewControlled(generator, Bound(paramId), this),
+      ISmartComponentListener(name + "_Listener"), mWildcard(wildcard)
 {
     mDefaultPath = juce::File::getSpecialLocation(juce::File::userHomeDirectory).getFullPathName();
     mLastPath = mDefaultPath;
-    const auto guarded = [this](const char* slot, auto body) {
-        return [this, slot, body] { Guarded(slot, body); };
-    };
+    const auto guarded = [this](const char* slot, auto body) { return [this, slot, body] { Guarded(slot, body); }; };
     RegisterSlot<void()>("OpenFileBrowser", guarded("Slot OpenFileBrowser", [this] { OpenFileBrowser(true); }));
     RegisterSlot<void()>("OpenMultiFileBrowser",
                          guarded("Slot OpenMultiFileBrowser", [this] { OpenMultiFileBrowser(true); }));
@@ -132,10 +130,10 @@ void FileNavigator::Launch(Kind kind, bool notify)
     using Flags = juce::FileBrowserComponent::FileChooserFlags;
     request.mFlags = Flags::openMode | (kind == Kind::Folder ? Flags::canSelectDirectories : Flags::canSelectFiles) |
                      (kind == Kind::MultiFile ? Flags::canSelectMultipleItems : 0);
-    runner->ChooseFiles(request, DeclarativeUI::WhileAlive(this, [kind, notify](FileNavigator& self,
-                                                                                 const std::vector<juce::File>& files) {
-                            self.Guarded("FileChooser", [&] { self.ApplyChoice(kind, files, notify); });
-                        }));
+    runner->ChooseFiles(request, DeclarativeUI::WhileAlive(
+                                     this, [kind, notify](FileNavigator& self, const std::vector<juce::File>& files) {
+                                         self.Guarded("FileChooser", [&] { self.ApplyChoice(kind, files, notify); });
+                                     }));
 }
 
 std::string FileNavigator::GenericPath(const juce::File& file)

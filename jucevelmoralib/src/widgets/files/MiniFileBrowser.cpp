@@ -97,15 +97,16 @@ MiniFileBrowser* MiniFileBrowser::Create(const rapidxml::xml_node<char>* element
                 return;
             if (kind == "folder")
             {
-                const std::string relative = XMLUtils::GetRequiredStringAttribute(context, "path", child, nullptr, name);
+                const std::string relative = XMLUtils::GetRequiredStringAttribute(context, "path", child, nullptr,
+                                                                                  name);
                 std::string folder = resources;
                 if (ReadBool(child, "is-sample-path", context))
                 {
                     // Without a samples folder the path would be one relative to the process: refused.
                     folder = samplesFolder;
                     if (folder.empty())
-                        throw Velmora::CException("MiniFileBrowser : no samples folder for path " + relative,
-                                                  __FILE__, __LINE__);
+                        throw Velmora::CException("MiniFileBrowser : no samples folder for path " + relative, __FILE__,
+                                                  __LINE__);
                 }
                 else if (ReadBool(child, "is-mini-preset-path", context))
                 {
@@ -146,10 +147,9 @@ MiniFileBrowser* MiniFileBrowser::Create(const rapidxml::xml_node<char>* element
             {
                 entry.mKind = EntryKind::SaveAsItem;
                 entry.mText = text("Save as...");
-                entry.mExtension =
-                    extensions.size() == 1
-                        ? extensions.front()
-                        : ExtensionOf(XMLUtils::GetRequiredStringAttribute(context, "extension", child, nullptr, name));
+                entry.mExtension = extensions.size() == 1 ? extensions.front()
+                                                          : ExtensionOf(XMLUtils::GetRequiredStringAttribute(
+                                                                context, "extension", child, nullptr, name));
             }
             else if (kind == "delete")
             {
@@ -180,8 +180,8 @@ MiniFileBrowser* MiniFileBrowser::Create(const rapidxml::xml_node<char>* element
         browser = std::make_unique<MiniFileBrowser>(name);
     browser->mEntries = std::move(entries);
     browser->mExtensions = std::move(extensions);
-    browser->mEmptySelectionText =
-        XMLUtils::GetOptionalStringAttribute(context, "empty-selection-text", element, style, "");
+    browser->mEmptySelectionText = XMLUtils::GetOptionalStringAttribute(context, "empty-selection-text", element, style,
+                                                                        "");
     browser->ReadViewAttributes(element, context);
     return browser.release();
 }
@@ -230,22 +230,22 @@ bool MiniFileBrowser::CreateSlot(const std::string& name)
 {
     if (name == "SetFile")
     {
-        RegisterSlot<void(const std::string&)>(name, std::function<void(const std::string&)>(
-                                                         [this](const std::string& text) {
-                                                             Guarded("SetFile", [&] { SelectFileByName(text); });
-                                                         }));
+        RegisterSlot<void(const std::string&)>(name,
+                                               std::function<void(const std::string&)>([this](const std::string& text) {
+                                                   Guarded("SetFile", [&] { SelectFileByName(text); });
+                                               }));
         return true;
     }
     if (name == "SetFilePath")
     {
-        RegisterSlot<void(const std::string&)>(name, std::function<void(const std::string&)>(
-                                                         [this](const std::string& text) {
-                                                             Guarded("SetFilePath", [&] {
-                                                                 std::error_code error;
-                                                                 if (fs::exists(fs::symlink_status(ToPath(text), error)))
-                                                                     SetCurrentFile(text);
-                                                             });
-                                                         }));
+        RegisterSlot<void(const std::string&)>(name,
+                                               std::function<void(const std::string&)>([this](const std::string& text) {
+                                                   Guarded("SetFilePath", [&] {
+                                                       std::error_code error;
+                                                       if (fs::exists(fs::symlink_status(ToPath(text), error)))
+                                                           SetCurrentFile(text);
+                                                   });
+                                               }));
         return true;
     }
     if (name == "ResetFileName")
@@ -332,9 +332,8 @@ std::vector<fs::path> MiniFileBrowser::ListFolder(const std::string& folder)
         std::error_code statusError;
         if (!it->is_regular_file(statusError))
             continue;
-        if (!mExtensions.empty() &&
-            std::find(mExtensions.begin(), mExtensions.end(), LowerAscii(ToGeneric(it->path().extension()))) ==
-                mExtensions.end())
+        if (!mExtensions.empty() && std::find(mExtensions.begin(), mExtensions.end(),
+                                              LowerAscii(ToGeneric(it->path().extension()))) == mExtensions.end())
             continue;
         files.push_back(it->path());
     }
@@ -387,60 +386,58 @@ juce::PopupMenu MiniFileBrowser::BuildMenu(std::vector<std::function<void()>>& a
     {
         switch (entry.mKind)
         {
-            case EntryKind::Folder:
+        case EntryKind::Folder:
+        {
+            if ((entry.mFlags & HiddenFromList) != 0)
+                break;
+            std::error_code error;
+            const fs::path folder = ToPath(entry.mText);
+            const fs::file_status status = fs::status(folder, error);
+            bool usable = fs::is_directory(status);
+            if (!fs::exists(status) && (entry.mFlags & CreateIfMissing) != 0)
             {
-                if ((entry.mFlags & HiddenFromList) != 0)
-                    break;
-                std::error_code error;
-                const fs::path folder = ToPath(entry.mText);
-                const fs::file_status status = fs::status(folder, error);
-                bool usable = fs::is_directory(status);
-                if (!fs::exists(status) && (entry.mFlags & CreateIfMissing) != 0)
-                {
-                    std::error_code createError;
-                    fs::create_directories(folder, createError);
-                    if (createError)
-                        CLOG(kCategory, LogLevel::Error,
-                             "Can't create folder " + entry.mText + ": " + createError.message());
-                    else
-                        usable = true;
-                }
-                if (!usable)
-                {
-                    CLOG("gui", LogLevel::Error, "[MiniFileBroswer] Trying to read in an invalid path " + entry.mText);
-                    break;
-                }
-                for (const fs::path& file : ListFolder(entry.mText))
-                {
-                    const std::string path = ToGeneric(file);
-                    add(ToGeneric(file.stem()), [this, path] { SelectFile(path); });
-                }
+                std::error_code createError;
+                fs::create_directories(folder, createError);
+                if (createError)
+                    CLOG(kCategory, LogLevel::Error,
+                         "Can't create folder " + entry.mText + ": " + createError.message());
+                else
+                    usable = true;
+            }
+            if (!usable)
+            {
+                CLOG("gui", LogLevel::Error, "[MiniFileBroswer] Trying to read in an invalid path " + entry.mText);
                 break;
             }
-            case EntryKind::Separator:
-                if (!lastWasSeparator)
-                {
-                    menu.addSeparator();
-                    lastWasSeparator = true;
-                }
-                break;
-            case EntryKind::SaveItem:
-                if (CanSave())
-                    add(entry.mText, [this] { Save(); });
-                break;
-            case EntryKind::SaveAsItem:
+            for (const fs::path& file : ListFolder(entry.mText))
             {
-                const std::string extension = entry.mExtension;
-                add(entry.mText, [this, extension] { SaveAs(extension); });
-                break;
+                const std::string path = ToGeneric(file);
+                add(ToGeneric(file.stem()), [this, path] { SelectFile(path); });
             }
-            case EntryKind::DeleteItem:
-                if (IsInWritableFolder(mCurrentFile))
-                    add(entry.mText, [this] { AskDelete(); });
-                break;
-            case EntryKind::OpenItem:
-                add(entry.mText, [this] { Open(); });
-                break;
+            break;
+        }
+        case EntryKind::Separator:
+            if (!lastWasSeparator)
+            {
+                menu.addSeparator();
+                lastWasSeparator = true;
+            }
+            break;
+        case EntryKind::SaveItem:
+            if (CanSave())
+                add(entry.mText, [this] { Save(); });
+            break;
+        case EntryKind::SaveAsItem:
+        {
+            const std::string extension = entry.mExtension;
+            add(entry.mText, [this, extension] { SaveAs(extension); });
+            break;
+        }
+        case EntryKind::DeleteItem:
+            if (IsInWritableFolder(mCurrentFile))
+                add(entry.mText, [this] { AskDelete(); });
+            break;
+        case EntryKind::OpenItem: add(entry.mText, [this] { Open(); }); break;
         }
     }
     return menu;
@@ -541,14 +538,16 @@ bool MiniFileBrowser::ValidateSaveAsName(const std::string& name, const std::str
         }
         message->FitToMessage(text);
         const juce::Component::SafePointer<MiniFileBrowser> self(this);
-        message->SetButton(0, "Ok",
-                           [self, save] {
-                               if (MiniFileBrowser* browser = self.getComponent())
-                                   save(*browser);
-                               return true;
-                           },
-                           true, true);
-        message->SetButton(1, "Cancel", [] { return true; }, true, true);
+        message->SetButton(
+            0, "Ok",
+            [self, save] {
+                if (MiniFileBrowser* browser = self.getComponent())
+                    save(*browser);
+                return true;
+            },
+            true, true);
+        message->SetButton(
+            1, "Cancel", [] { return true; }, true, true);
         message->Show();
         return true;
     }
@@ -572,14 +571,16 @@ void MiniFileBrowser::AskDelete()
     }
     message->FitToMessage(text);
     const juce::Component::SafePointer<MiniFileBrowser> self(this);
-    message->SetButton(0, "Ok",
-                       [self, captured] {
-                           if (MiniFileBrowser* browser = self.getComponent())
-                               browser->Guarded("Delete", [&] { browser->DeleteConfirmed(captured); });
-                           return true;
-                       },
-                       true, true);
-    message->SetButton(1, "Cancel", [] { return true; }, true, true);
+    message->SetButton(
+        0, "Ok",
+        [self, captured] {
+            if (MiniFileBrowser* browser = self.getComponent())
+                browser->Guarded("Delete", [&] { browser->DeleteConfirmed(captured); });
+            return true;
+        },
+        true, true);
+    message->SetButton(
+        1, "Cancel", [] { return true; }, true, true);
     message->Show();
 }
 
@@ -616,16 +617,16 @@ void MiniFileBrowser::Open()
     }
     request.mPattern = patterns;
     request.mFlags = juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles;
-    runner->ChooseFiles(request, DeclarativeUI::WhileAlive(this, [](MiniFileBrowser& browser,
-                                                                    const std::vector<juce::File>& files) {
-                            if (files.empty())
-                                return;
-                            browser.Guarded("Open", [&] {
-                                const std::string path = ToGeneric(ToPath(files.front().getFullPathName().toStdString()));
-                                browser.mChosenThisSession.insert(path);
-                                browser.SelectFile(path);
-                            });
-                        }));
+    runner->ChooseFiles(
+        request, DeclarativeUI::WhileAlive(this, [](MiniFileBrowser& browser, const std::vector<juce::File>& files) {
+            if (files.empty())
+                return;
+            browser.Guarded("Open", [&] {
+                const std::string path = ToGeneric(ToPath(files.front().getFullPathName().toStdString()));
+                browser.mChosenThisSession.insert(path);
+                browser.SelectFile(path);
+            });
+        }));
 }
 
 void MiniFileBrowser::SelectFileByName(const std::string& text)

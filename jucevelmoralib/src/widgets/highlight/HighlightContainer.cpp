@@ -37,12 +37,9 @@ HighlightContainer::HighlightContainer(const std::string& name, const std::strin
                                        DeclarativeUI::IParameterControllerGenerator* generator,
                                        const std::vector<std::int32_t>& paramIds,
                                        const std::vector<std::string>& paramNames)
-    : SmartComponent(name),
-      IViewControlledWithParamList(generator, this, static_cast<int>(RoleNames().size()), RoleNames(), paramIds,
-                                   paramNames),
-      ISmartComponentListener(name + "_Listener"),
-      mCompName(compName),
-      mLabelName(labelName),
+    : SmartComponent(name), IViewControlledWithParamList(generator, this, static_cast<int>(RoleNames().size()),
+                                                         RoleNames(), paramIds, paramNames),
+      ISmartComponentListener(name + "_Listener"), mCompName(compName), mLabelName(labelName),
       mEditButton(std::make_unique<Button>(name + " Edit", true))
 {
     mEditButton->SetText(kEditGlyph);
@@ -118,7 +115,8 @@ void HighlightContainer::ReadAttributes(const rapidxml::xml_node<char>* element,
         mMethod = Method::None;
     else
         throw Velmora::CException(name + ": highlight-method unknown: " + method, __FILE__, __LINE__);
-    const std::string label = XMLUtils::GetOptionalStringAttribute(context, "label-highlight-method", element, style, "");
+    const std::string label = XMLUtils::GetOptionalStringAttribute(context, "label-highlight-method", element, style,
+                                                                   "");
     if (label.empty() || label == "text-colour")
         mLabelMethod = LabelMethod::TextColour;
     else if (label == "toggle")

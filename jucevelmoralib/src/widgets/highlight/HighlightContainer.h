@@ -28,15 +28,31 @@ class HighlightContainer : public DeclarativeUI::SmartComponent,
                            public DeclarativeUI::ISmartComponentListener
 {
 public:
-    enum Role : int { kOn = 0, kEdit = 1, kHover = 2, kRegion = 3 };
-    enum class Method { Knob = 0, Border = 1, None = 2 };
-    enum class LabelMethod { TextColour = 0, Toggle = 1, OpenClose = 2 };
+    enum Role : int
+    {
+        kOn = 0,
+        kEdit = 1,
+        kHover = 2,
+        kRegion = 3
+    };
+    enum class Method
+    {
+        Knob = 0,
+        Border = 1,
+        None = 2
+    };
+    enum class LabelMethod
+    {
+        TextColour = 0,
+        Toggle = 1,
+        OpenClose = 2
+    };
     // The edit button's glyph, U+E97D.
     static constexpr const char* kEditGlyph = "\xEE\xA5\xBD";
 
     HighlightContainer(const std::string& name, const std::string& compName, const std::string& labelName,
-                       DeclarativeUI::IParameterControllerGenerator* generator, const std::vector<std::int32_t>& paramIds,
-                       const std::vector<std::string>& paramNames);
+                       DeclarativeUI::IParameterControllerGenerator* generator,
+                       const std::vector<std::int32_t>& paramIds, const std::vector<std::string>& paramNames);
     ~HighlightContainer() override;
 
     static HighlightContainer* Create(const rapidxml::xml_node<char>* element, const std::string& name,

@@ -35,7 +35,8 @@ HighlightOverlay* HighlightOverlay::Create(const rapidxml::xml_node<char>* eleme
         while (start <= text.size())
         {
             const size_t comma = text.find(',', start);
-            const std::string piece = text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+            const std::string piece = text.substr(start,
+                                                  comma == std::string::npos ? std::string::npos : comma - start);
             if (!piece.empty())
                 leds.push_back(piece);
             if (comma == std::string::npos)

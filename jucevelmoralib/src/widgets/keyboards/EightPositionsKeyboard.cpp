@@ -64,21 +64,18 @@ std::vector<fs::directory_entry> SortedEntries(const fs::path& folder)
     std::error_code error;
     for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error))
         entries.push_back(*it);
-    const auto lower = [](std::string text)
-    {
+    const auto lower = [](std::string text) {
         std::transform(text.begin(), text.end(), text.begin(),
                        [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
         return text;
     };
-    std::sort(entries.begin(), entries.end(),
-              [&](const fs::directory_entry& a, const fs::directory_entry& b)
-              {
-                  const std::string na = a.path().filename().string();
-                  const std::string nb = b.path().filename().string();
-                  const std::string la = lower(na);
-                  const std::string lb = lower(nb);
-                  return la != lb ? la < lb : na < nb;
-              });
+    std::sort(entries.begin(), entries.end(), [&](const fs::directory_entry& a, const fs::directory_entry& b) {
+        const std::string na = a.path().filename().string();
+        const std::string nb = b.path().filename().string();
+        const std::string la = lower(na);
+        const std::string lb = lower(nb);
+        return la != lb ? la < lb : na < nb;
+    });
     return entries;
 }
 
@@ -177,7 +174,6 @@ void EightPositionsKeyboardKey::SendVelocity(int velocity)
 
 // ---- keyboard ----
 
-
 EightPositionsKeyboard* EightPositionsKeyboard::Create(const Node* node, const std::string& title,
                                                        DeclarativeUI::SShared& context)
 {
@@ -264,8 +260,9 @@ void EightPositionsKeyboard::LoadImages(const std::string& folder)
         if (!note)
         {
             mKeys.clear();
-            THROW_CEXCEPTION("EightPositionsKeyboard bitmap name not well formed : key_up_MIDI_bounds_POSXSTART_POSXEND " +
-                             entry.path().string());
+            THROW_CEXCEPTION(
+                "EightPositionsKeyboard bitmap name not well formed : key_up_MIDI_bounds_POSXSTART_POSXEND " +
+                entry.path().string());
         }
         if (*note < mFirstMidiNote || *note >= mFirstMidiNote + mKeyCount)
             continue;
@@ -292,8 +289,9 @@ void EightPositionsKeyboard::LoadImages(const std::string& folder)
             if (!position || !x || *position < 1 || *position > 8)
             {
                 mKeys.clear();
-                THROW_CEXCEPTION("EightPositionsKeyboard bitmap name not well formed : key_up_MIDI_bounds_POSXSTART_POSXEND " +
-                                 file.path().string());
+                THROW_CEXCEPTION(
+                    "EightPositionsKeyboard bitmap name not well formed : key_up_MIDI_bounds_POSXSTART_POSXEND " +
+                    file.path().string());
             }
             const size_t j = static_cast<size_t>(*position - 1);
             (lower ? key.mLowerPaths : key.mUpperPaths)[j] = AsTemplate(file.path().string());
@@ -313,7 +311,8 @@ void EightPositionsKeyboard::UpdateAfterChildrenLoading()
     SmartComponent::UpdateAfterChildrenLoading();
     if (mBlackKeyRatioKnown)
     {
-        const float ratio = getHeight() > 0 ? static_cast<float>(mBlackKeyHeight) / static_cast<float>(getHeight()) : 1.0f;
+        const float ratio = getHeight() > 0 ? static_cast<float>(mBlackKeyHeight) / static_cast<float>(getHeight())
+                                            : 1.0f;
         mBlackKeyRatio = std::isfinite(ratio) && ratio > 0.0f ? ratio : 1.0f;
     }
 }
@@ -395,7 +394,8 @@ void EightPositionsKeyboard::BuildKeys()
     for (auto& [note, key] : mKeys)
     {
         const int order = mTransparency && i < n / 2 ? -1 : 0;
-        for (std::unique_ptr<EightPositionsKeyboardKey>* part : {&uppers[static_cast<size_t>(i)], &lowers[static_cast<size_t>(i)]})
+        for (std::unique_ptr<EightPositionsKeyboardKey>* part :
+             {&uppers[static_cast<size_t>(i)], &lowers[static_cast<size_t>(i)]})
         {
             if (*part == nullptr)
                 continue;
@@ -404,23 +404,25 @@ void EightPositionsKeyboard::BuildKeys()
             mTransformed.addChildComponent(part->get(), order);
         }
         PlaceNote(note);
-        for (std::unique_ptr<EightPositionsKeyboardKey>* part : {&uppers[static_cast<size_t>(i)], &lowers[static_cast<size_t>(i)]})
+        for (std::unique_ptr<EightPositionsKeyboardKey>* part :
+             {&uppers[static_cast<size_t>(i)], &lowers[static_cast<size_t>(i)]})
             if (*part != nullptr)
                 mTransformed.AddNamedChild(part->release());
         ++i;
     }
     const float zoom = GetScaleFactor();
-    const int height = zoom > 0.0f && std::isfinite(zoom) ? static_cast<int>(static_cast<float>(getHeight()) / zoom) : getHeight();
+    const int height = zoom > 0.0f && std::isfinite(zoom) ? static_cast<int>(static_cast<float>(getHeight()) / zoom)
+                                                          : getHeight();
     mTransformed.setBounds(0, 0, std::max(mImagesWidth, 0), height);
     RefreshLayout();
 
     // The middle of the keyboard ends on top.
-    const auto front = [&](int note, bool upper)
-    {
+    const auto front = [&](int note, bool upper) {
         const auto found = mKeys.find(note);
         if (found == mKeys.end())
             return;
-        EightPositionsKeyboardKey* key = upper ? found->second.mUpperKey.getComponent() : found->second.mLowerKey.getComponent();
+        EightPositionsKeyboardKey* key = upper ? found->second.mUpperKey.getComponent()
+                                               : found->second.mLowerKey.getComponent();
         if (key != nullptr)
             key->toFront(false);
     };
@@ -495,7 +497,8 @@ void EightPositionsKeyboard::RefreshLayout()
     }
     mScale = static_cast<float>(getWidth()) / static_cast<float>(mImagesWidth);
     const float s = mScale * mKeyPositionScale;
-    mTransformed.setTransform(std::isfinite(s) && s > 0.0f ? juce::AffineTransform::scale(s, s) : juce::AffineTransform());
+    mTransformed.setTransform(std::isfinite(s) && s > 0.0f ? juce::AffineTransform::scale(s, s)
+                                                           : juce::AffineTransform());
     mTransformed.repaint();
     repaint();
 }
@@ -582,7 +585,8 @@ void EightPositionsKeyboard::NoteOff(int origin)
     {
         CLOG_AT("midi", LogLevel::Error,
                 "Midi Note sent not enabled on EightPositionsKeyboard\n[LOG] ## inKeyNum = " + std::to_string(current) +
-                    "\n[LOG] ## inParentKey = " + std::to_string(origin) + "\n[LOG] ## key = " + std::to_string(current));
+                    "\n[LOG] ## inParentKey = " + std::to_string(origin) +
+                    "\n[LOG] ## key = " + std::to_string(current));
         return;
     }
     found->second.mUpperKey->SendVelocity(0);
@@ -652,8 +656,8 @@ void EightPositionsKeyboard::onMouseDrag(SmartComponent* component, const juce::
         return;
     const int velocity = VelocityOf(tn, static_cast<float>(yT), target->getHeight());
     CLOG_AT("gui_event", LogLevel::Notice,
-            "Drag event from " + std::to_string(origin) + " to " + std::to_string(tn) + "(velo:" +
-                std::to_string(velocity) + ")");
+            "Drag event from " + std::to_string(origin) + " to " + std::to_string(tn) +
+                "(velo:" + std::to_string(velocity) + ")");
     NoteOn(tn, velocity, origin);
 }
 
@@ -662,7 +666,8 @@ void EightPositionsKeyboard::SetNeighbourFlag(int note, bool white, bool pressed
     const auto found = mKeys.find(note);
     if (found == mKeys.end())
         return;
-    for (EightPositionsKeyboardKey* part : {found->second.mLowerKey.getComponent(), found->second.mUpperKey.getComponent()})
+    for (EightPositionsKeyboardKey* part :
+         {found->second.mLowerKey.getComponent(), found->second.mUpperKey.getComponent()})
     {
         if (part == nullptr)
             continue;

@@ -31,8 +31,8 @@ class EightPositionsKeyboardKey : public ButtonControlled
 {
 public:
     // Throws CException for a discrete parameter.
-    EightPositionsKeyboardKey(const std::string& name, int note, DeclarativeUI::IParameterControllerGenerator* generator,
-                              std::int32_t paramId);
+    EightPositionsKeyboardKey(const std::string& name, int note,
+                              DeclarativeUI::IParameterControllerGenerator* generator, std::int32_t paramId);
 
     void mouseDown(const juce::MouseEvent& e) override;
     void mouseUp(const juce::MouseEvent& e) override;

@@ -9,12 +9,12 @@ inline bool IsBlackNote(int note)
 {
     switch (((note % 12) + 12) % 12)
     {
-        case 1:
-        case 3:
-        case 6:
-        case 8:
-        case 10: return true;
-        default: return false;
+    case 1:
+    case 3:
+    case 6:
+    case 8:
+    case 10: return true;
+    default: return false;
     }
 }
 

@@ -50,14 +50,14 @@ int StepToPreviousWhite(int note)
 {
     switch (((note % 12) + 12) % 12)
     {
-        case 0:
-        case 5: return 1;
-        case 2:
-        case 4:
-        case 7:
-        case 9:
-        case 11: return 2;
-        default: return 0;
+    case 0:
+    case 5: return 1;
+    case 2:
+    case 4:
+    case 7:
+    case 9:
+    case 11: return 2;
+    default: return 0;
     }
 }
 
@@ -210,16 +210,15 @@ Keyboard* Keyboard::Create(const rapidxml::xml_node<char>* element, const std::s
         settings.mAdjustSpacing = LeadingDecimal(adjust->value()) > 0;
     settings.mMinimalSpacing = XMLUtils::GetOptionalAttributeWithMax<int>(
         "minimal-spacing", element, nullptr, 0, context.mDoubleConstants, std::numeric_limits<int>::max());
-    settings.mDragMargin = XMLUtils::GetOptionalAttributeWithMax<int>("drag-margin", element, style, 10,
-                                                                      context.mDoubleConstants,
-                                                                      std::numeric_limits<int>::max());
-    settings.mOnly200pImages =
-        XMLUtils::GetOptionalBoolAttribute("only-200p-images", element, style, true, context.mDoubleConstants);
+    settings.mDragMargin = XMLUtils::GetOptionalAttributeWithMax<int>(
+        "drag-margin", element, style, 10, context.mDoubleConstants, std::numeric_limits<int>::max());
+    settings.mOnly200pImages = XMLUtils::GetOptionalBoolAttribute("only-200p-images", element, style, true,
+                                                                  context.mDoubleConstants);
     return new Keyboard(name, settings, parameters.mGenerator);
 }
 
-KeyboardKey* Keyboard::MakeKey(const std::string& name, std::int32_t note, std::int32_t paramId, const std::string& down,
-                               const std::string& up)
+KeyboardKey* Keyboard::MakeKey(const std::string& name, std::int32_t note, std::int32_t paramId,
+                               const std::string& down, const std::string& up)
 {
     auto key = std::make_unique<KeyboardKey>(name, note, mGenerator, paramId);
     key->SetImagePath("img-on", down, true);
@@ -248,7 +247,8 @@ void Keyboard::InitAsynchronouslyAtTheEnd()
             info.mTopKey = MakeKey(keyName, note, paramId, info.mDownImage, info.mUpImage);
             info.mBottomKey = nullptr;
             if (mHasBottomParts && !info.mDownBottomImage.empty())
-                info.mBottomKey = MakeKey(keyName + "_Bottom", note, paramId, info.mDownBottomImage, info.mUpBottomImage);
+                info.mBottomKey = MakeKey(keyName + "_Bottom", note, paramId, info.mDownBottomImage,
+                                          info.mUpBottomImage);
         }
         if (const auto first = mKeyInfos.find(mSettings.mMidiFirst); first != mKeyInfos.end())
             mMinX = std::min(first->second.mDownX, first->second.mUpX);
@@ -477,7 +477,8 @@ void Keyboard::SwitchDraggedNote(KeyboardKey& parent, KeyboardKey& target, std::
     NoteOffMouse(parent.mNote);
     const int height = target.getHeight();
     const int velocity = VelocityOf(height != 0 ? static_cast<float>(e.y) / static_cast<float>(height) : 1.0f);
-    CLOG("gui_event", LogLevel::Notice, "Drag event from ", parent.mNote, " to ", target.mNote, "(velo:", velocity, ")");
+    CLOG("gui_event", LogLevel::Notice, "Drag event from ", parent.mNote, " to ", target.mNote, "(velo:", velocity,
+         ")");
     NoteOnMouse(target.mNote, velocity, parent.mNote);
 }
 

@@ -77,7 +77,8 @@ public:
     };
 
     // Throws CException when the folder cannot be found or its file names are not well formed.
-    Keyboard(const std::string& name, const Settings& settings, DeclarativeUI::IParameterControllerGenerator* generator);
+    Keyboard(const std::string& name, const Settings& settings,
+             DeclarativeUI::IParameterControllerGenerator* generator);
     ~Keyboard() override;
     static Keyboard* Create(const rapidxml::xml_node<char>* element, const std::string& name,
                             DeclarativeUI::SShared& context);

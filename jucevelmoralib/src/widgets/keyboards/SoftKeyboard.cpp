@@ -38,8 +38,8 @@ SoftKeyboard* SoftKeyboard::Create(const rapidxml::xml_node<char>* element, cons
 {
     const rapidxml::xml_node<char>* style = context.GetPredefinedStyleNode(element);
     const DeclarativeUI::ParametersAttributes parameters(element, title, context);
-    const int keyCount = XMLUtils::GetRequiredAttributeWithMax<int>("nb-keys", element, style,
-                                                                    context.mDoubleConstants, "", kMaxInt);
+    const int keyCount = XMLUtils::GetRequiredAttributeWithMax<int>("nb-keys", element, style, context.mDoubleConstants,
+                                                                    "", kMaxInt);
     const int handled = XMLUtils::GetOptionalAttributeWithMax<int>("nb-keys-handled", element, style, keyCount,
                                                                    context.mDoubleConstants, kMaxInt);
     if (keyCount < 1)
@@ -97,7 +97,6 @@ void SoftKeyboard::ReadWidgetAttributes(const rapidxml::xml_node<char>* element,
                                                                   kMaxInt);
     mStretch = XMLUtils::GetOptionalBoolAttribute("stretch", element, style, true, constants);
 }
-
 
 void SoftKeyboard::FindTemplates()
 {
@@ -197,8 +196,9 @@ void SoftKeyboard::LayoutChildren()
         mKeysContainer->setTransform({});
         return;
     }
-    mKeysContainer->setTransform(juce::AffineTransform::scale(static_cast<float>(getWidth()) / static_cast<float>(cw),
-                                                              static_cast<float>(getHeight()) / static_cast<float>(ch)));
+    mKeysContainer->setTransform(
+        juce::AffineTransform::scale(static_cast<float>(getWidth()) / static_cast<float>(cw),
+                                     static_cast<float>(getHeight()) / static_cast<float>(ch)));
 }
 
 bool SoftKeyboard::CreateSignal(const std::string& name)
@@ -234,8 +234,8 @@ std::int32_t SoftKeyboard::ParamIdOfKey(int key)
     const int entry = mStartNoteOffset + key;
     if (entry < 0 || static_cast<size_t>(entry) >= GetEntries().size())
     {
-        CLOG("gui", LogLevel::Warning, "[SoftKeyboard] ", GetNameUtf8(), ": key ", key, " at offset ",
-             mStartNoteOffset, " has no note parameter");
+        CLOG("gui", LogLevel::Warning, "[SoftKeyboard] ", GetNameUtf8(), ": key ", key, " at offset ", mStartNoteOffset,
+             " has no note parameter");
         return -1;
     }
     return GetEntries()[static_cast<size_t>(entry)].mParamId;
@@ -442,21 +442,22 @@ void SoftKeyboardWithImages::UpdateAfterChildrenLoading()
         GetImageSize("BlackReleased", blackImageWidth, blackImageHeight);
         const int width = getWidth();
         const int height = getHeight();
-        const int whiteKey =
-            (whiteCount > 0 ? static_cast<int>(static_cast<float>(width) / static_cast<float>(whiteCount)) : width) -
-            mWhiteMargin;
-        const int blackKey = whiteImageWidth > 0 ? static_cast<int>(static_cast<float>(blackImageWidth) *
-                                                                    static_cast<float>(whiteKey) /
-                                                                    static_cast<float>(whiteImageWidth))
-                                                 : 0;
+        const int whiteKey = (whiteCount > 0
+                                  ? static_cast<int>(static_cast<float>(width) / static_cast<float>(whiteCount))
+                                  : width) -
+                             mWhiteMargin;
+        const int blackKey = whiteImageWidth > 0
+                                 ? static_cast<int>(static_cast<float>(blackImageWidth) * static_cast<float>(whiteKey) /
+                                                    static_cast<float>(whiteImageWidth))
+                                 : 0;
         const int blackHeight = whiteImageHeight > 0 ? static_cast<int>(static_cast<float>(height) *
                                                                         static_cast<float>(blackImageHeight) /
                                                                         static_cast<float>(whiteImageHeight))
                                                      : 0;
         const std::string name = GetNameUtf8();
         mWhiteTemplate = MakeTemplate(name + " White Key Template", "WhiteReleased", "WhitePressed", whiteKey, height);
-        mBlackTemplate =
-            MakeTemplate(name + " Black Key Template", "BlackReleased", "BlackPressed", blackKey, blackHeight);
+        mBlackTemplate = MakeTemplate(name + " Black Key Template", "BlackReleased", "BlackPressed", blackKey,
+                                      blackHeight);
     }
     SoftKeyboard::UpdateAfterChildrenLoading();
 }

@@ -220,15 +220,15 @@ void VelocityCurvePresetMenu::Rebuild()
 
 // ---- the editor ----
 
-BrowsableVelocityEditor* BrowsableVelocityEditor::Create(const rapidxml::xml_node<char>* node,
-                                                         const std::string& title, DeclarativeUI::SShared& context)
+BrowsableVelocityEditor* BrowsableVelocityEditor::Create(const rapidxml::xml_node<char>* node, const std::string& title,
+                                                         DeclarativeUI::SShared& context)
 {
     const rapidxml::xml_node<char>* style = context.GetPredefinedStyleNode(node);
     auto editor = std::make_unique<BrowsableVelocityEditor>(title);
-    editor->mTextColour =
-        AColour::GetOptionalColourAttribute("browser-text-color", node, style, context, juce::Colour());
-    editor->mHoverColour =
-        AColour::GetOptionalColourAttribute("browser-hover-color", node, style, context, juce::Colour());
+    editor->mTextColour = AColour::GetOptionalColourAttribute("browser-text-color", node, style, context,
+                                                              juce::Colour());
+    editor->mHoverColour = AColour::GetOptionalColourAttribute("browser-hover-color", node, style, context,
+                                                               juce::Colour());
     return editor.release();
 }
 
@@ -340,9 +340,8 @@ void BrowsableVelocityEditor::ShowMenu(std::shared_ptr<VelocityCurvePresetMenu> 
     const juce::PopupMenu shown = menu->mMenu;
     // The callback keeps the menu, and so its items, alive while the menu shows.
     runner->ShowMenu(shown, juce::PopupMenu::Options().withTargetComponent(mListButton),
-                     DeclarativeUI::WhileAlive(this, [menu](BrowsableVelocityEditor& self, int result) {
-                         self.OnMenuResult(menu, result);
-                     }));
+                     DeclarativeUI::WhileAlive(
+                         this, [menu](BrowsableVelocityEditor& self, int result) { self.OnMenuResult(menu, result); }));
 }
 
 void BrowsableVelocityEditor::OnMenuResult(std::shared_ptr<VelocityCurvePresetMenu> menu, int result)
@@ -431,8 +430,9 @@ bool BrowsableVelocityEditor::SaveVelocityCurveFile(VelmoraDialog* dialog)
     std::error_code error;
     if (folder != mBaseFolder / "User")
     {
-        CLOG("midi", LogLevel::Warning, "The folder " + (mBaseFolder / "User").string() +
-                                            " is not writable, user velocity curves go to " + folder.string());
+        CLOG("midi", LogLevel::Warning,
+             "The folder " + (mBaseFolder / "User").string() + " is not writable, user velocity curves go to " +
+                 folder.string());
         fs::create_directories(folder, error);
     }
     else if (!IsFolder(folder))

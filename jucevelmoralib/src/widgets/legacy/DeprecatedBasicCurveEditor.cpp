@@ -62,11 +62,8 @@ void DeprecatedBasicCurveEditor::DeprecatedBasicPoint::PaintComponent(juce::Grap
 }
 
 DeprecatedBasicCurveEditor::DeprecatedBasicCurveEditor(const std::string& name, const CurveEditorFlags& flags)
-    : SmartComponent(name),
-      mSeqXAxisConstraint(flags.mSeqXAxisConstraint),
-      mFirstXAxisFixed(flags.mFirstXAxisFixed),
-      mLastXAxisFixed(flags.mLastXAxisFixed),
-      mGapSize(flags.mGapSize)
+    : SmartComponent(name), mSeqXAxisConstraint(flags.mSeqXAxisConstraint), mFirstXAxisFixed(flags.mFirstXAxisFixed),
+      mLastXAxisFixed(flags.mLastXAxisFixed), mGapSize(flags.mGapSize)
 {
 }
 
@@ -100,8 +97,8 @@ void DeprecatedBasicCurveEditor::Renumber()
 
 int DeprecatedBasicCurveEditor::AddPoint(float u, float v)
 {
-    auto point = std::make_unique<DeprecatedBasicPoint>(getName().toStdString() + std::to_string(mPoints.size()),
-                                                        this, 0);
+    auto point = std::make_unique<DeprecatedBasicPoint>(getName().toStdString() + std::to_string(mPoints.size()), this,
+                                                        0);
     const int edge = ScaledPointSize();
     point->setSize(edge, edge);
     for (const char* role : {"bg-image", "bg-image-hover"})
@@ -183,8 +180,7 @@ void DeprecatedBasicCurveEditor::UpdateCurve()
 
 void DeprecatedBasicCurveEditor::PaintComponent(juce::Graphics& g)
 {
-    PaintPolylineCurve(*this, g, mCurvePath, mFillPath, GetCurrentDrawable().Foreground().GetColour(),
-                       HeightScale());
+    PaintPolylineCurve(*this, g, mCurvePath, mFillPath, GetCurrentDrawable().Foreground().GetColour(), HeightScale());
 }
 
 void DeprecatedBasicCurveEditor::LayoutChildren()

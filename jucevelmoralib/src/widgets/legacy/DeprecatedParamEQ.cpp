@@ -83,10 +83,10 @@ std::array<int, 4> DeprecatedParamEQ::BandIndexes(int band)
 {
     switch (band)
     {
-        case 0: return {0, 1, -1, 2};
-        case 1: return {3, 4, 5, 6};
-        case 2: return {7, 8, 9, 10};
-        default: return {11, 12, -1, 13};
+    case 0: return {0, 1, -1, 2};
+    case 1: return {3, 4, 5, 6};
+    case 2: return {7, 8, 9, 10};
+    default: return {11, 12, -1, 13};
     }
 }
 
@@ -139,8 +139,8 @@ void DeprecatedParamEQ::ComputeCoefficients()
     for (int k = 0; k < kBands; ++k)
     {
         Band& b = mBands[size_t(k)];
-        b.mSection = EqResponse::Design(KindOf(k), frame.BandFrequency(b.mFrequency, b.mRangeMin, b.mRangeMax),
-                                        b.mGain, b.mQ, frame.Ratio());
+        b.mSection = EqResponse::Design(KindOf(k), frame.BandFrequency(b.mFrequency, b.mRangeMin, b.mRangeMax), b.mGain,
+                                        b.mQ, frame.Ratio());
     }
 }
 
@@ -283,9 +283,9 @@ void DeprecatedParamEQ::mouseDrag(const juce::MouseEvent& e)
         const Band& b = mBands[size_t(mDraggedBand)];
         const bool right = e.mods.isRightButtonDown();
         const float v = std::clamp(frame.XToBandValue(e.x, b.mRangeMin, b.mRangeMax), 0.0f, 1.0f);
-        const float value =
-            right ? std::clamp(float(juce::roundToInt(e.position.y - e.mouseDownPosition.y)) / d, -1.0f, 1.0f)
-                  : std::clamp(1.0f - (float(e.y) - float(mTop)) / d, 0.0f, 1.0f);
+        const float value = right ? std::clamp(float(juce::roundToInt(e.position.y - e.mouseDownPosition.y)) / d, -1.0f,
+                                               1.0f)
+                                  : std::clamp(1.0f - (float(e.y) - float(mTop)) / d, 0.0f, 1.0f);
         ApplyDrag(mDraggedBand, v, value, right);
         UpdateViewFromModel(-1);
     }
@@ -392,7 +392,8 @@ void DeprecatedParamEQ::PaintComponent(juce::Graphics& g)
     // The band markers.
     const juce::Image pin = GetImage("pin-image");
     const int p = common.mPointSize;
-    const int size = pin.isValid() ? (mReferenceHeight > 0 ? mPinImageHeight * h / mReferenceHeight : mPinImageHeight) : p;
+    const int size = pin.isValid() ? (mReferenceHeight > 0 ? mPinImageHeight * h / mReferenceHeight : mPinImageHeight)
+                                   : p;
     g.setColour(common.mColour);
     for (int band = 0; band < kBands; ++band)
     {

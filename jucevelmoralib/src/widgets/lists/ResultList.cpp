@@ -56,7 +56,8 @@ void ResultListStyle::InitFromXML(ResultListStyle& style, const rapidxml::xml_no
     style.mHeaderColour = colour("header-color");
     style.mBarColour = colour("bar-color");
     style.mFontName = XMLUtils::GetRequiredStringAttribute(context, "font", node, predefined, "");
-    style.mTitleFontName = XMLUtils::GetOptionalStringAttribute(context, "font-title", node, predefined, style.mFontName);
+    style.mTitleFontName = XMLUtils::GetOptionalStringAttribute(context, "font-title", node, predefined,
+                                                                style.mFontName);
     style.mTitleFontSize = number("fontsize-title");
     style.mFontSize = number("fontsize");
     style.mScrollbarWidth = number("scrollbar-width");
@@ -66,9 +67,8 @@ void ResultListStyle::InitFromXML(ResultListStyle& style, const rapidxml::xml_no
     style.mTextHoverColour = colour("text-hover-color");
     style.mTextActiveColour = colour("text-active-color");
     style.mTextGreyColour = colour("text-color-grey");
-    style.mPaddingX = XMLUtils::GetOptionalAttributeWithMax<float>("padding-x", node, predefined, 0.0f,
-                                                                   context.mDoubleConstants,
-                                                                   std::numeric_limits<float>::max());
+    style.mPaddingX = XMLUtils::GetOptionalAttributeWithMax<float>(
+        "padding-x", node, predefined, 0.0f, context.mDoubleConstants, std::numeric_limits<float>::max());
     style.mNonClickableIcon = XMLUtils::GetOptionalStringAttribute(context, "non-clickable-icon", node, predefined, "");
     const rapidxml::xml_attribute<char>* display = XMLUtils::FindAttribute("display-title", node, nullptr);
     style.mDisplayTitle = display == nullptr ||
@@ -97,20 +97,11 @@ ResultList::ResultListAH::ResultListAH(ResultList& list) : SmartComponentAH(list
 
 ResultList::ResultList(const std::string& name, const ResultListStyle& style, ISRows* rows,
                        const std::string& firstRowFontName)
-    : SmartComponent(name),
-      mTextHoverColour(style.mTextHoverColour),
-      mTextActiveColour(style.mTextActiveColour),
-      mTextGreyColour(style.mTextGreyColour),
-      mBgHoverColour(style.mBgHoverColour),
-      mBgActiveColour(style.mBgActiveColour),
-      mBarColour(style.mBarColour),
-      mRowModel(rows),
-      mFontName(style.mFontName),
-      mFirstRowFontName(firstRowFontName),
-      mFontSize(style.mFontSize),
-      mRowHeight(style.mRowHeight),
-      mPaddingX(style.mPaddingX),
-      mNonClickableIcon(style.mNonClickableIcon)
+    : SmartComponent(name), mTextHoverColour(style.mTextHoverColour), mTextActiveColour(style.mTextActiveColour),
+      mTextGreyColour(style.mTextGreyColour), mBgHoverColour(style.mBgHoverColour),
+      mBgActiveColour(style.mBgActiveColour), mBarColour(style.mBarColour), mRowModel(rows), mFontName(style.mFontName),
+      mFirstRowFontName(firstRowFontName), mFontSize(style.mFontSize), mRowHeight(style.mRowHeight),
+      mPaddingX(style.mPaddingX), mNonClickableIcon(style.mNonClickableIcon)
 {
     RegisterSignal<void()>("ListChanged", &mListChanged);
     RegisterSignal<void()>("ListDoubleClicked", &mListDoubleClicked);
@@ -609,8 +600,8 @@ void ResultList::StartMarquee()
     for (size_t column = 0; column < mColumns.size(); ++column)
     {
         const auto col = static_cast<std::int32_t>(column);
-        mOverflow =
-            std::min(mOverflow, GetCellTextWidth(mScrolledRow, col) - TextWidth(font, CellText(mScrolledRow, col)));
+        mOverflow = std::min(mOverflow,
+                             GetCellTextWidth(mScrolledRow, col) - TextWidth(font, CellText(mScrolledRow, col)));
     }
     if (mOverflow != 0)
     {
@@ -681,9 +672,8 @@ juce::Image ResultList::BuildDragImage(juce::Point<int> mouse, juce::Point<int>&
     const auto found = std::find(mDraggedRows.begin(), mDraggedRows.end(), under);
     const int dragged = static_cast<int>(mDraggedRows.size());
     imageOffset.x = -mouse.x;
-    imageOffset.y = found != mDraggedRows.end()
-                        ? h / 2 - (static_cast<int>(found - mDraggedRows.begin()) + 1) * h
-                        : h / 2 - dragged * h;
+    imageOffset.y = found != mDraggedRows.end() ? h / 2 - (static_cast<int>(found - mDraggedRows.begin()) + 1) * h
+                                                : h / 2 - dragged * h;
     return image;
 }
 

@@ -10,31 +10,22 @@
 namespace JuceVelmoraLib
 {
 ResultListHeader::ResultListHeader(const std::string& name, const ResultListStyle& style)
-    : SmartComponent(name),
-      ISmartComponentListener(name + "_Listener"),
-      mTitleColour(style.mTitleColour),
-      mTextActiveColour(style.mTextActiveColour),
-      mPaddingX(style.mPaddingX),
-      mDisplayTitle(style.mDisplayTitle),
-      mHeaderColour(style.mHeaderColour),
-      mBarColour(style.mBarColour),
-      mTextGreyColour(style.mTextGreyColour),
-      mTitleFontName(style.mTitleFontName),
-      mFontName(style.mFontName),
-      mTitleFontSize(style.mTitleFontSize),
-      mFontSize(style.mFontSize),
-      mScrollbarWidth(style.mScrollbarWidth)
+    : SmartComponent(name), ISmartComponentListener(name + "_Listener"), mTitleColour(style.mTitleColour),
+      mTextActiveColour(style.mTextActiveColour), mPaddingX(style.mPaddingX), mDisplayTitle(style.mDisplayTitle),
+      mHeaderColour(style.mHeaderColour), mBarColour(style.mBarColour), mTextGreyColour(style.mTextGreyColour),
+      mTitleFontName(style.mTitleFontName), mFontName(style.mFontName), mTitleFontSize(style.mTitleFontSize),
+      mFontSize(style.mFontSize), mScrollbarWidth(style.mScrollbarWidth)
 {
-    RegisterSlot<void(const std::string&)>("SetTitleColor", std::function<void(const std::string&)>(
-                                                                [this](const std::string& text) {
-                                                                    mTitleColour = AColour::FromHexString(text);
-                                                                    repaint();
-                                                                }));
-    RegisterSlot<void(const std::string&)>("SetTextActiveColor", std::function<void(const std::string&)>(
-                                                                     [this](const std::string& text) {
-                                                                         mTextActiveColour = AColour::FromHexString(text);
-                                                                         repaint();
-                                                                     }));
+    RegisterSlot<void(const std::string&)>("SetTitleColor",
+                                           std::function<void(const std::string&)>([this](const std::string& text) {
+                                               mTitleColour = AColour::FromHexString(text);
+                                               repaint();
+                                           }));
+    RegisterSlot<void(const std::string&)>("SetTextActiveColor",
+                                           std::function<void(const std::string&)>([this](const std::string& text) {
+                                               mTextActiveColour = AColour::FromHexString(text);
+                                               repaint();
+                                           }));
 }
 
 ResultListHeader::~ResultListHeader()

@@ -34,8 +34,9 @@ void LogHookFailure(const std::string& name, const char* what)
 
 std::unique_ptr<IUndoSystemGetter> MakeUndoSystemGetter(DeclarativeUI::SShared& context)
 {
-    IUndoSystem* history =
-        context.mParamControllerGenerator != nullptr ? context.mParamControllerGenerator->GetUndoSystem() : nullptr;
+    IUndoSystem* history = context.mParamControllerGenerator != nullptr
+                               ? context.mParamControllerGenerator->GetUndoSystem()
+                               : nullptr;
     if (history == nullptr)
         return nullptr;
     return std::make_unique<HistoryGetter>(*history);
@@ -146,15 +147,15 @@ void UndoSystemDisplay::OnUndoHistoryChanged()
         {
             mUndoButton->setEnabled(canUndo);
             const bool plain = !canUndo || mUndoButton->mTooltipOnlyParamName;
-            mUndoButton->mTooltipText =
-                Shorten(plain ? std::string("Undo") : "Undo \"" + history->GetDescription(cur) + "\"");
+            mUndoButton->mTooltipText = Shorten(plain ? std::string("Undo")
+                                                      : "Undo \"" + history->GetDescription(cur) + "\"");
         }
         if (mRedoButton != nullptr)
         {
             mRedoButton->setEnabled(canRedo);
             const bool plain = !canRedo || mRedoButton->mTooltipOnlyParamName;
-            mRedoButton->mTooltipText =
-                Shorten(plain ? std::string("Redo") : "Redo \"" + history->GetDescription(cur + 1) + "\"");
+            mRedoButton->mTooltipText = Shorten(plain ? std::string("Redo")
+                                                      : "Redo \"" + history->GetDescription(cur + 1) + "\"");
         }
     }
     catch (const std::exception& e)
@@ -196,11 +197,11 @@ UndoSystemDisplayList* UndoSystemDisplayList::Create(const rapidxml::xml_node<ch
     if (list->mUndoSystem == nullptr)
         CLOG("gui", LogLevel::Warning, "undosystemdisplaylist ", name, ": no undo history to show");
     list->OnUndoHistoryChanged();
-    const rapidxml::xml_attribute<char>* gradient =
-        XMLUtils::FindAttribute("text-gradient", element, context.GetPredefinedStyleNode(element));
+    const rapidxml::xml_attribute<char>* gradient = XMLUtils::FindAttribute("text-gradient", element,
+                                                                            context.GetPredefinedStyleNode(element));
     list->mTextGradient = gradient == nullptr ||
-                          xml_tools::AttributeToBool(gradient, name, context.mDoubleConstants,
-                                                     context.mStringConstants, context.mDollarSyntax);
+                          xml_tools::AttributeToBool(gradient, name, context.mDoubleConstants, context.mStringConstants,
+                                                     context.mDollarSyntax);
     return list.release();
 }
 

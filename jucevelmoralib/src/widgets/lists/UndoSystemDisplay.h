@@ -63,9 +63,7 @@ struct SUndoSystemDisplayListRow
     std::string Text(std::int32_t) const { return mName; }
 };
 
-class UndoSystemDisplayList : public ResultList,
-                              public SRows<SUndoSystemDisplayListRow>,
-                              public IUndoSystem::Listener
+class UndoSystemDisplayList : public ResultList, public SRows<SUndoSystemDisplayListRow>, public IUndoSystem::Listener
 {
 public:
     UndoSystemDisplayList(const std::string& name, const ResultListStyle& style,

@@ -17,7 +17,8 @@ void ImageVuMeter::ReadAttributes(const rapidxml::xml_node<char>* element, Decla
     const auto& numbers = context.mDoubleConstants;
     const int count = XMLUtils::GetOptionalAttributeWithMax<int>("image-nb", element, style, 0, numbers, INT_MAX);
     const std::string foreground = XMLUtils::GetOptionalStringAttribute(context, "fg-image", element, style, "");
-    const int overlap = XMLUtils::GetOptionalAttributeWithMax<int>("peak-image-overlap", element, style, 0, numbers, INT_MAX);
+    const int overlap = XMLUtils::GetOptionalAttributeWithMax<int>("peak-image-overlap", element, style, 0, numbers,
+                                                                   INT_MAX);
     const std::string peak = XMLUtils::GetOptionalStringAttribute(context, "peak-image", element, style, "");
     mImages.Load(*this, mVertical, foreground, count, peak, overlap);
     mShowPeak = mPeakHoldTicks > 0;

@@ -126,11 +126,11 @@ bool MeterImages::Paint(juce::Graphics& g, DeclarativeUI::SmartComponent& owner,
         if (i < 0 || mFrameIndex >= i + 2 || i >= static_cast<int>(mPeakFrames.size()))
             return drawn;
         const PeakFrame& frame = mPeakFrames[static_cast<size_t>(i)];
-        const juce::Rectangle<int> rect =
-            look.mVertical ? juce::Rectangle<int>(0, static_cast<int>(h * frame.mOffset), w,
-                                                  static_cast<int>(std::ceil(h * frame.mSize)))
-                           : juce::Rectangle<int>(static_cast<int>(w * frame.mOffset), 0,
-                                                  static_cast<int>(std::ceil(w * frame.mSize)), h);
+        const juce::Rectangle<int> rect = look.mVertical
+                                              ? juce::Rectangle<int>(0, static_cast<int>(h * frame.mOffset), w,
+                                                                     static_cast<int>(std::ceil(h * frame.mSize)))
+                                              : juce::Rectangle<int>(static_cast<int>(w * frame.mOffset), 0,
+                                                                     static_cast<int>(std::ceil(w * frame.mSize)), h);
         if (frame.mImage.isValid())
             g.drawImage(frame.mImage, rect.toFloat());
         return drawn;
@@ -141,8 +141,9 @@ bool MeterImages::Paint(juce::Graphics& g, DeclarativeUI::SmartComponent& owner,
         const float f = look.mCursorFraction;
         const float fw = static_cast<float>(w);
         const float fh = static_cast<float>(h);
-        rect = look.mVertical ? juce::Rectangle<int>(0, static_cast<int>((1.0f - pk) * fh), w, static_cast<int>(fh * f))
-                              : juce::Rectangle<int>(static_cast<int>(fw * pk - fw * f), 0, static_cast<int>(fw * f), h);
+        rect = look.mVertical
+                   ? juce::Rectangle<int>(0, static_cast<int>((1.0f - pk) * fh), w, static_cast<int>(fh * f))
+                   : juce::Rectangle<int>(static_cast<int>(fw * pk - fw * f), 0, static_cast<int>(fw * f), h);
     }
     else
     {
@@ -160,7 +161,8 @@ bool MeterImages::Paint(juce::Graphics& g, DeclarativeUI::SmartComponent& owner,
         const int pw = peak.getWidth();
         const int ph = peak.getHeight();
         g.drawImage(peak, rect.getX(), rect.getY(), rect.getWidth(), rect.getHeight(), rect.getX() * pw / w,
-                    rect.getY() * ph / h, std::max(1, rect.getWidth() * pw / w), std::max(1, rect.getHeight() * ph / h));
+                    rect.getY() * ph / h, std::max(1, rect.getWidth() * pw / w),
+                    std::max(1, rect.getHeight() * ph / h));
     }
     else if (peakFallback != nullptr)
     {

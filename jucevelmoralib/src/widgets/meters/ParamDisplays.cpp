@@ -88,8 +88,8 @@ VuMeterPeakDisplay* VuMeterPeakDisplay::Create(const rapidxml::xml_node<char>* e
         if (std::from_chars(text, text + std::strlen(text), value).ec == std::errc())
             display->mResetTimeMs = value;
     }
-    display->mDisplayDb =
-        XMLUtils::GetOptionalBoolAttribute("display-dB", element, nullptr, true, context.mDoubleConstants);
+    display->mDisplayDb = XMLUtils::GetOptionalBoolAttribute("display-dB", element, nullptr, true,
+                                                             context.mDoubleConstants);
     display->DisplayPeak();
     return display.release();
 }
@@ -101,22 +101,20 @@ void VuMeterPeakDisplay::UpdateViewFromModel(std::int32_t paramId)
         {
             switch (GetParamController(paramId).GetItemIndex())
             {
-                case 0:
-                    mAutoReset = false;
-                    mResetTimeMs = 0;
-                    stopTimer();
-                    break;
-                case 2:
-                    mAutoReset = true;
-                    mResetTimeMs = 1500;
-                    break;
-                case 3:
-                    mAutoReset = true;
-                    mResetTimeMs = 3000;
-                    break;
-                default:
-                    mAutoReset = false;
-                    break;
+            case 0:
+                mAutoReset = false;
+                mResetTimeMs = 0;
+                stopTimer();
+                break;
+            case 2:
+                mAutoReset = true;
+                mResetTimeMs = 1500;
+                break;
+            case 3:
+                mAutoReset = true;
+                mResetTimeMs = 3000;
+                break;
+            default: mAutoReset = false; break;
             }
             return;
         }

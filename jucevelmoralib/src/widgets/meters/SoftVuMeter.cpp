@@ -28,7 +28,8 @@ SoftVuMeter::OptionalColour SoftVuMeter::ReadZone(const rapidxml::xml_node<char>
 {
     OptionalColour result;
     result.mColour = AColour::GetRequiredColourAttribute("color", zone, nullptr, context, GetNameUtf8());
-    const double threshold = XMLUtils::GetAttributeWithMax("threshold", zone, nullptr, 0.0, context.mDoubleConstants, DBL_MAX);
+    const double threshold = XMLUtils::GetAttributeWithMax("threshold", zone, nullptr, 0.0, context.mDoubleConstants,
+                                                           DBL_MAX);
     result.mPosition = MapThreshold(static_cast<float>(threshold), true);
     if (const auto* gradient = XMLUtils::FindAttribute("gradient-color", zone, nullptr))
     {
@@ -51,8 +52,11 @@ void SoftVuMeter::ReadAttributes(const rapidxml::xml_node<char>* element, Declar
     mGlowAlpha = number("glow-alpha", mGlowAlpha);
     mSeparationThickness = number("separation-thickness", mSeparationThickness);
 
-    const rapidxml::xml_node<char>* zones = element->first_node("optionalcolor") != nullptr || style == nullptr ? element : style;
-    for (const auto* zone = zones->first_node("optionalcolor"); zone != nullptr; zone = zone->next_sibling("optionalcolor"))
+    const rapidxml::xml_node<char>* zones = element->first_node("optionalcolor") != nullptr || style == nullptr
+                                                ? element
+                                                : style;
+    for (const auto* zone = zones->first_node("optionalcolor"); zone != nullptr;
+         zone = zone->next_sibling("optionalcolor"))
         mColourZones.push_back(ReadZone(zone, context));
     const rapidxml::xml_node<char>* clipping = element->first_node("optionalclippingcolor");
     if (clipping == nullptr && style != nullptr)
@@ -97,10 +101,11 @@ void SoftVuMeter::DrawSegment(juce::Graphics& g, float a, float b, const Optiona
 {
     const float w = static_cast<float>(getWidth());
     const float h = static_cast<float>(getHeight());
-    const juce::Rectangle<float> track = mVertical ? juce::Rectangle<float>((w - (1.0f - 2.0f * mGlow) * w) / 2.0f, 0.0f,
-                                                                            (1.0f - 2.0f * mGlow) * w, h)
-                                                   : juce::Rectangle<float>(0.0f, (h - (1.0f - 2.0f * mGlow) * h) / 2.0f,
-                                                                            w, (1.0f - 2.0f * mGlow) * h);
+    const juce::Rectangle<float> track = mVertical
+                                             ? juce::Rectangle<float>((w - (1.0f - 2.0f * mGlow) * w) / 2.0f, 0.0f,
+                                                                      (1.0f - 2.0f * mGlow) * w, h)
+                                             : juce::Rectangle<float>(0.0f, (h - (1.0f - 2.0f * mGlow) * h) / 2.0f, w,
+                                                                      (1.0f - 2.0f * mGlow) * h);
     if ((mVertical && !mInvert) || (!mVertical && mInvert))
     {
         a = 1.0f - a;
@@ -126,8 +131,9 @@ void SoftVuMeter::DrawSegment(juce::Graphics& g, float a, float b, const Optiona
     const float p2 = length * b + d;
     const float start = std::min(p1, p2);
     const float span = std::max(0.0f, std::abs(p2 - p1));
-    const juce::Rectangle<float> segment = mVertical ? juce::Rectangle<float>(track.getX(), start, track.getWidth(), span)
-                                                     : juce::Rectangle<float>(start, track.getY(), span, track.getHeight());
+    const juce::Rectangle<float> segment = mVertical
+                                               ? juce::Rectangle<float>(track.getX(), start, track.getWidth(), span)
+                                               : juce::Rectangle<float>(start, track.getY(), span, track.getHeight());
     if (mBacklight > 0.0f)
     {
         const auto lighten = [this](juce::uint8 c) {
@@ -135,16 +141,17 @@ void SoftVuMeter::DrawSegment(juce::Graphics& g, float a, float b, const Optiona
         };
         const juce::Colour light = juce::Colour(lighten(zone.mColour.getRed()), lighten(zone.mColour.getGreen()),
                                                 lighten(zone.mColour.getBlue()), zone.mColour.getAlpha());
-        juce::ColourGradient gradient = mVertical ? juce::ColourGradient(zone.mColour, segment.getX(), 0.0f, zone.mColour,
-                                                                         segment.getRight(), 0.0f, false)
-                                                  : juce::ColourGradient(zone.mColour, 0.0f, segment.getY(), zone.mColour,
-                                                                         0.0f, segment.getBottom(), false);
+        juce::ColourGradient gradient = mVertical
+                                            ? juce::ColourGradient(zone.mColour, segment.getX(), 0.0f, zone.mColour,
+                                                                   segment.getRight(), 0.0f, false)
+                                            : juce::ColourGradient(zone.mColour, 0.0f, segment.getY(), zone.mColour,
+                                                                   0.0f, segment.getBottom(), false);
         gradient.addColour(0.5, light);
         g.setGradientFill(gradient);
     }
     else if (zone.mHasGradientColour)
-        g.setGradientFill(mVertical ? juce::ColourGradient(zone.mColour, 0.0f, segment.getY(), zone.mGradientColour, 0.0f,
-                                                           segment.getBottom(), false)
+        g.setGradientFill(mVertical ? juce::ColourGradient(zone.mColour, 0.0f, segment.getY(), zone.mGradientColour,
+                                                           0.0f, segment.getBottom(), false)
                                     : juce::ColourGradient(zone.mColour, segment.getRight(), 0.0f, zone.mGradientColour,
                                                            segment.getX(), 0.0f, false));
     else
@@ -152,14 +159,15 @@ void SoftVuMeter::DrawSegment(juce::Graphics& g, float a, float b, const Optiona
     g.fillRect(segment);
     if (mGlow > 0.0f)
     {
-        const juce::Colour glow = zone.mColour.withAlpha(
-            static_cast<juce::uint8>(std::min(255.0f, std::round(static_cast<float>(zone.mColour.getAlpha()) * mGlowAlpha))));
+        const juce::Colour glow = zone.mColour.withAlpha(static_cast<juce::uint8>(
+            std::min(255.0f, std::round(static_cast<float>(zone.mColour.getAlpha()) * mGlowAlpha))));
         const juce::Rectangle<float> area = mVertical ? juce::Rectangle<float>(0.0f, start, w, span)
                                                       : juce::Rectangle<float>(start, 0.0f, span, h);
-        juce::ColourGradient gradient = mVertical ? juce::ColourGradient(juce::Colours::transparentBlack, 0.0f, 0.0f,
-                                                                         juce::Colours::transparentBlack, w, 0.0f, false)
-                                                  : juce::ColourGradient(juce::Colours::transparentBlack, 0.0f, 0.0f,
-                                                                         juce::Colours::transparentBlack, 0.0f, h, false);
+        juce::ColourGradient gradient = mVertical
+                                            ? juce::ColourGradient(juce::Colours::transparentBlack, 0.0f, 0.0f,
+                                                                   juce::Colours::transparentBlack, w, 0.0f, false)
+                                            : juce::ColourGradient(juce::Colours::transparentBlack, 0.0f, 0.0f,
+                                                                   juce::Colours::transparentBlack, 0.0f, h, false);
         gradient.addColour(mGlow, glow);
         gradient.addColour(1.0 - mGlow, glow);
         g.setGradientFill(gradient);

@@ -63,8 +63,8 @@ VuMeter* VuMeter::Create(const rapidxml::xml_node<char>* element, const std::str
     if (attributes.mGoBackToZero || attributes.mShowPeak)
         meter->startTimer(kTickMs);
     meter->mImages.Load(*meter, attributes.mVertical, foreground, count, peak, overlap);
-    meter->mEdgeColour =
-        AColour::GetOptionalColourAttribute("edge-color", element, style, context, juce::Colour(kUnsetColour));
+    meter->mEdgeColour = AColour::GetOptionalColourAttribute("edge-color", element, style, context,
+                                                             juce::Colour(kUnsetColour));
     return meter.release();
 }
 

@@ -64,10 +64,10 @@ VuMeterClip* VuMeterClip::Create(const Node* element, const std::string& title, 
     const double time = XMLUtils::GetAttributeWithMax("reset-time", element, style, 0.0, constants,
                                                       std::numeric_limits<int>::max());
     lamp->SetResetTime(std::isfinite(time) ? static_cast<int>(std::max(time, -1.0)) : 0);
-    lamp->mGlowMarginVertical =
-        XMLUtils::GetOptionalAttributeWithMax<float>("glow-margin-vertical", element, style, 0.0f, constants, kNoMax);
-    lamp->mGlowMarginHorizontal =
-        XMLUtils::GetOptionalAttributeWithMax<float>("glow-margin-horizontal", element, style, 0.0f, constants, kNoMax);
+    lamp->mGlowMarginVertical = XMLUtils::GetOptionalAttributeWithMax<float>("glow-margin-vertical", element, style,
+                                                                             0.0f, constants, kNoMax);
+    lamp->mGlowMarginHorizontal = XMLUtils::GetOptionalAttributeWithMax<float>("glow-margin-horizontal", element, style,
+                                                                               0.0f, constants, kNoMax);
     DeclarativeUI::ReadViewParamAttributes(element, title, context, record, *lamp, false);
     DeclarativeUI::ApplyParametersAttributes(*lamp, *lamp, context.mParamTooltipManager, record);
     return lamp.release();
@@ -91,32 +91,30 @@ void VuMeterClip::ResetClip()
 
 void VuMeterClip::UpdateViewFromModel(std::int32_t paramId)
 {
-    Guarded("UpdateViewFromModel",
-            [&]
-            {
-                if (paramId == mResetModeParamId && paramId != -1)
-                {
-                    mResetMode = GetParamController(paramId).GetItemIndex();
-                    static constexpr int kTimes[] = {200, 0, 1500, 3000};
-                    const int time = mResetMode >= 0 && mResetMode < 4 ? kTimes[mResetMode] : 0;
-                    mAutoReset = time > 0;
-                    mResetTimeMs = time;
-                    if (mAutoReset)
-                        startTimer(time);
-                    else
-                        stopTimer();
-                    return;
-                }
-                const float level = GetParamController(mPeakParamId).GetValue();
-                if (level >= kFullScale)
-                {
-                    stopTimer();
-                    mClipped = true;
-                    SetToggleState(true);
-                }
-                else if (mClipped && mAutoReset && !isTimerRunning())
-                    startTimer(std::max(1, mResetTimeMs));
-            });
+    Guarded("UpdateViewFromModel", [&] {
+        if (paramId == mResetModeParamId && paramId != -1)
+        {
+            mResetMode = GetParamController(paramId).GetItemIndex();
+            static constexpr int kTimes[] = {200, 0, 1500, 3000};
+            const int time = mResetMode >= 0 && mResetMode < 4 ? kTimes[mResetMode] : 0;
+            mAutoReset = time > 0;
+            mResetTimeMs = time;
+            if (mAutoReset)
+                startTimer(time);
+            else
+                stopTimer();
+            return;
+        }
+        const float level = GetParamController(mPeakParamId).GetValue();
+        if (level >= kFullScale)
+        {
+            stopTimer();
+            mClipped = true;
+            SetToggleState(true);
+        }
+        else if (mClipped && mAutoReset && !isTimerRunning())
+            startTimer(std::max(1, mResetTimeMs));
+    });
 }
 
 void VuMeterClip::timerCallback()
@@ -141,8 +139,7 @@ void VuMeterClip::mouseUp(const juce::MouseEvent& e)
 
 void VuMeterClip::PaintComponent(juce::Graphics& g)
 {
-    const auto squeeze = [&](float margin, int size, bool alongX)
-    {
+    const auto squeeze = [&](float margin, int size, bool alongX) {
         const int inner = static_cast<int>((1.0f - 2.0f * margin) * static_cast<float>(size));
         if (inner <= 0 || size <= 0)
             return false;
@@ -171,14 +168,12 @@ bool VuMeterClip::CreateSlot(const std::string& name)
 {
     if (name != "ResetClip")
         return Button::CreateSlot(name);
-    RegisterSlot<void()>(name,
-                         [this]
-                         {
-                             const SafePointer<SmartComponent> self(this);
-                             ResetClip();
-                             if (self != nullptr)
-                                 repaint();
-                         });
+    RegisterSlot<void()>(name, [this] {
+        const SafePointer<SmartComponent> self(this);
+        ResetClip();
+        if (self != nullptr)
+            repaint();
+    });
     return true;
 }
 } // namespace JuceVelmoraLib

@@ -576,8 +576,8 @@ void VelmoraToolbarMidiConfig::onComponentBeingDeleted(DeclarativeUI::SmartCompo
 {
     if (component == mMenuButton || component == mOkButton || component == mCancelButton ||
         component == mDiscardButton || component == mNameDisplay || component == mSaveDialog ||
-        component == mDialogTitle || component == mNameLabel || component == mNameEditor || component == mMessagePopup ||
-        component == mControllerCombo)
+        component == mDialogTitle || component == mNameLabel || component == mNameEditor ||
+        component == mMessagePopup || component == mControllerCombo)
     {
         if (mNameEditor != nullptr && component != mNameEditor)
             mNameEditor->GetEditor().removeListener(this);

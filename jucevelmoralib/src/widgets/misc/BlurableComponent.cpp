@@ -103,8 +103,8 @@ void BlurableComponent::PaintOpenGL()
         program.setUniform("blurSize", mBlurAmount + 1.0f);
         program.setUniform("bloom", 1.0f);
     }
-    OpenGLHelpers::DrawTexture(mCapturedTexture.getTextureID(), {static_cast<float>(getWidth()), static_cast<float>(getHeight())},
-                false, false);
+    OpenGLHelpers::DrawTexture(mCapturedTexture.getTextureID(),
+                               {static_cast<float>(getWidth()), static_cast<float>(getHeight())}, false, false);
     context->SetShaderTheme("common/Default");
 }
 

@@ -15,7 +15,12 @@ namespace JuceVelmoraLib
 class BlurableComponent : public DeclarativeUI::SmartComponent
 {
 public:
-    enum Mode : int { NoBlur = 0, Horizontal = 1, Vertical = 2 };
+    enum Mode : int
+    {
+        NoBlur = 0,
+        Horizontal = 1,
+        Vertical = 2
+    };
 
     explicit BlurableComponent(const std::string& name);
     ~BlurableComponent() override;

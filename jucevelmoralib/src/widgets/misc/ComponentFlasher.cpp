@@ -76,15 +76,14 @@ std::unique_ptr<ComponentFlasher> ComponentFlasher::Create(const Node* element, 
     juce::Colour flashColour(0xFFFFFFFFu);
     if (const auto* colour = element->first_attribute("flash-color"))
         flashColour = AColour::GetColourFromAttribute(colour, context);
-    const bool refresh =
-        XMLUtils::GetOptionalBoolAttribute("refresh-comp-color-on-flash", element, style, true, constants);
+    const bool refresh = XMLUtils::GetOptionalBoolAttribute("refresh-comp-color-on-flash", element, style, true,
+                                                            constants);
 
     auto flasher = std::make_unique<ComponentFlasher>(title, static_cast<int>(Truncated(rate)), fadeIn, hold, fadeOut,
                                                       flashColour, refresh);
     UIBuilderUtils::BuildArrayNode(
         element, context,
-        [&](const Node* child)
-        {
+        [&](const Node* child) {
             if (std::string(child->name(), child->name_size()) != "smartcomponent")
                 return;
             const std::string name = XMLUtils::GetRequiredStringAttribute(context, "title", child, nullptr, "");
@@ -201,11 +200,11 @@ float ComponentFlasher::AmountOf(const FlashEntry& entry) const
 {
     switch (mPhase)
     {
-        case FlashPhase::kHold: return entry.mEntryStrength;
-        case FlashPhase::kFadeIn:
-            return entry.mEntryStrength * static_cast<float>(mStep) / static_cast<float>(std::max(1u, mFadeInSteps));
-        case FlashPhase::kFadeOut:
-            return entry.mEntryStrength * static_cast<float>(mStep) / static_cast<float>(std::max(1u, mFadeOutSteps));
+    case FlashPhase::kHold: return entry.mEntryStrength;
+    case FlashPhase::kFadeIn:
+        return entry.mEntryStrength * static_cast<float>(mStep) / static_cast<float>(std::max(1u, mFadeInSteps));
+    case FlashPhase::kFadeOut:
+        return entry.mEntryStrength * static_cast<float>(mStep) / static_cast<float>(std::max(1u, mFadeOutSteps));
     }
     return 0.0f;
 }

@@ -87,24 +87,23 @@ void CopyIcon::UpdateImage()
     juce::Colour disc(0u);
     switch (mState)
     {
-        case 0:
-            glyph = mGlyphNormal;
-            disc = mDiscNormal;
-            break;
-        case 1:
-            glyph = mGlyphSelected;
-            disc = mDiscSelected;
-            break;
-        case 2:
-            glyph = mGlyphNormal;
-            disc = mHover ? HoverBackground() : mDiscNormal;
-            break;
-        case 3:
-            glyph = mGlyphActive;
-            disc = mDiscActive;
-            break;
-        default:
-            break;
+    case 0:
+        glyph = mGlyphNormal;
+        disc = mDiscNormal;
+        break;
+    case 1:
+        glyph = mGlyphSelected;
+        disc = mDiscSelected;
+        break;
+    case 2:
+        glyph = mGlyphNormal;
+        disc = mHover ? HoverBackground() : mDiscNormal;
+        break;
+    case 3:
+        glyph = mGlyphActive;
+        disc = mDiscActive;
+        break;
+    default: break;
     }
     ApplyColours(glyph, disc);
     mCurrentGlyph = glyph;

@@ -18,8 +18,8 @@ Spinner::Spinner(const std::string& name, float periodSeconds) : SmartComponent(
         mStep = 125.66370614359172 / static_cast<double>(ticks);
     else
         CLOG("gui", LogLevel::Error, "Spinner ", name, ": period ", periodSeconds, " is not above 0, it will not turn");
-    RegisterSlot<void(std::int32_t)>("SetSpinning",
-                                     std::function<void(std::int32_t)>([this](std::int32_t on) { SetSpinning(on != 0); }));
+    RegisterSlot<void(std::int32_t)>(
+        "SetSpinning", std::function<void(std::int32_t)>([this](std::int32_t on) { SetSpinning(on != 0); }));
 }
 
 Spinner::~Spinner()
@@ -31,8 +31,8 @@ Spinner* Spinner::Create(const rapidxml::xml_node<char>* element, const std::str
                          DeclarativeUI::SShared& context)
 {
     const rapidxml::xml_node<char>* style = context.GetPredefinedStyleNode(element);
-    const bool spinning =
-        XMLUtils::GetOptionalBoolAttribute("spinning", element, style, true, context.mDoubleConstants);
+    const bool spinning = XMLUtils::GetOptionalBoolAttribute("spinning", element, style, true,
+                                                             context.mDoubleConstants);
     const std::string period = XMLUtils::GetRequiredStringAttribute(context, "period", element, style, "");
     auto spinner = std::make_unique<Spinner>(
         name, static_cast<float>(ArithmeticExpression::Evaluate(period, context.mDoubleConstants)));

@@ -33,9 +33,9 @@ int ReadInteger(const rapidxml::xml_attribute<char>* attribute)
 std::function<std::int64_t()>& JoystickPath::CalendarSeconds()
 {
     static std::function<std::int64_t()> clock = [] {
-        return static_cast<std::int64_t>(std::chrono::duration_cast<std::chrono::seconds>(
-                                             std::chrono::system_clock::now().time_since_epoch())
-                                             .count());
+        return static_cast<std::int64_t>(
+            std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+                .count());
     };
     return clock;
 }
@@ -47,8 +47,7 @@ JoystickPath::JoystickPath(std::uint32_t pointCount, const std::string& name,
 {
     for (std::uint32_t i = 0; i < mPointCount; ++i)
     {
-        auto point = std::make_unique<DraggablePoint>(std::to_string(i), this, static_cast<int>(i),
-                                                      juce::Point<int>());
+        auto point = std::make_unique<DraggablePoint>(std::to_string(i), this, static_cast<int>(i), juce::Point<int>());
         point->setVisible(false);
         point->setInterceptsMouseClicks(true, true);
         point->setSize(80, 80);
@@ -148,8 +147,8 @@ JoystickPath* JoystickPath::Create(const rapidxml::xml_node<char>* element, cons
         point->SetImagePath("bg-image", path->mPointStyle.mImagePath, true);
         point->repaint();
     }
-    path->mSegmentColour =
-        AColour::GetOptionalColourAttribute("segment-color", element, style, context, juce::Colour(0xFF358ABEu));
+    path->mSegmentColour = AColour::GetOptionalColourAttribute("segment-color", element, style, context,
+                                                               juce::Colour(0xFF358ABEu));
     return path.release();
 }
 

@@ -50,7 +50,8 @@ public:
                                                       const std::vector<std::string>& names);
 
     void PointDragged(DraggablePoint& point, int index, juce::Point<int> centre, const juce::MouseEvent& e) override;
-    void PointMouseDown(DraggablePoint& point, int index, juce::Point<int> position, const juce::MouseEvent& e) override;
+    void PointMouseDown(DraggablePoint& point, int index, juce::Point<int> position,
+                        const juce::MouseEvent& e) override;
     void PointDoubleClicked(DraggablePoint& point, int index, const juce::MouseEvent& e) override;
     virtual juce::Point<float> ClampPosition(float x, float y) const;
     virtual int GetPointSize() const;

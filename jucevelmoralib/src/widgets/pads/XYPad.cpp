@@ -34,8 +34,7 @@ std::vector<std::int32_t> IdsOf(const DeclarativeUI::ParametersAttributes& recor
 
 std::int64_t SteadyNanoseconds()
 {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
         .count();
 }
 
@@ -66,8 +65,7 @@ XYPad::~XYPad()
     EndGesture();
 }
 
-XYPad* XYPad::Create(const rapidxml::xml_node<char>* element, const std::string& name,
-                     DeclarativeUI::SShared& context)
+XYPad* XYPad::Create(const rapidxml::xml_node<char>* element, const std::string& name, DeclarativeUI::SShared& context)
 {
     const DeclarativeUI::ParametersAttributes record(element, name, context);
     const std::vector<std::int32_t> ids = IdsOf(record);
@@ -104,10 +102,11 @@ void XYPad::UpdateAfterChildrenLoading()
     const std::string hoverName = name + " Pin Hover";
     mPinHover = mPin->FindChild(hoverName, true);
     if (mPinHover == nullptr)
-        CLOG("gui", LogLevel::Warning, "XYPad " + name +
-                                           " has no hovered pin overlay, if you want to add one, put a "
-                                           "smartcomponent called \"" +
-                                           hoverName + "\"");
+        CLOG("gui", LogLevel::Warning,
+             "XYPad " + name +
+                 " has no hovered pin overlay, if you want to add one, put a "
+                 "smartcomponent called \"" +
+                 hoverName + "\"");
     mPin->setInterceptsMouseClicks(false, false);
     if (!mForceLock)
         mPin->setVisible(false);
@@ -151,8 +150,7 @@ bool XYPad::IsOverPin(juce::Point<float> position) const
 {
     if (mPin == nullptr)
         return false;
-    const juce::Rectangle<float> bounds =
-        mPin->getBounds().toFloat().transformedBy(mPin->getTransform());
+    const juce::Rectangle<float> bounds = mPin->getBounds().toFloat().transformedBy(mPin->getTransform());
     return position.x >= bounds.getX() && position.x < bounds.getRight() && position.y >= bounds.getY() &&
            position.y < bounds.getBottom();
 }
@@ -359,10 +357,10 @@ XYParameterPin* XYParameterPin::Create(const rapidxml::xml_node<char>* element, 
     const auto* style = context.GetPredefinedStyleNode(element);
     auto pin = std::make_unique<XYParameterPin>(name, record.mGenerator, ids);
     // A negative time would never end its glide: it counts as no gliding.
-    pin->mGlideTimeMs = std::max(0, XMLUtils::GetOptionalAttributeWithMax<int>("time-ms", element, style, 0,
-                                                                                context.mDoubleConstants, kMaxInt));
-    pin->mResetFromParent =
-        XMLUtils::GetOptionalBoolAttribute("reset-from-parent", element, style, false, context.mDoubleConstants);
+    pin->mGlideTimeMs = std::max(
+        0, XMLUtils::GetOptionalAttributeWithMax<int>("time-ms", element, style, 0, context.mDoubleConstants, kMaxInt));
+    pin->mResetFromParent = XMLUtils::GetOptionalBoolAttribute("reset-from-parent", element, style, false,
+                                                               context.mDoubleConstants);
     DeclarativeUI::ReadViewParamAttributes(element, name, context, record, *pin, false);
     DeclarativeUI::ApplyParametersAttributes(*pin, *pin, context.mParamTooltipManager, record);
     return pin.release();
@@ -568,8 +566,8 @@ VocalFilterComponentXY::VocalFilterComponentXY(const std::string& name,
 {
 }
 
-VocalFilterComponentXY* VocalFilterComponentXY::Create(const rapidxml::xml_node<char>* element,
-                                                       const std::string& name, DeclarativeUI::SShared& context)
+VocalFilterComponentXY* VocalFilterComponentXY::Create(const rapidxml::xml_node<char>* element, const std::string& name,
+                                                       DeclarativeUI::SShared& context)
 {
     const DeclarativeUI::ParametersAttributes record(element, name, context);
     const std::vector<std::int32_t> ids = IdsOf(record);

@@ -140,8 +140,8 @@ DispersionPanel* DispersionPanel::Create(const rapidxml::xml_node<char>* element
 void DispersionPanel::UpdateAfterChildrenLoading()
 {
     SmartComponent::UpdateAfterChildrenLoading();
-    for (juce::Component* child : std::initializer_list<juce::Component*> {mSelector.get(), mReset.get(),
-                                                                           mExport.get(), mImport.get()})
+    for (juce::Component* child :
+         std::initializer_list<juce::Component*> {mSelector.get(), mReset.get(), mExport.get(), mImport.get()})
         addAndMakeVisible(child);
     for (auto& slider : mSliders)
         addAndMakeVisible(slider.get());
@@ -156,8 +156,8 @@ void DispersionPanel::LayoutChildren()
     const float z = GetScaleFactor();
     const auto place = [z](juce::Component* child, int x, int y, int w, int h) {
         if (child != nullptr)
-            child->setBounds(juce::Rectangle<float>(static_cast<float>(x), static_cast<float>(y),
-                                                    static_cast<float>(w), static_cast<float>(h))
+            child->setBounds(juce::Rectangle<float>(static_cast<float>(x), static_cast<float>(y), static_cast<float>(w),
+                                                    static_cast<float>(h))
                                  .transformedBy(juce::AffineTransform::scale(z))
                                  .toNearestInt());
     };
@@ -225,8 +225,8 @@ void DispersionPanel::onSmartComponentClicked(DeclarativeUI::SmartComponent* com
 std::string DispersionPanel::FormatValue(float value)
 {
     char text[64];
-    const auto result =
-        std::to_chars(text, text + sizeof(text), static_cast<double>(value), std::chars_format::fixed, 6);
+    const auto result = std::to_chars(text, text + sizeof(text), static_cast<double>(value), std::chars_format::fixed,
+                                      6);
     return result.ec == std::errc() ? std::string(text, result.ptr) : std::string("0.000000");
 }
 
@@ -294,7 +294,8 @@ int DispersionPanel::ImportText(const std::string& text)
         ++number;
         if (line.size() > kMaxLineLength)
         {
-            CLOG("gui", LogLevel::Warning, "[DispersionPanel] Import: line " + std::to_string(number) + " too long, skipped");
+            CLOG("gui", LogLevel::Warning,
+                 "[DispersionPanel] Import: line " + std::to_string(number) + " too long, skipped");
             continue;
         }
         const size_t separator = line.find(" : ");
@@ -329,14 +330,13 @@ void DispersionPanel::ExportValues()
     request.mStart = juce::File::getSpecialLocation(juce::File::userDocumentsDirectory);
     request.mFlags = juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles |
                      juce::FileBrowserComponent::warnAboutOverwriting;
-    runner->ChooseFiles(request, DeclarativeUI::WhileAlive(this, [](DispersionPanel& panel,
-                                                                    const std::vector<juce::File>& files) {
-                            if (files.empty())
-                                return;
-                            panel.Guarded("Export", [&] {
-                                WriteExport(files.front().getFullPathName().toStdString(), panel.ExportText());
-                            });
-                        }));
+    runner->ChooseFiles(
+        request, DeclarativeUI::WhileAlive(this, [](DispersionPanel& panel, const std::vector<juce::File>& files) {
+            if (files.empty())
+                return;
+            panel.Guarded("Export",
+                          [&] { WriteExport(files.front().getFullPathName().toStdString(), panel.ExportText()); });
+        }));
 }
 
 void DispersionPanel::ImportValues()
@@ -349,28 +349,28 @@ void DispersionPanel::ImportValues()
     request.mPattern = "*";
     request.mStart = juce::File::getSpecialLocation(juce::File::userDocumentsDirectory);
     request.mFlags = juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles;
-    runner->ChooseFiles(request, DeclarativeUI::WhileAlive(this, [](DispersionPanel& panel,
-                                                                    const std::vector<juce::File>& files) {
-                            if (files.empty())
-                                return;
-                            panel.Guarded("Import", [&] {
-                                const std::string path = files.front().getFullPathName().toStdString();
-                                std::ifstream in(path, std::ios::binary);
-                                if (!in)
-                                {
-                                    CLOG("gui", LogLevel::Error, "[DispersionPanel] Can't read " + path);
-                                    return;
-                                }
-                                std::string text(kMaxFileSize + 1, '\0');
-                                in.read(text.data(), static_cast<std::streamsize>(text.size()));
-                                text.resize(static_cast<size_t>(in.gcount()));
-                                if (text.size() > kMaxFileSize)
-                                {
-                                    CLOG("gui", LogLevel::Error, "[DispersionPanel] " + path + " is too large to import");
-                                    return;
-                                }
-                                panel.ImportText(text);
-                            });
-                        }));
+    runner->ChooseFiles(
+        request, DeclarativeUI::WhileAlive(this, [](DispersionPanel& panel, const std::vector<juce::File>& files) {
+            if (files.empty())
+                return;
+            panel.Guarded("Import", [&] {
+                const std::string path = files.front().getFullPathName().toStdString();
+                std::ifstream in(path, std::ios::binary);
+                if (!in)
+                {
+                    CLOG("gui", LogLevel::Error, "[DispersionPanel] Can't read " + path);
+                    return;
+                }
+                std::string text(kMaxFileSize + 1, '\0');
+                in.read(text.data(), static_cast<std::streamsize>(text.size()));
+                text.resize(static_cast<size_t>(in.gcount()));
+                if (text.size() > kMaxFileSize)
+                {
+                    CLOG("gui", LogLevel::Error, "[DispersionPanel] " + path + " is too large to import");
+                    return;
+                }
+                panel.ImportText(text);
+            });
+        }));
 }
 } // namespace JuceVelmoraLib

@@ -196,8 +196,8 @@ void FreePianoRollListener<N>::SetRollWorkingNotes(const FreeNoteList<N>& notes)
 template <std::size_t N>
 const std::vector<std::string>& FreePianoRoll<N>::RoleNames()
 {
-    static const std::vector<std::string> names = {"IsRunning", "CurentPosition", "Data",
-                                                   "TrackLength", "Scale", "ScaleMode"};
+    static const std::vector<std::string> names = {"IsRunning",   "CurentPosition", "Data",
+                                                   "TrackLength", "Scale",          "ScaleMode"};
     return names;
 }
 
@@ -223,10 +223,9 @@ DeclarativeUI::SmartComponent* FreePianoRoll<N>::Create(const Node* node, const 
         THROW_CEXCEPTION("Minimum midi note should be smaller than 128 - " + std::to_string(rows));
     if (trackMax < 0)
         THROW_CEXCEPTION("Track length note should positive or null");
-    auto roll = std::make_unique<FreePianoRoll<N>>(title, parameters.mGenerator, parameters.mParamIds,
-                                                   parameters.mParamNames, static_cast<std::uint32_t>(rows),
-                                                   static_cast<std::uint32_t>(trackMax),
-                                                   static_cast<std::uint32_t>(minNote));
+    auto roll = std::make_unique<FreePianoRoll<N>>(
+        title, parameters.mGenerator, parameters.mParamIds, parameters.mParamNames, static_cast<std::uint32_t>(rows),
+        static_cast<std::uint32_t>(trackMax), static_cast<std::uint32_t>(minNote));
     roll->ReadColours(node, style, context);
     roll->setWantsKeyboardFocus(true);
     roll->ReadModel();
@@ -239,16 +238,13 @@ FreePianoRoll<N>::FreePianoRoll(const std::string& name, DeclarativeUI::IParamet
                                 const std::vector<std::string>& declaredNames, std::uint32_t rows,
                                 std::uint32_t trackMax, std::uint32_t minNote)
     : SmartComponent(name),
-      IViewControlledWithParamList(generator, this, kRoleCount, RoleNames(), paramIds, declaredNames),
-      mRows(rows),
-      mTrackMax(trackMax),
-      mMinNote(minNote)
+      IViewControlledWithParamList(generator, this, kRoleCount, RoleNames(), paramIds, declaredNames), mRows(rows),
+      mTrackMax(trackMax), mMinNote(minNote)
 {
     const std::size_t size = HasRole(kData) ? GetParamController(RoleId(kData)).GetMaxDataSize() : 0;
     if (size != Block::kSize)
-        THROW_CEXCEPTION("data param must be size of " + std::to_string(Block::kSize) +
-                         " because you have specified " + std::to_string(N) +
-                         " notes, you can change it with the attribute 'nb-notes'.");
+        THROW_CEXCEPTION("data param must be size of " + std::to_string(Block::kSize) + " because you have specified " +
+                         std::to_string(N) + " notes, you can change it with the attribute 'nb-notes'.");
 }
 
 template <std::size_t N>
@@ -368,52 +364,52 @@ void FreePianoRoll<N>::HandleRoleChange(int role)
     IParameterController& controller = GetParamController(RoleId(role));
     switch (role)
     {
-        case kIsRunning:
+    case kIsRunning:
+    {
+        const bool running = controller.GetValue() >= 0.5f;
+        if (running != mIsRunning)
         {
-            const bool running = controller.GetValue() >= 0.5f;
-            if (running != mIsRunning)
-            {
-                mIsRunning = running;
-                RepaintStrip(mPosition);
-            }
-            break;
+            mIsRunning = running;
+            RepaintStrip(mPosition);
         }
-        case kPosition:
+        break;
+    }
+    case kPosition:
+    {
+        const float p = controller.GetValue() * static_cast<float>(mTrackMax);
+        if (p != mPosition)
         {
-            const float p = controller.GetValue() * static_cast<float>(mTrackMax);
-            if (p != mPosition)
-            {
-                RepaintStrip(mPosition);
-                mPosition = p;
-                RepaintStrip(mPosition);
-            }
-            break;
+            RepaintStrip(mPosition);
+            mPosition = p;
+            RepaintStrip(mPosition);
         }
-        case kData: ReadDataParameter(); break;
-        case kTrackLength:
+        break;
+    }
+    case kData: ReadDataParameter(); break;
+    case kTrackLength:
+    {
+        const auto t = static_cast<std::uint32_t>(std::max(controller.GetItemIndex(), 0) + 1);
+        if (t != mTrackLength)
         {
-            const auto t = static_cast<std::uint32_t>(std::max(controller.GetItemIndex(), 0) + 1);
-            if (t != mTrackLength)
-            {
-                const std::uint32_t lo = std::min(t, mTrackLength);
-                const std::uint32_t hi = std::max(t, mTrackLength);
-                mTrackLength = t;
-                RepaintStrip(static_cast<float>(lo), static_cast<float>(hi - lo));
-            }
-            break;
+            const std::uint32_t lo = std::min(t, mTrackLength);
+            const std::uint32_t hi = std::max(t, mTrackLength);
+            mTrackLength = t;
+            RepaintStrip(static_cast<float>(lo), static_cast<float>(hi - lo));
         }
-        case kScale:
-        case kScaleMode:
-        {
-            (role == kScale ? mScaleIndex : mScaleMode) = controller.GetItemIndex();
-            List& list = Active();
-            for (std::uint32_t i = 0; i < list.count; ++i)
-                SnapNoteToScale(i, list);
-            StoreNotes(list);
-            repaint();
-            break;
-        }
-        default: break;
+        break;
+    }
+    case kScale:
+    case kScaleMode:
+    {
+        (role == kScale ? mScaleIndex : mScaleMode) = controller.GetItemIndex();
+        List& list = Active();
+        for (std::uint32_t i = 0; i < list.count; ++i)
+            SnapNoteToScale(i, list);
+        StoreNotes(list);
+        repaint();
+        break;
+    }
+    default: break;
     }
 }
 

@@ -11,12 +11,12 @@ inline bool IsBlackKey(int pitch)
 {
     switch (((pitch % 12) + 12) % 12)
     {
-        case 1:
-        case 3:
-        case 6:
-        case 8:
-        case 10: return true;
-        default: return false;
+    case 1:
+    case 3:
+    case 6:
+    case 8:
+    case 10: return true;
+    default: return false;
     }
 }
 
@@ -32,7 +32,8 @@ template <std::size_t N>
 bool FreePianoRoll<N>::CreateSlot(const std::string& name)
 {
     const auto simple = [&](void (FreePianoRoll::*body)()) {
-        RegisterSlot<void()>(name, std::function<void()>([this, body, name] { Guarded(name.c_str(), [&] { (this->*body)(); }); }));
+        RegisterSlot<void()>(
+            name, std::function<void()>([this, body, name] { Guarded(name.c_str(), [&] { (this->*body)(); }); }));
         return true;
     };
     if (name == "clear")
@@ -55,9 +56,10 @@ bool FreePianoRoll<N>::CreateSlot(const std::string& name)
     }
     if (name == "loadfile")
     {
-        RegisterSlot<void(const std::string&)>(
-            name, std::function<void(const std::string&)>(
-                      [this](const std::string& path) { Guarded("loadfile", [&] { LoadMidiFile(path); }); }));
+        RegisterSlot<void(const std::string&)>(name,
+                                               std::function<void(const std::string&)>([this](const std::string& path) {
+                                                   Guarded("loadfile", [&] { LoadMidiFile(path); });
+                                               }));
         return true;
     }
     return SmartComponent::CreateSlot(name);
@@ -213,11 +215,11 @@ juce::MouseCursor FreePianoRoll<N>::CursorFor(EditMode mode) const
 {
     switch (mode)
     {
-        case EditMode::ResizeStart: return juce::MouseCursor::LeftEdgeResizeCursor;
-        case EditMode::ResizeEnd: return juce::MouseCursor::RightEdgeResizeCursor;
-        case EditMode::Move: return juce::MouseCursor::UpDownLeftRightResizeCursor;
-        case EditMode::VelocityDrag: return juce::MouseCursor::UpDownResizeCursor;
-        default: return juce::MouseCursor::NormalCursor;
+    case EditMode::ResizeStart: return juce::MouseCursor::LeftEdgeResizeCursor;
+    case EditMode::ResizeEnd: return juce::MouseCursor::RightEdgeResizeCursor;
+    case EditMode::Move: return juce::MouseCursor::UpDownLeftRightResizeCursor;
+    case EditMode::VelocityDrag: return juce::MouseCursor::UpDownResizeCursor;
+    default: return juce::MouseCursor::NormalCursor;
     }
 }
 
@@ -522,59 +524,59 @@ void FreePianoRoll<N>::mouseDrag(const juce::MouseEvent& e)
     bool changed = true;
     switch (mEditMode)
     {
-        case EditMode::ResizeStart:
+    case EditMode::ResizeStart:
+    {
+        float reference = 0.0f;
+        if (mHoveredIndex >= 0 && static_cast<std::uint32_t>(mHoveredIndex) < mNotes.count)
+            reference = mNotes[static_cast<std::size_t>(mHoveredIndex)].start;
+        const float snapped = SnapDisplacement(d, reference, false);
+        for (std::uint32_t i = 0; i < mWorkNotes.count; ++i)
         {
-            float reference = 0.0f;
-            if (mHoveredIndex >= 0 && static_cast<std::uint32_t>(mHoveredIndex) < mNotes.count)
-                reference = mNotes[static_cast<std::size_t>(mHoveredIndex)].start;
-            const float snapped = SnapDisplacement(d, reference, false);
-            for (std::uint32_t i = 0; i < mWorkNotes.count; ++i)
+            FreeNote& note = mWorkNotes[i];
+            if (!note.IsSelected())
+                continue;
+            float step = note.start + snapped < 0.0f ? -note.start : snapped;
+            if (note.length - snapped < 0.1f)
+                step = note.length - 0.1f;
+            note.length -= step;
+            note.start += step;
+            ResolveOverlaps(i);
+        }
+        break;
+    }
+    case EditMode::ResizeEnd: ResizeSelectionEnd(d, true); break;
+    case EditMode::Move:
+    {
+        if (e.mods.isCommandDown())
+            for (std::uint32_t i = 0; i < mNotes.count && !mWorkNotes.Full(); ++i)
             {
-                FreeNote& note = mWorkNotes[i];
-                if (!note.IsSelected())
+                if (!mNotes[i].IsSelected())
                     continue;
-                float step = note.start + snapped < 0.0f ? -note.start : snapped;
-                if (note.length - snapped < 0.1f)
-                    step = note.length - 0.1f;
-                note.length -= step;
-                note.start += step;
-                ResolveOverlaps(i);
+                mWorkNotes[mWorkNotes.count++] = mNotes[i];
+                mWorkNotes[i].SetSelected(false);
             }
-            break;
-        }
-        case EditMode::ResizeEnd: ResizeSelectionEnd(d, true); break;
-        case EditMode::Move:
-        {
-            if (e.mods.isCommandDown())
-                for (std::uint32_t i = 0; i < mNotes.count && !mWorkNotes.Full(); ++i)
-                {
-                    if (!mNotes[i].IsSelected())
-                        continue;
-                    mWorkNotes[mWorkNotes.count++] = mNotes[i];
-                    mWorkNotes[i].SetSelected(false);
-                }
-            changed = MoveSelection(d, static_cast<int>(cur - mDownRow));
-            break;
-        }
-        case EditMode::VelocityDrag:
-        {
-            const float h = static_cast<float>(std::max(getHeight(), 1));
-            const int k = static_cast<int>(-std::round(e.position.y - mMouseDownPosition.y) * 2540.0f / h);
-            for (std::uint32_t i = 0; i < mWorkNotes.count; ++i)
-                if (mWorkNotes[i].IsSelected())
-                    mWorkNotes[i].velocity = static_cast<std::uint8_t>(std::clamp(mWorkNotes[i].velocity + k, 1, 127));
-            break;
-        }
-        default:
-        {
-            mEditMode = EditMode::RubberBand;
-            mShowPendingRange = true;
-            const float beat = BeatAt(e.position.x);
-            mRubberBand = {std::min(mDownBeat, beat), std::min(mDownRow, cur), std::abs(mDownBeat - beat),
-                           std::abs(mDownRow - cur)};
-            SelectInRectangle(mRubberBand);
-            break;
-        }
+        changed = MoveSelection(d, static_cast<int>(cur - mDownRow));
+        break;
+    }
+    case EditMode::VelocityDrag:
+    {
+        const float h = static_cast<float>(std::max(getHeight(), 1));
+        const int k = static_cast<int>(-std::round(e.position.y - mMouseDownPosition.y) * 2540.0f / h);
+        for (std::uint32_t i = 0; i < mWorkNotes.count; ++i)
+            if (mWorkNotes[i].IsSelected())
+                mWorkNotes[i].velocity = static_cast<std::uint8_t>(std::clamp(mWorkNotes[i].velocity + k, 1, 127));
+        break;
+    }
+    default:
+    {
+        mEditMode = EditMode::RubberBand;
+        mShowPendingRange = true;
+        const float beat = BeatAt(e.position.x);
+        mRubberBand = {std::min(mDownBeat, beat), std::min(mDownRow, cur), std::abs(mDownBeat - beat),
+                       std::abs(mDownRow - cur)};
+        SelectInRectangle(mRubberBand);
+        break;
+    }
     }
     NotifyNotes(mWorkNotes);
     int hovered = static_cast<int>(mMinNote) + static_cast<int>(cur);
@@ -596,41 +598,41 @@ void FreePianoRoll<N>::mouseUp(const juce::MouseEvent& e)
     mShowPendingRange = false;
     switch (mEditMode)
     {
-        case EditMode::ResizeStart:
-        case EditMode::ResizeEnd:
-            if (d != 0.0f)
-            {
-                mNotes = mWorkNotes;
-                SortAndPrune(0);
-            }
-            repaint();
-            break;
-        case EditMode::Move:
-            if (d != 0.0f || static_cast<int>(dr) != 0)
-            {
-                mNotes = mWorkNotes;
-                SortAndPrune(0);
-                mSelectionRange = {std::max(mPendingRange.start, 0.0f),
-                                   std::min(mPendingRange.end, static_cast<float>(mTrackMax))};
-                NotifyRange(mSelectionRange);
-            }
-            repaint();
-            break;
-        case EditMode::RubberBand:
-            mSelectionRange = mPendingRange;
+    case EditMode::ResizeStart:
+    case EditMode::ResizeEnd:
+        if (d != 0.0f)
+        {
+            mNotes = mWorkNotes;
+            SortAndPrune(0);
+        }
+        repaint();
+        break;
+    case EditMode::Move:
+        if (d != 0.0f || static_cast<int>(dr) != 0)
+        {
+            mNotes = mWorkNotes;
+            SortAndPrune(0);
+            mSelectionRange = {std::max(mPendingRange.start, 0.0f),
+                               std::min(mPendingRange.end, static_cast<float>(mTrackMax))};
+            NotifyRange(mSelectionRange);
+        }
+        repaint();
+        break;
+    case EditMode::RubberBand:
+        mSelectionRange = mPendingRange;
+        mNotes = mWorkNotes;
+        StoreNotes(mNotes);
+        repaint();
+        break;
+    case EditMode::VelocityDrag:
+        if (dr != 0.0f)
+        {
             mNotes = mWorkNotes;
             StoreNotes(mNotes);
-            repaint();
-            break;
-        case EditMode::VelocityDrag:
-            if (dr != 0.0f)
-            {
-                mNotes = mWorkNotes;
-                StoreNotes(mNotes);
-            }
-            repaint();
-            break;
-        default: break;
+        }
+        repaint();
+        break;
+    default: break;
     }
     if (mEditMode == EditMode::RubberBand)
         mEditMode = EditMode::None;
@@ -734,8 +736,8 @@ bool FreePianoRoll<N>::keyPressed(const juce::KeyPress& key)
             DeleteSelection();
             UpdateSelectionAnchor();
         }
-        else if (code == juce::KeyPress::leftKey || code == juce::KeyPress::rightKey ||
-                 code == juce::KeyPress::upKey || code == juce::KeyPress::downKey)
+        else if (code == juce::KeyPress::leftKey || code == juce::KeyPress::rightKey || code == juce::KeyPress::upKey ||
+                 code == juce::KeyPress::downKey)
         {
             if (mAnchorIndex < 0 || static_cast<std::uint32_t>(mAnchorIndex) >= mNotes.count)
             {
@@ -878,9 +880,9 @@ void FreePianoRoll<N>::WriteTrackLength()
 {
     if (!HasRole(kTrackLength))
         return;
-    const float value = mTrackMax > 1 ? static_cast<float>(static_cast<int>(mTrackLength) - 1) /
-                                            static_cast<float>(mTrackMax - 1)
-                                      : 0.0f;
+    const float value = mTrackMax > 1
+                            ? static_cast<float>(static_cast<int>(mTrackLength) - 1) / static_cast<float>(mTrackMax - 1)
+                            : 0.0f;
     SetValueOf(RoleId(kTrackLength), value, true);
 }
 

@@ -29,7 +29,8 @@ enum class FileReadStatus
 // FIFO, a device, a socket) is missing; the open never waits.
 inline FileReadStatus ReadSmallRegularFile(const std::string& path, juce::MemoryBlock& content)
 {
-    struct stat info {};
+    struct stat info
+    {};
     if (path.empty() || ::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
         return FileReadStatus::kMissing;
     if (static_cast<std::uint64_t>(info.st_size) > kMaxMidiFileSize)
@@ -141,10 +142,10 @@ void FreePianoRoll<N>::LoadMidiFile(const std::string& path)
     juce::MemoryBlock content;
     switch (ReadSmallRegularFile(path, content))
     {
-        case FileReadStatus::kMissing: ShowError(opening + ". The file may be missing."); return;
-        case FileReadStatus::kUnreadable: ShowError(opening + ". The file may be corrupted."); return;
-        case FileReadStatus::kInvalid: ShowError(opening + ". The file is not a valid MIDI file."); return;
-        case FileReadStatus::kOk: break;
+    case FileReadStatus::kMissing: ShowError(opening + ". The file may be missing."); return;
+    case FileReadStatus::kUnreadable: ShowError(opening + ". The file may be corrupted."); return;
+    case FileReadStatus::kInvalid: ShowError(opening + ". The file is not a valid MIDI file."); return;
+    case FileReadStatus::kOk: break;
     }
     juce::MidiFile file;
     juce::MemoryInputStream stream(content, false);

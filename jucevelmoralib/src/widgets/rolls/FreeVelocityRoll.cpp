@@ -41,9 +41,8 @@ std::string RollNameAttribute(const Node* node, const Node* style, DeclarativeUI
 
 std::uint32_t ReadCompanionTrackMax(const Node* node, const Node* style, DeclarativeUI::SShared& context)
 {
-    const int trackMax = XMLUtils::GetOptionalAttributeWithMax<int>("track-max-length", node, style, 32,
-                                                                    context.mDoubleConstants,
-                                                                    std::numeric_limits<int>::max());
+    const int trackMax = XMLUtils::GetOptionalAttributeWithMax<int>(
+        "track-max-length", node, style, 32, context.mDoubleConstants, std::numeric_limits<int>::max());
     if (trackMax < 0)
         THROW_CEXCEPTION("Track length note should positive or null");
     return static_cast<std::uint32_t>(trackMax);
@@ -79,8 +78,7 @@ FreeVelocityRoll<N>::FreeVelocityRoll(const std::string& name, DeclarativeUI::IP
                                       std::string rollName)
     : SmartComponent(name),
       IViewControlledWithParamList(generator, this, kRoleCount, RoleNames(), paramIds, declaredNames),
-      mTrackMax(trackMax),
-      mRollName(std::move(rollName))
+      mTrackMax(trackMax), mRollName(std::move(rollName))
 {
     mSelectedRangeSignal = std::make_unique<DeclarativeUI::Signal<void(std::int32_t, std::int32_t)>>();
     RegisterSignal<void(std::int32_t, std::int32_t)>("SelectedVelocityRangeChanged", mSelectedRangeSignal.get());
@@ -109,7 +107,7 @@ void FreeVelocityRoll<N>::ReadAttributes(const Node* node, const Node* style, De
     };
     const auto number = [&](const char* name, float& target) {
         const float value = XMLUtils::GetOptionalAttributeWithMax<float>(name, node, style, target, numbers,
-                                                                          std::numeric_limits<float>::max());
+                                                                         std::numeric_limits<float>::max());
         target = std::isfinite(value) ? value : target;
     };
     colour("bg-dark", mBgDark);
@@ -250,12 +248,12 @@ void FreeVelocityRoll<N>::DrawNote(juce::Graphics& g, float start, float length,
         g.drawLine(x + (mDrawCircle ? h : 0.0f), y, x + width, y, thickness);
         if (mPrettyAlpha)
         {
-            const juce::Colour top =
-                (selected ? mSelectedPrettyAlphaColour : mPrettyAlphaColour)
-                    .withAlpha(static_cast<juce::uint8>(std::clamp(mPrettyAlphaAmount * 255.0f, 0.0f, 255.0f)));
+            const juce::Colour top = (selected ? mSelectedPrettyAlphaColour : mPrettyAlphaColour)
+                                         .withAlpha(static_cast<juce::uint8>(
+                                             std::clamp(mPrettyAlphaAmount * 255.0f, 0.0f, 255.0f)));
             const juce::Colour previous = hovered ? mHoveredNoteColour : mEditedNoteColour;
-            g.setGradientFill(juce::ColourGradient(top, 0.0f, 0.0f, top.withAlpha(juce::uint8(0)), 0.0f, 0.9f * H,
-                                                   false));
+            g.setGradientFill(
+                juce::ColourGradient(top, 0.0f, 0.0f, top.withAlpha(juce::uint8(0)), 0.0f, 0.9f * H, false));
             g.fillRect(x, y, width, H);
             g.setColour(previous);
         }
@@ -299,9 +297,11 @@ void FreeVelocityRoll<N>::PaintComponent(juce::Graphics& g)
             const FreeNote& note = list[i];
             const bool hovered = (note.flags & FreeNote::kHovered) != 0;
             const bool selected = note.IsSelected();
-            if ((pass == 0 && (hovered || selected)) || (pass == 1 && (hovered || !selected)) || (pass == 2 && !hovered))
+            if ((pass == 0 && (hovered || selected)) || (pass == 1 && (hovered || !selected)) ||
+                (pass == 2 && !hovered))
                 continue;
-            DrawNote(g, note.start, note.length, (static_cast<float>(note.velocity) - 1.0f) / 127.0f, selected, hovered);
+            DrawNote(g, note.start, note.length, (static_cast<float>(note.velocity) - 1.0f) / 127.0f, selected,
+                     hovered);
         }
     float lengthX = static_cast<float>(mTrackLength) * ppb;
     if (lengthX == W)
@@ -522,7 +522,7 @@ void FreePianoRollRangeDisplay<N>::ReadWidgetAttributes(const Node* element, con
     };
     const auto number = [&](const char* name, float& target) {
         const float value = XMLUtils::GetOptionalAttributeWithMax<float>(name, element, style, target, numbers,
-                                                                          std::numeric_limits<float>::max());
+                                                                         std::numeric_limits<float>::max());
         target = std::isfinite(value) ? value : target;
     };
     colour("range-color", mRangeColour);

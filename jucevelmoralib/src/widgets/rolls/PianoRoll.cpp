@@ -36,15 +36,10 @@ void StepGrid::CopyFrom(const void* data, std::size_t length)
 
 const std::vector<std::string>& PianoRoll::RoleNames()
 {
-    static const std::vector<std::string> names = {"IsRunning",
-                                                   "PositionPointerCurrentStep",
-                                                   "PositionPointerInStep",
-                                                   "SequencerState",
-                                                   "SequencerParam1State",
-                                                   "SequencerParam2State",
-                                                   "TrackLength",
-                                                   "SequencerPolyrhythm",
-                                                   "OnOff"};
+    static const std::vector<std::string> names = {
+        "IsRunning",      "PositionPointerCurrentStep", "PositionPointerInStep",
+        "SequencerState", "SequencerParam1State",       "SequencerParam2State",
+        "TrackLength",    "SequencerPolyrhythm",        "OnOff"};
     return names;
 }
 
@@ -70,8 +65,7 @@ DeclarativeUI::SmartComponent* PianoRoll::Create(const Node* node, const std::st
     if (type == "float")
         return PianoRollWithFloatParams::Create(node, title, context);
     const DeclarativeUI::ParametersAttributes parameters(node, title, context);
-    const auto integer = [&](const char* name, int fallback)
-    {
+    const auto integer = [&](const char* name, int fallback) {
         const char* text = nullptr;
         if (const auto* a = node->first_attribute(name))
             text = a->value();
@@ -96,11 +90,9 @@ DeclarativeUI::SmartComponent* PianoRoll::Create(const Node* node, const std::st
 PianoRoll::PianoRoll(DerivedTag, const std::string& name, DeclarativeUI::IParameterControllerGenerator* generator,
                      const std::vector<std::string>& supportedNames, const std::vector<std::int32_t>& paramIds,
                      const std::vector<std::string>& declaredNames, int rows, int steps, bool edit)
-    : SmartComponent(name),
-      IViewControlledWithParamList(generator, this, static_cast<int>(supportedNames.size()), supportedNames, paramIds,
-                                   declaredNames),
-      mRows(static_cast<std::uint32_t>(std::max(rows, 0))),
-      mSteps(static_cast<std::uint32_t>(std::max(steps, 0))),
+    : SmartComponent(name), IViewControlledWithParamList(generator, this, static_cast<int>(supportedNames.size()),
+                                                         supportedNames, paramIds, declaredNames),
+      mRows(static_cast<std::uint32_t>(std::max(rows, 0))), mSteps(static_cast<std::uint32_t>(std::max(steps, 0))),
       mEditFlag(edit)
 {
     mMaxStepsPerColumn = static_cast<int>(mRows);
@@ -111,8 +103,8 @@ PianoRoll::PianoRoll(DerivedTag, const std::string& name, DeclarativeUI::IParame
 }
 
 PianoRoll::PianoRoll(const std::string& name, DeclarativeUI::IParameterControllerGenerator* generator,
-                     const std::vector<std::int32_t>& paramIds, const std::vector<std::string>& declaredNames,
-                     int rows, int steps, bool edit)
+                     const std::vector<std::int32_t>& paramIds, const std::vector<std::string>& declaredNames, int rows,
+                     int steps, bool edit)
     : PianoRoll(DerivedTag {}, name, generator, RoleNames(), paramIds, declaredNames, rows, steps, edit)
 {
     for (int role = kIsRunning; role <= kSequencerState; ++role)
@@ -129,8 +121,8 @@ PianoRoll::PianoRoll(const std::string& name, DeclarativeUI::IParameterControlle
         std::size_t length = 0;
         GetParamController(RoleId(role)).GetData(length);
         if (length != expected)
-            THROW_CEXCEPTION("Piano Roll : Parameter " + RoleNames()[static_cast<size_t>(role)] +
-                             " expected size is " + std::to_string(expected));
+            THROW_CEXCEPTION("Piano Roll : Parameter " + RoleNames()[static_cast<size_t>(role)] + " expected size is " +
+                             std::to_string(expected));
         grids[role - kSequencerState]->Resize(mRows, mSteps, 0.0f);
     }
     if (HasRole(kPolyrhythm))
@@ -174,33 +166,30 @@ void PianoRoll::RegisterSignalsAndSlots()
                                             [this](std::int32_t, float v) { SetEditedStepValue(kParam1, v); });
     RegisterSlot<void(std::int32_t, float)>("CurrentEditedParam2Changed",
                                             [this](std::int32_t, float v) { SetEditedStepValue(kParam2, v); });
-    RegisterSlot<void(double, std::int32_t)>("Param1TrackChanged",
-                                             [this](double value, std::int32_t row)
-                                             {
-                                                 if (!Param1Bound() || row < 0 || static_cast<std::uint32_t>(row) >= mRows ||
-                                                     !mParam1.Contains(row, 0))
-                                                     return;
-                                                 for (std::uint32_t s = 0; s < mSteps; ++s)
-                                                     mParam1.At(row, static_cast<int>(s)) = static_cast<float>(value);
-                                                 WriteGrid(kParam1State, mParam1);
-                                             });
+    RegisterSlot<void(double, std::int32_t)>("Param1TrackChanged", [this](double value, std::int32_t row) {
+        if (!Param1Bound() || row < 0 || static_cast<std::uint32_t>(row) >= mRows || !mParam1.Contains(row, 0))
+            return;
+        for (std::uint32_t s = 0; s < mSteps; ++s)
+            mParam1.At(row, static_cast<int>(s)) = static_cast<float>(value);
+        WriteGrid(kParam1State, mParam1);
+    });
 }
 
 void PianoRoll::ReadAttributes(const Node* node, const Node* style, DeclarativeUI::SShared& context)
 {
     const auto& numbers = context.mDoubleConstants;
-    const auto colour = [&](const char* name, juce::Colour& target)
-    { target = AColour::GetOptionalColourAttribute(name, node, style, context, target); };
-    const auto boolean = [&](const char* name, bool& target)
-    { target = XMLUtils::GetOptionalBoolAttribute(name, node, style, target, numbers); };
-    const auto number = [&](const char* name, float& target)
-    {
+    const auto colour = [&](const char* name, juce::Colour& target) {
+        target = AColour::GetOptionalColourAttribute(name, node, style, context, target);
+    };
+    const auto boolean = [&](const char* name, bool& target) {
+        target = XMLUtils::GetOptionalBoolAttribute(name, node, style, target, numbers);
+    };
+    const auto number = [&](const char* name, float& target) {
         const float value = XMLUtils::GetOptionalAttributeWithMax<float>(name, node, style, target, numbers,
-                                                                          std::numeric_limits<float>::max());
+                                                                         std::numeric_limits<float>::max());
         target = std::isfinite(value) ? value : target;
     };
-    const auto integer = [&](const char* name, int& target)
-    {
+    const auto integer = [&](const char* name, int& target) {
         target = XMLUtils::GetOptionalAttributeWithMax<int>(name, node, style, target, numbers,
                                                             std::numeric_limits<int>::max());
     };
@@ -271,16 +260,14 @@ void PianoRoll::Show()
 
 void PianoRoll::UpdateViewFromModel(std::int32_t paramId)
 {
-    Guarded("UpdateViewFromModel",
-            [&]
-            {
-                if (paramId == -1)
-                    return;
-                const auto found = std::find(mParamIds.begin(), mParamIds.end(), paramId);
-                if (found == mParamIds.end())
-                    return;
-                HandleRoleChange(static_cast<int>(found - mParamIds.begin()));
-            });
+    Guarded("UpdateViewFromModel", [&] {
+        if (paramId == -1)
+            return;
+        const auto found = std::find(mParamIds.begin(), mParamIds.end(), paramId);
+        if (found == mParamIds.end())
+            return;
+        HandleRoleChange(static_cast<int>(found - mParamIds.begin()));
+    });
 }
 
 void PianoRoll::HandleRoleChange(int role)
@@ -289,79 +276,69 @@ void PianoRoll::HandleRoleChange(int role)
     const float value = controller.GetValue();
     std::size_t length = 0;
     const void* data = controller.GetData(length);
-    const auto copyFloats = [&](std::vector<float>& target)
-    {
+    const auto copyFloats = [&](std::vector<float>& target) {
         const std::size_t count = std::min(target.size(), length / sizeof(float));
         if (count > 0)
             std::memcpy(target.data(), data, count * sizeof(float));
     };
     switch (role)
     {
-        case kIsRunning:
-            mIsRunning = value >= 0.5f;
-            break;
-        case kCurrentStep:
-        case kInStep:
-        {
-            std::vector<float>& target = role == kCurrentStep ? mCurrentSteps : mInStepPositions;
-            if (target.empty())
-                return;
-            std::vector<float> next = target;
-            if (data != nullptr)
-                copyFloats(next);
-            else
-                std::fill(next.begin(), next.end(),
-                          role == kCurrentStep ? value * static_cast<float>(static_cast<int>(mSteps) - 1) : value);
-            if (std::equal(next.begin(), next.end(), target.begin(),
-                           [](float a, float b) { return a == b || (std::isnan(a) && std::isnan(b)); }))
-                return;
-            target = std::move(next);
-            if (role == kCurrentStep && mCurrentStepChanged != nullptr)
-            {
-                const float first = target[0];
-                (*mCurrentStepChanged)(std::isfinite(first) && std::fabs(first) < 2.0e9f ? static_cast<int>(first) : -1);
-            }
-            break;
-        }
-        case kSequencerState:
-            mState.CopyFrom(data, length);
-            ResetEditState();
-            break;
-        case kParam1State:
-            mParam1.CopyFrom(data, length);
-            break;
-        case kParam2State:
-            mParam2.CopyFrom(data, length);
-            break;
-        case kTrackLength:
-            if (data != nullptr)
-            {
-                copyFloats(mTrackLengths);
-                for (float& l : mTrackLengths)
-                    l = SafeTrackLength(l);
-            }
-            else
-            {
-                const float v = SafeTrackLength(static_cast<float>(controller.GetItemIndex() + 1));
-                if (std::all_of(mTrackLengths.begin(), mTrackLengths.end(), [v](float l) { return l == v; }))
-                    return;
-                std::fill(mTrackLengths.begin(), mTrackLengths.end(), v);
-            }
-            break;
-        case kPolyrhythm:
-            mPolyrhythm = value >= 0.5f;
-            if (!mPolyrhythm && !mTrackLengths.empty())
-            {
-                const float longest = *std::max_element(mTrackLengths.begin(), mTrackLengths.end());
-                std::fill(mTrackLengths.begin(), mTrackLengths.end(), longest);
-            }
-            WriteSequenceToParams();
-            break;
-        case kOnOff:
-            mOnOff = value >= 0.5f;
-            break;
-        default:
+    case kIsRunning: mIsRunning = value >= 0.5f; break;
+    case kCurrentStep:
+    case kInStep:
+    {
+        std::vector<float>& target = role == kCurrentStep ? mCurrentSteps : mInStepPositions;
+        if (target.empty())
             return;
+        std::vector<float> next = target;
+        if (data != nullptr)
+            copyFloats(next);
+        else
+            std::fill(next.begin(), next.end(),
+                      role == kCurrentStep ? value * static_cast<float>(static_cast<int>(mSteps) - 1) : value);
+        if (std::equal(next.begin(), next.end(), target.begin(),
+                       [](float a, float b) { return a == b || (std::isnan(a) && std::isnan(b)); }))
+            return;
+        target = std::move(next);
+        if (role == kCurrentStep && mCurrentStepChanged != nullptr)
+        {
+            const float first = target[0];
+            (*mCurrentStepChanged)(std::isfinite(first) && std::fabs(first) < 2.0e9f ? static_cast<int>(first) : -1);
+        }
+        break;
+    }
+    case kSequencerState:
+        mState.CopyFrom(data, length);
+        ResetEditState();
+        break;
+    case kParam1State: mParam1.CopyFrom(data, length); break;
+    case kParam2State: mParam2.CopyFrom(data, length); break;
+    case kTrackLength:
+        if (data != nullptr)
+        {
+            copyFloats(mTrackLengths);
+            for (float& l : mTrackLengths)
+                l = SafeTrackLength(l);
+        }
+        else
+        {
+            const float v = SafeTrackLength(static_cast<float>(controller.GetItemIndex() + 1));
+            if (std::all_of(mTrackLengths.begin(), mTrackLengths.end(), [v](float l) { return l == v; }))
+                return;
+            std::fill(mTrackLengths.begin(), mTrackLengths.end(), v);
+        }
+        break;
+    case kPolyrhythm:
+        mPolyrhythm = value >= 0.5f;
+        if (!mPolyrhythm && !mTrackLengths.empty())
+        {
+            const float longest = *std::max_element(mTrackLengths.begin(), mTrackLengths.end());
+            std::fill(mTrackLengths.begin(), mTrackLengths.end(), longest);
+        }
+        WriteSequenceToParams();
+        break;
+    case kOnOff: mOnOff = value >= 0.5f; break;
+    default: return;
     }
     repaint();
 }
@@ -501,7 +478,8 @@ int PianoRoll::FindNoteStart(int row, int step) const
 
 int PianoRoll::FindNoteStartAtPosition(float row, float position) const
 {
-    if (!(row >= 0.0f) || !(position >= 0.0f) || row >= static_cast<float>(mRows) || position >= static_cast<float>(mSteps))
+    if (!(row >= 0.0f) || !(position >= 0.0f) || row >= static_cast<float>(mRows) ||
+        position >= static_cast<float>(mSteps))
         return -1;
     const int r = static_cast<int>(row);
     const int n = static_cast<int>(position);
@@ -542,8 +520,9 @@ bool PianoRoll::AddNote(int row, int step)
     if (Param1Bound() && mParam1.Contains(row, step))
     {
         const int maxNote = GetMaxNoteValue();
-        mParam1.At(row, step) = mFreeDraw ? (maxNote == 0 ? 0.0f : static_cast<float>(row) / static_cast<float>(maxNote))
-                                          : mParam1Default;
+        mParam1.At(row, step) = mFreeDraw
+                                    ? (maxNote == 0 ? 0.0f : static_cast<float>(row) / static_cast<float>(maxNote))
+                                    : mParam1Default;
     }
     if (Param2Bound() && mResetParam2 && mParam2.Contains(row, step))
         mParam2.At(row, step) = p2;
@@ -591,8 +570,7 @@ bool PianoRoll::MoveNoteStart(int row, int from, int to)
         return true;
     }
     const float length = mState.At(row, from);
-    const auto copyValues = [&]
-    {
+    const auto copyValues = [&] {
         if (Param1Bound() && mParam1.Contains(row, to))
             mParam1.At(row, to) = mParam1.At(row, from);
         if (Param2Bound() && mParam2.Contains(row, to))
@@ -801,8 +779,7 @@ bool PianoRoll::MoveSelection(int stepDelta, int rowDelta, bool copy, const std:
     if (copy)
         for (const Lifted& l : lifted)
             kept.push_back({l.from, static_cast<int>(std::ceil(l.length))});
-    const auto overlapsKept = [&](int row, int start, int count)
-    {
+    const auto overlapsKept = [&](int row, int start, int count) {
         for (const auto& [cell, n] : kept)
             if (cell.row == row && start < cell.step + n && cell.step < start + count)
                 return true;

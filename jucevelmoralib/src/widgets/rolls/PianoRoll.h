@@ -37,7 +37,8 @@ struct StepGrid
     void Resize(std::uint32_t r, std::uint32_t s, float fill);
     bool Contains(int row, int step) const
     {
-        return row >= 0 && step >= 0 && static_cast<std::uint32_t>(row) < rows && static_cast<std::uint32_t>(step) < steps;
+        return row >= 0 && step >= 0 && static_cast<std::uint32_t>(row) < rows &&
+               static_cast<std::uint32_t>(step) < steps;
     }
     float& At(int row, int step) { return values[static_cast<size_t>(row) * steps + static_cast<size_t>(step)]; }
     float At(int row, int step) const { return values[static_cast<size_t>(row) * steps + static_cast<size_t>(step)]; }
@@ -189,8 +190,7 @@ public:
 
 protected:
     struct DerivedTag
-    {
-    };
+    {};
     // For rolls with their own role list: the grids stay unsized and nothing is checked.
     PianoRoll(DerivedTag, const std::string& name, DeclarativeUI::IParameterControllerGenerator* generator,
               const std::vector<std::string>& supportedNames, const std::vector<std::int32_t>& paramIds,

@@ -45,8 +45,8 @@ void PianoRoll::DrawStep(float x, float y, float length, float cw, juce::Graphic
         g.setColour(drawable.GetTextColour());
         g.setFont(drawable.TextElement().GetFont());
         g.drawText(juce::String::fromUTF8(text.c_str()),
-                   juce::Rectangle<int>(static_cast<int>(x + 0.1f * cw), static_cast<int>(top), static_cast<int>(0.8f * w),
-                                        static_cast<int>(h)),
+                   juce::Rectangle<int>(static_cast<int>(x + 0.1f * cw), static_cast<int>(top),
+                                        static_cast<int>(0.8f * w), static_cast<int>(h)),
                    justification, true);
     }
     g.setColour(mStepsColour);
@@ -155,8 +155,9 @@ void PianoRoll::PaintComponent(juce::Graphics& g)
     {
         const float y0 = static_cast<float>(r) * rh;
         const float y1 = static_cast<float>(r + 1) * rh;
-        const float length = r < static_cast<int>(mTrackLengths.size()) ? SafeTrackLength(mTrackLengths[static_cast<size_t>(r)])
-                                                                          : static_cast<float>(S);
+        const float length = r < static_cast<int>(mTrackLengths.size())
+                                 ? SafeTrackLength(mTrackLengths[static_cast<size_t>(r)])
+                                 : static_cast<float>(S);
         int x = static_cast<int>(cw * length);
         if (x == getWidth())
             x -= 1;
@@ -171,7 +172,8 @@ void PianoRoll::PaintComponent(juce::Graphics& g)
         {
             const float current = mCurrentSteps[static_cast<size_t>(r)];
             const float inStep = mInStepPositions[static_cast<size_t>(r)];
-            if (std::isfinite(current) && std::isfinite(inStep) && std::fabs(current) < 1.0e6f && std::fabs(inStep) < 1.0e6f)
+            if (std::isfinite(current) && std::isfinite(inStep) && std::fabs(current) < 1.0e6f &&
+                std::fabs(inStep) < 1.0e6f)
             {
                 const int p = static_cast<int>(cw * current + 0.5f) + static_cast<int>(cw * inStep);
                 g.setColour(mPlaybackLineColour);
@@ -198,8 +200,8 @@ void PianoRoll::PaintComponent(juce::Graphics& g)
         {
             const float L = mState.Get(c.row, c.step);
             g.drawRect(W / static_cast<float>(S) * static_cast<float>(c.step),
-                       H / static_cast<float>(R) * static_cast<float>(c.row) + 0.025f * rh, (L - 0.05f) * cw, 0.95f * rh,
-                       1.0f);
+                       H / static_cast<float>(R) * static_cast<float>(c.row) + 0.025f * rh, (L - 0.05f) * cw,
+                       0.95f * rh, 1.0f);
         }
     }
 }

@@ -64,7 +64,8 @@ void PianoRollWithFloatParams::ReadCreatorCounts(const Node* node, const Node* s
     const int most = std::numeric_limits<int>::max();
     rows = XMLUtils::GetOptionalAttributeWithMax<int>("rows-count", node, style, 128, numbers, most);
     steps = XMLUtils::GetOptionalAttributeWithMax<int>("steps-count", node, style, defaultSteps, numbers, most);
-    slots = XMLUtils::GetOptionalAttributeWithMax<int>("max-steps-per-column", node, style, defaultSlots, numbers, most);
+    slots = XMLUtils::GetOptionalAttributeWithMax<int>("max-steps-per-column", node, style, defaultSlots, numbers,
+                                                       most);
     edit = false;
     if (const auto* a = node->first_attribute("edit"))
         edit = ::xml_tools::AttributeToBool(a, node->name());
@@ -99,11 +100,8 @@ PianoRollWithFloatParams::PianoRollWithFloatParams(const std::string& name,
                                                    const std::vector<std::int32_t>& paramIds,
                                                    const std::vector<std::string>& declaredNames, int rows, int steps,
                                                    int slots, bool edit, const ParamIndexTable& table)
-    : PianoRoll(DerivedTag {}, name, generator, roleNames, paramIds, declaredNames, rows, steps, edit),
-      mTable(table),
-      mSlots(std::max(slots, 1)),
-      mRowsPlusOne(rows + 1),
-      mLastRow(rows - 1)
+    : PianoRoll(DerivedTag {}, name, generator, roleNames, paramIds, declaredNames, rows, steps, edit), mTable(table),
+      mSlots(std::max(slots, 1)), mRowsPlusOne(rows + 1), mLastRow(rows - 1)
 {
     for (int k = 0; k < 9; ++k)
         if (!HasRole(k))
@@ -116,8 +114,8 @@ PianoRollWithFloatParams::PianoRollWithFloatParams(const std::string& name,
     mPendingWrites.reserve(static_cast<size_t>(table.count));
     mCurrentNoteChanged = std::make_unique<DeclarativeUI::Signal<void(std::int32_t, std::int32_t)>>();
     RegisterSignal<void(std::int32_t, std::int32_t)>("CurentNoteChanged", mCurrentNoteChanged.get());
-    RegisterSlot<void(std::int32_t, std::int32_t)>("SetEditedNote",
-                                                   [this](std::int32_t step, std::int32_t slot) { SetEditedNote(step, slot); });
+    RegisterSlot<void(std::int32_t, std::int32_t)>(
+        "SetEditedNote", [this](std::int32_t step, std::int32_t slot) { SetEditedNote(step, slot); });
 }
 
 float PianoRollWithFloatParams::LengthToSlotValue(float length)
@@ -254,7 +252,8 @@ void PianoRollWithFloatParams::ReadStepFromParams(int step)
         const int row = R - 1 - h;
         const int lengthIndex = IndexAt(mTable.lengthStart + step * mSlots + i);
         // One encoding both ways, and never past the row's end.
-        const float length = std::min(SlotIndexToLength(lengthIndex), static_cast<float>(mSteps - static_cast<std::uint32_t>(step)));
+        const float length = std::min(SlotIndexToLength(lengthIndex),
+                                      static_cast<float>(mSteps - static_cast<std::uint32_t>(step)));
         mState.At(row, step) = mHalfSteps ? length : std::max(1.0f, std::floor(length));
         mParam1.At(row, step) = static_cast<float>(h) / static_cast<float>(R);
         mParam2.At(row, step) = ValueAt(mTable.velocityStart + step * mSlots + i);
@@ -274,63 +273,62 @@ void PianoRollWithFloatParams::ReadModel()
     if (Id(mTable.onOff) != -1)
         mOnOff = ValueAt(mTable.onOff) >= 0.5f;
     if (Id(mTable.trackLength) != -1)
-        std::fill(mTrackLengths.begin(), mTrackLengths.end(), SafeTrackLength(static_cast<float>(IndexAt(mTable.trackLength) + 1)));
+        std::fill(mTrackLengths.begin(), mTrackLengths.end(),
+                  SafeTrackLength(static_cast<float>(IndexAt(mTable.trackLength) + 1)));
     ReadAllSteps();
 }
 
 void PianoRollWithFloatParams::UpdateViewFromModel(std::int32_t paramId)
 {
-    Guarded("UpdateViewFromModel",
-            [&]
-            {
-                if (paramId == -1)
-                {
-                    ReadAllSteps();
-                    repaint();
-                    return;
-                }
-                const auto found = std::find(mParamIds.begin(), mParamIds.end(), paramId);
-                if (found == mParamIds.end())
-                    return;
-                const std::int32_t index = static_cast<std::int32_t>(found - mParamIds.begin());
-                if (index <= mTable.inStep)
-                {
-                    HandleRoleChange(index);
-                    return;
-                }
-                if (index == mTable.onOff)
-                    mOnOff = ValueAt(index) >= 0.5f;
-                else if (index == mTable.trackLength)
-                {
-                    const float v = SafeTrackLength(static_cast<float>(IndexAt(index) + 1));
-                    if (!std::all_of(mTrackLengths.begin(), mTrackLengths.end(), [v](float l) { return l == v; }))
-                        std::fill(mTrackLengths.begin(), mTrackLengths.end(), v);
-                }
-                else
-                {
-                    int step = 0;
-                    if (index < mTable.lengthStart)
-                        step = (index - mTable.pitchStart) / mSlots;
-                    else if (index < mTable.velocityStart)
-                        step = (index - mTable.lengthStart) / mSlots;
-                    else if (index < mTable.stepStateStart)
-                        step = (index - mTable.velocityStart) / mSlots;
-                    else
-                        step = index - mTable.stepStateStart;
-                    ReadStepFromParams(step);
-                }
-                if (!(mEdit.editedRow == -1 && mEdit.editedStep == -1) && mState.Get(mEdit.editedRow, mEdit.editedStep) == 0.0f)
-                {
-                    mSelection.clear();
-                    mCurrentNote = {};
-                    mSelectedCell = {};
-                    ResetEditState();
-                }
-                if (std::any_of(mSelection.begin(), mSelection.end(),
-                                [this](const PianoRollCell& c) { return mState.Get(c.row, c.step) == 0.0f; }))
-                    mSelection.clear();
-                repaint();
-            });
+    Guarded("UpdateViewFromModel", [&] {
+        if (paramId == -1)
+        {
+            ReadAllSteps();
+            repaint();
+            return;
+        }
+        const auto found = std::find(mParamIds.begin(), mParamIds.end(), paramId);
+        if (found == mParamIds.end())
+            return;
+        const std::int32_t index = static_cast<std::int32_t>(found - mParamIds.begin());
+        if (index <= mTable.inStep)
+        {
+            HandleRoleChange(index);
+            return;
+        }
+        if (index == mTable.onOff)
+            mOnOff = ValueAt(index) >= 0.5f;
+        else if (index == mTable.trackLength)
+        {
+            const float v = SafeTrackLength(static_cast<float>(IndexAt(index) + 1));
+            if (!std::all_of(mTrackLengths.begin(), mTrackLengths.end(), [v](float l) { return l == v; }))
+                std::fill(mTrackLengths.begin(), mTrackLengths.end(), v);
+        }
+        else
+        {
+            int step = 0;
+            if (index < mTable.lengthStart)
+                step = (index - mTable.pitchStart) / mSlots;
+            else if (index < mTable.velocityStart)
+                step = (index - mTable.lengthStart) / mSlots;
+            else if (index < mTable.stepStateStart)
+                step = (index - mTable.velocityStart) / mSlots;
+            else
+                step = index - mTable.stepStateStart;
+            ReadStepFromParams(step);
+        }
+        if (!(mEdit.editedRow == -1 && mEdit.editedStep == -1) && mState.Get(mEdit.editedRow, mEdit.editedStep) == 0.0f)
+        {
+            mSelection.clear();
+            mCurrentNote = {};
+            mSelectedCell = {};
+            ResetEditState();
+        }
+        if (std::any_of(mSelection.begin(), mSelection.end(),
+                        [this](const PianoRollCell& c) { return mState.Get(c.row, c.step) == 0.0f; }))
+            mSelection.clear();
+        repaint();
+    });
 }
 
 void PianoRollWithFloatParams::EmitCurrentNote(int row, int step)

@@ -20,14 +20,12 @@ bool IsBlack(int note)
 {
     switch (((note % 12) + 12) % 12)
     {
-        case 1:
-        case 3:
-        case 6:
-        case 8:
-        case 10:
-            return true;
-        default:
-            return false;
+    case 1:
+    case 3:
+    case 6:
+    case 8:
+    case 10: return true;
+    default: return false;
     }
 }
 } // namespace
@@ -43,8 +41,8 @@ void PianoRuler::ReadWidgetAttributes(const rapidxml::xml_node<char>* element, c
     SmartComponent::ReadWidgetAttributes(element, style, context);
     const auto& numbers = context.mDoubleConstants;
     mZoomableName = XMLUtils::GetOptionalStringAttribute(context, "zoomable-comp", element, style, mZoomableName);
-    mMinimumNote = XMLUtils::GetOptionalAttributeWithMax<int>("minimum-midi-note", element, style, mMinimumNote, numbers,
-                                                              std::numeric_limits<int>::max());
+    mMinimumNote = XMLUtils::GetOptionalAttributeWithMax<int>("minimum-midi-note", element, style, mMinimumNote,
+                                                              numbers, std::numeric_limits<int>::max());
     mNoteCount = XMLUtils::GetOptionalAttributeWithMax<int>("nb-notes", element, style, mNoteCount, numbers,
                                                             std::numeric_limits<int>::max());
     const float zoom = XMLUtils::GetOptionalAttributeWithMax<float>("max-zoom", element, style, mMaxZoom, numbers,
@@ -105,8 +103,7 @@ void PianoRuler::PaintComponent(juce::Graphics& g)
     const auto& drawable = GetCurrentDrawable();
     const juce::Font font = drawable.TextElement().GetFont();
     const juce::Colour border = drawable.BorderStroke().GetColour();
-    const auto measure = [&](const juce::String& text)
-    {
+    const auto measure = [&](const juce::String& text) {
         juce::GlyphArrangement glyphs;
         glyphs.addLineOfText(font, text, 0.0f, 0.0f);
         const juce::Rectangle<float> box = glyphs.getBoundingBox(0, -1, true);
@@ -152,7 +149,8 @@ void PianoRuler::PaintComponent(juce::Graphics& g)
             else
             {
                 g.setColour(drawable.GetTextColour());
-                g.drawFittedText(label, 0, y - size.y - 1, labelWidth, size.y + 1, juce::Justification::centredBottom, 1);
+                g.drawFittedText(label, 0, y - size.y - 1, labelWidth, size.y + 1, juce::Justification::centredBottom,
+                                 1);
                 g.setColour(border);
                 g.fillRect(0.0f, static_cast<float>(y), W, 1.0f);
             }
@@ -169,30 +167,28 @@ void PianoRuler::mouseDown(const juce::MouseEvent& e)
 void PianoRuler::mouseDrag(const juce::MouseEvent& e)
 {
     SmartComponent::mouseDrag(e);
-    Guarded("mouseDrag",
-            [&]
-            {
-                const juce::Point<int> p = e.getScreenPosition();
-                const int dy = p.y - mLastPoint.y;
-                const int dx = mLastPoint.x - p.x;
-                mLastPoint = p;
-                if (mZoomable == nullptr)
-                    return;
-                if (std::abs(dx) <= std::abs(dy))
-                {
-                    mZoomable->ScrollBy(0, dy);
-                    return;
-                }
-                SmartComponent* attached = mZoomable->GetAttached();
-                if (attached == nullptr || attached->getHeight() <= 0)
-                    return;
-                float factor = 1.0f - 0.01f * static_cast<float>(dx);
-                const float limit = GetScaleFactor() * static_cast<float>(attached->mDescriptionBounds.getHeight()) *
-                                    mMaxZoom / static_cast<float>(attached->getHeight());
-                if (std::isfinite(limit))
-                    factor = std::min(factor, limit);
-                mZoomable->ZoomAroundPoint(0, factor, {juce::roundToInt(e.position.x),
-                                                       juce::roundToInt(e.position.y) + attached->getY()});
-            });
+    Guarded("mouseDrag", [&] {
+        const juce::Point<int> p = e.getScreenPosition();
+        const int dy = p.y - mLastPoint.y;
+        const int dx = mLastPoint.x - p.x;
+        mLastPoint = p;
+        if (mZoomable == nullptr)
+            return;
+        if (std::abs(dx) <= std::abs(dy))
+        {
+            mZoomable->ScrollBy(0, dy);
+            return;
+        }
+        SmartComponent* attached = mZoomable->GetAttached();
+        if (attached == nullptr || attached->getHeight() <= 0)
+            return;
+        float factor = 1.0f - 0.01f * static_cast<float>(dx);
+        const float limit = GetScaleFactor() * static_cast<float>(attached->mDescriptionBounds.getHeight()) * mMaxZoom /
+                            static_cast<float>(attached->getHeight());
+        if (std::isfinite(limit))
+            factor = std::min(factor, limit);
+        mZoomable->ZoomAroundPoint(0, factor,
+                                   {juce::roundToInt(e.position.x), juce::roundToInt(e.position.y) + attached->getY()});
+    });
 }
 } // namespace JuceVelmoraLib

@@ -56,14 +56,13 @@ VelocityRollWithFloatParams::VelocityRollWithFloatParams(const std::string& name
                                                          const std::vector<std::string>& declaredNames, int steps,
                                                          int slots, bool edit, const ParamIndexTable& table)
     : PianoRoll(DerivedTag {}, name, generator, roleNames, paramIds, declaredNames, 128, steps, edit),
-      ISmartComponentListener(name),
-      mTable(table),
-      mSlots(std::max(slots, 1))
+      ISmartComponentListener(name), mTable(table), mSlots(std::max(slots, 1))
 {
     for (int k = 0; k < 9; ++k)
         if (!HasRole(k))
-            THROW_CEXCEPTION("Velocity Roll : unable to find mandatory parameter : IsRunning, PositionPointerCurrentStep, "
-                             "PositionPointerInStep, Pitch_Sx, Length_Sx, and Velocity_Sx");
+            THROW_CEXCEPTION(
+                "Velocity Roll : unable to find mandatory parameter : IsRunning, PositionPointerCurrentStep, "
+                "PositionPointerInStep, Pitch_Sx, Length_Sx, and Velocity_Sx");
     mState.Resize(mRows, mSteps, 0.0f);
     mParam1.Resize(mRows, mSteps, 1.0f);
     mParam2.Resize(mRows, mSteps, 0.8f);
@@ -71,8 +70,8 @@ VelocityRollWithFloatParams::VelocityRollWithFloatParams(const std::string& name
     mSliders.assign(static_cast<size_t>(mSteps) * static_cast<size_t>(mSlots), nullptr);
     mCurrentNoteChanged = std::make_unique<DeclarativeUI::Signal<void(std::int32_t, std::int32_t)>>();
     RegisterSignal<void(std::int32_t, std::int32_t)>("CurentNoteChanged", mCurrentNoteChanged.get());
-    RegisterSlot<void(std::int32_t, std::int32_t)>("SetEditedNote",
-                                                   [this](std::int32_t step, std::int32_t slot) { SetEditedNote(step, slot); });
+    RegisterSlot<void(std::int32_t, std::int32_t)>(
+        "SetEditedNote", [this](std::int32_t step, std::int32_t slot) { SetEditedNote(step, slot); });
 }
 
 VelocityRollWithFloatParams::~VelocityRollWithFloatParams()
@@ -123,10 +122,12 @@ void VelocityRollWithFloatParams::UpdateSlider(int k)
     if (k < 0 || static_cast<size_t>(k) >= mSliders.size() || mSliders[static_cast<size_t>(k)] == nullptr)
         return;
     ISlider& slider = *mSliders[static_cast<size_t>(k)];
-    const auto index = [this](std::int32_t position)
-    { return Id(position) == -1 ? 0 : GetParamController(Id(position)).GetItemIndex(); };
-    const auto value = [this](std::int32_t position)
-    { return Id(position) == -1 ? 0.0f : GetParamController(Id(position)).GetValue(); };
+    const auto index = [this](std::int32_t position) {
+        return Id(position) == -1 ? 0 : GetParamController(Id(position)).GetItemIndex();
+    };
+    const auto value = [this](std::int32_t position) {
+        return Id(position) == -1 ? 0.0f : GetParamController(Id(position)).GetValue();
+    };
     const float cw = static_cast<float>(getWidth()) / static_cast<float>(mSteps);
     if (index(mTable.pitchStart + k) <= 127 && value(mTable.stepStateStart + k / mSlots) != 0.0f)
     {
@@ -148,8 +149,8 @@ void VelocityRollWithFloatParams::WriteSequenceToParams()
     if (controller.GetData(length) != nullptr)
         SetDataOf(Id(mTable.trackLength), mTrackLengths.data(), mTrackLengths.size() * sizeof(float), false);
     else
-        SetValueOf(Id(mTable.trackLength), mSteps <= 1 ? 0.0f : (mTrackLengths[0] - 1.0f) / static_cast<float>(mSteps - 1),
-                   false);
+        SetValueOf(Id(mTable.trackLength),
+                   mSteps <= 1 ? 0.0f : (mTrackLengths[0] - 1.0f) / static_cast<float>(mSteps - 1), false);
 }
 
 juce::Colour VelocityRollWithFloatParams::GetStepColour(float alpha) const
@@ -162,41 +163,39 @@ juce::Colour VelocityRollWithFloatParams::GetStepColour(float alpha) const
 
 void VelocityRollWithFloatParams::UpdateViewFromModel(std::int32_t paramId)
 {
-    Guarded("UpdateViewFromModel",
-            [&]
-            {
-                const auto found = std::find(mParamIds.begin(), mParamIds.end(), paramId);
-                if (paramId == -1 || found == mParamIds.end())
-                    return;
-                const std::int32_t index = static_cast<std::int32_t>(found - mParamIds.begin());
-                if (index <= mTable.inStep)
-                {
-                    HandleRoleChange(index);
-                    return;
-                }
-                if (index == mTable.onOff)
-                    mOnOff = GetParamController(paramId).GetValue() >= 0.5f;
-                else if (index == mTable.trackLength)
-                {
-                    const float v = SafeTrackLength(static_cast<float>(GetParamController(paramId).GetItemIndex() + 1));
-                    if (!std::all_of(mTrackLengths.begin(), mTrackLengths.end(), [v](float l) { return l == v; }))
-                        std::fill(mTrackLengths.begin(), mTrackLengths.end(), v);
-                }
-                else if (index >= mTable.stepStateStart)
-                {
-                    // Every slot of the step follows its on/off.
-                    const int step = index - mTable.stepStateStart;
-                    for (int i = 0; i < mSlots; ++i)
-                        UpdateSlider(step * mSlots + i);
-                }
-                else if (index >= mTable.velocityStart)
-                    UpdateSlider(index - mTable.velocityStart);
-                else if (index >= mTable.lengthStart)
-                    UpdateSlider(index - mTable.lengthStart);
-                else
-                    UpdateSlider(index - mTable.pitchStart);
-                repaint();
-            });
+    Guarded("UpdateViewFromModel", [&] {
+        const auto found = std::find(mParamIds.begin(), mParamIds.end(), paramId);
+        if (paramId == -1 || found == mParamIds.end())
+            return;
+        const std::int32_t index = static_cast<std::int32_t>(found - mParamIds.begin());
+        if (index <= mTable.inStep)
+        {
+            HandleRoleChange(index);
+            return;
+        }
+        if (index == mTable.onOff)
+            mOnOff = GetParamController(paramId).GetValue() >= 0.5f;
+        else if (index == mTable.trackLength)
+        {
+            const float v = SafeTrackLength(static_cast<float>(GetParamController(paramId).GetItemIndex() + 1));
+            if (!std::all_of(mTrackLengths.begin(), mTrackLengths.end(), [v](float l) { return l == v; }))
+                std::fill(mTrackLengths.begin(), mTrackLengths.end(), v);
+        }
+        else if (index >= mTable.stepStateStart)
+        {
+            // Every slot of the step follows its on/off.
+            const int step = index - mTable.stepStateStart;
+            for (int i = 0; i < mSlots; ++i)
+                UpdateSlider(step * mSlots + i);
+        }
+        else if (index >= mTable.velocityStart)
+            UpdateSlider(index - mTable.velocityStart);
+        else if (index >= mTable.lengthStart)
+            UpdateSlider(index - mTable.lengthStart);
+        else
+            UpdateSlider(index - mTable.pitchStart);
+        repaint();
+    });
 }
 
 void VelocityRollWithFloatParams::SelectSlider(int step, int slot)
@@ -237,7 +236,8 @@ int VelocityRollWithFloatParams::SlotIndexOf(const DeclarativeUI::SmartComponent
     return -1;
 }
 
-void VelocityRollWithFloatParams::onSmartComponentClicked(DeclarativeUI::SmartComponent* component, const juce::MouseEvent&)
+void VelocityRollWithFloatParams::onSmartComponentClicked(DeclarativeUI::SmartComponent* component,
+                                                          const juce::MouseEvent&)
 {
     if (mForwarding)
         return;
@@ -293,8 +293,8 @@ void VelocityRollWithFloatParams::Forward(int kind, const juce::MouseEvent& e, D
             start = mStartPoints[point++];
         }
         const juce::Point<float> at = kind == kDown ? start : start + delta;
-        const juce::MouseEvent event(e.source, at, e.mods, e.pressure, e.orientation, e.rotation, e.tiltX, e.tiltY, q, q,
-                                     e.eventTime, start, e.mouseDownTime, e.getNumberOfClicks(),
+        const juce::MouseEvent event(e.source, at, e.mods, e.pressure, e.orientation, e.rotation, e.tiltX, e.tiltY, q,
+                                     q, e.eventTime, start, e.mouseDownTime, e.getNumberOfClicks(),
                                      kind != kDown && e.mouseWasDraggedSinceMouseDown());
         const juce::Component::SafePointer<juce::Component> alive(q);
         if (kind == kDown)

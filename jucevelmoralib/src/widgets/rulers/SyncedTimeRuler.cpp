@@ -40,16 +40,14 @@ bool SyncedTimeRuler::IsValidResolution(int m)
 {
     switch (m)
     {
-        case 4:
-        case 6:
-        case 8:
-        case 12:
-        case 16:
-        case 24:
-        case 32:
-            return true;
-        default:
-            return false;
+    case 4:
+    case 6:
+    case 8:
+    case 12:
+    case 16:
+    case 24:
+    case 32: return true;
+    default: return false;
     }
 }
 
@@ -80,30 +78,27 @@ std::string SyncedTimeRuler::GetStepLabel(int i, int m)
         return b;
     switch (m)
     {
-        case 4:
-            return b + "." + std::to_string(j + 1);
-        case 6:
+    case 4: return b + "." + std::to_string(j + 1);
+    case 6: return {};
+    case 8: return j % 2 != 0 ? std::string() : b + "." + std::to_string(j / 2 + 1);
+    case 12:
+    case 16:
+    {
+        std::string text = b + "." + std::to_string(j / q + 1);
+        if (j % q != 0)
+            text += "." + std::to_string(j % q + 1);
+        return text;
+    }
+    default:
+    {
+        const int t = j % q;
+        if (t % 2 != 0)
             return {};
-        case 8:
-            return j % 2 != 0 ? std::string() : b + "." + std::to_string(j / 2 + 1);
-        case 12:
-        case 16:
-        {
-            std::string text = b + "." + std::to_string(j / q + 1);
-            if (j % q != 0)
-                text += "." + std::to_string(j % q + 1);
-            return text;
-        }
-        default:
-        {
-            const int t = j % q;
-            if (t % 2 != 0)
-                return {};
-            std::string text = b + "." + std::to_string(j / q + 1);
-            if (t != 0)
-                text += "." + std::to_string(t / 2 + 1);
-            return text;
-        }
+        std::string text = b + "." + std::to_string(j / q + 1);
+        if (t != 0)
+            text += "." + std::to_string(t / 2 + 1);
+        return text;
+    }
     }
 }
 
@@ -114,20 +109,21 @@ TimeRuler* SyncedTimeRuler::Create(const rapidxml::xml_node<char>* element, cons
     const auto& constants = context.mDoubleConstants;
     if (XMLUtils::FindAttribute("ruler_height", element, style) == nullptr)
         throw Velmora::CException("Time Ruler - undefined ruler height", kSource, __LINE__);
-    const int rulerHeight =
-        XMLUtils::GetRequiredAttributeWithMax<int>("ruler_height", element, style, constants, name, kMaxInt);
+    const int rulerHeight = XMLUtils::GetRequiredAttributeWithMax<int>("ruler_height", element, style, constants, name,
+                                                                       kMaxInt);
     if (XMLUtils::FindAttribute("length", element, style) == nullptr)
         throw Velmora::CException("Synced Time Ruler - undefined length", kSource, __LINE__);
     const int length = XMLUtils::GetRequiredAttributeWithMax<int>("length", element, style, constants, name, kMaxInt);
-    const bool bound = element->first_attribute("param") != nullptr || element->first_node("multiple_params") != nullptr;
-    const float defaultZoom =
-        XMLUtils::GetOptionalAttributeWithMax<float>("default_zoom", element, style, 1.0f, constants, kMaxFloat);
+    const bool bound = element->first_attribute("param") != nullptr ||
+                       element->first_node("multiple_params") != nullptr;
+    const float defaultZoom = XMLUtils::GetOptionalAttributeWithMax<float>("default_zoom", element, style, 1.0f,
+                                                                           constants, kMaxFloat);
     const bool hasResolution = XMLUtils::FindAttribute("resolution", element, style) != nullptr;
     if (!bound && !hasResolution)
         throw Velmora::CException("Synced Time Ruler - undefined resolution", kSource, __LINE__);
-    const int resolution =
-        hasResolution ? XMLUtils::GetRequiredAttributeWithMax<int>("resolution", element, style, constants, name, kMaxInt)
-                      : 0;
+    const int resolution = hasResolution ? XMLUtils::GetRequiredAttributeWithMax<int>("resolution", element, style,
+                                                                                      constants, name, kMaxInt)
+                                         : 0;
     std::unique_ptr<SyncedTimeRuler> ruler;
     int maxZoom = length;
     if (!bound)
@@ -158,8 +154,7 @@ TimeRuler* SyncedTimeRuler::Create(const rapidxml::xml_node<char>* element, cons
     if (XMLUtils::FindAttribute("zoom_reset", element, style) != nullptr)
     {
         ruler->mZoomReset = XMLUtils::GetOptionalBoolAttribute("zoom_reset", element, style, false, constants);
-        ruler->mAutoZoomReset =
-            XMLUtils::GetOptionalBoolAttribute("auto_zoom_reset", element, style, false, constants);
+        ruler->mAutoZoomReset = XMLUtils::GetOptionalBoolAttribute("auto_zoom_reset", element, style, false, constants);
     }
     // A plain decimal integer: "2*4" reads as 2.
     if (const auto* text = XMLUtils::FindAttribute("max-synced-zoom", element, style))
@@ -287,12 +282,13 @@ void SyncedTimeRuler::PaintSynced(juce::Graphics& g)
     g.fillRect(0, 0, getWidth(), band);
     const juce::Font font = TextElement().GetFont();
     g.setFont(font);
-    const int box = static_cast<int>(std::max(std::ceil(font.getStringWidthFloat("XX.X")),
-                                              std::ceil(font.getStringWidthFloat("X.X.X"))));
+    const int box = static_cast<int>(
+        std::max(std::ceil(font.getStringWidthFloat("XX.X")), std::ceil(font.getStringWidthFloat("X.X.X"))));
     static constexpr float kAlphas[] = {0.5f, 0.4f, 0.3f, 0.25f, 0.2f};
     // Only the steps inside the clip are painted; the others would land outside it.
     const juce::Rectangle<int> clip = g.getClipBounds();
-    const int first = std::max(0, static_cast<int>(std::floor((static_cast<float>(clip.getX()) - box - 10.0f * GetScaleFactor()) / p)));
+    const int first = std::max(
+        0, static_cast<int>(std::floor((static_cast<float>(clip.getX()) - box - 10.0f * GetScaleFactor()) / p)));
     const int last = std::min(length, static_cast<int>(std::ceil(static_cast<float>(clip.getRight()) / p)) + 1);
     for (int i = first; i < last; ++i)
     {
@@ -320,8 +316,7 @@ void SyncedTimeRuler::PaintSynced(juce::Graphics& g)
         if (!mLabelVisible[static_cast<size_t>(level)] && !everyFourthBar)
             continue;
         const int x = static_cast<int>(10.0f * zoom + static_cast<float>(i) * p);
-        g.drawFittedText(GetStepLabel(i, mResolution), x, 0, box, band / 2, juce::Justification::centredLeft, 1,
-                         0.0f);
+        g.drawFittedText(GetStepLabel(i, mResolution), x, 0, box, band / 2, juce::Justification::centredLeft, 1, 0.0f);
     }
 }
 

@@ -44,27 +44,25 @@ TimeRuler::TimeRuler(const std::string& name, float maxValue, int rulerHeight, f
     setMouseCursor(juce::MouseCursor::DraggingHandCursor);
     RegisterSignal<void()>("AutoZoomReset", &mAutoZoomResetSignal);
     RegisterSignal<void(double, double)>("ZoomChanged", &mZoomChanged);
-    RegisterSlot<void(double)>("AutoZoom", std::function<void(double)>([this](double d) {
-                                   Guarded("AutoZoom", [&] {
-                                       ResetZoomTo(d != 0.0 ? static_cast<float>(
-                                                                  1.0 / (d * static_cast<double>(1.05f)))
-                                                            : 0.0f);
-                                   });
-                               }));
-    RegisterSlot<void()>("ResetZoom", std::function<void()>([this] { Guarded("ResetZoom", [&] { ResetZoomTo(0.0f); }); }));
-    RegisterSlot<void(double, double)>(
-        "NewZoom", std::function<void(double, double)>([this](double a, double b) {
-            Guarded("NewZoom", [&] {
-                mZoom = 1.0f;
-                if (a > 0.0)
-                    SetZoom(1.0f / static_cast<float>(a));
-                setTopLeftPosition(0, getY());
-                mAnchorFraction = 0.0f;
-                mAnchorPixel = 0;
-                ScrollBy(Trunc(-static_cast<double>(getWidth()) * b));
-                repaint();
-            });
+    RegisterSlot<void(double)>(
+        "AutoZoom", std::function<void(double)>([this](double d) {
+            Guarded("AutoZoom",
+                    [&] { ResetZoomTo(d != 0.0 ? static_cast<float>(1.0 / (d * static_cast<double>(1.05f))) : 0.0f); });
         }));
+    RegisterSlot<void()>("ResetZoom",
+                         std::function<void()>([this] { Guarded("ResetZoom", [&] { ResetZoomTo(0.0f); }); }));
+    RegisterSlot<void(double, double)>("NewZoom", std::function<void(double, double)>([this](double a, double b) {
+                                           Guarded("NewZoom", [&] {
+                                               mZoom = 1.0f;
+                                               if (a > 0.0)
+                                                   SetZoom(1.0f / static_cast<float>(a));
+                                               setTopLeftPosition(0, getY());
+                                               mAnchorFraction = 0.0f;
+                                               mAnchorPixel = 0;
+                                               ScrollBy(Trunc(-static_cast<double>(getWidth()) * b));
+                                               repaint();
+                                           });
+                                       }));
     RegisterSlot<void(double)>("SetMaxValue", std::function<void(double)>([this](double v) {
                                    Guarded("SetMaxValue", [&] { SetMaxValue(static_cast<float>(v)); });
                                }));
@@ -114,12 +112,12 @@ void TimeRuler::ReadRulerAttributes(const rapidxml::xml_node<char>* element, con
                                                               kMaxInt);
     if (hasInterval)
     {
-        const float interval = XMLUtils::GetOptionalAttributeWithMax<float>("min-time-interval", element, style,
-                                                                            -1.0f, constants, kMaxFloat);
+        const float interval = XMLUtils::GetOptionalAttributeWithMax<float>("min-time-interval", element, style, -1.0f,
+                                                                            constants, kMaxFloat);
         // A zero or negative interval would divide the maximum zoom by zero.
         if (!(interval > 0.0f))
-            throw Velmora::CException("TimeRuler '" + GetNameUtf8() + "': min-time-interval must be above 0",
-                                      __FILE__, __LINE__);
+            throw Velmora::CException("TimeRuler '" + GetNameUtf8() + "': min-time-interval must be above 0", __FILE__,
+                                      __LINE__);
         mMinTimeInterval = interval;
         mMaxZoom = std::max(1, Trunc(std::trunc(mMaxValue) / interval));
     }
@@ -137,7 +135,8 @@ void TimeRuler::ReadRulerAttributes(const rapidxml::xml_node<char>* element, con
             while (start <= text.size())
             {
                 const size_t comma = text.find(',', start);
-                const std::string piece = text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+                const std::string piece = text.substr(start,
+                                                      comma == std::string::npos ? std::string::npos : comma - start);
                 intervals.push_back(ReadFloat(piece));
                 if (comma == std::string::npos)
                     break;
@@ -462,7 +461,8 @@ void TimeRuler::PaintComponent(juce::Graphics& g)
     const int labelHeight = static_cast<int>(1.5f * font.getHeight());
     const int q = band / 4;
     const juce::Rectangle<int> clip = g.getClipBounds();
-    for (const Tick& tick : ComputeTicks(static_cast<float>(clip.getX()), static_cast<float>(clip.getWidth()), labelWidth))
+    for (const Tick& tick :
+         ComputeTicks(static_cast<float>(clip.getX()), static_cast<float>(clip.getWidth()), labelWidth))
     {
         if (!tick.mLabel.empty())
         {

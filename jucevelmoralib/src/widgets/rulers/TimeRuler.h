@@ -108,6 +108,5 @@ private:
     // The pointer's x and y for a drag, as the display mouse setting measures them; false without a display
     // under the pointer.
     bool MeasureDrag(const juce::MouseEvent& e, int& x, int& y) const;
-
 };
 } // namespace JuceVelmoraLib

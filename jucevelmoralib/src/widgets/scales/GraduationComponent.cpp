@@ -61,30 +61,29 @@ void GraduationComponent::ReadWidgetAttributes(const rapidxml::xml_node<char>* e
                                           ": can't define mapping-type, mapping-min or mapping-max if param is "
                                           "defined.",
                                       __FILE__, __LINE__);
-        const std::string kind =
-            type != nullptr ? XMLUtils::ResolveConstants(base, type->value()) : std::string("linear");
+        const std::string kind = type != nullptr ? XMLUtils::ResolveConstants(base, type->value())
+                                                 : std::string("linear");
         mMapping = MappingTools::PotardMapper(min.value_or(0.0f), max.value_or(1.0f),
                                               MappingTools::CreatePotardMapping(kind));
         mMapping.SetMinDecimals(-1);
         mMapping.SetMaxDecimals(-1);
     }
-    if (const auto precision =
-            XMLUtils::GetOptionalValueWithMax<int>("mapping-precision", element, style, constants, kMaxInt))
+    if (const auto precision = XMLUtils::GetOptionalValueWithMax<int>("mapping-precision", element, style, constants,
+                                                                      kMaxInt))
     {
         mMapping.SetMinDecimals(*precision);
         mMapping.SetMaxDecimals(*precision);
     }
 
-    mGraduationStep = XMLUtils::GetOptionalAttributeWithMax<float>("graduation-step", element, style, 0.1f,
-                                                                   constants, kMaxFloat);
-    mSubGraduationStep =
-        XMLUtils::GetOptionalValueWithMax<float>("sub-graduation-step", element, style, constants, kMaxFloat);
+    mGraduationStep = XMLUtils::GetOptionalAttributeWithMax<float>("graduation-step", element, style, 0.1f, constants,
+                                                                   kMaxFloat);
+    mSubGraduationStep = XMLUtils::GetOptionalValueWithMax<float>("sub-graduation-step", element, style, constants,
+                                                                  kMaxFloat);
     mFactor = XMLUtils::GetOptionalAttributeWithMax<float>("factor", element, style, 1.0f, constants, kMaxFloat);
     mMinDistance = XMLUtils::GetOptionalAttributeWithMax<int>("min-distance", element, style, 15, constants, kMaxInt);
     mSubMinDistance = XMLUtils::GetOptionalAttributeWithMax<int>("sub-graduation-min-distance", element, style, 5,
                                                                  constants, kMaxInt);
-    const std::string styleText =
-        XMLUtils::GetOptionalStringAttribute(base, "style", element, style, "bottom-to-top");
+    const std::string styleText = XMLUtils::GetOptionalStringAttribute(base, "style", element, style, "bottom-to-top");
     static const char* const kStyles[] = {"bottom-to-top", "top-to-bottom", "left-to-right", "right-to-left"};
     mStyle = -1;
     for (int i = 0; i < 4; ++i)
@@ -94,10 +93,10 @@ void GraduationComponent::ReadWidgetAttributes(const rapidxml::xml_node<char>* e
         throw Velmora::CException("Graduation component " + name + ": unknown style '" + styleText + "'.", __FILE__,
                                   __LINE__);
     mDrawText = XMLUtils::GetOptionalBoolAttribute("draw-text", element, style, true, constants);
-    mGraduationLineWidth = XMLUtils::GetOptionalAttributeWithMax<float>("graduation-line-width", element, style,
-                                                                        8.0f, constants, kMaxFloat);
-    mSubGraduationLineWidth = XMLUtils::GetOptionalAttributeWithMax<float>("sub-graduation-line-width", element,
-                                                                           style, 6.0f, constants, kMaxFloat);
+    mGraduationLineWidth = XMLUtils::GetOptionalAttributeWithMax<float>("graduation-line-width", element, style, 8.0f,
+                                                                        constants, kMaxFloat);
+    mSubGraduationLineWidth = XMLUtils::GetOptionalAttributeWithMax<float>("sub-graduation-line-width", element, style,
+                                                                           6.0f, constants, kMaxFloat);
     mGraduationLineDistance = XMLUtils::GetOptionalAttributeWithMax<float>(
         "graduation-line-distance", element, style, mGraduationLineWidth * 0.5f, constants, kMaxFloat);
     if (XMLUtils::FindAttribute("graduation-color", element, style) != nullptr)
@@ -110,7 +109,8 @@ void GraduationComponent::ReadWidgetAttributes(const rapidxml::xml_node<char>* e
     if (!(mGraduationStep > 0.0f))
         throw Velmora::CException("Graduation component " + name + ": graduation-step must be above 0.", __FILE__,
                                   __LINE__);
-    if (mSubGraduationStep && !(std::fabs(*mSubGraduationStep) > 0.0f && std::fabs(*mSubGraduationStep) < mGraduationStep))
+    if (mSubGraduationStep &&
+        !(std::fabs(*mSubGraduationStep) > 0.0f && std::fabs(*mSubGraduationStep) < mGraduationStep))
         throw Velmora::CException("Graduation component " + name +
                                       ": sub-graduation-step must be above 0 and below graduation-step.",
                                   __FILE__, __LINE__);
@@ -237,16 +237,15 @@ void GraduationComponent::PaintComponent(juce::Graphics& g)
         const std::string label = LabelText(graduation.mLabelValue);
         const int width = static_cast<int>(std::ceil(font.getStringWidthFloat(label)));
         g.setColour(text.GetTextColour());
-        g.drawText(label, static_cast<int>(graduation.mPosition - static_cast<float>(width / 2)), 0, width,
-                   getHeight(), justification, false);
+        g.drawText(label, static_cast<int>(graduation.mPosition - static_cast<float>(width / 2)), 0, width, getHeight(),
+                   justification, false);
     }
     g.setColour(mGraduationColour);
     for (const float position : mSubGraduations)
         g.fillRect(position, 0.0f, 1.0f, 2.0f);
 }
 
-void GraduationComponent::DrawGraduation(juce::Graphics& g, float p, float labelValue, bool main,
-                                         float referenceWidth)
+void GraduationComponent::DrawGraduation(juce::Graphics& g, float p, float labelValue, bool main, float referenceWidth)
 {
     const float z = GetScaleFactor();
     const float lw = main ? mGraduationLineWidth : mSubGraduationLineWidth;

@@ -99,7 +99,8 @@ DeclarativeUI::SmartComponent* Scales::Create(const rapidxml::xml_node<char>* no
     while (from <= list.size() && !list.empty())
     {
         const std::size_t comma = list.find(',', from);
-        const std::string piece = Trim(list.substr(from, comma == std::string::npos ? std::string::npos : comma - from));
+        const std::string piece = Trim(
+            list.substr(from, comma == std::string::npos ? std::string::npos : comma - from));
         if (!piece.empty())
             names.push_back(piece);
         if (comma == std::string::npos)
@@ -194,7 +195,7 @@ const NamedScale* Scales::ChosenScale()
         return nullptr;
     const int index = GetParamController(RoleId(kScalePreset)).GetItemIndex();
     return index >= 0 && static_cast<size_t>(index) < mScaleList.size() ? mScaleList[static_cast<size_t>(index)]
-                                                                         : nullptr;
+                                                                        : nullptr;
 }
 
 void Scales::SetButtons(std::uint16_t mask, bool includeC)
@@ -286,7 +287,9 @@ void Scales::onSmartComponentClicked(DeclarativeUI::SmartComponent* component, c
         {
             if (button >= 0)
             {
-                mPitchClassOn[static_cast<size_t>(button)] = mButtons[static_cast<size_t>(button)]->GetToggleState() ? 1 : 0;
+                mPitchClassOn[static_cast<size_t>(button)] = mButtons[static_cast<size_t>(button)]->GetToggleState()
+                                                                 ? 1
+                                                                 : 0;
                 WriteMask();
             }
             else

@@ -43,7 +43,8 @@ TranceGateSequencerEditor::TranceGateSequencerEditor(const std::string& name,
                                                      DeclarativeUI::IParameterControllerGenerator* generator,
                                                      const std::vector<std::int32_t>& paramIds,
                                                      const std::vector<std::string>& declaredNames)
-    : SmartComponent(name), IViewControlledWithParamList(generator, this, kRoleCount, RoleNames(), paramIds, declaredNames)
+    : SmartComponent(name),
+      IViewControlledWithParamList(generator, this, kRoleCount, RoleNames(), paramIds, declaredNames)
 {
     for (int role : {kSteps, kTies, kStepCount})
         DeclarativeUI::RequireParameter(*this, role, RoleNames()[static_cast<size_t>(role)]);
@@ -81,48 +82,48 @@ void TranceGateSequencerEditor::UpdateViewFromModel(std::int32_t paramId)
         IParameterController& controller = GetParamController(paramId);
         switch (role)
         {
-            case kSteps:
-            case kTies:
+        case kSteps:
+        case kTies:
+        {
+            std::size_t length = 0;
+            const void* data = controller.GetData(length);
+            auto& target = role == kSteps ? mPattern.on : mPattern.tie;
+            if (data != nullptr)
+                std::memcpy(target.data(), data, std::min<std::size_t>(length, kMaxSteps));
+            Layout(false);
+            break;
+        }
+        case kStepCount:
+        {
+            const float value = controller.GetValue();
+            const int index = std::isfinite(value) ? static_cast<int>(std::clamp(31.0f * value, 0.0f, 30.0f)) : 0;
+            const auto n = static_cast<std::uint32_t>(index + 2);
+            if (n != mStepCount)
             {
-                std::size_t length = 0;
-                const void* data = controller.GetData(length);
-                auto& target = role == kSteps ? mPattern.on : mPattern.tie;
-                if (data != nullptr)
-                    std::memcpy(target.data(), data, std::min<std::size_t>(length, kMaxSteps));
-                Layout(false);
-                break;
+                mStepCount = mPattern.count = n;
+                Layout(true);
             }
-            case kStepCount:
+            break;
+        }
+        case kCurrentStep:
+        {
+            const auto step = static_cast<std::uint32_t>(std::max(controller.GetItemIndex(), 0));
+            if (step != mCurrentStep)
             {
-                const float value = controller.GetValue();
-                const int index = std::isfinite(value) ? static_cast<int>(std::clamp(31.0f * value, 0.0f, 30.0f)) : 0;
-                const auto n = static_cast<std::uint32_t>(index + 2);
-                if (n != mStepCount)
-                {
-                    mStepCount = mPattern.count = n;
-                    Layout(true);
-                }
-                break;
+                mCurrentStep = step;
+                repaint();
             }
-            case kCurrentStep:
+            break;
+        }
+        case kRotateLeft:
+        case kRotateRight:
+            if (controller.GetItemIndex() > 0)
             {
-                const auto step = static_cast<std::uint32_t>(std::max(controller.GetItemIndex(), 0));
-                if (step != mCurrentStep)
-                {
-                    mCurrentStep = step;
-                    repaint();
-                }
-                break;
+                Rotate(role == kRotateLeft);
+                WritePattern();
             }
-            case kRotateLeft:
-            case kRotateRight:
-                if (controller.GetItemIndex() > 0)
-                {
-                    Rotate(role == kRotateLeft);
-                    WritePattern();
-                }
-                break;
-            default: break;
+            break;
+        default: break;
         }
     }
     catch (const std::exception& error)
@@ -168,12 +169,14 @@ bool TranceGateSequencerEditor::CreateSlot(const std::string& name)
     }
     if (name == "SetStepOnColor" || name == "SetCurrentStepOnColor")
     {
-        juce::Colour TranceGateSequencerEditor::*member =
-            name == "SetStepOnColor" ? &TranceGateSequencerEditor::mStepOn : &TranceGateSequencerEditor::mCurrentOn;
-        RegisterSlot<void(const std::string&)>(name, std::function<void(const std::string&)>([this, member](const std::string& text) {
-                                                   this->*member = AColour::FromHexString(text);
-                                                   repaint();
-                                               }));
+        juce::Colour TranceGateSequencerEditor::*member = name == "SetStepOnColor"
+                                                              ? &TranceGateSequencerEditor::mStepOn
+                                                              : &TranceGateSequencerEditor::mCurrentOn;
+        RegisterSlot<void(const std::string&)>(
+            name, std::function<void(const std::string&)>([this, member](const std::string& text) {
+                this->*member = AColour::FromHexString(text);
+                repaint();
+            }));
         return true;
     }
     return SmartComponent::CreateSlot(name);
@@ -286,7 +289,8 @@ int TranceGateSequencerEditor::StepAt(juce::Point<float> point) const
 int TranceGateSequencerEditor::StepAtAngle(juce::Point<float> point) const
 {
     const std::uint32_t count = std::min(mStepCount, kMaxSteps);
-    float angle = std::atan2(point.x - static_cast<float>(getWidth()) / 2.0f, static_cast<float>(getHeight()) / 2.0f - point.y);
+    float angle = std::atan2(point.x - static_cast<float>(getWidth()) / 2.0f,
+                             static_cast<float>(getHeight()) / 2.0f - point.y);
     if (angle < 0.0f)
         angle += kTwoPi;
     for (std::uint32_t i = 0; i + 1 < count; ++i)
@@ -447,7 +451,8 @@ void TranceGateSequencerEditor::mouseDrag(const juce::MouseEvent& e)
 void TranceGateSequencerEditor::mouseUp(const juce::MouseEvent& e)
 {
     SmartComponent::mouseUp(e);
-    if (mDownValid && mDragMode == 0 && mDownWasOn && mDownWithLeft && StepAt(e.position) == static_cast<int>(mDownIndex))
+    if (mDownValid && mDragMode == 0 && mDownWasOn && mDownWithLeft &&
+        StepAt(e.position) == static_cast<int>(mDownIndex))
     {
         mPattern.on[mDownIndex] = 0;
         ClearTiesAround(mDownIndex);

@@ -22,7 +22,8 @@ namespace DeclarativeUI
 class SShared;
 }
 
-class TranceGateSequencerEditor : public DeclarativeUI::SmartComponent, public DeclarativeUI::IViewControlledWithParamList
+class TranceGateSequencerEditor : public DeclarativeUI::SmartComponent,
+                                  public DeclarativeUI::IViewControlledWithParamList
 {
 public:
     static constexpr std::uint32_t kMaxSteps = 32;

@@ -66,11 +66,11 @@ CustomShapedComponent* CustomShapedComponent::Create(const rapidxml::xml_node<ch
         else if (cap == "rounded")
             shape->mEndCap = 2;
         else if (!cap.empty() && cap != "butt")
-            throw Velmora::CException("CustomShapedComponent " + name + " has invalid end-cap-style : " + cap,
-                                      __FILE__, __LINE__);
+            throw Velmora::CException("CustomShapedComponent " + name + " has invalid end-cap-style : " + cap, __FILE__,
+                                      __LINE__);
     }
-    shape->mCubicCorners =
-        XMLUtils::GetOptionalBoolAttribute("cubic-rounded-corners", element, style, false, context.mDoubleConstants);
+    shape->mCubicCorners = XMLUtils::GetOptionalBoolAttribute("cubic-rounded-corners", element, style, false,
+                                                              context.mDoubleConstants);
     return shape.release();
 }
 
@@ -99,7 +99,8 @@ juce::Path CustomShapedComponent::BuildNormalisedPath(float w, float h) const
             const juce::Point<float> a = AxisDirection(p, point(i + n - 1));
             const juce::Point<float> b = AxisDirection(p, point(i + 1));
             // A vertex that is no right angle between axis-parallel edges keeps a plain line.
-            const bool rightAngle = (a.x != 0.0f || a.y != 0.0f) && (b.x != 0.0f || b.y != 0.0f) && a.x * b.x + a.y * b.y == 0.0f;
+            const bool rightAngle = (a.x != 0.0f || a.y != 0.0f) && (b.x != 0.0f || b.y != 0.0f) &&
+                                    a.x * b.x + a.y * b.y == 0.0f;
             if (!rightAngle)
             {
                 if (i == 0)
@@ -172,7 +173,8 @@ DrawableArea CustomShapedComponent::GetShapePath() const
     if (!GetBorder() || !(t > 0.0f))
         return {};
     juce::Path stroked;
-    juce::PathStrokeType(std::max(t, 0.1f), juce::PathStrokeType::mitered, EndCap()).createStrokedPath(stroked, mScaledPath);
+    juce::PathStrokeType(std::max(t, 0.1f), juce::PathStrokeType::mitered, EndCap())
+        .createStrokedPath(stroked, mScaledPath);
     return DrawableArea::OfPath(stroked, stroked.getBounds());
 }
 
@@ -202,7 +204,7 @@ void CustomShapedComponent::PaintComponent(juce::Graphics& g)
     {
         g.setColour(border);
         g.strokePath(mScaledPath, juce::PathStrokeType((mClosed ? 2.0f : 1.0f) * BorderThickness(),
-                                                      juce::PathStrokeType::mitered, EndCap()));
+                                                       juce::PathStrokeType::mitered, EndCap()));
     }
     DrawText(g);
     if (mClosed)

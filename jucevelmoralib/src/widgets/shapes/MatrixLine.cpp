@@ -187,8 +187,8 @@ MatrixHighlight* MatrixHighlight::Create(const rapidxml::xml_node<char>* element
         columns = DeclarativeUI::LeadingInteger(count->value());
     if (columns < 2)
         throw Velmora::CException("matrixhighlight " + name + ": columns must be at least 2", __FILE__, __LINE__);
-    const juce::Colour highlight =
-        AColour::GetOptionalColourAttribute("hl-color", element, nullptr, context, juce::Colour(0u));
+    const juce::Colour highlight = AColour::GetOptionalColourAttribute("hl-color", element, nullptr, context,
+                                                                       juce::Colour(0u));
     const juce::Colour line = AColour::GetOptionalColourAttribute("color", element, nullptr, context, juce::Colour(0u));
     return new MatrixHighlight(name, columns, line, highlight);
 }
@@ -217,8 +217,9 @@ void MatrixHighlight::LayoutChildren()
     for (size_t i = 0; i < children.size(); ++i)
         mRowTops[i] = children[i].mChild != nullptr ? children[i].mChild->getY() : 0;
     for (int i = 0; i < mColumns; ++i)
-        mColumnCentres[static_cast<size_t>(i)] =
-            mRowHeight / 2 + static_cast<int>(static_cast<float>(i) * mColumnSpacing) + mFirstColumnX;
+        mColumnCentres[static_cast<size_t>(i)] = mRowHeight / 2 +
+                                                 static_cast<int>(static_cast<float>(i) * mColumnSpacing) +
+                                                 mFirstColumnX;
 }
 
 void MatrixHighlight::PaintComponent(juce::Graphics& g)

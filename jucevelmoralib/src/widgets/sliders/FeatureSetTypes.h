@@ -28,10 +28,10 @@
 
 namespace JuceVelmoraLib
 {
-#define ZORVEK_SLIDER_FEATURE_SET(Set, Key, ...)       \
-    struct Set                                          \
-    {                                                   \
-        static constexpr std::string_view kKey = Key;   \
+#define ZORVEK_SLIDER_FEATURE_SET(Set, Key, ...)      \
+    struct Set                                        \
+    {                                                 \
+        static constexpr std::string_view kKey = Key; \
     };
 #include "jucevelmoralib/src/widgets/sliders/FeatureSets.inc"
 #undef ZORVEK_SLIDER_FEATURE_SET

@@ -78,7 +78,10 @@ void ISlider::SetParamIdxToPaint(std::uint64_t index)
         UpdateViewFromModel(GetEntries()[index].mParamId);
 }
 
-bool ISlider::IsBipolar(std::int32_t) const { return false; }
+bool ISlider::IsBipolar(std::int32_t) const
+{
+    return false;
+}
 
 juce::Rectangle<float> ISlider::GetValueRect(float value, float thickness) const
 {
@@ -94,8 +97,14 @@ juce::Rectangle<float> ISlider::GetValueRect(float value, float thickness) const
 void ISlider::DrawFill(juce::Graphics&, float, float, juce::Colour, juce::Colour, bool) {}
 void ISlider::DrawRange(juce::Graphics&, float, float, juce::Colour, juce::Colour, int) {}
 void ISlider::DrawMarker(juce::Graphics&, float, juce::Colour, juce::Colour, std::int32_t) {}
-void ISlider::RepaintRange(float, float) { repaint(); }
-void ISlider::RepaintRanges(juce::Range<float>, juce::Range<float>) { repaint(); }
+void ISlider::RepaintRange(float, float)
+{
+    repaint();
+}
+void ISlider::RepaintRanges(juce::Range<float>, juce::Range<float>)
+{
+    repaint();
+}
 
 void ISlider::DrawSegment(juce::Graphics& g, const SliderSegment& segment, juce::Colour colour, juce::Colour overlay,
                           std::int32_t paramId)
@@ -104,17 +113,38 @@ void ISlider::DrawSegment(juce::Graphics& g, const SliderSegment& segment, juce:
 }
 
 void ISlider::ParseViewAttributes(const Node*, DeclarativeUI::SShared&) {}
-bool ISlider::HandleMouseEvent(int, const juce::MouseEvent&, std::int32_t&) { return false; }
+bool ISlider::HandleMouseEvent(int, const juce::MouseEvent&, std::int32_t&)
+{
+    return false;
+}
 bool ISlider::HandleMouseWheel(const juce::MouseEvent&, const juce::MouseWheelDetails&, std::int32_t&)
 {
     return false;
 }
-bool ISlider::IsValueAreaActive() const { return true; }
-float ISlider::GetDragSensitivity(const juce::MouseEvent&, std::int32_t) { return 1000.0f; }
-SliderOffsetResult ISlider::OffsetValue(float base, float offset, std::int32_t) { return {base + offset, false}; }
-bool ISlider::IsMouseOverSlider() const { return isMouseOver(false); }
-std::string ISlider::GetViewName() const { return "slider"; }
-std::string ISlider::GetFeatureSetName() const { return {}; }
+bool ISlider::IsValueAreaActive() const
+{
+    return true;
+}
+float ISlider::GetDragSensitivity(const juce::MouseEvent&, std::int32_t)
+{
+    return 1000.0f;
+}
+SliderOffsetResult ISlider::OffsetValue(float base, float offset, std::int32_t)
+{
+    return {base + offset, false};
+}
+bool ISlider::IsMouseOverSlider() const
+{
+    return isMouseOver(false);
+}
+std::string ISlider::GetViewName() const
+{
+    return "slider";
+}
+std::string ISlider::GetFeatureSetName() const
+{
+    return {};
+}
 
 // ---- Values ----
 
@@ -168,10 +198,10 @@ float ISlider::SetValue(float guiValue, std::int32_t paramId, const MappingTools
         bool snap = false;
         switch (mSnapToPrecision)
         {
-            case SnapToPrecision::All: snap = true; break;
-            case SnapToPrecision::None: snap = false; break;
-            case SnapToPrecision::Main: snap = painted; break;
-            case SnapToPrecision::Features: snap = !painted; break;
+        case SnapToPrecision::All: snap = true; break;
+        case SnapToPrecision::None: snap = false; break;
+        case SnapToPrecision::Main: snap = painted; break;
+        case SnapToPrecision::Features: snap = !painted; break;
         }
         if (snap)
         {
@@ -247,7 +277,10 @@ std::string ISlider::GetValueText(std::int32_t paramId, bool useItemNames, bool 
 
 // ---- IViewControlled ----
 
-void ISlider::SetGhostValue(std::int32_t, float value) { mGhostValue = value; }
+void ISlider::SetGhostValue(std::int32_t, float value)
+{
+    mGhostValue = value;
+}
 
 void ISlider::UpdateViewFromModel(std::int32_t paramId)
 {

@@ -106,8 +106,8 @@ public:
                             std::int32_t paramId);
     virtual void RepaintRange(float a, float b);
     virtual void RepaintRanges(juce::Range<float> first, juce::Range<float> second);
-    virtual void DrawSegment(juce::Graphics& g, const SliderSegment& segment, juce::Colour colour,
-                             juce::Colour overlay, std::int32_t paramId);
+    virtual void DrawSegment(juce::Graphics& g, const SliderSegment& segment, juce::Colour colour, juce::Colour overlay,
+                             std::int32_t paramId);
     virtual void ParseViewAttributes(const Node* node, DeclarativeUI::SShared& shared);
     virtual bool HandleMouseEvent(int kind, const juce::MouseEvent& e, std::int32_t& paramId);
     virtual bool HandleMouseWheel(const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel,

@@ -46,12 +46,12 @@ void ISlider::ReadAttributes(const Node* node, DeclarativeUI::SShared& shared, I
     record.mReverse = ReadBool("reverse", node, style, record.mReverse, shared);
     record.mFineTune = ReadBool("fine-tune", node, style, record.mFineTune, shared);
     record.mFollowMouse = ReadBool("follow-mouse", node, style, record.mFollowMouse, shared);
-    record.mSensitivity =
-        XMLUtils::GetOptionalAttributeWithMax<float>("sensitivity", node, style, record.mSensitivity, constants, FLT_MAX);
+    record.mSensitivity = XMLUtils::GetOptionalAttributeWithMax<float>("sensitivity", node, style, record.mSensitivity,
+                                                                       constants, FLT_MAX);
     record.mFineSensitivity = XMLUtils::GetOptionalAttributeWithMax<float>(
         "fine-sensitivity", node, style, record.mSensitivity * 0.0625f, constants, FLT_MAX);
-    record.mDiscreteAutoSensitivity =
-        ReadBool("discrete-auto-sensitivity", node, style, record.mDiscreteAutoSensitivity, shared);
+    record.mDiscreteAutoSensitivity = ReadBool("discrete-auto-sensitivity", node, style,
+                                               record.mDiscreteAutoSensitivity, shared);
     record.mValueWrap = ReadBool("value-wrap", node, style, record.mValueWrap, shared);
     record.mWheelItemsOffset = XMLUtils::GetOptionalAttributeWithMax<int>("wheel-nb-items-offset", node, style,
                                                                           record.mWheelItemsOffset, constants, INT_MAX);
@@ -59,9 +59,8 @@ void ISlider::ReadAttributes(const Node* node, DeclarativeUI::SShared& shared, I
     record.mDiscreteWheel = ReadBool("discrete-wheel", node, style, record.mDiscreteWheel, shared);
     record.mStandardTooltip = ReadText("show-standard-tooltip", node, style, record.mStandardTooltip, shared);
     record.mUnboundedDrag = ReadBool("unbounded-drag", node, style, record.mUnboundedDrag, shared);
-    record.mDragReleasePos =
-        ParseDragReleasePos(ReadText("drag-release-pos", node, style, "click", shared),
-                            std::string(node->name(), node->name_size()));
+    record.mDragReleasePos = ParseDragReleasePos(ReadText("drag-release-pos", node, style, "click", shared),
+                                                 std::string(node->name(), node->name_size()));
     record.mMoveInParent = ReadBool("move-in-parent", node, style, record.mMoveInParent, shared);
     record.mWheelMappedStep = static_cast<float>(XMLUtils::GetOptionalAttributeWithMax<double>(
         "discrete-wheel-step-mapped", node, style, static_cast<double>(record.mWheelMappedStep), constants, DBL_MAX));
@@ -90,17 +89,17 @@ void ISlider::ReadAttributes(const Node* node, DeclarativeUI::SShared& shared, I
     record.mFineTunePrecision = finePrecision != nullptr ? std::atoi(std::string(finePrecision->value()).c_str()) : -1;
     record.mHasPrecision = precision != nullptr || finePrecision != nullptr;
     record.mSnapToPrecision = ParseSnapToPrecision(ReadText("snap-to-precision", node, style, "1", shared));
-    record.mResetDurationMs =
-        XMLUtils::GetOptionalAttributeWithMax<int>("automatic-reset-ms", node, style, -1, constants, INT_MAX);
-    record.mHoverAnimation = XMLUtils::GetOptionalAttributeWithMax<double>(
-                                 "hover-animation", node, style, record.mHoverAnimation ? 1.0 : 0.0, constants,
-                                 DBL_MAX) != 0.0;
+    record.mResetDurationMs = XMLUtils::GetOptionalAttributeWithMax<int>("automatic-reset-ms", node, style, -1,
+                                                                         constants, INT_MAX);
+    record.mHoverAnimation = XMLUtils::GetOptionalAttributeWithMax<double>("hover-animation", node, style,
+                                                                           record.mHoverAnimation ? 1.0 : 0.0,
+                                                                           constants, DBL_MAX) != 0.0;
     record.mDiscreteValueOffset = XMLUtils::GetOptionalAttributeWithMax<int>(
         "discrete-value-offset", node, style, record.mDiscreteValueOffset, constants, INT_MAX);
     record.mSliderTooltip = ReadBool("slider-tooltip", node, style, record.mSliderTooltip, shared);
     if (Raw("custom-reset-value", node, style) != nullptr)
-        record.mCustomResetValue =
-            XMLUtils::GetOptionalAttributeWithMax<float>("custom-reset-value", node, style, 0.0f, constants, FLT_MAX);
+        record.mCustomResetValue = XMLUtils::GetOptionalAttributeWithMax<float>("custom-reset-value", node, style, 0.0f,
+                                                                                constants, FLT_MAX);
 }
 
 SnapToPrecision ISlider::ParseSnapToPrecision(const std::string& text)
@@ -196,8 +195,7 @@ const AttributeTable& ISlider::GetAttributeTable() const
         add("unbounded-drag", &ISliderAttribute::mUnboundedDrag, true);
         t.AddAccessors<ISlider, int>(
             "drag-release-pos", [](const ISlider& s) { return static_cast<int>(s.mDragReleasePos); },
-            [](ISlider& s, int value) { s.mDragReleasePos = static_cast<DragReleasePos>(std::clamp(value, 0, 3)); },
-            0);
+            [](ISlider& s, int value) { s.mDragReleasePos = static_cast<DragReleasePos>(std::clamp(value, 0, 3)); }, 0);
         t["drag-release-pos"].mParser = [](std::string_view text, std::string_view owner) {
             return AttributeValue(static_cast<int>(ParseDragReleasePos(std::string(text), std::string(owner))));
         };

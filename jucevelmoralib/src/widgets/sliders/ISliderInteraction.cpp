@@ -24,9 +24,15 @@ bool ISlider::IsAssigning()
     return GetMidiAssignable(GetCurrentId()).IsAssigning();
 }
 
-bool ISlider::IsSliderEnabled() const { return IsEnabledForMouse(); }
+bool ISlider::IsSliderEnabled() const
+{
+    return IsEnabledForMouse();
+}
 
-float ISlider::AxisCoordinate(juce::Point<float> point) const { return mOrientation == 1 ? point.x : point.y; }
+float ISlider::AxisCoordinate(juce::Point<float> point) const
+{
+    return mOrientation == 1 ? point.x : point.y;
+}
 
 float ISlider::ComponentLength() const
 {
@@ -91,8 +97,7 @@ float ISlider::GetMouseDiff(const juce::MouseEvent& e) const
     return mOrientation == 1 ? e.position.x - mLocalAnchor : mLocalAnchor - e.position.y;
 }
 
-float ISlider::MouseDrag(const juce::MouseEvent& e, std::int32_t paramId, float v, float step, bool apply,
-                         bool restart)
+float ISlider::MouseDrag(const juce::MouseEvent& e, std::int32_t paramId, float v, float step, bool apply, bool restart)
 {
     if (paramId == mDragParamId && !restart)
     {
@@ -190,24 +195,24 @@ void ISlider::mouseUp(const juce::MouseEvent& e)
             else
                 switch (mDragReleasePos)
                 {
-                    case DragReleasePos::Click: target = press; break;
-                    case DragReleasePos::Middle: target = localPointToGlobal(getLocalBounds().getCentre()); break;
-                    case DragReleasePos::Value:
+                case DragReleasePos::Click: target = press; break;
+                case DragReleasePos::Middle: target = localPointToGlobal(getLocalBounds().getCentre()); break;
+                case DragReleasePos::Value:
+                {
+                    const float distance = e.position.getDistanceFrom(e.mouseDownPosition);
+                    if (std::lround(distance) < mReleaseThreshold)
+                        target = press;
+                    else
                     {
-                        const float distance = e.position.getDistanceFrom(e.mouseDownPosition);
-                        if (std::lround(distance) < mReleaseThreshold)
-                            target = press;
-                        else
-                        {
-                            const std::int32_t painted = GetPaintedParamId();
-                            const float value = painted != -1 ? GetGuiValue(painted) : 0.0f;
-                            const juce::Point<float> centre = GetValueRect(value, GetZoom() * 8.0f).getCentre();
-                            target = localPointToGlobal(juce::Point<int>(static_cast<int>(std::lround(centre.x)),
-                                                                         static_cast<int>(std::lround(centre.y))));
-                        }
-                        break;
+                        const std::int32_t painted = GetPaintedParamId();
+                        const float value = painted != -1 ? GetGuiValue(painted) : 0.0f;
+                        const juce::Point<float> centre = GetValueRect(value, GetZoom() * 8.0f).getCentre();
+                        target = localPointToGlobal(juce::Point<int>(static_cast<int>(std::lround(centre.x)),
+                                                                     static_cast<int>(std::lround(centre.y))));
                     }
-                    case DragReleasePos::ClipToBounds: break;
+                    break;
+                }
+                case DragReleasePos::ClipToBounds: break;
                 }
             RestoreMousePosition(e, target);
         }
@@ -258,8 +263,8 @@ void ISlider::mouseDoubleClick(const juce::MouseEvent& e)
         else
             target = mReverse ? 1.0f - controller.GetDefaultValue() : controller.GetDefaultValue();
         // The toolkit reports the double click after the second release: the reset is a gesture of its own.
-        EditInGesture(current, [&]
-                      { mGuiOldValueNormalized = SetValue(target, current, GetMapperFor(current, true), false); });
+        EditInGesture(current,
+                      [&] { mGuiOldValueNormalized = SetValue(target, current, GetMapperFor(current, true), false); });
     });
     SmartComponent::mouseDoubleClick(e);
 }
@@ -392,10 +397,10 @@ void ISlider::WheelStep(const juce::MouseEvent& e, float delta)
     }
     mIncrementalDrag = true;
     const float p = mWheelDragOffset - delta * 20.0f;
-    const juce::Point<float> position =
-        mOrientation == 0 ? juce::Point<float>(0.0f, std::round(p)) : juce::Point<float>(-std::round(p), 0.0f);
-    const juce::MouseEvent drag(e.source, position, e.mods, e.pressure, e.orientation, e.rotation, e.tiltX,
-                                e.tiltY, this, this, e.eventTime, {}, e.eventTime, 1, true);
+    const juce::Point<float> position = mOrientation == 0 ? juce::Point<float>(0.0f, std::round(p))
+                                                          : juce::Point<float>(-std::round(p), 0.0f);
+    const juce::MouseEvent drag(e.source, position, e.mods, e.pressure, e.orientation, e.rotation, e.tiltX, e.tiltY,
+                                this, this, e.eventTime, {}, e.eventTime, 1, true);
     mLocalAnchor = 0.0f;
     mDragEventKind = SliderMouseWheelDrag;
     mouseDrag(drag);
@@ -428,8 +433,8 @@ void ISliderTimerReset::timerCallback()
         const float steps = std::ceil(static_cast<float>(mDurationMs) * 0.1f);
         IParameterController& controller = owner->GetParamController(owner->GetCurrentId());
         const float target = owner->mReverse ? 1.0f - controller.GetDefaultValue() : controller.GetDefaultValue();
-        const float value =
-            steps > 0.0f ? target + (mStartValue - target) * static_cast<float>(mRemaining - 1) / steps : target;
+        const float value = steps > 0.0f ? target + (mStartValue - target) * static_cast<float>(mRemaining - 1) / steps
+                                         : target;
         owner->SetDisplayedValue(value);
         if (mRemaining > 1)
         {

@@ -16,9 +16,8 @@ DeclarativeUI::ParametersAttributes ReadParameters(const ISlider::Node* node, co
     return record;
 }
 
-void BindParameters(ISlider& slider, const ISlider::Node* node, const std::string& name,
-                    DeclarativeUI::SShared& shared, const DeclarativeUI::ParametersAttributes& record,
-                    IMidiConfigManager* midiConfig)
+void BindParameters(ISlider& slider, const ISlider::Node* node, const std::string& name, DeclarativeUI::SShared& shared,
+                    const DeclarativeUI::ParametersAttributes& record, IMidiConfigManager* midiConfig)
 {
     DeclarativeUI::ReadViewParamAttributes(node, name, shared, record, slider, false);
     slider.InitMidiAssignables(midiConfig, &slider);

@@ -34,9 +34,8 @@ public:
                    DeclarativeUI::IParameterControllerGenerator* generator, const std::vector<std::int32_t>& paramIds);
     ~SliderComposer() override;
 
-    static std::unique_ptr<ISlider> Create(const ISlider::Node* node, const std::string& name,
-                                           juce::Component* parent, DeclarativeUI::SShared& shared,
-                                           IMidiConfigManager* midiConfig);
+    static std::unique_ptr<ISlider> Create(const ISlider::Node* node, const std::string& name, juce::Component* parent,
+                                           DeclarativeUI::SShared& shared, IMidiConfigManager* midiConfig);
 
     const ISlider& GetSlider() const override { return *this; }
     ISlider& GetSlider() override { return *this; }
@@ -67,9 +66,8 @@ DeclarativeUI::ParametersAttributes ReadParameters(const ISlider::Node* node, co
                                                    DeclarativeUI::SShared& shared);
 // Binding steps after construction: view parameter attributes, MIDI-assignable records owned by the slider,
 // the record.
-void BindParameters(ISlider& slider, const ISlider::Node* node, const std::string& name,
-                    DeclarativeUI::SShared& shared, const DeclarativeUI::ParametersAttributes& record,
-                    IMidiConfigManager* midiConfig);
+void BindParameters(ISlider& slider, const ISlider::Node* node, const std::string& name, DeclarativeUI::SShared& shared,
+                    const DeclarativeUI::ParametersAttributes& record, IMidiConfigManager* midiConfig);
 // The view's table copied under the view's key, with the read-only "type" entry.
 AttributeTable MakeTable(const AttributeTable& viewTable, std::string_view viewKey, std::string_view featureSetKey);
 // Sets the current flag of the first entry targeted by the last pointer event.

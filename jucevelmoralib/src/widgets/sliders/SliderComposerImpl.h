@@ -8,8 +8,7 @@
 namespace JuceVelmoraLib
 {
 template <class View, class FeatureSet, class... Mixins>
-SliderComposer<View, FeatureSet, Mixins...>::SliderComposer(const std::string& name,
-                                                            const ISliderAttribute& attributes,
+SliderComposer<View, FeatureSet, Mixins...>::SliderComposer(const std::string& name, const ISliderAttribute& attributes,
                                                             DeclarativeUI::IParameterControllerGenerator* generator,
                                                             const std::vector<std::int32_t>& paramIds)
     : View(name, attributes, generator, paramIds), Mixins()...
@@ -25,10 +24,9 @@ SliderComposer<View, FeatureSet, Mixins...>::~SliderComposer()
 
 template <class View, class FeatureSet, class... Mixins>
 std::unique_ptr<ISlider> SliderComposer<View, FeatureSet, Mixins...>::Create(const ISlider::Node* node,
-                                                                              const std::string& name,
-                                                                              juce::Component*,
-                                                                              DeclarativeUI::SShared& shared,
-                                                                              IMidiConfigManager* midiConfig)
+                                                                             const std::string& name, juce::Component*,
+                                                                             DeclarativeUI::SShared& shared,
+                                                                             IMidiConfigManager* midiConfig)
 {
     const DeclarativeUI::ParametersAttributes record = SliderComposerSteps::ReadParameters(node, name, shared);
     ISliderAttribute attributes;
@@ -46,8 +44,8 @@ template <class View, class FeatureSet, class... Mixins>
 AttributeTable SliderComposer<View, FeatureSet, Mixins...>::BuildAttributeTable(const ISlider& sameView)
 {
     const View& view = dynamic_cast<const View&>(sameView);
-    AttributeTable t =
-        SliderComposerSteps::MakeTable(view.View::GetAttributeTable(), SliderViewKey<View>::kKey, FeatureSet::kKey);
+    AttributeTable t = SliderComposerSteps::MakeTable(view.View::GetAttributeTable(), SliderViewKey<View>::kKey,
+                                                      FeatureSet::kKey);
     (Mixins::AddAttributes(t), ...);
     return t;
 }

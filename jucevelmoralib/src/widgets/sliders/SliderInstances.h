@@ -19,7 +19,7 @@ namespace JuceVelmoraLib
 std::span<const SliderEntry> ZORVEK_SLIDER_TABLE()
 {
     static constexpr std::array entries {
-#define ZORVEK_SLIDER_FEATURE_SET(Set, Key, ...) \
+#define ZORVEK_SLIDER_FEATURE_SET(Set, Key, ...)                                           \
     SliderEntry {Set::kKey, &SliderComposer<ZORVEK_SLIDER_VIEW, Set, __VA_ARGS__>::Create, \
                  &SliderComposer<ZORVEK_SLIDER_VIEW, Set, __VA_ARGS__>::BuildAttributeTable},
 #include "jucevelmoralib/src/widgets/sliders/FeatureSets.inc"

@@ -62,7 +62,10 @@ bool IsSliderViewName(std::string_view name)
            name == "textslider" || name == "imagetextslider" || name == "curveslopeslider";
 }
 
-bool IsSliderElementName(std::string_view name) { return name == "slider" || name == "softbar" || IsSliderViewName(name); }
+bool IsSliderElementName(std::string_view name)
+{
+    return name == "slider" || name == "softbar" || IsSliderViewName(name);
+}
 
 std::unique_ptr<ISlider> CreateSlider(const rapidxml::xml_node<char>* node, const std::string& name,
                                       juce::Component* parent, DeclarativeUI::SShared& shared,

@@ -43,8 +43,8 @@ AutoScrollLabel* AutoScrollLabel::Create(const rapidxml::xml_node<char>* element
             CLOG("GUI", LogLevel::Warning, "Scroll Delay for component : ", name,
                  " is out of range. Using default value of ", 500.0f);
     }
-    label->mReverseScroll =
-        XMLUtils::GetOptionalBoolAttribute("reverse-scroll", element, style, true, context.mDoubleConstants);
+    label->mReverseScroll = XMLUtils::GetOptionalBoolAttribute("reverse-scroll", element, style, true,
+                                                               context.mDoubleConstants);
     return label.release();
 }
 

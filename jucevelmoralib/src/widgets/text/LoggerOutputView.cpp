@@ -48,8 +48,7 @@ juce::CodeEditorComponent::ColourScheme LoggerOutputView::CodeTok::getDefaultCol
     return scheme;
 }
 
-LoggerOutputView::LoggerOutputView(const std::string& name)
-    : SmartComponent(name), mEditor(mDocument, &mTokeniser)
+LoggerOutputView::LoggerOutputView(const std::string& name) : SmartComponent(name), mEditor(mDocument, &mTokeniser)
 {
     mDocument.setNewLineCharacters("\r\n");
     // Typing would replace the user's selection with the text typed; the log is only read.
@@ -113,7 +112,8 @@ void LoggerOutputView::Drain()
     const juce::Range<int> selection = mEditor.getHighlightedRegion();
     const int firstLine = mEditor.getFirstLineOnScreen();
     const bool showedEnd = firstLine + mEditor.getNumLinesOnScreen() >= mDocument.getNumLines();
-    mDocument.insertText(mDocument.getNumCharacters(), juce::String::fromUTF8(text.data(), static_cast<int>(text.size())));
+    mDocument.insertText(mDocument.getNumCharacters(),
+                         juce::String::fromUTF8(text.data(), static_cast<int>(text.size())));
     mDocument.clearUndoHistory();
     if (mEditor.getHighlightedRegion() != selection)
         mEditor.setHighlightedRegion(selection);

@@ -21,8 +21,7 @@ using DeclarativeUI::SmartComponent;
 namespace
 {
 constexpr const char* kFilenameForbidden = "\\/:*?\"<>|";
-constexpr const char* kLimitedCharacters =
-    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789._- (){}[]&'";
+constexpr const char* kLimitedCharacters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789._- (){}[]&'";
 } // namespace
 
 TextBox::NumberRead TextBox::ReadUnsigned32(const std::string& text, int base, std::uint32_t& value)
@@ -112,9 +111,7 @@ juce::String RemoveCharactersFilter::filterNewText(juce::TextEditor& editor, con
     return text;
 }
 
-TextBox::TextBoxAH::TextBoxAH(TextBox& box) : juce::AccessibilityHandler(box, juce::AccessibilityRole::editableText)
-{
-}
+TextBox::TextBoxAH::TextBoxAH(TextBox& box) : juce::AccessibilityHandler(box, juce::AccessibilityRole::editableText) {}
 
 // ---- creation ----
 
@@ -189,9 +186,9 @@ TextBox* TextBox::Create(const rapidxml::xml_node<char>* element, const std::str
 }
 
 TextBox::TextBox(const std::string& name, const TextBoxAttributes& attributes)
-    : SmartComponent(name), mDataType(attributes.mDataType), mEditor(juce::String::fromUTF8(name.c_str()) + " TextEditor"),
-      mEmptyText(attributes.mEmptyText), mForceEmptyText(attributes.mForceEmptyText),
-      mDontEditOnSimpleClick(attributes.mDontEditOnSimpleClick)
+    : SmartComponent(name), mDataType(attributes.mDataType),
+      mEditor(juce::String::fromUTF8(name.c_str()) + " TextEditor"), mEmptyText(attributes.mEmptyText),
+      mForceEmptyText(attributes.mForceEmptyText), mDontEditOnSimpleClick(attributes.mDontEditOnSimpleClick)
 {
     juce::Desktop::getInstance().addGlobalMouseListener(&mGlobalMouseHandler);
     mIdleBackgroundColour = Background().GetColour();
@@ -219,21 +216,13 @@ TextBox::TextBox(const std::string& name, const TextBoxAttributes& attributes)
 
     switch (mDataType)
     {
-        case kFilename:
-            mEditor.setInputFilter(new RemoveCharactersFilter(kFilenameForbidden, attributes.mMaxLength), true);
-            break;
-        case kLimitedString:
-            SetInputRestrictions(attributes.mMaxLength, kLimitedCharacters);
-            break;
-        case kDec:
-            SetInputRestrictions(attributes.mMaxLength, "0123456789");
-            break;
-        case kHex:
-            SetInputRestrictions(attributes.mMaxLength, "0123456789ABCDEFabcdefx");
-            break;
-        default:
-            SetInputRestrictions(attributes.mMaxLength, {});
-            break;
+    case kFilename:
+        mEditor.setInputFilter(new RemoveCharactersFilter(kFilenameForbidden, attributes.mMaxLength), true);
+        break;
+    case kLimitedString: SetInputRestrictions(attributes.mMaxLength, kLimitedCharacters); break;
+    case kDec: SetInputRestrictions(attributes.mMaxLength, "0123456789"); break;
+    case kHex: SetInputRestrictions(attributes.mMaxLength, "0123456789ABCDEFabcdefx"); break;
+    default: SetInputRestrictions(attributes.mMaxLength, {}); break;
     }
     if (attributes.mPasswordChar != 0)
     {
@@ -291,7 +280,8 @@ const AttributeTable& TextBox::GetAttributeTable() const
         t.AddAccessors<TextBox, bool>("editable", &TextBox::IsEditable, &TextBox::SetEditable, false);
         t.AddMember("show-scrollbar", &TextBox::mShowScrollbar, false);
         t.AddAccessors<TextBox, juce::Colour>(
-            "highlight-color", [](const TextBox& b) { return b.mEditor.findColour(juce::TextEditor::highlightColourId); },
+            "highlight-color",
+            [](const TextBox& b) { return b.mEditor.findColour(juce::TextEditor::highlightColourId); },
             [](TextBox& b, juce::Colour c) { b.mEditor.setColour(juce::TextEditor::highlightColourId, c); },
             juce::Colour(kUnsetColour));
         t.AddAccessors<TextBox, juce::Colour>(
@@ -334,14 +324,13 @@ std::string TextBox::FilterInputText(const std::string& text, int dataType)
     std::uint32_t value = 0;
     switch (ReadUnsigned32(text, hex ? 16 : 10, value))
     {
-        case NumberRead::Unreadable:
-            CLOG_AT("gui", LogLevel::Error, "the text entered in textbox is non ", hex ? "hexa" : "", "decimal : ", text);
-            return {};
-        case NumberRead::TooBig:
-            CLOG("gui", LogLevel::Warning, "the integer entered in textbox is too big : ", text, ".");
-            break;
-        case NumberRead::Ok:
-            break;
+    case NumberRead::Unreadable:
+        CLOG_AT("gui", LogLevel::Error, "the text entered in textbox is non ", hex ? "hexa" : "", "decimal : ", text);
+        return {};
+    case NumberRead::TooBig:
+        CLOG("gui", LogLevel::Warning, "the integer entered in textbox is too big : ", text, ".");
+        break;
+    case NumberRead::Ok: break;
     }
     return NumberText(value, hex);
 }
@@ -547,7 +536,8 @@ void TextBox::CommitAndStopEditing()
 void TextBox::SetEmptyText(const std::string& text)
 {
     mEmptyText = text;
-    mEditor.setTextToShowWhenEmpty(ToJuce(text), TextElement().GetTextColour().withAlpha(static_cast<juce::uint8>(178)));
+    mEditor.setTextToShowWhenEmpty(ToJuce(text),
+                                   TextElement().GetTextColour().withAlpha(static_cast<juce::uint8>(178)));
 }
 
 // ---- editor callbacks ----

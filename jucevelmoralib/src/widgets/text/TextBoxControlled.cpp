@@ -67,14 +67,13 @@ std::string TextBoxControlled::EncodeText(const std::string& text, int dataType)
     std::uint32_t value = 0;
     switch (ReadUnsigned32(text, hex ? 16 : 10, value))
     {
-        case NumberRead::Unreadable:
-            CLOG_AT("gui", LogLevel::Error, "the text entered in textbox is non ", hex ? "hexa" : "", "decimal : ", text);
-            return {};
-        case NumberRead::TooBig:
-            CLOG("gui", LogLevel::Warning, "the integer entered in textbox is too big : ", text, ".");
-            break;
-        case NumberRead::Ok:
-            break;
+    case NumberRead::Unreadable:
+        CLOG_AT("gui", LogLevel::Error, "the text entered in textbox is non ", hex ? "hexa" : "", "decimal : ", text);
+        return {};
+    case NumberRead::TooBig:
+        CLOG("gui", LogLevel::Warning, "the integer entered in textbox is too big : ", text, ".");
+        break;
+    case NumberRead::Ok: break;
     }
     std::string bytes(4, '\0');
     for (int i = 0; i < 4; ++i)
@@ -160,7 +159,8 @@ void TextBoxControlled::OnTextCommitted()
     }
     if (pc.HasDataDefault())
     {
-        const std::string bytes = FitToDataSize(EncodeText(text, mDataType), pc.GetMaxDataSize(), IsTextType(mDataType));
+        const std::string bytes = FitToDataSize(EncodeText(text, mDataType), pc.GetMaxDataSize(),
+                                                IsTextType(mDataType));
         pc.SetData(bytes.data(), bytes.size(), true);
         return;
     }
@@ -183,7 +183,8 @@ void TextBoxControlled::OnTextCommitted()
     }
     if (a < 0)
         clamped = true;
-    const float value = n - 1 == 0 ? 0.0f : static_cast<float>(std::max<std::int64_t>(a, 0)) / static_cast<float>(n - 1);
+    const float value = n - 1 == 0 ? 0.0f
+                                   : static_cast<float>(std::max<std::int64_t>(a, 0)) / static_cast<float>(n - 1);
     SetActiveParamsValue(value, clamped);
 }
 

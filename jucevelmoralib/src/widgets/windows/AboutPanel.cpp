@@ -16,9 +16,15 @@ AboutPanel::~AboutPanel()
         mScrollableContent->RemoveListener(this);
 }
 
-std::string AboutPanel::VersionText() { return ProductInfo::kVersion; }
+std::string AboutPanel::VersionText()
+{
+    return ProductInfo::kVersion;
+}
 
-std::string AboutPanel::NameText() { return ProductInfo::kProductName; }
+std::string AboutPanel::NameText()
+{
+    return ProductInfo::kProductName;
+}
 
 std::string AboutPanel::BuildArchText()
 {

@@ -24,12 +24,21 @@ namespace
 {
 constexpr std::int32_t kUnlimited = 0x3FFFFFFF;
 
-int Clamp(int value, int low, int high) { return std::max(low, std::min(high, value)); }
+int Clamp(int value, int low, int high)
+{
+    return std::max(low, std::min(high, value));
+}
 
 // A scaled limit as an integer, never past the unlimited value.
-int ScaledLimit(double value) { return static_cast<int>(std::min(static_cast<double>(kUnlimited), std::trunc(value))); }
+int ScaledLimit(double value)
+{
+    return static_cast<int>(std::min(static_cast<double>(kUnlimited), std::trunc(value)));
+}
 
-float UsableScale(float scale) { return std::isfinite(scale) && scale > 0.0f ? scale : 1.0f; }
+float UsableScale(float scale)
+{
+    return std::isfinite(scale) && scale > 0.0f ? scale : 1.0f;
+}
 
 void StickToCorner(SmartComponent& handle, const SmartComponent& parent)
 {
@@ -95,8 +104,7 @@ ScaleCornerComponent::ScaleCornerComponent(const std::string& name, DeclarativeU
 ScaleCornerComponent::~ScaleCornerComponent() = default;
 
 ScaleCornerComponent* ScaleCornerComponent::Create(const rapidxml::xml_node<char>* element, const std::string& name,
-                                                   DeclarativeUI::SShared& context,
-                                                   DeclarativeUI::IGuiBuilder* builder)
+                                                   DeclarativeUI::SShared& context, DeclarativeUI::IGuiBuilder* builder)
 {
     auto handle = std::make_unique<ScaleCornerComponent>(name, builder);
     const std::string list = XMLUtils::GetOptionalStringAttribute(context, "resizers", element, nullptr, "");

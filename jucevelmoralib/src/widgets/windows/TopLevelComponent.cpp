@@ -35,8 +35,7 @@ void ATopLevelComponent::ReadTopLevelAttributes(const rapidxml::xml_node<char>* 
                                                 DeclarativeUI::SShared& context)
 {
     const rapidxml::xml_node<char>* style = context.GetPredefinedStyleNode(element);
-    const auto readBool = [&](const char* attributeName, bool& out)
-    {
+    const auto readBool = [&](const char* attributeName, bool& out) {
         if (const auto* attribute = XMLUtils::FindAttribute(attributeName, element, style))
         {
             out = xml_tools::AttributeToBool(attribute, name, context.mDoubleConstants, context.mStringConstants,
@@ -45,8 +44,7 @@ void ATopLevelComponent::ReadTopLevelAttributes(const rapidxml::xml_node<char>* 
         }
         return false;
     };
-    const auto readFlag = [&](const char* attributeName, Flags flag)
-    {
+    const auto readFlag = [&](const char* attributeName, Flags flag) {
         bool on = false;
         if (readBool(attributeName, on))
             mFlags = static_cast<std::uint8_t>(on ? (mFlags | flag) : (mFlags & ~flag));
@@ -191,8 +189,8 @@ void ATopLevelComponent::Hide()
     else
     {
         AccessibilityLayer* layer = mAccessibilityLayer != nullptr ? mAccessibilityLayer
-                                    : mParent != nullptr            ? mParent->mAccessibilityLayer
-                                                                    : nullptr;
+                                    : mParent != nullptr           ? mParent->mAccessibilityLayer
+                                                                   : nullptr;
         if (layer != nullptr && layer->mManager != nullptr)
             if (SmartComponent* first = layer->mManager->GetBoundaryComponent(true))
                 if (first != this && first->isShowing())
@@ -260,8 +258,8 @@ bool ATopLevelComponent::CreateSlot(const std::string& name)
 {
     if (name == "SetReferencePosition")
     {
-        RegisterSlot<void(const std::string&)>(name, [this](const std::string& reference)
-                                               { SetReferencePosition(reference); });
+        RegisterSlot<void(const std::string&)>(
+            name, [this](const std::string& reference) { SetReferencePosition(reference); });
         return true;
     }
     return OpenGLRenderedSmartComponent::CreateSlot(name);

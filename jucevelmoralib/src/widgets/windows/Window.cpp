@@ -37,8 +37,7 @@ AWindow::AWindow(const std::string& name, const WindowProperties& properties)
 {
     auto button = std::make_unique<IButton>(name + "_Close");
     mCloseButton = button.get();
-    const int size =
-        properties.mCloseButtonSize != 0 ? properties.mCloseButtonSize : std::max(mTitleHeight - 10, 40);
+    const int size = properties.mCloseButtonSize != 0 ? properties.mCloseButtonSize : std::max(mTitleHeight - 10, 40);
     mCloseButton->setSize(size, size);
     mCloseButton->SetTextColour(mTitleTextColour);
     mCloseButton->GetActiveDrawable().SetTextColour(mTitleTextColour);
@@ -78,10 +77,12 @@ void AWindow::ReadWindowProperties(const rapidxml::xml_node<char>* element, cons
                                    DeclarativeUI::SShared& context, WindowProperties& properties)
 {
     const rapidxml::xml_node<char>* style = context.GetPredefinedStyleNode(element);
-    const auto text = [](const rapidxml::xml_attribute<char>* attribute)
-    { return std::string(attribute->value(), attribute->value_size()); };
-    const auto evaluate = [&](const rapidxml::xml_attribute<char>* attribute)
-    { return ArithmeticExpression::Evaluate(context.SubstituteConstants(text(attribute)), context.mDoubleConstants); };
+    const auto text = [](const rapidxml::xml_attribute<char>* attribute) {
+        return std::string(attribute->value(), attribute->value_size());
+    };
+    const auto evaluate = [&](const rapidxml::xml_attribute<char>* attribute) {
+        return ArithmeticExpression::Evaluate(context.SubstituteConstants(text(attribute)), context.mDoubleConstants);
+    };
 
     const auto* title = XMLUtils::FindAttribute("window-title", element, style);
     if (title == nullptr)
@@ -90,11 +91,10 @@ void AWindow::ReadWindowProperties(const rapidxml::xml_node<char>* element, cons
     const auto* height = XMLUtils::FindAttribute("title-height", element, style);
     properties.mTitleHeight = height != nullptr ? static_cast<std::int32_t>(evaluate(height)) : 26;
     const auto* showClose = XMLUtils::FindAttribute("show-close-button", element, style);
-    properties.mShowCloseButton =
-        showClose == nullptr || xml_tools::AttributeToBool(showClose, name, context.mDoubleConstants,
-                                                           context.mStringConstants, context.mDollarSyntax);
-    const auto colour = [&](const char* attributeName, juce::Colour& out)
-    {
+    properties.mShowCloseButton = showClose == nullptr ||
+                                  xml_tools::AttributeToBool(showClose, name, context.mDoubleConstants,
+                                                             context.mStringConstants, context.mDollarSyntax);
+    const auto colour = [&](const char* attributeName, juce::Colour& out) {
         if (const auto* attribute = XMLUtils::FindAttribute(attributeName, element, style))
             out = AColour::GetColourFromAttribute(attribute, context);
     };

@@ -39,8 +39,8 @@ TEST(Flex, SpaceEvenlySpreadsARowWithEqualGaps)
 TEST(Flex, ColumnStacksFromTheTopAndSkipsHiddenChildren)
 {
     testkit::gui::WidgetFromXml gui;
-    ASSERT_TRUE(gui.Build(R"(<flex-vertical title="f" x="0" y="0" w="50" h="100">)" + ThreeChildren() +
-                          "</flex-vertical>"))
+    ASSERT_TRUE(
+        gui.Build(R"(<flex-vertical title="f" x="0" y="0" w="50" h="100">)" + ThreeChildren() + "</flex-vertical>"))
         << gui.Error();
     auto* flex = gui.Find<Flex>("f");
     ASSERT_NE(flex, nullptr);
@@ -73,8 +73,8 @@ TEST(Flex, UnknownValuesFailTheBuildWithTheirText)
     for (const char* attribute : {R"(align-items="middle")", R"(wrap="sometimes")"})
     {
         testkit::gui::WidgetFromXml gui;
-        EXPECT_FALSE(gui.Build(std::string(R"(<flex-vertical title="f" x="0" y="0" w="50" h="50" )") + attribute +
-                               "/>"));
+        EXPECT_FALSE(
+            gui.Build(std::string(R"(<flex-vertical title="f" x="0" y="0" w="50" h="50" )") + attribute + "/>"));
         const std::string name(attribute, std::string(attribute).find('='));
         EXPECT_NE(gui.Error().find(name + ": '"), std::string::npos) << gui.Error();
         EXPECT_NE(gui.Error().find("' doesn't exist."), std::string::npos) << gui.Error();

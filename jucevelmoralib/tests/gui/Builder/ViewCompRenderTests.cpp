@@ -30,8 +30,8 @@ std::atomic<int> sXErrors {0};
 // GetProperty and ChangeProperty); those are the display's, any other error counts.
 int CountXError(Display*, XErrorEvent* event)
 {
-    const bool noWindowManagerAtom =
-        event->error_code == BadAtom && (event->request_code == 18 || event->request_code == 20);
+    const bool noWindowManagerAtom = event->error_code == BadAtom &&
+                                     (event->request_code == 18 || event->request_code == 20);
     if (noWindowManagerAtom)
         return 0;
     ++sXErrors;
@@ -119,7 +119,10 @@ protected:
         mView.GetOwnScaleContext().PrepareSnapshotImage();
         return quad;
     }
-    bool WaitForFrames() { return testkit::gui::PumpUntil([&] { return mView.IsGLReady(); }, 10000); }
+    bool WaitForFrames()
+    {
+        return testkit::gui::PumpUntil([&] { return mView.IsGLReady(); }, 10000);
+    }
 
     WholeDisplay mDisplay;
     ScopedGuiServices mServices {GuiServices {&mDisplay, nullptr, nullptr, nullptr, nullptr}};

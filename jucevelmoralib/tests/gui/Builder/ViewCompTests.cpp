@@ -294,12 +294,11 @@ TEST_F(XmlFilesTest, CopiesOnlyRegularFilesInsideTheResourcesFolderInDebugMode)
     mDir.Write("resources/gui_xml/gui.xml", "old");
     mDir.Write("outside.xml", "secret");
     fs::create_symlink(mDir.Path() / "outside.xml", mResources / "src" / "link.xml");
-    WriteList(Res("src/gui.xml") + ";" + Res("gui_xml/gui.xml") + "\n" +
-              "no separator line\n" +
-              (mDir.Path() / "outside.xml").string() + ";" + Res("gui_xml/stolen.xml") + "\n" +
-              Res("src/link.xml") + ";" + Res("gui_xml/linked.xml") + "\n" +
-              Res("src/gui.xml") + ";" + (mDir.Path() / "escaped.xml").string() + "\n" +
-              Res("src/gui.xml") + ";" + Res("gui_xml/../../escaped2.xml") + "\r\n");
+    WriteList(Res("src/gui.xml") + ";" + Res("gui_xml/gui.xml") + "\n" + "no separator line\n" +
+              (mDir.Path() / "outside.xml").string() + ";" + Res("gui_xml/stolen.xml") + "\n" + Res("src/link.xml") +
+              ";" + Res("gui_xml/linked.xml") + "\n" + Res("src/gui.xml") + ";" +
+              (mDir.Path() / "escaped.xml").string() + "\n" + Res("src/gui.xml") + ";" +
+              Res("gui_xml/../../escaped2.xml") + "\r\n");
 
     {
         BaseView view(nullptr, nullptr, true);

@@ -142,18 +142,20 @@ TEST_F(Layers, ShortcutsTheirKeyTextsAndTheirErrors)
     // Accepted, but a key press writes its modifiers in the order Ctrl, Shift, Alt.
     EXPECT_NE(NormaliseShortcutKey(shifted.mText), MakeShortcutString(3, 'S'));
 
-    const std::string twice = R"(<actions><accessibilitylayer title="Main Layer">)"
-                              R"(<smartcomponent title="a" shortcut="Ctrl+S"/><smartcomponent title="b" shortcut="Ctrl+s"/>)"
-                              R"(</accessibilitylayer></actions>)";
+    const std::string twice =
+        R"(<actions><accessibilitylayer title="Main Layer">)"
+        R"(<smartcomponent title="a" shortcut="Ctrl+S"/><smartcomponent title="b" shortcut="Ctrl+s"/>)"
+        R"(</accessibilitylayer></actions>)";
     EXPECT_EQ(testkit::MessageOf([&] { Read(twice); }),
               "[AccessibilityLayersManager] The shortcut Ctrl+s is already used ");
 }
 
 TEST_F(Layers, BoundaryComponentsDescendIntoTheFirstOrLastChildLayer)
 {
-    Read(R"(<actions><accessibilitylayer title="Main Layer"><accessibilitylayer title="One"/><accessibilitylayer title="Two"/></accessibilitylayer>)"
-         R"(<accessibilitylayer title="One"><smartcomponent title="a"/></accessibilitylayer>)"
-         R"(<accessibilitylayer title="Two"><smartcomponent title="e"/><smartcomponent title="f"/></accessibilitylayer></actions>)");
+    Read(
+        R"(<actions><accessibilitylayer title="Main Layer"><accessibilitylayer title="One"/><accessibilitylayer title="Two"/></accessibilitylayer>)"
+        R"(<accessibilitylayer title="One"><smartcomponent title="a"/></accessibilitylayer>)"
+        R"(<accessibilitylayer title="Two"><smartcomponent title="e"/><smartcomponent title="f"/></accessibilitylayer></actions>)");
     manager.BuildLayers(context);
     EXPECT_EQ(manager.GetBoundaryComponent(true), &C(0));
     EXPECT_EQ(manager.GetBoundaryComponent(false), &C(5));
@@ -173,7 +175,8 @@ TEST_F(Layers, MalformedDeclarationsThrowTheirMessages)
         {R"(<actions><accessibilitylayer title="Main Layer"><smartcomponent/></accessibilitylayer></actions>)",
          "Attribute (title) required not defined", false},
         {R"(<actions><accessibilitylayer title="Main Layer"><smartcomponent title="ghost"/></accessibilitylayer></actions>)",
-         "[AccessibilityLayer] The component ghost, child of the accessibility layer Main Layer has not been found.", true},
+         "[AccessibilityLayer] The component ghost, child of the accessibility layer Main Layer has not been found.",
+         true},
     };
     for (const auto& c : cases)
     {
@@ -202,7 +205,8 @@ TEST_F(Layers, InsertingAtTheFocusedIndexKeepsTheFocusOnTheSameComponent)
     EXPECT_EQ(layer.GetComponents()[size_t(layer.mCurrentComponent)], &C(1));
     EXPECT_FALSE(layer.AddComponent(nullptr, 0));
     EXPECT_FALSE(layer.AddComponent(&C(3), 9));
-    EXPECT_EQ(testkit::MessageOf([&] { layer.AddComponent(&C(0), 0); }), "[AccessibilityLayer] The component a is already a child of Solo");
+    EXPECT_EQ(testkit::MessageOf([&] { layer.AddComponent(&C(0), 0); }),
+              "[AccessibilityLayer] The component a is already a child of Solo");
 }
 
 TEST_F(Layers, RemovalsKeepThePositionOnAMember)

@@ -58,10 +58,8 @@ TEST(CpuMeter, ShowsAWholePercentageAndChangesOnlyWhenTheNumberDoes)
     };
     const Case cases[] = {
         {0.3749f, "37%", 0}, // same number: nothing set, nothing repainted
-        {0.38f, "38%", 1},
-        {1.0f, "100%", 2},
-        {0.0f, "0%", 3},
-        {std::numeric_limits<float>::quiet_NaN(), "0%", 3}, // a broken value reads as no load
+        {0.38f, "38%", 1},   {1.0f, "100%", 2},
+        {0.0f, "0%", 3},     {std::numeric_limits<float>::quiet_NaN(), "0%", 3}, // a broken value reads as no load
         {4.0f, "100%", 4},
     };
     for (const auto& c : cases)
@@ -156,8 +154,7 @@ TEST(ColorSelector, KeysWrapThroughTheListAndChangesAreStoredOpaqueAndWritten)
 TEST(ColorSelector, TheSharedElementOpensTheSelectorWithItsFirstColour)
 {
     testkit::gui::GuiFromXml gui(200, 100);
-    const std::string description =
-        R"(<gui><sharedcomponents><color_selector/></sharedcomponents><components/></gui>)";
+    const std::string description = R"(<gui><sharedcomponents><color_selector/></sharedcomponents><components/></gui>)";
     ASSERT_TRUE(gui.Build(description)) << gui.mBuilder.GetLastError();
     ColorSelector* first = gui.mBuilder.GetColorSelector();
     ASSERT_NE(first, nullptr);

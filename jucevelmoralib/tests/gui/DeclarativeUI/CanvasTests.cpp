@@ -106,8 +106,9 @@ TEST(Canvas, SoftwareBackEndFlipsYAndFillsInsidePolygonsOnly)
 {
     const juce::Image image = PaintSoftware([](JuceVelmoraLib::ICanvas& canvas) {
         canvas.FillRectangle({0, 0, 20, 10}, juce::Colours::blue); // bottom-left in y-up
-        canvas.DrawInsidePolygon({100, 10, 140, 10, 120, 50},
-                                 [&] { canvas.FillRectangle({0, 0, float(kWidth), float(kHeight)}, juce::Colours::lime); });
+        canvas.DrawInsidePolygon({100, 10, 140, 10, 120, 50}, [&] {
+            canvas.FillRectangle({0, 0, float(kWidth), float(kHeight)}, juce::Colours::lime);
+        });
         canvas.FillTriangleStrip({160, 60, 190, 60, 160, 90, 190, 90}, juce::Colours::white);
     });
     EXPECT_TRUE(testkit::gui::NearlyEqual(image.getPixelAt(5, 95), juce::Colours::blue));
@@ -120,7 +121,8 @@ TEST(Canvas, SoftwareBackEndFlipsYAndFillsInsidePolygonsOnly)
 TEST(Canvas, SoftwareStripPutsTheCurveInTheExpectedRows)
 {
     const std::vector<float> line = RisingLine();
-    const juce::Image image = PaintSoftware([&](JuceVelmoraLib::ICanvas& canvas) { canvas.DrawShaderStrip(Strip(line)); });
+    const juce::Image image = PaintSoftware(
+        [&](JuceVelmoraLib::ICanvas& canvas) { canvas.DrawShaderStrip(Strip(line)); });
     for (const auto& [x, row] : {std::pair<int, float>(0, 75.0f), {100, 50.0f}, {199, 25.0f}})
     {
         const auto found = RedRow(image, x);
@@ -134,8 +136,8 @@ TEST(Canvas, OpenGLStripCompilesAndAgreesWithTheSoftwarePicture)
 {
     Velmora::Resources::GetInstance()->SetResourcesFolder(ZORVEK_RESOURCES_DIR);
     const std::vector<float> line = RisingLine();
-    const juce::Image software =
-        PaintSoftware([&](JuceVelmoraLib::ICanvas& canvas) { canvas.DrawShaderStrip(Strip(line)); });
+    const juce::Image software = PaintSoftware(
+        [&](JuceVelmoraLib::ICanvas& canvas) { canvas.DrawShaderStrip(Strip(line)); });
 
     JuceVelmoraLib::ScaleContext context;
     testkit::gui::GLRenderProbe probe(kWidth, kHeight);
@@ -146,7 +148,7 @@ TEST(Canvas, OpenGLStripCompilesAndAgreesWithTheSoftwarePicture)
         context.SetShaderTheme("common/FunctionTracer");
         const auto found = context.mShaders.find("common/FunctionTracer");
         error = found == context.mShaders.end() || found->second == nullptr ? juce::String("no program")
-                                                                           : found->second->getLastError();
+                                                                            : found->second->getLastError();
         canvas.DrawShaderStrip(Strip(line));
         context.SetShaderTheme("common/Default");
         context.mShaders.clear();

@@ -136,8 +136,9 @@ TEST(Combobox, SwitchToIdxOutsideTheItemsWritesNothingAndNextItemWraps)
 
 TEST(Combobox, TheSecondParameterIsAToggleAtTheEndOfTheMenu)
 {
-    ComboRig rig(R"(header="0")", {"A", "B"}, 0.0f,
-                 R"(<multiple_params param="Wave" title="main-param"/><multiple_params param="Extra" title="additional-param"/>)");
+    ComboRig rig(
+        R"(header="0")", {"A", "B"}, 0.0f,
+        R"(<multiple_params param="Wave" title="main-param"/><multiple_params param="Extra" title="additional-param"/>)");
     ASSERT_TRUE(rig.built) << rig.gui.Error();
     rig.box->ShowPopupMenu();
     const auto texts = rig.MenuTexts();
@@ -189,8 +190,9 @@ TEST(Combobox, OutOfRangeValuesSelectTheEndsAndAreLogged)
 
 TEST(ComboboxView, TheFaceTextIsCutToItsLimitAndTheGlyphIsDrawn)
 {
-    ComboRig rig(R"(param="Wave" nb-char-max="3" display-drop-down="1" drop-down-color="0xFFFF0000" bg-color="0xFF000000")",
-                 {"Sawtooth", "Square"});
+    ComboRig rig(
+        R"(param="Wave" nb-char-max="3" display-drop-down="1" drop-down-color="0xFFFF0000" bg-color="0xFF000000")",
+        {"Sawtooth", "Square"});
     ASSERT_TRUE(rig.built) << rig.gui.Error();
     EXPECT_EQ(rig.box->GetText(), "Saw");
     std::vector<std::string> told;
@@ -220,7 +222,8 @@ TEST(ComboboxView, ABadDropDownFontIsLoggedAndTheDefaultKept)
     EXPECT_FALSE(log.Lines().empty());
     EXPECT_TRUE(log.Contains("nosuchfont.ttf"));
 
-    ComboRig incompatible(R"(param="Wave" display-drop-down="1" responsive-drop-down="1" dropdown-icon-offset-x="4")", kFour);
+    ComboRig incompatible(R"(param="Wave" display-drop-down="1" responsive-drop-down="1" dropdown-icon-offset-x="4")",
+                          kFour);
     EXPECT_FALSE(incompatible.built);
     EXPECT_NE(incompatible.gui.Error().find(
                   "Incompatible attributes ('dropdown-icon-offset-x' and 'responsive-drop-down') on component c"),
@@ -247,8 +250,8 @@ TEST(Combobox, MidiLearnFramesAndTintsTheFaceAndEveryPressGoesToTheLearnHookFirs
     EXPECT_EQ(testkit::gui::PaintComponent(*rig.box).getPixelAt(30, 12), disabledLearning)
         << "a disabled box shows no learn overlay";
     rig.box->setEnabled(true);
-    EXPECT_TRUE(testkit::gui::NearlyEqual(testkit::gui::PaintComponent(*rig.box).getPixelAt(30, 12),
-                                          juce::Colours::white, 8));
+    EXPECT_TRUE(
+        testkit::gui::NearlyEqual(testkit::gui::PaintComponent(*rig.box).getPixelAt(30, 12), juce::Colours::white, 8));
 
     // The hook sees the press first. When learn takes it, the menu opens only for a parameter that cannot be
     // learned.

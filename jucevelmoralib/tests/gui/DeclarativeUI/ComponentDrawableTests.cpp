@@ -69,8 +69,8 @@ int SubPaths(const juce::Path& path)
 TEST(ComponentDrawableSides, FlagTexts)
 {
     const std::tuple<const char*, int, int> good[] = {
-        {"tl", 2, 5}, {"t", 2, 1}, {"a", 2, 15}, {"1", 2, 15}, {"0", 2, 0}, {"2", 2, 0},
-        {"T", 2, 1},  {"tlr", 3, 13}, {"Br", 2, 10}, {"0x1", 2, 15},
+        {"tl", 2, 5}, {"t", 2, 1}, {"a", 2, 15},   {"1", 2, 15},  {"0", 2, 0},
+        {"2", 2, 0},  {"T", 2, 1}, {"tlr", 3, 13}, {"Br", 2, 10}, {"0x1", 2, 15},
     };
     for (const auto& [text, letters, flags] : good)
         EXPECT_EQ(ADrawable::GetSidesFromAttribute(text, "knob", letters), flags) << text;
@@ -87,8 +87,7 @@ TEST(ComponentDrawableSides, FlagTexts)
 }
 
 class ComponentDrawablePaint : public ::testing::TestWithParam<float>
-{
-};
+{};
 
 TEST_P(ComponentDrawablePaint, RoundedCornersFollowTheirSides)
 {
@@ -136,9 +135,11 @@ TEST_P(ComponentDrawablePaint, BorderThicknessTurnsTheBorderOn)
     EXPECT_TRUE(none.IsBlank());
 
     // A gradient border shows only with a visible stop.
-    ReadDrawable clear(R"(<d border-thickness="2" border-gradient="true" border-gradient-color="0,#00ff0000;1,#00000000"/>)");
+    ReadDrawable clear(
+        R"(<d border-thickness="2" border-gradient="true" border-gradient-color="0,#00ff0000;1,#00000000"/>)");
     EXPECT_FALSE(clear.mDrawable.IsBorderVisible());
-    ReadDrawable seen(R"(<d border-thickness="2" border-gradient="true" border-gradient-color="0,#00ff0000;1,#ff000000"/>)");
+    ReadDrawable seen(
+        R"(<d border-thickness="2" border-gradient="true" border-gradient-color="0,#00ff0000;1,#ff000000"/>)");
     EXPECT_TRUE(seen.mDrawable.IsBorderVisible());
 }
 
@@ -228,9 +229,7 @@ TEST_P(ComponentDrawablePaint, OverlaysAndOutlines)
 
     // The outline takes its own colour and thickness and the border's dashes.
     Canvas outline(100, 40, scale);
-    outline.Paint([&](juce::Graphics& g) {
-        read.mDrawable.FillWithColour(g, juce::Colours::yellow, 2.0f, {});
-    });
+    outline.Paint([&](juce::Graphics& g) { read.mDrawable.FillWithColour(g, juce::Colours::yellow, 2.0f, {}); });
     EXPECT_EQ(outline.At(50, 20), juce::Colour());
     int lit = 0;
     int dark = 0;
@@ -354,10 +353,10 @@ TEST(ComponentDrawableTable, MergedAndOwnEntries)
     drawable.SetReferenceSize({0, 0, 100, 40});
     const auto& table = drawable.GetAttributeTable();
     EXPECT_EQ(table.GetName(), "drawable");
-    for (const char* name : {"bg-color", "bg-gradient-direction", "fg-mirror-gradient", "border-thickness",
-                             "border-dash-length", "border-gradient-color", "text-ellipsize", "text-fontsize",
-                             "text-titlecase", "title", "border", "rounded-corners", "text-x", "text-h",
-                             "text-display", "fitted-horizontal-squeeze", "font", "uppercase"})
+    for (const char* name :
+         {"bg-color", "bg-gradient-direction", "fg-mirror-gradient", "border-thickness", "border-dash-length",
+          "border-gradient-color", "text-ellipsize", "text-fontsize", "text-titlecase", "title", "border",
+          "rounded-corners", "text-x", "text-h", "text-display", "fitted-horizontal-squeeze", "font", "uppercase"})
         EXPECT_TRUE(table.Contains(name)) << name;
     EXPECT_FALSE(table.Contains("color"));
 

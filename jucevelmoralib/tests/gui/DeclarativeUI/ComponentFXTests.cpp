@@ -178,9 +178,9 @@ TEST(ComponentFX, ACachedBlitSkipsOnlyEmptyPartsOfItsImage)
             const auto reference = testkit::gui::PaintPicture(100, 100, scale, [&](juce::Graphics& g) {
                 g.fillAll(kBackground);
                 g.setOrigin(widget.getPosition());
-                g.drawImageTransformed(effect.GetCachedImage(),
-                                       juce::AffineTransform::scale(1.0f / scale)
-                                           .translated(static_cast<float>(area.getX()), static_cast<float>(area.getY())));
+                g.drawImageTransformed(effect.GetCachedImage(), juce::AffineTransform::scale(1.0f / scale)
+                                                                    .translated(static_cast<float>(area.getX()),
+                                                                                static_cast<float>(area.getY())));
             });
             int differing = 0;
             for (int y = 0; y < painted.getHeight(); ++y)
@@ -252,8 +252,9 @@ TEST(ComponentFX, CopyAppendsCopiesAfterTheTargetsOwnEffects)
     EXPECT_FALSE(dual.IsEnabled());
     const auto lines = log.Lines();
     ASSERT_EQ(lines.size(), 1u);
-    EXPECT_EQ(lines[0].message,
-              "Trying to copy unknown FX type :glow. Maybe you forgot to add it to the ComponentFXStack::CopyTo() method.");
+    EXPECT_EQ(
+        lines[0].message,
+        "Trying to copy unknown FX type :glow. Maybe you forgot to add it to the ComponentFXStack::CopyTo() method.");
 
     std::unique_ptr<ComponentFXStack> none;
     stack->CopyTo(none, target);

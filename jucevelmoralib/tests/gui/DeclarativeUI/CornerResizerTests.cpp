@@ -222,8 +222,9 @@ TEST(CornerResizerTests, TheFreeHandleFollowsItsMode)
     for (const Case& c : cases)
     {
         HandleGui gui;
-        ASSERT_TRUE(gui.BuildWith(kThreeSizes, R"(<resizablecornercomponent title="Free" x="1180" y="580" w="20" h="20" )" +
-                                                   c.attributes + "/>"))
+        ASSERT_TRUE(
+            gui.BuildWith(kThreeSizes, R"(<resizablecornercomponent title="Free" x="1180" y="580" w="20" h="20" )" +
+                                           c.attributes + "/>"))
             << gui.mBuilder.GetLastError();
         HandleGui::DragBy(gui.Get<ResizableCornerComponent>("Free"), {100.0f, 100.0f});
         EXPECT_EQ(gui.Size(), c.size) << c.attributes;

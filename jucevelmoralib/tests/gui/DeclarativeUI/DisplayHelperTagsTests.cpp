@@ -66,8 +66,8 @@ TEST(DisplayHelperTags, EachBuildsAtZeroAndSmallSizesAndTakesRandomValues)
             for (int round = 0; round < 60; ++round)
             {
                 for (const std::int32_t id : {1, 3, 4})
-                    gui.Parameter(id).value =
-                        round % 17 == 0 ? std::numeric_limits<float>::quiet_NaN() : values(random);
+                    gui.Parameter(id).value = round % 17 == 0 ? std::numeric_limits<float>::quiet_NaN()
+                                                              : values(random);
                 for (char& byte : gui.Parameter(2).data)
                     byte = static_cast<char>(random() & 0xFF);
                 for (char& byte : gui.Parameter(5).data)

@@ -131,8 +131,9 @@ TEST(DynaList, FailuresLeaveTheListAsItWas)
     {
         testkit::LogCapture log("gui debug\n");
         testkit::gui::WidgetFromXml gui;
-        ASSERT_TRUE(gui.Build(List(R"(initial-nb-elem="0")",
-                                   R"(<connect src="Row" signal="ToggleOn" dest="Nothing" slot="CloseComponentVoid"/>)")))
+        ASSERT_TRUE(
+            gui.Build(List(R"(initial-nb-elem="0")",
+                           R"(<connect src="Row" signal="ToggleOn" dest="Nothing" slot="CloseComponentVoid"/>)")))
             << gui.Error();
         auto* list = gui.Find<DynaList>("L");
         EXPECT_NO_THROW(CallSlot<void(std::int32_t)>(*list, "Resize", 2));

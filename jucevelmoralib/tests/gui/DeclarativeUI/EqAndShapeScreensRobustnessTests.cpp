@@ -31,22 +31,44 @@ std::string Titled(const std::vector<std::pair<const char*, const char*>>& param
 
 TEST(EqAndShapeScreensRobustness, EachBuildsAtZeroAndSmallSizesAndTakesRandomValues)
 {
-    const std::string eqNames = Titled({{"Spectrum Stream 1", "Stream"}, {"Low Shelf Frequency", "Level"},
-                                        {"Low Shelf Gain", "Level2"}, {"Low Shelf Curve", "Level"},
-                                        {"Bell Frequency", "Level2"}, {"Bell Gain", "Level"}, {"Bell Q", "Level2"},
-                                        {"High Shelf Frequency", "Level"}, {"High Shelf Gain", "Level2"},
-                                        {"High Shelf Curve", "Level"}, {"Edited_Band", "Items"}});
-    const std::string filterNames = Titled({{"Spectrum Stream 1", "Stream"}, {"Low Pass Frequency", "Level"},
-                                            {"Low Pass Resonance", "Level2"}, {"High Pass Frequency", "Level2"},
-                                            {"High Pass Resonance", "Level"}, {"Edited_Band", "Items"}});
-    const std::string lofiNames = Titled({{"audio-input", "Stream"}, {"audio-output", "Stream2"}, {"freq", "Level"},
-                                          {"freq-cont", "Level2"}, {"jitter", "Level"}, {"pre-filter-on", "Level2"},
-                                          {"pre-filter-freq", "Level"}, {"post-filter-on", "Level"},
+    const std::string eqNames = Titled({{"Spectrum Stream 1", "Stream"},
+                                        {"Low Shelf Frequency", "Level"},
+                                        {"Low Shelf Gain", "Level2"},
+                                        {"Low Shelf Curve", "Level"},
+                                        {"Bell Frequency", "Level2"},
+                                        {"Bell Gain", "Level"},
+                                        {"Bell Q", "Level2"},
+                                        {"High Shelf Frequency", "Level"},
+                                        {"High Shelf Gain", "Level2"},
+                                        {"High Shelf Curve", "Level"},
+                                        {"Edited_Band", "Items"}});
+    const std::string filterNames = Titled({{"Spectrum Stream 1", "Stream"},
+                                            {"Low Pass Frequency", "Level"},
+                                            {"Low Pass Resonance", "Level2"},
+                                            {"High Pass Frequency", "Level2"},
+                                            {"High Pass Resonance", "Level"},
+                                            {"Edited_Band", "Items"}});
+    const std::string lofiNames = Titled({{"audio-input", "Stream"},
+                                          {"audio-output", "Stream2"},
+                                          {"freq", "Level"},
+                                          {"freq-cont", "Level2"},
+                                          {"jitter", "Level"},
+                                          {"pre-filter-on", "Level2"},
+                                          {"pre-filter-freq", "Level"},
+                                          {"post-filter-on", "Level"},
                                           {"post-filter-freq", "Level2"}});
-    const std::string lfoNames = Titled({{"Shape", "Level"}, {"Symmetry", "Level2"}, {"ShapeEdit", "Level"},
-                                         {"SymmetryEdit", "Level2"}, {"Unipolar", "Level"}, {"Phase", "Level2"},
-                                         {"Setting", "Items"}, {"Smooth", "Level"}, {"KeyTrack", "Level2"},
-                                         {"Fade", "Level2"}, {"PhaseFeedback", "Level"}, {"ValueFeedback", "Level2"}});
+    const std::string lfoNames = Titled({{"Shape", "Level"},
+                                         {"Symmetry", "Level2"},
+                                         {"ShapeEdit", "Level"},
+                                         {"SymmetryEdit", "Level2"},
+                                         {"Unipolar", "Level"},
+                                         {"Phase", "Level2"},
+                                         {"Setting", "Items"},
+                                         {"Smooth", "Level"},
+                                         {"KeyTrack", "Level2"},
+                                         {"Fade", "Level2"},
+                                         {"PhaseFeedback", "Level"},
+                                         {"ValueFeedback", "Level2"}});
     const std::string band = Titled({{"Freq", "Level"}, {"Gain", "Level2"}, {"Q", "Level"}, {"Active", "Level2"}});
     const std::string elements[] = {
         R"(<eq_spectrum title="w" nb-spectrum-streams="1" filter-curve-type="feedback" nb-filter-feedbacks="1" fill-between-filters="1,1">)" +
@@ -56,15 +78,18 @@ TEST(EqAndShapeScreensRobustness, EachBuildsAtZeroAndSmallSizesAndTakesRandomVal
         R"(<eq_spectrum title="w" nb-spectrum-streams="1" filter-curve-type="force-filter" edited-band-param="1">)" +
             filterNames + "</eq_spectrum>",
         R"(<eq_spectrum title="w" nb-spectrum-streams="1" filter-curve-type="simple-hp-lp" padding-ratio="0.1">)" +
-            Titled({{"Spectrum Stream 1", "Stream"}, {"High Pass Frequency", "Level"}, {"Low Pass Frequency", "Level2"}}) +
+            Titled(
+                {{"Spectrum Stream 1", "Stream"}, {"High Pass Frequency", "Level"}, {"Low Pass Frequency", "Level2"}}) +
             "</eq_spectrum>",
         R"(<filterscreen_lofi title="w" db-auto-scale="1">)" + lofiNames + "</filterscreen_lofi>",
         R"(<multibandeq title="w">)" + Titled({{"Scale", "Level"}}) + R"(<band type="Peak">)" + band +
-            R"(</band><band type="LowShelf">)" + band + R"(</band><band type="HiShelf">)" + band + "</band></multibandeq>",
+            R"(</band><band type="LowShelf">)" + band + R"(</band><band type="HiShelf">)" + band +
+            "</band></multibandeq>",
         R"(<circular-bands-view title="w" nb-bands="4">)" +
             Titled({{"Band0", "Level"}, {"Band1", "Level2"}, {"Band2", "Level"}, {"Band3", "Level2"}}) +
             "</circular-bands-view>",
-        R"(<lfoscreen title="w" waveforms="Sine,SampleAndHold,Saw" feedback-type="smooth-scanner">)" + lfoNames + "</lfoscreen>",
+        R"(<lfoscreen title="w" waveforms="Sine,SampleAndHold,Saw" feedback-type="smooth-scanner">)" + lfoNames +
+            "</lfoscreen>",
         R"(<lfoscreen title="w" waveforms="Triangle" unipolar="1">)" + lfoNames + "</lfoscreen>",
     };
     std::mt19937 random(8765);
@@ -96,8 +121,8 @@ TEST(EqAndShapeScreensRobustness, EachBuildsAtZeroAndSmallSizesAndTakesRandomVal
             for (int round = 0; round < 60; ++round)
             {
                 for (const std::int32_t id : {1, 3, 4})
-                    gui.Parameter(id).value =
-                        round % 17 == 0 ? std::numeric_limits<float>::quiet_NaN() : values(random);
+                    gui.Parameter(id).value = round % 17 == 0 ? std::numeric_limits<float>::quiet_NaN()
+                                                              : values(random);
                 for (const std::int32_t id : {2, 6, 7})
                     for (char& byte : gui.Parameter(id).data)
                         byte = static_cast<char>(random() & 0xFF);

@@ -30,8 +30,9 @@ protected:
     {
         generator.mParameters[5] = {"Cutoff", 0.25f};
         generator.mParameters[9] = {"Name", 0.0f, 0.0f, {}, "", 8, "bass"};
-        context.mParamIdLookup = [](const std::string&, const std::string& name, bool&)
-        { return name == "Cutoff" ? 5u : (name == "Name" ? 9u : 0xFFFFFFFFu); };
+        context.mParamIdLookup = [](const std::string&, const std::string& name, bool&) {
+            return name == "Cutoff" ? 5u : (name == "Name" ? 9u : 0xFFFFFFFFu);
+        };
         context.mParamControllerGenerator = &generator;
     }
 
@@ -88,7 +89,8 @@ TEST_F(Expressions, ResultsFollowTheirTypeOnceTheGuiIsLoaded)
     auto& truth = Make("truth", R"X(<expression evaluate="0.5" type="bool"/>)X");
     auto& whole = Make("whole", R"X(<expression evaluate="0-1.7" type="int"/>)X");
     auto& text = Make("text", R"X(<expression evaluate="${NAME} line" type="string"/>)X");
-    auto& shadowed = Make("shadowed", R"X(<expression evaluate="${mine}" type="string"><mine default="Mine"/></expression>)X");
+    auto& shadowed = Make("shadowed",
+                          R"X(<expression evaluate="${mine}" type="string"><mine default="Mine"/></expression>)X");
     EXPECT_TRUE(results["twice"].empty()); // nothing before the GUI is loaded
     for (Expression* e : {&twice, &truth, &whole, &text, &shadowed})
         e->onAllGUILoaded();
@@ -147,7 +149,8 @@ TEST_F(Expressions, ParameterInputsStartAtZeroAndFollowTheirParameter)
 
 TEST_F(Expressions, SignalInputsFromComponentsDeclaredLaterConnectWhenTheGuiIsLoaded)
 {
-    auto& follow = Make("follow", R"X(<expression evaluate="v*3" type="int"><v src="slider" signal="Moved"/></expression>)X");
+    auto& follow = Make("follow",
+                        R"X(<expression evaluate="v*3" type="int"><v src="slider" signal="Moved"/></expression>)X");
     SmartComponent slider("slider");
     Signal<void(std::int32_t)> moved;
     slider.RegisterSignal<void(std::int32_t)>("Moved", &moved);
@@ -156,7 +159,8 @@ TEST_F(Expressions, SignalInputsFromComponentsDeclaredLaterConnectWhenTheGuiIsLo
     moved(7);
     EXPECT_EQ(results["follow"].back(), Result(21));
 
-    auto& orphan = Make("orphan", R"X(<expression evaluate="v" type="int"><v src="nowhere" signal="Moved"/></expression>)X");
+    auto& orphan = Make("orphan",
+                        R"X(<expression evaluate="v" type="int"><v src="nowhere" signal="Moved"/></expression>)X");
     EXPECT_EQ(testkit::MessageOf([&] { orphan.onAllGUILoaded(); }),
               "[Expression] no component nor action found under the name nowhere");
 }
@@ -191,8 +195,10 @@ TEST_F(Expressions, MalformedElementsThrowTheirMessages)
 TEST_F(Expressions, CycleOfExpressionsIsStoppedAndLoggedOncePerOuterEvaluation)
 {
     // Each starts its input at 0 through a child variable of the same name, so both always evaluate.
-    auto& ping = Make("ping", R"X(<expression evaluate="b+1" type="double" b="exprVal(pong)"><b type="double"/></expression>)X");
-    auto& pong = Make("pong", R"X(<expression evaluate="a+1" type="double" a="exprVal(ping)"><a type="double"/></expression>)X");
+    auto& ping = Make(
+        "ping", R"X(<expression evaluate="b+1" type="double" b="exprVal(pong)"><b type="double"/></expression>)X");
+    auto& pong = Make(
+        "pong", R"X(<expression evaluate="a+1" type="double" a="exprVal(ping)"><a type="double"/></expression>)X");
     testkit::LogCapture log("gui debug\n");
     ping.onAllGUILoaded();
     EXPECT_TRUE(log.Starting("[Expression]").empty()); // no cycle yet: only pong feeds ping

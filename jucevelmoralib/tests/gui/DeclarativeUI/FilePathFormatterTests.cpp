@@ -30,8 +30,9 @@ protected:
     {
         generator.mParameters[9] = {"SamplePath", 0.0f, 0.0f, {}, "", 256};
         generator.mParameters[5] = {"Cutoff", 0.5f};
-        context.mParamIdLookup = [](const std::string&, const std::string& name, bool&)
-        { return name == "SamplePath" ? 9u : (name == "Cutoff" ? 5u : 0xFFFFFFFFu); };
+        context.mParamIdLookup = [](const std::string&, const std::string& name, bool&) {
+            return name == "SamplePath" ? 9u : (name == "Cutoff" ? 5u : 0xFFFFFFFFu);
+        };
         context.mParamControllerGenerator = &generator;
     }
 

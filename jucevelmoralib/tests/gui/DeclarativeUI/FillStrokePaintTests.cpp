@@ -11,8 +11,7 @@ using JuceVelmoraLib::FilledDrawable;
 using JuceVelmoraLib::StrokeDrawable;
 
 class FillStrokePaint : public ::testing::TestWithParam<float>
-{
-};
+{};
 
 TEST_P(FillStrokePaint, FillCoversItsBoundsOnly)
 {

@@ -53,11 +53,13 @@ struct Recorder
     }
     void Ints(SmartComponent& c, const std::string& name)
     {
-        Listen<void(int32_t)>(c, name, [this, name](int32_t v) { events.push_back(name + "(" + std::to_string(v) + ")"); });
+        Listen<void(int32_t)>(c, name,
+                              [this, name](int32_t v) { events.push_back(name + "(" + std::to_string(v) + ")"); });
     }
     void Texts(SmartComponent& c, const std::string& name)
     {
-        Listen<void(const std::string&)>(c, name, [this, name](const std::string& v) { events.push_back(name + "(" + v + ")"); });
+        Listen<void(const std::string&)>(
+            c, name, [this, name](const std::string& v) { events.push_back(name + "(" + v + ")"); });
     }
     void Voids(SmartComponent& c, const std::string& name)
     {
@@ -99,8 +101,8 @@ struct ListFixture
 {
     explicit ListFixture(const std::string& attributes, const std::string& tag = "simplefilledcomponent")
     {
-        built = gui.Build(testfixtures::MessagePopupElement() + "<" + tag + R"( title="L" x="0" y="0" w="300" h="20" )" +
-                          attributes + "/>");
+        built = gui.Build(testfixtures::MessagePopupElement() + "<" + tag +
+                          R"( title="L" x="0" y="0" w="300" h="20" )" + attributes + "/>");
         list = gui.Find<SimpleFilledComponent>("L");
     }
     testkit::gui::WidgetFromXml gui {400, 600};
@@ -287,7 +289,8 @@ TEST(SimpleFilledComponent, GridCellsAndHeightFollowThePadding)
 {
     for (const bool bottom : {false, true})
     {
-        ListFixture f(std::string(R"(item-h="20" elem-by-row="3" padding="10" bottom-padding=")") + (bottom ? "1" : "0") + "\"");
+        ListFixture f(std::string(R"(item-h="20" elem-by-row="3" padding="10" bottom-padding=")") +
+                      (bottom ? "1" : "0") + "\"");
         ASSERT_TRUE(f.built) << f.gui.Error();
         f.list->FillNames(Names(5), false, true);
         EXPECT_EQ(f.list->GetItemButton(4)->getBounds(), juce::Rectangle<int>(103, 30, 93, 20));
@@ -464,7 +467,8 @@ TEST(SmartFilledComponent, BoundListsAskTheirFilterListAndTypedNamesJoinIt)
 TEST(SmartSearchBar, ReportsOneSearchAfterTheQuietTimeAndRefusesUnsafeText)
 {
     testkit::gui::WidgetFromXml gui;
-    ASSERT_TRUE(gui.Build(R"(<smartsearchbar title="S" x="0" y="0" w="200" h="24" editable="1" refresh-delay="5000"/>)"))
+    ASSERT_TRUE(
+        gui.Build(R"(<smartsearchbar title="S" x="0" y="0" w="200" h="24" editable="1" refresh-delay="5000"/>)"))
         << gui.Error();
     auto* bar = gui.Find<SmartSearchBar>("S");
     ASSERT_NE(bar, nullptr);

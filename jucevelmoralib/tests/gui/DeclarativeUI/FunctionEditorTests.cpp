@@ -373,12 +373,13 @@ TEST_F(FunctionEditorTest, AFileBrowserAndACopyBlockInsideAddSaveAsAndCopyTo)
     gui::FakeParameter& function = AddParameter("P function-data", kDataId);
     function.dataSize = 868;
     function.data = Record({{0.0f, 0.2f, 0.5f}});
-    ASSERT_TRUE(Build(testfixtures::MessagePopupElement() + testfixtures::TextInputPopupElement() +
-                      R"(<paramdata-functioneditor title="f" x="0" y="0" w="400" h="200" point-size="20">)"
-                      R"(<multiple_params param="P function-data" title="function-data"/>)"
-                      R"(<mini_file_browser title="m" x="0" y="0" w="10" h="10" extension="*.xml"><folder path="user"/><save_as/></mini_file_browser>)"
-                      R"(<copyblockcomp title="c" x="20" y="0" w="10" h="10" index="1" nb-blocks="3" block-name="Env"/>)"
-                      "</paramdata-functioneditor>"))
+    ASSERT_TRUE(Build(
+        testfixtures::MessagePopupElement() + testfixtures::TextInputPopupElement() +
+        R"(<paramdata-functioneditor title="f" x="0" y="0" w="400" h="200" point-size="20">)"
+        R"(<multiple_params param="P function-data" title="function-data"/>)"
+        R"(<mini_file_browser title="m" x="0" y="0" w="10" h="10" extension="*.xml"><folder path="user"/><save_as/></mini_file_browser>)"
+        R"(<copyblockcomp title="c" x="20" y="0" w="10" h="10" index="1" nb-blocks="3" block-name="Env"/>)"
+        "</paramdata-functioneditor>"))
         << Error();
     FunctionEditor& editor = Get();
     std::vector<std::pair<int, int>> copies;

@@ -48,7 +48,8 @@ TEST(Led, IsBlankUntilReportedAndLightsItsInnerDisc)
 
     testkit::gui::WidgetFromXml gui;
     gui.AddParameter("Lamp", 1, 1.0f);
-    ASSERT_TRUE(gui.Build(R"(<led title="l" x="0" y="0" w="20" h="10" param="Lamp" bg-color="0xFF000000" fg-color="0xFF00FF00"/>)"))
+    ASSERT_TRUE(gui.Build(
+        R"(<led title="l" x="0" y="0" w="20" h="10" param="Lamp" bg-color="0xFF000000" fg-color="0xFF00FF00"/>)"))
         << gui.Error();
     auto* led = gui.Find<Led>("l");
     ASSERT_NE(led, nullptr);

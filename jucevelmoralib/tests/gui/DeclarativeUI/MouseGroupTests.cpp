@@ -163,7 +163,10 @@ namespace
 // Counts the group notifications of a plain component.
 struct CountingGroup : juce::Component, JuceVelmoraLib::MouseEnterGroup
 {
-    CountingGroup(int& entered, int& left) : MouseEnterGroup(static_cast<juce::Component&>(*this)), mEntered(entered), mLeft(left) {}
+    CountingGroup(int& entered, int& left)
+        : MouseEnterGroup(static_cast<juce::Component&>(*this)), mEntered(entered), mLeft(left)
+    {
+    }
     void MouseEnteredGroup(const juce::MouseEvent& e) override
     {
         ++mEntered;

@@ -29,8 +29,7 @@ protected:
         ids["Resonance"] = 6;
         ids["Decay"] = 7;
         ids["Macro 1"] = 50;
-        context.mParamIdLookup = [this](const std::string&, const std::string& name, bool&)
-        {
+        context.mParamIdLookup = [this](const std::string&, const std::string& name, bool&) {
             const auto found = ids.find(name);
             return found == ids.end() ? 0xFFFFFFFFu : static_cast<std::uint32_t>(found->second);
         };
@@ -66,7 +65,8 @@ TEST_F(ParamAttributes, RangeExpandsOnceForEveryIndex)
     EXPECT_EQ(record.mParamNames[3], "Step4 Gate");
     EXPECT_EQ(record.mParamId, 101); // no main attribute: the list's first
 
-    EXPECT_TRUE(Read(R"(<knob multi-param="StepPARAM_IDX Gate" param-idx-min="9" param-idx-max="2"/>)").mParamIds.empty());
+    EXPECT_TRUE(
+        Read(R"(<knob multi-param="StepPARAM_IDX Gate" param-idx-min="9" param-idx-max="2"/>)").mParamIds.empty());
 }
 
 TEST_F(ParamAttributes, MalformedDescriptionsThrowTheirMessages)
@@ -113,8 +113,7 @@ TEST_F(ParamAttributes, ElementTitlesReplaceTheStylesDefaultsInPlace)
                               R"(<multiple_params param="Resonance" title="two"/>)"
                               R"(<multiple_params param="Decay" title="three"/></style>)");
     context.mPredefinedStyles["trio"] = style;
-    const auto record =
-        Read(R"(<knob predefined-style="trio"><multiple_params param="Macro 1" title="two"/></knob>)");
+    const auto record = Read(R"(<knob predefined-style="trio"><multiple_params param="Macro 1" title="two"/></knob>)");
     EXPECT_EQ(record.mParamIds, (std::vector<std::int32_t> {5, 50, 7}));
 }
 
@@ -150,9 +149,10 @@ TEST_F(ParamAttributes, ViewAttributesRebindAndTheTooltipManagerWatchesOnce)
         size_t Count() const { return mWatched.size(); }
     } manager;
 
-    const Node* node = Parse(R"(<knob macro-param-id="Macro 1" param-tooltip-name="Filter" param-tooltip-color="FF102030")"
-                             R"( param-tooltip-popup="1" param-tooltip-desc="0">)"
-                             R"(<multiple_params param="Cutoff"/><multiple_params param="Decay"/></knob>)");
+    const Node* node = Parse(
+        R"(<knob macro-param-id="Macro 1" param-tooltip-name="Filter" param-tooltip-color="FF102030")"
+        R"( param-tooltip-popup="1" param-tooltip-desc="0">)"
+        R"(<multiple_params param="Cutoff"/><multiple_params param="Decay"/></knob>)");
     const ParametersAttributes record(node, "knob", context);
     ReadViewParamAttributes(node, "knob", context, record, widget, true);
     EXPECT_EQ(widget.GetCurrentIndex(), 1); // still showing Decay, now second in the list

@@ -31,9 +31,10 @@ struct Selectors : gui::WidgetFromXml
     }
     bool BuildSelector(const std::string& attributes = {}, bool child = true)
     {
-        return Build(R"(<rangeselector title="r" x="0" y="0" w="201" h="40" param-id-start="start" param-id-stop="stop" )" +
-                     attributes + ">" +
-                     (child ? R"(<smartcomponent title="r_Child" x="0" y="0" w="201" h="40"/>)" : "") + "</rangeselector>");
+        return Build(
+            R"(<rangeselector title="r" x="0" y="0" w="201" h="40" param-id-start="start" param-id-stop="stop" )" +
+            attributes + ">" + (child ? R"(<smartcomponent title="r_Child" x="0" y="0" w="201" h="40"/>)" : "") +
+            "</rangeselector>");
     }
     RangeSelector& Get()
     {
@@ -143,7 +144,8 @@ TEST(RangeSelectorTests, ADragHoldsBackTheDrawingOfADrawableChildUntilTheRelease
 TEST(RangeSelectorTests, SplitParametersDriveTheirBoundaryAndOtherChangesOnlyRepaint)
 {
     Selectors selectors;
-    ASSERT_TRUE(selectors.BuildSelector(R"(split-param-stop="split-stop" split-param-start="split-start")")) << selectors.Error();
+    ASSERT_TRUE(selectors.BuildSelector(R"(split-param-stop="split-stop" split-param-start="split-start")"))
+        << selectors.Error();
     RangeSelector& selector = selectors.Get();
     selectors.Parameter(4).value = 0.6f;
     selector.UpdateViewFromModel(4);

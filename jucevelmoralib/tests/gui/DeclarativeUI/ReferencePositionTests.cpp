@@ -31,10 +31,7 @@ struct Scene
         position.mReferenceNames = {"ref"};
         position.ResolveReferences(root);
     }
-    ~Scene()
-    {
-        root.RemoveNamedChild(&reference);
-    }
+    ~Scene() { root.RemoveNamedChild(&reference); }
     SmartComponent root {"root"};
     SmartComponent reference {"ref"};
     SmartComponent popup {"popup"};
@@ -55,7 +52,7 @@ ReferencePosition Parsed(const std::string& attributes)
 
 TEST(ReferencePositionSyntax, AlignmentTexts)
 {
-    const std::pair<const char*, int> good[] = {{"TOLO", 9}, {"BILI", 20}, {"CLO", 8}, {"TOC", 1}, {"CC", 0},
+    const std::pair<const char*, int> good[] = {{"TOLO", 9}, {"BILI", 20}, {"CLO", 8},  {"TOC", 1},   {"CC", 0},
                                                 {"C", 0},    {"0", 128},   {"TOBO", 3}, {"TOLOX", 9}, {"RORI", 56}};
     for (const auto& [text, value] : good)
         EXPECT_EQ(ReferencePosition::ParseAlignment(text), value) << text;
@@ -83,7 +80,7 @@ TEST(ReferencePositionPlacement, AlignedDefaultAndExplicitPositions)
         {R"(rf-alignment="BILI")", 190.0f, 100.0f}, // top on top, right on right
         {R"(rf-alignment="C")", 170.0f, 110.0f},    // centred
         {R"(rf-alignment="BORO" rf-padding-alignment="10")", 240.0f, 130.0f},
-        {"", 150.0f, 80.0f},                         // just above, left edges aligned
+        {"", 150.0f, 80.0f}, // just above, left edges aligned
         {R"(rf-x="5" rf-y="7")", 5.0f, 7.0f},
     };
     for (const auto& c : cases)

@@ -46,27 +46,25 @@ TEST_F(ScaleContextOpenGL, ThemesCompileOnceAndDefaultIsNoProgram)
     size_t cachedAfterDefault = 0;
     size_t cachedAfterMissing = 0;
     size_t otherContextCache = 0;
-    Render(
-        [&]
-        {
-            ScaleContext context;
-            context.SetShaderTheme("common/Texture");
-            texture = CurrentProgram();
-            context.SetShaderTheme("common/Texture");
-            again = CurrentProgram();
-            context.SetShaderTheme("common/Default");
-            none = CurrentProgram();
-            cachedAfterDefault = context.mShaders.size();
-            context.SetShaderTheme("missing/Theme");
-            context.SetShaderTheme("common/Default");
-            context.SetShaderTheme("missing/Theme");
-            cachedAfterMissing = context.mShaders.size();
+    Render([&] {
+        ScaleContext context;
+        context.SetShaderTheme("common/Texture");
+        texture = CurrentProgram();
+        context.SetShaderTheme("common/Texture");
+        again = CurrentProgram();
+        context.SetShaderTheme("common/Default");
+        none = CurrentProgram();
+        cachedAfterDefault = context.mShaders.size();
+        context.SetShaderTheme("missing/Theme");
+        context.SetShaderTheme("common/Default");
+        context.SetShaderTheme("missing/Theme");
+        cachedAfterMissing = context.mShaders.size();
 
-            ScaleContext other;
-            other.SetShaderTheme("common/Texture");
-            otherContextCache = other.mShaders.size();
-            glUseProgram(0);
-        });
+        ScaleContext other;
+        other.SetShaderTheme("common/Texture");
+        otherContextCache = other.mShaders.size();
+        glUseProgram(0);
+    });
     EXPECT_NE(texture, 0);
     EXPECT_EQ(again, texture);
     EXPECT_EQ(none, 0);
@@ -84,12 +82,10 @@ TEST_F(ScaleContextOpenGL, SnapshotHoldsTheFramebufferBottomRowFirst)
     context.mNeedsOpenGL = true;
     context.PrepareSnapshotImage();
     ASSERT_TRUE(context.mFrameSnapshot.isValid());
-    Render(
-        [&]
-        {
-            JuceVelmoraLib::OpenGLHelpers::FillRectangle({0, 0, 16, 8}, 0xFF00FF00);
-            context.ReadSnapshot();
-        });
+    Render([&] {
+        JuceVelmoraLib::OpenGLHelpers::FillRectangle({0, 0, 16, 8}, 0xFF00FF00);
+        context.ReadSnapshot();
+    });
     const auto& snapshot = context.mFrameSnapshot;
     // GUI row 2 (top) is snapshot row 61.
     EXPECT_EQ(snapshot.getPixelAt(4, 61), juce::Colour(0xFF00FF00));
@@ -103,19 +99,17 @@ TEST_F(ScaleContextOpenGL, GlowSpreadsAroundWhatItIsGivenAndNeedsAScaleContext)
     GlowBlur glow(2.0f, 1.0f);
     const juce::Rectangle<float> area(16, 16, 32, 32);
     auto square = [] { JuceVelmoraLib::OpenGLHelpers::FillRectangle({28, 28, 8, 8}, 0xFFFFFFFF); };
-    const auto image = Render(
-        [&]
-        {
-            glEnable(GL_BLEND);
-            glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-            glow.Render(&context, area, square);
-            glow.ReleaseFrameBuffers();
-        });
+    const auto image = Render([&] {
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        glow.Render(&context, area, square);
+        glow.ReleaseFrameBuffers();
+    });
     EXPECT_GT(image.getPixelAt(32, 32).getAlpha(), 100);
-    EXPECT_GT(image.getPixelAt(26, 32).getAlpha(), 0);   // blurred past the square's left edge
-    EXPECT_GT(image.getPixelAt(32, 38).getAlpha(), 0);   // and past its bottom edge
-    EXPECT_EQ(image.getPixelAt(18, 18).getAlpha(), 0);   // far corner untouched
-    EXPECT_EQ(image.getPixelAt(4, 4).getAlpha(), 0);     // outside the rectangle
+    EXPECT_GT(image.getPixelAt(26, 32).getAlpha(), 0); // blurred past the square's left edge
+    EXPECT_GT(image.getPixelAt(32, 38).getAlpha(), 0); // and past its bottom edge
+    EXPECT_EQ(image.getPixelAt(18, 18).getAlpha(), 0); // far corner untouched
+    EXPECT_EQ(image.getPixelAt(4, 4).getAlpha(), 0);   // outside the rectangle
 
     const auto nothing = Render([&] { glow.Render(nullptr, area, square); });
     EXPECT_EQ(nothing.getPixelAt(32, 32).getAlpha(), 0);

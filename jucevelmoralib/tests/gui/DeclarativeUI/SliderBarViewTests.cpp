@@ -56,7 +56,10 @@ BarRig HorizontalBar(const std::string& extra, float value)
     return BarRig("softbar", R"(horizontal="1" bg-color="FF000000" fg-color="FFFF0000" )" + extra, value, 100, 20);
 }
 
-bool Near(juce::Colour a, juce::Colour b) { return testkit::gui::NearlyEqual(a, b, 8); }
+bool Near(juce::Colour a, juce::Colour b)
+{
+    return testkit::gui::NearlyEqual(a, b, 8);
+}
 } // namespace
 
 TEST(SoftBarView, BuildsWithItsKeysAndReadsItsAttributes)
@@ -176,7 +179,8 @@ TEST(SoftBarView, PaintsTheValueBarAtScaleOneAndTwo)
                 }
                 else if (outside)
                 {
-                    EXPECT_TRUE(Near(pixel, kBlack)) << c.attributes << " v=" << c.value << " x=" << x << " s=" << scale;
+                    EXPECT_TRUE(Near(pixel, kBlack))
+                        << c.attributes << " v=" << c.value << " x=" << x << " s=" << scale;
                 }
             }
         }
@@ -228,12 +232,14 @@ TEST(SoftBarView, ShadowsDarkenOnlyTheirSide)
         const juce::Image withDrop = drop.Paint(scale);
         EXPECT_GT(PixelAt(withDrop, 81.5f, 31.5f, scale).getAlpha(), 40) << scale;
         EXPECT_EQ(PixelAt(withDrop, 18.0f, 8.0f, scale).getAlpha(), 0) << scale;
-        EXPECT_TRUE(Near(PixelAt(withDrop, 78.0f, 28.0f, scale), juce::Colour(0xFF808080u))) << "the track keeps its colour";
+        EXPECT_TRUE(Near(PixelAt(withDrop, 78.0f, 28.0f, scale), juce::Colour(0xFF808080u)))
+            << "the track keeps its colour";
     }
 
     // "foreground": the inner shadow is drawn on the value bar only.
     BarRig foreground("softbar", track + R"(bar-inner-shadow="1" bar-inner-shadow-radius="4"
-        bar-inner-shadow-position="foreground")", 0.5f, 100, 40);
+        bar-inner-shadow-position="foreground")",
+                      0.5f, 100, 40);
     const juce::Image image = foreground.Paint();
     EXPECT_TRUE(Near(PixelAt(image, 78.5f, 20.0f), juce::Colour(0xFF808080u))) << "the empty track has no shadow";
     EXPECT_LT(PixelAt(image, 21.0f, 20.0f).getBrightness(), 0.45f);

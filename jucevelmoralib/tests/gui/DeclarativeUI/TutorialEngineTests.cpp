@@ -164,7 +164,8 @@ protected:
             Context().mActions.erase("Tutorial");
         Context().mActions.erase("Target");
         Context().mActions.erase("anim");
-        for (const char* name : {"Tutorial_Focus", "Tuto_List", "Tutorial_TextDisplay", "ToolbarPreset", "PresetButton"})
+        for (const char* name :
+             {"Tutorial_Focus", "Tuto_List", "Tutorial_TextDisplay", "ToolbarPreset", "PresetButton"})
             Context().mComponents.erase(name);
     }
 
@@ -184,8 +185,7 @@ protected:
         if (engine != nullptr)
             Context().mActions.erase("Tutorial");
         engine = TutorialAction::Create(document->first_node(), "Tutorial", &gui.mPresets, Context());
-        engine->mPresetLoader = [this](const std::string& path)
-        {
+        engine->mPresetLoader = [this](const std::string& path) {
             loads.push_back(fs::path(path).lexically_relative(dir.Path()).string());
             return true;
         };
@@ -205,7 +205,10 @@ protected:
         return *dynamic_cast<MessagePopup*>(gui.mBuilder.FindComponent(name));
     }
 
-    static void Press(MessagePopup& popup, int index) { popup.OnButtonClicked(popup.mButtons[static_cast<size_t>(index)].button); }
+    static void Press(MessagePopup& popup, int index)
+    {
+        popup.OnButtonClicked(popup.mButtons[static_cast<size_t>(index)].button);
+    }
 
     testkit::TempDir dir;
     testkit::gui::GuiFromXml gui {600, 400};
@@ -558,8 +561,7 @@ TEST_F(TutorialEngine, AFailedReloadKeepsTheCatalogue)
 TEST(TutorialFactoryTests, TheBuilderMakesTheEngineAndSurvivesABrokenCatalogue)
 {
     testkit::TempDir dir;
-    const auto build = [&](const std::string& tutorial, int index)
-    {
+    const auto build = [&](const std::string& tutorial, int index) {
         testkit::gui::FakePresetManager presets;
         SmartComponent root("View Component");
         root.setSize(300, 200);
@@ -577,8 +579,8 @@ TEST(TutorialFactoryTests, TheBuilderMakesTheEngineAndSurvivesABrokenCatalogue)
     };
     {
         testkit::LogCapture log("gui debug\n");
-        const auto [built, hasEngine, count, params, error] =
-            build(Tuto(R"(<set><signal slot="x"/></set><screen cond="next"/>)"), 0);
+        const auto [built, hasEngine, count, params,
+                    error] = build(Tuto(R"(<set><signal slot="x"/></set><screen cond="next"/>)"), 0);
         EXPECT_TRUE(built) << error;
         EXPECT_FALSE(hasEngine);
         EXPECT_TRUE(log.Contains("Tutorials - [Create] "));

@@ -64,8 +64,8 @@ protected:
         fs::copy_file(fs::path(ZORVEK_RESOURCES_DIR) / "fonts/Inter-Regular.ttf", res / "fonts/Inter-Regular.ttf");
         Velmora::Resources::GetInstance()->SetResourcesFolder(res.string());
         gui.mBuilder.GetContext().mResourcesFolder = res.string() + "/";
-        gui.mBuilder.mParams.mParameters[1] =
-            testkit::gui::Items({"Ableton Live 12", "Bitwig Studio", "Unknown Host"}, 0);
+        gui.mBuilder.mParams.mParameters[1] = testkit::gui::Items({"Ableton Live 12", "Bitwig Studio", "Unknown Host"},
+                                                                  0);
     }
 
     ~TutorialPanel() override
@@ -82,9 +82,11 @@ protected:
     void Build()
     {
         const std::string description = std::string(R"(<gui><components>
-            <tuto-list title="Tuto_List" x="0" y="0" w="300" h="10">)") + kStyles + R"(</tuto-list>
+            <tuto-list title="Tuto_List" x="0" y="0" w="300" h="10">)") +
+                                        kStyles + R"(</tuto-list>
             <smartcomponent title="Tutorial_Main" x="200" y="0" w="800" h="400">
-              <tuto_text_display title="Tutorial_TextDisplay" x="0" y="0" w="200" h="10">)" + kStyles + R"(
+              <tuto_text_display title="Tutorial_TextDisplay" x="0" y="0" w="200" h="10">)" +
+                                        kStyles + R"(
               </tuto_text_display>
               )" + TextBoxPart() + R"(
             </smartcomponent>
@@ -295,7 +297,9 @@ TEST_F(TutorialPanel, TextsStackByStyleAndImagesStayInTheirFolder)
         ASSERT_TRUE(png.writeImageToStream(picture, out));
     }
 
-    display->SetTexts({{kTutoStyleTitle, "Title"}, {kTutoStyleBody, "Some body text"}, {kTutoStyleImage, "pic.png"},
+    display->SetTexts({{kTutoStyleTitle, "Title"},
+                       {kTutoStyleBody, "Some body text"},
+                       {kTutoStyleImage, "pic.png"},
                        {kTutoStyleImage, "../../secret.png"}});
     testkit::LogCapture log("gui debug\n");
     display->UpdateTexts();

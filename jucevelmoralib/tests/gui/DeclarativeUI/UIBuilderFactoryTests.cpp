@@ -28,7 +28,6 @@ using testkit::gui::GuiFromXml;
 static_assert(TagKey("knob") == 0x17C999EAFull);
 static_assert(TagKey("") == 5381);
 
-
 class HookBuilder : public testkit::gui::TestUIBuilder
 {
 public:
@@ -102,8 +101,8 @@ TEST(TagFactoryTests, TagsWithoutACaseGoToTheHooks)
     {
         GuiFromXml gui(100, 100);
         HookBuilder builder(&gui.mPresets, &gui.mRoot);
-        const bool built =
-            gui.mFolder.Build(builder, std::string("<gui><components>") + c.mElement + "</components></gui>");
+        const bool built = gui.mFolder.Build(builder,
+                                             std::string("<gui><components>") + c.mElement + "</components></gui>");
         EXPECT_EQ(builder.mAsked, c.mAsked) << c.mElement;
         if (*c.mError == 0)
         {
@@ -217,8 +216,8 @@ TEST(ParamChangedNotifierTests, ABurstOfChangesEmitsOnceUntilTheQuietIntervalEnd
     ASSERT_TRUE(gui.Build(R"(<gui><constants><double name="T" value="700"/></constants><components/><actions>
         <param_changed_notifier title="n" param="4" timer-interval="T*2"/></actions></gui>)"))
         << gui.mBuilder.GetLastError();
-    auto* notifier =
-        dynamic_cast<JuceVelmoraLib::DeclarativeUI::ParamChangedNotifier*>(gui.mBuilder.GetContext().mActions.at("n"));
+    auto* notifier = dynamic_cast<JuceVelmoraLib::DeclarativeUI::ParamChangedNotifier*>(
+        gui.mBuilder.GetContext().mActions.at("n"));
     ASSERT_NE(notifier, nullptr);
     EXPECT_EQ(notifier->GetInterval(), 1400);
     int emitted = 0;

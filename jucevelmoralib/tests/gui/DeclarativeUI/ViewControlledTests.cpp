@@ -67,11 +67,13 @@ TEST_F(ViewControlled, ConfigurationErrorsNameTheComponent)
               "Init failed, ParameterController Generator is null for component mixer");
     EXPECT_EQ(testkit::MessageOf([&] { empty.GetMidiAssignable(5); }),
               "Calling GetMidiAssignable on IViewControlled \"mixer\" with no parameters.");
-    EXPECT_EQ(testkit::MessageOf(
-                  [] { IViewControlledWithParamList::OrderParamIdsByName(2, {"attack", "decay"}, {5}, {"sustain"}, nullptr); }),
+    EXPECT_EQ(testkit::MessageOf([] {
+                  IViewControlledWithParamList::OrderParamIdsByName(2, {"attack", "decay"}, {5}, {"sustain"}, nullptr);
+              }),
               "IViewControlledWithParamList : unsupported parameter sustain");
-    EXPECT_EQ(testkit::MessageOf(
-                  [&] { IViewControlledWithParamList::OrderParamIdsByName(3, {"attack", "decay"}, {}, {}, &owner); }),
+    EXPECT_EQ(testkit::MessageOf([&] {
+                  IViewControlledWithParamList::OrderParamIdsByName(3, {"attack", "decay"}, {}, {}, &owner);
+              }),
               "mixer : param count and param name incompatible");
     EXPECT_EQ(IViewControlledWithParamList::OrderParamIdsByName(3, {"attack", "decay", "release"}, {5, 7},
                                                                 {"release", "attack"}, nullptr),

@@ -86,8 +86,7 @@ TEST(WidgetTags, EachBuildsAndTakesRandomValues)
         for (int round = 0; round < 100; ++round)
         {
             for (const std::int32_t id : {1, 3})
-                gui.Parameter(id).value =
-                    round % 17 == 0 ? std::numeric_limits<float>::quiet_NaN() : values(random);
+                gui.Parameter(id).value = round % 17 == 0 ? std::numeric_limits<float>::quiet_NaN() : values(random);
             gui.Parameter(2).data = std::string(8, static_cast<char>(random() & 0xFF));
             if (view != nullptr)
                 for (const auto& entry : view->GetEntries())

@@ -29,7 +29,8 @@ std::string Zoomable(const std::string& attributes, const std::string& content =
                      const std::string& extra = {})
 {
     return R"(<zoomablecomponent title="z" x="0" y="0" w="100" h="50" attached_comp="content" )" + attributes +
-           R"(><smartcomponent title="content" check-bounds="0" x="0" y="0" )" + content + "/>" + extra + "</zoomablecomponent>";
+           R"(><smartcomponent title="content" check-bounds="0" x="0" y="0" )" + content + "/>" + extra +
+           "</zoomablecomponent>";
 }
 
 // Records the wheel movements its children hand on.
@@ -69,7 +70,8 @@ struct Recorder
     {
         SignalSlotEntry entry;
         EXPECT_TRUE(z.GetSignal("IsScrolling", entry));
-        mConnection = GetSignalObject<void(std::int32_t)>(entry)->connect([this](std::int32_t v) { mSeen.push_back(v); });
+        mConnection = GetSignalObject<void(std::int32_t)>(entry)->connect(
+            [this](std::int32_t v) { mSeen.push_back(v); });
     }
     ~Recorder() { mConnection.disconnect(); }
     std::vector<int> mSeen;
@@ -271,7 +273,8 @@ TEST(ZoomableComponent, DescriptionErrors)
          "ZoomableComponent z : undefined attached_comp gone"},
         {Zoomable("", R"(w="300" h="200")", R"(<zoomableheader title="h" x="0" y="0" w="10" h="10"/>)"),
          "h : A zoomable header must have fixed-edge attribute."},
-        {Zoomable("", R"(w="300" h="200")", R"(<zoomableheader title="h" x="0" y="0" w="10" h="10" fixed-edge="middle"/>)"),
+        {Zoomable("", R"(w="300" h="200")",
+                  R"(<zoomableheader title="h" x="0" y="0" w="10" h="10" fixed-edge="middle"/>)"),
          R"(h : zoomable header fixed-edge attribute should be one of "top", "bottom", "left", "right".)"},
     };
     for (const Case& c : cases)
@@ -285,8 +288,9 @@ TEST(ZoomableComponent, DescriptionErrors)
 TEST(ZoomableComponent, LeftHeaderKeepsItsEdgeWhileTheContentScrolls)
 {
     testkit::gui::WidgetFromXml gui;
-    ASSERT_TRUE(gui.Build(Zoomable("", R"(w="300" h="200")",
-                                   R"(<zoomableheader title="h" check-bounds="0" x="0" y="0" w="20" h="200" fixed-edge="left"/>)")))
+    ASSERT_TRUE(gui.Build(
+        Zoomable("", R"(w="300" h="200")",
+                 R"(<zoomableheader title="h" check-bounds="0" x="0" y="0" w="20" h="200" fixed-edge="left"/>)")))
         << gui.Error();
     auto* z = gui.Find<ZoomableComponent>("z");
     auto* header = gui.Find<ZoomableHeader>("h");
@@ -304,8 +308,9 @@ TEST(ZoomableComponent, AHeaderAndItsContainerGoInEitherOrder)
     for (const bool headerFirst : {true, false})
     {
         testkit::gui::WidgetFromXml gui;
-        ASSERT_TRUE(gui.Build(Zoomable("", R"(w="300" h="200")",
-                                       R"(<zoomableheader title="h" check-bounds="0" x="0" y="0" w="20" h="200" fixed-edge="left"/>)")))
+        ASSERT_TRUE(gui.Build(
+            Zoomable("", R"(w="300" h="200")",
+                     R"(<zoomableheader title="h" check-bounds="0" x="0" y="0" w="20" h="200" fixed-edge="left"/>)")))
             << gui.Error();
         auto* z = gui.Find<ZoomableComponent>("z");
         auto* header = gui.Find<ZoomableHeader>("h");

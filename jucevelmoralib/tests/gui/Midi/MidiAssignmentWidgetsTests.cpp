@@ -498,8 +498,16 @@ TEST(MidiLearnOverlay, AHundredByFortyWidgetShowsItsFrameAndColours)
 TEST(MidiToolbar, OrdersTheControllerComboAndSwitchesToTheChosenController)
 {
     // Table rows 0 and 5 to 13, listed here backwards behind an item the toolbar does not name.
-    const std::vector<std::string> named {"Generic MIDI Controller", "Marlix mk3", "Marlix Essential mk3", "Pellix",
-                                          "Pellix mkII", "Pelmo 3", "Quenda", "Quenda mkII", "Quenda 3", "Quillet"};
+    const std::vector<std::string> named {"Generic MIDI Controller",
+                                          "Marlix mk3",
+                                          "Marlix Essential mk3",
+                                          "Pellix",
+                                          "Pellix mkII",
+                                          "Pelmo 3",
+                                          "Quenda",
+                                          "Quenda mkII",
+                                          "Quenda 3",
+                                          "Quillet"};
     std::vector<std::string> items {"Generic 9 Knobs"};
     items.insert(items.end(), named.rbegin(), named.rend());
     items.insert(items.end(), {"Marlix", "Pellix Mini", "Quillet mkII"});
@@ -512,15 +520,16 @@ TEST(MidiToolbar, OrdersTheControllerComboAndSwitchesToTheChosenController)
         bool standalone;
         bool withoutPelmo;
     };
-    for (const Case& c : {Case {"plug-in", false, false}, Case {"standalone", true, false},
-                          Case {"a model missing", false, true}})
+    for (const Case& c :
+         {Case {"plug-in", false, false}, Case {"standalone", true, false}, Case {"a model missing", false, true}})
     {
         SCOPED_TRACE(c.what);
         ToolbarWidgets w;
-        w.mFolder.Write("resources/plugin.prefmidi.xml",
-                        "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<rootnode><midiconfig name=\"Generic\" factory=\"1\"/>"
-                        "<midiconfig name=\"Quenda 3\" factory=\"1\"/><midiconfig name=\"Marlix\" factory=\"1\"/>"
-                        "</rootnode>\n");
+        w.mFolder.Write(
+            "resources/plugin.prefmidi.xml",
+            "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<rootnode><midiconfig name=\"Generic\" factory=\"1\"/>"
+            "<midiconfig name=\"Quenda 3\" factory=\"1\"/><midiconfig name=\"Marlix\" factory=\"1\"/>"
+            "</rootnode>\n");
         w.mManager.LoadAllMIDIConfigs(true);
         w.mManager.SelectConfigForController("");
         std::vector<std::string> shown = items;

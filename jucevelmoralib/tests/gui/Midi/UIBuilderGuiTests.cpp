@@ -100,19 +100,23 @@ TEST(ResolutionsTests, TheSizeParameterMustMatchTheResolutions)
         const char* error;
     };
     const Case cases[] = {
-        {"", {"50%", "75%", "100%"},
+        {"",
+         {"50%", "75%", "100%"},
          "The resolutions node doesn't match the size parameter: The number of resolutions is not the same."},
-        {R"(<r name="50%" w="1" h="1"/><r name="75%" w="1" h="1"/><r name="100%" w="1" h="1"/>)", {"S", "M", "L"},
+        {R"(<r name="50%" w="1" h="1"/><r name="75%" w="1" h="1"/><r name="100%" w="1" h="1"/>)",
+         {"S", "M", "L"},
          "The resolutions node doesn't match the size parameter: Got \"S\" in param, \"50%\" in resolution node."},
         {R"(<r name="50%" w="1" h="1"/><r name="75%" w="1" h="1"/><r name="100%" w="1" h="1"/>)",
-         {"50%", "75%", "100%"}, ""},
+         {"50%", "75%", "100%"},
+         ""},
     };
     for (const Case& c : cases)
     {
         Gui gui;
         gui.mBuilder.mParams.mParameters[3] = testkit::gui::Items(c.items, 0);
         const bool built = gui.Build(std::string(R"(<gui><constants><string name="__SIZE__" param="3"/></constants>
-            <resolutions>)") + c.resolutions + "</resolutions><components/></gui>");
+            <resolutions>)") + c.resolutions +
+                                     "</resolutions><components/></gui>");
         EXPECT_EQ(built, *c.error == '\0') << c.error;
         EXPECT_NE(gui.mBuilder.GetLastError().find(c.error), std::string::npos) << gui.mBuilder.GetLastError();
         if (!built)
@@ -168,12 +172,16 @@ TEST(UIBuilderComponentTests, LoopsAndScopedConstantsBuildNestedComponents)
 
 TEST(UIBuilderComponentTests, XmlFileComponentsBringTheirOwnStylesAndTemplates)
 {
-    const std::string part = R"(<f syntax_version="2"><predefined-styles><predefined-style title="Local" x="0" y="0" w="7" h="7"/>
+    const std::string part =
+        R"(<f syntax_version="2"><predefined-styles><predefined-style title="Local" x="0" y="0" w="7" h="7"/>
         </predefined-styles><templates><template id="Cell"><attribute name="n" type="string"/><box title="${n}"
         predefined-style="Local"/></template></templates><components x="0" y="0" w="50" h="50"><template:Cell
         n="${PART}_cell"/></components></f>)";
-    GuiFromXml gui(300, 200, {{"part.xml", part}, {"flat.xml", R"(<f syntax_version="2"><components><box title="flat" x="1" y="1" w="2"
-        h="2"/><graphics/><lookandfeel/></components></f>)"}, {"self.xml", R"(<f syntax_version="2"><components>
+    GuiFromXml gui(300, 200,
+                   {{"part.xml", part},
+                    {"flat.xml", R"(<f syntax_version="2"><components><box title="flat" x="1" y="1" w="2"
+        h="2"/><graphics/><lookandfeel/></components></f>)"},
+                    {"self.xml", R"(<f syntax_version="2"><components>
         <xmlfile_component title="again" filename="self.xml"/></components></f>)"}});
     gui.mBuilder.mPlainTags = {"box"};
     ASSERT_TRUE(gui.Build(R"(<gui syntax_version="2"><components><with src="PART" string="one"><xmlfile_component
@@ -205,8 +213,7 @@ TEST(UIBuilderComponentTests, XmlFileComponentsBringTheirOwnStylesAndTemplates)
         failing.mBuilder.mPlainTags = {"box"};
         EXPECT_FALSE(failing.Build(std::string(R"(<gui syntax_version="2"><components>)") + c.components +
                                    "</components></gui>"));
-        EXPECT_NE(failing.mBuilder.GetLastError().find(c.error), std::string::npos)
-            << failing.mBuilder.GetLastError();
+        EXPECT_NE(failing.mBuilder.GetLastError().find(c.error), std::string::npos) << failing.mBuilder.GetLastError();
     }
 }
 
@@ -246,9 +253,10 @@ TEST(UIBuilderGuiTests, AMidiConfigurationOnAnotherGridRefusesTheBuilder)
     EXPECT_NO_THROW(JuceVelmoraLib::DeclarativeUI::UIBuilder(nullptr, &linked, nullptr, 0));
 
     OtherGrid other("/nonexistent", "/nonexistent/tmp");
-    const std::string message =
-        testkit::MessageOf([&] { JuceVelmoraLib::DeclarativeUI::UIBuilder builder(nullptr, &other, nullptr, 0); });
-    EXPECT_NE(message.find("MidiAssignmentConfig NbChannels/kNbControllersPerChannel not linked to values on VST3 side"),
-              std::string::npos)
+    const std::string message = testkit::MessageOf(
+        [&] { JuceVelmoraLib::DeclarativeUI::UIBuilder builder(nullptr, &other, nullptr, 0); });
+    EXPECT_NE(
+        message.find("MidiAssignmentConfig NbChannels/kNbControllersPerChannel not linked to values on VST3 side"),
+        std::string::npos)
         << message;
 }

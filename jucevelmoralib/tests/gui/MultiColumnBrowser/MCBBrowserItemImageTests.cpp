@@ -16,8 +16,8 @@ struct ItemImages
     ItemImages()
     {
         const juce::Image solid = testkit::gui::ImageFixtures::Solid(juce::Colours::red, 4, 4);
-        for (const char* name : {"img/browser/warm pad_off.png", "img/browser/warm pad_on.png", "img/browser/warm_off.png",
-                                 "x_off.png", "img/x_off.png"})
+        for (const char* name : {"img/browser/warm pad_off.png", "img/browser/warm pad_on.png",
+                                 "img/browser/warm_off.png", "x_off.png", "img/x_off.png"})
             images.WritePng(name, solid);
         itemTemplate.setBounds(0, 0, 100, 20);
         itemTemplate.mImageFolder = "img/browser";
@@ -67,7 +67,8 @@ TEST(MCBBrowserItemImages, ImagesAndIconsComeFromTheLowerCaseTextOrTheConversion
     EXPECT_NE(converted->GetImagePath("img-off").find("img/browser/warm_off.png"), std::string::npos);
     EXPECT_NE(converted->mItemIcon->GetImagePath("bg-image").find("icons/padicon.svg"), std::string::npos);
     // A factory item without a listed icon shows the default one, unless told not to.
-    EXPECT_NE(fixture.Item("Other", true)->mItemIcon->GetImagePath("bg-image").find("icons/velmora.svg"), std::string::npos);
+    EXPECT_NE(fixture.Item("Other", true)->mItemIcon->GetImagePath("bg-image").find("icons/velmora.svg"),
+              std::string::npos);
     fixture.itemTemplate.mUseDefaultFactoryIcon = false;
     EXPECT_FALSE(fixture.Item("Other", true)->mItemIcon->HasImage("bg-image"));
 }

@@ -127,7 +127,7 @@ enum ParamId : std::int32_t
 struct BrowserRig
 {
     explicit BrowserRig(const std::vector<std::string>& files = {"bass/a.txt", "bass/b.txt", "lead/c.txt",
-                                                                  "lead/sub/d.txt", "pads/e.txt"})
+                                                                 "lead/sub/d.txt", "pads/e.txt"})
         : builder(&presets, &root, tree.Path())
     {
         for (const std::string& file : files)
@@ -139,8 +139,10 @@ struct BrowserRig
             const auto found = ids.find(name);
             return found == ids.end() ? 0xFFFFFFFFu : static_cast<std::uint32_t>(found->second);
         };
-        for (const auto& [name, id] : {std::pair<const char*, std::int32_t>("sel", kSelected), {"pre", kPreSelected},
-                                       {"selname", kSelectedName}, {"prename", kPreSelectedName}})
+        for (const auto& [name, id] : {std::pair<const char*, std::int32_t>("sel", kSelected),
+                                       {"pre", kPreSelected},
+                                       {"selname", kSelectedName},
+                                       {"prename", kPreSelectedName}})
         {
             ids[name] = id;
             params.mParameters[id].name = name;
@@ -174,11 +176,10 @@ struct BrowserRig
 
     bool Build(const std::string& attributes, const std::string& children = DefaultChildren())
     {
-        const bool built = folder.Build(builder, "<gui><components>" + testfixtures::MessagePopupElement() +
-                                                     Element("list-template=\"br_col\" item-template=\"br_item\" " +
-                                                                 attributes,
-                                                             children) +
-                                                     "</components></gui>");
+        const bool built = folder.Build(
+            builder, "<gui><components>" + testfixtures::MessagePopupElement() +
+                         Element("list-template=\"br_col\" item-template=\"br_item\" " + attributes, children) +
+                         "</components></gui>");
         if (!built)
             return false;
         browser = dynamic_cast<FolderBrowser*>(root.FindChild("br", true));
@@ -186,8 +187,8 @@ struct BrowserRig
     }
     bool BuildRaw(const std::string& element)
     {
-        const bool built =
-            folder.Build(builder, "<gui><components>" + testfixtures::MessagePopupElement() + element + "</components></gui>");
+        const bool built = folder.Build(builder, "<gui><components>" + testfixtures::MessagePopupElement() + element +
+                                                     "</components></gui>");
         browser = built ? dynamic_cast<FolderBrowser*>(root.FindChild("br", true)) : nullptr;
         return browser != nullptr;
     }
@@ -231,13 +232,15 @@ struct BrowserRig
     // Records the browser's signals as "name=text".
     void Listen()
     {
-        for (const char* name : {"ItemNameChanged", "ParentItemNameChanged", "FirstColumnItemNameChanged", "ItemPathChanged"})
+        for (const char* name :
+             {"ItemNameChanged", "ParentItemNameChanged", "FirstColumnItemNameChanged", "ItemPathChanged"})
         {
             JuceVelmoraLib::DeclarativeUI::SignalSlotEntry entry;
             ASSERT_TRUE(browser->GetSignal(name, entry));
             auto* signal = JuceVelmoraLib::DeclarativeUI::GetSignalObject<void(const std::string&)>(entry);
             ASSERT_NE(signal, nullptr);
-            signal->connect([this, name = std::string(name)](const std::string& text) { signals.push_back(name + "=" + text); });
+            signal->connect(
+                [this, name = std::string(name)](const std::string& text) { signals.push_back(name + "=" + text); });
         }
     }
 
@@ -256,7 +259,8 @@ struct BrowserRig
 TEST(MCBBrowser, BrowsesAFolderTreeAcrossColumnsByKeysAndClicks)
 {
     BrowserRig rig;
-    ASSERT_TRUE(rig.Build(R"(pre-selection="0" animation-duration-ms="0" default-item="bass/a.txt" close-on-click="0")"))
+    ASSERT_TRUE(
+        rig.Build(R"(pre-selection="0" animation-duration-ms="0" default-item="bass/a.txt" close-on-click="0")"))
         << rig.builder.GetLastError();
     rig.Listen();
     rig.ShowOnDesktop();
@@ -272,9 +276,9 @@ TEST(MCBBrowser, BrowsesAFolderTreeAcrossColumnsByKeysAndClicks)
     EXPECT_TRUE(rig.Key(juce::KeyPress::downKey));
     EXPECT_EQ(rig.Text(kSelected), rig.Path("bass/b.txt"));
     EXPECT_EQ(rig.Text(kSelectedName), "b.txt");
-    EXPECT_EQ(rig.signals, (std::vector<std::string> {"ParentItemNameChanged=bass", "FirstColumnItemNameChanged=bass",
-                                                      "ItemNameChanged=b.txt",
-                                                      "ItemPathChanged=" + rig.Path("bass/b.txt")}));
+    EXPECT_EQ(rig.signals,
+              (std::vector<std::string> {"ParentItemNameChanged=bass", "FirstColumnItemNameChanged=bass",
+                                         "ItemNameChanged=b.txt", "ItemPathChanged=" + rig.Path("bass/b.txt")}));
     // Past the folder's end the walk goes on into the next folder, whose column shows again.
     EXPECT_TRUE(rig.Key(juce::KeyPress::downKey));
     EXPECT_EQ(rig.Text(kSelected), rig.Path("lead/c.txt"));
@@ -298,9 +302,9 @@ TEST(MCBBrowser, BrowsesAFolderTreeAcrossColumnsByKeysAndClicks)
     rig.signals.clear();
     testkit::gui::Click(*rig.Column(2).GetItem(0), {5.0f, 5.0f});
     EXPECT_EQ(rig.Text(kSelected), rig.Path("lead/sub/d.txt"));
-    EXPECT_EQ(rig.signals, (std::vector<std::string> {"ParentItemNameChanged=sub", "FirstColumnItemNameChanged=lead",
-                                                      "ItemNameChanged=d.txt",
-                                                      "ItemPathChanged=" + rig.Path("lead/sub/d.txt")}));
+    EXPECT_EQ(rig.signals,
+              (std::vector<std::string> {"ParentItemNameChanged=sub", "FirstColumnItemNameChanged=lead",
+                                         "ItemNameChanged=d.txt", "ItemPathChanged=" + rig.Path("lead/sub/d.txt")}));
     // The whole path stays highlighted.
     EXPECT_EQ(rig.SelectedText(0), "lead");
     EXPECT_EQ(rig.SelectedText(1), "sub");
@@ -503,8 +507,9 @@ TEST(MCBBrowser, RandomPickAndLegacyRefresh)
 TEST(MCBBrowser, TagsAreWrittenExactlyAsTheDescriptionNamesThem)
 {
     BrowserRig rig;
-    EXPECT_FALSE(rig.BuildRaw(BrowserRig::Element(R"(list-template="br_col" item-template="br_item")",
-                                                  R"(<mcbbrowserlistcontainer title="br_col" x="0" y="0" w="150" h="300"/>
+    EXPECT_FALSE(
+        rig.BuildRaw(BrowserRig::Element(R"(list-template="br_col" item-template="br_item")",
+                                         R"(<mcbbrowserlistcontainer title="br_col" x="0" y="0" w="150" h="300"/>
                                                      <MCBBrowsertextitem title="br_item" x="0" y="0" w="150" h="20"/>)")));
     BrowserRig missing;
     EXPECT_FALSE(missing.BuildRaw(BrowserRig::Element(R"(list-template="nothere")")));
@@ -603,7 +608,8 @@ TEST(MCBBrowserItem, ItemsAndSeparatorsArePlacedInTheirGrid)
     JuceVelmoraLib::MCBSeparator separatorTemplate("s", nullptr);
     separatorTemplate.setBounds(3, 4, 2, 20);
     separatorTemplate.mIsVertical = true;
-    std::unique_ptr<JuceVelmoraLib::MCBSeparator> separator = JuceVelmoraLib::MCBSeparator::CloneFrom(separatorTemplate);
+    std::unique_ptr<JuceVelmoraLib::MCBSeparator> separator = JuceVelmoraLib::MCBSeparator::CloneFrom(
+        separatorTemplate);
     EXPECT_TRUE(separator->mIsVertical);
     separator->mIndex = 4;
     separator->Place(separatorTemplate, 30, 100, 2);
@@ -620,12 +626,16 @@ std::string NamedBrowser(const std::string& name, const std::string& attributes)
     return R"(<folderbrowser title=")" + name + R"(" x="0" y="0" w="320" h="300" zoomable-component=")" + name +
            R"(_zoom" list-container=")" + name + R"(_row" list-template=")" + name + R"(_col" item-template=")" + name +
            R"(_item" pre-selection="0" animation-duration-ms="0" )" + attributes + R"(>
-          <zoomablecomponent title=")" + name + R"(_zoom" x="0" y="0" w="320" h="300" attached_comp=")" + name +
+          <zoomablecomponent title=")" +
+           name + R"(_zoom" x="0" y="0" w="320" h="300" attached_comp=")" + name +
            R"(_row" zooming="0">
-            <flex-horizontal title=")" + name + R"(_row" x="0" y="0" w="1200" h="300" check-bounds="0"/>
+            <flex-horizontal title=")" +
+           name + R"(_row" x="0" y="0" w="1200" h="300" check-bounds="0"/>
           </zoomablecomponent>
-          <MCBBrowserlistcontainer title=")" + name + R"(_col" x="0" y="0" w="150" h="300"/>
-          <MCBBrowsertextitem title=")" + name + R"(_item" x="0" y="0" w="150" h="20"/>
+          <MCBBrowserlistcontainer title=")" +
+           name + R"(_col" x="0" y="0" w="150" h="300"/>
+          <MCBBrowsertextitem title=")" +
+           name + R"(_item" x="0" y="0" w="150" h="20"/>
         </folderbrowser>)";
 }
 } // namespace
@@ -633,9 +643,10 @@ std::string NamedBrowser(const std::string& name, const std::string& attributes)
 TEST(MCBDispatcher, ShowsOneBrowserAtATimeAndForwardsItsSignalsAndSlots)
 {
     BrowserRig rig;
-    const std::string dispatcher = R"(<MCBDispatcher title="disp" x="0" y="0" w="320" h="300" param="sel" default-browser="B">)" +
-                                   NamedBrowser("A", R"(subfolder="bass" default-item="a.txt")") +
-                                   NamedBrowser("B", R"(subfolder="lead" default-item="c.txt")") + "</MCBDispatcher>";
+    const std::string dispatcher =
+        R"(<MCBDispatcher title="disp" x="0" y="0" w="320" h="300" param="sel" default-browser="B">)" +
+        NamedBrowser("A", R"(subfolder="bass" default-item="a.txt")") +
+        NamedBrowser("B", R"(subfolder="lead" default-item="c.txt")") + "</MCBDispatcher>";
     ASSERT_TRUE(rig.folder.Build(rig.builder, "<gui><components>" + testfixtures::MessagePopupElement() + dispatcher +
                                                   "</components></gui>"))
         << rig.builder.GetLastError();

@@ -44,9 +44,12 @@ struct FileBrowserRig
         auto& context = builder.GetContext();
         context.mParamControllerGenerator = &params;
         context.mParamIdLookup = [](const std::string&, const std::string& name, bool&) {
-            return name == "sel" ? std::uint32_t(kSelected) : name == "selname" ? std::uint32_t(kSelectedName) : 0xFFFFFFFFu;
+            return name == "sel"       ? std::uint32_t(kSelected)
+                   : name == "selname" ? std::uint32_t(kSelectedName)
+                                       : 0xFFFFFFFFu;
         };
-        for (const auto& [name, id] : {std::pair<const char*, std::int32_t>("sel", kSelected), {"selname", kSelectedName}})
+        for (const auto& [name, id] :
+             {std::pair<const char*, std::int32_t>("sel", kSelected), {"selname", kSelectedName}})
         {
             params.mParameters[id].name = name;
             params.mParameters[id].dataSize = 512;
@@ -64,9 +67,11 @@ struct FileBrowserRig
             bound += R"(<multiple_params title="selected-item" param="sel"/>)";
         if (params.find('N') != std::string::npos)
             bound += R"(<multiple_params title="selected-item-name" param="selname"/>)";
-        const std::string element = R"(<MCBFileBrowser title="fb" x="0" y="0" w="320" h="300" zoomable-component="fb_zoom"
+        const std::string element =
+            R"(<MCBFileBrowser title="fb" x="0" y="0" w="320" h="300" zoomable-component="fb_zoom"
               list-container="fb_row" list-template="fb_col" item-template="fb_item" pre-selection="0"
-              animation-duration-ms="0" )" + attributes + ">" + bound + R"(
+              animation-duration-ms="0" )" +
+            attributes + ">" + bound + R"(
               <zoomablecomponent title="fb_zoom" x="0" y="0" w="320" h="300" attached_comp="fb_row" zooming="0">
                 <flex-horizontal title="fb_row" x="0" y="0" w="1200" h="300" check-bounds="0"/>
               </zoomablecomponent>
@@ -166,10 +171,11 @@ TEST(MCBFileBrowser, ListsEntryAndUserFoldersFilteredSortedAndMarked)
 {
     FileBrowserRig rig;
     testkit::TempDir outside;
-    for (const char* file : {"sounds/Factory/Bank 10/a.wav", "sounds/Factory/Bank 2/b.WAV", "sounds/Factory/Kick.Wav",
-                             "sounds/Factory/Kick.txt", "sounds/Factory/.hidden/h.wav", "sounds/Factory/Temp/t.wav",
-                             "sounds/Factory/temp/Old/o.wav", "sounds/Factory/temp/keep.wav", "sounds/User/Lead.take2.wav",
-                             "sounds/User/.wav", "sounds/User/User/mine.wav", "sounds/User/NoDot"})
+    for (const char* file :
+         {"sounds/Factory/Bank 10/a.wav", "sounds/Factory/Bank 2/b.WAV", "sounds/Factory/Kick.Wav",
+          "sounds/Factory/Kick.txt", "sounds/Factory/.hidden/h.wav", "sounds/Factory/Temp/t.wav",
+          "sounds/Factory/temp/Old/o.wav", "sounds/Factory/temp/keep.wav", "sounds/User/Lead.take2.wav",
+          "sounds/User/.wav", "sounds/User/User/mine.wav", "sounds/User/NoDot"})
         rig.Write(file);
     fs::create_directories(rig.Resources() + "/sounds/Factory/Empty");
     // Links are never shown, neither to a file nor to a folder outside.
@@ -183,7 +189,8 @@ TEST(MCBFileBrowser, ListsEntryAndUserFoldersFilteredSortedAndMarked)
     rig.folder.Write("userfolders.json", R"({"other": 1, "user-folders": [")" + loops + R"(", 5, "/nowhere/at/all"]})");
 
     testkit::LogCapture log("filesystem debug\n");
-    ASSERT_TRUE(rig.Build(R"(root-folder="sounds" extensions=".wav;.WAV" ignore-folder="Temp;Old" user-folders-file="userfolders.json")"))
+    ASSERT_TRUE(rig.Build(
+        R"(root-folder="sounds" extensions=".wav;.WAV" ignore-folder="Temp;Old" user-folders-file="userfolders.json")"))
         << rig.builder.GetLastError();
     EXPECT_EQ(rig.browser->mExtensions, (std::vector<std::string> {".wav", ".WAV"}));
     EXPECT_EQ(rig.browser->mRootEntries, (std::vector<std::string> {"sounds/Factory", "sounds/User"}));
@@ -193,7 +200,8 @@ TEST(MCBFileBrowser, ListsEntryAndUserFoldersFilteredSortedAndMarked)
     EXPECT_EQ(rig.Names(), "Bank 2,Bank 10," + loops.substr(loops.rfind('/') + 1) + ",temp,,Kick,Lead.take2,User");
     EXPECT_EQ(rig.Names("temp"), "keep");
     EXPECT_EQ(rig.Names("loops"), "l1");
-    EXPECT_TRUE(log.Contains("Folder /nowhere/at/all not found on disk. Did not add it to the data-tree. [CreateDataTree:"));
+    EXPECT_TRUE(
+        log.Contains("Folder /nowhere/at/all not found on disk. Did not add it to the data-tree. [CreateDataTree:"));
 
     // Full paths: an absolute first level, deeper nodes joined with '/'.
     EXPECT_EQ(rig.Node("b")->GetFullPath(false), rig.Resources() + "/sounds/Factory/Bank 2/b.WAV");
@@ -201,10 +209,10 @@ TEST(MCBFileBrowser, ListsEntryAndUserFoldersFilteredSortedAndMarked)
     EXPECT_EQ(rig.Node("Kick")->GetFullPath(true), "");
 
     // Factory content: below a "/Factory/" folder, and every file directly inside an entry folder.
-    const std::map<std::string, std::pair<bool, bool>> marks = {
-        // name: factory, user folder
-        {"b", {true, false}}, {"Kick", {true, false}}, {"Lead.take2", {true, false}}, {"mine", {false, false}},
-        {"loops", {true, true}}, {"l1", {true, true}}};
+    const std::map<std::string, std::pair<bool, bool>> marks = {// name: factory, user folder
+                                                                {"b", {true, false}},          {"Kick", {true, false}},
+                                                                {"Lead.take2", {true, false}}, {"mine", {false, false}},
+                                                                {"loops", {true, true}},       {"l1", {true, true}}};
     for (const auto& [name, mark] : marks)
     {
         MCBFileBrowserTreeNode* node = rig.Node(name);
@@ -239,11 +247,19 @@ TEST(MCBFileBrowser, AttributesAndDisplayNames)
         {R"(root-folder="s" uses-factory-user-path="0")", "", {}, ",A,B,x,y", true, "Factory"},
         {R"(root-folder="s" wildcards="*.wav" extensions=".wav")",
          "[MCBFileBrowser] cannot use both attributes 'wildcards' and 'extensions' together, prefer using attribute extensions",
-         {}, "", false, ""},
+         {},
+         "",
+         false,
+         ""},
         {R"(extensions=".wav")", "Attribute (root-folder) required not defined", {}, "", false, ""},
         {R"(root-folder="../s" extensions=".wav")", "root-folder must stay inside its root folder", {}, "", false, ""},
         {R"(root-folder="/etc" extensions=".wav")", "root-folder must stay inside its root folder", {}, "", false, ""},
-        {R"(root-folder="s" extensions=".wav" uses-sample-folder="1")", "uses-sample-folder needs a samples manager", {}, "", false, ""},
+        {R"(root-folder="s" extensions=".wav" uses-sample-folder="1")",
+         "uses-sample-folder needs a samples manager",
+         {},
+         "",
+         false,
+         ""},
     };
     for (const Case& c : cases)
     {
@@ -263,7 +279,8 @@ TEST(MCBFileBrowser, AttributesAndDisplayNames)
         ASSERT_TRUE(built) << c.attributes << " : " << rig.builder.GetLastError();
         EXPECT_EQ(rig.browser->mExtensions, c.extensions) << c.attributes;
         EXPECT_EQ(rig.Names(c.folder), c.shown) << c.attributes;
-        EXPECT_EQ(log.Contains("fb MCBFileBrowser uses legacy attribute \"wildcards\""), c.legacyWarning) << c.attributes;
+        EXPECT_EQ(log.Contains("fb MCBFileBrowser uses legacy attribute \"wildcards\""), c.legacyWarning)
+            << c.attributes;
     }
 }
 
@@ -284,8 +301,9 @@ TEST(MCBFileBrowser, TheSelectedItemParameterSelectsAndAnnounces)
     ASSERT_NE(rig.browser->mSelectedNode, nullptr);
     EXPECT_EQ(rig.browser->mSelectedNode->GetDisplayName(), "two");
     EXPECT_FALSE(rig.browser->mSelectionNotFound);
-    EXPECT_EQ(rig.signals, (std::vector<std::string> {"ItemPathChanged=two.wav", "ItemNameChanged=two",
-                                                      "ParentItemNameChanged=Bass", "FirstColumnItemNameChanged=Bass"}));
+    EXPECT_EQ(rig.signals,
+              (std::vector<std::string> {"ItemPathChanged=two.wav", "ItemNameChanged=two", "ParentItemNameChanged=Bass",
+                                         "FirstColumnItemNameChanged=Bass"}));
     EXPECT_EQ(rig.browser->GetColumn(1)->mSelectedIndex, 1u);
 
     // A path that is not there: the first leaf, an empty path and the file's own name.
@@ -294,8 +312,8 @@ TEST(MCBFileBrowser, TheSelectedItemParameterSelectsAndAnnounces)
     rig.browser->UpdateViewFromModel(kSelected);
     EXPECT_TRUE(rig.browser->mSelectionNotFound);
     EXPECT_EQ(rig.browser->mSelectedNode->GetDisplayName(), "one");
-    EXPECT_EQ(rig.signals, (std::vector<std::string> {"ItemPathChanged=", "ItemNameChanged=Gone", "ParentItemNameChanged=",
-                                                      "FirstColumnItemNameChanged="}));
+    EXPECT_EQ(rig.signals, (std::vector<std::string> {"ItemPathChanged=", "ItemNameChanged=Gone",
+                                                      "ParentItemNameChanged=", "FirstColumnItemNameChanged="}));
 
     // A key commits the next leaf into the parameter, whose notification comes back to the browser.
     EXPECT_TRUE(rig.browser->keyPressed(testkit::gui::MakeKey(juce::KeyPress::downKey)));

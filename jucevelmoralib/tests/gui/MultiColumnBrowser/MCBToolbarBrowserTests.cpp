@@ -79,15 +79,16 @@ struct ToolbarRig
     {
         const std::string element = R"(<MCBToolbarPresetBrowser title="tb" x="0" y="0" w="320" h="300"
               zoomable-component="tb_zoom" list-container="tb_row" list-template="tb_col" item-template="tb_item"
-              animation-duration-ms="0" )" + attributes + R"(>
+              animation-duration-ms="0" )" +
+                                    attributes + R"(>
               <zoomablecomponent title="tb_zoom" x="0" y="0" w="320" h="300" attached_comp="tb_row" zooming="0">
                 <flex-horizontal title="tb_row" x="0" y="0" w="1200" h="300" check-bounds="0"/>
               </zoomablecomponent>
               <MCBBrowserlistcontainer title="tb_col" x="0" y="0" w="150" h="300"/>
               <MCBBrowsertextitem title="tb_item" x="0" y="0" w="150" h="20"/>
             </MCBToolbarPresetBrowser>)";
-        const std::string toolbarElements =
-            toolbar ? testfixtures::SavePopupElement() + testfixtures::ToolbarElement() : std::string();
+        const std::string toolbarElements = toolbar ? testfixtures::SavePopupElement() + testfixtures::ToolbarElement()
+                                                    : std::string();
         if (!folder.Build(builder, "<gui><components>" + testfixtures::MessagePopupElement() + toolbarElements +
                                        element + "</components></gui>"))
             return false;
@@ -147,7 +148,8 @@ TEST(MCBToolbarBrowser, ListsAllTheTypeFoldersAndFilterOverARealLibrary)
     EXPECT_EQ(rig.Names(rig.browser->mRoot->FindChild("All")), queried);
     EXPECT_EQ(rig.Names(rig.browser->mRoot->FindChild("Bass Line")), "Acid Line");
     // A preset of a type shown by its subtypes, without a subtype of them, is only under "All".
-    EXPECT_EQ(rig.browser->mRoot->FindFirst([](MCBTreeNode* n) { return n->mName == "Odd One" && n->mParent->mName != "All"; }),
+    EXPECT_EQ(rig.browser->mRoot->FindFirst(
+                  [](MCBTreeNode* n) { return n->mName == "Odd One" && n->mParent->mName != "All"; }),
               nullptr);
     // The current preset is found under "All".
     ASSERT_NE(rig.browser->mSelectedNode, nullptr);
@@ -177,8 +179,12 @@ TEST(MCBToolbarBrowser, QueriesFollowTheCurrentPresetsInstrument)
         int queried;
         int mode;
     };
-    for (const Case& c : std::vector<Case> {{0, {}, 0, 105, 2}, {26, {}, 0, 26, 1}, {87, {}, 0, 87, 2},
-                                            {60, {87, 26}, 2, 26, 1}, {60, {87, 26}, 0, 60, 2}, {1, {26}, 3, 1, 2}})
+    for (const Case& c : std::vector<Case> {{0, {}, 0, 105, 2},
+                                            {26, {}, 0, 26, 1},
+                                            {87, {}, 0, 87, 2},
+                                            {60, {87, 26}, 2, 26, 1},
+                                            {60, {87, 26}, 0, 60, 2},
+                                            {1, {26}, 3, 1, 2}})
     {
         ToolbarRig rig;
         rig.SetCurrent("x", c.instrument);

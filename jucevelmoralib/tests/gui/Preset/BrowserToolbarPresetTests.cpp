@@ -130,7 +130,7 @@ struct ToolbarGui : testfixtures::PresetLibraryGui
         return ScriptedModalRunner::ItemsOf(runner.mMenus.back().mMenu);
     }
     static const ScriptedModalRunner::MenuItem* Item(const std::vector<ScriptedModalRunner::MenuItem>& items,
-                                                    const std::string& text)
+                                                     const std::string& text)
     {
         for (const auto& item : items)
             if (item.mText == text)
@@ -196,7 +196,8 @@ TEST(BrowserToolbarPreset, QuickStepsShowEveryNameButLoadOnlyTheLastPresetOnce)
     std::vector<std::string> shown;
     for (int i = 0; i < 5; ++i)
     {
-        toolbar.onSmartComponentClicked(&next, JuceVelmoraLib::DeclarativeUI::SmartComponent::MakeSyntheticMouseEvent());
+        toolbar.onSmartComponentClicked(&next,
+                                        JuceVelmoraLib::DeclarativeUI::SmartComponent::MakeSyntheticMouseEvent());
         shown.push_back(toolbar.GetPresetNameButton()->GetText());
     }
     EXPECT_EQ(shown, (std::vector<std::string> {"Acid Line", "Init", "My Bass", "Acid Line", "Init"}));
@@ -264,9 +265,9 @@ TEST(BrowserToolbarPreset, MenusOfferTheirEntriesWithTheirEnablingAndActions)
         for (const auto& item : items)
             if (item.mDepth == 0)
                 texts.push_back(item.mText);
-        EXPECT_EQ(texts, (std::vector<std::string> {"New Preset", "Save Preset", "Save Preset As...",
-                                                    "Save as Opening Preset", "Import...", "Export",
-                                                    "Resize Window", "Tutorials", "Help", "About"}));
+        EXPECT_EQ(texts,
+                  (std::vector<std::string> {"New Preset", "Save Preset", "Save Preset As...", "Save as Opening Preset",
+                                             "Import...", "Export", "Resize Window", "Tutorials", "Help", "About"}));
         EXPECT_FALSE(ToolbarGui::Item(items, "Save Preset")->mEnabled) << "a factory preset is not saved in place";
         ASSERT_NE(ToolbarGui::Item(items, "Mine"), nullptr) << "Export Bank lists the user banks";
         EXPECT_EQ(ToolbarGui::Item(items, "Core"), nullptr);
@@ -332,7 +333,8 @@ TEST(BrowserToolbarPreset, HelpLinksOpenOnlyWebAddresses)
     ASSERT_TRUE(f.built) << f.gui.Error();
     f.Toolbar().OpenHelpLink("FAQUrl");
     EXPECT_TRUE(launcher.opened.empty()) << "no product information";
-    f.Manager().mProductInformation = {{"FAQUrl", "file:///etc/passwd"}, {"ResourcesUrl", "https://zorvek.example/manual"}};
+    f.Manager().mProductInformation = {{"FAQUrl", "file:///etc/passwd"},
+                                       {"ResourcesUrl", "https://zorvek.example/manual"}};
     f.Toolbar().OpenHelpLink("FAQUrl");
     EXPECT_TRUE(launcher.opened.empty());
     f.Toolbar().OpenHelpLink("ResourcesUrl");
@@ -406,7 +408,8 @@ TEST(BrowserToolbarPreset, ExportWritesTheChosenFileUnderTheDefaultNameAndImport
     EXPECT_EQ(f.MessageText(), "Presets imported successfully.");
     ASSERT_EQ(f.Controller().GetPacksList().GetSelectedItems().size(), 1u);
     EXPECT_EQ(f.Manager().mLoadRequests.size(), 1u) << "one imported preset of the playing instrument loads";
-    testkit::gui::Click(*f.message->mButtons[0].button, f.message->mButtons[0].button->getLocalBounds().getCentre().toFloat());
+    testkit::gui::Click(*f.message->mButtons[0].button,
+                        f.message->mButtons[0].button->getLocalBounds().getCentre().toFloat());
     EXPECT_EQ(successes, 1);
 }
 
@@ -422,8 +425,8 @@ TEST(BrowserToolbarPreset, ABankWithAPathOutsideTheRootListsThatPresetAndWritesN
     presets[0].mId = testfixtures::LibraryIdentity(false, "Evil", "Escape");
     const fs::path escape = fs::path("..") / (f.dir.Path().filename().string() + "-escape");
     const fs::path bank = out.Path() / "evil.zvb";
-    const JuceVelmoraLib::ExportResult written =
-        JuceVelmoraLib::Export(bank, presets, [&](PresetData&, std::vector<JuceVelmoraLib::FileToExport>& files) {
+    const JuceVelmoraLib::ExportResult written = JuceVelmoraLib::Export(
+        bank, presets, [&](PresetData&, std::vector<JuceVelmoraLib::FileToExport>& files) {
             files.push_back({sample.wstring(), escape.wstring(), L""});
         });
     ASSERT_TRUE(written.mSuccess) << written.mMessage;
@@ -469,8 +472,8 @@ TEST(SimpleBrowserToolbarPreset, FilterMenuSetsOneBankOrTypeAndRefusesToDeleteAF
     simple.OpenPresetMenu();
     runner.AnswerMenu(ToolbarGui::Item(ToolbarGui::Items(runner), "Delete current")->mId);
     EXPECT_EQ(f.MessageText(), "You are not allowed to delete the selected preset");
-    EXPECT_TRUE(fs::exists(testfixtures::LibraryIdentity(true, "Core", "Acid Line")
-                               .GetFilePath(f.dir.Path() / "Zorvek", true)));
+    EXPECT_TRUE(fs::exists(
+        testfixtures::LibraryIdentity(true, "Core", "Acid Line").GetFilePath(f.dir.Path() / "Zorvek", true)));
 }
 
 TEST(BrowserToolbarPreset, APlaylistImportRunsInTheBackgroundShowsItsResultAndRefusesASecondOne)
@@ -645,8 +648,8 @@ TEST(BrowserToolbarPreset, MenusFollowTheSelectionAndTheKindOfPreset)
                                             {true, {0}, true},
                                             {true, {0, 1, 2}, false}})
     {
-        const std::string label = std::string(c.factory ? "factory" : "user") + ", " +
-                                  std::to_string(c.rows.size()) + " selected";
+        const std::string label = std::string(c.factory ? "factory" : "user") + ", " + std::to_string(c.rows.size()) +
+                                  " selected";
         f.MakeCurrent(c.factory ? testfixtures::LibraryIdentity(true, "Core", "Acid Line")
                                 : testfixtures::LibraryIdentity(false, "Mine", "My Bass"));
         list.SetSelectedRows(std::vector<std::int32_t>(c.rows.begin(), c.rows.end()), false);
@@ -733,7 +736,7 @@ TEST(BrowserToolbarPreset, AnImportTellsTheBrowserTheBankAndItsImage)
     ASSERT_TRUE(JuceVelmoraLib::Export(bank, presets, {}).mSuccess);
     EXPECT_TRUE(f.Toolbar().Import(bank.string()));
     EXPECT_EQ(told, (std::vector<std::string> {"SetBankName Imported",
-                                              "SetBankImage " + (images.Path() / "Imported.png").string()}));
+                                               "SetBankImage " + (images.Path() / "Imported.png").string()}));
 }
 
 TEST(BrowserToolbarPreset, AFileChoiceOrAPopupAnswerAfterTheToolbarIsGoneDoesNothing)
@@ -751,7 +754,8 @@ TEST(BrowserToolbarPreset, AFileChoiceOrAPopupAnswerAfterTheToolbarIsGoneDoesNot
     ASSERT_TRUE(overwrite);
     f.gui.mGui.mRoot.TakeNamedChild("Toolbar", true).reset();
 
-    const fs::path bass = testfixtures::LibraryIdentity(false, "Mine", "My Bass").GetFilePath(f.dir.Path() / "Zorvek", false);
+    const fs::path bass =
+        testfixtures::LibraryIdentity(false, "Mine", "My Bass").GetFilePath(f.dir.Path() / "Zorvek", false);
     EXPECT_TRUE(runner.AnswerFiles({juce::File(bass.string())})) << "the import chooser";
     EXPECT_TRUE(runner.AnswerFiles({juce::File((out.Path() / "late.zvpreset").string())})) << "the export chooser";
     EXPECT_FALSE(fs::exists(out.Path() / "late.zvpreset"));

@@ -35,19 +35,19 @@ using testkit::gui::ScriptedModalRunner;
 
 namespace
 {
-constexpr const char* kListStyle = R"(title-color="0xFFFFFFFF" header-color="0xFFFFFFFF" bar-color="0xFFFFFFFF" )"
-                                   R"(font="" fontsize-title="12" fontsize="12" scrollbar-width="5" row-height="20" )"
-                                   R"(bg-hover-color="0xFF202020" bg-active-color="0xFF0000FF" text-hover-color="0xFFFFFFFF" )"
-                                   R"(text-active-color="0xFFFFFF00" text-color-grey="0xFF808080")";
+constexpr const char* kListStyle =
+    R"(title-color="0xFFFFFFFF" header-color="0xFFFFFFFF" bar-color="0xFFFFFFFF" )"
+    R"(font="" fontsize-title="12" fontsize="12" scrollbar-width="5" row-height="20" )"
+    R"(bg-hover-color="0xFF202020" bg-active-color="0xFF0000FF" text-hover-color="0xFFFFFFFF" )"
+    R"(text-active-color="0xFFFFFF00" text-color-grey="0xFF808080")";
 
 std::string Header(const std::string& title = "PRL Header", const std::string& attributes = {})
 {
     return R"(<presetbrowserresultlistheader title=")" + title + R"(" x="0" y="0" w="800" h="40" )" +
-           std::string(kListStyle) + " " + attributes + ">" +
-           R"(<button title=")" + title + R"( Favorites Button" x="0" y="10" w="20" h="20"/>)" +
-           R"(<button title=")" + title + R"( Featured Button" x="0" y="10" w="20" h="20"/>)" +
-           R"(<button title=")" + title + R"( Random" x="0" y="10" w="20" h="20"/>)" +
-           "</presetbrowserresultlistheader>";
+           std::string(kListStyle) + " " + attributes + ">" + R"(<button title=")" + title +
+           R"( Favorites Button" x="0" y="10" w="20" h="20"/>)" + R"(<button title=")" + title +
+           R"( Featured Button" x="0" y="10" w="20" h="20"/>)" + R"(<button title=")" + title +
+           R"( Random" x="0" y="10" w="20" h="20"/>)" + "</presetbrowserresultlistheader>";
 }
 
 struct ListFixture
@@ -56,12 +56,13 @@ struct ListFixture
         : library(presets, ZORVEK_SQLITE_SHIM, &gui.mGui.mPresets, Seams())
     {
         gui.mGui.mPresets.SetPresetBrowserController(std::move(library.browser));
-        built = gui.Build(testfixtures::MessagePopupElement() + testfixtures::TextInputPopupElement() +
-                          R"(<presetbrowser title="Browser" x="0" y="0" w="800" h="600">)" + Header() +
-                          R"(<smartfilledcomponent title="List Packs Filter" x="0" y="560" w="800" h="20" item-h="20"/>)"
-                          R"(<smartfilledcomponent title="List Types Filter" x="0" y="580" w="800" h="20" item-h="20"/>)" +
-                          R"(<presetbrowserresultlist title="PRL Body" x="0" y="40" w="800" h="400" )" +
-                          std::string(kListStyle) + "/>" + extra + "</presetbrowser>");
+        built = gui.Build(
+            testfixtures::MessagePopupElement() + testfixtures::TextInputPopupElement() +
+            R"(<presetbrowser title="Browser" x="0" y="0" w="800" h="600">)" + Header() +
+            R"(<smartfilledcomponent title="List Packs Filter" x="0" y="560" w="800" h="20" item-h="20"/>)"
+            R"(<smartfilledcomponent title="List Types Filter" x="0" y="580" w="800" h="20" item-h="20"/>)" +
+            R"(<presetbrowserresultlist title="PRL Body" x="0" y="40" w="800" h="400" )" + std::string(kListStyle) +
+            "/>" + extra + "</presetbrowser>");
         browser = gui.Find<PresetBrowser>("Browser");
         if (browser == nullptr)
             return;
@@ -124,7 +125,8 @@ TEST(PresetsResultListHeader, PublishesTheCountTexts)
     ASSERT_NE(f.header, nullptr);
     std::vector<std::string> counts;
     std::vector<std::string> shows;
-    f.Connect<void(const std::string&)>(*f.header, "NumSelectedText", [&](const std::string& t) { counts.push_back(t); });
+    f.Connect<void(const std::string&)>(*f.header, "NumSelectedText",
+                                        [&](const std::string& t) { counts.push_back(t); });
     f.Connect<void(const std::string&)>(*f.header, "NumSelectedShowResultsText",
                                         [&](const std::string& t) { shows.push_back(t); });
     const struct
@@ -246,9 +248,10 @@ TEST(PresetBrowserResultList, CountsItsRowsAndTogglesHeartsByClickAndKey)
     ListFixture f(3);
     ASSERT_TRUE(f.built) << f.gui.Error();
     std::vector<std::string> counts;
-    f.Connect<void(const std::string&)>(*f.list, "NbPresetsChanged", [&](const std::string& t) { counts.push_back(t); });
-    for (const auto& [rows, text] : std::vector<std::pair<size_t, std::string>> {{0, "0 preset"}, {1, "1 preset"},
-                                                                                   {2, "2 presets"}})
+    f.Connect<void(const std::string&)>(*f.list, "NbPresetsChanged",
+                                        [&](const std::string& t) { counts.push_back(t); });
+    for (const auto& [rows, text] :
+         std::vector<std::pair<size_t, std::string>> {{0, "0 preset"}, {1, "1 preset"}, {2, "2 presets"}})
     {
         f.list->SetRows(std::vector<JuceVelmoraLib::SBrowserRow>(rows));
         EXPECT_EQ(counts.back(), text);
@@ -361,7 +364,8 @@ TEST(PresetBrowserResultList, DragsEmitTheirSignalsAndTheDropCompletionRunsOnce)
     testkit::gui::MouseOptions moved;
     moved.dragged = true;
     moved.downAt = f.RowPoint(3, false);
-    f.list->mouseDrag(testkit::gui::MakeMouseEvent(*f.list, f.RowPoint(3, false) + juce::Point<float>(12.0f, 0.0f), moved));
+    f.list->mouseDrag(
+        testkit::gui::MakeMouseEvent(*f.list, f.RowPoint(3, false) + juce::Point<float>(12.0f, 0.0f), moved));
     EXPECT_EQ(lists, (std::vector<int> {3, 1}));
     EXPECT_EQ(singles, 1);
     EXPECT_EQ(restricted, 1);
@@ -376,10 +380,11 @@ TEST(PresetBrowserResultList, DragsEmitTheirSignalsAndTheDropCompletionRunsOnce)
 
 TEST(PresetBrowserSlots, SwitchCategoriesTabsAndFilterPanels)
 {
-    const std::string extra = R"(<button title="User Filter Button" x="0" y="450" w="20" h="20"/>)"
-                              R"(<button title="Packs Filter Button" x="30" y="450" w="20" h="20"/>)"
-                              R"(<button title="Types Filter Button" x="60" y="450" w="20" h="20"/>)"
-                              R"(<smartcomponent title="Browse Panel Title Current Tag" x="90" y="450" w="100" h="20"/>)";
+    const std::string extra =
+        R"(<button title="User Filter Button" x="0" y="450" w="20" h="20"/>)"
+        R"(<button title="Packs Filter Button" x="30" y="450" w="20" h="20"/>)"
+        R"(<button title="Types Filter Button" x="60" y="450" w="20" h="20"/>)"
+        R"(<smartcomponent title="Browse Panel Title Current Tag" x="90" y="450" w="100" h="20"/>)";
     ListFixture f(3, extra);
     ASSERT_TRUE(f.built) << f.gui.Error();
     auto& filter = f.Controller().GetModel().mListFilter;
@@ -395,8 +400,8 @@ TEST(PresetBrowserSlots, SwitchCategoriesTabsAndFilterPanels)
     f.CallSlot<void(int32_t)>("ToggleUserMode", 0);
     EXPECT_EQ(filter.category, 0);
 
-    for (const auto& [tag, title] : std::vector<std::pair<std::string, std::string>> {{"Liked", "Liked Presets"},
-                                                                                       {"Red", "Red"}})
+    for (const auto& [tag, title] :
+         std::vector<std::pair<std::string, std::string>> {{"Liked", "Liked Presets"}, {"Red", "Red"}})
     {
         f.CallSlot<void(const std::string&)>("SetCurrentTag", tag);
         EXPECT_EQ(f.gui.Find("Browse Panel Title Current Tag")->GetText(), title);
@@ -432,7 +437,7 @@ TEST(PresetBrowserResultList, TagTogglesAreAnnouncedAndTheTitleTellsTheSelection
     EXPECT_TRUE(f.list->ToggleTag({0, 1}, "Green"));
     EXPECT_TRUE(f.list->ToggleTag({0}, "Green"));
     EXPECT_EQ(f.announced, (std::vector<std::string> {"Preset " + first + ", " + second + " added to tag Green",
-                                                     "Preset " + first + " removed from tag Green"}));
+                                                      "Preset " + first + " removed from tag Green"}));
 
     // The accessibility title: the count without a selection, else the selected row's name and its like.
     f.list->SetSelectedRows({}, false);

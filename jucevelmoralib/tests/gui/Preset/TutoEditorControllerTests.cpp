@@ -29,7 +29,8 @@ using Names = std::vector<std::string>;
 
 namespace
 {
-const char* const kThreeScreens = R"(<screen cond="next" title="One" components="Knob"><zone x="1" y="2" w="3" h="4"/></screen>
+const char* const kThreeScreens =
+    R"(<screen cond="next" title="One" components="Knob"><zone x="1" y="2" w="3" h="4"/></screen>
 <screen cond="next" title="Two"><zone x="nan" y="2" w="3" h="4"/></screen>
 <screen cond="next" title="Three" listeners="Switch"/>)";
 
@@ -74,7 +75,8 @@ TEST(TutoEditorController, LoadingKeepsTheStepsThatReadAndTheirFilePositions)
     controller.LoadTutoFromPath(path.string());
     EXPECT_TRUE(controller.IsLoaded());
     EXPECT_EQ(Ids(controller), (std::vector<int> {0, 2}));
-    EXPECT_EQ(log.Containing("[LoadTutoFromPath] Failed to load tutorial" + path.string() + " : invalid stoi argument").size(),
+    EXPECT_EQ(log.Containing("[LoadTutoFromPath] Failed to load tutorial" + path.string() + " : invalid stoi argument")
+                  .size(),
               1u);
     ASSERT_EQ(rig.zones->GetZones().size(), 1u);
     EXPECT_EQ(rig.zones->GetZones()[0].bounds, juce::Rectangle<int>(1, 2, 3, 4));
@@ -205,7 +207,8 @@ TEST(TutoEditorController, BackupMovesTheFolderOnlyWhenItHoldsATutorial)
             rig.gui.mFolder.Write("gui_xml/tutorials/" + file, "x");
         fs::create_directories(rig.TutorialsFolder() / "sub");
         controller.BackupTutorials();
-        const fs::path backup = rig.gui.mFolder.Path() / "gui_xml" / ("tutorials_backup_" + FormatBackupTimestamp(1700000000));
+        const fs::path backup = rig.gui.mFolder.Path() / "gui_xml" /
+                                ("tutorials_backup_" + FormatBackupTimestamp(1700000000));
         EXPECT_EQ(fs::exists(backup), c.moved) << c.name;
         if (c.moved)
         {
@@ -274,7 +277,9 @@ TEST(TutoEditorController, ExportingOneOrAllTutorials)
 TEST(TutoEditorController, TheCurrentSoundBecomesTheStepPreset)
 {
     EditorRig rig;
-    rig.WriteTuto("intro", Tuto(R"(<screen cond="next" title="1"/><screen cond="next" title="2"/><screen cond="next" title="3"/>)"));
+    rig.WriteTuto(
+        "intro",
+        Tuto(R"(<screen cond="next" title="1"/><screen cond="next" title="2"/><screen cond="next" title="3"/>)"));
     TutoEditorController& controller = rig.Make();
     controller.LoadTutoFromName("intro");
     controller.SelectStep(2);
@@ -302,7 +307,8 @@ TEST(TutoEditorController, TheCurrentSoundBecomesTheStepPreset)
 TEST(TutoEditorController, StepIdsAreKeptWhenStepsComeAndGo)
 {
     EditorRig rig;
-    rig.WriteTuto("t", Tuto(R"(<screen cond="next" title="0"/><screen cond="next" title="1"/><screen cond="next" title="2"/>)"));
+    rig.WriteTuto(
+        "t", Tuto(R"(<screen cond="next" title="0"/><screen cond="next" title="1"/><screen cond="next" title="2"/>)"));
     TutoEditorController& controller = rig.Make();
     controller.LoadTutoFromName("t");
 
@@ -343,7 +349,8 @@ TEST(TutoEditorController, StepIdsAreKeptWhenStepsComeAndGo)
 TEST(TutoEditorController, MovingAStepMovesItsElement)
 {
     EditorRig rig;
-    rig.WriteTuto("t", Tuto(R"(<screen cond="next" title="A"/><screen cond="next" title="B"/><screen cond="next" title="C"/>)"));
+    rig.WriteTuto(
+        "t", Tuto(R"(<screen cond="next" title="A"/><screen cond="next" title="B"/><screen cond="next" title="C"/>)"));
     TutoEditorController& controller = rig.Make();
     controller.LoadTutoFromName("t");
     controller.MoveCurrentStep(-1);
@@ -433,9 +440,9 @@ TEST(TutoEditorController, ZonesFindTheirParentsByPositionWhenSaved)
     controller.LoadTutoFromName("t");
     EXPECT_TRUE(controller.SaveTuto());
     const std::string saved = testkit::ReadFile(rig.TutorialsFolder() / "t.xml");
-    for (const char* expected : {R"(id="top" parent="Toolbar_Container" offset-y="5")",
-                                 R"(id="page" parent="Main Viewport" offset-y="20")",
-                                 R"(id="bottom" parent="Toolbar_bottom_BG" offset-y="-378")"})
+    for (const char* expected :
+         {R"(id="top" parent="Toolbar_Container" offset-y="5")", R"(id="page" parent="Main Viewport" offset-y="20")",
+          R"(id="bottom" parent="Toolbar_bottom_BG" offset-y="-378")"})
         EXPECT_NE(saved.find(expected), std::string::npos) << expected << "\n" << saved;
     EXPECT_NE(saved.find(R"(parent="Knob")"), std::string::npos) << saved;
 }

@@ -27,8 +27,9 @@ juce::DragAndDropTarget::SourceDetails From(FakeSource& source)
 TEST(DropPresetComponent, ADroppedPresetAsksForItsSlot)
 {
     testkit::gui::WidgetFromXml gui;
-    ASSERT_TRUE(gui.Build(R"(<droppresetcomponent title="D" x="0" y="0" w="50" h="50" slot="2" fg_drag_color="0xFF00FF00"/>)"
-                          R"(<droppresetcomponent title="O" x="60" y="0" w="50" h="50" drag_only="false"/>)"))
+    ASSERT_TRUE(
+        gui.Build(R"(<droppresetcomponent title="D" x="0" y="0" w="50" h="50" slot="2" fg_drag_color="0xFF00FF00"/>)"
+                  R"(<droppresetcomponent title="O" x="60" y="0" w="50" h="50" drag_only="false"/>)"))
         << gui.Error();
     auto* drop = gui.Find<DropPresetComponent>("D");
     auto* only = gui.Find<DropPresetComponent>("O");

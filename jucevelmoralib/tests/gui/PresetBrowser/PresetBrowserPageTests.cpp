@@ -71,8 +71,8 @@ TEST(ProductBrowserPageBlock, ThePageShowsTheLibraryAndItsBankListNarrowsIt)
     // The product's syntax version, which its included parts share.
     const std::string countConnection = ProductConnection("NumSelectedText");
     ASSERT_FALSE(countConnection.empty());
-    ASSERT_TRUE(gui.mGui.Build(R"(<gui syntax_version="2"><components>)" + testfixtures::MessagePopupElement() +
-                               block + "</components><actions>" + countConnection + "</actions></gui>"))
+    ASSERT_TRUE(gui.mGui.Build(R"(<gui syntax_version="2"><components>)" + testfixtures::MessagePopupElement() + block +
+                               "</components><actions>" + countConnection + "</actions></gui>"))
         << gui.Error();
     auto* browser = gui.Find<JuceVelmoraLib::PresetBrowser>("Browser");
     ASSERT_NE(browser, nullptr);
@@ -101,7 +101,8 @@ TEST(ProductBrowserPageBlock, ThePageShowsTheLibraryAndItsBankListNarrowsIt)
 
     // A click on the row makes its preset the one to load.
     auto& list = *browser->GetResultList();
-    testkit::gui::Click(list, {static_cast<float>(list.getWidth()) / 2.0f, 0.5f * static_cast<float>(list.RowHeight())});
+    testkit::gui::Click(list,
+                        {static_cast<float>(list.getWidth()) / 2.0f, 0.5f * static_cast<float>(list.RowHeight())});
     EXPECT_EQ(controller.GetModel().GetCurrentIndex(), 0);
     EXPECT_EQ(controller.GetModel().GetCurrentPath(), controller.GetModel().GetResultList()[0].mFilePath);
     EXPECT_NE(gui.Find<JuceVelmoraLib::PresetInfoViewer>("PresetInfo"), nullptr);

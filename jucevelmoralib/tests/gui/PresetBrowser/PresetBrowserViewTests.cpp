@@ -38,10 +38,11 @@ using JuceVelmoraLib::SmartFilledComponent;
 
 namespace
 {
-constexpr const char* kListStyle = R"(title-color="0xFFFFFFFF" header-color="0xFFFFFFFF" bar-color="0xFFFFFFFF" )"
-                                   R"(font="" fontsize-title="12" fontsize="12" scrollbar-width="5" row-height="20" )"
-                                   R"(bg-hover-color="0xFF202020" bg-active-color="0xFF0000FF" text-hover-color="0xFFFFFFFF" )"
-                                   R"(text-active-color="0xFFFFFF00" text-color-grey="0xFF808080")";
+constexpr const char* kListStyle =
+    R"(title-color="0xFFFFFFFF" header-color="0xFFFFFFFF" bar-color="0xFFFFFFFF" )"
+    R"(font="" fontsize-title="12" fontsize="12" scrollbar-width="5" row-height="20" )"
+    R"(bg-hover-color="0xFF202020" bg-active-color="0xFF0000FF" text-hover-color="0xFFFFFFFF" )"
+    R"(text-active-color="0xFFFFFF00" text-color-grey="0xFF808080")";
 
 std::set<std::string> RowBanks(PresetBrowser& browser)
 {
@@ -116,7 +117,7 @@ TEST(PresetBrowserView, FiltersSearchAndChipsNarrowTheResultList)
     bar->GetEditor().setText("Preset 1", false);
     bar->timerCallback(JuceVelmoraLib::SmartSearchBar::kSearchTimer);
     const int rows = browser->GetResultList()->GetRowCount();
-    EXPECT_GE(rows, 3);  // Preset 1, 10, 11
+    EXPECT_GE(rows, 3); // Preset 1, 10, 11
     EXPECT_LT(rows, 12);
     for (int i = 0; i < rows; ++i)
         EXPECT_NE(browser->GetResultList()->GetText(i, 0).find("Preset 1"), std::string::npos);
@@ -278,7 +279,8 @@ TEST(PresetBrowserResultList, PaintsHeartsOfLikedRowsAndTheFeaturedGlyph)
     testkit::gui::WidgetFromXml gui(400, 200);
     gui.mGui.mPresets.SetPresetBrowserController(std::move(library.browser));
     ASSERT_TRUE(gui.Build(R"(<presetbrowserresultlist title="L" x="0" y="0" w="400" h="200" bg-color="0xFF000000" )"
-                          R"(text-color="0xFFFFFFFF" )" + std::string(kListStyle) + "/>"))
+                          R"(text-color="0xFFFFFFFF" )" +
+                          std::string(kListStyle) + "/>"))
         << gui.Error();
     // The glyphs come from the product's icon font.
     const std::string previous = Velmora::Resources::GetInstance()->GetResourcesFolder();
@@ -324,7 +326,8 @@ TEST(PresetBrowserView, RequiresItsResultList)
     consoletest::ConsolePresetLibrary library(1, ZORVEK_SQLITE_SHIM);
     testkit::gui::WidgetFromXml gui(800, 600);
     gui.mGui.mPresets.SetPresetBrowserController(std::move(library.browser));
-    EXPECT_FALSE(gui.Build(testfixtures::MessagePopupElement() + R"(<presetbrowser title="Browser" x="0" y="0" w="800" h="600"/>)"));
+    EXPECT_FALSE(gui.Build(testfixtures::MessagePopupElement() +
+                           R"(<presetbrowser title="Browser" x="0" y="0" w="800" h="600"/>)"));
     EXPECT_NE(gui.Error().find("Failed to load mandatory component PRL Body"), std::string::npos) << gui.Error();
 }
 
@@ -427,7 +430,8 @@ TEST(PresetBrowserView, HomeViewsAreBoundAndShowTheirListsItems)
     testfixtures::PresetLibraryGui library;
     std::string children;
     int y = 40;
-    for (const char* name : {"Home Types Filter", "Home Designers Filter", "Home Instruments Filter", "Home Banks Filter"})
+    for (const char* name :
+         {"Home Types Filter", "Home Designers Filter", "Home Instruments Filter", "Home Banks Filter"})
     {
         children += std::string(R"(<smartfilledcomponent title=")") + name + R"(" x="0" y=")" + std::to_string(y) +
                     R"(" w="600" h="20" item-h="20"/>)";
@@ -462,11 +466,11 @@ TEST(PresetBrowserView, HomeViewsAreBoundAndShowTheirListsItems)
 TEST(PresetBrowserView, ABrowserClearsTheFilterListsMatchingFlagsAsItIsMade)
 {
     testfixtures::PresetLibraryGui library;
-    auto* controller =
-        dynamic_cast<JuceVelmoraLib::PresetBrowserController*>(library.Manager().FindPresetBrowserController());
+    auto* controller = dynamic_cast<JuceVelmoraLib::PresetBrowserController*>(
+        library.Manager().FindPresetBrowserController());
     ASSERT_NE(controller, nullptr);
     const std::initializer_list<JuceVelmoraLib::SmartFilledController*> lists {
-        &controller->GetTypesList(),     &controller->GetCharacteristicsList(), &controller->GetPacksList(),
+        &controller->GetTypesList(),      &controller->GetCharacteristicsList(), &controller->GetPacksList(),
         &controller->GetVariationsList(), &controller->GetDesignersList(),       &controller->GetArtistsList()};
     for (JuceVelmoraLib::SmartFilledController* list : lists)
         list->mMatching = true;
@@ -483,16 +487,17 @@ TEST(PresetBrowserView, ABrowserClearsTheFilterListsMatchingFlagsAsItIsMade)
 TEST(PresetBrowserView, TheLikedTabIsNamedAndTheBrowseTreeGetsTheCategoryViews)
 {
     testfixtures::PresetLibraryGui library;
-    ASSERT_TRUE(library.gui.Build(testfixtures::MessagePopupElement() + testfixtures::BrowserElement(
-        R"(<ibutton title="Liked Sounds Button" x="0" y="290" w="100" h="10"/>)")))
+    ASSERT_TRUE(library.gui.Build(
+        testfixtures::MessagePopupElement() +
+        testfixtures::BrowserElement(R"(<ibutton title="Liked Sounds Button" x="0" y="290" w="100" h="10"/>)")))
         << library.gui.Error();
     auto* liked = library.gui.Find("Liked Sounds Button");
     ASSERT_NE(liked, nullptr);
     EXPECT_EQ(liked->getTitle(), "Liked presets");
     EXPECT_EQ(liked->getDescription(), "Opens the liked presets tab");
 
-    auto* controller =
-        dynamic_cast<JuceVelmoraLib::PresetBrowserController*>(library.Manager().FindPresetBrowserController());
+    auto* controller = dynamic_cast<JuceVelmoraLib::PresetBrowserController*>(
+        library.Manager().FindPresetBrowserController());
     ASSERT_NE(controller, nullptr);
     const auto view = [&](const std::string& category) -> juce::Component* {
         for (const auto& node : controller->GetBrowseRoot().mChildren)
@@ -562,8 +567,8 @@ TEST(PresetBrowserView, StartUpStepsRunOnceTheWholeGuiIsLoaded)
         testfixtures::PresetLibraryGui library;
         auto& images = *JuceVelmoraLib::VelmoraImageManager::GetInstance();
         images.SetSizeVariable("2x");
-        const std::filesystem::path picture =
-            programData.Path() / "Velmora/Shared/images/kx8_images/bmp/2x/instruments/Zorvek.png";
+        const std::filesystem::path picture = programData.Path() /
+                                              "Velmora/Shared/images/kx8_images/bmp/2x/instruments/Zorvek.png";
         std::filesystem::create_directories(picture.parent_path());
         juce::Image pixels(juce::Image::ARGB, 4, 4, true);
         juce::MemoryOutputStream png;
@@ -579,13 +584,15 @@ TEST(PresetBrowserView, StartUpStepsRunOnceTheWholeGuiIsLoaded)
         controller->mHardwareController = {"Pellix 61", true, 2};
         library.gui.mGui.mBuilder.GetContext().mActions["watch"] = &recorder;
         std::string connections;
-        for (const auto& [signal, slot] : std::vector<std::pair<std::string, std::string>> {
-                 {"ChangeMidiController", "Str"}, {"ShowLinkMidiControllerBtn", "Int"}, {"ChangeMidiFocusBtnState", "Int"}})
+        for (const auto& [signal, slot] :
+             std::vector<std::pair<std::string, std::string>> {{"ChangeMidiController", "Str"},
+                                                               {"ShowLinkMidiControllerBtn", "Int"},
+                                                               {"ChangeMidiFocusBtnState", "Int"}})
             connections += R"(<connect src="Browser" signal=")" + signal + R"(" dest="watch" slot=")" + slot + R"("/>)";
-        ASSERT_TRUE(library.gui.mGui.Build(
-            "<gui><components>" + testfixtures::MessagePopupElement() +
-            R"(<smartcomponent title="Info Beauty Shot" x="0" y="300" w="40" h="40"/>)" + testfixtures::BrowserElement() +
-            "</components><actions>" + connections + "</actions></gui>"))
+        ASSERT_TRUE(library.gui.mGui.Build("<gui><components>" + testfixtures::MessagePopupElement() +
+                                           R"(<smartcomponent title="Info Beauty Shot" x="0" y="300" w="40" h="40"/>)" +
+                                           testfixtures::BrowserElement() + "</components><actions>" + connections +
+                                           "</actions></gui>"))
             << library.gui.Error();
 
         const std::string shown = library.gui.Find("Info Beauty Shot")->GetImagePath("bg-image");
@@ -595,9 +602,10 @@ TEST(PresetBrowserView, StartUpStepsRunOnceTheWholeGuiIsLoaded)
         EXPECT_EQ(library.Manager().mHardwareFilterModes.back(), 1.0f);
         EXPECT_FALSE(library.gui.Find("List Types Filter")->isVisible());
         EXPECT_TRUE(library.gui.Find("List Packs Filter")->isVisible());
-        for (JuceVelmoraLib::SmartFilledController* list : std::initializer_list<JuceVelmoraLib::SmartFilledController*> {
-                 &controller->GetTypesList(), &controller->GetCharacteristicsList(), &controller->GetPacksList(), &controller->GetVariationsList(),
-              &controller->GetDesignersList(), &controller->GetArtistsList()})
+        for (JuceVelmoraLib::SmartFilledController* list :
+             std::initializer_list<JuceVelmoraLib::SmartFilledController*> {
+                 &controller->GetTypesList(), &controller->GetCharacteristicsList(), &controller->GetPacksList(),
+                 &controller->GetVariationsList(), &controller->GetDesignersList(), &controller->GetArtistsList()})
             EXPECT_FALSE(list->mMatching) << list->GetDisplayName();
         EXPECT_EQ(journal, (std::vector<std::string> {"watch.Str Pellix 61", "watch.Int 1", "watch.Int 2"}));
 

@@ -24,10 +24,11 @@ using JuceVelmoraLib::PresetInfoViewer;
 
 namespace
 {
-constexpr const char* kListStyle = R"(title-color="0xFFFFFFFF" header-color="0xFFFFFFFF" bar-color="0xFFFFFFFF" )"
-                                   R"(font="" fontsize-title="12" fontsize="12" scrollbar-width="5" row-height="20" )"
-                                   R"(bg-hover-color="0xFF202020" bg-active-color="0xFF0000FF" text-hover-color="0xFFFFFFFF" )"
-                                   R"(text-active-color="0xFFFFFF00" text-color-grey="0xFF808080")";
+constexpr const char* kListStyle =
+    R"(title-color="0xFFFFFFFF" header-color="0xFFFFFFFF" bar-color="0xFFFFFFFF" )"
+    R"(font="" fontsize-title="12" fontsize="12" scrollbar-width="5" row-height="20" )"
+    R"(bg-hover-color="0xFF202020" bg-active-color="0xFF0000FF" text-hover-color="0xFFFFFFFF" )"
+    R"(text-active-color="0xFFFFFF00" text-color-grey="0xFF808080")";
 
 std::string Selector(const std::string& title, const std::string& kind, int y)
 {
@@ -40,7 +41,8 @@ std::string Viewer(const std::string& attributes = {})
 {
     std::string sets;
     int y = 300;
-    for (const char* set : {"Characteristics Set Styles", "Characteristics Set Genres", "Characteristics Set Characteristics"})
+    for (const char* set :
+         {"Characteristics Set Styles", "Characteristics Set Genres", "Characteristics Set Characteristics"})
     {
         sets += R"(<smartfilledcomponent title=")" + std::string(set) + R"(" x="0" y=")" + std::to_string(y) +
                 R"(" w="400" h="20" item-h="20"/>)";
@@ -87,13 +89,14 @@ struct InfoFixture
             library.browser = std::move(controller);
         }
         gui.mGui.mPresets.SetPresetBrowserController(std::move(library.browser));
-        built = gui.Build(testfixtures::MessagePopupElement() +
-                          R"(<presetbrowser title="Browser" x="0" y="0" w="400" h="600">)"
-                          R"(<smartfilledcomponent title="List Packs Filter" x="0" y="560" w="400" h="20" item-h="20"/>)"
-                          R"(<smartfilledcomponent title="List Types Filter" x="0" y="580" w="400" h="20" item-h="20"/>)"
-                          R"(<presetbrowserresultlist title="PRL Body" x="0" y="0" w="400" h="400" )" +
-                          std::string(kListStyle) + "/></presetbrowser>" + Viewer(viewerAttributes),
-                          sections);
+        built = gui.Build(
+            testfixtures::MessagePopupElement() +
+                R"(<presetbrowser title="Browser" x="0" y="0" w="400" h="600">)"
+                R"(<smartfilledcomponent title="List Packs Filter" x="0" y="560" w="400" h="20" item-h="20"/>)"
+                R"(<smartfilledcomponent title="List Types Filter" x="0" y="580" w="400" h="20" item-h="20"/>)"
+                R"(<presetbrowserresultlist title="PRL Body" x="0" y="0" w="400" h="400" )" +
+                std::string(kListStyle) + "/></presetbrowser>" + Viewer(viewerAttributes),
+            sections);
         browser = gui.Find<JuceVelmoraLib::PresetBrowser>("Browser");
         viewer = gui.Find<PresetInfoViewer>("Info");
         popup = gui.Find<JuceVelmoraLib::MessagePopup>("MessagePopup");
@@ -316,9 +319,10 @@ TEST(PresetInfoViewer, RequiresABrowserControllerAndItsChildren)
     consoletest::ConsolePresetLibrary library(1, ZORVEK_SQLITE_SHIM);
     testkit::gui::WidgetFromXml gui(400, 300);
     gui.mGui.mPresets.SetPresetBrowserController(std::move(library.browser));
-    EXPECT_FALSE(gui.Build(R"(<preset-viewer title="Info" x="0" y="0" w="400" h="300">)"
-                           R"(<smartfilledcomponent title="preset_viewer_characteristics" x="0" y="0" w="400" h="20" item-h="20"/>)"
-                           R"(</preset-viewer>)"));
+    EXPECT_FALSE(gui.Build(
+        R"(<preset-viewer title="Info" x="0" y="0" w="400" h="300">)"
+        R"(<smartfilledcomponent title="preset_viewer_characteristics" x="0" y="0" w="400" h="20" item-h="20"/>)"
+        R"(</preset-viewer>)"));
     EXPECT_NE(gui.Error().find("Mandatory component Preset Comments Editor not found"), std::string::npos)
         << gui.Error();
 }
@@ -328,8 +332,8 @@ TEST(PresetInfoViewer, TheCurrentSongTitlesItsEntryAndAMultiPresetMadeInMemoryIs
     InfoFixture f(3);
     ASSERT_TRUE(f.built) << f.gui.Error();
     JuceVelmoraLib::PlaylistController playlists(
-        &f.Controller().GetModel(), &f.gui.mGui.mPresets, &f.Controller(), true, [](const std::string&) { return true; },
-        [](std::function<void()>) { return true; });
+        &f.Controller().GetModel(), &f.gui.mGui.mPresets, &f.Controller(), true,
+        [](const std::string&) { return true; }, [](std::function<void()>) { return true; });
     f.Controller().SetPlaylist(&playlists);
     std::string error;
     std::string name = "Live";

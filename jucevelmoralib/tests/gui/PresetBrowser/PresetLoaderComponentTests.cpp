@@ -85,8 +85,7 @@ struct LoaderGui
     }
     JuceVelmoraLib::PresetBrowserController& Controller()
     {
-        return dynamic_cast<JuceVelmoraLib::PresetBrowserController&>(
-            gui.mGui.mPresets.GetPresetBrowserController());
+        return dynamic_cast<JuceVelmoraLib::PresetBrowserController&>(gui.mGui.mPresets.GetPresetBrowserController());
     }
     void Press() { testkit::gui::Click(*loader, {5.0f, 5.0f}); }
 

@@ -63,9 +63,10 @@ struct SearchGui : testfixtures::PresetLibraryGui
         }
         Controller().IndexPresetFolder((dir.Path() / "Zorvek").string());
         const std::string barElement = R"(<smartsearchbarpresetbrowser title="searchbar" x="0" y="0" w="600" h="24" )"
-                                R"(editable="1" refresh-delay="5000"/>)";
-        built = gui.Build(inBrowser ? testfixtures::MessagePopupElement() + testfixtures::BrowserElement(barElement) + dialog
-                                    : barElement + dialog);
+                                       R"(editable="1" refresh-delay="5000"/>)";
+        built = gui.Build(inBrowser
+                              ? testfixtures::MessagePopupElement() + testfixtures::BrowserElement(barElement) + dialog
+                              : barElement + dialog);
         bar = gui.Find<SmartSearchBarPresetBrowser>("searchbar");
         if (bar != nullptr)
             bar->SetController(&Controller());
@@ -121,8 +122,8 @@ TEST(SearchResultDialog, SuggestsTypesSubtypesAndBanksWithTheWildcardsTakenLiter
         std::string text;
         std::vector<std::string> banks;
     };
-    for (const Case& c : std::vector<Case> {{"_", {"Dark_Side"}}, {"k_s", {"Dark_Side"}}, {"%", {"100%Acid"}},
-                                            {"0%a", {"100%Acid"}}})
+    for (const Case& c :
+         std::vector<Case> {{"_", {"Dark_Side"}}, {"k_s", {"Dark_Side"}}, {"%", {"100%Acid"}}, {"0%a", {"100%Acid"}}})
     {
         f.Type(c.text);
         EXPECT_EQ(f.Row(SearchCategory::Bank), c.banks) << c.text;
@@ -226,8 +227,8 @@ TEST(SearchResultDialog, TheBarTellsTheActiveFiltersToScreenReaders)
               "Search editor, Currently  no active filters. Type in to search presets then press Enter to apply "
               "filter, use arrow keys to select filters or tab to exit the editor. ");
     JuceVelmoraLib::PresetBrowserFilters& filters = f.Controller().GetActiveFilters();
-    filters.AddFilter(JuceVelmoraLib::MakeActiveFilter(JuceVelmoraLib::FilterCategories::Characteristic, "Dark",
-                                                       &f.Controller()));
+    filters.AddFilter(
+        JuceVelmoraLib::MakeActiveFilter(JuceVelmoraLib::FilterCategories::Characteristic, "Dark", &f.Controller()));
     filters.AddFilter(
         JuceVelmoraLib::MakeActiveFilter(JuceVelmoraLib::FilterCategories::Type, "Bass", &f.Controller()));
     EXPECT_EQ(f.bar->GetActiveFiltersText(), "Currently 2 Active filters : Bass, Dark, ");

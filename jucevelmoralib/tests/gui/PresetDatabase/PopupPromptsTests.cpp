@@ -49,7 +49,10 @@ TEST(PopupPromptsTests, TheNewBankPromptRunsOnTheSharedPopups)
     TextInputPopupPrompt prompt(input);
     MessagePopupReport report(messages);
     int cancels = 0;
-    input.SetOnCancel([&] { ++cancels; return true; });
+    input.SetOnCancel([&] {
+        ++cancels;
+        return true;
+    });
 
     PresetBrowserController controller(nullptr);
     controller.PromptNewBank({}, &report, &prompt);

@@ -86,7 +86,8 @@ TEST(ProgressBar, BoundBarHidesAfterItsDelay)
 {
     testkit::gui::WidgetFromXml gui;
     auto& progress = gui.AddParameter("Progress", 1, 0.0f);
-    ASSERT_TRUE(gui.Build(R"(<progressbar title="p" x="0" y="0" w="100" h="10" param="Progress" time-to-hide="300" close-on-hide="1"/>)"))
+    ASSERT_TRUE(gui.Build(
+        R"(<progressbar title="p" x="0" y="0" w="100" h="10" param="Progress" time-to-hide="300" close-on-hide="1"/>)"))
         << gui.Error();
     auto* bar = gui.Find<StatusBarControlled<ProgressBar>>("p");
     ASSERT_NE(bar, nullptr);
@@ -213,8 +214,10 @@ TEST(Glower, RoundsTheCornersItsChildRounds)
         int flags;
         bool topLeft, topRight, bottomLeft, bottomRight;
     };
-    for (const Case c : {Case {0, false, false, false, false}, {1, true, true, false, false},
-                         {5, true, true, true, false}, {15, true, true, true, true}})
+    for (const Case c : {Case {0, false, false, false, false},
+                         {1, true, true, false, false},
+                         {5, true, true, true, false},
+                         {15, true, true, true, true}})
     {
         Glower glower("g", 10.0f, juce::Colours::red);
         glower.setBounds(0, 0, 100, 60);

@@ -135,7 +135,8 @@ TEST_F(LoopableMultiSegment, PinDragsStayWithinTheLoopRules)
 
 TEST_F(LoopableMultiSegment, EmptyLoopsAndTheLastPointFollowTheirAttributes)
 {
-    auto& editor = Make({0.0f, 0.25f, 0.5f, 0.75f, 1.0f}, 1, 3, true, R"(support-empty-loop="1" loop-on-last-point="1")");
+    auto& editor = Make({0.0f, 0.25f, 0.5f, 0.75f, 1.0f}, 1, 3, true,
+                        R"(support-empty-loop="1" loop-on-last-point="1")");
     DragPin(editor.GetStartPin(), 140.0f);
     EXPECT_EQ(editor.GetLoopStart(), 3); // may meet the end
     DragPin(editor.GetEndPin(), 100.0f);

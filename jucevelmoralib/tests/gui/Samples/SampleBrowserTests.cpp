@@ -45,7 +45,8 @@ using testfixtures::RootOnlySamples;
 std::string BrowserElement(const std::string& params = R"(param="path")", const std::string& extra = {})
 {
     return R"(<samplebrowser title="SB" x="0" y="0" w="400" h="300" )" + params + R"( default-bank="Basses"
-        default-sample="Init" default-user-bank="My Samples">)" + extra + R"(
+        default-sample="Init" default-user-bank="My Samples">)" +
+           extra + R"(
   <zoomablecomponent title="SB_FZ" x="0" y="0" w="120" h="200" attached_comp="SB_FactoryBankList">
     <samplebanklist title="SB_FactoryBankList" x="0" y="0" w="100" h="100"/>
   </zoomablecomponent>
@@ -79,9 +80,9 @@ struct BrowserRig
 
     explicit BrowserRig(const std::string& path = {}, const std::string& element = BrowserElement())
     {
-        for (const std::string file : {"Factory/Basses/b2.wav", "Factory/Basses/B1.WAV", "Factory/Basses/notes.txt",
-                                       "Factory/Keys/k1.wav", "Factory/Keys/k2.aif", "User/Mine/m1.wav",
-                                       "src/kick.wav", "src/Drums/d1.wav", "src/Drums/d2.wav"})
+        for (const std::string file :
+             {"Factory/Basses/b2.wav", "Factory/Basses/B1.WAV", "Factory/Basses/notes.txt", "Factory/Keys/k1.wav",
+              "Factory/Keys/k2.aif", "User/Mine/m1.wav", "src/kick.wav", "src/Drums/d1.wav", "src/Drums/d2.wav"})
             dir.Write("Velmora/Samples/Inst/" + file, "RIFF " + file);
         fs::create_directories(root + "/Factory/Empty");
         auto& context = widgets.mGui.mBuilder.GetContext();
@@ -153,7 +154,7 @@ TEST(SampleBrowserLists, BanksAndSamplesAreListedByBytesWithTheDefaultEntryFirst
     const std::string basses = rig.root + "/Factory/Basses/";
     EXPECT_EQ(BrowserRig::RowNames(*rig.list), (Names {"Init", basses + "B1.WAV", basses + "b2.wav"}));
     EXPECT_TRUE(rig.list->GetRow(0)->IsDefaultEntry());
-    EXPECT_EQ(rig.list->GetSelectedRow(), 0); // the empty path is the default sample
+    EXPECT_EQ(rig.list->GetSelectedRow(), 0);                   // the empty path is the default sample
     EXPECT_EQ(rig.list->GetRow(1)->GetRemoveButton(), nullptr); // factory rows are protected
 
     // The user half: the default user bank is created and heads the rows; user rows may be removed.
@@ -403,8 +404,8 @@ TEST(SampleBrowserImport, ConfirmedRowRemovalGoesThroughThePopup)
     ASSERT_NE(row, nullptr);
     ASSERT_NE(row->GetRemoveButton(), nullptr);
     // The pointer over the row shows the button; a real pointer would be over it when it is pressed.
-    row->MouseEnteredGroup(juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), {}, {}, 0.0f, 0.0f,
-                                            0.0f, 0.0f, 0.0f, row, row, juce::Time(), {}, juce::Time(), 1, false));
+    row->MouseEnteredGroup(juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), {}, {}, 0.0f, 0.0f, 0.0f,
+                                            0.0f, 0.0f, row, row, juce::Time(), {}, juce::Time(), 1, false));
     EXPECT_TRUE(row->GetRemoveButton()->isVisible());
     row->GetRemoveButton()->SetForcedHover(true);
     gui::Click(*row->GetRemoveButton(), {3.0f, 3.0f});
@@ -424,9 +425,9 @@ TEST(SampleBrowserImport, MultiplePathsImportFoldersAndAcceptedFilesAndChooseThe
     rig.browser->Show();
     rig.browser->ViewFactoryBankList(false);
     rig.dir.Write("Velmora/Samples/Inst/src/notes.txt", "x");
-    rig.CallSlot<void(const std::string&)>(
-        "AddMultipleSamples", rig.Src("Drums") + ";" + rig.Src("notes.txt") + ";" + rig.Src("kick.wav") + ";;" +
-                                  rig.Src("Drums/d2.wav"));
+    rig.CallSlot<void(const std::string&)>("AddMultipleSamples", rig.Src("Drums") + ";" + rig.Src("notes.txt") + ";" +
+                                                                     rig.Src("kick.wav") + ";;" +
+                                                                     rig.Src("Drums/d2.wav"));
     EXPECT_TRUE(fs::exists(rig.root + "/User/Drums/d1.wav"));
     // The files go into the shown bank, the new folder bank.
     EXPECT_TRUE(fs::exists(rig.root + "/User/Drums/kick.wav"));
@@ -538,8 +539,12 @@ TEST(SampleBrowserBuild, MissingPartsFailTheBuildWithTheirMessages)
     EXPECT_NE(bare.Error().find("SampleBrowser : sample root folder not defined."), std::string::npos);
 
     // A list outside a zoomable container.
-    BrowserRig loose({}, Renamed(Without(full, R"(<zoomablecomponent title="SB_SZ" x="240" y="0" w="160" h="200" attached_comp="SB_SampleList">)"),
-                                 "</zoomablecomponent>\n  <button title=\"SB_Close\"", "<button title=\"SB_Close\""));
+    BrowserRig loose(
+        {},
+        Renamed(
+            Without(full,
+                    R"(<zoomablecomponent title="SB_SZ" x="240" y="0" w="160" h="200" attached_comp="SB_SampleList">)"),
+            "</zoomablecomponent>\n  <button title=\"SB_Close\"", "<button title=\"SB_Close\""));
     EXPECT_FALSE(loose.built);
     EXPECT_NE(loose.widgets.Error().find("Parent of SampleBrowserList \"SB_SampleList\" should be a zoomablecomponent"),
               std::string::npos)
@@ -626,7 +631,7 @@ TEST(SampleBrowserLists, TheSampleListFramesRowsAndTheSelectedOneStandsOut)
         rig.list->PaintComponent(g);
     }
     const auto at = [&](int y) { return image.getPixelAt(10, y); };
-    EXPECT_EQ(at(30).getAlpha(), 26); // between rows 0 and 1
+    EXPECT_EQ(at(30).getAlpha(), 26);             // between rows 0 and 1
     EXPECT_EQ(at(60), juce::Colour(0xFFFF0000u)); // above the selected row
     EXPECT_EQ(at(90), juce::Colour(0xFFFF0000u)); // under the last, selected row
 }

@@ -46,7 +46,10 @@ public:
         Notify(id, code, path);
         return code;
     }
-    SampleStatus SetProcessorPath(const std::string&, ParamId) override { return JuceVelmoraLib::eSample_InternalError; }
+    SampleStatus SetProcessorPath(const std::string&, ParamId) override
+    {
+        return JuceVelmoraLib::eSample_InternalError;
+    }
     std::string GetSamplesRoot() override { return "/r"; }
     AudioSample GetAudioSample(ParamId id) override { return AudioSample(mStored[id], 0); }
     const std::vector<ParamId>& GetSampleParams() const override { return mIds; }
@@ -88,7 +91,8 @@ public:
     bool BuildLoader(const std::string& attributes = {}, bool shortName = true)
     {
         if (!BuildWith({}, R"(<sampleloader title="Loader" x="0" y="0" w="50" h="20" param="Path 1" )" + attributes +
-                               ">" + (shortName ? R"(<multiple_params param="Short" title="sample-short-name"/>)" : "") +
+                               ">" +
+                               (shortName ? R"(<multiple_params param="Short" title="sample-short-name"/>)" : "") +
                                "</sampleloader>"))
             return false;
         Record();
@@ -113,10 +117,7 @@ public:
         if (Loader().GetSignal("SampleLoaded", entry))
             GetSignalObject<void()>(entry)->connect([this] { mEmitted.push_back("SampleLoaded"); });
     }
-    std::string ShortName() const
-    {
-        return const_cast<LoaderGui*>(this)->Parameter(kShortId).data;
-    }
+    std::string ShortName() const { return const_cast<LoaderGui*>(this)->Parameter(kShortId).data; }
 
     RecordingSamples mSamples;
     std::vector<std::string> mEmitted;
@@ -212,8 +213,7 @@ TEST(SampleLoaderTests, LoadsPublishTheNameAndKeepTheShortNameInStep)
     gui.mEmitted.clear();
     gui.Call<void()>("FileDeleted");
     EXPECT_EQ(gui.mSamples.mStored[1], "");
-    EXPECT_EQ(gui.mEmitted,
-              (std::vector<std::string> {"SampleNameLoaded ", "SampleNameLoadedNoExt ", "SampleLoaded"}));
+    EXPECT_EQ(gui.mEmitted, (std::vector<std::string> {"SampleNameLoaded ", "SampleNameLoadedNoExt ", "SampleLoaded"}));
     EXPECT_TRUE(log.Containing("[SAMPLE LOADER]").empty());
 
     // A failed store: the signals still fire and the code is logged; the load itself leaves the short name,

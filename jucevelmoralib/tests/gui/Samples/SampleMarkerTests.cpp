@@ -172,7 +172,8 @@ TEST(SampleMarkerTests, TheMinimumLoopWidthFollowsTheSampleLength)
 
     MarkerGui frames;
     ASSERT_TRUE(frames.BuildMarker(R"(min-loop-w="10.7")")) << frames.Error();
-    for (const auto& [length, width] : std::vector<std::pair<int, float>> {{100, 0.1f}, {0, 0.0f}, {-5, 0.0f}, {4, 1.0f}})
+    for (const auto& [length, width] :
+         std::vector<std::pair<int, float>> {{100, 0.1f}, {0, 0.0f}, {-5, 0.0f}, {4, 1.0f}})
     {
         CallSlot<void(int)>(frames.Marker(), "SampleLength", length);
         EXPECT_FLOAT_EQ(frames.Marker().GetState().mMinLoopWidth, width) << length;
@@ -298,10 +299,12 @@ TEST(SampleMarkerTests, ColoursForHoverInactiveLoopsAndTheAttributeSetters)
 
     const JuceVelmoraLib::AttributeTable& table = marker.GetAttributeTable();
     ASSERT_NE(table.FindAttribute("loop-marker-color"), nullptr);
-    table.FindAttribute("loop-marker-color")->mSetter(marker, JuceVelmoraLib::AttributeValue(juce::Colour(0xFF0000FFu)));
+    table.FindAttribute("loop-marker-color")
+        ->mSetter(marker, JuceVelmoraLib::AttributeValue(juce::Colour(0xFF0000FFu)));
     EXPECT_EQ(marker.mCurrentColours[2], juce::Colour(0xFF0000FFu));
     EXPECT_EQ(marker.mCurrentColours[3], juce::Colour(0xFF0000FFu));
-    table.FindAttribute("marker-hover-color")->mSetter(marker, JuceVelmoraLib::AttributeValue(juce::Colour(0xFF00FF00u)));
+    table.FindAttribute("marker-hover-color")
+        ->mSetter(marker, JuceVelmoraLib::AttributeValue(juce::Colour(0xFF00FF00u)));
     marker.SetHover(Rules::kTrimEnd);
     EXPECT_EQ(marker.DrawnColour(1), juce::Colour(0xFF00FF00u));
 }

@@ -71,12 +71,9 @@ TEST(SampleMemoryTests, FilesLoadWithTheirChannelsAndLengthsOrAreRefusedWithThei
         bool loads;
     };
     const Case cases[] = {
-        {"mono45.wav", 1, 45, true},
-        {"mono44.wav", 1, 44, false},
-        {"stereo.wav", 2, 1300, true},
-        {"long.wav", 2, 100000, true},
-        {"three.wav", 3, 88200, false},
-        {"B\xC3\xA4sse \xE2\x99\xAA \xE6\x97\xA5\xE6\x9C\xAC.wav", 1, 4410, true},
+        {"mono45.wav", 1, 45, true},    {"mono44.wav", 1, 44, false},
+        {"stereo.wav", 2, 1300, true},  {"long.wav", 2, 100000, true},
+        {"three.wav", 3, 88200, false}, {"B\xC3\xA4sse \xE2\x99\xAA \xE6\x97\xA5\xE6\x9C\xAC.wav", 1, 4410, true},
     };
     for (const Case& c : cases)
     {
@@ -265,8 +262,10 @@ TEST(SampleMemoryTests, StoredPathsLoadWhileTheGuiIsBuiltAndTheSignalIsConnectab
 TEST(SampleMemoryTests, TheSwappableMemoryHoldsOnlyTheSelectedSlot)
 {
     SampleGui gui(3);
-    std::vector<std::pair<std::string, std::string>> params {
-        {"Path 1", "sample-path-1"}, {"Selected", "selected-slot"}, {"Path 2", "sample-path-2"}, {"Path 3", "sample-path-3"}};
+    std::vector<std::pair<std::string, std::string>> params {{"Path 1", "sample-path-1"},
+                                                             {"Selected", "selected-slot"},
+                                                             {"Path 2", "sample-path-2"},
+                                                             {"Path 3", "sample-path-3"}};
     ASSERT_TRUE(gui.BuildWith(SampleGui::MemoryElement("swappable_sample_memory", "", params))) << gui.Error();
     auto* memory = dynamic_cast<SwappableSampleMemory*>(gui.Memory());
     ASSERT_NE(memory, nullptr);

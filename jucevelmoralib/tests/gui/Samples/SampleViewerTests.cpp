@@ -28,7 +28,8 @@ public:
     bool BuildViewer(const std::string& tag = "sampleviewer", const std::string& attributes = {})
     {
         return BuildWith(MultiMemory(R"(max-duration="0")"),
-                         "<" + tag + R"( title="Viewer" x="0" y="0" w="200" h="100" memory-index="0" listen-slot="0" )" +
+                         "<" + tag +
+                             R"( title="Viewer" x="0" y="0" w="200" h="100" memory-index="0" listen-slot="0" )" +
                              R"(curve-color="FFFF0000" )" + attributes + "/>");
     }
     ISampleViewer& Viewer() { return *Find<ISampleViewer>("Viewer"); }
@@ -136,8 +137,9 @@ TEST(SampleViewerTests, AViewerWhoseMemoryWentFirstDrawsNothing)
 
     // No memory of that index at all.
     ViewerGui other;
-    ASSERT_TRUE(other.BuildWith(SampleGui::MultiMemory(),
-                                R"(<sampleviewer title="Viewer" x="0" y="0" w="200" h="100" memory-index="3" listen-slot="all"/>)"))
+    ASSERT_TRUE(other.BuildWith(
+        SampleGui::MultiMemory(),
+        R"(<sampleviewer title="Viewer" x="0" y="0" w="200" h="100" memory-index="3" listen-slot="all"/>)"))
         << other.Error();
     EXPECT_EQ(other.Viewer().mMemory, nullptr);
     EXPECT_EQ(other.Viewer().mListenSlot, -1);
@@ -153,8 +155,10 @@ TEST(SampleViewerTests, DescriptionErrorsNameTheMissingAttribute)
         EXPECT_NE(gui.Error().find("required not defined"), std::string::npos) << gui.Error();
     }
     SampleGui gui;
-    EXPECT_FALSE(gui.BuildWith(SampleGui::MultiMemory(), R"(<discretesampleviewer title="V" x="0" y="0" w="10" h="10" )"
-                                                         R"(memory-index="0" listen-slot="0" bar-width="340282350000000000000000000000000000000 * 2"/>)"));
+    EXPECT_FALSE(
+        gui.BuildWith(SampleGui::MultiMemory(),
+                      R"(<discretesampleviewer title="V" x="0" y="0" w="10" h="10" )"
+                      R"(memory-index="0" listen-slot="0" bar-width="340282350000000000000000000000000000000 * 2"/>)"));
     EXPECT_NE(gui.Error().find("too big"), std::string::npos) << gui.Error();
 }
 
@@ -184,7 +188,10 @@ TEST(SampleViewerTests, TheBandAndTheBarsPaintTheSameInSoftwareAndWithOpenGL)
     const Case cases[] = {
         {"sampleviewer", "", {{50, 29}, {50, 50}, {190, 11}, {190, 50}, {10, 47}}, {true, false, true, false, true}},
         // Bars of 6 with gaps of 4: x 3 inside bar 0, x 8 in the gap, x 193 inside the last bar, high up.
-        {"discretesampleviewer", "", {{3, 50}, {8, 50}, {193, 5}, {198, 5}, {193, 30}}, {true, false, true, false, false}},
+        {"discretesampleviewer",
+         "",
+         {{3, 50}, {8, 50}, {193, 5}, {198, 5}, {193, 30}},
+         {true, false, true, false, false}},
     };
     for (const Case& c : cases)
     {

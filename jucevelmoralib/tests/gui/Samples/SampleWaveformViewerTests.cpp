@@ -98,9 +98,9 @@ TEST(SampleWaveformViewerTests, APathIsReadOnALaterTurnAndOnlyOnceWhileItStays)
     viewer.timerCallback(SampleWaveformViewer::kLoadTimer);
     EXPECT_FALSE(viewer.isTimerRunning(SampleWaveformViewer::kLoadTimer));
     EXPECT_EQ(viewer.GetLoadCount(), loads + 1);
-    EXPECT_EQ(gui.mEmitted, (std::vector<std::string> {"EmptySample 0", "EmptySample 0", "ZoomChanged 1 0",
-                                                       "LengthChanged 2", "SampleLength 88200",
-                                                       "SampleLengthAndSR 88200 44100"}));
+    EXPECT_EQ(gui.mEmitted,
+              (std::vector<std::string> {"EmptySample 0", "EmptySample 0", "ZoomChanged 1 0", "LengthChanged 2",
+                                         "SampleLength 88200", "SampleLengthAndSR 88200 44100"}));
     EXPECT_EQ(viewer.GetFrameCount(), 88200.0);
     ASSERT_EQ(viewer.GetSamples().size(), 88200u);
     EXPECT_EQ(viewer.GetSamples()[10], testfixtures::RampValue(10, 0));
@@ -164,8 +164,7 @@ TEST(SampleWaveformViewerTests, UnreadableFilesAreLoggedEmptiedAndNeverRetried)
 
     const std::string text = gui.mFiles.Write("text.wav", "not a sound file").string();
     const std::string three = gui.Wav("three.wav", 3, 88200);
-    const std::string flac =
-        testfixtures::WriteOverstatedFlac(gui.mFiles.Path() / "claims-2^35.flac").string();
+    const std::string flac = testfixtures::WriteOverstatedFlac(gui.mFiles.Path() / "claims-2^35.flac").string();
     const std::string fifo = (gui.mFiles.Path() / "fifo.wav").string();
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     const long before = ResidentKilobytes();

@@ -143,12 +143,14 @@ TEST(TimeRuler, RefusesMissingAndConflictingAttributes)
         {R"(max_time="10")", "Time Ruler - undefined ruler height"},
         {R"(max_time="10" ruler_height="20" max-zoom-factor="4" min-time-interval="1")",
          "TimeRuler 'r': max-zoom-factor and min-time-interval are mutually exclusive."},
-        {R"(max_time="10" ruler_height="20" min-time-interval="0")", "TimeRuler 'r': min-time-interval must be above 0"},
+        {R"(max_time="10" ruler_height="20" min-time-interval="0")",
+         "TimeRuler 'r': min-time-interval must be above 0"},
     };
     for (const auto& c : cases)
     {
         testkit::gui::WidgetFromXml gui;
-        EXPECT_FALSE(gui.Build(std::string(R"(<timeruler title="r" x="0" y="0" w="100" h="20" )") + c.attributes + "/>"))
+        EXPECT_FALSE(
+            gui.Build(std::string(R"(<timeruler title="r" x="0" y="0" w="100" h="20" )") + c.attributes + "/>"))
             << c.attributes;
         EXPECT_NE(gui.Error().find(c.message), std::string::npos) << gui.Error();
     }
@@ -161,7 +163,8 @@ TEST(TimeRuler, AVerticalDragZoomsOnlyPastItsDeadZone)
     ASSERT_TRUE(r.built) << r.gui.Error();
     TimeRuler& ruler = *r.ruler;
     const auto drag = [&](float y) {
-        ruler.mouseDrag(testkit::gui::MakeMouseEvent(ruler, {500.0f, y}, {{}, 1, true, juce::Point<float>(500.0f, 2.0f)}));
+        ruler.mouseDrag(
+            testkit::gui::MakeMouseEvent(ruler, {500.0f, y}, {{}, 1, true, juce::Point<float>(500.0f, 2.0f)}));
     };
     ruler.mouseDown(testkit::gui::MakeMouseEvent(ruler, {500.0f, 2.0f}));
     drag(9.0f);

@@ -31,10 +31,10 @@ TEST(WaveformDisplayTests, ShapesAsValuesAndRows)
         std::vector<float> atQuarters;
     };
     const Case cases[] = {
-        {0, true, {0.0f, 1.0f, 0.0f, -1.0f}},  {0, false, {0.0f, -1.0f, 0.0f, 1.0f}},
-        {1, true, {-1.0f, 0.0f, 1.0f, 0.0f}},  {1, false, {1.0f, 0.0f, -1.0f, 0.0f}},
-        {2, true, {0.0f, 0.5f, -1.0f, -0.5f}}, {2, false, {-1.0f, -0.5f, 0.0f, 0.5f}},
-        {3, true, {0.0f, -0.5f, 1.0f, 0.5f}},  {4, true, {1.0f, 1.0f, -1.0f, -1.0f}},
+        {0, true, {0.0f, 1.0f, 0.0f, -1.0f}},   {0, false, {0.0f, -1.0f, 0.0f, 1.0f}},
+        {1, true, {-1.0f, 0.0f, 1.0f, 0.0f}},   {1, false, {1.0f, 0.0f, -1.0f, 0.0f}},
+        {2, true, {0.0f, 0.5f, -1.0f, -0.5f}},  {2, false, {-1.0f, -0.5f, 0.0f, 0.5f}},
+        {3, true, {0.0f, -0.5f, 1.0f, 0.5f}},   {4, true, {1.0f, 1.0f, -1.0f, -1.0f}},
         {4, false, {-1.0f, -1.0f, 1.0f, 1.0f}},
     };
     for (const Case& c : cases)
@@ -93,7 +93,8 @@ TEST(WaveformDisplayTests, ParametersPickTheShapeAndTheDrawingScalesWithTheHeigh
     DisplayGui gui;
     ASSERT_TRUE(gui.BuildDisplay()) << gui.Error();
     WaveformDisplay& display = gui.Display();
-    for (const auto& [value, shape] : std::vector<std::pair<float, int>> {{1.0f, 4}, {0.249f, 0}, {0.5f, 2}, {0.75f, 3}})
+    for (const auto& [value, shape] :
+         std::vector<std::pair<float, int>> {{1.0f, 4}, {0.249f, 0}, {0.5f, 2}, {0.75f, 3}})
     {
         gui.Set(20, value);
         EXPECT_EQ(display.GetWaveform(), shape) << value;
@@ -212,8 +213,11 @@ TEST(RavuzarWaveDrawerTests, PressesDragsTheCtrlLockAndDoubleClicks)
     EXPECT_EQ(gui.Parameter(33).value, 0.0f);
     drawer.mouseUp(gui::MakeMouseEvent(drawer, {150.0f, 150.0f}));
     const auto& journal = gui.mParameters.mJournal;
-    EXPECT_EQ(std::count_if(journal.begin(), journal.end(), [](const std::string& l) { return l.rfind("begin", 0) == 0; }), 4);
-    EXPECT_EQ(std::count_if(journal.begin(), journal.end(), [](const std::string& l) { return l.rfind("end", 0) == 0; }), 4);
+    EXPECT_EQ(
+        std::count_if(journal.begin(), journal.end(), [](const std::string& l) { return l.rfind("begin", 0) == 0; }),
+        4);
+    EXPECT_EQ(
+        std::count_if(journal.begin(), journal.end(), [](const std::string& l) { return l.rfind("end", 0) == 0; }), 4);
 
     // Ctrl on the press locks bar 1 while Ctrl is held.
     gui.Modifiers(juce::ModifierKeys::commandModifier);

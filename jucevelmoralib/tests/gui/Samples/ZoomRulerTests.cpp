@@ -82,8 +82,8 @@ TEST(ZoomRulerTests, TicksAndLabelsFollowTheWindowAndTheLabelWidth)
     plan = rules::PlanTicks(500, 40, {0, 0.1}, 10.0f, 50);
     EXPECT_EQ(plan.step, 0.125f);
     EXPECT_EQ(plan.labelStep, 0.25f);
-    EXPECT_EQ(Labels(plan), (std::vector<std::string> {"0", "0.125", "0.25", "0.375", "0.50", "0.625", "0.75",
-                                                       "0.875", "1"}));
+    EXPECT_EQ(Labels(plan),
+              (std::vector<std::string> {"0", "0.125", "0.25", "0.375", "0.50", "0.625", "0.75", "0.875", "1"}));
     plan = rules::PlanTicks(500, 40, {0, 0.1}, 10.0f, 70);
     EXPECT_FALSE(plan.labelEveryTick);
     EXPECT_EQ(Labels(plan), (std::vector<std::string> {"0", "0.25", "0.50", "0.75", "1"}));
@@ -110,14 +110,15 @@ public:
     RulerGui() : WidgetFromXml(600, 300) {}
     ZoomRuler& Build(const std::string& attributes = {})
     {
-        EXPECT_TRUE(WidgetFromXml::Build(R"(<zoomruler title="Ruler" x="0" y="0" w="500" h="40" )" + attributes +
-                                         "/>"))
+        EXPECT_TRUE(WidgetFromXml::Build(R"(<zoomruler title="Ruler" x="0" y="0" w="500" h="40" )" + attributes + "/>"))
             << Error();
         ZoomRuler& ruler = *Find<ZoomRuler>("Ruler");
         JuceVelmoraLib::DeclarativeUI::SignalSlotEntry entry;
         if (ruler.GetSignal("ZoomChanged", entry))
             JuceVelmoraLib::DeclarativeUI::GetSignalObject<void(double, double)>(entry)->connect(
-                [this](double width, double start) { mEmitted.push_back({start, start + width}); });
+                [this](double width, double start) {
+                    mEmitted.push_back({start, start + width});
+                });
         return ruler;
     }
     std::vector<rules::Window> mEmitted;
@@ -125,8 +126,7 @@ public:
 };
 
 class Ruler : public testing::Test, public RulerGui
-{
-};
+{};
 
 TEST_F(Ruler, AttributesSetTheScaleAndTheNarrowestWindow)
 {

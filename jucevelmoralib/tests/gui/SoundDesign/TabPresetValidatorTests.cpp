@@ -234,8 +234,8 @@ TEST(SoundDesignerValidationPage, TheExportWritesEveryFindingWithoutCommasInTheF
     preset.mId.mCharacteristics = {{"A category", {"A"}}, {"B category", {"B", "C"}}};
     pack.controller.mErrors.AddIssue(43, "Can't read, at all", preset);
     pack.controller.mWarnings.AddIssue(41, "odd", preset);
-    const std::string row = "Bass, Deep,Velmora,Acid Lines," + InstrumentCatalog::GetName(87) + "," +
-                            preset.mId.mType + ",Dark round and low.,";
+    const std::string row = "Bass, Deep,Velmora,Acid Lines," + InstrumentCatalog::GetName(87) + "," + preset.mId.mType +
+                            ",Dark round and low.,";
     EXPECT_EQ(pack.page.ResultsCsv("Mon"),
               "Validation of bank Acid Lines on Mon\n\n"
               "Preset,Designer,Bank,Instrument,Type,Comment,Error Type,Error Message,Styles\n" +

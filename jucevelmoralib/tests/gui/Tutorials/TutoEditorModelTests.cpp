@@ -105,7 +105,8 @@ TEST(TutoStepModel, TextsBecomeBodiesAndTheTextAttributeGoes)
     EXPECT_EQ(Children(element), (Names {"keep", "body", "body", "body"}));
     const XmlNode* body = element->first_node("body");
     EXPECT_EQ(Attributes(body), (Pairs {{"text", "first"}, {"style", "body"}}));
-    EXPECT_EQ(Attributes(body->next_sibling()->next_sibling()), (Pairs {{"path", "tutorials/a.png"}, {"style", "image"}}));
+    EXPECT_EQ(Attributes(body->next_sibling()->next_sibling()),
+              (Pairs {{"path", "tutorials/a.png"}, {"style", "image"}}));
 }
 
 TEST(TutoStepModel, NameListsAndSignalsAreWrittenBackInTheirForm)

@@ -143,8 +143,9 @@ TEST(TutoEditorViews, ARowRemovedInsideItsOwnClickIsDeletedAfterwards)
 
 TEST(TutoEditorViews, TheStepEditorEditsTitleAndTexts)
 {
-    ViewsRig rig(Tuto(R"(<screen cond="next" title="Old" preset="/Bank/Lead"><body text="a" style="body"/>)"
-                      R"(<body text="b" style="tips"/><body text="c" style="header"/></screen><screen cond="next" title="Two"/>)"));
+    ViewsRig rig(Tuto(
+        R"(<screen cond="next" title="Old" preset="/Bank/Lead"><body text="a" style="body"/>)"
+        R"(<body text="b" style="tips"/><body text="c" style="header"/></screen><screen cond="next" title="Two"/>)"));
     // The catalogue refuses a screen whose preset is missing: the file is opened by its path.
     rig.controller->LoadTutoFromPath((rig.TutorialsFolder() / "second.xml").string());
     TutoStepEditor& editor = rig.Editor();
@@ -291,10 +292,17 @@ TEST(TutoEditorViews, TheToolbarMenuLoadsCreatesAndDeletes)
     std::vector<std::pair<int, std::string>> items;
     for (const auto& item : ScriptedModalRunner::ItemsOf(rig.runner.mMenus[0].mMenu))
         items.emplace_back(item.mId, item.mText);
-    EXPECT_EQ(items, (std::vector<std::pair<int, std::string>> {{1, "New"}, {2, "Duplicate"}, {0, "Load"},
-                                                                {8, "first"}, {9, "second"}, {10, "third"},
-                                                                {7, "Parse Google Docs"}, {3, "Delete"},
-                                                                {4, "Export"}, {5, "Export All"}, {6, "Run Tuto"}}));
+    EXPECT_EQ(items, (std::vector<std::pair<int, std::string>> {{1, "New"},
+                                                                {2, "Duplicate"},
+                                                                {0, "Load"},
+                                                                {8, "first"},
+                                                                {9, "second"},
+                                                                {10, "third"},
+                                                                {7, "Parse Google Docs"},
+                                                                {3, "Delete"},
+                                                                {4, "Export"},
+                                                                {5, "Export All"},
+                                                                {6, "Run Tuto"}}));
     rig.runner.AnswerMenu(9);
     EXPECT_EQ(toolbar.GetNameLabel().getText(), "second");
     EXPECT_TRUE(toolbar.GetSaveButton().isVisible());
@@ -407,7 +415,8 @@ TEST(TutoEditorViews, TheParseDialogRunsTheParserOrSaysWhyNot)
     ::chmod((data.Path() / "Velmora").c_str(), 0700);
     ::chmod(folder.c_str(), 0700);
     const fs::path program = folder / "parse_tuto";
-    std::ofstream(program) << "#!/bin/sh\nprintf '<rootnode><screen cond=\"next\" title=\"P\"/></rootnode>' > \"$4/$2.xml\"\n";
+    std::ofstream(program)
+        << "#!/bin/sh\nprintf '<rootnode><screen cond=\"next\" title=\"P\"/></rootnode>' > \"$4/$2.xml\"\n";
     ::chmod(program.c_str(), 0700);
     std::ofstream(folder / "token.json") << "{}";
     ::chmod((folder / "token.json").c_str(), 0600);
@@ -422,19 +431,21 @@ TEST(TutoEditorViews, TheParseDialogRunsTheParserOrSaysWhyNot)
 
 TEST(TutoEditorViews, MigrationRewritesTheZonesOfEveryTutorialOnce)
 {
-    const std::string text = "<rootnode>\n<screen cond=\"next\" title=\"A\">\n<zone x=\"10\" y=\"100\" w=\"5\" h=\"5\"/>\n"
-                             "</screen>\n<screen cond=\"next\" title=\"B\">\n<zone x=\"10\" y=\"5\" w=\"5\" h=\"5\"/>\n"
-                             "<zone x=\"1\" y=\"1\" w=\"1\" h=\"1\" parent=\"Knob\"/>\n</screen>\n</rootnode>\n";
+    const std::string text =
+        "<rootnode>\n<screen cond=\"next\" title=\"A\">\n<zone x=\"10\" y=\"100\" w=\"5\" h=\"5\"/>\n"
+        "</screen>\n<screen cond=\"next\" title=\"B\">\n<zone x=\"10\" y=\"5\" w=\"5\" h=\"5\"/>\n"
+        "<zone x=\"1\" y=\"1\" w=\"1\" h=\"1\" parent=\"Knob\"/>\n</screen>\n</rootnode>\n";
     ViewsRig rig(text, true);
     TutoEditorToolbar& toolbar = rig.Toolbar();
     ASSERT_TRUE(toolbar.GetMigrationButton().isVisible());
     Press(toolbar.GetMigrationButton());
     const std::string migrated = testkit::ReadFile(rig.TutorialsFolder() / "second.xml");
-    EXPECT_EQ(migrated, "<rootnode>\n<screen cond=\"next\" title=\"A\">\n"
-                        "<zone x=\"10\" y=\"100\" w=\"5\" h=\"5\" id=\"\" parent=\"Main Viewport\" offset-y=\"20\" />\n"
-                        "</screen>\n<screen cond=\"next\" title=\"B\">\n"
-                        "<zone x=\"10\" y=\"5\" w=\"5\" h=\"5\" id=\"\" parent=\"Toolbar_Container\" offset-y=\"5\" />\n"
-                        "<zone x=\"1\" y=\"1\" w=\"1\" h=\"1\" parent=\"Knob\"/>\n</screen>\n</rootnode>\n");
+    EXPECT_EQ(migrated,
+              "<rootnode>\n<screen cond=\"next\" title=\"A\">\n"
+              "<zone x=\"10\" y=\"100\" w=\"5\" h=\"5\" id=\"\" parent=\"Main Viewport\" offset-y=\"20\" />\n"
+              "</screen>\n<screen cond=\"next\" title=\"B\">\n"
+              "<zone x=\"10\" y=\"5\" w=\"5\" h=\"5\" id=\"\" parent=\"Toolbar_Container\" offset-y=\"5\" />\n"
+              "<zone x=\"1\" y=\"1\" w=\"1\" h=\"1\" parent=\"Knob\"/>\n</screen>\n</rootnode>\n");
     EXPECT_FALSE(toolbar.GetMigrationButton().isVisible());
     EXPECT_FALSE(rig.engine->HasCurrentTutorial() && rig.engine->GetCurrentScreen() != nullptr);
 }
@@ -501,8 +512,8 @@ TEST(TutoEditorViews, TheOpenerShowsOneWindowAndClosesIt)
     auto* knob = rig.Find("Knob");
     EXPECT_TRUE(controller.IsWatching(knob));
     controller.onSmartComponentClicked(knob, juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), {}, {},
-                                                              0.0f, 0.0f, 0.0f, 0.0f, 0.0f, knob, knob, juce::Time(), {},
-                                                              juce::Time(), 1, false));
+                                                              0.0f, 0.0f, 0.0f, 0.0f, 0.0f, knob, knob, juce::Time(),
+                                                              {}, juce::Time(), 1, false));
     EXPECT_EQ(controller.Steps()[0].components, (Names {"Knob"}));
 
     // Parts of the GUI going away while the editor is open, then the close button.
@@ -531,8 +542,8 @@ TEST(TutoEditorViews, AnEditorClosedAfterTheGuiRebuiltItsPartsTouchesNeitherTheO
     controller.LoadTutoFromPath(file.string());
     ASSERT_EQ(controller.Steps().size(), 1u);
     const auto click = [](SmartComponent& component) {
-        return juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), {}, {}, 0.0f, 0.0f, 0.0f, 0.0f,
-                                0.0f, &component, &component, juce::Time(), {}, juce::Time(), 1, false);
+        return juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), {}, {}, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
+                                &component, &component, juce::Time(), {}, juce::Time(), 1, false);
     };
     controller.mPickMode = PickMode::Components;
     controller.onSmartComponentClicked(rig.Find("Knob"), click(*rig.Find("Knob")));

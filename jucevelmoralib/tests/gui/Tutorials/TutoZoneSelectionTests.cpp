@@ -58,7 +58,8 @@ TEST(TutoZoneSelection, CreationNeedsAKnownViewport)
 {
     ZoneRig missing(R"(viewport="Nope")");
     EXPECT_FALSE(missing.built);
-    EXPECT_NE(missing.gui.Error().find("Zones: viewport comp Nope not found."), std::string::npos) << missing.gui.Error();
+    EXPECT_NE(missing.gui.Error().find("Zones: viewport comp Nope not found."), std::string::npos)
+        << missing.gui.Error();
     ZoneRig plain(R"(viewport="Plain")");
     ASSERT_TRUE(plain.built) << plain.gui.Error();
     EXPECT_EQ(plain.zones->GetMainViewport(), nullptr);

@@ -39,6 +39,6 @@ TEST(TutorialShippedCatalogue, EveryShippedTutorialLoads)
         else
             EXPECT_NE(TutorialAction::GetTutoTitleFromName(tutorial), tutorial.name) << "numbered: " << tutorial.name;
     }
-    EXPECT_EQ(routing, (std::set<std::string> {TutorialAction::kUnknownHost, "Ableton Live", "Ardour",
-                                                "Bitwig Studio", "Reaper"}));
+    EXPECT_EQ(routing, (std::set<std::string> {TutorialAction::kUnknownHost, "Ableton Live", "Ardour", "Bitwig Studio",
+                                               "Reaper"}));
 }

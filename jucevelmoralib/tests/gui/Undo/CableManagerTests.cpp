@@ -50,8 +50,10 @@ public:
     bool mOpen = false;
 };
 
-std::string Bay(const std::string& extraOutputs = R"(<cableoutput title="M Out 3" x="200" y="110" w="20" h="20" out-target="Out2" cable-color="0xFF00FF00"/>)",
-                int outputs = 3)
+std::string
+Bay(const std::string& extraOutputs =
+        R"(<cableoutput title="M Out 3" x="200" y="110" w="20" h="20" out-target="Out2" cable-color="0xFF00FF00"/>)",
+    int outputs = 3)
 {
     return R"(<cablemanager title="M" x="0" y="0" w="300" h="200" nb-inputs="2" nb-outputs=")" +
            std::to_string(outputs) + R"(" none-index="0">

@@ -71,7 +71,8 @@ protected:
         };
         for (int i = 0; i < maxPoints; ++i)
         {
-            const auto point = i < static_cast<int>(points.size()) ? points[size_t(i)] : std::pair<float, float>(1.0f, 0.0f);
+            const auto point = i < static_cast<int>(points.size()) ? points[size_t(i)]
+                                                                   : std::pair<float, float>(1.0f, 0.0f);
             add("P" + std::to_string(i) + " X", point.first);
             add("P" + std::to_string(i) + " Y", point.second);
         }
@@ -91,8 +92,8 @@ protected:
         }
         const std::string xml = "<" + tag + R"( title="m" x="0" y="0" w=")" + std::to_string(width) + R"(" h=")" +
                                 std::to_string(height) + R"(" max-points=")" + std::to_string(maxPoints) +
-                                R"(" segment-color="0xFFFF8000" widgets-scale="0.25" )" + attributes + ">" +
-                                children + "</" + tag + ">";
+                                R"(" segment-color="0xFFFF8000" widgets-scale="0.25" )" + attributes + ">" + children +
+                                "</" + tag + ">";
         EXPECT_TRUE(Build(xml)) << Error();
         auto* editor = Find<Editor>("m");
         if (editor == nullptr)
@@ -104,7 +105,10 @@ protected:
     float X(int point) { return Parameter(10 + 2 * point).value; }
     float Y(int point) { return Parameter(11 + 2 * point).value; }
     float Tension(int maxPoints, int segment) { return Parameter(10 + 2 * maxPoints + segment).value; }
-    int Count(int maxPoints) { return static_cast<int>(std::lround(Parameter(mCountId).value * float(maxPoints - 1))) + 1; }
+    int Count(int maxPoints)
+    {
+        return static_cast<int>(std::lround(Parameter(mCountId).value * float(maxPoints - 1))) + 1;
+    }
 
     int Edits(const char* kind)
     {
@@ -225,8 +229,7 @@ struct ResetCase
 };
 
 class MultiSegmentReset : public MultiSegment, public testing::WithParamInterface<ResetCase>
-{
-};
+{};
 
 TEST_P(MultiSegmentReset, DoubleClickResetsTheLevelToTheBottomOrTheMiddle)
 {
@@ -356,8 +359,9 @@ TEST_F(MultiSegment, ADrawingStrokeLeavesFourPointsPerColumnAtTheMouseHeight)
 
 TEST_F(MultiSegment, ARightSweepRemovesEveryPointButTheFirstAndThePinnedLast)
 {
-    auto& editor = Make<RegenDrawingMultiSegment>(5, {{0.0f, 0.0f}, {0.25f, 1.0f}, {0.5f, 0.5f}, {0.75f, 1.0f}, {1.0f, 0.0f}},
-                                                  {}, {}, "regen-drawing_multisegment");
+    auto& editor = Make<RegenDrawingMultiSegment>(
+        5, {{0.0f, 0.0f}, {0.25f, 1.0f}, {0.5f, 0.5f}, {0.75f, 1.0f}, {1.0f, 0.0f}}, {}, {},
+        "regen-drawing_multisegment");
     gui::Drag(editor, {0.0f, 10.0f}, {float(kWidth), 10.0f}, 4, juce::ModifierKeys::rightButtonModifier);
     EXPECT_EQ(editor.GetNumPointsShown(), 2);
     EXPECT_EQ(editor.GetSelection().getWidth(), 0);
@@ -384,13 +388,13 @@ TEST_F(MultiSegment, PressDisableReleaseClosesEveryGesture)
 }
 
 class MultiSegmentZeroSize : public MultiSegment, public testing::WithParamInterface<std::string>
-{
-};
+{};
 
 TEST_P(MultiSegmentZeroSize, SendsNothingThatIsNotANumber)
 {
     auto& editor = Make<RegenDrawingMultiSegment>(3, {{0.0f, 0.0f}, {1.0f, 1.0f}}, GetParam(),
-                                                  {"Snap To Grid", "Drawing Tool"}, "regen-drawing_multisegment", 10, 10);
+                                                  {"Snap To Grid", "Drawing Tool"}, "regen-drawing_multisegment", 10,
+                                                  10);
     // The description refuses a zero size; a layout may still give one.
     editor.setSize(0, 0);
     Parameter(mExtra["Snap To Grid"]).value = 1.0f;
@@ -416,7 +420,8 @@ TEST_F(MultiSegment, APartialRepaintDrawsTheSameColumnsFromAReducedOutline)
     auto& editor = Make(4, {{0.0f, 0.2f}, {0.4f, 0.9f}, {0.7f, 0.3f}, {1.0f, 0.6f}}, R"(draw-glow="0")");
     const juce::Path& outline = editor.GetCurvePath();
     const float base = editor.GetBaseLine();
-    const juce::Path reduced = JuceVelmoraLib::IMultiPointEnvelopeEditor::ReducedCurvePath(outline, 100.0f, 150.0f, base);
+    const juce::Path reduced = JuceVelmoraLib::IMultiPointEnvelopeEditor::ReducedCurvePath(outline, 100.0f, 150.0f,
+                                                                                           base);
     const juce::Rectangle<float> bounds = reduced.getBounds();
     EXPECT_FLOAT_EQ(bounds.getX(), 95.0f);
     EXPECT_FLOAT_EQ(bounds.getRight(), 155.0f);
@@ -454,10 +459,9 @@ TEST_F(MultiSegment, APartialRepaintDrawsTheSameColumnsFromAReducedOutline)
         {
             const juce::PixelARGB a = band.getPixelAt(x, y).getPixelARGB();
             const juce::PixelARGB b = whole.getPixelAt(x, y).getPixelARGB();
-            worst = std::max({worst, std::abs(int(a.getRed()) - int(b.getRed())),
-                              std::abs(int(a.getGreen()) - int(b.getGreen())),
-                              std::abs(int(a.getBlue()) - int(b.getBlue())),
-                              std::abs(int(a.getAlpha()) - int(b.getAlpha()))});
+            worst = std::max(
+                {worst, std::abs(int(a.getRed()) - int(b.getRed())), std::abs(int(a.getGreen()) - int(b.getGreen())),
+                 std::abs(int(a.getBlue()) - int(b.getBlue())), std::abs(int(a.getAlpha()) - int(b.getAlpha()))});
         }
     EXPECT_LE(worst, 4);
     EXPECT_FALSE(full.isNull());

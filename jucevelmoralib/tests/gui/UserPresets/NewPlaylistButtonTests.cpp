@@ -66,7 +66,10 @@ struct ButtonRig
         store.reset();
     }
 
-    std::string Preset(const std::string& name) { return dbtest::WriteBankPreset(*controller, dir.Path(), name, "Sub Bass"); }
+    std::string Preset(const std::string& name)
+    {
+        return dbtest::WriteBankPreset(*controller, dir.Path(), name, "Sub Bass");
+    }
     std::vector<std::string> Songs(const std::string& playlist)
     {
         PlaylistFile file(playlist, "Zorvek", controller, &controller->GetModel(), true, false);

@@ -45,8 +45,7 @@ const juce::ModifierKeys kRight(juce::ModifierKeys::rightButtonModifier);
 using FakeSource = testfixtures::FakePresetDragSource;
 
 struct DragHost : juce::Component, juce::DragAndDropContainer
-{
-};
+{};
 
 // The product's browser over a fresh library, its playlist store, and a GUI holding the tree inside its
 // zoomable container with the shared popups.
@@ -75,8 +74,7 @@ struct PlaylistRig
                      R"(<smartcomponent title="Playlist Current Playlist Info" x="310" y="30" w="80" h="20"/>)"
                    : "";
         built = gui->Build(
-            "<gui><components>" + testfixtures::MessagePopupElement() +
-            testfixtures::TextInputPopupWithIconElement() +
+            "<gui><components>" + testfixtures::MessagePopupElement() + testfixtures::TextInputPopupWithIconElement() +
             R"(<smartcomponent title="Minimum" x="0" y="0" w="10" h="150"/>)"
             R"(<zoomablecomponent title="Playlist Zoomable" x="0" y="0" w="300" h="200" attached_comp="Playlist" zooming="0">)"
             R"(<playlistcomponent title="Playlist" x="0" y="0" w="300" h="200" item-h="20" text-color-grey="#FF808080")"
@@ -91,7 +89,10 @@ struct PlaylistRig
         store.reset();
     }
 
-    std::string Preset(const std::string& name) { return dbtest::WriteBankPreset(*controller, dir.Path(), name, "Sub Bass"); }
+    std::string Preset(const std::string& name)
+    {
+        return dbtest::WriteBankPreset(*controller, dir.Path(), name, "Sub Bass");
+    }
 
     // Songs A (One, Two) and B (Three) in the playlist "Set", made current.
     void MakeSet()
@@ -415,8 +416,8 @@ TEST(PlaylistComponent, PlaylistMenuSignalsAndSavesACopyAndTheNewSongPopupNeedsA
     std::vector<std::string> texts;
     for (const auto& item : ScriptedModalRunner::ItemsOf(runner.mMenus[0].mMenu))
         texts.push_back(item.mText);
-    EXPECT_EQ(texts, (std::vector<std::string> {"Rename Playlist", "Save Playlist As", "Export Playlist",
-                                                "Delete Playlist"}));
+    EXPECT_EQ(texts,
+              (std::vector<std::string> {"Rename Playlist", "Save Playlist As", "Export Playlist", "Delete Playlist"}));
     runner.AnswerMenu(3);
     EXPECT_EQ(exports, 1);
 

@@ -78,8 +78,8 @@ struct LiveRig
         panel = dynamic_cast<PlaylistLivePanel*>(gui->mBuilder.FindComponent("Live"));
         if (panel == nullptr)
             return;
-        for (const char* signal : {"song-name-changed", "preset-name-changed", "preset-comments-changed",
-                                   "song-preset-name-changed"})
+        for (const char* signal :
+             {"song-name-changed", "preset-name-changed", "preset-comments-changed", "song-preset-name-changed"})
             Signal(signal).connect([this, signal](const std::string& text) { texts[signal] = text; });
     }
 
@@ -99,7 +99,10 @@ struct LiveRig
             return panel->mPresetCommentsChanged;
         return panel->mSongPresetNameChanged;
     }
-    std::string Preset(const std::string& name) { return dbtest::WriteBankPreset(*controller, dir.Path(), name, "Sub Bass"); }
+    std::string Preset(const std::string& name)
+    {
+        return dbtest::WriteBankPreset(*controller, dir.Path(), name, "Sub Bass");
+    }
     void Drain()
     {
         while (!posted.empty())

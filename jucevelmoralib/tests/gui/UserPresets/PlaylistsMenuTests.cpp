@@ -78,8 +78,9 @@ struct MenuRig
         {
             std::string error;
             std::string playlist = name;
-            const std::vector<std::string> presets =
-                playlist == "Empty" ? std::vector<std::string> {} : std::vector<std::string> {Preset(playlist + " Bass")};
+            const std::vector<std::string> presets = playlist == "Empty"
+                                                         ? std::vector<std::string> {}
+                                                         : std::vector<std::string> {Preset(playlist + " Bass")};
             EXPECT_TRUE(store->CreatePlaylist(playlist, error, false, presets)) << error;
         }
         Drain();
@@ -99,7 +100,10 @@ struct MenuRig
         store.reset();
     }
 
-    std::string Preset(const std::string& name) { return dbtest::WriteBankPreset(*controller, dir.Path(), name, "Sub Bass"); }
+    std::string Preset(const std::string& name)
+    {
+        return dbtest::WriteBankPreset(*controller, dir.Path(), name, "Sub Bass");
+    }
     void Drain()
     {
         while (!posted.empty())

@@ -57,8 +57,7 @@ struct TagsRig
         });
         Controller().SetTagsManager(tags.get());
         built = library->gui.Build(
-            testfixtures::MessagePopupElement() +
-            testfixtures::TextInputPopupWithIconElement() +
+            testfixtures::MessagePopupElement() + testfixtures::TextInputPopupWithIconElement() +
             testfixtures::BrowserElement(
                 R"(<ibutton title="Liked Sounds Button" x="0" y="0" w="180" h="24"/>)"
                 R"(<label title="Browse Panel Title Current Tag" x="200" y="280" w="200" h="20"/>)"

@@ -22,7 +22,10 @@ using namespace actiontest;
 
 namespace
 {
-constexpr std::int32_t Internal(std::uint32_t n) { return static_cast<std::int32_t>(0x80000000u + n); }
+constexpr std::int32_t Internal(std::uint32_t n)
+{
+    return static_cast<std::int32_t>(0x80000000u + n);
+}
 
 // Records the steps; Undo and Redo run the last one with the busy flag up.
 class RecordingUndo : public testkit::gui::NullUndoSystem
@@ -101,8 +104,7 @@ class AB : public ActionFixture
 protected:
     AB()
     {
-        auto add = [this](std::int32_t id, const std::string& name, float value, std::size_t dataSize = 0)
-        {
+        auto add = [this](std::int32_t id, const std::string& name, float value, std::size_t dataSize = 0) {
             FakeParameter& p = ab.mParameters[id];
             p.name = name;
             p.value = value;
@@ -124,8 +126,7 @@ protected:
         ab.mUndoSystem = &undo;
         ab.mParameters[3].data = Pattern(6000, 1);
         context.mParamControllerGenerator = &ab;
-        context.mParamIdLookup = [this](const std::string&, const std::string& name, bool& found) -> std::uint32_t
-        {
+        context.mParamIdLookup = [this](const std::string&, const std::string& name, bool& found) -> std::uint32_t {
             for (const auto& [id, parameter] : ab.mParameters)
                 if (parameter.name == name)
                 {

@@ -43,10 +43,9 @@ struct Row : gui::WidgetFromXml
                      R"(" y="0" w="20" h="100" param="p)" + n + R"(" )" + attributes + "/>";
             children += R"(<step component="c)" + n + R"("/>)";
         }
-        const std::string action =
-            selector.empty() ? R"(<click_and_drag_selector title="paint" parent-name="row">)" + children +
-                                   "</click_and_drag_selector>"
-                             : selector;
+        const std::string action = selector.empty() ? R"(<click_and_drag_selector title="paint" parent-name="row">)" +
+                                                          children + "</click_and_drag_selector>"
+                                                    : selector;
         const bool built = mGui.Build(R"(<gui><components><smartcomponent title="row" x="0" y="50" w="80" h="100">)" +
                                       items + "</smartcomponent></components><actions>" + action + "</actions></gui>");
         return built;
@@ -138,9 +137,9 @@ TEST(ClickAndDragSelector, FadersCrossedJumpToThePointerInOneGestureEach)
         // Only the press's MIDI-assignment hook comes before the gesture opens.
         const auto begin = std::find(lines.begin(), lines.end(), std::string("begin ") + name);
         ASSERT_NE(begin, lines.end()) << name;
-        EXPECT_TRUE(std::all_of(lines.begin(), begin,
-                                [](const std::string& line) { return line.rfind("select ", 0) == 0; }))
-            << name;
+        EXPECT_TRUE(std::all_of(lines.begin(), begin, [](const std::string& line) {
+            return line.rfind("select ", 0) == 0;
+        })) << name;
         EXPECT_EQ(lines.back(), std::string("end ") + name);
     }
     EXPECT_FALSE(row.Selector()->IsSweepStarted());

@@ -27,8 +27,7 @@ public:
     using SmartComponent::SmartComponent;
     const AttributeTable& GetAttributeTable() const override
     {
-        static const AttributeTable table = [this]
-        {
+        static const AttributeTable table = [this] {
             AttributeTable t("swatch", SmartComponent::GetAttributeTable());
             t.AddMember("bg-color", &Swatch::mBackground, juce::Colour(0xFF000000u));
             t.AddMember("level", &Swatch::mLevel, 0);
@@ -63,7 +62,10 @@ protected:
     std::vector<std::unique_ptr<Swatch>> swatches;
 };
 
-std::uint32_t Argb(const Swatch& swatch) { return swatch.mBackground.getARGB(); }
+std::uint32_t Argb(const Swatch& swatch)
+{
+    return swatch.mBackground.getARGB();
+}
 } // namespace
 
 TEST_F(Flasher, DefaultsFadeOutInTwentyStepsFromFullStrength)
@@ -114,10 +116,10 @@ TEST_F(Flasher, PhasesRunFadeInHoldAndFadeOut)
         flasher->timerCallback();
         seen.push_back(Argb(a));
     }
-    const std::vector<std::uint32_t> expected {at(0.0f),           at(strength * 0.5f),  at(strength),
-                                               at(strength),       at(strength),         at(strength),
-                                               at(strength * 0.75f), at(strength * 0.5f), at(strength * 0.25f),
-                                               at(0.0f),           at(0.0f)};
+    const std::vector<std::uint32_t> expected {
+        at(0.0f),     at(strength * 0.5f),  at(strength),        at(strength),         at(strength),
+        at(strength), at(strength * 0.75f), at(strength * 0.5f), at(strength * 0.25f), at(0.0f),
+        at(0.0f)};
     EXPECT_EQ(seen, expected);
     EXPECT_FALSE(flasher->isTimerRunning());
 }
@@ -189,7 +191,7 @@ TEST_F(Flasher, FlashComponentFlashesOneAndEndsTheOthers)
     EXPECT_EQ(Argb(b), 0xFF0000FFu);
     b.mBackground = juce::Colour(0xFF000000u);
     c.mBackground = juce::Colour(0xFF00FF00u);
-    flasher->FlashComponent(&c);  // not registered: nothing
+    flasher->FlashComponent(&c); // not registered: nothing
     EXPECT_EQ(Argb(a), 0xFFFFFFFFu);
     // The single flash ends the others (base colours back) and re-reads its own base colour, although the
     // flasher is told not to re-read on a full flash.
@@ -252,8 +254,8 @@ TEST_F(Flasher, StyleSuppliesNumbersAndTheFactoryKnowsTheElement)
     Add("a", juce::Colour(0xFF000000u));
     const auto* style = Parse(R"(<style refresh-rate="40" fade-out="500"/>)");
     context.mPredefinedStyles["quick"] = style;
-    const auto* element =
-        Parse(R"(<component-flasher predefined-style="quick"><smartcomponent title="a" flash-type="bg-color"/>
+    const auto* element = Parse(
+        R"(<component-flasher predefined-style="quick"><smartcomponent title="a" flash-type="bg-color"/>
                  </component-flasher>)");
     std::unique_ptr<ISmartComponentListener> action(
         JuceVelmoraLib::CreateUIAction(element, "component-flasher", "flasher", context, nullptr));

@@ -118,7 +118,8 @@ TEST_F(Icons, TwoClicksCopyABlockUnderOneNamedStepWhileTheIconsFlash)
 {
     auto modifier = ParamBlockModifier::Create(
         Parse(R"(<param_block_modifier block-start-param="Lane${BLOCK_IDX}_A" max-block="4"/>)"), "lanes", context);
-    auto selector = Make(R"( show-on-copy="1" transaction_name="Paste to lane @" copy-text="C" copied-text="X" paste-text="P")");
+    auto selector = Make(
+        R"( show-on-copy="1" transaction_name="Paste to lane @" copy-text="C" copied-text="X" paste-text="P")");
     EXPECT_EQ(Texts(), (std::vector<std::string> {"C", "C", "C", "C"}));
 
     Click(*selector, 1);
@@ -177,12 +178,14 @@ TEST_F(Icons, APasteWithNothingSelectedAndAnOpenStepAtTheEndAreHandled)
 TEST_F(Icons, DeclarationErrorsNameTheirCause)
 {
     EXPECT_EQ(testkit::MessageOf([&] { Make("", 2); }), "[Copy Selector] copier: not enough parameters for 4 icons");
-    EXPECT_EQ(testkit::MessageOf(
-                  [&] { CopySelector::Create(Parse(R"(<copyselector param="Slot"><component name="nope"/></copyselector>)"),
-                                             "copier", context); }),
+    EXPECT_EQ(testkit::MessageOf([&] {
+                  CopySelector::Create(Parse(R"(<copyselector param="Slot"><component name="nope"/></copyselector>)"),
+                                       "copier", context);
+              }),
               "[Copy Selector] Component nope does not exist.");
-    EXPECT_EQ(testkit::MessageOf(
-                  [&] { CopySelector::Create(Parse(R"(<copyselector param="Slot"><component/></copyselector>)"),
-                                             "copier", context); }),
+    EXPECT_EQ(testkit::MessageOf([&] {
+                  CopySelector::Create(Parse(R"(<copyselector param="Slot"><component/></copyselector>)"), "copier",
+                                       context);
+              }),
               "[Copy Selector] Component without name.");
 }

@@ -63,8 +63,7 @@ struct RoundTrip
 };
 
 class DataDispatcherRoundTrips : public DataDispatchers, public testing::WithParamInterface<RoundTrip>
-{
-};
+{};
 
 void PrintTo(const RoundTrip& row, std::ostream* out)
 {
@@ -98,14 +97,13 @@ TEST_P(DataDispatcherRoundTrips, RebuildGivesBackTheDistributedValues)
 }
 
 const RoundTrip kRoundTrips[] = {
-    {"FourThenSixOverEight",
-     R"X(<data_block forward_to="First"/><data_block forward_to="Second" block_size="6"/>)X", 8,
+    {"FourThenSixOverEight", R"X(<data_block forward_to="First"/><data_block forward_to="Second" block_size="6"/>)X", 8,
      Floats({{0, 0.25f}, {4, 0.5f}}, 8), 0.25f, -1.0f},
     {"FourSkipTwoFourOverTen",
      R"X(<data_block forward_to="First"/><data_block skip="2"/><data_block forward_to="Second"/>)X", 10,
      Floats({{0, 0.25f}, {6, 0.75f}}, 10), 0.25f, 0.75f},
-    {"HugeBlockOverEight", R"X(<data_block forward_to="First" block_size="2147483647"/>)X", 8,
-     Floats({{0, 0.25f}}, 8), -1.0f, -1.0f},
+    {"HugeBlockOverEight", R"X(<data_block forward_to="First" block_size="2147483647"/>)X", 8, Floats({{0, 0.25f}}, 8),
+     -1.0f, -1.0f},
 };
 
 INSTANTIATE_TEST_SUITE_P(Blocks, DataDispatcherRoundTrips, testing::ValuesIn(kRoundTrips),
@@ -211,8 +209,8 @@ TEST_F(DataDispatchers, ForwardModeCopiesWithOffsetsAndConditions)
         generator.mParameters[2] = testkit::gui::Items({"0", "1", "2", "3", "4"}, c.targetIndex);
         generator.mParameters[2].name = "Target";
         generator.mJournal.clear();
-        auto dispatcher = Make(std::string(R"X(<data_dispatcher param="Source" forward_to="Target" )X") +
-                               c.attributes + "/>");
+        auto dispatcher = Make(std::string(R"X(<data_dispatcher param="Source" forward_to="Target" )X") + c.attributes +
+                               "/>");
         dispatcher->UpdateViewFromModel(kData);
         EXPECT_EQ(generator.mJournal, c.expected) << c.attributes;
     }

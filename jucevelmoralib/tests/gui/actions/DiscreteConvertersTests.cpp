@@ -45,8 +45,7 @@ struct TypeCase
 };
 
 class DiscreteConverterTypes : public DiscreteConverters, public testing::WithParamInterface<TypeCase>
-{
-};
+{};
 
 void PrintTo(const TypeCase& row, std::ostream* out)
 {
@@ -195,13 +194,15 @@ TEST_F(DiscreteConverters, MalformedElementsFailWithTheirTexts)
               "[discrete_param_converter] Unknown type Int");
     EXPECT_EQ(Failure(signal, R"X(type="string")X", R"X(<child ignore="1" string="x"/>)X"),
               "[discrete_signal_converter] ignored child can't have a value.conv");
-    EXPECT_EQ(Failure(signal, R"X(type="int_int")X", R"X(<child int1="1"/>)X"), "Attribute (int2) required not defined");
+    EXPECT_EQ(Failure(signal, R"X(type="int_int")X", R"X(<child int1="1"/>)X"),
+              "Attribute (int2) required not defined");
     EXPECT_EQ(Failure("discrete_constant_converter", R"X(type="int" constant="-1")X", R"X(<child int="1"/>)X"),
               "conv: attribute constant must be positive.");
     EXPECT_EQ(Failure("discrete_constant_converter", R"X(type="int")X", R"X(<child int="1"/>)X"),
               "conv: Attribute (constant) required not defined");
-    EXPECT_NE(Failure("discrete_param_converter", R"X(param="P" type="double")X").find("discrete values but this not match"),
-              std::string::npos);
+    EXPECT_NE(
+        Failure("discrete_param_converter", R"X(param="P" type="double")X").find("discrete values but this not match"),
+        std::string::npos);
     EXPECT_NE(Failure("discrete_param_converter", R"X(param="Continuous" type="int")X").find("should be discrete"),
               std::string::npos);
     EXPECT_EQ(Failure(signal, R"X(type="int" signal="Nothing" src="a")X"), "this signal is not registered: Nothing");

@@ -113,12 +113,9 @@ TEST_F(Panels, DescriptionErrors)
     };
     for (const auto& [xml, message] : cases)
         EXPECT_EQ(testkit::MessageOf([&] { Make(xml); }), message) << xml;
-    EXPECT_EQ(testkit::MessageOf(
-                  [&]
-                  {
-                      MsegPanelManager::Create(Parse(R"(<msegpanelmanager param="selector" nb-envs="2"/>)"), "p",
-                                               context);
-                  }),
+    EXPECT_EQ(testkit::MessageOf([&] {
+                  MsegPanelManager::Create(Parse(R"(<msegpanelmanager param="selector" nb-envs="2"/>)"), "p", context);
+              }),
               "[Envelope Panel Manager] Wrong number of parameters, expected : 3, actual : 1");
 }
 
@@ -152,12 +149,14 @@ protected:
     std::unique_ptr<EnvelopePanelManager> Panels(const std::string& panels = kPanels)
     {
         return EnvelopePanelManager::Create(Parse(R"(<envelopepanelmanager param="selector" nb-env="2">
-            <multiple_params param="choice1"/><multiple_params param="choice2"/>)" + panels + "</envelopepanelmanager>"),
+            <multiple_params param="choice1"/><multiple_params param="choice2"/>)" +
+                                                  panels + "</envelopepanelmanager>"),
                                             "panels", context);
     }
     std::unique_ptr<EnvelopeTabbedGroup> Tabs(bool synced, int count)
     {
-        std::string xml = std::string(R"(<env_tabbed_group param="tab" synced-param=")") + (synced ? "1" : "0") + R"(">)";
+        std::string xml = std::string(R"(<env_tabbed_group param="tab" synced-param=")") + (synced ? "1" : "0") +
+                          R"(">)";
         if (synced)
             xml += R"(<multiple_params param="sync"/>)";
         for (int i = 0; i < count; ++i)
@@ -247,20 +246,32 @@ TEST_F(Switchers, DescriptionErrors)
         {[&] { Panels(R"(<panel/>)"); }, "[Env Panel Manager] A panel has no name."},
         {[&] { Panels(std::string(kPanels) + R"(<panel name="T0"/>)"); },
          "[Envelope Panel Manager] Trying to have more than 3 panels."},
-        {[&] { EnvelopePanelManager::Create(Parse(R"(<envelopepanelmanager param="selector" nb-env="2"/>)"), "p", context); },
+        {[&] {
+             EnvelopePanelManager::Create(Parse(R"(<envelopepanelmanager param="selector" nb-env="2"/>)"), "p",
+                                          context);
+         },
          "[Envelope Panel Manager] Wrong number of parameters, expected : 3, actual : 1"},
         {[&] { EnvelopeTabbedGroup::Create(Parse(R"(<env_tabbed_group param="tab"/>)"), "t", context); },
          "[Envelope tabbed group] Wrong number of parameters, expected : 2, actual : 1"},
-        {[&]
-         {
+        {[&] {
              EnvelopeTabbedGroup::Create(
-                 Parse(R"(<env_tabbed_group param="tab" synced-param="0"><multiple_params param="sync"/></env_tabbed_group>)"),
+                 Parse(
+                     R"(<env_tabbed_group param="tab" synced-param="0"><multiple_params param="sync"/></env_tabbed_group>)"),
                  "t", context);
          },
          "[Envelope tabbed group] Wrong number of parameters, expected : 1, actual : 2"},
-        {[&] { EnvelopeTabbedGroup::Create(Parse(R"(<env_tabbed_group param="tab" synced-param="0"><envelope component="X"/></env_tabbed_group>)"), "t", context); },
+        {[&] {
+             EnvelopeTabbedGroup::Create(
+                 Parse(
+                     R"(<env_tabbed_group param="tab" synced-param="0"><envelope component="X"/></env_tabbed_group>)"),
+                 "t", context);
+         },
          "[EnvTabbedGroup] Component X does not exist."},
-        {[&] { EnvelopeTabbedGroup::Create(Parse(R"(<env_tabbed_group param="tab" synced-param="0"><envelope/></env_tabbed_group>)"), "t", context); },
+        {[&] {
+             EnvelopeTabbedGroup::Create(
+                 Parse(R"(<env_tabbed_group param="tab" synced-param="0"><envelope/></env_tabbed_group>)"), "t",
+                 context);
+         },
          "[EnvTabbedGroup] An envelope has no component."},
     };
     for (const auto& [make, message] : cases)
@@ -380,9 +391,9 @@ TEST_F(Unison, ListsAndTheirErrors)
 
 TEST_F(Unison, TheFactoryKnowsBothElements)
 {
-    std::unique_ptr<ISmartComponentListener> action(JuceVelmoraLib::CreateUIAction(
-        Parse(R"(<unisonpolyconstrainer param="poly"><multiple_params param="voices"/>
+    std::unique_ptr<ISmartComponentListener> action(
+        JuceVelmoraLib::CreateUIAction(Parse(R"(<unisonpolyconstrainer param="poly"><multiple_params param="voices"/>
                  <multiple_params param="polyphony"/><multiple_params param="unison"/></unisonpolyconstrainer>)"),
-        "unisonpolyconstrainer", "u", context, nullptr));
+                                       "unisonpolyconstrainer", "u", context, nullptr));
     EXPECT_NE(dynamic_cast<UnisonPolyConstrainer*>(action.get()), nullptr);
 }

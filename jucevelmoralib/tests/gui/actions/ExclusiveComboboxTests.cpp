@@ -108,11 +108,11 @@ TEST_F(ExclusiveCombos, MalformedElementsFail)
     generator.mParameters[4].name = "Six";
     SmartComponent plain("plain");
     context.mComponents["plain"] = &plain;
-    auto failure = [&](const std::string& body)
-    {
-        return testkit::MessageOf(
-            [&] { ExclusiveComboboxValue::Create(Parse("<exclusive_combobox>" + body + "</exclusive_combobox>"), "excl",
-                                                 context); });
+    auto failure = [&](const std::string& body) {
+        return testkit::MessageOf([&] {
+            ExclusiveComboboxValue::Create(Parse("<exclusive_combobox>" + body + "</exclusive_combobox>"), "excl",
+                                           context);
+        });
     };
     EXPECT_EQ(failure(R"X(<multiple_params param="Slot1"/><multiple_params param="Six"/>)X"),
               "[ExclusiveComboboxValue] Not all the parameters have the same number of items");
@@ -120,5 +120,6 @@ TEST_F(ExclusiveCombos, MalformedElementsFail)
     EXPECT_EQ(failure(R"X(<multiple_params param="Slot1"/><combobox/>)X"), "Attribute (title) required not defined");
     EXPECT_EQ(failure(R"X(<multiple_params param="Slot1"/><combobox title="gone"/>)X"),
               "The ExclusiveComboboxValue target component gone has not been found.");
-    EXPECT_EQ(failure(R"X(<multiple_params param="Slot1"/><slider/>)X"), "[ExclusiveComboboxValue] Unknown node slider");
+    EXPECT_EQ(failure(R"X(<multiple_params param="Slot1"/><slider/>)X"),
+              "[ExclusiveComboboxValue] Unknown node slider");
 }

@@ -173,7 +173,8 @@ TEST_F(Frames, CancelSwallowsOneChangeAndDisabledChangesPassAtOnce)
 
 TEST_F(Frames, TriggerOnSignalWaitsForTrigAnimation)
 {
-    Animation& a = Make(R"(time-ms="450" nb-step="10" type="show" trig-on-signal="true" trig-even-on-first-time="true")");
+    Animation& a = Make(
+        R"(time-ms="450" nb-step="10" type="show" trig-on-signal="true" trig-even-on-first-time="true")");
     lamp.juce::Component::setVisible(false);
     lamp.setVisible(true);
     EXPECT_FALSE(lamp.isVisible());
@@ -252,7 +253,8 @@ TEST_F(Frames, DescriptionErrors)
         {R"(<animation time-ms="1" nb-step="2" type="show"/>)", "Attribute (component) required not defined"},
     };
     for (const auto& [xml, message] : cases)
-        EXPECT_EQ(testkit::MessageOf([&] { delete JuceVelmoraLib::CreateUIAction(Parse(xml), "animation", "a", context, nullptr); }),
+        EXPECT_EQ(testkit::MessageOf(
+                      [&] { delete JuceVelmoraLib::CreateUIAction(Parse(xml), "animation", "a", context, nullptr); }),
                   message)
             << xml;
 }

@@ -32,8 +32,8 @@ protected:
     std::unique_ptr<FunctionGenerator> Make(const std::string& attributes, const std::string& children = "")
     {
         return FunctionGenerator::Create(
-            Parse("<function-generator param=\"lfo\" " + attributes + ">" + children + "</function-generator>"),
-            "gen", context);
+            Parse("<function-generator param=\"lfo\" " + attributes + ">" + children + "</function-generator>"), "gen",
+            context);
     }
 
     std::vector<float> Ticks(FunctionGenerator& action, int count)
@@ -79,8 +79,8 @@ TEST_F(Generator, ShapesTickByTick)
          {0.8f, 0.2f, 0.8f, 0.2f, 0.8f, 0.2f}},
         {R"(function-time="400" increment-time="100" function-type="linear" reverse="true")",
          {1.0f, 0.75f, 0.5f, 0.25f, 0.0f, 1.0f}},
-        {R"(function-time="400" increment-time="100" function-type="sine")", {0.5f, 0.5f * (s + 1.0f), 0.5f,
-                                                                              0.5f * (1.0f - s), 0.5f, 0.5f}},
+        {R"(function-time="400" increment-time="100" function-type="sine")",
+         {0.5f, 0.5f * (s + 1.0f), 0.5f, 0.5f * (1.0f - s), 0.5f, 0.5f}},
         {R"(function-time="400" increment-time="100" function-type="cosine")", {1.0f, 0.5f, 0.0f, 0.5f, 1.0f, 1.0f}},
         {R"(function-time="400" increment-time="100" function-type="pure-sine")", {0.0f, s, 0.0f, -s, 0.0f, 0.0f}},
         {R"(function-time="400" increment-time="100" function-type="exponential" min-val="-0.5" max-val="1.5")",

@@ -55,14 +55,16 @@ protected:
         {
             SignalSlotEntry entry;
             EXPECT_TRUE(dispatcher->GetSignal(signal, entry));
-            GetSignalObject<void(std::int32_t)>(entry)->connect(
-                [this, name = std::string(signal)](std::int32_t v) { journal.push_back(name + " " + std::to_string(v)); });
+            GetSignalObject<void(std::int32_t)>(entry)->connect([this, name = std::string(signal)](std::int32_t v) {
+                journal.push_back(name + " " + std::to_string(v));
+            });
         }
         SignalSlotEntry changed;
         EXPECT_TRUE(dispatcher->GetSignal("GroupChanged", changed));
         GetSignalObject<void(std::int32_t, std::int32_t)>(changed)->connect(
-            [this](std::int32_t entry, std::int32_t group)
-            { journal.push_back("GroupChanged " + std::to_string(entry) + " " + std::to_string(group)); });
+            [this](std::int32_t entry, std::int32_t group) {
+                journal.push_back("GroupChanged " + std::to_string(entry) + " " + std::to_string(group));
+            });
         return dispatcher;
     }
 
@@ -110,7 +112,7 @@ TEST_F(Groups, RecountAndClearingReportEveryGroup)
     generator.mParameters[2].value = 0.75f; // group 3
     Call<void()>(*dispatcher, "RefreshEmptyness");
     EXPECT_EQ(TakeJournal(), (std::vector<std::string> {"GroupIsNonEmpty 1", "GroupIsEmpty 2", "GroupIsNonEmpty 3",
-                                                         "GroupIsEmpty 4"}));
+                                                        "GroupIsEmpty 4"}));
     Call<void(std::int32_t)>(*dispatcher, "RefreshGroup", 1);
     Call<void(std::int32_t)>(*dispatcher, "RefreshGroup", 2);
     EXPECT_EQ(TakeJournal(), std::vector<std::string> {"GroupChanged 1 3"});
@@ -151,15 +153,16 @@ TEST_F(Groups, DispatcherCreationErrors)
 {
     generator.mParameters[3] = testkit::gui::Items({"0", "1", "2", "3", "4", "5"}, 0);
     generator.mParameters[3].name = "Six";
-    auto failure = [&](const std::string& body)
-    {
-        return testkit::MessageOf(
-            [&] { GroupDispatcher::Create(Parse("<group_dispatcher>" + body + "</group_dispatcher>"), "groups", context); });
+    auto failure = [&](const std::string& body) {
+        return testkit::MessageOf([&] {
+            GroupDispatcher::Create(Parse("<group_dispatcher>" + body + "</group_dispatcher>"), "groups", context);
+        });
     };
     EXPECT_EQ(failure(R"X(<node name="n"/>)X"), "[Group Dispatcher] groups : The node n does not have a parameter ");
     EXPECT_EQ(failure(R"X(<node name="n" param="Group1"><component name="gone"/></node>)X"),
               "[Group Dispatcher] groups : Child component gone of node n does not exist.");
-    EXPECT_EQ(failure(R"X(<node name="n" param="Six"/>)X"), "[Group Dispatcher] groups : The node n has more than 5 values");
+    EXPECT_EQ(failure(R"X(<node name="n" param="Six"/>)X"),
+              "[Group Dispatcher] groups : The node n has more than 5 values");
 }
 
 namespace

@@ -69,15 +69,12 @@ protected:
 
     std::unique_ptr<GroupVoiceManager> Make(int count = 4)
     {
-        return GroupVoiceManager::Create(
-            Parse(R"X(<groupvoicemanager nb-voices="2*2" param="Edited">)X" + VoicesXml(count) + "</groupvoicemanager>"),
-            "voices", &presets, context);
+        return GroupVoiceManager::Create(Parse(R"X(<groupvoicemanager nb-voices="2*2" param="Edited">)X" +
+                                               VoicesXml(count) + "</groupvoicemanager>"),
+                                         "voices", &presets, context);
     }
 
-    void SetGroup(int voice, int group)
-    {
-        combos[static_cast<size_t>(voice)]->SwitchToIdx(group);
-    }
+    void SetGroup(int voice, int group) { combos[static_cast<size_t>(voice)]->SwitchToIdx(group); }
 
     void ClickCombo(GroupVoiceManager& manager, int voice)
     {
@@ -186,14 +183,12 @@ TEST_F(Voices, OutOfRangeGroupsReadAsZero)
 TEST_F(Voices, MalformedElementsFail)
 {
     EXPECT_EQ(testkit::MessageOf([&] { Make(5); }), "Too many children [5] for component voices[Max=4]");
-    auto failure = [&](const std::string& voice)
-    {
-        return testkit::MessageOf(
-            [&] {
-                GroupVoiceManager::Create(
-                    Parse(R"X(<groupvoicemanager nb-voices="4" param="Edited">)X" + voice + "</groupvoicemanager>"),
-                    "voices", &presets, context);
-            });
+    auto failure = [&](const std::string& voice) {
+        return testkit::MessageOf([&] {
+            GroupVoiceManager::Create(
+                Parse(R"X(<groupvoicemanager nb-voices="4" param="Edited">)X" + voice + "</groupvoicemanager>"),
+                "voices", &presets, context);
+        });
     };
     EXPECT_EQ(failure(R"X(<v group_component="nope" edit_component="edit0"/>)X"),
               "Child component nope not found for GroupVoiceManager voices");

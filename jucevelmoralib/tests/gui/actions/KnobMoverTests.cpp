@@ -59,9 +59,9 @@ protected:
                                     const std::string& children = R"(<knob title="knob"/><knob title="bar"/>
                                         <smartcomponent title="label"/>)")
     {
-        auto mover = KnobMover::Create(Parse("<knob-mover component=\"panel\" " + attributes + ">" + children +
-                                             "</knob-mover>"),
-                                       "mover", context);
+        auto mover = KnobMover::Create(
+            Parse("<knob-mover component=\"panel\" " + attributes + ">" + children + "</knob-mover>"), "mover",
+            context);
         SignalConnector connector(*mover, *recorders.back());
         EXPECT_TRUE(connector.Connect("AnimationEnded", "Void"));
         return mover;
@@ -181,7 +181,8 @@ TEST_F(Mover, FakeKnobsPaintTheStripFrameOfTheirMovingValue)
     testkit::gui::ImageFixtures images;
     std::vector<juce::Image> frames;
     for (int k = 0; k < 4; ++k)
-        frames.push_back(testkit::gui::ImageFixtures::Solid(juce::Colour(static_cast<juce::uint8>(60 * k + 20), 90, 30), 8, 8));
+        frames.push_back(
+            testkit::gui::ImageFixtures::Solid(juce::Colour(static_cast<juce::uint8>(60 * k + 20), 90, 30), 8, 8));
     images.WriteStrip("knob_4.astr", frames);
     SliderSettings settings;
     settings.mStyle = Slider::kRotaryKnob;
@@ -194,8 +195,7 @@ TEST_F(Mover, FakeKnobsPaintTheStripFrameOfTheirMovingValue)
     auto mover = Make(R"(time-ms="100" nb-step="4" type="show")", R"(<knob title="stripknob"/>)");
     mover->Start();
     auto& fake = *mover->GetFakeSliders()[0];
-    const auto frameShown = [&]
-    {
+    const auto frameShown = [&] {
         const juce::Colour colour = testkit::gui::PixelAt(testkit::gui::PaintComponent(fake), 20, 20);
         for (int k = 0; k < 4; ++k)
             if (testkit::gui::NearlyEqual(colour, frames[static_cast<size_t>(k)].getPixelAt(0, 0)))

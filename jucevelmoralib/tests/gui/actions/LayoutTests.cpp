@@ -99,19 +99,27 @@ TEST_F(Layouts, DistributesTheContainerAmongItsItems)
         std::vector<std::pair<int, int>> spans;
     };
     const Case cases[] = {
-        {"proportional", {100, 100, 200},
-         R"(<smartcomponent title="a"/><smartcomponent title="b"/><smartcomponent title="c"/>)", 800,
+        {"proportional",
+         {100, 100, 200},
+         R"(<smartcomponent title="a"/><smartcomponent title="b"/><smartcomponent title="c"/>)",
+         800,
          {{0, 200}, {200, 200}, {400, 400}}},
-        {"fixed keeps its declared width", {100, 100, 200},
+        {"fixed keeps its declared width",
+         {100, 100, 200},
          R"(<smartcomponent title="a" fixed-length="true"/><smartcomponent title="b"/><smartcomponent title="c"/>)",
-         700, {{0, 100}, {100, 200}, {300, 400}}},
-        {"rounding error carried", {10, 10, 10},
-         R"(<smartcomponent title="a"/><smartcomponent title="b"/><smartcomponent title="c"/>)", 100,
+         700,
+         {{0, 100}, {100, 200}, {300, 400}}},
+        {"rounding error carried",
+         {10, 10, 10},
+         R"(<smartcomponent title="a"/><smartcomponent title="b"/><smartcomponent title="c"/>)",
+         100,
          {{0, 33}, {33, 34}, {67, 33}}},
-        {"min and max lengths", {100, 100, 100},
+        {"min and max lengths",
+         {100, 100, 100},
          R"(<smartcomponent title="a" max-length="50"/><smartcomponent title="b" min-length="150"/>
             <smartcomponent title="c"/>)",
-         300, {{0, 50}, {50, 150}, {200, 100}}},
+         300,
+         {{0, 50}, {50, 150}, {200, 100}}},
     };
     for (const Case& c : cases)
     {
@@ -239,8 +247,9 @@ TEST_F(Layouts, DescriptionErrors)
     {
         const auto* element = Parse(xml);
         const std::string tag(element->name(), element->name_size());
-        EXPECT_EQ(testkit::MessageOf([&] { delete JuceVelmoraLib::CreateUIAction(element, tag, "lay", context, nullptr); }),
-                  message)
+        EXPECT_EQ(
+            testkit::MessageOf([&] { delete JuceVelmoraLib::CreateUIAction(element, tag, "lay", context, nullptr); }),
+            message)
             << xml;
     }
 }
@@ -296,8 +305,9 @@ TEST_F(Layouts, AnimatedLayoutWithTabsDefersHides)
     Add("a", 100, 20);
     SmartComponent* b = Add("b", 100, 20);
     SmartComponent* c = Add("c", 100, 20);
-    auto layout = Make<AnimatedLayout>("animated-layout", R"(horizontal="true" tabbed-group="tabs")",
-                                       R"(<smartcomponent title="a"/><smartcomponent title="b" time-ms="900" nb-step="9"/>
+    auto layout = Make<AnimatedLayout>(
+        "animated-layout", R"(horizontal="true" tabbed-group="tabs")",
+        R"(<smartcomponent title="a"/><smartcomponent title="b" time-ms="900" nb-step="9"/>
                                           <smartcomponent title="c" time-ms="200" nb-step="4"/>)");
     EXPECT_EQ(layout->GetDuration(), 200);
     EXPECT_EQ(layout->GetSteps(), 4);

@@ -101,7 +101,8 @@ TEST_F(LinkedComponents, AbsoluteLinkWinsAndSignalModeWritesNothing)
     std::vector<std::pair<std::int32_t, float>> sent;
     SignalSlotEntry entry;
     ASSERT_TRUE(signalling->GetSignal("LinkedComponentParamDispatcherStatus", entry));
-    GetSignalObject<void(std::int32_t, float)>(entry)->connect([&](std::int32_t id, float v) { sent.emplace_back(id, v); });
+    GetSignalObject<void(std::int32_t, float)>(entry)->connect(
+        [&](std::int32_t id, float v) { sent.emplace_back(id, v); });
     generator.mJournal.clear();
     Lead(*signalling, 0, 0.75f);
     EXPECT_TRUE(generator.mJournal.empty());

@@ -117,8 +117,7 @@ protected:
     LocalPresets()
     {
         context.mParamControllerGenerator = &paths;
-        context.mParamIdLookup = [this](const std::string&, const std::string& name, bool& found) -> std::uint32_t
-        {
+        context.mParamIdLookup = [this](const std::string&, const std::string& name, bool& found) -> std::uint32_t {
             for (const auto& [id, parameter] : paths.mParameters)
                 if (parameter.name == name)
                 {
@@ -211,8 +210,7 @@ TEST_F(LocalPresets, ListsPutDefaultFirstInByteOrderAndPreviousAndNextWalkBothLi
     ASSERT_EQ(manager->GetPresetCount(), 4u);
 
     std::vector<size_t> walked;
-    auto slots = [&](const char* name)
-    {
+    auto slots = [&](const char* name) {
         Call<void()>(*manager, name);
         walked.push_back(manager->GetCurrentPreset());
     };
@@ -310,10 +308,14 @@ TEST_F(LocalPresets, NamesThatWouldLeaveTheUserFolderAreRefused)
         fs::path file;
     };
     const std::vector<Case> cases {
-        {"../x", false, {}},         {"/abs", false, {}},
-        {"a/b/c", false, {}},        {"\x01", false, {}},
-        {"Nope/Deep", false, {}},    {".hidden", false, {}},
-        {"Bass/", false, {}},        {"", false, {}},
+        {"../x", false, {}},
+        {"/abs", false, {}},
+        {"a/b/c", false, {}},
+        {"\x01", false, {}},
+        {"Nope/Deep", false, {}},
+        {".hidden", false, {}},
+        {"Bass/", false, {}},
+        {"", false, {}},
         {"Bass/Deep", true, user / "Bass" / "Deep.env"},
         {"D\xC3\xA4mon", true, user / "D\xC3\xA4mon.env"},
     };
@@ -455,8 +457,9 @@ TEST_F(LocalPresets, HandlersHearThePresetNameParameterAndViewsReboundElsewhereA
     EXPECT_NE(testkit::ReadFile(user / "Rebound.env").find("nb-params=\"0\""), std::string::npos);
 
     EXPECT_EQ(testkit::MessageOf([&] {
-                  LocalPresetManager::Create(Parse(R"(<localpresetmanager extension="env" path="Env" handler="knob"/>)"),
-                                             "bad", context, &presets);
+                  LocalPresetManager::Create(
+                      Parse(R"(<localpresetmanager extension="env" path="Env" handler="knob"/>)"), "bad", context,
+                      &presets);
               }),
               "[Local Preset Manager] Mandatory component knob has wrong type. Must be a GuiHandler.");
 }

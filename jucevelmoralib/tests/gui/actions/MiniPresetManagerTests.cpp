@@ -76,7 +76,8 @@ TEST(MiniPresetManagerTests, SavesTheManagedValuesThatTheirConditionsAllow)
     if (previous != nullptr)
         std::setlocale(LC_NUMERIC, "C");
     const std::string text = ReadFile(path);
-    EXPECT_NE(text.find(std::string(R"(<instrument_version value=")") + ProductInfo::kVersion + "\""), std::string::npos)
+    EXPECT_NE(text.find(std::string(R"(<instrument_version value=")") + ProductInfo::kVersion + "\""),
+              std::string::npos)
         << text;
     EXPECT_NE(text.find(R"(key="cutoff" value="0.500000" normalized="0.500000")"), std::string::npos) << text;
     EXPECT_NE(text.find(R"(key="wave" value="Square")"), std::string::npos) << text;
@@ -125,10 +126,12 @@ TEST(MiniPresetManagerTests, TheDescriptionIsChecked)
         std::string error;
     };
     const Case cases[] = {
-        {R"(<param key="a" name="cutoff"/><param key="a" name="wave"/>)", "[MiniPresetManager] Key: a already found. [mini]"},
+        {R"(<param key="a" name="cutoff"/><param key="a" name="wave"/>)",
+         "[MiniPresetManager] Key: a already found. [mini]"},
         {R"(<param key="a" name="nothing"/>)", "[MiniPresetManager] Unknown parameter nothing [mini]"},
         {R"(<condition param="mode"><param key="a" name="cutoff"/></condition>)", "Condition values are undefined"},
-        {R"(<condition param="cutoff" value="x"/>)", "[MiniPresetManager] Condition parameter must be discrete: cutoff [mini]"},
+        {R"(<condition param="cutoff" value="x"/>)",
+         "[MiniPresetManager] Condition parameter must be discrete: cutoff [mini]"},
         {R"(<condition param="mode" value1="Seq" value2="Poly"/>)",
          "[MiniPresetManager] Condition value Poly not valid for parameter mode [mini]"},
     };
@@ -181,8 +184,8 @@ TEST(MiniPresetManagerTests, FilesThatAreNotSmallRegularFilesOrLeaveTheirFolderA
     const auto fifo = rig.mDir.Path() / "pipe.xml";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     rig.mDir.Write("big.xml", "<rootnode>" + std::string(1024 * 1024, ' ') + "</rootnode>");
-    for (const std::string& path : {std::string("/dev/zero"), fifo.string(), (rig.mDir.Path() / "big.xml").string(),
-                                    rig.mDir.Path().string()})
+    for (const std::string& path :
+         {std::string("/dev/zero"), fifo.string(), (rig.mDir.Path() / "big.xml").string(), rig.mDir.Path().string()})
         EXPECT_EQ(manager.LoadFile(path), MiniPresetManager::kFileNotOpened) << path;
 
     // The folder forms stay inside their folder: a refused name changes nothing.
@@ -253,7 +256,8 @@ TEST(MiniPresetManagerTests, AFailedSaveLeavesTheOldFile)
     ASSERT_EQ(manager.SaveInternal(path), MiniPresetManager::kOk);
     const std::string before = ReadFile(path);
     // An item name that is not UTF-8 stops the save after the first values were printed.
-    rig.Parameter(3).items = {"Saw", "Sq\xFF" "are"};
+    rig.Parameter(3).items = {"Saw", "Sq\xFF"
+                                     "are"};
     rig.Parameter(3).value = 1.0f;
     rig.Parameter(2).value = 0.25f;
     EXPECT_EQ(manager.SaveInternal(path), MiniPresetManager::kFileNotWritten);
@@ -287,8 +291,8 @@ TEST(MiniPresetManagerTests, ALoadIsOneUndoStepThatRestoresTheSavedValuesInItsOr
         Rig rig;
         RecordingUndo undo;
         rig.mParameters.mUndoSystem = &undo;
-        MiniPresetManager& manager =
-            rig.Make(std::string(R"(undo-redo-transaction="1" reversed-undo=")") + (reversed ? "1" : "0") + "\"");
+        MiniPresetManager& manager = rig.Make(std::string(R"(undo-redo-transaction="1" reversed-undo=")") +
+                                              (reversed ? "1" : "0") + "\"");
         rig.mDir.Write("u.xml", R"(<rootnode><param key="cutoff" value="0.75"/><param key="wave" value="Square"/>
             </rootnode>)");
         manager.Load((rig.mDir.Path() / "u.xml").string(), MiniPresetManager::Location::Absolute);
@@ -304,8 +308,7 @@ TEST(MiniPresetManagerTests, ALoadIsOneUndoStepThatRestoresTheSavedValuesInItsOr
         ASSERT_TRUE(undo.steps[0].undo());
         EXPECT_FLOAT_EQ(rig.Parameter(2).value, 0.5f);
         EXPECT_FLOAT_EQ(rig.Parameter(3).value, 0.0f);
-        const auto position = [&](const std::string& prefix)
-        {
+        const auto position = [&](const std::string& prefix) {
             return std::find_if(journal.begin(), journal.end(),
                                 [&](const std::string& line) { return line.rfind(prefix, 0) == 0; }) -
                    journal.begin();

@@ -73,8 +73,8 @@ class Member : public SmartComponent
 public:
     explicit Member(const std::string& name, std::vector<std::string>& journal) : SmartComponent(name)
     {
-        RegisterSlot<void(std::int32_t)>("Flash", [this, &journal](std::int32_t v)
-                                         { journal.push_back(GetNameUtf8() + " " + std::to_string(v)); });
+        RegisterSlot<void(std::int32_t)>(
+            "Flash", [this, &journal](std::int32_t v) { journal.push_back(GetNameUtf8() + " " + std::to_string(v)); });
         RegisterSignal<void(std::int32_t)>("Lit", &mLit);
     }
     ~Member() override { DisconnectAll(); }
@@ -101,8 +101,8 @@ protected:
         }
         for (int s = 0; s < kSrcs; ++s)
         {
-            srcButtons.push_back(std::make_unique<ButtonControlled>("src" + std::to_string(s), true, &generator,
-                                                                    kCurrentSrc));
+            srcButtons.push_back(
+                std::make_unique<ButtonControlled>("src" + std::to_string(s), true, &generator, kCurrentSrc));
             Add(*srcButtons.back());
             knobs.push_back(std::make_unique<Knob>("amt" + std::to_string(s), &generator));
             Add(*knobs.back());
@@ -111,12 +111,13 @@ protected:
         {
             dests.push_back(std::make_unique<Dest>("dest" + std::to_string(d), &generator));
             Dest& dest = *dests.back();
-            dest.RegisterSlot<void(std::int32_t)>("Flash", [this, &dest](std::int32_t v)
-                                                  { journal.push_back(dest.GetNameUtf8() + " " + std::to_string(v)); });
+            dest.RegisterSlot<void(std::int32_t)>("Flash", [this, &dest](std::int32_t v) {
+                journal.push_back(dest.GetNameUtf8() + " " + std::to_string(v));
+            });
             dest.RegisterSignal<void(std::int32_t)>("Lit", &dest.mLit);
             Add(dest);
-            selects.push_back(std::make_unique<ButtonControlled>("sel" + std::to_string(d), true, &generator,
-                                                                 kCurrentDest));
+            selects.push_back(
+                std::make_unique<ButtonControlled>("sel" + std::to_string(d), true, &generator, kCurrentDest));
             Add(*selects.back());
         }
         for (int m = 0; m < 2; ++m)
@@ -155,9 +156,8 @@ protected:
     std::unique_ptr<ModulationManager> Make(const std::string& attributes = R"( hover-on-src="1" allow-rm-popup="1")",
                                             const std::string& body = Body())
     {
-        auto manager = ModulationManager::Create(Parse("<modulationmanager" + attributes + ">" + body +
-                                                       "</modulationmanager>"),
-                                                 "mods", context);
+        auto manager = ModulationManager::Create(
+            Parse("<modulationmanager" + attributes + ">" + body + "</modulationmanager>"), "mods", context);
         manager->mStartTimer = [this](int id) { timers.push_back(id); };
         SignalConnector(*manager, focus).Connect("FocusedSrc", "Int");
         return manager;
@@ -277,15 +277,13 @@ TEST_F(Matrix, SelectingADestinationClearsTheSourceRebindsTheAmountKnobsAndColou
 TEST_F(Matrix, TheRemovalMenuListsTheAssignedSourcesAndRemovesTheChosenRouting)
 {
     auto manager = Make();
-    auto rightClick = [&](int d)
-    {
+    auto rightClick = [&](int d) {
         testkit::gui::MouseOptions options;
         options.modifiers = juce::ModifierKeys(juce::ModifierKeys::rightButtonModifier);
         auto& select = *selects[static_cast<size_t>(d)];
         manager->onSmartComponentClicked(&select, testkit::gui::MakeMouseEvent(select, {1, 1}, options));
     };
-    auto texts = [&]
-    {
+    auto texts = [&] {
         std::vector<std::string> out;
         for (const auto& item : ScriptedModalRunner::ItemsOf(runner.mMenus.back().mMenu))
             if (!item.mText.empty())
@@ -303,8 +301,7 @@ TEST_F(Matrix, TheRemovalMenuListsTheAssignedSourcesAndRemovesTheChosenRouting)
     Amount(2, 1) = 0.1f;
     Active(2, 1) = 0.0f;
     rightClick(1);
-    EXPECT_EQ(texts(), (std::vector<std::string> {"Remove LFO", "Remove Seq", "Mute All", "Unmute All",
-                                                  "Remove All"}));
+    EXPECT_EQ(texts(), (std::vector<std::string> {"Remove LFO", "Remove Seq", "Mute All", "Unmute All", "Remove All"}));
     ASSERT_TRUE(runner.AnswerMenu(2));
     EXPECT_FLOAT_EQ(Amount(2, 1), 0.5f);
     EXPECT_FLOAT_EQ(Active(2, 1), 1.0f);
@@ -392,7 +389,8 @@ TEST_F(Matrix, DeclarationErrorsNameTheirCause)
         {"one source too few", Params() + R"(<src title="src0"/><src title="src1"/>)",
          "mods: modulationmanager has 2 sources, but the param for current mod source has 4 discrete values. It should "
          "have 3 values. (counting the value 0 for no src)"},
-        {"title and select", Params() + srcs + R"(<dest title="dest0" select="sel0"/><dest title="dest1" select="dest0"/>)",
+        {"title and select",
+         Params() + srcs + R"(<dest title="dest0" select="sel0"/><dest title="dest1" select="dest0"/>)",
          "mods: Component dest0 already used in another select or in a title"},
         {"four groups", Params(false) + srcs + R"(<dest title="dest0" group="1,2,3,4"/>)",
          "mods: dests are currently limited to 3 groups maximum."},
@@ -405,13 +403,15 @@ TEST_F(Matrix, DeclarationErrorsNameTheirCause)
     };
     for (const Case& c : cases)
     {
-        const std::string message = testkit::MessageOf(
-            [&] { ModulationManager::Create(Parse("<modulationmanager>" + c.body + "</modulationmanager>"), "mods", context); });
+        const std::string message = testkit::MessageOf([&] {
+            ModulationManager::Create(Parse("<modulationmanager>" + c.body + "</modulationmanager>"), "mods", context);
+        });
         EXPECT_NE(message.find(c.message), std::string::npos) << c.what << ": " << message;
     }
     // Groups: three items build, a single item fills the rest with zeros.
     auto manager = ModulationManager::Create(
-        Parse("<modulationmanager>" + Params(false) + srcs + R"(<dest title="dest0" group="4"/><dest title="dest1" group="1,2,3"/></modulationmanager>)"),
+        Parse("<modulationmanager>" + Params(false) + srcs +
+              R"(<dest title="dest0" group="4"/><dest title="dest1" group="1,2,3"/></modulationmanager>)"),
         "mods", context);
     EXPECT_EQ(manager->GetDestByIndex()[0]->mGroups, (std::array<std::int32_t, 3> {4, 0, 0}));
     EXPECT_EQ(manager->GetDestByIndex()[1]->mGroups, (std::array<std::int32_t, 3> {1, 2, 3}));

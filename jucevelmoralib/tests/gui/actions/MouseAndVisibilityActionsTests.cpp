@@ -23,9 +23,7 @@ namespace
 class MouseTarget : public SmartComponent
 {
 public:
-    MouseTarget(const std::string& name, std::vector<std::string>& journal) : SmartComponent(name), mJournal(journal)
-    {
-    }
+    MouseTarget(const std::string& name, std::vector<std::string>& journal) : SmartComponent(name), mJournal(journal) {}
     void mouseDown(const juce::MouseEvent&) override { mJournal.push_back(GetNameUtf8() + " down"); }
     void mouseUp(const juce::MouseEvent&) override { mJournal.push_back(GetNameUtf8() + " up"); }
     void mouseDrag(const juce::MouseEvent&) override

@@ -66,8 +66,8 @@ protected:
     }
     std::unique_ptr<MouseBoundsScroll> Make()
     {
-        return MouseBoundsScroll::Create(Parse(R"(<mouseboundsscroll dragged-comp="env" time-ruler="ruler"/>)"), "scroll",
-                                         context);
+        return MouseBoundsScroll::Create(Parse(R"(<mouseboundsscroll dragged-comp="env" time-ruler="ruler"/>)"),
+                                         "scroll", context);
     }
     void DragAt(int x, int rulerX)
     {
@@ -89,8 +89,8 @@ TEST_F(Scroll, TheShiftFollowsTheEdgesAndKeepsTheRulerInside)
     {
         int dragX, rulerX, shift;
     };
-    for (const Case c : {Case {605, -600, 8}, Case {9, -4, 4}, Case {1000, -600, -13}, Case {800, -600, 0},
-                         Case {1590, -1150, -50}})
+    for (const Case c :
+         {Case {605, -600, 8}, Case {9, -4, 4}, Case {1000, -600, -13}, Case {800, -600, 0}, Case {1590, -1150, -50}})
     {
         DragAt(c.dragX, c.rulerX);
         EXPECT_EQ(action->ComputeShift(), c.shift) << c.dragX << " at " << c.rulerX;
@@ -141,8 +141,8 @@ TEST_F(Scroll, TheAutoZoomSendsTheFurthestLastPoint)
     Editor b("b", 0.7f);
     context.mComponents["a"] = &a;
     context.mComponents["b"] = &b;
-    auto zoom = MultiEnvAutoZoom::Create(Parse(R"(<multienvautozoom><comp name="a"/><comp name="b"/></multienvautozoom>)"),
-                                         "zoom", context);
+    auto zoom = MultiEnvAutoZoom::Create(
+        Parse(R"(<multienvautozoom><comp name="a"/><comp name="b"/></multienvautozoom>)"), "zoom", context);
     auto none = MultiEnvAutoZoom::Create(Parse("<multienvautozoom/>"), "none", context);
     std::vector<double> sent;
     for (MultiEnvAutoZoom* action : {zoom.get(), none.get()})
@@ -161,13 +161,18 @@ TEST_F(Scroll, DescriptionErrors)
 {
     const std::vector<std::pair<std::string, std::string>> cases = {
         {R"(<mouseboundsscroll time-ruler="ruler"/>)", "Attribute (dragged-comp) required not defined"},
-        {R"(<mouseboundsscroll dragged-comp="nope" time-ruler="ruler"/>)", "Dragged Comp nope not found for MouseBoundsScroll s"},
-        {R"(<mouseboundsscroll dragged-comp="plain" time-ruler="ruler"/>)", "Dragged Comp plain is not a IMouseDragAutoComp "},
-        {R"(<mouseboundsscroll dragged-comp="env" time-ruler="nope"/>)", "TimeRuler nope not found for MouseBoundsScroll s"},
+        {R"(<mouseboundsscroll dragged-comp="nope" time-ruler="ruler"/>)",
+         "Dragged Comp nope not found for MouseBoundsScroll s"},
+        {R"(<mouseboundsscroll dragged-comp="plain" time-ruler="ruler"/>)",
+         "Dragged Comp plain is not a IMouseDragAutoComp "},
+        {R"(<mouseboundsscroll dragged-comp="env" time-ruler="nope"/>)",
+         "TimeRuler nope not found for MouseBoundsScroll s"},
         {R"(<mouseboundsscroll dragged-comp="env" time-ruler="plain"/>)", "TimerRuler plain is not a TimeRuler "},
-        {R"(<multienvautozoom><other name="a"/></multienvautozoom>)", "[MultiEnvAutoZoom] Unknown node other, or missing name attribute"},
+        {R"(<multienvautozoom><other name="a"/></multienvautozoom>)",
+         "[MultiEnvAutoZoom] Unknown node other, or missing name attribute"},
         {R"(<multienvautozoom><comp name="nope"/></multienvautozoom>)", "The component nope has not been found."},
-        {R"(<multienvautozoom><comp name="plain"/></multienvautozoom>)", "[MultiEnvAutoZoom] Node comp is not a DraggablePoint::Owner"},
+        {R"(<multienvautozoom><comp name="plain"/></multienvautozoom>)",
+         "[MultiEnvAutoZoom] Node comp is not a DraggablePoint::Owner"},
     };
     for (const auto& [xml, message] : cases)
     {

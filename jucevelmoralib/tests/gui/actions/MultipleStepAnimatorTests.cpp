@@ -56,10 +56,10 @@ protected:
 
     std::unique_ptr<MultipleStepComponentAnimator> Make(const std::string& attributes, const std::string& children)
     {
-        auto animator = MultipleStepComponentAnimator::Create(
-            Parse("<ms-component-animator component=\"root\" " + attributes + ">" + children +
-                  "</ms-component-animator>"),
-            "anim", context);
+        auto animator = MultipleStepComponentAnimator::Create(Parse("<ms-component-animator component=\"root\" " +
+                                                                    attributes + ">" + children +
+                                                                    "</ms-component-animator>"),
+                                                              "anim", context);
         animator->SetClock([this] { return now; });
         SignalConnector connector(*animator, *recorders.back());
         EXPECT_TRUE(connector.Connect("mscompanim_ended", "Void"));
@@ -164,8 +164,9 @@ TEST_F(MultiStep, DisabledOrImmediateRequestsFinishAtOnce)
 {
     generator.mParameters[3] = {"AnimDisable", 0.0f};
     generator.mParameters[4] = {"AnimPosition", 0.0f};
-    auto animator = Make("", std::string(R"(<multiple_params param="AnimDisable"/><multiple_params param="AnimPosition"/>)") +
-                                 kTwoSteps);
+    auto animator = Make(
+        "",
+        std::string(R"(<multiple_params param="AnimDisable"/><multiple_params param="AnimPosition"/>)") + kTwoSteps);
     ASSERT_EQ(animator->GetDisableId(), 3);
     ASSERT_EQ(animator->GetPositionId(), 4);
     animator->onAllGUILoaded();
@@ -202,8 +203,9 @@ TEST_F(MultiStep, APositionAtOneWhenLoadedPlacesTheEndWithoutAnimating)
 {
     generator.mParameters[4] = {"AnimPosition", 1.0f};
     generator.mParameters[3] = {"AnimDisable", 0.0f};
-    auto animator = Make("", std::string(R"(<multiple_params param="AnimPosition"/><multiple_params param="AnimDisable"/>)") +
-                                 kTwoSteps);
+    auto animator = Make(
+        "",
+        std::string(R"(<multiple_params param="AnimPosition"/><multiple_params param="AnimDisable"/>)") + kTwoSteps);
     animator->onAllGUILoaded();
     EXPECT_EQ(Drawn(), juce::Rectangle<int>(200, 100, 200, 100));
     EXPECT_FALSE(animator->isTimerRunning());
@@ -233,7 +235,8 @@ TEST_F(MultiStep, ElasticCurvesStopAtTheTargetButMaySwingBehindTheStart)
     };
     for (const Case& c : {Case {"ElasticEaseOut", false}, Case {"ElasticEaseIn", true}})
     {
-        auto animator = Make("", std::string(R"(<smartcomponent title="box"><step time-ms="1000" easing=")") + c.easing +
+        auto animator = Make("", std::string(R"(<smartcomponent title="box"><step time-ms="1000" easing=")") +
+                                     c.easing +
                                      R"(" initial-width="0.25" initial-height="0.25" final-pos-x="0.5"
                                      final-width="0.25" final-height="0.25"/></smartcomponent>)");
         animator->onAllGUILoaded();
@@ -274,8 +277,9 @@ TEST_F(MultiStep, DescriptionErrors)
          "Attribute (title) required not defined"},
     };
     for (const auto& [xml, message] : cases)
-        EXPECT_EQ(testkit::MessageOf(
-                      [&] { delete JuceVelmoraLib::CreateUIAction(Parse(xml), "ms-component-animator", "a", context, nullptr); }),
+        EXPECT_EQ(testkit::MessageOf([&] {
+                      delete JuceVelmoraLib::CreateUIAction(Parse(xml), "ms-component-animator", "a", context, nullptr);
+                  }),
                   message)
             << xml;
 }

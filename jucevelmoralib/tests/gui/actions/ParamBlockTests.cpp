@@ -132,8 +132,9 @@ TEST_F(Blocks, SwapExchangesValuesAndBlobsWithoutNotifyingAndIgnoreListsHold)
     generator.mParameters[13].data = "left";
     generator.mParameters[21].dataSize = 4;
     generator.mParameters[21].data = "rght";
-    auto modifier = Modifier("", R"(<swap_ignore block-start-param="Osc${BLOCK_IDX}_A"><multiple_params param="Osc1_B"/></swap_ignore>)"
-                                 R"(<copy_ignore block-start-param="Osc${BLOCK_IDX}_A"><multiple_params param="Osc1_C"/></copy_ignore>)");
+    auto modifier = Modifier(
+        "", R"(<swap_ignore block-start-param="Osc${BLOCK_IDX}_A"><multiple_params param="Osc1_B"/></swap_ignore>)"
+            R"(<copy_ignore block-start-param="Osc${BLOCK_IDX}_A"><multiple_params param="Osc1_C"/></copy_ignore>)");
     Edits();
     Call<void(std::int32_t, std::int32_t)>(*modifier, "SwapBlock", 0, 2);
     EXPECT_EQ(Edits(), (std::vector<std::string> {"set Osc3_A 0.1000", "set Osc1_A 0.3000", "set Osc3_C 0.1200",
@@ -189,7 +190,8 @@ TEST_F(Blocks, TemplateErrorsNameTheirCause)
     };
     for (const Case& c : cases)
     {
-        const std::string message = testkit::MessageOf([&] { ParamBlockModifier::Create(Parse(c.xml), "blocks", context); });
+        const std::string message = testkit::MessageOf(
+            [&] { ParamBlockModifier::Create(Parse(c.xml), "blocks", context); });
         EXPECT_NE(message.find(c.message), std::string::npos) << message;
         EXPECT_EQ(context.mStringConstants.count("BLOCK_IDX"), 0u);
     }
@@ -226,22 +228,21 @@ TEST_F(Blocks, TheSelectorRebindsItsViewsToBlockKAndKeepsTheBlockWhenAnIdIsMissi
     EXPECT_EQ(view.GetParamIdFromIdx(0), 11);
 
     // A target bound outside every block fails the build unless that is allowed.
-    const std::string message = testkit::MessageOf(
-        [&]
-        {
-            ParamBlockSelector::Create(Parse(R"(<param_block_selector param="OscSel" block-start-param="Osc${BLOCK_IDX}_A">)"
-                                             R"(<smartcomponent title="outside"/></param_block_selector>)"),
-                                       "select", context);
-        });
+    const std::string message = testkit::MessageOf([&] {
+        ParamBlockSelector::Create(
+            Parse(R"(<param_block_selector param="OscSel" block-start-param="Osc${BLOCK_IDX}_A">)"
+                  R"(<smartcomponent title="outside"/></param_block_selector>)"),
+            "select", context);
+    });
     EXPECT_NE(message.find("ParamBlockSelector 'select': Bad parameter in target \"outside\""), std::string::npos)
         << message;
-    EXPECT_EQ(testkit::MessageOf(
-                  [&]
-                  {
-                      ParamBlockSelector::Create(
-                          Parse(R"(<param_block_selector param="OscSel" block-start-param="Osc${BLOCK_IDX}_A")"
-                                R"( ignore-params-outside-block-range="1"><smartcomponent title="outside"/></param_block_selector>)"),
-                          "select", context);
-                  }),
-              "<no exception>");
+    EXPECT_EQ(
+        testkit::MessageOf([&] {
+            ParamBlockSelector::Create(
+                Parse(
+                    R"(<param_block_selector param="OscSel" block-start-param="Osc${BLOCK_IDX}_A")"
+                    R"( ignore-params-outside-block-range="1"><smartcomponent title="outside"/></param_block_selector>)"),
+                "select", context);
+        }),
+        "<no exception>");
 }

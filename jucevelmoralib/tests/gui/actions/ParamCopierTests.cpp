@@ -101,7 +101,8 @@ TEST_F(Copier, SelectedSlotsPasteOneAfterTheOtherFromTheIndexedSlot)
     auto copier = Make();
     const std::vector<std::int32_t>& ids = copier->GetParamIds();
     ASSERT_EQ(ids.size(), 4u + 12u + 1u);
-    EXPECT_EQ((std::vector<std::int32_t> {ids[4 + 6], ids[4 + 7], ids[4 + 8]}), (std::vector<std::int32_t> {60, 61, 62}));
+    EXPECT_EQ((std::vector<std::int32_t> {ids[4 + 6], ids[4 + 7], ids[4 + 8]}),
+              (std::vector<std::int32_t> {60, 61, 62}));
 
     Select(1, 1.0f);
     Select(3, 1.0f);
@@ -164,7 +165,7 @@ TEST_F(Copier, PastesThatNameNoSlotOrHaveNothingWriteNothingAndAFailedSlotKeepsT
         Writes();
         Call<void()>(*copier, "Paste");
         EXPECT_EQ(Writes(), (std::vector<std::string> {"set S0P0 0.3000 notify", "set S0P1 0.3100 notify",
-                                                      "set S0P2 0.3200 notify"}));
+                                                       "set S0P2 0.3200 notify"}));
     }
 }
 

@@ -36,18 +36,19 @@ protected:
 
     std::string Failure(const std::string& xml)
     {
-        return testkit::MessageOf(
-            [&]
-            {
-                const auto* element = Parse(xml);
-                if (std::string(element->name()) == "positionner")
-                    Positionner::Create(element, "pos", context);
-                else
-                    RelativePositionner::Create(element, "pos", context);
-            });
+        return testkit::MessageOf([&] {
+            const auto* element = Parse(xml);
+            if (std::string(element->name()) == "positionner")
+                Positionner::Create(element, "pos", context);
+            else
+                RelativePositionner::Create(element, "pos", context);
+        });
     }
 
-    void UseLayout(Positionner& positioner, std::int32_t index) { Call<void(std::int32_t)>(positioner, "UseLayout", index); }
+    void UseLayout(Positionner& positioner, std::int32_t index)
+    {
+        Call<void(std::int32_t)>(positioner, "UseLayout", index);
+    }
 
     SmartComponent parent {"parent"};
     std::vector<std::unique_ptr<SmartComponent>> components;
@@ -65,9 +66,8 @@ TEST_F(Positioners, NamedLayoutsApplyBySlot)
     context.mComponents["root"] = &parent;
     SmartComponent& a = Add("a", {10, 10, 20, 10});
     SmartComponent& b = Add("b", {60, 40, 30, 10});
-    auto positioner = Positionner::Create(Parse(std::string(R"X(<positionner parent="PARENT">)X") + kLayouts +
-                                                "</positionner>"),
-                                          "pos", context);
+    auto positioner = Positionner::Create(
+        Parse(std::string(R"X(<positionner parent="PARENT">)X") + kLayouts + "</positionner>"), "pos", context);
     EXPECT_EQ(context.mDoubleConstants.at("PW"), 200.0);
 
     UseLayout(*positioner, 0);
@@ -100,9 +100,9 @@ TEST_F(Positioners, ParameterChoosesTheLayoutAndResizesReapplyIt)
     Add("b", {60, 40, 30, 10});
     generator.mParameters[7] = testkit::gui::Items({"L", "R", "L2"}, 1);
     generator.mParameters[7].name = "Layout";
-    auto made = Positionner::Create(Parse(std::string(R"X(<positionner parent="root" param="Layout">)X") + kLayouts +
-                                          "</positionner>"),
-                                    "pos", context);
+    auto made = Positionner::Create(
+        Parse(std::string(R"X(<positionner parent="root" param="Layout">)X") + kLayouts + "</positionner>"), "pos",
+        context);
     auto& positioner = dynamic_cast<PositionnerControlled&>(*made);
     SignalSlotEntry entry;
     EXPECT_FALSE(positioner.GetSlot("UseLayout", entry));
@@ -221,11 +221,10 @@ TEST_F(Positioners, FirstEligibleConditionWins)
     Add("ref2", {100, 50, 10, 10});
     SmartComponent& gate = Add("gate", {0, 0, 1, 1});
     SmartComponent& placed = Add("placed", {0, 0, 10, 10});
-    auto positioner = RelativePositionner::Create(
-        Parse(R"X(<relative-positionner comp="placed">
+    auto positioner = RelativePositionner::Create(Parse(R"X(<relative-positionner comp="placed">
                   <condition if_comp="gate" reference_comp="ref1" direction="right"/>
                   <condition reference_comp="ref2" direction="bottom" adapt_visibility="0"/></relative-positionner>)X"),
-        "rel", context);
+                                                  "rel", context);
     gate.setVisible(false);
     positioner->Reposition();
     EXPECT_EQ(placed.getPosition(), juce::Point<int>(0, 60));
@@ -248,7 +247,8 @@ TEST_F(Positioners, RelativePositionerErrors)
     const std::pair<const char*, const char*> cases[] = {
         {R"X(<relative-positionner/>)X", "Attribute (comp) required not defined"},
         {R"X(<relative-positionner comp="nope"/>)X", "Component nope not found for Positionner pos"},
-        {R"X(<relative-positionner comp="placed" reference_comp="gone"/>)X", "Component gone not found for Positionner pos"},
+        {R"X(<relative-positionner comp="placed" reference_comp="gone"/>)X",
+         "Component gone not found for Positionner pos"},
         {R"X(<relative-positionner comp="placed" reference_comp="ref" direction="Top"/>)X",
          "Direction Top unknown for Positionner pos"},
         {R"X(<relative-positionner comp="placed" offset="1"/>)X", "reference_comp is mandatory for repositionner pos"},

@@ -81,8 +81,7 @@ const ModeCase kModes[] = {
     {"TransferIntReachesOnlyTheIndexedChild",
      R"X(<signal_dispatcher slot_transfered="TransfertIntToChildren"><target title="a" slot="Int"/>
         <target title="b" slot="Int"/><target title="c" slot="Int"/></signal_dispatcher>)X",
-     [](SignalDispatcher& d)
-     {
+     [](SignalDispatcher& d) {
          Hit<void(I, I)>(d, "TransfertIntToChildren", 7, 1);
          Hit<void(I, I)>(d, "TransfertIntToChildren", 7, 3);
          Hit<void(I, I)>(d, "TransfertIntToChildren", 7, -1);
@@ -91,8 +90,7 @@ const ModeCase kModes[] = {
     {"PlaceholderShiftsIndices",
      R"X(<signal_dispatcher slot_transfered="TransfertVoidToChildren"><target title="a" slot="Void"/><target/>
         <target title="b" slot="Void"/></signal_dispatcher>)X",
-     [](SignalDispatcher& d)
-     {
+     [](SignalDispatcher& d) {
          Hit<void(I)>(d, "TransfertVoidToChildren", 1);
          Hit<void(I)>(d, "TransfertVoidToChildren", 2);
          SignalSlotEntry entry;
@@ -108,8 +106,7 @@ const ModeCase kModes[] = {
     {"SignalAllIntStoresAndReemits",
      R"X(<signal_dispatcher slot_transfered="SignalAllInt"><target title="a" slot="Int"/>
         <target title="b" slot="Int"/></signal_dispatcher>)X",
-     [](SignalDispatcher& d)
-     {
+     [](SignalDispatcher& d) {
          Hit<void()>(d, "Reemit");
          Hit<void(I)>(d, "SignalAllInt", 5);
          Hit<void()>(d, "Reemit");
@@ -117,8 +114,7 @@ const ModeCase kModes[] = {
      {"a.Int 5", "b.Int 5", "a.Int 5", "b.Int 5"}},
     {"EnableMutesButStillStores",
      R"X(<signal_dispatcher slot_transfered="SignalAllInt"><target title="a" slot="Int"/></signal_dispatcher>)X",
-     [](SignalDispatcher& d)
-     {
+     [](SignalDispatcher& d) {
          Hit<void(I)>(d, "Enable", 0);
          Hit<void(I)>(d, "SignalAllInt", 4);
          Hit<void()>(d, "Reemit");
@@ -133,8 +129,7 @@ const ModeCase kModes[] = {
      {"a.Void", "c.Void"}},
     {"SignalAllStringInt",
      R"X(<signal_dispatcher slot_transfered="SignalAllStringInt"><target title="a" slot="StrInt"/></signal_dispatcher>)X",
-     [](SignalDispatcher& d)
-     {
+     [](SignalDispatcher& d) {
          Hit<void(Text, I)>(d, "SignalAllStringInt", std::string("k"), 3);
          Hit<void()>(d, "Reemit");
      },
@@ -145,8 +140,7 @@ const ModeCase kModes[] = {
      {"a.DblDbl 0.5 2"}},
     {"SignalAllString",
      R"X(<signal_dispatcher slot_transfered="SignalAllString"><target title="a" slot="Str"/></signal_dispatcher>)X",
-     [](SignalDispatcher& d)
-     {
+     [](SignalDispatcher& d) {
          Hit<void(Text)>(d, "SignalAllString", std::string("hi"));
          Hit<void()>(d, "Reemit");
      },
@@ -158,8 +152,7 @@ const ModeCase kModes[] = {
     {"VoidAddIdxAppendsItsIndex",
      R"X(<signal_dispatcher slot_transfered="Void_AddIdx" nb-generated-slots="1+2"><target title="a" slot="Int"/>
         </signal_dispatcher>)X",
-     [](SignalDispatcher& d)
-     {
+     [](SignalDispatcher& d) {
          Hit<void()>(d, "Void_AddIdx_2");
          Hit<void()>(d, "Void_AddIdx_0");
          SignalSlotEntry entry;
@@ -187,8 +180,7 @@ const ModeCase kModes[] = {
      {"a.Void"}},
     {"DropInt",
      R"X(<signal_dispatcher slot_transfered="DropInt"><target title="a" slot="Void"/></signal_dispatcher>)X",
-     [](SignalDispatcher& d)
-     {
+     [](SignalDispatcher& d) {
          Hit<void(I)>(d, "DropInt", 4);
          Hit<void(I)>(d, "Enable", 0);
          Hit<void(I)>(d, "DropInt", 4);
@@ -201,8 +193,7 @@ const ModeCase kModes[] = {
     {"ReindexVoidTranslatesAndSkipsUnderscore",
      R"X(<signal_dispatcher slot_transfered="ReindexVoid" arguments="4,_,9"><target title="a" slot="Int"/>
         </signal_dispatcher>)X",
-     [](SignalDispatcher& d)
-     {
+     [](SignalDispatcher& d) {
          for (I index : {0, 1, 2, 3, -1})
              Hit<void(I)>(d, "ReindexVoid", index);
      },
@@ -225,8 +216,7 @@ const ModeCase kModes[] = {
     {"OrSignalsOnlyChanges",
      R"X(<signal_dispatcher slot_transfered="Or" nb-generated-slots="2"><target title="a" slot="Int"/>
         </signal_dispatcher>)X",
-     [](SignalDispatcher& d)
-     {
+     [](SignalDispatcher& d) {
          Hit<void(I)>(d, "Or_0", 1);
          Hit<void(I)>(d, "Or_1", 1);
          Hit<void(I)>(d, "Or_0", 0);
@@ -236,8 +226,7 @@ const ModeCase kModes[] = {
     {"OrAlwaysEvaluating",
      R"X(<signal_dispatcher slot_transfered="Or" nb-generated-slots="2" always-evaluate-and-signal="true">
         <target title="a" slot="Int"/></signal_dispatcher>)X",
-     [](SignalDispatcher& d)
-     {
+     [](SignalDispatcher& d) {
          Hit<void(I)>(d, "Or_0", 1);
          Hit<void(I)>(d, "Or_1", 1);
          Hit<void(I)>(d, "Or_0", 0);
@@ -252,8 +241,7 @@ const ModeCase kModes[] = {
     {"AndNeedsEveryInput",
      R"X(<signal_dispatcher slot_transfered="And" nb-generated-slots="2"><target title="a" slot="Int"/>
         </signal_dispatcher>)X",
-     [](SignalDispatcher& d)
-     {
+     [](SignalDispatcher& d) {
          Hit<void(I)>(d, "And_0", 1);
          Hit<void(I)>(d, "And_1", 3);
          Hit<void(I)>(d, "AndNot_1", 3);
@@ -262,8 +250,7 @@ const ModeCase kModes[] = {
     {"AndVoidCallsOnlyOnTrue",
      R"X(<signal_dispatcher slot_transfered="AndVoid" nb-generated-slots="1"><target title="a" slot="Void"/>
         </signal_dispatcher>)X",
-     [](SignalDispatcher& d)
-     {
+     [](SignalDispatcher& d) {
          Hit<void(I)>(d, "And_0", 1);
          Hit<void(I)>(d, "And_0", 0);
          Hit<void(I)>(d, "And_0", 0);
@@ -273,8 +260,7 @@ const ModeCase kModes[] = {
     {"OrVoid",
      R"X(<signal_dispatcher slot_transfered="OrVoid" nb-generated-slots="2"><target title="a" slot="Void"/>
         </signal_dispatcher>)X",
-     [](SignalDispatcher& d)
-     {
+     [](SignalDispatcher& d) {
          Hit<void(I)>(d, "OrNot_1", 1);
          Hit<void(I)>(d, "Or_0", 1);
      },
@@ -306,7 +292,8 @@ TEST_F(SignalDispatchers, OutOfRangeCallsLogTheirLines)
                             </signal_dispatcher>)X");
     Call<void(std::int32_t, std::int32_t)>(*transfer, "TransfertIntToChildren", 1, 3);
     EXPECT_TRUE(log.Contains("The SignalDispatcher disp doesnt have children index 3"));
-    auto reindex = Make(R"X(<signal_dispatcher slot_transfered="ReindexInt1" arguments="1"><target title="a" slot="IntInt"/>
+    auto reindex = Make(
+        R"X(<signal_dispatcher slot_transfered="ReindexInt1" arguments="1"><target title="a" slot="IntInt"/>
                            </signal_dispatcher>)X");
     Call<void(std::int32_t, std::int32_t)>(*reindex, "ReindexInt1", 3, 0);
     EXPECT_TRUE(log.Contains("Index 3 out of range for SignalDispatcher disp in Reindex_IdxFirst mode."));
@@ -418,6 +405,7 @@ TEST_F(SignalDispatchers, ActionWithoutSlotsIsRefused)
 TEST_F(SignalDispatchers, MismatchedChildIsLoggedBeforeTheFailure)
 {
     testkit::LogCapture log("gui debug\ndescription debug\n");
-    Failure(R"X(<signal_dispatcher slot_transfered="SignalAllInt"><target title="a" slot="Str"/></signal_dispatcher>)X");
+    Failure(
+        R"X(<signal_dispatcher slot_transfered="SignalAllInt"><target title="a" slot="Str"/></signal_dispatcher>)X");
     EXPECT_TRUE(log.Contains("SignalDispatcher disp: Can't connect SignalAllInt to slot Str of component a"));
 }

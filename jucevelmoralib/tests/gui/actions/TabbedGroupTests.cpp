@@ -130,8 +130,8 @@ TEST_F(Tabs, ClicksSwitchPagesAndRememberThePreviousOne)
     Click(1);
     EXPECT_EQ(Shown(3), "A--");
     EXPECT_EQ(g.GetPreviousIndex(), 0);
-    EXPECT_EQ(TakeJournal(), (std::vector<std::string> {"out.Int 2", "out.Int 1", "out.Int 2", "out.Int 1",
-                                                        "out.Int 0"}));
+    EXPECT_EQ(TakeJournal(),
+              (std::vector<std::string> {"out.Int 2", "out.Int 1", "out.Int 2", "out.Int 1", "out.Int 0"}));
     // A bad index throws inside the slot, which logs it; nothing changes.
     Call<void(std::int32_t)>(g, "SetActive", 9);
     EXPECT_EQ(Shown(3), "A--");
@@ -146,8 +146,9 @@ TEST_F(Tabs, ClicksSwitchPagesAndRememberThePreviousOne)
 
 TEST_F(Tabs, ASharedComponentStaysVisible)
 {
-    Make("tabbed_group", "",
-         R"(<controller control="t0" component="p0,shared"/><controller control="t1" component="p1" component="shared"/>)");
+    Make(
+        "tabbed_group", "",
+        R"(<controller control="t0" component="p0,shared"/><controller control="t1" component="p1" component="shared"/>)");
     Click(1);
     EXPECT_TRUE(extras[0]->isVisible());
     EXPECT_EQ(Shown(2), "-A");
@@ -324,8 +325,10 @@ TEST_F(Tabs, ALayoutNamesItsGroup)
     AddRecorder("other");
     auto layout = JuceVelmoraLib::Layout::Create(Parse(R"(<layout component="root" tabbed-group="g"/>)"), "l", context);
     layout->onAllGUILoaded();
-    EXPECT_EQ(testkit::MessageOf(
-                  [&] { JuceVelmoraLib::Layout::Create(Parse(R"(<layout component="root" tabbed-group="other"/>)"), "l", context); }),
+    EXPECT_EQ(testkit::MessageOf([&] {
+                  JuceVelmoraLib::Layout::Create(Parse(R"(<layout component="root" tabbed-group="other"/>)"), "l",
+                                                 context);
+              }),
               "The layout component other has not been found.");
 }
 
@@ -349,8 +352,9 @@ TEST_F(Tabs, DescriptionErrors)
     {
         const auto* element = Parse(xml);
         const std::string tag(element->name(), element->name_size());
-        EXPECT_EQ(testkit::MessageOf([&] { delete JuceVelmoraLib::CreateUIAction(element, tag, "g", context, nullptr); }),
-                  message)
+        EXPECT_EQ(
+            testkit::MessageOf([&] { delete JuceVelmoraLib::CreateUIAction(element, tag, "g", context, nullptr); }),
+            message)
             << xml;
     }
     // Pages of more than one component.

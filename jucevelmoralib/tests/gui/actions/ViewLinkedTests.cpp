@@ -59,7 +59,7 @@ protected:
         for (const std::string& name : stlutils::Split(params, ",", false))
             children += "<multiple_params param=\"" + name + "\"/>";
         return ViewLinked::CreateVL(Parse("<" + tag + " " + attributes + ">" + children + "</" + tag + ">"), tag, "vl",
-                                  &presets, context);
+                                    &presets, context);
     }
 
     // Moves a parameter as the host would: the value changes, then the binding tells the view.
@@ -202,8 +202,9 @@ TEST_F(LinkedViews, MalformedElementsFail)
     generator.mParameters[9] = testkit::gui::Items({"a", "b"}, 0);
     generator.mParameters[9].name = "D";
     auto failure = [&](const std::string& attributes, const std::string& params = "P1,P2",
-                       const std::string& tag = "view_linked")
-    { return testkit::MessageOf([&] { Make(attributes, params, tag); }); };
+                       const std::string& tag = "view_linked") {
+        return testkit::MessageOf([&] { Make(attributes, params, tag); });
+    };
     EXPECT_EQ(failure(R"X(mode="Notified")X"), "Unknown mode Notified for ViewLinked");
     EXPECT_EQ(failure(R"X(link-affinity="high")X"), "Unknown affinity high for ViewLinked");
     EXPECT_EQ(failure(R"X(mode="discrete-increasing")X", "D,P1"),

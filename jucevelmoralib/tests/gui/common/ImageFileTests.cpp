@@ -65,8 +65,7 @@ struct PilFixtures
 // Made once per run: the files written by PIL, with the sizes PIL reads back from them.
 const PilFixtures& Fixtures()
 {
-    static const PilFixtures* fixtures = []
-    {
+    static const PilFixtures* fixtures = [] {
         auto* made = new PilFixtures;
         juce::ChildProcess python;
         if (!python.start(juce::StringArray {kPython, "-c", kMakeFixtures, made->dir.Path().string()}))
@@ -187,7 +186,8 @@ TEST(ImageFileTests, StripFramesOfEveryFormatDecodeOneAtATime)
         EXPECT_EQ(frame.getWidth(), 16);
         EXPECT_EQ(frame.getHeight(), 12);
         const juce::Colour pixel = frame.getPixelAt(8, 6);
-        EXPECT_LE(std::abs(pixel.getRed() - expected[i].getRed()) + std::abs(pixel.getGreen() - expected[i].getGreen()) +
+        EXPECT_LE(std::abs(pixel.getRed() - expected[i].getRed()) +
+                      std::abs(pixel.getGreen() - expected[i].getGreen()) +
                       std::abs(pixel.getBlue() - expected[i].getBlue()),
                   12);
     }
@@ -201,8 +201,8 @@ TEST(ImageFileTests, BrokenStripsLogAndGiveNoImage)
     const std::string five = (dir.Path() / "five.astr").string();
     testkit::gui::WriteImageStrip(five, 16, 12, {png, png, png, png, png});
     const std::string shortFile = dir.Write("short.astr", std::string("ASTR\0\0\0\0\x05\0", 10)).string();
-    const std::string noTable = dir.Write("notable.astr", std::string("ASTR\0\0\0\0\x05\0\0\0", 12) +
-                                                             std::string(8, '\0')).string();
+    const std::string noTable =
+        dir.Write("notable.astr", std::string("ASTR\0\0\0\0\x05\0\0\0", 12) + std::string(8, '\0')).string();
     const std::string wrongMagic = (dir.Path() / "magic.astr").string();
     testkit::gui::WriteImageStrip(wrongMagic, 16, 12, {png});
     {
@@ -232,7 +232,8 @@ TEST(ImageFileTests, BrokenStripsLogAndGiveNoImage)
         {wrongMagic, 0, ""},
         {cutFrame, 0, ""},
         {farOffset, 0, ""},
-        {(dir.Path() / "absent.astr").string(), 0, "Failed to read image strip file '" + (dir.Path() / "absent.astr").string() + "': "},
+        {(dir.Path() / "absent.astr").string(), 0,
+         "Failed to read image strip file '" + (dir.Path() / "absent.astr").string() + "': "},
     };
     for (const Case& c : cases)
     {

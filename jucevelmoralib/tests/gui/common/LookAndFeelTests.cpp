@@ -59,14 +59,12 @@ protected:
     std::string Read(BaseLookAndFeel& lookAndFeel, const std::string& xml, bool withDefaults = true)
     {
         const Xml document(xml);
-        return MessageOf(
-            [&]
-            {
-                if (withDefaults)
-                    lookAndFeel.InitFromXMLWithDefaults(document.First(), mContext);
-                else
-                    lookAndFeel.InitFromXML(document.First(), mContext, [](const std::string&, juce::Colour) {});
-            });
+        return MessageOf([&] {
+            if (withDefaults)
+                lookAndFeel.InitFromXMLWithDefaults(document.First(), mContext);
+            else
+                lookAndFeel.InitFromXML(document.First(), mContext, [](const std::string&, juce::Colour) {});
+        });
     }
 
     testkit::LogCapture mLog {"gui debug\ndescription debug\n"};
@@ -140,8 +138,7 @@ TEST_F(LookAndFeelTest, BadEntriesThrowTheirMessages)
         {"<lookandfeel><colour name=\"no-such\" value=\"red\"/></lookandfeel>", "Colour no-such not defined.", true},
         {"<lookandfeel><colour value=\"red\"/></lookandfeel>", "Attribute (name) required not defined"},
         {"<lookandfeel><colour name=\"popupmenu-bg\"/></lookandfeel>", "Attribute (value) required not defined"},
-        {"<lookandfeel><colour name=\"popupmenu-bg\" value=\"#FFF\"/></lookandfeel>",
-         "Attribute color malformed #FFF"},
+        {"<lookandfeel><colour name=\"popupmenu-bg\" value=\"#FFF\"/></lookandfeel>", "Attribute color malformed #FFF"},
         {"<lookandfeel><constants name=\"my-height\" value=\"3\"/></lookandfeel>",
          "Attribute my-height not initialized on lookandfeel CTOR"},
         {"<lookandfeel><constants name=\"combo-roundedcorner\"/></lookandfeel>",
@@ -181,13 +178,16 @@ TEST_F(LookAndFeelTest, IncludedFilesAreReadInPlaceAndCyclesStop)
                                     "</lookandfeel></rootnode>");
     mFiles.Write("lnf/bare.xml", "<rootnode><other/></rootnode>");
     mFiles.Write("lnf/noroot.xml", "<lookandfeel/>");
-    mFiles.Write("lnf/self.xml", "<rootnode><lookandfeel><xmlfile filename=\"lnf/self.xml\"/></lookandfeel></rootnode>");
-    mFiles.Write("lnf/ping.xml", "<rootnode><lookandfeel><xmlfile filename=\"lnf/pong.xml\"/></lookandfeel></rootnode>");
-    mFiles.Write("lnf/pong.xml", "<rootnode><lookandfeel><xmlfile filename=\"lnf/ping.xml\"/></lookandfeel></rootnode>");
+    mFiles.Write("lnf/self.xml",
+                 "<rootnode><lookandfeel><xmlfile filename=\"lnf/self.xml\"/></lookandfeel></rootnode>");
+    mFiles.Write("lnf/ping.xml",
+                 "<rootnode><lookandfeel><xmlfile filename=\"lnf/pong.xml\"/></lookandfeel></rootnode>");
+    mFiles.Write("lnf/pong.xml",
+                 "<rootnode><lookandfeel><xmlfile filename=\"lnf/ping.xml\"/></lookandfeel></rootnode>");
     for (int i = 0; i < 40; ++i)
-        mFiles.Write("lnf/chain" + std::to_string(i) + ".xml",
-                     "<rootnode><lookandfeel><xmlfile filename=\"lnf/chain" + std::to_string(i + 1) +
-                         ".xml\"/></lookandfeel></rootnode>");
+        mFiles.Write("lnf/chain" + std::to_string(i) + ".xml", "<rootnode><lookandfeel><xmlfile filename=\"lnf/chain" +
+                                                                   std::to_string(i + 1) +
+                                                                   ".xml\"/></lookandfeel></rootnode>");
     const std::string folder = mFiles.Path().string() + "/";
 
     BaseLookAndFeel own("panel");
@@ -246,8 +246,7 @@ TEST_F(LookAndFeelTest, ScrollBarDrawsTrackAndInsetThumbOnlyWithAThumb)
     EXPECT_EQ(lookAndFeel.getMinimumScrollbarThumbSize(bar), 10);
     EXPECT_EQ(lookAndFeel.getDefaultScrollbarWidth(), 5);
 
-    const auto paint = [&](int thumbSize)
-    {
+    const auto paint = [&](int thumbSize) {
         juce::Image image = Canvas(10, 100);
         juce::Graphics g(image);
         lookAndFeel.drawScrollbar(g, bar, 0, 0, 10, 100, true, 30, thumbSize, false, false);
@@ -354,8 +353,7 @@ TEST_F(LookAndFeelTest, ComboBoxArrowsAndTitleBar)
     box.setColour(juce::ComboBox::backgroundColourId, juce::Colours::black);
     box.setColour(juce::ComboBox::arrowColourId, juce::Colours::white);
     box.setBounds(0, 0, 100, 20);
-    const auto paint = [&]
-    {
+    const auto paint = [&] {
         juce::Image image = Canvas(100, 20);
         juce::Graphics g(image);
         lookAndFeel.drawComboBox(g, 100, 20, false, 80, 0, 20, 20, box);
@@ -407,8 +405,7 @@ TEST_F(LookAndFeelTest, SoftShadowStrokesWidestFaintest)
     }
     // Strokes 10, 8, 6.5 and 4 wide at alphas 5, 10, 15 and 26: rows covered by one, three and four of them
     // (the toolkit's 8-bit blending rounds each layer).
-    const auto over = [](std::initializer_list<int> alphas)
-    {
+    const auto over = [](std::initializer_list<int> alphas) {
         double clear = 1.0;
         for (const int alpha : alphas)
             clear *= 1.0 - alpha / 255.0;
@@ -425,8 +422,8 @@ TEST_F(LookAndFeelTest, SoftShadowStrokesWidestFaintest)
     image = Canvas(60, 40);
     {
         juce::Graphics g(image);
-        lookAndFeel.DrawGradientShadow(g, line, 10.0f,
-                                       juce::ColourGradient(juce::Colours::black, 0, 0, juce::Colours::black, 60, 0, false));
+        lookAndFeel.DrawGradientShadow(
+            g, line, 10.0f, juce::ColourGradient(juce::Colours::black, 0, 0, juce::Colours::black, 60, 0, false));
     }
     EXPECT_NEAR(image.getPixelAt(30, 24).getAlpha(), over({13}), 1);
     EXPECT_NEAR(image.getPixelAt(30, 22).getAlpha(), over({26, 16, 13}), 1);

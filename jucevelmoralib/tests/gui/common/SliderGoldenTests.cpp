@@ -44,7 +44,8 @@ TEST(SliderGolden, ViewsPaintAsTheirGoldensAtScales1And2)
          R"(<softbar bg-color="FF202020" fg-color="FF20C0FF" inner-width="24" margin-height="6" bar-drop-shadow="1" )"
          R"(bar-drop-shadow-radius="3" bar-drop-shadow-offset="2,2" bar-inner-shadow="1" bar-inner-shadow-radius="3"/>)",
          64, 64},
-        {"textslider", R"(<textslider bg-color="FF202020" text-color="FFFFFFFF" font="Inter-Regular.ttf" fontsize="12"/>)", 64, 24},
+        {"textslider",
+         R"(<textslider bg-color="FF202020" text-color="FFFFFFFF" font="Inter-Regular.ttf" fontsize="12"/>)", 64, 24},
         {"curveslope", R"(<curveslopeslider bg-color="FF202020" text-color="FF80FF80" margin="3" curve-size="2"/>)", 64,
          40},
     };
@@ -58,6 +59,7 @@ TEST(SliderGolden, ViewsPaintAsTheirGoldensAtScales1And2)
                                           R"(" h=")" + std::to_string(c.height) + R"(")");
             ASSERT_TRUE(gui.Build(xml)) << c.name << ": " << gui.Error();
             const juce::Image image = testkit::gui::PaintComponent(*gui.Find("s"), scale);
-            EXPECT_TRUE(testkit::gui::MatchesGolden(image, Golden(c.name + "-x" + std::to_string(static_cast<int>(scale)))));
+            EXPECT_TRUE(
+                testkit::gui::MatchesGolden(image, Golden(c.name + "-x" + std::to_string(static_cast<int>(scale)))));
         }
 }

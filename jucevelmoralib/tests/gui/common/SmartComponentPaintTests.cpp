@@ -351,8 +351,8 @@ int LargestDifference(const juce::Image& a, const juce::Image& b)
             const juce::uint32 p = a.getPixelAt(x, y).getARGB();
             const juce::uint32 q = b.getPixelAt(x, y).getARGB();
             for (int shift = 0; shift < 32; shift += 8)
-                largest = std::max(largest, std::abs(static_cast<int>((p >> shift) & 0xFF) -
-                                                     static_cast<int>((q >> shift) & 0xFF)));
+                largest = std::max(
+                    largest, std::abs(static_cast<int>((p >> shift) & 0xFF) - static_cast<int>((q >> shift) & 0xFF)));
         }
     return largest;
 }
@@ -382,17 +382,18 @@ TEST(SmartComponentPaint, EveryChangeOfTheLookShowsOnTheNextPaints)
         {"hover", [](Scene&, SmartComponent& c) { c.SetForcedHover(true); }},
         {"disabled", [](Scene&, SmartComponent& c) { c.setEnabled(false); }},
         {"parent disabled", [](Scene& s, SmartComponent&) { s.mRoot.setEnabled(false); }},
-        {"main look under the hover look", [](Scene&, SmartComponent& c) {
+        {"main look under the hover look",
+         [](Scene&, SmartComponent& c) {
              c.SetForcedHover(true);
              c.SetBorderColour(kRed);
          }},
         {"paint image", [&red](Scene&, SmartComponent& c) { c.SetPaintImage(red); }},
-        {"attribute", [](Scene&, SmartComponent& c) {
+        {"attribute",
+         [](Scene&, SmartComponent& c) {
              c.GetAttributeTable().GetAttribute("rounded-corners-size").mSetter(c, AttributeValue(12.0f));
          }},
-        {"rotation", [](Scene&, SmartComponent& c) {
-             c.setTransform(juce::AffineTransform::rotation(0.3f, 20.0f, 20.0f));
-         }},
+        {"rotation",
+         [](Scene&, SmartComponent& c) { c.setTransform(juce::AffineTransform::rotation(0.3f, 20.0f, 20.0f)); }},
     };
     for (const float scale : {1.0f, 2.0f})
         for (const auto& [name, change] : changes)

@@ -37,7 +37,8 @@ void WritePng(const fs::path& path, juce::Colour colour, int width = 6, int heig
 {
     fs::create_directories(path.parent_path());
     const juce::MemoryBlock bytes = Png(colour, width, height);
-    std::ofstream(path, std::ios::binary).write(static_cast<const char*>(bytes.getData()), std::streamsize(bytes.getSize()));
+    std::ofstream(path, std::ios::binary)
+        .write(static_cast<const char*>(bytes.getData()), std::streamsize(bytes.getSize()));
 }
 
 void WriteStrip(const fs::path& path, std::initializer_list<juce::Colour> colours)
@@ -235,17 +236,15 @@ TEST_F(ImageManagerTest, DrawablesAreParsedOnceAndTintedOnCopies)
     EXPECT_EQ(Images().GetDrawable(Absolute("picture.png")), nullptr);
 
     // Left half red, right half black.
-    std::ofstream(Absolute("icon.svg"))
-        << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"20\" height=\"10\">"
-           "<rect x=\"0\" y=\"0\" width=\"10\" height=\"10\" fill=\"#FF0000\"/>"
-           "<rect x=\"10\" y=\"0\" width=\"10\" height=\"10\" fill=\"#000000\"/></svg>";
+    std::ofstream(Absolute("icon.svg")) << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"20\" height=\"10\">"
+                                           "<rect x=\"0\" y=\"0\" width=\"10\" height=\"10\" fill=\"#FF0000\"/>"
+                                           "<rect x=\"10\" y=\"0\" width=\"10\" height=\"10\" fill=\"#000000\"/></svg>";
     const std::string icon = Absolute("icon.svg");
     juce::Drawable* shared = Images().GetDrawable(icon);
     ASSERT_NE(shared, nullptr);
     EXPECT_EQ(Images().GetDrawable(icon), shared);
 
-    const auto paint = [](juce::Drawable& drawable)
-    {
+    const auto paint = [](juce::Drawable& drawable) {
         juce::Image image(juce::Image::ARGB, 20, 10, true);
         juce::Graphics g(image);
         drawable.draw(g, 1.0f);

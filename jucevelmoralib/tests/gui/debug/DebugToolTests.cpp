@@ -231,7 +231,8 @@ TEST(DebugTool, RepaintZonesAndRebuildGoThroughTheRootView)
     root.setSize(300, 200);
     testkit::gui::TestUIBuilder builder(&presets, &root);
     builder.mPlainTags = {"box"};
-    ASSERT_TRUE(folder.Build(builder, R"(<gui><components><box title="a" x="0" y="0" w="10" h="10"/></components></gui>)"))
+    ASSERT_TRUE(
+        folder.Build(builder, R"(<gui><components><box title="a" x="0" y="0" w="10" h="10"/></components></gui>)"))
         << builder.GetLastError();
     CountingView view(&builder, &root);
     root.AttachToHost(&view);

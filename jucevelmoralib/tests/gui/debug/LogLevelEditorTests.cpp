@@ -26,8 +26,8 @@ class ConfiguredLog
 public:
     ConfiguredLog()
     {
-        mConf = mDir.Write("log.conf", "gui error\nOutputFile " + (mDir.Path() / "out.log").string() +
-                                           "\nExtendedFilename 0\n")
+        mConf = mDir.Write("log.conf",
+                           "gui error\nOutputFile " + (mDir.Path() / "out.log").string() + "\nExtendedFilename 0\n")
                     .string();
         CLog* log = CLog::GetInstance();
         std::lock_guard<std::mutex> lock(log->LoggerMutex());
@@ -88,9 +88,9 @@ TEST(LogLevelEditor, APressSetsTheLevelAndNeverWritesTheConfiguration)
     editor.GetLevelField().SetFieldText("debug");
     editor.GetUpdateButton().SetForcedHover(true);
     gui::MouseUp(editor.GetUpdateButton(), {10.0f, 10.0f});
-    editor.onMouseDown(&editor, juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), {}, {}, 0.0f,
-                                                 0.0f, 0.0f, 0.0f, 0.0f, &editor, &editor, juce::Time(), {},
-                                                 juce::Time(), 1, false));
+    editor.onMouseDown(&editor,
+                       juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), {}, {}, 0.0f, 0.0f, 0.0f,
+                                        0.0f, 0.0f, &editor, &editor, juce::Time(), {}, juce::Time(), 1, false));
     EXPECT_FALSE(log->IsEnabled("gui", LogLevel::Debug));
     EXPECT_EQ(configured.ConfText(), before);
     EXPECT_NE(configured.OutText().find("Log level verbose not existing."), std::string::npos);

@@ -54,14 +54,15 @@ struct EditorRig
         const char* previous = std::getenv("ZORVEK_PROGRAMDATA");
         mSaved = previous != nullptr ? std::optional<std::string>(previous) : std::nullopt;
         setenv("ZORVEK_PROGRAMDATA", mProgramData.Path().c_str(), 1);
-        mFolder.Write("gui_xml/gui-widget-editor-generated.xml",
-                      xml_tools::ReadWholeFile(std::string(ZORVEK_RESOURCES_DIR) +
-                                               "/gui_xml/gui-widget-editor-generated.xml"));
+        mFolder.Write(
+            "gui_xml/gui-widget-editor-generated.xml",
+            xml_tools::ReadWholeFile(std::string(ZORVEK_RESOURCES_DIR) + "/gui_xml/gui-widget-editor-generated.xml"));
         for (int i = 1; i <= 9; ++i)
             mFolder.Write("gui_xml/widgetEditorTemplatesGenerated/many/t" + std::to_string(i) + ".xml",
                           "<smartcomponent title=\"t" + std::to_string(i) + "\" x=\"0\" y=\"0\" w=\"10\" h=\"10\"/>");
-        mFolder.Write("gui_xml/widgetEditorTemplatesGenerated/two/a.xml",
-                      R"(<smartcomponent title="a" x="0" y="0" w="10" h="10" predefined-style="S"/>,<predefined-style title="S" h="5"/>)");
+        mFolder.Write(
+            "gui_xml/widgetEditorTemplatesGenerated/two/a.xml",
+            R"(<smartcomponent title="a" x="0" y="0" w="10" h="10" predefined-style="S"/>,<predefined-style title="S" h="5"/>)");
         mFolder.Write("gui_xml/widgetEditorTemplatesGenerated/two/b.xml",
                       R"(<smartcomponent title="b" x="0" y="0" w="10" h="10"/>)");
         mFolder.Write("plug_gui.xml", kPluginGui);

@@ -21,8 +21,14 @@ using JuceVelmoraLib::VelmoraDialog;
 
 namespace
 {
-bool Yes(VelmoraDialog*) { return true; }
-bool No(VelmoraDialog*) { return false; }
+bool Yes(VelmoraDialog*)
+{
+    return true;
+}
+bool No(VelmoraDialog*)
+{
+    return false;
+}
 
 // The dialog's buttons as "x:width" from left to right.
 std::string ButtonPlaces(const VelmoraDialog& dialog)
@@ -169,7 +175,10 @@ TEST(DialogTests, OkPassesOnlyValidNamesAndShowsTheReasonOtherwise)
     {
         testkit::gui::ScriptedModalRunner runner;
         int oks = 0;
-        OkCancelDialog dialog("Save curve", "Name the curve", [&](VelmoraDialog*) { ++oks; return true; });
+        OkCancelDialog dialog("Save curve", "Name the curve", [&](VelmoraDialog*) {
+            ++oks;
+            return true;
+        });
         EXPECT_EQ(dialog.getWidth(), 600);
         EXPECT_FALSE(dialog.GetButton(OkCancelDialog::kDontShowAgain)->isVisible());
         EXPECT_EQ(ButtonPlaces(dialog), "300:80 400:80 500:80");
@@ -224,7 +233,8 @@ TEST(DialogTests, TheTagsNeedAWindowTitle)
 {
     {
         testkit::gui::GuiFromXml gui(400, 300);
-        EXPECT_FALSE(gui.Build(R"(<gui><components><dialog title="d" x="0" y="0" w="200" h="100"/></components></gui>)"));
+        EXPECT_FALSE(
+            gui.Build(R"(<gui><components><dialog title="d" x="0" y="0" w="200" h="100"/></components></gui>)"));
         EXPECT_NE(gui.mBuilder.GetLastError().find("Attribute (window-title) required not defined"), std::string::npos)
             << gui.mBuilder.GetLastError();
     }

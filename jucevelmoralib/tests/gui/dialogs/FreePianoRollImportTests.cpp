@@ -155,13 +155,15 @@ TEST(FreePianoRollImportTests, HandMadeEventsPairPerKeyAndChannel)
         {"other channels and keys do not end it",
          Ev(0, 0x90, 60, 100) + Ev(0, 0x92, 60, 70) + Ev(48, 0x82, 60, 0) + Ev(0, 0x80, 61, 0) + Ev(48, 0x80, 60, 0),
          {{0.0f, 0.5f, 60, 70, 3}, {0.0f, 1.0f, 60, 100, 1}}},
-        {"an unmatched note-on is dropped", Ev(0, 0x90, 64, 100) + Ev(96, 0x90, 65, 100) + Ev(96, 0x80, 65, 0),
+        {"an unmatched note-on is dropped",
+         Ev(0, 0x90, 64, 100) + Ev(96, 0x90, 65, 100) + Ev(96, 0x80, 65, 0),
          {{1.0f, 1.0f, 65, 100, 1}}},
         {"a note number above 127 is no note, a velocity above 127 is 127",
          Ev(0, 0x90, 200, 100) + Ev(0, 0x90, 62, 0xC8) + Ev(96, 0x80, 200, 0) + Ev(0, 0x80, 62, 0),
          {{0.0f, 1.0f, 62, 127, 1}}},
         {"controllers and tempo are ignored",
-         std::string("\x00\xFF\x51\x03\x00\x00\x01", 7) + Ev(0, 0xB0, 7, 100) + Ev(0, 0x90, 60, 100) + Ev(96, 0x80, 60, 0),
+         std::string("\x00\xFF\x51\x03\x00\x00\x01", 7) + Ev(0, 0xB0, 7, 100) + Ev(0, 0x90, 60, 100) +
+             Ev(96, 0x80, 60, 0),
          {{0.0f, 1.0f, 60, 100, 1}}},
     };
     for (const Case& c : cases)
@@ -253,6 +255,7 @@ TEST(FreePianoRollImportTests, RefusedFilesShowTheirMessageAndKeepTheRoll)
     if (::access(locked.c_str(), R_OK) != 0)
     {
         f.Load(locked);
-        EXPECT_EQ(f.Message(), "An error occured when trying to open the file " + locked + ". The file may be corrupted.");
+        EXPECT_EQ(f.Message(),
+                  "An error occured when trying to open the file " + locked + ". The file may be corrupted.");
     }
 }

@@ -26,11 +26,14 @@ struct Menu
         gui.AddParameter("On", 1);
         gui.AddParameter("Edit", 2);
         gui.AddParameter("Hover", 3);
-        built = gui.Build(testfixtures::MessagePopupElement() +
-                          R"(<button title="Target" x="50" y="0" w="20" h="20"/>)"
-                          R"(<highlightmenu title="h" x="0" y="0" w="20" h="20" button=")" + target + R"(">)"
-                          R"(<multiple_params param="On" title="highlight-on"/><multiple_params param="Edit" title="highlight-edit"/>)"
-                          R"(<multiple_params param="Hover" title="highlight-hover"/></highlightmenu>)");
+        built = gui.Build(
+            testfixtures::MessagePopupElement() +
+            R"(<button title="Target" x="50" y="0" w="20" h="20"/>)"
+            R"(<highlightmenu title="h" x="0" y="0" w="20" h="20" button=")" +
+            target +
+            R"(">)"
+            R"(<multiple_params param="On" title="highlight-on"/><multiple_params param="Edit" title="highlight-edit"/>)"
+            R"(<multiple_params param="Hover" title="highlight-hover"/></highlightmenu>)");
         menu = gui.Find<HighlightMenu>("h");
     }
     void Choose(int item)

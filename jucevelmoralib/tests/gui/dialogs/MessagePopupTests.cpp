@@ -80,12 +80,12 @@ TEST(MessagePopupTests, EachKindShowsItsTitleIconAndOneOkButton)
         const char* title;
         const char* glyph;
     };
-    const Case cases[] = {{0, "Save", "\xEE\xA8\x9C"},    {1, "Delete", "\xEE\xA8\x8A"},
-                          {4, "Error", "\xEE\xA4\x8E"},   {5, "Warning", "\xEE\xA4\x8E"},
-                          {3, "Info", "\xEE\xA4\x8E"},    {6, "Info", "\xEE\xA4\x8E"}};
+    const Case cases[] = {{0, "Save", "\xEE\xA8\x9C"},    {1, "Delete", "\xEE\xA8\x8A"}, {4, "Error", "\xEE\xA4\x8E"},
+                          {5, "Warning", "\xEE\xA4\x8E"}, {3, "Info", "\xEE\xA4\x8E"},   {6, "Info", "\xEE\xA4\x8E"}};
     for (const Case& c : cases)
     {
-        popup.SetButton(1, "No", [] { return true; }, true, true);
+        popup.SetButton(
+            1, "No", [] { return true; }, true, true);
         popup.SetDetails("details");
         popup.mCheckboxContainer->setVisible(true);
         popup.SetType(c.kind);
@@ -98,9 +98,12 @@ TEST(MessagePopupTests, EachKindShowsItsTitleIconAndOneOkButton)
     }
     popup.SetType(4);
     popup.SetTitle("Oops");
-    popup.SetButton(0, "Yes", [] { return true; }, true, true);
-    popup.SetButton(1, "No", [] { return true; }, true, true);
-    popup.SetButton(2, "Later", [] { return true; }, true, false);
+    popup.SetButton(
+        0, "Yes", [] { return true; }, true, true);
+    popup.SetButton(
+        1, "No", [] { return true; }, true, true);
+    popup.SetButton(
+        2, "Later", [] { return true; }, true, false);
     EXPECT_EQ(popup.mTitleElement->GetText(), "Oops");
     EXPECT_EQ(VisibleButtons(popup), "[Yes][No]");
 }
@@ -116,13 +119,13 @@ TEST(MessagePopupTests, HeightFollowsTheMessageAndButtonsKeepTheirDistanceToTheB
     const int titleY = popup.mTitleElement->getY();
     const int bottomGap = popup.getHeight() - gui.Button(popup, 0).getY();
 
-    const auto expectedHeight = [&](const std::string& text)
-    {
+    const auto expectedHeight = [&](const std::string& text) {
         juce::GlyphArrangement arrangement;
         arrangement.addJustifiedText(message.TextElement().GetFont(), juce::String(text), 0.0f, 0.0f,
                                      static_cast<float>(message.getWidth()),
                                      juce::Justification(message.TextElement().GetJustification()));
-        return static_cast<int>(0.15f * static_cast<float>(margin) + arrangement.getBoundingBox(0, -1, true).getHeight());
+        return static_cast<int>(0.15f * static_cast<float>(margin) +
+                                arrangement.getBoundingBox(0, -1, true).getHeight());
     };
 
     popup.SetMessage("");
@@ -203,7 +206,13 @@ TEST(MessagePopupTests, ButtonsRunTheirActionsAndCloseOnlyWhenTheSlotAndTheActio
         ASSERT_TRUE(gui.BuildWith(testfixtures::MessagePopupElement())) << gui.mBuilder.GetLastError();
         MessagePopup& popup = gui.Popup();
         int runs = 0;
-        popup.SetButton(1, "Go", [&] { ++runs; return c.answer; }, c.closeOnClick, true);
+        popup.SetButton(
+            1, "Go",
+            [&] {
+                ++runs;
+                return c.answer;
+            },
+            c.closeOnClick, true);
         popup.Show();
         gui.Press(popup, 1);
         EXPECT_EQ(runs, 1);
@@ -217,11 +226,22 @@ TEST(MessagePopupTests, CheckboxActionRunsForItsTriggerButtonsWhenTickedBeforeHi
     ASSERT_TRUE(gui.BuildWith(testfixtures::MessagePopupElement())) << gui.mBuilder.GetLastError();
     MessagePopup& popup = gui.Popup();
     std::vector<std::string> journal;
-    const auto prepare = [&](bool ticked)
-    {
+    const auto prepare = [&](bool ticked) {
         popup.SetType(IMessagePopup::kKindDelete);
-        popup.SetButton(0, "Yes", [&] { journal.push_back("yes"); return true; }, true, true);
-        popup.SetButton(1, "No", [&] { journal.push_back("no"); return true; }, true, true);
+        popup.SetButton(
+            0, "Yes",
+            [&] {
+                journal.push_back("yes");
+                return true;
+            },
+            true, true);
+        popup.SetButton(
+            1, "No",
+            [&] {
+                journal.push_back("no");
+                return true;
+            },
+            true, true);
         popup.mCheckboxEnabled = true;
         popup.mCheckboxTriggerButtons = {0};
         popup.mCheckboxAction = [&] {
@@ -246,13 +266,17 @@ TEST(MessagePopupTests, AnOkActionThatShowsTheNextErrorLeavesItVisible)
     ASSERT_TRUE(gui.BuildWith(testfixtures::MessagePopupElement())) << gui.mBuilder.GetLastError();
     MessagePopup& popup = gui.Popup();
     popup.SetType(IMessagePopup::kKindSave);
-    popup.SetButton(0, "Ok", [&] {
-        popup.SetType(IMessagePopup::kKindError);
-        popup.SetMessage("The preset could not be deleted.");
-        popup.SetButton(0, "Ok", [] { return true; }, true, true);
-        popup.Show();
-        return true;
-    }, true, true);
+    popup.SetButton(
+        0, "Ok",
+        [&] {
+            popup.SetType(IMessagePopup::kKindError);
+            popup.SetMessage("The preset could not be deleted.");
+            popup.SetButton(
+                0, "Ok", [] { return true; }, true, true);
+            popup.Show();
+            return true;
+        },
+        true, true);
     popup.Show();
     gui.Press(popup, 0);
     EXPECT_TRUE(popup.isVisible());
@@ -265,8 +289,8 @@ TEST(MessagePopupTests, AnOkActionThatShowsTheNextErrorLeavesItVisible)
 TEST(MessagePopupTests, PanelClicksLeaveItOpenAndEscapeClosesWhenAsked)
 {
     PopupGui gui;
-    ASSERT_TRUE(gui.BuildWith(testfixtures::MessagePopupElement(
-        "MessagePopup", R"(close-on-click="1" close-on-escape="1")")))
+    ASSERT_TRUE(
+        gui.BuildWith(testfixtures::MessagePopupElement("MessagePopup", R"(close-on-click="1" close-on-escape="1")")))
         << gui.mBuilder.GetLastError();
     MessagePopup& popup = gui.Popup();
     popup.Show();
@@ -279,8 +303,7 @@ TEST(MessagePopupTests, PanelClicksLeaveItOpenAndEscapeClosesWhenAsked)
 TEST(MessagePopupTests, PopupsHelperFindsTheSharedPopupAndShowsAnInfoMessage)
 {
     struct Helper : JuceVelmoraLib::PopupsHelper
-    {
-    };
+    {};
     {
         PopupGui gui;
         ASSERT_TRUE(gui.BuildWith(R"(<smartcomponent title="TextInputPopup" x="0" y="0" w="10" h="10"/>)"));

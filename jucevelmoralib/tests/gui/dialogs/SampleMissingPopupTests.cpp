@@ -31,9 +31,15 @@ namespace
 class FakeSamples : public ISamplesManager
 {
 public:
-    explicit FakeSamples(std::string root, std::vector<ParamId> ids = {1, 2}) : mRoot(std::move(root)), mIds(std::move(ids)) {}
+    explicit FakeSamples(std::string root, std::vector<ParamId> ids = {1, 2})
+        : mRoot(std::move(root)), mIds(std::move(ids))
+    {
+    }
     bool IndexFolder(const std::string&, int*) override { return false; }
-    SampleStatus ResolveSample(const AudioSample&, std::string&) override { return JuceVelmoraLib::eSample_InternalError; }
+    SampleStatus ResolveSample(const AudioSample&, std::string&) override
+    {
+        return JuceVelmoraLib::eSample_InternalError;
+    }
     bool SetIndexedFolder(int, const std::string&) override { return false; }
     SampleStatus UpdateProcessorPath(const AudioSample&, ParamId, bool, std::string&) override
     {
@@ -43,12 +49,16 @@ public:
     SampleStatus SetSamplePath(const std::string& path, ParamId id, bool) override
     {
         mSet.push_back(std::to_string(id) + " " + path);
-        const SampleStatus status = fs::exists(path) ? JuceVelmoraLib::eSample_Success : JuceVelmoraLib::eSample_FileNotFound;
+        const SampleStatus status = fs::exists(path) ? JuceVelmoraLib::eSample_Success
+                                                     : JuceVelmoraLib::eSample_FileNotFound;
         if (mNotifies)
             Report(id, status, path);
         return status;
     }
-    SampleStatus SetProcessorPath(const std::string&, ParamId) override { return JuceVelmoraLib::eSample_InternalError; }
+    SampleStatus SetProcessorPath(const std::string&, ParamId) override
+    {
+        return JuceVelmoraLib::eSample_InternalError;
+    }
     std::string GetSamplesRoot() override { return mRoot; }
     AudioSample GetAudioSample(ParamId) override { return {}; }
     const std::vector<ParamId>& GetSampleParams() const override { return mIds; }
@@ -70,8 +80,8 @@ public:
 
 std::string PopupElement(const std::string& attributes = {})
 {
-    return R"(<sample-missing-popup title="SampleMissingPopup" x="0" y="0" w="600" h="200" visible="0" )" +
-           attributes + R"(>
+    return R"(<sample-missing-popup title="SampleMissingPopup" x="0" y="0" w="600" h="200" visible="0" )" + attributes +
+           R"(>
   <smartcomponent title="SampleMissingPopup Top" x="0" y="0" w="600" h="60"/>
   <smartcomponent title="SampleMissingPopup Bottom" x="0" y="140" w="600" h="60">
     <ibutton title="SampleMissingPopup Ok Button" x="500" y="10" w="80" h="30"/>

@@ -63,10 +63,7 @@ struct PromptGui : testkit::gui::GuiFromXml
         ASSERT_TRUE(mRoot.isShowing());
     }
 
-    ~PromptGui()
-    {
-        mWindow.reset();
-    }
+    ~PromptGui() { mWindow.reset(); }
 
     std::unique_ptr<testkit::gui::FocusWindow> mWindow;
 };
@@ -95,7 +92,10 @@ TEST(TextInputPopupTests, OkHandsOnTheTrimmedTextReturnTheTypedOneAndEachClosesO
         ASSERT_TRUE(gui.BuildWith(testfixtures::TextInputPopupElement())) << gui.mBuilder.GetLastError();
         TextInputPopup& popup = gui.Popup();
         std::vector<std::string> received;
-        popup.mAcceptAction = [&](const std::string& text) { received.push_back(text); return c.answer; };
+        popup.mAcceptAction = [&](const std::string& text) {
+            received.push_back(text);
+            return c.answer;
+        };
         popup.GetTextBox()->SetTextBoxText(c.typed);
         popup.Show();
         if (c.byReturn)
@@ -136,7 +136,10 @@ TEST(TextInputPopupTests, AnAcceptActionThatAsksAgainKeepsTheNewPromptShown)
             received.push_back(text);
             popup.SetType(IMessagePopup::kKindError);
             popup.SetMessage("The name is taken.");
-            popup.mAcceptAction = [&](const std::string& again) { received.push_back("again " + again); return true; };
+            popup.mAcceptAction = [&](const std::string& again) {
+                received.push_back("again " + again);
+                return true;
+            };
             popup.Show();
             return true;
         };
@@ -164,7 +167,10 @@ TEST(TextInputPopupTests, CancelRunsItsActionAndEscapeOnlyHides)
     EXPECT_EQ(popup.mButtons[0].button->GetText(), "Ok");
     EXPECT_EQ(popup.mButtons[1].button->GetText(), "Cancel");
     int cancels = 0;
-    popup.SetOnCancel([&] { ++cancels; return false; });
+    popup.SetOnCancel([&] {
+        ++cancels;
+        return false;
+    });
 
     popup.Show();
     gui.Press(popup, 1);

@@ -45,8 +45,9 @@ protected:
     size_t CountLines(const std::string& text)
     {
         const auto lines = mLog.Lines();
-        return size_t(std::count_if(lines.begin(), lines.end(),
-                                    [&](const testkit::LoggedLine& l) { return l.message.find(text) != std::string::npos; }));
+        return size_t(std::count_if(lines.begin(), lines.end(), [&](const testkit::LoggedLine& l) {
+            return l.message.find(text) != std::string::npos;
+        }));
     }
 
     testkit::TempDir mResources;
@@ -179,7 +180,8 @@ TEST_F(FontManager, ShippedIconFontsDrawEveryGlyphTheGuiUses)
         {
             const auto outline = Outline(font, juce::String::charToString(code));
             EXPECT_FALSE(outline.isEmpty()) << c.file << " U+" << std::hex << int(code);
-            EXPECT_NE(outline.getBounds(), missing) << c.file << " U+" << std::hex << int(code) << " draws the missing box";
+            EXPECT_NE(outline.getBounds(), missing)
+                << c.file << " U+" << std::hex << int(code) << " draws the missing box";
         }
     }
 }

@@ -131,11 +131,20 @@ TEST(AngularGradient, ReverseAndScaleMoveTheStops)
     const juce::Colour greenToBlueThird = kGreen.interpolatedWith(kBlue, 1.0f / 3.0f);
     const Case cases[] = {
         {"reverse", {{0.0, kRed}, {0.3, kGreen}, {1.0, kBlue}}, true, 1.0, {{0.0, kBlue}, {0.7, kGreen}, {1.0, kRed}}},
-        {"half repeats the last colour", {{0.0, kRed}, {1.0, kBlue}}, false, 0.5,
+        {"half repeats the last colour",
+         {{0.0, kRed}, {1.0, kBlue}},
+         false,
+         0.5,
          {{0.0, kRed}, {0.5, kBlue}, {1.0, kBlue}}},
-        {"double cuts at an interpolated stop", {{0.0, kRed}, {0.25, kGreen}, {1.0, kBlue}}, false, 2.0,
+        {"double cuts at an interpolated stop",
+         {{0.0, kRed}, {0.25, kGreen}, {1.0, kBlue}},
+         false,
+         2.0,
          {{0.0, kRed}, {0.5, kGreen}, {1.0, greenToBlueThird}}},
-        {"a stop landing on 1 is kept alone", {{0.0, kRed}, {0.5, kGreen}, {1.0, kBlue}}, false, 2.0,
+        {"a stop landing on 1 is kept alone",
+         {{0.0, kRed}, {0.5, kGreen}, {1.0, kBlue}},
+         false,
+         2.0,
          {{0.0, kRed}, {1.0, kGreen}}},
         {"a factor of 1 changes nothing", {{0.0, kRed}, {1.0, kBlue}}, false, 1.0, {{0.0, kRed}, {1.0, kBlue}}},
     };

@@ -211,7 +211,8 @@ TEST(CableRope, TubeStrokesFollowTheThickness)
         {
             EXPECT_FLOAT_EQ(strokes[i].width, c.widths[i]) << c.thickness << " " << i;
             const auto expected = palette[size_t(c.entries[i])];
-            EXPECT_EQ(strokes[i].colour, i == 0 ? expected.withAlpha(uint8_t(128)) : expected) << c.thickness << " " << i;
+            EXPECT_EQ(strokes[i].colour, i == 0 ? expected.withAlpha(uint8_t(128)) : expected)
+                << c.thickness << " " << i;
         }
     }
 }

@@ -96,7 +96,8 @@ TEST(FileDropTarget, AcceptsPathsByKindCountAndPattern)
         juce::StringArray paths;
         for (const std::string& path : c.paths)
             paths.add(juce::String::fromUTF8(path.c_str()));
-        EXPECT_EQ(t.target->isInterestedInFileDrag(paths), c.accepted) << c.attributes << " " << paths.joinIntoString(";");
+        EXPECT_EQ(t.target->isInterestedInFileDrag(paths), c.accepted)
+            << c.attributes << " " << paths.joinIntoString(";");
     }
     EXPECT_EQ(FileDropTargetAttributes::WildcardToRegex("*.wav;*.aif"), R"(.*\.wav|.*\.aif)");
     EXPECT_EQ(FileDropTargetAttributes::WildcardToRegex("a?(b)[c]+$^/\\"), R"(a.\(b\)\[c\]\+\$\^\/\\)");
@@ -111,14 +112,18 @@ TEST(FileDropTarget, ShowsTheDragAndReportsTheDrop)
     std::vector<std::string> heard;
     SignalSlotEntry entry;
     ASSERT_TRUE(target.GetSignal("FileDropped", entry));
-    GetSignalObject<void(const std::string&)>(entry)->connect([&](const std::string& p) { heard.push_back("file " + p); });
+    GetSignalObject<void(const std::string&)>(entry)->connect(
+        [&](const std::string& p) { heard.push_back("file " + p); });
     ASSERT_TRUE(target.GetSignal("FileDroppedCoords", entry));
     GetSignalObject<void(const std::string&, std::int32_t, std::int32_t)>(entry)->connect(
-        [&](const std::string& p, int x, int y) { heard.push_back("at " + p + " " + std::to_string(x) + "," + std::to_string(y)); });
+        [&](const std::string& p, int x, int y) {
+            heard.push_back("at " + p + " " + std::to_string(x) + "," + std::to_string(y));
+        });
     ASSERT_TRUE(target.GetSignal("FileDroppedVoid", entry));
     GetSignalObject<void()>(entry)->connect([&] { heard.push_back("void"); });
     ASSERT_TRUE(target.GetSignal("MultipleFilesDropped", entry));
-    GetSignalObject<void(const std::string&)>(entry)->connect([&](const std::string& p) { heard.push_back("all " + p); });
+    GetSignalObject<void(const std::string&)>(entry)->connect(
+        [&](const std::string& p) { heard.push_back("all " + p); });
 
     target.fileDragEnter(Paths({f.wav}), 3, 4);
     EXPECT_EQ(target.Foreground().GetColour(), juce::Colour(0xFFFF0000u));
@@ -131,14 +136,15 @@ TEST(FileDropTarget, ShowsTheDragAndReportsTheDrop)
     target.filesDropped(Paths({"/x/1.wav", "/x/2.wav", "/x/3.wav"}), 7, 9);
     EXPECT_EQ(target.GetText(), "Drop here") << "the feedback is undone before the signals";
     const std::vector<std::string> expected = {
-        "file /x/1.wav", "at /x/1.wav 7,9", "file /x/2.wav", "at /x/2.wav 7,9", "file /x/3.wav", "at /x/3.wav 7,9",
-        "void",          "all /x/1.wav;/x/2.wav;/x/3.wav"};
+        "file /x/1.wav", "at /x/1.wav 7,9", "file /x/2.wav", "at /x/2.wav 7,9",
+        "file /x/3.wav", "at /x/3.wav 7,9", "void",          "all /x/1.wav;/x/2.wav;/x/3.wav"};
     EXPECT_EQ(heard, expected);
 }
 
 TEST(FileDropTarget, OverlayShowsDuringTheDragAndPatternsAreChecked)
 {
-    TargetFixture t(R"(use-opengl-overlay="1" use-bg-color="1" bg-color="0xFF000000" fg-color-drag="0xFF00FF00" drag-text="In")");
+    TargetFixture t(
+        R"(use-opengl-overlay="1" use-bg-color="1" bg-color="0xFF000000" fg-color-drag="0xFF00FF00" drag-text="In")");
     ASSERT_TRUE(t.built) << t.gui.Error();
     JuceVelmoraLib::OpenGLRenderedSmartComponent* overlay = t.target->GetOverlay();
     ASSERT_NE(overlay, nullptr);

@@ -54,8 +54,7 @@ std::unique_ptr<DrawableImage> ReadImage(const std::string& picture, const std::
 }
 
 class LineImagePaint : public ::testing::TestWithParam<float>
-{
-};
+{};
 } // namespace
 
 TEST(DrawableLineReading, PointsAreFractionsOfTheReference)
@@ -96,7 +95,8 @@ TEST_P(LineImagePaint, LineIsStrokedBetweenItsPoints)
     EXPECT_TRUE(canvas.IsClear(0.25f, 30));
     EXPECT_TRUE(canvas.IsClear(5, 10));
 
-    DrawableLine diagonal = ReadLine(R"(<line x1="0" y1="0" x2="100" y2="40" line-thickness="2" line-color="#ffffff"/>)");
+    DrawableLine diagonal = ReadLine(
+        R"(<line x1="0" y1="0" x2="100" y2="40" line-thickness="2" line-color="#ffffff"/>)");
     diagonal.SetReferenceSize({0, 0, 200, 80}); // follows the owner's size
     Canvas large(200, 80, scale);
     large.Draw(diagonal);

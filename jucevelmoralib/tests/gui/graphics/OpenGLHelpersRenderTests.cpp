@@ -33,12 +33,10 @@ bool IsColour(juce::Colour pixel, juce::Colour expected)
 
 TEST_F(OpenGLHelpersRender, RectangleAndEllipseCoverTheirGeometry)
 {
-    const auto image = Render(
-        []
-        {
-            gl::FillRectangle({4, 4, 20, 10}, 0xFFFF0000);
-            gl::FillEllipse({40, 40}, 12, 12, 0xFF00FF00);
-        });
+    const auto image = Render([] {
+        gl::FillRectangle({4, 4, 20, 10}, 0xFFFF0000);
+        gl::FillEllipse({40, 40}, 12, 12, 0xFF00FF00);
+    });
     EXPECT_TRUE(IsColour(image.getPixelAt(10, 8), juce::Colours::red));
     EXPECT_TRUE(IsColour(image.getPixelAt(30, 8), juce::Colours::transparentBlack));
     EXPECT_TRUE(IsColour(image.getPixelAt(40, 40), juce::Colour(0xFF00FF00)));
@@ -51,7 +49,9 @@ TEST_F(OpenGLHelpersRender, InsidePolygonDrawsOnlyWhereCoveredAnOddNumberOfTimes
 {
     // A bow tie whose two triangles meet at (32, 32): inside each triangle, not above or below the crossing.
     const std::vector<float> bowTie {8, 8, 56, 56, 56, 8, 8, 56};
-    const auto image = Render([&] { gl::DrawInsidePolygon(bowTie, [] { gl::FillRectangle({0, 0, 64, 64}, 0xFF0000FF); }); });
+    const auto image = Render([&] {
+        gl::DrawInsidePolygon(bowTie, [] { gl::FillRectangle({0, 0, 64, 64}, 0xFF0000FF); });
+    });
     EXPECT_TRUE(IsColour(image.getPixelAt(14, 32), juce::Colour(0xFF0000FF)));
     EXPECT_TRUE(IsColour(image.getPixelAt(50, 32), juce::Colour(0xFF0000FF)));
     EXPECT_TRUE(IsColour(image.getPixelAt(32, 14), juce::Colours::transparentBlack));
@@ -63,15 +63,13 @@ TEST_F(OpenGLHelpersRender, ThickLineStripCoversTwoPixelsEachSide)
 {
     std::vector<float> vertices;
     gl::BuildThickLineVertices({{4, 32}, {60, 32}}, vertices, 4.0f);
-    const auto image = Render(
-        [&]
-        {
-            glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
-            glEnableClientState(GL_VERTEX_ARRAY);
-            glVertexPointer(2, GL_FLOAT, 0, vertices.data());
-            glDrawArrays(GL_TRIANGLE_STRIP, 0, GLsizei(vertices.size() / 2));
-            glDisableClientState(GL_VERTEX_ARRAY);
-        });
+    const auto image = Render([&] {
+        glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+        glEnableClientState(GL_VERTEX_ARRAY);
+        glVertexPointer(2, GL_FLOAT, 0, vertices.data());
+        glDrawArrays(GL_TRIANGLE_STRIP, 0, GLsizei(vertices.size() / 2));
+        glDisableClientState(GL_VERTEX_ARRAY);
+    });
     EXPECT_TRUE(IsColour(image.getPixelAt(30, 30), juce::Colours::white));
     EXPECT_TRUE(IsColour(image.getPixelAt(30, 33), juce::Colours::white));
     EXPECT_TRUE(IsColour(image.getPixelAt(30, 27), juce::Colours::transparentBlack));
@@ -89,20 +87,17 @@ TEST_F(OpenGLHelpersRender, EveryShaderThemeOfTheResourcesCompilesAndLinks)
     for (const char* theme : {"common/FunctionTracer", "common/FeedbackTracer"})
         EXPECT_TRUE(shaders.getChildFile(theme).getChildFile("fragment.glsl").existsAsFile()) << theme;
     std::vector<juce::String> failures;
-    Render(
-        [&]
+    Render([&] {
+        for (const auto& theme : themes)
         {
-            for (const auto& theme : themes)
-            {
-                juce::OpenGLShaderProgram program(*juce::OpenGLContext::getCurrentContext());
-                const bool built =
-                    program.addVertexShader(theme.getChildFile("vertex.glsl").loadFileAsString()) &&
-                    program.addFragmentShader(theme.getChildFile("fragment.glsl").loadFileAsString()) &&
-                    program.link();
-                if (!built)
-                    failures.push_back(theme.getRelativePathFrom(shaders) + ": " + program.getLastError());
-            }
-        });
+            juce::OpenGLShaderProgram program(*juce::OpenGLContext::getCurrentContext());
+            const bool built = program.addVertexShader(theme.getChildFile("vertex.glsl").loadFileAsString()) &&
+                               program.addFragmentShader(theme.getChildFile("fragment.glsl").loadFileAsString()) &&
+                               program.link();
+            if (!built)
+                failures.push_back(theme.getRelativePathFrom(shaders) + ": " + program.getLastError());
+        }
+    });
     for (const auto& failure : failures)
         ADD_FAILURE() << failure;
 }

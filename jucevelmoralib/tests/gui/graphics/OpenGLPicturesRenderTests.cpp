@@ -29,15 +29,17 @@ double DifferingShare(const juce::Image& gl, const juce::Image& software, int to
         {
             const auto p = a.getPixelAt(x, y);
             const auto s = b.getPixelAt(x, y);
-            const auto premultiply = [&s](juce::uint8 c) { return juce::uint8((int(c) * int(s.getAlpha()) + 127) / 255); };
-            const juce::Colour q(premultiply(s.getRed()), premultiply(s.getGreen()), premultiply(s.getBlue()), s.getAlpha());
+            const auto premultiply = [&s](juce::uint8 c) {
+                return juce::uint8((int(c) * int(s.getAlpha()) + 127) / 255);
+            };
+            const juce::Colour q(premultiply(s.getRed()), premultiply(s.getGreen()), premultiply(s.getBlue()),
+                                 s.getAlpha());
             if (p.getAlpha() == 0 && q.getAlpha() == 0)
                 continue;
             ++covered;
-            const int worst = std::max({std::abs(int(p.getRed()) - int(q.getRed())),
-                                        std::abs(int(p.getGreen()) - int(q.getGreen())),
-                                        std::abs(int(p.getBlue()) - int(q.getBlue())),
-                                        std::abs(int(p.getAlpha()) - int(q.getAlpha()))});
+            const int worst = std::max(
+                {std::abs(int(p.getRed()) - int(q.getRed())), std::abs(int(p.getGreen()) - int(q.getGreen())),
+                 std::abs(int(p.getBlue()) - int(q.getBlue())), std::abs(int(p.getAlpha()) - int(q.getAlpha()))});
             differing += worst > tolerance ? 1 : 0;
         }
     return covered == 0 ? 1.0 : double(differing) / double(covered);
@@ -58,15 +60,17 @@ TEST(OpenGLPicturesRender, KnobAndScopeMatchTheirSoftwarePictures)
     const float size = static_cast<float>(kSize);
     for (const bool bipolar : {false, true})
     {
-        const KnobPicture knob =
-            BuildOpenGLKnob(size, 0.7f, bipolar, juce::Colour(0xFFE0A020), juce::Colours::transparentBlack, false);
+        const KnobPicture knob = BuildOpenGLKnob(size, 0.7f, bipolar, juce::Colour(0xFFE0A020),
+                                                 juce::Colours::transparentBlack, false);
         const juce::Image gl = probe.RenderOrFail([&] {
             juce::gl::glEnable(juce::gl::GL_BLEND);
             // Alpha composited as the software renderer does.
-            juce::gl::glBlendFuncSeparate(juce::gl::GL_SRC_ALPHA, juce::gl::GL_ONE_MINUS_SRC_ALPHA, juce::gl::GL_ONE, juce::gl::GL_ONE_MINUS_SRC_ALPHA);
+            juce::gl::glBlendFuncSeparate(juce::gl::GL_SRC_ALPHA, juce::gl::GL_ONE_MINUS_SRC_ALPHA, juce::gl::GL_ONE,
+                                          juce::gl::GL_ONE_MINUS_SRC_ALPHA);
             DrawOpenGLKnob(knob, size, size);
         });
-        const juce::Image software = Software([&](juce::Graphics& g) { PaintOpenGLKnobInSoftware(g, knob, size, size); });
+        const juce::Image software = Software(
+            [&](juce::Graphics& g) { PaintOpenGLKnobInSoftware(g, knob, size, size); });
         // Only antialiased edges differ: the OpenGL quads are not smoothed.
         EXPECT_LT(DifferingShare(gl, software, 40), 0.1) << "bipolar " << bipolar;
     }
@@ -78,7 +82,8 @@ TEST(OpenGLPicturesRender, KnobAndScopeMatchTheirSoftwarePictures)
     const juce::Image gl = probe.RenderOrFail([&] {
         juce::gl::glEnable(juce::gl::GL_BLEND);
         // Alpha composited as the software renderer does.
-            juce::gl::glBlendFuncSeparate(juce::gl::GL_SRC_ALPHA, juce::gl::GL_ONE_MINUS_SRC_ALPHA, juce::gl::GL_ONE, juce::gl::GL_ONE_MINUS_SRC_ALPHA);
+        juce::gl::glBlendFuncSeparate(juce::gl::GL_SRC_ALPHA, juce::gl::GL_ONE_MINUS_SRC_ALPHA, juce::gl::GL_ONE,
+                                      juce::gl::GL_ONE_MINUS_SRC_ALPHA);
         DrawOpenGLScope(bands, size, size);
     });
     const juce::Image software = Software([&](juce::Graphics& g) { PaintOpenGLScopeInSoftware(g, bands, size, size); });

@@ -31,7 +31,10 @@ struct Quartered : OpenGLRenderedSmartComponent
     juce::Colour fill = juce::Colours::lime;
 };
 
-bool Near(juce::Colour a, juce::Colour b) { return testkit::gui::NearlyEqual(a, b, 8); }
+bool Near(juce::Colour a, juce::Colour b)
+{
+    return testkit::gui::NearlyEqual(a, b, 8);
+}
 } // namespace
 
 TEST(OpenGLRenderedComponent, SoftwarePictureWithoutAContextAndThroughItsFrameBufferWithOne)

@@ -194,8 +194,7 @@ TEST(ShadowDrawing, HugeRadiiAndOffsetsDrawAtTheLimit)
 
 TEST(ShadowDrawing, AKeptShadowPaintsTheSamePixelsAndEveryChangeOfTheShadowIsPaintedAnew)
 {
-    const auto identical = [](const juce::Image& a, const juce::Image& b)
-    {
+    const auto identical = [](const juce::Image& a, const juce::Image& b) {
         for (int y = 0; y < a.getHeight(); ++y)
             for (int x = 0; x < a.getWidth(); ++x)
                 if (a.getPixelAt(x, y) != b.getPixelAt(x, y))

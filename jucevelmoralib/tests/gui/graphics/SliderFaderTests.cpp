@@ -41,11 +41,13 @@ struct FaderRig
         if (withIconFont)
         {
             // The description folder is the resources folder: the shipped icon font goes into it.
-            const std::filesystem::path fonts =
-                std::filesystem::path(Velmora::Resources::GetInstance()->GetResourcesFolder()) / "fonts";
+            const std::filesystem::path fonts = std::filesystem::path(
+                                                    Velmora::Resources::GetInstance()->GetResourcesFolder()) /
+                                                "fonts";
             std::filesystem::create_directories(fonts);
-            std::filesystem::copy_file(std::filesystem::path(ZORVEK_RESOURCES_DIR) / "fonts" / "fontawesome-webfont.ttf",
-                                       fonts / "fontawesome-webfont.ttf", std::filesystem::copy_options::overwrite_existing);
+            std::filesystem::copy_file(
+                std::filesystem::path(ZORVEK_RESOURCES_DIR) / "fonts" / "fontawesome-webfont.ttf",
+                fonts / "fontawesome-webfont.ttf", std::filesystem::copy_options::overwrite_existing);
         }
         gui.AddParameter("Level", 5, value);
         built = gui.Build(R"(<slider title="f" param="Level" type="fader" x="0" y="0" w=")" + std::to_string(w) +
@@ -88,7 +90,8 @@ TEST(FaderAttributes, ReadingRulesAndErrors)
         EXPECT_TRUE(table.GetAttribute("fader-image").IsImageRole());
     }
     {
-        FaderRig rig(R"(fader-size="10" fader-glow-size="5" fader-glow="0" drag-release-pos="click" automatic-reset-ms="100")");
+        FaderRig rig(
+            R"(fader-size="10" fader-glow-size="5" fader-glow="0" drag-release-pos="click" automatic-reset-ms="100")");
         ASSERT_TRUE(rig.built) << rig.gui.Error();
         EXPECT_FALSE(rig.fader->mGlow);
         EXPECT_FLOAT_EQ(rig.fader->mGlowSize, 5.0f);
@@ -142,8 +145,9 @@ TEST(FaderDrawing, TransparentFillDrawsNothing)
 
 TEST(FaderInteraction, HitTestAndPopupAnchor)
 {
-    FaderRig rig(R"(fader-size="10" fader-color="FFFF0000" enable-hit-test="1" fader-tooltip-tracking="1" alpha-hit-test="0")",
-                 0.5f);
+    FaderRig rig(
+        R"(fader-size="10" fader-color="FFFF0000" enable-hit-test="1" fader-tooltip-tracking="1" alpha-hit-test="0")",
+        0.5f);
     ASSERT_TRUE(rig.built) << rig.gui.Error();
     EXPECT_TRUE(rig.fader->HitTest(10, 50));
     EXPECT_FALSE(rig.fader->HitTest(10, 20)) << "beside the box";
@@ -183,8 +187,8 @@ TEST(FaderInteraction, DragStepOfItemParameters)
     EXPECT_FLOAT_EQ(rig.fader->GetDragSensitivity(plain, 5), 1000.0f) << "a continuous parameter";
     rig.gui.Parameter(5).items = {"a", "b", "c"};
     EXPECT_FLOAT_EQ(rig.fader->GetDragSensitivity(plain, 5), 0.005f);
-    const juce::MouseEvent ctrl =
-        testkit::gui::MakeMouseEvent(*rig.slider, {10.0f, 50.0f}, Options(juce::ModifierKeys::ctrlModifier, 1));
+    const juce::MouseEvent ctrl = testkit::gui::MakeMouseEvent(*rig.slider, {10.0f, 50.0f},
+                                                               Options(juce::ModifierKeys::ctrlModifier, 1));
     EXPECT_FLOAT_EQ(rig.fader->GetDragSensitivity(ctrl, 5), 1000.0f);
 }
 
@@ -223,8 +227,9 @@ TEST(CustomResetValue, DoubleClickResetsToTheOwnValue)
     {
         WidgetFromXml gui;
         gui.AddParameter("Level", 5, 0.9f).defaultValue = 0.0f;
-        ASSERT_TRUE(gui.Build(std::string(R"(<slider title="r" param="Level" type="customreset" x="0" y="0" w="20" h="100" )") +
-                              c.attributes + "/>"))
+        ASSERT_TRUE(
+            gui.Build(std::string(R"(<slider title="r" param="Level" type="customreset" x="0" y="0" w="20" h="100" )") +
+                      c.attributes + "/>"))
             << gui.Error();
         auto* slider = gui.Find<ISlider>("r");
         testkit::gui::DoubleClick(*slider, {10.0f, 10.0f});
@@ -233,7 +238,8 @@ TEST(CustomResetValue, DoubleClickResetsToTheOwnValue)
     // Switched off, the double click reaches the fader and then the slider's own reset.
     WidgetFromXml gui;
     gui.AddParameter("Level", 5, 0.9f).defaultValue = 0.1f;
-    ASSERT_TRUE(gui.Build(R"(<slider title="r" param="Level" type="customresetfader" fader-size="10" x="0" y="0" w="20" h="100"/>)"))
+    ASSERT_TRUE(gui.Build(
+        R"(<slider title="r" param="Level" type="customresetfader" fader-size="10" x="0" y="0" w="20" h="100"/>)"))
         << gui.Error();
     auto* slider = gui.Find<ISlider>("r");
     DeclarativeUI::SignalSlotEntry slot;
@@ -242,18 +248,20 @@ TEST(CustomResetValue, DoubleClickResetsToTheOwnValue)
     testkit::gui::DoubleClick(*slider, {10.0f, 10.0f});
     EXPECT_NEAR(gui.Parameter(5).value, 0.1f, 1e-3f);
     (*slot.GetSlotCallable<void(int)>())(1);
-    const juce::MouseEvent ctrl = testkit::gui::MakeMouseEvent(
-        *slider, {10.0f, 10.0f}, Options(juce::ModifierKeys::ctrlModifier, 2));
+    const juce::MouseEvent ctrl = testkit::gui::MakeMouseEvent(*slider, {10.0f, 10.0f},
+                                                               Options(juce::ModifierKeys::ctrlModifier, 2));
     std::int32_t id = 5;
     EXPECT_FALSE(dynamic_cast<WithCustomResetValue*>(slider)->HandleMouseEvent(SliderMouseDoubleClick, ctrl, id));
 }
 
 TEST(FaderDrawing, ArrowsAboveAndBelowAVerticalBox)
 {
-    FaderRig rig(R"(fader-size="10" fader-color="FFFF0000" fader-display-arrows="1" fader-arrows-color="FF00FF00" fader-arrows-size="8")",
-                 0.5f, 30, 100, true);
+    FaderRig rig(
+        R"(fader-size="10" fader-color="FFFF0000" fader-display-arrows="1" fader-arrows-color="FF00FF00" fader-arrows-size="8")",
+        0.5f, 30, 100, true);
     ASSERT_TRUE(rig.built) << rig.gui.Error();
-    EXPECT_EQ(rig.fader->mArrowsFont.getTypefaceName(), AFont::GetInstance()->GetFont("fontawesome-webfont.ttf").getTypefaceName());
+    EXPECT_EQ(rig.fader->mArrowsFont.getTypefaceName(),
+              AFont::GetInstance()->GetFont("fontawesome-webfont.ttf").getTypefaceName());
     for (const float scale : {1.0f, 2.0f})
     {
         const juce::Image image = testkit::gui::PaintComponent(*rig.slider, scale);

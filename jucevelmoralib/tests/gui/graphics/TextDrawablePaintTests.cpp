@@ -122,8 +122,8 @@ TEST(TextDrawableLayout, MultiLineEllipsisAtAWordBoundary)
 
 TEST(TextDrawableLayout, MultiLineVerticalPlacement)
 {
-    for (const int justification : {juce::Justification::bottomLeft, juce::Justification::centredLeft,
-                                    juce::Justification::topLeft})
+    for (const int justification :
+         {juce::Justification::bottomLeft, juce::Justification::centredLeft, juce::Justification::topLeft})
     {
         TextDrawable multi = MakeText("two\nlines", {0, 10, 100, 100});
         multi.SetLayoutMode(TextDrawable::MultiLine);
@@ -149,8 +149,7 @@ TEST(TextDrawableLayout, MultiLineVerticalPlacement)
 }
 
 class TextDrawablePaint : public ::testing::TestWithParam<float>
-{
-};
+{};
 
 namespace
 {

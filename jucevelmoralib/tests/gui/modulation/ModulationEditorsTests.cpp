@@ -87,8 +87,16 @@ public:
         if (mUndo != nullptr && !mUndo->IsPerforming())
         {
             FakeParameter* p = mParameter;
-            mUndo->AddLambdaChange([p, value] { p->value = value; return true; },
-                                   [p, before] { p->value = before; return true; }, "edit");
+            mUndo->AddLambdaChange(
+                [p, value] {
+                    p->value = value;
+                    return true;
+                },
+                [p, before] {
+                    p->value = before;
+                    return true;
+                },
+                "edit");
         }
     }
 
@@ -183,7 +191,8 @@ struct SlotsRig : Rig
                       R"(-src-first" param="D)" + std::to_string(k) + R"(S0"/>)";
         std::string knobXml;
         for (int j = 1; j <= knobs; ++j)
-            knobXml += R"(<softknob title="SrcEd Amount )" + std::to_string(j) + R"(" param="D0A0" x="0" y="0" w="60" h="60"/>)";
+            knobXml += R"(<softknob title="SrcEd Amount )" + std::to_string(j) +
+                       R"(" param="D0A0" x="0" y="0" w="60" h="60"/>)";
         const std::string dest = [](int k) {
             return std::string(R"(<modulation_drag_dest title="Dest)") + std::to_string(k) + R"(" dest-index=")" +
                    std::to_string(k) + R"(" source-editor-name="SrcEd" x=")" + std::to_string(100 + 100 * k) +
@@ -195,20 +204,21 @@ struct SlotsRig : Rig
                    std::to_string(k) + R"(" source-editor-name="SrcEd" x=")" + std::to_string(100 + 100 * k) +
                    R"(" y="100" w="40" h="100"/>)";
         }(1);
-        xml = R"(<draggable_modulation_container title="Mods" x="0" y="0" w="400" h="300">)"
-              R"(<modulation_drag_source title="Src0" source-index="0" destination-editor-name="DestEd" x="0" y="0" w="40" h="20"/>)"
-              R"(<modulation_drag_source title="Src1" source-index="1" destination-editor-name="DestEd" x="50" y="0" w="40" h="20"/>)" +
-              dest + R"(<source-editor-with-slots title="SrcEd" nb-src="3" nb-dest="2" src-limit="2" src-colors=")" +
-              kColours + R"(" )" + editorAttributes + R"( x="0" y="0" w="300" h="300">)" + params +
-              R"(<smartcomponent title="SrcEd Background" x="0" y="0" w="300" h="300">)" + knobXml +
-              R"(</smartcomponent></source-editor-with-slots>)"
-              R"(<destination-editor-with-slots title="DestEd" nb-src="3" nb-dest="2" src-limit="2" dest-names="Cutoff,Reso" source-editor-name="SrcEd" x="0" y="0" w="150" h="60">)" +
-              params +
-              R"(<smartcomponent title="DestEd Dest 1 Container" x="0" y="0" w="150" h="30"><smartcomponent title="DestEd Dest 1 Text" x="0" y="0" w="50" h="30"/>)"
-              R"(<softbar title="DestEd Dest 1 Amount" param="D0A0" x="50" y="0" w="100" h="30"/></smartcomponent>)"
-              R"(<smartcomponent title="DestEd Dest 2 Container" x="0" y="30" w="150" h="30"><smartcomponent title="DestEd Dest 2 Text" x="0" y="0" w="50" h="30"/>)"
-              R"(<softbar title="DestEd Dest 2 Amount" param="D0A0" x="50" y="0" w="100" h="30"/></smartcomponent>)"
-              R"(</destination-editor-with-slots></draggable_modulation_container>)";
+        xml =
+            R"(<draggable_modulation_container title="Mods" x="0" y="0" w="400" h="300">)"
+            R"(<modulation_drag_source title="Src0" source-index="0" destination-editor-name="DestEd" x="0" y="0" w="40" h="20"/>)"
+            R"(<modulation_drag_source title="Src1" source-index="1" destination-editor-name="DestEd" x="50" y="0" w="40" h="20"/>)" +
+            dest + R"(<source-editor-with-slots title="SrcEd" nb-src="3" nb-dest="2" src-limit="2" src-colors=")" +
+            kColours + R"(" )" + editorAttributes + R"( x="0" y="0" w="300" h="300">)" + params +
+            R"(<smartcomponent title="SrcEd Background" x="0" y="0" w="300" h="300">)" + knobXml +
+            R"(</smartcomponent></source-editor-with-slots>)"
+            R"(<destination-editor-with-slots title="DestEd" nb-src="3" nb-dest="2" src-limit="2" dest-names="Cutoff,Reso" source-editor-name="SrcEd" x="0" y="0" w="150" h="60">)" +
+            params +
+            R"(<smartcomponent title="DestEd Dest 1 Container" x="0" y="0" w="150" h="30"><smartcomponent title="DestEd Dest 1 Text" x="0" y="0" w="50" h="30"/>)"
+            R"(<softbar title="DestEd Dest 1 Amount" param="D0A0" x="50" y="0" w="100" h="30"/></smartcomponent>)"
+            R"(<smartcomponent title="DestEd Dest 2 Container" x="0" y="30" w="150" h="30"><smartcomponent title="DestEd Dest 2 Text" x="0" y="0" w="50" h="30"/>)"
+            R"(<softbar title="DestEd Dest 2 Amount" param="D0A0" x="50" y="0" w="100" h="30"/></smartcomponent>)"
+            R"(</destination-editor-with-slots></draggable_modulation_container>)";
     }
 
     bool Build() { return Rig::Build(xml); }
@@ -436,18 +446,21 @@ TEST(ModulationEditors, TheSlotsControllerDerivesTheFurtherSlotsAndRefusesOtherC
         std::string params;
         std::vector<std::string> names;
         if (c.declared == 9)
-            names = {"src0-activated", "src1-activated", "src2-activated", "dest0-amount-first", "dest0-src-first",
-                     "dest0-activated-first", "dest1-amount-first", "dest1-src-first", "dest1-activated-first"};
+            names = {"src0-activated",     "src1-activated",  "src2-activated",
+                     "dest0-amount-first", "dest0-src-first", "dest0-activated-first",
+                     "dest1-amount-first", "dest1-src-first", "dest1-activated-first"};
         else
-            names = {"dest0-amount-first", "dest0-src-first", "dest1-amount-first", "dest1-src-first", "src0-activated"};
+            names = {"dest0-amount-first", "dest0-src-first", "dest1-amount-first", "dest1-src-first",
+                     "src0-activated"};
         for (int i = 0; i < c.declared; ++i)
         {
             const std::string name = std::string("P").append(std::to_string(i));
             rig.Add(name, 100 + 20 * i, 0.5f);
             params += R"(<multiple_params title=")" + names[static_cast<size_t>(i)] + R"(" param=")" + name + R"("/>)";
         }
-        const bool built = rig.Build(std::string(R"(<source-editor-with-slots title="E" nb-src="3" nb-dest="2" src-limit="3" src-colors=")") +
-                                     kColours + R"(" x="0" y="0" w="300" h="300">)" + params + "</source-editor-with-slots>");
+        const bool built = rig.Build(
+            std::string(R"(<source-editor-with-slots title="E" nb-src="3" nb-dest="2" src-limit="3" src-colors=")") +
+            kColours + R"(" x="0" y="0" w="300" h="300">)" + params + "</source-editor-with-slots>");
         if (!c.error.empty())
         {
             EXPECT_FALSE(built);
@@ -468,7 +481,8 @@ TEST(ModulationEditors, TheMatrixCellsAreComputedAndOutOfRangeIndexesLogged)
     testkit::LogCapture log("param debug\n");
     Rig rig;
     rig.Add("Amt", 1000, 0.5f);
-    ASSERT_TRUE(rig.Build(R"(<destination-editor-with-matrix title="M" nb-src="4" nb-dest="3" dest-names="a,b,c" x="0" y="0" w="300" h="300"><multiple_params title="first-amount" param="Amt"/></destination-editor-with-matrix>)"))
+    ASSERT_TRUE(rig.Build(
+        R"(<destination-editor-with-matrix title="M" nb-src="4" nb-dest="3" dest-names="a,b,c" x="0" y="0" w="300" h="300"><multiple_params title="first-amount" param="Amt"/></destination-editor-with-matrix>)"))
         << rig.gui.Error();
     auto& editor = *rig.Find<DestinationEditorWithMatrix>("M");
     EXPECT_EQ(editor.GetCellParamId(1000, 2, 1), 1006);
@@ -487,32 +501,37 @@ TEST(ModulationEditors, BadDescriptionsFailTheBuildWithTheirTexts)
     };
     const std::string params = R"(<multiple_params title="first-amount" param="Amt"/>)";
     const std::vector<Case> cases = {
-        {std::string(R"(<source-editor-with-matrix title="E" x="0" y="0" w="30" h="30" nb-src="3" nb-dest="1" max-knob-per-row="0" src-colors=")") +
+        {std::string(
+             R"(<source-editor-with-matrix title="E" x="0" y="0" w="30" h="30" nb-src="3" nb-dest="1" max-knob-per-row="0" src-colors=")") +
              kColours + R"(">)" + params + "</source-editor-with-matrix>",
          "[SourceEditorBase] max-knob-per-row must be at least 1"},
         {R"(<destination-editor-with-matrix title="E" x="0" y="0" w="30" h="30" nb-src="3" nb-dest="1" dest-names="a"/>)",
          "E: Missing required parameter first-amount."},
-        {std::string(R"(<source-editor-with-matrix title="E" x="0" y="0" w="30" h="30" nb-src="3" nb-dest="1" src-colors=")") +
+        {std::string(
+             R"(<source-editor-with-matrix title="E" x="0" y="0" w="30" h="30" nb-src="3" nb-dest="1" src-colors=")") +
              kColours + R"("/>)",
          "E: Missing required parameter first-amount."},
-        {R"(<source-editor-with-matrix title="E" x="0" y="0" w="30" h="30" nb-src="3" nb-dest="1" src-colors="FFFF0000">)" + params +
-             "</source-editor-with-matrix>",
+        {R"(<source-editor-with-matrix title="E" x="0" y="0" w="30" h="30" nb-src="3" nb-dest="1" src-colors="FFFF0000">)" +
+             params + "</source-editor-with-matrix>",
          "[SourceEditorBase] must define a color for each source through the attribute src-colors"},
-        {std::string(R"(<source-editor-with-matrix title="E" x="0" y="0" w="30" h="30" nb-dest="1" src-colors=")") + kColours + R"(">)" + params +
-             "</source-editor-with-matrix>",
+        {std::string(R"(<source-editor-with-matrix title="E" x="0" y="0" w="30" h="30" nb-dest="1" src-colors=")") +
+             kColours + R"(">)" + params + "</source-editor-with-matrix>",
          "Attribute (nb-src) required not defined"},
-        {std::string(R"(<source-editor-with-matrix title="E" x="0" y="0" w="30" h="30" nb-src="3" nb-dest="1" src-bipolar="3" src-colors=")") +
+        {std::string(
+             R"(<source-editor-with-matrix title="E" x="0" y="0" w="30" h="30" nb-src="3" nb-dest="1" src-bipolar="3" src-colors=")") +
              kColours + R"(">)" + params + "</source-editor-with-matrix>",
          "[SourceEditorBase] source index 3 out of range"},
-        {R"(<destination-editor-with-matrix title="E" x="0" y="0" w="30" h="30" nb-src="3" nb-dest="2" dest-names="a">)" + params +
-             "</destination-editor-with-matrix>",
+        {R"(<destination-editor-with-matrix title="E" x="0" y="0" w="30" h="30" nb-src="3" nb-dest="2" dest-names="a">)" +
+             params + "</destination-editor-with-matrix>",
          "[DestinationEditorBase] dest-names: Must declare 2 destination names. Only 1 destination names are declared"},
-        {R"(<modulation-drag-target title="E" x="0" y="0" w="30" h="30" view="knob"/>)", "[ModulationDragTarget] Unsupported view: knob. "},
+        {R"(<modulation-drag-target title="E" x="0" y="0" w="30" h="30" view="knob"/>)",
+         "[ModulationDragTarget] Unsupported view: knob. "},
         {R"(<modulation_drag_source title="E" x="0" y="0" w="30" h="30" source-index="0"><modulation_drag_source_display title="a" x="0" y="0" w="30" h="30"/>)"
          R"(<modulation_drag_source_display title="b" x="0" y="0" w="30" h="30"/></modulation_drag_source>)",
          "[ModulationDragSource] Several ModulationDragSourceDisplay have been defined inside the dragsource. There "
          "must be only one"},
-        {R"(<modulation_drag_dest title="E" x="0" y="0" w="30" h="30"/>)", "Attribute (source-editor-name) required not defined"},
+        {R"(<modulation_drag_dest title="E" x="0" y="0" w="30" h="30"/>)",
+         "Attribute (source-editor-name) required not defined"},
     };
     for (const Case& c : cases)
     {
@@ -541,7 +560,9 @@ TEST(ModulationEditors, ASidechainDropOnAZoneGivesTheMatrixRoutingItsSidechain)
         R"(<draggable_modulation_container title="Mods" x="0" y="0" w="400" h="300">)"
         R"(<modulation_drag_source title="Src3" source-index="3" x="0" y="0" w="40" h="20"/>)"
         R"(<modulation_drag_dest title="Dest0" dest-index="0" source-editor-name="SE" x="100" y="100" w="40" h="100"/>)"
-        R"(<source-editor-with-matrix title="SE" nb-src="8" nb-dest="1" src-colors=")" + colours + R"(" x="0" y="0" w="300" h="300">)"
+        R"(<source-editor-with-matrix title="SE" nb-src="8" nb-dest="1" src-colors=")" +
+        colours +
+        R"(" x="0" y="0" w="300" h="300">)"
         R"(<multiple_params title="first-amount" param="Amt0"/><multiple_params title="first-sidechain" param="Sc0"/>)"
         R"(<multiple_params title="first-sidechain-amount" param="ScAmt0"/>)"
         R"(<softknob title="SE Amount 1" param="Amt0" x="0" y="0" w="60" h="60"/><softknob title="SE Amount 2" param="Amt0" x="0" y="0" w="60" h="60"/>)"
@@ -677,11 +698,12 @@ TEST(ModulationEditors, TheOpenEditorPaintsItsKnobInTheSourceColourAndHoveringLi
 TEST(ModulationEditors, DragTargetsSignalASourceHeldOverThem)
 {
     Rig rig;
-    ASSERT_TRUE(rig.Build(R"(<draggable_modulation_container title="Mods" x="0" y="0" w="400" h="300">)"
-                          R"(<modulation_drag_source title="Src" source-index="2" x="0" y="0" w="40" h="20"/>)"
-                          R"(<modulation-drag-target title="T" x="50" y="0" w="40" h="20"/>)"
-                          R"(<modulation-drag-target title="Now" view="smartcomponent" timer-delay="0" x="100" y="0" w="40" h="20"/>)"
-                          R"(</draggable_modulation_container>)"))
+    ASSERT_TRUE(rig.Build(
+        R"(<draggable_modulation_container title="Mods" x="0" y="0" w="400" h="300">)"
+        R"(<modulation_drag_source title="Src" source-index="2" x="0" y="0" w="40" h="20"/>)"
+        R"(<modulation-drag-target title="T" x="50" y="0" w="40" h="20"/>)"
+        R"(<modulation-drag-target title="Now" view="smartcomponent" timer-delay="0" x="100" y="0" w="40" h="20"/>)"
+        R"(</draggable_modulation_container>)"))
         << rig.gui.Error();
     auto* target = rig.Find<ModulationDragTargetT<Button>>("T");
     auto* now = rig.Find<ModulationDragTargetT<SmartComponent>>("Now");
@@ -716,8 +738,9 @@ TEST(ModulationEditors, DragTargetsSignalASourceHeldOverThem)
 TEST(ModulationEditors, ASourcePressAndReleaseWithoutMovingStartsNoDragButSignalsTheRelease)
 {
     Rig rig;
-    ASSERT_TRUE(rig.Build(R"(<modulation_drag_source title="Src" source-index="2" x="0" y="0" w="40" h="20">)"
-                          R"(<modulation_drag_source_display title="Disp" x="0" y="0" w="40" h="20"/></modulation_drag_source>)"))
+    ASSERT_TRUE(rig.Build(
+        R"(<modulation_drag_source title="Src" source-index="2" x="0" y="0" w="40" h="20">)"
+        R"(<modulation_drag_source_display title="Disp" x="0" y="0" w="40" h="20"/></modulation_drag_source>)"))
         << rig.gui.Error();
     auto* source = rig.Find<ModulationDragSource>("Src");
     auto* display = rig.Find<ModulationDragSourceDisplay>("Disp");
@@ -773,9 +796,13 @@ TEST(ModulationEditors, TheMatrixDestinationEditorSwitchesRowsAndSourcesAndSigna
     {
         const std::string p = "DE Dest " + std::to_string(n) + " ";
         rows += R"(<smartcomponent title=")" + p + R"(Container" x="0" y=")" + std::to_string(30 * (n - 1)) +
-                R"(" w="150" h="30"><smartcomponent title=")" + p + R"(Text" x="0" y="0" w="40" h="30"/>)"
-                R"(<softbar title=")" + p + R"(Amount" param="Amt0" x="40" y="0" w="80" h="30"/>)"
-                R"(<buttoncontrolled title=")" + p + R"(OffOn" param="Act0" x="120" y="0" w="30" h="30"/></smartcomponent>)";
+                R"(" w="150" h="30"><smartcomponent title=")" + p +
+                R"(Text" x="0" y="0" w="40" h="30"/>)"
+                R"(<softbar title=")" +
+                p +
+                R"(Amount" param="Amt0" x="40" y="0" w="80" h="30"/>)"
+                R"(<buttoncontrolled title=")" +
+                p + R"(OffOn" param="Act0" x="120" y="0" w="30" h="30"/></smartcomponent>)";
     }
     ASSERT_TRUE(rig.Build(
         R"(<modulation_drag_source title="Src1" source-index="1" destination-editor-name="DE" x="0" y="0" w="40" h="20"/>)"
@@ -783,7 +810,8 @@ TEST(ModulationEditors, TheMatrixDestinationEditorSwitchesRowsAndSourcesAndSigna
         R"(<multiple_params title="first-amount" param="Amt0"/><multiple_params title="first-activated" param="Act0"/>)"
         R"(<multiple_params title="first-source-activated" param="SrcAct0"/>)"
         R"(<content><dest-group dests="0"/><dest-group id="5" dest-from="1" dest-to="2"/><dest-group parent="0" dests="2"/></content>)" +
-        rows + R"(<buttoncontrolled title="DE OffOn" param="SrcAct0" x="0" y="60" w="30" h="30"/></destination-editor-with-matrix>)"))
+        rows +
+        R"(<buttoncontrolled title="DE OffOn" param="SrcAct0" x="0" y="60" w="30" h="30"/></destination-editor-with-matrix>)"))
         << rig.gui.Error();
     auto& editor = *rig.Find<DestinationEditorWithMatrix>("DE");
     auto& source = *rig.Find<ModulationDragSource>("Src1");

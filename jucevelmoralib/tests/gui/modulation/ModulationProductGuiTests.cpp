@@ -37,7 +37,8 @@ std::string ModulationBlock()
 std::map<std::string, std::int32_t> EngineParameters()
 {
     const std::filesystem::path resources = ZORVEK_RESOURCES_DIR;
-    std::ifstream file(resources.parent_path() / "engine" / "synth" / "tests" / "golden" / "engine_parameter_names.txt");
+    std::ifstream file(resources.parent_path() / "engine" / "synth" / "tests" / "golden" /
+                       "engine_parameter_names.txt");
     std::map<std::string, std::int32_t> ids;
     std::string line;
     while (std::getline(file, line))
@@ -104,5 +105,6 @@ TEST(ModulationProductGui, TheBlockBuildsOnTheEngineGridAndADropRoutesASourceToI
     destinations->timerCallback(IModulationEditor::kShowTimer);
     ASSERT_EQ(destinations->GetShownRows().size(), 1u);
     EXPECT_EQ(destinations->GetShownRows()[0].mName, "Cutoff");
-    EXPECT_EQ(destinations->GetRows()[0].mOffOn->GetParamIdFromIdx(0), block.gui.mIds.at("Modulations_Dst2_Src2_Activated"));
+    EXPECT_EQ(destinations->GetRows()[0].mOffOn->GetParamIdFromIdx(0),
+              block.gui.mIds.at("Modulations_Dst2_Src2_Activated"));
 }

@@ -67,13 +67,15 @@ struct Sliders : gui::WidgetFromXml
     // A four-frame strip of red, green, blue and white squares.
     void WriteStrip(const std::string& name, bool transparentCorner = false)
     {
-        gui::WriteImageStrip(mGui.mFolder.Path() / name, 20, 20,
-                             {Frame(20, juce::Colours::red, transparentCorner), Frame(20, juce::Colours::lime, transparentCorner),
-                              Frame(20, juce::Colours::blue, transparentCorner), Frame(20, juce::Colours::white, transparentCorner)});
+        gui::WriteImageStrip(
+            mGui.mFolder.Path() / name, 20, 20,
+            {Frame(20, juce::Colours::red, transparentCorner), Frame(20, juce::Colours::lime, transparentCorner),
+             Frame(20, juce::Colours::blue, transparentCorner), Frame(20, juce::Colours::white, transparentCorner)});
     }
 };
 
-constexpr const char* kBar = R"(<fader title="s" x="0" y="0" w="20" h="300" param="p" style="kVerticalBar" unbounded-drag="0" )";
+constexpr const char* kBar =
+    R"(<fader title="s" x="0" y="0" w="20" h="300" param="p" style="kVerticalBar" unbounded-drag="0" )";
 } // namespace
 
 TEST(ClassicSliderTests, DragsCoverTheRangeOverTheirSensitivity)
@@ -115,7 +117,8 @@ TEST(ClassicSliderTests, AHorizontalBarFollowingTheMouseSpansItsWidthAndCircular
 {
     Sliders sliders;
     sliders.P(0.0f);
-    ASSERT_TRUE(sliders.Build(R"(<fader title="s" x="0" y="0" w="200" h="20" param="p" style="kHorizontalBar" follow-mouse="1" unbounded-drag="0"/>
+    ASSERT_TRUE(sliders.Build(
+        R"(<fader title="s" x="0" y="0" w="200" h="20" param="p" style="kHorizontalBar" follow-mouse="1" unbounded-drag="0"/>
                                  <fader title="c" x="0" y="0" w="20" h="300" param="p" style="kVerticalBar" circular="1" unbounded-drag="0"/>)"))
         << sliders.Error();
     gui::Drag(sliders.Get(), {0, 10}, {100, 10});
@@ -191,7 +194,8 @@ TEST(ClassicSliderTests, DiscreteValuesAreQuantisedAndTypedValuesCommitted)
 {
     Sliders sliders;
     gui::FakeParameter& parameter = sliders.P(0.0f, 5);
-    ASSERT_TRUE(sliders.Build(R"(<knob title="s" x="0" y="0" w="60" h="30" param="p" style="kDraggableText" type-value="1"
+    ASSERT_TRUE(
+        sliders.Build(R"(<knob title="s" x="0" y="0" w="60" h="30" param="p" style="kDraggableText" type-value="1"
                                  discrete-value-offset="1" unbounded-drag="0"/>)"))
         << sliders.Error();
     Slider& slider = sliders.Get();
@@ -221,7 +225,8 @@ TEST(ClassicSliderTests, TypedContinuousValuesAreReadWhateverTheLocale)
 {
     Sliders sliders;
     gui::FakeParameter& parameter = sliders.P(0.0f);
-    ASSERT_TRUE(sliders.Build(R"(<knob title="s" x="0" y="0" w="60" h="30" param="p" style="kDraggableText" type-value="1"
+    ASSERT_TRUE(
+        sliders.Build(R"(<knob title="s" x="0" y="0" w="60" h="30" param="p" style="kDraggableText" type-value="1"
                                  mapping="linear" mapping-min="0" mapping-max="10" mapping-precision="2" unbounded-drag="0"/>)"))
         << sliders.Error();
     Slider& slider = sliders.Get();
@@ -243,10 +248,12 @@ TEST(ClassicSliderTests, AStripKnobShowsTheFrameOfItsValue)
     Sliders sliders;
     gui::FakeParameter& parameter = sliders.P(0.0f);
     sliders.WriteStrip("knob_4.astr", true);
-    ASSERT_TRUE(sliders.Build(R"(<knob title="s" x="0" y="0" w="40" h="40" param="p" image="knob_4.astr" unbounded-drag="0"/>)"))
+    ASSERT_TRUE(sliders.Build(
+        R"(<knob title="s" x="0" y="0" w="40" h="40" param="p" image="knob_4.astr" unbounded-drag="0"/>)"))
         << sliders.Error();
     Slider& slider = sliders.Get();
-    const juce::Colour expected[] = {juce::Colours::red, juce::Colours::lime, juce::Colours::blue, juce::Colours::white};
+    const juce::Colour expected[] = {juce::Colours::red, juce::Colours::lime, juce::Colours::blue,
+                                     juce::Colours::white};
     const float values[] = {0.0f, 0.3f, 0.6f, 1.0f};
     for (int i = 0; i < 4; ++i)
     {
@@ -265,7 +272,8 @@ TEST(ClassicSliderTests, BarsFillFromTheirOriginWithinTheirInnerWidth)
 {
     Sliders sliders;
     sliders.P(0.25f);
-    ASSERT_TRUE(sliders.Build(R"(<fader title="h" x="0" y="0" w="200" h="20" param="p" style="kHorizontalBar" origin="0.5"
+    ASSERT_TRUE(
+        sliders.Build(R"(<fader title="h" x="0" y="0" w="200" h="20" param="p" style="kHorizontalBar" origin="0.5"
                                  bg-color="#ff000000" fg-color="#ffff0000"/>
                                  <fader title="v" x="0" y="0" w="21" h="100" param="p" style="kVerticalBar" inner-width="0.5"
                                  bg-color="#ff000000" fg-color="#ffff0000"/>)"))
@@ -289,7 +297,8 @@ TEST(ClassicSliderTests, TheFaderCursorTravelIsCroppedAndShifted)
     Sliders sliders;
     sliders.P(1.0f);
     sliders.mGui.mFolder.Write("cursor.png", Png(40, 20, juce::Colours::red));
-    ASSERT_TRUE(sliders.Build(R"(<fader title="s" x="0" y="0" w="40" h="100" param="p" style="kVerticalFader" image="cursor.png"
+    ASSERT_TRUE(
+        sliders.Build(R"(<fader title="s" x="0" y="0" w="40" h="100" param="p" style="kVerticalFader" image="cursor.png"
                                  alpha-hit-test="0" cropping-min="10" cropping-max="10"/>)"))
         << sliders.Error();
     Slider& slider = sliders.Get();
@@ -313,13 +322,16 @@ TEST(ClassicSliderTests, BadSlidersFailWithTheirMessages)
         const char* message;
     };
     const Case cases[] = {
-        {R"(<knob title="s" x="0" y="0" w="4" h="4" param="p" image="knob.png"/>)", 0, "Attribute (image-nb) required not defined"},
-        {R"(<knob title="s" x="0" y="0" w="4" h="4" param="p" image="missing_4.png"/>)", 0, "Can't find image strip missing_4.png for slider s"},
+        {R"(<knob title="s" x="0" y="0" w="4" h="4" param="p" image="knob.png"/>)", 0,
+         "Attribute (image-nb) required not defined"},
+        {R"(<knob title="s" x="0" y="0" w="4" h="4" param="p" image="missing_4.png"/>)", 0,
+         "Can't find image strip missing_4.png for slider s"},
         {R"(<fader title="s" x="0" y="0" w="4" h="4" param="p" style="kVerticalBar" discrete-value-offset="1"/>)", 0,
          "The slider attribute discrete-value-offset can be used only for discrete parameters."},
-        {R"(<fader title="s" x="0" y="0" w="4" h="4" param="p" style="kVerticalBar" mapping="linear" mapping-min="0"/>)", 0,
-         "Attribute (mapping-max) required not defined"},
-        {R"(<knob title="s" x="0" y="0" w="4" h="4" param="p" image="k.png" image-nb="many"/>)", 0, "invalid stoi argument"},
+        {R"(<fader title="s" x="0" y="0" w="4" h="4" param="p" style="kVerticalBar" mapping="linear" mapping-min="0"/>)",
+         0, "Attribute (mapping-max) required not defined"},
+        {R"(<knob title="s" x="0" y="0" w="4" h="4" param="p" image="k.png" image-nb="many"/>)", 0,
+         "invalid stoi argument"},
     };
     for (const Case& c : cases)
     {

@@ -110,7 +110,8 @@ TEST(DoubleSliderTests, ASecondParameterThatDoesNotFitFailsAtLoad)
         DoubleSliders sliders;
         sliders.Parameter(1).items = {"x", "y", "z"};
         EXPECT_FALSE(sliders.BuildSlider(R"(discrete-value-offset="1")"));
-        EXPECT_NE(sliders.Error().find("The slider attribute discrete-value-offset can be used only for discrete parameters."),
+        EXPECT_NE(sliders.Error().find(
+                      "The slider attribute discrete-value-offset can be used only for discrete parameters."),
                   std::string::npos)
             << sliders.Error();
     }

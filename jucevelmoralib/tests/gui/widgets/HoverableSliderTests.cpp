@@ -73,7 +73,8 @@ TEST(HoverableSliderTests, TheHoverStripShowsUnderThePointerAndTheNormalOneIsCen
 TEST(HoverableSliderTests, ClicksOutsideTheHitCircleMissTheKnob)
 {
     Hoverables hoverables;
-    ASSERT_TRUE(hoverables.Build(std::string(kKnob) + R"(w="100" h="100" hover-image="hover_2.astr" hit-radius="0.64"/>)"))
+    ASSERT_TRUE(
+        hoverables.Build(std::string(kKnob) + R"(w="100" h="100" hover-image="hover_2.astr" hit-radius="0.64"/>)"))
         << hoverables.Error();
     HoverableSlider& slider = hoverables.Get();
     EXPECT_FLOAT_EQ(slider.GetHitRadius(), 0.64f);

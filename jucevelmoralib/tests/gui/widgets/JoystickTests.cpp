@@ -77,13 +77,14 @@ TEST(JoystickTests, TheFrameFollowsBothValuesOnAPlainAndATurnedGrid)
         int plain;
         int turned;
     };
-    const Case cases[] = {{0.0f, 1.0f, 1, 23}, {1.0f, 0.0f, 25, 3}, {0.5f, 0.5f, 13, 13},
-                          {0.0f, 0.0f, 21, 11}, {1.0f, 1.0f, 5, 15}};
+    const Case cases[] = {
+        {0.0f, 1.0f, 1, 23}, {1.0f, 0.0f, 25, 3}, {0.5f, 0.5f, 13, 13}, {0.0f, 0.0f, 21, 11}, {1.0f, 1.0f, 5, 15}};
     for (const bool rotate : {false, true})
     {
         Joysticks joysticks;
         joysticks.WriteStrip("pad_25.astr", 25);
-        ASSERT_TRUE(joysticks.BuildJoystick(std::string(R"(image="pad_25.astr" rotate=")") + (rotate ? "1" : "0") + "\""))
+        ASSERT_TRUE(
+            joysticks.BuildJoystick(std::string(R"(image="pad_25.astr" rotate=")") + (rotate ? "1" : "0") + "\""))
             << joysticks.Error();
         Joystick& joystick = joysticks.Get();
         for (const Case& c : cases)
@@ -192,7 +193,8 @@ TEST(JoystickTests, InLearnModeAPressSelectsAndADragWritesNothing)
     const juce::Image painted = gui::PaintComponent(joystick);
     const juce::Colour expected = FrameColour(3).overlaidWith(juce::Colour(0x808A2BE2u));
     EXPECT_TRUE(gui::NearlyEqual(gui::PixelAt(painted, 20, 20), expected)) << gui::PixelAt(painted, 20, 20).toString();
-    EXPECT_TRUE(gui::NearlyEqual(gui::PixelAt(painted, 1, 20), juce::Colours::black.overlaidWith(juce::Colour(0x808A2BE2u))));
+    EXPECT_TRUE(
+        gui::NearlyEqual(gui::PixelAt(painted, 1, 20), juce::Colours::black.overlaidWith(juce::Colour(0x808A2BE2u))));
 }
 
 TEST(JoystickTests, BadDescriptionsFailWithTheirMessages)
@@ -204,13 +206,14 @@ TEST(JoystickTests, BadDescriptionsFailWithTheirMessages)
         std::string error;
     };
     const Case cases[] = {
-        {R"(<joystick title="j" x="0" y="0" w="4" h="4" param="x"/>)", 0, "[Joystick] j: needs two parameters (X then Y)"},
-        {R"(<joystick title="j" x="0" y="0" w="4" h="4" param="x" image="pad.astr"><multiple_params param="y"/></joystick>)", 0,
-         "Attribute (image-nb) required not defined"},
-        {R"(<joystick title="j" x="0" y="0" w="4" h="4" param="x" mapping-min="0"><multiple_params param="y"/></joystick>)", 0,
-         "Attribute (mapping-max) required not defined"},
-        {R"(<joystick title="j" x="0" y="0" w="4" h="4" param="x" image="gone_4.astr"><multiple_params param="y"/></joystick>)", 0,
-         "Can't find image gone_4.astr for joystick j"},
+        {R"(<joystick title="j" x="0" y="0" w="4" h="4" param="x"/>)", 0,
+         "[Joystick] j: needs two parameters (X then Y)"},
+        {R"(<joystick title="j" x="0" y="0" w="4" h="4" param="x" image="pad.astr"><multiple_params param="y"/></joystick>)",
+         0, "Attribute (image-nb) required not defined"},
+        {R"(<joystick title="j" x="0" y="0" w="4" h="4" param="x" mapping-min="0"><multiple_params param="y"/></joystick>)",
+         0, "Attribute (mapping-max) required not defined"},
+        {R"(<joystick title="j" x="0" y="0" w="4" h="4" param="x" image="gone_4.astr"><multiple_params param="y"/></joystick>)",
+         0, "Can't find image gone_4.astr for joystick j"},
         {R"(<joystick title="j" x="0" y="0" w="4" h="4" param="x" image="pad_16.astr" image-nb="25"><multiple_params param="y"/></joystick>)",
          16, ""},
         {R"(<joystick title="j" x="0" y="0" w="4" h="4" param="x" image="pad.astr" image-nb="25"><multiple_params param="y"/></joystick>)",
@@ -234,7 +237,8 @@ TEST(JoystickTests, BadDescriptionsFailWithTheirMessages)
 TEST(JoystickTests, TheDisplayInfoShowsBothPlainValuesAndTheValueTextsReadTheirAxis)
 {
     Joysticks joysticks;
-    ASSERT_TRUE(joysticks.BuildJoystick(R"(mapping-min="0" mapping-max="10" mapping-precision="1")")) << joysticks.Error();
+    ASSERT_TRUE(joysticks.BuildJoystick(R"(mapping-min="0" mapping-max="10" mapping-precision="1")"))
+        << joysticks.Error();
     Joystick& joystick = joysticks.Get();
     joysticks.Parameter(5).value = 0.25f;
     joysticks.Parameter(6).value = 1.0f;

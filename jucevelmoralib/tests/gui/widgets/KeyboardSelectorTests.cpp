@@ -47,9 +47,9 @@ struct Selectors : gui::WidgetFromXml
     bool BuildSelector(const std::string& params, const std::string& attributes = {}, int width = 150,
                        int firstKey = 48, int keyCount = 25)
     {
-        return Build(R"(<keyboardselector title="s" x="0" y="0" w=")" + std::to_string(width) + R"(" h="50" first-key=")" +
-                     std::to_string(firstKey) + R"(" nb-keys=")" + std::to_string(keyCount) + "\" " + kColours +
-                     attributes + ">" + params + "</keyboardselector>");
+        return Build(R"(<keyboardselector title="s" x="0" y="0" w=")" + std::to_string(width) +
+                     R"(" h="50" first-key=")" + std::to_string(firstKey) + R"(" nb-keys=")" +
+                     std::to_string(keyCount) + "\" " + kColours + attributes + ">" + params + "</keyboardselector>");
     }
     KeyboardSelector& Get()
     {
@@ -69,7 +69,8 @@ struct Selectors : gui::WidgetFromXml
     gui::NotifyingParameterControllerGenerator mEcho;
 };
 
-constexpr const char* kZone = R"(<multiple_params title="FirstNote" param="first"/><multiple_params title="LastNote" param="last"/>)";
+constexpr const char* kZone =
+    R"(<multiple_params title="FirstNote" param="first"/><multiple_params title="LastNote" param="last"/>)";
 
 // The middle of the part of the key where no other key lies.
 float X(KeyboardSelector& selector, int note)
@@ -174,7 +175,8 @@ TEST(KeyboardSelectorTests, TheZoneIsDrawnInItsColoursAndAnInvertedZoneAllInacti
 {
     {
         Selectors selectors;
-        ASSERT_TRUE(selectors.BuildSelector(std::string(kZone) + R"(<multiple_params title="NotePressed" param="k0"/>)"))
+        ASSERT_TRUE(
+            selectors.BuildSelector(std::string(kZone) + R"(<multiple_params title="NotePressed" param="k0"/>)"))
             << selectors.Error();
         KeyboardSelector& selector = selectors.Get();
         selectors.P(200 + 62 - 48).value = 1.0f;

@@ -112,7 +112,8 @@ TEST(MidiLearnOverlayTests, AClassicKnobFillsItsFrameInTheLearnColourAndIgnoresD
     juce::PNGImageFormat png;
     const juce::MemoryBlock encoded = gui::EncodeImage(frame, png);
     gui::WriteImageStrip(widgets.mGui.mFolder.Path() / "knob_2.astr", 20, 20, {encoded, encoded});
-    ASSERT_TRUE(widgets.Build(R"(<knob title="w" x="0" y="0" w="40" h="40" param="p" image="knob_2.astr" unbounded-drag="0"/>)"))
+    ASSERT_TRUE(widgets.Build(
+        R"(<knob title="w" x="0" y="0" w="40" h="40" param="p" image="knob_2.astr" unbounded-drag="0"/>)"))
         << widgets.Error();
     auto& slider = widgets.Get<JuceVelmoraLib::Slider>();
     Widgets::Learn(slider);
@@ -127,7 +128,8 @@ TEST(MidiLearnOverlayTests, AClassicKnobFillsItsFrameInTheLearnColourAndIgnoresD
 TEST(MidiLearnOverlayTests, AKnobOrBarPressTakenByMidiAssignmentOpensNoGesture)
 {
     for (const std::string& element :
-         {std::string(R"(<knob title="w" x="0" y="0" w="40" h="20" param="p" image="knob_2.astr" unbounded-drag="0"/>)"),
+         {std::string(
+              R"(<knob title="w" x="0" y="0" w="40" h="20" param="p" image="knob_2.astr" unbounded-drag="0"/>)"),
           std::string(R"(<softbar title="w" param="p" x="0" y="0" w="40" h="20"/>)")})
     {
         SCOPED_TRACE(element);
@@ -148,9 +150,8 @@ TEST(MidiLearnOverlayTests, AKnobOrBarPressTakenByMidiAssignmentOpensNoGesture)
 
 TEST(MidiLearnOverlayTests, SoftSlidersAndComboBoxesOwnTheirLearnRecords)
 {
-    for (const std::string& element :
-         {std::string(R"(<softbar title="w" param="p" x="0" y="0" w="40" h="20"/>)"),
-          std::string(R"(<combobox title="w" x="0" y="0" w="40" h="20" param="p"/>)")})
+    for (const std::string& element : {std::string(R"(<softbar title="w" param="p" x="0" y="0" w="40" h="20"/>)"),
+                                       std::string(R"(<combobox title="w" x="0" y="0" w="40" h="20" param="p"/>)")})
     {
         Widgets widgets;
         ASSERT_TRUE(widgets.Build(element)) << element << ": " << widgets.Error();

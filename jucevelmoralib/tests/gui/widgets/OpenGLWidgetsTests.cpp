@@ -64,13 +64,15 @@ TEST(OpenGLKnobTests, WithoutAnOpenGLPictureTheKnobPaintsInSoftware)
 {
     gui::WidgetFromXml widgets;
     widgets.AddParameter("p", 5, 0.5f);
-    ASSERT_TRUE(widgets.Build(R"(<opengl_knob title="k" x="0" y="0" w="100" h="100" param="p" disc_color="FF20A0E0"/>)"))
+    ASSERT_TRUE(
+        widgets.Build(R"(<opengl_knob title="k" x="0" y="0" w="100" h="100" param="p" disc_color="FF20A0E0"/>)"))
         << widgets.Error();
     auto* knob = widgets.Find<OpenGLSlider>("k");
     ASSERT_NE(knob, nullptr);
     const juce::Image picture = gui::PaintComponent(*knob);
     // The body ring at the knob's left, in its dark colour; the corner stays clear.
-    EXPECT_TRUE(gui::NearlyEqual(gui::PixelAt(picture, 50.0f - 0.28f * 100.0f, 100.0f - 53.5f), juce::Colour(0xFF252525u), 8));
+    EXPECT_TRUE(
+        gui::NearlyEqual(gui::PixelAt(picture, 50.0f - 0.28f * 100.0f, 100.0f - 53.5f), juce::Colour(0xFF252525u), 8));
     EXPECT_EQ(gui::PixelAt(picture, 1.0f, 1.0f).getAlpha(), 0);
 }
 

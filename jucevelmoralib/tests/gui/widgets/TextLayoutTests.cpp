@@ -120,7 +120,8 @@ TEST(TextLayout, RefusesMarkupItCannotShow)
         std::string message;
     };
     const std::vector<Row> rows {
-        {"a break with text", "<content><br>x</br></content>", "[TextLayout] node <br> can't have child nodes ! (Found x)"},
+        {"a break with text", "<content><br>x</br></content>",
+         "[TextLayout] node <br> can't have child nodes ! (Found x)"},
         {"a parameter with a child", R"(<content><param param="Cutoff"><br/></param></content>)",
          "[TextLayout] node <param> can't have child nodes ! (Found br)"},
         {"another element", "<content>a<b>bold</b></content>", "[TextLayout] found unknown node <b> !"},

@@ -90,7 +90,8 @@ TEST(TooltipComponentTests, TheTooltipModeAppendsTheAnnotationsOfThePrimaryRow)
         std::string first;
         std::string shown;
     };
-    const Case cases[] = {{true, "7", "Cutoff 20 % [Cutoff:7]"}, {true, "", "Cutoff 20 %"}, {false, "7", "Cutoff 20 %"}};
+    const Case cases[] = {
+        {true, "7", "Cutoff 20 % [Cutoff:7]"}, {true, "", "Cutoff 20 %"}, {false, "7", "Cutoff 20 %"}};
     for (const Case& c : cases)
     {
         BubbleRig rig;

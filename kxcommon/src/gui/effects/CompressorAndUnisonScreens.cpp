@@ -195,9 +195,9 @@ void UnisonScreen::DrawForeground(ICanvas& canvas)
     const juce::Colour top = colour.withAlpha(kTopAlpha);
     using P = juce::Point<float>;
     for (const auto& bar : mBars)
-        canvas.FillGradientQuad({P(bar.x, mPaddingY), P(bar.x, bar.y), P(bar.x + mBarWidth, bar.y),
-                                 P(bar.x + mBarWidth, mPaddingY)},
-                                {bottom, top, top, bottom});
+        canvas.FillGradientQuad(
+            {P(bar.x, mPaddingY), P(bar.x, bar.y), P(bar.x + mBarWidth, bar.y), P(bar.x + mBarWidth, mPaddingY)},
+            {bottom, top, top, bottom});
 }
 
 std::vector<float> UnisonScreen::GetGeometry() const

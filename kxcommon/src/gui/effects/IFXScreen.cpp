@@ -48,9 +48,8 @@ bool AllFinite(const std::vector<float>& values)
 
 IFXScreen::IFXScreen(const std::string& name, const std::vector<std::string>& roles,
                      const DeclarativeUI::ParametersAttributes& parameters)
-    : SmartComponent(name),
-      IViewControlledWithParamList(parameters.mGenerator, this, static_cast<int>(roles.size()), roles,
-                                   parameters.mParamIds, parameters.mParamNames),
+    : SmartComponent(name), IViewControlledWithParamList(parameters.mGenerator, this, static_cast<int>(roles.size()),
+                                                         roles, parameters.mParamIds, parameters.mParamNames),
       mRoles(roles)
 {
     mOpenGLRendered = true;
@@ -103,10 +102,10 @@ void IFXScreen::ReadAttributes(const Node* node, DeclarativeUI::SShared& context
 {
     const Node* style = context.GetPredefinedStyleNode(node);
     const auto& constants = context.mDoubleConstants;
-    mPaddingXRatio =
-        XMLUtils::GetOptionalAttributeWithMax<float>("padding-x-ratio", node, style, mPaddingXRatio, constants, FLT_MAX);
-    mPaddingYRatio =
-        XMLUtils::GetOptionalAttributeWithMax<float>("padding-y-ratio", node, style, mPaddingYRatio, constants, FLT_MAX);
+    mPaddingXRatio = XMLUtils::GetOptionalAttributeWithMax<float>("padding-x-ratio", node, style, mPaddingXRatio,
+                                                                  constants, FLT_MAX);
+    mPaddingYRatio = XMLUtils::GetOptionalAttributeWithMax<float>("padding-y-ratio", node, style, mPaddingYRatio,
+                                                                  constants, FLT_MAX);
     if (const auto* attribute = XMLUtils::FindAttribute("alpha-color", node, style))
         mAlphaColour = AColour::GetColourFromAttribute(attribute, context);
 }
@@ -191,8 +190,14 @@ void IFXScreen::DrawForeground(ICanvas& canvas)
     DrawOutline(canvas);
 }
 
-int IFXScreen::GetHorizontalDragParamIndex() { return -1; }
-int IFXScreen::GetVerticalDragParamIndex() { return -1; }
+int IFXScreen::GetHorizontalDragParamIndex()
+{
+    return -1;
+}
+int IFXScreen::GetVerticalDragParamIndex()
+{
+    return -1;
+}
 
 void IFXScreen::DrawCentreLine(ICanvas& canvas)
 {
@@ -212,7 +217,8 @@ void IFXScreen::DrawMirroredGradient(ICanvas& canvas, float amount, float dx)
     const float top = mPaddingY + mCurveAreaHeight;
     using P = juce::Point<float>;
     // Corners 0 and 3 on the rows at the edges, 1 and 2 on the middle row.
-    canvas.FillGradientQuad({P(left, bottom), P(left, mid), P(right, mid), P(right, bottom)}, {edge, clear, clear, edge});
+    canvas.FillGradientQuad({P(left, bottom), P(left, mid), P(right, mid), P(right, bottom)},
+                            {edge, clear, clear, edge});
     canvas.FillGradientQuad({P(left, top), P(left, mid), P(right, mid), P(right, top)}, {edge, clear, clear, edge});
 }
 

@@ -57,9 +57,8 @@ MultiBandCompScreen* MultiBandCompScreen::Create(const Node* node, const std::st
 }
 
 MultiBandCompScreen::MultiBandCompScreen(const std::string& name, const DeclarativeUI::ParametersAttributes& parameters)
-    : SmartComponent(name),
-      IViewControlledWithParamList(parameters.mGenerator, this, static_cast<int>(Roles().size()), Roles(),
-                                   parameters.mParamIds, parameters.mParamNames)
+    : SmartComponent(name), IViewControlledWithParamList(parameters.mGenerator, this, static_cast<int>(Roles().size()),
+                                                         Roles(), parameters.mParamIds, parameters.mParamNames)
 {
     // The hovered handle's value pops up beside the screen unless the element's parameter attributes say not.
     mTooltipPopup = true;
@@ -68,20 +67,19 @@ MultiBandCompScreen::MultiBandCompScreen(const std::string& name, const Declarat
     mThresholdMapping = MappingOf(0);
     mDisplayMapping = mThresholdMapping;
     mDisplayMapping.SetRange(mThresholdMapping.GetMin() - 5.0f, mThresholdMapping.GetMax() + 5.0f);
-    RegisterSlot<void(const std::string&)>("SetAlphaColor",
-                                           std::function<void(const std::string&)>([this](const std::string& text) {
-                                               // Text that is no hexadecimal number leaves the colour.
-                                               const juce::Colour colour = AColour::FromHexString(text);
-                                               if (colour.getARGB() == SmartComponent::kUnsetColour &&
-                                                   text.find_first_of("0123456789abcdefABCDEF") == std::string::npos)
-                                               {
-                                                   CLOG("gui", LogLevel::Warning, GetNameUtf8(),
-                                                        ": SetAlphaColor ignores ", text);
-                                                   return;
-                                               }
-                                               mAlphaColour = colour;
-                                               repaint();
-                                           }));
+    RegisterSlot<void(const std::string&)>(
+        "SetAlphaColor", std::function<void(const std::string&)>([this](const std::string& text) {
+            // Text that is no hexadecimal number leaves the colour.
+            const juce::Colour colour = AColour::FromHexString(text);
+            if (colour.getARGB() == SmartComponent::kUnsetColour &&
+                text.find_first_of("0123456789abcdefABCDEF") == std::string::npos)
+            {
+                CLOG("gui", LogLevel::Warning, GetNameUtf8(), ": SetAlphaColor ignores ", text);
+                return;
+            }
+            mAlphaColour = colour;
+            repaint();
+        }));
 }
 
 MultiBandCompScreen::~MultiBandCompScreen()
@@ -265,8 +263,7 @@ void MultiBandCompScreen::PressAt(float x, float y)
 
 void MultiBandCompScreen::mouseDrag(const juce::MouseEvent& event)
 {
-    Guarded("mouseDrag",
-            [&] { DragTo(event.getPosition().x, event.getPosition().y, event.mods.isRightButtonDown()); });
+    Guarded("mouseDrag", [&] { DragTo(event.getPosition().x, event.getPosition().y, event.mods.isRightButtonDown()); });
 }
 
 void MultiBandCompScreen::SetRole(int role, float value)
@@ -364,7 +361,7 @@ std::vector<float> MultiBandCompScreen::GridLevels(float minimum, float maximum)
 juce::Colour MultiBandCompScreen::BlendColour() const
 {
     return mAlphaColour.getARGB() != SmartComponent::kUnsetColour ? mAlphaColour
-                                                                   : GetCurrentDrawable().Foreground().GetColour();
+                                                                  : GetCurrentDrawable().Foreground().GetColour();
 }
 
 juce::Colour MultiBandCompScreen::BorderColour() const
@@ -413,9 +410,9 @@ void MultiBandCompScreen::PaintComponent(juce::Graphics& g)
                 if (r.isEmpty())
                     continue;
                 const float cy = r.getY() + r.getHeight() * 0.5f;
-                const juce::Rectangle<float> beyond =
-                    side == 0 ? juce::Rectangle<float>(r.getX(), cy, r.getWidth(), h - cy - c)
-                              : juce::Rectangle<float>(r.getX(), c, r.getWidth(), cy);
+                const juce::Rectangle<float> beyond = side == 0 ? juce::Rectangle<float>(r.getX(), cy, r.getWidth(),
+                                                                                         h - cy - c)
+                                                                : juce::Rectangle<float>(r.getX(), c, r.getWidth(), cy);
                 g.excludeClipRegion(beyond.getSmallestIntegerContainer());
             }
         DrawGrid(g, mDisplayMapping, {0.0f, 0.0f, w, h}, c);

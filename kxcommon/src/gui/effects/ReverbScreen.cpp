@@ -156,6 +156,7 @@ void StereoPanScreen::DrawCurve(ICanvas& canvas)
     const juce::Colour rimColour = body.withAlpha(juce::uint8(76));
     const juce::Point<float> centre(Width() * 0.5f, mPaddingY);
     for (std::size_t k = 0; k + 1 < mArc.size(); ++k)
-        canvas.FillGradientQuad({centre, mArc[k], mArc[k + 1], centre}, {centreColour, rimColour, rimColour, centreColour});
+        canvas.FillGradientQuad({centre, mArc[k], mArc[k + 1], centre},
+                                {centreColour, rimColour, rimColour, centreColour});
 }
 } // namespace JuceVelmoraLib::KxCommon

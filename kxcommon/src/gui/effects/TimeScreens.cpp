@@ -29,9 +29,9 @@ float StepsOf(IParameterController* controller, float fallback, bool needDiscret
 
 const std::vector<std::string>& PitchShiftDelayScreen::Roles()
 {
-    static const std::vector<std::string> roles = {"TimeView",   "TimeSyncView", "TimeControl",
-                                                   "TimeSyncControl", "Sync",     "Feedback",
-                                                   "PitchShift", "PitchShiftControl", "Offset"};
+    static const std::vector<std::string> roles = {"TimeView", "TimeSyncView", "TimeControl", "TimeSyncControl",
+                                                   "Sync",     "Feedback",     "PitchShift",  "PitchShiftControl",
+                                                   "Offset"};
     return roles;
 }
 
@@ -131,7 +131,9 @@ void PitchShiftDelayScreen::ComputeCurve()
         dot.mCentre = {m * wd + 1.5f * mDotSize, m * wd * mSlope + mBaseY};
         dot.mRadius = i == 0 ? 1.5f * mDotSize : mDotSize;
         const float q = m * mFade * 0.9f;
-        dot.mAlpha = q >= 1.0f ? 0 : q <= 0.0f ? 255 : static_cast<juce::uint8>(std::nearbyint(255.0f - m * mFade * 229.5f));
+        dot.mAlpha = q >= 1.0f   ? 0
+                     : q <= 0.0f ? 255
+                                 : static_cast<juce::uint8>(std::nearbyint(255.0f - m * mFade * 229.5f));
         mDots.push_back(dot);
     }
 }
@@ -168,7 +170,7 @@ std::vector<float> PitchShiftDelayScreen::GetGeometry() const
 
 const std::vector<std::string>& DelayScreen::Roles()
 {
-    static const std::vector<std::string> roles = {"TimeView",     "TimeSyncView", "TimeControl", "TimeSyncControl",
+    static const std::vector<std::string> roles = {"TimeView",     "TimeSyncView", "TimeControl",     "TimeSyncControl",
                                                    "Sync",         "FeedbackView", "FeedbackControl", "LPFreq",
                                                    "StereoSpread", "StereoWidth",  "Pingpong"};
     return roles;
@@ -283,7 +285,8 @@ void DelayScreen::ComputeCurve()
     const float a = mStereoSpread + 1.0f;
     const float gap = (width - mTapWidth * static_cast<float>(count)) / static_cast<float>(count - 1);
     const float rightSpacing = gap * a + mTapWidth;
-    const std::size_t count2 = rightSpacing > 0.0f ? std::min(PixelCount(std::ceil(width / rightSpacing)), kMaxItems) : 0;
+    const std::size_t count2 = rightSpacing > 0.0f ? std::min(PixelCount(std::ceil(width / rightSpacing)), kMaxItems)
+                                                   : 0;
     float x = 0.0f;
     for (std::size_t i = 0; i < count; ++i, x += gap + mTapWidth)
         mLeftTaps.emplace_back(x, r(x));
@@ -317,9 +320,10 @@ void DelayScreen::DrawForeground(ICanvas& canvas)
             const float e = 2.0f * tap.y / mCurveAreaHeight - 1.0f;
             const float k = std::max(0.0f, e * e * e + 1.0f);
             const auto glow = static_cast<juce::uint8>(std::min(255.0f, std::nearbyint((2.0f - k) * k * g)));
-            canvas.FillGradientQuad({P(tap.x, top), P(tap.x, mid), P(tap.x + mTapWidth, mid), P(tap.x + mTapWidth, top)},
-                                    {colour.withAlpha(glow), colour.withAlpha(juce::uint8(0)),
-                                     colour.withAlpha(juce::uint8(0)), colour.withAlpha(glow)});
+            canvas.FillGradientQuad(
+                {P(tap.x, top), P(tap.x, mid), P(tap.x + mTapWidth, mid), P(tap.x + mTapWidth, top)},
+                {colour.withAlpha(glow), colour.withAlpha(juce::uint8(0)), colour.withAlpha(juce::uint8(0)),
+                 colour.withAlpha(glow)});
             canvas.FillRectangle({tap.x, top - 1.0f, mTapWidth, 2.0f}, cap.withAlpha(AlphaOf(k)));
         }
 }

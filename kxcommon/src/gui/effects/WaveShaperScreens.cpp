@@ -45,8 +45,10 @@ void BitCrusherScreen::ReadAttributes(const Node* node, DeclarativeUI::SShared& 
 {
     const Node* style = context.GetPredefinedStyleNode(node);
     const auto& constants = context.mDoubleConstants;
-    const bool builtInDepth = XMLUtils::GetOptionalBoolAttribute("default-bitdepth-mapping", node, style, false, constants);
-    const bool builtInDown = XMLUtils::GetOptionalBoolAttribute("default-downsample-mapping", node, style, false, constants);
+    const bool builtInDepth = XMLUtils::GetOptionalBoolAttribute("default-bitdepth-mapping", node, style, false,
+                                                                 constants);
+    const bool builtInDown = XMLUtils::GetOptionalBoolAttribute("default-downsample-mapping", node, style, false,
+                                                                constants);
     if (builtInDepth || RoleId(kBitDepthControl) == -1)
         mBitDepthMapping = MappingTools::PotardMapper(16.0f, 1.5f);
     else
@@ -87,8 +89,8 @@ void BitCrusherScreen::ComputeCurve()
     const float d = mDownSampling;
     const std::size_t n = PixelCount(w);
     const float steps = std::ceil(w / (s * d));
-    if (!(w > 1.0f) || n < 1 || !(mCurveAreaHeight > 0.0f) || !std::isfinite(b) || !(b > 0.0f) ||
-        !std::isfinite(d) || !(d > 0.0f) || PixelCount(steps) < 1)
+    if (!(w > 1.0f) || n < 1 || !(mCurveAreaHeight > 0.0f) || !std::isfinite(b) || !(b > 0.0f) || !std::isfinite(d) ||
+        !(d > 0.0f) || PixelCount(steps) < 1)
     {
         ClearGeometry();
         return;
@@ -121,8 +123,7 @@ float DistortionShape(std::int64_t type, float x)
     const float a = std::fabs(x);
     switch (type)
     {
-    case 0:
-        return 2.0501223f * x / (2.055593f * std::fabs(0.83233666f * x) + 0.5536444f);
+    case 0: return 2.0501223f * x / (2.055593f * std::fabs(0.83233666f * x) + 0.5536444f);
     case 1:
         if (a > 0.6666667f)
             return s;
@@ -132,10 +133,8 @@ float DistortionShape(std::int64_t type, float x)
             return (3.0f - r * r) * 0.33333334f * s;
         }
         return 2.0f * x;
-    case 2:
-        return a > 0.5f ? s : 2.0f * x;
-    case 3:
-        return x >= 1.0f ? s : s * C(0.0f, 0.0f, 1.0f, 1.0f, a, -4.5781655f);
+    case 2: return a > 0.5f ? s : 2.0f * x;
+    case 3: return x >= 1.0f ? s : s * C(0.0f, 0.0f, 1.0f, 1.0f, a, -4.5781655f);
     case 4:
         if (x < -1.0f)
             return -0.5821325f;
@@ -238,7 +237,9 @@ float DistortionShape(std::int64_t type, float x)
     {
         if (a > 0.75f)
             return -s;
-        const auto denominator = [](float b) { return ((18361.0f * b + 3177720.0f) * b + 2.779207e8f) * b + 1.151134e10f; };
+        const auto denominator = [](float b) {
+            return ((18361.0f * b + 3177720.0f) * b + 2.779207e8f) * b + 1.151134e10f;
+        };
         if (x > 0.25f)
         {
             const float u = x - 0.5f;
@@ -255,10 +256,8 @@ float DistortionShape(std::int64_t type, float x)
         const float b = v * v;
         return (((479249.0f * b - 52785430.0f) * b + 1.6406359e9f) * b - 1.151134e10f) * v / denominator(b);
     }
-    case 15:
-        return 2.0f * (2.0f * x - 1.0f - std::floor(2.0f * x - 0.5f));
-    default:
-        return std::clamp(x, -1.0f, 1.0f);
+    case 15: return 2.0f * (2.0f * x - 1.0f - std::floor(2.0f * x - 0.5f));
+    default: return std::clamp(x, -1.0f, 1.0f);
     }
 }
 
@@ -420,8 +419,7 @@ void DriveScreen::ComputeCurve()
         return;
     }
     const float mid = mCurveAreaHeight * 0.5f + mPaddingY;
-    SetCurve(points, {{mCurveAreaWidth, mid}, {0.0f, mid}, {0.0f, points.front().y}},
-             mLineThickness * ScaleFactor());
+    SetCurve(points, {{mCurveAreaWidth, mid}, {0.0f, mid}, {0.0f, points.front().y}}, mLineThickness * ScaleFactor());
 }
 
 void DriveScreen::DrawCurve(ICanvas& canvas)

@@ -28,7 +28,8 @@ const char* const kFillModes[] = {"none", "plain", "gradient"};
 // The frame's value at an index, 0 outside it.
 float At(const std::vector<float>& frame, std::int64_t index)
 {
-    return index >= 0 && index < static_cast<std::int64_t>(frame.size()) ? frame[static_cast<std::size_t>(index)] : 0.0f;
+    return index >= 0 && index < static_cast<std::int64_t>(frame.size()) ? frame[static_cast<std::size_t>(index)]
+                                                                         : 0.0f;
 }
 } // namespace
 
@@ -50,9 +51,8 @@ WTFrameVisualizer* WTFrameVisualizer::Create(const Node* node, const std::string
 
 WTFrameVisualizer::WTFrameVisualizer(const std::string& name, const DeclarativeUI::ParametersAttributes& parameters,
                                      MultiSampleMemory* memory, std::int64_t slot)
-    : SmartComponent(name),
-      IViewControlledWithParamList(parameters.mGenerator, this, static_cast<int>(Roles().size()), Roles(),
-                                   parameters.mParamIds, parameters.mParamNames),
+    : SmartComponent(name), IViewControlledWithParamList(parameters.mGenerator, this, static_cast<int>(Roles().size()),
+                                                         Roles(), parameters.mParamIds, parameters.mParamNames),
       MultiSampleMemory::Listener(slot, memory)
 {
     mOpenGLRendered = true;
@@ -296,9 +296,8 @@ void WTFrameVisualizer::ComputeFramePoints(std::vector<juce::Point<float>>& poin
         const auto f = std::min(static_cast<std::size_t>(e), c - 1);
         const float fraction = e - static_cast<float>(f);
         for (std::size_t j = 0; j < n; ++j)
-            values[j] = fraction > 0.0f && f + 1 < c
-                            ? (1.0f - fraction) * mFrames[f][j] + fraction * mFrames[f + 1][j]
-                            : mFrames[f][j];
+            values[j] = fraction > 0.0f && f + 1 < c ? (1.0f - fraction) * mFrames[f][j] + fraction * mFrames[f + 1][j]
+                                                     : mFrames[f][j];
     }
     else
     {

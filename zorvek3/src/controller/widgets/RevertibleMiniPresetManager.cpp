@@ -34,12 +34,10 @@ struct FlagScope
 };
 } // namespace
 
-std::unique_ptr<RevertibleMiniPresetManager> RevertibleMiniPresetManager::Create(const Node* element,
-                                                                                 const std::string& name,
-                                                                                 SShared& context)
+std::unique_ptr<RevertibleMiniPresetManager>
+RevertibleMiniPresetManager::Create(const Node* element, const std::string& name, SShared& context)
 {
-    const auto read = [&](const char* attribute) -> std::int32_t
-    {
+    const auto read = [&](const char* attribute) -> std::int32_t {
         const auto* a = element->first_attribute(attribute);
         const std::string text = a == nullptr ? std::string() : context.SubstituteConstants(a->value());
         return text.empty() ? -1 : ResolveParam(text, name, context);
@@ -58,9 +56,8 @@ std::unique_ptr<RevertibleMiniPresetManager> RevertibleMiniPresetManager::Create
             ids.push_back(extra);
     std::sort(ids.begin(), ids.end());
     ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
-    auto manager = std::make_unique<RevertibleMiniPresetManager>(name, load, presetLoading, std::move(params),
-                                                                 context.mParamControllerGenerator, ids,
-                                                                 context.mRootComponent);
+    auto manager = std::make_unique<RevertibleMiniPresetManager>(
+        name, load, presetLoading, std::move(params), context.mParamControllerGenerator, ids, context.mRootComponent);
     manager->mLoadPreviewParam = preview;
     manager->mSequenceLoadingParam = sequenceLoading;
     manager->mDisplayNameParam = displayName;
@@ -69,8 +66,9 @@ std::unique_ptr<RevertibleMiniPresetManager> RevertibleMiniPresetManager::Create
         manager->mRootFolder = context.mMiniPresetRootFolder;
     if (!context.mSamplesFolder.empty())
         manager->mSamplesFolder = context.mSamplesFolder;
-    const auto flag = [&](const char* attribute, bool& target)
-    { target = XMLUtils::GetOptionalBoolAttribute(attribute, element, nullptr, target, context.mDoubleConstants); };
+    const auto flag = [&](const char* attribute, bool& target) {
+        target = XMLUtils::GetOptionalBoolAttribute(attribute, element, nullptr, target, context.mDoubleConstants);
+    };
     flag("dont-reload", manager->mDontReload);
     flag("undo-redo-transaction", manager->mUndoRedoTransaction);
     flag("reversed-undo", manager->mReversedUndo);
@@ -78,12 +76,10 @@ std::unique_ptr<RevertibleMiniPresetManager> RevertibleMiniPresetManager::Create
     return manager;
 }
 
-RevertibleMiniPresetManager::RevertibleMiniPresetManager(const std::string& name, std::int32_t loadParam,
-                                                         std::int32_t presetLoadingParam,
-                                                         std::vector<MiniPresetParam> params,
-                                                         JuceVelmoraLib::DeclarativeUI::IParameterControllerGenerator* generator,
-                                                         const std::vector<std::int32_t>& paramIds,
-                                                         JuceVelmoraLib::DeclarativeUI::SmartComponent* root)
+RevertibleMiniPresetManager::RevertibleMiniPresetManager(
+    const std::string& name, std::int32_t loadParam, std::int32_t presetLoadingParam,
+    std::vector<MiniPresetParam> params, JuceVelmoraLib::DeclarativeUI::IParameterControllerGenerator* generator,
+    const std::vector<std::int32_t>& paramIds, JuceVelmoraLib::DeclarativeUI::SmartComponent* root)
     : MiniPresetManager(name, loadParam, presetLoadingParam, std::move(params), generator, paramIds, root)
 {
     mResetBeforeLoad = false;
@@ -133,7 +129,10 @@ void RevertibleMiniPresetManager::UpdateViewFromModel(std::int32_t p)
             const FlagScope loading(mLoading);
             struct SequenceLoading
             {
-                explicit SequenceLoading(RevertibleMiniPresetManager& m) : mManager(m) { mManager.SetSequenceLoading(1.0f); }
+                explicit SequenceLoading(RevertibleMiniPresetManager& m) : mManager(m)
+                {
+                    mManager.SetSequenceLoading(1.0f);
+                }
                 ~SequenceLoading()
                 {
                     try

@@ -127,7 +127,8 @@ void Zorvek3PianoRoll::PaintComponent(juce::Graphics& g)
                 continue;
             const float x = static_cast<float>(s) * cw + mx;
             const float y = static_cast<float>(r) * rh + my;
-            const bool edited = mEnableStepEdit && mEdit.editedLength > 0.0f && noGroup && r == editedRow && s == editedStep;
+            const bool edited = mEnableStepEdit && mEdit.editedLength > 0.0f && noGroup && r == editedRow &&
+                                s == editedStep;
             float velocity = 1.0f;
             if (valuesShown)
             {

@@ -45,25 +45,24 @@ Zorvek3SequenceExporter* Zorvek3SequenceExporter::Create(const Node* node, const
                                                               parameters.mParamNames);
     exporter->mNormalTextColour = exporter->GetTextColour();
     const Node* style = context.GetPredefinedStyleNode(node);
-    exporter->mHoverTextColour = JuceVelmoraLib::AColour::GetOptionalColourAttribute("text-color-hover", node, style, context,
-                                                                                     exporter->mNormalTextColour);
+    exporter->mHoverTextColour = JuceVelmoraLib::AColour::GetOptionalColourAttribute(
+        "text-color-hover", node, style, context, exporter->mNormalTextColour);
     return exporter.release();
 }
 
-Zorvek3SequenceExporter::Zorvek3SequenceExporter(const std::string& name,
-                                                 JuceVelmoraLib::DeclarativeUI::IParameterControllerGenerator* generator,
-                                                 const std::vector<std::int32_t>& paramIds,
-                                                 const std::vector<std::string>& declaredNames)
-    : SmartComponent(name),
-      IViewControlledWithParamList(generator, this, static_cast<int>(kRoleNames.size()), kRoleNames, paramIds,
-                                   declaredNames),
+Zorvek3SequenceExporter::Zorvek3SequenceExporter(
+    const std::string& name, JuceVelmoraLib::DeclarativeUI::IParameterControllerGenerator* generator,
+    const std::vector<std::int32_t>& paramIds, const std::vector<std::string>& declaredNames)
+    : SmartComponent(name), IViewControlledWithParamList(generator, this, static_cast<int>(kRoleNames.size()),
+                                                         kRoleNames, paramIds, declaredNames),
       mExportFolder(DefaultExportFolder())
 {
     std::size_t length = 0;
     if (GetParamController(mParamIds[1]).GetData(length) == nullptr)
         THROW_CEXCEPTION("[Zorvek3SequenceExporter] exported-sequence-param-data must be a data");
-    mDragStarter = [this](const juce::StringArray& files, bool canMove)
-    { juce::DragAndDropContainer::performExternalDragDropOfFiles(files, canMove, this); };
+    mDragStarter = [this](const juce::StringArray& files, bool canMove) {
+        juce::DragAndDropContainer::performExternalDragDropOfFiles(files, canMove, this);
+    };
 }
 
 Zorvek3SequenceExporter::~Zorvek3SequenceExporter()
@@ -163,27 +162,23 @@ void Zorvek3SequenceExporter::mouseExit(const juce::MouseEvent& e)
 
 void Zorvek3SequenceExporter::mouseDown(const juce::MouseEvent& e)
 {
-    Guarded("mouseDown",
-            [&]
-            {
-                setMouseCursor(juce::MouseCursor::DraggingHandCursor);
-                mArmed = true;
-                if (mParamIds[0] != -1)
-                    SetItemIndexOf(mParamIds[0], 1, true);
-            });
+    Guarded("mouseDown", [&] {
+        setMouseCursor(juce::MouseCursor::DraggingHandCursor);
+        mArmed = true;
+        if (mParamIds[0] != -1)
+            SetItemIndexOf(mParamIds[0], 1, true);
+    });
     SmartComponent::mouseDown(e);
 }
 
 void Zorvek3SequenceExporter::mouseUp(const juce::MouseEvent& e)
 {
-    Guarded("mouseUp",
-            [&]
-            {
-                setMouseCursor(juce::MouseCursor::NormalCursor);
-                mArmed = false;
-                if (mParamIds[0] != -1)
-                    SetItemIndexOf(mParamIds[0], 0, true);
-            });
+    Guarded("mouseUp", [&] {
+        setMouseCursor(juce::MouseCursor::NormalCursor);
+        mArmed = false;
+        if (mParamIds[0] != -1)
+            SetItemIndexOf(mParamIds[0], 0, true);
+    });
     SmartComponent::mouseUp(e);
 }
 
@@ -197,19 +192,17 @@ bool Zorvek3SequenceExporter::CreateSlot(const std::string& name)
 {
     if (name != "SetBackgroundColorHover")
         return SmartComponent::CreateSlot(name);
-    RegisterSlot<void(const std::string&)>(name,
-                                           [this](const std::string& text)
-                                           {
-                                               const juce::Colour colour = JuceVelmoraLib::AColour::FromHexString(text);
-                                               auto& background = GetHoverDrawable().Background();
-                                               const bool unset = colour == juce::Colour(kUnsetColour);
-                                               if (unset)
-                                                   background.ClearColour();
-                                               else
-                                                   background.SetColour(colour);
-                                               SetRepaintsOnMouseActivity(!unset);
-                                               repaint();
-                                           });
+    RegisterSlot<void(const std::string&)>(name, [this](const std::string& text) {
+        const juce::Colour colour = JuceVelmoraLib::AColour::FromHexString(text);
+        auto& background = GetHoverDrawable().Background();
+        const bool unset = colour == juce::Colour(kUnsetColour);
+        if (unset)
+            background.ClearColour();
+        else
+            background.SetColour(colour);
+        SetRepaintsOnMouseActivity(!unset);
+        repaint();
+    });
     return true;
 }
 
@@ -245,13 +238,11 @@ bool Zorvek3SequenceExporter::PrepareFolder(const std::string& folder)
 
 void Zorvek3SequenceExporter::UpdateViewFromModel(std::int32_t paramId)
 {
-    Guarded("UpdateViewFromModel",
-            [&]
-            {
-                if (paramId == -1 || paramId != mParamIds[1] || !mArmed)
-                    return;
-                Export();
-            });
+    Guarded("UpdateViewFromModel", [&] {
+        if (paramId == -1 || paramId != mParamIds[1] || !mArmed)
+            return;
+        Export();
+    });
 }
 
 void Zorvek3SequenceExporter::Export()

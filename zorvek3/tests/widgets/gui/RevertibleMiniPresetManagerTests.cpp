@@ -33,7 +33,8 @@ struct Rig : gui::WidgetFromXml
 {
     Rig()
     {
-        for (const auto& [name, id] : std::vector<std::pair<std::string, std::int32_t>> {{"load", kLoad}, {"preview", kPreview}, {"display", kDisplay}})
+        for (const auto& [name, id] : std::vector<std::pair<std::string, std::int32_t>> {
+                 {"load", kLoad}, {"preview", kPreview}, {"display", kDisplay}})
             AddParameter(name, id).dataSize = 256;
         AddParameter("presetloading", kPresetLoading);
         AddParameter("seqloading", kSequenceLoading);
@@ -59,8 +60,9 @@ struct Rig : gui::WidgetFromXml
     // A sequence file with other values.
     std::string Sequence(const std::string& name, const std::string& pitch)
     {
-        return mDir.Write(name, R"(<rootnode><param key="pitch" value=")" + pitch +
-                                    R"("/><param key="path" value="L290aGVyLndhdg=="/></rootnode>)")
+        return mDir
+            .Write(name, R"(<rootnode><param key="pitch" value=")" + pitch +
+                             R"("/><param key="path" value="L290aGVyLndhdg=="/></rootnode>)")
             .string();
     }
     void Preview(const std::string& path)

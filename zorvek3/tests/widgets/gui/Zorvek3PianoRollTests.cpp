@@ -93,7 +93,8 @@ TEST(Zorvek3PianoRollTests, TheRoleListAndTheCountsItRefuses)
     EXPECT_EQ(names[3 + 48 + 3], "StepState_S3");
     EXPECT_EQ(names[67], "TrackLength");
     EXPECT_EQ(names[68], "OnOff");
-    for (const auto& [rows, steps, slots] : std::vector<std::tuple<int, int, int>> {{12, 0, 1}, {0, 16, 1}, {12, 16, 0}, {-1, 4, 1}})
+    for (const auto& [rows, steps, slots] :
+         std::vector<std::tuple<int, int, int>> {{12, 0, 1}, {0, 16, 1}, {12, 16, 0}, {-1, 4, 1}})
     {
         Rig rig;
         try

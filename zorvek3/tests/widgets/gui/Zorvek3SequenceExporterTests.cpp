@@ -68,7 +68,10 @@ std::string Hex(const std::string& bytes)
 }
 
 // The track's length and events: everything after "MTrk".
-std::string Track(const std::string& file) { return file.size() > 18 ? Hex(file.substr(18)) : std::string(); }
+std::string Track(const std::string& file)
+{
+    return file.size() > 18 ? Hex(file.substr(18)) : std::string();
+}
 
 std::string ReadFile(const fs::path& path)
 {
@@ -142,7 +145,8 @@ std::vector<Record> Pattern()
     std::vector<Record> records;
     for (std::uint32_t s = 0; s < 16; ++s)
     {
-        records.push_back({s * 240, 0x91, static_cast<std::uint8_t>(36 + s), static_cast<std::uint8_t>(s % 2 ? 127 : 100)});
+        records.push_back(
+            {s * 240, 0x91, static_cast<std::uint8_t>(36 + s), static_cast<std::uint8_t>(s % 2 ? 127 : 100)});
         records.push_back({s * 240 + 120, 0x81, static_cast<std::uint8_t>(36 + s), 0});
     }
     records.push_back({960, 0xB1, 1, 64});
@@ -164,7 +168,8 @@ struct Rig : gui::WidgetFromXml
         if (mExporter != nullptr)
             mGui.mRoot.removeChildComponent(mExporter.get());
     }
-    Zorvek3SequenceExporter& Make(const std::string& params = R"(<multiple_params title="export-sequence" param="export"/>
+    Zorvek3SequenceExporter&
+    Make(const std::string& params = R"(<multiple_params title="export-sequence" param="export"/>
             <multiple_params title="exported-sequence-param-data" param="data"/>)")
     {
         mText = R"(<zorvek3-sequence-exporter title="x" text-color-hover="FF00FF00">)" + params +
@@ -174,14 +179,12 @@ struct Rig : gui::WidgetFromXml
         mGui.mRoot.addAndMakeVisible(mExporter.get());
         mExporter->setBounds(0, 0, 60, 20);
         mExporter->SetExportFolder((mDir.Path() / "tmp" / "ExportMidi").string());
-        mExporter->SetDragStarter(
-            [this](const juce::StringArray& files, bool canMove)
-            {
-                ASSERT_EQ(files.size(), 1);
-                EXPECT_TRUE(canMove);
-                const juce::URL url(files[0]);
-                mDragged.push_back(ReadFile(url.getLocalFile().getFullPathName().toStdString()));
-            });
+        mExporter->SetDragStarter([this](const juce::StringArray& files, bool canMove) {
+            ASSERT_EQ(files.size(), 1);
+            EXPECT_TRUE(canMove);
+            const juce::URL url(files[0]);
+            mDragged.push_back(ReadFile(url.getLocalFile().getFullPathName().toStdString()));
+        });
         return *mExporter;
     }
     void Answer(const std::vector<Record>& records)
@@ -200,8 +203,9 @@ struct Rig : gui::WidgetFromXml
 
 TEST(Zorvek3SequenceExporterTests, RecordsBecomeTheFilesEvents)
 {
-    EXPECT_EQ(Hex(Zorvek3SequenceExporter::MakeMidiFile(Records({{0, 0x91, 60, 100}, {480, 0x81, 60, 0}}).data(), 16)),
-              "4D 54 68 64 00 00 00 06 00 01 00 01 03 C0 4D 54 72 6B 00 00 00 0D 00 90 3C 64 83 60 80 3C 00 00 FF 2F 00");
+    EXPECT_EQ(
+        Hex(Zorvek3SequenceExporter::MakeMidiFile(Records({{0, 0x91, 60, 100}, {480, 0x81, 60, 0}}).data(), 16)),
+        "4D 54 68 64 00 00 00 06 00 01 00 01 03 C0 4D 54 72 6B 00 00 00 0D 00 90 3C 64 83 60 80 3C 00 00 FF 2F 00");
     struct Case
     {
         const char* what;
@@ -211,11 +215,14 @@ TEST(Zorvek3SequenceExporterTests, RecordsBecomeTheFilesEvents)
     const Case cases[] = {
         {"empty", {}, "00 00 00 04 00 FF 2F 00"},
         {"running status", {{0, 0x90, 60, 100}, {0, 0x90, 64, 90}}, "00 00 00 0B 00 90 3C 64 00 40 5A 00 FF 2F 00"},
-        {"velocity limited, zero velocity is a note-off", {{0, 0x92, 60, 200}, {10, 0x92, 60, 0}},
+        {"velocity limited, zero velocity is a note-off",
+         {{0, 0x92, 60, 200}, {10, 0x92, 60, 0}},
          "00 00 00 0C 00 91 3C 7F 0A 81 3C 00 00 FF 2F 00"},
-        {"other controllers dropped, the wheel masked", {{0, 0xB1, 74, 10}, {0, 0xB1, 1, 255}},
+        {"other controllers dropped, the wheel masked",
+         {{0, 0xB1, 74, 10}, {0, 0xB1, 1, 255}},
          "00 00 00 08 00 B0 01 7F 00 FF 2F 00"},
-        {"channel nibbles 0 and 1 are both channel 1", {{0, 0x90, 1, 1}, {0, 0x91, 2, 2}},
+        {"channel nibbles 0 and 1 are both channel 1",
+         {{0, 0x90, 1, 1}, {0, 0x91, 2, 2}},
          "00 00 00 0B 00 90 01 01 00 02 02 00 FF 2F 00"},
         {"other types dropped", {{0, 0xE0, 1, 1}, {0, 0xC5, 2, 2}}, "00 00 00 04 00 FF 2F 00"},
     };
@@ -275,7 +282,8 @@ TEST(Zorvek3SequenceExporterTests, APressWritesTheWholeFileBeforeItsDrag)
     // So does any reader of the format.
     const std::string mido = RunPython(kMidoScript, written.string());
     ASSERT_FALSE(mido.empty()) << "python3-mido reads the file";
-    EXPECT_EQ(mido.rfind("type 1|tpb 960|tracks 1|note_on 0 36 100 @0|note_off 0 36 0 @120|note_on 0 37 127 @240", 0), 0u)
+    EXPECT_EQ(mido.rfind("type 1|tpb 960|tracks 1|note_on 0 36 100 @0|note_off 0 36 0 @120|note_on 0 37 127 @240", 0),
+              0u)
         << mido;
     EXPECT_NE(mido.find("cc 0 1 64 @960"), std::string::npos) << mido;
     EXPECT_NE(mido.find("end_of_track @3720|length 1.9375"), std::string::npos) << mido;
@@ -389,8 +397,7 @@ TEST(Zorvek3SequenceExporterTests, TheFolderIsBesideTheResourcesOrUnderProgramDa
         if (c.tmpExists)
             fs::create_directories(product / "tmp");
         std::vector<std::string> asked;
-        const auto canWrite = [&](const std::string& folder)
-        {
+        const auto canWrite = [&](const std::string& folder) {
             asked.push_back(folder);
             return folder != c.readOnly;
         };

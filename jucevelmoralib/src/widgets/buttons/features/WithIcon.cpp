@@ -33,7 +33,8 @@ int ReadIconPosition(const std::string& text, const std::string& owner)
 {
     const int sides = ADrawable::GetSidesFromAttribute(text, owner, 1);
     if (sides == ADrawable::AllSides)
-        THROW_CEXCEPTION("[WithIcon] Cannot use '1' as a valid icon-auto-position. Must either be 't', 'b', 'l' or 'r'.");
+        THROW_CEXCEPTION(
+            "[WithIcon] Cannot use '1' as a valid icon-auto-position. Must either be 't', 'b', 'l' or 'r'.");
     return sides;
 }
 } // namespace
@@ -44,8 +45,9 @@ void WithIcon::AddAttributes(AttributeTable& table)
         table.AddSubTable(slot.prefix, slot.member, TextDrawable::Table());
     table.AddMember("icon-linked-text-colors", &WithIcon::mLinkedTextColours, true);
     table.AddMember("icon-auto-position", &WithIcon::mAutoPosition, 4);
-    table["icon-auto-position"].mParser = [](std::string_view text, std::string_view owner)
-    { return AttributeValue(ReadIconPosition(std::string(text), std::string(owner))); };
+    table["icon-auto-position"].mParser = [](std::string_view text, std::string_view owner) {
+        return AttributeValue(ReadIconPosition(std::string(text), std::string(owner)));
+    };
     table.AddMember("icon-auto-position-padding", &WithIcon::mAutoPositionPadding, 10.0f);
 }
 
@@ -69,9 +71,10 @@ void WithIcon::ReadFeatureAttributes(const rapidxml::xml_node<char>* element, co
         if (XMLUtils::HasAttributeWithPrefix(slot.prefix, element, style))
             (this->*slot.member).InitFromXML(element, style, context, slot.prefix, true);
     const auto& constants = context.mDoubleConstants;
-    mLinkedTextColours =
-        XMLUtils::GetOptionalBoolAttribute("icon-linked-text-colors", element, style, mLinkedTextColours, constants);
-    const std::string position = XMLUtils::GetOptionalStringAttribute(context, "icon-auto-position", element, style, "");
+    mLinkedTextColours = XMLUtils::GetOptionalBoolAttribute("icon-linked-text-colors", element, style,
+                                                            mLinkedTextColours, constants);
+    const std::string position = XMLUtils::GetOptionalStringAttribute(context, "icon-auto-position", element, style,
+                                                                      "");
     if (!position.empty())
         mAutoPosition = ReadIconPosition(position, GetButton().GetNameUtf8());
     mAutoPositionPadding = XMLUtils::GetOptionalAttributeWithMax<float>("icon-auto-position-padding", element, style,
@@ -118,28 +121,28 @@ void WithIcon::FeaturePreparePaint()
     DrawableRect textBounds = whole;
     switch (mAutoPosition)
     {
-        case ADrawable::Top:
-            iconBounds = {0.0f, c, width, ih};
-            textBounds = {0.0f, c + ih + gap, width, std::min(height - (c + ih + gap), th)};
-            break;
-        case ADrawable::Bottom:
-            textBounds = {0.0f, c, width, std::min(height - 2.0f * c - ih, th)};
-            iconBounds = {0.0f, height - c - ih, width, ih};
-            break;
-        case ADrawable::Left:
-            iconBounds = {c, 0.0f, iw, height};
-            textBounds = {c + iw + gap, 0.0f, std::min(width - (c + iw + gap), tw), height};
-            break;
-        case ADrawable::Right:
-            textBounds = {c, 0.0f, std::min(width - 2.0f * c - iw, tw), height};
-            iconBounds = {width - c - iw, 0.0f, iw, height};
-            break;
-        default:
-            return;
+    case ADrawable::Top:
+        iconBounds = {0.0f, c, width, ih};
+        textBounds = {0.0f, c + ih + gap, width, std::min(height - (c + ih + gap), th)};
+        break;
+    case ADrawable::Bottom:
+        textBounds = {0.0f, c, width, std::min(height - 2.0f * c - ih, th)};
+        iconBounds = {0.0f, height - c - ih, width, ih};
+        break;
+    case ADrawable::Left:
+        iconBounds = {c, 0.0f, iw, height};
+        textBounds = {c + iw + gap, 0.0f, std::min(width - (c + iw + gap), tw), height};
+        break;
+    case ADrawable::Right:
+        textBounds = {c, 0.0f, std::min(width - 2.0f * c - iw, tw), height};
+        iconBounds = {width - c - iw, 0.0f, iw, height};
+        break;
+    default: return;
     }
     // A text larger than the button gets an empty box, not a negative one.
-    const auto sane = [](DrawableRect r)
-    { return r.withWidth(std::max(0.0f, r.getWidth())).withHeight(std::max(0.0f, r.getHeight())); };
+    const auto sane = [](DrawableRect r) {
+        return r.withWidth(std::max(0.0f, r.getWidth())).withHeight(std::max(0.0f, r.getHeight()));
+    };
     icon.SetBounds(sane(iconBounds));
     text.SetBounds(sane(textBounds));
 }

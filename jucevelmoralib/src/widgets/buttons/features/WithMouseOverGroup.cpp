@@ -4,10 +4,7 @@
 
 namespace JuceVelmoraLib
 {
-WithMouseOverGroup::MouseOverListener::MouseOverListener(IButton& button)
-    : MouseEnterGroup(button), mButton(button)
-{
-}
+WithMouseOverGroup::MouseOverListener::MouseOverListener(IButton& button) : MouseEnterGroup(button), mButton(button) {}
 
 void WithMouseOverGroup::MouseOverListener::MouseEnteredGroup(const juce::MouseEvent&)
 {

@@ -19,16 +19,14 @@ void WithParamIncrement::AddAttributes(AttributeTable& table)
 {
     table.AddAccessors<WithParamIncrement, int>(
         "increment", [](const WithParamIncrement& f) { return f.mIncrement; },
-        [](WithParamIncrement& f, int value)
-        {
+        [](WithParamIncrement& f, int value) {
             if (f.mIncrement != value)
                 f.mIncrement = value;
         },
         1);
     table.AddAccessors<WithParamIncrement, bool>(
         "wrap", [](const WithParamIncrement& f) { return f.mWrap; },
-        [](WithParamIncrement& f, bool value)
-        {
+        [](WithParamIncrement& f, bool value) {
             if (f.mWrap != value)
                 f.mWrap = value;
         },
@@ -90,13 +88,16 @@ int WithParamIncrement::NextIndex(int current, int n) const
             hi = static_cast<int>(mAllowed.rend() - end) - 1;
         }
     }
-    const auto wrapOrClamp = [&](long long t)
-    { return static_cast<int>(mWrap ? ((t % n) + n) % n : std::clamp<long long>(t, lo, hi)); };
+    const auto wrapOrClamp = [&](long long t) {
+        return static_cast<int>(mWrap ? ((t % n) + n) % n : std::clamp<long long>(t, lo, hi));
+    };
     int u = wrapOrClamp(static_cast<long long>(current) + mIncrement);
     if (!mAllowed.empty())
     {
         const int step = mIncrement < 1 ? -1 : 1;
-        const auto skipped = [&](int i) { return i < 0 || i >= static_cast<int>(mAllowed.size()) || mAllowed[size_t(i)] == 0; };
+        const auto skipped = [&](int i) {
+            return i < 0 || i >= static_cast<int>(mAllowed.size()) || mAllowed[size_t(i)] == 0;
+        };
         // At most one walk over every value.
         for (int moves = 0; moves < n && skipped(u); ++moves)
         {
@@ -118,8 +119,9 @@ std::optional<float> WithParamIncrement::FeatureValueForState(bool on) const
     const int n = button.GetParamItemCount(-1);
     const int last = n - 1;
     const float scaled = static_cast<float>(n) * value;
-    const int current =
-        std::isfinite(scaled) ? static_cast<int>(std::clamp(scaled, 0.0f, static_cast<float>(std::max(last, 0)))) : 0;
+    const int current = std::isfinite(scaled)
+                            ? static_cast<int>(std::clamp(scaled, 0.0f, static_cast<float>(std::max(last, 0))))
+                            : 0;
     const int next = NextIndex(current, n);
     return last > 0 ? static_cast<float>(next) / static_cast<float>(last) : 0.0f;
 }

@@ -26,8 +26,9 @@ constexpr KnobSlot kKnobs[] = {
 
 AttributeDescription::Parser SideParser()
 {
-    return [](std::string_view text, std::string_view owner)
-    { return AttributeValue(ADrawable::GetSidesFromAttribute(std::string(text), std::string(owner), 1)); };
+    return [](std::string_view text, std::string_view owner) {
+        return AttributeValue(ADrawable::GetSidesFromAttribute(std::string(text), std::string(owner), 1));
+    };
 }
 } // namespace
 
@@ -89,11 +90,11 @@ void WithToggleSwitch::PlaceKnob(ADrawable& knob, int position, float width, flo
     juce::Point<float> origin;
     switch (position)
     {
-        case ADrawable::Top:
-        case ADrawable::Left: origin = {m, m}; break;
-        case ADrawable::Bottom: origin = {m, height - h - m}; break;
-        case ADrawable::Right: origin = {width - w - m, m}; break;
-        default: break;
+    case ADrawable::Top:
+    case ADrawable::Left: origin = {m, m}; break;
+    case ADrawable::Bottom: origin = {m, height - h - m}; break;
+    case ADrawable::Right: origin = {width - w - m, m}; break;
+    default: break;
     }
     knob.SetBounds(bounds.withPosition(origin));
 }

@@ -30,8 +30,7 @@ const XMLUtils::Attribute* FeatureReader::Find(std::string_view name) const
 
 float FeatureReader::Number(std::string_view name, float absent) const
 {
-    return XMLUtils::GetOptionalAttributeWithMax<float>(name, mNode, mStyle, absent, mShared.mDoubleConstants,
-                                                        FLT_MAX);
+    return XMLUtils::GetOptionalAttributeWithMax<float>(name, mNode, mStyle, absent, mShared.mDoubleConstants, FLT_MAX);
 }
 
 int FeatureReader::Integer(std::string_view name, int absent) const

@@ -8,5 +8,8 @@
 namespace JuceVelmoraLib
 {
 std::function<std::int64_t()>& SliderClock();
-inline std::int64_t SliderClockNow() { return SliderClock()(); }
+inline std::int64_t SliderClockNow()
+{
+    return SliderClock()();
+}
 } // namespace JuceVelmoraLib

@@ -12,7 +12,10 @@ namespace
 constexpr int kFadePeriodMs = 17;
 constexpr std::int64_t kNsPerMs = 1000000;
 
-std::int64_t ElapsedMs(std::int64_t since) { return (SliderClockNow() - since) / kNsPerMs; }
+std::int64_t ElapsedMs(std::int64_t since)
+{
+    return (SliderClockNow() - since) / kNsPerMs;
+}
 } // namespace
 
 WithAutoFade::FadeTimer::FadeTimer(std::uint64_t fadeInMs, std::uint64_t idleMs, std::uint64_t fadeOutMs,
@@ -22,7 +25,10 @@ WithAutoFade::FadeTimer::FadeTimer(std::uint64_t fadeInMs, std::uint64_t idleMs,
 {
 }
 
-void WithAutoFade::FadeTimer::Apply(float alpha) { mOwner.SetAlpha(alpha, true); }
+void WithAutoFade::FadeTimer::Apply(float alpha)
+{
+    mOwner.SetAlpha(alpha, true);
+}
 
 void WithAutoFade::FadeTimer::StartFadeIn()
 {

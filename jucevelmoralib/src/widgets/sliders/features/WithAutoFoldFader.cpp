@@ -30,7 +30,9 @@ void WithAutoFoldFader::AddAttributes(AttributeTable& t)
     number("fader-padding-fold-width", &WithAutoFoldFader::mFoldWidth);
     t.AddAccessors<WithAutoFoldFader, unsigned>(
         "fold-animation-duration-ms",
-        [](const WithAutoFoldFader& f) { return static_cast<unsigned>(std::min<std::uint64_t>(f.mAnimationDurationMs, UINT_MAX)); },
+        [](const WithAutoFoldFader& f) {
+            return static_cast<unsigned>(std::min<std::uint64_t>(f.mAnimationDurationMs, UINT_MAX));
+        },
         [](WithAutoFoldFader& f, unsigned value) { f.mAnimationDurationMs = value; }, 500u);
 }
 

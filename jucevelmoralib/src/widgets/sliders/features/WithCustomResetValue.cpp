@@ -11,8 +11,8 @@ void WithCustomResetValue::AddAttributes(AttributeTable& table)
         [](WithCustomResetValue& f, double value) { f.mCustomResetValue = static_cast<float>(value); }, 0.5);
 }
 
-void WithCustomResetValue::ReadAttributes(const ISlider::Node* node, const std::string&,
-                                          DeclarativeUI::SShared& shared, const DeclarativeUI::ParametersAttributes&)
+void WithCustomResetValue::ReadAttributes(const ISlider::Node* node, const std::string&, DeclarativeUI::SShared& shared,
+                                          const DeclarativeUI::ParametersAttributes&)
 {
     const FeatureReader r(node, shared);
     mCustomResetValue = r.Number("custom-reset-value", mCustomResetValue);

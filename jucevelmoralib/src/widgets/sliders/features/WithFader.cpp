@@ -21,7 +21,10 @@ const std::string kImage = "fader-image";
 const std::string kImageHover = "fader-image-hover";
 const std::string kImageDisabled = "fader-image-disabled";
 
-bool IsTransparent(juce::Colour c) { return c.getARGB() == 0u; }
+bool IsTransparent(juce::Colour c)
+{
+    return c.getARGB() == 0u;
+}
 
 juce::Path BoxPath(juce::Rectangle<float> r, float corner)
 {
@@ -33,7 +36,10 @@ juce::Path BoxPath(juce::Rectangle<float> r, float corner)
     return p;
 }
 
-int RoundAway(float v) { return static_cast<int>(std::round(v)); }
+int RoundAway(float v)
+{
+    return static_cast<int>(std::round(v));
+}
 } // namespace
 
 // ---- Attributes ----
@@ -122,8 +128,8 @@ void WithFader::SetOptionalImage(const std::string& name, const std::string& pat
         THROW_CEXCEPTION("Fader hover image " + path + " doesn't exists.");
 }
 
-void WithFader::CheckImageSize(const std::string& path, const std::string& role, const std::string& baseRole,
-                               int width, int height)
+void WithFader::CheckImageSize(const std::string& path, const std::string& role, const std::string& baseRole, int width,
+                               int height)
 {
     int w = 0;
     int h = 0;
@@ -320,29 +326,30 @@ void WithFader::DrawShape(juce::Graphics& g, juce::Rectangle<float> box, juce::C
     const float ph = s * static_cast<float>(mPaddingHeight);
     const juce::Rectangle<float> inner(box.getX() + pw, box.getY() + ph, std::max(0.0f, box.getWidth() - 2.0f * pw),
                                        std::max(0.0f, box.getHeight() - 2.0f * ph));
-    const juce::Colour border = hoverCondition && !IsTransparent(mHoverBorderColour) ? mHoverBorderColour : mBorderColour;
+    const juce::Colour border = hoverCondition && !IsTransparent(mHoverBorderColour) ? mHoverBorderColour
+                                                                                     : mBorderColour;
     const float b = hoverCondition && mHoverBorderThickness != 0.0f ? mHoverBorderThickness : mBorderThickness;
     const float corner = k * mCornersSize;
 
     juce::Path path;
     switch (mShape)
     {
-        case FaderShape::Rectangle: path = BoxPath(inner, corner); break;
-        case FaderShape::Circle:
-        {
-            const float d = k * mSize;
-            path.addEllipse(juce::Rectangle<float>(d, d).withCentre(box.getCentre()));
-            break;
-        }
-        case FaderShape::MoustacheBox:
-        {
-            const juce::Rectangle<float> band =
-                slider.GetValueRect(0.5f, k * mMoustacheExternalSize).withCentre(box.getCentre());
-            path = BoxPath(band, corner);
-            path.addPath(BoxPath({box.getX() + box.getWidth() / 4.0f, box.getY(), box.getWidth() / 2.0f, box.getHeight()},
-                                 corner));
-            break;
-        }
+    case FaderShape::Rectangle: path = BoxPath(inner, corner); break;
+    case FaderShape::Circle:
+    {
+        const float d = k * mSize;
+        path.addEllipse(juce::Rectangle<float>(d, d).withCentre(box.getCentre()));
+        break;
+    }
+    case FaderShape::MoustacheBox:
+    {
+        const juce::Rectangle<float> band =
+            slider.GetValueRect(0.5f, k * mMoustacheExternalSize).withCentre(box.getCentre());
+        path = BoxPath(band, corner);
+        path.addPath(
+            BoxPath({box.getX() + box.getWidth() / 4.0f, box.getY(), box.getWidth() / 2.0f, box.getHeight()}, corner));
+        break;
+    }
     }
 
     if (mShadowSize > 0.0f && mShadowColour.getAlpha() != 0)
@@ -389,7 +396,8 @@ void WithFader::DrawShape(juce::Graphics& g, juce::Rectangle<float> box, juce::C
 
     if (mWithText || mWithStaticText)
     {
-        const std::string text = mWithText ? (id != -1 ? slider.GetParamValueText(id) : std::string()) : slider.GetText();
+        const std::string text = mWithText ? (id != -1 ? slider.GetParamValueText(id) : std::string())
+                                           : slider.GetText();
         g.setColour(slider.GetTextColour());
         g.setFont(juce::Font(15.0f * s));
         g.drawFittedText(juce::String::fromUTF8(text.c_str()), inner.toNearestInt(), juce::Justification::centred, 1,

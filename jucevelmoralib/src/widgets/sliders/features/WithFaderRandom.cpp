@@ -14,7 +14,10 @@ namespace JuceVelmoraLib
 namespace
 {
 // Clamped in floating point first; NaN counts as 0.
-float Clamp01(float v) { return std::isnan(v) ? 0.0f : std::clamp(v, 0.0f, 1.0f); }
+float Clamp01(float v)
+{
+    return std::isnan(v) ? 0.0f : std::clamp(v, 0.0f, 1.0f);
+}
 
 int ItemIndex(float value, int count)
 {
@@ -23,7 +26,10 @@ int ItemIndex(float value, int count)
 }
 } // namespace
 
-std::int32_t WithFaderRandom::IdAt(int index) const { return index < 0 ? -1 : GetSlider().GetParamIdFromIdx(index); }
+std::int32_t WithFaderRandom::IdAt(int index) const
+{
+    return index < 0 ? -1 : GetSlider().GetParamIdFromIdx(index);
+}
 
 float WithFaderRandom::MainValue()
 {
@@ -163,9 +169,15 @@ void WithFaderRandomAndTooltip::ResetDeviation()
     slider.SetValue(0.5f, id, slider.GetMapperFor(id, true), false);
 }
 
-float WithFaderRandomAndTooltip::OctaveStep(float value) { return (2.0f - std::trunc(2.0f - 4.0f * value)) * 0.25f; }
+float WithFaderRandomAndTooltip::OctaveStep(float value)
+{
+    return (2.0f - std::trunc(2.0f - 4.0f * value)) * 0.25f;
+}
 
-float WithFaderRandomAndTooltip::RandomValue(float v) const { return Clamp01(v + mAmount * RandomOffset(v)); }
+float WithFaderRandomAndTooltip::RandomValue(float v) const
+{
+    return Clamp01(v + mAmount * RandomOffset(v));
+}
 
 juce::Colour WithFaderRandomAndTooltip::ColourOf(float value, juce::Colour base)
 {

@@ -33,7 +33,10 @@ void WithFeedback::AddAttributes(AttributeTable& t)
     t.AddMember<WithFeedback>("feedback-display-span", &WithFeedback::mDisplaySpan, false);
     const auto unsigned64 = [&t](const char* name, std::uint64_t WithFeedback::*member) {
         t.AddAccessors<WithFeedback, unsigned>(
-            name, [member](const WithFeedback& f) { return static_cast<unsigned>(std::min<std::uint64_t>(f.*member, UINT_MAX)); },
+            name,
+            [member](const WithFeedback& f) {
+                return static_cast<unsigned>(std::min<std::uint64_t>(f.*member, UINT_MAX));
+            },
             [member](WithFeedback& f, unsigned value) { f.*member = value; }, 0u);
     };
     unsigned64("feedback-history-size", &WithFeedback::mHistorySize);
@@ -101,8 +104,8 @@ void WithFeedback::ReadAttributes(const ISlider::Node* node, const std::string& 
             if (length < mDataSize + mDataOffset)
                 THROW_CEXCEPTION(name + ": bad data size. Param has size " + std::to_string(length) +
                                  ", feedback-data-offset is " + std::to_string(mDataOffset) +
-                                 ", feedback-data-size is " + std::to_string(mDataSize) + "(total: " +
-                                 std::to_string(mDataOffset + mDataSize) + ").");
+                                 ", feedback-data-size is " + std::to_string(mDataSize) +
+                                 "(total: " + std::to_string(mDataOffset + mDataSize) + ").");
             if (mHistorySize == 0)
                 mHistorySize = length - mDataOffset;
             if (mDataSize == 0)
@@ -179,7 +182,8 @@ bool WithFeedback::ReadWindow(std::vector<float>& samples)
 {
     samples.clear();
     std::size_t length = 0;
-    const auto* bytes = static_cast<const unsigned char*>(GetSlider().GetParamController(GetFeedbackId()).GetData(length));
+    const auto* bytes = static_cast<const unsigned char*>(
+        GetSlider().GetParamController(GetFeedbackId()).GetData(length));
     if (bytes == nullptr)
         return false;
     std::size_t begin = 0;
@@ -292,8 +296,8 @@ void WithFeedback::UpdateViewFromModel(std::int32_t paramId)
         if (mUseAssignParamAsData)
         {
             std::size_t length = 0;
-            const auto* bytes =
-                static_cast<const unsigned char*>(slider.GetParamController(assignedId).GetData(length));
+            const auto* bytes = static_cast<const unsigned char*>(
+                slider.GetParamController(assignedId).GetData(length));
             assigned = bytes != nullptr && mDestinationIndex < length && bytes[mDestinationIndex] != 0;
         }
         else

@@ -17,7 +17,10 @@ void WithGhost::ReadAttributes(const ISlider::Node* node, const std::string&, De
     mGhostColour = FeatureReader(node, shared).Colour("ghost-color", mGhostColour);
 }
 
-void WithGhost::SetGhostValue(std::int32_t, float) { GetSlider().repaint(); }
+void WithGhost::SetGhostValue(std::int32_t, float)
+{
+    GetSlider().repaint();
+}
 
 void WithGhost::PaintFeature(juce::Graphics& g)
 {

@@ -15,7 +15,7 @@ namespace
 {
 constexpr float kGap = 0.05f;
 constexpr float kEditStep = 0.004f;
-}
+} // namespace
 
 void WithHighlightedRegion::AddAttributes(AttributeTable& t)
 {
@@ -164,57 +164,60 @@ bool WithHighlightedRegion::HandleMouseEvent(int kind, const juce::MouseEvent& e
     const bool lower = (e.mods.getRawFlags() & (1 | 32)) != 0;
     switch (kind)
     {
-        case SliderMousePress:
-            slider.BeginDrag(e, region, lower ? minimum : maximum);
-            mLowerSelected = lower;
-            return true;
-        case SliderMouseDrag:
-        case SliderMouseWheelDrag:
+    case SliderMousePress:
+        slider.BeginDrag(e, region, lower ? minimum : maximum);
+        mLowerSelected = lower;
+        return true;
+    case SliderMouseDrag:
+    case SliderMouseWheelDrag:
+    {
+        float newMin = minimum;
+        float newMax = maximum;
+        const float n = slider.MouseDrag(e, region, lower ? minimum : maximum, kEditStep, false,
+                                         lower != mLowerSelected);
+        if (lower)
         {
-            float newMin = minimum;
-            float newMax = maximum;
-            const float n =
-                slider.MouseDrag(e, region, lower ? minimum : maximum, kEditStep, false, lower != mLowerSelected);
-            if (lower)
+            newMin = n;
+            if (n > newMax - kGap)
             {
-                newMin = n;
-                if (n > newMax - kGap)
-                {
-                    newMax = std::min(n + kGap, 1.0f);
-                    if (newMax == 1.0f)
-                        newMin = 0.95f;
-                }
+                newMax = std::min(n + kGap, 1.0f);
+                if (newMax == 1.0f)
+                    newMin = 0.95f;
             }
-            else
-            {
-                newMax = n;
-                if (newMin > n - kGap)
-                {
-                    newMin = std::max(n - kGap, 0.0f);
-                    if (newMin == 0.0f)
-                        newMax = kGap;
-                }
-            }
-            SetRegion(newMin, newMax);
-            mLowerSelected = lower;
-            return true;
         }
-        case SliderMouseDoubleClick:
+        else
         {
-            const float v = slider.GetGuiValue(slider.GetCurrentId());
-            float newMax = std::min(v + 0.25f, 1.0f);
-            float newMin = newMax == 1.0f ? 0.95f : v;
-            SetRegion(newMin, newMax);
-            return true;
+            newMax = n;
+            if (newMin > n - kGap)
+            {
+                newMin = std::max(n - kGap, 0.0f);
+                if (newMin == 0.0f)
+                    newMax = kGap;
+            }
         }
-        case SliderMouseRelease:
-        case SliderMouseEnterExit:
-        case SliderMouseMove: paramId = region; return false;
-        default: return false;
+        SetRegion(newMin, newMax);
+        mLowerSelected = lower;
+        return true;
+    }
+    case SliderMouseDoubleClick:
+    {
+        const float v = slider.GetGuiValue(slider.GetCurrentId());
+        float newMax = std::min(v + 0.25f, 1.0f);
+        float newMin = newMax == 1.0f ? 0.95f : v;
+        SetRegion(newMin, newMax);
+        return true;
+    }
+    case SliderMouseRelease:
+    case SliderMouseEnterExit:
+    case SliderMouseMove: paramId = region; return false;
+    default: return false;
     }
 }
 
-std::int32_t WithHighlightedRegion::GetHighlightParamId() const { return IdAt(mRegionParamIdx); }
+std::int32_t WithHighlightedRegion::GetHighlightParamId() const
+{
+    return IdAt(mRegionParamIdx);
+}
 
 void WithHighlightedRegion::AddDefaultHighlight()
 {
@@ -227,5 +230,8 @@ void WithHighlightedRegion::AddDefaultHighlight()
     SetRegion(newMax == 1.0f ? std::min(v, 0.95f) : v, newMax);
 }
 
-void WithHighlightedRegion::RemoveHighlight() { SetRegion(-1.0f, -1.0f); }
+void WithHighlightedRegion::RemoveHighlight()
+{
+    SetRegion(-1.0f, -1.0f);
+}
 } // namespace JuceVelmoraLib

@@ -52,8 +52,7 @@ public:
 
     std::optional<float> Number(const Node* element, std::string_view attribute) const
     {
-        return XMLUtils::GetOptionalValueWithMax<float>(attribute, element, nullptr, mShared.mDoubleConstants,
-                                                        FLT_MAX);
+        return XMLUtils::GetOptionalValueWithMax<float>(attribute, element, nullptr, mShared.mDoubleConstants, FLT_MAX);
     }
 
     std::optional<float> Mapped(const Node* element, std::string_view attribute) const
@@ -136,8 +135,8 @@ public:
         if ((norm == nullptr) == (mapped == nullptr))
             THROW_CEXCEPTION("(" + mName + ") magnet-values: needs either norm-values or mapped-values attribute.");
         MagnetValue entry;
-        entry.mDeadZoneSize =
-            XMLUtils::GetOptionalAttributeWithMax<float>("dead-zone-size", element, nullptr, 0.1f, FLT_MAX);
+        entry.mDeadZoneSize = XMLUtils::GetOptionalAttributeWithMax<float>("dead-zone-size", element, nullptr, 0.1f,
+                                                                           FLT_MAX);
         entry.mTooltip = XMLUtils::GetOptionalStringAttribute(mShared, "tooltip", element, nullptr, "");
         entry.mUseTooltipAfter = Bool(element, "use-tooltip-after", false);
         const XMLUtils::Attribute* list = norm != nullptr ? norm : mapped;
@@ -146,8 +145,8 @@ public:
         while (start < text.size())
         {
             const std::size_t comma = std::min(text.find(',', start), text.size());
-            const double value =
-                ArithmeticExpression::Evaluate(text.substr(start, comma - start), mShared.mDoubleConstants);
+            const double value = ArithmeticExpression::Evaluate(text.substr(start, comma - start),
+                                                                mShared.mDoubleConstants);
             entry.mValue = norm != nullptr ? static_cast<float>(value)
                                            : mMapper.ValueToNormalized(static_cast<float>(value));
             out.push_back(entry);
@@ -265,8 +264,8 @@ void WithMagnetism::ReadAttributes(const ISlider::Node* node, const std::string&
     ISlider& slider = GetSlider();
     const Node* style = shared.GetPredefinedStyleNode(node);
     const std::int32_t main = MainId();
-    const MappingTools::PotardMapper mapper =
-        main != -1 ? slider.GetParamController(main).GetMapper() : MappingTools::PotardMapper();
+    const MappingTools::PotardMapper mapper = main != -1 ? slider.GetParamController(main).GetMapper()
+                                                         : MappingTools::PotardMapper();
     const ZoneReader reader(name, shared, mapper);
     PreviousZone previous;
     const DeclaredZones own = reader.Walk(node, previous);
@@ -310,13 +309,19 @@ void WithMagnetism::ReadAttributes(const ISlider::Node* node, const std::string&
             zone.mTo *= factor;
         }
     }
-    slider.mSliderTooltip =
-        std::all_of(mZones.begin(), mZones.end(), [](const MagnetZone& zone) { return zone.mTooltip.empty(); });
+    slider.mSliderTooltip = std::all_of(mZones.begin(), mZones.end(),
+                                        [](const MagnetZone& zone) { return zone.mTooltip.empty(); });
 }
 
-std::int32_t WithMagnetism::MainId() const { return GetSlider().GetParamIdFromIdx(0); }
+std::int32_t WithMagnetism::MainId() const
+{
+    return GetSlider().GetParamIdFromIdx(0);
+}
 
-float WithMagnetism::MainValue() { return GetSlider().GetGuiValue(MainId()); }
+float WithMagnetism::MainValue()
+{
+    return GetSlider().GetGuiValue(MainId());
+}
 
 const MagnetZone& WithMagnetism::FindZoneByValue(float x) const
 {
@@ -363,7 +368,8 @@ SliderOffsetResult WithMagnetism::OffsetValue(float base, float offset, std::int
         if (zone.mFrom == p || (zone.mFrom < p && p < zone.mTo))
         {
             value = zone.IsLinear() && !zone.IsPunctual()
-                        ? zone.mValueFrom + (p - zone.mFrom) / (zone.mTo - zone.mFrom) * (zone.mValueTo - zone.mValueFrom)
+                        ? zone.mValueFrom +
+                              (p - zone.mFrom) / (zone.mTo - zone.mFrom) * (zone.mValueTo - zone.mValueFrom)
                         : zone.mValueFrom;
             break;
         }
@@ -451,8 +457,9 @@ std::string WithMagnetism::ExpandTooltip(const std::string& text, float nval, fl
         const std::size_t colon = result.find(':', open + 1);
         const std::size_t stop = colon < close ? colon : close;
         const std::string_view field(result.data() + open + 1, stop - open - 1);
-        const int decimals =
-            colon < close ? ParseDecimals(std::string_view(result.data() + colon + 1, close - colon - 1)) : -1;
+        const int decimals = colon < close
+                                 ? ParseDecimals(std::string_view(result.data() + colon + 1, close - colon - 1))
+                                 : -1;
         const double value = ArithmeticExpression::Evaluate(field, variables);
         const std::string shown = SliderNumbers::FixedText(static_cast<float>(value), decimals);
         result.replace(open, close - open + 1, shown);

@@ -31,9 +31,8 @@ void WithModulationDisplay::AddAttributes(AttributeTable& t)
     for (const char* name : {"mod-amount-click", "mod-base-click"})
     {
         const bool amount = std::string_view(name) == "mod-amount-click";
-        t.AddMember<WithModulationDisplay>(name, amount ? &WithModulationDisplay::mAmountClick
-                                                        : &WithModulationDisplay::mBaseClick,
-                                           amount ? 0 : 1);
+        t.AddMember<WithModulationDisplay>(
+            name, amount ? &WithModulationDisplay::mAmountClick : &WithModulationDisplay::mBaseClick, amount ? 0 : 1);
         t[name].mParser = [](std::string_view text, std::string_view) {
             return AttributeValue(ISlider::ParseMouseModifiers(std::string(text)));
         };
@@ -133,7 +132,10 @@ float WithModulationDisplay::GetModulationBase()
     return slider.GetGuiValue(slider.GetCurrentId());
 }
 
-float WithModulationDisplay::ScaleModulationAmount(float amount) { return amount; }
+float WithModulationDisplay::ScaleModulationAmount(float amount)
+{
+    return amount;
+}
 
 void WithModulationDisplay::EmitHasModulation(bool withActivation)
 {
@@ -160,8 +162,8 @@ void WithModulationDisplay::PaintFeature(juce::Graphics& g)
     else if (amount == 0.0f)
         colour = mNoAmountColour;
     const std::int32_t amountId = GetAmountId();
-    const juce::Colour learn =
-        amountId != -1 ? slider.GetMidiAssignable(amountId).GetMidiLearnColour() : juce::Colour(0x00FFFFFFu);
+    const juce::Colour learn = amountId != -1 ? slider.GetMidiAssignable(amountId).GetMidiLearnColour()
+                                              : juce::Colour(0x00FFFFFFu);
     slider.DrawFill(g, GetModulationBase(), ScaleModulationAmount(amount * mRangeMultiplier), colour, learn,
                     mBipolarAmount);
     if (mOverModulation)
@@ -174,9 +176,8 @@ bool WithModulationDisplay::HandleMouseEvent(int, const juce::MouseEvent& e, std
         return false;
     const int m = e.mods.getRawFlags();
     const bool amountClick = (m & mAmountClick) == mAmountClick;
-    const bool baseClick = (m & mBaseClick) == mBaseClick &&
-                           std::popcount(static_cast<unsigned>(mBaseClick)) >=
-                               std::popcount(static_cast<unsigned>(mAmountClick));
+    const bool baseClick = (m & mBaseClick) == mBaseClick && std::popcount(static_cast<unsigned>(mBaseClick)) >=
+                                                                 std::popcount(static_cast<unsigned>(mAmountClick));
     const std::int32_t amountId = GetAmountId();
     if (amountClick && !baseClick && amountId != -1)
         paramId = amountId;

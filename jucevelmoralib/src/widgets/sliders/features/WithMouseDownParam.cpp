@@ -11,7 +11,8 @@ void WithMouseDownParam::ReadAttributes(const ISlider::Node*, const std::string&
 {
     mMouseDownParamIdx = FindParamTitle(parameters.mParamNames, "mouse-down-param");
     if (mMouseDownParamIdx < 0)
-        THROW_CEXCEPTION("(" + name + ") WithMouseDownParam requires a multiple-param with title \"mouse-down-param\" ");
+        THROW_CEXCEPTION("(" + name +
+                         ") WithMouseDownParam requires a multiple-param with title \"mouse-down-param\" ");
 }
 
 bool WithMouseDownParam::HandleMouseEvent(int kind, const juce::MouseEvent&, std::int32_t&)

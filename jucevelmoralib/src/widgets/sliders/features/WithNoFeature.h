@@ -6,6 +6,5 @@ namespace JuceVelmoraLib
 {
 // The mixin of the plain sliders: every hook keeps its default.
 class WithNoFeature : public SliderFeature
-{
-};
+{};
 } // namespace JuceVelmoraLib

@@ -59,7 +59,9 @@ void WithParamSum::UpdateViewFromModel(std::int32_t paramId)
     {
         float w = Value(offsetId, mMappedValues);
         if (!mMappedValues)
-            w = mOffsetType == SumOffsetType::Positive ? w : mOffsetType == SumOffsetType::Negative ? -w : 2.0f * w - 1.0f;
+            w = mOffsetType == SumOffsetType::Positive   ? w
+                : mOffsetType == SumOffsetType::Negative ? -w
+                                                         : 2.0f * w - 1.0f;
         float sum = base + w;
         if (mMappedValues)
             sum = slider.GetParamController(resultId).GetMapper().ValueToNormalized(sum);

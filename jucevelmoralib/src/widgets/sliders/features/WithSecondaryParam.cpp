@@ -36,7 +36,10 @@ void WithSecondaryParam::ReadAttributes(const ISlider::Node* node, const std::st
     mSecondaryColour = r.Colour("secondary-color", mSecondaryColour);
 }
 
-std::int32_t WithSecondaryParam::GetSecondaryId() const { return GetSlider().GetParamIdFromIdx(mSecondaryIndex); }
+std::int32_t WithSecondaryParam::GetSecondaryId() const
+{
+    return GetSlider().GetParamIdFromIdx(mSecondaryIndex);
+}
 
 float WithSecondaryParam::GetSecondaryValue()
 {
@@ -50,8 +53,7 @@ void WithSecondaryParam::PaintFeature(juce::Graphics& g)
     if (!mShowBothParams || id == -1)
         return;
     ISlider& slider = GetSlider();
-    slider.DrawMarker(g, GetSecondaryValue(), mSecondaryColour, slider.GetMidiAssignable(id).GetMidiLearnColour(),
-                      id);
+    slider.DrawMarker(g, GetSecondaryValue(), mSecondaryColour, slider.GetMidiAssignable(id).GetMidiLearnColour(), id);
 }
 
 bool WithSecondaryParam::HandleMouseEvent(int kind, const juce::MouseEvent& e, std::int32_t& paramId)

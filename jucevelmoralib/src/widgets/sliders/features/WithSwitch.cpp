@@ -101,70 +101,70 @@ bool WithSwitch::HandleMouseEvent(int kind, const juce::MouseEvent& e, std::int3
     const float end = mSwitchOnMin ? 0.0f : 1.0f;
     switch (kind)
     {
-        case SliderMousePress:
-            mLastMousePos = AxisPosition(e);
-            slider.GetParamController(sw).BeginEdit();
-            return false;
-        case SliderMouseRelease:
-            if (!e.mouseWasDraggedSinceMouseDown())
-            {
-                mIsSwitchOn = false;
-                Write(sw, mOffState);
-                slider.mDisplayState = 0;
-            }
-            slider.GetParamController(sw).EndEdit();
-            return false;
-        case SliderMouseDrag:
+    case SliderMousePress:
+        mLastMousePos = AxisPosition(e);
+        slider.GetParamController(sw).BeginEdit();
+        return false;
+    case SliderMouseRelease:
+        if (!e.mouseWasDraggedSinceMouseDown())
         {
-            const float position = AxisPosition(e);
-            const float d = slider.mOrientation == 1 ? position - mLastMousePos : mLastMousePos - position;
-            const float v = slider.GetGuiValue(paramId);
-            const float delta = slider.GetDragStep(e, paramId) * d;
-            const float offset = slider.OffsetValue(v, delta, paramId).mValue;
-            const float c = std::isnan(offset) ? 0.0f : std::clamp(offset, 0.0f, 1.0f);
-            if (!mIsSwitchOn)
-            {
-                if (c != end || v != end)
-                    Write(paramId, c);
-                else if (std::fabs(delta) > mSwitchSensitivity)
-                    SetEngaged(true, position);
-                if (c != v)
-                    mLastMousePos = position;
-            }
-            else if ((mSwitchOnMin ? delta : -delta) > mSwitchSensitivity)
-                SetEngaged(false, position);
-            slider.repaint();
-            return true;
+            mIsSwitchOn = false;
+            Write(sw, mOffState);
+            slider.mDisplayState = 0;
         }
-        case SliderMouseDoubleClick:
-            if (mIsSwitchOn)
-            {
-                mIsSwitchOn = false;
-                Write(sw, mOffState);
-            }
-            return false;
-        case SliderMouseWheelDrag:
+        slider.GetParamController(sw).EndEdit();
+        return false;
+    case SliderMouseDrag:
+    {
+        const float position = AxisPosition(e);
+        const float d = slider.mOrientation == 1 ? position - mLastMousePos : mLastMousePos - position;
+        const float v = slider.GetGuiValue(paramId);
+        const float delta = slider.GetDragStep(e, paramId) * d;
+        const float offset = slider.OffsetValue(v, delta, paramId).mValue;
+        const float c = std::isnan(offset) ? 0.0f : std::clamp(offset, 0.0f, 1.0f);
+        if (!mIsSwitchOn)
         {
-            const float v = slider.GetGuiValue(paramId);
-            const float s = slider.GetMouseDiff(e);
-            const float position = AxisPosition(e);
-            if (!mIsSwitchOn)
+            if (c != end || v != end)
+                Write(paramId, c);
+            else if (std::fabs(delta) > mSwitchSensitivity)
+                SetEngaged(true, position);
+            if (c != v)
+                mLastMousePos = position;
+        }
+        else if ((mSwitchOnMin ? delta : -delta) > mSwitchSensitivity)
+            SetEngaged(false, position);
+        slider.repaint();
+        return true;
+    }
+    case SliderMouseDoubleClick:
+        if (mIsSwitchOn)
+        {
+            mIsSwitchOn = false;
+            Write(sw, mOffState);
+        }
+        return false;
+    case SliderMouseWheelDrag:
+    {
+        const float v = slider.GetGuiValue(paramId);
+        const float s = slider.GetMouseDiff(e);
+        const float position = AxisPosition(e);
+        if (!mIsSwitchOn)
+        {
+            if (mSwitchOnMin ? (v == 0.0f && s <= 0.0f) : (v == 1.0f && s > 0.0f))
             {
-                if (mSwitchOnMin ? (v == 0.0f && s <= 0.0f) : (v == 1.0f && s > 0.0f))
-                {
-                    SetEngaged(true, position);
-                    return true;
-                }
-                return false;
-            }
-            if (v != end)
-            {
-                SetEngaged(false, position);
+                SetEngaged(true, position);
                 return true;
             }
             return false;
         }
-        default: return false;
+        if (v != end)
+        {
+            SetEngaged(false, position);
+            return true;
+        }
+        return false;
+    }
+    default: return false;
     }
 }
 

@@ -58,9 +58,9 @@ void WithVaryingColor::UpdateViewFromModel(std::int32_t paramId)
         const auto channel = [d](juce::uint8 neutral, juce::uint8 target) {
             return static_cast<juce::uint8>(static_cast<int>(neutral * (1.0 - d) + target * d));
         };
-        result = juce::Colour(channel(mNeutralColour.getRed(), c.getRed()), channel(mNeutralColour.getGreen(), c.getGreen()),
-                              channel(mNeutralColour.getBlue(), c.getBlue()),
-                              channel(mNeutralColour.getAlpha(), c.getAlpha()));
+        result = juce::Colour(
+            channel(mNeutralColour.getRed(), c.getRed()), channel(mNeutralColour.getGreen(), c.getGreen()),
+            channel(mNeutralColour.getBlue(), c.getBlue()), channel(mNeutralColour.getAlpha(), c.getAlpha()));
     }
     else
     {

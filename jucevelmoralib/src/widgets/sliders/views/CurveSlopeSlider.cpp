@@ -96,7 +96,10 @@ void CurveSlopeSlider::UpdateCursor()
     setMouseCursor(IsEnabledForMouse() ? juce::MouseCursor::UpDownResizeCursor : juce::MouseCursor::NormalCursor);
 }
 
-void CurveSlopeSlider::UpdateAfterChildrenLoading() { UpdateCursor(); }
+void CurveSlopeSlider::UpdateAfterChildrenLoading()
+{
+    UpdateCursor();
+}
 
 void CurveSlopeSlider::enablementChanged()
 {

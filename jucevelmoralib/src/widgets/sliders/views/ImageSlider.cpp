@@ -17,7 +17,10 @@ namespace JuceVelmoraLib
 {
 namespace
 {
-bool Counts(juce::Colour colour) { return colour.getAlpha() != 0; }
+bool Counts(juce::Colour colour)
+{
+    return colour.getAlpha() != 0;
+}
 
 // trunc(f) within 0..n-1, clamped in floating point first (NaN counts as 0).
 int FrameOf(float f, int n)
@@ -59,8 +62,8 @@ int ImageSlider::ImageNbFromFileName(const std::string& fileName, const std::str
     const std::string stem = stlutils::RemoveExtension(fileName);
     const size_t underscore = stem.rfind('_');
     const std::string tail = underscore == std::string::npos ? stem : stem.substr(underscore + 1);
-    if (!tail.empty() && (std::isdigit(static_cast<unsigned char>(tail.front())) != 0 || tail.front() == '-' ||
-                          tail.front() == '+'))
+    if (!tail.empty() &&
+        (std::isdigit(static_cast<unsigned char>(tail.front())) != 0 || tail.front() == '-' || tail.front() == '+'))
     {
         const char* first = tail.data() + (tail.front() == '+' ? 1 : 0);
         const char* last = tail.data() + tail.size();
@@ -99,8 +102,8 @@ void ImageSlider::ParseViewAttributes(const Node* node, DeclarativeUI::SShared& 
     const std::string marker = XMLUtils::GetOptionalStringAttribute(shared, "marker-image", node, style, {});
     if (!marker.empty())
     {
-        mMarkerImageNb =
-            XMLUtils::GetOptionalAttributeWithMax<int>("marker-image-nb", node, style, -1, constants, INT_MAX);
+        mMarkerImageNb = XMLUtils::GetOptionalAttributeWithMax<int>("marker-image-nb", node, style, -1, constants,
+                                                                    INT_MAX);
         if (mMarkerImageNb == -1)
             mMarkerImageNb = ImageNbFromFileName(marker, "marker-image-nb");
         if (!SetImagePathAndLoad("marker-image", marker))
@@ -155,8 +158,7 @@ int ImageSlider::ComputeImageIndex()
     if (mImageMapping == nullptr)
         f = static_cast<float>(n) * x;
     else
-        f = mImageMapping->NormalizedToMapped(std::isnan(x) ? 0.0f : std::clamp(x, 0.0f, 1.0f)) *
-            static_cast<float>(n);
+        f = mImageMapping->NormalizedToMapped(std::isnan(x) ? 0.0f : std::clamp(x, 0.0f, 1.0f)) * static_cast<float>(n);
     return FrameOf(f, n) + 1;
 }
 
@@ -255,7 +257,10 @@ void ImageSlider::DrawMarker(juce::Graphics& g, float value, juce::Colour colour
     DrawImageWithOverlays(g, frame, GetMarkerRect(), overlay);
 }
 
-void ImageSlider::RepaintRange(float, float) { repaint(GetMarkerRect()); }
+void ImageSlider::RepaintRange(float, float)
+{
+    repaint(GetMarkerRect());
+}
 
 bool ImageSlider::hitTest(int x, int y)
 {

@@ -47,15 +47,15 @@ void ImageTextSlider::ParseViewAttributes(const Node* node, DeclarativeUI::SShar
     const std::string image = XMLUtils::GetRequiredStringAttribute(shared, "image", node, style, name);
     if (!SetImagePathAndLoad("image", image))
         THROW_CEXCEPTION("Can't find image strip " + image + " for slider " + name);
-    mImageHorizontalSpacing = XMLUtils::GetOptionalAttributeWithMax<float>(
-        "image-horizontal-spacing", node, style, mImageHorizontalSpacing, constants, FLT_MAX);
-    mNbDigits =
-        XMLUtils::GetOptionalAttributeWithMax<std::size_t>("nb-digits", node, style, mNbDigits, constants, kMaxDigits);
+    mImageHorizontalSpacing = XMLUtils::GetOptionalAttributeWithMax<float>("image-horizontal-spacing", node, style,
+                                                                           mImageHorizontalSpacing, constants, FLT_MAX);
+    mNbDigits = XMLUtils::GetOptionalAttributeWithMax<std::size_t>("nb-digits", node, style, mNbDigits, constants,
+                                                                   kMaxDigits);
     mSignedDigits = SliderViewAttributes::ReadBool("signed-digits", node, style, mSignedDigits, shared);
     mDisplayZeroWithMinusSign = SliderViewAttributes::ReadBool("display-zero-with-minus-sign", node, style,
                                                                mDisplayZeroWithMinusSign, shared);
-    mFloatPrecision =
-        XMLUtils::GetOptionalAttributeWithMax<int>("float-precision", node, style, mFloatPrecision, constants, INT_MAX);
+    mFloatPrecision = XMLUtils::GetOptionalAttributeWithMax<int>("float-precision", node, style, mFloatPrecision,
+                                                                 constants, INT_MAX);
 }
 
 void ImageTextSlider::UpdateCursor()
@@ -119,8 +119,9 @@ ImageTextSlider::Row ImageTextSlider::ComputeRow()
             const size_t h = T.find('.');
             const bool hasPoint = h != std::string::npos;
             point = hasPoint && static_cast<std::int64_t>(h) < nbDigits;
-            const std::int64_t I = !hasPoint ? 1 : (v < 0.0 ? static_cast<std::int64_t>(h) - 1
-                                                             : static_cast<std::int64_t>(h));
+            const std::int64_t I = !hasPoint
+                                       ? 1
+                                       : (v < 0.0 ? static_cast<std::int64_t>(h) - 1 : static_cast<std::int64_t>(h));
             const std::int64_t F = mFloatPrecision > 0 ? mFloatPrecision : D - I;
             const double scale = std::pow(10.0, static_cast<double>(F));
             const double r = std::round(v * scale) / scale;
@@ -128,10 +129,9 @@ ImageTextSlider::Row ImageTextSlider::ComputeRow()
             {
                 const std::string R = PrintfFixed(r);
                 const size_t hr = R.find('.');
-                const std::int64_t Ir = hr == std::string::npos
-                                            ? 1
-                                            : (r < 0.0 ? static_cast<std::int64_t>(hr) - 1
-                                                       : static_cast<std::int64_t>(hr));
+                const std::int64_t Ir = hr == std::string::npos ? 1
+                                                                : (r < 0.0 ? static_cast<std::int64_t>(hr) - 1
+                                                                           : static_cast<std::int64_t>(hr));
                 if (Ir != I && std::isfinite(r))
                 {
                     v = r;

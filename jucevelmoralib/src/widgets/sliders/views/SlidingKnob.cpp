@@ -54,11 +54,11 @@ float SlidingKnob::GetThumbStart(float v) const
     const float e = GetThumbLength();
     switch (mThumbPosition)
     {
-        case ThumbStandard: return v - e * v;
-        case ThumbCentered: return v - e * 0.5f;
-        case ThumbLeft: return v - e;
-        case ThumbRight: return v;
-        default: return 0.0f;
+    case ThumbStandard: return v - e * v;
+    case ThumbCentered: return v - e * 0.5f;
+    case ThumbLeft: return v - e;
+    case ThumbRight: return v;
+    default: return 0.0f;
     }
 }
 

@@ -16,7 +16,10 @@ namespace JuceVelmoraLib
 {
 namespace
 {
-bool IsSet(juce::Colour colour) { return colour.getARGB() != DeclarativeUI::SmartComponent::kUnsetColour; }
+bool IsSet(juce::Colour colour)
+{
+    return colour.getARGB() != DeclarativeUI::SmartComponent::kUnsetColour;
+}
 
 juce::Colour WithAlphaFactor(juce::Colour colour, float factor)
 {
@@ -129,9 +132,10 @@ void SoftBar::ParseViewAttributes(const Node* node, DeclarativeUI::SShared& shar
     mBorderHoverColour = ReadColour("border-hover-color", node, style, mBorderHoverColour, shared);
     mHoverBehavior = readInt("hover-behavior", 0);
     mReverseBarDrawing = ReadBool("reverse-bar-drawing", node, style, false, shared);
-    mInnerShadowPosition =
-        ParseShadowPosition(ReadText("bar-inner-shadow-position", node, style, "all", shared), element);
-    mDropShadowPosition = ParseShadowPosition(ReadText("bar-drop-shadow-position", node, style, "all", shared), element);
+    mInnerShadowPosition = ParseShadowPosition(ReadText("bar-inner-shadow-position", node, style, "all", shared),
+                                               element);
+    mDropShadowPosition = ParseShadowPosition(ReadText("bar-drop-shadow-position", node, style, "all", shared),
+                                              element);
     ShadowEffect::InitInnerShadowFromXML(mInnerShadow, node, style, shared, "bar-");
     ShadowEffect::InitDropShadowFromXML(mDropShadow, node, style, shared, "bar-");
     mBuilderContext = &shared;
@@ -161,9 +165,15 @@ juce::Rectangle<float> SoftBar::GetTrack() const
     return {(w - tw) * 0.5f, (h - th) * 0.5f, tw, th};
 }
 
-bool SoftBar::IsBipolar(std::int32_t) const { return mBipolar; }
+bool SoftBar::IsBipolar(std::int32_t) const
+{
+    return mBipolar;
+}
 
-bool SoftBar::IsMouseOverSlider() const { return mHoverZone == 2; }
+bool SoftBar::IsMouseOverSlider() const
+{
+    return mHoverZone == 2;
+}
 
 // ---- Painting ----
 
@@ -296,8 +306,8 @@ void SoftBar::PaintComponent(juce::Graphics& g)
     }
     if (thickness > 0.0f)
     {
-        const juce::Colour border =
-            mHoverZone == 1 && IsSet(mBorderHoverColour) ? mBorderHoverColour : BorderStroke().GetColour();
+        const juce::Colour border = mHoverZone == 1 && IsSet(mBorderHoverColour) ? mBorderHoverColour
+                                                                                 : BorderStroke().GetColour();
         FillWithColour(g, border, thickness, T);
     }
 
@@ -501,9 +511,9 @@ juce::Rectangle<float> SoftBar::GetValueRect(float v, float size) const
     const float H = static_cast<float>(getHeight());
     const juce::Rectangle<float> T = GetTrack();
     if (mOrientation == 1)
-        return mFullPosition ? juce::Rectangle<float>((W - size) * v, 0.0f, size, H)
-                             : juce::Rectangle<float>(T.getX() + (T.getWidth() - size) * v, T.getY(), size,
-                                                      T.getHeight());
+        return mFullPosition
+                   ? juce::Rectangle<float>((W - size) * v, 0.0f, size, H)
+                   : juce::Rectangle<float>(T.getX() + (T.getWidth() - size) * v, T.getY(), size, T.getHeight());
     if (mOrientation == 0)
         return mFullPosition ? juce::Rectangle<float>(0.0f, (H - size) * (1.0f - v), W, size)
                              : juce::Rectangle<float>(T.getX(), T.getY() + (T.getHeight() - size) * (1.0f - v),

@@ -94,8 +94,8 @@ void SoftImageKnob::ParseViewAttributes(const Node* node, DeclarativeUI::SShared
         mCenterImageW = number("center-image-w", -1.0f);
         mCenterImageH = number("center-image-h", -1.0f);
     }
-    mSpanHoverImageColour =
-        AColour::GetOptionalColourAttribute("span-hover-image-color", node, style, shared, mSpanHoverImageColour);
+    mSpanHoverImageColour = AColour::GetOptionalColourAttribute("span-hover-image-color", node, style, shared,
+                                                                mSpanHoverImageColour);
 }
 
 void SoftImageKnob::UpdateAfterChildrenLoading()

@@ -30,7 +30,10 @@ public:
     {
     }
 
-    const XMLUtils::Attribute* Find(std::string_view name) const { return XMLUtils::FindAttribute(name, mNode, mStyle); }
+    const XMLUtils::Attribute* Find(std::string_view name) const
+    {
+        return XMLUtils::FindAttribute(name, mNode, mStyle);
+    }
     bool Has(std::string_view name) const { return Find(name) != nullptr; }
 
     float Number(std::string_view name, float absent) const
@@ -244,10 +247,10 @@ void SoftKnob::ParseViewAttributes(const Node* node, DeclarativeUI::SShared& sha
     mCenterOutline.mGradientFollowValue = r.Bool("center-outline-gradient-follow-value", false);
     mCenterOutline.mGradientSize = r.Number("center-outline-gradient-size", mCenterOutline.mGradientSize);
     mCenterOutline.mGradientAngle = r.Number("center-outline-gradient-angle", mCenterOutline.mGradientAngle);
-    mCenterOutline.mGradientStartColour =
-        r.Colour("center-outline-gradient-start-color", mCenterOutline.mGradientStartColour);
-    mCenterOutline.mGradientEndColour =
-        r.Colour("center-outline-gradient-end-color", mCenterOutline.mGradientEndColour);
+    mCenterOutline.mGradientStartColour = r.Colour("center-outline-gradient-start-color",
+                                                   mCenterOutline.mGradientStartColour);
+    mCenterOutline.mGradientEndColour = r.Colour("center-outline-gradient-end-color",
+                                                 mCenterOutline.mGradientEndColour);
     mCenterOutline.mColour = r.Colour("center-outline-color", mCenterOutline.mColour);
     mCenterOutline.mHoverColour = r.Colour("center-outline-hover-color", mCenterOutline.mColour);
     ReadOuterOutline(r, "center-outer-outline", mCenterOuterOutline);
@@ -258,8 +261,8 @@ void SoftKnob::ParseViewAttributes(const Node* node, DeclarativeUI::SShared& sha
     // 14-16. Shadows and layers.
     mCenterShadow = r.Bool("center-shadow", false);
     mCenterHoverShadow = r.Bool("center-hover-shadow", mCenterShadow);
-    mCenterShadowPosition =
-        ParseCenterLayer(r.Text("center-shadow-position", "under-everything"), "center-shadow-position", element);
+    mCenterShadowPosition = ParseCenterLayer(r.Text("center-shadow-position", "under-everything"),
+                                             "center-shadow-position", element);
     mCenterPosition = ParseCenterLayer(r.Text("center-position", "over-outlines-ring"), "center-position", element);
     mShadowColour = r.Colour("shadow-color", mShadowColour);
     mShadowOffsetXFactor = r.Number("shadow-offset-x-factor", mShadowOffsetXFactor);
@@ -275,8 +278,8 @@ void SoftKnob::ParseViewAttributes(const Node* node, DeclarativeUI::SShared& sha
     mCenterNoise = r.Bool("center-noise", false);
     if (mCenterNoise)
     {
-        const std::string texture =
-            XMLUtils::GetRequiredStringAttribute(shared, "center-noise-texture", node, r.mStyle, element);
+        const std::string texture = XMLUtils::GetRequiredStringAttribute(shared, "center-noise-texture", node, r.mStyle,
+                                                                         element);
         SetImagePath("center-noise-texture", texture, false);
         mCenterNoiseAlpha = r.Number("center-noise-alpha", 1.0f);
     }
@@ -340,15 +343,13 @@ const AttributeTable& SoftKnob::GetAttributeTable() const
         const auto layer = [&t](std::string name, int SoftKnob::*pointer, int defaultValue) {
             t.AddMember<SoftKnob>(name, pointer, defaultValue);
             t[name].mParser = [name](std::string_view text, std::string_view owner) {
-                return AttributeValue(
-                    static_cast<int>(ParseCenterLayer(std::string(text), name, std::string(owner))));
+                return AttributeValue(static_cast<int>(ParseCenterLayer(std::string(text), name, std::string(owner))));
             };
         };
         const auto shadowPosition = [&t](std::string name, int SoftKnob::*pointer) {
             t.AddMember<SoftKnob>(name, pointer, 0);
             t[name].mParser = [](std::string_view text, std::string_view owner) {
-                return AttributeValue(
-                    static_cast<int>(ParseRingShadowPosition(std::string(text), std::string(owner))));
+                return AttributeValue(static_cast<int>(ParseRingShadowPosition(std::string(text), std::string(owner))));
             };
         };
 
@@ -431,8 +432,7 @@ const AttributeTable& SoftKnob::GetAttributeTable() const
         gradient("ring-gradient-type", &Gradient::mType, 0);
         gradient("ring-mirror-gradient", &Gradient::mMirror, false);
         t.AddAccessors<SoftKnob, std::string>(
-            "ring-gradient-color",
-            [](const SoftKnob& k) { return Gradient::ColoursToString(k.mRingGradient.mStops); },
+            "ring-gradient-color", [](const SoftKnob& k) { return Gradient::ColoursToString(k.mRingGradient.mStops); },
             [](SoftKnob& k, const std::string& text) {
                 auto stops = Gradient::ParseColours(text, nullptr);
                 if (Gradient::ColoursToString(stops) == Gradient::ColoursToString(k.mRingGradient.mStops))
@@ -527,16 +527,25 @@ float SoftKnob::GetCurrentRingThickness() const
     return IsKnobHovered() ? mHoverRingThickness : mRingThickness;
 }
 
-bool SoftKnob::IsKnobHovered() const { return IsHovered() || mDragging; }
+bool SoftKnob::IsKnobHovered() const
+{
+    return IsHovered() || mDragging;
+}
 
-bool SoftKnob::ReactsToMouse() const { return isEnabled() || mReactToMouseWhenDisabled; }
+bool SoftKnob::ReactsToMouse() const
+{
+    return isEnabled() || mReactToMouseWhenDisabled;
+}
 
 float SoftKnob::GetKnobRadius() const
 {
     return GetCurrentRadius() * static_cast<float>(std::min(getWidth() / 2, getHeight() / 2));
 }
 
-float SoftKnob::ValueAngle(float value) const { return (mAngle + mLeftAngle) * value - mLeftAngle; }
+float SoftKnob::ValueAngle(float value) const
+{
+    return (mAngle + mLeftAngle) * value - mLeftAngle;
+}
 
 float SoftKnob::ClampedAngle(float angle) const
 {
@@ -551,7 +560,10 @@ juce::Point<float> SoftKnob::PointAt(float angle, float distance) const
             static_cast<float>(getHeight()) * 0.5f - distance * std::cos(angle)};
 }
 
-bool SoftKnob::IsBipolar(std::int32_t) const { return mBipolar; }
+bool SoftKnob::IsBipolar(std::int32_t) const
+{
+    return mBipolar;
+}
 
 juce::Rectangle<float> SoftKnob::GetValueRect(float value, float side) const
 {
@@ -566,8 +578,8 @@ juce::Path SoftKnob::BuildMarkerPath(float value) const
     const float from = ClampedAngle(ValueAngle(value - mValueMarkerWidth * 0.5f));
     const float to = ClampedAngle(ValueAngle(value + mValueMarkerWidth * 0.5f));
     juce::Path path;
-    path.addCentredArc(static_cast<float>(getWidth()) * 0.5f, static_cast<float>(getHeight()) * 0.5f, r, r, 0.0f,
-                       from, to, true);
+    path.addCentredArc(static_cast<float>(getWidth()) * 0.5f, static_cast<float>(getHeight()) * 0.5f, r, r, 0.0f, from,
+                       to, true);
     return path;
 }
 
@@ -594,7 +606,9 @@ juce::Rectangle<int> SoftKnob::GetArcBounds(float from, float to) const
     }
     const float grow = knob * t * 0.5f + 3.0f;
     box = box.expanded(grow);
-    return box.withWidth(std::max(0.0f, box.getWidth())).withHeight(std::max(0.0f, box.getHeight())).getSmallestIntegerContainer();
+    return box.withWidth(std::max(0.0f, box.getWidth()))
+        .withHeight(std::max(0.0f, box.getHeight()))
+        .getSmallestIntegerContainer();
 }
 
 void SoftKnob::RepaintRange(float a, float b)
@@ -636,7 +650,10 @@ bool SoftKnob::IsValueAreaActive() const
     return mFeaturesInterceptCenter || !mHasCenterColour || mHoverZone != KnobHoverCenter;
 }
 
-bool SoftKnob::IsMouseOverSlider() const { return ReactsToMouse() && mHoverZone == KnobHoverRing; }
+bool SoftKnob::IsMouseOverSlider() const
+{
+    return ReactsToMouse() && mHoverZone == KnobHoverRing;
+}
 
 void SoftKnob::mouseMove(const juce::MouseEvent& e)
 {
@@ -703,8 +720,8 @@ bool SoftKnob::hitTest(int x, int y)
         return true;
     const float w = static_cast<float>(getWidth());
     const float h = static_cast<float>(getHeight());
-    const float distance = std::floor(juce::Point<float>(static_cast<float>(x), static_cast<float>(y))
-                                          .getDistanceFrom({w * 0.5f, h * 0.5f}));
+    const float distance = std::floor(
+        juce::Point<float>(static_cast<float>(x), static_cast<float>(y)).getDistanceFrom({w * 0.5f, h * 0.5f}));
     return distance <= mHitTestRadius * std::min(w * 0.5f, h * 0.5f);
 }
 } // namespace JuceVelmoraLib

@@ -14,10 +14,16 @@ namespace
 constexpr double kTwoPi = 6.28318530717958647692;
 const juce::Colour kUnset(0x00FFFFFFu);
 
-bool Counts(juce::Colour c) { return c.getAlpha() != 0; }
+bool Counts(juce::Colour c)
+{
+    return c.getAlpha() != 0;
+}
 
 // X over Y: the toolkit's overlay, which yields X over a fully transparent Y.
-juce::Colour Over(juce::Colour x, juce::Colour y) { return y.overlaidWith(x); }
+juce::Colour Over(juce::Colour x, juce::Colour y)
+{
+    return y.overlaidWith(x);
+}
 
 juce::uint8 ScaledAlpha(juce::uint8 alpha, float factor)
 {
@@ -50,7 +56,10 @@ juce::Colour SoftKnob::GetPaintedLearnColour() const
     return GetEntries()[mParamIdxToPaint].mMidiAssignable.GetMidiLearnColour();
 }
 
-float SoftKnob::GetGuiScale() const { return GetScaleFactor(); }
+float SoftKnob::GetGuiScale() const
+{
+    return GetScaleFactor();
+}
 
 void SoftKnob::AddPieSegment(juce::Path& path, float x, float y, float width, float height, float from, float to,
                              float innerProportion)
@@ -196,9 +205,9 @@ void SoftKnob::DrawRingArc(juce::Graphics& g, float s0, float length, const Ring
         {
             if (arc.mGlow > 0.0f)
                 lookAndFeel.StrokePathWithShadow(g, path, arc.mOutlineWidth, arc.mGlow * z, arc.mColour);
-            fill.StrokePath(g, path,
-                            juce::PathStrokeType(arc.mOutlineWidth, juce::PathStrokeType::mitered,
-                                                 juce::PathStrokeType::butt));
+            fill.StrokePath(
+                g, path,
+                juce::PathStrokeType(arc.mOutlineWidth, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
         }
         const float r = rho * (1.0f - p * 0.5f);
         shadowPath.addCentredArc(cx, cy, r, r, 0.0f, a0, a1, true);
@@ -399,9 +408,9 @@ void SoftKnob::DrawCenter(juce::Graphics& g, bool centreHover, bool enabled)
 {
     const juce::Colour tint = GetPaintedLearnColour();
     const juce::Colour cc = centreHover ? mCenterHoverColour : mCenterColour;
-    const bool gradientShows =
-        mCenterGradientOn && std::any_of(mCenterGradient.mStops.begin(), mCenterGradient.mStops.end(),
-                                         [](const Gradient::ColourStop& s) { return (s.mColour >> 24) != 0; });
+    const bool gradientShows = mCenterGradientOn &&
+                               std::any_of(mCenterGradient.mStops.begin(), mCenterGradient.mStops.end(),
+                                           [](const Gradient::ColourStop& s) { return (s.mColour >> 24) != 0; });
     if (Counts(cc) || gradientShows)
     {
         juce::Colour fillColour = Counts(cc) ? Over(tint, cc) : tint;
@@ -456,7 +465,8 @@ void SoftKnob::DrawCenterText(juce::Graphics& g)
     const std::string text = GetCenterTextToDraw();
     juce::Graphics::ScopedSaveState state(g);
     if (mCenterTextAutoRotate)
-        g.addTransform(juce::AffineTransform::rotation(ClampedAngle(ValueAngle(GetPaintedValue())), w * 0.5f, h * 0.5f));
+        g.addTransform(
+            juce::AffineTransform::rotation(ClampedAngle(ValueAngle(GetPaintedValue())), w * 0.5f, h * 0.5f));
     g.setFont(mCenterTextFont.withHeight(e));
     g.setColour(mCenterTextColour);
     g.drawText(juce::String::fromUTF8(text.c_str()), juce::Rectangle<float>(0.0f, (h - e) * 0.5f, w, e),
@@ -504,9 +514,9 @@ void SoftKnob::DrawCenterValue(juce::Graphics& g, juce::Colour tint)
     line.lineTo(PointAt(phi, (1.0f - mCenterValueStart - mCenterValueWidth) * length));
     const float width = length * mCenterValueThickness;
     g.setColour(colour);
-    g.strokePath(line, juce::PathStrokeType(width, juce::PathStrokeType::mitered,
-                                            mRoundedCenterValue ? juce::PathStrokeType::rounded
-                                                                : juce::PathStrokeType::butt));
+    g.strokePath(
+        line, juce::PathStrokeType(width, juce::PathStrokeType::mitered,
+                                   mRoundedCenterValue ? juce::PathStrokeType::rounded : juce::PathStrokeType::butt));
     DrawRingShadow(g, mCenterValueShadow, line, width, mRoundedCenterValue);
 }
 
@@ -538,8 +548,9 @@ void SoftKnob::DrawRingBackground(juce::Graphics& g)
             Gradient shading;
             shading.mType = Gradient::Angular;
             shading.mDirection = {0.5f, 0.5f, 0.5f, 1.0f};
-            shading.mStops = {{0.0f, c}, {l, c}, {l + 0.25f * (u - l), 0u}, {l + 0.5f * (u - l), c},
-                              {l + 0.75f * (u - l), 0u}, {u, c}, {1.0f, c}};
+            shading.mStops = {
+                {0.0f, c}, {l, c},   {l + 0.25f * (u - l), 0u}, {l + 0.5f * (u - l), c}, {l + 0.75f * (u - l), 0u},
+                {u, c},    {1.0f, c}};
             RingArc outline;
             outline.mColour = mRingOutlineColour;
             outline.mThickness = t + o;
@@ -654,10 +665,11 @@ void SoftKnob::DrawMarker(juce::Graphics& g, float value, juce::Colour colour, j
     if (!isEnabled())
         k = Over(mDisableColour, k);
     g.setColour(k);
-    g.strokePath(BuildMarkerPath(value),
-                 juce::PathStrokeType(GetKnobRadius() * GetCurrentRingThickness(),
-                                      mValueMarkerRounded ? juce::PathStrokeType::curved : juce::PathStrokeType::mitered,
-                                      mValueMarkerRounded ? juce::PathStrokeType::rounded : juce::PathStrokeType::butt));
+    g.strokePath(
+        BuildMarkerPath(value),
+        juce::PathStrokeType(GetKnobRadius() * GetCurrentRingThickness(),
+                             mValueMarkerRounded ? juce::PathStrokeType::curved : juce::PathStrokeType::mitered,
+                             mValueMarkerRounded ? juce::PathStrokeType::rounded : juce::PathStrokeType::butt));
 }
 
 void SoftKnob::DrawSegment(juce::Graphics& g, const SliderSegment& segment, juce::Colour colour, juce::Colour overlay,

@@ -23,7 +23,10 @@ constexpr const char* kEditorCharacters = "-0.123456789";
 // U+EA4A, the arrows glyph of the icon font.
 constexpr const char* kDefaultArrowIcon = "\xEE\xA9\x8A";
 
-bool IsSet(juce::Colour colour) { return colour.getARGB() != DeclarativeUI::SmartComponent::kUnsetColour; }
+bool IsSet(juce::Colour colour)
+{
+    return colour.getARGB() != DeclarativeUI::SmartComponent::kUnsetColour;
+}
 
 juce::Colour WithAlphaFactor(juce::Colour colour, float factor)
 {
@@ -126,8 +129,8 @@ void TextSlider::ParseViewAttributes(const Node* node, DeclarativeUI::SShared& s
     }
     mDisplayParamText = ReadBool("display-param-text", node, style, mDisplayParamText, shared);
     mDisplayTooltip = ReadBool("display-tooltip", node, style, false, shared);
-    mPrecisionDisplayed =
-        XMLUtils::GetOptionalAttributeWithMax<int>("precision-displayed", node, style, 3, constants, INT_MAX);
+    mPrecisionDisplayed = XMLUtils::GetOptionalAttributeWithMax<int>("precision-displayed", node, style, 3, constants,
+                                                                     INT_MAX);
 
     // Every "text-for-value" of the attribute list that holds the first one.
     for (const XMLUtils::Attribute* entry = XMLUtils::FindAttribute("text-for-value", node, style); entry != nullptr;
@@ -136,8 +139,7 @@ void TextSlider::ParseViewAttributes(const Node* node, DeclarativeUI::SShared& s
         const std::string text(entry->value(), entry->value_size());
         const size_t separator = text.find(';');
         if (separator == std::string::npos)
-            THROW_CEXCEPTION("text-for-value attribute malformed in " + name +
-                             ". Should be 'value_in_float;text'.");
+            THROW_CEXCEPTION("text-for-value attribute malformed in " + name + ". Should be 'value_in_float;text'.");
         const float key = static_cast<float>(ArithmeticExpression::Evaluate(text.substr(0, separator), constants));
         mTextForValue[key] = text.substr(separator + 1);
     }
@@ -156,8 +158,8 @@ void TextSlider::ParseViewAttributes(const Node* node, DeclarativeUI::SShared& s
         if (IsSet(mArrowsHoverColour))
             SetRepaintsOnMouseActivity(true);
         mArrowIcon = ReadText("arrow-icon", node, style, kDefaultArrowIcon, shared);
-        mArrowsSize =
-            XMLUtils::GetOptionalAttributeWithMax<float>("arrows-size", node, style, -1.0f, constants, FLT_MAX);
+        mArrowsSize = XMLUtils::GetOptionalAttributeWithMax<float>("arrows-size", node, style, -1.0f, constants,
+                                                                   FLT_MAX);
         mArrowsFont = GetSliderFont(ReadText("arrows-font", node, style, "Velmora.ttf", shared));
         mDisplayArrows = true;
     }
@@ -231,7 +233,8 @@ void TextSlider::UpdateViewFromModel(std::int32_t id)
                     text = items[static_cast<size_t>(index)];
             }
             else
-                text = SliderNumbers::FixedText(static_cast<double>(GetMappedValue(id)), std::max(mPrecisionDisplayed, 0));
+                text = SliderNumbers::FixedText(static_cast<double>(GetMappedValue(id)),
+                                                std::max(mPrecisionDisplayed, 0));
             const std::string unit = mUnit.empty() ? controller.GetUnit() : mUnit;
             if (mDisplayUnit && !unit.empty())
                 text += " " + unit;
@@ -443,8 +446,8 @@ void TextSlider::DrawMarker(juce::Graphics& g, float, juce::Colour colour, juce:
                juce::Justification(TextElement().GetJustification()), true);
 }
 
-void TextSlider::DrawSegment(juce::Graphics& g, const SliderSegment& segment, juce::Colour colour,
-                             juce::Colour overlay, std::int32_t paramId)
+void TextSlider::DrawSegment(juce::Graphics& g, const SliderSegment& segment, juce::Colour colour, juce::Colour overlay,
+                             std::int32_t paramId)
 {
     if (!mFuzzyMarkerSpan)
     {
@@ -476,7 +479,10 @@ void TextSlider::DrawSegment(juce::Graphics& g, const SliderSegment& segment, ju
 
 // ---- Editing ----
 
-bool TextSlider::IsValueAreaActive() const { return !mPressInText; }
+bool TextSlider::IsValueAreaActive() const
+{
+    return !mPressInText;
+}
 
 bool TextSlider::HandleMouseEvent(int kind, const juce::MouseEvent&, std::int32_t&)
 {
@@ -621,7 +627,10 @@ void TextSlider::ShowEditor(bool show)
 
 // ---- Pointer ----
 
-void TextSlider::PressElsewhere::mouseDown(const juce::MouseEvent& e) { mOwner.PressedElsewhere(e); }
+void TextSlider::PressElsewhere::mouseDown(const juce::MouseEvent& e)
+{
+    mOwner.PressedElsewhere(e);
+}
 
 void TextSlider::PressedElsewhere(const juce::MouseEvent& e)
 {

@@ -71,9 +71,8 @@ TEST(BoundButtonTests, AClickWritesTheValueOfTheNewStateInOneGesture)
     Press(*button);
     EXPECT_TRUE(button->GetToggleState());
     Press(*button);
-    EXPECT_EQ(widgets.Journal(),
-              (Lines {"select p", "begin p", "set p 0.7500 notify", "end p", "select p", "begin p",
-                      "set p 0.2500 notify", "end p"}));
+    EXPECT_EQ(widgets.Journal(), (Lines {"select p", "begin p", "set p 0.7500 notify", "end p", "select p", "begin p",
+                                         "set p 0.2500 notify", "end p"}));
     // The parameter already holds the value of the new state: nothing is written.
     widgets.Journal().clear();
     widgets.Parameter(5).value = 0.75f;
@@ -86,17 +85,20 @@ TEST(BoundButtonTests, InvertAndMidiOnlyChangeWhatIsWrittenAndSent)
 {
     Widgets widgets;
     widgets.P();
-    ASSERT_TRUE(widgets.Build(R"(<buttoncontrolled title="inv" x="0" y="0" w="40" h="20" param="p" invert="1" state-off-value="0.5"/>
+    ASSERT_TRUE(widgets.Build(
+        R"(<buttoncontrolled title="inv" x="0" y="0" w="40" h="20" param="p" invert="1" state-off-value="0.5"/>
                                  <buttoncontrolled title="midi" x="0" y="0" w="40" h="20" param="p" midi-only="1"/>)"))
         << widgets.Error();
     auto* inverted = widgets.Find<ButtonControlled>("inv");
     auto* midi = widgets.Find<ButtonControlled>("midi");
     ASSERT_NE(inverted, nullptr);
     ASSERT_NE(midi, nullptr);
-    widgets.Connect<void(int32_t, float)>(*inverted, "ParameterValueChangedWithParamId", [&](int32_t id, float v)
-                                          { widgets.mLines.push_back("inv " + std::to_string(id) + " " + std::to_string(v)); });
-    widgets.Connect<void(int32_t, float)>(*midi, "ParameterValueChangedWithParamId", [&](int32_t id, float v)
-                                          { widgets.mLines.push_back("midi " + std::to_string(id) + " " + std::to_string(v)); });
+    widgets.Connect<void(int32_t, float)>(*inverted, "ParameterValueChangedWithParamId", [&](int32_t id, float v) {
+        widgets.mLines.push_back("inv " + std::to_string(id) + " " + std::to_string(v));
+    });
+    widgets.Connect<void(int32_t, float)>(*midi, "ParameterValueChangedWithParamId", [&](int32_t id, float v) {
+        widgets.mLines.push_back("midi " + std::to_string(id) + " " + std::to_string(v));
+    });
     // Inverted and at 0: on; switching off writes the on value.
     EXPECT_TRUE(inverted->GetToggleState());
     widgets.Journal().clear();
@@ -120,7 +122,8 @@ TEST(BoundButtonTests, OutsideChangesTurnTheButtonWithoutWritingBack)
     Widgets widgets;
     gui::FakeParameter& parameter = widgets.P(5);
     widgets.AddParameter("c", 6).name = "c";
-    ASSERT_TRUE(widgets.Build(R"(<buttoncontrolled title="d" x="0" y="0" w="40" h="20" param="p" state-on-discrete-value="2"/>
+    ASSERT_TRUE(
+        widgets.Build(R"(<buttoncontrolled title="d" x="0" y="0" w="40" h="20" param="p" state-on-discrete-value="2"/>
                                  <buttoncontrolled title="c" x="0" y="0" w="40" h="20" param="c" state-on-value="0.8"/>)"))
         << widgets.Error();
     auto* discrete = widgets.Find<ButtonControlled>("d");
@@ -150,7 +153,8 @@ TEST(BoundButtonTests, AFadeDimsTheButtonAndSwitchesItOffAtHalfItsLevel)
 {
     Widgets widgets;
     gui::FakeParameter& parameter = widgets.P(0, 1.0f);
-    ASSERT_TRUE(widgets.Build(R"(<buttoncontrolled title="b" x="0" y="0" w="40" h="20" param="p" automatic-reset-ms="100"/>)"))
+    ASSERT_TRUE(
+        widgets.Build(R"(<buttoncontrolled title="b" x="0" y="0" w="40" h="20" param="p" automatic-reset-ms="100"/>)"))
         << widgets.Error();
     auto* button = widgets.Find<ButtonControlled>("b");
     ASSERT_NE(button, nullptr);
@@ -191,12 +195,16 @@ TEST(BoundButtonTests, BadBoundButtonsFailWithTheirMessages)
         const char* message;
     };
     const Case cases[] = {
-        {5, R"(state-on-discrete-value="5")", "buttoncontrolled b: using state-on-discrete-value=\"5\" but param has 5 discrete values."},
-        {5, R"(state-off-discrete-value="-1")", "buttoncontrolled b: using state-off-discrete-value=\"-1\" but param has 5 discrete values."},
+        {5, R"(state-on-discrete-value="5")",
+         "buttoncontrolled b: using state-on-discrete-value=\"5\" but param has 5 discrete values."},
+        {5, R"(state-off-discrete-value="-1")",
+         "buttoncontrolled b: using state-off-discrete-value=\"-1\" but param has 5 discrete values."},
         {5, R"(state-on-value="1" state-on-discrete-value="2")",
          "buttoncontrolled b: state-on-value and state-on-discrete-value are exclusive."},
-        {0, R"(state-on-discrete-value="1")", "buttoncontrolled b: can't use state-on-discrete-value with non-discrete parameter.p"},
-        {0, R"(state-off-discrete-value="1")", "buttoncontrolled b: can't use state-off-discrete-value with non-discrete parameter p"},
+        {0, R"(state-on-discrete-value="1")",
+         "buttoncontrolled b: can't use state-on-discrete-value with non-discrete parameter.p"},
+        {0, R"(state-off-discrete-value="1")",
+         "buttoncontrolled b: can't use state-off-discrete-value with non-discrete parameter p"},
         {0, R"(automatic-reset-ms="soon")", "invalid stoi argument"},
         {0, R"(automatic-reset-ms="99999999999")", "stoi argument out of range"},
     };
@@ -260,7 +268,8 @@ TEST(CircularButtonTests, SkippedValuesChangeAtRunTimeAndAllSkippedWritesNothing
 {
     Widgets widgets;
     widgets.P(4, 0.0f);
-    ASSERT_TRUE(widgets.Build(R"(<circularbutton title="b" x="0" y="0" w="40" h="20" param="p" istrigonmousedown="1"/>)"))
+    ASSERT_TRUE(
+        widgets.Build(R"(<circularbutton title="b" x="0" y="0" w="40" h="20" param="p" istrigonmousedown="1"/>)"))
         << widgets.Error();
     auto* button = widgets.Find<CircularButton>("b");
     ASSERT_NE(button, nullptr);
@@ -293,13 +302,15 @@ TEST(CircularButtonTests, SkippingEveryValueAtLoadFails)
         SCOPED_TRACE(list);
         Widgets widgets;
         widgets.P(3);
-        const bool built = widgets.Build(std::string(R"(<circularbutton title="b" x="0" y="0" w="4" h="4" param="p" values-skipped=")") +
-                                         list + "\"/>");
+        const bool built = widgets.Build(
+            std::string(R"(<circularbutton title="b" x="0" y="0" w="4" h="4" param="p" values-skipped=")") + list +
+            "\"/>");
         EXPECT_EQ(built, loads);
         if (!loads)
-            EXPECT_NE(widgets.Error().find("[CircularButton] You should not skip as many values as the number of discrete "
-                                           "values of the parameter controlled"),
-                      std::string::npos)
+            EXPECT_NE(
+                widgets.Error().find("[CircularButton] You should not skip as many values as the number of discrete "
+                                     "values of the parameter controlled"),
+                std::string::npos)
                 << widgets.Error();
     }
 }

@@ -36,8 +36,9 @@ struct PanelRig
             y += 20;
         }
         panel += "</toplevel>";
-        built = gui.Build(panel + R"(<combobox-custom title="c" param="Wave" custom-comp="Waves" x="100" y="20" w="120" )"
-                                  R"(h="24" )" +
+        built = gui.Build(panel +
+                          R"(<combobox-custom title="c" param="Wave" custom-comp="Waves" x="100" y="20" w="120" )"
+                          R"(h="24" )" +
                           attributes + "/>");
         box = gui.Find<ComboboxCustom>("c");
         panelComponent = gui.Find("Waves");

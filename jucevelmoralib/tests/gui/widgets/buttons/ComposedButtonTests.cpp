@@ -93,7 +93,8 @@ TEST(ComposedButtonTests, IconAndTextAreCentredWithTheGapOnTheChosenSide)
 TEST(ComposedButtonTests, TheIconTakesTheColourOfTheTextItStandsBeside)
 {
     gui::WidgetFromXml widgets;
-    ASSERT_TRUE(widgets.Build(R"(<ibutton title="b" type="icon" x="0" y="0" w="120" h="60" text="" text-color="#ff000000"
+    ASSERT_TRUE(
+        widgets.Build(R"(<ibutton title="b" type="icon" x="0" y="0" w="120" h="60" text="" text-color="#ff000000"
                                  hover-text-color="#ffff0000" icon-text="M" icon-text-fontsize="40" icon-auto-position="0"/>)"))
         << widgets.Error();
     auto* button = widgets.Find<Icon>("b");

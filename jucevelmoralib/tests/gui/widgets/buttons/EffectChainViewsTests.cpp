@@ -39,16 +39,18 @@ struct StompsFixture
                 const std::string name = std::string("Effect ") + effect + " " + std::to_string(slot);
                 const std::string gain = std::string(effect) == "none"
                                              ? std::string()
-                                             : R"(<buttoncontrolled title=")" + name + R"( Gain" x="0" y="0" w="5" h="5" param="Gain)" +
+                                             : R"(<buttoncontrolled title=")" + name +
+                                                   R"( Gain" x="0" y="0" w="5" h="5" param="Gain)" +
                                                    std::to_string(std::string("ABC").find(effect[0]) + 1) + R"("/>)";
                 views += R"(<smartcomponent title=")" + name + R"(" x="0" y="0" w="20" h="20">)" +
                          (slot == 1 ? gain : std::string()) + R"(<button title=")" + name +
                          R"( On" x="0" y="0" w="5" h="5"/></smartcomponent>)";
             }
-        built = gui.Build(R"(<stomps title="s" x="0" y="0" w="100" h="40" nb-effects="2" empty-index="0">)"
-                          R"(<multiple_params title="Slot1" param="Slot1"/><multiple_params title="Slot2" param="Slot2"/>)"
-                          R"(<multiple_params title="Start Loading Stomps" param="Start Loading Stomps"/><multiple_params title="Stop Loading Stomps" param="Stop Loading Stomps"/>)" +
-                          views + "</stomps>");
+        built = gui.Build(
+            R"(<stomps title="s" x="0" y="0" w="100" h="40" nb-effects="2" empty-index="0">)"
+            R"(<multiple_params title="Slot1" param="Slot1"/><multiple_params title="Slot2" param="Slot2"/>)"
+            R"(<multiple_params title="Start Loading Stomps" param="Start Loading Stomps"/><multiple_params title="Stop Loading Stomps" param="Stop Loading Stomps"/>)" +
+            views + "</stomps>");
         stomps = gui.Find<Stomps>("s");
     }
     void Set(int id, float value)
@@ -65,10 +67,7 @@ struct StompsFixture
                 return static_cast<int>(i);
         return -1;
     }
-    bool ButtonOn(const std::string& view)
-    {
-        return gui.Find<JuceVelmoraLib::Button>(view + " On")->GetToggleState();
-    }
+    bool ButtonOn(const std::string& view) { return gui.Find<JuceVelmoraLib::Button>(view + " On")->GetToggleState(); }
     testkit::gui::WidgetFromXml gui;
     bool built = false;
     Stomps* stomps = nullptr;
@@ -131,10 +130,12 @@ TEST(Stomps, BuildsFailWithTheirMessages)
         const char* message;
     };
     const Case cases[] = {
-        {R"(<stomps title="s" x="0" y="0" w="10" h="10" param="Slot1"/>)", "Attribute (nb-effects) required not defined"},
+        {R"(<stomps title="s" x="0" y="0" w="10" h="10" param="Slot1"/>)",
+         "Attribute (nb-effects) required not defined"},
         {R"(<stomps title="s" x="0" y="0" w="10" h="10" param="Slot1" nb-effects="2"/>)",
          "Stomps s: nb-effects is larger than the parameter list"},
-        {R"(<stomp-cable title="c" x="0" y="0" w="10" h="10" to-slot="1"/>)", "Attribute (from-slot) required not defined"},
+        {R"(<stomp-cable title="c" x="0" y="0" w="10" h="10" to-slot="1"/>)",
+         "Attribute (from-slot) required not defined"},
         {R"(<modulemanager title="m" x="0" y="0" w="10" h="10" param="Slot1"/>)",
          "Module Manager - This component must contain at least two modules"},
     };
@@ -160,9 +161,10 @@ TEST(ModuleManager, PlacesModulesInColumnsOneColumnEach)
     std::string modules;
     for (int i = 0; i < 4; ++i)
         modules += R"(<smartcomponent title="Module )" + std::to_string(i) + R"(" x="0" y="5" w="30" h="20"/>)";
-    ASSERT_TRUE(gui.Build(R"(<modulemanager title="m" x="0" y="0" w="90" h="40" empty-index="0">)"
-                          R"(<multiple_params param="Column1"/><multiple_params param="Column2"/><multiple_params param="Column3"/>)" +
-                          modules + "</modulemanager>"))
+    ASSERT_TRUE(gui.Build(
+        R"(<modulemanager title="m" x="0" y="0" w="90" h="40" empty-index="0">)"
+        R"(<multiple_params param="Column1"/><multiple_params param="Column2"/><multiple_params param="Column3"/>)" +
+        modules + "</modulemanager>"))
         << gui.Error();
     auto* manager = gui.Find<ModuleManager>("m");
     ASSERT_NE(manager, nullptr);

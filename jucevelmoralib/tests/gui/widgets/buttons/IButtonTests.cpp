@@ -82,7 +82,9 @@ TEST(IButtonTests, MouseModesChangeStateOnPressOrRelease)
         {"", false, true, {"select p", "set p 1.0000 notify"}},
         {R"(trig-on-mouse-down="1")", true, true, {"select p", "set p 1.0000 notify"}},
         {R"(monostable="1")", true, false, {"select p", "set p 1.0000 notify", "set p 0.0000 notify"}},
-        {R"(monostable="true" trig-on-mouse-down="true")", true, false,
+        {R"(monostable="true" trig-on-mouse-down="true")",
+         true,
+         false,
          {"select p", "set p 1.0000 notify", "set p 0.0000 notify"}},
     };
     for (const Case& c : cases)
@@ -107,7 +109,8 @@ TEST(IButtonTests, ChangesEmitOnceAndTheSameStateDoesNothing)
 {
     ButtonGui gui;
     gui.mGenerator.mParameters[7].name = "p";
-    ASSERT_TRUE(gui.BuildButtons(R"(<ibutton title="b" x="0" y="0" w="40" h="20" param="7"/>)")) << gui.mBuilder.GetLastError();
+    ASSERT_TRUE(gui.BuildButtons(R"(<ibutton title="b" x="0" y="0" w="40" h="20" param="7"/>)"))
+        << gui.mBuilder.GetLastError();
     IButton& button = gui.Button();
     gui.Record(button);
     button.SetToggleState(true);
@@ -168,7 +171,8 @@ TEST(IButtonTests, DiscreteParametersMapIndexesToValues)
         SCOPED_TRACE(c.attributes);
         ButtonGui gui;
         gui.mGenerator.mParameters[3].items.assign(static_cast<size_t>(c.items), "x");
-        ASSERT_TRUE(gui.BuildButtons(std::string(R"(<ibutton title="b" x="0" y="0" w="4" h="4" param="3" )") + c.attributes + "/>"))
+        ASSERT_TRUE(gui.BuildButtons(std::string(R"(<ibutton title="b" x="0" y="0" w="4" h="4" param="3" )") +
+                                     c.attributes + "/>"))
             << gui.mBuilder.GetLastError();
         EXPECT_FLOAT_EQ(gui.Button().GetActiveValue(), c.active);
         EXPECT_FLOAT_EQ(gui.Button().GetInactiveValue(), c.inactive);
@@ -184,12 +188,15 @@ TEST(IButtonTests, BadDescriptionsFailWithTheirMessages)
         const char* message;
     };
     const Case cases[] = {
-        {1, R"(<ibutton title="b" x="0" y="0" w="4" h="4" param="3"/>)", "[IButton] b: active-value and inactive-value cannot be the same."},
+        {1, R"(<ibutton title="b" x="0" y="0" w="4" h="4" param="3"/>)",
+         "[IButton] b: active-value and inactive-value cannot be the same."},
         {0, R"(<ibutton title="b" x="0" y="0" w="4" h="4" param="3" active-value="0"/>)",
          "[IButton] b: active-value and inactive-value cannot be the same."},
-        {4, R"(<ibutton title="b" x="0" y="0" w="4" h="4" param="3" inactive-discrete-value="-1"/>)", "[IButton] b: discrete values"},
+        {4, R"(<ibutton title="b" x="0" y="0" w="4" h="4" param="3" inactive-discrete-value="-1"/>)",
+         "[IButton] b: discrete values"},
         {0, R"(<ibutton title="b" x="0" y="0" w="4" h="4" type="Icon"/>)", "IButton: Button unknown type='Icon'"},
-        {0, R"(<ibutton title="b" x="0" y="0" w="4" h="4" active-bg-image="missing.png"/>)", "Can't find image missing.png for component b"},
+        {0, R"(<ibutton title="b" x="0" y="0" w="4" h="4" active-bg-image="missing.png"/>)",
+         "Can't find image missing.png for component b"},
     };
     for (const Case& c : cases)
     {
@@ -218,9 +225,10 @@ TEST(IButtonTests, UnreachableButtonsIgnoreTheMouse)
 TEST(IButtonTests, SignalsReachSlotsOfOtherButtonsAndTheInitialStateIsAnnounced)
 {
     ButtonGui gui;
-    ASSERT_TRUE(gui.BuildButtons(R"(<ibutton title="a" x="0" y="0" w="40" h="20"/><ibutton title="b" x="0" y="0" w="40" h="20"/>
+    ASSERT_TRUE(
+        gui.BuildButtons(R"(<ibutton title="a" x="0" y="0" w="40" h="20"/><ibutton title="b" x="0" y="0" w="40" h="20"/>
                                     <ibutton title="c" x="0" y="0" w="40" h="20"/>)",
-                                 R"(<connect signal="ToggleStateChanged" src="a" slot="SetToggleState" dest="b"/>
+                         R"(<connect signal="ToggleStateChanged" src="a" slot="SetToggleState" dest="b"/>
                                     <connect signal="ToggledOff" src="a" slot="SwitchOn" dest="c"/>)"))
         << gui.mBuilder.GetLastError();
     // "a" starts off: "c" was switched on when the whole GUI was loaded.

@@ -114,7 +114,8 @@ TEST(IncrementButtonTests, BadDescriptionsFailWithTheirMessages)
         const char* message;
     };
     const Case cases[] = {
-        {5, R"(skip-values="5")", "[WithParamIncrement] b: invalid skipped value 5. Parameter only has 5 discrete values."},
+        {5, R"(skip-values="5")",
+         "[WithParamIncrement] b: invalid skipped value 5. Parameter only has 5 discrete values."},
         {5, R"(skip-values="-1")", "[WithParamIncrement] b: invalid skipped value -1."},
         {3, R"(skip-values="0,1,2")", "[WithParamIncrement] b: all its values are skipped, wtf bro ?"},
         {0, "", "[WithParamIncrement] b doesn't control a discrete parameter."},

@@ -43,10 +43,7 @@ struct TopLevelGui : testkit::gui::GuiFromXml
         ASSERT_TRUE(mRoot.isShowing());
     }
 
-    ~TopLevelGui()
-    {
-        mWindow.reset();
-    }
+    ~TopLevelGui() { mWindow.reset(); }
 
     std::unique_ptr<testkit::gui::FocusWindow> mWindow;
 };

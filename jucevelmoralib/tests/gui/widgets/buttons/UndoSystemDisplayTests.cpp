@@ -73,10 +73,11 @@ constexpr const char* kButtons = R"(<button title="Undo" x="0" y="0" w="20" h="1
                                  R"(<button title="Redo" x="20" y="0" w="20" h="10"/>)"
                                  R"(<button title="ShowHistory" x="40" y="0" w="20" h="10"/>)";
 
-constexpr const char* kListStyle = R"(title-color="0xFFFFFFFF" header-color="0xFFFFFFFF" bar-color="0xFFFFFFFF" )"
-                                   R"(font="" fontsize-title="12" fontsize="12" scrollbar-width="5" row-height="20" )"
-                                   R"(bg-hover-color="0xFF202020" bg-active-color="0xFF0000FF" text-hover-color="0xFFFFFFFF" )"
-                                   R"(text-active-color="0xFFFFFF00" text-color-grey="0xFF808080")";
+constexpr const char* kListStyle =
+    R"(title-color="0xFFFFFFFF" header-color="0xFFFFFFFF" bar-color="0xFFFFFFFF" )"
+    R"(font="" fontsize-title="12" fontsize="12" scrollbar-width="5" row-height="20" )"
+    R"(bg-hover-color="0xFF202020" bg-active-color="0xFF0000FF" text-hover-color="0xFFFFFFFF" )"
+    R"(text-active-color="0xFFFFFF00" text-color-grey="0xFF808080")";
 
 struct DisplayFixture
 {

@@ -51,7 +51,8 @@ struct Widgets : gui::WidgetFromXml
     void Record(Button& button)
     {
         SignalSlotEntry entry;
-        for (const char* name : {"ToggleStateChanged", "ToggleStateChangedInverted", "ToggleStatus", "ToggleStatusInverted"})
+        for (const char* name :
+             {"ToggleStateChanged", "ToggleStateChangedInverted", "ToggleStatus", "ToggleStatusInverted"})
         {
             ASSERT_TRUE(button.GetSignal(name, entry));
             mConnections.push_back(GetSignalObject<void(int32_t)>(entry)->connect(
@@ -143,7 +144,8 @@ TEST(XmlButtonTests, AChangeEmitsInOrderAndARepeatOnlyItsStatus)
 TEST(XmlButtonTests, ASlotThatDeletesTheButtonEndsTheChange)
 {
     Widgets widgets;
-    ASSERT_TRUE(widgets.Build(R"(<button title="b" x="0" y="0" w="40" h="20" bg-color="#ff000000"/>)")) << widgets.Error();
+    ASSERT_TRUE(widgets.Build(R"(<button title="b" x="0" y="0" w="40" h="20" bg-color="#ff000000"/>)"))
+        << widgets.Error();
     Button* button = &widgets.Get();
     widgets.Record(*button);
     SignalSlotEntry entry;
@@ -190,7 +192,8 @@ TEST(XmlButtonTests, AnSvgImageIsTintedWithTheTextColourWithoutChangingTheShared
     Widgets widgets;
     widgets.mGui.mFolder.Write("img/shape.svg", R"(<svg xmlns="http://www.w3.org/2000/svg" width="10" height="10">
         <rect x="0" y="0" width="5" height="10" fill="#000000"/><rect x="5" y="0" width="5" height="10" fill="#ff0000"/></svg>)");
-    ASSERT_TRUE(widgets.Build(R"(<button title="r" x="0" y="0" w="20" h="20" img-off="img/shape.svg" text-color="#ffff0000"/>
+    ASSERT_TRUE(
+        widgets.Build(R"(<button title="r" x="0" y="0" w="20" h="20" img-off="img/shape.svg" text-color="#ffff0000"/>
                                  <button title="g" x="0" y="0" w="20" h="20" img-off="img/shape.svg" text-color="#ff00ff00"/>)"))
         << widgets.Error();
     for (int pass = 0; pass < 2; ++pass)
@@ -280,9 +283,12 @@ TEST(XmlButtonTests, TheIconIsPlacedBesideTheLabel)
 {
     const std::string font = R"(icon-font="DejaVu Sans" icon-fontsize="20" icon-text="W")";
     Widgets widgets;
-    ASSERT_TRUE(widgets.Build(R"(<icon-button title="only" x="0" y="0" w="100" h="40" text-color="#ffffffff" )" + font + R"(/>
-                                 <icon-button title="side" x="0" y="0" w="200" h="40" text="Label" )" + font + R"(/>
-                                 <icon-button title="up" x="0" y="0" w="200" h="40" text="Label" vertical-icon="1" )" + font + "/>"))
+    ASSERT_TRUE(widgets.Build(R"(<icon-button title="only" x="0" y="0" w="100" h="40" text-color="#ffffffff" )" + font +
+                              R"(/>
+                                 <icon-button title="side" x="0" y="0" w="200" h="40" text="Label" )" +
+                              font + R"(/>
+                                 <icon-button title="up" x="0" y="0" w="200" h="40" text="Label" vertical-icon="1" )" +
+                              font + "/>"))
         << widgets.Error();
     Button& only = widgets.Get("only");
     const auto& icon = only.GetIcon();
@@ -327,7 +333,8 @@ TEST(XmlButtonTests, AnIconTextSwapsWhenOnlyTheActiveTextIsGiven)
 TEST(XmlButtonTests, TheSwitchSlidesFromOneSideToTheOther)
 {
     Widgets widgets;
-    ASSERT_TRUE(widgets.Build(R"(<button title="b" x="0" y="0" w="60" h="20" bg-color="#ff000000" switch="1" switch-w="20"
+    ASSERT_TRUE(
+        widgets.Build(R"(<button title="b" x="0" y="0" w="60" h="20" bg-color="#ff000000" switch="1" switch-w="20"
                                  switch-h="10" switch-color="#ffff0000"/>)"))
         << widgets.Error();
     Button& button = widgets.Get();
@@ -359,7 +366,8 @@ TEST(XmlButtonTests, AlphaHitTestSamplesTheScaledImage)
 TEST(XmlButtonTests, ADisabledButtonWithoutImagesGetsAVeil)
 {
     Widgets widgets;
-    ASSERT_TRUE(widgets.Build(R"(<button title="b" x="0" y="0" w="40" h="20" bg-color="#ff0000ff" disable-color="#80ffffff"/>)"))
+    ASSERT_TRUE(widgets.Build(
+        R"(<button title="b" x="0" y="0" w="40" h="20" bg-color="#ff0000ff" disable-color="#80ffffff"/>)"))
         << widgets.Error();
     Button& button = widgets.Get();
     EXPECT_TRUE(Close(gui::PixelAt(gui::PaintComponent(button), 20, 10), juce::Colours::blue));
@@ -392,7 +400,8 @@ TEST(XmlButtonTests, BadButtonsFailWithTheirMessages)
          "icon-button: Can't set icon-margin if icon-margin-before or icon-margin-after is set."},
         {R"(<icon-button title="b" x="0" y="0" w="4" h="4" icon-font="DejaVu Sans" icon-x="2" vertical-icon="1"/>)",
          "icon-button: icon-[x/y/w/h] incompatible with icon-margin, vertical-icon and text-before-icon."},
-        {R"(<icon-button title="b" x="0" y="0" w="4" h="4" icon-font="DejaVu Sans" icon-rotation="361"/>)", "icon-rotation"},
+        {R"(<icon-button title="b" x="0" y="0" w="4" h="4" icon-font="DejaVu Sans" icon-rotation="361"/>)",
+         "icon-rotation"},
         {R"(<button title="b" x="0" y="0" w="4" h="4" switch="1" switch-position="xyz"/>)", "button"},
     };
     for (const Case& c : cases)

@@ -119,7 +119,8 @@ TEST(StackableCables, AnOutputWithoutItsTargetFailsTheBuild)
     EXPECT_FALSE(gui.Build(R"(<stackable_cableoutput title="out" x="0" y="0" w="30" h="30"/>)"));
     EXPECT_NE(gui.Error().find("out-target"), std::string::npos) << gui.Error();
     gui::WidgetFromXml nan;
-    EXPECT_FALSE(nan.Build(R"(<stackable_cableoutput title="o" x="0" y="0" w="3" h="3" out-target="A" stack-max="1/0"/>)"));
+    EXPECT_FALSE(
+        nan.Build(R"(<stackable_cableoutput title="o" x="0" y="0" w="3" h="3" out-target="A" stack-max="1/0"/>)"));
 }
 
 namespace

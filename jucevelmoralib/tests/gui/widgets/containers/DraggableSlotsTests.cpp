@@ -31,7 +31,8 @@ struct Slots
         if (positions)
             for (int k = 0; k < 4; ++k)
             {
-                gui.AddParameter("Pos" + std::to_string(k), kFirstPosition + positionStep * k).items = {"0", "1", "2", "3"};
+                gui.AddParameter("Pos" + std::to_string(k), kFirstPosition + positionStep * k).items = {"0", "1", "2",
+                                                                                                        "3"};
                 params += R"(<multiple_params param="Pos)" + std::to_string(k) + R"("/>)";
             }
         std::string slots;

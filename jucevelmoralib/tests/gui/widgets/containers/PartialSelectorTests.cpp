@@ -51,8 +51,7 @@ struct Selector : gui::WidgetFromXml
             Add("sel", 1);
         P("sel").items.assign(13, "x");
         std::string children = R"(<multiple_params param="sel"/>)";
-        const auto list = [&](const std::string& prefix, std::int32_t base)
-        {
+        const auto list = [&](const std::string& prefix, std::int32_t base) {
             for (int i = 0; i < nb; ++i)
             {
                 const std::string name = prefix + std::to_string(i);
@@ -70,8 +69,8 @@ struct Selector : gui::WidgetFromXml
             children += R"(<smartcomponent title="P_Item_)" + std::to_string(n) + R"(" x="0" y=")" +
                         std::to_string(10 * (n - 1)) + R"(" w="100" h="10" )" + rowAttributes + "/>";
         const bool built = Build(R"(<partialselector title="P" x="0" y="0" w="100" h="200" )" + attributes +
-                                 (declareCount ? R"( nb-partial=")" + std::to_string(nb) + R"(")" : std::string()) + ">" +
-                                 children + "</partialselector>");
+                                 (declareCount ? R"( nb-partial=")" + std::to_string(nb) + R"(")" : std::string()) +
+                                 ">" + children + "</partialselector>");
         selector = Find<PartialSelector>("P");
         if (selector != nullptr)
         {
@@ -142,8 +141,8 @@ TEST(PartialSelector, ShowsTheActiveTheOnAndTheOtherPartialsAndOpensWithoutLosin
     std::vector<int> lastActive;
     SignalSlotEntry entry;
     ASSERT_TRUE(s.selector->GetSignal("PartialSelect_LastActiveSignal", entry));
-    boost::signals2::scoped_connection connection =
-        GetSignalObject<void(std::int32_t)>(entry)->connect([&](std::int32_t row) { lastActive.push_back(row); });
+    boost::signals2::scoped_connection connection = GetSignalObject<void(std::int32_t)>(entry)->connect(
+        [&](std::int32_t row) { lastActive.push_back(row); });
     s.Slot<const std::string&, std::int32_t>("PartialSelect_LastActive", "P", 4);
     EXPECT_EQ(lastActive, (std::vector<int> {4}));
     EXPECT_EQ(s.Writes("sel"), (std::vector<std::string> {"set sel 0.4167 notify"})) << "5/12";
@@ -195,12 +194,19 @@ TEST(PartialSelector, DisableAndExclusiveParametersInImageMode)
         std::vector<std::string> images;
     };
     const std::vector<Case> cases = {
-        {"without the optional groups nothing is disabled", 0, {{"on0", 1.0f}}, {"1_sel.png", "2_def.png", "3_def.png"}},
+        {"without the optional groups nothing is disabled",
+         0,
+         {{"on0", 1.0f}},
+         {"1_sel.png", "2_def.png", "3_def.png"}},
         {"a disable parameter disables its partial", 1, {{"dis1", 1.0f}}, {"1_def.png", "2_dis.png", "3_def.png"}},
-        {"an exclusive 1.0 disables every other partial that is neither active nor on", 2,
-         {{"exc1", 1.0f}, {"on2", 1.0f}}, {"1_dis.png", "2_def.png", "3_sel.png"}},
-        {"0.5 sets no exclusivity but shows its partial normal although disabled", 2,
-         {{"exc1", 0.5f}, {"dis1", 1.0f}}, {"1_def.png", "2_def.png", "3_def.png"}},
+        {"an exclusive 1.0 disables every other partial that is neither active nor on",
+         2,
+         {{"exc1", 1.0f}, {"on2", 1.0f}},
+         {"1_dis.png", "2_def.png", "3_sel.png"}},
+        {"0.5 sets no exclusivity but shows its partial normal although disabled",
+         2,
+         {{"exc1", 0.5f}, {"dis1", 1.0f}},
+         {"1_def.png", "2_def.png", "3_def.png"}},
     };
     for (const Case& c : cases)
     {
@@ -246,10 +252,13 @@ TEST(PartialSelector, BlinksOnItsTimerAndFlashesTheRow)
     gui::ImageFixtures images;
     for (int n = 1; n <= 3; ++n)
         for (const char* suffix : {"_def", "_dis", "_act"})
-            images.WritePng("p/" + std::to_string(n) + suffix + ".png", gui::ImageFixtures::Solid(juce::Colours::red, 4, 4));
+            images.WritePng("p/" + std::to_string(n) + suffix + ".png",
+                            gui::ImageFixtures::Solid(juce::Colours::red, 4, 4));
     Selector s;
-    ASSERT_TRUE(s.Make(3, R"(partial-img-path=")" + images.Resources().string() +
-                              R"(/p" partial-default-img="_def" partial-disabled-img="_dis" partial-active-img="_act" flash-partial="1")"))
+    ASSERT_TRUE(s.Make(
+        3,
+        R"(partial-img-path=")" + images.Resources().string() +
+            R"(/p" partial-default-img="_def" partial-disabled-img="_dis" partial-active-img="_act" flash-partial="1")"))
         << s.Error();
     ASSERT_NE(s.selector->GetFlasher(), nullptr);
     EXPECT_EQ(s.selector->GetFlasher()->GetListenerName(), "flash-box-opt-P");

@@ -72,7 +72,8 @@ const juce::ModifierKeys kShift(juce::ModifierKeys::shiftModifier);
 TEST(SCList, RowsFromTheDescriptionStopAtTheFirstGapAndHighlight)
 {
     testkit::gui::WidgetFromXml gui;
-    ASSERT_TRUE(gui.Build(R"(<sclist title="L" x="0" y="0" w="100" h="60" active-color="0xFF00FF00" allow-empty-selection="0">
+    ASSERT_TRUE(
+        gui.Build(R"(<sclist title="L" x="0" y="0" w="100" h="60" active-color="0xFF00FF00" allow-empty-selection="0">
         <smartcomponent title="L_Item_1" x="0" y="0" w="100" h="10" bg-color="0xFF101010">
           <smartcomponent title="L_Item_1_Clean" x="90" y="0" w="10" h="10"/></smartcomponent>
         <smartcomponent title="L_Item_2" x="0" y="10" w="100" h="10" bg-color="0xFF101010"/>
@@ -134,9 +135,9 @@ TEST(SCList, KeysMoveTheLastActiveRow)
         int expected;
     };
     const Case cases[] = {
-        {5, 0, juce::KeyPress::upKey, 0},        {25, 0, juce::KeyPress::pageDownKey, 3},
-        {25, 10, juce::KeyPress::pageUpKey, 7},  {5, -1, juce::KeyPress::downKey, 0},
-        {0, -1, juce::KeyPress::downKey, -1},    {5, 4, juce::KeyPress::downKey, 4},
+        {5, 0, juce::KeyPress::upKey, 0},       {25, 0, juce::KeyPress::pageDownKey, 3},
+        {25, 10, juce::KeyPress::pageUpKey, 7}, {5, -1, juce::KeyPress::downKey, 0},
+        {0, -1, juce::KeyPress::downKey, -1},   {5, 4, juce::KeyPress::downKey, 4},
     };
     for (const Case& c : cases)
     {

@@ -114,13 +114,20 @@ TEST_F(ADSR, DescriptionErrorsFailTheBuild)
     };
     const Case cases[] = {
         {{{"attack", 0.1f}, {"decay", 0.1f}, {"sustain", 0.1f}}, "", "a: Missing required parameter release."},
-        {{{"attack", 0.1f}, {"decay", 0.1f}, {"sustain", 0.1f}, {"release", 0.1f}, {"feedback_value", 0.1f},
+        {{{"attack", 0.1f},
+          {"decay", 0.1f},
+          {"sustain", 0.1f},
+          {"release", 0.1f},
+          {"feedback_value", 0.1f},
           {"feedback_phase_position", 0.1f}},
-         "", "(a) can't use both feedback_value and feedback_phase_position"},
-        {{{"attack", 0.1f}, {"decay", 0.1f}, {"sustain", 0.1f}, {"release", 0.1f}}, R"(feedback-type="laser")",
+         "",
+         "(a) can't use both feedback_value and feedback_phase_position"},
+        {{{"attack", 0.1f}, {"decay", 0.1f}, {"sustain", 0.1f}, {"release", 0.1f}},
+         R"(feedback-type="laser")",
          "[ADSR] Unknown feedback type laser"},
         {{{"attack", 0.1f}, {"decay", 0.1f}, {"sustain", 0.1f}, {"release", 0.1f}, {"feedback_current_phase", 0.1f}},
-         "", "[ADSR] Feedback Current Phase must be discrete"},
+         "",
+         "[ADSR] Feedback Current Phase must be discrete"},
     };
     for (const Case& c : cases)
     {
@@ -265,22 +272,23 @@ TEST_F(ADSR, AttributesReadTheirDefaultsAndValues)
         {R"(index="1+2")", [](const S& s) { return s.mIndex == 3; }, "index expression"},
         {R"(sustain-style="line")", [](const S& s) { return s.mSustainStyle == 2 && s.mSustainSize == 1.0f; },
          "line sustain of one slot"},
-        {R"(sustain-style="img" sustain-size="0.5")", [](const S& s) { return s.mSustainStyle == 1 && s.mSustainSize == 0.0f; },
-         "size read only with a line"},
+        {R"(sustain-style="img" sustain-size="0.5")",
+         [](const S& s) { return s.mSustainStyle == 1 && s.mSustainSize == 0.0f; }, "size read only with a line"},
         {R"(widgets-scale="0.5")",
          [](const S& s) { return s.mPointSize == 32.0f && std::abs(s.mFeedbackPointSize - 12.8f) < 1e-5f; },
          "scaled sizes"},
-        {R"(horizontal-grid="0" vertical-grid="4")", [](const S& s) { return s.mHorizontalGrid == 1 && s.mVerticalGrid == 4; },
-         "a grid of 0 keeps 1"},
+        {R"(horizontal-grid="0" vertical-grid="4")",
+         [](const S& s) { return s.mHorizontalGrid == 1 && s.mVerticalGrid == 4; }, "a grid of 0 keeps 1"},
         {R"(feedback-type="hard-scanner")", [](const S& s) { return s.mFeedbackType == 1; }, "hard scanner"},
-        {R"(fake-release-curve="0.3")", [](const S& s) { return s.mFakeReleaseCurve == 0.3f && s.mFakeDecayReleaseCurve == 0.0f; },
+        {R"(fake-release-curve="0.3")",
+         [](const S& s) { return s.mFakeReleaseCurve == 0.3f && s.mFakeDecayReleaseCurve == 0.0f; },
          "fake release curve"},
     };
     for (const Case& c : cases)
     {
         testkit::XmlDocument xml("<adsrenvelope " + c.attributes + "/>");
-        const JuceVelmoraLib::ADSRSettings settings =
-            ADSREnvelope::ReadSettings(xml.First(), "a", mGui.mBuilder.GetContext());
+        const JuceVelmoraLib::ADSRSettings settings = ADSREnvelope::ReadSettings(xml.First(), "a",
+                                                                                 mGui.mBuilder.GetContext());
         EXPECT_TRUE(c.holds(settings)) << c.what;
     }
 }

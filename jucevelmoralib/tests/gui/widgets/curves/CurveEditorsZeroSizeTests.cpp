@@ -59,22 +59,42 @@ void Replay(juce::Component& component, juce::ModifierKeys mods)
 TEST(CurveEditorsAtZeroSizes, PaintAndEditWithoutNonFiniteValues)
 {
     const std::vector<Case> cases {
-        {"velocity", [](const std::string& s) { return "<velocitycurveeditor title=\"w\" " + s + ">" + Params(0, 133) + "</velocitycurveeditor>"; }},
+        {"velocity",
+         [](const std::string& s) {
+             return "<velocitycurveeditor title=\"w\" " + s + ">" + Params(0, 133) + "</velocitycurveeditor>";
+         }},
         {"basic", [](const std::string& s) { return "<basiccurveeditor title=\"w\" " + s + " gap-size=\"3\"/>"; }},
-        {"note", [](const std::string& s) {
-             return "<notecurveeditor title=\"w\" " + s + " max-points=\"8\" segment-color=\"FFFFFFFF\">" + Params(0, 128) +
+        {"note",
+         [](const std::string& s) {
+             return "<notecurveeditor title=\"w\" " + s + " max-points=\"8\" segment-color=\"FFFFFFFF\">" +
+                    Params(0, 128) +
                     R"(<multiple_params param="Curve"/><multiple_params param="Table"/></notecurveeditor>)";
          }},
-        {"envelope", [](const std::string& s) { return "<envelopeeditor title=\"w\" " + s + ">" + Params(0, 11) + "</envelopeeditor>"; }},
-        {"mixer", [](const std::string& s) { return "<envelopemixer title=\"w\" compute-coeff=\"1\" " + s + ">" + Params(0, 14) + "</envelopemixer>"; }},
-        {"modulation", [](const std::string& s) { return "<modulation-curve title=\"w\" " + s + ">" + Params(0, 4) + "</modulation-curve>"; }},
-        {"reverb", [](const std::string& s) { return "<reverb-screen title=\"w\" " + s + ">" + Params(0, 2) + "</reverb-screen>"; }},
+        {"envelope",
+         [](const std::string& s) {
+             return "<envelopeeditor title=\"w\" " + s + ">" + Params(0, 11) + "</envelopeeditor>";
+         }},
+        {"mixer",
+         [](const std::string& s) {
+             return "<envelopemixer title=\"w\" compute-coeff=\"1\" " + s + ">" + Params(0, 14) + "</envelopemixer>";
+         }},
+        {"modulation",
+         [](const std::string& s) {
+             return "<modulation-curve title=\"w\" " + s + ">" + Params(0, 4) + "</modulation-curve>";
+         }},
+        {"reverb",
+         [](const std::string& s) {
+             return "<reverb-screen title=\"w\" " + s + ">" + Params(0, 2) + "</reverb-screen>";
+         }},
         {"eq", [](const std::string& s) { return "<param-eq title=\"w\" " + s + ">" + Params(0, 18) + "</param-eq>"; }},
-        {"comb", [](const std::string& s) {
-             return "<filterscreen_comb title=\"w\" " + s + R"(><multiple_params title="Freq" param="P4"/>)"
+        {"comb",
+         [](const std::string& s) {
+             return "<filterscreen_comb title=\"w\" " + s +
+                    R"(><multiple_params title="Freq" param="P4"/>)"
                     R"(<multiple_params title="Gain" param="P6"/></filterscreen_comb>)";
          }},
-        {"sequencer", [](const std::string& s) {
+        {"sequencer",
+         [](const std::string& s) {
              std::string steps;
              for (int i = 0; i < 2; ++i)
                  steps += R"(<softbar title="s)" + std::to_string(i) + R"(" param="P)" + std::to_string(20 + i) +

@@ -31,14 +31,18 @@ struct Envelope
                           attributes + ">" + children + "</envelopeeditor>");
         editor = gui.Find<EnvelopeEditor>("env");
     }
-    juce::Point<float> At(float x, float y) const { return {(x + 0.05f) / 4.29f * 430.0f, (1.03f - y) / 1.06f * 107.0f}; }
+    juce::Point<float> At(float x, float y) const
+    {
+        return {(x + 0.05f) / 4.29f * 430.0f, (1.03f - y) / 1.06f * 107.0f};
+    }
     int Count(const std::string& prefix) const
     {
         const auto& journal = gui.mParameters.mJournal;
         return static_cast<int>(std::count_if(journal.begin(), journal.end(),
                                               [&](const std::string& line) { return line.rfind(prefix, 0) == 0; }));
     }
-    void Drag(juce::Point<float> from, juce::Point<float> to, juce::ModifierKeys mods = juce::ModifierKeys(juce::ModifierKeys::leftButtonModifier))
+    void Drag(juce::Point<float> from, juce::Point<float> to,
+              juce::ModifierKeys mods = juce::ModifierKeys(juce::ModifierKeys::leftButtonModifier))
     {
         gui::MouseOptions options;
         options.modifiers = mods;
@@ -97,7 +101,8 @@ TEST(EnvelopeEditor, GrabsTiesMissesAndDragsWithThePrecision)
     EXPECT_EQ(e.Count("begin"), 0);
 
     // Ctrl divides by 5: P3 moves a fifth of the travel; values stay within 0..1.
-    e.Drag(e.At(0.3f, 0.8f), e.At(0.8f, 0.8f), juce::ModifierKeys(juce::ModifierKeys::leftButtonModifier | juce::ModifierKeys::ctrlModifier));
+    e.Drag(e.At(0.3f, 0.8f), e.At(0.8f, 0.8f),
+           juce::ModifierKeys(juce::ModifierKeys::leftButtonModifier | juce::ModifierKeys::ctrlModifier));
     EXPECT_NEAR(e.gui.Parameter(4).value, 0.4f, 0.02f);
     e.Drag(e.At(0.4f, 0.8f), e.At(0.4f, 2.0f));
     EXPECT_FLOAT_EQ(e.gui.Parameter(5).value, 1.0f);

@@ -127,16 +127,31 @@ TEST(EnvelopeMixer, DragsWriteTheValuesOfTheTable)
         {"Ctrl is five times slower", "", {0.5f, 0.5f}, {1.0f, 0.0f}, ctrl, {{4, 0.6f}, {5, 0.4f}}, 2},
         {"the right button too", "", {0.5f, 0.5f}, {0.0f, 1.0f}, right, {{4, 0.4f}, {5, 0.6f}}, 2},
         {"a coarser precision", R"(mouse-precision="-2")", {0.5f, 0.5f}, {0.9f, 0.5f}, left, {{4, 0.7f}, {5, 0.5f}}, 2},
-        {"a precision of 0 takes the default", R"(mouse-precision="0")", {0.5f, 0.5f}, {0.7f, 0.5f}, left,
-         {{4, 0.7f}}, 2},
+        {"a precision of 0 takes the default",
+         R"(mouse-precision="0")",
+         {0.5f, 0.5f},
+         {0.7f, 0.5f},
+         left,
+         {{4, 0.7f}},
+         2},
         {"beyond the diamond stays in the square", "", {0.5f, 0.5f}, {2.5f, -1.5f}, left, {{4, 1.0f}, {5, 0.0f}}, 2},
         {"point 0 from its corner", "", {0.0f, 0.0f}, {0.1f, 0.2f}, left, {{0, 0.1f}, {1, 0.2f}}, 2},
         {"near enough (0.1 away)", "", {0.6f, 0.5f}, {0.7f, 0.5f}, left, {{4, 0.6f}}, 2},
         {"a miss starts nothing", "", {0.35f, 0.35f}, {0.9f, 0.9f}, left, {{4, 0.5f}, {5, 0.5f}}, 0},
-        {"the weights of the top corner", R"(compute-coeff="1")", {0.5f, 0.5f}, {1.0f, 0.0f}, left,
-         {{4, 1.0f}, {5, 0.0f}, {10, 0.0f}, {11, 1.0f}, {12, 0.0f}, {13, 0.0f}}, 2},
-        {"the weights inside", R"(compute-coeff="true")", {0.5f, 0.5f}, {0.25f, 0.75f}, left,
-         {{10, 0.1875f}, {11, 0.0625f}, {12, 0.1875f}, {13, 0.5625f}}, 2},
+        {"the weights of the top corner",
+         R"(compute-coeff="1")",
+         {0.5f, 0.5f},
+         {1.0f, 0.0f},
+         left,
+         {{4, 1.0f}, {5, 0.0f}, {10, 0.0f}, {11, 1.0f}, {12, 0.0f}, {13, 0.0f}},
+         2},
+        {"the weights inside",
+         R"(compute-coeff="true")",
+         {0.5f, 0.5f},
+         {0.25f, 0.75f},
+         left,
+         {{10, 0.1875f}, {11, 0.0625f}, {12, 0.1875f}, {13, 0.5625f}},
+         2},
     };
     for (const Row& row : rows)
     {
@@ -242,8 +257,10 @@ TEST(EnvelopeMixer, SlotsHighlightTheFirstSegmentAndImagesMarkTheDraggedPoint)
     gui::ImageFixtures images;
     for (int i = 0; i < 5; ++i)
     {
-        images.WritePng("mix/pt" + std::to_string(i) + "Off.png", gui::ImageFixtures::Solid(juce::Colour(0xFF00FF00u), 8, 8));
-        images.WritePng("mix/pt" + std::to_string(i) + "On.png", gui::ImageFixtures::Solid(juce::Colour(0xFFFFFFFFu), 8, 8));
+        images.WritePng("mix/pt" + std::to_string(i) + "Off.png",
+                        gui::ImageFixtures::Solid(juce::Colour(0xFF00FF00u), 8, 8));
+        images.WritePng("mix/pt" + std::to_string(i) + "On.png",
+                        gui::ImageFixtures::Solid(juce::Colour(0xFFFFFFFFu), 8, 8));
     }
     Mixer m({0.0f, 0.0f, 0.25f, 0.0f, 0.5f, 0.5f, 1.0f, 0.5f, 1.0f, 1.0f}, R"(img-path="mix/pt")");
     ASSERT_TRUE(m.built) << m.gui.Error();
@@ -292,7 +309,8 @@ TEST(EnvelopeMixer, RefusesShortListsUnboundAxesAndMissingImages)
     const std::vector<Row> rows {
         {"nine ids", 9, "", "[EnvelopeMixer] needs 10 parameters, got 9"},
         {"ten ids with the weights", 10, R"(compute-coeff="1")", "[EnvelopeMixer] needs 14 parameters, got 10"},
-        {"a missing image", 10, R"(img-path="nowhere/pt")", "Can't find image nowhere/pt0Off.png for envelopemixer mix"},
+        {"a missing image", 10, R"(img-path="nowhere/pt")",
+         "Can't find image nowhere/pt0Off.png for envelopemixer mix"},
     };
     for (const Row& row : rows)
     {
@@ -311,7 +329,8 @@ TEST(EnvelopeMixer, RefusesShortListsUnboundAxesAndMissingImages)
             rig.AddParameter("m" + std::to_string(i), i + 1, 0.5f);
         children += R"(<multiple_params param="m)" + std::to_string(i) + R"("/>)";
     }
-    EXPECT_FALSE(rig.Build(R"(<envelopemixer title="mix" x="0" y="0" w="117" h="117">)" + children + "</envelopemixer>"));
+    EXPECT_FALSE(
+        rig.Build(R"(<envelopemixer title="mix" x="0" y="0" w="117" h="117">)" + children + "</envelopemixer>"));
     EXPECT_NE(rig.Error().find("EnvelopeMixer::Create : unable to find parameter attached to X2"), std::string::npos)
         << rig.Error();
 }

@@ -79,15 +79,16 @@ TEST(FunctionCurve, EvaluatesBothLaws)
         float expected;
     };
     const Case cases[] = {
-        {false, 0.0f, 0.5f, 0.5f},  // straight
-        {true, 0.0f, 0.5f, 0.5f},   // raised cosine at the middle
+        {false, 0.0f, 0.5f, 0.5f}, // straight
+        {true, 0.0f, 0.5f, 0.5f},  // raised cosine at the middle
         {true, 0.0f, 0.25f, (1.0f - std::cos(juce::MathConstants<float>::pi * 0.25f)) / 2.0f},
         {true, 1000.0f, 0.5f, (1.0f - std::cos(juce::MathConstants<float>::pi * std::pow(0.5f, 1001.0f))) / 2.0f},
         {false, 1000.0f, 0.5f, 0.0f}, // a step holds the start
         {false, -1000.0f, 0.5f, 1.0f},
     };
     for (const Case& c : cases)
-        EXPECT_NEAR(FunctionPoints::Evaluate(c.mode, 1000.0f, 0.0f, 0.0f, 1.0f, 1.0f, c.x, c.tension), c.expected, 1e-5f)
+        EXPECT_NEAR(FunctionPoints::Evaluate(c.mode, 1000.0f, 0.0f, 0.0f, 1.0f, 1.0f, c.x, c.tension), c.expected,
+                    1e-5f)
             << c.mode << " " << c.tension << " " << c.x;
     for (const bool mode : {false, true})
         EXPECT_EQ(FunctionPoints::Evaluate(mode, 1000.0f, 2.0f, 0.3f, 2.0f, 0.9f, 2.0f, 10.0f), 0.3f);

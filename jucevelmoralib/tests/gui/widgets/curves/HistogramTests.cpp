@@ -99,9 +99,21 @@ TEST(Histogram, ToolsEditTheBarsAsTheGesturesSay)
         {"line right to left", 1, none, 6, 1.0f, 2, 0.0f, {0.5f, 0.5f, 0.0f, 0.25f, 0.5f, 0.75f, 1.0f, 0.5f}},
         {"reset", 2, none, 2, 0.3f, 4, 0.9f, {0.5f, 0.5f, 0.0f, 0.0f, 0.0f, 0.5f, 0.5f, 0.5f}},
         // Shift held: the line; the right button: reset.
-        {"modifiers shift", 4, juce::ModifierKeys::shiftModifier, 0, 0.0f, 4, 1.0f,
+        {"modifiers shift",
+         4,
+         juce::ModifierKeys::shiftModifier,
+         0,
+         0.0f,
+         4,
+         1.0f,
          {0.0f, 0.25f, 0.5f, 0.75f, 1.0f, 0.5f, 0.5f, 0.5f}},
-        {"modifiers right button", 4, juce::ModifierKeys::rightButtonModifier, 6, 0.5f, 7, 0.5f,
+        {"modifiers right button",
+         4,
+         juce::ModifierKeys::rightButtonModifier,
+         6,
+         0.5f,
+         7,
+         0.5f,
          {0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.0f, 0.0f}},
     };
     for (const Case& c : cases)
@@ -221,8 +233,8 @@ TEST(Histogram, TheAnimationEasesTowardsTheValuesAndTakesNewTargets)
     int triggered = 0;
     JuceVelmoraLib::DeclarativeUI::SignalSlotEntry entry;
     ASSERT_TRUE(b.histogram->GetSignal("AnimationTriggered", entry));
-    const auto connection =
-        JuceVelmoraLib::DeclarativeUI::GetSignalObject<void()>(entry)->connect([&] { ++triggered; });
+    const auto connection = JuceVelmoraLib::DeclarativeUI::GetSignalObject<void()>(entry)->connect(
+        [&] { ++triggered; });
     CallSlot<void()>(*b.histogram, "Animate");
     EXPECT_EQ(triggered, 1);
     EXPECT_EQ(b.histogram->mValues, std::vector<float>(8, 0.0f)) << "starts from the default";
@@ -252,8 +264,8 @@ TEST(Histogram, PressesOpenOneGesturePerBarAndReleasesEndThem)
     for (const char* line : {"begin H1", "begin H2", "begin H3", "end H1", "end H2", "end H3"})
         EXPECT_EQ(std::count(journal.begin(), journal.end(), line), 1) << line;
 
-    auto own = std::make_unique<Histogram>("own", &b.gui.mParameters, std::vector<std::int32_t> {1, 2}, 2, false,
-                                           0.0f, false);
+    auto own = std::make_unique<Histogram>("own", &b.gui.mParameters, std::vector<std::int32_t> {1, 2}, 2, false, 0.0f,
+                                           false);
     own->setSize(100, 100);
     gui::MouseDown(*own, {10, 10});
     own.reset();

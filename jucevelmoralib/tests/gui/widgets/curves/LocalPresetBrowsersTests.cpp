@@ -37,8 +37,10 @@ constexpr std::int32_t kTarget = 12;
 
 std::string PresetFile(const std::string& value, const std::string& flag = "User")
 {
-    return "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<rootnode>\n<protection flag=\"" + flag + "\"/>\n"
-           "<size nb-params=\"1\"/>\n<param id=\"0\" value=\"" + value + "\"/>\n</rootnode>\n";
+    return "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<rootnode>\n<protection flag=\"" + flag +
+           "\"/>\n"
+           "<size nb-params=\"1\"/>\n<param id=\"0\" value=\"" +
+           value + "\"/>\n</rootnode>\n";
 }
 
 // Every step kept with its two actions; undo runs the last one's undo action.
@@ -88,12 +90,12 @@ struct Browsers
     }
     bool Build(const std::string& components, const std::string& handlers, const std::string& manager = {})
     {
-        const std::string text = "<gui><components>" + testfixtures::MessagePopupElement() +
-                                 testfixtures::TextInputPopupElement() + components +
-                                 R"(</components><actions><localpresetmanager title="local" extension="env" path="Env" )" + manager + R"( handler=")" +
-                                 handlers +
-                                 R"("><controlled-block preset-name-param="EnvPreset"><controlled param="A"/>)"
-                                 R"(</controlled-block></localpresetmanager></actions></gui>)";
+        const std::string text =
+            "<gui><components>" + testfixtures::MessagePopupElement() + testfixtures::TextInputPopupElement() +
+            components + R"(</components><actions><localpresetmanager title="local" extension="env" path="Env" )" +
+            manager + R"( handler=")" + handlers +
+            R"("><controlled-block preset-name-param="EnvPreset"><controlled param="A"/>)"
+            R"(</controlled-block></localpresetmanager></actions></gui>)";
         return gui.mGui.Build(text);
     }
     fs::path Folder() const { return gui.mGui.mFolder.Path() / "resources" / "Env"; }
@@ -101,7 +103,8 @@ struct Browsers
     void Press(int button)
     {
         auto& popup = Popup();
-        popup.OnButtonClicked(dynamic_cast<JuceVelmoraLib::DeclarativeUI::SmartComponent*>(popup.mButtons[size_t(button)].button));
+        popup.OnButtonClicked(
+            dynamic_cast<JuceVelmoraLib::DeclarativeUI::SmartComponent*>(popup.mButtons[size_t(button)].button));
     }
     std::vector<gui::ScriptedModalRunner::MenuItem> Items()
     {
@@ -171,7 +174,9 @@ TEST(LocalPresetComboboxBrowser, MenuListsGroupsSavesAndLoads)
     input.Accept();
     EXPECT_TRUE(fs::exists(b.Folder() / "User" / "Bass (2).env"));
     EXPECT_EQ(combo.GetText(), "Bass (2)");
-    for (const std::string bad : std::vector<std::string> {"..", "a/b", "a\x01" "b"})
+    for (const std::string bad : std::vector<std::string> {"..", "a/b",
+                                                           "a\x01"
+                                                           "b"})
     {
         EXPECT_FALSE(combo.SavePresetAs(bad, true)) << bad;
         EXPECT_TRUE(b.Popup().isVisible());
@@ -259,8 +264,8 @@ TEST(LocalPresetComboboxBrowser, CreationErrorsFailTheBuild)
         << none.gui.Error();
 
     Browsers continuous({"Default"}, {});
-    EXPECT_FALSE(continuous.Build(R"(<localpresetcombobrowser_controlled title="ctl" param="A" x="0" y="0" w="9" h="9"/>)",
-                                  "ctl"));
+    EXPECT_FALSE(continuous.Build(
+        R"(<localpresetcombobrowser_controlled title="ctl" param="A" x="0" y="0" w="9" h="9"/>)", "ctl"));
     EXPECT_NE(continuous.gui.Error().find("parameter must be discrete."), std::string::npos) << continuous.gui.Error();
 }
 

@@ -61,14 +61,19 @@ struct Notes
             children += R"(<multiple_params param="Table"/>)";
         }
         built = gui.Build(R"(<notecurveeditor title="n" x="0" y="0" w="254" h="200" max-points="8" )"
-                          R"(segment-color="0xFFFF0000" )" + attributes + ">" + children + "</notecurveeditor>");
+                          R"(segment-color="0xFFFF0000" )" +
+                          attributes + ">" + children + "</notecurveeditor>");
         editor = gui.Find<NoteCurveEditor>("n");
     }
-    NoteCurveRecord Stored() { return NoteCurveRecord::FromBytes(gui.Parameter(kCurve).data.data(), gui.Parameter(kCurve).data.size()); }
+    NoteCurveRecord Stored()
+    {
+        return NoteCurveRecord::FromBytes(gui.Parameter(kCurve).data.data(), gui.Parameter(kCurve).data.size());
+    }
     std::vector<float> Table()
     {
         std::vector<float> values(128);
-        std::memcpy(values.data(), gui.Parameter(kTable).data.data(), std::min<size_t>(512, gui.Parameter(kTable).data.size()));
+        std::memcpy(values.data(), gui.Parameter(kTable).data.data(),
+                    std::min<size_t>(512, gui.Parameter(kTable).data.size()));
         return values;
     }
 
@@ -107,8 +112,8 @@ TEST(NoteCurveEditor, ADragRewritesTheWholeRecordAndTheNoteTable)
     editor.PointDragged(*editor.GetPoint(1), 1, editor.GetPoint(1)->GetCentre(),
                         gui::MakeMouseEvent(editor, {0.0f, 0.0f}));
     // The base writes as it moves the point, and the drag writes once more.
-    EXPECT_EQ(n.gui.mParameters.mJournal, (std::vector<std::string> {"data Curve 384", "data Table 512",
-                                                                     "data Curve 384", "data Table 512"}));
+    EXPECT_EQ(n.gui.mParameters.mJournal,
+              (std::vector<std::string> {"data Curve 384", "data Table 512", "data Curve 384", "data Table 512"}));
     const NoteCurveRecord stored = n.Stored();
     EXPECT_EQ(stored.mCount, 3);
     EXPECT_FLOAT_EQ(stored.mX[2], 1.0f);

@@ -49,8 +49,8 @@ struct Eq
 
 TEST(ParamEQ, TablesAndMappingsAtTheQuotedPoints)
 {
-    for (const auto& [v, f] : std::vector<std::pair<float, float>> {{0.0f, 20.0f}, {0.25f, 490.7435f}, {0.5f, 2018.0f},
-                                                                   {0.75f, 6612.848f}, {1.0f, 20000.0f}, {-1.0f, 20.0f}})
+    for (const auto& [v, f] : std::vector<std::pair<float, float>> {
+             {0.0f, 20.0f}, {0.25f, 490.7435f}, {0.5f, 2018.0f}, {0.75f, 6612.848f}, {1.0f, 20000.0f}, {-1.0f, 20.0f}})
         EXPECT_NEAR(ParamEQ::ValueToFrequency(v), f, 0.01f) << v;
     EXPECT_FLOAT_EQ(ParamEQ::GainValueToLinear(1.0f), 10.0f);
     EXPECT_FLOAT_EQ(ParamEQ::GainValueToLinear(0.0f), 0.1f);

@@ -27,10 +27,11 @@ struct Pattern
         std::string steps;
         for (int i = 0; i < buttons; ++i)
             steps += R"(<button title="s)" + std::to_string(i) + R"(" x="0" y="0" w="5" h="5" toggle="1"/>)";
-        built = gui.Build(R"(<rhythmic-pattern-editor title="r" x="0" y="0" w="100" h="10">)"
-                          R"(<multiple_params title="pattern" param="Pat"/><multiple_params title="length" param="Len"/>)"
-                          R"(<smartcomponent title="row" x="0" y="0" w="100" h="10">)" + steps +
-                          "</smartcomponent></rhythmic-pattern-editor>");
+        built = gui.Build(
+            R"(<rhythmic-pattern-editor title="r" x="0" y="0" w="100" h="10">)"
+            R"(<multiple_params title="pattern" param="Pat"/><multiple_params title="length" param="Len"/>)"
+            R"(<smartcomponent title="row" x="0" y="0" w="100" h="10">)" +
+            steps + "</smartcomponent></rhythmic-pattern-editor>");
         editor = gui.Find<RhythmicPatternEditor>("r");
     }
     void Store(const std::string& bytes)
@@ -95,12 +96,14 @@ TEST(RhythmicPatternEditor, ConstructionChecks)
 {
     Pattern words(4, {"4", "x"});
     EXPECT_FALSE(words.built);
-    EXPECT_NE(words.gui.Error().find("[RhythmicPatternEditor] r: the length parameter must have integer discrete values"),
-              std::string::npos)
+    EXPECT_NE(
+        words.gui.Error().find("[RhythmicPatternEditor] r: the length parameter must have integer discrete values"),
+        std::string::npos)
         << words.gui.Error();
     Pattern continuous(4, {});
     EXPECT_FALSE(continuous.built);
-    EXPECT_NE(continuous.gui.Error().find("needs to have a discrete parameter for the pattern length"), std::string::npos);
+    EXPECT_NE(continuous.gui.Error().find("needs to have a discrete parameter for the pattern length"),
+              std::string::npos);
     Pattern plain(4, {"4"}, 0);
     EXPECT_FALSE(plain.built);
     EXPECT_NE(plain.gui.Error().find("needs to have a data parameter"), std::string::npos);

@@ -100,7 +100,8 @@ TEST(ModulationCurve, FixedParameterCountsAreCheckedAtCreation)
         << three.gui.Error();
     gui::WidgetFromXml rig(100, 100);
     rig.AddParameter("size", 1);
-    EXPECT_FALSE(rig.Build(R"(<reverb-screen title="r" x="0" y="0" w="100" h="50"><multiple_params param="size"/></reverb-screen>)"));
+    EXPECT_FALSE(rig.Build(
+        R"(<reverb-screen title="r" x="0" y="0" w="100" h="50"><multiple_params param="size"/></reverb-screen>)"));
     EXPECT_NE(rig.Error().find("[ReverbScreen] needs 2 parameters, got 1"), std::string::npos) << rig.Error();
 }
 

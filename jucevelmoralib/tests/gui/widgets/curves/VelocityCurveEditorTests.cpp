@@ -280,7 +280,9 @@ TEST(DeprecatedVelocityCurveEditor, ExactValuesAndPointLists)
     EXPECT_FLOAT_EQ(generator.mParameters[132].value, 0.7f);
     EXPECT_FLOAT_EQ(generator.mParameters[128].value, 1.0f);
 
-    EXPECT_EQ(testkit::MessageOf([&] { editor.SetNormalisedPoints({{0, 0}, {0.5f, 0.5f}, {1, 1}}); }),
+    EXPECT_EQ(testkit::MessageOf([&] {
+                  editor.SetNormalisedPoints({{0, 0}, {0.5f, 0.5f}, {1, 1}});
+              }),
               "Velocity curve editor - Trying to load too many points");
     EXPECT_EQ(editor.GetNumPoints(), 2);
     EXPECT_EQ(editor.GetPoint(1).getPosition(), juce::Point<int>(100, 30));

@@ -29,7 +29,8 @@ struct Rig : gui::WidgetFromXml
     {
         std::string params;
         for (int i = 0; i < count; ++i)
-            params += R"(<multiple_params title="Band)" + std::to_string(i) + R"(" param="b)" + std::to_string(i) + R"("/>)";
+            params += R"(<multiple_params title="Band)" + std::to_string(i) + R"(" param="b)" + std::to_string(i) +
+                      R"("/>)";
         return params;
     }
     bool BuildViewer(const std::string& attributes, int params)

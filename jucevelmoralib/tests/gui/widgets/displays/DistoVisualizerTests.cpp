@@ -108,7 +108,8 @@ TEST(DistoVisualizerTests, ThePictureIsRequired)
     }
     catch (const std::exception& e)
     {
-        EXPECT_NE(std::string(e.what()).find("Attribute (top-image) required not defined"), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find("Attribute (top-image) required not defined"), std::string::npos)
+            << e.what();
     }
 }
 
@@ -147,14 +148,12 @@ TEST(DistoVisualizerTests, AFrameOnARealContextShowsTheTableColour)
     JuceVelmoraLib::ScaleContext context;
     visualiser.SetScaleContext(&context);
     // The picture is missing: frames are drawn without its overlay.
-    const juce::Image frame = probe.RenderOrFail(
-        [&]
-        {
-            visualiser.PaintOpenGL();
-            visualiser.PaintOpenGL();
-            visualiser.OpenGLContextClosing();
-            context.mShaders.clear();
-        });
+    const juce::Image frame = probe.RenderOrFail([&] {
+        visualiser.PaintOpenGL();
+        visualiser.PaintOpenGL();
+        visualiser.OpenGLContextClosing();
+        context.mShaders.clear();
+    });
     visualiser.SetScaleContext(nullptr);
     EXPECT_TRUE(gui::NearlyEqual(gui::PixelAt(frame, 32.0f, 32.0f), juce::Colour(15, 160, 99), 3))
         << gui::PixelAt(frame, 32.0f, 32.0f).toDisplayString(true);

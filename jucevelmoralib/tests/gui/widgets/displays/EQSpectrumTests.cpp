@@ -85,13 +85,15 @@ struct Rig : gui::WidgetFromXml
     EQSpectrum& MakeForceEq(const std::string& attributes = "")
     {
         std::string params = R"(<multiple_params title="Spectrum Stream 1" param="stream1"/>)";
-        const char* titles[] = {"Low Shelf Frequency",  "Low Shelf Gain",  "Low Shelf Curve", "Bell Frequency", "Bell Gain",
-                                "Bell Q", "High Shelf Frequency", "High Shelf Gain", "High Shelf Curve"};
+        const char* titles[] = {"Low Shelf Frequency",  "Low Shelf Gain",  "Low Shelf Curve",
+                                "Bell Frequency",       "Bell Gain",       "Bell Q",
+                                "High Shelf Frequency", "High Shelf Gain", "High Shelf Curve"};
         const char* names[] = {"lsf", "lsg", "lsc", "bf", "bg", "bq", "hsf", "hsg", "hsc"};
         for (int i = 0; i < 9; ++i)
             params += std::string(R"(<multiple_params title=")") + titles[i] + R"(" param=")" + names[i] + R"("/>)";
         params += R"(<multiple_params title="Edited_Band" param="edited"/>)";
-        return Make(R"(nb-spectrum-streams="1" filter-curve-type="force-eq" edited-band-param="1" )" + attributes, params);
+        return Make(R"(nb-spectrum-streams="1" filter-curve-type="force-eq" edited-band-param="1" )" + attributes,
+                    params);
     }
     EQSpectrum& MakeForceFilter()
     {
@@ -108,9 +110,10 @@ struct Rig : gui::WidgetFromXml
     }
     EQSpectrum& MakeFeedback(const std::string& attributes = "")
     {
-        return Make(R"(nb-spectrum-streams="1" filter-curve-type="feedback" nb-filter-feedbacks="2" filter-min-db="-30" filter-max-db="20" )" +
-                        attributes,
-                    R"(<multiple_params param="stream1"/><multiple_params param="feedback10"/>
+        return Make(
+            R"(nb-spectrum-streams="1" filter-curve-type="feedback" nb-filter-feedbacks="2" filter-min-db="-30" filter-max-db="20" )" +
+                attributes,
+            R"(<multiple_params param="stream1"/><multiple_params param="feedback10"/>
                        <multiple_params param="feedback11"/><multiple_params param="width"/>)");
     }
     void SetCurve(int id, float db, std::size_t count = 300)
@@ -142,7 +145,8 @@ std::vector<int> RowsOf(const juce::Image& image, int x, juce::Colour colour)
 TEST(EQSpectrumTests, DescriptionsThatCannotWorkAreRefused)
 {
     const std::string stream = R"(<multiple_params title="Spectrum Stream 1" param="stream1"/>)";
-    const std::string simple = R"(<multiple_params title="High Pass Frequency" param="hpf"/><multiple_params title="Low Pass Frequency" param="lpf"/>)";
+    const std::string simple =
+        R"(<multiple_params title="High Pass Frequency" param="hpf"/><multiple_params title="Low Pass Frequency" param="lpf"/>)";
     const struct
     {
         std::string attributes;
@@ -183,7 +187,8 @@ TEST(EQSpectrumTests, DescriptionsThatCannotWorkAreRefused)
 TEST(EQSpectrumTests, FeedbackCurvesOfTheWidthAreDrawnAndLoudOnesHidden)
 {
     Rig rig;
-    auto& eq = rig.MakeFeedback(R"(filter-color-1="FFFF0000" filter-color-2="FF00FF00" display-vertical-lines="0" display-amplitude-labels="0")");
+    auto& eq = rig.MakeFeedback(
+        R"(filter-color-1="FFFF0000" filter-color-2="FF00FF00" display-vertical-lines="0" display-amplitude-labels="0")");
     // The width is published through its mapping.
     EXPECT_NEAR(rig.Parameter(kWidth).value, 0.3f, 1e-6f);
     rig.SetCurve(kFeedback1, 0.0f);

@@ -67,7 +67,8 @@ TEST(FeedbackTracerTests, SamplesBecomeRunsAndTheNewestEndsAtTheRightEdge)
     }
     EXPECT_EQ(history.GetTotal(), 4u);
     std::vector<float> vertices;
-    history.BuildVertices(800.0f, [](float v) { return v * 100.0f; }, vertices);
+    history.BuildVertices(
+        800.0f, [](float v) { return v * 100.0f; }, vertices);
     EXPECT_EQ(vertices, (std::vector<float> {400.0f, 10.0f, 400.0f, 10.0f, 500.0f, 10.0f, 800.0f, 40.0f}));
 }
 
@@ -90,14 +91,16 @@ TEST(FeedbackTracerTests, TrimmingKeepsTheHistoryLengthAndItsShape)
         }
         all.insert(all.end(), samples.begin(), samples.end());
         history.Append(samples.data(), samples.size());
-        const float held = std::accumulate(history.GetRuns().begin(), history.GetRuns().end(), 0.0f,
-                                           [](float sum, const FeedbackHistory::Run& run) { return sum + run.mLength; });
+        const float held = std::accumulate(
+            history.GetRuns().begin(), history.GetRuns().end(), 0.0f,
+            [](float sum, const FeedbackHistory::Run& run) { return sum + run.mLength; });
         ASSERT_NEAR(held, static_cast<float>(history.GetTotal()), 1e-3f) << block;
         ASSERT_LE(history.GetTotal(), 64u);
         ASSERT_FLOAT_EQ(history.GetRuns().back().mValue, all.back()) << block;
     }
     std::vector<float> vertices;
-    history.BuildVertices(640.0f, [](float v) { return v; }, vertices);
+    history.BuildVertices(
+        640.0f, [](float v) { return v; }, vertices);
     EXPECT_FLOAT_EQ(vertices[0], 0.0f);
     EXPECT_NEAR(vertices[vertices.size() - 2], 640.0f, 1e-2f);
     // A block longer than the history keeps its newest samples.
@@ -239,8 +242,8 @@ TEST(FeedbackTracerTests, BadDescriptionsAreRefusedAndAnEmptyHistoryIgnoresData)
     for (const auto& c : cases)
     {
         Rig rig;
-        EXPECT_FALSE(rig.Build(std::string(R"(<feedbacktracer title="t" w="20" h="10" param="data" )") + c.attributes +
-                               "/>"));
+        EXPECT_FALSE(
+            rig.Build(std::string(R"(<feedbacktracer title="t" w="20" h="10" param="data" )") + c.attributes + "/>"));
         EXPECT_NE(rig.Error().find(c.message), std::string::npos) << rig.Error();
     }
     // Without a size the history takes the data's size in bytes; a plain parameter gives none.

@@ -44,7 +44,8 @@ struct Rig : gui::WidgetFromXml
     template <class T>
     T& Make(const std::string& tag, const std::string& attributes, const std::string& extraParams = "")
     {
-        const bool built = Build("<" + tag + R"( title="f" x="0" y="0" w="300" h="100" fg-color="FFFF0000" bg-color="FF0000FF" )" +
+        const bool built = Build("<" + tag +
+                                 R"( title="f" x="0" y="0" w="300" h="100" fg-color="FFFF0000" bg-color="FF0000FF" )" +
                                  attributes + R"(><multiple_params title="Cutoff" param="cutoff"/>
             <multiple_params title="Cutoff_Cont" param="cutoff_cont"/><multiple_params title="Resonance" param="resonance"/>
             <multiple_params title="Resonance_Cont" param="resonance_cont"/>)" +
@@ -139,7 +140,8 @@ TEST(FilterScreenTests, WithoutWithQTheResonanceSpansTheQMapping)
 TEST(FilterScreenTests, LowPassPaintedInSoftwareSitsOnItsRowsWithOrWithoutAScaleContext)
 {
     Rig rig;
-    auto& screen = rig.Make<MultiModeBiquadScreen>("filterscreen_multimode", R"(mode="eLP12" with-q="1" pretty-alpha-amount="0")");
+    auto& screen = rig.Make<MultiModeBiquadScreen>("filterscreen_multimode",
+                                                   R"(mode="eLP12" with-q="1" pretty-alpha-amount="0")");
     screen.UpdateAfterChildrenLoading();
     const juce::Image image = gui::PaintComponent(screen);
     // 0 dB at 20 Hz and the level at the last grid point, on the -80 to 60 dB axis.
@@ -166,7 +168,8 @@ TEST(FilterScreenTests, LowPassPaintedInSoftwareSitsOnItsRowsWithOrWithoutAScale
 TEST(FilterScreenTests, LowPassThroughOpenGLAgreesWithTheSoftwarePicture)
 {
     Rig rig;
-    auto& screen = rig.Make<MultiModeBiquadScreen>("filterscreen_multimode", R"(mode="eLP12" with-q="1" pretty-alpha-amount="0")");
+    auto& screen = rig.Make<MultiModeBiquadScreen>("filterscreen_multimode",
+                                                   R"(mode="eLP12" with-q="1" pretty-alpha-amount="0")");
     screen.UpdateAfterChildrenLoading();
     const juce::Image software = gui::PaintComponent(screen);
     JuceVelmoraLib::ScaleContext context;
@@ -218,7 +221,8 @@ TEST(FilterScreenTests, TheAdaptiveAxisFollowsThePeak)
     rig.Parameter(3).mapper = MappingTools::PotardMapper(0.0f, 10000.0f);
     rig.Parameter(4).mapper = rig.Parameter(3).mapper;
     rig.Parameter(1).value = rig.Parameter(1).mapper.ValueToNormalized(std::pow(10.0f, 1.30103f + 1.5f));
-    auto& screen = rig.Make<MultiModeBiquadScreen>("filterscreen_multimode", R"(mode="eLP12" with-q="1" adaptative-y-axis="1")");
+    auto& screen = rig.Make<MultiModeBiquadScreen>("filterscreen_multimode",
+                                                   R"(mode="eLP12" with-q="1" adaptative-y-axis="1")");
     rig.Parameter(3).value = std::pow(10.0f, 3.5f) / 10000.0f;
     screen.UpdateViewFromModel(3);
     screen.RecomputeCurve();
@@ -248,7 +252,8 @@ TEST(FilterScreenTests, SetModeLogsABadNameAndKeepsTheMode)
 TEST(FilterScreenTests, TrellMorphsFromItsMode)
 {
     Rig rig;
-    auto& screen = rig.Make<TrellFilterScreen>("filterscreen_trell", "", R"(<multiple_params title="Mode" param="mode"/>)");
+    auto& screen = rig.Make<TrellFilterScreen>("filterscreen_trell", "",
+                                               R"(<multiple_params title="Mode" param="mode"/>)");
     const struct
     {
         float mode;
@@ -277,7 +282,7 @@ TEST(FilterScreenTests, VexaPeaksAtItsCutoff)
     Rig rig;
     // The resonance spans 0 to 10: normalised 0.5 gives Q at the middle of the 0.1 to 15 mapping.
     auto& screen = rig.Make<JuceVelmoraLib::VexaFilterScreen>("filterscreen_vexa", "",
-                                                             R"(<multiple_params title="Type" param="mode"/>)");
+                                                              R"(<multiple_params title="Type" param="mode"/>)");
     rig.Parameter(3).value = 0.5f;
     screen.UpdateViewFromModel(3);
     const MappingTools::PotardMapper q(0.1f, 15.0f, MappingTools::kMappingExp, 5.0f);
@@ -316,7 +321,8 @@ TEST(FilterScreenTests, FormantPeaksAtItsShiftedFormants)
     rig.AddParameter("shift", 6, 0.5f).mapper = MappingTools::PotardMapper(0.0f, 4.0f);
     rig.AddParameter("q", 7, 0.5f).mapper = MappingTools::PotardMapper(0.0f, 2.0f);
     rig.AddParameter("vowel", 8, 0.5f);
-    auto& screen = rig.Make<JuceVelmoraLib::FormantFilterScreen>("filterscreen_formant", "",
+    auto& screen = rig.Make<JuceVelmoraLib::FormantFilterScreen>(
+        "filterscreen_formant", "",
         R"(<multiple_params title="FreqShift" param="shift"/><multiple_params title="Q" param="q"/>
            <multiple_params title="Vowel" param="vowel"/>)");
     // Before the shift arrives nothing is finite.
@@ -375,7 +381,8 @@ TEST(FilterScreenTests, SurgeonNotchAndBandEdgesFollowTheWidth)
     rig.AddParameter("smode", 6, Step(2, 4)).items.assign(4, "m");
     rig.AddParameter("width", 7, 0.0f);
     rig.AddParameter("width_cont", 8, 0.5f);
-    auto& screen = rig.Make<JuceVelmoraLib::SurgeonFilterScreen>("filterscreen_surgeon", "",
+    auto& screen = rig.Make<JuceVelmoraLib::SurgeonFilterScreen>(
+        "filterscreen_surgeon", "",
         R"(<multiple_params title="Mode" param="smode"/><multiple_params title="Width" param="width"/>
            <multiple_params title="Width_Cont" param="width_cont"/>)");
     screen.UpdateAfterChildrenLoading();
@@ -445,7 +452,8 @@ TEST(FilterScreenTests, ClusterSpreadsItsFiltersAroundTheCutoff)
     rig.AddParameter("cmode", 6, Step(6, 7)).items.assign(7, "m");
     rig.AddParameter("spread", 7, 1.0f);
     rig.AddParameter("count", 8, Step(2, 8)).items.assign(8, "n");
-    auto& screen = rig.Make<JuceVelmoraLib::ClusterFilterScreen>("filterscreen_cluster", R"(adaptative-y-axis="1")",
+    auto& screen = rig.Make<JuceVelmoraLib::ClusterFilterScreen>(
+        "filterscreen_cluster", R"(adaptative-y-axis="1")",
         R"(<multiple_params title="Mode" param="cmode"/><multiple_params title="Spread" param="spread"/>
            <multiple_params title="NbFilters" param="count"/>)");
     screen.UpdateAfterChildrenLoading();
@@ -510,8 +518,8 @@ TEST(FilterScreenTests, ClusterModeSlotTakesOnlyItsNames)
 TEST(FilterScreenTests, ShadowsDarkenTheEdgesAndTheGlowStripIsBuiltOnlyWhenAsked)
 {
     Rig rig;
-    auto& screen = rig.Make<MultiModeBiquadScreen>("filterscreen_multimode",
-                                                   R"(mode="eLP12" with-q="1" pretty-alpha-amount="0" draw-shadows="1")");
+    auto& screen = rig.Make<MultiModeBiquadScreen>(
+        "filterscreen_multimode", R"(mode="eLP12" with-q="1" pretty-alpha-amount="0" draw-shadows="1")");
     screen.UpdateAfterChildrenLoading();
     const juce::Image image = gui::PaintComponent(screen);
     // 30 pixels deep at the sides (60 grid points), 30 at the bottom and top.
@@ -522,7 +530,8 @@ TEST(FilterScreenTests, ShadowsDarkenTheEdgesAndTheGlowStripIsBuiltOnlyWhenAsked
     EXPECT_TRUE(screen.GetGlowStrip().empty());
 
     Rig glowing;
-    auto& glow = glowing.Make<MultiModeBiquadScreen>("filterscreen_multimode", R"(mode="eLP12" with-q="1" draw-glow="1")");
+    auto& glow = glowing.Make<MultiModeBiquadScreen>("filterscreen_multimode",
+                                                     R"(mode="eLP12" with-q="1" draw-glow="1")");
     glow.UpdateAfterChildrenLoading();
     gui::PaintComponent(glow);
     ASSERT_FALSE(glow.GetGlowStrip().empty());

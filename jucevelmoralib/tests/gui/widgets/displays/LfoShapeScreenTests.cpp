@@ -19,8 +19,8 @@ namespace gui = testkit::gui;
 
 namespace
 {
-const char* const kRoles[] = {"Shape", "Symmetry", "ShapeEdit", "SymmetryEdit", "Unipolar", "Phase",
-                              "Setting", "Smooth", "KeyTrack", "Fade", "PhaseFeedback", "ValueFeedback"};
+const char* const kRoles[] = {"Shape",   "Symmetry", "ShapeEdit", "SymmetryEdit", "Unipolar",      "Phase",
+                              "Setting", "Smooth",   "KeyTrack",  "Fade",         "PhaseFeedback", "ValueFeedback"};
 
 struct Rig : gui::WidgetFromXml
 {
@@ -39,7 +39,8 @@ struct Rig : gui::WidgetFromXml
     {
         std::string params;
         for (const int role : roles)
-            params += std::string(R"(<multiple_params title=")") + kRoles[role] + R"(" param=")" + kRoles[role] + R"("/>)";
+            params += std::string(R"(<multiple_params title=")") + kRoles[role] + R"(" param=")" + kRoles[role] +
+                      R"("/>)";
         return params;
     }
     bool BuildScreen(const std::string& attributes, const std::string& params)
@@ -128,7 +129,8 @@ TEST(LfoShapeScreenTests, WaveformsShiftWarpAndMorph)
         const auto& curve = Curve(screen);
         ASSERT_EQ(curve.size(), 400u);
         for (const auto& [k, value] : c.points)
-            EXPECT_NEAR(curve[static_cast<std::size_t>(k)], value, 0.02f) << c.waveforms << " " << c.symmetry << " " << k;
+            EXPECT_NEAR(curve[static_cast<std::size_t>(k)], value, 0.02f)
+                << c.waveforms << " " << c.symmetry << " " << k;
         EXPECT_EQ(screen.GetSampleAndHoldAmount(), 0.0f);
     }
 }

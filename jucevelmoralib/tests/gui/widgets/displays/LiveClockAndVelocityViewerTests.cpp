@@ -15,7 +15,8 @@ TEST(LiveClock, TrailRunsClockwiseAcrossTwelveAndKeepsSixteenAngles)
 {
     testkit::gui::WidgetFromXml gui;
     gui.AddParameter("Phase", 1, 0.0f);
-    ASSERT_TRUE(gui.Build(R"(<liveclock title="c" x="0" y="0" w="40" h="40" param="Phase" bg-color="0xFF204060" fg-color="0xFFFF0000"/>)"))
+    ASSERT_TRUE(gui.Build(
+        R"(<liveclock title="c" x="0" y="0" w="40" h="40" param="Phase" bg-color="0xFF204060" fg-color="0xFFFF0000"/>)"))
         << gui.Error();
     auto* clock = gui.Find<LiveClock>("c");
     ASSERT_NE(clock, nullptr);
@@ -48,7 +49,8 @@ TEST(VelocityViewer, PlacesLinesAndLabels)
 {
     // Velocity 1 sits e / 2 above the bottom; 127 one step below e / 2 under the top.
     EXPECT_EQ(VelocityViewer::LineY(200.0f, 20.0f, 0.0f), 190);
-    EXPECT_EQ(VelocityViewer::LineY(200.0f, 20.0f, 126.0f * 0.007874016f), static_cast<int>(190.0f - 180.0f * 126.0f / 127.0f));
+    EXPECT_EQ(VelocityViewer::LineY(200.0f, 20.0f, 126.0f * 0.007874016f),
+              static_cast<int>(190.0f - 180.0f * 126.0f / 127.0f));
 
     struct Case
     {
@@ -71,7 +73,8 @@ TEST(VelocityViewer, PlacesLinesAndLabels)
     }
 
     testkit::gui::WidgetFromXml gui;
-    ASSERT_TRUE(gui.Build(R"(<velocityviewer title="v" x="0" y="0" w="50" h="200" notes-height="20" border-color="0xFF00FF00" text-color="0xFFFFFFFF"/>)"))
+    ASSERT_TRUE(gui.Build(
+        R"(<velocityviewer title="v" x="0" y="0" w="50" h="200" notes-height="20" border-color="0xFF00FF00" text-color="0xFFFFFFFF"/>)"))
         << gui.Error();
     auto* viewer = gui.Find<VelocityViewer>("v");
     ASSERT_NE(viewer, nullptr);

@@ -16,8 +16,8 @@ namespace gui = testkit::gui;
 
 namespace
 {
-const char* const kTitles[] = {"audio-input", "audio-output", "freq", "freq-cont", "jitter", "pre-filter-on",
-                               "pre-filter-freq", "post-filter-on", "post-filter-freq"};
+const char* const kTitles[] = {"audio-input",   "audio-output",    "freq",           "freq-cont",       "jitter",
+                               "pre-filter-on", "pre-filter-freq", "post-filter-on", "post-filter-freq"};
 
 struct Rig : gui::WidgetFromXml
 {

@@ -41,13 +41,18 @@ struct Rig : gui::WidgetFromXml
         std::string xml = R"(<band type=")" + type + R"("><multiple_params title="Freq" param="f)" + n +
                           R"("/><multiple_params title="Gain" param="g)" + n + R"("/>)";
         if (withQ)
-            xml += R"(<multiple_params title="Q" param="q)" + n + R"("/><multiple_params title="Active" param="a)" + n + R"("/>)";
+            xml += R"(<multiple_params title="Q" param="q)" + n + R"("/><multiple_params title="Active" param="a)" + n +
+                   R"("/>)";
         return xml + "</band>";
     }
-    bool BuildEq(const std::string& bands, const std::string& params = R"(<multiple_params title="EditedBand" param="edited"/><multiple_params title="Scale" param="scale"/>)")
+    bool
+    BuildEq(const std::string& bands,
+            const std::string& params =
+                R"(<multiple_params title="EditedBand" param="edited"/><multiple_params title="Scale" param="scale"/>)")
     {
-        return Build(R"(<multibandeq title="eq" x="0" y="0" w="301" h="101" bg-color="FF000000" text-color="FFFF0000" grid-color="FF0000FF">)" +
-                     params + bands + "</multibandeq>");
+        return Build(
+            R"(<multibandeq title="eq" x="0" y="0" w="301" h="101" bg-color="FF000000" text-color="FFFF0000" grid-color="FF0000FF">)" +
+            params + bands + "</multibandeq>");
     }
     MultiBandEQ& Make(const std::string& bands, const std::string& params)
     {
@@ -59,7 +64,9 @@ struct Rig : gui::WidgetFromXml
     }
     MultiBandEQ& Make(const std::string& bands)
     {
-        return Make(bands, R"(<multiple_params title="EditedBand" param="edited"/><multiple_params title="Scale" param="scale"/>)");
+        return Make(
+            bands,
+            R"(<multiple_params title="EditedBand" param="edited"/><multiple_params title="Scale" param="scale"/>)");
     }
 };
 

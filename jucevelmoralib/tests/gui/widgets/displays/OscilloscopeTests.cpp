@@ -50,7 +50,9 @@ struct Rig : gui::WidgetFromXml
         for (const auto key : mKeys)
             StreamRegistry::Get().Remove(key);
     }
-    Oscilloscope& Make(const std::string& params = R"(<multiple_params title="a" param="stream"/><multiple_params title="b" param="frequencies"/>)")
+    Oscilloscope&
+    Make(const std::string& params =
+             R"(<multiple_params title="a" param="stream"/><multiple_params title="b" param="frequencies"/>)")
     {
         mText = R"(<oscilloscope title="o">)" + params + "</oscilloscope>";
         mDocument.parse<0>(mText.data());

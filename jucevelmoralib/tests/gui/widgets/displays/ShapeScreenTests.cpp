@@ -26,8 +26,9 @@ struct Rig : gui::WidgetFromXml
     template <class T = GrainShapeScreen>
     T* Make(const std::string& tag, const std::string& attributes, bool withControl = true)
     {
-        const std::string params = R"(<multiple_params title="env-type" param="type"/><multiple_params title="env-param" param="param"/>)" +
-                                   std::string(withControl ? R"(<multiple_params title="env-param-cont" param="cont"/>)" : "");
+        const std::string params =
+            R"(<multiple_params title="env-type" param="type"/><multiple_params title="env-param" param="param"/>)" +
+            std::string(withControl ? R"(<multiple_params title="env-param-cont" param="cont"/>)" : "");
         if (!Build("<" + tag + R"( title="g" x="0" y="0" w="200" h="100" bg-color="FFFF0000" )" + attributes + ">" +
                    params + "</" + tag + ">"))
             return nullptr;
@@ -107,10 +108,12 @@ TEST(ShapeScreenTests, TheShapeOrderMapsStepsAndHasLimits)
     for (const auto& c : cases)
     {
         Rig rig;
-        const bool built = rig.Make<JuceVelmoraLib::ShapeScreen>(c.tag, std::string(R"(shape-order=")") + c.order + "\"") != nullptr;
+        const bool built = rig.Make<JuceVelmoraLib::ShapeScreen>(c.tag, std::string(R"(shape-order=")") + c.order +
+                                                                            "\"") != nullptr;
         EXPECT_EQ(built, c.built) << c.tag << " " << c.order << " " << rig.Error();
         if (!c.built)
-            EXPECT_NE(rig.Error().find("shape indexes separated by ',' in the shape-order attribute"), std::string::npos)
+            EXPECT_NE(rig.Error().find("shape indexes separated by ',' in the shape-order attribute"),
+                      std::string::npos)
                 << rig.Error();
     }
 }
@@ -159,7 +162,9 @@ TEST(ShapeScreenTests, TheShapeIsPaintedInSoftware)
     screen->UpdateViewFromModel(2);
     const juce::Image image = gui::PaintComponent(*screen);
     // The triangle's apex at the middle, 90 % up; the baseline near its ends.
-    const auto red = [&](int x, int y) { return image.getPixelAt(x, y).getRed() > 200 && image.getPixelAt(x, y).getAlpha() > 200; };
+    const auto red = [&](int x, int y) {
+        return image.getPixelAt(x, y).getRed() > 200 && image.getPixelAt(x, y).getAlpha() > 200;
+    };
     EXPECT_TRUE(red(100, 10) || red(100, 11) || red(100, 9));
     EXPECT_TRUE(red(4, 90) || red(4, 89) || red(4, 91));
 }

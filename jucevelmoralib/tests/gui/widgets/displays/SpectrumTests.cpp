@@ -105,7 +105,8 @@ TEST(SpectrumTests, SettingsThatCannotWorkAreRefused)
         {R"(window-size-samples="1")", R"( param="stream1")", "window-size-samples must be at least 2."},
         {R"(frequency-axis="mel")", R"( param="stream1")",
          "s: Parameter frequency-axis has unknown value: mel. Can only be log or lin"},
-        {R"(overlap-factor="2" hop-size-ms="5")", R"( param="stream1")", "s: hop-size and overlap-factor are exclusive."},
+        {R"(overlap-factor="2" hop-size-ms="5")", R"( param="stream1")",
+         "s: hop-size and overlap-factor are exclusive."},
         {R"(overlap-factor="0.5")", R"( param="stream1")", "overlap-factor must be at least 1."},
         {R"(display-mode="bars")", R"( param="stream1")",
          "s: Parameter display-mode has unknown value: bars. Can only be curve, curve-gradient or gradient"},
@@ -186,7 +187,8 @@ TEST(SpectrumTests, ATickDrawsTheTraceInSoftware)
 TEST(SpectrumTests, SlotsAddressTracesFromOne)
 {
     Rig rig;
-    rig.mText = R"(<spectrum title="s"><multiple_params title="a" param="stream1"/><multiple_params title="b" param="stream2"/></spectrum>)";
+    rig.mText =
+        R"(<spectrum title="s"><multiple_params title="a" param="stream1"/><multiple_params title="b" param="stream2"/></spectrum>)";
     rig.mDocument.parse<0>(rig.mText.data());
     rig.mSpectrum.reset(Spectrum::Create(rig.mDocument.first_node(), "s", rig.mGui.mBuilder.GetContext()));
     Spectrum& spectrum = *rig.mSpectrum;

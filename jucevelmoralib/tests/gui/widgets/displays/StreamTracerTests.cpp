@@ -70,8 +70,8 @@ struct Rig : gui::WidgetFromXml
     template <class T = StreamFeedbackTracer>
     T& Make(const std::string& tag, const std::string& attributes, const std::string& params)
     {
-        const bool built = Build("<" + tag + R"( title="t" x="0" y="0" w="441" h="100" )" + attributes + ">" +
-                                 params + "</" + tag + ">");
+        const bool built = Build("<" + tag + R"( title="t" x="0" y="0" w="441" h="100" )" + attributes + ">" + params +
+                                 "</" + tag + ">");
         EXPECT_TRUE(built) << Error();
         T* tracer = Find<T>("t");
         if (tracer == nullptr)

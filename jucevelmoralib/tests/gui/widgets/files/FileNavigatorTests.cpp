@@ -109,8 +109,8 @@ TEST(FileNavigator, SeveralFilesAreJoinedWithSemicolonsAndAFolderAmongThemStopsT
     rig.navigator->OpenMultiFileBrowser(true);
     EXPECT_NE(rig.runner.mFileRequests.back().mRequest.mFlags & juce::FileBrowserComponent::canSelectMultipleItems, 0);
     rig.runner.AnswerFiles({FileAt(a), FileAt(b)});
-    EXPECT_EQ(rig.signals,
-              (std::vector<std::string> {"MultiFileChanged " + a.string() + ";" + b.string() + ";", "FileChangedVoid"}));
+    EXPECT_EQ(rig.signals, (std::vector<std::string> {"MultiFileChanged " + a.string() + ";" + b.string() + ";",
+                                                      "FileChangedVoid"}));
     EXPECT_EQ(rig.Written(), a.string());
 
     rig.signals.clear();
@@ -134,7 +134,9 @@ TEST(FileNavigator, ALongPathIsCutAtACharacterBoundaryAndTheSignalCarriesItWhole
     fs::path folder = rig.dir.Path() / name / name;
     fs::create_directories(folder);
     const fs::path file = folder / (name + ".wav");
-    { std::ofstream(file) << "x"; }
+    {
+        std::ofstream(file) << "x";
+    }
     ASSERT_GT(file.string().size(), 255u);
     rig.navigator->OpenFileBrowser(true);
     rig.runner.AnswerFiles({FileAt(file)});

@@ -30,9 +30,10 @@ namespace
 {
 struct Browser
 {
-    explicit Browser(const std::string& children =
-                         R"(<folder path="factory" is-read-only="1"/><folder path="user"/><separator/><save/><save_as/><delete/><open/>)",
-                     const std::string& attributes = R"(extension="*.XML")")
+    explicit Browser(
+        const std::string& children =
+            R"(<folder path="factory" is-read-only="1"/><folder path="user"/><separator/><save/><save_as/><delete/><open/>)",
+        const std::string& attributes = R"(extension="*.XML")")
     {
         const fs::path root = gui.mGui.mFolder.Path();
         fs::create_directories(root / "factory");
@@ -41,8 +42,8 @@ struct Browser
             gui.mGui.mFolder.Write(std::string("user/") + name, name);
         gui.mGui.mFolder.Write("factory/Init.xml", "init");
         built = gui.Build(testfixtures::MessagePopupElement() + testfixtures::TextInputPopupElement() +
-                          R"(<mini_file_browser title="m" x="0" y="0" w="100" h="20" )" + attributes + ">" +
-                          children + "</mini_file_browser>");
+                          R"(<mini_file_browser title="m" x="0" y="0" w="100" h="20" )" + attributes + ">" + children +
+                          "</mini_file_browser>");
         browser = gui.Find<MiniFileBrowser>("m");
         if (browser == nullptr)
             return;
@@ -108,8 +109,8 @@ TEST(MiniFileBrowser, ListsItsFoldersSortedWithDefaultFirst)
     b.Slot("SetFile", "a.xml");
     EXPECT_EQ(b.browser->mCurrentFile, b.Folder("user") + "/a.xml");
     EXPECT_EQ(b.browser->GetText(), "a");
-    EXPECT_EQ(b.Menu(), (std::vector<std::string> {"Init", "Default", "C", "a", "b", "Save", "Save as...", "Delete",
-                                                   "Open..."}));
+    EXPECT_EQ(b.Menu(),
+              (std::vector<std::string> {"Init", "Default", "C", "a", "b", "Save", "Save as...", "Delete", "Open..."}));
     b.Slot("SetFile", "next");
     EXPECT_EQ(b.browser->mCurrentFile, b.Folder("user") + "/b.xml") << "plain text order across the folders";
     b.Slot("SetFile", "next");
@@ -140,7 +141,8 @@ TEST(MiniFileBrowser, SavesSavesAsDeletesAndOpens)
     EXPECT_FALSE(input.mAcceptAction("a/b")) << "a separator is refused, not changed";
     EXPECT_TRUE(b.emitted.empty());
     EXPECT_TRUE(input.mAcceptAction("New one"));
-    EXPECT_EQ(b.emitted, (std::vector<std::string> {"SaveFile " + user + "/New one.xml", "FilePathChanged " + user + "/New one.xml"}));
+    EXPECT_EQ(b.emitted, (std::vector<std::string> {"SaveFile " + user + "/New one.xml",
+                                                    "FilePathChanged " + user + "/New one.xml"}));
 
     // A taken name asks first.
     b.emitted.clear();

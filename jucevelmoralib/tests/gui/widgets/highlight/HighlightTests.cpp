@@ -46,12 +46,14 @@ struct HighlightFixture
             R"(<highlight_overlay title="Highlight Overlay" x="0" y="0" w="400" h="300" bg-color="0xC0000000" )" +
             overlay + "/>" +
             R"(<smartcomponent title="Panel" x="0" y="0" w="400" h="300">)"
-            R"(<highlightcontainer title="Cutoff bg" x="10" y="10" w="100" h="80" )" + attributes + ">" + kRoles +
+            R"(<highlightcontainer title="Cutoff bg" x="10" y="10" w="100" h="80" )" +
+            attributes + ">" + kRoles +
             R"(<smartcomponent title="Cutoff" x="20" y="20" w="40" h="40"/></highlightcontainer>)"
             R"(<smartcomponent title="Cutoff Text" x="10" y="100" w="100" h="20" text-color="0xFF808080"/>)"
             R"(<smartcomponent title="Lamp" x="300" y="10" w="20" h="20"/>)"
             R"(<smartcomponent title="Hidden" x="200" y="150" w="150" h="100">)"
-            R"(<highlightcontainer title="Res bg" x="0" y="0" w="100" h="80" highlight-method="none">)" + kRoles +
+            R"(<highlightcontainer title="Res bg" x="0" y="0" w="100" h="80" highlight-method="none">)" +
+            kRoles +
             R"(<smartcomponent title="Res" x="0" y="0" w="40" h="40"/></highlightcontainer></smartcomponent>)"
             R"(</smartcomponent>)");
         container = gui.Find<HighlightContainer>("Cutoff bg");
@@ -105,10 +107,12 @@ TEST(HighlightContainer, EditButtonSetsAndClearsTheRegion)
     ASSERT_TRUE(f.built) << f.gui.Error();
     JuceVelmoraLib::Button& edit = f.container->GetEditButton();
     edit.SetToggleState(true);
-    f.container->onSmartComponentClicked(&edit, JuceVelmoraLib::DeclarativeUI::SmartComponent::MakeSyntheticMouseEvent());
+    f.container->onSmartComponentClicked(&edit,
+                                         JuceVelmoraLib::DeclarativeUI::SmartComponent::MakeSyntheticMouseEvent());
     EXPECT_EQ(f.gui.Parameter(4).data, RegionBytes(0.0f, 1.0f));
     edit.SetToggleState(false);
-    f.container->onSmartComponentClicked(&edit, JuceVelmoraLib::DeclarativeUI::SmartComponent::MakeSyntheticMouseEvent());
+    f.container->onSmartComponentClicked(&edit,
+                                         JuceVelmoraLib::DeclarativeUI::SmartComponent::MakeSyntheticMouseEvent());
     EXPECT_EQ(f.gui.Parameter(4).data, RegionBytes(-1.0f, -1.0f));
 
     // Hover only: with editing off only the hover switch activates.
@@ -186,12 +190,15 @@ TEST(HighlightContainer, ConfigurationErrorsFailTheBuild)
     const std::string open = R"(<highlightcontainer title="K bg" x="0" y="0" w="50" h="50" )";
     const std::string comp = R"(<smartcomponent title="K" x="0" y="0" w="5" h="5"/></highlightcontainer>)";
     const Case cases[] = {
-        {R"(<highlight_overlay title="Overlay" x="0" y="0" w="10" h="10"/>)", "highlight_overlay: must be named Highlight Overlay"},
+        {R"(<highlight_overlay title="Overlay" x="0" y="0" w="10" h="10"/>)",
+         "highlight_overlay: must be named Highlight Overlay"},
         {open + ">" + kRoles + comp, "highlightcontainer: can't find component \"Highlight Overlay\""},
         {overlay + open + R"(highlight-method="glow">)" + kRoles + comp, "K bg: highlight-method unknown: glow"},
-        {overlay + open + R"(label-highlight-method="blink">)" + kRoles + comp, "K bg: highlight-method unknown: blink"},
+        {overlay + open + R"(label-highlight-method="blink">)" + kRoles + comp,
+         "K bg: highlight-method unknown: blink"},
         {overlay + open + ">" + kRoles + comp, "HighlightContainer: comp 'K' is not highlightable."},
-        {overlay + open + R"(highlight-method="none" comp="Q">)" + kRoles + comp, "HighlightContainer: can't find component 'Q'"},
+        {overlay + open + R"(highlight-method="none" comp="Q">)" + kRoles + comp,
+         "HighlightContainer: can't find component 'Q'"},
         {overlay + open + R"(highlight-method="none">)" + comp, "highlightcontainer K bg: no parameter list"},
         {R"(<smartcomponent title="Highlight Overlay" x="0" y="0" w="10" h="10"/>)" + open + ">" + kRoles + comp,
          "highlightcontainer: component \"Highlight Overlay\" doesn't have the right type."},

@@ -43,7 +43,8 @@ void WritePng(const fs::path& file, int width, int height, juce::Colour colour)
     juce::PNGImageFormat png;
     const juce::MemoryBlock bytes = gui::EncodeImage(image, png);
     fs::create_directories(file.parent_path());
-    std::ofstream(file, std::ios::binary).write(static_cast<const char*>(bytes.getData()), static_cast<std::streamsize>(bytes.getSize()));
+    std::ofstream(file, std::ios::binary)
+        .write(static_cast<const char*>(bytes.getData()), static_cast<std::streamsize>(bytes.getSize()));
 }
 
 // Keys from the first note: white keys 10 pixels wide with an upper and a lower part in eight positions, black
@@ -96,7 +97,8 @@ struct Keyboards : gui::WidgetFromXml
     EightPositionsKeyboardKey& Key(int note, bool upper = true)
     {
         const auto& keys = Get().GetKeys();
-        EightPositionsKeyboardKey* key = upper ? keys.at(note).mUpperKey.getComponent() : keys.at(note).mLowerKey.getComponent();
+        EightPositionsKeyboardKey* key = upper ? keys.at(note).mUpperKey.getComponent()
+                                               : keys.at(note).mLowerKey.getComponent();
         EXPECT_NE(key, nullptr) << note;
         return *key;
     }
@@ -119,7 +121,9 @@ TEST(EightPositionsKeyboardTests, TheFolderScanBuildsTheKeysInRangeOrFailsWithIt
         int keyCount;
         std::string error;
     };
-    const Case cases[] = {{12, ""}, {11, ""}, {13, "Nb keys in xml (13) is different of nb resources files (12)"},
+    const Case cases[] = {{12, ""},
+                          {11, ""},
+                          {13, "Nb keys in xml (13) is different of nb resources files (12)"},
                           {0, "[EightPositionsKeyboard] k: nb-keys must be at least 1"}};
     for (const Case& c : cases)
     {
@@ -144,8 +148,7 @@ TEST(EightPositionsKeyboardTests, TheFolderScanBuildsTheKeysInRangeOrFailsWithIt
         EXPECT_EQ(keyboards.Get().GetImagesWidth(), c.keyCount == 12 ? 70 : 63);
     }
 
-    const auto failure = [](const std::function<void(const fs::path&)>& spoil, const std::string& expected)
-    {
+    const auto failure = [](const std::function<void(const fs::path&)>& spoil, const std::string& expected) {
         Keyboards keyboards;
         WriteKeyFolder(keyboards.Folder(), 60, 12);
         spoil(keyboards.Folder());
@@ -154,17 +157,18 @@ TEST(EightPositionsKeyboardTests, TheFolderScanBuildsTheKeysInRangeOrFailsWithIt
     };
     failure([](const fs::path& folder) { fs::create_directories(folder / "key_x"); },
             "EightPositionsKeyboard bitmap name not well formed : key_up_MIDI_bounds_POSXSTART_POSXEND ");
-    failure([](const fs::path& folder) { WritePng(folder / "key_60" / "upper_pos_9_x_0.png", 2, 2, juce::Colours::red); },
-            "EightPositionsKeyboard bitmap name not well formed : key_up_MIDI_bounds_POSXSTART_POSXEND ");
-    failure([](const fs::path& folder) { fs::remove(folder / "info.txt"); }, "EightPositionsKeyboard folder not found: keys");
+    failure(
+        [](const fs::path& folder) { WritePng(folder / "key_60" / "upper_pos_9_x_0.png", 2, 2, juce::Colours::red); },
+        "EightPositionsKeyboard bitmap name not well formed : key_up_MIDI_bounds_POSXSTART_POSXEND ");
+    failure([](const fs::path& folder) { fs::remove(folder / "info.txt"); },
+            "EightPositionsKeyboard folder not found: keys");
     failure([](const fs::path& folder) { fs::remove_all(folder / "key_60"); },
             "Nb keys in xml (12) is different of nb resources files (11)");
 }
 
 TEST(EightPositionsKeyboardTests, TheKeyMapIsTheSameWhateverTheFileSystemAndTheLastFileInNameOrderWins)
 {
-    const auto keyMap = [](const fs::path& folder, const std::string& imgPath)
-    {
+    const auto keyMap = [](const fs::path& folder, const std::string& imgPath) {
         WriteKeyFolder(folder, 60, 12);
         // Both name the upper part of position 1; the later name in order wins.
         WritePng(folder / "key_60" / "pos_1_x_3.png", kWhiteWidth, kKeyHeight, juce::Colours::blue);
@@ -175,7 +179,8 @@ TEST(EightPositionsKeyboardTests, TheKeyMapIsTheSameWhateverTheFileSystemAndTheL
         for (const auto& [note, key] : keyboards.Get().GetKeys())
             for (size_t j = 0; j < 8; ++j)
                 map.push_back(std::to_string(note) + " " + fs::path(key.mUpperPaths[j]).filename().string() + " " +
-                              fs::path(key.mLowerPaths[j]).filename().string() + " " + std::to_string(key.mXOffsets[j]));
+                              fs::path(key.mLowerPaths[j]).filename().string() + " " +
+                              std::to_string(key.mXOffsets[j]));
         return map;
     };
     testkit::TempDir disk;
@@ -264,7 +269,9 @@ TEST(EightPositionsKeyboardTests, ADragGlidesToTheNextKeyAndDestructionReleasesT
     EightPositionsKeyboardKey& c = keyboards.Key(60);
     // Below the black keys, from C to D: C is released and D sounds, the release silences D.
     gui::MouseDown(c, {5, 35});
-    c.mouseDrag(gui::MakeMouseEvent(c, {15, 35}, {juce::ModifierKeys(juce::ModifierKeys::leftButtonModifier), 1, true, juce::Point<float>(5, 35), {}}));
+    c.mouseDrag(gui::MakeMouseEvent(
+        c, {15, 35},
+        {juce::ModifierKeys(juce::ModifierKeys::leftButtonModifier), 1, true, juce::Point<float>(5, 35), {}}));
     EXPECT_FLOAT_EQ(keyboards.Value(60), 0.0f);
     EXPECT_GT(keyboards.Value(62), 0.0f);
     EXPECT_EQ(keyboards.Get().CurrentNoteOf(60), 62);

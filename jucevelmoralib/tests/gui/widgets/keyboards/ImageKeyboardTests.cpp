@@ -55,7 +55,8 @@ struct KeyboardFixture
 
 TEST(ImageKeyboard, ScansItsFolderAndPlacesTheKeys)
 {
-    KeyboardFixture f({{60, 10}}, R"(midi-first="60" nb-keys="1")", {"readme.png", "key_up_60.png", "key_up_70_bounds_5.png"});
+    KeyboardFixture f({{60, 10}}, R"(midi-first="60" nb-keys="1")",
+                      {"readme.png", "key_up_60.png", "key_up_70_bounds_5.png"});
     ASSERT_TRUE(f.built) << f.gui.Error();
     ASSERT_NE(f.KeyOf(60), nullptr);
     const Keyboard::KeyInfo& info = f.keyboard->GetKeyInfos().at(60);
@@ -75,9 +76,11 @@ TEST(ImageKeyboard, ScansItsFolderAndPlacesTheKeys)
         const char* message;
     };
     const Case cases[] = {
-        {{"key_up_61_bounds_30_50_middle.png"}, R"(midi-first="60" nb-keys="2")",
+        {{"key_up_61_bounds_30_50_middle.png"},
+         R"(midi-first="60" nb-keys="2")",
          "Keyboard bitmap name not well formed : key_up_MIDI_bounds_POSXSTART_POSXEND_top "},
-        {{"key_side_61_bounds_30.png"}, R"(midi-first="60" nb-keys="2")",
+        {{"key_side_61_bounds_30.png"},
+         R"(midi-first="60" nb-keys="2")",
          "Keyboard bitmap name not well formed : key_up_MIDI_bounds_POSXSTART_POSXEND "},
         {{}, R"(midi-first="60" nb-keys="3")", "Nb keys in xml (3) is different of nb resources files (1)"},
         {{}, R"(nb-keys="1")", "Attribute (midi-first) required not defined"},
@@ -102,8 +105,8 @@ TEST(ImageKeyboard, VelocityFollowsTheClickHeight)
         int y;
         int velocity;
     };
-    for (const Case c : {Case {false, 0, 1}, Case {false, 99, 125}, Case {true, 99, 127}, Case {false, 50, 63},
-                         Case {true, 50, 127}})
+    for (const Case c :
+         {Case {false, 0, 1}, Case {false, 99, 125}, Case {true, 99, 127}, Case {false, 50, 63}, Case {true, 50, 127}})
         EXPECT_EQ(f.keyboard->GetVelocity(c.black, false, c.y, 100), c.velocity) << c.black << " " << c.y;
 }
 

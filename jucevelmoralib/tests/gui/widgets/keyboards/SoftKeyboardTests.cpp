@@ -35,9 +35,10 @@ struct Keyboards : gui::WidgetFromXml
     // A keyboard from C of 52-pixel white keys (100 high) and 30-pixel black keys (60 high).
     bool BuildKeyboard(int width, const std::string& attributes = {}, const std::string& children = {})
     {
-        const std::string templates = children.empty() ? R"(<ibutton title="kb White Key Template" x="0" y="0" w="52" h="100"/>
+        const std::string templates = children.empty()
+                                          ? R"(<ibutton title="kb White Key Template" x="0" y="0" w="52" h="100"/>
                <ibutton title="kb Black Key Template" x="0" y="0" w="30" h="60"/>)"
-                                                       : children;
+                                          : children;
         return Build(R"(<soft-keyboard title="kb" x="0" y="0" w=")" + std::to_string(width) +
                      R"(" h="100" param="n0" nb-keys="12" nb-keys-handled="24" first-midi-note="60" )" + attributes +
                      ">" + templates + "</soft-keyboard>");
@@ -144,7 +145,8 @@ TEST(SoftKeyboardTests, APressWritesItsHeightAsVelocityAndTheReleaseWritesZero)
         float value;
         int velocity;
     };
-    const Case cases[] = {{0.0f, 1.0f / 127.0f, 1}, {50.0f, 63.0f / 127.0f, 63}, {100.0f, 1.0f, 127}, {140.0f, 1.0f, 127}};
+    const Case cases[] = {
+        {0.0f, 1.0f / 127.0f, 1}, {50.0f, 63.0f / 127.0f, 63}, {100.0f, 1.0f, 127}, {140.0f, 1.0f, 127}};
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.y);
@@ -243,13 +245,13 @@ TEST(SoftKeyboardTests, ANoteEndsOnTheParameterItsPressWroteWhateverHappensMeanw
         switch (meanwhile)
         {
         case Meanwhile::Offset:
-            {
-                JuceVelmoraLib::DeclarativeUI::SignalSlotEntry entry;
-                ASSERT_TRUE(kb.GetSlot("SetStartNoteOffset", entry));
-                const auto* slot = entry.GetSlotCallable<void(std::int32_t)>();
-                ASSERT_NE(slot, nullptr);
-                (*slot)(12);
-            }
+        {
+            JuceVelmoraLib::DeclarativeUI::SignalSlotEntry entry;
+            ASSERT_TRUE(kb.GetSlot("SetStartNoteOffset", entry));
+            const auto* slot = entry.GetSlotCallable<void(std::int32_t)>();
+            ASSERT_NE(slot, nullptr);
+            (*slot)(12);
+        }
             gui::MouseUp(key, {10.0f, 50.0f});
             break;
         case Meanwhile::Rebuild:
@@ -286,11 +288,15 @@ TEST(SoftKeyboardTests, BadDescriptionsFailToLoad)
         const char* element;
         const char* message;
     };
-    const char* templates = R"(><ibutton title="kb White Key Template" x="0" y="0" w="52" h="100"/><ibutton title="kb Black Key Template" x="0" y="0" w="30" h="60"/></soft-keyboard>)";
+    const char* templates =
+        R"(><ibutton title="kb White Key Template" x="0" y="0" w="52" h="100"/><ibutton title="kb Black Key Template" x="0" y="0" w="30" h="60"/></soft-keyboard>)";
     const Case cases[] = {
-        {R"(<soft-keyboard title="kb" x="0" y="0" w="100" h="100" param="n0" first-midi-note="60")", "Attribute (nb-keys) required not defined"},
-        {R"(<soft-keyboard title="kb" x="0" y="0" w="100" h="100" param="n0" nb-keys="0" first-midi-note="60")", "nb-keys must be at least 1"},
-        {R"(<soft-keyboard title="kb" x="0" y="0" w="100" h="100" param="n0" nb-keys="3")", "Attribute (first-midi-note) required not defined"},
+        {R"(<soft-keyboard title="kb" x="0" y="0" w="100" h="100" param="n0" first-midi-note="60")",
+         "Attribute (nb-keys) required not defined"},
+        {R"(<soft-keyboard title="kb" x="0" y="0" w="100" h="100" param="n0" nb-keys="0" first-midi-note="60")",
+         "nb-keys must be at least 1"},
+        {R"(<soft-keyboard title="kb" x="0" y="0" w="100" h="100" param="n0" nb-keys="3")",
+         "Attribute (first-midi-note) required not defined"},
     };
     for (const Case& c : cases)
     {
@@ -300,7 +306,8 @@ TEST(SoftKeyboardTests, BadDescriptionsFailToLoad)
         EXPECT_NE(keyboards.Error().find(c.message), std::string::npos) << keyboards.Error();
     }
     const Case children[] = {
-        {R"(<ibutton title="kb White Key Template" x="0" y="0" w="52" h="100"/>)", "Mandatory child kb Black Key Template not found"},
+        {R"(<ibutton title="kb White Key Template" x="0" y="0" w="52" h="100"/>)",
+         "Mandatory child kb Black Key Template not found"},
         {R"(<ibutton title="kb White Key Template" x="0" y="0" w="52" h="100"/><smartcomponent title="kb Black Key Template" x="0" y="0" w="30" h="60"/>)",
          "Mandatory child kb Black Key Template was found but didn't have the expected type"},
     };

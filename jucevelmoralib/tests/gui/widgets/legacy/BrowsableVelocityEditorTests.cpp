@@ -64,7 +64,10 @@ struct Library
     }
     void Load() { browser.UpdateAfterChildrenLoading(); }
     DeprecatedVelocityCurveEditor& Editor() { return *browser.mEditor; }
-    std::vector<gui::ScriptedModalRunner::MenuItem> Items() { return gui::ScriptedModalRunner::ItemsOf(runner.mMenus.back().mMenu); }
+    std::vector<gui::ScriptedModalRunner::MenuItem> Items()
+    {
+        return gui::ScriptedModalRunner::ItemsOf(runner.mMenus.back().mMenu);
+    }
     // Chooses "Save As" and types the name into the dialog's field.
     JuceVelmoraLib::OkCancelDialog& SaveAs(const std::string& name)
     {
@@ -162,7 +165,10 @@ TEST(BrowsableVelocityEditor, SavesUnderSafeNamesOnlyAndKeepsTheOldFileOnAFailed
     ASSERT_EQ(lib.Editor().GetNumPoints(), 3);
     EXPECT_NEAR(lib.Editor().GetNormalisedPoints()[1].second, 0.5f, 0.01f);
 
-    for (const std::string bad : std::vector<std::string> {"..", "a/b", "a\x01" "b", ".hidden"})
+    for (const std::string bad : std::vector<std::string> {"..", "a/b",
+                                                           "a\x01"
+                                                           "b",
+                                                           ".hidden"})
     {
         auto& refused = lib.SaveAs(bad);
         refused.CollectValues();

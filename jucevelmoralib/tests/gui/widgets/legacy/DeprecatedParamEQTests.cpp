@@ -42,8 +42,8 @@ struct OldEq
         testkit::XmlDocument xml(R"(<param-eq title="old" color="FFFF8000" )" + attributes + "/>");
         try
         {
-            const DeprecatedParamEQAttributes read =
-                DeprecatedParamEQ::GetParamEQAttribute(xml.First(), rig.mGui.mBuilder.GetContext());
+            const DeprecatedParamEQAttributes read = DeprecatedParamEQ::GetParamEQAttribute(
+                xml.First(), rig.mGui.mBuilder.GetContext());
             eq = std::make_unique<DeprecatedParamEQ>("old", read, &parameters, ids);
             eq->setSize(300, 101);
             eq->UpdateAfterChildrenLoading();
@@ -88,7 +88,8 @@ TEST(DeprecatedParamEQ, SpansRangesAndMarginsOfTheGrid)
     EXPECT_EQ(frame.DrawingHeight(), 82);
     EXPECT_EQ(frame.Ratio(), 1666);
     EXPECT_DOUBLE_EQ(frame.FrequencyToX(12.0), 35.0);
-    EXPECT_DOUBLE_EQ(frame.FrequencyToX(20000.0), std::floor(35.0 + 255.0 * std::log(20000.0 / 12.0) / std::log(1666.0)));
+    EXPECT_DOUBLE_EQ(frame.FrequencyToX(20000.0),
+                     std::floor(35.0 + 255.0 * std::log(20000.0 / 12.0) / std::log(1666.0)));
     // +40 dB is the top of the drawing area, -40 dB its bottom.
     EXPECT_FLOAT_EQ(frame.LevelToRow(40.0f), 5.0f);
     EXPECT_FLOAT_EQ(frame.LevelToRow(-40.0f), 87.0f);
@@ -108,7 +109,8 @@ TEST(DeprecatedParamEQ, SpansRangesAndMarginsOfTheGrid)
     EXPECT_NEAR(spanFrame.BandFrequency(0.0f, -1.0f, -1.0f), 130.105f, 1e-3f);
     // Bell 1's range maps the whole table onto 100 Hz .. 1 kHz.
     EXPECT_NEAR(spanFrame.BandFrequency(1.0f, 100.0f, 1000.0f), 1000.0f, 1e-3f);
-    EXPECT_NEAR(spanFrame.BandFrequency(-1.0f, 100.0f, 1000.0f), 100.0f + 900.0f * (130.105f - 20.0f) / 19980.0f, 1e-2f);
+    EXPECT_NEAR(spanFrame.BandFrequency(-1.0f, 100.0f, 1000.0f), 100.0f + 900.0f * (130.105f - 20.0f) / 19980.0f,
+                1e-2f);
     EXPECT_FLOAT_EQ(span.eq->GetBand(1).mRangeMin, 100.0f);
     EXPECT_FLOAT_EQ(span.eq->GetBand(0).mRangeMin, -1.0f);
 }
@@ -146,8 +148,8 @@ TEST(DeprecatedParamEQ, CurvesAtTheQuotedPoints)
     // The response is the one the five-band EQ computes for the same shelves and bells.
     gui::WidgetFromXml five;
     std::string children;
-    const float values[] = {0.2f, 0.7f, 1.0f, 0.4f, 0.3f, 0.5f, 1.0f, 0.6f, 0.9f, 0.2f, 1.0f,
-                            0.5f, 0.5f, 0.5f, 0.0f, 0.8f, 0.1f, 1.0f};
+    const float values[] = {0.2f, 0.7f, 1.0f, 0.4f, 0.3f, 0.5f, 1.0f, 0.6f, 0.9f,
+                            0.2f, 1.0f, 0.5f, 0.5f, 0.5f, 0.0f, 0.8f, 0.1f, 1.0f};
     for (int i = 0; i < 18; ++i)
     {
         five.AddParameter("q" + std::to_string(i), i + 1, values[i]);
@@ -199,31 +201,71 @@ TEST(DeprecatedParamEQ, PressesAndDragsWriteTheValuesOfTheTable)
     struct Row
     {
         const char* what;
-        int band;                       // whose marker is pressed, -1 for a miss
-        juce::Point<float> offset;      // of the press from the marker
-        juce::Point<float> drag;        // of the drag from the press
+        int band;                  // whose marker is pressed, -1 for a miss
+        juce::Point<float> offset; // of the press from the marker
+        juce::Point<float> drag;   // of the drag from the press
         juce::ModifierKeys mods;
-        std::vector<std::string> gestures; // begun at the press
+        std::vector<std::string> gestures;           // begun at the press
         std::vector<std::pair<int, float>> expected; // index, value (NAN: the column's band value)
     };
     const float column = std::nanf("");
     const std::vector<Row> rows {
-        {"a left press moves the low shelf to the pointer at once", 0, {0.0f, -2.0f}, {0.0f, 0.0f}, left,
-         {"begin p0", "begin p1"}, {{0, column}, {1, 1.0f - 39.0f / 82.0f}}},
-        {"a left drag of bell 1 writes frequency and gain", 1, {0.0f, 0.0f}, {40.0f, 41.0f}, left,
-         {"begin p3", "begin p4", "begin p5"}, {{3, column}, {4, 0.0f}, {5, 0.5f}}},
-        {"a right drag down by D / 2 lowers bell 2's Q by 0.5", 2, {0.0f, 0.0f}, {30.0f, 41.0f}, right,
-         {"begin p7", "begin p8", "begin p9"}, {{7, 0.6f}, {8, 0.5f}, {9, 0.0f}}},
-        {"a right drag up raises it", 2, {0.0f, 0.0f}, {0.0f, -20.0f}, right,
-         {"begin p7", "begin p8", "begin p9"}, {{9, 0.5f + 20.0f / 82.0f}}},
-        {"a right drag of the high shelf changes nothing", 3, {0.0f, 0.0f}, {-30.0f, 30.0f}, right,
-         {"begin p11", "begin p12"}, {{11, 0.8f}, {12, 0.5f}}},
-        {"within three point sizes (d^2 = 25)", 1, {3.0f, 4.0f}, {0.0f, 0.0f}, left,
-         {"begin p3", "begin p4", "begin p5"}, {{4, 1.0f - 45.0f / 82.0f}}},
-        {"beyond them (d^2 = 32) nothing", 1, {4.0f, 4.0f}, {20.0f, 20.0f}, left, {},
+        {"a left press moves the low shelf to the pointer at once",
+         0,
+         {0.0f, -2.0f},
+         {0.0f, 0.0f},
+         left,
+         {"begin p0", "begin p1"},
+         {{0, column}, {1, 1.0f - 39.0f / 82.0f}}},
+        {"a left drag of bell 1 writes frequency and gain",
+         1,
+         {0.0f, 0.0f},
+         {40.0f, 41.0f},
+         left,
+         {"begin p3", "begin p4", "begin p5"},
+         {{3, column}, {4, 0.0f}, {5, 0.5f}}},
+        {"a right drag down by D / 2 lowers bell 2's Q by 0.5",
+         2,
+         {0.0f, 0.0f},
+         {30.0f, 41.0f},
+         right,
+         {"begin p7", "begin p8", "begin p9"},
+         {{7, 0.6f}, {8, 0.5f}, {9, 0.0f}}},
+        {"a right drag up raises it",
+         2,
+         {0.0f, 0.0f},
+         {0.0f, -20.0f},
+         right,
+         {"begin p7", "begin p8", "begin p9"},
+         {{9, 0.5f + 20.0f / 82.0f}}},
+        {"a right drag of the high shelf changes nothing",
+         3,
+         {0.0f, 0.0f},
+         {-30.0f, 30.0f},
+         right,
+         {"begin p11", "begin p12"},
+         {{11, 0.8f}, {12, 0.5f}}},
+        {"within three point sizes (d^2 = 25)",
+         1,
+         {3.0f, 4.0f},
+         {0.0f, 0.0f},
+         left,
+         {"begin p3", "begin p4", "begin p5"},
+         {{4, 1.0f - 45.0f / 82.0f}}},
+        {"beyond them (d^2 = 32) nothing",
+         1,
+         {4.0f, 4.0f},
+         {20.0f, 20.0f},
+         left,
+         {},
          {{3, 0.4f}, {4, 0.5f}, {5, 0.5f}}},
-        {"values dragged past the area stay in 0..1", 0, {0.0f, 0.0f}, {500.0f, -300.0f}, left,
-         {"begin p0", "begin p1"}, {{0, 1.0f}, {1, 1.0f}}},
+        {"values dragged past the area stay in 0..1",
+         0,
+         {0.0f, 0.0f},
+         {500.0f, -300.0f},
+         left,
+         {"begin p0", "begin p1"},
+         {{0, 1.0f}, {1, 1.0f}}},
     };
     for (const Row& row : rows)
     {
@@ -247,8 +289,9 @@ TEST(DeprecatedParamEQ, PressesAndDragsWriteTheValuesOfTheTable)
         eq.mouseUp(gui::MakeMouseEvent(eq, to, options));
         for (const auto& [index, value] : row.expected)
         {
-            const float wanted = std::isnan(value) ? std::clamp(eq.Frame().XToBandValue(int(to.x), -1.0f, -1.0f), 0.0f, 1.0f)
-                                                   : value;
+            const float wanted = std::isnan(value)
+                                     ? std::clamp(eq.Frame().XToBandValue(int(to.x), -1.0f, -1.0f), 0.0f, 1.0f)
+                                     : value;
             EXPECT_NEAR(e.Value(index), wanted, 1e-4f) << row.what << ", index " << index;
         }
         // Every gesture ends at the release, in the order begun.
@@ -291,8 +334,10 @@ TEST(DeprecatedParamEQ, GesturesEndWhenDisabledOrDestroyedAndBadInputIsRefused)
     };
     const std::vector<Row> rows {
         {"thirteen ids", "", 13, "[DeprecatedParamEQ] needs 14 parameters, got 13"},
-        {"only a minimum frequency", R"(min-freq="20")", 14, "One of the attributes (freq-min or freq-max) is not defined"},
-        {"only a maximum frequency", R"(max-freq="20")", 14, "One of the attributes (freq-min or freq-max) is not defined"},
+        {"only a minimum frequency", R"(min-freq="20")", 14,
+         "One of the attributes (freq-min or freq-max) is not defined"},
+        {"only a maximum frequency", R"(max-freq="20")", 14,
+         "One of the attributes (freq-min or freq-max) is not defined"},
         {"a missing pin image", R"(pin-image="nowhere.png")", 14, "Can't find image nowhere.png for param-eq"},
     };
     for (const Row& row : rows)
@@ -305,8 +350,8 @@ TEST(DeprecatedParamEQ, GesturesEndWhenDisabledOrDestroyedAndBadInputIsRefused)
 
     // No grid divisions, no dB lines, a span without a ratio and zero sizes paint and edit without a
     // non-finite value.
-    for (const char* attributes : {R"(freq-lines="0" dB-lines="0")", R"(min-freq="0" max-freq="0")",
-                                   R"(min-freq="500" max-freq="400")"})
+    for (const char* attributes :
+         {R"(freq-lines="0" dB-lines="0")", R"(min-freq="0" max-freq="0")", R"(min-freq="500" max-freq="400")"})
     {
         OldEq odd(attributes);
         ASSERT_NE(odd.eq, nullptr) << attributes << ": " << odd.error;

@@ -31,7 +31,8 @@ struct Heard : ResultListHeader::IListener
     }
     void OnSortChanged(std::int32_t column, std::int32_t option, bool ascending) override
     {
-        events.push_back("sort " + std::to_string(column) + " " + std::to_string(option) + (ascending ? " up" : " down"));
+        events.push_back("sort " + std::to_string(column) + " " + std::to_string(option) +
+                         (ascending ? " up" : " down"));
     }
     std::vector<std::string> events;
 };

@@ -171,12 +171,16 @@ TEST(ResultList, DoubleClicksFollowTheEventTimes)
     };
     const Case cases[] = {
         {"two ups under 400 ms", {{1, 1000, false}, {1, 1399, false}}, {{1, 1}, {1, 0}}},
-        {"a third up is again a double", {{1, 1000, false}, {1, 1300, false}, {1, 1600, false}}, {{1, 1}, {1, 0}, {1, 0}}},
+        {"a third up is again a double",
+         {{1, 1000, false}, {1, 1300, false}, {1, 1600, false}},
+         {{1, 1}, {1, 0}, {1, 0}}},
         {"400 ms is too late", {{1, 1000, false}, {1, 1400, false}}, {{1, 1}, {1, 1}}},
         {"another row", {{1, 1000, false}, {2, 1100, false}}, {{1, 1}, {2, 1}}},
         {"a right up completes a left click", {{1, 1000, false}, {1, 1200, true}}, {{1, 1}, {1, 0}}},
         {"a right click never starts one", {{1, 1000, true}, {1, 1200, false}}, {{1, 1}}},
-        {"the band below the rows counts as the last up", {{1, 1000, false}, {5, 1500, false}, {1, 1700, false}}, {{1, 1}, {1, 0}}},
+        {"the band below the rows counts as the last up",
+         {{1, 1000, false}, {5, 1500, false}, {1, 1700, false}},
+         {{1, 1}, {1, 0}}},
     };
     for (const Case& c : cases)
     {
@@ -275,8 +279,7 @@ TEST(ResultList, MarqueeStandsSlidesStandsAndStartsOver)
 TEST(ResultList, DraggingRowsBuildsTheImageAndKeepsTheShownSelection)
 {
     struct Container : juce::Component, juce::DragAndDropContainer
-    {
-    };
+    {};
     Container container;
     TestList list(40);
     list.mDragEnabled = true;

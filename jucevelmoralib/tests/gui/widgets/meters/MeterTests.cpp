@@ -30,7 +30,7 @@ TEST(VuMeterPpmCurve, DecibelRowsMapToTheirMeterFractions)
         float db;
         float fraction;
     };
-    const Row rows[] = {{0.0f, 1.0f},    {-10.0f, 0.75f}, {-20.0f, 0.5f},  {-30.0f, 0.3f},
+    const Row rows[] = {{0.0f, 1.0f},    {-10.0f, 0.75f},  {-20.0f, 0.5f},  {-30.0f, 0.3f},
                         {-40.0f, 0.15f}, {-50.0f, 0.075f}, {-60.0f, 0.05f}, {-80.0f, 0.0f}};
     for (const Row& row : rows)
         EXPECT_NEAR(VuMeterPpmCurve(std::pow(10.0f, row.db / 20.0f)), row.fraction, 1e-4f) << row.db;
@@ -63,7 +63,8 @@ struct MeterRig
 TEST(IVuMeter, TheLevelRisesAtOnceAndFallsOverTheReleaseWhileThePeakHoldsThenFalls)
 {
     // 400 ms release: 10 ticks; peak held 200 ms (5 ticks), then released over 800 ms (20 ticks).
-    MeterRig rig(R"(vu-mapping="param" release-time="400" peak-hold-time="200" peak-release-time="800" peak-cursor-size="2")");
+    MeterRig rig(
+        R"(vu-mapping="param" release-time="400" peak-hold-time="200" peak-release-time="800" peak-cursor-size="2")");
     ASSERT_TRUE(rig.built) << rig.gui.Error();
     ASSERT_TRUE(rig.meter->ShowsPeak());
     ASSERT_TRUE(rig.meter->isTimerRunning());
@@ -79,7 +80,7 @@ TEST(IVuMeter, TheLevelRisesAtOnceAndFallsOverTheReleaseWhileThePeakHoldsThenFal
         float level;
         float peak;
     };
-    const Row rows[] = {{1, 0.9f, 1.0f},  {5, 0.5f, 1.0f},  {6, 0.4f, 0.95f}, {8, 0.2f, 0.85f},
+    const Row rows[] = {{1, 0.9f, 1.0f},   {5, 0.5f, 1.0f},   {6, 0.4f, 0.95f}, {8, 0.2f, 0.85f},
                         {10, 0.2f, 0.75f}, {16, 0.2f, 0.45f}, {21, 0.2f, 0.2f}, {30, 0.2f, 0.2f}};
     int tick = 0;
     for (const Row& row : rows)
@@ -239,7 +240,10 @@ TEST(ParamTextDisplay, ShowsTheValueTextOfItsParameter)
 
 namespace
 {
-juce::Colour Shade(int k) { return juce::Colour(static_cast<juce::uint8>(30 * k), 80, 160); }
+juce::Colour Shade(int k)
+{
+    return juce::Colour(static_cast<juce::uint8>(30 * k), 80, 160);
+}
 } // namespace
 
 TEST(ImageVuMeter, StripFramesFollowTheLevelAndThePeakFramesSitAlongTheMeter)
@@ -410,7 +414,8 @@ TEST(VuMeterClip, GlowMarginsSqueezeTheLampImage)
 {
     testkit::gui::ImageFixtures images;
     const std::string on = images.WritePng("lampOn.png", testkit::gui::ImageFixtures::Solid(juce::Colours::red, 8, 8));
-    const std::string off = images.WritePng("lampOff.png", testkit::gui::ImageFixtures::Solid(juce::Colours::blue, 8, 8));
+    const std::string off = images.WritePng("lampOff.png",
+                                            testkit::gui::ImageFixtures::Solid(juce::Colours::blue, 8, 8));
     const std::string lampImages = "img-on=\"" + on + "\" img-off=\"" + off + "\" ";
     {
         ClipRig rig(lampImages + R"(glow-margin-vertical="0.25")", false);

@@ -55,7 +55,8 @@ TEST(VuMeter, ALevelAboveTheBarShowsNineTenthsAtOnceThenFallsATenthPerUpdate)
 
 TEST(VuMeter, WithoutImagesTheBarIsFilledAndEdged)
 {
-    OldMeterRig rig(R"(bg-color="0xFF0000FF" edge-color="0xFFFFFF00" edge-size="2" go-back-to-zero="0" use-param-mapping="1")");
+    OldMeterRig rig(
+        R"(bg-color="0xFF0000FF" edge-color="0xFFFFFF00" edge-size="2" go-back-to-zero="0" use-param-mapping="1")");
     ASSERT_TRUE(rig.built) << rig.gui.Error();
     EXPECT_FALSE(rig.meter->isTimerRunning());
     rig.meter->LayoutChildren();

@@ -98,7 +98,8 @@ TEST(CopyIcon, FlashRampsThreeTimesAndEndsOnItsColours)
             atHalf = icon.GetTextColour();
     }
     EXPECT_EQ(ticks, 78);
-    EXPECT_TRUE(testkit::gui::NearlyEqual(atHalf, juce::Colour(0xFF101010u).interpolatedWith(juce::Colour(0xFFF0F0F0u), 0.48f), 1));
+    EXPECT_TRUE(testkit::gui::NearlyEqual(
+        atHalf, juce::Colour(0xFF101010u).interpolatedWith(juce::Colour(0xFFF0F0F0u), 0.48f), 1));
     EXPECT_EQ(icon.GetTextColour(), juce::Colour(0xFF101010u));
     EXPECT_EQ(icon.Background().GetColour(), juce::Colour(0xFF000040u));
     EXPECT_TRUE(icon.mFlashing);

@@ -35,15 +35,16 @@ struct Path
         gui.AddParameter("Edited", 43).items = steps;
         gui.AddParameter("EX", 44);
         gui.AddParameter("EY", 45);
-        built = gui.Build(R"(<joystick-path title="j" x="0" y="0" w="480" h="480" nb-points=")" + std::to_string(n) +
-                          R"(" )" + attributes +
-                          R"(><multiple_params param="X0" title="First Point X"/><multiple_params param="Y0" title="First Point Y"/>)"
-                          R"(<multiple_params param="R0" title="First Point Rate Synced"/>)"
-                          R"(<multiple_params param="Last" title="Last Active Point Index"/>)"
-                          R"(<multiple_params param="Next" title="Feedback Next Point"/>)"
-                          R"(<multiple_params param="Pos" title="Feedback Position In Segment"/>)"
-                          R"(<multiple_params param="Edited" title="Edited Point"/>)"
-                          R"(<multiple_params param="EX" title="Edited X"/><multiple_params param="EY" title="Edited Y"/></joystick-path>)");
+        built = gui.Build(
+            R"(<joystick-path title="j" x="0" y="0" w="480" h="480" nb-points=")" + std::to_string(n) + R"(" )" +
+            attributes +
+            R"(><multiple_params param="X0" title="First Point X"/><multiple_params param="Y0" title="First Point Y"/>)"
+            R"(<multiple_params param="R0" title="First Point Rate Synced"/>)"
+            R"(<multiple_params param="Last" title="Last Active Point Index"/>)"
+            R"(<multiple_params param="Next" title="Feedback Next Point"/>)"
+            R"(<multiple_params param="Pos" title="Feedback Position In Segment"/>)"
+            R"(<multiple_params param="Edited" title="Edited Point"/>)"
+            R"(<multiple_params param="EX" title="Edited X"/><multiple_params param="EY" title="Edited Y"/></joystick-path>)");
         path = gui.Find<JoystickPath>("j");
     }
     void Report(std::int32_t id, float value)
@@ -59,10 +60,10 @@ struct Path
 
 TEST(JoystickPath, BuildsItsIdListFromTheRoleNames)
 {
-    const std::vector<std::int32_t> ids =
-        JoystickPath::BuildParamIdList(2, {10, 20, 40, 41, 42}, {"My First Point X", "First Point Y",
-                                                                  "Last Active Point Index", "Feedback Next Point",
-                                                                  "Feedback Position In Segment"});
+    const std::vector<std::int32_t> ids = JoystickPath::BuildParamIdList(
+        2, {10, 20, 40, 41, 42},
+        {"My First Point X", "First Point Y", "Last Active Point Index", "Feedback Next Point",
+         "Feedback Position In Segment"});
     ASSERT_EQ(ids.size(), 16u);
     EXPECT_EQ(ids[0], 10);
     EXPECT_EQ(ids[1], 11) << "the series take consecutive ids";
@@ -111,8 +112,8 @@ TEST(JoystickPath, DraggedPointsSnapToTheFirstUnlessShiftIsHeld)
     path.PointDragged(*point, 2, {40 + 208, 40 + 212}, plain);
     EXPECT_FLOAT_EQ(p.gui.Parameter(12).value, 0.5f);
     EXPECT_FLOAT_EQ(p.gui.Parameter(22).value, 0.5f);
-    const juce::MouseEvent shifted =
-        testkit::gui::MakeMouseEvent(*point, {0.0f, 0.0f}, {juce::ModifierKeys::shiftModifier});
+    const juce::MouseEvent shifted = testkit::gui::MakeMouseEvent(*point, {0.0f, 0.0f},
+                                                                  {juce::ModifierKeys::shiftModifier});
     path.PointDragged(*point, 2, {40 + 208, 40 + 212}, shifted);
     EXPECT_NEAR(p.gui.Parameter(12).value, 0.52f, 1e-6f);
     path.PointDragged(*point, 2, {-500, 9000}, shifted);
@@ -219,14 +220,16 @@ TEST(JoystickPath, RefusesCountsItCouldNotIndexWith)
         testkit::gui::WidgetFromXml gui;
         gui.AddParameter("X", 1);
         gui.AddParameter("F", 5);
-        EXPECT_FALSE(gui.Build(std::string(R"(<joystick-path title="j" x="0" y="0" w="100" h="100" )") + c.attributes +
-                               R"(><multiple_params param="X" title="First Point X"/><multiple_params param="X" title="First Point Y"/>)"
-                               R"(<multiple_params param="F" title="Feedback Next Point"/><multiple_params param="F" title="Feedback Position In Segment"/></joystick-path>)"))
+        EXPECT_FALSE(gui.Build(
+            std::string(R"(<joystick-path title="j" x="0" y="0" w="100" h="100" )") + c.attributes +
+            R"(><multiple_params param="X" title="First Point X"/><multiple_params param="X" title="First Point Y"/>)"
+            R"(<multiple_params param="F" title="Feedback Next Point"/><multiple_params param="F" title="Feedback Position In Segment"/></joystick-path>)"))
             << c.attributes;
         EXPECT_NE(gui.Error().find(c.message), std::string::npos) << gui.Error();
     }
     testkit::gui::WidgetFromXml gui;
     gui.AddParameter("X", 1);
-    EXPECT_FALSE(gui.Build(R"(<joystick-path title="j" x="0" y="0" w="100" h="100" nb-points="2"><multiple_params param="X" title="First Point X"/></joystick-path>)"));
+    EXPECT_FALSE(gui.Build(
+        R"(<joystick-path title="j" x="0" y="0" w="100" h="100" nb-points="2"><multiple_params param="X" title="First Point X"/></joystick-path>)"));
     EXPECT_NE(gui.Error().find("JoystickPath mandatory X or Y param missing"), std::string::npos) << gui.Error();
 }

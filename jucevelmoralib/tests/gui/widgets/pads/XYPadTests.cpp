@@ -100,7 +100,8 @@ TEST(XYPad, AnUnforcedPinHidesOnReleaseWhileUnlocked)
     testkit::gui::WidgetFromXml missing;
     missing.AddParameter("X", 1);
     missing.AddParameter("Y", 2);
-    EXPECT_FALSE(missing.Build(R"(<xypad title="p" x="0" y="0" w="10" h="10"><multiple_params param="X"/><multiple_params param="Y"/></xypad>)"));
+    EXPECT_FALSE(missing.Build(
+        R"(<xypad title="p" x="0" y="0" w="10" h="10"><multiple_params param="X"/><multiple_params param="Y"/></xypad>)"));
     EXPECT_NE(missing.Error().find(R"(XYPad p: needs to have a Pin smartcomponent called "p Pin" inside it.)"),
               std::string::npos)
         << missing.Error();
@@ -113,9 +114,10 @@ TEST(XYParameterPin, GlidesOnTheInjectedClockAndStops)
     testkit::gui::WidgetFromXml gui;
     gui.AddParameter("X", 1, 0.0f);
     gui.AddParameter("Y", 2, 0.0f);
-    ASSERT_TRUE(gui.Build(R"(<smartcomponent title="parent" x="0" y="0" w="220" h="120">)"
-                          R"(<xyparameterpin title="pin" x="0" y="0" w="20" h="20" time-ms="200">)"
-                          R"(<multiple_params param="X"/><multiple_params param="Y"/></xyparameterpin></smartcomponent>)"))
+    ASSERT_TRUE(
+        gui.Build(R"(<smartcomponent title="parent" x="0" y="0" w="220" h="120">)"
+                  R"(<xyparameterpin title="pin" x="0" y="0" w="20" h="20" time-ms="200">)"
+                  R"(<multiple_params param="X"/><multiple_params param="Y"/></xyparameterpin></smartcomponent>)"))
         << gui.Error();
     auto* pin = gui.Find<XYParameterPin>("pin");
     std::int64_t now = 0;
@@ -153,9 +155,10 @@ TEST(XYParameterPin, ANegativeGlideTimeCountsAsNone)
     testkit::gui::WidgetFromXml gui;
     gui.AddParameter("X", 1, 0.0f);
     gui.AddParameter("Y", 2, 0.0f);
-    ASSERT_TRUE(gui.Build(R"(<smartcomponent title="parent" x="0" y="0" w="220" h="120">)"
-                          R"(<xyparameterpin title="pin" x="0" y="0" w="20" h="20" time-ms="-5">)"
-                          R"(<multiple_params param="X"/><multiple_params param="Y"/></xyparameterpin></smartcomponent>)"))
+    ASSERT_TRUE(
+        gui.Build(R"(<smartcomponent title="parent" x="0" y="0" w="220" h="120">)"
+                  R"(<xyparameterpin title="pin" x="0" y="0" w="20" h="20" time-ms="-5">)"
+                  R"(<multiple_params param="X"/><multiple_params param="Y"/></xyparameterpin></smartcomponent>)"))
         << gui.Error();
     auto* pin = gui.Find<XYParameterPin>("pin");
     EXPECT_EQ(pin->mGlideTimeMs, 0);
@@ -171,7 +174,8 @@ TEST(VocalFilterComponentXY, ADragToACornerStaysOnTheCircle)
     testkit::gui::WidgetFromXml gui;
     gui.AddParameter("X", 1, 0.5f);
     gui.AddParameter("Y", 2, 0.5f);
-    ASSERT_TRUE(gui.Build(R"(<vocalfilter title="v" x="0" y="0" w="100" h="100"><multiple_params param="X"/><multiple_params param="Y"/></vocalfilter>)"))
+    ASSERT_TRUE(gui.Build(
+        R"(<vocalfilter title="v" x="0" y="0" w="100" h="100"><multiple_params param="X"/><multiple_params param="Y"/></vocalfilter>)"))
         << gui.Error();
     auto* pad = gui.Find<VocalFilterComponentXY>("v");
     testkit::gui::Drag(*pad, {50.0f, 50.0f}, {100.0f, 100.0f}, 3);

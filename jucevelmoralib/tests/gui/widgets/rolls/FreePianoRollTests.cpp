@@ -143,7 +143,8 @@ struct Fixture : gui::WidgetFromXml
         Roll& roll = R();
         const float rh = static_cast<float>(roll.getHeight()) / static_cast<float>(roll.GetRows());
         return {beat * roll.PixelsPerBeat(),
-                static_cast<float>(roll.getHeight()) - (static_cast<float>(pitch - static_cast<int>(roll.GetMinNote())) + 0.5f) * rh};
+                static_cast<float>(roll.getHeight()) -
+                    (static_cast<float>(pitch - static_cast<int>(roll.GetMinNote())) + 0.5f) * rh};
     }
     void Drag(juce::Point<float> from, juce::Point<float> to, juce::ModifierKeys mods = {})
     {
@@ -297,9 +298,9 @@ TEST(FreePianoRollTests, PitchesSnapToTheScaleFromTheWrittenPitch)
     {
         int scale, mode, written, shown;
     };
-    const Case cases[] = {{1, 0, 63, 62}, {1, 1, 63, 62}, {1, 2, 63, 64}, {1, 3, 63, 64}, {0, 0, 63, 63},
-                          {1, 1, 61, 60}, {1, 2, 61, 62}, {1, 0, 126, 125}, {13, 1, 3, 0}, {13, 1, 4, 7},
-                          {18, 0, 63, 63}, {99, 3, 61, 61}, {1, 7, 63, 62}, {13, 3, 127, 127}};
+    const Case cases[] = {{1, 0, 63, 62},  {1, 1, 63, 62},  {1, 2, 63, 64},   {1, 3, 63, 64},   {0, 0, 63, 63},
+                          {1, 1, 61, 60},  {1, 2, 61, 62},  {1, 0, 126, 125}, {13, 1, 3, 0},    {13, 1, 4, 7},
+                          {18, 0, 63, 63}, {99, 3, 61, 61}, {1, 7, 63, 62},   {13, 3, 127, 127}};
     for (const Case& c : cases)
         EXPECT_EQ(SnapPitchToScale(c.written, FreeRollScaleMask(c.scale), c.mode), c.shown)
             << c.scale << " " << c.mode << " " << c.written;
@@ -391,7 +392,8 @@ TEST(FreePianoRollTests, MovingSnapsWholeBeatsAndKeepsTheOffset)
         float by;
         float lands;
     };
-    const Case cases[] = {{0.1f, 2.25f}, {0.5f, 2.75f}, {1.3f, 3.25f}, {1.5f, 4.0f}, {-0.3f, 1.95f}, {-1.3f, 1.0f}, {-2.0f, 0.25f}};
+    const Case cases[] = {{0.1f, 2.25f},  {0.5f, 2.75f}, {1.3f, 3.25f}, {1.5f, 4.0f},
+                          {-0.3f, 1.95f}, {-1.3f, 1.0f}, {-2.0f, 0.25f}};
     for (const Case& c : cases)
     {
         Fixture f;
@@ -546,7 +548,8 @@ TEST(FreePianoRollTests, ClipboardDuplicateAndDelete)
     // Ctrl+D with nothing selected copies beats 0..8 to 8..16 and doubles the track length.
     EXPECT_TRUE(f.Key('D', ctrl));
     EXPECT_EQ(StartsAndPitches(f.R().GetNotes()),
-              (std::vector<std::pair<float, int>> {{0.0f, 60}, {2.5f, 64}, {7.0f, 67}, {8.0f, 60}, {10.5f, 64}, {15.0f, 67}}));
+              (std::vector<std::pair<float, int>> {
+                  {0.0f, 60}, {2.5f, 64}, {7.0f, 67}, {8.0f, 60}, {10.5f, 64}, {15.0f, 67}}));
     EXPECT_EQ(f.R().GetTrackLength(), 16u);
     EXPECT_NEAR(f.Parameter(kLength).value, 15.0f / 31.0f, 1e-6);
     EXPECT_EQ(f.Stored().count, 6u);
@@ -689,7 +692,9 @@ TEST(FreePianoRollTests, PaintsBarsKeysNotesAndTheInactiveArea)
                std::abs(a.getBlue() - b.getBlue()) <= 2;
     };
     juce::Image image = gui::PaintComponent(f.R());
-    const auto at = [&](float beat, int pitch) { return gui::PixelAt(image, f.At(beat, pitch).x, f.At(beat, pitch).y); };
+    const auto at = [&](float beat, int pitch) {
+        return gui::PixelAt(image, f.At(beat, pitch).x, f.At(beat, pitch).y);
+    };
     EXPECT_TRUE(near(at(0.5f, 62), juce::Colour(0xFF4C4C4Cu))) << at(0.5f, 62).toString();
     // A black key (C#) is darker by a sixth; the second bar is light.
     EXPECT_TRUE(near(at(0.5f, 61), juce::Colour(0xFF3F3F3Fu))) << at(0.5f, 61).toString();
@@ -730,7 +735,8 @@ TEST(FreePianoRollTests, CompanionsRefuseANegativeTrackAndTheRollSignalsTheHover
     for (const char* element : {"freevelocityroll", "freepianoroll-rangedisplay"})
     {
         gui::WidgetFromXml f;
-        EXPECT_FALSE(f.Build(std::string("<") + element + R"( title="c" x="0" y="0" w="100" h="20" track-max-length="-1"/>)"));
+        EXPECT_FALSE(
+            f.Build(std::string("<") + element + R"( title="c" x="0" y="0" w="100" h="20" track-max-length="-1"/>)"));
         EXPECT_NE(f.Error().find("Track length note should positive or null"), std::string::npos) << f.Error();
     }
     Fixture f;

@@ -72,7 +72,9 @@ struct Rolls : gui::WidgetFromXml
         AddParameter("run", kRun);
         AddParameter("step", kStep);
         AddParameter("instep", kInStep);
-        const std::size_t cells = rows > 0 && steps > 0 ? static_cast<std::size_t>(rows) * static_cast<std::size_t>(steps) : 1;
+        const std::size_t cells = rows > 0 && steps > 0
+                                      ? static_cast<std::size_t>(rows) * static_cast<std::size_t>(steps)
+                                      : 1;
         Data("state", kState, stateFloats != 0 ? stateFloats : cells);
         Data("p1", kP1, cells);
         Data("p2", kP2, cells);
@@ -274,9 +276,7 @@ TEST(PianoRollTests, FreeDrawKeepsOneNotePerColumnAndHandsOnItsVelocity)
     // The press itself draws nothing: the first drag event does.
     for (int s : {9, 12})
         EXPECT_EQ(roll.GetStateGrid().Get(0, s), 1.0f) << s;
-    EXPECT_GE(std::count(rolls.mParameters.mJournal.begin(), rolls.mParameters.mJournal.end(),
-                         "data state 256"),
-              3);
+    EXPECT_GE(std::count(rolls.mParameters.mJournal.begin(), rolls.mParameters.mJournal.end(), "data state 256"), 3);
 }
 
 TEST(PianoRollTests, ValueDragsAndRectanglesWorkOnWholeNotes)
@@ -373,7 +373,14 @@ TEST(PianoRollTests, GroupEditsKeepEverySelectedNote)
     // 16 steps of 10 pixels, 4 rows of 10 pixels; move presses hit the middle of a cell.
     const Case cases[] = {
         {"move right", {{1, 3}, {1, 4}}, 1, 3, 5.0f, 10.0f, 0.0f, {{1, {4, 1.0f}}, {1, {5, 1.0f}}}},
-        {"move left", {{1, 3}, {1, 4}, {1, 5}}, 1, 5, 5.0f, -10.0f, 0.0f, {{1, {2, 1.0f}}, {1, {3, 1.0f}}, {1, {4, 1.0f}}}},
+        {"move left",
+         {{1, 3}, {1, 4}, {1, 5}},
+         1,
+         5,
+         5.0f,
+         -10.0f,
+         0.0f,
+         {{1, {2, 1.0f}}, {1, {3, 1.0f}}, {1, {4, 1.0f}}}},
         {"move down", {{0, 3}, {1, 3}}, 0, 3, 5.0f, 0.0f, 10.0f, {{1, {3, 1.0f}}, {2, {3, 1.0f}}}},
         {"extend", {{1, 3}, {1, 4}}, 1, 4, 8.5f, 20.0f, 0.0f, {{1, {3, 1.0f}}, {1, {4, 3.0f}}}},
         {"start to the left", {{1, 3}, {1, 5}}, 1, 5, 1.5f, -10.0f, 0.0f, {{1, {2, 2.0f}}, {1, {4, 2.0f}}}},
@@ -407,7 +414,8 @@ TEST(PianoRollTests, GroupEditsKeepEverySelectedNote)
 TEST(PianoRollTests, RectangleSelectionAndTheDeleteKey)
 {
     Rolls rolls;
-    ASSERT_TRUE(rolls.BuildData(4, 16, R"(multi-select="1" enable-del-key="1" enable-select-all="1")")) << rolls.Error();
+    ASSERT_TRUE(rolls.BuildData(4, 16, R"(multi-select="1" enable-del-key="1" enable-select-all="1")"))
+        << rolls.Error();
     PianoRoll& roll = rolls.Roll();
     EXPECT_TRUE(roll.getWantsKeyboardFocus());
     // Without an edited note or a selection the key goes on to others.
@@ -439,7 +447,8 @@ TEST(PianoRollTests, ParametersAreReadSafelyAndOutsideChangesShow)
     EXPECT_FALSE(rolls.BuildData(3, 16, "",
                                  R"(<multiple_params title="TrackLength" param="lengths"/>
                                     <multiple_params title="SequencerPolyrhythm" param="poly"/>)"));
-    EXPECT_NE(rolls.Error().find("Piano Roll : Parameter PositionPointerCurrentStep expected size is 12"), std::string::npos)
+    EXPECT_NE(rolls.Error().find("Piano Roll : Parameter PositionPointerCurrentStep expected size is 12"),
+              std::string::npos)
         << rolls.Error();
     Rolls poly;
     poly.Data("lengths", kLength, 3);
@@ -527,9 +536,10 @@ TEST(PianoRollTests, PaintingShowsNotesMarkersAndTheOffState)
     rolls.Data("lengths", kLength, 4);
     rolls.Parameter(kLength).data = Floats({16.0f, 0.0f, 8.0f, 8.0f});
     rolls.AddParameter("on", kOn, 1.0f);
-    ASSERT_TRUE(rolls.BuildData(4, 16, R"(color-key-rows="1" steps-color="FF00FF00")",
-                                R"(<multiple_params title="TrackLength" param="lengths"/><multiple_params title="OnOff" param="on"/>)",
-                                160, 40))
+    ASSERT_TRUE(rolls.BuildData(
+        4, 16, R"(color-key-rows="1" steps-color="FF00FF00")",
+        R"(<multiple_params title="TrackLength" param="lengths"/><multiple_params title="OnOff" param="on"/>)", 160,
+        40))
         << rolls.Error();
     PianoRoll& roll = rolls.Roll();
     std::vector<float> state(64, 0.0f);

@@ -48,9 +48,9 @@ struct Lane : gui::WidgetFromXml
             children += R"(<multiple_params title=")" + role + R"(" param=")" + name + R"("/>)";
         }
         for (int s = 0; s < (withAllSliders ? kSteps : kSteps - 1); ++s)
-            children += R"(<slider title="v_Slider_S)" + std::to_string(s) + R"(_I0" type="fader" fader-size="4" param="p)" +
-                        std::to_string(3 + 2 * kSteps + s) + R"(" x=")" + std::to_string(10 * s) +
-                        R"(" y="0" w="10" h="100"/>)";
+            children += R"(<slider title="v_Slider_S)" + std::to_string(s) +
+                        R"(_I0" type="fader" fader-size="4" param="p)" + std::to_string(3 + 2 * kSteps + s) +
+                        R"(" x=")" + std::to_string(10 * s) + R"(" y="0" w="10" h="100"/>)";
         return Build(R"(<velocityroll title="v" x="0" y="0" w="40" h="100" steps-count="4" max-steps-per-column="1">)" +
                      children + "</velocityroll>");
     }
@@ -68,7 +68,8 @@ struct Lane : gui::WidgetFromXml
     float Border(int step)
     {
         ISlider* slider = Roll().GetSlider(step, 0);
-        return static_cast<float>(slider->GetAttributeTable().GetAttribute("fader-border-thickness").mGetter(*slider).GetDouble());
+        return static_cast<float>(
+            slider->GetAttributeTable().GetAttribute("fader-border-thickness").mGetter(*slider).GetDouble());
     }
     std::vector<std::string> mNames;
 };

@@ -22,10 +22,10 @@ TEST(SyncedTimeRuler, DivisionLevelsAndLabelsFollowTheResolution)
         int level;
         const char* label;
     } cases[] = {
-        {16, 0, 0, "1"},     {16, 4, 1, "1.2"},   {16, 5, 3, "1.2.2"}, {16, 16, 0, "2"},   {8, 2, 1, "1.2"},
-        {8, 3, 2, ""},       {6, 3, 1, ""},       {6, 6, 0, "2"},      {4, 6, 1, "2.3"},   {12, 4, 3, "1.2.2"},
-        {24, 2, 3, "1.1.2"}, {24, 1, 4, ""},      {32, 6, 3, "1.1.4"}, {32, 8, 1, "1.2"},  {32, 33, 4, ""},
-        {5, 3, 0, ""},       {0, 3, 0, ""},       {9, 2, 0, ""},
+        {16, 0, 0, "1"},     {16, 4, 1, "1.2"}, {16, 5, 3, "1.2.2"}, {16, 16, 0, "2"},  {8, 2, 1, "1.2"},
+        {8, 3, 2, ""},       {6, 3, 1, ""},     {6, 6, 0, "2"},      {4, 6, 1, "2.3"},  {12, 4, 3, "1.2.2"},
+        {24, 2, 3, "1.1.2"}, {24, 1, 4, ""},    {32, 6, 3, "1.1.4"}, {32, 8, 1, "1.2"}, {32, 33, 4, ""},
+        {5, 3, 0, ""},       {0, 3, 0, ""},     {9, 2, 0, ""},
     };
     for (const auto& c : cases)
     {
@@ -37,7 +37,8 @@ TEST(SyncedTimeRuler, DivisionLevelsAndLabelsFollowTheResolution)
 TEST(SyncedTimeRuler, ShowsBarsThenBeatsAsTheRulerWidens)
 {
     testkit::gui::WidgetFromXml gui {2000, 100};
-    ASSERT_TRUE(gui.Build(R"(<syncedtimeruler title="r" x="0" y="0" w="300" h="40" ruler_height="20" length="64" resolution="16"/>)"))
+    ASSERT_TRUE(gui.Build(
+        R"(<syncedtimeruler title="r" x="0" y="0" w="300" h="40" ruler_height="20" length="64" resolution="16"/>)"))
         << gui.Error();
     auto* ruler = gui.Find<SyncedTimeRuler>("r");
     ruler->LayoutChildren();
@@ -63,7 +64,8 @@ TEST(SyncedTimeRuler, TheRateParameterChoosesResolutionAndLength)
     auto& rate = gui.AddParameter("Rate", 1);
     rate.items = {"1/32", "1/24", "1/16", "1/12", "1/8", "1/6", "1/4", "1/2", "1/1"};
     rate.value = 2.0f / 9.0f + 0.01f;
-    ASSERT_TRUE(gui.Build(R"(<syncedtimeruler title="r" x="0" y="0" w="300" h="40" ruler_height="20" length="128" param="Rate" max-synced-zoom="8"/>)"))
+    ASSERT_TRUE(gui.Build(
+        R"(<syncedtimeruler title="r" x="0" y="0" w="300" h="40" ruler_height="20" length="128" param="Rate" max-synced-zoom="8"/>)"))
         << gui.Error();
     auto* ruler = gui.Find<SyncedTimeRulerControlled>("r");
     ASSERT_NE(ruler, nullptr);
@@ -84,7 +86,8 @@ TEST(SyncedTimeRuler, TheSyncableRulerSwitchesWithItsFirstParameter)
     testkit::gui::WidgetFromXml gui;
     gui.AddParameter("Sync", 1).items = {"off", "on"};
     gui.AddParameter("Other", 2).items = {"a", "b"};
-    ASSERT_TRUE(gui.Build(R"(<syncedtimeruler title="r" x="0" y="0" w="300" h="40" ruler_height="20" length="32" resolution="8" max-synced-zoom="2*4"><multiple_params param="Sync"/><multiple_params param="Other"/></syncedtimeruler>)"))
+    ASSERT_TRUE(gui.Build(
+        R"(<syncedtimeruler title="r" x="0" y="0" w="300" h="40" ruler_height="20" length="32" resolution="8" max-synced-zoom="2*4"><multiple_params param="Sync"/><multiple_params param="Other"/></syncedtimeruler>)"))
         << gui.Error();
     auto* ruler = gui.Find<SyncableTimeRuler>("r");
     ASSERT_NE(ruler, nullptr);
@@ -118,8 +121,8 @@ TEST(SyncedTimeRuler, RefusesMissingAttributesAndUnusableResolutions)
     for (const auto& c : cases)
     {
         testkit::gui::WidgetFromXml gui;
-        EXPECT_FALSE(gui.Build(std::string(R"(<syncedtimeruler title="r" x="0" y="0" w="100" h="20" )") + c.attributes +
-                               "/>"))
+        EXPECT_FALSE(
+            gui.Build(std::string(R"(<syncedtimeruler title="r" x="0" y="0" w="100" h="20" )") + c.attributes + "/>"))
             << c.attributes;
         EXPECT_NE(gui.Error().find(c.message), std::string::npos) << gui.Error();
     }

@@ -88,8 +88,8 @@ TEST(GraduationComponent, EndTickReplacesACloseLastTickAndReversedMappingsRunDow
     EXPECT_NEAR(end.Positions()[end.Positions().size() - 2], 160.0f, 0.01f);
     EXPECT_EQ(end.Labels().back(), "0.950");
 
-    Scale reversed(R"(mapping-min="10" mapping-max="0" graduation-step="2" style="top-to-bottom" mapping-precision="0")",
-                   100);
+    Scale reversed(
+        R"(mapping-min="10" mapping-max="0" graduation-step="2" style="top-to-bottom" mapping-precision="0")", 100);
     ASSERT_TRUE(reversed.built) << reversed.gui.Error();
     const std::vector<std::string> labels {"10", "8", "6", "4", "2", "0"};
     EXPECT_EQ(reversed.Labels(), labels);
@@ -116,8 +116,8 @@ TEST(GraduationComponent, RefusesConflictingOrEndlessAttributes)
     {
         testkit::gui::WidgetFromXml gui;
         gui.AddParameter("Level", 1);
-        EXPECT_FALSE(gui.Build(std::string(R"(<graduation title="g" x="0" y="0" w="10" h="10" )") + c.attributes +
-                               "/>"))
+        EXPECT_FALSE(
+            gui.Build(std::string(R"(<graduation title="g" x="0" y="0" w="10" h="10" )") + c.attributes + "/>"))
             << c.attributes;
         EXPECT_NE(gui.Error().find(c.message), std::string::npos) << gui.Error();
     }
@@ -127,7 +127,8 @@ TEST(GraduationComponent, TakesTheMappingOfAParameter)
 {
     testkit::gui::WidgetFromXml gui;
     gui.AddParameter("Level", 1).mapper = MappingTools::PotardMapper(-12.0f, 12.0f);
-    ASSERT_TRUE(gui.Build(R"(<graduation title="g" x="0" y="0" w="20" h="240" param="Level" graduation-step="6" mapping-precision="0"/>)"))
+    ASSERT_TRUE(gui.Build(
+        R"(<graduation title="g" x="0" y="0" w="20" h="240" param="Level" graduation-step="6" mapping-precision="0"/>)"))
         << gui.Error();
     auto* scale = gui.Find<GraduationComponent>("g");
     scale->RebuildGraduations();

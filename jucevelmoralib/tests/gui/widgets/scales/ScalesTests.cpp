@@ -39,8 +39,8 @@ struct Chooser : gui::WidgetFromXml
         for (int k = 0; k < 12; ++k)
         {
             const bool button = k < 11 || lastIsButton;
-            children += std::string(button ? "<button monostable=\"0\"" : "<smartcomponent") + " title=\"sc_" + kNames[k] +
-                        "\" x=\"" + std::to_string(k * 40) + "\" y=\"0\" w=\"38\" h=\"30\"/>";
+            children += std::string(button ? "<button monostable=\"0\"" : "<smartcomponent") + " title=\"sc_" +
+                        kNames[k] + "\" x=\"" + std::to_string(k * 40) + "\" y=\"0\" w=\"38\" h=\"30\"/>";
         }
         for (int k = 0; k < sliders; ++k)
         {
@@ -49,10 +49,11 @@ struct Chooser : gui::WidgetFromXml
             children += "<softbar title=\"bar" + std::to_string(k) + "\" param=\"" + name + "\" x=\"" +
                         std::to_string(k * 40) + "\" y=\"40\" w=\"38\" h=\"100\"/>";
         }
-        return Build(R"(<scales title="sc" x="0" y="0" w="500" h="150" )" + attributes + R"(>
+        return Build(
+            R"(<scales title="sc" x="0" y="0" w="500" h="150" )" + attributes + R"(>
               <multiple_params title="user-scale-data" param="mask"/>)" +
-                     std::string(presetItems.empty() ? "" : R"(<multiple_params title="scale-preset" param="preset"/>)") +
-                     children + "</scales>");
+            std::string(presetItems.empty() ? "" : R"(<multiple_params title="scale-preset" param="preset"/>)") +
+            children + "</scales>");
     }
     Scales& S() { return *Find<Scales>("sc"); }
     std::string Buttons()
@@ -100,14 +101,20 @@ TEST(ScalesTests, TheDescriptionIsChecked)
         {4096, 11, 6, true, {}, "", "[Scales] : if using weights, 12 weight sliders must be defined"},
         {4096, 12, 5, true, {}, "", "[Scales] : weights sliders must use a discrete parameter with 6 values"},
         {4096, 12, 6, false, {}, "", "[Scales] : component sc_B is not a button."},
-        {4096, 12, 6, true, {"Major", "Custom"}, R"(scales-to-use="Major, Nowhere")",
+        {4096,
+         12,
+         6,
+         true,
+         {"Major", "Custom"},
+         R"(scales-to-use="Major, Nowhere")",
          "[Scales] : Scale Nowhere does not exist"},
         {4096, 12, 6, true, {"Major", "Gypsy", "Custom"}, "", "[Scales] : Scale Gypsy does not exist"},
     };
     for (const Case& c : cases)
     {
         Chooser f;
-        const bool built = f.BuildChooser(c.presets, c.sliders, c.attributes, c.maskSteps, c.weightSteps, c.lastIsButton);
+        const bool built = f.BuildChooser(c.presets, c.sliders, c.attributes, c.maskSteps, c.weightSteps,
+                                          c.lastIsButton);
         EXPECT_EQ(built, c.message.empty()) << c.message << " / " << f.Error();
         if (!c.message.empty())
         {

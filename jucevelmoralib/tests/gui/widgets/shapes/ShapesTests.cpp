@@ -42,8 +42,9 @@ TEST(MatrixLine, AClickTogglesItsMaskedCell)
 {
     testkit::gui::WidgetFromXml gui;
     gui.AddParameter("Bits", 1, 5.0f);
-    ASSERT_TRUE(gui.Build(R"(<matrixhighlight title="h" x="0" y="0" w="100" h="20" columns="8" color="0xFF808080" hl-color="0xFFFF0000">)"
-                          R"(<matrixline title="l" x="0" y="0" w="100" h="16" param="Bits" nb-column="8" mask="0xFF7"/></matrixhighlight>)"))
+    ASSERT_TRUE(gui.Build(
+        R"(<matrixhighlight title="h" x="0" y="0" w="100" h="20" columns="8" color="0xFF808080" hl-color="0xFFFF0000">)"
+        R"(<matrixline title="l" x="0" y="0" w="100" h="16" param="Bits" nb-column="8" mask="0xFF7"/></matrixhighlight>)"))
         << gui.Error();
     auto* line = gui.Find<MatrixLine>("l");
     EXPECT_EQ(line->mMask, 0xF7) << "only the lowest eight bits count";
@@ -74,8 +75,9 @@ TEST(MatrixLine, AClickTogglesItsMaskedCell)
 TEST(CustomShapedComponent, StretchesWithTheComponentAndRoundsRightAngles)
 {
     testkit::gui::WidgetFromXml gui;
-    ASSERT_TRUE(gui.Build(R"(<custom-shaped-component title="s" x="0" y="0" w="100" h="100" bg-color="0xFF00FF00">)"
-                          R"(<point x="0" y="0"/><point x="100" y="0"/><point x="100" y="100"/><point x="0" y="100"/></custom-shaped-component>)"))
+    ASSERT_TRUE(gui.Build(
+        R"(<custom-shaped-component title="s" x="0" y="0" w="100" h="100" bg-color="0xFF00FF00">)"
+        R"(<point x="0" y="0"/><point x="100" y="0"/><point x="100" y="100"/><point x="0" y="100"/></custom-shaped-component>)"))
         << gui.Error();
     auto* shape = gui.Find<CustomShapedComponent>("s");
     shape->setSize(200, 50);

@@ -23,7 +23,10 @@ namespace
 const juce::Colour kRed(0xFFFF0000u);
 const juce::Colour kGreen(0xFF00FF00u);
 
-bool Near(juce::Colour a, juce::Colour b) { return testkit::gui::NearlyEqual(a, b, 8); }
+bool Near(juce::Colour a, juce::Colour b)
+{
+    return testkit::gui::NearlyEqual(a, b, 8);
+}
 
 // A knob "k" of the tag bound to "Cutoff" (id 5), with PNG images of one colour in a fresh resources folder.
 struct ImageKnobRig
@@ -40,8 +43,8 @@ struct ImageKnobRig
     }
     juce::Colour At(const juce::Image& image, float value, float distance, float scale)
     {
-        const juce::Point<float> p =
-            component->PointAt(component->ValueAngle(value), distance * component->GetKnobRadius());
+        const juce::Point<float> p = component->PointAt(component->ValueAngle(value),
+                                                        distance * component->GetKnobRadius());
         return PixelAt(image, p.x, p.y, scale);
     }
 
@@ -111,8 +114,8 @@ TEST(SoftImageKnobBuild, RelativeRectangle)
 {
     const std::string centre = Unique("centre");
     ImageKnobRig rig("softimageknob",
-                     "center-image=\"" + centre + "\" center-image-relative-w=\"0.5\" center-image-x=\"30\"", 0.5f,
-                     100, 80, {{centre, 8, 8, kRed}});
+                     "center-image=\"" + centre + "\" center-image-relative-w=\"0.5\" center-image-x=\"30\"", 0.5f, 100,
+                     80, {{centre, 8, 8, kRed}});
     ASSERT_TRUE(rig.built) << rig.gui.Error();
     auto& k = dynamic_cast<SoftImageKnob&>(*rig.component);
     EXPECT_TRUE(k.mCenterImageRelative);
@@ -122,8 +125,9 @@ TEST(SoftImageKnobBuild, RelativeRectangle)
 TEST(SoftImageKnobPaint, AHoverPictureAloneShowsOnlyWhileHoveredInItsOwnRectangle)
 {
     const std::string hover = Unique("hover");
-    ImageKnobRig rig("softimageknob", "center-hover-image=\"" + hover + "\" center-image-x=\"10\" center-image-y=\"20\"",
-                     0.5f, 100, 100, {{hover, 30, 16, kRed}});
+    ImageKnobRig rig("softimageknob",
+                     "center-hover-image=\"" + hover + "\" center-image-x=\"10\" center-image-y=\"20\"", 0.5f, 100, 100,
+                     {{hover, 30, 16, kRed}});
     ASSERT_TRUE(rig.built) << rig.gui.Error();
     auto& k = dynamic_cast<SoftImageKnob&>(*rig.component);
     EXPECT_EQ(k.GetCenterImageTarget(), juce::Rectangle<float>(10.0f, 20.0f, 30.0f, 16.0f));
@@ -148,8 +152,8 @@ TEST(SoftImageKnobPaint, SpanHoverImageOverTheRingOnly)
         std::string colour;
         bool shows;
     };
-    const Case cases[] = {{"", true}, {"span-hover-image-color=\"00FFFFFF\"", true},
-                          {"span-hover-image-color=\"00000000\"", false}};
+    const Case cases[] = {
+        {"", true}, {"span-hover-image-color=\"00FFFFFF\"", true}, {"span-hover-image-color=\"00000000\"", false}};
     for (const Case& c : cases)
         for (const float scale : {1.0f, 2.0f})
         {
@@ -181,8 +185,7 @@ TEST(SlidingKnobBuild, ThumbAttributesAndErrors)
     {
         ImageKnobRig rig("slidingknob", "thumb-position=\"Centered\"");
         EXPECT_FALSE(rig.built);
-        EXPECT_NE(rig.gui.Error().find("k: thumb-position unknown: 'Centered'."), std::string::npos)
-            << rig.gui.Error();
+        EXPECT_NE(rig.gui.Error().find("k: thumb-position unknown: 'Centered'."), std::string::npos) << rig.gui.Error();
     }
     ImageKnobRig rig("slidingknob", "reverse-ring-drawing=\"1\"");
     ASSERT_TRUE(rig.built) << rig.gui.Error();
@@ -223,8 +226,8 @@ TEST(SlidingKnobPaint, ThumbOnTheTrack)
         }
         {
             // Centred at 0 with wrap: the other half is drawn at the end of the travel.
-            ImageKnobRig rig("slidingknob", colours + "thumb-angle=\"0.5\" thumb-position=\"centered\" value-wrap=\"1\"",
-                             0.0f);
+            ImageKnobRig rig("slidingknob",
+                             colours + "thumb-angle=\"0.5\" thumb-position=\"centered\" value-wrap=\"1\"", 0.0f);
             const juce::Image image = testkit::gui::PaintComponent(*rig.component, scale);
             EXPECT_TRUE(Near(rig.At(image, 0.02f, 0.8f, scale), kRed));
             EXPECT_TRUE(Near(rig.At(image, 0.98f, 0.8f, scale), kRed));

@@ -17,7 +17,10 @@ namespace
 // The clock stands still until the test moves it; the real clock comes back afterwards.
 struct FakeClock
 {
-    FakeClock() : saved(SliderClock()) { SliderClock() = [this] { return nowNs; }; }
+    FakeClock() : saved(SliderClock())
+    {
+        SliderClock() = [this] { return nowNs; };
+    }
     ~FakeClock() { SliderClock() = saved; }
     void AdvanceMs(std::int64_t ms) { nowNs += ms * 1000000; }
 
@@ -31,8 +34,8 @@ struct FadeRig
     {
         gui.AddParameter("Level", 5, 0.2f);
         gui.AddParameter("Other", 6, 0.2f);
-        built = gui.Build(R"(<softbar title="a" param="Level" type="autofade" x="0" y="0" w="20" h="100" )" + attributes +
-                          R"(><multiple_params param="Other" title="other"/></softbar>)");
+        built = gui.Build(R"(<softbar title="a" param="Level" type="autofade" x="0" y="0" w="20" h="100" )" +
+                          attributes + R"(><multiple_params param="Other" title="other"/></softbar>)");
         slider = gui.Find<ISlider>("a");
         fade = dynamic_cast<WithAutoFade*>(slider);
     }

@@ -21,7 +21,8 @@ TEST(AutoFold, PaddingEasesBetweenFoldedAndNormal)
     {
         WidgetFromXml gui;
         gui.AddParameter("Level", 5, 0.5f);
-        ASSERT_TRUE(gui.Build(R"(<softbar title="f" param="Level" type="autofold" x="0" y="0" w="20" h="100" fader-size="10" fader-padding-height="8" fader-padding-width="8" fader-padding-fold-height="0"/>)"))
+        ASSERT_TRUE(gui.Build(
+            R"(<softbar title="f" param="Level" type="autofold" x="0" y="0" w="20" h="100" fader-size="10" fader-padding-height="8" fader-padding-width="8" fader-padding-fold-height="0"/>)"))
             << gui.Error();
         auto* fold = dynamic_cast<WithAutoFoldFader*>(gui.Find<ISlider>("f"));
         ASSERT_NE(fold, nullptr);

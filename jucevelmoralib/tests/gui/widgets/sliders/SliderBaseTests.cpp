@@ -74,11 +74,13 @@ TEST(SliderFactory, UnknownKeysFailWithTheirMessages)
     };
     const Case cases[] = {
         {"<slider title=\"s\" param=\"Cutoff\" view=\"knob\"/>", "ISlider: view unknown:'knob'"},
-        {"<slider title=\"s\" param=\"Cutoff\" type=\"Fader\"/>", "ISlider: slider unknown. view:'slider', type='Fader'"},
+        {"<slider title=\"s\" param=\"Cutoff\" type=\"Fader\"/>",
+         "ISlider: slider unknown. view:'slider', type='Fader'"},
         {"<slider title=\"s\" param=\"Cutoff\" type=\"nosuchset\"/>",
          "ISlider: slider unknown. view:'slider', type='nosuchset'"},
         {"<slider title=\"s\" param=\"Cutoff\" mapping-max=\"2\"/>", "Attribute (mapping-min) required not defined"},
-        {"<slider title=\"s\" param=\"Cutoff\" snap-to-precision=\"Main\"/>", "Unknown value for snap-to-precision: Main"},
+        {"<slider title=\"s\" param=\"Cutoff\" snap-to-precision=\"Main\"/>",
+         "Unknown value for snap-to-precision: Main"},
         {"<slider title=\"s\" param=\"Cutoff\" drag-release-pos=\"top\"/>", "slider: unknown drag-release-pos : 'top'"},
         {"<slider title=\"s\" param=\"Cutoff\" mapping=\"Nope\" mapping-min=\"0\" mapping-max=\"1\"/>",
          "Potard Mapping not found Nope"},
@@ -127,8 +129,7 @@ TEST(SliderAttributes, MouseModifierTexts)
     EXPECT_EQ(ISlider::ParseMouseModifiers("shift+any+alt"), 4);
     EXPECT_EQ(ISlider::ParseMouseModifiers("ctrl++shift"), 3);
     EXPECT_EQ(ISlider::ParseMouseModifiers(""), 0);
-    EXPECT_EQ(testkit::MessageOf([] { ISlider::ParseMouseModifiers("ctrl+meta"); }),
-              "unknown mouse modifier 'meta'");
+    EXPECT_EQ(testkit::MessageOf([] { ISlider::ParseMouseModifiers("ctrl+meta"); }), "unknown mouse modifier 'meta'");
 }
 
 TEST(SliderValues, ItemsPrecisionsAndReverse)
@@ -208,7 +209,7 @@ TEST(SliderDrag, OneGestureWithTheDragSteps)
         float expected;
     };
     const Case cases[] = {
-        {"", {}, 125.0f, 1.0f},                                                // 0.5 + 125 x 0.004
+        {"", {}, 125.0f, 1.0f}, // 0.5 + 125 x 0.004
         {"", juce::ModifierKeys(juce::ModifierKeys::ctrlModifier), 125.0f, 0.53125f},
         {"", {}, -50.0f, 0.3f},
         {"value-wrap=\"1\"", {}, 150.0f, 0.1f},

@@ -22,10 +22,7 @@ template <int Tag>
 class Probe : public SliderFeature
 {
 public:
-    static void AddAttributes(AttributeTable& table)
-    {
-        table.AddConstantAttribute("probe", AttributeValue(Tag));
-    }
+    static void AddAttributes(AttributeTable& table) { table.AddConstantAttribute("probe", AttributeValue(Tag)); }
     float GetDragSensitivity(const juce::MouseEvent&, std::int32_t)
     {
         Record("sensitivity");

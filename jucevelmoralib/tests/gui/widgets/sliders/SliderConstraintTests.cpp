@@ -24,8 +24,8 @@ struct Rig
         gui.AddParameter("Level", 5, value).defaultValue = 0.5f;
         gui.AddParameter("Up", 6, 0.6f);
         gui.AddParameter("Down", 7, 0.1f);
-        built = gui.Build(R"(<softbar title="c" param="Level" type=")" + type +
-                          R"(" x="0" y="0" w="20" h="100" )" + attributes + ">" + children + "</softbar>");
+        built = gui.Build(R"(<softbar title="c" param="Level" type=")" + type + R"(" x="0" y="0" w="20" h="100" )" +
+                          attributes + ">" + children + "</softbar>");
         slider = gui.Find<ISlider>("c");
     }
 
@@ -114,7 +114,8 @@ TEST(MappedSensitivity, DragStepFromTheCurve)
     EXPECT_FALSE(bad.built);
     EXPECT_NE(bad.gui.Error().find("(c) WithMappedSensitivity: Invalid max sensitivity"), std::string::npos);
     // Bipolar on a parameter that cannot be reset uses the plain value.
-    Rig plain("mapped_sensitivity", R"(min-sensitivity="0.001" max-sensitivity="0.01" bipolar-sensitivity="1")", "", 1.0f);
+    Rig plain("mapped_sensitivity", R"(min-sensitivity="0.001" max-sensitivity="0.01" bipolar-sensitivity="1")", "",
+              1.0f);
     ASSERT_TRUE(plain.built);
     plain.gui.Parameter(5).resettable = false;
     EXPECT_NEAR(dynamic_cast<WithMappedSensitivity*>(plain.slider)

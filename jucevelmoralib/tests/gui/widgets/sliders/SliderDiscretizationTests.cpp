@@ -23,8 +23,9 @@ struct GridRig
         auto& parameter = gui.AddParameter("Level", 5, value);
         parameter.mapper = mapper;
         gui.AddParameter("Other", 6, 0.5f);
-        built = gui.Build(R"(<softbar title="g" param="Level" type="discretized" x="0" y="0" w="20" h="100" sensitivity="0.013" )" +
-                          attributes + R"(><multiple_params param="Other" title="other"/></softbar>)");
+        built = gui.Build(
+            R"(<softbar title="g" param="Level" type="discretized" x="0" y="0" w="20" h="100" sensitivity="0.013" )" +
+            attributes + R"(><multiple_params param="Other" title="other"/></softbar>)");
         slider = gui.Find<ISlider>("g");
         grid = dynamic_cast<WithDiscretization*>(slider);
     }

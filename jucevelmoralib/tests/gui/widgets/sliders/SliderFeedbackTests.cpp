@@ -37,9 +37,10 @@ struct FeedbackRig
         feed.dataSize = dataSize;
         feed.data = data;
         gui.AddParameter("Assign", 7, 1.0f);
-        built = gui.Build(R"(<softbar title="fb" param="Level" type="feedback" x="0" y="0" w="20" h="100" marker-size="4" bg-color="FF000000" fg-color="FF0000FF" )" +
-                          attributes +
-                          R"(><multiple_params param="Feed" title="feedback"/><multiple_params param="Assign" title="assigned"/></softbar>)");
+        built = gui.Build(
+            R"(<softbar title="fb" param="Level" type="feedback" x="0" y="0" w="20" h="100" marker-size="4" bg-color="FF000000" fg-color="FF0000FF" )" +
+            attributes +
+            R"(><multiple_params param="Feed" title="feedback"/><multiple_params param="Assign" title="assigned"/></softbar>)");
         slider = gui.Find<ISlider>("fb");
         feedback = dynamic_cast<WithFeedback*>(slider);
     }

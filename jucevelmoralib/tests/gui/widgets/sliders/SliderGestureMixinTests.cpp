@@ -24,11 +24,12 @@ struct MixinRig
     {
         gui.AddParameter("Level", 5, value).defaultValue = 0.5f;
         gui.AddParameter("Extra", 6, 0.0f);
-        const std::string extra =
-            title.empty() ? std::string() : R"(<multiple_params param="Extra" title=")" + title + R"("/>)";
-        built = gui.Build(R"(<softbar title="m" param="Level" type=")" + type +
-                          R"(" x="0" y="0" w="20" h="100" sensitivity="0.01" bg-color="FF000000" fg-color="FF000000" )" +
-                          attributes + ">" + extra + "</softbar>");
+        const std::string extra = title.empty() ? std::string()
+                                                : R"(<multiple_params param="Extra" title=")" + title + R"("/>)";
+        built = gui.Build(
+            R"(<softbar title="m" param="Level" type=")" + type +
+            R"(" x="0" y="0" w="20" h="100" sensitivity="0.01" bg-color="FF000000" fg-color="FF000000" )" + attributes +
+            ">" + extra + "</softbar>");
         slider = gui.Find<ISlider>("m");
     }
 

@@ -67,7 +67,8 @@ TEST(HideOnDefaultValue, TransparencyModeAndReversedSliders)
     // Reversed: a stored value at the reset value still counts, compared in the slider's orientation.
     WidgetFromXml gui;
     gui.AddParameter("Level", 5, 0.2f).defaultValue = 0.2f;
-    ASSERT_TRUE(gui.Build(R"(<softbar title="h" param="Level" type="hiddenandvarying" reverse="1" hide-component-mode="1" x="0" y="0" w="20" h="100"/>)"))
+    ASSERT_TRUE(gui.Build(
+        R"(<softbar title="h" param="Level" type="hiddenandvarying" reverse="1" hide-component-mode="1" x="0" y="0" w="20" h="100"/>)"))
         << gui.Error();
     EXPECT_FLOAT_EQ(gui.Find<ISlider>("h")->getAlpha(), 0.0f);
 }

@@ -35,9 +35,10 @@ struct HighlightRig
         reg.dataSize = size;
         reg.data = region;
         gui.AddParameter("Edit", 7, edit);
-        built = gui.Build(R"(<softbar title="r" param="Level" type="highlight" x="0" y="0" w="20" h="100" bg-color="FF000000" fg-color="FF000000" )" +
-                          attributes +
-                          R"(><multiple_params param="Reg" title="highlighted-region"/><multiple_params param="Edit" title="highlight-edit"/></softbar>)");
+        built = gui.Build(
+            R"(<softbar title="r" param="Level" type="highlight" x="0" y="0" w="20" h="100" bg-color="FF000000" fg-color="FF000000" )" +
+            attributes +
+            R"(><multiple_params param="Reg" title="highlighted-region"/><multiple_params param="Edit" title="highlight-edit"/></softbar>)");
         slider = gui.Find<ISlider>("r");
         feature = dynamic_cast<WithHighlightedRegion*>(slider);
     }

@@ -23,7 +23,10 @@ using testkit::gui::WidgetFromXml;
 namespace
 {
 // Frame k of every strip here is a solid colour of its own.
-juce::Colour FrameColour(int k) { return juce::Colour(static_cast<juce::uint8>(40 + 12 * k), 0, 200); }
+juce::Colour FrameColour(int k)
+{
+    return juce::Colour(static_cast<juce::uint8>(40 + 12 * k), 0, 200);
+}
 
 std::vector<juce::Image> Frames(int count, int width, int height)
 {
@@ -33,7 +36,10 @@ std::vector<juce::Image> Frames(int count, int width, int height)
     return frames;
 }
 
-bool IsFrame(juce::Colour pixel, int k) { return testkit::gui::NearlyEqual(pixel, FrameColour(k), 3); }
+bool IsFrame(juce::Colour pixel, int k)
+{
+    return testkit::gui::NearlyEqual(pixel, FrameColour(k), 3);
+}
 
 template <class View>
 struct ImageRig
@@ -69,8 +75,13 @@ TEST(ImageSliderView, FrameFollowsTheValue)
         int frame;
     };
     const Case cases[] = {
-        {"", 0.0f, 1},     {"", 0.24f, 1},   {"", 0.25f, 2}, {"", 0.5f, 3},
-        {"", 0.999f, 4},   {"", 1.0f, 4},    {R"(reverse="1")", 0.0f, 4},
+        {"", 0.0f, 1},
+        {"", 0.24f, 1},
+        {"", 0.25f, 2},
+        {"", 0.5f, 3},
+        {"", 0.999f, 4},
+        {"", 1.0f, 4},
+        {R"(reverse="1")", 0.0f, 4},
         // Table 0, 0.5, 1 over 10 frames: y = x.
         {R"(image="cutoff_4.astr" image-nb="10" image-mapping-table="0,0.5,1")", 0.25f, 3},
         {R"(image="cutoff_4.astr" image-nb="10" image-mapping-table="0,0.5,1")", 0.75f, 8},
@@ -80,8 +91,9 @@ TEST(ImageSliderView, FrameFollowsTheValue)
     };
     for (const Case& c : cases)
     {
-        const std::string attributes =
-            c.attributes.find("image=") == std::string::npos ? "image=\"cutoff_4.astr\" " + c.attributes : c.attributes;
+        const std::string attributes = c.attributes.find("image=") == std::string::npos
+                                           ? "image=\"cutoff_4.astr\" " + c.attributes
+                                           : c.attributes;
         ImageRig<ImageSlider> rig("imageslider", attributes, c.value);
         ASSERT_TRUE(rig.built) << attributes << ": " << rig.gui.Error();
         EXPECT_EQ(rig.view->mCurrentImage, c.frame) << attributes << " at " << c.value;
@@ -110,8 +122,8 @@ TEST(ImageSliderView, HoverStripMarkerStripAndHitTest)
     ImageFixtures images;
     images.WriteStrip("main_2.astr", Frames(2, 8, 8));
     // The hover strip shows frames 9 and 10 of the colour list.
-    images.WriteStrip("hover_2.astr", {ImageFixtures::Solid(FrameColour(9), 8, 8),
-                                       ImageFixtures::Solid(FrameColour(10), 8, 8)});
+    images.WriteStrip("hover_2.astr",
+                      {ImageFixtures::Solid(FrameColour(9), 8, 8), ImageFixtures::Solid(FrameColour(10), 8, 8)});
     images.WriteFrames("marker.png", Frames(8, 4, 4));
     // A strip whose left half is transparent.
     const auto half = [](juce::Colour colour) {
@@ -123,7 +135,8 @@ TEST(ImageSliderView, HoverStripMarkerStripAndHitTest)
     images.WriteStrip("half_1.astr", {half(FrameColour(1))});
 
     ImageRig<ImageSlider> rig("imageslider", R"(image="main_2.astr" hover-image="hover_2.astr" marker-image="marker.png"
-        marker-image-nb="8" marker-x="4" marker-y="6")", 0.0f);
+        marker-image-nb="8" marker-x="4" marker-y="6")",
+                              0.0f);
     ASSERT_TRUE(rig.built) << rig.gui.Error();
     ImageSlider& slider = *rig.view;
     EXPECT_TRUE(slider.mHasHoverImage);
@@ -171,7 +184,8 @@ TEST(ImageSliderView, DescriptionErrors)
         {R"(image="plain.png")", "s: Attribute (image-nb) required not defined"},
         {R"(image="nothere_4.png")", "Can't find image strip nothere_4.png for slider s"},
         {R"(image="cutoff_4.astr" hover-image="nohover_4.png")", "Can't find (hover) image strip nohover_4.png"},
-        {R"(image="cutoff_4.astr" image-mapping-table="0.2,0.1")", "TablePotardMapping: table is not striclty increasing."},
+        {R"(image="cutoff_4.astr" image-mapping-table="0.2,0.1")",
+         "TablePotardMapping: table is not striclty increasing."},
         {R"(image="cutoff_4.astr" image-mapping-table=",")", "TablePotardMapping: empty table."},
         {R"(image="cutoff_4.astr" image-mapping-table="-0.1,0.5")",
          "Can't read attribute image-mapping-table (must be bounded between 0 and 1) for slider s"},
@@ -203,8 +217,8 @@ struct GlyphRig
     GlyphRig(const std::string& attributes, float mapped, std::vector<std::string> items = {})
     {
         images.WriteStrip("digits.astr", Frames(13, 10, 20));
-        rig = std::make_unique<ImageRig<ImageTextSlider>>(
-            "imagetextslider", R"(image="digits.astr" )" + attributes, 0.0f, 100, 40);
+        rig = std::make_unique<ImageRig<ImageTextSlider>>("imagetextslider", R"(image="digits.astr" )" + attributes,
+                                                          0.0f, 100, 40);
         if (!rig->built)
             return;
         auto& parameter = rig->gui.Parameter(5);

@@ -27,9 +27,10 @@ struct MagnetRig
     {
         auto& parameter = gui.AddParameter("Level", 5, value);
         parameter.mapper = mapper;
-        built = gui.Build(R"(<softbar title="m" param="Level" type="magnetic" x="0" y="0" w="20" h="100" sensitivity="0.01" )" +
-                              attributes + ">" + children + "</softbar>",
-                          constants);
+        built = gui.Build(
+            R"(<softbar title="m" param="Level" type="magnetic" x="0" y="0" w="20" h="100" sensitivity="0.01" )" +
+                attributes + ">" + children + "</softbar>",
+            constants);
         slider = gui.Find<ISlider>("m");
         magnet = dynamic_cast<WithMagnetism*>(slider);
     }
@@ -50,8 +51,7 @@ struct MagnetRig
 };
 
 // Three single values 0, 0.5 and 1, each 0.2 long: an axis from 0 to 0.6.
-const char* kThreeMagnets =
-    R"(<zone val="0" size="0.2"/><zone val="0.5" size="0.2"/><zone val="1" size="0.2"/>)";
+const char* kThreeMagnets = R"(<zone val="0" size="0.2"/><zone val="0.5" size="0.2"/><zone val="1" size="0.2"/>)";
 
 void ExpectZone(const MagnetZone& z, float from, float to, float valueFrom, float valueTo, const std::string& what)
 {
@@ -97,8 +97,8 @@ TEST(Magnetism, MagnetValuesLayTheAxisOut)
         std::size_t zones;
         float end;
     };
-    for (const Case& c : {Case {"1", 1, 1.0f}, Case {"0,0.5,0.5,1", 3, 1.1f}, Case {"", 1, 1.0f},
-                          Case {"0.5,", 3, 1.1f}})
+    for (const Case& c :
+         {Case {"1", 1, 1.0f}, Case {"0,0.5,0.5,1", 3, 1.1f}, Case {"", 1, 1.0f}, Case {"0.5,", 3, 1.1f}})
     {
         MagnetRig list(std::string(R"(<magnet-values norm-values=")") + c.values + R"("/>)");
         ASSERT_TRUE(list.built) << c.values << ": " << list.gui.Error();
@@ -112,8 +112,9 @@ TEST(Magnetism, MagnetValuesLayTheAxisOut)
 TEST(Magnetism, ZonesFromTheirAttributesAndTheStyle)
 {
     // Values in displayed units on a 0..100 mapping; ranges continue from the previous zone.
-    MagnetRig mapped(R"(<zone mapped-val="50" size="0.1"/><zone mapped-val-to="100"/><zone val-from="0.2" val-to="0.4" from="2" to="3"/>)",
-                     "", 0.0f, MappingTools::PotardMapper(0.0f, 100.0f));
+    MagnetRig mapped(
+        R"(<zone mapped-val="50" size="0.1"/><zone mapped-val-to="100"/><zone val-from="0.2" val-to="0.4" from="2" to="3"/>)",
+        "", 0.0f, MappingTools::PotardMapper(0.0f, 100.0f));
     ASSERT_TRUE(mapped.built) << mapped.gui.Error();
     const auto& z = mapped.magnet->mZones;
     ASSERT_EQ(z.size(), 3u);
@@ -123,8 +124,9 @@ TEST(Magnetism, ZonesFromTheirAttributesAndTheStyle)
     EXPECT_FALSE(z[0].mSkipAtDragStart);
 
     // Zones of the predefined style follow the element's, and sort by their start.
-    MagnetRig styled(R"(<zone val="0.3" to="0.5" from="0.4"/>)", R"(predefined-style="zones")", 0.0f, {},
-                     R"(<predefined-styles><predefined-style title="zones"><zone val="0.1" size="0.2"/></predefined-style></predefined-styles>)");
+    MagnetRig styled(
+        R"(<zone val="0.3" to="0.5" from="0.4"/>)", R"(predefined-style="zones")", 0.0f, {},
+        R"(<predefined-styles><predefined-style title="zones"><zone val="0.1" size="0.2"/></predefined-style></predefined-styles>)");
     ASSERT_TRUE(styled.built) << styled.gui.Error();
     ASSERT_EQ(styled.magnet->mZones.size(), 2u);
     ExpectZone(styled.magnet->mZones[0], 0.4f, 0.5f, 0.3f, 0.3f, "element zone");
@@ -145,14 +147,20 @@ TEST(Magnetism, ReadingErrors)
         const char* message;
     };
     const Case cases[] = {
-        {R"(<zone val="0" size="1"/><magnet-values norm-values="0.5"/>)", "(m) WithMagnetism: <zone> and <magnet-values> are exclusive."},
+        {R"(<zone val="0" size="1"/><magnet-values norm-values="0.5"/>)",
+         "(m) WithMagnetism: <zone> and <magnet-values> are exclusive."},
         {"", "(m) WithMagnetism: need at least one <zone>."},
-        {R"(<zone val="0.5"/>)", "(m) WithMagnetism: zones with val or mapped-val must have a size or from/to attributes"},
-        {R"(<zone val-from="0" val-to="1" from="1" to="1"/>)", "(m) WithMagnetism: punctual zone can't have a val-from and a val-to"},
-        {R"(<zone val="0" from="1" to="0.5"/>)", "(m) WithMagnetism: zone attribute 'to' must be greater than attribute 'from'."},
-        {R"(<zone val-to="1" skip-at-drag-start="1"/>)", "(m) WithMagnetism: skip-at-drag-start is only for zones with a single 'val'."},
+        {R"(<zone val="0.5"/>)",
+         "(m) WithMagnetism: zones with val or mapped-val must have a size or from/to attributes"},
+        {R"(<zone val-from="0" val-to="1" from="1" to="1"/>)",
+         "(m) WithMagnetism: punctual zone can't have a val-from and a val-to"},
+        {R"(<zone val="0" from="1" to="0.5"/>)",
+         "(m) WithMagnetism: zone attribute 'to' must be greater than attribute 'from'."},
+        {R"(<zone val-to="1" skip-at-drag-start="1"/>)",
+         "(m) WithMagnetism: skip-at-drag-start is only for zones with a single 'val'."},
         {R"(<magnet-values/>)", "(m) magnet-values: needs either norm-values or mapped-values attribute."},
-        {R"(<magnet-values norm-values="0.5" mapped-values="3"/>)", "(m) magnet-values: needs either norm-values or mapped-values attribute."},
+        {R"(<magnet-values norm-values="0.5" mapped-values="3"/>)",
+         "(m) magnet-values: needs either norm-values or mapped-values attribute."},
         {R"(<zone val="0.5#" size="1"/>)", "Unknown character or missing operator"},
     };
     for (const Case& c : cases)
@@ -163,11 +171,13 @@ TEST(Magnetism, ReadingErrors)
     }
     // A style's magnet values with its own zones are exclusive too; the element's magnet values win over a
     // style's zones.
-    MagnetRig styled("", R"(predefined-style="both")", 0.0f, {},
-                     R"(<predefined-styles><predefined-style title="both"><zone val="0" size="1"/><magnet-values norm-values="0.5"/></predefined-style></predefined-styles>)");
+    MagnetRig styled(
+        "", R"(predefined-style="both")", 0.0f, {},
+        R"(<predefined-styles><predefined-style title="both"><zone val="0" size="1"/><magnet-values norm-values="0.5"/></predefined-style></predefined-styles>)");
     EXPECT_NE(styled.gui.Error().find("are exclusive"), std::string::npos) << styled.gui.Error();
-    MagnetRig own(R"(<magnet-values norm-values="0.5"/>)", R"(predefined-style="zones")", 0.0f, {},
-                  R"(<predefined-styles><predefined-style title="zones"><zone val="0" size="1"/></predefined-style></predefined-styles>)");
+    MagnetRig own(
+        R"(<magnet-values norm-values="0.5"/>)", R"(predefined-style="zones")", 0.0f, {},
+        R"(<predefined-styles><predefined-style title="zones"><zone val="0" size="1"/></predefined-style></predefined-styles>)");
     ASSERT_TRUE(own.built) << own.gui.Error();
     EXPECT_EQ(own.magnet->mZones.size(), 3u);
 }
@@ -318,7 +328,8 @@ TEST(Magnetism, ZoneTooltips)
         EXPECT_TRUE(bad.Infos().empty()) << text;
         bool logged = false;
         for (const auto& line : log.Lines())
-            logged = logged || line.message.find(std::string("Failed to evaluate expression ") + text) != std::string::npos;
+            logged = logged ||
+                     line.message.find(std::string("Failed to evaluate expression ") + text) != std::string::npos;
         EXPECT_TRUE(logged) << text;
     }
     // Unclosed braces are kept as they stand.

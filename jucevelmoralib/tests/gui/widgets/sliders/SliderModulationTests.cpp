@@ -34,10 +34,10 @@ struct ModRig
         gui.AddParameter("Amount", 6, 0.5f);
         gui.AddParameter("Source amount", 20, 0.75f);
         gui.AddParameter("Other amount", 21, 0.5f);
-        built = gui.Build(R"(<softbar title="m" param="Level" type=")" + type +
-                              R"(" x="0" y="0" w="20" h="100" sensitivity="0.01" bg-color="FF000000" fg-color="FF0000FF" mod-color="FF00FF00" )" +
-                              attributes + R"(><multiple_params param="Amount" title="mod-amount"/>)" + children +
-                              "</softbar>");
+        built = gui.Build(
+            R"(<softbar title="m" param="Level" type=")" + type +
+            R"(" x="0" y="0" w="20" h="100" sensitivity="0.01" bg-color="FF000000" fg-color="FF0000FF" mod-color="FF00FF00" )" +
+            attributes + R"(><multiple_params param="Amount" title="mod-amount"/>)" + children + "</softbar>");
         slider = gui.Find<ISlider>("m");
         mod = dynamic_cast<WithModulationDisplay*>(slider);
         if (built)
@@ -160,14 +160,11 @@ TEST(ModulationDisplay, AmountMagnetsAtZeroAndAtTheEnds)
         bool reanchor;
     };
     const Case cases[] = {
-        {0.5f, 0.55f, -0.1f, 0.5f, false},   // held at the zero amount
-        {0.5f, 0.55f, -0.2f, 0.425f, true},  // through it after the dead zone
-        {0.5f, 0.45f, 0.1f, 0.5f, false},
-        {0.5f, 0.5f, 0.005f, 0.505f, false}, // leaving zero slowly
-        {0.5f, 0.5f, 0.02f, 0.52f, true},
-        {0.5f, 0.3f, -0.1f, 0.25f, false},   // held where the range reaches 0
-        {0.5f, 0.3f, -0.2f, 0.175f, true},
-        {0.5f, 0.7f, 0.1f, 0.75f, false},    // and where it reaches 1
+        {0.5f, 0.55f, -0.1f, 0.5f, false},                                        // held at the zero amount
+        {0.5f, 0.55f, -0.2f, 0.425f, true},                                       // through it after the dead zone
+        {0.5f, 0.45f, 0.1f, 0.5f, false},    {0.5f, 0.5f, 0.005f, 0.505f, false}, // leaving zero slowly
+        {0.5f, 0.5f, 0.02f, 0.52f, true},    {0.5f, 0.3f, -0.1f, 0.25f, false},   // held where the range reaches 0
+        {0.5f, 0.3f, -0.2f, 0.175f, true},   {0.5f, 0.7f, 0.1f, 0.75f, false},    // and where it reaches 1
         {0.01f, 0.55f, -0.2f, 0.425f, true}, // the zero amount still holds near an end
         {0.5f, 0.6f, 0.05f, 0.65f, false},   // no magnet in between
     };
@@ -239,9 +236,10 @@ TEST(ModulationDisplay, EachDestinationReadsItsOwnFeedbackSlice)
     feedback.dataSize = 16;
     const float samples[4] = {0.1f, 0.2f, 0.3f, 0.4f};
     feedback.data.assign(reinterpret_cast<const char*>(samples), sizeof(samples));
-    ASSERT_TRUE(gui.Build(R"(<softbar title="m" param="Level" type="modfader" x="0" y="0" w="20" h="100" fader-size="10" )"
-                          R"(feedback-data-size="4" use-dest-index-as-feedback-offset="1">)"
-                          R"(<multiple_params param="Amount" title="mod-amount"/><multiple_params param="Result" title="feedback"/></softbar>)"))
+    ASSERT_TRUE(gui.Build(
+        R"(<softbar title="m" param="Level" type="modfader" x="0" y="0" w="20" h="100" fader-size="10" )"
+        R"(feedback-data-size="4" use-dest-index-as-feedback-offset="1">)"
+        R"(<multiple_params param="Amount" title="mod-amount"/><multiple_params param="Result" title="feedback"/></softbar>)"))
         << gui.Error();
     auto* mod = dynamic_cast<WithModulationDisplay*>(gui.Find<ISlider>("m"));
     ASSERT_NE(mod, nullptr);

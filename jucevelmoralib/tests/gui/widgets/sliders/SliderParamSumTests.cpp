@@ -74,8 +74,9 @@ TEST(ParamSum, TitlesAndOffsetTypeErrors)
 {
     SumRig missing("", "no-offset");
     EXPECT_FALSE(missing.built);
-    EXPECT_NE(missing.gui.Error().find("(p) WithParamSum misses multiple-param with title \"sum-base\" or \"sum-offset\""),
-              std::string::npos)
+    EXPECT_NE(
+        missing.gui.Error().find("(p) WithParamSum misses multiple-param with title \"sum-base\" or \"sum-offset\""),
+        std::string::npos)
         << missing.gui.Error();
     SumRig type(R"(sum-offset-type="sideways")");
     EXPECT_FALSE(type.built);

@@ -23,9 +23,9 @@ struct DoubleRig
     {
         gui.AddParameter("Level", 5, 0.5f);
         gui.AddParameter("Other", 6, 0.25f);
-        built = gui.Build(R"(<softbar title="d" param="Level" type="double" x="0" y="0" w="20" h="100" sensitivity="0.01" )" +
-                              attributes + R"(><multiple_params param="Other" title=")" + secondaryTitle +
-                              R"("/></softbar>)");
+        built = gui.Build(
+            R"(<softbar title="d" param="Level" type="double" x="0" y="0" w="20" h="100" sensitivity="0.01" )" +
+            attributes + R"(><multiple_params param="Other" title=")" + secondaryTitle + R"("/></softbar>)");
         slider = gui.Find<ISlider>("d");
         feature = dynamic_cast<WithSecondaryParam*>(slider);
     }
@@ -78,7 +78,8 @@ TEST(SecondaryParam, EditShowsTheSecondaryEntryAndHandsOverTheRelease)
     DoubleRig rig("");
     ASSERT_TRUE(rig.built) << rig.gui.Error();
     std::int32_t id = 5;
-    const auto shiftPress = testkit::gui::MakeMouseEvent(*rig.slider, {10.0f, 50.0f}, With(juce::ModifierKeys::shiftModifier | juce::ModifierKeys::leftButtonModifier));
+    const auto shiftPress = testkit::gui::MakeMouseEvent(
+        *rig.slider, {10.0f, 50.0f}, With(juce::ModifierKeys::shiftModifier | juce::ModifierKeys::leftButtonModifier));
     rig.feature->HandleMouseEvent(SliderMousePress, shiftPress, id);
     EXPECT_EQ(id, 6);
     EXPECT_EQ(rig.slider->mParamIdxToPaint, 1u);
@@ -90,13 +91,15 @@ TEST(SecondaryParam, EditShowsTheSecondaryEntryAndHandsOverTheRelease)
     EXPECT_EQ(infos[0].mReserved, 1) << "active while editing";
     // Shift let go before the button: the release goes to the main parameter.
     id = 5;
-    const auto release = testkit::gui::MakeMouseEvent(*rig.slider, {10.0f, 50.0f}, With(juce::ModifierKeys::leftButtonModifier));
+    const auto release = testkit::gui::MakeMouseEvent(*rig.slider, {10.0f, 50.0f},
+                                                      With(juce::ModifierKeys::leftButtonModifier));
     EXPECT_FALSE(rig.feature->HandleMouseEvent(SliderMouseRelease, release, id));
     EXPECT_EQ(id, 5);
     EXPECT_EQ(rig.slider->mParamIdxToPaint, 0u);
     // Shift-double-click is the secondary parameter's.
     id = 5;
-    const auto shiftDouble = testkit::gui::MakeMouseEvent(*rig.slider, {10.0f, 50.0f}, With(juce::ModifierKeys::shiftModifier | juce::ModifierKeys::leftButtonModifier));
+    const auto shiftDouble = testkit::gui::MakeMouseEvent(
+        *rig.slider, {10.0f, 50.0f}, With(juce::ModifierKeys::shiftModifier | juce::ModifierKeys::leftButtonModifier));
     rig.feature->HandleMouseEvent(SliderMouseDoubleClick, shiftDouble, id);
     EXPECT_EQ(id, 6);
     // Events of another parameter are left alone.
@@ -108,7 +111,8 @@ TEST(SecondaryParam, EditShowsTheSecondaryEntryAndHandsOverTheRelease)
 
 TEST(SecondaryParam, DragStepTooltipAndMarker)
 {
-    DoubleRig rig(R"(show-both-params="1" secondary-color="FF00FF00" hide-secondary-tooltip="1" marker-size="4" fg-color="FFFF0000" bg-color="FF000000")");
+    DoubleRig rig(
+        R"(show-both-params="1" secondary-color="FF00FF00" hide-secondary-tooltip="1" marker-size="4" fg-color="FFFF0000" bg-color="FF000000")");
     ASSERT_TRUE(rig.built) << rig.gui.Error();
     const auto plain = testkit::gui::MakeMouseEvent(*rig.slider, {10.0f, 50.0f});
     const auto ctrl = testkit::gui::MakeMouseEvent(*rig.slider, {10.0f, 50.0f}, With(juce::ModifierKeys::ctrlModifier));
@@ -162,7 +166,7 @@ TEST(SecondaryParam, ShiftDoubleClickResetsTheSecondaryAndEveryGestureEndsWhereI
     for (const std::string& line : rig.gui.mParameters.mJournal)
         if (line.rfind("begin ", 0) == 0 || line.rfind("end ", 0) == 0)
             gestures.push_back(line);
-    const std::vector<std::string> expected {"begin Other", "end Other", "begin Level", "end Level",
-                                             "begin Other", "end Other"};
+    const std::vector<std::string> expected {"begin Other", "end Other",   "begin Level",
+                                             "end Level",   "begin Other", "end Other"};
     EXPECT_EQ(gestures, expected);
 }

@@ -25,8 +25,9 @@ struct SwitchRig
     {
         gui.AddParameter("Level", 5, value);
         gui.AddParameter("Sw", 6, 0.0f);
-        built = gui.Build(R"(<softbar title="w" param="Level" type="switch" x="0" y="0" w="20" h="100" sensitivity="0.0625" )" +
-                          attributes + R"(><multiple_params param="Sw" title=")" + title + R"("/></softbar>)");
+        built = gui.Build(
+            R"(<softbar title="w" param="Level" type="switch" x="0" y="0" w="20" h="100" sensitivity="0.0625" )" +
+            attributes + R"(><multiple_params param="Sw" title=")" + title + R"("/></softbar>)");
         slider = gui.Find<ISlider>("w");
         feature = dynamic_cast<WithSwitch*>(slider);
     }
@@ -116,7 +117,8 @@ TEST(Switch, ErrorsImageAndTooltips)
         const char* title;
         const char* message;
     } errors[] = {
-        {R"(switch-on-min="1" switch-on-max="1")", "Switch", "Can't have both switch-on-min & switch-on-max in Switch Slider w"},
+        {R"(switch-on-min="1" switch-on-max="1")", "Switch",
+         "Can't have both switch-on-min & switch-on-max in Switch Slider w"},
         {"", "switch", "Can't find switch parameter for component w"},
         {R"(switch-img="missing.png")", "Switch", "Can't find switch image missing.png for component w"},
     };

@@ -227,8 +227,9 @@ TEST(TextSliderView, ItemAnalysis)
         int order;
     };
     const Case cases[] = {
-        {{"1", "2", "4", "8"}, true, 1}, {{"8", "4", "2", "1"}, true, 2}, {{"2", "1", "3"}, true, 0},
-        {{"-", "1"}, false, 1},          {{"", "2"}, false, 1},           {{"1.2.3", "4"}, false, 1},
+        {{"1", "2", "4", "8"}, true, 1}, {{"8", "4", "2", "1"}, true, 2},
+        {{"2", "1", "3"}, true, 0},      {{"-", "1"}, false, 1},
+        {{"", "2"}, false, 1},           {{"1.2.3", "4"}, false, 1},
         {{"1", "x"}, false, 1},          {{"5"}, true, 1},
     };
     for (const Case& c : cases)
@@ -328,16 +329,14 @@ TEST(TextSliderView, FocusCornersArrowsAndPrimitives)
     // Spans along the bottom edge: (50, 39, 49, 10) for length 1, (1, 39, 49, 10) for -1.
     const juce::Colour none(0x00FFFFFFu);
     const juce::Colour red(0xFFFF0000u);
-    juce::Image span = testkit::gui::PaintPicture(100, 50, 1.0f, [&](juce::Graphics& g) {
-        view.DrawFill(g, 0.0f, 1.0f, red, none, false);
-    });
+    juce::Image span = testkit::gui::PaintPicture(
+        100, 50, 1.0f, [&](juce::Graphics& g) { view.DrawFill(g, 0.0f, 1.0f, red, none, false); });
     EXPECT_GT(PixelAt(span, 51.0f, 44.0f).getAlpha(), 200);
     EXPECT_GT(PixelAt(span, 98.0f, 40.0f).getAlpha(), 200);
     EXPECT_EQ(PixelAt(span, 49.0f, 44.0f).getAlpha(), 0);
     EXPECT_EQ(PixelAt(span, 51.0f, 37.0f).getAlpha(), 0);
-    span = testkit::gui::PaintPicture(100, 50, 1.0f, [&](juce::Graphics& g) {
-        view.DrawFill(g, 0.0f, 1.0f, red, none, true);
-    });
+    span = testkit::gui::PaintPicture(100, 50, 1.0f,
+                                      [&](juce::Graphics& g) { view.DrawFill(g, 0.0f, 1.0f, red, none, true); });
     EXPECT_GT(PixelAt(span, 20.0f, 46.0f).getAlpha(), 200) << "the mirrored span is half as thick";
     EXPECT_EQ(PixelAt(span, 20.0f, 42.0f).getAlpha(), 0);
 
@@ -350,9 +349,8 @@ TEST(TextSliderView, FocusCornersArrowsAndPrimitives)
     TextRig marker(R"(value-marker="1")", 0.25f, 100, 40);
     ASSERT_TRUE(marker.built) << marker.gui.Error();
     EXPECT_FLOAT_EQ(marker.view->TextElement().GetBounds().getHeight(), 20.5f);
-    const juce::Image text = testkit::gui::PaintPicture(100, 40, 1.0f, [&](juce::Graphics& g) {
-        marker.view->DrawMarker(g, 0.0f, red, none, 5);
-    });
+    const juce::Image text = testkit::gui::PaintPicture(
+        100, 40, 1.0f, [&](juce::Graphics& g) { marker.view->DrawMarker(g, 0.0f, red, none, 5); });
     int upper = 0;
     int lower = 0;
     for (int y = 0; y < 40; ++y)

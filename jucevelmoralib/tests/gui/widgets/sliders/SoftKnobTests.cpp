@@ -53,8 +53,14 @@ struct KnobRig
     SoftKnob* knob = nullptr;
 };
 
-bool Reddish(juce::Colour c) { return c.getRed() > 200 && c.getBlue() < 60 && c.getAlpha() > 200; }
-bool Bluish(juce::Colour c) { return c.getBlue() > 200 && c.getRed() < 60 && c.getAlpha() > 200; }
+bool Reddish(juce::Colour c)
+{
+    return c.getRed() > 200 && c.getBlue() < 60 && c.getAlpha() > 200;
+}
+bool Bluish(juce::Colour c)
+{
+    return c.getBlue() > 200 && c.getRed() < 60 && c.getAlpha() > 200;
+}
 } // namespace
 
 TEST(SoftKnobBuild, DefaultsAndViewKeys)
@@ -241,8 +247,8 @@ TEST(SoftKnobInput, SlotsAndTableSetters)
     const auto& table = k.GetAttributeTable();
     table.GetAttribute("center-color").mSetter(k, JuceVelmoraLib::AttributeValue(juce::Colour(0xFF123456u)));
     EXPECT_TRUE(k.mHasCenterColour);
-    table.GetAttribute("center-position").mSetter(
-        k, table.GetAttribute("center-position").mParser("over-outlines", "k"));
+    table.GetAttribute("center-position")
+        .mSetter(k, table.GetAttribute("center-position").mParser("over-outlines", "k"));
     EXPECT_EQ(k.mCenterPosition, JuceVelmoraLib::CenterOverOutlines);
     table.GetAttribute("center-outer-outline-contrast").mSetter(k, JuceVelmoraLib::AttributeValue(0.5));
     EXPECT_FLOAT_EQ(k.mCenterOuterOutline.mContrast, 0.5f);
@@ -275,8 +281,7 @@ TEST(SoftKnobInput, ValueTextsIgnoreADecimalComma)
 }
 
 class SoftKnobPaint : public testing::TestWithParam<float>
-{
-};
+{};
 
 TEST_P(SoftKnobPaint, TrackValueArcAndCentre)
 {
@@ -413,7 +418,8 @@ TEST_P(SoftKnobPaint, PointerTextAndOverlays)
     learn.mLearnMode = true;
     EXPECT_EQ(learn.GetMidiLearnColour(), juce::Colour(0x808A2BE2u));
     const juce::Colour covered = rig.At(rig.Paint(scale), 0.5f, 0.8f, scale);
-    EXPECT_TRUE(testkit::gui::NearlyEqual(covered, juce::Colour(0xFFFF0000u).overlaidWith(juce::Colour(0x808A2BE2u)), 6))
+    EXPECT_TRUE(
+        testkit::gui::NearlyEqual(covered, juce::Colour(0xFFFF0000u).overlaidWith(juce::Colour(0x808A2BE2u)), 6))
         << covered.toString();
     learn.mControllerNumber = 7;
     EXPECT_EQ(learn.GetMidiLearnColour(), juce::Colour(0x80FF0000u));

@@ -48,8 +48,8 @@ TEST(AutoScrollLabel, AWideTextWaitsMovesAPixelAPeriodRestsAndComesBack)
     rig.label->StartScroll();
     ASSERT_TRUE(rig.label->isTimerRunning());
     EXPECT_EQ(rig.label->getTimerInterval(), 60);
-    const float width =
-        rig.label->TextElement().GetFont().getStringWidthFloat(" a text that is much wider than its little label ");
+    const float width = rig.label->TextElement().GetFont().getStringWidthFloat(
+        " a text that is much wider than its little label ");
     const float overflow = 40.0f - width;
 
     // 500 ms of rest: nine ticks at 0, 60 ... 480 ms.

@@ -21,10 +21,7 @@ namespace
 // The logger on for "test" and "gui", with the view as its output.
 struct LogViewRig
 {
-    LogViewRig() : view(LoggerOutputView::Create("log"))
-    {
-        view->setSize(400, 200);
-    }
+    LogViewRig() : view(LoggerOutputView::Create("log")) { view->setSize(400, 200); }
     // The document's lines, without their terminators; the last, empty one left out.
     std::vector<std::string> Lines()
     {
@@ -151,8 +148,8 @@ TEST(LoggerOutputView, AThreadLoggingWhileTheMessageThreadJoinsItFinishes)
     rig.view->Drain();
     const auto lines = rig.Lines();
     ASSERT_EQ(lines.size(), LoggerOutputView::kQueueCapacity + 1);
-    EXPECT_EQ(lines[0], "[LoggerOutputView] " + std::to_string(10000 - LoggerOutputView::kQueueCapacity) +
-                            " lines dropped");
+    EXPECT_EQ(lines[0],
+              "[LoggerOutputView] " + std::to_string(10000 - LoggerOutputView::kQueueCapacity) + " lines dropped");
     EXPECT_NE(lines.back().find("worker 9999"), std::string::npos);
 }
 
@@ -235,6 +232,6 @@ TEST(LoggerOutputView, TheLoggerOutputElementBuildsAnInstalledView)
     EXPECT_EQ(CLog::GetInstance()->GetOutputListener(), view);
     EXPECT_EQ(view->GetEditor().getBounds(), juce::Rectangle<int>(0, 0, 300, 100));
     CLOG("test", LogLevel::Error, "shown in the view");
-    EXPECT_TRUE(testkit::gui::PumpUntil(
-        [&] { return view->GetDocument().getAllContent().contains("shown in the view"); }));
+    EXPECT_TRUE(
+        testkit::gui::PumpUntil([&] { return view->GetDocument().getAllContent().contains("shown in the view"); }));
 }

@@ -45,12 +45,14 @@ struct SignalLog
             SignalSlotEntry entry;
             if (box.GetSignal(name, entry))
                 if (auto* signal = GetSignalObject<void(const std::string&)>(entry))
-                    signal->connect([this, name](const std::string& text) { mEvents.push_back(std::string(name) + " " + text); });
+                    signal->connect(
+                        [this, name](const std::string& text) { mEvents.push_back(std::string(name) + " " + text); });
         }
         SignalSlotEntry entry;
         if (box.GetSignal("CurrentlyEditing", entry))
             if (auto* signal = GetSignalObject<void(std::int32_t)>(entry))
-                signal->connect([this](std::int32_t on) { mEvents.push_back("CurrentlyEditing " + std::to_string(on)); });
+                signal->connect(
+                    [this](std::int32_t on) { mEvents.push_back("CurrentlyEditing " + std::to_string(on)); });
     }
     std::vector<std::string> mEvents;
 };
@@ -190,7 +192,8 @@ TEST(TextBox, ReturnCommitsAndValidatesAndEscapeRestoresTheLastCommittedText)
     Press(*rig.box, juce::KeyPress::escapeKey);
     EXPECT_EQ(rig.box->GetText(), "first");
     EXPECT_EQ(rig.box->GetEditor().getText(), "first");
-    EXPECT_EQ(signals.mEvents, (std::vector<std::string> {"CurrentlyEditing 1", "CurrentlyEditing 0", "EscapeKeyPressed"}));
+    EXPECT_EQ(signals.mEvents,
+              (std::vector<std::string> {"CurrentlyEditing 1", "CurrentlyEditing 0", "EscapeKeyPressed"}));
 }
 
 TEST(TextBox, EveryKeystrokeCommitsByDefaultAndAnUnchangedFilteredTextEmitsNothing)
@@ -415,7 +418,8 @@ TEST(TextBoxControlled, OneEditIsOneGestureClosedByReturnOrEscapeOrDestruction)
     Type(*rig.box, "a");
     Type(*rig.box, "b");
     Press(*rig.box, juce::KeyPress::returnKey);
-    EXPECT_EQ(rig.Journal(), (std::vector<std::string> {"begin Name", "data Name 8 notify", "data Name 8 notify", "end Name"}));
+    EXPECT_EQ(rig.Journal(),
+              (std::vector<std::string> {"begin Name", "data Name 8 notify", "data Name 8 notify", "end Name"}));
 
     rig.Journal().clear();
     rig.box->SetEditing(true);
@@ -441,8 +445,9 @@ TEST(TextBoxControlled, WrongParameterKindsFailToBuild)
         << notData.gui.Error();
     BoundRig notNumber(R"(data-type="string")", Discrete(4));
     EXPECT_FALSE(notNumber.built);
-    EXPECT_NE(notNumber.gui.Error().find("t: TextBox with discrete param must have data-type=\"dec\" or data-type=\"hex\"."),
-              std::string::npos)
+    EXPECT_NE(
+        notNumber.gui.Error().find("t: TextBox with discrete param must have data-type=\"dec\" or data-type=\"hex\"."),
+        std::string::npos)
         << notNumber.gui.Error();
 }
 
@@ -457,8 +462,8 @@ TEST(CodeBox, QuotedStringsSpecialCharactersAndPlainTextTakeTheirColours)
     const auto quoted = CodeBox::kStringColour;
     const auto special = CodeBox::kSpecialColour;
     EXPECT_EQ(box->SplitHighlightedText("<a b=\"c\"/>"),
-              (std::vector<Run> {{"<", special}, {"a b", plain}, {"=", special}, {"\"c\"", quoted}, {"/", special},
-                                 {">", special}}));
+              (std::vector<Run> {
+                  {"<", special}, {"a b", plain}, {"=", special}, {"\"c\"", quoted}, {"/", special}, {">", special}}));
     EXPECT_EQ(box->SplitHighlightedText("x\"y"), (std::vector<Run> {{"x", plain}, {"\"y", quoted}}));
     EXPECT_EQ(box->SplitHighlightedText("a=b"), (std::vector<Run> {{"a", plain}, {"=", special}, {"b", plain}}));
 
@@ -473,11 +478,12 @@ namespace
 // A box whose desktop-wide mouse listener the test reaches.
 struct ListenedBox : TextBox
 {
-    ListenedBox() : TextBox("box", [] {
-          JuceVelmoraLib::TextBoxAttributes attributes;
-          attributes.mEditable = true;
-          return attributes;
-      }())
+    ListenedBox()
+        : TextBox("box", [] {
+              JuceVelmoraLib::TextBoxAttributes attributes;
+              attributes.mEditable = true;
+              return attributes;
+          }())
     {
     }
     using TextBox::mGlobalMouseHandler;

@@ -98,8 +98,7 @@ struct Window
 Window VisibleWindow(size_t rows, size_t cursor);
 
 struct NoPayload
-{
-};
+{};
 
 template <class T>
 struct ListItem

@@ -117,8 +117,7 @@ std::string CheckedName(std::string name, int64_t paramId)
 } // namespace
 
 MX3SysexButtonControlled::MX3SysexButtonControlled(std::string name, int64_t paramId, IHardwareHost* controller)
-    : MX3SysexButton(CheckedName(std::move(name), paramId), std::nullopt),
-      mController(controller),
+    : MX3SysexButton(CheckedName(std::move(name), paramId), std::nullopt), mController(controller),
       mParamId(static_cast<ParamId>(paramId))
 {
     if (mController != nullptr)

@@ -27,16 +27,7 @@ OpenGLSlider* OpenGLSlider::Create(const rapidxml::xml_node<char>* node, const s
     const DeclarativeUI::ParametersAttributes parameters(node, title, context);
     const SliderSettings settings = ReadSettings(node, context, false);
     auto slider = std::make_unique<OpenGLSlider>(title, settings, parameters.mGenerator, parameters.mParamId);
-    if (!settings.mImage.empty())
-    {
-        if (settings.mImageNb < 2)
-        {
-            if (!slider->SetImagePath("image", settings.mImage, true))
-                THROW_CEXCEPTION("Can't find image " + settings.mImage + " for slider " + title);
-        }
-        else if (!slider->SetImagePathAndLoad("image", settings.mImage))
-            THROW_CEXCEPTION("Can't find image strip " + settings.mImage + " for slider " + title);
-    }
+    slider->LoadSettingsImage(settings, title);
     const rapidxml::xml_node<char>* style = context.GetPredefinedStyleNode(node);
     if (const auto* disc = XMLUtils::FindAttribute("disc_color", node, style))
         slider->mDiscColour = AColour::GetColourFromAttribute(disc, context);

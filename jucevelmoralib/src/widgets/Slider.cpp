@@ -192,21 +192,25 @@ SliderSettings Slider::ReadSettings(const Node* node, DeclarativeUI::SShared& co
     return s;
 }
 
+void Slider::LoadSettingsImage(const SliderSettings& settings, const std::string& title)
+{
+    if (settings.mImage.empty())
+        return;
+    if (settings.mImageNb < 2)
+    {
+        if (!SetImagePath("image", settings.mImage, true))
+            THROW_CEXCEPTION("Can't find image " + settings.mImage + " for slider " + title);
+    }
+    else if (!SetImagePathAndLoad("image", settings.mImage))
+        THROW_CEXCEPTION("Can't find image strip " + settings.mImage + " for slider " + title);
+}
+
 Slider* Slider::Create(const Node* node, const std::string& title, DeclarativeUI::SShared& context)
 {
     const DeclarativeUI::ParametersAttributes parameters(node, title, context);
     const SliderSettings settings = ReadSettings(node, context);
     auto slider = std::make_unique<Slider>(title, settings, parameters.mGenerator, parameters.mParamId);
-    if (!settings.mImage.empty())
-    {
-        if (settings.mImageNb < 2)
-        {
-            if (!slider->SetImagePath("image", settings.mImage, true))
-                THROW_CEXCEPTION("Can't find image " + settings.mImage + " for slider " + title);
-        }
-        else if (!slider->SetImagePathAndLoad("image", settings.mImage))
-            THROW_CEXCEPTION("Can't find image strip " + settings.mImage + " for slider " + title);
-    }
+    slider->LoadSettingsImage(settings, title);
     const Node* style = context.GetPredefinedStyleNode(node);
     const auto* bg = XMLUtils::FindAttribute("focused-bg-color", node, style);
     const auto* border = XMLUtils::FindAttribute("focused-border-color", node, style);

@@ -98,6 +98,8 @@ public:
     // A knob drawn by its own code (knobNeedsImage false) may have no image strip.
     static SliderSettings ReadSettings(const rapidxml::xml_node<char>* node, DeclarativeUI::SShared& context,
                                        bool knobNeedsImage = true);
+    // Loads the settings' image or image strip; throws CException when it is not found.
+    void LoadSettingsImage(const SliderSettings& settings, const std::string& title);
 
     // The displayed value of a parameter value: snapped to the discrete steps, mirrored when reversed.
     float DiscretizeValue(float value) const;

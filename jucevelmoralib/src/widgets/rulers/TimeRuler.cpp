@@ -119,7 +119,7 @@ void TimeRuler::ReadRulerAttributes(const rapidxml::xml_node<char>* element, con
             throw Velmora::CException("TimeRuler '" + GetNameUtf8() + "': min-time-interval must be above 0", __FILE__,
                                       __LINE__);
         mMinTimeInterval = interval;
-        mMaxZoom = std::max(1, Trunc(std::trunc(mMaxValue) / interval));
+        mMaxZoom = std::max(1, Trunc(static_cast<double>(mMaxValue / interval)));
     }
     mDisplayMouse = XMLUtils::GetOptionalBoolAttribute("display-mouse", element, style, true, constants);
     mTrackpadScroll = XMLUtils::GetOptionalBoolAttribute("trackpad-scroll", element, style, false, constants);
@@ -204,7 +204,7 @@ void TimeRuler::SetMaxValue(float value)
     mMaxValue = value;
     if (mMinTimeInterval > 0.0f)
     {
-        mMaxZoom = std::max(1, Trunc(std::trunc(value) / mMinTimeInterval));
+        mMaxZoom = std::max(1, Trunc(static_cast<double>(value / mMinTimeInterval)));
         if (mZoom > static_cast<float>(mMaxZoom))
             SetZoom(1.0f);
     }
@@ -356,7 +356,8 @@ void TimeRuler::mouseWheelMove(const juce::MouseEvent& e, const juce::MouseWheel
     Guarded("mouseWheelMove", [&] {
         if (!mTrackpadScroll)
             return;
-        ScrollBy(Trunc(std::trunc(wheel.deltaX) * 300.0));
+        // The delta is scaled first: trackpad deltas are fractions of one.
+        ScrollBy(Trunc(static_cast<double>(wheel.deltaX) * 300.0));
         NotifyZoom();
     });
     juce::Component::mouseWheelMove(e, wheel);

@@ -123,6 +123,13 @@ TEST(TimeRuler, ClampsZoomToTheMaximumTheIntervalAllows)
     EXPECT_EQ(r.ruler->mMaxZoom, 2);
     EXPECT_FLOAT_EQ(r.ruler->mZoom, 2.0f) << "a lower maximum clamps the zoom at once";
 
+    // The quotient is truncated, not the time: 10.5 / 0.25 allows 42, and 2.75 / 0.25 allows 11.
+    Ruler fractional(R"(max_time="10.5" min-time-interval="0.25")");
+    ASSERT_TRUE(fractional.built) << fractional.gui.Error();
+    EXPECT_EQ(fractional.ruler->mMaxZoom, 42);
+    fractional.ruler->SetMaxValue(2.75f);
+    EXPECT_EQ(fractional.ruler->mMaxZoom, 11);
+
     Ruler levels(R"(max_time="10" specific-zoom-levels="1, 2.5,10")");
     ASSERT_TRUE(levels.built) << levels.gui.Error();
     EXPECT_EQ(levels.ruler->mTickIntervals, (std::vector<float> {1.0f, 2.5f, 10.0f}));
@@ -175,4 +182,24 @@ TEST(TimeRuler, AVerticalDragZoomsOnlyPastItsDeadZone)
     EXPECT_FLOAT_EQ(ruler.mZoom, 1.1f) << "then 1 % per pixel downwards";
     EXPECT_EQ(ruler.getWidth(), 1100);
     ruler.mouseUp(testkit::gui::MakeMouseEvent(ruler, {500.0f, 24.0f}));
+}
+
+TEST(TimeRuler, TrackpadScrollMovesByTheScaledHorizontalDelta)
+{
+    testkit::gui::ScopedFakeGuiServices services;
+    Ruler r(R"(max_time="10" default_zoom="2" trackpad-scroll="1")");
+    ASSERT_TRUE(r.built) << r.gui.Error();
+    TimeRuler& ruler = *r.ruler;
+    // A trackpad reports fractions of one: 0.25 of a step scrolls 75 pixels, not nothing.
+    testkit::gui::Wheel(ruler, {500.0f, 5.0f}, 0.0f, -0.25f);
+    EXPECT_EQ(ruler.getX(), -75);
+    ASSERT_FALSE(r.windows.empty());
+    EXPECT_DOUBLE_EQ(r.windows.back().second, 0.0375);
+    testkit::gui::Wheel(ruler, {500.0f, 5.0f}, 0.0f, 0.1f);
+    EXPECT_EQ(ruler.getX(), -45);
+
+    Ruler off(R"(max_time="10" default_zoom="2")");
+    ASSERT_TRUE(off.built) << off.gui.Error();
+    testkit::gui::Wheel(*off.ruler, {500.0f, 5.0f}, 0.0f, -0.25f);
+    EXPECT_EQ(off.ruler->getX(), 0) << "without trackpad-scroll the wheel only goes to the parent";
 }

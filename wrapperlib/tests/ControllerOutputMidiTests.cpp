@@ -411,6 +411,34 @@ TEST_F(ControllerOutputMidiTest, TheStandaloneHostsDevicesChooseAndCloseTheContr
     EXPECT_EQ(Keyboard().Frames().back(), Connect(0));
 }
 
+// A device whose controller the "MIDI Controller" list does not name leaves the choice as it was.
+TEST_F(ControllerOutputMidiTest, AStandaloneDeviceOfAnUnlistedControllerKeepsTheChoice)
+{
+    const char* file = R"(<rootnode>
+  <defaultcontroller name="Generic MIDI Controller"/>
+  <controller name="Generic MIDI Controller" openoutput="0"><device midiname="Generic MIDI Controller"/></controller>
+  <controller name="Pelmo 3"><device outputname="Pelmo Out" inputname="Pelmo In"/></controller>
+</rootnode>)";
+    Start(file, {"Other", "Pelmo Out"});
+    // The list the descriptors took from the file, without the device's controller.
+    InstrumentParamDesc* desc = InstrumentParamDescArray::GetInstance()->FindInstrumentParamDesc(kProductInstrumentId);
+    ASSERT_NE(desc, nullptr);
+    const auto index = desc->FindParamIndexByName("MIDI Controller");
+    ASSERT_TRUE(index && (*index & kInternalParamBit) != 0);
+    ParamDescriptor& listed = desc->mInternalParamDescriptors.at(*index & ~kInternalParamBit);
+    ASSERT_NE(listed.mItemList, nullptr);
+    listed.mItemList->mTexts = {"Alpha", "Generic MIDI Controller"};
+    listed.mItemList->mValues = {0, 1};
+    const ParamId choice = mController->IdOf("MIDI Controller");
+    ASSERT_NE(choice, kNoParamId);
+    mController->SetParamValue(0, choice, ParamValue(1.0f));
+    EXPECT_EQ(Manager()->GetCurrentControllerName(), "Generic MIDI Controller");
+
+    mController->OnStandaloneHostMessage(0, "Pelmo In");
+    EXPECT_EQ(Manager()->GetCurrentControllerName(), "Pelmo 3");
+    EXPECT_DOUBLE_EQ(mController->getParamNormalized(choice), 1.0);
+}
+
 TEST_F(ControllerOutputMidiTest, TheShippedKeyboardsBringTheirOwnAssignments)
 {
     Start(ShippedControllersFile(), {"Marlix mk3 DAW Out"});

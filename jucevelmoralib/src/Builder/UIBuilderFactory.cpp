@@ -293,11 +293,16 @@ bool UIBuilder::CreateControlComponent(const Node* element, std::uint64_t key, c
 {
     switch (key)
     {
-    case TagKey("knob"): return Made(out, Slider::Create(element, title, mContext));
-    case TagKey("fader"): return Made(out, Slider::Create(element, title, mContext));
-    case TagKey("double_knob"): return Made(out, DoubleSlider::Create(element, title, mContext));
-    case TagKey("double_fader"): return Made(out, DoubleSlider::Create(element, title, mContext));
-    case TagKey("hoverable_knob"): return Made(out, HoverableSlider::Create(element, title, mContext));
+    // A slider's child elements are its parameters, never components.
+    case TagKey("knob"): buildChildren = false; return Made(out, Slider::Create(element, title, mContext));
+    case TagKey("fader"): buildChildren = false; return Made(out, Slider::Create(element, title, mContext));
+    case TagKey("double_knob"): buildChildren = false; return Made(out, DoubleSlider::Create(element, title, mContext));
+    case TagKey("double_fader"):
+        buildChildren = false;
+        return Made(out, DoubleSlider::Create(element, title, mContext));
+    case TagKey("hoverable_knob"):
+        buildChildren = false;
+        return Made(out, HoverableSlider::Create(element, title, mContext));
     case TagKey("opengl_knob"): buildChildren = false; return Made(out, OpenGLSlider::Create(element, title, mContext));
     case TagKey("joystick"): return Made(out, Joystick::Create(element, title, mContext));
     case TagKey("ribbon"): return Made(out, Ribbon::Create(element, title, mContext));

@@ -20,6 +20,7 @@
 #include <optional>
 #include <sstream>
 #include <stdexcept>
+#include <vector>
 
 namespace WrapperLib
 {
@@ -213,7 +214,24 @@ void JucedGuiParamController::ParamChangedNotification(ParamId id, const ParamVa
 {
     if (GetMidiAssignable() != nullptr && source != kEngineSource)
         UpdateRecord(id, value);
+    if (source == kMidiControllerSource)
+        FollowMidiController(id, value);
     GuiParamController::ParamChangedNotification(id, value, source);
+}
+
+void JucedGuiParamController::FollowMidiController(ParamId id, const ParamValue& value)
+{
+    // A MIDI controller moving the widget's learnt parameter moves every active parameter of the widget.
+    const JuceVelmoraLib::MidiAssignable* record = GetMidiAssignable();
+    if (mManager == nullptr || mOwner == nullptr || record == nullptr ||
+        record->mParamId != static_cast<std::int32_t>(id))
+        return;
+    std::vector<ParamId> followers;
+    for (const auto& entry : mOwner->GetEntries())
+        if (entry.mActive && entry.mParamId >= 0 && static_cast<ParamId>(entry.mParamId) != id)
+            followers.push_back(static_cast<ParamId>(entry.mParamId));
+    for (const ParamId follower : followers)
+        mManager->SetParamValue(kOwnCodeSource, follower, value);
 }
 
 void JucedGuiParamController::UpdateRecord(ParamId id, const ParamValue& value)
@@ -286,8 +304,9 @@ void JucedGuiParamController::UpdateRecord(ParamId id, const ParamValue& value)
     else if (instrumentId(kMapAssignModeOn) == id)
     {
         const bool on = floatOf() > 0.0f;
+        // A parameter already mapped to a macro of several mappings is no target.
         if (mapEnabled || macroEnabled)
-            record.mMapAvailable = on;
+            record.mMapAvailable = on && !(isMapped() && mMappings->HasMultipleMappings(mParamId));
         if (macroEnabled)
             record.mMapMode = on;
     }

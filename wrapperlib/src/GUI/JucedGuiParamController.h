@@ -49,6 +49,9 @@ public:
     void ParamChangedNotification(ParamId id, const ParamValue& value, int source) override;
     void OnParamChanged(const ParamValue& value, int source) override;
     void OnParamNotified(const ParamValue& value, int source) override;
+    // A change from a MIDI controller to the parameter of this entry's learn record, passed to the owner's
+    // other active parameters.
+    void FollowMidiController(ParamId id, const ParamValue& value);
 
     // IParameterController
     float GetValue() const override;

@@ -963,6 +963,14 @@ void BaseController::SetGuiVisible(bool visible)
         return;
     if (const auto id = GetReservedInternalParamId(ReservedInternalIndex::GuiVisible, 0))
         SetParamValue(ChangeSource::Internal, *id, ParamValue(visible ? 1.0f : 0.0f));
+    // The part shown in the main GUI is shown or hidden with it.
+    const unsigned part = mPresetManager != nullptr ? mPresetManager->GetCurrentPartIndex() : 0;
+    if (part == 0 || part >= mSlotGuiVisible.size() || GetSlotGuiBuilder(part) == nullptr)
+        return;
+    mRegistry.Slots()[part].mGuiVisible = visible;
+    mSlotGuiVisible[part].store(visible);
+    if (const auto id = GetReservedInternalParamId(ReservedInternalIndex::GuiVisible, static_cast<int>(part)))
+        SetParamValue(ChangeSource::Internal, *id, ParamValue(visible ? 1.0f : 0.0f));
 }
 
 // ---------------------------------------------------------------------------------------------------------

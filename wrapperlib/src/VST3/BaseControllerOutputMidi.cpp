@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <optional>
 
 namespace WrapperLib
 {
@@ -225,14 +226,15 @@ void BaseController::OnStandaloneHostMessage(int32_t kind, const std::string& te
             return;
         const std::string name = mOutputMidiManager->GetCurrentControllerName();
         const ItemList& items = LiveDescriptor(*id).GetItemList();
-        float value = 0.0f;
-        for (size_t i = 0; i < items.Size() && !name.empty(); ++i)
+        std::optional<float> value;
+        if (name.empty())
+            value = 0.0f;
+        for (size_t i = 0; i < items.Size() && !value; ++i)
             if (items.mTexts[i] == name)
-            {
                 value = items.Size() > 1 ? static_cast<float>(i) / static_cast<float>(items.Size() - 1) : 0.0f;
-                break;
-            }
-        SetParamValue(ChangeSource::Host, *id, ParamValue(value));
+        // A controller the list does not name leaves the choice as it is.
+        if (value)
+            SetParamValue(ChangeSource::Host, *id, ParamValue(*value));
     }
     catch (const std::exception& e)
     {

@@ -36,6 +36,18 @@ public:
     int mUpdates = 0;
 };
 
+// A widget bound to several parameters, as a slider moving them together.
+class PairKnob : public SmartComponent, public IViewControlled
+{
+public:
+    PairKnob(IParameterControllerGenerator* generator, const std::vector<std::int32_t>& ids)
+        : SmartComponent("Pair1"), IViewControlled(generator, ids, this)
+    {
+        InitMidiAssignables(nullptr, this);
+    }
+    void UpdateViewFromModel(std::int32_t) override {}
+};
+
 class ParamBinding : public ctltest::ControllerFixture
 {
 protected:
@@ -215,4 +227,30 @@ TEST_F(ParamBinding, TheParameterListFileNeverFollowsASymbolicLink)
         setenv("XDG_DESKTOP_DIR", saved.c_str(), 1);
     else
         unsetenv("XDG_DESKTOP_DIR");
+}
+
+// A MIDI controller moving the learnt parameter of a widget moves its other active parameters with it; edits
+// from anywhere else, and inactive parameters, stay apart.
+TEST_F(ParamBinding, AMidiControllerMovesTheWidgetsActiveParameters)
+{
+    const auto cutoff = static_cast<std::int32_t>(mController->IdOf("Cutoff"));
+    const auto resonance = static_cast<std::int32_t>(mController->IdOf("Filter303_Resonance"));
+    auto builder = MakeBuilder(0);
+    struct Case
+    {
+        int source;
+        bool followerActive;
+        float expected;
+    };
+    for (const Case& c : {Case {5, true, 0.8f}, Case {5, false, 0.0f}, Case {2, true, 0.0f}, Case {0, true, 0.0f}})
+    {
+        mController->SetParamValue(0, static_cast<WrapperLib::ParamId>(resonance), WrapperLib::ParamValue(0.0f));
+        PairKnob knob(builder.get(), {cutoff, resonance});
+        knob.SetParamActive(0, 1);
+        knob.SetParamActive(1, c.followerActive ? 1 : 0);
+        mController->SetParamValue(c.source, static_cast<WrapperLib::ParamId>(cutoff), WrapperLib::ParamValue(0.8f));
+        ctltest::PumpMessages();
+        EXPECT_FLOAT_EQ(knob.GetParamController(resonance).GetValue(), c.expected)
+            << "source " << c.source << " active " << c.followerActive;
+    }
 }

@@ -406,6 +406,28 @@ TEST_F(PartRebuild, AWholeGuiRebuildDuringTheSplashStopsThePartBuild)
     EXPECT_FALSE(mController->IsLoadingInProgress());
 }
 
+// The host window's visibility reaches the part shown in the main GUI, and no other part.
+TEST_F(PartRebuild, TheCurrentPartGuiIsShownAndHiddenWithTheHostWindow)
+{
+    OpenWithParts();
+    ASSERT_TRUE(mController->BuildSlotGui(1, "testpart"));
+    ASSERT_TRUE(mController->IsSlotGuiVisible(1));
+    mParts.mCurrent = 1;
+    mController->SetGuiVisible(false);
+    EXPECT_FALSE(mController->IsSlotGuiVisible(0));
+    EXPECT_FALSE(mController->IsSlotGuiVisible(1));
+    mController->SetGuiVisible(true);
+    EXPECT_TRUE(mController->IsSlotGuiVisible(1));
+    for (const unsigned other : {0u, 2u})
+    {
+        mParts.mCurrent = other;
+        mController->SetGuiVisible(false);
+        EXPECT_TRUE(mController->IsSlotGuiVisible(1)) << other;
+        EXPECT_FALSE(mController->IsSlotGuiVisible(2)) << "part 2 has no GUI";
+        mController->SetGuiVisible(true);
+    }
+}
+
 TEST_F(PartRebuild, AfterAPresetLoadThePartHoldingAnInstrumentBecomesCurrent)
 {
     OpenWithParts();

@@ -171,7 +171,8 @@ void ISlider::mouseDrag(const juce::MouseEvent& e)
         return;
     mDragging = true;
     Guard("mouseDrag", [&] {
-        if (mDragDisabled || IsAssigning())
+        // The widget editor moves a selected component with Shift held.
+        if (mDragDisabled || IsAssigning() || (mDebugToolSelected && e.mods.isShiftDown()))
             return;
         std::int32_t id = GetCurrentId();
         if (HandleMouseEvent(mDragEventKind, e, id))

@@ -143,6 +143,30 @@ TEST(FaderDrawing, TransparentFillDrawsNothing)
         EXPECT_EQ(PixelAt(image, 10.0f, static_cast<float>(y)).getAlpha(), 0) << y;
 }
 
+TEST(FaderDrawing, BoxTextTakesTheSliderTextFont)
+{
+    // The box sits at the bottom (value 0), far below the slider's own centred text.
+    const auto inkInBox = [](const std::string& fontSize) {
+        FaderRig rig(R"(fader-size="40" fader-color="FF000000" fader-with-static-text="1" text="WW" )"
+                     R"(text-color="FFFFFFFF" text-fontsize=")" +
+                         fontSize + "\"",
+                     0.0f, 80, 200);
+        EXPECT_TRUE(rig.built) << rig.gui.Error();
+        if (!rig.built)
+            return 0;
+        const juce::Image image = testkit::gui::PaintComponent(*rig.slider);
+        int ink = 0;
+        for (int y = 162; y < 200; ++y)
+            for (int x = 0; x < 80; ++x)
+                ink += image.getPixelAt(x, y).getBrightness() > 0.5f ? 1 : 0;
+        return ink;
+    };
+    const int small = inkInBox("8");
+    const int large = inkInBox("30");
+    EXPECT_GT(small, 0);
+    EXPECT_GT(large, small * 4) << small << " " << large;
+}
+
 TEST(FaderInteraction, HitTestAndPopupAnchor)
 {
     FaderRig rig(

@@ -113,6 +113,26 @@ TEST(ClassicSliderTests, DragsCoverTheRangeOverTheirSensitivity)
     }
 }
 
+// A slider element's children are its parameters: a component written inside one is not built.
+TEST(ClassicSliderTests, SliderElementsBuildNoChildComponents)
+{
+    for (const std::string tag : {"knob", "fader", "double_knob", "double_fader"})
+    {
+        Sliders sliders;
+        sliders.P();
+        sliders.AddParameter("b", 6, 0.0f);
+        ASSERT_TRUE(
+            sliders.Build("<" + tag +
+                          R"( title="s" x="0" y="0" w="20" h="300" param="p" style="kVerticalBar">)"
+                          R"(<multiple_params param="b"/><smartcomponent title="inner" x="0" y="0" w="5" h="5"/>)"
+                          "</" +
+                          tag + ">"))
+            << tag << ": " << sliders.Error();
+        EXPECT_NE(sliders.Find<juce::Component>("s"), nullptr) << tag;
+        EXPECT_EQ(sliders.Find<juce::Component>("inner"), nullptr) << tag;
+    }
+}
+
 TEST(ClassicSliderTests, AHorizontalBarFollowingTheMouseSpansItsWidthAndCircularWraps)
 {
     Sliders sliders;

@@ -399,7 +399,7 @@ void WithFader::DrawShape(juce::Graphics& g, juce::Rectangle<float> box, juce::C
         const std::string text = mWithText ? (id != -1 ? slider.GetParamValueText(id) : std::string())
                                            : slider.GetText();
         g.setColour(slider.GetTextColour());
-        g.setFont(juce::Font(15.0f * s));
+        g.setFont(slider.TextElement().GetFont());
         g.drawFittedText(juce::String::fromUTF8(text.c_str()), inner.toNearestInt(), juce::Justification::centred, 1,
                          1.0f);
     }

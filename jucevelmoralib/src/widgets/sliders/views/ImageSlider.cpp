@@ -202,8 +202,8 @@ void ImageSlider::PaintComponent(juce::Graphics& g)
     const juce::Image frame = GetImageFromStrip(role, mCurrentImage);
     if (frame.isNull())
         return;
-    // The learn colour is transparent for a disabled slider that does not react to the mouse.
-    const juce::Colour overlay = mParamIdxToPaint < GetEntries().size()
+    // No learn tint on a disabled slider that does not react to the mouse.
+    const juce::Colour overlay = IsEnabledForMouse() && mParamIdxToPaint < GetEntries().size()
                                      ? GetEntries()[mParamIdxToPaint].mMidiAssignable.GetMidiLearnColour()
                                      : juce::Colour(kUnsetColour);
     DrawImageWithOverlays(g, frame, getLocalBounds(), overlay);

@@ -250,10 +250,28 @@ TEST(SliderDrag, ExceptionsStayInsideTheHandlers)
 
 TEST(SliderDrag, DisabledDragKeepsTheValue)
 {
-    SliderRig rig("unbounded-drag=\"0\"");
-    rig.slider->mDragDisabled = true;
-    testkit::gui::Drag(*rig.slider, {20.0f, 150.0f}, {20.0f, 100.0f}, 3);
-    EXPECT_FLOAT_EQ(rig.Value(), 0.5f);
+    struct Case
+    {
+        bool dragDisabled;
+        bool editorSelected;
+        juce::ModifierKeys mods;
+        float expected;
+    };
+    const juce::ModifierKeys shift(juce::ModifierKeys::shiftModifier);
+    const Case cases[] = {
+        {true, false, {}, 0.5f},
+        {false, true, shift, 0.5f}, // the widget editor drags the selected component
+        {false, true, {}, 0.7f},    // selected without Shift: an ordinary drag
+        {false, false, shift, 0.7f},
+    };
+    for (const Case& c : cases)
+    {
+        SliderRig rig("unbounded-drag=\"0\"");
+        rig.slider->mDragDisabled = c.dragDisabled;
+        rig.slider->mDebugToolSelected = c.editorSelected;
+        testkit::gui::Drag(*rig.slider, {20.0f, 150.0f}, {20.0f, 100.0f}, 3, c.mods);
+        EXPECT_NEAR(rig.Value(), c.expected, 1e-4f) << c.dragDisabled << c.editorSelected;
+    }
 }
 
 TEST(SliderWheel, DiscreteAndDragModes)

@@ -92,6 +92,20 @@ TEST(MouseUpNotifier, CopiesTheValueOncePerGesture)
         testkit::gui::DoubleClick(*rig.slider, {10.0f, 40.0f});
         EXPECT_NEAR(rig.gui.Parameter(6).value, 0.5f, 1e-4f);
         EXPECT_NEAR(rig.gui.Parameter(5).value, 0.5f, 1e-4f);
+        // Every edit of the slider's parameter, the reset after the taken release too, is inside a gesture.
+        int open = 0;
+        for (const std::string& line : rig.gui.mParameters.mJournal)
+        {
+            if (line == "begin Level")
+                ++open;
+            else if (line == "end Level")
+                --open;
+            else if (line.rfind("set Level", 0) == 0)
+                EXPECT_EQ(open, 1) << line;
+            EXPECT_GE(open, 0);
+            EXPECT_LE(open, 1);
+        }
+        EXPECT_EQ(open, 0);
     }
 }
 

@@ -341,6 +341,13 @@ TEST(ImageSliderView, MidiLearnTintsTheFrame)
     const juce::Colour tinted = PixelAt(testkit::gui::PaintComponent(*rig.view, 1.0f), 20, 20);
     EXPECT_TRUE(testkit::gui::NearlyEqual(tinted, FrameColour(1).overlaidWith(juce::Colour(0x80FF0000u)), 4))
         << tinted.toString();
+    // Disabled, the slider shows no learn tint unless it still reacts to the mouse.
+    rig.view->mDisableColour = juce::Colours::transparentBlack;
+    rig.view->setEnabled(false);
+    EXPECT_TRUE(IsFrame(PixelAt(testkit::gui::PaintComponent(*rig.view, 1.0f), 20, 20), 1));
+    rig.view->mReactToMouseWhenDisabled = true;
+    EXPECT_FALSE(IsFrame(PixelAt(testkit::gui::PaintComponent(*rig.view, 1.0f), 20, 20), 1));
+    rig.view->setEnabled(true);
     learn.mLearnMode = false;
     EXPECT_TRUE(IsFrame(PixelAt(testkit::gui::PaintComponent(*rig.view, 1.0f), 20, 20), 1));
 }

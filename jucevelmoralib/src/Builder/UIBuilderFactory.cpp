@@ -318,7 +318,7 @@ bool UIBuilder::CreateControlComponent(const Node* element, std::uint64_t key, c
     case TagKey("modbutton"): return Made(out, ModulableButton::Create(element, title, mContext));
     case TagKey("confirmationbutton"): return Made(out, ConfirmationButton::Create(element, title, mContext));
     case TagKey("circularbutton"): return Made(out, CircularButton::Create(element, title, mContext));
-    case TagKey("ibutton"): return Made(out, Buttons::CreateIButton(element, title, mContext));
+    case TagKey("ibutton"): return Made(out, IButton::Create(element, title, mContext));
     case TagKey("textbox"): return Made(out, TextBox::Create(element, title, mContext));
     case TagKey("data_message_textbox"): return Made(out, TextBox::Create(element, title, mContext));
     case TagKey("codebox"): return Made(out, CodeBox::Create(element, title, mContext));

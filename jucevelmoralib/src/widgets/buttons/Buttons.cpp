@@ -12,7 +12,7 @@
 #include <functional>
 #include <memory>
 
-namespace JuceVelmoraLib::Buttons
+namespace JuceVelmoraLib
 {
 namespace
 {
@@ -30,8 +30,8 @@ Maker MakerOf()
 }
 } // namespace
 
-IButton* CreateIButton(const rapidxml::xml_node<char>* element, const std::string& title,
-                       DeclarativeUI::SShared& context)
+IButton* IButton::Create(const rapidxml::xml_node<char>* element, const std::string& title,
+                         DeclarativeUI::SShared& context)
 {
     const rapidxml::xml_node<char>* style = context.GetPredefinedStyleNode(element);
     const std::string type = XMLUtils::GetOptionalStringAttribute(context, "type", element, style, "");
@@ -68,4 +68,4 @@ IButton* CreateIButton(const rapidxml::xml_node<char>* element, const std::strin
     }
     return button.release();
 }
-} // namespace JuceVelmoraLib::Buttons
+} // namespace JuceVelmoraLib

@@ -91,10 +91,4 @@ public:
     }
 };
 
-namespace Buttons
-{
-// Throws CException for a "type" it does not know.
-IButton* CreateIButton(const rapidxml::xml_node<char>* element, const std::string& title,
-                       DeclarativeUI::SShared& context);
-} // namespace Buttons
 } // namespace JuceVelmoraLib

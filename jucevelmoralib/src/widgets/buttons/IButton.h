@@ -24,6 +24,11 @@ public:
             const std::vector<std::int32_t>& paramIds);
     ~IButton() override;
 
+    // The "ibutton" element: a plain button, or the composed kind its "type" names (defined with the
+    // composers). Throws CException for a "type" it does not know.
+    static IButton* Create(const rapidxml::xml_node<char>* element, const std::string& title,
+                           DeclarativeUI::SShared& context);
+
     bool GetToggleState() const override { return mToggleState; }
     void SetToggleState(bool on) override;
     // The normalised parameter value of a state.

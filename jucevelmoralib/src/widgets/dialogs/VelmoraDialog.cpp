@@ -1,5 +1,6 @@
 #include "jucevelmoralib/src/widgets/dialogs/VelmoraDialog.h"
 
+#include "jucevelmoralib/src/Attributes/AColour.h"
 #include "jucevelmoralib/src/DeclarativeUI/SmartComponentSeams.h"
 #include "jucevelmoralib/src/Utils/XMLUtils.h"
 
@@ -331,8 +332,7 @@ void VelmoraDialog::OpenNonModalTempDialog()
         mTransparentPanel->setVisible(true);
         mTransparentPanel->toFront(false);
     }
-    mWindow = std::make_unique<TempDialog>(*this,
-                                           getLookAndFeel().findColour(juce::ResizableWindow::backgroundColourId));
+    mWindow = std::make_unique<TempDialog>(*this, AColour::GetInstance()->GetColour("window-bg"));
     if (mAlwaysOnTop)
         mWindow->setAlwaysOnTop(true);
     mWindow->addComponentListener(this);
@@ -402,7 +402,7 @@ std::string VelmoraDialog::GetAttributeValue(const std::string& name) const
     const auto found = mValues.find(name);
     if (found == mValues.end())
     {
-        CLOG("gui", LogLevel::Error, "Attribute ", name, " not found for dialog ", GetNameUtf8());
+        CLOG_AT("gui", LogLevel::Error, "Attribute ", name, " not found for dialog ", GetNameUtf8());
         return {};
     }
     return found->second;

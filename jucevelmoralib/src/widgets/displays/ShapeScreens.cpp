@@ -33,7 +33,8 @@ ShapeScreen::ShapeScreen(const std::string& name, DeclarativeUI::IParameterContr
 }
 
 std::vector<int> ShapeScreen::ReadShapeOrder(const Node* node, DeclarativeUI::SShared& context,
-                                             std::vector<int> fallback, std::size_t most, const std::string& error)
+                                             std::vector<int> fallback, std::size_t most, const std::string& error,
+                                             const char* location, int line)
 {
     const Node* style = context.GetPredefinedStyleNode(node);
     if (XMLUtils::FindAttribute("shape-order", node, style) == nullptr)
@@ -50,7 +51,9 @@ std::vector<int> ShapeScreen::ReadShapeOrder(const Node* node, DeclarativeUI::SS
         start = end + 1;
     }
     if (order.empty() || order.size() > most)
-        THROW_CEXCEPTION(error + std::to_string(most) + " shape indexes separated by ',' in the shape-order attribute");
+        throw Velmora::CException(error + std::to_string(most) +
+                                      " shape indexes separated by ',' in the shape-order attribute",
+                                  location, line);
     return order;
 }
 
@@ -206,7 +209,8 @@ GrainShapeScreen* GrainShapeScreen::Create(const Node* node, const std::string& 
 {
     const DeclarativeUI::ParametersAttributes parameters(node, name, context);
     const std::vector<int> order = ReadShapeOrder(node, context, {0, 1, 2, 3, 4, 5, 6, 7, 8}, 9,
-                                                  "[GrainShapeScreen] grainshapescreen should declare at most ");
+                                                  "[GrainShapeScreen] grainshapescreen should declare at most ",
+                                                  "Velmora::JuceVelmoraLib::GrainShapeScreen::Create", 284);
     return new GrainShapeScreen(name, parameters.mGenerator, parameters.mParamIds, parameters.mParamNames, order);
 }
 
@@ -286,7 +290,8 @@ TranceGateShapeScreen* TranceGateShapeScreen::Create(const Node* node, const std
 {
     const DeclarativeUI::ParametersAttributes parameters(node, name, context);
     const std::vector<int> order = ReadShapeOrder(
-        node, context, {0, 1, 2, 3, 4}, 5, "[TranceGateShapeScreen] TranceGateShapeScreen should declare at most ");
+        node, context, {0, 1, 2, 3, 4}, 5, "[TranceGateShapeScreen] TranceGateShapeScreen should declare at most ",
+        "Velmora::JuceVelmoraLib::TranceGateShapeScreen::Create", 240);
     return new TranceGateShapeScreen(name, parameters.mGenerator, parameters.mParamIds, parameters.mParamNames, order);
 }
 

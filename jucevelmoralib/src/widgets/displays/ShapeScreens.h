@@ -66,9 +66,11 @@ protected:
     virtual void LayOutVertically() = 0;
     // Fill opacity at the curve's top, over 255.
     virtual int TopFillAlpha() const = 0;
-    // The shape orders and the "shape-order" attribute, limited to 1..most items.
+    // The shape orders and the "shape-order" attribute, limited to 1..most items; a bad list throws with the
+    // screen's location.
     static std::vector<int> ReadShapeOrder(const rapidxml::xml_node<char>* node, DeclarativeUI::SShared& context,
-                                           std::vector<int> fallback, std::size_t most, const std::string& error);
+                                           std::vector<int> fallback, std::size_t most, const std::string& error,
+                                           const char* location, int line);
     std::int32_t RoleId(int role) const;
 
     float mP = 0.0f;

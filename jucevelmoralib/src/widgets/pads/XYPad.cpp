@@ -54,9 +54,16 @@ float ClampUnit(float value)
 
 // ---- XYPad ----
 
+const std::vector<std::string>& XYPad::SupportedNames()
+{
+    static const std::vector<std::string> names = {"XYPad X", "XYPad Y", "XYPad Lock"};
+    return names;
+}
+
 XYPad::XYPad(const std::string& name, DeclarativeUI::IParameterControllerGenerator* generator,
-             const std::vector<std::int32_t>& paramIds)
-    : SmartComponent(name), IViewControlled(generator, paramIds, this)
+             const std::vector<std::int32_t>& paramIds, const std::vector<std::string>& paramNames)
+    : SmartComponent(name), IViewControlledWithParamList(generator, this, static_cast<int>(SupportedNames().size()),
+                                                         SupportedNames(), paramIds, paramNames)
 {
 }
 
@@ -68,11 +75,10 @@ XYPad::~XYPad()
 XYPad* XYPad::Create(const rapidxml::xml_node<char>* element, const std::string& name, DeclarativeUI::SShared& context)
 {
     const DeclarativeUI::ParametersAttributes record(element, name, context);
-    const std::vector<std::int32_t> ids = IdsOf(record);
-    if (ids.size() < 2 || ids[0] == -1 || ids[1] == -1)
+    auto pad = std::make_unique<XYPad>(name, record.mGenerator, record.mParamIds, record.mParamNames);
+    if (pad->mParamIds[0] == -1 || pad->mParamIds[1] == -1)
         throw Velmora::CException("XYPad " + name + ": needs to have at least X and Y params.", __FILE__, __LINE__);
     const auto* style = context.GetPredefinedStyleNode(element);
-    auto pad = std::make_unique<XYPad>(name, record.mGenerator, ids);
     pad->SetForceLock(XMLUtils::GetOptionalAttributeWithMax<int>("force-lock", element, style, 1,
                                                                  context.mDoubleConstants, kMaxInt) != 0);
     pad->mJumpToMouse = XMLUtils::GetOptionalBoolAttribute("jump-to-mouse", element, style, true);

@@ -24,11 +24,14 @@ class SShared;
 // A value of 0..1 from a ratio: non-finite values give 0.
 float ClampUnit(float value);
 
-class XYPad : public DeclarativeUI::SmartComponent, public DeclarativeUI::IViewControlled
+// The declared parameters are taken by their titles: "XYPad X", "XYPad Y" and the optional "XYPad Lock".
+class XYPad : public DeclarativeUI::SmartComponent, public DeclarativeUI::IViewControlledWithParamList
 {
 public:
+    static const std::vector<std::string>& SupportedNames();
+
     XYPad(const std::string& name, DeclarativeUI::IParameterControllerGenerator* generator,
-          const std::vector<std::int32_t>& paramIds);
+          const std::vector<std::int32_t>& paramIds, const std::vector<std::string>& paramNames);
     ~XYPad() override;
     // Throws CException with fewer than two parameters.
     static XYPad* Create(const rapidxml::xml_node<char>* element, const std::string& name,

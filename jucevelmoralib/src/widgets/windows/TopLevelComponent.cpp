@@ -205,7 +205,8 @@ void ATopLevelComponent::LayoutChildren()
     OpenGLRenderedSmartComponent::LayoutChildren();
     if (auto* texture = GetCachedTexture())
         texture->invalidateAll();
-    if (isVisible())
+    // Only a panel on screen opens again; one left visible inside a hidden page just follows its parent.
+    if (isShowing())
         Show();
     else
         UpdatePosition();

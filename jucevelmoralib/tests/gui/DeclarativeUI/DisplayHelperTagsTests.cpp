@@ -21,7 +21,7 @@ TEST(DisplayHelperTags, EachBuildsAtZeroAndSmallSizesAndTakesRandomValues)
 {
     const char* const elements[] = {
         R"(<curve-small-view title="w"><multiple_params param="Curve" title="Curve"/><multiple_params param="Rem" title="Remanence"/><multiple_params param="Items" title="Quantization"/><multiple_params param="Level" title="Tracking"/><multiple_params param="Level" title="Active"/></curve-small-view>)",
-        R"(<xypad title="w"><multiple_params param="Level"/><multiple_params param="Level2"/><multiple_params param="Items"/><smartcomponent title="w Pin" x="0" y="0" w="5" h="5"/></xypad>)",
+        R"(<xypad title="w"><multiple_params param="Level" title="XYPad X"/><multiple_params param="Level2" title="XYPad Y"/><multiple_params param="Items" title="XYPad Lock"/><smartcomponent title="w Pin" x="0" y="0" w="5" h="5"/></xypad>)",
         R"(<xyparameterpin title="w" time-ms="40"><multiple_params param="Level"/><multiple_params param="Level2"/></xyparameterpin>)",
         R"(<vocalfilter title="w"><multiple_params param="Level"/><multiple_params param="Level2"/></vocalfilter>)",
         R"(<distortion-screen title="w" param="Level"/>)",

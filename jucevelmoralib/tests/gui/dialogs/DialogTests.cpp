@@ -1,6 +1,7 @@
 // The dialog window and the OK/Cancel dialog: button and row layout, the modal run through the dialog runner
 // (scripted headless, the toolkit's own under the virtual display) with its result and collected values, the
 // owner destroyed while the dialog is open, the name check of "Ok", and the two GUI tags.
+#include "jucevelmoralib/src/Attributes/AColour.h"
 #include "jucevelmoralib/src/widgets/dialogs/OkCancelDialog.h"
 #include "jucevelmoralib/src/widgets/dialogs/VelmoraDialog.h"
 
@@ -138,6 +139,23 @@ TEST(DialogTests, ASecondShowWhileOpenAnswersMinusOneAndKeepsTheWindow)
     EXPECT_EQ(runner.mDialogs.size(), 1u);
     dialog.Hide();
     EXPECT_EQ(results, (std::vector<int> {99, -1}));
+}
+
+TEST(DialogTests, ANonModalWindowTakesThePaletteWindowColourAndAnUnknownValueLogsWhere)
+{
+    auto* palette = JuceVelmoraLib::AColour::GetInstance();
+    const juce::Colour saved = palette->GetColour("window-bg");
+    palette->SetColour("window-bg", juce::Colour(0xFF102030u));
+    VelmoraDialog dialog("Note", 300, 100, nullptr, false);
+    dialog.OpenNonModalTempDialog();
+    ASSERT_NE(dialog.GetWindow(), nullptr);
+    EXPECT_EQ(dialog.GetWindow()->getBackgroundColour(), juce::Colour(0xFF102030u));
+    dialog.Hide();
+    palette->SetColour("window-bg", saved);
+
+    testkit::LogCapture log("gui debug\n");
+    EXPECT_EQ(dialog.GetAttributeValue("missing"), "");
+    EXPECT_TRUE(log.Contains("[GetAttributeValue] Attribute missing not found for dialog Note"));
 }
 
 TEST(DialogTests, DestroyingTheOwnerWhileTheDialogIsOpenAnswersMinusOne)

@@ -63,8 +63,14 @@ void WithParamIncrement::ReadFeatureAttributes(const rapidxml::xml_node<char>* e
         // Negative and non-finite values are out of range like indexes past the end.
         const double index = std::isfinite(value) ? std::trunc(value) : -1.0;
         if (index < 0.0 || index >= static_cast<double>(n))
-            THROW_CEXCEPTION("[WithParamIncrement] " + name + ": invalid skipped value " + item +
+        {
+            // The message names the index the expression gave; an expression with no number keeps its text.
+            const std::string shown = std::isfinite(value) && std::fabs(index) < 1e18
+                                          ? std::to_string(static_cast<long long>(index))
+                                          : item;
+            THROW_CEXCEPTION("[WithParamIncrement] " + name + ": invalid skipped value " + shown +
                              ". Parameter only has " + std::to_string(n) + " discrete values.");
+        }
         mAllowed[static_cast<size_t>(index)] = 0;
     }
     if (std::find(mAllowed.begin(), mAllowed.end(), 1) == mAllowed.end())

@@ -117,6 +117,8 @@ TEST(IncrementButtonTests, BadDescriptionsFailWithTheirMessages)
         {5, R"(skip-values="5")",
          "[WithParamIncrement] b: invalid skipped value 5. Parameter only has 5 discrete values."},
         {5, R"(skip-values="-1")", "[WithParamIncrement] b: invalid skipped value -1."},
+        // The message names the index an expression gives, not its text.
+        {5, R"(skip-values="2*3.5")", "[WithParamIncrement] b: invalid skipped value 7. Parameter only has 5"},
         {3, R"(skip-values="0,1,2")", "[WithParamIncrement] b: all its values are skipped, wtf bro ?"},
         {0, "", "[WithParamIncrement] b doesn't control a discrete parameter."},
     };

@@ -175,6 +175,32 @@ TEST(TopLevelComponentTests, FocusGoesBackToWhatHadItBeforeTheFirstShowAlsoAfter
     EXPECT_EQ(top.GetPreviousFocus(), nullptr);
 }
 
+TEST(TopLevelComponentTests, ARelayoutOpensAgainOnlyAPanelThatIsOnScreen)
+{
+    TopLevelGui gui;
+    ASSERT_TRUE(gui.BuildWith(R"(<smartcomponent title="page" x="0" y="0" w="400" h="300">
+                                   <toplevel title="top" x="0" y="0" w="100" h="50"/>
+                                 </smartcomponent>)"))
+        << gui.mBuilder.GetLastError();
+    gui.OnDesktop();
+    auto& page = gui.Get<SmartComponent>("page");
+    auto& top = gui.Get();
+    SmartComponent& panel = top.GetTransparentPanel();
+    ASSERT_TRUE(top.isVisible());
+
+    // Left visible inside a hidden page: a relayout places it and opens nothing.
+    page.setVisible(false);
+    top.LayoutChildren();
+    EXPECT_FALSE(panel.isVisible());
+    EXPECT_FALSE(top.isAlwaysOnTop());
+
+    // On screen, the same relayout opens it over its parent.
+    page.setVisible(true);
+    top.LayoutChildren();
+    EXPECT_TRUE(panel.isVisible());
+    EXPECT_TRUE(top.isAlwaysOnTop());
+}
+
 TEST(TopLevelComponentTests, DeletingTheRememberedFocusLeavesHideSafe)
 {
     TopLevelGui gui;

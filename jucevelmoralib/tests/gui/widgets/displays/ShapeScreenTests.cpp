@@ -98,12 +98,17 @@ TEST(ShapeScreenTests, TheShapeOrderMapsStepsAndHasLimits)
         const char* tag;
         const char* order;
         bool built;
+        const char* message;
     } cases[] = {
-        {"grainshapescreen", "0,1,2,3,4,5,6,7,8", true},
-        {"grainshapescreen", "0,1,2,3,4,5,6,7,8,1", false},
-        {"grainshapescreen", "", false},
-        {"trancegateshapescreen", "0,1,2,3,4", true},
-        {"trancegateshapescreen", "0,1,2,3,4,0", false},
+        {"grainshapescreen", "0,1,2,3,4,5,6,7,8", true, ""},
+        {"grainshapescreen", "0,1,2,3,4,5,6,7,8,1", false,
+         "[GrainShapeScreen] grainshapescreen should declare at most 9 shape indexes separated by ',' in the "
+         "shape-order attribute(Velmora::JuceVelmoraLib::GrainShapeScreen::Create:284)"},
+        {"grainshapescreen", "", false, "(Velmora::JuceVelmoraLib::GrainShapeScreen::Create:284)"},
+        {"trancegateshapescreen", "0,1,2,3,4", true, ""},
+        {"trancegateshapescreen", "0,1,2,3,4,0", false,
+         "[TranceGateShapeScreen] TranceGateShapeScreen should declare at most 5 shape indexes separated by ',' in "
+         "the shape-order attribute(Velmora::JuceVelmoraLib::TranceGateShapeScreen::Create:240)"},
     };
     for (const auto& c : cases)
     {
@@ -112,9 +117,7 @@ TEST(ShapeScreenTests, TheShapeOrderMapsStepsAndHasLimits)
                                                                             "\"") != nullptr;
         EXPECT_EQ(built, c.built) << c.tag << " " << c.order << " " << rig.Error();
         if (!c.built)
-            EXPECT_NE(rig.Error().find("shape indexes separated by ',' in the shape-order attribute"),
-                      std::string::npos)
-                << rig.Error();
+            EXPECT_NE(rig.Error().find(c.message), std::string::npos) << rig.Error();
     }
 }
 

@@ -26,7 +26,8 @@ struct Pad
         gui.AddParameter("Y", 2, 0.0f);
         gui.AddParameter("Lock", 3, 0.0f);
         built = gui.Build(R"(<xypad title="p" x="0" y="0" w="120" h="120" )" + attributes +
-                          R"(><multiple_params param="X"/><multiple_params param="Y"/><multiple_params param="Lock"/>)"
+                          R"(><multiple_params param="X" title="XYPad X"/><multiple_params param="Y" title="XYPad Y"/>)"
+                          R"(<multiple_params param="Lock" title="XYPad Lock"/>)"
                           R"(<smartcomponent title="p Pin" x="0" y="0" w="20" h="20"/></xypad>)");
         pad = gui.Find<XYPad>("p");
     }
@@ -100,13 +101,54 @@ TEST(XYPad, AnUnforcedPinHidesOnReleaseWhileUnlocked)
     testkit::gui::WidgetFromXml missing;
     missing.AddParameter("X", 1);
     missing.AddParameter("Y", 2);
-    EXPECT_FALSE(missing.Build(
-        R"(<xypad title="p" x="0" y="0" w="10" h="10"><multiple_params param="X"/><multiple_params param="Y"/></xypad>)"));
+    EXPECT_FALSE(
+        missing.Build(R"(<xypad title="p" x="0" y="0" w="10" h="10"><multiple_params param="X" title="XYPad X"/>)"
+                      R"(<multiple_params param="Y" title="XYPad Y"/></xypad>)"));
     EXPECT_NE(missing.Error().find(R"(XYPad p: needs to have a Pin smartcomponent called "p Pin" inside it.)"),
               std::string::npos)
         << missing.Error();
     EXPECT_FALSE(missing.Build(R"(<xypad title="q" x="0" y="0" w="10" h="10" param="X"/>)"));
     EXPECT_NE(missing.Error().find("XYPad q: needs to have at least X and Y params."), std::string::npos);
+}
+
+TEST(XYPad, DeclaredParametersAreTakenByTheirTitles)
+{
+    // Declared Y first: the titles, not the order, say which is which.
+    testkit::gui::WidgetFromXml gui;
+    gui.AddParameter("X", 1, 0.0f);
+    gui.AddParameter("Y", 2, 0.0f);
+    ASSERT_TRUE(gui.Build(R"(<xypad title="p" x="0" y="0" w="120" h="120">)"
+                          R"(<multiple_params param="Y" title="XYPad Y"/><multiple_params param="X" title="XYPad X"/>)"
+                          R"(<smartcomponent title="p Pin" x="0" y="0" w="20" h="20"/></xypad>)"))
+        << gui.Error();
+    auto* pad = gui.Find<XYPad>("p");
+    ASSERT_NE(pad, nullptr);
+    pad->MoveToPosition({10.0f, 10.0f});
+    EXPECT_FLOAT_EQ(gui.Parameter(1).value, 0.0f);
+    EXPECT_FLOAT_EQ(gui.Parameter(2).value, 1.0f);
+
+    struct Case
+    {
+        const char* params;
+        const char* message;
+    };
+    const Case cases[] = {
+        {R"(<multiple_params param="X"/><multiple_params param="Y"/>)",
+         "XYPad q: needs to have at least X and Y params."},
+        {R"(<multiple_params param="X" title="XYPad X"/>)", "XYPad q: needs to have at least X and Y params."},
+        {R"(<multiple_params param="X" title="XYPad X"/><multiple_params param="Y" title="Y"/>)",
+         "q : unsupported parameter Y"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.params);
+        testkit::gui::WidgetFromXml bad;
+        bad.AddParameter("X", 1);
+        bad.AddParameter("Y", 2);
+        EXPECT_FALSE(bad.Build(std::string(R"(<xypad title="q" x="0" y="0" w="10" h="10">)") + c.params +
+                               R"(<smartcomponent title="q Pin" x="0" y="0" w="2" h="2"/></xypad>)"));
+        EXPECT_NE(bad.Error().find(c.message), std::string::npos) << bad.Error();
+    }
 }
 
 TEST(XYParameterPin, GlidesOnTheInjectedClockAndStops)

@@ -483,6 +483,25 @@ TEST_F(MidiMappingTest, MidiLearnMovesTheControllerToTheSelectedParameter)
     EXPECT_EQ(mHandler.mRestarts.size(), 1u);
 }
 
+TEST_F(MidiMappingTest, ReservedListenerFollowsTheAssignParameter)
+{
+    const auto assign = mController->GetReservedInternalParamId(ReservedInternalIndex::MidiAssign, 0);
+    ASSERT_TRUE(assign);
+    IParamListener& listener = mController->ReservedParamListener();
+    // It is the listener the parameter holds, not the controller itself.
+    EXPECT_TRUE(listener.IsRegistered(*assign));
+
+    // A notification only leaves the assign mode as it was; any other source sets it.
+    listener.ParamChangedNotification(*assign, ParamValue(1.0f), ChangeSource::NotifyOnly);
+    EXPECT_FALSE(mController->IsMidiAssignModeOn());
+    listener.ParamChangedNotification(*assign, ParamValue(1.0f), ChangeSource::Midi);
+    EXPECT_TRUE(mController->IsMidiAssignModeOn());
+
+    // An edit of the parameter reaches it through the registration.
+    mController->SetParamValue(ChangeSource::Gui, *assign, ParamValue(0.0f));
+    EXPECT_FALSE(mController->IsMidiAssignModeOn());
+}
+
 TEST_F(MidiMappingTest, SelectionTogglesAndClearsByTheParameterFlags)
 {
     // Toggle switches the mode on with a selection and off with a clear.

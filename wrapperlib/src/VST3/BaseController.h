@@ -126,7 +126,6 @@ class BaseController : public BaseControllerInitFirst,
                        public SingleComponentEffect,
                        public IBaseController,
                        public IParamManager,
-                       public IParamListener,
                        public IParametersModifier,
                        public INKSHostNotifierOwner,
                        public IEditorGuiHost,
@@ -235,9 +234,10 @@ public:
     bool IsReplayingUndo() const override { return mUndo.GetHistory().IsPerforming(); }
     int TakeNextChangeSource() override { return mNextChangeSource++; }
 
-    // ---- IParamListener (the controller's own reserved parameters) ----
-    // The reactions to every reserved parameter (ControllerHardwareDuties); nothing leaves it as an exception.
-    void ParamChangedNotification(ParamId id, const ParamValue& value, int source) override;
+    // ---- the controller's own reserved parameters ----
+    // The listener registered with the reserved parameters: MIDI learn's assign mode and every reaction of
+    // ControllerHardwareDuties; nothing leaves it as an exception.
+    IParamListener& ReservedParamListener() { return mReservedListener; }
 
     // ---- IParametersModifier ----
     float GetParamFloatValue(ParamId id, bool& outPending) const override;
@@ -1120,6 +1120,17 @@ protected:
     class DutiesHost;
     std::shared_ptr<DutiesHost> mDutiesHost;
     std::unique_ptr<ControllerHardwareDuties> mDuties;
+    // Declared after what it reaches: it unregisters from the reserved parameters first.
+    class ReservedListener : public IParamListener
+    {
+    public:
+        explicit ReservedListener(BaseController& owner) : mOwner(owner) {}
+        void ParamChangedNotification(ParamId id, const ParamValue& value, int source) override;
+
+    private:
+        BaseController& mOwner;
+    };
+    ReservedListener mReservedListener {*this};
     bool mValidateLongPress = false;
     bool UpdateMpeStateFromParamCache();
     // The screen-reader switch set and kept in its file.

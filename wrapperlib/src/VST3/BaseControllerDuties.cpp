@@ -493,13 +493,13 @@ ControllerHardwareDuties& BaseController::GetHardwareDuties()
     return *mDuties;
 }
 
-void BaseController::ParamChangedNotification(ParamId id, const ParamValue& value, int source)
+void BaseController::ReservedListener::ParamChangedNotification(ParamId id, const ParamValue& value, int source)
 {
     // MIDI learn keeps its own view of the assign mode.
-    if (const auto assign = GetReservedInternalParamId(ReservedInternalIndex::MidiAssign, 0);
-        assign && *assign == id && source != ChangeSource::NotifyOnly)
-        OnReservedParamChanged(id, value);
-    GetHardwareDuties().ParamChangedNotification(id, value, source);
+    if (const auto assign = mOwner.GetReservedInternalParamId(ReservedInternalIndex::MidiAssign, 0);
+        assign && *assign == id && !EditPathOf(source).mNotifyOnly)
+        mOwner.OnReservedParamChanged(id, value);
+    mOwner.GetHardwareDuties().ParamChangedNotification(id, value, source);
 }
 
 bool BaseController::UpdateMpeStateFromParamCache()

@@ -29,8 +29,6 @@
 #include "wrapperlib/src/VST3/HostBlockSlice.h"
 #include "wrapperlib/src/VST3/HostEditQueue.h"
 #include "wrapperlib/src/Common/HostFamily.h"
-#include "wrapperlib/src/VST3/IBaseController.h"
-#include "wrapperlib/src/VST3/IParametersModifier.h"
 #include "wrapperlib/src/VST3/IPresetHost.h"
 #include "wrapperlib/src/Common/ReservedParamIds.h"
 #include "wrapperlib/src/VST3/SingleComponentEffect.h"
@@ -124,9 +122,7 @@ public:
 
 class BaseController : public BaseControllerInitFirst,
                        public SingleComponentEffect,
-                       public IBaseController,
                        public IParamManager,
-                       public IParametersModifier,
                        public INKSHostNotifierOwner,
                        public IEditorGuiHost,
                        public JuceVelmoraLib::IStandaloneHostListener
@@ -178,18 +174,21 @@ public:
     // ---- IMidiMapping (a face of its own, queried like the others) ----
     Steinberg::Vst::IMidiMapping& MidiMapping() { return mMidiMappingFace; }
 
-    // ---- IBaseController ----
-    void InitResourcePaths(const std::string& moduleName) override;
-    bool setStateFromPresetData(JuceVelmoraLib::PresetData& record, bool consumeModified) override;
-    SlotView GetSlotViewForId(ParamId id) override { return GetSlotView(id); }
-    bool GetVstParamDisplayInfo(ParamId id, bool& outDiscrete, size_t& outItemCount, std::string& outText) override;
-    bool HasNamedParam(const std::string& name, int32_t instrumentId) override;
-    bool IsNamedParamOptimizeSave(const std::string& name, float& outDefault, int32_t instrumentId) override;
-    bool IsNamedParamSavedInState(const std::string& name, float& outDefault, int32_t instrumentId) override;
-    bool IsNamedParamSavedInPreset(const std::string& name, float& outDefault, int32_t instrumentId) override;
-    bool IsNamedParamResetOnLoad(const std::string& name, int32_t instrumentId) override;
-    bool TestAndClearFlag() override { return mControllerFlag.exchange(false); }
-    bool WasDefaultPresetApplied() const override { return mDefaultPresetApplied; }
+    // ---- resource names, named parameters and records ----
+    // Derives every resource file name from the module's file name (folder removed, "lib" cut).
+    void InitResourcePaths(const std::string& moduleName);
+    // Applies a record (values and browser state) to the plug-in.
+    bool setStateFromPresetData(JuceVelmoraLib::PresetData& record, bool consumeModified);
+    SlotView GetSlotViewForId(ParamId id) { return GetSlotView(id); }
+    bool GetVstParamDisplayInfo(ParamId id, bool& outDiscrete, size_t& outItemCount, std::string& outText);
+    bool HasNamedParam(const std::string& name, int32_t instrumentId);
+    bool IsNamedParamOptimizeSave(const std::string& name, float& outDefault, int32_t instrumentId);
+    bool IsNamedParamSavedInState(const std::string& name, float& outDefault, int32_t instrumentId);
+    bool IsNamedParamSavedInPreset(const std::string& name, float& outDefault, int32_t instrumentId);
+    bool IsNamedParamResetOnLoad(const std::string& name, int32_t instrumentId);
+    // Reads and clears the flag.
+    bool TestAndClearFlag() { return mControllerFlag.exchange(false); }
+    bool WasDefaultPresetApplied() const { return mDefaultPresetApplied; }
 
     // ---- IParamManager ----
     IMidiAssignmentManager* GetMidiAssignmentManager() override { return nullptr; }
@@ -239,17 +238,22 @@ public:
     // ControllerHardwareDuties; nothing leaves it as an exception.
     IParamListener& ReservedParamListener() { return mReservedListener; }
 
-    // ---- IParametersModifier ----
-    float GetParamFloatValue(ParamId id, bool& outPending) const override;
-    float GetParamFloatValue(ParamId id) const override;
-    size_t GetParamData(ParamId id, const uint8_t*& outBytes, bool& outPending) const override;
-    std::optional<float> GetParamFloat(ParamId id, const SlotView& view) const override;
-    bool SlotHasInstrument(uint32_t slot) const override;
-    int32_t GetSlotInstrumentId(uint32_t slot) const override;
-    int GetShadowLoadMode() const override;
-    void CommitSlotLoad(uint32_t slot, bool swap) override;
-    IParamAction* GetPolyLimiter(uint32_t slot) override;
-    bool IsSlotGuiVisible(uint32_t slot) const override;
+    // ---- parameter values and slots ----
+    // -1.0 for -1 or an unknown id; else the float value, and the pending-notification flag in outPending.
+    float GetParamFloatValue(ParamId id, bool& outPending) const;
+    float GetParamFloatValue(ParamId id) const;
+    // Unknown id: 0 with null bytes and false. Else the value's bytes (a float value's 4 bytes).
+    size_t GetParamData(ParamId id, const uint8_t*& outBytes, bool& outPending) const;
+    std::optional<float> GetParamFloat(ParamId id, const SlotView& view) const;
+    // Both use the slot record of the calling thread's set.
+    bool SlotHasInstrument(uint32_t slot) const;
+    int32_t GetSlotInstrumentId(uint32_t slot) const;
+    // The preset loader's mode on its worker thread, 0 elsewhere.
+    int GetShadowLoadMode() const;
+    void CommitSlotLoad(uint32_t slot, bool swap);
+    // Null for slot 3 and above.
+    IParamAction* GetPolyLimiter(uint32_t slot);
+    bool IsSlotGuiVisible(uint32_t slot) const;
 
     // ---- registry ----
     // The slot view of the id's slot by the shadow rule; an invalid view for slot 3 and above.
@@ -511,16 +515,6 @@ public:
     virtual void ShowHardwareDisplayText(const std::string& text);
     // While a part button is held: the edited parameter's part transfer toggles once per hold.
     void ShowParameterEditOnDisplay(ParamId id, float value);
-    void StepPartTransposeOrOctave(int part, int steps, bool transpose);
-    void StepPartMidiChannel(int part, int steps);
-    void StepKeyboardSetting(int steps);
-    bool UpdateMpeStateFromParam(ParamId id);
-    // With a preset manager and no browser controller these throw std::runtime_error.
-    void BrowseBrowserFilter(const EncoderStep& step, bool flag);
-    void ValidateBrowserFilter(bool pressed);
-    void BrowseBrowserPreset(const EncoderStep& step);
-    void ValidateBrowserPreset(bool pressed);
-    virtual bool IsHardwareNavigationBlocked(int source);
     // Timer 1: the current preset's like state goes to the keyboard; the next validate release consumes it.
     void OnValidateLongPress();
     bool IsValidateLongPressed() const { return mValidateLongPress; }

@@ -474,28 +474,13 @@ public:
     virtual int32_t GetParamAssignedToController(int32_t controller, int32_t channel, int32_t part);
     // Learns the controller for the selected parameter (posted to the GUI thread from other threads).
     void LearnController(int32_t controller, int32_t channel);
-    // The controller's versions of the configuration manager's edits.
-    bool AssignMidiController(int32_t paramId, int32_t controller, int32_t channel, int32_t part, bool notifyHost);
-    void DeleteMidiConfig(const std::string& name);
-    void SetMidiAssignmentType(uint8_t type, int32_t controller, int32_t channel, int32_t part);
-    void SetMidiAssignmentRange(float min, float max, int32_t controller, int32_t channel, int32_t part);
-    bool SetMidiAssignmentOption(uint8_t value, int32_t controller, int32_t channel, int32_t part);
-    // MPE settings as the GUI half keeps them from the reserved parameters.
-    void SetMpeSettings(bool enabled, int32_t globalChannel, int32_t slideController, int32_t noteChannels);
     // Audio thread: keeps the controller-proxy values of the block's parameter changes for the GUI thread.
     void QueueControllerProxies(Steinberg::Vst::IParameterChanges* changes) noexcept;
     // GUI thread: maps the kept controller-proxy values.
     void DrainControllerProxies();
 
-    // ---- MIDI learn (ControllerMidiLearn, the MIDI configuration manager's assignment host) ----
-    bool IsMidiAssignModeOn() const { return mLearn.IsAssignModeOn(); }
-    void SetMidiAssignMode(bool on);
-    int32_t GetMidiAssignParamId();
-    // The parameter selected for learning, -1 when none.
-    int32_t GetCurrentParamIdSelectedForMidiCCAssignment()
-    {
-        return mLearn.GetCurrentParamIdSelectedForMidiCCAssignment();
-    }
+    // ---- MIDI learn: the assign mode, the selected parameter, the assignments' edits ----
+    ControllerMidiLearn& GetMidiLearn() { return mLearn; }
     JuceVelmoraLib::IMidiAssignmentHost* GetMidiAssignmentHost() override { return &mLearn; }
 
     // ---- hardware encoders ----
@@ -845,7 +830,6 @@ protected:
     // A value a MIDI controller gave a host parameter reaches the host as an edit of that parameter, in a
     // gesture of its own unless the parameter is being edited already.
     void SendControllerEditToHost(ParamId id);
-    void OnReservedParamChanged(ParamId id, const ParamValue& value);
     // The last GUI size kept in slot 0's preferences.
     std::optional<float> StoredGuiSize() const;
     // That size set as "GUI Size"; false without one or without the parameter.

@@ -498,7 +498,7 @@ void BaseController::ReservedListener::ParamChangedNotification(ParamId id, cons
     // MIDI learn keeps its own view of the assign mode.
     if (const auto assign = mOwner.GetReservedInternalParamId(ReservedInternalIndex::MidiAssign, 0);
         assign && *assign == id && !EditPathOf(source).mNotifyOnly)
-        mOwner.OnReservedParamChanged(id, value);
+        mOwner.mLearn.OnReservedParamChanged(id, value);
     mOwner.GetHardwareDuties().ParamChangedNotification(id, value, source);
 }
 

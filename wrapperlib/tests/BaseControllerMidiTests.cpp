@@ -253,8 +253,8 @@ protected:
     void UseBrowser() { mPresets.mBrowser = &mBrowser; }
     void AssignModeOn()
     {
-        mController->SetMidiAssignMode(true);
-        ASSERT_TRUE(mController->IsMidiAssignModeOn());
+        mController->GetMidiLearn().SetAssignMode(true);
+        ASSERT_TRUE(mController->GetMidiLearn().IsAssignModeOn());
     }
 
     Vst::HostApplication mHost;
@@ -471,7 +471,7 @@ TEST_F(MidiMappingTest, MidiLearnMovesTheControllerToTheSelectedParameter)
     EXPECT_EQ(mConfig.mAssignCalls, calls);
 
     // Clicking "MIDI Assign" itself clears the selection and resends the hardware values.
-    mController->SetLastSelectedParameterId(mController->GetMidiAssignParamId(), false, false);
+    mController->SetLastSelectedParameterId(mController->GetMidiLearn().GetAssignParamId(), false, false);
     EXPECT_EQ(mController->MIDICCAssignmentParamChanged(), -1);
     EXPECT_EQ(mOutput.mSends, 1);
 
@@ -483,18 +483,37 @@ TEST_F(MidiMappingTest, MidiLearnMovesTheControllerToTheSelectedParameter)
     EXPECT_EQ(mHandler.mRestarts.size(), 1u);
 }
 
+TEST_F(MidiMappingTest, ReservedListenerFollowsTheAssignParameter)
+{
+    const auto assign = mController->GetReservedInternalParamId(ReservedInternalIndex::MidiAssign, 0);
+    ASSERT_TRUE(assign);
+    IParamListener& listener = mController->ReservedParamListener();
+    // It is the listener the parameter holds, not the controller itself.
+    EXPECT_TRUE(listener.IsRegistered(*assign));
+
+    // A notification only leaves the assign mode as it was; any other source sets it.
+    listener.ParamChangedNotification(*assign, ParamValue(1.0f), ChangeSource::NotifyOnly);
+    EXPECT_FALSE(mController->GetMidiLearn().IsAssignModeOn());
+    listener.ParamChangedNotification(*assign, ParamValue(1.0f), ChangeSource::Midi);
+    EXPECT_TRUE(mController->GetMidiLearn().IsAssignModeOn());
+
+    // An edit of the parameter reaches it through the registration.
+    mController->SetParamValue(ChangeSource::Gui, *assign, ParamValue(0.0f));
+    EXPECT_FALSE(mController->GetMidiLearn().IsAssignModeOn());
+}
+
 TEST_F(MidiMappingTest, SelectionTogglesAndClearsByTheParameterFlags)
 {
     // Toggle switches the mode on with a selection and off with a clear.
     mController->SetLastSelectedParameterId(mCutoff, false, true);
-    EXPECT_TRUE(mController->IsMidiAssignModeOn());
+    EXPECT_TRUE(mController->GetMidiLearn().IsAssignModeOn());
     EXPECT_EQ(mController->MIDICCAssignmentParamChanged(), static_cast<int32_t>(mCutoff));
     // A clear with the mode on removes the assignment.
     Assign(9, 1, mCutoff);
     mController->SetLastSelectedParameterId(mCutoff, true, false);
     EXPECT_TRUE(mConfig.GetControllersForParam(mCutoff).empty());
     mController->SetLastSelectedParameterId(mCutoff, true, true);
-    EXPECT_FALSE(mController->IsMidiAssignModeOn());
+    EXPECT_FALSE(mController->GetMidiLearn().IsAssignModeOn());
 
     // Internal parameters are refused with a log line; parameters that are not assignable are ignored.
     AssignModeOn();
@@ -786,7 +805,7 @@ TEST_F(OwnMidiConfigTest, ACcInLearnModeAssignsTheSelectedParameterAndTheRecordA
     ASSERT_NE(config, nullptr);
     // The start-up load selected the factory layout of the (unnamed) controller model.
     EXPECT_EQ(config->GetCurrentConfigName(), "Generic");
-    mController->SetMidiAssignMode(true);
+    mController->GetMidiLearn().SetAssignMode(true);
     mController->SetLastSelectedParameterId(mCutoff, false, false);
     ASSERT_EQ(mController->setParamNormalized(Proxy(3, 7), 0.3), kResultOk);
     EXPECT_EQ(config->GetAssignedParamId(7, 3, 0), static_cast<int32_t>(mCutoff));
@@ -813,7 +832,7 @@ TEST_F(OwnMidiConfigTest, TheFaderPickUpModeIsTheGlobalTakeOverCode)
 {
     JuceVelmoraLib::IMidiConfigManager* config = mController->GetMidiConfigManager();
     ASSERT_NE(config, nullptr);
-    mController->SetMidiAssignMode(true);
+    mController->GetMidiLearn().SetAssignMode(true);
     mController->SetLastSelectedParameterId(mCutoff, false, false);
     mController->setParamNormalized(Proxy(0, 20), 0.3);
     // Its declared default, 1.0, is "Scale".
@@ -823,7 +842,7 @@ TEST_F(OwnMidiConfigTest, TheFaderPickUpModeIsTheGlobalTakeOverCode)
     // While the assign mode is on every reserved change but the controller type is ignored.
     mController->SetParamValue(ChangeSource::Internal, mode, ParamValue(0.5f));
     EXPECT_EQ(config->GetPublishedAssignment(20, 0).mTakeOverMode, 2);
-    mController->SetMidiAssignMode(false);
+    mController->GetMidiLearn().SetAssignMode(false);
     mController->SetParamValue(ChangeSource::Internal, mode, ParamValue(0.5f));
     EXPECT_EQ(config->GetPublishedAssignment(20, 0).mTakeOverMode, 1);
     mController->SetParamValue(ChangeSource::Internal, mode, ParamValue(0.0f));

@@ -547,9 +547,11 @@ TEST_F(HardwareDutiesTest, AMissingBrowserIsLoggedOnceAndNeverLeavesTheHandler)
     // Without a preset manager the navigation does nothing and throws nothing.
     mHost.mPresetManager = false;
     EXPECT_NO_THROW(mDuties.BrowseBrowserPreset({1, 0.0f}));
-    EXPECT_FALSE(mDuties.IsHardwareNavigationBlocked(5));
-    EXPECT_TRUE(mDuties.IsHardwareNavigationBlocked(2));
-    EXPECT_TRUE(mDuties.IsHardwareNavigationBlocked(12));
+    // The host, the keyboard and the GUI navigate; an RPN value, a widget's own source or any other does not.
+    for (const int source : {0, 5, 11})
+        EXPECT_FALSE(mDuties.IsHardwareNavigationBlocked(source)) << source;
+    for (const int source : {-1, 1, 2, 3, 4, 6, 7, 8, 9, 10, 12, 1 << 16})
+        EXPECT_TRUE(mDuties.IsHardwareNavigationBlocked(source)) << source;
 }
 
 TEST_F(HardwareDutiesTest, ATransferTogglesOncePerHoldAndShowsItsState)

@@ -338,9 +338,9 @@ TEST_F(ControllerHostingTest, LearnedControllersReachTheEngineInTheirBlock)
     EXPECT_NEAR(send(0.5), 0.4f, 1e-2f);
 
     // Learning: the controller is being assigned, not played.
-    mController->SetMidiAssignMode(true);
+    mController->GetMidiLearn().SetAssignMode(true);
     EXPECT_NEAR(send(1.0), 0.4f, 1e-2f);
-    mController->SetMidiAssignMode(false);
+    mController->GetMidiLearn().SetAssignMode(false);
 
     // Relative: the distance from the centre moves the value, within the range.
     config->SetMIDICCRelative(true, 7, 2, false);

@@ -352,6 +352,10 @@ TEST_F(UndoHistoryTest, RecordingDependsOnChangeSourceAndDescriptorFlags)
         {11, kPreset, true},
         {11, kPreset | ParamFlags::HistoryIgnoreFromUI, false},
         {12, kPreset, true},
+        // A widget's own source is a GUI edit; a negative one is none of the named paths.
+        {1 << 16, kPreset, true},
+        {1 << 16, kPreset | ParamFlags::HistoryIgnoreFromUI, false},
+        {-1, kPreset, false},
         {11, ParamFlags::SavedInState, false},
         {11, ParamFlags::AudioSamplePath, true},
         {11, kPreset | UndoRecorder::kNeverRecordedFlag, false},

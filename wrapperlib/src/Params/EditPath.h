@@ -14,12 +14,24 @@ struct EditPath
         WhenDescriptorAsks,
     };
 
+    // Whether the edit may make an undo step of its own, and which of the descriptor's history flags keeps it out.
+    enum class UndoStep
+    {
+        Never,
+        Always,
+        UnlessIgnoredFromEngine,
+        UnlessIgnoredFromGui,
+    };
+
     const char* mName = "";
     // Wraps itself in a host gesture (begin and end edit).
     bool mOwnGesture = false;
     // May write a stream parameter (the engine's buffer address).
     bool mWritesStreams = false;
     bool mRecordsUndo = true;
+    UndoStep mUndoStep = UndoStep::Never;
+    // The engine's read-back of a value.
+    bool mIsEngineReadBack = false;
     // The host's automation: tracked as the automated parameter while it runs.
     bool mIsHostAutomation = false;
     Modified mMarksModified = Modified::Always;
@@ -44,6 +56,7 @@ struct EditPath
 namespace EditPaths
 {
 using M = EditPath::Modified;
+using U = EditPath::UndoStep;
 inline constexpr EditPath kHost {.mName = "host", .mIsHostAutomation = true, .mMarksUnchanged = true};
 inline constexpr EditPath kSilent {.mName = "silent",
                                    .mRecordsUndo = false,
@@ -53,6 +66,8 @@ inline constexpr EditPath kSilent {.mName = "silent",
 inline constexpr EditPath kInternal {.mName = "internal", .mForwards = true, .mForwardsUnderFlStudio = true};
 inline constexpr EditPath kEngine {.mName = "engine",
                                    .mWritesStreams = true,
+                                   .mUndoStep = U::UnlessIgnoredFromEngine,
+                                   .mIsEngineReadBack = true,
                                    .mMarksModified = M::WhenDescriptorAsks,
                                    .mStoresPreferences = true,
                                    .mStopsAtProToolsProgramChange = true};
@@ -61,15 +76,22 @@ inline constexpr EditPath kPresetLoad {.mName = "preset load",
                                        .mMarksModified = M::Never,
                                        .mNotifiesListeners = false,
                                        .mPropagatesMappings = false};
-inline constexpr EditPath kMidi {.mName = "MIDI", .mForwardsUnderFlStudio = true};
+inline constexpr EditPath kMidi {.mName = "MIDI", .mUndoStep = U::Always, .mForwardsUnderFlStudio = true};
 inline constexpr EditPath kNotifyOnly {.mName = "notification", .mNotifyOnly = true};
 inline constexpr EditPath kBookkeeping {
     .mName = "bookkeeping", .mRecordsUndo = false, .mMarksModified = M::Never, .mPropagatesMappings = false};
 inline constexpr EditPath kMapping {
     .mName = "mapping", .mPropagatesMappings = false, .mForwards = true, .mForwardsUnderFlStudio = true};
-inline constexpr EditPath kOneShot {
-    .mName = "one-shot", .mOwnGesture = true, .mForwards = true, .mForwardsUnderFlStudio = true};
-inline constexpr EditPath kGui {.mName = "GUI", .mIsGuiEdit = true, .mForwards = true, .mForwardsUnderFlStudio = true};
+inline constexpr EditPath kOneShot {.mName = "one-shot",
+                                    .mOwnGesture = true,
+                                    .mUndoStep = U::Always,
+                                    .mForwards = true,
+                                    .mForwardsUnderFlStudio = true};
+inline constexpr EditPath kGui {.mName = "GUI",
+                                .mUndoStep = U::UnlessIgnoredFromGui,
+                                .mIsGuiEdit = true,
+                                .mForwards = true,
+                                .mForwardsUnderFlStudio = true};
 // A source without a name of its own (7, negative ones).
 inline constexpr EditPath kOther {.mName = "other"};
 } // namespace EditPaths

@@ -1093,7 +1093,7 @@ void BaseController::RegisterReservedListeners()
     SlotView view = GetLiveSlotView(0);
     for (ParamId id : ids)
         if (FindParameter(id, view) != nullptr)
-            mNotifier->AddListener(id, this, false);
+            mNotifier->AddListener(id, &mReservedListener, false);
 }
 
 // ---- actions ----

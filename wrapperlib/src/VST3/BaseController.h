@@ -29,8 +29,6 @@
 #include "wrapperlib/src/VST3/HostBlockSlice.h"
 #include "wrapperlib/src/VST3/HostEditQueue.h"
 #include "wrapperlib/src/Common/HostFamily.h"
-#include "wrapperlib/src/VST3/IBaseController.h"
-#include "wrapperlib/src/VST3/IParametersModifier.h"
 #include "wrapperlib/src/VST3/IPresetHost.h"
 #include "wrapperlib/src/Common/ReservedParamIds.h"
 #include "wrapperlib/src/VST3/SingleComponentEffect.h"
@@ -124,10 +122,7 @@ public:
 
 class BaseController : public BaseControllerInitFirst,
                        public SingleComponentEffect,
-                       public IBaseController,
                        public IParamManager,
-                       public IParamListener,
-                       public IParametersModifier,
                        public INKSHostNotifierOwner,
                        public IEditorGuiHost,
                        public JuceVelmoraLib::IStandaloneHostListener
@@ -179,18 +174,21 @@ public:
     // ---- IMidiMapping (a face of its own, queried like the others) ----
     Steinberg::Vst::IMidiMapping& MidiMapping() { return mMidiMappingFace; }
 
-    // ---- IBaseController ----
-    void InitResourcePaths(const std::string& moduleName) override;
-    bool setStateFromPresetData(JuceVelmoraLib::PresetData& record, bool consumeModified) override;
-    SlotView GetSlotViewForId(ParamId id) override { return GetSlotView(id); }
-    bool GetVstParamDisplayInfo(ParamId id, bool& outDiscrete, size_t& outItemCount, std::string& outText) override;
-    bool HasNamedParam(const std::string& name, int32_t instrumentId) override;
-    bool IsNamedParamOptimizeSave(const std::string& name, float& outDefault, int32_t instrumentId) override;
-    bool IsNamedParamSavedInState(const std::string& name, float& outDefault, int32_t instrumentId) override;
-    bool IsNamedParamSavedInPreset(const std::string& name, float& outDefault, int32_t instrumentId) override;
-    bool IsNamedParamResetOnLoad(const std::string& name, int32_t instrumentId) override;
-    bool TestAndClearFlag() override { return mControllerFlag.exchange(false); }
-    bool WasDefaultPresetApplied() const override { return mDefaultPresetApplied; }
+    // ---- resource names, named parameters and records ----
+    // Derives every resource file name from the module's file name (folder removed, "lib" cut).
+    void InitResourcePaths(const std::string& moduleName);
+    // Applies a record (values and browser state) to the plug-in.
+    bool setStateFromPresetData(JuceVelmoraLib::PresetData& record, bool consumeModified);
+    SlotView GetSlotViewForId(ParamId id) { return GetSlotView(id); }
+    bool GetVstParamDisplayInfo(ParamId id, bool& outDiscrete, size_t& outItemCount, std::string& outText);
+    bool HasNamedParam(const std::string& name, int32_t instrumentId);
+    bool IsNamedParamOptimizeSave(const std::string& name, float& outDefault, int32_t instrumentId);
+    bool IsNamedParamSavedInState(const std::string& name, float& outDefault, int32_t instrumentId);
+    bool IsNamedParamSavedInPreset(const std::string& name, float& outDefault, int32_t instrumentId);
+    bool IsNamedParamResetOnLoad(const std::string& name, int32_t instrumentId);
+    // Reads and clears the flag.
+    bool TestAndClearFlag() { return mControllerFlag.exchange(false); }
+    bool WasDefaultPresetApplied() const { return mDefaultPresetApplied; }
 
     // ---- IParamManager ----
     IMidiAssignmentManager* GetMidiAssignmentManager() override { return nullptr; }
@@ -235,21 +233,27 @@ public:
     bool IsReplayingUndo() const override { return mUndo.GetHistory().IsPerforming(); }
     int TakeNextChangeSource() override { return mNextChangeSource++; }
 
-    // ---- IParamListener (the controller's own reserved parameters) ----
-    // The reactions to every reserved parameter (ControllerHardwareDuties); nothing leaves it as an exception.
-    void ParamChangedNotification(ParamId id, const ParamValue& value, int source) override;
+    // ---- the controller's own reserved parameters ----
+    // The listener registered with the reserved parameters: MIDI learn's assign mode and every reaction of
+    // ControllerHardwareDuties; nothing leaves it as an exception.
+    IParamListener& ReservedParamListener() { return mReservedListener; }
 
-    // ---- IParametersModifier ----
-    float GetParamFloatValue(ParamId id, bool& outPending) const override;
-    float GetParamFloatValue(ParamId id) const override;
-    size_t GetParamData(ParamId id, const uint8_t*& outBytes, bool& outPending) const override;
-    std::optional<float> GetParamFloat(ParamId id, const SlotView& view) const override;
-    bool SlotHasInstrument(uint32_t slot) const override;
-    int32_t GetSlotInstrumentId(uint32_t slot) const override;
-    int GetShadowLoadMode() const override;
-    void CommitSlotLoad(uint32_t slot, bool swap) override;
-    IParamAction* GetPolyLimiter(uint32_t slot) override;
-    bool IsSlotGuiVisible(uint32_t slot) const override;
+    // ---- parameter values and slots ----
+    // -1.0 for -1 or an unknown id; else the float value, and the pending-notification flag in outPending.
+    float GetParamFloatValue(ParamId id, bool& outPending) const;
+    float GetParamFloatValue(ParamId id) const;
+    // Unknown id: 0 with null bytes and false. Else the value's bytes (a float value's 4 bytes).
+    size_t GetParamData(ParamId id, const uint8_t*& outBytes, bool& outPending) const;
+    std::optional<float> GetParamFloat(ParamId id, const SlotView& view) const;
+    // Both use the slot record of the calling thread's set.
+    bool SlotHasInstrument(uint32_t slot) const;
+    int32_t GetSlotInstrumentId(uint32_t slot) const;
+    // The preset loader's mode on its worker thread, 0 elsewhere.
+    int GetShadowLoadMode() const;
+    void CommitSlotLoad(uint32_t slot, bool swap);
+    // Null for slot 3 and above.
+    IParamAction* GetPolyLimiter(uint32_t slot);
+    bool IsSlotGuiVisible(uint32_t slot) const;
 
     // ---- registry ----
     // The slot view of the id's slot by the shadow rule; an invalid view for slot 3 and above.
@@ -470,28 +474,13 @@ public:
     virtual int32_t GetParamAssignedToController(int32_t controller, int32_t channel, int32_t part);
     // Learns the controller for the selected parameter (posted to the GUI thread from other threads).
     void LearnController(int32_t controller, int32_t channel);
-    // The controller's versions of the configuration manager's edits.
-    bool AssignMidiController(int32_t paramId, int32_t controller, int32_t channel, int32_t part, bool notifyHost);
-    void DeleteMidiConfig(const std::string& name);
-    void SetMidiAssignmentType(uint8_t type, int32_t controller, int32_t channel, int32_t part);
-    void SetMidiAssignmentRange(float min, float max, int32_t controller, int32_t channel, int32_t part);
-    bool SetMidiAssignmentOption(uint8_t value, int32_t controller, int32_t channel, int32_t part);
-    // MPE settings as the GUI half keeps them from the reserved parameters.
-    void SetMpeSettings(bool enabled, int32_t globalChannel, int32_t slideController, int32_t noteChannels);
     // Audio thread: keeps the controller-proxy values of the block's parameter changes for the GUI thread.
     void QueueControllerProxies(Steinberg::Vst::IParameterChanges* changes) noexcept;
     // GUI thread: maps the kept controller-proxy values.
     void DrainControllerProxies();
 
-    // ---- MIDI learn (ControllerMidiLearn, the MIDI configuration manager's assignment host) ----
-    bool IsMidiAssignModeOn() const { return mLearn.IsAssignModeOn(); }
-    void SetMidiAssignMode(bool on);
-    int32_t GetMidiAssignParamId();
-    // The parameter selected for learning, -1 when none.
-    int32_t GetCurrentParamIdSelectedForMidiCCAssignment()
-    {
-        return mLearn.GetCurrentParamIdSelectedForMidiCCAssignment();
-    }
+    // ---- MIDI learn: the assign mode, the selected parameter, the assignments' edits ----
+    ControllerMidiLearn& GetMidiLearn() { return mLearn; }
     JuceVelmoraLib::IMidiAssignmentHost* GetMidiAssignmentHost() override { return &mLearn; }
 
     // ---- hardware encoders ----
@@ -511,16 +500,6 @@ public:
     virtual void ShowHardwareDisplayText(const std::string& text);
     // While a part button is held: the edited parameter's part transfer toggles once per hold.
     void ShowParameterEditOnDisplay(ParamId id, float value);
-    void StepPartTransposeOrOctave(int part, int steps, bool transpose);
-    void StepPartMidiChannel(int part, int steps);
-    void StepKeyboardSetting(int steps);
-    bool UpdateMpeStateFromParam(ParamId id);
-    // With a preset manager and no browser controller these throw std::runtime_error.
-    void BrowseBrowserFilter(const EncoderStep& step, bool flag);
-    void ValidateBrowserFilter(bool pressed);
-    void BrowseBrowserPreset(const EncoderStep& step);
-    void ValidateBrowserPreset(bool pressed);
-    virtual bool IsHardwareNavigationBlocked(int source);
     // Timer 1: the current preset's like state goes to the keyboard; the next validate release consumes it.
     void OnValidateLongPress();
     bool IsValidateLongPressed() const { return mValidateLongPress; }
@@ -851,7 +830,6 @@ protected:
     // A value a MIDI controller gave a host parameter reaches the host as an edit of that parameter, in a
     // gesture of its own unless the parameter is being edited already.
     void SendControllerEditToHost(ParamId id);
-    void OnReservedParamChanged(ParamId id, const ParamValue& value);
     // The last GUI size kept in slot 0's preferences.
     std::optional<float> StoredGuiSize() const;
     // That size set as "GUI Size"; false without one or without the parameter.
@@ -1120,6 +1098,17 @@ protected:
     class DutiesHost;
     std::shared_ptr<DutiesHost> mDutiesHost;
     std::unique_ptr<ControllerHardwareDuties> mDuties;
+    // Declared after what it reaches: it unregisters from the reserved parameters first.
+    class ReservedListener : public IParamListener
+    {
+    public:
+        explicit ReservedListener(BaseController& owner) : mOwner(owner) {}
+        void ParamChangedNotification(ParamId id, const ParamValue& value, int source) override;
+
+    private:
+        BaseController& mOwner;
+    };
+    ReservedListener mReservedListener {*this};
     bool mValidateLongPress = false;
     bool UpdateMpeStateFromParamCache();
     // The screen-reader switch set and kept in its file.

@@ -493,13 +493,13 @@ ControllerHardwareDuties& BaseController::GetHardwareDuties()
     return *mDuties;
 }
 
-void BaseController::ParamChangedNotification(ParamId id, const ParamValue& value, int source)
+void BaseController::ReservedListener::ParamChangedNotification(ParamId id, const ParamValue& value, int source)
 {
     // MIDI learn keeps its own view of the assign mode.
-    if (const auto assign = GetReservedInternalParamId(ReservedInternalIndex::MidiAssign, 0);
-        assign && *assign == id && source != ChangeSource::NotifyOnly)
-        OnReservedParamChanged(id, value);
-    GetHardwareDuties().ParamChangedNotification(id, value, source);
+    if (const auto assign = mOwner.GetReservedInternalParamId(ReservedInternalIndex::MidiAssign, 0);
+        assign && *assign == id && !EditPathOf(source).mNotifyOnly)
+        mOwner.mLearn.OnReservedParamChanged(id, value);
+    mOwner.GetHardwareDuties().ParamChangedNotification(id, value, source);
 }
 
 bool BaseController::UpdateMpeStateFromParamCache()
@@ -515,13 +515,6 @@ bool BaseController::UpdateMpeStateFromParamCache()
     return changed;
 }
 
-bool BaseController::UpdateMpeStateFromParam(ParamId id)
-{
-    const bool changed = GetHardwareDuties().UpdateMpeStateFromParam(id);
-    UpdateMpeStateFromParamCache();
-    return changed;
-}
-
 void BaseController::ShowHardwareDisplayText(const std::string& text)
 {
     GetHardwareDuties().ShowHardwareDisplayText(text);
@@ -530,46 +523,6 @@ void BaseController::ShowHardwareDisplayText(const std::string& text)
 void BaseController::ShowParameterEditOnDisplay(ParamId id, float value)
 {
     GetHardwareDuties().ShowParameterEditOnDisplay(id, value);
-}
-
-void BaseController::StepPartTransposeOrOctave(int part, int steps, bool transpose)
-{
-    GetHardwareDuties().StepPartTransposeOrOctave(part, steps, transpose);
-}
-
-void BaseController::StepPartMidiChannel(int part, int steps)
-{
-    GetHardwareDuties().StepPartMidiChannel(part, steps);
-}
-
-void BaseController::StepKeyboardSetting(int steps)
-{
-    GetHardwareDuties().StepKeyboardSetting(steps);
-}
-
-void BaseController::BrowseBrowserFilter(const EncoderStep& step, bool flag)
-{
-    GetHardwareDuties().BrowseBrowserFilter({step.mCount, step.mFraction}, flag);
-}
-
-void BaseController::ValidateBrowserFilter(bool pressed)
-{
-    GetHardwareDuties().ValidateBrowserFilter(pressed);
-}
-
-void BaseController::BrowseBrowserPreset(const EncoderStep& step)
-{
-    GetHardwareDuties().BrowseBrowserPreset({step.mCount, step.mFraction});
-}
-
-void BaseController::ValidateBrowserPreset(bool pressed)
-{
-    GetHardwareDuties().ValidateBrowserPreset(pressed);
-}
-
-bool BaseController::IsHardwareNavigationBlocked(int source)
-{
-    return GetHardwareDuties().IsHardwareNavigationBlocked(source);
 }
 
 void BaseController::OnValidateLongPress()

@@ -203,30 +203,35 @@ public:
     // The keyboard screens call these from their own timers too: nothing leaves them as an exception.
     void ValidateBrowserPreset(int pressed) override
     {
-        Guarded("ValidateBrowserPreset", [&] { mOwner.ValidateBrowserPreset(pressed != 0); });
+        Guarded("ValidateBrowserPreset", [&] { mOwner.GetHardwareDuties().ValidateBrowserPreset(pressed != 0); });
     }
     void BrowseBrowserFilter(int steps, float value, int flag) override
     {
-        Guarded("BrowseBrowserFilter", [&] { mOwner.BrowseBrowserFilter({steps, value}, flag != 0); });
+        Guarded("BrowseBrowserFilter", [&] {
+            mOwner.GetHardwareDuties().BrowseBrowserFilter({steps, value}, flag != 0);
+        });
     }
     void ValidateBrowserFilter(int pressed) override
     {
-        Guarded("ValidateBrowserFilter", [&] { mOwner.ValidateBrowserFilter(pressed != 0); });
+        Guarded("ValidateBrowserFilter", [&] { mOwner.GetHardwareDuties().ValidateBrowserFilter(pressed != 0); });
     }
     void BrowseBrowserPreset(int steps, float value) override
     {
-        Guarded("BrowseBrowserPreset", [&] { mOwner.BrowseBrowserPreset({steps, value}); });
+        Guarded("BrowseBrowserPreset", [&] { mOwner.GetHardwareDuties().BrowseBrowserPreset({steps, value}); });
     }
     void ToggleHighlightedPresetLike() override
     {
         Guarded("ToggleHighlightedPresetLike", [&] { mOwner.ToggleHighlightedPresetLike(true); });
     }
-    void StepKeyboardSetting(int steps) override { mOwner.StepKeyboardSetting(steps); }
+    void StepKeyboardSetting(int steps) override { mOwner.GetHardwareDuties().StepKeyboardSetting(steps); }
     void SetPartTransposeOrOctave(int part, int steps, bool transpose) override
     {
-        mOwner.StepPartTransposeOrOctave(part, steps, transpose);
+        mOwner.GetHardwareDuties().StepPartTransposeOrOctave(part, steps, transpose);
     }
-    void StepPartMidiChannel(int part, int steps) override { mOwner.StepPartMidiChannel(part, steps); }
+    void StepPartMidiChannel(int part, int steps) override
+    {
+        mOwner.GetHardwareDuties().StepPartMidiChannel(part, steps);
+    }
     void TriggerPresetBrowserUpdate() override { mOwner.TriggerPresetBrowserUpdate(); }
 
     bool IsAccessibilityEnabled() const override { return BaseController::IsAccessibilityEnabled(); }

@@ -178,11 +178,6 @@ int32_t BaseController::FirstControllerProxy() const
     return first;
 }
 
-void BaseController::SetMpeSettings(bool enabled, int32_t globalChannel, int32_t slideController, int32_t noteChannels)
-{
-    mMidi.SetMpe({enabled, globalChannel, slideController, noteChannels});
-}
-
 tresult PLUGIN_API BaseController::MidiMappingFace::getMidiControllerAssignment(int32 busIndex, int16 channel,
                                                                                 Vst::CtrlNumber controller,
                                                                                 Vst::ParamID& id)
@@ -507,11 +502,6 @@ void BaseController::DrainControllerProxies()
 
 // ---------------------------------------------------------------------------------------------------------
 // MIDI learn
-void BaseController::OnReservedParamChanged(ParamId id, const ParamValue& value)
-{
-    mLearn.OnReservedParamChanged(id, value);
-}
-
 void BaseController::SetLastSelectedParameterId(ParamId id, bool clear, bool toggle)
 {
     mLearn.SetLastSelectedParameterId(id, clear, toggle);
@@ -530,32 +520,6 @@ int32_t BaseController::MIDICCAssignmentParamChanged()
 void BaseController::LearnController(int32_t controller, int32_t channel)
 {
     mLearn.LearnController(controller, channel);
-}
-
-bool BaseController::AssignMidiController(int32_t paramId, int32_t controller, int32_t channel, int32_t part,
-                                          bool notifyHost)
-{
-    return mLearn.AssignController(paramId, controller, channel, part, notifyHost);
-}
-
-void BaseController::DeleteMidiConfig(const std::string& name)
-{
-    mLearn.DeleteConfig(name);
-}
-
-void BaseController::SetMidiAssignmentType(uint8_t type, int32_t controller, int32_t channel, int32_t part)
-{
-    mLearn.SetAssignmentType(type, controller, channel, part);
-}
-
-void BaseController::SetMidiAssignmentRange(float min, float max, int32_t controller, int32_t channel, int32_t part)
-{
-    mLearn.SetAssignmentRange(min, max, controller, channel, part);
-}
-
-bool BaseController::SetMidiAssignmentOption(uint8_t value, int32_t controller, int32_t channel, int32_t part)
-{
-    return mLearn.SetAssignmentOption(value, controller, channel, part);
 }
 
 // ---- what MIDI learn reads of the controller ----
@@ -578,17 +542,6 @@ void BaseController::MidiLearnHost::NotifyHostAssignmentsChanged()
 {
     if (!(mOwner.IsPlainVst3Host() && mOwner.mHostFamily == HostFamily::Live) && mOwner.componentHandler != nullptr)
         mOwner.componentHandler->restartComponent(Vst::kMidiCCAssignmentChanged);
-}
-
-// ---- MIDI learn's facade ----
-void BaseController::SetMidiAssignMode(bool on)
-{
-    mLearn.SetAssignMode(on);
-}
-
-int32_t BaseController::GetMidiAssignParamId()
-{
-    return mLearn.GetAssignParamId();
 }
 
 // ---------------------------------------------------------------------------------------------------------

@@ -775,7 +775,7 @@ void BaseController::AddParameterUndoableChange(int source, ParamId id, const Pa
 {
     // A host change of a hardware-mapped parameter: the mapped change it causes is no step of its own.
     ParamId mark = kNoParamId;
-    if (source == ChangeSource::Host && mMappingMgr != nullptr)
+    if (EditPathOf(source).mIsHostAutomation && mMappingMgr != nullptr)
     {
         try
         {

@@ -974,6 +974,7 @@ bool ControllerHardwareDuties::IsHardwareNavigationBlocked(int source)
 {
     if (mHost.HasPresetManager() && RequireBrowser().IsToolbarPopupShown())
         return true;
-    return !(source >= 0 && source <= 11 && ((0x821 >> source) & 1) != 0);
+    // Only the host, the keyboard and the GUI (not its RPN values nor a widget's own source) navigate.
+    return source != ChangeSource::Host && source != ChangeSource::Midi && source != ChangeSource::Gui;
 }
 } // namespace WrapperLib

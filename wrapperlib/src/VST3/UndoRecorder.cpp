@@ -1,6 +1,6 @@
 #include "wrapperlib/src/VST3/UndoRecorder.h"
 
-#include "wrapperlib/src/Params/ChangeSource.h"
+#include "wrapperlib/src/Params/EditPath.h"
 #include "wrapperlib/src/Params/IParamManager.h"
 #include "wrapperlib/src/Params/ParameterDescriptors.h"
 
@@ -43,18 +43,19 @@ bool IsRecording(bool active, const UndoSystem& history, const UndoControllerFla
     return active && !history.IsPerforming() && history.IsEnabled() && !flags.mRestoringState;
 }
 
-// The descriptor's flags let an edit from that change source in.
-bool FlagsRecord(int source, uint32_t word)
+// The descriptor's flags let an edit of that path in.
+bool FlagsRecord(const EditPath& path, uint32_t word)
 {
     if ((word & UndoRecorder::kNeverRecordedFlag) != 0 ||
         (word & (ParamFlags::SavedInPreset | ParamFlags::AudioSamplePath)) == 0)
         return false;
-    if (source == ChangeSource::Engine)
-        return (word & ParamFlags::HistoryIgnoreFromProcessor) == 0;
-    if (source == ChangeSource::Midi || source == ChangeSource::OneShot)
-        return true;
-    if (ChangeSource::IsGuiEdit(source))
-        return (word & ParamFlags::HistoryIgnoreFromUI) == 0;
+    switch (path.mUndoStep)
+    {
+    case EditPath::UndoStep::Always: return true;
+    case EditPath::UndoStep::UnlessIgnoredFromEngine: return (word & ParamFlags::HistoryIgnoreFromProcessor) == 0;
+    case EditPath::UndoStep::UnlessIgnoredFromGui: return (word & ParamFlags::HistoryIgnoreFromUI) == 0;
+    case EditPath::UndoStep::Never: break;
+    }
     return false;
 }
 } // namespace
@@ -64,21 +65,22 @@ bool UndoRecorder::ShouldRecordUndo(int source, ParamId id, const UndoController
     if (!IsRecording(mUndoActive, mHistory, flags))
         return false;
     const ParamDescriptor* descriptor = FindDescriptor(id);
-    return descriptor != nullptr && FlagsRecord(source, descriptor->mFlags);
+    return descriptor != nullptr && FlagsRecord(EditPathOf(source), descriptor->mFlags);
 }
 
 void UndoRecorder::AddParameterUndoableChange(int source, ParamId id, const ParamValue& oldValue,
                                               const ParamValue& newValue, const UndoControllerFlags& flags, bool force,
                                               ParamId mappingMark)
 {
-    if (flags.mTerminating || !mUndoActive || source == ChangeSource::NotifyOnly)
+    const EditPath& path = EditPathOf(source);
+    if (flags.mTerminating || !mUndoActive || path.mNotifyOnly)
         return;
     const ParamDescriptor* descriptor = FindDescriptor(id);
     if (descriptor == nullptr || descriptor->mName.empty())
         return;
 
     // A host edit of a mapping source: the mapped change it causes is part of the automation.
-    if (source == ChangeSource::Host && mappingMark != kNoParamId)
+    if (path.mIsHostAutomation && mappingMark != kNoParamId)
         mMarked.insert(mappingMark);
     else if (mMarked.erase(id) != 0)
         return;
@@ -90,7 +92,7 @@ void UndoRecorder::AddParameterUndoableChange(int source, ParamId id, const Para
     if (mNamingHook && !mNamingHook(source, id, descriptor->mName, newValue))
         return;
     // The descriptor found above answers for the flags: one lookup per edit.
-    if (!force && !(IsRecording(mUndoActive, mHistory, flags) && FlagsRecord(source, descriptor->mFlags)))
+    if (!force && !(IsRecording(mUndoActive, mHistory, flags) && FlagsRecord(path, descriptor->mFlags)))
         return;
     if (before == newValue)
         return;
@@ -189,7 +191,7 @@ bool UndoRecorder::ApplyUndoNamingRules(int32_t instrumentId, const std::string&
             inFamily = true;
     }
     // The engine's own step update is no step of its own.
-    if (inFamily && source == ChangeSource::Engine && !mHistory.HasAnnouncedName() &&
+    if (inFamily && EditPathOf(source).mIsEngineReadBack && !mHistory.HasAnnouncedName() &&
         mHistory.WouldOpenNewTransaction())
         return false;
     return true;

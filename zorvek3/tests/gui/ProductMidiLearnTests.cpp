@@ -117,7 +117,7 @@ TEST_F(ProductMidiLearn, AControlLearnsAControllerFollowsItForgetsItAndTheModeEn
 
     // The button starts the mode: the panel opens and every learnable control is tinted.
     Click(button);
-    ASSERT_TRUE(mController->IsMidiAssignModeOn());
+    ASSERT_TRUE(mController->GetMidiLearn().IsAssignModeOn());
     EXPECT_TRUE(panel.isVisible());
     EXPECT_TRUE(Find("Midi Assign From List").isVisible());
     EXPECT_EQ(Tint(knob), kUnassignedTint);
@@ -126,7 +126,8 @@ TEST_F(ProductMidiLearn, AControlLearnsAControllerFollowsItForgetsItAndTheModeEn
     const double before = mController->getParamNormalized(mResonance);
     const size_t gestures = Gestures();
     Click(knob);
-    EXPECT_EQ(mController->GetCurrentParamIdSelectedForMidiCCAssignment(), static_cast<int32_t>(mResonance));
+    EXPECT_EQ(mController->GetMidiLearn().GetCurrentParamIdSelectedForMidiCCAssignment(),
+              static_cast<int32_t>(mResonance));
     SendController(21, 20);
     EXPECT_EQ(mController->GetParamAssignedToController(21, 0, 0), static_cast<int32_t>(mResonance));
     EXPECT_EQ(mController->getParamNormalized(mResonance), before);
@@ -144,9 +145,9 @@ TEST_F(ProductMidiLearn, AControlLearnsAControllerFollowsItForgetsItAndTheModeEn
 
     // The button again leaves the mode; the panel closes and the tint goes.
     Click(button);
-    EXPECT_FALSE(mController->IsMidiAssignModeOn());
+    EXPECT_FALSE(mController->GetMidiLearn().IsAssignModeOn());
     EXPECT_FALSE(panel.isVisible());
-    EXPECT_EQ(mController->GetCurrentParamIdSelectedForMidiCCAssignment(), -1);
+    EXPECT_EQ(mController->GetMidiLearn().GetCurrentParamIdSelectedForMidiCCAssignment(), -1);
     EXPECT_EQ(Tint(knob), kNoTint);
 
     // Swept up and down again, the controller catches Resonance on its way and then carries it: the control,
@@ -164,8 +165,9 @@ TEST_F(ProductMidiLearn, AControlLearnsAControllerFollowsItForgetsItAndTheModeEn
     // A right-click starts the mode with the control chosen, and opens no gesture.
     const size_t rightGestures = Gestures();
     Click(knob, juce::ModifierKeys(juce::ModifierKeys::rightButtonModifier));
-    EXPECT_TRUE(mController->IsMidiAssignModeOn());
-    EXPECT_EQ(mController->GetCurrentParamIdSelectedForMidiCCAssignment(), static_cast<int32_t>(mResonance));
+    EXPECT_TRUE(mController->GetMidiLearn().IsAssignModeOn());
+    EXPECT_EQ(mController->GetMidiLearn().GetCurrentParamIdSelectedForMidiCCAssignment(),
+              static_cast<int32_t>(mResonance));
     EXPECT_TRUE(panel.isVisible());
     EXPECT_EQ(Gestures(), rightGestures);
 
@@ -176,7 +178,7 @@ TEST_F(ProductMidiLearn, AControlLearnsAControllerFollowsItForgetsItAndTheModeEn
     EXPECT_TRUE(testkit::gui::PressKey(*list, testkit::gui::MakeKey(juce::KeyPress::deleteKey)));
     EXPECT_EQ(mController->GetParamAssignedToController(21, 0, 0), -1);
     EXPECT_TRUE(EditorView()->keyPressed(juce::KeyPress(juce::KeyPress::escapeKey)));
-    EXPECT_FALSE(mController->IsMidiAssignModeOn());
+    EXPECT_FALSE(mController->GetMidiLearn().IsAssignModeOn());
     EXPECT_FALSE(panel.isVisible());
     EXPECT_EQ(Tint(knob), kNoTint);
 
@@ -198,10 +200,10 @@ TEST_F(ProductMidiLearn, ClosingTheEditorEndsTheModeAndARightClickedSwitchOpensN
     ASSERT_NE(OpenEditor(), nullptr);
     SmartComponent& button = Find("MidiLearnButton");
     Click(button);
-    ASSERT_TRUE(mController->IsMidiAssignModeOn());
+    ASSERT_TRUE(mController->GetMidiLearn().IsAssignModeOn());
     EditorView()->removed();
-    EXPECT_FALSE(mController->IsMidiAssignModeOn());
-    EXPECT_EQ(mController->GetCurrentParamIdSelectedForMidiCCAssignment(), -1);
+    EXPECT_FALSE(mController->GetMidiLearn().IsAssignModeOn());
+    EXPECT_EQ(mController->GetMidiLearn().GetCurrentParamIdSelectedForMidiCCAssignment(), -1);
 
     // A right-click on a switch, a bar and a knob starts the mode, chooses the control and opens no gesture;
     // each is ended again before the next.
@@ -211,10 +213,10 @@ TEST_F(ProductMidiLearn, ClosingTheEditorEndsTheModeAndARightClickedSwitchOpensN
         SmartComponent& control = Find(name);
         const size_t gestures = Gestures();
         Click(control, juce::ModifierKeys(juce::ModifierKeys::rightButtonModifier));
-        EXPECT_TRUE(mController->IsMidiAssignModeOn());
-        EXPECT_NE(mController->GetCurrentParamIdSelectedForMidiCCAssignment(), -1);
+        EXPECT_TRUE(mController->GetMidiLearn().IsAssignModeOn());
+        EXPECT_NE(mController->GetMidiLearn().GetCurrentParamIdSelectedForMidiCCAssignment(), -1);
         EXPECT_EQ(Gestures(), gestures);
         EXPECT_TRUE(EditorView()->keyPressed(juce::KeyPress(juce::KeyPress::escapeKey)));
-        EXPECT_FALSE(mController->IsMidiAssignModeOn());
+        EXPECT_FALSE(mController->GetMidiLearn().IsAssignModeOn());
     }
 }

@@ -289,7 +289,9 @@ TEST(PlugInsMixer, PartSlotsRunOnlyWithTheBuffersOfTheirSetUp)
         EXPECT_FALSE(rig.mixer.IsRecordActive(1));
         EXPECT_FALSE(rig.mixer.IsRecordActive(2));
         if (!setUp)
+        {
             EXPECT_GT(rig.processor->mInner.mBlockCount, blocks); // slot 0 ran on its own
+        }
         EXPECT_EQ(rig.mixer.FlushSlotParameters(&rig.changes, 1, rig.manager.GetSlotHandler(0)), 0);
     }
 }

@@ -3,10 +3,12 @@
 #include "wrapperlib/src/Params/ItemList.h"
 #include "wrapperlib/src/Params/ParamId.h"
 #include "wrapperlib/src/Params/ParamValue.h"
+#include "wrapperlib/src/Params/SharedText.h"
 
 #include <atomic>
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 namespace WrapperLib
 {
@@ -56,11 +58,12 @@ private:
 class BaseParameter : public ParamInterface
 {
 public:
-    BaseParameter(ParamId id, std::string name, bool isList, const ItemList* items, std::string unit,
+    // The name is kept as a text shared with every equal name of the process (see SharedText).
+    BaseParameter(ParamId id, std::string_view name, bool isList, const ItemList* items, std::string unit,
                   float defaultValue, ParameterNotifier* notifier);
 
     const ParamValue& GetValue() const override { return mValue; }
-    const std::string& GetName() const override { return mName; }
+    const std::string& GetName() const override { return mName.Get(); }
     ParamId GetId() const override { return mId; }
     float GetDefaultValue() const override { return mDefault; }
     bool IsList() const override { return mIsList; }
@@ -86,7 +89,7 @@ protected:
     void StoreValue(ParamValue&& value);
 
     ParamValue mValue {0.0f};
-    std::string mName;
+    SharedText mName;
     std::string mUnit;
     const ItemList* mItems = nullptr;
     ParameterNotifier* mNotifier = nullptr;

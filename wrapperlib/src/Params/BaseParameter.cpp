@@ -9,10 +9,9 @@
 
 namespace WrapperLib
 {
-BaseParameter::BaseParameter(ParamId id, std::string_view name, bool isList, const ItemList* items, std::string unit,
-                             float defaultValue, ParameterNotifier* notifier)
-    : mName(name), mUnit(std::move(unit)), mItems(items), mNotifier(notifier), mId(id), mDefault(defaultValue),
-      mIsList(isList)
+BaseParameter::BaseParameter(ParamId id, std::string_view name, bool isList, const ItemList* items,
+                             std::string_view unit, float defaultValue, ParameterNotifier* notifier)
+    : mName(name), mUnit(unit), mItems(items), mNotifier(notifier), mId(id), mDefault(defaultValue), mIsList(isList)
 {
 }
 

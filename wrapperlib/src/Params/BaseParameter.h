@@ -58,8 +58,8 @@ private:
 class BaseParameter : public ParamInterface
 {
 public:
-    // The name is kept as a text shared with every equal name of the process (see SharedText).
-    BaseParameter(ParamId id, std::string_view name, bool isList, const ItemList* items, std::string unit,
+    // The name and the unit are kept as texts shared with every equal text of the process (see SharedText).
+    BaseParameter(ParamId id, std::string_view name, bool isList, const ItemList* items, std::string_view unit,
                   float defaultValue, ParameterNotifier* notifier);
 
     const ParamValue& GetValue() const override { return mValue; }
@@ -77,7 +77,7 @@ public:
     // Stores the value, hands it to SetData and notifies as the mode says. A NaN float is refused (logged).
     void SetValue(ParamValue&& value, int source, NotifyMode mode);
 
-    const std::string& GetUnit() const { return mUnit; }
+    const std::string& GetUnit() const { return mUnit.Get(); }
     const ItemList* GetItems() const { return mItems; }
     bool HasPendingChange() const { return mChanged; }
     // The float value for readers on other threads (the host's getParamNormalized); NaN while the value is
@@ -90,7 +90,7 @@ protected:
 
     ParamValue mValue {0.0f};
     SharedText mName;
-    std::string mUnit;
+    SharedText mUnit;
     const ItemList* mItems = nullptr;
     ParameterNotifier* mNotifier = nullptr;
     ParamId mId = kNoParamId;

@@ -353,3 +353,27 @@ TEST(GuiParamControllerTest, RoutesBySourceAndUnregistersOnDestruction)
     EXPECT_EQ(manager.mNotifier.FindListeners(id, false), nullptr);
     EXPECT_EQ(manager.mNotifier.FindListeners(other, false), nullptr);
 }
+
+// Two instances' parameters of one descriptor hold its name once; a rename stays with its own parameter, and
+// a text released by its last holder is made anew for the next one.
+TEST(BaseParameterTest, EqualNamesAreSharedAndARenameStaysWithItsParameter)
+{
+    const std::string name = "Filter Envelope Amount";
+    InternalParam first(MakeParamId(0, 1, true), name, false, nullptr, "", 0.0f, nullptr);
+    VstParam second(1, false, std::string(name), "", 0.0f, 1, nullptr, 0, MappingTools::PotardMapper(), nullptr);
+    EXPECT_EQ(&first.GetName(), &second.GetName());
+    EXPECT_EQ(first.GetName(), name);
+
+    second.SetName("Macro 1");
+    EXPECT_EQ(second.GetName(), "Macro 1");
+    EXPECT_EQ(Utf8(second.getInfo().title), "Macro 1");
+    EXPECT_EQ(first.GetName(), name);
+
+    const std::string fresh = "A name nobody else holds";
+    {
+        SharedText held(fresh);
+        EXPECT_EQ(held.Get(), fresh);
+    }
+    EXPECT_EQ(SharedText(fresh).Get(), fresh);
+    EXPECT_EQ(SharedText().Get(), "");
+}

@@ -261,3 +261,37 @@ TEST(PlugInsMixer, HostAutomationOfAMacroMovesEveryMappedEngineParameter)
     EXPECT_NEAR(Received(*rig.processor, 1).back().second, 0.8f, 1e-6f);
     EXPECT_NEAR(Received(*rig.processor, 0).back().second, 0.1f, 1e-6f);
 }
+
+// The part slots' buffers are made by the set-up once the manager has part slots; a manager that grew slots
+// after the last set-up runs slot 0 alone instead of reaching buffers that were never made.
+TEST(PlugInsMixer, PartSlotsRunOnlyWithTheBuffersOfTheirSetUp)
+{
+    Rig rig;
+    // Two processors give the manager three slots; the parts stay empty.
+    for (auto* list :
+         {&rig.manager.GetEngineList(), &rig.manager.GetSecondEngineList(), &rig.manager.GetPreparedEngineList()})
+        list->resize(3);
+    ASSERT_EQ(rig.manager.GetSlotCount(), 3u);
+    rig.mixer.SetActive(true);
+
+    for (const bool setUp : {false, true})
+    {
+        SCOPED_TRACE(setUp ? "after the set-up" : "before the set-up");
+        if (setUp)
+        {
+            rig.mixer.SetActive(false);
+            rig.mixer.SetUpProcessing(44100.0f, std::nullopt);
+            rig.mixer.SetActive(true);
+        }
+        const uint32_t blocks = rig.processor->mInner.mBlockCount;
+        for (int i = 0; i < 4; ++i)
+            EXPECT_TRUE(rig.Block(88));
+        EXPECT_FALSE(rig.mixer.IsRecordActive(1));
+        EXPECT_FALSE(rig.mixer.IsRecordActive(2));
+        if (!setUp)
+        {
+            EXPECT_GT(rig.processor->mInner.mBlockCount, blocks); // slot 0 ran on its own
+        }
+        EXPECT_EQ(rig.mixer.FlushSlotParameters(&rig.changes, 1, rig.manager.GetSlotHandler(0)), 0);
+    }
+}

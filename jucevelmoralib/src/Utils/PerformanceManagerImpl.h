@@ -9,13 +9,17 @@
 #include <cstdint>
 #include <deque>
 #include <mutex>
+#include <new>
 #include <string>
+#include <type_traits>
 #include <unordered_map>
 #include <vector>
 
 namespace JuceVelmoraLib::Performance
 {
-// A ring of fixed cells for one producer thread and one consumer; pushing never allocates or locks.
+// A ring of fixed cells for one producer thread and one consumer; pushing never allocates or locks. A cell
+// holds a record only once a push wrote it, so cells never pushed to are not initialised and their pages stay
+// untouched (the rings are mostly idle: statistics are off by default).
 template <class Record>
 class StatisticsRing
 {
@@ -28,7 +32,7 @@ public:
         const size_t next = write + 1 == kCells ? 0 : write + 1;
         if (next == mRead.load(std::memory_order_acquire))
             return false;
-        mCells[write] = record;
+        ::new (static_cast<void*>(&mCells[write].mRecord)) Record(record);
         mWrite.store(next, std::memory_order_release);
         return true;
     }
@@ -45,7 +49,7 @@ public:
         size_t count = 0;
         while (read != write)
         {
-            sink(mCells[read]);
+            sink(static_cast<const Record&>(mCells[read].mRecord));
             read = read + 1 == kCells ? 0 : read + 1;
             ++count;
         }
@@ -54,9 +58,16 @@ public:
     }
 
 private:
+    static_assert(std::is_trivially_copyable_v<Record> && std::is_trivially_destructible_v<Record>);
+    union Cell
+    {
+        Cell() {}
+        Record mRecord;
+    };
+
     alignas(64) std::atomic<size_t> mWrite {0};
     alignas(64) std::atomic<size_t> mRead {0};
-    alignas(64) std::array<Record, kCells> mCells {};
+    alignas(64) std::array<Cell, kCells> mCells;
 };
 
 class PerformanceManagerImpl : public IPerformanceManager

@@ -2,6 +2,8 @@
 
 // Single-producer single-consumer ring with inline storage: Capacity + 1 places, so Capacity elements fit.
 // Each index is written by one side only and sits on its own cache line. Nothing here allocates or locks.
+// A place is read only after a push wrote it, so the places are not initialised: an owner made with plain
+// new (not value-initialised) leaves the pages of places never pushed to untouched.
 
 #include <array>
 #include <atomic>
@@ -64,6 +66,6 @@ private:
 
     alignas(64) std::atomic<uint64_t> mWriteIndex {0};
     alignas(64) std::atomic<uint64_t> mReadIndex {0};
-    alignas(64) std::array<T, kPlaces> mPlaces {};
+    alignas(64) std::array<T, kPlaces> mPlaces;
 };
 } // namespace WrapperLib

@@ -9,10 +9,9 @@
 
 namespace WrapperLib
 {
-BaseParameter::BaseParameter(ParamId id, std::string name, bool isList, const ItemList* items, std::string unit,
-                             float defaultValue, ParameterNotifier* notifier)
-    : mName(std::move(name)), mUnit(std::move(unit)), mItems(items), mNotifier(notifier), mId(id),
-      mDefault(defaultValue), mIsList(isList)
+BaseParameter::BaseParameter(ParamId id, std::string_view name, bool isList, const ItemList* items,
+                             std::string_view unit, float defaultValue, ParameterNotifier* notifier)
+    : mName(name), mUnit(unit), mItems(items), mNotifier(notifier), mId(id), mDefault(defaultValue), mIsList(isList)
 {
 }
 
@@ -28,7 +27,7 @@ int DiscreteItemIndex(int count, double value)
 
 void BaseParameter::SetName(const std::string& name)
 {
-    mName = name;
+    mName = SharedText(name);
 }
 
 void BaseParameter::NotifyListeners(const ParamValue& value, int source)
@@ -47,7 +46,7 @@ void BaseParameter::SetValue(ParamValue&& value, int source, NotifyMode mode)
 {
     if (value.IsFloat() && std::isnan(value.GetFloat()))
     {
-        CLOG("parameters", LogLevel::Error, "Param ", mId, " (", mName, "): NaN value refused, source ", source);
+        CLOG("parameters", LogLevel::Error, "Param ", mId, " (", mName.Get(), "): NaN value refused, source ", source);
         return;
     }
     if (!mChanged)

@@ -3,10 +3,12 @@
 #include "wrapperlib/src/Params/ItemList.h"
 #include "wrapperlib/src/Params/ParamId.h"
 #include "wrapperlib/src/Params/ParamValue.h"
+#include "wrapperlib/src/Params/SharedText.h"
 
 #include <atomic>
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 namespace WrapperLib
 {
@@ -56,11 +58,12 @@ private:
 class BaseParameter : public ParamInterface
 {
 public:
-    BaseParameter(ParamId id, std::string name, bool isList, const ItemList* items, std::string unit,
+    // The name and the unit are kept as texts shared with every equal text of the process (see SharedText).
+    BaseParameter(ParamId id, std::string_view name, bool isList, const ItemList* items, std::string_view unit,
                   float defaultValue, ParameterNotifier* notifier);
 
     const ParamValue& GetValue() const override { return mValue; }
-    const std::string& GetName() const override { return mName; }
+    const std::string& GetName() const override { return mName.Get(); }
     ParamId GetId() const override { return mId; }
     float GetDefaultValue() const override { return mDefault; }
     bool IsList() const override { return mIsList; }
@@ -74,7 +77,7 @@ public:
     // Stores the value, hands it to SetData and notifies as the mode says. A NaN float is refused (logged).
     void SetValue(ParamValue&& value, int source, NotifyMode mode);
 
-    const std::string& GetUnit() const { return mUnit; }
+    const std::string& GetUnit() const { return mUnit.Get(); }
     const ItemList* GetItems() const { return mItems; }
     bool HasPendingChange() const { return mChanged; }
     // The float value for readers on other threads (the host's getParamNormalized); NaN while the value is
@@ -86,8 +89,8 @@ protected:
     void StoreValue(ParamValue&& value);
 
     ParamValue mValue {0.0f};
-    std::string mName;
-    std::string mUnit;
+    SharedText mName;
+    SharedText mUnit;
     const ItemList* mItems = nullptr;
     ParameterNotifier* mNotifier = nullptr;
     ParamId mId = kNoParamId;

@@ -143,7 +143,7 @@ bool VstParam::fromString(const Vst::TChar* text, Vst::ParamValue& normalized) c
         const double value = std::strtod(utf8.c_str(), &end);
         if (end == utf8.c_str() || !std::isfinite(value))
         {
-            CLOG("parameters", LogLevel::Warning, "Param ", mId, " (", mName, "): not a number: ", utf8);
+            CLOG("parameters", LogLevel::Warning, "Param ", mId, " (", mName.Get(), "): not a number: ", utf8);
             return false;
         }
         normalized = toNormalized(value);
@@ -162,7 +162,7 @@ bool VstParam::fromString(const Vst::TChar* text, Vst::ParamValue& normalized) c
     const long long index = std::strtoll(utf8.c_str(), &end, 10);
     if (end == utf8.c_str() || errno == ERANGE || index < 0 || index > info.stepCount)
     {
-        CLOG("parameters", LogLevel::Warning, "Param ", mId, " (", mName, "): no item for text: ", utf8);
+        CLOG("parameters", LogLevel::Warning, "Param ", mId, " (", mName.Get(), "): no item for text: ", utf8);
         return false;
     }
     normalized = toNormalized(static_cast<double>(index));

@@ -35,7 +35,8 @@ public:
 private:
     const uint8_t* Expected(uint64_t freePosition) const;
 
-    std::array<uint8_t, kBufferSize> mBuffer {};
+    // Bytes are read only after the producer wrote them; left uninitialised (see SpscRing).
+    std::array<uint8_t, kBufferSize> mBuffer;
     alignas(64) std::atomic<uint64_t> mFreePosition {0};
     alignas(64) uint64_t mAllocationPosition = 0;
 };

@@ -57,17 +57,30 @@ bool IsNoteOff(const MidiPacket& packet)
 } // namespace
 
 PlugInsMixer::PlugInsMixer(PlugInsManager& plugInsManager, ProcessDataManager& processDataManager)
-    : mPlugInsManager(plugInsManager), mProcessDataManager(processDataManager),
-      mScratch(std::make_unique<ProcessDataWithBuffers>()), mSilence(kMaxBlock, 0.0f), mClock(SteadyNanoseconds)
+    : mPlugInsManager(plugInsManager), mProcessDataManager(processDataManager), mClock(SteadyNanoseconds)
 {
-    for (Pair& pair : mPairs)
-    {
-        pair.mLeft.assign(kMaxBlock, 0.0f);
-        pair.mRight.assign(kMaxBlock, 0.0f);
-    }
-    for (Record& record : mRecords)
-        record.mData = std::make_unique<ProcessDataWithBuffers>();
+    // Slot 0 and its second engine (record 3, which fades out into pair 2) run in every set-up.
+    mRecords[0].mData = std::make_unique<ProcessDataWithBuffers>();
+    mRecords[3].mData = std::make_unique<ProcessDataWithBuffers>();
+    mPairs[2].mLeft.assign(kMaxBlock, 0.0f);
+    mPairs[2].mRight.assign(kMaxBlock, 0.0f);
     mRecords[3].mSecond = true;
+}
+
+void PlugInsMixer::MakePartSlotBuffers()
+{
+    if (mPartSlotBuffers || mPlugInsManager.GetSlotCount() <= 1)
+        return;
+    mScratch = std::make_unique<ProcessDataWithBuffers>();
+    mSilence.assign(kMaxBlock, 0.0f);
+    for (size_t p = 0; p < 2; ++p)
+    {
+        mPairs[p].mLeft.assign(kMaxBlock, 0.0f);
+        mPairs[p].mRight.assign(kMaxBlock, 0.0f);
+    }
+    mRecords[1].mData = std::make_unique<ProcessDataWithBuffers>();
+    mRecords[2].mData = std::make_unique<ProcessDataWithBuffers>();
+    mPartSlotBuffers = true;
 }
 
 PlugInsMixer::~PlugInsMixer()
@@ -81,6 +94,7 @@ void PlugInsMixer::SetUpProcessing(float sampleRate, std::optional<uint32_t> max
     std::snprintf(text, sizeof text, "%.6f", static_cast<double>(sampleRate));
     CLOG("init", LogLevel::Notice, "PlugInsMixer : set sample rate to ", text);
     mSampleRate = sampleRate;
+    MakePartSlotBuffers();
     mPlugInsManager.SetProcessSetup(sampleRate, maxBlockSize);
     for (auto* list : {&mPlugInsManager.GetEngineList(), &mPlugInsManager.GetSecondEngineList(),
                        &mPlugInsManager.GetPreparedEngineList()})
@@ -288,6 +302,8 @@ int PlugInsMixer::FlushSlotParameters(Steinberg::Vst::IParameterChanges* changes
 {
     if (handler == nullptr || slot >= ProcessDataManager::kSlotCount)
         return 0;
+    if (slot != 0 && !mScratch)
+        return 0;
     ProcessDataWithBuffers& data = slot == 0 ? *mRecords[0].mData : *mScratch;
     data.mMidiEventCount = 0;
     data.mParameterChangeCount = 0;
@@ -440,7 +456,7 @@ int32_t PlugInsMixer::SetUpRecord(Record& record, Steinberg::Vst::ProcessData& h
         data.mOutputs = record.mOutputs.data();
         data.mOutputCount = 2;
     }
-    if (slot == 0 && count > 1)
+    if (slot == 0 && count > 1 && mPartSlotBuffers)
         RouteMasterInputs(record, state, count);
     return phase;
 }
@@ -634,7 +650,9 @@ bool PlugInsMixer::ProcessSlots(Steinberg::Vst::ProcessData& host, SlotTransitio
     const uint32_t count = mPlugInsManager.GetSlotCount();
     if (count == 0)
         return false;
-    for (uint32_t p = 0; p + 1 < count && p < 3; ++p)
+    // Part slots without their buffers (the manager grew slots after the last set-up) do not run.
+    const bool parts = count > 1 && mPartSlotBuffers;
+    for (uint32_t p = 0; parts && p + 1 < count && p < 2; ++p)
     {
         Clear(mPairs[p].mLeft.data(), n);
         Clear(mPairs[p].mRight.data(), n);
@@ -702,7 +720,7 @@ bool PlugInsMixer::ProcessSlots(Steinberg::Vst::ProcessData& host, SlotTransitio
         return false;
     }
 
-    if (count > 1)
+    if (parts)
     {
         Record& r1 = mRecords[1];
         Record& r2 = mRecords[2];

@@ -36,7 +36,9 @@ public:
     PlugInsMixer(const PlugInsMixer&) = delete;
     PlugInsMixer& operator=(const PlugInsMixer&) = delete;
 
-    // Control thread.
+    // Control thread, not while processing. Also makes the buffers of the part slots (records 1 and 2, their
+    // output pairs, the silence and the parameter scratch record) once the manager has more than one slot;
+    // until then only slot 0 and its second engine run.
     void SetUpProcessing(float sampleRate, std::optional<uint32_t> maxBlockSize);
     void SetActive(bool active);
     bool IsRunning() const { return mRunning; }
@@ -78,6 +80,7 @@ private:
         std::vector<float> mRight;
     };
 
+    void MakePartSlotBuffers();
     bool ProcessSlots(Steinberg::Vst::ProcessData& host, SlotTransitionState& state, uint32_t n);
     bool TakeSlot(uint32_t slot, Record& record, SlotTransitionState& state);
     bool TakeSecondEngine(uint32_t slot, Record& record);
@@ -105,6 +108,7 @@ private:
     std::unique_ptr<ProcessDataWithBuffers> mScratch;
     std::array<Pair, 3> mPairs;
     std::vector<float> mSilence;
+    bool mPartSlotBuffers = false;
     float mSmoothedLoad = 0.0f;
     float mHalfSecondAccumulator = 0.0f;
     float mWorkerLoad = 0.0f;

@@ -78,7 +78,8 @@ private:
 };
 
 ProcessDataManager::ProcessDataManager(bool startDrainTimer)
-    : mQueues(std::make_unique<QueueBlock>()), mMidiInput(*this)
+    // Plain new, not value-initialised: pages of ring places never pushed to stay untouched.
+    : mQueues(new QueueBlock), mMidiInput(*this)
 {
     if (startDrainTimer)
     {

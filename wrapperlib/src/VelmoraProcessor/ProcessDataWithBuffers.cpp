@@ -3,6 +3,9 @@
 #include "basictools/CLog.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <new>
+#include <type_traits>
 
 namespace WrapperLib
 {
@@ -18,7 +21,23 @@ struct ProcessDataWithBuffers::Storage
     ParameterPacket mOutputParameterChanges[kOutputParameterChangeCapacity];
 };
 
-ProcessDataWithBuffers::ProcessDataWithBuffers() : Processor::ProcessData {}, mStorage(std::make_unique<Storage>())
+ProcessDataWithBuffers::Storage* ProcessDataWithBuffers::MakeStorage()
+{
+    // Zero bytes are a valid Storage (arrays of plain records and null pointers), so calloc's memory is used
+    // as it is: fresh pages the allocator gets zeroed from the system are not written here.
+    static_assert(std::is_trivially_default_constructible_v<Storage> && std::is_trivially_destructible_v<Storage>);
+    void* memory = std::calloc(1, sizeof(Storage));
+    if (memory == nullptr)
+        throw std::bad_alloc();
+    return static_cast<Storage*>(memory);
+}
+
+void ProcessDataWithBuffers::FreeStorage::operator()(Storage* storage) const
+{
+    std::free(storage);
+}
+
+ProcessDataWithBuffers::ProcessDataWithBuffers() : Processor::ProcessData {}, mStorage(MakeStorage())
 {
     mLegacySampleRate = 44100.0f;
     mLegacyTempo = 120.0f;

@@ -14,7 +14,9 @@ using MidiPacket = Processor::MIDIPacket;
 using DataMessage = Processor::DataParameterChange;
 
 // The record's list pointers point into storage allocated and zeroed at construction; nothing is
-// allocated afterwards. Channel pointers stay null until a user sets them.
+// allocated afterwards. The storage comes zeroed from the allocator (calloc), so pages of a list that is
+// never filled that far stay untouched and cost no resident memory. Channel pointers stay null until a
+// user sets them.
 class ProcessDataWithBuffers : public Processor::ProcessData
 {
 public:
@@ -53,6 +55,11 @@ public:
 
 private:
     struct Storage;
-    std::unique_ptr<Storage> mStorage;
+    struct FreeStorage
+    {
+        void operator()(Storage* storage) const;
+    };
+    static Storage* MakeStorage();
+    std::unique_ptr<Storage, FreeStorage> mStorage;
 };
 } // namespace WrapperLib

@@ -488,6 +488,9 @@ void VelmoraImageManager::Clear()
     mImages.clear();
     mStrips.clear();
     CaseChecker::Clear();
+    // The toolkit's cache held a reference to each decoded file: the ones nobody else holds go now, not when
+    // its timer next runs (never, without a message loop).
+    juce::ImageCache::releaseUnusedImages();
 }
 
 std::string VelmoraImageManager::GetStripFilePath(const std::string& name) const

@@ -195,6 +195,8 @@ TEST_F(LazyEditor, TheLastViewGoneTheGuiItsImagesAndTheLookAndFeelGoAndTheNextOp
         int width = 0;
         int height = 0;
         ASSERT_TRUE(images->GetImageSize(png.getFullPathName().toStdString(), width, height, true));
+        images->ReloadImage(png.getFullPathName().toStdString());
+        ASSERT_TRUE(juce::ImageCache::getFromHashCode(png.hashCode64()).isValid());
         EXPECT_GT(images->CachedCount(), 0u);
         EXPECT_TRUE(JuceVelmoraLib::ALookAndFeel::Exists()) << "opening " << opening;
         ASSERT_EQ(view->removed(), kResultOk);
@@ -203,6 +205,8 @@ TEST_F(LazyEditor, TheLastViewGoneTheGuiItsImagesAndTheLookAndFeelGoAndTheNextOp
         EXPECT_EQ(mController->GetUIBuilder(), nullptr) << "opening " << opening;
         EXPECT_EQ(mController->GetRootView(), nullptr) << "opening " << opening;
         EXPECT_EQ(images->CachedCount(), 0u) << "opening " << opening;
+        // The toolkit's own cache lets the decoded pixels go too.
+        EXPECT_TRUE(juce::ImageCache::getFromHashCode(png.hashCode64()).isNull()) << "opening " << opening;
         EXPECT_FALSE(JuceVelmoraLib::ALookAndFeel::Exists()) << "opening " << opening;
         EXPECT_FALSE(JuceVelmoraLib::AFont::Exists()) << "opening " << opening;
     }

@@ -267,14 +267,23 @@ TEST_F(ImageManagerTest, DrawablesAreParsedOnceAndTintedOnCopies)
     EXPECT_EQ(Images().GetTintedDrawable(Absolute("missing.svg"), juce::Colours::blue), nullptr);
 }
 
-TEST_F(ImageManagerTest, ClearForgetsImagesAndLoadTime)
+TEST_F(ImageManagerTest, ClearForgetsImagesAndLoadTimeAndTheToolkitCacheDropsThem)
 {
     WritePng(Absolute("a.png"), juce::Colours::red, 1000, 1000);
+    WritePng(Absolute("held.png"), juce::Colours::green);
+    const juce::int64 decoded = juce::File(juce::String(Absolute("a.png"))).hashCode64();
+    const juce::int64 heldKey = juce::File(juce::String(Absolute("held.png"))).hashCode64();
     Images().ReloadImage(Absolute("a.png"));
     Images().GetImageFromStrip(Absolute("a.png"), 1);
+    const juce::Image held = Images().LoadImage(Absolute("held.png"));
     EXPECT_TRUE(Images().FindImage(Absolute("a.png")).isValid());
     EXPECT_GT(Images().GetLoadTime(), 0);
+    ASSERT_TRUE(juce::ImageCache::getFromHashCode(decoded).isValid());
     Images().Clear();
     EXPECT_TRUE(Images().FindImage(Absolute("a.png")).isNull());
     EXPECT_EQ(Images().GetLoadTime(), 0);
+    // The decoded pixels go with the manager's last reference; an image someone still holds stays cached.
+    EXPECT_TRUE(juce::ImageCache::getFromHashCode(decoded).isNull());
+    EXPECT_TRUE(juce::ImageCache::getFromHashCode(heldKey).isValid());
+    EXPECT_EQ(Centre(held), juce::Colours::green);
 }

@@ -534,7 +534,7 @@ void IPresetManager::AssignCurrentPreset(const PresetData& preset, PresetData* t
     if (part == 0 || preset.mId.mMode == PresetDataId::eMode_Single)
     {
         if (takeOver != nullptr)
-            mCurrentPreset = std::move(*takeOver);
+            std::swap(mCurrentPreset, *takeOver);
         else
             mCurrentPreset = preset;
         if (part == 0)

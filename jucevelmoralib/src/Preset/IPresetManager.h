@@ -215,8 +215,8 @@ public:
     virtual void InitPresetToLoad(const PresetLoadRequest& request);
     // The path is the file of the preset (UTF-8 or wide text); empty builds it from the identity.
     virtual void SetCurrentPreset(const PresetData& preset, const std::filesystem::path& path, unsigned part);
-    // The same for a preset nothing reads afterwards: where it replaces the current preset whole, the current
-    // preset takes it over and it is left empty.
+    // The same for a preset nothing reads afterwards: where it replaces the current preset whole, the two are
+    // exchanged (the preset is left holding the one it replaced) instead of copied.
     virtual void TakeCurrentPreset(PresetData& preset, const std::filesystem::path& path, unsigned part);
     virtual void SetCurrentPresetFavorite(bool favorite);
     virtual void ClearCurrentPresetComment();
@@ -398,7 +398,7 @@ public:
     };
 
 protected:
-    // SetCurrentPreset; with takeOver (the preset itself) the current preset moves it in instead of copying it.
+    // SetCurrentPreset; with takeOver (the preset itself) the two are exchanged instead of copied.
     void AssignCurrentPreset(const PresetData& preset, PresetData* takeOver, const std::filesystem::path& path,
                              unsigned part);
     // Copies an identity into the edited identity and publishes it with code 0 (only with listeners).

@@ -189,7 +189,7 @@ public:
         JuceVelmoraLib::PresetData mPreset;
         // The caller's record when step 2 runs at once; mPreset stays empty then.
         JuceVelmoraLib::PresetData* mRecord = nullptr;
-        // The current preset takes the caller's record over instead of copying it.
+        // The current preset and the caller's record are exchanged instead of copied.
         bool mTakeRecord = false;
         JuceVelmoraLib::PresetLoadRequest mRequest;
         int32_t mLoadMode = 0;
@@ -205,7 +205,7 @@ private:
     };
 
     void PostStep2(std::shared_ptr<PendingPresetLoad> load);
-    // LoadPresetData; with takeRecord a step 2 run at once leaves the record to the current preset.
+    // LoadPresetData; with takeRecord a step 2 run at once exchanges the record and the current preset.
     bool LoadPresetData(JuceVelmoraLib::PresetData& preset, const JuceVelmoraLib::PresetLoadRequest& request,
                         bool takeRecord);
     void AssignCurrent(const JuceVelmoraLib::PresetData& preset, JuceVelmoraLib::PresetData* takeOver,

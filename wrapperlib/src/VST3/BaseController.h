@@ -316,7 +316,7 @@ public:
 
     // ---- state ----
     void ApplyStoredState();
-    // setStateFromPresetData; with takeRecord the current preset may take the record over, leaving it empty.
+    // setStateFromPresetData; with takeRecord the current preset and the record may be exchanged.
     bool ApplyRecord(JuceVelmoraLib::PresetData& record, bool consumeModified, bool takeRecord);
     void LoadMonoStereoDefaultPreset();
     void CheckSampleRateAndComponents();

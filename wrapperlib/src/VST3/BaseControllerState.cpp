@@ -373,6 +373,10 @@ void BaseController::ApplyStoredState()
         mapping->SetStateLoading(false);
         mapping->SelectSlot(0);
     }
+    // The record (now the preset it replaced) is freed by a later message, once the host's call has returned;
+    // without a message loop here and now.
+    auto retired = std::make_shared<PresetData>(std::move(record));
+    juce::MessageManager::callAsync([retired] {});
 }
 
 void BaseController::LoadMonoStereoDefaultPreset()

@@ -26,7 +26,7 @@ public:
     // The record's part identities and groups become the current record's.
     virtual void CopyPartsToCurrent(const JuceVelmoraLib::PresetData& record) = 0;
     // LoadRecord and CopyPartsToCurrent for a record nothing reads afterwards: the current record may take its
-    // contents over, leaving it empty.
+    // contents over, leaving it with the record it replaced.
     virtual bool TakeRecord(JuceVelmoraLib::PresetData& record)
     {
         if (!LoadRecord(record))

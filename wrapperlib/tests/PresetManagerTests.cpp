@@ -155,6 +155,33 @@ TEST_F(PresetManagerTest, StateRoundTripRestoresEveryParameter)
     EXPECT_FALSE(mManager->IsStep2Pending());
 }
 
+TEST_F(PresetManagerTest, AStateRecordBecomesTheCurrentPresetWhole)
+{
+    Set("Cutoff", 0.75f);
+    SetBlob(0x5A);
+    TestStream saved;
+    ASSERT_EQ(mController->getState(&saved), kResultOk);
+    const PresetData written = mManager->CollectStateRecord();
+
+    Set("Cutoff", 0.1f);
+    SetBlob(0x01);
+    TestStream stream(saved.mBytes);
+    ASSERT_EQ(mController->setState(&stream), kResultOk);
+    const PresetData& current = mManager->GetCurrentPreset();
+    EXPECT_EQ(current.mParamValues, written.mParamValues);
+    for (const auto& [name, text] : written.mStringValues)
+        EXPECT_EQ(current.mStringValues.count(name), 1u) << name;
+    EXPECT_TRUE(current.mChildren.empty());
+    EXPECT_TRUE(current.mChildrenOfChildren.empty());
+    // A second load of the same state leaves the same current preset.
+    const PresetData first = current;
+    TestStream again(saved.mBytes);
+    ASSERT_EQ(mController->setState(&again), kResultOk);
+    EXPECT_EQ(mManager->GetCurrentPreset().mParamValues, first.mParamValues);
+    EXPECT_EQ(mManager->GetCurrentPreset().mStringValues, first.mStringValues);
+    EXPECT_EQ(mManager->GetCurrentPreset().mId.mName, first.mId.mName);
+}
+
 TEST_F(PresetManagerTest, RefusedStatesKeepEveryParameter)
 {
     Set("Cutoff", 0.75f);

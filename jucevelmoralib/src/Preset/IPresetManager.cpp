@@ -510,6 +510,17 @@ bool IPresetManager::IsCurrentMultiCapable() const
 
 void IPresetManager::SetCurrentPreset(const PresetData& preset, const fs::path& path, unsigned part)
 {
+    AssignCurrentPreset(preset, nullptr, path, part);
+}
+
+void IPresetManager::TakeCurrentPreset(PresetData& preset, const fs::path& path, unsigned part)
+{
+    AssignCurrentPreset(preset, &preset, path, part);
+}
+
+void IPresetManager::AssignCurrentPreset(const PresetData& preset, PresetData* takeOver, const fs::path& path,
+                                         unsigned part)
+{
     mCurrentPart = part;
     mCurrentPresetPath = path;
     if (path.empty())
@@ -522,7 +533,10 @@ void IPresetManager::SetCurrentPreset(const PresetData& preset, const fs::path& 
 
     if (part == 0 || preset.mId.mMode == PresetDataId::eMode_Single)
     {
-        mCurrentPreset = preset;
+        if (takeOver != nullptr)
+            std::swap(mCurrentPreset, *takeOver);
+        else
+            mCurrentPreset = preset;
         if (part == 0)
             mCurrentPreset.mChildrenOfChildren.resize(mCurrentPreset.mChildren.size());
         mModified = false;

@@ -215,6 +215,9 @@ public:
     virtual void InitPresetToLoad(const PresetLoadRequest& request);
     // The path is the file of the preset (UTF-8 or wide text); empty builds it from the identity.
     virtual void SetCurrentPreset(const PresetData& preset, const std::filesystem::path& path, unsigned part);
+    // The same for a preset nothing reads afterwards: where it replaces the current preset whole, the two are
+    // exchanged (the preset is left holding the one it replaced) instead of copied.
+    virtual void TakeCurrentPreset(PresetData& preset, const std::filesystem::path& path, unsigned part);
     virtual void SetCurrentPresetFavorite(bool favorite);
     virtual void ClearCurrentPresetComment();
     virtual void SetParamEdited(PresetParamId id, unsigned part, unsigned index);
@@ -395,6 +398,9 @@ public:
     };
 
 protected:
+    // SetCurrentPreset; with takeOver (the preset itself) the two are exchanged instead of copied.
+    void AssignCurrentPreset(const PresetData& preset, PresetData* takeOver, const std::filesystem::path& path,
+                             unsigned part);
     // Copies an identity into the edited identity and publishes it with code 0 (only with listeners).
     void PublishEdited(const PresetDataId& id, int part, int index);
     // The identity that the single/multi conversions of the edited part work on.

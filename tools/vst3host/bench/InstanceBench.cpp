@@ -10,6 +10,7 @@
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
+#include <time.h>
 
 #include <chrono>
 #include <memory>
@@ -181,8 +182,9 @@ bool Chunks(const juce::MemoryBlock& hosted, std::string& component, std::string
 
 // The plug-in's part of a state load: the component's state, the same to the controller and the controller's
 // own, set through the plug-in's interfaces from a thread that is not its message thread, as hosts do; each
-// returns once the controller has applied it. The two states of TwoStates in turn; counters ms (the mean) and
-// KB (a state's component and controller chunks together).
+// returns once the controller has applied it. The two states of TwoStates in turn; counters ms (the mean),
+// CPUms (the process's CPU time per load, all its threads: on a loaded machine it moves less than the time)
+// and KB (a state's component and controller chunks together).
 void BM_StateLoad(benchmark::State& state)
 {
     juce::PluginDescription description;
@@ -211,11 +213,19 @@ void BM_StateLoad(benchmark::State& state)
     }
     size_t next = 0;
     double total = 0.0;
+    double cpu = 0.0;
+    const auto processCpuMs = [] {
+        timespec now {};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+        return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) * 1e-6;
+    };
     for (auto _ : state)
     {
+        const double cpuStart = processCpuMs();
         const auto start = std::chrono::steady_clock::now();
         const bool set = instance->SetState(chunks[next].first, chunks[next].second);
         total += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        cpu += processCpuMs() - cpuStart;
         if (!set)
         {
             state.SkipWithError("a state was refused");
@@ -225,6 +235,7 @@ void BM_StateLoad(benchmark::State& state)
     }
     instance.reset();
     state.counters["ms"] = total / static_cast<double>(state.iterations());
+    state.counters["CPUms"] = cpu / static_cast<double>(state.iterations());
     state.counters["KB"] = static_cast<double>(chunks[0].first.size() + chunks[0].second.size() +
                                                chunks[1].first.size() + chunks[1].second.size()) /
                            2048.0;

@@ -374,9 +374,20 @@ void PresetManager::SetSoundDesignMode(int on)
 // The current preset
 void PresetManager::SetCurrentPreset(const PresetData& preset, const std::filesystem::path& path, unsigned part)
 {
+    AssignCurrent(preset, nullptr, path, part);
+}
+
+void PresetManager::TakeCurrentPreset(PresetData& preset, const std::filesystem::path& path, unsigned part)
+{
+    AssignCurrent(preset, &preset, path, part);
+}
+
+void PresetManager::AssignCurrent(const PresetData& preset, PresetData* takeOver, const std::filesystem::path& path,
+                                  unsigned part)
+{
     // The use period of the preset current until now ends here.
     mStatistics.RecordPresetUsage(mHost != nullptr && mHost->IsInitialized(), mCurrentPreset.mId);
-    IPresetManager::SetCurrentPreset(preset, path, part);
+    AssignCurrentPreset(preset, takeOver, path, part);
     int modePart = static_cast<int>(part);
     if (JuceVelmoraLib::IsMultiInstrumentId(mCurrentPreset.mId.mInstrumentId) && part == 0 &&
         mCurrentPreset.mId.mMode == PresetDataId::eMode_Single)
@@ -678,6 +689,17 @@ bool PresetManager::LoadRecord(PresetData& record)
     return LoadPresetData(record, PresetLoadRequest {});
 }
 
+bool PresetManager::TakeRecord(PresetData& record)
+{
+    std::vector<PresetDataId> children = record.mChildren;
+    std::vector<std::vector<PresetDataId>> groups = record.mChildrenOfChildren;
+    if (!LoadPresetData(record, PresetLoadRequest {}, true))
+        return false;
+    mCurrentPreset.mChildren = std::move(children);
+    mCurrentPreset.mChildrenOfChildren = std::move(groups);
+    return true;
+}
+
 void PresetManager::CopyPartsToCurrent(const PresetData& record)
 {
     mCurrentPreset.mChildren = record.mChildren;
@@ -757,6 +779,11 @@ void PresetManager::ResumeSlots(unsigned part)
 
 bool PresetManager::LoadPresetData(PresetData& preset, const PresetLoadRequest& request)
 {
+    return LoadPresetData(preset, request, false);
+}
+
+bool PresetManager::LoadPresetData(PresetData& preset, const PresetLoadRequest& request, bool takeRecord)
+{
     const int32_t loadMode = request.mLoadMode;
     if (OnMessageThread() && (mStep2Pending.load() || mStep2Running.load()))
         return true;
@@ -823,6 +850,7 @@ bool PresetManager::LoadPresetData(PresetData& preset, const PresetLoadRequest& 
     // Run at once: step 2 reads the caller's record, no copy of it.
     PendingPresetLoad load;
     load.mRecord = &preset;
+    load.mTakeRecord = takeRecord;
     load.mRequest = request;
     load.mLoadMode = loadMode;
     return RunStep2(load);
@@ -993,7 +1021,10 @@ bool PresetManager::RunStep2(PendingPresetLoad& load)
                 samples->RefreshAllSamples();
 
         result = mHost->SendValuesToEngines(part);
-        SetCurrentPreset(preset, load.mRequest.mPath, part);
+        if (load.mTakeRecord && load.mRecord != nullptr)
+            TakeCurrentPreset(*load.mRecord, load.mRequest.mPath, part);
+        else
+            SetCurrentPreset(preset, load.mRequest.mPath, part);
         if (IParamMappingMgr* mapping = mHost->GetParamMappingMgr())
             mapping->SelectSlot(part);
         mHost->LockEngineSlots(false, part);

@@ -58,6 +58,8 @@ public:
     void UpdatePresetModeParam(int part) override;
     void SetCurrentPreset(const JuceVelmoraLib::PresetData& preset, const std::filesystem::path& path,
                           unsigned part) override;
+    void TakeCurrentPreset(JuceVelmoraLib::PresetData& preset, const std::filesystem::path& path,
+                           unsigned part) override;
     void SetParamEdited(JuceVelmoraLib::PresetParamId id, unsigned part, unsigned index) override;
     bool LoadPresetData(JuceVelmoraLib::PresetData& preset, const JuceVelmoraLib::PresetLoadRequest& request) override;
     bool SavePreset(const JuceVelmoraLib::PresetData& identitySource, unsigned part, bool makeCurrent) override;
@@ -135,6 +137,7 @@ public:
     bool IsForbiddenInstrument(const JuceVelmoraLib::PresetData& record) override { return false; }
     void ResetPendingLoads() override;
     bool LoadRecord(JuceVelmoraLib::PresetData& record) override;
+    bool TakeRecord(JuceVelmoraLib::PresetData& record) override;
     void CopyPartsToCurrent(const JuceVelmoraLib::PresetData& record) override;
     void RestoreModifiedMark() override { MarkEdited(0); }
     void NotifyHardwarePresetLoaded() override {}
@@ -186,6 +189,8 @@ public:
         JuceVelmoraLib::PresetData mPreset;
         // The caller's record when step 2 runs at once; mPreset stays empty then.
         JuceVelmoraLib::PresetData* mRecord = nullptr;
+        // The current preset and the caller's record are exchanged instead of copied.
+        bool mTakeRecord = false;
         JuceVelmoraLib::PresetLoadRequest mRequest;
         int32_t mLoadMode = 0;
         JuceVelmoraLib::PresetData& Preset() { return mRecord != nullptr ? *mRecord : mPreset; }
@@ -200,6 +205,11 @@ private:
     };
 
     void PostStep2(std::shared_ptr<PendingPresetLoad> load);
+    // LoadPresetData; with takeRecord a step 2 run at once exchanges the record and the current preset.
+    bool LoadPresetData(JuceVelmoraLib::PresetData& preset, const JuceVelmoraLib::PresetLoadRequest& request,
+                        bool takeRecord);
+    void AssignCurrent(const JuceVelmoraLib::PresetData& preset, JuceVelmoraLib::PresetData* takeOver,
+                       const std::filesystem::path& path, unsigned part);
     // The slots a load of that part touches.
     std::vector<uint32_t> TargetSlots(unsigned part) const;
     void CopyShadowSlotValues(uint32_t slot);

@@ -320,6 +320,8 @@ public:
 
     // ---- state ----
     void ApplyStoredState();
+    // setStateFromPresetData; with takeRecord the current preset and the record may be exchanged.
+    bool ApplyRecord(JuceVelmoraLib::PresetData& record, bool consumeModified, bool takeRecord);
     void LoadMonoStereoDefaultPreset();
     void CheckSampleRateAndComponents();
     Steinberg::tresult readState(Steinberg::IBStream* stream, JuceVelmoraLib::PresetData& record);
@@ -925,6 +927,7 @@ protected:
         const ParamDescriptor& GetParamDescriptor(ParamId id) const override;
         std::optional<ParamId> GetReservedParamId(ReservedParam which, uint32_t slot) const override;
         std::optional<ParamValue> GetParamValue(ParamId id) const override;
+        std::optional<float> GetParamFloat(ParamId id) const override;
         bool HasPendingChange(ParamId id) const override;
         std::array<std::optional<std::pair<ParamId, float>>, 3> GetExtraSlotValues(uint32_t) const override
         {

@@ -79,7 +79,8 @@ void BaseController::SelectMidiControllerByName(const std::string& name)
     {
         // The keyboard size (" 61 ") is no part of the controller type; a name not in the list selects the
         // first entry.
-        const std::string normalised = ToUpper(std::regex_replace(name, std::regex("( [1-9][1-9] )"), " "));
+        static const std::regex keyboardSize("( [1-9][1-9] )");
+        const std::string normalised = ToUpper(std::regex_replace(name, keyboardSize, " "));
         const ItemList& items = LiveDescriptor(*id).GetItemList();
         float value = 0.0f;
         for (size_t i = 0; i < items.Size(); ++i)

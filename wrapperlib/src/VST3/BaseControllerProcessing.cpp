@@ -108,6 +108,14 @@ std::optional<ParamValue> BaseController::PlugInsHost::GetParamValue(ParamId id)
     return parameter->GetValue();
 }
 
+std::optional<float> BaseController::PlugInsHost::GetParamFloat(ParamId id) const
+{
+    const BaseParameter* parameter = mOwner.FindParameter(id, mOwner.GetSlotView(id));
+    if (parameter == nullptr || !parameter->GetValue().IsFloat())
+        return std::nullopt;
+    return parameter->GetValue().GetFloat();
+}
+
 bool BaseController::PlugInsHost::HasPendingChange(ParamId id) const
 {
     const BaseParameter* parameter = mOwner.FindParameter(id, mOwner.GetSlotView(id));

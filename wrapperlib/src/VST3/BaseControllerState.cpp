@@ -279,6 +279,11 @@ tresult BaseController::readState(IBStream* stream, PresetData& record)
 
 bool BaseController::setStateFromPresetData(PresetData& record, bool consumeModified)
 {
+    return ApplyRecord(record, consumeModified, false);
+}
+
+bool BaseController::ApplyRecord(PresetData& record, bool consumeModified, bool takeRecord)
+{
     CLOG_AT("state", LogLevel::Debug, "In : ");
     try
     {
@@ -298,14 +303,15 @@ bool BaseController::setStateFromPresetData(PresetData& record, bool consumeModi
         const ReservedKeysOutcome outcome = ConsumeReservedStateKeys(record, *mStateServices, consumeModified,
                                                                      mIsInitialized);
         mStateServices->ResetPendingLoads();
-        const bool loaded = mStateServices->LoadRecord(record);
+        const bool loaded = takeRecord ? mStateServices->TakeRecord(record) : mStateServices->LoadRecord(record);
         // A refused record leaves the current preset as it was.
         if (!loaded)
         {
             CLOG_AT("state", LogLevel::Warning, "The record was refused by the preset manager, not applied");
             return false;
         }
-        mStateServices->CopyPartsToCurrent(record);
+        if (!takeRecord)
+            mStateServices->CopyPartsToCurrent(record);
         mStateServices->NotifyHardwarePresetLoaded();
         if (outcome.mModified)
         {
@@ -344,7 +350,9 @@ void BaseController::ApplyStoredState()
     IParamMappingMgr* mapping = GetParamMappingMgr();
     if (mapping != nullptr)
         mapping->SetStateLoading(true);
-    setStateFromPresetData(record, true);
+    // The record is not read after its load but for its MIDI configuration: the current preset takes it over.
+    std::optional<std::string> midiConfig = StateMidiConfig(record);
+    ApplyRecord(record, true, true);
 
     if (!IsStandaloneHost())
     {
@@ -358,13 +366,17 @@ void BaseController::ApplyStoredState()
             mStateServices->SelectMidiControllerByName(MapSavedMidiControllerName(name));
     }
     if (mStateServices != nullptr)
-        RestoreMidiConfigFromState(record, *mStateServices);
+        RestoreMidiConfigFromState(midiConfig ? &*midiConfig : nullptr, *mStateServices);
 
     if (mapping != nullptr)
     {
         mapping->SetStateLoading(false);
         mapping->SelectSlot(0);
     }
+    // The record (now the preset it replaced) is freed by a later message, once the host's call has returned;
+    // without a message loop here and now.
+    auto retired = std::make_shared<PresetData>(std::move(record));
+    juce::MessageManager::callAsync([retired] {});
 }
 
 void BaseController::LoadMonoStereoDefaultPreset()

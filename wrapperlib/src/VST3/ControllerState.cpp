@@ -412,7 +412,19 @@ ReservedKeysOutcome ConsumeReservedStateKeys(PresetData& record, IControllerStat
 
 void RestoreMidiConfigFromState(const PresetData& record, IControllerStateContext& context)
 {
+    RestoreMidiConfigFromState(Find(record, StateKeys::kMidiConfig), context);
+}
+
+std::optional<std::string> StateMidiConfig(const PresetData& record)
+{
     if (const std::string* xml = Find(record, StateKeys::kMidiConfig))
+        return *xml;
+    return std::nullopt;
+}
+
+void RestoreMidiConfigFromState(const std::string* xml, IControllerStateContext& context)
+{
+    if (xml != nullptr)
     {
         if (xml->size() > kMaxStateMidiConfigSize)
         {

@@ -124,6 +124,10 @@ ReservedKeysOutcome ConsumeReservedStateKeys(JuceVelmoraLib::PresetData& record,
 // The MIDI configuration of a state record becomes the current one; without one, outside the standalone
 // host, the current configuration is selected again. A text above kMaxStateMidiConfigSize is refused.
 void RestoreMidiConfigFromState(const JuceVelmoraLib::PresetData& record, IControllerStateContext& context);
+// The same for the state's MIDI configuration text (null: the state has none).
+void RestoreMidiConfigFromState(const std::string* xml, IControllerStateContext& context);
+// A copy of a state record's MIDI configuration text, if it has one.
+std::optional<std::string> StateMidiConfig(const JuceVelmoraLib::PresetData& record);
 
 // The hardware controller name to select for a name saved in a state.
 std::string MapSavedMidiControllerName(const std::string& saved);

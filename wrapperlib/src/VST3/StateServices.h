@@ -25,6 +25,15 @@ public:
     virtual bool LoadRecord(JuceVelmoraLib::PresetData& record) = 0;
     // The record's part identities and groups become the current record's.
     virtual void CopyPartsToCurrent(const JuceVelmoraLib::PresetData& record) = 0;
+    // LoadRecord and CopyPartsToCurrent for a record nothing reads afterwards: the current record may take its
+    // contents over, leaving it with the record it replaced.
+    virtual bool TakeRecord(JuceVelmoraLib::PresetData& record)
+    {
+        if (!LoadRecord(record))
+            return false;
+        CopyPartsToCurrent(record);
+        return true;
+    }
     // Sets the modified mark; with listeners, refreshes the edited identity (position 0, index -1) and
     // posts preset-manager event 0.
     virtual void RestoreModifiedMark() = 0;

@@ -3,6 +3,7 @@
 // it. The controller implements it; tests implement it with a fake.
 #include "jucevelmoralib/src/Midi/IMidiConfigManager.h"
 #include "wrapperlib/src/Params/ParamId.h"
+#include "wrapperlib/src/Params/ParamValue.h"
 
 #include <array>
 #include <cstddef>
@@ -42,6 +43,14 @@ public:
 
     // Control side: the current value of a parameter (empty when the id is unknown).
     virtual std::optional<ParamValue> GetParamValue(ParamId id) const = 0;
+    // Control side: the same for a float value (empty when the id is unknown or the value is data).
+    virtual std::optional<float> GetParamFloat(ParamId id) const
+    {
+        const std::optional<ParamValue> value = GetParamValue(id);
+        if (!value || !value->IsFloat())
+            return std::nullopt;
+        return value->GetFloat();
+    }
     // Control side: whether the parameter object has a change not yet notified.
     virtual bool HasPendingChange(ParamId id) const = 0;
     // Control side: up to three extra (id, normalised value) pairs sent after a slot's stored values.

@@ -1062,10 +1062,10 @@ void PlugInsManager::SendSlotValuesToEngine(const EngineSlotView& view, PlugInHa
             if ((descriptor->mFlags & ParamFlags::OptimizeLoad) != 0 && !mHost->HasPendingChange(id) &&
                 GetPresetTransitionKind() == 0)
                 continue;
-            const std::optional<ParamValue> value = mHost->GetParamValue(id);
-            if (!value || !value->IsFloat())
+            const std::optional<float> value = mHost->GetParamFloat(id);
+            if (!value)
                 continue;
-            floats.push_back({descriptor, toEngine(*descriptor, value->GetFloat())});
+            floats.push_back({descriptor, toEngine(*descriptor, *value)});
         }
     }
     for (const auto& [index, descriptor] : description->mLoadLists[1][variant])

@@ -244,13 +244,11 @@ void ProcessDataManager::SetUpSlot(uint32_t slot)
         mirror.mVst.resize(description->mVstParamDescriptors.size());
         mirror.mInternal.resize(description->mInternalParamDescriptors.size());
         for (uint32_t i = 0; i < mirror.mVst.size(); ++i)
-            if (const std::optional<ParamValue> value = mController->GetParamValue(MakeParamId(slot, i, false));
-                value && value->IsFloat())
-                mirror.mVst[i] = value->GetFloat();
+            if (const std::optional<float> value = mController->GetParamFloat(MakeParamId(slot, i, false)))
+                mirror.mVst[i] = *value;
         for (uint32_t i = 0; i < mirror.mInternal.size(); ++i)
-            if (const std::optional<ParamValue> value = mController->GetParamValue(MakeParamId(slot, i, true));
-                value && value->IsFloat() && value->GetLength() == 4)
-                mirror.mInternal[i] = value->GetFloat();
+            if (const std::optional<float> value = mController->GetParamFloat(MakeParamId(slot, i, true)))
+                mirror.mInternal[i] = *value;
     }
     mAllSoundsOffIndex = descriptions->FindParamIndexByName(kInstrumentId, kAllSoundsOffParamName);
     mAllNotesOffIndex = descriptions->FindParamIndexByName(kInstrumentId, "VST3_CtrlAllNotesOff");

@@ -130,6 +130,9 @@ protected:
             mBuilder->SetResolution("100%");
             view->GetRootView()->LayoutHost();
         }
+        // The view's window watch, on its first tick, finds no focused window and hides the tooltip and the
+        // message bar's text: tests hover only after it ran (on a busy machine that tick comes late).
+        EXPECT_TRUE(testkit::gui::PumpUntil([&] { return !view->IsWindowFocused(); }, 30000));
         return mBuilder;
     }
     WrapperLib::JucedBaseView* EditorView() const { return dynamic_cast<WrapperLib::JucedBaseView*>(mView); }

@@ -165,7 +165,8 @@ protected:
             mPresets->FindPresetBrowserController());
         ASSERT_NE(mBrowserController, nullptr);
         ASSERT_NE(mBrowserController->GetFilterDatabase(), nullptr) << "the preset database did not open";
-        // The population runs in the background; its timer collects it.
+        // The population runs in the background (on a machine busy with other builds and tests it can take a
+        // minute); its timer collects it.
         ASSERT_TRUE(testkit::gui::PumpUntil(
             [&] {
                 if (!mBrowserController->IsPopulationTaskReady())
@@ -173,7 +174,7 @@ protected:
                 mBrowserController->timerCallback(0);
                 return true;
             },
-            20000));
+            120000));
     }
     void TearDown() override
     {

@@ -112,8 +112,9 @@ DEF_CLASS_IID(IEditorText)
 
 namespace
 {
-// How long a journey's wait may take on a busy machine (an edit, a level, a window).
-constexpr int kStepPatienceMs = 15000;
+// How long a journey's wait may take on a machine busy with other builds and tests (an edit, a level, a
+// window); a wait ends as soon as its condition holds.
+constexpr int kStepPatienceMs = 60000;
 // How long an input's consequences may take to reach the host before a check that nothing else came.
 constexpr int kSettleMs = 500;
 // How long after it opens a toolkit menu ignores a button's release.

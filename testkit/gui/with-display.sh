@@ -8,8 +8,8 @@
 # data folder (ZORVEK_PROGRAMDATA) all lie in it. The folders of programs that ended are removed by the next
 # program that starts here, and all of them by "xvfb.sh stop".
 #   --screen WxH     a display of its own of that size instead of one of the run's, ended with the program
-#   --bundle BUNDLE  a copy of the plug-in bundle in the private folder, its binaries linked, its own empty
-#                    "tmp" beside its resources: arguments equal to BUNDLE name the copy, as ZORVEK_TEST_BUNDLE does
+#   --bundle BUNDLE  a copy of the plug-in bundle in the private folder, its binaries linked, without the files
+#                    the plug-in writes: arguments equal to BUNDLE name the copy, as ZORVEK_TEST_BUNDLE does
 set -uo pipefail
 state="${1:?state file}"
 shift
@@ -67,8 +67,11 @@ if [ -n "$bundle" ]; then
       *) cp -R "$entry" "$copy/Contents/$name" ;;
     esac
   done
-  # Another program may be writing the bundle's own stored files meanwhile: the copy starts without them.
-  rm -rf "$copy/Contents/resources/tmp"
+  # The files the plug-in writes into its bundle (its stored preferences beside the resources, its preset
+  # database, which names the presets by their paths): other programs may be writing them meanwhile, and the
+  # database would list the bundle's presets beside the copy's. The copy starts without them, as installed.
+  rm -rf "$copy/Contents/resources/tmp" "$copy/Contents/preset/db.db3" "$copy/Contents/preset/db.db3-wal" \
+    "$copy/Contents/preset/db.db3-shm"
   mkdir -p "$copy/Contents/resources/tmp"
   export ZORVEK_TEST_BUNDLE="$copy"
   args=()

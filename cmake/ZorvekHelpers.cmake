@@ -47,7 +47,8 @@ endfunction()
 
 # zorvek_add_gui_tests(<name> SOURCES ... LIBS ...): a GoogleTest executable of GUI tests. Its main (testkit_gui)
 # starts JUCE's GUI services; CTest runs every test alone on one of the run's virtual displays (fixture gui_display),
-# or through xvfb-run when the program is run on its own.
+# or through xvfb-run when the program is run on its own, with private folders of its own (with-display.sh). Every
+# test that needs a display carries the label gui.
 function(zorvek_add_gui_tests name)
   cmake_parse_arguments(ZT "" "" "SOURCES;LIBS" ${ARGN})
   if(NOT ZT_SOURCES)
@@ -56,5 +57,5 @@ function(zorvek_add_gui_tests name)
   add_executable(${name} ${ZT_SOURCES})
   target_link_libraries(${name} PRIVATE ${ZT_LIBS} testkit_gui zorvek_warnings GTest::gtest GTest::gmock Threads::Threads)
   set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "${ZORVEK_WITH_DISPLAY};${ZORVEK_XVFB_STATE}")
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300 FIXTURES_REQUIRED gui_display)
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300 FIXTURES_REQUIRED gui_display LABELS gui)
 endfunction()

@@ -8,6 +8,15 @@
 
 namespace fennick::testing
 {
+#ifdef ZORVEK3_BUNDLE
+// The built bundle, or the private copy of it the test runs with ($ZORVEK_TEST_BUNDLE, see with-display.sh).
+inline std::filesystem::path BuiltBundle()
+{
+    const char* copy = std::getenv("ZORVEK_TEST_BUNDLE");
+    return copy != nullptr && *copy != '\0' ? std::filesystem::path(copy) : std::filesystem::path(ZORVEK3_BUNDLE);
+}
+#endif
+
 class InstalledBundle
 {
 public:
@@ -25,7 +34,7 @@ public:
         {
 #ifdef ZORVEK3_BUNDLE
             std::filesystem::create_directories(mHome.Path() / ".vst3");
-            std::filesystem::create_directory_symlink(ZORVEK3_BUNDLE, bundle);
+            std::filesystem::create_directory_symlink(BuiltBundle(), bundle);
 #endif
         }
         else

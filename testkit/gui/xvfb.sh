@@ -4,7 +4,7 @@
 # display of its own).
 #   xvfb.sh start STATE   starts the displays (ZORVEK_XVFB_DISPLAYS of them, one per processor by default) and
 #                         writes one "display pid" line per display to STATE
-#   xvfb.sh stop STATE    stops them and removes STATE and their lock files
+#   xvfb.sh stop STATE    stops them and removes STATE, their lock files and the programs' private folders
 set -uo pipefail
 cmd="${1:?start|stop}"
 state="${2:?state file}"
@@ -18,6 +18,8 @@ stop_all() {
     done < "$state"
   fi
   rm -f "$state"
+  # The private folders with-display.sh made for the run's programs.
+  rm -rf "$state.private"
 }
 
 case "$cmd" in

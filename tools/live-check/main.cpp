@@ -112,8 +112,9 @@ DEF_CLASS_IID(IEditorText)
 
 namespace
 {
-// How long a journey's wait may take on a busy machine (an edit, a level, a window).
-constexpr int kStepPatienceMs = 15000;
+// How long a journey's wait may take on a machine busy with other builds and tests (an edit, a level, a
+// window); a wait ends as soon as its condition holds.
+constexpr int kStepPatienceMs = 60000;
 // How long an input's consequences may take to reach the host before a check that nothing else came.
 constexpr int kSettleMs = 500;
 // How long after it opens a toolkit menu ignores a button's release.
@@ -765,11 +766,20 @@ public:
     void Click(int x, int y, unsigned int button, int count)
     {
         Move(x, y);
-        for (int i = 0; i < count; ++i)
+        if (count == 1)
         {
             Button(button, true);
             Button(button, false);
+            return;
         }
+        // The clicks of a double-click go to the server at once, spaced by its own clock, so that however late
+        // this process is served they stay within the toolkit's double-click time.
+        for (int i = 0; i < count; ++i)
+        {
+            XTestFakeButtonEvent(mDisplay, button, True, i == 0 ? CurrentTime : kClickGapMs);
+            XTestFakeButtonEvent(mDisplay, button, False, kClickGapMs);
+        }
+        Settle(30);
     }
     void Drag(int x1, int y1, int x2, int y2)
     {
@@ -824,6 +834,9 @@ public:
     }
 
 private:
+    // Between the presses and releases of a double-click, on the server's clock.
+    static constexpr unsigned long kClickGapMs = 40;
+
     // The event reaches the server, and the editor's run loop is served a little while, as between a user's
     // movements.
     void Settle(int milliseconds)

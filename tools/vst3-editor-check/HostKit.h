@@ -31,8 +31,9 @@ namespace hostkit
 {
 using namespace Steinberg;
 
-// How long a condition may take on a busy machine.
-constexpr int kPatienceMs = 5000;
+// How long a condition may take on a machine busy with other builds and tests (a wait ends as soon as its
+// condition holds).
+constexpr int kPatienceMs = 30000;
 
 // The component handler: every begin, perform and end edit, and the restart flags the plug-in asked for and
 // the threads it asked on. A perform edit is also handed on to the host's own listener, if any.

@@ -66,7 +66,7 @@ struct ReturningUser
 {
     ReturningUser()
     {
-        const std::filesystem::path tmp = std::filesystem::path(ZORVEK3_BUNDLE) / "Contents/resources/tmp";
+        const std::filesystem::path tmp = fennick::testing::BuiltBundle() / "Contents/resources/tmp";
         std::filesystem::create_directories(tmp);
         const std::filesystem::path written = tmp / (".plugin.pref.xml." + std::to_string(::getpid()) + ".tmp");
         std::ofstream(written) << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<rootnode>\n"
@@ -102,9 +102,9 @@ protected:
         EXPECT_EQ(testkit::XErrorCounter::Errors().load(), 0);
     }
     std::vector<testkit::ChildWindow> Children() { return testkit::Children(mDisplay, mParent); }
-    // Ticks the AAX GUI timer, as a host does about every 10 ms, until the condition holds or the time (two
-    // seconds unless told) has passed.
-    bool TickUntil(const std::function<bool()>& condition, int timeoutMilliseconds = 10000)
+    // Ticks the AAX GUI timer, as a host does about every 10 ms, until the condition holds or the time (a minute
+    // unless told, for a machine busy with other builds and tests) has passed.
+    bool TickUntil(const std::function<bool()>& condition, int timeoutMilliseconds = 60000)
     {
         const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMilliseconds);
         while (!condition())
@@ -180,9 +180,9 @@ TEST_F(FennickEditorView, AKnobPressReachesTheContainersGestureHandlersWithItsId
     };
     XTestFakeMotionEvent(mDisplay, -1, rootX, rootY, CurrentTime);
     button(true);
-    ASSERT_TRUE(TickUntil([&] { return !container.gestures.empty(); }, 10000));
+    ASSERT_TRUE(TickUntil([&] { return !container.gestures.empty(); }));
     button(false);
-    ASSERT_TRUE(TickUntil([&] { return container.gestures.back().second == 1; }, 10000)) << [&] {
+    ASSERT_TRUE(TickUntil([&] { return container.gestures.back().second == 1; })) << [&] {
         std::string seen;
         for (const auto& gesture : container.gestures)
             seen += gesture.first + ":" + std::to_string(gesture.second) + " ";

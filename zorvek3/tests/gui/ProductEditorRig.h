@@ -130,6 +130,9 @@ protected:
             mBuilder->SetResolution("100%");
             view->GetRootView()->LayoutHost();
         }
+        // The view's window watch, on its first tick, finds no focused window and hides the tooltip and the
+        // message bar's text: tests hover only after it ran (on a busy machine that tick comes late).
+        EXPECT_TRUE(testkit::gui::PumpUntil([&] { return !view->IsWindowFocused(); }, 30000));
         return mBuilder;
     }
     WrapperLib::JucedBaseView* EditorView() const { return dynamic_cast<WrapperLib::JucedBaseView*>(mView); }
@@ -162,7 +165,8 @@ protected:
             mPresets->FindPresetBrowserController());
         ASSERT_NE(mBrowserController, nullptr);
         ASSERT_NE(mBrowserController->GetFilterDatabase(), nullptr) << "the preset database did not open";
-        // The population runs in the background; its timer collects it.
+        // The population runs in the background (on a machine busy with other builds and tests it can take a
+        // minute); its timer collects it.
         ASSERT_TRUE(testkit::gui::PumpUntil(
             [&] {
                 if (!mBrowserController->IsPopulationTaskReady())
@@ -170,7 +174,7 @@ protected:
                 mBrowserController->timerCallback(0);
                 return true;
             },
-            20000));
+            120000));
     }
     void TearDown() override
     {

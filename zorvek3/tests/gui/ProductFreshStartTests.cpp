@@ -67,15 +67,21 @@ TEST_F(ProductFreshStart, AProgramChangeInAnInstanceWhoseBrowserWasNeverShownLoa
 
     const auto programChange = second->GetReservedVstParamId(WrapperLib::ReservedVstIndex::ProgramChange0, 0);
     ASSERT_TRUE(programChange.has_value());
+    // The controller refuses host values while its loader runs, and the loader still runs for a while after the
+    // preset became current: each change waits until the loader is done (a load on a busy machine can take
+    // seconds; the waits end as soon as it is).
+    WrapperLib::IPluginPresetManager* loader = second->GetPluginPresetManager();
+    const auto idle = [&] { return !loader->IsAsyncLoading(); };
     for (int program : {2, 0, 5})
     {
         if (program >= static_cast<int>(rows.size()))
             break;
         const std::string expected = rows[static_cast<size_t>(program)].mId.mName;
         EXPECT_EQ(factory.count(expected), 1u) << expected;
+        EXPECT_TRUE(testkit::gui::PumpUntil(idle, 30000)) << "the loader still runs before program " << program;
         EXPECT_EQ(second->setParamNormalized(*programChange, program / 127.0), kResultOk);
-        // A load on a busy machine can take seconds; the wait ends as soon as the preset is current.
-        EXPECT_TRUE(testkit::gui::PumpUntil([&] { return presets->GetCurrentPreset().mId.mName == expected; }, 30000))
+        EXPECT_TRUE(
+            testkit::gui::PumpUntil([&] { return presets->GetCurrentPreset().mId.mName == expected && idle(); }, 30000))
             << "program " << program << " left " << presets->GetCurrentPreset().mId.mName << ", not " << expected;
     }
     second->terminate();

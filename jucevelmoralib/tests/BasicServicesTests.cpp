@@ -11,7 +11,9 @@
 
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 using JuceVelmoraLib::BasicParameterController;
@@ -159,6 +161,61 @@ TEST_F(BasicTableTest, ValueTextsUseNamesOrThePrintedValueAndAppendTheUnit)
     plain.mValueNames = {"Low", "High"};
     plain.mValue = 0.2f;
     EXPECT_EQ(BasicParameterController(4, nullptr).GetValueText(), "Low dB");
+}
+
+namespace
+{
+// Makes basic controllers, as the basic UI builder does.
+class BasicGenerator : public JuceVelmoraLib::DeclarativeUI::IParameterControllerGenerator
+{
+public:
+    std::unique_ptr<JuceVelmoraLib::IParameterController>
+    CreateParamController(std::int32_t paramId, JuceVelmoraLib::DeclarativeUI::SmartComponent*,
+                          JuceVelmoraLib::DeclarativeUI::IViewControlled* view) override
+    {
+        return std::make_unique<BasicParameterController>(static_cast<std::uint32_t>(paramId), view);
+    }
+    void RebindParamController(JuceVelmoraLib::IParameterController&, std::int32_t,
+                               JuceVelmoraLib::DeclarativeUI::IViewControlled*) override
+    {
+    }
+};
+
+// A view holding its controller; with an own text it answers that text for its parameter.
+class TextView : public JuceVelmoraLib::DeclarativeUI::IViewControlled
+{
+public:
+    TextView(BasicGenerator& generator, std::int32_t id, std::string ownText)
+        : IViewControlled(&generator, id, nullptr), mOwnText(std::move(ownText))
+    {
+    }
+    void UpdateViewFromModel(std::int32_t) override {}
+    std::string GetParamValueText(std::int32_t paramId) override
+    {
+        return mOwnText.empty() ? IViewControlled::GetParamValueText(paramId) : mOwnText;
+    }
+    std::string mOwnText;
+};
+} // namespace
+
+TEST_F(BasicTableTest, ValueTextsComeFromTheViewThatHoldsTheController)
+{
+    BasicParameterDescriptor& plain = Add(5, "Cutoff");
+    plain.mUnit = "Hz";
+    BasicGenerator generator;
+    // An own text gets the unit; the base text asks the controller back and ends with the printed value.
+    for (const auto& [own, expected] : {std::pair<std::string, std::string>("440.0", "440.0 Hz"), {"", "0.500000 Hz"}})
+    {
+        TextView view(generator, 5, own);
+        EXPECT_EQ(view.GetParamController(5).GetValueText(), expected) << own;
+        // The same text a second time: nothing of the first question is left over.
+        EXPECT_EQ(view.GetParamController(5).GetValueText(), expected) << own;
+    }
+    // Value names win over the view.
+    plain.mValueNames = {"Low", "High"};
+    plain.mValue = 0.2f;
+    TextView named(generator, 5, "440.0");
+    EXPECT_EQ(named.GetParamController(5).GetValueText(), "Low Hz");
 }
 
 TEST_F(BasicTableTest, NamesResolveExactlyAndAnUnknownNameThrowsAfterAnErrorLine)

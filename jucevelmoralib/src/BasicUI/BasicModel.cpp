@@ -7,6 +7,7 @@
 #include "basictools/CException.h"
 #include "basictools/CLog.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -16,6 +17,16 @@
 
 namespace JuceVelmoraLib
 {
+namespace
+{
+std::string AppendUnit(std::string text, const std::string& unit)
+{
+    if (!unit.empty())
+        text += " " + unit;
+    return text;
+}
+} // namespace
+
 void BasicParameterDescriptor::SetData(const void* source, std::uint32_t length)
 {
     mIsData = true;
@@ -245,16 +256,34 @@ std::string BasicParameterController::GetValueText() const
         text = descriptor.mValueNames[static_cast<size_t>(GetItemIndex())];
     else if (mListener == nullptr)
         return {};
+    else if (!mAskingView && HeldByView())
+    {
+        // The view's own value text; a view keeping the base text asks this controller back and gets the
+        // printed value below.
+        mAskingView = true;
+        struct Reset
+        {
+            bool& flag;
+            ~Reset() { flag = false; }
+        } reset {mAskingView};
+        text = mListener->GetParamValueText(static_cast<std::int32_t>(mParamId));
+    }
     else
     {
-        // The view's own value text is the normalised value printed with "%f".
+        // The base view's value text: the normalised value printed with "%f".
         char printed[64];
         std::snprintf(printed, sizeof(printed), "%f", static_cast<double>(descriptor.mValue));
-        text = printed;
+        return mAskingView ? std::string(printed) : AppendUnit(printed, descriptor.mUnit);
     }
-    if (!descriptor.mUnit.empty())
-        text += " " + descriptor.mUnit;
-    return text;
+    return AppendUnit(std::move(text), descriptor.mUnit);
+}
+
+bool BasicParameterController::HeldByView() const
+{
+    const auto& entries = mListener->GetEntries();
+    return std::any_of(entries.begin(), entries.end(), [this](const DeclarativeUI::ParamControllerEntry& entry) {
+        return entry.mController.get() == this;
+    });
 }
 
 std::string BasicParameterController::GetUnit() const

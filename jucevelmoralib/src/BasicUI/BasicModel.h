@@ -151,8 +151,12 @@ public:
 
 private:
     const BasicParameterDescriptor& Descriptor() const;
+    // Whether the view holds this controller among its own, so that it can answer for the parameter.
+    bool HeldByView() const;
 
     std::uint32_t mParamId = 0;
+    // Set while the view is asked for its value text: a view that keeps the base text asks back.
+    mutable bool mAskingView = false;
     DeclarativeUI::IViewControlled* mListener = nullptr;
 };
 } // namespace JuceVelmoraLib

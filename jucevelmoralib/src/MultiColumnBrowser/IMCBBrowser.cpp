@@ -738,11 +738,13 @@ void IMCBBrowser::timerCallback()
 
 void IMCBBrowser::SelectRandom()
 {
-    if (mRoot == nullptr)
+    // The draw starts from the current node; without one there is nothing to move from.
+    MCBTreeNode* current = GetCurrentNode();
+    if (mRoot == nullptr || current == nullptr)
         return;
     const std::string restriction = mRandomRestrictionFile.empty() ? std::string()
                                                                    : Preparation().RuleFilePath(mRandomRestrictionFile);
-    MCBTreeNode* leaf = PickRandomLeaf(*mRoot, GetCurrentNode(), restriction, mRandom);
+    MCBTreeNode* leaf = PickRandomLeaf(*mRoot, current, restriction, mRandom);
     if (leaf == nullptr)
         return;
     RevealNode(leaf, false);

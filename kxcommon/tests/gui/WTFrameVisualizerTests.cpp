@@ -8,6 +8,7 @@
 #include "jucevelmoralib/src/graphics/ScaleContext.h"
 #include "jucevelmoralib/src/DeclarativeUI/SShared.h"
 
+#include "testkit/LogCapture.h"
 #include "testkit/gui/GLRenderProbe.h"
 #include "testkit/gui/PaintProbe.h"
 
@@ -98,6 +99,26 @@ TEST(WTFrameVisualizerTests, ThreeFramesWithARateOf44100DrawThreeFrames)
     // A rate below the data's frames counts.
     rig.memory->SetFrames({0.0f, 0.5f, -0.5f, 0.25f}, 2.0f);
     EXPECT_EQ(visualiser.GetFrameCount(), 2u);
+}
+
+TEST(WTFrameVisualizerTests, ASlotBeyondTheMemoryIsReportedOnceAndShowsNothing)
+{
+    // The memory has one slot: 0 is it, "all" listens to every slot, 1 and 9 are none.
+    for (const auto& [slot, warned] :
+         {std::pair<const char*, bool>("0", false), {"all", false}, {"1", true}, {"9", true}})
+    {
+        SCOPED_TRACE(slot);
+        testkit::LogCapture log("gui debug\n");
+        VisualiserRig rig;
+        auto& visualiser = rig.ScreenRig::Make<WTFrameVisualizer>(
+            "wt-frame-visualizer", {{"wt-pos", 0.0f}}, std::string(R"(memory-index="3" listen-slot=")") + slot + "\"");
+        EXPECT_EQ(log.Containing("is not a slot of its memory").size(), warned ? 1u : 0u);
+        if (warned)
+        {
+            rig.memory->SetFrames({0.5f}, 1.0f);
+            EXPECT_EQ(visualiser.GetFrameCount(), 0u);
+        }
+    }
 }
 
 TEST(WTFrameVisualizerTests, PositionsPickFramesWithAndWithoutMorph)

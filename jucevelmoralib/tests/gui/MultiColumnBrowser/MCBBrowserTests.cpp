@@ -504,6 +504,28 @@ TEST(MCBBrowser, RandomPickAndLegacyRefresh)
     EXPECT_EQ(rig.browser->mSelectedNode, nullptr);
 }
 
+TEST(MCBBrowser, RandomPickNeedsACurrentNode)
+{
+    // No "default-item": nothing is selected after the build, so the draw has nothing to start from.
+    for (const char* mode : {R"(pre-selection="0")", R"(pre-selection="1")"})
+    {
+        SCOPED_TRACE(mode);
+        BrowserRig rig;
+        ASSERT_TRUE(rig.Build(std::string(mode) + R"( animation-duration-ms="0")")) << rig.builder.GetLastError();
+        rig.ShowOnDesktop();
+        ASSERT_EQ(rig.browser->GetCurrentNode(), nullptr);
+        int draws = 0;
+        rig.browser->mRandom = [&draws] {
+            ++draws;
+            return std::uint64_t(0);
+        };
+        rig.browser->SelectRandom();
+        EXPECT_EQ(draws, 0);
+        EXPECT_EQ(rig.browser->mSelectedNode, nullptr);
+        EXPECT_EQ(rig.Text(kSelected), "");
+    }
+}
+
 TEST(MCBBrowser, TagsAreWrittenExactlyAsTheDescriptionNamesThem)
 {
     BrowserRig rig;

@@ -10,6 +10,7 @@
 #include "jucevelmoralib/src/DeclarativeUI/MidiLearnHooks.h"
 
 #include "basictools/CException.h"
+#include "basictools/CLog.h"
 
 #include <algorithm>
 #include <cfloat>
@@ -61,7 +62,14 @@ WTFrameVisualizer::WTFrameVisualizer(const std::string& name, const DeclarativeU
     mFillColour.mNormal = juce::Colour(0xFFFFFFFFu);
     mFillColour.mOwner = this;
     if (mMemory != nullptr)
+    {
+        // A slot the memory does not have is never told anything: the visualiser stays empty.
+        if (mListenSlot != -1 &&
+            (mListenSlot < 0 || static_cast<std::uint64_t>(mListenSlot) >= mMemory->GetSlotCount()))
+            CLOG("gui", LogLevel::Warning, "[WTFrameVisualizer] ", name, " : listen-slot ", mListenSlot,
+                 " is not a slot of its memory (", mMemory->GetSlotCount(), " slots), nothing is shown");
         mMemory->AddListener(this, mListenSlot);
+    }
 }
 
 WTFrameVisualizer::~WTFrameVisualizer()

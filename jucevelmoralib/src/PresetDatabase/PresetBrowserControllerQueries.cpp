@@ -332,7 +332,7 @@ PresetDataId PresetBrowserController::ReadPresetDataId(const SqlText& condition)
         query = query + " WHERE " + condition;
     db.Execute(query, [&](int columns, char** values, char**) {
         id = PresetDataId();
-        ReadPresetRecordRow(id, columns, values);
+        id.ReadFromRow(columns, values);
         key = columns > 0 && values[0] ? values[0] : "";
         return 0;
     });

@@ -249,7 +249,7 @@ void PresetBrowserController::GetCharacteristicsByType(std::map<std::string, std
         if (std::find(names.begin(), names.end(), name) == names.end())
             names.push_back(name);
     };
-    if (mUseBuiltInCharacteristics || !mModel)
+    if ((mPresetManager != nullptr && mPresetManager->UseBuiltInCharacteristics()) || !mModel)
     {
         for (const auto& [type, names] : builtIn)
             for (const auto& name : names)

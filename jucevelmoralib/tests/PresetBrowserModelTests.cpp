@@ -348,6 +348,45 @@ TEST_F(ModelTest, ListRowsOfEveryWidthReadSafely)
     EXPECT_EQ(mModel->GetTypeDisplayText(other), "Bass > Other");
 }
 
+TEST(PresetRecordRows, EveryColumnLandsInItsField)
+{
+    std::vector<std::string> texts = {"99", "Name",       "87", "2.1", "Designer", "Bass",   "Pack", "1", "10", "Note",
+                                      "1",  "1700000000", "4",  "1",   "Sub Bass", "Artist", "12",   "13"};
+    std::vector<char*> row;
+    for (std::string& text : texts)
+        row.push_back(text.data());
+    PresetDataId id;
+    id.ReadFromRow(static_cast<int>(row.size()), row.data());
+    EXPECT_EQ(id.mName, "Name");
+    EXPECT_EQ(id.mInstrumentId, 87);
+    EXPECT_EQ(id.mInstrumentVersion, "2.1");
+    EXPECT_EQ(id.mSoundDesigner, "Designer");
+    EXPECT_EQ(id.mType, "Bass");
+    EXPECT_EQ(id.mPackName, "Pack");
+    EXPECT_TRUE(id.mFavorite);
+    // Only the exact text "1" is true.
+    EXPECT_FALSE(id.mIsFactory);
+    EXPECT_EQ(id.mComment, "Note");
+    EXPECT_EQ(id.mMode, 1);
+    EXPECT_EQ(id.mSaveTime, 1700000000u);
+    EXPECT_EQ(id.mVariationIndex, 4);
+    EXPECT_TRUE(id.mRuntimeFlag2);
+    EXPECT_EQ(id.mSubtype, "Sub Bass");
+    EXPECT_EQ(id.mArtist, "Artist");
+    EXPECT_EQ(id.mInstrumentPart1, 12);
+    EXPECT_EQ(id.mInstrumentPart2, 13);
+
+    // NULL values read as empty text or 0.
+    std::vector<char*> nulls(18, nullptr);
+    id.ReadFromRow(18, nulls.data());
+    EXPECT_EQ(id.mName, "");
+    EXPECT_EQ(id.mInstrumentId, 0);
+    EXPECT_FALSE(id.mFavorite);
+    EXPECT_EQ(id.mSaveTime, 0u);
+    EXPECT_EQ(id.mVariationIndex, 0);
+    EXPECT_EQ(id.mInstrumentPart2, 0);
+}
+
 TEST_F(ModelTest, TheResultListKeepsItsCurrentAndHighlightedRows)
 {
     auto& list = mModel->GetResultList();

@@ -124,6 +124,14 @@ TEST(PresetControllerTimer, TheTickThatFindsThePopulationFinishedOnlyCompletesIt
     EXPECT_EQ(manager.events, (std::vector<std::string> {"Filter/Types/Bass"}));
     controller.GetTypesList().ToggleItem("Bass", false, false);
     EXPECT_EQ(manager.events.size(), 1u);
+
+    // A search text is stored in the model and recorded; clearing it records nothing.
+    controller.SetSearchText("acid");
+    EXPECT_EQ(controller.GetModel().mListFilter.searchText, "acid");
+    EXPECT_EQ(manager.events.back(), "Filter/Search/acid");
+    controller.SetSearchText("");
+    EXPECT_EQ(controller.GetModel().mListFilter.searchText, "");
+    EXPECT_EQ(manager.events.size(), 2u);
 }
 
 // The population writes the built-in tags last; the tick that collects it reloads the tag list, queues the

@@ -2,12 +2,22 @@
 // the random order, the preset queries of menus and tools, and the filter reset.
 #include "PresetLibraryFixture.h"
 
+#include "jucevelmoralib/src/Preset/IPresetManager.h"
+#include "jucevelmoralib/src/Preset/PresetVocabulary.h"
+
 #include <cctype>
 
 namespace presetlist
 {
 namespace
 {
+class BuiltInCharacteristicsManager : public IPresetManager
+{
+public:
+    BuiltInCharacteristicsManager() : IPresetManager(nullptr) {}
+    bool UseBuiltInCharacteristics() override { return true; }
+};
+
 std::string Lower(std::string text)
 {
     for (char& ch : text)
@@ -162,6 +172,14 @@ TEST_F(PresetLibraryTest, MenuQueriesListTypesBanksAndCharacteristics)
     EXPECT_EQ(byType["Styles"][0], "Dark");
     const Names all = mController->GetAllCharacteristicNames();
     EXPECT_NE(std::find(all.begin(), all.end(), "Techno"), all.end());
+
+    // A preset manager that asks for the built-in tables gets them alone, whatever the database holds.
+    BuiltInCharacteristicsManager manager;
+    auto builtIn = MakeController(7, &manager);
+    std::map<std::string, std::vector<std::string>> fromTables;
+    builtIn->GetCharacteristicsByType(fromTables);
+    EXPECT_EQ(fromTables, InstrumentCharacteristics());
+    EXPECT_NE(fromTables, byType);
 
     Names found;
     mController->GetFilterDatabase()->Execute(

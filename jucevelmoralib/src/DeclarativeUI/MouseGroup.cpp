@@ -28,7 +28,7 @@ MouseEnterGroup::~MouseEnterGroup()
 }
 
 void MouseEnterGroup::MouseEnteredGroup(const juce::MouseEvent&) {}
-void MouseEnterGroup::MouseLeftGroup(const juce::MouseEvent&) {}
+void MouseEnterGroup::MouseExitedGroup(const juce::MouseEvent&) {}
 
 juce::MouseListener& MouseEnterGroup::GetGroupListener()
 {
@@ -57,7 +57,7 @@ void MouseEnterGroup::Update()
     if (mCurrent)
         MouseEnteredGroup(e);
     else
-        MouseLeftGroup(e);
+        MouseExitedGroup(e);
 }
 } // namespace JuceVelmoraLib
 
@@ -142,9 +142,9 @@ void SmartComponentMouseGroup::MouseEnteredGroup(const juce::MouseEvent&)
     });
 }
 
-void SmartComponentMouseGroup::MouseLeftGroup(const juce::MouseEvent&)
+void SmartComponentMouseGroup::MouseExitedGroup(const juce::MouseEvent&)
 {
-    Guarded("MouseLeftGroup", [&] {
+    Guarded("MouseExitedGroup", [&] {
         if (!mGroupEventsEnabled)
             return;
         const juce::Component::SafePointer<SmartComponent> self(this);

@@ -25,7 +25,7 @@ public:
 
     // The event is converted to the watched component's coordinates.
     virtual void MouseEnteredGroup(const juce::MouseEvent& e);
-    virtual void MouseLeftGroup(const juce::MouseEvent& e);
+    virtual void MouseExitedGroup(const juce::MouseEvent& e);
 
     bool IsMouseOverGroup() const { return mCurrent; }
     // Whether a change waits for its asynchronous update.
@@ -70,7 +70,7 @@ public:
     bool CreateSlot(const std::string& name) override;
     void InitAfterAllGUILoaded(BasicShared& context) override;
     void MouseEnteredGroup(const juce::MouseEvent& e) override;
-    void MouseLeftGroup(const juce::MouseEvent& e) override;
+    void MouseExitedGroup(const juce::MouseEvent& e) override;
 
     bool AreGroupEventsEnabled() const { return mGroupEventsEnabled; }
 

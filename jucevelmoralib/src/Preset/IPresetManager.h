@@ -190,6 +190,8 @@ public:
     {
     }
     virtual void RefreshPresetBrowser() {}
+    // The browser takes the characteristics from the built-in tables instead of the database.
+    virtual bool UseBuiltInCharacteristics() { return false; }
     virtual bool IsSoundDesignModeActive() { return false; }
     virtual void SetSoundDesignMode(int on) {}
     virtual bool IsSoundDesignModeAvailable() { return false; }

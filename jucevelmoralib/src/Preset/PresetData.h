@@ -90,6 +90,10 @@ public:
     bool RemoveUnauthorisedCharacteristics();
     bool ForceTypeFromSubtype();
 
+    // Fills the record from a row of the preset record query (columns 1 to 17; column 0, the key, is not
+    // read). NULL values and columns past the row's count read as empty text or 0.
+    void ReadFromRow(int columnCount, char** values);
+
     template <class Archive>
     void serialize(Archive& archive, unsigned int version);
 };

@@ -291,7 +291,7 @@ void EditableButton::MouseEnteredGroup(const juce::MouseEvent& e)
     Button::mouseEnter(e);
 }
 
-void EditableButton::MouseLeftGroup(const juce::MouseEvent& e)
+void EditableButton::MouseExitedGroup(const juce::MouseEvent& e)
 {
     if (mDeleteButton != nullptr)
     {

@@ -60,7 +60,7 @@ public:
     void mouseUp(const juce::MouseEvent& e) override;
     void LayoutChildren() override;
     void MouseEnteredGroup(const juce::MouseEvent& e) override;
-    void MouseLeftGroup(const juce::MouseEvent& e) override;
+    void MouseExitedGroup(const juce::MouseEvent& e) override;
 
     void textEditorTextChanged(juce::TextEditor&) override {}
     void textEditorReturnKeyPressed(juce::TextEditor& editor) override;

@@ -1774,9 +1774,7 @@ void PresetBrowser::ClearAllFilters()
 void PresetBrowser::UpdateSearchBar()
 {
     const std::string text = mSearchBar != nullptr ? mSearchBar->GetEditor().getText().toStdString() : std::string();
-    mController->GetModel().mListFilter.searchText = text;
-    if (!text.empty())
-        mController->RecordFilterEvent("Search", text);
+    mController->SetSearchText(text);
     mController->RefreshPresetList(true, true);
     if (mResultList != nullptr)
         mResultList->SetHighlightedRow(-1);

@@ -322,6 +322,8 @@ public:
     void RefreshFilterViews() override { mActiveFilters.RefreshFilterViews(); }
     IPresetBrowserView* GetBrowserView() override { return mBrowser; }
     void RecordFilterEvent(const std::string& list, const std::string& name) override;
+    // The model's search text; a text that is not empty is recorded as a "Search" filter event.
+    void SetSearchText(const std::string& text);
     bool IsCtrlDown() override;
     FilterTypesController& GetTypesList() override { return mTypesController; }
     FilterSubtypesController& GetSubtypesList() override { return mSubtypesController; }
@@ -344,7 +346,6 @@ public:
     // The names of a filter table whose lower-cased name matches the (bound) LIKE pattern.
     SqlText BuildFilterNameSearchQuery(const std::string& table, const std::string& column, const std::string& pattern);
     static std::vector<std::string> FlattenNameMap(const std::map<std::string, std::vector<std::string>>& map);
-    bool mUseBuiltInCharacteristics = false;
 
     // ---- The list query. ----
     FilterClauses BuildFilterClauses(const std::string& searchText, bool facetMode);

@@ -86,6 +86,14 @@ void PresetBrowserController::RecordFilterEvent(const std::string& list, const s
         mPresetManager->AddStatisticsEvent("Filter", list, nlohmann::json(name), 1);
 }
 
+void PresetBrowserController::SetSearchText(const std::string& text)
+{
+    if (mModel)
+        mModel->mListFilter.searchText = text;
+    if (!text.empty())
+        RecordFilterEvent("Search", text);
+}
+
 bool PresetBrowserController::IsCtrlDown()
 {
     if (mSeams.ctrlDown)

@@ -249,7 +249,7 @@ void PresetBrowserController::GetCharacteristicsByType(std::map<std::string, std
         if (std::find(names.begin(), names.end(), name) == names.end())
             names.push_back(name);
     };
-    if (mUseBuiltInCharacteristics || !mModel)
+    if ((mPresetManager != nullptr && mPresetManager->UseBuiltInCharacteristics()) || !mModel)
     {
         for (const auto& [type, names] : builtIn)
             for (const auto& name : names)
@@ -332,7 +332,7 @@ PresetDataId PresetBrowserController::ReadPresetDataId(const SqlText& condition)
         query = query + " WHERE " + condition;
     db.Execute(query, [&](int columns, char** values, char**) {
         id = PresetDataId();
-        ReadPresetRecordRow(id, columns, values);
+        id.ReadFromRow(columns, values);
         key = columns > 0 && values[0] ? values[0] : "";
         return 0;
     });

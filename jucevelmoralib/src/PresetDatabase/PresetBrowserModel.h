@@ -83,9 +83,8 @@ struct TagRecord
 // generic '/' form; a drive letter is upper-cased. A file-system error gives the path as given.
 std::string MakeComparablePath(const std::filesystem::path& path, bool canonical);
 
-// Fills an identity from a row of the preset record query (columns 1 to 17); a missing column reads as NULL.
-void ReadPresetRecordRow(PresetDataId& id, int columnCount, char** values);
-// Row callback: appends a record filled from the row to the std::vector<PresetDataId> user.
+// Row callback: appends a record filled from the row (PresetDataId::ReadFromRow) to the std::vector<PresetDataId>
+// user; nothing without a user.
 int AppendPresetRecordRow(void* user, int columnCount, char** values, char** names);
 
 class PresetBrowserModel : public IPresetDatabase

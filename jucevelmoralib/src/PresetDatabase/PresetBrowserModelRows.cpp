@@ -4,7 +4,6 @@
 
 #include "jucevelmoralib/src/PresetDatabase/DatabaseLog.h"
 #include "jucevelmoralib/src/Preset/InstrumentCatalog.h"
-#include "jucevelmoralib/src/PresetDatabase/RowValues.h"
 
 #include <sys/stat.h>
 
@@ -14,7 +13,6 @@
 namespace JuceVelmoraLib
 {
 namespace fs = std::filesystem;
-using namespace RowValues;
 
 namespace
 {
@@ -70,38 +68,13 @@ std::string MakeComparablePath(const fs::path& path, bool canonical)
     return text;
 }
 
-void ReadPresetRecordRow(PresetDataId& id, int columnCount, char** values)
-{
-    const auto longOf = [&](int column) {
-        const char* value = Column(columnCount, values, column);
-        return value ? std::strtoll(value, nullptr, 10) : 0LL;
-    };
-    id.mName = Text(columnCount, values, 1);
-    id.mInstrumentId = Number(columnCount, values, 2);
-    id.mInstrumentVersion = Text(columnCount, values, 3);
-    id.mSoundDesigner = Text(columnCount, values, 4);
-    id.mType = Text(columnCount, values, 5);
-    id.mPackName = Text(columnCount, values, 6);
-    id.mFavorite = IsOne(columnCount, values, 7);
-    id.mIsFactory = IsOne(columnCount, values, 8);
-    id.mComment = Text(columnCount, values, 9);
-    id.mMode = static_cast<int32_t>(longOf(10));
-    id.mSaveTime = static_cast<uint64_t>(longOf(11));
-    id.mVariationIndex = static_cast<int32_t>(longOf(12));
-    id.mRuntimeFlag2 = longOf(13) != 0;
-    id.mSubtype = Text(columnCount, values, 14);
-    id.mArtist = Text(columnCount, values, 15);
-    id.mInstrumentPart1 = Number(columnCount, values, 16);
-    id.mInstrumentPart2 = Number(columnCount, values, 17);
-}
-
 int AppendPresetRecordRow(void* user, int columnCount, char** values, char**)
 {
     if (!user)
         return 0;
     auto* records = static_cast<std::vector<PresetDataId>*>(user);
     records->emplace_back();
-    ReadPresetRecordRow(records->back(), columnCount, values);
+    records->back().ReadFromRow(columnCount, values);
     return 0;
 }
 

@@ -218,7 +218,7 @@ void NewSampleBrowserItem::MouseEnteredGroup(const juce::MouseEvent&)
     repaint();
 }
 
-void NewSampleBrowserItem::MouseLeftGroup(const juce::MouseEvent&)
+void NewSampleBrowserItem::MouseExitedGroup(const juce::MouseEvent&)
 {
     mHovered = false;
     repaint();

@@ -101,7 +101,7 @@ public:
     void onSmartComponentClicked(DeclarativeUI::SmartComponent* component, const juce::MouseEvent& e) override;
     void onComponentBeingDeleted(DeclarativeUI::SmartComponent* component) override;
     void MouseEnteredGroup(const juce::MouseEvent& e) override;
-    void MouseLeftGroup(const juce::MouseEvent& e) override;
+    void MouseExitedGroup(const juce::MouseEvent& e) override;
 
     bool mIsFactory = false;
     bool mIsDefault = false;

@@ -165,7 +165,7 @@ void SampleBrowserItem::MouseEnteredGroup(const juce::MouseEvent&)
     TakeFocus(*this, mFocusWish);
 }
 
-void SampleBrowserItem::MouseLeftGroup(const juce::MouseEvent&)
+void SampleBrowserItem::MouseExitedGroup(const juce::MouseEvent&)
 {
     if (mRemoveButton != nullptr)
         mRemoveButton->setVisible(false);

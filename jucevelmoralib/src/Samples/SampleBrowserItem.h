@@ -73,7 +73,7 @@ public:
 
     void LayoutChildren() override;
     void MouseEnteredGroup(const juce::MouseEvent& e) override;
-    void MouseLeftGroup(const juce::MouseEvent& e) override;
+    void MouseExitedGroup(const juce::MouseEvent& e) override;
     void focusLost(FocusChangeType cause) override;
     void onSmartComponentClicked(DeclarativeUI::SmartComponent* component, const juce::MouseEvent& e) override;
     void onComponentBeingDeleted(DeclarativeUI::SmartComponent* component) override;

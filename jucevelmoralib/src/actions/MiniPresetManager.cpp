@@ -312,13 +312,15 @@ MiniPresetManager::MiniPresetManager(const std::string& name, std::int32_t loadP
             THROW_CEXCEPTION("[MiniPresetManager] Load param should be a data representing a file path. [" + name +
                              "]");
     }
-    RegisterSlot<void(const std::string&)>("LoadPreset", [this](const std::string& t) { Load(t, Location::Absolute); });
-    RegisterSlot<void(const std::string&)>("LoadPresetFromSampleFolder",
-                                           [this](const std::string& t) { Load(t, Location::SamplesFolder); });
-    RegisterSlot<void(const std::string&)>("LoadPresetFromResourcesFolder",
-                                           [this](const std::string& t) { Load(t, Location::ResourcesFolder); });
+    RegisterSlot<void(const std::string&)>("LoadPreset",
+                                           [this](const std::string& t) { Load(t, MiniPresetLocation::Absolute); });
+    RegisterSlot<void(const std::string&)>(
+        "LoadPresetFromSampleFolder", [this](const std::string& t) { Load(t, MiniPresetLocation::SamplesFolder); });
+    RegisterSlot<void(const std::string&)>("LoadPresetFromResourcesFolder", [this](const std::string& t) {
+        Load(t, MiniPresetLocation::ResourcesFolder);
+    });
     RegisterSlot<void(const std::string&)>("SavePreset", [this](const std::string& path) {
-        const Result code = SaveInternal(path);
+        const MiniPresetResult code = SaveInternal(path);
         if (code != kOk)
             ShowError(code, path);
     });
@@ -360,7 +362,7 @@ void MiniPresetManager::OnLoadParamChanged(std::int32_t paramId)
         mLastLoadedPath = Slashes(text);
         return;
     }
-    Load(text, Location::Absolute);
+    Load(text, MiniPresetLocation::Absolute);
 }
 
 void MiniPresetManager::SetPresetLoading(float value)
@@ -372,20 +374,20 @@ void MiniPresetManager::SetPresetLoading(float value)
 void MiniPresetManager::LoadStep(const std::string& path)
 {
     const PresetLoadingGuard guard(*this, [this](float v) { SetPresetLoading(v); });
-    const Result code = LoadFile(path);
+    const MiniPresetResult code = LoadFile(path);
     if (code != kOk)
         ShowError(code, path);
 }
 
-void MiniPresetManager::Load(const std::string& text, Location location)
+void MiniPresetManager::Load(const std::string& text, MiniPresetLocation location)
 {
     if (text.empty())
         return;
     std::string path = text;
-    if (location != Location::Absolute)
+    if (location != MiniPresetLocation::Absolute)
     {
         // The folder forms must name a file inside their folder.
-        const std::string& folder = location == Location::SamplesFolder ? mSamplesFolder : mResourcesFolder;
+        const std::string& folder = location == MiniPresetLocation::SamplesFolder ? mSamplesFolder : mResourcesFolder;
         path = ConfinedPath(folder, Slashes(text));
         if (path.empty())
         {
@@ -417,7 +419,7 @@ void MiniPresetManager::Load(const std::string& text, Location location)
                 return false;
             const PresetLoadingGuard guard(*this, [this](float v) { SetPresetLoading(v); });
             for (const auto& [key, value] : snapshot)
-                if (const Result code = ReadAndNotifyValue(key, value); code != kOk)
+                if (const MiniPresetResult code = ReadAndNotifyValue(key, value); code != kOk)
                 {
                     ShowError(code, "");
                     break;
@@ -453,7 +455,7 @@ std::vector<std::pair<std::string, std::string>> MiniPresetManager::UndoSnapshot
     return snapshot;
 }
 
-MiniPresetManager::Result MiniPresetManager::LoadFile(std::string path)
+MiniPresetManager::MiniPresetResult MiniPresetManager::LoadFile(std::string path)
 {
     path = Slashes(path);
     if (path == mLastLoadedPath && mDontReload)
@@ -491,7 +493,7 @@ MiniPresetManager::Result MiniPresetManager::LoadFile(std::string path)
                     SetValueOf(p.paramId, controller.GetDefaultValue(), false);
             }
         SShared fresh;
-        Result result = kOk;
+        MiniPresetResult result = kOk;
         UIBuilderUtils::BuildArrayNode(
             root, fresh,
             [&](const Node* child) {
@@ -519,7 +521,8 @@ const MiniPresetManager::MiniPresetParam* MiniPresetManager::FindParam(const std
     return nullptr;
 }
 
-MiniPresetManager::Result MiniPresetManager::ReadAndNotifyValue(const std::string& key, const std::string& text)
+MiniPresetManager::MiniPresetResult MiniPresetManager::ReadAndNotifyValue(const std::string& key,
+                                                                          const std::string& text)
 {
     const MiniPresetParam* param = FindParam(key);
     if (param == nullptr)
@@ -620,7 +623,7 @@ bool MiniPresetManager::IsSaveAllowed(const MiniPresetParam& param)
     return true;
 }
 
-MiniPresetManager::Result MiniPresetManager::SaveInternal(const std::string& path)
+MiniPresetManager::MiniPresetResult MiniPresetManager::SaveInternal(const std::string& path)
 {
     xml_tools::Document document;
     Node* root = xml_tools::CreateRootNode(&document);

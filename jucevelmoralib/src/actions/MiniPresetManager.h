@@ -42,13 +42,13 @@ public:
         std::int32_t paramId = -1;
         std::vector<SaveCondition> conditions;
     };
-    enum class Location
+    enum class MiniPresetLocation
     {
         Absolute = 0,
         SamplesFolder = 1,
         ResourcesFolder = 2
     };
-    enum Result
+    enum MiniPresetResult
     {
         kOk = 0,
         kFileNotFound = 1,
@@ -77,13 +77,13 @@ public:
     void UpdateViewFromModel(std::int32_t paramId) override;
     void OnLoadParamChanged(std::int32_t paramId);
 
-    void Load(const std::string& text, Location location);
-    Result LoadFile(std::string path);
-    Result ReadAndNotifyValue(const std::string& key, const std::string& text);
+    void Load(const std::string& text, MiniPresetLocation location);
+    MiniPresetResult LoadFile(std::string path);
+    MiniPresetResult ReadAndNotifyValue(const std::string& key, const std::string& text);
     std::string GetValueText(IParameterController& controller) const;
     bool IsSaveAllowed(const MiniPresetParam& param);
     // Written whole under a temporary name and renamed; a failure leaves the old file.
-    Result SaveInternal(const std::string& path);
+    MiniPresetResult SaveInternal(const std::string& path);
     void ShowError(int code, const std::string& path);
 
     // Whether the parameter holds data: its default is no float. Its bytes alone do not tell, since a float

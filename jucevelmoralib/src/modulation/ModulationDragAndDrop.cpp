@@ -192,7 +192,7 @@ void ModulationDragSource::MouseEnteredGroup(const juce::MouseEvent&)
         mContainer->EmitFocusedSrc(mSourceIndex);
 }
 
-void ModulationDragSource::MouseLeftGroup(const juce::MouseEvent&)
+void ModulationDragSource::MouseExitedGroup(const juce::MouseEvent&)
 {
     if (mContainer != nullptr)
         mContainer->EmitFocusedSrc(-1);
@@ -443,7 +443,7 @@ void ModulationDragDest::MouseEnteredGroup(const juce::MouseEvent&)
     mDestHovered = true;
 }
 
-void ModulationDragDest::MouseLeftGroup(const juce::MouseEvent&)
+void ModulationDragDest::MouseExitedGroup(const juce::MouseEvent&)
 {
     if (mSourceEditor != nullptr)
         mSourceEditor->StartHideTimer();
@@ -514,9 +514,9 @@ void ModulationDragDestComponent::MouseEnteredGroup(const juce::MouseEvent& e)
         (*mMouseIsOverGroup)(1);
 }
 
-void ModulationDragDestComponent::MouseLeftGroup(const juce::MouseEvent& e)
+void ModulationDragDestComponent::MouseExitedGroup(const juce::MouseEvent& e)
 {
-    ModulationDragDest::MouseLeftGroup(e);
+    ModulationDragDest::MouseExitedGroup(e);
     if (mMouseIsOverGroup != nullptr)
         (*mMouseIsOverGroup)(0);
 }

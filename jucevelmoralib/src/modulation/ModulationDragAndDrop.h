@@ -83,7 +83,7 @@ public:
     void InitAfterAllGUILoaded(BasicShared& context) override;
     bool CreateSignal(const std::string& name) override;
     void MouseEnteredGroup(const juce::MouseEvent& e) override;
-    void MouseLeftGroup(const juce::MouseEvent& e) override;
+    void MouseExitedGroup(const juce::MouseEvent& e) override;
     void timerCallback(int timerId) override;
 
     void SetContainer(DraggableModulationContainer* container) { mContainer = container; }
@@ -210,7 +210,7 @@ public:
     virtual void ClearModulationDisplay();
 
     void MouseEnteredGroup(const juce::MouseEvent& e) override;
-    void MouseLeftGroup(const juce::MouseEvent& e) override;
+    void MouseExitedGroup(const juce::MouseEvent& e) override;
 
     bool IsMouseOverGroup() override { return mDestHovered; }
     int GetModulationIndex() override { return static_cast<int>(mDestIndex); }
@@ -244,7 +244,7 @@ public:
     bool CreateSignal(const std::string& name) override;
     void InitAfterAllGUILoaded(BasicShared& context) override;
     void MouseEnteredGroup(const juce::MouseEvent& e) override;
-    void MouseLeftGroup(const juce::MouseEvent& e) override;
+    void MouseExitedGroup(const juce::MouseEvent& e) override;
 
 private:
     std::unique_ptr<DeclarativeUI::Signal<void(std::int32_t)>> mMouseIsOverGroup;

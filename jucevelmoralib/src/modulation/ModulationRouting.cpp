@@ -307,7 +307,7 @@ void IModulationEditor::MouseEnteredGroup(const juce::MouseEvent&)
     Show();
 }
 
-void IModulationEditor::MouseLeftGroup(const juce::MouseEvent& e)
+void IModulationEditor::MouseExitedGroup(const juce::MouseEvent& e)
 {
     mHovered = false;
     const juce::Point<int> position = e.getPosition() + getPosition();

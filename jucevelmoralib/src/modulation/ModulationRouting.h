@@ -183,7 +183,7 @@ public:
     void StartHideTimer();
     void timerCallback(int timerId) override;
     void MouseEnteredGroup(const juce::MouseEvent& e) override;
-    void MouseLeftGroup(const juce::MouseEvent& e) override;
+    void MouseExitedGroup(const juce::MouseEvent& e) override;
 
     OwnerComp* mEditorOwner = nullptr;
     juce::Rectangle<int> mOwnerBounds;

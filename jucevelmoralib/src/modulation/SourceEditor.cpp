@@ -575,9 +575,9 @@ void SourceEditorBase::MouseEnteredGroup(const juce::MouseEvent& e)
     startTimer(kEnteredTimer, kHoverSignalDelayMs);
 }
 
-void SourceEditorBase::MouseLeftGroup(const juce::MouseEvent& e)
+void SourceEditorBase::MouseExitedGroup(const juce::MouseEvent& e)
 {
-    IModulationEditor::MouseLeftGroup(e);
+    IModulationEditor::MouseExitedGroup(e);
     stopTimer(kEnteredTimer);
     startTimer(kLeftTimer, kHoverSignalDelayMs);
     ReleaseIdleSidechains();

@@ -132,7 +132,7 @@ public:
     void Hide() override;
     void timerCallback(int timerId) override;
     void MouseEnteredGroup(const juce::MouseEvent& e) override;
-    void MouseLeftGroup(const juce::MouseEvent& e) override;
+    void MouseExitedGroup(const juce::MouseEvent& e) override;
     void onMouseEnter(DeclarativeUI::SmartComponent* component, const juce::MouseEvent& e) override;
     void onMouseExit(DeclarativeUI::SmartComponent* component, const juce::MouseEvent& e) override;
 

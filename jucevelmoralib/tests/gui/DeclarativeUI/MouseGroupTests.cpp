@@ -172,7 +172,7 @@ struct CountingGroup : juce::Component, JuceVelmoraLib::MouseEnterGroup
         ++mEntered;
         mLastPosition = e.getPosition();
     }
-    void MouseLeftGroup(const juce::MouseEvent&) override { ++mLeft; }
+    void MouseExitedGroup(const juce::MouseEvent&) override { ++mLeft; }
     int& mEntered;
     int& mLeft;
     juce::Point<int> mLastPosition;

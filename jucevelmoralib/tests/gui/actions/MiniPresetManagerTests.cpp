@@ -106,7 +106,7 @@ TEST(MiniPresetManagerTests, LoadsThroughTheLoadParameterAndTheSlots)
     EXPECT_EQ(rig.Parameter(6).value, 0.0f);
     // The same path again is not reloaded.
     rig.Parameter(2).value = 0.9f;
-    manager.Load(path, MiniPresetManager::Location::Absolute);
+    manager.Load(path, MiniPresetManager::MiniPresetLocation::Absolute);
     EXPECT_FLOAT_EQ(rig.Parameter(2).value, 0.9f);
     // Files that cannot be read or hold bad values.
     EXPECT_EQ(manager.LoadFile((rig.mDir.Path() / "none.xml").string()), MiniPresetManager::kFileNotOpened);
@@ -196,14 +196,14 @@ TEST(MiniPresetManagerTests, FilesThatAreNotSmallRegularFilesOrLeaveTheirFolderA
     manager.mSamplesFolder = (rig.mDir.Path() / "res" / "presets").string() + "/";
     for (const char* text : {"../../etc/passwd", "../outside.xml", "presets/../../outside.xml"})
     {
-        manager.Load(text, MiniPresetManager::Location::ResourcesFolder);
+        manager.Load(text, MiniPresetManager::MiniPresetLocation::ResourcesFolder);
         EXPECT_FLOAT_EQ(rig.Parameter(2).value, 0.5f) << text;
     }
-    manager.Load("../../outside.xml", MiniPresetManager::Location::SamplesFolder);
+    manager.Load("../../outside.xml", MiniPresetManager::MiniPresetLocation::SamplesFolder);
     EXPECT_FLOAT_EQ(rig.Parameter(2).value, 0.5f);
-    manager.Load("presets/p.xml", MiniPresetManager::Location::ResourcesFolder);
+    manager.Load("presets/p.xml", MiniPresetManager::MiniPresetLocation::ResourcesFolder);
     EXPECT_FLOAT_EQ(rig.Parameter(2).value, 0.75f);
-    manager.Load("p.xml", MiniPresetManager::Location::SamplesFolder);
+    manager.Load("p.xml", MiniPresetManager::MiniPresetLocation::SamplesFolder);
     EXPECT_FLOAT_EQ(rig.Parameter(2).value, 0.75f);
 }
 
@@ -273,7 +273,7 @@ TEST(MiniPresetManagerTests, LoadStepsDoNothingOnceTheManagerIsGone)
     rig.mParameters.mUndoSystem = &undo;
     MiniPresetManager& manager = rig.Make(R"(undo-redo-transaction="1")");
     rig.mDir.Write("u.xml", R"(<rootnode><param key="cutoff" value="0.75"/></rootnode>)");
-    manager.Load((rig.mDir.Path() / "u.xml").string(), MiniPresetManager::Location::Absolute);
+    manager.Load((rig.mDir.Path() / "u.xml").string(), MiniPresetManager::MiniPresetLocation::Absolute);
     ASSERT_EQ(undo.steps.size(), 1u);
     EXPECT_FLOAT_EQ(rig.Parameter(2).value, 0.75f);
     EXPECT_TRUE(undo.steps[0].undo());
@@ -295,7 +295,7 @@ TEST(MiniPresetManagerTests, ALoadIsOneUndoStepThatRestoresTheSavedValuesInItsOr
                                               (reversed ? "1" : "0") + "\"");
         rig.mDir.Write("u.xml", R"(<rootnode><param key="cutoff" value="0.75"/><param key="wave" value="Square"/>
             </rootnode>)");
-        manager.Load((rig.mDir.Path() / "u.xml").string(), MiniPresetManager::Location::Absolute);
+        manager.Load((rig.mDir.Path() / "u.xml").string(), MiniPresetManager::MiniPresetLocation::Absolute);
         ASSERT_EQ(undo.steps.size(), 1u);
         EXPECT_EQ(undo.steps[0].name, "Load u.xml");
         // The load's own edits are not recorded as further steps.

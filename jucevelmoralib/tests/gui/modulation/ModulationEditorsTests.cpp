@@ -341,7 +341,7 @@ TEST(ModulationEditors, TheHoverTimerShowsOneAmountKnobPerRoutedSourceAndTurning
     EXPECT_FLOAT_EQ(rig.Value(100), 0.9f);
 
     // Leaving the destination hides the editor 50 ms later unless the mouse is on it.
-    dest.MouseLeftGroup(Synthetic());
+    dest.MouseExitedGroup(Synthetic());
     EXPECT_TRUE(editor.isTimerRunning(IModulationEditor::kHideTimer));
     editor.mHovered = true;
     editor.timerCallback(IModulationEditor::kHideTimer);

@@ -368,7 +368,7 @@ bool RevertibleMiniPresetManager::SaveAs(const std::string& name)
         ShowError(kFileNotWritten, "");
         return false;
     }
-    if (const Result code = SaveInternal(path); code != kOk)
+    if (const MiniPresetResult code = SaveInternal(path); code != kOk)
     {
         ShowError(code, path);
         return false;

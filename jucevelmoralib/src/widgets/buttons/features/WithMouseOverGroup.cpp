@@ -11,7 +11,7 @@ void WithMouseOverGroup::MouseOverListener::MouseEnteredGroup(const juce::MouseE
     SetHover(true);
 }
 
-void WithMouseOverGroup::MouseOverListener::MouseLeftGroup(const juce::MouseEvent&)
+void WithMouseOverGroup::MouseOverListener::MouseExitedGroup(const juce::MouseEvent&)
 {
     SetHover(false);
 }

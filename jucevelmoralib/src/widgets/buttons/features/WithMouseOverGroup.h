@@ -23,7 +23,7 @@ public:
     public:
         explicit MouseOverListener(IButton& button);
         void MouseEnteredGroup(const juce::MouseEvent& e) override;
-        void MouseLeftGroup(const juce::MouseEvent& e) override;
+        void MouseExitedGroup(const juce::MouseEvent& e) override;
 
     private:
         void SetHover(bool over);

@@ -163,35 +163,67 @@ TEST_F(PlaylistImportTest, HostileArchivesAndFilesAreRefusedWholeAndLeaveNothing
         return R"({"idx":0,"instrument":")" + instrument + R"(","name":")" + name + R"(","songs":)" + songs +
                R"(,"version":2})";
     };
+    // Each archive is written just before its import: they all carry the name Gig.vplst.
+    using Files = std::vector<std::pair<std::string, std::string>>;
     struct Case
     {
         std::string what;
-        fs::path archive;
+        Files files; // none: a plain file that is no zip archive
+        std::string message;
     };
+    const std::string invalid = "Invalid Json file : ";
     const std::vector<Case> cases {
-        {"not a zip", mDir.Write("in/plain.vplst", "not a zip")},
-        {"no JSON file", Archive("Gig.vplst", {{"Gig/Intro/" + uuid + "/p", "x"}})},
-        {"other instrument", Archive("Gig.vplst", {{"Gig/Gig.json", file("Gig", "[]", "Other")}})},
+        {"not a zip", {}, "Couldn't unzip : "},
+        {"no JSON file", {{"Gig/Intro/" + uuid + "/p", "x"}}, "The playlist doesn't contain any JSON file : "},
+        {"not JSON", {{"Gig/Gig.json", "{\"instrument\": "}}, "Failed to load : "},
+        {"no instrument", {{"Gig/Gig.json", R"({"name":"Gig"})"}}, invalid},
+        {"other instrument", {{"Gig/Gig.json", file("Gig", "[]", "Other")}}, "Wrong instrument : \"Other\" | Zorvek"},
         {"song named ..",
-         Archive("Gig.vplst", {{"Gig/Gig.json", file("Gig", R"([{"idx":0,"name":"..","presets":[]}])", "Zorvek")}})},
+         {{"Gig/Gig.json", file("Gig", R"([{"idx":0,"name":"..","presets":[]}])", "Zorvek")}},
+         invalid},
         {"song named x/y",
-         Archive("Gig.vplst", {{"Gig/Gig.json", file("Gig", R"([{"idx":0,"name":"x/y","presets":[]}])", "Zorvek")}})},
+         {{"Gig/Gig.json", file("Gig", R"([{"idx":0,"name":"x/y","presets":[]}])", "Zorvek")}},
+         invalid},
         {"bad uuid",
-         Archive("Gig.vplst",
-                 {{"Gig/Gig.json",
-                   file("Gig", R"([{"idx":0,"name":"S","presets":[{"idx":0,"name":"p","path":"/x","uuid":".."}]}])",
-                        "Zorvek")}})},
+         {{"Gig/Gig.json",
+           file("Gig", R"([{"idx":0,"name":"S","presets":[{"idx":0,"name":"p","path":"/x","uuid":".."}]}])",
+                "Zorvek")}},
+         invalid},
     };
     for (const auto& c : cases)
     {
+        const fs::path archive = c.files.empty() ? mDir.Write("in/Gig.vplst", "not a zip")
+                                                 : Archive("Gig.vplst", c.files);
         testkit::LogCapture log("playlists debug\n");
-        EXPECT_FALSE(mStore->Import(c.archive.string())) << c.what;
-        EXPECT_FALSE(log.Lines().empty()) << c.what;
+        EXPECT_FALSE(mStore->Import(archive.string())) << c.what;
+        EXPECT_TRUE(log.Contains("[PlaylistController::Import] " + c.message)) << c.what;
         EXPECT_FALSE(fs::exists(mDir.Path() / "Zorvek/Playlists/Gig")) << c.what;
         EXPECT_FALSE(mStore->PlaylistExists("Gig")) << c.what;
         EXPECT_TRUE(StagingLeft().empty()) << c.what;
         EXPECT_FALSE(fs::exists(mDir.Path() / "x")) << c.what;
     }
+}
+
+TEST_F(PlaylistImportTest, AnArchiveNamedOtherwiseInstallsUnderItsTopFolderName)
+{
+    const fs::path archive = Archive(
+        "Other.vplst", {{"Live/Live.json", R"({"idx":0,"instrument":"Zorvek","name":"Live","songs":[],"version":2})"}});
+    testkit::LogCapture log("playlists debug\n");
+    ASSERT_TRUE(mStore->Import(archive.string()));
+    EXPECT_TRUE(log.Contains("[PlaylistController::Import] Playlist filename has been changed from Live to Other"));
+    EXPECT_TRUE(mStore->PlaylistExists("Live"));
+    EXPECT_FALSE(mStore->PlaylistExists("Other"));
+    EXPECT_TRUE(fs::is_regular_file(mDir.Path() / "Zorvek/Playlists/Live/Live.json"));
+    EXPECT_TRUE(StagingLeft().empty());
+
+    // The browser's "My Playlists" entries follow once the posted calls ran.
+    Drain();
+    std::vector<std::string> entries;
+    for (const auto& category : mBrowser->GetBrowseRoot().mChildren)
+        if (category->mName == "My Playlists")
+            for (const auto& entry : category->mChildren)
+                entries.push_back(entry->mName);
+    EXPECT_EQ(entries, (std::vector<std::string> {"Live"}));
 }
 
 TEST_F(PlaylistImportTest, ASecondImportIsRefusedAndShutdownDuringAnImportCancelsIt)

@@ -3,6 +3,8 @@
 #include "BrowserTestSupport.h"
 
 #include "jucevelmoralib/src/Json/PlaylistFile.h"
+#include "jucevelmoralib/src/Preset/IHardwareOutputManager.h"
+#include "jucevelmoralib/src/Preset/IPresetManager.h"
 #include "jucevelmoralib/src/Preset/PresetData.h"
 #include "jucevelmoralib/src/PresetDatabase/PresetBrowserController.h"
 #include "jucevelmoralib/src/UserPresets/PlaylistController.h"
@@ -16,6 +18,43 @@ namespace fs = std::filesystem;
 
 namespace
 {
+class Keyboard : public IHardwareOutputManager
+{
+public:
+    void ShowPreset(const PresetDataId&) override {}
+    void ShowBrowsingTexts(const BrowsingTexts&) override {}
+    void ResetBrowsingEntry(int) override {}
+    std::string GetLikedPresetText() override { return {}; }
+    void SetLikedSoundsMode(bool) override {}
+    bool HandlesRootEntry() override { return false; }
+    void RefreshBrowsingScreen() override {}
+    bool IsEssentialKeyboard() override { return essential; }
+    bool IsCompactKeyboard() override { return compact; }
+    bool CanShowPopup() override { return popups; }
+    void ShowPopup(const std::string& line1, const std::string& line2, const std::string& line3, bool) override
+    {
+        shown.push_back(line1 + "|" + line2 + "|" + line3);
+    }
+    void OnBrowserContentChanged() override { ++contentChanges; }
+
+    bool essential = false;
+    bool compact = false;
+    bool popups = false;
+    std::vector<std::string> shown;
+    int contentChanges = 0;
+};
+
+class KeyboardPresetManager : public IPresetManager
+{
+public:
+    KeyboardPresetManager() : IPresetManager(nullptr) {}
+    IHardwareOutputManager* GetHardwareOutputManager() override { return &keyboard; }
+    void PublishPlaylistPosition(float position) override { positions.push_back(position); }
+
+    Keyboard keyboard;
+    std::vector<float> positions;
+};
+
 class PlaylistNavigationTest : public ::testing::Test
 {
 protected:
@@ -239,4 +278,46 @@ TEST_F(PlaylistNavigationTest, TheBrowsersBankSelectionsPickAPlaylistAndAPending
     EXPECT_EQ(mBrowser->GetPendingSongIndex(), -1);
     EXPECT_TRUE(selections.SelectSong(1));
     EXPECT_EQ(mBrowser->GetPendingSongIndex(), 1);
+}
+
+TEST_F(PlaylistNavigationTest, LoadsReachTheKeyboardAndEntryTextsFollowItsModel)
+{
+    KeyboardPresetManager manager;
+    mStore = std::make_unique<PlaylistController>(
+        &mBrowser->GetModel(), &manager, mBrowser.get(), true, [](const std::string&) { return true; },
+        [](std::function<void()>) { return true; });
+    UseSongs({2, 1}); // song A, a1, a2, song B, b1
+    ASSERT_TRUE(mStore->LoadItem(2, false));
+    EXPECT_TRUE(manager.keyboard.shown.empty()) << "a keyboard without pop-ups shows none";
+    manager.keyboard.popups = true;
+    ASSERT_TRUE(mStore->LoadItem(4, false));
+    EXPECT_EQ(manager.keyboard.shown, (std::vector<std::string> {"1 *B1|B|"}));
+    EXPECT_EQ(manager.positions, (std::vector<float> {2.0f, 4.0f}));
+    mStore->OnPlaylistContentChanged();
+    EXPECT_EQ(manager.keyboard.contentChanges, 1);
+
+    struct Case
+    {
+        bool essential;
+        bool compact;
+        bool loaded;
+        bool withNumber;
+        std::string text;
+    };
+    const std::vector<Case> cases {
+        {false, false, true, true, "1 *B1"}, {true, false, true, true, "1 B1"},  {false, true, true, true, "*1 B1"},
+        {true, true, true, true, "*1 B1"},   {false, true, false, true, "1 B1"}, {false, true, true, false, "*B1"},
+        {false, false, true, false, "B1"},   {true, false, true, false, "B1"},
+    };
+    const PlaylistPresetInfo entry = mStore->mItems[4].preset;
+    for (const auto& c : cases)
+    {
+        manager.keyboard.essential = c.essential;
+        manager.keyboard.compact = c.compact;
+        mStore->mSelectedItem = 4;
+        mStore->mCurrentItem = c.loaded ? 4 : 2;
+        EXPECT_EQ(mStore->GetPresetDisplayText(entry, c.withNumber), c.text)
+            << c.essential << c.compact << c.loaded << c.withNumber;
+    }
+    mStore.reset();
 }

@@ -176,6 +176,24 @@ TEST_F(PlaylistStoreTest, AFolderOnDiskThatTheDatabaseDoesNotKnowCountsAsTaken)
     EXPECT_FALSE(fs::exists(Folder("Live") / "Live.json"));
 }
 
+TEST_F(PlaylistStoreTest, ARowWithAnEmptyNameIsCleanedWithItsStrayFile)
+{
+    std::string error;
+    std::string name = "Set";
+    ASSERT_TRUE(mStore->CreatePlaylist(name, error, false, {}));
+    mController->GetModel().GetDatabase().Execute(
+        SqlText("INSERT INTO Playlists_V2 (name, instrument_key, idx, last_change) VALUES ('', 87, 1, '0')"));
+    mDir.Write("Zorvek/Playlists/.json", "{}");
+    mStore->LoadPlaylistList();
+    ASSERT_EQ(Names(), (std::vector<std::string> {"Set:0", ":1"}));
+    testkit::LogCapture log("playlists debug\n");
+    ASSERT_TRUE(mStore->DeletePlaylist(""));
+    EXPECT_TRUE(log.Contains("Cleaning an empty playlist. That should not be possible."));
+    EXPECT_EQ(Names(), (std::vector<std::string> {"Set:0"}));
+    EXPECT_FALSE(fs::exists(Folder("") / ".json"));
+    EXPECT_TRUE(fs::exists(Folder("Set") / "Set.json"));
+}
+
 TEST_F(PlaylistStoreTest, SongsAndEntriesChangeInRowsAndFilesAndTheLoadedEntryStaysCurrent)
 {
     CountingView view;

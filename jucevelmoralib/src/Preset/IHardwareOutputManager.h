@@ -35,5 +35,17 @@ public:
     virtual bool HandlesRootEntry() = 0;
     // The browsing screen is drawn again from the browser's state.
     virtual void RefreshBrowsingScreen() = 0;
+
+    // The connected keyboard's model: the essential one of the third generation, or the compact one.
+    virtual bool IsEssentialKeyboard() { return false; }
+    virtual bool IsCompactKeyboard() { return false; }
+    // Whether the connected keyboard shows pop-up messages, and one such message of three lines.
+    virtual bool CanShowPopup() { return false; }
+    virtual void ShowPopup(const std::string& /*line1*/, const std::string& /*line2*/, const std::string& /*line3*/,
+                           bool /*flag*/)
+    {
+    }
+    // The browser's content changed under the keyboard's browsing.
+    virtual void OnBrowserContentChanged() {}
 };
 } // namespace JuceVelmoraLib

@@ -293,6 +293,8 @@ public:
     virtual bool GetProductInformation(nlohmann::json& /*out*/, int /*instrumentId*/) { return false; }
     // Whether presets similar to the current one can be looked up (never in this product).
     virtual bool IsSimilarPresetDiscoveryAvailable() { return false; }
+    // The row of the playlist entry just loaded, for the plug-in's parameter that carries it (none here).
+    virtual void PublishPlaylistPosition(float /*position*/) {}
 
     // ---- ownership ----
     PresetLoader* GetPresetLoader() const { return mPresetLoader.get(); }

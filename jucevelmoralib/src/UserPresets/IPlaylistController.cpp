@@ -294,6 +294,8 @@ bool IPlaylistController::DeletePlaylist(const std::string& name)
     {
         CLOG_AT("playlists", LogLevel::Warning, "Cleaning an empty playlist. That should not be possible.");
         mModel->DeletePlaylist(mModel->GetPlaylistKey(name, mInstrumentKey));
+        std::error_code ignored;
+        std::filesystem::remove(mModel->GetPresetRoot() / mInstrumentName / "Playlists" / ".json", ignored);
     }
     if (name == mCurrentPlaylist)
         SetCurrentPlaylist("");

@@ -4,6 +4,7 @@
 #include "basictools/ScopeExit.h"
 #include "basictools/TextHelpers.h"
 #include "jucevelmoralib/src/Json/PlaylistFile.h"
+#include "jucevelmoralib/src/Preset/IHardwareOutputManager.h"
 #include "jucevelmoralib/src/Preset/IPresetManager.h"
 #include "jucevelmoralib/src/Preset/PresetData.h"
 #include "jucevelmoralib/src/PresetDatabase/PresetBrowserController.h"
@@ -25,6 +26,13 @@ PlaylistController::PlaylistController(PresetBrowserModel* model, IPresetManager
     if (!browserController)
         throw std::runtime_error("Creating a PlaylistController without a PresetBrowserController is not allowed !");
     LoadPlaylistList();
+}
+
+void PlaylistController::ReloadPlaylists()
+{
+    IPlaylistController::ReloadPlaylists();
+    // The browse tree is the GUI thread's; a console import reloads from its own thread.
+    Post([this] { mBrowserController->RefreshPlaylistCategories(); });
 }
 
 bool PlaylistController::SetCurrentPlaylist(const std::string& name)
@@ -166,11 +174,26 @@ bool PlaylistController::LoadItem(int32_t row, bool markOnly)
     {
         ScrollToItem(mCurrentItem);
         SelectItem(mCurrentItem, false);
+        if (IHardwareOutputManager* hardware = Hardware(); hardware && mSelectedItem != -1 && hardware->CanShowPopup())
+            hardware->ShowPopup(GetSelectedPresetDisplayText(true), GetSelectedSongName(), "", false);
         const auto views = mViews;
         for (IView* view : views)
             view->OnCurrentItemChanged(mCurrentItem);
+        if (mPresetManager)
+            mPresetManager->PublishPlaylistPosition(static_cast<float>(mCurrentItem));
     }
     return true;
+}
+
+IHardwareOutputManager* PlaylistController::Hardware() const
+{
+    return mPresetManager ? mPresetManager->GetHardwareOutputManager() : nullptr;
+}
+
+void PlaylistController::OnPlaylistContentChanged()
+{
+    if (IHardwareOutputManager* hardware = Hardware())
+        hardware->OnBrowserContentChanged();
 }
 
 void PlaylistController::AddPresetsToLastSong(const std::vector<std::string>& presetPaths, const std::string& playlist)
@@ -441,12 +464,16 @@ std::string PlaylistController::GetSelectedSongName() const
 
 std::string PlaylistController::GetPresetDisplayText(const PlaylistPresetInfo& entry, bool withNumber) const
 {
-    // Without a hardware keyboard both model tests answer false.
+    IHardwareOutputManager* hardware = Hardware();
+    const bool essential = hardware && hardware->IsEssentialKeyboard();
+    const bool compact = hardware && hardware->IsCompactKeyboard();
     const bool loadedAndHighlighted = mCurrentItem == mSelectedItem;
     if (!withNumber)
-        return entry.name;
+        return (loadedAndHighlighted && compact ? "*" : "") + entry.name;
     const std::string number = std::to_string(entry.idx + 1);
-    return loadedAndHighlighted ? number + " *" + entry.name : number + " " + entry.name;
+    if (!loadedAndHighlighted || (essential && !compact))
+        return number + " " + entry.name;
+    return compact ? "*" + number + " " + entry.name : number + " *" + entry.name;
 }
 
 std::string PlaylistController::GetSelectedPresetDisplayText(bool withNumber) const

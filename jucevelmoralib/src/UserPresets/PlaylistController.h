@@ -15,6 +15,8 @@
 
 namespace JuceVelmoraLib
 {
+class IHardwareOutputManager;
+
 class PlaylistController : public IPlaylistController, public IBrowserPlaylist
 {
 public:
@@ -29,7 +31,11 @@ public:
     // Cancels a running import and waits for it.
     ~PlaylistController() override;
 
+    // Also rebuilds the browser's "My Playlists" entries.
+    void ReloadPlaylists() override;
     bool SetCurrentPlaylist(const std::string& name) override;
+    // Tells the hardware keyboard's browsing that the content changed.
+    void OnPlaylistContentChanged() override;
     // Imports a playlist archive on a task of its own and waits for it without a message loop (the task never
     // waits for the GUI thread); for the remote console. False when another import runs.
     bool Import(const std::string& path);
@@ -102,6 +108,7 @@ public:
     std::string GetCurrentItemPath() override;
 
 private:
+    IHardwareOutputManager* Hardware() const;
     bool StartImport(const std::string& path, std::function<void(bool)> done);
     bool IsEntryRow(int32_t row) const;
     void SaveAfterChange(PlaylistFile& file, const std::string& playlist);

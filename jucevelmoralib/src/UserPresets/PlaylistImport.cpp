@@ -182,10 +182,15 @@ bool PlaylistController::ImportInNewThread(const std::string& path)
     // The file is checked whole before anything is installed: names that become folders must be plain.
     nlohmann::json document;
     JsonData::Playlist content;
+    if (JsonDocument::Read(json.string(), document) != JsonDocument::ReadResult::Read)
+    {
+        CLOG_AT("playlists", LogLevel::Error, "[PlaylistController::Import] Failed to load : ", json.string(),
+                " : not a readable JSON document");
+        return false;
+    }
     try
     {
-        if (JsonDocument::Read(json.string(), document) != JsonDocument::ReadResult::Read || !document.is_object() ||
-            !document.contains("instrument"))
+        if (!document.is_object() || !document.contains("instrument"))
             throw std::invalid_argument("not a playlist file");
         content = document.get<JsonData::Playlist>();
         for (const auto& song : content.songs)
@@ -354,7 +359,7 @@ void PlaylistController::CreatePlaylistsFromLegacy(const UserPresets::LegacyImpo
                         found.emplace_back(entry.uuid, entry.path);
                 file.AddFoundPresets(song.name, found);
             }
-            CLOG_AT("playlists", LogLevel::Info, "Saving playlist ", file.mPath);
+            CLOG_AT("playlists", LogLevel::Info, "Saving playlist ", project);
             file.Save(false);
         }
         catch (const std::exception& e)

@@ -158,6 +158,15 @@ public:
     void SetLikedSoundsMode(bool on) override { SetLikedMode(on); }
     bool HandlesRootEntry() override { return CanSelectFilteringMode(); }
     void RefreshBrowsingScreen() override { SyncWithBrowser(); }
+    bool IsEssentialKeyboard() override { return IsMarlixEssentialMk3(); }
+    // The description flag that lets the keyboard choose its filtering mode also marks its pop-ups.
+    bool CanShowPopup() override { return CanSelectFilteringMode(); }
+    void ShowPopup(const std::string& line1, const std::string& line2, const std::string& /*line3*/,
+                   bool /*flag*/) override
+    {
+        ShowTwoLineMessage(line1, line2);
+    }
+    void OnBrowserContentChanged() override { SyncWithBrowser(); }
 
     void timerCallback(int timerId) override;
 

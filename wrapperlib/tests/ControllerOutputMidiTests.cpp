@@ -50,6 +50,13 @@ protected:
     }
 };
 
+// The generic controller and one standalone device without actions.
+const char* kPelmoFile = R"(<rootnode>
+  <defaultcontroller name="Generic MIDI Controller"/>
+  <controller name="Generic MIDI Controller" openoutput="0"><device midiname="Generic MIDI Controller"/></controller>
+  <controller name="Pelmo 3"><device outputname="Pelmo Out" inputname="Pelmo In"/></controller>
+</rootnode>)";
+
 const char* kPadFile = R"(<rootnode>
   <defaultcontroller name="Pad"/>
   <controller name="Generic MIDI Controller" openoutput="0"><device midiname="Generic MIDI Controller"/></controller>
@@ -414,11 +421,7 @@ TEST_F(ControllerOutputMidiTest, TheStandaloneHostsDevicesChooseAndCloseTheContr
 // A device whose controller the "MIDI Controller" list does not name leaves the choice as it was.
 TEST_F(ControllerOutputMidiTest, AStandaloneDeviceOfAnUnlistedControllerKeepsTheChoice)
 {
-    const char* file = R"(<rootnode>
-  <defaultcontroller name="Generic MIDI Controller"/>
-  <controller name="Generic MIDI Controller" openoutput="0"><device midiname="Generic MIDI Controller"/></controller>
-  <controller name="Pelmo 3"><device outputname="Pelmo Out" inputname="Pelmo In"/></controller>
-</rootnode>)";
+    const char* file = kPelmoFile;
     Start(file, {"Other", "Pelmo Out"});
     // The list the descriptors took from the file, without the device's controller.
     InstrumentParamDesc* desc = InstrumentParamDescArray::GetInstance()->FindInstrumentParamDesc(kProductInstrumentId);
@@ -643,11 +646,7 @@ TEST_F(ControllerOutputMidiTest, WithoutListedInputsTheStandaloneHostGetsTheCurr
 
 TEST_F(ControllerOutputMidiTest, ShortOrEmptyStandaloneMessagesChangeNothing)
 {
-    const char* file = R"(<rootnode>
-  <defaultcontroller name="Generic MIDI Controller"/>
-  <controller name="Generic MIDI Controller" openoutput="0"><device midiname="Generic MIDI Controller"/></controller>
-  <controller name="Pelmo 3"><device outputname="Pelmo Out" inputname="Pelmo In"/></controller>
-</rootnode>)";
+    const char* file = kPelmoFile;
     Start(file, {"Pelmo Out"});
     ASSERT_TRUE(Manager()->SelectControllerByName("Generic MIDI Controller"));
     testkit::LogCapture log("midi debug\n");

@@ -13,25 +13,10 @@ using WrapperLib::ParamId;
 using WrapperLib::ParamValue;
 using Calls = std::vector<std::string>;
 
-// A mapping manager that records the slot reloads and macro generations and nothing else.
-class RecordingMappings : public IParamMappingMgr
+// A mapping manager that answers every query with nothing and ignores every call; tests override what they check.
+class MappingsStub : public IParamMappingMgr
 {
 public:
-    explicit RecordingMappings(Calls& calls) : mCalls(calls) {}
-
-    void LoadCurrentSlot(int32_t mode, bool a, bool b, bool c, int32_t number, std::optional<int32_t> macro) override
-    {
-        mCalls.push_back("LoadCurrentSlot " + std::to_string(mode) + " " + std::to_string(a) + std::to_string(b) +
-                         std::to_string(c) + " " + std::to_string(number) + " " +
-                         (macro ? std::to_string(*macro) : "none"));
-    }
-
-    bool GenerateMacro(int32_t part, std::optional<int32_t> macro) override
-    {
-        mCalls.push_back("GenerateMacro " + std::to_string(part) + " " + (macro ? std::to_string(*macro) : "none"));
-        return true;
-    }
-
     bool IsEditingMapping() const override { return false; }
     bool SlotMappingFlag(uint32_t, int) const override { return false; }
     bool GetParamMapping(ParamId, ParamId&) const override { return false; }
@@ -51,6 +36,26 @@ public:
     void SetGuiBuilding(bool) override {}
     void SetStateLoading(bool) override {}
     void Shutdown() override {}
+};
+
+// A mapping manager that records the slot reloads and macro generations and nothing else.
+class RecordingMappings : public MappingsStub
+{
+public:
+    explicit RecordingMappings(Calls& calls) : mCalls(calls) {}
+
+    void LoadCurrentSlot(int32_t mode, bool a, bool b, bool c, int32_t number, std::optional<int32_t> macro) override
+    {
+        mCalls.push_back("LoadCurrentSlot " + std::to_string(mode) + " " + std::to_string(a) + std::to_string(b) +
+                         std::to_string(c) + " " + std::to_string(number) + " " +
+                         (macro ? std::to_string(*macro) : "none"));
+    }
+
+    bool GenerateMacro(int32_t part, std::optional<int32_t> macro) override
+    {
+        mCalls.push_back("GenerateMacro " + std::to_string(part) + " " + (macro ? std::to_string(*macro) : "none"));
+        return true;
+    }
 
 private:
     Calls& mCalls;

@@ -6,6 +6,7 @@
 #include "testkit/ParamManagerStub.h"
 #include "wrapperlib/src/Macros/IParamMappingMgr.h"
 #include "wrapperlib/src/Params/ParameterDescriptors.h"
+#include "wrapperlib/tests/RecordingMappings.h"
 
 #include <gtest/gtest.h>
 
@@ -29,11 +30,9 @@ public:
 };
 
 // One mapping of the knob to the macro, which counts one or several mappings.
-class OneMapping : public IParamMappingMgr
+class OneMapping : public wrappertest::MappingsStub
 {
 public:
-    bool IsEditingMapping() const override { return false; }
-    bool SlotMappingFlag(uint32_t, int) const override { return false; }
     bool GetParamMapping(ParamId id, ParamId& outId) const override
     {
         if (!mMapped || id != kKnob)
@@ -41,22 +40,6 @@ public:
         outId = kMacro;
         return true;
     }
-    std::vector<Destination> GetMappedDestinations(ParamId) const override { return {}; }
-    std::optional<ParamId> GetParamMappingByName(const std::string&, int32_t, int32_t) override { return {}; }
-    void ForwardProxyEdit(int, ParamId, const ParamValue&) override {}
-    void SetMacroValue(ParamId, const ParamValue&) override {}
-    void OnCompanionEdited(int, ParamId) override {}
-    void ApplyBaseValue(int, ParamId, const ParamValue&) override {}
-    void OnMacroNameChanged(ParamId) override {}
-    bool Initialize(int32_t) override { return true; }
-    void InitializeSlot(uint32_t, int32_t) override {}
-    void SwapSlotMappings(uint32_t) override {}
-    void SelectSlot(uint32_t) override {}
-    void ClearSlot(uint32_t) override {}
-    void SetControllerNames(const std::vector<std::string>&) override {}
-    void SetGuiBuilding(bool) override {}
-    void SetStateLoading(bool) override {}
-    void Shutdown() override {}
     bool HasMultipleMappings(ParamId id) const override { return mMapped && id == kKnob && mSeveral; }
 
     bool mMapped = false;

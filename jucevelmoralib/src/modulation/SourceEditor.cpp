@@ -461,7 +461,8 @@ void SourceEditorBase::Refresh()
             before = static_cast<int>(std::count(needsRoom.begin(), needsRoom.begin() + q, true));
         return m + g + q * (k + g) + before * sc;
     };
-    const int T = dragRoom ? r : static_cast<int>(std::count(needsRoom.begin(), needsRoom.end(), true));
+    // Only the routing being dragged in: no zone is offered, so no row gets room for one.
+    const int T = dragRoom && !reduced ? r : static_cast<int>(std::count(needsRoom.begin(), needsRoom.end(), true));
     const int H = r * k + (r + 1) * g + T * sc + 2 * m;
     const int outerW = W + 2 * b;
     const int outerH = H + 2 * b;

@@ -608,6 +608,48 @@ TEST(ModulationEditors, ASidechainDropOnAZoneGivesTheMatrixRoutingItsSidechain)
     EXPECT_FLOAT_EQ(rig.Value(2002), 0.0f);
 }
 
+TEST(ModulationEditors, ADragOverTheDestinationMakesRoomForZonesOnlyWhenARoutingCanTakeOne)
+{
+    Rig rig;
+    for (int s = 0; s < 8; ++s)
+    {
+        rig.Add("Amt" + std::to_string(s), 1000 + s, 0.5f);
+        rig.Add("Sc" + std::to_string(s), 2000 + s, 0.0f);
+        rig.Add("ScAmt" + std::to_string(s), 3000 + s, 0.5f);
+    }
+    const std::string colours = "FF000001,FF000002,FF000003,FF000004,FF000005,FF000006,FF000007,FF000008";
+    ASSERT_TRUE(rig.Build(
+        R"(<draggable_modulation_container title="Mods" x="0" y="0" w="400" h="300">)"
+        R"(<modulation_drag_source title="Src2" source-index="2" x="0" y="0" w="40" h="20"/>)"
+        R"(<modulation_drag_source title="Src3" source-index="3" x="50" y="0" w="40" h="20"/>)"
+        R"(<modulation_drag_dest title="Dest0" dest-index="0" source-editor-name="SE" x="100" y="20" w="40" h="40"/>)"
+        R"(<source-editor-with-matrix title="SE" nb-src="8" nb-dest="1" src-colors=")" +
+        colours +
+        R"(" x="0" y="0" w="300" h="300">)"
+        R"(<multiple_params title="first-amount" param="Amt0"/><multiple_params title="first-sidechain" param="Sc0"/>)"
+        R"(<multiple_params title="first-sidechain-amount" param="ScAmt0"/>)"
+        R"(<softknob title="SE Amount 1" param="Amt0" x="0" y="0" w="60" h="60"/><softknob title="SE Amount 2" param="Amt0" x="0" y="0" w="60" h="60"/>)"
+        R"(<softknob title="SE Sidechain 1" param="Amt0" x="0" y="0" w="30" h="30"/><softknob title="SE Sidechain 2" param="Amt0" x="0" y="0" w="30" h="30"/>)"
+        R"(</source-editor-with-matrix></draggable_modulation_container>)"))
+        << rig.gui.Error();
+    auto& editor = *rig.Find<SourceEditorWithMatrix>("SE");
+    auto& dest = *rig.Find<ModulationDragDestComponent>("Dest0");
+    const auto details = [&](const char* name) {
+        return juce::DragAndDropTarget::SourceDetails(juce::var(), rig.Find<ModulationDragSource>(name), {});
+    };
+    // Knob 60, margin 10, no gap, no background: one row is 60 + 2 * 10 high, a zone adds 30.
+    dest.itemDragEnter(details("Src2"));
+    ASSERT_TRUE(editor.isVisible());
+    ASSERT_EQ(editor.GetModulationList().size(), 1u);
+    EXPECT_EQ(editor.getHeight(), 80) << "the dragged routing alone offers no zone";
+    dest.itemDropped(details("Src2"));
+
+    dest.itemDragEnter(details("Src3"));
+    ASSERT_EQ(editor.GetModulationList().size(), 2u);
+    EXPECT_EQ(editor.getHeight(), 110) << "the routing already there can take a sidechain";
+    EXPECT_TRUE(editor.GetDropZones()[0]->isVisible());
+}
+
 TEST(ModulationEditors, SevenRoutingsLayOutInRowsOfFourAndThreeWithTheShortRowCentred)
 {
     Rig rig;

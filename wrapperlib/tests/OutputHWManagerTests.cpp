@@ -489,6 +489,31 @@ TEST_F(OutputHWManagerTest, FamiliesAndLoggedOperations)
     EXPECT_EQ(hw.GetPartActionText(), "Adding Part 1");
 }
 
+// The playlists and the preset browser ask for the keyboard model through the browser's interface.
+TEST_F(OutputHWManagerTest, KeyboardModelsSeenByThePresetBrowser)
+{
+    struct Case
+    {
+        const char* name;
+        bool essential;
+        bool compact;
+    };
+    const Case cases[] = {
+        {"Pelmo 3", false, true},     {"Pelmo 3 ", false, false},
+        {"pelmo 3", false, false},    {"Marlix Essential mk3", true, false},
+        {"Marlix mk3", false, false}, {"Generic MIDI Controller", false, false},
+    };
+    JuceVelmoraLib::IHardwareOutputManager& hw = Manager();
+    for (const Case& c : cases)
+    {
+        host.controllerName = c.name;
+        EXPECT_EQ(hw.IsEssentialKeyboard(), c.essential) << c.name;
+        EXPECT_EQ(hw.IsCompactKeyboard(), c.compact) << c.name;
+    }
+    OutputHWManager detached(nullptr);
+    EXPECT_FALSE(static_cast<JuceVelmoraLib::IHardwareOutputManager&>(detached).IsCompactKeyboard());
+}
+
 TEST_F(OutputHWManagerTest, ScreenDescriptionNames)
 {
     testkit::TempDir dir;

@@ -159,6 +159,7 @@ public:
     bool HandlesRootEntry() override { return CanSelectFilteringMode(); }
     void RefreshBrowsingScreen() override { SyncWithBrowser(); }
     bool IsEssentialKeyboard() override { return IsMarlixEssentialMk3(); }
+    bool IsCompactKeyboard() override { return IsPelmo3(); }
     // The description flag that lets the keyboard choose its filtering mode also marks its pop-ups.
     bool CanShowPopup() override { return CanSelectFilteringMode(); }
     void ShowPopup(const std::string& line1, const std::string& line2, const std::string& /*line3*/,

@@ -149,6 +149,18 @@ TEST_F(OutputHWManagerTest, BrowseLinesOfPlainKeyboards)
     EXPECT_EQ(host.Displays().back(), BuildFieldList({{1, "Songs"}, {2, CenterText("Pad", 16)}, {3, "Songs"}}));
 }
 
+// The playlist's pop-up of a loaded entry is shown as a browsing line, third line included.
+TEST_F(OutputHWManagerTest, PlaylistPopupsAreBrowseLines)
+{
+    JuceVelmoraLib::IHardwareOutputManager& hw = Manager();
+    host.browser.playlistMode = true;
+    hw.ShowPopup("2 *Intro", "Opening", "", false);
+    EXPECT_EQ(host.Displays().back(),
+              BuildFieldList({{1, "Opening"}, {2, CenterText("2 *Intro", 16)}, {3, "Opening"}}));
+    hw.ShowPopup("3 Outro", "Closing", "Live", true);
+    EXPECT_EQ(host.Displays().back(), BuildFieldList({{1, "Closing"}, {2, CenterText("*3 Outro", 16)}, {3, "Live"}}));
+}
+
 TEST_F(OutputHWManagerTest, MissingBrowserRaisesItsError)
 {
     host.hasBrowser = false;

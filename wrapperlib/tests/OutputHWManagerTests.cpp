@@ -149,6 +149,18 @@ TEST_F(OutputHWManagerTest, BrowseLinesOfPlainKeyboards)
     EXPECT_EQ(host.Displays().back(), BuildFieldList({{1, "Songs"}, {2, CenterText("Pad", 16)}, {3, "Songs"}}));
 }
 
+// The playlist's pop-up of a loaded entry is shown as a browsing line, third line included.
+TEST_F(OutputHWManagerTest, PlaylistPopupsAreBrowseLines)
+{
+    JuceVelmoraLib::IHardwareOutputManager& hw = Manager();
+    host.browser.playlistMode = true;
+    hw.ShowPopup("2 *Intro", "Opening", "", false);
+    EXPECT_EQ(host.Displays().back(),
+              BuildFieldList({{1, "Opening"}, {2, CenterText("2 *Intro", 16)}, {3, "Opening"}}));
+    hw.ShowPopup("3 Outro", "Closing", "Live", true);
+    EXPECT_EQ(host.Displays().back(), BuildFieldList({{1, "Closing"}, {2, CenterText("*3 Outro", 16)}, {3, "Live"}}));
+}
+
 TEST_F(OutputHWManagerTest, MissingBrowserRaisesItsError)
 {
     host.hasBrowser = false;
@@ -487,6 +499,31 @@ TEST_F(OutputHWManagerTest, FamiliesAndLoggedOperations)
     host.browser.browsedPart = 1;
     hw.StartAddingOrReplacingPart(1);
     EXPECT_EQ(hw.GetPartActionText(), "Adding Part 1");
+}
+
+// The playlists and the preset browser ask for the keyboard model through the browser's interface.
+TEST_F(OutputHWManagerTest, KeyboardModelsSeenByThePresetBrowser)
+{
+    struct Case
+    {
+        const char* name;
+        bool essential;
+        bool compact;
+    };
+    const Case cases[] = {
+        {"Pelmo 3", false, true},     {"Pelmo 3 ", false, false},
+        {"pelmo 3", false, false},    {"Marlix Essential mk3", true, false},
+        {"Marlix mk3", false, false}, {"Generic MIDI Controller", false, false},
+    };
+    JuceVelmoraLib::IHardwareOutputManager& hw = Manager();
+    for (const Case& c : cases)
+    {
+        host.controllerName = c.name;
+        EXPECT_EQ(hw.IsEssentialKeyboard(), c.essential) << c.name;
+        EXPECT_EQ(hw.IsCompactKeyboard(), c.compact) << c.name;
+    }
+    OutputHWManager detached(nullptr);
+    EXPECT_FALSE(static_cast<JuceVelmoraLib::IHardwareOutputManager&>(detached).IsCompactKeyboard());
 }
 
 TEST_F(OutputHWManagerTest, ScreenDescriptionNames)

@@ -159,12 +159,13 @@ public:
     bool HandlesRootEntry() override { return CanSelectFilteringMode(); }
     void RefreshBrowsingScreen() override { SyncWithBrowser(); }
     bool IsEssentialKeyboard() override { return IsMarlixEssentialMk3(); }
+    bool IsCompactKeyboard() override { return IsPelmo3(); }
     // The description flag that lets the keyboard choose its filtering mode also marks its pop-ups.
     bool CanShowPopup() override { return CanSelectFilteringMode(); }
-    void ShowPopup(const std::string& line1, const std::string& line2, const std::string& /*line3*/,
-                   bool /*flag*/) override
+    // A playlist pop-up is a browsing line: the entry, its song, an optional third line and the mark.
+    void ShowPopup(const std::string& line1, const std::string& line2, const std::string& line3, bool flag) override
     {
-        ShowTwoLineMessage(line1, line2);
+        ShowBrowserItem(FilterInfo {line1, line2, line3, flag});
     }
     void OnBrowserContentChanged() override { SyncWithBrowser(); }
 

@@ -625,6 +625,12 @@ public:
     bool IsHardwareKeyHeld() const { return mHardwareKeysHeld[0] || mHardwareKeysHeld[1] || mHardwareKeysHeld[2]; }
     const BrowseNode& GetBrowseRoot() const { return mBrowseRoot; }
     const BrowseNode* GetCurrentBrowseNode() const { return mCurrentBrowseNode; }
+    // With the last active filter gone, a browse cursor inside a subtype list goes back to the list's parent.
+    void LeaveSubtypesBrowseNode()
+    {
+        if (mCurrentBrowseNode != nullptr && mCurrentBrowseNode->mCategory == SearchFilters::Subtypes)
+            mCurrentBrowseNode = mCurrentBrowseNode->mParent;
+    }
     // A mouse-down and a mouse-up at (0, 0) on an enabled component.
     static void ClickComponent(juce::Component* component);
     // Set on a view's properties while the browse cursor clicks it.

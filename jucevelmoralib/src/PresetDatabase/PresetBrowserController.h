@@ -657,6 +657,9 @@ public:
     void RefreshVariationKeys();
     bool RefreshVariationKeyOfFile(const std::string& path);
     void FixPresetRows();
+    // Flags the factory presets stored under an instrument's old folder name (old folder -> current display
+    // name with version).
+    void FlagRenamedInstrumentRows(const std::map<std::string, std::string>& renamed);
 
     // ---- Lookups of the remote console, within the browser's instruments (key 0: all of them). Names are
     // matched as plain text; an empty bank or preset name sets no condition. ----
@@ -710,6 +713,8 @@ private:
     struct ScannedNames;
 
     void PopulateDatabaseJob();
+    // Starts the population job at once on a thread of its own; the future is the run's only handle.
+    static std::future<void> LaunchPopulationTask(PresetBrowserController* controller);
     // The browse tree's moves.
     static int CountBrowseEntries(const BrowseNode& node);
     static std::string GetHighlightedEntryText(const BrowseNode& node);

@@ -4,6 +4,7 @@
 
 #include "jucevelmoralib/src/Preset/IPresetManager.h"
 #include "jucevelmoralib/src/Preset/PresetVocabulary.h"
+#include "testkit/LogCapture.h"
 
 #include <cctype>
 
@@ -74,6 +75,19 @@ TEST_F(PresetLibraryTest, SortCodesOrderTheRowsByTheirColumn)
     const Names favourites = {"Lead 1@Acid", "Lead 2@Acid", "Pad 1@Dub"};
     const Names rows = NamesOf(mController->GetModel().GetResultList());
     EXPECT_EQ(Names(rows.begin(), rows.begin() + 3), favourites);
+}
+
+// Each list's matching pass is logged once; the subtypes go with the types under one line.
+TEST_F(PresetLibraryTest, EachMatchingPassLogsItsLineOnce)
+{
+    testkit::LogCapture log("timing info\n");
+    mController->filterPresetList("", 0, false, false, 1, false, 3, false);
+    std::vector<std::string> lines;
+    for (const auto& line : log.Lines())
+        if (line.category == "timing" && line.message.rfind("Update ", 0) == 0)
+            lines.push_back(line.message);
+    EXPECT_EQ(lines, (Names {"Update Characteristics.", "Update Types & Subtypes.", "Update Packs.",
+                             "Update Designers.", "Update Artists."}));
 }
 
 TEST_F(PresetLibraryTest, CategoriesRestrictTheRows)

@@ -274,3 +274,26 @@ TEST_F(PresetBrowseTreeTest, TheHardwareDisplayFollowsTheBrowsing)
 }
 } // namespace
 } // namespace presetlist
+
+namespace presetlist
+{
+// Removing the last active filter while the cursor is in a type's subtype list takes the cursor back up; a
+// removal that leaves other filters does not.
+TEST_F(PresetBrowseTreeTest, RemovingTheLastActiveFilterLeavesASubtypeList)
+{
+    EXPECT_EQ(mController->BrowseFilter(1, 0.0f, false).label, "Bass");
+    mController->ValidateFilter(true);
+    const BrowseNode* node = mController->GetCurrentBrowseNode();
+    ASSERT_NE(node, nullptr);
+    ASSERT_EQ(node->mCategory, SearchFilters::Subtypes);
+    PresetBrowserFilters& filters = mController->GetActiveFilters();
+    filters.Bind(mController.get(), nullptr);
+    ASSERT_TRUE(filters.AddFilter(MakeActiveFilter(FilterCategories::Type, "Bass", mController.get())));
+    ASSERT_TRUE(filters.AddFilter(MakeActiveFilter(FilterCategories::Bank, "Acid", mController.get())));
+    filters.RemoveFilterAt(1, false);
+    EXPECT_EQ(mController->GetCurrentBrowseNode(), node);
+    filters.RemoveFilterAt(0, false);
+    EXPECT_TRUE(filters.GetEntries().empty());
+    EXPECT_EQ(mController->GetCurrentBrowseNode(), node->mParent);
+}
+} // namespace presetlist

@@ -306,7 +306,7 @@ TEST_F(PresetBrowserLoadingTest, NextAndPreviousStepTheCurrentEntry)
         {3, 0, false, false, -1, 0, -2}, {3, 0, false, true, 2, 2, 2},    {3, 1, false, false, 0, 0, 0},
         {1, 0, true, true, 0, 0, 0},     {1, 0, false, true, 0, 0, 0},    {1, 0, true, false, -1, 0, -2},
         {3, 9, true, false, 0, 0, 0},    {3, 9, false, false, 0, 0, 0},   {3, -1, true, false, 0, 0, 0},
-        {3, -1, false, false, 0, 0, -2}, {0, -1, true, true, -1, -1, -2},
+        {3, -1, false, false, 0, 0, 0},  {0, -1, true, true, -1, -1, -2},
     };
     const std::vector<PresetListEntry> all = rows;
     for (const Case& c : cases)

@@ -4,6 +4,7 @@
 
 #include "jucevelmoralib/src/Preset/IPresetManager.h"
 #include "jucevelmoralib/src/Preset/PresetVocabulary.h"
+#include "testkit/LogCapture.h"
 
 #include <cctype>
 
@@ -74,6 +75,19 @@ TEST_F(PresetLibraryTest, SortCodesOrderTheRowsByTheirColumn)
     const Names favourites = {"Lead 1@Acid", "Lead 2@Acid", "Pad 1@Dub"};
     const Names rows = NamesOf(mController->GetModel().GetResultList());
     EXPECT_EQ(Names(rows.begin(), rows.begin() + 3), favourites);
+}
+
+// Each list's matching pass is logged once; the subtypes go with the types under one line.
+TEST_F(PresetLibraryTest, EachMatchingPassLogsItsLineOnce)
+{
+    testkit::LogCapture log("timing info\n");
+    mController->filterPresetList("", 0, false, false, 1, false, 3, false);
+    std::vector<std::string> lines;
+    for (const auto& line : log.Lines())
+        if (line.category == "timing" && line.message.rfind("Update ", 0) == 0)
+            lines.push_back(line.message);
+    EXPECT_EQ(lines, (Names {"Update Characteristics.", "Update Types & Subtypes.", "Update Packs.",
+                             "Update Designers.", "Update Artists."}));
 }
 
 TEST_F(PresetLibraryTest, CategoriesRestrictTheRows)
@@ -244,6 +258,7 @@ TEST_F(PresetLibraryTest, ClearFiltersWithAndWithoutBanks)
     browser.Add("List Types Filter");
     mController->setBrowserComponent(&browser);
     PresetBrowserController& c = *mController;
+    c.GetHomeBanksList().SetSelectedItems({"Acid"}, false);
     c.GetPacksList().SetSelectedItems({"Acid"}, false);
     c.GetTypesList().SetSelectedItems({"Lead"}, false);
     c.filterPresetList("Lead 1", 0, false, false, 1, false, 3, false);
@@ -251,18 +266,19 @@ TEST_F(PresetLibraryTest, ClearFiltersWithAndWithoutBanks)
     ASSERT_EQ(rows, 6u); // Lead 1, Lead 10 .. Lead 14
     const int updates = browser.rowUpdates;
 
+    // Without the flag every filter list but the home page's banks is cleared, and nothing is queried.
     c.ClearFilters(false);
     EXPECT_TRUE(c.GetModel().mListFilter.searchText.empty());
     EXPECT_TRUE(c.GetTypesList().GetSelectedItems().empty());
-    EXPECT_EQ(c.GetPacksList().GetSelectedItems(), (Names {"Acid"}));
+    EXPECT_TRUE(c.GetPacksList().GetSelectedItems().empty());
+    EXPECT_EQ(c.GetHomeBanksList().GetSelectedItems(), (Names {"Acid"}));
     EXPECT_EQ(c.GetModel().GetResultList().size(), rows);
     EXPECT_EQ(browser.rowUpdates, updates);
     EXPECT_EQ(browser.searchResets, 1);
     EXPECT_EQ(browser.clears, 1);
-    EXPECT_FALSE(c.HasActiveFilters() && c.GetPacksList().GetSelectedItems().empty());
 
     c.ClearFilters(true);
-    EXPECT_TRUE(c.GetPacksList().GetSelectedItems().empty());
+    EXPECT_TRUE(c.GetHomeBanksList().GetSelectedItems().empty());
     EXPECT_EQ(c.GetModel().GetResultList().size(), 36u);
     EXPECT_EQ(browser.rowUpdates, updates + 1);
     EXPECT_FALSE(c.HasActiveFilters());

@@ -3,6 +3,7 @@
 #include "DatabaseTestSupport.h"
 
 #include "jucevelmoralib/src/PresetDatabase/PresetBrowserController.h"
+#include "jucevelmoralib/src/Preset/InstrumentCatalog.h"
 #include "jucevelmoralib/src/Preset/PresetArchive.h"
 #include "testkit/LogCapture.h"
 
@@ -524,4 +525,32 @@ TEST_F(PopulationTest, APopulationLogsNoError)
             errors.push_back(line.category + ": " + line.message);
     EXPECT_TRUE(errors.empty()) << ::testing::PrintToString(errors);
     EXPECT_FALSE(log.Lines().empty()); // the capture saw the run
+}
+
+// Factory presets still stored under a renamed instrument's old folder are flagged; an unlisted pack, another
+// folder and a name the old one only matches as a pattern are not. The run itself is timed.
+TEST_F(PopulationTest, FactoryRowsUnderARenamedInstrumentsOldFolderAreFlagged)
+{
+    for (const char* name : {"A", "B", "C"})
+        WritePreset("Acid", name);
+    testkit::LogCapture log("timing notice\n");
+    auto controller = Run();
+    bool timed = false;
+    for (const auto& line : log.Lines())
+        timed = timed || (line.category == "timing" && line.message.rfind("populateDatabase : ", 0) == 0);
+    EXPECT_TRUE(timed);
+
+    Database& db = controller->GetModel().GetDatabase();
+    const int64_t factory = controller->GetModel().GetOrAddPack("Factory", true);
+    const auto move = [&](const char* name, bool toFactory, const char* path) {
+        db.Execute(
+            SqlText("UPDATE Preset_Id SET file_path = ? WHERE name = ?", {std::string(path), std::string(name)}));
+        if (toFactory)
+            db.Execute(SqlText("UPDATE Preset_Id SET pack = ? WHERE name = ?", {factory, std::string(name)}));
+    };
+    move("A", true, "/x/preset/Old_1/Factory/Factory/A");
+    move("B", false, "/x/preset/Old_1/Factory/Acid/B");
+    move("C", true, "/x/preset/Oldx1/Factory/Factory/C");
+    controller->FlagRenamedInstrumentRows({{"Old_1", InstrumentCatalog::GetDisplayName(87, true)}});
+    EXPECT_EQ(db.ExecuteText("SELECT group_concat(name) FROM Preset_Id WHERE instrument_renamed = 1"), "A");
 }

@@ -2,10 +2,12 @@
 #include "jucevelmoralib/src/PresetDatabase/PresetBrowserController.h"
 
 #include "basictools/CLog.h"
+#include "basictools/CTiming.h"
 #include "basictools/Resources.h"
 #include "basictools/xml_tools.h"
 #include "jucevelmoralib/src/Preset/IPresetManager.h"
 #include "jucevelmoralib/src/Preset/InstrumentCatalog.h"
+#include "jucevelmoralib/src/Preset/PresetVocabulary.h"
 #include "jucevelmoralib/src/Utils/NameValidation.h"
 #include "platform/ThreadInfo.h"
 
@@ -177,7 +179,7 @@ void PresetBrowserController::Start(bool asynchronous)
             populateDatabase();
         else
         {
-            mPopulationTask = std::async(std::launch::async, [this] { PopulateDatabaseJob(); });
+            mPopulationTask = LaunchPopulationTask(this);
             RunTimer(1000);
         }
     }
@@ -186,6 +188,11 @@ void PresetBrowserController::Start(bool asynchronous)
     // A MIDI program change reads the result list before any browser is shown: it holds the first list from
     // now on (a background population refreshes it when it ends).
     RefreshPresetList(true, false);
+}
+
+std::future<void> PresetBrowserController::LaunchPopulationTask(PresetBrowserController* controller)
+{
+    return std::async(std::launch::async, [controller] { controller->PopulateDatabaseJob(); });
 }
 
 void PresetBrowserController::PopulateDatabaseJob()
@@ -338,7 +345,8 @@ void PresetBrowserController::Checkpoint(int mode)
 
 void PresetBrowserController::populateDatabase()
 {
-    const auto started = std::chrono::steady_clock::now();
+    // Logs the run's length however the run ends, the early end without a presets folder included.
+    Velmora::CTiming timing("populateDatabase", LogLevel::Notice, "timing");
     if (!mStopPopulation)
     {
         try
@@ -439,9 +447,6 @@ void PresetBrowserController::populateDatabase()
     mModel->SetStatus("UpdateCounter", "0");
     Checkpoint(SQLITE_CHECKPOINT_PASSIVE);
     mWaitingForOtherUpdate = false;
-    Log("timing", LogLevel::Notice, "populateDatabase: ",
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count(),
-        " ms");
 }
 
 void PresetBrowserController::IncrementUpdateCounter()
@@ -1002,10 +1007,57 @@ bool PresetBrowserController::RefreshVariationKeyOfFile(const std::string& path)
     return true;
 }
 
+namespace
+{
+// The factory packs of a renamed instrument. The instruments with packs of their own (22, 77 and 78, 66, 60,
+// 48) take their own lists, which the catalogue leaves empty.
+std::vector<std::string> RenamedInstrumentPacks(uint32_t key)
+{
+    switch (key)
+    {
+    case 22:
+    case 77:
+    case 78:
+    case 66:
+    case 60:
+    case 48: return {};
+    default: return FactoryPacksFor(key);
+    }
+}
+} // namespace
+
+void PresetBrowserController::FlagRenamedInstrumentRows(const std::map<std::string, std::string>& renamed)
+{
+    // With no pair there is no condition, and so no statement.
+    if (renamed.empty())
+        return;
+    SqlText conditions;
+    for (const auto& [oldFolder, currentName] : renamed)
+    {
+        uint32_t key = 0;
+        for (uint32_t id = 0; id < InstrumentCatalog::Size; ++id)
+            if (InstrumentCatalog::GetDisplayName(id, true) == currentName)
+            {
+                key = id;
+                break;
+            }
+        if (!conditions.sql.empty())
+            conditions += " OR ";
+        SqlText names;
+        for (const auto& pack : RenamedInstrumentPacks(key))
+            names += SqlText(names.sql.empty() ? "?" : ",?", {pack});
+        conditions += SqlText("(instrument_key=?", {int64_t(key)});
+        conditions += " AND pack IN(SELECT key_id FROM Packs p WHERE p.name IN (";
+        conditions += names;
+        conditions += SqlText(")) AND file_path LIKE ? ESCAPE '\\') ",
+                              {"%preset/" + EscapeLikeOperand(oldFolder) + "/Factory/%"});
+    }
+    mModel->GetDatabase().Execute(SqlText("UPDATE Preset_Id SET instrument_renamed = 1 WHERE ") + conditions);
+}
+
 void PresetBrowserController::FixPresetRows()
 {
-    // The first repair flags factory presets of renamed instruments; the catalogue renames none, so it
-    // issues no statement.
+    FlagRenamedInstrumentRows(RenamedInstruments());
     struct Row
     {
         std::string key;

@@ -625,6 +625,12 @@ public:
     bool IsHardwareKeyHeld() const { return mHardwareKeysHeld[0] || mHardwareKeysHeld[1] || mHardwareKeysHeld[2]; }
     const BrowseNode& GetBrowseRoot() const { return mBrowseRoot; }
     const BrowseNode* GetCurrentBrowseNode() const { return mCurrentBrowseNode; }
+    // With the last active filter gone, a browse cursor inside a subtype list goes back to the list's parent.
+    void LeaveSubtypesBrowseNode()
+    {
+        if (mCurrentBrowseNode != nullptr && mCurrentBrowseNode->mCategory == SearchFilters::Subtypes)
+            mCurrentBrowseNode = mCurrentBrowseNode->mParent;
+    }
     // A mouse-down and a mouse-up at (0, 0) on an enabled component.
     static void ClickComponent(juce::Component* component);
     // Set on a view's properties while the browse cursor clicks it.
@@ -651,6 +657,9 @@ public:
     void RefreshVariationKeys();
     bool RefreshVariationKeyOfFile(const std::string& path);
     void FixPresetRows();
+    // Flags the factory presets stored under an instrument's old folder name (old folder -> current display
+    // name with version).
+    void FlagRenamedInstrumentRows(const std::map<std::string, std::string>& renamed);
 
     // ---- Lookups of the remote console, within the browser's instruments (key 0: all of them). Names are
     // matched as plain text; an empty bank or preset name sets no condition. ----
@@ -704,6 +713,8 @@ private:
     struct ScannedNames;
 
     void PopulateDatabaseJob();
+    // Starts the population job at once on a thread of its own; the future is the run's only handle.
+    static std::future<void> LaunchPopulationTask(PresetBrowserController* controller);
     // The browse tree's moves.
     static int CountBrowseEntries(const BrowseNode& node);
     static std::string GetHighlightedEntryText(const BrowseNode& node);

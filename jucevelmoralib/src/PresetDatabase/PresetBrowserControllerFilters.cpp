@@ -273,7 +273,8 @@ void PresetBrowserController::UpdateSmartFilledMatchingNames(const ResultFacets*
     const auto matching = [&](SmartFilledController& list, const char* line, const SqlText& where) {
         if (!list.mInUse || !list.mMatching)
             return;
-        Log("timing", LogLevel::Info, line);
+        if (line != nullptr)
+            Log("timing", LogLevel::Info, line);
         std::set<std::string> names;
         if (sameRows && SameText(where, result->where))
         {
@@ -308,9 +309,11 @@ void PresetBrowserController::UpdateSmartFilledMatchingNames(const ResultFacets*
     {
         const SqlText where = Where(
             w, {&c.packs, &c.characteristics, &c.instrument, &c.variations, &c.designers, &c.artists, &c.extra});
+        // One line for the pair: the subtypes are computed within the types' step.
+        Log("timing", LogLevel::Info, "Update Types & Subtypes.");
         if (mSubtypesController.mInUse)
-            matching(mSubtypesController, "Update Types & Subtypes.", where);
-        matching(mTypesController, "Update Types & Subtypes.", where);
+            matching(mSubtypesController, nullptr, where);
+        matching(mTypesController, nullptr, where);
     }
     matching(
         mPacksController, "Update Packs.",

@@ -420,12 +420,11 @@ int PresetBrowserController::SelectPreviousPreset(bool wrap)
     const int count = static_cast<int>(mModel->GetResultList().size());
     if (count == 0)
         return -1;
-    if (mModel->GetCurrentPreset().mName.empty())
-    {
-        mModel->SelectPreviousFrom(0);
-        return 0;
-    }
-    const int current = mModel->FindPresetIndex(mModel->GetCurrentPreset(), mModel->GetCurrentIndex());
+    // With no current entry, or one the list no longer holds, the first entry becomes current and its row is
+    // shown, as in the next step.
+    const int current = mModel->GetCurrentPreset().mName.empty()
+                            ? -1
+                            : mModel->FindPresetIndex(mModel->GetCurrentPreset(), mModel->GetCurrentIndex());
     if (current < 0)
     {
         mModel->SelectPreviousFrom(0);

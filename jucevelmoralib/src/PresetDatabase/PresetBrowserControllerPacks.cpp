@@ -50,11 +50,12 @@ void PresetBrowserController::ClearFilters(bool clearBanks)
     if (mModel)
         mModel->mListFilter.searchText.clear();
     for (SmartFilledController* list : std::initializer_list<SmartFilledController*> {
-             &mHomeBanksController, &mTypesController, &mSubtypesController, &mCharacteristicsController,
+             &mPacksController, &mTypesController, &mSubtypesController, &mCharacteristicsController,
              &mVariationsController, &mArtistsController, &mDesignersController})
         list->ClearSelection(false);
+    // The home page's bank list keeps its choice unless asked.
     if (clearBanks)
-        mPacksController.ClearSelection(false);
+        mHomeBanksController.ClearSelection(false);
     if (mBrowser)
     {
         mBrowser->ResetSearchBar();

@@ -103,7 +103,11 @@ void PresetBrowserFilters::RemoveFilterAt(int index, bool runAction)
     if (mEntries[index].category != category || mEntries[index].name != name)
         return;
     if (mEntries.size() == 1)
+    {
+        if (mController)
+            mController->LeaveSubtypesBrowseNode();
         mEntries.clear();
+    }
     else
         mEntries.erase(mEntries.begin() + index);
 }

@@ -106,9 +106,15 @@ class BaseController::DutiesHost : public IHardwareDutiesHost
 public:
     explicit DutiesHost(BaseController& owner) : mOwner(owner) {}
 
-    std::optional<ParamId> VstId(int index) const override { return mOwner.GetReservedVstParamId(index, 0); }
-    std::optional<ParamId> InternalId(int index) const override { return mOwner.GetReservedInternalParamId(index, 0); }
-    std::optional<ParamId> InstrumentId(int index) const override { return mOwner.GetReservedParamId(index, 0); }
+    std::optional<ParamId> VstId(int index) const override { return mOwner.mParams.GetReservedVstParamId(index, 0); }
+    std::optional<ParamId> InternalId(int index) const override
+    {
+        return mOwner.mParams.GetReservedInternalParamId(index, 0);
+    }
+    std::optional<ParamId> InstrumentId(int index) const override
+    {
+        return mOwner.mParams.GetReservedParamId(index, 0);
+    }
     std::optional<ParamId> FindSlot0Param(const std::string& name) const override
     {
         return InstrumentParamDescArray::GetInstance()->FindParamIdByName(mOwner.GetSlotInstrumentId(0), 0, name);
@@ -128,7 +134,7 @@ public:
     }
     bool SetValue(int source, ParamId id, const ParamValue& value) override
     {
-        return mOwner.SetParamValue(source, id, value);
+        return mOwner.mParams.SetParamValue(source, id, value);
     }
     void SetAndNotify(int source, ParamId id, float value) override
     {
@@ -496,7 +502,7 @@ ControllerHardwareDuties& BaseController::GetHardwareDuties()
 void BaseController::ReservedListener::ParamChangedNotification(ParamId id, const ParamValue& value, int source)
 {
     // MIDI learn keeps its own view of the assign mode.
-    if (const auto assign = mOwner.GetReservedInternalParamId(ReservedInternalIndex::MidiAssign, 0);
+    if (const auto assign = mOwner.mParams.GetReservedInternalParamId(ReservedInternalIndex::MidiAssign, 0);
         assign && *assign == id && !EditPathOf(source).mNotifyOnly)
         mOwner.mLearn.OnReservedParamChanged(id, value);
     mOwner.GetHardwareDuties().ParamChangedNotification(id, value, source);

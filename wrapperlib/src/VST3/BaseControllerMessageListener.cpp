@@ -53,10 +53,12 @@ void BaseControllerMessageListener::Dispatch(const PostMessageToMessageQueue& me
     switch (message.mKind)
     {
     case kSetParamValue:
-        mController->SetParamValue(message.mFirst, static_cast<ParamId>(message.mSecond), message.mValue);
+        mController->GetParamManager().SetParamValue(message.mFirst, static_cast<ParamId>(message.mSecond),
+                                                     message.mValue);
         break;
     case kSetParamValueFromAnyThread:
-        mController->SetParamValueFromAnyThread(message.mFirst, static_cast<ParamId>(message.mSecond), message.mValue);
+        mController->GetParamManager().SetParamValueFromAnyThread(message.mFirst, static_cast<ParamId>(message.mSecond),
+                                                                  message.mValue);
         break;
     case kApplyStoredState: mController->ApplyStoredState(); break;
     case kNotifyMarkedSlots: mController->NotifyMarkedSlots(message.mSecond, message.mFirst, nullptr); break;

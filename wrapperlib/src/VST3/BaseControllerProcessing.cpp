@@ -91,11 +91,11 @@ std::optional<ParamId> BaseController::PlugInsHost::GetReservedParamId(ReservedP
 {
     switch (which)
     {
-    case ReservedParam::KeyboardNote: return mOwner.GetReservedParamId(0, static_cast<int>(slot));
+    case ReservedParam::KeyboardNote: return mOwner.mParams.GetReservedParamId(0, static_cast<int>(slot));
     case ReservedParam::MidiChannel:
-        return mOwner.GetReservedInternalParamId(ReservedInternalIndex::MidiChannel, static_cast<int>(slot));
+        return mOwner.mParams.GetReservedInternalParamId(ReservedInternalIndex::MidiChannel, static_cast<int>(slot));
     case ReservedParam::PresetLoading:
-        return mOwner.GetReservedParamId(ReservedIndex::PresetLoading, static_cast<int>(slot));
+        return mOwner.mParams.GetReservedParamId(ReservedIndex::PresetLoading, static_cast<int>(slot));
     }
     return std::nullopt;
 }
@@ -225,7 +225,8 @@ bool BaseController::InitProcessing()
     mProcessDataManager->SetUp(&mPlugInsHost, mPlugInsManager.get());
     if (mOwnedMappingMgr)
         mProcessDataManager->SetMappingView(&mOwnedMappingMgr->GetAudioView());
-    mPlugInsMixer->mLoadReportId = GetReservedInternalParamId(ReservedInternalIndex::Cpu, 0).value_or(kNoParamId);
+    mPlugInsMixer->mLoadReportId =
+        mParams.GetReservedInternalParamId(ReservedInternalIndex::Cpu, 0).value_or(kNoParamId);
 
     mPlugInsManager->LockSlotForControl(true, 0);
     struct SlotZeroRelease
@@ -414,8 +415,8 @@ tresult PLUGIN_API BaseController::setActive(TBool state)
     }
     if (state && IsFennickHost() && mPanicParamId != kNoParamId)
     {
-        SetParamValue(ChangeSource::Internal, mPanicParamId, ParamValue(1.0f));
-        SetParamValue(ChangeSource::Internal, mPanicParamId, ParamValue(0.0f));
+        mParams.SetParamValue(ChangeSource::Internal, mPanicParamId, ParamValue(1.0f));
+        mParams.SetParamValue(ChangeSource::Internal, mPanicParamId, ParamValue(0.0f));
     }
     return kResultOk;
 }
@@ -639,8 +640,8 @@ void BaseController::DrainAudioNotices()
     if (mOwnedMappingMgr && mOwnedMappingMgr->HasPendingAudioView())
         mOwnedMappingMgr->PublishAudioView();
     if (mNoteActivity.exchange(false, std::memory_order_acq_rel))
-        if (const auto id = GetReservedParamId(ReservedIndex::MidiEvent, 0))
-            SetParamValue(ChangeSource::Midi, *id, ParamValue(1.0f));
+        if (const auto id = mParams.GetReservedParamId(ReservedIndex::MidiEvent, 0))
+            mParams.SetParamValue(ChangeSource::Midi, *id, ParamValue(1.0f));
     if (mSliceOverflowSeen.exchange(false))
         CLOG("process", LogLevel::Error,
              "a long host block carried more events or parameter changes than its "

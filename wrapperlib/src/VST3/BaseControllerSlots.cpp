@@ -174,11 +174,11 @@ void BaseController::NotifySlotParams(uint32_t slot, int source, const std::func
     std::optional<ParamId> presetLoading;
     if (slot > 0 && !mApplyingPresetData)
     {
-        presetLoading = GetReservedParamId(ReservedIndex::PresetLoading, static_cast<int>(slot));
+        presetLoading = mParams.GetReservedParamId(ReservedIndex::PresetLoading, static_cast<int>(slot));
         if (presetLoading)
         {
             CLOG("gui", LogLevel::Notice, "[Controller] set param PresetLoading to 1");
-            SetParamValue(ChangeSource::Bookkeeping, *presetLoading, ParamValue(1.0f));
+            mParams.SetParamValue(ChangeSource::Bookkeeping, *presetLoading, ParamValue(1.0f));
         }
     }
     record.mNotifyPending = false;
@@ -226,7 +226,7 @@ void BaseController::NotifySlotParams(uint32_t slot, int source, const std::func
     if (presetLoading)
     {
         CLOG("gui", LogLevel::Notice, "[Controller] set param PresetLoading to 0");
-        SetParamValue(ChangeSource::Bookkeeping, *presetLoading, ParamValue(0.0f));
+        mParams.SetParamValue(ChangeSource::Bookkeeping, *presetLoading, ParamValue(0.0f));
     }
 }
 
@@ -299,7 +299,7 @@ void BaseController::LockEngineSlots(bool lock, uint32_t slot)
 {
     if (!lock && slot == 0)
     {
-        if (const auto id = GetReservedParamId(ReservedIndex::MultiCore, 0))
+        if (const auto id = mParams.GetReservedParamId(ReservedIndex::MultiCore, 0))
             mMultiCore.store(GetParamFloatValue(*id) > 0.5f);
     }
     if (!mPlugInsMixer || !mPlugInsManager || slot >= mEngines.GetStates().size())
@@ -435,13 +435,13 @@ void BaseController::ApplyReadBackItems(uint32_t slot, bool displayList)
             const float value = PlugInHandler::ScaleIProcessorValueToParam(LiveDescriptor(id), item.mFloat,
                                                                            item.mValueCount);
             if (!parameter->GetValue().IsFloat() || parameter->GetValue().GetFloat() != value)
-                SetParamValue(ChangeSource::Engine, id, ParamValue(value));
+                mParams.SetParamValue(ChangeSource::Engine, id, ParamValue(value));
         }
         else
         {
             ParamValue value(item.mData.data(), item.mDataLength);
             if (!(parameter->GetValue() == value))
-                SetParamValue(ChangeSource::Engine, id, value);
+                mParams.SetParamValue(ChangeSource::Engine, id, value);
         }
     }
 }
@@ -496,7 +496,7 @@ void BaseController::BindStreams(int32_t instrumentId, uint32_t slot)
         // The value is the buffer's key in the stream registry, never its address.
         const JuceVelmoraLib::StreamRegistry::Key key = mProcessDataManager->GetFeedbackStreamKey(
             slot, static_cast<size_t>(number));
-        SetParamValue(ChangeSource::Engine, id, ParamValue(&key, sizeof key));
+        mParams.SetParamValue(ChangeSource::Engine, id, ParamValue(&key, sizeof key));
     }
 }
 
@@ -513,7 +513,7 @@ void BaseController::UnbindStreams(int32_t instrumentId, uint32_t slot)
         if (plain >= desc->mInternalParamDescriptors.size())
             continue;
         const JuceVelmoraLib::StreamRegistry::Key none = JuceVelmoraLib::StreamRegistry::kNoStream;
-        SetParamValue(ChangeSource::Engine, MakeParamId(slot, plain, true), ParamValue(&none, sizeof none));
+        mParams.SetParamValue(ChangeSource::Engine, MakeParamId(slot, plain, true), ParamValue(&none, sizeof none));
     }
 }
 } // namespace WrapperLib

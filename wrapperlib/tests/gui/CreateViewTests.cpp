@@ -89,7 +89,7 @@ TEST_F(CreateView, QueuedTasksRunOnceInOrderAfterTheValuesAreSentAgain)
 {
     Initialize();
     CountingListener listener;
-    mController->AddParamListener(mController->IdOf("Cutoff"), &listener);
+    mController->GetParamManager().AddParamListener(mController->IdOf("Cutoff"), &listener);
     std::vector<std::pair<int, int>> ran;
     mController->QueueGuiTask([&] { ran.emplace_back(1, listener.mCount); });
     mController->QueueGuiTask([&] { ran.emplace_back(2, listener.mCount); });
@@ -104,7 +104,7 @@ TEST_F(CreateView, QueuedTasksRunOnceInOrderAfterTheValuesAreSentAgain)
     EXPECT_EQ(ran.size(), 2u);
     first->release();
     second->release();
-    mController->UnregisterController(mController->IdOf("Cutoff"), &listener);
+    mController->GetParamManager().UnregisterController(mController->IdOf("Cutoff"), &listener);
 }
 
 TEST_F(CreateView, ResourcesOfAnotherVersionStillBuildAndKeepTheMismatchText)
@@ -158,7 +158,7 @@ TEST_F(CreateView, ARebuildThatCannotRunLeavesTheControllerNotBusyAndTheRootInPl
     auto* editor = dynamic_cast<JucedBaseView*>(view);
     auto* root = editor->GetRootView();
     EXPECT_FALSE(mController->RebuildGui());
-    EXPECT_FALSE(mController->IsLoadingInProgress());
+    EXPECT_FALSE(mController->GetParamManager().IsLoadingInProgress());
     // Nothing was rebuilt: the view keeps its root.
     EXPECT_EQ(editor->GetRootView(), root);
     view->release();
@@ -286,9 +286,9 @@ TEST_F(SizedView, TheSizeChosenInOneSessionOpensTheNextAndOnlyThePluginsOwnChang
     EXPECT_EQ(ViewSize(*view), std::make_pair(800, 400));
 
     // The plug-in's own change resizes the open view; a host's write of the same parameter does not.
-    first.SetParamValue(WrapperLib::ChangeSource::Internal, size, WrapperLib::ParamValue(0.0f));
+    first.GetParamManager().SetParamValue(WrapperLib::ChangeSource::Internal, size, WrapperLib::ParamValue(0.0f));
     EXPECT_EQ(ViewSize(*view), std::make_pair(400, 200));
-    first.SetParamValue(WrapperLib::ChangeSource::Host, size, WrapperLib::ParamValue(1.0f));
+    first.GetParamManager().SetParamValue(WrapperLib::ChangeSource::Host, size, WrapperLib::ParamValue(1.0f));
     EXPECT_EQ(ViewSize(*view), std::make_pair(400, 200));
 
     // Zooming writes the parameter, which the preferences keep for the next session.

@@ -460,15 +460,6 @@ public:
     virtual void ShowHardwareDisplayText(const std::string& text);
     // While a part button is held: the edited parameter's part transfer toggles once per hold.
     void ShowParameterEditOnDisplay(ParamId id, float value);
-    // Timer 1: the current preset's like state goes to the keyboard; the next validate release consumes it.
-    void OnValidateLongPress();
-    bool IsValidateLongPressed() const { return mValidateLongPress; }
-    // The keyboard's like key: the highlighted preset's liked flag flips in the library, then the keyboard
-    // shows it. Throws std::runtime_error without a browser controller. With stopTimer a validate key held
-    // meanwhile loads nothing on its release.
-    void ToggleHighlightedPresetLike(bool stopTimer);
-    // Timer 3 fired while the map-tab button is held.
-    void OnMapTabLongPress();
 
     // ---- preset browser, hardware controllers and console ----
     void TriggerPresetBrowserUpdate();
@@ -1051,7 +1042,6 @@ protected:
         BaseController& mOwner;
     };
     ReservedListener mReservedListener {*this};
-    bool mValidateLongPress = false;
     bool UpdateMpeStateFromParamCache();
     // The screen-reader switch set and kept in its file.
     void StoreAccessibilityState(bool on);

@@ -221,7 +221,7 @@ public:
     }
     void ToggleHighlightedPresetLike() override
     {
-        Guarded("ToggleHighlightedPresetLike", [&] { mOwner.ToggleHighlightedPresetLike(true); });
+        Guarded("ToggleHighlightedPresetLike", [&] { mOwner.GetHardwareDuties().ToggleHighlightedPresetLike(true); });
     }
     void StepKeyboardSetting(int steps) override { mOwner.GetHardwareDuties().StepKeyboardSetting(steps); }
     void SetPartTransposeOrOctave(int part, int steps, bool transpose) override

@@ -88,8 +88,8 @@ void BaseControllerMessageListener::timerCallback(int timerId)
         switch (timerId)
         {
         case kEngineSwapTimer: mController->CompleteEngineSwaps(); break;
-        case kLikeStateTimer: mController->OnValidateLongPress(); break;
-        case kHardwareTabTimer: mController->OnMapTabLongPress(); break;
+        case kLikeStateTimer: mController->GetHardwareDuties().OnValidateLongPress(); break;
+        case kHardwareTabTimer: mController->GetHardwareDuties().OnMapTabLongPress(); break;
         default:
             // The hardware, focus and preview jobs belong to subsystems that are wired in later.
             stopTimer(timerId);

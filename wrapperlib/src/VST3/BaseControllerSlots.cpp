@@ -151,7 +151,7 @@ void BaseController::NotifyMarkedSlots(int slot, int source, const std::function
                 callback();
         }
     }
-    if (source == ChangeSource::PresetLoad && slot >= 0)
+    if (EditPathOf(source).mIsPresetLoad && slot >= 0)
     {
         try
         {
@@ -171,6 +171,7 @@ void BaseController::NotifySlotParams(uint32_t slot, int source, const std::func
     if (slot >= kControllerSlotCount)
         return;
     SlotRecord& record = mRegistry.Slots()[slot];
+    const EditPath& path = EditPathOf(source);
     std::optional<ParamId> presetLoading;
     if (slot > 0 && !mApplyingPresetData)
     {
@@ -197,7 +198,7 @@ void BaseController::NotifySlotParams(uint32_t slot, int source, const std::func
                 continue;
             if ((d.mFlags & ParamFlags::OptimizeLoad) && !parameter->HasPendingChange())
                 continue;
-            if (source == ChangeSource::PresetLoad && !(d.mFlags & ParamFlags::SavedInPreset) &&
+            if (path.mIsPresetLoad && !(d.mFlags & ParamFlags::SavedInPreset) &&
                 !((d.mFlags & ParamFlags::SavedInState) && mIsInitialized && mApplyingPresetData))
                 continue;
             parameter->NotifyListeners(parameter->GetValue(), source);
@@ -213,11 +214,9 @@ void BaseController::NotifySlotParams(uint32_t slot, int source, const std::func
             BaseParameter* parameter = FindParameter(MakeParamId(slot, static_cast<uint32_t>(i), false), view);
             if (parameter == nullptr || (d.mFlags & ParamFlags::IgnoreOnLoad))
                 continue;
-            if (source == ChangeSource::PresetLoad &&
-                (!(d.mFlags & ParamFlags::SavedInPreset) ||
-                 ((d.mFlags & ParamFlags::OptimizeLoad) && !parameter->HasPendingChange())))
+            if (path.mIsPresetLoad && !(d.mFlags & ParamFlags::SavedInPreset))
                 continue;
-            if (source == ChangeSource::Silent && (d.mFlags & ParamFlags::OptimizeLoad) &&
+            if (path.mSkipsUnchangedOptimized && (d.mFlags & ParamFlags::OptimizeLoad) &&
                 !parameter->HasPendingChange())
                 continue;
             parameter->NotifyListeners(parameter->GetValue(), source);

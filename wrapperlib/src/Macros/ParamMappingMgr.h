@@ -114,7 +114,7 @@ public:
     DestinationRecordList CollectDestinations(ParamId target) const;
     bool IsListened(ParamId id) const;
     bool IsMacroMapped(size_t macro) const;
-    bool HasMacroMappedToInternalParam() const;
+    bool HasMacroWithNegativeTarget() const;
     const MappableInfo* FindSource(ParamId id) const;
     std::optional<ParamId> FindSourceByName(const std::string& name, int32_t mappedSlot) const;
     // A target's name as its selectors show it: a name alias's text, a display rule, a source's target

@@ -189,7 +189,7 @@ bool ParamMappingMgr::IsMacroMapped(size_t macro) const
     return false;
 }
 
-bool ParamMappingMgr::HasMacroMappedToInternalParam() const
+bool ParamMappingMgr::HasMacroWithNegativeTarget() const
 {
     if (mCurrentSlot >= kControllerSlotCount)
         return false;

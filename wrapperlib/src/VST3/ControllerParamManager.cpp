@@ -5,6 +5,7 @@
 #include "wrapperlib/src/GUI/IControllerGui.h"
 #include "wrapperlib/src/Macros/IParamMappingMgr.h"
 #include "wrapperlib/src/Common/PresetManagerLink.h"
+#include "wrapperlib/src/Common/ReservedParamIds.h"
 
 #include <pluginterfaces/vst/ivsteditcontroller.h>
 
@@ -642,6 +643,28 @@ void ControllerParamManager::EndParamEdit(int source, ParamId id)
     const ParamDescriptor& descriptor = mOwner.LiveDescriptor(id);
     EndEdit(ResolveHostEditId(descriptor, id));
     mOwner.mUndo.EndParamEdit(source, id, mOwner.GetUndoFlags());
+}
+
+bool ControllerParamManager::SetMonoLayout(bool monoInput, bool monoOutput)
+{
+    bool set = false;
+    const auto apply = [this, &set](int index, bool on) {
+        if (const auto id = GetReservedParamId(index, 0))
+        {
+            SetParamValue(ChangeSource::Internal, *id, ParamValue(on ? 1.0f : 0.0f));
+            set = true;
+        }
+    };
+    apply(ReservedIndex::Mono, monoInput && monoOutput);
+    apply(ReservedIndex::MonoInput, monoInput);
+    apply(ReservedIndex::MonoOutput, monoOutput);
+    return set;
+}
+
+void ControllerParamManager::ResetMidiControllerParam()
+{
+    if (const auto id = GetReservedInternalParamId(ReservedInternalIndex::MidiController, 0))
+        SetParamValue(ChangeSource::Internal, *id, ParamValue(0.0f));
 }
 
 bool ControllerParamManager::SendValueToHost(ParamId id, float value)

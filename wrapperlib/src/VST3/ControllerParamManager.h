@@ -77,6 +77,12 @@ public:
     // Sends the parameter's value to the host, in a gesture of its own unless the host edits it already.
     bool SendValueToHost(ParamId id, float value);
 
+    // ---- reserved parameters the GUI side sets (slot 0, as the controller's own edits) ----
+    // "Mono" (both mono), "MonoInput" and "MonoOutput", each where it exists; false when none exists.
+    bool SetMonoLayout(bool monoInput, bool monoOutput);
+    // "MIDI Controller" back to its first entry, where it exists.
+    void ResetMidiControllerParam();
+
 private:
     // The steps of performEdit, in their order; the source's path says which of them apply.
     bool ValidateEdit(const EditPath& path, int source, const ParamValue& value,

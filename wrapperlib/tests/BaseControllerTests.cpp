@@ -12,6 +12,7 @@
 #include <pluginterfaces/vst/ivstunits.h>
 #include <public.sdk/source/vst/hosting/hostclasses.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <thread>
@@ -505,6 +506,40 @@ TEST_F(ProcessingTest, UnsupportedRateSilencesTheOutput)
     Prepare(512, 22050.0);
     mEvents.AddNote(true, 48, 0.9f, 0);
     EXPECT_EQ(Render(20, 512), 0.0);
+}
+
+class EffectController : public ctltest::TestController
+{
+public:
+    bool IsEffectProduct() const override { return true; }
+};
+
+class EffectProcessingTest : public ctltest::ProcessingFixture
+{
+protected:
+    void SetUp() override
+    {
+        ctltest::EnsureJuce();
+        mController = new EffectController();
+    }
+};
+
+TEST_F(EffectProcessingTest, AnEffectWhoseEngineDoesNotRunPassesItsInputThroughChannelByChannel)
+{
+    EXPECT_FALSE(ctltest::TestController().IsEffectProduct()) << "the product is an instrument";
+    StartProcessing(512, 22050.0);
+    std::vector<float> left(512, 0.5f);
+    float* inputs[1] {left.data()};
+    Vst::AudioBusBuffers in {};
+    in.numChannels = 1;
+    in.channelBuffers32 = inputs;
+    mData.numInputs = 1;
+    mData.inputs = &in;
+    std::fill(mOut[1].begin(), mOut[1].end(), 0.25f);
+    mData.numSamples = 512;
+    ASSERT_EQ(mController->process(mData), kResultOk);
+    EXPECT_EQ(std::count(mOut[0].begin(), mOut[0].begin() + 512, 0.5f), 512);
+    EXPECT_EQ(std::count(mOut[1].begin(), mOut[1].begin() + 512, 0.0f), 512) << "a channel without input is silent";
 }
 
 TEST_F(ProcessingTest, InPlaceBuffersAboveTheAnnouncedMaximumRenderSilence)

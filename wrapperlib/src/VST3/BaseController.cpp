@@ -508,6 +508,7 @@ tresult PLUGIN_API BaseController::initialize(FUnknown* context)
             return kResultFalse;
         if (SingleComponentEffect::initialize(context) != kResultOk)
             return kResultFalse;
+        mPassesInputThrough.store(IsEffectProduct(), std::memory_order_relaxed);
         // A host that is no wrapper may offer the NKS host interface.
         if (IsPlainVst3Host())
             mNks.GetNotifier().SetVst3HostInterface(NKSHostNotifier::QueryHostInterface(context));

@@ -373,9 +373,20 @@ public:
     virtual void SetGuiVisible(bool visible);
 
     // ---- product layer ----
-    // The UI builder of a slot's GUI over the root; the product makes its own kind.
+    // The UI builder of a slot's GUI over the root; the product makes its own kind (the default: MakeUIBuilder's).
     virtual std::unique_ptr<JuceVelmoraLib::DeclarativeUI::UIBuilder>
     CreateUIBuilder(uint32_t slot, JuceVelmoraLib::DeclarativeUI::SmartComponent& root);
+    // The plug-in's own builder of a slot over the root, whatever the product's kind; the caller owns it.
+    std::unique_ptr<JuceVelmoraLib::DeclarativeUI::UIBuilder>
+    MakeUIBuilder(uint32_t slot, JuceVelmoraLib::DeclarativeUI::SmartComponent& root);
+    // The editor's root view component of a new GUI build ("JUCED_VIEW_COMP").
+    virtual std::unique_ptr<JucedViewComp> CreateViewComp();
+    // An effect passes its input through while its engine does not run; the product's own instrument says so
+    // by its category in the instrument catalogue.
+    virtual bool IsEffectProduct() const;
+    // The mapping manager loads the slot's stored mappings again, as the controller's own change.
+    void ReloadSlotMappings(uint32_t slot, bool defaults, bool macros, bool hardwareDefaults,
+                            std::optional<int32_t> macro = std::nullopt);
     // The product's builder of the slot, told where the mini presets live: the "Sequences" folder of the
     // presets root and the slot's samples folder.
     std::unique_ptr<JuceVelmoraLib::DeclarativeUI::UIBuilder>
@@ -552,6 +563,9 @@ public:
     JucedViewComp* GetEditorRoot() const override;
     // Slot 0's editor GUI builder, or a part slot's while its GUI exists; null otherwise.
     JuceVelmoraLib::DeclarativeUI::UIBuilder* GetSlotGuiBuilder(uint32_t slot) const override;
+    // The build error of the slot's builder (a description that failed, a resources version that differs).
+    // Throws std::runtime_error for a slot without builder.
+    std::string GetSlotBuildError(uint32_t slot) const;
 
     // ---- part slot GUIs (slots 1 and 2) ----
     // Builds the part's GUI from the file guiName + "_gui.xml" into the main GUI's "Slot n View" and moves
@@ -739,6 +753,8 @@ protected:
     bool mSampleRateSupported = true;
     std::atomic<bool> mAudioStarted {false};
     std::atomic<bool> mEnginesRan {false};
+    // IsEffectProduct's answer, taken at initialize for the audio thread.
+    std::atomic<bool> mPassesInputThrough {false};
     std::array<std::vector<float>, 2> mInPlaceScratch;
     std::array<float*, 2> mInPlaceChannels {nullptr, nullptr};
     // Host blocks longer than the engines take are rendered in stretches.

@@ -54,6 +54,12 @@ private:
 std::unique_ptr<JuceVelmoraLib::DeclarativeUI::UIBuilder>
 BaseController::CreateUIBuilder(uint32_t slot, JuceVelmoraLib::DeclarativeUI::SmartComponent& root)
 {
+    return MakeUIBuilder(slot, root);
+}
+
+std::unique_ptr<JuceVelmoraLib::DeclarativeUI::UIBuilder>
+BaseController::MakeUIBuilder(uint32_t slot, JuceVelmoraLib::DeclarativeUI::SmartComponent& root)
+{
     auto builder = std::make_unique<JucedUIBuilder>(&mParams, GetParamMappingMgr(), nullptr, mMidiConfig, &root, slot,
                                                     [this, slot] { return GetSlotInstrumentId(slot); });
     builder->SetUndoSystem(&mUndo.GetHistory());
@@ -90,6 +96,19 @@ BaseController::MakeSlotUIBuilder(uint32_t slot, JuceVelmoraLib::DeclarativeUI::
             context.mSamplesFolder = folder;
         }
     return builder;
+}
+
+std::unique_ptr<JucedViewComp> BaseController::CreateViewComp()
+{
+    return std::make_unique<JucedViewComp>(JucedViewComp::kName);
+}
+
+std::string BaseController::GetSlotBuildError(uint32_t slot) const
+{
+    const JuceVelmoraLib::DeclarativeUI::UIBuilder* builder = GetSlotGuiBuilder(slot);
+    if (builder == nullptr)
+        throw std::runtime_error("No UI builder available for this slot idx: " + std::to_string(slot));
+    return builder->GetLastError();
 }
 
 std::string BaseController::GetPluginVersion() const
@@ -157,6 +176,7 @@ bool BaseController::ReloadGuiInto(JucedBaseView& view)
     // The part GUIs live in the old root's holders: they go first.
     ClearSlotEditors();
     auto gui = std::make_unique<EditorGui>();
+    gui->SetRootFactory([this] { return CreateViewComp(); });
     gui->Build(
         mGUIXML.empty() ? std::string("missing_gui.xml") : mGUIXML,
         [this](JucedViewComp& root) { return MakeSlotUIBuilder(0, root); }, GetPluginVersion(), GetResourcesVersion());
@@ -312,7 +332,10 @@ void BaseController::BuildGuiInto(JucedBaseView& view)
             // Read before the build, whose first resolution writes "GUI Size" and so the preference.
             const std::optional<float> storedSize = StoredGuiSize();
             if (mEditorGui == nullptr)
+            {
                 mEditorGui = std::make_unique<EditorGui>();
+                mEditorGui->SetRootFactory([this] { return CreateViewComp(); });
+            }
             // Without a description file the build fails on the missing name and the view shows its error screen.
             mEditorGui->Build(
                 mGUIXML.empty() ? std::string("missing_gui.xml") : mGUIXML,

@@ -14,6 +14,7 @@
 #include "wrapperlib/src/VelmoraProcessor/PlugInsMixer.h"
 #include "wrapperlib/src/VelmoraProcessor/ProcessDataManager.h"
 #include "wrapperlib/src/VST3/MessageThreadLock.h"
+#include "jucevelmoralib/src/Preset/InstrumentCatalog.h"
 
 #include <pluginterfaces/base/ustring.h>
 #include <pluginterfaces/vst/ivstevents.h>
@@ -574,14 +575,30 @@ tresult PLUGIN_API BaseController::process(Vst::ProcessData& data)
             mEnginesRan.exchange(ran);
             if (!ran || !mIsInitialized || !mSampleRateSupported)
             {
+                const bool passThrough = mPassesInputThrough.load(std::memory_order_relaxed);
                 for (int32 b = 0; b < data.numOutputs; ++b)
                 {
                     Vst::AudioBusBuffers& bus = data.outputs[b];
                     if (bus.channelBuffers32 == nullptr)
                         continue;
+                    // An effect's output is its input, channel by channel; what has no input is silent.
+                    const Vst::AudioBusBuffers* input = passThrough && b < data.numInputs && data.inputs != nullptr
+                                                            ? &data.inputs[b]
+                                                            : nullptr;
                     for (int32 c = 0; c < bus.numChannels; ++c)
                         if (float* channel = bus.channelBuffers32[c])
-                            std::fill(channel, channel + numSamples, 0.0f);
+                        {
+                            const float* source = input != nullptr && input->channelBuffers32 != nullptr &&
+                                                          c < input->numChannels
+                                                      ? input->channelBuffers32[c]
+                                                      : nullptr;
+                            if (source == channel)
+                                continue;
+                            if (source != nullptr)
+                                std::copy(source, source + numSamples, channel);
+                            else
+                                std::fill(channel, channel + numSamples, 0.0f);
+                        }
                 }
             }
         }
@@ -654,6 +671,12 @@ void BaseController::DrainAudioNotices()
     if (mProcessUnknownError.exchange(false))
         CLOG("internal", LogLevel::Error, "assert fail  => false\nat file : ", SourceFileName(__FILE__), ':', __LINE__,
              "\nUnknown error in BaseController process");
+}
+
+bool BaseController::IsEffectProduct() const
+{
+    return JuceVelmoraLib::InstrumentCatalog::Get(static_cast<uint32_t>(mProductInstrumentId)).category ==
+           static_cast<int32_t>(JuceVelmoraLib::InstrumentCategory::Effects);
 }
 
 } // namespace WrapperLib

@@ -515,4 +515,12 @@ void BaseController::UnbindStreams(int32_t instrumentId, uint32_t slot)
         mParams.SetParamValue(ChangeSource::Engine, MakeParamId(slot, plain, true), ParamValue(&none, sizeof none));
     }
 }
+
+void BaseController::ReloadSlotMappings(uint32_t slot, bool defaults, bool macros, bool hardwareDefaults,
+                                        std::optional<int32_t> macro)
+{
+    if (IParamMappingMgr* mapping = GetParamMappingMgr())
+        mapping->LoadCurrentSlot(ChangeSource::Internal, defaults, macros, hardwareDefaults, static_cast<int32_t>(slot),
+                                 macro);
+}
 } // namespace WrapperLib

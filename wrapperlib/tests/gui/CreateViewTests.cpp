@@ -22,6 +22,7 @@
 #include <public.sdk/source/vst/hosting/hostclasses.h>
 
 #include <algorithm>
+#include <stdexcept>
 #include <atomic>
 #include <filesystem>
 #include <string>
@@ -120,6 +121,60 @@ TEST_F(CreateView, ResourcesOfAnotherVersionStillBuildAndKeepTheMismatchText)
                                  "- Open the Velmora Depot and go to 'My Preferences > 'Folders'\n";
     EXPECT_EQ(editor->GetBuilder()->GetLastError().rfind(expected, 0), 0u) << editor->GetBuilder()->GetLastError();
     view->release();
+}
+
+namespace
+{
+// Counts the roots its factory makes.
+class RootMakingController : public ctltest::TestController
+{
+public:
+    std::unique_ptr<WrapperLib::JucedViewComp> CreateViewComp() override
+    {
+        auto root = TestController::CreateViewComp();
+        mRoots.push_back(root.get());
+        return root;
+    }
+    std::vector<WrapperLib::JucedViewComp*> mRoots;
+};
+
+class OwnRoot : public ctltest::ControllerFixture
+{
+protected:
+    void SetUp() override
+    {
+        ctltest::EnsureJuce();
+        mController = mOwn = new RootMakingController();
+    }
+    RootMakingController* mOwn = nullptr;
+};
+} // namespace
+
+TEST_F(OwnRoot, TheControllersFactoryMakesTheRootOnceAndEachSlotAnswersItsBuildError)
+{
+    Initialize();
+    EXPECT_THROW(mController->GetSlotBuildError(0), std::runtime_error);
+    IPlugView* first = ctltest::CreateBuiltView(*mController);
+    IPlugView* second = ctltest::CreateBuiltView(*mController);
+    ASSERT_NE(second, nullptr);
+    auto* editor = dynamic_cast<JucedBaseView*>(second);
+    ASSERT_EQ(mOwn->mRoots.size(), 1u);
+    EXPECT_EQ(editor->GetRootView(), mOwn->mRoots[0]);
+    EXPECT_EQ(mOwn->mRoots[0]->getName().toStdString(), "JUCED_VIEW_COMP");
+    // The fixture's resources carry no version: the main builder holds the mismatch; a part slot has no builder.
+    EXPECT_FALSE(mController->GetSlotBuildError(0).empty());
+    EXPECT_EQ(mController->GetSlotBuildError(0), editor->GetBuilder()->GetLastError());
+    try
+    {
+        mController->GetSlotBuildError(1);
+        ADD_FAILURE() << "slot 1 has no builder";
+    }
+    catch (const std::runtime_error& error)
+    {
+        EXPECT_STREQ(error.what(), "No UI builder available for this slot idx: 1");
+    }
+    first->release();
+    second->release();
 }
 
 TEST_F(CreateView, AnUnsupportedRateRestartsWithTheLatencyFlagAndAGuiWithoutThePopupStillGetsItsView)

@@ -443,8 +443,8 @@ TEST_F(MidiMappingTest, MidiLearnMovesTheControllerToTheSelectedParameter)
 {
     Assign(7, 0, mMode);
     AssignModeOn();
-    mController->SetLastSelectedParameterId(mCutoff, false, false);
-    EXPECT_EQ(mController->MIDICCAssignmentParamChanged(), static_cast<int32_t>(mCutoff));
+    mController->GetParamManager().SetLastSelectedParameterId(mCutoff, false, false);
+    EXPECT_EQ(mController->GetParamManager().MIDICCAssignmentParamChanged(), static_cast<int32_t>(mCutoff));
 
     EXPECT_EQ(mController->setParamNormalized(Proxy(0, 7), 0.3), kResultOk);
     EXPECT_FLOAT_EQ(mController->GetParamFloatValue(mCutoff), 0.25f) << "learning changes no parameter";
@@ -471,13 +471,14 @@ TEST_F(MidiMappingTest, MidiLearnMovesTheControllerToTheSelectedParameter)
     EXPECT_EQ(mConfig.mAssignCalls, calls);
 
     // Clicking "MIDI Assign" itself clears the selection and resends the hardware values.
-    mController->SetLastSelectedParameterId(mController->GetMidiLearn().GetAssignParamId(), false, false);
-    EXPECT_EQ(mController->MIDICCAssignmentParamChanged(), -1);
+    mController->GetParamManager().SetLastSelectedParameterId(mController->GetMidiLearn().GetAssignParamId(), false,
+                                                              false);
+    EXPECT_EQ(mController->GetParamManager().MIDICCAssignmentParamChanged(), -1);
     EXPECT_EQ(mOutput.mSends, 1);
 
     // Ableton Live as a plain VST3 host is not asked to re-read the mapping.
     mController->mHostFamily = HostFamily::Live;
-    mController->SetLastSelectedParameterId(mMode, false, false);
+    mController->GetParamManager().SetLastSelectedParameterId(mMode, false, false);
     mController->setParamNormalized(Proxy(0, 8), 0.3);
     EXPECT_EQ(mConfig.GetAssignedParamId(8, 0, 0), static_cast<int32_t>(mMode));
     EXPECT_EQ(mHandler.mRestarts.size(), 1u);
@@ -485,7 +486,7 @@ TEST_F(MidiMappingTest, MidiLearnMovesTheControllerToTheSelectedParameter)
 
 TEST_F(MidiMappingTest, ReservedListenerFollowsTheAssignParameter)
 {
-    const auto assign = mController->GetReservedInternalParamId(ReservedInternalIndex::MidiAssign, 0);
+    const auto assign = mController->GetParamManager().GetReservedInternalParamId(ReservedInternalIndex::MidiAssign, 0);
     ASSERT_TRUE(assign);
     IParamListener& listener = mController->ReservedParamListener();
     // It is the listener the parameter holds, not the controller itself.
@@ -498,36 +499,36 @@ TEST_F(MidiMappingTest, ReservedListenerFollowsTheAssignParameter)
     EXPECT_TRUE(mController->GetMidiLearn().IsAssignModeOn());
 
     // An edit of the parameter reaches it through the registration.
-    mController->SetParamValue(ChangeSource::Gui, *assign, ParamValue(0.0f));
+    mController->GetParamManager().SetParamValue(ChangeSource::Gui, *assign, ParamValue(0.0f));
     EXPECT_FALSE(mController->GetMidiLearn().IsAssignModeOn());
 }
 
 TEST_F(MidiMappingTest, SelectionTogglesAndClearsByTheParameterFlags)
 {
     // Toggle switches the mode on with a selection and off with a clear.
-    mController->SetLastSelectedParameterId(mCutoff, false, true);
+    mController->GetParamManager().SetLastSelectedParameterId(mCutoff, false, true);
     EXPECT_TRUE(mController->GetMidiLearn().IsAssignModeOn());
-    EXPECT_EQ(mController->MIDICCAssignmentParamChanged(), static_cast<int32_t>(mCutoff));
+    EXPECT_EQ(mController->GetParamManager().MIDICCAssignmentParamChanged(), static_cast<int32_t>(mCutoff));
     // A clear with the mode on removes the assignment.
     Assign(9, 1, mCutoff);
-    mController->SetLastSelectedParameterId(mCutoff, true, false);
+    mController->GetParamManager().SetLastSelectedParameterId(mCutoff, true, false);
     EXPECT_TRUE(mConfig.GetControllersForParam(mCutoff).empty());
-    mController->SetLastSelectedParameterId(mCutoff, true, true);
+    mController->GetParamManager().SetLastSelectedParameterId(mCutoff, true, true);
     EXPECT_FALSE(mController->GetMidiLearn().IsAssignModeOn());
 
     // Internal parameters are refused with a log line; parameters that are not assignable are ignored.
     AssignModeOn();
     testkit::LogCapture log("midi error\n");
-    mController->SetLastSelectedParameterId(mController->IdOf("PresetLoading"), false, false);
-    EXPECT_EQ(mController->MIDICCAssignmentParamChanged(), static_cast<int32_t>(mCutoff));
-    mController->SetLastSelectedParameterId(mFirst, false, false);
-    EXPECT_EQ(mController->MIDICCAssignmentParamChanged(), static_cast<int32_t>(mCutoff));
+    mController->GetParamManager().SetLastSelectedParameterId(mController->IdOf("PresetLoading"), false, false);
+    EXPECT_EQ(mController->GetParamManager().MIDICCAssignmentParamChanged(), static_cast<int32_t>(mCutoff));
+    mController->GetParamManager().SetLastSelectedParameterId(mFirst, false, false);
+    EXPECT_EQ(mController->GetParamManager().MIDICCAssignmentParamChanged(), static_cast<int32_t>(mCutoff));
 }
 
 TEST_F(MidiMappingTest, LearningFromAHostThreadHappensOnTheGuiThread)
 {
     AssignModeOn();
-    mController->SetLastSelectedParameterId(mCutoff, false, false);
+    mController->GetParamManager().SetLastSelectedParameterId(mCutoff, false, false);
     std::thread host([&] { mController->setParamNormalized(Proxy(4, 20), 0.5); });
     host.join();
     ctltest::PumpMessages();
@@ -538,7 +539,7 @@ TEST_F(MidiMappingTest, EncoderSteps)
 {
     // A discrete parameter moves by one item; a zero step leaves it.
     const float third = 1.0f / 3.0f;
-    mController->SetParamValue(ChangeSource::Gui, mMode, ParamValue(third));
+    mController->GetParamManager().SetParamValue(ChangeSource::Gui, mMode, ParamValue(third));
     struct Case
     {
         int32_t count;
@@ -806,21 +807,21 @@ TEST_F(OwnMidiConfigTest, ACcInLearnModeAssignsTheSelectedParameterAndTheRecordA
     // The start-up load selected the factory layout of the (unnamed) controller model.
     EXPECT_EQ(config->GetCurrentConfigName(), "Generic");
     mController->GetMidiLearn().SetAssignMode(true);
-    mController->SetLastSelectedParameterId(mCutoff, false, false);
+    mController->GetParamManager().SetLastSelectedParameterId(mCutoff, false, false);
     ASSERT_EQ(mController->setParamNormalized(Proxy(3, 7), 0.3), kResultOk);
     EXPECT_EQ(config->GetAssignedParamId(7, 3, 0), static_cast<int32_t>(mCutoff));
     EXPECT_EQ(Record(), (std::array<int32_t, 3> {static_cast<int32_t>(mCutoff), 7, 3}));
     EXPECT_EQ(config->GetPublishedAssignment(7, 3).mParamId, static_cast<int32_t>(mCutoff));
 
     // The same controller learnt for another parameter moves to it.
-    mController->SetLastSelectedParameterId(mMode, false, false);
+    mController->GetParamManager().SetLastSelectedParameterId(mMode, false, false);
     mController->setParamNormalized(Proxy(3, 7), 0.3);
     EXPECT_EQ(config->GetAssignedParamId(7, 3, 0), static_cast<int32_t>(mMode));
     EXPECT_TRUE(config->GetControllersForParam(mCutoff).empty());
     EXPECT_EQ(config->GetPublishedAssignment(7, 3).mParamId, static_cast<int32_t>(mMode));
 
     // Clearing the selected parameter publishes the removal record.
-    mController->SetLastSelectedParameterId(mMode, true, false);
+    mController->GetParamManager().SetLastSelectedParameterId(mMode, true, false);
     EXPECT_EQ(Record(), (std::array<int32_t, 3> {static_cast<int32_t>(mMode), -1, -1}));
     EXPECT_FALSE(config->GetPublishedAssignment(7, 3).mFound);
     // The state text carries the current configuration.
@@ -833,18 +834,18 @@ TEST_F(OwnMidiConfigTest, TheFaderPickUpModeIsTheGlobalTakeOverCode)
     JuceVelmoraLib::IMidiConfigManager* config = mController->GetMidiConfigManager();
     ASSERT_NE(config, nullptr);
     mController->GetMidiLearn().SetAssignMode(true);
-    mController->SetLastSelectedParameterId(mCutoff, false, false);
+    mController->GetParamManager().SetLastSelectedParameterId(mCutoff, false, false);
     mController->setParamNormalized(Proxy(0, 20), 0.3);
     // Its declared default, 1.0, is "Scale".
     EXPECT_EQ(config->GetPublishedAssignment(20, 0).mTakeOverMode, 2);
     const ParamId mode = mController->IdOf("MIDITakeOverMode");
     ASSERT_NE(mode, kNoParamId);
     // While the assign mode is on every reserved change but the controller type is ignored.
-    mController->SetParamValue(ChangeSource::Internal, mode, ParamValue(0.5f));
+    mController->GetParamManager().SetParamValue(ChangeSource::Internal, mode, ParamValue(0.5f));
     EXPECT_EQ(config->GetPublishedAssignment(20, 0).mTakeOverMode, 2);
     mController->GetMidiLearn().SetAssignMode(false);
-    mController->SetParamValue(ChangeSource::Internal, mode, ParamValue(0.5f));
+    mController->GetParamManager().SetParamValue(ChangeSource::Internal, mode, ParamValue(0.5f));
     EXPECT_EQ(config->GetPublishedAssignment(20, 0).mTakeOverMode, 1);
-    mController->SetParamValue(ChangeSource::Internal, mode, ParamValue(0.0f));
+    mController->GetParamManager().SetParamValue(ChangeSource::Internal, mode, ParamValue(0.0f));
     EXPECT_EQ(config->GetPublishedAssignment(20, 0).mTakeOverMode, 0);
 }

@@ -47,7 +47,8 @@ struct FakeServices : IStateServices
     {
         loaded.push_back(record);
         for (const auto& [name, value] : record.mParamValues)
-            controller->SetParamValue(ChangeSource::PresetLoad, controller->IdOf(name), ParamValue(value));
+            controller->GetParamManager().SetParamValue(ChangeSource::PresetLoad, controller->IdOf(name),
+                                                        ParamValue(value));
         return true;
     }
     void CopyPartsToCurrent(const PresetData& record) override { current.mChildren = record.mChildren; }
@@ -102,7 +103,7 @@ protected:
     double Cutoff() { return mController->getParamNormalized(mController->IdOf("Cutoff")); }
     void SetCutoff(float v)
     {
-        mController->SetParamValue(ChangeSource::Gui, mController->IdOf("Cutoff"), ParamValue(v));
+        mController->GetParamManager().SetParamValue(ChangeSource::Gui, mController->IdOf("Cutoff"), ParamValue(v));
     }
 
     std::string SavedState()

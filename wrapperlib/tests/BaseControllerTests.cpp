@@ -12,6 +12,7 @@
 #include <pluginterfaces/vst/ivstunits.h>
 #include <public.sdk/source/vst/hosting/hostclasses.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <thread>
@@ -69,14 +70,14 @@ TEST_F(BaseControllerTest, InitializeCreatesParametersAndReservedIds)
     EXPECT_EQ(info.id, 0u);
     EXPECT_DOUBLE_EQ(mController->getParamNormalized(mController->IdOf("Cutoff")), 0.25);
 
-    const auto presetLoading = mController->GetReservedParamId(ReservedIndex::PresetLoading, 0);
+    const auto presetLoading = mController->GetParamManager().GetReservedParamId(ReservedIndex::PresetLoading, 0);
     ASSERT_TRUE(presetLoading.has_value());
     EXPECT_TRUE(IsInternalParam(*presetLoading));
     EXPECT_EQ(*presetLoading, mController->IdOf("PresetLoading"));
     // Slots 1 and 2 hold nothing; indexes beyond the tables are absent.
-    EXPECT_FALSE(mController->GetReservedParamId(ReservedIndex::PresetLoading, 1).has_value());
-    EXPECT_FALSE(mController->GetReservedParamId(69, 0).has_value());
-    EXPECT_FALSE(mController->GetReservedParamId(0, 3).has_value());
+    EXPECT_FALSE(mController->GetParamManager().GetReservedParamId(ReservedIndex::PresetLoading, 1).has_value());
+    EXPECT_FALSE(mController->GetParamManager().GetReservedParamId(69, 0).has_value());
+    EXPECT_FALSE(mController->GetParamManager().GetReservedParamId(0, 3).has_value());
     EXPECT_EQ(mController->GetMinSampleRate(), 44100.0f);
 
     // A second initialize in a plain host changes nothing.
@@ -130,7 +131,7 @@ TEST_F(BaseControllerTest, LookupsFailSoftAndThrowWhereTheyMust)
     const ParamId pastEnd = MakeParamId(0, 100000, true);
     try
     {
-        mController->GetParamInterface(pastEnd);
+        mController->GetParamManager().GetParamInterface(pastEnd);
         FAIL();
     }
     catch (const std::out_of_range& error)
@@ -140,7 +141,7 @@ TEST_F(BaseControllerTest, LookupsFailSoftAndThrowWhereTheyMust)
     EXPECT_TRUE(log.Contains("paraminterface is null "));
     try
     {
-        mController->GetParamInterface(kNoParamId);
+        mController->GetParamManager().GetParamInterface(kNoParamId);
         FAIL();
     }
     catch (const std::out_of_range& error)
@@ -150,20 +151,22 @@ TEST_F(BaseControllerTest, LookupsFailSoftAndThrowWhereTheyMust)
     // Slot 3 and above name nothing and build no view.
     EXPECT_FALSE(mController->GetSlotView(3000000).IsValid());
 
-    EXPECT_EQ(&mController->GetParamInterface(5), mController->FindParamInterface(5, mController->GetSlotView(5)));
+    EXPECT_EQ(&mController->GetParamManager().GetParamInterface(5),
+              mController->FindParamInterface(5, mController->GetSlotView(5)));
 
     Listener listener;
     // Tokens count on from one above every fixed change source, also for -1.
-    const int first = mController->AddParamListener(kNoParamId, &listener);
+    const int first = mController->GetParamManager().AddParamListener(kNoParamId, &listener);
     EXPECT_GT(first, ChangeSource::Rpn);
-    EXPECT_EQ(mController->AddParamListener(0, &listener), first + 1);
-    EXPECT_EQ(mController->AddParamListener(1, &listener), first + 2);
+    EXPECT_EQ(mController->GetParamManager().AddParamListener(0, &listener), first + 1);
+    EXPECT_EQ(mController->GetParamManager().AddParamListener(1, &listener), first + 2);
 
-    EXPECT_THROW(mController->GetReservedInternalParamInterface(ReservedInternalIndex::MidiController + 100, 0),
+    EXPECT_THROW(mController->GetParamManager().GetReservedInternalParamInterface(
+                     ReservedInternalIndex::MidiController + 100, 0),
                  std::out_of_range);
     try
     {
-        mController->GetReservedVstParamInterface(33, 1);
+        mController->GetParamManager().GetReservedVstParamInterface(33, 1);
         FAIL();
     }
     catch (const std::out_of_range& error)
@@ -179,38 +182,38 @@ TEST_F(BaseControllerTest, EditsStoreNotifyAndForwardBySource)
     mController->setComponentHandler(&handler);
     const ParamId cutoff = mController->IdOf("Cutoff");
     Listener listener;
-    mController->RegisterController(cutoff, &listener);
+    mController->GetParamManager().RegisterController(cutoff, &listener);
 
     // Source 2 notifies even an unchanged value and goes to the host.
-    EXPECT_TRUE(mController->SetParamValue(ChangeSource::Internal, cutoff, ParamValue(0.25f)));
+    EXPECT_TRUE(mController->GetParamManager().SetParamValue(ChangeSource::Internal, cutoff, ParamValue(0.25f)));
     EXPECT_EQ(listener.mIds.size(), 1u);
     ASSERT_EQ(handler.mEdits.size(), 1u);
     EXPECT_EQ(handler.mEdits[0].id, cutoff);
 
     // Source 1 stores silently: no notification, no host edit.
-    EXPECT_TRUE(mController->SetParamValue(ChangeSource::Silent, cutoff, ParamValue(0.5f)));
+    EXPECT_TRUE(mController->GetParamManager().SetParamValue(ChangeSource::Silent, cutoff, ParamValue(0.5f)));
     EXPECT_EQ(listener.mIds.size(), 1u);
     EXPECT_EQ(handler.mEdits.size(), 1u);
     EXPECT_FLOAT_EQ(mController->GetParamFloatValue(cutoff), 0.5f);
 
     // Host automation is stored and notified but not sent back.
-    EXPECT_TRUE(mController->SetParamValue(ChangeSource::Host, cutoff, ParamValue(0.75f)));
+    EXPECT_TRUE(mController->GetParamManager().SetParamValue(ChangeSource::Host, cutoff, ParamValue(0.75f)));
     EXPECT_EQ(listener.mSources.back(), ChangeSource::Host);
     EXPECT_EQ(handler.mEdits.size(), 1u);
 
     // A one-shot edit brackets itself with a host gesture.
-    EXPECT_TRUE(mController->SetParamValue(ChangeSource::OneShot, cutoff, ParamValue(0.1f)));
+    EXPECT_TRUE(mController->GetParamManager().SetParamValue(ChangeSource::OneShot, cutoff, ParamValue(0.1f)));
     EXPECT_EQ(handler.mBegins, std::vector<Vst::ParamID> {cutoff});
     EXPECT_EQ(handler.mEnds, std::vector<Vst::ParamID> {cutoff});
 
     // Notification only: listeners hear the value, nothing is stored.
-    EXPECT_FALSE(mController->SetParamValue(ChangeSource::NotifyOnly, cutoff, ParamValue(0.9f)));
+    EXPECT_FALSE(mController->GetParamManager().SetParamValue(ChangeSource::NotifyOnly, cutoff, ParamValue(0.9f)));
     EXPECT_FLOAT_EQ(mController->GetParamFloatValue(cutoff), 0.1f);
     EXPECT_EQ(listener.mSources.back(), ChangeSource::NotifyOnly);
 
     // Unknown ids and slots beyond 2 answer false.
-    EXPECT_FALSE(mController->SetParamValue(ChangeSource::Gui, 1000005, ParamValue(0.5f)));
-    EXPECT_FALSE(mController->SetParamValue(ChangeSource::Gui, 3000000, ParamValue(0.5f)));
+    EXPECT_FALSE(mController->GetParamManager().SetParamValue(ChangeSource::Gui, 1000005, ParamValue(0.5f)));
+    EXPECT_FALSE(mController->GetParamManager().SetParamValue(ChangeSource::Gui, 3000000, ParamValue(0.5f)));
     mController->setComponentHandler(nullptr);
 }
 
@@ -237,13 +240,13 @@ TEST_F(BaseControllerTest, RefusedValuesKeepTheParameter)
     for (const Case& c : cases)
     {
         const auto before = mController->GetParamDataView(blob);
-        EXPECT_FALSE(mController->SetParamValue(ChangeSource::Gui, c.id, c.value)) << c.message;
+        EXPECT_FALSE(mController->GetParamManager().SetParamValue(ChangeSource::Gui, c.id, c.value)) << c.message;
         EXPECT_TRUE(log.Contains(c.message)) << c.message;
         EXPECT_EQ(mController->GetParamDataView(blob), before);
     }
     // A refused value leaves no undo step; an accepted one does.
     EXPECT_EQ(mController->GetUndoRecorder().GetHistory().GetSize(), undoSteps);
-    EXPECT_TRUE(mController->SetParamValue(ChangeSource::Gui, blob, ParamValue(bytes, 16)));
+    EXPECT_TRUE(mController->GetParamManager().SetParamValue(ChangeSource::Gui, blob, ParamValue(bytes, 16)));
     EXPECT_EQ(mController->GetParamDataView(blob)->second, 16u);
     EXPECT_GT(mController->GetUndoRecorder().GetHistory().GetSize(), undoSteps);
 }
@@ -255,8 +258,9 @@ TEST_F(BaseControllerTest, EditsFromOtherThreadsArePostedToTheMessageThread)
     bool unknownAnswer = false;
     bool knownAnswer = false;
     std::thread worker([&] {
-        unknownAnswer = mController->SetParamValue(ChangeSource::Gui, 1999999, ParamValue(0.5f));
-        knownAnswer = mController->SetParamValueFromAnyThread(ChangeSource::Gui, cutoff, ParamValue(0.625f));
+        unknownAnswer = mController->GetParamManager().SetParamValue(ChangeSource::Gui, 1999999, ParamValue(0.5f));
+        knownAnswer = mController->GetParamManager().SetParamValueFromAnyThread(ChangeSource::Gui, cutoff,
+                                                                                ParamValue(0.625f));
     });
     worker.join();
     EXPECT_TRUE(unknownAnswer);
@@ -407,7 +411,8 @@ TEST_F(BaseControllerTest, EditorCallbacksTrackTheView)
 {
     Initialize();
     testkit::LogCapture log("gui debug\n");
-    const auto guiVisible = mController->GetReservedInternalParamId(ReservedInternalIndex::GuiVisible, 0);
+    const auto guiVisible = mController->GetParamManager().GetReservedInternalParamId(ReservedInternalIndex::GuiVisible,
+                                                                                      0);
     mController->editorAttached(nullptr);
     if (guiVisible)
         EXPECT_FLOAT_EQ(mController->GetParamFloatValue(*guiVisible), 1.0f);
@@ -424,7 +429,7 @@ TEST_F(BaseControllerTest, SlotNotificationReachesListenersOnce)
     Initialize();
     const ParamId cutoff = mController->IdOf("Cutoff");
     Listener listener;
-    mController->RegisterController(cutoff, &listener);
+    mController->GetParamManager().RegisterController(cutoff, &listener);
     int callbacks = 0;
     mController->NotifySlotParameters(0, ChangeSource::Internal, [&] { ++callbacks; });
     // Slots 1 and 2 are empty: one notified slot, one callback.
@@ -501,6 +506,40 @@ TEST_F(ProcessingTest, UnsupportedRateSilencesTheOutput)
     Prepare(512, 22050.0);
     mEvents.AddNote(true, 48, 0.9f, 0);
     EXPECT_EQ(Render(20, 512), 0.0);
+}
+
+class EffectController : public ctltest::TestController
+{
+public:
+    bool IsEffectProduct() const override { return true; }
+};
+
+class EffectProcessingTest : public ctltest::ProcessingFixture
+{
+protected:
+    void SetUp() override
+    {
+        ctltest::EnsureJuce();
+        mController = new EffectController();
+    }
+};
+
+TEST_F(EffectProcessingTest, AnEffectWhoseEngineDoesNotRunPassesItsInputThroughChannelByChannel)
+{
+    EXPECT_FALSE(ctltest::TestController().IsEffectProduct()) << "the product is an instrument";
+    StartProcessing(512, 22050.0);
+    std::vector<float> left(512, 0.5f);
+    float* inputs[1] {left.data()};
+    Vst::AudioBusBuffers in {};
+    in.numChannels = 1;
+    in.channelBuffers32 = inputs;
+    mData.numInputs = 1;
+    mData.inputs = &in;
+    std::fill(mOut[1].begin(), mOut[1].end(), 0.25f);
+    mData.numSamples = 512;
+    ASSERT_EQ(mController->process(mData), kResultOk);
+    EXPECT_EQ(std::count(mOut[0].begin(), mOut[0].begin() + 512, 0.5f), 512);
+    EXPECT_EQ(std::count(mOut[1].begin(), mOut[1].begin() + 512, 0.0f), 512) << "a channel without input is silent";
 }
 
 TEST_F(ProcessingTest, InPlaceBuffersAboveTheAnnouncedMaximumRenderSilence)

@@ -90,7 +90,7 @@ TEST_F(ControllerConsoleTest, MidiGoesToTheStandaloneLinkAndEngineNotesReachNote
     Initialize();
     JuceVelmoraLib::StandaloneHostNotifier link;
     mController->standaloneLink = &link;
-    const auto firstNote = mController->GetReservedParamId(0, 0);
+    const auto firstNote = mController->GetParamManager().GetReservedParamId(0, 0);
     ASSERT_TRUE(firstNote.has_value());
     // Notes played before any console exists are not kept.
     mController->ReservedParamListener().ParamChangedNotification(*firstNote + 10, WrapperLib::ParamValue(1.0f),
@@ -172,7 +172,7 @@ TEST_F(ControllerConsoleTest, EngineNotesReportedFromAnotherThreadWhileConsolesA
            const std::string&) -> std::unique_ptr<WrapperLib::IRemoteController> {
             return std::make_unique<NoteReadingConsole>(controller.GetConsolePlayedNotes());
         });
-    const auto firstNote = mController->GetReservedParamId(0, 0);
+    const auto firstNote = mController->GetParamManager().GetReservedParamId(0, 0);
     ASSERT_TRUE(firstNote.has_value());
     std::atomic<bool> stop {false};
     std::thread engine([&] {

@@ -76,12 +76,22 @@ public:
     }
     void ApplyControllerFlags(uint32_t flags) override { mLog.push_back("browser:flags " + std::to_string(flags)); }
     void SetControllerName(const std::string& name) override { mLog.push_back("browser:controller " + name); }
+    bool CanLikeHighlighted() override { return mLikeable; }
+    std::string GetHighlightedPresetName() override { return mHighlighted.mName; }
+    std::optional<bool> ToggleHighlightedPresetLike() override
+    {
+        mLog.push_back("browser:like");
+        mLiked = !mLiked;
+        return mLiked;
+    }
 
     std::vector<std::string>& mLog;
     int mWaits = 0;
     bool mPlaylist = false;
     bool mPopup = false;
     bool mShift = false;
+    bool mLikeable = true;
+    bool mLiked = false;
     std::string mPrefix;
     JuceVelmoraLib::PresetDataId mHighlighted;
 };
@@ -295,8 +305,23 @@ public:
         mLog.push_back("timer " + std::to_string(timer) + " " + std::to_string(ms));
     }
     void StopTimer(int timer) override { mLog.push_back("stop " + std::to_string(timer)); }
-    bool IsValidateLongPressed() const override { return mLongPress; }
-    void ClearValidateLongPress() override { mLongPress = false; }
+    bool IsTimerRunning(int timer) const override { return timer == mRunningTimer; }
+    std::optional<std::pair<bool, std::string>> GetCurrentPresetLike() const override
+    {
+        if (!mPresetManager)
+            return std::nullopt;
+        return std::make_pair(true, std::string("Current"));
+    }
+    std::optional<IHardwareNavigationBrowser*> GetLikeBrowser() override
+    {
+        if (!mPresetManager)
+            return std::nullopt;
+        return mHasBrowser ? &mBrowser : nullptr;
+    }
+    void ShowLikeState(bool liked, const std::string& name) override
+    {
+        mLog.push_back(std::string(liked ? "liked " : "unliked ") + name);
+    }
     bool IsAccessibilityOn() const override { return true; }
     void SetAccessibility(bool on) override { mLog.push_back(std::string("accessibility ") + (on ? "on" : "off")); }
     void Announce(const std::string& text) override { mLog.push_back("say " + text); }
@@ -333,7 +358,7 @@ public:
     bool mHasBrowser = true;
     bool mHardware = false;
     bool mTransfersDeclared = true;
-    bool mLongPress = false;
+    int mRunningTimer = 0;
     std::string mController = "Pad";
     uint32_t mFlags = 0;
     std::pair<std::string, std::string> mPorts;
@@ -629,10 +654,11 @@ TEST_F(HardwareDutiesTest, PresetNavigationWaitsAnnouncesOnceAndHonoursTheLongPr
     EXPECT_EQ(std::count(log.begin(), log.end(), "say Acid Line"), 1);
     // After a long press the release only consumes the flag.
     mDuties.ValidateBrowserPreset(true);
-    mHost.mLongPress = true;
+    mDuties.OnValidateLongPress();
+    EXPECT_TRUE(mDuties.IsValidateLongPressed());
     mDuties.ValidateBrowserPreset(false);
-    EXPECT_EQ(Take(), (Log {"timer 1 1000", "stop 1"}));
-    EXPECT_FALSE(mHost.mLongPress);
+    EXPECT_EQ(Take(), (Log {"timer 1 1000", "stop 1", "liked Current", "stop 1"}));
+    EXPECT_FALSE(mDuties.IsValidateLongPressed());
     mDuties.ValidateBrowserPreset(true);
     mDuties.ValidateBrowserPreset(false);
     EXPECT_EQ(Take(), (Log {"timer 1 1000", "stop 1", "usage Validate Preset=1", "browser:validate preset",
@@ -647,6 +673,42 @@ TEST_F(HardwareDutiesTest, PresetNavigationWaitsAnnouncesOnceAndHonoursTheLongPr
     // A toolbar pop-up blocks every source.
     mHost.mBrowser.mPopup = true;
     EXPECT_TRUE(mDuties.IsHardwareNavigationBlocked(0));
+}
+
+TEST_F(HardwareDutiesTest, TheLikeKeyFlipsTheHighlightedPresetAndAHeldValidateThenLoadsNothing)
+{
+    // Without the preset manager nothing happens; with it and no browser the key throws.
+    mHost.mPresetManager = false;
+    mDuties.ToggleHighlightedPresetLike(true);
+    EXPECT_EQ(Take(), Log {});
+    mHost.mPresetManager = true;
+    mHost.mHasBrowser = false;
+    EXPECT_THROW(mDuties.ToggleHighlightedPresetLike(true), std::runtime_error);
+    mHost.mHasBrowser = true;
+
+    // While a category is browsed nothing is liked, but a running validate timer still stops.
+    mHost.mBrowser.mLikeable = false;
+    mHost.mRunningTimer = ControllerHardwareDuties::kValidateLongPressTimer;
+    mDuties.ToggleHighlightedPresetLike(true);
+    EXPECT_EQ(Take(), Log {"stop 1"});
+    EXPECT_TRUE(mDuties.IsValidateLongPressed());
+    mDuties.ValidateBrowserPreset(false);
+    EXPECT_EQ(Take(), Log {"stop 1"});
+
+    // A like flips the flag in the library and shows it; the held validate's release loads nothing.
+    mHost.mBrowser.mLikeable = true;
+    const int waits = mHost.mBrowser.mWaits;
+    mDuties.ToggleHighlightedPresetLike(true);
+    EXPECT_EQ(Take(), (Log {"stop 1", "browser:like", "liked Acid Line"}));
+    EXPECT_GT(mHost.mBrowser.mWaits, waits);
+    mDuties.ValidateBrowserPreset(false);
+    EXPECT_EQ(Take(), Log {"stop 1"});
+    // With no validate timer running the release loads as usual.
+    mHost.mRunningTimer = 0;
+    mDuties.ToggleHighlightedPresetLike(true);
+    EXPECT_EQ(Take(), (Log {"browser:like", "unliked Acid Line"}));
+    mDuties.ValidateBrowserPreset(false);
+    EXPECT_EQ(Take(), (Log {"stop 1", "usage Validate Preset=1", "browser:validate preset", "say Load Acid Line"}));
 }
 
 TEST_F(HardwareDutiesTest, AShortMapTabPressOnTheEssentialKeyboardWithOnePartAsksForALongPress)

@@ -67,7 +67,7 @@ protected:
     // The engine's own value of the parameter, read with the slot held for the control side.
     float EngineValue(ParamId id)
     {
-        const ParamDescriptor& descriptor = mController->GetParamDescriptor(id);
+        const ParamDescriptor& descriptor = mController->GetParamManager().GetParamDescriptor(id);
         PlugInsManager* manager = mController->GetPlugInsManager();
         float value = -1.0f;
         manager->LockSlotForControl(true, 0);
@@ -103,11 +103,14 @@ TEST_F(ControllerHostingTest, InitializeBuildsTheHostingAroundOneEngineSlot)
     EXPECT_TRUE(manager->GetSlotHandler(0)->IsInitialized());
     EXPECT_EQ(manager->GetSlotLockValue(0), 0) << "slot 0 is released after the engine creation";
     EXPECT_TRUE(mController->GetProcessDataManager()->IsSetUp());
-    EXPECT_EQ(mController->GetPlugInsMixer()->mLoadReportId,
-              mController->GetReservedInternalParamId(ReservedInternalIndex::Cpu, 0).value_or(kNoParamId));
+    EXPECT_EQ(
+        mController->GetPlugInsMixer()->mLoadReportId,
+        mController->GetParamManager().GetReservedInternalParamId(ReservedInternalIndex::Cpu, 0).value_or(kNoParamId));
     EXPECT_NE(mController->GetPlugInsMixer()->mLoadReportId, kNoParamId);
     // The bound parameter reached the engine with its current value.
-    EXPECT_GE(mController->GetParamDescriptor(mController->IdOf("Filter303_Resonance")).mEngineParamIndex, 0);
+    EXPECT_GE(
+        mController->GetParamManager().GetParamDescriptor(mController->IdOf("Filter303_Resonance")).mEngineParamIndex,
+        0);
     EXPECT_FLOAT_EQ(EngineValue(mController->IdOf("Filter303_Resonance")), 0.0f);
     // Left alone by loads, but the fresh engine starts from the parameter's centre, not its own 0.
     EXPECT_FLOAT_EQ(EngineValue(mController->IdOf("VST3_PitchBend")), 0.5f);
@@ -138,10 +141,10 @@ TEST_F(ControllerHostingTest, NotesAndAutomationReachTheEngineInTheirBlock)
 TEST_F(ControllerHostingTest, EngineOutputReachesTheOutputQueueAndTheGuiThroughTheDrain)
 {
     Start();
-    const ParamId cpu = *mController->GetReservedInternalParamId(ReservedInternalIndex::Cpu, 0);
+    const ParamId cpu = *mController->GetParamManager().GetReservedInternalParamId(ReservedInternalIndex::Cpu, 0);
     const ParamId meter = mController->IdOf("VU_LevelLeft");
     RecordingListener listener;
-    mController->AddParamListener(cpu, &listener);
+    mController->GetParamManager().AddParamListener(cpu, &listener);
     mEvents.AddNote(true, 45, 1.0f, 0);
     // Over half a second of audio: the mixer's load report and the meter's read-back are due.
     Render(50, 512);
@@ -156,7 +159,7 @@ TEST_F(ControllerHostingTest, EngineOutputReachesTheOutputQueueAndTheGuiThroughT
     EXPECT_EQ(listener.mSources.back(), ChangeSource::Engine);
     // The meter follows the engine's own value through the read-back.
     EXPECT_FLOAT_EQ(mController->GetParamFloatValue(meter), EngineValue(meter));
-    mController->UnregisterController(cpu, &listener);
+    mController->GetParamManager().UnregisterController(cpu, &listener);
 }
 
 TEST_F(ControllerHostingTest, ProcessNeitherWaitsNorAllocatesWhileTheControlSideHoldsTheSlots)

@@ -61,21 +61,21 @@ protected:
 TEST_F(ControllerMappingTest, MacroEditsMoveTheirTargetsAndTargetEditsSetTheirBase)
 {
     const ParamId macro = Id(MacroName(0));
-    mController->SetParamValue(11, Id("Cutoff"), ParamValue(0.3f));
+    mController->GetParamManager().SetParamValue(11, Id("Cutoff"), ParamValue(0.3f));
     mManager->AssignMacroDestination(macro, Id("Cutoff"), 0);
     EXPECT_NEAR(Float("Cutoff"), 0.3f, 1e-6f);
 
     // A GUI edit of the macro goes through the controller's edit handlers.
-    mController->SetParamValue(11, Id(Companion(0, 0, "Amount")), ParamValue(1.0f));
-    mController->SetParamValue(11, macro, ParamValue(1.0f));
+    mController->GetParamManager().SetParamValue(11, Id(Companion(0, 0, "Amount")), ParamValue(1.0f));
+    mController->GetParamManager().SetParamValue(11, macro, ParamValue(1.0f));
     const float top = Float("Cutoff");
     EXPECT_GT(top, 0.3f);
     EXPECT_LE(top, 1.0f);
-    mController->SetParamValue(11, macro, ParamValue(0.0f));
+    mController->GetParamManager().SetParamValue(11, macro, ParamValue(0.0f));
     EXPECT_LT(Float("Cutoff"), top);
 
     // The user moves the target: its base follows, the macro's contribution stays on top.
-    mController->SetParamValue(11, Id("Cutoff"), ParamValue(0.5f));
+    mController->GetParamManager().SetParamValue(11, Id("Cutoff"), ParamValue(0.5f));
     float base = 0.0f;
     ASSERT_TRUE(mManager->FindBaseValue(Id("Cutoff"), base));
     EXPECT_NEAR(base, 0.5f - mManager->SumDestinationOffsets(mManager->CollectDestinations(Id("Cutoff")), Id("Cutoff")),
@@ -93,7 +93,7 @@ TEST_F(ControllerMappingTest, MacroEditsMoveTheirTargetsAndTargetEditsSetTheirBa
 TEST_F(ControllerMappingTest, AHardwareControlForwardsItsEditsToItsTarget)
 {
     ASSERT_TRUE(mManager->AssignDestinationByName("HwKnob", "Reso", 0, 0));
-    mController->SetParamValue(11, Id("HwKnob"), ParamValue(0.65f));
+    mController->GetParamManager().SetParamValue(11, Id("HwKnob"), ParamValue(0.65f));
     EXPECT_NEAR(Float("Reso"), 0.65f, 1e-6f);
 }
 
@@ -101,7 +101,8 @@ TEST_F(ControllerMappingTest, HostAutomationOfTheSlotTabWithoutABrowserLogsOnceA
 {
     testkit::LogCapture log("parameters debug\n");
     const ParamId tab = Id("MapControllerTab");
-    ASSERT_EQ(mController->GetReservedParamId(ParamMappingMgr::kMapControllerTab, 0), std::optional<ParamId>(tab));
+    ASSERT_EQ(mController->GetParamManager().GetReservedParamId(ParamMappingMgr::kMapControllerTab, 0),
+              std::optional<ParamId>(tab));
     EXPECT_EQ(mController->setParamNormalized(tab, 0.0), Steinberg::kResultOk);
     EXPECT_EQ(mController->setParamNormalized(tab, 0.5), Steinberg::kResultOk);
     mController->ApplyHostEdits(std::numeric_limits<size_t>::max());
@@ -120,7 +121,7 @@ TEST_F(ControllerMappingTest, AHostChangeOfAHardwareControlLeavesItsForwardedCha
     UndoRecorder& undo = mController->GetUndoRecorder();
     const size_t before = undo.GetHistory().GetSize();
     const size_t changes = before > 0 ? undo.GetHistory().GetTransaction(before - 1).mChanges.size() : 0;
-    mController->SetParamValue(ChangeSource::Host, Id("HwKnob"), ParamValue(0.65f));
+    mController->GetParamManager().SetParamValue(ChangeSource::Host, Id("HwKnob"), ParamValue(0.65f));
     EXPECT_NEAR(Float("Reso"), 0.65f, 1e-6f);
     // The forwarded change used up the mark and recorded nothing.
     EXPECT_FALSE(undo.IsMarked(Id("Reso")));
@@ -143,7 +144,7 @@ TEST_F(ControllerMappingTest, AForwardedEditIsOneStepOfTheControlAndItsTargetAnd
     const size_t size = undo.GetHistory().GetSize();
     // Past the history's guard after the assignment's own step.
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    mController->SetParamValue(ChangeSource::Gui, Id("HwKnob"), ParamValue(0.65f));
+    mController->GetParamManager().SetParamValue(ChangeSource::Gui, Id("HwKnob"), ParamValue(0.65f));
     ASSERT_EQ(undo.GetHistory().GetSize(), size + 1);
     // The control's own change and the forced change of its target; the mapping's write adds none.
     EXPECT_EQ(undo.GetHistory().GetTransaction(size).mChanges.size(), 2u);
@@ -188,7 +189,7 @@ TEST_F(ControllerMappingTest, AControlNeverRecordedItselfStillLeavesItsTargetsSt
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         const float reso = Float("Reso");
         const size_t size = undo.GetHistory().GetSize();
-        mController->SetParamValue(c.source, Id("HwKnob"), ParamValue(c.value));
+        mController->GetParamManager().SetParamValue(c.source, Id("HwKnob"), ParamValue(c.value));
         ctltest::PumpMessages();
         EXPECT_NEAR(Float("Reso"), c.value, 1e-6f);
         ASSERT_EQ(undo.GetHistory().GetSize(), size + c.steps);

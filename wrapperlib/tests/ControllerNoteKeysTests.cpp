@@ -39,7 +39,7 @@ TEST_F(NoteKeyTest, APressWritesVelocity100AndAReleasedKeyIsReleasedAgainOnlyWhe
     ASSERT_NE(first, kNoParamId);
     const ParamId note = first + 60;
     NoteListener listener;
-    mController->AddParamListener(note, &listener);
+    mController->GetParamManager().AddParamListener(note, &listener);
 
     mController->SetNoteKeyState(60, true, false);
     EXPECT_FLOAT_EQ(mController->GetParamFloatValue(note), 100.0f / 127.0f);

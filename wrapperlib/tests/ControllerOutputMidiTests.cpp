@@ -216,7 +216,7 @@ TEST_F(ControllerOutputMidiTest, EditsOfADescribedParameterReachTheKeyboardAndTe
 
     const ParamId cutoff = mController->IdOf("Cutoff");
     EXPECT_EQ(manager->RegisteredParamIds(), std::set<ParamId>({cutoff}));
-    mController->SetParamValue(ChangeSource::Gui, cutoff, ParamValue(1.0f));
+    mController->GetParamManager().SetParamValue(ChangeSource::Gui, cutoff, ParamValue(1.0f));
     manager->timerCallback();
     std::vector<KeyboardFrame> expected = start;
     expected.push_back(SetValue(5, 0x7F));
@@ -257,7 +257,8 @@ TEST_F(ControllerOutputMidiTest, ControllersWithoutAnOutputListNoPort)
     };
     const int atStart = Keyboard().Listings();
     const auto choose = [&](const std::string& name) {
-        mController->SetParamValue(ChangeSource::Gui, choice, ParamValue(static_cast<float>(position(name))));
+        mController->GetParamManager().SetParamValue(ChangeSource::Gui, choice,
+                                                     ParamValue(static_cast<float>(position(name))));
     };
     for (int round = 0; round < 3; ++round)
         choose("Generic MIDI Controller");
@@ -434,7 +435,7 @@ TEST_F(ControllerOutputMidiTest, AStandaloneDeviceOfAnUnlistedControllerKeepsThe
     listed.mItemList->mValues = {0, 1};
     const ParamId choice = mController->IdOf("MIDI Controller");
     ASSERT_NE(choice, kNoParamId);
-    mController->SetParamValue(0, choice, ParamValue(1.0f));
+    mController->GetParamManager().SetParamValue(0, choice, ParamValue(1.0f));
     EXPECT_EQ(Manager()->GetCurrentControllerName(), "Generic MIDI Controller");
 
     mController->OnStandaloneHostMessage(0, "Pelmo In");
@@ -513,7 +514,7 @@ TEST_F(ControllerOutputMidiTest, AControlLearnedForAParameterSendsThatParameters
     EXPECT_EQ(manager->RegisteredParamIds().count(cutoff), 1u);
 
     const size_t before = Keyboard().Frames().size();
-    mController->SetParamValue(ChangeSource::Gui, cutoff, ParamValue(1.0f));
+    mController->GetParamManager().SetParamValue(ChangeSource::Gui, cutoff, ParamValue(1.0f));
     manager->timerCallback();
     ASSERT_EQ(Keyboard().Frames().size(), before + 1);
     EXPECT_EQ(Keyboard().Frames().back(), SetValue(3, 0x7F));

@@ -41,12 +41,13 @@ TEST_F(SlotListenersTest, ARefreshTellsNumbersAsNumbersAndDataAsItsBytes)
     std::array<std::uint8_t, 16> bytes {};
     for (size_t i = 0; i < bytes.size(); ++i)
         bytes[i] = static_cast<std::uint8_t>(0xA0 + i);
-    ASSERT_TRUE(mController->SetParamValue(ChangeSource::Gui, blob, ParamValue(bytes.data(), bytes.size())));
-    ASSERT_TRUE(mController->SetParamValue(ChangeSource::Gui, cutoff, ParamValue(0.625f)));
+    ASSERT_TRUE(
+        mController->GetParamManager().SetParamValue(ChangeSource::Gui, blob, ParamValue(bytes.data(), bytes.size())));
+    ASSERT_TRUE(mController->GetParamManager().SetParamValue(ChangeSource::Gui, cutoff, ParamValue(0.625f)));
 
     Heard heard;
-    mController->AddParamListener(cutoff, &heard);
-    mController->AddParamListener(blob, &heard);
+    mController->GetParamManager().AddParamListener(cutoff, &heard);
+    mController->GetParamManager().AddParamListener(blob, &heard);
     mController->RefreshSlotListeners(0);
 
     ASSERT_EQ(heard.mValues.count(cutoff), 1u);

@@ -261,6 +261,22 @@ TEST_F(MappingFixture, AssignToTheEditedMacroTakesTheFirstFreePositionAfterTheLa
     EXPECT_EQ(mManager->GetEditedMacro(), 0);
 }
 
+TEST_F(MappingFixture, MacroQueriesSeeAssignedAndInternalTargetsOfTheCountedMacros)
+{
+    EXPECT_FALSE(mManager->HasAssignedMacro());
+    EXPECT_FALSE(mManager->HasMacroWithNegativeTarget());
+    mManager->AssignMacroDestination(Macro(1), Id("Reso"), 0);
+    EXPECT_TRUE(mManager->HasAssignedMacro());
+    EXPECT_FALSE(mManager->HasMacroWithNegativeTarget());
+    // A stored internal parameter reads below -1.
+    mParams.SetParamValue(0, Id(Mapping(0, 1)), MakeMappingValue(static_cast<int32_t>(kInternalParamBit | 5u)));
+    EXPECT_TRUE(mManager->HasMacroWithNegativeTarget());
+    // Without "Macro Edited" no macro is counted.
+    mParams.mReserved.erase(ParamMappingMgr::kMacroEdited);
+    EXPECT_FALSE(mManager->HasAssignedMacro());
+    EXPECT_FALSE(mManager->HasMacroWithNegativeTarget());
+}
+
 TEST_F(MappingFixture, SlotButtonsSelectOnReleaseUnlessBothPartsWereHeld)
 {
     mParams.mReserved[ParamMappingMgr::kControllerTabSelect1] = Id("Cutoff");

@@ -73,15 +73,15 @@ protected:
 
     void Set(const std::string& name, float value)
     {
-        mController->SetParamValue(ChangeSource::Gui, mController->IdOf(name), ParamValue(value));
+        mController->GetParamManager().SetParamValue(ChangeSource::Gui, mController->IdOf(name), ParamValue(value));
     }
     double Get(const std::string& name) { return mController->getParamNormalized(mController->IdOf(name)); }
     void SetBlob(uint8_t fill)
     {
         std::array<uint8_t, 16> bytes;
         bytes.fill(fill);
-        mController->SetParamValue(ChangeSource::Gui, mController->IdOf("Blob"),
-                                   ParamValue(bytes.data(), bytes.size()));
+        mController->GetParamManager().SetParamValue(ChangeSource::Gui, mController->IdOf("Blob"),
+                                                     ParamValue(bytes.data(), bytes.size()));
     }
     std::string Blob()
     {
@@ -230,7 +230,7 @@ TEST_F(PresetManagerTest, ASavedPresetReloadsToIdenticalValues)
     mHandler.mRestarts.clear();
     mManager->AddListener(&mJournal);
     const ParamId loading = mController->IdOf("PresetLoading");
-    mController->AddParamListener(loading, &mJournal);
+    mController->GetParamManager().AddParamListener(loading, &mJournal);
 
     LoadFile(path);
     EXPECT_EQ(HostValues(), before);

@@ -153,7 +153,10 @@ void EditorGui::Build(const std::string& descriptionFile, const BuilderFactory& 
         return;
     mBuilt = true;
     sBuiltCount.fetch_add(1);
-    mRoot = std::make_unique<JucedViewComp>();
+    if (mRootFactory)
+        mRoot = mRootFactory();
+    if (mRoot == nullptr)
+        mRoot = std::make_unique<JucedViewComp>();
     try
     {
         mBuilder = factory ? factory(*mRoot) : nullptr;

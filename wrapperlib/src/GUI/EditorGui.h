@@ -29,6 +29,7 @@ public:
     static constexpr int kBuilderOptions = 2;
 
     using BuilderFactory = std::function<std::unique_ptr<JuceVelmoraLib::DeclarativeUI::UIBuilder>(JucedViewComp&)>;
+    using RootFactory = std::function<std::unique_ptr<JucedViewComp>()>;
 
     EditorGui();
     ~EditorGui();
@@ -40,6 +41,8 @@ public:
     // but stores the mismatch text as the builder's error.
     void Build(const std::string& descriptionFile, const BuilderFactory& factory, const std::string& pluginVersion,
                const std::string& resourcesVersion);
+    // Makes the root of the build (a plain root without one, or when it makes none).
+    void SetRootFactory(RootFactory factory) { mRootFactory = std::move(factory); }
     bool IsBuilt() const { return mBuilt; }
     // Built GUIs alive in the process (message thread).
     static int BuiltCount();
@@ -68,6 +71,7 @@ private:
     // The builder goes first: it refers to the root.
     std::unique_ptr<JucedViewComp> mRoot;
     std::unique_ptr<JuceVelmoraLib::DeclarativeUI::UIBuilder> mBuilder;
+    RootFactory mRootFactory;
     bool mBuilt = false;
     bool mLoaded = false;
 };

@@ -114,7 +114,11 @@ public:
     DestinationRecordList CollectDestinations(ParamId target) const;
     bool IsListened(ParamId id) const;
     bool IsMacroMapped(size_t macro) const;
-    bool HasMacroMappedToInternalParam() const;
+    // Over the macros "Macro Edited" counts, in the current slot's mappings: a macro with a target at all, and
+    // a macro with an internal parameter as a target (a stored target below -1). Both false without
+    // "Macro Edited".
+    bool HasAssignedMacro() const;
+    bool HasMacroWithNegativeTarget() const;
     const MappableInfo* FindSource(ParamId id) const;
     std::optional<ParamId> FindSourceByName(const std::string& name, int32_t mappedSlot) const;
     // A target's name as its selectors show it: a name alias's text, a display rule, a source's target
@@ -316,6 +320,9 @@ private:
 
     const ParamDescriptor* Descriptor(ParamId id) const;
     ParamInterface* Param(ParamId id) const;
+    // Whether a target of one of the macros "Macro Edited" counts answers the test.
+    template <typename Test>
+    bool AnyMacroTarget(Test test) const;
     float Value(ParamId id, float fallback = 0.0f) const;
     void Write(int source, ParamId id, float value);
     void WriteData(int source, ParamId id, const void* bytes, size_t length);

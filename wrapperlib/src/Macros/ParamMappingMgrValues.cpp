@@ -189,20 +189,30 @@ bool ParamMappingMgr::IsMacroMapped(size_t macro) const
     return false;
 }
 
-bool ParamMappingMgr::HasMacroMappedToInternalParam() const
+template <typename Test>
+bool ParamMappingMgr::AnyMacroTarget(Test test) const
 {
-    if (mCurrentSlot >= kControllerSlotCount)
+    const auto edited = Reserved(kMacroEdited);
+    const ParamInterface* parameter = edited ? Param(*edited) : nullptr;
+    if (parameter == nullptr || mCurrentSlot >= kControllerSlotCount)
         return false;
     const SlotMapping& tables = mCurrent[mCurrentSlot];
-    for (size_t macro = 0; macro < tables.mMacros.size(); ++macro)
+    for (size_t macro = 0; macro < parameter->GetItemCount(); ++macro)
         if (const MappingFamily* family = FindMacroFamily(tables, macro))
             for (ParamId mapping : family->mMappingParams)
-            {
-                const ParamId stored = GetMappedTarget(mapping, kAnySlot);
-                if (stored != kNoParamId && IsInternalParam(stored))
+                if (test(static_cast<int32_t>(GetMappedTarget(mapping, kAnySlot))))
                     return true;
-            }
     return false;
+}
+
+bool ParamMappingMgr::HasAssignedMacro() const
+{
+    return AnyMacroTarget([](int32_t target) { return target != -1; });
+}
+
+bool ParamMappingMgr::HasMacroWithNegativeTarget() const
+{
+    return AnyMacroTarget([](int32_t target) { return target < -1; });
 }
 
 const MappingFamily* ParamMappingMgr::FindMacroFamily(const SlotMapping& tables, size_t macro) const

@@ -51,19 +51,35 @@ struct EditPath
     bool mStoresPreferences = false;
     // A program-change parameter stops here under Pro Tools.
     bool mStopsAtProToolsProgramChange = false;
+
+    // What the reactions to an edit read of its source.
+    // The controller's own edit (its follow-ups, stored settings).
+    bool mIsInternal = false;
+    // A hardware keyboard's message.
+    bool mIsKeyboard = false;
+    // May move the hardware's preset navigation: the host, the keyboard and the GUI's own buttons, not a
+    // widget's edit nor an RPN value.
+    bool mNavigatesHardware = false;
+    // A preset's values: a slot's notification covers only what a preset holds, and ends the slot's load.
+    bool mIsPresetLoad = false;
+    // A slot's notification leaves out the optimised parameters that hold no pending change.
+    bool mSkipsUnchangedOptimized = false;
 };
 
 namespace EditPaths
 {
 using M = EditPath::Modified;
 using U = EditPath::UndoStep;
-inline constexpr EditPath kHost {.mName = "host", .mIsHostAutomation = true, .mMarksUnchanged = true};
+inline constexpr EditPath kHost {
+    .mName = "host", .mIsHostAutomation = true, .mMarksUnchanged = true, .mNavigatesHardware = true};
 inline constexpr EditPath kSilent {.mName = "silent",
                                    .mRecordsUndo = false,
                                    .mMarksModified = M::Never,
                                    .mNotifiesListeners = false,
-                                   .mPropagatesMappings = false};
-inline constexpr EditPath kInternal {.mName = "internal", .mForwards = true, .mForwardsUnderFlStudio = true};
+                                   .mPropagatesMappings = false,
+                                   .mSkipsUnchangedOptimized = true};
+inline constexpr EditPath kInternal {
+    .mName = "internal", .mForwards = true, .mForwardsUnderFlStudio = true, .mIsInternal = true};
 inline constexpr EditPath kEngine {.mName = "engine",
                                    .mWritesStreams = true,
                                    .mUndoStep = U::UnlessIgnoredFromEngine,
@@ -75,8 +91,14 @@ inline constexpr EditPath kPresetLoad {.mName = "preset load",
                                        .mRecordsUndo = false,
                                        .mMarksModified = M::Never,
                                        .mNotifiesListeners = false,
-                                       .mPropagatesMappings = false};
-inline constexpr EditPath kMidi {.mName = "MIDI", .mUndoStep = U::Always, .mForwardsUnderFlStudio = true};
+                                       .mPropagatesMappings = false,
+                                       .mIsPresetLoad = true,
+                                       .mSkipsUnchangedOptimized = true};
+inline constexpr EditPath kMidi {.mName = "MIDI",
+                                 .mUndoStep = U::Always,
+                                 .mForwardsUnderFlStudio = true,
+                                 .mIsKeyboard = true,
+                                 .mNavigatesHardware = true};
 inline constexpr EditPath kNotifyOnly {.mName = "notification", .mNotifyOnly = true};
 inline constexpr EditPath kBookkeeping {
     .mName = "bookkeeping", .mRecordsUndo = false, .mMarksModified = M::Never, .mPropagatesMappings = false};
@@ -91,12 +113,20 @@ inline constexpr EditPath kGui {.mName = "GUI",
                                 .mUndoStep = U::UnlessIgnoredFromGui,
                                 .mIsGuiEdit = true,
                                 .mForwards = true,
-                                .mForwardsUnderFlStudio = true};
+                                .mForwardsUnderFlStudio = true,
+                                .mNavigatesHardware = true};
+// A widget's edit (its listener token) or an RPN value: a GUI edit that does not navigate the hardware.
+inline constexpr EditPath kGuiValue {.mName = "GUI value",
+                                     .mUndoStep = U::UnlessIgnoredFromGui,
+                                     .mIsGuiEdit = true,
+                                     .mForwards = true,
+                                     .mForwardsUnderFlStudio = true};
 // A source without a name of its own (7, negative ones).
 inline constexpr EditPath kOther {.mName = "other"};
 } // namespace EditPaths
 
-// The path of an edit of the source: GUI edits are 11 and above (RPN and NRPN values among them).
+// The path of an edit of the source: GUI edits are 11 and above (RPN and NRPN values and the widgets' tokens
+// among them).
 constexpr const EditPath& EditPathOf(int source)
 {
     switch (source)
@@ -111,7 +141,8 @@ constexpr const EditPath& EditPathOf(int source)
     case ChangeSource::Bookkeeping: return EditPaths::kBookkeeping;
     case ChangeSource::Mapping: return EditPaths::kMapping;
     case ChangeSource::OneShot: return EditPaths::kOneShot;
-    default: return ChangeSource::IsGuiEdit(source) ? EditPaths::kGui : EditPaths::kOther;
+    case ChangeSource::Gui: return EditPaths::kGui;
+    default: return ChangeSource::IsGuiEdit(source) ? EditPaths::kGuiValue : EditPaths::kOther;
     }
 }
 } // namespace WrapperLib

@@ -219,11 +219,11 @@ BaseController::BaseController()
     mNotifier = std::make_unique<ParameterNotifier>();
     mConsolePlayedNotes = std::make_shared<PlayedNoteSet>();
     mConsoleStaleNames = std::make_shared<StaleParamNames>();
-    mUndo.SetParamManager(this);
+    mUndo.SetParamManager(&mParams);
     mUndo.SetNamingHook([this](int source, ParamId id, const std::string& name, const ParamValue& value) {
         return ApplyUndoNamingRules(source, id, name, value);
     });
-    mOwnedMappingMgr = std::make_unique<ParamMappingMgr>(*this, &mMappingHost);
+    mOwnedMappingMgr = std::make_unique<ParamMappingMgr>(mParams, &mMappingHost);
     mMappingMgr = mOwnedMappingMgr.get();
     mOwnedPerformance = std::make_unique<JuceVelmoraLib::Performance::PerformanceManagerImpl>();
     mPerformance = mOwnedPerformance.get();
@@ -508,6 +508,7 @@ tresult PLUGIN_API BaseController::initialize(FUnknown* context)
             return kResultFalse;
         if (SingleComponentEffect::initialize(context) != kResultOk)
             return kResultFalse;
+        mPassesInputThrough.store(IsEffectProduct(), std::memory_order_relaxed);
         // A host that is no wrapper may offer the NKS host interface.
         if (IsPlainVst3Host())
             mNks.GetNotifier().SetVst3HostInterface(NKSHostNotifier::QueryHostInterface(context));
@@ -805,7 +806,7 @@ HostFamily BaseController::HostFamilyFromCode(int hostCode) const
 void BaseController::BuildUnitsAndProgramLists()
 {
     addUnit(new Vst::Unit(USTRING("Root"), Vst::kRootUnitId, Vst::kNoParentUnitId));
-    const auto programChange = GetReservedVstParamId(ReservedVstIndex::ProgramChange0, 0);
+    const auto programChange = mParams.GetReservedVstParamId(ReservedVstIndex::ProgramChange0, 0);
     for (int channel = 1; programChange && channel <= 16; ++channel)
     {
         const std::string unitName = "Program Ch" + std::to_string(channel);
@@ -961,16 +962,16 @@ void BaseController::SetGuiVisible(bool visible)
     mSlotGuiVisible[0].store(visible);
     if (!mIsInitialized)
         return;
-    if (const auto id = GetReservedInternalParamId(ReservedInternalIndex::GuiVisible, 0))
-        SetParamValue(ChangeSource::Internal, *id, ParamValue(visible ? 1.0f : 0.0f));
+    if (const auto id = mParams.GetReservedInternalParamId(ReservedInternalIndex::GuiVisible, 0))
+        mParams.SetParamValue(ChangeSource::Internal, *id, ParamValue(visible ? 1.0f : 0.0f));
     // The part shown in the main GUI is shown or hidden with it.
     const unsigned part = mPresetManager != nullptr ? mPresetManager->GetCurrentPartIndex() : 0;
     if (part == 0 || part >= mSlotGuiVisible.size() || GetSlotGuiBuilder(part) == nullptr)
         return;
     mRegistry.Slots()[part].mGuiVisible = visible;
     mSlotGuiVisible[part].store(visible);
-    if (const auto id = GetReservedInternalParamId(ReservedInternalIndex::GuiVisible, static_cast<int>(part)))
-        SetParamValue(ChangeSource::Internal, *id, ParamValue(visible ? 1.0f : 0.0f));
+    if (const auto id = mParams.GetReservedInternalParamId(ReservedInternalIndex::GuiVisible, static_cast<int>(part)))
+        mParams.SetParamValue(ChangeSource::Internal, *id, ParamValue(visible ? 1.0f : 0.0f));
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -1032,7 +1033,7 @@ void BaseController::editorDestroyed(Vst::EditorView* view)
 
 void BaseController::ReadAccessibilityState()
 {
-    const auto id = GetReservedInternalParamId(ReservedInternalIndex::EnableAccessibility, 0);
+    const auto id = mParams.GetReservedInternalParamId(ReservedInternalIndex::EnableAccessibility, 0);
     if (!id)
         return;
     // Only a regular file (never through a link), and only its first line of at most 16 bytes.
@@ -1050,7 +1051,7 @@ void BaseController::ReadAccessibilityState()
         head.resize(static_cast<size_t>(in.gcount()));
         const std::string line = head.substr(0, head.find_first_of("\r\n"));
         SetAccessibilityEnabled(line == "1");
-        SetParamValue(ChangeSource::Internal, *id, ParamValue(line == "1" ? 1.0f : 0.0f));
+        mParams.SetParamValue(ChangeSource::Internal, *id, ParamValue(line == "1" ? 1.0f : 0.0f));
         return;
     }
     StoreAccessibilityState(GetParamFloatValue(*id) > 0.5f);
@@ -1131,7 +1132,7 @@ void BaseController::ParseActionNodes(uint32_t slot, bool shadow, const std::str
     options.mResourcesFolder = Velmora::Resources::GetInstance()->GetResourcesFolder();
     options.mInstrumentId = record.mInstrumentId;
     // Failures are logged by the loader and travel to initialize or the preset load.
-    LoadedActions loaded = LoadActionsFile(path, slot, *this, mActionHost, options);
+    LoadedActions loaded = LoadActionsFile(path, slot, mParams, mActionHost, options);
     for (auto& action : loaded.mActions)
         record.mActions.push_back(std::move(action));
     for (auto& lock : loaded.mLocks)

@@ -20,6 +20,7 @@
 #include "wrapperlib/src/VST3/ControllerMidiLearn.h"
 #include "wrapperlib/src/VST3/ControllerMidiMapping.h"
 #include "wrapperlib/src/VST3/ControllerNks.h"
+#include "wrapperlib/src/VST3/ControllerParamManager.h"
 #include "wrapperlib/src/VST3/ControllerParamRegistry.h"
 #include "wrapperlib/src/VST3/ControllerProxyQueue.h"
 #include "wrapperlib/src/VST3/NKSHostNotifier.h"
@@ -122,7 +123,6 @@ public:
 
 class BaseController : public BaseControllerInitFirst,
                        public SingleComponentEffect,
-                       public IParamManager,
                        public INKSHostNotifierOwner,
                        public IEditorGuiHost,
                        public JuceVelmoraLib::IStandaloneHostListener
@@ -190,48 +190,9 @@ public:
     bool TestAndClearFlag() { return mControllerFlag.exchange(false); }
     bool WasDefaultPresetApplied() const { return mDefaultPresetApplied; }
 
-    // ---- IParamManager ----
-    IMidiAssignmentManager* GetMidiAssignmentManager() override { return nullptr; }
-    void SetLastSelectedParameterId(ParamId id, bool clear, bool toggle) override;
-    void ClearMidiAssignSelection() override;
-    int32_t MIDICCAssignmentParamChanged() override;
-    void BeginParamEdit(int source, ParamId id) override;
-    void EndParamEdit(int source, ParamId id) override;
-    bool SetParamValue(int source, ParamId id, const ParamValue& value) override;
-    void ForwardViewHook(int a, int b, int c) override;
-    void ForwardViewHook2(int a, int b, int c) override;
-    void ForwardViewHook3(int a, int b, int c) override;
-    void SetParamDisplayName(ParamId id, const std::string& text) override;
-    void SetParamFloat(ParamId id, double value) override;
-    void SetParamMapping(ParamId id, const MappingTools::PotardMapper& mapper) override;
-    void SetParamTextField(ParamId id, const std::string& text) override;
-    int AddParamListener(ParamId id, IParamListener* listener) override;
-    void UnregisterController(ParamId id, IParamListener* listener) override;
-    void ChangeRegisteredController(IParamListener* listener, ParamId oldId, ParamId newId) override;
-    ParamInterface& GetParamInterface(ParamId id) override;
-    const ParamInterface& GetParamInterface(ParamId id) const override;
-    ParamInterface& RegisterController(ParamId id, IParamListener* listener) override;
-    bool RegisterReservedInternalListener(int internalIndex, int slot, IParamListener* listener) override;
-    bool UnregisterReservedInternalListener(int internalIndex, int slot, IParamListener* listener) override;
-    bool RegisterReservedListener(int index, int slot, IParamListener* listener) override;
-    bool UnregisterReservedListener(int index, int slot, IParamListener* listener) override;
-    ParamInterface* GetReservedParamInterface(int index, int slot) override;
-    const ParamInterface* GetReservedParamInterface(int index, int slot) const override;
-    ParamInterface& GetReservedVstParamInterface(int vstIndex, int slot) override;
-    ParamInterface& GetReservedInternalParamInterface(int internalIndex, int slot) override;
-    const ParamInterface& GetReservedVstParamInterface(int vstIndex, int slot) const override;
-    const ParamInterface& GetReservedInternalParamInterface(int internalIndex, int slot) const override;
-    OptionalParamId GetReservedParamId(int index, int slot) const override;
-    OptionalParamId GetReservedInternalParamId(int internalIndex, int slot) const override;
-    OptionalParamId GetReservedVstParamId(int vstIndex, int slot) const override;
-    bool HasReservedVstParam(int vstIndex, int slot) const override;
-    bool HasReservedInternalParam(int internalIndex, int slot) const override;
-    const ParamDescriptor& GetParamDescriptor(ParamId id) override;
-    bool IsLoadingInProgress() const override;
-    IPresetManagerQuery* GetPresetManagerQuery() override { return nullptr; }
-    bool SetParamValueFromAnyThread(int source, ParamId id, const ParamValue& value) override;
-    bool IsReplayingUndo() const override { return mUndo.GetHistory().IsPerforming(); }
-    int TakeNextChangeSource() override { return mNextChangeSource++; }
+    // ---- the parameter manager (edits, listeners, reserved lookups): a part of its own ----
+    ControllerParamManager& GetParamManager() { return mParams; }
+    const ControllerParamManager& GetParamManager() const { return mParams; }
 
     // ---- the controller's own reserved parameters ----
     // The listener registered with the reserved parameters: MIDI learn's assign mode and every reaction of
@@ -297,9 +258,6 @@ public:
     // How widgets, the hardware and the preset manager reach the undo history.
     JuceVelmoraLib::IUndoSystemGetter& GetUndoSystemGetter();
     UndoControllerFlags GetUndoFlags() const;
-    void BeginEdit(ParamId hostId);
-    void EndEdit(ParamId hostId);
-    ParamId ResolveHostEditId(const ParamDescriptor& descriptor, ParamId id);
     void SetSlotActive(uint32_t slot, int32_t value);
 
     // ---- slot notifications ----
@@ -415,9 +373,20 @@ public:
     virtual void SetGuiVisible(bool visible);
 
     // ---- product layer ----
-    // The UI builder of a slot's GUI over the root; the product makes its own kind.
+    // The UI builder of a slot's GUI over the root; the product makes its own kind (the default: MakeUIBuilder's).
     virtual std::unique_ptr<JuceVelmoraLib::DeclarativeUI::UIBuilder>
     CreateUIBuilder(uint32_t slot, JuceVelmoraLib::DeclarativeUI::SmartComponent& root);
+    // The plug-in's own builder of a slot over the root, whatever the product's kind; the caller owns it.
+    std::unique_ptr<JuceVelmoraLib::DeclarativeUI::UIBuilder>
+    MakeUIBuilder(uint32_t slot, JuceVelmoraLib::DeclarativeUI::SmartComponent& root);
+    // The editor's root view component of a new GUI build ("JUCED_VIEW_COMP").
+    virtual std::unique_ptr<JucedViewComp> CreateViewComp();
+    // An effect passes its input through while its engine does not run; the product's own instrument says so
+    // by its category in the instrument catalogue.
+    virtual bool IsEffectProduct() const;
+    // The mapping manager loads the slot's stored mappings again, as the controller's own change.
+    void ReloadSlotMappings(uint32_t slot, bool defaults, bool macros, bool hardwareDefaults,
+                            std::optional<int32_t> macro = std::nullopt);
     // The product's builder of the slot, told where the mini presets live: the "Sequences" folder of the
     // presets root and the slot's samples folder.
     std::unique_ptr<JuceVelmoraLib::DeclarativeUI::UIBuilder>
@@ -502,15 +471,6 @@ public:
     virtual void ShowHardwareDisplayText(const std::string& text);
     // While a part button is held: the edited parameter's part transfer toggles once per hold.
     void ShowParameterEditOnDisplay(ParamId id, float value);
-    // Timer 1: the current preset's like state goes to the keyboard; the next validate release consumes it.
-    void OnValidateLongPress();
-    bool IsValidateLongPressed() const { return mValidateLongPress; }
-    // The keyboard's like key: the highlighted preset's liked flag flips in the library, then the keyboard
-    // shows it. Throws std::runtime_error without a browser controller. With stopTimer a validate key held
-    // meanwhile loads nothing on its release.
-    void ToggleHighlightedPresetLike(bool stopTimer);
-    // Timer 3 fired while the map-tab button is held.
-    void OnMapTabLongPress();
 
     // ---- preset browser, hardware controllers and console ----
     void TriggerPresetBrowserUpdate();
@@ -603,6 +563,9 @@ public:
     JucedViewComp* GetEditorRoot() const override;
     // Slot 0's editor GUI builder, or a part slot's while its GUI exists; null otherwise.
     JuceVelmoraLib::DeclarativeUI::UIBuilder* GetSlotGuiBuilder(uint32_t slot) const override;
+    // The build error of the slot's builder (a description that failed, a resources version that differs).
+    // Throws std::runtime_error for a slot without builder.
+    std::string GetSlotBuildError(uint32_t slot) const;
 
     // ---- part slot GUIs (slots 1 and 2) ----
     // Builds the part's GUI from the file guiName + "_gui.xml" into the main GUI's "Slot n View" and moves
@@ -660,25 +623,10 @@ protected:
     friend class ControllerStateAccess;
     friend class ControllerEngineSlots;
     friend class ControllerNks;
-    bool performEdit(int source, ParamId id, const ParamValue& value, BaseParameter* parameter, uint32_t slot);
-    // The steps of performEdit, in their order; the source's path (EditPath.h) says which of them apply.
-    bool ValidateEdit(const EditPath& path, int source, const ParamValue& value,
-                      const ParamDescriptor& descriptor) const;
-    void RecordEditUndo(const EditPath& path, int source, ParamId id, const ParamValue& oldValue,
-                        const ParamValue& value);
-    void MarkEditModified(const EditPath& path, ParamId id, const ParamValue& value, const BaseParameter& parameter,
-                          uint32_t slot, const ParamDescriptor& descriptor);
-    void NotifyEdit(const EditPath& path, int source, ParamId id, const ParamValue& value, BaseParameter& parameter,
-                    uint32_t slot);
-    void PropagateEditMappings(const EditPath& path, int source, ParamId id, const ParamValue& value,
-                               const ParamDescriptor& descriptor, uint32_t roles);
-    void ForwardEdit(const EditPath& path, ParamId id, BaseParameter& parameter, uint32_t slot,
-                     const ParamDescriptor& descriptor, uint32_t roles);
+    friend class ControllerParamManager;
     const ParamDescriptor& LiveDescriptor(ParamId id) const;
     bool IsOnMessageThread() const;
     bool PostToMessageThread(int32_t kind, int32_t first, int32_t second, ParamValue&& value);
-    // SetParamValue's work, on the thread that calls it.
-    bool SetParamValueHere(int source, ParamId id, const ParamValue& value);
     void RegisterReservedListeners();
     void ReadAccessibilityState();
     void LockEngineSlot(uint32_t slot);
@@ -688,6 +636,9 @@ protected:
     void ReleaseEngines();
     void InitJuceGui();
     void ShutdownJuceGui();
+
+    // Every edit and the lookups of the parameter manager.
+    ControllerParamManager mParams {*this};
 
     // Lifecycle.
     bool mIsInitialized = false;
@@ -776,11 +727,6 @@ protected:
     bool mPresetApplying = false;
     ParamId mPanicParamId = kNoParamId;
     std::atomic<bool> mControllerFlag {false};
-    int mNextChangeSource = 0;
-    // Listener tokens double as change sources: they start above every fixed source and above the sources
-    // the actions take, so that a widget's edit reaches the host as a GUI edit and is never taken for another.
-    static constexpr int kFirstListenerToken = 1 << 16;
-    int mRegistrationCounter = kFirstListenerToken;
     bool mSetStateBeforeInit = false;
     bool mStateReceived = false;
     int32_t mSetStateCount = 0;
@@ -791,11 +737,6 @@ protected:
     std::recursive_mutex mStateMutex;
 
     // Edits.
-    ParamId mParamIdAutomation = kNoParamId;
-    ParamId mParamIdSentToHost = kNoParamId;
-    ParamId mEditedParamId = kNoParamId;
-    // Every gesture begun on the host and not yet ended; a widget editing two parameters holds two.
-    std::vector<ParamId> mOpenHostGestures;
     int32_t mInputMidiChannel = 0;
 
     // Audio path. Destroyed mixer first, then the process data manager, then the plug-ins manager.
@@ -812,6 +753,8 @@ protected:
     bool mSampleRateSupported = true;
     std::atomic<bool> mAudioStarted {false};
     std::atomic<bool> mEnginesRan {false};
+    // IsEffectProduct's answer, taken at initialize for the audio thread.
+    std::atomic<bool> mPassesInputThrough {false};
     std::array<std::vector<float>, 2> mInPlaceScratch;
     std::array<float*, 2> mInPlaceChannels {nullptr, nullptr};
     // Host blocks longer than the engines take are rendered in stretches.
@@ -868,18 +811,21 @@ protected:
         JuceVelmoraLib::IMidiConfigManager* GetMidiConfig() const override { return mOwner.mMidiConfig; }
         IOutputMidiManager* GetOutputMidi() const override { return mOwner.mOutputMidiManager; }
         IParamMappingMgr* GetMappingMgr() override { return mOwner.GetParamMappingMgr(); }
-        std::optional<ParamId> GetReservedId(int index) const override { return mOwner.GetReservedParamId(index, 0); }
+        std::optional<ParamId> GetReservedId(int index) const override
+        {
+            return mOwner.mParams.GetReservedParamId(index, 0);
+        }
         std::optional<ParamId> GetReservedInternalId(int index) const override
         {
-            return mOwner.GetReservedInternalParamId(index, 0);
+            return mOwner.mParams.GetReservedInternalParamId(index, 0);
         }
-        const ParamDescriptor& GetDescriptor(ParamId id) override { return mOwner.GetParamDescriptor(id); }
+        const ParamDescriptor& GetDescriptor(ParamId id) override { return mOwner.mParams.GetParamDescriptor(id); }
         std::string GetAssignableName(ParamId id) override { return mOwner.LiveDescriptor(id).mName; }
         const ParamValue* FindValue(ParamId id) const override;
         float GetFloatValue(ParamId id) const override { return mOwner.GetParamFloatValue(id); }
         void SetValue(int source, ParamId id, const ParamValue& value) override
         {
-            mOwner.SetParamValue(source, id, value);
+            mOwner.mParams.SetParamValue(source, id, value);
         }
         int32_t GetAssignedToController(int32_t controller, int32_t channel, int32_t part) override
         {
@@ -957,7 +903,7 @@ protected:
         }
         void SetParamValue(int changeSource, ParamId id, const ParamValue& value) override
         {
-            mOwner.SetParamValue(changeSource, id, value);
+            mOwner.mParams.SetParamValue(changeSource, id, value);
         }
         // The drain's tick also takes what the audio thread left behind: one timer for both.
         void ApplyEngineOutputValues() override
@@ -996,17 +942,17 @@ protected:
         JuceVelmoraLib::IHardwareOutputManager* GetHardwareOutputManager() override;
         bool SetParamValue(int source, ParamId id, const ParamValue& value) override
         {
-            return mOwner.SetParamValue(source, id, value);
+            return mOwner.mParams.SetParamValue(source, id, value);
         }
         float GetParamFloatValue(ParamId id) const override { return mOwner.GetParamFloatValue(id); }
-        const ParamDescriptor& GetParamDescriptor(ParamId id) override { return mOwner.GetParamDescriptor(id); }
+        const ParamDescriptor& GetParamDescriptor(ParamId id) override { return mOwner.mParams.GetParamDescriptor(id); }
         OptionalParamId GetReservedParamId(int index, int slot) const override
         {
-            return mOwner.GetReservedParamId(index, slot);
+            return mOwner.mParams.GetReservedParamId(index, slot);
         }
         OptionalParamId GetReservedInternalParamId(int internalIndex, int slot) const override
         {
-            return mOwner.GetReservedInternalParamId(internalIndex, slot);
+            return mOwner.mParams.GetReservedInternalParamId(internalIndex, slot);
         }
         ReservedParamIds& GetReservedIds(bool shadow) override { return mOwner.GetReservedIds(shadow); }
         SlotView GetTableSlotView(uint32_t slot, bool shadow) override { return mOwner.GetTableSlotView(slot, shadow); }
@@ -1112,7 +1058,6 @@ protected:
         BaseController& mOwner;
     };
     ReservedListener mReservedListener {*this};
-    bool mValidateLongPress = false;
     bool UpdateMpeStateFromParamCache();
     // The screen-reader switch set and kept in its file.
     void StoreAccessibilityState(bool on);

@@ -33,6 +33,15 @@ public:
     JuceVelmoraLib::PresetBrowserController& Browser() { return mBrowser; }
 
     void WaitForDatabasePopulation() override { mBrowser.WaitForDatabasePopulation(); }
+    bool CanLikeHighlighted() override
+    {
+        if (!mBrowser.IsFilterBrowsingActive())
+            return true;
+        const JuceVelmoraLib::BrowseNode* node = mBrowser.GetCurrentBrowseNode();
+        return node != nullptr && node->mCategory == JuceVelmoraLib::SearchFilters::Item;
+    }
+    std::string GetHighlightedPresetName() override { return mBrowser.GetHighlightedPresetId().mName; }
+    std::optional<bool> ToggleHighlightedPresetLike() override { return mBrowser.ToggleHighlightedPresetFavorite(); }
     JuceVelmoraLib::BrowsingTexts BrowseFilter(const HardwareStep& step, bool flag) override
     {
         return mBrowser.BrowseFilter(step.mSteps, step.mFraction, flag);
@@ -106,9 +115,15 @@ class BaseController::DutiesHost : public IHardwareDutiesHost
 public:
     explicit DutiesHost(BaseController& owner) : mOwner(owner) {}
 
-    std::optional<ParamId> VstId(int index) const override { return mOwner.GetReservedVstParamId(index, 0); }
-    std::optional<ParamId> InternalId(int index) const override { return mOwner.GetReservedInternalParamId(index, 0); }
-    std::optional<ParamId> InstrumentId(int index) const override { return mOwner.GetReservedParamId(index, 0); }
+    std::optional<ParamId> VstId(int index) const override { return mOwner.mParams.GetReservedVstParamId(index, 0); }
+    std::optional<ParamId> InternalId(int index) const override
+    {
+        return mOwner.mParams.GetReservedInternalParamId(index, 0);
+    }
+    std::optional<ParamId> InstrumentId(int index) const override
+    {
+        return mOwner.mParams.GetReservedParamId(index, 0);
+    }
     std::optional<ParamId> FindSlot0Param(const std::string& name) const override
     {
         return InstrumentParamDescArray::GetInstance()->FindParamIdByName(mOwner.GetSlotInstrumentId(0), 0, name);
@@ -128,7 +143,7 @@ public:
     }
     bool SetValue(int source, ParamId id, const ParamValue& value) override
     {
-        return mOwner.SetParamValue(source, id, value);
+        return mOwner.mParams.SetParamValue(source, id, value);
     }
     void SetAndNotify(int source, ParamId id, float value) override
     {
@@ -163,16 +178,8 @@ public:
     {
         if (mOwner.mPresetManager == nullptr)
             return nullptr;
-        auto* browser = dynamic_cast<JuceVelmoraLib::PresetBrowserController*>(
-            mOwner.mPresetManager->GetBrowserController());
-        if (browser == nullptr)
-        {
-            mBrowser.reset();
-            return nullptr;
-        }
-        if (!mBrowser || &mBrowser->Browser() != browser)
-            mBrowser = std::make_unique<NavigationBrowser>(*browser);
-        return mBrowser.get();
+        return Wrap(
+            dynamic_cast<JuceVelmoraLib::PresetBrowserController*>(mOwner.mPresetManager->GetBrowserController()));
     }
     bool IsCurrentPresetSavable() const override
     {
@@ -435,8 +442,31 @@ public:
         if (mOwner.mMessageListener)
             mOwner.mMessageListener->stopTimer(timer);
     }
-    bool IsValidateLongPressed() const override { return mOwner.mValidateLongPress; }
-    void ClearValidateLongPress() override { mOwner.mValidateLongPress = false; }
+    bool IsTimerRunning(int timer) const override
+    {
+        return mOwner.mMessageListener && mOwner.mMessageListener->isTimerRunning(timer);
+    }
+
+    std::optional<std::pair<bool, std::string>> GetCurrentPresetLike() const override
+    {
+        auto* manager = dynamic_cast<JuceVelmoraLib::IPresetManager*>(mOwner.mOwnedPresetManager.get());
+        if (manager == nullptr)
+            return std::nullopt;
+        const JuceVelmoraLib::PresetData& preset = manager->GetCurrentPreset();
+        return std::make_pair(preset.mId.mFavorite, preset.mId.mName);
+    }
+    std::optional<IHardwareNavigationBrowser*> GetLikeBrowser() override
+    {
+        auto* manager = dynamic_cast<JuceVelmoraLib::IPresetManager*>(mOwner.mOwnedPresetManager.get());
+        if (manager == nullptr)
+            return std::nullopt;
+        return Wrap(dynamic_cast<JuceVelmoraLib::PresetBrowserController*>(manager->FindPresetBrowserController()));
+    }
+    void ShowLikeState(bool liked, const std::string& name) override
+    {
+        if (mOwner.mOwnedOutputHWManager != nullptr)
+            mOwner.mOwnedOutputHWManager->ShowLikeState(liked, name);
+    }
 
     bool IsAccessibilityOn() const override { return BaseController::IsAccessibilityEnabled(); }
     void SetAccessibility(bool on) override { mOwner.StoreAccessibilityState(on); }
@@ -478,6 +508,18 @@ public:
 
 private:
     ParamMappingMgr* Mapping() const { return dynamic_cast<ParamMappingMgr*>(mOwner.mMappingMgr); }
+    // The navigation face over the browser, kept while the browser stays the same one.
+    IHardwareNavigationBrowser* Wrap(JuceVelmoraLib::PresetBrowserController* browser)
+    {
+        if (browser == nullptr)
+        {
+            mBrowser.reset();
+            return nullptr;
+        }
+        if (!mBrowser || &mBrowser->Browser() != browser)
+            mBrowser = std::make_unique<NavigationBrowser>(*browser);
+        return mBrowser.get();
+    }
 
     BaseController& mOwner;
     std::unique_ptr<NavigationBrowser> mBrowser;
@@ -496,7 +538,7 @@ ControllerHardwareDuties& BaseController::GetHardwareDuties()
 void BaseController::ReservedListener::ParamChangedNotification(ParamId id, const ParamValue& value, int source)
 {
     // MIDI learn keeps its own view of the assign mode.
-    if (const auto assign = mOwner.GetReservedInternalParamId(ReservedInternalIndex::MidiAssign, 0);
+    if (const auto assign = mOwner.mParams.GetReservedInternalParamId(ReservedInternalIndex::MidiAssign, 0);
         assign && *assign == id && !EditPathOf(source).mNotifyOnly)
         mOwner.mLearn.OnReservedParamChanged(id, value);
     mOwner.GetHardwareDuties().ParamChangedNotification(id, value, source);
@@ -525,52 +567,4 @@ void BaseController::ShowParameterEditOnDisplay(ParamId id, float value)
     GetHardwareDuties().ShowParameterEditOnDisplay(id, value);
 }
 
-void BaseController::OnValidateLongPress()
-{
-    // The long press shows the current preset's like state and loads nothing; the release consumes the flag.
-    mValidateLongPress = true;
-    if (mMessageListener)
-        mMessageListener->stopTimer(BaseControllerMessageListener::kLikeStateTimer);
-    auto* manager = dynamic_cast<JuceVelmoraLib::IPresetManager*>(mOwnedPresetManager.get());
-    if (mOwnedOutputHWManager != nullptr && manager != nullptr)
-    {
-        const JuceVelmoraLib::PresetData& preset = manager->GetCurrentPreset();
-        mOwnedOutputHWManager->ShowLikeState(preset.mId.mFavorite, preset.mId.mName);
-    }
-}
-
-void BaseController::ToggleHighlightedPresetLike(bool stopTimer)
-{
-    auto* manager = dynamic_cast<JuceVelmoraLib::IPresetManager*>(mOwnedPresetManager.get());
-    if (manager == nullptr)
-        return;
-    auto* browser = dynamic_cast<JuceVelmoraLib::PresetBrowserController*>(manager->FindPresetBrowserController());
-    if (browser == nullptr)
-        throw std::runtime_error("The preset Browser Controller hasn't been created yet");
-    if (stopTimer && mMessageListener &&
-        mMessageListener->isTimerRunning(BaseControllerMessageListener::kLikeStateTimer))
-    {
-        mMessageListener->stopTimer(BaseControllerMessageListener::kLikeStateTimer);
-        mValidateLongPress = true;
-    }
-    // While filters are browsed only a preset entry can be liked.
-    if (browser->IsFilterBrowsingActive())
-    {
-        const JuceVelmoraLib::BrowseNode* node = browser->GetCurrentBrowseNode();
-        if (node == nullptr || node->mCategory != JuceVelmoraLib::SearchFilters::Item)
-            return;
-    }
-    browser->WaitForDatabasePopulation();
-    const std::string name = browser->GetHighlightedPresetId().mName;
-    const std::optional<bool> liked = browser->ToggleHighlightedPresetFavorite();
-    if (liked && mOwnedOutputHWManager != nullptr)
-        mOwnedOutputHWManager->ShowLikeState(*liked, name);
-}
-
-void BaseController::OnMapTabLongPress()
-{
-    if (mMessageListener)
-        mMessageListener->stopTimer(BaseControllerMessageListener::kHardwareTabTimer);
-    GetHardwareDuties().OnMapTabLongPress();
-}
 } // namespace WrapperLib

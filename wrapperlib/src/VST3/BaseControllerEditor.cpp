@@ -54,7 +54,13 @@ private:
 std::unique_ptr<JuceVelmoraLib::DeclarativeUI::UIBuilder>
 BaseController::CreateUIBuilder(uint32_t slot, JuceVelmoraLib::DeclarativeUI::SmartComponent& root)
 {
-    auto builder = std::make_unique<JucedUIBuilder>(this, GetParamMappingMgr(), nullptr, mMidiConfig, &root, slot,
+    return MakeUIBuilder(slot, root);
+}
+
+std::unique_ptr<JuceVelmoraLib::DeclarativeUI::UIBuilder>
+BaseController::MakeUIBuilder(uint32_t slot, JuceVelmoraLib::DeclarativeUI::SmartComponent& root)
+{
+    auto builder = std::make_unique<JucedUIBuilder>(&mParams, GetParamMappingMgr(), nullptr, mMidiConfig, &root, slot,
                                                     [this, slot] { return GetSlotInstrumentId(slot); });
     builder->SetUndoSystem(&mUndo.GetHistory());
     // The slot's sample loaders store their files through its samples manager.
@@ -92,6 +98,19 @@ BaseController::MakeSlotUIBuilder(uint32_t slot, JuceVelmoraLib::DeclarativeUI::
     return builder;
 }
 
+std::unique_ptr<JucedViewComp> BaseController::CreateViewComp()
+{
+    return std::make_unique<JucedViewComp>(JucedViewComp::kName);
+}
+
+std::string BaseController::GetSlotBuildError(uint32_t slot) const
+{
+    const JuceVelmoraLib::DeclarativeUI::UIBuilder* builder = GetSlotGuiBuilder(slot);
+    if (builder == nullptr)
+        throw std::runtime_error("No UI builder available for this slot idx: " + std::to_string(slot));
+    return builder->GetLastError();
+}
+
 std::string BaseController::GetPluginVersion() const
 {
     return ProductInfo::kVersion;
@@ -117,7 +136,7 @@ void BaseController::SetNoteKeyState(int offset, bool pressed, bool force)
     const auto id = static_cast<ParamId>(*first + static_cast<uint32_t>(offset));
     try
     {
-        const ParamValue& current = GetParamInterface(id).GetValue();
+        const ParamValue& current = mParams.GetParamInterface(id).GetValue();
         if (current.IsFloat() && current.GetFloat() == 0.0f && !pressed && !force)
             return;
     }
@@ -125,9 +144,9 @@ void BaseController::SetNoteKeyState(int offset, bool pressed, bool force)
     {
         return;
     }
-    BeginParamEdit(ChangeSource::Internal, id);
-    SetParamValue(ChangeSource::Internal, id, ParamValue(pressed ? kVelocity : 0.0f));
-    EndParamEdit(ChangeSource::Internal, id);
+    mParams.BeginParamEdit(ChangeSource::Internal, id);
+    mParams.SetParamValue(ChangeSource::Internal, id, ParamValue(pressed ? kVelocity : 0.0f));
+    mParams.EndParamEdit(ChangeSource::Internal, id);
 }
 
 JuceVelmoraLib::DeclarativeUI::UIBuilder* BaseController::GetUIBuilder() const
@@ -157,6 +176,7 @@ bool BaseController::ReloadGuiInto(JucedBaseView& view)
     // The part GUIs live in the old root's holders: they go first.
     ClearSlotEditors();
     auto gui = std::make_unique<EditorGui>();
+    gui->SetRootFactory([this] { return CreateViewComp(); });
     gui->Build(
         mGUIXML.empty() ? std::string("missing_gui.xml") : mGUIXML,
         [this](JucedViewComp& root) { return MakeSlotUIBuilder(0, root); }, GetPluginVersion(), GetResourcesVersion());
@@ -263,9 +283,9 @@ IPlugView* PLUGIN_API BaseController::createView(FIDString name)
                 display = EditorGui::Display {main->userArea.getWidth(), main->userArea.getHeight(),
                                               static_cast<float>(main->scale)};
             float current = 1.0f;
-            if (const OptionalParamId id = GetReservedParamId(ReservedIndex::GuiSize, 0))
+            if (const OptionalParamId id = mParams.GetReservedParamId(ReservedIndex::GuiSize, 0))
             {
-                const ParamValue& value = GetParamInterface(*id).GetValue();
+                const ParamValue& value = mParams.GetParamInterface(*id).GetValue();
                 if (value.IsFloat())
                     current = value.GetFloat();
             }
@@ -287,9 +307,10 @@ IPlugView* PLUGIN_API BaseController::createView(FIDString name)
         CLOG("gui", LogLevel::Error, "gui not loaded");
         return nullptr;
     }
-    if (const auto id = GetReservedInternalParamId(ReservedInternalIndex::PluginHostType, 0))
-        SetParamValue(ChangeSource::Internal, *id,
-                      ParamValue(static_cast<float>(mHostCode) / static_cast<float>(JucedViewComp::kLastHostCode)));
+    if (const auto id = mParams.GetReservedInternalParamId(ReservedInternalIndex::PluginHostType, 0))
+        mParams.SetParamValue(
+            ChangeSource::Internal, *id,
+            ParamValue(static_cast<float>(mHostCode) / static_cast<float>(JucedViewComp::kLastHostCode)));
     return view;
 }
 
@@ -311,7 +332,10 @@ void BaseController::BuildGuiInto(JucedBaseView& view)
             // Read before the build, whose first resolution writes "GUI Size" and so the preference.
             const std::optional<float> storedSize = StoredGuiSize();
             if (mEditorGui == nullptr)
+            {
                 mEditorGui = std::make_unique<EditorGui>();
+                mEditorGui->SetRootFactory([this] { return CreateViewComp(); });
+            }
             // Without a description file the build fails on the missing name and the view shows its error screen.
             mEditorGui->Build(
                 mGUIXML.empty() ? std::string("missing_gui.xml") : mGUIXML,
@@ -399,10 +423,10 @@ std::optional<float> BaseController::StoredGuiSize() const
 
 bool BaseController::ApplyStoredGuiSize(std::optional<float> stored)
 {
-    const OptionalParamId id = GetReservedParamId(ReservedIndex::GuiSize, 0);
+    const OptionalParamId id = mParams.GetReservedParamId(ReservedIndex::GuiSize, 0);
     if (!id || !stored)
         return false;
-    SetParamValue(ChangeSource::Internal, *id, ParamValue(*stored));
+    mParams.SetParamValue(ChangeSource::Internal, *id, ParamValue(*stored));
     return true;
 }
 

@@ -66,21 +66,21 @@ public:
 
     std::optional<ParamId> GetReservedInternalId(int index) const override
     {
-        return mOwner.GetReservedInternalParamId(index, 0);
+        return mOwner.mParams.GetReservedInternalParamId(index, 0);
     }
     std::optional<ParamId> GetReservedInstrumentId(int index) const override
     {
-        return mOwner.GetReservedParamId(index, 0);
+        return mOwner.mParams.GetReservedParamId(index, 0);
     }
     bool SetParamValue(int source, ParamId id, const ParamValue& value) override
     {
-        return mOwner.SetParamValue(source, id, value);
+        return mOwner.mParams.SetParamValue(source, id, value);
     }
     float GetParamFloatValue(ParamId id) const override { return mOwner.GetParamFloatValue(id); }
     void NudgeParam(ParamId id, int steps, float fraction) override { mOwner.NudgeParam(id, {steps, fraction}); }
     bool RegisterParamListener(ParamId id, IParamListener* listener) override
     {
-        mOwner.RegisterController(id, listener);
+        mOwner.mParams.RegisterController(id, listener);
         return true;
     }
     std::string GetParamData(ParamId id) const override
@@ -221,7 +221,7 @@ public:
     }
     void ToggleHighlightedPresetLike() override
     {
-        Guarded("ToggleHighlightedPresetLike", [&] { mOwner.ToggleHighlightedPresetLike(true); });
+        Guarded("ToggleHighlightedPresetLike", [&] { mOwner.GetHardwareDuties().ToggleHighlightedPresetLike(true); });
     }
     void StepKeyboardSetting(int steps) override { mOwner.GetHardwareDuties().StepKeyboardSetting(steps); }
     void SetPartTransposeOrOctave(int part, int steps, bool transpose) override

@@ -53,10 +53,12 @@ void BaseControllerMessageListener::Dispatch(const PostMessageToMessageQueue& me
     switch (message.mKind)
     {
     case kSetParamValue:
-        mController->SetParamValue(message.mFirst, static_cast<ParamId>(message.mSecond), message.mValue);
+        mController->GetParamManager().SetParamValue(message.mFirst, static_cast<ParamId>(message.mSecond),
+                                                     message.mValue);
         break;
     case kSetParamValueFromAnyThread:
-        mController->SetParamValueFromAnyThread(message.mFirst, static_cast<ParamId>(message.mSecond), message.mValue);
+        mController->GetParamManager().SetParamValueFromAnyThread(message.mFirst, static_cast<ParamId>(message.mSecond),
+                                                                  message.mValue);
         break;
     case kApplyStoredState: mController->ApplyStoredState(); break;
     case kNotifyMarkedSlots: mController->NotifyMarkedSlots(message.mSecond, message.mFirst, nullptr); break;
@@ -86,8 +88,8 @@ void BaseControllerMessageListener::timerCallback(int timerId)
         switch (timerId)
         {
         case kEngineSwapTimer: mController->CompleteEngineSwaps(); break;
-        case kLikeStateTimer: mController->OnValidateLongPress(); break;
-        case kHardwareTabTimer: mController->OnMapTabLongPress(); break;
+        case kLikeStateTimer: mController->GetHardwareDuties().OnValidateLongPress(); break;
+        case kHardwareTabTimer: mController->GetHardwareDuties().OnMapTabLongPress(); break;
         default:
             // The hardware, focus and preview jobs belong to subsystems that are wired in later.
             stopTimer(timerId);

@@ -294,7 +294,7 @@ tresult BaseController::HandleControllerProxy(Vst::ParamID id, double x)
                 ParamValue resolved;
                 if (ResolveRpnParam(target, resolved, message) && target != kNoParamId)
                 {
-                    SetParamValue(ChangeSource::Rpn, target, resolved);
+                    mParams.SetParamValue(ChangeSource::Rpn, target, resolved);
                     return kResultOk;
                 }
                 return kResultFalse;
@@ -341,8 +341,8 @@ tresult BaseController::HandleControllerProxy(Vst::ParamID id, double x)
     const float min = assignment.mMin;
     const float max = assignment.mMax;
     const int32_t mode = assignment.mTakeOverMode;
-    const auto browsePreset = GetReservedVstParamId(ReservedVstIndex::BrowsePreset, 0);
-    const auto browseFilter = GetReservedVstParamId(ReservedVstIndex::BrowseFilter, 0);
+    const auto browsePreset = mParams.GetReservedVstParamId(ReservedVstIndex::BrowsePreset, 0);
+    const auto browseFilter = mParams.GetReservedVstParamId(ReservedVstIndex::BrowseFilter, 0);
     if ((browsePreset && *browsePreset == target) || (browseFilter && *browseFilter == target))
         storeProxy(0.5);
 
@@ -364,13 +364,13 @@ tresult BaseController::HandleControllerProxy(Vst::ParamID id, double x)
         float decided = current;
         const bool take = mMidiConfig->ApplyControllerValue(0, k, c, mode, scaled, decided);
         if (mode != 0 || scaled != current)
-            SetParamValue(ChangeSource::NotifyOnly, target, ParamValue(scaled));
+            mParams.SetParamValue(ChangeSource::NotifyOnly, target, ParamValue(scaled));
         applied = take;
         value = decided;
     }
     if (applied && !(assignment.mOnlyIfChanged && value == current))
     {
-        SetParamValue(ChangeSource::Midi, target, ParamValue(value));
+        mParams.SetParamValue(ChangeSource::Midi, target, ParamValue(value));
         SendControllerEditToHost(target);
     }
 
@@ -396,15 +396,7 @@ void BaseController::SendControllerEditToHost(ParamId id)
     if (parameter == nullptr || !parameter->GetValue().IsFloat())
         return;
     const float value = parameter->GetValue().GetFloat();
-    const bool ownGesture = mEditedParamId != id;
-    if (ownGesture)
-        EditControllerEx1::beginEdit(id);
-    mParamIdSentToHost = id;
-    const tresult answer = EditControllerEx1::performEdit(id, value);
-    mParamIdSentToHost = kNoParamId;
-    if (ownGesture)
-        EditControllerEx1::endEdit(id);
-    if (answer != kResultOk)
+    if (!mParams.SendValueToHost(id, value))
         CLOG("message", LogLevel::Warning, "could not send vst param perform edit : id ", id, " value ", value);
 }
 
@@ -416,7 +408,7 @@ bool BaseController::ApplyProgramChange(ParamId id, float value, int32_t globalC
                                    : (LiveDescriptor(id).mVstFlags & VstFlags::ProgramChange) != 0;
     if (!programChange)
         return false;
-    const auto first = GetReservedVstParamId(ReservedVstIndex::ProgramChange0, 0);
+    const auto first = mParams.GetReservedVstParamId(ReservedVstIndex::ProgramChange0, 0);
     if (!first)
         return false;
     const int64_t channel = static_cast<int64_t>(id) - static_cast<int64_t>(*first);
@@ -502,21 +494,6 @@ void BaseController::DrainControllerProxies()
 
 // ---------------------------------------------------------------------------------------------------------
 // MIDI learn
-void BaseController::SetLastSelectedParameterId(ParamId id, bool clear, bool toggle)
-{
-    mLearn.SetLastSelectedParameterId(id, clear, toggle);
-}
-
-void BaseController::ClearMidiAssignSelection()
-{
-    mLearn.ClearSelection();
-}
-
-int32_t BaseController::MIDICCAssignmentParamChanged()
-{
-    return mLearn.GetCurrentParamIdSelectedForMidiCCAssignment();
-}
-
 void BaseController::LearnController(int32_t controller, int32_t channel)
 {
     mLearn.LearnController(controller, channel);
@@ -563,7 +540,7 @@ BaseController::EncoderStep BaseController::DecodeEncoderValue(ParamId id, float
         return {ControllerMidiMapping::AbsoluteEncoderStep(id, value), 0.0f};
     if (value == kEncoderCentre || value == 0.0f)
         return {0, 0.0f};
-    SetParamValue(ChangeSource::Internal, id, ParamValue(kEncoderCentre));
+    mParams.SetParamValue(ChangeSource::Internal, id, ParamValue(kEncoderCentre));
     return RelativeStep(RoundHalfAway(static_cast<double>(value) * 127.0) - 64);
 }
 
@@ -583,7 +560,7 @@ void BaseController::NudgeParam(ParamId id, const EncoderStep& step)
         change = step.mCount > 0 ? std::max(change, item) : std::min(change, -item);
     }
     const float next = std::clamp(GetParamFloatValue(id) + change, 0.0f, 1.0f);
-    SetParamValue(ChangeSource::Internal, id, ParamValue(next));
+    mParams.SetParamValue(ChangeSource::Internal, id, ParamValue(next));
 }
 
 float BaseController::ToggleForController(ParamId id, float value)

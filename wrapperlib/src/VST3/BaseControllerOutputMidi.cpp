@@ -36,7 +36,7 @@ class BaseController::OutputMidiHost : public IOutputMidiHost
 public:
     explicit OutputMidiHost(BaseController& owner) : mOwner(owner) {}
 
-    bool IsApplyingAutomation() const override { return mOwner.mParamIdAutomation != kNoParamId; }
+    bool IsApplyingAutomation() const override { return mOwner.mParams.IsApplyingAutomation(); }
     ParamValue GetCurrentValue(ParamId id) const override
     {
         const BaseParameter* parameter = mOwner.FindParameter(id, mOwner.GetSlotView(id));
@@ -49,7 +49,7 @@ public:
             CLOG("midi", LogLevel::Warning, "OutputMidiManager: no parameter ", id, " to listen to");
             return;
         }
-        mOwner.RegisterController(id, &listener);
+        mOwner.mParams.RegisterController(id, &listener);
     }
     ParamId ResolveParamName(const std::string& name) const override
     {
@@ -180,7 +180,7 @@ void BaseController::LoadOutputMidiControllers()
 void BaseController::ChooseConnectedController()
 {
     const std::vector<std::string> names = mOutputMidiManager->DetectConnectedController();
-    const auto id = GetReservedInternalParamId(ReservedInternalIndex::MidiController, 0);
+    const auto id = mParams.GetReservedInternalParamId(ReservedInternalIndex::MidiController, 0);
     if (!id)
         return;
     std::string stored;
@@ -198,7 +198,7 @@ void BaseController::ChooseConnectedController()
         if (items.mTexts[i] == chosen)
         {
             const float value = items.Size() > 1 ? static_cast<float>(i) / static_cast<float>(items.Size() - 1) : 0.0f;
-            SetParamValue(ChangeSource::Internal, *id, ParamValue(value));
+            mParams.SetParamValue(ChangeSource::Internal, *id, ParamValue(value));
             if (mMidiConfig != nullptr)
                 mMidiConfig->SelectConfigForController(chosen);
             break;
@@ -221,7 +221,7 @@ void BaseController::OnStandaloneHostMessage(int32_t kind, const std::string& te
         if (kind != Incoming::kMidiDeviceFound || !mOutputMidiManager->SelectControllerForDevice(text))
             return;
         // "MIDI Controller" shows the controller the device chose.
-        const auto id = GetReservedInternalParamId(ReservedInternalIndex::MidiController, 0);
+        const auto id = mParams.GetReservedInternalParamId(ReservedInternalIndex::MidiController, 0);
         if (!id || FindParameter(*id, GetSlotView(*id)) == nullptr)
             return;
         const std::string name = mOutputMidiManager->GetCurrentControllerName();
@@ -234,7 +234,7 @@ void BaseController::OnStandaloneHostMessage(int32_t kind, const std::string& te
                 value = items.Size() > 1 ? static_cast<float>(i) / static_cast<float>(items.Size() - 1) : 0.0f;
         // A controller the list does not name leaves the choice as it is.
         if (value)
-            SetParamValue(ChangeSource::Host, *id, ParamValue(*value));
+            mParams.SetParamValue(ChangeSource::Host, *id, ParamValue(*value));
     }
     catch (const std::exception& e)
     {

@@ -260,7 +260,7 @@ tresult PLUGIN_API BaseController::setParamNormalized(Vst::ParamID id, Vst::Para
                      "] Unassigned param id ", id, " cc ", controller, " chan ", channel);
                 const auto proxy = static_cast<ParamId>(
                     first + channel * InstrumentParamDesc::kMidiCcHelpersPerChannel + controller);
-                SetParamValue(ChangeSource::Host, proxy, ParamValue(-1.0f));
+                mParams.SetParamValue(ChangeSource::Host, proxy, ParamValue(-1.0f));
             }
         // The preset loader's thread reads the shadow set: only its lookup answers there.
         const BaseParameter* shown = parameter != nullptr && !UseShadowSet() ? static_cast<VstParam*>(parameter)
@@ -272,7 +272,7 @@ tresult PLUGIN_API BaseController::setParamNormalized(Vst::ParamID id, Vst::Para
         // Off the message thread only the latest value of each parameter waits for it, with one drain
         // posted. An edit made while an older one still waits is kept even when equal: it comes after the
         // host's other edits made meanwhile.
-        if (!onMessageThread && mMessageListener && parameter != nullptr && id != mEditedParamId)
+        if (!onMessageThread && mMessageListener && parameter != nullptr && id != mParams.GetEditedParamId())
         {
             bool postDrain = false;
             switch (mHostEdits.StoreUnlessEqual(id, value, isEqual, postDrain))
@@ -286,7 +286,7 @@ tresult PLUGIN_API BaseController::setParamNormalized(Vst::ParamID id, Vst::Para
                 return kResultOk;
             case HostEditQueue::Outcome::kRefused: break;
             }
-            SetParamValue(ChangeSource::Host, id, ParamValue(static_cast<float>(value)));
+            mParams.SetParamValue(ChangeSource::Host, id, ParamValue(static_cast<float>(value)));
             return kResultOk;
         }
         const std::optional<double> waiting = mHostEdits.Pending(id);
@@ -295,7 +295,7 @@ tresult PLUGIN_API BaseController::setParamNormalized(Vst::ParamID id, Vst::Para
             CLOG("parameters", LogLevel::Info, " setParamNormalized ", id, "] IGNORED (equal value) ", value);
             return kResultOk;
         }
-        if (id == mEditedParamId)
+        if (id == mParams.GetEditedParamId())
         {
             CLOG("parameters", LogLevel::Info, " setParamNormalized ", id, "] IGNORED (param under edition) ", value);
             return kResultOk;
@@ -315,7 +315,7 @@ tresult PLUGIN_API BaseController::setParamNormalized(Vst::ParamID id, Vst::Para
         }
         if (onMessageThread)
             parameter->setNormalized(value);
-        SetParamValue(ChangeSource::Host, id, ParamValue(static_cast<float>(value)));
+        mParams.SetParamValue(ChangeSource::Host, id, ParamValue(static_cast<float>(value)));
         return kResultOk;
     }
     catch (const std::exception& error)
@@ -338,252 +338,6 @@ Vst::ParamValue PLUGIN_API BaseController::getParamNormalized(Vst::ParamID id)
         return *waiting;
     // Hosts expect normalised values: an unset controller proxy (-1), a data value and an unknown id read as 0.
     return std::max(0.0, static_cast<double>(GetParamFloatValue(id)));
-}
-
-// ---------------------------------------------------------------------------------------------------------
-// Parameter manager
-ParamInterface& BaseController::GetParamInterface(ParamId id)
-{
-    if (id != kNoParamId)
-        if (ParamInterface* parameter = FindParamInterface(id, GetSlotView(id)))
-            return *parameter;
-    CLOG("internal", LogLevel::Error, "paraminterface is null \n[LOG] ## inParamId = ", id,
-         "\n[LOG] ## InternalParamIds::IsInternalParam(inParamId) = ", IsInternalParam(id) ? 1 : 0, "\n");
-    throw std::out_of_range("ParamInterface " + std::to_string(id) + " not found");
-}
-
-const ParamInterface& BaseController::GetParamInterface(ParamId id) const
-{
-    return const_cast<BaseController*>(this)->GetParamInterface(id);
-}
-
-ParamInterface& BaseController::RegisterController(ParamId id, IParamListener* listener)
-{
-    const SlotView view = GetSlotView(id);
-    const int mode = GetShadowLoadMode();
-    if (id != kNoParamId)
-        if (ParamInterface* parameter = FindParamInterface(id, view))
-        {
-            mNotifier->AddListener(id, listener, mode != 0);
-            return *parameter;
-        }
-    return GetParamInterface(id);
-}
-
-int BaseController::AddParamListener(ParamId id, IParamListener* listener)
-{
-    if (id != kNoParamId)
-        mNotifier->AddListener(id, listener, false);
-    return mRegistrationCounter++;
-}
-
-void BaseController::UnregisterController(ParamId id, IParamListener* listener)
-{
-    if (id == kNoParamId || listener == nullptr)
-        return;
-    if (FindParameter(id, GetSlotView(id)) != nullptr)
-    {
-        listener->Unregister(id);
-        return;
-    }
-    CLOG("internal", LogLevel::Error, "\n[LOG] ## inParamId = ", id,
-         "\n[LOG] ## InternalParamIds::GetParamIndex(inParamId) = ", (id & ~kInternalParamBit),
-         "\nBaseController:", __LINE__, " [ Velmora::WrapperLib::BaseController::UnregisterController ] ");
-}
-
-void BaseController::ChangeRegisteredController(IParamListener* listener, ParamId oldId, ParamId newId)
-{
-    if (listener == nullptr)
-        return;
-    if (oldId != kNoParamId)
-    {
-        if (FindParameter(oldId, GetSlotView(oldId)) != nullptr)
-            listener->Unregister(oldId);
-        else
-            CLOG("internal", LogLevel::Error, "\n[LOG] ## inOldParamId = ", oldId,
-                 "\n[LOG] ## InternalParamIds::GetParamIndex(inOldParamId) = ", (oldId & ~kInternalParamBit),
-                 "\nBaseController:", __LINE__,
-                 " [ Velmora::WrapperLib::BaseController::ChangeRegisteredController ] ");
-    }
-    if (newId != kNoParamId)
-        mNotifier->AddListener(newId, listener, false);
-}
-
-OptionalParamId BaseController::GetReservedParamId(int index, int slot) const
-{
-    return mRegistry.GetReservedParamId(index, slot, UseShadowSet());
-}
-
-OptionalParamId BaseController::GetReservedInternalParamId(int internalIndex, int slot) const
-{
-    return mRegistry.GetReservedInternalParamId(internalIndex, slot, UseShadowSet());
-}
-
-OptionalParamId BaseController::GetReservedVstParamId(int vstIndex, int slot) const
-{
-    return mRegistry.GetReservedVstParamId(vstIndex, slot, UseShadowSet());
-}
-
-bool BaseController::HasReservedVstParam(int vstIndex, int slot) const
-{
-    return GetReservedVstParamId(vstIndex, slot).has_value();
-}
-
-bool BaseController::HasReservedInternalParam(int internalIndex, int slot) const
-{
-    return GetReservedInternalParamId(internalIndex, slot).has_value();
-}
-
-bool BaseController::RegisterReservedInternalListener(int internalIndex, int slot, IParamListener* listener)
-{
-    const auto id = GetReservedInternalParamId(internalIndex, slot);
-    if (!id)
-        return false;
-    RegisterController(*id, listener);
-    return true;
-}
-
-bool BaseController::UnregisterReservedInternalListener(int internalIndex, int slot, IParamListener* listener)
-{
-    const auto id = GetReservedInternalParamId(internalIndex, slot);
-    if (!id || listener == nullptr)
-        return false;
-    listener->Unregister(*id);
-    return true;
-}
-
-bool BaseController::RegisterReservedListener(int index, int slot, IParamListener* listener)
-{
-    const auto id = GetReservedParamId(index, slot);
-    if (!id)
-        return false;
-    RegisterController(*id, listener);
-    return true;
-}
-
-bool BaseController::UnregisterReservedListener(int index, int slot, IParamListener* listener)
-{
-    const auto id = GetReservedParamId(index, slot);
-    if (!id || listener == nullptr)
-        return false;
-    listener->Unregister(*id);
-    return true;
-}
-
-ParamInterface* BaseController::GetReservedParamInterface(int index, int slot)
-{
-    const auto id = GetReservedParamId(index, slot);
-    return id ? &GetParamInterface(*id) : nullptr;
-}
-
-const ParamInterface* BaseController::GetReservedParamInterface(int index, int slot) const
-{
-    return const_cast<BaseController*>(this)->GetReservedParamInterface(index, slot);
-}
-
-ParamInterface& BaseController::GetReservedVstParamInterface(int vstIndex, int slot)
-{
-    const auto id = GetReservedVstParamId(vstIndex, slot);
-    if (!id)
-    {
-        const std::string name = vstIndex >= 0 && static_cast<size_t>(vstIndex) < ReservedVstParamNames.size()
-                                     ? std::string(ReservedVstParamNames[static_cast<size_t>(vstIndex)])
-                                     : std::string();
-        throw std::out_of_range("ParamInterface for reserved vst " + name + " not found");
-    }
-    return GetParamInterface(*id);
-}
-
-ParamInterface& BaseController::GetReservedInternalParamInterface(int internalIndex, int slot)
-{
-    const auto id = GetReservedInternalParamId(internalIndex, slot);
-    if (!id)
-    {
-        const std::string name = internalIndex >= 0 &&
-                                         static_cast<size_t>(internalIndex) < ReservedInternalParamNames.size()
-                                     ? std::string(ReservedInternalParamNames[static_cast<size_t>(internalIndex)])
-                                     : std::string();
-        throw std::out_of_range("ParamInterface for reserved internal " + name + " not found");
-    }
-    return GetParamInterface(*id);
-}
-
-const ParamInterface& BaseController::GetReservedVstParamInterface(int vstIndex, int slot) const
-{
-    return const_cast<BaseController*>(this)->GetReservedVstParamInterface(vstIndex, slot);
-}
-
-const ParamInterface& BaseController::GetReservedInternalParamInterface(int internalIndex, int slot) const
-{
-    return const_cast<BaseController*>(this)->GetReservedInternalParamInterface(internalIndex, slot);
-}
-
-const ParamDescriptor& BaseController::GetParamDescriptor(ParamId id)
-{
-    return mRegistry.GetDescriptor(id, UseShadowSet());
-}
-
-bool BaseController::IsLoadingInProgress() const
-{
-    for (const SlotRecord& slot : mRegistry.Slots())
-        if (slot.mGuiBuilding)
-            return true;
-    return mPresetApplying || mApplyingPresetData;
-}
-
-void BaseController::ForwardViewHook(int, int, int) {}
-void BaseController::ForwardViewHook2(int, int, int) {}
-void BaseController::ForwardViewHook3(int, int, int) {}
-
-void BaseController::SetParamDisplayName(ParamId id, const std::string& text)
-{
-    if (id == kNoParamId)
-        return;
-    BaseParameter* parameter = FindParameter(id, GetSlotView(id));
-    if (parameter == nullptr || parameter->GetName() == text)
-        return;
-    parameter->SetName(text.empty() ? LiveDescriptor(id).mDisplayName : text);
-    if (componentHandler != nullptr && mIsInitialized && !IsInternalParam(id) && !IsUnderPresetLoad(mPresetManager) &&
-        !mApplyingPresetData)
-        componentHandler->restartComponent(Vst::kParamTitlesChanged);
-}
-
-void BaseController::SetParamFloat(ParamId id, double value)
-{
-    if (id == kNoParamId)
-        return;
-    if (BaseParameter* parameter = FindParameter(id, GetSlotView(id)))
-        parameter->SetDefaultValue(static_cast<float>(value));
-}
-
-void BaseController::SetParamMapping(ParamId id, const MappingTools::PotardMapper& mapper)
-{
-    BaseParameter* parameter = id == kNoParamId ? nullptr : FindParameter(id, GetSlotView(id));
-    if (parameter == nullptr)
-        return;
-    if (auto* vst = dynamic_cast<VstParam*>(parameter))
-        if (&vst->GetMapping() != &mapper)
-            vst->SetMapping(mapper);
-    const uint32_t slot = GetParamSlot(id);
-    if (InstrumentParamDesc* desc = InstrumentParamDescArray::GetInstance()->FindInstrumentParamDesc(
-            mRegistry.Slots()[slot].mInstrumentId))
-    {
-        ParamDescriptor& descriptor = desc->GetDescriptor(RemoveParamSlot(id));
-        if (&descriptor.mMapping != &mapper)
-            descriptor.mMapping = mapper;
-    }
-}
-
-void BaseController::SetParamTextField(ParamId id, const std::string& text)
-{
-    BaseParameter* parameter = id == kNoParamId ? nullptr : FindParameter(id, GetSlotView(id));
-    if (parameter == nullptr)
-        return;
-    const uint32_t slot = GetParamSlot(id);
-    if (InstrumentParamDesc* desc = InstrumentParamDescArray::GetInstance()->FindInstrumentParamDesc(
-            mRegistry.Slots()[slot].mInstrumentId))
-        desc->GetDescriptor(RemoveParamSlot(id)).mUnit = text;
-    // The parameter's own unit text has no setter; its descriptor holds the text for new parameters.
 }
 
 bool BaseController::GetVstParamDisplayInfo(ParamId id, bool& outDiscrete, size_t& outItemCount, std::string& outText)
@@ -659,28 +413,6 @@ bool BaseController::PostToMessageThread(int32_t kind, int32_t first, int32_t se
     return true;
 }
 
-bool BaseController::SetParamValue(int source, ParamId id, const ParamValue& value)
-{
-    if (!IsOnMessageThread() && mMessageListener)
-    {
-        ParamValue copy(value);
-        mMessageListener->Post(BaseControllerMessageListener::kSetParamValue, source, static_cast<int32_t>(id),
-                               std::move(copy));
-        return true;
-    }
-    return SetParamValueHere(source, id, value);
-}
-
-bool BaseController::SetParamValueHere(int source, ParamId id, const ParamValue& value)
-{
-    uint32_t slot = 0;
-    if (!mRegistry.DescProxy().GetSlotIdFromParamId(id, slot))
-        return false;
-    const SlotView view = GetLiveSlotView(slot);
-    auto* parameter = static_cast<BaseParameter*>(FindParamInterface(id, view));
-    return performEdit(source, id, value, parameter, slot);
-}
-
 size_t BaseController::ApplyHostEdits(size_t max)
 {
     const size_t waiting = mHostEdits.Take(mHostEditBatch, max);
@@ -706,10 +438,10 @@ size_t BaseController::ApplyHostEdits(size_t max)
         if (parameter == nullptr)
         {
             if (GetParamFloatValue(id) != value)
-                SetParamValueHere(ChangeSource::Host, id, ParamValue(value));
+                mParams.SetParamValueHere(ChangeSource::Host, id, ParamValue(value));
         }
         else if (HostFloat(parameter) != value)
-            performEdit(ChangeSource::Host, id, ParamValue(value), parameter, slot);
+            mParams.performEdit(ChangeSource::Host, id, ParamValue(value), parameter, slot);
     }
     return waiting;
 }
@@ -720,29 +452,6 @@ void BaseController::DrainHostEdits()
     constexpr size_t kBatch = 64;
     if (ApplyHostEdits(kBatch) > 0 && mMessageListener)
         mMessageListener->Post(BaseControllerMessageListener::kApplyHostEdits, 0, 0, ParamValue(0.0f));
-}
-
-bool BaseController::SetParamValueFromAnyThread(int source, ParamId id, const ParamValue& value)
-{
-    if (!IsOnMessageThread() && mMessageListener)
-    {
-        ParamValue copy(value);
-        mMessageListener->Post(BaseControllerMessageListener::kSetParamValueFromAnyThread, source,
-                               static_cast<int32_t>(id), std::move(copy));
-        return true;
-    }
-    uint32_t slot = 0;
-    if (!mRegistry.DescProxy().GetSlotIdFromParamId(id, slot))
-        return false;
-    const SlotView view = GetLiveSlotView(slot);
-    BaseParameter* parameter = FindParameter(id, view);
-    if (parameter == nullptr)
-        return false;
-    if (parameter->GetValue().IsFloat() != value.IsFloat())
-        return false;
-    if (parameter->GetValue() == value)
-        return true;
-    return performEdit(source, id, value, parameter, slot);
 }
 
 void BaseController::PostControllerMessage(int32_t kind, int32_t argument, float value)
@@ -842,314 +551,13 @@ void BaseController::SendParamToProcessor(ParamId id, const ParamValue& value)
              ", name:", descriptor.mName, ")");
 }
 
-bool BaseController::performEdit(int source, ParamId id, const ParamValue& value, BaseParameter* parameter,
-                                 uint32_t slot)
-{
-    if (parameter == nullptr)
-        return false;
-    const EditPath& path = EditPathOf(source);
-    const bool ownGesture = path.mOwnGesture && !IsInternalParam(id) && id < kParamSlotStride;
-    if (ownGesture)
-        beginEdit(id);
-
-    // Validation comes before the undo hand-off: a refused value leaves no undo step.
-    const ParamDescriptor& descriptor = LiveDescriptor(id);
-    if (!ValidateEdit(path, source, value, descriptor))
-    {
-        if (ownGesture)
-            endEdit(id);
-        return false;
-    }
-    RecordEditUndo(path, source, id, parameter->GetValue(), value);
-
-    if (path.mStopsAtProToolsProgramChange && mHostFamily == HostFamily::ProTools &&
-        (descriptor.mVstFlags & VstFlags::ProgramChange))
-        return true;
-
-    if (path.mIsHostAutomation && !IsInternalParam(id) && mParamIdAutomation == kNoParamId)
-    {
-        CLOG("parameters", LogLevel::Info, "Set mParamIdAutomation to ", id);
-        mParamIdAutomation = id;
-    }
-    struct AutomationGuard
-    {
-        BaseController& controller;
-        const EditPath& path;
-        ParamId id;
-        ~AutomationGuard()
-        {
-            if (path.mIsHostAutomation && id == controller.mParamIdAutomation)
-            {
-                CLOG("parameters", LogLevel::Info, "Reset mParamIdAutomation to -1");
-                controller.mParamIdAutomation = kNoParamId;
-            }
-        }
-    } guard {*this, path, id};
-
-    MarkEditModified(path, id, value, *parameter, slot, descriptor);
-    NotifyEdit(path, source, id, value, *parameter, slot);
-    // A notification only ends here, after the follow-ups and before the mappings.
-    if (path.mNotifyOnly)
-        return false;
-    const uint32_t roles = descriptor.mMappingRoles.Load();
-    PropagateEditMappings(path, source, id, value, descriptor, roles);
-    ForwardEdit(path, id, *parameter, slot, descriptor, roles);
-    if (ownGesture)
-        endEdit(id);
-    return true;
-}
-
-bool BaseController::ValidateEdit(const EditPath& path, int source, const ParamValue& value,
-                                  const ParamDescriptor& descriptor) const
-{
-    const ParamValue& reference = descriptor.mDefaultValue;
-    const bool sameKind = reference.IsFloat() == value.IsFloat();
-    const bool tooLong = !(descriptor.mFlags & ParamFlags::VariableSize) && value.GetLength() > reference.GetLength();
-    if (!sameKind || tooLong)
-    {
-        if (sameKind)
-            CLOG("parameters", LogLevel::Error, "parameter value size set (", value.GetLength(),
-                 ") is bigger than the param data descriptor size (", reference.GetLength(), ")", descriptor.mName);
-        else
-            CLOG("parameters", LogLevel::Error, "Invalid parameter type", descriptor.mName);
-        return false;
-    }
-    // Stream parameters carry an engine buffer address; only the stream binding may write them.
-    if (descriptor.mIsStream && !path.mWritesStreams)
-    {
-        CLOG("parameters", LogLevel::Error, "stream parameter ", descriptor.mName, " refused from source ", source);
-        return false;
-    }
-    return true;
-}
-
-void BaseController::RecordEditUndo(const EditPath& path, int source, ParamId id, const ParamValue& oldValue,
-                                    const ParamValue& value)
-{
-    if (path.mRecordsUndo)
-        AddParameterUndoableChange(source, id, oldValue, value, false);
-}
-
-void BaseController::MarkEditModified(const EditPath& path, ParamId id, const ParamValue& value,
-                                      const BaseParameter& parameter, uint32_t slot, const ParamDescriptor& descriptor)
-{
-    if (mPresetManager == nullptr || path.mMarksModified == EditPath::Modified::Never ||
-        (path.mMarksModified == EditPath::Modified::WhenDescriptorAsks && !descriptor.mUpdatePresetChangeFromEngine))
-        return;
-    const uint32_t saved = ParamFlags::SavedInState | ParamFlags::SavedInPreset | ParamFlags::SavedInPrefFile;
-    bool building = false;
-    for (const SlotRecord& record : mRegistry.Slots())
-        building = building || record.mGuiBuilding;
-    const bool mappingEdit = mMappingMgr != nullptr && mMappingMgr->IsEditingMapping();
-    if ((descriptor.mFlags & saved) && !(descriptor.mFlags & ParamFlags::NotSetModified) &&
-        !mPresetManager->IsPresetLoading() && !building && !mappingEdit &&
-        (parameter.GetValue() != value || path.mMarksUnchanged))
-        mPresetManager->MarkPresetModified(id, slot, descriptor.mSingleId);
-}
-
-void BaseController::NotifyEdit(const EditPath& path, int source, ParamId id, const ParamValue& value,
-                                BaseParameter& parameter, uint32_t slot)
-{
-    if (path.mNotifyOnly)
-        parameter.NotifyListeners(value, source);
-    else
-        parameter.SetValue(ParamValue(value), source, path.mNotifiesListeners ? NotifyMode::Always : NotifyMode::Never);
-
-    if (mMappingMgr == nullptr || !mMappingMgr->SlotMappingFlag(slot, 0))
-    {
-        if (mMappingMgr != nullptr && (mMappingMgr->SlotMappingFlag(slot, 1) || mMappingMgr->SlotMappingFlag(slot, 2)))
-        {
-            if (parameter.GetValue().IsFloat())
-                ShowParameterEditOnDisplay(id, parameter.GetValue().GetFloat());
-        }
-    }
-
-    // A new MIDI channel from the GUI silences the engine and releases the on-screen keys.
-    if (path.mIsGuiEdit)
-    {
-        const auto channel = GetReservedInternalParamId(ReservedInternalIndex::MidiChannel, 0);
-        if (channel && *channel == id)
-        {
-            if (const auto allSoundsOff = InstrumentParamDescArray::GetInstance()->FindParamIndexByName(
-                    mRegistry.Slots()[0].mInstrumentId, kAllSoundsOffParamName))
-            {
-                SetParamValue(ChangeSource::Internal, *allSoundsOff, ParamValue(1.0f));
-                SetParamValue(ChangeSource::Internal, *allSoundsOff, ParamValue(0.0f));
-            }
-            if (mGui != nullptr)
-                for (int note = 0; note < 128; ++note)
-                    mGui->SetNoteKeyState(note, false);
-        }
-    }
-}
-
-void BaseController::PropagateEditMappings(const EditPath& path, int source, ParamId id, const ParamValue& value,
-                                           const ParamDescriptor& descriptor, uint32_t roles)
-{
-    if (roles == 0 || mMappingMgr == nullptr || !path.mPropagatesMappings)
-        return;
-    if (roles & MappingRole::Mappable)
-    {
-        if (descriptor.mMappingCount == 1)
-            mMappingMgr->ForwardProxyEdit(source, id, value);
-        else
-            mMappingMgr->SetMacroValue(id, value);
-    }
-    if (roles & (MappingRole::MappingAmount | MappingRole::MappingAmountEnv | MappingRole::MappingMinValue |
-                 MappingRole::MappingMaxValue))
-        mMappingMgr->OnCompanionEdited(source, id);
-    if (roles & (MappingRole::MappingBaseValue | MappingRole::MappingTotalValue))
-        if (const auto entry = mMappingMgr->GetParamMappingByName(
-                descriptor.mMappableParamName, descriptor.mMappingIndex, static_cast<int32_t>(GetParamSlot(id))))
-        {
-            if (roles & MappingRole::MappingBaseValue)
-                mMappingMgr->ApplyBaseValue(source, *entry, value);
-            if (roles & MappingRole::MappingTotalValue)
-                SetParamValue(source, *entry, ParamValue(value));
-        }
-    if (roles & MappingRole::MacroName)
-        mMappingMgr->OnMacroNameChanged(id);
-}
-
-void BaseController::ForwardEdit(const EditPath& path, ParamId id, BaseParameter& parameter, uint32_t slot,
-                                 const ParamDescriptor& descriptor, uint32_t roles)
-{
-    bool forwardWanted = path.mForwards;
-    if (mHostFamily == HostFamily::FlStudio)
-    {
-        forwardWanted = path.mForwardsUnderFlStudio;
-        if (path.mIsHostAutomation && !(descriptor.mVstFlags & VstFlags::CanAutomate))
-            for (size_t entry = 0; entry < kProxyEntriesPerName; ++entry)
-            {
-                const ReservedParamIds& ids = mRegistry.GetReservedIds(false);
-                const auto bend = ids.Proxy(ReservedVstIndex::PitchBendProxy - kReservedVstParamCount, entry, 0);
-                const auto wheel = ids.Proxy(ReservedVstIndex::ModWheelProxy - kReservedVstParamCount, entry, 0);
-                if ((bend && *bend == id) || (wheel && *wheel == id))
-                    forwardWanted = true;
-            }
-    }
-    const bool forward = (mIsInitialized && !mIsTerminating.load() && forwardWanted) ||
-                         (descriptor.mFlags & ParamFlags::AudioSamplePath);
-
-    if ((forward || path.mStoresPreferences) && (descriptor.mFlags & ParamFlags::SavedInPrefFile) && mIsInitialized)
-        StoreSlotPreferences(slot, id);
-    if (!forward)
-        return;
-
-    if (IsInternalParam(id) || slot != 0)
-    {
-        SendParamToProcessor(id, parameter.GetValue());
-    }
-    else if (mHostFamily == HostFamily::ProTools && mParamIdAutomation != kNoParamId && mParamIdAutomation != id)
-    {
-        CLOG("parameters", LogLevel::Warning, "dont performEdit ", id, " (", descriptor.mName, ") during parameter ",
-             mParamIdAutomation, " automation. Send directly to the processor.");
-        SendParamToProcessor(id, parameter.GetValue());
-    }
-    else if (!((roles & MappingRole::Mappable) && descriptor.mMappedSlot == -1 && descriptor.mMappingCount == 1))
-    {
-        // An edit that follows the one the user's gesture holds (an effect type setting its slot's mix and
-        // switches) is a gesture of its own for the host, inside the held one.
-        const bool nestedGesture = path.mIsGuiEdit && mEditedParamId != kNoParamId && mEditedParamId != id &&
-                                   std::find(mOpenHostGestures.begin(), mOpenHostGestures.end(), id) ==
-                                       mOpenHostGestures.end();
-        if (nestedGesture)
-            EditControllerEx1::beginEdit(id);
-        mParamIdSentToHost = id;
-        CLOG("parameters", LogLevel::Notice, "[performEdit] ", id, " ", descriptor.mName);
-        const float stored = parameter.GetValue().IsFloat() ? parameter.GetValue().GetFloat() : 0.0f;
-        const tresult answer = EditControllerEx1::performEdit(id, stored);
-        mParamIdSentToHost = kNoParamId;
-        if (nestedGesture)
-            EditControllerEx1::endEdit(id);
-        if (answer != kResultOk)
-            CLOG("message", LogLevel::Warning, "could not send vst param perform edit : id ", id, " name ",
-                 descriptor.mName, " value ", stored);
-    }
-}
-
-ParamId BaseController::ResolveHostEditId(const ParamDescriptor& descriptor, ParamId id)
-{
-    ParamId c = kNoParamId;
-    const ParamDescriptor& own = GetParamDescriptor(id);
-    const uint32_t ownRoles = own.mMappingRoles.Load();
-    if (mMappingMgr != nullptr && (ownRoles & MappingRole::Mappable) && own.mMappedSlot == -1 && own.mMappingCount == 1)
-        if (!mMappingMgr->GetParamMapping(id, c))
-            c = kNoParamId;
-    ParamId b = id;
-    const uint32_t roles = descriptor.mMappingRoles.Load();
-    if (mMappingMgr != nullptr &&
-        (roles & (MappingRole::MappingAmountEnv | MappingRole::MappingMinValue | MappingRole::MappingMaxValue)))
-    {
-        const auto entry = mMappingMgr->GetParamMappingByName(descriptor.mMappableParamName, descriptor.mMappingIndex,
-                                                              static_cast<int32_t>(GetParamSlot(id)));
-        b = c = entry.value_or(kNoParamId);
-    }
-    if (mMappingMgr != nullptr && b != kNoParamId && GetParamSlot(b) > 0)
-        for (const auto& destination : mMappingMgr->GetMappedDestinations(b))
-            if (destination.mId != kNoParamId && destination.mRange == -1)
-                c = destination.mId;
-    return c != kNoParamId ? c : b;
-}
-
-void BaseController::BeginEdit(ParamId hostId)
-{
-    if (IsInternalParam(hostId) || hostId > 999999 || hostId == mEditedParamId)
-        return;
-    if (mEditedParamId != kNoParamId)
-        CLOG("parameters", LogLevel::Error, "[BeginEdit] Currently editing param ", mEditedParamId,
-             " while receiving another param ", hostId);
-    mEditedParamId = hostId;
-    // A gesture the host already holds open is not begun twice.
-    if (std::find(mOpenHostGestures.begin(), mOpenHostGestures.end(), hostId) != mOpenHostGestures.end())
-        return;
-    CLOG("parameters", LogLevel::Notice, "[BeginEdit] ", hostId);
-    mOpenHostGestures.push_back(hostId);
-    beginEdit(hostId);
-}
-
-void BaseController::EndEdit(ParamId hostId)
-{
-    if (IsInternalParam(hostId) || hostId > 999999)
-        return;
-    // The gestures of a two-parameter widget overlap: each one the host holds open is ended by its own end,
-    // whichever of them is the edited one.
-    const auto open = std::find(mOpenHostGestures.begin(), mOpenHostGestures.end(), hostId);
-    if (mEditedParamId == kNoParamId && open == mOpenHostGestures.end())
-        return;
-    if (mEditedParamId != kNoParamId && hostId != mEditedParamId)
-        CLOG("parameters", LogLevel::Error, "[EndEdit] Trying to end parameter ", hostId,
-             " while the edited parameter is ", mEditedParamId);
-    CLOG("parameters", LogLevel::Notice, "[EndEdit] ", hostId);
-    if (open != mOpenHostGestures.end())
-    {
-        mOpenHostGestures.erase(open);
-        endEdit(hostId);
-    }
-    mEditedParamId = kNoParamId;
-}
-
-void BaseController::BeginParamEdit(int source, ParamId id)
-{
-    const ParamDescriptor& descriptor = LiveDescriptor(id);
-    BeginEdit(ResolveHostEditId(descriptor, id));
-    mUndo.BeginParamEdit(source, id, GetUndoFlags());
-}
-
-void BaseController::EndParamEdit(int source, ParamId id)
-{
-    const ParamDescriptor& descriptor = LiveDescriptor(id);
-    EndEdit(ResolveHostEditId(descriptor, id));
-    mUndo.EndParamEdit(source, id, GetUndoFlags());
-}
-
 void BaseController::SetSlotActive(uint32_t slot, int32_t value)
 {
-    const auto first = GetReservedParamId(ReservedIndex::SlotActive1, 0);
+    const auto first = mParams.GetReservedParamId(ReservedIndex::SlotActive1, 0);
     if (!first)
         return;
     CLOG("audio_engine", LogLevel::Notice, "[Controller] set param SlotActive to ", value, " on slot ", slot);
-    SetParamValue(ChangeSource::Internal, *first + (slot - 1), ParamValue(value != 0 ? 1.0f : 0.0f));
+    mParams.SetParamValue(ChangeSource::Internal, *first + (slot - 1), ParamValue(value != 0 ? 1.0f : 0.0f));
 }
 
 } // namespace WrapperLib

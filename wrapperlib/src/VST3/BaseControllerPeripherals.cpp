@@ -74,7 +74,7 @@ void BaseController::TriggerPresetBrowserUpdate()
 
 void BaseController::SelectMidiControllerByName(const std::string& name)
 {
-    const auto id = GetReservedInternalParamId(ReservedInternalIndex::MidiController, 0);
+    const auto id = mParams.GetReservedInternalParamId(ReservedInternalIndex::MidiController, 0);
     if (id)
     {
         // The keyboard size (" 61 ") is no part of the controller type; a name not in the list selects the
@@ -91,7 +91,7 @@ void BaseController::SelectMidiControllerByName(const std::string& name)
             }
         // The controller already chosen stays as it is: its port is neither looked up nor opened again.
         if (GetParamFloatValue(*id) != value)
-            SetParamValue(ChangeSource::Internal, *id, ParamValue(value));
+            mParams.SetParamValue(ChangeSource::Internal, *id, ParamValue(value));
     }
     if (mPresetManager != nullptr)
         RequireBrowserController().SetMidiControllerName(name);
@@ -101,13 +101,13 @@ void BaseController::SetPresetBrowsingMode(int mode)
 {
     if (mPresetManager != nullptr)
         RequireBrowserController().SetBrowsingMode(mode);
-    const auto id = GetReservedParamId(ReservedIndex::MidiControllerLock, 0);
+    const auto id = mParams.GetReservedParamId(ReservedIndex::MidiControllerLock, 0);
     if (!id)
         return;
     if (mode == 0 || mode == 1)
-        SetParamValue(ChangeSource::Internal, *id, ParamValue(0.0f));
+        mParams.SetParamValue(ChangeSource::Internal, *id, ParamValue(0.0f));
     else if (mode == 2)
-        SetParamValue(ChangeSource::Internal, *id, ParamValue(1.0f));
+        mParams.SetParamValue(ChangeSource::Internal, *id, ParamValue(1.0f));
 }
 
 void BaseController::SelectMidiOutputController(const std::string& name)

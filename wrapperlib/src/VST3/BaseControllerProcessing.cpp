@@ -14,6 +14,7 @@
 #include "wrapperlib/src/VelmoraProcessor/PlugInsMixer.h"
 #include "wrapperlib/src/VelmoraProcessor/ProcessDataManager.h"
 #include "wrapperlib/src/VST3/MessageThreadLock.h"
+#include "jucevelmoralib/src/Preset/InstrumentCatalog.h"
 
 #include <pluginterfaces/base/ustring.h>
 #include <pluginterfaces/vst/ivstevents.h>
@@ -91,11 +92,11 @@ std::optional<ParamId> BaseController::PlugInsHost::GetReservedParamId(ReservedP
 {
     switch (which)
     {
-    case ReservedParam::KeyboardNote: return mOwner.GetReservedParamId(0, static_cast<int>(slot));
+    case ReservedParam::KeyboardNote: return mOwner.mParams.GetReservedParamId(0, static_cast<int>(slot));
     case ReservedParam::MidiChannel:
-        return mOwner.GetReservedInternalParamId(ReservedInternalIndex::MidiChannel, static_cast<int>(slot));
+        return mOwner.mParams.GetReservedInternalParamId(ReservedInternalIndex::MidiChannel, static_cast<int>(slot));
     case ReservedParam::PresetLoading:
-        return mOwner.GetReservedParamId(ReservedIndex::PresetLoading, static_cast<int>(slot));
+        return mOwner.mParams.GetReservedParamId(ReservedIndex::PresetLoading, static_cast<int>(slot));
     }
     return std::nullopt;
 }
@@ -225,7 +226,8 @@ bool BaseController::InitProcessing()
     mProcessDataManager->SetUp(&mPlugInsHost, mPlugInsManager.get());
     if (mOwnedMappingMgr)
         mProcessDataManager->SetMappingView(&mOwnedMappingMgr->GetAudioView());
-    mPlugInsMixer->mLoadReportId = GetReservedInternalParamId(ReservedInternalIndex::Cpu, 0).value_or(kNoParamId);
+    mPlugInsMixer->mLoadReportId =
+        mParams.GetReservedInternalParamId(ReservedInternalIndex::Cpu, 0).value_or(kNoParamId);
 
     mPlugInsManager->LockSlotForControl(true, 0);
     struct SlotZeroRelease
@@ -414,8 +416,8 @@ tresult PLUGIN_API BaseController::setActive(TBool state)
     }
     if (state && IsFennickHost() && mPanicParamId != kNoParamId)
     {
-        SetParamValue(ChangeSource::Internal, mPanicParamId, ParamValue(1.0f));
-        SetParamValue(ChangeSource::Internal, mPanicParamId, ParamValue(0.0f));
+        mParams.SetParamValue(ChangeSource::Internal, mPanicParamId, ParamValue(1.0f));
+        mParams.SetParamValue(ChangeSource::Internal, mPanicParamId, ParamValue(0.0f));
     }
     return kResultOk;
 }
@@ -573,14 +575,30 @@ tresult PLUGIN_API BaseController::process(Vst::ProcessData& data)
             mEnginesRan.exchange(ran);
             if (!ran || !mIsInitialized || !mSampleRateSupported)
             {
+                const bool passThrough = mPassesInputThrough.load(std::memory_order_relaxed);
                 for (int32 b = 0; b < data.numOutputs; ++b)
                 {
                     Vst::AudioBusBuffers& bus = data.outputs[b];
                     if (bus.channelBuffers32 == nullptr)
                         continue;
+                    // An effect's output is its input, channel by channel; what has no input is silent.
+                    const Vst::AudioBusBuffers* input = passThrough && b < data.numInputs && data.inputs != nullptr
+                                                            ? &data.inputs[b]
+                                                            : nullptr;
                     for (int32 c = 0; c < bus.numChannels; ++c)
                         if (float* channel = bus.channelBuffers32[c])
-                            std::fill(channel, channel + numSamples, 0.0f);
+                        {
+                            const float* source = input != nullptr && input->channelBuffers32 != nullptr &&
+                                                          c < input->numChannels
+                                                      ? input->channelBuffers32[c]
+                                                      : nullptr;
+                            if (source == channel)
+                                continue;
+                            if (source != nullptr)
+                                std::copy(source, source + numSamples, channel);
+                            else
+                                std::fill(channel, channel + numSamples, 0.0f);
+                        }
                 }
             }
         }
@@ -639,8 +657,8 @@ void BaseController::DrainAudioNotices()
     if (mOwnedMappingMgr && mOwnedMappingMgr->HasPendingAudioView())
         mOwnedMappingMgr->PublishAudioView();
     if (mNoteActivity.exchange(false, std::memory_order_acq_rel))
-        if (const auto id = GetReservedParamId(ReservedIndex::MidiEvent, 0))
-            SetParamValue(ChangeSource::Midi, *id, ParamValue(1.0f));
+        if (const auto id = mParams.GetReservedParamId(ReservedIndex::MidiEvent, 0))
+            mParams.SetParamValue(ChangeSource::Midi, *id, ParamValue(1.0f));
     if (mSliceOverflowSeen.exchange(false))
         CLOG("process", LogLevel::Error,
              "a long host block carried more events or parameter changes than its "
@@ -653,6 +671,12 @@ void BaseController::DrainAudioNotices()
     if (mProcessUnknownError.exchange(false))
         CLOG("internal", LogLevel::Error, "assert fail  => false\nat file : ", SourceFileName(__FILE__), ':', __LINE__,
              "\nUnknown error in BaseController process");
+}
+
+bool BaseController::IsEffectProduct() const
+{
+    return JuceVelmoraLib::InstrumentCatalog::Get(static_cast<uint32_t>(mProductInstrumentId)).category ==
+           static_cast<int32_t>(JuceVelmoraLib::InstrumentCategory::Effects);
 }
 
 } // namespace WrapperLib

@@ -357,8 +357,8 @@ bool BaseController::BuildSlotGui(uint32_t slot, const std::string& guiName)
     view->LayoutChildren();
     mRegistry.Slots()[slot].mGuiVisible = true;
     mSlotGuiVisible[slot].store(true);
-    if (const auto id = GetReservedInternalParamId(ReservedInternalIndex::GuiVisible, static_cast<int>(slot)))
-        SetParamValue(ChangeSource::Internal, *id, ParamValue(1.0f));
+    if (const auto id = mParams.GetReservedInternalParamId(ReservedInternalIndex::GuiVisible, static_cast<int>(slot)))
+        mParams.SetParamValue(ChangeSource::Internal, *id, ParamValue(1.0f));
     return result;
 }
 
@@ -402,8 +402,9 @@ void BaseController::UnloadSlotGui(uint32_t slot, bool lowerVisibility)
     mRegistry.Slots()[slot].mGuiVisible = false;
     mSlotGuiVisible[slot].store(false);
     if (lowerVisibility && !mIsTerminating.load())
-        if (const auto id = GetReservedInternalParamId(ReservedInternalIndex::GuiVisible, static_cast<int>(slot)))
-            SetParamValue(ChangeSource::Internal, *id, ParamValue(0.0f));
+        if (const auto id = mParams.GetReservedInternalParamId(ReservedInternalIndex::GuiVisible,
+                                                               static_cast<int>(slot)))
+            mParams.SetParamValue(ChangeSource::Internal, *id, ParamValue(0.0f));
 }
 
 void BaseController::ClearSlotEditors()

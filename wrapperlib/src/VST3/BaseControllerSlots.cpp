@@ -151,7 +151,7 @@ void BaseController::NotifyMarkedSlots(int slot, int source, const std::function
                 callback();
         }
     }
-    if (source == ChangeSource::PresetLoad && slot >= 0)
+    if (EditPathOf(source).mIsPresetLoad && slot >= 0)
     {
         try
         {
@@ -171,14 +171,15 @@ void BaseController::NotifySlotParams(uint32_t slot, int source, const std::func
     if (slot >= kControllerSlotCount)
         return;
     SlotRecord& record = mRegistry.Slots()[slot];
+    const EditPath& path = EditPathOf(source);
     std::optional<ParamId> presetLoading;
     if (slot > 0 && !mApplyingPresetData)
     {
-        presetLoading = GetReservedParamId(ReservedIndex::PresetLoading, static_cast<int>(slot));
+        presetLoading = mParams.GetReservedParamId(ReservedIndex::PresetLoading, static_cast<int>(slot));
         if (presetLoading)
         {
             CLOG("gui", LogLevel::Notice, "[Controller] set param PresetLoading to 1");
-            SetParamValue(ChangeSource::Bookkeeping, *presetLoading, ParamValue(1.0f));
+            mParams.SetParamValue(ChangeSource::Bookkeeping, *presetLoading, ParamValue(1.0f));
         }
     }
     record.mNotifyPending = false;
@@ -197,7 +198,7 @@ void BaseController::NotifySlotParams(uint32_t slot, int source, const std::func
                 continue;
             if ((d.mFlags & ParamFlags::OptimizeLoad) && !parameter->HasPendingChange())
                 continue;
-            if (source == ChangeSource::PresetLoad && !(d.mFlags & ParamFlags::SavedInPreset) &&
+            if (path.mIsPresetLoad && !(d.mFlags & ParamFlags::SavedInPreset) &&
                 !((d.mFlags & ParamFlags::SavedInState) && mIsInitialized && mApplyingPresetData))
                 continue;
             parameter->NotifyListeners(parameter->GetValue(), source);
@@ -213,11 +214,9 @@ void BaseController::NotifySlotParams(uint32_t slot, int source, const std::func
             BaseParameter* parameter = FindParameter(MakeParamId(slot, static_cast<uint32_t>(i), false), view);
             if (parameter == nullptr || (d.mFlags & ParamFlags::IgnoreOnLoad))
                 continue;
-            if (source == ChangeSource::PresetLoad &&
-                (!(d.mFlags & ParamFlags::SavedInPreset) ||
-                 ((d.mFlags & ParamFlags::OptimizeLoad) && !parameter->HasPendingChange())))
+            if (path.mIsPresetLoad && !(d.mFlags & ParamFlags::SavedInPreset))
                 continue;
-            if (source == ChangeSource::Silent && (d.mFlags & ParamFlags::OptimizeLoad) &&
+            if (path.mSkipsUnchangedOptimized && (d.mFlags & ParamFlags::OptimizeLoad) &&
                 !parameter->HasPendingChange())
                 continue;
             parameter->NotifyListeners(parameter->GetValue(), source);
@@ -226,7 +225,7 @@ void BaseController::NotifySlotParams(uint32_t slot, int source, const std::func
     if (presetLoading)
     {
         CLOG("gui", LogLevel::Notice, "[Controller] set param PresetLoading to 0");
-        SetParamValue(ChangeSource::Bookkeeping, *presetLoading, ParamValue(0.0f));
+        mParams.SetParamValue(ChangeSource::Bookkeeping, *presetLoading, ParamValue(0.0f));
     }
 }
 
@@ -299,7 +298,7 @@ void BaseController::LockEngineSlots(bool lock, uint32_t slot)
 {
     if (!lock && slot == 0)
     {
-        if (const auto id = GetReservedParamId(ReservedIndex::MultiCore, 0))
+        if (const auto id = mParams.GetReservedParamId(ReservedIndex::MultiCore, 0))
             mMultiCore.store(GetParamFloatValue(*id) > 0.5f);
     }
     if (!mPlugInsMixer || !mPlugInsManager || slot >= mEngines.GetStates().size())
@@ -435,13 +434,13 @@ void BaseController::ApplyReadBackItems(uint32_t slot, bool displayList)
             const float value = PlugInHandler::ScaleIProcessorValueToParam(LiveDescriptor(id), item.mFloat,
                                                                            item.mValueCount);
             if (!parameter->GetValue().IsFloat() || parameter->GetValue().GetFloat() != value)
-                SetParamValue(ChangeSource::Engine, id, ParamValue(value));
+                mParams.SetParamValue(ChangeSource::Engine, id, ParamValue(value));
         }
         else
         {
             ParamValue value(item.mData.data(), item.mDataLength);
             if (!(parameter->GetValue() == value))
-                SetParamValue(ChangeSource::Engine, id, value);
+                mParams.SetParamValue(ChangeSource::Engine, id, value);
         }
     }
 }
@@ -496,7 +495,7 @@ void BaseController::BindStreams(int32_t instrumentId, uint32_t slot)
         // The value is the buffer's key in the stream registry, never its address.
         const JuceVelmoraLib::StreamRegistry::Key key = mProcessDataManager->GetFeedbackStreamKey(
             slot, static_cast<size_t>(number));
-        SetParamValue(ChangeSource::Engine, id, ParamValue(&key, sizeof key));
+        mParams.SetParamValue(ChangeSource::Engine, id, ParamValue(&key, sizeof key));
     }
 }
 
@@ -513,7 +512,15 @@ void BaseController::UnbindStreams(int32_t instrumentId, uint32_t slot)
         if (plain >= desc->mInternalParamDescriptors.size())
             continue;
         const JuceVelmoraLib::StreamRegistry::Key none = JuceVelmoraLib::StreamRegistry::kNoStream;
-        SetParamValue(ChangeSource::Engine, MakeParamId(slot, plain, true), ParamValue(&none, sizeof none));
+        mParams.SetParamValue(ChangeSource::Engine, MakeParamId(slot, plain, true), ParamValue(&none, sizeof none));
     }
+}
+
+void BaseController::ReloadSlotMappings(uint32_t slot, bool defaults, bool macros, bool hardwareDefaults,
+                                        std::optional<int32_t> macro)
+{
+    if (IParamMappingMgr* mapping = GetParamMappingMgr())
+        mapping->LoadCurrentSlot(ChangeSource::Internal, defaults, macros, hardwareDefaults, static_cast<int32_t>(slot),
+                                 macro);
 }
 } // namespace WrapperLib

@@ -37,19 +37,19 @@ public:
     }
     void SetTempo(float tempo, bool externalSync) override
     {
-        if (const auto id = mOwner.GetReservedParamId(ReservedIndex::StandaloneTempo, 0);
+        if (const auto id = mOwner.mParams.GetReservedParamId(ReservedIndex::StandaloneTempo, 0);
             id && mOwner.FindParameter(*id, mOwner.GetSlotView(*id)) != nullptr)
         {
             const float value = mOwner.LiveDescriptor(*id).mMapping.ValueToNormalized(tempo);
             if (value != mOwner.GetParamFloatValue(*id))
-                mOwner.SetParamValue(ChangeSource::Host, *id, ParamValue(value));
+                mOwner.mParams.SetParamValue(ChangeSource::Host, *id, ParamValue(value));
         }
-        if (const auto id = mOwner.GetReservedParamId(ReservedIndex::StandaloneTempoExternalSync, 0);
+        if (const auto id = mOwner.mParams.GetReservedParamId(ReservedIndex::StandaloneTempoExternalSync, 0);
             id && mOwner.FindParameter(*id, mOwner.GetSlotView(*id)) != nullptr)
         {
             const float value = externalSync ? 1.0f : 0.0f;
             if (value != mOwner.GetParamFloatValue(*id))
-                mOwner.SetParamValue(ChangeSource::Host, *id, ParamValue(value));
+                mOwner.mParams.SetParamValue(ChangeSource::Host, *id, ParamValue(value));
         }
     }
     void FocusFirstStartMessage() override

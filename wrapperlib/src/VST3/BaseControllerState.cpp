@@ -73,7 +73,8 @@ public:
     void UpdateHardwareStateFromParam(ParamId) override {}
     ParamId GetMidiChannelParamId() override
     {
-        return mController.GetReservedInternalParamId(ReservedInternalIndex::MidiChannel, 0).value_or(kNoParamId);
+        return mController.mParams.GetReservedInternalParamId(ReservedInternalIndex::MidiChannel, 0)
+            .value_or(kNoParamId);
     }
     void SetMidiChannelIndex(int32_t index) override { mController.mInputMidiChannel = index; }
     float GetParamFloatValue(ParamId id) override { return mController.GetParamFloatValue(id); }
@@ -359,7 +360,7 @@ void BaseController::ApplyStoredState()
         std::string name;
         const int nameIndex = MidiControllerNameIndex();
         if (nameIndex >= 0)
-            if (const auto id = GetReservedInternalParamId(nameIndex, 0))
+            if (const auto id = mParams.GetReservedInternalParamId(nameIndex, 0))
                 name = ParamText(GetParamDataView(*id));
         CLOG("state", LogLevel::Notice, "Midi controller saved in state ", name);
         if (mStateServices != nullptr)
@@ -401,7 +402,7 @@ void BaseController::ApplyVariation(float value)
     const int32_t instrument = mRegistry.Slots()[0].mInstrumentId;
     const auto index = InstrumentParamDescArray::GetInstance()->FindParamIndexByName(instrument, "Variations");
     if (index && IsInternalParam(*index))
-        SetParamValue(ChangeSource::Internal, *index, ParamValue(value));
+        mParams.SetParamValue(ChangeSource::Internal, *index, ParamValue(value));
 
     auto& variations = JuceVelmoraLib::PresetCatalog::InstrumentVariations();
     const auto entry = variations.find(JuceVelmoraLib::PresetCatalog::kProductId);

@@ -70,12 +70,18 @@ public:
             names.push_back(desc->GetDescriptor(static_cast<uint32_t>(i) | 0x80000000u).mName);
         return names;
     }
-    const ParamDescriptor& GetParamDescriptor(ParamId id) override { return mController.GetParamDescriptor(id); }
+    const ParamDescriptor& GetParamDescriptor(ParamId id) override
+    {
+        return mController.GetParamManager().GetParamDescriptor(id);
+    }
     float GetParamFloatValue(ParamId id) override { return mController.GetParamFloatValue(id); }
-    ParamValue GetParamValue(ParamId id) override { return mController.GetParamInterface(id).GetValue(); }
+    ParamValue GetParamValue(ParamId id) override
+    {
+        return mController.GetParamManager().GetParamInterface(id).GetValue();
+    }
     void SetParamValue(int source, ParamId id, const ParamValue& value) override
     {
-        mController.SetParamValue(source, id, value);
+        mController.GetParamManager().SetParamValue(source, id, value);
     }
     bool GetParamMappingEntry(ParamId source, ParamId& target, uint64_t entry) override
     {

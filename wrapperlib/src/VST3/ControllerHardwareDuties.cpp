@@ -3,6 +3,7 @@
 #include "basictools/CLog.h"
 #include "jucevelmoralib/src/StandaloneHostNotifier.h"
 #include "wrapperlib/src/Params/ChangeSource.h"
+#include "wrapperlib/src/Params/EditPath.h"
 
 #include <algorithm>
 #include <cmath>
@@ -120,7 +121,7 @@ std::optional<ParamId> ControllerHardwareDuties::ReservedId(Table table, int ind
 
 void ControllerHardwareDuties::Dispatch(ParamId id, const ParamValue& value, int source)
 {
-    if (source == ChangeSource::NotifyOnly)
+    if (EditPathOf(source).mNotifyOnly)
         return;
     const float v = value.IsFloat() ? value.GetFloat() : 0.0f;
 
@@ -133,13 +134,13 @@ void ControllerHardwareDuties::Dispatch(ParamId id, const ParamValue& value, int
     {
         const int note = static_cast<int>(id - *first);
         mHost.SendNksKeyState(note, v > 0.0f);
-        if (source == ChangeSource::Engine)
+        if (EditPathOf(source).mIsEngineReadBack)
             mHost.SetPlayedNote(note, v > 0.0f);
         return;
     }
 
     const std::array<bool, kBrowsingRoles> roles = BrowsingRoles(id);
-    const Change change {id, v, source, 0};
+    const Change change {id, v, source, &EditPathOf(source), 0};
     for (const DutyEntry& entry : Duties())
     {
         int offset = 0;
@@ -224,7 +225,7 @@ bool ControllerHardwareDuties::OnGlobalInputMidiChannel(const Change& c)
 
 bool ControllerHardwareDuties::OnMidiControllerLock(const Change& c)
 {
-    if (c.mSource == ChangeSource::Internal || !mHost.HasMidiOutput())
+    if (c.mPath->mIsInternal || !mHost.HasMidiOutput())
         return true;
     if (c.mValue > 0.5f)
     {
@@ -248,14 +249,14 @@ bool ControllerHardwareDuties::OnMidiController(const Change& c)
 
 bool ControllerHardwareDuties::OnEnableAccessibility(const Change& c)
 {
-    if (c.mSource != ChangeSource::Internal)
+    if (!c.mPath->mIsInternal)
         mHost.SetAccessibility(c.mValue > 0.5f);
     return true;
 }
 
 bool ControllerHardwareDuties::OnGuiSize(const Change& c)
 {
-    if (c.mSource != ChangeSource::Internal)
+    if (!c.mPath->mIsInternal)
         return false;
     const std::vector<std::string> texts = mHost.GetItemTexts(c.mId);
     if (!texts.empty())
@@ -265,7 +266,7 @@ bool ControllerHardwareDuties::OnGuiSize(const Change& c)
 
 bool ControllerHardwareDuties::OnAntiAliasing(const Change& c)
 {
-    if (c.mSource != ChangeSource::Internal)
+    if (!c.mPath->mIsInternal)
         return false;
     mHost.SetAntiAliasing(c.mValue >= 0.5f);
     return true;
@@ -273,7 +274,7 @@ bool ControllerHardwareDuties::OnAntiAliasing(const Change& c)
 
 bool ControllerHardwareDuties::OnFrameLimiter(const Change& c)
 {
-    if (c.mSource != ChangeSource::Internal)
+    if (!c.mPath->mIsInternal)
         return false;
     mHost.SetFrameLimit(std::max(1, ItemIndexOf(c.mId, c.mValue)));
     return true;
@@ -439,7 +440,7 @@ bool ControllerHardwareDuties::OnTransposePlus(const Change& c)
 
 bool ControllerHardwareDuties::StepOctaveOrTranspose(const Change& c, int steps, bool transpose, const char* event)
 {
-    if (c.mSource != ChangeSource::Midi || c.mValue <= 0.0f)
+    if (!c.mPath->mIsKeyboard || c.mValue <= 0.0f)
         return false;
     mHost.RecordUsageEvent(event, 1);
     OnOctaveOrTranspose(steps, transpose);
@@ -448,7 +449,7 @@ bool ControllerHardwareDuties::StepOctaveOrTranspose(const Change& c, int steps,
 
 bool ControllerHardwareDuties::OnControllerTab(const Change& c)
 {
-    if (c.mSource != ChangeSource::Midi)
+    if (!c.mPath->mIsKeyboard)
         return false;
     IHardwareNavigationBrowser& browser = WaitingBrowser();
     if (c.mValue > 0.0f)
@@ -463,7 +464,7 @@ bool ControllerHardwareDuties::OnControllerTab(const Change& c)
 
 bool ControllerHardwareDuties::OnMapControllerTabChange(const Change& c)
 {
-    if (c.mSource != ChangeSource::Midi)
+    if (!c.mPath->mIsKeyboard)
         return false;
     OnMapControllerTab(c.mValue);
     return true;
@@ -471,7 +472,7 @@ bool ControllerHardwareDuties::OnMapControllerTabChange(const Change& c)
 
 bool ControllerHardwareDuties::OnClearFilters(const Change& c)
 {
-    if (c.mSource != ChangeSource::Midi)
+    if (!c.mPath->mIsKeyboard)
         return false;
     IHardwareNavigationBrowser& browser = WaitingBrowser();
     if (c.mValue >= 0.5f)
@@ -526,7 +527,7 @@ bool ControllerHardwareDuties::OnBrowseBack(const Change& c)
 
 bool ControllerHardwareDuties::OnDisplayButton(const Change& c)
 {
-    if (c.mSource != ChangeSource::Midi)
+    if (!c.mPath->mIsKeyboard)
         return false;
     if (mHost.HasPresetManager())
         RequireBrowser().WaitForDatabasePopulation();
@@ -540,7 +541,7 @@ bool ControllerHardwareDuties::OnSaveButton(const Change& c)
     const bool pressed = mHost.IsCurrentPresetSavable() && c.mValue > 0.5f;
     if (mHost.HasHardware())
         mHost.SetSaveButtonState(pressed);
-    if (c.mSource != ChangeSource::Midi || !pressed)
+    if (!c.mPath->mIsKeyboard || !pressed)
         return false;
     mHost.RunToolbarSave();
     return true;
@@ -551,7 +552,7 @@ bool ControllerHardwareDuties::OnUndoButton(const Change& c)
     const bool pressed = c.mValue > 0.5f;
     if (mHost.HasHardware())
         mHost.SetUndoButtonState(pressed);
-    if (pressed || c.mSource != ChangeSource::Midi)
+    if (pressed || !c.mPath->mIsKeyboard)
         return false;
     mHost.Undo();
     return true;
@@ -562,7 +563,7 @@ bool ControllerHardwareDuties::OnRedoButton(const Change& c)
     const bool pressed = c.mValue > 0.5f;
     if (mHost.HasHardware())
         mHost.SetRedoButtonState(pressed);
-    if (pressed || c.mSource != ChangeSource::Midi)
+    if (pressed || !c.mPath->mIsKeyboard)
         return false;
     mHost.Redo();
     return true;
@@ -570,7 +571,7 @@ bool ControllerHardwareDuties::OnRedoButton(const Change& c)
 
 bool ControllerHardwareDuties::OnBackButton(const Change& c)
 {
-    if (c.mSource != ChangeSource::Midi)
+    if (!c.mPath->mIsKeyboard)
         return false;
     if (mHost.HasHardware())
         mHost.OnBackButton(c.mValue > 0.5f);
@@ -579,7 +580,7 @@ bool ControllerHardwareDuties::OnBackButton(const Change& c)
 
 bool ControllerHardwareDuties::OnSendValuesToController(const Change& c)
 {
-    if (c.mSource != ChangeSource::Midi || c.mValue < 0.5f)
+    if (!c.mPath->mIsKeyboard || c.mValue < 0.5f)
         return false;
     if (mHost.HasPresetManager())
         RequireBrowser().WaitForDatabasePopulation();
@@ -625,7 +626,7 @@ bool ControllerHardwareDuties::Tail(ParamId id, float v, int source)
         mHost.SetAudioStreamerPlaying(play);
         return true;
     }
-    if (Is(id, mHost.InternalId(ReservedInternalIndex::HardwareReceiveSoftConnect)) && source == ChangeSource::Midi)
+    if (Is(id, mHost.InternalId(ReservedInternalIndex::HardwareReceiveSoftConnect)) && EditPathOf(source).mIsKeyboard)
     {
         if (!mHost.HasHardware() || v >= 0.5f)
             return true;
@@ -658,10 +659,10 @@ void ControllerHardwareDuties::OnMidiControllerChanged(ParamId id, float v, int 
         bytes.resize(size, '\0');
         mHost.SetValue(source, *nameId, ParamValue(bytes.data(), bytes.size()));
     }
-    if (source == ChangeSource::Host && mHost.DoesMidiConfigFollowController())
+    if (EditPathOf(source).mIsHostAutomation && mHost.DoesMidiConfigFollowController())
         mHost.SelectMidiConfigForController(name);
     const auto [first, second] = mHost.GetCurrentPortNames();
-    if (!first.empty() && source != ChangeSource::Host)
+    if (!first.empty() && !EditPathOf(source).mIsHostAutomation)
         mHost.NotifyStandaloneHost(JuceVelmoraLib::StandaloneHostNotifier::kMidiInputPort, first + std::string(1, '\0'),
                                    false);
     if (!second.empty() && second != first)
@@ -714,11 +715,42 @@ void ControllerHardwareDuties::OnMapControllerTab(float v)
 
 void ControllerHardwareDuties::OnMapTabLongPress()
 {
+    mHost.StopTimer(kMapTabLongPressTimer);
     mMapTabLongPress = true;
     if (mHost.GetCurrentControllerName() == kEssentialMk3 && mHost.IsTwoPartPreset())
         mHost.ShowSplitPointSetting();
     else
         SelectNextPart();
+}
+
+void ControllerHardwareDuties::OnValidateLongPress()
+{
+    // The long press shows the current preset's like state and loads nothing; the release consumes the flag.
+    mValidateLongPress = true;
+    mHost.StopTimer(kValidateLongPressTimer);
+    if (const auto like = mHost.GetCurrentPresetLike())
+        mHost.ShowLikeState(like->first, like->second);
+}
+
+void ControllerHardwareDuties::ToggleHighlightedPresetLike(bool stopTimer)
+{
+    const std::optional<IHardwareNavigationBrowser*> found = mHost.GetLikeBrowser();
+    if (!found)
+        return;
+    if (*found == nullptr)
+        throw std::runtime_error(kNoBrowser);
+    IHardwareNavigationBrowser& browser = **found;
+    if (stopTimer && mHost.IsTimerRunning(kValidateLongPressTimer))
+    {
+        mHost.StopTimer(kValidateLongPressTimer);
+        mValidateLongPress = true;
+    }
+    if (!browser.CanLikeHighlighted())
+        return;
+    browser.WaitForDatabasePopulation();
+    const std::string name = browser.GetHighlightedPresetName();
+    if (const std::optional<bool> liked = browser.ToggleHighlightedPresetLike())
+        mHost.ShowLikeState(*liked, name);
 }
 
 void ControllerHardwareDuties::SelectNextPart()
@@ -907,7 +939,7 @@ void ControllerHardwareDuties::ValidateBrowserFilter(bool pressed)
     }
     mHost.StopTimer(kValidateLongPressTimer);
     // The filter button's release ends a long press too.
-    mHost.ClearValidateLongPress();
+    mValidateLongPress = false;
     mHost.RecordUsageEvent("Validate Filter", 1);
     const JuceVelmoraLib::BrowsingTexts state = browser.ValidateFilter();
     browser.AnnounceBrowsingState(state);
@@ -957,9 +989,9 @@ void ControllerHardwareDuties::ValidateBrowserPreset(bool pressed)
         return;
     }
     mHost.StopTimer(kValidateLongPressTimer);
-    if (mHost.IsValidateLongPressed())
+    if (mValidateLongPress)
     {
-        mHost.ClearValidateLongPress();
+        mValidateLongPress = false;
         return;
     }
     mHost.RecordUsageEvent("Validate Preset", 1);
@@ -974,7 +1006,6 @@ bool ControllerHardwareDuties::IsHardwareNavigationBlocked(int source)
 {
     if (mHost.HasPresetManager() && RequireBrowser().IsToolbarPopupShown())
         return true;
-    // Only the host, the keyboard and the GUI (not its RPN values nor a widget's own source) navigate.
-    return source != ChangeSource::Host && source != ChangeSource::Midi && source != ChangeSource::Gui;
+    return !EditPathOf(source).mNavigatesHardware;
 }
 } // namespace WrapperLib

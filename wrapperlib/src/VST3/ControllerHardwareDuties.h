@@ -15,6 +15,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace WrapperLib
@@ -84,7 +85,14 @@ public:
     // The current controller's browsing switches (HardwareControllerFlags bits).
     virtual void ApplyControllerFlags(uint32_t /*flags*/) {}
     virtual void SetControllerName(const std::string& /*name*/) {}
+    // While filters are browsed only a preset entry can be liked.
+    virtual bool CanLikeHighlighted() { return true; }
+    virtual std::string GetHighlightedPresetName() { return {}; }
+    // Flips the highlighted preset's liked flag in the library and answers it; none when nothing flipped.
+    virtual std::optional<bool> ToggleHighlightedPresetLike() { return std::nullopt; }
 };
+
+struct EditPath;
 
 class IHardwareDutiesHost
 {
@@ -192,8 +200,14 @@ public:
     // ---- Listener timers (1 validate long press, 3 map-tab long press, 4 audio streamer). ----
     virtual void StartTimer(int /*timer*/, int /*milliseconds*/) {}
     virtual void StopTimer(int /*timer*/) {}
-    virtual bool IsValidateLongPressed() const { return false; }
-    virtual void ClearValidateLongPress() {}
+    virtual bool IsTimerRunning(int /*timer*/) const { return false; }
+
+    // ---- Likes: the preset manager the controller made, its browser and the keyboard's like display. ----
+    // The current preset's liked flag and name; none without that preset manager.
+    virtual std::optional<std::pair<bool, std::string>> GetCurrentPresetLike() const { return std::nullopt; }
+    // That preset manager's browser: none without the manager, null when it has no browser.
+    virtual std::optional<IHardwareNavigationBrowser*> GetLikeBrowser() { return std::nullopt; }
+    virtual void ShowLikeState(bool /*liked*/, const std::string& /*name*/) {}
 
     // ---- Screen reader. ----
     virtual bool IsAccessibilityOn() const { return false; }
@@ -263,8 +277,16 @@ public:
     void ValidateBrowserPreset(bool pressed);
     bool IsHardwareNavigationBlocked(int source);
 
-    // The map-tab timer fired while the button is held.
+    // The map-tab timer fired while the button is held: it stops, and the long press acts.
     void OnMapTabLongPress();
+    // The validate timer fired while the key is held: the current preset's like state goes to the keyboard,
+    // and the release loads nothing.
+    void OnValidateLongPress();
+    bool IsValidateLongPressed() const { return mValidateLongPress; }
+    // The keyboard's like key: the highlighted preset's liked flag flips in the library, then the keyboard
+    // shows it. Throws std::runtime_error with the preset manager and no browser. With stopTimer a validate
+    // key held meanwhile loads nothing on its release.
+    void ToggleHighlightedPresetLike(bool stopTimer);
     // The next of Live, Part 1 and Part 2: a two-part preset steps "MapControllerTab"; otherwise the mapping
     // selects it only when the browser has such a part.
     void SelectNextPart();
@@ -289,6 +311,8 @@ private:
         ParamId mId;
         float mValue;
         int mSource;
+        // The source's named path: the duties read it, never the integer.
+        const EditPath* mPath;
         int mOffset;
     };
     // A duty answers whether the shared tail (MPE, multi-core, latency, streamer ...) follows.
@@ -376,6 +400,7 @@ private:
     bool mActiveFilterPreset = false;
     bool mActiveFilterCategory = false;
     bool mMapTabLongPress = false;
+    bool mValidateLongPress = false;
     bool mLatencyUpdated = false;
     MpeState mMpe;
 };

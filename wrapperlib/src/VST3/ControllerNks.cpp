@@ -134,7 +134,7 @@ void ControllerNks::UpdateKeyLightGuide(ParamId id)
         const std::optional<int> index = ReservedParamIndexOf(name);
         if (!index)
             return std::nullopt;
-        const OptionalParamId param = mOwner.GetReservedParamId(*index, 0);
+        const OptionalParamId param = mOwner.GetParamManager().GetReservedParamId(*index, 0);
         if (!param || *param == kNoParamId)
             return std::nullopt;
         return NksPages::KeyLayoutParam {*param, mOwner.GetParamFloatValue(*param),

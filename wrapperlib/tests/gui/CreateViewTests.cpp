@@ -22,6 +22,7 @@
 #include <public.sdk/source/vst/hosting/hostclasses.h>
 
 #include <algorithm>
+#include <stdexcept>
 #include <atomic>
 #include <filesystem>
 #include <string>
@@ -89,7 +90,7 @@ TEST_F(CreateView, QueuedTasksRunOnceInOrderAfterTheValuesAreSentAgain)
 {
     Initialize();
     CountingListener listener;
-    mController->AddParamListener(mController->IdOf("Cutoff"), &listener);
+    mController->GetParamManager().AddParamListener(mController->IdOf("Cutoff"), &listener);
     std::vector<std::pair<int, int>> ran;
     mController->QueueGuiTask([&] { ran.emplace_back(1, listener.mCount); });
     mController->QueueGuiTask([&] { ran.emplace_back(2, listener.mCount); });
@@ -104,7 +105,7 @@ TEST_F(CreateView, QueuedTasksRunOnceInOrderAfterTheValuesAreSentAgain)
     EXPECT_EQ(ran.size(), 2u);
     first->release();
     second->release();
-    mController->UnregisterController(mController->IdOf("Cutoff"), &listener);
+    mController->GetParamManager().UnregisterController(mController->IdOf("Cutoff"), &listener);
 }
 
 TEST_F(CreateView, ResourcesOfAnotherVersionStillBuildAndKeepTheMismatchText)
@@ -120,6 +121,60 @@ TEST_F(CreateView, ResourcesOfAnotherVersionStillBuildAndKeepTheMismatchText)
                                  "- Open the Velmora Depot and go to 'My Preferences > 'Folders'\n";
     EXPECT_EQ(editor->GetBuilder()->GetLastError().rfind(expected, 0), 0u) << editor->GetBuilder()->GetLastError();
     view->release();
+}
+
+namespace
+{
+// Counts the roots its factory makes.
+class RootMakingController : public ctltest::TestController
+{
+public:
+    std::unique_ptr<WrapperLib::JucedViewComp> CreateViewComp() override
+    {
+        auto root = TestController::CreateViewComp();
+        mRoots.push_back(root.get());
+        return root;
+    }
+    std::vector<WrapperLib::JucedViewComp*> mRoots;
+};
+
+class OwnRoot : public ctltest::ControllerFixture
+{
+protected:
+    void SetUp() override
+    {
+        ctltest::EnsureJuce();
+        mController = mOwn = new RootMakingController();
+    }
+    RootMakingController* mOwn = nullptr;
+};
+} // namespace
+
+TEST_F(OwnRoot, TheControllersFactoryMakesTheRootOnceAndEachSlotAnswersItsBuildError)
+{
+    Initialize();
+    EXPECT_THROW(mController->GetSlotBuildError(0), std::runtime_error);
+    IPlugView* first = ctltest::CreateBuiltView(*mController);
+    IPlugView* second = ctltest::CreateBuiltView(*mController);
+    ASSERT_NE(second, nullptr);
+    auto* editor = dynamic_cast<JucedBaseView*>(second);
+    ASSERT_EQ(mOwn->mRoots.size(), 1u);
+    EXPECT_EQ(editor->GetRootView(), mOwn->mRoots[0]);
+    EXPECT_EQ(mOwn->mRoots[0]->getName().toStdString(), "JUCED_VIEW_COMP");
+    // The fixture's resources carry no version: the main builder holds the mismatch; a part slot has no builder.
+    EXPECT_FALSE(mController->GetSlotBuildError(0).empty());
+    EXPECT_EQ(mController->GetSlotBuildError(0), editor->GetBuilder()->GetLastError());
+    try
+    {
+        mController->GetSlotBuildError(1);
+        ADD_FAILURE() << "slot 1 has no builder";
+    }
+    catch (const std::runtime_error& error)
+    {
+        EXPECT_STREQ(error.what(), "No UI builder available for this slot idx: 1");
+    }
+    first->release();
+    second->release();
 }
 
 TEST_F(CreateView, AnUnsupportedRateRestartsWithTheLatencyFlagAndAGuiWithoutThePopupStillGetsItsView)
@@ -158,7 +213,7 @@ TEST_F(CreateView, ARebuildThatCannotRunLeavesTheControllerNotBusyAndTheRootInPl
     auto* editor = dynamic_cast<JucedBaseView*>(view);
     auto* root = editor->GetRootView();
     EXPECT_FALSE(mController->RebuildGui());
-    EXPECT_FALSE(mController->IsLoadingInProgress());
+    EXPECT_FALSE(mController->GetParamManager().IsLoadingInProgress());
     // Nothing was rebuilt: the view keeps its root.
     EXPECT_EQ(editor->GetRootView(), root);
     view->release();
@@ -286,9 +341,9 @@ TEST_F(SizedView, TheSizeChosenInOneSessionOpensTheNextAndOnlyThePluginsOwnChang
     EXPECT_EQ(ViewSize(*view), std::make_pair(800, 400));
 
     // The plug-in's own change resizes the open view; a host's write of the same parameter does not.
-    first.SetParamValue(WrapperLib::ChangeSource::Internal, size, WrapperLib::ParamValue(0.0f));
+    first.GetParamManager().SetParamValue(WrapperLib::ChangeSource::Internal, size, WrapperLib::ParamValue(0.0f));
     EXPECT_EQ(ViewSize(*view), std::make_pair(400, 200));
-    first.SetParamValue(WrapperLib::ChangeSource::Host, size, WrapperLib::ParamValue(1.0f));
+    first.GetParamManager().SetParamValue(WrapperLib::ChangeSource::Host, size, WrapperLib::ParamValue(1.0f));
     EXPECT_EQ(ViewSize(*view), std::make_pair(400, 200));
 
     // Zooming writes the parameter, which the preferences keep for the next session.

@@ -59,8 +59,8 @@ protected:
     }
     std::unique_ptr<JucedUIBuilder> MakeBuilder(std::uint32_t slot)
     {
-        auto builder = std::make_unique<JucedUIBuilder>(mController, nullptr, nullptr, nullptr, nullptr, slot,
-                                                        [] { return WrapperLib::kProductInstrumentId; });
+        auto builder = std::make_unique<JucedUIBuilder>(&mController->GetParamManager(), nullptr, nullptr, nullptr,
+                                                        nullptr, slot, [] { return WrapperLib::kProductInstrumentId; });
         builder->SetOptions(JucedUIBuilder::kStrictNames);
         return builder;
     }
@@ -140,9 +140,9 @@ TEST_F(ParamBinding, AnEditFollowingTheHeldOneIsAGestureOfItsOwn)
         WrapperLib::IParamManager* controller = nullptr;
         WrapperLib::ParamId mode = 0;
     } follower;
-    follower.controller = mController;
+    follower.controller = &mController->GetParamManager();
     follower.mode = mode;
-    mController->RegisterController(cutoff, &follower);
+    mController->GetParamManager().RegisterController(cutoff, &follower);
     auto builder = MakeBuilder(0);
     CountingKnob knob(builder.get(), static_cast<std::int32_t>(cutoff));
     IParameterController& controller = knob.GetParamController(static_cast<std::int32_t>(cutoff));
@@ -163,7 +163,7 @@ TEST_F(ParamBinding, AnEditFollowingTheHeldOneIsAGestureOfItsOwn)
     mController->setParamNormalized(cutoff, 0.1);
     ctltest::PumpMessages();
     EXPECT_EQ(mHandler.mBegins.size(), 2u);
-    mController->UnregisterController(cutoff, &follower);
+    mController->GetParamManager().UnregisterController(cutoff, &follower);
 }
 
 TEST_F(ParamBinding, ValueTextsFollowItemsAndTheOwnersText)
@@ -244,11 +244,13 @@ TEST_F(ParamBinding, AMidiControllerMovesTheWidgetsActiveParameters)
     };
     for (const Case& c : {Case {5, true, 0.8f}, Case {5, false, 0.0f}, Case {2, true, 0.0f}, Case {0, true, 0.0f}})
     {
-        mController->SetParamValue(0, static_cast<WrapperLib::ParamId>(resonance), WrapperLib::ParamValue(0.0f));
+        mController->GetParamManager().SetParamValue(0, static_cast<WrapperLib::ParamId>(resonance),
+                                                     WrapperLib::ParamValue(0.0f));
         PairKnob knob(builder.get(), {cutoff, resonance});
         knob.SetParamActive(0, 1);
         knob.SetParamActive(1, c.followerActive ? 1 : 0);
-        mController->SetParamValue(c.source, static_cast<WrapperLib::ParamId>(cutoff), WrapperLib::ParamValue(0.8f));
+        mController->GetParamManager().SetParamValue(c.source, static_cast<WrapperLib::ParamId>(cutoff),
+                                                     WrapperLib::ParamValue(0.8f));
         ctltest::PumpMessages();
         EXPECT_FLOAT_EQ(knob.GetParamController(resonance).GetValue(), c.expected)
             << "source " << c.source << " active " << c.followerActive;

@@ -122,7 +122,7 @@ TEST_F(PartGui, AMissingFileFailsWithoutTouchingTheHolderAndLeavesTheControllerA
     EXPECT_FALSE(mController->BuildSlotGui(1, "nosuchpart"));
     EXPECT_EQ(MainPart("Slot 1 View")->FindChild("Placeholder", false), MainPart("Placeholder"));
     EXPECT_EQ(mController->GetSlotGuiBuilder(1), nullptr);
-    EXPECT_FALSE(mController->IsLoadingInProgress());
+    EXPECT_FALSE(mController->GetParamManager().IsLoadingInProgress());
     EXPECT_EQ(Velmora::Resources::GetInstance()->GetResourcesFolder(), folder);
     EXPECT_FALSE(mController->BuildSlotGui(0, "testpart")) << "slot 0 is the main GUI";
     EXPECT_FALSE(mController->BuildSlotGui(3, "testpart"));
@@ -133,7 +133,7 @@ TEST_F(PartGui, TheToolbarsAndSettingsMoveIntoTheMainGuiAndBack)
     Open(600);
     const std::string folder = Velmora::Resources::GetInstance()->GetResourcesFolder();
     ASSERT_TRUE(mController->BuildSlotGui(1, "testpart"));
-    EXPECT_FALSE(mController->IsLoadingInProgress());
+    EXPECT_FALSE(mController->GetParamManager().IsLoadingInProgress());
     EXPECT_EQ(Velmora::Resources::GetInstance()->GetResourcesFolder(), folder);
     JuceVelmoraLib::DeclarativeUI::UIBuilder* part = mController->GetSlotGuiBuilder(1);
     ASSERT_NE(part, nullptr);
@@ -217,7 +217,7 @@ TEST_F(PartGui, AHolderNarrowerThanItsToolbarStillReceivesItAndTheResultSaysSo)
     ASSERT_NE(part, nullptr);
     EXPECT_EQ(part->FindComponent("Toolbar_Specific")->getParentComponent(), MainPart("Slot 1 Toolbar_Specific"));
     EXPECT_NE(MainPart("Slot 1 View")->FindChild("Slot 1 View Comp", false), nullptr);
-    EXPECT_FALSE(mController->IsLoadingInProgress());
+    EXPECT_FALSE(mController->GetParamManager().IsLoadingInProgress());
 }
 
 TEST_F(PartGui, APartGuiOutlivingTheViewGoesWithTheController)
@@ -370,7 +370,7 @@ TEST_F(PartRebuild, AFailedBuildIsUnloadedAndReportedAndNoBrowserControllerThrow
     {
         EXPECT_STREQ(e.what(), "The preset Browser Controller hasn't been created yet");
     }
-    EXPECT_FALSE(mController->IsLoadingInProgress());
+    EXPECT_FALSE(mController->GetParamManager().IsLoadingInProgress());
 }
 
 TEST_F(PartRebuild, ARebuildAskedForDuringTheSplashRunsAfterTheFirst)
@@ -403,7 +403,7 @@ TEST_F(PartRebuild, AWholeGuiRebuildDuringTheSplashStopsThePartBuild)
     EXPECT_NE(second, first);
     EXPECT_EQ(mController->GetSlotGuiBuilder(1), nullptr);
     EXPECT_TRUE(mController->GetSlotGuiName(1).empty());
-    EXPECT_FALSE(mController->IsLoadingInProgress());
+    EXPECT_FALSE(mController->GetParamManager().IsLoadingInProgress());
 }
 
 // The host window's visibility reaches the part shown in the main GUI, and no other part.

@@ -18,8 +18,9 @@ Zorvek3Controller::CreateUIBuilder(uint32_t, JuceVelmoraLib::DeclarativeUI::Smar
 {
     // The preset manager gives the GUI its preset browser.
     auto* presets = dynamic_cast<JuceVelmoraLib::IPresetManager*>(GetPluginPresetManager());
-    auto builder = std::make_unique<Zorvek3UIBuilder>(this, GetParamMappingMgr(), presets, GetMidiConfigManager(),
-                                                      &root, [this] { return GetSlotInstrumentId(0); });
+    auto builder = std::make_unique<Zorvek3UIBuilder>(&GetParamManager(), GetParamMappingMgr(), presets,
+                                                      GetMidiConfigManager(), &root,
+                                                      [this] { return GetSlotInstrumentId(0); });
     builder->SetUndoSystem(&GetUndoRecorder().GetHistory());
     return builder;
 }

@@ -65,7 +65,8 @@ TEST_F(ProductFreshStart, AProgramChangeInAnInstanceWhoseBrowserWasNeverShownLoa
     const auto factory = producttest::FactoryPresetNames(Product());
     EXPECT_EQ(rows.size(), factory.size());
 
-    const auto programChange = second->GetReservedVstParamId(WrapperLib::ReservedVstIndex::ProgramChange0, 0);
+    const auto programChange = second->GetParamManager().GetReservedVstParamId(
+        WrapperLib::ReservedVstIndex::ProgramChange0, 0);
     ASSERT_TRUE(programChange.has_value());
     // The controller refuses host values while its loader runs, and the loader still runs for a while after the
     // preset became current: each change waits until the loader is done (a load on a busy machine can take

@@ -84,7 +84,8 @@ protected:
         WrapperLib::PlugInsManager* manager = mController->GetPlugInsManager();
         float value = -1.0f;
         manager->LockSlotForControl(true, 0);
-        manager->GetSlotHandler(0)->GetParameterValue(mController->GetParamDescriptor(id).mEngineParamIndex, &value);
+        manager->GetSlotHandler(0)->GetParameterValue(
+            mController->GetParamManager().GetParamDescriptor(id).mEngineParamIndex, &value);
         manager->LockSlotForControl(false, 0);
         return value;
     }

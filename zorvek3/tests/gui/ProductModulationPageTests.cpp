@@ -58,7 +58,8 @@ protected:
         WrapperLib::PlugInsManager* manager = mController->GetPlugInsManager();
         float value = -1.0f;
         manager->LockSlotForControl(true, 0);
-        manager->GetSlotHandler(0)->GetParameterValue(mController->GetParamDescriptor(id).mEngineParamIndex, &value);
+        manager->GetSlotHandler(0)->GetParameterValue(
+            mController->GetParamManager().GetParamDescriptor(id).mEngineParamIndex, &value);
         manager->LockSlotForControl(false, 0);
         return value;
     }
@@ -136,11 +137,11 @@ TEST_F(ProductModulationPage, APointDragInTheShapeEditorEndsEveryGestureItBegins
     {
         int& depth = open[id];
         if (begin)
-            EXPECT_EQ(depth++, 0) << "begun twice: " << mController->GetParamDescriptor(id).mName;
+            EXPECT_EQ(depth++, 0) << "begun twice: " << mController->GetParamManager().GetParamDescriptor(id).mName;
         else
-            EXPECT_EQ(depth--, 1) << "ended unopened: " << mController->GetParamDescriptor(id).mName;
+            EXPECT_EQ(depth--, 1) << "ended unopened: " << mController->GetParamManager().GetParamDescriptor(id).mName;
     }
     for (const auto& [id, depth] : open)
-        EXPECT_EQ(depth, 0) << "left open: " << mController->GetParamDescriptor(id).mName;
+        EXPECT_EQ(depth, 0) << "left open: " << mController->GetParamManager().GetParamDescriptor(id).mName;
     EXPECT_FALSE(mHandler.mBegins.empty());
 }

@@ -73,7 +73,8 @@ protected:
             if ((info.flags & Vst::ParameterInfo::kCanAutomate) == 0 ||
                 (info.flags & Vst::ParameterInfo::kIsProgramChange) != 0)
                 continue;
-            const auto& descriptor = mController->GetParamDescriptor(static_cast<WrapperLib::ParamId>(info.id));
+            const auto& descriptor = mController->GetParamManager().GetParamDescriptor(
+                static_cast<WrapperLib::ParamId>(info.id));
             if ((descriptor.mVstFlags & WrapperLib::VstFlags::MidiCcHelper) != 0)
                 continue;
             playable[info.id] = descriptor.mName;

@@ -94,7 +94,8 @@ protected:
         WrapperLib::PlugInsManager* manager = mController->GetPlugInsManager();
         float value = -1.0f;
         manager->LockSlotForControl(true, 0);
-        manager->GetSlotHandler(0)->GetParameterValue(mController->GetParamDescriptor(id).mEngineParamIndex, &value);
+        manager->GetSlotHandler(0)->GetParameterValue(
+            mController->GetParamManager().GetParamDescriptor(id).mEngineParamIndex, &value);
         manager->LockSlotForControl(false, 0);
         return value;
     }
@@ -558,7 +559,7 @@ TEST_F(ProductStepRoll, AnEffectSlotShowsTheScreenOfItsEffectType)
                                             "Distortion", "FlangerLite", "Unison"};
     const ParamId type = mController->IdOf("FX2_ModuleType");
     ASSERT_NE(type, WrapperLib::kNoParamId);
-    const WrapperLib::ItemList* items = mController->GetParamDescriptor(type).mItemList;
+    const WrapperLib::ItemList* items = mController->GetParamManager().GetParamDescriptor(type).mItemList;
     ASSERT_NE(items, nullptr);
     ASSERT_EQ(items->Size(), pages.size());
     for (std::size_t k = 0; k < pages.size(); ++k)

@@ -1,0 +1,116 @@
+#pragma once
+// The controller's parameter manager: every edit of a parameter (performEdit and its steps, each read from
+// the source's named path), the host gestures it opens, the listeners' registrations and the lookups of
+// reserved parameters. Actions, macros, widgets, MIDI learn, the hardware managers and the undo history hold
+// it, not the controller.
+#include "wrapperlib/src/Params/EditPath.h"
+#include "wrapperlib/src/Params/IParamManager.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace WrapperLib
+{
+class BaseController;
+class BaseParameter;
+
+class ControllerParamManager : public IParamManager
+{
+public:
+    explicit ControllerParamManager(BaseController& owner) : mOwner(owner) {}
+    ControllerParamManager(const ControllerParamManager&) = delete;
+    ControllerParamManager& operator=(const ControllerParamManager&) = delete;
+
+    // ---- IParamManager ----
+    IMidiAssignmentManager* GetMidiAssignmentManager() override { return nullptr; }
+    void SetLastSelectedParameterId(ParamId id, bool clear, bool toggle) override;
+    void ClearMidiAssignSelection() override;
+    int32_t MIDICCAssignmentParamChanged() override;
+    void BeginParamEdit(int source, ParamId id) override;
+    void EndParamEdit(int source, ParamId id) override;
+    bool SetParamValue(int source, ParamId id, const ParamValue& value) override;
+    void ForwardViewHook(int a, int b, int c) override;
+    void ForwardViewHook2(int a, int b, int c) override;
+    void ForwardViewHook3(int a, int b, int c) override;
+    void SetParamDisplayName(ParamId id, const std::string& text) override;
+    void SetParamFloat(ParamId id, double value) override;
+    void SetParamMapping(ParamId id, const MappingTools::PotardMapper& mapper) override;
+    void SetParamTextField(ParamId id, const std::string& text) override;
+    int AddParamListener(ParamId id, IParamListener* listener) override;
+    void UnregisterController(ParamId id, IParamListener* listener) override;
+    void ChangeRegisteredController(IParamListener* listener, ParamId oldId, ParamId newId) override;
+    ParamInterface& GetParamInterface(ParamId id) override;
+    const ParamInterface& GetParamInterface(ParamId id) const override;
+    ParamInterface& RegisterController(ParamId id, IParamListener* listener) override;
+    bool RegisterReservedInternalListener(int internalIndex, int slot, IParamListener* listener) override;
+    bool UnregisterReservedInternalListener(int internalIndex, int slot, IParamListener* listener) override;
+    bool RegisterReservedListener(int index, int slot, IParamListener* listener) override;
+    bool UnregisterReservedListener(int index, int slot, IParamListener* listener) override;
+    ParamInterface* GetReservedParamInterface(int index, int slot) override;
+    const ParamInterface* GetReservedParamInterface(int index, int slot) const override;
+    ParamInterface& GetReservedVstParamInterface(int vstIndex, int slot) override;
+    ParamInterface& GetReservedInternalParamInterface(int internalIndex, int slot) override;
+    const ParamInterface& GetReservedVstParamInterface(int vstIndex, int slot) const override;
+    const ParamInterface& GetReservedInternalParamInterface(int internalIndex, int slot) const override;
+    OptionalParamId GetReservedParamId(int index, int slot) const override;
+    OptionalParamId GetReservedInternalParamId(int internalIndex, int slot) const override;
+    OptionalParamId GetReservedVstParamId(int vstIndex, int slot) const override;
+    bool HasReservedVstParam(int vstIndex, int slot) const override;
+    bool HasReservedInternalParam(int internalIndex, int slot) const override;
+    const ParamDescriptor& GetParamDescriptor(ParamId id) override;
+    bool IsLoadingInProgress() const override;
+    IPresetManagerQuery* GetPresetManagerQuery() override { return nullptr; }
+    bool SetParamValueFromAnyThread(int source, ParamId id, const ParamValue& value) override;
+    bool IsReplayingUndo() const override;
+    int TakeNextChangeSource() override { return mNextChangeSource++; }
+
+    // ---- the edit itself ----
+    // The edit of a parameter found by the caller; false for a refused value, a missing parameter and a
+    // notification.
+    bool performEdit(int source, ParamId id, const ParamValue& value, BaseParameter* parameter, uint32_t slot);
+    // SetParamValue's work, on the thread that calls it.
+    bool SetParamValueHere(int source, ParamId id, const ParamValue& value);
+    // The parameter a host gesture holds (kNoParamId for none), and whether host automation runs.
+    ParamId GetEditedParamId() const { return mEditedParamId; }
+    bool IsApplyingAutomation() const { return mParamIdAutomation != kNoParamId; }
+    // Sends the parameter's value to the host, in a gesture of its own unless the host edits it already.
+    bool SendValueToHost(ParamId id, float value);
+
+    // ---- reserved parameters the GUI side sets (slot 0, as the controller's own edits) ----
+    // "Mono" (both mono), "MonoInput" and "MonoOutput", each where it exists; false when none exists.
+    bool SetMonoLayout(bool monoInput, bool monoOutput);
+    // "MIDI Controller" back to its first entry, where it exists.
+    void ResetMidiControllerParam();
+
+private:
+    // The steps of performEdit, in their order; the source's path says which of them apply.
+    bool ValidateEdit(const EditPath& path, int source, const ParamValue& value,
+                      const ParamDescriptor& descriptor) const;
+    void RecordEditUndo(const EditPath& path, int source, ParamId id, const ParamValue& oldValue,
+                        const ParamValue& value);
+    void MarkEditModified(const EditPath& path, ParamId id, const ParamValue& value, const BaseParameter& parameter,
+                          uint32_t slot, const ParamDescriptor& descriptor);
+    void NotifyEdit(const EditPath& path, int source, ParamId id, const ParamValue& value, BaseParameter& parameter,
+                    uint32_t slot);
+    void PropagateEditMappings(const EditPath& path, int source, ParamId id, const ParamValue& value,
+                               const ParamDescriptor& descriptor, uint32_t roles);
+    void ForwardEdit(const EditPath& path, ParamId id, BaseParameter& parameter, uint32_t slot,
+                     const ParamDescriptor& descriptor, uint32_t roles);
+    void BeginEdit(ParamId hostId);
+    void EndEdit(ParamId hostId);
+    ParamId ResolveHostEditId(const ParamDescriptor& descriptor, ParamId id);
+
+    BaseController& mOwner;
+    ParamId mParamIdAutomation = kNoParamId;
+    ParamId mParamIdSentToHost = kNoParamId;
+    ParamId mEditedParamId = kNoParamId;
+    // Every gesture begun on the host and not yet ended; a widget editing two parameters holds two.
+    std::vector<ParamId> mOpenHostGestures;
+    int mNextChangeSource = 0;
+    // Listener tokens double as change sources: they start above every fixed source and above the sources
+    // the actions take, so that a widget's edit reaches the host as a GUI edit and is never taken for another.
+    static constexpr int kFirstListenerToken = 1 << 16;
+    int mRegistrationCounter = kFirstListenerToken;
+};
+} // namespace WrapperLib

@@ -8,6 +8,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <fstream>
+#include <tuple>
 
 namespace presetlist
 {
@@ -148,6 +149,24 @@ TEST_F(PresetBrowserLoadingTest, ARowLoadsItsFileAndTheLoadFindsTheRowAgain)
     mController->LoadPresetOfRow(4);
     mController->NotifyPresetLoaded(true);
     EXPECT_EQ(Model().GetCurrentIndex(), 4);
+}
+
+TEST_F(PresetBrowserLoadingTest, ALoadedFileFindsItsPlaceInTheFeaturedList)
+{
+    auto& rows = Leads(3);
+    ASSERT_EQ(rows.size(), 3u);
+    auto& featured = Model().GetFeaturedList();
+    featured = {{"First", rows[2].mFilePath}, {"Second", rows[0].mFilePath}};
+    EXPECT_EQ(Model().GetFeaturedRowIndex(), -1);
+    // A featured file, a file that is not featured, and a playlist copy of a featured file.
+    const std::vector<std::tuple<std::string, int32_t, int32_t>> cases {
+        {rows[0].mFilePath, 0, 1}, {rows[1].mFilePath, 0, -1}, {rows[2].mFilePath, 0, 0}, {rows[2].mFilePath, 4, -1}};
+    for (const auto& [path, playlist, expected] : cases)
+    {
+        mManager.Loaded(path, "Lead", playlist);
+        mController->NotifyPresetLoaded(false);
+        EXPECT_EQ(Model().GetFeaturedRowIndex(), expected) << path << " " << playlist;
+    }
 }
 
 // A program change selects a row of the current result list through the controller's interface: the row is

@@ -387,6 +387,24 @@ TEST(PresetRecordRows, EveryColumnLandsInItsField)
     EXPECT_EQ(id.mInstrumentPart2, 0);
 }
 
+TEST(PresetListRows, AssignedValuesLandInTheirFields)
+{
+    PresetListEntry row;
+    row.Assign("Pack", "Name", "Type", "Designer", 2, 87, 60, 61, 3, 4, "1.1", "1.2", "1.3", true, false, true, 5, 42,
+               "/p/f", "Sub", true, "Artist");
+    const PresetDataId& id = row.mId;
+    EXPECT_EQ(
+        std::vector<std::string>({id.mPackName, id.mName, id.mType, id.mSoundDesigner, id.mInstrumentVersion,
+                                  id.mInstrumentVersionPart1, id.mInstrumentVersionPart2, row.mFilePath, id.mSubtype,
+                                  id.mArtist}),
+        std::vector<std::string>({"Pack", "Name", "Type", "Designer", "1.1", "1.2", "1.3", "/p/f", "Sub", "Artist"}));
+    EXPECT_EQ(std::vector<int64_t>({id.mMode, id.mInstrumentId, id.mInstrumentPart1, id.mInstrumentPart2,
+                                    id.mVariationIndexPart1, id.mVariationIndexPart2, id.mVariationIndex, row.mKey}),
+              std::vector<int64_t>({2, 87, 60, 61, 3, 4, 5, 42}));
+    EXPECT_EQ(std::vector<bool>({id.mFavorite, id.mIsFactory, row.mHostFactory, row.mFeatured}),
+              std::vector<bool>({true, false, true, true}));
+}
+
 TEST_F(ModelTest, TheResultListKeepsItsCurrentAndHighlightedRows)
 {
     auto& list = mModel->GetResultList();

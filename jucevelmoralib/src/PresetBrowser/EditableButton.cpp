@@ -284,6 +284,15 @@ void EditableButton::LayoutChildren()
     repaint();
 }
 
+void EditableButton::RemoveDeleteButton()
+{
+    if (mDeleteButton == nullptr)
+        return;
+    removeChildComponent(mDeleteButton.get());
+    mDeleteButton.reset();
+    repaint();
+}
+
 void EditableButton::MouseEnteredGroup(const juce::MouseEvent& e)
 {
     if (mDeleteButton != nullptr)

@@ -37,6 +37,8 @@ public:
     void SetEditable(bool editable);
     bool IsEditable() const { return mEditable; }
     void AddDeleteButton(const std::string& glyph);
+    // Deletes the delete glyph button, when there is one.
+    void RemoveDeleteButton();
     virtual std::string GetDisplayedText() const;
 
     void SetMaxVisibleChars(int count) { mMaxVisibleChars = count; }

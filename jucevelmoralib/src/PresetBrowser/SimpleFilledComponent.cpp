@@ -80,12 +80,6 @@ juce::uint8 AlphaByte(float a)
         return 255;
     return static_cast<juce::uint8>(std::lround(255.0f * a));
 }
-
-class ListAH : public SmartComponent::SmartComponentAH
-{
-public:
-    ListAH(SmartComponent& c, juce::AccessibilityRole role) : SmartComponentAH(c, role) {}
-};
 } // namespace
 
 std::vector<int> SimpleFilledComponent::ParseFour(const std::string& text)
@@ -97,6 +91,20 @@ std::vector<int> SimpleFilledComponent::ParseFour(const std::string& text)
     for (const auto& p : parts)
         values.push_back(std::atoi(p.c_str()));
     return values;
+}
+
+void SimpleFilledComponent::SetTextX(ADrawable& item, float x)
+{
+    DrawableRect bounds = item.TextElement().GetBounds();
+    bounds.setX(x);
+    item.TextElement().SetBounds(bounds);
+}
+
+void SimpleFilledComponent::SetTextY(ADrawable& item, float y)
+{
+    DrawableRect bounds = item.TextElement().GetBounds();
+    bounds.setY(y);
+    item.TextElement().SetBounds(bounds);
 }
 
 SimpleFilledAttributes SimpleFilledComponent::GetSimpleFilledAttribute(const Node* element,
@@ -161,7 +169,10 @@ SimpleFilledAttributes SimpleFilledComponent::GetSimpleFilledAttribute(const Nod
     a.mTitleOutOfElement = flag("display-title-out-of-element", false);
     a.mTitleBounds = text("title-bounds", "");
     a.mTitleFontRatio = static_cast<float>(number("title-fontsize-ratio", 1.0));
-    a.mTitleJustification = integer("title-justification", 36);
+    // A justification text: a number or one or two of the letters l, r, j, t, b, c.
+    if (XMLUtils::FindAttribute("title-justification", element, style) != nullptr)
+        a.mTitleJustification = TextDrawable::GetJustificationFromAttribute(text("title-justification", ""),
+                                                                            "title-justification");
     a.mElementResize = flag("element-resize", false);
     a.mElementBounds = text("element-bounds", "");
     a.mImagePath = text("image-path", "");
@@ -466,6 +477,8 @@ void SimpleFilledComponent::SetItemText(size_t index, const std::string& text)
     item.SetAccessibilityTexts(text + mNavigationHint, "", "", false);
     item.SetIsAddElement(text == GetAddItemText());
     item.SetEditable(text == GetAddItemText());
+    if (item.TextElement().GetBounds().getX() != 0.0f)
+        SetTextX(item, 0.0f);
     item.SetIconText("");
     item.TextElement().SetJustification(TextElement().GetJustification());
     UpdateItem(static_cast<int>(index));
@@ -510,6 +523,7 @@ void SimpleFilledComponent::ConfigureItemButton(EditableButton& button)
     }
     button.SetEditRestriction(mEditMaxLength, mEditAllowedChars);
     button.SetMaxVisibleChars(mAttributes.mCharsBeforeEllipsis);
+    button.SetBorderOffset(GetBorderOffset());
     button.TextElement().SetJustification(TextElement().GetJustification());
     for (const auto& decoration : mDecorationTemplates)
         button.AddExtraDrawable(CopyDrawable(decoration.get()));
@@ -527,6 +541,8 @@ void SimpleFilledComponent::ApplyItemColours(Button& button)
     button.SetToggledColour(mAttributes.mItemActive);
     button.SetUntoggledBackgroundColour(mAttributes.mItemBg);
     button.mBorderColoursSet = true;
+    button.mInactiveBorderColour = BorderStroke().GetColour();
+    button.SetBorderColour(button.mInactiveBorderColour);
     button.mActiveBorderColour = mAttributes.mBorderActive;
     button.mHoverBorderColour = mAttributes.mBorderHover;
     if (!IsUnset(mAttributes.mItemHover))
@@ -606,7 +622,7 @@ void SimpleFilledComponent::UpdateItem(int index)
     if (mAttributes.mElementResize)
     {
         LayoutItem(index);
-        const std::string image = GetItemImage(text, true, true);
+        const std::string image = GetItemImage(text, false, true);
         if (!image.empty())
             item.SetImagePath("bg-image", image, false);
         else
@@ -775,10 +791,18 @@ void SimpleFilledComponent::SetTextColourActive(const std::string& hexText)
     const juce::Colour colour(static_cast<juce::uint32>(std::strtoul(hexText.c_str(), nullptr, 16)));
     mAttributes.mTextActive = colour;
     mAttributes.mTitleTextSelected = colour;
+    const bool border = ItemBorderThickness() > 0.0f;
+    const juce::Colour borderColour = IsUnset(mAttributes.mBorderActive) ? colour : mAttributes.mBorderActive;
     for (auto& item : mItems)
     {
         item->mActiveTextColour = colour;
         item->ApplyTextColourForState(item->GetToggleState());
+        if (border)
+        {
+            item->mActiveBorderColour = borderColour;
+            item->mHoverBorderColour = borderColour.withAlpha(AlphaByte(mAttributes.mHighlightAlpha));
+            item->ApplyBorderColourForState(item->GetToggleState());
+        }
     }
     EmitTitleColour();
     repaint();
@@ -898,13 +922,22 @@ int SimpleFilledComponent::FlowLayout()
                 static_cast<int>(
                     std::ceil(item.TextElement().GetFont().getStringWidthFloat(juce::String::fromUTF8(text.c_str())))) +
                 10;
+        // The secondary text (the icon text) is drawn beside the label.
+        const Button::IconAttributes& icon = item.GetIcon();
+        if (icon.mActive && !icon.mText.empty())
+            B += static_cast<int>(
+                     std::ceil(icon.mFont.getStringWidthFloat(juce::String::fromUTF8(icon.mText.c_str())))) +
+                 18;
         if (item.IsAddElement() && item.getWidth() > B)
             B = item.getWidth();
         if (!item.isVisible())
             continue;
         int W = std::max(B, 2 * item.getHeight());
-        if (mAttributes.mCross && !IsLastElement(i))
+        const bool cross = mAttributes.mCross && !IsLastElement(i);
+        if (cross)
             W += static_cast<int>(30.0f * mScale);
+        else if (mAttributes.mCross)
+            item.RemoveDeleteButton();
         if (x + W + gap > static_cast<float>(getWidth()) && !mAttributes.mAdaptToChildrenWidth && inRow > 0)
         {
             x = 0;
@@ -912,6 +945,9 @@ int SimpleFilledComponent::FlowLayout()
             inRow = 0;
         }
         item.setBounds(x, static_cast<int>((h + gap) * static_cast<float>(row)), W, static_cast<int>(h));
+        // The text leaves room for the cross on the right.
+        if (cross)
+            SetTextX(item, -24.0f * mScale);
         item.SetRoundedCornersSize(corner);
         if (mAttributes.mBorderThickness > 0)
             item.BorderStroke().SetThickness(mScale * static_cast<float>(mAttributes.mBorderThickness));
@@ -932,11 +968,16 @@ void SimpleFilledComponent::LayoutItem(int index)
         return;
     EditableButton& item = *mItems[static_cast<size_t>(index)];
     if (mAttributes.mElementResize && !mElementBounds.empty())
+    {
         item.setBounds(
             static_cast<int>(static_cast<float>(mElementBounds[0]) * mScale + static_cast<float>(item.getX())),
             static_cast<int>(static_cast<float>(mElementBounds[1]) * mScale + static_cast<float>(item.getY())),
             static_cast<int>(static_cast<float>(mElementBounds[2]) * mScale),
             static_cast<int>(static_cast<float>(mElementBounds[3]) * mScale));
+        item.SetRoundedCornersSize(200.0f * mScale);
+        item.BorderStroke().SetThickness(ItemBorderThickness());
+        item.SetBorderOffset(GetBorderOffset());
+    }
     if (!mAttributes.mTitleOutOfElement)
         return;
     SmartComponent* title = FindItemTitle(item);
@@ -1274,8 +1315,9 @@ void SimpleFilledComponent::ScrollToItem(int index)
 
 std::unique_ptr<juce::AccessibilityHandler> SimpleFilledComponent::createAccessibilityHandler()
 {
-    return std::make_unique<ListAH>(*this,
-                                    mAccessible ? juce::AccessibilityRole::button : juce::AccessibilityRole::ignored);
+    if (mAccessible)
+        return std::make_unique<SimpleFilledComponentDefaultAH>(*this);
+    return std::make_unique<SimpleFilledComponentIgnoredAH>(*this);
 }
 
 void SimpleFilledComponent::UpdateAfterChildrenLoading()

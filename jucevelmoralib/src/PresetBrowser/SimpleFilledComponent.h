@@ -101,6 +101,24 @@ public:
     static constexpr const char* kArrowHint = ", use arrow keys to navigate through.";
     static constexpr const char* kTabHint = ", use tab to navigate through.";
 
+    // The list's accessibility: a button the keyboard stops on, or ignored (its items join the layer).
+    class SimpleFilledComponentDefaultAH : public SmartComponentAH
+    {
+    public:
+        explicit SimpleFilledComponentDefaultAH(SmartComponent& c)
+            : SmartComponentAH(c, juce::AccessibilityRole::button)
+        {
+        }
+    };
+    class SimpleFilledComponentIgnoredAH : public SmartComponentAH
+    {
+    public:
+        explicit SimpleFilledComponentIgnoredAH(SmartComponent& c)
+            : SmartComponentAH(c, juce::AccessibilityRole::ignored)
+        {
+        }
+    };
+
     SimpleFilledComponent(const std::string& name, const SimpleFilledAttributes& attributes);
     ~SimpleFilledComponent() override;
 
@@ -227,6 +245,9 @@ protected:
     void HideWithChildren(juce::Component& item);
     juce::Colour ListTextColour() const;
     static std::vector<int> ParseFour(const std::string& text);
+    // Moves the item's text element to a new x or y (pixels), keeping its other bounds.
+    static void SetTextX(ADrawable& item, float x);
+    static void SetTextY(ADrawable& item, float y);
 
     SimpleFilledAttributes mAttributes;
     MessagePopup* mMessagePopup = nullptr;

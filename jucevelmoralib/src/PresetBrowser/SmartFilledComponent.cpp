@@ -357,6 +357,8 @@ juce::Rectangle<int> SmartFilledWithImage::ImageBounds(const juce::Component& it
 
 void SmartFilledWithImage::DecorateItem(EditableButton& button, const std::string& name, bool, bool matching)
 {
+    // The name goes under the picture.
+    SetTextY(button, 0.375f * static_cast<float>(button.getHeight()));
     button.TextElement().SetJustification(1);
     const std::string childName = ImageChildName(name);
     std::vector<SmartComponent*> stale;

@@ -269,7 +269,10 @@ void PresetBrowserController::NotifyPresetLoaded(bool listOnly)
         const std::string comparable = path.empty() ? path : MakeComparablePath(path, true);
         const PresetDataId& current = mPresetManager->GetCurrentPreset().mId;
         if (current.mPlaylistPreset != 0)
+        {
             ClearCurrentRow();
+            mModel->SetFeaturedRowIndex(-1);
+        }
         else
         {
             const auto& rows = mModel->GetResultList();
@@ -286,6 +289,9 @@ void PresetBrowserController::NotifyPresetLoaded(bool listOnly)
                 entry.mId = current;
                 mModel->SetCurrentPreset(entry, found->mFilePath, static_cast<int>(found - rows.begin()));
             }
+            const int32_t featured = mModel->FindFeaturedRow(path);
+            mModel->SetFeaturedRowIndex(featured >= 0 || comparable == path ? featured
+                                                                            : mModel->FindFeaturedRow(comparable));
         }
     }
     if (mBrowser)

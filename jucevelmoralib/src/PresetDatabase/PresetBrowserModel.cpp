@@ -60,6 +60,7 @@ PresetBrowserModel::PresetBrowserModel(const std::string& databasePath, const st
       mPresetRoot(CanonicalFolderOf(mSeams.presetRoot.empty() ? databasePath : mSeams.presetRoot + "/db.db3"))
 {
     mResultList.reserve(10000);
+    mFeaturedList.reserve(3);
     mRandomEngine.seed(mSeams.randomSeed ? *mSeams.randomSeed : std::random_device()());
     if (mDatabase.IsLoaded())
         RepairIfBad();

@@ -27,6 +27,21 @@ struct PresetListEntry
     std::string mFilePath;
     bool mFeatured = false;
     bool mHostFactory = false;
+
+    // Fills the row from its values, as the sound-design tools build rows.
+    void Assign(const std::string& packName, const std::string& name, const std::string& type,
+                const std::string& soundDesigner, int32_t mode, int32_t instrumentKey, int32_t part1InstrumentKey,
+                int32_t part2InstrumentKey, int32_t part1VariationIndex, int32_t part2VariationIndex,
+                const std::string& instrumentVersion, const std::string& part1Version, const std::string& part2Version,
+                bool favourite, bool factory, bool hostFactory, int32_t variationIndex, int64_t key,
+                const std::string& filePath, const std::string& subtype, bool featured, const std::string& artist);
+};
+
+// One row of the controller's featured list.
+struct FeaturedEntry
+{
+    std::string text;
+    std::string filePath;
 };
 
 // Name-to-key maps of the taxonomy tables, loaded once by the population.
@@ -135,6 +150,12 @@ public:
     int FindPresetIndex(const PresetDataId& id, int hint) const;
     void SelectNextFrom(int index);
     void SelectPreviousFrom(int index);
+    std::vector<FeaturedEntry>& GetFeaturedList() { return mFeaturedList; }
+    // The position of the current preset's path in the featured list; -1 none.
+    int32_t GetFeaturedRowIndex() const { return mFeaturedRowIndex; }
+    void SetFeaturedRowIndex(int32_t index) { mFeaturedRowIndex = index; }
+    // The position of the path in the featured list, or -1.
+    int32_t FindFeaturedRow(const std::string& path) const;
 
     // ---- Preset rows. ----
     int AddOrUpdatePresetRow(const PresetDataId& id, const std::string& path, uint64_t fileTime);
@@ -309,5 +330,7 @@ private:
     std::string mCurrentPath;
     std::vector<PresetListEntry> mResultList;
     std::mt19937 mRandomEngine;
+    std::vector<FeaturedEntry> mFeaturedList;
+    int32_t mFeaturedRowIndex = -1;
 };
 } // namespace JuceVelmoraLib

@@ -97,6 +97,47 @@ std::string PresetBrowserModel::LookupText(const SqlText& query)
 
 // ---- Result list. ----
 
+void PresetListEntry::Assign(const std::string& packName, const std::string& name, const std::string& type,
+                             const std::string& soundDesigner, int32_t mode, int32_t instrumentKey,
+                             int32_t part1InstrumentKey, int32_t part2InstrumentKey, int32_t part1VariationIndex,
+                             int32_t part2VariationIndex, const std::string& instrumentVersion,
+                             const std::string& part1Version, const std::string& part2Version, bool favourite,
+                             bool factory, bool hostFactory, int32_t variationIndex, int64_t key,
+                             const std::string& filePath, const std::string& subtype, bool featured,
+                             const std::string& artist)
+{
+    mId.mPackName = packName;
+    mId.mName = name;
+    mId.mType = type;
+    mId.mSoundDesigner = soundDesigner;
+    mId.mMode = mode;
+    mId.mInstrumentId = instrumentKey;
+    mId.mInstrumentPart1 = part1InstrumentKey;
+    mId.mInstrumentPart2 = part2InstrumentKey;
+    mId.mVariationIndexPart1 = part1VariationIndex;
+    mId.mVariationIndexPart2 = part2VariationIndex;
+    mId.mInstrumentVersion = instrumentVersion;
+    mId.mInstrumentVersionPart1 = part1Version;
+    mId.mInstrumentVersionPart2 = part2Version;
+    mId.mFavorite = favourite;
+    mId.mIsFactory = factory;
+    mHostFactory = hostFactory;
+    mId.mVariationIndex = variationIndex;
+    mKey = key;
+    mFilePath = filePath;
+    mId.mSubtype = subtype;
+    mFeatured = featured;
+    mId.mArtist = artist;
+}
+
+int32_t PresetBrowserModel::FindFeaturedRow(const std::string& path) const
+{
+    for (size_t i = 0; i < mFeaturedList.size(); ++i)
+        if (mFeaturedList[i].filePath == path)
+            return static_cast<int32_t>(i);
+    return -1;
+}
+
 void PresetBrowserModel::SetCurrentPreset(const PresetListEntry& row, const std::string& path, int index)
 {
     if (path.empty())

@@ -22,9 +22,13 @@
 #include "testkit/gui/MessagePump.h"
 #include "testkit/gui/PaintProbe.h"
 #include "testkit/gui/WidgetFromXml.h"
+#include "testkit/TempDir.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -390,6 +394,83 @@ TEST(SimpleFilledComponent, ItemTextsFollowTheZoomOfTheGui)
     EXPECT_FLOAT_EQ(f.list->GetItemButton(1)->TextElement().GetFontSize(), 0.5f * full);
 }
 
+TEST(SimpleFilledComponent, TitleJustificationIsAJustificationText)
+{
+    const std::vector<std::pair<std::string, int>> cases {{"", 36},
+                                                          {R"(title-justification="12")", 12},
+                                                          {R"(title-justification="l")", 33},
+                                                          {R"(title-justification="tr")", 10}};
+    for (const auto& [attribute, expected] : cases)
+    {
+        ListFixture f(R"(item-h="20" display-title-out-of-element="1" title-bounds="0,20,60,10" )" + attribute);
+        ASSERT_TRUE(f.built) << attribute << ": " << f.gui.Error();
+        EXPECT_EQ(f.list->GetAttributes().mTitleJustification, expected) << attribute;
+    }
+    ListFixture bad(R"(item-h="20" title-justification="q")");
+    EXPECT_FALSE(bad.built);
+}
+
+TEST(SimpleFilledComponent, ItemBordersTakeTheListsColourAndFollowTheActiveTextColour)
+{
+    ListFixture f(R"(item-h="20" elem-by-row="2" border="1" border-thickness="1" border-color="#FF445566" )"
+                  R"(highlight-alpha="0.5")");
+    ASSERT_TRUE(f.built) << f.gui.Error();
+    f.list->FillNames({"a", "b"}, false, true);
+    EditableButton& item = *f.list->GetItemButton(0);
+    EXPECT_EQ(item.BorderStroke().GetColour().getARGB(), 0xFF445566u);
+    CallSlot(*f.list, "SetTextColorActive", "FF112233");
+    EXPECT_EQ(item.mActiveTextColour.getARGB(), 0xFF112233u);
+    EXPECT_EQ(item.mActiveBorderColour.getARGB(), 0xFF112233u);
+    EXPECT_EQ(item.mHoverBorderColour.getARGB(), 0x80112233u);
+}
+
+TEST(SimpleFilledComponent, FlowItemsMakeRoomForTheirSecondaryText)
+{
+    ListFixture f(R"(item-h="20")");
+    ASSERT_TRUE(f.built) << f.gui.Error();
+    f.list->FillNames({"Sub Bass Line"}, false, true);
+    EditableButton& item = *f.list->GetItemButton(0);
+    const int plain = item.getWidth();
+    item.SetIconText("ab");
+    f.list->UpdateLayout();
+    const auto& icon = item.GetIcon();
+    EXPECT_EQ(item.getWidth() - plain,
+              static_cast<int>(std::ceil(icon.mFont.getStringWidthFloat(juce::String::fromUTF8(icon.mText.c_str())))) +
+                  18);
+}
+
+TEST(SimpleFilledComponent, ElementItemsShowTheirOwnPicturesRoundAndWithTheListsBorder)
+{
+    testkit::TempDir images;
+    std::filesystem::create_directories(images.Path() / "hover");
+    for (const char* file : {"Bass.png", "default.png", "hover/Bass.png", "hover/default.png"})
+        std::ofstream(images.Path() / file) << "png";
+    ListFixture f(R"(item-h="20" elem-by-row="2" element-resize="1" element-bounds="0,0,20,20" border="1" )"
+                  R"(border-thickness="3" border-offset="2" image-path=")" +
+                  images.Path().string() + R"(/")");
+    ASSERT_TRUE(f.built) << f.gui.Error();
+    f.list->FillNames({"Bass", "Lead"}, false, true);
+    EXPECT_EQ(f.list->GetItemButton(0)->GetImagePath("bg-image"), (images.Path() / "Bass.png").string());
+    EXPECT_EQ(f.list->GetItemButton(1)->GetImagePath("bg-image"), (images.Path() / "default.png").string());
+    // Element items are round and take the list's border.
+    for (size_t i = 0; i < 2; ++i)
+    {
+        const EditableButton& item = *f.list->GetItemButton(i);
+        EXPECT_FLOAT_EQ(item.GetRoundedCornersSize(), 200.0f) << i;
+        EXPECT_FLOAT_EQ(item.BorderStroke().GetThickness(), 3.0f) << i;
+        EXPECT_FLOAT_EQ(item.GetBorderOffset(), 2.0f) << i;
+    }
+}
+
+TEST(SmartFilledWithImage, ItemNamesGoUnderThePicture)
+{
+    ListFixture f(R"(item-h="40" elem-by-row="2")", "smartfilledwithimage");
+    ASSERT_TRUE(f.built) << f.gui.Error();
+    f.list->FillNames({"Bank A", "Bank B"}, false, true);
+    for (size_t i = 0; i < 2; ++i)
+        EXPECT_NEAR(f.list->GetItemButton(i)->TextElement().GetBounds().getY(), 15.0f, 0.01f) << i;
+}
+
 TEST(SimpleFilledComponent, RequiresAnItemHeight)
 {
     ListFixture f("");
@@ -540,4 +621,36 @@ TEST(ActiveFiltersComponent, AClickRemovesTheChipAtItsPlaceAndTheLastElementOnly
 
     // Unlinked, Tab and the arrows are the list's own keys.
     EXPECT_TRUE(testkit::gui::PressKey(*chips, testkit::gui::MakeKey(juce::KeyPress::tabKey)));
+}
+
+TEST(ActiveFiltersComponent, ChipsMakeRoomForTheirCrossAndTheLastElementHasNone)
+{
+    const std::string attributes = R"(item-h="20" last-element="1" last-element-name="Clear all" cross=")";
+    JuceVelmoraLib::ScaleContext context;
+    context.mScaleFactor = 2.0f;
+    ListFixture crossed(attributes + "1\"", "activefilterscomponent");
+    ListFixture plain(attributes + "0\"", "activefilterscomponent");
+    ASSERT_TRUE(crossed.built && plain.built) << crossed.gui.Error() << plain.gui.Error();
+    auto* chips = dynamic_cast<ActiveFiltersComponent*>(crossed.list);
+    auto* bare = dynamic_cast<ActiveFiltersComponent*>(plain.list);
+    ASSERT_TRUE(chips != nullptr && bare != nullptr);
+    for (auto* list : {chips, bare})
+    {
+        list->setSize(2000, 40);
+        list->SetScaleContext(&context);
+        list->SetItems({"Dark", "Warm"}, 0, true);
+    }
+    ASSERT_EQ(chips->GetItemCount(), 3u);
+    for (size_t i = 0; i < 3; ++i)
+    {
+        const bool chip = i < 2;
+        EXPECT_EQ(chips->GetItemButton(i)->getWidth() - bare->GetItemButton(i)->getWidth(), chip ? 60 : 0) << i;
+        EXPECT_NEAR(chips->GetItemButton(i)->TextElement().GetBounds().getX(), chip ? -48.0f : 0.0f, 0.01f) << i;
+    }
+    // With one chip fewer, the button that held "Warm" is the last element: its cross and shift go.
+    chips->SetItems({"Dark"}, 0, true);
+    ASSERT_EQ(chips->GetItemButton(1)->GetText(), "Clear all");
+    EXPECT_EQ(chips->GetItemButton(1)->GetDeleteButton(), nullptr);
+    EXPECT_NEAR(chips->GetItemButton(1)->TextElement().GetBounds().getX(), 0.0f, 0.01f);
+    EXPECT_NE(chips->GetItemButton(0)->GetDeleteButton(), nullptr);
 }

@@ -4,6 +4,7 @@
 
 #include <bit>
 #include <cmath>
+#include <limits>
 #include <xmmintrin.h>
 
 namespace Processor
@@ -107,7 +108,9 @@ constexpr double kTolerance = 1e-4;
     const double mantissa = ((0.07944154167983575 * f + 0.2274112777602189) * f + 0.6931471805599453) * f + 1.0;
     if (y < 1024.0)
         return mantissa * std::bit_cast<double>(static_cast<uint64_t>(static_cast<int64_t>(e) + 1023) << 52);
-    return std::ldexp(mantissa, static_cast<int>(e < 2000.0 ? e : 2000.0));
+    // From 1024 on ldexp overflows to infinity (the mantissa is at least 1), or passes the not-a-number of an
+    // infinite argument on: the same as this product, without a call that clobbers the loop's registers.
+    return mantissa * std::numeric_limits<double>::infinity();
 }
 } // namespace
 

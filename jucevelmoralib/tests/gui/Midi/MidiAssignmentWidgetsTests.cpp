@@ -242,6 +242,53 @@ TEST(MidiAssignmentList, TheRowMenuSetsRelativeDeletesAndRebindsFindingItsRowAga
     EXPECT_EQ(w.Rows(), (std::vector<std::string> {"-1/-1/3"}));
 }
 
+TEST(MidiAssignmentList, ARightClickOnASelectedRowKeepsTheSelectionForItsMenu)
+{
+    MidiWidgets w;
+    w.Assign(1, 7, 0);
+    w.Assign(2, 8, 0);
+    w.Assign(3, 9, 0);
+    ASSERT_TRUE(w.BuildList()) << w.ui.Error();
+    MidiAssignmentResultList& list = w.List();
+    const juce::ModifierKeys right(juce::ModifierKeys::rightButtonModifier);
+    const auto rowCentre = [&list](int row) {
+        return juce::Point<float>(150.0f, static_cast<float>(list.GetRowY(row) + list.RowHeight() / 2));
+    };
+    list.SetSelectedRows({0, 1}, false);
+    gui::Click(list, rowCentre(1), right);
+    ASSERT_EQ(w.mRunner.mMenus.size(), 1u);
+    EXPECT_EQ(list.GetSelectedRows(), (std::vector<int32_t> {0, 1}));
+    EXPECT_EQ(w.MenuTexts(0), (std::vector<std::string> {"Absolute [x]", "Relative", "Delete"}));
+    ASSERT_TRUE(w.mRunner.AnswerMenu(2));
+    EXPECT_TRUE(w.mManager.GetCurrentMidiConfig(false).IsRelative(7, 0));
+    EXPECT_TRUE(w.mManager.GetCurrentMidiConfig(false).IsRelative(8, 0));
+    EXPECT_FALSE(w.mManager.GetCurrentMidiConfig(false).IsRelative(9, 0));
+
+    // A right click on a row outside the selection selects that row alone.
+    gui::Click(list, rowCentre(2), right);
+    ASSERT_EQ(w.mRunner.mMenus.size(), 2u);
+    EXPECT_EQ(list.GetSelectedRows(), std::vector<int32_t> {2});
+    EXPECT_EQ(w.MenuTexts(1).back(), "Change Parameter");
+}
+
+TEST(MidiAssignmentList, ADeferredRowUpdateFindsItsRowAfterRowsAboveWent)
+{
+    MidiWidgets w;
+    w.Assign(1, 7, 0);
+    w.Assign(2, 8, 0);
+    w.Assign(3, 9, 0);
+    ASSERT_TRUE(w.BuildList()) << w.ui.Error();
+    MidiAssignmentResultList& list = w.List();
+    // The third parameter moves; its row is rebuilt at the next tick, after the first row was deleted.
+    w.Assign(3, 20, 0);
+    ASSERT_TRUE(list.HasPendingRowUpdate());
+    list.SetSelectedRows({0}, false);
+    list.DeleteSelectedAssignments();
+    w.Settle();
+    EXPECT_EQ(w.Rows(), (std::vector<std::string> {"0/8/2", "0/20/3"}));
+    ASSERT_NE(list.Rows()[1].mMinSlider, nullptr);
+}
+
 TEST(MidiAssignmentList, RowWidgetsMoveAssignmentsAndEditTheirRanges)
 {
     MidiWidgets w;

@@ -538,6 +538,52 @@ TEST(MidiLearnOverlay, AHundredByFortyWidgetShowsItsFrameAndColours)
     EXPECT_TRUE(gui::NearlyEqual(image.getPixelAt(50, 20), juce::Colour(0x808A2BE2u)));
     record.mControllerNumber = 12;
     EXPECT_EQ(record.GetMidiLearnColour(), juce::Colour(0x80FF0000u));
+
+    // Only the selected parameter or the mapping target is framed.
+    struct Case
+    {
+        const char* what;
+        bool selected, mapTarget;
+        bool framed;
+    };
+    for (const Case& c : {Case {"learning, not selected", false, false, false},
+                          Case {"mapping target", false, true, true}, Case {"selected", true, false, true}})
+    {
+        record.mSelected = c.selected;
+        record.mMapTarget = c.mapTarget;
+        juce::Image plain(juce::Image::ARGB, 100, 40, true);
+        bool drawn = false;
+        {
+            juce::Graphics g(plain);
+            drawn = record.DrawMidiLearnFrame(g);
+        }
+        EXPECT_TRUE(drawn) << c.what;
+        EXPECT_EQ(plain.getPixelAt(1, 20) == juce::Colours::black, c.framed) << c.what;
+        EXPECT_EQ(record.GetMidiLearnColour(), juce::Colour(0x80FF0000u)) << c.what;
+    }
+}
+
+// A parameter learnt on a shared (non-exclusive) slot and on one of its own shows its own.
+TEST(MidiLearnOverlay, AWidgetShowsItsParametersOwnControllerBeforeASharedOne)
+{
+    testkit::TempDir folder;
+    folder.Write("resources/plugin.prefmidi.xml",
+                 "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<rootnode><midiconfig name=\"Generic\" factory=\"1\">"
+                 "<assignment controller=\"7\" paramid=\"5\" channel=\"0\" non-exclusive-param-assignment=\"1\"/>"
+                 "<assignment controller=\"9\" paramid=\"5\" channel=\"1\"/></midiconfig></rootnode>\n");
+    MidiConfigManager manager((folder.Path() / "resources").string(), (folder.Path() / "resources/tmp").string());
+    ASSERT_TRUE(manager.LoadAllMIDIConfigs(true));
+    manager.SetReady(true);
+    manager.SelectConfigForController("");
+    ASSERT_EQ(manager.GetControllersForParam(5u).size(), 2u);
+    gui::WidgetFromXml widgets;
+    widgets.AddParameter("p", 5, 0.0f);
+    widgets.mGui.mBuilder.GetContext().mMidiConfigManager = &manager;
+    ASSERT_TRUE(widgets.Build(R"(<buttoncontrolled title="w" x="0" y="0" w="100" h="40" param="p"/>)"))
+        << widgets.Error();
+    auto& view = dynamic_cast<JuceVelmoraLib::DeclarativeUI::IViewControlled&>(*widgets.Find("w"));
+    const MidiAssignable& record = view.GetMidiAssignable(-1);
+    EXPECT_EQ(std::make_pair(record.mControllerNumber, record.mChannel), std::make_pair(9, 1));
 }
 
 // The hardware controller combo box: the models the toolbar knows come first in their table order, the other

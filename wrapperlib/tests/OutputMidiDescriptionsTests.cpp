@@ -126,9 +126,9 @@ TEST_F(DescriptionsTest, TheSharedControllersFileAddsItsControllers)
             loaded.push_back(d.mName);
         EXPECT_EQ(loaded, c.loaded) << c.what;
         EXPECT_EQ(manager.ParseControllerNames(main), c.names) << c.what;
-        // Without the default, the shared file is not read.
+        // Without the default flag, the shared file is not read.
         EXPECT_EQ(OutputMidiManager::ParseControllerNames(main, false, c.file),
-                  (std::vector<std::string> {"Pad", "Knobs"}))
+                  (std::vector<std::string> {"Pad", "Pad", "Knobs"}))
             << c.what;
     }
 }

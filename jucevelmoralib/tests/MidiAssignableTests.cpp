@@ -36,3 +36,48 @@ TEST(MidiAssignableTest, AssigningNeedsAModeTheParameterTakesPartIn)
         EXPECT_EQ(record.IsAssigning(), c.mAssigning) << &c - cases;
     }
 }
+
+TEST(MidiAssignableTest, EitherMappingSwitchCountsAndTheLastModeThatAppliesGivesTheColour)
+{
+    const juce::Colour neutral(0x00FFFFFFu);
+    const juce::Colour assigned(0x80FF0000u);
+    const juce::Colour unassigned(0x808A2BE2u);
+    struct Case
+    {
+        const char* what;
+        void (*set)(MidiAssignable&);
+        bool assigning;
+        juce::Colour colour;
+    };
+    const Case cases[] = {
+        {"no mode", [](MidiAssignable& r) { r.mAssignable = r.mMappable = r.mPartTransferable = true; }, false,
+         neutral},
+        {"first mapping switch, macro-mappable", [](MidiAssignable& r) { r.mMappable = r.mMapAvailable = true; }, true,
+         unassigned},
+        {"first mapping switch, map target only",
+         [](MidiAssignable& r) { r.mMapAssignTarget = r.mMapAvailable = true; }, true, neutral},
+        {"second mapping switch, already mapped",
+         [](MidiAssignable& r) { r.mMappable = r.mMapMode = r.mMacroAssigned = true; }, true, assigned},
+        {"mapping target", [](MidiAssignable& r) { r.mMappable = r.mMapAvailable = r.mMapTarget = true; }, true,
+         assigned},
+        {"learning wins over mapping",
+         [](MidiAssignable& r) {
+             r.mMappable = r.mMapAvailable = r.mMacroAssigned = r.mAssignable = r.mLearnMode = true;
+         },
+         true, unassigned},
+        {"transfer wins over learning",
+         [](MidiAssignable& r) {
+             r.mAssignable = r.mLearnMode = true;
+             r.mControllerNumber = 7;
+             r.mPartTransferable = r.mTransferMode = true;
+         },
+         true, unassigned},
+    };
+    for (const Case& c : cases)
+    {
+        MidiAssignable record;
+        c.set(record);
+        EXPECT_EQ(record.IsAssigning(), c.assigning) << c.what;
+        EXPECT_EQ(record.GetMidiLearnColour(), c.colour) << c.what;
+    }
+}

@@ -4,6 +4,7 @@
 // <gui><components>...</components></gui>, named parameters resolve to the ids given, and the bound widgets
 // get fake parameter controllers. Find a built widget by its title.
 
+#include "jucevelmoralib/src/Midi/IMidiConfigManager.h"
 #include "testkit/gui/FakeParameterController.h"
 #include "testkit/gui/GuiFromXml.h"
 
@@ -12,6 +13,18 @@
 
 namespace testkit::gui
 {
+// A MIDI configuration without assignments, the one the bound widgets that take theirs from the context read.
+class EmptyMidiConfig : public JuceVelmoraLib::IMidiConfigManager
+{
+public:
+    bool LoadMIDIConfigs(const std::string&, bool) override { return false; }
+    void SetReady(bool) override {}
+    void SelectConfigForController(const std::string&) override {}
+    std::vector<std::pair<int, int>> GetControllersForParam(uint32_t) override { return {}; }
+    std::string ExportCurrentConfig() const override { return {}; }
+    bool ApplyConfig(const std::string&) override { return false; }
+};
+
 class WidgetFromXml
 {
 public:
@@ -19,6 +32,7 @@ public:
     {
         auto& context = mGui.mBuilder.GetContext();
         context.mParamControllerGenerator = &mParameters;
+        context.mMidiConfigManager = &mMidiConfig;
         context.mParamIdLookup = [this](const std::string&, const std::string& name, bool&) {
             const auto found = mIds.find(name);
             return found == mIds.end() ? 0xFFFFFFFFu : static_cast<std::uint32_t>(found->second);
@@ -51,6 +65,7 @@ public:
 
     // Declared first: the widgets, destroyed with the GUI, may still end their edits on the parameters.
     FakeParameterControllerGenerator mParameters;
+    EmptyMidiConfig mMidiConfig;
     std::map<std::string, std::int32_t> mIds;
     GuiFromXml mGui;
 };

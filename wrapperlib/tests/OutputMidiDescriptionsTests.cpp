@@ -88,6 +88,51 @@ TEST_F(DescriptionsTest, LoadsControllersIncludesAndTheDefault)
               (std::vector<std::string> {"Generic MIDI Controller", "Pad", "Twin", "Knobs"}));
 }
 
+// The instrument's file in the Shared folder adds its controllers after the includes; without a Shared folder
+// there is none.
+TEST_F(DescriptionsTest, TheSharedControllersFileAddsItsControllers)
+{
+    const std::string shared =
+        mDir.Write("Shared/controllers/Zorvek.xml",
+                   File(R"(<defaultcontroller name="Ignored"/><controller name="Pad" midiname="p2"/>)"
+                        R"(<controller name="Shared Pad" midiname="s"/>)"))
+            .string();
+    Write("more.xml", File(R"(<controller name="Knobs" midiname="k"/>)"));
+    const std::string main = Write("controllers.prefmidi.xml", File(R"(<defaultcontroller name="Pad"/>)" + kPad +
+                                                                    R"(<include controllers="more.xml"/>)"));
+    struct Case
+    {
+        const char* what;
+        std::optional<std::string> file;
+        std::vector<std::string> loaded;
+        std::vector<std::string> names;
+    };
+    const Case cases[] = {
+        {"shared file",
+         shared,
+         {"Pad", "Knobs", "Pad", "Shared Pad"},
+         {"Pad", "Pad", "Knobs", "Ignored", "Shared Pad"}},
+        {"no Shared folder", std::nullopt, {"Pad", "Knobs"}, {"Pad", "Pad", "Knobs"}},
+        {"no such file", shared + ".none", {"Pad", "Knobs"}, {"Pad", "Pad", "Knobs"}},
+    };
+    for (const Case& c : cases)
+    {
+        OutputMidiManager::Options options;
+        options.mSharedControllersFile = [&c] { return c.file; };
+        OutputMidiManager manager(nullptr, std::move(options));
+        ASSERT_TRUE(manager.LoadMIDIControllersFile(main, Resolver())) << c.what;
+        std::vector<std::string> loaded;
+        for (const auto& d : manager.Controllers())
+            loaded.push_back(d.mName);
+        EXPECT_EQ(loaded, c.loaded) << c.what;
+        EXPECT_EQ(manager.ParseControllerNames(main), c.names) << c.what;
+        // Without the default flag, the shared file is not read.
+        EXPECT_EQ(OutputMidiManager::ParseControllerNames(main, false, c.file),
+                  (std::vector<std::string> {"Pad", "Pad", "Knobs"}))
+            << c.what;
+    }
+}
+
 TEST_F(DescriptionsTest, HostileFilesFailQuicklyWithTheirTexts)
 {
     testkit::LogCapture log("midi info\n");

@@ -228,12 +228,24 @@ TEST_F(OutputMidiManagerTest, ControlActionsFollowTheirParameter)
     ASSERT_EQ(mManager->mExecuted.size(), 1u);
 }
 
-TEST_F(OutputMidiManagerTest, NoPortQueuesNothing)
+TEST_F(OutputMidiManagerTest, NoPortQueuesNothingExceptInTheTestHost)
 {
     Pad().mParamActions[7] = ParamAction(7);
     mManager->ReplacePort(nullptr);
     Change(7, 0.5f, ChangeSource::Gui);
     EXPECT_TRUE(Pending().empty());
+
+    OutputMidiManager::Options options;
+    options.mIsTestHost = [] { return true; };
+    RecordingManager testHost(&mHost, std::move(options));
+    ControllerDescription description;
+    description.mName = "Pad";
+    description.mParamActions[7] = ParamAction(7);
+    testHost.Controllers().push_back(description);
+    testHost.SetCurrentControllerName("Pad");
+    testHost.ParamChangedNotification(7, ParamValue(0.5f), ChangeSource::Gui);
+    ASSERT_EQ(testHost.PendingValues().size(), 1u);
+    EXPECT_FLOAT_EQ(testHost.PendingValues().front().second.GetFloat(), 0.5f);
 }
 
 TEST_F(OutputMidiManagerTest, ResendQueuesSettableActionsForConsecutiveTicks)

@@ -2,27 +2,60 @@
 
 #include "jucevelmoralib/src/DeclarativeUI/IParameterController.h"
 #include "jucevelmoralib/src/DeclarativeUI/SmartComponent.h"
-#include "jucevelmoralib/src/Midi/IMidiConfigManager.h"
+#include "jucevelmoralib/src/Midi/MidiConfigManager.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <algorithm>
+#include <utility>
+#include <vector>
+
 namespace JuceVelmoraLib
 {
+namespace
+{
+// The owner is disabled and does not react to the mouse while disabled.
+bool OwnerIsOff(const juce::Component* owner)
+{
+    if (owner == nullptr || owner->isEnabled())
+        return false;
+    const auto* smart = dynamic_cast<const DeclarativeUI::SmartComponent*>(owner);
+    return smart == nullptr || !smart->mReactToMouseWhenDisabled;
+}
+} // namespace
+
 void MidiAssignable::Init(IParameterController& controller, std::int32_t paramId)
 {
     mController = &controller;
     mParamId = paramId;
     controller.SetMidiAssignable(this);
     mAssignable = mParent != nullptr && controller.IsMidiAssignable();
-    mControllerNumber = -1;
-    mChannel = -1;
     if (mConfigManager != nullptr && paramId >= 0)
     {
-        const auto assigned = mConfigManager->GetControllersForParam(static_cast<std::uint32_t>(paramId));
-        if (!assigned.empty())
+        const auto id = static_cast<std::uint32_t>(paramId);
+        const auto all = mConfigManager->GetControllersForParam(id);
+        // Slots the parameter shares with others (non-exclusive ones).
+        std::vector<std::pair<int, int>> shared;
+        if (auto* manager = dynamic_cast<MidiConfigManager*>(mConfigManager))
+            shared = manager->GetControllersForParam(paramId, false, true);
+        if (all.empty())
         {
-            mControllerNumber = assigned.front().first;
-            mChannel = assigned.front().second;
+            mControllerNumber = -1;
+            mChannel = -1;
+        }
+        else
+        {
+            // The first pair that is the parameter's own; a parameter assigned only through shared slots keeps
+            // what it showed.
+            const auto own = std::find_if(all.begin(), all.end(), [&shared](const std::pair<int, int>& pair) {
+                return std::find(shared.begin(), shared.end(), pair) == shared.end();
+            });
+            if (shared.empty() || own != all.end())
+            {
+                const auto& shown = shared.empty() ? all.front() : *own;
+                mControllerNumber = shown.first;
+                mChannel = shown.second;
+            }
         }
     }
     if (mAssignable)
@@ -30,11 +63,13 @@ void MidiAssignable::Init(IParameterController& controller, std::int32_t paramId
     mMappable = controller.IsMappable();
     mMapAssignTarget = controller.IsMapAssignTarget();
     mPartTransferable = controller.IsPartTransferable();
+    mMapTarget = false;
+    mSelected = false;
 }
 
 bool MidiAssignable::IsAssigning() const
 {
-    return (mLearnMode && mAssignable) || (mMapMode && (mMappable || mMapAssignTarget)) ||
+    return (mLearnMode && mAssignable) || ((mMapAvailable || mMapMode) && (mMappable || mMapAssignTarget)) ||
            (mTransferMode && mPartTransferable);
 }
 
@@ -43,17 +78,13 @@ juce::Colour MidiAssignable::GetMidiLearnColour() const
     const juce::Colour neutral(0x00FFFFFFu);
     const juce::Colour assigned(0x80FF0000u);
     const juce::Colour unassigned(0x808A2BE2u);
-    if (mParent != nullptr && !mParent->isEnabled())
-    {
-        const auto* smart = dynamic_cast<const DeclarativeUI::SmartComponent*>(mParent);
-        if (smart == nullptr || !smart->mReactToMouseWhenDisabled)
-            return neutral;
-    }
-    if (!mLearnMode && !mMapMode && !mTransferMode)
+    if (OwnerIsOff(mParent))
+        return neutral;
+    if (!mLearnMode && !mMapAvailable && !mMapMode && !mTransferMode)
         return neutral;
     // Later modes win over earlier ones.
     juce::Colour colour = neutral;
-    if (mMapAssignTarget && mMapMode)
+    if (mMappable && (mMapAvailable || mMapMode))
         colour = mMacroAssigned || mMapTarget ? assigned : unassigned;
     if (mAssignable && mLearnMode)
         colour = mControllerNumber != -1 ? assigned : unassigned;
@@ -64,17 +95,17 @@ juce::Colour MidiAssignable::GetMidiLearnColour() const
 
 bool MidiAssignable::DrawMidiLearnFrame(juce::Graphics& g) const
 {
-    if (mParent == nullptr)
+    if (mParent == nullptr || OwnerIsOff(mParent))
         return false;
-    const juce::Colour colour = GetMidiLearnColour();
-    if (colour.getAlpha() == 0)
+    if (!mLearnMode && !mMapAvailable && !mMapMode && !mTransferMode)
         return false;
-    if (mSelected || (mLearnMode && mAssignable))
+    if (mSelected || mMapTarget)
     {
         g.setColour(juce::Colours::black);
-        g.drawRect(mParent->getLocalBounds().reduced(1), 1);
+        g.drawRoundedRectangle(1.0f, 1.0f, static_cast<float>(mParent->getWidth() - 2),
+                               static_cast<float>(mParent->getHeight() - 2), 1.0f, 2.0f);
     }
-    g.setColour(colour);
+    g.setColour(GetMidiLearnColour());
     return true;
 }
 } // namespace JuceVelmoraLib

@@ -21,8 +21,10 @@ class MidiAssignable
 {
 public:
     // Gives the controller a back pointer to this record; assignable when there is a parent and the
-    // controller says the parameter can be learnt; reads the current assignment from the configuration
-    // manager (-1 when none); repaints the parent when assignable; copies the controller's mapping flags.
+    // controller says the parameter can be learnt; shows the parameter's first controller in the configuration
+    // manager that is not shared with other parameters (the first of all when none is shared, -1 when there is
+    // none, unchanged when all are shared); repaints the parent when assignable; copies the controller's
+    // mapping flags and clears the map-target and selected flags.
     void Init(IParameterController& controller, std::int32_t paramId);
     // Whether a click on the widget assigns rather than edits: learn mode on an assignable parameter, or a
     // mapping or transfer mode the parameter takes part in.
@@ -32,9 +34,10 @@ public:
     // disabled without reacting to the mouse; else half-transparent red for an assigned parameter and
     // half-transparent blue-violet for one that is not.
     juce::Colour GetMidiLearnColour() const;
-    // Whether a learn overlay is to be painted over the owner: false without an owner or when the learn colour
-    // is transparent. Otherwise draws a black frame one pixel inside the owner's bounds for a selected or
-    // learning entry, leaves the learn colour set in `g` for the caller's overlay, and answers true.
+    // Whether a learn overlay is to be painted over the owner: false without an owner, for a disabled owner as
+    // above, or when no mode is on. Otherwise strokes a black two-pixel frame on
+    // (1, 1, w - 2, h - 2) for the selected parameter or the mapping target, leaves the learn colour set in `g`
+    // for the caller's overlay, and answers true.
     bool DrawMidiLearnFrame(juce::Graphics& g) const;
 
     IMidiConfigManager* mConfigManager = nullptr;

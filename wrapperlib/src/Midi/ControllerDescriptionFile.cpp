@@ -1,11 +1,15 @@
 #include "wrapperlib/src/Midi/ControllerDescriptionFile.h"
 
 #include "basictools/CLog.h"
+#include "basictools/Resources.h"
+#include "jucevelmoralib/src/Preset/InstrumentCatalog.h"
+#include "jucevelmoralib/src/Preset/PresetFileNames.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 
 namespace WrapperLib
@@ -76,5 +80,29 @@ std::optional<std::string> ResolveDescriptionInclude(const std::string& mainFile
         return std::nullopt;
     }
     return candidate.string();
+}
+
+std::optional<std::string> SharedControllersFile()
+{
+    constexpr uint32_t kInstrumentId = 87;
+    const std::string name = JuceVelmoraLib::InstrumentCatalog::GetDisplayName(kInstrumentId, true);
+    if (name.empty() || JuceVelmoraLib::SanitizePathComponent(name) != name)
+    {
+        CLOG("midi", LogLevel::Error, "The instrument name '", name, "' cannot name a shared controllers file");
+        return std::nullopt;
+    }
+    std::string folder;
+    try
+    {
+        folder = Velmora::Resources::GetInstance()->GetSharedFolder();
+    }
+    catch (const std::exception& e)
+    {
+        CLOG("midi", LogLevel::Info, "No shared controllers file: ", e.what());
+        return std::nullopt;
+    }
+    std::string path = (fs::path(folder) / "controllers" / (name + ".xml")).string();
+    std::replace(path.begin(), path.end(), '\\', '/');
+    return path;
 }
 } // namespace WrapperLib

@@ -22,4 +22,8 @@ const xml_tools::Node* DescriptionRoot(const xml_tools::XmlDocument* document);
 // when it is absolute, leaves the main file's folder or passes through a symbolic link.
 std::optional<std::string> ResolveDescriptionInclude(const std::string& mainFile, const std::string& includingFile,
                                                      const std::string& text);
+
+// This instrument's controllers file in the Shared folder: "controllers/" + the catalogue display name of the
+// instrument + ".xml". None when the machine has no Shared folder.
+std::optional<std::string> SharedControllersFile();
 } // namespace WrapperLib

@@ -6,6 +6,7 @@
 #include "basictools/stlutils.h"
 #include "wrapperlib/src/Midi/ControllerDescriptionFile.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <set>
 
@@ -118,15 +119,30 @@ void CollectNames(const std::string& mainFile, const std::string& path, bool inc
 
 std::vector<std::string> OutputMidiManager::ParseControllerNames(const std::string& path, bool includeDefault)
 {
+    return ParseControllerNames(path, includeDefault, includeDefault ? SharedControllersFile() : std::nullopt);
+}
+
+std::vector<std::string> OutputMidiManager::ParseControllerNames(const std::string& path, bool includeDefault,
+                                                                 const std::optional<std::string>& sharedFile)
+{
     std::set<std::string> inProgress;
     std::vector<std::string> names;
     CollectNames(path, path, includeDefault, inProgress, 0, names);
+    std::error_code error;
+    if (includeDefault && sharedFile && std::filesystem::exists(*sharedFile, error) && !names.empty())
+    {
+        std::vector<std::string> shared;
+        CollectNames(*sharedFile, *sharedFile, false, inProgress, 0, shared);
+        for (auto& name : shared)
+            if (std::find(names.begin(), names.end(), name) == names.end())
+                names.push_back(std::move(name));
+    }
     return names;
 }
 
 std::vector<std::string> OutputMidiManager::ParseControllerNames(const std::string& path)
 {
-    return ParseControllerNames(path, true);
+    return ParseControllerNames(path, true, mSharedControllersFile ? mSharedControllersFile() : std::nullopt);
 }
 
 bool OutputMidiManager::LoadControllers(const std::string& path)
@@ -206,6 +222,16 @@ bool OutputMidiManager::LoadMIDIControllers(const xml_tools::Node* root, const s
             ParseControllerNodes(path, *includedRoot, context);
         else
             CLOG("midi", LogLevel::Warning, path, ": cannot read included file ", *included);
+    }
+    std::error_code error;
+    if (const auto shared = mSharedControllersFile ? mSharedControllersFile() : std::nullopt;
+        shared && std::filesystem::exists(*shared, error))
+    {
+        const auto document = ReadDescriptionFile(*shared);
+        if (const Node* sharedRoot = DescriptionRoot(document.get()))
+            ParseControllerNodes(path, *sharedRoot, context);
+        else
+            CLOG("midi", LogLevel::Warning, path, ": cannot read included file ", *shared);
     }
     if (std::none_of(mControllers.begin(), mControllers.end(),
                      [&](const ControllerDescription& d) { return d.mName == defaultName; }))

@@ -1,6 +1,7 @@
 #include "wrapperlib/src/Midi/OutputMidiManager.h"
 
 #include "basictools/CLog.h"
+#include "basictools/Resources.h"
 #include "basictools/ThreadName.h"
 #include "wrapperlib/src/Midi/OutputActionHandlers.h"
 #include "wrapperlib/src/Params/ChangeSource.h"
@@ -81,6 +82,9 @@ OutputMidiManager::OutputMidiManager(IOutputMidiHost* host) : OutputMidiManager(
 
 OutputMidiManager::OutputMidiManager(IOutputMidiHost* host, Options options)
     : mController(host), mClock(options.mClock ? std::move(options.mClock) : Clock(&SteadyNow)),
+      mSharedControllersFile(std::move(options.mSharedControllersFile)),
+      mTestHost(options.mIsTestHost ? options.mIsTestHost()
+                                    : Velmora::Resources::GetInstance()->IsWrapperLibTestHost()),
       mPortFactory(std::move(options.mPortFactory))
 {
     if (mPortFactory == nullptr)
@@ -281,7 +285,7 @@ void OutputMidiManager::ParamChangedNotification(ParamId id, const ParamValue& v
         }
         if (OutputMidiManager::IgnoreChangeSource(source))
             return;
-        if (mPort == nullptr)
+        if (mPort == nullptr && !mTestHost)
             return;
         ControllerDescription& description = FindController(mCurrentControllerName);
         if (auto found = description.mParamActions.find(id); found != description.mParamActions.end())

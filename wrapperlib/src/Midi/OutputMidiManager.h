@@ -2,6 +2,7 @@
 // Sends the plug-in's parameter values to the current MIDI controller as the actions of its description
 // say. Parameter changes are filtered by their source, queued and sent from a 1 ms timer on the message
 // thread; note words from the audio side travel through lock-free rings to the sender thread.
+#include "wrapperlib/src/Midi/ControllerDescriptionFile.h"
 #include "wrapperlib/src/Midi/DropCountingRing.h"
 #include "wrapperlib/src/Midi/IOutputMidiAudioSide.h"
 #include "wrapperlib/src/Midi/IOutputMidiManager.h"
@@ -84,6 +85,8 @@ public:
 
     // Steady time in nanoseconds.
     using Clock = std::function<int64_t()>;
+    // Where the instrument's shared controllers file lies; none without a Shared folder.
+    using SharedFileLookup = std::function<std::optional<std::string>()>;
 
     struct Options
     {
@@ -91,6 +94,10 @@ public:
         // Without one, the shared-port library's factory when it loads, else JUCE's MIDI outputs.
         std::unique_ptr<IMidiOutputPortFactory> mPortFactory;
         PortillaLibraryLoader mPortillaLoader = &LoadPlatformPortilla;
+        SharedFileLookup mSharedControllersFile = &SharedControllersFile;
+        // Whether the plug-in runs inside the wrapper library's test host, where changes are queued without a
+        // port; by default the module's name decides.
+        std::function<bool()> mIsTestHost;
     };
 
     explicit OutputMidiManager(IOutputMidiHost* host);
@@ -123,6 +130,9 @@ public:
     // The names a descriptions file declares, its includes followed (the default first when asked for).
     // Throws CException for a broken rule, an include cycle or includes nested too deep.
     static std::vector<std::string> ParseControllerNames(const std::string& path, bool includeDefault);
+    // The same, with the names of the shared controllers file (when it exists) appended when includeDefault.
+    static std::vector<std::string> ParseControllerNames(const std::string& path, bool includeDefault,
+                                                         const std::optional<std::string>& sharedFile);
     // Reads the file and loads it; a failure is logged, empties the descriptions and is thrown on.
     bool LoadMIDIControllersFile(const std::string& path, const ParamNameResolver& resolver);
     // Replaces the descriptions by those of the root and its includes; false without root or controllers.
@@ -269,6 +279,8 @@ private:
     std::string mCurrentInputName;
     std::string mCurrentOutputName;
     Clock mClock;
+    SharedFileLookup mSharedControllersFile;
+    bool mTestHost = false;
     std::unique_ptr<IMidiOutputPortFactory> mPortFactory;
     std::unique_ptr<IMidiOutputPort> mPort;
     int32_t mRPNValueMode = 1;

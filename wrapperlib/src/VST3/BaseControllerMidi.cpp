@@ -9,6 +9,7 @@
 #include "jucevelmoralib/src/Preset/IPresetBrowserController.h"
 #include "platform/KnownFolders.h"
 #include "wrapperlib/src/GUI/IControllerGui.h"
+#include "wrapperlib/src/Midi/ControllerDescriptionFile.h"
 #include "wrapperlib/src/Midi/IOutputMidiManager.h"
 #include "wrapperlib/src/Common/PresetManagerLink.h"
 
@@ -63,8 +64,10 @@ std::unique_ptr<JuceVelmoraLib::IMidiConfigManager> BaseController::CreateMidiCo
     const std::string resources = FolderOfPath(mParamXML);
     if (resources.empty())
         return nullptr;
-    return std::make_unique<JuceVelmoraLib::MidiConfigManager>(resources, mUserTmpFolder.empty() ? resources + "/tmp"
-                                                                                                 : mUserTmpFolder);
+    auto manager = std::make_unique<JuceVelmoraLib::MidiConfigManager>(
+        resources, mUserTmpFolder.empty() ? resources + "/tmp" : mUserTmpFolder);
+    manager->SetSharedControllersFile(SharedControllersFile());
+    return manager;
 }
 
 void BaseController::LoadMidiConfigurations(int32_t instrumentId)

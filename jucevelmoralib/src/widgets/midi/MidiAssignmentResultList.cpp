@@ -375,14 +375,14 @@ void MidiAssignmentResultList::OnMIDICCAssignmentChanged(std::int32_t paramId, s
     });
     if (found == -1)
     {
-        const MidiAssignmentConfig& config = mManager->GetCurrentMidiConfig(false);
+        const MidiAssignmentConfig& config = mManager->GetCurrentMidiConfig(mRowStyle.mControllerEditMode);
         mRows.push_back(BuildRow(paramId, channel, cc, config));
         const auto row = static_cast<std::int32_t>(mRows.size()) - 1;
         SetSelectedRows({row}, false);
         ScrollToRow(row);
     }
     else
-        mPending.push_back({found, paramId, channel, cc});
+        mPending.push_back({paramId, channel, cc});
     OnRowsChanged();
 }
 
@@ -419,12 +419,17 @@ void MidiAssignmentResultList::timerCallback(int timerId)
         return;
     const std::vector<PendingRow> pending = std::move(mPending);
     mPending.clear();
-    const MidiAssignmentConfig& config = mManager->GetCurrentMidiConfig(false);
+    const MidiAssignmentConfig& config = mManager->GetCurrentMidiConfig(mRowStyle.mControllerEditMode);
     for (const PendingRow& update : pending)
     {
-        if (update.mRow < 0 || update.mRow >= static_cast<std::int32_t>(mRows.size()))
+        // Found again by what it showed: rows may have gone or moved since the notice.
+        const std::int32_t position = FindRow([&update](const MidiAssignmentRow& candidate) {
+            return candidate.mParamId == update.mParamId ||
+                   (candidate.mCC == update.mCC && candidate.mChannel == update.mChannel);
+        });
+        if (position == -1)
             continue;
-        MidiAssignmentRow& row = mRows[static_cast<size_t>(update.mRow)];
+        MidiAssignmentRow& row = mRows[static_cast<size_t>(position)];
         // A slot that changed again since the notice: the row shows what the configuration holds now.
         if (config.GetAssignedParamId(update.mCC, update.mChannel) != update.mParamId)
         {
@@ -434,7 +439,7 @@ void MidiAssignmentResultList::timerCallback(int timerId)
         }
         row = BuildRow(update.mParamId, update.mChannel, update.mCC, config);
         if (mSelectedRows.empty())
-            SetSelectedRows({update.mRow}, false);
+            SetSelectedRows({position}, false);
     }
     OnRowsChanged();
 }
@@ -490,9 +495,20 @@ void MidiAssignmentResultList::mouseDown(const juce::MouseEvent& e)
 {
     const bool right = e.mods.isRightButtonDown() || e.mods.isPopupMenu();
     const std::int32_t row = GetRowAtY(e.y);
-    if (right && row >= 0 && !CellText(row, 0).empty())
-        mRightPressOnSelection = std::find(mSelectedRows.begin(), mSelectedRows.end(), row) != mSelectedRows.end();
+    mRightPressOnSelection = right && row >= 0 && row < static_cast<std::int32_t>(mRows.size()) &&
+                             !CellText(row, 0).empty() &&
+                             std::find(mSelectedRows.begin(), mSelectedRows.end(), row) != mSelectedRows.end();
     ResultList::mouseDown(e);
+}
+
+void MidiAssignmentResultList::mouseUp(const juce::MouseEvent& e)
+{
+    // A right click on a selected row keeps the whole selection, so that its menu acts on every selected row.
+    const bool frozen = mSelectionFrozen;
+    mSelectionFrozen = frozen || mRightPressOnSelection;
+    ResultList::mouseUp(e);
+    mSelectionFrozen = frozen;
+    mRightPressOnSelection = false;
 }
 
 void MidiAssignmentResultList::OnRowClicked(std::int32_t clickType, std::int32_t row, int x,

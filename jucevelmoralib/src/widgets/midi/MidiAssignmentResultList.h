@@ -113,6 +113,7 @@ public:
     void OnRowsChanged() override;
     void OnRowClicked(std::int32_t clickType, std::int32_t row, int x, juce::ModifierKeys modifiers) override;
     void mouseDown(const juce::MouseEvent& e) override;
+    void mouseUp(const juce::MouseEvent& e) override;
     bool keyPressed(const juce::KeyPress& key) override;
     void InitAfterAllGUILoaded(BasicShared& context) override;
     void LayoutChildren() override;
@@ -140,7 +141,6 @@ public:
 private:
     struct PendingRow
     {
-        std::int32_t mRow = -1;
         std::int32_t mParamId = -1;
         std::int32_t mChannel = -1;
         std::int32_t mCC = -1;

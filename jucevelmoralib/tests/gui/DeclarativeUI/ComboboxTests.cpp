@@ -238,6 +238,8 @@ TEST(Combobox, MidiLearnFramesAndTintsTheFaceAndEveryPressGoesToTheLearnHookFirs
     JuceVelmoraLib::MidiAssignable& learn = rig.box->GetMidiAssignable(5);
     learn.mAssignable = true;
     learn.mLearnMode = true;
+    // The parameter selected for learning is framed.
+    learn.mSelected = true;
     const juce::Colour violet(0x808A2BE2u);
     const juce::Image learning = testkit::gui::PaintComponent(*rig.box);
     EXPECT_TRUE(testkit::gui::NearlyEqual(learning.getPixelAt(30, 12), juce::Colours::white.overlaidWith(violet), 8))

@@ -491,7 +491,7 @@ TEST(SoftBarView, MidiLearnCoversTheTrackWhileLearning)
     for (const float scale : {1.0f, 2.0f})
     {
         const juce::Image image = rig.Paint(scale);
-        // Blue-violet over the black track; the learning entry gets a black frame one pixel inside.
+        // Blue-violet over the black track.
         const juce::Colour inside = PixelAt(image, static_cast<int>(50 * scale), static_cast<int>(10 * scale));
         EXPECT_TRUE(Near(inside, kBlack.overlaidWith(juce::Colour(0x808A2BE2u)))) << inside.toString();
     }

@@ -242,6 +242,53 @@ TEST(MidiAssignmentList, TheRowMenuSetsRelativeDeletesAndRebindsFindingItsRowAga
     EXPECT_EQ(w.Rows(), (std::vector<std::string> {"-1/-1/3"}));
 }
 
+TEST(MidiAssignmentList, ARightClickOnASelectedRowKeepsTheSelectionForItsMenu)
+{
+    MidiWidgets w;
+    w.Assign(1, 7, 0);
+    w.Assign(2, 8, 0);
+    w.Assign(3, 9, 0);
+    ASSERT_TRUE(w.BuildList()) << w.ui.Error();
+    MidiAssignmentResultList& list = w.List();
+    const juce::ModifierKeys right(juce::ModifierKeys::rightButtonModifier);
+    const auto rowCentre = [&list](int row) {
+        return juce::Point<float>(150.0f, static_cast<float>(list.GetRowY(row) + list.RowHeight() / 2));
+    };
+    list.SetSelectedRows({0, 1}, false);
+    gui::Click(list, rowCentre(1), right);
+    ASSERT_EQ(w.mRunner.mMenus.size(), 1u);
+    EXPECT_EQ(list.GetSelectedRows(), (std::vector<int32_t> {0, 1}));
+    EXPECT_EQ(w.MenuTexts(0), (std::vector<std::string> {"Absolute [x]", "Relative", "Delete"}));
+    ASSERT_TRUE(w.mRunner.AnswerMenu(2));
+    EXPECT_TRUE(w.mManager.GetCurrentMidiConfig(false).IsRelative(7, 0));
+    EXPECT_TRUE(w.mManager.GetCurrentMidiConfig(false).IsRelative(8, 0));
+    EXPECT_FALSE(w.mManager.GetCurrentMidiConfig(false).IsRelative(9, 0));
+
+    // A right click on a row outside the selection selects that row alone.
+    gui::Click(list, rowCentre(2), right);
+    ASSERT_EQ(w.mRunner.mMenus.size(), 2u);
+    EXPECT_EQ(list.GetSelectedRows(), std::vector<int32_t> {2});
+    EXPECT_EQ(w.MenuTexts(1).back(), "Change Parameter");
+}
+
+TEST(MidiAssignmentList, ADeferredRowUpdateFindsItsRowAfterRowsAboveWent)
+{
+    MidiWidgets w;
+    w.Assign(1, 7, 0);
+    w.Assign(2, 8, 0);
+    w.Assign(3, 9, 0);
+    ASSERT_TRUE(w.BuildList()) << w.ui.Error();
+    MidiAssignmentResultList& list = w.List();
+    // The third parameter moves; its row is rebuilt at the next tick, after the first row was deleted.
+    w.Assign(3, 20, 0);
+    ASSERT_TRUE(list.HasPendingRowUpdate());
+    list.SetSelectedRows({0}, false);
+    list.DeleteSelectedAssignments();
+    w.Settle();
+    EXPECT_EQ(w.Rows(), (std::vector<std::string> {"0/8/2", "0/20/3"}));
+    ASSERT_NE(list.Rows()[1].mMinSlider, nullptr);
+}
+
 TEST(MidiAssignmentList, RowWidgetsMoveAssignmentsAndEditTheirRanges)
 {
     MidiWidgets w;
@@ -491,6 +538,52 @@ TEST(MidiLearnOverlay, AHundredByFortyWidgetShowsItsFrameAndColours)
     EXPECT_TRUE(gui::NearlyEqual(image.getPixelAt(50, 20), juce::Colour(0x808A2BE2u)));
     record.mControllerNumber = 12;
     EXPECT_EQ(record.GetMidiLearnColour(), juce::Colour(0x80FF0000u));
+
+    // Only the selected parameter or the mapping target is framed.
+    struct Case
+    {
+        const char* what;
+        bool selected, mapTarget;
+        bool framed;
+    };
+    for (const Case& c : {Case {"learning, not selected", false, false, false},
+                          Case {"mapping target", false, true, true}, Case {"selected", true, false, true}})
+    {
+        record.mSelected = c.selected;
+        record.mMapTarget = c.mapTarget;
+        juce::Image plain(juce::Image::ARGB, 100, 40, true);
+        bool drawn = false;
+        {
+            juce::Graphics g(plain);
+            drawn = record.DrawMidiLearnFrame(g);
+        }
+        EXPECT_TRUE(drawn) << c.what;
+        EXPECT_EQ(plain.getPixelAt(1, 20) == juce::Colours::black, c.framed) << c.what;
+        EXPECT_EQ(record.GetMidiLearnColour(), juce::Colour(0x80FF0000u)) << c.what;
+    }
+}
+
+// A parameter learnt on a shared (non-exclusive) slot and on one of its own shows its own.
+TEST(MidiLearnOverlay, AWidgetShowsItsParametersOwnControllerBeforeASharedOne)
+{
+    testkit::TempDir folder;
+    folder.Write("resources/plugin.prefmidi.xml",
+                 "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<rootnode><midiconfig name=\"Generic\" factory=\"1\">"
+                 "<assignment controller=\"7\" paramid=\"5\" channel=\"0\" non-exclusive-param-assignment=\"1\"/>"
+                 "<assignment controller=\"9\" paramid=\"5\" channel=\"1\"/></midiconfig></rootnode>\n");
+    MidiConfigManager manager((folder.Path() / "resources").string(), (folder.Path() / "resources/tmp").string());
+    ASSERT_TRUE(manager.LoadAllMIDIConfigs(true));
+    manager.SetReady(true);
+    manager.SelectConfigForController("");
+    ASSERT_EQ(manager.GetControllersForParam(5u).size(), 2u);
+    gui::WidgetFromXml widgets;
+    widgets.AddParameter("p", 5, 0.0f);
+    widgets.mGui.mBuilder.GetContext().mMidiConfigManager = &manager;
+    ASSERT_TRUE(widgets.Build(R"(<buttoncontrolled title="w" x="0" y="0" w="100" h="40" param="p"/>)"))
+        << widgets.Error();
+    auto& view = dynamic_cast<JuceVelmoraLib::DeclarativeUI::IViewControlled&>(*widgets.Find("w"));
+    const MidiAssignable& record = view.GetMidiAssignable(-1);
+    EXPECT_EQ(std::make_pair(record.mControllerNumber, record.mChannel), std::make_pair(9, 1));
 }
 
 // The hardware controller combo box: the models the toolbar knows come first in their table order, the other

@@ -189,7 +189,8 @@ TEST(JoystickTests, InLearnModeAPressSelectsAndADragWritesNothing)
     // With shift the press goes to the Y parameter's hook.
     EXPECT_EQ(joysticks.Parameter(6).mousePresses, 1);
     EXPECT_EQ(joysticks.Parameter(5).mousePresses, 0);
-    // The learn overlay tints the frame in the colour of an unassigned parameter and frames the joystick.
+    // The learn overlay tints the frame in the colour of an unassigned parameter and frames the selected joystick.
+    record.mSelected = true;
     const juce::Image painted = gui::PaintComponent(joystick);
     const juce::Colour expected = FrameColour(3).overlaidWith(juce::Colour(0x808A2BE2u));
     EXPECT_TRUE(gui::NearlyEqual(gui::PixelAt(painted, 20, 20), expected)) << gui::PixelAt(painted, 20, 20).toString();

@@ -401,9 +401,11 @@ TEST(TextSliderView, MidiLearnCoversTheTextWhileLearning)
     JuceVelmoraLib::MidiAssignable& learn = rig.view->GetMidiAssignable(5);
     learn.mAssignable = true;
     learn.mLearnMode = true;
+    learn.mSelected = true;
     const juce::Colour violet(0x808A2BE2u);
     const juce::Image image = testkit::gui::PaintComponent(*rig.view, 1.0f);
-    // Blue-violet over the white face, and over the black frame one pixel inside the bounds.
+    // Blue-violet over the white face, and over the black frame of the selected parameter one pixel inside the
+    // bounds.
     EXPECT_TRUE(testkit::gui::NearlyEqual(PixelAt(image, 4, 4), juce::Colours::white.overlaidWith(violet), 8))
         << PixelAt(image, 4, 4).toString();
     EXPECT_TRUE(testkit::gui::NearlyEqual(PixelAt(image, 1, 25), juce::Colours::black.overlaidWith(violet), 8))

@@ -1028,7 +1028,7 @@ TEST(SoundDesignerImports, FactorySamplesAreCheckedRepointedCopiedOrRefused)
         {"Kits/none.wav", "User Sample in preset : P not found in Factory : Kits/none.wav\n", "Kits/none.wav"},
         {"Kits/lost.wav",
          "Fail to find non Factory sample : " + (trees.installed / "Kits/lost.wav").string() + " for preset P\n",
-         "Kits/lost.wav"},
+         "Factory/kit/lost.wav"},
         {"Factory/kit/copy.wav", "", "Factory/kit/copy.wav"},
         {"Factory/kit/gone.wav",
          "Missing Factory Sample : " + (trees.installed / "Factory/kit/gone.wav").string() +

@@ -242,6 +242,8 @@ private:
     std::string SavePresetFile(const PresetData& preset);
     // Writes the export atomically; false (status red) when it could not be written.
     bool WriteExport(const std::string& path, const std::string& text);
+    // True, with the cancelled status and full progress, once the user asked the export to stop.
+    bool ExportCancelled();
     void EndFixRun();
     enum class ReplaceResult
     {

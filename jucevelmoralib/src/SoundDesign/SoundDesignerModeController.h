@@ -128,6 +128,8 @@ public:
     std::vector<std::string> GetPackNames();
     std::vector<PresetDataId> GetPackPresets();
     std::vector<PresetDataId> GetAllPresets();
+    // The preset with that file path removed, file and database rows, through the browser.
+    void DeletePresetFile(const std::string& path);
 
     // A threaded task starts only from Idle; its end is delivered by DeliverFinishedTask.
     void StartTask(std::function<void()> task, bool threaded);

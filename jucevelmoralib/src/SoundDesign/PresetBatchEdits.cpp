@@ -296,7 +296,7 @@ void SoundDesignerModeController::RenameMacros(std::optional<unsigned> macro)
 void SoundDesignerModeController::ReformatMacroNames()
 {
     EditMacroNames("Reformat Macros Name", "Reformat Macros Done",
-                   [](PresetData& record) { record.NormalizeMacroNames(); });
+                   [](PresetData& record) { record.ReformatMacroNames(); });
 }
 
 void SoundDesignerModeController::DuplicateFx(const std::string& base)

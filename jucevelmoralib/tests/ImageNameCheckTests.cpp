@@ -11,6 +11,8 @@
 
 #include <filesystem>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace
 {
@@ -54,6 +56,33 @@ TEST(CaseCheckerTests, AnExactEntryWinsOverOneThatDiffersOnlyInCase)
     for (const char* name : {"/Knob.png", "/knob.png"})
         EXPECT_EQ(MessageOf([&] { checker.CheckPath(dir.Path().string() + name); }), "<no exception>") << name;
     EXPECT_NE(MessageOf([&] { checker.CheckPath(dir.Path().string() + "/KNOB.png"); }), "<no exception>");
+}
+
+TEST(CaseCheckerTests, PathsCheckedFromSeveralThreadsAreAllRemembered)
+{
+    const testkit::TempDir dir;
+    constexpr int kThreads = 4;
+    constexpr int kPaths = 100;
+    for (int t = 0; t < kThreads; ++t)
+        for (int i = 0; i < kPaths; ++i)
+            dir.Write("t" + std::to_string(t) + "/" + std::to_string(i) + ".png", "x");
+    const std::string root = dir.Path().generic_string();
+    const auto path = [&](int t, int i) { return root + "/t" + std::to_string(t) + "/" + std::to_string(i) + ".png"; };
+    CaseChecker checker;
+    checker.SetCaseCheckEnabled(true);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < kPaths; ++i)
+                checker.CheckPath(path(t, i));
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    // Remembered paths are not walked again, so they pass with their files gone.
+    fs::remove_all(dir.Path());
+    for (int t = 0; t < kThreads; ++t)
+        for (int i = 0; i < kPaths; ++i)
+            ASSERT_EQ(MessageOf([&] { checker.CheckPath(path(t, i)); }), "<no exception>") << path(t, i);
 }
 
 TEST(ImageNameCheckTests, ConfigNamesAndIntegerTexts)

@@ -472,6 +472,37 @@ TEST(SoundDesignerExports, ThePackCsvQuotesFormulasAndCommentsComeBackIntoTheirP
     EXPECT_EQ(controller.GetStatus().mText, "Error when trying to open file");
 }
 
+TEST(SoundDesignerExports, AnExportStoppedWhileWaitingForTheBrowserSaysSoAndWritesNothing)
+{
+    EnsureMessageManager();
+    Library library({Good("One")});
+    const fs::path exports = library.dir.Path() / "exports";
+    fs::create_directories(exports);
+    library.manager.mExportFolder = exports.string();
+    const int instrument = 87;
+    SoundDesignerModeController controller(&library.manager, instrument);
+    ASSERT_TRUE(controller.LoadPack("Acid Lines"));
+    const struct
+    {
+        void (SoundDesignerModeController::*task)();
+        const char* file;
+    } cases[] = {{&SoundDesignerModeController::ExportPackToCsv, "Acid Lines.csv"},
+                 {&SoundDesignerModeController::ExportComments, "Acid Lines_COMMENTS.csv"},
+                 {&SoundDesignerModeController::ExportArtists, "Acid Lines_ARTISTS.csv"}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.file);
+        // This thread pumps no messages, so the worker waits for the browser until it is stopped.
+        controller.StartTask([&controller, task = c.task] { (controller.*task)(); }, true);
+        controller.StopTask();
+        EXPECT_EQ(controller.GetStatus().mKind, Warning);
+        EXPECT_EQ(controller.GetStatus().mText, "Export cancelled");
+        EXPECT_FALSE(fs::exists(exports / c.file));
+        controller.DeliverFinishedTask();
+        ASSERT_EQ(controller.GetTaskState(), Idle);
+    }
+}
+
 namespace
 {
 // The browser's view with the filter views the controller binds; its selected rows are the selection.
@@ -1028,7 +1059,7 @@ TEST(SoundDesignerImports, FactorySamplesAreCheckedRepointedCopiedOrRefused)
         {"Kits/none.wav", "User Sample in preset : P not found in Factory : Kits/none.wav\n", "Kits/none.wav"},
         {"Kits/lost.wav",
          "Fail to find non Factory sample : " + (trees.installed / "Kits/lost.wav").string() + " for preset P\n",
-         "Kits/lost.wav"},
+         "Factory/kit/lost.wav"},
         {"Factory/kit/copy.wav", "", "Factory/kit/copy.wav"},
         {"Factory/kit/gone.wav",
          "Missing Factory Sample : " + (trees.installed / "Factory/kit/gone.wav").string() +

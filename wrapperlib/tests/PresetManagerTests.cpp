@@ -467,6 +467,38 @@ TEST_F(PresetManagerTest, MacroResetsRegenerateOrReloadThroughTheControllersMapp
     EXPECT_FALSE(unattached.ReloadSlotMacros(0, 0u));
 }
 
+TEST_F(PresetManagerTest, MacroRepairAsksEveryMacroOfSlotZeroAndOfBothPartsOfAMulti)
+{
+    wrappertest::Calls calls;
+    wrappertest::RecordingMappings recorder(calls);
+    IParamMappingMgr* own = mController->GetParamMappingMgr();
+    mController->SetParamMappingMgr(&recorder);
+    EXPECT_FALSE(mManager->RepairMacros());
+    EXPECT_EQ(calls, (wrappertest::Calls {"UnmapRemapMacro 0 0", "UnmapRemapMacro 0 1", "UnmapRemapMacro 0 2",
+                                          "UnmapRemapMacro 0 3"}));
+
+    // One repair is enough for true, and the later macros are still asked.
+    calls.clear();
+    recorder.mRepaired = {"UnmapRemapMacro 0 1"};
+    EXPECT_TRUE(mManager->RepairMacros());
+    EXPECT_EQ(calls.size(), 4u);
+
+    JuceVelmoraLib::PresetData multi = mManager->GetCurrentPreset();
+    multi.mId.mInstrumentId = 60;
+    mManager->SetCurrentPreset(multi, {}, 0);
+    ASSERT_EQ(mManager->GetCurrentPreset().mId.mInstrumentId, 60);
+    calls.clear();
+    recorder.mRepaired = {"UnmapRemapMacro 2 3"};
+    EXPECT_TRUE(mManager->RepairMacros());
+    mController->SetParamMappingMgr(own);
+    ASSERT_EQ(calls.size(), 12u);
+    EXPECT_EQ(calls[1], "UnmapRemapMacro 1 0");
+    EXPECT_EQ(calls[2], "UnmapRemapMacro 2 0");
+    EXPECT_EQ(calls.back(), "UnmapRemapMacro 2 3");
+
+    EXPECT_FALSE(PresetManager(nullptr).RepairMacros());
+}
+
 // The GUI's own preferences (a skin, the tutorials' invitation): read back at once, written to the
 // preferences file only when asked to store them.
 TEST_F(PresetManagerTest, SlotValuesAreReadBackAndReachThePreferencesFileWhenStored)

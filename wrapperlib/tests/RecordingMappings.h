@@ -2,6 +2,7 @@
 // A stand-in for the controller's mapping manager in tests that only check what reaches it.
 #include "wrapperlib/src/Macros/IParamMappingMgr.h"
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
@@ -56,6 +57,14 @@ public:
         mCalls.push_back("GenerateMacro " + std::to_string(part) + " " + (macro ? std::to_string(*macro) : "none"));
         return true;
     }
+
+    bool UnmapRemapMacro(uint32_t slot, int32_t macro) override
+    {
+        mCalls.push_back("UnmapRemapMacro " + std::to_string(slot) + " " + std::to_string(macro));
+        return std::find(mRepaired.begin(), mRepaired.end(), mCalls.back()) != mRepaired.end();
+    }
+    // The repairs that answer true, written as their calls are recorded.
+    Calls mRepaired;
 
 private:
     Calls& mCalls;

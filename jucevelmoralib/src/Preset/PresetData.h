@@ -186,7 +186,7 @@ public:
     bool RemoveParameters(const std::vector<std::string>& params, const std::vector<std::string>& strings);
     bool RemoveMacrosParameters(unsigned slot, std::optional<unsigned> index = std::nullopt);
     bool SetDefaultMacroNames(std::optional<unsigned> index = std::nullopt);
-    bool NormalizeMacroNames();
+    bool ReformatMacroNames();
     bool RemoveMacroMappedKeys();
 
 private:

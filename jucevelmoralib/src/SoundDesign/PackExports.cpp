@@ -98,10 +98,22 @@ bool SoundDesignerModeController::WriteExport(const std::string& path, const std
     return false;
 }
 
+bool SoundDesignerModeController::ExportCancelled()
+{
+    if (mTaskState.load() != CancelRequested)
+        return false;
+    mProgress.store(1.0);
+    SetStatus(Warning, "Export cancelled");
+    return true;
+}
+
 void SoundDesignerModeController::ExportPackToCsv()
 {
     SetStatus(Success, "Exporting " + mPackName + " to CSV");
-    const std::vector<PresetDataId> presets = GetPackPresets();
+    // Cancelled while waiting for the browser: nothing to write yet.
+    const std::vector<PresetDataId> presets = SourcePresets();
+    if (ExportCancelled())
+        return;
     const std::string path = ExportFolder() + "/" + SanitizePathComponent(mPackName) + ".csv";
     std::ostringstream out;
     out << "Preset";
@@ -112,20 +124,22 @@ void SoundDesignerModeController::ExportPackToCsv()
     {
         PresetData preset;
         std::string file;
+        bool locked = false;
         {
             std::unique_ptr<juce::MessageManager::Lock::ScopedTryLockType> held;
-            if (!LockMessageManager(held))
-                break;
-            file = Browser().GetPresetFilePath(id, true);
+            locked = LockMessageManager(held);
+            if (locked)
+                file = Browser().GetPresetFilePath(id, true);
         }
-        if (file.empty() || !PresetData::ReadPresetFile(fs::u8path(file), preset, PresetData::eRead_Convert))
+        // A wait for the browser that gave up was cancelled.
+        if (locked &&
+            (file.empty() || !PresetData::ReadPresetFile(fs::u8path(file), preset, PresetData::eRead_Convert)))
             continue;
         if (mTaskState.load() == CancelRequested)
         {
             // What was written so far is kept.
-            mProgress.store(1.0);
             if (WriteExport(path, out.str()))
-                SetStatus(Warning, "Export cancelled");
+                ExportCancelled();
             return;
         }
         const std::string instrument = static_cast<uint32_t>(id.mInstrumentId) < InstrumentCatalog::Size
@@ -143,7 +157,9 @@ void SoundDesignerModeController::ExportPackToCsv()
 void SoundDesignerModeController::ExportComments()
 {
     SetStatus(Success, "Exporting comments to text");
-    const std::vector<PresetDataId> presets = GetPackPresets();
+    const std::vector<PresetDataId> presets = SourcePresets();
+    if (ExportCancelled())
+        return;
     std::ostringstream out;
     for (const PresetDataId& id : presets)
     {
@@ -163,7 +179,9 @@ void SoundDesignerModeController::ExportArtists()
     mProgress.store(0.0);
     try
     {
-        const std::vector<PresetDataId> presets = GetPackPresets();
+        const std::vector<PresetDataId> presets = SourcePresets();
+        if (ExportCancelled())
+            return;
         std::ostringstream out;
         for (const PresetDataId& id : presets)
         {

@@ -192,7 +192,7 @@ std::string SoundDesignerModeController::CheckFactorySamples(PresetData& preset,
                 report += "User Sample in preset : " + name + " not found in Factory : " + samplePath + "\n";
                 continue;
             }
-            const std::string newPath = found.lexically_relative(fs::weakly_canonical(factory, error)).generic_string();
+            const std::string newPath = found.lexically_relative(factory).generic_string();
             if (fs::exists(installedPath, error))
             {
                 if (fs::file_size(installedPath, error) != fs::file_size(found, error))
@@ -203,10 +203,8 @@ std::string SoundDesignerModeController::CheckFactorySamples(PresetData& preset,
                 }
             }
             else
-            {
+                // Reported, yet the factory copy is the one to use.
                 report += "Fail to find non Factory sample : " + installedPath.string() + " for preset " + name + "\n";
-                continue;
-            }
             CLOG("sample", LogLevel::Notice, "Found User sample in Factory for preset ", name,
                  ", changing path : ", samplePath, " to ", newPath);
             value->second = ISamplesManager::SerializeAudioSample(ISamplesManager::AudioSample(newPath, 0));

@@ -82,8 +82,7 @@ SoundDesignerModeController::ReplaceResult SoundDesignerModeController::ReplaceP
         std::unique_ptr<juce::MessageManager::Lock::ScopedTryLockType> held;
         if (!LockMessageManager(held))
             return ReplaceResult::Saved;
-        PresetBrowserController& browser = Browser();
-        browser.DeletePreset(browser.GetModel().GetPresetKey(oldPath), oldPath);
+        DeletePresetFile(oldPath);
         const fs::path folder = old.parent_path();
         if (removeEmptyFolder && fs::is_directory(folder, error) && fs::is_empty(folder, error))
             fs::remove(folder, error);
@@ -297,7 +296,7 @@ void SoundDesignerModeController::RenameMacros(std::optional<unsigned> macro)
 void SoundDesignerModeController::ReformatMacroNames()
 {
     EditMacroNames("Reformat Macros Name", "Reformat Macros Done",
-                   [](PresetData& record) { record.NormalizeMacroNames(); });
+                   [](PresetData& record) { record.ReformatMacroNames(); });
 }
 
 void SoundDesignerModeController::DuplicateFx(const std::string& base)

@@ -71,13 +71,15 @@ void SoundDesignerModeController::ConvertToVariation(const std::string& variatio
         SetStatus(Error, "Variation is empty.");
         return;
     }
-    if (PresetCatalog::GetCategory(mInstrumentId) != 9)
+    // The variations are this plug-in's own, whatever source the window works on.
+    const int32_t own = PresetCatalog::kProductId;
+    if (PresetCatalog::GetCategory(own) != 9)
     {
         SetStatus(Error, "This instrument is not an FX.");
         return;
     }
     const auto& table = InstrumentVariations();
-    const auto entry = table.find(mInstrumentId);
+    const auto entry = table.find(own);
     if (entry == table.end() || entry->second.enabled)
     {
         SetStatus(Error, "This instrument doesn't have variations or they are visible in the browser.");
@@ -97,8 +99,7 @@ void SoundDesignerModeController::ConvertToVariation(const std::string& variatio
     counts.mPresets = SourcePresets();
     const fs::path presets = mPresetManager != nullptr ? mPresetManager->GetPresetRoot()
                                                        : fs::u8path(GetPresetsFolder());
-    const fs::path root = presets /
-                          fs::u8path(InstrumentCatalog::GetDisplayName(static_cast<uint32_t>(mInstrumentId), true));
+    const fs::path root = presets / fs::u8path(InstrumentCatalog::GetDisplayName(static_cast<uint32_t>(own), true));
     SetStatus(Warning, "Converting to variation " + variation);
     mProgress.store(0.0);
     const double step = counts.mPresets.empty() ? 0.0 : 1.0 / static_cast<double>(counts.mPresets.size());

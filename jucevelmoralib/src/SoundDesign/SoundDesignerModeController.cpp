@@ -181,6 +181,12 @@ std::vector<PresetDataId> SoundDesignerModeController::GetAllPresets()
     return all;
 }
 
+void SoundDesignerModeController::DeletePresetFile(const std::string& path)
+{
+    PresetBrowserController& browser = Browser();
+    browser.DeletePreset(browser.GetModel().GetPresetKey(path), path);
+}
+
 void SoundDesignerModeController::StartTask(std::function<void()> task, bool threaded)
 {
     const auto guarded = [this, task = std::move(task)] {

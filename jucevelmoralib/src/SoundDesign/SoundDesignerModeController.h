@@ -128,6 +128,8 @@ public:
     std::vector<std::string> GetPackNames();
     std::vector<PresetDataId> GetPackPresets();
     std::vector<PresetDataId> GetAllPresets();
+    // The preset with that file path removed, file and database rows, through the browser.
+    void DeletePresetFile(const std::string& path);
 
     // A threaded task starts only from Idle; its end is delivered by DeliverFinishedTask.
     void StartTask(std::function<void()> task, bool threaded);
@@ -242,6 +244,8 @@ private:
     std::string SavePresetFile(const PresetData& preset);
     // Writes the export atomically; false (status red) when it could not be written.
     bool WriteExport(const std::string& path, const std::string& text);
+    // True, with the cancelled status and full progress, once the user asked the export to stop.
+    bool ExportCancelled();
     void EndFixRun();
     enum class ReplaceResult
     {

@@ -34,12 +34,16 @@ CaseChecker::~CaseChecker() = default;
 
 void CaseChecker::Clear()
 {
+    const std::lock_guard<std::mutex> lock(mCheckedMutex);
     mCheckedPaths.clear();
 }
 
 void CaseChecker::CheckPath(const std::string& path)
 {
-    if (!mEnabled || mCheckedPaths.count(path) != 0)
+    if (!mEnabled)
+        return;
+    const std::lock_guard<std::mutex> lock(mCheckedMutex);
+    if (mCheckedPaths.count(path) != 0)
         return;
     std::error_code error;
     const std::filesystem::path absolute = std::filesystem::absolute(path, error).lexically_normal();

@@ -69,6 +69,8 @@ public:
     }
     // Regenerates a macro (or all) of the part from the default mapping set; false when nothing was made.
     virtual bool GenerateMacro(int32_t /*part*/, std::optional<int32_t> /*macro*/ = std::nullopt) { return false; }
+    // Removes and re-adds the destinations of a slot's macro whose range left 0..1; true when one was repaired.
+    virtual bool UnmapRemapMacro(uint32_t /*slot*/, int32_t /*macro*/) { return false; }
     // The user changed a macro since the preset was loaded (macro-dependent values go into saved presets).
     virtual bool HasUserChangedMacro() const { return false; }
 };

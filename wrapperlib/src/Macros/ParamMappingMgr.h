@@ -200,7 +200,7 @@ public:
     // ---- macro generation and repair ----
     bool GenerateMacro(int32_t part, std::optional<int32_t> macro = std::nullopt) override;
     ParamId FindPartMacroForHardwareControl(int32_t macro);
-    bool UnmapRemapMacro(uint32_t slot, int32_t macro);
+    bool UnmapRemapMacro(uint32_t slot, int32_t macro) override;
 
     // ---- reserved-parameter accessors ----
     void SetMappingMode(bool on);

@@ -504,6 +504,21 @@ bool PresetManager::ReloadSlotMacros(unsigned slot, std::optional<unsigned> macr
     return true;
 }
 
+bool PresetManager::RepairMacros()
+{
+    IParamMappingMgr* mapping = mHost != nullptr ? mHost->GetParamMappingMgr() : nullptr;
+    if (mapping == nullptr)
+        return false;
+    constexpr int32_t kMacroCount = 4;
+    constexpr int32_t kMultiHostId = 60;
+    const uint32_t slots = mCurrentPreset.mId.mInstrumentId == kMultiHostId ? 3 : 1;
+    bool changed = false;
+    for (int32_t macro = 0; macro < kMacroCount; ++macro)
+        for (uint32_t slot = 0; slot < slots; ++slot)
+            changed = mapping->UnmapRemapMacro(slot, macro) || changed;
+    return changed;
+}
+
 bool PresetManager::ConvertSingleOnSlot1ToMulti()
 {
     PresetLoader* loader = GetPresetLoader();

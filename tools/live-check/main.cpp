@@ -67,7 +67,8 @@
 //                            toolkit's menus ignore a button's release
 // A TITLE or NAME followed by more may be written in double quotes when it holds spaces ("FX1 Mix"); expect-edit,
 // expect-edits-only and the TEXT of expect-text take the rest of the line. Every wait is for its condition, up
-// to a generous timeout.
+// to a generous timeout. A step with a button (click, dclick, rclick, drag, wheel) ends once the server has let
+// its last release through, so that no later step overtakes it.
 
 #include "tools/vst3-editor-check/HostKit.h"
 #include "wrapperlib/src/GUI/IEditorSnapshot.h"
@@ -119,6 +120,8 @@ constexpr int kStepPatienceMs = 60000;
 constexpr int kSettleMs = 500;
 // How long after it opens a toolkit menu ignores a button's release.
 constexpr int kMenuDeafMs = 250;
+// A button step whose release the server never let through.
+constexpr const char* kHeldBack = "the server still holds a button down (a grab that never ended)";
 
 // ---------------------------------------------------------------------------------------------------------
 // The journey.
@@ -763,14 +766,15 @@ public:
         XTestFakeButtonEvent(mDisplay, button, down ? True : False, CurrentTime);
         Settle(30);
     }
-    void Click(int x, int y, unsigned int button, int count)
+    // Each of the button steps returns whether the server let its last release through (see Released).
+    bool Click(int x, int y, unsigned int button, int count)
     {
         Move(x, y);
         if (count == 1)
         {
             Button(button, true);
             Button(button, false);
-            return;
+            return Released();
         }
         // The clicks of a double-click go to the server at once, spaced by its own clock, so that however late
         // this process is served they stay within the toolkit's double-click time.
@@ -780,8 +784,9 @@ public:
             XTestFakeButtonEvent(mDisplay, button, False, kClickGapMs);
         }
         Settle(30);
+        return Released();
     }
-    void Drag(int x1, int y1, int x2, int y2)
+    bool Drag(int x1, int y1, int x2, int y2)
     {
         Move(x1, y1);
         Button(1, true);
@@ -794,12 +799,15 @@ public:
             Settle(40);
         }
         Button(1, false);
+        return Released();
     }
-    void Wheel(int x, int y, int notches)
+    bool Wheel(int x, int y, int notches)
     {
         Move(x, y);
         for (int i = 0; i < std::abs(notches); ++i)
-            Click(x, y, notches > 0 ? 4 : 5, 1);
+            if (!Click(x, y, notches > 0 ? 4 : 5, 1))
+                return false;
+        return true;
     }
     // A key by its keysym name with its held modifiers ("ctrl+shift+KP_Add"); false for an unknown name.
     bool Key(::Window focus, const std::string& chord)
@@ -836,6 +844,27 @@ public:
 private:
     // Between the presses and releases of a double-click, on the server's clock.
     static constexpr unsigned long kClickGapMs = 40;
+
+    // Waits until the server holds no button down. The window manager's click-to-focus grab freezes the
+    // pointer at a press until the manager has dealt with it and passes the press on to the editor, while keys
+    // and this process's other input go on: a key sent before the release is through overtakes the click.
+    bool Released()
+    {
+        constexpr unsigned int kButtons = Button1Mask | Button2Mask | Button3Mask | Button4Mask | Button5Mask;
+        return mFrame.PumpUntil(
+            [this] {
+                ::Window root = 0;
+                ::Window child = 0;
+                int rootX = 0;
+                int rootY = 0;
+                int x = 0;
+                int y = 0;
+                unsigned int mask = 0;
+                XQueryPointer(mDisplay, DefaultRootWindow(mDisplay), &root, &child, &rootX, &rootY, &x, &y, &mask);
+                return (mask & kButtons) == 0;
+            },
+            kStepPatienceMs);
+    }
 
     // The event reaches the server, and the editor's run loop is served a little while, as between a user's
     // movements.
@@ -1162,14 +1191,21 @@ bool Play(const std::vector<Step>& steps, ::Display* display, ::Window parent, h
         if (step.verb == "move")
             input.Move(x, y);
         else if (step.verb == "click" || step.verb == "dclick" || step.verb == "rclick")
-            input.Click(x, y, step.verb == "rclick" ? 3 : 1, step.verb == "dclick" ? 2 : 1);
+        {
+            if (!input.Click(x, y, step.verb == "rclick" ? 3 : 1, step.verb == "dclick" ? 2 : 1))
+                failure = kHeldBack;
+        }
         else if (step.verb == "drag")
         {
             input.Place(editor, n[2], n[3], x2, y2);
-            input.Drag(x, y, x2, y2);
+            if (!input.Drag(x, y, x2, y2))
+                failure = kHeldBack;
         }
         else if (step.verb == "wheel")
-            input.Wheel(x, y, static_cast<int>(n[2]));
+        {
+            if (!input.Wheel(x, y, static_cast<int>(n[2])))
+                failure = kHeldBack;
+        }
         else if (step.verb == "key")
         {
             if (!input.Key(editor.window, step.word))

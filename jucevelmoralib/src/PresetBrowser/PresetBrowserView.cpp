@@ -1523,7 +1523,7 @@ void PresetBrowser::ShowBanksPanel(bool show)
 void PresetBrowser::SelectPackInBrowser(const std::string& packName, bool closePanels)
 {
     const SafePointer<PresetBrowser> self(this);
-    mController->SwitchToFilterMode(closePanels);
+    mController->SwitchToFilterMode(true);
     if (self == nullptr)
         return;
     SmartFilledController& banks = mController->GetPacksList();

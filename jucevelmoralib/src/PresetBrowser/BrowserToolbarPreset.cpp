@@ -587,9 +587,7 @@ void BrowserToolbarPreset::ShowPackInBrowser(const std::string& packName, bool c
     PresetBrowserController& controller = Controller();
     if (controller.GetPacksList().GetSelectedItems().empty())
         return;
-    if (closePanels)
-        mPresetBrowser->CloseAllPanels();
-    controller.GetPacksList().SetSelectedItems({packName}, true);
+    mPresetBrowser->SelectPackInBrowser(packName, closePanels);
 }
 
 // ---------------------------------------------------------------------------------------------------------

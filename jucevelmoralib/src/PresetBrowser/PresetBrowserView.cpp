@@ -1151,10 +1151,8 @@ bool PresetBrowser::CreateSlot(const std::string& name)
     else if (name == "UpdateSearchBar")
         RegisterSlot<void()>(name, [this] { UpdateSearchBar(); });
     else if (name == "SelectPackInBrowser")
-        RegisterSlot<void(const std::string&)>(name, [this](const std::string& pack) {
-            CloseAllPanels();
-            mController->GetPacksList().SetSelectedItems({pack}, true);
-        });
+        RegisterSlot<void(const std::string&)>(name,
+                                               [this](const std::string& pack) { SelectPackInBrowser(pack, true); });
     else if (name == "SelectVariation")
         RegisterSlot<void(const std::string&)>(name, [this](const std::string& v) { mController->SelectVariation(v); });
     else if (name == "SwitchToFilterModePreset")
@@ -1520,6 +1518,33 @@ void PresetBrowser::ShowBanksPanel(bool show)
 {
     EmitSignal("ShowHideBanksPanel", show);
     EmitSignal("ShowHideSearchAndFiltersPanel", !show);
+}
+
+void PresetBrowser::SelectPackInBrowser(const std::string& packName, bool closePanels)
+{
+    const SafePointer<PresetBrowser> self(this);
+    mController->SwitchToFilterMode(true);
+    if (self == nullptr)
+        return;
+    SmartFilledController& banks = mController->GetPacksList();
+    if (banks.GetViews().empty() || banks.GetViews().front() == nullptr)
+        return;
+    mController->SetCategory(0, false);
+    mController->ClearFilters(false);
+    if (closePanels)
+        CloseAllPanels();
+    banks.ToggleItem(packName, false, true);
+    ShowBanksPanel(closePanels && !packName.empty());
+    if (!packName.empty())
+    {
+        EmitTextSignal("SetBankName", packName);
+        EmitTextSignal("SetBankImage", banks.GetItemImagePath(packName));
+    }
+    if (mResultList != nullptr)
+    {
+        mResultList->UpdateAccessibilityTitle(packName, false);
+        mResultList->ShowAndFocus();
+    }
 }
 
 void PresetBrowser::CloseAllPanels()

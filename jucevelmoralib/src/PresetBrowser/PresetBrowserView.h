@@ -232,6 +232,9 @@ public:
     virtual void OnResultListSelectionChanged();
     virtual void CloseAllPanels();
     virtual void ShowBanksPanel(bool show);
+    // Shows the presets of one bank: the bank becomes the only selected one (or is deselected when it was),
+    // the banks panel opens, its name and image are announced and the result list takes the focus.
+    void SelectPackInBrowser(const std::string& packName, bool closePanels);
     void ShowMissingFilesWarning();
 
     // ---- what the result list's header and its hearts report ----

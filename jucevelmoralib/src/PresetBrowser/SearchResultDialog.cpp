@@ -211,13 +211,10 @@ void SearchResultDialog::Search(const std::string& text, int x, int y, int width
         font.setHeight(kFontHeight * scale);
         result->SetFont(font, true);
         result->setTitle(juce::String::fromUTF8(title.c_str()));
-        const juce::Colour background = mItemBackground;
-        const auto lighten = [](juce::uint8 c) {
-            return static_cast<juce::uint8>(255 - static_cast<int>(std::lround((255 - c) * 0.71428573)));
-        };
-        result->mHighlightColour = juce::Colour(lighten(background.getRed()), lighten(background.getGreen()),
-                                                lighten(background.getBlue()), background.getAlpha());
-        result->mHasHighlightColour = true;
+        // A placed result takes the dialog's own hover colour as its highlight, or none when the dialog has none.
+        const FilledDrawable& hover = GetHoverDrawable().Background();
+        result->mHasHighlightColour = hover.HasOwnColour() && hover.GetColour().getARGB() != kUnsetColour;
+        result->mHighlightColour = result->mHasHighlightColour ? hover.GetColour() : juce::Colour(kUnsetColour);
         rightEdges[row] = left + w;
         ++mCounts[row];
         SearchResultComponent* placed = result.get();

@@ -196,6 +196,45 @@ TEST(PresetBrowserView, SlotsLoadSelectAndScrollToTheCurrentPreset)
         EXPECT_TRUE(f.browser->GetSignal(signal, entry)) << signal;
 }
 
+TEST(PresetBrowserView, SelectingABankShowsOnlyItsPresetsAnnouncesItAndASecondCallDeselectsIt)
+{
+    BrowserFixture f(6);
+    ASSERT_TRUE(f.built) << f.gui.Error();
+    const std::set<std::string> banks = RowBanks(*f.browser);
+    ASSERT_GE(banks.size(), 2u);
+    const std::string bank = *banks.begin();
+    using JuceVelmoraLib::DeclarativeUI::GetSignalObject;
+    using JuceVelmoraLib::DeclarativeUI::SignalSlotEntry;
+    std::vector<std::string> events;
+    SignalSlotEntry entry;
+    for (const char* name : {"SetBankName", "SetBankImage"})
+    {
+        ASSERT_TRUE(f.browser->GetSignal(name, entry)) << name;
+        GetSignalObject<void(const std::string&)>(entry)->connect(
+            [&events, name](const std::string& text) { events.push_back(std::string(name) + ":" + text); });
+    }
+    ASSERT_TRUE(f.browser->GetSignal("ShowHideBanksPanel", entry));
+    GetSignalObject<void(int32_t)>(entry)->connect(
+        [&events](int32_t show) { events.push_back("ShowHideBanksPanel:" + std::to_string(show)); });
+    ASSERT_TRUE(f.browser->GetSlot("SelectPackInBrowser", entry));
+    auto select = *entry.GetSlotCallable<void(const std::string&)>();
+
+    select(bank);
+    EXPECT_EQ(RowBanks(*f.browser), (std::set<std::string> {bank}));
+    ASSERT_GE(events.size(), 3u);
+    EXPECT_EQ(events.back().rfind("SetBankImage:", 0), 0u);
+    EXPECT_EQ(events[events.size() - 2], "SetBankName:" + bank);
+    EXPECT_EQ(events[events.size() - 3], "ShowHideBanksPanel:1");
+
+    // The same bank again is deselected; an empty name announces nothing and leaves the panel closed.
+    events.clear();
+    select(bank);
+    EXPECT_EQ(RowBanks(*f.browser), banks);
+    events.clear();
+    select("");
+    EXPECT_EQ(events.back(), "ShowHideBanksPanel:0");
+}
+
 TEST(PresetBrowserView, ALikeIsStoredOnlyForRowsWhoseFileWasWritten)
 {
     BrowserFixture f(3);

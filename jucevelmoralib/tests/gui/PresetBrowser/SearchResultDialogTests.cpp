@@ -26,7 +26,7 @@ using JuceVelmoraLib::SmartSearchBarPresetBrowser;
 
 namespace
 {
-std::string DialogElement(const std::string& skip = "")
+std::string DialogElement(const std::string& skip = "", const std::string& extra = "")
 {
     std::string rows;
     int y = 0;
@@ -43,8 +43,8 @@ std::string DialogElement(const std::string& skip = "")
         y += 50;
     }
     return R"(<search-result-dialog title="SearchResultDialog" x="0" y="0" w="600" h="350" visible="0" )"
-           R"(item-bg-color="FF202020" item-text-color="FFFFFFFF" item-text-color-active="FFFF0000">)" +
-           rows + "</search-result-dialog>";
+           R"(item-bg-color="FF202020" item-text-color="FFFFFFFF" item-text-color-active="FFFF0000" )" +
+           extra + ">" + rows + "</search-result-dialog>";
 }
 
 struct SearchGui : testfixtures::PresetLibraryGui
@@ -178,6 +178,32 @@ TEST(SearchResultDialog, ArrowsMoveTheHighlightAndReturnAppliesIt)
     EXPECT_EQ(validated, (std::vector<int> {1, 0, 1, 0}));
     EXPECT_FALSE(f.bar->ApplyResult(7));
     EXPECT_FALSE(f.bar->ApplyResult(-1));
+}
+
+TEST(SearchResultDialog, TheHighlightedResultTakesTheDialogsHoverColour)
+{
+    struct Case
+    {
+        std::string attribute;
+        juce::uint32 highlighted;
+    };
+    const std::vector<Case> cases {
+        {R"(hover-color="FF3366CC")", 0xFF3366CCu},
+        {"", 0x00FFFFFFu},
+        {R"(hover-color="00FFFFFF")", 0x00FFFFFFu},
+    };
+    for (const auto& c : cases)
+    {
+        SearchGui f(DialogElement("", c.attribute));
+        ASSERT_TRUE(f.built) << f.gui.Error();
+        f.Type("bass");
+        ASSERT_GE(f.dialogPtr->GetResults().size(), 2u);
+        f.dialogPtr->SetHighlight(1);
+        f.dialogPtr->RefreshResultColours();
+        const auto& results = f.dialogPtr->GetResults();
+        EXPECT_EQ(results[1]->Background().GetColour().getARGB(), c.highlighted) << c.attribute;
+        EXPECT_EQ(results[0]->Background().GetColour().getARGB(), 0xFF202020u) << c.attribute;
+    }
 }
 
 TEST(SearchResultDialog, EveryRowIsRequired)

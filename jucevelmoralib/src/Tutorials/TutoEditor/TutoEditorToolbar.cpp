@@ -212,7 +212,11 @@ void TutoEditorToolbar::SaveTitle()
     }
     if (!mController.CreateTuto(name, mDuplicate))
     {
-        mNameExists.setVisible(true);
+        // The controller also refuses names that cannot be file names (an empty one): that is no clash.
+        if (!IsAcceptableTutoName(name))
+            mTitleEditor.setText("Wrong character in tutorial name !", false);
+        else
+            mNameExists.setVisible(true);
         return;
     }
     mNameLabel.setText(mTitleEditor.getText(), juce::dontSendNotification);

@@ -319,11 +319,13 @@ TEST(TutoEditorViews, TheToolbarMenuLoadsCreatesAndDeletes)
     EXPECT_TRUE(toolbar.IsDuplicating());
     EXPECT_TRUE(toolbar.GetTitleEditor().isVisible());
     EXPECT_FALSE(rig.Editor().isVisible());
-    for (const char* refused : {"a/b", "caf\xc3\xa9", ".x"})
+    for (const char* refused : {"a/b", "caf\xc3\xa9", ".x", ""})
     {
         toolbar.GetTitleEditor().setText(juce::String::fromUTF8(refused), false);
         Press(toolbar.GetSaveTitleButton());
         EXPECT_EQ(toolbar.GetTitleEditor().getText(), "Wrong character in tutorial name !") << refused;
+        EXPECT_FALSE(toolbar.GetNameExistsLabel().isVisible()) << refused;
+        EXPECT_TRUE(toolbar.GetTitleEditor().isVisible()) << refused;
     }
     toolbar.GetTitleEditor().setText("first", false);
     Press(toolbar.GetSaveTitleButton());

@@ -8,3 +8,4 @@ s#wrapperlib/src/Macros/ParamSelector\.h#wrapperlib/src/GUI/ParamSelector.h#g
 s#wrapperlib/src/Macros/MacroContentPanel\.h#wrapperlib/src/GUI/MacroContentPanel.h#g
 s#wrapperlib/src/Console/ControllerConsole\.h#wrapperlib/src/VST3/ControllerConsole.h#g
 s#tools/assets/ImageStrip\.h#jucevelmoralib/src/graphics/FilmstripWriter.h#g
+s#wrapperlib/src/Console/#wrapperlib/src/Remote/#g

@@ -2,9 +2,9 @@
 #include "ipc/src/NamedPipeClient.h"
 #include "testkit/PrivateRuntimeDir.h"
 #include "wrapperlib/src/VST3/ControllerConsole.h"
-#include "wrapperlib/src/Console/IConsoleHost.h"
-#include "wrapperlib/src/Console/PlayedNoteSet.h"
-#include "wrapperlib/src/Console/RemoteController.h"
+#include "wrapperlib/src/Remote/IConsoleHost.h"
+#include "wrapperlib/src/Remote/PlayedNoteSet.h"
+#include "wrapperlib/src/Remote/RemoteController.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Construction, destruction, initialisation and termination of the controller, and host identification.
 #include "wrapperlib/src/VST3/BaseController.h"
 #include "wrapperlib/src/VST3/EntryPointLog.h"
-#include "wrapperlib/src/Console/PlayedNoteSet.h"
+#include "wrapperlib/src/Remote/PlayedNoteSet.h"
 
 #include "basictools/CException.h"
 #include "basictools/AtomicFile.h"

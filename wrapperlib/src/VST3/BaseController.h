@@ -12,7 +12,7 @@
 #include "wrapperlib/src/GUI/EditorControllerGui.h"
 #include "wrapperlib/src/GUI/IControllerGui.h"
 #include "wrapperlib/src/Macros/IMappingHost.h"
-#include "wrapperlib/src/Console/IRemoteController.h"
+#include "wrapperlib/src/Remote/IRemoteController.h"
 #include "wrapperlib/src/Midi/MidiRPN.h"
 #include "wrapperlib/src/VST3/BaseControllerMessageListener.h"
 #include "wrapperlib/src/VST3/ControllerEngineSlots.h"

@@ -6,7 +6,7 @@
 #include "jucevelmoralib/src/Preset/IPresetManager.h"
 #include "jucevelmoralib/src/PresetDatabase/PresetBrowserController.h"
 #include "jucevelmoralib/src/StandaloneHostNotifier.h"
-#include "wrapperlib/src/Console/PlayedNoteSet.h"
+#include "wrapperlib/src/Remote/PlayedNoteSet.h"
 #include "wrapperlib/src/GUI/JucedViewComp.h"
 #include "wrapperlib/src/Macros/ParamMappingMgr.h"
 #include "wrapperlib/src/Midi/OutputHWManager.h"

@@ -2,7 +2,7 @@
 // parameter edits (the parameter sets and their lookups are ControllerParamRegistry's).
 #include "wrapperlib/src/VST3/BaseController.h"
 #include "wrapperlib/src/VST3/EntryPointLog.h"
-#include "wrapperlib/src/Console/PlayedNoteSet.h"
+#include "wrapperlib/src/Remote/PlayedNoteSet.h"
 #include "wrapperlib/src/VelmoraProcessor/ProcessDataManager.h"
 
 #include "basictools/CLog.h"

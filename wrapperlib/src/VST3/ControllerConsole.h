@@ -1,6 +1,6 @@
 #pragma once
 // The console a controller makes for the standalone host application: the console over the controller.
-#include "wrapperlib/src/Console/IRemoteController.h"
+#include "wrapperlib/src/Remote/IRemoteController.h"
 
 #include <memory>
 #include <string>

@@ -11,10 +11,10 @@
 #include "jucevelmoralib/src/PresetDatabase/PresetBrowserModel.h"
 #include "jucevelmoralib/src/UserPresets/PlaylistController.h"
 #include "jucevelmoralib/src/Utils/ConfinedFiles.h"
-#include "wrapperlib/src/Console/ConsoleNumbers.h"
-#include "wrapperlib/src/Console/ConsoleWriteRule.h"
-#include "wrapperlib/src/Console/IConsoleHost.h"
-#include "wrapperlib/src/Console/RemoteController.h"
+#include "wrapperlib/src/Remote/ConsoleNumbers.h"
+#include "wrapperlib/src/Remote/ConsoleWriteRule.h"
+#include "wrapperlib/src/Remote/IConsoleHost.h"
+#include "wrapperlib/src/Remote/RemoteController.h"
 #include "wrapperlib/src/Common/PresetManagerLink.h"
 
 #include <fcntl.h>

@@ -2,7 +2,7 @@
 // The text command console: a local client's one-line commands, received on the console's server, run on
 // the GUI message thread within a time limit, and answered with their reply text.
 #include "ipc/src/IPCServer.h"
-#include "wrapperlib/src/Console/IRemoteController.h"
+#include "wrapperlib/src/Remote/IRemoteController.h"
 #include "wrapperlib/src/Params/ParamId.h"
 
 #include <sys/types.h>

@@ -1,4 +1,4 @@
-#include "wrapperlib/src/Console/ConsoleWriteRule.h"
+#include "wrapperlib/src/Remote/ConsoleWriteRule.h"
 
 #include <cstdlib>
 #include <filesystem>

@@ -2,10 +2,10 @@
 #include "basictools/CLog.h"
 #include "jucevelmoralib/src/Utils/IPerformanceManager.h"
 #include "ipc/src/NamedPipeServer.h"
-#include "wrapperlib/src/Console/ConsoleNumbers.h"
-#include "wrapperlib/src/Console/ConsoleWriteRule.h"
-#include "wrapperlib/src/Console/IConsoleHost.h"
-#include "wrapperlib/src/Console/RemoteController.h"
+#include "wrapperlib/src/Remote/ConsoleNumbers.h"
+#include "wrapperlib/src/Remote/ConsoleWriteRule.h"
+#include "wrapperlib/src/Remote/IConsoleHost.h"
+#include "wrapperlib/src/Remote/RemoteController.h"
 
 namespace WrapperLib
 {

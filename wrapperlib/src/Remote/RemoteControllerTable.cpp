@@ -1,8 +1,8 @@
 // The console's 36 commands with their help texts. Commands whose subsystem this build lacks have no run
 // function and answer that they are not implemented.
-#include "wrapperlib/src/Console/RemoteController.h"
+#include "wrapperlib/src/Remote/RemoteController.h"
 
-#include "wrapperlib/src/Console/IConsoleHost.h"
+#include "wrapperlib/src/Remote/IConsoleHost.h"
 #include "wrapperlib/src/Params/ParameterDescriptors.h"
 
 namespace WrapperLib

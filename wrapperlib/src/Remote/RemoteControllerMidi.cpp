@@ -1,8 +1,8 @@
 // "cc", "note", "midi" and "noteplayed": MIDI through the standalone host application's link.
-#include "wrapperlib/src/Console/ConsoleNumbers.h"
-#include "wrapperlib/src/Console/IConsoleHost.h"
-#include "wrapperlib/src/Console/PlayedNoteSet.h"
-#include "wrapperlib/src/Console/RemoteController.h"
+#include "wrapperlib/src/Remote/ConsoleNumbers.h"
+#include "wrapperlib/src/Remote/IConsoleHost.h"
+#include "wrapperlib/src/Remote/PlayedNoteSet.h"
+#include "wrapperlib/src/Remote/RemoteController.h"
 
 #include "jucevelmoralib/src/StandaloneHostNotifier.h"
 

@@ -12,9 +12,9 @@
 #include "jucevelmoralib/src/PresetBrowser/SmartFilledComponent.h"
 #include "jucevelmoralib/src/UserPresets/PlaylistsMenu.h"
 #include "jucevelmoralib/src/widgets/text/TextBox.h"
-#include "wrapperlib/src/Console/ConsoleNumbers.h"
-#include "wrapperlib/src/Console/IConsoleHost.h"
-#include "wrapperlib/src/Console/RemoteController.h"
+#include "wrapperlib/src/Remote/ConsoleNumbers.h"
+#include "wrapperlib/src/Remote/IConsoleHost.h"
+#include "wrapperlib/src/Remote/RemoteController.h"
 
 #include <cstdint>
 #include <iostream>

@@ -1,4 +1,4 @@
-#include "wrapperlib/src/Console/MessageThreadRunner.h"
+#include "wrapperlib/src/Remote/MessageThreadRunner.h"
 
 #include <juce_events/juce_events.h>
 

@@ -1,11 +1,11 @@
-#include "wrapperlib/src/Console/RemoteController.h"
+#include "wrapperlib/src/Remote/RemoteController.h"
 
 #include "basictools/CLog.h"
 #include "ipc/src/NamedPipeServer.h"
-#include "wrapperlib/src/Console/ConsoleNumbers.h"
-#include "wrapperlib/src/Console/IConsoleHost.h"
-#include "wrapperlib/src/Console/MessageThreadRunner.h"
-#include "wrapperlib/src/Console/PlayedNoteSet.h"
+#include "wrapperlib/src/Remote/ConsoleNumbers.h"
+#include "wrapperlib/src/Remote/IConsoleHost.h"
+#include "wrapperlib/src/Remote/MessageThreadRunner.h"
+#include "wrapperlib/src/Remote/PlayedNoteSet.h"
 
 #include <boost/tokenizer.hpp>
 

@@ -1,8 +1,8 @@
 // "set", "get" and "show_macro": parameters by name, mapped or normalised values, mapping trees.
-#include "wrapperlib/src/Console/ConsoleNumbers.h"
-#include "wrapperlib/src/Console/IConsoleHost.h"
-#include "wrapperlib/src/Console/PlayedNoteSet.h"
-#include "wrapperlib/src/Console/RemoteController.h"
+#include "wrapperlib/src/Remote/ConsoleNumbers.h"
+#include "wrapperlib/src/Remote/IConsoleHost.h"
+#include "wrapperlib/src/Remote/PlayedNoteSet.h"
+#include "wrapperlib/src/Remote/RemoteController.h"
 #include "wrapperlib/src/Params/ParameterDescriptors.h"
 
 #include <algorithm>

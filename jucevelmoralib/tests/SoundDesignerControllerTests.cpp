@@ -403,6 +403,15 @@ TEST(SoundDesignerFixes, ACancelAfterTheFirstFixKeepsThatOneAndSaysSo)
 
 namespace
 {
+// Makes "exports" in the library's folder the export folder and answers its path.
+fs::path UseExportFolder(Library& library)
+{
+    const fs::path exports = library.dir.Path() / "exports";
+    fs::create_directories(exports);
+    library.manager.mExportFolder = exports.string();
+    return exports;
+}
+
 std::string ReadText(const fs::path& path)
 {
     std::ifstream in(path, std::ios::binary);
@@ -422,9 +431,7 @@ TEST(SoundDesignerExports, ThePackCsvQuotesFormulasAndCommentsComeBackIntoTheirP
     PresetData separated = Good("Bass, Deep");
     separated.mId.mComment = "Low; round.";
     Library library({formula, number, separated});
-    const fs::path exports = library.dir.Path() / "exports";
-    fs::create_directories(exports);
-    library.manager.mExportFolder = exports.string();
+    const fs::path exports = UseExportFolder(library);
     const int instrument = 87;
     SoundDesignerModeController controller(&library.manager, instrument);
     ASSERT_TRUE(controller.LoadPack("Acid Lines"));
@@ -476,9 +483,7 @@ TEST(SoundDesignerExports, AnExportStoppedWhileWaitingForTheBrowserSaysSoAndWrit
 {
     EnsureMessageManager();
     Library library({Good("One")});
-    const fs::path exports = library.dir.Path() / "exports";
-    fs::create_directories(exports);
-    library.manager.mExportFolder = exports.string();
+    const fs::path exports = UseExportFolder(library);
     const int instrument = 87;
     SoundDesignerModeController controller(&library.manager, instrument);
     ASSERT_TRUE(controller.LoadPack("Acid Lines"));

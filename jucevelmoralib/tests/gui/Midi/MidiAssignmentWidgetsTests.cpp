@@ -99,6 +99,13 @@ struct MidiWidgets
                         std::string(kListStyle) + " " + extra + "/>");
     }
     MidiAssignmentResultList& List() { return *ui.Find<MidiAssignmentResultList>("list"); }
+    // Parameters 1, 2 and 3 on controllers 7, 8 and 9 of channel 0, then the list.
+    bool BuildListOfThree()
+    {
+        for (int32_t param : {1, 2, 3})
+            Assign(param, 6 + param, 0);
+        return BuildList();
+    }
     void Assign(int32_t param, int32_t cc, int32_t channel) { mManager.SetMIDICCAssigned(param, cc, channel, 0, true); }
     // The rows as "channel/cc/parameter".
     std::vector<std::string> Rows()
@@ -245,10 +252,7 @@ TEST(MidiAssignmentList, TheRowMenuSetsRelativeDeletesAndRebindsFindingItsRowAga
 TEST(MidiAssignmentList, ARightClickOnASelectedRowKeepsTheSelectionForItsMenu)
 {
     MidiWidgets w;
-    w.Assign(1, 7, 0);
-    w.Assign(2, 8, 0);
-    w.Assign(3, 9, 0);
-    ASSERT_TRUE(w.BuildList()) << w.ui.Error();
+    ASSERT_TRUE(w.BuildListOfThree()) << w.ui.Error();
     MidiAssignmentResultList& list = w.List();
     const juce::ModifierKeys right(juce::ModifierKeys::rightButtonModifier);
     const auto rowCentre = [&list](int row) {
@@ -274,10 +278,7 @@ TEST(MidiAssignmentList, ARightClickOnASelectedRowKeepsTheSelectionForItsMenu)
 TEST(MidiAssignmentList, ADeferredRowUpdateFindsItsRowAfterRowsAboveWent)
 {
     MidiWidgets w;
-    w.Assign(1, 7, 0);
-    w.Assign(2, 8, 0);
-    w.Assign(3, 9, 0);
-    ASSERT_TRUE(w.BuildList()) << w.ui.Error();
+    ASSERT_TRUE(w.BuildListOfThree()) << w.ui.Error();
     MidiAssignmentResultList& list = w.List();
     // The third parameter moves; its row is rebuilt at the next tick, after the first row was deleted.
     w.Assign(3, 20, 0);

@@ -258,6 +258,31 @@ void SignalSlotCall(DeclarativeUI::Slots& slots, const std::string& name, std::i
     (*entry.GetSlotCallable<void(std::int32_t, std::int32_t)>())(a, b);
 }
 
+// S = 8 sources, D = 1: amount cells 1000.., sidechain selectors 2000.., sidechain amounts 3000...
+void AddSidechainMatrixParameters(Rig& rig)
+{
+    for (int s = 0; s < 8; ++s)
+    {
+        rig.Add("Amt" + std::to_string(s), 1000 + s, 0.5f);
+        rig.Add("Sc" + std::to_string(s), 2000 + s, 0.0f);
+        rig.Add("ScAmt" + std::to_string(s), 3000 + s, 0.5f);
+    }
+}
+
+// A matrix source editor "SE" with two amount and two sidechain knobs, after the given sources and destinations.
+std::string SidechainMatrixXml(const std::string& sourcesAndDestinations)
+{
+    const std::string colours = "FF000001,FF000002,FF000003,FF000004,FF000005,FF000006,FF000007,FF000008";
+    return R"(<draggable_modulation_container title="Mods" x="0" y="0" w="400" h="300">)" + sourcesAndDestinations +
+           R"(<source-editor-with-matrix title="SE" nb-src="8" nb-dest="1" src-colors=")" + colours +
+           R"(" x="0" y="0" w="300" h="300">)"
+           R"(<multiple_params title="first-amount" param="Amt0"/><multiple_params title="first-sidechain" param="Sc0"/>)"
+           R"(<multiple_params title="first-sidechain-amount" param="ScAmt0"/>)"
+           R"(<softknob title="SE Amount 1" param="Amt0" x="0" y="0" w="60" h="60"/><softknob title="SE Amount 2" param="Amt0" x="0" y="0" w="60" h="60"/>)"
+           R"(<softknob title="SE Sidechain 1" param="Amt0" x="0" y="0" w="30" h="30"/><softknob title="SE Sidechain 2" param="Amt0" x="0" y="0" w="30" h="30"/>)"
+           R"(</source-editor-with-matrix></draggable_modulation_container>)";
+}
+
 bool Contains(const std::vector<std::string>& lines, const std::string& line)
 {
     return std::find(lines.begin(), lines.end(), line) != lines.end();
@@ -544,30 +569,14 @@ TEST(ModulationEditors, BadDescriptionsFailTheBuildWithTheirTexts)
 
 TEST(ModulationEditors, ASidechainDropOnAZoneGivesTheMatrixRoutingItsSidechain)
 {
-    // S = 8 sources, D = 1: amount cells 1000.., sidechain selectors 2000.., sidechain amounts 3000...
     Rig rig;
-    for (int s = 0; s < 8; ++s)
-    {
-        rig.Add("Amt" + std::to_string(s), 1000 + s, 0.5f);
-        rig.Add("Sc" + std::to_string(s), 2000 + s, 0.0f);
-        rig.Add("ScAmt" + std::to_string(s), 3000 + s, 0.5f);
-    }
+    AddSidechainMatrixParameters(rig);
     rig.Add("Level", 5, 0.5f);
     rig.Add("ModAmount", 7, 0.5f);
     rig.params.mParameters[1002].value = 0.8f; // source 2 routed
-    const std::string colours = "FF000001,FF000002,FF000003,FF000004,FF000005,FF000006,FF000007,FF000008";
-    ASSERT_TRUE(rig.Build(
-        R"(<draggable_modulation_container title="Mods" x="0" y="0" w="400" h="300">)"
+    ASSERT_TRUE(rig.Build(SidechainMatrixXml(
         R"(<modulation_drag_source title="Src3" source-index="3" x="0" y="0" w="40" h="20"/>)"
-        R"(<modulation_drag_dest title="Dest0" dest-index="0" source-editor-name="SE" x="100" y="100" w="40" h="100"/>)"
-        R"(<source-editor-with-matrix title="SE" nb-src="8" nb-dest="1" src-colors=")" +
-        colours +
-        R"(" x="0" y="0" w="300" h="300">)"
-        R"(<multiple_params title="first-amount" param="Amt0"/><multiple_params title="first-sidechain" param="Sc0"/>)"
-        R"(<multiple_params title="first-sidechain-amount" param="ScAmt0"/>)"
-        R"(<softknob title="SE Amount 1" param="Amt0" x="0" y="0" w="60" h="60"/><softknob title="SE Amount 2" param="Amt0" x="0" y="0" w="60" h="60"/>)"
-        R"(<softknob title="SE Sidechain 1" param="Amt0" x="0" y="0" w="30" h="30"/><softknob title="SE Sidechain 2" param="Amt0" x="0" y="0" w="30" h="30"/>)"
-        R"(</source-editor-with-matrix></draggable_modulation_container>)"))
+        R"(<modulation_drag_dest title="Dest0" dest-index="0" source-editor-name="SE" x="100" y="100" w="40" h="100"/>)")))
         << rig.gui.Error();
     auto& editor = *rig.Find<SourceEditorWithMatrix>("SE");
     auto& dest = *rig.Find<ModulationDragDestComponent>("Dest0");
@@ -611,26 +620,11 @@ TEST(ModulationEditors, ASidechainDropOnAZoneGivesTheMatrixRoutingItsSidechain)
 TEST(ModulationEditors, ADragOverTheDestinationMakesRoomForZonesOnlyWhenARoutingCanTakeOne)
 {
     Rig rig;
-    for (int s = 0; s < 8; ++s)
-    {
-        rig.Add("Amt" + std::to_string(s), 1000 + s, 0.5f);
-        rig.Add("Sc" + std::to_string(s), 2000 + s, 0.0f);
-        rig.Add("ScAmt" + std::to_string(s), 3000 + s, 0.5f);
-    }
-    const std::string colours = "FF000001,FF000002,FF000003,FF000004,FF000005,FF000006,FF000007,FF000008";
-    ASSERT_TRUE(rig.Build(
-        R"(<draggable_modulation_container title="Mods" x="0" y="0" w="400" h="300">)"
+    AddSidechainMatrixParameters(rig);
+    ASSERT_TRUE(rig.Build(SidechainMatrixXml(
         R"(<modulation_drag_source title="Src2" source-index="2" x="0" y="0" w="40" h="20"/>)"
         R"(<modulation_drag_source title="Src3" source-index="3" x="50" y="0" w="40" h="20"/>)"
-        R"(<modulation_drag_dest title="Dest0" dest-index="0" source-editor-name="SE" x="100" y="20" w="40" h="40"/>)"
-        R"(<source-editor-with-matrix title="SE" nb-src="8" nb-dest="1" src-colors=")" +
-        colours +
-        R"(" x="0" y="0" w="300" h="300">)"
-        R"(<multiple_params title="first-amount" param="Amt0"/><multiple_params title="first-sidechain" param="Sc0"/>)"
-        R"(<multiple_params title="first-sidechain-amount" param="ScAmt0"/>)"
-        R"(<softknob title="SE Amount 1" param="Amt0" x="0" y="0" w="60" h="60"/><softknob title="SE Amount 2" param="Amt0" x="0" y="0" w="60" h="60"/>)"
-        R"(<softknob title="SE Sidechain 1" param="Amt0" x="0" y="0" w="30" h="30"/><softknob title="SE Sidechain 2" param="Amt0" x="0" y="0" w="30" h="30"/>)"
-        R"(</source-editor-with-matrix></draggable_modulation_container>)"))
+        R"(<modulation_drag_dest title="Dest0" dest-index="0" source-editor-name="SE" x="100" y="20" w="40" h="40"/>)")))
         << rig.gui.Error();
     auto& editor = *rig.Find<SourceEditorWithMatrix>("SE");
     auto& dest = *rig.Find<ModulationDragDestComponent>("Dest0");

@@ -4,7 +4,8 @@ namespace testkit::gui
 {
 namespace
 {
-// A peer without a native window: it keeps its bounds, paints nothing and is always the focused window.
+// A peer without a native window: it keeps its bounds, paints nothing and is the focused window unless a test
+// takes the focus away.
 class FocusedPeer final : public juce::ComponentPeer
 {
 public:
@@ -33,7 +34,17 @@ public:
     bool setAlwaysOnTop(bool) override { return true; }
     void toFront(bool) override {}
     void toBehind(juce::ComponentPeer*) override {}
-    bool isFocused() const override { return true; }
+    bool isFocused() const override { return mFocused; }
+    void SetFocused(bool focused)
+    {
+        if (focused == mFocused)
+            return;
+        mFocused = focused;
+        if (focused)
+            handleFocusGain();
+        else
+            handleFocusLoss();
+    }
     void grabFocus() override {}
     void textInputRequired(juce::Point<int>, juce::TextInputTarget&) override {}
     void repaint(const juce::Rectangle<int>&) override {}
@@ -44,6 +55,7 @@ public:
 private:
     juce::Rectangle<int> mBounds;
     bool mFullScreen = false;
+    bool mFocused = true;
 };
 } // namespace
 
@@ -64,6 +76,12 @@ FocusWindow::~FocusWindow()
 void FocusWindow::resized()
 {
     mContent.setBounds(getLocalBounds());
+}
+
+void FocusWindow::SetWindowFocused(bool focused)
+{
+    if (auto* peer = dynamic_cast<FocusedPeer*>(getPeer()))
+        peer->SetFocused(focused);
 }
 
 juce::ComponentPeer* FocusWindow::createNewPeer(int styleFlags, void*)

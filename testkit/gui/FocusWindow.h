@@ -17,6 +17,9 @@ public:
     ~FocusWindow() override;
 
     void resized() override;
+    // As the display does when another window takes the focus and gives it back: the peer answers
+    // unfocused and tells the toolkit, or answers focused again and tells it.
+    void SetWindowFocused(bool focused);
 
 protected:
     juce::ComponentPeer* createNewPeer(int styleFlags, void* nativeWindowToAttachTo) override;

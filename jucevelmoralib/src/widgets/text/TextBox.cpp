@@ -506,12 +506,52 @@ void TextBox::FocusAndSelectAll()
     if (self == nullptr)
         return;
     UpdateEditorTitle();
+    const juce::ComponentPeer* peer = getPeer();
+    if (!GrabEditorFocus() && peer != nullptr && !peer->isFocused())
+        mWindowFocusWait.Start();
+    mEditor.setCaretPosition(0);
+    mEditor.moveCaretToEnd(true);
+}
+
+bool TextBox::GrabEditorFocus()
+{
     const bool wanted = mEditor.getWantsKeyboardFocus();
     mEditor.setWantsKeyboardFocus(true);
     mEditor.grabKeyboardFocus();
     mEditor.setWantsKeyboardFocus(wanted && mEditor.isEnabled());
-    mEditor.setCaretPosition(0);
-    mEditor.moveCaretToEnd(true);
+    return mEditor.hasKeyboardFocus(false);
+}
+
+WindowFocusWait::~WindowFocusWait()
+{
+    Stop();
+}
+
+void WindowFocusWait::Start()
+{
+    mClick = juce::Desktop::getInstance().getMainMouseSource().getLastMouseDownTime();
+    if (!mWaiting)
+        juce::Desktop::getInstance().addFocusChangeListener(this);
+    mWaiting = true;
+}
+
+void WindowFocusWait::Stop()
+{
+    if (mWaiting)
+        juce::Desktop::getInstance().removeFocusChangeListener(this);
+    mWaiting = false;
+}
+
+void WindowFocusWait::globalFocusChanged(juce::Component* focused)
+{
+    const juce::ComponentPeer* peer = mOwner.getPeer();
+    if (peer != nullptr && !peer->isFocused())
+        return;
+    Stop();
+    if (peer == nullptr || focused == &mOwner.mEditor || !mOwner.isShowing() || !mOwner.IsEditable() ||
+        juce::Desktop::getInstance().getMainMouseSource().getLastMouseDownTime() != mClick)
+        return;
+    mOwner.GrabEditorFocus();
 }
 
 void TextBox::MoveCaretToEnd()

@@ -36,6 +36,26 @@ private:
     TextBox& mOwner;
 };
 
+// A click that gave the owner's editor the focus while its window had none (a window manager that focuses on
+// click takes the window's focus away for a moment): once the window has the focus back, the toolkit gives it to
+// the component focused before the click; this gives it to the editor again, unless the user clicked elsewhere
+// since.
+class WindowFocusWait : public juce::FocusChangeListener
+{
+public:
+    explicit WindowFocusWait(TextBox& owner) : mOwner(owner) {}
+    ~WindowFocusWait() override;
+    void Start();
+    void Stop();
+    bool IsWaiting() const { return mWaiting; }
+    void globalFocusChanged(juce::Component* focused) override;
+
+private:
+    TextBox& mOwner;
+    bool mWaiting = false;
+    juce::Time mClick;
+};
+
 // Deletes forbidden characters and keeps the editor within its maximum length.
 class RemoveCharactersFilter : public juce::TextEditor::InputFilter
 {
@@ -200,6 +220,7 @@ protected:
     juce::Colour mIdleBorderColour {kUnsetColour};
     juce::Colour mIdleBackgroundColour {kUnsetColour};
     GlobalMouseHandler mGlobalMouseHandler {*this};
+    WindowFocusWait mWindowFocusWait {*this};
 
     std::unique_ptr<DeclarativeUI::Signal<void()>> mReturnKeyPressed;
     std::unique_ptr<DeclarativeUI::Signal<void()>> mEscapeKeyPressed;
@@ -209,5 +230,8 @@ protected:
 
 private:
     friend class GlobalMouseHandler;
+    friend class WindowFocusWait;
+    // The editor takes the keyboard focus; answers whether it has it.
+    bool GrabEditorFocus();
 };
 } // namespace JuceVelmoraLib

@@ -7,6 +7,7 @@
 
 #include "testkit/LogCapture.h"
 #include "testkit/gui/InputEvents.h"
+#include "testkit/gui/FocusWindow.h"
 #include "testkit/gui/MessagePump.h"
 #include "testkit/gui/PaintProbe.h"
 #include "testkit/gui/WidgetFromXml.h"
@@ -550,6 +551,30 @@ juce::CaretComponent* FindCaret(juce::Component& component)
     return nullptr;
 }
 } // namespace
+
+TEST(TextBox, AClickWhileTheWindowHadNoFocusKeepsTheFocusWhenTheWindowGetsItBack)
+{
+    ListenedBox box;
+    juce::TextButton liked("Liked");
+    juce::Component content;
+    content.setSize(300, 100);
+    box.setBounds(10, 10, 100, 24);
+    liked.setBounds(150, 10, 100, 24);
+    content.addAndMakeVisible(box);
+    content.addAndMakeVisible(liked);
+    testkit::gui::FocusWindow window(content);
+    liked.grabKeyboardFocus();
+    ASSERT_TRUE(liked.hasKeyboardFocus(false));
+
+    // A window manager that focuses on click takes the window's focus, the click reaches the box, and the focus
+    // comes back: the toolkit hands it to the button focused before, the box takes it again.
+    window.SetWindowFocused(false);
+    box.FocusAndSelectAll();
+    EXPECT_FALSE(box.GetEditor().hasKeyboardFocus(false));
+    window.SetWindowFocused(true);
+    EXPECT_TRUE(testkit::gui::PumpUntil([&] { return box.GetEditor().hasKeyboardFocus(false); }, 2000));
+    EXPECT_FALSE(liked.hasKeyboardFocus(false));
+}
 
 TEST(TextBox, OnlyTheFocusedEditorHasABlinkingCaret)
 {

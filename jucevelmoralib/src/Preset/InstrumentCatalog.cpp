@@ -163,12 +163,17 @@ std::string InstrumentCatalog::GetDisplayName(uint32_t id, bool withVersion)
     return text;
 }
 
+bool InstrumentCatalog::IsEffect(uint32_t id)
+{
+    return id < Size && Records()[id].category == static_cast<int32_t>(InstrumentCategory::Effects);
+}
+
 std::vector<std::string> InstrumentCatalog::GetEffectIds()
 {
     std::vector<std::string> ids;
     ids.reserve(50);
     for (uint32_t id = 0; id < Size; ++id)
-        if (Records()[id].category == static_cast<int32_t>(InstrumentCategory::Effects))
+        if (IsEffect(id))
             ids.push_back(std::to_string(id));
     return ids;
 }

@@ -63,6 +63,8 @@ public:
     static uint32_t FindIdByDisplayName(const std::string& displayName);
     static std::string GetDisplayName(uint32_t id, bool withVersion);
     static std::vector<std::string> GetEffectIds();
+    // Whether the catalogue files the instrument under the effects; false for an id outside it.
+    static bool IsEffect(uint32_t id);
     static std::string ProductDisplayName() { return "Zorvek"; }
 };
 

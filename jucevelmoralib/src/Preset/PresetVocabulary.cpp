@@ -247,8 +247,7 @@ const std::map<std::string, RenameTable>& LegacyCharacteristicSubtypes()
 
 bool UsesFxTaxonomy(uint32_t instrumentId)
 {
-    return instrumentId < InstrumentCatalog::Size &&
-           InstrumentCatalog::Get(instrumentId).category == static_cast<int32_t>(InstrumentCategory::Effects);
+    return InstrumentCatalog::IsEffect(instrumentId);
 }
 
 const NameTable& TypeTableFor(uint32_t instrumentId)

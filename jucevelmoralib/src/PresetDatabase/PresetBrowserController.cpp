@@ -1034,13 +1034,7 @@ void PresetBrowserController::FlagRenamedInstrumentRows(const std::map<std::stri
     SqlText conditions;
     for (const auto& [oldFolder, currentName] : renamed)
     {
-        uint32_t key = 0;
-        for (uint32_t id = 0; id < InstrumentCatalog::Size; ++id)
-            if (InstrumentCatalog::GetDisplayName(id, true) == currentName)
-            {
-                key = id;
-                break;
-            }
+        const uint32_t key = InstrumentCatalog::FindIdByDisplayName(currentName);
         if (!conditions.sql.empty())
             conditions += " OR ";
         SqlText names;

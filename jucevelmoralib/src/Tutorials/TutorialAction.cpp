@@ -62,8 +62,7 @@ std::unique_ptr<TutorialAction> TutorialAction::Create(const rapidxml::xml_node<
             SetPreferenceValue(*presets, kLaunchPreference, launchDefault ? 1.0f : 0.0f, false, 0);
     }
 
-    const bool effect = InstrumentCatalog::Get(InstrumentCatalog::ProductId).category ==
-                        static_cast<std::int32_t>(InstrumentCategory::Effects);
+    const bool effect = InstrumentCatalog::IsEffect(InstrumentCatalog::ProductId);
     const std::string defaultName = std::string("Explore The ") + (effect ? "Effect" : "Instrument");
 
     const std::string presetsRoot = GetPresetsFolder();

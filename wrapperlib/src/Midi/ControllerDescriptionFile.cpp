@@ -84,8 +84,8 @@ std::optional<std::string> ResolveDescriptionInclude(const std::string& mainFile
 
 std::optional<std::string> SharedControllersFile()
 {
-    constexpr uint32_t kInstrumentId = 87;
-    const std::string name = JuceVelmoraLib::InstrumentCatalog::GetDisplayName(kInstrumentId, true);
+    const std::string name = JuceVelmoraLib::InstrumentCatalog::GetDisplayName(
+        JuceVelmoraLib::InstrumentCatalog::ProductId, true);
     if (name.empty() || JuceVelmoraLib::SanitizePathComponent(name) != name)
     {
         CLOG("midi", LogLevel::Error, "The instrument name '", name, "' cannot name a shared controllers file");

@@ -675,8 +675,7 @@ void BaseController::DrainAudioNotices()
 
 bool BaseController::IsEffectProduct() const
 {
-    return JuceVelmoraLib::InstrumentCatalog::Get(static_cast<uint32_t>(mProductInstrumentId)).category ==
-           static_cast<int32_t>(JuceVelmoraLib::InstrumentCategory::Effects);
+    return JuceVelmoraLib::InstrumentCatalog::IsEffect(static_cast<uint32_t>(mProductInstrumentId));
 }
 
 } // namespace WrapperLib

@@ -142,34 +142,34 @@ bool ControllerParamManager::HasReservedInternalParam(int internalIndex, int slo
 
 bool ControllerParamManager::RegisterReservedInternalListener(int internalIndex, int slot, IParamListener* listener)
 {
-    const auto id = GetReservedInternalParamId(internalIndex, slot);
-    if (!id)
-        return false;
-    RegisterController(*id, listener);
-    return true;
+    return RegisterListenerAt(GetReservedInternalParamId(internalIndex, slot), listener);
 }
 
 bool ControllerParamManager::UnregisterReservedInternalListener(int internalIndex, int slot, IParamListener* listener)
 {
-    const auto id = GetReservedInternalParamId(internalIndex, slot);
-    if (!id || listener == nullptr)
-        return false;
-    listener->Unregister(*id);
-    return true;
+    return UnregisterListenerAt(GetReservedInternalParamId(internalIndex, slot), listener);
 }
 
 bool ControllerParamManager::RegisterReservedListener(int index, int slot, IParamListener* listener)
 {
-    const auto id = GetReservedParamId(index, slot);
+    return RegisterListenerAt(GetReservedParamId(index, slot), listener);
+}
+
+bool ControllerParamManager::UnregisterReservedListener(int index, int slot, IParamListener* listener)
+{
+    return UnregisterListenerAt(GetReservedParamId(index, slot), listener);
+}
+
+bool ControllerParamManager::RegisterListenerAt(std::optional<ParamId> id, IParamListener* listener)
+{
     if (!id)
         return false;
     RegisterController(*id, listener);
     return true;
 }
 
-bool ControllerParamManager::UnregisterReservedListener(int index, int slot, IParamListener* listener)
+bool ControllerParamManager::UnregisterListenerAt(std::optional<ParamId> id, IParamListener* listener)
 {
-    const auto id = GetReservedParamId(index, slot);
     if (!id || listener == nullptr)
         return false;
     listener->Unregister(*id);

@@ -84,6 +84,8 @@ public:
     void ResetMidiControllerParam();
 
 private:
+    bool RegisterListenerAt(std::optional<ParamId> id, IParamListener* listener);
+    bool UnregisterListenerAt(std::optional<ParamId> id, IParamListener* listener);
     // The steps of performEdit, in their order; the source's path says which of them apply.
     bool ValidateEdit(const EditPath& path, int source, const ParamValue& value,
                       const ParamDescriptor& descriptor) const;

@@ -1,5 +1,7 @@
 #include "testkit/gui/FocusWindow.h"
 
+#include <utility>
+
 namespace testkit::gui
 {
 namespace
@@ -45,7 +47,19 @@ public:
         else
             handleFocusLoss();
     }
-    void grabFocus() override {}
+    void grabFocus() override
+    {
+        if (!mDeferNotice || mFocused)
+            return;
+        mFocused = true;
+        mNoticePending = true;
+    }
+    void SetNoticeDeferred(bool deferred) { mDeferNotice = deferred; }
+    void DeliverNotice()
+    {
+        if (std::exchange(mNoticePending, false))
+            handleFocusGain();
+    }
     void textInputRequired(juce::Point<int>, juce::TextInputTarget&) override {}
     void repaint(const juce::Rectangle<int>&) override {}
     void performAnyPendingRepaintsNow() override {}
@@ -56,6 +70,8 @@ private:
     juce::Rectangle<int> mBounds;
     bool mFullScreen = false;
     bool mFocused = true;
+    bool mDeferNotice = false;
+    bool mNoticePending = false;
 };
 } // namespace
 
@@ -82,6 +98,18 @@ void FocusWindow::SetWindowFocused(bool focused)
 {
     if (auto* peer = dynamic_cast<FocusedPeer*>(getPeer()))
         peer->SetFocused(focused);
+}
+
+void FocusWindow::SetFocusNoticeDeferred(bool deferred)
+{
+    if (auto* peer = dynamic_cast<FocusedPeer*>(getPeer()))
+        peer->SetNoticeDeferred(deferred);
+}
+
+void FocusWindow::DeliverFocusNotice()
+{
+    if (auto* peer = dynamic_cast<FocusedPeer*>(getPeer()))
+        peer->DeliverNotice();
 }
 
 juce::ComponentPeer* FocusWindow::createNewPeer(int styleFlags, void*)

@@ -20,6 +20,10 @@ public:
     // As the display does when another window takes the focus and gives it back: the peer answers
     // unfocused and tells the toolkit, or answers focused again and tells it.
     void SetWindowFocused(bool focused);
+    // As the display does with a grab while another window has the focus: the window is focused at once, but
+    // the toolkit hears of it only at DeliverFocusNotice.
+    void SetFocusNoticeDeferred(bool deferred);
+    void DeliverFocusNotice();
 
 protected:
     juce::ComponentPeer* createNewPeer(int styleFlags, void* nativeWindowToAttachTo) override;

@@ -515,10 +515,9 @@ void TextBox::FocusAndSelectAll()
 
 bool TextBox::GrabEditorFocus()
 {
-    const bool wanted = mEditor.getWantsKeyboardFocus();
     mEditor.setWantsKeyboardFocus(true);
     mEditor.grabKeyboardFocus();
-    mEditor.setWantsKeyboardFocus(wanted && mEditor.isEnabled());
+    mEditor.setWantsKeyboardFocus(false);
     return mEditor.hasKeyboardFocus(false);
 }
 
@@ -552,6 +551,34 @@ void WindowFocusWait::globalFocusChanged(juce::Component* focused)
         juce::Desktop::getInstance().getMainMouseSource().getLastMouseDownTime() != mClick)
         return;
     mOwner.GrabEditorFocus();
+}
+
+UntoldFocusLossWatch::~UntoldFocusLossWatch()
+{
+    Stop();
+}
+
+void UntoldFocusLossWatch::Start()
+{
+    if (!mWatching)
+        juce::Desktop::getInstance().addFocusChangeListener(this);
+    mWatching = true;
+}
+
+void UntoldFocusLossWatch::Stop()
+{
+    if (mWatching)
+        juce::Desktop::getInstance().removeFocusChangeListener(this);
+    mWatching = false;
+}
+
+void UntoldFocusLossWatch::globalFocusChanged(juce::Component* focused)
+{
+    if (focused == nullptr || focused == &mOwner.mEditor)
+        return;
+    Stop();
+    if (mOwner.mEditorFocused && mOwner.isShowing() && mOwner.IsEditable())
+        mOwner.GrabEditorFocus();
 }
 
 void TextBox::MoveCaretToEnd()
@@ -750,7 +777,24 @@ void TextBox::focusGained(FocusChangeType cause)
 
 void TextBox::focusOfChildComponentChanged(FocusChangeType)
 {
-    mEditor.setCaretVisible(EditorHasFocus());
+    const bool hadFocus = mEditorFocused;
+    mEditorFocused = EditorHasFocus();
+    if (mEditorFocused)
+    {
+        mUntoldFocusLossWatch.Start();
+        mEditor.setWantsKeyboardFocus(false);
+    }
+    else
+    {
+        mUntoldFocusLossWatch.Stop();
+        // The editor lost the focus with its window: the toolkit gives it back to the editor once the window has
+        // it again, if the editor wants it.
+        const juce::ComponentPeer* peer = getPeer();
+        if (hadFocus && juce::Component::getCurrentlyFocusedComponent() == nullptr && peer != nullptr &&
+            !peer->isFocused() && IsEditable())
+            mEditor.setWantsKeyboardFocus(true);
+    }
+    mEditor.setCaretVisible(mEditorFocused);
     if (IsEditable() && EditorHasFocus())
         ApplyEditingColours(true);
     else

@@ -56,6 +56,24 @@ private:
     juce::Time mClick;
 };
 
+// While the owner's editor has the focus: a window whose focus the toolkit had not heard of yet when the editor
+// took it (a window manager that focuses on click) gets its notice later, and the toolkit then gives the focus
+// to the component focused when the window last lost it, without telling the editor. This gives the focus back
+// to the editor. Every other way the focus leaves the editor tells it, and ends the watch.
+class UntoldFocusLossWatch : public juce::FocusChangeListener
+{
+public:
+    explicit UntoldFocusLossWatch(TextBox& owner) : mOwner(owner) {}
+    ~UntoldFocusLossWatch() override;
+    void Start();
+    void Stop();
+    void globalFocusChanged(juce::Component* focused) override;
+
+private:
+    TextBox& mOwner;
+    bool mWatching = false;
+};
+
 // Deletes forbidden characters and keeps the editor within its maximum length.
 class RemoveCharactersFilter : public juce::TextEditor::InputFilter
 {
@@ -221,6 +239,9 @@ protected:
     juce::Colour mIdleBackgroundColour {kUnsetColour};
     GlobalMouseHandler mGlobalMouseHandler {*this};
     WindowFocusWait mWindowFocusWait {*this};
+    UntoldFocusLossWatch mUntoldFocusLossWatch {*this};
+    // Whether the editor was told it has the focus, and not told since that it lost it.
+    bool mEditorFocused = false;
 
     std::unique_ptr<DeclarativeUI::Signal<void()>> mReturnKeyPressed;
     std::unique_ptr<DeclarativeUI::Signal<void()>> mEscapeKeyPressed;
@@ -231,6 +252,7 @@ protected:
 private:
     friend class GlobalMouseHandler;
     friend class WindowFocusWait;
+    friend class UntoldFocusLossWatch;
     // The editor takes the keyboard focus; answers whether it has it.
     bool GrabEditorFocus();
 };

@@ -552,28 +552,90 @@ juce::CaretComponent* FindCaret(juce::Component& component)
 }
 } // namespace
 
-TEST(TextBox, AClickWhileTheWindowHadNoFocusKeepsTheFocusWhenTheWindowGetsItBack)
+// A box and, left of it so that the window's default focus goes to it, a button that holds the focus, in a
+// window whose focus the test gives and takes as a window manager that focuses on click does.
+class TextBoxWindowFocus : public ::testing::Test
 {
-    ListenedBox box;
-    juce::TextButton liked("Liked");
-    juce::Component content;
-    content.setSize(300, 100);
-    box.setBounds(10, 10, 100, 24);
-    liked.setBounds(150, 10, 100, 24);
-    content.addAndMakeVisible(box);
-    content.addAndMakeVisible(liked);
-    testkit::gui::FocusWindow window(content);
-    liked.grabKeyboardFocus();
-    ASSERT_TRUE(liked.hasKeyboardFocus(false));
+protected:
+    TextBoxWindowFocus()
+    {
+        content.setSize(300, 100);
+        liked.setBounds(10, 10, 100, 24);
+        box.setBounds(150, 10, 100, 24);
+        content.addAndMakeVisible(liked);
+        content.addAndMakeVisible(box);
+        liked.grabKeyboardFocus();
+    }
+    bool EditorFocused() { return box.GetEditor().hasKeyboardFocus(false); }
 
-    // A window manager that focuses on click takes the window's focus, the click reaches the box, and the focus
-    // comes back: the toolkit hands it to the button focused before, the box takes it again.
+    // Records the focus changes the desktop announces.
+    struct Announced : juce::FocusChangeListener
+    {
+        Announced() { juce::Desktop::getInstance().addFocusChangeListener(this); }
+        ~Announced() override { juce::Desktop::getInstance().removeFocusChangeListener(this); }
+        void globalFocusChanged(juce::Component* focused) override { seen.push_back(focused); }
+        std::vector<juce::Component*> seen;
+    };
+
+    ListenedBox box;
+    juce::TextButton liked {"Liked"};
+    juce::Component content;
+    testkit::gui::FocusWindow window {content};
+};
+
+TEST_F(TextBoxWindowFocus, AClickWhileTheWindowHadNoFocusKeepsTheFocusWhenTheWindowGetsItBack)
+{
+    ASSERT_TRUE(liked.hasKeyboardFocus(false));
+    // The window manager takes the window's focus, the click reaches the box, and the focus comes back: the
+    // toolkit hands it to the button focused before, the box takes it again.
     window.SetWindowFocused(false);
     box.FocusAndSelectAll();
-    EXPECT_FALSE(box.GetEditor().hasKeyboardFocus(false));
+    EXPECT_FALSE(EditorFocused());
     window.SetWindowFocused(true);
-    EXPECT_TRUE(testkit::gui::PumpUntil([&] { return box.GetEditor().hasKeyboardFocus(false); }, 2000));
+    EXPECT_TRUE(testkit::gui::PumpUntil([&] { return EditorFocused(); }, 2000));
     EXPECT_FALSE(liked.hasKeyboardFocus(false));
+}
+
+TEST_F(TextBoxWindowFocus, AClickThatFocusedTheWindowKeepsTheFocusWhenTheToolkitHearsOfIt)
+{
+    // The box's grab focuses the window at once; the display's notice, which comes after, makes the toolkit
+    // give the focus to the button that had it when the window lost it.
+    window.SetWindowFocused(false);
+    window.SetFocusNoticeDeferred(true);
+    box.FocusAndSelectAll();
+    EXPECT_TRUE(EditorFocused());
+    window.DeliverFocusNotice();
+    EXPECT_TRUE(testkit::gui::PumpUntil([&] { return EditorFocused(); }, 2000));
+    EXPECT_FALSE(liked.hasKeyboardFocus(false));
+}
+
+TEST_F(TextBoxWindowFocus, TheEditorHasTheFocusAgainWhenItsWindowLosesItAndGetsItBack)
+{
+    box.FocusAndSelectAll();
+    ASSERT_TRUE(EditorFocused());
+    window.SetWindowFocused(false);
+    EXPECT_FALSE(EditorFocused());
+    window.SetWindowFocused(true);
+    EXPECT_TRUE(testkit::gui::PumpUntil([&] { return EditorFocused(); }, 2000));
+    EXPECT_FALSE(liked.hasKeyboardFocus(false));
+}
+
+TEST_F(TextBoxWindowFocus, AFocusTheUserMovesOnBeforeTheWindowsNoticeStaysWhereItWent)
+{
+    window.SetWindowFocused(false);
+    window.SetFocusNoticeDeferred(true);
+    box.FocusAndSelectAll();
+    ASSERT_TRUE(EditorFocused());
+    ASSERT_TRUE(window.getPeer()->handleKeyPress(juce::KeyPress('d', 0, 'd')));
+    EXPECT_EQ(box.GetEditor().getText(), "d");
+    // The user moves on (a click, the tab key) before the display's notice comes.
+    Announced announced;
+    liked.grabKeyboardFocus();
+    window.DeliverFocusNotice();
+    ASSERT_TRUE(testkit::gui::PumpUntil(
+        [&] { return std::count(announced.seen.begin(), announced.seen.end(), &liked) > 0; }, 2000));
+    EXPECT_TRUE(liked.hasKeyboardFocus(false));
+    EXPECT_FALSE(EditorFocused());
 }
 
 TEST(TextBox, OnlyTheFocusedEditorHasABlinkingCaret)

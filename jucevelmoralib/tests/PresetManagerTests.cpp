@@ -127,7 +127,7 @@ public:
             throw std::runtime_error("listener failure");
     }
     void OnPresetLoadEnded() override { Add("ended"); }
-    void OnEditedPresetChanged(const PresetDataId& id, int part, int index) override
+    void OnPresetModified(const PresetDataId& id, int part, int index) override
     {
         Add("edited " + id.mName + " " + std::to_string(part) + " " + std::to_string(index));
     }

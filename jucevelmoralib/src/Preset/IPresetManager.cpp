@@ -435,9 +435,8 @@ void IPresetManager::DeliverNotification(int code)
         switch (code)
         {
         case eNotify_EditedPresetChanged:
-            CallListener(listener, "OnEditedPresetChanged", [this](IListener* l) {
-                l->OnEditedPresetChanged(mEditedPresetId, mEditedPart, mEditedIndex);
-            });
+            CallListener(listener, "OnPresetModified",
+                         [this](IListener* l) { l->OnPresetModified(mEditedPresetId, mEditedPart, mEditedIndex); });
             break;
         case eNotify_PresetLoaded:
             CallListener(listener, "OnPresetLoaded", [](IListener* l) { l->OnPresetLoaded(); });

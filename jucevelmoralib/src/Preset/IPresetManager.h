@@ -156,7 +156,7 @@ public:
         virtual void OnPresetListChanged() = 0;
         virtual void OnPresetLoaded() = 0;
         virtual void OnPresetLoadEnded() {}
-        virtual void OnEditedPresetChanged(const PresetDataId& id, int part, int index) {}
+        virtual void OnPresetModified(const PresetDataId& id, int slot, int part) {}
     };
 
     // Notification codes of PostNotification.

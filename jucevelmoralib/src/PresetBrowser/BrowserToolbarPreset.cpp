@@ -706,9 +706,9 @@ void BrowserToolbarPreset::OnPresetLoadEnded()
     mPresetLoadedAllDone();
 }
 
-void BrowserToolbarPreset::OnEditedPresetChanged(const PresetDataId& id, int part, int index)
+void BrowserToolbarPreset::OnPresetModified(const PresetDataId& id, int part, int index)
 {
-    Guarded("OnEditedPresetChanged", [&] {
+    Guarded("OnPresetModified", [&] {
         if (mPresetManager != nullptr && mPresetManager->GetPresetLoader() != nullptr &&
             mPresetManager->GetPresetLoader()->IsLoadInProgress())
             return;

@@ -234,9 +234,9 @@ void PresetMultiLoaderComponent::OnPresetLoaded()
     SendSingleStateChanged();
 }
 
-void PresetMultiLoaderComponent::OnEditedPresetChanged(const PresetDataId&, int slot, int part)
+void PresetMultiLoaderComponent::OnPresetModified(const PresetDataId&, int slot, int part)
 {
-    Guarded("OnEditedPresetChanged", [&] {
+    Guarded("OnPresetModified", [&] {
         if (slot == mSlot && part != -1)
             RefreshPartModified(part);
     });

@@ -53,7 +53,7 @@ public:
             Guarded("OnPresetLoaded", [&] { hardware->ShowPreset(manager->GetCurrentPreset(), false, false); });
     }
     // An edit of the current preset: the first one lights the keyboards' modified mark.
-    void OnEditedPresetChanged(const JuceVelmoraLib::PresetDataId& /*id*/, int /*part*/, int /*index*/) override
+    void OnPresetModified(const JuceVelmoraLib::PresetDataId& /*id*/, int /*part*/, int /*index*/) override
     {
         OutputHWManager* hardware = mOwner.mOwnedOutputHWManager.get();
         if (hardware == nullptr || hardware->mPresetModified || !IsPresetModified())

@@ -4,6 +4,7 @@
 #include "jucevelmoralib/src/DeclarativeUI/IViewControlled.h"
 #include "jucevelmoralib/src/DeclarativeUI/SShared.h"
 #include "jucevelmoralib/src/DeclarativeUI/SmartComponent.h"
+#include "jucevelmoralib/src/DeclarativeUI/UIBuilderUtils.h"
 #include "jucevelmoralib/src/Utils/XMLUtils.h"
 #include "jucevelmoralib/src/widgets/Slider.h"
 #include "jucevelmoralib/src/widgets/buttons/ButtonBase.h"
@@ -21,10 +22,12 @@ using Node = rapidxml::xml_node<char>;
 
 namespace
 {
-// A button takes part only when its click comes on the press.
+// A child takes part only when its click comes on the press: classic sliders always, buttons by their
+// "istrigonmousedown". Template sliders have no such setting: their click comes on the release, which still
+// clears the pressed slider's external drag.
 bool TriggersOnPress(SmartComponent& component)
 {
-    if (dynamic_cast<ButtonBase*>(&component) == nullptr)
+    if (dynamic_cast<Slider*>(&component) != nullptr || dynamic_cast<ISlider*>(&component) != nullptr)
         return true;
     const AttributeDescription* entry = component.GetAttributeTable().FindAttribute("istrigonmousedown");
     return entry != nullptr && entry->mGetter && entry->mGetter(component).GetBool();
@@ -52,9 +55,8 @@ std::unique_ptr<ClickAndDragSelector> ClickAndDragSelector::Create(const Node* e
     if (found == context.mComponents.end() || found->second == nullptr)
         THROW_CEXCEPTION("Parentcomponent " + parentName + " not found for ClickAndDragSelector " + title);
     auto selector = std::make_unique<ClickAndDragSelector>(title, found->second);
-    for (const Node* child = element->first_node(); child != nullptr; child = child->next_sibling())
-        if (child->type() == rapidxml::node_element)
-            selector->AddChild(child, context);
+    DeclarativeUI::UIBuilderUtils::BuildArrayNode(
+        element, context, [&](const Node* child) { selector->AddChild(child, context); }, 0);
     return selector;
 }
 
@@ -199,11 +201,13 @@ void ClickAndDragSelector::DragClassicSliders(Slider& pressed, juce::Component* 
         pressed.mShowsTooltip = false;
         pressed.mouseExit(e);
     }
+    // Forwarded events keep the pressed slider's coordinates: along a row the crossed slider reads the same
+    // height (or x) as the pressed one.
     if (mSweepStarted && keep != nullptr)
     {
         target->mDragLocked = true;
         target->mClickJumpsOutsideCursorOnly = false;
-        Forward([&] { target->mouseDown(e.getEventRelativeTo(target)); });
+        Forward([&] { target->mouseDown(e); });
     }
     if (keep == nullptr)
         return;
@@ -243,7 +247,7 @@ void ClickAndDragSelector::DragTemplateSliders(ISlider& pressed, juce::Component
     if (mSweepStarted && keep != nullptr)
     {
         pressed.mDragDisabled = true;
-        Forward([&] { target->mouseDown(e.getEventRelativeTo(target)); });
+        Forward([&] { target->mouseDown(e); });
         if (keep != nullptr)
             target->mShowsTooltip = false;
     }
@@ -265,13 +269,13 @@ void ClickAndDragSelector::onMouseUp(SmartComponent* component, const juce::Mous
         mTouchedSliders.clear();
         for (auto& slider : sliders)
             if (slider != nullptr)
-                slider->mouseUp(e.getEventRelativeTo(slider.getComponent()));
+                slider->mouseUp(e);
         auto templates = std::move(mTouchedTemplateSliders);
         mTouchedTemplateSliders.clear();
         for (auto& slider : templates)
             if (slider != nullptr)
             {
-                slider->mouseUp(e.getEventRelativeTo(slider.getComponent()));
+                slider->mouseUp(e);
                 if (slider != nullptr)
                     slider->mShowsTooltip = true;
             }

@@ -10,6 +10,7 @@
 #include "jucevelmoralib/src/Utils/XMLUtils.h"
 
 #include <charconv>
+#include <cctype>
 #include <cmath>
 #include <exception>
 #include <set>
@@ -54,6 +55,25 @@ float RelativeEdge(const Node* element, const char* edge, const char* centre, SS
     if (parentSize == 0)
         return 0.0f;
     return static_cast<float>(value) / static_cast<float>(parentSize);
+}
+
+// The longest leading decimal number of the text (after blanks and one sign), whatever the locale; 0 when
+// there is none. Infinities and NaN are no decimal numbers.
+float LeadingDecimalNumber(std::string_view text)
+{
+    size_t start = 0;
+    while (start < text.size() && std::isspace(static_cast<unsigned char>(text[start])) != 0)
+        ++start;
+    if (start < text.size() && text[start] == '+' && (start + 1 == text.size() || text[start + 1] != '-'))
+        ++start;
+    const std::string_view number = text.substr(start);
+    const size_t first = !number.empty() && number[0] == '-' ? 1 : 0;
+    if (first >= number.size() || std::isalpha(static_cast<unsigned char>(number[first])) != 0)
+        return 0.0f;
+    float value = 0.0f;
+    const auto result = std::from_chars(number.data(), number.data() + number.size(), value,
+                                        std::chars_format::general);
+    return result.ec == std::errc() && std::isfinite(value) ? value : 0.0f;
 }
 
 template <class Body>
@@ -267,10 +287,7 @@ RelativePositionInfo GetInfo(const Node* element, const std::string& title, SSha
     const auto* offset = XMLUtils::FindAttribute("offset", element, nullptr);
     if (offset != nullptr)
     {
-        // The longest leading decimal number, whatever the locale.
-        float value = 0.0f;
-        if (std::from_chars(offset->value(), offset->value() + offset->value_size(), value).ec == std::errc())
-            info.mOffset = value;
+        info.mOffset = LeadingDecimalNumber(std::string_view(offset->value(), offset->value_size()));
     }
     const auto* adaptSize = XMLUtils::FindAttribute("adapt_size", element, nullptr);
     if (adaptSize != nullptr)

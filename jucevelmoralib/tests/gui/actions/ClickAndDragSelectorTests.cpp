@@ -94,7 +94,12 @@ struct Row : gui::WidgetFromXml
 TEST(ClickAndDragSelector, APressedStepPaintsItsNewStateAcrossTheOthers)
 {
     Row row;
-    ASSERT_TRUE(row.Make("buttoncontrolled", R"(istrigonmousedown="1" bg-color="FF303030")")) << row.Error();
+    // The steps come from a loop of the description (the plain substitution turns "ci" into "c0" ...).
+    ASSERT_TRUE(row.Make("buttoncontrolled", R"(istrigonmousedown="1" bg-color="FF303030")",
+                         R"(<click_and_drag_selector title="paint" parent-name="row"><for src="i" from="0" to="3">)"
+                         R"(<step component="ci"/></for></click_and_drag_selector>)"))
+        << row.Error();
+    ASSERT_EQ(row.Selector()->GetChildren().size(), 4u);
     row.Parameter(12).value = 1.0f;
     dynamic_cast<JuceVelmoraLib::DeclarativeUI::IViewControlled&>(row.C(2)).UpdateViewFromModel(12);
     testkit::LogCapture log("gui debug\n");
@@ -157,24 +162,44 @@ TEST(ClickAndDragSelector, FadersCrossedJumpToThePointerInOneGestureEach)
     gui::Click(pressed, {10.0f, 50.0f});
     EXPECT_TRUE(row.Journal("p1").empty());
     EXPECT_EQ(row.Selector()->GetDragValue(), -1.0f);
+
+    // A crossed fader lying lower than the pressed one reads the pointer at the pressed fader's height.
+    row.C(1).setTopLeftPosition(20, 20);
+    gui::MouseDown(pressed, {10.0f, 50.0f});
+    row.DragThrough(pressed, {10.0f, 50.0f}, {{30.0f, 50.0f}});
+    row.Release(pressed, {10.0f, 50.0f}, {30.0f, 50.0f});
+    EXPECT_FLOAT_EQ(row.V(1), 0.5f);
 }
 
 TEST(ClickAndDragSelector, DescriptionErrors)
 {
-    const std::vector<std::pair<std::string, std::string>> cases = {
-        {R"(<click_and_drag_selector title="paint"/>)", "Attribute (parent-name) required not defined"},
-        {R"(<click_and_drag_selector title="paint" parent-name="nowhere"/>)",
-         "Parentcomponent nowhere not found for ClickAndDragSelector paint"},
-        {R"(<click_and_drag_selector title="paint" parent-name="row"><step component="c9"/></click_and_drag_selector>)",
-         "Child component c9 not found for ClickAndDragSelector paint"},
-        {R"(<click_and_drag_selector title="paint" parent-name="row"><step component="c1"/></click_and_drag_selector>)",
-         "Button c1 should be istrigonmousedown=\"1\" to be used on ClickAndDragSelector"},
+    struct Case
+    {
+        const char* kind;
+        std::string xml;
+        std::string message;
     };
-    for (const auto& [xml, message] : cases)
+    const std::vector<Case> cases = {
+        {"buttoncontrolled", R"(<click_and_drag_selector title="paint"/>)",
+         "Attribute (parent-name) required not defined"},
+        {"buttoncontrolled", R"(<click_and_drag_selector title="paint" parent-name="nowhere"/>)",
+         "Parentcomponent nowhere not found for ClickAndDragSelector paint"},
+        {"buttoncontrolled",
+         R"(<click_and_drag_selector title="paint" parent-name="row"><step component="c9"/></click_and_drag_selector>)",
+         "Child component c9 not found for ClickAndDragSelector paint"},
+        {"buttoncontrolled",
+         R"(<click_and_drag_selector title="paint" parent-name="row"><step component="c1"/></click_and_drag_selector>)",
+         "Button c1 should be istrigonmousedown=\"1\" to be used on ClickAndDragSelector"},
+        // Any child whose click comes on the release, not only buttons.
+        {"smartcomponent",
+         R"(<click_and_drag_selector title="paint" parent-name="row"><step component="c2"/></click_and_drag_selector>)",
+         "Button c2 should be istrigonmousedown=\"1\" to be used on ClickAndDragSelector"},
+    };
+    for (const Case& c : cases)
     {
         Row row;
-        EXPECT_FALSE(row.Make("buttoncontrolled", "", xml));
-        EXPECT_NE(row.Error().find(message), std::string::npos) << row.Error();
+        EXPECT_FALSE(row.Make(c.kind, "", c.xml));
+        EXPECT_NE(row.Error().find(c.message), std::string::npos) << row.Error();
     }
 }
 

@@ -201,6 +201,11 @@ TEST_F(Positioners, RelativeSidesGapsAndAdaptedSizes)
         {R"X(direction="left" offset="0.1")X", {23, 0, 30, 10}},
         {R"X(direction="right" adapt_size="true")X", {110, 40, 30, 20}},
         {R"X(direction="bottom" offset="x")X", {0, 60, 30, 10}},
+        // The leading number after blanks and a plus sign; infinities and NaN read as no number.
+        {R"X(direction="bottom" offset=" +0.5px")X", {0, 65, 30, 10}},
+        {R"X(direction="bottom" offset="1e-1")X", {0, 61, 30, 10}},
+        {R"X(direction="bottom" offset="nan")X", {0, 60, 30, 10}},
+        {R"X(direction="bottom" offset="-inf")X", {0, 60, 30, 10}},
     };
     Add("ref", {50, 40, 60, 20});
     SmartComponent& placed = Add("placed", {0, 0, 30, 10});

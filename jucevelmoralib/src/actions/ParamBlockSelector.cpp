@@ -52,8 +52,14 @@ std::unique_ptr<ParamBlockSelector> ParamBlockSelector::Create(const Node* node,
                              ParamNameOf(context, t.firstId - 1) + "'");
     };
     for (auto* a = node->first_attribute("block-start-param"); a != nullptr; a = a->next_attribute("block-start-param"))
-        for (const std::string& piece : stlutils::Split(std::string(a->value(), a->value_size()), ",", false))
+    {
+        // As for the block modifier: an empty piece between commas is a name without the macro.
+        std::vector<std::string> pieces = stlutils::Split(std::string(a->value(), a->value_size()), ",", true);
+        if (!pieces.empty() && pieces.back().empty())
+            pieces.pop_back();
+        for (const std::string& piece : pieces)
             parse(piece);
+    }
     for (const Node* child = node->first_node("block"); child != nullptr; child = child->next_sibling("block"))
         parse(XMLUtils::GetRequiredAttribute("block-start-param", child, nullptr, name));
     if (blocks.empty())

@@ -87,6 +87,37 @@ bool IsSafeRelativePath(const std::string& path)
     return true;
 }
 
+// The leading decimal integer of the text (white space and a sign allowed), held far beyond any list
+// length instead of wrapping; 0 when the text has none.
+long long LeadingIndex(const std::string& text)
+{
+    size_t i = text.find_first_not_of(" \t\n\r");
+    if (i == std::string::npos)
+        return 0;
+    const bool negative = text[i] == '-';
+    if (text[i] == '-' || text[i] == '+')
+        ++i;
+    long long value = 0;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i)
+        value = std::min(value * 10 + (text[i] - '0'), 1LL << 40);
+    return negative ? -value : value;
+}
+
+// Decodes group by group: a bad group, or a text that ends inside one, stops the decoding and keeps the
+// bytes of the complete groups before it.
+bool DecodeGroups(const std::string& text, std::string& bytes)
+{
+    bytes.clear();
+    for (size_t i = 0; i < text.size(); i += 4)
+    {
+        std::vector<uint8_t> group;
+        if (text.size() - i < 4 || !Velmora::DecodeBase64(text.substr(i, 4), group))
+            return false;
+        bytes.append(group.begin(), group.end());
+    }
+    return true;
+}
+
 bool IsHiddenTemporary(const std::string& name)
 {
     return !name.empty() && name.front() == '.';
@@ -210,6 +241,8 @@ std::unique_ptr<LocalPresetManager> LocalPresetManager::Create(const Node* eleme
     }
     if (const char* prioritary = AttributeText(element, "prioritary-param"))
         manager->mPrioritaryParam = LeadingInteger(prioritary);
+    // Empty without a samples manager.
+    manager->mSamplesFolder = context.mSamplesFolder;
     return manager;
 }
 
@@ -447,11 +480,12 @@ bool LocalPresetManager::IsPresetValid(const Node* root, int& count)
         mLastError = kCorrupted;
         return false;
     }
-    count = LeadingInteger(text);
+    const long long announced = LeadingIndex(text);
     int params = 0;
     for (const Node* p = root->first_node("param"); p != nullptr; p = p->next_sibling("param"))
         ++params;
-    if (params != count)
+    count = params;
+    if (params != announced)
     {
         CLOG(kCategory, LogLevel::Error,
              " Invalid preset : inconsistent nb of param between size node and param nodes.");
@@ -543,7 +577,7 @@ bool LocalPresetManager::LoadSteps(size_t presetIndex, size_t targetIndex)
             return false;
         long long index = position;
         if (const char* id = AttributeText(p, "id"))
-            index = LeadingInteger(id);
+            index = LeadingIndex(id);
         values.push_back({index, value});
     }
     // Path values are checked before anything is written: one that leaves the samples folder refuses the file.
@@ -594,10 +628,8 @@ bool LocalPresetManager::LoadSteps(size_t presetIndex, size_t targetIndex)
             SetDataOf(id, path.data(), path.size(), true);
             continue;
         }
-        std::vector<uint8_t> decoded;
-        const bool valid = Velmora::DecodeBase64(text, decoded);
-        std::string bytes(decoded.begin(), decoded.end());
-        if (!valid)
+        std::string bytes;
+        if (!DecodeGroups(text, bytes))
             CLOG(kCategory, LogLevel::Error, " Error while reading preset (bad data for param index ", i, " - name ",
                  controller.GetName(), ")");
         bytes.resize(CurrentBytes(controller).size(), '\0');
@@ -733,7 +765,9 @@ bool LocalPresetManager::SavePreset(const std::string& name, size_t targetIndex,
         return false;
     }
     mCollected.clear();
-    if (!fs::is_directory(file.parent_path(), error))
+    // A folder in the file's place, or a folder that takes no file, cannot be opened for writing.
+    const bool inTheWay = fs::exists(file, error) && !fs::is_regular_file(file, error);
+    if (inTheWay || !fs::is_directory(file.parent_path(), error) || ::access(file.parent_path().c_str(), W_OK) != 0)
     {
         CLOG_AT(kCategory, LogLevel::Error, " Failed to save preset ", path);
         mLastError = kCannotCreate;

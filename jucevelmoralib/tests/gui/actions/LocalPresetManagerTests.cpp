@@ -7,6 +7,7 @@
 #include "ActionTestSupport.h"
 #include "jucevelmoralib/src/DeclarativeUI/SignalConnector.h"
 #include "testkit/ExceptionMessage.h"
+#include "testkit/LogCapture.h"
 #include "testkit/ScopedFileSizeLimit.h"
 #include "testkit/TempDir.h"
 #include "testkit/gui/BuilderFakes.h"
@@ -137,6 +138,7 @@ protected:
         paths.mParameters[kName].data.assign(8, '\0');
         context.mResourcesFolder = (dir.Path() / "bundle" / "resources").string();
         presets.mHistory = &history;
+        context.mSamplesFolder = "/samples/";
         factory = dir.Path() / "bundle" / "resources" / "Env" / "Factory";
         user = dir.Path() / "bundle" / "resources" / "Env" / "User";
     }
@@ -156,7 +158,6 @@ protected:
                   R"(><controlled-block preset-name-param="EnvPreset"><controlled param="A"/><controlled param="B"/>)"
                   R"(<controlled param="Blob"/><controlled param="Sample"/></controlled-block></localpresetmanager>)"),
             "local", context, &presets);
-        manager->mSamplesFolder = "/samples/";
         SignalConnector(*manager, recorder).Connect("LocalPresetLoading", "Int");
         return manager;
     }
@@ -462,4 +463,58 @@ TEST_F(LocalPresets, HandlersHearThePresetNameParameterAndViewsReboundElsewhereA
                       &presets);
               }),
               "[Local Preset Manager] Mandatory component knob has wrong type. Must be a GuiHandler.");
+}
+
+TEST_F(LocalPresets, DataDecodesWholeGroupsOnlyAndStrayIdsWriteNothing)
+{
+    // The blob holds 16 bytes; a fault keeps the complete groups before it, padded with zeros.
+    const std::string abc = std::string("ABC") + std::string(13, '\0');
+    struct Case
+    {
+        std::string text;
+        std::string bytes;
+        bool logged;
+    };
+    const std::vector<Case> cases {
+        {"QUJD", abc, false},    {"YWFhYWFhYWFhYWFhYWFhYWFhYWE=", std::string(16, 'a'), false},
+        {"QUJDRE!=", abc, true}, {"QUJDRA", abc, true},
+        {"QUJD=QUJ", abc, true}, {"QUJDRA==", std::string("ABCD") + std::string(12, '\0'), false},
+    };
+    for (const Case& c : cases)
+    {
+        WriteFactory("Blob", {"0.1", "0.2", c.text, ""});
+        auto manager = Make();
+        testkit::LogCapture log;
+        ASSERT_TRUE(manager->LoadPreset(0, 0)) << c.text;
+        EXPECT_EQ(paths.mParameters[kBlob].data, c.bytes) << c.text;
+        EXPECT_EQ(log.Contains(" Error while reading preset (bad data for param index 2 - name Blob)"), c.logged)
+            << c.text;
+    }
+
+    // Ids below 0 or past the collected list, however long, are skipped; the rest are not moved.
+    paths.mParameters[kA].value = 0.25f;
+    dir.Write("bundle/resources/Env/Factory/Blob.env",
+              "<rootnode><size nb-params=\"4\"/><param id=\"4294967296\" value=\"0.9\"/>"
+              "<param id=\"-1\" value=\"0.8\"/><param id=\"99999999999999999999\" value=\"0.7\"/>"
+              "<param id=\"1\" value=\"0.6\"/></rootnode>");
+    auto manager = Make();
+    ASSERT_TRUE(manager->LoadPreset(0, 0));
+    EXPECT_FLOAT_EQ(paths.mParameters[kA].value, 0.25f);
+    EXPECT_FLOAT_EQ(paths.mParameters[kB].value, 0.6f);
+}
+
+TEST_F(LocalPresets, ABuiltManagerTakesTheSamplesFolderAndAFileItCannotOpenIsNotCreated)
+{
+    auto manager = Make();
+    EXPECT_EQ(manager->mSamplesFolder, "/samples/");
+    context.mSamplesFolder.clear();
+    EXPECT_EQ(Make()->mSamplesFolder, "");
+
+    // A folder where the file would go.
+    fs::create_directories(user / "Taken.env");
+    testkit::LogCapture log;
+    EXPECT_FALSE(manager->SavePreset("Taken", 0, false));
+    EXPECT_EQ(manager->GetLastError(), LocalPresetManager::kCannotCreate);
+    EXPECT_TRUE(log.Contains(" Failed to save preset " + (user / "Taken.env").string()));
+    EXPECT_TRUE(fs::is_directory(user / "Taken.env"));
 }

@@ -246,3 +246,98 @@ TEST_F(Blocks, TheSelectorRebindsItsViewsToBlockKAndKeepsTheBlockWhenAnIdIsMissi
         }),
         "<no exception>");
 }
+
+TEST_F(Blocks, SelectorItemsChooseBlocksWithinTheSelectorsLimits)
+{
+    generator.mParameters[40] = testkit::gui::Items({"1", "2", "3", "4"}, 0);
+    generator.mParameters[40].name = "OscSel";
+    struct Case
+    {
+        std::string attributes;
+        int item;
+        int block;
+    };
+    const std::vector<Case> cases {
+        {"", 2, 2},
+        {R"( param-first-item-none="1")", 0, 0},
+        {R"( param-first-item-none="1")", 1, 0},
+        {R"( param-first-item-none="1")", 3, 2},
+        {R"( max-block="2")", 2, 0},
+        {R"( max-block="2")", 1, 1},
+    };
+    for (const Case& c : cases)
+    {
+        generator.mParameters[40].value = 0.0f;
+        View view("editor", &generator, {11});
+        context.mComponents["editor"] = &view;
+        auto selector = ParamBlockSelector::Create(
+            Parse(R"(<param_block_selector param="OscSel" block-start-param="Osc${BLOCK_IDX}_A")" + c.attributes +
+                  R"(><smartcomponent title="editor"/></param_block_selector>)"),
+            "select", context);
+        SignalConnector(*selector, marks).Connect("BlockUpdated", "Void");
+        TakeJournal();
+        selector->SetValueOf(40, (static_cast<float>(c.item) + 0.5f) / 4.0f, true);
+        EXPECT_EQ(selector->GetCurrentBlock(), c.block) << c.attributes << " item " << c.item;
+        EXPECT_EQ(view.GetParamIdFromIdx(0), 11 + 4 * c.block) << c.attributes << " item " << c.item;
+        EXPECT_EQ(TakeJournal().size(), c.block == 0 ? 0u : 1u) << c.attributes << " item " << c.item;
+    }
+}
+
+TEST_F(Blocks, SelectorBuildErrorsNameTheirCause)
+{
+    generator.mParameters[40] = testkit::gui::Items({"1", "2", "3", "4"}, 0);
+    generator.mParameters[40].name = "OscSel";
+    View view("editor", &generator, {11});
+    context.mComponents["editor"] = &view;
+    class Bound : public JuceVelmoraLib::DeclarativeUI::ISmartComponentListener, public IViewControlled
+    {
+    public:
+        explicit Bound(IParameterControllerGenerator* generator)
+            : ISmartComponentListener("bound"), IViewControlled(generator, std::int32_t {11}, nullptr)
+        {
+        }
+        void UpdateViewFromModel(std::int32_t) override {}
+    } bound(&generator);
+    context.mActions["bound"] = &bound;
+    struct Case
+    {
+        std::string inner;
+        std::string message;
+    };
+    const std::string macro = "block-start-param=\"Osc${BLOCK_IDX}_A";
+    const std::vector<Case> cases {
+        {macro + ",,Osc${BLOCK_IDX}_C\">",
+         "select: block-start-param attribute MUST contain the BLOCK_IDX macro. It's required to compute the block "
+         "size."},
+        {"block-start-param=\"Osc${BLOCK_IDX}_B\">",
+         "select: block-start-param 'Osc${BLOCK_IDX}_B' is not the first param of the block. There's at least one "
+         "parameter before: 'Osc1_A'"},
+        {">", "select: param_block_selector needs at least one block-start-param attribute."},
+        {macro + "\" start-value=\"-1\">", "select: invalid start value."},
+        {macro + ",Osc${BLOCK_IDX}_A\"><smartcomponent title=\"editor\"/>",
+         "select: blocks managed by the same param_block_selector can't overlap !"},
+        {macro + "\"><smartcomponent title=\"nope\"/>", "select: smartcomponent nope not found."},
+        {macro + "\"><smartcomponent title=\"editor\" exclude=\"x\"/>",
+         "select: exclude is accepted only if include-children is true"},
+        {macro + "\"><action title=\"bound\" include-children=\"1\"/>",
+         "select: include-children is not accepted on actions."},
+        {macro + "\"><action title=\"nope\"/>", "select: action nope not found."},
+    };
+    for (const Case& c : cases)
+    {
+        const std::string message = testkit::MessageOf([&] {
+            ParamBlockSelector::Create(
+                Parse("<param_block_selector param=\"OscSel\" " + c.inner + "</param_block_selector>"), "select",
+                context);
+        });
+        EXPECT_NE(message.find(c.message), std::string::npos) << c.inner << "\n" << message;
+        EXPECT_EQ(context.mStringConstants.count("BLOCK_IDX"), 0u);
+    }
+    // An action bound inside the blocks is a target.
+    auto selector = ParamBlockSelector::Create(
+        Parse(R"(<param_block_selector param="OscSel" block-start-param="Osc${BLOCK_IDX}_A">)"
+              R"(<action title="bound"/></param_block_selector>)"),
+        "select", context);
+    selector->SetValueOf(40, 0.3f, true);
+    EXPECT_EQ(bound.GetParamIdFromIdx(0), 15);
+}

@@ -3,6 +3,12 @@
 #include "basictools/CException.h"
 #include "basictools/stlutils.h"
 
+#include <algorithm>
+#include <locale>
+#include <optional>
+#include <sstream>
+#include <utility>
+
 namespace stlutils
 {
 namespace
@@ -101,5 +107,44 @@ std::string ResolveConstant(const std::string& text, const StringConstantMap& co
             return named->second;
     }
     return copy;
+}
+
+std::string ReplaceNumericConstants(const std::string& text, const std::unordered_map<std::string, double>& constants,
+                                    const std::vector<std::string>& skipped)
+{
+    // One pass over the text, trying the longest name first at each place: a skipped name is copied whole, so
+    // no shorter constant cuts it, and an inserted value is not scanned again.
+    std::vector<std::pair<std::string, std::optional<std::string>>> names;
+    for (const std::string& name : skipped)
+        if (!name.empty())
+            names.emplace_back(name, std::nullopt);
+    for (const auto& [name, value] : constants)
+    {
+        if (name.empty() || std::find(skipped.begin(), skipped.end(), name) != skipped.end())
+            continue;
+        std::ostringstream printed;
+        printed.imbue(std::locale::classic());
+        printed << value;
+        names.emplace_back(name, printed.str());
+    }
+    std::sort(names.begin(), names.end(), [](const auto& a, const auto& b) {
+        return a.first.size() != b.first.size() ? a.first.size() > b.first.size() : a.first < b.first;
+    });
+    std::string out;
+    out.reserve(text.size());
+    for (size_t at = 0; at < text.size();)
+    {
+        const auto match = std::find_if(names.begin(), names.end(), [&](const auto& entry) {
+            return text.compare(at, entry.first.size(), entry.first) == 0;
+        });
+        if (match == names.end())
+        {
+            out += text[at++];
+            continue;
+        }
+        out += match->second.value_or(match->first);
+        at += match->first.size();
+    }
+    return out;
 }
 } // namespace stlutils

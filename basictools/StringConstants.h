@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <map>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 namespace stlutils
 {
@@ -33,4 +35,11 @@ size_t ReplaceConstantAt(std::string& work, size_t open, size_t end, const std::
 // A text that is a constant's name gives its value; otherwise every constant's name (in name order) is
 // replaced in the text by its value, and a result that is itself a constant's name gives that value.
 std::string ResolveConstant(const std::string& text, const StringConstantMap& constants);
+
+// Every occurrence of each numeric constant's name replaced by its value as a stream prints a double, except
+// the names to skip, which stay whole. Plain text replacement in one pass, longest name first at each place:
+// a name inside a longer word is replaced too, unless the longer word is a constant or a skipped name, and an
+// inserted value is not scanned again.
+std::string ReplaceNumericConstants(const std::string& text, const std::unordered_map<std::string, double>& constants,
+                                    const std::vector<std::string>& skipped);
 } // namespace stlutils

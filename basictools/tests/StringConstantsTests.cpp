@@ -86,3 +86,25 @@ TEST(ResolveConstantTests, WholeNamesAndSubstrings)
     EXPECT_EQ(stlutils::ResolveConstant("QQ", {{"Q", "R"}, {"RR", "done"}}), "done");
     EXPECT_EQ(stlutils::ResolveConstant("", kConstants), "");
 }
+
+TEST(ReplaceNumericConstantsTests, NamesAreReplacedLongestFirstExceptTheSkippedOnes)
+{
+    const std::unordered_map<std::string, double> constants = {
+        {"W", 10}, {"WIDE", 0.25}, {"H", 2.5}, {"PW", 99}, {"", 1}};
+    struct Case
+    {
+        const char* text;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"W/2", "10/2"},
+        // The longer name keeps its value; a shorter name inside another word is still replaced.
+        {"WIDE+W", "0.25+10"},
+        {"Wheel", "10heel"},
+        // A skipped name stays whole: W does not cut it.
+        {"PW-H", "PW-2.5"},
+        {"", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(stlutils::ReplaceNumericConstants(c.text, constants, {"PW"}), c.expected) << c.text;
+}

@@ -81,6 +81,22 @@ TEST(WidgetPreview, GeneratesTheFramedDescriptionWithStylesAndConstantsInlined)
                   kFooter);
 }
 
+TEST(WidgetPreview, TheBuildersLayoutVariablesStayAsNamesWhateverThePluginContextLeftInThem)
+{
+    Preview preview;
+    auto& context = preview.mPresets.mPluginBuilder.GetContext();
+    // The values the plug-in's builder left from the last component it placed, beside a product constant.
+    const std::vector<std::string> layout = {"PW",  "PH",  "PXB",  "PXE",    "PXC",   "PYB",
+                                             "PYE", "PYC", "FILL", "THIS_W", "THIS_H"};
+    for (const std::string& name : layout)
+        context.mDoubleConstants[name] = 7;
+    context.mDoubleConstants["GAP"] = 3;
+    for (const std::string& name : layout)
+        EXPECT_EQ(preview.mPreview.GenerateXml(R"(<a x=")" + name + R"(+GAP"/>)", {}, {}),
+                  std::string(kHeader) + R"(<a x=")" + name + R"(+3" check-bounds="0"/>)" + kFooter)
+            << name;
+}
+
 TEST(WidgetPreview, StylesExpandChildFirstAndLoopingChainsStopWithTheErrorText)
 {
     EXPECT_EQ(WidgetPreviewBuilder::StripStyle(R"(<predefined-style title="Knob:Base" w="1" h="2"/>)"),

@@ -52,28 +52,21 @@ TEST(WidgetTemplateCatalog, CategoriesGiveOverviewEntriesAndOrderedTemplates)
 
     const auto catalog = ReadTemplateCatalog(folder.Path());
     ASSERT_NE(catalog, nullptr);
-    // Four folders get categories; the empty one has no overview entry.
-    ASSERT_EQ(catalog->mCounts.size(), 4u);
-    EXPECT_EQ(catalog->mCounts[0], 2);
+    // Folders are numbered in byte order of their names: buttons 1, empty 2, knobs 3. The empty one has no
+    // overview entry, and the folder after it keeps its own number.
+    EXPECT_EQ(catalog->mCounts, (std::vector<int> {2, 2, 0, 9}));
     const auto& records = catalog->mRecords;
     ASSERT_EQ(records.size(), 2u + 9u + 2u);
-
-    int buttons = 0;
-    int knobs = 0;
-    for (int i = 0; i < 2; ++i)
-    {
-        const TemplateRecord& entry = records[static_cast<size_t>(i)];
-        EXPECT_EQ(entry.mCategory, 0);
-        (entry.mName == "buttons" ? buttons : knobs) = entry.mPosition + 1;
-    }
-    ASSERT_GT(buttons, 0);
-    ASSERT_GT(knobs, 0);
-    EXPECT_EQ(catalog->mCounts[static_cast<size_t>(buttons)], 2);
-    EXPECT_EQ(catalog->mCounts[static_cast<size_t>(knobs)], 9);
+    const int buttons = 1;
+    const int knobs = 3;
+    EXPECT_EQ(records[0].mCategory, 0);
+    EXPECT_EQ(records[0].mName, "buttons");
+    EXPECT_EQ(records[0].mPosition, buttons - 1);
+    EXPECT_EQ(records[1].mCategory, 0);
+    EXPECT_EQ(records[1].mName, "knobs");
+    EXPECT_EQ(records[1].mPosition, knobs - 1);
     // The overview entry shows its folder's first template.
-    for (int i = 0; i < 2; ++i)
-        if (records[static_cast<size_t>(i)].mName == "buttons")
-            EXPECT_EQ(records[static_cast<size_t>(i)].mComponentText, R"(<button title="ab"/>)");
+    EXPECT_EQ(records[0].mComponentText, R"(<button title="ab"/>)");
 
     std::vector<std::string> buttonNames;
     std::vector<std::string> knobNames;

@@ -33,8 +33,10 @@ const std::string kEmptyBody = std::string(R"(<smartcomponent title="message" ce
 constexpr const char* kCheckBounds = R"( check-bounds="0")";
 // "<predefined-style " opens every style text.
 constexpr std::size_t kStyleOpeningLength = 18;
-// Layout variables the builder itself sets while it places each component; never replaced by their values.
-constexpr const char* kLayoutNames[] = {"PW", "PH", "PXB", "PXE", "PYB", "PYE", "FILL"};
+// The layout variables the builder sets while it places each component: the plug-in GUI's context holds the
+// values left from its own last component, so they are never replaced.
+const std::vector<std::string> kLayoutNames = {"PW",  "PH",  "PXB",  "PXE",    "PXC",   "PYB",
+                                               "PYE", "PYC", "FILL", "THIS_W", "THIS_H"};
 
 // Where the attribute's value lies in the text: [begin, end) of the whole attribute (name to closing quote)
 // and of its value. False when the text has no such attribute.
@@ -89,13 +91,6 @@ std::string StyleTitle(const std::string& styleText)
 std::string NameOfTitle(const std::string& title)
 {
     return title.substr(0, title.find(':'));
-}
-
-std::string PrintDouble(double value)
-{
-    std::ostringstream out;
-    out << value;
-    return out.str();
 }
 
 std::string ModuleStemOfThisCode()
@@ -173,25 +168,14 @@ std::string WidgetPreviewBuilder::GenerateXml(const std::string& componentText,
             stlutils::ReplaceAllInPlace(text, reference, ExpandStyle(name, styleTexts));
     }
 
-    // 3. The plug-in GUI's numeric constants, the longer names first so that no shorter one cuts them.
+    // 3. The plug-in GUI's numeric constants.
     DeclarativeUI::UIBuilder* pluginBuilder = mPresetManager != nullptr ? mPresetManager->GetUIBuilder() : nullptr;
     bool dollarSyntax = false;
     if (pluginBuilder != nullptr)
     {
         const DeclarativeUI::SShared& context = pluginBuilder->GetContext();
         dollarSyntax = context.mDollarSyntax;
-        std::vector<std::pair<std::string, double>> numeric(context.mDoubleConstants.begin(),
-                                                            context.mDoubleConstants.end());
-        std::sort(numeric.begin(), numeric.end(), [](const auto& a, const auto& b) {
-            return a.first.size() != b.first.size() ? a.first.size() > b.first.size() : a.first < b.first;
-        });
-        for (const auto& [name, value] : numeric)
-        {
-            if (name.empty() || std::find_if(std::begin(kLayoutNames), std::end(kLayoutNames),
-                                             [&](const char* kept) { return name == kept; }) != std::end(kLayoutNames))
-                continue;
-            stlutils::ReplaceAllInPlace(text, name, PrintDouble(value));
-        }
+        text = stlutils::ReplaceNumericConstants(text, context.mDoubleConstants, kLayoutNames);
     }
 
     // 4. The given constants, in the plug-in GUI's syntax.

@@ -198,8 +198,9 @@ void WidgetEditorAdvancedPanel::CollectStyles(const rapidxml::xml_node<char>* no
     // style is known by its file and title; a chain longer than 16 styles ends too.
     for (int depth = 0; !reference.empty() && depth < kMaxStyleChain; ++depth)
     {
-        std::string lookup = reference.substr(0, reference.find(':'));
-        XMLUtils::GuiNode style = XMLUtils::FindGuiNode(ResourcesFolder() + "/", GetDescriptionFileName(), lookup,
+        // A style matches by its title up to the first ":", so a reference that holds one finds none and the
+        // chain goes on with the part after it.
+        XMLUtils::GuiNode style = XMLUtils::FindGuiNode(ResourcesFolder() + "/", GetDescriptionFileName(), reference,
                                                         "predefined-styles", mDocuments, context);
         if (style.mNode != nullptr)
         {

@@ -62,18 +62,28 @@ std::unique_ptr<TemplateCatalog> ReadTemplateCatalog(const fs::path& folder)
         CLOG("gui", LogLevel::Warning, "Widget templates folder not found: ", folder.string());
         return catalog;
     }
+    // Category folders in byte order of their names, so that a category keeps its number from run to run.
+    std::vector<fs::path> folders;
+    for (fs::directory_iterator entry(folder, error), end; !error && entry != end; entry.increment(error))
+    {
+        std::error_code kind;
+        if (entry->is_directory(kind))
+            folders.push_back(entry->path());
+    }
+    if (error)
+        CLOG("gui", LogLevel::Error, "Widget templates folder not readable: ", folder.string(), ": ", error.message());
+    std::sort(folders.begin(), folders.end(),
+              [](const fs::path& a, const fs::path& b) { return a.filename().string() < b.filename().string(); });
     std::vector<TemplateRecord> overview;
     std::vector<TemplateRecord> templates;
     int category = 0;
-    for (fs::directory_iterator entry(folder, error), end; !error && entry != end; entry.increment(error))
+    for (const fs::path& categoryFolder : folders)
     {
-        if (!entry->is_directory(error))
-            continue;
         ++category;
         catalog->mCounts.push_back(0);
         std::vector<fs::path> files;
         std::error_code listing;
-        for (fs::directory_iterator file(entry->path(), listing), last; !listing && file != last;
+        for (fs::directory_iterator file(categoryFolder, listing), last; !listing && file != last;
              file.increment(listing))
         {
             const std::string name = file->path().filename().string();
@@ -92,7 +102,7 @@ std::unique_ptr<TemplateCatalog> ReadTemplateCatalog(const fs::path& folder)
             {
                 TemplateRecord entryRecord;
                 entryRecord.mCategory = 0;
-                entryRecord.mName = entry->path().filename().string();
+                entryRecord.mName = categoryFolder.filename().string();
                 entryRecord.mComponentText = texts.mComponent;
                 entryRecord.mStyleTexts = texts.mStyles;
                 entryRecord.mPosition = category - 1;
@@ -109,8 +119,6 @@ std::unique_ptr<TemplateCatalog> ReadTemplateCatalog(const fs::path& folder)
             ++catalog->mCounts[static_cast<size_t>(category)];
         }
     }
-    if (error)
-        CLOG("gui", LogLevel::Error, "Widget templates folder not readable: ", folder.string(), ": ", error.message());
     // Templates of category 1 first, then 2, ...: their positions count from the end of the overview.
     std::stable_sort(templates.begin(), templates.end(),
                      [](const TemplateRecord& a, const TemplateRecord& b) { return a.mCategory < b.mCategory; });
@@ -156,7 +164,6 @@ void WidgetTemplateComponent::BuildChildren()
     mBorder = juce::Colour(0x33CCCCCCu);
     BorderStroke().SetThickness(1.5f);
     SetBorder(true);
-    SetRoundedCornersSize(6.0f);
     ApplyColours(false);
     addAndMakeVisible(*mTitle);
     addAndMakeVisible(*mPreview);

@@ -137,9 +137,8 @@ TEST(WidgetEditor, TheCataloguePagesEightTilesAtATimeAndGoesBack)
     EditorRig rig;
     ASSERT_TRUE(rig.window->IsBuilt());
     WidgetEditorCatalogPanel& catalog = rig.Catalog();
-    auto overview = rig.Shown();
-    std::sort(overview.begin(), overview.end());
-    EXPECT_EQ(overview, (std::vector<std::string> {"many", "two"}));
+    // The categories in byte order of their folders' names.
+    EXPECT_EQ(rig.Shown(), (std::vector<std::string> {"many", "two"}));
     EXPECT_FALSE(rig.Visible("catalog-templates-back-button"));
     EXPECT_FALSE(rig.Visible("catalog-templates-previous-button"));
     EXPECT_FALSE(rig.Visible("catalog-templates-next-button"));
@@ -152,6 +151,7 @@ TEST(WidgetEditor, TheCataloguePagesEightTilesAtATimeAndGoesBack)
     EXPECT_TRUE(rig.Visible("catalog-templates-back-button"));
     const int width = catalog.GetTemplates()->getWidth();
     EXPECT_EQ(rig.Tile("t1")->getWidth(), width / 4 - 20);
+    EXPECT_EQ(rig.Tile("t1")->GetRoundedCornersSize(), 0.0f);
 
     rig.Click(catalog, rig.Find("catalog-templates-next-button"));
     EXPECT_EQ(rig.Shown(), (std::vector<std::string> {"t9"}));
@@ -237,7 +237,7 @@ TEST(WidgetEditor, AComponentOfThePluginGuiLoadsWithItsStylesAndSavesBack)
 }
 
 // Styles that name each other ("A:B" and "B:A"), or themselves, are each collected once and the walk ends; a
-// chain of 20 different styles stops after 16.
+// chain of 20 different styles stops after 16; a component's reference "A:C" collects C only.
 TEST(WidgetEditor, AStyleChainThatComesBackOnItselfStopsAtTheFirstStyleSeenAgain)
 {
     EditorRig rig;
@@ -250,6 +250,7 @@ TEST(WidgetEditor, AStyleChainThatComesBackOnItselfStopsAtTheFirstStyleSeenAgain
     <box title="pair" x="0" y="0" w="10" h="10" predefined-style="A"/>
     <box title="self" x="0" y="0" w="10" h="10" predefined-style="C"/>
     <box title="long" x="0" y="0" w="10" h="10" predefined-style="S0"/>
+    <box title="colon" x="0" y="0" w="10" h="10" predefined-style="A:C"/>
   </components>
   <predefined-styles>
     <predefined-style title="A:B" w="1"/>
@@ -269,4 +270,8 @@ TEST(WidgetEditor, AStyleChainThatComesBackOnItselfStopsAtTheFirstStyleSeenAgain
     EXPECT_NE(advanced.GetStyleTexts()[0].find(R"(title="C:C")"), std::string::npos);
     rig.window->LoadComponent("long");
     EXPECT_EQ(advanced.GetStyleTexts().size(), 16u);
+    // A reference holding ":" names no style itself: the chain goes on with the part after it.
+    rig.window->LoadComponent("colon");
+    ASSERT_EQ(advanced.GetStyleTexts().size(), 1u);
+    EXPECT_NE(advanced.GetStyleTexts()[0].find(R"(title="C:C")"), std::string::npos);
 }

@@ -123,6 +123,9 @@ std::unique_ptr<ParamBlockModifier> ParamBlockModifier::Create(const Node* node,
     std::vector<std::string> templateTexts;
     auto registerTemplate = [&](const std::string& text) {
         const BlockTemplate t = ResolveBlockTemplate(context, name, "param_block_modifier", text, index0, index1);
+        // An unknown block 1 would pass the unsigned order test; it is as bad as an unknown block 0.
+        if (t.nextId == -1)
+            THROW_CEXCEPTION(name + ": bad parameter. '" + t.firstName + "' is greater than '" + t.nextName + "'");
         if (blockSizeAttribute == nullptr)
         {
             const std::string last = ParamNameOf(context, t.nextId - 1);
@@ -161,7 +164,8 @@ std::unique_ptr<ParamBlockModifier> ParamBlockModifier::Create(const Node* node,
             BlockDesc& block = templates[static_cast<size_t>(found - templateTexts.begin())];
             std::vector<std::uint32_t>& list = tag == "copy_ignore" ? block.copyIgnore : block.swapIgnore;
             {
-                const ScopedMacro defined(context, std::to_string(startValue));
+                // Block 0's own index text, "A" in alphabetical mode.
+                const ScopedMacro defined(context, index0);
                 for (const Node* p = child->first_node("multiple_params"); p != nullptr;
                      p = p->next_sibling("multiple_params"))
                 {

@@ -4,9 +4,9 @@
 #include "basictools/CException.h"
 #include "basictools/CLog.h"
 #include "basictools/stlutils.h"
+#include "jucevelmoralib/src/DeclarativeUI/ControlElements.h"
 #include "jucevelmoralib/src/DeclarativeUI/ParametersAttributes.h"
 #include "jucevelmoralib/src/DeclarativeUI/SShared.h"
-#include "jucevelmoralib/src/DeclarativeUI/UIBuilderUtils.h"
 #include "jucevelmoralib/src/Undo/IUndoSystem.h"
 #include "jucevelmoralib/src/Utils/XMLUtils.h"
 
@@ -191,11 +191,11 @@ std::unique_ptr<ParamBlockModifier> ParamBlockModifier::Create(const Node* node,
     }
 
     std::vector<Group> groups;
-    UIBuilderUtils::BuildArrayNode(
-        node, context,
+    // The builder's walk consumes "group" elements as expansion containers; the expansion itself hands the
+    // container's own "group" children over.
+    XMLUtils::ForEachExpandedChild(
+        node, context, "group",
         [&](const Node* child) {
-            if (NameOf(child) != "group")
-                return;
             Group group;
             for (int n = 1;; ++n)
             {
@@ -211,7 +211,12 @@ std::unique_ptr<ParamBlockModifier> ParamBlockModifier::Create(const Node* node,
                     continue;
                 }
                 BlockDesc block = templates[static_cast<size_t>(n - 1)];
-                const auto s = static_cast<std::uint32_t>(ResolveParamId(name, context, value, false));
+                const std::int32_t first = ResolveParamId(name, context, value, false);
+                // -1 would start the group's blocks at the first parameters of the plug-in.
+                if (first == -1)
+                    THROW_CEXCEPTION(name + ": first-param-block-" + std::to_string(n) + " '" + value +
+                                     "' names no parameter");
+                const auto s = static_cast<std::uint32_t>(first);
                 const std::uint32_t shift = s - block.start;
                 for (std::uint32_t& id : block.copyIgnore)
                     id += shift;
@@ -222,7 +227,7 @@ std::unique_ptr<ParamBlockModifier> ParamBlockModifier::Create(const Node* node,
             }
             groups.push_back(std::move(group));
         },
-        0);
+        false);
     if (groups.empty())
         groups.push_back(templates);
 

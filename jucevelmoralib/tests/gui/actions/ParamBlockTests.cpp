@@ -190,6 +190,9 @@ TEST_F(Blocks, TemplateErrorsNameTheirCause)
         // Block 0 exists, block 1 does not.
         {R"(<param_block_modifier block-start-param="Osc${BLOCK_IDX}_A" start-value="3" max-block="3"/>)",
          "blocks: bad parameter. 'Osc3_A' is greater than 'Osc4_A'"},
+        {R"(<param_block_modifier block-start-param="Osc${BLOCK_IDX}_A" max-block="3">)"
+         R"(<group first-param-block-1="Nope_A"/></param_block_modifier>)",
+         "blocks: first-param-block-1 'Nope_A' names no parameter"},
     };
     for (const Case& c : cases)
     {
@@ -198,6 +201,22 @@ TEST_F(Blocks, TemplateErrorsNameTheirCause)
         EXPECT_NE(message.find(c.message), std::string::npos) << message;
         EXPECT_EQ(context.mStringConstants.count("BLOCK_IDX"), 0u);
     }
+}
+
+TEST_F(Blocks, GroupsSelectTheirOwnBlocksAndAnIndexPastTheGroupsWritesNothing)
+{
+    auto modifier = Modifier("", R"(<group first-param-block-1="Osc1_A"/><group first-param-block-1="Osc3_A"/>)");
+    ASSERT_EQ(modifier->GetGroups().size(), 2u);
+    Edits();
+    Call<void(std::int32_t, std::int32_t)>(*modifier, "CopyPasteBlock", 0, 1);
+    EXPECT_EQ(Edits(), (std::vector<std::string> {"set Osc3_A 0.1000 notify", "set Osc3_B 0.1100 notify",
+                                                  "set Osc3_C 0.1200 notify", "set Osc3_D 0.1300 notify"}));
+    // max-block allows index 2, but there is no third group.
+    TakeJournal();
+    Call<void(std::int32_t, std::int32_t)>(*modifier, "SwapBlock", 0, 2);
+    Call<void(std::int32_t)>(*modifier, "ResetBlock", 2);
+    EXPECT_TRUE(Edits().empty());
+    EXPECT_TRUE(TakeJournal().empty());
 }
 
 TEST_F(Blocks, AlphabeticalIgnoreListsNameBlockAByItsLetter)

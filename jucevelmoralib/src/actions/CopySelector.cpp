@@ -74,7 +74,8 @@ CopySelector::CopySelector(const std::string& name, IParameterControllerGenerato
                            const std::vector<std::int32_t>& paramIds, std::vector<CopyIcon*> icons, size_t nbComponents,
                            Texts texts)
     : ISmartComponentListener(name), IViewControlled(generator, paramIds, nullptr), mParamIds(paramIds),
-      mIcons(std::move(icons)), mTexts(std::move(texts)), mNbComponents(nbComponents), mSlotFlags(nbComponents, false)
+      mIcons(std::move(icons)), mCopyText(std::move(texts.copy)), mCopiedText(std::move(texts.copied)),
+      mPasteText(std::move(texts.paste)), mNbComponents(nbComponents), mSlotFlags(nbComponents, false)
 {
     RegisterSignal<void()>("TrigCopy", &mTrigCopy);
     RegisterSignal<void()>("TrigPaste", &mTrigPaste);
@@ -91,7 +92,7 @@ CopySelector::CopySelector(const std::string& name, IParameterControllerGenerato
     for (CopyIcon* icon : mIcons)
     {
         icon->AddListener(this);
-        icon->SetText(mTexts.copy);
+        icon->SetText(mCopyText);
     }
 }
 
@@ -197,12 +198,12 @@ void CopySelector::RefreshIcons()
         if (mMode == 0)
         {
             icon->SetCopyMode(0);
-            icon->SetText(mTexts.copy);
+            icon->SetText(mCopyText);
         }
         else
         {
             icon->SetCopyMode(1);
-            icon->SetText(static_cast<size_t>(icon->mIndex) == mSelectedIndex ? mTexts.copied : mTexts.paste);
+            icon->SetText(static_cast<size_t>(icon->mIndex) == mSelectedIndex ? mCopiedText : mPasteText);
         }
         icon->repaint();
     }

@@ -71,7 +71,9 @@ private:
     size_t mSelectedIndex = 0;
     int mMode = 0;
     std::vector<CopyIcon*> mIcons;
-    Texts mTexts;
+    std::string mCopyText;
+    std::string mCopiedText;
+    std::string mPasteText;
     size_t mNbComponents = 0;
     std::vector<bool> mSlotFlags;
     bool mTransactionOpen = false;

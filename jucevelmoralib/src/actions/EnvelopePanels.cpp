@@ -194,10 +194,7 @@ std::unique_ptr<EnvelopePanelManager> EnvelopePanelManager::Create(const Node* e
                                                           ListedIds(element, title, context), count);
     for (const Node* child = element->first_node("panel"); child != nullptr; child = child->next_sibling("panel"))
     {
-        const auto* nameAttribute = child->first_attribute("name");
-        if (nameAttribute == nullptr)
-            THROW_CEXCEPTION("[Env Panel Manager] A panel has no name.");
-        const std::string name(nameAttribute->value(), nameAttribute->value_size());
+        const std::string name = XMLUtils::GetRequiredAttribute("name", child, nullptr, "");
         SmartComponent* component = context.mRootComponent != nullptr ? context.mRootComponent->FindChild(name, true)
                                                                       : nullptr;
         if (component == nullptr)
@@ -277,8 +274,6 @@ std::unique_ptr<EnvelopeTabbedGroup> EnvelopeTabbedGroup::Create(const Node* ele
     for (const Node* child = element->first_node("envelope"); child != nullptr && group->mTabs.size() < 4;
          child = child->next_sibling("envelope"))
     {
-        if (child->first_attribute("component") == nullptr)
-            THROW_CEXCEPTION("[EnvTabbedGroup] An envelope has no component.");
         const std::string name = XMLUtils::GetRequiredStringAttribute(context, "component", child, nullptr, "");
         SmartComponent* component = context.mRootComponent != nullptr ? context.mRootComponent->FindChild(name, true)
                                                                       : nullptr;

@@ -4,9 +4,9 @@
 #include "basictools/CException.h"
 #include "basictools/CLog.h"
 #include "basictools/stlutils.h"
+#include "jucevelmoralib/src/DeclarativeUI/ControlElements.h"
 #include "jucevelmoralib/src/DeclarativeUI/ParametersAttributes.h"
 #include "jucevelmoralib/src/DeclarativeUI/SShared.h"
-#include "jucevelmoralib/src/DeclarativeUI/UIBuilderUtils.h"
 #include "jucevelmoralib/src/Undo/IUndoSystem.h"
 #include "jucevelmoralib/src/Utils/XMLUtils.h"
 
@@ -123,6 +123,9 @@ std::unique_ptr<ParamBlockModifier> ParamBlockModifier::Create(const Node* node,
     std::vector<std::string> templateTexts;
     auto registerTemplate = [&](const std::string& text) {
         const BlockTemplate t = ResolveBlockTemplate(context, name, "param_block_modifier", text, index0, index1);
+        // An unknown block 1 would pass the unsigned order test; it is as bad as an unknown block 0.
+        if (t.nextId == -1)
+            THROW_CEXCEPTION(name + ": bad parameter. '" + t.firstName + "' is greater than '" + t.nextName + "'");
         if (blockSizeAttribute == nullptr)
         {
             const std::string last = ParamNameOf(context, t.nextId - 1);
@@ -161,7 +164,8 @@ std::unique_ptr<ParamBlockModifier> ParamBlockModifier::Create(const Node* node,
             BlockDesc& block = templates[static_cast<size_t>(found - templateTexts.begin())];
             std::vector<std::uint32_t>& list = tag == "copy_ignore" ? block.copyIgnore : block.swapIgnore;
             {
-                const ScopedMacro defined(context, std::to_string(startValue));
+                // Block 0's own index text, "A" in alphabetical mode.
+                const ScopedMacro defined(context, index0);
                 for (const Node* p = child->first_node("multiple_params"); p != nullptr;
                      p = p->next_sibling("multiple_params"))
                 {
@@ -187,11 +191,11 @@ std::unique_ptr<ParamBlockModifier> ParamBlockModifier::Create(const Node* node,
     }
 
     std::vector<Group> groups;
-    UIBuilderUtils::BuildArrayNode(
-        node, context,
+    // The builder's walk consumes "group" elements as expansion containers; the expansion itself hands the
+    // container's own "group" children over.
+    XMLUtils::ForEachExpandedChild(
+        node, context, "group",
         [&](const Node* child) {
-            if (NameOf(child) != "group")
-                return;
             Group group;
             for (int n = 1;; ++n)
             {
@@ -207,7 +211,12 @@ std::unique_ptr<ParamBlockModifier> ParamBlockModifier::Create(const Node* node,
                     continue;
                 }
                 BlockDesc block = templates[static_cast<size_t>(n - 1)];
-                const auto s = static_cast<std::uint32_t>(ResolveParamId(name, context, value, false));
+                const std::int32_t first = ResolveParamId(name, context, value, false);
+                // -1 would start the group's blocks at the first parameters of the plug-in.
+                if (first == -1)
+                    THROW_CEXCEPTION(name + ": first-param-block-" + std::to_string(n) + " '" + value +
+                                     "' names no parameter");
+                const auto s = static_cast<std::uint32_t>(first);
                 const std::uint32_t shift = s - block.start;
                 for (std::uint32_t& id : block.copyIgnore)
                     id += shift;
@@ -218,7 +227,7 @@ std::unique_ptr<ParamBlockModifier> ParamBlockModifier::Create(const Node* node,
             }
             groups.push_back(std::move(group));
         },
-        0);
+        false);
     if (groups.empty())
         groups.push_back(templates);
 

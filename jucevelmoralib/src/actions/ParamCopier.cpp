@@ -66,11 +66,12 @@ std::unique_ptr<ParamCopier> ParamCopier::Create(const Node* node, const std::st
 ParamCopier::ParamCopier(const std::string& name, IParameterControllerGenerator* generator,
                          const std::vector<std::int32_t>& paramIds, std::int32_t slotCount, std::int32_t paramsPerSlot,
                          Flags flags, std::string transactionName)
-    : IViewControlled(generator, paramIds, nullptr), ISmartComponentListener(name), mFlags(flags),
+    : IViewControlled(generator, paramIds, nullptr), ISmartComponentListener(name), mIsData(flags.isData),
+      mCopyDefaults(flags.copyDefaults), mPasteInSelected(flags.pasteInSelected), mNotEmpty(flags.notEmpty),
       mSlotCount(slotCount), mParamsPerSlot(paramsPerSlot), mParamIds(paramIds)
 {
     const auto entries = static_cast<size_t>(slotCount) * static_cast<size_t>(paramsPerSlot);
-    if (mFlags.isData)
+    if (mIsData)
         mData.assign(entries, DataEntry {std::vector<std::uint8_t>(kDataCapacity, 0), 0});
     else
         mValues.assign(entries, 0.0f);
@@ -90,13 +91,12 @@ ParamCopier::ParamCopier(const std::string& name, IParameterControllerGenerator*
             }
         };
     };
-    RegisterSlot<void()>("Copy", guarded([this] { Copy(mFlags.copyDefaults); }));
+    RegisterSlot<void()>("Copy", guarded([this] { Copy(mCopyDefaults); }));
     RegisterSlot<void()>("CopyAsReset", guarded([this] { Copy(true); }));
     RegisterSlot<void()>("Paste", guarded([this] { Paste(); }));
     RegisterSlot<void()>("PasteFirst", guarded([this] { PasteFirst(); }));
     RegisterSlot<void()>("PasteLast", guarded([this] { PasteLast(); }));
-    RegisterSlot<void(std::int32_t)>("CopyAtIndex",
-                                     guarded([this](std::int32_t i) { CopyAtIndex(i, mFlags.copyDefaults); }));
+    RegisterSlot<void(std::int32_t)>("CopyAtIndex", guarded([this](std::int32_t i) { CopyAtIndex(i, mCopyDefaults); }));
     RegisterSlot<void(std::int32_t)>("CopyAtIndexAsReset", guarded([this](std::int32_t i) { CopyAtIndex(i, true); }));
     RegisterSlot<void(std::int32_t)>("PasteAtIndex", guarded([this](std::int32_t i) { PasteAt(i, true); }));
     mTransactionName = std::move(transactionName);
@@ -142,18 +142,18 @@ bool ParamCopier::CopySlot(int slot, bool defaults, bool emitVoid)
         return false;
     }
     const std::int32_t before = mCount;
-    const auto capacity = static_cast<std::int32_t>(mFlags.isData ? mData.size() : mValues.size());
+    const auto capacity = static_cast<std::int32_t>(mIsData ? mData.size() : mValues.size());
     for (int j = 0; j < mParamsPerSlot; ++j)
     {
         IParameterController& p = GetParamController(ParamOf(slot, j));
         std::size_t length = 0;
         const void* data = p.GetData(length);
-        if (mCount >= capacity || (mFlags.isData != (data != nullptr)))
+        if (mCount >= capacity || (mIsData != (data != nullptr)))
         {
             mCount = before;
             return false;
         }
-        if (mFlags.isData)
+        if (mIsData)
         {
             if (length > kMaxDataLength)
             {
@@ -204,7 +204,7 @@ void ParamCopier::PasteAt(int start, bool emitVoid)
     for (int i = 0; i < mSlotCount; ++i)
     {
         int source = 0;
-        if (mFlags.pasteInSelected)
+        if (mPasteInSelected)
         {
             if (GetParamController(mParamIds[static_cast<size_t>(i)]).GetValue() == 0.0f)
                 continue;
@@ -221,7 +221,7 @@ void ParamCopier::PasteAt(int start, bool emitVoid)
         {
             const std::int32_t id = ParamOf(i, j);
             const auto entry = static_cast<size_t>(source * mParamsPerSlot + j);
-            if (mFlags.isData)
+            if (mIsData)
                 GetParamController(id).SetData(mData[entry].bytes.data(), static_cast<size_t>(mData[entry].length),
                                                true);
             else
@@ -236,7 +236,7 @@ void ParamCopier::PasteAt(int start, bool emitVoid)
 int ParamCopier::TargetSlot()
 {
     const int k = GetParamController(mParamIds.back()).GetItemIndex();
-    return mFlags.notEmpty ? k : k - 1;
+    return mNotEmpty ? k : k - 1;
 }
 
 void ParamCopier::Paste()
@@ -255,7 +255,7 @@ void ParamCopier::PasteFirst()
     {
         const int k = GetParamController(mParamIds.back()).GetItemIndex();
         undo->BeginTransaction(mTransactionName.empty() ? GetListenerName()
-                                                        : WithSlotNumber(mTransactionName, mFlags.notEmpty ? k + 1 : k),
+                                                        : WithSlotNumber(mTransactionName, mNotEmpty ? k + 1 : k),
                                false);
         mTransactionOpen = true;
     }

@@ -75,7 +75,10 @@ private:
     IUndoSystem* Undo();
     void CloseOwnTransaction();
 
-    Flags mFlags;
+    bool mIsData = false;
+    bool mCopyDefaults = false;
+    bool mPasteInSelected = false;
+    bool mNotEmpty = false;
     std::int32_t mSlotCount = 0;
     std::int32_t mParamsPerSlot = 0;
     std::string mTransactionName;

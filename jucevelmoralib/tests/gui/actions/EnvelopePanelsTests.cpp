@@ -243,7 +243,7 @@ TEST_F(Switchers, DescriptionErrors)
 {
     const std::pair<std::function<void()>, std::string> cases[] = {
         {[&] { Panels(R"(<panel name="Nowhere"/>)"); }, "[Env Panel Manager] Component Nowhere does not exist."},
-        {[&] { Panels(R"(<panel/>)"); }, "[Env Panel Manager] A panel has no name."},
+        {[&] { Panels(R"(<panel/>)"); }, "Attribute (name) required not defined"},
         {[&] { Panels(std::string(kPanels) + R"(<panel name="T0"/>)"); },
          "[Envelope Panel Manager] Trying to have more than 3 panels."},
         {[&] {
@@ -272,7 +272,7 @@ TEST_F(Switchers, DescriptionErrors)
                  Parse(R"(<env_tabbed_group param="tab" synced-param="0"><envelope/></env_tabbed_group>)"), "t",
                  context);
          },
-         "[EnvTabbedGroup] An envelope has no component."},
+         "Attribute (component) required not defined"},
     };
     for (const auto& [make, message] : cases)
         EXPECT_EQ(testkit::MessageOf(make), message);

@@ -187,6 +187,12 @@ TEST_F(Blocks, TemplateErrorsNameTheirCause)
          "blocks: block-start-param attribute must contain the BLOCK_IDX macro ONLY ONCE."},
         {R"(<param_block_modifier block-start-param="Nope${BLOCK_IDX}_A" max-block="3"/>)",
          "blocks: bad parameter. 'Nope1_A' is greater than 'Nope2_A'"},
+        // Block 0 exists, block 1 does not.
+        {R"(<param_block_modifier block-start-param="Osc${BLOCK_IDX}_A" start-value="3" max-block="3"/>)",
+         "blocks: bad parameter. 'Osc3_A' is greater than 'Osc4_A'"},
+        {R"(<param_block_modifier block-start-param="Osc${BLOCK_IDX}_A" max-block="3">)"
+         R"(<group first-param-block-1="Nope_A"/></param_block_modifier>)",
+         "blocks: first-param-block-1 'Nope_A' names no parameter"},
     };
     for (const Case& c : cases)
     {
@@ -195,6 +201,42 @@ TEST_F(Blocks, TemplateErrorsNameTheirCause)
         EXPECT_NE(message.find(c.message), std::string::npos) << message;
         EXPECT_EQ(context.mStringConstants.count("BLOCK_IDX"), 0u);
     }
+}
+
+TEST_F(Blocks, GroupsSelectTheirOwnBlocksAndAnIndexPastTheGroupsWritesNothing)
+{
+    auto modifier = Modifier("", R"(<group first-param-block-1="Osc1_A"/><group first-param-block-1="Osc3_A"/>)");
+    ASSERT_EQ(modifier->GetGroups().size(), 2u);
+    Edits();
+    Call<void(std::int32_t, std::int32_t)>(*modifier, "CopyPasteBlock", 0, 1);
+    EXPECT_EQ(Edits(), (std::vector<std::string> {"set Osc3_A 0.1000 notify", "set Osc3_B 0.1100 notify",
+                                                  "set Osc3_C 0.1200 notify", "set Osc3_D 0.1300 notify"}));
+    // max-block allows index 2, but there is no third group.
+    TakeJournal();
+    Call<void(std::int32_t, std::int32_t)>(*modifier, "SwapBlock", 0, 2);
+    Call<void(std::int32_t)>(*modifier, "ResetBlock", 2);
+    EXPECT_TRUE(Edits().empty());
+    EXPECT_TRUE(TakeJournal().empty());
+}
+
+TEST_F(Blocks, AlphabeticalIgnoreListsNameBlockAByItsLetter)
+{
+    // LfoA_1..3 ids 40..42, LfoB_1..3 ids 43..45.
+    for (int k = 0; k < 6; ++k)
+    {
+        auto& p = generator.mParameters[40 + k];
+        p.name = std::string("Lfo") + (k < 3 ? "A" : "B") + "_" + std::to_string(k % 3 + 1);
+        p.value = static_cast<float>(k) / 10.0f;
+    }
+    auto modifier = ParamBlockModifier::Create(
+        Parse(R"(<param_block_modifier block-start-param="Lfo${BLOCK_IDX}_1" max-block="2" )"
+              R"(use-alphabetical-index="1"><copy_ignore block-start-param="Lfo${BLOCK_IDX}_1">)"
+              R"(<multiple_params param="Lfo${BLOCK_IDX}_2"/></copy_ignore></param_block_modifier>)"),
+        "blocks", context);
+    Edits();
+    Call<void(std::int32_t, std::int32_t)>(*modifier, "CopyPasteBlock", 0, 1);
+    EXPECT_EQ(Edits(), (std::vector<std::string> {"set LfoB_1 0.0000 notify", "set LfoB_3 0.2000 notify"}));
+    EXPECT_EQ(context.mStringConstants.count("BLOCK_IDX"), 0u);
 }
 
 TEST_F(Blocks, TheSelectorRebindsItsViewsToBlockKAndKeepsTheBlockWhenAnIdIsMissing)

@@ -12,6 +12,7 @@
 #include "wrapperlib/src/Params/ParameterDescriptors.h"
 #include "jucevelmoralib/src/widgets/dialogs/SampleMissingPopup.h"
 #include "jucevelmoralib/src/Preset/PresetData.h"
+#include "jucevelmoralib/src/Utils/ScopedTimer.h"
 #include "wrapperlib/src/actions/SamplesManager.h"
 #include "wrapperlib/src/VST3/MessageThreadLock.h"
 #include "wrapperlib/src/VST3/ControllerStandaloneLink.h"
@@ -148,7 +149,7 @@ BaseController::MakeUIBuilder(uint32_t slot, JuceVelmoraLib::DeclarativeUI::Smar
 std::unique_ptr<JuceVelmoraLib::DeclarativeUI::UIBuilder>
 BaseController::PresetHost::CreateUIBuilder(uint32_t slot, JuceVelmoraLib::DeclarativeUI::SmartComponent& root)
 {
-    return mOwner.CreateUIBuilder(slot, root);
+    return mOwner.MakeUIBuilder(slot, root);
 }
 
 std::unique_ptr<JuceVelmoraLib::DeclarativeUI::UIBuilder>
@@ -175,6 +176,8 @@ BaseController::MakeSlotUIBuilder(uint32_t slot, JuceVelmoraLib::DeclarativeUI::
 
 std::unique_ptr<JucedViewComp> BaseController::CreateViewComp()
 {
+    const JuceVelmoraLib::Performance::ScopedTimer timer("BaseController::CreateViewComp", mPerformance,
+                                                         LogLevel::Info);
     return std::make_unique<JucedViewComp>(JucedViewComp::kName);
 }
 

@@ -183,7 +183,7 @@ TEST_F(ControllerConsoleTest, EngineNotesReportedFromAnotherThreadWhileConsolesA
     for (int i = 0; i < 100; ++i)
     {
         const char none = 0;
-        mController->Deliver(2, &none, 0);
+        mController->GetStandaloneLink().Deliver(2, &none, 0);
         ASSERT_NE(mController->GetRemoteController(), nullptr);
     }
     stop.store(true);

@@ -581,7 +581,7 @@ TEST_F(ControllerOutputMidiTest, AnAttachingStandaloneHostGetsThePortSetUpOfTheD
     link.NotifyValues({5, 6});
     StandaloneHostStandIn host;
     link.SetListener(&host);
-    mController->OnStandaloneHostAttached(link);
+    mController->GetEditorHost().OnStandaloneHostAttached(link);
     EXPECT_EQ(host.Of(8), (Sent {{8, std::string("\x01\x01", 2)}}));
     EXPECT_EQ(host.Of(4), (Sent {{4, std::string("\x01", 1)}}));
     EXPECT_TRUE(host.Of(1).empty());
@@ -591,7 +591,7 @@ TEST_F(ControllerOutputMidiTest, AnAttachingStandaloneHostGetsThePortSetUpOfTheD
     EXPECT_EQ(host.values, (std::vector<std::int32_t> {5, 6}));
     EXPECT_EQ(host.messages[3].first, 17);
     EXPECT_EQ(host.messages[4].first, 18);
-    mController->OnStandaloneHostAttached(link);
+    mController->GetEditorHost().OnStandaloneHostAttached(link);
     EXPECT_EQ(host.Of(16).size(), 1u);
 }
 
@@ -616,7 +616,7 @@ TEST_F(ControllerOutputMidiTest, WithoutAPortInUseTheStandaloneHostGetsTheDescri
         JuceVelmoraLib::StandaloneHostNotifier link;
         StandaloneHostStandIn host;
         link.SetListener(&host);
-        mController->OnStandaloneHostAttached(link);
+        mController->GetEditorHost().OnStandaloneHostAttached(link);
         EXPECT_EQ(host.Of(1), expected) << name;
     }
 }
@@ -631,12 +631,12 @@ TEST_F(ControllerOutputMidiTest, WithoutListedInputsTheStandaloneHostGetsTheCurr
 </rootnode>)";
     Start(file, {"Pelmo Out"});
     // A device name read up to its size without a terminating zero.
-    mController->Deliver(0, "Pelmo In", 8);
+    mController->GetStandaloneLink().Deliver(0, "Pelmo In", 8);
     ASSERT_EQ(Manager()->GetCurrentControllerName(), "Pelmo 3");
     JuceVelmoraLib::StandaloneHostNotifier link;
     StandaloneHostStandIn host;
     link.SetListener(&host);
-    mController->OnStandaloneHostAttached(link);
+    mController->GetEditorHost().OnStandaloneHostAttached(link);
     const Sent exclusions = host.Of(5);
     const Sent inputs = host.Of(1);
     const Sent outputs = host.Of(2);
@@ -652,10 +652,10 @@ TEST_F(ControllerOutputMidiTest, ShortOrEmptyStandaloneMessagesChangeNothing)
     ASSERT_TRUE(Manager()->SelectControllerByName("Generic MIDI Controller"));
     testkit::LogCapture log("midi debug\n");
     // A name cut at its first zero byte; no data at all; a tempo message without its sync byte.
-    mController->Deliver(0, "Nope\0Pelmo In", 13);
-    mController->Deliver(0, nullptr, 8);
+    mController->GetStandaloneLink().Deliver(0, "Nope\0Pelmo In", 13);
+    mController->GetStandaloneLink().Deliver(0, nullptr, 8);
     const float tempo = 120.0f;
-    mController->Deliver(3, &tempo, 3);
+    mController->GetStandaloneLink().Deliver(3, &tempo, 3);
     EXPECT_EQ(Manager()->GetCurrentControllerName(), "Generic MIDI Controller");
     EXPECT_EQ(log.Starting("standalone tempo message of 3 bytes ignored").size(), 1u);
 }
@@ -703,20 +703,20 @@ TEST_F(ControllerOutputMidiTest, AStandaloneTempoIsSetOnceAndTheSameTempoAgainCh
     };
 
     const auto first = message(125.0f, 1);
-    mController->Deliver(3, first.data(), first.size());
+    mController->GetStandaloneLink().Deliver(3, first.data(), first.size());
     EXPECT_NEAR(mController->getParamNormalized(tempo), (125.0 - 20.0) / 280.0, 1e-6);
     EXPECT_DOUBLE_EQ(mController->getParamNormalized(sync), 1.0);
     EXPECT_EQ(count(tempo), 1);
     EXPECT_EQ(count(sync), 1);
 
     // The same tempo and sync again: neither parameter is edited.
-    mController->Deliver(3, first.data(), first.size());
+    mController->GetStandaloneLink().Deliver(3, first.data(), first.size());
     EXPECT_EQ(count(tempo), 1);
     EXPECT_EQ(count(sync), 1);
 
     // Only what differs is set.
     const auto unsynced = message(125.0f, 0);
-    mController->Deliver(3, unsynced.data(), unsynced.size());
+    mController->GetStandaloneLink().Deliver(3, unsynced.data(), unsynced.size());
     EXPECT_EQ(count(tempo), 1);
     EXPECT_EQ(count(sync), 2);
     EXPECT_DOUBLE_EQ(mController->getParamNormalized(sync), 0.0);

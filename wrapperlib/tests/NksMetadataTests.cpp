@@ -119,7 +119,7 @@ protected:
     void TearDown() override
     {
         mController->SetMidiConfigManager(nullptr);
-        mController->GetNKSHostNotifier()->SetVst3HostInterface(nullptr);
+        mController->GetNks().GetNotifier().SetVst3HostInterface(nullptr);
         ControllerFixture::TearDown();
     }
 
@@ -143,6 +143,12 @@ TEST_F(NksControllerTest, QueryInterfaceAnswersBothNksFacesAndTheOthers)
     ASSERT_EQ(mController->queryInterface(nks::INKSMetadataPlugin::iid, &metadata), kResultOk);
     EXPECT_EQ(static_cast<nks::INKSMetadataPlugin*>(metadata)->writeNksMetadata(nullptr), 1);
     static_cast<nks::INKSMetadataPlugin*>(metadata)->release();
+
+    // The face a wrapper asks for to hand over its channel: the NKS part's own notifier.
+    void* owner = nullptr;
+    ASSERT_EQ(mController->queryInterface(INKSHostNotifierOwner::iid, &owner), kResultOk);
+    EXPECT_EQ(static_cast<INKSHostNotifierOwner*>(owner)->GetNKSHostNotifier(), &mController->GetNks().GetNotifier());
+    static_cast<INKSHostNotifierOwner*>(owner)->release();
 
     for (const FUID* iid : {&Vst::IMidiMapping::iid, &Vst::IEditController::iid, &Vst::IAudioProcessor::iid,
                             &Vst::IComponent::iid, &FUnknown::iid})
@@ -228,7 +234,7 @@ TEST_F(NksControllerTest, AShortWriteIsAFailure)
 TEST_F(NksControllerTest, LightGuideSendsKeyColoursThroughTheNotifier)
 {
     RecordingNksHost& host = mNksHost;
-    mController->GetNKSHostNotifier()->SetVst3HostInterface(&host);
+    mController->GetNks().GetNotifier().SetVst3HostInterface(&host);
 
     // The fixture declares no split parameters: a refresh sends 16 to every key.
     mController->GetNks().UpdateKeyLightGuide(kNoParamId);
@@ -252,7 +258,7 @@ TEST_F(NksControllerTest, LightGuideSendsKeyColoursThroughTheNotifier)
 TEST_F(NksControllerTest, ColourTimerRefreshesTheKeysOnceAfterItsDelay)
 {
     RecordingNksHost& host = mNksHost;
-    mController->GetNKSHostNotifier()->SetVst3HostInterface(&host);
+    mController->GetNks().GetNotifier().SetVst3HostInterface(&host);
     auto pumpFor = [](std::chrono::milliseconds span, const std::function<bool()>& done) {
         const auto end = std::chrono::steady_clock::now() + span;
         while (std::chrono::steady_clock::now() < end && !done())

@@ -423,7 +423,7 @@ public:
         return kResultOk;
     }
 
-    WrapperLib::NKSHostNotifier* GetNKSHostNotifier() override { return &notifier; }
+    WrapperLib::NKSHostNotifier* PLUGIN_API GetNKSHostNotifier() override { return &notifier; }
 
     tresult PLUGIN_API queryInterface(const TUID iid, void** obj) override
     {
@@ -443,6 +443,12 @@ public:
         {
             addRef();
             *obj = static_cast<IMidiMapping*>(this);
+            return kResultOk;
+        }
+        if (FUnknownPrivate::iidEqual(iid, WrapperLib::INKSHostNotifierOwner::iid))
+        {
+            addRef();
+            *obj = static_cast<WrapperLib::INKSHostNotifierOwner*>(this);
             return kResultOk;
         }
         return EditControllerEx1::queryInterface(iid, obj);

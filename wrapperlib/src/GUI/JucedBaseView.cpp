@@ -460,8 +460,7 @@ bool JucedBaseView::HandleShortcut(const juce::KeyPress& key)
 
 bool JucedBaseView::EndMidiLearn()
 {
-    auto* gui = dynamic_cast<IEditorGuiHost*>(getController());
-    JuceVelmoraLib::IMidiAssignmentHost* host = gui != nullptr ? gui->GetMidiAssignmentHost() : nullptr;
+    JuceVelmoraLib::IMidiAssignmentHost* host = mGuiHost != nullptr ? mGuiHost->GetMidiAssignmentHost() : nullptr;
     if (host == nullptr || !host->IsMidiAssignModeOn())
         return false;
     host->SetCurrentParamIdSelectedForMidiCCAssignment(-1, false);
@@ -486,9 +485,8 @@ void JucedBaseView::OpenAboutBox()
 void JucedBaseView::SetListener(JuceVelmoraLib::IStandaloneHostListener* listener)
 {
     StandaloneHostNotifier::SetListener(listener);
-    if (listener != nullptr)
-        if (auto* host = dynamic_cast<IEditorGuiHost*>(getController()))
-            host->OnStandaloneHostAttached(*this);
+    if (listener != nullptr && mGuiHost != nullptr)
+        mGuiHost->OnStandaloneHostAttached(*this);
     if (auto* root = dynamic_cast<JucedViewComp*>(GetRootView()))
     {
         mAudioSettingsEnabled = true;

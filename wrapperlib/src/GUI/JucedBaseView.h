@@ -29,6 +29,8 @@ class IUndoSystem;
 
 namespace WrapperLib
 {
+class IEditorGuiHost;
+
 // Whether a host window is mapped and viewable; a window that is gone reads as not viewable.
 class IWindowWatch
 {
@@ -94,6 +96,9 @@ public:
     IParamMappingMgr* GetParamMappingMgr() override { return mMappings; }
     bool keyPressed(const juce::KeyPress& key) override;
     void SetParamMappingMgr(IParamMappingMgr* mappings) { mMappings = mappings; }
+    // The controller's editor answers: where a MIDI learn ends and who hears of an attaching standalone host
+    // (null: none).
+    void SetGuiHost(IEditorGuiHost* host) { mGuiHost = host; }
     // Logging again from the desktop's "sdk.log.conf" (a regular file, never through a link), into the
     // product's log file; answers whether a configuration was found.
     static bool ActivateLogs();
@@ -191,6 +196,7 @@ private:
     std::unique_ptr<IWindowWatch> mWindowWatch;
     std::function<void(bool)> mVisibilityListener;
     IParamMappingMgr* mMappings = nullptr;
+    IEditorGuiHost* mGuiHost = nullptr;
     std::unique_ptr<IViewActionTarget::IUIBuilder> mBuilderActions;
     std::uint32_t mHostCode = 0;
     bool mInVst2Wrapper = false;

@@ -322,7 +322,7 @@ BaseController::~BaseController()
     // A GUI left by a missing terminate goes under the toolkit's lock, before the presets its browser reads.
     {
         const ScopedMessageThreadLock toolkitLock;
-        mEditorGui.reset();
+        mEditor.Gui().reset();
     }
     // Without terminate the preset loader's worker still runs: it stops before the rest goes.
     AttachUndoPresets(false);
@@ -386,6 +386,12 @@ tresult PLUGIN_API BaseController::queryInterface(const TUID iid, void** obj)
     {
         addRef();
         *obj = &mNks.MetadataFace();
+        return kResultOk;
+    }
+    if (FUnknownPrivate::iidEqual(iid, INKSHostNotifierOwner::iid))
+    {
+        addRef();
+        *obj = &mNks.NotifierOwnerFace();
         return kResultOk;
     }
     return SingleComponentEffect::queryInterface(iid, obj);
@@ -715,7 +721,7 @@ tresult PLUGIN_API BaseController::terminate()
         }
         mPlugView = nullptr;
         // The built GUI goes while the toolkit's lock is held: its timers and posted calls run on the message thread.
-        mEditorGui.reset();
+        mEditor.Gui().reset();
         InstallEditorControllerGui(false);
         mNotifier->Close();
         ClearSlotEditors();

@@ -15,6 +15,7 @@
 #include "wrapperlib/src/Remote/IRemoteController.h"
 #include "wrapperlib/src/Midi/MidiRPN.h"
 #include "wrapperlib/src/VST3/BaseControllerMessageListener.h"
+#include "wrapperlib/src/VST3/ControllerEditorHost.h"
 #include "wrapperlib/src/VST3/ControllerEngineSlots.h"
 #include "wrapperlib/src/VST3/ControllerHardwareDuties.h"
 #include "wrapperlib/src/VST3/ControllerMidiLearn.h"
@@ -22,6 +23,7 @@
 #include "wrapperlib/src/VST3/ControllerNks.h"
 #include "wrapperlib/src/VST3/ControllerParamManager.h"
 #include "wrapperlib/src/VST3/ControllerParamRegistry.h"
+#include "wrapperlib/src/VST3/ControllerStandaloneLink.h"
 #include "wrapperlib/src/VST3/ControllerProxyQueue.h"
 #include "wrapperlib/src/VST3/NKSHostNotifier.h"
 #include "platform/NksPluginInterfaces.h"
@@ -121,11 +123,7 @@ public:
     static int LiveCount();
 };
 
-class BaseController : public BaseControllerInitFirst,
-                       public SingleComponentEffect,
-                       public INKSHostNotifierOwner,
-                       public IEditorGuiHost,
-                       public JuceVelmoraLib::IStandaloneHostListener
+class BaseController : public BaseControllerInitFirst, public SingleComponentEffect
 {
 public:
     BaseController();
@@ -395,7 +393,10 @@ public:
     std::string GetPluginVersion() const;
     // With a built GUI: fills and shows its "MessagePopup" (throws std::runtime_error when the GUI lacks
     // it) and answers true; false without a GUI.
-    bool ShowUnsupportedSampleRatePopup(const std::string& text);
+    bool ShowUnsupportedSampleRatePopup(const std::string& text)
+    {
+        return mEditor.ShowUnsupportedSampleRatePopup(kUnsupportedSampleRateTitle, text);
+    }
     // Registers the slots' samples managers with the GUI's sample-missing popup, when both exist.
     void AttachSamplesManagersToGui();
     // Presses (velocity 100) or releases the virtual keyboard's note "KeyboardNote1" + offset of slot 0; an
@@ -412,7 +413,7 @@ public:
     // createView when the GUI exists already.
     void BuildGuiInto(JucedBaseView& view);
     // The editor closed for good: the built GUI goes, and with the last GUI of the process the cached images.
-    void ReleaseEditorGui();
+    void ReleaseEditorGui() { mEditor.ReleaseGui(); }
     std::string GetResourcesVersion() const;
     virtual IParamMappingMgr* GetParamMappingMgr() { return mMappingMgr; }
 
@@ -452,7 +453,6 @@ public:
 
     // ---- MIDI learn: the assign mode, the selected parameter, the assignments' edits ----
     ControllerMidiLearn& GetMidiLearn() { return mLearn; }
-    JuceVelmoraLib::IMidiAssignmentHost* GetMidiAssignmentHost() override { return &mLearn; }
 
     // ---- hardware encoders ----
     struct EncoderStep
@@ -498,15 +498,13 @@ public:
     const std::shared_ptr<PlayedNoteSet>& GetConsolePlayedNotes() const { return mConsolePlayedNotes; }
     const std::shared_ptr<StaleParamNames>& GetConsoleStaleNames() const { return mConsoleStaleNames; }
     // The built GUI's builder and the editor's root view; null while no editor GUI exists.
-    JuceVelmoraLib::DeclarativeUI::UIBuilder* GetUIBuilder() const;
-    JucedViewComp* GetRootView() const;
+    JuceVelmoraLib::DeclarativeUI::UIBuilder* GetUIBuilder() const { return mEditor.GetSlotGuiBuilder(0); }
+    JucedViewComp* GetRootView() const { return mEditor.GetEditorRoot(); }
     // The standalone host application's link (the editor view's notifier), null where it has not connected.
     virtual JuceVelmoraLib::StandaloneHostNotifier* GetStandaloneHostLink();
-    // The host attached its listener: the MIDI port set-up of the current controller description, then the
-    // sample-rate range.
-    void OnStandaloneHostAttached(JuceVelmoraLib::StandaloneHostNotifier& link) override;
-    // The host's messages (ControllerStandaloneLink reads them).
-    void Deliver(std::int32_t type, const void* data, std::size_t length) override;
+    // The link part: the listener of the host's messages, and the set-up sent when the host attaches its
+    // listener (the MIDI port set-up of the current controller description, then the sample-rate range).
+    ControllerStandaloneLink& GetStandaloneLink();
 
     // ---- callbacks for the editor, presets and MIDI output ----
     static void SetAccessibilityEnabled(bool enabled);
@@ -531,10 +529,9 @@ public:
     // 50 ms after the "MIDI Controller Lock" value fell to 0.5 or below.
     void UnlockMidiOutputPort();
     // The "Ok" action of the "Unsupported Sample Rate" popup.
-    bool OnUnsupportedSampleRateOk() override;
+    bool OnUnsupportedSampleRateOk();
 
     // ---- NKS ----
-    NKSHostNotifier* GetNKSHostNotifier() override { return &mNks.GetNotifier(); }
     // The NKS faces, the metadata, the key light guide and the parameter exports.
     ControllerNks& GetNks() { return mNks; }
 
@@ -559,40 +556,31 @@ public:
     void SetParamMappingMgr(IParamMappingMgr* manager) { mMappingMgr = manager; }
     void SetControllerGui(IControllerGui* gui) { mGui = gui; }
     IControllerGui* GetControllerGui() const { return mGui; }
+    // The editor GUIs and the editor's answers of the GUI side: a part of their own.
+    ControllerEditorHost& GetEditorHost() { return mEditor; }
     // The editor's root view, kept across views; null before the first view.
-    JucedViewComp* GetEditorRoot() const override;
+    JucedViewComp* GetEditorRoot() const { return mEditor.GetEditorRoot(); }
     // Slot 0's editor GUI builder, or a part slot's while its GUI exists; null otherwise.
-    JuceVelmoraLib::DeclarativeUI::UIBuilder* GetSlotGuiBuilder(uint32_t slot) const override;
+    JuceVelmoraLib::DeclarativeUI::UIBuilder* GetSlotGuiBuilder(uint32_t slot) const
+    {
+        return mEditor.GetSlotGuiBuilder(slot);
+    }
     // The build error of the slot's builder (a description that failed, a resources version that differs).
     // Throws std::runtime_error for a slot without builder.
     std::string GetSlotBuildError(uint32_t slot) const;
 
-    // ---- part slot GUIs (slots 1 and 2) ----
-    // Builds the part's GUI from the file guiName + "_gui.xml" into the main GUI's "Slot n View" and moves
-    // its toolbars and settings panel into the main GUI's holders. False when the file, the root or the
-    // holder view is missing (nothing touched), or when the build, a toolbar or a holder's width fails (the
-    // GUI stays in place).
-    bool BuildSlotGui(uint32_t slot, const std::string& guiName);
-    // Moves the part GUI's pieces back and deletes it with its builder (the builder stays when the holder
-    // view is gone); with lowerVisibility the slot's "GUI Visible" falls to 0.
-    void UnloadSlotGui(uint32_t slot, bool lowerVisibility);
-    // Unloads the GUIs of slots 1 and 2 and deletes their builders.
-    void ClearSlotEditors() override;
-    // The instrument GUI built in the slot; empty when none.
-    const std::string& GetSlotGuiName(uint32_t slot) const;
-    // When the part's instrument changed, builds that instrument's GUI in the slot behind its splash (the
-    // toolkit's messages run for a moment so that it shows); a rebuild asked for meanwhile runs after this
-    // one. Throws std::runtime_error without a browser controller.
-    void RebuildSlotGui(uint32_t slot);
+    // ---- part slot GUIs (slots 1 and 2): the editor part's ----
+    bool BuildSlotGui(uint32_t slot, const std::string& guiName) { return mEditor.BuildSlotGui(slot, guiName); }
+    void UnloadSlotGui(uint32_t slot, bool lowerVisibility) { mEditor.UnloadSlotGui(slot, lowerVisibility); }
+    void ClearSlotEditors() { mEditor.ClearSlotEditors(); }
+    const std::string& GetSlotGuiName(uint32_t slot) const { return mEditor.GetSlotGuiName(slot); }
+    void RebuildSlotGui(uint32_t slot) { mEditor.RebuildSlotGui(slot); }
     // After a preset was loaded into the slot: into slot 0 the MIDI controllers' take-over states start again
     // and the preset-loaded mark rises; the part holding an instrument becomes current and the browser
     // controller is told. Throws std::runtime_error without a browser controller.
     void OnSlotPresetLoaded(uint32_t slot);
     // Raised when a preset was loaded into slot 0 of the initialised controller outside a state restore.
     bool IsPresetLoadedMarked() const { return mPresetLoadedMark; }
-    // Runs the toolkit's messages for the time (the splash's wait); replaceable for tests.
-    std::function<void(int)> mNestedLoopRunner;
-    static constexpr int kSlotSplashMs = 100;
     void SetMidiConfigManager(JuceVelmoraLib::IMidiConfigManager* manager) { mMidiConfig = manager; }
     JuceVelmoraLib::IMidiConfigManager* GetMidiConfigManager() const { return mMidiConfig; }
     // The preset manager the controller creates in initialize; null before and after.
@@ -664,7 +652,6 @@ protected:
     // Read by the audio thread, which renders silence while a state is applied.
     std::atomic<bool> mApplyingPresetData {false};
     Steinberg::IPlugView* mPlugView = nullptr;
-    std::unique_ptr<EditorGui> mEditorGui;
     // Editor views made and not yet destroyed; the built GUI goes with the last of them.
     int mLiveViews = 0;
 
@@ -694,20 +681,12 @@ protected:
     std::unique_ptr<EditorControllerGui> mEditorControllerGui;
     // Points mGui at the editor's own answers while a view is open, unless another was set.
     void InstallEditorControllerGui(bool install);
-    // A part slot's GUI: the instrument GUI built there and the builder that built it.
-    struct SlotGui
-    {
-        std::string mGuiName;
-        std::unique_ptr<JuceVelmoraLib::DeclarativeUI::UIBuilder> mBuilder;
-    };
-    std::array<SlotGui, kControllerSlotCount> mSlotGuis;
-    // A part rebuild waits for its splash; the rebuilds asked for meanwhile.
-    bool mSlotGuiRebuilding = false;
-    std::deque<uint32_t> mQueuedSlotRebuilds;
-    // Counts the editor GUIs built: a rebuild of the whole GUI changes it.
-    uint64_t mEditorGuiGeneration = 0;
-    void RunMessagesFor(int milliseconds);
-    void RunQueuedSlotRebuilds();
+    // The main and the part GUIs and the editor's answers, and what they reach of the controller. Declared
+    // after the parameter sets: the GUIs' widgets listen to them and go first.
+    class EditorPartHost;
+    static std::shared_ptr<IEditorPartHost> MakeEditorPartHost(BaseController& owner);
+    std::shared_ptr<IEditorPartHost> mEditorPartHost {MakeEditorPartHost(*this)};
+    ControllerEditorHost mEditor {*mEditorPartHost};
     // Hooks after a preset was loaded: into slot 0, and into a part slot left without an instrument.
     virtual void OnMainPresetLoaded() {}
     virtual void OnPartPresetLoaded(uint32_t /*slot*/) {}
@@ -1042,7 +1021,6 @@ protected:
     class StandaloneLinkHost;
     std::shared_ptr<StandaloneLinkHost> mStandaloneLinkHost;
     std::shared_ptr<ControllerStandaloneLink> mStandaloneLink;
-    ControllerStandaloneLink& StandaloneLink();
     // The reserved-parameter reactions and what they reach of the controller.
     class DutiesHost;
     std::shared_ptr<DutiesHost> mDutiesHost;
@@ -1062,7 +1040,7 @@ protected:
     // The screen-reader switch set and kept in its file.
     void StoreAccessibilityState(bool on);
     // Slot 0's GUI takes the named resolution; the open view follows.
-    void ApplyGuiResolution(const std::string& name);
+    void ApplyGuiResolution(const std::string& name) { mEditor.ApplyResolution(name, mPlugView != nullptr); }
     // Declared last: it unregisters from the parameters before they go.
     std::unique_ptr<ParamMappingMgr> mOwnedMappingMgr;
 };

@@ -10,16 +10,13 @@
 #include "wrapperlib/src/GUI/JucedUIBuilder.h"
 #include "wrapperlib/src/GUI/JucedViewComp.h"
 #include "wrapperlib/src/Params/ParameterDescriptors.h"
-#include "jucevelmoralib/src/widgets/dialogs/MessagePopup.h"
 #include "jucevelmoralib/src/widgets/dialogs/SampleMissingPopup.h"
 #include "jucevelmoralib/src/Preset/PresetData.h"
+#include "jucevelmoralib/src/Utils/ScopedTimer.h"
 #include "wrapperlib/src/actions/SamplesManager.h"
 #include "wrapperlib/src/VST3/MessageThreadLock.h"
+#include "wrapperlib/src/VST3/ControllerStandaloneLink.h"
 #include "wrapperlib/src/VST3/SlotPreferences.h"
-#include "jucevelmoralib/src/ALookAndFeel.h"
-#include "jucevelmoralib/src/Attributes/AColour.h"
-#include "jucevelmoralib/src/graphics/VelmoraImageManager.h"
-#include "jucevelmoralib/src/graphics/AFont.h"
 
 #include "basictools/CLog.h"
 #include "basictools/ScopeExit.h"
@@ -51,6 +48,85 @@ private:
 };
 } // namespace
 
+// What the editor part reaches of the controller.
+class BaseController::EditorPartHost : public IEditorPartHost
+{
+public:
+    explicit EditorPartHost(BaseController& owner) : mOwner(owner) {}
+    Steinberg::FUnknown& Identity() override { return *static_cast<Vst::IEditController*>(&mOwner); }
+    bool IsTerminating() const override { return mOwner.IsTerminating(); }
+    bool IsStandaloneHost() const override { return mOwner.IsStandaloneHost(); }
+    std::pair<int32_t, int32_t> GetSampleRateRange() const override
+    {
+        return {static_cast<int32_t>(mOwner.mMinSampleRate), static_cast<int32_t>(mOwner.mMaxSampleRate)};
+    }
+    JuceVelmoraLib::Performance::IPerformanceManager* GetPerformanceManager() const override
+    {
+        return mOwner.GetPerformanceManager();
+    }
+    std::unique_ptr<JuceVelmoraLib::DeclarativeUI::UIBuilder>
+    MakeSlotBuilder(uint32_t slot, JuceVelmoraLib::DeclarativeUI::SmartComponent& root) override
+    {
+        return mOwner.MakeSlotUIBuilder(slot, root);
+    }
+    std::optional<std::vector<int32_t>> GetPartInstrumentIds() const override
+    {
+        const IPresetManagerLink* presets = mOwner.GetPresetManagerLink();
+        if (presets == nullptr)
+            return std::nullopt;
+        return presets->GetPartInstrumentIds();
+    }
+    JuceVelmoraLib::IPresetBrowserController& RequireBrowserController() override
+    {
+        return mOwner.RequireBrowserController();
+    }
+    void RecordGuiOpened(const std::string& guiName) override
+    {
+        if (IPresetManagerLink* presets = mOwner.GetPresetManagerLink())
+            presets->RecordUsageEventText("GUI", "Open Instrument", guiName);
+    }
+    void RefreshSlotListeners(uint32_t slot) override { mOwner.RefreshSlotListeners(slot); }
+    bool& SlotGuiBuilding(uint32_t slot) override { return mOwner.mRegistry.Slots()[slot].mGuiBuilding; }
+    void SetSlotGuiShown(uint32_t slot, bool shown, bool setParameter) override
+    {
+        mOwner.mRegistry.Slots()[slot].mGuiVisible = shown;
+        mOwner.mSlotGuiVisible[slot].store(shown);
+        if (setParameter)
+            if (const auto id = mOwner.mParams.GetReservedInternalParamId(ReservedInternalIndex::GuiVisible,
+                                                                          static_cast<int>(slot)))
+                mOwner.mParams.SetParamValue(ChangeSource::Internal, *id, ParamValue(shown ? 1.0f : 0.0f));
+    }
+    bool OnUnsupportedSampleRateOk() override { return mOwner.OnUnsupportedSampleRateOk(); }
+    void OnStandaloneHostAttached(JuceVelmoraLib::StandaloneHostNotifier& link) override
+    {
+        mOwner.GetStandaloneLink().SendSetUp(link);
+    }
+    JuceVelmoraLib::IMidiAssignmentHost* GetMidiAssignmentHost() override { return &mOwner.GetMidiLearn(); }
+
+private:
+    BaseController& mOwner;
+};
+
+std::shared_ptr<IEditorPartHost> BaseController::MakeEditorPartHost(BaseController& owner)
+{
+    return std::make_shared<EditorPartHost>(owner);
+}
+
+void BaseController::InstallEditorControllerGui(bool install)
+{
+    if (install)
+    {
+        if (mEditorControllerGui == nullptr)
+            mEditorControllerGui = std::make_unique<EditorControllerGui>(mEditor);
+        if (mGui == nullptr)
+            mGui = mEditorControllerGui.get();
+    }
+    else if (mGui != nullptr && mGui == mEditorControllerGui.get())
+    {
+        mGui = nullptr;
+    }
+}
+
 std::unique_ptr<JuceVelmoraLib::DeclarativeUI::UIBuilder>
 BaseController::CreateUIBuilder(uint32_t slot, JuceVelmoraLib::DeclarativeUI::SmartComponent& root)
 {
@@ -73,7 +149,7 @@ BaseController::MakeUIBuilder(uint32_t slot, JuceVelmoraLib::DeclarativeUI::Smar
 std::unique_ptr<JuceVelmoraLib::DeclarativeUI::UIBuilder>
 BaseController::PresetHost::CreateUIBuilder(uint32_t slot, JuceVelmoraLib::DeclarativeUI::SmartComponent& root)
 {
-    return mOwner.CreateUIBuilder(slot, root);
+    return mOwner.MakeUIBuilder(slot, root);
 }
 
 std::unique_ptr<JuceVelmoraLib::DeclarativeUI::UIBuilder>
@@ -100,6 +176,8 @@ BaseController::MakeSlotUIBuilder(uint32_t slot, JuceVelmoraLib::DeclarativeUI::
 
 std::unique_ptr<JucedViewComp> BaseController::CreateViewComp()
 {
+    const JuceVelmoraLib::Performance::ScopedTimer timer("BaseController::CreateViewComp", mPerformance,
+                                                         LogLevel::Info);
     return std::make_unique<JucedViewComp>(JucedViewComp::kName);
 }
 
@@ -149,16 +227,6 @@ void BaseController::SetNoteKeyState(int offset, bool pressed, bool force)
     mParams.EndParamEdit(ChangeSource::Internal, id);
 }
 
-JuceVelmoraLib::DeclarativeUI::UIBuilder* BaseController::GetUIBuilder() const
-{
-    return mEditorGui != nullptr ? mEditorGui->GetBuilder() : nullptr;
-}
-
-JucedViewComp* BaseController::GetRootView() const
-{
-    return mEditorGui != nullptr ? mEditorGui->GetRoot() : nullptr;
-}
-
 bool BaseController::RebuildGui()
 {
     auto* view = dynamic_cast<JucedBaseView*>(mPlugView);
@@ -170,7 +238,7 @@ bool BaseController::RebuildGui()
 
 bool BaseController::ReloadGuiInto(JucedBaseView& view)
 {
-    if (mPresetManager == nullptr || mEditorGui == nullptr)
+    if (mPresetManager == nullptr || mEditor.Gui() == nullptr)
         return false;
     RequireBrowserController();
     // The part GUIs live in the old root's holders: they go first.
@@ -180,28 +248,29 @@ bool BaseController::ReloadGuiInto(JucedBaseView& view)
     gui->Build(
         mGUIXML.empty() ? std::string("missing_gui.xml") : mGUIXML,
         [this](JucedViewComp& root) { return MakeSlotUIBuilder(0, root); }, GetPluginVersion(), GetResourcesVersion());
-    if (JucedViewComp* old = mEditorGui->GetRoot())
+    if (JucedViewComp* old = mEditor.Gui()->GetRoot())
     {
         old->mGuiWillRebuild();
         if (old->getParentComponent() == &view)
             view.removeChildComponent(old);
         old->SetBaseView(nullptr);
     }
-    mEditorGui = std::move(gui);
-    ++mEditorGuiGeneration;
-    JucedViewComp* root = mEditorGui->GetRoot();
-    view.SetBuilder(mEditorGui->GetBuilder());
-    view.SetGuiLoaded(mEditorGui->IsLoaded());
+    mEditor.Gui() = std::move(gui);
+    mEditor.MarkGuiReplaced();
+    JucedViewComp* root = mEditor.Gui()->GetRoot();
+    view.SetBuilder(mEditor.Gui()->GetBuilder());
+    view.SetGuiLoaded(mEditor.Gui()->IsLoaded());
     root->SetBaseView(&view);
     RefreshSlotListeners(0);
     AttachSamplesManagersToGui();
     view.ResizeToRootView(true);
-    return mEditorGui->IsLoaded();
+    return mEditor.Gui()->IsLoaded();
 }
 
 void BaseController::AttachSamplesManagersToGui()
 {
-    JuceVelmoraLib::DeclarativeUI::UIBuilder* builder = mEditorGui != nullptr ? mEditorGui->GetBuilder() : nullptr;
+    JuceVelmoraLib::DeclarativeUI::UIBuilder* builder = mEditor.Gui() != nullptr ? mEditor.Gui()->GetBuilder()
+                                                                                 : nullptr;
     if (builder == nullptr)
         return;
     JuceVelmoraLib::SampleMissingPopup* popup = builder->GetSampleMissingPopup();
@@ -210,37 +279,6 @@ void BaseController::AttachSamplesManagersToGui()
     for (SlotRecord& record : mRegistry.Slots())
         if (record.mSamplesManager)
             popup->AddSamplesManager(record.mSamplesManager.get());
-}
-
-bool BaseController::ShowUnsupportedSampleRatePopup(const std::string& text)
-{
-    JuceVelmoraLib::DeclarativeUI::UIBuilder* builder = mEditorGui != nullptr ? mEditorGui->GetBuilder() : nullptr;
-    if (builder == nullptr)
-        return false;
-    auto* popup = dynamic_cast<JuceVelmoraLib::MessagePopup*>(
-        builder->FindComponent(JuceVelmoraLib::MessagePopup::kComponentName));
-    if (popup == nullptr)
-        throw std::runtime_error(std::string("Mandatory component ") + JuceVelmoraLib::MessagePopup::kComponentName +
-                                 " not found");
-    popup->SetType(JuceVelmoraLib::MessagePopup::kKindError);
-    popup->SetTitle(kUnsupportedSampleRateTitle);
-    popup->SetMessage(text);
-    popup->SetButton(
-        0, "Ok",
-        [this] {
-            JucedViewComp* root = mEditorGui != nullptr ? mEditorGui->GetRoot() : nullptr;
-            if (IsStandaloneHost() && root != nullptr)
-                if (auto* view = dynamic_cast<JucedBaseView*>(root->GetHostView()))
-                {
-                    view->NotifySampleRateRange(static_cast<int32_t>(mMinSampleRate),
-                                                static_cast<int32_t>(mMaxSampleRate));
-                    view->Send(JuceVelmoraLib::StandaloneHostNotifier::kOpenAudioSettings, nullptr, 0);
-                }
-            return true;
-        },
-        true, true);
-    popup->Show();
-    return true;
 }
 
 IPlugView* PLUGIN_API BaseController::createView(FIDString name)
@@ -253,10 +291,10 @@ IPlugView* PLUGIN_API BaseController::createView(FIDString name)
     {
         // A GUI that exists already (another view holds it) goes into the new view at once; otherwise the view
         // builds it when a host first attaches it.
-        const bool built = mEditorGui != nullptr && mEditorGui->IsBuilt();
-        JuceVelmoraLib::DeclarativeUI::UIBuilder* builder = built ? mEditorGui->GetBuilder() : nullptr;
-        JucedViewComp* root = built ? mEditorGui->GetRoot() : nullptr;
-        const bool loaded = built && mEditorGui->IsLoaded();
+        const bool built = mEditor.Gui() != nullptr && mEditor.Gui()->IsBuilt();
+        JuceVelmoraLib::DeclarativeUI::UIBuilder* builder = built ? mEditor.Gui()->GetBuilder() : nullptr;
+        JucedViewComp* root = built ? mEditor.Gui()->GetRoot() : nullptr;
+        const bool loaded = built && mEditor.Gui()->IsLoaded();
         // Inside the AAX wrapper the view also reports gestures on parameter widgets to it.
         if (IsFennickHost())
             view = new AAXJucedBaseView(this, nullptr, builder, root, loaded);
@@ -265,6 +303,7 @@ IPlugView* PLUGIN_API BaseController::createView(FIDString name)
         view->SetHostCode(static_cast<uint32_t>(mHostCode));
         view->SetInVst2Wrapper(IsVst2WrapperHost());
         view->SetParamMappingMgr(GetParamMappingMgr());
+        view->SetGuiHost(&mEditor);
         view->SetVisibilityListener([this](bool shown) { SetGuiVisible(shown); });
         view->SetRebuilder([this](JucedBaseView& rebuilt) { return ReloadGuiInto(rebuilt); });
         view->SetUndoSystem(IsStandaloneHost() ? &mUndo.GetHistory() : nullptr);
@@ -331,19 +370,19 @@ void BaseController::BuildGuiInto(JucedBaseView& view)
         {
             // Read before the build, whose first resolution writes "GUI Size" and so the preference.
             const std::optional<float> storedSize = StoredGuiSize();
-            if (mEditorGui == nullptr)
+            if (mEditor.Gui() == nullptr)
             {
-                mEditorGui = std::make_unique<EditorGui>();
-                mEditorGui->SetRootFactory([this] { return CreateViewComp(); });
+                mEditor.Gui() = std::make_unique<EditorGui>();
+                mEditor.Gui()->SetRootFactory([this] { return CreateViewComp(); });
             }
             // Without a description file the build fails on the missing name and the view shows its error screen.
-            mEditorGui->Build(
+            mEditor.Gui()->Build(
                 mGUIXML.empty() ? std::string("missing_gui.xml") : mGUIXML,
                 [this](JucedViewComp& root) { return MakeSlotUIBuilder(0, root); }, GetPluginVersion(),
                 GetResourcesVersion());
-            JucedViewComp* root = mEditorGui->GetRoot();
-            view.SetBuilder(mEditorGui->GetBuilder());
-            view.SetGuiLoaded(mEditorGui->IsLoaded());
+            JucedViewComp* root = mEditor.Gui()->GetRoot();
+            view.SetBuilder(mEditor.Gui()->GetBuilder());
+            view.SetGuiLoaded(mEditor.Gui()->IsLoaded());
             root->SetBaseView(&view);
             placed = true;
             // The size the user chose last, else the largest resolution that fits the display under the GUI.
@@ -351,10 +390,10 @@ void BaseController::BuildGuiInto(JucedBaseView& view)
             {
                 const juce::Displays::Display* display = juce::Desktop::getInstance().getDisplays().getDisplayForPoint(
                     root->getScreenPosition());
-                if (display != nullptr && mEditorGui->GetBuilder() != nullptr)
-                    mEditorGui->GetBuilder()->FitResolutionToScreen(display->userArea.getWidth(),
-                                                                    display->userArea.getHeight(),
-                                                                    static_cast<float>(display->scale));
+                if (display != nullptr && mEditor.Gui()->GetBuilder() != nullptr)
+                    mEditor.Gui()->GetBuilder()->FitResolutionToScreen(display->userArea.getWidth(),
+                                                                       display->userArea.getHeight(),
+                                                                       static_cast<float>(display->scale));
             }
             view.setSize(root->getWidth(), root->getHeight());
             // The new widgets show the current values, then the work queued while no GUI existed runs.
@@ -390,27 +429,6 @@ void BaseController::BuildGuiInto(JucedBaseView& view)
     }
 }
 
-void BaseController::ReleaseEditorGui()
-{
-    if (mEditorGui == nullptr)
-        return;
-    const ScopedMessageThreadLock toolkitLock;
-    // The part GUIs live in the root's holders: they go first.
-    ClearSlotEditors();
-    mEditorGui.reset();
-    ++mEditorGuiGeneration;
-    if (EditorGui::BuiltCount() != 0)
-        return;
-    // No GUI of the process remains: the shared images, the look and feel, its colour table and the
-    // loaded fonts go too; the next build reads them again.
-    if (JuceVelmoraLib::VelmoraImageManager::Exists())
-        JuceVelmoraLib::VelmoraImageManager::GetInstance()->Clear();
-    JuceVelmoraLib::ALookAndFeel::Destroy();
-    JuceVelmoraLib::AFont::Destroy();
-    JuceVelmoraLib::AColour::Destroy();
-    juce::Typeface::clearTypefaceCache();
-}
-
 std::optional<float> BaseController::StoredGuiSize() const
 {
     const Preferences& preferences = mRegistry.Slots()[0].mPreferences;
@@ -428,14 +446,5 @@ bool BaseController::ApplyStoredGuiSize(std::optional<float> stored)
         return false;
     mParams.SetParamValue(ChangeSource::Internal, *id, ParamValue(*stored));
     return true;
-}
-
-void BaseController::ApplyGuiResolution(const std::string& name)
-{
-    if (mEditorGui == nullptr || mEditorGui->GetBuilder() == nullptr)
-        return;
-    mEditorGui->GetBuilder()->SetResolution(name);
-    if (mPlugView != nullptr && mEditorGui->GetRoot() != nullptr)
-        mEditorGui->GetRoot()->LayoutHost();
 }
 } // namespace WrapperLib

@@ -5,6 +5,7 @@
 #include "basictools/CLog.h"
 #include "wrapperlib/src/Macros/IParamMappingMgr.h"
 #include "wrapperlib/src/Common/PresetManagerLink.h"
+#include "jucevelmoralib/src/Preset/IPresetBrowserController.h"
 
 #include "basictools/CException.h"
 #include "wrapperlib/src/VelmoraProcessor/PlugInHandler.h"
@@ -522,5 +523,37 @@ void BaseController::ReloadSlotMappings(uint32_t slot, bool defaults, bool macro
     if (IParamMappingMgr* mapping = GetParamMappingMgr())
         mapping->LoadCurrentSlot(ChangeSource::Internal, defaults, macros, hardwareDefaults, static_cast<int32_t>(slot),
                                  macro);
+}
+
+void BaseController::OnSlotPresetLoaded(uint32_t slot)
+{
+    if (slot >= kControllerSlotCount)
+        return;
+    const std::vector<int32_t> parts = mPresetManager != nullptr ? mPresetManager->GetPartInstrumentIds()
+                                                                 : std::vector<int32_t>();
+    if (slot == 0)
+    {
+        if (mMidiConfig != nullptr)
+            mMidiConfig->ResetTakeOverStates();
+        OnMainPresetLoaded();
+        if (IsInitialized() && !IsRestoringState())
+            mPresetLoadedMark = true;
+    }
+    else if (slot - 1 >= parts.size() || parts[slot - 1] == 0)
+        OnPartPresetLoaded(slot);
+    if (mPresetManager == nullptr)
+        return;
+    // The part shown is one that holds an instrument.
+    const unsigned current = mPresetManager->GetCurrentPartIndex();
+    if (current != 0 && parts.size() >= 2)
+    {
+        unsigned part = current;
+        if (parts[0] != 0 && parts[1] == 0)
+            part = 1;
+        else if (parts[0] == 0 && parts[1] != 0)
+            part = 2;
+        mPresetManager->SetCurrentPartIndex(part);
+    }
+    RequireBrowserController().OnPresetLoadedInSlot(slot);
 }
 } // namespace WrapperLib

@@ -66,7 +66,7 @@ private:
     BaseController& mOwner;
 };
 
-ControllerStandaloneLink& BaseController::StandaloneLink()
+ControllerStandaloneLink& BaseController::GetStandaloneLink()
 {
     if (!mStandaloneLink)
     {
@@ -76,13 +76,4 @@ ControllerStandaloneLink& BaseController::StandaloneLink()
     return *mStandaloneLink;
 }
 
-void BaseController::OnStandaloneHostAttached(JuceVelmoraLib::StandaloneHostNotifier& link)
-{
-    StandaloneLink().SendSetUp(link);
-}
-
-void BaseController::Deliver(std::int32_t type, const void* data, std::size_t length)
-{
-    StandaloneLink().Deliver(type, data, length);
-}
 } // namespace WrapperLib

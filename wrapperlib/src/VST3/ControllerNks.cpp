@@ -217,7 +217,7 @@ private:
 };
 
 ControllerNks::ControllerNks(BaseController& owner, FUnknown& identity)
-    : mOwner(owner), mQueryFace(*this, identity), mMetadataFace(*this, identity)
+    : mOwner(owner), mOwnerFace(*this, identity), mQueryFace(*this, identity), mMetadataFace(*this, identity)
 {
 }
 

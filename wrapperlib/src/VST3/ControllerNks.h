@@ -27,6 +27,8 @@ public:
     ControllerNks& operator=(const ControllerNks&) = delete;
 
     NKSHostNotifier& GetNotifier() { return mNotifier; }
+    // The face a wrapper queries the controller for to hand the notifier its channel.
+    INKSHostNotifierOwner& NotifierOwnerFace() { return mOwnerFace; }
     // The faces an NKS host queries the controller for.
     nks::INKS1Plugin& QueryFace() { return mQueryFace; }
     nks::INKSMetadataPlugin& MetadataFace() { return mMetadataFace; }
@@ -96,8 +98,26 @@ private:
         Steinberg::FUnknown& mOwner;
     };
 
+    class OwnerFaceImpl : public INKSHostNotifierOwner
+    {
+    public:
+        OwnerFaceImpl(ControllerNks& part, Steinberg::FUnknown& owner) : mPart(part), mOwner(owner) {}
+        Steinberg::tresult PLUGIN_API queryInterface(const Steinberg::TUID iid, void** obj) override
+        {
+            return mOwner.queryInterface(iid, obj);
+        }
+        Steinberg::uint32 PLUGIN_API addRef() override { return mOwner.addRef(); }
+        Steinberg::uint32 PLUGIN_API release() override { return mOwner.release(); }
+        NKSHostNotifier* PLUGIN_API GetNKSHostNotifier() override { return &mPart.mNotifier; }
+
+    private:
+        ControllerNks& mPart;
+        Steinberg::FUnknown& mOwner;
+    };
+
     BaseController& mOwner;
     NKSHostNotifier mNotifier;
+    OwnerFaceImpl mOwnerFace;
     QueryFaceImpl mQueryFace;
     MetadataFaceImpl mMetadataFace;
     std::unique_ptr<ColorTimer> mColorTimer;

@@ -1,16 +1,13 @@
 #pragma once
 // The controller's side of the link with the maker's standalone host application: the MIDI port set-up it
-// sends when the host attaches, and the host's messages read into calls of the controller, which implements
-// the host face below (tests fake it).
+// sends when the host attaches, and the host's messages (it is their listener) read into calls of the
+// controller, which implements the host face below (tests fake it).
+#include "jucevelmoralib/src/StandaloneHostNotifier.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <utility>
-
-namespace JuceVelmoraLib
-{
-class StandaloneHostNotifier;
-}
 
 namespace WrapperLib
 {
@@ -34,7 +31,7 @@ public:
     virtual void FocusFirstStartMessage() = 0;
 };
 
-class ControllerStandaloneLink
+class ControllerStandaloneLink : public JuceVelmoraLib::IStandaloneHostListener
 {
 public:
     explicit ControllerStandaloneLink(IStandaloneLinkHost& host) : mHost(host) {}
@@ -45,7 +42,7 @@ public:
     // The host's messages (JuceVelmoraLib::IStandaloneHostListener's types): texts are read up to their size
     // and first zero byte, the tempo message is a 32-bit float and the external-sync byte; other types are
     // ignored. Any exception is logged here and goes no further.
-    void Deliver(int32_t type, const void* data, size_t length);
+    void Deliver(int32_t type, const void* data, size_t length) override;
 
 private:
     void ReadTempo(const void* data, size_t length);

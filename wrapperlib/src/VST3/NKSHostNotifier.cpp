@@ -10,6 +10,8 @@ DEF_CLASS_IID(INKSHostInterface)
 
 namespace WrapperLib
 {
+DEF_CLASS_IID(INKSHostNotifierOwner)
+
 using namespace Steinberg;
 
 namespace

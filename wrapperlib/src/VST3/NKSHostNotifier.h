@@ -58,13 +58,15 @@ private:
     std::atomic<bool> mViewModeReceived {false};
 };
 
-// Implemented by a controller that owns an NKS host notifier, so that a wrapper can hand it its channel.
-class INKSHostNotifierOwner
+// The face a controller answers (by queryInterface) with the NKS host notifier it owns, so that a wrapper
+// can hand it its channel.
+class INKSHostNotifierOwner : public Steinberg::FUnknown
 {
 public:
-    virtual NKSHostNotifier* GetNKSHostNotifier() = 0;
+    virtual NKSHostNotifier* PLUGIN_API GetNKSHostNotifier() = 0;
 
-protected:
-    virtual ~INKSHostNotifierOwner() = default;
+    static const Steinberg::FUID iid;
 };
+
+DECLARE_CLASS_IID(INKSHostNotifierOwner, 0x5A6F7276, 0x656B4E4B, 0x534E4F54, 0x4F574E01)
 } // namespace WrapperLib

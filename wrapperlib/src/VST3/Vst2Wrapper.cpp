@@ -356,7 +356,7 @@ bool Vst2Wrapper::init()
     if (!BaseWrapper::init())
         return false;
 
-    if (auto* owner = dynamic_cast<WrapperLib::INKSHostNotifierOwner*>(mController.get()))
+    if (FUnknownPtr<WrapperLib::INKSHostNotifierOwner> owner(mController); owner)
     {
         mNksNotifier = owner->GetNKSHostNotifier();
         if (mNksNotifier != nullptr)

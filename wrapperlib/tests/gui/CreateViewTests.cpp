@@ -14,6 +14,7 @@
 #include "wrapperlib/src/GUI/AAXJucedBaseView.h"
 #include "wrapperlib/src/GUI/JucedBaseView.h"
 #include "wrapperlib/src/GUI/JucedViewComp.h"
+#include "jucevelmoralib/src/Utils/IPerformanceManager.h"
 
 #include <gtest/gtest.h>
 
@@ -161,6 +162,14 @@ TEST_F(OwnRoot, TheControllersFactoryMakesTheRootOnceAndEachSlotAnswersItsBuildE
     ASSERT_EQ(mOwn->mRoots.size(), 1u);
     EXPECT_EQ(editor->GetRootView(), mOwn->mRoots[0]);
     EXPECT_EQ(mOwn->mRoots[0]->getName().toStdString(), "JUCED_VIEW_COMP");
+    // Its making is timed into the controller's performance recorder.
+    char unit[3] = {};
+    float milliseconds = -1.0f;
+    ASSERT_NE(mController->GetPerformanceManager(), nullptr);
+    EXPECT_TRUE(
+        mController->GetPerformanceManager()->GetDataPoint("BaseController::CreateViewComp", unit, milliseconds));
+    EXPECT_STREQ(unit, "ms");
+    EXPECT_GE(milliseconds, 0.0f);
     // The fixture's resources carry no version: the main builder holds the mismatch; a part slot has no builder.
     EXPECT_FALSE(mController->GetSlotBuildError(0).empty());
     EXPECT_EQ(mController->GetSlotBuildError(0), editor->GetBuilder()->GetLastError());

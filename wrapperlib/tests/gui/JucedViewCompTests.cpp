@@ -3,6 +3,7 @@
 #include "wrapperlib/src/GUI/JucedViewComp.h"
 
 #include "jucevelmoralib/src/DeclarativeUI/SmartComponentSeams.h"
+#include "wrapperlib/src/GUI/EditorControllerGui.h"
 #include "wrapperlib/src/GUI/JucedBaseView.h"
 
 #include <gtest/gtest.h>
@@ -73,6 +74,45 @@ TEST_F(RootViewTest, PublishesItsSignalsAndSlots)
     JucedViewComp::ShowSlotSplash(&root, "");
     JucedViewComp::ShowSlotSplash(nullptr, "x");
     EXPECT_EQ(splashes, (std::vector<std::string> {"images/instrument_splash/Zorvek 3.jpg", ""}));
+}
+
+// The view reaches the controller's editor answers only through the host it was given: an attaching standalone
+// host is announced there once a listener comes (not when it goes), and nowhere without a host.
+TEST_F(RootViewTest, AnAttachingStandaloneHostIsAnnouncedToTheGuiHostTheViewWasGiven)
+{
+    struct RecordingGuiHost : WrapperLib::IEditorGuiHost
+    {
+        WrapperLib::JucedViewComp* GetEditorRoot() const override { return nullptr; }
+        UIBuilder* GetSlotGuiBuilder(uint32_t) const override { return nullptr; }
+        void ClearSlotEditors() override {}
+        bool OnUnsupportedSampleRateOk() override { return true; }
+        void OnStandaloneHostAttached(JuceVelmoraLib::StandaloneHostNotifier& link) override
+        {
+            attached.push_back(&link);
+        }
+        std::vector<JuceVelmoraLib::StandaloneHostNotifier*> attached;
+    };
+    struct SilentListener : JuceVelmoraLib::IStandaloneHostListener
+    {
+        void Deliver(std::int32_t, const void*, std::size_t) override {}
+    } listener;
+
+    for (const bool withHost : {false, true})
+    {
+        auto controller = Steinberg::owned(new Steinberg::Vst::EditController());
+        JucedViewComp root;
+        root.SetSize(400, 300);
+        auto view = Steinberg::owned(new JucedBaseView(controller, nullptr, nullptr, &root, true));
+        root.SetBaseView(view.get());
+        RecordingGuiHost host;
+        if (withHost)
+            view->SetGuiHost(&host);
+        view->SetListener(&listener);
+        view->SetListener(nullptr);
+        EXPECT_EQ(host.attached, withHost ? std::vector<JuceVelmoraLib::StandaloneHostNotifier*> {view.get()}
+                                          : std::vector<JuceVelmoraLib::StandaloneHostNotifier*> {});
+        view = nullptr;
+    }
 }
 
 TEST_F(RootViewTest, FitsItsHeightToTheScreenAndReportsWhetherItCanGrow)

@@ -312,7 +312,7 @@ protected:
     {
         if (mController != nullptr)
         {
-            mController->mNestedLoopRunner = nullptr;
+            mController->GetEditorHost().mNestedLoopRunner = nullptr;
             mController->SetPresetManagerLink(nullptr);
         }
         PartGui::TearDown();
@@ -378,7 +378,7 @@ TEST_F(PartRebuild, ARebuildAskedForDuringTheSplashRunsAfterTheFirst)
     OpenWithParts();
     mParts.mParts = {kPartWithGui, kPartWithGui};
     int waits = 0;
-    mController->mNestedLoopRunner = [&](int milliseconds) {
+    mController->GetEditorHost().mNestedLoopRunner = [&](int milliseconds) {
         EXPECT_EQ(milliseconds, 100);
         if (waits++ == 0)
             mController->RebuildSlotGui(2);
@@ -397,7 +397,7 @@ TEST_F(PartRebuild, AWholeGuiRebuildDuringTheSplashStopsThePartBuild)
     OpenWithParts();
     mParts.mParts = {kPartWithGui, 0};
     WrapperLib::JucedViewComp* first = mController->GetEditorRoot();
-    mController->mNestedLoopRunner = [&](int) { EXPECT_TRUE(mController->RebuildGui()); };
+    mController->GetEditorHost().mNestedLoopRunner = [&](int) { EXPECT_TRUE(mController->RebuildGui()); };
     mController->RebuildSlotGui(1);
     WrapperLib::JucedViewComp* second = mController->GetEditorRoot();
     EXPECT_NE(second, first);

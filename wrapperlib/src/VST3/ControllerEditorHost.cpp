@@ -1,7 +1,4 @@
-// The GUIs of the part slots: built from a part instrument's own GUI file into the main GUI's "Slot n View",
-// their toolbars and settings panel moved into the main GUI's holders, and moved back and deleted again.
-
-#include "wrapperlib/src/VST3/BaseController.h"
+#include "wrapperlib/src/VST3/ControllerEditorHost.h"
 
 #include "basictools/CException.h"
 #include "basictools/CLog.h"
@@ -12,19 +9,25 @@
 #include "jucevelmoralib/src/Preset/InstrumentCatalog.h"
 #include "jucevelmoralib/src/graphics/VelmoraImageManager.h"
 #include "jucevelmoralib/src/graphics/AFont.h"
+#include "jucevelmoralib/src/ALookAndFeel.h"
+#include "jucevelmoralib/src/Attributes/AColour.h"
 #include "jucevelmoralib/src/widgets/MessageManager.h"
 #include "jucevelmoralib/src/widgets/buttons/Button.h"
+#include "jucevelmoralib/src/widgets/dialogs/MessagePopup.h"
 #include "jucevelmoralib/src/widgets/misc/BlurableComponent.h"
 #include "wrapperlib/src/GUI/EditorControllerGui.h"
 #include "wrapperlib/src/GUI/EditorGui.h"
+#include "wrapperlib/src/GUI/JucedBaseView.h"
 #include "wrapperlib/src/GUI/JucedViewComp.h"
-#include "wrapperlib/src/Common/PresetManagerLink.h"
+#include "wrapperlib/src/VST3/MessageThreadLock.h"
+#include "pluginterfaces/base/funknown.h"
 
 #include <juce_opengl/juce_opengl.h>
 
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <stdexcept>
 #include <thread>
 #include <vector>
 
@@ -194,44 +197,92 @@ void DisconnectPartReceivers(SmartComponent& root, UIBuilder& part)
 }
 } // namespace
 
-JucedViewComp* BaseController::GetEditorRoot() const
+ControllerEditorHost::ControllerEditorHost(IEditorPartHost& host) : mHost(host) {}
+
+ControllerEditorHost::~ControllerEditorHost() = default;
+
+JucedViewComp* ControllerEditorHost::GetEditorRoot() const
 {
-    return mEditorGui != nullptr ? mEditorGui->GetRoot() : nullptr;
+    return mGui != nullptr ? mGui->GetRoot() : nullptr;
 }
 
-UIBuilder* BaseController::GetSlotGuiBuilder(uint32_t slot) const
+UIBuilder* ControllerEditorHost::GetSlotGuiBuilder(uint32_t slot) const
 {
     if (slot == 0)
-        return mEditorGui != nullptr ? mEditorGui->GetBuilder() : nullptr;
+        return mGui != nullptr ? mGui->GetBuilder() : nullptr;
     return slot < kControllerSlotCount ? mSlotGuis[slot].mBuilder.get() : nullptr;
 }
 
-void BaseController::InstallEditorControllerGui(bool install)
+void ControllerEditorHost::ReleaseGui()
 {
-    if (install)
-    {
-        if (mEditorControllerGui == nullptr)
-            mEditorControllerGui = std::make_unique<EditorControllerGui>(*this);
-        if (mGui == nullptr)
-            mGui = mEditorControllerGui.get();
-    }
-    else if (mGui != nullptr && mGui == mEditorControllerGui.get())
-    {
-        mGui = nullptr;
-    }
+    if (mGui == nullptr)
+        return;
+    const ScopedMessageThreadLock toolkitLock;
+    // The part GUIs live in the root's holders: they go first.
+    ClearSlotEditors();
+    mGui.reset();
+    MarkGuiReplaced();
+    if (EditorGui::BuiltCount() != 0)
+        return;
+    if (JuceVelmoraLib::VelmoraImageManager::Exists())
+        JuceVelmoraLib::VelmoraImageManager::GetInstance()->Clear();
+    JuceVelmoraLib::ALookAndFeel::Destroy();
+    JuceVelmoraLib::AFont::Destroy();
+    JuceVelmoraLib::AColour::Destroy();
+    juce::Typeface::clearTypefaceCache();
 }
 
-const std::string& BaseController::GetSlotGuiName(uint32_t slot) const
+void ControllerEditorHost::ApplyResolution(const std::string& name, bool viewOpen)
+{
+    if (mGui == nullptr || mGui->GetBuilder() == nullptr)
+        return;
+    mGui->GetBuilder()->SetResolution(name);
+    if (viewOpen && mGui->GetRoot() != nullptr)
+        mGui->GetRoot()->LayoutHost();
+}
+
+bool ControllerEditorHost::ShowUnsupportedSampleRatePopup(const std::string& title, const std::string& text)
+{
+    UIBuilder* builder = GetSlotGuiBuilder(0);
+    if (builder == nullptr)
+        return false;
+    auto* popup = dynamic_cast<JuceVelmoraLib::MessagePopup*>(
+        builder->FindComponent(JuceVelmoraLib::MessagePopup::kComponentName));
+    if (popup == nullptr)
+        throw std::runtime_error(std::string("Mandatory component ") + JuceVelmoraLib::MessagePopup::kComponentName +
+                                 " not found");
+    popup->SetType(JuceVelmoraLib::MessagePopup::kKindError);
+    popup->SetTitle(title);
+    popup->SetMessage(text);
+    popup->SetButton(
+        0, "Ok",
+        [this] {
+            JucedViewComp* root = GetEditorRoot();
+            if (mHost.IsStandaloneHost() && root != nullptr)
+                if (auto* view = dynamic_cast<JucedBaseView*>(root->GetHostView()))
+                {
+                    const std::pair<int32_t, int32_t> range = mHost.GetSampleRateRange();
+                    view->NotifySampleRateRange(range.first, range.second);
+                    view->Send(JuceVelmoraLib::StandaloneHostNotifier::kOpenAudioSettings, nullptr, 0);
+                }
+            return true;
+        },
+        true, true);
+    popup->Show();
+    return true;
+}
+
+const std::string& ControllerEditorHost::GetSlotGuiName(uint32_t slot) const
 {
     static const std::string kNone;
     return slot > 0 && slot < kControllerSlotCount ? mSlotGuis[slot].mGuiName : kNone;
 }
 
-bool BaseController::BuildSlotGui(uint32_t slot, const std::string& guiName)
+bool ControllerEditorHost::BuildSlotGui(uint32_t slot, const std::string& guiName)
 {
     if (slot == 0 || slot >= kControllerSlotCount)
         return false;
-    const SlotBuildScope building(mRegistry.Slots()[slot].mGuiBuilding);
+    const SlotBuildScope building(mHost.SlotGuiBuilding(slot));
     JucedViewComp* root = GetEditorRoot();
     UIBuilder* mainBuilder = GetSlotGuiBuilder(0);
     const std::string file = guiName + "_gui.xml";
@@ -252,21 +303,20 @@ bool BaseController::BuildSlotGui(uint32_t slot, const std::string& guiName)
     auto content = std::make_unique<JuceVelmoraLib::BaseViewOpenGLAdapter>(SlotName(slot, " View Comp"));
     const std::string resolution = mainBuilder->GetContext().mCurrentResolution;
     mSlotGuis[slot].mBuilder.reset();
-    std::unique_ptr<UIBuilder> created = MakeSlotUIBuilder(slot, *content);
+    std::unique_ptr<UIBuilder> created = mHost.MakeSlotBuilder(slot, *content);
     UIBuilder& part = *created;
     mSlotGuis[slot].mBuilder = std::move(created);
-    part.SetTimingListener(GetPerformanceManager());
+    part.SetTimingListener(mHost.GetPerformanceManager());
     part.GetContext().mComponents["View Component"] = root;
     // The multi-instrument host's part GUI leaves room under its content.
     if (guiName == InstrumentGuiName(static_cast<int32_t>(JuceVelmoraLib::InstrumentCatalog::MultiHostId)))
         part.GetContext().AddDoubleConstant("TONARIUM_BOTTOM_PADDING", 30.0, true);
     part.GetContext().mSlotView = true;
-    part.GetContext().mStandaloneHost = IsStandaloneHost();
+    part.GetContext().mStandaloneHost = mHost.IsStandaloneHost();
     part.GetContext().mResourcesFolder = folder;
     part.SetOptions(EditorGui::kBuilderOptions);
     SwitchCaseCheckOff();
-    if (mPresetManager != nullptr)
-        mPresetManager->RecordUsageEventText("GUI", "Open Instrument", guiName);
+    mHost.RecordGuiOpened(guiName);
 
     bool result = false;
     try
@@ -353,16 +403,13 @@ bool BaseController::BuildSlotGui(uint32_t slot, const std::string& guiName)
     SmartComponent* placed = content.release();
     view->addAndMakeVisible(placed);
     view->AddNamedChild(placed);
-    RefreshSlotListeners(slot);
+    mHost.RefreshSlotListeners(slot);
     view->LayoutChildren();
-    mRegistry.Slots()[slot].mGuiVisible = true;
-    mSlotGuiVisible[slot].store(true);
-    if (const auto id = mParams.GetReservedInternalParamId(ReservedInternalIndex::GuiVisible, static_cast<int>(slot)))
-        mParams.SetParamValue(ChangeSource::Internal, *id, ParamValue(1.0f));
+    mHost.SetSlotGuiShown(slot, true, true);
     return result;
 }
 
-void BaseController::UnloadSlotGui(uint32_t slot, bool lowerVisibility)
+void ControllerEditorHost::UnloadSlotGui(uint32_t slot, bool lowerVisibility)
 {
     if (slot == 0 || slot >= kControllerSlotCount)
         return;
@@ -399,15 +446,10 @@ void BaseController::UnloadSlotGui(uint32_t slot, bool lowerVisibility)
     JuceVelmoraLib::VelmoraImageManager::GetInstance()->Clear();
     juce::ImageCache::releaseUnusedImages();
 
-    mRegistry.Slots()[slot].mGuiVisible = false;
-    mSlotGuiVisible[slot].store(false);
-    if (lowerVisibility && !mIsTerminating.load())
-        if (const auto id = mParams.GetReservedInternalParamId(ReservedInternalIndex::GuiVisible,
-                                                               static_cast<int>(slot)))
-            mParams.SetParamValue(ChangeSource::Internal, *id, ParamValue(0.0f));
+    mHost.SetSlotGuiShown(slot, false, lowerVisibility && !mHost.IsTerminating());
 }
 
-void BaseController::ClearSlotEditors()
+void ControllerEditorHost::ClearSlotEditors()
 {
     for (uint32_t slot = 1; slot < kControllerSlotCount; ++slot)
         if (mSlotGuis[slot].mBuilder != nullptr)
@@ -432,7 +474,7 @@ private:
 };
 } // namespace
 
-void BaseController::RunMessagesFor(int milliseconds)
+void ControllerEditorHost::RunMessagesFor(int milliseconds)
 {
     if (mNestedLoopRunner)
     {
@@ -445,11 +487,14 @@ void BaseController::RunMessagesFor(int milliseconds)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
-void BaseController::RebuildSlotGui(uint32_t slot)
+void ControllerEditorHost::RebuildSlotGui(uint32_t slot)
 {
-    if (slot == 0 || slot >= kControllerSlotCount || mPresetManager == nullptr)
+    if (slot == 0 || slot >= kControllerSlotCount)
         return;
-    const std::vector<int32_t> parts = mPresetManager->GetPartInstrumentIds();
+    const std::optional<std::vector<int32_t>> instruments = mHost.GetPartInstrumentIds();
+    if (!instruments)
+        return;
+    const std::vector<int32_t>& parts = *instruments;
     JucedViewComp* root = GetEditorRoot();
     if (slot - 1 >= parts.size() || parts[slot - 1] == 0 || root == nullptr)
         return;
@@ -459,19 +504,19 @@ void BaseController::RebuildSlotGui(uint32_t slot)
         mQueuedSlotRebuilds.push_back(slot);
         return;
     }
-    const KeptAlive kept(*static_cast<Steinberg::Vst::IEditController*>(this));
+    const KeptAlive kept(mHost.Identity());
     const int32_t instrument = parts[slot - 1];
     const std::string name = InstrumentGuiName(instrument);
     const bool changed = mSlotGuis[slot].mGuiName != name;
     root->mCurrentSlotEdited(static_cast<int32_t>(slot));
-    RequireBrowserController();
+    mHost.RequireBrowserController();
     bool failed = false;
     if (changed)
     {
         UnloadSlotGui(slot, true);
         JucedViewComp::ShowSlotSplash(root,
                                       JuceVelmoraLib::InstrumentCatalog::GetName(static_cast<uint32_t>(instrument)));
-        const uint64_t generation = mEditorGuiGeneration;
+        const uint64_t generation = mGuiGeneration;
         {
             struct Waiting
             {
@@ -483,7 +528,7 @@ void BaseController::RebuildSlotGui(uint32_t slot)
             RunMessagesFor(kSlotSplashMs);
         }
         // What ran meanwhile may have ended the controller or replaced the whole GUI: nothing of before is used.
-        if (mIsTerminating.load() || generation != mEditorGuiGeneration || GetEditorRoot() != root)
+        if (mHost.IsTerminating() || generation != mGuiGeneration || GetEditorRoot() != root)
         {
             if (JucedViewComp* current = GetEditorRoot())
             {
@@ -511,7 +556,7 @@ void BaseController::RebuildSlotGui(uint32_t slot)
     RunQueuedSlotRebuilds();
 }
 
-void BaseController::RunQueuedSlotRebuilds()
+void ControllerEditorHost::RunQueuedSlotRebuilds()
 {
     while (!mQueuedSlotRebuilds.empty() && !mSlotGuiRebuilding)
     {
@@ -521,35 +566,4 @@ void BaseController::RunQueuedSlotRebuilds()
     }
 }
 
-void BaseController::OnSlotPresetLoaded(uint32_t slot)
-{
-    if (slot >= kControllerSlotCount)
-        return;
-    const std::vector<int32_t> parts = mPresetManager != nullptr ? mPresetManager->GetPartInstrumentIds()
-                                                                 : std::vector<int32_t>();
-    if (slot == 0)
-    {
-        if (mMidiConfig != nullptr)
-            mMidiConfig->ResetTakeOverStates();
-        OnMainPresetLoaded();
-        if (IsInitialized() && !IsRestoringState())
-            mPresetLoadedMark = true;
-    }
-    else if (slot - 1 >= parts.size() || parts[slot - 1] == 0)
-        OnPartPresetLoaded(slot);
-    if (mPresetManager == nullptr)
-        return;
-    // The part shown is one that holds an instrument.
-    const unsigned current = mPresetManager->GetCurrentPartIndex();
-    if (current != 0 && parts.size() >= 2)
-    {
-        unsigned part = current;
-        if (parts[0] != 0 && parts[1] == 0)
-            part = 1;
-        else if (parts[0] == 0 && parts[1] != 0)
-            part = 2;
-        mPresetManager->SetCurrentPartIndex(part);
-    }
-    RequireBrowserController().OnPresetLoadedInSlot(slot);
-}
 } // namespace WrapperLib

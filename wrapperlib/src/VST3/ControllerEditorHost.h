@@ -1,0 +1,149 @@
+#pragma once
+// The controller's editor GUIs: the main GUI kept across views, the GUIs of the part slots built from a part
+// instrument's own GUI file into the main GUI's "Slot n View" (their toolbars and settings panel moved into the
+// main GUI's holders, and moved back and deleted again), and the editor's answers of the GUI side (the
+// IEditorGuiHost face the editor view and EditorControllerGui read). What it reaches of the controller goes
+// through the host face below (tests fake it).
+#include "wrapperlib/src/GUI/EditorControllerGui.h"
+#include "wrapperlib/src/Params/ParamId.h"
+
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace Steinberg
+{
+class FUnknown;
+}
+
+namespace JuceVelmoraLib
+{
+class IPresetBrowserController;
+namespace DeclarativeUI
+{
+class SmartComponent;
+class UIBuilder;
+} // namespace DeclarativeUI
+namespace Performance
+{
+class IPerformanceManager;
+}
+} // namespace JuceVelmoraLib
+
+namespace WrapperLib
+{
+class EditorGui;
+class JucedViewComp;
+
+class IEditorPartHost
+{
+public:
+    virtual ~IEditorPartHost() = default;
+    // The object the host holds: kept alive while a part rebuild runs the toolkit's messages.
+    virtual Steinberg::FUnknown& Identity() = 0;
+    virtual bool IsTerminating() const = 0;
+    virtual bool IsStandaloneHost() const = 0;
+    // The supported sample rates in Hz (minimum, maximum).
+    virtual std::pair<int32_t, int32_t> GetSampleRateRange() const = 0;
+    virtual JuceVelmoraLib::Performance::IPerformanceManager* GetPerformanceManager() const = 0;
+    // The product's builder of the slot over the root; the caller owns it.
+    virtual std::unique_ptr<JuceVelmoraLib::DeclarativeUI::UIBuilder>
+    MakeSlotBuilder(uint32_t slot, JuceVelmoraLib::DeclarativeUI::SmartComponent& root) = 0;
+    // The part instruments of the current preset; none without a preset manager.
+    virtual std::optional<std::vector<int32_t>> GetPartInstrumentIds() const = 0;
+    // Throws std::runtime_error without a browser controller.
+    virtual JuceVelmoraLib::IPresetBrowserController& RequireBrowserController() = 0;
+    virtual void RecordGuiOpened(const std::string& guiName) = 0;
+    // The slot's parameters sent again to their listeners, so that new widgets show the current values.
+    virtual void RefreshSlotListeners(uint32_t slot) = 0;
+    // The slot's GUI-build flag, raised while its GUI is built.
+    virtual bool& SlotGuiBuilding(uint32_t slot) = 0;
+    // The slot's GUI-visible flags; with setParameter also its "GUI Visible" parameter.
+    virtual void SetSlotGuiShown(uint32_t slot, bool shown, bool setParameter) = 0;
+    // The editor's answers the controller gives itself.
+    virtual bool OnUnsupportedSampleRateOk() = 0;
+    virtual void OnStandaloneHostAttached(JuceVelmoraLib::StandaloneHostNotifier& link) = 0;
+    virtual JuceVelmoraLib::IMidiAssignmentHost* GetMidiAssignmentHost() = 0;
+};
+
+class ControllerEditorHost : public IEditorGuiHost
+{
+public:
+    explicit ControllerEditorHost(IEditorPartHost& host);
+    ~ControllerEditorHost() override;
+    ControllerEditorHost(const ControllerEditorHost&) = delete;
+    ControllerEditorHost& operator=(const ControllerEditorHost&) = delete;
+
+    // The main GUI, null before the first build and after the editor closed for good.
+    std::unique_ptr<EditorGui>& Gui() { return mGui; }
+    const std::unique_ptr<EditorGui>& Gui() const { return mGui; }
+    // The main GUI was replaced or released: a part rebuild waiting for its splash uses nothing of before.
+    void MarkGuiReplaced() { ++mGuiGeneration; }
+    // The editor closed for good: the part GUIs and the main GUI go, and with the last GUI of the process the
+    // shared images, the look and feel, its colour table and the loaded fonts (the next build reads them again).
+    void ReleaseGui();
+    // The main GUI takes the named resolution; with a view open its root lays the view out again.
+    void ApplyResolution(const std::string& name, bool viewOpen);
+
+    // ---- IEditorGuiHost ----
+    JucedViewComp* GetEditorRoot() const override;
+    JuceVelmoraLib::DeclarativeUI::UIBuilder* GetSlotGuiBuilder(uint32_t slot) const override;
+    void ClearSlotEditors() override;
+    bool OnUnsupportedSampleRateOk() override { return mHost.OnUnsupportedSampleRateOk(); }
+    void OnStandaloneHostAttached(JuceVelmoraLib::StandaloneHostNotifier& link) override
+    {
+        mHost.OnStandaloneHostAttached(link);
+    }
+    JuceVelmoraLib::IMidiAssignmentHost* GetMidiAssignmentHost() override { return mHost.GetMidiAssignmentHost(); }
+
+    // ---- part slot GUIs (slots 1 and 2) ----
+    // Builds the part's GUI from the file guiName + "_gui.xml" into the main GUI's "Slot n View" and moves
+    // its toolbars and settings panel into the main GUI's holders. False when the file, the root or the
+    // holder view is missing (nothing touched), or when the build, a toolbar or a holder's width fails (the
+    // GUI stays in place).
+    bool BuildSlotGui(uint32_t slot, const std::string& guiName);
+    // Moves the part GUI's pieces back and deletes it with its builder (the builder stays when the holder
+    // view is gone); with lowerVisibility the slot's "GUI Visible" falls to 0.
+    void UnloadSlotGui(uint32_t slot, bool lowerVisibility);
+    // The instrument GUI built in the slot; empty when none.
+    const std::string& GetSlotGuiName(uint32_t slot) const;
+    // When the part's instrument changed, builds that instrument's GUI in the slot behind its splash (the
+    // toolkit's messages run for a moment so that it shows); a rebuild asked for meanwhile runs after this
+    // one. Throws std::runtime_error without a browser controller.
+    void RebuildSlotGui(uint32_t slot);
+
+    // With a main GUI: fills and shows its "MessagePopup" (throws std::runtime_error when the GUI lacks it)
+    // and answers true; false without a GUI. Its "Ok" asks a standalone host for its audio settings, telling it
+    // the supported rates first.
+    bool ShowUnsupportedSampleRatePopup(const std::string& title, const std::string& text);
+
+    // Runs the toolkit's messages for the time (the splash's wait); replaceable for tests.
+    std::function<void(int)> mNestedLoopRunner;
+    static constexpr int kSlotSplashMs = 100;
+
+private:
+    void RunMessagesFor(int milliseconds);
+    void RunQueuedSlotRebuilds();
+
+    IEditorPartHost& mHost;
+    std::unique_ptr<EditorGui> mGui;
+    // Counts the main GUIs built: a rebuild of the whole GUI changes it.
+    uint64_t mGuiGeneration = 0;
+    // A part slot's GUI: the instrument GUI built there and the builder that built it.
+    struct SlotGui
+    {
+        std::string mGuiName;
+        std::unique_ptr<JuceVelmoraLib::DeclarativeUI::UIBuilder> mBuilder;
+    };
+    std::array<SlotGui, kControllerSlotCount> mSlotGuis;
+    // A part rebuild waits for its splash; the rebuilds asked for meanwhile.
+    bool mSlotGuiRebuilding = false;
+    std::deque<uint32_t> mQueuedSlotRebuilds;
+};
+} // namespace WrapperLib

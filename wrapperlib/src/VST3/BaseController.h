@@ -374,8 +374,9 @@ public:
     // The UI builder of a slot's GUI over the root; the product makes its own kind (the default: MakeUIBuilder's).
     virtual std::unique_ptr<JuceVelmoraLib::DeclarativeUI::UIBuilder>
     CreateUIBuilder(uint32_t slot, JuceVelmoraLib::DeclarativeUI::SmartComponent& root);
-    // The plug-in's own builder of a slot over the root, whatever the product's kind; the caller owns it.
-    std::unique_ptr<JuceVelmoraLib::DeclarativeUI::UIBuilder>
+    // A builder of a slot over the root for a caller who owns it (the widget preview's, through the preset
+    // manager); the product makes its own kind.
+    virtual std::unique_ptr<JuceVelmoraLib::DeclarativeUI::UIBuilder>
     MakeUIBuilder(uint32_t slot, JuceVelmoraLib::DeclarativeUI::SmartComponent& root);
     // The editor's root view component of a new GUI build ("JUCED_VIEW_COMP").
     virtual std::unique_ptr<JucedViewComp> CreateViewComp();

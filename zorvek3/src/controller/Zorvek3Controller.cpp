@@ -14,7 +14,7 @@ Zorvek3Controller::~Zorvek3Controller()
 }
 
 std::unique_ptr<JuceVelmoraLib::DeclarativeUI::UIBuilder>
-Zorvek3Controller::CreateUIBuilder(uint32_t, JuceVelmoraLib::DeclarativeUI::SmartComponent& root)
+Zorvek3Controller::MakeUIBuilder(uint32_t, JuceVelmoraLib::DeclarativeUI::SmartComponent& root)
 {
     // The preset manager gives the GUI its preset browser.
     auto* presets = dynamic_cast<JuceVelmoraLib::IPresetManager*>(GetPluginPresetManager());

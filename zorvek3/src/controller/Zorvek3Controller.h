@@ -10,8 +10,8 @@ public:
     Zorvek3Controller() = default;
     ~Zorvek3Controller() override;
 
-    // The product's builder, always as slot 0's.
+    // The product's builder, always as slot 0's: the editor's and the one handed to callers.
     std::unique_ptr<JuceVelmoraLib::DeclarativeUI::UIBuilder>
-    CreateUIBuilder(uint32_t slot, JuceVelmoraLib::DeclarativeUI::SmartComponent& root) override;
+    MakeUIBuilder(uint32_t slot, JuceVelmoraLib::DeclarativeUI::SmartComponent& root) override;
 };
 } // namespace Zorvek3

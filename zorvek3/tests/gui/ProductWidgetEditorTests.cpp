@@ -1,6 +1,6 @@
 // The widget editor over the product's editor in the developer mode: Ctrl+Shift+D opens the debug tool with the
 // widget editor, an Alt-click on a knob of the product's GUI loads its element into the advanced panel, and the
-// preview, built by the plug-in's own parameter-bound builder, shows the knob bound to its parameter and
+// preview, built by the product's own parameter-bound builder, shows the knob bound to its parameter and
 // follows an edit of its text.
 #include "ProductEditorRig.h"
 

@@ -39,7 +39,7 @@ struct Widgets : gui::WidgetFromXml
     static MidiAssignable& Learn(IViewControlled& view, bool selected = false)
     {
         MidiAssignable& record = view.GetMidiAssignable(-1);
-        record.mLearnMode = true;
+        record.mLearnModeOn = true;
         record.mSelected = selected;
         return record;
     }
@@ -70,11 +70,11 @@ TEST(MidiLearnOverlayTests, BoundButtonsShowTheLearnColourOfTheirAssignmentAndTh
         // The frame one pixel inside the bounds, under the overlay.
         EXPECT_TRUE(gui::NearlyEqual(gui::PixelAt(painted, 1, 10), juce::Colours::black.overlaidWith(kUnassigned)))
             << gui::PixelAt(painted, 1, 10).toString();
-        record.mControllerNumber = 12;
+        record.mCC = 12;
         painted = gui::PaintComponent(widget);
         EXPECT_TRUE(gui::NearlyEqual(gui::PixelAt(painted, 20, 10), before.overlaidWith(kAssigned)));
         // Out of learn mode nothing is drawn over the button.
-        record.mLearnMode = false;
+        record.mLearnModeOn = false;
         EXPECT_TRUE(gui::NearlyEqual(gui::PixelAt(gui::PaintComponent(widget), 20, 10), before));
     }
 }
@@ -159,7 +159,7 @@ TEST(MidiLearnOverlayTests, SoftSlidersAndComboBoxesOwnTheirLearnRecords)
         auto* view = dynamic_cast<IViewControlled*>(&widget);
         ASSERT_NE(view, nullptr) << element;
         MidiAssignable& record = Widgets::Learn(*view, true);
-        EXPECT_EQ(record.mParent, &widget) << element;
+        EXPECT_EQ(record.mOwner, &widget) << element;
         EXPECT_EQ(record.GetMidiLearnColour(), kUnassigned) << element;
         // The frame lies one pixel inside the widget, not inside the GUI.
         juce::Image image(juce::Image::ARGB, 40, 20, true);

@@ -95,7 +95,7 @@ juce::Colour MidiAssignable::GetMidiLearnColour() const
 
 bool MidiAssignable::DrawMidiLearnFrame(juce::Graphics& g) const
 {
-    if (mOwner == nullptr || OwnerIsOff(mOwner))
+    if (mManager == nullptr || mOwner == nullptr || OwnerIsOff(mOwner))
         return false;
     if (!mLearnModeOn && !mModeAOn && !mModeBOn && !mModeCOn)
         return false;

@@ -34,8 +34,8 @@ public:
     // disabled without reacting to the mouse; else half-transparent red for an assigned parameter and
     // half-transparent blue-violet for one that is not.
     juce::Colour GetMidiLearnColour() const;
-    // Whether a learn overlay is to be painted over the owner: false without an owner, for a disabled owner as
-    // above, or when no mode is on. Otherwise strokes a black two-pixel frame on
+    // Whether a learn overlay is to be painted over the owner: false without a manager or an owner, for a
+    // disabled owner as above, or when no mode is on. Otherwise strokes a black two-pixel frame on
     // (1, 1, w - 2, h - 2) for the selected parameter or the mapping target, leaves the learn colour set in `g`
     // for the caller's overlay, and answers true.
     bool DrawMidiLearnFrame(juce::Graphics& g) const;

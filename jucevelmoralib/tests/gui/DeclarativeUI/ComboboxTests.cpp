@@ -236,6 +236,8 @@ TEST(Combobox, MidiLearnFramesAndTintsTheFaceAndEveryPressGoesToTheLearnHookFirs
     ComboRig rig(R"(param="Wave" bg-color="0xFFFFFFFF")", kFour);
     ASSERT_TRUE(rig.built) << rig.gui.Error();
     JuceVelmoraLib::MidiAssignable& learn = rig.box->GetMidiAssignable(5);
+    // The builder hands combo boxes its own manager, which this fixture leaves out.
+    learn.mManager = &rig.gui.mMidiConfig;
     learn.mIsMidiAssignable = true;
     learn.mLearnModeOn = true;
     // The parameter selected for learning is framed.

@@ -486,6 +486,8 @@ TEST(SoftBarView, MidiLearnCoversTheTrackWhileLearning)
     ASSERT_TRUE(rig.built) << rig.gui.Error();
     JuceVelmoraLib::MidiAssignable& learn = rig.view->GetMidiAssignable(5);
     EXPECT_TRUE(Near(PixelAt(rig.Paint(), 50, 10), kBlack));
+    // The builder hands sliders its own manager, which this fixture leaves out.
+    learn.mManager = &rig.gui.mMidiConfig;
     learn.mIsMidiAssignable = true;
     learn.mLearnModeOn = true;
     for (const float scale : {1.0f, 2.0f})

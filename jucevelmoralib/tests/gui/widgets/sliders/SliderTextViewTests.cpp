@@ -399,6 +399,8 @@ TEST(TextSliderView, MidiLearnCoversTheTextWhileLearning)
     TextRig rig(R"(bg-color="FFFFFFFF")", 0.5f, 100, 50);
     ASSERT_TRUE(rig.built) << rig.gui.Error();
     JuceVelmoraLib::MidiAssignable& learn = rig.view->GetMidiAssignable(5);
+    // The builder hands sliders its own manager, which this fixture leaves out.
+    learn.mManager = &rig.gui.mMidiConfig;
     learn.mIsMidiAssignable = true;
     learn.mLearnModeOn = true;
     learn.mSelected = true;

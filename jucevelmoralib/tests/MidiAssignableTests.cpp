@@ -9,7 +9,7 @@ TEST(MidiAssignableTest, AssigningNeedsAModeTheParameterTakesPartIn)
 {
     struct Case
     {
-        bool mLearn, mAssignable, mMap, mMappable, mMapTarget, mTransfer, mTransferable;
+        bool mLearnModeOn, mIsMidiAssignable, mModeBOn, mCanMapB, mCanMapA, mModeCOn, mCanMapC;
         bool mAssigning;
     };
     const Case cases[] = {
@@ -26,13 +26,13 @@ TEST(MidiAssignableTest, AssigningNeedsAModeTheParameterTakesPartIn)
     for (const Case& c : cases)
     {
         MidiAssignable record;
-        record.mLearnMode = c.mLearn;
-        record.mAssignable = c.mAssignable;
-        record.mMapMode = c.mMap;
-        record.mMappable = c.mMappable;
-        record.mMapAssignTarget = c.mMapTarget;
-        record.mTransferMode = c.mTransfer;
-        record.mPartTransferable = c.mTransferable;
+        record.mLearnModeOn = c.mLearnModeOn;
+        record.mIsMidiAssignable = c.mIsMidiAssignable;
+        record.mModeBOn = c.mModeBOn;
+        record.mCanMapB = c.mCanMapB;
+        record.mCanMapA = c.mCanMapA;
+        record.mModeCOn = c.mModeCOn;
+        record.mCanMapC = c.mCanMapC;
         EXPECT_EQ(record.IsAssigning(), c.mAssigning) << &c - cases;
     }
 }
@@ -50,26 +50,22 @@ TEST(MidiAssignableTest, EitherMappingSwitchCountsAndTheLastModeThatAppliesGives
         juce::Colour colour;
     };
     const Case cases[] = {
-        {"no mode", [](MidiAssignable& r) { r.mAssignable = r.mMappable = r.mPartTransferable = true; }, false,
-         neutral},
-        {"first mapping switch, macro-mappable", [](MidiAssignable& r) { r.mMappable = r.mMapAvailable = true; }, true,
+        {"no mode", [](MidiAssignable& r) { r.mIsMidiAssignable = r.mCanMapB = r.mCanMapC = true; }, false, neutral},
+        {"first mapping switch, macro-mappable", [](MidiAssignable& r) { r.mCanMapB = r.mModeAOn = true; }, true,
          unassigned},
-        {"first mapping switch, map target only",
-         [](MidiAssignable& r) { r.mMapAssignTarget = r.mMapAvailable = true; }, true, neutral},
+        {"first mapping switch, map target only", [](MidiAssignable& r) { r.mCanMapA = r.mModeAOn = true; }, true,
+         neutral},
         {"second mapping switch, already mapped",
-         [](MidiAssignable& r) { r.mMappable = r.mMapMode = r.mMacroAssigned = true; }, true, assigned},
-        {"mapping target", [](MidiAssignable& r) { r.mMappable = r.mMapAvailable = r.mMapTarget = true; }, true,
-         assigned},
+         [](MidiAssignable& r) { r.mCanMapB = r.mModeBOn = r.mIsMapped = true; }, true, assigned},
+        {"mapping target", [](MidiAssignable& r) { r.mCanMapB = r.mModeAOn = r.mIsMapTarget = true; }, true, assigned},
         {"learning wins over mapping",
-         [](MidiAssignable& r) {
-             r.mMappable = r.mMapAvailable = r.mMacroAssigned = r.mAssignable = r.mLearnMode = true;
-         },
+         [](MidiAssignable& r) { r.mCanMapB = r.mModeAOn = r.mIsMapped = r.mIsMidiAssignable = r.mLearnModeOn = true; },
          true, unassigned},
         {"transfer wins over learning",
          [](MidiAssignable& r) {
-             r.mAssignable = r.mLearnMode = true;
-             r.mControllerNumber = 7;
-             r.mPartTransferable = r.mTransferMode = true;
+             r.mIsMidiAssignable = r.mLearnModeOn = true;
+             r.mCC = 7;
+             r.mCanMapC = r.mModeCOn = true;
          },
          true, unassigned},
     };

@@ -307,7 +307,7 @@ void IViewControlled::SetParamIdAt(int index, std::int32_t paramId)
     else if (mGenerator != nullptr)
         entry.mController = mGenerator->CreateParamController(paramId, mOwner, this);
     if (entry.mController != nullptr)
-        entry.mMidiAssignable.Init(*entry.mController, paramId);
+        entry.mMidiAssignable.RefreshFromController(*entry.mController, paramId);
 }
 
 MidiAssignable& IViewControlled::GetMidiAssignable(std::int32_t paramId)
@@ -328,9 +328,9 @@ void IViewControlled::InitMidiAssignables(IMidiConfigManager* configManager, juc
             continue;
         if (parent == nullptr)
             THROW_CEXCEPTION("Cannot have a parent null");
-        entry.mMidiAssignable.mConfigManager = configManager;
-        entry.mMidiAssignable.mParent = parent;
-        entry.mMidiAssignable.Init(*entry.mController, entry.mParamId);
+        entry.mMidiAssignable.mManager = configManager;
+        entry.mMidiAssignable.mOwner = parent;
+        entry.mMidiAssignable.RefreshFromController(*entry.mController, entry.mParamId);
     }
 }
 

@@ -24,23 +24,23 @@ bool OwnerIsOff(const juce::Component* owner)
 }
 } // namespace
 
-void MidiAssignable::Init(IParameterController& controller, std::int32_t paramId)
+void MidiAssignable::RefreshFromController(IParameterController& controller, std::int32_t paramId)
 {
     mController = &controller;
     mParamId = paramId;
     controller.SetMidiAssignable(this);
-    mAssignable = mParent != nullptr && controller.IsMidiAssignable();
-    if (mConfigManager != nullptr && paramId >= 0)
+    mIsMidiAssignable = mOwner != nullptr && controller.IsMidiAssignable();
+    if (mManager != nullptr && paramId >= 0)
     {
         const auto id = static_cast<std::uint32_t>(paramId);
-        const auto all = mConfigManager->GetControllersForParam(id);
+        const auto all = mManager->GetControllersForParam(id);
         // Slots the parameter shares with others (non-exclusive ones).
         std::vector<std::pair<int, int>> shared;
-        if (auto* manager = dynamic_cast<MidiConfigManager*>(mConfigManager))
+        if (auto* manager = dynamic_cast<MidiConfigManager*>(mManager))
             shared = manager->GetControllersForParam(paramId, false, true);
         if (all.empty())
         {
-            mControllerNumber = -1;
+            mCC = -1;
             mChannel = -1;
         }
         else
@@ -53,24 +53,24 @@ void MidiAssignable::Init(IParameterController& controller, std::int32_t paramId
             if (shared.empty() || own != all.end())
             {
                 const auto& shown = shared.empty() ? all.front() : *own;
-                mControllerNumber = shown.first;
+                mCC = shown.first;
                 mChannel = shown.second;
             }
         }
     }
-    if (mAssignable)
-        mParent->repaint();
-    mMappable = controller.IsMappable();
-    mMapAssignTarget = controller.IsMapAssignTarget();
-    mPartTransferable = controller.IsPartTransferable();
-    mMapTarget = false;
+    if (mIsMidiAssignable)
+        mOwner->repaint();
+    mCanMapB = controller.IsMappable();
+    mCanMapA = controller.IsMapAssignTarget();
+    mCanMapC = controller.IsPartTransferable();
+    mIsMapTarget = false;
     mSelected = false;
 }
 
 bool MidiAssignable::IsAssigning() const
 {
-    return (mLearnMode && mAssignable) || ((mMapAvailable || mMapMode) && (mMappable || mMapAssignTarget)) ||
-           (mTransferMode && mPartTransferable);
+    return (mLearnModeOn && mIsMidiAssignable) || ((mModeAOn || mModeBOn) && (mCanMapB || mCanMapA)) ||
+           (mModeCOn && mCanMapC);
 }
 
 juce::Colour MidiAssignable::GetMidiLearnColour() const
@@ -78,32 +78,32 @@ juce::Colour MidiAssignable::GetMidiLearnColour() const
     const juce::Colour neutral(0x00FFFFFFu);
     const juce::Colour assigned(0x80FF0000u);
     const juce::Colour unassigned(0x808A2BE2u);
-    if (OwnerIsOff(mParent))
+    if (OwnerIsOff(mOwner))
         return neutral;
-    if (!mLearnMode && !mMapAvailable && !mMapMode && !mTransferMode)
+    if (!mLearnModeOn && !mModeAOn && !mModeBOn && !mModeCOn)
         return neutral;
     // Later modes win over earlier ones.
     juce::Colour colour = neutral;
-    if (mMappable && (mMapAvailable || mMapMode))
-        colour = mMacroAssigned || mMapTarget ? assigned : unassigned;
-    if (mAssignable && mLearnMode)
-        colour = mControllerNumber != -1 ? assigned : unassigned;
-    if (mPartTransferable && mTransferMode)
-        colour = mTransferTarget ? assigned : unassigned;
+    if (mCanMapB && (mModeAOn || mModeBOn))
+        colour = mIsMapped || mIsMapTarget ? assigned : unassigned;
+    if (mIsMidiAssignable && mLearnModeOn)
+        colour = mCC != -1 ? assigned : unassigned;
+    if (mCanMapC && mModeCOn)
+        colour = mIsMappedC ? assigned : unassigned;
     return colour;
 }
 
 bool MidiAssignable::DrawMidiLearnFrame(juce::Graphics& g) const
 {
-    if (mParent == nullptr || OwnerIsOff(mParent))
+    if (mManager == nullptr || mOwner == nullptr || OwnerIsOff(mOwner))
         return false;
-    if (!mLearnMode && !mMapAvailable && !mMapMode && !mTransferMode)
+    if (!mLearnModeOn && !mModeAOn && !mModeBOn && !mModeCOn)
         return false;
-    if (mSelected || mMapTarget)
+    if (mSelected || mIsMapTarget)
     {
         g.setColour(juce::Colours::black);
-        g.drawRoundedRectangle(1.0f, 1.0f, static_cast<float>(mParent->getWidth() - 2),
-                               static_cast<float>(mParent->getHeight() - 2), 1.0f, 2.0f);
+        g.drawRoundedRectangle(1.0f, 1.0f, static_cast<float>(mOwner->getWidth() - 2),
+                               static_cast<float>(mOwner->getHeight() - 2), 1.0f, 2.0f);
     }
     g.setColour(GetMidiLearnColour());
     return true;

@@ -20,12 +20,12 @@ class IParameterController;
 class MidiAssignable
 {
 public:
-    // Gives the controller a back pointer to this record; assignable when there is a parent and the
+    // Gives the controller a back pointer to this record; assignable when there is an owner and the
     // controller says the parameter can be learnt; shows the parameter's first controller in the configuration
     // manager that is not shared with other parameters (the first of all when none is shared, -1 when there is
-    // none, unchanged when all are shared); repaints the parent when assignable; copies the controller's
+    // none, unchanged when all are shared); repaints the owner when assignable; copies the controller's
     // mapping flags and clears the map-target and selected flags.
-    void Init(IParameterController& controller, std::int32_t paramId);
+    void RefreshFromController(IParameterController& controller, std::int32_t paramId);
     // Whether a click on the widget assigns rather than edits: learn mode on an assignable parameter, or a
     // mapping or transfer mode the parameter takes part in.
     bool IsAssigning() const;
@@ -34,31 +34,31 @@ public:
     // disabled without reacting to the mouse; else half-transparent red for an assigned parameter and
     // half-transparent blue-violet for one that is not.
     juce::Colour GetMidiLearnColour() const;
-    // Whether a learn overlay is to be painted over the owner: false without an owner, for a disabled owner as
-    // above, or when no mode is on. Otherwise strokes a black two-pixel frame on
+    // Whether a learn overlay is to be painted over the owner: false without a manager or an owner, for a
+    // disabled owner as above, or when no mode is on. Otherwise strokes a black two-pixel frame on
     // (1, 1, w - 2, h - 2) for the selected parameter or the mapping target, leaves the learn colour set in `g`
     // for the caller's overlay, and answers true.
     bool DrawMidiLearnFrame(juce::Graphics& g) const;
 
-    IMidiConfigManager* mConfigManager = nullptr;
-    juce::Component* mParent = nullptr;
+    IMidiConfigManager* mManager = nullptr;
+    juce::Component* mOwner = nullptr;
     IParameterController* mController = nullptr;
     std::int32_t mParamId = -1;
-    bool mAssignable = false;
-    std::int32_t mControllerNumber = -1;
+    bool mIsMidiAssignable = false;
+    std::int32_t mCC = -1;
     std::int32_t mChannel = -1;
     // Copied from the controller.
-    bool mMappable = false;
-    bool mMapAssignTarget = false;
-    bool mPartTransferable = false;
+    bool mCanMapB = false;
+    bool mCanMapA = false;
+    bool mCanMapC = false;
     // Display state, set by the plug-in's parameter controller.
-    bool mLearnMode = false;
+    bool mLearnModeOn = false;
     bool mSelected = false;
-    bool mMacroAssigned = false;
-    bool mMapTarget = false;
-    bool mMapAvailable = false;
-    bool mMapMode = false;
-    bool mTransferMode = false;
-    bool mTransferTarget = false;
+    bool mIsMapped = false;
+    bool mIsMapTarget = false;
+    bool mModeAOn = false;
+    bool mModeBOn = false;
+    bool mModeCOn = false;
+    bool mIsMappedC = false;
 };
 } // namespace JuceVelmoraLib

@@ -63,8 +63,8 @@ KnobPicture OpenGLSlider::BuildPicture()
         }
         const MidiAssignable& learn = GetMidiAssignable(ActiveParamId());
         overlay = learn.GetMidiLearnColour();
-        frame = learn.mLearnMode && (learn.mAssignable || learn.mControllerNumber != -1 || learn.mSelected) &&
-                isEnabled() && isShowing();
+        frame = learn.mLearnModeOn && (learn.mIsMidiAssignable || learn.mCC != -1 || learn.mSelected) && isEnabled() &&
+                isShowing();
     }
     mLastOverlay = overlay;
     mLastFrame = frame;

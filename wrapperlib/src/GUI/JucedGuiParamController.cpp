@@ -75,8 +75,8 @@ std::int32_t IntAt(const uint8_t* bytes, uint64_t length, size_t index)
 
 void Repaint(JuceVelmoraLib::MidiAssignable& record)
 {
-    if (record.mParent != nullptr)
-        record.mParent->repaint();
+    if (record.mOwner != nullptr)
+        record.mOwner->repaint();
 }
 } // namespace
 
@@ -245,20 +245,20 @@ void JucedGuiParamController::UpdateRecord(ParamId id, const ParamValue& value)
     const auto isMapped = [&] {
         return IsMappable() && mMappings != nullptr && mMappings->GetParamMapping(mParamId, mappedFrom);
     };
-    const bool macroEnabled = record.mMappable;
-    const bool mapEnabled = record.mMapAssignTarget;
+    const bool macroEnabled = record.mCanMapB;
+    const bool mapEnabled = record.mCanMapA;
 
     if (internalId(kMidiAssign) == id)
     {
-        if (record.mAssignable)
-            record.mLearnMode = floatOf() > 0.0f;
+        if (record.mIsMidiAssignable)
+            record.mLearnModeOn = floatOf() > 0.0f;
     }
     else if (internalId(kCurrentParamIdSelectedForMidiCCAssignment) == id)
     {
         const auto selectedId = static_cast<ParamId>(static_cast<std::int32_t>(floatOf()));
         const bool selected = ReservedOn(kMapAssignModeOn) ? isMapped() && mappedFrom == selectedId
                                                            : selectedId == mParamId;
-        if (record.mAssignable || mapEnabled)
+        if (record.mIsMidiAssignable || mapEnabled)
             record.mSelected = selected;
     }
     else if (internalId(kParamIdMidiAssignmentChanged) == id)
@@ -273,9 +273,9 @@ void JucedGuiParamController::UpdateRecord(ParamId id, const ParamValue& value)
         if (IntAt(bytes, length, 0) == -1 || changed == mParamId ||
             static_cast<std::int32_t>(changed) == record.mParamId || (isMapped() && changed == mappedFrom))
         {
-            if (record.mAssignable)
+            if (record.mIsMidiAssignable)
             {
-                record.mControllerNumber = IntAt(bytes, length, 1);
+                record.mCC = IntAt(bytes, length, 1);
                 record.mChannel = IntAt(bytes, length, 2);
             }
             if (mOwner != nullptr)
@@ -292,31 +292,31 @@ void JucedGuiParamController::UpdateRecord(ParamId id, const ParamValue& value)
                  ", is ", length, " should be :", kMacroAssignmentBytes);
         const std::int32_t first = IntAt(bytes, length, 0);
         if (macroEnabled && first == static_cast<std::int32_t>(mParamId))
-            record.mMacroAssigned = IntAt(bytes, length, 1) != 0;
+            record.mIsMapped = IntAt(bytes, length, 1) != 0;
         else if (macroEnabled && first == -1)
-            record.mMacroAssigned = false;
+            record.mIsMapped = false;
     }
     else if (instrumentId(kCurrentMapAssignTargetParamId) == id)
     {
         if (macroEnabled)
-            record.mMapTarget = static_cast<ParamId>(static_cast<std::int32_t>(floatOf())) == mParamId;
+            record.mIsMapTarget = static_cast<ParamId>(static_cast<std::int32_t>(floatOf())) == mParamId;
     }
     else if (instrumentId(kMapAssignModeOn) == id)
     {
         const bool on = floatOf() > 0.0f;
         // A parameter already mapped to a macro of several mappings is no target.
         if (mapEnabled || macroEnabled)
-            record.mMapAvailable = on && !(isMapped() && mMappings->HasMultipleMappings(mParamId));
+            record.mModeAOn = on && !(isMapped() && mMappings->HasMultipleMappings(mParamId));
         if (macroEnabled)
-            record.mMapMode = on;
+            record.mModeBOn = on;
     }
     else if (instrumentId(kParamTransferAssignModeOn) == id)
     {
-        if (record.mPartTransferable)
+        if (record.mCanMapC)
         {
-            record.mTransferMode = floatOf() > 0.0f;
+            record.mModeCOn = floatOf() > 0.0f;
             // The controller names no transfer target.
-            record.mTransferTarget = false;
+            record.mIsMappedC = false;
         }
     }
     else

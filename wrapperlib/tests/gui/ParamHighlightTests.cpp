@@ -68,11 +68,11 @@ TEST(ParamHighlight, AssignModeOffersTargetsNotAlreadyInAMacroOfSeveralMappings)
         mappings.mSeveral = c.several;
         JucedGuiParamController controller(&params, kKnob, nullptr, &descriptor, &mappings);
         JuceVelmoraLib::MidiAssignable record;
-        record.mMapAssignTarget = true;
-        record.mMappable = true;
+        record.mCanMapA = true;
+        record.mCanMapB = true;
         controller.SetMidiAssignable(&record);
         controller.ParamChangedNotification(kAssignMode, ParamValue(c.mode), 0);
-        EXPECT_EQ(record.mMapAvailable, c.available) << c.mapped << c.several << c.mode;
-        EXPECT_EQ(record.mMapMode, c.mode > 0.0f);
+        EXPECT_EQ(record.mModeAOn, c.available) << c.mapped << c.several << c.mode;
+        EXPECT_EQ(record.mModeBOn, c.mode > 0.0f);
     }
 }

@@ -236,8 +236,10 @@ TEST(Combobox, MidiLearnFramesAndTintsTheFaceAndEveryPressGoesToTheLearnHookFirs
     ComboRig rig(R"(param="Wave" bg-color="0xFFFFFFFF")", kFour);
     ASSERT_TRUE(rig.built) << rig.gui.Error();
     JuceVelmoraLib::MidiAssignable& learn = rig.box->GetMidiAssignable(5);
-    learn.mAssignable = true;
-    learn.mLearnMode = true;
+    // The builder hands combo boxes its own manager, which this fixture leaves out.
+    learn.mManager = &rig.gui.mMidiConfig;
+    learn.mIsMidiAssignable = true;
+    learn.mLearnModeOn = true;
     // The parameter selected for learning is framed.
     learn.mSelected = true;
     const juce::Colour violet(0x808A2BE2u);
@@ -248,7 +250,7 @@ TEST(Combobox, MidiLearnFramesAndTintsTheFaceAndEveryPressGoesToTheLearnHookFirs
         << learning.getPixelAt(1, 12).toString();
     rig.box->setEnabled(false);
     const juce::Colour disabledLearning = testkit::gui::PaintComponent(*rig.box).getPixelAt(30, 12);
-    learn.mLearnMode = false;
+    learn.mLearnModeOn = false;
     EXPECT_EQ(testkit::gui::PaintComponent(*rig.box).getPixelAt(30, 12), disabledLearning)
         << "a disabled box shows no learn overlay";
     rig.box->setEnabled(true);

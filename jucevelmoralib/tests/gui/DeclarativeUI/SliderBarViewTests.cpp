@@ -486,8 +486,10 @@ TEST(SoftBarView, MidiLearnCoversTheTrackWhileLearning)
     ASSERT_TRUE(rig.built) << rig.gui.Error();
     JuceVelmoraLib::MidiAssignable& learn = rig.view->GetMidiAssignable(5);
     EXPECT_TRUE(Near(PixelAt(rig.Paint(), 50, 10), kBlack));
-    learn.mAssignable = true;
-    learn.mLearnMode = true;
+    // The builder hands sliders its own manager, which this fixture leaves out.
+    learn.mManager = &rig.gui.mMidiConfig;
+    learn.mIsMidiAssignable = true;
+    learn.mLearnModeOn = true;
     for (const float scale : {1.0f, 2.0f})
     {
         const juce::Image image = rig.Paint(scale);
@@ -495,11 +497,11 @@ TEST(SoftBarView, MidiLearnCoversTheTrackWhileLearning)
         const juce::Colour inside = PixelAt(image, static_cast<int>(50 * scale), static_cast<int>(10 * scale));
         EXPECT_TRUE(Near(inside, kBlack.overlaidWith(juce::Colour(0x808A2BE2u)))) << inside.toString();
     }
-    learn.mControllerNumber = 3;
+    learn.mCC = 3;
     EXPECT_TRUE(Near(PixelAt(rig.Paint(), 50, 10), kBlack.overlaidWith(juce::Colour(0x80FF0000u))));
     // Disabled without reacting to the mouse: no learn overlay, only what a disabled bar shows anyway.
     rig.view->setEnabled(false);
     const juce::Colour learning = PixelAt(rig.Paint(), 50, 10);
-    learn.mLearnMode = false;
+    learn.mLearnModeOn = false;
     EXPECT_EQ(learning, PixelAt(rig.Paint(), 50, 10));
 }

@@ -523,7 +523,7 @@ TEST(MidiLearnOverlay, AHundredByFortyWidgetShowsItsFrameAndColours)
         juce::Graphics g(image);
         EXPECT_FALSE(record.DrawMidiLearnFrame(g));
     }
-    record.mLearnMode = true;
+    record.mLearnModeOn = true;
     record.mSelected = true;
     EXPECT_EQ(record.GetMidiLearnColour(), juce::Colour(0x808A2BE2u));
     juce::Image image(juce::Image::ARGB, 100, 40, true);
@@ -537,7 +537,7 @@ TEST(MidiLearnOverlay, AHundredByFortyWidgetShowsItsFrameAndColours)
     for (const auto& [x, y] : std::vector<std::pair<int, int>> {{1, 1}, {98, 1}, {1, 38}, {98, 38}, {50, 1}, {1, 20}})
         EXPECT_TRUE(gui::NearlyEqual(image.getPixelAt(x, y), framed)) << x << "," << y;
     EXPECT_TRUE(gui::NearlyEqual(image.getPixelAt(50, 20), juce::Colour(0x808A2BE2u)));
-    record.mControllerNumber = 12;
+    record.mCC = 12;
     EXPECT_EQ(record.GetMidiLearnColour(), juce::Colour(0x80FF0000u));
 
     // Only the selected parameter or the mapping target is framed.
@@ -551,7 +551,7 @@ TEST(MidiLearnOverlay, AHundredByFortyWidgetShowsItsFrameAndColours)
                           Case {"mapping target", false, true, true}, Case {"selected", true, false, true}})
     {
         record.mSelected = c.selected;
-        record.mMapTarget = c.mapTarget;
+        record.mIsMapTarget = c.mapTarget;
         juce::Image plain(juce::Image::ARGB, 100, 40, true);
         bool drawn = false;
         {
@@ -584,7 +584,7 @@ TEST(MidiLearnOverlay, AWidgetShowsItsParametersOwnControllerBeforeASharedOne)
         << widgets.Error();
     auto& view = dynamic_cast<JuceVelmoraLib::DeclarativeUI::IViewControlled&>(*widgets.Find("w"));
     const MidiAssignable& record = view.GetMidiAssignable(-1);
-    EXPECT_EQ(std::make_pair(record.mControllerNumber, record.mChannel), std::make_pair(9, 1));
+    EXPECT_EQ(std::make_pair(record.mCC, record.mChannel), std::make_pair(9, 1));
 }
 
 // The hardware controller combo box: the models the toolbar knows come first in their table order, the other

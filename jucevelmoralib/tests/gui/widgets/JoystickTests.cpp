@@ -182,7 +182,7 @@ TEST(JoystickTests, InLearnModeAPressSelectsAndADragWritesNothing)
     ASSERT_TRUE(joysticks.BuildJoystick(R"(image="pad_4.astr")")) << joysticks.Error();
     Joystick& joystick = joysticks.Get();
     auto& record = const_cast<JuceVelmoraLib::MidiAssignable&>(joystick.GetEntries().front().mMidiAssignable);
-    record.mLearnMode = true;
+    record.mLearnModeOn = true;
     gui::Drag(joystick, {10, 10}, {200, 10}, 2, juce::ModifierKeys(juce::ModifierKeys::shiftModifier));
     EXPECT_FLOAT_EQ(joysticks.Parameter(5).value, 0.0f);
     EXPECT_EQ(joysticks.mParameters.mJournal, (Lines {"begin x", "begin y", "select y", "end x", "end y"}));

@@ -1,6 +1,7 @@
 // Buttons and classic sliders in MIDI learn: the overlay in the colour of the parameter's assignment with the
 // selection frame, painted over the state image or the whole widget, and presses that MIDI assignment takes
-// being ignored with their releases; soft sliders and combo boxes owning their learn records.
+// being ignored with their releases; soft sliders and combo boxes owning their learn records; no frame and no
+// overlay without a MIDI configuration manager.
 #include "jucevelmoralib/src/widgets/Slider.h"
 #include "jucevelmoralib/src/widgets/buttons/ButtonControlled.h"
 #include "jucevelmoralib/src/widgets/buttons/CircularButton.h"
@@ -39,7 +40,7 @@ struct Widgets : gui::WidgetFromXml
     static MidiAssignable& Learn(IViewControlled& view, bool selected = false)
     {
         MidiAssignable& record = view.GetMidiAssignable(-1);
-        record.mLearnMode = true;
+        record.mLearnModeOn = true;
         record.mSelected = selected;
         return record;
     }
@@ -70,11 +71,11 @@ TEST(MidiLearnOverlayTests, BoundButtonsShowTheLearnColourOfTheirAssignmentAndTh
         // The frame one pixel inside the bounds, under the overlay.
         EXPECT_TRUE(gui::NearlyEqual(gui::PixelAt(painted, 1, 10), juce::Colours::black.overlaidWith(kUnassigned)))
             << gui::PixelAt(painted, 1, 10).toString();
-        record.mControllerNumber = 12;
+        record.mCC = 12;
         painted = gui::PaintComponent(widget);
         EXPECT_TRUE(gui::NearlyEqual(gui::PixelAt(painted, 20, 10), before.overlaidWith(kAssigned)));
         // Out of learn mode nothing is drawn over the button.
-        record.mLearnMode = false;
+        record.mLearnModeOn = false;
         EXPECT_TRUE(gui::NearlyEqual(gui::PixelAt(gui::PaintComponent(widget), 20, 10), before));
     }
 }
@@ -159,7 +160,9 @@ TEST(MidiLearnOverlayTests, SoftSlidersAndComboBoxesOwnTheirLearnRecords)
         auto* view = dynamic_cast<IViewControlled*>(&widget);
         ASSERT_NE(view, nullptr) << element;
         MidiAssignable& record = Widgets::Learn(*view, true);
-        EXPECT_EQ(record.mParent, &widget) << element;
+        EXPECT_EQ(record.mOwner, &widget) << element;
+        // The builder hands combo boxes its own manager, which this fixture leaves out.
+        record.mManager = &widgets.mMidiConfig;
         EXPECT_EQ(record.GetMidiLearnColour(), kUnassigned) << element;
         // The frame lies one pixel inside the widget, not inside the GUI.
         juce::Image image(juce::Image::ARGB, 40, 20, true);
@@ -172,5 +175,35 @@ TEST(MidiLearnOverlayTests, SoftSlidersAndComboBoxesOwnTheirLearnRecords)
         // Disabling the widget alone takes the overlay away.
         widget.setEnabled(false);
         EXPECT_EQ(record.GetMidiLearnColour().getAlpha(), 0) << element;
+    }
+}
+
+TEST(MidiLearnOverlayTests, AWidgetWithoutAManagerDrawsNoFrameButKeepsItsColour)
+{
+    for (const std::string& element :
+         {kButtons.front(), std::string(R"(<softbar title="w" param="p" x="0" y="0" w="40" h="20"/>)"),
+          std::string(R"(<combobox title="w" x="0" y="0" w="40" h="20" param="p"/>)")})
+    {
+        SCOPED_TRACE(element);
+        Widgets widgets;
+        widgets.mGui.mBuilder.GetContext().mMidiConfigManager = nullptr;
+        ASSERT_TRUE(widgets.Build(element)) << widgets.Error();
+        auto& widget = widgets.Get<SmartComponent>();
+        const juce::Image before = gui::PaintComponent(widget);
+        MidiAssignable& record = Widgets::Learn(dynamic_cast<IViewControlled&>(widget), true);
+        ASSERT_EQ(record.mManager, nullptr);
+        EXPECT_EQ(record.GetMidiLearnColour(), kUnassigned);
+        // Neither the frame nor the overlay is painted, and the caller's colour is left alone.
+        juce::Image image(juce::Image::ARGB, 40, 20, true);
+        {
+            juce::Graphics g(image);
+            g.setColour(juce::Colours::green);
+            EXPECT_FALSE(record.DrawMidiLearnFrame(g));
+            g.fillAll();
+        }
+        EXPECT_EQ(image.getPixelAt(1, 1), juce::Colours::green);
+        const juce::Image painted = gui::PaintComponent(widget);
+        for (const auto& [x, y] : std::vector<std::pair<float, float>> {{1, 1}, {1, 10}, {20, 10}})
+            EXPECT_EQ(gui::PixelAt(painted, x, y), gui::PixelAt(before, x, y)) << x << "," << y;
     }
 }

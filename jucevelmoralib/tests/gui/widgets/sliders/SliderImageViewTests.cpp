@@ -335,9 +335,9 @@ TEST(ImageSliderView, MidiLearnTintsTheFrame)
     ImageRig<ImageSlider> rig("imageslider", R"(image="cutoff_4.astr")", 0.0f);
     ASSERT_TRUE(rig.built) << rig.gui.Error();
     JuceVelmoraLib::MidiAssignable& learn = rig.view->GetMidiAssignable(5);
-    learn.mAssignable = true;
-    learn.mLearnMode = true;
-    learn.mControllerNumber = 1;
+    learn.mIsMidiAssignable = true;
+    learn.mLearnModeOn = true;
+    learn.mCC = 1;
     const juce::Colour tinted = PixelAt(testkit::gui::PaintComponent(*rig.view, 1.0f), 20, 20);
     EXPECT_TRUE(testkit::gui::NearlyEqual(tinted, FrameColour(1).overlaidWith(juce::Colour(0x80FF0000u)), 4))
         << tinted.toString();
@@ -348,6 +348,6 @@ TEST(ImageSliderView, MidiLearnTintsTheFrame)
     rig.view->mReactToMouseWhenDisabled = true;
     EXPECT_FALSE(IsFrame(PixelAt(testkit::gui::PaintComponent(*rig.view, 1.0f), 20, 20), 1));
     rig.view->setEnabled(true);
-    learn.mLearnMode = false;
+    learn.mLearnModeOn = false;
     EXPECT_TRUE(IsFrame(PixelAt(testkit::gui::PaintComponent(*rig.view, 1.0f), 20, 20), 1));
 }

@@ -399,8 +399,10 @@ TEST(TextSliderView, MidiLearnCoversTheTextWhileLearning)
     TextRig rig(R"(bg-color="FFFFFFFF")", 0.5f, 100, 50);
     ASSERT_TRUE(rig.built) << rig.gui.Error();
     JuceVelmoraLib::MidiAssignable& learn = rig.view->GetMidiAssignable(5);
-    learn.mAssignable = true;
-    learn.mLearnMode = true;
+    // The builder hands sliders its own manager, which this fixture leaves out.
+    learn.mManager = &rig.gui.mMidiConfig;
+    learn.mIsMidiAssignable = true;
+    learn.mLearnModeOn = true;
     learn.mSelected = true;
     const juce::Colour violet(0x808A2BE2u);
     const juce::Image image = testkit::gui::PaintComponent(*rig.view, 1.0f);
@@ -410,7 +412,7 @@ TEST(TextSliderView, MidiLearnCoversTheTextWhileLearning)
         << PixelAt(image, 4, 4).toString();
     EXPECT_TRUE(testkit::gui::NearlyEqual(PixelAt(image, 1, 25), juce::Colours::black.overlaidWith(violet), 8))
         << PixelAt(image, 1, 25).toString();
-    learn.mLearnMode = false;
+    learn.mLearnModeOn = false;
     EXPECT_TRUE(testkit::gui::NearlyEqual(PixelAt(testkit::gui::PaintComponent(*rig.view, 1.0f), 4, 4),
                                           juce::Colours::white, 8));
 }

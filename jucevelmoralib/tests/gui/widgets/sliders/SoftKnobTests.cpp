@@ -414,16 +414,16 @@ TEST_P(SoftKnobPaint, PointerTextAndOverlays)
 
     // In MIDI learn the ring is covered by the learn colour: blue-violet unassigned, red once assigned.
     JuceVelmoraLib::MidiAssignable& learn = rig.knob->GetMidiAssignable(5);
-    learn.mAssignable = true;
-    learn.mLearnMode = true;
+    learn.mIsMidiAssignable = true;
+    learn.mLearnModeOn = true;
     EXPECT_EQ(learn.GetMidiLearnColour(), juce::Colour(0x808A2BE2u));
     const juce::Colour covered = rig.At(rig.Paint(scale), 0.5f, 0.8f, scale);
     EXPECT_TRUE(
         testkit::gui::NearlyEqual(covered, juce::Colour(0xFFFF0000u).overlaidWith(juce::Colour(0x808A2BE2u)), 6))
         << covered.toString();
-    learn.mControllerNumber = 7;
+    learn.mCC = 7;
     EXPECT_EQ(learn.GetMidiLearnColour(), juce::Colour(0x80FF0000u));
-    learn.mLearnMode = false;
+    learn.mLearnModeOn = false;
     EXPECT_EQ(learn.GetMidiLearnColour(), juce::Colour(0x00FFFFFFu));
 
     // Disabled: the disable colour covers the ring.

@@ -17,7 +17,8 @@
 //   wheel X Y N              N wheel notches there, up when N > 0, down when N < 0
 //   key NAME                 a key by its X keysym name, with "ctrl+", "shift+" and "alt+" before it as held
 //                            modifiers (key ctrl+KP_Add, key Escape, key ctrl+plus)
-//   note N VEL               a note on (MIDI note N, velocity 1 to 127) at the next audio block
+//   note N VEL               a note on (MIDI note N, velocity 1 to 127) at the next audio block, or at the one
+//                            after the block of an edit made before it
 //   noteoff N                its note off
 //   cc N VALUE               MIDI controller N (0 to 127) at VALUE (0 to 127) on channel 1, at the next audio
 //                            block, as a host delivers it: a change of the parameter the plug-in's MIDI

@@ -17,7 +17,8 @@
 //   wheel X Y N              N wheel notches there, up when N > 0, down when N < 0
 //   key NAME                 a key by its X keysym name, with "ctrl+", "shift+" and "alt+" before it as held
 //                            modifiers (key ctrl+KP_Add, key Escape, key ctrl+plus)
-//   note N VEL               a note on (MIDI note N, velocity 1 to 127) at the next audio block
+//   note N VEL               a note on (MIDI note N, velocity 1 to 127) at the next audio block, or at the one
+//                            after the block of an edit made before it
 //   noteoff N                its note off
 //   cc N VALUE               MIDI controller N (0 to 127) at VALUE (0 to 127) on channel 1, at the next audio
 //                            block, as a host delivers it: a change of the parameter the plug-in's MIDI
@@ -453,13 +454,21 @@ public:
         mHead.store(head + 1, std::memory_order_release);
         return true;
     }
-    bool Pop(T& value)
+    // The oldest entry, left in place.
+    const T* Front() const
     {
         const size_t tail = mTail.load(std::memory_order_relaxed);
         if (tail == mHead.load(std::memory_order_acquire))
+            return nullptr;
+        return &mItems[tail % N];
+    }
+    bool Pop(T& value)
+    {
+        const T* front = Front();
+        if (front == nullptr)
             return false;
-        value = mItems[tail % N];
-        mTail.store(tail + 1, std::memory_order_release);
+        value = *front;
+        mTail.store(mTail.load(std::memory_order_relaxed) + 1, std::memory_order_release);
         return true;
     }
 
@@ -549,9 +558,9 @@ public:
             event.type = Vst::Event::kNoteOffEvent;
             event.noteOff = {0, static_cast<int16>(pitch), 0.0f, -1, 0.0f};
         }
-        return mNotes.Push(event);
+        return mInput.Push({true, event, 0, 0.0});
     }
-    bool Parameter(Vst::ParamID id, Vst::ParamValue value) { return mParameters.Push({id, value}); }
+    bool Parameter(Vst::ParamID id, Vst::ParamValue value) { return mInput.Push({false, {}, id, value}); }
 
     uint64_t Blocks() const { return mBlocks.load(); }
     // The output's peak since the last mark, in dBFS.
@@ -593,15 +602,26 @@ private:
         const auto blockTime = std::chrono::microseconds(static_cast<int64_t>(1e6 * kBlock / kRate));
         while (mRunning.load())
         {
-            Vst::Event note {};
-            while (mNotes.Pop(note))
-                events.addEvent(note);
-            std::pair<Vst::ParamID, Vst::ParamValue> parameter {};
-            while (mParameters.Pop(parameter))
+            // Notes and edits in the order they came. The plug-in runs smaller blocks of its own: an edit takes
+            // effect where the next of them starts, a note at its sample in the one under way, so within one
+            // block a note would overtake an edit made before it (a key pressed once the sequencer is on would
+            // reach it before the switch, which releases the keys held). A note after an edit waits for the
+            // next block.
+            bool edited = false;
+            InputEntry entry {};
+            for (const InputEntry* next = mInput.Front(); next != nullptr && !(next->note && edited);
+                 next = mInput.Front())
             {
+                mInput.Pop(entry);
+                if (entry.note)
+                {
+                    events.addEvent(entry.event);
+                    continue;
+                }
+                edited = true;
                 int32 index = 0;
-                if (Vst::IParamValueQueue* queue = changes.addParameterData(parameter.first, index))
-                    queue->addPoint(0, parameter.second, index);
+                if (Vst::IParamValueQueue* queue = changes.addParameterData(entry.id, index))
+                    queue->addPoint(0, entry.value, index);
             }
             const double beats = static_cast<double>(position) / kRate * kTempo / 60.0;
             context.state = Vst::ProcessContext::kPlaying | Vst::ProcessContext::kTempoValid |
@@ -719,8 +739,15 @@ private:
     std::vector<Bus> mOutputs;
     std::vector<Vst::AudioBusBuffers> mInputBuffers;
     std::vector<Vst::AudioBusBuffers> mOutputBuffers;
-    Ring<Vst::Event, 256> mNotes;
-    Ring<std::pair<Vst::ParamID, Vst::ParamValue>, 4096> mParameters;
+    // A note (event) or an edit (id and value) for the audio thread.
+    struct InputEntry
+    {
+        bool note = false;
+        Vst::Event event {};
+        Vst::ParamID id = 0;
+        Vst::ParamValue value = 0.0;
+    };
+    Ring<InputEntry, 4096> mInput;
     std::atomic<bool> mRunning {false};
     bool mActive = false;
     std::atomic<uint64_t> mBlocks {0};

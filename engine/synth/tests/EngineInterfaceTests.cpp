@@ -168,6 +168,51 @@ TEST(EngineInterface, ARunningSequenceFollowsTheHostTempo)
     }
 }
 
+// Switching the pattern on resets the sequencer, which releases the keys held at that moment: a key pressed in
+// the block of the switch or later plays the pattern, one pressed a block before it stays silent until pressed
+// again. (A host that hands an edit and a later key over in one block must keep that order; the plug-in's own
+// smaller blocks would otherwise let the key overtake the edit.)
+TEST(EngineInterface, TheSequencerSwitchedOnPlaysKeysPressedFromThenOn)
+{
+    struct Case
+    {
+        int blocksBefore; // blocks between the key and the switch; negative: after it
+        bool plays;
+    };
+    for (const Case c : {Case {-2, true}, Case {0, true}, Case {1, false}, Case {3, false}})
+    {
+        auto player = Play();
+        ASSERT_TRUE(player);
+        player->Set("OutputNoise_NoiseGain", 0.0f);
+        player->Set("Sequencer_SeqLength", 1.0f / 63.0f);
+        player->Set("Sequencer_RateControlType", 1.0f / 3.0f); // synced
+        player->Set("Sequencer_RateSynced", 4.0f / 5.0f);      // 1/16
+        for (int step = 1; step <= 2; ++step)
+            player->Set(Step("State", step), 1.0f);
+        player->EndChanges();
+        player->SetPlaying(true);
+        player->Render(4410);
+        for (int block = 3; block >= -3; --block)
+        {
+            if (block == c.blocksBefore)
+                player->NoteOn(45, 100);
+            if (block == 0)
+            {
+                player->Set("Sequencer_OnOff", 1.0f);
+                player->EndChanges();
+            }
+            player->ProcessBlock();
+        }
+        // Past the note the key may have started before the switch: a second of steps, or silence.
+        player->Render(4410);
+        const double level = testkit::Rms(player->Render(44100));
+        if (c.plays)
+            EXPECT_GT(level, 1e-3) << c.blocksBefore;
+        else
+            EXPECT_LT(level, 1e-5) << c.blocksBefore;
+    }
+}
+
 TEST(EngineInterface, BlockSizeFollowsTheRate)
 {
     auto player = Play();

@@ -174,3 +174,85 @@ TEST(Sequencer303Timeline, PatternNotesGatesAccentsSlidesAndTies)
         }
     }
 }
+
+// A held key on a running synced pattern, the rate type switched to free anywhere in the bar (and the free rate
+// changed in the block after, as a host sends a second knob): the clock restarts at the switch and the key
+// sounds again at every free step, each note gated open and closed before the next.
+TEST(Sequencer303Timeline, ASwitchToTheFreeRateKeepsTheHeldKeyStepping)
+{
+    struct Case
+    {
+        float sampleRate;
+        uint32_t blockSize;
+        float tempo;
+        float freeRate;  // normalised "RateUnsynced" at the switch
+        float laterRate; // normalised "RateUnsynced" in the next block, below 0 to keep it
+    };
+    const Case cases[] = {
+        {48000.0f, 48, 120.0f, 0.0f, -1.0f},
+        {44100.0f, 44, 120.0f, 0.0f, 0.3f},
+        {96000.0f, 96, 93.0f, 0.4f, -1.0f},
+        {48000.0f, 64, 174.0f, 0.2f, 0.0f},
+    };
+    for (const Case& c : cases)
+    {
+        const double sixteenth = c.sampleRate * 15.0 / c.tempo;
+        const auto barBlocks = static_cast<uint32_t>(16.0 * sixteenth / c.blockSize);
+        // Switch points spread over a bar, every offset within a step met somewhere.
+        for (uint32_t at = 3; at < barBlocks; at += 53)
+        {
+            SCOPED_TRACE(testing::Message() << c.sampleRate << " Hz, block " << c.blockSize << ", " << c.tempo
+                                            << " bpm, switched after " << at << " blocks");
+            SequencerRig rig(c.blockSize, c.sampleRate);
+            rig.block.mContext.mTempo = c.tempo;
+            rig.Pattern(std::vector<SequencerRig::Step>(16, SequencerRig::Step {0, 1, 0, 1}));
+            rig.Set(Sequencer303::kRateControlType, 1.0f);
+            rig.Set(Sequencer303::kRateSynced, 4.0f); // 1/16
+            rig.StartTransport(0.0);
+            rig.Run(2);
+            rig.KeyDown(45);
+            rig.Run(at);
+
+            rig.Set(Sequencer303::kRateControlType, 0.0f);
+            rig.SetNormalized(Sequencer303::kRateUnsynced, c.freeRate);
+            const int64_t switchedAt = rig.mSample;
+            std::vector<BlockRecord> blocks = {rig.Run()};
+            auto freeRate = [&] {
+                return static_cast<double>(
+                    rig.seq.GetCore().Clock().GetParameterPlain(Processor::ArpSeqPhaseHelper::kRateUnSynced));
+            };
+            const double firstRate = freeRate();
+            if (c.laterRate >= 0.0f)
+                rig.SetNormalized(Sequencer303::kRateUnsynced, c.laterRate);
+            const double step = c.sampleRate / freeRate();
+            // The first step runs its first block at the rate of the switch, the rest at the later one.
+            const double firstStep = step + c.blockSize * (1.0 - firstRate / freeRate());
+            for (const BlockRecord& b : rig.Run(static_cast<uint32_t>(2.5 * step / c.blockSize)))
+                blocks.push_back(b);
+
+            std::vector<size_t> ticks;
+            for (size_t i = 0; i < blocks.size(); ++i)
+                if (blocks[i].mTick >= 0)
+                    ticks.push_back(i);
+            ASSERT_EQ(ticks.size(), 3u);
+            EXPECT_EQ(blocks[ticks[0]].mTick, switchedAt) << "the free clock starts at the switch";
+            for (size_t k = 0; k < ticks.size(); ++k)
+            {
+                const BlockRecord& tick = blocks[ticks[k]];
+                if (k > 0)
+                {
+                    EXPECT_NEAR(static_cast<double>(tick.mTick - blocks[ticks[k - 1]].mTick), k == 1 ? firstStep : step,
+                                1.0)
+                        << "step " << k;
+                }
+                EXPECT_TRUE(tick.mGate) << "step " << k;
+                EXPECT_TRUE(tick.Raised("NoteStarted")) << "step " << k;
+                const size_t end = k + 1 < ticks.size() ? ticks[k + 1] : blocks.size();
+                bool closed = false;
+                for (size_t i = ticks[k] + 1; i < end; ++i)
+                    closed = closed || !blocks[i].mGate;
+                EXPECT_TRUE(closed) << "step " << k << " is gated shut before the next";
+            }
+        }
+    }
+}

@@ -368,7 +368,8 @@ TEST(HostedSequencer, AcidLinePlaysItsPattern)
             << "step " << p.step + 1;
 }
 
-// Every factory preset, held on one key for two seconds in a fresh instance, sounds; no two sound alike.
+// Every factory preset, held on one key for two seconds in a fresh instance, sounds while the key is held (not
+// only in its first click, whose size the random start of the voice sets); no two sound alike.
 TEST(HostedFactoryBank, EveryPresetSoundsAndNoTwoRenderAlike)
 {
     const std::string folder = std::string(ZORVEK3_BUNDLE) + "/Contents/preset/Zorvek/Factory/Factory";
@@ -388,7 +389,7 @@ TEST(HostedFactoryBank, EveryPresetSoundsAndNoTwoRenderAlike)
         render.tempo = 120.0;
         render.notes = {{0.0, 3.8, 45, 100}}; // in beats: held for 1.9 s
         const auto audio = host->Render(render);
-        EXPECT_GT(WindowDb(audio, 0.0, 2.0), -60.0) << name << " is silent";
+        EXPECT_GT(WindowDb(audio, 0.1, 1.9), -60.0) << name << " is silent while the key is held";
         takes.emplace_back(audio.getReadPointer(0), audio.getReadPointer(0) + audio.getNumSamples());
     }
     for (size_t a = 0; a < takes.size(); ++a)

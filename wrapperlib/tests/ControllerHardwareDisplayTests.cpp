@@ -2,7 +2,9 @@
 // output MIDI manager's display action, as field lists the keyboard decodes; the third-generation keyboard's
 // screens browse a real preset library.
 #include "wrapperlib/src/Midi/Controllers/Marlix3/MX3Browser.h"
+#include "wrapperlib/src/Midi/Controllers/Marlix3/Screens/MX3BrowseFiltersScreen.h"
 #include "wrapperlib/src/Midi/Controllers/Marlix3/Screens/MX3ListView.h"
+#include "wrapperlib/src/Midi/Controllers/Marlix3/Screens/MX3MoreMenu.h"
 #include "wrapperlib/src/Midi/Controllers/SysexButton.h"
 #include "wrapperlib/src/Midi/Controllers/SysexComponent.h"
 #include "wrapperlib/src/Midi/MXE3Browser.h"

@@ -2,7 +2,9 @@
 
 #include "wrapperlib/src/Midi/Controllers/Marlix3/MX3Browser.h"
 #include "wrapperlib/src/Midi/Controllers/Marlix3/MX3SysexButton.h"
+#include "wrapperlib/src/Midi/Controllers/Marlix3/Screens/MX3BrowseFiltersScreen.h"
 #include "wrapperlib/src/Midi/Controllers/Marlix3/Screens/MX3ListView.h"
+#include "wrapperlib/src/Midi/Controllers/Marlix3/Screens/MX3MoreMenu.h"
 #include "wrapperlib/src/Midi/Controllers/Marlix3/Screens/MX3ParamControlScreen.h"
 #include "wrapperlib/src/Midi/Controllers/Marlix3/Screens/MX3Screen2L.h"
 #include "wrapperlib/src/Midi/Controllers/SysexUIBuilderUtils.h"

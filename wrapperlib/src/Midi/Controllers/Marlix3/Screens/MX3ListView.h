@@ -1,11 +1,9 @@
 #pragma once
 // The third-generation keyboard's list screens: a screen that owns one seven-row list window and moves its
-// cursor with the encoder; the list of playlists; the menu of preset actions; and the list of filter entries
-// that follows the preset browser's highlighted filter.
+// cursor with the encoder, and the list of playlists. The menu of preset actions and the list of filter entries
+// derive from it (MX3MoreMenu.h, MX3BrowseFiltersScreen.h).
 #include "wrapperlib/src/Midi/Controllers/Marlix3/MX3Format.h"
 #include "wrapperlib/src/Midi/Controllers/SysexComponent.h"
-
-#include <boost/signals2/connection.hpp>
 
 #include <functional>
 #include <variant>
@@ -78,59 +76,5 @@ public:
     // Throws the missing-browser error without a preset browser controller.
     MX3PlaylistView(std::string name, OutputHWManager* manager);
     bool SelectElement(size_t row) override;
-};
-
-class MX3MoreMenu : public MX3ListView<MX3Action>
-{
-public:
-    MX3MoreMenu(std::string name, OutputHWManager* manager, bool multi);
-    ~MX3MoreMenu() override;
-    void UpdateScreenContent(bool display) override;
-    bool SelectElement(size_t row) override;
-    void UpdateTitle();
-
-    bool mIsMulti = false;
-
-private:
-    boost::signals2::scoped_connection mShownConnection;
-    boost::signals2::scoped_connection mPresetChanged;
-};
-
-class MX3BrowseFiltersScreen : public MX3ListView<std::monostate>
-{
-public:
-    enum FilteringMode : int32_t
-    {
-        kTypes = 0,
-        kSubtypes = 1,
-        kInstruments = 2,
-        kGenres = 3,
-        kBanks = 4,
-    };
-
-    MX3BrowseFiltersScreen(std::string name, OutputHWManager* manager);
-    ~MX3BrowseFiltersScreen() override;
-
-    void DisplayImpl() override;
-    bool HandleEvent(const HardwareEvent* event) override;
-    void UpdateScreenContent(bool display) override;
-    bool SelectElement(size_t /*row*/) override { return true; }
-
-    void SetFilteringModeFromString(std::string_view text);
-    void SetSelected(std::string_view name);
-    void OnFilterEntryHighlighted(const FilterInfo& record);
-    // The names the current mode's filter list displays.
-    std::vector<std::string> GetSourceNames();
-
-    FilteringMode mMode = kTypes;
-    std::string mSelectedType;
-    OutputHWManager* mOutputHWManager = nullptr;
-    bool mHasResults = false;
-
-private:
-    void Refill();
-
-    boost::signals2::scoped_connection mShownConnection;
-    boost::signals2::scoped_connection mFilterEntry;
 };
 } // namespace WrapperLib

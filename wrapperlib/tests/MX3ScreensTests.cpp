@@ -234,6 +234,30 @@ TEST_F(MX3TreeTest, PopupsAnswerTheirOwnEventsOnce)
     EXPECT_EQ(messages[0].Text(0), "42 %");
     EXPECT_EQ(messages[0].Text(1), "Cutoff");
     EXPECT_EQ(messages[0].Byte(2), 53);
+
+    // The value colour is read as hexadecimal ARGB; a name or a text without digits gives the unset colour.
+    DUI::SignalSlotEntry entry;
+    ASSERT_TRUE(value->GetSlot("SetParamValueColor", entry));
+    auto& setColour = *std::any_cast<std::function<void(const std::string&)>>(&entry.mHolder);
+    const auto sent = [](uint32_t rgb) {
+        return (uint32_t(MX3Format::ColourChannel((rgb >> 16) & 0xFF)) << 16) |
+               (uint32_t(MX3Format::ColourChannel((rgb >> 8) & 0xFF)) << 8) | MX3Format::ColourChannel(rgb & 0xFF);
+    };
+    struct ColourRow
+    {
+        const char* text;
+        uint32_t rgb;
+    };
+    for (const ColourRow& row : {ColourRow {"ff112233", 0x112233}, ColourRow {"0x80ff0000", 0xFF0000},
+                                 ColourRow {"red", 0xFFFFFF}, ColourRow {"", 0xFFFFFF}})
+    {
+        setColour(row.text);
+        EXPECT_TRUE(manager->DispatchToRoot(tooltip));
+        messages = Messages();
+        ASSERT_EQ(messages.size(), 1u) << row.text;
+        EXPECT_EQ(messages[0].Byte(3), 1) << row.text;
+        EXPECT_EQ(messages[0].Colour(4), sent(row.rgb)) << row.text;
+    }
 }
 
 TEST_F(MX3TreeTest, BrowserStatesColoursAndQueuedChanges)

@@ -274,8 +274,9 @@ MX3Popup::MX3Popup(std::string name, OutputHWManager* manager) : MX3Screen2L(std
 {
     mShowOnRequest = true;
     mValueColour = mBrowser != nullptr ? mBrowser->GetPartColour(0) : 0;
+    // Hexadecimal ARGB only; a text that does not read as a number gives the library's unset colour.
     AddSlot<const std::string&>("SetParamValueColor", [this](const std::string& text) {
-        mValueColour = JuceVelmoraLib::AColour::ParseColourText(text).value_or(juce::Colour()).getARGB();
+        mValueColour = JuceVelmoraLib::AColour::FromHexString(text).getARGB();
     });
     AddSlot<>("DisplayPopup", [this] {
         mShowRequested = true;

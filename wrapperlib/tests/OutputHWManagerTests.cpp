@@ -535,5 +535,13 @@ TEST_F(OutputHWManagerTest, ScreenDescriptionNames)
     EXPECT_TRUE(hw.BuildSysexBrowser("Generic MIDI Controller", false));
     EXPECT_TRUE(hw.BuildSysexBrowser("../x", false));
     EXPECT_TRUE(log.Contains("refused as a file name: ../x"));
+    // A forced rebuild without a tree probes "-generated.xml": nothing there, nothing refused, no tree.
+    EXPECT_TRUE(hw.BuildSysexBrowser("", true));
+    EXPECT_EQ(hw.GetRoot(), nullptr);
+    EXPECT_EQ(log.Containing("refused as a file name").size(), 1u);
+    dir.Write("browser/-generated.xml",
+              "<rootnode><syxcomponents><mx3_browser title=\"b\"/></syxcomponents></rootnode>");
+    EXPECT_TRUE(hw.BuildSysexBrowser("", true));
+    EXPECT_NE(hw.GetRoot(), nullptr);
 }
 } // namespace

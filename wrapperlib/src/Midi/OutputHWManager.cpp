@@ -949,7 +949,8 @@ bool OutputHWManager::BuildSysexBrowser(const std::string& controllerName, bool 
     const std::string path = folder + "/browser/" + name + "-generated.xml";
     struct stat info
     {};
-    if (JuceVelmoraLib::SanitizePathComponent(name) != name)
+    // The empty name (the editor's forced rebuild without a tree) only probes "-generated.xml".
+    if (!name.empty() && JuceVelmoraLib::SanitizePathComponent(name) != name)
     {
         CLOG("controllers", LogLevel::Error, "OutputHWManager - controller name refused as a file name: ", name);
         mOwnedRoot.reset();

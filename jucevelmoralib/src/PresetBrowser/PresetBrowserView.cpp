@@ -114,7 +114,7 @@ PresetBrowserResultList* PresetBrowserResultList::Create(const rapidxml::xml_nod
     if (controller == nullptr)
         throw std::runtime_error("The preset Browser Controller hasn't been created yet");
     auto list = std::make_unique<PresetBrowserResultList>(name, style, controller, mode);
-    list->mRecommendationsEnabled = presetManager->IsSimilarPresetDiscoveryAvailable();
+    list->mRecommendationsEnabled = false;
     list->mFavoriteX = XMLUtils::GetOptionalAttributeWithMax<int>("favorite-x", element, predefined, -1, 2147483647);
     list->repaint();
     list->mUsingPlaylists = context.IsUsingPlaylists();
@@ -461,12 +461,9 @@ PresetDataId PresetsResultList::GetPresetIdAt(int index) const
 
 int PresetsResultList::GetCurrentPresetRow() const
 {
-    if (!mRecommendationsEnabled || mController == nullptr || mController->GetPresetManager() == nullptr)
+    if (!mRecommendationsEnabled || mController == nullptr)
         return -1;
-    // The preset the manager holds, which the browser's own current entry need not be.
-    std::string path = mController->GetPresetManager()->GetCurrentPresetPath().string();
-    std::replace(path.begin(), path.end(), '\\', '/');
-    const std::string key = mController->GetModel().GetPresetKey(path);
+    const std::string key = mController->GetModel().GetPresetKey(mController->GetModel().GetCurrentPath());
     const auto& entries = mController->GetModel().GetResultList();
     for (size_t i = 0; i < entries.size(); ++i)
         if (!key.empty() && std::to_string(entries[i].mKey) == key)

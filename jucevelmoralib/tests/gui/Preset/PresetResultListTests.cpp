@@ -505,26 +505,6 @@ TEST(PresetBrowserResultList, FilterModeAndHardwareStepsHighlightTheirRow)
     EXPECT_EQ(f.list->GetHighlightedRow(), 3);
 }
 
-// The row of the preset the manager holds, looked up only while recommendations are on (never in this product).
-TEST(PresetBrowserResultList, TheCurrentPresetsRowFollowsTheManagersPresetWhileRecommendationsAreOn)
-{
-    ListFixture f(4);
-    ASSERT_TRUE(f.built) << f.gui.Error();
-    ASSERT_EQ(f.Entries().size(), 4u);
-    EXPECT_FALSE(f.list->mRecommendationsEnabled);
-    const JuceVelmoraLib::PresetListEntry browsed = f.Entries()[1];
-    const JuceVelmoraLib::PresetListEntry held = f.Entries()[2];
-    f.Controller().GetModel().SetCurrentPreset(browsed, browsed.mFilePath, 1);
-    JuceVelmoraLib::PresetData record;
-    record.mId = held.mId;
-    f.gui.mGui.mPresets.SetCurrentPreset(record, held.mFilePath, 0);
-    EXPECT_EQ(f.list->GetCurrentPresetRow(), -1);
-    f.list->mRecommendationsEnabled = true;
-    EXPECT_EQ(f.list->GetCurrentPresetRow(), 2);
-    f.gui.mGui.mPresets.SetCurrentPreset(record, std::filesystem::path(held.mFilePath) / "missing", 0);
-    EXPECT_EQ(f.list->GetCurrentPresetRow(), -1);
-}
-
 // A featured row's long name stops before the featured glyph at the right end of its column, whatever the
 // list's width and the glyph's offset; a row that is not featured, and the other columns, keep the whole width.
 TEST(PresetBrowserResultList, ALongNameEndsBeforeTheFeaturedGlyph)

@@ -344,16 +344,8 @@ int BrowserToolbarPreset::ShowSteppedPreset()
     CLOG("preset", LogLevel::Notice, "PreviousNextReloadTimer Selected : ", current.mPackName, ",", current.mName);
     if (mPresetNameButton != nullptr)
     {
-        // A focused button tells its own title change; otherwise the name is announced.
-        SetNameButtonText(current.mName, false);
-        if (auto* handler = mPresetNameButton->getAccessibilityHandler())
-        {
-            if (mPresetNameButton->hasKeyboardFocus(false))
-                handler->notifyAccessibilityEvent(juce::AccessibilityEvent::titleChanged);
-            else
-                Controller().Announce(current.mName);
-            mNameAnnounced = true;
-        }
+        SetNameButtonText(current.mName, true);
+        mNameAnnounced = true;
     }
     stopTimer(kLoadTimer);
     startTimer(kLoadTimer, std::max(mPresetLoadDelayMs, 0));

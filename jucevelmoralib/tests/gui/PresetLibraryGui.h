@@ -12,7 +12,6 @@
 #include <fstream>
 #include <memory>
 #include <string>
-#include <vector>
 
 namespace testfixtures
 {
@@ -117,7 +116,6 @@ struct PresetLibraryGui
         JuceVelmoraLib::PresetBrowserControllerSeams seams;
         seams.model.libraryPath = ZORVEK_SQLITE_SHIM;
         seams.resourcesFolder = (dir.Path() / "resources").string();
-        seams.announce = [this](const std::string& text) { announced.push_back(text); };
         auto browser = std::make_unique<JuceVelmoraLib::PresetBrowserController>(&Manager(), seams);
         browser->Open((dir.Path() / "db.db3").string(), {"Zorvek"});
         browser->Start(false);
@@ -144,7 +142,5 @@ struct PresetLibraryGui
 
     testkit::TempDir dir;
     testkit::gui::WidgetFromXml gui {600, 400};
-    // What the controller announced to screen readers.
-    std::vector<std::string> announced;
 };
 } // namespace testfixtures

@@ -20,7 +20,6 @@
 #include "testkit/LogCapture.h"
 #include "testkit/RawZip.h"
 #include "testkit/gui/InputEvents.h"
-#include "testkit/gui/MessagePump.h"
 #include "testkit/gui/ScriptedModalRunner.h"
 
 #include <gtest/gtest.h>
@@ -220,32 +219,6 @@ TEST(BrowserToolbarPreset, QuickStepsShowEveryNameButLoadOnlyTheLastPresetOnce)
     toolbar.stopTimer(BrowserToolbarPreset::kLoadTimer);
     toolbar.NextPreset();
     EXPECT_FALSE(toolbar.isTimerRunning(BrowserToolbarPreset::kLoadTimer));
-}
-
-TEST(BrowserToolbarPreset, AStepAnnouncesTheNameUnlessTheNameButtonHasTheFocus)
-{
-    ToolbarGui f;
-    ASSERT_TRUE(f.built) << f.gui.Error();
-    // Accessibility handlers exist only for components in a window.
-    juce::Component& root = f.gui.mGui.mRoot;
-    root.addToDesktop(0);
-    root.setVisible(true);
-    BrowserToolbarPreset& toolbar = f.Toolbar();
-    toolbar.NextPreset();
-    toolbar.NextPreset();
-    EXPECT_EQ(f.announced, (std::vector<std::string> {"Acid Line", "Init"}));
-
-    JuceVelmoraLib::Button& name = *toolbar.GetPresetNameButton();
-    name.setWantsKeyboardFocus(true);
-    ASSERT_TRUE(testkit::gui::PumpUntil([&] {
-        name.grabKeyboardFocus();
-        return name.hasKeyboardFocus(false);
-    }));
-    toolbar.NextPreset();
-    EXPECT_EQ(f.announced.size(), 2u) << "the focused button tells its title change instead";
-    EXPECT_EQ(name.GetText(), "My Bass");
-    toolbar.stopTimer(BrowserToolbarPreset::kLoadTimer);
-    root.removeFromDesktop();
 }
 
 TEST(BrowserToolbarPreset, SaveWritesAUserPresetInPlaceAndOpensThePopupForAFactoryOne)

@@ -417,6 +417,36 @@ TEST_F(MappingFixture, AHardwareControlIsAssignedByNameAndForwardsItsEdits)
     EXPECT_FALSE(mManager->GetParamMapping(Id("HwKnob"), target));
 }
 
+TEST_F(MappingFixture, ATargetWithoutAMappableSourceIsToldApart)
+{
+    // Cutoff hangs on a macro, Reso on the hardware position that no control owns, Drive on nothing.
+    mManager->AssignMacroDestination(Macro(0), Id("Cutoff"), 0);
+    mParams.SetRaw(Id("__HW_Mapped__1"), MakeMappingValue(static_cast<int32_t>(Id("Reso"))));
+    mManager->LoadCurrentSlot(2, false, false, false, 0);
+    ASSERT_EQ(mManager->GetMappedTarget(Id("__HW_Mapped__1"), kAnySlot), Id("Reso"));
+    EXPECT_FALSE(mManager->IsMappedWithoutMappableSource(Id("Cutoff")));
+    EXPECT_TRUE(mManager->IsMappedWithoutMappableSource(Id("Reso")));
+    EXPECT_FALSE(mManager->IsMappedWithoutMappableSource(Id("Drive")));
+    EXPECT_FALSE(mManager->IsMappedWithoutMappableSource(kNoParamId));
+
+    // A pending assignment source may still take the free position.
+    ASSERT_EQ(mManager->SetAssignSource(Id("HwKnob")), Id("HwKnob"));
+    EXPECT_FALSE(mManager->IsMappedWithoutMappableSource(Id("Reso")));
+
+    // A source whose descriptor is no longer mappable counts as none.
+    mManager->AssignMacroDestination(Id("HwKnob"), Id("Drive"), 0);
+    ASSERT_NE(mManager->FindSource(Id("HwKnob")), nullptr);
+    EXPECT_FALSE(mManager->IsMappedWithoutMappableSource(Id("Drive")));
+    auto& knob = InstrumentParamDescArray::GetInstance()
+                     ->GetInstrumentParamDesc(kInstrument)
+                     .GetDescriptor(EnsureInstrument()["HwKnob"]);
+    const auto roles = knob.mMappingRoles.Load();
+    knob.mMappingRoles.Set(MappingRole::Mappable, false);
+    const bool unmappableSource = mManager->IsMappedWithoutMappableSource(Id("Drive"));
+    knob.mMappingRoles.Set(MappingRole::Mappable, (roles & MappingRole::Mappable) != 0);
+    EXPECT_TRUE(unmappableSource);
+}
+
 namespace
 {
 class MappingLabelsFixture : public MappingFixture

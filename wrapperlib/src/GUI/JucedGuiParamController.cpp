@@ -256,7 +256,11 @@ void JucedGuiParamController::UpdateRecord(ParamId id, const ParamValue& value)
     else if (internalId(kCurrentParamIdSelectedForMidiCCAssignment) == id)
     {
         const auto selectedId = static_cast<ParamId>(static_cast<std::int32_t>(floatOf()));
-        const bool selected = ReservedOn(kMapAssignModeOn) ? isMapped() && mappedFrom == selectedId
+        // In assign mode a mapped parameter follows the selection through what it is mapped from, unless it
+        // hangs on a mapping without a mappable source and is not the target being assigned.
+        const bool selected = ReservedOn(kMapAssignModeOn) ? isMapped() && mappedFrom == selectedId &&
+                                                                 !(mMappings->IsMappedWithoutMappableSource(mParamId) &&
+                                                                   mMappings->GetCurrentTarget() != mParamId)
                                                            : selectedId == mParamId;
         if (record.mIsMidiAssignable || mapEnabled)
             record.mSelected = selected;

@@ -53,6 +53,9 @@ public:
     virtual bool IsAssignMode() const { return false; }
     virtual ParamId GetCurrentTarget() const { return kNoParamId; }
     virtual bool HasMultipleMappings(ParamId /*target*/) const { return false; }
+    // The parameter is a target of the working slot's mappings through a position without a source (while no
+    // assignment source is pending) or whose source is not mappable.
+    virtual bool IsMappedWithoutMappableSource(ParamId /*id*/) const { return false; }
     virtual std::vector<ParamId> GetParamsMappedToTarget(ParamId /*target*/) const { return {}; }
     // Maps the parameter to a free entry of the current macro, publishes the slot, closes the panel.
     virtual void AssignToCurrentMacro(ParamId /*id*/) {}

@@ -278,6 +278,7 @@ public:
     bool IsAssignMode() const override { return mMappingInProgress; }
     ParamId GetCurrentTarget() const override;
     bool HasMultipleMappings(ParamId source) const override;
+    bool IsMappedWithoutMappableSource(ParamId id) const override;
     std::vector<ParamId> GetParamsMappedToTarget(ParamId target) const override { return GetSourcesMappedTo(target); }
     void MapToTarget(ParamId target, ParamId id, int32_t entry) override { AssignMacroDestination(id, target, entry); }
     void RemoveMapping(ParamId id, ParamId) override { AssignMacroDestination(id, kNoParamId, 0); }

@@ -169,6 +169,29 @@ bool ParamMappingMgr::HasMultipleMappings(ParamId source) const
     return IsSourceParam(source) && GetParamMappingEntry(source, target, 0) && MappingCount(target) > 1;
 }
 
+bool ParamMappingMgr::IsMappedWithoutMappableSource(ParamId id) const
+{
+    if (id == kNoParamId || mWorkingSlot >= kControllerSlotCount)
+        return false;
+    for (const auto& [name, family] : Working().mFamilies)
+        for (size_t i = 0; i < family.mTargets.size(); ++i)
+        {
+            if (family.mTargets[i] != id)
+                continue;
+            const ParamId source = At(family.mSources, i);
+            if (source == kNoParamId)
+            {
+                if (mAssignSource == kNoParamId)
+                    return true;
+                continue;
+            }
+            const ParamDescriptor* descriptor = Descriptor(source);
+            if (descriptor == nullptr || !(descriptor->mMappingRoles.Load() & MappingRole::Mappable))
+                return true;
+        }
+    return false;
+}
+
 ParamId ParamMappingMgr::GetCurrentTarget() const
 {
     if (const auto id = Reserved(kCurrentMapAssignTarget))

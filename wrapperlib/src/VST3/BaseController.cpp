@@ -331,7 +331,7 @@ BaseController::~BaseController()
     if (mStateServices == mOwnedPresetManager.get())
         SetStateServices(nullptr);
     mOwnedPresetManager.reset();
-    if (mPlugView != nullptr)
+    if (mEditor.GetView() != nullptr)
         CLOG("internal", LogLevel::Error, "Condition failed  => mPlugView == 0\nin file : BaseController:", __LINE__,
              "\nPlugView should have been reset in terminate\n");
     {
@@ -716,13 +716,7 @@ tresult PLUGIN_API BaseController::terminate()
             mOutputMidiManager->Close();
         if (mMappingMgr != nullptr)
             mMappingMgr->Shutdown();
-        while (mPlugView != nullptr && mPlugView->release() > 0)
-        {
-        }
-        mPlugView = nullptr;
-        // The built GUI goes while the toolkit's lock is held: its timers and posted calls run on the message thread.
-        mEditor.Gui().reset();
-        InstallEditorControllerGui(false);
+        mEditor.Close();
         mNotifier->Close();
         ClearSlotEditors();
         for (uint32_t slot = 0; slot < kControllerSlotCount; ++slot)
@@ -1012,29 +1006,7 @@ void BaseController::editorRemoved(Vst::EditorView*)
 void BaseController::editorDestroyed(Vst::EditorView* view)
 {
     CLOG("exit", LogLevel::Debug, "BaseController:", __LINE__, " [editorDestroyed] ");
-    if (view == nullptr)
-        CLOG_AT("gui", LogLevel::Error, "inView is null");
-    // The last view gone, the GUI built for it goes too; the next opening builds it again.
-    if (view != nullptr && mLiveViews > 0 && --mLiveViews == 0 && !mIsTerminating.load())
-        ReleaseEditorGui();
-    // An older view going leaves the live one its place.
-    if (view != nullptr && mPlugView != nullptr && view != mPlugView)
-    {
-        CLOG("gui", LogLevel::Notice, "An older editor view was destroyed; the live view stays");
-        return;
-    }
-    if (mPlugView != nullptr)
-    {
-        if (view == nullptr)
-            CLOG_AT("gui", LogLevel::Warning, "mPlugView != null but inView == null -> we delete mPlugView anyway");
-        mPlugView = nullptr;
-        InstallEditorControllerGui(false);
-        CLOG("exit", LogLevel::Debug, "Out : BaseController:", __LINE__, " [editorDestroyed] ");
-    }
-    else
-    {
-        CLOG_AT("gui", LogLevel::Error, "mPlugView already destroyed and null");
-    }
+    mEditor.OnViewDestroyed(view, mIsTerminating.load());
 }
 
 void BaseController::ReadAccessibilityState()
@@ -1159,11 +1131,6 @@ void BaseController::ParseActionNodes(uint32_t slot, bool shadow, const std::str
         if (owner < kControllerSlotCount && !mRegistry.Slots()[owner].mPolyLimiter)
             mRegistry.Slots()[owner].mPolyLimiter = std::move(loaded.mPolyLimiter);
     }
-}
-
-void BaseController::QueueGuiTask(std::function<void()> task)
-{
-    mGuiTasks.push_back(std::move(task));
 }
 
 void SlotRecord::Release()

@@ -164,7 +164,10 @@ public:
                                                Steinberg::int32 busIndex, Steinberg::int32 channel,
                                                Steinberg::Vst::UnitID& unitId) override;
     // The editor: a view over the GUI built from the description, its root kept across views.
-    Steinberg::IPlugView* PLUGIN_API createView(Steinberg::FIDString name) override;
+    Steinberg::IPlugView* PLUGIN_API createView(Steinberg::FIDString name) override
+    {
+        return mEditor.CreateView(name);
+    }
     void editorAttached(Steinberg::Vst::EditorView* view) override;
     void editorRemoved(Steinberg::Vst::EditorView* view) override;
     void editorDestroyed(Steinberg::Vst::EditorView* view) override;
@@ -322,7 +325,7 @@ public:
     void ApplyEngineOutputValues();
     void BindStreams(int32_t instrumentId, uint32_t slot);
     void UnbindStreams(int32_t instrumentId, uint32_t slot);
-    void QueueGuiTask(std::function<void()> task);
+    void QueueGuiTask(std::function<void()> task) { mEditor.QueueGuiTask(std::move(task)); }
     // Turns what the audio thread left for the GUI thread into edits and log lines.
     void DrainAudioNotices();
     // Audio thread, inside the engine pass.
@@ -399,22 +402,14 @@ public:
         return mEditor.ShowUnsupportedSampleRatePopup(kUnsupportedSampleRateTitle, text);
     }
     // Registers the slots' samples managers with the GUI's sample-missing popup, when both exist.
-    void AttachSamplesManagersToGui();
+    void AttachSamplesManagersToGui() { mEditor.AttachSamplesManagers(); }
     // Presses (velocity 100) or releases the virtual keyboard's note "KeyboardNote1" + offset of slot 0; an
     // offset outside 0..127 or a missing parameter does nothing. A released key is released again only when
     // forced.
     void SetNoteKeyState(int offset, bool pressed, bool force);
     // Rebuilds the whole GUI of the open view with the GUI-build flag raised (lowered again on every way
     // out); false without a view, a preset manager or a browser controller (the last one logged).
-    bool RebuildGui();
-    // The view's rebuild: the GUI built again from its description into the view.
-    bool ReloadGuiInto(JucedBaseView& view);
-    // Builds the GUI on first use and puts it into the view: the stored or fitted size, the current values,
-    // the queued GUI tasks and the sample-rate check. Called when a host first attaches a view, or at once by
-    // createView when the GUI exists already.
-    void BuildGuiInto(JucedBaseView& view);
-    // The editor closed for good: the built GUI goes, and with the last GUI of the process the cached images.
-    void ReleaseEditorGui() { mEditor.ReleaseGui(); }
+    bool RebuildGui() { return mEditor.RebuildGui(); }
     std::string GetResourcesVersion() const;
     virtual IParamMappingMgr* GetParamMappingMgr() { return mMappingMgr; }
 
@@ -678,11 +673,8 @@ protected:
     std::shared_ptr<OutputHWManager> mOwnedOutputHWManager;
     IParamMappingMgr* mMappingMgr = nullptr;
     IControllerGui* mGui = nullptr;
-    // The editor's own answers, pointed at by mGui while a view is open (unless another was set).
-    std::unique_ptr<EditorControllerGui> mEditorControllerGui;
-    // Points mGui at the editor's own answers while a view is open, unless another was set.
-    void InstallEditorControllerGui(bool install);
-    // The main and the part GUIs and the editor's answers, and what they reach of the controller. Declared
+    // The editor views, the main and the part GUIs and the editor's answers (pointed at by mGui while a view
+    // is open, unless another was set), and what they reach of the controller. Declared
     // after the parameter sets: the GUIs' widgets listen to them and go first.
     class EditorPartHost;
     static std::shared_ptr<IEditorPartHost> MakeEditorPartHost(BaseController& owner);
@@ -747,18 +739,12 @@ protected:
     std::atomic<int> mProcessErrors {0};
     std::atomic<bool> mProcessUnknownError {false};
 
-    std::deque<std::function<void()>> mGuiTasks;
-
     // Host MIDI controllers and MIDI learn.
     JuceVelmoraLib::IPresetBrowserController& RequireBrowserController();
     Steinberg::tresult HandleControllerProxy(Steinberg::Vst::ParamID id, double value);
     // A value a MIDI controller gave a host parameter reaches the host as an edit of that parameter, in a
     // gesture of its own unless the parameter is being edited already.
     void SendControllerEditToHost(ParamId id);
-    // The last GUI size kept in slot 0's preferences.
-    std::optional<float> StoredGuiSize() const;
-    // That size set as "GUI Size"; false without one or without the parameter.
-    bool ApplyStoredGuiSize(std::optional<float> stored);
     int32_t FirstControllerProxy() const;
     // Controller proxies between the threads, MPE, RPN and the encoders.
     ControllerMidiMapping mMidi;

@@ -185,7 +185,7 @@ void BaseController::HandleStandaloneHostMessage(int32_t message)
 
 JuceVelmoraLib::StandaloneHostNotifier* BaseController::GetStandaloneHostLink()
 {
-    return dynamic_cast<JucedBaseView*>(mPlugView);
+    return dynamic_cast<JucedBaseView*>(mEditor.GetView());
 }
 
 void BaseController::SetSmoothPresetTransition(bool on)

@@ -257,7 +257,7 @@ public:
     // By the instrument of the parameter's slot; false when the change is not to be recorded on its own.
     bool ApplyUndoNamingRules(int source, ParamId id, const std::string& name, const ParamValue& newValue);
     // How widgets, the hardware and the preset manager reach the undo history.
-    JuceVelmoraLib::IUndoSystemGetter& GetUndoSystemGetter();
+    JuceVelmoraLib::IUndoSystemGetter& GetUndoSystemGetter() { return mUndo.GetHistoryGetter(); }
     UndoControllerFlags GetUndoFlags() const;
     void SetSlotActive(uint32_t slot, int32_t value);
 
@@ -997,11 +997,9 @@ protected:
         BaseController& mOwner;
     };
     MappingHost mMappingHost {*this};
-    // The preset manager as the undo history reloads presets, and the history's getter.
+    // The preset manager as the undo history reloads presets.
     class UndoPresets;
     std::shared_ptr<UndoPresets> mUndoPresets;
-    class UndoGetter;
-    std::shared_ptr<UndoGetter> mUndoGetter;
     // Hands the recorder the preset manager (null: none).
     void AttachUndoPresets(bool attach);
     // The standalone host link and what it reaches of the controller.

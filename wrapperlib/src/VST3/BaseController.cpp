@@ -248,7 +248,7 @@ BaseController::BaseController()
     InitResourcePaths(ModuleNameFromPath(Velmora::GetDyLibFullPath()));
 
     const std::string programData = platform::ProgramDataFolder();
-    mAccessibilityStateFile = JoinFolder(JoinFolder(programData, ProductInfo::kVendor), "AccessibilityState.txt");
+    mAccessibility.SetStateFile(JoinFolder(JoinFolder(programData, ProductInfo::kVendor), "AccessibilityState.txt"));
 }
 
 JuceVelmoraLib::IUndoSystem* BaseController::MappingHost::GetUndoSystem()
@@ -1014,42 +1014,14 @@ void BaseController::ReadAccessibilityState()
     const auto id = mParams.GetReservedInternalParamId(ReservedInternalIndex::EnableAccessibility, 0);
     if (!id)
         return;
-    // Only a regular file (never through a link), and only its first line of at most 16 bytes.
-    constexpr std::streamsize kMaxStateBytes = 16;
-    std::error_code error;
-    const auto status = std::filesystem::symlink_status(mAccessibilityStateFile, error);
-    const bool regular = !error && std::filesystem::is_regular_file(status);
-    std::ifstream in;
-    if (regular)
-        in.open(mAccessibilityStateFile, std::ios::binary);
-    if (in.is_open())
+    // A missing file is written from the parameter.
+    if (const std::optional<bool> on = mAccessibility.ReadState())
     {
-        std::string head(static_cast<size_t>(kMaxStateBytes), '\0');
-        in.read(head.data(), kMaxStateBytes);
-        head.resize(static_cast<size_t>(in.gcount()));
-        const std::string line = head.substr(0, head.find_first_of("\r\n"));
-        SetAccessibilityEnabled(line == "1");
-        mParams.SetParamValue(ChangeSource::Internal, *id, ParamValue(line == "1" ? 1.0f : 0.0f));
+        ControllerAccessibility::SetEnabled(*on);
+        mParams.SetParamValue(ChangeSource::Internal, *id, ParamValue(*on ? 1.0f : 0.0f));
         return;
     }
-    StoreAccessibilityState(GetParamFloatValue(*id) > 0.5f);
-}
-
-void BaseController::StoreAccessibilityState(bool on)
-{
-    SetAccessibilityEnabled(on);
-    if (mAccessibilityStateFile.empty())
-        return;
-    std::error_code error;
-    const auto status = std::filesystem::symlink_status(mAccessibilityStateFile, error);
-    if (!error && std::filesystem::exists(status) && !std::filesystem::is_regular_file(status))
-    {
-        CLOG("init", LogLevel::Error, "The accessibility state file is not a regular file: ", mAccessibilityStateFile);
-        return;
-    }
-    std::filesystem::create_directories(FolderOf(mAccessibilityStateFile), error);
-    if (!WriteFileAtomically(mAccessibilityStateFile, on ? "1" : "0"))
-        CLOG("init", LogLevel::Error, "Cannot write the accessibility state file ", mAccessibilityStateFile);
+    mAccessibility.StoreState(GetParamFloatValue(*id) > 0.5f);
 }
 
 void BaseController::RegisterReservedListeners()

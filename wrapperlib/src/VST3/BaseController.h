@@ -15,6 +15,7 @@
 #include "wrapperlib/src/Remote/IRemoteController.h"
 #include "wrapperlib/src/Midi/MidiRPN.h"
 #include "wrapperlib/src/VST3/BaseControllerMessageListener.h"
+#include "wrapperlib/src/VST3/ControllerAccessibility.h"
 #include "wrapperlib/src/VST3/ControllerEditorHost.h"
 #include "wrapperlib/src/VST3/ControllerEngineSlots.h"
 #include "wrapperlib/src/VST3/ControllerHardwareDuties.h"
@@ -503,9 +504,6 @@ public:
     ControllerStandaloneLink& GetStandaloneLink();
 
     // ---- callbacks for the editor, presets and MIDI output ----
-    static void SetAccessibilityEnabled(bool enabled);
-    static bool IsAccessibilityEnabled();
-    void AnnounceAccessibilityText(std::string_view utf8Text);
     using SampleSettingsCallback = std::function<void(JuceVelmoraLib::PresetData&, std::vector<std::string>&,
                                                       const SampleSettings&, const std::string&, bool)>;
     void CallWithSampleSettings(JuceVelmoraLib::PresetData& record, std::vector<std::string>& files, bool flag,
@@ -644,12 +642,10 @@ protected:
     bool mPresetDatabaseExisted = false;
     // The preset root when the database lies elsewhere (a read-only one replaced by a writable copy).
     std::string mPresetRootOfDatabase;
-    std::string mAccessibilityStateFile;
+    // The screen-reader switch and its state file.
+    ControllerAccessibility mAccessibility;
     // Read by the audio thread, which renders silence while a state is applied.
     std::atomic<bool> mApplyingPresetData {false};
-    Steinberg::IPlugView* mPlugView = nullptr;
-    // Editor views made and not yet destroyed; the built GUI goes with the last of them.
-    int mLiveViews = 0;
 
     // The normal and the shadow parameter sets and their lookups.
     ControllerParamRegistry mRegistry {parameters, mNotifier};
@@ -1022,10 +1018,8 @@ protected:
     };
     ReservedListener mReservedListener {*this};
     bool UpdateMpeStateFromParamCache();
-    // The screen-reader switch set and kept in its file.
-    void StoreAccessibilityState(bool on);
     // Slot 0's GUI takes the named resolution; the open view follows.
-    void ApplyGuiResolution(const std::string& name) { mEditor.ApplyResolution(name, mPlugView != nullptr); }
+    void ApplyGuiResolution(const std::string& name) { mEditor.ApplyResolution(name, mEditor.GetView() != nullptr); }
     // Declared last: it unregisters from the parameters before they go.
     std::unique_ptr<ParamMappingMgr> mOwnedMappingMgr;
 };

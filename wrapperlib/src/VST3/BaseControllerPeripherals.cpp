@@ -39,8 +39,6 @@ namespace
 constexpr const char* kDisplayReleaseKeyboard = "Pelmo 3";
 constexpr const char* kConsoleName = "Zorvek.control";
 
-std::atomic<bool> sAccessibilityEnabled {false};
-
 std::mutex& ConsoleFactoryMutex()
 {
     static std::mutex mutex;
@@ -206,24 +204,6 @@ void BaseController::SetSmoothPresetTransition(bool on)
 
 // ---------------------------------------------------------------------------------------------------------
 // Callbacks for the editor, presets and MIDI output
-void BaseController::SetAccessibilityEnabled(bool enabled)
-{
-    sAccessibilityEnabled.store(enabled);
-}
-
-bool BaseController::IsAccessibilityEnabled()
-{
-    return sAccessibilityEnabled.load();
-}
-
-void BaseController::AnnounceAccessibilityText(std::string_view utf8Text)
-{
-    if (!IsAccessibilityEnabled())
-        return;
-    const juce::String text = juce::String::fromUTF8(utf8Text.data(), static_cast<int>(utf8Text.size()));
-    juce::AccessibilityHandler::postAnnouncement(text, juce::AccessibilityHandler::AnnouncementPriority::medium);
-}
-
 void BaseController::CallWithSampleSettings(JuceVelmoraLib::PresetData& record, std::vector<std::string>& files,
                                             bool flag, const SampleSettingsCallback& callback)
 {

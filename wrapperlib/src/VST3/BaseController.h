@@ -165,10 +165,7 @@ public:
                                                Steinberg::int32 busIndex, Steinberg::int32 channel,
                                                Steinberg::Vst::UnitID& unitId) override;
     // The editor: a view over the GUI built from the description, its root kept across views.
-    Steinberg::IPlugView* PLUGIN_API createView(Steinberg::FIDString name) override
-    {
-        return mEditor.CreateView(name);
-    }
+    Steinberg::IPlugView* PLUGIN_API createView(Steinberg::FIDString name) override { return mEditor.CreateView(name); }
     void editorAttached(Steinberg::Vst::EditorView* view) override;
     void editorRemoved(Steinberg::Vst::EditorView* view) override;
     void editorDestroyed(Steinberg::Vst::EditorView* view) override;

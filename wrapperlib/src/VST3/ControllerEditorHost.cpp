@@ -801,8 +801,8 @@ void ControllerEditorHost::BuildGuiInto(JucedBaseView& view)
                     root->getScreenPosition());
                 if (display != nullptr && mGui->GetBuilder() != nullptr)
                     mGui->GetBuilder()->FitResolutionToScreen(display->userArea.getWidth(),
-                                                             display->userArea.getHeight(),
-                                                             static_cast<float>(display->scale));
+                                                              display->userArea.getHeight(),
+                                                              static_cast<float>(display->scale));
             }
             view.setSize(root->getWidth(), root->getHeight());
             // The new widgets show the current values, then the work queued while no GUI existed runs.

@@ -2,6 +2,8 @@
 
 #include "jucevelmoralib/src/Builder/UIBuilder.h"
 #include "jucevelmoralib/src/Preset/IPresetBrowserController.h"
+#include "wrapperlib/src/GUI/IControllerGui.h"
+#include "wrapperlib/src/GUI/JucedViewComp.h"
 
 #include <pluginterfaces/base/funknown.h>
 
@@ -65,7 +67,44 @@ struct RecordingHost : IEditorPartHost
     bool OnUnsupportedSampleRateOk() override { return true; }
     void OnStandaloneHostAttached(JuceVelmoraLib::StandaloneHostNotifier&) override {}
     JuceVelmoraLib::IMidiAssignmentHost* GetMidiAssignmentHost() override { return nullptr; }
+    ViewSetup GetViewSetup() override
+    {
+        calls.push_back("view setup");
+        return {};
+    }
+    const std::string& GetGuiFile() const override { return guiFile; }
+    std::unique_ptr<WrapperLib::JucedViewComp> CreateViewComp() override
+    {
+        calls.push_back("root");
+        return nullptr;
+    }
+    std::string GetPluginVersion() const override { return {}; }
+    std::string GetResourcesVersion() const override { return {}; }
+    std::optional<float> GetGuiSize() const override { return std::nullopt; }
+    std::optional<float> GetStoredGuiSize() const override { return std::nullopt; }
+    bool SetGuiSize(float) override
+    {
+        calls.push_back("gui size");
+        return false;
+    }
+    void SetReservedInternalValue(int index, float) override { calls.push_back("internal " + std::to_string(index)); }
+    void SetGuiBuilding(bool on) override { calls.push_back(on ? "gui building on" : "gui building off"); }
+    void SetGuiVisible(bool) override { calls.push_back("visible"); }
+    void SetNoteKeyState(int, bool, bool) override { calls.push_back("note"); }
+    bool HasPresetManager() const override { return true; }
+    void CheckSampleRateAndComponents() override { calls.push_back("rate check"); }
+    void AddSamplesManagers(JuceVelmoraLib::SampleMissingPopup&) override { calls.push_back("samples"); }
+    std::thread::id GetLockedEditThread() const override { return {}; }
+    void SetLockedEditThread(std::thread::id) override { calls.push_back("locked thread"); }
+    WrapperLib::IControllerGui* GetControllerGui() const override { return controllerGui; }
+    void SetControllerGui(WrapperLib::IControllerGui* gui) override
+    {
+        calls.push_back("controller gui");
+        controllerGui = gui;
+    }
 
+    std::string guiFile;
+    WrapperLib::IControllerGui* controllerGui = nullptr;
     std::optional<std::vector<int32_t>> parts;
     CountedObject identity;
     bool building = false;
@@ -104,4 +143,26 @@ TEST(ControllerEditorHost, WithoutAMainGuiThePartSlotsStayEmptyAndAskTheControll
         EXPECT_EQ(host.calls, (std::vector<std::string> {"building 1"}));
         EXPECT_FALSE(host.building);
     }
+}
+
+// Without a live view: a view asked for under another name than the editor's is not made, a rebuild, a view
+// gone and the controller's end find nothing to do, and queued GUI work waits; none of it reaches the
+// controller or touches its GUI answers.
+TEST(ControllerEditorHost, WithoutAViewNothingIsBuiltAndTheControllerIsNotAsked)
+{
+    RecordingHost host;
+    ControllerEditorHost editor(host);
+    int ran = 0;
+    editor.QueueGuiTask([&ran] { ++ran; });
+    for (const char* name : {static_cast<const char*>(nullptr), "", "other", "editor2"})
+        EXPECT_EQ(editor.CreateView(name), nullptr) << (name != nullptr ? name : "null");
+    EXPECT_FALSE(editor.RebuildGui());
+    editor.AttachSamplesManagers();
+    editor.OnViewDestroyed(nullptr, false);
+    editor.Close();
+    EXPECT_EQ(editor.GetView(), nullptr);
+    EXPECT_EQ(editor.GetEditorRoot(), nullptr);
+    EXPECT_EQ(ran, 0);
+    EXPECT_EQ(host.calls, std::vector<std::string>());
+    EXPECT_EQ(host.controllerGui, nullptr);
 }

@@ -220,6 +220,26 @@ TEST_F(UndoHistoryTest, UndoAndRedoReplayParameterEditsWithoutRecordingThemselve
     EXPECT_EQ(History().GetSize(), 2u);
 }
 
+// The getter widgets and the hardware hold leads to the recorder's own history; a listener added through it
+// hears of the history's changes until it is removed through it.
+TEST_F(UndoHistoryTest, TheHistoryGetterLeadsToTheRecordersHistoryAndItsListeners)
+{
+    JuceVelmoraLib::IUndoSystemGetter& getter = mRecorder.GetHistoryGetter();
+    EXPECT_EQ(getter.GetUndoSystem(), &History());
+    mController.Edit(mCutoff, 0.2f);
+    Wait(200);
+    CountingListener listener;
+    getter.AddUndoListener(&listener);
+    History().Undo();
+    const int heard = listener.mCalls;
+    EXPECT_GT(heard, 0);
+    getter.RemoveUndoListener(&listener);
+    Wait(500);
+    History().Redo();
+    EXPECT_EQ(listener.mCalls, heard);
+    EXPECT_FLOAT_EQ(mController.Get(mCutoff), 0.2f);
+}
+
 TEST_F(UndoHistoryTest, EditsWithinTheMergeWindowFormOneStep)
 {
     mController.Edit(mCutoff, 0.25f);

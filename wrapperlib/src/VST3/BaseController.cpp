@@ -248,7 +248,7 @@ BaseController::BaseController()
     InitResourcePaths(ModuleNameFromPath(Velmora::GetDyLibFullPath()));
 
     const std::string programData = platform::ProgramDataFolder();
-    mAccessibilityStateFile = JoinFolder(JoinFolder(programData, ProductInfo::kVendor), "AccessibilityState.txt");
+    mAccessibility.SetStateFile(JoinFolder(JoinFolder(programData, ProductInfo::kVendor), "AccessibilityState.txt"));
 }
 
 JuceVelmoraLib::IUndoSystem* BaseController::MappingHost::GetUndoSystem()
@@ -331,7 +331,7 @@ BaseController::~BaseController()
     if (mStateServices == mOwnedPresetManager.get())
         SetStateServices(nullptr);
     mOwnedPresetManager.reset();
-    if (mPlugView != nullptr)
+    if (mEditor.GetView() != nullptr)
         CLOG("internal", LogLevel::Error, "Condition failed  => mPlugView == 0\nin file : BaseController:", __LINE__,
              "\nPlugView should have been reset in terminate\n");
     {
@@ -716,13 +716,7 @@ tresult PLUGIN_API BaseController::terminate()
             mOutputMidiManager->Close();
         if (mMappingMgr != nullptr)
             mMappingMgr->Shutdown();
-        while (mPlugView != nullptr && mPlugView->release() > 0)
-        {
-        }
-        mPlugView = nullptr;
-        // The built GUI goes while the toolkit's lock is held: its timers and posted calls run on the message thread.
-        mEditor.Gui().reset();
-        InstallEditorControllerGui(false);
+        mEditor.Close();
         mNotifier->Close();
         ClearSlotEditors();
         for (uint32_t slot = 0; slot < kControllerSlotCount; ++slot)
@@ -1012,29 +1006,7 @@ void BaseController::editorRemoved(Vst::EditorView*)
 void BaseController::editorDestroyed(Vst::EditorView* view)
 {
     CLOG("exit", LogLevel::Debug, "BaseController:", __LINE__, " [editorDestroyed] ");
-    if (view == nullptr)
-        CLOG_AT("gui", LogLevel::Error, "inView is null");
-    // The last view gone, the GUI built for it goes too; the next opening builds it again.
-    if (view != nullptr && mLiveViews > 0 && --mLiveViews == 0 && !mIsTerminating.load())
-        ReleaseEditorGui();
-    // An older view going leaves the live one its place.
-    if (view != nullptr && mPlugView != nullptr && view != mPlugView)
-    {
-        CLOG("gui", LogLevel::Notice, "An older editor view was destroyed; the live view stays");
-        return;
-    }
-    if (mPlugView != nullptr)
-    {
-        if (view == nullptr)
-            CLOG_AT("gui", LogLevel::Warning, "mPlugView != null but inView == null -> we delete mPlugView anyway");
-        mPlugView = nullptr;
-        InstallEditorControllerGui(false);
-        CLOG("exit", LogLevel::Debug, "Out : BaseController:", __LINE__, " [editorDestroyed] ");
-    }
-    else
-    {
-        CLOG_AT("gui", LogLevel::Error, "mPlugView already destroyed and null");
-    }
+    mEditor.OnViewDestroyed(view, mIsTerminating.load());
 }
 
 void BaseController::ReadAccessibilityState()
@@ -1042,42 +1014,14 @@ void BaseController::ReadAccessibilityState()
     const auto id = mParams.GetReservedInternalParamId(ReservedInternalIndex::EnableAccessibility, 0);
     if (!id)
         return;
-    // Only a regular file (never through a link), and only its first line of at most 16 bytes.
-    constexpr std::streamsize kMaxStateBytes = 16;
-    std::error_code error;
-    const auto status = std::filesystem::symlink_status(mAccessibilityStateFile, error);
-    const bool regular = !error && std::filesystem::is_regular_file(status);
-    std::ifstream in;
-    if (regular)
-        in.open(mAccessibilityStateFile, std::ios::binary);
-    if (in.is_open())
+    // A missing file is written from the parameter.
+    if (const std::optional<bool> on = mAccessibility.ReadState())
     {
-        std::string head(static_cast<size_t>(kMaxStateBytes), '\0');
-        in.read(head.data(), kMaxStateBytes);
-        head.resize(static_cast<size_t>(in.gcount()));
-        const std::string line = head.substr(0, head.find_first_of("\r\n"));
-        SetAccessibilityEnabled(line == "1");
-        mParams.SetParamValue(ChangeSource::Internal, *id, ParamValue(line == "1" ? 1.0f : 0.0f));
+        ControllerAccessibility::SetEnabled(*on);
+        mParams.SetParamValue(ChangeSource::Internal, *id, ParamValue(*on ? 1.0f : 0.0f));
         return;
     }
-    StoreAccessibilityState(GetParamFloatValue(*id) > 0.5f);
-}
-
-void BaseController::StoreAccessibilityState(bool on)
-{
-    SetAccessibilityEnabled(on);
-    if (mAccessibilityStateFile.empty())
-        return;
-    std::error_code error;
-    const auto status = std::filesystem::symlink_status(mAccessibilityStateFile, error);
-    if (!error && std::filesystem::exists(status) && !std::filesystem::is_regular_file(status))
-    {
-        CLOG("init", LogLevel::Error, "The accessibility state file is not a regular file: ", mAccessibilityStateFile);
-        return;
-    }
-    std::filesystem::create_directories(FolderOf(mAccessibilityStateFile), error);
-    if (!WriteFileAtomically(mAccessibilityStateFile, on ? "1" : "0"))
-        CLOG("init", LogLevel::Error, "Cannot write the accessibility state file ", mAccessibilityStateFile);
+    mAccessibility.StoreState(GetParamFloatValue(*id) > 0.5f);
 }
 
 void BaseController::RegisterReservedListeners()
@@ -1159,11 +1103,6 @@ void BaseController::ParseActionNodes(uint32_t slot, bool shadow, const std::str
         if (owner < kControllerSlotCount && !mRegistry.Slots()[owner].mPolyLimiter)
             mRegistry.Slots()[owner].mPolyLimiter = std::move(loaded.mPolyLimiter);
     }
-}
-
-void BaseController::QueueGuiTask(std::function<void()> task)
-{
-    mGuiTasks.push_back(std::move(task));
 }
 
 void SlotRecord::Release()

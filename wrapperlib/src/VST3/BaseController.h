@@ -15,6 +15,7 @@
 #include "wrapperlib/src/Remote/IRemoteController.h"
 #include "wrapperlib/src/Midi/MidiRPN.h"
 #include "wrapperlib/src/VST3/BaseControllerMessageListener.h"
+#include "wrapperlib/src/VST3/ControllerAccessibility.h"
 #include "wrapperlib/src/VST3/ControllerEditorHost.h"
 #include "wrapperlib/src/VST3/ControllerEngineSlots.h"
 #include "wrapperlib/src/VST3/ControllerHardwareDuties.h"
@@ -164,7 +165,7 @@ public:
                                                Steinberg::int32 busIndex, Steinberg::int32 channel,
                                                Steinberg::Vst::UnitID& unitId) override;
     // The editor: a view over the GUI built from the description, its root kept across views.
-    Steinberg::IPlugView* PLUGIN_API createView(Steinberg::FIDString name) override;
+    Steinberg::IPlugView* PLUGIN_API createView(Steinberg::FIDString name) override { return mEditor.CreateView(name); }
     void editorAttached(Steinberg::Vst::EditorView* view) override;
     void editorRemoved(Steinberg::Vst::EditorView* view) override;
     void editorDestroyed(Steinberg::Vst::EditorView* view) override;
@@ -254,7 +255,7 @@ public:
     // By the instrument of the parameter's slot; false when the change is not to be recorded on its own.
     bool ApplyUndoNamingRules(int source, ParamId id, const std::string& name, const ParamValue& newValue);
     // How widgets, the hardware and the preset manager reach the undo history.
-    JuceVelmoraLib::IUndoSystemGetter& GetUndoSystemGetter();
+    JuceVelmoraLib::IUndoSystemGetter& GetUndoSystemGetter() { return mUndo.GetHistoryGetter(); }
     UndoControllerFlags GetUndoFlags() const;
     void SetSlotActive(uint32_t slot, int32_t value);
 
@@ -322,7 +323,7 @@ public:
     void ApplyEngineOutputValues();
     void BindStreams(int32_t instrumentId, uint32_t slot);
     void UnbindStreams(int32_t instrumentId, uint32_t slot);
-    void QueueGuiTask(std::function<void()> task);
+    void QueueGuiTask(std::function<void()> task) { mEditor.QueueGuiTask(std::move(task)); }
     // Turns what the audio thread left for the GUI thread into edits and log lines.
     void DrainAudioNotices();
     // Audio thread, inside the engine pass.
@@ -399,22 +400,14 @@ public:
         return mEditor.ShowUnsupportedSampleRatePopup(kUnsupportedSampleRateTitle, text);
     }
     // Registers the slots' samples managers with the GUI's sample-missing popup, when both exist.
-    void AttachSamplesManagersToGui();
+    void AttachSamplesManagersToGui() { mEditor.AttachSamplesManagers(); }
     // Presses (velocity 100) or releases the virtual keyboard's note "KeyboardNote1" + offset of slot 0; an
     // offset outside 0..127 or a missing parameter does nothing. A released key is released again only when
     // forced.
     void SetNoteKeyState(int offset, bool pressed, bool force);
     // Rebuilds the whole GUI of the open view with the GUI-build flag raised (lowered again on every way
     // out); false without a view, a preset manager or a browser controller (the last one logged).
-    bool RebuildGui();
-    // The view's rebuild: the GUI built again from its description into the view.
-    bool ReloadGuiInto(JucedBaseView& view);
-    // Builds the GUI on first use and puts it into the view: the stored or fitted size, the current values,
-    // the queued GUI tasks and the sample-rate check. Called when a host first attaches a view, or at once by
-    // createView when the GUI exists already.
-    void BuildGuiInto(JucedBaseView& view);
-    // The editor closed for good: the built GUI goes, and with the last GUI of the process the cached images.
-    void ReleaseEditorGui() { mEditor.ReleaseGui(); }
+    bool RebuildGui() { return mEditor.RebuildGui(); }
     std::string GetResourcesVersion() const;
     virtual IParamMappingMgr* GetParamMappingMgr() { return mMappingMgr; }
 
@@ -508,9 +501,6 @@ public:
     ControllerStandaloneLink& GetStandaloneLink();
 
     // ---- callbacks for the editor, presets and MIDI output ----
-    static void SetAccessibilityEnabled(bool enabled);
-    static bool IsAccessibilityEnabled();
-    void AnnounceAccessibilityText(std::string_view utf8Text);
     using SampleSettingsCallback = std::function<void(JuceVelmoraLib::PresetData&, std::vector<std::string>&,
                                                       const SampleSettings&, const std::string&, bool)>;
     void CallWithSampleSettings(JuceVelmoraLib::PresetData& record, std::vector<std::string>& files, bool flag,
@@ -649,12 +639,10 @@ protected:
     bool mPresetDatabaseExisted = false;
     // The preset root when the database lies elsewhere (a read-only one replaced by a writable copy).
     std::string mPresetRootOfDatabase;
-    std::string mAccessibilityStateFile;
+    // The screen-reader switch and its state file.
+    ControllerAccessibility mAccessibility;
     // Read by the audio thread, which renders silence while a state is applied.
     std::atomic<bool> mApplyingPresetData {false};
-    Steinberg::IPlugView* mPlugView = nullptr;
-    // Editor views made and not yet destroyed; the built GUI goes with the last of them.
-    int mLiveViews = 0;
 
     // The normal and the shadow parameter sets and their lookups.
     ControllerParamRegistry mRegistry {parameters, mNotifier};
@@ -678,11 +666,8 @@ protected:
     std::shared_ptr<OutputHWManager> mOwnedOutputHWManager;
     IParamMappingMgr* mMappingMgr = nullptr;
     IControllerGui* mGui = nullptr;
-    // The editor's own answers, pointed at by mGui while a view is open (unless another was set).
-    std::unique_ptr<EditorControllerGui> mEditorControllerGui;
-    // Points mGui at the editor's own answers while a view is open, unless another was set.
-    void InstallEditorControllerGui(bool install);
-    // The main and the part GUIs and the editor's answers, and what they reach of the controller. Declared
+    // The editor views, the main and the part GUIs and the editor's answers (pointed at by mGui while a view
+    // is open, unless another was set), and what they reach of the controller. Declared
     // after the parameter sets: the GUIs' widgets listen to them and go first.
     class EditorPartHost;
     static std::shared_ptr<IEditorPartHost> MakeEditorPartHost(BaseController& owner);
@@ -747,18 +732,12 @@ protected:
     std::atomic<int> mProcessErrors {0};
     std::atomic<bool> mProcessUnknownError {false};
 
-    std::deque<std::function<void()>> mGuiTasks;
-
     // Host MIDI controllers and MIDI learn.
     JuceVelmoraLib::IPresetBrowserController& RequireBrowserController();
     Steinberg::tresult HandleControllerProxy(Steinberg::Vst::ParamID id, double value);
     // A value a MIDI controller gave a host parameter reaches the host as an edit of that parameter, in a
     // gesture of its own unless the parameter is being edited already.
     void SendControllerEditToHost(ParamId id);
-    // The last GUI size kept in slot 0's preferences.
-    std::optional<float> StoredGuiSize() const;
-    // That size set as "GUI Size"; false without one or without the parameter.
-    bool ApplyStoredGuiSize(std::optional<float> stored);
     int32_t FirstControllerProxy() const;
     // Controller proxies between the threads, MPE, RPN and the encoders.
     ControllerMidiMapping mMidi;
@@ -1011,11 +990,9 @@ protected:
         BaseController& mOwner;
     };
     MappingHost mMappingHost {*this};
-    // The preset manager as the undo history reloads presets, and the history's getter.
+    // The preset manager as the undo history reloads presets.
     class UndoPresets;
     std::shared_ptr<UndoPresets> mUndoPresets;
-    class UndoGetter;
-    std::shared_ptr<UndoGetter> mUndoGetter;
     // Hands the recorder the preset manager (null: none).
     void AttachUndoPresets(bool attach);
     // The standalone host link and what it reaches of the controller.
@@ -1038,10 +1015,8 @@ protected:
     };
     ReservedListener mReservedListener {*this};
     bool UpdateMpeStateFromParamCache();
-    // The screen-reader switch set and kept in its file.
-    void StoreAccessibilityState(bool on);
     // Slot 0's GUI takes the named resolution; the open view follows.
-    void ApplyGuiResolution(const std::string& name) { mEditor.ApplyResolution(name, mPlugView != nullptr); }
+    void ApplyGuiResolution(const std::string& name) { mEditor.ApplyResolution(name, mEditor.GetView() != nullptr); }
     // Declared last: it unregisters from the parameters before they go.
     std::unique_ptr<ParamMappingMgr> mOwnedMappingMgr;
 };

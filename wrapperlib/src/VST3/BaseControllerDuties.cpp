@@ -468,9 +468,9 @@ public:
             mOwner.mOwnedOutputHWManager->ShowLikeState(liked, name);
     }
 
-    bool IsAccessibilityOn() const override { return BaseController::IsAccessibilityEnabled(); }
-    void SetAccessibility(bool on) override { mOwner.StoreAccessibilityState(on); }
-    void Announce(const std::string& text) override { mOwner.AnnounceAccessibilityText(text); }
+    bool IsAccessibilityOn() const override { return ControllerAccessibility::IsEnabled(); }
+    void SetAccessibility(bool on) override { mOwner.mAccessibility.StoreState(on); }
+    void Announce(const std::string& text) override { ControllerAccessibility::Announce(text); }
 
     void NotifyStandaloneHost(int type, const std::string& bytes, bool queue) override
     {

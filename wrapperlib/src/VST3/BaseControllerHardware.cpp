@@ -234,8 +234,8 @@ public:
     }
     void TriggerPresetBrowserUpdate() override { mOwner.TriggerPresetBrowserUpdate(); }
 
-    bool IsAccessibilityEnabled() const override { return BaseController::IsAccessibilityEnabled(); }
-    void Announce(const std::string& text) override { mOwner.AnnounceAccessibilityText(text); }
+    bool IsAccessibilityEnabled() const override { return ControllerAccessibility::IsEnabled(); }
+    void Announce(const std::string& text) override { ControllerAccessibility::Announce(text); }
 
 private:
     template <class Work>

@@ -39,8 +39,6 @@ namespace
 constexpr const char* kDisplayReleaseKeyboard = "Pelmo 3";
 constexpr const char* kConsoleName = "Zorvek.control";
 
-std::atomic<bool> sAccessibilityEnabled {false};
-
 std::mutex& ConsoleFactoryMutex()
 {
     static std::mutex mutex;
@@ -185,7 +183,7 @@ void BaseController::HandleStandaloneHostMessage(int32_t message)
 
 JuceVelmoraLib::StandaloneHostNotifier* BaseController::GetStandaloneHostLink()
 {
-    return dynamic_cast<JucedBaseView*>(mPlugView);
+    return dynamic_cast<JucedBaseView*>(mEditor.GetView());
 }
 
 void BaseController::SetSmoothPresetTransition(bool on)
@@ -206,24 +204,6 @@ void BaseController::SetSmoothPresetTransition(bool on)
 
 // ---------------------------------------------------------------------------------------------------------
 // Callbacks for the editor, presets and MIDI output
-void BaseController::SetAccessibilityEnabled(bool enabled)
-{
-    sAccessibilityEnabled.store(enabled);
-}
-
-bool BaseController::IsAccessibilityEnabled()
-{
-    return sAccessibilityEnabled.load();
-}
-
-void BaseController::AnnounceAccessibilityText(std::string_view utf8Text)
-{
-    if (!IsAccessibilityEnabled())
-        return;
-    const juce::String text = juce::String::fromUTF8(utf8Text.data(), static_cast<int>(utf8Text.size()));
-    juce::AccessibilityHandler::postAnnouncement(text, juce::AccessibilityHandler::AnnouncementPriority::medium);
-}
-
 void BaseController::CallWithSampleSettings(JuceVelmoraLib::PresetData& record, std::vector<std::string>& files,
                                             bool flag, const SampleSettingsCallback& callback)
 {

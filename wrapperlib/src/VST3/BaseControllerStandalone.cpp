@@ -54,7 +54,7 @@ public:
     }
     void FocusFirstStartMessage() override
     {
-        if (mOwner.mPlugView == nullptr)
+        if (mOwner.mEditor.GetView() == nullptr)
             return;
         JuceVelmoraLib::DeclarativeUI::UIBuilder* builder = mOwner.GetUIBuilder();
         auto* popup = builder != nullptr ? builder->FindComponent("First Start MessagePopup") : nullptr;

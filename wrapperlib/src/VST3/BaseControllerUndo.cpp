@@ -1,5 +1,4 @@
-// The controller's side of the undo history: the preset manager as preset-load steps reload presets, and
-// the getter through which widgets, the hardware and the preset manager reach the history.
+// The controller's side of the undo history: the preset manager as preset-load steps reload presets.
 #include "wrapperlib/src/VST3/BaseController.h"
 
 #include "basictools/CLog.h"
@@ -95,24 +94,6 @@ private:
     BaseController& mOwner;
 };
 
-class BaseController::UndoGetter : public JuceVelmoraLib::IUndoSystemGetter
-{
-public:
-    explicit UndoGetter(BaseController& owner) : mOwner(owner) {}
-    void AddUndoListener(JuceVelmoraLib::IUndoSystem::Listener* listener) override
-    {
-        mOwner.mUndo.GetHistory().AddListener(listener);
-    }
-    void RemoveUndoListener(JuceVelmoraLib::IUndoSystem::Listener* listener) override
-    {
-        mOwner.mUndo.GetHistory().RemoveListener(listener);
-    }
-    JuceVelmoraLib::IUndoSystem* GetUndoSystem() override { return &mOwner.mUndo.GetHistory(); }
-
-private:
-    BaseController& mOwner;
-};
-
 void BaseController::AttachUndoPresets(bool attach)
 {
     if (!attach)
@@ -123,12 +104,5 @@ void BaseController::AttachUndoPresets(bool attach)
     if (!mUndoPresets)
         mUndoPresets = std::make_shared<UndoPresets>(*this);
     mUndo.SetPresetManager(mUndoPresets.get());
-}
-
-JuceVelmoraLib::IUndoSystemGetter& BaseController::GetUndoSystemGetter()
-{
-    if (!mUndoGetter)
-        mUndoGetter = std::make_shared<UndoGetter>(*this);
-    return *mUndoGetter;
 }
 } // namespace WrapperLib

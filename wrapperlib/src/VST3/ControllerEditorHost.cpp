@@ -15,17 +15,22 @@
 #include "jucevelmoralib/src/widgets/buttons/Button.h"
 #include "jucevelmoralib/src/widgets/dialogs/MessagePopup.h"
 #include "jucevelmoralib/src/widgets/misc/BlurableComponent.h"
+#include "jucevelmoralib/src/widgets/dialogs/SampleMissingPopup.h"
+#include "wrapperlib/src/Common/ReservedParamIds.h"
+#include "wrapperlib/src/GUI/AAXJucedBaseView.h"
 #include "wrapperlib/src/GUI/EditorControllerGui.h"
 #include "wrapperlib/src/GUI/EditorGui.h"
 #include "wrapperlib/src/GUI/JucedBaseView.h"
 #include "wrapperlib/src/GUI/JucedViewComp.h"
 #include "wrapperlib/src/VST3/MessageThreadLock.h"
+#include "basictools/ScopeExit.h"
 #include "pluginterfaces/base/funknown.h"
 
 #include <juce_opengl/juce_opengl.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <stdexcept>
 #include <thread>
@@ -563,6 +568,273 @@ void ControllerEditorHost::RunQueuedSlotRebuilds()
         const uint32_t slot = mQueuedSlotRebuilds.front();
         mQueuedSlotRebuilds.pop_front();
         RebuildSlotGui(slot);
+    }
+}
+
+namespace
+{
+// Lowers the main GUI's build flag on every way out.
+class GuiBuildingScope
+{
+public:
+    explicit GuiBuildingScope(IEditorPartHost& host) : mHost(host) { mHost.SetGuiBuilding(true); }
+    ~GuiBuildingScope() { mHost.SetGuiBuilding(false); }
+    GuiBuildingScope(const GuiBuildingScope&) = delete;
+    GuiBuildingScope& operator=(const GuiBuildingScope&) = delete;
+
+private:
+    IEditorPartHost& mHost;
+};
+} // namespace
+
+std::string ControllerEditorHost::GuiFile() const
+{
+    // Without a description file the build fails on the missing name and the view shows its error screen.
+    const std::string& file = mHost.GetGuiFile();
+    return file.empty() ? std::string("missing_gui.xml") : file;
+}
+
+void ControllerEditorHost::InstallControllerGui(bool install)
+{
+    if (install)
+    {
+        if (mControllerGui == nullptr)
+            mControllerGui = std::make_unique<EditorControllerGui>(*this);
+        if (mHost.GetControllerGui() == nullptr)
+            mHost.SetControllerGui(mControllerGui.get());
+    }
+    else if (mHost.GetControllerGui() != nullptr && mHost.GetControllerGui() == mControllerGui.get())
+    {
+        mHost.SetControllerGui(nullptr);
+    }
+}
+
+void ControllerEditorHost::QueueGuiTask(std::function<void()> task)
+{
+    mGuiTasks.push_back(std::move(task));
+}
+
+Steinberg::IPlugView* ControllerEditorHost::CreateView(const char* name)
+{
+    if (name == nullptr || std::strcmp(name, Steinberg::Vst::ViewType::kEditor) != 0)
+        return nullptr;
+    const ScopedMessageThreadLock toolkitLock;
+    const IEditorPartHost::ViewSetup setup = mHost.GetViewSetup();
+    JucedBaseView* view = nullptr;
+    try
+    {
+        const bool built = mGui != nullptr && mGui->IsBuilt();
+        UIBuilder* builder = built ? mGui->GetBuilder() : nullptr;
+        JucedViewComp* root = built ? mGui->GetRoot() : nullptr;
+        const bool loaded = built && mGui->IsLoaded();
+        if (setup.mFennickHost)
+            view = new AAXJucedBaseView(setup.mController, nullptr, builder, root, loaded);
+        else
+            view = new JucedBaseView(setup.mController, nullptr, builder, root, loaded);
+        view->SetHostCode(static_cast<uint32_t>(setup.mHostCode));
+        view->SetInVst2Wrapper(setup.mVst2WrapperHost);
+        view->SetParamMappingMgr(setup.mMappings);
+        view->SetGuiHost(this);
+        view->SetVisibilityListener([this](bool shown) { mHost.SetGuiVisible(shown); });
+        view->SetRebuilder([this](JucedBaseView& rebuilt) { return ReloadGuiInto(rebuilt); });
+        view->SetUndoSystem(setup.mUndo);
+        view->SetComputerKeyboard(
+            [this](int note, bool pressed, bool force) { mHost.SetNoteKeyState(note, pressed, force); },
+            mHost.IsStandaloneHost());
+        mView = view;
+        ++mLiveViews;
+        InstallControllerGui(true);
+        if (built)
+            BuildGuiInto(*view);
+        else
+        {
+            // The size the GUI will open at, planned as the build will choose it.
+            std::optional<EditorGui::Display> display;
+            if (const juce::Displays::Display* main = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay())
+                display = EditorGui::Display {main->userArea.getWidth(), main->userArea.getHeight(),
+                                              static_cast<float>(main->scale)};
+            const float current = mHost.GetGuiSize().value_or(1.0f);
+            const std::pair<int, int> size = EditorGui::PlannedSize(GuiFile(), mHost.GetStoredGuiSize(), current,
+                                                                    display);
+            view->SetGuiMaker([this](JucedBaseView& waiting) { BuildGuiInto(waiting); }, size.first, size.second);
+        }
+    }
+    catch (const std::exception& e)
+    {
+        CLOG("internal", LogLevel::Error, "exception caught when creating view :", e.what());
+    }
+    catch (...)
+    {
+        CLOG("internal", LogLevel::Error, "non std exception caught when creating view");
+    }
+    if (view == nullptr)
+    {
+        CLOG("gui", LogLevel::Error, "gui not loaded");
+        return nullptr;
+    }
+    mHost.SetReservedInternalValue(ReservedInternalIndex::PluginHostType,
+                                   static_cast<float>(setup.mHostCode) /
+                                       static_cast<float>(JucedViewComp::kLastHostCode));
+    return view;
+}
+
+void ControllerEditorHost::OnViewDestroyed(Steinberg::IPlugView* view, bool terminating)
+{
+    if (view == nullptr)
+        CLOG_AT("gui", LogLevel::Error, "inView is null");
+    // The last view gone, the GUI built for it goes too; the next opening builds it again.
+    if (view != nullptr && mLiveViews > 0 && --mLiveViews == 0 && !terminating)
+        ReleaseGui();
+    // An older view going leaves the live one its place.
+    if (view != nullptr && mView != nullptr && view != mView)
+    {
+        CLOG("gui", LogLevel::Notice, "An older editor view was destroyed; the live view stays");
+        return;
+    }
+    if (mView != nullptr)
+    {
+        if (view == nullptr)
+            CLOG_AT("gui", LogLevel::Warning, "mPlugView != null but inView == null -> we delete mPlugView anyway");
+        mView = nullptr;
+        InstallControllerGui(false);
+        CLOG("exit", LogLevel::Debug, "Out : ControllerEditorHost:", __LINE__, " [editorDestroyed] ");
+    }
+    else
+    {
+        CLOG_AT("gui", LogLevel::Error, "mPlugView already destroyed and null");
+    }
+}
+
+void ControllerEditorHost::Close()
+{
+    while (mView != nullptr && mView->release() > 0)
+    {
+    }
+    mView = nullptr;
+    // The built GUI goes while the toolkit's lock is held: its timers and posted calls run on the message thread.
+    mGui.reset();
+    InstallControllerGui(false);
+}
+
+bool ControllerEditorHost::RebuildGui()
+{
+    auto* view = dynamic_cast<JucedBaseView*>(mView);
+    if (view == nullptr)
+        return false;
+    const GuiBuildingScope building(mHost);
+    return view->Rebuild();
+}
+
+bool ControllerEditorHost::ReloadGuiInto(JucedBaseView& view)
+{
+    if (!mHost.HasPresetManager() || mGui == nullptr)
+        return false;
+    mHost.RequireBrowserController();
+    // The part GUIs live in the old root's holders: they go first.
+    ClearSlotEditors();
+    auto gui = std::make_unique<EditorGui>();
+    gui->SetRootFactory([this] { return mHost.CreateViewComp(); });
+    gui->Build(
+        GuiFile(), [this](JucedViewComp& root) { return mHost.MakeSlotBuilder(0, root); }, mHost.GetPluginVersion(),
+        mHost.GetResourcesVersion());
+    if (JucedViewComp* old = mGui->GetRoot())
+    {
+        old->mGuiWillRebuild();
+        if (old->getParentComponent() == &view)
+            view.removeChildComponent(old);
+        old->SetBaseView(nullptr);
+    }
+    mGui = std::move(gui);
+    MarkGuiReplaced();
+    JucedViewComp* root = mGui->GetRoot();
+    view.SetBuilder(mGui->GetBuilder());
+    view.SetGuiLoaded(mGui->IsLoaded());
+    root->SetBaseView(&view);
+    mHost.RefreshSlotListeners(0);
+    AttachSamplesManagers();
+    view.ResizeToRootView(true);
+    return mGui->IsLoaded();
+}
+
+void ControllerEditorHost::AttachSamplesManagers()
+{
+    UIBuilder* builder = mGui != nullptr ? mGui->GetBuilder() : nullptr;
+    if (builder == nullptr)
+        return;
+    if (JuceVelmoraLib::SampleMissingPopup* popup = builder->GetSampleMissingPopup())
+        mHost.AddSamplesManagers(*popup);
+}
+
+void ControllerEditorHost::BuildGuiInto(JucedBaseView& view)
+{
+    const ScopedMessageThreadLock toolkitLock;
+    // Holding the lock this thread stands for the message thread: the build's and the stored size's parameter
+    // writes happen here, in order, before the view gives its size, instead of arriving later by post.
+    const std::thread::id lockedBefore = mHost.GetLockedEditThread();
+    if (toolkitLock.IsHeld())
+        mHost.SetLockedEditThread(std::this_thread::get_id());
+    const Velmora::ScopeExit unlockEdits([this, lockedBefore] { mHost.SetLockedEditThread(lockedBefore); });
+    bool placed = false;
+    {
+        const GuiBuildingScope building(mHost);
+        try
+        {
+            // Read before the build, whose first resolution writes "GUI Size" and so the preference.
+            const std::optional<float> storedSize = mHost.GetStoredGuiSize();
+            if (mGui == nullptr)
+            {
+                mGui = std::make_unique<EditorGui>();
+                mGui->SetRootFactory([this] { return mHost.CreateViewComp(); });
+            }
+            mGui->Build(
+                GuiFile(), [this](JucedViewComp& root) { return mHost.MakeSlotBuilder(0, root); },
+                mHost.GetPluginVersion(), mHost.GetResourcesVersion());
+            JucedViewComp* root = mGui->GetRoot();
+            view.SetBuilder(mGui->GetBuilder());
+            view.SetGuiLoaded(mGui->IsLoaded());
+            root->SetBaseView(&view);
+            placed = true;
+            // The size the user chose last, else the largest resolution that fits the display under the GUI.
+            if (!storedSize || !mHost.SetGuiSize(*storedSize))
+            {
+                const juce::Displays::Display* display = juce::Desktop::getInstance().getDisplays().getDisplayForPoint(
+                    root->getScreenPosition());
+                if (display != nullptr && mGui->GetBuilder() != nullptr)
+                    mGui->GetBuilder()->FitResolutionToScreen(display->userArea.getWidth(),
+                                                              display->userArea.getHeight(),
+                                                              static_cast<float>(display->scale));
+            }
+            view.setSize(root->getWidth(), root->getHeight());
+            // The new widgets show the current values, then the work queued while no GUI existed runs.
+            mHost.RefreshSlotListeners(0);
+            AttachSamplesManagers();
+            root->LayoutHost();
+            while (!mGuiTasks.empty())
+            {
+                std::function<void()> task = std::move(mGuiTasks.front());
+                mGuiTasks.pop_front();
+                task();
+            }
+        }
+        catch (const std::exception& e)
+        {
+            CLOG("internal", LogLevel::Error, "exception caught when creating view :", e.what());
+        }
+        catch (...)
+        {
+            CLOG("internal", LogLevel::Error, "non std exception caught when creating view");
+        }
+    }
+    if (!placed)
+        return;
+    // A failure of the check leaves the host its view.
+    try
+    {
+        mHost.CheckSampleRateAndComponents();
+    }
+    catch (const std::exception& e)
+    {
+        CLOG("internal", LogLevel::Error, "exception caught in createView :", e.what());
     }
 }
 

@@ -1,5 +1,5 @@
 #pragma once
-// The controller's editor GUIs: the main GUI kept across views, the GUIs of the part slots built from a part
+// The controller's editor: the host's editor views, the main GUI built for them and kept across views, the GUIs of the part slots built from a part
 // instrument's own GUI file into the main GUI's "Slot n View" (their toolbars and settings panel moved into the
 // main GUI's holders, and moved back and deleted again), and the editor's answers of the GUI side (the
 // IEditorGuiHost face the editor view and EditorControllerGui read). What it reaches of the controller goes
@@ -14,17 +14,25 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
 namespace Steinberg
 {
 class FUnknown;
+class IPlugView;
+namespace Vst
+{
+class EditController;
 }
+} // namespace Steinberg
 
 namespace JuceVelmoraLib
 {
 class IPresetBrowserController;
+class IUndoSystem;
+class SampleMissingPopup;
 namespace DeclarativeUI
 {
 class SmartComponent;
@@ -39,6 +47,9 @@ class IPerformanceManager;
 namespace WrapperLib
 {
 class EditorGui;
+class IControllerGui;
+class IParamMappingMgr;
+class JucedBaseView;
 class JucedViewComp;
 
 class IEditorPartHost
@@ -70,6 +81,52 @@ public:
     virtual bool OnUnsupportedSampleRateOk() = 0;
     virtual void OnStandaloneHostAttached(JuceVelmoraLib::StandaloneHostNotifier& link) = 0;
     virtual JuceVelmoraLib::IMidiAssignmentHost* GetMidiAssignmentHost() = 0;
+
+    // ---- the editor views and the main GUI's build ----
+    // What a new editor view is set up with.
+    struct ViewSetup
+    {
+        // The controller the view holds a reference on.
+        Steinberg::Vst::EditController* mController = nullptr;
+        // Inside the AAX wrapper the view also reports gestures on parameter widgets to it.
+        bool mFennickHost = false;
+        bool mVst2WrapperHost = false;
+        int mHostCode = 0;
+        IParamMappingMgr* mMappings = nullptr;
+        // The undo history the view's keys walk; given only inside the standalone host.
+        JuceVelmoraLib::IUndoSystem* mUndo = nullptr;
+    };
+    virtual ViewSetup GetViewSetup() = 0;
+    // The main GUI's description file; empty without one.
+    virtual const std::string& GetGuiFile() const = 0;
+    // The root view component of a new main GUI build.
+    virtual std::unique_ptr<JucedViewComp> CreateViewComp() = 0;
+    // Resources of another version: the text the editor shows; empty when they match.
+    virtual std::string GetPluginVersion() const = 0;
+    virtual std::string GetResourcesVersion() const = 0;
+    // Slot 0's "GUI Size" now (none without the parameter or a float value), the size kept in slot 0's
+    // preferences, and a new value (false without the parameter).
+    virtual std::optional<float> GetGuiSize() const = 0;
+    virtual std::optional<float> GetStoredGuiSize() const = 0;
+    virtual bool SetGuiSize(float value) = 0;
+    // Sets slot 0's reserved internal parameter of the index, when it exists.
+    virtual void SetReservedInternalValue(int index, float value) = 0;
+    // The main GUI's build flag.
+    virtual void SetGuiBuilding(bool building) = 0;
+    virtual void SetGuiVisible(bool visible) = 0;
+    // The computer keyboard's note of slot 0.
+    virtual void SetNoteKeyState(int offset, bool pressed, bool force) = 0;
+    virtual bool HasPresetManager() const = 0;
+    // After a build: the unsupported-rate message when the sample rate is not supported.
+    virtual void CheckSampleRateAndComponents() = 0;
+    // The slots' samples managers join the popup.
+    virtual void AddSamplesManagers(JuceVelmoraLib::SampleMissingPopup& popup) = 0;
+    // The host thread that stands for the message thread while it holds the toolkit's lock.
+    virtual std::thread::id GetLockedEditThread() const = 0;
+    virtual void SetLockedEditThread(std::thread::id thread) = 0;
+    // The controller's GUI answers (null: none).
+    virtual IControllerGui* GetControllerGui() const = 0;
+    virtual void SetControllerGui(IControllerGui* gui) = 0;
 };
 
 class ControllerEditorHost : public IEditorGuiHost
@@ -79,6 +136,27 @@ public:
     ~ControllerEditorHost() override;
     ControllerEditorHost(const ControllerEditorHost&) = delete;
     ControllerEditorHost& operator=(const ControllerEditorHost&) = delete;
+
+    // ---- the editor views ----
+    // A view over the main GUI for the editor name (null for another name or when it cannot be made). A GUI
+    // that exists already (another view holds it) goes into the new view at once; otherwise the view builds
+    // it when a host first attaches it.
+    Steinberg::IPlugView* CreateView(const char* name);
+    // The live view; null without one.
+    Steinberg::IPlugView* GetView() const { return mView; }
+    // A view went: with the last one the main GUI goes too (not while terminating), and the next opening
+    // builds it again.
+    void OnViewDestroyed(Steinberg::IPlugView* view, bool terminating);
+    // The controller ends (the caller holds the toolkit's lock): the live view is released for good, the main
+    // GUI goes and the editor's own answers are withdrawn.
+    void Close();
+    // Rebuilds the whole GUI of the live view with the GUI-build flag raised (lowered again on every way out);
+    // false without a view, a preset manager or a browser controller (the last one logged).
+    bool RebuildGui();
+    // Registers the slots' samples managers with the main GUI's sample-missing popup, when both exist.
+    void AttachSamplesManagers();
+    // Work that runs once the main GUI is built (at once after the next build).
+    void QueueGuiTask(std::function<void()> task);
 
     // The main GUI, null before the first build and after the editor closed for good.
     std::unique_ptr<EditorGui>& Gui() { return mGui; }
@@ -130,8 +208,22 @@ public:
 private:
     void RunMessagesFor(int milliseconds);
     void RunQueuedSlotRebuilds();
+    // The view's rebuild: the GUI built again from its description into the view.
+    bool ReloadGuiInto(JucedBaseView& view);
+    // Builds the GUI on first use and puts it into the view: the stored or fitted size, the current values,
+    // the queued GUI tasks and the sample-rate check.
+    void BuildGuiInto(JucedBaseView& view);
+    // Points the controller's GUI answers at the editor's own while a view is open, unless another was set.
+    void InstallControllerGui(bool install);
+    std::string GuiFile() const;
 
     IEditorPartHost& mHost;
+    Steinberg::IPlugView* mView = nullptr;
+    // Editor views made and not yet destroyed; the main GUI goes with the last of them.
+    int mLiveViews = 0;
+    // The editor's own answers of the GUI side.
+    std::unique_ptr<EditorControllerGui> mControllerGui;
+    std::deque<std::function<void()>> mGuiTasks;
     std::unique_ptr<EditorGui> mGui;
     // Counts the main GUIs built: a rebuild of the whole GUI changes it.
     uint64_t mGuiGeneration = 0;

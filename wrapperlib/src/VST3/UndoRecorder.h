@@ -49,6 +49,8 @@ public:
 
     UndoSystem& GetHistory() { return mHistory; }
     const UndoSystem& GetHistory() const { return mHistory; }
+    // How widgets, the hardware and the preset manager reach the history and listen to it.
+    JuceVelmoraLib::IUndoSystemGetter& GetHistoryGetter() { return mGetter; }
     const UndoTargets& GetTargets() const { return mTargets; }
 
     // Off, nothing is recorded; off with clear also empties the history.
@@ -100,6 +102,24 @@ private:
     // Declared before the history: recorded changes point at it.
     UndoTargets mTargets;
     UndoSystem mHistory;
+    class HistoryGetter : public JuceVelmoraLib::IUndoSystemGetter
+    {
+    public:
+        explicit HistoryGetter(UndoSystem& history) : mHistory(history) {}
+        void AddUndoListener(JuceVelmoraLib::IUndoSystem::Listener* listener) override
+        {
+            mHistory.AddListener(listener);
+        }
+        void RemoveUndoListener(JuceVelmoraLib::IUndoSystem::Listener* listener) override
+        {
+            mHistory.RemoveListener(listener);
+        }
+        JuceVelmoraLib::IUndoSystem* GetUndoSystem() override { return &mHistory; }
+
+    private:
+        UndoSystem& mHistory;
+    };
+    HistoryGetter mGetter {mHistory};
     NamingHook mNamingHook;
     bool mUndoActive = true;
     // Replaces the whole record; the index by id starts again.

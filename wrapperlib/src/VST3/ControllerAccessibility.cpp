@@ -1,0 +1,72 @@
+#include "wrapperlib/src/VST3/ControllerAccessibility.h"
+
+#include "basictools/AtomicFile.h"
+#include "basictools/CLog.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+
+namespace WrapperLib
+{
+namespace
+{
+std::atomic<bool> sEnabled {false};
+} // namespace
+
+void ControllerAccessibility::SetEnabled(bool enabled)
+{
+    sEnabled.store(enabled);
+}
+
+bool ControllerAccessibility::IsEnabled()
+{
+    return sEnabled.load();
+}
+
+void ControllerAccessibility::Announce(std::string_view utf8Text)
+{
+    if (!IsEnabled())
+        return;
+    const juce::String text = juce::String::fromUTF8(utf8Text.data(), static_cast<int>(utf8Text.size()));
+    juce::AccessibilityHandler::postAnnouncement(text, juce::AccessibilityHandler::AnnouncementPriority::medium);
+}
+
+std::optional<bool> ControllerAccessibility::ReadState() const
+{
+    constexpr std::streamsize kMaxStateBytes = 16;
+    std::error_code error;
+    const auto status = std::filesystem::symlink_status(mStateFile, error);
+    const bool regular = !error && std::filesystem::is_regular_file(status);
+    std::ifstream in;
+    if (regular)
+        in.open(mStateFile, std::ios::binary);
+    if (!in.is_open())
+        return std::nullopt;
+    std::string head(static_cast<size_t>(kMaxStateBytes), '\0');
+    in.read(head.data(), kMaxStateBytes);
+    head.resize(static_cast<size_t>(in.gcount()));
+    return head.substr(0, head.find_first_of("\r\n")) == "1";
+}
+
+void ControllerAccessibility::StoreState(bool on) const
+{
+    SetEnabled(on);
+    if (mStateFile.empty())
+        return;
+    std::error_code error;
+    const auto status = std::filesystem::symlink_status(mStateFile, error);
+    if (!error && std::filesystem::exists(status) && !std::filesystem::is_regular_file(status))
+    {
+        CLOG("init", LogLevel::Error, "The accessibility state file is not a regular file: ", mStateFile);
+        return;
+    }
+    const std::filesystem::path folder = std::filesystem::path(mStateFile).parent_path();
+    if (!folder.empty())
+        std::filesystem::create_directories(folder, error);
+    if (!WriteFileAtomically(mStateFile, on ? "1" : "0"))
+        CLOG("init", LogLevel::Error, "Cannot write the accessibility state file ", mStateFile);
+}
+} // namespace WrapperLib

@@ -1,0 +1,29 @@
+#pragma once
+// The screen-reader switch: one for the process, kept between runs in a state file of its own ("1" on, "0"
+// off); announcements reach the screen reader only while it is on. Touches only the file.
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace WrapperLib
+{
+class ControllerAccessibility
+{
+public:
+    static void SetEnabled(bool enabled);
+    static bool IsEnabled();
+    // Posts the text to the screen reader while the switch is on.
+    static void Announce(std::string_view utf8Text);
+
+    void SetStateFile(std::string path) { mStateFile = std::move(path); }
+    const std::string& GetStateFile() const { return mStateFile; }
+    // The switch as the file keeps it: only a regular file is read (never through a link), and only its first
+    // line of at most 16 bytes; on when that line is exactly "1". None when the file cannot be read.
+    std::optional<bool> ReadState() const;
+    // Sets the switch and writes it to the file; a path that is not a regular file is left alone (logged).
+    void StoreState(bool on) const;
+
+private:
+    std::string mStateFile;
+};
+} // namespace WrapperLib

@@ -652,7 +652,7 @@ TEST(PresetBrowserView, StartUpStepsRunOnceTheWholeGuiIsLoaded)
 
         // A controller chosen later reaches the description too.
         journal.clear();
-        controller->SetMidiControllerName("Pellix 49");
+        controller->SetBrowserText("Pellix 49");
         EXPECT_EQ(journal, (std::vector<std::string> {"watch.Str Pellix 49"}));
         EXPECT_EQ(controller->mHardwareController.mMidiControllerName, "Pellix 49");
     }

@@ -1328,10 +1328,9 @@ void PresetBrowser::InitAfterAllGUILoaded(BasicShared& context)
         mPresetManager->SetHardwareFilterMode(1.0f);
     mController->ApplyFilterVisibility();
     ClearMatchingFlags();
-    const HardwareControllerView& hardware = mController->mHardwareController;
-    EmitTextSignal("ChangeMidiController", hardware.mMidiControllerName);
-    EmitIntSignal("ShowLinkMidiControllerBtn", hardware.mShowLinkButton ? 1 : 0);
-    EmitIntSignal("ChangeMidiFocusBtnState", hardware.mFocusButtonState);
+    EmitTextSignal("ChangeMidiController", mController->mBrowserText);
+    EmitIntSignal("ShowLinkMidiControllerBtn", mController->mBrowseOptions.mSingleInstanceLink ? 1 : 0);
+    EmitIntSignal("ChangeMidiFocusBtnState", mController->mBrowserValue);
     // The description's connections exist only now: the header's counts go out again for them.
     ShowResultCount(GetSelectedRowCount());
 }

@@ -241,14 +241,6 @@ struct BrowseOptions
     bool mSingleInstanceLink = false;
 };
 
-// The hardware controller as the browser view shows it.
-struct HardwareControllerView
-{
-    std::string mMidiControllerName;
-    bool mShowLinkButton = false;
-    int32_t mFocusButtonState = 0;
-};
-
 class PresetBrowserController : public IPresetBrowserController, public juce::MultiTimer, public IFilterListHost
 {
 public:
@@ -581,8 +573,12 @@ public:
 
     // ---- Step-wise browsing of the filter categories. ----
     BrowseOptions mBrowseOptions;
-    HardwareControllerView mHardwareController;
-    // Keeps the name and tells the browser view ("ChangeMidiController").
+    // The hardware controller's name and focus-button state, as the browser view shows them once its GUI
+    // has loaded.
+    std::string mBrowserText;
+    int32_t mBrowserValue = 0;
+    // Tells the browser view the name ("ChangeMidiController") and whether the controller links single
+    // instances ("ShowLinkMidiControllerBtn"), then keeps the name.
     void SetBrowserText(const std::string& name) override;
     // MIDI bank and program selections. A playlist by its position in the playlist list; a song of the current
     // playlist becomes the pending song; a preset is the row of the current result list, loaded.

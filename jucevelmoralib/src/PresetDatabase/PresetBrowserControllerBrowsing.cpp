@@ -42,9 +42,12 @@ void PresetBrowserController::NotifyCurrentTagChanged()
 
 void PresetBrowserController::SetBrowserText(const std::string& name)
 {
-    mHardwareController.mMidiControllerName = name;
     if (mBrowser != nullptr)
+    {
         mBrowser->EmitTextSignal("ChangeMidiController", name);
+        mBrowser->EmitIntSignal("ShowLinkMidiControllerBtn", mBrowseOptions.mSingleInstanceLink ? 1 : 0);
+    }
+    mBrowserText = name;
 }
 
 bool PresetBrowserController::SelectPreset(int index)

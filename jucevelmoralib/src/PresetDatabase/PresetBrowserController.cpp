@@ -264,8 +264,7 @@ void PresetBrowserController::timerCallback(int timerId)
     try
     {
         // The GUI thread never waits for the task.
-        if (mPopulationTask.valid() &&
-            mPopulationTask.wait_for(std::chrono::milliseconds(1)) == std::future_status::ready)
+        if (IsPopulationTaskReady())
         {
             CompletePopulation();
             return;

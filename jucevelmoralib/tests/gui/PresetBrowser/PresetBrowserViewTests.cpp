@@ -658,7 +658,8 @@ TEST(PresetBrowserView, StartUpStepsRunOnceTheWholeGuiIsLoaded)
             journal.clear();
             controller->mBrowseOptions.mSingleInstanceLink = link;
             controller->SetBrowserText("Pellix 49");
-            EXPECT_EQ(journal, (std::vector<std::string> {"watch.Str Pellix 49", link ? "watch.Int 1" : "watch.Int 0"}));
+            EXPECT_EQ(journal,
+                      (std::vector<std::string> {"watch.Str Pellix 49", link ? "watch.Int 1" : "watch.Int 0"}));
             EXPECT_EQ(controller->mBrowserText, "Pellix 49");
         }
     }

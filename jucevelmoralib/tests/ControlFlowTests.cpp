@@ -155,6 +155,22 @@ TEST(ControlFlowTests, ArraysCopyTheirBodyAndGroupsStayContainers)
     EXPECT_EQ(grouped.Run(), List({"knob:g3", "knob:g4"}));
 }
 
+TEST(ControlFlowTests, AWalkAskingForGroupsGetsEachContainersOwnGroupsOnce)
+{
+    const std::string groups = R"(<group title="a"><replace src="X" from="1" to="2"/><knob title="gX"/></group>)"
+                               R"(<group title="b"/>)";
+    Walk direct("<r><body>" + groups + "</body></r>");
+    direct.Context().mStringConstants["X"] = "";
+    EXPECT_EQ(direct.Run("group"), List({"group:a", "group:b"}));
+    // Inside a loop each round's container hands its groups over.
+    Walk looped(R"(<r><body><for src="N" in="1,2"><group title="gN"/></for></body></r>)");
+    EXPECT_EQ(looped.Run("group"), List({"group:g1", "group:g2"}));
+    // The knobs of the copies still reach a walk that asks for them.
+    Walk knobs("<r><body>" + groups + "</body></r>");
+    knobs.Context().mStringConstants["X"] = "";
+    EXPECT_EQ(knobs.Run("knob"), List({"knob:g1", "knob:g2"}));
+}
+
 TEST(ControlFlowTests, TemplatesBindTheirArgumentsAndRestoreThem)
 {
     Walk walk(R"(<r><templates>

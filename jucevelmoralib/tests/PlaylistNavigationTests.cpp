@@ -246,8 +246,8 @@ TEST_F(PlaylistNavigationTest, InPlaylistModeTheBrowsersKeysAndStepsWalkThePlayl
     mStore->SetPlaylistMode(false);
     mStore->SetLiveMode(true);
     loaded.clear();
-    EXPECT_EQ(mBrowser->SelectNextPreset(true), -1);
-    EXPECT_EQ(mBrowser->SelectPreviousPreset(true), -1);
+    EXPECT_EQ(mBrowser->StepToNextPreset(true), -1);
+    EXPECT_EQ(mBrowser->StepToPreviousPreset(true), -1);
     EXPECT_EQ(loaded, (std::vector<std::string> {"1/0", "0/1"}));
     EXPECT_EQ(mBrowser->GetModel().GetCurrentIndex(), -1);
     mBrowser->SetPlaylist(nullptr);
@@ -259,7 +259,7 @@ TEST_F(PlaylistNavigationTest, TheBrowsersBankSelectionsPickAPlaylistAndAPending
 {
     IPresetBrowserController& selections = *mBrowser;
     EXPECT_FALSE(selections.SelectPlaylist(0)) << "no playlist controller yet";
-    EXPECT_FALSE(selections.SelectSong(0)) << "no playlist controller yet";
+    EXPECT_FALSE(selections.SetPlaylistSongIndex(0)) << "no playlist controller yet";
     mBrowser->SetPlaylist(mStore.get());
 
     std::string error;
@@ -274,9 +274,9 @@ TEST_F(PlaylistNavigationTest, TheBrowsersBankSelectionsPickAPlaylistAndAPending
 
     UseSongs({2, 1});
     for (int outside : {-1, 2})
-        EXPECT_FALSE(selections.SelectSong(outside)) << outside;
+        EXPECT_FALSE(selections.SetPlaylistSongIndex(outside)) << outside;
     EXPECT_EQ(mBrowser->GetPendingSongIndex(), -1);
-    EXPECT_TRUE(selections.SelectSong(1));
+    EXPECT_TRUE(selections.SetPlaylistSongIndex(1));
     EXPECT_EQ(mBrowser->GetPendingSongIndex(), 1);
 }
 

@@ -223,12 +223,12 @@ TEST_F(ActiveFilterTest, VariationSelectionRefreshesOnlyOnChange)
     {
         c.mPresetExtension = preset;
         c.mBackupExtension = bank;
-        c.SetImportExtensions();
+        c.BuildFileChooserPattern();
         EXPECT_EQ(c.mFileChooserPattern, pattern);
     }
-    EXPECT_TRUE(c.IsSingleSelection());
+    EXPECT_TRUE(c.HasAtMostOneSelectedRow());
     mBrowser.selectedRows = 2;
-    EXPECT_FALSE(c.IsSingleSelection());
+    EXPECT_FALSE(c.HasAtMostOneSelectedRow());
 }
 } // namespace
 } // namespace presetlist

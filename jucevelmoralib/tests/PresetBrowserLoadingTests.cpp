@@ -341,7 +341,7 @@ TEST_F(PresetBrowserLoadingTest, NextAndPreviousStepTheCurrentEntry)
         else if (c.current >= 0)
             Model().SetCurrentPreset(rows[c.current], rows[c.current].mFilePath, c.current);
         mBrowser.selectedRow.clear();
-        const int answer = c.next ? mController->SelectNextPreset(c.wrap) : mController->SelectPreviousPreset(c.wrap);
+        const int answer = c.next ? mController->StepToNextPreset(c.wrap) : mController->StepToPreviousPreset(c.wrap);
         const std::string label = std::to_string(c.rowCount) + "/" + std::to_string(c.current) +
                                   (c.next ? " next" : " previous") + (c.wrap ? " wrap" : "");
         EXPECT_EQ(answer, c.answer) << label;
@@ -355,8 +355,8 @@ TEST_F(PresetBrowserLoadingTest, NextAndPreviousStepTheCurrentEntry)
     EXPECT_FALSE(mController->IsLivePlaylistActive());
     mPlaylist.live = true;
     EXPECT_TRUE(mController->IsLivePlaylistActive());
-    EXPECT_EQ(mController->SelectNextPreset(true), -1);
-    EXPECT_EQ(mController->SelectPreviousPreset(true), -1);
+    EXPECT_EQ(mController->StepToNextPreset(true), -1);
+    EXPECT_EQ(mController->StepToPreviousPreset(true), -1);
     EXPECT_EQ(Model().GetCurrentIndex(), 1);
     EXPECT_EQ(mPlaylist.calls, (std::vector<std::string> {"load next", "load previous"}));
 }
@@ -437,13 +437,13 @@ TEST_F(PresetBrowserLoadingTest, TypeButtonsFilterOneTypeToggleAndLoadTheFirstMa
 TEST_F(PresetBrowserLoadingTest, EntriesAreFoundByTheirExactPath)
 {
     auto& rows = Leads(3);
-    EXPECT_TRUE(mController->SelectPresetByPath(rows[2].mFilePath));
+    EXPECT_TRUE(mController->SelectRowByPath(rows[2].mFilePath));
     EXPECT_EQ(Model().GetCurrentIndex(), 2);
     EXPECT_EQ(mBrowser.selectedRow.back(), 2);
     std::string upper = rows[2].mFilePath;
     for (char& c : upper)
         c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    EXPECT_FALSE(mController->SelectPresetByPath(upper));
+    EXPECT_FALSE(mController->SelectRowByPath(upper));
     EXPECT_EQ(Model().GetCurrentIndex(), -1);
     EXPECT_EQ(mBrowser.selectedRow.back(), -1);
 

@@ -96,7 +96,7 @@ struct FakeBrowser : JuceVelmoraLib::IPresetBrowserController
         mPlaylists.push_back(index);
         return true;
     }
-    bool SelectSong(int index) override
+    bool SetPlaylistSongIndex(int index) override
     {
         mSongs.push_back(index);
         return true;
@@ -106,7 +106,7 @@ struct FakeBrowser : JuceVelmoraLib::IPresetBrowserController
         mPresets.push_back(index);
         return true;
     }
-    void SetMidiControllerName(const std::string& name) override { mControllerName = name; }
+    void SetBrowserText(const std::string& name) override { mControllerName = name; }
     bool HasView() const override { return mHasView; }
     bool IsViewShowing() const override { return mShowing; }
     void TriggerViewUpdate() override { ++mUpdates; }

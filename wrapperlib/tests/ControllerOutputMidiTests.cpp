@@ -84,7 +84,7 @@ public:
     void SetBrowsingMode(int) override {}
     bool IsStageView() const override { return false; }
     void OnControllerMessage() override {}
-    void SetMidiControllerName(const std::string& name) override { mNotices.mLines.push_back("name " + name); }
+    void SetBrowserText(const std::string& name) override { mNotices.mLines.push_back("name " + name); }
     void ClearCurrentFilterCategory() override { mNotices.mLines.push_back("clear category"); }
 
 private:

@@ -54,11 +54,12 @@ void ExpandArray(const Node* element, const Node* parent, SShared& context, std:
                  const Callback& callback, int flags)
 {
     const auto timer = TimerFor(element, parent, flags);
-    // "group" children are expansion containers, never content.
+    // The container's own copy holds its "group" children. They reach a walk that asks for "group" by name;
+    // the builders that walk every element take them for expansion containers and never see them.
     XMLUtils::ForEachExpandedChild(
         element, context, filter,
-        [&callback](const Node* child) {
-            if (NameOf(*child) != "group")
+        [&callback, &filter](const Node* child) {
+            if (!filter.empty() || NameOf(*child) != "group")
                 callback(child);
         },
         (flags & kDefineDoubles) != 0);

@@ -267,9 +267,9 @@ void MCBToolbarBrowser::SelectItem(MCBTreeNode* node, bool isPreSelection)
             if (category == kAll || IsListCategory(model.mListFilter.category) || controller.HasFilterSelection())
             {
                 controller.ClearCurrentFilterCategory();
-                controller.SetCategory(0, false);
+                controller.SetBrowsingMode(0, false);
                 controller.ClearFilters(true);
-                controller.SelectPresetByPath(path);
+                controller.SelectRowByPath(path);
             }
             rebuildFilter = true;
         }

@@ -41,13 +41,13 @@ public:
 
     // Selections by index; false when the index is out of range (or the result list is empty).
     virtual bool SelectPlaylist(int /*index*/) { return false; }
-    virtual bool SelectSong(int /*index*/) { return false; }
+    virtual bool SetPlaylistSongIndex(int /*index*/) { return false; }
     virtual bool SelectPreset(int /*index*/) { return false; }
     // Stores the hardware controller name and signals the browser view with it.
-    virtual void SetMidiControllerName(const std::string& /*name*/) {}
+    virtual void SetBrowserText(const std::string& /*name*/) {}
     // The browser's filter category (0 all, 1 liked, 2 the current tag, 3 user presets); with clearFilters a
     // return to 0 clears the filters too.
-    virtual void SetCategory(int /*category*/, bool /*clearFilters*/) {}
+    virtual void SetBrowsingMode(int /*category*/, bool /*clearFilters*/) {}
     // Leaves category browsing for the filters; with closePanels the view closes its panels and opens its
     // explore page. Answers the current entry's identity (empty here).
     virtual PresetDataId SwitchToFilterMode(bool /*closePanels*/) { return {}; }

@@ -290,7 +290,7 @@ void BrowserToolbarPreset::NextPreset()
     CLOG("preset", LogLevel::Notice, "Load Next Preset - val:", 1);
     if (HandleNext())
         return;
-    if (Controller().SelectNextPreset(true) < 0)
+    if (Controller().StepToNextPreset(true) < 0)
         return;
     ShowSteppedPreset();
 }
@@ -304,7 +304,7 @@ void BrowserToolbarPreset::PreviousPreset()
     CLOG("preset", LogLevel::Notice, "Load Previous Preset - val:", 1);
     if (HandlePrevious())
         return;
-    if (Controller().SelectPreviousPreset(true) < 0)
+    if (Controller().StepToPreviousPreset(true) < 0)
         return;
     ShowSteppedPreset();
 }

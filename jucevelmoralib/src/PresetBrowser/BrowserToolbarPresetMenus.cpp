@@ -185,7 +185,7 @@ void BrowserToolbarPreset::AddSaveItems(juce::PopupMenu& menu)
     const bool soundDesign = mPresetManager->IsSoundDesignModeActive();
     AddEntry(menu, soundDesign ? "Save (SD)" : "Save Preset", controller.CanSaveInPlace(), false,
              [this] { RequestSave(); });
-    AddEntry(menu, "Save Preset As...", controller.IsSingleSelection(), false, [this] {
+    AddEntry(menu, "Save Preset As...", controller.HasAtMostOneSelectedRow(), false, [this] {
         SaveRequest request {true, 0};
         Save(request);
     });
@@ -209,7 +209,7 @@ void BrowserToolbarPreset::AddOpeningPresetItem(juce::PopupMenu& menu)
 {
     if (mIsStandalone || mHostFamily == 7)
         return;
-    AddEntry(menu, "Save as Opening Preset", Controller().IsSingleSelection(), false,
+    AddEntry(menu, "Save as Opening Preset", Controller().HasAtMostOneSelectedRow(), false,
              [this] { ConfirmOpeningPresetOverwrite(); });
 }
 

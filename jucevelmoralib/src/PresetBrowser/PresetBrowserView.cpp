@@ -1164,7 +1164,7 @@ bool PresetBrowser::CreateSlot(const std::string& name)
             const SafePointer<PresetBrowser> self(this);
             CloseAllPanels();
             if (self != nullptr)
-                mController->SetCategory(category, true);
+                mController->SetBrowsingMode(category, true);
         });
     }
     else if (name == "SetExploreMode")
@@ -1173,7 +1173,7 @@ bool PresetBrowser::CreateSlot(const std::string& name)
             CloseAllPanels();
             if (self == nullptr || IsOn(mHomeTab))
                 return;
-            mController->SetCategory(0, IsOn(mSoundBanksTab));
+            mController->SetBrowsingMode(0, IsOn(mSoundBanksTab));
         });
     else if (name == "ToggleUserMode")
         RegisterSlot<void(int32_t)>(name, [this](int32_t value) { ToggleUserMode(value != 0); });
@@ -1326,12 +1326,11 @@ void PresetBrowser::InitAfterAllGUILoaded(BasicShared& context)
     }
     if (mPresetManager != nullptr)
         mPresetManager->SetHardwareFilterMode(1.0f);
-    mController->ApplyFilterAvailability();
+    mController->ApplyFilterVisibility();
     ClearMatchingFlags();
-    const HardwareControllerView& hardware = mController->mHardwareController;
-    EmitTextSignal("ChangeMidiController", hardware.mMidiControllerName);
-    EmitIntSignal("ShowLinkMidiControllerBtn", hardware.mShowLinkButton ? 1 : 0);
-    EmitIntSignal("ChangeMidiFocusBtnState", hardware.mFocusButtonState);
+    EmitTextSignal("ChangeMidiController", mController->mBrowserText);
+    EmitIntSignal("ShowLinkMidiControllerBtn", mController->mBrowseOptions.mSingleInstanceLink ? 1 : 0);
+    EmitIntSignal("ChangeMidiFocusBtnState", mController->mBrowserValue);
     // The description's connections exist only now: the header's counts go out again for them.
     ShowResultCount(GetSelectedRowCount());
 }
@@ -1529,7 +1528,7 @@ void PresetBrowser::SelectPackInBrowser(const std::string& packName, bool closeP
     SmartFilledController& banks = mController->GetPacksList();
     if (banks.GetViews().empty() || banks.GetViews().front() == nullptr)
         return;
-    mController->SetCategory(0, false);
+    mController->SetBrowsingMode(0, false);
     mController->ClearFilters(false);
     if (closePanels)
         CloseAllPanels();
@@ -1811,7 +1810,7 @@ void PresetBrowser::ToggleUserMode(bool on)
     CloseAllPanels();
     if (self == nullptr)
         return;
-    mController->SetCategory(on ? 3 : 0, true);
+    mController->SetBrowsingMode(on ? 3 : 0, true);
     if (self == nullptr || mUserFilterButton == nullptr)
         return;
     mUserFilterButton->SetAccessibilityTexts(

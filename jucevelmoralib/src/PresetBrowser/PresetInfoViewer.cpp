@@ -72,7 +72,7 @@ PresetInfoViewer::PresetInfoViewer(const std::string& name, IPresetManager* pres
         const SafePointer<SmartComponent> self(this);
         SaveChanges();
         if (self != nullptr)
-            mController->SelectNextPreset(true);
+            mController->StepToNextPreset(true);
     });
     RegisterSlot<void(int32_t)>("ToggleEdit", [this](int32_t value) { SetEditing(value != 0); });
 }
@@ -825,7 +825,7 @@ bool PresetInfoViewer::keyPressed(const juce::KeyPress& key)
         }
         else if (c == 'd')
         {
-            mController->SelectNextPreset(true);
+            mController->StepToNextPreset(true);
             handled = true;
         }
     });

@@ -562,6 +562,19 @@ void SimpleFilledComponent::ApplyItemColours(Button& button)
     button.SetRoundedCorners(GetRoundedCorners());
     button.SetRoundedCornersSize(mScale * static_cast<float>(mAttributes.mCornerSize));
     button.SetTextDisplay(GetTextDisplay());
+    // The disabled look the list declares; a colour it leaves out keeps the button's own veil and the
+    // background and border of its enabled look.
+    if (!IsUnset(mAttributes.mItemDisable))
+        button.mDisableColour = mAttributes.mItemDisable;
+    ADrawable& disabled = button.GetDisableDrawable();
+    if (IsUnset(mAttributes.mItemBgDisable))
+        disabled.Background().ClearColour();
+    else
+        disabled.SetBgColour(mAttributes.mItemBgDisable);
+    if (IsUnset(mAttributes.mItemBorderDisable))
+        disabled.BorderStroke().ClearColour();
+    else
+        disabled.SetBorderColour(mAttributes.mItemBorderDisable);
 }
 
 juce::Colour SimpleFilledComponent::GetItemBackgroundColour(int, bool selected)

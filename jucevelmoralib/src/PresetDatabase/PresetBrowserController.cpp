@@ -214,7 +214,7 @@ void PresetBrowserController::PopulateDatabaseJob()
     db.CloseThreadConnection();
 }
 
-bool PresetBrowserController::CompleteDatabasePopulation()
+bool PresetBrowserController::CompletePopulation()
 {
     // The future is left empty even when the task ended with an exception, which is rethrown here.
     std::future<void> task = std::move(mPopulationTask);
@@ -237,7 +237,7 @@ void PresetBrowserController::WaitForDatabasePopulation()
     {
         // The filter lists load the first time whether or not the population has ended meanwhile.
         if (mPopulationTask.valid() && mPopulationTask.wait_for(std::chrono::seconds(0)) == std::future_status::ready)
-            CompleteDatabasePopulation();
+            CompletePopulation();
         UpdateSmartFilledControllers(true);
     }
     catch (const std::exception& e)
@@ -264,10 +264,9 @@ void PresetBrowserController::timerCallback(int timerId)
     try
     {
         // The GUI thread never waits for the task.
-        if (mPopulationTask.valid() &&
-            mPopulationTask.wait_for(std::chrono::milliseconds(1)) == std::future_status::ready)
+        if (IsPopulationTaskReady())
         {
-            CompleteDatabasePopulation();
+            CompletePopulation();
             return;
         }
         if (mRefreshAfterPopulation)

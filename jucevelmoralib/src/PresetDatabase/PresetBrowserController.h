@@ -241,14 +241,6 @@ struct BrowseOptions
     bool mSingleInstanceLink = false;
 };
 
-// The hardware controller as the browser view shows it.
-struct HardwareControllerView
-{
-    std::string mMidiControllerName;
-    bool mShowLinkButton = false;
-    int32_t mFocusButtonState = 0;
-};
-
 class PresetBrowserController : public IPresetBrowserController, public juce::MultiTimer, public IFilterListHost
 {
 public:
@@ -319,7 +311,7 @@ public:
     // ---- Filter lists (IFilterListHost). ----
     Database* GetFilterDatabase() override { return mModel ? &mModel->GetDatabase() : nullptr; }
     void OnFilterChanged() override { RefreshPresetList(true, true); }
-    void RefreshFilterViews() override { mActiveFilters.RefreshFilterViews(); }
+    void RefreshFilterViews() override { mFilterViews.RefreshFilterViews(); }
     IPresetBrowserView* GetBrowserView() override { return mBrowser; }
     void RecordFilterEvent(const std::string& list, const std::string& name) override;
     // The model's search text; a text that is not empty is recorded as a "Search" filter event.
@@ -349,23 +341,24 @@ public:
 
     // ---- The list query. ----
     FilterClauses BuildFilterClauses(const std::string& searchText, bool facetMode);
-    static std::string VisibilityCondition(bool facetMode) { return "(pi.hide_in_browser = 0)"; }
-    std::pair<std::string, std::string> BuildInstrumentClause(const std::vector<std::string>& keys, bool ignoreReplaced)
+    static std::string GetVisibilityCondition(bool facetMode) { return "(pi.hide_in_browser = 0)"; }
+    std::pair<std::string, std::string> GetInstrumentCondition(const std::vector<std::string>& keys,
+                                                               bool ignoreReplaced)
     {
         return PresetBrowserModel::BuildInstrumentCondition(keys, ignoreReplaced);
     }
     void UpdateSmartFilledControllers(bool refilter);
     void UpdateSmartFilledMatchingNames();
-    void ApplyFilterAvailability();
+    void ApplyFilterVisibility();
     void RefreshPresetList(bool requery, bool selectCurrent) override;
     void RefreshFilters(bool refilter) override { UpdateSmartFilledControllers(refilter); }
     void filterPresetList(const std::string& searchText, int category, bool favouritesFirst, bool featuredOrder,
                           int sortColumn, bool sortDescending, int secondSortColumn, bool secondSortDescending);
-    const SqlText& GetCurrentFilterText() const { return mCurrentFilterText; }
+    const SqlText& GetCurrentFilterText() const { return mListFilterText; }
     void SetExtraMetadataCondition(SqlText condition) { mExtraMetadataCondition = std::move(condition); }
     void SetRandomPresetMode(bool on) { mRandomPresetMode = on; }
     bool IsRandomPresetMode() const { return mRandomPresetMode; }
-    void SetCategory(int category, bool clearFilters) override;
+    void SetBrowsingMode(int category, bool clearFilters) override;
     // Ends hardware category browsing without touching the filters; the current entry is highlighted again
     // (a step of 0), the hardware filter mode is on, and, unless the live playlist runs, the highlight is
     // applied. Answers the highlighted entry.
@@ -393,10 +386,10 @@ public:
     bool HasActiveFilters() const;
     bool HasFilterSelection() const;
     void SelectVariation(const std::string& name);
-    void RefreshFiltersIfUncategorised();
-    bool IsSingleSelection();
-    void SetImportExtensions();
-    PresetBrowserFilters& GetActiveFilters() { return mActiveFilters; }
+    void RefreshFiltersIfBrowsingAll();
+    bool HasAtMostOneSelectedRow();
+    void BuildFileChooserPattern();
+    PresetBrowserFilters& GetActiveFilters() { return mFilterViews; }
     SmartFilledController& GetPacksList() { return mPacksController; }
     PacksController& GetHomeBanksList() { return mHomeBanksController; }
     FilterCharacteristicsController& GetCharacteristicsList() { return mCharacteristicsController; }
@@ -428,10 +421,10 @@ public:
 
     // ---- Loading, stepping and the current entry. ----
     static constexpr float kStepThreshold = 0.55f;
-    void SetPlaylist(IBrowserPlaylist* playlist) { mPlaylist = playlist; }
-    IBrowserPlaylist* GetPlaylist() const { return mPlaylist; }
+    void SetPlaylist(IBrowserPlaylist* playlist) { mPlaylistController = playlist; }
+    IBrowserPlaylist* GetPlaylist() const { return mPlaylistController; }
     // The playlist's live mode takes the browser's steps.
-    virtual bool IsLivePlaylistActive() { return mPlaylist && mPlaylist->IsLivePlaylistActive(); }
+    virtual bool IsLivePlaylistActive() { return mPlaylistController && mPlaylistController->IsLivePlaylistActive(); }
     bool LoadPresetOfRow(int index);
     // Only an absolute path is tried as given; any other must name a file inside the preset root.
     bool LoadPresetFromPath(int origin, int slot, const std::string& path, int readFlags);
@@ -451,12 +444,12 @@ public:
     bool mSuppressPresetFocus = false;
 
     void SelectFirstPreset();
-    bool SelectPresetByPath(const std::string& path);
+    bool SelectRowByPath(const std::string& path);
     void SetCurrentEntry(const PresetDataId& id, const std::string& path);
     void ClearCurrentEntry();
     void ClearCurrentRow() { ClearCurrentEntry(); }
-    virtual int SelectNextPreset(bool wrap);
-    virtual int SelectPreviousPreset(bool wrap);
+    virtual int StepToNextPreset(bool wrap);
+    virtual int StepToPreviousPreset(bool wrap);
     // Applies the pending row and loads it; raises "OpenGuiPageInstrument" unless the first preset is chosen.
     void LoadPendingEntry();
 
@@ -490,9 +483,9 @@ public:
     // Rewrites the preset of the key with the edited information: renamed or moved to another bank, never
     // onto another preset; the new file is written before the old one goes. False when nothing changed.
     virtual bool ApplyPresetInfo(const PresetSaveInfo& edited, const std::string& key, bool replaceCharacteristics);
-    virtual unsigned CountAllPresets();
+    virtual unsigned CountPresets();
     // The presets of the browser's instruments.
-    virtual unsigned CountScopePresets();
+    virtual unsigned CountInstrumentPresets();
     // The tag files that follow renamed and moved presets (not owned).
     void SetTagsManager(TagsManager* tags) { mTagsManager = tags; }
     TagsManager* GetTagsManager() const { return mTagsManager; }
@@ -580,13 +573,17 @@ public:
 
     // ---- Step-wise browsing of the filter categories. ----
     BrowseOptions mBrowseOptions;
-    HardwareControllerView mHardwareController;
-    // Keeps the name and tells the browser view ("ChangeMidiController").
-    void SetMidiControllerName(const std::string& name) override;
+    // The hardware controller's name and focus-button state, as the browser view shows them once its GUI
+    // has loaded.
+    std::string mBrowserText;
+    int32_t mBrowserValue = 0;
+    // Tells the browser view the name ("ChangeMidiController") and whether the controller links single
+    // instances ("ShowLinkMidiControllerBtn"), then keeps the name.
+    void SetBrowserText(const std::string& name) override;
     // MIDI bank and program selections. A playlist by its position in the playlist list; a song of the current
     // playlist becomes the pending song; a preset is the row of the current result list, loaded.
     bool SelectPlaylist(int index) override;
-    bool SelectSong(int index) override;
+    bool SetPlaylistSongIndex(int index) override;
     bool SelectPreset(int index) override;
     int GetPendingSongIndex() const { return mPendingSongIndex; }
     // Rebuilds the categories; browsing becomes idle.
@@ -739,7 +736,7 @@ private:
 
 public:
     // Collects the population task; answers (and clears) the presets-changed flag.
-    bool CompleteDatabasePopulation();
+    bool CompletePopulation();
 
 private:
     // The stop flag, read at every file and batch; also keeps this run's "DBUpdate" mark fresh.
@@ -787,7 +784,7 @@ private:
     FilterCharacteristicsController mCharacteristicsController;
     FilterDesignersController mDesignersController;
     PacksController mHomeBanksController;
-    PresetBrowserFilters mActiveFilters;
+    PresetBrowserFilters mFilterViews;
     IPresetBrowserView* mBrowser = nullptr;
     uint32_t mInstrumentId = kInstrumentId;
     bool mIsEffectProduct = false;
@@ -796,11 +793,11 @@ private:
     bool mHasVariation = false;
     bool mRefreshingList = false;
     bool mRandomPresetMode = false;
-    SqlText mCurrentFilterText;
+    SqlText mListFilterText;
     SqlText mExtraMetadataCondition;
     std::string mCurrentTagName;
-    std::string mLastAnnouncedPrefix;
-    IBrowserPlaylist* mPlaylist = nullptr;
+    std::string mLastAnnouncement;
+    IBrowserPlaylist* mPlaylistController = nullptr;
     IBrowserToolbar* mToolbar = nullptr;
     BrowseNode mBrowseRoot;
     BrowseNode* mCurrentBrowseNode = nullptr;
@@ -810,7 +807,6 @@ private:
     std::shared_ptr<int> mAlive = std::make_shared<int>(0);
     float mStepAccumulator = 0.0f;
     int mPendingSongIndex = -1;
-    bool mSelectingFirst = false;
     std::array<bool, 3> mHardwareKeysHeld {};
 };
 } // namespace JuceVelmoraLib

@@ -153,7 +153,7 @@ bool PresetBrowserController::DeleteUserBank(const std::string& bank)
     }
     RemoveOrphanRows(!mIsPopulating);
     UpdateSmartFilledControllers(true);
-    mActiveFilters.RefreshFilterViews();
+    mFilterViews.RefreshFilterViews();
     RefreshPresetList(true, true);
     return true;
 }
@@ -232,7 +232,7 @@ bool PresetBrowserController::RenameUserBank(const std::string& oldName, const s
         return false;
     }
     UpdateSmartFilledControllers(true);
-    mActiveFilters.RefreshFilterViews();
+    mFilterViews.RefreshFilterViews();
     RefreshPresetList(true, true);
     return true;
 }

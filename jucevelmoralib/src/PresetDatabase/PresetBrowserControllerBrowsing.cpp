@@ -40,11 +40,14 @@ void PresetBrowserController::NotifyCurrentTagChanged()
         hardware->RefreshBrowsingScreen();
 }
 
-void PresetBrowserController::SetMidiControllerName(const std::string& name)
+void PresetBrowserController::SetBrowserText(const std::string& name)
 {
-    mHardwareController.mMidiControllerName = name;
     if (mBrowser != nullptr)
+    {
         mBrowser->EmitTextSignal("ChangeMidiController", name);
+        mBrowser->EmitIntSignal("ShowLinkMidiControllerBtn", mBrowseOptions.mSingleInstanceLink ? 1 : 0);
+    }
+    mBrowserText = name;
 }
 
 bool PresetBrowserController::SelectPreset(int index)
@@ -424,7 +427,7 @@ void PresetBrowserController::ApplyListSelection()
             node.mList->SetSelectedItems({text}, true);
         }
     }
-    mActiveFilters.RefreshFilterViews();
+    mFilterViews.RefreshFilterViews();
 }
 
 void PresetBrowserController::GoUp(bool resetMode)
@@ -436,7 +439,7 @@ void PresetBrowserController::GoUp(bool resetMode)
         {
             SetBrowsingMode(0);
             if (mModel && !mModel->GetCurrentPath().empty())
-                SelectPresetByPath(mModel->GetCurrentPath());
+                SelectRowByPath(mModel->GetCurrentPath());
             ClearFilters(true);
             // Those who heard of the reset may have ended the browsing meanwhile.
             if (mCurrentBrowseNode == nullptr || mCurrentBrowseNode == &mBrowseRoot)
@@ -544,12 +547,12 @@ BrowsingTexts PresetBrowserController::BrowseFilter(int steps, float fraction, b
         mStepAccumulator += 1.0f;
         --steps;
     }
-    if (mPlaylist && mPlaylist->IsPlaylistMode())
+    if (mPlaylistController && mPlaylistController->IsPlaylistMode())
     {
         if (steps >= 1)
-            mPlaylist->SelectNextPresetItem();
+            mPlaylistController->SelectNextPresetItem();
         else if (steps < 0)
-            mPlaylist->SelectPreviousPresetItem();
+            mPlaylistController->SelectPreviousPresetItem();
         return GetBrowsingTexts();
     }
     if (steps != 0 || mCurrentBrowseNode == nullptr)
@@ -561,9 +564,9 @@ BrowsingTexts PresetBrowserController::BrowseFilter(int steps, float fraction, b
 
 BrowsingTexts PresetBrowserController::ValidateFilter(bool applyList)
 {
-    if (mPlaylist && mPlaylist->IsPlaylistMode())
+    if (mPlaylistController && mPlaylistController->IsPlaylistMode())
     {
-        mPlaylist->ReloadSelectedPreset();
+        mPlaylistController->ReloadSelectedPreset();
         return GetBrowsingTexts();
     }
     Enter(1, applyList);
@@ -592,7 +595,7 @@ PresetDataId PresetBrowserController::ResetBrowsing(bool refreshBrowser)
     const PresetDataId highlighted = StepPreset(0, 0.0f);
     if (mPresetManager)
         mPresetManager->SetPresetBrowsingValue(1.0f);
-    if (!(mPlaylist && mPlaylist->IsPlaylistMode()))
+    if (!(mPlaylistController && mPlaylistController->IsPlaylistMode()))
         if (IHardwareOutputManager* hardware = GetHardwareOutput())
             hardware->ShowPreset(highlighted);
     if (refreshBrowser)
@@ -603,13 +606,13 @@ PresetDataId PresetBrowserController::ResetBrowsing(bool refreshBrowser)
 void PresetBrowserController::EnterBrowsing()
 {
     ResetStepAccumulator();
-    if (mPlaylist && mPlaylist->IsPlaylistMode())
+    if (mPlaylistController && mPlaylistController->IsPlaylistMode())
     {
         // A second press leaves the playlist for the category tree; the first starts on a preset item.
         if (mFilterBrowsingActive)
-            mPlaylist->SetPlaylistMode(false);
-        else if (mPlaylist->GetCurrentItemIndex() < 0)
-            mPlaylist->SelectNextPresetItem();
+            mPlaylistController->SetPlaylistMode(false);
+        else if (mPlaylistController->GetCurrentItemIndex() < 0)
+            mPlaylistController->SelectNextPresetItem();
     }
     mFilterBrowsingActive = true;
     GoUp(true);
@@ -630,8 +633,8 @@ bool PresetBrowserController::SelectInstrumentType(int current, int requested)
     if (mBrowser)
         mBrowser->ResetSearchBar();
     mTypesController.ClearSelection(false);
-    if (mPlaylist && mPlaylist->IsPlaylistMode())
-        mPlaylist->SetPlaylistMode(false);
+    if (mPlaylistController && mPlaylistController->IsPlaylistMode())
+        mPlaylistController->SetPlaylistMode(false);
     ClearFilters(false);
     if (type >= 1 && type <= 8)
         mTypesController.SetSelectedItems({kTypeNames[type - 1]}, false);
@@ -667,9 +670,9 @@ void PresetBrowserController::BrowseSoundBanks()
 
 void PresetBrowserController::BrowsePrevious(bool presetsOnly)
 {
-    if (mPlaylist && mPlaylist->IsPlaylistMode())
+    if (mPlaylistController && mPlaylistController->IsPlaylistMode())
     {
-        mPlaylist->LoadPreviousPreset();
+        mPlaylistController->LoadPreviousPreset();
         return;
     }
     if (!mFilterBrowsingActive || presetsOnly)
@@ -680,9 +683,9 @@ void PresetBrowserController::BrowsePrevious(bool presetsOnly)
 
 void PresetBrowserController::BrowseNext(bool presetsOnly)
 {
-    if (mPlaylist && mPlaylist->IsPlaylistMode())
+    if (mPlaylistController && mPlaylistController->IsPlaylistMode())
     {
-        mPlaylist->LoadNextPreset();
+        mPlaylistController->LoadNextPreset();
         return;
     }
     if (!mFilterBrowsingActive || presetsOnly)
@@ -694,9 +697,9 @@ void PresetBrowserController::BrowseNext(bool presetsOnly)
 BrowsingTexts PresetBrowserController::GetBrowsingTexts()
 {
     BrowsingTexts texts;
-    if (mPlaylist && mPlaylist->IsPlaylistMode())
+    if (mPlaylistController && mPlaylistController->IsPlaylistMode())
     {
-        texts.label = mPlaylist->GetCurrentItemText();
+        texts.label = mPlaylistController->GetCurrentItemText();
         return texts;
     }
     if (mCurrentBrowseNode == nullptr)

@@ -6,7 +6,7 @@
 
 namespace JuceVelmoraLib
 {
-void PresetBrowserController::SetCategory(int category, bool clearFilters)
+void PresetBrowserController::SetBrowsingMode(int category, bool clearFilters)
 {
     if (!mModel || mModel->mListFilter.category == category)
         return;
@@ -40,7 +40,7 @@ PresetDataId PresetBrowserController::SwitchToFilterMode(bool closePanels)
         // The current entry, not a row a hardware step left highlighted; without a current entry a step
         // would highlight the first row, so there is nothing to re-select.
         mModel->SetHighlightedIndex(-1);
-        const bool playlist = mPlaylist && mPlaylist->IsPlaylistMode();
+        const bool playlist = mPlaylistController && mPlaylistController->IsPlaylistMode();
         id = playlist || mModel->GetCurrentIndex() >= 0 ? StepPreset(0, 0.0f) : mModel->GetCurrentPreset();
     }
     if (mPresetManager)

@@ -140,7 +140,7 @@ FilterClauses PresetBrowserController::BuildFilterClauses(const std::string& sea
         mArtistsController.BuildCondition(" OR ", clauses.artists, clauses.from);
         mDesignersController.BuildCondition(" OR ", clauses.designers, clauses.from);
     }
-    const auto [with, instrument] = BuildInstrumentClause(mModel->GetInstrumentKeys(), true);
+    const auto [with, instrument] = GetInstrumentCondition(mModel->GetInstrumentKeys(), true);
     clauses.with = with;
     clauses.instrument = instrument;
     clauses.from += " LEFT OUTER JOIN Booleans is_allowed ON is_allowed.value = 1 ";
@@ -154,7 +154,7 @@ FilterClauses PresetBrowserController::BuildFilterClauses(const std::string& sea
         clauses.extra += " ";
         clauses.extra += mExtraMetadataCondition;
     }
-    PresetBrowserModel::AppendCondition(clauses.where, VisibilityCondition(facetMode));
+    PresetBrowserModel::AppendCondition(clauses.where, GetVisibilityCondition(facetMode));
     const int32_t category = mModel->mListFilter.category;
     if (!facetMode)
     {
@@ -302,7 +302,7 @@ void PresetBrowserController::UpdateSmartFilledMatchingNames(const ResultFacets*
         list.SetAvailableItems(names);
     };
     const SqlText& w = c.where;
-    matching(mCharacteristicsController, "Update Characteristics.", mCurrentFilterText);
+    matching(mCharacteristicsController, "Update Characteristics.", mListFilterText);
     matching(mVariationsController, "Update Variations.",
              Where(w, {&c.packs, &c.types, &c.characteristics, &c.instrument, &c.designers, &c.artists, &c.extra}));
     if (mTypesController.mInUse && mTypesController.mMatching)
@@ -325,7 +325,7 @@ void PresetBrowserController::UpdateSmartFilledMatchingNames(const ResultFacets*
     NotifyCurrentTagChanged();
 }
 
-void PresetBrowserController::ApplyFilterAvailability()
+void PresetBrowserController::ApplyFilterVisibility()
 {
     for (SmartFilledController* list : std::initializer_list<SmartFilledController*> {
              &mCharacteristicsController, &mTypesController, &mSubtypesController, &mVariationsController,
@@ -452,7 +452,7 @@ void PresetBrowserController::filterPresetList(const std::string& searchText, in
     }
     if (!f.firstRowOnly)
     {
-        mCurrentFilterText = condition;
+        mListFilterText = condition;
         UpdateSmartFilledMatchingNames(facets ? &result : nullptr);
     }
 }
@@ -466,8 +466,8 @@ void PresetBrowserController::setBrowserComponent(IPresetBrowserView* browser)
     mBrowser = browser;
     if (IActiveFiltersView* chips = browser->FindActiveFilters())
     {
-        mActiveFilters.Bind(this, chips);
-        chips->SetFilterSet(&mActiveFilters);
+        mFilterViews.Bind(this, chips);
+        chips->SetFilterSet(&mFilterViews);
     }
     ISmartFilledView* listPacks = browser->FindFilterView("List Packs Filter");
     ISmartFilledView* gridPacks = browser->FindFilterView("Grid Packs Filter");
@@ -526,7 +526,7 @@ void PresetBrowserController::setBrowserComponent(IPresetBrowserView* browser)
         mPacksController.SetMainView(view);
     }
     RebuildBrowseTree();
-    mActiveFilters.RefreshFilterViews();
+    mFilterViews.RefreshFilterViews();
 }
 
 void PresetBrowserController::ClearBrowserComponent()
@@ -536,7 +536,7 @@ void PresetBrowserController::ClearBrowserComponent()
              &mPacksController, &mTypesController, &mSubtypesController, &mVariationsController, &mArtistsController,
              &mCharacteristicsController, &mDesignersController, &mHomeBanksController})
         list->ForgetViews();
-    mActiveFilters.Bind(nullptr, nullptr);
+    mFilterViews.Bind(nullptr, nullptr);
 }
 
 bool PresetBrowserController::HasFilterSelection() const
@@ -573,18 +573,18 @@ void PresetBrowserController::SelectVariation(const std::string& name)
     }
 }
 
-void PresetBrowserController::RefreshFiltersIfUncategorised()
+void PresetBrowserController::RefreshFiltersIfBrowsingAll()
 {
     if (mModel && mModel->mListFilter.category == 0)
         UpdateSmartFilledControllers(true);
 }
 
-bool PresetBrowserController::IsSingleSelection()
+bool PresetBrowserController::HasAtMostOneSelectedRow()
 {
     return !mBrowser || mBrowser->GetSelectedRowCount() <= 1;
 }
 
-void PresetBrowserController::SetImportExtensions()
+void PresetBrowserController::BuildFileChooserPattern()
 {
     const std::string preset = mPresetExtension.empty() ? "" : "*." + mPresetExtension;
     const std::string bank = mBackupExtension.empty() ? "" : "*." + mBackupExtension;

@@ -157,7 +157,7 @@ bool PresetBrowserController::SaveCharacteristics(const PresetSaveInfo& info, co
     return true;
 }
 
-unsigned PresetBrowserController::CountAllPresets()
+unsigned PresetBrowserController::CountPresets()
 {
     if (!mModel)
         return 0;
@@ -165,7 +165,7 @@ unsigned PresetBrowserController::CountAllPresets()
     return count > 0 ? static_cast<unsigned>(count) : 0u;
 }
 
-unsigned PresetBrowserController::CountScopePresets()
+unsigned PresetBrowserController::CountInstrumentPresets()
 {
     if (!mModel)
         return 0;
@@ -242,8 +242,9 @@ bool PresetBrowserController::ApplyPresetInfo(const PresetSaveInfo& edited, cons
     const bool playlistPreset = GetPlaylistNumber(record.mId) != 0;
     bool loaded = false;
     if (playlistPreset)
-        loaded = mPlaylist && mPlaylist->IsPlaylistMode() &&
-                 MakeComparablePath(mPlaylist->GetCurrentItemPath(), false) == MakeComparablePath(oldPath, false);
+        loaded = mPlaylistController && mPlaylistController->IsPlaylistMode() &&
+                 MakeComparablePath(mPlaylistController->GetCurrentItemPath(), false) ==
+                     MakeComparablePath(oldPath, false);
     else
         loaded = !mModel->GetCurrentPath().empty() && MakeComparablePath(fs::absolute(mModel->GetCurrentPath()),
                                                                          false) == MakeComparablePath(oldPath, false);

@@ -57,8 +57,8 @@ fs::path PresetBrowserController::GetLoadRoot() const
 
 void PresetBrowserController::SubmitLoadRequest(const PresetLoadRequest& request)
 {
-    if (request.mPart == 0 && mPlaylist)
-        mPlaylist->ClearSelection();
+    if (request.mPart == 0 && mPlaylistController)
+        mPlaylistController->ClearSelection();
     if (mPresetManager)
         mPresetManager->InitPresetToLoad(request);
 }
@@ -122,16 +122,16 @@ bool PresetBrowserController::LoadPresetOfRow(int index)
     request.mMarkModified = 0;
     request.mLoadMode = PresetLoadRequest::kLoadInteractive;
     SubmitLoadRequest(request);
-    if (mPlaylist)
-        mPlaylist->ClearSelection();
+    if (mPlaylistController)
+        mPlaylistController->ClearSelection();
     return true;
 }
 
 void PresetBrowserController::ValidatePreset()
 {
-    if (mPlaylist && mPlaylist->IsPlaylistMode())
+    if (mPlaylistController && mPlaylistController->IsPlaylistMode())
     {
-        mPlaylist->ReloadSelectedPreset();
+        mPlaylistController->ReloadSelectedPreset();
         return;
     }
     try
@@ -160,16 +160,16 @@ void PresetBrowserController::ValidatePreset()
 
 PresetDataId PresetBrowserController::StepPreset(int steps, float fraction)
 {
-    if (mPlaylist && mPlaylist->IsPlaylistMode())
+    if (mPlaylistController && mPlaylistController->IsPlaylistMode())
     {
         if (steps >= 1)
-            mPlaylist->SelectNextPresetItem();
+            mPlaylistController->SelectNextPresetItem();
         else if (steps < 0)
-            mPlaylist->SelectPreviousPresetItem();
+            mPlaylistController->SelectPreviousPresetItem();
         else
-            mPlaylist->ValidateCurrentItem();
+            mPlaylistController->ValidateCurrentItem();
         if (mSeams.announce)
-            mSeams.announce(mPlaylist->GetCurrentItemText());
+            mSeams.announce(mPlaylistController->GetCurrentItemText());
         return GetHighlightedPresetId();
     }
     mStepAccumulator += fraction;
@@ -220,11 +220,11 @@ void PresetBrowserController::SelectPresetAt(int steps)
 
 PresetDataId PresetBrowserController::GetHighlightedPresetId()
 {
-    if (mPlaylist && mPlaylist->IsPlaylistMode())
+    if (mPlaylistController && mPlaylistController->IsPlaylistMode())
     {
-        const int index = mPlaylist->GetCurrentItemIndex();
-        if (index > 0 && index < mPlaylist->GetItemCount())
-            return mPlaylist->GetCurrentItemId();
+        const int index = mPlaylistController->GetCurrentItemIndex();
+        if (index > 0 && index < mPlaylistController->GetItemCount())
+            return mPlaylistController->GetCurrentItemId();
         return {};
     }
     if (!mModel)
@@ -240,7 +240,7 @@ PresetDataId PresetBrowserController::GetHighlightedPresetId()
 
 bool PresetBrowserController::HandleBrowseCommand(int key)
 {
-    if (!mPlaylist || !mPlaylist->IsPlaylistMode())
+    if (!mPlaylistController || !mPlaylistController->IsPlaylistMode())
     {
         if (mPresetManager)
             mPresetManager->HandleBrowseKey(key);
@@ -248,12 +248,12 @@ bool PresetBrowserController::HandleBrowseCommand(int key)
     }
     if (key == juce::KeyPress::downKey)
     {
-        mPlaylist->LoadNextPreset();
+        mPlaylistController->LoadNextPreset();
         return true;
     }
     if (key == juce::KeyPress::upKey)
     {
-        mPlaylist->LoadPreviousPreset();
+        mPlaylistController->LoadPreviousPreset();
         return true;
     }
     return false;
@@ -322,7 +322,7 @@ void PresetBrowserController::LoadPendingEntry()
     const int index = mModel->ApplyPendingIndex();
     if (index != -1)
         LoadPresetOfRow(index);
-    if (!mSelectingFirst && mBrowser)
+    if (!mSuppressPresetFocus && mBrowser)
         mBrowser->EmitSignal("OpenGuiPageInstrument", false);
 }
 
@@ -330,13 +330,13 @@ void PresetBrowserController::SelectFirstPreset()
 {
     if (!mModel || mModel->GetResultList().empty())
         return;
-    mSelectingFirst = true;
+    mSuppressPresetFocus = true;
     mModel->SetHighlightedIndex(0);
     LoadPendingEntry();
-    mSelectingFirst = false;
+    mSuppressPresetFocus = false;
 }
 
-bool PresetBrowserController::SelectPresetByPath(const std::string& path)
+bool PresetBrowserController::SelectRowByPath(const std::string& path)
 {
     if (mModel)
         for (const auto& row : mModel->GetResultList())
@@ -378,11 +378,11 @@ void PresetBrowserController::ClearCurrentEntry()
         mBrowser->SelectRow(-1, true);
 }
 
-int PresetBrowserController::SelectNextPreset(bool wrap)
+int PresetBrowserController::StepToNextPreset(bool wrap)
 {
     if (IsLivePlaylistActive())
     {
-        mPlaylist->LoadNextPreset();
+        mPlaylistController->LoadNextPreset();
         return -1;
     }
     if (!mModel)
@@ -414,11 +414,11 @@ int PresetBrowserController::SelectNextPreset(bool wrap)
     return mModel->GetCurrentIndex();
 }
 
-int PresetBrowserController::SelectPreviousPreset(bool wrap)
+int PresetBrowserController::StepToPreviousPreset(bool wrap)
 {
     if (IsLivePlaylistActive())
     {
-        mPlaylist->LoadPreviousPreset();
+        mPlaylistController->LoadPreviousPreset();
         return -1;
     }
     if (!mModel)

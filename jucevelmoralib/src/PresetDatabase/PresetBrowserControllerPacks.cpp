@@ -192,9 +192,9 @@ void PresetBrowserController::AnnounceBrowsingState(const BrowsingTexts& texts, 
     if (mModel && (currentNodeKind == 5 || currentNodeKind == 7 || currentNodeKind == 8))
         prefix += std::to_string(mModel->GetResultList().size()) + "presets, ";
     std::string text = texts.label;
-    if (prefix != mLastAnnouncedPrefix)
+    if (prefix != mLastAnnouncement)
     {
-        mLastAnnouncedPrefix = prefix;
+        mLastAnnouncement = prefix;
         text = prefix + texts.label;
     }
     if (mSeams.announce)

@@ -110,7 +110,7 @@ std::vector<PresetDataId> PresetBrowserController::GetPresets(int mode, int inst
     SqlText instrumentCondition;
     if (instrument == 60)
     {
-        const auto [with, condition] = BuildInstrumentClause(mModel->GetInstrumentKeys(), false);
+        const auto [with, condition] = GetInstrumentCondition(mModel->GetInstrumentKeys(), false);
         prefix = with;
         instrumentCondition = condition;
     }
@@ -139,7 +139,7 @@ std::vector<PresetDataId> PresetBrowserController::GetPresetsByTypesAndPacks(
     SqlText instrumentCondition;
     if (instrument == 60 && useInstrumentList)
     {
-        const auto [with, condition] = BuildInstrumentClause(mModel->GetInstrumentKeys(), false);
+        const auto [with, condition] = GetInstrumentCondition(mModel->GetInstrumentKeys(), false);
         prefix = with;
         instrumentCondition = condition;
     }

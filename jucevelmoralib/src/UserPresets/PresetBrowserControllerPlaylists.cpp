@@ -35,15 +35,15 @@ void PresetBrowserController::SyncPlaylistFiles(const std::vector<FoundPlaylist>
 
 bool PresetBrowserController::SelectPlaylist(int index)
 {
-    auto* playlists = dynamic_cast<IPlaylistController*>(mPlaylist);
+    auto* playlists = dynamic_cast<IPlaylistController*>(mPlaylistController);
     if (playlists == nullptr || index < 0 || static_cast<size_t>(index) >= playlists->mPlaylists.size())
         return false;
     return playlists->SetCurrentPlaylist(playlists->mPlaylists[static_cast<size_t>(index)].name);
 }
 
-bool PresetBrowserController::SelectSong(int index)
+bool PresetBrowserController::SetPlaylistSongIndex(int index)
 {
-    const auto* playlists = dynamic_cast<const IPlaylistController*>(mPlaylist);
+    const auto* playlists = dynamic_cast<const IPlaylistController*>(mPlaylistController);
     if (playlists == nullptr || index < 0 || static_cast<size_t>(index) >= playlists->mSongs.size())
         return false;
     mPendingSongIndex = index;

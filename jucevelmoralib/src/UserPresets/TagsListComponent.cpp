@@ -317,7 +317,7 @@ void TagsListComponent::OnItemClicked(std::int32_t index)
     mTags->mCurrentTag = name;
     const juce::Component::SafePointer<TagDetailComponent> focused(row);
     if (PresetBrowserController* controller = Controller())
-        controller->SetCategory(TagsManager::kTagView, true);
+        controller->SetBrowsingMode(TagsManager::kTagView, true);
     if (focused != nullptr && focused->isShowing())
         focused->grabKeyboardFocus();
     PostRefreshAndFocus();

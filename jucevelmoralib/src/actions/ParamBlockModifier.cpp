@@ -7,6 +7,7 @@
 #include "jucevelmoralib/src/DeclarativeUI/ControlElements.h"
 #include "jucevelmoralib/src/DeclarativeUI/ParametersAttributes.h"
 #include "jucevelmoralib/src/DeclarativeUI/SShared.h"
+#include "jucevelmoralib/src/DeclarativeUI/UIBuilderUtils.h"
 #include "jucevelmoralib/src/Undo/IUndoSystem.h"
 #include "jucevelmoralib/src/Utils/XMLUtils.h"
 
@@ -191,9 +192,8 @@ std::unique_ptr<ParamBlockModifier> ParamBlockModifier::Create(const Node* node,
     }
 
     std::vector<Group> groups;
-    // The builder's walk consumes "group" elements as expansion containers; the expansion itself hands the
-    // container's own "group" children over.
-    XMLUtils::ForEachExpandedChild(
+    // The groups as the builder's walk finds them: loops, conditions and templates are expanded first.
+    UIBuilderUtils::BuildArray(
         node, context, "group",
         [&](const Node* child) {
             Group group;
@@ -227,7 +227,7 @@ std::unique_ptr<ParamBlockModifier> ParamBlockModifier::Create(const Node* node,
             }
             groups.push_back(std::move(group));
         },
-        false);
+        0);
     if (groups.empty())
         groups.push_back(templates);
 

@@ -100,7 +100,7 @@ public:
         options.mIncludeAllTypeSubtypeOnlyOnController = (flags & F::IncludeAllTypeSubtypeOnlyOnController) != 0;
         options.mSingleInstanceLink = (flags & F::SingleInstanceLink) != 0;
     }
-    void SetControllerName(const std::string& name) override { mBrowser.SetMidiControllerName(name); }
+    void SetControllerName(const std::string& name) override { mBrowser.SetBrowserText(name); }
 
 private:
     JuceVelmoraLib::PresetBrowserController& mBrowser;

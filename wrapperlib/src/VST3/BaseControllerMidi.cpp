@@ -322,7 +322,7 @@ tresult BaseController::HandleControllerProxy(Vst::ParamID id, double x)
                 if (playlist)
                     browser.SelectPlaylist(n);
                 else
-                    browser.SelectSong(n);
+                    browser.SetPlaylistSongIndex(n);
             }
             return kResultOk;
         }

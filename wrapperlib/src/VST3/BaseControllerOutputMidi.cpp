@@ -85,7 +85,7 @@ public:
             if (hardware->BuildSysexBrowser(name, false) && mOwner.mPresetManager != nullptr)
                 hardware->OnBrowserSelectionMoved(true);
         if (mOwner.mPresetManager != nullptr)
-            mOwner.RequireBrowserController().SetMidiControllerName(name);
+            mOwner.RequireBrowserController().SetBrowserText(name);
     }
     std::string GetFallbackConfigName() const override
     {
@@ -118,7 +118,7 @@ public:
     void OnControllerPortOpened(const std::string& name) override
     {
         if (mOwner.mPresetManager != nullptr)
-            mOwner.RequireBrowserController().SetMidiControllerName(name);
+            mOwner.RequireBrowserController().SetBrowserText(name);
     }
 
 private:

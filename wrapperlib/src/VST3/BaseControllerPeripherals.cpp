@@ -92,7 +92,7 @@ void BaseController::SelectMidiControllerByName(const std::string& name)
             mParams.SetParamValue(ChangeSource::Internal, *id, ParamValue(value));
     }
     if (mPresetManager != nullptr)
-        RequireBrowserController().SetMidiControllerName(name);
+        RequireBrowserController().SetBrowserText(name);
 }
 
 void BaseController::SetPresetBrowsingMode(int mode)

@@ -29,6 +29,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -422,6 +423,51 @@ TEST(SimpleFilledComponent, ItemBordersTakeTheListsColourAndFollowTheActiveTextC
     EXPECT_EQ(item.mActiveTextColour.getARGB(), 0xFF112233u);
     EXPECT_EQ(item.mActiveBorderColour.getARGB(), 0xFF112233u);
     EXPECT_EQ(item.mHoverBorderColour.getARGB(), 0x80112233u);
+}
+
+TEST(SimpleFilledComponent, DisabledItemsTakeTheDeclaredDisabledColoursElseKeepTheirOwnLook)
+{
+    const std::string common = R"(item-h="20" elem-by-row="2" border="1" border-thickness="2" )"
+                               R"(border-color="#FF445566" item-bg-color="#FF204060" )";
+    struct Case
+    {
+        std::string attributes;
+        std::optional<juce::uint32> veil; // none: the button's own
+        juce::uint32 background;
+        juce::uint32 border;
+    };
+    const std::vector<Case> cases {
+        {R"(item-disable-color="#00000000" item-bg-disable-color="#FF803010" )"
+         R"(item-border-disable-color="#FF10C020")",
+         0x00000000u, 0xFF803010u, 0xFF10C020u},
+        // Only a veil: the disabled item keeps its background and border.
+        {R"(item-disable-color="#40000000")", 0x40000000u, 0xFF204060u, 0xFF445566u},
+        // Nothing declared: the button's own veil over the enabled look.
+        {"", std::nullopt, 0xFF204060u, 0xFF445566u},
+    };
+    for (const Case& c : cases)
+    {
+        ListFixture f(common + c.attributes);
+        ASSERT_TRUE(f.built) << c.attributes << ": " << f.gui.Error();
+        f.list->FillNames({"a", "b"}, false, true);
+        EditableButton& item = *f.list->GetItemButton(1);
+        item.setEnabled(false);
+        const EditableButton plain("plain", false);
+        EXPECT_EQ(item.mDisableColour.getARGB(), c.veil.value_or(plain.mDisableColour.getARGB())) << c.attributes;
+        EXPECT_EQ(item.GetCurrentDrawable().Background().GetColour().getARGB(), c.background) << c.attributes;
+        EXPECT_EQ(item.GetCurrentDrawable().BorderStroke().GetColour().getARGB(), c.border) << c.attributes;
+        // The enabled item beside it is untouched.
+        const EditableButton& enabled = *f.list->GetItemButton(0);
+        EXPECT_EQ(enabled.GetCurrentDrawable().Background().GetColour().getARGB(), 0xFF204060u) << c.attributes;
+        // Without a veil the declared disabled background is what the item shows.
+        if (c.veil == 0x00000000u)
+        {
+            const juce::Image picture = testkit::gui::PaintComponent(item);
+            const juce::Colour centre = testkit::gui::PixelAt(picture, item.getWidth() / 2.0f, item.getHeight() / 2.0f);
+            EXPECT_TRUE(testkit::gui::NearlyEqual(centre, juce::Colour(c.background)))
+                << c.attributes << ": " << centre.toDisplayString(true);
+        }
+    }
 }
 
 TEST(SimpleFilledComponent, FlowItemsMakeRoomForTheirSecondaryText)

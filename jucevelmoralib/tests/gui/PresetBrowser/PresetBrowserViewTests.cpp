@@ -622,7 +622,9 @@ TEST(PresetBrowserView, StartUpStepsRunOnceTheWholeGuiIsLoaded)
             library.Manager().FindPresetBrowserController());
         ASSERT_NE(controller, nullptr);
         controller->GetTypesList().mAvailable = false;
-        controller->mHardwareController = {"Pellix 61", true, 2};
+        controller->mBrowserText = "Pellix 61";
+        controller->mBrowseOptions.mSingleInstanceLink = true;
+        controller->mBrowserValue = 2;
         library.gui.mGui.mBuilder.GetContext().mActions["watch"] = &recorder;
         std::string connections;
         for (const auto& [signal, slot] :
@@ -650,10 +652,15 @@ TEST(PresetBrowserView, StartUpStepsRunOnceTheWholeGuiIsLoaded)
             EXPECT_FALSE(list->mMatching) << list->GetDisplayName();
         EXPECT_EQ(journal, (std::vector<std::string> {"watch.Str Pellix 61", "watch.Int 1", "watch.Int 2"}));
 
-        // A controller chosen later reaches the description too.
-        journal.clear();
-        controller->SetMidiControllerName("Pellix 49");
-        EXPECT_EQ(journal, (std::vector<std::string> {"watch.Str Pellix 49"}));
-        EXPECT_EQ(controller->mHardwareController.mMidiControllerName, "Pellix 49");
+        // A controller chosen later reaches the description too, with its single-instance link.
+        for (const bool link : {false, true})
+        {
+            journal.clear();
+            controller->mBrowseOptions.mSingleInstanceLink = link;
+            controller->SetBrowserText("Pellix 49");
+            EXPECT_EQ(journal,
+                      (std::vector<std::string> {"watch.Str Pellix 49", link ? "watch.Int 1" : "watch.Int 0"}));
+            EXPECT_EQ(controller->mBrowserText, "Pellix 49");
+        }
     }
 }

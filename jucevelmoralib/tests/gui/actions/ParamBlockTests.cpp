@@ -219,6 +219,31 @@ TEST_F(Blocks, GroupsSelectTheirOwnBlocksAndAnIndexPastTheGroupsWritesNothing)
     EXPECT_TRUE(TakeJournal().empty());
 }
 
+TEST_F(Blocks, GroupsAreFoundAfterLoopsAndConditionsAreExpanded)
+{
+    context.mDoubleConstants["WITH_THIRD"] = 1;
+    const std::vector<std::pair<std::string, std::vector<std::uint32_t>>> cases {
+        {R"(<group first-param-block-1="Osc1_A"/><group first-param-block-1="Osc3_A"/>)", {1, 3}},
+        {R"(<for src="N" in="3,2"><group first-param-block-1="Osc${N}_A"/></for>)", {3, 2}},
+        {R"(<if constant="WITH_THIRD"><group first-param-block-1="Osc2_A"/><group first-param-block-1="Osc3_A"/></if>)"
+         R"(<if constant="WITH_THIRD - 1"><group first-param-block-1="Osc1_A"/></if>)",
+         {2, 3}},
+    };
+    for (const auto& [children, oscillators] : cases)
+    {
+        auto modifier = Modifier("", children);
+        const auto& groups = modifier->GetGroups();
+        ASSERT_EQ(groups.size(), oscillators.size()) << children;
+        for (size_t g = 0; g < groups.size(); ++g)
+        {
+            ASSERT_EQ(groups[g].size(), 1u) << children;
+            // OscN_A is id 10 + (N - 1) * 4.
+            EXPECT_EQ(groups[g][0].start, 10 + (oscillators[g] - 1) * 4) << children << " group " << g;
+        }
+        EXPECT_EQ(context.mStringConstants.count("N"), 0u) << "the loop's variable is gone afterwards";
+    }
+}
+
 TEST_F(Blocks, AlphabeticalIgnoreListsNameBlockAByItsLetter)
 {
     // LfoA_1..3 ids 40..42, LfoB_1..3 ids 43..45.

@@ -113,7 +113,7 @@ public:
     IParameterController& GetParamController(std::int32_t paramId);
     IParameterController& GetParamControllerAt(int index);
     MidiAssignable& GetMidiAssignable(std::int32_t paramId);
-    void InitMidiAssignables(IMidiConfigManager* configManager, juce::Component* parent);
+    void InitMidiAssignables(IMidiConfigManager* configManager, SmartComponent* parent);
     int CheckParamIsDiscrete(std::int32_t paramId);
     void CheckDiscreteValueCount(std::int32_t paramId, int count);
     void RefreshAllParams();

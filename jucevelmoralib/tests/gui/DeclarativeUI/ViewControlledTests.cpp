@@ -282,7 +282,9 @@ TEST_F(ViewControlled, TheLearnRecordRefreshesFromItsControllerOrFromNone)
         EXPECT_FALSE(record.mSelected || record.mIsMapTarget) << c.what;
         EXPECT_FALSE(record.mCanMapA || record.mCanMapB || record.mCanMapC) << c.what;
         if (c.controller != nullptr)
+        {
             EXPECT_EQ(c.controller->GetMidiAssignable(), &record) << c.what;
+        }
     }
 }
 

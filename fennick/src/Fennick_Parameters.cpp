@@ -139,14 +139,14 @@ Fennick_Parameters::~Fennick_Parameters()
     try
     {
         ControlScope hold(*this);
-        CLOG(kCat, LogLevel::Info, "Fennick_Parameters::~Fennick_Parameters");
+        CLOG_AT(kCat, LogLevel::Info, "");
         if (mFakeHost)
         {
             mFakeHost->Quit();
-            CLOG(kCat, LogLevel::Info, " QUIT OK");
+            CLOG_AT(kCat, LogLevel::Info, " QUIT OK");
             mFakeHost.reset();
-            CLOG(kCat, LogLevel::Info, " DELETE  OK");
-            CLOG(kCat, LogLevel::Info, " NULL  OK");
+            CLOG_AT(kCat, LogLevel::Info, " DELETE  OK");
+            CLOG_AT(kCat, LogLevel::Info, " NULL  OK");
         }
     }
     catch (const std::exception& e)

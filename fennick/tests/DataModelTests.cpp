@@ -1,6 +1,10 @@
 #include "fennick/tests/ModelRig.h"
 
+#include "testkit/LogCapture.h"
+
 #include <gtest/gtest.h>
+
+#include <memory>
 
 TEST(FennickDataModel, PresentsMasterBypassAndOneParameterPerUsableIndex)
 {
@@ -82,4 +86,26 @@ TEST(FennickDataModel, OfflineNotificationsReachTheBackend)
     EXPECT_FALSE(rig.backend->offline);
     const int32_t on = 1;
     EXPECT_EQ(rig.model->NotificationReceived(AAX_FourCC("ASPv"), &on, sizeof on), AAX_SUCCESS);
+}
+
+// Closing an instance logs its steps as located lines, and the logger outlives it while another instance lives.
+TEST(FennickDataModel, ClosingLogsLocatedStepsAndKeepsTheSharedLogger)
+{
+    testkit::LogCapture log("parameters debug\n");
+    auto first = std::make_unique<ModelRig>();
+    ModelRig second;
+    ASSERT_NE(first->backend, nullptr);
+    first.reset();
+    const auto steps = log.Containing("[~Fennick_Parameters]");
+    ASSERT_EQ(steps.size(), 4u);
+    const char* const texts[] = {"", " QUIT OK", " DELETE  OK", " NULL  OK"};
+    for (size_t i = 0; i < steps.size(); ++i)
+    {
+        EXPECT_EQ(steps[i].message.rfind("Fennick_Parameters.cpp:", 0), 0u) << steps[i].message;
+        const std::string tail = std::string("[~Fennick_Parameters] ") + texts[i];
+        EXPECT_EQ(steps[i].message.substr(steps[i].message.size() - tail.size()), tail) << steps[i].message;
+    }
+    log.Clear();
+    CLOG("parameters", LogLevel::Info, "still here");
+    EXPECT_TRUE(log.Contains("still here"));
 }

@@ -306,8 +306,8 @@ void IViewControlled::SetParamIdAt(int index, std::int32_t paramId)
         mGenerator->RebindParamController(*entry.mController, paramId, this);
     else if (mGenerator != nullptr)
         entry.mController = mGenerator->CreateParamController(paramId, mOwner, this);
-    if (entry.mController != nullptr)
-        entry.mMidiAssignable.RefreshFromController(*entry.mController, paramId);
+    entry.mMidiAssignable.mParamId = paramId;
+    entry.mMidiAssignable.RefreshFromController(entry.mController.get());
 }
 
 MidiAssignable& IViewControlled::GetMidiAssignable(std::int32_t paramId)
@@ -320,7 +320,7 @@ MidiAssignable& IViewControlled::GetMidiAssignable(std::int32_t paramId)
     return mEntries.front().mMidiAssignable;
 }
 
-void IViewControlled::InitMidiAssignables(IMidiConfigManager* configManager, juce::Component* parent)
+void IViewControlled::InitMidiAssignables(IMidiConfigManager* configManager, SmartComponent* parent)
 {
     for (auto& entry : mEntries)
     {
@@ -330,7 +330,8 @@ void IViewControlled::InitMidiAssignables(IMidiConfigManager* configManager, juc
             THROW_CEXCEPTION("Cannot have a parent null");
         entry.mMidiAssignable.mManager = configManager;
         entry.mMidiAssignable.mOwner = parent;
-        entry.mMidiAssignable.RefreshFromController(*entry.mController, entry.mParamId);
+        entry.mMidiAssignable.mParamId = entry.mParamId;
+        entry.mMidiAssignable.RefreshFromController(entry.mController.get());
     }
 }
 

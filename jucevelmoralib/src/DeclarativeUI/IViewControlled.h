@@ -113,7 +113,7 @@ public:
     IParameterController& GetParamController(std::int32_t paramId);
     IParameterController& GetParamControllerAt(int index);
     MidiAssignable& GetMidiAssignable(std::int32_t paramId);
-    void InitMidiAssignables(IMidiConfigManager* configManager, juce::Component* parent);
+    void InitMidiAssignables(IMidiConfigManager* configManager, SmartComponent* parent);
     int CheckParamIsDiscrete(std::int32_t paramId);
     void CheckDiscreteValueCount(std::int32_t paramId, int count);
     void RefreshAllParams();
@@ -127,7 +127,8 @@ public:
     // The macro parameter's controller ("macro-param-id"), none by default.
     std::unique_ptr<IParameterController> mMacroController;
     std::string mTooltipName;
-    // The parameter tooltip manager shows this view's parameters.
+    // The view's hover flag: the parameter tooltip manager shows this view's parameters while it is set. Views
+    // that edit one of several parameters under the pointer clear it while none is hovered.
     bool mShowsTooltip = true;
     bool mTooltipPopup = false;
     bool mTooltipDescription = true;

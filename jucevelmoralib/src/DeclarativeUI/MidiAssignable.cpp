@@ -15,29 +15,28 @@ namespace JuceVelmoraLib
 namespace
 {
 // The owner is disabled and does not react to the mouse while disabled.
-bool OwnerIsOff(const juce::Component* owner)
+bool OwnerIsOff(const DeclarativeUI::SmartComponent* owner)
 {
-    if (owner == nullptr || owner->isEnabled())
-        return false;
-    const auto* smart = dynamic_cast<const DeclarativeUI::SmartComponent*>(owner);
-    return smart == nullptr || !smart->mReactToMouseWhenDisabled;
+    return owner != nullptr && !owner->isEnabled() && !owner->mReactToMouseWhenDisabled;
 }
 } // namespace
 
-void MidiAssignable::RefreshFromController(IParameterController& controller, std::int32_t paramId)
+void MidiAssignable::RefreshFromController(IParameterController* controller)
 {
-    mController = &controller;
-    mParamId = paramId;
-    controller.SetMidiAssignable(this);
-    mIsMidiAssignable = mOwner != nullptr && controller.IsMidiAssignable();
-    if (mManager != nullptr && paramId >= 0)
+    mIsMidiAssignable = mOwner != nullptr && controller != nullptr && controller->IsMidiAssignable();
+    if (controller != nullptr)
+        controller->SetMidiAssignable(this);
+    if (mManager != nullptr)
     {
-        const auto id = static_cast<std::uint32_t>(paramId);
-        const auto all = mManager->GetControllersForParam(id);
+        std::vector<std::pair<int, int>> all;
         // Slots the parameter shares with others (non-exclusive ones).
         std::vector<std::pair<int, int>> shared;
-        if (auto* manager = dynamic_cast<MidiConfigManager*>(mManager))
-            shared = manager->GetControllersForParam(paramId, false, true);
+        if (mParamId >= 0)
+        {
+            all = mManager->GetControllersForParam(static_cast<std::uint32_t>(mParamId));
+            if (auto* manager = dynamic_cast<MidiConfigManager*>(mManager))
+                shared = manager->GetControllersForParam(mParamId, false, true);
+        }
         if (all.empty())
         {
             mCC = -1;
@@ -60,9 +59,9 @@ void MidiAssignable::RefreshFromController(IParameterController& controller, std
     }
     if (mIsMidiAssignable)
         mOwner->repaint();
-    mCanMapB = controller.IsMappable();
-    mCanMapA = controller.IsMapAssignTarget();
-    mCanMapC = controller.IsPartTransferable();
+    mCanMapB = controller != nullptr && controller->IsMappable();
+    mCanMapA = controller != nullptr && controller->IsMapAssignTarget();
+    mCanMapC = controller != nullptr && controller->IsPartTransferable();
     mIsMapTarget = false;
     mSelected = false;
 }

@@ -7,25 +7,32 @@
 
 #include <cstdint>
 
-namespace juce
-{
-class Component;
-}
-
 namespace JuceVelmoraLib
 {
+namespace DeclarativeUI
+{
+class SmartComponent;
+}
 class IMidiConfigManager;
 class IParameterController;
 
 class MidiAssignable
 {
 public:
-    // Gives the controller a back pointer to this record; assignable when there is an owner and the
-    // controller says the parameter can be learnt; shows the parameter's first controller in the configuration
-    // manager that is not shared with other parameters (the first of all when none is shared, -1 when there is
-    // none, unchanged when all are shared); repaints the owner when assignable; copies the controller's
-    // mapping flags and clears the map-target and selected flags.
-    void RefreshFromController(IParameterController& controller, std::int32_t paramId);
+    MidiAssignable() = default;
+    virtual ~MidiAssignable() = default;
+    MidiAssignable(const MidiAssignable&) = default;
+    MidiAssignable& operator=(const MidiAssignable&) = default;
+    MidiAssignable(MidiAssignable&&) = default;
+    MidiAssignable& operator=(MidiAssignable&&) = default;
+
+    // The controller (null when the binding has none) gets a back pointer to this record. The record is
+    // assignable when it has an owner and the controller says the parameter can be learnt; it shows the
+    // parameter's first controller in the configuration manager that is not shared with other parameters (the
+    // first of all when none is shared, -1 when there is none, unchanged when all are shared); it repaints the
+    // owner when assignable, copies the controller's mapping flags (all off without a controller) and clears
+    // the map-target and selected flags.
+    void RefreshFromController(IParameterController* controller);
     // Whether a click on the widget assigns rather than edits: learn mode on an assignable parameter, or a
     // mapping or transfer mode the parameter takes part in.
     bool IsAssigning() const;
@@ -40,25 +47,25 @@ public:
     // for the caller's overlay, and answers true.
     bool DrawMidiLearnFrame(juce::Graphics& g) const;
 
-    IMidiConfigManager* mManager = nullptr;
-    juce::Component* mOwner = nullptr;
-    IParameterController* mController = nullptr;
-    std::int32_t mParamId = -1;
     bool mIsMidiAssignable = false;
-    std::int32_t mCC = -1;
-    std::int32_t mChannel = -1;
     // Copied from the controller.
-    bool mCanMapB = false;
     bool mCanMapA = false;
-    bool mCanMapC = false;
+    bool mCanMapB = false;
     // Display state, set by the plug-in's parameter controller.
-    bool mLearnModeOn = false;
-    bool mSelected = false;
-    bool mIsMapped = false;
     bool mIsMapTarget = false;
+    bool mIsMapped = false;
+    bool mCanMapC = false;
+    bool mIsMappedC = false;
+    IMidiConfigManager* mManager = nullptr;
+    DeclarativeUI::SmartComponent* mOwner = nullptr;
+    bool mSelected = false;
+    bool mLearnModeOn = false;
     bool mModeAOn = false;
     bool mModeBOn = false;
     bool mModeCOn = false;
-    bool mIsMappedC = false;
+    std::int32_t mCC = -1;
+    std::int32_t mChannel = -1;
+    // The bound parameter, set by the view before each refresh.
+    std::int32_t mParamId = -1;
 };
 } // namespace JuceVelmoraLib

@@ -111,7 +111,8 @@ TEST(MultiBandCompScreenTests, RatioDragsAreIncremental)
 }
 
 // The read-outs name the hovered threshold or ratio with its value through its own mapping, and nothing while
-// nothing is hovered; the hovered value pops up unless the element says not.
+// nothing is hovered (the view's hover flag then keeps the tooltip manager away); the hovered value pops up
+// unless the element says not.
 TEST(MultiBandCompScreenTests, ReadOutsFollowTheHoveredParameter)
 {
     BandRig rig;
@@ -131,8 +132,10 @@ TEST(MultiBandCompScreenTests, ReadOutsFollowTheHoveredParameter)
     screen.HoverAt(95.0f, 50.0f);
     ASSERT_EQ(screen.GetHovered(), MultiBandCompScreen::kNone);
     EXPECT_TRUE(infos().empty());
+    EXPECT_FALSE(screen.mShowsTooltip);
     // The low band's lower handle at -30 dB, then the area beneath it: its ratio 0.25 over 1..10.
     screen.HoverAt(50.0f, 50.0f);
+    EXPECT_TRUE(screen.mShowsTooltip);
     auto shown = infos();
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].mParamId, threshold);
@@ -143,6 +146,7 @@ TEST(MultiBandCompScreenTests, ReadOutsFollowTheHoveredParameter)
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].mParamId, ratio);
     EXPECT_EQ(shown[0].mValueText, "3.25");
+    EXPECT_TRUE(screen.mShowsTooltip);
     EXPECT_EQ(screen.GetParamValueText(threshold), "-30.0");
     std::vector<JuceVelmoraLib::DeclarativeUI::ParamDisplayInfo> described;
     screen.GetParamDescriptionInfos(described);

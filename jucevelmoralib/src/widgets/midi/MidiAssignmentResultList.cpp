@@ -473,10 +473,11 @@ void MidiAssignmentResultList::OnPresetLoaded()
     EmitListChanged();
 }
 
-void MidiAssignmentResultList::visibilityChanged()
+void MidiAssignmentResultList::ShowingChanged(bool showing)
 {
-    ResultList::visibilityChanged();
-    if (isVisible() || mRowStyle.mControllerEditMode)
+    const juce::Component::SafePointer<MidiAssignmentResultList> self(this);
+    ResultList::ShowingChanged(showing);
+    if (self == nullptr || showing || mRowStyle.mControllerEditMode)
         return;
     if (IMidiAssignmentHost* host = Host())
     {

@@ -1,12 +1,17 @@
 // Parameter-bound views through the fake controller: bindings, the main and current parameter, switching,
-// edits, the slots and signals the view adds to its widget, and the configuration errors.
+// edits, the slots and signals the view adds to its widget, the configuration errors and the MIDI-learn record
+// of each binding.
 #include "jucevelmoralib/src/DeclarativeUI/IViewControlled.h"
+#include "jucevelmoralib/src/Midi/IMidiConfigManager.h"
 
 #include "testkit/ExceptionMessage.h"
 #include "testkit/LogCapture.h"
 #include "testkit/gui/FakeParameterController.h"
 
 #include <gtest/gtest.h>
+
+#include <map>
+#include <type_traits>
 
 using JuceVelmoraLib::DeclarativeUI::IViewControlled;
 using JuceVelmoraLib::DeclarativeUI::IViewControlledWithParamList;
@@ -208,4 +213,97 @@ TEST_F(ViewControlled, SlotsAndSignalsAreAddedToTheWidgetOnRequest)
     widget.EmitParameterValueChanged(0.3);
     EXPECT_DOUBLE_EQ(received, 0.3);
     EXPECT_FALSE(widget.GetSlot("NoSuchSlot", entry));
+}
+
+namespace
+{
+// Assignments by parameter id; every pair belongs to its parameter alone.
+class PairsByParam : public JuceVelmoraLib::IMidiConfigManager
+{
+public:
+    std::map<std::uint32_t, std::vector<std::pair<int, int>>> mPairs;
+    std::vector<std::uint32_t> mAsked;
+    bool LoadMIDIConfigs(const std::string&, bool) override { return false; }
+    void SetReady(bool) override {}
+    void SelectConfigForController(const std::string&) override {}
+    std::vector<std::pair<int, int>> GetControllersForParam(std::uint32_t paramId) override
+    {
+        mAsked.push_back(paramId);
+        return mPairs[paramId];
+    }
+    std::string ExportCurrentConfig() const override { return {}; }
+    bool ApplyConfig(const std::string&) override { return false; }
+};
+} // namespace
+
+static_assert(std::has_virtual_destructor_v<JuceVelmoraLib::MidiAssignable>);
+
+// The record refreshes from the binding's controller, which may be missing: only an owned record of a
+// learnable parameter with a controller is assignable, the manager is asked for the record's parameter, and
+// the selection and mapping state start over.
+TEST_F(ViewControlled, TheLearnRecordRefreshesFromItsControllerOrFromNone)
+{
+    using JuceVelmoraLib::MidiAssignable;
+    PairsByParam manager;
+    manager.mPairs[5] = {{7, 2}, {9, 0}};
+    generator.mParameters[7].midiAssignable = false;
+    SmartComponent owner("knob");
+    testkit::gui::FakeParameterController cutoff(5, &generator.mParameters[5], nullptr);
+    testkit::gui::FakeParameterController wave(7, &generator.mParameters[7], nullptr);
+    struct Case
+    {
+        const char* what;
+        JuceVelmoraLib::IParameterController* controller;
+        SmartComponent* owner;
+        std::int32_t paramId;
+        bool assignable;
+        int cc, channel;
+    };
+    const Case cases[] = {
+        {"learnable, owned", &cutoff, &owner, 5, true, 7, 2},
+        {"no owner", &cutoff, nullptr, 5, false, 7, 2},
+        {"not learnable", &wave, &owner, 7, false, -1, -1},
+        {"no controller", nullptr, &owner, 5, false, 7, 2},
+        {"unbound", nullptr, &owner, -1, false, -1, -1},
+    };
+    for (const Case& c : cases)
+    {
+        MidiAssignable record;
+        record.mManager = &manager;
+        record.mOwner = c.owner;
+        record.mParamId = c.paramId;
+        record.mCC = 3;
+        record.mChannel = 3;
+        record.mSelected = record.mIsMapTarget = record.mCanMapA = record.mCanMapB = record.mCanMapC = true;
+        record.RefreshFromController(c.controller);
+        EXPECT_EQ(record.mIsMidiAssignable, c.assignable) << c.what;
+        EXPECT_EQ(record.mCC, c.cc) << c.what;
+        EXPECT_EQ(record.mChannel, c.channel) << c.what;
+        EXPECT_FALSE(record.mSelected || record.mIsMapTarget) << c.what;
+        EXPECT_FALSE(record.mCanMapA || record.mCanMapB || record.mCanMapC) << c.what;
+        if (c.controller != nullptr)
+        {
+            EXPECT_EQ(c.controller->GetMidiAssignable(), &record) << c.what;
+        }
+    }
+}
+
+// A view's records learn their parameter when the view initialises them and again when an entry is re-bound.
+TEST_F(ViewControlled, RebindingAnEntryShowsTheAssignmentOfTheNewParameter)
+{
+    PairsByParam manager;
+    manager.mPairs[5] = {{7, 2}};
+    manager.mPairs[7] = {{64, 1}};
+    BoundWidget widget(&generator, {5});
+    widget.InitMidiAssignables(&manager, &widget);
+    const auto& record = widget.GetEntries().front().mMidiAssignable;
+    EXPECT_EQ(record.mOwner, &widget);
+    EXPECT_TRUE(record.mIsMidiAssignable);
+    EXPECT_EQ(record.mCC, 7);
+    widget.SetParamIdAt(0, 7);
+    EXPECT_EQ(record.mParamId, 7);
+    EXPECT_EQ(record.mCC, 64);
+    EXPECT_EQ(record.mChannel, 1);
+    EXPECT_EQ(manager.mAsked, (std::vector<std::uint32_t> {5, 7}));
+    EXPECT_EQ(widget.GetParamController(7).GetMidiAssignable(), &record);
 }

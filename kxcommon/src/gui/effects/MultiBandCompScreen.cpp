@@ -229,17 +229,20 @@ void MultiBandCompScreen::HoverAt(float x, float y)
             {
                 setMouseCursor(juce::MouseCursor::UpDownResizeCursor);
                 mHovered = ThresholdRole(band, side);
+                mShowsTooltip = true;
                 return;
             }
             if (inSpan && (side == 0 ? y > r.getBottom() : y < r.getY()))
             {
                 setMouseCursor(juce::MouseCursor::DraggingHandCursor);
                 mHovered = RatioRole(band, side);
+                mShowsTooltip = true;
                 return;
             }
         }
     setMouseCursor(juce::MouseCursor::NormalCursor);
     mHovered = kNone;
+    mShowsTooltip = false;
 }
 
 void MultiBandCompScreen::mouseDown(const juce::MouseEvent& event)

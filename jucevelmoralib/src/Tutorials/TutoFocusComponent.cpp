@@ -119,9 +119,9 @@ void TutoFocusComponent::UpdateAfterChildrenLoading()
     mBadgeFont = AFont::GetInstance()->GetFontOr("Inter-Regular.ttf", juce::Font(), "gui");
 }
 
-juce::Font TutoFocusComponent::BadgeFont(float height) const
+juce::Font TutoFocusComponent::BadgeFont(float pointHeight) const
 {
-    return mBadgeFont.withHeight(std::max(height, 1.0f));
+    return mBadgeFont.withPointHeight(std::max(pointHeight, 1.0f));
 }
 
 void TutoFocusComponent::CollectPopups()

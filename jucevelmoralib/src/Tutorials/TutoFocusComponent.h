@@ -65,6 +65,7 @@ public:
     const std::vector<juce::Rectangle<int>>& GetDimRectangles() const { return mDimRects; }
     const std::vector<OpenGLHelpers::Polyline>& GetOutline() const { return mOutline; }
     const std::vector<TutoZone>& GetZones() const { return mZones; }
+    const Tooltips& GetTooltips() const { return mTooltips; }
     bool NeedsGeometryUpdate() const { return mNeedsUpdate; }
     const std::string& GetHoveredZoneId() const { return mHoveredZoneId; }
     bool IsTooltipShown() const { return mTooltipShown; }
@@ -95,7 +96,8 @@ private:
     void LayOutTooltip(TutoTooltip& tooltip, const TutoZone& zone);
     void PaintFocusArea(juce::Graphics& g) const;
     void ApplyKeyboardColour();
-    juce::Font BadgeFont(float height) const;
+    // The badge font at that point height.
+    juce::Font BadgeFont(float pointHeight) const;
 
     DeclarativeUI::SShared& mContext;
     juce::Component::SafePointer<ZoomableComponent> mDefaultParent;

@@ -96,7 +96,7 @@ void TutoTextDisplay::UpdateTexts()
         }
         else
         {
-            const juce::Font font = settings.font.withHeight(scale * settings.fontSize);
+            const juce::Font font = settings.font.withPointHeight(scale * settings.fontSize);
             const std::string text = settings.uppercase
                                          ? juce::String::fromUTF8(block.text.c_str()).toUpperCase().toStdString()
                                          : block.text;

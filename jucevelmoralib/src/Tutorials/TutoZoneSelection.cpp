@@ -328,7 +328,7 @@ void TutoZoneSelection::PaintComponent(juce::Graphics& g)
         }
     }
     const float badge = 40.0f * GetScaleFactor();
-    const juce::Font font = TextElement().GetFont().withHeight(std::max(badge, 1.0f));
+    const juce::Font font = TextElement().GetFont().withPointHeight(std::max(badge, 1.0f));
     for (const TutoZone& zone : mZones)
     {
         if (zone.id.empty())

@@ -425,7 +425,8 @@ std::set<SmartComponent*> TutorialAction::HighlightedComponents(const std::strin
     {
         const size_t end = components.find(';', start);
         const std::string name = components.substr(start, end == std::string::npos ? std::string::npos : end - start);
-        if (SmartComponent* component = FindRegistered<SmartComponent>(mContext, name))
+        SmartComponent* component = name.empty() ? nullptr : FindRegistered<SmartComponent>(mContext, name);
+        if (component != nullptr)
         {
             found.insert(component);
             for (const juce::Component* toolbar : {mToolbarPreset.getComponent(), mToolbarBottom.getComponent()})

@@ -165,7 +165,7 @@ protected:
         Context().mActions.erase("Target");
         Context().mActions.erase("anim");
         for (const char* name :
-             {"Tutorial_Focus", "Tuto_List", "Tutorial_TextDisplay", "ToolbarPreset", "PresetButton"})
+             {"Tutorial_Focus", "Tuto_List", "Tutorial_TextDisplay", "ToolbarPreset", "PresetButton", ""})
             Context().mComponents.erase(name);
     }
 
@@ -232,6 +232,9 @@ TEST_F(TutorialEngine, ATutorialStepsThroughItsScreensAndCloses)
     auto animator = std::make_unique<MultipleStepComponentAnimator>(
         "anim", gui.mBuilder.FindComponent("Tutorial_Main"), &gui.mBuilder, std::vector<std::int32_t> {kLevel}, false);
     Context().mActions["anim"] = animator.get();
+    // A component registered without a name is not what an empty name between two separators finds.
+    SmartComponent unnamed {""};
+    Context().mComponents[""] = &unnamed;
     TutorialAction& tutorials = Make();
     ASSERT_EQ(tutorials.GetTutoNames(), (std::vector<std::string> {"1_Tour"}));
     EXPECT_EQ(focus.mCollected, 1);

@@ -5,8 +5,10 @@
 #include "jucevelmoralib/src/Tutorials/ITutoFocusView.h"
 #include "jucevelmoralib/src/Tutorials/TutoListComponent.h"
 #include "jucevelmoralib/src/Tutorials/TutoTextDisplay.h"
+#include "jucevelmoralib/src/Tutorials/TutoTextStyles.h"
 #include "jucevelmoralib/src/Tutorials/TutorialAction.h"
 #include "jucevelmoralib/src/widgets/buttons/Button.h"
+#include "jucevelmoralib/src/graphics/AFont.h"
 
 #include "basictools/Resources.h"
 #include "testkit/LogCapture.h"
@@ -311,6 +313,11 @@ TEST_F(TutorialPanel, TextsStackByStyleAndImagesStayInTheirFolder)
     const juce::Rectangle<int> body = children[1].mChild->getBounds();
     const juce::Rectangle<int> image = children[2].mChild->getBounds();
     EXPECT_EQ(title.getY(), 0);
+    // Texts are measured with the style's size taken as a point height.
+    const juce::Font font = AFont::GetInstance()->GetFont("Inter-Regular.ttf");
+    EXPECT_EQ(title.getHeight(),
+              static_cast<int>(MeasureTutoTextHeight("Title", font.withPointHeight(18.0f), 200.0f, 64)));
+    EXPECT_NE(title.getHeight(), static_cast<int>(MeasureTutoTextHeight("Title", font.withHeight(18.0f), 200.0f, 64)));
     EXPECT_EQ(body.getY(), title.getBottom() + 5);
     EXPECT_EQ(image.getY(), body.getBottom() + 4);
     EXPECT_EQ(image.getHeight(), 100);

@@ -3,6 +3,7 @@
 // deleted while highlighted, and the OpenGL pass that leaves the geometry alone without the message lock.
 #include "jucevelmoralib/src/Tutorials/TutoFocusComponent.h"
 
+#include "jucevelmoralib/src/graphics/AFont.h"
 #include "jucevelmoralib/src/widgets/containers/ZoomableComponent.h"
 
 #include "testkit/gui/GLRenderProbe.h"
@@ -11,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <thread>
 
@@ -242,6 +244,15 @@ TEST(TutoFocusComponent, HoveringAZoneShowsItsTooltips)
     EXPECT_FALSE(rig.overlay->hitTest(150, 180));
     EXPECT_TRUE(rig.overlay->IsTooltipShown());
     EXPECT_EQ(rig.overlay->GetHoveredZoneId(), "1");
+    // Its height is the text's at a point height of 0.85 x 40, and it ends half a badge above the zone.
+    const juce::Font font = JuceVelmoraLib::AFont::GetInstance()
+                                ->GetFontOr("Inter-Regular.ttf", juce::Font(), "gui")
+                                .withPointHeight(34.0f);
+    juce::GlyphArrangement glyphs;
+    glyphs.addJustifiedText(font, "Go", 100.0f, 0.0f, 100.0f, juce::Justification::centred);
+    const int textHeight = static_cast<int>(std::ceil(glyphs.getBoundingBox(0, -1, true).getHeight()));
+    const Rect shown = rig.overlay->GetTooltips().at("1").front().scaledBounds;
+    EXPECT_EQ(shown, Rect(100, 150 - 20 - textHeight, 100, textHeight));
     // Without a position the tooltip sits above its zone, as wide as the zone, and is not dimmed.
     EXPECT_FALSE(Covers(rig.overlay->GetDimRectangles(), {150, 150 - 20 - 2}));
     EXPECT_TRUE(Covers(rig.overlay->GetDimRectangles(), {50, 128}));

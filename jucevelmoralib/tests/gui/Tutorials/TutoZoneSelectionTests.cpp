@@ -227,6 +227,31 @@ TEST(TutoZoneSelection, PaintsDimOutlinesAndBadges)
     EXPECT_TRUE(testkit::gui::NearlyEqual(testkit::gui::PixelAt(picture, 102, 130), juce::Colour(0xFFFF0000)));
     EXPECT_TRUE(testkit::gui::NearlyEqual(testkit::gui::PixelAt(picture, 138, 120), juce::Colour(0xFFFF0000)));
     EXPECT_EQ(testkit::gui::PixelAt(picture, 160, 150).getAlpha(), 0);
+
+    // The id is written at a point height of the badge's side: its ink spans as many rows as the same digit
+    // drawn with that font.
+    const auto inkRows = [](const juce::Image& image, Rect area) {
+        int rows = 0;
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            for (int x = area.getX(); x < area.getRight(); ++x)
+                if (image.getPixelAt(x, y).getBrightness() < 0.5f && image.getPixelAt(x, y).getAlpha() > 200)
+                {
+                    ++rows;
+                    break;
+                }
+        return rows;
+    };
+    juce::Image reference(juce::Image::ARGB, 40, 40, true);
+    {
+        juce::Graphics g(reference);
+        g.fillAll(juce::Colour(0xFFFF0000));
+        g.setColour(juce::Colour(0xFF000000));
+        g.setFont(rig.zones->TextElement().GetFont().withPointHeight(40.0f));
+        g.drawFittedText("2", {0, 0, 40, 40}, juce::Justification::centred, 1, 1.0f);
+    }
+    const int expected = inkRows(reference, {0, 0, 40, 40});
+    EXPECT_GT(expected, 0);
+    EXPECT_EQ(inkRows(picture, {100, 100, 40, 40}), expected);
 }
 
 // With a context the dim area and the red outlines are drawn in the OpenGL pass, only under the message lock.

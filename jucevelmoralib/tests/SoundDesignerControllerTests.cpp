@@ -3,6 +3,7 @@
 // findings written back.
 #include "jucevelmoralib/src/SoundDesign/SoundDesignerModeController.h"
 
+#include "basictools/CException.h"
 #include "jucevelmoralib/src/Preset/IPresetManager.h"
 #include "jucevelmoralib/src/Preset/PresetArchive.h"
 #include "jucevelmoralib/src/Preset/PresetCatalog.h"
@@ -20,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <fstream>
@@ -453,12 +455,14 @@ TEST(SoundDesignerExports, ThePackCsvQuotesFormulasAndCommentsComeBackIntoTheirP
     EXPECT_NE(comments.find(display + "/Factory/Acid Lines/Bass, Deep;Low. round.\n"), std::string::npos) << comments;
     const fs::path edited = exports / "edited.csv";
     std::ofstream(edited) << display + "/Factory/Acid Lines/Bass, Deep;\"Warm, deep.\"\n"
-                          << display + "/Factory/Acid Lines/Minus Five,Five below.\n";
+                          << display + "/Factory/Acid Lines/Minus Five,Five below.\n"
+                          << display + "/Factory/Acid Lines/Acid Formula;\"\n";
     controller.mImportFilePath = edited.string();
     controller.StartTask([&] { controller.ImportComments(); }, false);
     EXPECT_EQ(controller.GetStatus().mText, "Successfully import comments into presets");
     EXPECT_EQ(ReadBack(library.File("Acid Lines", "Bass, Deep")).mId.mComment, "Warm, deep.");
     EXPECT_EQ(ReadBack(library.File("Acid Lines", "Minus Five")).mId.mComment, "Five below.");
+    EXPECT_EQ(ReadBack(library.File("Acid Lines", "Acid Formula")).mId.mComment, "\"") << "a lone quote stays";
 
     // Paths from the file stay inside the presets folder: nothing outside is read or written.
     const fs::path outside = library.dir.Path() / "outside";
@@ -506,6 +510,60 @@ TEST(SoundDesignerExports, AnExportStoppedWhileWaitingForTheBrowserSaysSoAndWrit
         controller.DeliverFinishedTask();
         ASSERT_EQ(controller.GetTaskState(), Idle);
     }
+}
+
+TEST(SoundDesignerExports, SpellingFindingsGoOneALineIntoTheExportFolderAndNoneGiveAnEmptyFile)
+{
+    EnsureMessageManager();
+    Library library({Good("One")});
+    const fs::path exports = UseExportFolder(library);
+    SoundDesignerModeController controller(&library.manager, 87);
+    const fs::path file = exports / "preset_spell_issues.txt";
+
+    controller.StartTask([&] { controller.ExportSpellIssues(); }, false);
+    EXPECT_EQ(controller.GetStatus().mText, "Successfully exported spell issues to text");
+    ASSERT_TRUE(fs::exists(file));
+    EXPECT_EQ(ReadText(file), "");
+
+    controller.mWarnings.AddBareIssue(44, "One: Acdi -> (Acid, Arid)");
+    controller.mWarnings.AddBareIssue(19, "not a spelling finding");
+    controller.mWarnings.AddBareIssue(44, "One: baas");
+    controller.StartTask([&] { controller.ExportSpellIssues(); }, false);
+    EXPECT_EQ(controller.GetStatus().mKind, Success);
+    EXPECT_DOUBLE_EQ(controller.GetProgress(), 1.0);
+    EXPECT_EQ(ReadText(file), "One: Acdi -> (Acid, Arid)\nOne: baas\n");
+}
+
+TEST(SoundDesignerExports, ThePackCsvOfAnEmptySourceIsItsHeaderAndACancelKeepsTheLinesWrittenSoFar)
+{
+    EnsureMessageManager();
+    Library library({Good("One"), Good("Two"), Good("Three"), Good("Four")});
+    const fs::path exports = UseExportFolder(library);
+    SoundDesignerModeController controller(&library.manager, 87);
+    const std::string header = "Preset;Designer;Bank;Instrument;Type;Subtype;Artist;Comment;\n";
+
+    EXPECT_FALSE(controller.LoadPack("Nothing Here"));
+    controller.StartTask([&] { controller.ExportPackToCsv(); }, false);
+    EXPECT_EQ(controller.GetStatus().mText, "Successfully exported to CSV");
+    EXPECT_EQ(ReadText(exports / "Nothing Here.csv"), header);
+
+    // The worker waits for this thread at each preset; once a line is written the thread stops answering
+    // and cancels, so the file holds the lines of the presets before the cancel.
+    ASSERT_TRUE(controller.LoadPack("Acid Lines"));
+    controller.StartTask([&] { controller.ExportPackToCsv(); }, true);
+    for (int i = 0; i < 20000 && controller.GetProgress() == 0.0; ++i)
+        if (!juce::dispatchNextMessageOnSystemQueue(true))
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
+    ASSERT_GT(controller.GetProgress(), 0.0);
+    controller.StopTask();
+    EXPECT_EQ(controller.GetStatus().mKind, Warning);
+    EXPECT_EQ(controller.GetStatus().mText, "Export cancelled");
+    const std::string csv = ReadText(exports / "Acid Lines.csv");
+    ASSERT_EQ(csv.rfind(header, 0), 0u) << csv;
+    const auto lines = std::count(csv.begin(), csv.end(), '\n') - 1;
+    EXPECT_GE(lines, 1) << csv;
+    EXPECT_LT(lines, 4) << csv;
+    controller.DeliverFinishedTask();
 }
 
 namespace
@@ -1027,8 +1085,14 @@ TEST(SoundDesignerImports, TheSampleDescriptionComesFromTheDevelopmentTree)
     EXPECT_TRUE(description.mExportAll);
     EXPECT_FALSE(GetSampleHelper(60, description, DevelopmentRoot(trees.modulePath)));
     EXPECT_FALSE(GetSampleHelper(87, description, (dir.Path() / "nowhere").string()));
-    WriteFile(trees.dev / "jucevelmoralib/data/resources/samples/SamplesParameters.xml", "");
-    EXPECT_THROW(GetSampleHelper(87, description, DevelopmentRoot(trees.modulePath)), std::exception);
+    // An empty file, or one without its root node, cannot describe anything.
+    for (const char* text : {"", "<samples><samplesmanager value=\"Zorvek\"><sample param=\"Osc\"/></samplesmanager>"
+                                 "</samples>"})
+    {
+        SCOPED_TRACE(text);
+        WriteFile(trees.dev / "jucevelmoralib/data/resources/samples/SamplesParameters.xml", text);
+        EXPECT_THROW(GetSampleHelper(87, description, DevelopmentRoot(trees.modulePath)), Velmora::CException);
+    }
 }
 
 TEST(SoundDesignerImports, FactorySamplesAreCheckedRepointedCopiedOrRefused)
@@ -1146,4 +1210,28 @@ TEST(SoundDesignerImports, ABankBecomesTheDefaultPresetOrAFactoryBank)
     EXPECT_TRUE(ReadBack(pack / "C").mId.mIsFactory);
     EXPECT_EQ(ReadBack(pack / "D").mId.mPackName, "New/Bank");
     EXPECT_FALSE(fs::exists(library.dir.Path() / "Zorvek/Factory/New"));
+}
+
+TEST(SoundDesignerImports, AHostPresetWhosePartCannotBeTakenOutStopsTheFactoryImport)
+{
+    EnsureMessageManager();
+    Library library({Good("Existing")});
+    SampleTrees trees(library.dir.Path() / "trees");
+    SoundDesignerModeController controller(&library.manager, 87);
+    controller.mModulePath = trees.modulePath;
+    controller.mResourcesFolder = trees.resources.string();
+    // The bank holds the host's presets before the product's own, so the host preset comes first.
+    PresetData host = Good("Host");
+    host.mId.mInstrumentId = 60;
+    host.mId.mMode = PresetDataId::eMode_Multi;
+    std::vector<PresetData> presets {Good("Own"), host};
+    const fs::path bank = library.dir.Path() / "host.bank";
+    ASSERT_TRUE(Export(bank, presets, {}, {library.dir.Path() / "images", {}}).mSuccess);
+    controller.mImportFilePath = bank.string();
+    controller.mImportName = "Hosted";
+
+    controller.StartTask([&] { controller.ImportAsFactoryBank(); }, false);
+    EXPECT_EQ(controller.GetStatus().mKind, Error);
+    EXPECT_EQ(controller.GetStatus().mText, "Invalid Slot 1  for preset Host");
+    EXPECT_FALSE(fs::exists(library.dir.Path() / "Zorvek/Factory/Hosted")) << "nothing after the host preset";
 }

@@ -94,7 +94,7 @@ bool GetSampleHelper(const int32_t& instrumentId, SampleDescription& description
         return false;
     }
     const Velmora::XMLReader reader(path);
-    if (!reader.mLoaded || reader.mRoot == nullptr)
+    if (!reader.mLoaded || reader.mRoot == nullptr || xml_tools::NameOf(*reader.mRoot) != "rootnode")
         THROW_CEXCEPTION("Node (rootnode) required not defined ");
     const std::string codeName = InstrumentCatalog::GetName(static_cast<uint32_t>(instrumentId));
     for (const xml_tools::Node* node = reader.mRoot->first_node("samplesmanager"); node != nullptr;

@@ -127,7 +127,7 @@ std::vector<std::string> SoundDesignerModeController::GetPackNames()
 std::vector<PresetDataId> SoundDesignerModeController::QueryPack(const std::string& pack, int factoryFilter)
 {
     return Browser().GetPresetsByTypesAndPacks(kAnyMode, pack, factoryFilter, {},
-                                               mInstrumentId == 60 ? 105 : mInstrumentId, {}, {}, false);
+                                               mInstrumentId == 60 ? 105 : mInstrumentId, {}, {}, true);
 }
 
 std::vector<PresetDataId> SoundDesignerModeController::GetPackPresets()

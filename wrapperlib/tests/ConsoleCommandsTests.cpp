@@ -90,6 +90,7 @@ TEST(ConsoleParams, SetChecksValuesBeforeUsingThem)
         {"set Nope 1 Cutoff 0.5N", "Error: invalid parameter name: Nope\n\"Cutoff\" -> 0.500000 (0.000500n)\n", true},
         {"set Cutoff 12abc", "\"Cutoff\" -> 12.000000 (0.012000n)\n", true},
         {"set Mode 2.9", "\"Mode\" -> 2.900000 (0.666667n)\n", true},
+        {"set Mode -0.5", "\"Mode\" -> -0.500000 (0.000000n)\n", true},
         {"set Cutoff \"\"", "Error: empty argument.\n", false},
         {"set Stream x", "Error: parameter Stream cannot be set from the console.\n", false},
         {"set Blob toolong", "Error: data is too big for this parameter. Expected Data Size: 4\n", false},

@@ -109,10 +109,12 @@ std::string RemoteController::SetParam(uint32_t slot, const std::string& name, c
     else if (descriptor.mIsDiscrete)
     {
         const size_t count = ValueCount(descriptor);
-        if (count == 0 || *number < 0.0 || std::trunc(*number) > static_cast<double>(count - 1))
+        // The index is the number truncated toward zero, so -0.5 is index 0.
+        const double truncated = std::trunc(*number);
+        if (count == 0 || truncated < 0.0 || truncated > static_cast<double>(count - 1))
             return "Error: bad discrete value for param " + name + ": " + value + ".\nParam has " +
                    std::to_string(count) + " values.\n";
-        const size_t index = static_cast<size_t>(std::trunc(*number));
+        const size_t index = static_cast<size_t>(truncated);
         normalized = count > 1 ? static_cast<float>(index) / static_cast<float>(count - 1) : 0.0f;
     }
     else

@@ -81,6 +81,9 @@ TEST(ConsoleParams, SetChecksValuesBeforeUsingThem)
         {"set Mode nan", "Error: incorrect value for param Mode: nan\n", false},
         {"set Cutoff inf", "Error: incorrect value for param Cutoff: inf\n", false},
         {"set Cutoff 1e400", "Error: incorrect value for param Cutoff: 1e400\n", false},
+        {"set Cutoff -1e400", "Error: incorrect value for param Cutoff: -1e400\n", false},
+        {"set Cutoff 1e-400n", "\"Cutoff\" -> 0.000000n\n", true},
+        {"set Cutoff 1e-400", "\"Cutoff\" -> 0.000000 (0.000000n)\n", true},
         {"set Cutoff abc", "Error: incorrect value for param Cutoff: abc\n", false},
         {"set Cutoff 5000",
          "Error: bad mapped value for param Cutoff: 5000.\nShould be between 0.000000 and "

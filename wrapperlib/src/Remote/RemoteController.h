@@ -55,10 +55,13 @@ public:
         std::function<std::string(const Tokens&, size_t)> complete;
     };
 
+    // How long a request waits for the message thread before it is answered without its command's reply.
+    static constexpr std::chrono::milliseconds kConsoleWait {30000};
+
     struct Options
     {
         std::shared_ptr<IMessageThreadRunner> runner; // JUCE's message thread when empty
-        std::chrono::milliseconds wait {std::chrono::seconds(30)};
+        std::chrono::milliseconds wait {kConsoleWait};
         std::optional<uid_t> peerUid; // the process's own user when empty
     };
 

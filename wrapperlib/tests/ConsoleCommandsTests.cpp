@@ -116,7 +116,9 @@ TEST(ConsoleParams, ShowMacroStopsAtSixteenLevels)
     EXPECT_EQ(tree.substr(0, 47), "__Macro1 (0.000000n)\n  |-> __Macro2 (0.000000n)");
     EXPECT_EQ(rig.Ask("show_macro Cutoff"), AsReceived("Cutoff (0.000000n) -> empty\n"));
     EXPECT_EQ(rig.Ask("show_macro Nope"), AsReceived("Nope [param not found]\n"));
-    EXPECT_EQ(rig.Ask("show_macro _Slot3_Cutoff"), "");
+    for (const char* skipped : {"show_macro _Slot3_Cutoff", "show_macro _Slot99999999999999999999_Cutoff"})
+        EXPECT_EQ(rig.Ask(skipped), "") << skipped;
+    EXPECT_EQ(rig.Ask("show_macro _Slot_Cutoff"), AsReceived("_Slot_Cutoff [param not found]\n"));
     EXPECT_EQ(rig.Ask("show_macro"), AsReceived("__Macro1 (0.000000n)\n  |-> __Macro2 (0.000000n)\n__Macro2 "
                                                 "(0.000000n)\n  |-> __Macro1 (0.000000n)\n"));
 }

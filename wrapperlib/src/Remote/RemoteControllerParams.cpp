@@ -6,6 +6,7 @@
 #include "wrapperlib/src/Params/ParameterDescriptors.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <iostream>
 #include <set>
@@ -246,8 +247,10 @@ std::string RemoteController::RunShowMacro(const Tokens& words)
         bool lookedUp = false;
         if (name.rfind("_Slot", 0) == 0)
         {
-            const auto n = ConsoleNumbers::ParseInteger(std::string_view(name).substr(5));
-            const long long slot = n.value_or(0);
+            // The digits right after "_Slot" (none: 0); a number too long for a slot counts as above 2.
+            long long slot = 0;
+            for (size_t i = 5; i < name.size() && std::isdigit(static_cast<unsigned char>(name[i])) && slot <= 2; ++i)
+                slot = slot * 10 + (name[i] - '0');
             if (slot > 2)
                 continue;
             if (slot >= 1)

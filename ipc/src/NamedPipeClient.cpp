@@ -39,12 +39,12 @@ NamedPipeClient::~NamedPipeClient()
     if (mThread.joinable())
         mThread.join();
     std::lock_guard<std::mutex> io(mIoMutex);
-    ClosePipeLocked();
+    ClosePipe();
 }
 
-IPCErrorCode NamedPipeClient::OpenPipeLocked()
+IPCErrorCode NamedPipeClient::OpenPipe()
 {
-    ClosePipeLocked();
+    ClosePipe();
     std::string error;
     const int fd = platform::ConnectLocalSocket(GetServerName(), error);
     if (fd < 0)
@@ -54,7 +54,7 @@ IPCErrorCode NamedPipeClient::OpenPipeLocked()
     return IPCErrorCode(0);
 }
 
-void NamedPipeClient::ClosePipeLocked()
+void NamedPipeClient::ClosePipe()
 {
     platform::CloseDescriptor(mFd);
     mFd = -1;
@@ -63,7 +63,7 @@ void NamedPipeClient::ClosePipeLocked()
 IPCErrorCode NamedPipeClient::Connect()
 {
     std::lock_guard<std::mutex> io(mIoMutex);
-    return OpenPipeLocked();
+    return OpenPipe();
 }
 
 ConnectResult NamedPipeClient::EnsureConnected()
@@ -75,7 +75,7 @@ ConnectResult NamedPipeClient::EnsureConnected()
         if (platform::PollDescriptors(entries, std::chrono::milliseconds(0)) >= 0 && !entries[0].hangup)
             return {IPCErrorCode(0), false};
     }
-    return {OpenPipeLocked(), true};
+    return {OpenPipe(), true};
 }
 
 bool NamedPipeClient::HasOutstanding()
@@ -181,20 +181,20 @@ IPCErrorCode NamedPipeClient::WriteMessage(const std::string& body, bool wantRep
         switch (platform::SendMessage(mFd, message))
         {
         case platform::SendStatus::Sent: return IPCErrorCode(0);
-        case platform::SendStatus::Failed: ClosePipeLocked(); return IPCErrorCode(2);
+        case platform::SendStatus::Failed: ClosePipe(); return IPCErrorCode(2);
         case platform::SendStatus::WouldBlock: break;
         }
         const int remaining = RemainingMs(start);
         if (remaining == 0)
         {
-            ClosePipeLocked();
+            ClosePipe();
             return IPCErrorCode(3);
         }
         std::vector<platform::PollEntry> entries {{mFd, false, true}};
         platform::PollDescriptors(entries, std::chrono::milliseconds(remaining < 0 ? 1000 : remaining));
         if (entries[0].hangup && !entries[0].writable)
         {
-            ClosePipeLocked();
+            ClosePipe();
             return IPCErrorCode(2);
         }
     }
@@ -213,13 +213,13 @@ IPCErrorCode NamedPipeClient::ReadMessage(std::string& body, bool& isNotificatio
             return IPCErrorCode(1);
         if (status == platform::ReceiveStatus::Closed || status == platform::ReceiveStatus::Failed)
         {
-            ClosePipeLocked();
+            ClosePipe();
             return IPCErrorCode(2);
         }
         const int remaining = RemainingMs(start);
         if (remaining == 0)
         {
-            ClosePipeLocked();
+            ClosePipe();
             return IPCErrorCode(3);
         }
         std::vector<platform::PollEntry> entries {{mFd, true, false}};
@@ -261,11 +261,17 @@ void NamedPipeClient::ReadUnsolicited()
     const platform::ReceiveStatus status = platform::ReceiveMessage(mFd, message, kMaxReplyBytes);
     if (status == platform::ReceiveStatus::Closed || status == platform::ReceiveStatus::Failed)
     {
-        ClosePipeLocked();
+        ClosePipe();
         return;
     }
     if (status != platform::ReceiveStatus::Message)
         return;
+    DeliverUnsolicited(message);
+}
+
+// A message that arrived while no request runs goes to the handler whatever its keyword.
+void NamedPipeClient::DeliverUnsolicited(const std::string& message)
+{
     std::istringstream stream(message);
     std::string source;
     bool replyRequested = false;

@@ -34,8 +34,8 @@ public:
     IPCErrorCode Connect() override;
 
 private:
-    IPCErrorCode OpenPipeLocked();
-    void ClosePipeLocked();
+    IPCErrorCode OpenPipe();
+    void ClosePipe();
     bool SubmitRequest(const std::string& body, bool wantReply);
     bool HasOutstanding();
     void ClientLoop();
@@ -43,6 +43,7 @@ private:
     IPCErrorCode ReadMessage(std::string& body, bool& isNotification);
     IPCErrorCode RequestWithReply(const std::string& body);
     void ReadUnsolicited();
+    void DeliverUnsolicited(const std::string& message);
     int RemainingMs(std::chrono::steady_clock::time_point start) const;
 
     std::mutex mIoMutex;

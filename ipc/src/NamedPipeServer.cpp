@@ -36,7 +36,7 @@ public:
     {
         mState.store(State::Reading);
     }
-    ~NamedPipeSession() override { Close(); }
+    ~NamedPipeSession() override { ClosePipe(); }
 
     bool Reply(const std::string& text) override
     {
@@ -60,7 +60,7 @@ public:
     State GetState() const { return mState.load(); }
     int Descriptor() const { return mFd; }
 
-    void Close()
+    void ClosePipe()
     {
         if (mFd >= 0)
             platform::CloseDescriptor(mFd);
@@ -78,7 +78,7 @@ public:
         {
         case platform::ReceiveStatus::WouldBlock: return;
         case platform::ReceiveStatus::Closed:
-        case platform::ReceiveStatus::Failed: Close(); return;
+        case platform::ReceiveStatus::Failed: ClosePipe(); return;
         case platform::ReceiveStatus::TooLarge:
             CLOG(kLogCategory, LogLevel::Warning, "request of ", size, " bytes refused, session ", mId, " closed");
             mSendBuffer = ComposeReply(mServerName, "Error: message too large (limit " +
@@ -89,13 +89,22 @@ public:
             return;
         case platform::ReceiveStatus::Message: break;
         }
+        ProcessMessage(handler);
+        if (mState.load() == State::Writing)
+            TrySend();
+    }
+
+    // Parses the message received and hands its body to the handler; a header that does not parse closes.
+    void ProcessMessage(const IMessageServer::MessageHandler& handler)
+    {
         std::istringstream message(mReceiveBuffer);
         std::string source;
         bool replyRequested = false;
         bool isNotification = false;
         if (!ParseHeader(message, source, replyRequested, isNotification))
         {
-            Close();
+            mReceiveBuffer.clear();
+            ClosePipe();
             return;
         }
         {
@@ -107,8 +116,6 @@ public:
             handler(shared_from_this(), ReadBody(message), replyRequested);
         mReplyRequested = false;
         mReceiveBuffer.clear();
-        if (mState.load() == State::Writing)
-            TrySend();
     }
 
     // Writes the send buffer without waiting; a client that takes none of it for too long is closed.
@@ -120,7 +127,7 @@ public:
             mSendBuffer.clear();
             mWriteStarted.reset();
             if (mCloseAfterWrite)
-                Close();
+                ClosePipe();
             else
                 mState.store(State::Answered);
             return;
@@ -128,7 +135,7 @@ public:
             if (!mWriteStarted)
                 mWriteStarted = Clock::now();
             return;
-        case platform::SendStatus::Failed: Close(); return;
+        case platform::SendStatus::Failed: ClosePipe(); return;
         }
     }
 
@@ -411,12 +418,12 @@ void NamedPipeServer::ServeSessions()
             if (entry.writable)
                 session.TrySend();
             else if (entry.hangup)
-                session.Close();
+                session.ClosePipe();
             else if (session.SendTimedOut(now))
             {
                 CLOG(kLogCategory, LogLevel::Warning, "session ", session.GetId(), " of ", GetName(),
                      " takes no reply; closed");
-                session.Close();
+                session.ClosePipe();
             }
         }
         else if (state != NamedPipeSession::State::Closed)
@@ -424,7 +431,7 @@ void NamedPipeServer::ServeSessions()
             if (entry.readable)
                 session.ReadOne(mHandler);
             else if (entry.hangup)
-                session.Close();
+                session.ClosePipe();
         }
     }
 

@@ -4,6 +4,7 @@
 #include "ipc/src/NamedPipeClient.h"
 #include "ipc/src/NamedPipeServer.h"
 #include "platform/LocalMessageSocket.h"
+#include "platform/ThreadInfo.h"
 #include "testkit/LogCapture.h"
 #include "testkit/PrivateRuntimeDir.h"
 
@@ -132,6 +133,43 @@ TEST(NamedPipeServer, RequestReachesHandlerAndReplyIsExact)
     EXPECT_TRUE(echo.server.Stop());
     EXPECT_FALSE(echo.server.Stop());
     EXPECT_FALSE(std::filesystem::exists(path));
+}
+
+// A server never started stops with false; its loop runs under the name given before the start, and a name
+// given while it runs changes nothing.
+TEST(NamedPipeServer, StopWithoutStartAndTheLoopsThreadName)
+{
+    testkit::PrivateRuntimeDir runtime;
+    NamedPipeServer server(kName);
+    EXPECT_FALSE(server.IsRunning());
+    EXPECT_FALSE(server.Stop());
+    server.SetThreadName("ipc-first");
+    std::mutex mutex;
+    std::vector<std::string> names;
+    ASSERT_TRUE(server.Start([&](const std::shared_ptr<IMessageServer::Session>& session, const std::string&, bool) {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            names.push_back(platform::NativeThreadName());
+        }
+        session->Reply("ok");
+    }));
+    server.SetThreadName("ipc-second");
+    NamedPipeClient client("tester", kName, nullptr, 3000, true);
+    EXPECT_EQ(Request(client, "a"), "ok");
+    server.Stop();
+    server.SetThreadName("ipc-third");
+    ASSERT_TRUE(server.Start([&](const std::shared_ptr<IMessageServer::Session>& session, const std::string&, bool) {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            names.push_back(platform::NativeThreadName());
+        }
+        session->Reply("ok");
+    }));
+    ASSERT_EQ(client.Connect().code, 0);
+    EXPECT_EQ(Request(client, "b"), "ok");
+    EXPECT_TRUE(server.Stop());
+    std::lock_guard<std::mutex> lock(mutex);
+    EXPECT_EQ(names, (std::vector<std::string> {"ipc-first", "ipc-third"}));
 }
 
 TEST(NamedPipeServer, BadHeadersAndOversizedRequestsCloseTheSession)

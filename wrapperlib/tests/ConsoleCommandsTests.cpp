@@ -81,6 +81,9 @@ TEST(ConsoleParams, SetChecksValuesBeforeUsingThem)
         {"set Mode nan", "Error: incorrect value for param Mode: nan\n", false},
         {"set Cutoff inf", "Error: incorrect value for param Cutoff: inf\n", false},
         {"set Cutoff 1e400", "Error: incorrect value for param Cutoff: 1e400\n", false},
+        {"set Cutoff -1e400", "Error: incorrect value for param Cutoff: -1e400\n", false},
+        {"set Cutoff 1e-400n", "\"Cutoff\" -> 0.000000n\n", true},
+        {"set Cutoff 1e-400", "\"Cutoff\" -> 0.000000 (0.000000n)\n", true},
         {"set Cutoff abc", "Error: incorrect value for param Cutoff: abc\n", false},
         {"set Cutoff 5000",
          "Error: bad mapped value for param Cutoff: 5000.\nShould be between 0.000000 and "
@@ -90,6 +93,7 @@ TEST(ConsoleParams, SetChecksValuesBeforeUsingThem)
         {"set Nope 1 Cutoff 0.5N", "Error: invalid parameter name: Nope\n\"Cutoff\" -> 0.500000 (0.000500n)\n", true},
         {"set Cutoff 12abc", "\"Cutoff\" -> 12.000000 (0.012000n)\n", true},
         {"set Mode 2.9", "\"Mode\" -> 2.900000 (0.666667n)\n", true},
+        {"set Mode -0.5", "\"Mode\" -> -0.500000 (0.000000n)\n", true},
         {"set Cutoff \"\"", "Error: empty argument.\n", false},
         {"set Stream x", "Error: parameter Stream cannot be set from the console.\n", false},
         {"set Blob toolong", "Error: data is too big for this parameter. Expected Data Size: 4\n", false},
@@ -112,7 +116,9 @@ TEST(ConsoleParams, ShowMacroStopsAtSixteenLevels)
     EXPECT_EQ(tree.substr(0, 47), "__Macro1 (0.000000n)\n  |-> __Macro2 (0.000000n)");
     EXPECT_EQ(rig.Ask("show_macro Cutoff"), AsReceived("Cutoff (0.000000n) -> empty\n"));
     EXPECT_EQ(rig.Ask("show_macro Nope"), AsReceived("Nope [param not found]\n"));
-    EXPECT_EQ(rig.Ask("show_macro _Slot3_Cutoff"), "");
+    for (const char* skipped : {"show_macro _Slot3_Cutoff", "show_macro _Slot99999999999999999999_Cutoff"})
+        EXPECT_EQ(rig.Ask(skipped), "") << skipped;
+    EXPECT_EQ(rig.Ask("show_macro _Slot_Cutoff"), AsReceived("_Slot_Cutoff [param not found]\n"));
     EXPECT_EQ(rig.Ask("show_macro"), AsReceived("__Macro1 (0.000000n)\n  |-> __Macro2 (0.000000n)\n__Macro2 "
                                                 "(0.000000n)\n  |-> __Macro1 (0.000000n)\n"));
 }

@@ -128,6 +128,31 @@ TEST_F(ConsoleGuiTest, SignalFiresANamedSlotWithoutArgumentsOnce)
     EXPECT_EQ(panel.Events().size(), 2u);
 }
 
+// GUI wiring finds the console's signal by name; making it again leaves one signal, registered and unconnected.
+TEST_F(ConsoleGuiTest, TheConsolesSignalIsFoundByNameAndMadeAgainWithoutItsConnections)
+{
+    using namespace JuceVelmoraLib::DeclarativeUI;
+    rig.gui->RunAndWait([&] {
+        SignalSlotEntry entry;
+        EXPECT_FALSE(rig.console->GetSignal("__Internal_PreActionint", entry));
+        EXPECT_FALSE(rig.console->CreateSignal("Other"));
+        ASSERT_TRUE(rig.console->GetSignal(RemoteController::kPreActionSignal, entry));
+        Signal<void()>* first = GetSignalObject<void()>(entry);
+        ASSERT_NE(first, nullptr);
+        int fired = 0;
+        first->connect([&] { ++fired; });
+        EXPECT_TRUE(rig.console->CreateSignal(RemoteController::kPreActionSignal));
+        ASSERT_TRUE(rig.console->GetSignal(RemoteController::kPreActionSignal, entry));
+        Signal<void()>* second = GetSignalObject<void()>(entry);
+        ASSERT_NE(second, nullptr);
+        (*second)();
+        EXPECT_EQ(fired, 0);
+        EXPECT_EQ(second->num_slots(), 0u);
+    });
+    EXPECT_EQ(rig.Ask("signal Show Panel"), "ShowPanel");
+    EXPECT_EQ(panel.Events(), (std::vector<std::string> {"Show"}));
+}
+
 TEST_F(ConsoleGuiTest, DebugRepaintSetsTheRootViewsOverlay)
 {
     JuceVelmoraLib::DeclarativeUI::ViewComp root("Root");

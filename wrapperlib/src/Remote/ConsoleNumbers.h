@@ -1,6 +1,9 @@
 #pragma once
 // Locale-free number texts of the console: C-style parsing (leading blanks and a sign, trailing text ignored)
 // and "%f"-style printing with six decimals, whatever the process's locale.
+#include <locale.h>
+#include <stdlib.h>
+
 #include <charconv>
 #include <cstdint>
 #include <optional>
@@ -61,7 +64,14 @@ inline std::optional<double> ParseReal(std::string_view text)
     if (ec == std::errc::invalid_argument || end == text.data())
         return std::nullopt;
     if (ec == std::errc::result_out_of_range)
-        return std::nullopt;
+    {
+        // As strtod: an overflow gives an infinity (which callers refuse), an underflow zero or a tiny value.
+        static const locale_t cLocale = ::newlocale(LC_ALL_MASK, "C", nullptr);
+        if (cLocale == nullptr)
+            return std::nullopt;
+        const std::string matched(text.data(), end);
+        return ::strtod_l(matched.c_str(), nullptr, cLocale);
+    }
     return value;
 }
 

@@ -2,6 +2,7 @@
 // The text command console: a local client's one-line commands, received on the console's server, run on
 // the GUI message thread within a time limit, and answered with their reply text.
 #include "ipc/src/IPCServer.h"
+#include "jucevelmoralib/src/DeclarativeUI/Signals.h"
 #include "wrapperlib/src/Remote/IRemoteController.h"
 #include "wrapperlib/src/Params/ParamId.h"
 
@@ -33,7 +34,8 @@ class IMessageThreadRunner;
 class PlayedNoteSet;
 class StaleParamNames;
 
-class RemoteController : public IRemoteController
+// Its signals are found by name like a component's, so GUI wiring can connect the console's own signal.
+class RemoteController : public IRemoteController, public JuceVelmoraLib::DeclarativeUI::Signals
 {
 public:
     // The words of one request; word 0 is the command name.
@@ -53,15 +55,19 @@ public:
         std::function<std::string(const Tokens&, size_t)> complete;
     };
 
+    // How long a request waits for the message thread before it is answered without its command's reply.
+    static constexpr std::chrono::milliseconds kConsoleWait {30000};
+
     struct Options
     {
         std::shared_ptr<IMessageThreadRunner> runner; // JUCE's message thread when empty
-        std::chrono::milliseconds wait {std::chrono::seconds(30)};
+        std::chrono::milliseconds wait {kConsoleWait};
         std::optional<uid_t> peerUid; // the process's own user when empty
     };
 
     static constexpr const char* kCompleteWord = "--complete";
     static constexpr const char* kLogCategory = "rcon";
+    static constexpr const char* kPreActionSignal = "__Internal_PreActionvoid";
 
     RemoteController(IConsoleHost* host, const char* name);
     RemoteController(IConsoleHost* host, const char* name, Options options);
@@ -74,6 +80,8 @@ public:
     std::string ProcessCommand(std::string_view line);
     std::string Help(std::string_view name) const;
     const Command& GetCommand(const std::string& name) const;
+    // Offers the console's signal without arguments under its name; any other name is not the console's.
+    bool CreateSignal(const std::string& name) override;
 
     static Tokens Tokenize(std::string_view line, std::string& error);
     std::string CompleteCommandName(std::string_view prefix) const;
@@ -88,7 +96,6 @@ public:
 private:
     struct PendingRequest;
     struct Liveness;
-    struct PreActionSignals;
 
     void BuildCommandTable();
     // The key of the main slot's parameter shown under this name (the name itself when it is a key, or when no
@@ -167,6 +174,7 @@ private:
     std::string RunLogs(const Tokens& words);
     std::string RunPerf(const Tokens& words);
 
+    std::unique_ptr<JuceVelmoraLib::DeclarativeUI::Signal<void()>> mPreActionSignal;
     IConsoleHost* mHost;
     std::map<std::string, Command> mCommandTable;
     Velmora::IPC::IPCServer mServer;
@@ -187,7 +195,5 @@ private:
     std::shared_ptr<PendingRequest> mWaiting;      // the request the service thread waits for
     std::shared_ptr<PendingRequest> mStillRunning; // a request that outlived its wait
     std::shared_ptr<Liveness> mLiveness;
-    // The console's own signal registry, which "signal" connects to a component's slot.
-    std::shared_ptr<PreActionSignals> mPreActionSignals;
 };
 } // namespace WrapperLib

@@ -25,7 +25,6 @@ namespace WrapperLib
 namespace
 {
 using JuceVelmoraLib::DeclarativeUI::SmartComponent;
-constexpr const char* kPreActionSignal = "__Internal_PreActionvoid";
 
 juce::MouseEvent FakeEvent()
 {
@@ -40,19 +39,21 @@ void RepaintIfVisible(juce::Component& component)
 
 } // namespace
 
-// The console's own signal without arguments, made on its first lookup.
-struct RemoteController::PreActionSignals : JuceVelmoraLib::DeclarativeUI::Signals
+bool RemoteController::CreateSignal(const std::string& name)
 {
-    bool CreateSignal(const std::string& name) override
+    if (name != kPreActionSignal)
+        return false;
+    // The registry keeps the first object registered under a name, so a later creation gives the same
+    // object back without any connection instead of leaving the registry pointing at a destroyed one.
+    if (mPreActionSignal)
     {
-        if (name != kPreActionSignal)
-            return false;
-        signal = std::make_unique<JuceVelmoraLib::DeclarativeUI::Signal<void()>>();
-        RegisterSignal<void()>(name, signal.get());
+        mPreActionSignal->disconnect_all_slots();
         return true;
     }
-    std::unique_ptr<JuceVelmoraLib::DeclarativeUI::Signal<void()>> signal;
-};
+    mPreActionSignal = std::make_unique<JuceVelmoraLib::DeclarativeUI::Signal<void()>>();
+    RegisterSignal<void()>(name, mPreActionSignal.get());
+    return true;
+}
 
 SmartComponent* RemoteController::FindComponent(const std::string& name)
 {
@@ -217,9 +218,7 @@ std::string RemoteController::SendSignal(const std::string& slotName, const std:
     }
     if (target == nullptr)
         return failure;
-    if (!mPreActionSignals)
-        mPreActionSignals = std::make_shared<PreActionSignals>();
-    JuceVelmoraLib::DeclarativeUI::SignalConnector connector(*mPreActionSignals, *target);
+    JuceVelmoraLib::DeclarativeUI::SignalConnector connector(*this, *target);
     if (!connector.Connect(kPreActionSignal, slotName))
     {
         CLOG("gui", LogLevel::Error, "RemoteController - Couldn't connect signal ", kPreActionSignal);
@@ -233,7 +232,7 @@ std::string RemoteController::SendSignal(const std::string& slotName, const std:
         const std::string& slot;
         ~Disconnect() { connector.Disconnect(kPreActionSignal, slot); }
     } disconnect {connector, slotName};
-    (*mPreActionSignals->signal)();
+    (*mPreActionSignal)();
     return slotName + componentName;
 }
 

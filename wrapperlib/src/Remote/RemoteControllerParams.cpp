@@ -6,6 +6,7 @@
 #include "wrapperlib/src/Params/ParameterDescriptors.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <iostream>
 #include <set>
@@ -109,10 +110,12 @@ std::string RemoteController::SetParam(uint32_t slot, const std::string& name, c
     else if (descriptor.mIsDiscrete)
     {
         const size_t count = ValueCount(descriptor);
-        if (count == 0 || *number < 0.0 || std::trunc(*number) > static_cast<double>(count - 1))
+        // The index is the number truncated toward zero, so -0.5 is index 0.
+        const double truncated = std::trunc(*number);
+        if (count == 0 || truncated < 0.0 || truncated > static_cast<double>(count - 1))
             return "Error: bad discrete value for param " + name + ": " + value + ".\nParam has " +
                    std::to_string(count) + " values.\n";
-        const size_t index = static_cast<size_t>(std::trunc(*number));
+        const size_t index = static_cast<size_t>(truncated);
         normalized = count > 1 ? static_cast<float>(index) / static_cast<float>(count - 1) : 0.0f;
     }
     else
@@ -244,8 +247,10 @@ std::string RemoteController::RunShowMacro(const Tokens& words)
         bool lookedUp = false;
         if (name.rfind("_Slot", 0) == 0)
         {
-            const auto n = ConsoleNumbers::ParseInteger(std::string_view(name).substr(5));
-            const long long slot = n.value_or(0);
+            // The digits right after "_Slot" (none: 0); a number too long for a slot counts as above 2.
+            long long slot = 0;
+            for (size_t i = 5; i < name.size() && std::isdigit(static_cast<unsigned char>(name[i])) && slot <= 2; ++i)
+                slot = slot * 10 + (name[i] - '0');
             if (slot > 2)
                 continue;
             if (slot >= 1)

@@ -87,5 +87,29 @@ TEST_F(PresetLibraryTest, CopiesIntoAPackAreWrittenOnceAndIndexed)
     const std::string path = mController->GetFactoryDefaultPresetPath();
     EXPECT_EQ(path, (mController->GetModel().GetPresetRoot() / "Zorvek/Factory/Factory/Default").generic_string());
 }
+TEST_F(PresetLibraryTest, TheExistenceCheckCountsTheVisiblePresetsOfANameInAPack)
+{
+    // The same name in the factory and the user pack "Acid".
+    PresetData record;
+    ASSERT_TRUE(PresetData::ReadPresetFile(mDir.Path() / "Zorvek/User/Acid/Init", record, 3));
+    record.mId.mIsFactory = true;
+    const fs::path factory = mDir.Path() / "Zorvek/Factory/Acid/Init";
+    fs::create_directories(factory.parent_path());
+    ASSERT_TRUE(PresetData::WritePresetFile(factory, record));
+    ASSERT_GT(mController->AddOrUpdatePreset(record.mId, factory.generic_string(), 0, true), 0);
+    PresetDataId user = record.mId;
+    user.mIsFactory = false;
+    EXPECT_EQ(mController->PresetExistsInDatabase(user, false), 2);
+    EXPECT_EQ(mController->PresetExistsInDatabase(user, true), 1);
+    EXPECT_EQ(mController->PresetExistsInDatabase(record.mId, true), 1);
+
+    // A hidden copy does not count.
+    const std::string key = mController->GetModel().GetPresetKey(factory.string());
+    ASSERT_FALSE(key.empty());
+    mController->GetModel().GetDatabase().Execute(
+        SqlText("UPDATE Preset_Id SET hide_in_browser = 1 WHERE key_id = ?", {int64_t(std::stoll(key))}));
+    EXPECT_EQ(mController->PresetExistsInDatabase(user, false), 1);
+    EXPECT_EQ(mController->PresetExistsInDatabase(record.mId, true), 0);
+}
 } // namespace
 } // namespace presetlist

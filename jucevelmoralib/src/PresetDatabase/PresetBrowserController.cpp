@@ -547,9 +547,10 @@ void PresetBrowserController::RemoveOrphanRows(bool ownTransaction)
         {"Preset_Characteristics", "preset_key", "key_id", "Preset_Id", ""},
         {"Variations", "instrument_id", "key_id", "Instruments", ""},
     };
-    // One transaction for the rules (it joins a transaction the caller already holds on this connection).
+    // One transaction for the rules (it joins a transaction the caller already holds on this connection);
+    // during a background population each rule commits by itself.
     std::optional<ScopedTransaction> transaction;
-    if (ownTransaction)
+    if (ownTransaction && !mIsPopulating)
         transaction.emplace(mModel->GetDatabase(), ScopedTransaction::Mode::Immediate);
     for (const Rule& rule : rules)
         mModel->DeleteUnreferencedRows(rule.table, rule.refColumn, rule.refTable, SqlText(rule.condition), rule.column);

@@ -9,6 +9,7 @@
 #include "jucevelmoralib/src/Preset/InstrumentCatalog.h"
 
 #include <algorithm>
+#include <climits>
 #include <stdexcept>
 #include <system_error>
 
@@ -73,7 +74,16 @@ void PresetBrowserController::ClearFilters(bool clearBanks)
 
 int PresetBrowserController::PresetExistsInDatabase(const PresetDataId& id, bool compareFactory)
 {
-    return mModel && mModel->IsPresetNameTaken(id, compareFactory) ? 1 : 0;
+    if (!mModel)
+        return 0;
+    // Playlist copies are hidden and never count.
+    SqlText sql("SELECT count(*) FROM Preset_Id pi INNER JOIN Packs p ON p.key_id = pi.pack WHERE pi.name = ? AND "
+                "pi.instrument_key = ? AND pi.hide_in_browser = 0 AND p.name = ?",
+                {id.mName, int64_t(id.mInstrumentId), id.mPackName});
+    if (compareFactory)
+        sql += SqlText(" AND p.factory = ?", {int64_t(id.mIsFactory ? 1 : 0)});
+    const int64_t count = mModel->GetDatabase().ExecuteInt64(sql);
+    return static_cast<int>(std::clamp<int64_t>(count, 0, INT32_MAX));
 }
 
 std::string PresetBrowserController::GetPresetFilePath(const PresetDataId& id, bool compareFactory)

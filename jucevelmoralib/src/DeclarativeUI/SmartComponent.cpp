@@ -955,6 +955,13 @@ SmartComponent* SmartComponent::GetNamedChildAt(size_t index) const
     return index < mNamedChildren.size() ? mNamedChildren[index].mChild.get() : nullptr;
 }
 
+void SmartComponent::GetNamedChildComponents(std::vector<juce::Component*>& components) const
+{
+    for (const NamedChild& record : mNamedChildren)
+        if (record.mChild != nullptr)
+            components.push_back(record.mChild.get());
+}
+
 void SmartComponent::SetChildRelativeBounds(SmartComponent* child, double x, double y, double width, double height)
 {
     const double scale = GetScaleFactor();

@@ -295,6 +295,8 @@ public:
     const std::vector<NamedChild>& GetNamedChildren() const { return mNamedChildren; }
     // The child of the record at the index; null past the end.
     SmartComponent* GetNamedChildAt(size_t index) const;
+    // Appends the named children's components, in list order.
+    void GetNamedChildComponents(std::vector<juce::Component*>& components) const;
     const std::string& GetLastNamedChild() const { return mLastNamedChild; }
     virtual void UpdateDrawableBounds();
     virtual void LayoutChildren();

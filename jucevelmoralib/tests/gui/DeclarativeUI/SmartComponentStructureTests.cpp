@@ -172,6 +172,11 @@ TEST(SmartComponentChildren, SearchesFindTheFirstMatchLogOnceAndTakeOrReleaseChi
     EXPECT_EQ(root.FindChild("deep", true), deep);
     EXPECT_EQ(root.GetNamedChildAt(2), twin2);
     EXPECT_EQ(root.GetNamedChildAt(3), nullptr);
+    // The components are appended to what the list already holds, in the records' order.
+    juce::Component outsider;
+    std::vector<juce::Component*> components {&outsider};
+    root.GetNamedChildComponents(components);
+    EXPECT_EQ(components, (std::vector<juce::Component*> {&outsider, a, twin1, twin2}));
 
     log.Clear();
     EXPECT_EQ(root.FindChild("nothing", false), nullptr);

@@ -1067,6 +1067,19 @@ PresetData WithSample(const std::string& name, const std::string& parameter, con
     return preset;
 }
 
+// A library of one preset and a sound-design controller that finds its sample trees beside it.
+struct ImportRig
+{
+    ImportRig() : library({Good("Existing")}), trees(library.dir.Path() / "trees"), controller(&library.manager, 87)
+    {
+        controller.mModulePath = trees.modulePath;
+        controller.mResourcesFolder = trees.resources.string();
+    }
+    Library library;
+    SampleTrees trees;
+    SoundDesignerModeController controller;
+};
+
 std::string SamplePath(const PresetData& preset, const std::string& parameter)
 {
     return ISamplesManager::DeserializeAudioSample(preset.mStringValues.at(parameter)).mPath.ToString();
@@ -1168,11 +1181,9 @@ TEST(SoundDesignerImports, FactorySamplesAreCheckedRepointedCopiedOrRefused)
 TEST(SoundDesignerImports, ABankBecomesTheDefaultPresetOrAFactoryBank)
 {
     EnsureMessageManager();
-    Library library({Good("Existing")});
-    SampleTrees trees(library.dir.Path() / "trees");
-    SoundDesignerModeController controller(&library.manager, 87);
-    controller.mModulePath = trees.modulePath;
-    controller.mResourcesFolder = trees.resources.string();
+    ImportRig rig;
+    Library& library = rig.library;
+    SoundDesignerModeController& controller = rig.controller;
     const auto bank = [&](const std::string& file, std::vector<PresetData> presets) {
         const fs::path path = library.dir.Path() / file;
         EXPECT_TRUE(Export(path, presets, {}, {library.dir.Path() / "images", {}}).mSuccess);
@@ -1215,11 +1226,9 @@ TEST(SoundDesignerImports, ABankBecomesTheDefaultPresetOrAFactoryBank)
 TEST(SoundDesignerImports, AHostPresetWhosePartCannotBeTakenOutStopsTheFactoryImport)
 {
     EnsureMessageManager();
-    Library library({Good("Existing")});
-    SampleTrees trees(library.dir.Path() / "trees");
-    SoundDesignerModeController controller(&library.manager, 87);
-    controller.mModulePath = trees.modulePath;
-    controller.mResourcesFolder = trees.resources.string();
+    ImportRig rig;
+    Library& library = rig.library;
+    SoundDesignerModeController& controller = rig.controller;
     // The bank holds the host's presets before the product's own, so the host preset comes first.
     PresetData host = Good("Host");
     host.mId.mInstrumentId = 60;

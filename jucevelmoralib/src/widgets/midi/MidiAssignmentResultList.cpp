@@ -473,11 +473,10 @@ void MidiAssignmentResultList::OnPresetLoaded()
     EmitListChanged();
 }
 
-void MidiAssignmentResultList::ShowingChanged(bool showing)
+void MidiAssignmentResultList::visibilityChanged()
 {
-    const juce::Component::SafePointer<MidiAssignmentResultList> self(this);
-    ResultList::ShowingChanged(showing);
-    if (self == nullptr || showing || mRowStyle.mControllerEditMode)
+    ResultList::visibilityChanged();
+    if (isVisible() || mRowStyle.mControllerEditMode)
         return;
     if (IMidiAssignmentHost* host = Host())
     {

@@ -117,8 +117,7 @@ public:
     bool keyPressed(const juce::KeyPress& key) override;
     void InitAfterAllGUILoaded(BasicShared& context) override;
     void LayoutChildren() override;
-    // Hidden, itself or through a parent: learning ends and the rows without a CC go.
-    void ShowingChanged(bool showing) override;
+    void visibilityChanged() override;
     void timerCallback(int timerId) override;
     void onSmartComponentClicked(DeclarativeUI::SmartComponent* component, const juce::MouseEvent& e) override;
     void onComponentBeingDeleted(DeclarativeUI::SmartComponent* component) override;

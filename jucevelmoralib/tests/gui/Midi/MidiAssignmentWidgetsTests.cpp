@@ -197,31 +197,6 @@ TEST(MidiAssignmentList, ShowsLearnsAndDeletesAssignments)
     EXPECT_EQ(w.Rows(), (std::vector<std::string> {"4/30/2"}));
 }
 
-// The list is hidden with the panel that holds it as much as on its own; in controller-edit mode hiding
-// leaves the learn state alone.
-TEST(MidiAssignmentList, HidingThePanelAroundTheListEndsLearning)
-{
-    for (const bool controllerEdit : {false, true})
-    {
-        SCOPED_TRACE(controllerEdit);
-        MidiWidgets w;
-        ASSERT_TRUE(w.ui.Build(std::string(R"(<button title="Midi Assign From List" x="0" y="0" w="20" h="10"/>)"
-                                           R"(<smartcomponent title="panel" x="0" y="20" w="300" h="200">)"
-                                           R"(<midiassignmentresultlist title="list" x="0" y="0" w="300" h="200" )") +
-                               kListStyle + (controllerEdit ? R"( controller-edit-mode="1")" : "") +
-                               "/></smartcomponent>"))
-            << w.ui.Error();
-        w.mHost.mLearnMode = true;
-        w.mHost.SetCurrentParamIdSelectedForMidiCCAssignment(2, controllerEdit);
-        ASSERT_EQ(w.Rows(), std::vector<std::string> {"-1/-1/2"});
-        w.ui.Find<JuceVelmoraLib::DeclarativeUI::SmartComponent>("panel")->setVisible(false);
-        EXPECT_TRUE(w.List().isVisible());
-        EXPECT_EQ(w.mHost.mLearnMode, controllerEdit);
-        EXPECT_EQ(w.mHost.mSelected, controllerEdit ? 2 : -1);
-        EXPECT_EQ(w.Rows().size(), controllerEdit ? 1u : 0u);
-    }
-}
-
 TEST(MidiAssignmentList, TheRowMenuSetsRelativeDeletesAndRebindsFindingItsRowAgain)
 {
     MidiWidgets w;

@@ -260,10 +260,8 @@ TEST_F(ViewControlled, TheLearnRecordRefreshesFromItsControllerOrFromNone)
         int cc, channel;
     };
     const Case cases[] = {
-        {"learnable, owned", &cutoff, &owner, 5, true, 7, 2},
-        {"no owner", &cutoff, nullptr, 5, false, 7, 2},
-        {"not learnable", &wave, &owner, 7, false, -1, -1},
-        {"no controller", nullptr, &owner, 5, false, 7, 2},
+        {"learnable, owned", &cutoff, &owner, 5, true, 7, 2}, {"no owner", &cutoff, nullptr, 5, false, 7, 2},
+        {"not learnable", &wave, &owner, 7, false, -1, -1},   {"no controller", nullptr, &owner, 5, false, 7, 2},
         {"unbound", nullptr, &owner, -1, false, -1, -1},
     };
     for (const Case& c : cases)

@@ -25,6 +25,7 @@
 #include "wrapperlib/src/VST3/ControllerParamManager.h"
 #include "wrapperlib/src/VST3/ControllerParamRegistry.h"
 #include "wrapperlib/src/VST3/ControllerStandaloneLink.h"
+#include "wrapperlib/src/VST3/ControllerUndoPresets.h"
 #include "wrapperlib/src/VST3/ControllerProxyQueue.h"
 #include "wrapperlib/src/VST3/NKSHostNotifier.h"
 #include "platform/NksPluginInterfaces.h"
@@ -990,11 +991,13 @@ protected:
         BaseController& mOwner;
     };
     MappingHost mMappingHost {*this};
-    // The preset manager as the undo history reloads presets.
-    class UndoPresets;
-    std::shared_ptr<UndoPresets> mUndoPresets;
-    // Hands the recorder the preset manager (null: none).
-    void AttachUndoPresets(bool attach);
+    // The presets as the undo history reloads them, and what they reach of the controller.
+    class UndoPresetsHost;
+    static std::shared_ptr<IUndoPresetsHost> MakeUndoPresetsHost(BaseController& owner);
+    std::shared_ptr<IUndoPresetsHost> mUndoPresetsHost {MakeUndoPresetsHost(*this)};
+    ControllerUndoPresets mUndoPresets {*mUndoPresetsHost};
+    // Hands the recorder the presets part (detached: none).
+    void AttachUndoPresets(bool attach) { mUndo.SetPresetManager(attach ? &mUndoPresets : nullptr); }
     // The standalone host link and what it reaches of the controller.
     class StandaloneLinkHost;
     std::shared_ptr<StandaloneLinkHost> mStandaloneLinkHost;

@@ -344,9 +344,7 @@ BaseController::~BaseController()
         ShutdownJuceGui();
     }
     // The output MIDI manager listens to parameters: it goes before them.
-    if (mOutputMidiManager == mOwnedOutputMidiManager.get())
-        mOutputMidiManager = nullptr;
-    mOwnedOutputMidiManager.reset();
+    mOutputMidi.ReleaseManager();
     for (auto& slot : mRegistry.Slots(true))
         slot.Release();
     for (auto& slot : mRegistry.Slots())
@@ -545,11 +543,11 @@ tresult PLUGIN_API BaseController::initialize(FUnknown* context)
 
         CreateOutputMidiManager();
         std::vector<std::string> controllerNames;
-        if (!mControllersXML.empty() && mOutputMidiManager != nullptr)
+        if (!mControllersXML.empty() && mOutputMidi.GetManager() != nullptr)
         {
             try
             {
-                controllerNames = mOutputMidiManager->ParseControllerNames(mControllersXML);
+                controllerNames = mOutputMidi.GetManager()->ParseControllerNames(mControllersXML);
             }
             catch (const std::exception& e)
             {
@@ -712,8 +710,8 @@ tresult PLUGIN_API BaseController::terminate()
         ReleaseEngines();
         ReleaseHardwareDisplay();
         ReleaseOutputHWManager();
-        if (mOutputMidiManager != nullptr)
-            mOutputMidiManager->Close();
+        if (mOutputMidi.GetManager() != nullptr)
+            mOutputMidi.GetManager()->Close();
         if (mMappingMgr != nullptr)
             mMappingMgr->Shutdown();
         mEditor.Close();

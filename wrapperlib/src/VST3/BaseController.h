@@ -22,6 +22,7 @@
 #include "wrapperlib/src/VST3/ControllerMidiLearn.h"
 #include "wrapperlib/src/VST3/ControllerMidiMapping.h"
 #include "wrapperlib/src/VST3/ControllerNks.h"
+#include "wrapperlib/src/VST3/ControllerOutputMidi.h"
 #include "wrapperlib/src/VST3/ControllerParamManager.h"
 #include "wrapperlib/src/VST3/ControllerParamRegistry.h"
 #include "wrapperlib/src/VST3/ControllerStandaloneLink.h"
@@ -582,8 +583,8 @@ public:
     // What the preset code sees of the controller.
     IPresetHost& GetPresetHost() { return mPresetHost; }
     // A manager set from outside stays; otherwise initialize creates one (CreateOutputMidiManager).
-    void SetOutputMidiManager(IOutputMidiManager* manager) { mOutputMidiManager = manager; }
-    IOutputMidiManager* GetOutputMidiManager() const { return mOutputMidiManager; }
+    void SetOutputMidiManager(IOutputMidiManager* manager) { mOutputMidi.SetManager(manager); }
+    IOutputMidiManager* GetOutputMidiManager() const { return mOutputMidi.GetManager(); }
     void SetOutputHWManager(IOutputHWManager* manager) { mOutputHWManager = manager; }
     // Made in initialize once the preset manager exists (a manager set from outside stays); destroyed before
     // the output MIDI manager.
@@ -656,11 +657,12 @@ protected:
     // A host thread holding the toolkit's lock while it applies waiting edits counts as the message thread,
     // so that what the edits set off runs there and then, not later on top of newer edits.
     std::atomic<std::thread::id> mLockedEditThread {};
-    IOutputMidiManager* mOutputMidiManager = nullptr;
-    // What the output MIDI manager reads of the controller, and the manager initialize made.
-    class OutputMidiHost;
-    std::shared_ptr<OutputMidiHost> mOutputMidiHost;
-    std::unique_ptr<IOutputMidiManager> mOwnedOutputMidiManager;
+    // The output MIDI manager (the one initialize made or one set from outside), its descriptions and the
+    // choice of the hardware controller, and what they reach of the controller.
+    class OutputMidiPartHost;
+    static std::shared_ptr<IOutputMidiPartHost> MakeOutputMidiPartHost(BaseController& owner);
+    std::shared_ptr<IOutputMidiPartHost> mOutputMidiPartHost {MakeOutputMidiPartHost(*this)};
+    ControllerOutputMidi mOutputMidi {*mOutputMidiPartHost};
     IOutputHWManager* mOutputHWManager = nullptr;
     class HardwareHost;
     std::shared_ptr<HardwareHost> mHardwareHost;
@@ -769,7 +771,7 @@ protected:
     public:
         explicit MidiLearnHost(BaseController& owner) : mOwner(owner) {}
         JuceVelmoraLib::IMidiConfigManager* GetMidiConfig() const override { return mOwner.mMidiConfig; }
-        IOutputMidiManager* GetOutputMidi() const override { return mOwner.mOutputMidiManager; }
+        IOutputMidiManager* GetOutputMidi() const override { return mOwner.mOutputMidi.GetManager(); }
         IParamMappingMgr* GetMappingMgr() override { return mOwner.GetParamMappingMgr(); }
         std::optional<ParamId> GetReservedId(int index) const override
         {

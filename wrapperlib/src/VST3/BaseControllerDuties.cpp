@@ -335,33 +335,35 @@ public:
             hardware->ShowSplitPointSetting();
     }
 
-    bool HasMidiOutput() const override { return mOwner.mOutputMidiManager != nullptr; }
+    bool HasMidiOutput() const override { return mOwner.mOutputMidi.GetManager() != nullptr; }
     std::string GetCurrentControllerName() const override
     {
-        return mOwner.mOutputMidiManager != nullptr ? mOwner.mOutputMidiManager->GetCurrentControllerName() : "";
+        return mOwner.mOutputMidi.GetManager() != nullptr ? mOwner.mOutputMidi.GetManager()->GetCurrentControllerName()
+                                                          : "";
     }
     uint32_t GetCurrentControllerFlags() const override
     {
-        IOutputMidiManager* midi = mOwner.mOutputMidiManager;
+        IOutputMidiManager* midi = mOwner.mOutputMidi.GetManager();
         return midi != nullptr ? midi->GetControllerFlags(midi->GetCurrentControllerName()) : 0;
     }
     std::pair<std::string, std::string> GetCurrentPortNames() const override
     {
-        return mOwner.mOutputMidiManager != nullptr ? mOwner.mOutputMidiManager->GetCurrentPortNames()
-                                                    : std::pair<std::string, std::string> {};
+        return mOwner.mOutputMidi.GetManager() != nullptr ? mOwner.mOutputMidi.GetManager()->GetCurrentPortNames()
+                                                          : std::pair<std::string, std::string> {};
     }
     int GetBrowsingHandlerKind() const override
     {
-        return mOwner.mOutputMidiManager != nullptr ? mOwner.mOutputMidiManager->GetBrowsingHandlerKind() : 0;
+        return mOwner.mOutputMidi.GetManager() != nullptr ? mOwner.mOutputMidi.GetManager()->GetBrowsingHandlerKind()
+                                                          : 0;
     }
     bool IsBrowsingHandlerActive() const override
     {
-        return mOwner.mOutputMidiManager != nullptr && mOwner.mOutputMidiManager->IsBrowsingHandlerActive();
+        return mOwner.mOutputMidi.GetManager() != nullptr && mOwner.mOutputMidi.GetManager()->IsBrowsingHandlerActive();
     }
     void SendCurrentValuesToController() override
     {
-        if (mOwner.mOutputMidiManager != nullptr)
-            mOwner.mOutputMidiManager->SendCurrentValues();
+        if (mOwner.mOutputMidi.GetManager() != nullptr)
+            mOwner.mOutputMidi.GetManager()->SendCurrentValues();
     }
 
     void SelectMidiControllerByName(const std::string& name) override { mOwner.SelectMidiControllerByName(name); }

@@ -104,18 +104,19 @@ public:
 
     std::string GetCurrentControllerName() const override
     {
-        return mOwner.mOutputMidiManager != nullptr ? mOwner.mOutputMidiManager->GetCurrentControllerName()
-                                                    : std::string();
+        return mOwner.mOutputMidi.GetManager() != nullptr ? mOwner.mOutputMidi.GetManager()->GetCurrentControllerName()
+                                                          : std::string();
     }
     uint32_t GetCurrentControllerFlags() const override
     {
-        return mOwner.mOutputMidiManager != nullptr ? mOwner.mOutputMidiManager->GetControllerFlags(
-                                                          mOwner.mOutputMidiManager->GetCurrentControllerName())
-                                                    : 0;
+        return mOwner.mOutputMidi.GetManager() != nullptr
+                   ? mOwner.mOutputMidi.GetManager()->GetControllerFlags(
+                         mOwner.mOutputMidi.GetManager()->GetCurrentControllerName())
+                   : 0;
     }
     bool HasInputOrOutputName() const override
     {
-        const auto* manager = dynamic_cast<const OutputMidiManager*>(mOwner.mOutputMidiManager);
+        const auto* manager = dynamic_cast<const OutputMidiManager*>(mOwner.mOutputMidi.GetManager());
         return manager != nullptr &&
                (!manager->GetCurrentInputName().empty() || !manager->GetCurrentOutputName().empty());
     }

@@ -94,8 +94,8 @@ void BaseController::LoadMidiConfigurations(int32_t instrumentId)
     }
     // The detected controller model chooses; without a hardware output, a plug-in that no user file
     // configured starts on the generic layout.
-    if (mOutputMidiManager != nullptr)
-        config->SelectConfigForController(mOutputMidiManager->GetCurrentControllerName());
+    if (mOutputMidi.GetManager() != nullptr)
+        config->SelectConfigForController(mOutputMidi.GetManager()->GetCurrentControllerName());
     else if (config->GetCurrentConfigName().empty())
         config->SelectConfigForController(std::string());
     config->PublishAudioView();
@@ -377,8 +377,8 @@ tresult BaseController::HandleControllerProxy(Vst::ParamID id, double x)
         SendControllerEditToHost(target);
     }
 
-    if (mOutputMidiManager != nullptr &&
-        (mOutputMidiManager->GetControllerFlags(mOutputMidiManager->GetCurrentControllerName()) &
+    if (mOutputMidi.GetManager() != nullptr &&
+        (mOutputMidi.GetManager()->GetControllerFlags(mOutputMidi.GetManager()->GetCurrentControllerName()) &
          IOutputMidiManager::kShowTouchedParams))
     {
         if (mGui != nullptr)
@@ -433,7 +433,7 @@ bool BaseController::ResolveRpnParam(ParamId& outId, ParamValue& outValue, const
     if (!mMidiConfig->FindRpnParam(message.mParamNumber, message.mChannel, message.mIsNrpn, assigned) || assigned < 0)
         return false;
     const auto id = static_cast<ParamId>(assigned);
-    const int32_t mode = mOutputMidiManager != nullptr ? mOutputMidiManager->GetRpnValueMode() : 1;
+    const int32_t mode = mOutputMidi.GetManager() != nullptr ? mOutputMidi.GetManager()->GetRpnValueMode() : 1;
     float value = 0.0f;
     if (mode == 1)
     {
@@ -529,7 +529,8 @@ void BaseController::MidiLearnHost::NotifyHostAssignmentsChanged()
 BaseController::EncoderStep BaseController::RelativeStep(int32_t step)
 {
     step = std::clamp(step, -1, 1);
-    const std::string name = mOutputMidiManager != nullptr ? mOutputMidiManager->GetCurrentControllerName() : "";
+    const std::string name = mOutputMidi.GetManager() != nullptr ? mOutputMidi.GetManager()->GetCurrentControllerName()
+                                                                 : "";
     if (name != "Pellix mkII")
         return {step, 0.0f};
     // This encoder sends five messages per detent.
@@ -538,7 +539,8 @@ BaseController::EncoderStep BaseController::RelativeStep(int32_t step)
 
 BaseController::EncoderStep BaseController::DecodeEncoderValue(ParamId id, float value)
 {
-    const std::string name = mOutputMidiManager != nullptr ? mOutputMidiManager->GetCurrentControllerName() : "";
+    const std::string name = mOutputMidi.GetManager() != nullptr ? mOutputMidi.GetManager()->GetCurrentControllerName()
+                                                                 : "";
     if (IsGenericController(name))
         return {ControllerMidiMapping::AbsoluteEncoderStep(id, value), 0.0f};
     if (value == kEncoderCentre || value == 0.0f)
@@ -568,7 +570,8 @@ void BaseController::NudgeParam(ParamId id, const EncoderStep& step)
 
 float BaseController::ToggleForController(ParamId id, float value)
 {
-    const std::string name = mOutputMidiManager != nullptr ? mOutputMidiManager->GetCurrentControllerName() : "";
+    const std::string name = mOutputMidi.GetManager() != nullptr ? mOutputMidi.GetManager()->GetCurrentControllerName()
+                                                                 : "";
     if (name != "Quillet" || mHostCode != 10)
         return value;
     return ControllerMidiMapping::Toggle(id);

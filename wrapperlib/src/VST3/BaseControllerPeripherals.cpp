@@ -110,9 +110,9 @@ void BaseController::SetPresetBrowsingMode(int mode)
 
 void BaseController::SelectMidiOutputController(const std::string& name)
 {
-    if (mOutputMidiManager == nullptr || mOutputMidiManager->SelectController(name))
+    if (mOutputMidi.GetManager() == nullptr || mOutputMidi.GetManager()->SelectController(name))
         return;
-    if (!(mOutputMidiManager->GetControllerFlags(name) & IOutputMidiManager::kWarnPortFailure) ||
+    if (!(mOutputMidi.GetManager()->GetControllerFlags(name) & IOutputMidiManager::kWarnPortFailure) ||
         mHostFamily == HostFamily::ProTools || mHostFamily == HostFamily::DigitalPerformer)
         return;
     if (mGui != nullptr && mGui->HasSlotGuiRoot(0))
@@ -130,9 +130,11 @@ void BaseController::ShowMidiPortError(const std::string& name)
     request.mTitle = "Information";
     if (IsStandaloneHost())
         request.mText = "Couldn't open port " +
-                        (mOutputMidiManager != nullptr ? mOutputMidiManager->GetCurrentControllerName() : "") + ".";
-    else if (mOutputMidiManager != nullptr)
-        request.mText = mOutputMidiManager->GetPortErrorText(name);
+                        (mOutputMidi.GetManager() != nullptr ? mOutputMidi.GetManager()->GetCurrentControllerName()
+                                                             : "") +
+                        ".";
+    else if (mOutputMidi.GetManager() != nullptr)
+        request.mText = mOutputMidi.GetManager()->GetPortErrorText(name);
     request.mButtons.push_back({"Cancel", [] { return true; }});
     // The GUI answering at the click, never one kept from now.
     request.mButtons.push_back({"Retry", [this, name] {
@@ -145,9 +147,9 @@ void BaseController::ShowMidiPortError(const std::string& name)
 
 void BaseController::ReleaseHardwareDisplay()
 {
-    if (mOutputHWManager == nullptr || mOutputMidiManager == nullptr)
+    if (mOutputHWManager == nullptr || mOutputMidi.GetManager() == nullptr)
         return;
-    if (mOutputMidiManager->GetCurrentControllerName() == kDisplayReleaseKeyboard)
+    if (mOutputMidi.GetManager()->GetCurrentControllerName() == kDisplayReleaseKeyboard)
         mOutputHWManager->SetHardwareDisplayText("_Q", true);
 }
 
@@ -322,8 +324,8 @@ void BaseController::ShowMissingLibraryNotice()
 
 void BaseController::UnlockMidiOutputPort()
 {
-    if (mOutputMidiManager != nullptr)
-        mOutputMidiManager->UnlockCurrentPort();
+    if (mOutputMidi.GetManager() != nullptr)
+        mOutputMidi.GetManager()->UnlockCurrentPort();
 }
 
 bool BaseController::OnUnsupportedSampleRateOk()

@@ -17,7 +17,7 @@ public:
 
     const OutputMidiManager* GetOutputMidiManager() const override
     {
-        return dynamic_cast<const OutputMidiManager*>(mOwner.mOutputMidiManager);
+        return dynamic_cast<const OutputMidiManager*>(mOwner.mOutputMidi.GetManager());
     }
     std::pair<int32_t, int32_t> GetSampleRateRange() const override
     {

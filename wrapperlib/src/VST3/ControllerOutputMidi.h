@@ -1,0 +1,111 @@
+#pragma once
+// The controller's MIDI output: the output MIDI manager it makes (or the one set from outside), the
+// controller descriptions loaded into it, the choice of the hardware controller at start and when the
+// standalone host finds or loses a device, and what the manager reads of the plug-in (it is the manager's
+// host). What it reaches of the controller goes through the host face below (tests fake it).
+#include "wrapperlib/src/Midi/OutputMidiManager.h"
+#include "wrapperlib/src/Params/ParamId.h"
+#include "wrapperlib/src/Params/ParamValue.h"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace JuceVelmoraLib
+{
+class IMidiConfigManager;
+class IPresetBrowserController;
+} // namespace JuceVelmoraLib
+
+namespace WrapperLib
+{
+class IMidiOutputPortFactory;
+class IOutputHWManager;
+class IOutputMidiAudioSide;
+class IParamListener;
+struct ParamDescriptor;
+
+class IOutputMidiPartHost
+{
+public:
+    virtual ~IOutputMidiPartHost() = default;
+    // The ports of a new manager; null lets the manager choose the system's.
+    virtual std::unique_ptr<IMidiOutputPortFactory> CreatePortFactory() = 0;
+    // Hands the manager to the audio side; clearing waits for every slot's control lock.
+    virtual void SetAudioOutputMidi(IOutputMidiAudioSide* manager) = 0;
+
+    virtual bool IsApplyingAutomation() const = 0;
+    // The value of the id's parameter by the shadow rule; none without that parameter.
+    virtual std::optional<ParamValue> FindValue(ParamId id) const = 0;
+    // The live descriptor of an id that has a parameter.
+    virtual const ParamDescriptor& GetDescriptor(ParamId id) const = 0;
+    // Slot 0's reserved internal parameter by its index.
+    virtual std::optional<ParamId> GetReservedInternalId(int index) const = 0;
+    virtual void RegisterListener(ParamId id, IParamListener& listener) = 0;
+    virtual bool SetParamValue(int source, ParamId id, const ParamValue& value) = 0;
+    virtual int32_t GetMainInstrumentId() const = 0;
+
+    // Slot 0's preferences: a stored text, and a GUI text kept in the state.
+    virtual bool FindSlotValue(const std::string& key, std::string& out) = 0;
+    virtual void SetGuiText(const std::string& key, const std::string& text) = 0;
+
+    virtual JuceVelmoraLib::IMidiConfigManager* GetMidiConfig() const = 0;
+    virtual IOutputHWManager* GetHardwareOutput() const = 0;
+    // The browser controller is asked for only while a preset manager exists; it throws when that manager
+    // has none.
+    virtual bool HasPresetManager() const = 0;
+    virtual JuceVelmoraLib::IPresetBrowserController& RequireBrowserController() = 0;
+    virtual void SetPresetBrowsingMode(int mode) = 0;
+    virtual void ReleaseHardwareDisplay() = 0;
+};
+
+class ControllerOutputMidi final : public IOutputMidiHost
+{
+public:
+    explicit ControllerOutputMidi(IOutputMidiPartHost& host);
+    ~ControllerOutputMidi() override;
+    ControllerOutputMidi(const ControllerOutputMidi&) = delete;
+    ControllerOutputMidi& operator=(const ControllerOutputMidi&) = delete;
+
+    IOutputMidiManager* GetManager() const { return mManager; }
+    // A manager set from outside stays; CreateManager then keeps it.
+    void SetManager(IOutputMidiManager* manager) { mManager = manager; }
+    // Replaces the manager this part owns; the audio side lets go of the old one first.
+    void CreateManager();
+    // The owned manager goes (a manager set from outside stays).
+    void ReleaseManager();
+    // Loads the descriptions into the manager and chooses the current controller; a description that cannot
+    // be loaded is logged and the plug-in starts without hardware output.
+    void LoadControllers(const std::string& descriptionsPath);
+    void ChooseConnectedController();
+    // The standalone host found (or lost) a MIDI input device: the controller for it is selected (or closed)
+    // and "MIDI Controller" shows the one chosen.
+    void FollowMidiDevice(bool found, const std::string& device);
+
+    // ---- what the manager reads of the plug-in ----
+    bool IsApplyingAutomation() const override { return mHost.IsApplyingAutomation(); }
+    ParamValue GetCurrentValue(ParamId id) const override;
+    void RegisterListener(ParamId id, IParamListener& listener) override;
+    ParamId ResolveParamName(const std::string& name) const override;
+    std::optional<ParamItemInfo> GetParamItems(ParamId id) const override;
+    std::string FindSlotValue(const std::string& key) const override;
+    void SetPresetBrowsingMode(int mode) override { mHost.SetPresetBrowsingMode(mode); }
+    void OnMidiControllerClosing() override { mHost.ReleaseHardwareDisplay(); }
+    void OnCurrentControllerChanged(const std::string& name) override;
+    void OnControllerPortOpened(const std::string& name) override;
+    std::string GetFallbackConfigName() const override;
+    std::vector<JuceVelmoraLib::MidiRpnEntry> GetFallbackRpnEntries(bool nrpn) const override;
+    int32_t GetControlAssignment(int32_t control) const override;
+    void SetControlTakeOverMode(int32_t control, int32_t code) override;
+
+private:
+    // The normalised value of the item of that text in the list of the id's descriptor.
+    std::optional<float> ItemValue(ParamId id, const std::string& text) const;
+
+    IOutputMidiPartHost& mHost;
+    IOutputMidiManager* mManager = nullptr;
+    std::unique_ptr<IOutputMidiManager> mOwned;
+};
+} // namespace WrapperLib

@@ -1,0 +1,203 @@
+// The output part on its own, over a scripted manager and a fake host: what it chooses and what it tells.
+#include "wrapperlib/src/VST3/ControllerOutputMidi.h"
+
+#include "wrapperlib/src/Common/ReservedParamIds.h"
+#include "wrapperlib/src/Midi/IOutputMidiManager.h"
+#include "wrapperlib/src/Params/ChangeSource.h"
+#include "wrapperlib/src/Params/ParameterDescriptors.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+using namespace WrapperLib;
+
+namespace
+{
+constexpr ParamId kControllerId = 700;
+
+// Answers as a manager with the given connected controllers would, and records what it is asked to do.
+struct ScriptedManager : IOutputMidiManager
+{
+    std::vector<std::string> ParseControllerNames(const std::string&) override { return {}; }
+    bool LoadControllers(const std::string&) override { return true; }
+    std::vector<std::string> DetectConnectedController() override { return connected; }
+    std::string GetCurrentControllerName() const override { return current; }
+    void Close() override {}
+    bool SelectControllerForDevice(const std::string& device) override
+    {
+        calls.push_back("select " + device);
+        return selects;
+    }
+    void CloseControllerForInput(const std::string& port) override { calls.push_back("close " + port); }
+
+    std::vector<std::string> connected;
+    std::string current;
+    bool selects = true;
+    std::vector<std::string> calls;
+};
+
+struct FakeHost : IOutputMidiPartHost
+{
+    FakeHost()
+    {
+        items.mTexts = {"Generic MIDI Controller", "Pelmo 3", "Pad"};
+        descriptor.mItemList = &items;
+    }
+    std::unique_ptr<IMidiOutputPortFactory> CreatePortFactory() override
+    {
+        ++factories;
+        return nullptr;
+    }
+    void SetAudioOutputMidi(IOutputMidiAudioSide* manager) override { audio.push_back(manager); }
+    bool IsApplyingAutomation() const override { return false; }
+    std::optional<ParamValue> FindValue(ParamId id) const override
+    {
+        return id == kControllerId && hasParameter ? std::optional<ParamValue>(ParamValue(0.0f)) : std::nullopt;
+    }
+    const ParamDescriptor& GetDescriptor(ParamId) const override { return descriptor; }
+    std::optional<ParamId> GetReservedInternalId(int index) const override
+    {
+        return index == ReservedInternalIndex::MidiController ? std::optional<ParamId>(kControllerId) : std::nullopt;
+    }
+    void RegisterListener(ParamId, IParamListener&) override {}
+    bool SetParamValue(int source, ParamId id, const ParamValue& value) override
+    {
+        edits.push_back({source, id, value.GetFloat()});
+        return true;
+    }
+    int32_t GetMainInstrumentId() const override { return 0; }
+    bool FindSlotValue(const std::string& key, std::string& out) override
+    {
+        const auto found = slotValues.find(key);
+        if (found == slotValues.end())
+            return false;
+        out = found->second;
+        return true;
+    }
+    void SetGuiText(const std::string& key, const std::string& text) override { guiTexts[key] = text; }
+    JuceVelmoraLib::IMidiConfigManager* GetMidiConfig() const override { return nullptr; }
+    IOutputHWManager* GetHardwareOutput() const override { return nullptr; }
+    bool HasPresetManager() const override { return false; }
+    JuceVelmoraLib::IPresetBrowserController& RequireBrowserController() override { throw std::logic_error("none"); }
+    void SetPresetBrowsingMode(int) override {}
+    void ReleaseHardwareDisplay() override { ++releases; }
+
+    struct Edit
+    {
+        int source;
+        ParamId id;
+        float value;
+    };
+    ItemList items;
+    ParamDescriptor descriptor;
+    bool hasParameter = true;
+    int factories = 0;
+    int releases = 0;
+    std::vector<IOutputMidiAudioSide*> audio;
+    std::vector<Edit> edits;
+    std::map<std::string, std::string> slotValues;
+    std::map<std::string, std::string> guiTexts;
+};
+} // namespace
+
+TEST(ControllerOutputMidiPart, AManagerSetFromOutsideIsKeptAndNoPortsAreMade)
+{
+    FakeHost host;
+    ControllerOutputMidi part(host);
+    ScriptedManager outside;
+    part.SetManager(&outside);
+    part.CreateManager();
+    part.ReleaseManager();
+    EXPECT_EQ(part.GetManager(), &outside);
+    EXPECT_EQ(host.factories, 0);
+    EXPECT_TRUE(host.audio.empty());
+}
+
+TEST(ControllerOutputMidiPart, TheConnectedControllerIsChosenByTheStoredNameAndTheDetectedOnes)
+{
+    struct Case
+    {
+        std::vector<std::string> connected;
+        std::string stored;
+        float value;
+    };
+    const Case cases[] = {
+        {{}, "", 0.0f},                        // nothing connected: the generic controller
+        {{}, "Pad", 0.0f},                     // a stored name that is no generic one is not kept without its device
+        {{"Pad"}, "", 1.0f},                   // one connected: that one
+        {{"Pad", "Pelmo 3"}, "Pelmo 3", 0.5f}, // several with a stored choice: the manager's current one
+    };
+    for (const Case& c : cases)
+    {
+        FakeHost host;
+        ControllerOutputMidi part(host);
+        ScriptedManager manager;
+        manager.connected = c.connected;
+        manager.current = "Pelmo 3";
+        part.SetManager(&manager);
+        if (!c.stored.empty())
+            host.slotValues["MidiController"] = c.stored;
+        part.ChooseConnectedController();
+        ASSERT_EQ(host.edits.size(), 1u) << c.stored;
+        EXPECT_EQ(host.edits[0].source, ChangeSource::Internal);
+        EXPECT_EQ(host.edits[0].id, kControllerId);
+        EXPECT_FLOAT_EQ(host.edits[0].value, c.value) << c.stored;
+    }
+}
+
+TEST(ControllerOutputMidiPart, AFoundDeviceShowsTheControllerItChoseAndALostOneIsClosed)
+{
+    struct Case
+    {
+        bool found;
+        bool selects;
+        std::string current;
+        std::vector<float> values;
+    };
+    const Case cases[] = {
+        {true, true, "Pad", {1.0f}},    {true, true, "", {0.0f}},
+        {true, true, "Not Listed", {}}, // an unnamed controller leaves the choice as it is
+        {true, false, "Pad", {}},       {false, true, "Pad", {}},
+    };
+    for (const Case& c : cases)
+    {
+        FakeHost host;
+        ControllerOutputMidi part(host);
+        ScriptedManager manager;
+        manager.selects = c.selects;
+        manager.current = c.current;
+        part.SetManager(&manager);
+        part.FollowMidiDevice(c.found, "USB In");
+        ASSERT_EQ(manager.calls.size(), 1u);
+        EXPECT_EQ(manager.calls[0], (c.found ? "select " : "close ") + std::string("USB In"));
+        std::vector<float> values;
+        for (const FakeHost::Edit& edit : host.edits)
+        {
+            EXPECT_EQ(edit.source, ChangeSource::Host);
+            values.push_back(edit.value);
+        }
+        EXPECT_EQ(values, c.values) << c.current;
+    }
+}
+
+TEST(ControllerOutputMidiPart, TheManagersCallsReachTheHost)
+{
+    FakeHost host;
+    ControllerOutputMidi part(host);
+    part.OnCurrentControllerChanged("Pad");
+    EXPECT_EQ(host.guiTexts["MidiController"], "Pad");
+    part.OnMidiControllerClosing();
+    EXPECT_EQ(host.releases, 1);
+    host.slotValues["Key"] = "text";
+    EXPECT_EQ(part.FindSlotValue("Key"), "text");
+    EXPECT_EQ(part.FindSlotValue("Other"), "");
+    EXPECT_FALSE(part.GetParamItems(kControllerId + 1));
+    const std::optional<ParamItemInfo> items = part.GetParamItems(kControllerId);
+    ASSERT_TRUE(items);
+    EXPECT_EQ(items->mItemCount, 3);
+    EXPECT_EQ(part.GetCurrentValue(kControllerId + 1).GetFloat(), 0.0f);
+}

@@ -661,8 +661,8 @@ tresult PLUGIN_API BaseController::initialize(FUnknown* context)
         if (mMidiConfig != nullptr)
             LoadMidiConfigurations(instrumentId);
         LoadOutputMidiControllers();
-        if (mOutputHWManager != nullptr)
-            mOutputHWManager->SendSoftConnect(true);
+        if (mHardware.GetManager() != nullptr)
+            mHardware.GetManager()->SendSoftConnect(true);
 
         mIsInitialized = true;
         mIsTerminating.exchange(false);

@@ -19,6 +19,7 @@
 #include "wrapperlib/src/VST3/ControllerEditorHost.h"
 #include "wrapperlib/src/VST3/ControllerEngineSlots.h"
 #include "wrapperlib/src/VST3/ControllerHardwareDuties.h"
+#include "wrapperlib/src/VST3/ControllerHardwareOutput.h"
 #include "wrapperlib/src/VST3/ControllerMidiLearn.h"
 #include "wrapperlib/src/VST3/ControllerMidiMapping.h"
 #include "wrapperlib/src/VST3/ControllerNks.h"
@@ -585,14 +586,14 @@ public:
     // A manager set from outside stays; otherwise initialize creates one (CreateOutputMidiManager).
     void SetOutputMidiManager(IOutputMidiManager* manager) { mOutputMidi.SetManager(manager); }
     IOutputMidiManager* GetOutputMidiManager() const { return mOutputMidi.GetManager(); }
-    void SetOutputHWManager(IOutputHWManager* manager) { mOutputHWManager = manager; }
+    void SetOutputHWManager(IOutputHWManager* manager) { mHardware.SetManager(manager); }
     // Made in initialize once the preset manager exists (a manager set from outside stays); destroyed before
     // the output MIDI manager.
     virtual void CreateOutputHWManager();
     void ReleaseOutputHWManager();
-    OutputHWManager* GetOwnedOutputHWManager() const { return mOwnedOutputHWManager.get(); }
+    OutputHWManager* GetOwnedOutputHWManager() const { return mHardware.GetOwnedManager(); }
     // What the hardware output manager and the keyboard screens reach of the controller.
-    IHardwareHost& GetHardwareHost();
+    IHardwareHost& GetHardwareHost() { return mHardware; }
     // The module file name without its folder and without a leading "lib".
     static std::string ModuleNameFromPath(const std::string& path);
     // Text of the unsupported-rate message for the current range.
@@ -663,10 +664,12 @@ protected:
     static std::shared_ptr<IOutputMidiPartHost> MakeOutputMidiPartHost(BaseController& owner);
     std::shared_ptr<IOutputMidiPartHost> mOutputMidiPartHost {MakeOutputMidiPartHost(*this)};
     ControllerOutputMidi mOutputMidi {*mOutputMidiPartHost};
-    IOutputHWManager* mOutputHWManager = nullptr;
-    class HardwareHost;
-    std::shared_ptr<HardwareHost> mHardwareHost;
-    std::shared_ptr<OutputHWManager> mOwnedOutputHWManager;
+    // The hardware output manager (the one initialize made or one set from outside), the host of it and of the
+    // keyboard screens, and what they reach of the controller.
+    class HardwarePartHost;
+    static std::shared_ptr<IHardwareOutputPartHost> MakeHardwarePartHost(BaseController& owner);
+    std::shared_ptr<IHardwareOutputPartHost> mHardwarePartHost {MakeHardwarePartHost(*this)};
+    ControllerHardwareOutput mHardware {*mHardwarePartHost};
     IParamMappingMgr* mMappingMgr = nullptr;
     IControllerGui* mGui = nullptr;
     // The editor views, the main and the part GUIs and the editor's answers (pointed at by mGui while a view

@@ -208,45 +208,46 @@ public:
     }
     void TriggerPresetBrowserUpdate() override { mOwner.TriggerPresetBrowserUpdate(); }
 
-    bool HasHardware() const override { return mOwner.mOwnedOutputHWManager != nullptr; }
+    bool HasHardware() const override { return mOwner.mHardware.GetOwnedManager() != nullptr; }
     bool IsHardwareAttached() const override
     {
-        return mOwner.mOwnedOutputHWManager != nullptr && mOwner.mOwnedOutputHWManager->GetHost() != nullptr;
+        return mOwner.mHardware.GetOwnedManager() != nullptr &&
+               mOwner.mHardware.GetOwnedManager()->GetHost() != nullptr;
     }
     void SetHardwareDisplayText(const std::string& text) override
     {
-        if (mOwner.mOutputHWManager != nullptr)
-            mOwner.mOutputHWManager->SetHardwareDisplayText(text, true);
+        if (mOwner.mHardware.GetManager() != nullptr)
+            mOwner.mHardware.GetManager()->SetHardwareDisplayText(text, true);
     }
     void ShowTranspose(int part, const std::string& text, bool transpose, int steps) override
     {
-        if (OutputHWManager* hardware = mOwner.mOwnedOutputHWManager.get())
+        if (OutputHWManager* hardware = mOwner.mHardware.GetOwnedManager())
             hardware->ShowTransposeOrOctave(part, text, transpose, steps);
     }
     void ShowEditingPart(int part, const std::string& text) override
     {
-        if (OutputHWManager* hardware = mOwner.mOwnedOutputHWManager.get())
+        if (OutputHWManager* hardware = mOwner.mHardware.GetOwnedManager())
             hardware->ShowEditingPart(static_cast<unsigned>(part), text);
     }
     int GetKeyRangeSetting() const override
     {
-        const OutputHWManager* hardware = mOwner.mOwnedOutputHWManager.get();
+        const OutputHWManager* hardware = mOwner.mHardware.GetOwnedManager();
         return hardware != nullptr ? hardware->mEditedBoundary : -1;
     }
     void ShowPartRanges() override
     {
-        if (OutputHWManager* hardware = mOwner.mOwnedOutputHWManager.get())
+        if (OutputHWManager* hardware = mOwner.mHardware.GetOwnedManager())
             hardware->ShowPartRanges(hardware->mEditedBoundary, hardware->mRangeEditMode);
     }
     void ShowBrowserState(const JuceVelmoraLib::BrowsingTexts& state) override
     {
-        if (OutputHWManager* hardware = mOwner.mOwnedOutputHWManager.get())
+        if (OutputHWManager* hardware = mOwner.mHardware.GetOwnedManager())
             hardware->ShowBrowserItem(state);
     }
     // A keyboard's screen tree, else the essential keyboard's browsing states, take the encoder first.
     bool ScreenTakesBrowse(const HardwareStep& step) override
     {
-        OutputHWManager* hardware = mOwner.mOwnedOutputHWManager.get();
+        OutputHWManager* hardware = mOwner.mHardware.GetOwnedManager();
         if (hardware == nullptr)
             return false;
         if (hardware->GetRoot() != nullptr)
@@ -256,7 +257,7 @@ public:
     }
     bool ScreenTakesValidate(bool pressed) override
     {
-        OutputHWManager* hardware = mOwner.mOwnedOutputHWManager.get();
+        OutputHWManager* hardware = mOwner.mHardware.GetOwnedManager();
         if (hardware == nullptr)
             return false;
         if (hardware->GetRoot() != nullptr)
@@ -265,12 +266,12 @@ public:
     }
     void HardwareValidatePreset(bool pressed) override
     {
-        if (OutputHWManager* hardware = mOwner.mOwnedOutputHWManager.get())
+        if (OutputHWManager* hardware = mOwner.mHardware.GetOwnedManager())
             hardware->ValidatePreset(pressed ? 1 : 0);
     }
     void SendSoftConnectActiveAndRefreshParts() override
     {
-        if (OutputHWManager* hardware = mOwner.mOwnedOutputHWManager.get())
+        if (OutputHWManager* hardware = mOwner.mHardware.GetOwnedManager())
         {
             hardware->SendSoftConnect(true);
             hardware->UpdatePartLEDState();
@@ -278,47 +279,47 @@ public:
     }
     void OnSoftConnect() override
     {
-        if (OutputHWManager* hardware = mOwner.mOwnedOutputHWManager.get())
+        if (OutputHWManager* hardware = mOwner.mHardware.GetOwnedManager())
             hardware->OnSoftConnect();
     }
     void ShowPresetAsCurrent(const JuceVelmoraLib::PresetDataId& id) override
     {
-        if (OutputHWManager* hardware = mOwner.mOwnedOutputHWManager.get())
+        if (OutputHWManager* hardware = mOwner.mHardware.GetOwnedManager())
             hardware->ShowPreset(id);
     }
     void OnDisplayButton(int button, bool pressed) override
     {
-        if (OutputHWManager* hardware = mOwner.mOwnedOutputHWManager.get())
+        if (OutputHWManager* hardware = mOwner.mHardware.GetOwnedManager())
             hardware->OnScreenButton(button, pressed);
     }
     void SetSaveButtonState(bool pressed) override
     {
-        if (OutputHWManager* hardware = mOwner.mOwnedOutputHWManager.get())
+        if (OutputHWManager* hardware = mOwner.mHardware.GetOwnedManager())
             hardware->SendPresetModifiedState(pressed ? 1 : 0);
     }
     void SetUndoButtonState(bool pressed) override
     {
-        if (OutputHWManager* hardware = mOwner.mOwnedOutputHWManager.get())
+        if (OutputHWManager* hardware = mOwner.mHardware.GetOwnedManager())
             hardware->UpdateUndoRedoLED(true, pressed);
     }
     void SetRedoButtonState(bool pressed) override
     {
-        if (OutputHWManager* hardware = mOwner.mOwnedOutputHWManager.get())
+        if (OutputHWManager* hardware = mOwner.mHardware.GetOwnedManager())
             hardware->UpdateUndoRedoLED(false, pressed);
     }
     void OnBackButton(bool pressed) override
     {
-        if (OutputHWManager* hardware = mOwner.mOwnedOutputHWManager.get())
+        if (OutputHWManager* hardware = mOwner.mHardware.GetOwnedManager())
             hardware->SendBackKeyEvent(pressed ? 1 : 0);
     }
     void RedrawBrowserScreen() override
     {
-        if (OutputHWManager* hardware = mOwner.mOwnedOutputHWManager.get())
+        if (OutputHWManager* hardware = mOwner.mHardware.GetOwnedManager())
             hardware->SyncWithBrowser();
     }
     void LeavePartEditingAndShowRanges() override
     {
-        if (OutputHWManager* hardware = mOwner.mOwnedOutputHWManager.get())
+        if (OutputHWManager* hardware = mOwner.mHardware.GetOwnedManager())
         {
             hardware->mRangeEditMode = false;
             hardware->ShowPartRanges(hardware->mEditedBoundary, false);
@@ -326,12 +327,12 @@ public:
     }
     void ShowTwoLines(const std::string& first, const std::string& second) override
     {
-        if (OutputHWManager* hardware = mOwner.mOwnedOutputHWManager.get())
+        if (OutputHWManager* hardware = mOwner.mHardware.GetOwnedManager())
             hardware->ShowTwoLineMessage(first, second);
     }
     void ShowSplitPointSetting() override
     {
-        if (OutputHWManager* hardware = mOwner.mOwnedOutputHWManager.get())
+        if (OutputHWManager* hardware = mOwner.mHardware.GetOwnedManager())
             hardware->ShowSplitPointSetting();
     }
 
@@ -419,7 +420,7 @@ public:
     }
     void SendBrowsingStateToHardware() override
     {
-        if (OutputHWManager* hardware = mOwner.mOwnedOutputHWManager.get())
+        if (OutputHWManager* hardware = mOwner.mHardware.GetOwnedManager())
             hardware->SyncWithBrowser();
     }
 
@@ -466,8 +467,8 @@ public:
     }
     void ShowLikeState(bool liked, const std::string& name) override
     {
-        if (mOwner.mOwnedOutputHWManager != nullptr)
-            mOwner.mOwnedOutputHWManager->ShowLikeState(liked, name);
+        if (mOwner.mHardware.GetOwnedManager() != nullptr)
+            mOwner.mHardware.GetOwnedManager()->ShowLikeState(liked, name);
     }
 
     bool IsAccessibilityOn() const override { return ControllerAccessibility::IsEnabled(); }

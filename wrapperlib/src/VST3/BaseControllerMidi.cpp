@@ -383,8 +383,8 @@ tresult BaseController::HandleControllerProxy(Vst::ParamID id, double x)
     {
         if (mGui != nullptr)
             mGui->HideSlotTooltips();
-        if (mOutputHWManager != nullptr)
-            mOutputHWManager->SendParameterTooltip(target, value, k, mode == 4, applied);
+        if (mHardware.GetManager() != nullptr)
+            mHardware.GetManager()->SendParameterTooltip(target, value, k, mode == 4, applied);
     }
     return kResultOk;
 }

@@ -44,7 +44,7 @@ public:
         mOwner.mRegistry.Slots()[0].mPreferences.mGuiTexts[key] = text;
     }
     JuceVelmoraLib::IMidiConfigManager* GetMidiConfig() const override { return mOwner.mMidiConfig; }
-    IOutputHWManager* GetHardwareOutput() const override { return mOwner.mOutputHWManager; }
+    IOutputHWManager* GetHardwareOutput() const override { return mOwner.mHardware.GetManager(); }
     bool HasPresetManager() const override { return mOwner.mPresetManager != nullptr; }
     JuceVelmoraLib::IPresetBrowserController& RequireBrowserController() override
     {

@@ -147,10 +147,10 @@ void BaseController::ShowMidiPortError(const std::string& name)
 
 void BaseController::ReleaseHardwareDisplay()
 {
-    if (mOutputHWManager == nullptr || mOutputMidi.GetManager() == nullptr)
+    if (mHardware.GetManager() == nullptr || mOutputMidi.GetManager() == nullptr)
         return;
     if (mOutputMidi.GetManager()->GetCurrentControllerName() == kDisplayReleaseKeyboard)
-        mOutputHWManager->SetHardwareDisplayText("_Q", true);
+        mHardware.GetManager()->SetHardwareDisplayText("_Q", true);
 }
 
 void BaseController::SetRemoteControllerFactory(RemoteControllerFactory factory)

@@ -94,6 +94,21 @@ def is_base_controller(target):
     return target.split("/")[-1] == "BaseController.h"
 
 
+# The controller's parts that reach it only through a host face of their own (files of wrapperlib/src/VST3, by
+# name without suffix); the parameter manager, the engine slots and NKS are the controller's friends instead.
+FACED_PARTS = {
+    "ControllerAccessibility", "ControllerEditorHost", "ControllerHardwareDuties", "ControllerHardwareOutput",
+    "ControllerMidiLearn", "ControllerMidiMapping", "ControllerOutputMidi", "ControllerParamRegistry",
+    "ControllerStandaloneLink", "ControllerState", "ControllerUndoPresets", "HostBlockSlice", "HostEditQueue",
+    "UndoRecorder",
+}
+
+
+def is_faced_part(path):
+    folder, _, name = path.rpartition("/")
+    return folder == "wrapperlib/src/VST3" and os.path.splitext(name)[0] in FACED_PARTS
+
+
 # (name, does the rule apply to this source file, is this include target forbidden for it)
 RULES = [
     ("the engine reaches no plug-in, UI or tool code",
@@ -110,6 +125,9 @@ RULES = [
      is_base_controller),
     ("view code sees the controller through its GUI faces, not BaseController.h",
      lambda src: under(src, "wrapperlib/src/GUI"),
+     is_base_controller),
+    ("a part of the controller sees it through its host face, not BaseController.h",
+     is_faced_part,
      is_base_controller),
     ("the VST3 layer installs presets through a factory and includes nothing of Preset/",
      lambda src: under(src, "wrapperlib/src/VST3"),

@@ -64,6 +64,9 @@ struct EditPath
     bool mIsPresetLoad = false;
     // A slot's notification leaves out the optimised parameters that hold no pending change.
     bool mSkipsUnchangedOptimized = false;
+    // One value of a whole set stored at once (a silent store, a preset's values): the parameter actions do
+    // not react to it.
+    bool mIsBulkStore = false;
 };
 
 namespace EditPaths
@@ -77,7 +80,8 @@ inline constexpr EditPath kSilent {.mName = "silent",
                                    .mMarksModified = M::Never,
                                    .mNotifiesListeners = false,
                                    .mPropagatesMappings = false,
-                                   .mSkipsUnchangedOptimized = true};
+                                   .mSkipsUnchangedOptimized = true,
+                                   .mIsBulkStore = true};
 inline constexpr EditPath kInternal {
     .mName = "internal", .mForwards = true, .mForwardsUnderFlStudio = true, .mIsInternal = true};
 inline constexpr EditPath kEngine {.mName = "engine",
@@ -93,7 +97,8 @@ inline constexpr EditPath kPresetLoad {.mName = "preset load",
                                        .mNotifiesListeners = false,
                                        .mPropagatesMappings = false,
                                        .mIsPresetLoad = true,
-                                       .mSkipsUnchangedOptimized = true};
+                                       .mSkipsUnchangedOptimized = true,
+                                       .mIsBulkStore = true};
 inline constexpr EditPath kMidi {.mName = "MIDI",
                                  .mUndoStep = U::Always,
                                  .mForwardsUnderFlStudio = true,

@@ -1,6 +1,7 @@
 #pragma once
 // What the parameter actions read of their controller besides its parameter manager: the controller's
 // loading flags, the instrument of each slot, and the preset manager's notifications.
+#include "wrapperlib/src/Params/EditPath.h"
 #include "wrapperlib/src/Params/ParamId.h"
 
 #include <cstdint>
@@ -51,10 +52,10 @@ public:
     virtual std::optional<std::string> GetUserSamplesFolder() const = 0;
 };
 
-// The change guard shared by several actions: a preset is being applied or a state restored, the change is a
-// silent store (1) or a restored value (4), or a slot's GUI is being built.
+// The change guard shared by several actions: a preset is being applied or a state restored, the change is
+// one of a bulk store (a silent store or a preset's value), or a slot's GUI is being built.
 inline bool IsBulkChange(const IActionHost& host, int source)
 {
-    return host.IsPresetLoading() || host.IsRestoringState() || source == 4 || source == 1 || host.IsAnySlotBusy();
+    return host.IsPresetLoading() || host.IsRestoringState() || EditPathOf(source).mIsBulkStore || host.IsAnySlotBusy();
 }
 } // namespace WrapperLib

@@ -9,6 +9,7 @@
 #include "wrapperlib/src/Macros/MappingIds.h"
 #include "wrapperlib/src/Macros/ParamMappingMgr.h"
 #include "wrapperlib/src/Params/BaseParameter.h"
+#include "wrapperlib/src/Params/EditPath.h"
 #include "wrapperlib/src/Params/IParamManager.h"
 #include "wrapperlib/src/Params/ParameterDescriptors.h"
 
@@ -119,7 +120,7 @@ void ParamMappingMgr::ParamChangedNotification(ParamId id, const ParamValue& val
             return;
         }
         const auto edited = Reserved(kMacroEdited);
-        if (edited && *edited == id && source > 10)
+        if (edited && *edited == id && EditPathOf(source).mIsGuiEdit)
         {
             SetCurrentMapAssignTarget(kNoParamId);
             if (mPanel != nullptr)
@@ -199,8 +200,7 @@ void ParamMappingMgr::ParamChangedNotification(ParamId id, const ParamValue& val
         }
         // The manager's own writes come back here too: they only update the tables below.
         const bool replaying = mParams.IsReplayingUndo();
-        if (mOwnWrites == 0 && value.IsFloat() &&
-            (source == 0 || source == 3 || source == 5 || source > 9 || replaying))
+        if (mOwnWrites == 0 && value.IsFloat() && (EditPathOf(source).mMovesMappings || replaying))
             OnSourceValueChanged(source, id, v);
         for (uint32_t slot = 0; slot < kControllerSlotCount; ++slot)
         {

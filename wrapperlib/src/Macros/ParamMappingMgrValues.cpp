@@ -6,6 +6,7 @@
 #include "wrapperlib/src/Macros/MappingIds.h"
 #include "wrapperlib/src/Macros/ParamMappingMgr.h"
 #include "wrapperlib/src/Params/BaseParameter.h"
+#include "wrapperlib/src/Params/EditPath.h"
 #include "wrapperlib/src/Params/IParamManager.h"
 #include "wrapperlib/src/Params/ParameterDescriptors.h"
 
@@ -631,7 +632,7 @@ void ParamMappingMgr::ApplyBaseValue(int source, ParamId target, float base)
     SetBaseValue(target, base);
     ApplyTargetValue(records, target, base, effective);
     WriteDestinationValues(records, target, base, effective);
-    if (source == 0 || source > 10)
+    if (EditPathOf(source).mRewritesMappedTarget)
     {
         const ParamInterface* parameter = Param(target);
         if (parameter != nullptr && parameter->GetValue().IsFloat())
@@ -683,7 +684,7 @@ void ParamMappingMgr::OnSourceValueChanged(int source, ParamId id, float value)
             if (record.mSource != kNoParamId && !(source >= 1 && source <= 10))
                 Write(kWriteEffective, record.mSource, clamped);
         }
-        else if (GetParamSlot(record.mSource) != 0 && source > 10)
+        else if (GetParamSlot(record.mSource) != 0 && EditPathOf(source).mIsGuiEdit)
             Write(kWriteEffective, id, value);
     }
 }
@@ -764,7 +765,7 @@ void ParamMappingMgr::ForwardProxyEdit(int source, ParamId id, float value)
         if (!GetParamMappingEntry(proxy, target, 0))
             return;
         // A hardware or GUI edit through a proxy is an undo step of what it reaches.
-        const bool forcedUndo = mHost != nullptr && (source > 10 || source == 5);
+        const bool forcedUndo = mHost != nullptr && EditPathOf(source).mRecordsProxyUndo;
         const MappableInfo* targetInfo = FindSource(target);
         if (targetInfo == nullptr)
         {
@@ -772,7 +773,7 @@ void ParamMappingMgr::ForwardProxyEdit(int source, ParamId id, float value)
             if (isProxy && forcedUndo)
                 mHost->RecordForcedUndo(source, target, value);
             if (isProxy)
-                next = source == 5 || source == 0 ? kWriteMapping : 11;
+                next = EditPathOf(source).mIsOutsideEdit ? kWriteMapping : 11;
             else
             {
                 SetBaseValue(proxy, value);
@@ -794,12 +795,12 @@ void ParamMappingMgr::ForwardProxyEdit(int source, ParamId id, float value)
         SetBaseValue(target, value);
         ApplyBaseValue(kWriteCompanion, target, value);
         SetMacroValue(target, Value(target));
-        if (source > 9 || source == 5)
+        if (EditPathOf(source).mMarksProxyTarget)
         {
             if (mHost != nullptr && isProxy)
                 if (const ParamDescriptor* targetDescriptor = Descriptor(target))
                     mHost->MarkPresetEdited(target, GetParamSlot(target), targetDescriptor->mSingleId);
-            Write(source == 5 ? kWriteCompanion : kWriteEffective, target, Value(target));
+            Write(EditPathOf(source).mIsKeyboard ? kWriteCompanion : kWriteEffective, target, Value(target));
         }
         return;
     }

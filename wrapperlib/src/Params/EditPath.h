@@ -67,14 +67,31 @@ struct EditPath
     // One value of a whole set stored at once (a silent store, a preset's values): the parameter actions do
     // not react to it.
     bool mIsBulkStore = false;
+
+    // What the mapping manager reads of the source.
+    // From outside the plug-in's own writes: the host or a keyboard.
+    bool mIsOutsideEdit = false;
+    // An edit of a mapping source that the manager carries on to the source's targets.
+    bool mMovesMappings = false;
+    // A target's base moved by it: the manager marks the preset edited and writes the effective value back.
+    bool mRewritesMappedTarget = false;
+    // Through a controller proxy: an undo step of what the proxy reaches.
+    bool mRecordsProxyUndo = false;
+    // Through a proxy that drives a macro: the macro's preset is marked edited and its value written back.
+    bool mMarksProxyTarget = false;
 };
 
 namespace EditPaths
 {
 using M = EditPath::Modified;
 using U = EditPath::UndoStep;
-inline constexpr EditPath kHost {
-    .mName = "host", .mIsHostAutomation = true, .mMarksUnchanged = true, .mNavigatesHardware = true};
+inline constexpr EditPath kHost {.mName = "host",
+                                 .mIsHostAutomation = true,
+                                 .mMarksUnchanged = true,
+                                 .mNavigatesHardware = true,
+                                 .mIsOutsideEdit = true,
+                                 .mMovesMappings = true,
+                                 .mRewritesMappedTarget = true};
 inline constexpr EditPath kSilent {.mName = "silent",
                                    .mRecordsUndo = false,
                                    .mMarksModified = M::Never,
@@ -90,7 +107,8 @@ inline constexpr EditPath kEngine {.mName = "engine",
                                    .mIsEngineReadBack = true,
                                    .mMarksModified = M::WhenDescriptorAsks,
                                    .mStoresPreferences = true,
-                                   .mStopsAtProToolsProgramChange = true};
+                                   .mStopsAtProToolsProgramChange = true,
+                                   .mMovesMappings = true};
 inline constexpr EditPath kPresetLoad {.mName = "preset load",
                                        .mRecordsUndo = false,
                                        .mMarksModified = M::Never,
@@ -103,7 +121,11 @@ inline constexpr EditPath kMidi {.mName = "MIDI",
                                  .mUndoStep = U::Always,
                                  .mForwardsUnderFlStudio = true,
                                  .mIsKeyboard = true,
-                                 .mNavigatesHardware = true};
+                                 .mNavigatesHardware = true,
+                                 .mIsOutsideEdit = true,
+                                 .mMovesMappings = true,
+                                 .mRecordsProxyUndo = true,
+                                 .mMarksProxyTarget = true};
 inline constexpr EditPath kNotifyOnly {.mName = "notification", .mNotifyOnly = true};
 inline constexpr EditPath kBookkeeping {
     .mName = "bookkeeping", .mRecordsUndo = false, .mMarksModified = M::Never, .mPropagatesMappings = false};
@@ -113,19 +135,29 @@ inline constexpr EditPath kOneShot {.mName = "one-shot",
                                     .mOwnGesture = true,
                                     .mUndoStep = U::Always,
                                     .mForwards = true,
-                                    .mForwardsUnderFlStudio = true};
+                                    .mForwardsUnderFlStudio = true,
+                                    .mMovesMappings = true,
+                                    .mMarksProxyTarget = true};
 inline constexpr EditPath kGui {.mName = "GUI",
                                 .mUndoStep = U::UnlessIgnoredFromGui,
                                 .mIsGuiEdit = true,
                                 .mForwards = true,
                                 .mForwardsUnderFlStudio = true,
-                                .mNavigatesHardware = true};
+                                .mNavigatesHardware = true,
+                                .mMovesMappings = true,
+                                .mRewritesMappedTarget = true,
+                                .mRecordsProxyUndo = true,
+                                .mMarksProxyTarget = true};
 // A widget's edit (its listener token) or an RPN value: a GUI edit that does not navigate the hardware.
 inline constexpr EditPath kGuiValue {.mName = "GUI value",
                                      .mUndoStep = U::UnlessIgnoredFromGui,
                                      .mIsGuiEdit = true,
                                      .mForwards = true,
-                                     .mForwardsUnderFlStudio = true};
+                                     .mForwardsUnderFlStudio = true,
+                                     .mMovesMappings = true,
+                                     .mRewritesMappedTarget = true,
+                                     .mRecordsProxyUndo = true,
+                                     .mMarksProxyTarget = true};
 // A source without a name of its own (7, negative ones).
 inline constexpr EditPath kOther {.mName = "other"};
 } // namespace EditPaths

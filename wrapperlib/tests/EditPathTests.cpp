@@ -1,0 +1,31 @@
+// What the mapping manager reads of an edit's source, source by source.
+#include "wrapperlib/src/Params/EditPath.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+using namespace WrapperLib;
+
+TEST(EditPathOf, TheMappingManagersQuestionsSelectTheirSources)
+{
+    struct Case
+    {
+        const char* question;
+        bool EditPath::*flag;
+        std::set<int> sources; // among -2..12; 13 and above answer as 12
+    };
+    const Case cases[] = {
+        {"outside edit", &EditPath::mIsOutsideEdit, {0, 5}},
+        {"moves mappings", &EditPath::mMovesMappings, {0, 3, 5, 10, 11, 12}},
+        {"rewrites mapped target", &EditPath::mRewritesMappedTarget, {0, 11, 12}},
+        {"records proxy undo", &EditPath::mRecordsProxyUndo, {5, 11, 12}},
+        {"marks proxy target", &EditPath::mMarksProxyTarget, {5, 10, 11, 12}},
+        {"keyboard", &EditPath::mIsKeyboard, {5}},
+        {"GUI edit", &EditPath::mIsGuiEdit, {11, 12}},
+    };
+    for (const Case& c : cases)
+        for (int source = -2; source <= 40; ++source)
+            EXPECT_EQ(EditPathOf(source).*c.flag, c.sources.count(source < 12 ? source : 12) > 0)
+                << c.question << " " << source;
+}

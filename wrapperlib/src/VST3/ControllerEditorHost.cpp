@@ -758,7 +758,7 @@ bool ControllerEditorHost::ReloadGuiInto(JucedBaseView& view)
     std::optional<GuiBuildingScope> building;
     if (!buildRunning)
         building.emplace(mHost);
-    // The browser's views go with the old GUI: the browser forgets them, so that the new GUI's bind.
+    // The browser's views go with the old GUI: the browser forgets them, so that the new GUI's browser binds.
     mHost.RequireBrowserController().SetBrowserOpen(false);
     // The part GUIs live in the old root's holders: they go first.
     ClearSlotEditors();

@@ -784,6 +784,7 @@ bool ControllerEditorHost::ReloadGuiInto(JucedBaseView& view)
     view.SetBuilder(mGui->GetBuilder());
     view.SetGuiLoaded(mGui->IsLoaded());
     root->SetBaseView(&view);
+    view.ApplyContentScaleToRoot();
     mHost.RefreshSlotListeners(0);
     AttachSamplesManagers();
     mHost.RebuildHardwareBrowser();

@@ -1,7 +1,7 @@
 // The whole GUI built again into the open view: the browser forgets the old GUI's views and the old root goes
 // before the new one is made, the build flag is up meanwhile (also when the view itself asks, as the debug
-// tool's rebuild does), the keyboard's screens are built again, and the new root learns whether the standalone
-// host's audio settings can be opened.
+// tool's rebuild does), the keyboard's screens are built again, the new root learns whether the standalone
+// host's audio settings can be opened, and it is magnified like the old one.
 #include "wrapperlib/tests/ControllerTestHost.h"
 
 #include "jucevelmoralib/src/Preset/IPresetBrowserController.h"
@@ -211,4 +211,25 @@ TEST_F(GuiRebuild, WithoutAKeyboardOrWithOneThatFailsTheRebuildStillSucceeds)
     mController->SetOutputHWManager(nullptr);
     ASSERT_TRUE(mController->RebuildGui());
     EXPECT_EQ(mEvents, (Events {"browser views gone", "root", "audio settings 0"}));
+}
+
+// A host that magnifies the editor keeps it magnified over the rebuilt GUI.
+TEST_F(GuiRebuild, TheRebuiltRootIsMagnifiedByTheHostsContentScale)
+{
+    ASSERT_EQ(Editor()->setContentScaleFactor(2.0f), kResultOk);
+    ViewRect before;
+    ASSERT_EQ(mView->getSize(&before), kResultOk);
+    EXPECT_EQ(before.getWidth(), 800);
+    EXPECT_EQ(before.getHeight(), 600);
+
+    ASSERT_TRUE(mController->RebuildGui());
+    WrapperLib::JucedViewComp* root = mController->GetEditorRoot();
+    ASSERT_NE(root, nullptr);
+    EXPECT_TRUE(root->getTransform() == juce::AffineTransform::scale(2.0f));
+    ViewRect after;
+    ASSERT_EQ(mView->getSize(&after), kResultOk);
+    EXPECT_EQ(after.getWidth(), 800);
+    EXPECT_EQ(after.getHeight(), 600);
+    EXPECT_EQ(Editor()->getWidth(), 800) << "the view itself keeps the magnified size";
+    EXPECT_EQ(Editor()->getHeight(), 600);
 }

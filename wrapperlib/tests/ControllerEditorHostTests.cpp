@@ -93,6 +93,8 @@ struct RecordingHost : IEditorPartHost
     void SetNoteKeyState(int, bool, bool) override { calls.push_back("note"); }
     bool HasPresetManager() const override { return true; }
     void CheckSampleRateAndComponents() override { calls.push_back("rate check"); }
+    void RebuildHardwareBrowser() override { calls.push_back("hardware browser"); }
+    void StartNksColorTimer() override { calls.push_back("nks colours"); }
     void AddSamplesManagers(JuceVelmoraLib::SampleMissingPopup&) override { calls.push_back("samples"); }
     std::thread::id GetLockedEditThread() const override { return {}; }
     void SetLockedEditThread(std::thread::id) override { calls.push_back("locked thread"); }

@@ -73,6 +73,10 @@ inline std::string FixtureDescription()
         text += "  <param name=\"HardwareDisplayLEDControl" + std::to_string(i) +
                 "\" transmittedtoprocessor=\"0\" savedinstate=\"0\" savedinpreset=\"0\" ignoreonload=\"1\" "
                 "defaultvalnorm=\"0\"><item_list name=\"LedLevels4\"/></param>\n";
+    // The mono layout the GUI side sets.
+    for (const char* name : {"Mono", "MonoInput", "MonoOutput"})
+        text += std::string("  <param name=\"") + name +
+                "\" transmittedtoprocessor=\"0\" savedinstate=\"0\" savedinpreset=\"0\" defaultvalnorm=\"0\"/>\n";
     text += "</internal>\n</rootnode>\n";
     return text;
 }

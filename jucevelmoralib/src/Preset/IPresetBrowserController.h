@@ -58,6 +58,9 @@ public:
     // The browser view, when one exists: whether it is showing on screen, its update signal and its
     // missing-files warning.
     virtual bool HasView() const { return false; }
+    // Opening binds a new browser view; closing forgets the browser view and every filter view (the GUI that
+    // held them is going).
+    virtual void SetBrowserOpen(bool /*open*/) {}
     virtual bool IsViewShowing() const { return false; }
     virtual void TriggerViewUpdate() {}
     virtual void ShowMissingFilesWarning() {}

@@ -379,7 +379,7 @@ public:
     void setBrowserComponent(IPresetBrowserView* browser);
     // Opening (a browser binds only while closed) collects a finished population and loads the filter lists
     // the first time; closing forgets the browser view and every filter view.
-    virtual void SetBrowserOpen(bool open);
+    void SetBrowserOpen(bool open) override;
     bool IsBrowserOpen() const { return mBrowserOpen; }
     // The browser view is gone: its filter views are forgotten too, so no list reaches them afterwards.
     void ClearBrowserComponent();

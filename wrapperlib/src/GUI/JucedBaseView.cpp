@@ -749,6 +749,16 @@ tresult PLUGIN_API JucedBaseView::ReadText(const char* component, char* text, in
     return kResultOk;
 }
 
+void JucedBaseView::ApplyContentScaleToRoot()
+{
+    ViewComp* root = GetRootView();
+    if (root == nullptr)
+        return;
+    root->setTransform(juce::AffineTransform::scale(mContentScale));
+    if (mContentScale != 1.0f)
+        FollowContentScaleWithImages();
+}
+
 void JucedBaseView::FollowContentScaleWithImages()
 {
     auto* builder = GetBuilder();

@@ -85,6 +85,8 @@ public:
     // values are refused) and the view, its window and the host's frame take the magnified size.
     Steinberg::tresult PLUGIN_API setContentScaleFactor(ScaleFactor factor) override;
     float GetContentScale() const { return mContentScale; }
+    // A root that comes into the view after the factor was given (a rebuilt GUI) is magnified by it too.
+    void ApplyContentScaleToRoot();
 
     // IEditorSnapshot
     Steinberg::tresult PLUGIN_API WritePng(const char* path, float scale, const char* page) override;

@@ -74,6 +74,9 @@ public:
     virtual bool GenerateMacro(int32_t /*part*/, std::optional<int32_t> /*macro*/ = std::nullopt) { return false; }
     // Removes and re-adds the destinations of a slot's macro whose range left 0..1; true when one was repaired.
     virtual bool UnmapRemapMacro(uint32_t /*slot*/, int32_t /*macro*/) { return false; }
+    // A macro the current mapping set counts has a target at all, or one stored below -1.
+    virtual bool HasAssignedMacro() const { return false; }
+    virtual bool HasMacroWithNegativeTarget() const { return false; }
     // The user changed a macro since the preset was loaded (macro-dependent values go into saved presets).
     virtual bool HasUserChangedMacro() const { return false; }
 };

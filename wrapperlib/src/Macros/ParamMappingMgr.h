@@ -117,8 +117,8 @@ public:
     // Over the macros "Macro Edited" counts, in the current slot's mappings: a macro with a target at all, and
     // a macro with an internal parameter as a target (a stored target below -1). Both false without
     // "Macro Edited".
-    bool HasAssignedMacro() const;
-    bool HasMacroWithNegativeTarget() const;
+    bool HasAssignedMacro() const override;
+    bool HasMacroWithNegativeTarget() const override;
     const MappableInfo* FindSource(ParamId id) const;
     std::optional<ParamId> FindSourceByName(const std::string& name, int32_t mappedSlot) const;
     // A target's name as its selectors show it: a name alias's text, a display rule, a source's target

@@ -390,6 +390,18 @@ public:
     // The mapping manager loads the slot's stored mappings again, as the controller's own change.
     void ReloadSlotMappings(uint32_t slot, bool defaults, bool macros, bool hardwareDefaults,
                             std::optional<int32_t> macro = std::nullopt);
+    // The mapping manager makes a macro (or all) of the slot again from the default mappings; false without
+    // a mapping manager or when nothing was made.
+    bool GenerateMacro(uint32_t slot, std::optional<int32_t> macro = std::nullopt);
+    // The mapping manager's macro queries; false without a mapping manager.
+    bool HasAssignedMacro() const;
+    bool HasMacroWithNegativeTarget() const;
+    // Slot 0's "Mono", "MonoInput" and "MonoOutput", each where it exists; false when none exists.
+    bool SetMonoLayout(bool monoInput, bool monoOutput) { return mParams.SetMonoLayout(monoInput, monoOutput); }
+    // Slot 0's "MIDI Controller" back to 0, where it exists.
+    void ResetMidiControllerParam() { mParams.ResetMidiControllerParam(); }
+    // A copy of the preset manager's current preset; an empty record without a preset manager.
+    JuceVelmoraLib::PresetData GetCurrentPresetData() const;
     // The product's builder of the slot, told where the mini presets live: the "Sequences" folder of the
     // presets root and the slot's samples folder.
     std::unique_ptr<JuceVelmoraLib::DeclarativeUI::UIBuilder>

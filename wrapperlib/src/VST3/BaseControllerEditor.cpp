@@ -8,6 +8,7 @@
 #include "wrapperlib/src/GUI/EditorGui.h"
 #include "wrapperlib/src/GUI/JucedUIBuilder.h"
 #include "wrapperlib/src/GUI/JucedViewComp.h"
+#include "wrapperlib/src/Midi/IOutputMidiManager.h"
 #include "wrapperlib/src/Params/ParameterDescriptors.h"
 #include "jucevelmoralib/src/widgets/dialogs/SampleMissingPopup.h"
 #include "jucevelmoralib/src/Preset/PresetData.h"
@@ -135,6 +136,27 @@ public:
     }
     bool HasPresetManager() const override { return mOwner.mPresetManager != nullptr; }
     void CheckSampleRateAndComponents() override { mOwner.CheckSampleRateAndComponents(); }
+    void StartNksColorTimer() override
+    {
+        if (mOwner.mNks.GetNotifier().IsNksHost())
+            mOwner.mNks.StartColorTimer();
+    }
+    void RebuildHardwareBrowser() override
+    {
+        IOutputHWManager* hardware = mOwner.mOutputHWManager;
+        if (hardware == nullptr)
+            return;
+        // The GUI is rebuilt already: a keyboard that cannot follow is logged and leaves it so.
+        try
+        {
+            if (hardware->BuildSysexBrowser("", true))
+                hardware->OnBrowserSelectionMoved(true);
+        }
+        catch (const std::exception& e)
+        {
+            CLOG("gui", LogLevel::Error, "the keyboard's screens did not follow the rebuilt GUI: ", e.what());
+        }
+    }
     void AddSamplesManagers(JuceVelmoraLib::SampleMissingPopup& popup) override
     {
         for (SlotRecord& record : mOwner.mRegistry.Slots())

@@ -525,6 +525,22 @@ void BaseController::ReloadSlotMappings(uint32_t slot, bool defaults, bool macro
                                  macro);
 }
 
+bool BaseController::GenerateMacro(uint32_t slot, std::optional<int32_t> macro)
+{
+    IParamMappingMgr* mapping = GetParamMappingMgr();
+    return mapping != nullptr && mapping->GenerateMacro(static_cast<int32_t>(slot), macro);
+}
+
+bool BaseController::HasAssignedMacro() const
+{
+    return mMappingMgr != nullptr && mMappingMgr->HasAssignedMacro();
+}
+
+bool BaseController::HasMacroWithNegativeTarget() const
+{
+    return mMappingMgr != nullptr && mMappingMgr->HasMacroWithNegativeTarget();
+}
+
 void BaseController::OnSlotPresetLoaded(uint32_t slot)
 {
     if (slot >= kControllerSlotCount)

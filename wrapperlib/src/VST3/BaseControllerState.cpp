@@ -278,6 +278,12 @@ tresult BaseController::readState(IBStream* stream, PresetData& record)
     return ReadState(stream, record, previous);
 }
 
+PresetData BaseController::GetCurrentPresetData() const
+{
+    const auto* manager = dynamic_cast<const JuceVelmoraLib::IPresetManager*>(mOwnedPresetManager.get());
+    return manager != nullptr ? manager->GetCurrentPreset() : PresetData();
+}
+
 bool BaseController::setStateFromPresetData(PresetData& record, bool consumeModified)
 {
     return ApplyRecord(record, consumeModified, false);

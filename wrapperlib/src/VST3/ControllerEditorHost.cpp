@@ -24,11 +24,14 @@
 #include "wrapperlib/src/GUI/JucedViewComp.h"
 #include "wrapperlib/src/VST3/MessageThreadLock.h"
 #include "basictools/ScopeExit.h"
+#include "jucevelmoralib/src/Utils/IPerformanceManager.h"
+#include "jucevelmoralib/src/Utils/ScopedTimer.h"
 #include "pluginterfaces/base/funknown.h"
 
 #include <juce_opengl/juce_opengl.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -49,6 +52,10 @@ using JuceVelmoraLib::DeclarativeUI::UIBuilder;
 
 namespace
 {
+// When the plug-in module was loaded, and whether its first editor view is still to come (both process-wide).
+const std::chrono::steady_clock::time_point kModuleLoaded = std::chrono::steady_clock::now();
+std::atomic<bool> sFirstView {true};
+
 // The instrument's GUI file stem.
 std::string InstrumentGuiName(int32_t instrument)
 {
@@ -619,6 +626,9 @@ Steinberg::IPlugView* ControllerEditorHost::CreateView(const char* name)
     if (name == nullptr || std::strcmp(name, Steinberg::Vst::ViewType::kEditor) != 0)
         return nullptr;
     const ScopedMessageThreadLock toolkitLock;
+    const JuceVelmoraLib::Performance::ScopedTimer timer("BaseController::createView", mHost.GetPerformanceManager(),
+                                                         LogLevel::Notice);
+    CLOG_AT("init", LogLevel::Debug, "In : ");
     const IEditorPartHost::ViewSetup setup = mHost.GetViewSetup();
     JucedBaseView* view = nullptr;
     try
@@ -658,6 +668,8 @@ Steinberg::IPlugView* ControllerEditorHost::CreateView(const char* name)
                                                                     display);
             view->SetGuiMaker([this](JucedBaseView& waiting) { BuildGuiInto(waiting); }, size.first, size.second);
         }
+        // An NKS host gets every key colour again shortly after the view is made.
+        mHost.StartNksColorTimer();
     }
     catch (const std::exception& e)
     {
@@ -672,9 +684,19 @@ Steinberg::IPlugView* ControllerEditorHost::CreateView(const char* name)
         CLOG("gui", LogLevel::Error, "gui not loaded");
         return nullptr;
     }
+    CLOG_AT("init", LogLevel::Debug, "Out : ");
     mHost.SetReservedInternalValue(ReservedInternalIndex::PluginHostType,
                                    static_cast<float>(setup.mHostCode) /
                                        static_cast<float>(JucedViewComp::kLastHostCode));
+    // Once per process, the time from the module's load to its first editor view (kept for later without a
+    // recorder).
+    if (JuceVelmoraLib::Performance::IPerformanceManager* recorder = mHost.GetPerformanceManager();
+        recorder != nullptr && sFirstView.load())
+    {
+        const std::chrono::duration<float> elapsed = std::chrono::steady_clock::now() - kModuleLoaded;
+        recorder->SetDataPoint("First CreateView finished", "s", elapsed.count());
+        sFirstView.store(false);
+    }
     return view;
 }
 
@@ -729,14 +751,18 @@ bool ControllerEditorHost::ReloadGuiInto(JucedBaseView& view)
 {
     if (!mHost.HasPresetManager() || mGui == nullptr)
         return false;
-    mHost.RequireBrowserController();
+    // Raised for the rebuild unless a build runs already (whoever raised it lowers it).
+    bool buildRunning = false;
+    for (uint32_t slot = 0; slot < kControllerSlotCount; ++slot)
+        buildRunning = buildRunning || mHost.SlotGuiBuilding(slot);
+    std::optional<GuiBuildingScope> building;
+    if (!buildRunning)
+        building.emplace(mHost);
+    // The browser's views go with the old GUI: the browser forgets them, so that the new GUI's browser binds.
+    mHost.RequireBrowserController().SetBrowserOpen(false);
     // The part GUIs live in the old root's holders: they go first.
     ClearSlotEditors();
-    auto gui = std::make_unique<EditorGui>();
-    gui->SetRootFactory([this] { return mHost.CreateViewComp(); });
-    gui->Build(
-        GuiFile(), [this](JucedViewComp& root) { return mHost.MakeSlotBuilder(0, root); }, mHost.GetPluginVersion(),
-        mHost.GetResourcesVersion());
+    // The view forgets the old root, which goes before the new one is built.
     if (JucedViewComp* old = mGui->GetRoot())
     {
         old->mGuiWillRebuild();
@@ -744,15 +770,27 @@ bool ControllerEditorHost::ReloadGuiInto(JucedBaseView& view)
             view.removeChildComponent(old);
         old->SetBaseView(nullptr);
     }
-    mGui = std::move(gui);
+    view.SetRootView(nullptr);
+    view.SetBuilder(nullptr);
+    mGui.reset();
     MarkGuiReplaced();
+    auto gui = std::make_unique<EditorGui>();
+    gui->SetRootFactory([this] { return mHost.CreateViewComp(); });
+    gui->Build(
+        GuiFile(), [this](JucedViewComp& root) { return mHost.MakeSlotBuilder(0, root); }, mHost.GetPluginVersion(),
+        mHost.GetResourcesVersion());
+    mGui = std::move(gui);
     JucedViewComp* root = mGui->GetRoot();
     view.SetBuilder(mGui->GetBuilder());
     view.SetGuiLoaded(mGui->IsLoaded());
     root->SetBaseView(&view);
+    view.ApplyContentScaleToRoot();
     mHost.RefreshSlotListeners(0);
     AttachSamplesManagers();
+    mHost.RebuildHardwareBrowser();
     view.ResizeToRootView(true);
+    root->SetScaleContextFromParent();
+    root->mSetAudioSettingsEnabled(view.IsAudioSettingsEnabled() ? 1 : 0);
     return mGui->IsLoaded();
 }
 

@@ -119,6 +119,11 @@ public:
     virtual bool HasPresetManager() const = 0;
     // After a build: the unsupported-rate message when the sample rate is not supported.
     virtual void CheckSampleRateAndComponents() = 0;
+    // After a whole rebuild: the hardware keyboard's screens are built again and, when that succeeds, its
+    // display shows the browser's selection again. Nothing without a hardware output manager.
+    virtual void RebuildHardwareBrowser() = 0;
+    // In an NKS host: (re)starts the timer after which every key colour is sent again; nothing elsewhere.
+    virtual void StartNksColorTimer() = 0;
     // The slots' samples managers join the popup.
     virtual void AddSamplesManagers(JuceVelmoraLib::SampleMissingPopup& popup) = 0;
     // The host thread that stands for the message thread while it holds the toolkit's lock.

@@ -9,6 +9,7 @@
 #include "testkit/TempDir.h"
 #include "testkit/gui/MessagePump.h"
 #include "wrapperlib/src/Params/IParamListener.h"
+#include "platform/NksHostInterface.h"
 
 #include "jucevelmoralib/src/Builder/ViewComp.h"
 #include "wrapperlib/src/GUI/AAXJucedBaseView.h"
@@ -247,6 +248,74 @@ private:
     std::string mName;
 };
 } // namespace
+
+namespace
+{
+// An NKS host that takes every message.
+class QuietNksHost : public INKSHostInterface
+{
+public:
+    int32 PLUGIN_API message(int32, int32, void*, int32) override { return 1; }
+    tresult PLUGIN_API queryInterface(const TUID iid, void** obj) override
+    {
+        *obj = FUnknownPrivate::iidEqual(iid, INKSHostInterface::iid) ? static_cast<INKSHostInterface*>(this) : nullptr;
+        return *obj != nullptr ? kResultOk : kNoInterface;
+    }
+    uint32 PLUGIN_API addRef() override { return 1; }
+    uint32 PLUGIN_API release() override { return 1; }
+};
+
+bool HasDataPoint(WrapperLib::BaseController& controller, const char* name, std::string& unit, float& value)
+{
+    char text[3] = {};
+    if (controller.GetPerformanceManager() == nullptr ||
+        !controller.GetPerformanceManager()->GetDataPoint(name, text, value))
+        return false;
+    unit = text;
+    return true;
+}
+} // namespace
+
+// Every view is timed into the controller's recorder, the first of the process once more in seconds since the
+// module was loaded; only a host with the NKS callbacks gets the timer that sends the key colours again.
+TEST_F(CreateView, EachViewIsTimedTheFirstOfTheProcessOnceAndOnlyAnNksHostGetsTheColourTimer)
+{
+    Initialize();
+    IPlugView* plain = mController->createView(Vst::ViewType::kEditor);
+    ASSERT_NE(plain, nullptr);
+    EXPECT_FALSE(mController->GetNks().IsColorTimerRunning());
+    std::string unit;
+    float value = -1.0f;
+    ASSERT_TRUE(HasDataPoint(*mController, "BaseController::createView", unit, value));
+    EXPECT_EQ(unit, "ms");
+    EXPECT_GE(value, 0.0f);
+    if (HasDataPoint(*mController, "First CreateView finished", unit, value))
+    {
+        EXPECT_EQ(unit, "s");
+        EXPECT_GT(value, 0.0f);
+    }
+
+    QuietNksHost nks;
+    mController->GetNks().GetNotifier().SetVst3HostInterface(&nks);
+    IPlugView* inNks = mController->createView(Vst::ViewType::kEditor);
+    ASSERT_NE(inNks, nullptr);
+    EXPECT_TRUE(mController->GetNks().IsColorTimerRunning());
+    mController->GetNks().StopColorTimer();
+    mController->GetNks().GetNotifier().SetVst3HostInterface(nullptr);
+
+    // A later controller's view is not the first of the process.
+    auto* later = new ctltest::TestController();
+    ASSERT_EQ(later->initialize(&mHost), kResultOk);
+    IPlugView* laterView = later->createView(Vst::ViewType::kEditor);
+    ASSERT_NE(laterView, nullptr);
+    EXPECT_TRUE(HasDataPoint(*later, "BaseController::createView", unit, value));
+    EXPECT_FALSE(HasDataPoint(*later, "First CreateView finished", unit, value));
+    laterView->release();
+    later->terminate();
+    later->release();
+    inNks->release();
+    plain->release();
+}
 
 TEST_F(CreateView, InsideTheAaxWrapperTheViewCarriesTheGestureHook)
 {

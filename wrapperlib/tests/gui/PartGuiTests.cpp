@@ -396,11 +396,13 @@ TEST_F(PartRebuild, AWholeGuiRebuildDuringTheSplashStopsThePartBuild)
 {
     OpenWithParts();
     mParts.mParts = {kPartWithGui, 0};
-    WrapperLib::JucedViewComp* first = mController->GetEditorRoot();
+    // Marked: the new root may take the old one's place in memory.
+    mController->GetEditorRoot()->getProperties().set("before the rebuild", true);
     mController->GetEditorHost().mNestedLoopRunner = [&](int) { EXPECT_TRUE(mController->RebuildGui()); };
     mController->RebuildSlotGui(1);
     WrapperLib::JucedViewComp* second = mController->GetEditorRoot();
-    EXPECT_NE(second, first);
+    ASSERT_NE(second, nullptr);
+    EXPECT_FALSE(second->getProperties().contains("before the rebuild")) << "a new root";
     EXPECT_EQ(mController->GetSlotGuiBuilder(1), nullptr);
     EXPECT_TRUE(mController->GetSlotGuiName(1).empty());
     EXPECT_FALSE(mController->GetParamManager().IsLoadingInProgress());

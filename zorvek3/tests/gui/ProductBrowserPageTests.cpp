@@ -2,7 +2,8 @@
 // page where the database is open, a button opens it over the panel, it lists the factory presets and narrows
 // them by bank, a click on a row loads that preset into the plug-in's parameters, a playlist made from the
 // selection is edited through its tree into its files, the tag column shows a tag's presets, the page's
-// lists and texts show, and a chosen type shows its subtypes, which narrow the list.
+// lists and texts show, a chosen type shows its subtypes, which narrow the list, and a whole rebuild of the
+// GUI binds the new browser.
 #include "ProductEditorRig.h"
 #include "wrapperlib/tests/ControllerTestHost.h"
 #include "jucevelmoralib/tests/gui/FilledListItems.h"
@@ -173,6 +174,26 @@ TEST_F(ProductBrowserPage, TheButtonOpensThePageOverThePanelWithTheFactoryPreset
 
     testkit::gui::Click(*close, {5.0f, 5.0f});
     EXPECT_FALSE(page->isVisible());
+}
+
+// The whole GUI built again: the browser controller lets the old browser go and binds the new one, which
+// lists the presets.
+TEST_F(ProductBrowserPage, AWholeGuiRebuildBindsTheNewGuisBrowser)
+{
+    ASSERT_NE(OpenEditor(), nullptr);
+    auto* first = dynamic_cast<JuceVelmoraLib::PresetBrowser*>(mBuilder->FindComponent("Browser"));
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(mBrowserController->GetBrowserView(), static_cast<JuceVelmoraLib::IPresetBrowserView*>(first));
+
+    ASSERT_TRUE(mController->RebuildGui());
+    mBuilder = EditorView()->GetBuilder();
+    ASSERT_NE(mBuilder, nullptr);
+    auto* second = dynamic_cast<JuceVelmoraLib::PresetBrowser*>(mBuilder->FindComponent("Browser"));
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(mBrowserController->GetBrowserView(), static_cast<JuceVelmoraLib::IPresetBrowserView*>(second));
+    EXPECT_TRUE(mBrowserController->IsBrowserOpen());
+    ASSERT_NE(second->GetResultList(), nullptr);
+    EXPECT_EQ(RowNames(*second), producttest::FactoryPresetNames(Product()));
 }
 
 TEST_F(ProductBrowserPage, ARowClickLoadsItsPresetIntoThePlugIn)

@@ -476,17 +476,63 @@ void MidiAssignmentResultList::OnPresetLoaded()
 void MidiAssignmentResultList::visibilityChanged()
 {
     ResultList::visibilityChanged();
-    if (isVisible() || mRowStyle.mControllerEditMode)
-        return;
+    FollowShownState();
+}
+
+void MidiAssignmentResultList::ShowingChanged(bool showing)
+{
+    const juce::Component::SafePointer<MidiAssignmentResultList> self(this);
+    ResultList::ShowingChanged(showing);
+    if (self != nullptr)
+        FollowShownState();
+}
+
+void MidiAssignmentResultList::parentHierarchyChanged()
+{
+    ResultList::parentHierarchyChanged();
+    mShown = IsShownInTree();
+}
+
+bool MidiAssignmentResultList::IsShownInTree() const
+{
+    for (const juce::Component* c = this; c != nullptr; c = c->getParentComponent())
+        if (!c->isVisible())
+            return false;
+    return true;
+}
+
+void MidiAssignmentResultList::FollowShownState()
+{
+    // Only a change from shown to hidden counts: a call while the list is being built, shown again or hidden
+    // once more is not one.
+    const bool shown = IsShownInTree();
+    const bool hidden = mShown && !shown;
+    mShown = shown;
+    if (hidden && !mEndingLearning && !mRowStyle.mControllerEditMode)
+        EndLearning();
+}
+
+void MidiAssignmentResultList::EndLearning()
+{
+    // Ending the mode may hide the list's panel again, which comes back here.
+    mEndingLearning = true;
+    const juce::Component::SafePointer<MidiAssignmentResultList> self(this);
     if (IMidiAssignmentHost* host = Host())
     {
-        host->SetMidiAssignMode(false);
-        host->SetCurrentParamIdSelectedForMidiCCAssignment(-1, false);
+        if (host->IsMidiAssignModeOn())
+            host->SetMidiAssignMode(false);
+        if (self == nullptr)
+            return;
+        if (host->GetCurrentParamIdSelectedForMidiCCAssignment() != -1)
+            host->SetCurrentParamIdSelectedForMidiCCAssignment(-1, false);
+        if (self == nullptr)
+            return;
     }
     ClearSelection();
     mRows.erase(std::remove_if(mRows.begin(), mRows.end(), [](const MidiAssignmentRow& row) { return row.mCC == -1; }),
                 mRows.end());
     OnRowsChanged();
+    mEndingLearning = false;
 }
 
 // ---------------------------------------------------------------------------------------------------------

@@ -206,6 +206,8 @@ MidiAssignmentRow MidiAssignmentResultList::BuildRow(std::int32_t paramId, std::
                                                         controllerSide);
     row.mChannelSelector = std::make_unique<MidiAssignementChannel>(paramId, mManager, cc, channel, controllerSide);
     row.mCCSelector = std::make_unique<MidiAssignementCC>(paramId, mManager, cc, channel, controllerSide);
+    row.mMinSlider->TextElement().SetJustification(kCentredLeft);
+    row.mMaxSlider->TextElement().SetJustification(kCentredLeft);
     row.mMin = config.GetMin(cc, channel);
     row.mMax = config.GetMax(cc, channel);
     return row;
@@ -284,7 +286,7 @@ void MidiAssignmentResultList::LayoutRows()
             cc->setBounds(columns[1].mX, y, columns[1].mWidth, rowHeight);
             cc->SetFont(ListFont(), true);
             cc->SetBgColour(kSelectorBackground);
-            cc->SetTextColour(mTextActiveColour);
+            cc->SetTextColour(GetTextColour());
             cc->SetInputRestrictions(3, "0123456789");
             cc->GetEditor().setColour(juce::TextEditor::backgroundColourId, kSelectorBackground);
             cc->SetEditable(!mRowStyle.mControllerEditMode);
@@ -749,7 +751,8 @@ juce::PopupMenu MidiAssignmentResultList::BuildParameterMenu(std::vector<std::in
     return menu;
 }
 
-void MidiAssignmentResultList::ShowParameterMenu(std::function<void(std::int32_t)> onChosen, juce::Component* target)
+void MidiAssignmentResultList::ShowParameterMenu(std::function<void(std::int32_t)> onChosen, juce::Component* target,
+                                                 std::function<void()> afterwards)
 {
     DeclarativeUI::IModalRunner* runner = DeclarativeUI::GetGuiServices().mModalRunner;
     if (runner == nullptr)
@@ -758,9 +761,12 @@ void MidiAssignmentResultList::ShowParameterMenu(std::function<void(std::int32_t
     juce::PopupMenu menu = BuildParameterMenu(ids);
     runner->ShowMenu(
         std::move(menu), juce::PopupMenu::Options().withTargetComponent(target),
-        DeclarativeUI::WhileAlive(this, [ids, onChosen = std::move(onChosen)](MidiAssignmentResultList&, int choice) {
+        DeclarativeUI::WhileAlive(this, [ids, onChosen = std::move(onChosen),
+                                         afterwards = std::move(afterwards)](MidiAssignmentResultList&, int choice) {
             if (choice >= 1 && choice <= static_cast<int>(ids.size()))
                 onChosen(ids[static_cast<size_t>(choice - 1)]);
+            if (afterwards)
+                afterwards();
         }));
 }
 
@@ -795,14 +801,13 @@ void MidiAssignmentResultList::onSmartComponentClicked(DeclarativeUI::SmartCompo
 {
     if (component == nullptr || component != mAssignFromList)
         return;
-    ShowParameterMenu(
-        [this, exit = e.withNewPosition(juce::Point<float>(-1.0f, -1.0f))](std::int32_t chosen) {
-            SelectForLearning(chosen);
-            // The button's hover look is cleared.
-            if (mAssignFromList != nullptr)
-                mAssignFromList->mouseExit(exit);
-        },
-        component);
+    ShowParameterMenu([this](std::int32_t chosen) { SelectForLearning(chosen); }, component,
+                      [self = juce::Component::SafePointer<MidiAssignmentResultList>(this),
+                       exit = e.withNewPosition(juce::Point<float>(-1.0f, -1.0f))] {
+                          // The button's hover look is cleared, whatever the menu's answer.
+                          if (self != nullptr && self->mAssignFromList != nullptr)
+                              self->mAssignFromList->mouseExit(exit);
+                      });
 }
 
 void MidiAssignmentResultList::onComponentBeingDeleted(DeclarativeUI::SmartComponent* component)

@@ -156,7 +156,9 @@ private:
     void MarkLost(MidiAssignmentRow& row);
     void ShowRowMenu(std::int32_t row);
     void RunRowMenuChoice(std::int32_t row, int choice);
-    void ShowParameterMenu(std::function<void(std::int32_t)> onChosen, juce::Component* target);
+    // afterwards runs once the menu is closed, whether a parameter was chosen or not.
+    void ShowParameterMenu(std::function<void(std::int32_t)> onChosen, juce::Component* target,
+                           std::function<void()> afterwards = {});
     // Whether the list and every component above it are visible.
     bool IsShownInTree() const;
     // Ends learning when the list went from shown to hidden since the last look.

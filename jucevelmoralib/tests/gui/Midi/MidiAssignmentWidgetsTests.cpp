@@ -326,6 +326,59 @@ TEST(MidiAssignmentList, TheRowMenuSetsRelativeDeletesAndRebindsFindingItsRowAga
     EXPECT_EQ(w.Rows(), (std::vector<std::string> {"-1/-1/3"}));
 }
 
+// The button that opens the parameter menu loses its hover look when the menu closes, chosen or dismissed.
+TEST(MidiAssignmentList, TheAssignFromListButtonLeavesHoverWhenItsMenuCloses)
+{
+    struct ExitCounter : JuceVelmoraLib::DeclarativeUI::ISmartComponentListener
+    {
+        ExitCounter() : ISmartComponentListener("exits") {}
+        void onMouseExit(JuceVelmoraLib::DeclarativeUI::SmartComponent*, const juce::MouseEvent&) override { ++mExits; }
+        int mExits = 0;
+    };
+    MidiWidgets w;
+    ASSERT_TRUE(w.BuildList()) << w.ui.Error();
+    MidiAssignmentResultList& list = w.List();
+    list.SetParamList([] { return std::vector<int32_t> {1, 2}; });
+    auto* assign = w.ui.Find<JuceVelmoraLib::Button>("Midi Assign From List");
+    ASSERT_NE(assign, nullptr);
+    ExitCounter exits;
+    assign->AddListener(&exits);
+    const juce::MouseEvent click(juce::Desktop::getInstance().getMainMouseSource(), {}, {}, 0.0f, 0.0f, 0.0f, 0.0f,
+                                 0.0f, assign, assign, juce::Time(), {}, juce::Time(), 1, false);
+    struct Case
+    {
+        int answer;
+        int32_t selected;
+    };
+    for (const Case& c : {Case {0, -1}, Case {2, 2}})
+    {
+        SCOPED_TRACE(c.answer);
+        const int before = exits.mExits;
+        list.onSmartComponentClicked(assign, click);
+        EXPECT_EQ(exits.mExits, before);
+        ASSERT_TRUE(w.mRunner.AnswerMenu(c.answer));
+        EXPECT_EQ(exits.mExits, before + 1);
+        EXPECT_EQ(w.mHost.mSelected, c.selected);
+    }
+    assign->RemoveListener(&exits);
+}
+
+// A full row's sliders write their values centred left; the CC box takes the list's own text colour.
+TEST(MidiAssignmentList, RowWidgetsTakeTheListsLook)
+{
+    MidiWidgets w;
+    w.Assign(1, 7, 0);
+    ASSERT_TRUE(w.BuildList(R"(text-color="0xFF112233")")) << w.ui.Error();
+    MidiAssignmentResultList& list = w.List();
+    ASSERT_EQ(list.Rows().size(), 1u);
+    const MidiAssignmentRow& row = list.Rows()[0];
+    EXPECT_EQ(row.mMinSlider->TextElement().GetJustification(), juce::Justification::centredLeft);
+    EXPECT_EQ(row.mMaxSlider->TextElement().GetJustification(), juce::Justification::centredLeft);
+    EXPECT_EQ(row.mMinSlider->GetTextColour(), juce::Colour(0xFFFFFFFFu));
+    EXPECT_EQ(row.mCCSelector->GetTextColour(), juce::Colour(0xFF112233u));
+    EXPECT_EQ(list.GetTextColour(), juce::Colour(0xFF112233u));
+}
+
 TEST(MidiAssignmentList, ARightClickOnASelectedRowKeepsTheSelectionForItsMenu)
 {
     MidiWidgets w;

@@ -221,3 +221,39 @@ TEST_F(ProductMidiLearn, ClosingTheEditorEndsTheModeAndARightClickedSwitchOpensN
         EXPECT_FALSE(mController->GetMidiLearn().IsAssignModeOn());
     }
 }
+
+// The learn panel closed by anything but the mode (a page switch, a script) ends the mode once, and opened
+// again it starts nothing.
+TEST_F(ProductMidiLearn, ClosingTheLearnPanelEndsTheModeAndOpeningItStartsNothing)
+{
+    Render(2);
+    ASSERT_NE(OpenEditor(), nullptr);
+    mController->SetGuiVisible(true);
+    // Shown as a host's attachment shows the view and its root.
+    EditorView()->setVisible(true);
+    ASSERT_NE(EditorView()->GetRootView(), nullptr);
+    EditorView()->GetRootView()->setVisible(true);
+    SmartComponent& panel = Find("MidiLearnPanel");
+    Click(Find("MidiLearnButton"));
+    ASSERT_TRUE(mController->GetMidiLearn().IsAssignModeOn());
+    ASSERT_TRUE(panel.isVisible());
+    Click(Find("Resonance"));
+    ASSERT_EQ(mController->GetMidiLearn().GetCurrentParamIdSelectedForMidiCCAssignment(),
+              static_cast<int32_t>(mResonance));
+
+    panel.setVisible(false);
+    EXPECT_FALSE(mController->GetMidiLearn().IsAssignModeOn());
+    EXPECT_EQ(mController->GetMidiLearn().GetCurrentParamIdSelectedForMidiCCAssignment(), -1);
+    EXPECT_FALSE(panel.isVisible());
+    panel.setVisible(true);
+    EXPECT_FALSE(mController->GetMidiLearn().IsAssignModeOn());
+    panel.setVisible(false);
+
+    // The button still starts and ends the mode.
+    Click(Find("MidiLearnButton"));
+    EXPECT_TRUE(mController->GetMidiLearn().IsAssignModeOn());
+    EXPECT_TRUE(panel.isVisible());
+    Click(Find("MidiLearnButton"));
+    EXPECT_FALSE(mController->GetMidiLearn().IsAssignModeOn());
+    EXPECT_FALSE(panel.isVisible());
+}

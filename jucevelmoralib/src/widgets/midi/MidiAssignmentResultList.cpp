@@ -206,6 +206,8 @@ MidiAssignmentRow MidiAssignmentResultList::BuildRow(std::int32_t paramId, std::
                                                         controllerSide);
     row.mChannelSelector = std::make_unique<MidiAssignementChannel>(paramId, mManager, cc, channel, controllerSide);
     row.mCCSelector = std::make_unique<MidiAssignementCC>(paramId, mManager, cc, channel, controllerSide);
+    row.mMinSlider->TextElement().SetJustification(kCentredLeft);
+    row.mMaxSlider->TextElement().SetJustification(kCentredLeft);
     row.mMin = config.GetMin(cc, channel);
     row.mMax = config.GetMax(cc, channel);
     return row;
@@ -284,7 +286,7 @@ void MidiAssignmentResultList::LayoutRows()
             cc->setBounds(columns[1].mX, y, columns[1].mWidth, rowHeight);
             cc->SetFont(ListFont(), true);
             cc->SetBgColour(kSelectorBackground);
-            cc->SetTextColour(mTextActiveColour);
+            cc->SetTextColour(GetTextColour());
             cc->SetInputRestrictions(3, "0123456789");
             cc->GetEditor().setColour(juce::TextEditor::backgroundColourId, kSelectorBackground);
             cc->SetEditable(!mRowStyle.mControllerEditMode);
@@ -476,17 +478,63 @@ void MidiAssignmentResultList::OnPresetLoaded()
 void MidiAssignmentResultList::visibilityChanged()
 {
     ResultList::visibilityChanged();
-    if (isVisible() || mRowStyle.mControllerEditMode)
-        return;
+    FollowShownState();
+}
+
+void MidiAssignmentResultList::ShowingChanged(bool showing)
+{
+    const juce::Component::SafePointer<MidiAssignmentResultList> self(this);
+    ResultList::ShowingChanged(showing);
+    if (self != nullptr)
+        FollowShownState();
+}
+
+void MidiAssignmentResultList::parentHierarchyChanged()
+{
+    ResultList::parentHierarchyChanged();
+    mShown = IsShownInTree();
+}
+
+bool MidiAssignmentResultList::IsShownInTree() const
+{
+    for (const juce::Component* c = this; c != nullptr; c = c->getParentComponent())
+        if (!c->isVisible())
+            return false;
+    return true;
+}
+
+void MidiAssignmentResultList::FollowShownState()
+{
+    // Only a change from shown to hidden counts: a call while the list is being built, shown again or hidden
+    // once more is not one.
+    const bool shown = IsShownInTree();
+    const bool hidden = mShown && !shown;
+    mShown = shown;
+    if (hidden && !mEndingLearning && !mRowStyle.mControllerEditMode)
+        EndLearning();
+}
+
+void MidiAssignmentResultList::EndLearning()
+{
+    // Ending the mode may hide the list's panel again, which comes back here.
+    mEndingLearning = true;
+    const juce::Component::SafePointer<MidiAssignmentResultList> self(this);
     if (IMidiAssignmentHost* host = Host())
     {
-        host->SetMidiAssignMode(false);
-        host->SetCurrentParamIdSelectedForMidiCCAssignment(-1, false);
+        if (host->IsMidiAssignModeOn())
+            host->SetMidiAssignMode(false);
+        if (self == nullptr)
+            return;
+        if (host->GetCurrentParamIdSelectedForMidiCCAssignment() != -1)
+            host->SetCurrentParamIdSelectedForMidiCCAssignment(-1, false);
+        if (self == nullptr)
+            return;
     }
     ClearSelection();
     mRows.erase(std::remove_if(mRows.begin(), mRows.end(), [](const MidiAssignmentRow& row) { return row.mCC == -1; }),
                 mRows.end());
     OnRowsChanged();
+    mEndingLearning = false;
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -703,7 +751,8 @@ juce::PopupMenu MidiAssignmentResultList::BuildParameterMenu(std::vector<std::in
     return menu;
 }
 
-void MidiAssignmentResultList::ShowParameterMenu(std::function<void(std::int32_t)> onChosen, juce::Component* target)
+void MidiAssignmentResultList::ShowParameterMenu(std::function<void(std::int32_t)> onChosen, juce::Component* target,
+                                                 std::function<void()> afterwards)
 {
     DeclarativeUI::IModalRunner* runner = DeclarativeUI::GetGuiServices().mModalRunner;
     if (runner == nullptr)
@@ -712,9 +761,12 @@ void MidiAssignmentResultList::ShowParameterMenu(std::function<void(std::int32_t
     juce::PopupMenu menu = BuildParameterMenu(ids);
     runner->ShowMenu(
         std::move(menu), juce::PopupMenu::Options().withTargetComponent(target),
-        DeclarativeUI::WhileAlive(this, [ids, onChosen = std::move(onChosen)](MidiAssignmentResultList&, int choice) {
+        DeclarativeUI::WhileAlive(this, [ids, onChosen = std::move(onChosen),
+                                         afterwards = std::move(afterwards)](MidiAssignmentResultList&, int choice) {
             if (choice >= 1 && choice <= static_cast<int>(ids.size()))
                 onChosen(ids[static_cast<size_t>(choice - 1)]);
+            if (afterwards)
+                afterwards();
         }));
 }
 
@@ -749,14 +801,13 @@ void MidiAssignmentResultList::onSmartComponentClicked(DeclarativeUI::SmartCompo
 {
     if (component == nullptr || component != mAssignFromList)
         return;
-    ShowParameterMenu(
-        [this, exit = e.withNewPosition(juce::Point<float>(-1.0f, -1.0f))](std::int32_t chosen) {
-            SelectForLearning(chosen);
-            // The button's hover look is cleared.
-            if (mAssignFromList != nullptr)
-                mAssignFromList->mouseExit(exit);
-        },
-        component);
+    ShowParameterMenu([this](std::int32_t chosen) { SelectForLearning(chosen); }, component,
+                      [self = juce::Component::SafePointer<MidiAssignmentResultList>(this),
+                       exit = e.withNewPosition(juce::Point<float>(-1.0f, -1.0f))] {
+                          // The button's hover look is cleared, whatever the menu's answer.
+                          if (self != nullptr && self->mAssignFromList != nullptr)
+                              self->mAssignFromList->mouseExit(exit);
+                      });
 }
 
 void MidiAssignmentResultList::onComponentBeingDeleted(DeclarativeUI::SmartComponent* component)

@@ -117,7 +117,11 @@ public:
     bool keyPressed(const juce::KeyPress& key) override;
     void InitAfterAllGUILoaded(BasicShared& context) override;
     void LayoutChildren() override;
+    // Hidden, itself or with a component around it: learning ends and the rows without a CC go.
     void visibilityChanged() override;
+    void ShowingChanged(bool showing) override;
+    // Moved in or out of a tree: the shown state is taken again, ending nothing.
+    void parentHierarchyChanged() override;
     void timerCallback(int timerId) override;
     void onSmartComponentClicked(DeclarativeUI::SmartComponent* component, const juce::MouseEvent& e) override;
     void onComponentBeingDeleted(DeclarativeUI::SmartComponent* component) override;
@@ -152,7 +156,14 @@ private:
     void MarkLost(MidiAssignmentRow& row);
     void ShowRowMenu(std::int32_t row);
     void RunRowMenuChoice(std::int32_t row, int choice);
-    void ShowParameterMenu(std::function<void(std::int32_t)> onChosen, juce::Component* target);
+    // afterwards runs once the menu is closed, whether a parameter was chosen or not.
+    void ShowParameterMenu(std::function<void(std::int32_t)> onChosen, juce::Component* target,
+                           std::function<void()> afterwards = {});
+    // Whether the list and every component above it are visible.
+    bool IsShownInTree() const;
+    // Ends learning when the list went from shown to hidden since the last look.
+    void FollowShownState();
+    void EndLearning();
     void SelectForLearning(std::int32_t paramId);
     IMidiAssignmentHost* Host() const;
     std::int32_t FindRow(const std::function<bool(const MidiAssignmentRow&)>& test) const;
@@ -169,6 +180,8 @@ private:
     bool mRightPressOnSelection = false;
     bool mDeletable = true;
     bool mLayingOut = false;
+    bool mShown = false;
+    bool mEndingLearning = false;
 };
 
 class MidiAssignmentResultListHeader : public ResultListHeader

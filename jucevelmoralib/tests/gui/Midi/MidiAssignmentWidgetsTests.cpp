@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -47,7 +48,13 @@ public:
     bool IsPitchBendController(int32_t controller) override { return controller == 129; }
     bool CheckMidiAssignmentSizes(int32_t, int32_t) override { return true; }
     bool IsMidiAssignModeOn() override { return mLearnMode; }
-    void SetMidiAssignMode(bool on) override { mLearnMode = on; }
+    void SetMidiAssignMode(bool on) override
+    {
+        ++mModeCalls;
+        mLearnMode = on;
+        if (mOnModeChanged)
+            mOnModeChanged(on);
+    }
     int32_t GetCurrentParamIdSelectedForMidiCCAssignment() override { return mSelected; }
     void SetCurrentParamIdSelectedForMidiCCAssignment(int32_t paramId, bool flag) override
     {
@@ -67,6 +74,9 @@ public:
     MidiConfigManager& mManager;
     bool mLearnMode = true;
     int32_t mSelected = -1;
+    int mModeCalls = 0;
+    // What the plug-in's GUI does when the mode changes (opens or closes a panel).
+    std::function<void(bool)> mOnModeChanged;
 };
 
 constexpr const char* kListStyle =
@@ -90,6 +100,8 @@ struct MidiWidgets
         for (int32_t id : {1, 2, 3, 4})
             ui.AddParameter("p" + std::to_string(id), id, 0.0f).unit = "Hz";
         ui.mGui.mBuilder.GetContext().mMidiConfigManager = &mManager;
+        // The editor's view, shown as a host shows it.
+        ui.mGui.mRoot.setVisible(true);
     }
 
     bool BuildList(const std::string& extra = {})
@@ -197,6 +209,71 @@ TEST(MidiAssignmentList, ShowsLearnsAndDeletesAssignments)
     EXPECT_EQ(w.Rows(), (std::vector<std::string> {"4/30/2"}));
 }
 
+// The list inside a panel inside a page, the panel opened and closed with the learn mode as the product's GUI
+// does: hiding the list, its panel or the page ends learning once; showing it again starts nothing.
+TEST(MidiAssignmentList, LearningEndsWhenTheListOrAComponentAroundItIsHidden)
+{
+    for (const char* hidden : {"list", "panel", "page"})
+    {
+        SCOPED_TRACE(hidden);
+        MidiWidgets w;
+        w.mHost.mLearnMode = false;
+        ASSERT_TRUE(w.ui.Build(std::string(R"(<button title="Midi Assign From List" x="0" y="0" w="20" h="10"/>)"
+                                           R"(<smartcomponent title="page" x="0" y="20" w="300" h="220">)"
+                                           R"(<smartcomponent title="panel" x="0" y="0" w="300" h="200" hide="1">)"
+                                           R"(<midiassignmentresultlist title="list" x="0" y="0" w="300" h="200" )") +
+                               kListStyle + "/></smartcomponent></smartcomponent>"))
+            << w.ui.Error();
+        auto* panel = w.ui.Find("panel");
+        ASSERT_NE(panel, nullptr);
+        w.mHost.mOnModeChanged = [panel](bool on) { panel->setVisible(on); };
+        EXPECT_EQ(w.mHost.mModeCalls, 0);
+
+        // Turned on, the mode opens the panel around the list, and stays on.
+        w.mHost.SetMidiAssignMode(true);
+        ASSERT_TRUE(panel->isVisible());
+        EXPECT_TRUE(w.mHost.mLearnMode);
+        w.mHost.SetCurrentParamIdSelectedForMidiCCAssignment(2, false);
+        ASSERT_EQ(w.Rows(), std::vector<std::string> {"-1/-1/2"});
+
+        // Hidden: the mode ends (which closes the panel again without coming back), the parameter is
+        // forgotten and the placeholder row goes.
+        const int calls = w.mHost.mModeCalls;
+        w.ui.Find(hidden)->setVisible(false);
+        EXPECT_FALSE(w.mHost.mLearnMode);
+        EXPECT_EQ(w.mHost.mModeCalls, calls + 1);
+        EXPECT_EQ(w.mHost.mSelected, -1);
+        EXPECT_TRUE(w.Rows().empty());
+        EXPECT_TRUE(w.List().GetSelectedRows().empty());
+
+        // Shown again, nothing starts; hidden again with the mode off, the mode is not touched.
+        w.ui.Find(hidden)->setVisible(true);
+        panel->setVisible(true);
+        EXPECT_FALSE(w.mHost.mLearnMode);
+        w.ui.Find(hidden)->setVisible(false);
+        EXPECT_EQ(w.mHost.mModeCalls, calls + 1);
+        w.mHost.mOnModeChanged = nullptr;
+    }
+}
+
+// In controller-edit mode hiding leaves the learn state and the rows alone.
+TEST(MidiAssignmentList, HidingTheControllerSideListKeepsLearning)
+{
+    MidiWidgets w;
+    ASSERT_TRUE(w.ui.Build(std::string(R"(<button title="Midi Assign From List" x="0" y="0" w="20" h="10"/>)"
+                                       R"(<smartcomponent title="panel" x="0" y="20" w="300" h="200">)"
+                                       R"(<midiassignmentresultlist title="list" x="0" y="0" w="300" h="200" )") +
+                           kListStyle + R"( controller-edit-mode="1"/></smartcomponent>)"))
+        << w.ui.Error();
+    w.mHost.SetCurrentParamIdSelectedForMidiCCAssignment(2, true);
+    ASSERT_EQ(w.Rows(), std::vector<std::string> {"-1/-1/2"});
+    w.ui.Find("panel")->setVisible(false);
+    EXPECT_TRUE(w.mHost.mLearnMode);
+    EXPECT_EQ(w.mHost.mModeCalls, 0);
+    EXPECT_EQ(w.mHost.mSelected, 2);
+    EXPECT_EQ(w.Rows().size(), 1u);
+}
+
 TEST(MidiAssignmentList, TheRowMenuSetsRelativeDeletesAndRebindsFindingItsRowAgain)
 {
     MidiWidgets w;
@@ -247,6 +324,59 @@ TEST(MidiAssignmentList, TheRowMenuSetsRelativeDeletesAndRebindsFindingItsRowAga
     ASSERT_TRUE(w.mRunner.AnswerMenu(3));
     EXPECT_EQ(w.mHost.mSelected, 3);
     EXPECT_EQ(w.Rows(), (std::vector<std::string> {"-1/-1/3"}));
+}
+
+// The button that opens the parameter menu loses its hover look when the menu closes, chosen or dismissed.
+TEST(MidiAssignmentList, TheAssignFromListButtonLeavesHoverWhenItsMenuCloses)
+{
+    struct ExitCounter : JuceVelmoraLib::DeclarativeUI::ISmartComponentListener
+    {
+        ExitCounter() : ISmartComponentListener("exits") {}
+        void onMouseExit(JuceVelmoraLib::DeclarativeUI::SmartComponent*, const juce::MouseEvent&) override { ++mExits; }
+        int mExits = 0;
+    };
+    MidiWidgets w;
+    ASSERT_TRUE(w.BuildList()) << w.ui.Error();
+    MidiAssignmentResultList& list = w.List();
+    list.SetParamList([] { return std::vector<int32_t> {1, 2}; });
+    auto* assign = w.ui.Find<JuceVelmoraLib::Button>("Midi Assign From List");
+    ASSERT_NE(assign, nullptr);
+    ExitCounter exits;
+    assign->AddListener(&exits);
+    const juce::MouseEvent click(juce::Desktop::getInstance().getMainMouseSource(), {}, {}, 0.0f, 0.0f, 0.0f, 0.0f,
+                                 0.0f, assign, assign, juce::Time(), {}, juce::Time(), 1, false);
+    struct Case
+    {
+        int answer;
+        int32_t selected;
+    };
+    for (const Case& c : {Case {0, -1}, Case {2, 2}})
+    {
+        SCOPED_TRACE(c.answer);
+        const int before = exits.mExits;
+        list.onSmartComponentClicked(assign, click);
+        EXPECT_EQ(exits.mExits, before);
+        ASSERT_TRUE(w.mRunner.AnswerMenu(c.answer));
+        EXPECT_EQ(exits.mExits, before + 1);
+        EXPECT_EQ(w.mHost.mSelected, c.selected);
+    }
+    assign->RemoveListener(&exits);
+}
+
+// A full row's sliders write their values centred left; the CC box takes the list's own text colour.
+TEST(MidiAssignmentList, RowWidgetsTakeTheListsLook)
+{
+    MidiWidgets w;
+    w.Assign(1, 7, 0);
+    ASSERT_TRUE(w.BuildList(R"(text-color="0xFF112233")")) << w.ui.Error();
+    MidiAssignmentResultList& list = w.List();
+    ASSERT_EQ(list.Rows().size(), 1u);
+    const MidiAssignmentRow& row = list.Rows()[0];
+    EXPECT_EQ(row.mMinSlider->TextElement().GetJustification(), juce::Justification::centredLeft);
+    EXPECT_EQ(row.mMaxSlider->TextElement().GetJustification(), juce::Justification::centredLeft);
+    EXPECT_EQ(row.mMinSlider->GetTextColour(), juce::Colour(0xFFFFFFFFu));
+    EXPECT_EQ(row.mCCSelector->GetTextColour(), juce::Colour(0xFF112233u));
+    EXPECT_EQ(list.GetTextColour(), juce::Colour(0xFF112233u));
 }
 
 TEST(MidiAssignmentList, ARightClickOnASelectedRowKeepsTheSelectionForItsMenu)

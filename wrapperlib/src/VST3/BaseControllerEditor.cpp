@@ -143,7 +143,7 @@ public:
     }
     void RebuildHardwareBrowser() override
     {
-        IOutputHWManager* hardware = mOwner.mOutputHWManager;
+        IOutputHWManager* hardware = mOwner.mHardware.GetManager();
         if (hardware == nullptr)
             return;
         // The GUI is rebuilt already: a keyboard that cannot follow is logged and leaves it so.

@@ -55,9 +55,11 @@ public:
     }
 
     void SetHardwareFilterMode(float value) override { mHardwareFilterModes.push_back(value); }
+    bool IsSimilarPresetDiscoveryAvailable() override { return mSimilarPresets; }
 
     std::vector<JuceVelmoraLib::PresetLoadRequest> mLoadRequests;
     std::vector<float> mHardwareFilterModes;
+    bool mSimilarPresets = false;
     // Null: no product information.
     nlohmann::json mProductInformation;
     bool mSoundDesign = false;

@@ -316,9 +316,31 @@ void BrowserToolbarPreset::SetNameButtonText(const std::string& text, bool annou
     mPresetNameButton->SetText(text);
     mPresetNameButton->setTitle(juce::String::fromUTF8(text.c_str()));
     if (announce)
-        if (auto* handler = mPresetNameButton->getAccessibilityHandler())
-            handler->notifyAccessibilityEvent(juce::AccessibilityEvent::titleChanged);
+        if (auto* handler = AccessibilityHandlerOf(*mPresetNameButton))
+            NotifyAccessibility(*handler, juce::AccessibilityEvent::titleChanged);
     mPresetNameButton->repaint();
+}
+
+juce::AccessibilityHandler* BrowserToolbarPreset::AccessibilityHandlerOf(juce::Component& component)
+{
+    return mNotices.handlerOf ? mNotices.handlerOf(component) : component.getAccessibilityHandler();
+}
+
+void BrowserToolbarPreset::NotifyAccessibility(juce::AccessibilityHandler& handler, juce::AccessibilityEvent event)
+{
+    if (mNotices.notify)
+        mNotices.notify(handler, event);
+    else
+        handler.notifyAccessibilityEvent(event);
+}
+
+void BrowserToolbarPreset::AnnounceText(const std::string& text)
+{
+    if (mNotices.announce)
+        mNotices.announce(text);
+    else
+        juce::AccessibilityHandler::postAnnouncement(juce::String::fromUTF8(text.c_str()),
+                                                     juce::AccessibilityHandler::AnnouncementPriority::medium);
 }
 
 void BrowserToolbarPreset::ShowSelectedPreset()
@@ -344,8 +366,18 @@ int BrowserToolbarPreset::ShowSteppedPreset()
     CLOG("preset", LogLevel::Notice, "PreviousNextReloadTimer Selected : ", current.mPackName, ",", current.mName);
     if (mPresetNameButton != nullptr)
     {
-        SetNameButtonText(current.mName, true);
-        mNameAnnounced = true;
+        mPresetNameButton->SetText(current.mName);
+        mPresetNameButton->setTitle(juce::String::fromUTF8(current.mName.c_str()));
+        if (auto* handler = AccessibilityHandlerOf(*mPresetNameButton))
+        {
+            // A screen reader reads the new title of the focused button itself; elsewhere it is told the name.
+            if (mPresetNameButton->hasKeyboardFocus(false))
+                NotifyAccessibility(*handler, juce::AccessibilityEvent::titleChanged);
+            else
+                AnnounceText(current.mName);
+            mNameAnnounced = true;
+        }
+        mPresetNameButton->repaint();
     }
     stopTimer(kLoadTimer);
     startTimer(kLoadTimer, std::max(mPresetLoadDelayMs, 0));
@@ -671,12 +703,12 @@ void BrowserToolbarPreset::OnPresetLoaded()
             const bool disabled = !mPresetNameButton->isEnabled() || !isEnabled();
             juce::Component* titled = disabled ? static_cast<juce::Component*>(this) : mPresetNameButton;
             titled->setTitle(juce::String::fromUTF8(shown.mName.c_str()));
-            if (auto* handler = titled->getAccessibilityHandler())
+            if (auto* handler = AccessibilityHandlerOf(*titled))
             {
                 if (mNameAnnounced)
                     mNameAnnounced = false;
                 else
-                    handler->notifyAccessibilityEvent(juce::AccessibilityEvent::valueChanged);
+                    NotifyAccessibility(*handler, juce::AccessibilityEvent::valueChanged);
             }
             mPresetNameButton->repaint();
         }
@@ -725,8 +757,8 @@ void BrowserToolbarPreset::OnPresetModified(const PresetDataId& id, int part, in
             const bool disabled = !mPresetNameButton->isEnabled() || !isEnabled();
             juce::Component* titled = disabled ? static_cast<juce::Component*>(this) : mPresetNameButton;
             titled->setTitle(juce::String::fromUTF8(text.c_str()));
-            if (auto* handler = titled->getAccessibilityHandler())
-                handler->notifyAccessibilityEvent(juce::AccessibilityEvent::valueChanged);
+            if (auto* handler = AccessibilityHandlerOf(*titled))
+                NotifyAccessibility(*handler, juce::AccessibilityEvent::valueChanged);
             mPresetNameButton->repaint();
         }
         EmitPresetName();

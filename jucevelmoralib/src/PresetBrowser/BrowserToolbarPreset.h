@@ -69,6 +69,16 @@ public:
 
     // The clock of the save times and export names, replaceable by tests.
     using Clock = std::function<std::time_t()>;
+    // Where the name button's accessibility notices go, replaceable by tests: a component's handler (the
+    // toolkit makes one only for a component in a native window), an event sent through it, and a spoken
+    // announcement (the toolkit speaks it only while a screen reader listens). An empty member keeps the
+    // toolkit's own.
+    struct AccessibilityNotices
+    {
+        std::function<juce::AccessibilityHandler*(juce::Component&)> handlerOf;
+        std::function<void(juce::AccessibilityHandler&, juce::AccessibilityEvent)> notify;
+        std::function<void(const std::string&)> announce;
+    };
 
     BrowserToolbarPreset(const std::string& name, IPresetManager* manager, bool isStandalone, int hostFamily,
                          int partIndex);
@@ -197,6 +207,7 @@ public:
     SoundDesignManager::SoundDesignerWindow* GetSoundDesignerWindow() const { return mSoundDesignWindow.get(); }
     TutoEditor::TutoEditorOpener* GetTutoEditorOpener() const { return mTutoEditorOpener.get(); }
     void SetClock(Clock clock) { mClock = std::move(clock); }
+    void SetAccessibilityNotices(AccessibilityNotices notices) { mNotices = std::move(notices); }
     int GetPartIndex() const { return mPartIndex; }
     const std::string& GetPendingPresetPath() const { return mPendingPresetPath; }
     Button* GetPresetNameButton() const { return mPresetNameButton; }
@@ -231,6 +242,9 @@ protected:
     void FinishImportRun(bool allImported);
     void ShowImportError(const std::string& path);
     void SetNameButtonText(const std::string& text, bool announce);
+    juce::AccessibilityHandler* AccessibilityHandlerOf(juce::Component& component);
+    void NotifyAccessibility(juce::AccessibilityHandler& handler, juce::AccessibilityEvent event);
+    void AnnounceText(const std::string& text);
 
     IPresetManager* mPresetManager = nullptr;
     PresetBrowser* mPresetBrowser = nullptr;
@@ -261,6 +275,7 @@ protected:
     DeclarativeUI::IGuiBuilder* mUIBuilder = nullptr;
     int mHostFamily = 0;
     Clock mClock;
+    AccessibilityNotices mNotices;
     // What the run of the import dialog under way has done so far (playlist imports finish later).
     struct ImportRun
     {

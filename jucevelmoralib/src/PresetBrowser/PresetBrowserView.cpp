@@ -114,7 +114,7 @@ PresetBrowserResultList* PresetBrowserResultList::Create(const rapidxml::xml_nod
     if (controller == nullptr)
         throw std::runtime_error("The preset Browser Controller hasn't been created yet");
     auto list = std::make_unique<PresetBrowserResultList>(name, style, controller, mode);
-    list->mRecommendationsEnabled = false;
+    list->mRecommendationsEnabled = presetManager->IsSimilarPresetDiscoveryAvailable();
     list->mFavoriteX = XMLUtils::GetOptionalAttributeWithMax<int>("favorite-x", element, predefined, -1, 2147483647);
     list->repaint();
     list->mUsingPlaylists = context.IsUsingPlaylists();
@@ -459,14 +459,18 @@ PresetDataId PresetsResultList::GetPresetIdAt(int index) const
     return entries[static_cast<size_t>(index)].mId;
 }
 
-int PresetsResultList::GetCurrentPresetRow() const
+int PresetBrowserResultList::GetCurrentPresetRow() const
 {
-    if (!mRecommendationsEnabled || mController == nullptr)
+    PresetBrowserController* controller = BrowserController();
+    if (!mRecommendationsEnabled || controller == nullptr || controller->GetPresetManager() == nullptr)
         return -1;
-    const std::string key = mController->GetModel().GetPresetKey(mController->GetModel().GetCurrentPath());
-    const auto& entries = mController->GetModel().GetResultList();
+    const std::string path = controller->GetPresetManager()->GetCurrentPresetPath().generic_string();
+    const std::string key = controller->GetModel().GetPresetKey(path);
+    if (key.empty())
+        return -1;
+    const auto& entries = controller->GetModel().GetResultList();
     for (size_t i = 0; i < entries.size(); ++i)
-        if (!key.empty() && std::to_string(entries[i].mKey) == key)
+        if (std::to_string(entries[i].mKey) == key)
             return static_cast<int>(i);
     return -1;
 }

@@ -101,8 +101,8 @@ public:
     void StartDragging(juce::DragAndDropContainer& container, const juce::Image& image,
                        juce::Point<int> imageOffset) override;
     std::string GetDragDescription() const { return kDragDescription; }
-    // The row of the current preset for the recommendation column; -1 while recommendations are off.
-    int GetCurrentPresetRow() const;
+    // The row that shows the current preset, for the recommendation column; -1 here.
+    virtual int GetCurrentPresetRow() const { return -1; }
     // The user tags of the rows' presets and their file paths (in row order).
     std::pair<std::set<std::string>, std::vector<std::string>> CollectTagsAndPaths(const std::vector<int>& rows) const;
     PresetDataId GetPresetIdAt(int index) const;
@@ -124,6 +124,9 @@ public:
     int mFavoriteX = -1;
     bool mUsingPlaylists = true;
     bool mRecommendationsEnabled = false;
+
+protected:
+    PresetBrowserController* BrowserController() const { return mController; }
 
 private:
     std::vector<std::string> AllTagNames() const;
@@ -152,6 +155,9 @@ public:
                                            DeclarativeUI::SShared& context, IPresetManager* presetManager);
     // Makes the list visible and gives it the keyboard focus.
     void ShowAndFocus();
+    // While recommendations are on, the first row whose preset key is the key of the preset manager's current
+    // preset file; -1 otherwise, and whenever a piece is missing.
+    int GetCurrentPresetRow() const override;
 };
 
 // The browser's search bar: a search reaches the controller's list query, and the typed text's matching

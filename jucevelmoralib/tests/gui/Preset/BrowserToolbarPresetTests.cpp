@@ -19,6 +19,7 @@
 #include "jucevelmoralib/tests/gui/PresetLibraryGui.h"
 #include "testkit/LogCapture.h"
 #include "testkit/RawZip.h"
+#include "testkit/gui/FocusWindow.h"
 #include "testkit/gui/InputEvents.h"
 #include "testkit/gui/ScriptedModalRunner.h"
 
@@ -219,6 +220,64 @@ TEST(BrowserToolbarPreset, QuickStepsShowEveryNameButLoadOnlyTheLastPresetOnce)
     toolbar.stopTimer(BrowserToolbarPreset::kLoadTimer);
     toolbar.NextPreset();
     EXPECT_FALSE(toolbar.isTimerRunning(BrowserToolbarPreset::kLoadTimer));
+}
+
+TEST(BrowserToolbarPreset, ASteppedNameIsATitleChangeOnTheFocusedButtonAndAnAnnouncementElsewhere)
+{
+    ToolbarGui f;
+    ASSERT_TRUE(f.built) << f.gui.Error();
+    BrowserToolbarPreset& toolbar = f.Toolbar();
+    JuceVelmoraLib::Button& name = *toolbar.GetPresetNameButton();
+    // The test's window has no native one, so the handlers are the test's own, given only once "on screen".
+    juce::AccessibilityHandler nameHandler(name, juce::AccessibilityRole::button);
+    juce::AccessibilityHandler toolbarHandler(toolbar, juce::AccessibilityRole::group);
+    bool onScreen = false;
+    std::vector<std::string> told;
+    BrowserToolbarPreset::AccessibilityNotices notices;
+    notices.handlerOf = [&](juce::Component& component) -> juce::AccessibilityHandler* {
+        if (!onScreen)
+            return nullptr;
+        return &component == &name ? &nameHandler : &component == &toolbar ? &toolbarHandler : nullptr;
+    };
+    notices.notify = [&](juce::AccessibilityHandler& handler, juce::AccessibilityEvent event) {
+        const std::string who = &handler == &nameHandler ? "button" : "toolbar";
+        const std::string what = event == juce::AccessibilityEvent::titleChanged   ? "title"
+                                 : event == juce::AccessibilityEvent::valueChanged ? "value"
+                                                                                   : "other";
+        told.push_back(who + " " + what);
+    };
+    notices.announce = [&](const std::string& text) { told.push_back("announce " + text); };
+    toolbar.SetAccessibilityNotices(notices);
+    using Told = std::vector<std::string>;
+
+    // Without a handler the step tells nothing, so the load after it is told as usual.
+    toolbar.NextPreset();
+    EXPECT_EQ(name.GetText(), "Acid Line");
+    EXPECT_TRUE(told.empty());
+    onScreen = true;
+    testkit::gui::FocusWindow window(f.gui.mGui.mRoot);
+    toolbar.OnPresetLoaded();
+    EXPECT_EQ(told, (Told {"button value"}));
+
+    // Away from the name button the name is announced.
+    told.clear();
+    toolbar.NextPreset();
+    EXPECT_EQ(told, (Told {"announce Init"}));
+    EXPECT_EQ(name.getTitle(), "Init");
+
+    // On the focused button the changed title tells it; the load that follows says nothing more.
+    told.clear();
+    name.setWantsKeyboardFocus(true);
+    name.grabKeyboardFocus();
+    ASSERT_TRUE(name.hasKeyboardFocus(false));
+    toolbar.NextPreset();
+    EXPECT_EQ(told, (Told {"button title"}));
+    EXPECT_EQ(name.getTitle(), "My Bass");
+    told.clear();
+    toolbar.OnPresetLoaded();
+    EXPECT_TRUE(told.empty());
+    toolbar.OnPresetLoaded();
+    EXPECT_EQ(told, (Told {"button value"}));
 }
 
 TEST(BrowserToolbarPreset, SaveWritesAUserPresetInPlaceAndOpensThePopupForAFactoryOne)

@@ -52,9 +52,11 @@ std::string Header(const std::string& title = "PRL Header", const std::string& a
 
 struct ListFixture
 {
-    explicit ListFixture(int presets, const std::string& extra = {})
+    // similarPresets: what the preset manager answers when asked whether similar presets can be found.
+    explicit ListFixture(int presets, const std::string& extra = {}, bool similarPresets = false)
         : library(presets, ZORVEK_SQLITE_SHIM, &gui.mGui.mPresets, Seams())
     {
+        gui.mGui.mPresets.mSimilarPresets = similarPresets;
         gui.mGui.mPresets.SetPresetBrowserController(std::move(library.browser));
         built = gui.Build(
             testfixtures::MessagePopupElement() + testfixtures::TextInputPopupElement() +
@@ -533,5 +535,78 @@ TEST(PresetBrowserResultList, ALongNameEndsBeforeTheFeaturedGlyph)
         for (std::int32_t column = 1; column < static_cast<std::int32_t>(f.list->mColumns.size()); ++column)
             EXPECT_EQ(f.list->GetCellTextWidth(0, column),
                       f.list->mColumns[static_cast<size_t>(column)].mTextWidth - h);
+    }
+}
+
+TEST(PresetBrowserResultList, TheCurrentPresetRowIsTheRowOfThePresetManagersFileWhileRecommendationsAreOn)
+{
+    const auto makeCurrent = [](ListFixture& f, const std::string& path) {
+        JuceVelmoraLib::PresetData record;
+        record.mId = f.Controller().GetPresetDataIdByPath(path);
+        f.gui.mGui.mPresets.SetCurrentPreset(record, path, 0);
+    };
+    {
+        // This product answers no: whatever is current, no row.
+        ListFixture f(3);
+        ASSERT_TRUE(f.built) << f.gui.Error();
+        EXPECT_FALSE(f.list->mRecommendationsEnabled);
+        makeCurrent(f, f.Entries()[1].mFilePath);
+        EXPECT_EQ(f.list->GetCurrentPresetRow(), -1);
+    }
+    ListFixture f(3, {}, true);
+    ASSERT_TRUE(f.built) << f.gui.Error();
+    ASSERT_TRUE(f.list->mRecommendationsEnabled);
+    ASSERT_EQ(f.Entries().size(), 3u);
+    for (const size_t row : {size_t(2), size_t(0)})
+    {
+        makeCurrent(f, f.Entries()[row].mFilePath);
+        // The browser's own current entry elsewhere does not count.
+        const size_t other = (row + 1) % 3;
+        f.Controller().SetCurrentEntry(f.Entries()[other].mId, f.Entries()[other].mFilePath);
+        EXPECT_EQ(f.list->GetCurrentPresetRow(), static_cast<int>(row));
+    }
+    // A file the database does not know.
+    makeCurrent(f, (f.library.dir.Path() / "Zorvek/User/Bank 0/Unknown").string());
+    EXPECT_EQ(f.list->GetCurrentPresetRow(), -1);
+}
+
+TEST(PresetBrowserResultList, ColumnModeHeartAndFeaturedOffsetComeFromTheElementElseItsStyle)
+{
+    struct Case
+    {
+        std::string attributes;
+        int mode;
+        int favoriteX;
+        float featuredOffset;
+    };
+    const std::string style = R"(<predefined-styles><predefined-style title="two" display-only-two-columns="1" )"
+                              R"(favorite-x="12"/></predefined-styles>)";
+    const std::vector<Case> cases = {
+        {"", 2, -1, 40.0f},
+        {R"(display-only-two-columns="1")", 1, -1, 40.0f},
+        {R"(display-only-preset-name="1" display-only-two-columns="1")", 0, -1, 40.0f},
+        {R"(predefined-style="two")", 1, 12, 40.0f},
+        {R"(predefined-style="two" display-only-two-columns="0" favorite-x="30" )"
+         R"(featured-icon-middle-offset-x="25")",
+         2, 30, 25.0f},
+    };
+    testkit::gui::WidgetFromXml gui {800, 600};
+    consoletest::ConsolePresetLibrary library(1, ZORVEK_SQLITE_SHIM, &gui.mGui.mPresets);
+    gui.mGui.mPresets.SetPresetBrowserController(std::move(library.browser));
+    std::string lists;
+    for (size_t i = 0; i < cases.size(); ++i)
+        lists += R"(<presetbrowserresultlist title="List )" + std::to_string(i) + R"(" x="0" y="0" w="800" h="100" )" +
+                 kListStyle + " " + cases[i].attributes + "/>";
+    ASSERT_TRUE(gui.Build(lists, style)) << gui.Error();
+    for (size_t i = 0; i < cases.size(); ++i)
+    {
+        auto* list = gui.Find<PresetBrowserResultList>("List " + std::to_string(i));
+        ASSERT_NE(list, nullptr) << cases[i].attributes;
+        EXPECT_EQ(list->mDisplayMode, cases[i].mode) << cases[i].attributes;
+        EXPECT_EQ(list->mColumns.size(), static_cast<size_t>(cases[i].mode == 0 ? 1 : cases[i].mode + 1))
+            << cases[i].attributes;
+        EXPECT_EQ(list->mFavoriteX, cases[i].favoriteX) << cases[i].attributes;
+        EXPECT_EQ(list->mFeaturedOffset, cases[i].featuredOffset) << cases[i].attributes;
+        EXPECT_FALSE(list->mRecommendationsEnabled);
     }
 }

@@ -103,6 +103,25 @@ TEST_F(BaseControllerTest, InitializeStartsThePresetBrowserOnTheDatabaseInThePre
     EXPECT_EQ(manager->FindPresetBrowserController(), browser);
 }
 
+TEST_F(BaseControllerTest, ThePresetBrowsersAnnouncementsReachTheScreenReaderWhileItIsOn)
+{
+    Initialize();
+    auto* manager = dynamic_cast<JuceVelmoraLib::IPresetManager*>(mController->GetPluginPresetManager());
+    ASSERT_NE(manager, nullptr);
+    auto* browser = dynamic_cast<JuceVelmoraLib::PresetBrowserController*>(manager->FindPresetBrowserController());
+    ASSERT_NE(browser, nullptr);
+    std::vector<std::string> heard;
+    const bool wasOn = ControllerAccessibility::IsEnabled();
+    ControllerAccessibility::SetAnnouncementPoster([&](const std::string& text) { heard.push_back(text); });
+    ControllerAccessibility::SetEnabled(true);
+    browser->Announce("Acid tag, 12 presets");
+    ControllerAccessibility::SetEnabled(false);
+    browser->Announce("not heard");
+    ControllerAccessibility::SetAnnouncementPoster({});
+    ControllerAccessibility::SetEnabled(wasOn);
+    EXPECT_EQ(heard, std::vector<std::string> {"Acid tag, 12 presets"});
+}
+
 TEST_F(BaseControllerTest, TwoInstancesShareTheToolkitRegistry)
 {
     testkit::LogCapture log("gui notice\n");

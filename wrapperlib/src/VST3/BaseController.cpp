@@ -936,6 +936,8 @@ void BaseController::CreatePresetBrowserController(const std::string& databasePa
         return;
     JuceVelmoraLib::PresetBrowserControllerSeams seams;
     seams.model.presetRoot = mPresetRootOfDatabase;
+    // The browser's tag and filter announcements reach the screen reader like the controller's own.
+    seams.announce = [](const std::string& text) { ControllerAccessibility::Announce(text); };
     auto owned = std::make_unique<JuceVelmoraLib::PresetBrowserController>(manager, std::move(seams));
     JuceVelmoraLib::PresetBrowserController& browser = *owned;
     manager->SetPresetBrowserController(std::move(owned));

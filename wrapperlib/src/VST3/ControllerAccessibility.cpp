@@ -14,6 +14,11 @@ namespace WrapperLib
 namespace
 {
 std::atomic<bool> sEnabled {false};
+std::function<void(const std::string&)>& Poster()
+{
+    static std::function<void(const std::string&)> poster;
+    return poster;
+}
 } // namespace
 
 void ControllerAccessibility::SetEnabled(bool enabled)
@@ -30,8 +35,18 @@ void ControllerAccessibility::Announce(std::string_view utf8Text)
 {
     if (!IsEnabled())
         return;
+    if (Poster())
+    {
+        Poster()(std::string(utf8Text));
+        return;
+    }
     const juce::String text = juce::String::fromUTF8(utf8Text.data(), static_cast<int>(utf8Text.size()));
     juce::AccessibilityHandler::postAnnouncement(text, juce::AccessibilityHandler::AnnouncementPriority::medium);
+}
+
+void ControllerAccessibility::SetAnnouncementPoster(std::function<void(const std::string&)> poster)
+{
+    Poster() = std::move(poster);
 }
 
 std::optional<bool> ControllerAccessibility::ReadState() const

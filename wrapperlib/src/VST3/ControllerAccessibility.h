@@ -1,6 +1,7 @@
 #pragma once
 // The screen-reader switch: one for the process, kept between runs in a state file of its own ("1" on, "0"
 // off); announcements reach the screen reader only while it is on. Touches only the file.
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,6 +15,8 @@ public:
     static bool IsEnabled();
     // Posts the text to the screen reader while the switch is on.
     static void Announce(std::string_view utf8Text);
+    // Where announcements go; empty: the toolkit's screen-reader announcement. Tests listen here.
+    static void SetAnnouncementPoster(std::function<void(const std::string&)> poster);
 
     void SetStateFile(std::string path) { mStateFile = std::move(path); }
     const std::string& GetStateFile() const { return mStateFile; }

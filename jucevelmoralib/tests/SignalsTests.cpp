@@ -150,13 +150,17 @@ TEST(SignalsTests, MakeSignalCreatesReusesOrLeavesTheEntryOfItsName)
 
         EXPECT_EQ(log.Starting("[RegisterSignal] signal is registered for the second time : ").size(), c.warnings);
         if (c.held || !c.result)
+        {
             EXPECT_EQ(made.get(), before);
+        }
         SignalSlotEntry entry;
         ASSERT_TRUE(a.GetSignal(c.name, entry));
         EXPECT_EQ(ObjectOf(entry), c.result ? made.get() : owners.at(c.name));
         // Whoever copied the entry before still reaches a live object.
         if (c.held)
+        {
             EXPECT_EQ(JuceVelmoraLib::DeclarativeUI::GetSignalObject<void(int32_t)>(copied), made.get());
+        }
 
         a.mChanged(1);
         if (made != nullptr)

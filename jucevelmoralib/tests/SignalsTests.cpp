@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -93,6 +94,92 @@ TEST(SignalsTests, SecondRegistrationIsLoggedAndKeepsTheFirst)
     SignalSlotEntry entry;
     ASSERT_TRUE(widget.GetSignal("Changed", entry));
     EXPECT_EQ(JuceVelmoraLib::DeclarativeUI::GetSignalObject<void(int32_t)>(entry), &widget.mChanged);
+}
+
+// The object an int or double entry points at.
+const void* ObjectOf(const SignalSlotEntry& entry)
+{
+    if (const void* object = JuceVelmoraLib::DeclarativeUI::GetSignalObject<void(int32_t)>(entry))
+        return object;
+    return JuceVelmoraLib::DeclarativeUI::GetSignalObject<void(double)>(entry);
+}
+
+// A hook's make, by what the registry and the hook's pointer already hold: "Made" was made before (into the
+// pointer, connected to b's slot and directly) when held is set; "Changed" and "Moved" are other objects.
+TEST(SignalsTests, MakeSignalCreatesReusesOrLeavesTheEntryOfItsName)
+{
+    struct Case
+    {
+        const char* what;
+        const char* name;
+        bool held;
+        bool result;
+        size_t warnings;
+        std::vector<std::string> calls;
+    };
+    const Case cases[] = {
+        {"first make", "Made", false, true, 0, {"b.Set 1"}},
+        {"made again: same object, no connection left", "Made", true, true, 0, {"b.Set 1"}},
+        {"another object's name", "Changed", false, false, 1, {"b.Set 1"}},
+        {"another object's name, pointer held", "Changed", true, false, 1, {"b.Set 1", "b.Set 2", "direct"}},
+        {"another signature's name", "Moved", false, false, 1, {"b.Set 1"}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        testkit::LogCapture log(kLogConf);
+        std::vector<std::string> calls;
+        Widget a(calls, "a");
+        Widget b(calls, "b");
+        SignalConnector connector(a, b);
+        ASSERT_TRUE(connector.Connect("Changed", "Set"));
+        std::unique_ptr<Signal<void(int32_t)>> made;
+        SignalSlotEntry copied;
+        if (c.held)
+        {
+            ASSERT_TRUE(a.MakeSignal("Made", made));
+            ASSERT_TRUE(connector.Connect("Made", "Set"));
+            made->connect([&](int32_t) { calls.push_back("direct"); });
+            ASSERT_TRUE(a.GetSignal("Made", copied));
+        }
+        const Signal<void(int32_t)>* before = made.get();
+        const std::map<std::string, const void*> owners = {
+            {"Made", nullptr}, {"Changed", &a.mChanged}, {"Moved", &a.mMoved}};
+
+        EXPECT_EQ(a.MakeSignal(c.name, made), c.result);
+
+        EXPECT_EQ(log.Starting("[RegisterSignal] signal is registered for the second time : ").size(), c.warnings);
+        if (c.held || !c.result)
+        {
+            EXPECT_EQ(made.get(), before);
+        }
+        SignalSlotEntry entry;
+        ASSERT_TRUE(a.GetSignal(c.name, entry));
+        EXPECT_EQ(ObjectOf(entry), c.result ? made.get() : owners.at(c.name));
+        // Whoever copied the entry before still reaches a live object.
+        if (c.held)
+        {
+            EXPECT_EQ(JuceVelmoraLib::DeclarativeUI::GetSignalObject<void(int32_t)>(copied), made.get());
+        }
+
+        a.mChanged(1);
+        if (made != nullptr)
+            (*made)(2);
+        EXPECT_EQ(calls, c.calls);
+        size_t recorded = 0;
+        for (const auto& [key, connection] : a.GetConnections())
+            recorded += key.mSignalName == "Made" ? 1 : 0;
+        EXPECT_EQ(recorded, c.held && !c.result ? 1u : 0u);
+
+        // A made signal connects as new.
+        if (c.result)
+        {
+            calls.clear();
+            EXPECT_TRUE(connector.Connect(c.name, "Set"));
+            (*made)(3);
+            EXPECT_EQ(calls, (std::vector<std::string> {"b.Set 3"}));
+        }
+    }
 }
 
 TEST(SignalsTests, HookCreatesAnUnknownSignalOnceAndFailuresLeaveTheEntry)

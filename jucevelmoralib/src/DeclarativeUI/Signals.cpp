@@ -36,7 +36,32 @@ bool Signals::CreateSignal(const std::string& /*name*/)
 void Signals::Insert(std::string_view name, SignalType type, std::any holder)
 {
     if (!InsertEntry(mEntries, name, type, std::move(holder)))
-        CLOG("internal", LogLevel::Warning, "[RegisterSignal] signal is registered for the second time : ", name);
+        LogRegisteredTwice(name);
+}
+
+void Signals::LogRegisteredTwice(std::string_view name)
+{
+    CLOG("internal", LogLevel::Warning, "[RegisterSignal] signal is registered for the second time : ", name);
+}
+
+const SignalSlotEntry* Signals::RegisteredEntry(std::string_view name) const
+{
+    const auto found = mEntries.find(name);
+    return found != mEntries.end() ? &found->second : nullptr;
+}
+
+void Signals::ForgetConnectionsOf(std::string_view name)
+{
+    for (auto it = mConnections.begin(); it != mConnections.end();)
+    {
+        if (it->first.mSignals == this && it->first.mSignalName == name)
+        {
+            it->second.disconnect();
+            it = mConnections.erase(it);
+        }
+        else
+            ++it;
+    }
 }
 
 bool Signals::GetSignal(const std::string& name, SignalSlotEntry& entry)

@@ -11,6 +11,7 @@
 
 #include <any>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -68,6 +69,14 @@ public:
     template <UsableSignature Signature>
     void RegisterSignal(std::string_view name, Signal<Signature>* signal);
 
+    // Makes the signal of that name in signal (the caller owns it) and registers it, for a hook that creates
+    // its signals on demand. Made again under a name that already stands for that very object, the entry and
+    // the object stay, so nothing holding its address dangles, and its connections are cut and forgotten: it
+    // comes back as new. A name that stands for another object keeps it and its connections (logged as a
+    // second registration), and signal is left as it was. True when the name stands for signal's object.
+    template <UsableSignature Signature>
+    bool MakeSignal(std::string_view name, std::unique_ptr<Signal<Signature>>& signal);
+
     // Copies the entry of that name into entry (asking CreateSignal once when it is unknown); false, with
     // entry untouched, when there is none.
     bool GetSignal(const std::string& name, SignalSlotEntry& entry);
@@ -79,6 +88,11 @@ private:
     friend class SignalConnector;
 
     void Insert(std::string_view name, SignalType type, std::any holder);
+    // The entry of that name; null when there is none. The hook is not asked.
+    const SignalSlotEntry* RegisteredEntry(std::string_view name) const;
+    // Cuts the connections recorded for that signal name and forgets them.
+    void ForgetConnectionsOf(std::string_view name);
+    static void LogRegisteredTwice(std::string_view name);
 
     NamedMap mEntries;
     ConnectionTable mConnections;
@@ -88,5 +102,26 @@ template <UsableSignature Signature>
 void Signals::RegisterSignal(std::string_view name, Signal<Signature>* signal)
 {
     Insert(name, SignatureType<Signature>::kType, std::any(signal));
+}
+
+template <UsableSignature Signature>
+bool Signals::MakeSignal(std::string_view name, std::unique_ptr<Signal<Signature>>& signal)
+{
+    if (const SignalSlotEntry* entry = RegisteredEntry(name))
+    {
+        if (signal == nullptr || GetSignalObject<Signature>(*entry) != signal.get())
+        {
+            LogRegisteredTwice(name);
+            return false;
+        }
+        ForgetConnectionsOf(name);
+        // Also the connections made on the object directly, outside the connector.
+        signal->disconnect_all_slots();
+        return true;
+    }
+    if (signal == nullptr)
+        signal = std::make_unique<Signal<Signature>>();
+    RegisterSignal<Signature>(name, signal.get());
+    return true;
 }
 } // namespace JuceVelmoraLib::DeclarativeUI

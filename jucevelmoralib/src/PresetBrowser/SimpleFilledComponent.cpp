@@ -54,8 +54,8 @@ std::string Join(const std::vector<std::string>& names)
 }
 
 template <class Signature>
-bool MakeSignal(SmartComponent& component, const std::string& name,
-                std::unique_ptr<DeclarativeUI::Signal<Signature>>& signal)
+bool MakeOnce(SmartComponent& component, const std::string& name,
+              std::unique_ptr<DeclarativeUI::Signal<Signature>>& signal)
 {
     if (signal == nullptr)
     {
@@ -1074,27 +1074,27 @@ void SimpleFilledComponent::ScrollPage(bool forwards)
 bool SimpleFilledComponent::CreateSignal(const std::string& name)
 {
     if (name == "AddOrRemoveNames")
-        return MakeSignal(*this, name, mAddOrRemoveNames);
+        return MakeOnce(*this, name, mAddOrRemoveNames);
     if (name == "SelectedNames")
-        return MakeSignal(*this, name, mSelectedNames);
+        return MakeOnce(*this, name, mSelectedNames);
     if (name == "ElementClicked")
-        return MakeSignal(*this, name, mElementClicked);
+        return MakeOnce(*this, name, mElementClicked);
     if (name == "ElementClickedString")
-        return MakeSignal(*this, name, mElementClickedString);
+        return MakeOnce(*this, name, mElementClickedString);
     if (name == "LastAdditionalElementClicked")
-        return MakeSignal(*this, name, mLastElementClicked);
+        return MakeOnce(*this, name, mLastElementClicked);
     if (name == "UpdateListenersColor")
-        return MakeSignal(*this, name, mUpdateListenersColor);
+        return MakeOnce(*this, name, mUpdateListenersColor);
     if (name == "IsEmpty")
-        return MakeSignal(*this, name, mIsEmpty);
+        return MakeOnce(*this, name, mIsEmpty);
     if (name == "Reorganized")
-        return MakeSignal(*this, name, mReorganized);
+        return MakeOnce(*this, name, mReorganized);
     if (name == "DisablePrevious")
-        return MakeSignal(*this, name, mDisablePrevious);
+        return MakeOnce(*this, name, mDisablePrevious);
     if (name == "DisableNext")
-        return MakeSignal(*this, name, mDisableNext);
+        return MakeOnce(*this, name, mDisableNext);
     if (name == "HideSeeAll")
-        return MakeSignal(*this, name, mHideSeeAll);
+        return MakeOnce(*this, name, mHideSeeAll);
     return SmartComponent::CreateSignal(name);
 }
 

@@ -83,13 +83,7 @@ bool TutorialAction::CreateSignal(const std::string& name)
     bool made = false;
     const auto make = [&](auto& pointer, auto tag) {
         using Signature = typename decltype(tag)::type;
-        // The registry keeps the first signal registered under a name, so one signal serves every sending.
-        if (pointer == nullptr)
-        {
-            pointer = std::make_unique<DeclarativeUI::Signal<Signature>>();
-            RegisterSignal<Signature>(name, pointer.get());
-        }
-        made = true;
+        made = MakeSignal<Signature>(name, pointer);
     };
     using S = std::string;
     auto& [pVoid, pInt, pIntInt, pIntFloat, pStr, pStrStr, pStrInt, pStrIntInt, pDbl, pDblDbl, pDblInt] = mPreSignals;

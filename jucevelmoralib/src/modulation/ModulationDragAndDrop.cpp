@@ -96,24 +96,14 @@ ModulationDragSource::~ModulationDragSource()
 
 bool ModulationDragSource::CreateSignal(const std::string& name)
 {
-    const auto make = [this, &name](auto& slot) {
-        using SignalType = typename std::decay_t<decltype(slot)>::element_type;
-        // The registry keeps the object first registered under a name, so one made earlier stays.
-        if (slot == nullptr)
-        {
-            slot = std::make_unique<SignalType>();
-            RegisterSignal(name, slot.get());
-        }
-        return true;
-    };
     if (name == "IsDraggedOverByASource")
-        return make(mDraggedOver);
+        return MakeSignal(name, mDraggedOver);
     if (name == "IsDragging")
-        return make(mIsDragging);
+        return MakeSignal(name, mIsDragging);
     if (name == "StartDragging")
-        return make(mStartDragging);
+        return MakeSignal(name, mStartDragging);
     if (name == "StopDragging")
-        return make(mStopDragging);
+        return MakeSignal(name, mStopDragging);
     return Button::CreateSignal(name);
 }
 

@@ -41,18 +41,7 @@ void RepaintIfVisible(juce::Component& component)
 
 bool RemoteController::CreateSignal(const std::string& name)
 {
-    if (name != kPreActionSignal)
-        return false;
-    // The registry keeps the first object registered under a name, so a later creation gives the same
-    // object back without any connection instead of leaving the registry pointing at a destroyed one.
-    if (mPreActionSignal)
-    {
-        mPreActionSignal->disconnect_all_slots();
-        return true;
-    }
-    mPreActionSignal = std::make_unique<JuceVelmoraLib::DeclarativeUI::Signal<void()>>();
-    RegisterSignal<void()>(name, mPreActionSignal.get());
-    return true;
+    return name == kPreActionSignal && MakeSignal<void()>(name, mPreActionSignal);
 }
 
 SmartComponent* RemoteController::FindComponent(const std::string& name)

@@ -556,6 +556,10 @@ void SimpleFilledComponent::ApplyItemColours(Button& button)
         button.SetRepaintsOnMouseActivity(false);
     }
     button.mActiveHoverColour = mAttributes.mHoverActive;
+    // The text colour the list's hovered look declares is the hovered items' too.
+    const TextDrawable& hoverText = GetHoverDrawable().TextElement();
+    if (hoverText.HasOwnTextColour())
+        button.GetHoverDrawable().SetTextColour(hoverText.GetTextColour());
     if (mAttributes.mBorderThickness > 0)
         button.BorderStroke().SetThickness(mScale * static_cast<float>(mAttributes.mBorderThickness));
     button.AddListener(this);

@@ -41,6 +41,14 @@ bool PresetBrowserController::SelectPlaylist(int index)
     return playlists->SetCurrentPlaylist(playlists->mPlaylists[static_cast<size_t>(index)].name);
 }
 
+bool PresetBrowserController::QueryPlaylistItem(int index)
+{
+    auto* playlists = dynamic_cast<IPlaylistController*>(mPlaylistController);
+    if (playlists == nullptr || playlists->mItems.empty())
+        return false;
+    return playlists->LoadItem(index, false);
+}
+
 bool PresetBrowserController::SetPlaylistSongIndex(int index)
 {
     const auto* playlists = dynamic_cast<const IPlaylistController*>(mPlaylistController);

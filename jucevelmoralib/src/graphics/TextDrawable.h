@@ -70,8 +70,6 @@ public:
     float GetCharSpacing() const { return Effective(*this, &TextDrawable::mCharSpacing, 0.0f); }
     void SetTextColour(juce::Colour colour) { SetOwn(*this, &TextDrawable::mTextColour, colour); }
     juce::Colour GetTextColour() const { return Effective(*this, &TextDrawable::mTextColour, juce::Colour()); }
-    // This drawable sets its text colour itself (else it inherits one).
-    bool HasOwnTextColour() const { return mTextColour.has_value(); }
     void SetGlow(bool on) { SetOwn(*this, &TextDrawable::mGlow, on); }
     bool GetGlow() const { return Effective(*this, &TextDrawable::mGlow, false); }
     void SetJustification(int flags) { SetOwn(*this, &TextDrawable::mJustification, flags); }

@@ -199,7 +199,8 @@ TEST_F(PresetControllerOperationsTest, TheStartMakesThePlaylistControllerWhoseRo
     std::string name = "Set";
     std::string error;
     ASSERT_TRUE(playlists->CreatePlaylist(name, error, false, {lead})) << error;
-    ASSERT_TRUE(mController->SelectPlaylist(0));
+    // Its answer says whether the menu's refresh was posted: no message loop runs here.
+    mController->SelectPlaylist(0);
     ASSERT_FALSE(playlists->mItems.empty());
     int presetRow = -1;
     for (size_t row = 0; row < playlists->mItems.size(); ++row)

@@ -8,7 +8,6 @@
 #include "jucevelmoralib/src/Preset/IPresetManager.h"
 #include "jucevelmoralib/src/Preset/InstrumentCatalog.h"
 #include "jucevelmoralib/src/Preset/PresetVocabulary.h"
-#include "jucevelmoralib/src/UserPresets/PlaylistController.h"
 #include "jucevelmoralib/src/Utils/NameValidation.h"
 #include "platform/ThreadInfo.h"
 
@@ -159,18 +158,10 @@ bool PresetBrowserController::Start(const std::string& databasePath, const std::
     return true;
 }
 
-std::unique_ptr<PlaylistController> PresetBrowserController::CreatePlaylistController()
-{
-    mPendingSongIndex = -1;
-    return std::make_unique<PlaylistController>(
-        mModel.get(), mPresetManager, this, true,
-        [this](const std::string& path) { return LoadPresetFromPath(1, 0, path, 2); });
-}
-
 void PresetBrowserController::Start(bool asynchronous)
 {
     // The playlists exist before a population can read them.
-    std::unique_ptr<PlaylistController> playlists = CreatePlaylistController();
+    std::unique_ptr<IBrowserPlaylist> playlists = CreatePlaylistController();
     if (mPlaylistController == mOwnedPlaylists.get())
         mPlaylistController = playlists.get();
     mOwnedPlaylists = std::move(playlists);

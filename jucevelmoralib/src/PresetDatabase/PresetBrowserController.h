@@ -430,10 +430,10 @@ public:
     void SetPlaylist(IBrowserPlaylist* playlist) { mPlaylistController = playlist; }
     IBrowserPlaylist* GetPlaylist() const { return mPlaylistController; }
     // The playlist controller a start made, which this controller owns; null before the start.
-    PlaylistController* GetPlaylistController() const { return mOwnedPlaylists.get(); }
+    PlaylistController* GetPlaylistController() const;
     // The playlist controller of a start: on the model, the preset manager and this controller, its list of
     // playlists read.
-    virtual std::unique_ptr<PlaylistController> CreatePlaylistController();
+    virtual std::unique_ptr<IBrowserPlaylist> CreatePlaylistController();
     // The playlist's live mode takes the browser's steps.
     virtual bool IsLivePlaylistActive() { return mPlaylistController && mPlaylistController->IsLivePlaylistActive(); }
     bool LoadPresetOfRow(int index);
@@ -838,7 +838,7 @@ private:
     std::string mCurrentTagName;
     std::string mLastAnnouncement;
     IBrowserPlaylist* mPlaylistController = nullptr;
-    std::unique_ptr<PlaylistController> mOwnedPlaylists;
+    std::unique_ptr<IBrowserPlaylist> mOwnedPlaylists;
     IBrowserToolbar* mToolbar = nullptr;
     BrowseNode mBrowseRoot;
     BrowseNode* mCurrentBrowseNode = nullptr;

@@ -5,6 +5,7 @@
 #include "basictools/CLog.h"
 #include "jucevelmoralib/src/Json/PlaylistFile.h"
 #include "jucevelmoralib/src/UserPresets/IPlaylistController.h"
+#include "jucevelmoralib/src/UserPresets/PlaylistController.h"
 #include "jucevelmoralib/src/UserPresets/TagsListComponent.h"
 #include "jucevelmoralib/src/UserPresets/TagsManager.h"
 
@@ -31,6 +32,19 @@ void PresetBrowserController::SyncPlaylistFiles(const std::vector<FoundPlaylist>
         }
         file.Save(true);
     }
+}
+
+std::unique_ptr<IBrowserPlaylist> PresetBrowserController::CreatePlaylistController()
+{
+    mPendingSongIndex = -1;
+    return std::make_unique<PlaylistController>(
+        mModel.get(), mPresetManager, this, true,
+        [this](const std::string& path) { return LoadPresetFromPath(1, 0, path, 2); });
+}
+
+PlaylistController* PresetBrowserController::GetPlaylistController() const
+{
+    return dynamic_cast<PlaylistController*>(mOwnedPlaylists.get());
 }
 
 bool PresetBrowserController::SelectPlaylist(int index)

@@ -440,7 +440,7 @@ TEST(SimpleFilledComponent, HoveredItemsTakeTheListsHoveredTextColour)
                       c.attributes);
         ASSERT_TRUE(f.built) << c.attributes << ": " << f.gui.Error();
         f.list->FillNames({"a", "b"}, false, true);
-        f.list->SetItemState(true, "b", false, false);
+        f.list->GetItemButton(1)->SetToggleState(true);
         for (const auto& [index, own] : {std::pair {size_t(0), 0xFF102030u}, std::pair {size_t(1), 0xFF405060u}})
         {
             EditableButton& item = *f.list->GetItemButton(index);

@@ -3,6 +3,7 @@
 #include "jucevelmoralib/src/Preset/PresetArchive.h"
 #include "jucevelmoralib/src/Preset/PresetCatalog.h"
 #include "jucevelmoralib/src/Preset/PresetLoader.h"
+#include "jucevelmoralib/src/Preset/IPresetBrowserController.h"
 #include "jucevelmoralib/src/Preset/IPresetDatabase.h"
 
 #include "testkit/ScopedFileSizeLimit.h"
@@ -83,12 +84,6 @@ public:
     explicit FakeDatabase(fs::path folder) : mFolder(std::move(folder)) {}
     fs::path GetDatabaseFolder() const override { return mFolder; }
     std::string GetPresetFilePath(const PresetDataId& id) override { return mPaths[id.mName]; }
-    bool AddOrUpdatePreset(const PresetDataId& id, const std::string& path, uint64_t) override
-    {
-        mPaths[id.mName] = path;
-        mRegistered.push_back(id.mName);
-        return true;
-    }
     bool PresetExists(const PresetDataId& id, bool) override { return mPresets.count(id.mName) != 0; }
     bool PresetNameExists(const std::string& name) override { return mPresets.count(name) != 0; }
     bool PackNameExists(const std::string& name) override { return mPacks.count(name) != 0; }
@@ -98,6 +93,31 @@ public:
     std::set<std::string> mPacks;
     std::map<std::string, std::string> mPaths;
     std::vector<std::string> mRegistered;
+};
+
+// The browser controller a save registers its preset with; it records into the names database.
+class RegisteringBrowser : public IPresetBrowserController
+{
+public:
+    explicit RegisteringBrowser(FakeDatabase& database) : mDatabase(database) {}
+    bool Start(const std::string&, const std::vector<std::string>&, bool) override { return true; }
+    void SetDatabaseExisted(bool) override {}
+    int GetBrowsingMode() const override { return 0; }
+    void SetBrowsingMode(int) override {}
+    bool IsStageView() const override { return false; }
+    void OnControllerMessage() override {}
+    int AddOrUpdatePreset(const PresetDataId& id, const std::string& path, uint64_t time, bool useTransaction) override
+    {
+        EXPECT_EQ(time, 0u);
+        EXPECT_TRUE(useTransaction);
+        mDatabase.mPaths[id.mName] = path;
+        mDatabase.mRegistered.push_back(id.mName);
+        return static_cast<int>(mDatabase.mRegistered.size());
+    }
+    using IPresetBrowserController::SetBrowsingMode;
+
+private:
+    FakeDatabase& mDatabase;
 };
 
 class TestManager : public IPresetManager
@@ -424,6 +444,7 @@ TEST_F(PresetManagerTest, ImportedNamesTakeTheFirstFreeSuffix)
 {
     FakeDatabase database(mRoot.Path());
     mManager.SetPresetDatabase(&database);
+    mManager.SetPresetBrowserController(std::make_unique<RegisteringBrowser>(database));
     database.mPacks = {"Bass", "Bass_1", "A very long bank name indeed"};
     database.mPresets = {"Pad", "Pad_1"};
 
@@ -456,6 +477,8 @@ TEST_F(PresetManagerTest, ImportedNamesTakeTheFirstFreeSuffix)
     EXPECT_EQ(database.mRegistered, (std::vector<std::string> {"One_1", "Three"}));
     EXPECT_TRUE(fs::exists(UserFile("Bass_2", "One_1")));
     EXPECT_FALSE(mManager.mBatchImport);
+    mManager.SetPresetBrowserController(nullptr);
+    mManager.SetPresetDatabase(nullptr);
 }
 
 TEST(DeveloperModes, TheMarkerFilesDecideTheModes)

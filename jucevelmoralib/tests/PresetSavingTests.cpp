@@ -36,6 +36,28 @@ public:
     std::vector<std::string> events;
 };
 
+// The manager's browser controller, as the plug-in installs one: a save registers its preset through it with
+// the test's controller.
+class RegisteringBrowser : public IPresetBrowserController
+{
+public:
+    explicit RegisteringBrowser(PresetBrowserController& target) : mTarget(target) {}
+    bool Start(const std::string&, const std::vector<std::string>&, bool) override { return true; }
+    void SetDatabaseExisted(bool) override {}
+    int GetBrowsingMode() const override { return 0; }
+    void SetBrowsingMode(int) override {}
+    using IPresetBrowserController::SetBrowsingMode;
+    bool IsStageView() const override { return false; }
+    void OnControllerMessage() override {}
+    int AddOrUpdatePreset(const PresetDataId& id, const std::string& path, uint64_t time, bool useTransaction) override
+    {
+        return mTarget.AddOrUpdatePreset(id, path, time, useTransaction);
+    }
+
+private:
+    PresetBrowserController& mTarget;
+};
+
 class RecordingToolbar : public IBrowserToolbar
 {
 public:
@@ -63,8 +85,13 @@ protected:
         PresetLibraryTest::SetUp();
         mManager.SetPresetsFolder(mDir.Path());
         mController = MakeController(7, &mManager);
+        mManager.SetPresetBrowserController(std::make_unique<RegisteringBrowser>(*mController));
     }
-    void TearDown() override { mController.reset(); }
+    void TearDown() override
+    {
+        mManager.SetPresetBrowserController(nullptr);
+        mController.reset();
+    }
 
     SavingManager mManager;
 };

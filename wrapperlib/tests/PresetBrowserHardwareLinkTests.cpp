@@ -47,8 +47,8 @@ TEST_F(HardwareLinkTest, FilterListsAndSubtypesComeFromTheBrowsersLists)
     // Modes without a list (the subtypes' mode 1 and anything outside) give nothing.
     for (int mode : {1, 5, -1})
         EXPECT_TRUE(mLink->GetFilterNames(mode).empty()) << mode;
-    // No playlist store: no playlists, no songs, no entries.
-    EXPECT_FALSE(mLink->HasPlaylist());
+    // The browser's own playlist store holds nothing yet: no playlists, no songs, no entries.
+    EXPECT_TRUE(mLink->HasPlaylist());
     EXPECT_FALSE(mLink->IsPlaylistMode());
     EXPECT_TRUE(mLink->GetPlaylistNames().empty());
     EXPECT_EQ(mLink->GetCurrentSongName(), (std::pair<std::string, std::string> {}));

@@ -330,7 +330,7 @@ void PlaylistFile::RegisterCopy(const PresetData& record, const std::string& des
     if (mOwner)
         mOwner->AddOrUpdatePreset(record.mId, destination, 0, true);
     else
-        mModel->AddOrUpdatePresetRow(record.mId, destination, static_cast<uint64_t>(mModel->Now()));
+        mModel->AddOrUpdatePreset(record.mId, destination, static_cast<uint64_t>(mModel->Now()));
 }
 
 bool PlaylistFile::AddPresetToSong(const std::string& presetPath, const std::string& songName, int index)

@@ -35,6 +35,11 @@ public:
     virtual bool HandlesRootEntry() = 0;
     // The browsing screen is drawn again from the browser's state.
     virtual void RefreshBrowsingScreen() = 0;
+    // The preset display drawn again, entering the browsing with the flag.
+    virtual void RefreshPresetDisplay(bool /*enterBrowsing*/) {}
+    // A part is about to be added or replaced from the browser; the part control is given up.
+    virtual void StartAddingOrReplacingPart(unsigned /*part*/) {}
+    virtual void ResetControlledPart() {}
 
     // The connected keyboard's model: the essential one of the third generation, or the compact one.
     virtual bool IsEssentialKeyboard() { return false; }

@@ -30,6 +30,14 @@ public:
     virtual void RefreshFilters(bool refilter) {}
     // Re-runs the current filter query, optionally selecting the current preset.
     virtual void RefreshPresetList(bool refilter, bool selectCurrent) {}
+    // Adds or updates the rows of a saved preset (identity, file, save time), in one transaction when asked. A
+    // save time of 0 takes the file's last-write time, or the present time when the file cannot be examined.
+    // The preset's key; 0 when nothing was written.
+    virtual int AddOrUpdatePreset(const PresetDataId& /*id*/, const std::string& /*path*/, uint64_t /*time*/,
+                                  bool /*useTransaction*/)
+    {
+        return 0;
+    }
     // A load of the preset manager finished (a part of a multi preset when partLoaded); empty here.
     virtual void OnPresetLoadFinished(bool partLoaded) {}
     // A preset was loaded into the slot (0 for the whole preset).

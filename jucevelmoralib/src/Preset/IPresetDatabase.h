@@ -19,9 +19,6 @@ public:
     // The file of the visible preset with the identity's name, instrument, pack and factory flag; empty when
     // there is none.
     virtual std::string GetPresetFilePath(const PresetDataId& id) = 0;
-    // Adds or updates the preset's rows (identity, file, save time) inside one database transaction. A save
-    // time of 0 takes the file's last-write time, or the present time when the file cannot be examined.
-    virtual bool AddOrUpdatePreset(const PresetDataId& id, const std::string& path, uint64_t saveTime) = 0;
     // A visible preset with the identity's name, instrument and pack exists (withFactory: whose pack also
     // has the identity's factory flag).
     virtual bool PresetExists(const PresetDataId& id, bool withFactory) = 0;

@@ -1006,7 +1006,7 @@ PresetSaveResult IPresetManager::SavePresetFileAndUpdatePresetList(const PresetD
         return {};
     }
 
-    if (mPresetDatabase != nullptr && !mPresetDatabase->AddOrUpdatePreset(copy.mId, path, 0))
+    if (mBrowserController && mBrowserController->AddOrUpdatePreset(copy.mId, path, 0, true) <= 0)
         CLOG_AT("preset", LogLevel::Error, "could not register the saved preset in the database ", path);
     if (!mBatchImport && mBrowserController)
     {

@@ -287,6 +287,7 @@ public:
     void EmitSignal(const std::string& name, bool value) override;
     void EmitTextSignal(const std::string& name, const std::string& text) override;
     void EmitIntSignal(const std::string& name, int32_t value) override;
+    void EmitVoidSignal(const std::string& name) override;
     void ResetSearchBar() override;
     void OnFiltersCleared() override {}
     void SelectRow(int index, bool scroll) override;
@@ -338,7 +339,6 @@ private:
     void ShowResultCount(int selected);
 
     bool IsOn(ButtonBase* button) const;
-    void EmitVoidSignal(const std::string& name);
     SmartFilledController* FilterList(int list) const;
     // None of the six filter lists computes matching names any more; the lists refresh.
     void ClearMatchingFlags();

@@ -556,6 +556,11 @@ void SimpleFilledComponent::ApplyItemColours(Button& button)
         button.SetRepaintsOnMouseActivity(false);
     }
     button.mActiveHoverColour = mAttributes.mHoverActive;
+    // A text colour of its own that the list's hovered look declares is the hovered items' too; without one
+    // the items keep their state's text colour.
+    const juce::Colour hoverText = GetHoverDrawable().GetTextColour();
+    if (hoverText != GetTextColour())
+        button.GetHoverDrawable().SetTextColour(hoverText);
     if (mAttributes.mBorderThickness > 0)
         button.BorderStroke().SetThickness(mScale * static_cast<float>(mAttributes.mBorderThickness));
     button.AddListener(this);

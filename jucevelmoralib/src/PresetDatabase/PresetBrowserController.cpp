@@ -125,6 +125,10 @@ PresetBrowserController::~PresetBrowserController()
                 "Exception caught in PresetBrowserController::~PresetBrowserController: ", e.what());
         }
     }
+    // The playlists go before the tags and the model they use.
+    if (mPlaylistController == mOwnedPlaylists.get())
+        mPlaylistController = nullptr;
+    mOwnedPlaylists.reset();
     if (mPresetManager && mModel && mPresetManager->GetPresetDatabase() == mModel.get())
         mPresetManager->SetPresetDatabase(nullptr);
 }
@@ -156,6 +160,11 @@ bool PresetBrowserController::Start(const std::string& databasePath, const std::
 
 void PresetBrowserController::Start(bool asynchronous)
 {
+    // The playlists exist before a population can read them.
+    std::unique_ptr<IBrowserPlaylist> playlists = CreatePlaylistController();
+    if (mPlaylistController == mOwnedPlaylists.get())
+        mPlaylistController = playlists.get();
+    mOwnedPlaylists = std::move(playlists);
     mIsPopulating = asynchronous;
     std::string previous = "1";
     uint64_t stamp = 0;
@@ -897,6 +906,8 @@ int PresetBrowserController::AddPresetToDatabase(const PresetDataId& id, const s
 int PresetBrowserController::AddOrUpdatePreset(const PresetDataId& id, const std::string& path, uint64_t time,
                                                bool useTransaction)
 {
+    if (!mModel)
+        return 0;
     std::optional<ScopedTransaction> transaction;
     if (useTransaction && !mIsPopulating)
         transaction.emplace(mModel->GetDatabase(), ScopedTransaction::Mode::Immediate);
@@ -905,8 +916,28 @@ int PresetBrowserController::AddOrUpdatePreset(const PresetDataId& id, const std
         const int64_t seconds = FileSeconds(path);
         time = static_cast<uint64_t>(seconds >= 0 ? seconds : mModel->Now());
     }
-    const int key = mModel->AddOrUpdatePresetRow(id, path, time);
-    mModel->LinkPresetToCharacteristics(id.mCharacteristics, std::to_string(key), mModel->GetCharacteristics());
+    const int key = mModel->AddOrUpdatePreset(id, path, time);
+    if (key != 0)
+        mModel->LinkPresetToCharacteristics(id.mCharacteristics, std::to_string(key), mModel->GetCharacteristics());
+    if (transaction)
+        transaction->Commit();
+    return key;
+}
+
+int PresetBrowserController::UpdatePresetRows(const PresetDataId& id, const std::string& path, uint64_t time)
+{
+    if (!mModel)
+        return 0;
+    std::optional<ScopedTransaction> transaction;
+    if (!mIsPopulating)
+        transaction.emplace(mModel->GetDatabase(), ScopedTransaction::Mode::Immediate);
+    // The variation rows first, so that the preset's row finds them.
+    for (const auto& [index, instrument] :
+         {std::pair {id.mVariationIndex, id.mInstrumentId}, std::pair {id.mVariationIndexPart1, id.mInstrumentPart1},
+          std::pair {id.mVariationIndexPart2, id.mInstrumentPart2}})
+        if (instrument > 0)
+            mModel->GetOrAddVariation(index, static_cast<uint32_t>(instrument), true);
+    const int key = AddOrUpdatePreset(id, path, time, false);
     if (transaction)
         transaction->Commit();
     return key;

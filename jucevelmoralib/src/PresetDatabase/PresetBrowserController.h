@@ -37,6 +37,7 @@ class Component;
 namespace JuceVelmoraLib
 {
 class IPresetManager;
+class PlaylistController;
 class PresetsResultListHeader;
 class TagsManager;
 
@@ -147,6 +148,8 @@ public:
     // The result code of a queued load's first step (0 prepared, 1 file missing, 2 refused), on the message
     // thread.
     virtual void OnLoadResult(int /*code*/) {}
+    // One of the toolbar's browser panels is showing.
+    virtual bool IsBrowserPanelShowing() { return false; }
 };
 
 // The entries the controller adds to a menu of the browser: a menu under its name, then (after a separator
@@ -409,7 +412,10 @@ public:
     bool PresetNameExists(const std::string& name);
     bool PackExists(const std::string& name);
     std::string GetDefaultPresetName() const { return "Default"; }
+    virtual std::string GetDefaultBankName() const { return "Default"; }
     std::string GetFactoryDefaultPresetPath();
+    // The folder of this instrument's factory presets under the preset root ('/' separators).
+    virtual std::string GetFactoryPresetFolder() const;
     // True when the pack was made, false when its folder existed or the name is refused; throws
     // std::runtime_error when something other than a folder is in the way.
     bool CreatePack(const std::string& name, std::wstring& folder);
@@ -423,6 +429,11 @@ public:
     static constexpr float kStepThreshold = 0.55f;
     void SetPlaylist(IBrowserPlaylist* playlist) { mPlaylistController = playlist; }
     IBrowserPlaylist* GetPlaylist() const { return mPlaylistController; }
+    // The playlist controller a start made, which this controller owns; null before the start.
+    PlaylistController* GetPlaylistController() const;
+    // The playlist controller of a start: on the model, the preset manager and this controller, its list of
+    // playlists read.
+    virtual std::unique_ptr<IBrowserPlaylist> CreatePlaylistController();
     // The playlist's live mode takes the browser's steps.
     virtual bool IsLivePlaylistActive() { return mPlaylistController && mPlaylistController->IsLivePlaylistActive(); }
     bool LoadPresetOfRow(int index);
@@ -437,6 +448,8 @@ public:
     void SubmitLoadRequest(const PresetLoadRequest& request);
     // The file of an identity under the preset root (UTF-8, absolute).
     std::string ComposePresetFilePath(const PresetDataId& id);
+    // Loads the identity's preset file into the part (0 the whole preset); false when refused.
+    virtual bool LoadPresetIntoPart(const PresetDataId& id, int part);
     // The folder a relative path is taken from.
     std::filesystem::path GetLoadRoot() const;
     float GetStepAccumulator() const { return mStepAccumulator; }
@@ -454,6 +467,12 @@ public:
     void LoadPendingEntry();
 
     // ---- Identity reads and save checks. ----
+    // A copy of the preset manager's current identity; the default identity without a preset manager.
+    virtual PresetDataId GetCurrentPresetId() const;
+    // The catalogue name, with its override, of the identity's instrument or of an id; empty for an id
+    // outside the catalogue.
+    virtual std::string GetInstrumentName(const PresetDataId& id) const;
+    virtual std::string GetInstrumentName(int id) const;
     // The bank text shown for a selection of several banks.
     static constexpr const char* kMultipleSelection = "Multiple Selection";
     // The identity of the last row matching the condition, with its variation index, characteristics and
@@ -570,6 +589,14 @@ public:
     IHardwareOutputManager* GetHardwareOutput() const;
     // Asks the hardware display, when there is one, to draw its browsing screen again.
     void NotifyCurrentTagChanged();
+    // What reaches the hardware display, when there is one: the preset display drawn again (entering the
+    // browsing with the flag), a part being added or replaced, the part control given up, a preset to show
+    // and the browsing position.
+    virtual void RefreshPresetDisplay(bool enterBrowsing);
+    virtual void StartAddingOrReplacingPart(int part);
+    virtual void ResetControlledPart();
+    virtual void ShowPresetOnHardware(const PresetDataId& id);
+    virtual void ShowBrowsingTexts(const BrowsingTexts& texts);
 
     // ---- Step-wise browsing of the filter categories. ----
     BrowseOptions mBrowseOptions;
@@ -580,6 +607,14 @@ public:
     // Tells the browser view the name ("ChangeMidiController") and whether the controller links single
     // instances ("ShowLinkMidiControllerBtn"), then keeps the name.
     void SetBrowserText(const std::string& name) override;
+    // Tells the browser view the focus-button state ("ChangeMidiFocusBtnState"), then keeps it.
+    virtual void SetBrowserValue(int value);
+    // The browser view's "FlashMidiLed" and "OpenGuiPageLibrary".
+    virtual void FireBrowserSignalA();
+    virtual void FireBrowserSignalB();
+    // A row of the current playlist's flat list made current and loaded; false when the list is empty or the
+    // playlist refuses the row.
+    virtual bool QueryPlaylistItem(int index);
     // MIDI bank and program selections. A playlist by its position in the playlist list; a song of the current
     // playlist becomes the pending song; a preset is the row of the current result list, loaded.
     bool SelectPlaylist(int index) override;
@@ -609,6 +644,8 @@ public:
     void BrowseNext(bool presetsOnly);
     BrowsingTexts GetBrowsingTexts();
     bool IsFilterBrowsingActive() const { return mFilterBrowsingActive; }
+    // One of the toolbar's browser panels is showing (false without a toolbar).
+    virtual bool IsBrowserPanelShowing();
     // The hardware previous, next and validate keys held down, as the controller's hardware handler sets them.
     static constexpr int kPreviousKey = 0;
     static constexpr int kNextKey = 1;
@@ -676,7 +713,10 @@ public:
     static std::string MakeLikePattern(const std::string& text);
     int AddPresetToDatabase(const PresetDataId& id, const std::string& path, const TaxonomyCache& cache, uint64_t time,
                             bool useTransaction, bool hidden);
-    int AddOrUpdatePreset(const PresetDataId& id, const std::string& path, uint64_t time, bool useTransaction);
+    int AddOrUpdatePreset(const PresetDataId& id, const std::string& path, uint64_t time, bool useTransaction) override;
+    // Inserts the rows of a preset file with its variation (created when missing) and its characteristics, in
+    // one transaction unless the population runs; the key, or 0 when nothing was inserted.
+    virtual int UpdatePresetRows(const PresetDataId& id, const std::string& path, uint64_t time);
 
     std::atomic<bool> mIsPopulating {false};
     std::atomic<bool> mRefreshAfterPopulation {false};
@@ -798,6 +838,7 @@ private:
     std::string mCurrentTagName;
     std::string mLastAnnouncement;
     IBrowserPlaylist* mPlaylistController = nullptr;
+    std::unique_ptr<IBrowserPlaylist> mOwnedPlaylists;
     IBrowserToolbar* mToolbar = nullptr;
     BrowseNode mBrowseRoot;
     BrowseNode* mCurrentBrowseNode = nullptr;

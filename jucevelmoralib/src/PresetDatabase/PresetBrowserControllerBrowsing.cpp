@@ -50,6 +50,60 @@ void PresetBrowserController::SetBrowserText(const std::string& name)
     mBrowserText = name;
 }
 
+void PresetBrowserController::SetBrowserValue(int value)
+{
+    if (mBrowser != nullptr)
+        mBrowser->EmitIntSignal("ChangeMidiFocusBtnState", value);
+    mBrowserValue = value;
+}
+
+void PresetBrowserController::FireBrowserSignalA()
+{
+    if (mBrowser != nullptr)
+        mBrowser->EmitVoidSignal("FlashMidiLed");
+}
+
+void PresetBrowserController::FireBrowserSignalB()
+{
+    if (mBrowser != nullptr)
+        mBrowser->EmitVoidSignal("OpenGuiPageLibrary");
+}
+
+void PresetBrowserController::RefreshPresetDisplay(bool enterBrowsing)
+{
+    if (IHardwareOutputManager* hardware = GetHardwareOutput())
+        hardware->RefreshPresetDisplay(enterBrowsing);
+}
+
+void PresetBrowserController::StartAddingOrReplacingPart(int part)
+{
+    if (IHardwareOutputManager* hardware = GetHardwareOutput())
+        hardware->StartAddingOrReplacingPart(static_cast<unsigned>(part));
+}
+
+void PresetBrowserController::ResetControlledPart()
+{
+    if (IHardwareOutputManager* hardware = GetHardwareOutput())
+        hardware->ResetControlledPart();
+}
+
+void PresetBrowserController::ShowPresetOnHardware(const PresetDataId& id)
+{
+    if (IHardwareOutputManager* hardware = GetHardwareOutput())
+        hardware->ShowPreset(id);
+}
+
+void PresetBrowserController::ShowBrowsingTexts(const BrowsingTexts& texts)
+{
+    if (IHardwareOutputManager* hardware = GetHardwareOutput())
+        hardware->ShowBrowsingTexts(texts);
+}
+
+bool PresetBrowserController::IsBrowserPanelShowing()
+{
+    return mToolbar != nullptr && mToolbar->IsBrowserPanelShowing();
+}
+
 bool PresetBrowserController::SelectPreset(int index)
 {
     return LoadPresetOfRow(index);
@@ -516,8 +570,7 @@ void PresetBrowserController::SetCurrentFilterCategory(int category)
         const BrowsingTexts texts = GetBrowsingTexts();
         if (mSeams.announce)
             mSeams.announce("Browsing " + texts.category + ", " + texts.label);
-        if (IHardwareOutputManager* hardware = GetHardwareOutput())
-            hardware->ShowBrowsingTexts(texts);
+        ShowBrowsingTexts(texts);
         return;
     }
     CLOG_AT("controllers", LogLevel::Error, " [SetCurrentFilterCategory] : Subvisitable not found - ", category);
@@ -596,8 +649,7 @@ PresetDataId PresetBrowserController::ResetBrowsing(bool refreshBrowser)
     if (mPresetManager)
         mPresetManager->SetPresetBrowsingValue(1.0f);
     if (!(mPlaylistController && mPlaylistController->IsPlaylistMode()))
-        if (IHardwareOutputManager* hardware = GetHardwareOutput())
-            hardware->ShowPreset(highlighted);
+        ShowPresetOnHardware(highlighted);
     if (refreshBrowser)
         RefreshPresetList(false, true);
     return highlighted;
@@ -619,8 +671,7 @@ void PresetBrowserController::EnterBrowsing()
     const BrowsingTexts texts = GetBrowsingTexts();
     if (mSeams.announce)
         mSeams.announce("Browsing " + texts.category + ", " + texts.label);
-    if (IHardwareOutputManager* hardware = GetHardwareOutput())
-        hardware->ShowBrowsingTexts(texts);
+    ShowBrowsingTexts(texts);
     if (mPresetManager)
         mPresetManager->SetPresetBrowsingValue(0.0f);
 }

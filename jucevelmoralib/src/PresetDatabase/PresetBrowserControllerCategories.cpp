@@ -27,8 +27,7 @@ void PresetBrowserController::SetBrowsingMode(int category, bool clearFilters)
     if ((previous == 1) != (category == 1))
         if (IHardwareOutputManager* hardware = GetHardwareOutput())
             hardware->SetLikedSoundsMode(category == 1);
-    if (IHardwareOutputManager* hardware = GetHardwareOutput())
-        hardware->RefreshBrowsingScreen();
+    NotifyCurrentTagChanged();
 }
 
 PresetDataId PresetBrowserController::SwitchToFilterMode(bool closePanels)

@@ -71,8 +71,7 @@ bool PresetBrowserController::SetFavorite(const std::string& key, bool liked, bo
         mPresetManager->SetCurrentPresetFavorite(liked);
         if (mToolbar)
             mToolbar->SetFavoriteButtonState(liked);
-        if (IHardwareOutputManager* hardware = GetHardwareOutput())
-            hardware->RefreshBrowsingScreen();
+        NotifyCurrentTagChanged();
     }
     if (mSeams.announce)
         mSeams.announce(record.mId.mName + " : " + event);

@@ -313,6 +313,17 @@ std::string PresetBrowserController::ComposePresetFilePath(const PresetDataId& i
     return (error ? file : absolute).string();
 }
 
+bool PresetBrowserController::LoadPresetIntoPart(const PresetDataId& id, int part)
+{
+    if (id.mName.empty())
+        return false;
+    // The file the database lists for the identity, else where the identity's file belongs.
+    std::string path = GetPresetFilePath(id, true);
+    if (path.empty())
+        path = ComposePresetFilePath(id);
+    return LoadPresetFromPath(1, part, path, 3);
+}
+
 // ---- The current entry. ----
 
 void PresetBrowserController::LoadPendingEntry()

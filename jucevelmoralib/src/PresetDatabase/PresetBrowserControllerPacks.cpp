@@ -101,9 +101,14 @@ bool PresetBrowserController::PackExists(const std::string& name)
     return mModel && mModel->PackNameExists(name);
 }
 
+std::string PresetBrowserController::GetFactoryPresetFolder() const
+{
+    return (GetProductFolder() / "Factory").generic_string();
+}
+
 std::string PresetBrowserController::GetFactoryDefaultPresetPath()
 {
-    fs::path path = GetProductFolder() / "Factory";
+    fs::path path = GetFactoryPresetFolder();
     if (InstrumentCatalog::Get(InstrumentCatalog::ProductId).category == 9 && !mVariationName.empty())
         path /= SanitizePathComponent(mVariationName);
     else

@@ -4,6 +4,7 @@
 
 #include "basictools/CLog.h"
 #include "jucevelmoralib/src/Preset/IPresetManager.h"
+#include "jucevelmoralib/src/Preset/InstrumentCatalog.h"
 #include "jucevelmoralib/src/Preset/PresetCatalog.h"
 #include "jucevelmoralib/src/Utils/NameValidation.h"
 
@@ -13,6 +14,23 @@
 
 namespace JuceVelmoraLib
 {
+PresetDataId PresetBrowserController::GetCurrentPresetId() const
+{
+    return mPresetManager ? mPresetManager->GetCurrentPreset().mId : PresetDataId();
+}
+
+std::string PresetBrowserController::GetInstrumentName(const PresetDataId& id) const
+{
+    return GetInstrumentName(static_cast<int>(id.mInstrumentId));
+}
+
+std::string PresetBrowserController::GetInstrumentName(int id) const
+{
+    return id >= 0 && static_cast<uint32_t>(id) < InstrumentCatalog::Size
+               ? InstrumentCatalog::GetNameWithOverride(static_cast<uint32_t>(id))
+               : std::string();
+}
+
 bool PresetBrowserController::ValidateSave(const PresetSaveInfo& newInfo, const PresetSaveInfo& currentInfo,
                                            std::string& message)
 {

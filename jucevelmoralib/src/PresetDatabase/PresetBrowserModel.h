@@ -158,7 +158,7 @@ public:
     int32_t FindFeaturedRow(const std::string& path) const;
 
     // ---- Preset rows. ----
-    int AddOrUpdatePresetRow(const PresetDataId& id, const std::string& path, uint64_t fileTime);
+    int AddOrUpdatePreset(const PresetDataId& id, const std::string& path, uint64_t fileTime);
     struct PresetKeys
     {
         int64_t type = 0;
@@ -295,7 +295,6 @@ public:
     // ---- IPresetDatabase. ----
     std::filesystem::path GetDatabaseFolder() const override;
     std::string GetPresetFilePath(const PresetDataId& id) override;
-    bool AddOrUpdatePreset(const PresetDataId& id, const std::string& path, uint64_t saveTime) override;
     bool PresetExists(const PresetDataId& id, bool withFactory) override;
     bool PresetNameExists(const std::string& name) override;
     bool PackNameExists(const std::string& name) override;

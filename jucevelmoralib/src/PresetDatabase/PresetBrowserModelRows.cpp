@@ -5,8 +5,6 @@
 #include "jucevelmoralib/src/PresetDatabase/DatabaseLog.h"
 #include "jucevelmoralib/src/Preset/InstrumentCatalog.h"
 
-#include <sys/stat.h>
-
 #include <cstdlib>
 #include <system_error>
 
@@ -17,15 +15,6 @@ namespace fs = std::filesystem;
 namespace
 {
 using DatabaseLog::Log;
-
-int64_t FileSeconds(const std::string& path)
-{
-    struct stat info
-    {};
-    if (::stat(path.c_str(), &info) != 0)
-        return -1;
-    return static_cast<int64_t>(info.st_mtim.tv_sec);
-}
 
 struct KeyAndHidden
 {
@@ -233,7 +222,7 @@ void PresetBrowserModel::SelectPreviousFrom(int index)
 
 // ---- Preset rows. ----
 
-int PresetBrowserModel::AddOrUpdatePresetRow(const PresetDataId& id, const std::string& path, uint64_t fileTime)
+int PresetBrowserModel::AddOrUpdatePreset(const PresetDataId& id, const std::string& path, uint64_t fileTime)
 {
     for (const int32_t instrument : {id.mInstrumentId, id.mInstrumentPart1, id.mInstrumentPart2})
         if (instrument > 0)
@@ -529,23 +518,6 @@ std::filesystem::path PresetBrowserModel::GetDatabaseFolder() const
 std::string PresetBrowserModel::GetPresetFilePath(const PresetDataId& id)
 {
     return GetPresetFilePath(id, true);
-}
-
-bool PresetBrowserModel::AddOrUpdatePreset(const PresetDataId& id, const std::string& path, uint64_t saveTime)
-{
-    if (!mDatabase.IsLoaded())
-        return false;
-    uint64_t time = saveTime;
-    if (time == 0)
-    {
-        const int64_t seconds = FileSeconds(path);
-        time = seconds >= 0 ? static_cast<uint64_t>(seconds) : static_cast<uint64_t>(Now());
-    }
-    ScopedTransaction transaction(mDatabase, ScopedTransaction::Mode::Immediate);
-    const int key = AddOrUpdatePresetRow(id, path, time);
-    if (key != 0)
-        LinkPresetToCharacteristics(id.mCharacteristics, std::to_string(key), GetCharacteristics());
-    return transaction.Commit() && key != 0;
 }
 
 bool PresetBrowserModel::PresetExists(const PresetDataId& id, bool withFactory)

@@ -85,6 +85,7 @@ public:
     virtual void EmitSignal(const std::string& name, bool value) = 0;
     virtual void EmitTextSignal(const std::string& /*name*/, const std::string& /*text*/) {}
     virtual void EmitIntSignal(const std::string& /*name*/, int32_t /*value*/) {}
+    virtual void EmitVoidSignal(const std::string& /*name*/) {}
     // The search bar is emptied and the view told that every filter was cleared.
     virtual void ResetSearchBar() = 0;
     virtual void OnFiltersCleared() = 0;

@@ -5,6 +5,7 @@
 #include "basictools/CLog.h"
 #include "jucevelmoralib/src/Json/PlaylistFile.h"
 #include "jucevelmoralib/src/UserPresets/IPlaylistController.h"
+#include "jucevelmoralib/src/UserPresets/PlaylistController.h"
 #include "jucevelmoralib/src/UserPresets/TagsListComponent.h"
 #include "jucevelmoralib/src/UserPresets/TagsManager.h"
 
@@ -33,12 +34,33 @@ void PresetBrowserController::SyncPlaylistFiles(const std::vector<FoundPlaylist>
     }
 }
 
+std::unique_ptr<IBrowserPlaylist> PresetBrowserController::CreatePlaylistController()
+{
+    mPendingSongIndex = -1;
+    return std::make_unique<PlaylistController>(
+        mModel.get(), mPresetManager, this, true,
+        [this](const std::string& path) { return LoadPresetFromPath(1, 0, path, 2); });
+}
+
+PlaylistController* PresetBrowserController::GetPlaylistController() const
+{
+    return dynamic_cast<PlaylistController*>(mOwnedPlaylists.get());
+}
+
 bool PresetBrowserController::SelectPlaylist(int index)
 {
     auto* playlists = dynamic_cast<IPlaylistController*>(mPlaylistController);
     if (playlists == nullptr || index < 0 || static_cast<size_t>(index) >= playlists->mPlaylists.size())
         return false;
     return playlists->SetCurrentPlaylist(playlists->mPlaylists[static_cast<size_t>(index)].name);
+}
+
+bool PresetBrowserController::QueryPlaylistItem(int index)
+{
+    auto* playlists = dynamic_cast<IPlaylistController*>(mPlaylistController);
+    if (playlists == nullptr || playlists->mItems.empty())
+        return false;
+    return playlists->LoadItem(index, false);
 }
 
 bool PresetBrowserController::SetPlaylistSongIndex(int index)

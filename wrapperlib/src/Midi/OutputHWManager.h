@@ -87,7 +87,7 @@ public:
 
     // ---- What the preset browser, playlists, mappings and controller tell the keyboards. ----
     void ShowPreset(const JuceVelmoraLib::PresetData& preset, bool enterBrowsing, bool isCurrent);
-    void RefreshPresetDisplay(bool enterBrowsing);
+    void RefreshPresetDisplay(bool enterBrowsing) override;
     void ShowBrowserItem(const FilterInfo& item);
     void ShowSplitPoint(uint8_t note, bool on);
     bool ShowLikeState(bool liked, const std::string& presetName);
@@ -102,8 +102,8 @@ public:
     bool SetBrowserControlledSlot(int slot);
     void SetFilterBrowsing(bool on);
     std::string GetFavoriteMark() const { return "F "; }
-    void StartAddingOrReplacingPart(unsigned part);
-    void ResetControlledPart();
+    void StartAddingOrReplacingPart(unsigned part) override;
+    void ResetControlledPart() override;
     void SyncWithBrowser();
     void SetLikedMode(bool on);
     bool IsMarlixEssentialMk3() const;

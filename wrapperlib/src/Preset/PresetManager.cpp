@@ -106,9 +106,8 @@ PresetManager::~PresetManager()
     if (PresetLoader* loader = GetPresetLoader())
         loader->Stop();
     // The store's import and the tags use the browser; the browser's population uses the companions.
-    if (mTagsBrowser != nullptr)
-        mTagsBrowser->SetPlaylist(nullptr);
-    mPlaylists.reset();
+    // The browser owns the playlists and ends them with itself.
+    mPlaylists = nullptr;
     if (mTagsBrowser != nullptr)
         mTagsBrowser->SetTagsManager(nullptr);
     mTags.reset();
@@ -127,12 +126,9 @@ void PresetManager::OnBrowserControllerCreated(JuceVelmoraLib::PresetBrowserCont
 void PresetManager::OnBrowserControllerStarted(JuceVelmoraLib::PresetBrowserController& browser)
 {
     JuceVelmoraLib::PresetBrowserController* target = &browser;
-    mPlaylists = std::make_unique<JuceVelmoraLib::PlaylistController>(
-        &browser.GetModel(), this, target, true,
-        [target](const std::string& path) { return target->LoadPresetFromPath(1, 0, path, 2); });
-    mPlaylists->LoadPlaylistList();
-    // In playlist mode the browser's steps and keys walk the current playlist.
-    browser.SetPlaylist(mPlaylists.get());
+    // The browser's start made its playlist controller; in playlist mode its steps and keys walk the current
+    // playlist.
+    mPlaylists = browser.GetPlaylistController();
     mTags = std::make_unique<JuceVelmoraLib::TagsManager>(target);
     mTags->RefreshTags();
     // Edited presets carry their tags along to their new paths.

@@ -173,7 +173,7 @@ public:
     void OnBrowserControllerCreated(JuceVelmoraLib::PresetBrowserController& browser) override;
     // The playlist store and the tags manager, on a browser whose database is open.
     void OnBrowserControllerStarted(JuceVelmoraLib::PresetBrowserController& browser) override;
-    JuceVelmoraLib::PlaylistController* GetPlaylistController() const override { return mPlaylists.get(); }
+    JuceVelmoraLib::PlaylistController* GetPlaylistController() const override { return mPlaylists; }
     JuceVelmoraLib::TagsManager* GetTagsManager() const { return mTags.get(); }
 
     // ---- the loads ----
@@ -238,7 +238,8 @@ private:
     // They use the browser controller: ~PresetManager lets the store and the tags go before it, and the
     // companions after it, since its population may still call them.
     std::unique_ptr<JuceVelmoraLib::IPopulationCompanions> mCompanions;
-    std::unique_ptr<JuceVelmoraLib::PlaylistController> mPlaylists;
+    // Owned by the browser controller.
+    JuceVelmoraLib::PlaylistController* mPlaylists = nullptr;
     std::unique_ptr<JuceVelmoraLib::TagsManager> mTags;
     // The browser the tags manager was handed to, cleared from it before the manager goes.
     JuceVelmoraLib::PresetBrowserController* mTagsBrowser = nullptr;

@@ -425,6 +425,34 @@ TEST(SimpleFilledComponent, ItemBordersTakeTheListsColourAndFollowTheActiveTextC
     EXPECT_EQ(item.mHoverBorderColour.getARGB(), 0x80112233u);
 }
 
+// Hovered items draw their text in the hovered text colour the list declares; without one they keep their own
+// text colour, toggled or not.
+TEST(SimpleFilledComponent, HoveredItemsTakeTheListsHoveredTextColour)
+{
+    struct Case
+    {
+        std::string attributes;
+        std::optional<juce::uint32> hovered;
+    };
+    for (const Case& c : {Case {R"(hover-text-color="#FF0A0B0C")", 0xFF0A0B0Cu}, Case {"", std::nullopt}})
+    {
+        ListFixture f(R"(item-h="20" elem-by-row="2" text-color="#FF102030" text-color-active="#FF405060" )" +
+                      c.attributes);
+        ASSERT_TRUE(f.built) << c.attributes << ": " << f.gui.Error();
+        f.list->FillNames({"a", "b"}, false, true);
+        f.list->GetItemButton(1)->SetToggleState(true);
+        for (const auto& [index, own] : {std::pair {size_t(0), 0xFF102030u}, std::pair {size_t(1), 0xFF405060u}})
+        {
+            EditableButton& item = *f.list->GetItemButton(index);
+            EXPECT_EQ(item.GetCurrentDrawable().TextElement().GetTextColour().getARGB(), own) << c.attributes;
+            item.SetForcedHover(true);
+            EXPECT_EQ(item.GetCurrentDrawable().TextElement().GetTextColour().getARGB(), c.hovered.value_or(own))
+                << c.attributes << " item " << index;
+            item.SetForcedHover(false);
+        }
+    }
+}
+
 TEST(SimpleFilledComponent, DisabledItemsTakeTheDeclaredDisabledColoursElseKeepTheirOwnLook)
 {
     const std::string common = R"(item-h="20" elem-by-row="2" border="1" border-thickness="2" )"

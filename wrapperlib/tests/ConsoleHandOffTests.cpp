@@ -82,7 +82,11 @@ TEST(ConsoleHandOff, PeersOfAnotherUserAreNeverServed)
     Velmora::IPC::NamedPipeClient client("tester", "Zorvek.control", nullptr, 3000, true);
     ASSERT_EQ(client.SendRequest("set Cutoff 0.5n", false).code, 0);
     std::string reply;
-    EXPECT_EQ(client.GetReply(&reply).code, 2);
+    // The server closes the connection at once: while the request is out (2), or before it went out, which the
+    // request then reports at its time-out (3). Either way nothing is served.
+    const int code = client.GetReply(&reply).code;
+    EXPECT_TRUE(code == 2 || code == 3) << code;
+    EXPECT_TRUE(reply.empty());
     EXPECT_EQ(host.SetCount(), 0);
     gui->RunAndWait([&] { console.reset(); });
 }

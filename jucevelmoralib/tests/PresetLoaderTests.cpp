@@ -4,6 +4,7 @@
 #include "jucevelmoralib/src/Preset/PresetData.h"
 #include "jucevelmoralib/src/Preset/PresetLoader.h"
 #include "jucevelmoralib/src/Preset/IPresetBrowserController.h"
+#include "testkit/BrowserControllerStub.h"
 #include "testkit/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -21,16 +22,10 @@ namespace
 using namespace JuceVelmoraLib;
 namespace fs = std::filesystem;
 
-class StampingBrowser : public IPresetBrowserController
+class StampingBrowser : public browsertest::BrowserControllerStub
 {
 public:
     explicit StampingBrowser(std::vector<std::string>& stamps) : mStamps(stamps) {}
-    bool Start(const std::string&, const std::vector<std::string>&, bool) override { return true; }
-    void SetDatabaseExisted(bool) override {}
-    int GetBrowsingMode() const override { return 0; }
-    void SetBrowsingMode(int) override {}
-    bool IsStageView() const override { return false; }
-    void OnControllerMessage() override {}
     void OnPresetFileOpened(const std::string& path) override { mStamps.push_back(path); }
     std::vector<std::string>& mStamps;
 };

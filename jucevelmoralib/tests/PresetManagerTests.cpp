@@ -6,6 +6,7 @@
 #include "jucevelmoralib/src/Preset/IPresetBrowserController.h"
 #include "jucevelmoralib/src/Preset/IPresetDatabase.h"
 
+#include "testkit/BrowserControllerStub.h"
 #include "testkit/ScopedFileSizeLimit.h"
 #include "testkit/TempDir.h"
 
@@ -96,16 +97,10 @@ public:
 };
 
 // The browser controller a save registers its preset with; it records into the names database.
-class RegisteringBrowser : public IPresetBrowserController
+class RegisteringBrowser : public browsertest::BrowserControllerStub
 {
 public:
     explicit RegisteringBrowser(FakeDatabase& database) : mDatabase(database) {}
-    bool Start(const std::string&, const std::vector<std::string>&, bool) override { return true; }
-    void SetDatabaseExisted(bool) override {}
-    int GetBrowsingMode() const override { return 0; }
-    void SetBrowsingMode(int) override {}
-    bool IsStageView() const override { return false; }
-    void OnControllerMessage() override {}
     int AddOrUpdatePreset(const PresetDataId& id, const std::string& path, uint64_t time, bool useTransaction) override
     {
         EXPECT_EQ(time, 0u);

@@ -3,6 +3,7 @@
 #include "PresetLibraryFixture.h"
 
 #include "jucevelmoralib/src/Preset/IPresetManager.h"
+#include "testkit/BrowserControllerStub.h"
 
 #include <nlohmann/json.hpp>
 
@@ -38,17 +39,11 @@ public:
 
 // The manager's browser controller, as the plug-in installs one: a save registers its preset through it with
 // the test's controller.
-class RegisteringBrowser : public IPresetBrowserController
+class RegisteringBrowser : public browsertest::BrowserControllerStub
 {
 public:
     explicit RegisteringBrowser(PresetBrowserController& target) : mTarget(target) {}
-    bool Start(const std::string&, const std::vector<std::string>&, bool) override { return true; }
-    void SetDatabaseExisted(bool) override {}
-    int GetBrowsingMode() const override { return 0; }
-    void SetBrowsingMode(int) override {}
     using IPresetBrowserController::SetBrowsingMode;
-    bool IsStageView() const override { return false; }
-    void OnControllerMessage() override {}
     int AddOrUpdatePreset(const PresetDataId& id, const std::string& path, uint64_t time, bool useTransaction) override
     {
         return mTarget.AddOrUpdatePreset(id, path, time, useTransaction);

@@ -1,5 +1,6 @@
 #include "PresetTestInstrument.h"
 
+#include "testkit/BrowserControllerStub.h"
 #include "testkit/LogCapture.h"
 #include "jucevelmoralib/src/Preset/IPresetManager.h"
 #include "jucevelmoralib/src/Preset/IPresetBrowserController.h"
@@ -28,15 +29,9 @@ namespace
 {
 using Clock = std::chrono::steady_clock;
 
-class FakeBrowser : public JuceVelmoraLib::IPresetBrowserController
+class FakeBrowser : public browsertest::BrowserControllerStub
 {
 public:
-    bool Start(const std::string&, const std::vector<std::string>&, bool) override { return true; }
-    void SetDatabaseExisted(bool) override {}
-    int GetBrowsingMode() const override { return 0; }
-    void SetBrowsingMode(int) override {}
-    bool IsStageView() const override { return false; }
-    void OnControllerMessage() override {}
     void OnAsyncLoadResult(int code) override { mResults.push_back(code); }
     void OnPresetLoadFinished(bool part) override { mFinished.push_back(part); }
 

@@ -4,6 +4,7 @@
 
 #include "jucevelmoralib/src/Midi/MidiConfigManager.h"
 #include "jucevelmoralib/src/Preset/IPresetBrowserController.h"
+#include "testkit/BrowserControllerStub.h"
 #include "testkit/LogCapture.h"
 #include "testkit/SimulatedKeyboard.h"
 #include "wrapperlib/src/Common/PresetManagerLink.h"
@@ -74,16 +75,10 @@ struct Notices
     std::vector<std::string> mLines;
 };
 
-class NoticeBrowser : public JuceVelmoraLib::IPresetBrowserController
+class NoticeBrowser : public browsertest::BrowserControllerStub
 {
 public:
     explicit NoticeBrowser(Notices& notices) : mNotices(notices) {}
-    bool Start(const std::string&, const std::vector<std::string>&, bool) override { return true; }
-    void SetDatabaseExisted(bool) override {}
-    int GetBrowsingMode() const override { return 0; }
-    void SetBrowsingMode(int) override {}
-    bool IsStageView() const override { return false; }
-    void OnControllerMessage() override {}
     void SetBrowserText(const std::string& name) override { mNotices.mLines.push_back("name " + name); }
     void ClearCurrentFilterCategory() override { mNotices.mLines.push_back("clear category"); }
 

@@ -6,6 +6,7 @@
 
 #include "jucevelmoralib/src/Preset/IPresetBrowserController.h"
 #include "jucevelmoralib/src/StandaloneHostNotifier.h"
+#include "testkit/BrowserControllerStub.h"
 #include "testkit/LogCapture.h"
 #include "testkit/gui/MessagePump.h"
 #include "wrapperlib/src/Common/PresetManagerLink.h"
@@ -30,16 +31,10 @@ namespace
 const char* const kMainGui = R"(<gui><components x="0" y="0" w="400" h="300">
   <smartcomponent title="Panel" x="0" y="0" w="100" h="100"/></components></gui>)";
 
-class RecordingBrowser : public JuceVelmoraLib::IPresetBrowserController
+class RecordingBrowser : public browsertest::BrowserControllerStub
 {
 public:
     explicit RecordingBrowser(Events& events) : mEvents(events) {}
-    bool Start(const std::string&, const std::vector<std::string>&, bool) override { return true; }
-    void SetDatabaseExisted(bool) override {}
-    int GetBrowsingMode() const override { return 0; }
-    void SetBrowsingMode(int) override {}
-    bool IsStageView() const override { return false; }
-    void OnControllerMessage() override {}
     void SetBrowserOpen(bool open) override { mEvents.push_back(open ? "browser open" : "browser views gone"); }
 
 private:

@@ -10,6 +10,7 @@
 #include "jucevelmoralib/src/Midi/MidiConfigManager.h"
 #include "jucevelmoralib/src/widgets/buttons/Button.h"
 #include "jucevelmoralib/src/Preset/IPresetBrowserController.h"
+#include "testkit/BrowserControllerStub.h"
 #include "testkit/LogCapture.h"
 #include "testkit/gui/MessagePump.h"
 #include "wrapperlib/src/GUI/JucedBaseView.h"
@@ -240,15 +241,9 @@ TEST_F(PartGui, APartGuiOutlivingTheViewGoesWithTheController)
 
 namespace
 {
-class FakeBrowser : public JuceVelmoraLib::IPresetBrowserController
+class FakeBrowser : public browsertest::BrowserControllerStub
 {
 public:
-    bool Start(const std::string&, const std::vector<std::string>&, bool) override { return true; }
-    void SetDatabaseExisted(bool) override {}
-    int GetBrowsingMode() const override { return 0; }
-    void SetBrowsingMode(int) override {}
-    bool IsStageView() const override { return false; }
-    void OnControllerMessage() override {}
     void OnPresetLoadedInSlot(uint32_t slot) override { mLoadedSlots.push_back(slot); }
 
     std::vector<uint32_t> mLoadedSlots;

@@ -6,6 +6,7 @@
 #include "jucevelmoralib/src/widgets/buttons/IButton.h"
 #include "jucevelmoralib/src/widgets/text/TextBox.h"
 
+#include "testkit/BrowserControllerStub.h"
 #include "testkit/gui/GuiFromXml.h"
 #include "testkit/gui/InputEvents.h"
 
@@ -20,15 +21,8 @@ using JuceVelmoraLib::BrowserComboboxMessagePopup;
 
 namespace
 {
-struct NoBrowser : JuceVelmoraLib::IPresetBrowserController
-{
-    bool Start(const std::string&, const std::vector<std::string>&, bool) override { return true; }
-    void SetDatabaseExisted(bool) override {}
-    int GetBrowsingMode() const override { return 0; }
-    void SetBrowsingMode(int) override {}
-    bool IsStageView() const override { return false; }
-    void OnControllerMessage() override {}
-};
+struct NoBrowser : browsertest::BrowserControllerStub
+{};
 
 std::string Combo(const std::string& name, const std::string& itemType = R"(item-type="Packs")")
 {

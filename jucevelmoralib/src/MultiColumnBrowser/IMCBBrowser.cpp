@@ -443,9 +443,7 @@ bool IMCBBrowser::CreateSignal(const std::string& name)
         signal = &mItemPathChangedSignal;
     if (signal == nullptr)
         return SmartComponent::CreateSignal(name);
-    *signal = std::make_unique<DeclarativeUI::Signal<void(const std::string&)>>();
-    RegisterSignal<void(const std::string&)>(name, signal->get());
-    return true;
+    return MakeSignal(name, *signal);
 }
 
 bool IMCBBrowser::CreateSlot(const std::string& name)

@@ -479,15 +479,10 @@ bool MCBBrowserListContainer::keyPressed(const juce::KeyPress& key)
 
 bool MCBBrowserListContainer::CreateSignal(const std::string& name)
 {
-    auto make = [&](std::unique_ptr<DeclarativeUI::Signal<void(const std::string&)>>& signal) {
-        signal = std::make_unique<DeclarativeUI::Signal<void(const std::string&)>>();
-        RegisterSignal<void(const std::string&)>(name, signal.get());
-        return true;
-    };
     if (name == "PreSelectedItemText")
-        return make(mPreSelectedItemTextSignal);
+        return MakeSignal(name, mPreSelectedItemTextSignal);
     if (name == "SelectedItemText")
-        return make(mSelectedItemTextSignal);
+        return MakeSignal(name, mSelectedItemTextSignal);
     return ZoomableComponent::CreateSignal(name);
 }
 

@@ -225,17 +225,9 @@ bool MCBDispatcher::CreateSignal(const std::string& name)
     else if (name == "ItemPathChanged")
         text = &mItemPathChanged;
     if (text != nullptr)
-    {
-        *text = std::make_unique<DeclarativeUI::Signal<void(const std::string&)>>();
-        RegisterSignal<void(const std::string&)>(name, text->get());
-        return true;
-    }
+        return MakeSignal(name, *text);
     if (name == "ActiveBrowserChanged")
-    {
-        mActiveBrowserChanged = std::make_unique<DeclarativeUI::Signal<void(std::int32_t)>>();
-        RegisterSignal<void(std::int32_t)>(name, mActiveBrowserChanged.get());
-        return true;
-    }
+        return MakeSignal(name, mActiveBrowserChanged);
     return SmartComponent::CreateSignal(name);
 }
 

@@ -651,9 +651,7 @@ bool MCBFileBrowser::CreateSignal(const std::string& name)
 {
     if (name != "SaveFile")
         return IMCBBrowser::CreateSignal(name);
-    mSaveFileSignal = std::make_unique<DeclarativeUI::Signal<void(const std::string&)>>();
-    RegisterSignal<void(const std::string&)>(name, mSaveFileSignal.get());
-    return true;
+    return MakeSignal(name, mSaveFileSignal);
 }
 
 // ---- Saving ----

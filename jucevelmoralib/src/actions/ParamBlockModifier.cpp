@@ -293,9 +293,7 @@ bool ParamBlockModifier::CreateSignal(const std::string& name)
         slot = &mAfterSwap;
     if (slot == nullptr)
         return false;
-    *slot = std::make_unique<Signal<void()>>();
-    RegisterSignal<void()>(name, slot->get());
-    return true;
+    return MakeSignal(name, *slot);
 }
 
 void ParamBlockModifier::Emit(std::unique_ptr<Signal<void()>>& signal)

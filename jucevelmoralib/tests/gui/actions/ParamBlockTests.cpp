@@ -126,6 +126,17 @@ TEST_F(Blocks, CopyWritesTheDestinationBlockFromTheSourceInOneStepBetweenItsSign
     EXPECT_EQ(history.mSteps, 3);
 }
 
+TEST_F(Blocks, APasteSignalMadeAgainKeepsItsObjectAndTakesNewConnections)
+{
+    auto modifier = Modifier();
+    // Made again, the signal comes back without its connections; one made now through the registry is heard.
+    ASSERT_TRUE(modifier->CreateSignal("BeforePaste"));
+    Recorder again {"again", journal};
+    SignalConnector(*modifier, again).Connect("BeforePaste", "Void");
+    Call<void(std::int32_t, std::int32_t)>(*modifier, "CopyPasteBlock", 0, 2);
+    EXPECT_EQ(TakeJournal(), (std::vector<std::string> {"again.Void", "marks.Void"}));
+}
+
 TEST_F(Blocks, SwapExchangesValuesAndBlobsWithoutNotifyingAndIgnoreListsHold)
 {
     generator.mParameters[13].dataSize = 4;

@@ -23,6 +23,7 @@ TEST(EditPathOf, TheMappingManagersQuestionsSelectTheirSources)
         {"marks proxy target", &EditPath::mMarksProxyTarget, {5, 10, 11, 12}},
         {"keyboard", &EditPath::mIsKeyboard, {5}},
         {"GUI edit", &EditPath::mIsGuiEdit, {11, 12}},
+        {"mirrors to source", &EditPath::mMirrorsToSource, {-2, -1, 0, 11, 12}},
     };
     for (const Case& c : cases)
         for (int source = -2; source <= 40; ++source)

@@ -681,7 +681,7 @@ void ParamMappingMgr::OnSourceValueChanged(int source, ParamId id, float value)
     {
         if (record.mAmount == kNoParamId)
         {
-            if (record.mSource != kNoParamId && !(source >= 1 && source <= 10))
+            if (record.mSource != kNoParamId && EditPathOf(source).mMirrorsToSource)
                 Write(kWriteEffective, record.mSource, clamped);
         }
         else if (GetParamSlot(record.mSource) != 0 && EditPathOf(source).mIsGuiEdit)

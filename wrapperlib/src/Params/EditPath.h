@@ -79,6 +79,8 @@ struct EditPath
     bool mRecordsProxyUndo = false;
     // Through a proxy that drives a macro: the macro's preset is marked edited and its value written back.
     bool mMarksProxyTarget = false;
+    // A plain mapping's source takes the clamped value of its target back: not for the plug-in's own writes.
+    bool mMirrorsToSource = false;
 };
 
 namespace EditPaths
@@ -91,7 +93,8 @@ inline constexpr EditPath kHost {.mName = "host",
                                  .mNavigatesHardware = true,
                                  .mIsOutsideEdit = true,
                                  .mMovesMappings = true,
-                                 .mRewritesMappedTarget = true};
+                                 .mRewritesMappedTarget = true,
+                                 .mMirrorsToSource = true};
 inline constexpr EditPath kSilent {.mName = "silent",
                                    .mRecordsUndo = false,
                                    .mMarksModified = M::Never,
@@ -147,7 +150,8 @@ inline constexpr EditPath kGui {.mName = "GUI",
                                 .mMovesMappings = true,
                                 .mRewritesMappedTarget = true,
                                 .mRecordsProxyUndo = true,
-                                .mMarksProxyTarget = true};
+                                .mMarksProxyTarget = true,
+                                .mMirrorsToSource = true};
 // A widget's edit (its listener token) or an RPN value: a GUI edit that does not navigate the hardware.
 inline constexpr EditPath kGuiValue {.mName = "GUI value",
                                      .mUndoStep = U::UnlessIgnoredFromGui,
@@ -157,9 +161,11 @@ inline constexpr EditPath kGuiValue {.mName = "GUI value",
                                      .mMovesMappings = true,
                                      .mRewritesMappedTarget = true,
                                      .mRecordsProxyUndo = true,
-                                     .mMarksProxyTarget = true};
-// A source without a name of its own (7, negative ones).
+                                     .mMarksProxyTarget = true,
+                                     .mMirrorsToSource = true};
+// A source without a name of its own: 7, and the negative ones (those mirror back to a mapping's source).
 inline constexpr EditPath kOther {.mName = "other"};
+inline constexpr EditPath kUnnamed {.mName = "unnamed", .mMirrorsToSource = true};
 } // namespace EditPaths
 
 // The path of an edit of the source: GUI edits are 11 and above (RPN and NRPN values and the widgets' tokens
@@ -179,7 +185,10 @@ constexpr const EditPath& EditPathOf(int source)
     case ChangeSource::Mapping: return EditPaths::kMapping;
     case ChangeSource::OneShot: return EditPaths::kOneShot;
     case ChangeSource::Gui: return EditPaths::kGui;
-    default: return ChangeSource::IsGuiEdit(source) ? EditPaths::kGuiValue : EditPaths::kOther;
+    default:
+        if (ChangeSource::IsGuiEdit(source))
+            return EditPaths::kGuiValue;
+        return source < 0 ? EditPaths::kUnnamed : EditPaths::kOther;
     }
 }
 } // namespace WrapperLib

@@ -237,10 +237,15 @@ bool DiscreteSignalConverter::CreateSignal(const std::string& name)
 {
     auto make = [&](auto identity) {
         using Signature = typename decltype(identity)::type;
-        auto signal = std::make_shared<Signal<Signature>>();
-        mSignals[name] = signal;
-        RegisterSignal<Signature>(name, signal.get());
-        return true;
+        std::unique_ptr<HeldSignal>& held = mSignals[name];
+        auto* typed = dynamic_cast<HeldSignalOf<Signature>*>(held.get());
+        if (typed == nullptr)
+        {
+            auto made = std::make_unique<HeldSignalOf<Signature>>();
+            typed = made.get();
+            held = std::move(made);
+        }
+        return MakeSignal(name, typed->mSignal);
     };
     if (name == "StringChanged" || name == "ColorChanged" || name == "GradientChanged")
         return make(std::type_identity<void(Text)> {});
@@ -263,7 +268,10 @@ template <class Signature>
 Signal<Signature>* DiscreteSignalConverter::FindSignal(const std::string& name) const
 {
     const auto found = mSignals.find(name);
-    return found == mSignals.end() ? nullptr : static_cast<Signal<Signature>*>(found->second.get());
+    if (found == mSignals.end())
+        return nullptr;
+    const auto* typed = dynamic_cast<const HeldSignalOf<Signature>*>(found->second.get());
+    return typed != nullptr ? typed->mSignal.get() : nullptr;
 }
 
 bool DiscreteSignalConverter::ConnectSignal(Signals& source, const std::string& signalName)

@@ -93,9 +93,20 @@ private:
     template <class Signature>
     DeclarativeUI::Signal<Signature>* FindSignal(const std::string& name) const;
 
+    // One signal object per name, of the name's signature; kept when the name is asked for again.
+    struct HeldSignal
+    {
+        virtual ~HeldSignal() = default;
+    };
+    template <class Signature>
+    struct HeldSignalOf : HeldSignal
+    {
+        std::unique_ptr<DeclarativeUI::Signal<Signature>> mSignal;
+    };
+
     DiscreteConverterType mType;
     bool mEnabled = true;
-    std::map<std::string, std::shared_ptr<void>> mSignals;
+    std::map<std::string, std::unique_ptr<HeldSignal>> mSignals;
 };
 
 // Sends its constant's value once its output is connected.

@@ -16,6 +16,11 @@
 #include <optional>
 #include <string>
 
+namespace JuceVelmoraLib::Performance
+{
+class IPerformanceManager;
+}
+
 namespace WrapperLib
 {
 class JucedBaseView;
@@ -81,6 +86,9 @@ public:
     // Set by the GUI loading in hosts that offer the NKS callbacks.
     void SetNksHost(bool nks) { mNksHost = nks; }
     bool IsNksHost() const { return mNksHost; }
+    // The controller's performance recorder; null when there is none.
+    void SetPerformanceManager(JuceVelmoraLib::Performance::IPerformanceManager* recorder) { mPerformance = recorder; }
+    JuceVelmoraLib::Performance::IPerformanceManager* GetPerformanceManager() const { return mPerformance; }
     float GetDisplayScale() const { return mDisplayScale; }
     bool GetCanOptimize() const { return mCanOptimize; }
     // The scale of the display holding the screen area; empty when none does. Replaceable for tests.
@@ -109,6 +117,7 @@ private:
     JucedBaseView* GetJucedBaseView() const;
 
     std::unique_ptr<SizeUpdaterTimer> mSizeUpdater;
+    JuceVelmoraLib::Performance::IPerformanceManager* mPerformance = nullptr;
     int mAppliedHeightLimit = INT_MAX;
     float mDisplayScale = 0.0f;
     bool mOptimizePending = false;

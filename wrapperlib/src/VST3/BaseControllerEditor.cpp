@@ -234,7 +234,9 @@ std::unique_ptr<JucedViewComp> BaseController::CreateViewComp()
 {
     const JuceVelmoraLib::Performance::ScopedTimer timer("BaseController::CreateViewComp", mPerformance,
                                                          LogLevel::Info);
-    return std::make_unique<JucedViewComp>(JucedViewComp::kName);
+    auto root = std::make_unique<JucedViewComp>(JucedViewComp::kName);
+    root->SetPerformanceManager(mPerformance);
+    return root;
 }
 
 std::string BaseController::GetSlotBuildError(uint32_t slot) const

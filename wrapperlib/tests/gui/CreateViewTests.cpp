@@ -171,6 +171,9 @@ TEST_F(OwnRoot, TheControllersFactoryMakesTheRootOnceAndEachSlotAnswersItsBuildE
         mController->GetPerformanceManager()->GetDataPoint("BaseController::CreateViewComp", unit, milliseconds));
     EXPECT_STREQ(unit, "ms");
     EXPECT_GE(milliseconds, 0.0f);
+    // The root is handed that recorder; one made elsewhere has none.
+    EXPECT_EQ(mOwn->mRoots[0]->GetPerformanceManager(), mController->GetPerformanceManager());
+    EXPECT_EQ(WrapperLib::JucedViewComp().GetPerformanceManager(), nullptr);
     // The fixture's resources carry no version: the main builder holds the mismatch; a part slot has no builder.
     EXPECT_FALSE(mController->GetSlotBuildError(0).empty());
     EXPECT_EQ(mController->GetSlotBuildError(0), editor->GetBuilder()->GetLastError());

@@ -172,6 +172,7 @@ TEST_F(GuiRebuild, TheOldGuiGoesFirstAndTheKeyboardShowsTheSelectionOnlyWhenItsS
         EXPECT_FALSE(mController->GetParamManager().IsLoadingInProgress());
         EXPECT_EQ(Editor()->GetRootView(), mController->GetEditorRoot());
         EXPECT_EQ(mController->GetEditorRoot()->getParentComponent(), Editor());
+        EXPECT_EQ(mController->GetEditorRoot()->GetPerformanceManager(), mController->GetPerformanceManager());
         EXPECT_EQ(Editor()->GetBuilder(), mController->GetSlotGuiBuilder(0));
     }
 }

@@ -112,6 +112,8 @@ TEST_F(ProductMidiLearn, AControlLearnsAControllerFollowsItForgetsItAndTheModeEn
     SmartComponent& knob = Find("Resonance");
     auto* list = dynamic_cast<JuceVelmoraLib::MidiAssignmentResultList*>(&Find("MidiLearnList"));
     ASSERT_NE(list, nullptr);
+    // The list is bound to the parameter that carries each assignment change, which the learning below writes.
+    EXPECT_EQ(list->GetParamIdFromIdx(0), mController->GetMidiLearn().GetMidiAssignmentChangedParamId());
     ASSERT_GT(knob.getWidth(), 0);
     EXPECT_FALSE(panel.isVisible());
     EXPECT_EQ(Tint(knob), kNoTint);

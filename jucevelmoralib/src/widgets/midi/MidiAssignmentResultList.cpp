@@ -92,9 +92,11 @@ MidiAssignmentResultList::MidiAssignmentResultList(const std::string& name, cons
                                                    IPresetManager* presets,
                                                    DeclarativeUI::IParameterControllerGenerator* generator,
                                                    ParamList params)
-    : ResultList(name, style, nullptr, ""), ISmartComponentListener(name + "_Listener"), mRowStyle(rowStyle),
-      mManager(manager), mPresets(presets), mGenerator(generator), mParams(std::move(params))
+    : ResultList(name, style, nullptr, ""), IViewControlled(generator, std::vector<std::int32_t> {}, this),
+      ISmartComponentListener(name + "_Listener"), mRowStyle(rowStyle), mManager(manager), mPresets(presets),
+      mGenerator(generator), mParams(std::move(params))
 {
+    BindAssignmentRecord();
     mRowModel = this;
     mRightClickEnabled = true;
     mExtraRows = 0;
@@ -159,6 +161,26 @@ MidiAssignmentResultList* MidiAssignmentResultList::Create(const rapidxml::xml_n
 IMidiAssignmentHost* MidiAssignmentResultList::Host() const
 {
     return mManager != nullptr ? mManager->GetAssignmentHost() : nullptr;
+}
+
+void MidiAssignmentResultList::BindAssignmentRecord()
+{
+    IMidiAssignmentHost* host = Host();
+    if (mGenerator == nullptr || host == nullptr)
+        return;
+    std::int32_t id = -1;
+    try
+    {
+        id = host->GetMidiAssignmentChangedParamId();
+    }
+    catch (const std::exception& e)
+    {
+        CLOG("gui", LogLevel::Error, "MidiAssignmentResultList: no assignment record parameter: ", e.what());
+        return;
+    }
+    // -1 stands for none; the plug-in's internal ids read as negative numbers.
+    if (id != -1)
+        InitParamControllers({id});
 }
 
 std::int32_t MidiAssignmentResultList::FindRow(const std::function<bool(const MidiAssignmentRow&)>& test) const

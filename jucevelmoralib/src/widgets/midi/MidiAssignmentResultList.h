@@ -5,6 +5,7 @@
 // placeholder row for the parameter selected for MIDI learn. The list changes nothing itself: every edit is a
 // call into the configuration manager, and the rows follow the manager's notifications.
 
+#include "jucevelmoralib/src/DeclarativeUI/IViewControlled.h"
 #include "jucevelmoralib/src/Midi/MidiConfigManager.h"
 #include "jucevelmoralib/src/Preset/IPresetManager.h"
 #include "jucevelmoralib/src/widgets/lists/ResultList.h"
@@ -73,6 +74,7 @@ struct MidiAssignmentRowStyle
 
 class MidiAssignmentResultList : public ResultList,
                                  public SRows<MidiAssignmentRow>,
+                                 public DeclarativeUI::IViewControlled,
                                  public MidiConfigManager::IListener,
                                  public DeclarativeUI::ISmartComponentListener,
                                  public IPresetManager::IListener
@@ -104,6 +106,10 @@ public:
     void OnMinMaxChanged(std::int32_t cc, std::int32_t channel, float min, float max, bool isController) override;
     void OnRelativeChanged(std::int32_t, bool) override {}
     void OnFallbackConfigChanged() override;
+
+    // ---- the binding to the assignment record parameter ----
+    // The rows follow the manager's notifications; a new record changes nothing here.
+    void UpdateViewFromModel(std::int32_t) override {}
 
     // ---- the preset manager ----
     void OnPresetListChanged() override {}
@@ -166,6 +172,8 @@ private:
     void EndLearning();
     void SelectForLearning(std::int32_t paramId);
     IMidiAssignmentHost* Host() const;
+    // Binds the list to the parameter that carries the last assignment change, when the host has one.
+    void BindAssignmentRecord();
     std::int32_t FindRow(const std::function<bool(const MidiAssignmentRow&)>& test) const;
 
     MidiAssignmentRowStyle mRowStyle;

@@ -22,6 +22,8 @@
 #include <algorithm>
 #include <fstream>
 #include <functional>
+#include <map>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -211,6 +213,58 @@ TEST(MidiAssignmentList, ShowsLearnsAndDeletesAssignments)
 
 // The list inside a panel inside a page, the panel opened and closed with the learn mode as the product's GUI
 // does: hiding the list, its panel or the page ends learning once; showing it again starts nothing.
+namespace
+{
+// The bindings it made that are still alive, per parameter, and the view each was made for.
+class LiveBindings : public testkit::gui::FakeParameterControllerGenerator
+{
+public:
+    class Controller : public testkit::gui::FakeParameterController
+    {
+    public:
+        Controller(int32_t id, testkit::gui::FakeParameter* parameter, std::vector<std::string>* journal,
+                   std::map<int32_t, int>& live)
+            : FakeParameterController(id, parameter, journal), mLive(live)
+        {
+            ++mLive[id];
+        }
+        ~Controller() override { --mLive[mId]; }
+        std::map<int32_t, int>& mLive;
+    };
+
+    std::unique_ptr<JuceVelmoraLib::IParameterController>
+    CreateParamController(int32_t id, JuceVelmoraLib::DeclarativeUI::SmartComponent*,
+                          JuceVelmoraLib::DeclarativeUI::IViewControlled* view) override
+    {
+        mViews[id] = view;
+        return std::make_unique<Controller>(id, &mParameters[id], &mJournal, mLive);
+    }
+
+    std::map<int32_t, int> mLive;
+    std::map<int32_t, JuceVelmoraLib::DeclarativeUI::IViewControlled*> mViews;
+};
+} // namespace
+
+TEST(MidiAssignmentList, IsBoundToTheAssignmentRecordParameterWhileItLives)
+{
+    LiveBindings bindings;
+    {
+        MidiWidgets w;
+        w.ui.mGui.mBuilder.GetContext().mParamControllerGenerator = &bindings;
+        w.Assign(1, 7, 0);
+        ASSERT_TRUE(w.BuildList()) << w.ui.Error();
+        MidiAssignmentResultList& list = w.List();
+        EXPECT_EQ(bindings.mLive[LearnHost::kRecordParam], 1);
+        EXPECT_EQ(bindings.mViews[LearnHost::kRecordParam],
+                  static_cast<JuceVelmoraLib::DeclarativeUI::IViewControlled*>(&list));
+        EXPECT_EQ(list.GetParamIdFromIdx(0), LearnHost::kRecordParam);
+        // A new record leaves the rows, which follow the manager, as they are.
+        list.UpdateViewFromModel(LearnHost::kRecordParam);
+        EXPECT_EQ(w.Rows(), std::vector<std::string> {"0/7/1"});
+    }
+    EXPECT_EQ(bindings.mLive[LearnHost::kRecordParam], 0);
+}
+
 TEST(MidiAssignmentList, LearningEndsWhenTheListOrAComponentAroundItIsHidden)
 {
     for (const char* hidden : {"list", "panel", "page"})

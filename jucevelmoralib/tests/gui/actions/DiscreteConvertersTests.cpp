@@ -4,6 +4,7 @@
 #include "jucevelmoralib/src/actions/DiscreteConverters.h"
 
 #include "ActionTestSupport.h"
+#include "jucevelmoralib/src/DeclarativeUI/SignalConnector.h"
 #include "testkit/ExceptionMessage.h"
 #include "testkit/gui/BuilderFakes.h"
 
@@ -133,6 +134,18 @@ TEST_F(DiscreteConverters, InputSignalsFeedConvertOrConvertVoid)
     pressed();
     EXPECT_EQ(TakeJournal(), (std::vector<std::string> {"a.Int 5", "a.Int 6"}));
     all.reset();
+}
+
+TEST_F(DiscreteConverters, ASignalAskedForAgainKeepsItsObjectAndTakesNewConnections)
+{
+    auto converter = Make("discrete_signal_converter", R"X(type="int" slot="Int" dest="a")X",
+                          R"X(<child int="5"/><child int="6"/>)X");
+    // Asked again, the registered object stays the one the converter sends through, without its connections.
+    ASSERT_TRUE(converter->CreateSignal("IntChanged"));
+    Recorder& again = AddRecorder("b");
+    ASSERT_TRUE(SignalConnector(*converter, again).Connect("IntChanged", "Int"));
+    converter->Convert(1);
+    EXPECT_EQ(TakeJournal(), std::vector<std::string> {"b.Int 6"});
 }
 
 TEST_F(DiscreteConverters, ConstantConverterSendsOnceConnected)

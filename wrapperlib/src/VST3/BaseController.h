@@ -824,22 +824,9 @@ protected:
     std::atomic<bool> mConsoleExists {false};
 
     // What the parameter actions read of the controller.
-    class ActionHost : public IActionHost
-    {
-    public:
-        explicit ActionHost(BaseController& owner) : mOwner(owner) {}
-        bool IsPresetLoading() const override;
-        bool IsRestoringState() const override { return mOwner.mApplyingPresetData; }
-        bool IsInitialized() const override { return mOwner.mIsInitialized; }
-        bool IsAnySlotBusy() const override;
-        int32_t GetSlotInstrumentId(uint32_t slot) const override { return mOwner.GetSlotInstrumentId(slot); }
-        IActionPresetManager* GetPresetManager() override { return nullptr; }
-        std::optional<std::string> GetUserSamplesFolder() const override { return std::nullopt; }
-
-    private:
-        BaseController& mOwner;
-    };
-    ActionHost mActionHost {*this};
+    class ActionHost;
+    static std::shared_ptr<IActionHost> MakeActionHost(BaseController& owner);
+    std::shared_ptr<IActionHost> mActionHost {MakeActionHost(*this)};
 
     // What the engine hosting reads of the controller (SetParamValue there answers nothing).
     class PlugInsHost : public IPlugInsHost

@@ -340,7 +340,7 @@ public:
     PlugInsManager* GetPlugInsManager() { return mPlugInsManager.get(); }
     ProcessDataManager* GetProcessDataManager() { return mProcessDataManager.get(); }
     PlugInsMixer* GetPlugInsMixer() { return mPlugInsMixer.get(); }
-    IPlugInsHost& GetPlugInsHost() { return mPlugInsHost; }
+    IPlugInsHost& GetPlugInsHost() { return *mPlugInsHost; }
     EngineSlotState& GetEngineSlotState(uint32_t slot) { return mEngines.GetStates()[slot < 3 ? slot : 0]; }
     const SlotTransitionState& GetMixContext() const { return mEngines.GetMixContext(); }
     const MixMarkers& GetMixMarkers() const { return mEngines.GetMixMarkers(); }
@@ -829,58 +829,9 @@ protected:
     std::shared_ptr<IActionHost> mActionHost {MakeActionHost(*this)};
 
     // What the engine hosting reads of the controller (SetParamValue there answers nothing).
-    class PlugInsHost : public IPlugInsHost
-    {
-    public:
-        explicit PlugInsHost(BaseController& owner) : mOwner(owner) {}
-        int32_t GetSlotInstrumentId(uint32_t slot) const override { return mOwner.GetSlotInstrumentId(slot); }
-        const ParamDescriptor& GetParamDescriptor(ParamId id) const override;
-        std::optional<ParamId> GetReservedParamId(ReservedParam which, uint32_t slot) const override;
-        std::optional<ParamValue> GetParamValue(ParamId id) const override;
-        std::optional<float> GetParamFloat(ParamId id) const override;
-        bool HasPendingChange(ParamId id) const override;
-        std::array<std::optional<std::pair<ParamId, float>>, 3> GetExtraSlotValues(uint32_t) const override
-        {
-            return {};
-        }
-        bool IsProcessing() const override { return mOwner.mAudioStarted.load(); }
-        // Read on the audio thread: the copy the GUI thread publishes.
-        bool IsSlotGuiVisible(uint32_t slot) const override
-        {
-            return slot < mOwner.mSlotGuiVisible.size() && mOwner.mSlotGuiVisible[slot].load();
-        }
-        bool IsMidiLearnActive() const override { return mOwner.mLearn.IsAssignModeOn(); }
-        JuceVelmoraLib::MidiAssignment GetAudioMidiAssignment(int32_t cc, int32_t channel) const override
-        {
-            return mOwner.mMidiConfig != nullptr ? mOwner.mMidiConfig->GetPublishedAssignment(cc, channel)
-                                                 : JuceVelmoraLib::MidiAssignment {};
-        }
-        bool ApplyAudioControllerValue(int32_t cc, int32_t channel, int32_t code, float x, float& value) override
-        {
-            return mOwner.mMidiConfig != nullptr &&
-                   mOwner.mMidiConfig->ApplyControllerValue(1, cc, channel, code, x, value);
-        }
-        void ResetMidiControllerStates() override
-        {
-            if (mOwner.mMidiConfig != nullptr)
-                mOwner.mMidiConfig->ResetTakeOverStates();
-        }
-        void SetParamValue(int changeSource, ParamId id, const ParamValue& value) override
-        {
-            mOwner.mParams.SetParamValue(changeSource, id, value);
-        }
-        // The drain's tick also takes what the audio thread left behind: one timer for both.
-        void ApplyEngineOutputValues() override
-        {
-            mOwner.ApplyEngineOutputValues();
-            if (mOwner.mIsInitialized && !mOwner.mIsTerminating.load())
-                mOwner.DrainAudioNotices();
-        }
-
-    private:
-        BaseController& mOwner;
-    };
-    PlugInsHost mPlugInsHost {*this};
+    class PlugInsHost;
+    static std::shared_ptr<IPlugInsHost> MakePlugInsHost(BaseController& owner);
+    std::shared_ptr<IPlugInsHost> mPlugInsHost {MakePlugInsHost(*this)};
 
     // What the preset manager, its loader and its parameter wrapper read and drive of the controller.
     class PresetHost : public IPresetHost

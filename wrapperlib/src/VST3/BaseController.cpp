@@ -223,7 +223,7 @@ BaseController::BaseController()
     mUndo.SetNamingHook([this](int source, ParamId id, const std::string& name, const ParamValue& value) {
         return ApplyUndoNamingRules(source, id, name, value);
     });
-    mOwnedMappingMgr = std::make_unique<ParamMappingMgr>(mParams, &mMappingHost);
+    mOwnedMappingMgr = std::make_unique<ParamMappingMgr>(mParams, mMappingHost.get());
     mMappingMgr = mOwnedMappingMgr.get();
     mOwnedPerformance = std::make_unique<JuceVelmoraLib::Performance::PerformanceManagerImpl>();
     mPerformance = mOwnedPerformance.get();
@@ -249,6 +249,33 @@ BaseController::BaseController()
 
     const std::string programData = platform::ProgramDataFolder();
     mAccessibility.SetStateFile(JoinFolder(JoinFolder(programData, ProductInfo::kVendor), "AccessibilityState.txt"));
+}
+
+// The mapping manager's view of the undo history and the preset manager.
+class BaseController::MappingHost : public IMappingHost
+{
+public:
+    explicit MappingHost(BaseController& owner) : mOwner(owner) {}
+    JuceVelmoraLib::IUndoSystem* GetUndoSystem() override;
+    const JuceVelmoraLib::PresetData* GetCurrentPreset() override;
+    bool IsPresetLoading() override;
+    bool HasPresetBrowser() override;
+    bool SelectBrowserPart(int, int) override { return false; }
+    void ShowBrowserPart(int) override {}
+    void MarkPresetEdited(ParamId id, uint32_t slot, int32_t singleId) override;
+    void StorePresetValue(ParamId, float) override {}
+    void SetEditedPart(uint32_t part) override;
+    int GetSelectedPart() override;
+    bool HasMidiControllers(ParamId id) override;
+    void RecordForcedUndo(int source, ParamId id, float value) override;
+
+private:
+    BaseController& mOwner;
+};
+
+std::shared_ptr<IMappingHost> BaseController::MakeMappingHost(BaseController& owner)
+{
+    return std::make_shared<MappingHost>(owner);
 }
 
 JuceVelmoraLib::IUndoSystem* BaseController::MappingHost::GetUndoSystem()

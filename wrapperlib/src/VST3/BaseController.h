@@ -841,27 +841,9 @@ protected:
     std::atomic<bool> mPostedDrain {false};
 
     // The mapping manager's view of the undo history and the preset manager.
-    class MappingHost : public IMappingHost
-    {
-    public:
-        explicit MappingHost(BaseController& owner) : mOwner(owner) {}
-        JuceVelmoraLib::IUndoSystem* GetUndoSystem() override;
-        const JuceVelmoraLib::PresetData* GetCurrentPreset() override;
-        bool IsPresetLoading() override;
-        bool HasPresetBrowser() override;
-        bool SelectBrowserPart(int, int) override { return false; }
-        void ShowBrowserPart(int) override {}
-        void MarkPresetEdited(ParamId id, uint32_t slot, int32_t singleId) override;
-        void StorePresetValue(ParamId, float) override {}
-        void SetEditedPart(uint32_t part) override;
-        int GetSelectedPart() override;
-        bool HasMidiControllers(ParamId id) override;
-        void RecordForcedUndo(int source, ParamId id, float value) override;
-
-    private:
-        BaseController& mOwner;
-    };
-    MappingHost mMappingHost {*this};
+    class MappingHost;
+    static std::shared_ptr<IMappingHost> MakeMappingHost(BaseController& owner);
+    std::shared_ptr<IMappingHost> mMappingHost {MakeMappingHost(*this)};
     // The presets as the undo history reloads them, and what they reach of the controller.
     class UndoPresetsHost;
     static std::shared_ptr<IUndoPresetsHost> MakeUndoPresetsHost(BaseController& owner);

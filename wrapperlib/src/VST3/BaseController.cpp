@@ -398,7 +398,7 @@ tresult PLUGIN_API BaseController::queryInterface(const TUID iid, void** obj)
     if (FUnknownPrivate::iidEqual(iid, Vst::IMidiMapping::iid))
     {
         addRef();
-        *obj = static_cast<Vst::IMidiMapping*>(&mMidiMappingFace);
+        *obj = mMidiMappingFace.get();
         return kResultOk;
     }
     if (FUnknownPrivate::iidEqual(iid, nks::INKS1Plugin::iid))

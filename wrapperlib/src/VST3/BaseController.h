@@ -174,7 +174,7 @@ public:
     void editorDestroyed(Steinberg::Vst::EditorView* view) override;
 
     // ---- IMidiMapping (a face of its own, queried like the others) ----
-    Steinberg::Vst::IMidiMapping& MidiMapping() { return mMidiMappingFace; }
+    Steinberg::Vst::IMidiMapping& MidiMapping() { return *mMidiMappingFace; }
 
     // ---- resource names, named parameters and records ----
     // Derives every resource file name from the module's file name (folder removed, "lib" cut).
@@ -761,62 +761,17 @@ protected:
     ControllerMidiMapping mMidi;
 
     // The host's MIDI mapping: a host controller as the instrument's channel parameter or as a controller proxy.
-    class MidiMappingFace : public Steinberg::Vst::IMidiMapping
-    {
-    public:
-        explicit MidiMappingFace(BaseController& owner) : mOwner(owner) {}
-        Steinberg::tresult PLUGIN_API queryInterface(const Steinberg::TUID iid, void** obj) override
-        {
-            return mOwner.queryInterface(iid, obj);
-        }
-        Steinberg::uint32 PLUGIN_API addRef() override { return mOwner.addRef(); }
-        Steinberg::uint32 PLUGIN_API release() override { return mOwner.release(); }
-        Steinberg::tresult PLUGIN_API getMidiControllerAssignment(Steinberg::int32 busIndex, Steinberg::int16 channel,
-                                                                  Steinberg::Vst::CtrlNumber midiControllerNumber,
-                                                                  Steinberg::Vst::ParamID& id) override;
-
-    private:
-        BaseController& mOwner;
-    };
-    MidiMappingFace mMidiMappingFace {*this};
+    // Its queries and references are the controller's own.
+    class MidiMappingFace;
+    static std::shared_ptr<Steinberg::Vst::IMidiMapping> MakeMidiMappingFace(BaseController& owner);
+    std::shared_ptr<Steinberg::Vst::IMidiMapping> mMidiMappingFace {MakeMidiMappingFace(*this)};
 
     // What MIDI learn reads of the controller.
-    class MidiLearnHost : public IMidiLearnHost
-    {
-    public:
-        explicit MidiLearnHost(BaseController& owner) : mOwner(owner) {}
-        JuceVelmoraLib::IMidiConfigManager* GetMidiConfig() const override { return mOwner.mMidiConfig; }
-        IOutputMidiManager* GetOutputMidi() const override { return mOwner.mOutputMidi.GetManager(); }
-        IParamMappingMgr* GetMappingMgr() override { return mOwner.GetParamMappingMgr(); }
-        std::optional<ParamId> GetReservedId(int index) const override
-        {
-            return mOwner.mParams.GetReservedParamId(index, 0);
-        }
-        std::optional<ParamId> GetReservedInternalId(int index) const override
-        {
-            return mOwner.mParams.GetReservedInternalParamId(index, 0);
-        }
-        const ParamDescriptor& GetDescriptor(ParamId id) override { return mOwner.mParams.GetParamDescriptor(id); }
-        std::string GetAssignableName(ParamId id) override { return mOwner.LiveDescriptor(id).mName; }
-        const ParamValue* FindValue(ParamId id) const override;
-        float GetFloatValue(ParamId id) const override { return mOwner.GetParamFloatValue(id); }
-        void SetValue(int source, ParamId id, const ParamValue& value) override
-        {
-            mOwner.mParams.SetParamValue(source, id, value);
-        }
-        int32_t GetAssignedToController(int32_t controller, int32_t channel, int32_t part) override
-        {
-            return mOwner.GetParamAssignedToController(controller, channel, part);
-        }
-        bool PostLearnToGuiThread(int32_t controller, int32_t channel) override;
-        void NotifyHostAssignmentsChanged() override;
-
-    private:
-        BaseController& mOwner;
-    };
-    MidiLearnHost mLearnHost {*this};
+    class MidiLearnHost;
+    static std::shared_ptr<IMidiLearnHost> MakeMidiLearnHost(BaseController& owner);
+    std::shared_ptr<IMidiLearnHost> mLearnHost {MakeMidiLearnHost(*this)};
     // The assign mode, the selected parameter and learning.
-    ControllerMidiLearn mLearn {mLearnHost, mMidi};
+    ControllerMidiLearn mLearn {*mLearnHost, mMidi};
     ControllerNks mNks {*this, static_cast<Steinberg::Vst::IEditController&>(*this)};
     std::unique_ptr<IRemoteController> mRemoteController;
     std::shared_ptr<PlayedNoteSet> mConsolePlayedNotes;

@@ -304,6 +304,35 @@ TEST_F(MidiMappingTest, MappingQueryAnswersInstrumentTablesThenProxies)
     EXPECT_EQ(mController->MidiMapping().getMidiControllerAssignment(0, 2, 7, id), kResultOk);
 }
 
+// A host finds the mapping face by asking the controller, and from the face finds the controller again; the
+// face's references are the controller's.
+TEST_F(MidiMappingTest, MappingFaceIsQueriedFromTheControllerAndLeadsBackToIt)
+{
+    void* queried = nullptr;
+    ASSERT_EQ(mController->queryInterface(Vst::IMidiMapping::iid, &queried), kResultOk);
+    auto* face = static_cast<Vst::IMidiMapping*>(queried);
+    EXPECT_EQ(face, &mController->MidiMapping());
+    Vst::ParamID id = 0;
+    EXPECT_EQ(face->getMidiControllerAssignment(0, 2, 7, id), kResultOk);
+    EXPECT_EQ(id, Proxy(2, 7));
+
+    void* back = nullptr;
+    ASSERT_EQ(face->queryInterface(Vst::IEditController::iid, &back), kResultOk);
+    EXPECT_EQ(back, static_cast<Vst::IEditController*>(mController));
+    void* again = nullptr;
+    ASSERT_EQ(face->queryInterface(Vst::IMidiMapping::iid, &again), kResultOk);
+    EXPECT_EQ(again, face);
+
+    const uint32 viaFace = face->addRef();
+    EXPECT_EQ(mController->addRef(), viaFace + 1);
+    EXPECT_EQ(face->release(), viaFace);
+    EXPECT_EQ(mController->release(), viaFace - 1);
+    // The three references the queries took.
+    static_cast<Vst::IEditController*>(back)->release();
+    face->release();
+    EXPECT_EQ(face->release(), viaFace - 4);
+}
+
 TEST_F(MidiMappingTest, HostControllerReachesTheAssignedParameter)
 {
     Assign(7, 2, mCutoff, 0.2f, 0.6f);

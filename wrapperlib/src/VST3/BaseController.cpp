@@ -223,7 +223,7 @@ BaseController::BaseController()
     mUndo.SetNamingHook([this](int source, ParamId id, const std::string& name, const ParamValue& value) {
         return ApplyUndoNamingRules(source, id, name, value);
     });
-    mOwnedMappingMgr = std::make_unique<ParamMappingMgr>(mParams, &mMappingHost);
+    mOwnedMappingMgr = std::make_unique<ParamMappingMgr>(mParams, mMappingHost.get());
     mMappingMgr = mOwnedMappingMgr.get();
     mOwnedPerformance = std::make_unique<JuceVelmoraLib::Performance::PerformanceManagerImpl>();
     mPerformance = mOwnedPerformance.get();
@@ -249,6 +249,33 @@ BaseController::BaseController()
 
     const std::string programData = platform::ProgramDataFolder();
     mAccessibility.SetStateFile(JoinFolder(JoinFolder(programData, ProductInfo::kVendor), "AccessibilityState.txt"));
+}
+
+// The mapping manager's view of the undo history and the preset manager.
+class BaseController::MappingHost : public IMappingHost
+{
+public:
+    explicit MappingHost(BaseController& owner) : mOwner(owner) {}
+    JuceVelmoraLib::IUndoSystem* GetUndoSystem() override;
+    const JuceVelmoraLib::PresetData* GetCurrentPreset() override;
+    bool IsPresetLoading() override;
+    bool HasPresetBrowser() override;
+    bool SelectBrowserPart(int, int) override { return false; }
+    void ShowBrowserPart(int) override {}
+    void MarkPresetEdited(ParamId id, uint32_t slot, int32_t singleId) override;
+    void StorePresetValue(ParamId, float) override {}
+    void SetEditedPart(uint32_t part) override;
+    int GetSelectedPart() override;
+    bool HasMidiControllers(ParamId id) override;
+    void RecordForcedUndo(int source, ParamId id, float value) override;
+
+private:
+    BaseController& mOwner;
+};
+
+std::shared_ptr<IMappingHost> BaseController::MakeMappingHost(BaseController& owner)
+{
+    return std::make_shared<MappingHost>(owner);
 }
 
 JuceVelmoraLib::IUndoSystem* BaseController::MappingHost::GetUndoSystem()
@@ -371,7 +398,7 @@ tresult PLUGIN_API BaseController::queryInterface(const TUID iid, void** obj)
     if (FUnknownPrivate::iidEqual(iid, Vst::IMidiMapping::iid))
     {
         addRef();
-        *obj = static_cast<Vst::IMidiMapping*>(&mMidiMappingFace);
+        *obj = mMidiMappingFace.get();
         return kResultOk;
     }
     if (FUnknownPrivate::iidEqual(iid, nks::INKS1Plugin::iid))
@@ -610,7 +637,7 @@ tresult PLUGIN_API BaseController::initialize(FUnknown* context)
         // The preset manager: the controller's preset link and the state's services.
         if (!mOwnedPresetManager)
         {
-            mOwnedPresetManager = MakePresetManager(mPresetHost);
+            mOwnedPresetManager = MakePresetManager(*mPresetHost);
             // Links wired in from outside beforehand stay.
             if (mOwnedPresetManager && mPresetManager == nullptr)
                 SetPresetManagerLink(mOwnedPresetManager.get());
@@ -1082,7 +1109,7 @@ void BaseController::ParseActionNodes(uint32_t slot, bool shadow, const std::str
     options.mResourcesFolder = Velmora::Resources::GetInstance()->GetResourcesFolder();
     options.mInstrumentId = record.mInstrumentId;
     // Failures are logged by the loader and travel to initialize or the preset load.
-    LoadedActions loaded = LoadActionsFile(path, slot, mParams, mActionHost, options);
+    LoadedActions loaded = LoadActionsFile(path, slot, mParams, *mActionHost, options);
     for (auto& action : loaded.mActions)
         record.mActions.push_back(std::move(action));
     for (auto& lock : loaded.mLocks)

@@ -174,7 +174,7 @@ public:
     void editorDestroyed(Steinberg::Vst::EditorView* view) override;
 
     // ---- IMidiMapping (a face of its own, queried like the others) ----
-    Steinberg::Vst::IMidiMapping& MidiMapping() { return mMidiMappingFace; }
+    Steinberg::Vst::IMidiMapping& MidiMapping() { return *mMidiMappingFace; }
 
     // ---- resource names, named parameters and records ----
     // Derives every resource file name from the module's file name (folder removed, "lib" cut).
@@ -340,7 +340,7 @@ public:
     PlugInsManager* GetPlugInsManager() { return mPlugInsManager.get(); }
     ProcessDataManager* GetProcessDataManager() { return mProcessDataManager.get(); }
     PlugInsMixer* GetPlugInsMixer() { return mPlugInsMixer.get(); }
-    IPlugInsHost& GetPlugInsHost() { return mPlugInsHost; }
+    IPlugInsHost& GetPlugInsHost() { return *mPlugInsHost; }
     EngineSlotState& GetEngineSlotState(uint32_t slot) { return mEngines.GetStates()[slot < 3 ? slot : 0]; }
     const SlotTransitionState& GetMixContext() const { return mEngines.GetMixContext(); }
     const MixMarkers& GetMixMarkers() const { return mEngines.GetMixMarkers(); }
@@ -594,7 +594,7 @@ public:
     // How that preset manager is made; the product module installs it. Without it no preset manager exists.
     static void SetPresetManagerFactory(PresetManagerFactory factory);
     // What the preset code sees of the controller.
-    IPresetHost& GetPresetHost() { return mPresetHost; }
+    IPresetHost& GetPresetHost() { return *mPresetHost; }
     // A manager set from outside stays; otherwise initialize creates one (CreateOutputMidiManager).
     void SetOutputMidiManager(IOutputMidiManager* manager) { mOutputMidi.SetManager(manager); }
     IOutputMidiManager* GetOutputMidiManager() const { return mOutputMidi.GetManager(); }
@@ -761,62 +761,17 @@ protected:
     ControllerMidiMapping mMidi;
 
     // The host's MIDI mapping: a host controller as the instrument's channel parameter or as a controller proxy.
-    class MidiMappingFace : public Steinberg::Vst::IMidiMapping
-    {
-    public:
-        explicit MidiMappingFace(BaseController& owner) : mOwner(owner) {}
-        Steinberg::tresult PLUGIN_API queryInterface(const Steinberg::TUID iid, void** obj) override
-        {
-            return mOwner.queryInterface(iid, obj);
-        }
-        Steinberg::uint32 PLUGIN_API addRef() override { return mOwner.addRef(); }
-        Steinberg::uint32 PLUGIN_API release() override { return mOwner.release(); }
-        Steinberg::tresult PLUGIN_API getMidiControllerAssignment(Steinberg::int32 busIndex, Steinberg::int16 channel,
-                                                                  Steinberg::Vst::CtrlNumber midiControllerNumber,
-                                                                  Steinberg::Vst::ParamID& id) override;
-
-    private:
-        BaseController& mOwner;
-    };
-    MidiMappingFace mMidiMappingFace {*this};
+    // Its queries and references are the controller's own.
+    class MidiMappingFace;
+    static std::shared_ptr<Steinberg::Vst::IMidiMapping> MakeMidiMappingFace(BaseController& owner);
+    std::shared_ptr<Steinberg::Vst::IMidiMapping> mMidiMappingFace {MakeMidiMappingFace(*this)};
 
     // What MIDI learn reads of the controller.
-    class MidiLearnHost : public IMidiLearnHost
-    {
-    public:
-        explicit MidiLearnHost(BaseController& owner) : mOwner(owner) {}
-        JuceVelmoraLib::IMidiConfigManager* GetMidiConfig() const override { return mOwner.mMidiConfig; }
-        IOutputMidiManager* GetOutputMidi() const override { return mOwner.mOutputMidi.GetManager(); }
-        IParamMappingMgr* GetMappingMgr() override { return mOwner.GetParamMappingMgr(); }
-        std::optional<ParamId> GetReservedId(int index) const override
-        {
-            return mOwner.mParams.GetReservedParamId(index, 0);
-        }
-        std::optional<ParamId> GetReservedInternalId(int index) const override
-        {
-            return mOwner.mParams.GetReservedInternalParamId(index, 0);
-        }
-        const ParamDescriptor& GetDescriptor(ParamId id) override { return mOwner.mParams.GetParamDescriptor(id); }
-        std::string GetAssignableName(ParamId id) override { return mOwner.LiveDescriptor(id).mName; }
-        const ParamValue* FindValue(ParamId id) const override;
-        float GetFloatValue(ParamId id) const override { return mOwner.GetParamFloatValue(id); }
-        void SetValue(int source, ParamId id, const ParamValue& value) override
-        {
-            mOwner.mParams.SetParamValue(source, id, value);
-        }
-        int32_t GetAssignedToController(int32_t controller, int32_t channel, int32_t part) override
-        {
-            return mOwner.GetParamAssignedToController(controller, channel, part);
-        }
-        bool PostLearnToGuiThread(int32_t controller, int32_t channel) override;
-        void NotifyHostAssignmentsChanged() override;
-
-    private:
-        BaseController& mOwner;
-    };
-    MidiLearnHost mLearnHost {*this};
+    class MidiLearnHost;
+    static std::shared_ptr<IMidiLearnHost> MakeMidiLearnHost(BaseController& owner);
+    std::shared_ptr<IMidiLearnHost> mLearnHost {MakeMidiLearnHost(*this)};
     // The assign mode, the selected parameter and learning.
-    ControllerMidiLearn mLearn {mLearnHost, mMidi};
+    ControllerMidiLearn mLearn {*mLearnHost, mMidi};
     ControllerNks mNks {*this, static_cast<Steinberg::Vst::IEditController&>(*this)};
     std::unique_ptr<IRemoteController> mRemoteController;
     std::shared_ptr<PlayedNoteSet> mConsolePlayedNotes;
@@ -824,190 +779,26 @@ protected:
     std::atomic<bool> mConsoleExists {false};
 
     // What the parameter actions read of the controller.
-    class ActionHost : public IActionHost
-    {
-    public:
-        explicit ActionHost(BaseController& owner) : mOwner(owner) {}
-        bool IsPresetLoading() const override;
-        bool IsRestoringState() const override { return mOwner.mApplyingPresetData; }
-        bool IsInitialized() const override { return mOwner.mIsInitialized; }
-        bool IsAnySlotBusy() const override;
-        int32_t GetSlotInstrumentId(uint32_t slot) const override { return mOwner.GetSlotInstrumentId(slot); }
-        IActionPresetManager* GetPresetManager() override { return nullptr; }
-        std::optional<std::string> GetUserSamplesFolder() const override { return std::nullopt; }
-
-    private:
-        BaseController& mOwner;
-    };
-    ActionHost mActionHost {*this};
+    class ActionHost;
+    static std::shared_ptr<IActionHost> MakeActionHost(BaseController& owner);
+    std::shared_ptr<IActionHost> mActionHost {MakeActionHost(*this)};
 
     // What the engine hosting reads of the controller (SetParamValue there answers nothing).
-    class PlugInsHost : public IPlugInsHost
-    {
-    public:
-        explicit PlugInsHost(BaseController& owner) : mOwner(owner) {}
-        int32_t GetSlotInstrumentId(uint32_t slot) const override { return mOwner.GetSlotInstrumentId(slot); }
-        const ParamDescriptor& GetParamDescriptor(ParamId id) const override;
-        std::optional<ParamId> GetReservedParamId(ReservedParam which, uint32_t slot) const override;
-        std::optional<ParamValue> GetParamValue(ParamId id) const override;
-        std::optional<float> GetParamFloat(ParamId id) const override;
-        bool HasPendingChange(ParamId id) const override;
-        std::array<std::optional<std::pair<ParamId, float>>, 3> GetExtraSlotValues(uint32_t) const override
-        {
-            return {};
-        }
-        bool IsProcessing() const override { return mOwner.mAudioStarted.load(); }
-        // Read on the audio thread: the copy the GUI thread publishes.
-        bool IsSlotGuiVisible(uint32_t slot) const override
-        {
-            return slot < mOwner.mSlotGuiVisible.size() && mOwner.mSlotGuiVisible[slot].load();
-        }
-        bool IsMidiLearnActive() const override { return mOwner.mLearn.IsAssignModeOn(); }
-        JuceVelmoraLib::MidiAssignment GetAudioMidiAssignment(int32_t cc, int32_t channel) const override
-        {
-            return mOwner.mMidiConfig != nullptr ? mOwner.mMidiConfig->GetPublishedAssignment(cc, channel)
-                                                 : JuceVelmoraLib::MidiAssignment {};
-        }
-        bool ApplyAudioControllerValue(int32_t cc, int32_t channel, int32_t code, float x, float& value) override
-        {
-            return mOwner.mMidiConfig != nullptr &&
-                   mOwner.mMidiConfig->ApplyControllerValue(1, cc, channel, code, x, value);
-        }
-        void ResetMidiControllerStates() override
-        {
-            if (mOwner.mMidiConfig != nullptr)
-                mOwner.mMidiConfig->ResetTakeOverStates();
-        }
-        void SetParamValue(int changeSource, ParamId id, const ParamValue& value) override
-        {
-            mOwner.mParams.SetParamValue(changeSource, id, value);
-        }
-        // The drain's tick also takes what the audio thread left behind: one timer for both.
-        void ApplyEngineOutputValues() override
-        {
-            mOwner.ApplyEngineOutputValues();
-            if (mOwner.mIsInitialized && !mOwner.mIsTerminating.load())
-                mOwner.DrainAudioNotices();
-        }
-
-    private:
-        BaseController& mOwner;
-    };
-    PlugInsHost mPlugInsHost {*this};
+    class PlugInsHost;
+    static std::shared_ptr<IPlugInsHost> MakePlugInsHost(BaseController& owner);
+    std::shared_ptr<IPlugInsHost> mPlugInsHost {MakePlugInsHost(*this)};
 
     // What the preset manager, its loader and its parameter wrapper read and drive of the controller.
-    class PresetHost : public IPresetHost
-    {
-    public:
-        explicit PresetHost(BaseController& owner) : mOwner(owner) {}
-        bool IsInitialized() const override { return mOwner.IsInitialized(); }
-        bool IsRestoringState() const override { return mOwner.IsRestoringState(); }
-        bool IsStandaloneHost() const override { return mOwner.IsStandaloneHost(); }
-        Steinberg::Vst::IComponentHandler* GetComponentHandler() override { return mOwner.getComponentHandler(); }
-        bool setStateFromPresetData(JuceVelmoraLib::PresetData& record, bool consumeModified) override
-        {
-            return mOwner.setStateFromPresetData(record, consumeModified);
-        }
-        bool FindSlotValue(const std::string& name, std::string& out, uint32_t slot) override
-        {
-            return mOwner.FindSlotValue(name, out, slot);
-        }
-        void SetSlotValue(const std::string& name, const std::string& text, bool store, uint32_t slot) override
-        {
-            mOwner.SetSlotValue(name, text, store, slot);
-        }
-        JuceVelmoraLib::IHardwareOutputManager* GetHardwareOutputManager() override;
-        bool SetParamValue(int source, ParamId id, const ParamValue& value) override
-        {
-            return mOwner.mParams.SetParamValue(source, id, value);
-        }
-        float GetParamFloatValue(ParamId id) const override { return mOwner.GetParamFloatValue(id); }
-        const ParamDescriptor& GetParamDescriptor(ParamId id) override { return mOwner.mParams.GetParamDescriptor(id); }
-        OptionalParamId GetReservedParamId(int index, int slot) const override
-        {
-            return mOwner.mParams.GetReservedParamId(index, slot);
-        }
-        OptionalParamId GetReservedInternalParamId(int internalIndex, int slot) const override
-        {
-            return mOwner.mParams.GetReservedInternalParamId(internalIndex, slot);
-        }
-        ReservedParamIds& GetReservedIds(bool shadow) override { return mOwner.GetReservedIds(shadow); }
-        SlotView GetTableSlotView(uint32_t slot, bool shadow) override { return mOwner.GetTableSlotView(slot, shadow); }
-        SlotRecord& GetSlotRecord(uint32_t slot, bool shadow) override { return mOwner.GetSlotRecord(slot, shadow); }
-        BaseParameter* FindParameter(ParamId id, const SlotView& view) const override
-        {
-            return mOwner.FindParameter(id, view);
-        }
-        bool CreateParameters(const SlotView& view, ReservedParamIds& reserved, int32_t instrumentId) override
-        {
-            return mOwner.CreateParameters(view, reserved, instrumentId);
-        }
-        void NotifySlotParameters(int slot, int source, const std::function<void()>& callback) override
-        {
-            mOwner.NotifySlotParameters(slot, source, callback);
-        }
-        int32_t GetSlotInstrumentId(uint32_t slot) const override { return mOwner.GetSlotInstrumentId(slot); }
-        PlugInsManager* GetPlugInsManager() override { return mOwner.GetPlugInsManager(); }
-        bool HasAudioStarted() const override { return mOwner.HasAudioStarted(); }
-        void FadeOutSlot(uint32_t slot) override { mOwner.FadeOutSlot(slot); }
-        void SetSlotPlaying(uint32_t slot) override { mOwner.SetSlotPlaying(slot); }
-        void LockEngineSlots(bool lock, uint32_t slot) override { mOwner.LockEngineSlots(lock, slot); }
-        void RequestEngineSwap(uint32_t slot, int32_t instrumentId, bool shadow) override
-        {
-            mOwner.RequestEngineSwap(slot, instrumentId, shadow);
-        }
-        void RequestEngineSwapAll(const std::array<int32_t, 3>& instrumentIds, bool shadow) override
-        {
-            mOwner.RequestEngineSwapAll(instrumentIds, shadow);
-        }
-        void CommitSlotLoad(uint32_t slot, bool swap) override { mOwner.CommitSlotLoad(slot, swap); }
-        bool SendValuesToEngines(uint32_t slot) override { return mOwner.SendValuesToEngines(slot); }
-        void RebuildSlotGui(uint32_t slot) override { mOwner.RebuildSlotGui(slot); }
-        JuceVelmoraLib::DeclarativeUI::UIBuilder* GetUIBuilder() const override { return mOwner.GetUIBuilder(); }
-        std::unique_ptr<JuceVelmoraLib::DeclarativeUI::UIBuilder>
-        CreateUIBuilder(uint32_t slot, JuceVelmoraLib::DeclarativeUI::SmartComponent& root) override;
-        UndoRecorder& GetUndoRecorder() override { return mOwner.GetUndoRecorder(); }
-        UndoControllerFlags GetUndoFlags() const override { return mOwner.GetUndoFlags(); }
-        IParamMappingMgr* GetParamMappingMgr() override { return mOwner.GetParamMappingMgr(); }
-        JuceVelmoraLib::IMidiConfigManager* GetMidiConfigManager() const override
-        {
-            return mOwner.GetMidiConfigManager();
-        }
-        void SelectMidiControllerByName(const std::string& name) override { mOwner.SelectMidiControllerByName(name); }
-        JuceVelmoraLib::Performance::IPerformanceManager* GetPerformanceManager() const override
-        {
-            return mOwner.GetPerformanceManager();
-        }
-
-    private:
-        BaseController& mOwner;
-    };
-    PresetHost mPresetHost {*this};
+    class PresetHost;
+    static std::shared_ptr<IPresetHost> MakePresetHost(BaseController& owner);
+    std::shared_ptr<IPresetHost> mPresetHost {MakePresetHost(*this)};
     UndoRecorder mUndo;
     std::atomic<bool> mPostedDrain {false};
 
     // The mapping manager's view of the undo history and the preset manager.
-    class MappingHost : public IMappingHost
-    {
-    public:
-        explicit MappingHost(BaseController& owner) : mOwner(owner) {}
-        JuceVelmoraLib::IUndoSystem* GetUndoSystem() override;
-        const JuceVelmoraLib::PresetData* GetCurrentPreset() override;
-        bool IsPresetLoading() override;
-        bool HasPresetBrowser() override;
-        bool SelectBrowserPart(int, int) override { return false; }
-        void ShowBrowserPart(int) override {}
-        void MarkPresetEdited(ParamId id, uint32_t slot, int32_t singleId) override;
-        void StorePresetValue(ParamId, float) override {}
-        void SetEditedPart(uint32_t part) override;
-        int GetSelectedPart() override;
-        bool HasMidiControllers(ParamId id) override;
-        void RecordForcedUndo(int source, ParamId id, float value) override;
-
-    private:
-        BaseController& mOwner;
-    };
-    MappingHost mMappingHost {*this};
+    class MappingHost;
+    static std::shared_ptr<IMappingHost> MakeMappingHost(BaseController& owner);
+    std::shared_ptr<IMappingHost> mMappingHost {MakeMappingHost(*this)};
     // The presets as the undo history reloads them, and what they reach of the controller.
     class UndoPresetsHost;
     static std::shared_ptr<IUndoPresetsHost> MakeUndoPresetsHost(BaseController& owner);

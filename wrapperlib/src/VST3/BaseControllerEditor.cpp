@@ -203,12 +203,6 @@ BaseController::MakeUIBuilder(uint32_t slot, JuceVelmoraLib::DeclarativeUI::Smar
 }
 
 std::unique_ptr<JuceVelmoraLib::DeclarativeUI::UIBuilder>
-BaseController::PresetHost::CreateUIBuilder(uint32_t slot, JuceVelmoraLib::DeclarativeUI::SmartComponent& root)
-{
-    return mOwner.MakeUIBuilder(slot, root);
-}
-
-std::unique_ptr<JuceVelmoraLib::DeclarativeUI::UIBuilder>
 BaseController::MakeSlotUIBuilder(uint32_t slot, JuceVelmoraLib::DeclarativeUI::SmartComponent& root)
 {
     std::unique_ptr<JuceVelmoraLib::DeclarativeUI::UIBuilder> builder = CreateUIBuilder(slot, root);

@@ -73,9 +73,4 @@ void BaseController::ReleaseOutputHWManager()
 {
     mHardware.ReleaseManager();
 }
-
-JuceVelmoraLib::IHardwareOutputManager* BaseController::PresetHost::GetHardwareOutputManager()
-{
-    return mOwner.mHardware.GetOwnedManager();
-}
 } // namespace WrapperLib

@@ -181,6 +181,25 @@ int32_t BaseController::FirstControllerProxy() const
     return first;
 }
 
+class BaseController::MidiMappingFace : public Vst::IMidiMapping
+{
+public:
+    explicit MidiMappingFace(BaseController& owner) : mOwner(owner) {}
+    tresult PLUGIN_API queryInterface(const TUID iid, void** obj) override { return mOwner.queryInterface(iid, obj); }
+    uint32 PLUGIN_API addRef() override { return mOwner.addRef(); }
+    uint32 PLUGIN_API release() override { return mOwner.release(); }
+    tresult PLUGIN_API getMidiControllerAssignment(int32 busIndex, int16 channel, Vst::CtrlNumber midiControllerNumber,
+                                                   Vst::ParamID& id) override;
+
+private:
+    BaseController& mOwner;
+};
+
+std::shared_ptr<Vst::IMidiMapping> BaseController::MakeMidiMappingFace(BaseController& owner)
+{
+    return std::make_shared<MidiMappingFace>(owner);
+}
+
 tresult PLUGIN_API BaseController::MidiMappingFace::getMidiControllerAssignment(int32 busIndex, int16 channel,
                                                                                 Vst::CtrlNumber controller,
                                                                                 Vst::ParamID& id)
@@ -503,6 +522,45 @@ void BaseController::LearnController(int32_t controller, int32_t channel)
 }
 
 // ---- what MIDI learn reads of the controller ----
+class BaseController::MidiLearnHost : public IMidiLearnHost
+{
+public:
+    explicit MidiLearnHost(BaseController& owner) : mOwner(owner) {}
+    JuceVelmoraLib::IMidiConfigManager* GetMidiConfig() const override { return mOwner.mMidiConfig; }
+    IOutputMidiManager* GetOutputMidi() const override { return mOwner.mOutputMidi.GetManager(); }
+    IParamMappingMgr* GetMappingMgr() override { return mOwner.GetParamMappingMgr(); }
+    std::optional<ParamId> GetReservedId(int index) const override
+    {
+        return mOwner.mParams.GetReservedParamId(index, 0);
+    }
+    std::optional<ParamId> GetReservedInternalId(int index) const override
+    {
+        return mOwner.mParams.GetReservedInternalParamId(index, 0);
+    }
+    const ParamDescriptor& GetDescriptor(ParamId id) override { return mOwner.mParams.GetParamDescriptor(id); }
+    std::string GetAssignableName(ParamId id) override { return mOwner.LiveDescriptor(id).mName; }
+    const ParamValue* FindValue(ParamId id) const override;
+    float GetFloatValue(ParamId id) const override { return mOwner.GetParamFloatValue(id); }
+    void SetValue(int source, ParamId id, const ParamValue& value) override
+    {
+        mOwner.mParams.SetParamValue(source, id, value);
+    }
+    int32_t GetAssignedToController(int32_t controller, int32_t channel, int32_t part) override
+    {
+        return mOwner.GetParamAssignedToController(controller, channel, part);
+    }
+    bool PostLearnToGuiThread(int32_t controller, int32_t channel) override;
+    void NotifyHostAssignmentsChanged() override;
+
+private:
+    BaseController& mOwner;
+};
+
+std::shared_ptr<IMidiLearnHost> BaseController::MakeMidiLearnHost(BaseController& owner)
+{
+    return std::make_shared<MidiLearnHost>(owner);
+}
+
 const ParamValue* BaseController::MidiLearnHost::FindValue(ParamId id) const
 {
     const BaseParameter* parameter = mOwner.FindParameter(id, mOwner.GetSlotView(id));

@@ -508,17 +508,33 @@ bool BaseController::ApplyUndoNamingRules(int source, ParamId id, const std::str
     return mUndo.ApplyUndoNamingRules(GetSlotInstrumentId(slot), name, source, newValue);
 }
 
-bool BaseController::ActionHost::IsPresetLoading() const
+// What the parameter actions read of the controller.
+class BaseController::ActionHost : public IActionHost
 {
-    return mOwner.mPresetApplying || IsUnderPresetLoad(mOwner.mPresetManager);
-}
+public:
+    explicit ActionHost(BaseController& owner) : mOwner(owner) {}
 
-bool BaseController::ActionHost::IsAnySlotBusy() const
+    bool IsPresetLoading() const override { return mOwner.mPresetApplying || IsUnderPresetLoad(mOwner.mPresetManager); }
+    bool IsRestoringState() const override { return mOwner.mApplyingPresetData; }
+    bool IsInitialized() const override { return mOwner.mIsInitialized; }
+    bool IsAnySlotBusy() const override
+    {
+        for (const SlotRecord& record : mOwner.mRegistry.Slots())
+            if (record.mGuiBuilding)
+                return true;
+        return false;
+    }
+    int32_t GetSlotInstrumentId(uint32_t slot) const override { return mOwner.GetSlotInstrumentId(slot); }
+    IActionPresetManager* GetPresetManager() override { return nullptr; }
+    std::optional<std::string> GetUserSamplesFolder() const override { return std::nullopt; }
+
+private:
+    BaseController& mOwner;
+};
+
+std::shared_ptr<IActionHost> BaseController::MakeActionHost(BaseController& owner)
 {
-    for (const SlotRecord& record : mOwner.mRegistry.Slots())
-        if (record.mGuiBuilding)
-            return true;
-    return false;
+    return std::make_shared<ActionHost>(owner);
 }
 
 void BaseController::SendParamToProcessor(ParamId id, const ParamValue& value)

@@ -232,6 +232,9 @@ TEST(ControlFlowTests, TemplateDefinitionsAndInstancesReportTheirFaults)
          "template:: attribute has no value"},
         {R"(<template id="T"><attribute name="D" type="int"/></template>)", "",
          "<attribute>: type int is not supported. Supported types: 'double', 'string', 'color'"},
+        // A second definition of a taken id is still read, and its faults reported.
+        {R"(<template id="T"/><template id="T"><attribute name="D" type="int"/></template>)", "",
+         "<attribute>: type int is not supported. Supported types: 'double', 'string', 'color'"},
         {R"(<template id="T"><attribute name="predefined-style" type="string"/></template>)", "",
          "Template: attribute name 'predefined-style' is not allowed."},
         {R"(<template id="A:B"/>)", "", "template: trying to inherit from undefined template \"B\""},

@@ -48,9 +48,10 @@ void ReadComponentTemplates(const rapidxml::xml_node<char>* templates, UIBuilder
         {
             const std::string id = XMLUtils::GetRequiredStringAttribute(context, "id", child, nullptr, "");
             const size_t colon = id.find(':');
+            // Read in full even when the id is taken, so its errors surface; the first definition stays.
             if (colon == std::string::npos)
             {
-                context.mComponentTemplates.try_emplace(id, child, context, templates);
+                context.mComponentTemplates.try_emplace(id, ComponentTemplateDefinition(child, context, templates));
                 continue;
             }
             const std::string ownId = id.substr(0, colon);
@@ -58,9 +59,8 @@ void ReadComponentTemplates(const rapidxml::xml_node<char>* templates, UIBuilder
             const auto base = context.mComponentTemplates.find(baseId);
             if (base == context.mComponentTemplates.end())
                 THROW_CEXCEPTION("template: trying to inherit from undefined template \"" + baseId + "\"");
-            if (context.mComponentTemplates.count(ownId) == 0)
-                context.mComponentTemplates.try_emplace(
-                    ownId, ComponentTemplateDefinition(base->second, child, context, templates));
+            context.mComponentTemplates.try_emplace(
+                ownId, ComponentTemplateDefinition(base->second, child, context, templates));
         }
         else if (name == "template-xml-file")
             builder.BuildTemplateXmlFileNode(child);

@@ -22,10 +22,6 @@ using namespace juce::gl;
 
 namespace
 {
-// Linux offers no theme metrics for a host's window frame: a typical frame is assumed.
-constexpr int kFramePaddedBorder = 4;
-constexpr int kFrameCaptionHeight = 24;
-
 std::int64_t SteadyNowNanoseconds()
 {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
@@ -300,10 +296,8 @@ int ViewComp::GetAvailableHeight()
     const auto area = displays != nullptr ? displays->GetUserAreaAt(getScreenPosition()) : std::nullopt;
     if (!area)
         return std::numeric_limits<int>::max();
-    int available = area->getBottom() - getY();
-    if (getParentComponent() != nullptr)
-        available -= 2 * kFramePaddedBorder + kFrameCaptionHeight;
-    return available;
+    // A host window's borders and caption have no theme metrics here: they count as 0.
+    return area->getBottom() - getY();
 }
 
 void ViewComp::LayoutChildren()

@@ -1,6 +1,7 @@
 #include "jucevelmoralib/src/DeclarativeUI/AccessibilityLayersManager.h"
 
 #include "jucevelmoralib/src/DeclarativeUI/ControlElements.h"
+#include "jucevelmoralib/src/DeclarativeUI/IKeyboardNavigableList.h"
 #include "jucevelmoralib/src/DeclarativeUI/SShared.h"
 #include "jucevelmoralib/src/DeclarativeUI/SmartComponent.h"
 #include "jucevelmoralib/src/Utils/XMLUtils.h"
@@ -135,6 +136,15 @@ void AccessibilityLayersManager::ReadLayer(const Node* element, const std::strin
                                          " is already used ");
                 }
                 component->SetAccessibilityTexts(accessibleName, accessibleDescription, help, false);
+                if (auto* list = dynamic_cast<DeclarativeUI::IKeyboardNavigableList*>(component))
+                {
+                    if (child->first_attribute("simplefilled-arrow-keys-navigation") != nullptr)
+                        list->SetArrowKeysNavigation(XMLUtils::GetOptionalBoolAttribute(
+                            "simplefilled-arrow-keys-navigation", child, nullptr, true, context.mDoubleConstants));
+                    if (child->first_attribute("simplefilled-accessibility-title-end") != nullptr)
+                        list->SetAccessibilityTitleEnd(XMLUtils::GetOptionalStringAttribute(
+                            context, "simplefilled-accessibility-title-end", child, nullptr, ""));
+                }
             }
             else if (name == "accessibilitylayer")
                 ReadLayer(child, RequiredTitle(child, context), context, title, nested++);

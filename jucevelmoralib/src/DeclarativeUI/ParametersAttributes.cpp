@@ -197,9 +197,10 @@ ParametersAttributes::ParametersAttributes(const Node* node, const std::string& 
     const Node* style = context.GetPredefinedStyleNode(node);
     if (const auto* tooltip = WithStyle(node, style, "param-tooltip"))
         mParamTooltip = LeadingInteger(context.SubstituteConstants(Value(tooltip))) > 0;
-    if (WithStyle(node, style, "param-tooltip-popup") != nullptr)
-        mTooltipPopup = XMLUtils::GetOptionalBoolAttribute("param-tooltip-popup", node, style, false,
-                                                           context.mDoubleConstants)
+    // String constants as well as double ones: "${POPUP}" may name either.
+    if (const auto* popup = WithStyle(node, style, "param-tooltip-popup"))
+        mTooltipPopup = xml_tools::AttributeToBool(popup, componentName, context.mDoubleConstants,
+                                                   context.mStringConstants, context.mDollarSyntax)
                             ? 1
                             : 0;
     mTooltipDescription = XMLUtils::GetOptionalBoolAttribute("param-tooltip-desc", node, style, true,

@@ -662,7 +662,7 @@ void SmartComponent::ReadFlexItemAttributes(SmartComponent& component, const rap
     const std::string align = XMLUtils::GetOptionalStringAttribute(context, "align-self", element, style, "auto-align");
     const auto found = AlignSelfNames().find(align);
     if (found == AlignSelfNames().end())
-        throw Velmora::CException(component.GetNameUtf8() + ": align-self '" + align + "' doesn't exist.", __FILE__,
+        throw Velmora::CException(component.GetNameUtf8() + " align-self: '" + align + "' doesn't exist.", __FILE__,
                                   __LINE__);
     item.mAlignSelf = found->second;
     component.mFlexItem = item;

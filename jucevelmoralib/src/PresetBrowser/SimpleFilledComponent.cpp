@@ -1252,6 +1252,15 @@ void SimpleFilledComponent::MoveFocus(bool forwards)
         FocusIndex(previous);
 }
 
+void SimpleFilledComponent::SetArrowKeysNavigation(bool on)
+{
+    if (mAccessible == on)
+        return;
+    mAccessible = on;
+    // The list's handler is a button or ignored by this flag.
+    invalidateAccessibilityHandler();
+}
+
 bool SimpleFilledComponent::keyPressed(const juce::KeyPress& key)
 {
     if (!mAccessible)

@@ -6,6 +6,7 @@
 // and named signals and slots. It has no controller of its own: the filter views built on it override the
 // name and selection operations.
 
+#include "jucevelmoralib/src/DeclarativeUI/IKeyboardNavigableList.h"
 #include "jucevelmoralib/src/DeclarativeUI/ISmartComponentListener.h"
 #include "jucevelmoralib/src/DeclarativeUI/SmartComponent.h"
 #include "jucevelmoralib/src/widgets/buttons/Button.h"
@@ -86,7 +87,9 @@ struct SimpleFilledAttributes
     bool mAdaptToChildrenWidth = false;
 };
 
-class SimpleFilledComponent : public DeclarativeUI::SmartComponent, public DeclarativeUI::ISmartComponentListener
+class SimpleFilledComponent : public DeclarativeUI::SmartComponent,
+                              public DeclarativeUI::ISmartComponentListener,
+                              public DeclarativeUI::IKeyboardNavigableList
 {
 public:
     using Node = rapidxml::xml_node<char>;
@@ -194,6 +197,9 @@ public:
     bool IsAccessible() const { return mAccessible; }
     void SetAccessible(bool accessible) { mAccessible = accessible; }
     void SetNavigationHint(const std::string& hint) { mNavigationHint = hint; }
+    // From the accessibility layers: the arrow keys move through the items while the list is accessible.
+    void SetArrowKeysNavigation(bool on) override;
+    void SetAccessibilityTitleEnd(const std::string& text) override { SetNavigationHint(text); }
     const std::string& GetNavigationHint() const { return mNavigationHint; }
     void SetTabConsumed(bool consumed) { mTabConsumed = consumed; }
     void SetMultiSelectGate(bool gate) { mMultiSelectGate = gate; }

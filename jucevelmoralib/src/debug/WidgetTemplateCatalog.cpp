@@ -184,6 +184,7 @@ void WidgetTemplateComponent::SetUpPreview(IPresetManager*, WidgetEditor& editor
     mPreviewUpdate = editor.MakePreview(*mPreview);
     mTitle->SetTextColour(AColour::ParseColourText("AAAAAA").value_or(juce::Colours::grey));
     mTitle->SetFont(AFont::GetInstance()->GetFontOr("BarlowCondensed-Medium.ttf", juce::Font(16.0f), "gui"), false);
+    mTitle->TextElement().SetTextCase(TextDrawable::UpperCase);
     mTitle->TextElement().SetFontSize(16.0f);
     mTitle->setInterceptsMouseClicks(false, false);
 }

@@ -103,8 +103,8 @@ TEST_F(ViewCompTest, HeightStaysWithinTheDisplayAndAtLeastOne)
         {juce::Rectangle<int>(0, 0, 1920, 1080), 0, false, 600, 600},
         {juce::Rectangle<int>(0, 0, 1920, 1080), 0, false, 5000, 1080},
         {juce::Rectangle<int>(0, 0, 1920, 1080), 100, false, 5000, 980},
-        // A parent stands for a window frame: two borders and a caption less.
-        {juce::Rectangle<int>(0, 0, 1920, 1080), 0, true, 5000, 1080 - 32},
+        // A hosted view: the frame's metrics are 0 here, so it has the whole user area.
+        {juce::Rectangle<int>(0, 0, 1920, 1080), 0, true, 5000, 1080},
         // Placed below the user area.
         {juce::Rectangle<int>(0, 0, 1920, 1080), 3000, false, 600, 1},
         {std::nullopt, 0, false, 5000, 5000},

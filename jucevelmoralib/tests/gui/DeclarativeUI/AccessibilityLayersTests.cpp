@@ -3,6 +3,7 @@
 // errors of a malformed declaration.
 #include "jucevelmoralib/src/DeclarativeUI/AccessibilityLayersManager.h"
 
+#include "jucevelmoralib/src/DeclarativeUI/IKeyboardNavigableList.h"
 #include "jucevelmoralib/src/DeclarativeUI/SShared.h"
 #include "jucevelmoralib/src/DeclarativeUI/SmartComponent.h"
 
@@ -15,6 +16,7 @@
 #include <rapidxml/rapidxml.hpp>
 
 #include <memory>
+#include <optional>
 #include <string>
 
 using namespace JuceVelmoraLib;
@@ -148,6 +150,32 @@ TEST_F(Layers, ShortcutsTheirKeyTextsAndTheirErrors)
         R"(</accessibilitylayer></actions>)";
     EXPECT_EQ(testkit::MessageOf([&] { Read(twice); }),
               "[AccessibilityLayersManager] The shortcut Ctrl+s is already used ");
+}
+
+TEST_F(Layers, ListsTakeTheirArrowKeyNavigationAndTitleEndOnlyWhenDeclared)
+{
+    struct List : SmartComponent, DeclarativeUI::IKeyboardNavigableList
+    {
+        List(const char* name) : SmartComponent(name) {}
+        void SetArrowKeysNavigation(bool on) override { mArrows = on; }
+        void SetAccessibilityTitleEnd(const std::string& text) override { mTitleEnd = text; }
+        std::optional<bool> mArrows;
+        std::optional<std::string> mTitleEnd;
+    };
+    List declared("declared");
+    List plain("plain");
+    context.mComponents["declared"] = &declared;
+    context.mComponents["plain"] = &plain;
+    Read(R"(<actions><accessibilitylayer title="Main Layer">)"
+         R"(<smartcomponent title="declared" simplefilled-arrow-keys-navigation="0")"
+         R"( simplefilled-accessibility-title-end=", a list."/>)"
+         R"(<smartcomponent title="plain"/></accessibilitylayer></actions>)");
+    EXPECT_EQ(declared.mArrows, false);
+    EXPECT_EQ(declared.mTitleEnd, ", a list.");
+    EXPECT_FALSE(plain.mArrows.has_value());
+    EXPECT_FALSE(plain.mTitleEnd.has_value());
+    context.mComponents.erase("declared");
+    context.mComponents.erase("plain");
 }
 
 TEST_F(Layers, BoundaryComponentsDescendIntoTheFirstOrLastChildLayer)

@@ -3,6 +3,7 @@
 // view and the parameter tooltip manager.
 #include "jucevelmoralib/src/DeclarativeUI/ParametersAttributes.h"
 
+#include "basictools/CException.h"
 #include "testkit/ExceptionMessage.h"
 #include "testkit/gui/FakeParameterController.h"
 
@@ -166,4 +167,21 @@ TEST_F(ParamAttributes, ViewAttributesRebindAndTheTooltipManagerWatchesOnce)
     EXPECT_TRUE(widget.mTooltipPopup);
     EXPECT_FALSE(widget.mTooltipDescription);
     EXPECT_TRUE(widget.HasListener(&manager));
+}
+
+TEST_F(ParamAttributes, TooltipPopupReadsStringAndDoubleConstants)
+{
+    context.mSyntaxVersion = 2;
+    context.mDollarSyntax = true;
+    context.AddStringConstant("POPUP", "1", false);
+    context.AddDoubleConstant("NO_POPUP", 0.0, false);
+    const std::pair<const char*, std::int32_t> cases[] = {
+        {R"(<knob param="Cutoff"/>)", 2},
+        {R"(<knob param="Cutoff" param-tooltip-popup="${POPUP}"/>)", 1},
+        {R"(<knob param="Cutoff" param-tooltip-popup="${NO_POPUP}"/>)", 0},
+        {R"(<knob param="Cutoff" param-tooltip-popup="true"/>)", 1},
+    };
+    for (const auto& [xml, expected] : cases)
+        EXPECT_EQ(Read(xml).mTooltipPopup, expected) << xml;
+    EXPECT_THROW(Read(R"(<knob param="Cutoff" param-tooltip-popup="maybe"/>)"), Velmora::CException);
 }

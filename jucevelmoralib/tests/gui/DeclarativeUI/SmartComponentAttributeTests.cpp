@@ -297,7 +297,7 @@ TEST_F(AttributeReading, FlexChildrenReadTheirItemSettings)
     SmartComponent& plain = Read(R"(x="0" y="0" w="5" h="5")", &box);
     EXPECT_EQ(plain.mFlexItem.mAlignSelf, 0);
     EXPECT_EQ(testkit::MessageOf([&] { Read(R"(x="0" y="0" w="5" h="5" align-self="middle")", &box); }),
-              "knob: align-self 'middle' doesn't exist.");
+              "knob align-self: 'middle' doesn't exist.");
     for (auto& c : mBuilt)
         box.removeChildComponent(c.get());
     mParent.removeChildComponent(&box);

@@ -152,6 +152,15 @@ TEST(WidgetEditor, TheCataloguePagesEightTilesAtATimeAndGoesBack)
     const int width = catalog.GetTemplates()->getWidth();
     EXPECT_EQ(rig.Tile("t1")->getWidth(), width / 4 - 20);
     EXPECT_EQ(rig.Tile("t1")->GetRoundedCornersSize(), 0.0f);
+    // A tile's label: its title in capitals, in opaque grey, taking no clicks.
+    const SmartComponent* title = rig.Tile("t1")->GetTitle();
+    EXPECT_EQ(title->TextElement().GetTextCase(), JuceVelmoraLib::TextDrawable::UpperCase);
+    EXPECT_EQ(title->TextElement().GetTextColour(), juce::Colour(0xFFAAAAAAu));
+    bool self = true;
+    bool children = true;
+    title->getInterceptsMouseClicks(self, children);
+    EXPECT_FALSE(self);
+    EXPECT_FALSE(children);
 
     rig.Click(catalog, rig.Find("catalog-templates-next-button"));
     EXPECT_EQ(rig.Shown(), (std::vector<std::string> {"t9"}));

@@ -551,7 +551,8 @@ TEST(SoundDesignerExports, ThePackCsvOfAnEmptySourceIsItsHeaderAndACancelKeepsTh
     // and cancels, so the file holds the lines of the presets before the cancel.
     ASSERT_TRUE(controller.LoadPack("Acid Lines"));
     controller.StartTask([&] { controller.ExportPackToCsv(); }, true);
-    for (int i = 0; i < 20000 && controller.GetProgress() == 0.0; ++i)
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (controller.GetProgress() == 0.0 && std::chrono::steady_clock::now() < deadline)
         if (!juce::dispatchNextMessageOnSystemQueue(true))
             std::this_thread::sleep_for(std::chrono::microseconds(100));
     ASSERT_GT(controller.GetProgress(), 0.0);

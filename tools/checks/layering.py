@@ -99,8 +99,8 @@ def is_base_controller(target):
 FACED_PARTS = {
     "ControllerAccessibility", "ControllerEditorHost", "ControllerHardwareDuties", "ControllerHardwareOutput",
     "ControllerMidiLearn", "ControllerMidiMapping", "ControllerOutputMidi", "ControllerParamRegistry",
-    "ControllerStandaloneLink", "ControllerState", "ControllerUndoPresets", "HostBlockSlice", "HostEditQueue",
-    "UndoRecorder",
+    "ControllerPeripherals", "ControllerStandaloneLink", "ControllerState", "ControllerUndoPresets",
+    "HostBlockSlice", "HostEditQueue", "UndoRecorder",
 }
 
 

@@ -1,7 +1,6 @@
 // Construction, destruction, initialisation and termination of the controller, and host identification.
 #include "wrapperlib/src/VST3/BaseController.h"
 #include "wrapperlib/src/VST3/EntryPointLog.h"
-#include "wrapperlib/src/Remote/PlayedNoteSet.h"
 
 #include "basictools/CException.h"
 #include "basictools/AtomicFile.h"
@@ -217,8 +216,6 @@ BaseController::BaseController()
         descriptors->CreateInstrumentParamDesc(kProductInstrumentId);
     mRegistry.DescProxy().mSlotNb = kControllerSlotCount;
     mNotifier = std::make_unique<ParameterNotifier>();
-    mConsolePlayedNotes = std::make_shared<PlayedNoteSet>();
-    mConsoleStaleNames = std::make_shared<StaleParamNames>();
     mUndo.SetParamManager(&mParams);
     mUndo.SetNamingHook([this](int source, ParamId id, const std::string& name, const ParamValue& value) {
         return ApplyUndoNamingRules(source, id, name, value);
@@ -335,8 +332,7 @@ BaseController::~BaseController()
     CLOG("exit", LogLevel::Debug, "BaseController:", __LINE__, " [~BaseController] ", static_cast<void*>(this),
          " FirstCtorLastDtor::Id ", sFirstCtorCount);
     // A console left by a missing terminate goes first.
-    mConsoleExists.store(false);
-    mRemoteController.reset();
+    mPeripherals.ReleaseConsole();
     // Without terminate the engines' drain still ticks on the message thread: as terminate does, the streams
     // are unbound and the engines go under the toolkit's lock, before anything the drain reads.
     {
@@ -728,14 +724,13 @@ tresult PLUGIN_API BaseController::terminate()
     {
         mIsTerminating.exchange(true);
         // The console goes before anything its commands reach.
-        mConsoleExists.store(false);
-        mRemoteController.reset();
+        mPeripherals.ReleaseConsole();
         if (mPresetManager != nullptr)
             mPresetManager->Stop();
         // The engines go, and with the plug-ins manager the engine library.
         UnbindStreams(mRegistry.Slots()[0].mInstrumentId, 0);
         ReleaseEngines();
-        ReleaseHardwareDisplay();
+        mPeripherals.ReleaseHardwareDisplay();
         ReleaseOutputHWManager();
         if (mOutputMidi.GetManager() != nullptr)
             mOutputMidi.GetManager()->Close();

@@ -26,6 +26,7 @@
 #include "wrapperlib/src/VST3/ControllerOutputMidi.h"
 #include "wrapperlib/src/VST3/ControllerParamManager.h"
 #include "wrapperlib/src/VST3/ControllerParamRegistry.h"
+#include "wrapperlib/src/VST3/ControllerPeripherals.h"
 #include "wrapperlib/src/VST3/ControllerStandaloneLink.h"
 #include "wrapperlib/src/VST3/ControllerUndoPresets.h"
 #include "wrapperlib/src/VST3/ControllerProxyQueue.h"
@@ -481,31 +482,26 @@ public:
     // While a part button is held: the edited parameter's part transfer toggles once per hold.
     void ShowParameterEditOnDisplay(ParamId id, float value);
 
-    // ---- preset browser, hardware controllers and console ----
-    void TriggerPresetBrowserUpdate();
-    void SelectMidiControllerByName(const std::string& name);
-    void SetPresetBrowsingMode(int mode);
-    void SelectMidiOutputController(const std::string& name);
-    void ShowMidiPortError(const std::string& name);
-    void ReleaseHardwareDisplay();
+    // ---- preset browser, hardware controllers, console and sample settings: the peripherals part's ----
+    ControllerPeripherals& GetPeripherals() { return mPeripherals; }
+    void TriggerPresetBrowserUpdate() { mPeripherals.TriggerPresetBrowserUpdate(); }
+    void SelectMidiControllerByName(const std::string& name) { mPeripherals.SelectMidiControllerByName(name); }
+    void SetPresetBrowsingMode(int mode) { mPeripherals.SetPresetBrowsingMode(mode); }
+    void SelectMidiOutputController(const std::string& name) { mPeripherals.SelectMidiOutputController(name); }
     // How consoles are made; without a factory the controller makes the console over itself.
     using RemoteControllerFactory =
         std::function<std::unique_ptr<IRemoteController>(BaseController&, const std::string& consoleName)>;
     static void SetRemoteControllerFactory(RemoteControllerFactory factory);
     virtual std::unique_ptr<IRemoteController> CreateRemoteController();
     // A message of the standalone host application; 2 creates the console.
-    void HandleStandaloneHostMessage(int32_t message);
+    void HandleStandaloneHostMessage(int32_t message) { mPeripherals.HandleStandaloneHostMessage(message); }
     // The standalone host application's messages: 0 names the MIDI input device it found, 1 a port it
     // takes, 2 asks for a new console.
     void OnStandaloneHostMessage(int32_t kind, const std::string& text);
-    // The engine manager's preset transition: on takes the main slot's engine-cache settings (kind 3 when they
-    // hold none), off clears it.
-    void SetSmoothPresetTransition(bool on);
-    IRemoteController* GetRemoteController() const { return mRemoteController.get(); }
-    // What other threads tell a console: the notes the engine plays (written while a console exists) and the
-    // slots whose parameter names the loader replaced. Each console the controller makes shares them.
-    const std::shared_ptr<PlayedNoteSet>& GetConsolePlayedNotes() const { return mConsolePlayedNotes; }
-    const std::shared_ptr<StaleParamNames>& GetConsoleStaleNames() const { return mConsoleStaleNames; }
+    void SetSmoothPresetTransition(bool on) { mPeripherals.SetSmoothPresetTransition(on); }
+    IRemoteController* GetRemoteController() const { return mPeripherals.GetConsole(); }
+    const std::shared_ptr<PlayedNoteSet>& GetConsolePlayedNotes() const { return mPeripherals.GetPlayedNotes(); }
+    const std::shared_ptr<StaleParamNames>& GetConsoleStaleNames() const { return mPeripherals.GetStaleNames(); }
     // The built GUI's builder and the editor's root view; null while no editor GUI exists.
     JuceVelmoraLib::DeclarativeUI::UIBuilder* GetUIBuilder() const { return mEditor.GetSlotGuiBuilder(0); }
     JucedViewComp* GetRootView() const { return mEditor.GetEditorRoot(); }
@@ -514,28 +510,17 @@ public:
     // The link part: the listener of the host's messages, and the set-up sent when the host attaches its
     // listener (the MIDI port set-up of the current controller description, then the sample-rate range).
     ControllerStandaloneLink& GetStandaloneLink();
-
-    // ---- callbacks for the editor, presets and MIDI output ----
-    using SampleSettingsCallback = std::function<void(JuceVelmoraLib::PresetData&, std::vector<std::string>&,
-                                                      const SampleSettings&, const std::string&, bool)>;
+    using SampleSettingsCallback = ControllerPeripherals::SampleSettingsCallback;
     void CallWithSampleSettings(JuceVelmoraLib::PresetData& record, std::vector<std::string>& files, bool flag,
                                 const SampleSettingsCallback& callback);
-    void CallWithSampleSettings(JuceVelmoraLib::PresetData& record, JuceVelmoraLib::PresetData& second, bool flag);
-    // Fills the sample settings of an instrument from a normal slot record that holds it, else from the
-    // instrument's actions file; false (logged) when neither gives them, leaving the settings as they were.
-    virtual bool ReloadActions(int32_t instrumentId, SampleSettings& outSettings);
-    // Migrates the record's values to the parameter set installed now for its instruments.
-    void ConvertPresetForHardware(JuceVelmoraLib::PresetData& preset);
-    // Readies a preset for the transfer to a keyboard: converted first when asked, then its sample files
-    // added to the list (nothing added when its instrument's sample settings cannot be found).
+    bool ReloadActions(int32_t instrumentId, SampleSettings& outSettings);
     void PrepareToSendToHardware(JuceVelmoraLib::PresetData& preset, std::vector<JuceVelmoraLib::FileToExport>& files,
                                  bool convert);
-    // Queued by the MIDI output manager when its helper library is missing.
-    void ShowMissingLibraryNotice();
+    void ShowMissingLibraryNotice() { mPeripherals.ShowMissingLibraryNotice(); }
     // 50 ms after the "MIDI Controller Lock" value fell to 0.5 or below.
-    void UnlockMidiOutputPort();
+    void UnlockMidiOutputPort() { mPeripherals.UnlockMidiOutputPort(); }
     // The "Ok" action of the "Unsupported Sample Rate" popup.
-    bool OnUnsupportedSampleRateOk();
+    bool OnUnsupportedSampleRateOk() { return mPeripherals.OnUnsupportedSampleRateOk(); }
 
     // ---- NKS ----
     // The NKS faces, the metadata, the key light guide and the parameter exports.
@@ -670,6 +655,13 @@ protected:
     // A host thread holding the toolkit's lock while it applies waiting edits counts as the message thread,
     // so that what the edits set off runs there and then, not later on top of newer edits.
     std::atomic<std::thread::id> mLockedEditThread {};
+    // The browser's glue, the hardware controller's ports and display, the console, the sample settings and
+    // the engines' preset transition, and what they reach of the controller.
+    // Declared before the managers and the editor whose calls reach it.
+    class PeripheralsHost;
+    static std::shared_ptr<IPeripheralsHost> MakePeripheralsHost(BaseController& owner);
+    std::shared_ptr<IPeripheralsHost> mPeripheralsHost {MakePeripheralsHost(*this)};
+    ControllerPeripherals mPeripherals {*mPeripheralsHost};
     // The output MIDI manager (the one initialize made or one set from outside), its descriptions and the
     // choice of the hardware controller, and what they reach of the controller.
     class OutputMidiPartHost;
@@ -773,10 +765,6 @@ protected:
     // The assign mode, the selected parameter and learning.
     ControllerMidiLearn mLearn {*mLearnHost, mMidi};
     ControllerNks mNks {*this, static_cast<Steinberg::Vst::IEditController&>(*this)};
-    std::unique_ptr<IRemoteController> mRemoteController;
-    std::shared_ptr<PlayedNoteSet> mConsolePlayedNotes;
-    std::shared_ptr<StaleParamNames> mConsoleStaleNames;
-    std::atomic<bool> mConsoleExists {false};
 
     // What the parameter actions read of the controller.
     class ActionHost;

@@ -6,7 +6,6 @@
 #include "jucevelmoralib/src/Preset/IPresetManager.h"
 #include "jucevelmoralib/src/PresetDatabase/PresetBrowserController.h"
 #include "jucevelmoralib/src/StandaloneHostNotifier.h"
-#include "wrapperlib/src/Remote/PlayedNoteSet.h"
 #include "wrapperlib/src/GUI/JucedViewComp.h"
 #include "wrapperlib/src/Macros/ParamMappingMgr.h"
 #include "wrapperlib/src/Midi/OutputHWManager.h"
@@ -501,11 +500,7 @@ public:
         mOwner.mNks.GetNotifier().NotifyHostPair19(static_cast<uint8_t>(note), pressed ? 1 : 0);
     }
     void UpdateNksKeyLightGuide(ParamId id) override { mOwner.mNks.UpdateKeyLightGuide(id); }
-    void SetPlayedNote(int note, bool on) override
-    {
-        if (mOwner.mConsoleExists.load(std::memory_order_relaxed))
-            mOwner.mConsolePlayedNotes->Set(note, on);
-    }
+    void SetPlayedNote(int note, bool on) override { mOwner.mPeripherals.SetPlayedNote(note, on); }
     void ApplyMpeState(bool, int32_t, int32_t, int32_t) override { mOwner.UpdateMpeStateFromParamCache(); }
     void LogMidiShift(float value) override { CLOG("midi", LogLevel::Warning, "[MidiController] SHIFT ", value); }
 

@@ -51,7 +51,7 @@ public:
         return mOwner.RequireBrowserController();
     }
     void SetPresetBrowsingMode(int mode) override { mOwner.SetPresetBrowsingMode(mode); }
-    void ReleaseHardwareDisplay() override { mOwner.ReleaseHardwareDisplay(); }
+    void ReleaseHardwareDisplay() override { mOwner.mPeripherals.ReleaseHardwareDisplay(); }
 
 private:
     BaseController& mOwner;

@@ -2,7 +2,6 @@
 // parameter edits (the parameter sets and their lookups are ControllerParamRegistry's).
 #include "wrapperlib/src/VST3/BaseController.h"
 #include "wrapperlib/src/VST3/EntryPointLog.h"
-#include "wrapperlib/src/Remote/PlayedNoteSet.h"
 #include "wrapperlib/src/VelmoraProcessor/ProcessDataManager.h"
 
 #include "basictools/CLog.h"
@@ -190,8 +189,8 @@ bool BaseController::CreateParameters(const SlotView& view, ReservedParamIds& re
 {
     const bool created = mRegistry.CreateParameters(view, reserved, instrumentId);
     // A console rebuilds the slot's parameter names at its next completion.
-    if (created && mConsoleExists.load())
-        mConsoleStaleNames->Mark(view.mSlotId);
+    if (created)
+        mPeripherals.MarkParamNamesStale(view.mSlotId);
     if (created && view.mSlotId == 0 && !view.mShadow)
     {
         // Room for one waiting host edit per parameter of slot 0.

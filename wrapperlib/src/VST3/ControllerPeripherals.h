@@ -1,0 +1,164 @@
+#pragma once
+// What lies around the controller: the preset browser's glue (its update, the hardware controller's name and
+// browsing mode), the choice of the hardware controller's output port and the popup when it cannot be opened,
+// the keyboard display's release, the console of the standalone host application, the sample settings the
+// preset code and the hardware transfer ask for, and the engines' preset transition. What it reaches of the
+// controller goes through the host face below (tests fake it).
+#include "wrapperlib/src/Common/HostFamily.h"
+#include "wrapperlib/src/Params/ParamId.h"
+#include "wrapperlib/src/Params/ParamValue.h"
+#include "wrapperlib/src/actions/SamplesManager.h"
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace JuceVelmoraLib
+{
+class IPresetBrowserController;
+class IPresetParamWrapper;
+class PresetData;
+struct FileToExport;
+} // namespace JuceVelmoraLib
+
+namespace WrapperLib
+{
+class EngineCache;
+class IControllerGui;
+class IOutputHWManager;
+class IOutputMidiManager;
+class IPresetManagerLink;
+class IRemoteController;
+class PlayedNoteSet;
+class StaleParamNames;
+struct ParamDescriptor;
+
+class IPeripheralsHost
+{
+public:
+    virtual ~IPeripheralsHost() = default;
+    // Slot 0's reserved parameters by their index among the internal and the instrument names.
+    virtual std::optional<ParamId> GetReservedInternalId(int index) const = 0;
+    virtual std::optional<ParamId> GetReservedInstrumentId(int index) const = 0;
+    // The live descriptor of an id that has a parameter.
+    virtual const ParamDescriptor& GetDescriptor(ParamId id) const = 0;
+    virtual float GetParamFloatValue(ParamId id) const = 0;
+    virtual bool SetParamValue(int source, ParamId id, const ParamValue& value) = 0;
+
+    // The preset manager as the controller's edits see it; null while none is wired in. The browser
+    // controller throws when that manager has none.
+    virtual IPresetManagerLink* GetPresetManagerLink() const = 0;
+    virtual JuceVelmoraLib::IPresetBrowserController& RequireBrowserController() = 0;
+    // The parameter wrapper of the controller's own preset manager; null without either.
+    virtual JuceVelmoraLib::IPresetParamWrapper* GetPresetParamWrapper() const = 0;
+
+    // The managers in use; null while none exists.
+    virtual IOutputMidiManager* GetOutputMidi() const = 0;
+    virtual IOutputHWManager* GetHardwareOutput() const = 0;
+    virtual HostFamily GetHostFamily() const = 0;
+    virtual bool IsStandaloneHost() const = 0;
+    // The GUI half's answers, read at each use; null while none is set.
+    virtual IControllerGui* GetGui() const = 0;
+    // Runs the task once the GUI has been built.
+    virtual void QueueGuiTask(std::function<void()> task) = 0;
+    // The supported sample rates, lowest and highest.
+    virtual std::pair<float, float> GetSampleRateRange() const = 0;
+
+    // A new console (the controller's overridable maker); null when none is made.
+    virtual std::unique_ptr<IRemoteController> CreateConsole() = 0;
+
+    // The instrument in the slot of the normal set (0 to 2), and the settings of its samples manager (none
+    // without one).
+    virtual int32_t GetLoadedInstrumentId(uint32_t slot) const = 0;
+    virtual std::optional<SampleSettings> GetSlotSampleSettings(uint32_t slot) const = 0;
+
+    // The main slot's engine cache; null without one.
+    virtual const EngineCache* GetMainEngineCache() const = 0;
+    // Hands the engine manager the preset transition; false (nothing done) without an engine manager.
+    virtual bool SetPresetTransition(int32_t kind, bool waitForAsyncLoad) = 0;
+};
+
+class ControllerPeripherals
+{
+public:
+    explicit ControllerPeripherals(IPeripheralsHost& host);
+    ~ControllerPeripherals();
+    ControllerPeripherals(const ControllerPeripherals&) = delete;
+    ControllerPeripherals& operator=(const ControllerPeripherals&) = delete;
+
+    // ---- the preset browser ----
+    // Fires the browser view's update unless it is showing; nothing without a view.
+    void TriggerPresetBrowserUpdate();
+    // The browser view's notice that the MIDI output's helper library is missing; nothing without a view.
+    void ShowMissingLibraryNotice();
+    // Selects the controller type in "MIDI Controller" (the keyboard size left out, without regard to case;
+    // a name not in the list selects the first entry) and tells the browser the name as given.
+    void SelectMidiControllerByName(const std::string& name);
+    // The browser's mode, and "MIDI Controller Lock": 0.0 for modes 0 and 1, 1.0 for mode 2.
+    void SetPresetBrowsingMode(int mode);
+
+    // ---- the hardware controller's ports and display ----
+    // Makes the output MIDI manager use that controller. A port that cannot be opened is reported by a popup
+    // with a retry when its description asks for it (never in Pro Tools or Digital Performer); before the
+    // GUI is built the popup waits for it.
+    void SelectMidiOutputController(const std::string& name);
+    // The port-error popup ("Cancel", and "Retry" 200 ms after the click); nothing without slot 0's GUI.
+    void ShowMidiPortError(const std::string& name);
+    // "_Q" to the display of the one keyboard model that is handed its display back.
+    void ReleaseHardwareDisplay();
+    void UnlockMidiOutputPort();
+
+    // ---- the console ----
+    // Message 2 of the standalone host application makes a new console; the old one goes after it.
+    void HandleStandaloneHostMessage(int32_t message);
+    // The console goes (at terminate and at the end of the controller).
+    void ReleaseConsole();
+    IRemoteController* GetConsole() const { return mConsole.get(); }
+    // What other threads tell a console; each console made shares them.
+    const std::shared_ptr<PlayedNoteSet>& GetPlayedNotes() const { return mPlayedNotes; }
+    const std::shared_ptr<StaleParamNames>& GetStaleNames() const { return mStaleNames; }
+    // The engine plays (or ends) a note: kept while a console exists (any thread).
+    void SetPlayedNote(int note, bool on);
+    // The loader replaced a slot's parameters: a console rebuilds their names.
+    void MarkParamNamesStale(uint32_t slot);
+
+    // ---- sample settings ----
+    using SampleSettingsCallback = std::function<void(JuceVelmoraLib::PresetData&, std::vector<std::string>&,
+                                                      const SampleSettings&, const std::string&, bool)>;
+    // The callback with the record's instrument's sample settings; not called when there are none.
+    void CallWithSampleSettings(JuceVelmoraLib::PresetData& record, std::vector<std::string>& files, bool flag,
+                                const SampleSettingsCallback& callback);
+    // The same through the preset manager's routine for sample files.
+    void CallWithSampleSettings(JuceVelmoraLib::PresetData& record, JuceVelmoraLib::PresetData& second, bool flag);
+    // From a normal slot record that holds the instrument, else from the instrument's actions file; false
+    // (logged) when neither gives them, leaving the settings as they were.
+    bool ReloadActions(int32_t instrumentId, SampleSettings& outSettings);
+    // Migrates the record's values to the parameter set installed now for its instruments.
+    void ConvertPresetForHardware(JuceVelmoraLib::PresetData& preset);
+    // Converted first when asked, then its sample files added to the list (nothing added without settings).
+    void PrepareToSendToHardware(JuceVelmoraLib::PresetData& preset, std::vector<JuceVelmoraLib::FileToExport>& files,
+                                 bool convert);
+
+    // ---- engines and the GUI's popups ----
+    // On: the main slot's engine-cache transition (kind 3 when it holds none); off: none.
+    void SetSmoothPresetTransition(bool on);
+    // The "Ok" of the "Unsupported Sample Rate" popup: the standalone host is told the range.
+    bool OnUnsupportedSampleRateOk();
+
+private:
+    // The settings of the record's instrument: slot 0's samples manager for the product's own instrument,
+    // else ReloadActions.
+    std::optional<SampleSettings> SettingsFor(int32_t instrumentId);
+
+    IPeripheralsHost& mHost;
+    std::unique_ptr<IRemoteController> mConsole;
+    std::shared_ptr<PlayedNoteSet> mPlayedNotes;
+    std::shared_ptr<StaleParamNames> mStaleNames;
+    std::atomic<bool> mConsoleExists {false};
+};
+} // namespace WrapperLib

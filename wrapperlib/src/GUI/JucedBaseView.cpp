@@ -460,7 +460,7 @@ bool JucedBaseView::HandleShortcut(const juce::KeyPress& key)
 
 bool JucedBaseView::EndMidiLearn()
 {
-    JuceVelmoraLib::IMidiAssignmentHost* host = mGuiHost != nullptr ? mGuiHost->GetMidiAssignmentHost() : nullptr;
+    JuceVelmoraLib::IMidiAssignmentManager* host = mGuiHost != nullptr ? mGuiHost->GetMidiAssignmentHost() : nullptr;
     if (host == nullptr || !host->IsMidiAssignModeOn())
         return false;
     host->SetCurrentParamIdSelectedForMidiCCAssignment(-1, false);

@@ -165,7 +165,7 @@ private:
     void FollowShownState();
     void EndLearning();
     void SelectForLearning(std::int32_t paramId);
-    IMidiAssignmentHost* Host() const;
+    IMidiAssignmentManager* Host() const;
     std::int32_t FindRow(const std::function<bool(const MidiAssignmentRow&)>& test) const;
 
     MidiAssignmentRowStyle mRowStyle;

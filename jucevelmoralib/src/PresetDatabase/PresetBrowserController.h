@@ -282,6 +282,8 @@ public:
     int GetTimerPeriodMs() const { return mTimerPeriodMs; }
 
     PresetBrowserModel& GetModel() { return *mModel; }
+    // Null until the database is opened.
+    PresetBrowserModel* FindModel() { return mModel.get(); }
     IPresetManager* GetPresetManager() const { return mPresetManager; }
     // The resources folder of the seams, else of the Resources lookup; empty when there is none.
     std::string ResourcesFolder() const;

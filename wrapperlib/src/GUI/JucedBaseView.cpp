@@ -355,7 +355,7 @@ bool JucedBaseView::HandleShortcut(const juce::KeyPress& key)
         if (builder != nullptr)
         {
             JuceVelmoraLib::IPresetBrowserController& browser = RequireBrowser(*builder);
-            browser.SetBrowsingMode(1);
+            browser.SetBrowsingMode(1, false);
             browser.RefreshPresetList(true, true);
         }
         return true;
@@ -367,7 +367,7 @@ bool JucedBaseView::HandleShortcut(const juce::KeyPress& key)
         if (builder != nullptr)
         {
             JuceVelmoraLib::IPresetBrowserController& browser = RequireBrowser(*builder);
-            browser.SetBrowsingMode(2);
+            browser.SetBrowsingMode(2, false);
             browser.RefreshPresetList(true, true);
         }
         return true;

@@ -98,7 +98,7 @@ void BaseController::SelectMidiControllerByName(const std::string& name)
 void BaseController::SetPresetBrowsingMode(int mode)
 {
     if (mPresetManager != nullptr)
-        RequireBrowserController().SetBrowsingMode(mode);
+        RequireBrowserController().SetBrowsingMode(mode, false);
     const auto id = mParams.GetReservedParamId(ReservedIndex::MidiControllerLock, 0);
     if (!id)
         return;

@@ -10,11 +10,10 @@ namespace browsertest
 class BrowserControllerStub : public JuceVelmoraLib::IPresetBrowserController
 {
 public:
-    using JuceVelmoraLib::IPresetBrowserController::SetBrowsingMode;
     bool Start(const std::string&, const std::vector<std::string>&, bool) override { return true; }
     void SetDatabaseExisted(bool) override {}
     int GetBrowsingMode() const override { return 0; }
-    void SetBrowsingMode(int) override {}
+    void SetBrowsingMode(int, bool) override {}
     bool IsStageView() const override { return false; }
     void OnControllerMessage() override {}
 };

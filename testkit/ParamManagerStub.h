@@ -15,7 +15,7 @@ public:
     using ParamInterface = WrapperLib::ParamInterface;
     using IParamListener = WrapperLib::IParamListener;
 
-    WrapperLib::IMidiAssignmentManager* GetMidiAssignmentManager() override { return nullptr; }
+    JuceVelmoraLib::IMidiAssignmentManager* GetMidiAssignmentManager() override { return nullptr; }
     void SetLastSelectedParameterId(ParamId, bool, bool) override {}
     void ClearMidiAssignSelection() override {}
     int32_t MIDICCAssignmentParamChanged() override { return -1; }

@@ -28,7 +28,7 @@ void PresetResultListFillAndPaint(benchmark::State& state)
     JuceVelmoraLib::ZoomableComponent container {"zoom", "list", false, false, false, false};
     container.setBounds(0, 0, 800, 600);
     // Painting and filling need no browser controller.
-    auto* list = new JuceVelmoraLib::PresetBrowserResultList("list", Style(), nullptr, 2);
+    auto* list = new JuceVelmoraLib::PresetBrowserResultList("list", nullptr, Style(), 2);
     list->mDescriptionBounds = {0, 0, 800, 600};
     list->setBounds(0, 0, 800, 600);
     container.addAndMakeVisible(list);

@@ -1,7 +1,11 @@
 // Names typed for banks, playlists, songs, tags and presets; their messages; links; case-insensitive order.
 #include "jucevelmoralib/src/Utils/NameValidation.h"
 
+#include "jucevelmoralib/src/Preset/IPresetManager.h"
+#include "jucevelmoralib/src/Preset/PresetLoader.h"
+
 #include <gtest/gtest.h>
+#include <juce_core/juce_core.h>
 #include <nlohmann/json.hpp>
 
 using namespace JuceVelmoraLib;
@@ -39,6 +43,38 @@ TEST(NameValidation, OnlyWebAddressesAreOffered)
     };
     for (const auto& [info, expected] : cases)
         EXPECT_EQ(GetUrlFromResources(info, "FAQUrl"), expected) << info.dump();
+}
+
+namespace
+{
+class InformedManager : public IPresetManager
+{
+public:
+    InformedManager() : IPresetManager(nullptr) {}
+    bool GetProductInformation(nlohmann::json& out, int instrumentId) override
+    {
+        asked = instrumentId;
+        out = information;
+        return known;
+    }
+    nlohmann::json information;
+    bool known = true;
+    int asked = -1;
+};
+} // namespace
+
+TEST(NameValidation, LinksComeFromThePresetManagersProductInformation)
+{
+    InformedManager manager;
+    manager.information = {{"FAQUrl", "https://example.org/faq"}, {"OverviewUrl", "javascript:x"}};
+    const std::optional<juce::URL> faq = GetUrlFromResources(manager, 87, "FAQUrl");
+    ASSERT_TRUE(faq.has_value());
+    EXPECT_EQ(faq->toString(true).toStdString(), "https://example.org/faq");
+    EXPECT_EQ(manager.asked, 87);
+    EXPECT_FALSE(GetUrlFromResources(manager, 87, "OverviewUrl").has_value());
+    EXPECT_FALSE(GetUrlFromResources(manager, 87, "ResourcesUrl").has_value());
+    manager.known = false;
+    EXPECT_FALSE(GetUrlFromResources(manager, 87, "FAQUrl").has_value());
 }
 
 TEST(NameValidation, CaseInsensitiveOrderIsStableAndByteWise)

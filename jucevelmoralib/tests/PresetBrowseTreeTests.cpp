@@ -6,6 +6,7 @@
 #include "jucevelmoralib/src/Preset/IPresetManager.h"
 
 #include <algorithm>
+#include <iterator>
 #include <utility>
 
 namespace presetlist
@@ -260,8 +261,11 @@ TEST_F(PresetBrowseTreeTest, TheHardwareDisplayFollowsTheBrowsing)
 
     hardware.calls.clear();
     for (const int mode : {1, 1, 2, 0, 1, 0})
-        mController->SetBrowsingMode(mode);
-    EXPECT_EQ(hardware.calls, (Names {"liked on", "liked off", "liked on", "liked off"}));
+        mController->SetBrowsingMode(mode, false);
+    Names liked;
+    std::copy_if(hardware.calls.begin(), hardware.calls.end(), std::back_inserter(liked),
+                 [](const std::string& call) { return call.rfind("liked", 0) == 0; });
+    EXPECT_EQ(liked, (Names {"liked on", "liked off", "liked on", "liked off"}));
 
     const int refreshes = hardware.refreshes;
     mController->UpdateSmartFilledMatchingNames();
@@ -271,6 +275,42 @@ TEST_F(PresetBrowseTreeTest, TheHardwareDisplayFollowsTheBrowsing)
     ASSERT_TRUE(mController->SetFavorite(key, true, true, -1, false));
     EXPECT_EQ(hardware.refreshes, refreshes + 2);
     mController.reset();
+}
+// The browsing mode is the list's category: it refilters the list, and a browse cursor on an entry the new
+// list no longer offers moves back by one; the hardware gets the liked-sounds mode and the new position.
+TEST_F(PresetBrowseTreeTest, TheBrowsingModeRefiltersTheListAndMovesTheCursorOffAnEntryItLost)
+{
+    HardwareManager manager;
+    mController = MakeController(7, &manager);
+    mController->RebuildBrowseTree();
+    FakeHardwareOutput& hardware = manager.hardware;
+    EXPECT_EQ(mController->BrowseFilter(1, 0.0f, false).label, "Bass");
+
+    hardware.calls.clear();
+    mController->SetBrowsingMode(1, false);
+    EXPECT_EQ(mController->GetBrowsingMode(), 1);
+    EXPECT_EQ(Sorted(NamesOf(mController->GetModel().GetResultList())),
+              (Names {"Lead 1@Acid", "Lead 2@Acid", "Pad 1@Dub"}));
+    // Bass was the first type, so moving back by one leaves the types category.
+    EXPECT_EQ(mController->GetCurrentBrowseNode(), nullptr);
+    EXPECT_EQ(hardware.calls, (Names {"liked on", "texts /"}));
+
+    // Unchanged: nothing happens. Back to all presets with clearFilters: the filters go too.
+    hardware.calls.clear();
+    mController->SetBrowsingMode(1, true);
+    EXPECT_TRUE(hardware.calls.empty());
+    mController->GetTypesList().SetSelectedItems({"Pad"}, true);
+    mController->SetBrowsingMode(0, true);
+    EXPECT_EQ(mController->GetBrowsingMode(), 0);
+    EXPECT_TRUE(mController->GetTypesList().GetSelectedItems().empty());
+    EXPECT_EQ(mController->GetModel().GetResultList().size(), 36u);
+    EXPECT_EQ(hardware.calls.front(), "liked off");
+    // Without clearFilters a return to all presets keeps the filters.
+    mController->SetBrowsingMode(1, false);
+    mController->GetTypesList().SetSelectedItems({"Pad"}, true);
+    mController->SetBrowsingMode(0, false);
+    EXPECT_EQ(mController->GetTypesList().GetSelectedItems(), (Names {"Pad"}));
+    EXPECT_EQ(mController->GetModel().GetResultList().size(), 19u);
 }
 } // namespace
 } // namespace presetlist

@@ -10,6 +10,10 @@ TEST_F(PresetLibraryTest, EachFilterListShowsItsNamesInItsOrderWithAvailability)
 {
     PresetBrowserController& c = *mController;
     EXPECT_EQ(c.GetTypesList().GetItems(), (Names {"Bass", "Keys", "Lead", "Pad"}));
+    // Types follow the built-in order, which drops a type it does not know.
+    Names loaded {"Lead", "Wobble", "Bass"};
+    c.GetTypesList().SortItems(loaded);
+    EXPECT_EQ(loaded, (Names {"Bass", "Lead"}));
     // Banks: the others first, factory ones before user ones, each by name; "Factory" last.
     EXPECT_EQ(c.GetPacksList().GetItems(), (Names {"Acid", "Dub", "Factory"}));
     // Designers: by count, at least 15 presets.

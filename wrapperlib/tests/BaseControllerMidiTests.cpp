@@ -88,7 +88,7 @@ struct FakeBrowser : JuceVelmoraLib::IPresetBrowserController
     bool Start(const std::string&, const std::vector<std::string>&, bool) override { return true; }
     void SetDatabaseExisted(bool) override {}
     int GetBrowsingMode() const override { return mMode; }
-    void SetBrowsingMode(int mode) override { mMode = mode; }
+    void SetBrowsingMode(int mode, bool) override { mMode = mode; }
     bool IsStageView() const override { return false; }
     void OnControllerMessage() override { ++mControllerMessages; }
     bool SelectPlaylist(int index) override

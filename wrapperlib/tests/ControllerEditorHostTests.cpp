@@ -66,7 +66,7 @@ struct RecordingHost : IEditorPartHost
     }
     bool OnUnsupportedSampleRateOk() override { return true; }
     void OnStandaloneHostAttached(JuceVelmoraLib::StandaloneHostNotifier&) override {}
-    JuceVelmoraLib::IMidiAssignmentHost* GetMidiAssignmentHost() override { return nullptr; }
+    JuceVelmoraLib::IMidiAssignmentManager* GetMidiAssignmentHost() override { return nullptr; }
     ViewSetup GetViewSetup() override
     {
         calls.push_back("view setup");

@@ -101,8 +101,7 @@ struct RecordingGui : IControllerGui
 
 struct RecordingBrowser : browsertest::BrowserControllerStub
 {
-    using browsertest::BrowserControllerStub::SetBrowsingMode;
-    void SetBrowsingMode(int mode) override { modes.push_back(mode); }
+    void SetBrowsingMode(int mode, bool) override { modes.push_back(mode); }
     std::vector<int> modes;
 };
 

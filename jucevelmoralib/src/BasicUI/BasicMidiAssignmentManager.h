@@ -12,7 +12,7 @@
 namespace JuceVelmoraLib
 {
 class BasicMidiAssignmentManager : public MidiConfigManager,
-                                   public IMidiAssignmentHost,
+                                   public IMidiAssignmentManager,
                                    public CSingleton<BasicMidiAssignmentManager>
 {
 public:
@@ -20,7 +20,7 @@ public:
 
     bool IsConfigLinked(int32_t, int32_t) const override { return true; }
 
-    // ---- IMidiAssignmentHost ----
+    // ---- IMidiAssignmentManager ----
     bool IsAfterTouchController(int32_t) override { return false; }
     bool IsPitchBendController(int32_t) override { return false; }
     bool CheckMidiAssignmentSizes(int32_t, int32_t) override { return true; }

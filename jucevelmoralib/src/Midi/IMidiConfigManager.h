@@ -26,7 +26,7 @@ struct MidiAssignment
     bool operator==(const MidiAssignment&) const = default;
 };
 
-class IMidiAssignmentHost;
+class IMidiAssignmentManager;
 
 // One RPN or NRPN slot of a configuration: its parameter number, whether it sends by action, its parameter.
 struct MidiRpnEntry
@@ -136,7 +136,7 @@ public:
 
     // ---- start-up and the audio side ----
     // The plug-in the manager reports to (null: listeners only).
-    virtual void SetAssignmentHost(IMidiAssignmentHost* /*host*/) {}
+    virtual void SetAssignmentHost(IMidiAssignmentManager* /*host*/) {}
     // The factory (when asked) and the user plugin-side files; false when a load that ran failed.
     virtual bool LoadAllMIDIConfigs(bool /*loadFactory*/) { return true; }
     // Controller-side configurations from a controller description (isUpdate false) or the user's edits of them.
@@ -162,10 +162,10 @@ public:
 };
 
 // What the configuration manager asks of the plug-in it serves.
-class IMidiAssignmentHost
+class IMidiAssignmentManager
 {
 public:
-    virtual ~IMidiAssignmentHost() = default;
+    virtual ~IMidiAssignmentManager() = default;
 
     virtual bool IsAfterTouchController(int32_t controller) = 0;
     virtual bool IsPitchBendController(int32_t controller) = 0;

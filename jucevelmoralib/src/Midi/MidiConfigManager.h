@@ -162,9 +162,9 @@ public:
     void ResetTakeOverStates() override { ResetAllTakeOverStates(); }
 
     // ---- IMidiConfigManager ----
-    void SetAssignmentHost(IMidiAssignmentHost* host) override { mHost = host; }
+    void SetAssignmentHost(IMidiAssignmentManager* host) override { mHost = host; }
     // The plug-in the manager reports to; null without one.
-    IMidiAssignmentHost* GetAssignmentHost() const { return mHost; }
+    IMidiAssignmentManager* GetAssignmentHost() const { return mHost; }
     void SetReady(bool ready) override;
     void SelectConfigForController(const std::string& controllerName) override;
     std::vector<std::pair<int, int>> GetControllersForParam(uint32_t paramId) override;
@@ -221,7 +221,7 @@ private:
     std::atomic<uint32_t> mGlobalEpoch {0};
     std::set<IListener*> mListeners;
 
-    IMidiAssignmentHost* mHost = nullptr;
+    IMidiAssignmentManager* mHost = nullptr;
     std::string mResourcesFolder;
     std::string mUserFolder;
     std::optional<std::string> mSharedControllersFile;

@@ -19,8 +19,10 @@ public:
                        bool asynchronous) = 0;
     // Whether the database file existed before it was opened.
     virtual void SetDatabaseExisted(bool existed) = 0;
+    // The browser's filter category (0 all, 1 liked, 2 the current tag, 3 user presets). Setting it refilters
+    // the list; a return to 0 with clearFilters clears the filters too.
     virtual int GetBrowsingMode() const = 0;
-    virtual void SetBrowsingMode(int mode) = 0;
+    virtual void SetBrowsingMode(int mode, bool clearFilters) = 0;
     virtual bool IsStageView() const = 0;
     // A MIDI controller message arrived.
     virtual void OnControllerMessage() = 0;
@@ -53,9 +55,6 @@ public:
     virtual bool SelectPreset(int /*index*/) { return false; }
     // Stores the hardware controller name and signals the browser view with it.
     virtual void SetBrowserText(const std::string& /*name*/) {}
-    // The browser's filter category (0 all, 1 liked, 2 the current tag, 3 user presets); with clearFilters a
-    // return to 0 clears the filters too.
-    virtual void SetBrowsingMode(int /*category*/, bool /*clearFilters*/) {}
     // Leaves category browsing for the filters; with closePanels the view closes its panels and opens its
     // explore page. Answers the current entry's identity (empty here).
     virtual PresetDataId SwitchToFilterMode(bool /*closePanels*/) { return {}; }

@@ -8,6 +8,7 @@
 #include "jucevelmoralib/src/Preset/IPresetBrowserController.h"
 #include "jucevelmoralib/src/Preset/IPresetDatabase.h"
 #include "jucevelmoralib/src/Undo/IUndoSystem.h"
+#include "jucevelmoralib/src/Utils/NameValidation.h"
 
 #include "basictools/CException.h"
 #include "basictools/CLog.h"
@@ -16,6 +17,7 @@
 
 #include <boost/container/small_vector.hpp>
 #include <juce_events/juce_events.h>
+#include <nlohmann/json.hpp>
 #include <utf8.h>
 
 #include <algorithm>
@@ -1205,5 +1207,19 @@ bool IPresetManager::SaveFilePartToTempFile(std::string& outPath, unsigned part,
     if (part != 0)
         record.ConvertTonariumSlotToPluginSingle(part, mode != 0);
     return WriteTempFile(outPath, record, true);
+}
+
+std::optional<juce::URL> GetUrlFromResources(IPresetManager& presetManager, int instrumentId, const std::string& key)
+{
+    nlohmann::json information;
+    if (!presetManager.GetProductInformation(information, instrumentId))
+        return std::nullopt;
+    const std::optional<std::string> address = GetUrlFromResources(information, key);
+    if (!address)
+        return std::nullopt;
+    juce::URL url(juce::String::fromUTF8(address->c_str()));
+    if (url.toString(true).isEmpty())
+        return std::nullopt;
+    return url;
 }
 } // namespace JuceVelmoraLib

@@ -303,12 +303,11 @@ void BrowserToolbarPreset::AddHelpMenu(juce::PopupMenu& menu)
 
 void BrowserToolbarPreset::OpenHelpLink(const std::string& key)
 {
-    nlohmann::json information;
-    if (mPresetManager == nullptr ||
-        !mPresetManager->GetProductInformation(information, static_cast<int>(InstrumentCatalog::ProductId)))
+    if (mPresetManager == nullptr)
         return;
-    if (const std::optional<std::string> address = GetUrlFromResources(information, key))
-        DeclarativeUI::OpenLink(*address);
+    if (const std::optional<juce::URL> address = GetUrlFromResources(
+            *mPresetManager, static_cast<int>(InstrumentCatalog::ProductId), key))
+        DeclarativeUI::OpenLink(address->toString(true).toStdString());
 }
 
 void BrowserToolbarPreset::AddAboutItem(juce::PopupMenu& menu)

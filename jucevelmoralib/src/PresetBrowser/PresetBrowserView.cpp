@@ -52,9 +52,11 @@ std::vector<ColumnShape> ColumnsOfMode(int mode)
 }
 } // namespace
 
-PresetsResultList::PresetsResultList(const std::string& name, const ResultListStyle& style,
-                                     PresetBrowserController* controller, int displayMode)
-    : ResultList(name, style, nullptr, ""), mDisplayMode(displayMode), mController(controller)
+PresetsResultList::PresetsResultList(const std::string& name, std::unique_ptr<PresetsResultListController> controller,
+                                     const ResultListStyle& style, int displayMode, const std::string& firstRowFontName)
+    : ResultList(name, style, nullptr, firstRowFontName), mDisplayMode(displayMode),
+      mListController(std::move(controller)),
+      mController(mListController ? mListController->GetBrowserController() : nullptr)
 {
     mRowModel = this;
     for (const ColumnShape& shape : ColumnsOfMode(displayMode))
@@ -113,7 +115,8 @@ PresetBrowserResultList* PresetBrowserResultList::Create(const rapidxml::xml_nod
                            : nullptr;
     if (controller == nullptr)
         throw std::runtime_error("The preset Browser Controller hasn't been created yet");
-    auto list = std::make_unique<PresetBrowserResultList>(name, style, controller, mode);
+    auto list = std::make_unique<PresetBrowserResultList>(
+        name, std::make_unique<PresetsResultListController>(controller, controller->FindModel()), style, mode);
     list->mRecommendationsEnabled = presetManager->IsSimilarPresetDiscoveryAvailable();
     list->mFavoriteX = XMLUtils::GetOptionalAttributeWithMax<int>("favorite-x", element, predefined, -1, 2147483647);
     list->repaint();
@@ -432,9 +435,10 @@ PresetsResultList::CollectTagsAndPaths(const std::vector<int>& rows) const
 {
     std::set<std::string> tags;
     std::vector<std::string> paths;
-    if (mController == nullptr)
+    PresetBrowserModel* model = Model();
+    if (model == nullptr)
         return {tags, paths};
-    const auto& entries = mController->GetModel().GetResultList();
+    const auto& entries = model->GetResultList();
     for (const int index : rows)
     {
         if (index < 0 || index >= static_cast<int>(entries.size()))
@@ -443,7 +447,7 @@ PresetsResultList::CollectTagsAndPaths(const std::vector<int>& rows) const
         if (entry.mId.mName.empty() || entry.mFilePath.empty())
             continue;
         paths.push_back(entry.mFilePath);
-        for (const std::string& tag : mController->GetModel().GetPresetTagNames(entry.mFilePath))
+        for (const std::string& tag : model->GetPresetTagNames(entry.mFilePath))
             tags.insert(tag);
     }
     return {tags, paths};
@@ -451,9 +455,10 @@ PresetsResultList::CollectTagsAndPaths(const std::vector<int>& rows) const
 
 PresetDataId PresetsResultList::GetPresetIdAt(int index) const
 {
-    if (mController == nullptr)
+    PresetBrowserModel* model = Model();
+    if (model == nullptr)
         return {};
-    const auto& entries = mController->GetModel().GetResultList();
+    const auto& entries = model->GetResultList();
     if (index < 0 || index >= static_cast<int>(entries.size()))
         return {};
     return entries[static_cast<size_t>(index)].mId;
@@ -465,7 +470,10 @@ int PresetBrowserResultList::GetCurrentPresetRow() const
     if (!mRecommendationsEnabled || controller == nullptr || controller->GetPresetManager() == nullptr)
         return -1;
     const std::string path = controller->GetPresetManager()->GetCurrentPresetPath().generic_string();
-    const std::string key = controller->GetModel().GetPresetKey(path);
+    PresetBrowserModel* model = Model();
+    if (model == nullptr)
+        return -1;
+    const std::string key = model->GetPresetKey(path);
     if (key.empty())
         return -1;
     const auto& entries = controller->GetModel().GetResultList();
@@ -565,10 +573,10 @@ void PresetsResultList::ShowContextMenu(const juce::MouseEvent& e)
             }
             menu.addItem(std::move(item));
         }
-    if (mUsingPlaylists)
+    if (mUsingPlaylists && Model() != nullptr)
     {
         juce::PopupMenu playlists;
-        const std::vector<std::string> names = mController->GetModel().GetPlaylistNames(
+        const std::vector<std::string> names = Model()->GetPlaylistNames(
             std::to_string(PresetBrowserController::kInstrumentId));
         PresetBrowserController* controller = mController;
         for (const std::string& playlist : names)

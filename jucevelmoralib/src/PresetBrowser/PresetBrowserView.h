@@ -28,6 +28,7 @@ class BrowserPopupPrompts;
 class IPresetManager;
 class MessagePopup;
 class PresetBrowserController;
+class PresetBrowserModel;
 class Button;
 class ButtonBase;
 
@@ -50,6 +51,23 @@ struct SBrowserRow
     }
 };
 
+// The result list's access to the browser: the controller and its database model, neither owned.
+class PresetsResultListController
+{
+public:
+    PresetsResultListController(PresetBrowserController* controller, PresetBrowserModel* model)
+        : mController(controller), mModel(model)
+    {
+    }
+    virtual ~PresetsResultListController() = default;
+    virtual PresetBrowserModel* GetModel() const { return mModel; }
+    PresetBrowserController* GetBrowserController() const { return mController; }
+
+private:
+    PresetBrowserController* mController;
+    PresetBrowserModel* mModel;
+};
+
 // The presets the filters and the search selected: a sortable, selectable list that is its own row model
 // and a preset drag source.
 class PresetsResultList : public ResultList, public SRows<SBrowserRow>, public IPresetDragSource
@@ -64,9 +82,10 @@ public:
         virtual void OnRowsLiked(const std::map<int, SBrowserRow>& rows) = 0;
     };
 
-    // Display mode: 0 the name only, 1 name and type, 2 name, type and a third column.
-    PresetsResultList(const std::string& name, const ResultListStyle& style, PresetBrowserController* controller,
-                      int displayMode);
+    // Display mode: 0 the name only, 1 name and type, 2 name, type and a third column. The list owns its
+    // controller (which may be null).
+    PresetsResultList(const std::string& name, std::unique_ptr<PresetsResultListController> controller,
+                      const ResultListStyle& style, int displayMode, const std::string& firstRowFontName = "");
     ~PresetsResultList() override;
 
     std::string GetFirstPresetPath() const override;
@@ -127,10 +146,12 @@ public:
 
 protected:
     PresetBrowserController* BrowserController() const { return mController; }
+    PresetBrowserModel* Model() const { return mListController ? mListController->GetModel() : nullptr; }
 
 private:
     std::vector<std::string> AllTagNames() const;
 
+    std::unique_ptr<PresetsResultListController> mListController;
     PresetBrowserController* mController = nullptr;
     MessagePopup* mMessagePopup = nullptr;
     std::shared_ptr<BrowserPopupPrompts> mPrompts;

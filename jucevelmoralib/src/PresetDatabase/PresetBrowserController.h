@@ -282,6 +282,8 @@ public:
     int GetTimerPeriodMs() const { return mTimerPeriodMs; }
 
     PresetBrowserModel& GetModel() { return *mModel; }
+    // Null until the database is opened.
+    PresetBrowserModel* FindModel() { return mModel.get(); }
     IPresetManager* GetPresetManager() const { return mPresetManager; }
     // The resources folder of the seams, else of the Resources lookup; empty when there is none.
     std::string ResourcesFolder() const;
@@ -294,9 +296,7 @@ public:
     bool Start(const std::string& databasePath, const std::vector<std::string>& instrumentNames,
                bool asynchronous) override;
     void SetDatabaseExisted(bool existed) override { mFirstPopulation = !existed; }
-    int GetBrowsingMode() const override { return mBrowsingMode; }
-    // The hardware display follows the liked-sounds mode (1).
-    void SetBrowsingMode(int mode) override;
+    int GetBrowsingMode() const override;
     bool IsStageView() const override { return false; }
     void OnControllerMessage() override {}
     // Hands the code to the toolbar, when one is registered.
@@ -361,7 +361,9 @@ public:
     void SetExtraMetadataCondition(SqlText condition) { mExtraMetadataCondition = std::move(condition); }
     void SetRandomPresetMode(bool on) { mRandomPresetMode = on; }
     bool IsRandomPresetMode() const { return mRandomPresetMode; }
-    void SetBrowsingMode(int category, bool clearFilters) override;
+    // The mode goes to the model and refilters the list; the hardware display follows the liked-sounds mode
+    // (1), and a browse cursor left on an entry the new list no longer offers moves back by one.
+    void SetBrowsingMode(int mode, bool clearFilters) override;
     // Ends hardware category browsing without touching the filters; the current entry is highlighted again
     // (a step of 0), the hardware filter mode is on, and, unless the live playlist runs, the highlight is
     // applied. Answers the highlighted entry.
@@ -589,6 +591,10 @@ public:
     IHardwareOutputManager* GetHardwareOutput() const;
     // Asks the hardware display, when there is one, to draw its browsing screen again.
     void NotifyCurrentTagChanged();
+    // Stores the browsing mode in the model (nothing without one) and tells the hardware when the liked-sounds
+    // mode is entered or left; answers the previous mode.
+    int StoreBrowsingMode(int mode);
+    void TellLikedSoundsMode(int previous, int mode);
     // What reaches the hardware display, when there is one: the preset display drawn again (entering the
     // browsing with the flag), a part being added or replaced, the part control given up, a preset to show
     // and the browsing position.
@@ -807,7 +813,6 @@ private:
     IPopulationCompanions* mCompanions = nullptr;
     // One folder scan at a time: the population and the playlist imports.
     std::mutex mScanMutex;
-    int mBrowsingMode = 0;
     int mTimerPeriodMs = 0;
     bool mBrowserOpenedOnce = false;
     bool mBrowserOpen = false;

@@ -109,15 +109,6 @@ bool PresetBrowserController::SelectPreset(int index)
     return LoadPresetOfRow(index);
 }
 
-void PresetBrowserController::SetBrowsingMode(int mode)
-{
-    const bool wasLiked = mBrowsingMode == 1;
-    mBrowsingMode = mode;
-    if (wasLiked != (mode == 1))
-        if (IHardwareOutputManager* hardware = GetHardwareOutput())
-            hardware->SetLikedSoundsMode(mode == 1);
-}
-
 BrowseNode* BrowseNode::AddChild(const std::string& name, int category, SmartFilledController* list,
                                  juce::Component* view)
 {
@@ -460,12 +451,12 @@ void PresetBrowserController::ApplySelection(bool applyList)
     ClickNodeView(child);
     if (child.mCategory == Category::LikedSounds)
     {
-        SetBrowsingMode(1);
+        SetBrowsingMode(1, false);
     }
     else if (child.mCategory == Category::Tag && mModel)
     {
         SetCurrentTagName(mModel->GetTagNameFromDisplayName(child.mName));
-        SetBrowsingMode(2);
+        SetBrowsingMode(2, false);
     }
 }
 
@@ -491,7 +482,8 @@ void PresetBrowserController::GoUp(bool resetMode)
     {
         if (!first || resetMode)
         {
-            SetBrowsingMode(0);
+            // The mode alone: the row and the filters follow here.
+            StoreBrowsingMode(0);
             if (mModel && !mModel->GetCurrentPath().empty())
                 SelectRowByPath(mModel->GetCurrentPath());
             ClearFilters(true);

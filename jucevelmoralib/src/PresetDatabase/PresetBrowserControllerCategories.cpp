@@ -6,15 +6,37 @@
 
 namespace JuceVelmoraLib
 {
-void PresetBrowserController::SetBrowsingMode(int category, bool clearFilters)
+int PresetBrowserController::GetBrowsingMode() const
 {
-    if (!mModel || mModel->mListFilter.category == category)
+    return mModel ? mModel->mListFilter.category : 0;
+}
+
+int PresetBrowserController::StoreBrowsingMode(int mode)
+{
+    if (!mModel)
+        return 0;
+    const int previous = mModel->mListFilter.category;
+    mModel->mListFilter.category = mode;
+    TellLikedSoundsMode(previous, mode);
+    return previous;
+}
+
+void PresetBrowserController::TellLikedSoundsMode(int previous, int mode)
+{
+    if ((previous == 1) != (mode == 1))
+        if (IHardwareOutputManager* hardware = GetHardwareOutput())
+            hardware->SetLikedSoundsMode(mode == 1);
+}
+
+void PresetBrowserController::SetBrowsingMode(int mode, bool clearFilters)
+{
+    if (!mModel || mModel->mListFilter.category == mode)
         return;
     const int previous = mModel->mListFilter.category;
-    mModel->mListFilter.category = category;
-    if (category != 0)
+    mModel->mListFilter.category = mode;
+    if (mode != 0)
     {
-        if (category != 3)
+        if (mode != 3)
             ClearFilters(false);
         if (mBrowser)
             mBrowser->ScrollResultListToTop();
@@ -24,9 +46,25 @@ void PresetBrowserController::SetBrowsingMode(int category, bool clearFilters)
         ClearFilters(true);
     else
         RefreshPresetList(true, true);
-    if ((previous == 1) != (category == 1))
-        if (IHardwareOutputManager* hardware = GetHardwareOutput())
-            hardware->SetLikedSoundsMode(category == 1);
+    TellLikedSoundsMode(previous, mode);
+
+    // The browse cursor stays where the new list still offers its entry, else it moves back by one.
+    if (mCurrentBrowseNode != nullptr)
+    {
+        const BrowseNode& node = *mCurrentBrowseNode;
+        const int index = node.mSelectedIndex;
+        const bool usable = node.mIsList
+                                ? node.mList != nullptr && node.mList->IsItemEnabled(GetHighlightedEntryText(node),
+                                                                                     node.mList->mAllowEmptyNames)
+                                : index >= 0 && static_cast<size_t>(index) < node.mChildren.size();
+        if (usable)
+            ClickNodeView(node);
+        else
+            MoveSelection(-1, 2, true);
+    }
+    ShowBrowsingTexts(GetBrowsingTexts());
+    if (mModel && !mModel->GetCurrentPath().empty())
+        SelectRowByPath(mModel->GetCurrentPath());
     NotifyCurrentTagChanged();
 }
 

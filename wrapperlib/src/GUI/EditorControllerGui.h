@@ -10,7 +10,7 @@
 
 namespace JuceVelmoraLib
 {
-class IMidiAssignmentHost;
+class IMidiAssignmentManager;
 class StandaloneHostNotifier;
 namespace DeclarativeUI
 {
@@ -38,7 +38,7 @@ public:
     // The standalone host attached its listener to the view's notifier: the set-up messages follow.
     virtual void OnStandaloneHostAttached(JuceVelmoraLib::StandaloneHostNotifier& /*link*/) {}
     // Where the view ends a MIDI learn; null without one.
-    virtual JuceVelmoraLib::IMidiAssignmentHost* GetMidiAssignmentHost() { return nullptr; }
+    virtual JuceVelmoraLib::IMidiAssignmentManager* GetMidiAssignmentHost() { return nullptr; }
 };
 
 class EditorControllerGui : public IControllerGui

@@ -355,7 +355,7 @@ bool JucedBaseView::HandleShortcut(const juce::KeyPress& key)
         if (builder != nullptr)
         {
             JuceVelmoraLib::IPresetBrowserController& browser = RequireBrowser(*builder);
-            browser.SetBrowsingMode(1);
+            browser.SetBrowsingMode(1, false);
             browser.RefreshPresetList(true, true);
         }
         return true;
@@ -367,7 +367,7 @@ bool JucedBaseView::HandleShortcut(const juce::KeyPress& key)
         if (builder != nullptr)
         {
             JuceVelmoraLib::IPresetBrowserController& browser = RequireBrowser(*builder);
-            browser.SetBrowsingMode(2);
+            browser.SetBrowsingMode(2, false);
             browser.RefreshPresetList(true, true);
         }
         return true;
@@ -460,7 +460,7 @@ bool JucedBaseView::HandleShortcut(const juce::KeyPress& key)
 
 bool JucedBaseView::EndMidiLearn()
 {
-    JuceVelmoraLib::IMidiAssignmentHost* host = mGuiHost != nullptr ? mGuiHost->GetMidiAssignmentHost() : nullptr;
+    JuceVelmoraLib::IMidiAssignmentManager* host = mGuiHost != nullptr ? mGuiHost->GetMidiAssignmentHost() : nullptr;
     if (host == nullptr || !host->IsMidiAssignModeOn())
         return false;
     host->SetCurrentParamIdSelectedForMidiCCAssignment(-1, false);

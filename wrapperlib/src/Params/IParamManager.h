@@ -13,12 +13,16 @@ namespace MappingTools
 class PotardMapper;
 }
 
+namespace JuceVelmoraLib
+{
+class IMidiAssignmentManager;
+}
+
 namespace WrapperLib
 {
 class IParamListener;
 class ParamInterface;
 struct ParamDescriptor;
-class IMidiAssignmentManager;
 class IPresetManagerQuery;
 
 using OptionalParamId = std::optional<ParamId>;
@@ -28,7 +32,8 @@ class IParamManager
 public:
     virtual ~IParamManager() = default;
 
-    virtual IMidiAssignmentManager* GetMidiAssignmentManager() = 0;
+    // The controller's MIDI-learn face.
+    virtual JuceVelmoraLib::IMidiAssignmentManager* GetMidiAssignmentManager() = 0;
     // The GUI reports a clicked parameter (clear: removes its assignment; toggle: switches the mode).
     virtual void SetLastSelectedParameterId(ParamId id, bool clear, bool toggle) = 0;
     virtual void ClearMidiAssignSelection() = 0;

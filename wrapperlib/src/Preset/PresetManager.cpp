@@ -739,7 +739,7 @@ bool PresetManager::IsStageView()
 void PresetManager::SetBrowsingMode(int mode, bool)
 {
     if (auto* browser = FindPresetBrowserController())
-        browser->SetBrowsingMode(mode);
+        browser->SetBrowsingMode(mode, false);
 }
 
 bool PresetManager::IsStandaloneHost()

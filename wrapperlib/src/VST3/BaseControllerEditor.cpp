@@ -79,7 +79,7 @@ public:
     {
         mOwner.GetStandaloneLink().SendSetUp(link);
     }
-    JuceVelmoraLib::IMidiAssignmentHost* GetMidiAssignmentHost() override { return &mOwner.GetMidiLearn(); }
+    JuceVelmoraLib::IMidiAssignmentManager* GetMidiAssignmentHost() override { return &mOwner.GetMidiLearn(); }
 
     ViewSetup GetViewSetup() override
     {

@@ -80,7 +80,7 @@ public:
     // The editor's answers the controller gives itself.
     virtual bool OnUnsupportedSampleRateOk() = 0;
     virtual void OnStandaloneHostAttached(JuceVelmoraLib::StandaloneHostNotifier& link) = 0;
-    virtual JuceVelmoraLib::IMidiAssignmentHost* GetMidiAssignmentHost() = 0;
+    virtual JuceVelmoraLib::IMidiAssignmentManager* GetMidiAssignmentHost() = 0;
 
     // ---- the editor views and the main GUI's build ----
     // What a new editor view is set up with.
@@ -183,7 +183,7 @@ public:
     {
         mHost.OnStandaloneHostAttached(link);
     }
-    JuceVelmoraLib::IMidiAssignmentHost* GetMidiAssignmentHost() override { return mHost.GetMidiAssignmentHost(); }
+    JuceVelmoraLib::IMidiAssignmentManager* GetMidiAssignmentHost() override { return mHost.GetMidiAssignmentHost(); }
 
     // ---- part slot GUIs (slots 1 and 2) ----
     // Builds the part's GUI from the file guiName + "_gui.xml" into the main GUI's "Slot n View" and moves

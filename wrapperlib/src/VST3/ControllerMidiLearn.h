@@ -54,7 +54,7 @@ public:
     virtual void NotifyHostAssignmentsChanged() = 0;
 };
 
-class ControllerMidiLearn : public JuceVelmoraLib::IMidiAssignmentHost
+class ControllerMidiLearn : public JuceVelmoraLib::IMidiAssignmentManager
 {
 public:
     ControllerMidiLearn(IMidiLearnHost& host, ControllerMidiMapping& mapping) : mHost(host), mMapping(mapping) {}

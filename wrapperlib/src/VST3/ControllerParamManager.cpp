@@ -26,6 +26,11 @@ bool IsUnderPresetLoad(const IPresetManagerLink* manager)
 
 // ---------------------------------------------------------------------------------------------------------
 // MIDI learn's selection
+JuceVelmoraLib::IMidiAssignmentManager* ControllerParamManager::GetMidiAssignmentManager()
+{
+    return &mOwner.GetMidiLearn();
+}
+
 void ControllerParamManager::SetLastSelectedParameterId(ParamId id, bool clear, bool toggle)
 {
     mOwner.mLearn.SetLastSelectedParameterId(id, clear, toggle);

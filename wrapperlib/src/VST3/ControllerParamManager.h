@@ -23,7 +23,7 @@ public:
     ControllerParamManager& operator=(const ControllerParamManager&) = delete;
 
     // ---- IParamManager ----
-    IMidiAssignmentManager* GetMidiAssignmentManager() override { return nullptr; }
+    JuceVelmoraLib::IMidiAssignmentManager* GetMidiAssignmentManager() override;
     void SetLastSelectedParameterId(ParamId id, bool clear, bool toggle) override;
     void ClearMidiAssignSelection() override;
     int32_t MIDICCAssignmentParamChanged() override;

@@ -97,7 +97,7 @@ void ControllerPeripherals::SelectMidiControllerByName(const std::string& name)
 void ControllerPeripherals::SetPresetBrowsingMode(int mode)
 {
     if (mHost.GetPresetManagerLink() != nullptr)
-        mHost.RequireBrowserController().SetBrowsingMode(mode);
+        mHost.RequireBrowserController().SetBrowsingMode(mode, false);
     const auto id = mHost.GetReservedInstrumentId(ReservedIndex::MidiControllerLock);
     if (!id)
         return;

@@ -158,14 +158,14 @@ MidiAssignmentResultList* MidiAssignmentResultList::Create(const rapidxml::xml_n
                                         context.mParamControllerGenerator, std::move(params));
 }
 
-IMidiAssignmentHost* MidiAssignmentResultList::Host() const
+IMidiAssignmentManager* MidiAssignmentResultList::Host() const
 {
     return mManager != nullptr ? mManager->GetAssignmentHost() : nullptr;
 }
 
 void MidiAssignmentResultList::BindAssignmentRecord()
 {
-    IMidiAssignmentHost* host = Host();
+    IMidiAssignmentManager* host = Host();
     if (mGenerator == nullptr || host == nullptr)
         return;
     std::int32_t id = -1;
@@ -541,7 +541,7 @@ void MidiAssignmentResultList::EndLearning()
     // Ending the mode may hide the list's panel again, which comes back here.
     mEndingLearning = true;
     const juce::Component::SafePointer<MidiAssignmentResultList> self(this);
-    if (IMidiAssignmentHost* host = Host())
+    if (IMidiAssignmentManager* host = Host())
     {
         if (host->IsMidiAssignModeOn())
             host->SetMidiAssignMode(false);
@@ -606,7 +606,7 @@ void MidiAssignmentResultList::OnRowClicked(std::int32_t clickType, std::int32_t
     if ((clickType == 1 && mRightPressOnSelection) || clickType > 2)
     {
         const MidiAssignmentRow& clicked = mRows[static_cast<size_t>(row)];
-        IMidiAssignmentHost* host = Host();
+        IMidiAssignmentManager* host = Host();
         const std::int32_t selected = host != nullptr ? host->GetCurrentParamIdSelectedForMidiCCAssignment() : -1;
         if (selected != clicked.mParamId || clicked.mCC == -1 || clicked.mChannel == -1)
         {
@@ -656,7 +656,7 @@ bool MidiAssignmentResultList::keyPressed(const juce::KeyPress& key)
 
 void MidiAssignmentResultList::SelectForLearning(std::int32_t paramId)
 {
-    if (IMidiAssignmentHost* host = Host())
+    if (IMidiAssignmentManager* host = Host())
         host->SetCurrentParamIdSelectedForMidiCCAssignment(paramId, mRowStyle.mControllerEditMode);
 }
 

@@ -171,7 +171,7 @@ private:
     void FollowShownState();
     void EndLearning();
     void SelectForLearning(std::int32_t paramId);
-    IMidiAssignmentHost* Host() const;
+    IMidiAssignmentManager* Host() const;
     // Binds the list to the parameter that carries the last assignment change, when the host has one.
     void BindAssignmentRecord();
     std::int32_t FindRow(const std::function<bool(const MidiAssignmentRow&)>& test) const;

@@ -249,7 +249,7 @@ void VelmoraToolbarMidiConfig::ShowMenu()
 {
     if (mManager == nullptr)
         return;
-    IMidiAssignmentHost* host = mManager->GetAssignmentHost();
+    IMidiAssignmentManager* host = mManager->GetAssignmentHost();
     for (std::int32_t channel = 0; channel < MidiAssignmentConfig::kNbChannels; ++channel)
         for (std::int32_t cc = 0; cc < MidiAssignmentConfig::kNbControllersPerChannel; ++cc)
         {

@@ -42,7 +42,7 @@ namespace
 {
 // The plug-in as the manager sees it: the learn selection and the notifications go straight back to the
 // manager's listeners, as the controller sends them.
-class LearnHost : public JuceVelmoraLib::IMidiAssignmentHost
+class LearnHost : public JuceVelmoraLib::IMidiAssignmentManager
 {
 public:
     explicit LearnHost(MidiConfigManager& manager) : mManager(manager) {}

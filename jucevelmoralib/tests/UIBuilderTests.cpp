@@ -2,6 +2,7 @@
 
 #include "jucevelmoralib/src/DeclarativeUI/ISmartComponentListener.h"
 #include "jucevelmoralib/src/actions/Layout.h"
+#include "jucevelmoralib/src/widgets/buttons/Button.h"
 #include "basictools/xml_tools.h"
 #include "testkit/ExceptionMessage.h"
 #include "testkit/LogCapture.h"
@@ -151,6 +152,29 @@ TEST(UIBuilderTests, ParameterDependentConstantsTakeTheValueOfTheCurrentItem)
         </double></constants><components/></gui>)"));
     EXPECT_EQ(ErrorText(mismatch), "[XML] Error on parse file main_gui.xml : Number of values node of constant D "
                                    "doesn't match with nb of discrete values of param 7 : 2 vs 3 ");
+}
+
+TEST(UIBuilderTests, AWholeItemListTextBecomesTheParameterItemNames)
+{
+    Resources resources;
+    FakePresetManager presets;
+    TestBuilder builder(&presets);
+    builder.mParams.mParameters[7] = buildertest::Items({"Saw", "Square"}, 0);
+    ASSERT_TRUE(resources.Build(builder, R"x(<gui><constants><string name="ITEMS" value="item_list(7)"/>
+        <string name="AROUND" value="x item_list(7)"/><string name="AFTER" value="item_list(7) "/>
+        </constants><components/></gui>)x"))
+        << builder.GetLastError();
+    EXPECT_EQ(String(builder, "ITEMS"), "Saw,Square");
+    EXPECT_EQ(String(builder, "AROUND"), "x item_list(7)");
+    EXPECT_EQ(String(builder, "AFTER"), "item_list(7) ");
+
+    TestBuilder continuous(&presets);
+    continuous.mParams.mParameters[8] = buildertest::Items({}, 0);
+    EXPECT_FALSE(resources.Build(continuous, R"x(<gui><constants><string name="ITEMS" value="item_list(8)"/>
+        </constants><components/></gui>)x"));
+    EXPECT_EQ(
+        ErrorText(continuous),
+        "[XML] Error on parse file main_gui.xml : item_list(param) needs a discrete parameter. 8 is not discrete.");
 }
 
 TEST(UIBuilderTests, FailuresEndTheBuildWithTheirTextAndANewBuilderBuildsAgain)
@@ -477,6 +501,11 @@ TEST(UIBuilderTests, ActionsBelongToTheBuilderAndARefusedTitleLeaksNothing)
                                               ? std::string()
                                               : std::string("[XML] Error on parse file main_gui.xml : ") + c.error);
             EXPECT_EQ(CountedAction::sAlive, static_cast<int>(builder.GetContext().mActions.size())) << c.actions;
+            if (built)
+            {
+                EXPECT_NE(builder.FindAction("a"), nullptr);
+                EXPECT_EQ(builder.FindAction("t"), nullptr);
+            }
         }
         EXPECT_EQ(CountedAction::sAlive, 0) << c.actions;
     }
@@ -495,6 +524,25 @@ TEST(UIBuilderTests, WidgetsAreFoundByTheNameAnAttributeGives)
     EXPECT_EQ(testkit::MessageOf(
                   [&] { builder.GetWidgetFromAttribute(element->first_attribute("other"), "other", "a", false); }),
               "Widget (Nobody) not found on node a");
+}
+
+TEST(UIBuilderTests, ToolbarComponentsAreFoundByNameAndClass)
+{
+    Resources resources;
+    FakePresetManager presets;
+    TestBuilder builder(&presets);
+    ASSERT_TRUE(resources.Build(builder, R"(<gui><components><button title="All Sounds Button" x="0" y="0" w="10"
+        h="10"/><smartcomponent title="Toolbar_Preset_Lib" x="0" y="0" w="10" h="10"/></components></gui>)"))
+        << builder.GetLastError();
+    builder.FindToolbarComponents();
+    EXPECT_EQ(static_cast<JuceVelmoraLib::DeclarativeUI::SmartComponent*>(builder.GetAllSoundsButton()),
+              builder.FindComponent("All Sounds Button"));
+    EXPECT_NE(builder.GetAllSoundsButton(), nullptr);
+    // Of another class, or absent: none.
+    EXPECT_EQ(builder.GetLibraryButton(), nullptr);
+    EXPECT_EQ(builder.GetToolbarPreset(), nullptr);
+    EXPECT_EQ(builder.GetSearchBar(), nullptr);
+    EXPECT_EQ(builder.GetTagsList(), nullptr);
 }
 
 TEST(UIBuilderTests, TheLayoutListHoldsTheLayoutsOfTheLastActionsSection)

@@ -6,7 +6,12 @@
 #include "basictools/stlutils.h"
 #include "basictools/xml_tools.h"
 #include "generated/ProductInfo.h"
+#include "jucevelmoralib/src/Builder/ViewComp.h"
 #include "jucevelmoralib/src/DeclarativeUI/ColorSelector.h"
+#include "jucevelmoralib/src/PresetBrowser/BrowserToolbarPreset.h"
+#include "jucevelmoralib/src/PresetBrowser/PresetBrowserView.h"
+#include "jucevelmoralib/src/UserPresets/TagsListComponent.h"
+#include "jucevelmoralib/src/widgets/buttons/Button.h"
 #include "jucevelmoralib/src/Midi/IMidiConfigManager.h"
 #include "jucevelmoralib/src/ALookAndFeel.h"
 #include "jucevelmoralib/src/graphics/VelmoraImageManager.h"
@@ -90,6 +95,22 @@ std::string Spaces(int depth)
 {
     return std::string(static_cast<size_t>(std::max(depth, 0)) * 4, ' ');
 }
+
+// Gives the view component the named descendant of the root as its OpenGL background ("opengl-bg"): none
+// when the component is missing or draws no background.
+void SetOpenGLBackground(SmartComponent* root, SShared& context, const std::string& name)
+{
+    auto* view = dynamic_cast<ViewComp*>(root);
+    if (view == nullptr && context.mBuilderIndex != 0)
+    {
+        const auto entry = context.mComponents.find("View Component");
+        if (entry != context.mComponents.end())
+            view = dynamic_cast<ViewComp*>(entry->second);
+    }
+    if (name.empty() || view == nullptr || root == nullptr)
+        return;
+    view->SetRenderDelegate(dynamic_cast<IOpenGLBackground*>(root->FindChild(name, true)));
+}
 } // namespace
 
 UIBuilder::UIBuilder(IPresetManager* presetManager, IMidiConfigManager* midiAssignmentManager, SmartComponent* root,
@@ -105,6 +126,16 @@ UIBuilder::UIBuilder(IPresetManager* presetManager, IMidiConfigManager* midiAssi
     mContext.mResourcesFolder = Velmora::Resources::GetInstance()->GetResourcesFolder();
     mContext.mParamIdLookup = [this](const std::string& context, const std::string& name, bool& flag) {
         return GetParamId(context, name, flag);
+    };
+    // "item_list(param)": the item names of the parameter that the lookup names.
+    mContext.mParamItemNames = [this](const std::string& paramName) {
+        bool flag = false;
+        const auto paramId = static_cast<std::int32_t>(mContext.mParamIdLookup("with", paramName, flag));
+        const std::unique_ptr<IParameterController> controller =
+            mContext.mParamControllerGenerator != nullptr
+                ? mContext.mParamControllerGenerator->CreateParamController(paramId, nullptr, nullptr)
+                : nullptr;
+        return controller != nullptr ? controller->GetItems() : std::vector<std::string>();
     };
     mContext.mStandaloneHost = juce::JUCEApplicationBase::isStandaloneApp();
     SetOptions(mOptions);
@@ -237,7 +268,10 @@ bool UIBuilder::BuildUIFromXML(const std::string& file, const Node* componentsEl
             }
             if (mRoot != nullptr && components->first_attribute() != nullptr)
                 SmartComponent::GetSmartComponentAttribute(components, *mRoot, mContext);
+            const std::string openGLBackground = XMLUtils::GetOptionalStringAttribute(
+                mContext, "opengl-bg", components, mContext.GetPredefinedStyleNode(components), "");
             result &= BuildComponentsNode(components, mRoot, 0);
+            SetOpenGLBackground(mRoot, mContext, openGLBackground);
         }
         if (componentsElement == nullptr)
             if (const Node* actions = FirstChild(root, "actions"))
@@ -268,6 +302,9 @@ bool UIBuilder::BuildUIFromXML(const std::string& file, const Node* componentsEl
                 if (entry.second != nullptr)
                     entry.second->onAllGUILoaded();
             mAccessibilityLayers->BuildLayers(mContext);
+            const auto* resources = Velmora::Resources::GetInstance();
+            if (!resources->IsUiLibTestHost() && !resources->IsWrapperLibTestHost())
+                FindToolbarComponents();
         }
         {
             ScopedTimer timer("InitAsynchronouslyAtTheEnd (not asynchronous for now)", mTimingListener, LogLevel::Info);
@@ -348,6 +385,25 @@ SmartComponent* UIBuilder::FindComponent(const std::string& name) const
 {
     const auto found = mContext.mComponents.find(name);
     return found != mContext.mComponents.end() ? found->second : nullptr;
+}
+
+ISmartComponentListener* UIBuilder::FindAction(const std::string& name) const
+{
+    const auto found = mContext.mActions.find(name);
+    return found != mContext.mActions.end() ? found->second : nullptr;
+}
+
+void UIBuilder::FindToolbarComponents()
+{
+    const auto find = [this](auto*& pointer, const char* name) {
+        if (pointer == nullptr)
+            pointer = dynamic_cast<std::remove_reference_t<decltype(*pointer)>*>(FindComponent(name));
+    };
+    find(mToolbarPreset, "ToolbarPreset");
+    find(mSearchBar, "searchbar");
+    find(mAllSoundsButton, "All Sounds Button");
+    find(mLibraryButton, "Toolbar_Preset_Lib");
+    find(mTagsList, "Tags List");
 }
 
 bool UIBuilder::BuildCustomSharedComponent(const Node*)
@@ -533,13 +589,7 @@ bool UIBuilder::BuildComponentsNode(const Node* element, SmartComponent* parent,
 void UIBuilder::BuildComponentNode(const Node* element, SmartComponent* parent, int depth)
 {
     std::string tag(NameOf(*element));
-    if (tag == "component")
-    {
-        const Node* style = mContext.GetPredefinedStyleNode(element);
-        tag = XMLUtils::GetOptionalStringAttribute(mContext, "component", element, style, "smartcomponent");
-        if (tag.empty())
-            THROW_CEXCEPTION("Use of generic component tag <component/> but \" component\" attribute is left empty.");
-    }
+    ResolveGenericTag(element, tag);
     if (mContext.mRecordUsedComponents)
         mContext.mUsedComponentNames.insert(tag);
     if (IsReadByParent(tag))
@@ -568,6 +618,16 @@ void UIBuilder::BuildComponentNode(const Node* element, SmartComponent* parent, 
     const std::int64_t beforeUpdate = Ticks();
     component->UpdateAfterChildrenLoading();
     AddComponentTime(tag, Ticks() - beforeUpdate);
+}
+
+void UIBuilder::ResolveGenericTag(const Node* element, std::string& tag)
+{
+    if (tag != "component")
+        return;
+    const Node* style = mContext.GetPredefinedStyleNode(element);
+    tag = XMLUtils::GetOptionalStringAttribute(mContext, "component", element, style, "smartcomponent");
+    if (tag.empty())
+        THROW_CEXCEPTION("Use of generic component tag <component/> but \" component\" attribute is left empty.");
 }
 
 void UIBuilder::AddBuiltComponent(SmartComponent* parent, SmartComponent* component, const Node* element)
@@ -605,56 +665,57 @@ void UIBuilder::BuildXMLFileComponentNode(SmartComponent* parent, int depth, con
     const std::string timerName = "XML File component " + title;
     ScopedTimer timer(timerName.c_str(), mTimingListener, LogLevel::Info);
     const std::string file = XMLUtils::GetRequiredStringAttribute(mContext, "filename", element, nullptr, "");
-    const auto addEmpty = [&] {
-        auto empty = std::make_unique<SmartComponent>(title);
-        if (parent != nullptr)
-            parent->AddNamedChild(empty.release());
-    };
     if (mContext.mBuilderIndex != 0 &&
         (file == "gui_xml/gui-tuto-instrument-view-generated.xml" || file == "gui_xml/gui-macro-generated.xml"))
     {
-        addEmpty();
+        if (parent != nullptr)
+            parent->AddNamedChild(new SmartComponent(title));
         return;
     }
     CLOG("gui", LogLevel::Info, "Read xmlfilecomponent ", file);
-    ParseIncludedFile(file, [&](const Node* root) {
-        BuildConstantsAndMacrosNode(root->first_node("constants"), false);
-        const Node* styles = root->first_node("predefined-styles");
-        BuildPredefinedStylesNode(styles);
-        const Node* templates = root->first_node("templates");
-        if (templates != nullptr)
-            ReadComponentTemplates(templates, *this);
-        if (const Node* components = root->first_node("components"))
+    ParseIncludedFile(file, [&](const Node* root) { BuildXMLFileComponentContent(root, parent, depth, title, file); });
+}
+
+void UIBuilder::BuildXMLFileComponentContent(const Node* root, SmartComponent* parent, int depth,
+                                             const std::string& title, const std::string& file)
+{
+    BuildConstantsAndMacrosNode(root->first_node("constants"), false);
+    const Node* styles = root->first_node("predefined-styles");
+    BuildPredefinedStylesNode(styles);
+    const Node* templates = root->first_node("templates");
+    if (templates != nullptr)
+        ReadComponentTemplates(templates, *this);
+    if (const Node* components = root->first_node("components"))
+    {
+        if (components->first_attribute() != nullptr)
         {
-            if (components->first_attribute() != nullptr)
-            {
-                auto* wrapper = new SmartComponent(title);
-                AddBuiltComponent(parent, wrapper, components);
-                BuildComponentsNode(components, wrapper, depth);
-                wrapper->UpdateAfterChildrenLoading();
-            }
-            else
-                BuildComponentsNode(components, parent, depth);
+            auto* wrapper = new SmartComponent(title);
+            AddBuiltComponent(parent, wrapper, components);
+            BuildComponentsNode(components, wrapper, depth);
+            wrapper->UpdateAfterChildrenLoading();
         }
-        if (styles != nullptr)
-            RemovePredefinedStyles(styles);
-        if (const Node* actions = root->first_node("actions"))
+        else
+            BuildComponentsNode(components, parent, depth);
+    }
+    if (styles != nullptr)
+        RemovePredefinedStyles(styles);
+    if (const Node* actions = root->first_node("actions"))
+    {
+        if (mContext.mBuilderIndex != 0 && IsGeneratedFile(file))
         {
-            if (mContext.mBuilderIndex != 0 && IsGeneratedFile(file))
-            {
-                addEmpty();
-                return;
-            }
-            BuildActionsNode(actions);
+            if (parent != nullptr)
+                parent->AddNamedChild(new SmartComponent(title));
+            return;
         }
-        if (templates != nullptr)
-            for (const Node* child = templates->first_node("template"); child != nullptr;
-                 child = child->next_sibling("template"))
-            {
-                const std::string id = XMLUtils::GetRequiredStringAttribute(mContext, "id", child, nullptr, "");
-                mContext.mComponentTemplates.erase(id.substr(0, id.find(':')));
-            }
-    });
+        BuildActionsNode(actions);
+    }
+    if (templates != nullptr)
+        for (const Node* child = templates->first_node("template"); child != nullptr;
+             child = child->next_sibling("template"))
+        {
+            const std::string id = XMLUtils::GetRequiredStringAttribute(mContext, "id", child, nullptr, "");
+            mContext.mComponentTemplates.erase(id.substr(0, id.find(':')));
+        }
 }
 
 SmartComponent* UIBuilder::GetWidgetFromAttribute(const rapidxml::xml_attribute<char>* attribute,
@@ -707,28 +768,32 @@ bool UIBuilder::BuildActionsNode(const Node* element)
                 }
                 // Held until the builder owns it, so a refused title frees it.
                 std::unique_ptr<ISmartComponentListener> action(CreateAction(child, name, title));
-                if (action == nullptr)
-                {
-                    if (name == "tuto_action")
-                        return;
+                if (action == nullptr && name != "tuto_action")
                     THROW_CEXCEPTION("Actions - Node not existing " + name + " title = " + title);
-                }
-                if (mContext.mComponents.count(title) != 0)
-                    THROW_CEXCEPTION("Name already used for component " + title + ".");
-                if (!mContext.mActions.emplace(title, action.get()).second)
-                    THROW_CEXCEPTION("ComponentListener " + title + " already found.");
-                mOwnedActions.push_back(std::move(action));
-                if (TagKey(name) == TagKey("layout") || TagKey(name) == TagKey("animated-layout"))
-                    if (auto* layout = dynamic_cast<Layout*>(mOwnedActions.back().get()))
-                        mLayouts.push_back(layout);
-                if (name == "tuto_action")
-                    if (auto* tutorials = dynamic_cast<TutorialAction*>(mOwnedActions.back().get()))
-                        mTutorialAction = tutorials;
+                // A "tuto_action" that makes nothing is skipped.
+                if (action != nullptr)
+                    AddAction(std::move(action), name, title);
             }
             AddComponentTime(name, Ticks() - start);
         },
         UIBuilderUtils::kDefineDoubles);
     return true;
+}
+
+void UIBuilder::AddAction(std::unique_ptr<ISmartComponentListener> action, const std::string& tag,
+                          const std::string& title)
+{
+    if (mContext.mComponents.count(title) != 0)
+        THROW_CEXCEPTION("Name already used for component " + title + ".");
+    if (!mContext.mActions.emplace(title, action.get()).second)
+        THROW_CEXCEPTION("ComponentListener " + title + " already found.");
+    mOwnedActions.push_back(std::move(action));
+    if (TagKey(tag) == TagKey("layout") || TagKey(tag) == TagKey("animated-layout"))
+        if (auto* layout = dynamic_cast<Layout*>(mOwnedActions.back().get()))
+            mLayouts.push_back(layout);
+    if (tag == "tuto_action")
+        if (auto* tutorials = dynamic_cast<TutorialAction*>(mOwnedActions.back().get()))
+            mTutorialAction = tutorials;
 }
 
 void UIBuilder::Connect(const Node* element)

@@ -34,6 +34,8 @@ struct XmlDocument;
 namespace JuceVelmoraLib
 {
 class AccessibilityLayersManager;
+class BrowserToolbarPreset;
+class Button;
 class ColorSelector;
 class Layout;
 class TutorialAction;
@@ -44,6 +46,8 @@ class Tooltip;
 class IMidiConfigManager;
 class MultiSampleMemory;
 class SampleMissingPopup;
+class SmartSearchBarPresetBrowser;
+class TagsListComponent;
 class TutoZoneSelection;
 namespace Performance
 {
@@ -118,8 +122,14 @@ public:
     virtual void BuildComponentNode(const Node* element, SmartComponent* parent, int depth);
     virtual SmartComponent* CreateComponent(const Node* element, const std::string& tag, const std::string& title,
                                             bool& buildChildren);
+    // The tag of a generic "component" element: its "component" attribute (else its style's; absent:
+    // "smartcomponent"). An empty one throws.
+    void ResolveGenericTag(const Node* element, std::string& tag);
     // A component whose content is another description file ("xmlfile_component").
     virtual void BuildXMLFileComponentNode(SmartComponent* parent, int depth, const Node* element);
+    // What an XML-file component reads of its file's root.
+    void BuildXMLFileComponentContent(const Node* root, SmartComponent* parent, int depth, const std::string& title,
+                                      const std::string& file);
     // Attaches a made component to its parent (which owns it) and enters it in the component table.
     void AddBuiltComponent(SmartComponent* parent, SmartComponent* component, const Node* element);
 
@@ -169,6 +179,14 @@ public:
     void WriteUsedComponents();
 
     SmartComponent* FindComponent(const std::string& name) const;
+    ISmartComponentListener* FindAction(const std::string& name) const;
+    // Looks up the toolbar components still missing by their names; one of another class counts as missing.
+    void FindToolbarComponents();
+    BrowserToolbarPreset* GetToolbarPreset() const { return mToolbarPreset; }
+    SmartSearchBarPresetBrowser* GetSearchBar() const { return mSearchBar; }
+    Button* GetAllSoundsButton() const { return mAllSoundsButton; }
+    Button* GetLibraryButton() const { return mLibraryButton; }
+    TagsListComponent* GetTagsList() const { return mTagsList; }
     // The component the attribute names (constants applied); an unknown name throws "Widget (<name>) not found
     // on node <label>", a missing attribute throws when required and answers null otherwise.
     SmartComponent* GetWidgetFromAttribute(const rapidxml::xml_attribute<char>* attribute,
@@ -268,6 +286,8 @@ private:
     IParameterController* SizeParamController();
     double ReadParamDependentDouble(const Node* element, const std::string& constantName);
     std::string ReadParamDependentString(const Node* element, const std::string& constantName);
+    // Enters a made action in the action table under its title; the builder owns it from then on.
+    void AddAction(std::unique_ptr<ISmartComponentListener> action, const std::string& tag, const std::string& title);
     void ReportTimings();
     std::string RelativeToResources(const std::string& path) const;
     void AddComponentTime(const std::string& tag, std::int64_t ticks);
@@ -285,6 +305,11 @@ private:
     std::string mCurrentFile;
     SmartComponent* mRoot = nullptr;
     SampleMissingPopup* mSampleMissingPopup = nullptr;
+    BrowserToolbarPreset* mToolbarPreset = nullptr;
+    SmartSearchBarPresetBrowser* mSearchBar = nullptr;
+    Button* mAllSoundsButton = nullptr;
+    Button* mLibraryButton = nullptr;
+    TagsListComponent* mTagsList = nullptr;
     TutoZoneSelection* mTutorialZoneSelection = nullptr;
     SShared mContext;
     std::map<std::string, std::int32_t> mComponentTimes;

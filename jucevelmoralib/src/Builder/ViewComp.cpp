@@ -254,7 +254,7 @@ void ViewComp::SetMultisampling(bool on)
     ApplyPixelFormat();
 }
 
-void ViewComp::SetRenderDelegate(IRenderDelegate* delegate)
+void ViewComp::SetRenderDelegate(IOpenGLBackground* delegate)
 {
     mRenderDelegate = delegate;
     UpdateFrameRequests();

@@ -62,8 +62,8 @@ public:
     void SetFrameRate(int framesPerSecond);
     int GetFrameRate() const { return mFrameRate; }
     void SetMultisampling(bool on);
-    void SetRenderDelegate(IRenderDelegate* delegate);
-    IRenderDelegate* GetRenderDelegate() const override { return mRenderDelegate; }
+    void SetRenderDelegate(IOpenGLBackground* delegate);
+    IOpenGLBackground* GetRenderDelegate() const override { return mRenderDelegate; }
     // Set by each completed render pass, cleared when the context closes.
     bool IsGLReady() const override { return mGLReady.load(); }
     // Completed render passes.
@@ -105,7 +105,7 @@ private:
     bool mMultisampling = false;
     int mFrameRate = 50;
     std::atomic<bool> mGLReady {false};
-    IRenderDelegate* mRenderDelegate = nullptr;
+    IOpenGLBackground* mRenderDelegate = nullptr;
     std::int64_t mLastFrameTime = 0;
     float mElapsedTime = 0.0f;
     BaseView* mHostView = nullptr;

@@ -7,10 +7,10 @@ namespace JuceVelmoraLib::DeclarativeUI
 {
 // Draws behind the component tree in every frame (render thread, context current); while one is set the
 // view asks for frames at its frame rate.
-class IRenderDelegate
+class IOpenGLBackground
 {
 public:
-    virtual ~IRenderDelegate() = default;
+    virtual ~IOpenGLBackground() = default;
     virtual void RenderBackground() = 0;
 };
 
@@ -23,7 +23,7 @@ public:
     virtual int GetRequestedHeight() const = 0;
     // Set by each completed render pass, cleared when the context closes.
     virtual bool IsGLReady() const = 0;
-    virtual IRenderDelegate* GetRenderDelegate() const = 0;
+    virtual IOpenGLBackground* GetRenderDelegate() const = 0;
     // True while the builder switches resolution.
     virtual bool IsChangingResolution() const = 0;
 };

@@ -204,6 +204,15 @@ bool ConvertAdapterArgument(std::string_view token, T& constant, int32_t& source
     }
 }
 
+// What an adapter keeps for one slot argument: a constant of the argument's type, and the number (1 to 3) of
+// the signal argument passed instead, 0 to pass the constant.
+template <typename T>
+struct ArgBinding
+{
+    T constant {};
+    int32_t sourcePosition = 0;
+};
+
 // The adapters of one slot signature, for every signal signature.
 template <typename SlotSignature>
 struct SignalAdapter;
@@ -217,16 +226,12 @@ struct SignalAdapter<void(SlotArgs...)>
     template <typename SignalSignature>
     using Callable = AdapterCallable<SignalSignature, SlotSignature>;
 
-    template <typename SignalSignature>
-    struct Bindings
-    {
-        typename Callable<SignalSignature>::Constants constants {};
-        typename Callable<SignalSignature>::SourcePositions sourcePositions {};
-    };
+    // One ArgBinding per slot argument, in slot order.
+    using Bindings = std::tuple<ArgBinding<std::decay_t<SlotArgs>>...>;
 
     // The binding step: the token count, then each token in slot order, stopping at the first refusal.
     template <typename SignalSignature>
-    static bool ParseAdapterArgs(Bindings<SignalSignature>& bindings, const std::vector<std::string_view>& tokens,
+    static bool ParseAdapterArgs(Bindings& bindings, const std::vector<std::string_view>& tokens,
                                  const SignalSlotEntry& signalEntry, const SignalSlotEntry& slotEntry)
     {
         if (tokens.size() != kArity)
@@ -253,24 +258,34 @@ struct SignalAdapter<void(SlotArgs...)>
             SignalConnector::LogMissingSlotCallable();
             return false;
         }
-        Bindings<SignalSignature> bindings;
+        Bindings bindings;
         if (!ParseAdapterArgs<SignalSignature>(bindings, tokens, signalEntry, slotEntry))
             return false;
         std::function<SignalSignature> adapter(
-            Callable<SignalSignature>(*slot, std::move(bindings.constants), bindings.sourcePositions));
+            MakeCallable<SignalSignature>(*slot, bindings, std::make_index_sequence<kArity> {}));
         return SignalConnector::Connect<SignalSignature>(signals, slots, signalEntry, slotEntry, std::move(adapter));
     }
 
 private:
     template <typename SignalSignature, size_t... I>
-    static bool ConvertAll(Bindings<SignalSignature>& bindings, const std::vector<std::string_view>& tokens,
+    static bool ConvertAll(Bindings& bindings, const std::vector<std::string_view>& tokens,
                            const SignalSlotEntry& signalEntry, const SignalSlotEntry& slotEntry,
                            std::index_sequence<I...>)
     {
-        return (ConvertAdapterArgument<SignalSignature>(tokens[I], std::get<I>(bindings.constants),
-                                                        bindings.sourcePositions[I], static_cast<unsigned>(I + 1),
-                                                        signalEntry, slotEntry) &&
+        return (ConvertAdapterArgument<SignalSignature>(tokens[I], std::get<I>(bindings).constant,
+                                                        std::get<I>(bindings).sourcePosition,
+                                                        static_cast<unsigned>(I + 1), signalEntry, slotEntry) &&
                 ...);
+    }
+
+    // The slot's function with the constants (texts moved) and the source positions of the bindings.
+    template <typename SignalSignature, size_t... I>
+    static Callable<SignalSignature> MakeCallable(const std::function<SlotSignature>& slot,
+                                                  [[maybe_unused]] Bindings& bindings, std::index_sequence<I...>)
+    {
+        return Callable<SignalSignature>(
+            slot, typename Callable<SignalSignature>::Constants {std::move(std::get<I>(bindings).constant)...},
+            typename Callable<SignalSignature>::SourcePositions {std::get<I>(bindings).sourcePosition...});
     }
 };
 } // namespace

@@ -98,29 +98,30 @@ void TabbedGroup::SetUpTabbedGroup(TabbedGroup& group, const Node* element, cons
         },
         0);
 
-    const Node* defaults = element->first_node("default");
-    if (defaults == nullptr)
-        return;
-    if (defaults->first_attribute("component") != nullptr)
-    {
-        SmartComponent* shown = NamedWidget(defaults, "component", name, context);
-        if (group.mPages.size() == 1)
-            group.SetSinglePageState(shown != group.mOffComponent);
-        else if (group.mSetActiveOnShow)
-            for (size_t i = 0; i < group.mPages.size(); ++i)
-                if (Contains(group.mPages[i].mComponents, shown))
-                {
-                    group.TabbedGroup::SetActive(static_cast<int>(i), false);
-                    break;
-                }
-        return;
-    }
-    if (const auto* index = defaults->first_attribute("idx"))
-    {
-        group.SetActive(LeadingInteger(ValueText(*index)), false);
-        return;
-    }
-    group.SetActive(-1, false);
+    const auto selectDefaultPage = [&](const Node* defaults) {
+        if (defaults->first_attribute("component") != nullptr)
+        {
+            SmartComponent* shown = NamedWidget(defaults, "component", name, context);
+            if (group.mPages.size() == 1)
+                group.SetSinglePageState(shown != group.mOffComponent);
+            else if (group.mSetActiveOnShow)
+                for (size_t i = 0; i < group.mPages.size(); ++i)
+                    if (Contains(group.mPages[i].mComponents, shown))
+                    {
+                        group.TabbedGroup::SetActive(static_cast<int>(i), false);
+                        break;
+                    }
+        }
+        else if (const auto* index = defaults->first_attribute("idx"))
+            group.SetActive(LeadingInteger(ValueText(*index)), false);
+        else
+            group.SetActive(-1, false);
+    };
+    if (const Node* defaults = element->first_node("default"))
+        selectDefaultPage(defaults);
+    // Bit 1 of the builder's options (strict parameter names) also checks the group against its parameter.
+    if (context.mStrictParamIds)
+        group.CheckParameter();
 }
 
 TabbedGroup::TabbedGroup(const std::string& name) : ISmartComponentListener(name), mName(name)

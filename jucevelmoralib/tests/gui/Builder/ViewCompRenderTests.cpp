@@ -86,7 +86,7 @@ struct Swatch : JuceVelmoraLib::OpenGLRenderedSmartComponent
 };
 
 // Asks the view for a frame on every tick of its frame timer.
-struct CountingDelegate : IRenderDelegate
+struct CountingDelegate : IOpenGLBackground
 {
     void RenderBackground() override { ++mFrames; }
     std::atomic<int> mFrames {0};

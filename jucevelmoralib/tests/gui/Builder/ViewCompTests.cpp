@@ -11,6 +11,7 @@
 #include "basictools/Resources.h"
 #include "testkit/ScopedEnv.h"
 #include "testkit/TempDir.h"
+#include "testkit/gui/GuiFromXml.h"
 #include "testkit/gui/MessagePump.h"
 #include "testkit/gui/PaintProbe.h"
 #include "testkit/gui/ScriptedModalRunner.h"
@@ -121,6 +122,68 @@ TEST_F(ViewCompTest, HeightStaysWithinTheDisplayAndAtLeastOne)
         EXPECT_EQ(view.getHeight(), c.expected) << "requested " << c.requested << " at y " << c.y;
         EXPECT_EQ(view.GetRequestedHeight(), c.requested);
         EXPECT_EQ(view.getWidth(), 800);
+    }
+}
+
+namespace
+{
+struct Backdrop : SmartComponent, IOpenGLBackground
+{
+    using SmartComponent::SmartComponent;
+    void RenderBackground() override {}
+};
+
+// Makes a background component for "backdrop" elements.
+struct BackdropBuilder : testkit::gui::TestUIBuilder
+{
+    BackdropBuilder(JuceVelmoraLib::IPresetManager* presets, SmartComponent* root) : TestUIBuilder(presets, root) {}
+    SmartComponent* CreateComponent(const Node* element, const std::string& tag, const std::string& title,
+                                    bool& buildChildren) override
+    {
+        if (tag == "backdrop")
+            return new Backdrop(title);
+        return TestUIBuilder::CreateComponent(element, tag, title, buildChildren);
+    }
+};
+} // namespace
+
+TEST_F(ViewCompTest, OpenGLBackgroundIsTheDescendantThatTheComponentsSectionNames)
+{
+    struct Case
+    {
+        const char* attributes;
+        const char* expected; // name of the background, "" for none, "kept" for the one set before
+    };
+    const Case cases[] = {
+        {R"(opengl-bg="Deep")", "Deep"},
+        {R"(predefined-style="S")", "Deep"},
+        {R"(opengl-bg="Plain")", ""},
+        {R"(opengl-bg="Nobody")", ""},
+        {"", "kept"},
+    };
+    for (const Case& c : cases)
+    {
+        testkit::gui::DescriptionFolder folder;
+        testkit::gui::FakePresetManager presets;
+        ViewComp view("View Component");
+        Backdrop before("before");
+        view.SetRenderDelegate(&before);
+        BackdropBuilder builder(&presets, &view);
+        builder.mPlainTags = {"panel"};
+        const std::string main = std::string(R"(<gui><predefined-styles><predefined-style title="S"
+            opengl-bg="Deep"/></predefined-styles><components x="0" y="0" w="20" h="20" )") +
+                                 c.attributes + R"(><panel title="Panel" x="0" y="0" w="10" h="10">
+            <backdrop title="Deep" x="0" y="0" w="10" h="10"/></panel>
+            <panel title="Plain" x="0" y="0" w="10" h="10"/></components></gui>)";
+        ASSERT_TRUE(folder.Build(builder, main)) << c.attributes << " " << builder.GetLastError();
+        IOpenGLBackground* expected = nullptr;
+        if (std::string(c.expected) == "kept")
+            expected = &before;
+        else if (*c.expected != '\0')
+            expected = dynamic_cast<Backdrop*>(builder.FindComponent(c.expected));
+        ASSERT_EQ(expected == nullptr, *c.expected == '\0') << c.attributes;
+        EXPECT_EQ(view.GetRenderDelegate(), expected) << c.attributes;
+        view.SetRenderDelegate(nullptr);
     }
 }
 

@@ -209,6 +209,37 @@ TEST_F(Tabs, BoundGroupsFollowAndWriteTheirParameter)
               "There is not as many parameter id as buttons in the tabbed group 'g'. comp: 3 param: 4");
 }
 
+TEST_F(Tabs, StrictParameterNamesAlsoCheckAGroupAgainstItsParameter)
+{
+    struct Case
+    {
+        bool strict;
+        const char* tag;
+        const char* defaults;
+        int items;
+        const char* message;
+    };
+    const Case cases[] = {
+        {false, "tabbed_group", R"(<default param="Page"/>)", 4, "<no exception>"},
+        {true, "tabbed_group", R"(<default param="Page"/>)", 3, "<no exception>"},
+        {true, "tabbed_group", R"(<default param="Page"/>)", 4,
+         "There is not as many parameter id as buttons in the tabbed group 'g'. comp: 3 param: 4"},
+        {true, "sliding_tabbed_group", R"(<default param="Page"/>)", 2,
+         "There is not as many parameter id as buttons in the tabbed group 'g'. comp: 3 param: 2"},
+        {true, "tabbed_group", R"(<default idx="1"/>)", 4, "<no exception>"},
+    };
+    for (const Case& c : cases)
+    {
+        Parameter(0.0f, c.items);
+        context.mStrictParamIds = c.strict;
+        const auto* element = Parse(std::string("<") + c.tag + ">" + Controllers(3) + c.defaults + "</" + c.tag + ">");
+        EXPECT_EQ(
+            testkit::MessageOf([&] { delete JuceVelmoraLib::CreateUIAction(element, c.tag, "g", context, nullptr); }),
+            c.message)
+            << c.tag << " " << c.defaults << " " << c.items;
+    }
+}
+
 TEST_F(Tabs, SlidingGroupsEaseToTheirPage)
 {
     Parameter(0.0f, 3);

@@ -86,6 +86,8 @@ void MessageManager::UpdateAfterChildrenLoading()
     mParent = dynamic_cast<SmartComponent*>(getParentComponent());
     if (mParent == nullptr)
         THROW_CEXCEPTION("The parent component of toplevel " + GetNameUtf8() + " should be a smartcomponent");
+    // The popup scales with the GUI: its font and its offsets from the target follow the zoom.
+    mPopup->SetScaleContext(FindScaleContext());
     mPopup->mBackgroundColour = mPopupBgColour;
     mPopup->mDefaultTextColour = mPopupTextColour;
     mPopup->SetBgColour(mPopupBgColour);

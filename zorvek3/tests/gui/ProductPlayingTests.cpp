@@ -1,13 +1,16 @@
 // The product's editor over the real controller, used as a player uses it: the step roll shows the pattern the
 // host holds and a click edits the one step it hits inside one gesture; the message bar names the hovered
-// control and shows its value with its unit; a double click puts a knob back to its default and the wheel moves
-// it; an effect picked in a slot is heard once the chain is on.
+// control and shows its value with its unit, and the bubble beside a hovered knob its value in a readable text;
+// a double click puts a knob back to its default and the wheel moves it; an effect picked in a slot is heard once
+// the chain is on.
 #include "ProductEditorRig.h"
 #include "wrapperlib/tests/ControllerTestHost.h"
 #include "wrapperlib/tests/HostingTestRig.h"
 #include "zorvek3/tests/gui/ProductHostBlocks.h"
 
 #include "zorvek3/src/controller/widgets/Zorvek3PianoRoll.h"
+
+#include "jucevelmoralib/src/widgets/MessageManager.h"
 
 #include "testkit/LogCapture.h"
 #include "testkit/SignalAnalysis.h"
@@ -274,6 +277,42 @@ TEST_F(ProductPlaying, TheMessageBarNamesTheHoveredControlAndShowsItsValueWithIt
     EXPECT_NE(value, "7 st") << "the drag moved the knob";
     const std::string shown = "Tuning: " + value;
     EXPECT_TRUE(testkit::gui::PumpUntil([&] { return Bar() == shown; }, 2000)) << Bar() << " / " << shown;
+}
+
+TEST_F(ProductPlaying, TheBubbleBesideAHoveredKnobShowsItsValueInAReadableText)
+{
+    Render(2);
+    ASSERT_TRUE(Open());
+    auto* bar = dynamic_cast<JuceVelmoraLib::MessageManager*>(Find(JuceVelmoraLib::MessageManager::kName));
+    ASSERT_NE(bar, nullptr);
+    auto* knob = Find("Resonance");
+    ASSERT_NE(knob, nullptr);
+    auto* view = dynamic_cast<JuceVelmoraLib::DeclarativeUI::IViewControlled*>(knob);
+    ASSERT_NE(view, nullptr);
+    const std::string value = view->GetParamController(-1).GetValueText();
+    ASSERT_FALSE(value.empty());
+    const juce::Point<float> centre = knob->getLocalBounds().getCentre().toFloat();
+    testkit::gui::MouseEnter(*knob, centre);
+    testkit::gui::MouseMove(*knob, centre);
+    JuceVelmoraLib::TooltipComponent& bubble = bar->GetPopup();
+    ASSERT_TRUE(testkit::gui::PumpUntil([&] { return bubble.isVisible() && bubble.GetShownText() == value; }, 2000))
+        << bubble.GetShownText();
+    EXPECT_GE(bubble.TextElement().GetFont().getHeight(), 10.0f) << "a text large enough to read at 100 %";
+
+    // Painted, the bubble's body holds the text's pixels, far from its fill.
+    const juce::Image shot = bubble.createComponentSnapshot(bubble.getLocalBounds(), true, 1.0f);
+    const juce::Colour fill = bubble.mBackgroundColour;
+    int ink = 0;
+    for (int y = 0; y < shot.getHeight(); ++y)
+        for (int x = 0; x < shot.getWidth(); ++x)
+        {
+            const juce::Colour pixel = shot.getPixelAt(x, y);
+            if (pixel.getAlpha() == 255 && pixel.getPerceivedBrightness() - fill.getPerceivedBrightness() > 0.5f)
+                ++ink;
+        }
+    EXPECT_GT(ink, 10 * static_cast<int>(value.size()))
+        << "no text drawn in the " << shot.getWidth() << "x" << shot.getHeight() << " bubble";
+    testkit::gui::MouseExit(*knob, centre);
 }
 
 TEST_F(ProductPlaying, ADoubleClickPutsAKnobBackToItsDefaultInOneGestureAndTheWheelMovesIt)

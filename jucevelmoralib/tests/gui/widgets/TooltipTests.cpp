@@ -1,6 +1,7 @@
 // Tooltips built from "sharedcomponents": the bubble of "text_tooltip", the text and parameter managers of
 // "messagemanager", what hovering shows in the message bar and the bubble, the description modes, and the
 // parameter-bound bar that asks for and shows a value text.
+#include "jucevelmoralib/src/graphics/ScaleContext.h"
 #include "jucevelmoralib/src/widgets/MessageManager.h"
 #include "jucevelmoralib/src/widgets/Tooltip.h"
 #include "jucevelmoralib/src/widgets/combos/Combobox.h"
@@ -140,6 +141,28 @@ TEST(TooltipTests, HoveringABoundControlShowsItsNameAndValueInTheBarAndItsPopup)
     EXPECT_EQ(gui.Label(), "Opens the manual");
     MouseExit(gui.Help(), kInside);
     EXPECT_EQ(gui.Label(), "");
+}
+
+TEST(TooltipTests, ThePopupTakesTheBarsTextAtTheGuisScaleAndFollowsTheZoom)
+{
+    TipGui gui;
+    JuceVelmoraLib::ScaleContext scale;
+    scale.mScaleFactor = 0.5f;
+    gui.mGui.mRoot.SetScaleContext(&scale);
+    ASSERT_TRUE(gui.BuildWith(R"(<messagemanager x="0" y="0" w="10" h="10" text-fontsize="28"
+        popup-text-color="#FFE8E2D0"/>)"))
+        << gui.Error();
+    MouseEnter(gui.Knob(), kInside);
+    auto& popup = gui.Bar().GetPopup();
+    ASSERT_TRUE(popup.isVisible());
+    EXPECT_EQ(popup.GetScaleFactor(), 0.5f);
+    EXPECT_EQ(popup.TextElement().GetTextColour(), juce::Colour(0xFFE8E2D0u));
+    const float half = popup.TextElement().GetFont().getHeight();
+    EXPECT_GT(half, 10.0f);
+    EXPECT_LE(half, 14.0f);
+    scale.mScaleFactor = 1.0f;
+    EXPECT_FLOAT_EQ(popup.TextElement().GetFont().getHeight(), 2.0f * half);
+    MouseExit(gui.Knob(), kInside);
 }
 
 TEST(TooltipTests, TheDescriptionModeDecidesTheMessageText)

@@ -233,6 +233,14 @@ public:
     InternalParam* FindInternalParam(ParamId id);
     std::optional<std::pair<const uint8_t*, size_t>> GetParamDataView(ParamId id) const;
     bool CreateParameters(const SlotView& view, ReservedParamIds& reserved, int32_t instrumentId);
+    // Reads the instrument's parameter file once per process: (read, the file's path; empty when not found).
+    std::pair<bool, std::string> ParseParamFile(int32_t instrumentId);
+    // Sets the slot of the normal or shadow set up for the instrument (0: none): parameter file, parameters,
+    // mappings, actions and preferences. An unreadable file leaves the slot without instrument.
+    void LoadProcessorDescriptors(uint32_t slot, int32_t instrumentId, bool shadow);
+    // A reader of the instrument's parameter file; option non-zero for the controller's own instrument.
+    virtual std::unique_ptr<ContentLoader> CreateContentLoader(int32_t instrumentId, int32_t option,
+                                                               const std::vector<std::string>& names);
     // The shadow rule: the preset loader's worker while its mode is 1.
     bool UseShadowSet() const;
     ReservedParamIds& GetReservedIds() { return mRegistry.GetReservedIds(UseShadowSet()); }

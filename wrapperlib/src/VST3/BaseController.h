@@ -238,6 +238,9 @@ public:
     // Sets the slot of the normal or shadow set up for the instrument (0: none): parameter file, parameters,
     // mappings, actions and preferences. An unreadable file leaves the slot without instrument.
     void LoadProcessorDescriptors(uint32_t slot, int32_t instrumentId, bool shadow);
+    // Saves the slot's preferences, takes the part out of the current preset, unloads its GUI and makes the
+    // actions prepared in the shadow slot the slot's.
+    void ReleaseSlotObjects(uint32_t slot);
     // A reader of the instrument's parameter file; option non-zero for the controller's own instrument.
     virtual std::unique_ptr<ContentLoader> CreateContentLoader(int32_t instrumentId, int32_t option,
                                                                const std::vector<std::string>& names);
@@ -621,6 +624,8 @@ protected:
     void ApplyReadBackItems(uint32_t slot, bool displayList);
     void SyncIgnoredOnLoadValues(uint32_t slot, PlugInHandler& handler);
     void ReleaseEngines();
+    // Puts an engine of the processor (-1: none) into the slot's prepared position, bound to its parameters.
+    bool PrepareSlotEngine(uint32_t slot, int32_t processorIndex, int32_t instrumentId);
     void InitJuceGui();
     void ShutdownJuceGui();
 

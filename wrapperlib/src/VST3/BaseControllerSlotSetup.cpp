@@ -10,6 +10,10 @@
 #include "wrapperlib/src/Macros/IParamMappingMgr.h"
 #include "wrapperlib/src/Params/ContentLoader.h"
 #include "wrapperlib/src/Params/ParameterDescriptors.h"
+#include "wrapperlib/src/Params/ProcessorDescriptors.h"
+#include "wrapperlib/src/VelmoraProcessor/PlugInsManager.h"
+#include "wrapperlib/src/Common/PresetManagerLink.h"
+#include "jucevelmoralib/src/Utils/ScopedTimer.h"
 
 #include <filesystem>
 #include <mutex>
@@ -118,6 +122,59 @@ std::pair<bool, std::string> BaseController::ParseParamFile(int32_t instrumentId
     return {parsed, path};
 }
 
+void BaseController::ReleaseSlotObjects(uint32_t slot)
+{
+    if (slot >= kControllerSlotCount)
+        return;
+    SlotRecord& live = GetSlotRecord(slot, false);
+    SlotRecord& shadow = GetSlotRecord(slot, true);
+    if (live.mInstrumentId != 0)
+        StoreSlotPreferences(slot, std::nullopt);
+    if (mPresetManager != nullptr)
+        mPresetManager->RemovePartFromCurrentPreset(slot);
+    UnloadSlotGui(slot, false);
+    // The objects prepared in the shadow slot become the slot's.
+    live.mActions.clear();
+    live.mPresetParamLocks.clear();
+    std::swap(live.mActions, shadow.mActions);
+    std::swap(live.mPresetParamLocks, shadow.mPresetParamLocks);
+}
+
+namespace
+{
+// The processor of an instrument: the first descriptor whose library path names it; -1 for none.
+int32_t ProcessorIndexOf(const std::string& name)
+{
+    if (name.empty())
+        return -1;
+    for (const ProcessorDescriptor& descriptor : *ProcessorDescriptors::GetInstance())
+        if (descriptor.mType.find(name) != std::string::npos)
+            return descriptor.mId;
+    CLOG("description", LogLevel::Error, "The processor fullname has not been found in any libpath xml tags for ",
+         name);
+    return -1;
+}
+
+// Whether the entry holds an engine of the processor (-1: holds none).
+bool Holds(const PlugInSlot& entry, int32_t processorIndex)
+{
+    return processorIndex < 0 ? !entry.mHandler : entry.mHandler && entry.mProcessorId == processorIndex;
+}
+} // namespace
+
+bool BaseController::PrepareSlotEngine(uint32_t slot, int32_t processorIndex, int32_t instrumentId)
+{
+    if (!mPlugInsManager || slot >= mPlugInsManager->GetPreparedEngineList().size())
+        return false;
+    PlugInsManager& manager = *mPlugInsManager;
+    PlugInSlot& prepared = manager.GetPreparedEngineList()[slot];
+    if (!manager.PutProcessorInstanceInSlot(prepared, processorIndex, PlugInsManager::kProductId))
+        return false;
+    if (prepared.mHandler)
+        manager.CheckSlotBinding(prepared, false, EngineSlotView {slot, instrumentId}, {});
+    return true;
+}
+
 void BaseController::LoadProcessorDescriptors(uint32_t slot, int32_t instrumentId, bool shadow)
 {
     if (slot >= kControllerSlotCount)
@@ -127,16 +184,34 @@ void BaseController::LoadProcessorDescriptors(uint32_t slot, int32_t instrumentI
         return;
     SlotRecord& record = *view.mSlot;
     const int32_t previous = GetSlotRecord(slot, false).mInstrumentId;
+    const bool cacheMode = mPlugInsManager && mPlugInsManager->IsEngineCacheInUse();
+    const bool changeRequested = cacheMode || instrumentId != previous;
 
     if (slot == 0)
     {
-        // Slot 0 always holds the controller's own instrument; its engine is swapped by the preset manager.
-        CreateParameters(view, GetReservedIds(shadow), instrumentId);
+        // The preset loader's table needs the slot's parameters whatever the engine does.
+        CreateParameters(view, GetReservedIds(shadow), record.mInstrumentId);
+        if (!cacheMode)
+            return;
+        if (shadow)
+        {
+            record.mPreferences.Load();
+            ApplySlotPreferences(0);
+        }
+        const ProcessorDescriptor* main = ProcessorDescriptors::GetInstance()->FindMainProcessor();
+        if (main == nullptr)
+            CLOG("description", LogLevel::Error, "ProcessorDescriptors: main processor not found.");
+        // A new engine of the slot's instrument takes over from the playing one when the load is made live.
+        record.mEngineChangePending =
+            PrepareSlotEngine(0, main != nullptr ? main->mId : -1, record.mInstrumentId) && changeRequested;
         return;
     }
 
     const std::string name = ResourceNameOf(instrumentId);
+    const int32_t processorIndex = ProcessorIndexOf(name);
     const int32_t current = record.mInstrumentId;
+    const bool engineChange = mPlugInsManager && changeRequested && slot < mPlugInsManager->GetSlotCount() &&
+                              !Holds(mPlugInsManager->GetEngineList()[slot], processorIndex);
     const bool reload = !name.empty() && (current != instrumentId || shadow);
 
     // A slot without instrument keeps none of its objects.
@@ -147,35 +222,47 @@ void BaseController::LoadProcessorDescriptors(uint32_t slot, int32_t instrumentI
         record.mLinkedParams.clear();
         record.mSamplesManager.reset();
     }
+    if (engineChange)
+        PrepareSlotEngine(slot, -1, 0);
 
     Velmora::Resources& resources = *Velmora::Resources::GetInstance();
     ResourcesFolderScope folderScope(resources, std::string());
-    std::string paramFile;
-    int32_t effective = record.mInstrumentId;
+    int32_t effective = current;
     if (instrumentId != current || reload)
     {
-        Velmora::CTiming timing("Reload params " + name, LogLevel::Info, "timing");
+        JuceVelmoraLib::Performance::ScopedTimer timer(("Reload params " + name).c_str(), mPerformance,
+                                                       LogLevel::Info);
         if (!shadow && mMappingMgr != nullptr)
             mMappingMgr->ClearSlot(slot);
 
         bool parsed = false;
+        std::string paramFile;
         if (instrumentId != 0)
             std::tie(parsed, paramFile) = ParseParamFile(instrumentId);
         effective = parsed ? instrumentId : 0;
 
+        if (!shadow && effective != previous)
+            ReleaseSlotObjects(slot);
         CreateParameters(view, GetReservedIds(shadow), effective);
         record.mInstrumentId = effective;
 
         if (!name.empty())
         {
+            FillPartControllerProxies(GetSlotRecord(0, shadow).mInstrumentId, effective, GetReservedIds(shadow), slot,
+                                      name);
             const std::string ownFolder = platform::ProgramDataFolder() + "/" + ProductInfo::kVendor + "/" + name;
             std::error_code error;
             if (!std::filesystem::is_directory(ownFolder, error))
             {
+                // The instrument's writable files sit next to its resources folder.
                 const std::string paramFolder = ParentFolder(paramFile);
                 if (!paramFolder.empty())
-                    std::filesystem::create_directories(paramFolder + "/tmp", error);
-                record.mPreferences.SetPrefFilePath(paramFolder + "/");
+                {
+                    const std::string base = ParentFolder(paramFolder);
+                    if (!base.empty())
+                        std::filesystem::create_directories(base + "/tmp", error);
+                }
+                record.mPreferences.SetPrefFilePath(paramFolder);
             }
             else
             {
@@ -184,17 +271,28 @@ void BaseController::LoadProcessorDescriptors(uint32_t slot, int32_t instrumentI
         }
     }
 
+    // The mappings prepared here become the slot's when the load is made live.
     if (instrumentId != previous && mMappingMgr != nullptr)
+    {
         mMappingMgr->InitializeSlot(slot, effective);
+        record.mMappingReload = true;
+    }
 
     if (reload)
         LoadActions(slot, shadow, name);
 
+    if (engineChange)
+    {
+        JuceVelmoraLib::Performance::ScopedTimer timer(("Preload engine " + name).c_str(), mPerformance,
+                                                       LogLevel::Info);
+        PrepareSlotEngine(slot, effective != 0 ? processorIndex : -1, effective);
+        record.mEngineChangePending = true;
+    }
+
     if (instrumentId != current || reload)
     {
         record.mPreferences.Load();
-        if (!shadow)
-            ApplySlotPreferences(slot);
+        ApplySlotPreferences(slot);
     }
 }
 } // namespace WrapperLib

@@ -547,23 +547,33 @@ TEST(SoundDesignerExports, ThePackCsvOfAnEmptySourceIsItsHeaderAndACancelKeepsTh
     EXPECT_EQ(controller.GetStatus().mText, "Successfully exported to CSV");
     EXPECT_EQ(ReadText(exports / "Nothing Here.csv"), header);
 
-    // The worker waits for this thread at each preset; once a line is written the thread stops answering
-    // and cancels, so the file holds the lines of the presets before the cancel.
+    // The worker waits for this thread at each preset. A message of the test's own, posted again each time it
+    // runs, cancels once a line is written; the queue may hand the worker one more preset before it, never two.
     ASSERT_TRUE(controller.LoadPack("Acid Lines"));
     controller.StartTask([&] { controller.ExportPackToCsv(); }, true);
+    bool cancelled = false;
+    std::function<void()> cancelOnceALineIsWritten = [&] {
+        if (controller.GetProgress() == 0.0)
+            juce::MessageManager::callAsync(cancelOnceALineIsWritten);
+        else
+        {
+            controller.StopTask();
+            cancelled = true;
+        }
+    };
+    juce::MessageManager::callAsync(cancelOnceALineIsWritten);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (controller.GetProgress() == 0.0 && std::chrono::steady_clock::now() < deadline)
+    while (!cancelled && std::chrono::steady_clock::now() < deadline)
         if (!juce::dispatchNextMessageOnSystemQueue(true))
             std::this_thread::sleep_for(std::chrono::microseconds(100));
-    ASSERT_GT(controller.GetProgress(), 0.0);
-    controller.StopTask();
+    ASSERT_TRUE(cancelled);
     EXPECT_EQ(controller.GetStatus().mKind, Warning);
     EXPECT_EQ(controller.GetStatus().mText, "Export cancelled");
     const std::string csv = ReadText(exports / "Acid Lines.csv");
     ASSERT_EQ(csv.rfind(header, 0), 0u) << csv;
     const auto lines = std::count(csv.begin(), csv.end(), '\n') - 1;
     EXPECT_GE(lines, 1) << csv;
-    EXPECT_LT(lines, 4) << csv;
+    EXPECT_LE(lines, 2) << csv;
     controller.DeliverFinishedTask();
 }
 

@@ -12,6 +12,7 @@
 #include "wrapperlib/src/GUI/IControllerGui.h"
 #include "wrapperlib/src/Midi/IOutputMidiManager.h"
 #include "wrapperlib/src/Common/PresetManagerLink.h"
+#include "testkit/PresetManagerLinkStub.h"
 
 #include <gtest/gtest.h>
 
@@ -122,15 +123,9 @@ struct FakeBrowser : JuceVelmoraLib::IPresetBrowserController
     int mWarnings = 0;
 };
 
-struct FakePresetManager : IPresetManagerLink
+struct FakePresetManager : presetlinktest::PresetManagerLinkStub
 {
-    bool IsPresetLoading() const override { return false; }
-    void MarkPresetModified(ParamId, uint32_t, int32_t) override {}
-    bool IsPresetModified() const override { return false; }
-    int GetLoaderMode() const override { return 0; }
     bool IsAsyncLoading() const override { return mAsyncLoading; }
-    void EndPresetLoad(uint32_t) override {}
-    void Stop() override {}
     JuceVelmoraLib::IPresetBrowserController* GetBrowserController() override { return mBrowser; }
     void RecordUsageEvent(const std::string& category, const std::string& action, int) override
     {

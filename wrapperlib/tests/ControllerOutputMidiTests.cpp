@@ -12,6 +12,7 @@
 #include "wrapperlib/src/VelmoraProcessor/PlugInsManager.h"
 #include "wrapperlib/src/VelmoraProcessor/ProcessDataManager.h"
 #include "wrapperlib/tests/ControllerTestHost.h"
+#include "testkit/PresetManagerLinkStub.h"
 
 #include <algorithm>
 #include <array>
@@ -86,17 +87,10 @@ private:
     Notices& mNotices;
 };
 
-class NoticePresets : public IPresetManagerLink
+class NoticePresets : public presetlinktest::PresetManagerLinkStub
 {
 public:
     explicit NoticePresets(JuceVelmoraLib::IPresetBrowserController& browser) : mBrowser(browser) {}
-    bool IsPresetLoading() const override { return false; }
-    void MarkPresetModified(ParamId, uint32_t, int32_t) override {}
-    bool IsPresetModified() const override { return false; }
-    int GetLoaderMode() const override { return 0; }
-    bool IsAsyncLoading() const override { return false; }
-    void EndPresetLoad(uint32_t) override {}
-    void Stop() override {}
     JuceVelmoraLib::IPresetBrowserController* GetBrowserController() override { return &mBrowser; }
 
 private:

@@ -15,6 +15,7 @@
 #include "wrapperlib/src/Remote/IRemoteController.h"
 #include "wrapperlib/src/Remote/PlayedNoteSet.h"
 #include "wrapperlib/src/actions/EngineCache.h"
+#include "testkit/PresetManagerLinkStub.h"
 
 #include <gtest/gtest.h>
 
@@ -105,15 +106,8 @@ struct RecordingBrowser : browsertest::BrowserControllerStub
     std::vector<int> modes;
 };
 
-struct RecordingPresets : IPresetManagerLink
+struct RecordingPresets : presetlinktest::PresetManagerLinkStub
 {
-    bool IsPresetLoading() const override { return false; }
-    void MarkPresetModified(ParamId, uint32_t, int32_t) override {}
-    bool IsPresetModified() const override { return false; }
-    int GetLoaderMode() const override { return 0; }
-    bool IsAsyncLoading() const override { return false; }
-    void EndPresetLoad(uint32_t) override {}
-    void Stop() override {}
     void ProcessPresetSampleFiles(JuceVelmoraLib::PresetData& record, JuceVelmoraLib::PresetData& second,
                                   const SampleSettings& settings, const std::string& text, bool flag) override
     {

@@ -4,6 +4,7 @@
 #include "jucevelmoralib/src/Preset/PresetLoader.h"
 #include "testkit/TempDir.h"
 #include "wrapperlib/src/Common/PresetManagerLink.h"
+#include "testkit/PresetManagerLinkStub.h"
 
 #include <gtest/gtest.h>
 
@@ -15,15 +16,9 @@ namespace fs = std::filesystem;
 
 namespace
 {
-struct Link : IPresetManagerLink
+struct Link : presetlinktest::PresetManagerLinkStub
 {
-    bool IsPresetLoading() const override { return false; }
-    void MarkPresetModified(ParamId, uint32_t, int32_t) override {}
     bool IsPresetModified() const override { return modified; }
-    int GetLoaderMode() const override { return 0; }
-    bool IsAsyncLoading() const override { return false; }
-    void EndPresetLoad(uint32_t) override {}
-    void Stop() override {}
     std::string GetSelectedPlaylistEntryName() const override { return "Live Set"; }
 
     bool modified = true;

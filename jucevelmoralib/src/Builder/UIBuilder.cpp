@@ -463,6 +463,12 @@ bool UIBuilder::BuildSharedComponentsNode(const Node* element)
     // The memories of an earlier build go; their listeners are told.
     mContext.mSampleMemories.clear();
     ResetTooltips();
+    // The toolbar components of an earlier build are looked up again.
+    mToolbarPreset = nullptr;
+    mSearchBar = nullptr;
+    mAllSoundsButton = nullptr;
+    mLibraryButton = nullptr;
+    mTagsList = nullptr;
     // A bar never placed goes with its entry; a placed one belongs to the component tree.
     if (mOwnedMessageManager != nullptr)
     {

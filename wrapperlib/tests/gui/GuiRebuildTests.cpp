@@ -13,6 +13,7 @@
 #include "wrapperlib/src/GUI/JucedBaseView.h"
 #include "wrapperlib/src/GUI/JucedViewComp.h"
 #include "wrapperlib/src/Midi/IOutputMidiManager.h"
+#include "testkit/PresetManagerLinkStub.h"
 
 #include <gtest/gtest.h>
 
@@ -41,17 +42,10 @@ private:
     Events& mEvents;
 };
 
-class BrowserLink : public WrapperLib::IPresetManagerLink
+class BrowserLink : public presetlinktest::PresetManagerLinkStub
 {
 public:
     explicit BrowserLink(JuceVelmoraLib::IPresetBrowserController& browser) : mBrowser(browser) {}
-    bool IsPresetLoading() const override { return false; }
-    void MarkPresetModified(WrapperLib::ParamId, uint32_t, int32_t) override {}
-    bool IsPresetModified() const override { return false; }
-    int GetLoaderMode() const override { return 0; }
-    bool IsAsyncLoading() const override { return false; }
-    void EndPresetLoad(uint32_t) override {}
-    void Stop() override {}
     JuceVelmoraLib::IPresetBrowserController* GetBrowserController() override { return &mBrowser; }
 
 private:

@@ -27,6 +27,7 @@
 
 // Last: Xlib's macros would break the headers above.
 #include "testkit/X11Windows.h"
+#include "testkit/PresetManagerLinkStub.h"
 
 using namespace Steinberg;
 using JuceVelmoraLib::DeclarativeUI::SmartComponent;
@@ -250,16 +251,9 @@ public:
 };
 
 // The parts of a two-part preset; making a part current rebuilds its GUI, as the preset manager does.
-class FakeParts : public WrapperLib::IPresetManagerLink
+class FakeParts : public presetlinktest::PresetManagerLinkStub
 {
 public:
-    bool IsPresetLoading() const override { return false; }
-    void MarkPresetModified(WrapperLib::ParamId, uint32_t, int32_t) override {}
-    bool IsPresetModified() const override { return false; }
-    int GetLoaderMode() const override { return 0; }
-    bool IsAsyncLoading() const override { return false; }
-    void EndPresetLoad(uint32_t) override {}
-    void Stop() override {}
     JuceVelmoraLib::IPresetBrowserController* GetBrowserController() override { return mBrowser; }
     std::vector<int32_t> GetPartInstrumentIds() const override { return mParts; }
     unsigned GetCurrentPartIndex() const override { return mCurrent; }

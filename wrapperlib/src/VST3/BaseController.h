@@ -241,6 +241,12 @@ public:
     // Saves the slot's preferences, takes the part out of the current preset, unloads its GUI and makes the
     // actions prepared in the shadow slot the slot's.
     void ReleaseSlotObjects(uint32_t slot);
+    // The description of the controller's own instrument; null before it was read.
+    InstrumentParamDesc* GetInstrumentDescriptors() const;
+    // The screen-reader switch kept between runs: written when the file can be, the switch set in any case.
+    void WriteAccessibilityState(bool on) { mAccessibility.StoreState(on); }
+    // (on, readable): on only when the file's first line is "1".
+    std::pair<bool, bool> ReadAccessibilityState() const;
     // A reader of the instrument's parameter file; option non-zero for the controller's own instrument.
     virtual std::unique_ptr<ContentLoader> CreateContentLoader(int32_t instrumentId, int32_t option,
                                                                const std::vector<std::string>& names);
@@ -618,7 +624,8 @@ protected:
     bool IsOnMessageThread() const;
     bool PostToMessageThread(int32_t kind, int32_t first, int32_t second, ParamValue&& value);
     void RegisterReservedListeners();
-    void ReadAccessibilityState();
+    // At initialize: the switch and its parameter take the state file's value, or the file takes the parameter's.
+    void ApplyAccessibilityState();
     void LockEngineSlot(uint32_t slot);
     void UnlockEngineSlot(uint32_t slot);
     void ApplyReadBackItems(uint32_t slot, bool displayList);

@@ -57,6 +57,20 @@ MultiThreadLoader::LoadStatus MultiThreadLoader::LoadXml(const std::string& path
     return entry.status;
 }
 
+MultiThreadLoader::LoadStatus MultiThreadLoader::GetLoadStatus(const std::string& path)
+{
+    std::unique_lock<std::mutex> registryLock(gRegistryMutex);
+    if (gRegistry == nullptr)
+        return NotLoaded;
+    const auto found = gRegistry->find(path);
+    if (found == gRegistry->end())
+        return NotLoaded;
+    Entry& entry = found->second;
+    std::lock_guard<std::mutex> entryLock(entry.mutex);
+    registryLock.unlock();
+    return entry.status;
+}
+
 void MultiThreadLoader::DeleteRegistryAtUnload()
 {
     std::lock_guard<std::mutex> lock(gRegistryMutex);

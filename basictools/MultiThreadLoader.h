@@ -23,6 +23,9 @@ public:
     // remembered as Failed; a parse answering NotLoaded is tried again by the next request.
     LoadStatus LoadXml(const std::string& path, void* argument);
 
+    // The stored status of the path; NotLoaded when no request named it. Waits while the file is being parsed.
+    static LoadStatus GetLoadStatus(const std::string& path);
+
     // Frees the record of parsed files, so that unloading the shared library that holds it leaves nothing
     // behind. Only for when no thread can reach a loader any more; a later request starts a fresh record.
     static void DeleteRegistryAtUnload();

@@ -88,3 +88,20 @@ TEST_F(AccessibilityState, AMissingFileIsWrittenAndALinkIsNeverFollowed)
     EXPECT_EQ(Read(target), "1");
     EXPECT_TRUE(std::filesystem::is_symlink(File()));
 }
+
+TEST_F(AccessibilityState, TheControllerWritesAndReadsTheSwitch)
+{
+    auto* controller = new ctltest::TestController();
+    Steinberg::Vst::HostApplication host;
+    ASSERT_EQ(controller->initialize(&host), Steinberg::kResultOk);
+    controller->WriteAccessibilityState(true);
+    EXPECT_EQ(Read(File()), "1");
+    EXPECT_EQ(controller->ReadAccessibilityState(), std::make_pair(true, true));
+    controller->WriteAccessibilityState(false);
+    EXPECT_EQ(controller->ReadAccessibilityState(), std::make_pair(false, true));
+    std::filesystem::remove(File());
+    EXPECT_EQ(controller->ReadAccessibilityState(), std::make_pair(false, false));
+    controller->terminate();
+    controller->release();
+    ctltest::PumpMessages();
+}

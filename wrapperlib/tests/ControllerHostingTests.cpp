@@ -5,6 +5,9 @@
 
 #include "testkit/LogCapture.h"
 #include "testkit/CountingAllocator.h"
+#include "testkit/TempDir.h"
+#include "basictools/Resources.h"
+#include "jucevelmoralib/src/Preset/InstrumentCatalog.h"
 #include "jucevelmoralib/src/Midi/MidiConfigManager.h"
 #include "wrapperlib/src/Params/ProcessorDescriptors.h"
 #include "wrapperlib/src/Common/ReservedParamIds.h"
@@ -18,7 +21,9 @@
 #include <chrono>
 #include <cmath>
 #include <fstream>
+#include <filesystem>
 #include <future>
+#include <iterator>
 #include <string>
 #include <thread>
 
@@ -413,6 +418,81 @@ TEST_F(ControllerHostingTest, ThreeSlotsRunTheMixerOverEverySlot)
     mController->CompleteEngineSwaps();
     for (uint32_t slot = 0; slot < 3; ++slot)
         EXPECT_EQ(mController->GetEngineSlotState(slot).mSwapState.load(), SwapState::Idle) << slot;
+}
+
+// A part slot given an instrument prepares an engine of the processor whose library path names the
+// instrument; committing the load with audio stopped makes it the slot's engine. Taking the instrument away
+// empties the slot's engine the same way.
+TEST_F(ControllerHostingTest, APartSlotTakesTheEngineOfItsInstrumentAndGivesItBack)
+{
+    Initialize();
+    std::string description;
+    {
+        const auto [parsed, path] = mController->ParseParamFile(kProductInstrumentId);
+        ASSERT_TRUE(parsed);
+        std::ifstream in(path);
+        description.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    ASSERT_EQ(mController->terminate(), kResultOk);
+    mInitialized = false;
+    mController->release();
+    mController = new TestController();
+
+    // The part instrument is described like the product, its parameters on the processor "PartB".
+    constexpr int32_t kPart = JuceVelmoraLib::InstrumentCatalog::MultiHostId;
+    const std::string name = JuceVelmoraLib::InstrumentCatalog::GetResourceName(kPart);
+    const std::string own = "\"Zorvek\"";
+    ASSERT_NE(description.find("instance=" + own), std::string::npos);
+    for (size_t at = description.find(own); at != std::string::npos; at = description.find(own, at))
+        description.replace(at, own.size(), "\"PartB\"");
+    testkit::TempDir dir;
+    dir.Write("resources/" + name + ".xml", description);
+    Velmora::Resources::GetInstance()->AddNewResourcesPath(dir.Path().string() + "/resources/");
+    const std::filesystem::path library = dir.Path() / (name + ".so");
+    std::filesystem::create_symlink(ZORVEK_PROCESSOR_LIBRARY, library);
+
+    ProcessorDescriptors* processors = ProcessorDescriptors::GetInstance();
+    ASSERT_EQ(processors->Size(), 1u);
+    processors->AddDescriptor(processors->FindMainProcessor()->mType, "PartA", false);
+    processors->AddDescriptor(library.string(), "PartB", false);
+    struct Restore
+    {
+        ~Restore() { ProcessorDescriptors::GetInstance()->TruncateTo(1); }
+    } restore;
+
+    Initialize();
+    PlugInsManager& manager = *mController->GetPlugInsManager();
+    ASSERT_EQ(manager.GetSlotCount(), 3u);
+    SlotRecord& record = mController->GetSlotRecord(2, false);
+    testkit::LogCapture log {"timing debug\n"};
+
+    mController->LoadProcessorDescriptors(2, kPart, false);
+    EXPECT_EQ(record.mInstrumentId, kPart);
+    EXPECT_FALSE(record.mVstParameters.empty());
+    ASSERT_NE(manager.GetPreparedEngineList()[2].mHandler, nullptr);
+    EXPECT_EQ(manager.GetPreparedEngineList()[2].mProcessorId, 2);
+    EXPECT_EQ(manager.GetSlotHandler(2), nullptr) << "not before the load is committed";
+    EXPECT_TRUE(record.mEngineChangePending);
+    EXPECT_TRUE(log.Contains("Reload params " + name));
+    EXPECT_TRUE(log.Contains("Preload engine " + name));
+
+    mController->CommitSlotLoad(2, false);
+    ASSERT_NE(manager.GetSlotHandler(2), nullptr);
+    EXPECT_EQ(manager.GetEngineList()[2].mProcessorId, 2);
+    EXPECT_EQ(manager.GetPreparedEngineList()[2].mHandler, nullptr);
+    EXPECT_FALSE(record.mEngineChangePending);
+
+    // The same instrument again keeps the engine.
+    mController->LoadProcessorDescriptors(2, kPart, false);
+    EXPECT_FALSE(record.mEngineChangePending);
+
+    mController->LoadProcessorDescriptors(2, 0, false);
+    EXPECT_EQ(record.mInstrumentId, 0);
+    EXPECT_TRUE(record.mVstParameters.empty());
+    EXPECT_TRUE(record.mEngineChangePending);
+    mController->CommitSlotLoad(2, false);
+    EXPECT_EQ(manager.GetSlotHandler(2), nullptr);
+    EXPECT_NE(manager.GetSlotHandler(0), nullptr) << "the product's own slot is left alone";
 }
 
 TEST_F(ControllerHostingTest, TerminateReleasesTheEngineLibrary)

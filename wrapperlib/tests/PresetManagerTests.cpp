@@ -1,5 +1,7 @@
 #include "ControllerTestHost.h"
 
+#include "basictools/Resources.h"
+#include "jucevelmoralib/src/Preset/InstrumentCatalog.h"
 #include "jucevelmoralib/src/Preset/PresetArchive.h"
 #include "jucevelmoralib/src/Preset/PresetCatalog.h"
 #include "jucevelmoralib/src/Preset/PresetLoader.h"
@@ -15,6 +17,8 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <stdexcept>
 
 using namespace WrapperLib;
@@ -525,4 +529,42 @@ TEST_F(PresetManagerTest, SlotValuesAreReadBackAndReachThePreferencesFileWhenSto
     EXPECT_EQ(reread("StartTutoOnLaunch"), "1.000000") << "a store writes every value of the slot";
     mManager->SetSlotValue("Ignored", std::string("x"), true, 99);
     EXPECT_FALSE(mManager->FindSlotValue("Ignored", text, 99));
+}
+
+// A multi preset gives its parts their instruments: the loader sets each part slot up from the part's
+// parameter file before the values are applied.
+TEST_F(PresetManagerTest, AMultiPresetSetsItsPartSlotsUpForTheirInstruments)
+{
+    constexpr int32_t kPart = JuceVelmoraLib::InstrumentCatalog::MultiHostId;
+    const std::string name = JuceVelmoraLib::InstrumentCatalog::GetResourceName(kPart);
+    testkit::TempDir resources;
+    {
+        // The part instrument is described like this controller's own.
+        const auto [parsed, own] = mController->ParseParamFile(kProductInstrumentId);
+        ASSERT_TRUE(parsed);
+        std::ifstream in(own);
+        resources.Write("resources/" + name + ".xml",
+                        std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
+    }
+    Velmora::Resources::GetInstance()->AddNewResourcesPath(resources.Path().string() + "/resources/");
+
+    ASSERT_TRUE(mManager->SavePreset(Identity("Lead"), 0, true));
+    PresetData multi;
+    ASSERT_TRUE(PresetData::ReadPresetFile(mManager->GetCurrentPresetPath(), multi, 0));
+    multi.mId.mName = "Layers";
+    multi.mId.mInstrumentId = kPart;
+    multi.mId.mMode = JuceVelmoraLib::PresetDataId::eMode_Multi;
+    JuceVelmoraLib::PresetDataId part = multi.mId;
+    part.mName = "Layer";
+    part.mMode = JuceVelmoraLib::PresetDataId::eMode_Single;
+    multi.mChildren = {part};
+    const std::filesystem::path path = mRoot.Path() / "Layers";
+    ASSERT_TRUE(PresetData::WritePresetFile(path, multi));
+
+    LoadFile(path.string());
+    const SlotRecord& slot = mController->GetSlotRecord(1, false);
+    EXPECT_EQ(slot.mInstrumentId, kPart);
+    EXPECT_FALSE(slot.mInternalParameters.empty() && slot.mVstParameters.empty());
+    EXPECT_EQ(mController->GetSlotRecord(2, false).mInstrumentId, 0) << "a preset of one part leaves the second";
+    EXPECT_EQ(mController->GetSlotRecord(0, false).mInstrumentId, kProductInstrumentId);
 }

@@ -58,6 +58,8 @@ public:
                                       const std::string& /*value*/)
     {
     }
+    // Takes the part out of the current preset when the record holds one.
+    virtual void RemovePartFromCurrentPreset(unsigned /*part*/) {}
     // The manager's routine for a preset's sample files in the "Factory" and "User" folders.
     virtual void ProcessPresetSampleFiles(JuceVelmoraLib::PresetData& /*record*/,
                                           JuceVelmoraLib::PresetData& /*second*/, const SampleSettings& /*settings*/,

@@ -223,14 +223,8 @@ void AsyncPresetLoader::ReportSink::Deliver(int result)
 void AsyncPresetLoader::PrepareInstruments(const PresetData& preset, uint32_t part, bool shadow)
 {
     auto load = [&](uint32_t slot, int32_t instrument) {
-        if (slot >= kControllerSlotCount)
-            return;
-        if (instrument != 0 && !InstrumentParamDescArray::GetInstance()->HasInstrument(instrument))
-        {
-            CLOG("description", LogLevel::Error, "ProcessorDescriptors: main processor not found.");
-            return;
-        }
-        mHost->CreateParameters(mHost->GetTableSlotView(slot, shadow), mHost->GetReservedIds(shadow), instrument);
+        if (slot < kControllerSlotCount)
+            mHost->LoadProcessorDescriptors(slot, instrument, shadow);
     };
     if (part != 0)
     {

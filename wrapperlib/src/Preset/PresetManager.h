@@ -106,7 +106,7 @@ public:
     void AbortPresetLoadUndo() override;
 
     // Removes the part from the current preset when it has a name and a pack.
-    void RemovePartFromCurrentPreset(unsigned part);
+    void RemovePartFromCurrentPreset(unsigned part) override;
     // A per-part flag of the controller; false in this product.
     bool GetControllerPartFlag(int part) { return false; }
 

@@ -693,7 +693,7 @@ tresult PLUGIN_API BaseController::initialize(FUnknown* context)
             mMappingMgr->SelectSlot(0);
         for (uint32_t part = 1; part <= 3 && mPresetManager != nullptr; ++part)
             SetSlotActive(part, mRegistry.Slots()[part - 1].mInstrumentId);
-        ReadAccessibilityState();
+        ApplyAccessibilityState();
 
         // A state that arrived before the controller was ready is applied now.
         if (mSetStateBeforeInit)
@@ -1031,19 +1031,27 @@ void BaseController::editorDestroyed(Vst::EditorView* view)
     mEditor.OnViewDestroyed(view, mIsTerminating.load());
 }
 
-void BaseController::ReadAccessibilityState()
+std::pair<bool, bool> BaseController::ReadAccessibilityState() const
+{
+    const std::optional<bool> on = mAccessibility.ReadState();
+    return {on.value_or(false), on.has_value()};
+}
+
+void BaseController::ApplyAccessibilityState()
 {
     const auto id = mParams.GetReservedInternalParamId(ReservedInternalIndex::EnableAccessibility, 0);
-    if (!id)
-        return;
-    // A missing file is written from the parameter.
-    if (const std::optional<bool> on = mAccessibility.ReadState())
+    const auto [on, readable] = ReadAccessibilityState();
+    if (readable)
     {
-        ControllerAccessibility::SetEnabled(*on);
-        mParams.SetParamValue(ChangeSource::Internal, *id, ParamValue(*on ? 1.0f : 0.0f));
+        if (id)
+        {
+            ControllerAccessibility::SetEnabled(on);
+            mParams.SetParamValue(ChangeSource::Internal, *id, ParamValue(on ? 1.0f : 0.0f));
+        }
         return;
     }
-    mAccessibility.StoreState(GetParamFloatValue(*id) > 0.5f);
+    // A missing file is written from the parameter, off without one.
+    WriteAccessibilityState(id && FindInternalParam(*id) != nullptr && GetParamFloatValue(*id) > 0.5f);
 }
 
 void BaseController::RegisterReservedListeners()

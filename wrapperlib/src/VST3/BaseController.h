@@ -233,6 +233,23 @@ public:
     InternalParam* FindInternalParam(ParamId id);
     std::optional<std::pair<const uint8_t*, size_t>> GetParamDataView(ParamId id) const;
     bool CreateParameters(const SlotView& view, ReservedParamIds& reserved, int32_t instrumentId);
+    // Reads the instrument's parameter file once per process: (read, the file's path; empty when not found).
+    std::pair<bool, std::string> ParseParamFile(int32_t instrumentId);
+    // Sets the slot of the normal or shadow set up for the instrument (0: none): parameter file, parameters,
+    // mappings, actions and preferences. An unreadable file leaves the slot without instrument.
+    void LoadProcessorDescriptors(uint32_t slot, int32_t instrumentId, bool shadow);
+    // Saves the slot's preferences, takes the part out of the current preset, unloads its GUI and makes the
+    // actions prepared in the shadow slot the slot's.
+    void ReleaseSlotObjects(uint32_t slot);
+    // The description of the controller's own instrument; null before it was read.
+    InstrumentParamDesc* GetInstrumentDescriptors() const;
+    // The screen-reader switch kept between runs: written when the file can be, the switch set in any case.
+    void WriteAccessibilityState(bool on) { mAccessibility.StoreState(on); }
+    // (on, readable): on only when the file's first line is "1".
+    std::pair<bool, bool> ReadAccessibilityState() const;
+    // A reader of the instrument's parameter file; option non-zero for the controller's own instrument.
+    virtual std::unique_ptr<ContentLoader> CreateContentLoader(int32_t instrumentId, int32_t option,
+                                                               const std::vector<std::string>& names);
     // The shadow rule: the preset loader's worker while its mode is 1.
     bool UseShadowSet() const;
     ReservedParamIds& GetReservedIds() { return mRegistry.GetReservedIds(UseShadowSet()); }
@@ -607,12 +624,15 @@ protected:
     bool IsOnMessageThread() const;
     bool PostToMessageThread(int32_t kind, int32_t first, int32_t second, ParamValue&& value);
     void RegisterReservedListeners();
-    void ReadAccessibilityState();
+    // At initialize: the switch and its parameter take the state file's value, or the file takes the parameter's.
+    void ApplyAccessibilityState();
     void LockEngineSlot(uint32_t slot);
     void UnlockEngineSlot(uint32_t slot);
     void ApplyReadBackItems(uint32_t slot, bool displayList);
     void SyncIgnoredOnLoadValues(uint32_t slot, PlugInHandler& handler);
     void ReleaseEngines();
+    // Puts an engine of the processor (-1: none) into the slot's prepared position, bound to its parameters.
+    bool PrepareSlotEngine(uint32_t slot, int32_t processorIndex, int32_t instrumentId);
     void InitJuceGui();
     void ShutdownJuceGui();
 

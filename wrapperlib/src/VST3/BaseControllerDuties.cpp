@@ -471,7 +471,7 @@ public:
     }
 
     bool IsAccessibilityOn() const override { return ControllerAccessibility::IsEnabled(); }
-    void SetAccessibility(bool on) override { mOwner.mAccessibility.StoreState(on); }
+    void SetAccessibility(bool on) override { mOwner.WriteAccessibilityState(on); }
     void Announce(const std::string& text) override { ControllerAccessibility::Announce(text); }
 
     void NotifyStandaloneHost(int type, const std::string& bytes, bool queue) override

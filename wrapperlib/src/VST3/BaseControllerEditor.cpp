@@ -246,10 +246,14 @@ std::string BaseController::GetPluginVersion() const
     return ProductInfo::kVersion;
 }
 
+InstrumentParamDesc* BaseController::GetInstrumentDescriptors() const
+{
+    return InstrumentParamDescArray::GetInstance()->FindInstrumentParamDesc(mRegistry.Slots()[0].mInstrumentId);
+}
+
 std::string BaseController::GetResourcesVersion() const
 {
-    const InstrumentParamDesc* description = InstrumentParamDescArray::GetInstance()->FindInstrumentParamDesc(
-        mRegistry.Slots()[0].mInstrumentId);
+    const InstrumentParamDesc* description = GetInstrumentDescriptors();
     return description != nullptr ? description->mInstrumentVersionGenerated : std::string();
 }
 

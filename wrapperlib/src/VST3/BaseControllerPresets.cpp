@@ -56,6 +56,10 @@ public:
     {
         return mOwner.CreateParameters(view, reserved, instrumentId);
     }
+    void LoadProcessorDescriptors(uint32_t slot, int32_t instrumentId, bool shadow) override
+    {
+        mOwner.LoadProcessorDescriptors(slot, instrumentId, shadow);
+    }
     void NotifySlotParameters(int slot, int source, const std::function<void()>& callback) override
     {
         mOwner.NotifySlotParameters(slot, source, callback);

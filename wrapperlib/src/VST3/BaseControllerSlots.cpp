@@ -30,7 +30,25 @@ void BaseController::CommitSlotLoad(uint32_t slot, bool swap)
         SwapShadowSlot(slot);
     SlotRecord& live = mRegistry.Slots()[slot];
     if (live.mEngineChangePending)
+    {
         live.mEngineChangePending = false;
+        // With audio running the audio side makes the swap at a block boundary.
+        if (mPlugInsManager && !mAudioStarted.load())
+        {
+            mPlugInsManager->ActivatePreparedEngine(slot);
+            if (slot < mPlugInsManager->GetSlotCount() && mPlugInsManager->GetEngineList()[slot].mHandler)
+            {
+                try
+                {
+                    BindStreams(live.mInstrumentId, slot);
+                }
+                catch (const std::exception& error)
+                {
+                    CLOG("internal", LogLevel::Error, "The streams of slot ", slot, " were not bound: ", error.what());
+                }
+            }
+        }
+    }
     if (slot > 0)
         SetSlotActive(slot, live.mInstrumentId);
     if (live.mMappingReload)

@@ -70,6 +70,8 @@ public:
     virtual SlotRecord& GetSlotRecord(uint32_t slot, bool shadow) = 0;
     virtual BaseParameter* FindParameter(ParamId id, const SlotView& view) const = 0;
     virtual bool CreateParameters(const SlotView& view, ReservedParamIds& reserved, int32_t instrumentId) = 0;
+    // Sets the slot up for the instrument a preset gives it (0: none).
+    virtual void LoadProcessorDescriptors(uint32_t slot, int32_t instrumentId, bool shadow) = 0;
     virtual void NotifySlotParameters(int slot, int source, const std::function<void()>& callback) = 0;
 
     // ---- engine slots ----

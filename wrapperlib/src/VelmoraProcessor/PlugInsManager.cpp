@@ -724,6 +724,20 @@ void PlugInsManager::ReleasePreparedEngine(uint32_t slot)
     AddToCacheOrDestroy(std::move(mPreparedEngineList[slot]));
 }
 
+void PlugInsManager::ActivatePreparedEngine(uint32_t slot)
+{
+    if (slot >= mEngineList.size() || slot >= mPreparedEngineList.size())
+        return;
+    // Taken unless the caller holds it already.
+    const bool take = GetSlotLockValue(slot) != 2;
+    if (take)
+        LockSlotForControl(true, slot);
+    swap(mPreparedEngineList[slot], mEngineList[slot]);
+    if (take)
+        LockSlotForControl(false, slot);
+    ReleasePreparedEngine(slot);
+}
+
 void PlugInsManager::WaitForCollector()
 {
     mCollector.Flush();

@@ -172,6 +172,10 @@ public:
     bool EvictOneCachedEngine();
     void ReserveCache(size_t count);
     void ReleasePreparedEngine(uint32_t slot);
+    // Audio stopped: the slot's prepared engine becomes its engine; the one it replaces is cached or destroyed.
+    void ActivatePreparedEngine(uint32_t slot);
+    // Preset changes take ready engines from the cache and cross over to them.
+    bool IsEngineCacheInUse() const { return mCacheTotalMaximum > 0 && mTransitionKind.load() != 0; }
     size_t GetCachedEngineCount() const { return mCache.size(); }
     size_t GetCachedEngineCount(int32_t processorId) const;
     // Blocks until the collector has destroyed everything queued so far (tests and shutdown paths).

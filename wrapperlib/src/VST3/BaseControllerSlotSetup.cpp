@@ -1,0 +1,298 @@
+// Setting a slot up for an instrument: its parameter file, parameters, mappings, actions and preferences.
+#include "wrapperlib/src/VST3/BaseController.h"
+
+#include "basictools/CLog.h"
+#include "basictools/CTiming.h"
+#include "basictools/Resources.h"
+#include "generated/ProductInfo.h"
+#include "jucevelmoralib/src/Preset/InstrumentCatalog.h"
+#include "platform/KnownFolders.h"
+#include "wrapperlib/src/Macros/IParamMappingMgr.h"
+#include "wrapperlib/src/Params/ContentLoader.h"
+#include "wrapperlib/src/Params/ParameterDescriptors.h"
+#include "wrapperlib/src/Params/ProcessorDescriptors.h"
+#include "wrapperlib/src/VelmoraProcessor/PlugInsManager.h"
+#include "wrapperlib/src/Common/PresetManagerLink.h"
+#include "jucevelmoralib/src/Utils/ScopedTimer.h"
+
+#include <filesystem>
+#include <mutex>
+#include <system_error>
+#include <tuple>
+
+namespace WrapperLib
+{
+namespace
+{
+// The resource name (with version) of a catalogued instrument; empty for none or an unknown id.
+std::string ResourceNameOf(int32_t instrumentId)
+{
+    using JuceVelmoraLib::InstrumentCatalog;
+    if (instrumentId <= 0 || static_cast<uint32_t>(instrumentId) >= InstrumentCatalog::Size)
+        return {};
+    return InstrumentCatalog::GetResourceName(static_cast<uint32_t>(instrumentId));
+}
+
+std::string ParentFolder(const std::string& path)
+{
+    const size_t last = path.find_last_of('/');
+    return last == std::string::npos ? std::string() : path.substr(0, last);
+}
+
+// Makes a folder the resource lookup's current one for the life of the scope.
+class ResourcesFolderScope
+{
+public:
+    ResourcesFolderScope(Velmora::Resources& resources, const std::string& folder)
+        : mResources(resources), mPrevious(resources.GetResourcesFolder())
+    {
+        if (!folder.empty())
+            mResources.SetResourcesFolder(folder);
+    }
+    ~ResourcesFolderScope() { mResources.SetResourcesFolder(mPrevious); }
+    ResourcesFolderScope(const ResourcesFolderScope&) = delete;
+    ResourcesFolderScope& operator=(const ResourcesFolderScope&) = delete;
+
+private:
+    Velmora::Resources& mResources;
+    std::string mPrevious;
+};
+
+// The descriptors are process-wide: two instances may finish the same read at once.
+std::mutex gFlagsMutex;
+
+void ClearMidiAssignable(int32_t instrumentId)
+{
+    InstrumentParamDesc* desc = InstrumentParamDescArray::GetInstance()->FindInstrumentParamDesc(instrumentId);
+    if (desc == nullptr)
+        return;
+    std::lock_guard<std::mutex> lock(gFlagsMutex);
+    for (ParamDescriptor& d : desc->mVstParamDescriptors)
+        d.mFlags &= ~ParamFlags::MidiAssignable;
+    for (ParamDescriptor& d : desc->mInternalParamDescriptors)
+        d.mFlags &= ~ParamFlags::MidiAssignable;
+}
+} // namespace
+
+std::unique_ptr<ContentLoader> BaseController::CreateContentLoader(int32_t instrumentId, int32_t option,
+                                                                   const std::vector<std::string>& names)
+{
+    return std::make_unique<ContentLoader>(instrumentId, option != 0, names);
+}
+
+std::pair<bool, std::string> BaseController::ParseParamFile(int32_t instrumentId)
+{
+    const std::string name = ResourceNameOf(instrumentId);
+    if (name.empty())
+        return {false, {}};
+    Velmora::Resources& resources = *Velmora::Resources::GetInstance();
+    std::string path;
+    if (instrumentId == kProductInstrumentId && !mParamXML.empty())
+    {
+        // The controller's own instrument is described by the controller's own file.
+        path = mParamXML;
+    }
+    else
+    {
+        const std::string file = name + ".xml";
+        std::string folder;
+        if (!resources.FindFile(file, folder, true))
+            return {false, {}};
+        path = folder.empty() || folder.back() == '/' ? folder + file : folder + "/" + file;
+    }
+
+    // Read already, by this instance or another.
+    if (Velmora::MultiThreadLoader::GetLoadStatus(path) == Velmora::MultiThreadLoader::Loaded)
+        return {true, path};
+
+    bool parsed = false;
+    {
+        ResourcesFolderScope scope(resources, ParentFolder(path));
+        std::unique_ptr<ContentLoader> loader = CreateContentLoader(instrumentId, 0, {});
+        if (loader != nullptr && loader->Load(path, mHostName) == Velmora::MultiThreadLoader::Loaded)
+        {
+            ClearMidiAssignable(loader->GetInstrumentId());
+            parsed = true;
+        }
+        else
+        {
+            CLOG("param", LogLevel::Error, "The parameter file '", path, "' has not been parsed correctly");
+        }
+    }
+    return {parsed, path};
+}
+
+void BaseController::ReleaseSlotObjects(uint32_t slot)
+{
+    if (slot >= kControllerSlotCount)
+        return;
+    SlotRecord& live = GetSlotRecord(slot, false);
+    SlotRecord& shadow = GetSlotRecord(slot, true);
+    if (live.mInstrumentId != 0)
+        StoreSlotPreferences(slot, std::nullopt);
+    if (mPresetManager != nullptr)
+        mPresetManager->RemovePartFromCurrentPreset(slot);
+    UnloadSlotGui(slot, false);
+    // The objects prepared in the shadow slot become the slot's.
+    live.mActions.clear();
+    live.mPresetParamLocks.clear();
+    std::swap(live.mActions, shadow.mActions);
+    std::swap(live.mPresetParamLocks, shadow.mPresetParamLocks);
+}
+
+namespace
+{
+// The processor of an instrument: the first descriptor whose library path names it; -1 for none.
+int32_t ProcessorIndexOf(const std::string& name)
+{
+    if (name.empty())
+        return -1;
+    for (const ProcessorDescriptor& descriptor : *ProcessorDescriptors::GetInstance())
+        if (descriptor.mType.find(name) != std::string::npos)
+            return descriptor.mId;
+    CLOG("description", LogLevel::Error, "The processor fullname has not been found in any libpath xml tags for ",
+         name);
+    return -1;
+}
+
+// Whether the entry holds an engine of the processor (-1: holds none).
+bool Holds(const PlugInSlot& entry, int32_t processorIndex)
+{
+    return processorIndex < 0 ? !entry.mHandler : entry.mHandler && entry.mProcessorId == processorIndex;
+}
+} // namespace
+
+bool BaseController::PrepareSlotEngine(uint32_t slot, int32_t processorIndex, int32_t instrumentId)
+{
+    if (!mPlugInsManager || slot >= mPlugInsManager->GetPreparedEngineList().size())
+        return false;
+    PlugInsManager& manager = *mPlugInsManager;
+    PlugInSlot& prepared = manager.GetPreparedEngineList()[slot];
+    if (!manager.PutProcessorInstanceInSlot(prepared, processorIndex, PlugInsManager::kProductId))
+        return false;
+    if (prepared.mHandler)
+        manager.CheckSlotBinding(prepared, false, EngineSlotView {slot, instrumentId}, {});
+    return true;
+}
+
+void BaseController::LoadProcessorDescriptors(uint32_t slot, int32_t instrumentId, bool shadow)
+{
+    if (slot >= kControllerSlotCount)
+        return;
+    SlotView view = GetTableSlotView(slot, shadow);
+    if (!view.IsValid())
+        return;
+    SlotRecord& record = *view.mSlot;
+    const int32_t previous = GetSlotRecord(slot, false).mInstrumentId;
+    const bool cacheMode = mPlugInsManager && mPlugInsManager->IsEngineCacheInUse();
+    const bool changeRequested = cacheMode || instrumentId != previous;
+
+    if (slot == 0)
+    {
+        // The preset loader's table needs the slot's parameters whatever the engine does.
+        CreateParameters(view, GetReservedIds(shadow), record.mInstrumentId);
+        if (!cacheMode)
+            return;
+        if (shadow)
+        {
+            record.mPreferences.Load();
+            ApplySlotPreferences(0);
+        }
+        const ProcessorDescriptor* main = ProcessorDescriptors::GetInstance()->FindMainProcessor();
+        if (main == nullptr)
+            CLOG("description", LogLevel::Error, "ProcessorDescriptors: main processor not found.");
+        // A new engine of the slot's instrument takes over from the playing one when the load is made live.
+        record.mEngineChangePending =
+            PrepareSlotEngine(0, main != nullptr ? main->mId : -1, record.mInstrumentId) && changeRequested;
+        return;
+    }
+
+    const std::string name = ResourceNameOf(instrumentId);
+    const int32_t processorIndex = ProcessorIndexOf(name);
+    const int32_t current = record.mInstrumentId;
+    const bool engineChange = mPlugInsManager && changeRequested && slot < mPlugInsManager->GetSlotCount() &&
+                              !Holds(mPlugInsManager->GetEngineList()[slot], processorIndex);
+    const bool reload = !name.empty() && (current != instrumentId || shadow);
+
+    // A slot without instrument keeps none of its objects.
+    if (name.empty())
+    {
+        record.mActions.clear();
+        record.mPresetParamLocks.clear();
+        record.mLinkedParams.clear();
+        record.mSamplesManager.reset();
+    }
+    if (engineChange)
+        PrepareSlotEngine(slot, -1, 0);
+
+    Velmora::Resources& resources = *Velmora::Resources::GetInstance();
+    ResourcesFolderScope folderScope(resources, std::string());
+    int32_t effective = current;
+    if (instrumentId != current || reload)
+    {
+        JuceVelmoraLib::Performance::ScopedTimer timer(("Reload params " + name).c_str(), mPerformance,
+                                                       LogLevel::Info);
+        if (!shadow && mMappingMgr != nullptr)
+            mMappingMgr->ClearSlot(slot);
+
+        bool parsed = false;
+        std::string paramFile;
+        if (instrumentId != 0)
+            std::tie(parsed, paramFile) = ParseParamFile(instrumentId);
+        effective = parsed ? instrumentId : 0;
+
+        if (!shadow && effective != previous)
+            ReleaseSlotObjects(slot);
+        CreateParameters(view, GetReservedIds(shadow), effective);
+        record.mInstrumentId = effective;
+
+        if (!name.empty())
+        {
+            FillPartControllerProxies(GetSlotRecord(0, shadow).mInstrumentId, effective, GetReservedIds(shadow), slot,
+                                      name);
+            const std::string ownFolder = platform::ProgramDataFolder() + "/" + ProductInfo::kVendor + "/" + name;
+            std::error_code error;
+            if (!std::filesystem::is_directory(ownFolder, error))
+            {
+                // The instrument's writable files sit next to its resources folder.
+                const std::string paramFolder = ParentFolder(paramFile);
+                if (!paramFolder.empty())
+                {
+                    const std::string base = ParentFolder(paramFolder);
+                    if (!base.empty())
+                        std::filesystem::create_directories(base + "/tmp", error);
+                }
+                record.mPreferences.SetPrefFilePath(paramFolder);
+            }
+            else
+            {
+                record.mPreferences.SetPrefFilePath(ownFolder + "/tmp");
+            }
+        }
+    }
+
+    // The mappings prepared here become the slot's when the load is made live.
+    if (instrumentId != previous && mMappingMgr != nullptr)
+    {
+        mMappingMgr->InitializeSlot(slot, effective);
+        record.mMappingReload = true;
+    }
+
+    if (reload)
+        LoadActions(slot, shadow, name);
+
+    if (engineChange)
+    {
+        JuceVelmoraLib::Performance::ScopedTimer timer(("Preload engine " + name).c_str(), mPerformance,
+                                                       LogLevel::Info);
+        PrepareSlotEngine(slot, effective != 0 ? processorIndex : -1, effective);
+        record.mEngineChangePending = true;
+    }
+
+    if (instrumentId != current || reload)
+    {
+        record.mPreferences.Load();
+        ApplySlotPreferences(slot);
+    }
+}
+} // namespace WrapperLib

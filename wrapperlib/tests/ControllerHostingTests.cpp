@@ -93,7 +93,36 @@ protected:
         return prepared.mHandler.get();
     }
 
+    // The controller that read the description makes way for a fresh one.
+    void RenewController()
+    {
+        ASSERT_EQ(mController->terminate(), kResultOk);
+        mInitialized = false;
+        mController->release();
+        mController = new TestController();
+    }
+
+    // Two part processors join the main one until the test ends, the second of the given library (empty: the
+    // main one's). The description is read once per process, so only a controller made after sees them.
+    void AddPartProcessors(const std::string& secondType)
+    {
+        ProcessorDescriptors* processors = ProcessorDescriptors::GetInstance();
+        ASSERT_EQ(processors->Size(), 1u);
+        const std::string type = processors->FindMainProcessor()->mType;
+        processors->AddDescriptor(type, "PartA", false);
+        processors->AddDescriptor(secondType.empty() ? type : secondType, "PartB", false);
+        mPartProcessors = true;
+    }
+
+    void TearDown() override
+    {
+        ctltest::ProcessingFixture::TearDown();
+        if (mPartProcessors)
+            ProcessorDescriptors::GetInstance()->TruncateTo(1);
+    }
+
     hostingtest::ParamChanges mChanges;
+    bool mPartProcessors = false;
 };
 
 TEST_F(ControllerHostingTest, InitializeBuildsTheHostingAroundOneEngineSlot)
@@ -370,21 +399,9 @@ TEST_F(ControllerHostingTest, LearnedControllersReachTheEngineInTheirBlock)
 
 TEST_F(ControllerHostingTest, ThreeSlotsRunTheMixerOverEverySlot)
 {
-    // The first controller reads the description; the processor list is then extended for the next one.
     Initialize();
-    ASSERT_EQ(mController->terminate(), kResultOk);
-    mInitialized = false;
-    mController->release();
-    mController = new TestController();
-    ProcessorDescriptors* processors = ProcessorDescriptors::GetInstance();
-    ASSERT_EQ(processors->Size(), 1u);
-    const std::string type = processors->FindMainProcessor()->mType;
-    processors->AddDescriptor(type, "PartA", false);
-    processors->AddDescriptor(type, "PartB", false);
-    struct Restore
-    {
-        ~Restore() { ProcessorDescriptors::GetInstance()->TruncateTo(1); }
-    } restore;
+    RenewController();
+    AddPartProcessors({});
 
     Start();
     PlugInsManager& manager = *mController->GetPlugInsManager();
@@ -433,10 +450,7 @@ TEST_F(ControllerHostingTest, APartSlotTakesTheEngineOfItsInstrumentAndGivesItBa
         std::ifstream in(path);
         description.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
-    ASSERT_EQ(mController->terminate(), kResultOk);
-    mInitialized = false;
-    mController->release();
-    mController = new TestController();
+    RenewController();
 
     // The part instrument is described like the product, its parameters on the processor "PartB".
     constexpr int32_t kPart = JuceVelmoraLib::InstrumentCatalog::MultiHostId;
@@ -451,14 +465,7 @@ TEST_F(ControllerHostingTest, APartSlotTakesTheEngineOfItsInstrumentAndGivesItBa
     const std::filesystem::path library = dir.Path() / (name + ".so");
     std::filesystem::create_symlink(ZORVEK_PROCESSOR_LIBRARY, library);
 
-    ProcessorDescriptors* processors = ProcessorDescriptors::GetInstance();
-    ASSERT_EQ(processors->Size(), 1u);
-    processors->AddDescriptor(processors->FindMainProcessor()->mType, "PartA", false);
-    processors->AddDescriptor(library.string(), "PartB", false);
-    struct Restore
-    {
-        ~Restore() { ProcessorDescriptors::GetInstance()->TruncateTo(1); }
-    } restore;
+    AddPartProcessors(library.string());
 
     Initialize();
     PlugInsManager& manager = *mController->GetPlugInsManager();

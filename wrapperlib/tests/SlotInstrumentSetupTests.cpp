@@ -87,7 +87,10 @@ protected:
     }
 
     // The instrument's files sit in a "resources" folder of their own.
-    static void UseFolder(const testkit::TempDir& dir) { Velmora::Resources::GetInstance()->SetResourcesFolder(Resources(dir)); }
+    static void UseFolder(const testkit::TempDir& dir)
+    {
+        Velmora::Resources::GetInstance()->SetResourcesFolder(Resources(dir));
+    }
     static std::string Resources(const testkit::TempDir& dir) { return dir.Path().string() + "/resources/"; }
     static void WriteParamFile(const testkit::TempDir& dir, const std::string& content)
     {
@@ -206,7 +209,8 @@ TEST_F(SlotInstrumentSetupTest, PreferencesGoToTheInstrumentsOwnFolderWhenItHasO
 {
     WriteParamFile(mDir, ValidFile());
     testkit::TempDir data;
-    const std::string own = data.Path().string() + "/Velmora/" + JuceVelmoraLib::InstrumentCatalog::GetResourceName(kPartInstrument);
+    const std::string own = data.Path().string() + "/Velmora/" +
+                            JuceVelmoraLib::InstrumentCatalog::GetResourceName(kPartInstrument);
     std::filesystem::create_directories(own);
     const char* before = std::getenv("ZORVEK_PROGRAMDATA");
     const std::optional<std::string> saved = before != nullptr ? std::optional<std::string>(before) : std::nullopt;

@@ -202,8 +202,8 @@ void BaseController::LoadProcessorDescriptors(uint32_t slot, int32_t instrumentI
         if (main == nullptr)
             CLOG("description", LogLevel::Error, "ProcessorDescriptors: main processor not found.");
         // A new engine of the slot's instrument takes over from the playing one when the load is made live.
-        record.mEngineChangePending =
-            PrepareSlotEngine(0, main != nullptr ? main->mId : -1, record.mInstrumentId) && changeRequested;
+        record.mEngineChangePending = PrepareSlotEngine(0, main != nullptr ? main->mId : -1, record.mInstrumentId) &&
+                                      changeRequested;
         return;
     }
 
@@ -230,8 +230,7 @@ void BaseController::LoadProcessorDescriptors(uint32_t slot, int32_t instrumentI
     int32_t effective = current;
     if (instrumentId != current || reload)
     {
-        JuceVelmoraLib::Performance::ScopedTimer timer(("Reload params " + name).c_str(), mPerformance,
-                                                       LogLevel::Info);
+        JuceVelmoraLib::Performance::ScopedTimer timer(("Reload params " + name).c_str(), mPerformance, LogLevel::Info);
         if (!shadow && mMappingMgr != nullptr)
             mMappingMgr->ClearSlot(slot);
 

@@ -380,6 +380,18 @@ std::string Resources::GetPathSeparator()
     return "/";
 }
 
+ScopedResourcesFolder::ScopedResourcesFolder(const std::string& folder)
+    : mPrevious(Resources::GetInstance()->GetResourcesFolder())
+{
+    if (!folder.empty())
+        Resources::GetInstance()->SetResourcesFolder(folder);
+}
+
+ScopedResourcesFolder::~ScopedResourcesFolder()
+{
+    Resources::GetInstance()->SetResourcesFolder(mPrevious);
+}
+
 std::filesystem::path GetTmpFolderName()
 {
     return std::filesystem::path("tmp");

@@ -85,6 +85,20 @@ private:
     std::string mModulePath;
 };
 
+// Makes a folder the lookup's current one for the life of the scope (an empty one keeps the current), and
+// restores the folder it found on every way out.
+class ScopedResourcesFolder
+{
+public:
+    explicit ScopedResourcesFolder(const std::string& folder = {});
+    ~ScopedResourcesFolder();
+    ScopedResourcesFolder(const ScopedResourcesFolder&) = delete;
+    ScopedResourcesFolder& operator=(const ScopedResourcesFolder&) = delete;
+
+private:
+    std::string mPrevious;
+};
+
 // The folder name for temporary and preference files, joined by callers to the folder above the
 // resources folder.
 std::filesystem::path GetTmpFolderName();

@@ -7,6 +7,7 @@
 #include "jucevelmoralib/src/Preset/InstrumentCatalog.h"
 #include "testkit/LogCapture.h"
 #include "testkit/PresetManagerLinkStub.h"
+#include "testkit/ScopedEnv.h"
 #include "testkit/TempDir.h"
 #include "wrapperlib/src/Params/ContentLoader.h"
 #include "wrapperlib/src/Params/ParameterDescriptors.h"
@@ -14,7 +15,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <cstdlib>
 #include <optional>
 #include <string>
 
@@ -212,18 +212,11 @@ TEST_F(SlotInstrumentSetupTest, PreferencesGoToTheInstrumentsOwnFolderWhenItHasO
     const std::string own = data.Path().string() + "/Velmora/" +
                             JuceVelmoraLib::InstrumentCatalog::GetResourceName(kPartInstrument);
     std::filesystem::create_directories(own);
-    const char* before = std::getenv("ZORVEK_PROGRAMDATA");
-    const std::optional<std::string> saved = before != nullptr ? std::optional<std::string>(before) : std::nullopt;
-    setenv("ZORVEK_PROGRAMDATA", data.Path().c_str(), 1);
+    const testkit::ScopedEnv programData("ZORVEK_PROGRAMDATA", data.Path().string());
 
     mController->LoadProcessorDescriptors(1, kPartInstrument, false);
     EXPECT_EQ(mController->GetSlotRecord(1, false).mPreferences.GetPrefFilePath(), own + "/tmp/plugin.pref.xml");
     EXPECT_FALSE(std::filesystem::exists(mDir.Path() / "tmp"));
-
-    if (saved)
-        setenv("ZORVEK_PROGRAMDATA", saved->c_str(), 1);
-    else
-        unsetenv("ZORVEK_PROGRAMDATA");
 }
 
 namespace

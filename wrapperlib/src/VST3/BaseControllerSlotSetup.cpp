@@ -2,8 +2,8 @@
 #include "wrapperlib/src/VST3/BaseController.h"
 
 #include "basictools/CLog.h"
-#include "basictools/CTiming.h"
 #include "basictools/Resources.h"
+#include "basictools/stlutils.h"
 #include "generated/ProductInfo.h"
 #include "jucevelmoralib/src/Preset/InstrumentCatalog.h"
 #include "platform/KnownFolders.h"
@@ -33,31 +33,6 @@ std::string ResourceNameOf(int32_t instrumentId)
     return InstrumentCatalog::GetResourceName(static_cast<uint32_t>(instrumentId));
 }
 
-std::string ParentFolder(const std::string& path)
-{
-    const size_t last = path.find_last_of('/');
-    return last == std::string::npos ? std::string() : path.substr(0, last);
-}
-
-// Makes a folder the resource lookup's current one for the life of the scope.
-class ResourcesFolderScope
-{
-public:
-    ResourcesFolderScope(Velmora::Resources& resources, const std::string& folder)
-        : mResources(resources), mPrevious(resources.GetResourcesFolder())
-    {
-        if (!folder.empty())
-            mResources.SetResourcesFolder(folder);
-    }
-    ~ResourcesFolderScope() { mResources.SetResourcesFolder(mPrevious); }
-    ResourcesFolderScope(const ResourcesFolderScope&) = delete;
-    ResourcesFolderScope& operator=(const ResourcesFolderScope&) = delete;
-
-private:
-    Velmora::Resources& mResources;
-    std::string mPrevious;
-};
-
 // The descriptors are process-wide: two instances may finish the same read at once.
 std::mutex gFlagsMutex;
 
@@ -85,7 +60,6 @@ std::pair<bool, std::string> BaseController::ParseParamFile(int32_t instrumentId
     const std::string name = ResourceNameOf(instrumentId);
     if (name.empty())
         return {false, {}};
-    Velmora::Resources& resources = *Velmora::Resources::GetInstance();
     std::string path;
     if (instrumentId == kProductInstrumentId && !mParamXML.empty())
     {
@@ -96,7 +70,7 @@ std::pair<bool, std::string> BaseController::ParseParamFile(int32_t instrumentId
     {
         const std::string file = name + ".xml";
         std::string folder;
-        if (!resources.FindFile(file, folder, true))
+        if (!Velmora::Resources::GetInstance()->FindFile(file, folder, true))
             return {false, {}};
         path = folder.empty() || folder.back() == '/' ? folder + file : folder + "/" + file;
     }
@@ -107,7 +81,7 @@ std::pair<bool, std::string> BaseController::ParseParamFile(int32_t instrumentId
 
     bool parsed = false;
     {
-        ResourcesFolderScope scope(resources, ParentFolder(path));
+        const Velmora::ScopedResourcesFolder scope(stlutils::GetParentFolder(path));
         std::unique_ptr<ContentLoader> loader = CreateContentLoader(instrumentId, 0, {});
         if (loader != nullptr && loader->Load(path, mHostName) == Velmora::MultiThreadLoader::Loaded)
         {
@@ -225,8 +199,7 @@ void BaseController::LoadProcessorDescriptors(uint32_t slot, int32_t instrumentI
     if (engineChange)
         PrepareSlotEngine(slot, -1, 0);
 
-    Velmora::Resources& resources = *Velmora::Resources::GetInstance();
-    ResourcesFolderScope folderScope(resources, std::string());
+    const Velmora::ScopedResourcesFolder folderScope;
     int32_t effective = current;
     if (instrumentId != current || reload)
     {
@@ -254,18 +227,17 @@ void BaseController::LoadProcessorDescriptors(uint32_t slot, int32_t instrumentI
             if (!std::filesystem::is_directory(ownFolder, error))
             {
                 // The instrument's writable files sit next to its resources folder.
-                const std::string paramFolder = ParentFolder(paramFile);
-                if (!paramFolder.empty())
-                {
-                    const std::string base = ParentFolder(paramFolder);
-                    if (!base.empty())
-                        std::filesystem::create_directories(base + "/tmp", error);
-                }
+                const std::string paramFolder = stlutils::GetParentFolder(paramFile);
+                const std::string base = stlutils::GetParentFolder(paramFolder);
+                if (!base.empty())
+                    std::filesystem::create_directories(std::filesystem::path(base) / Velmora::GetTmpFolderName(),
+                                                        error);
                 record.mPreferences.SetPrefFilePath(paramFolder);
             }
             else
             {
-                record.mPreferences.SetPrefFilePath(ownFolder + "/tmp");
+                record.mPreferences.SetPrefFilePath(
+                    (std::filesystem::path(ownFolder) / Velmora::GetTmpFolderName()).string());
             }
         }
     }

@@ -71,22 +71,14 @@ std::string SlotName(uint32_t slot, const char* suffix)
 class SlotBuildScope
 {
 public:
-    explicit SlotBuildScope(bool& building)
-        : mBuilding(building), mFolder(Velmora::Resources::GetInstance()->GetResourcesFolder())
-    {
-        mBuilding = true;
-    }
-    ~SlotBuildScope()
-    {
-        Velmora::Resources::GetInstance()->SetResourcesFolder(mFolder);
-        mBuilding = false;
-    }
+    explicit SlotBuildScope(bool& building) : mBuilding(building) { mBuilding = true; }
+    ~SlotBuildScope() { mBuilding = false; }
     SlotBuildScope(const SlotBuildScope&) = delete;
     SlotBuildScope& operator=(const SlotBuildScope&) = delete;
 
 private:
     bool& mBuilding;
-    std::string mFolder;
+    const Velmora::ScopedResourcesFolder mFolder;
 };
 
 // The letter-case check of image and font paths off, with the paths it checked forgotten.

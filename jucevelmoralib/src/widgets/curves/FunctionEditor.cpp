@@ -124,8 +124,10 @@ void FunctionEditorAttributes::Read(const Node* node, DeclarativeUI::SShared& co
              kFunctionRecordMaxPoints, " points: limited");
         mPointsLimit = kFunctionRecordMaxPoints;
     }
-    // The samples folder is not known to the builder: sample paths start from an empty root.
-    mPresetRoot = mIsSamplePath ? std::string() : context.mResourcesFolder;
+    // Sample paths start from the samples manager's folder (empty without one), the others from the resources.
+    mPresetRoot = mIsSamplePath ? context.mSamplesFolder : context.mResourcesFolder;
+    while (mPresetRoot.size() > 1 && mPresetRoot.back() == '/')
+        mPresetRoot.pop_back();
     if (!mPresetFolder.empty())
         mPresetRoot = mPresetRoot.empty() ? mPresetFolder : mPresetRoot + "/" + mPresetFolder;
 }

@@ -796,6 +796,42 @@ std::vector<std::pair<float, float>> Positions(const FunctionPoints& model)
 }
 } // namespace
 
+TEST_F(FunctionEditorTest, PresetPathsStartFromTheSamplesOrTheResourcesFolder)
+{
+    struct Case
+    {
+        const char* attributes;
+        const char* samplesFolder;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"", "/samples/", "/res/kit.fn"},
+        {R"(preset-folder="Shapes")", "/samples/", "/res/Shapes/kit.fn"},
+        {R"(is-sample-path="1")", "/samples/", "/samples/kit.fn"},
+        {R"(is-sample-path="1" preset-folder="Shapes")", "/samples/", "/samples/Shapes/kit.fn"},
+        {R"(is-sample-path="1")", "", "kit.fn"},
+    };
+    for (const Case& c : cases)
+    {
+        gui::WidgetFromXml fresh;
+        auto& context = fresh.mGui.mBuilder.GetContext();
+        context.mResourcesFolder = "/res";
+        context.mSamplesFolder = c.samplesFolder;
+        fresh.AddParameter("P current-preset-path", 30).dataSize = 256;
+        ASSERT_TRUE(fresh.Build(R"(<paramdata-functioneditor title="f" x="0" y="0" w="400" h="200" )" +
+                                std::string(c.attributes) +
+                                R"(><multiple_params param="P current-preset-path" title="current-preset-path"/>)"
+                                "</paramdata-functioneditor>"))
+            << fresh.Error();
+        auto* editor = fresh.Find<FunctionEditor>("f");
+        ASSERT_NE(editor, nullptr);
+        JuceVelmoraLib::DeclarativeUI::SignalSlotEntry slot;
+        ASSERT_TRUE(editor->GetSlot("SetCurrentPresetRelativeToPresetRootFolder", slot));
+        (*slot.GetSlotCallable<void(const std::string&)>())("kit.fn");
+        EXPECT_EQ(std::string(fresh.Parameter(30).data.c_str()), c.expected) << c.attributes << " samples " << c.samplesFolder;
+    }
+}
+
 TEST(FunctionShapes, DrawShapeStepsFromAndBackToTheFunction)
 {
     Owners owners;

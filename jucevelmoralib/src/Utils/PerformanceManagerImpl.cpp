@@ -240,6 +240,11 @@ private:
 };
 } // namespace
 
+double SecondsSinceModuleLoaded()
+{
+    return static_cast<double>(NowNanoseconds() - kModuleLoadTime) * 1e-9;
+}
+
 PerformanceManagerImpl::PerformanceManagerImpl()
 {
     PollingThread::Get().Register(this);
@@ -272,8 +277,7 @@ bool PerformanceManagerImpl::PushRenderStatistics(const RenderFrameStatistics& r
     {
         std::lock_guard<std::mutex> lock(mMutex);
         if (mFirstPaint.exchange(false))
-            SetDataPointLocked("First onscreen paint", "s",
-                               static_cast<float>(static_cast<double>(NowNanoseconds() - kModuleLoadTime) * 1e-9));
+            SetDataPointLocked("First onscreen paint", "s", static_cast<float>(SecondsSinceModuleLoaded()));
     }
     return mRenderRing.Push(record);
 }

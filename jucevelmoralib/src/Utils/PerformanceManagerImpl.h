@@ -70,6 +70,9 @@ private:
     alignas(64) std::array<Cell, kCells> mCells;
 };
 
+// Seconds since the library holding this code was loaded.
+double SecondsSinceModuleLoaded();
+
 class PerformanceManagerImpl : public IPerformanceManager
 {
 public:

@@ -225,6 +225,7 @@ BaseController::BaseController()
     mOwnedPerformance = std::make_unique<JuceVelmoraLib::Performance::PerformanceManagerImpl>();
     mPerformance = mOwnedPerformance.get();
 
+    bool firstController = false;
     {
         std::lock_guard<std::mutex> lock(FirstCtorMutex());
         if (sFirstCtorCount == 0)
@@ -238,9 +239,18 @@ BaseController::BaseController()
                 log->InitLog(JoinFolder(folder, "log.conf"), "", false);
             }
         }
-        ++sFirstCtorCount;
+        firstController = ++sFirstCtorCount == 1;
     }
     CLOG("init", LogLevel::Debug, "BaseController:", __LINE__, " [BaseController] ", static_cast<void*>(this));
+    if (firstController && juce::MessageManager::getInstanceWithoutCreating() != nullptr)
+    {
+        // How long the first message after the module's load waited, once the message thread runs it.
+        juce::MessageManager::callAsync([this, alive = std::weak_ptr<bool>(mAlive)] {
+            if (!alive.expired() && mPerformance != nullptr)
+                mPerformance->SetDataPoint(kBootFirstMessage, "s",
+                                           static_cast<float>(JuceVelmoraLib::Performance::SecondsSinceModuleLoaded()));
+        });
+    }
 
     InitResourcePaths(ModuleNameFromPath(Velmora::GetDyLibFullPath()));
 
@@ -997,8 +1007,10 @@ void BaseController::SetGuiVisible(bool visible)
 }
 
 // ---------------------------------------------------------------------------------------------------------
-tresult PLUGIN_API BaseController::openAboutBox(TBool)
+tresult PLUGIN_API BaseController::openAboutBox(TBool onlyCheck)
 {
+    if (!onlyCheck)
+        mEditor.OpenAboutBox();
     return kResultOk;
 }
 

@@ -257,6 +257,8 @@ public:
     // A whole state is being applied (the state-restore flag).
     bool IsRestoringState() const { return mApplyingPresetData; }
     JuceVelmoraLib::Performance::IPerformanceManager* GetPerformanceManager() const { return mPerformance; }
+    // The data point the first controller of the process records once the message thread first runs.
+    static constexpr const char* kBootFirstMessage = "Boot first message";
     const ReservedParamIds& GetReservedIds() const { return mRegistry.GetReservedIds(UseShadowSet()); }
     SlotRecord& GetSlotRecord(uint32_t slot, bool shadow) { return mRegistry.GetSlotRecord(slot, shadow); }
     ParameterNotifier& GetNotifier() { return *mNotifier; }
@@ -651,6 +653,8 @@ protected:
     // The controller's performance recorder; declared before everything that reports to it.
     std::unique_ptr<JuceVelmoraLib::Performance::IPerformanceManager> mOwnedPerformance;
     JuceVelmoraLib::Performance::IPerformanceManager* mPerformance = nullptr;
+    // Expires with the controller: calls posted to the message thread check it first.
+    std::shared_ptr<bool> mAlive = std::make_shared<bool>(true);
     std::unique_ptr<ParameterNotifier> mNotifier;
     std::string mParamXML;
     std::string mActionsXML;

@@ -739,6 +739,15 @@ bool ControllerEditorHost::RebuildGui()
     return view->Rebuild();
 }
 
+bool ControllerEditorHost::OpenAboutBox()
+{
+    auto* view = dynamic_cast<JucedBaseView*>(mView);
+    if (view == nullptr || mGui == nullptr)
+        return false;
+    view->OpenAboutBox();
+    return true;
+}
+
 bool ControllerEditorHost::ReloadGuiInto(JucedBaseView& view)
 {
     if (!mHost.HasPresetManager() || mGui == nullptr)

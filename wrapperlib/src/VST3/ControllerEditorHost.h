@@ -158,6 +158,8 @@ public:
     // Rebuilds the whole GUI of the live view with the GUI-build flag raised (lowered again on every way out);
     // false without a view, a preset manager or a browser controller (the last one logged).
     bool RebuildGui();
+    // Shows the live view's about box; false without a view or a built GUI.
+    bool OpenAboutBox();
     // Registers the slots' samples managers with the main GUI's sample-missing popup, when both exist.
     void AttachSamplesManagers();
     // Work that runs once the main GUI is built (at once after the next build).

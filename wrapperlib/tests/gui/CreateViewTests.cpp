@@ -68,6 +68,25 @@ TEST_F(CreateView, AMissingDescriptionGivesAViewWithTheErrorScreenAndTheRootIsRe
     EXPECT_EQ(mController->GetRootView(), nullptr) << "the last view gone, the GUI goes";
 }
 
+TEST_F(CreateView, TheFirstControllerOfTheProcessRecordsWhenItsFirstMessageRan)
+{
+    auto* performance = mController->GetPerformanceManager();
+    ASSERT_NE(performance, nullptr);
+    char unit[3] {};
+    float seconds = -1.0f;
+    ASSERT_TRUE(testkit::gui::PumpUntil(
+        [&] { return performance->GetDataPoint(WrapperLib::BaseController::kBootFirstMessage, unit, seconds); }));
+    EXPECT_STREQ(unit, "s");
+    EXPECT_GE(seconds, 0.0f);
+
+    // A second controller beside it is not the first: it records nothing.
+    auto* second = new ctltest::TestController();
+    testkit::gui::PumpMessagesFor(50);
+    EXPECT_FALSE(
+        second->GetPerformanceManager()->GetDataPoint(WrapperLib::BaseController::kBootFirstMessage, unit, seconds));
+    second->release();
+}
+
 TEST_F(CreateView, TheGuiBuilderHandsTheWidgetsTheControllersUndoHistory)
 {
     Initialize();

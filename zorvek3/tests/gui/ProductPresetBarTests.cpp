@@ -197,6 +197,18 @@ TEST_F(ProductPresetBar, TheMenuOpensTheSavePopupTheTutorialsTheAboutBoxAndZooms
     EXPECT_TRUE(page->isVisible());
 }
 
+TEST_F(ProductPresetBar, TheHostsAboutRequestShowsTheAboutBoxOnlyWhenNotJustChecking)
+{
+    ASSERT_NE(Toolbar(), nullptr);
+    juce::Component* about = mBuilder->FindComponent("AboutPanel");
+    ASSERT_NE(about, nullptr);
+    EXPECT_FALSE(about->isVisible());
+    EXPECT_EQ(mController->openAboutBox(true), Steinberg::kResultOk);
+    EXPECT_FALSE(about->isVisible()) << "only checking";
+    EXPECT_EQ(mController->openAboutBox(false), Steinberg::kResultOk);
+    EXPECT_TRUE(about->isVisible());
+}
+
 TEST_F(ProductPresetBar, TheDeveloperWindowsOpenFromTheMenuInTheirModes)
 {
     ScriptedModalRunner runner;

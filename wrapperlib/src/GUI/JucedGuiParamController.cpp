@@ -416,6 +416,19 @@ std::string JucedGuiParamController::GetName() const
 
 std::string JucedGuiParamController::GetDisplayName() const
 {
+    // The parameter's current name: a mapping may have renamed it since the descriptor was read.
+    if (mManager != nullptr)
+    {
+        try
+        {
+            const std::string& current = mManager->GetParamInterface(mParamId).GetName();
+            if (!current.empty())
+                return current;
+        }
+        catch (const std::out_of_range&)
+        {
+        }
+    }
     const ParamDescriptor& d = Descriptor();
     return d.mDisplayName.empty() ? d.mName : d.mDisplayName;
 }

@@ -124,6 +124,23 @@ TEST_F(ParamBinding, ADragIsOneGestureAndOnlyChangesFromElsewhereRefreshTheKnob)
     EXPECT_FLOAT_EQ(controller.GetValue(), 0.75f);
 }
 
+TEST_F(ParamBinding, TheDisplayNameIsTheParametersCurrentName)
+{
+    const WrapperLib::ParamId cutoff = mController->IdOf("Cutoff");
+    auto builder = MakeBuilder(0);
+    CountingKnob knob(builder.get(), static_cast<std::int32_t>(cutoff));
+    IParameterController& controller = knob.GetParamController(static_cast<std::int32_t>(cutoff));
+    const std::string original = controller.GetDisplayName();
+    EXPECT_FALSE(original.empty());
+
+    // A mapping renames the parameter: tooltips and the message bar follow; an empty name gives it back.
+    mController->GetParamManager().SetParamDisplayName(cutoff, "Macro 1 Target");
+    EXPECT_EQ(controller.GetDisplayName(), "Macro 1 Target");
+    EXPECT_EQ(controller.GetName(), "Cutoff") << "the parameter's own name stays";
+    mController->GetParamManager().SetParamDisplayName(cutoff, "");
+    EXPECT_EQ(controller.GetDisplayName(), original);
+}
+
 // An action that follows the edited parameter (as an effect type sets its slot's mix) writes with the edit's
 // source while the knob's gesture is open: the host gets each follower's edit in a gesture of its own, inside
 // the knob's, which stays open until its release.

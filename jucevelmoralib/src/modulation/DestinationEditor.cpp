@@ -83,43 +83,51 @@ DestinationEditorBase::~DestinationEditorBase()
 
 void DestinationEditorBase::ReadGroups(const rapidxml::xml_node<char>* node)
 {
-    for (const auto* content = node->first_node("content"); content != nullptr;
-         content = content->next_sibling("content"))
+    // Both levels are walked as the builder walks children: loops, conditions, arrays and templates expanded.
+    using DeclarativeUI::UIBuilderUtils::BuildArray;
+    using DeclarativeUI::UIBuilderUtils::kDefineDoubles;
+    BuildArray(
+        node, mContext, "content",
+        [this](const rapidxml::xml_node<char>* content) {
+            std::uint8_t counter = 0;
+            BuildArray(
+                content, mContext, "dest-group",
+                [this, &counter](const rapidxml::xml_node<char>* group) { counter = ReadGroup(group, counter); },
+                kDefineDoubles);
+        },
+        kDefineDoubles);
+}
+
+std::uint8_t DestinationEditorBase::ReadGroup(const rapidxml::xml_node<char>* group, std::uint8_t counter)
+{
+    const auto id = XMLUtils::GetOptionalAttributeWithMax<std::uint8_t>("id", group, nullptr, counter,
+                                                                        mContext.mDoubleConstants, 255);
+    mGroupNames[id] = XMLUtils::GetOptionalStringAttribute(mContext, "name", group, nullptr, "");
+    std::vector<std::uint32_t> members;
+    for (const std::string& item : mContext.GetAttributeStringList("dests", group, nullptr, ","))
     {
-        std::uint8_t counter = 0;
-        for (const auto* group = content->first_node("dest-group"); group != nullptr;
-             group = group->next_sibling("dest-group"))
-        {
-            const auto id = XMLUtils::GetOptionalAttributeWithMax<std::uint8_t>("id", group, nullptr, counter,
-                                                                                mContext.mDoubleConstants, 255);
-            mGroupNames[id] = XMLUtils::GetOptionalStringAttribute(mContext, "name", group, nullptr, "");
-            std::vector<std::uint32_t> members;
-            for (const std::string& item : mContext.GetAttributeStringList("dests", group, nullptr, ","))
-            {
-                const double v = ArithmeticExpression::Evaluate(item, mContext.mDoubleConstants);
-                if (std::isfinite(v) && v >= 0.0 && v < 4294967296.0)
-                    members.push_back(static_cast<std::uint32_t>(v));
-            }
-            for (int n = 1;; ++n)
-            {
-                const std::string suffix = n == 1 ? "" : std::to_string(n);
-                const int from = ReadInt(("dest-from" + suffix).c_str(), group, mContext, -1);
-                const int to = ReadInt(("dest-to" + suffix).c_str(), group, mContext, -1);
-                if (!(from >= 0 && to > from))
-                    break;
-                for (int d = from; d <= to; ++d)
-                    members.push_back(static_cast<std::uint32_t>(d));
-            }
-            const int parent = ReadInt("parent", group, mContext, -1);
-            for (const std::uint32_t d : members)
-            {
-                mDestGroups[d].insert(id);
-                if (parent >= 0 && parent <= 255)
-                    mDestGroups[d].insert(static_cast<std::uint8_t>(parent));
-            }
-            counter = static_cast<std::uint8_t>(id + 1);
-        }
+        const double v = ArithmeticExpression::Evaluate(item, mContext.mDoubleConstants);
+        if (std::isfinite(v) && v >= 0.0 && v < 4294967296.0)
+            members.push_back(static_cast<std::uint32_t>(v));
     }
+    for (int n = 1;; ++n)
+    {
+        const std::string suffix = n == 1 ? "" : std::to_string(n);
+        const int from = ReadInt(("dest-from" + suffix).c_str(), group, mContext, -1);
+        const int to = ReadInt(("dest-to" + suffix).c_str(), group, mContext, -1);
+        if (!(from >= 0 && to > from))
+            break;
+        for (int d = from; d <= to; ++d)
+            members.push_back(static_cast<std::uint32_t>(d));
+    }
+    const int parent = ReadInt("parent", group, mContext, -1);
+    for (const std::uint32_t d : members)
+    {
+        mDestGroups[d].insert(id);
+        if (parent >= 0 && parent <= 255)
+            mDestGroups[d].insert(static_cast<std::uint8_t>(parent));
+    }
+    return static_cast<std::uint8_t>(id + 1);
 }
 
 void DestinationEditorBase::UpdateAfterChildrenLoading()

@@ -74,6 +74,8 @@ protected:
     void EditGroups(std::uint32_t dest);
     void AmountHover(DeclarativeUI::SmartComponent* component, int hovered);
     void ReadGroups(const rapidxml::xml_node<char>* node);
+    // One group element; answers the counter the next group without an id takes.
+    std::uint8_t ReadGroup(const rapidxml::xml_node<char>* group, std::uint8_t counter);
 
     DeclarativeUI::SShared& mContext;
     std::vector<RowWidgets> mRows;

@@ -287,6 +287,24 @@ bool Contains(const std::vector<std::string>& lines, const std::string& line)
 {
     return std::find(lines.begin(), lines.end(), line) != lines.end();
 }
+// The two rows of the matrix destination editor "DE": container, text, amount bar and switch each.
+std::string MatrixEditorRows()
+{
+    std::string rows;
+    for (int n = 1; n <= 2; ++n)
+    {
+        const std::string p = "DE Dest " + std::to_string(n) + " ";
+        rows += R"(<smartcomponent title=")" + p + R"(Container" x="0" y=")" + std::to_string(30 * (n - 1)) +
+                R"(" w="150" h="30"><smartcomponent title=")" + p +
+                R"(Text" x="0" y="0" w="40" h="30"/>)"
+                R"(<softbar title=")" +
+                p +
+                R"(Amount" param="Amt0" x="40" y="0" w="80" h="30"/>)"
+                R"(<buttoncontrolled title=")" +
+                p + R"(OffOn" param="Act0" x="120" y="0" w="30" h="30"/></smartcomponent>)";
+    }
+    return rows;
+}
 } // namespace
 
 TEST(ModulationEditors, ADragPreviewsOnEnterKeepsOnDropAndTakesBackOnExitAsUndoableGestures)
@@ -814,6 +832,26 @@ TEST(ModulationEditors, ASourcePressAndReleaseWithoutMovingStartsNoDragButSignal
     EXPECT_FALSE(source->IsDragging());
 }
 
+TEST(ModulationEditors, DestinationGroupsWrittenWithLoopsAndTemplatesAreExpandedAsTheBuilderExpandsThem)
+{
+    Rig rig;
+    for (int i = 0; i < 6; ++i)
+    {
+        rig.Add("Amt" + std::to_string(i), 1000 + i, 0.5f);
+        rig.Add("Act" + std::to_string(i), 1100 + i, 1.0f);
+    }
+    rig.Add("SrcAct0", 1200, 1.0f);
+    ASSERT_TRUE(rig.Build(
+        R"(<destination-editor-with-matrix title="DE" nb-src="2" nb-dest="3" dest-names="a,b,c" x="0" y="0" w="150" h="90">)"
+        R"(<multiple_params title="first-amount" param="Amt0"/><multiple_params title="first-activated" param="Act0"/>)"
+        R"(<multiple_params title="first-source-activated" param="SrcAct0"/>)"
+        R"(<content><for src="i" from="0" to="1"><dest-group id="i*3" dests="i"/></for><dest-group dests="2"/></content>)" +
+        MatrixEditorRows() + "</destination-editor-with-matrix>"))
+        << rig.gui.Error();
+    const std::map<std::uint32_t, std::set<std::uint8_t>> groups = {{0, {0}}, {1, {3}}, {2, {4}}};
+    EXPECT_EQ(rig.Find<DestinationEditorWithMatrix>("DE")->GetDestGroups(), groups);
+}
+
 TEST(ModulationEditors, TheMatrixDestinationEditorSwitchesRowsAndSourcesAndSignalsItsGroups)
 {
     // S = 2, D = 3: amounts 1000 + s + 2d, activations 1100 + s + 2d, source activations 1200 + s.
@@ -827,19 +865,7 @@ TEST(ModulationEditors, TheMatrixDestinationEditorSwitchesRowsAndSourcesAndSigna
     rig.Add("SrcAct1", 1201, 1.0f);
     rig.params.mParameters[1001].value = 0.7f; // source 1 on destination 0
     rig.params.mParameters[1005].value = 0.3f; // source 1 on destination 2
-    std::string rows;
-    for (int n = 1; n <= 2; ++n)
-    {
-        const std::string p = "DE Dest " + std::to_string(n) + " ";
-        rows += R"(<smartcomponent title=")" + p + R"(Container" x="0" y=")" + std::to_string(30 * (n - 1)) +
-                R"(" w="150" h="30"><smartcomponent title=")" + p +
-                R"(Text" x="0" y="0" w="40" h="30"/>)"
-                R"(<softbar title=")" +
-                p +
-                R"(Amount" param="Amt0" x="40" y="0" w="80" h="30"/>)"
-                R"(<buttoncontrolled title=")" +
-                p + R"(OffOn" param="Act0" x="120" y="0" w="30" h="30"/></smartcomponent>)";
-    }
+    const std::string rows = MatrixEditorRows();
     ASSERT_TRUE(rig.Build(
         R"(<modulation_drag_source title="Src1" source-index="1" destination-editor-name="DE" x="0" y="0" w="40" h="20"/>)"
         R"(<destination-editor-with-matrix title="DE" nb-src="2" nb-dest="3" dest-names="a,b,c" allow-hiding-dests="1" x="0" y="0" w="150" h="90">)"

@@ -224,7 +224,7 @@ TEST(PresetBank, FailedExportLeavesTheOldBankByteIdentical)
     }
 }
 
-TEST(PresetBank, UnreadableBankIsRefusedWholeAndNothingIsWritten)
+TEST(PresetBank, AnUnreadableArchiveIsRefusedWholeAndNothingIsWritten)
 {
     Roots roots;
     testkit::TempDir work;
@@ -263,27 +263,59 @@ TEST(PresetBank, UnreadableBankIsRefusedWholeAndNothingIsWritten)
         EXPECT_EQ(Logged(log, c.line), 1u);
         EXPECT_EQ(CountFiles(roots.dir.Path()), 0u);
     }
+}
 
-    // Entries that fail to read: one bad entry refuses the good ones with it.
-    const std::vector<std::pair<const char*, std::string>> badEntries = {
-        {"broken record", good.substr(0, good.size() - 10)},
-        {"garbage after record", good + "xx garbage"},
-        {"broken file list", good + files.substr(0, files.size() - 3)},
-    };
-    for (const auto& [what, content] : badEntries)
+TEST(PresetBank, EachEntryIsReadOnItsOwnAndABadOneSparesTheOthers)
+{
+    Roots roots;
+    testkit::TempDir work;
+    const std::string good = ArchiveOf(Sample("Bass"));
+    const std::string files = FileListOf({{L"kit/kick.wav", "data"}}, work.Path());
+    struct Case
     {
-        SCOPED_TRACE(what);
+        const char* what;
+        std::string badEntry;           // content of "b/User/P/Bad"
+        std::vector<std::string> names; // the presets imported, in name order
+        bool result;
+    };
+    const Case cases[] = {
+        // A record that cannot be read is skipped; the presets before and after it come in.
+        {"broken record", good.substr(0, good.size() - 10), {"Bass", "Lead"}, false},
+        // A preset whose file list cannot be read comes in without its files.
+        {"garbage after record", ArchiveOf(Sample("Bad")) + "xx garbage", {"Bass", "Bad", "Lead"}, false},
+        {"broken file list",
+         ArchiveOf(Sample("Bad")) + files.substr(0, files.size() - 3),
+         {"Bass", "Bad", "Lead"},
+         false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
         testkit::LogCapture log(kLogConf);
-        const fs::path bank = WriteBank(work.Path() / "entries.zip",
-                                        {{"a/User/P/Bass", good + files}, {"b/User/P/Bad", content}});
+        const fs::path bank = WriteBank(work.Path() / "entries.zip", {{"a/User/P/Bass", good + files},
+                                                                      {"b/User/P/Bad", c.badEntry},
+                                                                      {"c/User/P/Lead", ArchiveOf(Sample("Lead"))}});
         std::vector<PresetData> presets;
         std::vector<PresetDataId> failed;
-        EXPECT_FALSE(Import(bank, presets, failed, {}, roots.samples, roots.Settings()));
-        EXPECT_TRUE(presets.empty());
+        EXPECT_EQ(Import(bank, presets, failed, {}, roots.samples, roots.Settings()), c.result);
+        std::vector<std::string> names;
+        for (const PresetData& preset : presets)
+            names.push_back(preset.mId.mName);
+        EXPECT_EQ(names, c.names);
         EXPECT_TRUE(failed.empty());
-        EXPECT_EQ(Logged(log, "Preset bank refused, nothing imported: "), 1u);
-        EXPECT_EQ(CountFiles(roots.dir.Path()), 0u);
+        EXPECT_EQ(testkit::ReadFile(roots.samples / "kit/kick.wav"), "data") << "the good preset's file is written";
+        EXPECT_EQ(Logged(log, "Preset bank refused, nothing imported: "), 0u);
     }
+
+    // A bank image that cannot be read is logged and changes nothing else.
+    testkit::LogCapture log(kLogConf);
+    const fs::path bank = WriteBank(work.Path() / "image.zip",
+                                    {{"a/User/P/Bass", good}, {"P.png", "not a file list at all"}});
+    std::vector<PresetData> presets;
+    std::vector<PresetDataId> failed;
+    EXPECT_TRUE(Import(bank, presets, failed, {}, roots.samples, roots.Settings()));
+    ASSERT_EQ(presets.size(), 1u);
+    EXPECT_EQ(Logged(log, "Failed to read bank image in imported archive. With error : "), 1u);
 }
 
 TEST(PresetBank, HostileNamesAndPathsStayInsideTheirRoots)

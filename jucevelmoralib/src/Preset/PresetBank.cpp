@@ -321,9 +321,11 @@ struct ReadBank
     std::optional<std::string> image;
 };
 
-// Reads every entry; false (logged) when any entry cannot be read completely.
+// Reads every entry on its own: a bad entry is logged and skipped, the others are still read. False when an
+// entry or a preset's file list could not be read (a bad bank image changes nothing).
 bool ReadEntries(const zip::ZipFile& archive, ReadBank& bank)
 {
+    bool allRead = true;
     for (const auto& [name, content] : archive.GetData())
     {
         try
@@ -332,18 +334,16 @@ bool ReadEntries(const zip::ZipFile& archive, ReadBank& bank)
             if (name.size() >= extension.size() &&
                 name.compare(name.size() - extension.size(), extension.size(), extension) == 0)
             {
-                std::vector<FileToImport> files;
                 try
                 {
-                    files = ReadFileList(content);
+                    const std::vector<FileToImport> files = ReadFileList(content);
+                    if (!files.empty())
+                        bank.image = files.back().mContent;
                 }
                 catch (const std::exception& e)
                 {
                     BANK_LOG(LogLevel::Error, "Failed to read bank image in imported archive. With error : ", e.what());
-                    return false;
                 }
-                if (!files.empty())
-                    bank.image = files.back().mContent;
                 continue;
             }
 
@@ -364,8 +364,9 @@ bool ReadEntries(const zip::ZipFile& archive, ReadBank& bank)
                 }
                 catch (const std::exception& e)
                 {
+                    // The preset still comes in, without the files.
                     BANK_LOG(LogLevel::Error, "Failed to read bank image in imported archive. With error : ", e.what());
-                    return false;
+                    allRead = false;
                 }
             }
             bank.presets.push_back(std::move(preset));
@@ -373,15 +374,15 @@ bool ReadEntries(const zip::ZipFile& archive, ReadBank& bank)
         catch (const std::exception& e)
         {
             BANK_LOG(LogLevel::Error, "Couldn't import file: ", name, " With error : ", e.what());
-            return false;
+            allRead = false;
         }
         catch (...)
         {
             BANK_LOG(LogLevel::Error, "Couldn't import file: ", name);
-            return false;
+            allRead = false;
         }
     }
-    return true;
+    return allRead;
 }
 
 // The place below root of a recorded path: relative paths are taken from root, absolute ones must lie in it.
@@ -483,13 +484,7 @@ bool Import(const fs::path& path, std::vector<PresetData>& presets, std::vector<
     }
 
     ReadBank bank;
-    if (!ReadEntries(archive, bank))
-    {
-        BANK_LOG(LogLevel::Error, "Preset bank refused, nothing imported: ", path.string());
-        return false;
-    }
-
-    bool result = true;
+    bool result = ReadEntries(archive, bank);
     if (bank.image && !WriteBankImage(*bank.image, settings))
         result = false;
 

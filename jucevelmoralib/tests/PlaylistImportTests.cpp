@@ -4,16 +4,20 @@
 
 #include "basictools/xml_tools.h"
 #include "jucevelmoralib/src/Json/PlaylistFile.h"
+#include "jucevelmoralib/src/Preset/InstrumentCatalog.h"
 #include "jucevelmoralib/src/Preset/PresetData.h"
 #include "jucevelmoralib/src/PresetDatabase/PresetBrowserController.h"
 #include "jucevelmoralib/src/UserPresets/PlaylistController.h"
 #include "testkit/LogCapture.h"
 
 #include <Poco/Zip/Compress.h>
+#include <juce_events/juce_events.h>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <deque>
+#include <future>
 #include <fstream>
 #include <mutex>
 #include <sstream>
@@ -154,6 +158,54 @@ TEST_F(PlaylistImportTest, TwoImportsAtOnceFromTwoControllersBothInstall)
     EXPECT_TRUE(mStore->PlaylistExists("Live"));
     EXPECT_TRUE(mStore->PlaylistExists("Live (1)"));
     EXPECT_TRUE(StagingLeft().empty());
+}
+
+TEST_F(PlaylistImportTest, ANameTakenByAnotherInstrumentsPlaylistIsNotTaken)
+{
+    const fs::path archive = ExportedLive();
+    ASSERT_TRUE(mStore->DeletePlaylist("Live"));
+    std::string other;
+    for (uint32_t id = 1; id < InstrumentCatalog::Size && other.empty(); ++id)
+    {
+        const std::string name = InstrumentCatalog::GetDisplayName(id, true);
+        if (!name.empty() && name != "Zorvek")
+            other = name;
+    }
+    ASSERT_FALSE(other.empty());
+    fs::create_directories(mBrowser->GetModel().GetPresetRoot() / other / "Playlists" / "Live");
+    ASSERT_TRUE(mStore->Import(archive.string()));
+    EXPECT_FALSE(mStore->PlaylistExists("Live"));
+    EXPECT_TRUE(mStore->PlaylistExists("Live (1)"));
+}
+
+// The import waits on the message thread without stopping it: what the task posts there runs meanwhile.
+TEST_F(PlaylistImportTest, OnTheMessageThreadTheImportKeepsItsMessagesRunning)
+{
+    class Store : public PlaylistController
+    {
+    public:
+        using PlaylistController::PlaylistController;
+        void OnPlaylistImported(const std::string&) override
+        {
+            auto ran = std::make_shared<std::promise<void>>();
+            std::future<void> done = ran->get_future();
+            juce::MessageManager::callAsync([ran] { ran->set_value(); });
+            mMessageRan = done.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+        }
+        std::atomic<bool> mMessageRan {false};
+    };
+    const fs::path archive = ExportedLive();
+    ASSERT_TRUE(mStore->DeletePlaylist("Live"));
+    juce::MessageManager::getInstance()->setCurrentThreadAsMessageThread();
+    Store store(
+        &mBrowser->GetModel(), nullptr, mBrowser.get(), true, [](const std::string&) { return true; },
+        [](std::function<void()> call) {
+            juce::MessageManager::callAsync(std::move(call));
+            return true;
+        });
+    ASSERT_TRUE(store.Import(archive.string()));
+    EXPECT_TRUE(store.mMessageRan);
+    EXPECT_TRUE(store.PlaylistExists("Live"));
 }
 
 TEST_F(PlaylistImportTest, HostileArchivesAndFilesAreRefusedWholeAndLeaveNothingBehind)

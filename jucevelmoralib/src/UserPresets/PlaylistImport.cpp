@@ -11,12 +11,20 @@
 #include "jucevelmoralib/src/Utils/ConfinedFiles.h"
 #include "ziptool/src/CheckedUnzip.h"
 
+#include <juce_events/juce_events.h>
 #include <nlohmann/json.hpp>
 
-#include <cerrno>
-#include <cstdlib>
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
 #include <map>
+#include <thread>
+
+namespace juce
+{
+bool dispatchNextMessageOnSystemQueue(bool returnIfNoPendingMessages);
+}
 
 namespace fs = std::filesystem;
 
@@ -36,6 +44,14 @@ std::string Quoted(const std::string& text)
         out += c;
     }
     return out + "\"";
+}
+
+// A playlist of that name exists for some instrument of the catalogue (names are shared across instruments).
+bool TakenByAnyInstrument(const std::string& name, const fs::path& root)
+{
+    std::string unique = name;
+    UserPresets::PlaylistLegacyImporter::MakeUniquePlaylistName(unique, root);
+    return unique != name;
 }
 
 // The first path component of the entry that sorts first.
@@ -92,7 +108,22 @@ bool PlaylistController::Import(const std::string& path)
 {
     if (!StartImport(path, {}))
         return false;
-    // The task never waits for the GUI thread, so this wait needs no message loop.
+    // On the message thread its messages keep running while the task works: repaints, timers and posted calls.
+    const bool onMessageThread = juce::MessageManager::existsAndIsCurrentThread();
+    const std::weak_ptr<int> alive = Liveness();
+    while (mImportTask.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready)
+    {
+        if (!onMessageThread)
+            continue;
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(100);
+        while (std::chrono::steady_clock::now() < end &&
+               mImportTask.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+            if (!juce::dispatchNextMessageOnSystemQueue(true))
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        // A message that ran meanwhile may have closed the store: its destructor waited for the task.
+        if (alive.expired())
+            return false;
+    }
     const bool result = mImportTask.get();
     if (result)
         ReloadPlaylists();
@@ -221,7 +252,8 @@ bool PlaylistController::ImportInNewThread(const std::string& path)
     fs::path installed;
     for (int attempt = 0, n = 0;; ++attempt)
     {
-        while (fs::exists(playlistsFolder / finalName, error) || PlaylistExists(finalName))
+        while (fs::exists(playlistsFolder / finalName, error) || PlaylistExists(finalName) ||
+               TakenByAnyInstrument(finalName, root))
             finalName = name + " (" + std::to_string(++n) + ")";
         installed = playlistsFolder / finalName;
         if (MoveNoReplace(folder, installed, error))

@@ -127,6 +127,37 @@ TEST_F(PlaylistFileTest, AMissingFileGivesAnEmptyPlaylistPlacedLastThatSavesAndR
     EXPECT_EQ(text.rfind("{\"idx\":1,\"instrument\":\"Zorvek\",\"name\":\"Gig.2\",\"songs\":[", 0), 0u) << text;
 }
 
+TEST_F(PlaylistFileTest, AMultiInstrumentPresetAddedToThisInstrumentsPlaylistBecomesItsFirstPart)
+{
+    PresetData record;
+    record.mId.mName = "Bass";
+    record.mId.mPackName = "Bank";
+    record.mId.mInstrumentId = 87;
+    record.mId.mType = "Bass";
+    record.mParamValues["Cutoff"] = 0.5f;
+    ASSERT_TRUE(record.ConvertPresetToTonariumSlot(1, PresetDataId::eMode_Single));
+    ASSERT_EQ(record.mId.mInstrumentId, 60);
+    record.mId.mName = "Wrapped";
+    const fs::path path = Root() / "Zorvek/User/Bank/Wrapped";
+    fs::create_directories(path.parent_path());
+    ASSERT_TRUE(PresetData::WritePresetFile(path, record));
+
+    testkit::LogCapture log("playlists debug\n");
+    PlaylistFile file = Open("Live");
+    file.AddSong("Intro", -1);
+    ASSERT_TRUE(file.AddPresetToSong(path.string(), "Intro", -1));
+    ASSERT_EQ(file.mData.songs[0].presets.size(), 1u);
+    PresetData copy;
+    ASSERT_TRUE(PresetData::ReadPresetFile(file.FullPath(file.mData.songs[0].presets[0].path), copy, 0));
+    EXPECT_EQ(copy.mId.mInstrumentId, 87);
+    EXPECT_EQ(copy.mId.mName, "Bass") << "the part's own identity, not the wrapper's";
+    EXPECT_EQ(copy.mParamValues.at("Cutoff"), 0.5f);
+    bool warned = false;
+    for (const auto& line : log.Lines())
+        warned |= line.message.find("from a (by mistake) Tonarium preset to a Zorvek preset.") != std::string::npos;
+    EXPECT_TRUE(warned);
+}
+
 TEST_F(PlaylistFileTest, HostileSongsAndEntriesAreDroppedWhenReadAndNeverTouchLibraryFiles)
 {
     const auto library = WritePreset("MyBank", "Bass");

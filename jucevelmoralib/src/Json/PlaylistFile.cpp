@@ -289,6 +289,8 @@ bool PlaylistFile::ConvertPresetToPlaylistPreset(PresetData& record, const std::
         return false;
     }
     PresetDataId& id = record.mId;
+    const auto target = static_cast<int32_t>(InstrumentCatalog::FindIdByDisplayName(mData.instrument));
+    SetTonariumVersionStamps(target, id, false);
     if (id.mIsFactory)
     {
         id.mOriginalFactory = true;
@@ -307,13 +309,15 @@ bool PlaylistFile::ConvertPresetToPlaylistPreset(PresetData& record, const std::
             part.mPackName = "User";
             part.mPlaylistPreset = 1;
         }
-        if (static_cast<int32_t>(InstrumentCatalog::FindIdByDisplayName(mData.instrument)) != kMultiHostId)
+        if (target != kMultiHostId)
         {
             CLOG_AT("playlists", LogLevel::Warning, "[Playlist] Convert preset ", id.mName,
                     " from a (by mistake) Tonarium preset to a ", mData.instrument, " preset.");
-            record.ConvertTonariumSlotToPluginSingle(1, true);
+            record.ConvertTonariumSlotToPluginSingle(1, false);
         }
     }
+    else if (target == kMultiHostId && record.ConvertPresetToTonariumSlot(1, PresetDataId::eMode_Single))
+        record.AdjustFxSelectors();
     std::error_code error;
     if (!IsInside(PlaylistFolder(), destination) ||
         (fs::create_directories(fs::path(destination).parent_path(), error), error) ||

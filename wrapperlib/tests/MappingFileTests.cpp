@@ -2,6 +2,7 @@
 // against the product's description.
 #include "MappingFixture.h"
 
+#include "jucevelmoralib/src/Preset/InstrumentCatalog.h"
 #include "testkit/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -30,12 +31,13 @@ std::string Nested(int depth)
 // A manager over the small instrument with the given mapping file and controller names.
 struct FileRun
 {
-    FileRun(const std::string& path, std::vector<std::string> controllers = {"Keys 49"})
+    FileRun(const std::string& path, std::vector<std::string> controllers = {"Keys 49"},
+            int32_t instrument = kInstrument)
     {
         EnsureInstrument();
         manager.SetMappingFilePath(path);
         manager.SetControllerNames(controllers);
-        result = manager.Init(&host, kInstrument);
+        result = manager.Init(&host, instrument);
     }
     FakeParams params;
     FakeHost host;
@@ -129,6 +131,51 @@ TEST(MappingFile, BlocksNameTheirFamiliesAndPagesFollowTheirKind)
     EXPECT_EQ(families[3].mPages[2][0].mName, "E");
     // The macro families follow the file's.
     EXPECT_EQ(families.back().mName, "Macro2_Mapped");
+}
+
+TEST(MappingFile, AHostInstrumentReadsTheDefaultMacrosOfEachHostedInstrumentsOwnFile)
+{
+    const testkit::TempDir dir;
+    const std::string main = dir.Write("mapping.pref.xml", "<rootnode/>").string();
+    // Two hosted instruments with files of their own: one with macros, one without any.
+    std::vector<uint32_t> hosted;
+    for (uint32_t q = 1; q < JuceVelmoraLib::InstrumentCatalog::Size && hosted.size() < 2; ++q)
+        if (!JuceVelmoraLib::InstrumentCatalog::GetDisplayName(q, true).empty())
+            hosted.push_back(q);
+    ASSERT_EQ(hosted.size(), 2u);
+    const auto fileOf = [&](uint32_t q) {
+        return JuceVelmoraLib::InstrumentCatalog::GetDisplayName(q, true) + "/resources/mapping.pref.xml";
+    };
+    dir.Write(fileOf(hosted[0]), R"(<rootnode><defaultmappingmacro><macro name="Bright" display_param_name="B">)"
+                                 R"(<dest name="A"/></macro><macro name="Dark"/></defaultmappingmacro></rootnode>)");
+    dir.Write(fileOf(hosted[1]), "<rootnode/>");
+
+    for (const int32_t host : {1, 50, 60})
+    {
+        FileRun run(main, {"Keys 49"}, host);
+        ASSERT_TRUE(run.result) << host;
+        const auto& macros = run.manager.DefaultMacros();
+        ASSERT_EQ(macros[hosted[0]].size(), 2u) << host;
+        EXPECT_EQ(macros[hosted[0]][0].mName, "Bright");
+        EXPECT_EQ(macros[hosted[0]][1].mName, "Dark");
+        EXPECT_TRUE(macros[hosted[1]].empty());
+        for (const MappingEntry& family : run.manager.Families())
+            EXPECT_EQ(family.mName.rfind("Macro", 0), std::string::npos) << "no macro family for a host";
+    }
+
+    // Another instrument reads no hosted files; a hosted file without its root fails the whole reading.
+    FileRun single(main);
+    EXPECT_TRUE(single.manager.DefaultMacros()[hosted[0]].empty());
+    dir.Write(fileOf(hosted[1]), "<other/>");
+    testkit::LogCapture log("parameters debug\n");
+    FileRun broken(main, {"Keys 49"}, 60);
+    EXPECT_FALSE(broken.result);
+    bool named = false;
+    for (const testkit::LoggedLine& line : log.Lines())
+        named |= line.message.find("Error on opening mapping XML file : " + dir.Path().string() + "/" +
+                                   JuceVelmoraLib::InstrumentCatalog::GetDisplayName(hosted[1], true) +
+                                   "/resources//mapping.pref.xml") != std::string::npos;
+    EXPECT_TRUE(named);
 }
 
 TEST(MappingFile, DestinationsReadRangesConditionsLoopsAndDisplayRules)

@@ -5,6 +5,7 @@
 #include "basictools/CLog.h"
 #include "basictools/CTiming.h"
 #include "basictools/Resources.h"
+#include "jucevelmoralib/src/Preset/InstrumentCatalog.h"
 #include "wrapperlib/src/Macros/MappingIds.h"
 #include "wrapperlib/src/Params/BaseParameter.h"
 #include "wrapperlib/src/Params/IParamManager.h"
@@ -558,6 +559,8 @@ bool ParamMappingMgr::LoadConfig()
     }
     try
     {
+        if (IsMultiInstrument(mInitInstrument))
+            LoadInstrumentMappingFiles(path.substr(0, path.find_last_of('/') + 1));
         xml_tools::Document document;
         std::string buffer;
         const Node* root = xml_tools::LoadRootNode(path, document, buffer);
@@ -604,6 +607,25 @@ bool ParamMappingMgr::LoadConfig()
         CLOG("parameters", LogLevel::Error, "[XML] Error on parse mapping file ", path);
     }
     return false;
+}
+
+void ParamMappingMgr::LoadInstrumentMappingFiles(const std::string& resourcesFolder)
+{
+    // A host instrument offers the default macros each hosted instrument declares in its own resources.
+    for (uint32_t q = 0; q < kMappingInstrumentCount; ++q)
+    {
+        const std::string path = resourcesFolder + JuceVelmoraLib::InstrumentCatalog::GetDisplayName(q, true) +
+                                 "/resources//mapping.pref.xml";
+        if (!std::ifstream(path, std::ios::binary))
+            continue;
+        xml_tools::Document document;
+        std::string buffer;
+        const Node* root = xml_tools::LoadRootNode(path, document, buffer);
+        if (root == nullptr)
+            THROW_CEXCEPTION("Error on opening mapping XML file : " + path);
+        Data::LoadDefaultMacros(root->first_node("defaultmappingmacro"), mDefaultMacros, mInstrumentData,
+                                static_cast<int32_t>(q));
+    }
 }
 
 bool ParamMappingMgr::LoadMappedParams(const xml_tools::Node& node, const std::string& prefix, int32_t index, int depth)

@@ -169,6 +169,8 @@ public:
     void OnMacroNameChanged(ParamId id) override;
     void UpdateMappingRange(int source, int32_t macro, size_t position);
     bool InsertEnvelopePoint(const MappingEnvelope& envelope, float x, float y);
+    // The inert envelope: its first two points at 0 and a single point counted.
+    void ResetEnvelope(const MappingEnvelope& envelope);
     void UpdateSwitchRange(const MappingFamily& family, int32_t slot, size_t position);
     std::optional<ParamId> FindFreeAssignableSource(ParamId source) const;
     float ComputeDestinationOffset(const DestinationRecord& record, ParamId target) const;
@@ -335,6 +337,8 @@ private:
                                                std::map<std::string, std::pair<uint32_t, int32_t>>& cache) const;
     const MappingEntry* FindEntry(const std::string& name) const;
     bool LoadMappedParams(const xml_tools::Node& node, const std::string& prefix, int32_t index, int depth);
+    // The default macros of every hosted instrument from its own mapping file, where it has one.
+    void LoadInstrumentMappingFiles(const std::string& resourcesFolder);
     bool LoadSlotPages(const xml_tools::Node& param, MappingEntry& entry);
     bool LoadInstrumentPages(const xml_tools::Node& param, MappingEntry& entry);
     void Listen(ParamId id);

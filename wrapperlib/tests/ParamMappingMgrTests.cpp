@@ -680,6 +680,34 @@ TEST_F(MappingFixture, ASlotSelectionStartsMacroTargetsFromTheirMinimum)
     EXPECT_FALSE(mManager->FindBaseValue(further, base));
 }
 
+TEST_F(MappingFixture, AnEditOfADiscreteTargetOfAPartMacroLeavesTheEnvelopeInert)
+{
+    AddParameters(mParams, kInstrument, kMacros, 1);
+    ASSERT_TRUE(mManager->InitializeSlot(1, kInstrument, true));
+    mManager->SwapSlotMappings(1);
+    const auto companion = [&](const std::string& what) { return Id(Companion(0, 0, what)) + kParamSlotStride; };
+    struct Case
+    {
+        const char* target;
+        int source; // 11 and above: an edit from the GUI or the host
+        bool inert;
+    };
+    const Case cases[] = {{"Switch", 11, true}, {"Switch", 9, false}, {"Cutoff", 11, false}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.target) + " " + std::to_string(c.source));
+        const ParamId target = Id(c.target) + kParamSlotStride;
+        mManager->AssignMacroDestination(Macro(0) + kParamSlotStride, target, 0);
+        for (const char* point : {"X0", "Y0", "X1", "Y1"})
+            mParams.SetFloat(companion(point), 0.5f);
+        mParams.SetFloat(companion("Points"), 0.75f);
+        mManager->OnSourceValueChanged(c.source, target, 1.0f);
+        for (const char* point : {"X0", "Y0", "X1", "Y1"})
+            EXPECT_FLOAT_EQ(mParams.Float(companion(point)), c.inert ? 0.0f : 0.5f) << point;
+        EXPECT_FLOAT_EQ(mParams.Float(companion("Points")), c.inert ? 1.0f / kPoints : 0.75f);
+    }
+}
+
 TEST_F(MappingFixture, AHardwareControlOnAMacroStartsFromTheMacrosBaseValue)
 {
     // Records what the manager writes to the hardware control, in order.

@@ -685,8 +685,28 @@ void ParamMappingMgr::OnSourceValueChanged(int source, ParamId id, float value)
                 Write(kWriteEffective, record.mSource, clamped);
         }
         else if (GetParamSlot(record.mSource) != 0 && EditPathOf(source).mIsGuiEdit)
+        {
+            // A discrete target leaves the part's envelope: what the user picked is not reshaped.
+            const ParamInterface* target = Param(id);
+            if (target != nullptr && target->IsList() && target->GetItemCount() >= 1)
+                ResetEnvelope(record.mEnvelope);
             Write(kWriteEffective, id, value);
+        }
     }
+}
+
+void ParamMappingMgr::ResetEnvelope(const MappingEnvelope& envelope)
+{
+    for (uint32_t k = 0; k < 2; ++k)
+    {
+        if (k < envelope.mXCount)
+            Write(kWriteCompanion, envelope.mX[k], 0.0f);
+        if (k < envelope.mYCount)
+            Write(kWriteCompanion, envelope.mY[k], 0.0f);
+    }
+    const uint32_t n = std::min(envelope.mXCount, envelope.mYCount);
+    if (envelope.mPointCount != kNoParamId && n > 0)
+        Write(kWriteCompanion, envelope.mPointCount, 1.0f / static_cast<float>(n));
 }
 
 void ParamMappingMgr::SetMacroValue(ParamId macro, float value)

@@ -6,7 +6,11 @@
 #include "testkit/LogCapture.h"
 #include "testkit/CountingAllocator.h"
 #include "testkit/TempDir.h"
+#include "basictools/PerfLogger.h"
 #include "basictools/Resources.h"
+#include "basictools/ScopeExit.h"
+#include "jucevelmoralib/src/Utils/IPerformanceManager.h"
+#include "jucevelmoralib/src/Utils/PerformanceRecords.h"
 #include "jucevelmoralib/src/Preset/InstrumentCatalog.h"
 #include "jucevelmoralib/src/Midi/MidiConfigManager.h"
 #include "wrapperlib/src/Params/ProcessorDescriptors.h"
@@ -24,6 +28,7 @@
 #include <filesystem>
 #include <future>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <thread>
 
@@ -148,6 +153,47 @@ TEST_F(ControllerHostingTest, InitializeBuildsTheHostingAroundOneEngineSlot)
     EXPECT_FLOAT_EQ(EngineValue(mController->IdOf("Filter303_Resonance")), 0.0f);
     // Left alone by loads, but the fresh engine starts from the parameter's centre, not its own 0.
     EXPECT_FLOAT_EQ(EngineValue(mController->IdOf("VST3_PitchBend")), 0.5f);
+}
+
+TEST_F(ControllerHostingTest, EachBlockFeedsThePerformanceLoggerAndTheRecorder)
+{
+    Velmora::PerfLogger::SetConfigurationSourceForTests(
+        [](const char* name) -> const char* { return std::string(name) == "PERF_LOGGER" ? "1" : nullptr; });
+    const Velmora::ScopeExit restore([] { Velmora::PerfLogger::SetConfigurationSourceForTests(nullptr); });
+    Start();
+    PlugInsMixer& mixer = *mController->GetPlugInsMixer();
+    ASSERT_EQ(mixer.mPerformance, mController->GetPerformanceManager());
+    Velmora::PerfLogger::MeasureSet* set = mixer.GetMeasureSet();
+    ASSERT_NE(set, nullptr);
+    // After its first swap the reporting thread sleeps for its period (two seconds): the blocks land in one half.
+    const auto swapped = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (set->bufferIndex->load() == 0 && std::chrono::steady_clock::now() < swapped)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_EQ(set->bufferIndex->load(), 1) << "the reporting thread never swapped";
+    Render(8, 512);
+
+    // The logger's entry, renamed for the rate, prints the process and slot 0 columns.
+    ASSERT_EQ(set->ColumnCount(), 13u);
+    EXPECT_EQ(set->columns[PlugInsMixer::kProcessColumn].name, "process@44100");
+    Velmora::PerfLogger::GetInstance()->SwapHalves();
+    std::ostringstream report;
+    ASSERT_TRUE(set->Report(report, 16, false));
+    for (const char* name : {"process@44100", "slot0 ", "callback"})
+        EXPECT_NE(report.str().find(name), std::string::npos) << name << " in " << report.str();
+    EXPECT_EQ(report.str().find("slot1 "), std::string::npos) << "a slot that never ran prints nothing";
+
+    // The recorder's history holds one record per block.
+    auto& recorder = *mController->GetPerformanceManager();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (recorder.CopyAudioHistory(nullptr, 0) < 8 && std::chrono::steady_clock::now() < deadline)
+        recorder.Poll();
+    JuceVelmoraLib::Performance::AudioStatistics last;
+    ASSERT_GE(recorder.CopyAudioHistory(&last, 1), 8u);
+    EXPECT_EQ(last.mSampleCount, 512u);
+    EXPECT_FLOAT_EQ(last.mRate, 44100.0f);
+    EXPECT_GT(last.mTotalMs, 0.0f);
+    EXPECT_GT(last.mMainSlotMicros, 0.0f) << "slot 0 ran";
+    EXPECT_EQ(last.mSlotAMicros, 0.0f) << "no part slot";
 }
 
 TEST_F(ControllerHostingTest, NotesAndAutomationReachTheEngineInTheirBlock)

@@ -13,8 +13,10 @@ struct AudioStatistics
     float mSlotBMicros = 0.0f;
     float mExtra = 0.0f; // covered by the aggregates, not dumped
     uint16_t mSampleCount = 0;
+    uint16_t mInputBusCount = 0;
     float mRate = 0.0f;
 };
+static_assert(sizeof(AudioStatistics) == 28);
 
 // One record per rendered GUI frame, all in milliseconds.
 struct RenderFrameStatistics

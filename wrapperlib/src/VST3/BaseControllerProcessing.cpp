@@ -283,6 +283,7 @@ bool BaseController::InitProcessing()
         mProcessDataManager->SetMappingView(&mOwnedMappingMgr->GetAudioView());
     mPlugInsMixer->mLoadReportId =
         mParams.GetReservedInternalParamId(ReservedInternalIndex::Cpu, 0).value_or(kNoParamId);
+    mPlugInsMixer->mPerformance = mPerformance;
 
     mPlugInsManager->LockSlotForControl(true, 0);
     struct SlotZeroRelease

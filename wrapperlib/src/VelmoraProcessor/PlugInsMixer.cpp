@@ -1,5 +1,8 @@
 #include "wrapperlib/src/VelmoraProcessor/PlugInsMixer.h"
 
+#include "jucevelmoralib/src/Utils/IPerformanceManager.h"
+#include "jucevelmoralib/src/Utils/PerformanceRecords.h"
+
 #include "basictools/CLog.h"
 #include "platform/ThreadInfo.h"
 #include "wrapperlib/src/VelmoraProcessor/IPlugInsHost.h"
@@ -65,6 +68,16 @@ PlugInsMixer::PlugInsMixer(PlugInsManager& plugInsManager, ProcessDataManager& p
     mPairs[2].mLeft.assign(kMaxBlock, 0.0f);
     mPairs[2].mRight.assign(kMaxBlock, 0.0f);
     mRecords[3].mSecond = true;
+    mMeasures = Velmora::PerfLogger::CreateMeasureSet(MeasureColumnNames());
+}
+
+const std::vector<std::string>& PlugInsMixer::MeasureColumnNames()
+{
+    // The last four are named for the log's layout; nothing feeds them.
+    static const std::vector<std::string> names = {"process",    "slot0",       "slot1",      "slot2",    "slot0'",
+                                                   "slot1'",     "slot2'",      "audio wait", "callback", "slot1 wait",
+                                                   "slot2 wait", "slot1 sleep", "slot2 sleep"};
+    return names;
 }
 
 void PlugInsMixer::MakePartSlotBuffers()
@@ -86,6 +99,8 @@ void PlugInsMixer::MakePartSlotBuffers()
 PlugInsMixer::~PlugInsMixer()
 {
     SetActive(false);
+    if (mMeasures != nullptr)
+        Velmora::PerfLogger::ReleaseEntry(mMeasures);
 }
 
 void PlugInsMixer::SetUpProcessing(float sampleRate, std::optional<uint32_t> maxBlockSize)
@@ -107,6 +122,11 @@ void PlugInsMixer::SetUpProcessing(float sampleRate, std::optional<uint32_t> max
                 entry.mHandler->Reset();
     mReadBackPeriod = static_cast<int32_t>(sampleRate * 0.030000001f);
     mReadBackAccumulator = 0;
+    if (mMeasures != nullptr)
+    {
+        std::lock_guard<std::mutex> lock(mMeasures->mutex);
+        mMeasures->columns[kProcessColumn].name = "process@" + std::to_string(static_cast<int64_t>(sampleRate));
+    }
 }
 
 void PlugInsMixer::SetActive(bool active)
@@ -131,6 +151,10 @@ void PlugInsMixer::SetActive(bool active)
         }
         mRecords[0].mData->mNumSamples = 0;
         mLastBlockSize = 0;
+        // The callback being timed ends here: a pause of the host is not a callback period.
+        if (mMeasures != nullptr && mCallbackStart != 0)
+            mMeasures->AddMeasure(kCallbackColumn, mClock() - mCallbackStart);
+        mCallbackStart = 0;
         if (mWorker.joinable())
         {
             mStop.store(true);
@@ -153,6 +177,19 @@ bool PlugInsMixer::Process(Steinberg::Vst::ProcessData& host, SlotTransitionStat
     if (host.numSamples <= 0)
         return false;
     const uint32_t n = static_cast<uint32_t>(host.numSamples);
+    if (mMeasures != nullptr)
+    {
+        // A new block size: the columns' reference is the block's duration, in whole microseconds.
+        if (static_cast<int32_t>(n) != mRecords[0].mData->mNumSamples && mSampleRate > 0.0f)
+        {
+            const auto budget = static_cast<int64_t>(static_cast<double>(n) * 1000000.0 / mSampleRate) * 1000;
+            for (unsigned column = kProcessColumn; column <= kAudioWaitColumn; ++column)
+                mMeasures->SetBudget(column, budget);
+        }
+        if (mCallbackStart != 0)
+            mMeasures->AddMeasure(kCallbackColumn, start - mCallbackStart);
+        mCallbackStart = start;
+    }
     mLastBlockSize = n;
     if (n > kMaxBlock)
     {
@@ -192,6 +229,8 @@ bool PlugInsMixer::Process(Steinberg::Vst::ProcessData& host, SlotTransitionStat
     const bool result = ProcessSlots(host, state, n);
 
     const int64_t elapsed = mClock() - start;
+    if (mMeasures != nullptr)
+        mMeasures->AddMeasure(kProcessColumn, elapsed);
     const float load = static_cast<float>(elapsed) * mSampleRate * (1e-9f / static_cast<float>(n));
     mSmoothedLoad = std::max(load, mWorkerLoad) * 0.1f + mSmoothedLoad * 0.9f;
 
@@ -202,7 +241,28 @@ bool PlugInsMixer::Process(Steinberg::Vst::ProcessData& host, SlotTransitionStat
         if (mLoadReportId != kNoParamId)
             mProcessDataManager.AddParameterPacketOnOutputQueue({mLoadReportId, 0, mSmoothedLoad}, 0);
     }
+    if (mPerformance != nullptr && mPerformance->IsActive())
+        PushStatistics(host, elapsed, n);
     return result;
+}
+
+void PlugInsMixer::PushStatistics(const Steinberg::Vst::ProcessData& host, int64_t elapsed, uint32_t n)
+{
+    const auto cost = [this](uint32_t record) {
+        return mRecords[record].mActive ? static_cast<float>(mRecords[record].mCost) * 0.001f : 0.0f;
+    };
+    JuceVelmoraLib::Performance::AudioStatistics record;
+    record.mTotalMs = static_cast<float>(elapsed) * 1e-6f;
+    record.mMainSlotMicros = cost(0);
+    record.mSlotAMicros = cost(1);
+    record.mSlotBMicros = cost(2);
+    record.mExtra = cost(3);
+    record.mSampleCount = static_cast<uint16_t>(n);
+    record.mInputBusCount = static_cast<uint16_t>(std::max(host.numInputs, 0));
+    record.mRate = mSampleRate;
+    static std::atomic<bool> warned {false};
+    if (!mPerformance->PushAudioStatistics(record) && !warned.exchange(true))
+        CLOG("process", LogLevel::Warning, "PlugInsMixer: Statistics queue is full.");
 }
 
 void PlugInsMixer::StartFastFade(SlotTransitionState& state, uint32_t slot)
@@ -569,6 +629,8 @@ int64_t PlugInsMixer::RunRecord(Record& record)
     const int64_t start = mClock();
     record.mHandler->Process(*record.mData);
     const int64_t elapsed = mClock() - start;
+    if (mMeasures != nullptr)
+        mMeasures->AddMeasure((record.mSecond ? kFirstSecondSlotColumn : kFirstSlotColumn) + record.mSlot, elapsed);
     const int64_t blocks = record.mHandler->GetEngineBlockCount();
     const int64_t size = record.mHandler->GetInfo().mBufferSize;
     record.mCost = blocks > 0 && size > 0 ? elapsed / (blocks * size) : 0;
@@ -869,7 +931,10 @@ void PlugInsMixer::WakeWorker()
 
 void PlugInsMixer::WaitForWorker()
 {
+    const int64_t start = mClock();
     while (mRecords[2].mWaiting.load() != 1)
         PauseHint();
+    if (mMeasures != nullptr)
+        mMeasures->AddMeasure(kAudioWaitColumn, mClock() - start);
 }
 } // namespace WrapperLib

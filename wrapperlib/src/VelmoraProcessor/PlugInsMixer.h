@@ -2,6 +2,7 @@
 // Runs the engine slots for one host block: takes each slot's lock without waiting, has the process data
 // manager fill and empty each engine's process data, runs the engines through their handlers, routes the
 // part slots into slot 0, applies fade-out ramps and publishes its own load as the "CPU" parameter.
+#include "basictools/PerfLogger.h"
 #include "wrapperlib/src/Params/ParamId.h"
 #include "wrapperlib/src/VelmoraProcessor/ProcessDataWithBuffers.h"
 #include "wrapperlib/src/VelmoraProcessor/SlotTransitionState.h"
@@ -13,8 +14,14 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 #include <thread>
 #include <vector>
+
+namespace JuceVelmoraLib::Performance
+{
+class IPerformanceManager;
+}
 
 namespace WrapperLib
 {
@@ -50,8 +57,22 @@ public:
     int FlushSlotParameters(Steinberg::Vst::IParameterChanges* changes, uint32_t slot, PlugInHandler* handler,
                             SlotTransitionState* state = nullptr);
 
-    // Set by the controller after construction: the id of slot 0's reserved "CPU" parameter.
+    // Set by the controller after construction: the id of slot 0's reserved "CPU" parameter, and the
+    // performance recorder each block's statistics go to while it records (null: none).
     ParamId mLoadReportId = kNoParamId;
+    JuceVelmoraLib::Performance::IPerformanceManager* mPerformance = nullptr;
+
+    // The performance logger's columns of the mixer, in order.
+    enum MeasureColumn : unsigned
+    {
+        kProcessColumn = 0,
+        kFirstSlotColumn = 1,       // "slot0" to "slot2"
+        kFirstSecondSlotColumn = 4, // "slot0'" to "slot2'"
+        kAudioWaitColumn = 7,
+        kCallbackColumn = 8,
+    };
+    static const std::vector<std::string>& MeasureColumnNames();
+    Velmora::PerfLogger::MeasureSet* GetMeasureSet() const { return mMeasures; }
 
     float GetSmoothedLoad() const { return mSmoothedLoad; }
     float GetSampleRate() const { return mSampleRate; }
@@ -99,6 +120,7 @@ private:
     void WorkerLoop();
     void WakeWorker();
     void WaitForWorker();
+    void PushStatistics(const Steinberg::Vst::ProcessData& host, int64_t elapsed, uint32_t n);
     static void StartFastFade(SlotTransitionState& state, uint32_t slot);
     static void StartSlowFade(SlotTransitionState& state, uint32_t slot);
     static void ApplyRamp(float* channel, uint32_t n, float gain, float step);
@@ -109,6 +131,9 @@ private:
     std::array<Pair, 3> mPairs;
     std::vector<float> mSilence;
     bool mPartSlotBuffers = false;
+    // The mixer's entry in the performance logger, and the start of the callback being timed (0: none).
+    Velmora::PerfLogger::MeasureSet* mMeasures = nullptr;
+    int64_t mCallbackStart = 0;
     float mSmoothedLoad = 0.0f;
     float mHalfSecondAccumulator = 0.0f;
     float mWorkerLoad = 0.0f;

@@ -34,6 +34,7 @@ public:
         std::vector<Vst::Event> events;
         int32 changes;
         std::vector<Point> points;
+        int32 mode = Vst::kRealtime;
     };
     // Written as output changes by every process call.
     std::vector<std::pair<Vst::ParamID, double>> outputs;
@@ -104,7 +105,7 @@ public:
     tresult PLUGIN_API setProcessing(TBool) override { return kResultOk; }
     tresult PLUGIN_API process(Vst::ProcessData& data) override
     {
-        Call call {data.numSamples, {}, 0, {}};
+        Call call {data.numSamples, {}, 0, {}, data.processMode};
         for (int32 i = 0; data.inputEvents && i < data.inputEvents->getEventCount(); ++i)
         {
             Vst::Event e {};
@@ -293,6 +294,20 @@ TEST(FennickLoader, LongBlocksArriveInPiecesOf256WithEventsAtTheirOffsets)
     for (size_t i : {0u, 1u, 3u})
         EXPECT_TRUE(rig.plugin.calls[i].events.empty());
     EXPECT_EQ(rig.left, std::vector<float>(1000, 0.25f));
+}
+
+TEST(FennickLoader, EachBlockCarriesTheProcessModeOfTheSetUp)
+{
+    LoaderRig rig;
+    rig.Render(64);
+    rig.loader.SetupProcessing(44100.0, true);
+    rig.Render(64);
+    rig.loader.SetupProcessing(48000.0, false);
+    rig.Render(64);
+    ASSERT_EQ(rig.plugin.calls.size(), 3u);
+    EXPECT_EQ(rig.plugin.calls[0].mode, Vst::kRealtime);
+    EXPECT_EQ(rig.plugin.calls[1].mode, Vst::kOffline);
+    EXPECT_EQ(rig.plugin.calls[2].mode, Vst::kRealtime);
 }
 
 TEST(FennickLoader, MalformedMidiIsDroppedOrMasked)

@@ -382,7 +382,7 @@ void CVST3Loader::Process(Fennick_AlgorithmContext* context)
         outputBus.channelBuffers32 = mOutputPointers.data();
 
         Vst::ProcessData data {};
-        data.processMode = Vst::kRealtime;
+        data.processMode = mOffline ? Vst::kOffline : Vst::kRealtime;
         data.symbolicSampleSize = Vst::kSample32;
         data.numSamples = n;
         mInputBuses[0] = inputBus;

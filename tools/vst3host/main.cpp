@@ -19,8 +19,11 @@ void PrintUsage()
                 "       zorvek_vst3host --plugin BUNDLE.vst3 --editor-png FILE.png [--scale 2] [--page NAME]\n"
                 "NAME is a parameter's name or # and its host id; VALUE its normalised value in [0, 1].\n"
                 "--list prints the plug-in's parameters (host id and name) and exits.\n"
-                "--load-state gives the plug-in a saved state before playing; --save-state writes its state\n"
-                "after playing, as a host saves a project.\n"
+                "--load-state gives the plug-in a saved state before playing (a damaged state, or one the\n"
+                "plug-in refuses, ends the program with an error); --save-state writes its state after playing,\n"
+                "as a host saves a project.\n"
+                "The WAV file is written while playing; a length it cannot hold (about 4.5 hours of stereo at\n"
+                "44.1 kHz) is refused before anything plays.\n"
                 "--editor-png writes a picture of the plug-in's editor without a display, at the scale (1 to 4),\n"
                 "of the whole GUI or of the component NAME; it exits 1 when the GUI failed to build (the\n"
                 "picture then shows the error screen).\n");

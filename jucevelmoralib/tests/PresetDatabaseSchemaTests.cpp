@@ -106,6 +106,12 @@ TEST(PresetDatabaseSchema, StartUpFilesEndCurrentOrAreKept)
          false, true},
         {"version 50 without tables", [](const std::string& path) { MakeFile(path, "PRAGMA user_version = 50"); },
          false, true},
+        {"current version lacking a table and an index",
+         [](const std::string& path) {
+             OpenModel(path).reset();
+             MakeFile(path, "INSERT INTO Packs (name) VALUES ('Mine'); DROP TABLE Status; DROP INDEX pack_name");
+         },
+         false, true},
         {"zeroed page with the check marker",
          [](const std::string& path) {
              OpenModel(path).reset();
@@ -152,6 +158,12 @@ TEST(PresetDatabaseSchema, StartUpFilesEndCurrentOrAreKept)
         {
             Database bad(path + ".bad", dbtest::ShimPath());
             EXPECT_EQ(bad.ExecuteText("SELECT t FROM notes"), "kept");
+        }
+        if (std::string(c.label) == "current version lacking a table and an index")
+        {
+            EXPECT_EQ(db.ExecuteText("SELECT name FROM Packs"), "Mine");
+            EXPECT_EQ(log.Starting("Preset database " + path + " lacked Status; created").size(), 1u);
+            EXPECT_EQ(log.Starting("Preset database " + path + " lacked pack_name; created").size(), 1u);
         }
         if (std::string(c.label) == "version 49 with rows")
         {

@@ -168,9 +168,11 @@ bool ReadTrack(Reader& track, size_t& order, std::vector<RawEvent>& events, std:
 } // namespace
 
 bool ReadMidiFile(const std::vector<uint8_t>& bytes, double fixedTempo, std::vector<TimedMidiMessage>& messages,
-                  std::string& error)
+                  std::string& error, double* firstTempo)
 {
     messages.clear();
+    if (firstTempo != nullptr)
+        *firstTempo = 0.0;
     Reader file(bytes, 0, bytes.size());
     uint32_t id = 0;
     uint32_t length = 0;
@@ -223,6 +225,8 @@ bool ReadMidiFile(const std::vector<uint8_t>& bytes, double fixedTempo, std::vec
     };
     std::sort(events.begin(), events.end(), byTime);
     std::sort(tempos.begin(), tempos.end(), byTime);
+    if (firstTempo != nullptr && !tempos.empty())
+        *firstTempo = 60e6 / tempos.front().mMicrosPerQuarter;
 
     // Ticks to seconds.
     const bool smpte = (division & 0x8000) != 0;
@@ -256,5 +260,11 @@ bool ReadMidiFile(const std::vector<uint8_t>& bytes, double fixedTempo, std::vec
         messages.push_back(TimedMidiMessage {seconds, e.mStatus, e.mData1, e.mData2});
     }
     return true;
+}
+
+bool HasNotes(const std::vector<TimedMidiMessage>& messages)
+{
+    return std::any_of(messages.begin(), messages.end(),
+                       [](const TimedMidiMessage& m) { return (m.mStatus & 0xF0) == 0x90 && m.mData2 > 0; });
 }
 } // namespace render

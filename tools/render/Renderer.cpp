@@ -350,6 +350,12 @@ int Render(const Options& options, std::ostream& out, std::ostream& err)
             err << options.mMidiFile << ": " << error << '\n';
             return 1;
         }
+        // A file without a note would play silence.
+        if (!HasNotes(midi))
+        {
+            err << options.mMidiFile << ": the file holds no notes\n";
+            return 1;
+        }
     }
 
     StreamHandler handler(err);

@@ -1,5 +1,7 @@
 #include "tools/vst3host/HeadlessHost.h"
 
+#include "tools/render/MidiFile.h"
+
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <pluginterfaces/vst/ivstaudioprocessor.h>
@@ -9,6 +11,7 @@
 #include <pluginterfaces/vst/ivstmidicontrollers.h>
 #include <pluginterfaces/vst/ivstparameterchanges.h>
 #include <pluginterfaces/vst/ivstprocesscontext.h>
+#include <public.sdk/source/common/memorystream.h>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -19,6 +22,7 @@
 #include <cstring>
 #include <deque>
 #include <filesystem>
+#include <map>
 
 namespace vst3host
 {
@@ -410,20 +414,39 @@ juce::AudioProcessorParameter* HeadlessHost::FindParameter(const std::string& na
     return nullptr;
 }
 
+int HeadlessHost::OutputChannels() const
+{
+    return std::min(2, std::max(1, mPlugin->getTotalNumOutputChannels()));
+}
+
 juce::AudioBuffer<float> HeadlessHost::Render(const RenderSettings& settings)
+{
+    const auto total = static_cast<juce::int64>(std::llround(settings.seconds * mSampleRate));
+    if (total < 0 || total > kMaxBufferFrames)
+        return {};
+    juce::AudioBuffer<float> result(OutputChannels(), static_cast<int>(total));
+    result.clear();
+    int position = 0;
+    Render(settings, [&](const juce::AudioBuffer<float>& block, int samples) {
+        for (int channel = 0; channel < result.getNumChannels(); ++channel)
+            result.copyFrom(channel, position, block, channel, 0, samples);
+        position += samples;
+        return true;
+    });
+    return result;
+}
+
+bool HeadlessHost::Render(const RenderSettings& settings, const BlockSink& sink)
 {
     const auto total = static_cast<juce::int64>(std::llround(settings.seconds * mSampleRate));
     const int largest = settings.blockPattern.empty() ? mBlockSize
                                                       : std::max(1, *std::max_element(settings.blockPattern.begin(),
                                                                                       settings.blockPattern.end()));
     const int channels = std::max({2, mPlugin->getTotalNumInputChannels(), mPlugin->getTotalNumOutputChannels()});
-    const int outputs = std::max(1, mPlugin->getTotalNumOutputChannels());
+    const int outputs = OutputChannels();
 
-    juce::AudioBuffer<float> result(std::min(2, outputs), static_cast<int>(total));
-    result.clear();
     juce::AudioBuffer<float> block(channels, largest);
     juce::MidiBuffer midi;
-
     TransportPlayHead head;
     mPlugin->setPlayHead(&head);
     std::unique_ptr<Direct> direct;
@@ -441,6 +464,7 @@ juce::AudioBuffer<float> HeadlessHost::Render(const RenderSettings& settings)
     size_t nextMessage = 0;
     size_t nextAutomation = 0;
     size_t patternIndex = 0;
+    bool stopped = false;
 
     for (juce::int64 position = 0; position < total;)
     {
@@ -500,12 +524,17 @@ juce::AudioBuffer<float> HeadlessHost::Render(const RenderSettings& settings)
             if (settings.aroundProcess)
                 settings.aroundProcess(false);
         }
-        for (int channel = 0; channel < result.getNumChannels(); ++channel)
-            result.copyFrom(channel, static_cast<int>(position), block, channel, 0, size);
+        // The sink sees the output channels only; the view refers to the block's samples.
+        const juce::AudioBuffer<float> outputView(block.getArrayOfWritePointers(), outputs, size);
         position += size;
+        if (!sink(outputView, size))
+        {
+            stopped = true;
+            break;
+        }
     }
     mPlugin->setPlayHead(nullptr);
-    return result;
+    return !stopped;
 }
 
 juce::MemoryBlock HeadlessHost::GetState()
@@ -515,9 +544,108 @@ juce::MemoryBlock HeadlessHost::GetState()
     return state;
 }
 
-void HeadlessHost::SetState(const juce::MemoryBlock& state)
+namespace
 {
-    mPlugin->setStateInformation(state.getData(), static_cast<int>(state.getSize()));
+// What the toolkit's host writes: a word of its own, the length of the XML text, the text and a zero byte.
+constexpr juce::uint32 kHostStateMagic = 0x21324356;
+
+// A part of the host's state: its byte count, a dot and six bits a character in the toolkit's alphabet.
+bool DecodeStatePart(const juce::String& text, juce::MemoryBlock& bytes)
+{
+    static const juce::String alphabet(".ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+");
+    const int dot = text.indexOfChar('.');
+    if (dot <= 0 || dot > 10 || !text.substring(0, dot).containsOnly("0123456789"))
+        return false;
+    const juce::int64 size = text.substring(0, dot).getLargeIntValue();
+    const juce::String digits = text.substring(dot + 1);
+    if (digits.length() != (size * 8 + 5) / 6 || !digits.containsOnly(alphabet))
+        return false;
+    return bytes.fromBase64Encoding(text) && static_cast<juce::int64>(bytes.getSize()) == size;
+}
+} // namespace
+
+bool HeadlessHost::SetState(const juce::MemoryBlock& state, std::string& error)
+{
+    const auto* bytes = static_cast<const char*>(state.getData());
+    const size_t size = state.getSize();
+    if (size < 9 || juce::ByteOrder::littleEndianInt(bytes) != kHostStateMagic)
+    {
+        error = "the state is damaged: it is no state of a VST3 host (" + std::to_string(size) + " bytes)";
+        return false;
+    }
+    const size_t length = juce::ByteOrder::littleEndianInt(bytes + 4);
+    if (length > size - 8)
+    {
+        error = "the state is cut short: it holds " + std::to_string(size) + " of its " + std::to_string(length + 9) +
+                " bytes";
+        return false;
+    }
+    const std::unique_ptr<juce::XmlElement> xml = juce::parseXML(juce::String::fromUTF8(bytes + 8, int(length)));
+    if (xml == nullptr || !xml->hasTagName("VST3PluginState"))
+    {
+        error = "the state is damaged: its text is no VST3 host state";
+        return false;
+    }
+    juce::MemoryBlock parts[2];
+    bool present[2] = {false, false};
+    const char* const names[2] = {"IComponent", "IEditController"};
+    for (int i = 0; i < 2; ++i)
+        if (const juce::XmlElement* part = xml->getChildByName(names[i]))
+        {
+            present[i] = true;
+            if (!DecodeStatePart(part->getAllSubText().trim(), parts[i]))
+            {
+                error = std::string("the state is damaged: its ") + names[i] + " part does not decode";
+                return false;
+            }
+        }
+    if (!present[0])
+    {
+        error = "the state holds no part for the plug-in's component";
+        return false;
+    }
+
+    // The plug-in's own answers: the toolkit's host would drop them.
+    using namespace Steinberg;
+    struct Visitor : juce::ExtensionsVisitor
+    {
+        void visitVST3Client(const VST3Client& client) override { mComponent = client.getIComponentPtr(); }
+        Vst::IComponent* mComponent = nullptr;
+    } visitor;
+    mPlugin->getExtensions(visitor);
+    if (visitor.mComponent == nullptr)
+    {
+        mPlugin->setStateInformation(bytes, static_cast<int>(size));
+        return true;
+    }
+    Vst::IEditController* controller = nullptr;
+    if (present[1])
+        visitor.mComponent->queryInterface(Vst::IEditController::iid, reinterpret_cast<void**>(&controller));
+    const juce::MemoryBlock previous = controller != nullptr ? GetState() : juce::MemoryBlock();
+    Steinberg::MemoryStream componentStream(parts[0].getData(), static_cast<TSize>(parts[0].getSize()));
+    if (visitor.mComponent->setState(&componentStream) != kResultOk)
+    {
+        if (controller != nullptr)
+            controller->release();
+        error = "the plug-in refused the state; it keeps the state it had";
+        return false;
+    }
+    if (controller != nullptr)
+    {
+        Steinberg::MemoryStream controllerStream(parts[1].getData(), static_cast<TSize>(parts[1].getSize()));
+        const tresult answer = controller->setState(&controllerStream);
+        controller->release();
+        if (answer != kResultOk)
+        {
+            // The component took its part already: it goes back to what it had.
+            mPlugin->setStateInformation(previous.getData(), static_cast<int>(previous.getSize()));
+            error = "the plug-in refused the state of its controller; it keeps the state it had";
+            return false;
+        }
+    }
+    // Accepted: the toolkit's host applies it as usual and reads the parameters' values back.
+    mPlugin->setStateInformation(bytes, static_cast<int>(size));
+    return true;
 }
 
 std::vector<NoteEvent> DemoBassLine(int bars)
@@ -555,49 +683,62 @@ std::vector<NoteEvent> DemoBassLine(int bars)
 
 bool ReadMidiFile(const std::string& path, std::vector<NoteEvent>& notes, double& tempo, std::string& error)
 {
-    const juce::File file {juce::String(path)};
-    juce::FileInputStream stream(file);
-    juce::MidiFile midiFile;
-    if (!stream.openedOk() || !midiFile.readFrom(stream))
-    {
-        error = "Cannot read the MIDI file " + path;
-        return false;
-    }
-    const int ticksPerQuarter = midiFile.getTimeFormat();
-    if (ticksPerQuarter <= 0)
-    {
-        error = "SMPTE time in " + path + " is not supported";
-        return false;
-    }
-    bool tempoFound = false;
     notes.clear();
-    for (int track = 0; track < midiFile.getNumTracks(); ++track)
+    constexpr juce::int64 kMaxMidiFileSize = 64 * 1024 * 1024;
+    const juce::File file {juce::String(path)};
+    juce::MemoryBlock data;
+    if (!file.existsAsFile() || file.getSize() > kMaxMidiFileSize || !file.loadFileAsData(data))
     {
-        juce::MidiMessageSequence sequence(*midiFile.getTrack(track));
-        sequence.updateMatchedPairs();
-        for (int i = 0; i < sequence.getNumEvents(); ++i)
-        {
-            const auto* event = sequence.getEventPointer(i);
-            const juce::MidiMessage& message = event->message;
-            if (message.isTempoMetaEvent() && !tempoFound && message.getTempoSecondsPerQuarterNote() > 0.0)
-            {
-                tempo = 60.0 / message.getTempoSecondsPerQuarterNote();
-                tempoFound = true;
-            }
-            if (!message.isNoteOn())
-                continue;
-            NoteEvent note;
-            note.startBeat = message.getTimeStamp() / ticksPerQuarter;
-            const double end = event->noteOffObject != nullptr ? event->noteOffObject->message.getTimeStamp()
-                                                               : message.getTimeStamp() + ticksPerQuarter / 4.0;
-            note.lengthBeats = std::max(0.0, end / ticksPerQuarter - note.startBeat);
-            note.note = message.getNoteNumber();
-            note.velocity = message.getVelocity();
-            notes.push_back(note);
-        }
+        error = "Cannot read the MIDI file " + path + (file.getSize() > kMaxMidiFileSize ? ": above 64 MiB" : "");
+        return false;
     }
-    std::stable_sort(notes.begin(), notes.end(),
-                     [](const NoteEvent& a, const NoteEvent& b) { return a.startBeat < b.startBeat; });
+    const auto* begin = static_cast<const uint8_t*>(data.getData());
+    const std::vector<uint8_t> bytes(begin, begin + data.getSize());
+    // At 60 bpm a second is a quarter note: the times come back in the file's beats.
+    std::vector<render::TimedMidiMessage> messages;
+    double fileTempo = 0.0;
+    std::string why;
+    if (!render::ReadMidiFile(bytes, 60.0, messages, why, &fileTempo))
+    {
+        error = "Cannot read the MIDI file " + path + ": " + why;
+        return false;
+    }
+    if (fileTempo > 0.0)
+        tempo = fileTempo;
+    // SMPTE times are seconds whatever the tempo.
+    const bool smpte = (bytes[12] & 0x80) != 0;
+    const double beatsPerTime = smpte ? tempo / 60.0 : 1.0;
+
+    // A note lasts until its note-off or the next note-on of its key and channel; without either, a sixteenth.
+    std::map<int, size_t> sounding;
+    for (const render::TimedMidiMessage& message : messages)
+    {
+        const int kind = message.mStatus & 0xF0;
+        const bool on = kind == 0x90 && message.mData2 > 0;
+        if (!on && kind != 0x80 && kind != 0x90)
+            continue;
+        const double beat = message.mSeconds * beatsPerTime;
+        const int key = (message.mStatus & 0x0F) * 128 + message.mData1;
+        if (const auto it = sounding.find(key); it != sounding.end())
+        {
+            notes[it->second].lengthBeats = std::max(0.0, beat - notes[it->second].startBeat);
+            sounding.erase(it);
+        }
+        if (!on)
+            continue;
+        NoteEvent note;
+        note.startBeat = beat;
+        note.lengthBeats = 0.25;
+        note.note = message.mData1;
+        note.velocity = message.mData2;
+        sounding[key] = notes.size();
+        notes.push_back(note);
+    }
+    if (notes.empty())
+    {
+        error = "The MIDI file " + path + " holds no notes";
+        return false;
+    }
     return true;
 }
 
@@ -666,58 +807,148 @@ std::string MissingBundleParts(const std::string& bundlePath)
     return text;
 }
 
-bool WriteWav(const std::string& path, const juce::AudioBuffer<float>& audio, double sampleRate, std::string& error)
+juce::int64 MaxWavFrames(int channels)
 {
-    juce::File file(juce::File::getCurrentWorkingDirectory().getChildFile(juce::String(path)));
-    juce::File temporary = file.getSiblingFile(file.getFileName() + ".part");
-    temporary.deleteFile();
+    // The RIFF and data sizes are 32-bit; the toolkit's header takes less than the room kept for it.
+    constexpr juce::int64 kMaxDataBytes = 0xFFFFFFFFLL - 1024;
+    return kMaxDataBytes / (3 * std::max(1, channels));
+}
+
+WavFileWriter::~WavFileWriter()
+{
+    Discard();
+}
+
+void WavFileWriter::Discard()
+{
+    mWriter.reset();
+    mStream = nullptr;
+    if (mTemporary != juce::File())
+        mTemporary.deleteFile();
+    mTemporary = juce::File();
+}
+
+bool WavFileWriter::Open(const std::string& path, double sampleRate, int channels, std::string& error)
+{
+    Discard();
+    mPath = path;
+    mChannels = channels;
+    mFrames = 0;
+    mTarget = juce::File::getCurrentWorkingDirectory().getChildFile(juce::String(path));
+    mTemporary = mTarget.getSiblingFile(mTarget.getFileName() + ".part");
+    mTemporary.deleteFile();
+    auto stream = std::make_unique<juce::FileOutputStream>(mTemporary);
+    if (!stream->openedOk())
     {
-        auto stream = std::make_unique<juce::FileOutputStream>(temporary);
-        if (!stream->openedOk())
-        {
-            error = "Cannot write " + path;
-            return false;
-        }
-        juce::WavAudioFormat wav;
-        std::unique_ptr<juce::AudioFormatWriter> writer(
-            wav.createWriterFor(stream.get(), sampleRate, static_cast<unsigned>(audio.getNumChannels()), 24, {}, 0));
-        if (writer == nullptr)
-        {
-            error = "Cannot encode " + path;
-            return false;
-        }
-        stream.release(); // the writer owns the stream now
-        if (!writer->writeFromAudioSampleBuffer(audio, 0, audio.getNumSamples()))
-        {
-            error = "Cannot write " + path;
-            return false;
-        }
-    }
-    if (!temporary.moveFileTo(file))
-    {
-        temporary.deleteFile();
-        error = "Cannot replace " + path;
+        error = "Cannot write " + path + ": " + stream->getStatus().getErrorMessage().toStdString();
+        stream.reset();
+        Discard();
         return false;
     }
+    juce::WavAudioFormat wav;
+    juce::FileOutputStream* raw = stream.get();
+    mWriter.reset(wav.createWriterFor(raw, sampleRate, static_cast<unsigned>(channels), 24, {}, 0));
+    if (mWriter == nullptr)
+    {
+        error = "Cannot encode " + path;
+        Discard();
+        return false;
+    }
+    stream.release(); // the writer owns the stream now
+    mStream = raw;
     return true;
+}
+
+bool WavFileWriter::Write(const juce::AudioBuffer<float>& audio, int samples, std::string& error)
+{
+    if (mWriter == nullptr)
+    {
+        error = "Cannot write " + mPath + ": it is not open";
+        return false;
+    }
+    if (mFrames + samples > MaxWavFrames(mChannels))
+    {
+        error = "Cannot write " + mPath + ": a WAV file holds at most " + std::to_string(MaxWavFrames(mChannels)) +
+                " frames";
+        Discard();
+        return false;
+    }
+    if (!mWriter->writeFromAudioSampleBuffer(audio, 0, samples) || mStream->getStatus().failed())
+    {
+        error = "Cannot write " + mPath + ": " + mStream->getStatus().getErrorMessage().toStdString();
+        Discard();
+        return false;
+    }
+    mFrames += samples;
+    return true;
+}
+
+bool WavFileWriter::Finish(std::string& error)
+{
+    if (mWriter == nullptr)
+    {
+        error = "Cannot write " + mPath + ": it is not open";
+        return false;
+    }
+    // The header goes in and the buffered bytes out before the file is looked at; a write the disk cut short
+    // shows in the file's size.
+    const bool flushed = mWriter->flush();
+    const juce::int64 end = mStream->getPosition();
+    mStream->flush();
+    const juce::Result status = mStream->getStatus();
+    mWriter.reset();
+    mStream = nullptr;
+    if (!flushed || status.failed() || mTemporary.getSize() < end)
+    {
+        error = "Cannot write " + mPath + ": " +
+                (status.failed() ? status.getErrorMessage().toStdString()
+                                 : std::string("the disk took only part of it"));
+        Discard();
+        return false;
+    }
+    if (!mTemporary.moveFileTo(mTarget))
+    {
+        error = "Cannot replace " + mPath;
+        Discard();
+        return false;
+    }
+    mTemporary = juce::File();
+    return true;
+}
+
+bool WriteWav(const std::string& path, const juce::AudioBuffer<float>& audio, double sampleRate, std::string& error)
+{
+    WavFileWriter writer;
+    return writer.Open(path, sampleRate, audio.getNumChannels(), error) &&
+           writer.Write(audio, audio.getNumSamples(), error) && writer.Finish(error);
+}
+
+void LevelMeter::Add(const juce::AudioBuffer<float>& audio, int samples)
+{
+    for (int channel = 0; channel < audio.getNumChannels(); ++channel)
+    {
+        const float* data = audio.getReadPointer(channel);
+        for (int i = 0; i < samples; ++i)
+        {
+            mPeak = std::max(mPeak, std::abs(data[i]));
+            mSum += static_cast<double>(data[i]) * data[i];
+        }
+        mCount += samples;
+    }
+}
+
+Levels LevelMeter::Result() const
+{
+    Levels levels;
+    levels.peak = mPeak;
+    levels.rms = mCount == 0 ? 0.0f : static_cast<float>(std::sqrt(mSum / static_cast<double>(mCount)));
+    return levels;
 }
 
 Levels MeasureLevels(const juce::AudioBuffer<float>& audio)
 {
-    Levels levels;
-    double sum = 0.0;
-    size_t count = 0;
-    for (int channel = 0; channel < audio.getNumChannels(); ++channel)
-    {
-        const float* data = audio.getReadPointer(channel);
-        for (int i = 0; i < audio.getNumSamples(); ++i)
-        {
-            levels.peak = std::max(levels.peak, std::abs(data[i]));
-            sum += static_cast<double>(data[i]) * data[i];
-            ++count;
-        }
-    }
-    levels.rms = count == 0 ? 0.0f : static_cast<float>(std::sqrt(sum / static_cast<double>(count)));
-    return levels;
+    LevelMeter meter;
+    meter.Add(audio, audio.getNumSamples());
+    return meter.Result();
 }
 } // namespace vst3host

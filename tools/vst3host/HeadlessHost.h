@@ -1,9 +1,11 @@
 #pragma once
 // A host without a window: loads a VST3 instrument through JUCE, plays notes and parameter automation through
 // it block by block with a running transport, and hands back the audio.
+#include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <functional>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -69,11 +71,23 @@ public:
     double SampleRate() const { return mSampleRate; }
     int BlockSize() const { return mBlockSize; }
 
-    // Renders from song position 0; the plug-in keeps its state between renders.
+    // The channels a render hands out: the plug-in's first two outputs, or its only one.
+    int OutputChannels() const;
+
+    // Receives each rendered block: its first `samples` samples of OutputChannels() channels. False stops the
+    // render.
+    using BlockSink = std::function<bool(const juce::AudioBuffer<float>& block, int samples)>;
+    // Renders from song position 0 block by block into the sink, so that memory does not grow with the length;
+    // the plug-in keeps its state between renders. False when the sink stopped the render.
+    bool Render(const RenderSettings& settings, const BlockSink& sink);
+    // The same into one buffer; empty when the length does not fit one (kMaxBufferFrames).
     juce::AudioBuffer<float> Render(const RenderSettings& settings);
+    static constexpr juce::int64 kMaxBufferFrames = std::numeric_limits<int>::max();
 
     juce::MemoryBlock GetState();
-    void SetState(const juce::MemoryBlock& state);
+    // Gives the plug-in a state GetState made, as a host restores a project. False with `error` set when the
+    // state is damaged or the plug-in refuses it; the plug-in then keeps the state it had.
+    bool SetState(const juce::MemoryBlock& state, std::string& error);
 
     // The parameter with this host-visible name, or "#" and its host id; null when there is none.
     juce::AudioProcessorParameter* FindParameter(const std::string& name) const;
@@ -102,6 +116,36 @@ bool WriteFileReplacing(const std::string& path, const void* bytes, size_t size,
 // beside it, its resources folder.
 std::string MissingBundleParts(const std::string& bundlePath);
 
+// The most sample frames of a 24-bit WAV file of `channels` channels: its sizes are 32-bit.
+juce::int64 MaxWavFrames(int channels);
+
+// A 24-bit WAV file written block by block into a temporary file beside it, which replaces the file only when
+// Finish succeeds: on any failure (a full disk, a read-only folder) neither a partial file nor the temporary
+// one is left, and the old file stays as it was.
+class WavFileWriter
+{
+public:
+    WavFileWriter() = default;
+    ~WavFileWriter();
+    WavFileWriter(const WavFileWriter&) = delete;
+    WavFileWriter& operator=(const WavFileWriter&) = delete;
+
+    bool Open(const std::string& path, double sampleRate, int channels, std::string& error);
+    bool Write(const juce::AudioBuffer<float>& audio, int samples, std::string& error);
+    bool Finish(std::string& error);
+
+private:
+    void Discard();
+
+    std::string mPath;
+    juce::File mTarget;
+    juce::File mTemporary;
+    juce::FileOutputStream* mStream = nullptr; // owned by the writer
+    std::unique_ptr<juce::AudioFormatWriter> mWriter;
+    juce::int64 mFrames = 0;
+    int mChannels = 0;
+};
+
 // 24-bit WAV; false with `error` set when the file cannot be written.
 bool WriteWav(const std::string& path, const juce::AudioBuffer<float>& audio, double sampleRate, std::string& error);
 
@@ -111,4 +155,17 @@ struct Levels
     float rms = 0.0f;
 };
 Levels MeasureLevels(const juce::AudioBuffer<float>& audio);
+
+// Peak and RMS over blocks handed in one after another.
+class LevelMeter
+{
+public:
+    void Add(const juce::AudioBuffer<float>& audio, int samples);
+    Levels Result() const;
+
+private:
+    float mPeak = 0.0f;
+    double mSum = 0.0;
+    juce::int64 mCount = 0;
+};
 } // namespace vst3host

@@ -19,8 +19,11 @@ void PrintUsage()
                 "       zorvek_vst3host --plugin BUNDLE.vst3 --editor-png FILE.png [--scale 2] [--page NAME]\n"
                 "NAME is a parameter's name or # and its host id; VALUE its normalised value in [0, 1].\n"
                 "--list prints the plug-in's parameters (host id and name) and exits.\n"
-                "--load-state gives the plug-in a saved state before playing; --save-state writes its state\n"
-                "after playing, as a host saves a project.\n"
+                "--load-state gives the plug-in a saved state before playing (a damaged state, or one the\n"
+                "plug-in refuses, ends the program with an error); --save-state writes its state after playing,\n"
+                "as a host saves a project.\n"
+                "The WAV file is written while playing; a length it cannot hold (about 4.5 hours of stereo at\n"
+                "44.1 kHz) is refused before anything plays.\n"
                 "--editor-png writes a picture of the plug-in's editor without a display, at the scale (1 to 4),\n"
                 "of the whole GUI or of the component NAME; it exits 1 when the GUI failed to build (the\n"
                 "picture then shows the error screen).\n");
@@ -159,7 +162,8 @@ int main(int argc, char** argv)
     else
         settings.notes = vst3host::DemoBassLine(bars);
 
-    if (settings.seconds <= 0.0)
+    const bool lengthGiven = settings.seconds > 0.0;
+    if (!lengthGiven)
     {
         double lastBeat = 0.0;
         for (const auto& note : settings.notes)
@@ -190,6 +194,22 @@ int main(int argc, char** argv)
             return 1;
         }
 
+    // The whole render must fit one WAV file: refused before anything plays.
+    const int channels = host->OutputChannels();
+    const double longest = static_cast<double>(vst3host::MaxWavFrames(channels)) / rate;
+    if (!std::isfinite(settings.seconds) || settings.seconds > longest)
+    {
+        if (lengthGiven)
+            std::fprintf(stderr, "--seconds %g is longer than a WAV file of %d channels at %.0f Hz holds (%.1f s)\n",
+                         settings.seconds, channels, rate, longest);
+        else
+            std::fprintf(stderr,
+                         "The MIDI file %s plays until %.1f s, longer than a WAV file of %d channels at %.0f Hz "
+                         "holds (%.1f s)\n",
+                         midiPath.c_str(), settings.seconds - 1.0, channels, rate, longest);
+        return 1;
+    }
+
     if (!loadState.empty())
     {
         juce::MemoryBlock state;
@@ -199,10 +219,32 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "Cannot read the state file %s\n", loadState.c_str());
             return 1;
         }
-        host->SetState(state);
+        if (!host->SetState(state, error))
+        {
+            std::fprintf(stderr, "Cannot load the state file %s: %s\n", loadState.c_str(), error.c_str());
+            return 1;
+        }
     }
 
-    const juce::AudioBuffer<float> audio = host->Render(settings);
+    // Played straight into the file: memory does not grow with the length.
+    vst3host::WavFileWriter wav;
+    if (!wav.Open(output, rate, channels, error))
+    {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return 1;
+    }
+    vst3host::LevelMeter meter;
+    juce::int64 frames = 0;
+    const bool rendered = host->Render(settings, [&](const juce::AudioBuffer<float>& audio, int samples) {
+        meter.Add(audio, samples);
+        frames += samples;
+        return wav.Write(audio, samples, error);
+    });
+    if (!rendered)
+    {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return 1;
+    }
     if (!saveState.empty())
     {
         const juce::MemoryBlock state = host->GetState();
@@ -217,14 +259,14 @@ int main(int argc, char** argv)
         }
     }
     host.reset();
-    if (!vst3host::WriteWav(output, audio, rate, error))
+    if (!wav.Finish(error))
     {
         std::fprintf(stderr, "%s\n", error.c_str());
         return 1;
     }
-    const vst3host::Levels levels = vst3host::MeasureLevels(audio);
+    const vst3host::Levels levels = meter.Result();
     const juce::File written = juce::File::getCurrentWorkingDirectory().getChildFile(juce::String(output));
     std::printf("Wrote %s (%.2f s at %.0f Hz): peak %.1f dBFS, RMS %.1f dBFS\n", written.getFullPathName().toRawUTF8(),
-                audio.getNumSamples() / rate, rate, ToDecibels(levels.peak), ToDecibels(levels.rms));
+                static_cast<double>(frames) / rate, rate, ToDecibels(levels.peak), ToDecibels(levels.rms));
     return 0;
 }

@@ -166,6 +166,39 @@ TEST_F(ControllerStateTest, AStateFromBeforeInitialisationIsAppliedByInitialize)
     EXPECT_NEAR(Cutoff(), 0.625, 1e-6);
 }
 
+TEST_F(ControllerStateTest, AValueUnderANameNoParameterHasIsDroppedWithALogLine)
+{
+    Initialize();
+    PresetData record;
+    record.mId.mInstrumentId = kProductInstrumentId;
+    // A damaged name, one holding a tab, a part beyond the slots; a record without an instrument is the
+    // controller's own.
+    record.mParamValues = {{"Cutoff", 0.625f}, {"Cutofg", 0.9f}, {"Cut\toff", 0.9f}, {"_Slot7_Cutoff", 0.9f}};
+    PresetData unnamed;
+    unnamed.mParamValues = {{"Cutoff", 0.25f}, {"Resonanse", 0.5f}};
+    const struct
+    {
+        const PresetData& record;
+        float cutoff;
+        const char* shown;
+    } cases[] = {{record, 0.625f, "\"Cut?off\", \"Cutofg\", \"_Slot7_Cutoff\""}, {unnamed, 0.25f, "\"Resonanse\""}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.shown);
+        mServices.loaded.clear();
+        testkit::LogCapture log("state debug\n");
+        PresetData written = c.record;
+        TestStream stream(JuceVelmoraLib::PresetArchive::Write(written));
+        ASSERT_EQ(mController->setState(&stream), kResultOk);
+        ASSERT_EQ(mServices.loaded.size(), 1u);
+        EXPECT_EQ(mServices.loaded[0].mParamValues, (std::map<std::string, float> {{"Cutoff", c.cutoff}}));
+        EXPECT_NEAR(Cutoff(), c.cutoff, 1e-6);
+        const auto lines = log.Containing("under a name no parameter has, dropped: ");
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_NE(lines[0].message.find(c.shown), std::string::npos) << lines[0].message;
+    }
+}
+
 TEST_F(ControllerStateTest, RefusedStatesChangeNothing)
 {
     Initialize();

@@ -11,6 +11,7 @@
 
 #include <sys/statvfs.h>
 
+#include <set>
 #include <stdexcept>
 #include <system_error>
 
@@ -153,7 +154,9 @@ void PresetBrowserModel::Migrate()
             CreateTables();
         return;
     }
-    if (mDatabase.ExecuteInt("PRAGMA user_version") >= kSchemaVersion && tableCount() > 0)
+    const int found = mDatabase.ExecuteInt("PRAGMA user_version");
+    // A later version is left as it is; the current one only when it lacks none of the schema.
+    if (found >= kSchemaVersion && tableCount() > 0 && (found > kSchemaVersion || MissingSchemaStatements().empty()))
         return;
 
     bool dropped = false;
@@ -177,6 +180,8 @@ void PresetBrowserModel::Migrate()
         }
         if (!failed && (version < kSchemaVersion || tableCount() == 0))
             CreateTables();
+        else if (!failed && version == kSchemaVersion)
+            CreateMissingTables();
         if (!failed && !transaction.Commit())
             failed = true;
     }
@@ -213,6 +218,33 @@ void PresetBrowserModel::CreateTables()
     {
         Log(LogLevel::Notice, "-> fail");
         throw;
+    }
+}
+
+std::vector<const char*> PresetBrowserModel::MissingSchemaStatements()
+{
+    std::vector<std::string> names;
+    mDatabase.Execute("SELECT name FROM sqlite_master WHERE type IN ('table', 'index')", Database::NameListCallback,
+                      &names);
+    const std::set<std::string> present(names.begin(), names.end());
+    // Tables first: an index may belong to a missing table.
+    std::vector<const char*> missing;
+    for (const auto& table : PresetDatabaseSchema::Tables())
+        if (present.count(PresetDatabaseSchema::CreatedName(table.sql)) == 0)
+            missing.push_back(table.sql);
+    for (const char* index : PresetDatabaseSchema::Indexes())
+        if (present.count(PresetDatabaseSchema::CreatedName(index)) == 0)
+            missing.push_back(index);
+    return missing;
+}
+
+void PresetBrowserModel::CreateMissingTables()
+{
+    for (const char* sql : MissingSchemaStatements())
+    {
+        Log(LogLevel::Warning, "Preset database ", mDatabasePath, " lacked ", PresetDatabaseSchema::CreatedName(sql),
+            "; created");
+        mDatabase.Execute(sql);
     }
 }
 

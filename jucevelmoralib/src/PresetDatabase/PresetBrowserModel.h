@@ -315,6 +315,9 @@ private:
     void RepairIfBad();
     void MoveAsideAndReopen();
     void Migrate();
+    // The statements of the schema whose table or index the file lacks, tables first.
+    std::vector<const char*> MissingSchemaStatements();
+    void CreateMissingTables();
 
     std::string mDatabasePath;
     PresetBrowserModelSeams mSeams;

@@ -132,6 +132,15 @@ const std::vector<const char*>& Indexes()
     return indexes;
 }
 
+std::string CreatedName(const char* sql)
+{
+    std::string text = sql != nullptr ? sql : "";
+    for (const char* lead : {"CREATE ", "TABLE ", "INDEX ", "IF NOT EXISTS "})
+        if (text.compare(0, std::char_traits<char>::length(lead), lead) == 0)
+            text.erase(0, std::char_traits<char>::length(lead));
+    return text.substr(0, text.find_first_of(" ("));
+}
+
 bool IsSchemaIdentifier(const char* name)
 {
     static const std::set<std::string> names = [] {

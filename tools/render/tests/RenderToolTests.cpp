@@ -257,7 +257,7 @@ TEST(RenderTool, WritesAPlayedPatternToAWavFile)
     EXPECT_FALSE(std::filesystem::exists(output + ".partial"));
 }
 
-// In process: a MIDI file plays; a malformed one is refused and writes nothing.
+// In process: a MIDI file plays; a malformed one, or one without a note, is refused and writes nothing.
 TEST(RenderTool, PlaysAMidiFileAndRefusesABrokenOne)
 {
     testkit::TempDir dir;
@@ -265,7 +265,13 @@ TEST(RenderTool, PlaysAMidiFileAndRefusesABrokenOne)
     const auto good = dir.Write("two.mid", std::string(midi.begin(), midi.end()));
     Bytes broken = midi;
     broken[25] = 0xC5; // a data byte above 127
-    const auto bad = dir.Write("broken.mid", std::string(broken.begin(), broken.end()));
+    // A SysEx of 3 MB is all the file holds.
+    Bytes sysex;
+    Append(sysex, {0x00, 0xF0, 0x81, 0xB7, 0x8D, 0x40}); // 3,000,000 bytes follow
+    sysex.insert(sysex.end(), 2'999'999, 0x11);
+    Append(sysex, {0xF7, 0x00, 0xFF, 0x2F, 0x00});
+    Bytes sysexOnly = Header(0, 1, 96);
+    Track(sysexOnly, sysex);
 
     render::Options options;
     options.mLibrary = ZORVEK_PROCESSOR_LIBRARY;
@@ -280,11 +286,24 @@ TEST(RenderTool, PlaysAMidiFileAndRefusesABrokenOne)
     EXPECT_GT(wav.mRms, 0.003);
     EXPECT_LT(wav.mPeak, 0.9999);
 
-    options.mMidiFile = bad.string();
-    options.mOutput = (dir.Path() / "broken.wav").string();
-    std::ostringstream err2;
-    EXPECT_EQ(render::Render(options, out, err2), 1);
-    EXPECT_NE(err2.str().find("data byte above 127"), std::string::npos) << err2.str();
-    EXPECT_FALSE(std::filesystem::exists(options.mOutput));
+    const struct
+    {
+        const char* mName;
+        const Bytes& mBytes;
+        const char* mMessage;
+    } refused[] = {
+        {"broken.mid", broken, "data byte above 127"},
+        {"sysex.mid", sysexOnly, "the file holds no notes"},
+    };
+    for (const auto& c : refused)
+    {
+        SCOPED_TRACE(c.mName);
+        options.mMidiFile = dir.Write(c.mName, std::string(c.mBytes.begin(), c.mBytes.end())).string();
+        options.mOutput = (dir.Path() / (std::string(c.mName) + ".wav")).string();
+        std::ostringstream err2;
+        EXPECT_EQ(render::Render(options, out, err2), 1);
+        EXPECT_NE(err2.str().find(c.mMessage), std::string::npos) << err2.str();
+        EXPECT_FALSE(std::filesystem::exists(options.mOutput));
+    }
 }
 } // namespace

@@ -156,7 +156,12 @@ bool TwoStates(vst3host::HeadlessHost& host, std::vector<juce::MemoryBlock>& sta
     wrapped.createNewChildElement("IComponent")->addTextElement(preset.toBase64Encoding());
     juce::MemoryBlock block;
     juce::AudioProcessor::copyXmlToBinary(wrapped, block);
-    host.SetState(block);
+    std::string error;
+    if (!host.SetState(block, error))
+    {
+        state.SkipWithError(error.c_str());
+        return false;
+    }
     DrainMessages();
     states.push_back(host.GetState());
     return true;
@@ -260,7 +265,7 @@ void BM_HostedStateLoad(benchmark::State& state)
     for (auto _ : state)
     {
         const auto start = std::chrono::steady_clock::now();
-        host->SetState(states[next]);
+        host->Plugin().setStateInformation(states[next].getData(), static_cast<int>(states[next].getSize()));
         DrainMessages();
         total += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
         next = 1 - next;

@@ -1,6 +1,7 @@
 // MIDI as a DAW sends it to the built bundle: every event and controller at its sample offset, many of
 // them in one block.
 #include "testkit/SignalAnalysis.h"
+#include "testkit/TempDir.h"
 #include "tools/vst3host/HeadlessHost.h"
 #include "tools/vst3host/tests/JuceEnvironment.h"
 
@@ -193,5 +194,67 @@ TEST(HostedMidi, ReleasesBeyondTheRoomOfABlockStillArrive)
         const auto audio = host->Render(settings);
         EXPECT_GT(Peak(audio, kFull, 441), 1e-3) << pressures;
         EXPECT_LT(Peak(audio, 22050, 22050), 1e-4) << pressures;
+    }
+}
+
+namespace
+{
+// A format 0 file of one track at 96 ticks a quarter holding the events and its end.
+std::string SmfWithTrack(std::initializer_list<int> events, const std::string& extra = {})
+{
+    std::string track;
+    for (const int b : events)
+        track += static_cast<char>(b);
+    track += extra + std::string("\x00\xFF\x2F\x00", 4);
+    const auto word = [](size_t v) { return std::string {char(v >> 24), char(v >> 16), char(v >> 8), char(v)}; };
+    return std::string("MThd") + word(6) + std::string("\x00\x00\x00\x01\x00\x60", 6) + "MTrk" + word(track.size()) +
+           track;
+}
+} // namespace
+
+// The host's MIDI file reader: running status, a tempo, a note cut by the next one of its key; files that
+// would play nothing, or break off, are refused with a message.
+TEST(HostedMidiFile, ReadsRunningStatusAndRefusesFilesThatPlayNothing)
+{
+    testkit::TempDir dir;
+    // At 100 bpm: a note at beat 0 that running status ends half a beat later, one at beat 1 ended by the next
+    // note-on of its key at 1.25.
+    const std::string played = SmfWithTrack({0x00, 0xFF, 0x51, 0x03, 0x09, 0x27, 0xC0, 0x00, 0x90, 40,   100, 0x30,
+                                             40,   0,    0x30, 43,   90,   0x18, 43,   110,  0x30, 0x80, 43,  0});
+    std::vector<vst3host::NoteEvent> notes;
+    double tempo = 120.0;
+    std::string error;
+    ASSERT_TRUE(vst3host::ReadMidiFile(dir.Write("played.mid", played).string(), notes, tempo, error)) << error;
+    EXPECT_NEAR(tempo, 100.0, 1e-9);
+    ASSERT_EQ(notes.size(), 3u);
+    const double expected[3][3] = {{0.0, 0.5, 40}, {1.0, 0.25, 43}, {1.25, 0.5, 43}};
+    for (size_t i = 0; i < 3; ++i)
+    {
+        EXPECT_DOUBLE_EQ(notes[i].startBeat, expected[i][0]) << i;
+        EXPECT_DOUBLE_EQ(notes[i].lengthBeats, expected[i][1]) << i;
+        EXPECT_EQ(notes[i].note, static_cast<int>(expected[i][2])) << i;
+    }
+    EXPECT_EQ(notes[2].velocity, 110);
+
+    const std::string sysex = std::string("\x00\xF0\x81\xB7\x8D\x40", 6) + std::string(2'999'999, '\x11') + "\xF7";
+    const struct
+    {
+        const char* name;
+        std::string bytes;
+        const char* message;
+    } refused[] = {
+        {"sysex.mid", SmfWithTrack({}, sysex), "holds no notes"},
+        {"meta.mid", SmfWithTrack({0x00, 0xFF, 0x01, 0x80, 0xFF, 0xFF, 0x7F, 'a', 'b', 'c'}), "truncated meta event"},
+        {"cut.mid", played.substr(0, played.size() - 9), "truncated chunk"},
+        {"status.mid", SmfWithTrack({0x00, 40, 100}), "data byte without a status"},
+    };
+    for (const auto& c : refused)
+    {
+        SCOPED_TRACE(c.name);
+        notes = {vst3host::NoteEvent {}};
+        error.clear();
+        EXPECT_FALSE(vst3host::ReadMidiFile(dir.Write(c.name, c.bytes).string(), notes, tempo, error));
+        EXPECT_NE(error.find(c.message), std::string::npos) << error;
+        EXPECT_TRUE(notes.empty());
     }
 }

@@ -170,6 +170,29 @@ TEST(HostedPlugin, AFailedStateSaveKeepsTheOldFile)
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(disk.mDir.Path()), {}), 2);
 }
 
+// A WAV file written on a full disk fails, says so, keeps the old file and leaves no temporary file behind.
+TEST(HostedPlugin, AFailedWavWriteLeavesNoFileBehind)
+{
+    SmallFileSystem disk;
+    if (!disk.mMounted)
+        GTEST_SKIP() << "cannot mount a small file system here";
+    const std::filesystem::path wav = disk.mDir.Path() / "out.wav";
+    std::string error;
+    ASSERT_TRUE(vst3host::WriteFileReplacing(wav.string(), "old wav", 7, error)) << error;
+    {
+        std::ofstream filler(disk.mDir.Path() / "filler", std::ios::binary);
+        const std::string block(4096, 'x');
+        while (filler.write(block.data(), block.size()))
+            filler.flush();
+    }
+    juce::AudioBuffer<float> audio(2, 44100);
+    audio.clear();
+    EXPECT_FALSE(vst3host::WriteWav(wav.string(), audio, 44100.0, error));
+    EXPECT_NE(error.find("Cannot write"), std::string::npos) << error;
+    EXPECT_EQ(testkit::ReadFile(wav), "old wav");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(disk.mDir.Path()), {}), 2);
+}
+
 namespace
 {
 // A copy of the built bundle without the folders that plug-ins running meanwhile write into (the preset

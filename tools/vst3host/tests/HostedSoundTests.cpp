@@ -38,8 +38,8 @@ bool LoadFactoryPreset(vst3host::HeadlessHost& host, const std::string& name)
     state.createNewChildElement("IComponent")->addTextElement(preset.toBase64Encoding());
     juce::MemoryBlock wrapped;
     juce::AudioProcessor::copyXmlToBinary(state, wrapped);
-    host.SetState(wrapped);
-    return true;
+    std::string error;
+    return host.SetState(wrapped, error);
 }
 
 double WindowRms(const juce::AudioBuffer<float>& audio, double from, double to)

@@ -352,6 +352,8 @@ void BaseController::ApplyStoredState()
         mStateData = PresetData();
         mStateData.mId = record.mId;
     }
+    // Names no parameter has would be kept by the current preset and saved again.
+    DropUnknownParamValues(record, mProductInstrumentId);
     // Edits the host made before the state must not land on top of it later.
     ApplyHostEdits(std::numeric_limits<size_t>::max());
     IParamMappingMgr* mapping = GetParamMappingMgr();

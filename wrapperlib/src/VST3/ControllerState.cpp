@@ -4,6 +4,8 @@
 #include "basictools/CException.h"
 #include "basictools/CLog.h"
 #include "jucevelmoralib/src/Preset/PresetArchive.h"
+#include "wrapperlib/src/Params/ParamId.h"
+#include "wrapperlib/src/Params/ParameterDescriptors.h"
 
 #include <cstring>
 #include <stdexcept>
@@ -327,6 +329,73 @@ tresult ReadState(IBStream* stream, PresetData& record, const PresetDataId& prev
         LogStateFailure(__FILE__, __LINE__, "unknown exception");
     }
     return Steinberg::kResultFalse;
+}
+
+namespace
+{
+// The slot a record's key names ("_Slot<n>_" and the parameter's name; slot 0 without it) and the name.
+std::pair<uint32_t, std::string> SplitSlotKey(const std::string& key)
+{
+    constexpr const char* kPrefix = "_Slot";
+    const size_t digits = std::char_traits<char>::length(kPrefix);
+    if (key.compare(0, digits, kPrefix) != 0)
+        return {0, key};
+    size_t end = digits;
+    uint32_t slot = 0;
+    while (end < key.size() && end < digits + 3 && key[end] >= '0' && key[end] <= '9')
+        slot = slot * 10 + uint32_t(key[end++] - '0');
+    if (end == digits || end >= key.size() || key[end] != '_')
+        return {0, key};
+    return {slot, key.substr(end + 1)};
+}
+
+// A key as a log line shows it: control characters as '?'.
+std::string Printable(const std::string& key)
+{
+    std::string text = key;
+    for (char& c : text)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+            c = '?';
+    return text;
+}
+} // namespace
+
+size_t DropUnknownParamValues(PresetData& record, int32_t ownInstrumentId)
+{
+    InstrumentParamDescArray* descriptions = InstrumentParamDescArray::GetInstance();
+    std::vector<std::string> dropped;
+    for (auto it = record.mParamValues.begin(); it != record.mParamValues.end();)
+    {
+        const auto [slot, name] = SplitSlotKey(it->first);
+        int32_t instrument = 0;
+        if (slot == 0)
+            instrument = record.mId.mInstrumentId != 0 ? record.mId.mInstrumentId : ownInstrumentId;
+        else if (slot <= record.mChildren.size())
+            instrument = record.mChildren[slot - 1].mInstrumentId;
+        const InstrumentParamDesc* desc = instrument != 0 ? descriptions->FindInstrumentParamDesc(instrument) : nullptr;
+        // An instrument whose description is not read yet cannot tell.
+        const bool unread = desc == nullptr || desc->mVstParamDescriptors.empty();
+        const bool known = slot < kControllerSlotCount && (unread || desc->FindParamIndexByName(name));
+        if (known)
+        {
+            ++it;
+            continue;
+        }
+        dropped.push_back(Printable(it->first));
+        it = record.mParamValues.erase(it);
+    }
+    if (!dropped.empty())
+    {
+        constexpr size_t kNamesShown = 8;
+        std::string names;
+        for (size_t i = 0; i < dropped.size() && i < kNamesShown; ++i)
+            names += (i == 0 ? "\"" : ", \"") + dropped[i] + "\"";
+        if (dropped.size() > kNamesShown)
+            names += " and " + std::to_string(dropped.size() - kNamesShown) + " more";
+        CLOG_AT("state", LogLevel::Warning, "The state holds ", dropped.size(),
+                " value(s) under a name no parameter has, dropped: ", names);
+    }
+    return dropped.size();
 }
 
 void SetStateIdentity(PresetData& record, const PresetData& current)

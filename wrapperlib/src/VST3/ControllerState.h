@@ -101,6 +101,13 @@ std::optional<Vst2State> LoadVst2State(Steinberg::IBStream* stream, std::optiona
 Steinberg::tresult ReadState(Steinberg::IBStream* stream, JuceVelmoraLib::PresetData& record,
                              const JuceVelmoraLib::PresetDataId& previous);
 
+// Drops the record's parameter values under a name no parameter of its instruments has, with one log line
+// naming them: they would reach no parameter and be written back with the next state. Slot 0 takes
+// `ownInstrumentId` when the record names no instrument; a part of an unknown instrument, or of one whose
+// description is not read yet, keeps its values.
+// Answers how many were dropped.
+size_t DropUnknownParamValues(JuceVelmoraLib::PresetData& record, int32_t ownInstrumentId);
+
 // The identity a state is written with: the current preset's, named "STATE" in bank "STATE" when either
 // is empty, with the current preset's parts.
 void SetStateIdentity(JuceVelmoraLib::PresetData& record, const JuceVelmoraLib::PresetData& current);

@@ -1,0 +1,139 @@
+// A project's state given back to the built bundle through the headless host: damaged states are refused
+// and the plug-in keeps the state it had.
+#include "tools/vst3host/HeadlessHost.h"
+#include "tools/vst3host/tests/JuceEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+namespace
+{
+// The component's and the controller's bytes of a state the toolkit's host wrote.
+struct StateParts
+{
+    std::string component;
+    std::string controller;
+};
+
+std::string Bytes(const juce::MemoryBlock& block)
+{
+    return std::string(static_cast<const char*>(block.getData()), block.getSize());
+}
+
+bool Split(const juce::MemoryBlock& state, StateParts& parts)
+{
+    const auto xml = juce::AudioProcessor::getXmlFromBinary(state.getData(), static_cast<int>(state.getSize()));
+    if (xml == nullptr)
+        return false;
+    juce::MemoryBlock component, controller;
+    const auto* componentPart = xml->getChildByName("IComponent");
+    const auto* controllerPart = xml->getChildByName("IEditController");
+    if (componentPart == nullptr || controllerPart == nullptr ||
+        !component.fromBase64Encoding(componentPart->getAllSubText()) ||
+        !controller.fromBase64Encoding(controllerPart->getAllSubText()))
+        return false;
+    parts = {Bytes(component), Bytes(controller)};
+    return true;
+}
+
+juce::MemoryBlock Join(const StateParts& parts)
+{
+    juce::XmlElement state("VST3PluginState");
+    state.createNewChildElement("IComponent")
+        ->addTextElement(juce::MemoryBlock(parts.component.data(), parts.component.size()).toBase64Encoding());
+    state.createNewChildElement("IEditController")
+        ->addTextElement(juce::MemoryBlock(parts.controller.data(), parts.controller.size()).toBase64Encoding());
+    juce::MemoryBlock block;
+    juce::AudioProcessor::copyXmlToBinary(state, block);
+    return block;
+}
+
+// The plug-in with a sound of its own: the cutoff moved away from its default.
+std::unique_ptr<vst3host::HeadlessHost> EditedPlugin()
+{
+    std::string error;
+    auto host = vst3host::HeadlessHost::Load(ZORVEK3_BUNDLE, 44100.0, 512, error);
+    EXPECT_NE(host, nullptr) << error;
+    if (host != nullptr)
+    {
+        vst3host::RenderSettings settings;
+        settings.seconds = 0.05;
+        settings.automation = {{"Cutoff", 0.0, 0.3f}};
+        host->Render(settings);
+    }
+    return host;
+}
+} // namespace
+
+TEST(HostedState, ADamagedStateIsRefusedAndThePlugInKeepsItsState)
+{
+    auto host = EditedPlugin();
+    ASSERT_NE(host, nullptr);
+    const juce::MemoryBlock before = host->GetState();
+    StateParts parts;
+    ASSERT_TRUE(Split(before, parts));
+    const std::string raw = Bytes(before);
+    const size_t component = raw.find("<IComponent>");
+    ASSERT_NE(component, std::string::npos);
+
+    std::string topBit = raw;
+    topBit[component + 100] = static_cast<char>(topBit[component + 100] ^ 0x80);
+    std::string count = raw;
+    count[component + 12] = count[component + 12] == '9' ? '1' : static_cast<char>(count[component + 12] + 1);
+    const struct
+    {
+        const char* what;
+        juce::MemoryBlock state;
+        const char* message;
+    } cases[] = {
+        {"one byte", juce::MemoryBlock(raw.data(), 1), "damaged"},
+        {"eight bytes", juce::MemoryBlock(raw.data(), 8), "damaged"},
+        {"nine bytes", juce::MemoryBlock(raw.data(), 9), "cut short"},
+        {"half", juce::MemoryBlock(raw.data(), raw.size() / 2), "cut short"},
+        {"a byte's top bit flipped", juce::MemoryBlock(topBit.data(), topBit.size()), "damaged"},
+        {"a part's byte count changed", juce::MemoryBlock(count.data(), count.size()), "does not decode"},
+        {"the component's archive cut", Join({parts.component.substr(0, parts.component.size() / 2), parts.controller}),
+         "the plug-in refused the state;"},
+        {"the controller's archive cut",
+         Join({parts.component, parts.controller.substr(0, parts.controller.size() / 2)}),
+         "refused the state of its controller"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        std::string error;
+        EXPECT_FALSE(host->SetState(c.state, error));
+        EXPECT_NE(error.find(c.message), std::string::npos) << error;
+        StateParts now;
+        ASSERT_TRUE(Split(host->GetState(), now));
+        EXPECT_TRUE(now.component == parts.component && now.controller == parts.controller);
+    }
+}
+
+// A damaged name in the controller's part reaches no parameter: the entry is dropped, and the next save holds
+// the real parameter's entry, not the damaged one.
+TEST(HostedState, AValueUnderAnUnknownNameIsNotSavedAgain)
+{
+    auto host = EditedPlugin();
+    ASSERT_NE(host, nullptr);
+    StateParts parts;
+    ASSERT_TRUE(Split(host->GetState(), parts));
+    const std::string real = " 12 MasterVolume ";
+    const std::string damaged = " 12 MasterVolumf ";
+    const size_t at = parts.controller.find(real);
+    ASSERT_NE(at, std::string::npos);
+    StateParts edited = parts;
+    edited.controller.replace(at, real.size(), damaged);
+
+    std::string error;
+    ASSERT_TRUE(host->SetState(Join(edited), error)) << error;
+    StateParts saved;
+    ASSERT_TRUE(Split(host->GetState(), saved));
+    for (const std::string* part : {&saved.component, &saved.controller})
+    {
+        EXPECT_EQ(part->find(damaged), std::string::npos);
+        EXPECT_NE(part->find(real), std::string::npos);
+    }
+}

@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# What the program refuses before it plays, with a message and an error exit, writing neither the WAV file nor
+# its temporary file: a length no WAV file holds, a MIDI file whose note lies beyond that, and damaged states.
+# Usage: refused_inputs.sh WORKDIR HOST_PROGRAM BUNDLE
+set -uo pipefail
+work="$1" host="$2" bundle="$3"
+rm -rf "$work" && mkdir -p "$work" && cd "$work"
+"$host" --plugin "$bundle" --bars 1 --out good.wav --save-state good.state > /dev/null || { echo "a plain run failed"; exit 1; }
+size=$(stat -c %s good.state)
+head -c 1 good.state > one.state
+head -c $((size / 2)) good.state > half.state
+# One note at tick 0x0FFFFFFF, one tick a quarter note.
+printf 'MThd\x00\x00\x00\x06\x00\x00\x00\x01\x00\x01MTrk\x00\x00\x00\x0f\xff\xff\xff\x7f\x90\x24\x64\x01\x80\x24\x00\x00\xff\x2f\x00' > far.mid
+
+failed=0
+expect_refused() {
+    local what="$1" message="$2"
+    shift 2
+    rm -f out.wav out.wav.part
+    "$host" --plugin "$bundle" --out out.wav "$@" > stdout 2> stderr
+    local status=$?
+    if [ "$status" -eq 0 ] || ! grep -q "$message" stderr || [ -e out.wav ] || [ -e out.wav.part ]; then
+        echo "$what: exit $status, stderr: $(cat stderr)"
+        failed=1
+    fi
+}
+expect_refused "97392 seconds" "longer than a WAV file" --seconds 97392
+expect_refused "a MIDI note a day away" "longer than a WAV file" --midi far.mid
+expect_refused "one byte of a state" "Cannot load the state file one.state: the state is damaged" --load-state one.state
+expect_refused "half a state" "Cannot load the state file half.state: the state is cut short" --load-state half.state
+[ "$failed" -eq 0 ] && echo "every input was refused with its message"
+exit "$failed"

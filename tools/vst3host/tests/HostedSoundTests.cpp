@@ -147,6 +147,63 @@ TEST(HostedEffects, EveryEchoTypeRepeatsTheNote)
     }
 }
 
+namespace
+{
+// The level of both channels together, in dB of full scale.
+double StereoDb(const juce::AudioBuffer<float>& audio, double from, double to)
+{
+    const int begin = std::clamp(static_cast<int>(from * kRate), 0, audio.getNumSamples());
+    const int end = std::clamp(static_cast<int>(to * kRate), begin, audio.getNumSamples());
+    double power = 0.0;
+    for (int ch = 0; ch < audio.getNumChannels(); ++ch)
+    {
+        const double rms = testkit::Rms(audio.getReadPointer(ch) + begin, static_cast<size_t>(end - begin));
+        power += rms * rms / audio.getNumChannels();
+    }
+    return testkit::ToDb(std::max(std::sqrt(power), 1e-12));
+}
+
+// A2 held for two seconds in a fresh instance.
+juce::AudioBuffer<float> HoldA2(std::vector<vst3host::Automation> settings)
+{
+    auto host = LoadPlugin();
+    if (host == nullptr)
+        return {};
+    vst3host::RenderSettings render;
+    render.seconds = 2.0;
+    render.notes = {{0.0, 3.8, 45, 100}};
+    render.automation = std::move(settings);
+    return host->Render(render);
+}
+} // namespace
+
+// Each effect type, newly chosen in the first slot with the slot's mix at the top, plays a held note within 6 dB
+// of the dry voice: its own defaults neither mute nor blast the sound.
+TEST(HostedEffects, EveryNewlyChosenEffectKeepsTheDryLevel)
+{
+    const auto dry = HoldA2({});
+    ASSERT_GT(dry.getNumSamples(), 0);
+    // After the echoes' first repeat.
+    const double from = 0.5, to = 1.9;
+    const double dryDb = StereoDb(dry, from, to);
+    EXPECT_GT(dryDb, -50.0);
+    const char* const names[] = {
+        "Reverb",        "Delay",      "Tape Echo",  "Octaver Delay",        "Chorus",      "Juno-6 Chorus",
+        "Flanger",       "Phaser",     "Compressor", "Multiband Compressor", "Bit Crusher", "Filter",
+        "Parametric EQ", "Stereo Pan", "Distortion", "Flanger Lite",         "Super Unison"};
+    for (int type = 1; type <= 17; ++type)
+    {
+        const auto wet = HoldA2(
+            {{"Effects On", 0.0, 1.0f}, {kFx1Type, 0.0, static_cast<float>(type) / 17.0f}, {"FX1 Mix", 0.0, 1.0f}});
+        ASSERT_GT(wet.getNumSamples(), 0);
+        const double wetDb = StereoDb(wet, from, to);
+        const double peak = std::max(wet.getMagnitude(0, 0, wet.getNumSamples()),
+                                     wet.getMagnitude(1, 0, wet.getNumSamples()));
+        EXPECT_NEAR(wetDb, dryDb, 6.0) << names[type - 1];
+        EXPECT_LT(peak, 1.0) << names[type - 1];
+    }
+}
+
 // The factory sound with an echo and a reverb rings on after the line stops.
 TEST(HostedEffects, DubEchoPresetRingsAfterTheLine)
 {

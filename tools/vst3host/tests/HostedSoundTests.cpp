@@ -1,4 +1,5 @@
 // What a musician hears first from the built bundle in a host: the effects' tails, the factory sounds.
+#include "testkit/ScopedEnv.h"
 #include "testkit/SignalAnalysis.h"
 #include "tools/vst3host/HeadlessHost.h"
 #include "tools/vst3host/tests/JuceEnvironment.h"
@@ -306,6 +307,57 @@ TEST(HostedVoice, DecayShapesNotesThatAreNotAccented)
         else
             EXPECT_NEAR(opened, 0.0, 1.0);
     }
+}
+
+// With "Phase Retrigger" on, a note played from silence renders the same from its first sample, whatever idle
+// blocks, of whatever size, the host ran before it: the note starts at its own sample and the oscillator from
+// its start phase. Without it the oscillator runs freely through the idle blocks.
+TEST(HostedVoice, RetriggeredNoteRendersAlikeAfterAnyIdleBlocks)
+{
+    const testkit::ScopedEnv seeds("ZORVEK_RANDOM_SEED", "7");
+    constexpr int kLength = 22050;
+    const auto play = [](int block, int idleBlocks, bool retrigger) {
+        std::vector<float> take;
+        auto host = LoadPlugin(block);
+        if (host == nullptr)
+            return take;
+        const juce::int64 start = static_cast<juce::int64>(block) * idleBlocks;
+        vst3host::RenderSettings render;
+        render.seconds = static_cast<double>(start + kLength) / kRate + 0.01;
+        render.automation = {{"Phase Retrigger", 0.0, retrigger ? 1.0f : 0.0f}};
+        // Held past the compared span: a later event takes effect at the start of its engine block.
+        render.midi = {{start, juce::MidiMessage::noteOn(1, 45, static_cast<juce::uint8>(100))},
+                       {start + kLength + 100, juce::MidiMessage::noteOff(1, 45)}};
+        const auto audio = host->Render(render);
+        const float* left = audio.getReadPointer(0);
+        take.assign(left + start, left + start + kLength);
+        return take;
+    };
+    const auto largestDifference = [](const std::vector<float>& a, const std::vector<float>& b) {
+        double worst = 0.0;
+        for (size_t i = 0; i < std::min(a.size(), b.size()); ++i)
+            worst = std::max(worst, static_cast<double>(std::fabs(a[i] - b[i])));
+        return worst;
+    };
+    const std::vector<float> reference = play(512, 0, true);
+    ASSERT_EQ(reference.size(), static_cast<size_t>(kLength));
+    ASSERT_GT(testkit::Peak(reference), 0.01);
+    const struct
+    {
+        int block;
+        int idleBlocks;
+    } cases[] = {{512, 1}, {512, 3}, {100, 0}, {100, 1}, {100, 3}, {64, 1}, {37, 3}, {44, 1}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.idleBlocks << " idle blocks of " << c.block);
+        const std::vector<float> take = play(c.block, c.idleBlocks, true);
+        ASSERT_EQ(take.size(), reference.size());
+        EXPECT_EQ(largestDifference(take, reference), 0.0);
+    }
+
+    const std::vector<float> free = play(512, 0, false);
+    EXPECT_GT(largestDifference(play(512, 1, false), free), 0.1 * testkit::Peak(free))
+        << "the free-running oscillator starts the note elsewhere in its cycle";
 }
 
 namespace

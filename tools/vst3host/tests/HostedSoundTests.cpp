@@ -477,9 +477,47 @@ TEST(HostedSequencer, AcidLinePlaysItsPattern)
             << "step " << p.step + 1;
 }
 
-// Every factory preset, held on one key for two seconds in a fresh instance, sounds while the key is held (not
-// only in its first click, whose size the random start of the voice sets); no two sound alike.
-TEST(HostedFactoryBank, EveryPresetSoundsAndNoTwoRenderAlike)
+namespace
+{
+// The share of a take's energy in each third-octave band from 40 Hz to 13 kHz, in dB: the take's tone colour,
+// whatever its level.
+std::vector<double> BandProfile(const std::vector<float>& take)
+{
+    std::vector<double> energies;
+    double total = 0.0;
+    const double third = std::pow(2.0, 1.0 / 3.0);
+    for (double lo = 40.0; lo < 13000.0; lo *= third)
+    {
+        energies.push_back(testkit::BandEnergy(take.data(), take.size(), kRate, lo, third * lo));
+        total += energies.back();
+    }
+    for (double& e : energies)
+        e = 10.0 * std::log10(std::max(e / std::max(total, 1e-30), 1e-12));
+    return energies;
+}
+
+// The root mean square distance of two band profiles in dB over the bands that hold at least a ten-thousandth of
+// either take's energy.
+double ProfileDistance(const std::vector<double>& a, const std::vector<double>& b)
+{
+    double sum = 0.0;
+    int bands = 0;
+    for (size_t i = 0; i < a.size(); ++i)
+    {
+        if (std::max(a[i], b[i]) < -40.0)
+            continue;
+        const double d = std::min(std::fabs(a[i] - b[i]), 30.0);
+        sum += d * d;
+        ++bands;
+    }
+    return bands == 0 ? 0.0 : std::sqrt(sum / bands);
+}
+} // namespace
+
+// Every factory preset, held on A2 for two seconds in a fresh instance, sounds while the key is held (not only in
+// its first click, whose size the random start of the voice sets); all play within 6 dB of each other, and no two
+// sound alike: neither their takes nor their tone colours are close.
+TEST(HostedFactoryBank, EveryPresetSoundsAtOneLevelAndNoTwoAlike)
 {
     const std::string folder = std::string(ZORVEK3_BUNDLE) + "/Contents/preset/Zorvek/Factory/Factory";
     std::vector<std::string> names;
@@ -488,6 +526,7 @@ TEST(HostedFactoryBank, EveryPresetSoundsAndNoTwoRenderAlike)
     std::sort(names.begin(), names.end());
     ASSERT_GE(names.size(), 32u);
     std::vector<std::vector<float>> takes;
+    std::vector<double> levels;
     for (const std::string& name : names)
     {
         auto host = LoadPlugin();
@@ -499,8 +538,19 @@ TEST(HostedFactoryBank, EveryPresetSoundsAndNoTwoRenderAlike)
         render.notes = {{0.0, 3.8, 45, 100}}; // in beats: held for 1.9 s
         const auto audio = host->Render(render);
         EXPECT_GT(WindowDb(audio, 0.1, 1.9), -60.0) << name << " is silent while the key is held";
+        levels.push_back(StereoDb(audio, 0.0, 2.0));
+        const double peak = std::max(audio.getMagnitude(0, 0, audio.getNumSamples()),
+                                     audio.getMagnitude(1, 0, audio.getNumSamples()));
+        EXPECT_LT(peak, 1.0) << name;
         takes.emplace_back(audio.getReadPointer(0), audio.getReadPointer(0) + audio.getNumSamples());
     }
+    const auto [quietest, loudest] = std::minmax_element(levels.begin(), levels.end());
+    EXPECT_LE(*loudest - *quietest, 6.0) << names[static_cast<size_t>(quietest - levels.begin())] << " at " << *quietest
+                                         << " dB, " << names[static_cast<size_t>(loudest - levels.begin())] << " at "
+                                         << *loudest << " dB";
+    std::vector<std::vector<double>> profiles;
+    for (const auto& take : takes)
+        profiles.push_back(BandProfile(take));
     for (size_t a = 0; a < takes.size(); ++a)
         for (size_t b = a + 1; b < takes.size(); ++b)
         {
@@ -510,6 +560,9 @@ TEST(HostedFactoryBank, EveryPresetSoundsAndNoTwoRenderAlike)
                 difference[i] = takes[a][i] - takes[b][i];
             const double louder = std::max(testkit::Rms(takes[a].data(), n), testkit::Rms(takes[b].data(), n));
             EXPECT_GT(testkit::Rms(difference.data(), n), 0.05 * louder) << names[a] << " and " << names[b];
+            // Takes whose profiles lie within 1.5 dB of each other sound alike.
+            EXPECT_GT(ProfileDistance(profiles[a], profiles[b]), 1.5)
+                << names[a] << " and " << names[b] << " have one tone colour";
         }
 }
 

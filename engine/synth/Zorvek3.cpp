@@ -282,8 +282,15 @@ void Zorvek3::AlignToNoteFromSilence(const dsp::MIDIEventQueue* midi, uint32_t b
     // Below -100 dBFS: what the delay's change skips or repeats is inaudible.
     constexpr float kSilentPeak = 1e-5f;
     Osc303& osc = Oscillator();
-    if (midi == nullptr || osc.GetParameter(Osc303::kGenerateOutput) > 0.5f || mLastBlockPeak >= kSilentPeak ||
-        !osc.IsPhaseRetrigSet() || Sequencer().GetParameter(Sequencer303::kOnOff) >= 0.5f)
+    if (osc.GetParameter(Osc303::kGenerateOutput) > 0.5f || mLastBlockPeak >= kSilentPeak)
+        return;
+    // Without retrigger, or under the pattern's own clock, notes start on the engine's blocks.
+    if (!osc.IsPhaseRetrigSet() || Sequencer().GetParameter(Sequencer303::kOnOff) >= 0.5f)
+    {
+        mAlignDelay = 0;
+        return;
+    }
+    if (midi == nullptr)
         return;
     const uint32_t count = std::min(midi->mCount, dsp::MIDIEventQueue::kCapacity);
     for (uint32_t i = 0; i < count; ++i)

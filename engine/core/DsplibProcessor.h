@@ -293,7 +293,10 @@ public:
         // Data bytes are 7-bit: a packet that says otherwise is malformed and dropped.
         if (packet->mData1 > 127 || packet->mData2 > 127)
             return true;
-        if (!mMidiInput.PushMessage(0, packet->mStatus, packet->mData1, packet->mData2) &&
+        // Every event takes effect at the start of the engine block; its place in the block is kept for the
+        // engine to read.
+        const int32_t offset = packet->mSampleOffset > 0 ? packet->mSampleOffset : 0;
+        if (!mMidiInput.PushMessage(offset, packet->mStatus, packet->mData1, packet->mData2) &&
             ReleaseBacklog::IsRelease(packet->mStatus, packet->mData2))
             mReleaseBacklog.Keep(packet->mStatus, packet->mData1);
         return true;

@@ -248,6 +248,10 @@ void Zorvek3::PrepareEngine(float sampleRate, int32_t blockSize)
     mSubDelay = Oscillator().GetOversampler().mLatency;
     mSubDelayLine.assign(mSubDelay + 15, 0.0f);
     mSubDelayWrite = 0;
+
+    for (auto& line : mAlignLines)
+        line.assign(2 * static_cast<size_t>(mBlockSize), 0.0f);
+    ClearAlignment();
 }
 
 void Zorvek3::ResetEngine(bool /*resetParameters*/)
@@ -261,6 +265,44 @@ void Zorvek3::ResetEngine(bool /*resetParameters*/)
     ClearSubDelay();
     mStage1.Clear();
     mStage2.Clear();
+    ClearAlignment();
+}
+
+void Zorvek3::ClearAlignment()
+{
+    for (auto& line : mAlignLines)
+        std::fill(line.begin(), line.end(), 0.0f);
+    mAlignWrite = 0;
+    mAlignDelay = 0;
+    mLastBlockPeak = 0.0f;
+}
+
+void Zorvek3::AlignToNoteFromSilence(const dsp::MIDIEventQueue* midi, uint32_t blockSize)
+{
+    // Below -100 dBFS: what the delay's change skips or repeats is inaudible.
+    constexpr float kSilentPeak = 1e-5f;
+    Osc303& osc = Oscillator();
+    if (osc.GetParameter(Osc303::kGenerateOutput) > 0.5f || mLastBlockPeak >= kSilentPeak)
+        return;
+    // Without retrigger, or under the pattern's own clock, notes start on the engine's blocks.
+    if (!osc.IsPhaseRetrigSet() || Sequencer().GetParameter(Sequencer303::kOnOff) >= 0.5f)
+    {
+        mAlignDelay = 0;
+        return;
+    }
+    if (midi == nullptr)
+        return;
+    const uint32_t count = std::min(midi->mCount, dsp::MIDIEventQueue::kCapacity);
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        const dsp::MIDIQueueEntry& entry = midi->mEntries[i];
+        const dsp::MIDIEvent& event = entry.mEvent;
+        if ((entry.mKind != 1 && entry.mKind != 2) || (event.mStatus & 0xF0) != 0x90 || event.mData2 == 0 ||
+            event.mData1 > 127)
+            continue;
+        mAlignDelay = static_cast<uint32_t>(std::clamp(event.mSampleOffset, 0, static_cast<int32_t>(blockSize) - 1));
+        return;
+    }
 }
 
 void Zorvek3::ClearSubDelay()
@@ -417,6 +459,7 @@ bool Zorvek3::ProcessEngine(const dsp::ProcessContext& context)
 
     AdvanceBlockCounter();
     ReplayHeldNotes();
+    AlignToNoteFromSilence(context.mMidiInput, std::min(std::max(context.mBlockSize, 1u), mBlockSize));
     if (context.mMidiInput != nullptr)
     {
         const uint32_t count = std::min(context.mMidiInput->mCount, dsp::MIDIEventQueue::kCapacity);
@@ -514,19 +557,35 @@ bool Zorvek3::ProcessEngine(const dsp::ProcessContext& context)
     float* gain = mMid[kEngineGain];
     mEngineVolume.ProcessBlock(gain, b);
     const uint32_t count = std::min(context.mBlockSize, b);
-    for (uint32_t c = 0; c < 2 && context.mOutputs != nullptr && c < context.mOutputCount; ++c)
+    const auto length = static_cast<uint32_t>(mAlignLines[0].size());
+    float peak = 0.0f;
+    for (uint32_t c = 0; c < 2; ++c)
     {
-        float* out = context.mOutputs[c];
+        float* out = context.mOutputs != nullptr && c < context.mOutputCount ? context.mOutputs[c] : nullptr;
         const float* effects = c == 0 ? mMid[kEffectsLeft] : mMid[kEffectsRight];
-        if (out == nullptr)
-            continue;
+        float* line = mAlignLines[c].data();
+        uint32_t write = mAlignWrite;
         for (uint32_t i = 0; i < count; ++i)
         {
             const float y = effects[i] * gain[i];
             // A diverged effect never reaches the host.
-            out[i] = std::isfinite(y) ? y : 0.0f;
+            const float sample = std::isfinite(y) ? y : 0.0f;
+            peak = std::max(peak, std::fabs(sample));
+            if (length == 0)
+            {
+                if (out != nullptr)
+                    out[i] = sample;
+                continue;
+            }
+            line[write] = sample;
+            if (out != nullptr)
+                out[i] = line[(write + length - mAlignDelay) % length];
+            write = write + 1 == length ? 0 : write + 1;
         }
+        if (c == 1)
+            mAlignWrite = write;
     }
+    mLastBlockPeak = peak;
 
     RecordFeedback(context);
     return true;
@@ -686,7 +745,7 @@ void Zorvek3::AccentChanged(bool accent)
 void Zorvek3::NoteStarted(bool started)
 {
     SetGeneratorGates(1, started);
-    if (started && Oscillator().IsPhaseRetrigOn())
+    if (started && Oscillator().IsPhaseRetrigSet())
         Oscillator().RestartPhase();
 }
 

@@ -261,6 +261,16 @@ private:
     uint32_t mSubDelayWrite = 0;
     uint32_t mSubDelay = 0;
 
+    // The output passes a delay of less than one block, so that a retriggered note played from silence is heard
+    // from its own sample instead of from the start of the engine block that holds it. The delay changes only
+    // while the output is silent.
+    void AlignToNoteFromSilence(const dsp::MIDIEventQueue* midi, uint32_t blockSize);
+    void ClearAlignment();
+    std::array<std::vector<float>, 2> mAlignLines;
+    uint32_t mAlignWrite = 0;
+    uint32_t mAlignDelay = 0;
+    float mLastBlockPeak = 0.0f;
+
     uint32_t mBlockSize = 0;
     uint32_t mBlockSize2 = 0;
     uint32_t mBlockSize4 = 0;

@@ -159,9 +159,14 @@ void Osc303::ResetImpl(bool resetParameters)
     mLatencyLine.Clear();
 }
 
+bool Osc303::IsPhaseRetrigSet()
+{
+    return OwnParameter(kPhaseRetrig - kChildParameterCount).GetNormalized() > 0.5f;
+}
+
 void Osc303::RestartPhase()
 {
-    mPhaseGen.SetParameter(PhaseGenerator::kPhase0, mPhaseInit);
+    mPhaseGen.SetParameter(PhaseGenerator::kPhase0, OwnPlainClamped(kPhaseInit));
     mPhaseGen.Reset(false);
 }
 

@@ -68,7 +68,10 @@ public:
     float GetBasePitch() const { return mBasePitch; }
     float GetOutputGain() const { return mOutputGain; }
 
-    // Unslid note start with "PhaseRetrig" on: the phase generator restarts at "PhaseInit".
+    // "PhaseRetrig" as last set, also before this block's update has read it: a note and the switch can arrive
+    // in one block.
+    bool IsPhaseRetrigSet();
+    // Unslid note start with "PhaseRetrig" on: the phase generator restarts at "PhaseInit" (as last set).
     void RestartPhase();
 
     PhaseGenerator& GetPhaseGenerator() { return mPhaseGen; }

@@ -6,6 +6,7 @@
 #include "jucevelmoralib/src/Preset/PresetArchive.h"
 #include "wrapperlib/src/Params/ContentLoader.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -258,20 +259,52 @@ std::string ReadBytes(const fs::path& path)
     std::ifstream in(path, std::ios::binary);
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
+
+// The bank plays at one level: each preset's volume moves it by so many dB from the instrument's own, to near the
+// level of "Init" (measured with A2 held for two seconds from a fresh instance).
+const std::map<std::string, float>& LevelTrims()
+{
+    static const std::map<std::string, float> trims = {
+        {"Acid Line", -7.3f},        {"Acid Scream", -11.7f},   {"Broken Speaker", -11.9f}, {"Crushed Steps", -1.7f},
+        {"Deep Sine Sub", 3.6f},     {"Dirty Lead", 2.0f},      {"Dub Echo", -6.2f},        {"Filter Sweep", -5.1f},
+        {"Folded Grit", -21.7f},     {"Frozen Drone", 4.1f},    {"Germanium Acid", -7.7f},  {"Minor Walk", -4.1f},
+        {"Night Drive", -15.8f},     {"Phased Round", 5.9f},    {"Plate Pluck", -9.0f},     {"Pluck Chamber", 3.4f},
+        {"Rampart Crunch", -11.6f},  {"Rectified Growl", 2.2f}, {"Rising Arp", -4.8f},      {"Rubber Bass", 4.8f},
+        {"Silk Flange", 3.0f},       {"Slide Walker", -6.0f},   {"Square Acid", -1.1f},     {"Stab Pulse", -5.4f},
+        {"Sub Floor", 4.8f},         {"Sub Pressure", 0.1f},    {"Sub Shaped", 0.6f},       {"Tape Squelch", -2.0f},
+        {"Transistor Bite", -24.3f}, {"Unison Lead", -1.0f},    {"Velvet Bass", 4.8f},      {"Warm Chorus", 2.2f},
+    };
+    return trims;
+}
+
+std::vector<PresetSpec> WithLevels(std::vector<PresetSpec> bank)
+{
+    constexpr float kDefaultVolume = -10.0f; // dB, the volume setting of a new instance
+    constexpr float kVolumeMin = -70.0f, kVolumeMax = 0.0f;
+    for (PresetSpec& spec : bank)
+    {
+        const auto trim = LevelTrims().find(spec.mName);
+        if (trim == LevelTrims().end())
+            continue;
+        const float volume = std::clamp(kDefaultVolume + trim->second, kVolumeMin, kVolumeMax);
+        spec.mValues.push_back({"MasterVolume", (volume - kVolumeMin) / (kVolumeMax - kVolumeMin)});
+    }
+    return bank;
+}
 } // namespace
 
 const std::vector<PresetSpec>& FactoryPresets()
 {
-    static const std::vector<PresetSpec> bank = {
+    static const std::vector<PresetSpec> bank = WithLevels({
         {"Init", "Plucked Bass", "Every parameter at its default.", {}},
         {"Acid Line", "Bass Line", "A squelchy sawtooth line with accents and slides; hold a key.",
          Join({AcidVoice(0.32f, 0.82f, 0.62f, 0.38f, 0.75f), LineA()})},
         {"Square Acid", "Bass Line", "The square wave through a resonant sweep; hold a key.",
          Join({Square(), AcidVoice(0.28f, 0.7f, 0.55f, 0.45f, 0.6f), LineB()})},
         {"Rubber Bass", "Plucked Bass", "A short round sawtooth bass to play from the keyboard.",
-         AcidVoice(0.22f, 0.35f, 0.42f, 0.25f, 0.4f)},
+         AcidVoice(0.18f, 0.62f, 0.6f, 0.25f, 0.4f)},
         {"Sub Floor", "Sub Bass", "A dark square with the sub oscillator one octave down.",
-         Join({Square(), Sub("-1", 0.6f), AcidVoice(0.12f, 0.15f, 0.2f, 0.6f, 0.3f)})},
+         Join({Square(), Sub("-1", 0.6f), AcidVoice(0.08f, 0.1f, 0.15f, 0.6f, 0.3f)})},
         {"Germanium Acid", "Hard Bass", "The acid line pushed through the germanium preamp.",
          Join({AcidVoice(0.3f, 0.78f, 0.6f, 0.4f, 0.8f), LineA(),
                Drive("Germanium", "Distortion_Disto_Germanium_GrampianPreamp_Gain", 0.65f)})},
@@ -289,7 +322,7 @@ const std::vector<PresetSpec>& FactoryPresets()
         {"Slide Walker", "Bass Line", "Long slides between the notes of a minor scale.",
          Join({AcidVoice(0.26f, 0.88f, 0.7f, 0.5f, 0.7f), Pattern("0~ 3~ 5 7! 5~ 3 0 - 10,~ 0! 3~ 5 - 7~ 10 12!")})},
         {"Plate Pluck", "Plucked Bass", "A short pluck hardened by the plate shaper.",
-         Join({AcidVoice(0.3f, 0.45f, 0.65f, 0.18f, 0.5f), Drive("Plate", "Distortion_Disto_Drive", 0.55f)})},
+         Join({AcidVoice(0.3f, 0.45f, 0.65f, 0.18f, 0.5f), Drive("Plate", "Distortion_Disto_Drive", 0.9f)})},
         {"Pluck Chamber", "Plucked Bass", "A bright pluck in a short room.",
          Join({AcidVoice(0.45f, 0.5f, 0.7f, 0.2f, 0.5f), Effect(1, "Reverb", 0.25f, {{"Reverb_Decay", 0.3f}})})},
         // Hard basses: every drive model.
@@ -305,7 +338,7 @@ const std::vector<PresetSpec>& FactoryPresets()
         {"Rampart Crunch", "Hard Bass", "A crunchy square through the rampart drive and a compressor.",
          Join({Square(), AcidVoice(0.3f, 0.65f, 0.5f, 0.38f, 0.6f), LineB(),
                Drive("Rampart", "Distortion_Disto_Drive", 0.75f),
-               // The compressor's own defaults leave it at 1:1 with its output 36 dB down.
+               // Harder than the compressor's own defaults.
                Effect(1, "Compressor", 1.0f,
                       {{"Compressor_OutputGain", 0.5f},
                        {"Compressor_Threshold", 0.7f},
@@ -319,18 +352,17 @@ const std::vector<PresetSpec>& FactoryPresets()
         {"Velvet Bass", "Soft Bass", "A dark, round sawtooth widened by the classic chorus.",
          Join({AcidVoice(0.16f, 0.2f, 0.25f, 0.55f, 0.25f), Effect(1, "Juno-6 Chorus", 0.5f)})},
         {"Warm Chorus", "Soft Bass", "A soft square with a slow chorus.",
-         Join({Square(), AcidVoice(0.2f, 0.25f, 0.3f, 0.6f, 0.3f), Effect(1, "Chorus", 0.45f)})},
+         Join({Square(), AcidVoice(0.28f, 0.3f, 0.3f, 0.6f, 0.3f), Effect(1, "Chorus", 0.45f)})},
         {"Phased Round", "Soft Bass", "A mellow bass turning through a phaser.",
          Join({AcidVoice(0.22f, 0.3f, 0.35f, 0.5f, 0.35f), Effect(1, "Phaser", 0.5f)})},
-        {"Silk Flange", "Soft Bass", "A quiet sawtooth through the light flanger.",
-         Join({AcidVoice(0.24f, 0.35f, 0.3f, 0.45f, 0.3f), Effect(1, "Flanger Lite", 0.5f)})},
+        {"Silk Flange", "Soft Bass", "A bright, gentle square through the light flanger.",
+         Join({Square(), AcidVoice(0.4f, 0.3f, 0.25f, 0.45f, 0.3f), Effect(1, "Flanger Lite", 0.7f)})},
         // Sub basses.
         {"Deep Sine Sub", "Sub Bass", "Two octaves of sub oscillator under a closed filter.",
          Join({Sub("-2", 0.7f), AcidVoice(0.08f, 0.1f, 0.15f, 0.7f, 0.2f)})},
-        {"Sub Pressure", "Sub Bass", "A sub bass held steady by the multiband compressor.",
-         Join({Square(), Sub("-1", 0.5f), AcidVoice(0.14f, 0.2f, 0.2f, 0.65f, 0.3f),
-               // Its input at 0 dB: the default is 24 dB down.
-               Effect(1, "Multiband Compressor", 0.5f, {{"MultibandCompressor_Input", 0.5f}})})},
+        {"Sub Pressure", "Sub Bass", "A sub bass with a growling top held steady by the multiband compressor.",
+         Join({Square(), Sub("-1", 0.5f), AcidVoice(0.26f, 0.55f, 0.3f, 0.65f, 0.3f),
+               Effect(1, "Multiband Compressor", 1.0f, {{"MultibandCompressor_Input", 0.6f}})})},
         {"Sub Shaped", "Sub Bass", "A low bass with its lows lifted by the parametric EQ.",
          Join({Sub("0", 0.45f), AcidVoice(0.1f, 0.25f, 0.2f, 0.6f, 0.3f),
                Effect(2, "Parametric EQ", 1.0f,
@@ -377,7 +409,7 @@ const std::vector<PresetSpec>& FactoryPresets()
          Join({Square(), Sub("-1", 0.3f), AcidVoice(0.25f, 0.5f, 0.2f, 1.0f, 0.3f), Effect(1, "Juno-6 Chorus", 0.4f),
                Effect(2, "Reverb", 0.6f, {{"Reverb_Decay", 0.9f}})}),
          "Sound Effects"},
-    };
+    });
     return bank;
 }
 

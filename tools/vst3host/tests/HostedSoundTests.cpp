@@ -1,4 +1,5 @@
 // What a musician hears first from the built bundle in a host: the effects' tails, the factory sounds.
+#include "testkit/ScopedEnv.h"
 #include "testkit/SignalAnalysis.h"
 #include "tools/vst3host/HeadlessHost.h"
 #include "tools/vst3host/tests/JuceEnvironment.h"
@@ -147,6 +148,63 @@ TEST(HostedEffects, EveryEchoTypeRepeatsTheNote)
     }
 }
 
+namespace
+{
+// The level of both channels together, in dB of full scale.
+double StereoDb(const juce::AudioBuffer<float>& audio, double from, double to)
+{
+    const int begin = std::clamp(static_cast<int>(from * kRate), 0, audio.getNumSamples());
+    const int end = std::clamp(static_cast<int>(to * kRate), begin, audio.getNumSamples());
+    double power = 0.0;
+    for (int ch = 0; ch < audio.getNumChannels(); ++ch)
+    {
+        const double rms = testkit::Rms(audio.getReadPointer(ch) + begin, static_cast<size_t>(end - begin));
+        power += rms * rms / audio.getNumChannels();
+    }
+    return testkit::ToDb(std::max(std::sqrt(power), 1e-12));
+}
+
+// A2 held for two seconds in a fresh instance.
+juce::AudioBuffer<float> HoldA2(std::vector<vst3host::Automation> settings)
+{
+    auto host = LoadPlugin();
+    if (host == nullptr)
+        return {};
+    vst3host::RenderSettings render;
+    render.seconds = 2.0;
+    render.notes = {{0.0, 3.8, 45, 100}};
+    render.automation = std::move(settings);
+    return host->Render(render);
+}
+} // namespace
+
+// Each effect type, newly chosen in the first slot with the slot's mix at the top, plays a held note within 6 dB
+// of the dry voice: its own defaults neither mute nor blast the sound.
+TEST(HostedEffects, EveryNewlyChosenEffectKeepsTheDryLevel)
+{
+    const auto dry = HoldA2({});
+    ASSERT_GT(dry.getNumSamples(), 0);
+    // After the echoes' first repeat.
+    const double from = 0.5, to = 1.9;
+    const double dryDb = StereoDb(dry, from, to);
+    EXPECT_GT(dryDb, -50.0);
+    const char* const names[] = {
+        "Reverb",        "Delay",      "Tape Echo",  "Octaver Delay",        "Chorus",      "Juno-6 Chorus",
+        "Flanger",       "Phaser",     "Compressor", "Multiband Compressor", "Bit Crusher", "Filter",
+        "Parametric EQ", "Stereo Pan", "Distortion", "Flanger Lite",         "Super Unison"};
+    for (int type = 1; type <= 17; ++type)
+    {
+        const auto wet = HoldA2(
+            {{"Effects On", 0.0, 1.0f}, {kFx1Type, 0.0, static_cast<float>(type) / 17.0f}, {"FX1 Mix", 0.0, 1.0f}});
+        ASSERT_GT(wet.getNumSamples(), 0);
+        const double wetDb = StereoDb(wet, from, to);
+        const double peak = std::max(wet.getMagnitude(0, 0, wet.getNumSamples()),
+                                     wet.getMagnitude(1, 0, wet.getNumSamples()));
+        EXPECT_NEAR(wetDb, dryDb, 6.0) << names[type - 1];
+        EXPECT_LT(peak, 1.0) << names[type - 1];
+    }
+}
+
 // The factory sound with an echo and a reverb rings on after the line stops.
 TEST(HostedEffects, DubEchoPresetRingsAfterTheLine)
 {
@@ -249,6 +307,57 @@ TEST(HostedVoice, DecayShapesNotesThatAreNotAccented)
         else
             EXPECT_NEAR(opened, 0.0, 1.0);
     }
+}
+
+// With "Phase Retrigger" on, a note played from silence renders the same from its first sample, whatever idle
+// blocks, of whatever size, the host ran before it: the note starts at its own sample and the oscillator from
+// its start phase. Without it the oscillator runs freely through the idle blocks.
+TEST(HostedVoice, RetriggeredNoteRendersAlikeAfterAnyIdleBlocks)
+{
+    const testkit::ScopedEnv seeds("ZORVEK_RANDOM_SEED", "7");
+    constexpr int kLength = 22050;
+    const auto play = [](int block, int idleBlocks, bool retrigger) {
+        std::vector<float> take;
+        auto host = LoadPlugin(block);
+        if (host == nullptr)
+            return take;
+        const juce::int64 start = static_cast<juce::int64>(block) * idleBlocks;
+        vst3host::RenderSettings render;
+        render.seconds = static_cast<double>(start + kLength) / kRate + 0.01;
+        render.automation = {{"Phase Retrigger", 0.0, retrigger ? 1.0f : 0.0f}};
+        // Held past the compared span: a later event takes effect at the start of its engine block.
+        render.midi = {{start, juce::MidiMessage::noteOn(1, 45, static_cast<juce::uint8>(100))},
+                       {start + kLength + 100, juce::MidiMessage::noteOff(1, 45)}};
+        const auto audio = host->Render(render);
+        const float* left = audio.getReadPointer(0);
+        take.assign(left + start, left + start + kLength);
+        return take;
+    };
+    const auto largestDifference = [](const std::vector<float>& a, const std::vector<float>& b) {
+        double worst = 0.0;
+        for (size_t i = 0; i < std::min(a.size(), b.size()); ++i)
+            worst = std::max(worst, static_cast<double>(std::fabs(a[i] - b[i])));
+        return worst;
+    };
+    const std::vector<float> reference = play(512, 0, true);
+    ASSERT_EQ(reference.size(), static_cast<size_t>(kLength));
+    ASSERT_GT(testkit::Peak(reference), 0.01);
+    const struct
+    {
+        int block;
+        int idleBlocks;
+    } cases[] = {{512, 1}, {512, 3}, {100, 0}, {100, 1}, {100, 3}, {64, 1}, {37, 3}, {44, 1}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.idleBlocks << " idle blocks of " << c.block);
+        const std::vector<float> take = play(c.block, c.idleBlocks, true);
+        ASSERT_EQ(take.size(), reference.size());
+        EXPECT_EQ(largestDifference(take, reference), 0.0);
+    }
+
+    const std::vector<float> free = play(512, 0, false);
+    EXPECT_GT(largestDifference(play(512, 1, false), free), 0.1 * testkit::Peak(free))
+        << "the free-running oscillator starts the note elsewhere in its cycle";
 }
 
 namespace
@@ -368,9 +477,47 @@ TEST(HostedSequencer, AcidLinePlaysItsPattern)
             << "step " << p.step + 1;
 }
 
-// Every factory preset, held on one key for two seconds in a fresh instance, sounds while the key is held (not
-// only in its first click, whose size the random start of the voice sets); no two sound alike.
-TEST(HostedFactoryBank, EveryPresetSoundsAndNoTwoRenderAlike)
+namespace
+{
+// The share of a take's energy in each third-octave band from 40 Hz to 13 kHz, in dB: the take's tone colour,
+// whatever its level.
+std::vector<double> BandProfile(const std::vector<float>& take)
+{
+    std::vector<double> energies;
+    double total = 0.0;
+    const double third = std::pow(2.0, 1.0 / 3.0);
+    for (double lo = 40.0; lo < 13000.0; lo *= third)
+    {
+        energies.push_back(testkit::BandEnergy(take.data(), take.size(), kRate, lo, third * lo));
+        total += energies.back();
+    }
+    for (double& e : energies)
+        e = 10.0 * std::log10(std::max(e / std::max(total, 1e-30), 1e-12));
+    return energies;
+}
+
+// The root mean square distance of two band profiles in dB over the bands that hold at least a ten-thousandth of
+// either take's energy.
+double ProfileDistance(const std::vector<double>& a, const std::vector<double>& b)
+{
+    double sum = 0.0;
+    int bands = 0;
+    for (size_t i = 0; i < a.size(); ++i)
+    {
+        if (std::max(a[i], b[i]) < -40.0)
+            continue;
+        const double d = std::min(std::fabs(a[i] - b[i]), 30.0);
+        sum += d * d;
+        ++bands;
+    }
+    return bands == 0 ? 0.0 : std::sqrt(sum / bands);
+}
+} // namespace
+
+// Every factory preset, held on A2 for two seconds in a fresh instance, sounds while the key is held (not only in
+// its first click, whose size the random start of the voice sets); all play within 6 dB of each other, and no two
+// sound alike: neither their takes nor their tone colours are close.
+TEST(HostedFactoryBank, EveryPresetSoundsAtOneLevelAndNoTwoAlike)
 {
     const std::string folder = std::string(ZORVEK3_BUNDLE) + "/Contents/preset/Zorvek/Factory/Factory";
     std::vector<std::string> names;
@@ -379,6 +526,7 @@ TEST(HostedFactoryBank, EveryPresetSoundsAndNoTwoRenderAlike)
     std::sort(names.begin(), names.end());
     ASSERT_GE(names.size(), 32u);
     std::vector<std::vector<float>> takes;
+    std::vector<double> levels;
     for (const std::string& name : names)
     {
         auto host = LoadPlugin();
@@ -390,8 +538,19 @@ TEST(HostedFactoryBank, EveryPresetSoundsAndNoTwoRenderAlike)
         render.notes = {{0.0, 3.8, 45, 100}}; // in beats: held for 1.9 s
         const auto audio = host->Render(render);
         EXPECT_GT(WindowDb(audio, 0.1, 1.9), -60.0) << name << " is silent while the key is held";
+        levels.push_back(StereoDb(audio, 0.0, 2.0));
+        const double peak = std::max(audio.getMagnitude(0, 0, audio.getNumSamples()),
+                                     audio.getMagnitude(1, 0, audio.getNumSamples()));
+        EXPECT_LT(peak, 1.0) << name;
         takes.emplace_back(audio.getReadPointer(0), audio.getReadPointer(0) + audio.getNumSamples());
     }
+    const auto [quietest, loudest] = std::minmax_element(levels.begin(), levels.end());
+    EXPECT_LE(*loudest - *quietest, 6.0) << names[static_cast<size_t>(quietest - levels.begin())] << " at " << *quietest
+                                         << " dB, " << names[static_cast<size_t>(loudest - levels.begin())] << " at "
+                                         << *loudest << " dB";
+    std::vector<std::vector<double>> profiles;
+    for (const auto& take : takes)
+        profiles.push_back(BandProfile(take));
     for (size_t a = 0; a < takes.size(); ++a)
         for (size_t b = a + 1; b < takes.size(); ++b)
         {
@@ -401,6 +560,9 @@ TEST(HostedFactoryBank, EveryPresetSoundsAndNoTwoRenderAlike)
                 difference[i] = takes[a][i] - takes[b][i];
             const double louder = std::max(testkit::Rms(takes[a].data(), n), testkit::Rms(takes[b].data(), n));
             EXPECT_GT(testkit::Rms(difference.data(), n), 0.05 * louder) << names[a] << " and " << names[b];
+            // Takes whose profiles lie within 1.5 dB of each other sound alike.
+            EXPECT_GT(ProfileDistance(profiles[a], profiles[b]), 1.5)
+                << names[a] << " and " << names[b] << " have one tone colour";
         }
 }
 

@@ -6,7 +6,8 @@
 // core_share_percent, the whole process's CPU time over the wall time of the idle seconds (goal under 1 %);
 // message_thread_percent, the thread that runs the run loop; opengl_threads_percent, the OpenGL renderer's
 // and the driver's threads. ZORVEK_IDLE_SECONDS sets the idle time (3 s unless given); with ZORVEK_IDLE_THREADS
-// set, each measuring process lists the threads that ran, with their shares, on its standard error.
+// set, each measuring process lists the threads that ran, with their shares and wakeups per second, on its
+// standard error.
 #include "tools/vst3host/bench/EditorWindowBench.h"
 
 #include "tools/vst3-editor-check/HostKit.h"
@@ -58,7 +59,18 @@ struct ThreadTime
 {
     std::string name;
     double seconds;
+    // Voluntary context switches: the thread's wakeups after a sleep.
+    long long wakeups = 0;
 };
+
+long long Wakeups(const std::filesystem::path& task)
+{
+    std::ifstream in(task / "status");
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind("voluntary_ctxt_switches:", 0) == 0)
+            return std::atoll(line.c_str() + std::strlen("voluntary_ctxt_switches:"));
+    return 0;
+}
 std::vector<std::pair<int, ThreadTime>> ThreadTimes()
 {
     std::vector<std::pair<int, ThreadTime>> times;
@@ -86,7 +98,8 @@ std::vector<std::pair<int, ThreadTime>> ThreadTimes()
                 system = std::stoull(field);
         }
         times.push_back({std::atoi(entry.path().filename().c_str()),
-                         {line.substr(open + 1, close - open - 1), static_cast<double>(user + system) / tick}});
+                         {line.substr(open + 1, close - open - 1), static_cast<double>(user + system) / tick,
+                          Wakeups(entry.path())}});
     }
     return times;
 }
@@ -184,13 +197,14 @@ int MeasureIdleEditor(const std::filesystem::path& bundle, double idleSeconds)
             if (std::getenv("ZORVEK_IDLE_THREADS") != nullptr)
                 for (const auto& [tid, after] : ThreadTimes())
                 {
-                    double before = 0.0;
+                    ThreadTime before {after.name, 0.0, 0};
                     for (const auto& [earlier, time] : threadsBefore)
                         if (earlier == tid)
-                            before = time.seconds;
-                    if (after.seconds > before)
-                        std::fprintf(stderr, "thread %d %s: %.2f %%\n", tid, after.name.c_str(),
-                                     100.0 * (after.seconds - before) / wall);
+                            before = time;
+                    if (after.seconds > before.seconds || after.wakeups > before.wakeups)
+                        std::fprintf(stderr, "thread %d %s: %.2f %%, %.0f wakeups/s\n", tid, after.name.c_str(),
+                                     100.0 * (after.seconds - before.seconds) / wall,
+                                     static_cast<double>(after.wakeups - before.wakeups) / wall);
                 }
             std::printf("figures %.6f %.6f %.6f\n", figures.share, figures.message, figures.opengl);
             code = 0;

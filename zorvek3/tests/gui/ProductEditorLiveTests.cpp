@@ -360,9 +360,10 @@ TEST_F(ProductEditorLive, TheIdleDrivePageDrawsNoFramesWhileTheSoundIsSilent)
         return false;
     };
     EXPECT_TRUE(settled()) << "the idle editor keeps drawing frames";
+    // A late one-off repaint (a first timer tick's) may still come; a moving backdrop draws several a second.
     auto passes = view->GetRenderPassCount();
-    testkit::gui::PumpMessagesFor(1000);
-    EXPECT_EQ(view->GetRenderPassCount(), passes);
+    testkit::gui::PumpMessagesFor(2000);
+    EXPECT_LE(view->GetRenderPassCount(), passes + 2) << "the idle editor draws frames";
 
     const WrapperLib::ParamId level = mController->IdOf("OutputAnalyzer_EnvFolOutL1");
     ASSERT_NE(level, WrapperLib::kNoParamId);

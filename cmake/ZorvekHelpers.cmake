@@ -35,14 +35,62 @@ function(zorvek_add_tests name)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
 endfunction()
 
-# zorvek_add_benchmark(<name> SOURCES ... LIBS ...): a Google Benchmark target (not run by ctest).
+# zorvek_add_benchmark(<name> SOURCES ... LIBS ... [DISPLAY] [BUNDLE <bundle>] [SKIP <regex>] [OWN_TESTS]): a
+# Google Benchmark target, and the CTest test "<name>.RunsEveryCaseOnce" (label "perf") that runs each of its
+# cases once, as briefly as the case allows, so that a case that cannot run fails a test; cases matching SKIP
+# are left to tests of their own, and OWN_TESTS leaves every case to them (zorvek_benchmark_test). DISPLAY runs
+# the program on one of the run's virtual displays; BUNDLE also gives it a private copy of that plug-in bundle
+# (with-display.sh).
 function(zorvek_add_benchmark name)
-  cmake_parse_arguments(ZB "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ZB "DISPLAY;OWN_TESTS" "BUNDLE;SKIP" "SOURCES;LIBS" ${ARGN})
   if(NOT ZB_SOURCES)
     message(FATAL_ERROR "benchmark target ${name} has no sources")
   endif()
   add_executable(${name} ${ZB_SOURCES})
   target_link_libraries(${name} PRIVATE ${ZB_LIBS} benchmark::benchmark Threads::Threads)
+  if(ZB_OWN_TESTS)
+    return()
+  endif()
+  set(arguments --benchmark_min_time=0)
+  if(ZB_SKIP)
+    list(APPEND arguments "--benchmark_filter=-${ZB_SKIP}")
+  endif()
+  set(options)
+  if(ZB_DISPLAY OR ZB_BUNDLE)
+    list(APPEND options DISPLAY)
+  endif()
+  if(ZB_BUNDLE)
+    list(APPEND options BUNDLE ${ZB_BUNDLE})
+  endif()
+  zorvek_benchmark_test(${name}.RunsEveryCaseOnce ${name} ${options} ARGS ${arguments})
+endfunction()
+
+# zorvek_benchmark_test(<test> <target> [DISPLAY] [BUNDLE <bundle>] [TIMEOUT <s>] ARGS ...): a CTest test (label
+# "perf") that runs the benchmark program with the arguments and fails when a case stops with an error (Google
+# Benchmark reports it and still exits 0). DISPLAY and BUNDLE as for zorvek_add_benchmark.
+function(zorvek_benchmark_test test target)
+  cmake_parse_arguments(ZBT "DISPLAY" "BUNDLE;TIMEOUT" "ARGS" ${ARGN})
+  set(launcher)
+  set(labels perf)
+  if(ZBT_DISPLAY OR ZBT_BUNDLE)
+    if(NOT ZORVEK_WITH_DISPLAY)
+      message(FATAL_ERROR "${test}: the virtual displays are set up later (testkit/gui)")
+    endif()
+    set(launcher ${ZORVEK_WITH_DISPLAY} ${ZORVEK_XVFB_STATE})
+    if(ZBT_BUNDLE)
+      list(APPEND launcher --bundle ${ZBT_BUNDLE})
+    endif()
+    set(labels "perf;gui")
+  endif()
+  if(NOT ZBT_TIMEOUT)
+    set(ZBT_TIMEOUT 600)
+  endif()
+  add_test(NAME ${test} COMMAND ${launcher} $<TARGET_FILE:${target}> ${ZBT_ARGS})
+  set_tests_properties(${test} PROPERTIES LABELS "${labels}" TIMEOUT ${ZBT_TIMEOUT}
+    FAIL_REGULAR_EXPRESSION "ERROR OCCURRED")
+  if(ZBT_DISPLAY OR ZBT_BUNDLE)
+    set_tests_properties(${test} PROPERTIES FIXTURES_REQUIRED gui_display)
+  endif()
 endfunction()
 
 # zorvek_add_gui_tests(<name> SOURCES ... LIBS ...): a GoogleTest executable of GUI tests. Its main (testkit_gui)

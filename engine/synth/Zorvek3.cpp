@@ -537,7 +537,16 @@ bool Zorvek3::ProcessEngine(const dsp::ProcessContext& context)
         std::copy(mMid[kAmpOut], mMid[kAmpOut] + b2, bus);
         Run(Child<kMixer>(), context, &mMid[kVoiceBus], 1, &mMid[kVoiceBus], 1, b2);
         Run(Child<kDistortion>(), context, mDistortionInputs.data(), 3, &mMid[kVoiceBus], 1, b2);
-        Run(Child<kAnalyzer>(), context, mAnalyzerInputs.data(), 2, nullptr, 0, b2);
+        // The meter makes no sound and its readings reach only a view that shows them: without one it rests
+        // and reads its floor, and starts afresh when a view shows it again.
+        if (IsGuiVisible())
+            Run(Child<kAnalyzer>(), context, mAnalyzerInputs.data(), 2, nullptr, 0, b2);
+        else if (!mMeterResting)
+        {
+            Child<kAnalyzer>().Reset(false);
+            FloorMeterReadings();
+        }
+        mMeterResting = !IsGuiVisible();
 
         if (mStage1Active)
             mStage1.Downsample(bus, voiceOut, b);
@@ -547,9 +556,7 @@ bool Zorvek3::ProcessEngine(const dsp::ProcessContext& context)
     else
     {
         std::fill(voiceOut, voiceOut + b, 0.0f);
-        dsp::BandpassTriBank& analyzer = Child<kAnalyzer>();
-        for (uint32_t reading = 2; reading <= 4; ++reading)
-            analyzer.SetParameter(reading, 0.0f);
+        FloorMeterReadings();
     }
 
     Run(Child<kEffects>(), context, mEffectInputs.data(), 10, mEffectOutputs.data(), 2, b);
@@ -589,6 +596,13 @@ bool Zorvek3::ProcessEngine(const dsp::ProcessContext& context)
 
     RecordFeedback(context);
     return true;
+}
+
+void Zorvek3::FloorMeterReadings()
+{
+    dsp::BandpassTriBank& analyzer = Child<kAnalyzer>();
+    for (uint32_t reading = 2; reading <= 4; ++reading)
+        analyzer.SetParameter(reading, 0.0f);
 }
 
 // ---- modulation feedback for the GUI

@@ -207,6 +207,8 @@ private:
     void ClearSubDelay();
     void DelaySub(float* samples, uint32_t count);
     void RecordFeedback(const dsp::ProcessContext& context);
+    // The output meter's left readings at their floor.
+    void FloorMeterReadings();
     float DestinationBaseValue(uint32_t destination);
     float* Destination(uint32_t destination)
     {
@@ -276,6 +278,8 @@ private:
     uint32_t mBlockSize4 = 0;
     bool mStage1Active = false;
     bool mStage2Active = false;
+    // No view showed the meter in the last block: it rested, its state cleared.
+    bool mMeterResting = false;
 
     bool mSequenceLoadingPending = false;
     uint32_t mPendingTarget = 0;

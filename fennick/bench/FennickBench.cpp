@@ -21,17 +21,16 @@ constexpr double kRate = 44100.0;
 constexpr int kBlock = 512;
 constexpr double kSeconds = 2.0;
 
-// Host ids and names of the heavy preset's values.
+// Host ids ("#N") and titles of the heavy preset's values.
 struct Value
 {
     const char* parameter;
     float value;
 };
 const std::vector<Value> kHeavy = {
-    {"#4425", 4.0f / 7.0f},  {"Distortion_DryWet", 1.0f}, {"Distortion_Disto_Drive", 0.6f},
-    {"FX_Enable", 1.0f},     {"#1551", 1.0f / 17.0f},     {"#2075", 3.0f / 17.0f},
-    {"#2599", 6.0f / 17.0f}, {"#3123", 10.0f / 17.0f},    {"FX1_Dry_Wet", 0.4f},
-    {"FX2_Dry_Wet", 0.4f},   {"FX3_Dry_Wet", 0.4f},       {"FX4_Dry_Wet", 0.4f},
+    {"#4425", 4.0f / 7.0f},  {"Drive Mix", 1.0f},     {"Drive", 0.6f},         {"Effects On", 1.0f},
+    {"#1551", 1.0f / 17.0f}, {"#2075", 3.0f / 17.0f}, {"#2599", 6.0f / 17.0f}, {"#3123", 10.0f / 17.0f},
+    {"FX1 Mix", 0.4f},       {"FX2 Mix", 0.4f},       {"FX3 Mix", 0.4f},       {"FX4 Mix", 0.4f},
 };
 
 int FindIndex(IFakeHost& host, const std::string& parameter)

@@ -104,6 +104,7 @@
 #include <X11/keysym.h>
 
 #include "testkit/X11Windows.h"
+#include "tools/vst3-editor-check/WindowManager.h"
 
 using namespace Steinberg;
 
@@ -271,68 +272,6 @@ std::optional<std::vector<Step>> ReadJourney(const std::string& path)
     }
     return steps;
 }
-
-// ---------------------------------------------------------------------------------------------------------
-// The window manager: openbox on the display while the journey runs, when no manager owns the display.
-class WindowManager
-{
-public:
-    explicit WindowManager(::Display* display) : mDisplay(display)
-    {
-        const std::string name = "WM_S" + std::to_string(DefaultScreen(display));
-        mSelection = XInternAtom(display, name.c_str(), False);
-        if (Owned())
-        {
-            std::printf("note: a window manager already runs on the display\n");
-            return;
-        }
-        const pid_t parent = getpid();
-        mPid = fork();
-        if (mPid == 0)
-        {
-            // Ends with this process, however it ends.
-            prctl(PR_SET_PDEATHSIG, SIGTERM);
-            if (getppid() != parent)
-                _exit(1);
-            execlp("openbox", "openbox", "--sm-disable", static_cast<char*>(nullptr));
-            _exit(127);
-        }
-    }
-    ~WindowManager()
-    {
-        if (mPid > 0)
-        {
-            kill(mPid, SIGTERM);
-            waitpid(mPid, nullptr, 0);
-        }
-    }
-    WindowManager(const WindowManager&) = delete;
-    WindowManager& operator=(const WindowManager&) = delete;
-
-    // Whether a manager owns the display's selection, waiting for the one started here.
-    bool Ready()
-    {
-        return hostkit::WaitUntil([this] { return Owned() || Exited(); }, kStepPatienceMs) && Owned();
-    }
-
-private:
-    bool Owned() { return XGetSelectionOwner(mDisplay, mSelection) != 0; }
-    bool Exited()
-    {
-        if (mPid <= 0)
-            return false;
-        int status = 0;
-        if (waitpid(mPid, &status, WNOHANG) != mPid)
-            return false;
-        std::fprintf(stderr, "openbox ended (status %d): is it installed (tools/install-deps.sh)?\n", status);
-        mPid = -1;
-        return true;
-    }
-
-    ::Display* mDisplay;
-    Atom mSelection = 0;
-    pid_t mPid = -1;
-};
 
 // ---------------------------------------------------------------------------------------------------------
 // The audio side: fixed-size event and parameter lists filled on the audio thread, from rings the host's
@@ -1516,27 +1455,6 @@ bool Play(const std::vector<Step>& steps, ::Display* display, ::Window parent, h
     return true;
 }
 
-// The "GUI Size" value of the editor's 100 % size (one item per resolution of the bundle's GUI, in order): the
-// journeys' places and pointer distances are those of that size. None when the GUI has no such size.
-std::optional<double> HundredPercentGuiSize(const std::filesystem::path& bundle)
-{
-    std::ifstream in(bundle / "Contents" / "resources" / "gui_xml" / "zorvek3-resolutions.xml");
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::vector<std::string> names;
-    for (size_t at = text.find("<r "); at != std::string::npos; at = text.find("<r ", at + 1))
-    {
-        const size_t name = text.find("name=\"", at);
-        const size_t end = name == std::string::npos ? name : text.find('"', name + 6);
-        if (end == std::string::npos)
-            break;
-        names.push_back(text.substr(name + 6, end - name - 6));
-    }
-    const auto found = std::find(names.begin(), names.end(), "100%");
-    if (found == names.end() || names.size() < 2)
-        return std::nullopt;
-    return static_cast<double>(found - names.begin()) / static_cast<double>(names.size() - 1);
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -1562,7 +1480,7 @@ int main(int argc, char** argv)
     const testkit::XErrorCounter xErrors;
     int code = 1;
     {
-        WindowManager manager(display);
+        hostkit::WindowManager manager(display, kStepPatienceMs);
         if (!manager.Ready())
         {
             std::fprintf(stderr, "no window manager owns the display\n");
@@ -1572,7 +1490,7 @@ int main(int argc, char** argv)
         const std::filesystem::path preferences = hostkit::PreferencesOf(bundle);
         std::error_code ignored;
         std::filesystem::remove(preferences, ignored);
-        const hostkit::StoredPreferences stored(preferences, HundredPercentGuiSize(bundle));
+        const hostkit::StoredPreferences stored(preferences, hostkit::HundredPercentGuiSize(bundle));
         hostkit::Plugin plugin;
         if (!stored.Written() || !plugin.Load(bundle))
         {

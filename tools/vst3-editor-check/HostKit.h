@@ -18,7 +18,9 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -171,20 +173,25 @@ public:
             for (const auto& h : mHandlers)
                 fds.push_back({h.second, POLLIN, 0});
             poll(fds.data(), fds.size(), 5);
-            const auto handlers = mHandlers;
-            for (size_t i = 0; i < fds.size() && i < handlers.size(); ++i)
-                if ((fds[i].revents & POLLIN) != 0)
-                    handlers[i].first->onFDIsSet(handlers[i].second);
-            const auto now = Clock::now();
-            const auto timers = mTimers;
-            for (const Timer& t : timers)
-                if (now - t.last >= std::chrono::milliseconds(t.interval))
-                {
-                    t.handler->onTimer();
-                    for (Timer& live : mTimers)
-                        if (live.handler == t.handler)
-                            live.last = now;
-                }
+            ServeOnce(fds);
+        }
+    }
+    // Serves descriptors and timers for that long as a host's idle run loop does: asleep until a descriptor is
+    // ready or the next timer is due.
+    void Serve(int milliseconds)
+    {
+        const auto end = Clock::now() + std::chrono::milliseconds(milliseconds);
+        for (auto now = Clock::now(); now < end; now = Clock::now())
+        {
+            auto wake = end;
+            for (const Timer& t : mTimers)
+                wake = std::min(wake, t.last + std::chrono::milliseconds(t.interval));
+            std::vector<pollfd> fds;
+            for (const auto& h : mHandlers)
+                fds.push_back({h.second, POLLIN, 0});
+            const auto wait = std::chrono::ceil<std::chrono::milliseconds>(std::max(wake - now, Clock::duration {}));
+            poll(fds.data(), fds.size(), static_cast<int>(wait.count()));
+            ServeOnce(fds);
         }
     }
     // Pumps until the condition holds or the time is up; answers the condition's last value.
@@ -211,6 +218,24 @@ private:
         Linux::TimerInterval interval;
         Clock::time_point last;
     };
+    // The ready descriptors' handlers, then the timers that are due.
+    void ServeOnce(const std::vector<pollfd>& fds)
+    {
+        const auto handlers = mHandlers;
+        for (size_t i = 0; i < fds.size() && i < handlers.size(); ++i)
+            if ((fds[i].revents & POLLIN) != 0)
+                handlers[i].first->onFDIsSet(handlers[i].second);
+        const auto now = Clock::now();
+        const auto timers = mTimers;
+        for (const Timer& t : timers)
+            if (now - t.last >= std::chrono::milliseconds(t.interval))
+            {
+                t.handler->onTimer();
+                for (Timer& live : mTimers)
+                    if (live.handler == t.handler)
+                        live.last = now;
+            }
+    }
     std::vector<std::pair<Linux::IEventHandler*, Linux::FileDescriptor>> mHandlers;
     std::vector<Timer> mTimers;
 };
@@ -257,6 +282,27 @@ private:
     std::filesystem::path mFile;
     bool mWritten = false;
 };
+
+// The "GUI Size" value of the editor's 100 % size (one item per resolution of the bundle's GUI, in order): the
+// checks' places and pointer distances are those of that size. None when the GUI has no such size.
+inline std::optional<double> HundredPercentGuiSize(const std::filesystem::path& bundle)
+{
+    std::ifstream in(bundle / "Contents" / "resources" / "gui_xml" / "zorvek3-resolutions.xml");
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<std::string> names;
+    for (size_t at = text.find("<r "); at != std::string::npos; at = text.find("<r ", at + 1))
+    {
+        const size_t name = text.find("name=\"", at);
+        const size_t end = name == std::string::npos ? name : text.find('"', name + 6);
+        if (end == std::string::npos)
+            break;
+        names.push_back(text.substr(name + 6, end - name - 6));
+    }
+    const auto found = std::find(names.begin(), names.end(), "100%");
+    if (found == names.end() || names.size() < 2)
+        return std::nullopt;
+    return static_cast<double>(found - names.begin()) / static_cast<double>(names.size() - 1);
+}
 
 // The bundle's module, its instrument's component and controller, both initialised with one host context.
 class Plugin

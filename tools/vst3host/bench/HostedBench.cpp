@@ -5,6 +5,7 @@
 #include "engine/synth/Zorvek3ProcessorFactory.h"
 #include "testkit/EnginePlayer.h"
 #include "tools/vst3host/HeadlessHost.h"
+#include "tools/vst3host/bench/EditorWindowBench.h"
 
 #include <benchmark/benchmark.h>
 
@@ -41,9 +42,8 @@ std::vector<vst3host::Automation> HeavyPresetAutomation()
     };
     for (int slot = 0; slot < 4; ++slot)
     {
-        const std::string prefix = "FX" + std::to_string(slot + 1) + "_";
         values.push_back({kEffectTypeIds[slot], 0.0, static_cast<float>(kEffects[slot]) / kEffectTypeSteps});
-        values.push_back({prefix + "Dry_Wet", 0.0, 0.4f});
+        values.push_back({"FX" + std::to_string(slot + 1) + " Mix", 0.0, 0.4f});
     }
     return values;
 }
@@ -197,6 +197,9 @@ BENCHMARK(BM_EngineHeavy)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv)
 {
+    if (const auto code = editorwindow::RunIdleEditorProcess(argc, argv))
+        return *code;
+    editorwindow::Remember();
     juce::ScopedJuceInitialiser_GUI juce;
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))

@@ -339,6 +339,43 @@ TEST_F(ProductEditorLive, OpenGLDrawsTheBoxesThePagesAndTheDisplaysAsSoftwareDoe
     check("the delay display", {{"FX1 Delay", false}});
 }
 
+// The editor left alone on its first page, the drive's backdrop showing: while the output meter reads silence
+// nothing asks for frames; a reading above the floor sets the backdrop moving, and silence stops it again.
+TEST_F(ProductEditorLive, TheIdleDrivePageDrawsNoFramesWhileTheSoundIsSilent)
+{
+    if (!WaitForFrames())
+        GTEST_SKIP() << "no OpenGL context rendered on the test display";
+    auto* view = dynamic_cast<ViewComp*>(mRoot);
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(Get("DriveVisualiser").isShowing());
+    // The frames the opening asked for are drawn once none came for a while.
+    const auto settled = [&] {
+        for (int tries = 0; tries < 50; ++tries)
+        {
+            const auto passes = view->GetRenderPassCount();
+            testkit::gui::PumpMessagesFor(300);
+            if (view->GetRenderPassCount() == passes)
+                return true;
+        }
+        return false;
+    };
+    EXPECT_TRUE(settled()) << "the idle editor keeps drawing frames";
+    // A late one-off repaint (a first timer tick's) may still come; a moving backdrop draws several a second.
+    auto passes = view->GetRenderPassCount();
+    testkit::gui::PumpMessagesFor(2000);
+    EXPECT_LE(view->GetRenderPassCount(), passes + 2) << "the idle editor draws frames";
+
+    const WrapperLib::ParamId level = mController->IdOf("OutputAnalyzer_EnvFolOutL1");
+    ASSERT_NE(level, WrapperLib::kNoParamId);
+    auto& parameters = mController->GetParamManager();
+    parameters.SetParamValue(WrapperLib::ChangeSource::Engine, level, WrapperLib::ParamValue(0.5f));
+    passes = view->GetRenderPassCount();
+    EXPECT_TRUE(testkit::gui::PumpUntil([&] { return view->GetRenderPassCount() > passes + 5; }, 10000))
+        << "the backdrop does not move while the sound plays";
+    parameters.SetParamValue(WrapperLib::ChangeSource::Engine, level, WrapperLib::ParamValue(0.0f));
+    EXPECT_TRUE(settled()) << "the backdrop keeps moving after the sound ended";
+}
+
 // Tools read the text a component shows through the view: what a shown label says, nothing for a hidden one,
 // cut to the room given, and a refusal for a name no component has.
 TEST_F(ProductEditorLive, TheViewTellsToolsTheTextAComponentShows)

@@ -223,6 +223,42 @@ TEST(EngineRenderIdentity, RendersAreRepeatable)
     EXPECT_EQ(RenderHash(c), RenderHash(c));
 }
 
+// The output meter runs only while a view shows it: the sound is the same either way, bit for bit, and a hidden
+// meter reads its floor.
+TEST(EngineRenderIdentity, TheMeterRestsWhileNoViewShowsItAndTheSoundStaysTheSame)
+{
+    ASSERT_TRUE(kSeeded);
+    struct Render
+    {
+        std::vector<float> samples;
+        float loudest = 0.0f;
+    };
+    const auto render = [](bool shown) {
+        Render r;
+        auto player = testkit::MakeSessionPlayer(std::make_unique<Processor::Zorvek3ProcessorFactory>());
+        if (!player || !enginetest::StartSequencedSession(*player, {false, kGermanium, true, 0.5f}))
+            return r;
+        player->Set("GUI Visible", shown ? 1.0f : 0.0f);
+        player->EndChanges();
+        const testkit::ScopedFlushDenormals flush;
+        for (size_t done = 0; done < 2 * 44100; done += player->BlockSize())
+        {
+            player->ProcessBlock();
+            r.samples.insert(r.samples.end(), player->Left().begin(), player->Left().end());
+            r.samples.insert(r.samples.end(), player->Right().begin(), player->Right().end());
+            r.loudest = std::max(r.loudest, player->Get("OutputAnalyzer_EnvFolOutL1"));
+        }
+        return r;
+    };
+    const Render shown = render(true);
+    const Render hidden = render(false);
+    ASSERT_FALSE(shown.samples.empty());
+    ASSERT_EQ(shown.samples.size(), hidden.samples.size());
+    EXPECT_EQ(std::memcmp(shown.samples.data(), hidden.samples.data(), shown.samples.size() * sizeof(float)), 0);
+    EXPECT_GT(shown.loudest, 0.0f);
+    EXPECT_EQ(hidden.loudest, 0.0f);
+}
+
 INSTANTIATE_TEST_SUITE_P(Renders, EngineRenderIdentity, testing::ValuesIn(Cases()),
                          [](const testing::TestParamInfo<RenderCase>& info) { return info.param.mName; });
 } // namespace

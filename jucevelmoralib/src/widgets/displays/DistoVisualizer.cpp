@@ -18,7 +18,7 @@ using Node = rapidxml::xml_node<char>;
 
 namespace
 {
-const std::vector<std::string> kRoleNames = {"DistoType", "Bass", "Mid", "High", "Drive"};
+const std::vector<std::string> kRoleNames = {"DistoType", "Bass", "Mid", "High", "Drive", "Level"};
 // The mean brightness of the "Plasma" waves.
 constexpr float kMeanShade = 0.55f;
 
@@ -98,6 +98,8 @@ DistoVisualizer::DistoVisualizer(const std::string& name, DeclarativeUI::IParame
     mOpenGLRendered = true;
     if (mParamIds[kDistoType] != -1)
         UpdateViewFromModel(mParamIds[kDistoType]);
+    if (mParamIds[kLevel] != -1)
+        mAudible = Value(kLevel) > 0.0f;
 }
 
 DistoVisualizer::~DistoVisualizer()
@@ -122,7 +124,22 @@ float DistoVisualizer::Value(int role)
 void DistoVisualizer::UpdateViewFromModel(std::int32_t paramId)
 {
     Guarded("UpdateViewFromModel", [&] {
-        if (paramId == -1 || paramId != mParamIds[kDistoType])
+        if (paramId == -1)
+            return;
+        if (paramId == mParamIds[kLevel])
+        {
+            const bool audible = Value(kLevel) > 0.0f;
+            // Sound again after silence: the clock resumes from now, and frames are asked for again.
+            if (audible && !mAudible.exchange(true))
+            {
+                mLastClock = mClock();
+                RequestFrame();
+            }
+            else if (!audible)
+                mAudible = false;
+            return;
+        }
+        if (paramId != mParamIds[kDistoType])
             return;
         // The table has 14 entries: other items show the nearest one.
         mType = std::clamp(GetParamController(paramId).GetItemIndex(), 0, kTypeCount - 1);
@@ -142,7 +159,8 @@ DistoVisualizer::Uniforms DistoVisualizer::NextUniforms()
 {
     const std::int64_t now = mClock();
     const std::int64_t microseconds = (now - mLastClock.load()) / 1000;
-    mTime = mTime.load() + static_cast<float>(static_cast<double>(microseconds) * 0.000004);
+    if (IsAnimating())
+        mTime = mTime.load() + static_cast<float>(static_cast<double>(microseconds) * 0.000004);
     mLastClock = now;
     Uniforms u;
     u.width = static_cast<float>(getWidth());
@@ -166,6 +184,12 @@ void DistoVisualizer::SendUniforms(const Uniforms& u, UniformSink& sink)
     sink.SetFloat("high", u.high);
     sink.SetFloat("drive", u.drive);
     sink.SetFloats("bgcolor", u.bgcolor.data(), 3);
+}
+
+void DistoVisualizer::RequestFrame()
+{
+    ++mFrameRequests;
+    RepaintOpenGL();
 }
 
 void DistoVisualizer::ReleaseTexture()
@@ -238,7 +262,8 @@ void DistoVisualizer::PaintOpenGL()
         glDisable(GL_TEXTURE_2D);
         if (context != nullptr)
             context->SetShaderTheme("common/Default");
-        RepaintOpenGL();
+        if (IsAnimating())
+            RequestFrame();
     });
 }
 

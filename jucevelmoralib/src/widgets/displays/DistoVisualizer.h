@@ -3,6 +3,8 @@
 // The "disto_visu" element: the distortion section's animated backdrop. With an OpenGL context it runs the
 // "Plasma" shader, whose colour follows the distortion type and whose motion follows the section's tone and
 // drive, and lays the "top-image" picture over it; without one it paints the type's colour and the picture.
+// With a "Level" parameter (a level meter's reading, 0 at its floor) it moves only while that reading is above
+// 0: while the sound is silent its clock stands still and it asks for no frames.
 
 #include "jucevelmoralib/src/DeclarativeUI/IViewControlled.h"
 #include "jucevelmoralib/src/DeclarativeUI/SmartComponent.h"
@@ -29,6 +31,7 @@ public:
         kMid,
         kHigh,
         kDrive,
+        kLevel,
         kRoleCount
     };
     static constexpr int kTypeCount = 14;
@@ -78,14 +81,21 @@ public:
     int GetDistortionType() const { return mType.load(); }
     float GetAnimationTime() const { return mTime.load(); }
     bool NeedsTextureReload() const { return mReloadTexture.load(); }
+    // Whether it moves: always without a "Level" parameter, else while the level is above its floor.
+    bool IsAnimating() const { return mParamIds[kLevel] == -1 || mAudible.load(); }
+    // The frames it asked the view's context for.
+    std::int64_t GetFrameRequests() const { return mFrameRequests.load(); }
 
 private:
     float Value(int role);
     void ReleaseTexture();
+    void RequestFrame();
 
     std::atomic<float> mTime {0.0f};
     std::atomic<std::int64_t> mLastClock {0};
     std::atomic<int> mType {0};
+    std::atomic<bool> mAudible {false};
+    std::atomic<std::int64_t> mFrameRequests {0};
     std::unique_ptr<juce::OpenGLTexture> mTexture;
     std::atomic<bool> mReloadTexture {true};
     bool mMissingPictureLogged = false;

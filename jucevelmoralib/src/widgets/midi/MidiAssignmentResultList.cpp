@@ -114,7 +114,6 @@ MidiAssignmentResultList::MidiAssignmentResultList(const std::string& name, cons
     }
     mDeletable = !mRowStyle.mControllerEditMode;
     mDeleteEnabled = mDeletable;
-    startTimer(kRowUpdateTimer, kRowUpdateMs);
 }
 
 MidiAssignmentResultList::~MidiAssignmentResultList()
@@ -406,7 +405,12 @@ void MidiAssignmentResultList::OnMIDICCAssignmentChanged(std::int32_t paramId, s
         ScrollToRow(row);
     }
     else
+    {
         mPending.push_back({paramId, channel, cc});
+        // The row timer runs only while an update waits: an idle list wakes nothing.
+        if (!isTimerRunning(kRowUpdateTimer))
+            startTimer(kRowUpdateTimer, kRowUpdateMs);
+    }
     OnRowsChanged();
 }
 
@@ -439,6 +443,7 @@ void MidiAssignmentResultList::timerCallback(int timerId)
 {
     if (timerId != kRowUpdateTimer)
         return ResultList::timerCallback(timerId);
+    stopTimer(kRowUpdateTimer);
     if (mPending.empty() || mManager == nullptr)
         return;
     const std::vector<PendingRow> pending = std::move(mPending);

@@ -164,6 +164,7 @@ TEST(MidiAssignmentList, ShowsLearnsAndDeletesAssignments)
     ASSERT_NE(list.Rows()[0].mCCSelector, nullptr);
     EXPECT_EQ(list.Rows()[0].mCCSelector->mLastText, "7");
     EXPECT_EQ(list.Rows()[0].mMinSlider->getParentComponent(), &list);
+    EXPECT_FALSE(list.isTimerRunning(MidiAssignmentResultList::kRowUpdateTimer)) << "an idle list ticks";
 
     // Selecting a parameter for learning shows a placeholder row, which a learned CC fills in.
     w.mHost.SetCurrentParamIdSelectedForMidiCCAssignment(2, false);
@@ -173,8 +174,10 @@ TEST(MidiAssignmentList, ShowsLearnsAndDeletesAssignments)
     EXPECT_EQ(list.GetSelectedRows(), std::vector<int32_t> {2});
     w.Assign(2, 30, 4);
     EXPECT_TRUE(list.HasPendingRowUpdate());
+    EXPECT_TRUE(list.isTimerRunning(MidiAssignmentResultList::kRowUpdateTimer));
     w.Settle();
     EXPECT_EQ(w.Rows(), (std::vector<std::string> {"0/7/1", "1/20/3", "4/30/2"}));
+    EXPECT_FALSE(list.isTimerRunning(MidiAssignmentResultList::kRowUpdateTimer));
     ASSERT_NE(list.Rows()[2].mMaxSlider, nullptr);
 
     // Another parameter learnt on a new slot gets a row of its own.

@@ -1,6 +1,7 @@
 // The drive section's backdrop: the uniforms a frame hands its shader (through a recording sink and an
 // injected clock), the colour table clamped to its 14 entries, a real frame on the test display's OpenGL
-// context through a test shader that shows "bgcolor", and a missing picture drawn without its overlay.
+// context through a test shader that shows "bgcolor", a missing picture drawn without its overlay, and a
+// bound level that holds the motion and the frame requests while it reads its floor.
 #include "jucevelmoralib/src/widgets/displays/DistoVisualizer.h"
 
 #include "basictools/Resources.h"
@@ -41,6 +42,7 @@ struct Rig : gui::WidgetFromXml
         AddParameter("mid", 3);
         AddParameter("high", 4);
         AddParameter("drive", 5);
+        AddParameter("level", 6);
     }
     ~Rig()
     {
@@ -48,12 +50,13 @@ struct Rig : gui::WidgetFromXml
             mGui.mRoot.removeChildComponent(mVisualiser.get());
     }
     // Throws what the creator throws.
-    DistoVisualizer& Make(const std::string& picture = R"( top-image="missing.png")")
+    DistoVisualizer& Make(const std::string& picture = R"( top-image="missing.png")", const std::string& extra = "")
     {
         mText = R"(<disto_visu title="d")" + picture + R"(>
             <multiple_params title="DistoType" param="type"/><multiple_params title="Bass" param="bass"/>
             <multiple_params title="Mid" param="mid"/><multiple_params title="High" param="high"/>
-            <multiple_params title="Drive" param="drive"/></disto_visu>)";
+            <multiple_params title="Drive" param="drive"/>)" +
+                extra + "</disto_visu>";
         mDocument.parse<0>(mText.data());
         mVisualiser.reset(DistoVisualizer::Create(mDocument.first_node(), "d", mGui.mBuilder.GetContext()));
         mGui.mRoot.addAndMakeVisible(mVisualiser.get());
@@ -125,10 +128,11 @@ TEST(DistoVisualizerTests, WithoutAContextItPaintsTheTypesColour)
         << gui::PixelAt(image, 50.0f, 25.0f).toDisplayString(true);
 }
 
-TEST(DistoVisualizerTests, AFrameOnARealContextShowsTheTableColour)
+namespace
 {
-    // A resources folder of its own: a "Plasma" that shows bgcolor, and the real texture program.
-    testkit::TempDir resources;
+// A resources folder of its own: a "Plasma" that shows bgcolor, and the real texture program.
+void WriteTestShaders(testkit::TempDir& resources)
+{
     resources.Write("shaders/Plasma/vertex.glsl",
                     "#version 120\nvoid main() { gl_TexCoord[0] = gl_MultiTexCoord0; gl_Position = ftransform(); }\n");
     resources.Write("shaders/Plasma/fragment.glsl",
@@ -138,6 +142,13 @@ TEST(DistoVisualizerTests, AFrameOnARealContextShowsTheTableColour)
     for (const char* file : {"vertex.glsl", "fragment.glsl"})
         std::filesystem::copy_file(std::filesystem::path(ZORVEK_RESOURCES_DIR) / "shaders/common/Texture" / file,
                                    resources.Path() / "shaders/common/Texture" / file);
+}
+} // namespace
+
+TEST(DistoVisualizerTests, AFrameOnARealContextShowsTheTableColour)
+{
+    testkit::TempDir resources;
+    WriteTestShaders(resources);
     Rig rig;
     DistoVisualizer& visualiser = rig.Make();
     rig.Parameter(1).value = 20.5f / 21.0f;
@@ -157,4 +168,71 @@ TEST(DistoVisualizerTests, AFrameOnARealContextShowsTheTableColour)
     visualiser.SetScaleContext(nullptr);
     EXPECT_TRUE(gui::NearlyEqual(gui::PixelAt(frame, 32.0f, 32.0f), juce::Colour(15, 160, 99), 3))
         << gui::PixelAt(frame, 32.0f, 32.0f).toDisplayString(true);
+}
+
+TEST(DistoVisualizerTests, ALevelAtItsFloorHoldsTheMotionAndAsksForNoFrames)
+{
+    testkit::TempDir resources;
+    WriteTestShaders(resources);
+    Rig rig;
+    DistoVisualizer& visualiser = rig.Make(R"( top-image="missing.png")",
+                                           R"(<multiple_params title="Level" param="level"/>)");
+    std::int64_t now = 1'000'000'000;
+    visualiser.SetClock([&] { return now; });
+    visualiser.setSize(64, 64);
+    Velmora::Resources::GetInstance()->SetResourcesFolder(resources.Path().string());
+    gui::GLRenderProbe probe(64, 64);
+    JuceVelmoraLib::ScaleContext context;
+    visualiser.SetScaleContext(&context);
+    struct Seen
+    {
+        float time;
+        std::int64_t requests;
+    };
+    std::vector<Seen> seen;
+    // Frames as a view draws them for other components, 100 ms apart: the level changes between some of them.
+    const auto frames = [&](int count) {
+        probe.RenderOrFail([&] {
+            for (int i = 0; i < count; ++i)
+            {
+                now += 100'000'000;
+                visualiser.PaintOpenGL();
+                seen.push_back({visualiser.GetAnimationTime(), visualiser.GetFrameRequests()});
+            }
+        });
+    };
+    const auto setLevel = [&](float value) {
+        rig.Parameter(6).value = value;
+        visualiser.UpdateViewFromModel(6);
+    };
+    EXPECT_FALSE(visualiser.IsAnimating());
+    frames(5);
+    EXPECT_EQ(seen.back().time, 0.0f);
+    EXPECT_EQ(seen.back().requests, 0);
+
+    // Sound after a silent second: one request to start, one per frame, and the clock counts from the sound on.
+    now += 1'000'000'000;
+    setLevel(0.3f);
+    EXPECT_EQ(visualiser.GetFrameRequests(), 1);
+    frames(3);
+    EXPECT_FLOAT_EQ(seen.back().time, 3 * 0.4f);
+    EXPECT_EQ(seen.back().requests, 4);
+    // A louder reading asks for no extra frame: the frames themselves go on.
+    setLevel(0.5f);
+    EXPECT_EQ(visualiser.GetFrameRequests(), 4);
+
+    // Back at the floor: the picture stands still and no frame is asked for.
+    setLevel(0.0f);
+    seen.clear();
+    frames(4);
+    for (const Seen& s : seen)
+    {
+        EXPECT_FLOAT_EQ(s.time, 3 * 0.4f);
+        EXPECT_EQ(s.requests, 4);
+    }
+    probe.RenderOrFail([&] {
+        visualiser.OpenGLContextClosing();
+        context.mShaders.clear();
+    });
+    visualiser.SetScaleContext(nullptr);
 }

@@ -1,0 +1,334 @@
+// The idle editor in a real window, as a user's host shows it: the bundle's editor embedded in a window under a
+// window manager (openbox) on the display, the host's run loop asleep between its timers and descriptors, and
+// nothing touched. Each case runs in a fresh process of this program (started through RunIdleEditorProcess) so
+// that each gets its own toolkit and OpenGL state: with OpenGL (Mesa's llvmpipe on a virtual display), and with
+// software drawing (the driver's version given as 1.4, which the editor refuses for OpenGL). Counters:
+// core_share_percent, the whole process's CPU time over the wall time of the idle seconds (goal under 1 %);
+// message_thread_percent, the thread that runs the run loop; opengl_threads_percent, the OpenGL renderer's
+// and the driver's threads. ZORVEK_IDLE_SECONDS sets the idle time (3 s unless given); with ZORVEK_IDLE_THREADS
+// set, each measuring process lists the threads that ran, with their shares and wakeups per second, on its
+// standard error.
+#include "tools/vst3host/bench/EditorWindowBench.h"
+
+#include "tools/vst3-editor-check/HostKit.h"
+
+#include <benchmark/benchmark.h>
+
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+// Last: Xlib's macros would break the headers above.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include "testkit/X11Windows.h"
+#include "tools/vst3-editor-check/WindowManager.h"
+
+namespace
+{
+constexpr int kPatienceMs = 60000;
+// After the editor first drew: its images, fonts and first frames before the idle seconds are counted.
+constexpr int kSettleMs = 2000;
+constexpr const char* kProcessOption = "--idle-editor-process=";
+
+std::string gProgram;
+std::string gDisplay;
+
+double Seconds(clockid_t clock)
+{
+    timespec now {};
+    clock_gettime(clock, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+// Each thread's name and CPU seconds so far, from /proc.
+struct ThreadTime
+{
+    std::string name;
+    double seconds;
+    // Voluntary context switches: the thread's wakeups after a sleep.
+    long long wakeups = 0;
+};
+
+long long Wakeups(const std::filesystem::path& task)
+{
+    std::ifstream in(task / "status");
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind("voluntary_ctxt_switches:", 0) == 0)
+            return std::atoll(line.c_str() + std::strlen("voluntary_ctxt_switches:"));
+    return 0;
+}
+std::vector<std::pair<int, ThreadTime>> ThreadTimes()
+{
+    std::vector<std::pair<int, ThreadTime>> times;
+    const double tick = static_cast<double>(sysconf(_SC_CLK_TCK));
+    std::error_code ignored;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task", ignored))
+    {
+        std::ifstream in(entry.path() / "stat");
+        std::string line;
+        std::getline(in, line);
+        // The name is in parentheses and may hold spaces; utime and stime are fields 14 and 15.
+        const size_t open = line.find('(');
+        const size_t close = line.rfind(')');
+        if (open == std::string::npos || close == std::string::npos)
+            continue;
+        std::istringstream rest(line.substr(close + 2));
+        std::string field;
+        unsigned long long user = 0;
+        unsigned long long system = 0;
+        for (int index = 3; index <= 15 && rest >> field; ++index)
+        {
+            if (index == 14)
+                user = std::stoull(field);
+            if (index == 15)
+                system = std::stoull(field);
+        }
+        times.push_back({std::atoi(entry.path().filename().c_str()),
+                         {line.substr(open + 1, close - open - 1), static_cast<double>(user + system) / tick,
+                          Wakeups(entry.path())}});
+    }
+    return times;
+}
+
+bool IsOpenGLThread(const std::string& name)
+{
+    return name.rfind("OpenGL", 0) == 0 || name.rfind("llvmpipe", 0) == 0;
+}
+
+// What one process measured, written to its output as "share message opengl" or "error TEXT".
+struct Figures
+{
+    double share = 0.0;
+    double message = 0.0;
+    double opengl = 0.0;
+};
+
+int Fail(const std::string& why)
+{
+    std::printf("error %s\n", why.c_str());
+    return 1;
+}
+
+int MeasureIdleEditor(const std::filesystem::path& bundle, double idleSeconds)
+{
+    using namespace Steinberg;
+    ::Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr)
+        return Fail("no X display");
+    const testkit::XErrorCounter xErrors;
+    int code = 1;
+    {
+        hostkit::WindowManager manager(display, kPatienceMs);
+        if (!manager.Ready())
+        {
+            XCloseDisplay(display);
+            return Fail("no window manager owns the display");
+        }
+        const hostkit::StoredPreferences stored(hostkit::PreferencesOf(bundle), hostkit::HundredPercentGuiSize(bundle));
+        hostkit::Plugin plugin;
+        if (!stored.Written() || !plugin.Load(bundle))
+        {
+            XCloseDisplay(display);
+            return Fail(stored.Written() ? plugin.Error() : "cannot write the preferences");
+        }
+        hostkit::Frame frame;
+        const ::Window parent = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1280, 900, 0, 0, 0);
+        XStoreName(display, parent, "zorvek_idle_editor");
+        XMapWindow(display, parent);
+        XSync(display, False);
+        const bool mapped = hostkit::WaitUntil(
+            [&] {
+                XWindowAttributes attributes {};
+                XGetWindowAttributes(display, parent, &attributes);
+                return attributes.map_state == IsViewable;
+            },
+            kPatienceMs);
+        IPlugView* view = mapped ? plugin.Controller()->createView(Vst::ViewType::kEditor) : nullptr;
+        bool shown = false;
+        if (view != nullptr)
+        {
+            view->setFrame(&frame);
+            if (view->attached(reinterpret_cast<void*>(parent), kPlatformTypeX11EmbedWindowID) == kResultOk)
+                shown = frame.PumpUntil(
+                    [&] {
+                        const auto children = testkit::Children(display, parent);
+                        return children.size() == 1 && children[0].mapState == IsViewable &&
+                               !testkit::IsUniform(display, children[0]);
+                    },
+                    kPatienceMs);
+        }
+        if (shown)
+        {
+            frame.Serve(kSettleMs);
+            const auto threadsBefore = ThreadTimes();
+            const double cpu = Seconds(CLOCK_PROCESS_CPUTIME_ID);
+            const double message = Seconds(CLOCK_THREAD_CPUTIME_ID);
+            const auto start = std::chrono::steady_clock::now();
+            frame.Serve(static_cast<int>(idleSeconds * 1000.0));
+            const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            Figures figures;
+            figures.share = (Seconds(CLOCK_PROCESS_CPUTIME_ID) - cpu) / wall;
+            figures.message = (Seconds(CLOCK_THREAD_CPUTIME_ID) - message) / wall;
+            double opengl = 0.0;
+            for (const auto& [tid, after] : ThreadTimes())
+                if (IsOpenGLThread(after.name))
+                {
+                    double before = 0.0;
+                    for (const auto& [earlier, time] : threadsBefore)
+                        if (earlier == tid)
+                            before = time.seconds;
+                    opengl += after.seconds - before;
+                }
+            figures.opengl = opengl / wall;
+            if (std::getenv("ZORVEK_IDLE_THREADS") != nullptr)
+                for (const auto& [tid, after] : ThreadTimes())
+                {
+                    ThreadTime before {after.name, 0.0, 0};
+                    for (const auto& [earlier, time] : threadsBefore)
+                        if (earlier == tid)
+                            before = time;
+                    if (after.seconds > before.seconds || after.wakeups > before.wakeups)
+                        std::fprintf(stderr, "thread %d %s: %.2f %%, %.0f wakeups/s\n", tid, after.name.c_str(),
+                                     100.0 * (after.seconds - before.seconds) / wall,
+                                     static_cast<double>(after.wakeups - before.wakeups) / wall);
+                }
+            std::printf("figures %.6f %.6f %.6f\n", figures.share, figures.message, figures.opengl);
+            code = 0;
+        }
+        else
+            std::printf("error %s\n", view == nullptr ? "no editor view" : "the editor drew nothing in its window");
+        if (view != nullptr)
+        {
+            view->removed();
+            frame.PumpUntil([&] { return testkit::Children(display, parent).empty(); });
+            view->setFrame(nullptr);
+            view->release();
+        }
+        plugin.Unload();
+        XDestroyWindow(display, parent);
+        XSync(display, False);
+    }
+    XCloseDisplay(display);
+    return code;
+}
+
+// Runs this program as the measuring process of one case and reads its figures; false with the reason in error.
+bool RunCase(bool software, Figures& figures, std::string& error)
+{
+    int out[2] = {-1, -1};
+    if (pipe(out) != 0)
+    {
+        error = "no pipe";
+        return false;
+    }
+    const std::string option = std::string(kProcessOption) + (software ? "software" : "opengl");
+    const pid_t child = fork();
+    if (child == 0)
+    {
+        dup2(out[1], STDOUT_FILENO);
+        close(out[0]);
+        close(out[1]);
+        if (!gDisplay.empty())
+            setenv("DISPLAY", gDisplay.c_str(), 1);
+        if (software)
+            setenv("MESA_GL_VERSION_OVERRIDE", "1.4", 1);
+        execl(gProgram.c_str(), gProgram.c_str(), option.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(out[1]);
+    if (child < 0)
+    {
+        close(out[0]);
+        error = "cannot start the measuring process";
+        return false;
+    }
+    std::string text;
+    char buffer[512];
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(4 * kPatienceMs);
+    for (;;)
+    {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+        pollfd fd {out[0], POLLIN, 0};
+        if (left.count() <= 0 || poll(&fd, 1, static_cast<int>(left.count())) <= 0)
+        {
+            kill(child, SIGKILL);
+            error = "the measuring process took too long";
+            break;
+        }
+        const ssize_t got = read(out[0], buffer, sizeof buffer);
+        if (got <= 0)
+            break;
+        text.append(buffer, static_cast<size_t>(got));
+    }
+    close(out[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    // The toolkit and the plug-in print notes of their own: the figures are on a line of their own.
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);)
+    {
+        if (std::sscanf(line.c_str(), "figures %lf %lf %lf", &figures.share, &figures.message, &figures.opengl) == 3)
+            return true;
+        if (line.rfind("error ", 0) == 0)
+            error = line.substr(6);
+    }
+    if (error.empty())
+        error = "the measuring process ended without figures (status " + std::to_string(status) + ")";
+    return false;
+}
+
+void BM_EditorIdleInAWindow(benchmark::State& state, bool software)
+{
+    Figures figures;
+    for (auto _ : state)
+    {
+        std::string error;
+        if (!RunCase(software, figures, error))
+        {
+            state.SkipWithError(error.c_str());
+            return;
+        }
+    }
+    state.counters["core_share_percent"] = figures.share * 100.0;
+    state.counters["message_thread_percent"] = figures.message * 100.0;
+    state.counters["opengl_threads_percent"] = figures.opengl * 100.0;
+}
+BENCHMARK_CAPTURE(BM_EditorIdleInAWindow, opengl, false)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(BM_EditorIdleInAWindow, software, true)->Unit(benchmark::kMillisecond)->Iterations(1);
+} // namespace
+
+namespace editorwindow
+{
+void Remember()
+{
+    std::error_code ignored;
+    gProgram = std::filesystem::read_symlink("/proc/self/exe", ignored).string();
+    if (const char* display = std::getenv("DISPLAY"))
+        gDisplay = display;
+}
+
+std::optional<int> RunIdleEditorProcess(int argc, char** argv)
+{
+    if (argc != 2 || std::strncmp(argv[1], kProcessOption, std::strlen(kProcessOption)) != 0)
+        return std::nullopt;
+    std::setvbuf(stdout, nullptr, _IONBF, 0);
+    const char* seconds = std::getenv("ZORVEK_IDLE_SECONDS");
+    const double idle = seconds != nullptr && std::atof(seconds) > 0.0 ? std::atof(seconds) : 3.0;
+    const char* copy = std::getenv("ZORVEK_TEST_BUNDLE");
+    return MeasureIdleEditor(std::filesystem::absolute(copy != nullptr && *copy != 0 ? copy : ZORVEK3_BUNDLE), idle);
+}
+} // namespace editorwindow

@@ -14,11 +14,20 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <deque>
+#include <thread>
 #include <filesystem>
+
+namespace juce
+{
+// The toolkit's Linux message loop step, defined by juce_events without a public declaration.
+bool dispatchNextMessageOnSystemQueue(bool returnIfNoPendingMessages);
+} // namespace juce
 
 namespace vst3host
 {
@@ -36,6 +45,42 @@ struct TimedMessage
     juce::int64 sample;
     juce::MidiMessage message;
 };
+
+// Handles what waits for the message thread when this is it; a bounded number, so that a plug-in that keeps
+// posting cannot hold the render up.
+void RunPendingMessages()
+{
+    auto* manager = juce::MessageManager::getInstanceWithoutCreating();
+    if (manager == nullptr || !manager->isThisTheMessageThread())
+        return;
+    for (int i = 0; i < 256 && juce::dispatchNextMessageOnSystemQueue(true); ++i)
+    {
+    }
+}
+
+// Counts the plug-in's reports of a changed program or changed parameter values.
+class ProgramWatch : public juce::AudioProcessorListener
+{
+public:
+    void audioProcessorParameterChanged(juce::AudioProcessor*, int, float) override {}
+    void audioProcessorChanged(juce::AudioProcessor*, const ChangeDetails& details) override
+    {
+        if (details.programChanged)
+            ++mReports;
+    }
+    std::atomic<int> mReports {0};
+};
+
+// Lets the message thread run until the plug-in reports a program after `before` reports, or the time is up.
+void WaitForProgram(const ProgramWatch& watch, int before, double seconds)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (watch.mReports.load() == before && std::chrono::steady_clock::now() < end)
+    {
+        RunPendingMessages();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
 
 juce::int64 BeatToSample(double beat, double tempo, double rate)
 {
@@ -56,6 +101,8 @@ std::vector<TimedMessage> ScheduleNotes(const RenderSettings& settings, double r
     }
     for (const MidiEvent& event : settings.midi)
         messages.push_back({event.sample, event.message});
+    for (const BeatEvent& event : settings.beatMidi)
+        messages.push_back({BeatToSample(event.beat, settings.tempo, rate), event.message});
     // At one sample a note-off goes before a note-on, so repeated notes retrigger; other messages keep their order.
     std::stable_sort(messages.begin(), messages.end(), [](const TimedMessage& a, const TimedMessage& b) {
         if (a.sample != b.sample)
@@ -246,6 +293,15 @@ public:
             AddPoint(id, offset, message.getPitchWheelValue() / 16383.0);
         else if (message.isChannelPressure() && Map(channel, Vst::kAfterTouch, id))
             AddPoint(id, offset, message.getChannelPressureValue() / 127.0);
+        else if (message.isProgramChange())
+        {
+            // No VST3 event stands for it: sent as the hosts built on JUCE send it.
+            event.type = Vst::Event::kLegacyMIDICCOutEvent;
+            event.midiCCOut.controlNumber = Vst::kCtrlProgramChange;
+            event.midiCCOut.channel = static_cast<int8>(channel);
+            event.midiCCOut.value = static_cast<int8>(message.getProgramChangeNumber());
+            mEvents.addEvent(event);
+        }
     }
 
     void AddPoint(Vst::ParamID id, int32 offset, double value)
@@ -441,6 +497,8 @@ juce::AudioBuffer<float> HeadlessHost::Render(const RenderSettings& settings)
     size_t nextMessage = 0;
     size_t nextAutomation = 0;
     size_t patternIndex = 0;
+    ProgramWatch watch;
+    mPlugin->addListener(&watch);
 
     for (juce::int64 position = 0; position < total;)
     {
@@ -461,12 +519,15 @@ juce::AudioBuffer<float> HeadlessHost::Render(const RenderSettings& settings)
         head.mInfo = info;
 
         const double blockEnd = static_cast<double>(position + size) / mSampleRate;
+        bool programSent = false;
+        const int reportsBefore = watch.mReports.load();
         while (nextAutomation < automation.size() && automation[nextAutomation].timeSeconds < blockEnd)
         {
             const Automation& change = automation[nextAutomation++];
             auto* parameter = FindParameter(change.parameterName);
             auto* hosted = dynamic_cast<juce::HostedAudioProcessorParameter*>(parameter);
             const float value = std::clamp(change.value, 0.0f, 1.0f);
+            const int program = mPlugin->getCurrentProgram();
             if (direct != nullptr && hosted != nullptr)
             {
                 const auto sample = std::llround(change.timeSeconds * mSampleRate) - position;
@@ -475,12 +536,15 @@ juce::AudioBuffer<float> HeadlessHost::Render(const RenderSettings& settings)
             }
             else if (parameter != nullptr)
                 parameter->setValue(value);
+            // The toolkit reads the current program from the program parameter's value.
+            programSent = programSent || (direct == nullptr && mPlugin->getCurrentProgram() != program);
         }
 
         midi.clear();
         while (nextMessage < messages.size() && messages[nextMessage].sample < position + size)
         {
             const auto offset = static_cast<int>(std::max<juce::int64>(0, messages[nextMessage].sample - position));
+            programSent = programSent || messages[nextMessage].message.isProgramChange();
             if (direct != nullptr)
                 direct->AddMidi(messages[nextMessage].message, offset);
             else
@@ -488,6 +552,8 @@ juce::AudioBuffer<float> HeadlessHost::Render(const RenderSettings& settings)
             ++nextMessage;
         }
 
+        if (settings.runMessageThread)
+            RunPendingMessages();
         block.setSize(channels, size, false, false, true);
         block.clear();
         if (direct != nullptr)
@@ -503,7 +569,10 @@ juce::AudioBuffer<float> HeadlessHost::Render(const RenderSettings& settings)
         for (int channel = 0; channel < result.getNumChannels(); ++channel)
             result.copyFrom(channel, static_cast<int>(position), block, channel, 0, size);
         position += size;
+        if (programSent && settings.programLoadTimeoutSeconds > 0.0)
+            WaitForProgram(watch, reportsBefore, settings.programLoadTimeoutSeconds);
     }
+    mPlugin->removeListener(&watch);
     mPlugin->setPlayHead(nullptr);
     return result;
 }
@@ -553,7 +622,8 @@ std::vector<NoteEvent> DemoBassLine(int bars)
     return notes;
 }
 
-bool ReadMidiFile(const std::string& path, std::vector<NoteEvent>& notes, double& tempo, std::string& error)
+bool ReadMidiFile(const std::string& path, std::vector<NoteEvent>& notes, double& tempo, std::string& error,
+                  std::vector<BeatEvent>* programs)
 {
     const juce::File file {juce::String(path)};
     juce::FileInputStream stream(file);
@@ -571,6 +641,8 @@ bool ReadMidiFile(const std::string& path, std::vector<NoteEvent>& notes, double
     }
     bool tempoFound = false;
     notes.clear();
+    if (programs != nullptr)
+        programs->clear();
     for (int track = 0; track < midiFile.getNumTracks(); ++track)
     {
         juce::MidiMessageSequence sequence(*midiFile.getTrack(track));
@@ -584,6 +656,8 @@ bool ReadMidiFile(const std::string& path, std::vector<NoteEvent>& notes, double
                 tempo = 60.0 / message.getTempoSecondsPerQuarterNote();
                 tempoFound = true;
             }
+            if (message.isProgramChange() && programs != nullptr)
+                programs->push_back({message.getTimeStamp() / ticksPerQuarter, message});
             if (!message.isNoteOn())
                 continue;
             NoteEvent note;
@@ -598,6 +672,9 @@ bool ReadMidiFile(const std::string& path, std::vector<NoteEvent>& notes, double
     }
     std::stable_sort(notes.begin(), notes.end(),
                      [](const NoteEvent& a, const NoteEvent& b) { return a.startBeat < b.startBeat; });
+    if (programs != nullptr)
+        std::stable_sort(programs->begin(), programs->end(),
+                         [](const BeatEvent& a, const BeatEvent& b) { return a.beat < b.beat; });
     return true;
 }
 

@@ -78,8 +78,10 @@ timeout --kill-after=10 300 "$lua_session" "$here/presets.lua" "$work/presets" "
   > "$work/presets.log" 2>&1 || { echo "Ardour's preset list failed:"; tail -n 40 "$work/presets.log"; exit 1; }
 grep '^ardour-check:' "$work/presets.log" || true
 
-# The programs in a fresh session: named after the factory presets, a MIDI program change loads the preset at
-# its number, and the take after it plays.
+# The programs in a fresh session, with the bundle alone as a copy by hand leaves it (no VST3 preset files of the
+# install step): named after the factory presets, a MIDI program change loads the preset at its number, and the
+# take after it plays.
+rm -rf "$HOME/.vst3/presets"
 timeout --kill-after=10 300 "$lua_session" "$here/programs.lua" "$work/programs" "$work/export" "$plugin" \
   > "$work/programs.log" 2>&1 || { echo "Ardour's programs failed:"; tail -n 40 "$work/programs.log"; exit 1; }
 grep '^ardour-check:' "$work/programs.log" || true

@@ -187,6 +187,31 @@ TEST_F(PresetBrowserLoadingTest, AProgramChangesPresetSelectionLoadsThatRow)
     EXPECT_EQ(Model().GetCurrentIndex(), 1);
 }
 
+// A factory program names its preset file: the row that shows it is loaded and becomes current; a file the
+// list does not show is loaded all the same; a missing file loads nothing.
+TEST_F(PresetBrowserLoadingTest, AProgramsPresetFileLoadsItsRowOrTheFileItself)
+{
+    IPresetBrowserController& selections = *mController;
+    auto& rows = Leads(3);
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_TRUE(selections.SelectPresetFile(rows[2].mFilePath));
+    ASSERT_EQ(mManager.requests.size(), 1u);
+    EXPECT_EQ(mManager.requests[0].mPath.string(), rows[2].mFilePath);
+    EXPECT_EQ(Model().GetCurrentIndex(), 2);
+
+    const std::string hidden = rows[0].mFilePath;
+    Leads(0);
+    EXPECT_TRUE(selections.SelectPresetFile(hidden));
+    ASSERT_EQ(mManager.requests.size(), 2u);
+    EXPECT_EQ(mManager.requests[1].mPath.string(), hidden);
+    EXPECT_EQ(mManager.requests[1].mLoadMode, PresetLoadRequest::kLoadInteractive);
+    EXPECT_EQ(mManager.baselines, 2);
+
+    EXPECT_FALSE(selections.SelectPresetFile((mDir.Path() / "absent").string()));
+    EXPECT_FALSE(selections.SelectPresetFile(""));
+    EXPECT_EQ(mManager.requests.size(), 2u);
+}
+
 TEST_F(PresetBrowserLoadingTest, PathsOutsideThePresetRootAreRefused)
 {
     const fs::path root = mDir.Path();

@@ -2,7 +2,8 @@
 # The installed plug-in in a real DAW: Ardour's headless Lua session (Dummy backend) adds it on a MIDI track,
 # plays a MIDI region, exports a WAV, saves, reopens and exports again; the takes are checked for sound, pitch,
 # the reverb's tail and a restored state; the reload logs no warning of the plug-in's; the factory presets are
-# listed and one loads. Exits 77 (skipped)
+# listed and one loads; in a fresh session the programs carry the factory presets' names and a MIDI program
+# change loads one. Exits 77 (skipped)
 # when Debian's ardour package is not installed.
 # Usage: ardour-check.sh WORKDIR BUILD_DIR WAVCHECK_PROGRAM PLUGIN_NAME
 set -euo pipefail
@@ -76,6 +77,15 @@ echo "Ardour declined the automation lists of $capped controls past its limit, a
 timeout --kill-after=10 300 "$lua_session" "$here/presets.lua" "$work/presets" "$plugin" "Dub Echo" \
   > "$work/presets.log" 2>&1 || { echo "Ardour's preset list failed:"; tail -n 40 "$work/presets.log"; exit 1; }
 grep '^ardour-check:' "$work/presets.log" || true
+
+# The programs in a fresh session, with the bundle alone as a copy by hand leaves it (no VST3 preset files of the
+# install step): named after the factory presets, a MIDI program change loads the preset at its number, and the
+# take after it plays.
+rm -rf "$HOME/.vst3/presets"
+timeout --kill-after=10 300 "$lua_session" "$here/programs.lua" "$work/programs" "$work/export" "$plugin" \
+  > "$work/programs.log" 2>&1 || { echo "Ardour's programs failed:"; tail -n 40 "$work/programs.log"; exit 1; }
+grep '^ardour-check:' "$work/programs.log" || true
+timeout --kill-after=10 60 "$wavcheck" --tail 0.2 1.8 -50 "$work/export/programs.wav"
 
 # The notes (A2, then A3 from 2 s) sound an octave below their keys; the windows skip each note's attack. The
 # second note ends at 3.5 s and its release at once; the reverb's tail holds well above the export's dither.

@@ -53,7 +53,15 @@ local before = ARDOUR.LuaAPI.get_processor_param(proc, cutoff)
 if not plugin:load_preset(found) then
 	fail("Ardour could not load the preset \"" .. preset_name .. "\"")
 end
+-- A factory preset is also one of the plug-in's programs, which loads on the plug-in's message thread.
 local after = ARDOUR.LuaAPI.get_processor_param(proc, cutoff)
+for _ = 1, 100 do
+	if math.abs(after - before) >= 1e-3 then
+		break
+	end
+	ARDOUR.LuaAPI.usleep(100000)
+	after = ARDOUR.LuaAPI.get_processor_param(proc, cutoff)
+end
 print(string.format("ardour-check: Cutoff %.4f before loading \"%s\", %.4f after", before, preset_name, after))
 if math.abs(after - before) < 1e-3 then
 	fail("loading the preset changed nothing")

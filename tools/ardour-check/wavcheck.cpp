@@ -1,8 +1,10 @@
 // Checks an exported WAV for sound and pitch: each --note segment must be louder than a floor and sound at its
 // key's frequency or an octave below (the bass voice plays an octave under its key); each --tail segment (after
-// the notes) must be at least as loud as its own floor (an effect's tail). Further files are checked the same
-// way and must match the first one's level and pitch (a reopened session playing as before).
-// Usage: zorvek_wavcheck [--min-rms-db DB] --note FROM TO HZ [--note ...] [--tail FROM TO DB] FILE [FILE ...]
+// the notes) must be at least as loud as its own floor (an effect's tail, or a sound whose pitch is not
+// checked). Further files are checked the same way and must match the first one's level and pitch (a reopened
+// session playing as before).
+// Usage: zorvek_wavcheck [--min-rms-db DB] [--note FROM TO HZ]... [--tail FROM TO DB]... FILE [FILE ...], with
+// at least one segment
 #include "testkit/SignalAnalysis.h"
 
 #include <sndfile.h>
@@ -38,8 +40,8 @@ struct Measured
 };
 
 constexpr const char* kUsage =
-    "usage: zorvek_wavcheck [--min-rms-db DB] --note FROM_S TO_S HZ [--note ...] [--tail FROM_S TO_S DB]\n"
-    "       FILE [FILE ...]\n";
+    "usage: zorvek_wavcheck [--min-rms-db DB] [--note FROM_S TO_S HZ]... [--tail FROM_S TO_S DB]...\n"
+    "       FILE [FILE ...] (at least one --note or --tail)\n";
 // Pitch is accepted within this many cents of the key or an octave below it.
 constexpr double kPitchCents = 35.0;
 // A reopened session's take may differ by dither and start-up only.
@@ -162,7 +164,7 @@ int main(int argc, char** argv)
         else
             files.push_back(args[i]);
     }
-    if (notes.empty() || files.empty())
+    if ((notes.empty() && tails.empty()) || files.empty())
     {
         std::cerr << kUsage;
         return 2;

@@ -17,12 +17,21 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <deque>
+#include <thread>
 #include <filesystem>
 #include <map>
+
+namespace juce
+{
+// The toolkit's Linux message loop step, defined by juce_events without a public declaration.
+bool dispatchNextMessageOnSystemQueue(bool returnIfNoPendingMessages);
+} // namespace juce
 
 namespace vst3host
 {
@@ -40,6 +49,42 @@ struct TimedMessage
     juce::int64 sample;
     juce::MidiMessage message;
 };
+
+// Handles what waits for the message thread when this is it; a bounded number, so that a plug-in that keeps
+// posting cannot hold the render up.
+void RunPendingMessages()
+{
+    auto* manager = juce::MessageManager::getInstanceWithoutCreating();
+    if (manager == nullptr || !manager->isThisTheMessageThread())
+        return;
+    for (int i = 0; i < 256 && juce::dispatchNextMessageOnSystemQueue(true); ++i)
+    {
+    }
+}
+
+// Counts the plug-in's reports of a changed program or changed parameter values.
+class ProgramWatch : public juce::AudioProcessorListener
+{
+public:
+    void audioProcessorParameterChanged(juce::AudioProcessor*, int, float) override {}
+    void audioProcessorChanged(juce::AudioProcessor*, const ChangeDetails& details) override
+    {
+        if (details.programChanged)
+            ++mReports;
+    }
+    std::atomic<int> mReports {0};
+};
+
+// Lets the message thread run until the plug-in reports a program after `before` reports, or the time is up.
+void WaitForProgram(const ProgramWatch& watch, int before, double seconds)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (watch.mReports.load() == before && std::chrono::steady_clock::now() < end)
+    {
+        RunPendingMessages();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
 
 juce::int64 BeatToSample(double beat, double tempo, double rate)
 {
@@ -60,6 +105,8 @@ std::vector<TimedMessage> ScheduleNotes(const RenderSettings& settings, double r
     }
     for (const MidiEvent& event : settings.midi)
         messages.push_back({event.sample, event.message});
+    for (const BeatEvent& event : settings.beatMidi)
+        messages.push_back({BeatToSample(event.beat, settings.tempo, rate), event.message});
     // At one sample a note-off goes before a note-on, so repeated notes retrigger; other messages keep their order.
     std::stable_sort(messages.begin(), messages.end(), [](const TimedMessage& a, const TimedMessage& b) {
         if (a.sample != b.sample)
@@ -250,6 +297,15 @@ public:
             AddPoint(id, offset, message.getPitchWheelValue() / 16383.0);
         else if (message.isChannelPressure() && Map(channel, Vst::kAfterTouch, id))
             AddPoint(id, offset, message.getChannelPressureValue() / 127.0);
+        else if (message.isProgramChange())
+        {
+            // No VST3 event stands for it: sent as the hosts built on JUCE send it.
+            event.type = Vst::Event::kLegacyMIDICCOutEvent;
+            event.midiCCOut.controlNumber = Vst::kCtrlProgramChange;
+            event.midiCCOut.channel = static_cast<int8>(channel);
+            event.midiCCOut.value = static_cast<int8>(message.getProgramChangeNumber());
+            mEvents.addEvent(event);
+        }
     }
 
     void AddPoint(Vst::ParamID id, int32 offset, double value)
@@ -465,6 +521,8 @@ bool HeadlessHost::Render(const RenderSettings& settings, const BlockSink& sink)
     size_t nextAutomation = 0;
     size_t patternIndex = 0;
     bool stopped = false;
+    ProgramWatch watch;
+    mPlugin->addListener(&watch);
 
     for (juce::int64 position = 0; position < total;)
     {
@@ -485,12 +543,15 @@ bool HeadlessHost::Render(const RenderSettings& settings, const BlockSink& sink)
         head.mInfo = info;
 
         const double blockEnd = static_cast<double>(position + size) / mSampleRate;
+        bool programSent = false;
+        const int reportsBefore = watch.mReports.load();
         while (nextAutomation < automation.size() && automation[nextAutomation].timeSeconds < blockEnd)
         {
             const Automation& change = automation[nextAutomation++];
             auto* parameter = FindParameter(change.parameterName);
             auto* hosted = dynamic_cast<juce::HostedAudioProcessorParameter*>(parameter);
             const float value = std::clamp(change.value, 0.0f, 1.0f);
+            const int program = mPlugin->getCurrentProgram();
             if (direct != nullptr && hosted != nullptr)
             {
                 const auto sample = std::llround(change.timeSeconds * mSampleRate) - position;
@@ -499,12 +560,15 @@ bool HeadlessHost::Render(const RenderSettings& settings, const BlockSink& sink)
             }
             else if (parameter != nullptr)
                 parameter->setValue(value);
+            // The toolkit reads the current program from the program parameter's value.
+            programSent = programSent || (direct == nullptr && mPlugin->getCurrentProgram() != program);
         }
 
         midi.clear();
         while (nextMessage < messages.size() && messages[nextMessage].sample < position + size)
         {
             const auto offset = static_cast<int>(std::max<juce::int64>(0, messages[nextMessage].sample - position));
+            programSent = programSent || messages[nextMessage].message.isProgramChange();
             if (direct != nullptr)
                 direct->AddMidi(messages[nextMessage].message, offset);
             else
@@ -512,6 +576,8 @@ bool HeadlessHost::Render(const RenderSettings& settings, const BlockSink& sink)
             ++nextMessage;
         }
 
+        if (settings.runMessageThread)
+            RunPendingMessages();
         block.setSize(channels, size, false, false, true);
         block.clear();
         if (direct != nullptr)
@@ -532,7 +598,10 @@ bool HeadlessHost::Render(const RenderSettings& settings, const BlockSink& sink)
             stopped = true;
             break;
         }
+        if (programSent && settings.programLoadTimeoutSeconds > 0.0)
+            WaitForProgram(watch, reportsBefore, settings.programLoadTimeoutSeconds);
     }
+    mPlugin->removeListener(&watch);
     mPlugin->setPlayHead(nullptr);
     return !stopped;
 }
@@ -681,7 +750,8 @@ std::vector<NoteEvent> DemoBassLine(int bars)
     return notes;
 }
 
-bool ReadMidiFile(const std::string& path, std::vector<NoteEvent>& notes, double& tempo, std::string& error)
+bool ReadMidiFile(const std::string& path, std::vector<NoteEvent>& notes, double& tempo, std::string& error,
+                  std::vector<BeatEvent>* programs)
 {
     notes.clear();
     constexpr juce::int64 kMaxMidiFileSize = 64 * 1024 * 1024;
@@ -711,9 +781,14 @@ bool ReadMidiFile(const std::string& path, std::vector<NoteEvent>& notes, double
 
     // A note lasts until its note-off or the next note-on of its key and channel; without either, a sixteenth.
     std::map<int, size_t> sounding;
+    if (programs != nullptr)
+        programs->clear();
     for (const render::TimedMidiMessage& message : messages)
     {
         const int kind = message.mStatus & 0xF0;
+        if (kind == 0xC0 && programs != nullptr)
+            programs->push_back({message.mSeconds * beatsPerTime,
+                                 juce::MidiMessage::programChange((message.mStatus & 0x0F) + 1, message.mData1)});
         const bool on = kind == 0x90 && message.mData2 > 0;
         if (!on && kind != 0x80 && kind != 0x90)
             continue;

@@ -35,6 +35,13 @@ struct MidiEvent
     juce::MidiMessage message;
 };
 
+// A MIDI message other than a note at a beat: the program changes of a MIDI file.
+struct BeatEvent
+{
+    double beat = 0.0;
+    juce::MidiMessage message;
+};
+
 struct RenderSettings
 {
     double seconds = 4.0;
@@ -43,6 +50,7 @@ struct RenderSettings
     std::vector<NoteEvent> notes;
     std::vector<Automation> automation;
     std::vector<MidiEvent> midi;
+    std::vector<BeatEvent> beatMidi;
     // As a DAW does: the host calls the plug-in's audio processor itself and sends MIDI controllers, pitch bend
     // and automation as parameter changes at their sample offsets, through the plug-in's MIDI mapping. Off,
     // the toolkit hosts the plug-in and delivers them at the start of each block.
@@ -51,6 +59,13 @@ struct RenderSettings
     std::vector<int> blockPattern;
     // Called with true right before and false right after each block the plug-in processes.
     std::function<void(bool)> aroundProcess;
+    // Before each block the messages waiting for the message thread are handled, as a DAW's message thread
+    // runs while it renders. Off, they wait until the render ends.
+    bool runMessageThread = true;
+    // After a block that sent a program change (a MIDI one, or automation of the program parameter), the
+    // render waits until the plug-in reports the new program, at most this long: a render faster than real
+    // time would otherwise outrun the preset's load. 0 does not wait.
+    double programLoadTimeoutSeconds = 5.0;
 };
 
 class HeadlessHost
@@ -105,8 +120,10 @@ private:
 // Sixteen sixteenth-note steps of a bass line with accents (velocity 127) and slides (overlapping notes).
 std::vector<NoteEvent> DemoBassLine(int bars = 1);
 
-// The notes of a standard MIDI file, in beats; the file's first tempo goes to `tempo` when it has one.
-bool ReadMidiFile(const std::string& path, std::vector<NoteEvent>& notes, double& tempo, std::string& error);
+// The notes of a standard MIDI file, in beats, and its program changes when `programs` is given; the file's
+// first tempo goes to `tempo` when it has one.
+bool ReadMidiFile(const std::string& path, std::vector<NoteEvent>& notes, double& tempo, std::string& error,
+                  std::vector<BeatEvent>* programs = nullptr);
 
 // Replaces the file at path with bytes through a temporary file in the same folder, synced and renamed over it:
 // on any failure (a full disk, a read-only folder) the old file is left as it was and `error` says why.

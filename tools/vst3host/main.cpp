@@ -153,7 +153,7 @@ int main(int argc, char** argv)
     std::string error;
     if (!midiPath.empty())
     {
-        if (!vst3host::ReadMidiFile(midiPath, settings.notes, settings.tempo, error))
+        if (!vst3host::ReadMidiFile(midiPath, settings.notes, settings.tempo, error, &settings.beatMidi))
         {
             std::fprintf(stderr, "%s\n", error.c_str());
             return 1;

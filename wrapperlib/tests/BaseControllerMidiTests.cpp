@@ -107,6 +107,11 @@ struct FakeBrowser : JuceVelmoraLib::IPresetBrowserController
         mPresets.push_back(index);
         return true;
     }
+    bool SelectPresetFile(const std::string& path) override
+    {
+        mFiles.push_back(path);
+        return true;
+    }
     void SetBrowserText(const std::string& name) override { mControllerName = name; }
     bool HasView() const override { return mHasView; }
     bool IsViewShowing() const override { return mShowing; }
@@ -116,6 +121,7 @@ struct FakeBrowser : JuceVelmoraLib::IPresetBrowserController
     int mMode = -1;
     int mControllerMessages = 0;
     std::vector<int> mPlaylists, mSongs, mPresets;
+    std::vector<std::string> mFiles;
     std::string mControllerName;
     bool mHasView = true;
     bool mShowing = false;
@@ -205,6 +211,9 @@ public:
         return mMakeConfig ? mMakeConfig() : nullptr;
     }
     std::function<std::unique_ptr<JuceVelmoraLib::IMidiConfigManager>()> mMakeConfig;
+    // The factory folder the program lists are read from; none (no bank) unless a test sets one.
+    std::filesystem::path FactoryPresetsFolder() const override { return sFactoryFolder; }
+    static inline std::filesystem::path sFactoryFolder;
     using BaseController::mHostCode;
     using BaseController::mInputMidiChannel;
 };
@@ -418,6 +427,85 @@ TEST_F(MidiMappingTest, ProgramChangeSelectsAPresetOnTheAcceptedChannel)
     EXPECT_FLOAT_EQ(mController->GetParamFloatValue(first + 3), 0.25f);
     EXPECT_EQ(mController->setParamNormalized(first + 1, 0.25), kResultOk);
     EXPECT_EQ(mBrowser.mPresets.size(), 2u);
+}
+
+// A factory bank of three presets beside the resources, read when the controller starts.
+class FactoryProgramTest : public MidiMappingTest
+{
+protected:
+    void SetUp() override
+    {
+        for (const char* name : {"Bass Two", "acid One", "Chord Three"})
+            mBank.Write(std::string("Factory/Factory/") + name, "preset");
+        MidiController::sFactoryFolder = mBank.Path() / "Factory";
+        MidiMappingTest::SetUp();
+        UseBrowser();
+        mProgram0 = mController->IdOf("VST_ProgramChange_0");
+        ASSERT_NE(mProgram0, kNoParamId);
+    }
+    void TearDown() override
+    {
+        MidiMappingTest::TearDown();
+        MidiController::sFactoryFolder.clear();
+    }
+    std::string PathOf(const std::string& name) const
+    {
+        return (mBank.Path() / "Factory/Factory" / name).generic_string();
+    }
+
+    testkit::TempDir mBank;
+    ParamId mProgram0 = kNoParamId;
+};
+
+TEST_F(FactoryProgramTest, EveryChannelListsTheBankByNameThenTheNumbersPastIt)
+{
+    ASSERT_EQ(mController->getProgramListCount(), 16);
+    const std::pair<int, std::string> expected[] = {
+        {0, "acid One"}, {1, "Bass Two"}, {2, "Chord Three"}, {3, "ProgramChange 3"}, {127, "ProgramChange 127"}};
+    for (int32 list = 0; list < 16; ++list)
+    {
+        Vst::ProgramListInfo info {};
+        ASSERT_EQ(mController->getProgramListInfo(list, info), kResultOk);
+        EXPECT_EQ(info.programCount, 128);
+        for (const auto& [program, name] : expected)
+        {
+            Vst::String128 text {};
+            ASSERT_EQ(mController->getProgramName(info.id, program, text), kResultOk);
+            EXPECT_EQ(juce::String(juce::CharPointer_UTF16(reinterpret_cast<juce::CharPointer_UTF16::CharType*>(text)))
+                          .toStdString(),
+                      name)
+                << "list " << list << " program " << program;
+        }
+    }
+}
+
+TEST_F(FactoryProgramTest, ProgramLoadsThePresetAtItsNumberAndNothingPastTheBank)
+{
+    // A host sends program n as n / 127: the lists hold 128 programs.
+    EXPECT_EQ(mController->setParamNormalized(mProgram0 + 2, 1.0 / 127.0), kResultOk);
+    EXPECT_EQ(mController->setParamNormalized(mProgram0, 2.0 / 127.0), kResultOk);
+    EXPECT_EQ(mController->setParamNormalized(mProgram0, 3.0 / 127.0), kResultOk);
+    EXPECT_EQ(mController->setParamNormalized(mProgram0, 1.0), kResultOk);
+    // A program change that came with the audio's MIDI events, on channel 5.
+    mController->ApplyMidiProgramChange(4, 0);
+    EXPECT_EQ(mBrowser.mFiles,
+              (std::vector<std::string> {PathOf("Bass Two"), PathOf("Chord Three"), PathOf("acid One")}));
+    EXPECT_TRUE(mBrowser.mPresets.empty());
+}
+
+TEST_F(FactoryProgramTest, ProgramSetFromTheAudioThreadLoadsOnTheMessageThread)
+{
+    // Ardour sets the program from its audio thread: nothing loads there, and the latest one loads once the
+    // message thread runs.
+    std::thread audio([this] {
+        EXPECT_EQ(mController->setParamNormalized(mProgram0, 0.0), kResultOk);
+        EXPECT_EQ(mController->setParamNormalized(mProgram0, 1.0 / 127.0), kResultOk);
+    });
+    audio.join();
+    EXPECT_TRUE(mBrowser.mFiles.empty());
+    EXPECT_TRUE(mPresets.mEvents.empty());
+    ctltest::PumpMessages();
+    EXPECT_EQ(mBrowser.mFiles, std::vector<std::string> {PathOf("Bass Two")});
 }
 
 TEST_F(MidiMappingTest, BankSelectChoosesPlaylistAndSong)

@@ -293,6 +293,31 @@ TEST_F(ControllerHostingTest, FadeOutSilencesTheSlotUntilThePresetIsApplied)
     EXPECT_GT(Render(20, 512), 1e-7);
 }
 
+TEST_F(ControllerHostingTest, ResumeThatArrivesWhileABlockIsMixedIsKept)
+{
+    Start();
+    mEvents.AddNote(true, 48, 1.0f, 0);
+    Render(10, 512);
+    std::atomic<bool> stop {false};
+    std::thread audio([&] {
+        while (!stop.load())
+            Render(1, 256);
+    });
+    mController->FadeOutSlot(0);
+    stop.store(true);
+    audio.join();
+    ASSERT_EQ(mController->GetEngineSlotState(0).mFadeState.load(), FadeState::Silent);
+
+    // The loaded preset resumes the slot while the audio thread is between the start and the end of a block,
+    // as it mostly is in a render faster than real time.
+    mController->RequestFades();
+    mController->SetSlotPlaying(0);
+    mController->AdvanceFades(256);
+    mEvents.AddNote(true, 50, 1.0f, 0);
+    EXPECT_GT(Render(20, 512), 1e-7);
+    EXPECT_EQ(mController->GetEngineSlotState(0).mFadeState.load(), FadeState::Playing);
+}
+
 TEST_F(ControllerHostingTest, SwapBeforeTheAudioStartsHappensAtOnce)
 {
     Initialize();

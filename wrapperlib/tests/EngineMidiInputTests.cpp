@@ -3,6 +3,8 @@
 #include "testkit/LogCapture.h"
 #include "testkit/CountingAllocator.h"
 #include "wrapperlib/src/Params/ParamValue.h"
+#include "wrapperlib/src/Params/ParameterDescriptors.h"
+#include "wrapperlib/src/VelmoraProcessor/IPlugInsHost.h"
 #include "wrapperlib/src/VelmoraProcessor/ProcessDataManager.h"
 
 #include <pluginterfaces/vst/ivstmidicontrollers.h>
@@ -487,4 +489,64 @@ TEST(EngineMidiInputTest, SetUpMidiDoesNotAllocate)
     CLog::GetInstance()->DrainAudioLines();
     EXPECT_EQ(capture.Starting("too many midi messages in input, overflow, some message are ignored").size(), 5u);
     EXPECT_EQ(CLog::GetInstance()->DroppedAudioLines(), 0u);
+}
+
+namespace
+{
+// The controller's side of the drain: the program changes it is handed.
+class ProgramHost final : public WrapperLib::IPlugInsHost
+{
+public:
+    int32_t GetSlotInstrumentId(uint32_t) const override { return 0; }
+    const WrapperLib::ParamDescriptor& GetParamDescriptor(WrapperLib::ParamId) const override { return mDescriptor; }
+    std::optional<WrapperLib::ParamId> GetReservedParamId(ReservedParam, uint32_t) const override
+    {
+        return std::nullopt;
+    }
+    std::optional<ParamValue> GetParamValue(WrapperLib::ParamId) const override { return std::nullopt; }
+    bool HasPendingChange(WrapperLib::ParamId) const override { return false; }
+    std::array<std::optional<std::pair<WrapperLib::ParamId, float>>, 3> GetExtraSlotValues(uint32_t) const override
+    {
+        return {};
+    }
+    bool IsProcessing() const override { return true; }
+    bool IsSlotGuiVisible(uint32_t) const override { return false; }
+    bool IsMidiLearnActive() const override { return false; }
+    void ResetMidiControllerStates() override {}
+    void SetParamValue(int, WrapperLib::ParamId, const ParamValue&) override {}
+    void ApplyEngineOutputValues() override {}
+    void ApplyMidiProgramChange(int32_t channel, int32_t program) override { mPrograms.push_back({channel, program}); }
+
+    WrapperLib::ParamDescriptor mDescriptor;
+    std::vector<std::pair<int32_t, int32_t>> mPrograms;
+};
+
+Event ProgramChange(int8_t channel, int8_t program)
+{
+    Event e {};
+    e.type = Event::kLegacyMIDICCOutEvent;
+    e.midiCCOut.controlNumber = Steinberg::Vst::kCtrlProgramChange;
+    e.midiCCOut.channel = channel;
+    e.midiCCOut.value = program;
+    return e;
+}
+} // namespace
+
+TEST(EngineMidiInputTest, ProgramChangeEventsGoToTheControllerNotTheEngine)
+{
+    testkit::LogCapture capture("internal critical\n");
+    Fixture f;
+    ProgramHost controller;
+    f.manager.SetUp(&controller, nullptr);
+    f.host.mEvents = {NoteOn(0, 60, 0.5f), ProgramChange(2, 5), ProgramChange(0, 0)};
+    // Another controller number is no program change; a slot other than the first hands none over.
+    Event other = ProgramChange(0, 9);
+    other.midiCCOut.controlNumber = 7;
+    f.host.mEvents.push_back(other);
+    f.Run();
+    EXPECT_EQ(f.engine.mMidiEventCount, 1u);
+    f.Run(1);
+    EXPECT_TRUE(controller.mPrograms.empty());
+    f.manager.timerCallback();
+    EXPECT_EQ(controller.mPrograms, (std::vector<std::pair<int32_t, int32_t>> {{2, 5}, {0, 0}}));
 }

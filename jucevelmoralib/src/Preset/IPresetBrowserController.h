@@ -53,6 +53,8 @@ public:
     virtual bool SelectPlaylist(int /*index*/) { return false; }
     virtual bool SetPlaylistSongIndex(int /*index*/) { return false; }
     virtual bool SelectPreset(int /*index*/) { return false; }
+    // Loads the preset file (its row of the list when the list shows it); false when nothing loads.
+    virtual bool SelectPresetFile(const std::string& /*path*/) { return false; }
     // Stores the hardware controller name and signals the browser view with it.
     virtual void SetBrowserText(const std::string& /*name*/) {}
     // Leaves category browsing for the filters; with closePanels the view closes its panels and opens its

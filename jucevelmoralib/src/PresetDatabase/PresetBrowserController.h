@@ -626,6 +626,7 @@ public:
     bool SelectPlaylist(int index) override;
     bool SetPlaylistSongIndex(int index) override;
     bool SelectPreset(int index) override;
+    bool SelectPresetFile(const std::string& path) override;
     int GetPendingSongIndex() const { return mPendingSongIndex; }
     // Rebuilds the categories; browsing becomes idle.
     void RebuildBrowseTree();

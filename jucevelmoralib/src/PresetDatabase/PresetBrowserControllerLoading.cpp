@@ -127,6 +127,38 @@ bool PresetBrowserController::LoadPresetOfRow(int index)
     return true;
 }
 
+bool PresetBrowserController::SelectPresetFile(const std::string& path)
+{
+    if (path.empty())
+        return false;
+    const std::string wanted = fs::path(path).lexically_normal().generic_string();
+    if (mModel)
+    {
+        const auto& rows = mModel->GetResultList();
+        for (size_t i = 0; i < rows.size(); ++i)
+            if (!rows[i].mFilePath.empty() && fs::path(rows[i].mFilePath).lexically_normal().generic_string() == wanted)
+                return LoadPresetOfRow(static_cast<int>(i));
+    }
+    // Not among the rows shown (filtered out, or the database is still being filled): the file itself.
+    std::error_code error;
+    if (!fs::is_regular_file(fs::path(path), error))
+    {
+        CLOG("preset", LogLevel::Warning, "Preset file not found: \"", path, "\"");
+        return false;
+    }
+    if (mPresetManager)
+        mPresetManager->RecordPresetChangeBaseline();
+    PresetLoadRequest request;
+    request.mPath = fs::path(path);
+    request.mPart = 0;
+    request.mInstrumentId = static_cast<int32_t>(mInstrumentId);
+    request.mReadOption = 1;
+    request.mMarkModified = 0;
+    request.mLoadMode = PresetLoadRequest::kLoadInteractive;
+    SubmitLoadRequest(request);
+    return true;
+}
+
 void PresetBrowserController::ValidatePreset()
 {
     if (mPlaylistController && mPlaylistController->IsPlaylistMode())

@@ -13,6 +13,7 @@
 #include "jucevelmoralib/src/Utils/PerformanceManagerImpl.h"
 #include "jucevelmoralib/src/Preset/IPresetBrowserController.h"
 #include "jucevelmoralib/src/PresetDatabase/PresetBrowserController.h"
+#include "jucevelmoralib/src/Preset/InstrumentCatalog.h"
 #include "jucevelmoralib/src/Preset/PresetData.h"
 #include "platform/KnownFolders.h"
 #include "basictools/ModulePaths.h"
@@ -833,10 +834,29 @@ HostFamily BaseController::HostFamilyFromCode(int hostCode) const
     }
 }
 
+std::filesystem::path BaseController::FactoryPresetsFolder() const
+{
+    std::string resources = Velmora::Resources::GetInstance()->GetResourcesFolder();
+    while (resources.size() > 1 && (resources.back() == '/' || resources.back() == '\\'))
+        resources.pop_back();
+    const std::string instrument = JuceVelmoraLib::InstrumentCatalog::GetName(
+        static_cast<uint32_t>(std::max<int32_t>(0, mRegistry.Slots()[0].mInstrumentId)));
+    if (resources.empty() || instrument.empty())
+        return {};
+    return std::filesystem::path(resources).parent_path() / "preset" / instrument / "Factory";
+}
+
 void BaseController::BuildUnitsAndProgramLists()
 {
     addUnit(new Vst::Unit(USTRING("Root"), Vst::kRootUnitId, Vst::kNoParentUnitId));
     const auto programChange = mParams.GetReservedVstParamId(ReservedVstIndex::ProgramChange0, 0);
+    if (programChange)
+    {
+        const std::filesystem::path folder = FactoryPresetsFolder();
+        mFactoryPrograms.Read(folder);
+        CLOG("preset", LogLevel::Notice, "programs: ", mFactoryPrograms.Count(), " factory presets from ",
+             folder.generic_string());
+    }
     for (int channel = 1; programChange && channel <= 16; ++channel)
     {
         const std::string unitName = "Program Ch" + std::to_string(channel);
@@ -851,11 +871,14 @@ void BaseController::BuildUnitsAndProgramLists()
         const std::string listName = "ProgramList Ch" + std::to_string(channel);
         UString(name, 128).fromAscii(listName.c_str());
         auto* list = new Vst::ProgramList(name, channel - 1, channel);
-        for (int program = 1; program <= 128; ++program)
+        // Every channel lists the same programs: hosts take the list of the first or of the last
+        // program-change parameter, and scale a program's number by the count of named programs.
+        for (int program = 0; program < FactoryPrograms::kProgramCount; ++program)
         {
-            const std::string programName = "ProgramChange " + std::to_string(program);
-            UString(name, 128).fromAscii(programName.c_str());
-            list->addProgram(name);
+            const juce::String programName = juce::String::fromUTF8(mFactoryPrograms.NameOf(program).c_str());
+            Vst::String128 text {};
+            programName.copyToUTF16(reinterpret_cast<juce::CharPointer_UTF16::CharType*>(text), sizeof(text));
+            list->addProgram(text);
         }
         addProgramList(list);
     }

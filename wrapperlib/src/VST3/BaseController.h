@@ -34,6 +34,7 @@
 #include "platform/NksPluginInterfaces.h"
 #include "jucevelmoralib/src/StandaloneHostNotifier.h"
 #include "wrapperlib/src/VST3/EngineSlotState.h"
+#include "wrapperlib/src/VST3/FactoryPrograms.h"
 #include "wrapperlib/src/VST3/HostBlockSlice.h"
 #include "wrapperlib/src/VST3/HostEditQueue.h"
 #include "wrapperlib/src/Common/HostFamily.h"
@@ -383,6 +384,10 @@ public:
     HostFamily HostFamilyFromCode(int hostCode) const;
     void BuildUnitsAndProgramLists();
     virtual void ClearUnitsAndProgramLists();
+    // The factory presets the programs stand for, read when the program lists are built.
+    const FactoryPrograms& GetFactoryPrograms() const { return mFactoryPrograms; }
+    // The instrument's factory folder inside the bundle ("preset/<instrument>/Factory" beside the resources).
+    virtual std::filesystem::path FactoryPresetsFolder() const;
     // Starts the preset database from the GUI description's "database" element; false without a readable
     // description (then no browser controller is made).
     bool InitPresetDatabase(std::vector<int32_t>& outInstrumentIds);
@@ -471,6 +476,10 @@ public:
     // hostParameter, slot 0's parameter of the id when it has one, carries the descriptor's program-change flag.
     bool ApplyProgramChange(ParamId id, float value, int32_t globalChannel,
                             const Steinberg::Vst::Parameter* hostParameter);
+    // The message thread's share of a program change made on another thread.
+    void ApplyPendingProgramChange();
+    // A MIDI program change that reached the audio processor as an event (channel 0 to 15).
+    void ApplyMidiProgramChange(int32_t channel, int32_t program);
     virtual bool ResolveRpnParam(ParamId& outId, ParamValue& outValue, const MidiRPNMessage& message);
     virtual int32_t GetParamAssignedToController(int32_t controller, int32_t channel, int32_t part);
     // Learns the controller for the selected parameter (posted to the GUI thread from other threads).
@@ -737,6 +746,9 @@ protected:
 
     // Edits.
     int32_t mInputMidiChannel = 0;
+    FactoryPrograms mFactoryPrograms;
+    // The latest program change made off the message thread: its id above, its value's bits below; -1: none.
+    std::atomic<int64_t> mPendingProgramChange {-1};
 
     // Audio path. Destroyed mixer first, then the process data manager, then the plug-ins manager.
     std::unique_ptr<PlugInsManager> mPlugInsManager;

@@ -75,6 +75,7 @@ void BaseControllerMessageListener::Dispatch(const PostMessageToMessageQueue& me
     case kLoadMonoStereoDefaultPreset: mController->LoadMonoStereoDefaultPreset(message.mValue); break;
     case kLearnController: mController->LearnController(message.mFirst, message.mSecond); break;
     case kApplyHostEdits: mController->DrainHostEdits(); break;
+    case kApplyProgramChange: mController->ApplyPendingProgramChange(); break;
     default: break;
     }
 }

@@ -27,6 +27,8 @@ public:
         kLearnController = 6,
         // The host's edits made off the message thread, latest value per parameter.
         kApplyHostEdits = 7,
+        // A program change that arrived off the message thread, the latest one.
+        kApplyProgramChange = 8,
     };
 
     // Timer ids.

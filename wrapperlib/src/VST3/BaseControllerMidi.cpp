@@ -17,6 +17,7 @@
 #include <pluginterfaces/vst/ivstparameterchanges.h>
 
 #include <algorithm>
+#include <cstring>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -434,14 +435,76 @@ bool BaseController::ApplyProgramChange(ParamId id, float value, int32_t globalC
     if (!first)
         return false;
     const int64_t channel = static_cast<int64_t>(id) - static_cast<int64_t>(*first);
-    CLOG("midi", LogLevel::Notice, "Program Change message catch to select a preset chan ", channel, " val ", value);
     if (globalChannel != 0 && globalChannel != channel + 1)
         return false;
+    // Some hosts set the program from their audio thread: the latest one loads on the message thread.
+    if (!IsOnMessageThread() && mMessageListener)
+    {
+        uint32_t bits = 0;
+        std::memcpy(&bits, &value, sizeof(bits));
+        const int64_t packed = (static_cast<int64_t>(id) << 32) | static_cast<int64_t>(bits);
+        if (mPendingProgramChange.exchange(packed) == -1)
+            mMessageListener->Post(BaseControllerMessageListener::kApplyProgramChange, 0, 0, ParamValue(0.0f));
+        return true;
+    }
+    CLOG("midi", LogLevel::Notice, "Program Change message catch to select a preset chan ", channel, " val ", value);
     if (mPresetManager == nullptr)
         return true;
     mPresetManager->RecordUsageEvent("Preset", "CC Program Change", 1);
-    RequireBrowserController().SelectPreset(RoundHalfAway(static_cast<double>(value) * 127.0));
+    JuceVelmoraLib::IPresetBrowserController& browser = RequireBrowserController();
+    const int program = RoundHalfAway(static_cast<double>(value) * 127.0);
+    // With a factory bank the programs are its presets, the names the host lists; without one, the rows of the
+    // browser's list.
+    if (mFactoryPrograms.Empty())
+        browser.SelectPreset(program);
+    else if (const FactoryProgram* preset = mFactoryPrograms.Find(program))
+        browser.SelectPresetFile(preset->mPath);
+    else
+        CLOG("midi", LogLevel::Notice, "Program ", program, " loads nothing: the factory bank has ",
+             mFactoryPrograms.Count(), " presets");
     return true;
+}
+
+void BaseController::ApplyPendingProgramChange()
+{
+    const int64_t packed = mPendingProgramChange.exchange(-1);
+    if (packed < 0 || mIsTerminating.load())
+        return;
+    const auto id = static_cast<ParamId>(packed >> 32);
+    const auto bits = static_cast<uint32_t>(packed & 0xFFFFFFFF);
+    float value = 0.0f;
+    std::memcpy(&value, &bits, sizeof(value));
+    try
+    {
+        Vst::Parameter* parameter = id < static_cast<ParamId>(parameters.getParameterCount())
+                                        ? mRegistry.FindHostParameter(id)
+                                        : nullptr;
+        ApplyProgramChange(id, value, mInputMidiChannel, parameter);
+    }
+    catch (const std::exception& error)
+    {
+        CLOG("midi", LogLevel::Error, "program change ", id, " failed: ", error.what());
+    }
+}
+
+void BaseController::ApplyMidiProgramChange(int32_t channel, int32_t program)
+{
+    const auto first = mParams.GetReservedVstParamId(ReservedVstIndex::ProgramChange0, 0);
+    if (!first || channel < 0 || channel > 15 || program < 0 || program > 127)
+        return;
+    const auto id = static_cast<ParamId>(*first + static_cast<ParamId>(channel));
+    try
+    {
+        Vst::Parameter* parameter = id < static_cast<ParamId>(parameters.getParameterCount())
+                                        ? mRegistry.FindHostParameter(id)
+                                        : nullptr;
+        ApplyProgramChange(id, static_cast<float>(program) / 127.0f, mInputMidiChannel, parameter);
+    }
+    catch (const std::exception& error)
+    {
+        CLOG("midi", LogLevel::Error, "program change ", program, " on channel ", channel + 1,
+             " failed: ", error.what());
+    }
 }
 
 bool BaseController::ResolveRpnParam(ParamId& outId, ParamValue& outValue, const MidiRPNMessage& message)

@@ -119,6 +119,11 @@ public:
         mOwner.mParams.SetParamValue(changeSource, id, value);
     }
     // The drain's tick also takes what the audio thread left behind: one timer for both.
+    void ApplyMidiProgramChange(int32_t channel, int32_t program) override
+    {
+        if (mOwner.mIsInitialized && !mOwner.mIsTerminating.load())
+            mOwner.ApplyMidiProgramChange(channel, program);
+    }
     void ApplyEngineOutputValues() override
     {
         mOwner.ApplyEngineOutputValues();
@@ -235,6 +240,7 @@ bool BaseController::InitProcessing()
     for (auto& slot : mEngines.GetStates())
     {
         slot.mFadeState.exchange(FadeState::Playing);
+        slot.mResumeRequested.store(false);
         slot.mSwapState.exchange(SwapState::Idle);
         slot.mReplacedTag.store(0);
         slot.mPreparedTag.store(0);
@@ -463,6 +469,7 @@ tresult PLUGIN_API BaseController::setActive(TBool state)
                 mEngines.GetMixContext().state[slot] = 0;
                 mEngines.GetMixContext().fadeKind[slot] = 0;
                 mEngines.GetStates()[slot].mFadeState.exchange(FadeState::Playing);
+                mEngines.GetStates()[slot].mResumeRequested.store(false);
                 mEngines.GetStates()[slot].mSwapState.exchange(SwapState::ToCollect);
             }
             // The replaced engines are collected on the GUI thread.

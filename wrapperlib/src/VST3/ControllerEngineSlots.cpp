@@ -150,6 +150,8 @@ void ControllerEngineSlots::RequestFades()
     for (uint32_t s = 0; s < slots; ++s)
     {
         EngineSlotState& state = mStates[s];
+        if (state.mResumeRequested.exchange(false))
+            state.mFadeState.exchange(FadeState::Playing);
         int32_t fade = state.mFadeState.load();
         if (fade == FadeState::Requested)
         {
@@ -324,6 +326,8 @@ void ControllerEngineSlots::FadeOut(uint32_t slot)
     if (slot >= mStates.size() || mOwner.mApplyingPresetData || !mOwner.mFadeOnPresetChange ||
         !mOwner.mAudioStarted.load())
         return;
+    // A resume of an earlier load not yet taken would let this load's values play.
+    mStates[slot].mResumeRequested.store(false);
     std::atomic<int32_t>& fade = mStates[slot].mFadeState;
     int32_t expected = FadeState::Playing;
     fade.compare_exchange_strong(expected, FadeState::Requested);
@@ -339,8 +343,16 @@ void ControllerEngineSlots::FadeOut(uint32_t slot)
 
 void ControllerEngineSlots::SetPlaying(uint32_t slot)
 {
-    if (slot < mStates.size())
+    if (slot >= mStates.size())
+        return;
+    // Without audio no block runs to take the request.
+    if (!mOwner.mAudioStarted.load())
+    {
+        mStates[slot].mResumeRequested.store(false);
         mStates[slot].mFadeState.exchange(FadeState::Playing);
+        return;
+    }
+    mStates[slot].mResumeRequested.store(true);
 }
 
 } // namespace WrapperLib

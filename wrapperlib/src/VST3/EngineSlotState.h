@@ -27,6 +27,9 @@ inline constexpr int32_t ToCollect = 3;
 struct EngineSlotState
 {
     std::atomic<int32_t> mFadeState {FadeState::Playing};
+    // Set by the control side to end a fade-out; the audio thread makes the slot play at the start of its
+    // next block, so that the end of the block it is mixing cannot fade it out again.
+    std::atomic<bool> mResumeRequested {false};
     std::atomic<int32_t> mSwapState {SwapState::Idle};
     // Instrument ids of the engines in the plug-ins manager's replaced, active and prepared positions.
     std::atomic<int32_t> mReplacedTag {0};

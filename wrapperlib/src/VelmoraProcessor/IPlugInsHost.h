@@ -80,5 +80,7 @@ public:
     virtual void SetParamValue(int changeSource, ParamId id, const ParamValue& value) = 0;
     // GUI thread, at the end of every drain tick: read-back values and values left by an engine swap.
     virtual void ApplyEngineOutputValues() = 0;
+    // GUI thread: a MIDI program change that came with the host's events (channel 0 to 15, program 0 to 127).
+    virtual void ApplyMidiProgramChange(int32_t /*channel*/, int32_t /*program*/) {}
 };
 } // namespace WrapperLib

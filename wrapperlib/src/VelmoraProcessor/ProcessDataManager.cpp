@@ -449,7 +449,15 @@ void ProcessDataManager::timerCallback()
     }
     if (const uint64_t dropped = mDroppedOutputMessages.exchange(0))
         CLOG("message", LogLevel::Error, dropped, " output data messages from the engine were dropped");
+    MidiProgramChange change {};
+    while (mMidiProgramChanges.Pop(change))
+        mController->ApplyMidiProgramChange(change.mChannel, change.mProgram);
     mController->ApplyEngineOutputValues();
+}
+
+bool ProcessDataManager::QueueMidiProgramChange(int32_t channel, int32_t program)
+{
+    return mMidiProgramChanges.Push({channel, program});
 }
 
 void ProcessDataManager::DrainSlot(uint32_t slot)

@@ -152,6 +152,10 @@ public:
     // GUI thread, while the slot is not processed: empties its queues and frees what they hold.
     void ClearSlotQueues(uint32_t slot, bool clearMidi);
 
+    // Audio side: a program change among the host's events, handed to the controller by the drain; false when
+    // too many wait.
+    bool QueueMidiProgramChange(int32_t channel, int32_t program);
+
     // Slot processing side: false (logged) when the slot's parameter output queue is full.
     bool AddParameterPacketOnOutputQueue(const ParamOutputPacket& packet, uint32_t slot);
 
@@ -235,6 +239,12 @@ private:
     std::array<SlotRoute, kSlotCount> mSlotRoutes;
     std::array<NoteFeedback, kNoteCount> mNoteFeedback;
     std::atomic<uint64_t> mDroppedOutputMessages {0};
+    struct MidiProgramChange
+    {
+        int32_t mChannel;
+        int32_t mProgram;
+    };
+    SpscRing<MidiProgramChange, 32> mMidiProgramChanges;
     // The GUI thread and the preset loader both push: one producer at a time.
     std::mutex mProducerMutex;
     EngineMidiInput mMidiInput;

@@ -1,0 +1,137 @@
+-- Drives Ardour's headless Lua session with the Dummy backend: the plug-in's programs in a fresh session.
+-- ardour7-lua programs.lua SESSION_DIR EXPORT_DIR PLUGIN_NAME: Ardour's factory presets are the plug-in's
+--   programs, named after the factory presets; a MIDI program change loads the preset at its number (Ardour
+--   7 sends every program change as program 0), Ardour's own program 1 loads another one, and a take exported
+--   after the program change plays its note (EXPORT_DIR/programs.wav).
+local session_dir, export_dir, plugin_name = arg[1], arg[2], arg[3]
+if not session_dir or not export_dir or not plugin_name then
+	print("usage: ardour7-lua programs.lua SESSION_DIR EXPORT_DIR PLUGIN_NAME")
+	os.exit(2)
+end
+local rate = 44100
+
+local function fail(message)
+	print("ardour-check: " .. message)
+	close_session()
+	os.exit(1)
+end
+
+if AudioEngine:set_backend("None (Dummy)", "", ""):isnil() then
+	print("ardour-check: Ardour's Dummy backend is missing")
+	os.exit(1)
+end
+local session = create_session(session_dir, "programs", rate)
+if not session then
+	print("ardour-check: the session could not be created")
+	os.exit(1)
+end
+local info = ARDOUR.LuaAPI.new_plugin_info(plugin_name, ARDOUR.PluginType.VST3)
+if info:isnil() then
+	fail("Ardour does not know the VST3 plug-in " .. plugin_name)
+end
+local tracks = session:new_midi_track(ARDOUR.ChanCount(ARDOUR.DataType("midi"), 1),
+	ARDOUR.ChanCount(ARDOUR.DataType("audio"), 2), true, info, nil, nil, 1, "Bass",
+	ARDOUR.PresentationInfo.max_order, ARDOUR.TrackMode.Normal, true, false)
+if tracks:size() ~= 1 then
+	fail("no MIDI track was added")
+end
+local track = tracks:front()
+local proc = track:nth_plugin(0)
+local plugin = proc:to_insert():plugin(0)
+
+-- The programs Ardour lists as the plug-in's factory presets.
+local function program(number)
+	return plugin:preset_by_uri(string.format("VST3-P:%s:%04d", plugin:unique_id(), number))
+end
+for number, name in pairs({ [0] = "Acid Line", [1] = "Acid Scream", [32] = "Warm Chorus" }) do
+	local record = program(number)
+	if not record or record.label ~= name or record.user then
+		fail(string.format("Ardour's program %d is \"%s\", not the factory preset \"%s\"", number,
+			record and record.label or "(none)", name))
+	end
+end
+print("ardour-check: Ardour lists the programs by the factory presets' names")
+
+local function values()
+	local list = {}
+	for i = 0, plugin:parameter_count() - 1 do
+		list[i] = ARDOUR.LuaAPI.get_processor_param(proc, i)
+	end
+	return list
+end
+local function differences(a, b)
+	local count = 0
+	for i, v in pairs(a) do
+		if math.abs(v - b[i]) > 1e-4 then
+			count = count + 1
+		end
+	end
+	return count
+end
+-- Waits (the preset loads on the plug-in's message thread) until the values differ from `from` or equal
+-- `to`.
+local function wait_for(test)
+	for _ = 1, 100 do
+		local now = values()
+		if test(now) then
+			return now
+		end
+		ARDOUR.LuaAPI.usleep(100000)
+	end
+	return nil
+end
+
+local function send_program_change(number)
+	local parser = ARDOUR.RawMidiParser()
+	parser:process_byte(0xC0)
+	if not parser:process_byte(number) then
+		fail("the program change could not be made")
+	end
+	proc:to_insert():write_immediate_event(Evoral.EventType.MIDI_EVENT, parser:buffer_size(), parser:midi_buffer())
+end
+
+local initial = values()
+send_program_change(0)
+local first = wait_for(function(now) return differences(initial, now) > 5 end)
+if not first then
+	fail("the MIDI program change loaded no preset")
+end
+print(string.format("ardour-check: the MIDI program change set %d parameters", differences(initial, first)))
+
+if not plugin:load_preset(program(1)) then
+	fail("Ardour could not load its program 1")
+end
+local second = wait_for(function(now) return differences(first, now) > 5 end)
+if not second then
+	fail("Ardour's program 1 loaded the same preset as program 0")
+end
+send_program_change(0)
+if not wait_for(function(now) return differences(first, now) == 0 end) then
+	fail("a second MIDI program change did not load the same preset again")
+end
+print("ardour-check: Ardour's program 1 loads another preset, and program 0 the first again")
+
+-- A take after the program change: the note plays with the loaded preset.
+local region = track:bounce_range(0, rate * 2, ARDOUR.InterThreadInfo(), ARDOUR.LuaAPI.nil_proc(), false, "note",
+	false)
+if region:isnil() or region:to_midiregion():isnil() then
+	fail("no MIDI region could be made")
+end
+local model = region:to_midiregion():midi_source(0):model()
+local command = model:new_note_diff_command("note")
+command:add(ARDOUR.LuaAPI.new_noteptr(0, Temporal.Beats(0, 0), Temporal.Beats(3, 0), 45, 100))
+model:apply_command(session, command)
+track:playlist():add_region(region, Temporal.timepos_t(0), 1, false)
+local ex = session:simple_export()
+ex:set_name("programs")
+ex:set_folder(export_dir)
+ex:set_range(0, rate * 2)
+if not ex:set_preset("75969a1c-3133-4694-864b-a1fa50e43348") then
+	fail("Ardour's WAV export preset is missing")
+end
+if not ex:run_export() then
+	fail("the export failed")
+end
+close_session()
+print("ardour-check: programs done")
+os.exit(0)

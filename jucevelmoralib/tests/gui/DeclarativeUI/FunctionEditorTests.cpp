@@ -828,7 +828,8 @@ TEST_F(FunctionEditorTest, PresetPathsStartFromTheSamplesOrTheResourcesFolder)
         JuceVelmoraLib::DeclarativeUI::SignalSlotEntry slot;
         ASSERT_TRUE(editor->GetSlot("SetCurrentPresetRelativeToPresetRootFolder", slot));
         (*slot.GetSlotCallable<void(const std::string&)>())("kit.fn");
-        EXPECT_EQ(std::string(fresh.Parameter(30).data.c_str()), c.expected) << c.attributes << " samples " << c.samplesFolder;
+        EXPECT_EQ(std::string(fresh.Parameter(30).data.c_str()), c.expected)
+            << c.attributes << " samples " << c.samplesFolder;
     }
 }
 

@@ -363,6 +363,11 @@ const std::vector<Condition>& Conditions()
              s.mKey += ", gain changed later";
              Later(s, {{m[1].str() + "Gain1", 1.0f}});
          }},
+        {"Distortion_Preset", "another preset chosen while a note plays",
+         [](Scene& s, const std::smatch&) {
+             s.mKey += ", preset chosen later";
+             s.mTestLater = true;
+         }},
         {"Osc303_Phase(Retrig|Init)", "a second note over the running oscillator",
          [](Scene& s, const std::smatch&) {
              s.mKey += ", second note";
@@ -452,9 +457,7 @@ const std::vector<Condition>& Conditions()
              Later(s, {{"Sequencer_ArpSeq_Randomize" + m[1].str(), 1.0f}});
          }},
         Under("(Osc303_)SquarePW", "the square wave", {{"Waveform", 1.0f}}),
-        Under("()Sub_VCA303_.*", "the sub-oscillator up", {{"Osc303_SubOsc_Volume", 0.9f}}),
         Under("(OutputMixer_)(MixerInputGain|ConfMixerOutputGain)", "the output mixer on", {{"MixerOnOff", 1.0f}}),
-        Under("(MPE_)(PitchRange|SlideMode)", "MPE on", {{"Enabled", 1.0f}}),
         Under("()PitchBendRange", "the pitch bent up", {{"VST3_PitchBend", 1.0f}}),
     };
     return conditions;
@@ -478,6 +481,9 @@ const std::vector<Reason>& Reasons()
         {"(Function[1-3]|FX[1-4]_(Phaser|StereoPan)_LFO)_ControlRate",
          "its owner reads the generator once a block, so rendering every sample changes nothing"},
         {"Function[1-3]_AllRateSynced", "the generator's table of all rates is empty"},
+        {"Sub_VCA303_.*", "the second amplifier is built but never run"},
+        {"FX[1-4]_SuperUnison_ResetLFO", "stored; the unison does not read it"},
+        {"MPE_(Enabled|PitchRange|SlideMode)", "acts on MPE notes and their per-channel bends only"},
         {"(Distortion_Disto|FX[1-4]_Distortion|FX[1-4]_BitCrusher)_.*_?(ConfFeedbackOn|eConfFeedbackOn)",
          "switches in a feedback return, which nothing in the instrument feeds"},
     };
@@ -491,7 +497,6 @@ const std::vector<const char*>& Unexplained()
     static const std::vector<const char*> names = {
         "Distortion_Disto_RampartAsMultiDist_RampartDistoWithCurve_RampartDisto_(ConfAutoCompAlt|HarmDistType)",
         "Distortion_Disto_Wavefolder_AntiAl",
-        "Distortion_Preset",
         "FX[1-4]_BitCrusher_(Aliasing|ConfScale)",
         "FX[1-4]_Compressor_(GRLimitEnable|StereoMode)",
         "FX[1-4]_Delay_(StereoWidthPP|VibratoMaxAmount)",
@@ -516,15 +521,12 @@ const std::vector<const char*>& Unexplained()
         "FX[1-4]_StereoPan_LFO_(AllRateSynced|GateIn|Mode|SmoothRateLinked|SnHStereoMode|SppHardFollow)",
         "FX[1-4]_StereoPan_MultibandSplitter_MidHighCrossover",
         "FX[1-4]_SuperUnison_MidSideMixer_ConfGainComp",
-        "FX[1-4]_SuperUnison_ResetLFO",
         "FX[1-4]_TapeEcho_(Intensity|StereoWidthPP)",
         "FilterEnv303_AccentFilterCutoff",
         "Function[1-3]_(EnvMode|LoopOn|LoopStartPoint|SppHardFollow|SustainPoint)",
-        "MPE_(Enabled|PitchRange|SlideMode)",
         "Osc303_(PhaseInit|PhaseRetrig)",
         "Sequencer_ArpSeq_(AllowDuplicatedNotes|ClockDivider5|ClockDivider7|ClockDivider8|Hold|RandomizeVibrato|Realign|Spread|UserScale|VelocityAmount)",
         "Sequencer_(DuplicateLoop|PolyMetrySeqLengthVibrato)",
-        "Sub_VCA303_(ConfAmpIn|ConfAmpOut|ConfEnvDisable)",
         "VCAEnv303_AccentAttack",
     };
     return names;

@@ -629,6 +629,20 @@ Take Render(const Scene& setUp, const std::optional<Change>& tested, const std::
     return take;
 }
 
+// Everything a take plays: takes with equal signatures render alike.
+std::string Signature(const Scene& s)
+{
+    std::ostringstream out;
+    out << s.mSequencer << s.mTestLater << s.mLaterNote << s.mChord << int(s.mVelocity);
+    for (const Changes* changes : {&s.mValues, &s.mLater})
+    {
+        out << '|';
+        for (const Change& c : *changes)
+            out << c.mName << '=' << c.mValue << ';';
+    }
+    return out.str();
+}
+
 double Difference(const std::vector<float>& a, const std::vector<float>& b)
 {
     if (a.size() != b.size())
@@ -729,13 +743,14 @@ TEST_P(ParameterSweep, EveryAutomatableParameterChangesTheSound)
             if (c.mName == p->mName)
                 base = c.mValue;
 
-        auto found = baselines.find(setUp.mKey);
+        const std::string signature = Signature(setUp);
+        auto found = baselines.find(signature);
         if (found == baselines.end())
         {
             std::vector<std::string> watched;
             for (const Automatable* q : mine)
                 watched.push_back(q->mName);
-            found = baselines.emplace(setUp.mKey, Render(setUp, std::nullopt, watched)).first;
+            found = baselines.emplace(signature, Render(setUp, std::nullopt, watched)).first;
             // What the engine writes itself (meters, values another control sets) is not a host's control.
             for (size_t i = 0; i < watched.size(); ++i)
                 if (std::none_of(setUp.mLater.begin(), setUp.mLater.end(),

@@ -394,6 +394,14 @@ const std::vector<Condition>& Conditions()
               "tempo sync on", {{"MidiSync", 1.0f}}),
         Under("(FX[1-4]_FlangerBelLite_).*", "sweep depth up", {{"AutoDepth", 0.6f}}),
         Under("(FX[1-4]_BitCrusher_)Frequency", "rate in Hz", {{"ConfDownSample", 1.0f}}),
+        {"(FX[1-4]_ParamEq_)(On|Cutoff|Q|Stereo)([1-5]?)", "the band's gain raised",
+         [](Scene& s, const std::smatch& m) {
+             const std::string band = m[3].length() > 0 ? m[3].str() : "1";
+             s.mKey += ", band " + band + " raised";
+             s.mValues.push_back({m[1].str() + "Gain" + band, 0.8f});
+         }},
+        Under("(FX[1-4]_MultiModeFilter_).*", "a low-pass at about 3 kHz",
+              {{"Freq", 0.7f}, {"Q", 0.35f}, {"MultiModeFilter_Freq", 0.7f}, {"MultiModeFilter_Q", 0.35f}}),
         Under("(FX[1-4]_BitCrusher_)(JitterRate|JitterMode)", "jitter up", {{"Jitter", 0.6f}}),
         Under("(FX[1-4]_BitCrusher_)Aliasing", "aliasing filter on", {{"ConfAliasing", 1.0f}}),
         Under("(FX[1-4]_BitCrusher_)(Scale|ConfScale|Mode)", "fewer bits", {{"Bitdepth", 0.7f}, {"Downsample", 0.5f}}),
@@ -510,7 +518,7 @@ const std::vector<const char*>& Unexplained()
         "FX[1-4]_Juno6Chorus_LFO_(AllRateSynced|GateIn|Mode|RateSynced|RateSyncedType|SmoothRateLinked|SnHStereoMode|SppHardFollow)",
         "FX[1-4]_Juno6Chorus_RateSync",
         "FX[1-4]_MultiModeFilter_CombFreq",
-        "FX[1-4]_MultiModeFilter_MultiModeFilter_(CombFreq|ConfBypassOnOpen|ConfFMAudioRate|ConfFadeOnModeChange|ConfGainCompensationOn|FMAmount|Gain)",
+        "FX[1-4]_MultiModeFilter_MultiModeFilter_(CombFreq|ConfBypassOnOpen|ConfFMAudioRate|ConfFadeOnModeChange|FMAmount|Gain)",
         "FX[1-4]_MultibandCompressor_CompressorHigh_(LinkedInputGains|ThresholdAbove)",
         "FX[1-4]_MultibandCompressor_CompressorLow_(AttackGR|EnvFollowerAttack|EnvFollowerRelease|LinkedInputGains|RatioAbove|ReleaseGR|ThresholdAbove|ThresholdBelow)",
         "FX[1-4]_MultibandCompressor_CompressorMid_(AttackGR|LinkedInputGains|ReleaseGR|ThresholdAbove)",

@@ -532,7 +532,7 @@ const std::vector<const char*>& Unexplained()
         "FX[1-4]_TapeEcho_(Intensity|StereoWidthPP)",
         "FilterEnv303_AccentFilterCutoff",
         "Function[1-3]_(EnvMode|LoopOn|LoopStartPoint|SppHardFollow|SustainPoint)",
-        "Osc303_(PhaseInit|PhaseRetrig)",
+        "Osc303_PhaseInit",
         "Sequencer_ArpSeq_(AllowDuplicatedNotes|ClockDivider5|ClockDivider7|ClockDivider8|Hold|RandomizeVibrato|Realign|Spread|UserScale|VelocityAmount)",
         "Sequencer_(DuplicateLoop|PolyMetrySeqLengthVibrato)",
         "VCAEnv303_AccentAttack",

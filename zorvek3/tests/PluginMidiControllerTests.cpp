@@ -79,3 +79,28 @@ TEST_F(PluginMidiControllerTest, ControllerSeventyFourMovesTheCutoffTheHostReads
     Settle();
     EXPECT_NEAR(mController->getParamNormalized(cutoff), swept, 1e-5);
 }
+
+// Every shipped configuration reaches the panel's knobs, as their names show, never a hidden copy of one.
+TEST_F(PluginMidiControllerTest, EveryFactoryConfigurationMovesThePanelsKnobs)
+{
+    const juce::File file = juce::File(ZORVEK3_BUNDLE).getChildFile("Contents/resources/plugin.prefmidi.xml");
+    const std::unique_ptr<juce::XmlElement> root = juce::XmlDocument::parse(file);
+    ASSERT_NE(root, nullptr);
+    const std::vector<std::string> knobs = {"Cutoff", "Resonance", "Env Mod", "Decay", "Accent", "Drive", "Volume"};
+    int configurations = 0;
+    for (const juce::XmlElement* config : root->getChildWithTagNameIterator("midiconfig"))
+    {
+        ++configurations;
+        std::vector<std::string> names;
+        for (const juce::XmlElement* assignment : config->getChildWithTagNameIterator("assignment"))
+        {
+            const auto id = static_cast<Vst::ParamID>(assignment->getIntAttribute("paramid"));
+            juce::AudioProcessorParameter* shown = HostParameter(id);
+            ASSERT_NE(shown, nullptr) << id;
+            EXPECT_TRUE(shown->isAutomatable()) << shown->getName(64).toStdString();
+            names.push_back(shown->getName(64).toStdString());
+        }
+        EXPECT_EQ(names, knobs) << config->getStringAttribute("name").toStdString();
+    }
+    EXPECT_GT(configurations, 0);
+}

@@ -123,7 +123,9 @@ TEST_F(ProductMidiLearn, AControlLearnsAControllerFollowsItForgetsItAndTheModeEn
     ASSERT_TRUE(mController->GetMidiLearn().IsAssignModeOn());
     EXPECT_TRUE(panel.isVisible());
     EXPECT_TRUE(Find("Midi Assign From List").isVisible());
-    EXPECT_EQ(Tint(knob), kUnassignedTint);
+    // Resonance carries the shipped configuration's CC 71; a control without a controller shows it is free.
+    EXPECT_EQ(Tint(knob), kAssignedTint);
+    EXPECT_EQ(Tint(Find("SubLevel")), kUnassignedTint);
 
     // A click chooses Resonance and edits nothing; CC 21 moved next is learnt for it, still moving nothing.
     const double before = mController->getParamNormalized(mResonance);

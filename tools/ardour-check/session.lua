@@ -20,7 +20,6 @@ local edited = {
 	["Effects On"] = 1.0,
 	["FX1 Effect Type"] = 1.0,
 	["FX1 Mix"] = 100.0,
-	["FX1_Reverb_Wet"] = 1.0,
 }
 -- Two notes of three beats at 120 BPM: A2 at 0 s and A3 at 2 s.
 local notes = { { start = 0, key = 45 }, { start = 4, key = 57 } }

@@ -24,15 +24,24 @@ macro(zorvek_glob_tests var folder)
   zorvek_glob(${var} ${folder} "(^|/)fixtures/")
 endmacro()
 
-# zorvek_add_tests(<name> SOURCES ... LIBS ...): one GoogleTest executable registered with CTest.
+# The seed of the whole-program runs: one order, the same in every run.
+set(ZORVEK_WHOLE_RUN_SEED 1)
+
+# zorvek_add_tests(<name> [WHOLE] SOURCES ... LIBS ...): one GoogleTest executable registered with CTest. With
+# WHOLE the program also runs whole, every test in one process in a shuffled order, as <name>.Whole (label
+# whole), so that a test that leans on what its neighbours leave in the process shows.
 function(zorvek_add_tests name)
-  cmake_parse_arguments(ZT "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ZT "WHOLE" "" "SOURCES;LIBS" ${ARGN})
   if(NOT ZT_SOURCES)
     message(FATAL_ERROR "test target ${name} has no sources")
   endif()
   add_executable(${name} ${ZT_SOURCES})
   target_link_libraries(${name} PRIVATE ${ZT_LIBS} zorvek_warnings GTest::gtest GTest::gtest_main GTest::gmock Threads::Threads)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
+  if(ZT_WHOLE)
+    add_test(NAME ${name}.Whole COMMAND ${name} --gtest_shuffle --gtest_random_seed=${ZORVEK_WHOLE_RUN_SEED})
+    set_tests_properties(${name}.Whole PROPERTIES TIMEOUT 1800 LABELS whole)
+  endif()
 endfunction()
 
 # zorvek_add_benchmark(<name> SOURCES ... LIBS ... [DISPLAY] [BUNDLE <bundle>] [SKIP <regex>] [OWN_TESTS]): a
@@ -96,7 +105,7 @@ endfunction()
 # zorvek_add_gui_tests(<name> SOURCES ... LIBS ...): a GoogleTest executable of GUI tests. Its main (testkit_gui)
 # starts JUCE's GUI services; CTest runs every test alone on one of the run's virtual displays (fixture gui_display),
 # or through xvfb-run when the program is run on its own, with private folders of its own (with-display.sh). Every
-# test that needs a display carries the label gui.
+# test that needs a display carries the label gui. The program also runs whole, as zorvek_add_tests' WHOLE does.
 function(zorvek_add_gui_tests name)
   cmake_parse_arguments(ZT "" "" "SOURCES;LIBS" ${ARGN})
   if(NOT ZT_SOURCES)
@@ -106,4 +115,6 @@ function(zorvek_add_gui_tests name)
   target_link_libraries(${name} PRIVATE ${ZT_LIBS} testkit_gui zorvek_warnings GTest::gtest GTest::gmock Threads::Threads)
   set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "${ZORVEK_WITH_DISPLAY};${ZORVEK_XVFB_STATE}")
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300 FIXTURES_REQUIRED gui_display LABELS gui)
+  add_test(NAME ${name}.Whole COMMAND ${name} --gtest_shuffle --gtest_random_seed=${ZORVEK_WHOLE_RUN_SEED})
+  set_tests_properties(${name}.Whole PROPERTIES TIMEOUT 1800 FIXTURES_REQUIRED gui_display LABELS "gui;whole")
 endfunction()

@@ -35,6 +35,8 @@
 //   expect-no-edit TITLE     after a short settling, fails if the host received any edit of that parameter
 //                            since the last input step
 //   wait MS                  the editor's run loop served for MS milliseconds, the audio thread playing on
+//   reopen                   the editor closed as a host closes it (its view removed and released) and a new
+//                            view opened in the same window, once it draws there
 //   measure-level MS         the output's peak over the next MS milliseconds, kept for the step below
 //   expect-level-above-measured DB
 //                            waits until the output's peak, from this step on, is DB above the one measured
@@ -154,7 +156,7 @@ struct Verb
     size_t optionalNumbers;
     Word word;
 };
-constexpr std::array<Verb, 29> kVerbs {{{"window-at-top", 0, 0, Word::Nothing},
+constexpr std::array<Verb, 30> kVerbs {{{"window-at-top", 0, 0, Word::Nothing},
                                         {"move", 2, 0, Word::Nothing},
                                         {"click", 2, 0, Word::Nothing},
                                         {"dclick", 2, 0, Word::Nothing},
@@ -171,6 +173,7 @@ constexpr std::array<Verb, 29> kVerbs {{{"window-at-top", 0, 0, Word::Nothing},
                                         {"expect-edits-only", 0, 0, Word::Rest},
                                         {"expect-no-edit", 0, 0, Word::Rest},
                                         {"wait", 1, 0, Word::Nothing},
+                                        {"reopen", 0, 0, Word::Nothing},
                                         {"expect-level-above", 1, 1, Word::Nothing},
                                         {"measure-level", 1, 0, Word::Nothing},
                                         {"expect-level-above-measured", 1, 0, Word::Nothing},
@@ -1111,9 +1114,40 @@ std::optional<Vst::ParamID> IdOf(const std::map<Vst::ParamID, std::string>& titl
     return std::nullopt;
 }
 
-// Plays the journey's steps in order; stops at the first that fails, saying why.
+// The view removed from the host window and released, once its window left.
+void CloseEditor(IPlugView* view, ::Display* display, ::Window parent, hostkit::Frame& frame)
+{
+    view->removed();
+    frame.PumpUntil([&] { return testkit::Children(display, parent).empty(); });
+    view->setFrame(nullptr);
+    view->release();
+}
+
+// A new editor view attached to the host window, once it draws there; null when it does not (a view made is
+// closed again).
+IPlugView* OpenEditor(Vst::IEditController& controller, ::Display* display, ::Window parent, hostkit::Frame& frame)
+{
+    IPlugView* view = controller.createView(Vst::ViewType::kEditor);
+    if (view == nullptr)
+        return nullptr;
+    view->setFrame(&frame);
+    const bool shown = view->attached(reinterpret_cast<void*>(parent), kPlatformTypeX11EmbedWindowID) == kResultOk &&
+                       frame.PumpUntil(
+                           [&] {
+                               const auto children = testkit::Children(display, parent);
+                               return children.size() == 1 && children[0].mapState == IsViewable &&
+                                      !testkit::IsUniform(display, children[0]);
+                           },
+                           kStepPatienceMs);
+    if (shown)
+        return view;
+    CloseEditor(view, display, parent, frame);
+    return nullptr;
+}
+
+// Plays the journey's steps in order; stops at the first that fails, saying why. A reopen replaces the view.
 bool Play(const std::vector<Step>& steps, ::Display* display, ::Window parent, hostkit::Frame& frame,
-          hostkit::Handler& handler, Audio& audio, Vst::IEditController& controller, IPlugView& view,
+          hostkit::Handler& handler, Audio& audio, Vst::IEditController& controller, IPlugView*& view,
           const std::map<Vst::ParamID, std::string>& titles)
 {
     FUnknownPtr<Vst::IMidiMapping> mapping(&controller);
@@ -1223,6 +1257,17 @@ bool Play(const std::vector<Step>& steps, ::Display* display, ::Window parent, h
         }
         else if (step.verb == "wait")
             frame.Pump(static_cast<int>(n[0]));
+        else if (step.verb == "reopen")
+        {
+            CloseEditor(view, display, parent, frame);
+            view = OpenEditor(controller, display, parent, frame);
+            if (view == nullptr)
+            {
+                std::printf("FAILED: line %d: %s: the editor does not draw again in its window\n", step.line,
+                            step.text.c_str());
+                return false;
+            }
+        }
         else if (step.verb == "expect-no-edit")
         {
             const auto id = IdOf(titles, step.word);
@@ -1384,7 +1429,7 @@ bool Play(const std::vector<Step>& steps, ::Display* display, ::Window parent, h
             std::optional<std::string> shown;
             if (!frame.PumpUntil(
                     [&] {
-                        shown = TextOf(view, step.word);
+                        shown = TextOf(*view, step.word);
                         return shown && Matches(*shown, step.rest == "\"\"" ? std::string() : step.rest);
                     },
                     kStepPatienceMs))
@@ -1545,30 +1590,13 @@ int main(int argc, char** argv)
                 return attributes.map_state == IsViewable;
             },
             kStepPatienceMs);
-        IPlugView* view = mapped && playing ? controller.createView(Vst::ViewType::kEditor) : nullptr;
-        bool shown = false;
-        if (view != nullptr)
-        {
-            view->setFrame(&frame);
-            if (view->attached(reinterpret_cast<void*>(parent), kPlatformTypeX11EmbedWindowID) == kResultOk)
-                shown = frame.PumpUntil(
-                    [&] {
-                        const auto children = testkit::Children(display, parent);
-                        return children.size() == 1 && children[0].mapState == IsViewable &&
-                               !testkit::IsUniform(display, children[0]);
-                    },
-                    kStepPatienceMs);
-        }
+        IPlugView* view = mapped && playing ? OpenEditor(controller, display, parent, frame) : nullptr;
+        const bool shown = view != nullptr;
         std::printf("%s: the editor draws in a managed window\n", shown ? "ok" : "FAILED");
-        const bool passed = shown && Play(*steps, display, parent, frame, handler, audio, controller, *view, titles);
+        const bool passed = shown && Play(*steps, display, parent, frame, handler, audio, controller, view, titles);
 
         if (view != nullptr)
-        {
-            view->removed();
-            frame.PumpUntil([&] { return testkit::Children(display, parent).empty(); });
-            view->setFrame(nullptr);
-            view->release();
-        }
+            CloseEditor(view, display, parent, frame);
         audio.Stop();
         Report(handler.Edits(), titles);
         std::printf("the audio thread processed %llu blocks\n", static_cast<unsigned long long>(audio.Blocks()));

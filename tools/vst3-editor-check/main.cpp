@@ -5,9 +5,13 @@
 // plug-in's message thread while attached and the plug-in's own one, unpumped, after removal, no window left
 // after removal, a second view over the same GUI, the module's VST2 editor, and no X error. Given a knob's
 // place, a drag there moves that knob, at the first size and at the zoomed one; given a stored "GUI Size",
-// the editor opens at it. Every wait is for a condition, with a generous timeout. Exits 0 when every check
-// holds.
+// the editor opens at it. With --lifecycle N, N rounds of the editor's life as a host drives it: opened,
+// every listed parameter set while it is open (from the message thread, then from a host thread while the run
+// loop serves), closed, every parameter set from a host thread, the component's state saved while it was open
+// restored into the component and the controller, a program picked, and opened again; each opening draws.
+// Every wait is for a condition, with a generous timeout. Exits 0 when every check holds.
 
+#include <pluginterfaces/base/ibstream.h>
 #include <pluginterfaces/base/ipluginbase.h>
 #include <pluginterfaces/gui/iplugview.h>
 #include <pluginterfaces/vst/ivstaudioprocessor.h>
@@ -17,13 +21,17 @@
 #include <unistd.h>
 #include <poll.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <functional>
 #include <mutex>
 #include <optional>
+#include <random>
 #include <set>
 #include <string>
 #include <thread>
@@ -136,6 +144,163 @@ struct Fractions
     int At(size_t i, int size) const { return static_cast<int>(values[i] * size); }
 };
 
+// The bytes of a state, written and read back as a host keeps a project's.
+class BytesStream : public IBStream
+{
+public:
+    tresult PLUGIN_API queryInterface(const TUID, void** object) override
+    {
+        *object = nullptr;
+        return kNoInterface;
+    }
+    uint32 PLUGIN_API addRef() override { return 1; }
+    uint32 PLUGIN_API release() override { return 1; }
+    tresult PLUGIN_API read(void* buffer, int32 count, int32* done) override
+    {
+        const size_t n = std::min(static_cast<size_t>(std::max(count, 0)), mBytes.size() - mAt);
+        std::memcpy(buffer, mBytes.data() + mAt, n);
+        mAt += n;
+        if (done != nullptr)
+            *done = static_cast<int32>(n);
+        return kResultOk;
+    }
+    tresult PLUGIN_API write(void* buffer, int32 count, int32* done) override
+    {
+        const size_t n = static_cast<size_t>(std::max(count, 0));
+        if (mAt + n > mBytes.size())
+            mBytes.resize(mAt + n);
+        std::memcpy(mBytes.data() + mAt, buffer, n);
+        mAt += n;
+        if (done != nullptr)
+            *done = static_cast<int32>(n);
+        return kResultOk;
+    }
+    tresult PLUGIN_API seek(int64 position, int32 mode, int64* result) override
+    {
+        const int64 base = mode == kIBSeekSet   ? 0
+                           : mode == kIBSeekCur ? static_cast<int64>(mAt)
+                                                : static_cast<int64>(mBytes.size());
+        const int64 at = base + position;
+        if (at < 0 || at > static_cast<int64>(mBytes.size()))
+            return kResultFalse;
+        mAt = static_cast<size_t>(at);
+        if (result != nullptr)
+            *result = at;
+        return kResultOk;
+    }
+    tresult PLUGIN_API tell(int64* position) override
+    {
+        if (position != nullptr)
+            *position = static_cast<int64>(mAt);
+        return kResultOk;
+    }
+    void Rewind() { mAt = 0; }
+    size_t Size() const { return mBytes.size(); }
+
+private:
+    std::vector<char> mBytes;
+    size_t mAt = 0;
+};
+
+// A new view attached to the parent, once it draws there; null when it does not (a view made is closed again).
+IPlugView* OpenEditor(Vst::IEditController& controller, ::Display* display, ::Window parent, Frame& frame);
+void CloseEditor(IPlugView* view, ::Display* display, ::Window parent, Frame& frame)
+{
+    view->removed();
+    frame.PumpUntil([&] { return testkit::Children(display, parent).empty(); });
+    view->setFrame(nullptr);
+    view->release();
+}
+IPlugView* OpenEditor(Vst::IEditController& controller, ::Display* display, ::Window parent, Frame& frame)
+{
+    IPlugView* view = controller.createView(Vst::ViewType::kEditor);
+    if (view == nullptr)
+        return nullptr;
+    view->setFrame(&frame);
+    const bool shown = view->attached(reinterpret_cast<void*>(parent), kPlatformTypeX11EmbedWindowID) == kResultOk &&
+                       frame.PumpUntil([&] {
+                           const auto children = testkit::Children(display, parent);
+                           return children.size() == 1 && children[0].mapState == IsViewable &&
+                                  !testkit::IsUniform(display, children[0]);
+                       });
+    if (shown)
+        return view;
+    CloseEditor(view, display, parent, frame);
+    return nullptr;
+}
+
+void CheckLifecycle(Vst::IComponent& component, Vst::IEditController& controller, ::Display* display, ::Window parent,
+                    Frame& frame, int rounds)
+{
+    std::vector<Vst::ParamID> ids;
+    std::optional<std::pair<Vst::ParamID, int32>> programs;
+    for (int32 i = 0; i < controller.getParameterCount(); ++i)
+    {
+        Vst::ParameterInfo info {};
+        if (controller.getParameterInfo(i, info) != kResultOk || (info.flags & Vst::ParameterInfo::kIsReadOnly))
+            continue;
+        if ((info.flags & Vst::ParameterInfo::kIsProgramChange) && info.stepCount > 0)
+            programs = std::make_pair(info.id, info.stepCount);
+        else
+            ids.push_back(info.id);
+    }
+    std::mt19937 random(20260101);
+    const auto setAll = [&] {
+        std::uniform_real_distribution<double> value(0.0, 1.0);
+        for (const Vst::ParamID id : ids)
+            controller.setParamNormalized(id, value(random));
+    };
+    // From a host thread, the run loop serving meanwhile as a host's does.
+    const auto setAllFromHost = [&] {
+        std::atomic<bool> done {false};
+        std::thread host([&] {
+            setAll();
+            done = true;
+        });
+        frame.PumpUntil([&] { return done.load(); });
+        host.join();
+    };
+    bool drew = true;
+    bool restored = true;
+    bool inRange = true;
+    for (int round = 0; round < rounds; ++round)
+    {
+        IPlugView* view = OpenEditor(controller, display, parent, frame);
+        drew = drew && view != nullptr;
+        if (view == nullptr)
+            break;
+        setAll();
+        frame.Pump(50);
+        setAllFromHost();
+        BytesStream state;
+        restored = restored && component.getState(&state) == kResultOk && state.Size() > 0;
+        CloseEditor(view, display, parent, frame);
+
+        setAllFromHost();
+        state.Rewind();
+        restored = restored && component.setState(&state) == kResultOk;
+        state.Rewind();
+        restored = restored && controller.setComponentState(&state) == kResultOk;
+        if (programs)
+            controller.setParamNormalized(programs->first,
+                                          static_cast<double>(round % (programs->second + 1)) / programs->second);
+        frame.Pump(50);
+    }
+    IPlugView* last = drew ? OpenEditor(controller, display, parent, frame) : nullptr;
+    drew = drew && last != nullptr;
+    for (const Vst::ParamID id : ids)
+    {
+        const double value = controller.getParamNormalized(id);
+        inRange = inRange && value >= 0.0 && value <= 1.0;
+    }
+    if (last != nullptr)
+        CloseEditor(last, display, parent, frame);
+    Check(drew, "every opening of the lifecycle rounds draws the GUI");
+    Check(restored, "each round's state is saved and restored into the component and the controller");
+    Check(inRange, "every parameter reads back in range after the rounds");
+    Check(frame.HandlerCount() == 0, "the rounds leave no run-loop handler");
+}
+
 std::optional<Fractions> ParseFractions(const char* text, size_t count)
 {
     Fractions parsed;
@@ -220,6 +385,7 @@ int main(int argc, char** argv)
     std::optional<Fractions> knob;
     std::string knobTitle;
     std::optional<double> storedSize;
+    int lifecycleRounds = 0;
     bool usable = argc >= 2;
     for (int i = 2; usable && i < argc; i += 2)
     {
@@ -231,6 +397,8 @@ int main(int argc, char** argv)
             usable = (knob = ParseFractions(value, 2)).has_value();
         else if (option == "--knob-title")
             knobTitle = value;
+        else if (option == "--lifecycle")
+            usable = (lifecycleRounds = std::atoi(value)) > 0;
         else if (option == "--gui-size")
         {
             char* end = nullptr;
@@ -242,9 +410,11 @@ int main(int argc, char** argv)
     }
     if (!usable)
     {
-        std::fprintf(stderr, "usage: vst3_editor_check BUNDLE.vst3 [--knob X,Y [--knob-title TITLE]] [--gui-size V]\n"
+        std::fprintf(stderr, "usage: vst3_editor_check BUNDLE.vst3 [--knob X,Y [--knob-title TITLE]] [--gui-size V]"
+                             " [--lifecycle N]\n"
                              "  --knob: a knob's place as fractions of the editor's size, and its parameter's title\n"
-                             "  --gui-size: the stored \"GUI Size\" (normalised) the editor opens with\n");
+                             "  --gui-size: the stored \"GUI Size\" (normalised) the editor opens with\n"
+                             "  --lifecycle: N rounds of opening, edits, closing, states and programs\n");
         return 2;
     }
     const std::filesystem::path bundle = std::filesystem::absolute(argv[1]);
@@ -442,6 +612,8 @@ int main(int argc, char** argv)
         second->setFrame(nullptr);
         second->release();
     }
+    if (lifecycleRounds > 0)
+        CheckLifecycle(*component, *controller, display, parent, frame, lifecycleRounds);
     CheckVst2Editor(module, display, parent);
     XSync(display, False);
     Check(testkit::XErrorCounter::Errors() == 0, "no X error");

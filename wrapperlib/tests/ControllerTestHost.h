@@ -5,6 +5,7 @@
 #include "basictools/Resources.h"
 #include "generated/ProductInfo.h"
 #include "testkit/TempDir.h"
+#include "wrapperlib/src/Params/ParameterDescriptors.h"
 #include "wrapperlib/src/Params/ProcessorDescriptors.h"
 #include "wrapperlib/src/GUI/JucedBaseView.h"
 #include "wrapperlib/src/VST3/BaseController.h"
@@ -139,6 +140,35 @@ inline void EnsureJuce()
     if (JuceInitialiser() == nullptr)
         JuceInitialiser() = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
 }
+
+// An instrument other than the product is described once per process and file, in process-wide tables, as in
+// a host. A test that reads one from a folder of its own holds this, so that it starts and ends without that
+// instrument's description and the processors read with it, and its neighbours read their own afresh.
+class ScopedInstrumentDescription
+{
+public:
+    explicit ScopedInstrumentDescription(int32_t instrumentId)
+        : mInstrumentId(instrumentId), mProcessors(WrapperLib::ProcessorDescriptors::GetInstance()->Size())
+    {
+        Forget();
+    }
+    ~ScopedInstrumentDescription()
+    {
+        Forget();
+        WrapperLib::ProcessorDescriptors::GetInstance()->TruncateTo(mProcessors);
+    }
+    ScopedInstrumentDescription(const ScopedInstrumentDescription&) = delete;
+    ScopedInstrumentDescription& operator=(const ScopedInstrumentDescription&) = delete;
+
+private:
+    void Forget()
+    {
+        if (auto* desc = WrapperLib::InstrumentParamDescArray::GetInstance()->FindInstrumentParamDesc(mInstrumentId))
+            *desc = WrapperLib::InstrumentParamDesc();
+    }
+    int32_t mInstrumentId;
+    size_t mProcessors;
+};
 
 // Runs the messages queued for the message thread.
 inline void PumpMessages()

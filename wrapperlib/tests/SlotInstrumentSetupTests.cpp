@@ -104,6 +104,8 @@ protected:
         return InstrumentParamDescArray::GetInstance()->GetInstrumentParamDesc(kPartInstrument);
     }
 
+    // Destroyed last, after the controller went.
+    ctltest::ScopedInstrumentDescription mDescription {kPartInstrument};
     testkit::LogCapture mLog {"param debug\ndescription debug\n"};
     testkit::TempDir mDir;
     CountingController* mController = nullptr;

@@ -202,9 +202,10 @@ void ABComparison::SwitchStates()
     if (undo != nullptr && undo->IsEnabled() && !undo->IsPerforming())
     {
         const std::weak_ptr<int> alive = mAlive;
+        // A step whose comparison went with its GUI is passed over: a refusal would hold the history's walk.
         auto step = [this, alive] {
             if (alive.expired())
-                return false;
+                return true;
             SwitchStates();
             const float view = GetParamController(mViewParamId).GetValue();
             SetValueOf(mViewParamId, 1.0f - view, false);
@@ -269,13 +270,13 @@ void ABComparison::DuplicateState()
         undo->AddLambdaChange(
             [this, alive] {
                 if (alive.expired())
-                    return false;
+                    return true;
                 DuplicateState();
                 return true;
             },
             [this, alive, savedValues = mOtherValues, savedData = std::move(savedData)] {
                 if (alive.expired())
-                    return false;
+                    return true;
                 mOtherValues = savedValues;
                 for (const auto& [id, saved] : savedData)
                     if (auto other = mOtherData.find(id); other != mOtherData.end())

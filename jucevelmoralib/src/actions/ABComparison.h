@@ -72,7 +72,7 @@ private:
     std::vector<std::uint32_t> mReportedTooLong;
     bool mSwitching = false;
     DeclarativeUI::Signal<void(std::int32_t)> mStartSwitching;
-    // Undo steps outlive the GUI; they act only while this token lives.
+    // Undo steps outlive the GUI; they act only while this token lives and pass doing nothing after it.
     std::shared_ptr<int> mAlive = std::make_shared<int>(0);
 };
 } // namespace JuceVelmoraLib

@@ -311,6 +311,7 @@ MiniPresetManager::MiniPresetManager(const std::string& name, std::int32_t loadP
         if (!IsDataParameter(GetParamController(mLoadParam)))
             THROW_CEXCEPTION("[MiniPresetManager] Load param should be a data representing a file path. [" + name +
                              "]");
+        KeepBuiltPath(mLoadParam);
     }
     RegisterSlot<void(const std::string&)>("LoadPreset",
                                            [this](const std::string& t) { Load(t, MiniPresetLocation::Absolute); });
@@ -354,10 +355,25 @@ bool MiniPresetManager::IsPresetLoading()
     return false;
 }
 
+void MiniPresetManager::KeepBuiltPath(std::int32_t paramId)
+{
+    mBuiltPaths[paramId] = GetParamController(paramId).GetDataAsText();
+}
+
+bool MiniPresetManager::HoldsBuiltPath(std::int32_t paramId)
+{
+    const auto found = mBuiltPaths.find(paramId);
+    return found != mBuiltPaths.end() && found->second == GetParamController(paramId).GetDataAsText();
+}
+
 void MiniPresetManager::OnLoadParamChanged(std::int32_t paramId)
 {
     const std::string text = GetParamController(paramId).GetDataAsText();
-    if (IsPresetLoading())
+    // The first notice of the path the parameter held when this GUI was built tells no change: the plug-in holds
+    // that file's values already, or the edits made since, which a load would overwrite.
+    const bool built = HoldsBuiltPath(paramId);
+    mBuiltPaths.erase(paramId);
+    if (built || IsPresetLoading())
     {
         mLastLoadedPath = Slashes(text);
         return;
@@ -409,14 +425,15 @@ void MiniPresetManager::Load(const std::string& text, MiniPresetLocation locatio
     const std::weak_ptr<int> alive = mAlive;
     undo->AddLambdaChange(
         [this, alive, path] {
+            // A manager gone with its GUI passes its step over: a refusal would hold the history's walk.
             if (alive.expired())
-                return false;
+                return true;
             LoadStep(path);
             return true;
         },
         [this, alive, snapshot] {
             if (alive.expired())
-                return false;
+                return true;
             const PresetLoadingGuard guard(*this, [this](float v) { SetPresetLoading(v); });
             for (const auto& [key, value] : snapshot)
                 if (const MiniPresetResult code = ReadAndNotifyValue(key, value); code != kOk)

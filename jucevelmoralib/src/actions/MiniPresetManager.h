@@ -12,6 +12,7 @@
 #include <rapidxml/rapidxml.hpp>
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <utility>
@@ -114,12 +115,17 @@ protected:
     // any reversal: by default the current values of the parameters that would be saved.
     virtual std::vector<std::pair<std::string, std::string>> UndoSnapshot();
     void SetPresetLoading(float value);
+    // The path the parameter holds now, taken for what the GUI was built with: its first notice loads nothing.
+    void KeepBuiltPath(std::int32_t paramId);
+    // Whether the parameter's first notice is yet to come and it still holds the path the GUI was built with.
+    bool HoldsBuiltPath(std::int32_t paramId);
     const MiniPresetParam* FindParam(const std::string& key) const;
     bool IsPresetLoading();
 
 private:
-    // Undo steps outlive the GUI; they act only while this token lives.
+    // Undo steps outlive the GUI; they act only while this token lives and pass doing nothing after it.
     std::shared_ptr<int> mAlive = std::make_shared<int>(0);
+    std::map<std::int32_t, std::string> mBuiltPaths;
     // The load step: "preset-loading" raised around the file, always lowered again.
     void LoadStep(const std::string& path);
 };

@@ -11,6 +11,7 @@
 #include "jucevelmoralib/src/graphics/AFont.h"
 #include "jucevelmoralib/src/ALookAndFeel.h"
 #include "jucevelmoralib/src/Attributes/AColour.h"
+#include "jucevelmoralib/src/actions/TabbedGroup.h"
 #include "jucevelmoralib/src/widgets/MessageManager.h"
 #include "jucevelmoralib/src/widgets/buttons/Button.h"
 #include "jucevelmoralib/src/widgets/dialogs/MessagePopup.h"
@@ -35,6 +36,7 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -201,6 +203,47 @@ void DisconnectPartReceivers(SmartComponent& root, UIBuilder& part)
 }
 } // namespace
 
+// The page each tab group of several pages shows, by group name; groups bound to a parameter follow it anyway.
+std::map<std::string, int> ControllerEditorHost::ShownTabPages(UIBuilder* builder)
+{
+    std::map<std::string, int> pages;
+    if (builder == nullptr)
+        return pages;
+    for (const auto& [name, action] : builder->GetContext().mActions)
+    {
+        const auto* group = dynamic_cast<const JuceVelmoraLib::TabbedGroup*>(action);
+        if (group == nullptr || dynamic_cast<const JuceVelmoraLib::TabbedGroupControlled*>(action) != nullptr ||
+            group->GetPages().size() < 2)
+            continue;
+        if (const int index = group->GetActiveButtonIndex(); index >= 0)
+            pages.emplace(name, index);
+    }
+    return pages;
+}
+
+void ControllerEditorHost::ShowTabPages(UIBuilder* builder, const std::map<std::string, int>& pages)
+{
+    if (builder == nullptr)
+        return;
+    auto& actions = builder->GetContext().mActions;
+    for (const auto& [name, index] : pages)
+    {
+        const auto found = actions.find(name);
+        auto* group = found != actions.end() ? dynamic_cast<JuceVelmoraLib::TabbedGroup*>(found->second) : nullptr;
+        // A description changed meanwhile may have lost the group or the page.
+        if (group == nullptr || static_cast<size_t>(index) >= group->GetPages().size())
+            continue;
+        try
+        {
+            group->SetActive(index, false);
+        }
+        catch (const std::exception& e)
+        {
+            CLOG_AT("gui", LogLevel::Error, "the page of ", name, " is not shown again: ", e.what());
+        }
+    }
+}
+
 ControllerEditorHost::ControllerEditorHost(IEditorPartHost& host) : mHost(host) {}
 
 ControllerEditorHost::~ControllerEditorHost() = default;
@@ -222,6 +265,8 @@ void ControllerEditorHost::ReleaseGui()
     if (mGui == nullptr)
         return;
     const ScopedMessageThreadLock toolkitLock;
+    // The next opening shows the pages shown now.
+    mKeptTabPages = ShownTabPages(mGui->GetBuilder());
     // The part GUIs live in the root's holders: they go first.
     ClearSlotEditors();
     mGui.reset();
@@ -825,6 +870,11 @@ void ControllerEditorHost::BuildGuiInto(JucedBaseView& view)
                 mGui = std::make_unique<EditorGui>();
                 mGui->SetRootFactory([this] { return mHost.CreateViewComp(); });
             }
+            else if (mGui->GetBuilder() != nullptr)
+            {
+                // Built again for a new view while an older one still goes: it shows the pages shown now.
+                mKeptTabPages = ShownTabPages(mGui->GetBuilder());
+            }
             mGui->Build(
                 GuiFile(), [this](JucedViewComp& root) { return mHost.MakeSlotBuilder(0, root); },
                 mHost.GetPluginVersion(), mHost.GetResourcesVersion());
@@ -847,6 +897,8 @@ void ControllerEditorHost::BuildGuiInto(JucedBaseView& view)
             // The new widgets show the current values, then the work queued while no GUI existed runs.
             mHost.RefreshSlotListeners(0);
             AttachSamplesManagers();
+            ShowTabPages(mGui->GetBuilder(), mKeptTabPages);
+            mKeptTabPages.clear();
             root->LayoutHost();
             while (!mGuiTasks.empty())
             {

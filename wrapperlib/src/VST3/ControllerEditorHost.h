@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -220,6 +221,9 @@ private:
     // Builds the GUI on first use and puts it into the view: the stored or fitted size, the current values,
     // the queued GUI tasks and the sample-rate check.
     void BuildGuiInto(JucedBaseView& view);
+    static std::map<std::string, int> ShownTabPages(JuceVelmoraLib::DeclarativeUI::UIBuilder* builder);
+    static void ShowTabPages(JuceVelmoraLib::DeclarativeUI::UIBuilder* builder,
+                             const std::map<std::string, int>& pages);
     // Points the controller's GUI answers at the editor's own while a view is open, unless another was set.
     void InstallControllerGui(bool install);
     std::string GuiFile() const;
@@ -231,6 +235,8 @@ private:
     // The editor's own answers of the GUI side.
     std::unique_ptr<EditorControllerGui> mControllerGui;
     std::deque<std::function<void()>> mGuiTasks;
+    // The pages the tab groups showed when the last view closed, shown again by the next build.
+    std::map<std::string, int> mKeptTabPages;
     std::unique_ptr<EditorGui> mGui;
     // Counts the main GUIs built: a rebuild of the whole GUI changes it.
     uint64_t mGuiGeneration = 0;

@@ -8,6 +8,7 @@
 #include "testkit/LogCapture.h"
 #include "testkit/TempDir.h"
 #include "testkit/gui/MessagePump.h"
+#include "testkit/gui/ScriptedModalRunner.h"
 #include "wrapperlib/src/Params/IParamListener.h"
 #include "platform/NksHostInterface.h"
 
@@ -421,6 +422,9 @@ protected:
         return {rect.getWidth(), rect.getHeight()};
     }
 
+    // Answers the message boxes the views post (a GUI without its message popup reports its build so), which
+    // would otherwise stay open over the later tests' windows.
+    testkit::gui::ScriptedModalRunner mModalRunner;
     testkit::TempDir mFolder;
     Vst::HostApplication mHost;
     std::vector<SizedGuiController*> mControllers;

@@ -17,6 +17,8 @@
 #include "wrapperlib/src/GUI/JucedViewComp.h"
 #include "wrapperlib/src/Common/PresetManagerLink.h"
 
+#include "testkit/gui/ScriptedModalRunner.h"
+
 #include <gtest/gtest.h>
 
 #include <pluginterfaces/gui/iplugview.h>
@@ -110,6 +112,9 @@ protected:
     JuceVelmoraLib::DeclarativeUI::UIBuilder* Main() const { return mController->GetSlotGuiBuilder(0); }
     SmartComponent* MainPart(const std::string& name) const { return Main()->FindComponent(name); }
 
+    // Answers the message boxes the views post (a GUI without its message popup reports its build so), which
+    // would otherwise stay open over the later tests' windows.
+    testkit::gui::ScriptedModalRunner mModalRunner;
     testkit::TempDir mFolder;
     Vst::HostApplication mHost;
     PartGuiController* mController = nullptr;

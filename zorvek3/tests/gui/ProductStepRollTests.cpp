@@ -51,6 +51,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -456,6 +457,65 @@ TEST_F(ProductStepRoll, ASavedSequenceIsPreviewedFromTheListRevertedAndLoadedAsO
     undo->Redo();
     Render(2);
     EXPECT_EQ(pattern(), saved) << "redone";
+}
+
+// The load's step outlives the editor that recorded it: after a reopen an undo passes over it at once and the
+// next one goes on below it. The reopen itself neither loads the file again (the edits made after the load
+// stay) nor records a step.
+TEST_F(ProductStepRoll, AReopenKeepsTheEditsAfterALoadAndUndoPassesTheLoad)
+{
+    Render(2);
+    Zorvek3::Zorvek3PianoRoll* roll = OpenRoll();
+    ASSERT_NE(roll, nullptr);
+    testkit::gui::ScriptedModalRunner runner;
+    JuceVelmoraLib::IUndoSystem* undo = mBuilder->GetUndoSystem();
+    ASSERT_NE(undo, nullptr);
+    const auto values = [&] {
+        std::map<Steinberg::Vst::ParamID, double> all;
+        Steinberg::Vst::ParameterInfo info {};
+        for (Steinberg::int32 i = 0; i < mController->getParameterCount(); ++i)
+            if (mController->getParameterInfo(i, info) == Steinberg::kResultOk)
+                all[info.id] = mController->getParamNormalized(info.id);
+        return all;
+    };
+    // Each edit past the merge window, so that it is a step of its own.
+    const auto pause = [] { juce::Thread::sleep(200); };
+    const int32_t start = undo->GetCurrentIndex();
+    DrawNote(*roll, 9, 7);
+    Render(2);
+    ASSERT_EQ(undo->GetCurrentIndex(), start + 1);
+    pause();
+
+    auto* browser = dynamic_cast<JuceVelmoraLib::MiniFileBrowser*>(mBuilder->FindComponent("SequenceBrowser"));
+    ASSERT_NE(browser, nullptr) << mBuilder->GetLastError();
+    testkit::gui::MouseDown(*browser, {5.0f, 5.0f});
+    ASSERT_FALSE(runner.mMenus.empty());
+    runner.AnswerMenu(testkit::gui::ScriptedModalRunner::ItemsOf(runner.mMenus.back().mMenu).front().mId);
+    Render(2);
+    testkit::gui::Click(*mBuilder->FindComponent("SequenceLoad"), {5.0f, 5.0f});
+    Render(2);
+    ASSERT_EQ(undo->GetCurrentIndex(), start + 2);
+    ASSERT_EQ(undo->GetDescription(static_cast<size_t>(start + 2)).rfind("Load ", 0), 0u);
+    pause();
+    DrawNote(*roll, 2, 11);
+    Render(2);
+    ASSERT_EQ(undo->GetCurrentIndex(), start + 3);
+    const auto edited = values();
+
+    EditorView()->removed();
+    mView->release();
+    mView = nullptr;
+    ASSERT_NE(OpenRoll(), nullptr);
+    Render(2);
+    EXPECT_EQ(values(), edited) << "the reopen loaded the file again";
+    EXPECT_EQ(undo->GetSize(), static_cast<size_t>(start + 3));
+    for (int32_t expected = start + 2; expected >= start; --expected)
+    {
+        undo->Undo();
+        Render(2);
+        EXPECT_FALSE(undo->IsPerforming());
+        EXPECT_EQ(undo->GetCurrentIndex(), expected);
+    }
 }
 
 TEST_F(ProductStepRoll, EveryParameterBoundTabGroupHasOneItemPerPage)

@@ -270,10 +270,11 @@ TEST_F(AB, StepsOutliveTheActionHarmlessly)
     // The GUI is built again; the history still holds the old steps.
     auto rebuilt = Build();
     ab.mJournal.clear();
-    EXPECT_FALSE(undo.steps[0].undo());
-    EXPECT_FALSE(undo.steps[0].redo());
-    EXPECT_FALSE(undo.steps[1].undo());
-    EXPECT_FALSE(undo.steps[1].redo());
+    // They pass, doing nothing: a refusal would hold the history's walk for good.
+    EXPECT_TRUE(undo.steps[0].undo());
+    EXPECT_TRUE(undo.steps[0].redo());
+    EXPECT_TRUE(undo.steps[1].undo());
+    EXPECT_TRUE(undo.steps[1].redo());
     EXPECT_TRUE(ab.mJournal.empty());
     rebuilt->SwitchStates();
     EXPECT_TRUE(undo.UndoLast());

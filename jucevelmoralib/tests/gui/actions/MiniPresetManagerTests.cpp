@@ -266,7 +266,8 @@ TEST(MiniPresetManagerTests, AFailedSaveLeavesTheOldFile)
         EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << entry.path();
 }
 
-TEST(MiniPresetManagerTests, LoadStepsDoNothingOnceTheManagerIsGone)
+// A step that refused would hold the history's walk for good: once the manager is gone it passes, doing nothing.
+TEST(MiniPresetManagerTests, LoadStepsPassDoingNothingOnceTheManagerIsGone)
 {
     Rig rig;
     RecordingUndo undo;
@@ -279,8 +280,8 @@ TEST(MiniPresetManagerTests, LoadStepsDoNothingOnceTheManagerIsGone)
     EXPECT_TRUE(undo.steps[0].undo());
     EXPECT_FLOAT_EQ(rig.Parameter(2).value, 0.5f);
     rig.mManager.reset();
-    EXPECT_FALSE(undo.steps[0].redo());
-    EXPECT_FALSE(undo.steps[0].undo());
+    EXPECT_TRUE(undo.steps[0].redo());
+    EXPECT_TRUE(undo.steps[0].undo());
     EXPECT_FLOAT_EQ(rig.Parameter(2).value, 0.5f);
 }
 

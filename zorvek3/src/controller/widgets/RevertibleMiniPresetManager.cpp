@@ -59,6 +59,8 @@ RevertibleMiniPresetManager::Create(const Node* element, const std::string& name
     auto manager = std::make_unique<RevertibleMiniPresetManager>(
         name, load, presetLoading, std::move(params), context.mParamControllerGenerator, ids, context.mRootComponent);
     manager->mLoadPreviewParam = preview;
+    if (preview != -1)
+        manager->KeepBuiltPath(preview);
     manager->mSequenceLoadingParam = sequenceLoading;
     manager->mDisplayNameParam = displayName;
     manager->mModifiedParam = modified;
@@ -124,6 +126,12 @@ void RevertibleMiniPresetManager::UpdateViewFromModel(std::int32_t p)
     {
         if (p == -1)
             return;
+        if ((p == mLoadParam || p == mLoadPreviewParam) && HoldsBuiltPath(p))
+        {
+            // What the GUI was built with: nothing is loaded, saved or marked.
+            OnLoadParamChanged(p);
+            return;
+        }
         if (p == mLoadParam || p == mLoadPreviewParam)
         {
             const FlagScope loading(mLoading);

@@ -27,6 +27,9 @@ teardown=('__GI___libc_free (mem=<optimized out>) at ./malloc/malloc.c:3385'
   'main ()')
 
 crash_log SIGABRT "${teardown[@]}" > "$dir/teardown.log"
+crash_log SIGABRT '__GI___libc_free (mem=<optimized out>) at ./malloc/malloc.c:3385' "${teardown[2]}" \
+  'luabridge::UserdataValue<ARDOUR::SimpleExport>::~UserdataValue() () at /usr/lib/ardour7/libardour.so.3' \
+  'lua_gc ()' "${teardown[@]:4}" > "$dir/collected.log"
 crash_log SIGSEGV 'WrapperLib::PlugInsManager::~PlugInsManager() () at '"$bundle"'/Contents/x86_64-linux/zorvek3_vst3.so' \
   "${teardown[@]:3}" > "$dir/ours.log"
 crash_log SIGABRT '__GI___libc_free (mem=<optimized out>) at ./malloc/malloc.c:3385' \
@@ -46,6 +49,7 @@ while read -r log results expected; do
 done <<'CASES'
 teardown.log written 0
 teardown.log missing 1
+collected.log written 0
 ours.log written 1
 process.log written 1
 clean.log written 2

@@ -6,7 +6,7 @@ packages=(
   build-essential cmake ninja-build ccache pkg-config lld clang-format-14
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   juce-modules-source
-  ardour
+  ardour gdb
   libfreetype-dev libfontconfig1-dev libasound2-dev libx11-dev libxrandr-dev
   libxinerama-dev libxcursor-dev libxext-dev libxcomposite-dev libxtst-dev libgl-dev libcurl4-openssl-dev
   librapidxml-dev libutfcpp-dev nlohmann-json3-dev libmsgpack-cxx-dev

@@ -28,9 +28,39 @@ bundle="$HOME/.vst3/zorvek3_vst3.vst3"
 timeout --kill-after=10 120 env LD_LIBRARY_PATH=/usr/lib/ardour7 "$scanner" --quiet "$bundle" \
   || { echo "Ardour's VST3 scanner failed on $bundle"; exit 1; }
 
+# Runs one stage of Ardour's Lua session: run_lua NAME SCRIPT ARGS... (output in WORK/NAME.log). Under gdb, when
+# gdb is installed: a crash there in Ardour's own teardown of the session's export, after the stage wrote all its
+# results, is reported and passes (teardown-crash.sh tells); every other crash or failure fails the stage.
+gdb_program="$(command -v gdb || true)"
+[[ -n "$gdb_program" ]] || echo "gdb is not installed: any crash of Ardour's session fails the check"
+run_lua() {
+  local name="$1"
+  shift
+  local log="$work/$name.log" results="$work/$name.results" status=0
+  rm -f "$results"
+  if [[ -z "$gdb_program" ]]; then
+    ZORVEK_CHECK_RESULTS="$results" timeout --kill-after=10 300 "$lua_session" "$@" > "$log" 2>&1 || status=$?
+  else
+    ZORVEK_CHECK_RESULTS="$results" timeout --kill-after=10 300 "$gdb_program" -q -batch -return-child-result \
+      -ex 'set print thread-events off' -ex 'handle SIGPIPE SIGUSR1 SIGUSR2 nostop noprint pass' -ex run \
+      -ex 'echo ardour-check-crash-stack:\n' -ex bt -ex 'echo ardour-check-crash-end\n' \
+      --args /bin/sh "$lua_session" "$@" > "$log" 2>&1 || status=$?
+    local verdict=0
+    "$here/teardown-crash.sh" "$log" "$results" "$bundle" || verdict=$?
+    if [[ "$verdict" == 0 ]]; then
+      status=0
+    elif [[ "$verdict" == 1 ]]; then
+      status=1
+    fi
+  fi
+  if [[ "$status" != 0 ]]; then
+    echo "Ardour's session failed ($name):"
+    tail -n 40 "$log"
+    exit 1
+  fi
+}
 run_session() {
-  timeout --kill-after=10 300 "$lua_session" "$here/session.lua" "$1" "$work/session" "$work/export" "$plugin" \
-    > "$work/$1.log" 2>&1 || { echo "Ardour's session failed ($1):"; tail -n 40 "$work/$1.log"; exit 1; }
+  run_lua "$1" "$here/session.lua" "$1" "$work/session" "$work/export" "$plugin"
   grep '^ardour-check:' "$work/$1.log" || true
 }
 run_session create
@@ -63,8 +93,7 @@ cat > "$HOME/.config/ardour7/config" <<'CONFIG'
 <Ardour><Config><Option name="limit-n-automatables" value="0"/></Config></Ardour>
 CONFIG
 mkdir -p "$work/export-uncapped"
-timeout --kill-after=10 300 "$lua_session" "$here/session.lua" reopen "$work/session" "$work/export-uncapped" "$plugin" \
-  > "$work/reopen-uncapped.log" 2>&1 || { echo "Ardour's session failed (reopen, no limit):"; tail -n 40 "$work/reopen-uncapped.log"; exit 1; }
+run_lua reopen-uncapped "$here/session.lua" reopen "$work/session" "$work/export-uncapped" "$plugin"
 rm -f "$HOME/.config/ardour7/config"
 uncapped=$(grep -c 'Ignored automation data' "$work/reopen-uncapped.log" || true)
 if [[ "$uncapped" != 0 ]]; then
@@ -74,16 +103,14 @@ fi
 echo "Ardour declined the automation lists of $capped controls past its limit, and none without it"
 
 # The factory presets in Ardour's preset list, from the VST3 preset folder the install step fills: one loads.
-timeout --kill-after=10 300 "$lua_session" "$here/presets.lua" "$work/presets" "$plugin" "Dub Echo" \
-  > "$work/presets.log" 2>&1 || { echo "Ardour's preset list failed:"; tail -n 40 "$work/presets.log"; exit 1; }
+run_lua presets "$here/presets.lua" "$work/presets" "$plugin" "Dub Echo"
 grep '^ardour-check:' "$work/presets.log" || true
 
 # The programs in a fresh session, with the bundle alone as a copy by hand leaves it (no VST3 preset files of the
 # install step): named after the factory presets, a MIDI program change loads the preset at its number, and the
 # take after it plays.
 rm -rf "$HOME/.vst3/presets"
-timeout --kill-after=10 300 "$lua_session" "$here/programs.lua" "$work/programs" "$work/export" "$plugin" \
-  > "$work/programs.log" 2>&1 || { echo "Ardour's programs failed:"; tail -n 40 "$work/programs.log"; exit 1; }
+run_lua programs "$here/programs.lua" "$work/programs" "$work/export" "$plugin"
 grep '^ardour-check:' "$work/programs.log" || true
 timeout --kill-after=10 60 "$wavcheck" --tail 0.2 1.8 -50 "$work/export/programs.wav"
 

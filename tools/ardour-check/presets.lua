@@ -13,6 +13,17 @@ local function fail(message)
 	os.exit(1)
 end
 
+-- Notes that every result of this run is in (the file the check names in ZORVEK_CHECK_RESULTS): what follows is the
+-- session's close only.
+local function results_written(what)
+	local path = os.getenv("ZORVEK_CHECK_RESULTS")
+	local file = path and io.open(path, "w")
+	if file then
+		file:write(what .. "\n")
+		file:close()
+	end
+end
+
 if AudioEngine:set_backend("None (Dummy)", "", ""):isnil() then
 	print("ardour-check: Ardour's Dummy backend is missing")
 	os.exit(1)
@@ -66,6 +77,7 @@ print(string.format("ardour-check: Cutoff %.4f before loading \"%s\", %.4f after
 if math.abs(after - before) < 1e-3 then
 	fail("loading the preset changed nothing")
 end
+results_written("presets")
 close_session()
 print("ardour-check: presets done")
 os.exit(0)

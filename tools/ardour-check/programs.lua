@@ -16,6 +16,17 @@ local function fail(message)
 	os.exit(1)
 end
 
+-- Notes that every result of this run is in (the file the check names in ZORVEK_CHECK_RESULTS): what follows is the
+-- session's close only.
+local function results_written(what)
+	local path = os.getenv("ZORVEK_CHECK_RESULTS")
+	local file = path and io.open(path, "w")
+	if file then
+		file:write(what .. "\n")
+		file:close()
+	end
+end
+
 if AudioEngine:set_backend("None (Dummy)", "", ""):isnil() then
 	print("ardour-check: Ardour's Dummy backend is missing")
 	os.exit(1)
@@ -132,6 +143,7 @@ end
 if not ex:run_export() then
 	fail("the export failed")
 end
+results_written("programs")
 close_session()
 print("ardour-check: programs done")
 os.exit(0)

@@ -83,6 +83,17 @@ local function add_notes(session, track)
 	track:playlist():add_region(region, Temporal.timepos_t(0), 1, false)
 end
 
+-- Notes that every result of this run is in (the file the check names in ZORVEK_CHECK_RESULTS): what follows is the
+-- session's close only.
+local function results_written(what)
+	local path = os.getenv("ZORVEK_CHECK_RESULTS")
+	local file = path and io.open(path, "w")
+	if file then
+		file:write(what .. "\n")
+		file:close()
+	end
+end
+
 local backend = AudioEngine:set_backend("None (Dummy)", "", "")
 if backend:isnil() then
 	print("ardour-check: Ardour's Dummy backend is missing")
@@ -132,6 +143,7 @@ else
 	end
 	export(session, "reopened")
 end
+results_written(mode)
 close_session()
 print("ardour-check: " .. mode .. " done")
 os.exit(0)

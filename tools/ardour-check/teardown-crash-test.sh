@@ -1,0 +1,58 @@
+#!/usr/bin/env bash
+# Cases for teardown-crash.sh: gdb logs of a stage of Ardour's session and the verdict each must get.
+set -euo pipefail
+here="$(cd "$(dirname "$0")" && pwd)"
+dir="$(mktemp -d)"
+trap 'rm -rf "$dir"' EXIT
+bundle=/home/u/.vst3/zorvek3_vst3.vst3
+
+# A log of gdb stopped on a signal, with the crashing thread's stack from the given frames.
+crash_log() {
+  printf 'ardour-check: create done?\nThread 1 "luasession" received signal %s, Aborted.\n' "$1"
+  echo 'ardour-check-crash-stack:'
+  shift
+  local n=0
+  for frame in "$@"; do
+    echo "#$n  0x00007ffff7587cbc in $frame"
+    n=$((n + 1))
+  done
+  echo 'ardour-check-crash-end'
+}
+teardown=('__GI___libc_free (mem=<optimized out>) at ./malloc/malloc.c:3385'
+  'ARDOUR::PortExportChannel::~PortExportChannel() () at /usr/lib/ardour7/libardour.so.3'
+  'ARDOUR::ExportProfileManager::~ExportProfileManager() () at /usr/lib/ardour7/libardour.so.3'
+  'ARDOUR::SimpleExport::set_session(ARDOUR::Session*) () at /usr/lib/ardour7/libardour.so.3'
+  'PBD::Destructible::drop_references() () at /usr/lib/ardour7/libardour.so.3'
+  'ARDOUR::Session::destroy() () at /usr/lib/ardour7/libardour.so.3'
+  'main ()')
+
+crash_log SIGABRT "${teardown[@]}" > "$dir/teardown.log"
+crash_log SIGABRT '__GI___libc_free (mem=<optimized out>) at ./malloc/malloc.c:3385' "${teardown[2]}" \
+  'luabridge::UserdataValue<ARDOUR::SimpleExport>::~UserdataValue() () at /usr/lib/ardour7/libardour.so.3' \
+  'lua_gc ()' "${teardown[@]:4}" > "$dir/collected.log"
+crash_log SIGSEGV 'WrapperLib::PlugInsManager::~PlugInsManager() () at '"$bundle"'/Contents/x86_64-linux/zorvek3_vst3.so' \
+  "${teardown[@]:3}" > "$dir/ours.log"
+crash_log SIGABRT '__GI___libc_free (mem=<optimized out>) at ./malloc/malloc.c:3385' \
+  'ARDOUR::Session::process(unsigned int) () at /usr/lib/ardour7/libardour.so.3' 'main ()' > "$dir/process.log"
+printf 'ardour-check: create done\n[Inferior 1 (process 7) exited normally]\n' > "$dir/clean.log"
+echo create > "$dir/written"
+
+failures=0
+# log, results file, expected verdict (0 Ardour's own teardown, 1 any other crash, 2 no crash)
+while read -r log results expected; do
+  verdict=0
+  "$here/teardown-crash.sh" "$dir/$log" "$dir/$results" "$bundle" > "$dir/out" || verdict=$?
+  if [[ "$verdict" != "$expected" ]]; then
+    echo "FAIL: $log with $results: verdict $verdict, expected $expected: $(cat "$dir/out")"
+    failures=1
+  fi
+done <<'CASES'
+teardown.log written 0
+teardown.log missing 1
+collected.log written 0
+ours.log written 1
+process.log written 1
+clean.log written 2
+clean.log missing 2
+CASES
+exit "$failures"

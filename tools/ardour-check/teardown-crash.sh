@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Tells whether a crash of Ardour's Lua session under gdb is Ardour's own fault while it closes the session:
+# Ardour 7 sometimes aborts on a corrupted heap while the session's destruction drops its simple export's profile
+# manager (the session's own export, or the copy of it Lua holds, which Lua collects then), with Ardour's own
+# synth and no plug-in of ours loaded as well.
+# Usage: teardown-crash.sh LOG RESULTS_FILE BUNDLE
+# LOG is gdb's output: the run, then the crashing thread's stack between the lines "ardour-check-crash-stack:"
+# and "ardour-check-crash-end". Exits 0 when the crash is that fault: the stage wrote RESULTS_FILE (all its
+# results were in before the close), the stack holds the export's profile manager destroyed within the session's
+# destruction, and no frame of the stack lies in BUNDLE. Exits 1 for any other crash, 2 when LOG holds no crash.
+set -euo pipefail
+log="$1" results="$2" bundle="$3"
+grep -q 'received signal SIG' "$log" || exit 2
+stack="$(awk '/^ardour-check-crash-stack:/ { inside = 1; next } /^ardour-check-crash-end/ { inside = 0 } inside' "$log")"
+signal="$(grep -m1 -o 'received signal SIG[A-Z0-9]*' "$log" | sed 's/received signal //')"
+top="$(grep -m1 -E '^#[0-9]+ .*ARDOUR::' <<<"$stack" || true)"
+[[ -n "$top" ]] || top="no frame of Ardour's named"
+if [[ ! -s "$results" ]]; then
+  echo "Ardour crashed ($signal) before the stage's results were all in"
+  exit 1
+fi
+if grep -qF "$bundle" <<<"$stack"; then
+  echo "Ardour crashed ($signal) in the plug-in's code"
+  exit 1
+fi
+if ! grep -q 'ARDOUR::Session::destroy' <<<"$stack" \
+  || ! grep -q 'ARDOUR::ExportProfileManager::~ExportProfileManager' <<<"$stack"; then
+  echo "Ardour crashed ($signal) outside the session's close"
+  exit 1
+fi
+echo "Ardour aborted ($signal) in its own teardown of the session's export after the stage's results were in" \
+  "(not failed): $top"
+exit 0

@@ -24,6 +24,10 @@ macro(zorvek_glob_tests var folder)
   zorvek_glob(${var} ${folder} "(^|/)fixtures/")
 endmacro()
 
+# The user's data folder of the tests (the plug-in's preferences, preset root and database): one of the build
+# tree's own, so that tests leave the user's folder and other build trees alone. Tests may set their own.
+set(ZORVEK_TEST_DATA_ENV "ZORVEK_PROGRAMDATA=${CMAKE_BINARY_DIR}/test-data")
+
 # zorvek_add_tests(<name> SOURCES ... LIBS ...): one GoogleTest executable registered with CTest.
 function(zorvek_add_tests name)
   cmake_parse_arguments(ZT "" "" "SOURCES;LIBS" ${ARGN})
@@ -32,7 +36,7 @@ function(zorvek_add_tests name)
   endif()
   add_executable(${name} ${ZT_SOURCES})
   target_link_libraries(${name} PRIVATE ${ZT_LIBS} zorvek_warnings GTest::gtest GTest::gtest_main GTest::gmock Threads::Threads)
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300 ENVIRONMENT "${ZORVEK_TEST_DATA_ENV}")
 endfunction()
 
 # zorvek_add_benchmark(<name> SOURCES ... LIBS ...): a Google Benchmark target (not run by ctest).

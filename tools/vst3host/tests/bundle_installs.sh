@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # The plug-in never writes into its bundle, however it was installed: by the install script, copied by hand, made
-# read-only, copied after use and moved. Each case runs the headless host on a private home (the data folder is
+# read-only by mode and by mount, copied after use and moved. Each case runs the headless host on a private home (the data folder is
 # ~/.local/share) and checks that the bundle's listing with times and modes is the same after the runs, that the
 # preset library holds exactly the factory bank plus the user's presets, with every row inside the data folder,
 # that the preferences survive a restart without being rewritten, that folders the plug-in makes take the user's
 # modes, and that files an older version left in the bundle are moved out once.
 # Usage: bundle_installs.sh WORKDIR INSTALL_SCRIPT BUILD_DIR HOST_PROGRAM
 set -euo pipefail
+trap 'echo "failed at line $LINENO: $BASH_COMMAND" >&2' ERR
 work="$1" install="$2" build="$3" host="$4"
 built="$build/zorvek3/zorvek3_vst3.vst3"
 rm -rf "$work" && mkdir -p "$work" && cd "$work"
@@ -67,7 +68,7 @@ expect_library "$factory"
 printf '<?xml version="1.0" encoding="utf-8"?>\n<rootnode>\n\t<param name="GUI Size" value="0.250000"/>\n</rootnode>\n' \
   > "$(data)/tmp/plugin.pref.xml"
 mkdir -p "$(data)/Presets/Zorvek/User/Mine"
-cp "$(find "$built/Contents/preset/Zorvek/Factory" -type f | head -1)" "$(data)/Presets/Zorvek/User/Mine/Own"
+cp "$(find "$built/Contents/preset/Zorvek/Factory" -type f -print -quit)" "$(data)/Presets/Zorvek/User/Mine/Own"
 "$install" "$build" "$HOME/.vst3" > /dev/null
 check_unwritten "$HOME/.vst3/zorvek3_vst3.vst3"
 expect_library $((factory + 1))
@@ -97,9 +98,26 @@ expect_library "$factory"
 for folder in "$(data)/Presets/Zorvek" "$(data)/Presets/Sequences" "$(data)/Presets/Zorvek/Factory/Factory" "$(data)/tmp"; do
   [[ "$(stat -c %a "$folder")" == 755 ]] || fail "$folder has the modes $(stat -c %a "$folder"), not the user's 755"
 done
-one=$(find "$(data)/Presets/Zorvek/Factory" -type f | head -1)
+one=$(find "$(data)/Presets/Zorvek/Factory" -type f -print -quit)
 [[ "$(stat -c %a "$one")" == 644 ]] || fail "the copied $one has the modes $(stat -c %a "$one"), not the user's 644"
 chmod -R u+w "$HOME/ro"
+
+# Read-only by mount, where the system allows a bind mount: writes fail even for root, and nothing is tried.
+case=read-only-mount; new_home
+mkdir -p "$HOME/mounted/zorvek3_vst3.vst3" && cp -r "$built/." "$HOME/mounted/zorvek3_vst3.vst3/"
+if mount --bind "$HOME/mounted/zorvek3_vst3.vst3" "$HOME/mounted/zorvek3_vst3.vst3" 2>/dev/null; then
+  trap 'umount "$HOME/mounted/zorvek3_vst3.vst3" 2>/dev/null || true' EXIT
+  if mount -o remount,bind,ro "$HOME/mounted/zorvek3_vst3.vst3" 2>/dev/null; then
+    check_unwritten "$HOME/mounted/zorvek3_vst3.vst3"
+    expect_library "$factory"
+  else
+    echo "$case: a bind mount cannot be made read-only here, case skipped"
+  fi
+  umount "$HOME/mounted/zorvek3_vst3.vst3"
+  trap - EXIT
+else
+  echo "$case: no bind mount here, case skipped"
+fi
 
 # A bundle an older version wrote into: its settings, user preset and tag are moved out once, its database is not
 # read, and nothing goes back.
@@ -109,7 +127,7 @@ old="$HOME/old/zorvek3_vst3.vst3/Contents"
 mkdir -p "$old/resources/tmp" "$old/preset/Zorvek/User/Mine" "$old/preset/Shared/Tags"
 printf '<?xml version="1.0" encoding="utf-8"?>\n<rootnode>\n\t<param name="GUI Size" value="0.500000"/>\n</rootnode>\n' \
   > "$old/resources/tmp/plugin.pref.xml"
-cp "$(find "$built/Contents/preset/Zorvek/Factory" -type f | head -1)" "$old/preset/Zorvek/User/Mine/Kept"
+cp "$(find "$built/Contents/preset/Zorvek/Factory" -type f -print -quit)" "$old/preset/Zorvek/User/Mine/Kept"
 printf '{"name":"Teal","color":"#00ffff","presets":[]}' > "$old/preset/Shared/Tags/Teal.json"
 printf 'not a database' > "$old/preset/db.db3"
 play "$HOME/old/zorvek3_vst3.vst3"

@@ -96,3 +96,31 @@ bool WriteFileAtomically(const std::string& path, const std::string& bytes)
     }
     return true;
 }
+
+bool WriteFileAtomicallyIfChanged(const std::string& path, const std::string& bytes)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd >= 0)
+    {
+        struct stat info
+        {};
+        bool same = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
+                    static_cast<unsigned long long>(info.st_size) == bytes.size();
+        std::string held(same ? bytes.size() : 0, '\0');
+        size_t done = 0;
+        while (same && done < held.size())
+        {
+            const ssize_t n = ::read(fd, held.data() + done, held.size() - done);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                same = false;
+            else
+                done += static_cast<size_t>(n);
+        }
+        ::close(fd);
+        if (same && held == bytes)
+            return true;
+    }
+    return WriteFileAtomically(path, bytes);
+}

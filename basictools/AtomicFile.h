@@ -7,3 +7,7 @@
 // existing target keeps its permissions; a symbolic link is kept and the file it points to is replaced. On any
 // failure the old file stays as it was, the temporary file is removed and the answer is false.
 bool WriteFileAtomically(const std::string& path, const std::string& bytes);
+
+// The same, except that a regular file that already holds exactly bytes is left as it is (and true answered):
+// nothing is written or synced.
+bool WriteFileAtomicallyIfChanged(const std::string& path, const std::string& bytes);

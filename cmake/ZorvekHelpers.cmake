@@ -27,6 +27,10 @@ endmacro()
 # The seed of the whole-program runs: one order, the same in every run.
 set(ZORVEK_WHOLE_RUN_SEED 1)
 
+# The user's data folder of the tests (the plug-in's preferences, preset root and database): one of the build
+# tree's own, so that tests leave the user's folder and other build trees alone. Tests may set their own.
+set(ZORVEK_TEST_DATA_ENV "ZORVEK_PROGRAMDATA=${CMAKE_BINARY_DIR}/test-data")
+
 # zorvek_add_tests(<name> [WHOLE] SOURCES ... LIBS ...): one GoogleTest executable registered with CTest. With
 # WHOLE the program also runs whole, every test in one process in a shuffled order, as <name>.Whole (label
 # whole), so that a test that leans on what its neighbours leave in the process shows.
@@ -37,10 +41,10 @@ function(zorvek_add_tests name)
   endif()
   add_executable(${name} ${ZT_SOURCES})
   target_link_libraries(${name} PRIVATE ${ZT_LIBS} zorvek_warnings GTest::gtest GTest::gtest_main GTest::gmock Threads::Threads)
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300 ENVIRONMENT "${ZORVEK_TEST_DATA_ENV}")
   if(ZT_WHOLE)
     add_test(NAME ${name}.Whole COMMAND ${name} --gtest_shuffle --gtest_random_seed=${ZORVEK_WHOLE_RUN_SEED})
-    set_tests_properties(${name}.Whole PROPERTIES TIMEOUT 1800 LABELS whole)
+    set_tests_properties(${name}.Whole PROPERTIES TIMEOUT 1800 LABELS whole ENVIRONMENT "${ZORVEK_TEST_DATA_ENV}")
   endif()
 endfunction()
 

@@ -13,18 +13,25 @@ fi
 mkdir -p "$target"
 staging="$(mktemp -d "$target/.zorvek3_vst3.XXXXXX")"
 trap 'rm -rf "$staging"' EXIT
-# The bundle's "tmp" folder holds files the plug-in writes at run time; they are not installed.
-# The preset folder is assembled below.
+# The plug-in writes nothing into its bundle (its files lie in the user's data folder). A bundle's "tmp" folder
+# holds what an older version wrote there; it is carried over below, not taken from the build. The preset folder is
+# assembled below.
 tar -C "$(dirname "$bundle")" --exclude='zorvek3_vst3.vst3/Contents/resources/tmp' \
   --exclude='zorvek3_vst3.vst3/Contents/preset' -cf - zorvek3_vst3.vst3 \
   | tar -C "$staging" -xf -
-# Presets: the factory bank from the build; everything else (the user's presets, tags, playlists, factory
-# favourites) from the installed bundle, so that an update keeps what the user saved.
+# Presets: the factory bank from the build; everything else an older version kept in the installed bundle (the
+# user's presets, tags, playlists, factory favourites, settings) is carried over, and the plug-in moves it to the
+# user's data folder on its first start, so that an update keeps what the user saved.
 presets="$staging/zorvek3_vst3.vst3/Contents/preset"
 mkdir -p "$presets/Zorvek"
 if [[ -d "$target/zorvek3_vst3.vst3/Contents/preset" ]]; then
   cp -a "$target/zorvek3_vst3.vst3/Contents/preset/." "$presets/"
   rm -rf "$presets/Zorvek/Factory" "$presets/Zorvek/presets.featured.xml"
+fi
+if [[ -d "$target/zorvek3_vst3.vst3/Contents/resources/tmp" ]]; then
+  mkdir -p "$staging/zorvek3_vst3.vst3/Contents/resources/tmp"
+  find "$target/zorvek3_vst3.vst3/Contents/resources/tmp" -maxdepth 1 -type f \
+    -exec cp -a {} "$staging/zorvek3_vst3.vst3/Contents/resources/tmp/" \;
 fi
 if [[ -d "$bundle/Contents/preset/Zorvek/Factory" ]]; then
   cp -a "$bundle/Contents/preset/Zorvek/Factory" "$presets/Zorvek/"

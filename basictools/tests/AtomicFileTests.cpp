@@ -122,3 +122,26 @@ TEST(AtomicFileTests, ReadersSeeOnlyWholeVersions)
     EXPECT_EQ(torn, 0);
     EXPECT_EQ(Entries(dir.Path()), std::set<std::string> {"shared.xml"});
 }
+
+TEST(AtomicFileTests, AnUnchangedFileIsLeftAloneAndAChangedOneReplaced)
+{
+    testkit::TempDir dir;
+    const fs::path path = dir.Path() / "prefs.xml";
+    ASSERT_TRUE(WriteFileAtomicallyIfChanged(path.string(), "one"));
+    EXPECT_EQ(testkit::ReadFile(path), "one");
+    // A second name of the file written: an atomic write puts a new file under the first name only.
+    const fs::path held = dir.Path() / "held.xml";
+    fs::create_hard_link(path, held);
+    ASSERT_TRUE(WriteFileAtomicallyIfChanged(path.string(), "one"));
+    EXPECT_TRUE(fs::equivalent(path, held));
+    // Other bytes of the same length, and a longer text whose start is the old one: both are written.
+    for (const char* text : {"two", "twofold"})
+    {
+        ASSERT_TRUE(WriteFileAtomicallyIfChanged(path.string(), text));
+        EXPECT_EQ(testkit::ReadFile(path), text);
+        EXPECT_FALSE(fs::equivalent(path, held));
+        fs::remove(held);
+        fs::create_hard_link(path, held);
+    }
+    EXPECT_EQ(Entries(dir.Path()), (std::set<std::string> {"held.xml", "prefs.xml"}));
+}

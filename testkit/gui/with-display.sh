@@ -67,9 +67,8 @@ if [ -n "$bundle" ]; then
       *) cp -R "$entry" "$copy/Contents/$name" ;;
     esac
   done
-  # The files the plug-in writes into its bundle (its stored preferences beside the resources, its preset
-  # database, which names the presets by their paths): other programs may be writing them meanwhile, and the
-  # database would list the bundle's presets beside the copy's. The copy starts without them, as installed.
+  # Files an older version wrote into the bundle (its stored preferences beside the resources, its preset
+  # database): the plug-in would move them into the private data folder. The copy starts without them, as installed.
   rm -rf "$copy/Contents/resources/tmp" "$copy/Contents/preset/db.db3" "$copy/Contents/preset/db.db3-wal" \
     "$copy/Contents/preset/db.db3-shm"
   mkdir -p "$copy/Contents/resources/tmp"

@@ -62,7 +62,9 @@ TEST_F(BaseControllerTest, InitializeCreatesParametersAndReservedIds)
 {
     Initialize();
     EXPECT_TRUE(mController->IsInitialized());
-    EXPECT_TRUE(std::filesystem::is_directory(ctltest::FixtureFolder().Path() / "tmp"));
+    // The writable files go to the user's data folder, none beside the resources.
+    EXPECT_TRUE(std::filesystem::is_directory(ctltest::PreferencesFile().parent_path()));
+    EXPECT_FALSE(std::filesystem::exists(ctltest::FixtureFolder().Path() / "tmp"));
     const int32 count = mController->getParameterCount();
     EXPECT_GT(count, 7);
     Vst::ParameterInfo info {};

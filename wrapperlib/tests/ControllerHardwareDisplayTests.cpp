@@ -278,7 +278,7 @@ std::string KeyboardControllersFile(const std::string& name, const std::string& 
     return text + "  </midiconfig>\n</rootnode>";
 }
 
-// Its preset root ("preset" beside its resources folder) holds a library of the test's own.
+// Its resources folder is one of the test's own; the library of the test lies in the user's data folder.
 class LibraryKeyboardController : public KeyboardController
 {
 public:
@@ -366,7 +366,7 @@ protected:
 
     fs::path PresetPath(const LibraryEntry& entry) const
     {
-        return mDir.Path() / "preset" / "Zorvek" / "User" / entry.pack / entry.name;
+        return mProgramData->Path() / "Velmora" / "Presets" / "Zorvek" / "User" / entry.pack / entry.name;
     }
     PresetManager& Presets() { return *dynamic_cast<PresetManager*>(mController->GetPluginPresetManager()); }
     JuceVelmoraLib::PresetBrowserController& Browser()

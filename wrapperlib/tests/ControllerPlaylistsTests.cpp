@@ -25,7 +25,7 @@ namespace fs = std::filesystem;
 
 namespace
 {
-// Its preset root ("preset" beside the resources folder) is a folder of the test's own.
+// Its bundle's preset folder ("preset" beside the resources folder) is a folder of the test's own.
 class PrivateRootController : public ctltest::TestController
 {
 public:
@@ -77,7 +77,10 @@ protected:
     {
         return *dynamic_cast<JuceVelmoraLib::PresetBrowserController*>(Presets().FindPresetBrowserController());
     }
-    fs::path Root() const { return mDir.Path() / "preset"; }
+    // The preset root, in the user's data folder; the bundle's preset folder beside the resources lends it the
+    // factory bank.
+    fs::path Root() const { return mProgramData->Path() / "Velmora/Presets"; }
+    fs::path BundlePresets() const { return mDir.Path() / "preset"; }
 
     testkit::TempDir mDir;
     std::unique_ptr<dbtest::ScopedProgramData> mProgramData;
@@ -188,6 +191,7 @@ TEST_F(ControllerPlaylistsTest, TheBrowserIsMadeFromTheGuiDescriptionAndPopulate
     EXPECT_EQ(missing->mCreated, 0);
     EXPECT_EQ(Presets().FindPresetBrowserController(), nullptr);
     EXPECT_FALSE(fs::exists(Root() / "db.db3"));
+    EXPECT_FALSE(fs::exists(BundlePresets() / "db.db3"));
     mController->terminate();
     mController->release();
     mInitialized = false;
@@ -201,8 +205,8 @@ TEST_F(ControllerPlaylistsTest, TheBrowserIsMadeFromTheGuiDescriptionAndPopulate
 }
 
 // The bundle (its resources and preset folders) cannot be written: the preferences, the database, the tags and
-// the user's presets go to the shared data folder, which gets the bundle's presets, and all of them are there
-// again after a restart.
+// the user's presets go to the user's data folder, which gets the bundle's factory presets, and all of them are
+// there again after a restart.
 TEST_F(ControllerPlaylistsTest, AReadOnlyInstallationKeepsItsFilesInTheDataFolderAcrossARestart)
 {
     JuceVelmoraLib::PresetData record;
@@ -210,7 +214,7 @@ TEST_F(ControllerPlaylistsTest, AReadOnlyInstallationKeepsItsFilesInTheDataFolde
     record.mId.mPackName = "Factory";
     record.mId.mInstrumentId = 87;
     record.mId.mType = "Bass";
-    const fs::path factory = Root() / "Zorvek/Factory/Factory/One";
+    const fs::path factory = BundlePresets() / "Zorvek/Factory/Factory/One";
     fs::create_directories(factory.parent_path());
     ASSERT_TRUE(JuceVelmoraLib::PresetData::WritePresetFile(factory, record));
     testkit::ImmutableFolderTree bundle(mDir.Path());

@@ -4,6 +4,7 @@
 // the instrument description is a fixture of its own, and the engine is the built DSP library.
 #include "basictools/Resources.h"
 #include "generated/ProductInfo.h"
+#include "platform/KnownFolders.h"
 #include "testkit/TempDir.h"
 #include "wrapperlib/src/Params/ParameterDescriptors.h"
 #include "wrapperlib/src/Params/ProcessorDescriptors.h"
@@ -97,12 +98,29 @@ inline const testkit::TempDir& FixtureFolder()
     return folder;
 }
 
+// The user's data folder of the process's tests, a private one: parallel runs and the user's own folder stay
+// apart. Set before any test starts (tests that change it put it back).
+inline const testkit::TempDir& DataFolder()
+{
+    static testkit::TempDir folder;
+    return folder;
+}
+inline const bool kPrivateDataFolder = [] {
+    return ::setenv("ZORVEK_PROGRAMDATA", DataFolder().Path().c_str(), 1) == 0;
+}();
+
+// The controller's preference file, in the user's data folder.
+inline std::filesystem::path PreferencesFile()
+{
+    return std::filesystem::path(platform::VendorDataFolder()) / "tmp" / "plugin.pref.xml";
+}
+
 // Writes the controllers file of a test and returns its path; the controller an earlier test of the process
 // chose, kept in the preference file, is forgotten.
 inline std::filesystem::path WriteControllersFile(const std::string& text)
 {
     std::error_code error;
-    std::filesystem::remove(FixtureFolder().Path() / "tmp" / "plugin.pref.xml", error);
+    std::filesystem::remove(PreferencesFile(), error);
     return FixtureFolder().Write("controllers/controllers.prefmidi.xml", text);
 }
 

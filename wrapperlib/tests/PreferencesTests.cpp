@@ -105,6 +105,34 @@ TEST(Preferences, SaveAndLoadRoundTripEveryKindOfValue)
     EXPECT_EQ(loaded.mGuiTexts["skin"], "dark & \"bold\" <x>");
 }
 
+TEST(Preferences, ASaveOfWhatTheFileHoldsWritesNothing)
+{
+    PrefFixture f;
+    f.prefs.SetParamValue("GUI Size", 0.25f);
+    f.prefs.mGuiTexts["Skin"] = "dark";
+    ASSERT_TRUE(f.prefs.Save());
+    // A second name of the file written: a save that writes puts a new file under the first name only.
+    const std::filesystem::path file = f.prefs.GetPrefFilePath();
+    const std::filesystem::path held = f.dir.Path() / "held.xml";
+    std::filesystem::create_hard_link(file, held);
+
+    // Loaded and saved again, as every instance's start does: the file is the one written before.
+    Preferences again;
+    again.SetPrefFilePath((f.dir.Path() / "resources").string() + "/");
+    ASSERT_TRUE(again.Load());
+    ASSERT_TRUE(again.Save());
+    EXPECT_TRUE(std::filesystem::equivalent(file, held));
+    // A changed value is written.
+    again.SetParamValue("GUI Size", 0.5f);
+    ASSERT_TRUE(again.Save());
+    EXPECT_FALSE(std::filesystem::equivalent(file, held));
+    Preferences read;
+    read.SetPrefFilePath((f.dir.Path() / "resources").string() + "/");
+    ASSERT_TRUE(read.Load());
+    ASSERT_EQ(read.mParamValues.size(), 1u);
+    EXPECT_FLOAT_EQ(read.mParamValues[0].mValue, 0.5f);
+}
+
 TEST(Preferences, EmptyObjectSavesAnEmptyRoot)
 {
     PrefFixture f;

@@ -5,6 +5,7 @@
 #include "fennick/src/vst3/CPlugFrame.h"
 #include "fennick/src/vst3/CFakeHostVST3.h"
 #include "fennick/tests/InstalledBundle.h"
+#include "platform/KnownFolders.h"
 #include "platform/aax/AaxInterfaces.h"
 
 #include <gtest/gtest.h>
@@ -61,12 +62,12 @@ private:
 };
 
 // A returning user: the tutorials' invitation, already shown, would take the first click. Written before the
-// model loads the plug-in, which reads its preferences then.
+// model loads the plug-in, which reads its preferences from the user's data folder then.
 struct ReturningUser
 {
     ReturningUser()
     {
-        const std::filesystem::path tmp = fennick::testing::BuiltBundle() / "Contents/resources/tmp";
+        const std::filesystem::path tmp = std::filesystem::path(platform::VendorDataFolder()) / "tmp";
         std::filesystem::create_directories(tmp);
         const std::filesystem::path written = tmp / (".plugin.pref.xml." + std::to_string(::getpid()) + ".tmp");
         std::ofstream(written) << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<rootnode>\n"

@@ -37,7 +37,7 @@ public:
 
 private:
     friend class CSingleton<BasicMidiAssignmentManager>;
-    // The files it would read or write lie in the resources folder and its "tmp" folder.
+    // It reads the factory file in the resources folder and the user files in the user's "tmp" folder.
     BasicMidiAssignmentManager();
 };
 } // namespace JuceVelmoraLib

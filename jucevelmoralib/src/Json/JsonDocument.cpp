@@ -48,7 +48,8 @@ bool WriteText(const std::string& path, const std::string& text)
         std::filesystem::create_directories(target.parent_path(), error);
     if (error)
         return false;
-    return WriteFileAtomically(path, text);
+    // A file that holds the text already is left alone: the default tags are written at every population.
+    return WriteFileAtomicallyIfChanged(path, text);
 }
 
 std::string NormalisePath(const std::string& path)

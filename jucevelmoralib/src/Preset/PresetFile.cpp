@@ -2,6 +2,7 @@
 #include "jucevelmoralib/src/Preset/PresetArchive.h"
 #include "jucevelmoralib/src/Preset/PresetCatalog.h"
 #include "jucevelmoralib/src/Preset/PresetData.h"
+#include "jucevelmoralib/src/Preset/UserDataFolders.h"
 
 #include "basictools/AtomicFile.h"
 #include "basictools/CException.h"
@@ -266,77 +267,26 @@ bool PresetData::SaveToFile(const std::string& root)
     return WritePresetFile(mId.GetFilePath(fs::path(root), mId.mIsFactory), *this);
 }
 
-namespace
-{
-// Brings the presets of a read-only preset folder (the shipped banks, the featured list) into the writable one:
-// missing files are copied, older copies replaced; the database files and the "tmp" folder stay behind.
-void SeedPresetsFolder(const fs::path& from, const fs::path& to)
-{
-    std::error_code error;
-    for (fs::directory_iterator entry(from, error), end; !error && entry != end; entry.increment(error))
-    {
-        const std::string name = entry->path().filename().string();
-        if (name.rfind("db.db3", 0) == 0 || name == "tmp" || entry->is_symlink(error))
-            continue;
-        std::error_code copied;
-        fs::copy(entry->path(), to / name,
-                 fs::copy_options::recursive | fs::copy_options::update_existing | fs::copy_options::skip_symlinks,
-                 copied);
-        if (copied)
-            CLOG_AT("preset", LogLevel::Error, "could not copy ", entry->path().string(), " to ", to.string(), " : ",
-                    copied.message());
-    }
-}
-} // namespace
-
 std::string GetPresetsFolder()
 {
+    // The preset root lies in the user's data folder; the bundle's preset folder only lends it the factory bank.
+    std::string root = GetUserPresetsFolder();
+    if (!root.empty())
+    {
+        PrepareUserDataFoldersOnce();
+        return root;
+    }
     Velmora::Resources* resources = Velmora::Resources::GetInstance();
-    const std::string candidate1 = JoinFolder(stlutils::GetParentFolder(resources->GetResourcesFolder()), "/preset");
-    std::string programData;
-    stlutils::GetKnownFolderPath(stlutils::KnownFolder::ProgramData, programData);
-    const std::string candidate2 = JoinFolder(programData, "/Velmora/Presets");
-    std::error_code error;
-    std::string root;
-    const bool bundled = fs::exists(candidate1, error);
-    if (bundled && platform::CanWriteFolder(candidate1))
-        root = candidate1;
-    else if (bundled && !programData.empty())
-    {
-        // A system-wide bundle cannot hold the database, the user's presets and tags: they go to the shared
-        // data folder, which gets the bundle's presets.
-        fs::create_directories(candidate2, error);
-        if (error)
-            CLOG_AT("preset", LogLevel::Error, "could not create ", candidate2, " : ", error.message());
-        SeedPresetsFolder(candidate1, candidate2);
-        root = candidate2;
-    }
-    else if (bundled)
-        root = candidate1;
-    else if (!programData.empty() && fs::exists(candidate2, error))
-        root = candidate2;
-    else
-    {
-        fs::create_directories(candidate1, error);
-        if (!error)
-            root = candidate1;
-        else
-        {
-            // A system-wide bundle cannot hold the presets: use the shared data folder instead.
-            fs::create_directories(candidate2, error);
-            root = candidate2;
-        }
-    }
-    CLOG("description", LogLevel::Info, "[CONF] Presets located on ", root);
+    root = JoinFolder(stlutils::GetParentFolder(resources->GetResourcesFolder()), "/preset");
+    CLOG_AT("preset", LogLevel::Warning, "no user data folder, presets located on ", root);
     return root;
 }
 
 std::string GetDefaultPresetPath(const std::string& suffix)
 {
-    std::string tmp = JoinFolder(Velmora::Resources::GetInstance()->GetResourcesFolder(), "/tmp");
-    // A read-only installation keeps the file under the shared data folder.
-    if (!platform::CanWriteFolder(tmp) && !platform::VendorDataFolder().empty())
-        tmp = platform::VendorDataFolder() + "/tmp";
+    std::string tmp = GetUserTmpFolder();
+    if (tmp.empty())
+        tmp = JoinFolder(Velmora::Resources::GetInstance()->GetResourcesFolder(), "/tmp");
     const std::string folder = tmp + "/defaultpreset";
     const bool withSuffix = PresetCatalog::GetCategory(PresetCatalog::kProductId) == 9;
     return folder + (withSuffix ? suffix : std::string()) + ".pref";

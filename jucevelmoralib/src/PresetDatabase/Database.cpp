@@ -321,6 +321,10 @@ void Database::OpenConnection(const std::string& path, sqlite3** out, int busyTi
             busy_handler(*out, PollingBusyWait, reinterpret_cast<void*>(static_cast<intptr_t>(busyTimeoutMs)));
         else
             busy_timeout(*out, busyTimeoutMs);
+        // The file is a cache of the preset files: in WAL mode a commit need not reach the disk at once (only
+        // checkpoints sync), and a commit a crash takes away is made again by the next population.
+        if (exec)
+            exec(*out, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
     }
 }
 

@@ -9,6 +9,9 @@ work="$1" install="$2" build="$3" host="$4"
 rm -rf "$work" && mkdir -p "$work" && cd "$work"
 "$install" "$build" "$work/installed" > /dev/null
 bundle="$work/installed/zorvek3_vst3.vst3"
+# A data folder of its own, which holds the preferences.
+export ZORVEK_PROGRAMDATA="$work/data"
+prefs="$ZORVEK_PROGRAMDATA/Velmora/tmp/plugin.pref.xml"
 # No display: JUCE would fall back to ":0" without one named, so name one that does not exist.
 export DISPLAY=":65535"
 unset WAYLAND_DISPLAY
@@ -24,13 +27,13 @@ fi
 sizes=$(/usr/bin/python3 -c 'import sys, xml.etree.ElementTree as E; print(len(E.parse(sys.argv[1]).findall(".//r")))' \
   "$bundle/Contents/resources/gui_xml/zorvek3-resolutions.xml")
 stored() {
-  mkdir -p "$bundle/Contents/resources/tmp"
+  mkdir -p "$(dirname "$prefs")"
   printf '<?xml version="1.0" encoding="utf-8"?>\n<rootnode>\n\t<param name="GUI Size" value="%s"/>\n</rootnode>\n' \
-    "$1" > "$bundle/Contents/resources/tmp/plugin.pref.xml"
+    "$1" > "$prefs"
 }
 stored 0.000000 && "$host" --plugin "$bundle" --editor-png small70.png > /dev/null
 stored "$(/usr/bin/python3 -c "print(f'{1 / ($sizes - 1):f}')")" && "$host" --plugin "$bundle" --editor-png small85.png > /dev/null
-rm -f "$bundle/Contents/resources/tmp/plugin.pref.xml"
+rm -f "$prefs"
 /usr/bin/python3 - <<'PY'
 from PIL import Image
 one, two, voice, effect = (Image.open(n).convert("RGB") for n in ("one.png", "two.png", "voice.png", "effect.png"))

@@ -17,7 +17,9 @@ picture() { # NAME SCALE [PAGE]
   [[ -z "${3:-}" ]] || args+=(--page "$3")
   "$host" "${args[@]}" > /dev/null 2> "$work/host.log" || { grep -v "^ALSA" "$work/host.log"; echo "picturing $1 at scale $2 failed"; exit 1; }
 }
-prefs="$bundle/Contents/resources/tmp/plugin.pref.xml"
+# A data folder of its own, which holds the preferences.
+export ZORVEK_PROGRAMDATA="$work/data"
+prefs="$ZORVEK_PROGRAMDATA/Velmora/tmp/plugin.pref.xml"
 mkdir -p "$(dirname "$prefs")"
 # The "GUI Size" value of a resolution (one item per resolution, in order), empty when there is none of that name.
 size_value() {

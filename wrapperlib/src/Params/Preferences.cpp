@@ -1,5 +1,6 @@
 #include "wrapperlib/src/Params/Preferences.h"
 
+#include "basictools/AtomicFile.h"
 #include "basictools/CLog.h"
 #include "basictools/XmlPrinter.h"
 #include "basictools/xml_tools.h"
@@ -111,6 +112,11 @@ void Preferences::SetPrefFilePath(const std::string& path)
         CLOG_AT("gui", LogLevel::Error, " could not create ", programData, "/Velmora/tmp : ", error.message());
 }
 
+void Preferences::SetPrefFileFolder(const std::string& folder)
+{
+    mFilePath = folder + "/" + kPrefFileName;
+}
+
 void Preferences::SetParamValue(const std::string& name, float value)
 {
     for (ParamEntry& entry : mParamValues)
@@ -197,7 +203,10 @@ bool Preferences::Save() const
             append("guiStr", name, "value", text);
         for (const DataEntry& entry : mDataValues)
             append("param", entry.mName, "data", EncodeBase64(entry.mBytes.data(), entry.mBytes.size()));
-        if (!xml_tools::SaveXmlFile(mFilePath, &document))
+        // A file that already holds these preferences is left alone: loading an instance writes nothing.
+        std::string text;
+        xml_tools::PrintNode(text, document, 0);
+        if (!WriteFileAtomicallyIfChanged(mFilePath, text))
         {
             CLOG_AT("gui", LogLevel::Error, " Failed to save preferences on file ", mFilePath);
             return false;

@@ -30,6 +30,8 @@ public:
     // The file lies in the "tmp" folder beside the given path's folder part: "<folder>/tmp/plugin.pref.xml".
     // When that folder cannot be written, the file goes to "Velmora/tmp" under the ProgramData stand-in.
     void SetPrefFilePath(const std::string& path);
+    // The file "plugin.pref.xml" in the given folder.
+    void SetPrefFileFolder(const std::string& folder);
     const std::string& GetPrefFilePath() const { return mFilePath; }
 
     // Replaces the value of the entry with exactly that name, or appends one.

@@ -15,6 +15,7 @@
 #include "jucevelmoralib/src/PresetDatabase/PresetBrowserController.h"
 #include "jucevelmoralib/src/Preset/InstrumentCatalog.h"
 #include "jucevelmoralib/src/Preset/PresetData.h"
+#include "jucevelmoralib/src/Preset/UserDataFolders.h"
 #include "platform/KnownFolders.h"
 #include "basictools/ModulePaths.h"
 #include "platform/SharedLibrary.h"
@@ -481,8 +482,16 @@ void BaseController::InitResourcePaths(const std::string& moduleName)
     if (!resourcesFolder.empty())
     {
         resources->SetResourcesFolder(resourcesFolder + "/");
-        mRegistry.Slots()[0].mPreferences.SetPrefFilePath(mParamXML);
-        mRegistry.Slots(true)[0].mPreferences.SetPrefFilePath(mParamXML);
+        // The preferences lie in the user's data folder; beside the resources only when it is unknown.
+        const std::string tmp = JuceVelmoraLib::GetUserTmpFolder();
+        for (const bool staged : {false, true})
+        {
+            Preferences& preferences = mRegistry.Slots(staged)[0].mPreferences;
+            if (tmp.empty())
+                preferences.SetPrefFilePath(mParamXML);
+            else
+                preferences.SetPrefFileFolder(tmp);
+        }
     }
 }
 
@@ -551,26 +560,16 @@ tresult PLUGIN_API BaseController::initialize(FUnknown* context)
         if (IsPlainVst3Host())
             mNks.GetNotifier().SetVst3HostInterface(NKSHostNotifier::QueryHostInterface(context));
 
-        // The "tmp" folder of the resources folder.
-        const std::string resourcesFolder = FolderOf(mParamXML);
-        mUserTmpFolder.clear();
-        if (!resourcesFolder.empty())
+        // The files the controller writes lie in the user's data folder, never in the bundle; the files an older
+        // version wrote beside the resources are moved there first.
+        JuceVelmoraLib::PrepareUserDataFoldersOnce();
+        mUserTmpFolder = JuceVelmoraLib::GetUserTmpFolder();
+        if (mUserTmpFolder.empty() && !FolderOf(mParamXML).empty())
         {
+            mUserTmpFolder = FolderOf(mParamXML) + "/tmp";
+            CLOG("init", LogLevel::Warning, "no user data folder, writable files go to ", mUserTmpFolder);
             std::error_code error;
-            mUserTmpFolder = resourcesFolder + "/tmp";
             std::filesystem::create_directories(mUserTmpFolder, error);
-            if (!error && !platform::CanWriteFolder(mUserTmpFolder))
-                error = std::make_error_code(std::errc::read_only_file_system);
-            if (error)
-            {
-                // A read-only installation keeps its writable files under the ProgramData stand-in.
-                const std::string fallback = JoinFolder(JoinFolder(platform::ProgramDataFolder(), ProductInfo::kVendor),
-                                                        "tmp");
-                CLOG("init", LogLevel::Warning, "could not create ", resourcesFolder, "/tmp : ", error.message(),
-                     ", using ", fallback);
-                std::filesystem::create_directories(fallback, error);
-                mUserTmpFolder = fallback;
-            }
         }
 
         mRegistry.Slots()[0].mPreferences.Load();

@@ -404,10 +404,7 @@ protected:
         std::filesystem::remove(PreferenceFile());
     }
 
-    static std::filesystem::path PreferenceFile()
-    {
-        return ctltest::FixtureFolder().Path() / "tmp" / "plugin.pref.xml";
-    }
+    static std::filesystem::path PreferenceFile() { return ctltest::PreferencesFile(); }
     SizedGuiController& Start()
     {
         auto* controller = new SizedGuiController((mFolder.Path() / "sized_gui.xml").string());

@@ -84,10 +84,7 @@ protected:
         }
         std::filesystem::remove(PreferenceFile());
     }
-    static std::filesystem::path PreferenceFile()
-    {
-        return ctltest::FixtureFolder().Path() / "tmp" / "plugin.pref.xml";
-    }
+    static std::filesystem::path PreferenceFile() { return ctltest::PreferencesFile(); }
     void* Parent() const { return reinterpret_cast<void*>(static_cast<std::uintptr_t>(mParent)); }
     static std::pair<int, int> SizeOf(IPlugView& view)
     {

@@ -98,7 +98,7 @@ protected:
             for (const auto& entry : entries)
             {
                 texts.push_back(entry.name);
-                EXPECT_TRUE(fs::is_regular_file((Product() / "preset").string() + entry.path)) << entry.path;
+                EXPECT_TRUE(fs::is_regular_file(producttest::PresetRoot().string() + entry.path)) << entry.path;
             }
         }
         return texts;

@@ -7,6 +7,7 @@
 #include "jucevelmoralib/src/Builder/UIBuilder.h"
 #include "jucevelmoralib/src/Builder/ViewComp.h"
 #include "jucevelmoralib/src/Preset/IPresetManager.h"
+#include "jucevelmoralib/src/Preset/UserDataFolders.h"
 #include "jucevelmoralib/src/PresetDatabase/PresetBrowserController.h"
 #include "testkit/TempDir.h"
 #include "testkit/gui/MessagePump.h"
@@ -54,6 +55,13 @@ inline const std::filesystem::path& ProductFolder()
         return folder.Path() / "product";
     }();
     return product;
+}
+
+// The preset root the product controllers use, in the user's data folder: the database, the user's presets and a
+// copy of the product folder's factory bank.
+inline std::filesystem::path PresetRoot()
+{
+    return JuceVelmoraLib::GetUserPresetsFolder();
 }
 
 class ProductController : public Zorvek3::Zorvek3Controller
@@ -155,7 +163,7 @@ protected:
         // The plug-in module installs the product's preset manager; the test process does it itself.
         WrapperLib::BaseController::SetPresetManagerFactory(&WrapperLib::CreatePluginPresetManager);
         for (const char* file : {"db.db3", "db.db3-wal", "db.db3-shm"})
-            std::filesystem::remove(Product() / "preset" / file);
+            std::filesystem::remove(PresetRoot() / file);
         ProductControllerTest::SetUp();
         if (HasFatalFailure())
             return;

@@ -286,7 +286,7 @@ TEST_F(ProductPresetBar, SavePresetKeepsAFactoryPresetAsAUserOneAndThenSavesItIn
     popup->GetPackSelector()->SetText("Bar Tests");
     Press(*popup->GetOkButton());
     // The product folder is shared by the process's tests: the saved bank goes at the end.
-    const fs::path bank = Product() / "preset" / "Zorvek" / "User" / "Bar Tests";
+    const fs::path bank = producttest::PresetRoot() / "Zorvek" / "User" / "Bar Tests";
     const Velmora::ScopeExit removeBank([&] {
         std::error_code error;
         fs::remove_all(bank, error);

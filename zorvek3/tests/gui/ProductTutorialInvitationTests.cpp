@@ -46,7 +46,7 @@ protected:
         WrapperLib::BaseController::SetPresetManagerFactory(nullptr);
     }
 
-    static fs::path PreferencesFile() { return producttest::ProductFolder() / "resources" / "tmp" / "plugin.pref.xml"; }
+    static fs::path PreferencesFile() { return fs::path(platform::VendorDataFolder()) / "tmp" / "plugin.pref.xml"; }
     static std::string PreferencesText()
     {
         std::ifstream in(PreferencesFile());

@@ -3,6 +3,7 @@
 // of the host, the re-reading of the catalogue and the engine made by the builder's "tuto_action".
 #include "jucevelmoralib/src/DeclarativeUI/SignalConnector.h"
 #include "jucevelmoralib/src/Preset/PresetPreferences.h"
+#include "jucevelmoralib/src/Preset/UserDataFolders.h"
 #include "jucevelmoralib/src/Tutorials/ITutoFocusView.h"
 #include "jucevelmoralib/src/Tutorials/ITutoPanelViews.h"
 #include "jucevelmoralib/src/Tutorials/TutorialAction.h"
@@ -152,7 +153,8 @@ protected:
         recorder = std::make_unique<actiontest::Recorder>("Target", journal);
         Context().mActions["Target"] = recorder.get();
 
-        // The resources below the temporary folder, so that the presets folder is its "preset" sibling.
+        // The resources below the temporary folder, so that its "preset" sibling lends its presets to the preset
+        // root in the user's data folder.
         Velmora::Resources::GetInstance()->SetResourcesFolder((dir.Path() / "res").string());
         fs::create_directories(dir.Path() / "preset" / "Bank");
         dir.Write("preset/Bank/Lead.preset", "x");
@@ -186,7 +188,7 @@ protected:
             Context().mActions.erase("Tutorial");
         engine = TutorialAction::Create(document->first_node(), "Tutorial", &gui.mPresets, Context());
         engine->mPresetLoader = [this](const std::string& path) {
-            loads.push_back(fs::path(path).lexically_relative(dir.Path()).string());
+            loads.push_back(fs::path(path).lexically_relative(JuceVelmoraLib::GetUserPresetsFolder()).string());
             return true;
         };
         Context().mActions["Tutorial"] = engine.get();
@@ -308,7 +310,7 @@ TEST_F(TutorialEngine, ScreenValuesAreCheckedThenClampedIntoTheRange)
     TutorialAction& tutorials = Make();
     EXPECT_EQ(tutorials.GetParamIndices(), (std::vector<std::int32_t> {kHost, kLevel, kMode, kDepth}));
     ASSERT_TRUE(tutorials.LoadTuto(0));
-    EXPECT_EQ(loads, (std::vector<std::string> {"preset/Bank/Lead.preset"}));
+    EXPECT_EQ(loads, (std::vector<std::string> {"Bank/Lead.preset"}));
     EXPECT_FLOAT_EQ(Value(kLevel), 1.0f);
     EXPECT_FLOAT_EQ(Value(kMode), 1.0f);
     EXPECT_FLOAT_EQ(Value(kDepth), 0.25f);

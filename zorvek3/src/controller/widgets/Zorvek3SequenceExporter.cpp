@@ -3,6 +3,7 @@
 #include "jucevelmoralib/src/Attributes/AColour.h"
 #include "jucevelmoralib/src/DeclarativeUI/ParametersAttributes.h"
 #include "jucevelmoralib/src/DeclarativeUI/SShared.h"
+#include "jucevelmoralib/src/Preset/UserDataFolders.h"
 
 #include "basictools/AtomicFile.h"
 #include "basictools/CException.h"
@@ -72,6 +73,10 @@ Zorvek3SequenceExporter::~Zorvek3SequenceExporter()
 
 std::string Zorvek3SequenceExporter::DefaultExportFolder()
 {
+    // Exports go to the user's data folder, never into the bundle.
+    const std::string tmp = JuceVelmoraLib::GetUserTmpFolder();
+    if (!tmp.empty())
+        return (fs::path(tmp) / "ExportMidi").string();
     return DefaultExportFolder(Velmora::Resources::GetInstance()->GetResourcesFolder(), platform::ProgramDataFolder(),
                                [](const std::string& folder) { return CanWriteFolder(folder); });
 }

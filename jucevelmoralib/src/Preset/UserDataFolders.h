@@ -1,0 +1,36 @@
+#pragma once
+// The user's data folders and what an installation brings into them. The plug-in bundle is only read: the preset
+// root with the database, the user's presets, tags and playlists, and the "tmp" folder of preferences lie under the
+// data folder ("<ProgramData>/Velmora"), whatever the bundle's folders allow.
+
+#include <filesystem>
+#include <string>
+
+namespace JuceVelmoraLib
+{
+// "<ProgramData>/Velmora/Presets"; empty when the data folder is unknown.
+std::string GetUserPresetsFolder();
+// "<ProgramData>/Velmora/tmp", made when missing; empty when the data folder is unknown.
+std::string GetUserTmpFolder();
+
+// What one preparation did, for the log and for tests.
+struct UserDataPreparation
+{
+    int mFactoryFilesCopied = 0;
+    int mFilesMoved = 0;
+    int mFailures = 0;
+};
+
+// Brings a bundle's files into the data folders. The factory files of bundlePresets (everything but the user's
+// areas: "<instrument>/User", "<instrument>/Playlists", "Shared", "FactoryEdit", "Sequences/User") are copied
+// into presetRoot when the copy is missing or differs from them in size or time; the files an older version wrote
+// into the bundle (the user's areas of bundlePresets and the files of bundleTmp) are moved to presetRoot and tmp
+// when these lack them, and otherwise left where they are. The database files are never carried: the database is
+// rebuilt from the files. Folders made here take the user's modes; copies are readable and writable by the user.
+UserDataPreparation PrepareUserDataFolders(const std::filesystem::path& bundlePresets,
+                                           const std::filesystem::path& bundleTmp,
+                                           const std::filesystem::path& presetRoot, const std::filesystem::path& tmp);
+
+// The same for the bundle of the resources folder in use, once per process and bundle.
+void PrepareUserDataFoldersOnce();
+} // namespace JuceVelmoraLib

@@ -1,0 +1,146 @@
+#include "jucevelmoralib/src/Preset/UserDataFolders.h"
+
+#include "testkit/ImmutableFolder.h"
+#include "testkit/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <string>
+
+namespace fs = std::filesystem;
+using JuceVelmoraLib::PrepareUserDataFolders;
+
+namespace
+{
+unsigned ModeOf(const fs::path& path)
+{
+    struct stat st
+    {};
+    return ::stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0;
+}
+
+// Every entry below a folder with its modes, size and time, to see that a folder was not written.
+std::string Listing(const fs::path& folder)
+{
+    std::string text;
+    for (const auto& entry : fs::recursive_directory_iterator(folder))
+    {
+        struct stat st
+        {};
+        ::lstat(entry.path().c_str(), &st);
+        text += entry.path().lexically_relative(folder).string() + " " + std::to_string(st.st_mode) + " " +
+                std::to_string(st.st_size) + " " + std::to_string(st.st_mtim.tv_sec) + "." +
+                std::to_string(st.st_mtim.tv_nsec) + "\n";
+    }
+    return text;
+}
+
+// A bundle's preset and tmp folders, and the user's data folders beside them; the process's mask is the usual one.
+struct Install
+{
+    testkit::TempDir dir;
+    fs::path presets = dir.Path() / "bundle" / "preset";
+    fs::path bundleTmp = dir.Path() / "bundle" / "resources" / "tmp";
+    fs::path root = dir.Path() / "data" / "Presets";
+    fs::path tmp = dir.Path() / "data" / "tmp";
+    mode_t oldMask = ::umask(022);
+
+    ~Install() { ::umask(oldMask); }
+    JuceVelmoraLib::UserDataPreparation Prepare() { return PrepareUserDataFolders(presets, bundleTmp, root, tmp); }
+    fs::path Bundle(const std::string& relative, const std::string& text) const
+    {
+        return dir.Write("bundle/" + relative, text);
+    }
+};
+} // namespace
+
+TEST(UserDataFoldersTests, TheFactoryBankIsCopiedWithTheUsersModesAndAgainOnlyWhenItChanged)
+{
+    Install install;
+    const fs::path acid = install.Bundle("preset/Zorvek/Factory/Factory/Acid", "acid");
+    install.Bundle("preset/Zorvek/presets.featured.xml", "<featured/>");
+    install.Bundle("preset/Sequences/Walk.xml", "<walk/>");
+    // A bundle without write bits anywhere, as a read-only install leaves it.
+    fs::permissions(acid, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    for (const auto& entry : fs::recursive_directory_iterator(install.presets))
+        if (entry.is_directory())
+            ::chmod(entry.path().c_str(), 0555);
+    ::chmod(install.presets.c_str(), 0555);
+    const std::string before = Listing(install.dir.Path() / "bundle");
+
+    EXPECT_EQ(install.Prepare().mFactoryFilesCopied, 3);
+    EXPECT_EQ(before, Listing(install.dir.Path() / "bundle"));
+    EXPECT_EQ(testkit::ReadFile(install.root / "Zorvek/Factory/Factory/Acid"), "acid");
+    EXPECT_EQ(testkit::ReadFile(install.root / "Sequences/Walk.xml"), "<walk/>");
+    for (const char* folder : {"", "Zorvek", "Zorvek/Factory/Factory", "Sequences"})
+        EXPECT_EQ(ModeOf(install.root / folder), 0755u) << folder;
+    EXPECT_EQ(ModeOf(install.root / "Zorvek/Factory/Factory/Acid"), 0644u);
+    EXPECT_EQ(ModeOf(install.tmp), 0755u);
+
+    // An unchanged bank is not copied again; a changed file is, over the user's earlier copy.
+    EXPECT_EQ(install.Prepare().mFactoryFilesCopied, 0);
+    ::chmod(install.presets.c_str(), 0755);
+    ::chmod(acid.parent_path().c_str(), 0755);
+    install.Bundle("preset/Zorvek/Factory/Factory/Acid", "acid, newer");
+    const auto again = install.Prepare();
+    EXPECT_EQ(again.mFactoryFilesCopied, 1);
+    EXPECT_EQ(again.mFailures, 0);
+    EXPECT_EQ(testkit::ReadFile(install.root / "Zorvek/Factory/Factory/Acid"), "acid, newer");
+    const std::string after = Listing(install.dir.Path() / "bundle");
+    install.Prepare();
+    EXPECT_EQ(after, Listing(install.dir.Path() / "bundle"));
+}
+
+TEST(UserDataFoldersTests, FilesAnOlderVersionLeftInTheBundleAreMovedOnceWithoutOverwritingTheUsers)
+{
+    Install install;
+    install.Bundle("preset/Zorvek/User/Mine/Kept", "kept");
+    install.Bundle("preset/Zorvek/Playlists/Set/song.json", "{}");
+    install.Bundle("preset/Shared/Tags/Teal.json", "{\"name\":\"Teal\"}");
+    install.Bundle("preset/Sequences/User/Mine.xml", "<mine/>");
+    install.Bundle("preset/db.db3", "old database");
+    install.Bundle("preset/db.db3-wal", "old journal");
+    install.Bundle("preset/tmp/scratch", "scratch");
+    install.Bundle("resources/tmp/plugin.pref.xml", "<old prefs/>");
+    install.Bundle("resources/tmp/controllers.prefmidi.xml", "<old midi/>");
+    install.dir.Write("data/tmp/controllers.prefmidi.xml", "<user's midi/>");
+
+    const auto result = install.Prepare();
+    EXPECT_EQ(result.mFilesMoved, 5);
+    EXPECT_EQ(result.mFactoryFilesCopied, 0);
+    for (const auto& [moved, text] :
+         std::initializer_list<std::pair<const char*, const char*>> {{"Zorvek/User/Mine/Kept", "kept"},
+                                                                     {"Zorvek/Playlists/Set/song.json", "{}"},
+                                                                     {"Shared/Tags/Teal.json", "{\"name\":\"Teal\"}"},
+                                                                     {"Sequences/User/Mine.xml", "<mine/>"}})
+    {
+        EXPECT_EQ(testkit::ReadFile(install.root / moved), text) << moved;
+        EXPECT_FALSE(fs::exists(install.presets / moved)) << moved;
+    }
+    EXPECT_EQ(testkit::ReadFile(install.tmp / "plugin.pref.xml"), "<old prefs/>");
+    EXPECT_FALSE(fs::exists(install.bundleTmp / "plugin.pref.xml"));
+    // The user's own file wins over the bundle's older one, which stays where it was.
+    EXPECT_EQ(testkit::ReadFile(install.tmp / "controllers.prefmidi.xml"), "<user's midi/>");
+    EXPECT_TRUE(fs::exists(install.bundleTmp / "controllers.prefmidi.xml"));
+    // The database is rebuilt from the files, never carried; the preset root's own tmp folder is not either.
+    for (const char* left : {"db.db3", "db.db3-wal", "tmp/scratch"})
+    {
+        EXPECT_TRUE(fs::exists(install.presets / left)) << left;
+        EXPECT_FALSE(fs::exists(install.root / left)) << left;
+    }
+
+    // What a bundle that cannot be changed keeps is copied once and then left alone.
+    install.Bundle("preset/Zorvek/User/Mine/Locked", "locked");
+    if (!testkit::SetImmutable(install.presets / "Zorvek/User/Mine", true))
+        GTEST_SKIP() << "this file system cannot lock a folder";
+    const auto locked = install.Prepare();
+    const auto later = install.Prepare();
+    testkit::SetImmutable(install.presets / "Zorvek/User/Mine", false);
+    EXPECT_EQ(locked.mFilesMoved, 1);
+    EXPECT_EQ(later.mFilesMoved, 0);
+    EXPECT_EQ(testkit::ReadFile(install.root / "Zorvek/User/Mine/Locked"), "locked");
+    EXPECT_TRUE(fs::exists(install.presets / "Zorvek/User/Mine/Locked"));
+}

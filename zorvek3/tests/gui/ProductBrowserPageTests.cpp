@@ -15,6 +15,7 @@
 #include "jucevelmoralib/src/PresetBrowser/PresetBrowserView.h"
 #include "jucevelmoralib/src/PresetBrowser/PresetInfoViewer.h"
 #include "jucevelmoralib/src/PresetBrowser/SimpleFilledComponent.h"
+#include "jucevelmoralib/src/PresetBrowser/SmartSearchBar.h"
 #include "jucevelmoralib/src/Json/PlaylistFile.h"
 #include "jucevelmoralib/src/PresetDatabase/PresetBrowserController.h"
 #include "jucevelmoralib/src/UserPresets/NewPlaylistButton.h"
@@ -31,6 +32,7 @@
 #include "testkit/gui/InputEvents.h"
 #include "testkit/gui/MessagePump.h"
 #include "testkit/gui/PaintProbe.h"
+#include "wrapperlib/src/Common/ReservedParamIds.h"
 #include "wrapperlib/src/GUI/JucedBaseView.h"
 #include "wrapperlib/src/Preset/PresetManager.h"
 
@@ -102,6 +104,68 @@ protected:
             }
         }
         return texts;
+    }
+
+    // The editor closed as a host closes it: its view released, the GUI built for it gone.
+    void CloseEditor()
+    {
+        ASSERT_NE(mView, nullptr);
+        mView->release();
+        mView = nullptr;
+        mBuilder = nullptr;
+        ctltest::PumpMessages();
+    }
+    // Every view the browse tree's nodes keep, compared by address only (a view of a closed editor is gone).
+    static void CollectNodeViews(const JuceVelmoraLib::BrowseNode& node, std::vector<juce::Component*>& views)
+    {
+        if (juce::Component* view = node.mView)
+            views.push_back(view);
+        for (const auto& child : node.mChildren)
+            CollectNodeViews(*child, views);
+    }
+    // The components of the open editor's GUI.
+    std::set<const juce::Component*> GuiComponents()
+    {
+        std::set<const juce::Component*> all;
+        std::vector<const juce::Component*> pending {EditorView()->GetRootView()};
+        while (!pending.empty())
+        {
+            const juce::Component* next = pending.back();
+            pending.pop_back();
+            if (next == nullptr || !all.insert(next).second)
+                continue;
+            for (const juce::Component* child : next->getChildren())
+                pending.push_back(child);
+        }
+        return all;
+    }
+    // A host or a hardware knob moves the filter browsing and enters category browsing, as after a closed
+    // editor nothing but the controller sees it.
+    void BrowseFiltersFromTheHost()
+    {
+        const auto id = [&](int index) {
+            const auto found = mController->GetParamManager().GetReservedVstParamId(index, 0);
+            EXPECT_TRUE(found.has_value()) << index;
+            return found.value_or(0);
+        };
+        const WrapperLib::ParamId browse = id(WrapperLib::ReservedVstIndex::BrowseFilter);
+        const WrapperLib::ParamId category = id(WrapperLib::ReservedVstIndex::ActiveFilterCategory);
+        for (const double value : {1.0, 0.0, 0.6, 0.4, 0.9, 0.1})
+        {
+            mController->setParamNormalized(category, 1.0);
+            mController->setParamNormalized(browse, value);
+            mController->setParamNormalized(category, 0.0);
+            mController->setParamNormalized(browse, 0.5);
+        }
+        ctltest::PumpMessages();
+    }
+    // The search bar's text, searched at once instead of after its delay.
+    void Search(const std::string& text)
+    {
+        auto* bar = Find<JuceVelmoraLib::SmartSearchBarPresetBrowser>("searchbar");
+        ASSERT_NE(bar, nullptr);
+        bar->GetEditor().setText(juce::String::fromUTF8(text.c_str()), false);
+        bar->timerCallback(JuceVelmoraLib::SmartSearchBar::kSearchTimer);
     }
 
     // The result list's drag carries the row's preset, prepared as a drag start prepares it.
@@ -194,6 +258,65 @@ TEST_F(ProductBrowserPage, AWholeGuiRebuildBindsTheNewGuisBrowser)
     EXPECT_TRUE(mBrowserController->IsBrowserOpen());
     ASSERT_NE(second->GetResultList(), nullptr);
     EXPECT_EQ(RowNames(*second), producttest::FactoryPresetNames(Product()));
+}
+
+// A closed editor's GUI is gone: the browse tree keeps none of its views, so the host's filter browsing
+// (automation, a generic editor, a hardware knob mapped to it) touches nothing destroyed, closed or reopened.
+TEST_F(ProductBrowserPage, TheHostsFilterBrowsingAfterTheEditorClosedTouchesNoViewOfTheClosedGui)
+{
+    ASSERT_NE(OpenEditor(), nullptr);
+    std::vector<juce::Component*> views;
+    CollectNodeViews(mBrowserController->GetBrowseRoot(), views);
+    ASSERT_FALSE(views.empty()) << "the browse tree shows its categories on no view";
+
+    CloseEditor();
+    views.clear();
+    CollectNodeViews(mBrowserController->GetBrowseRoot(), views);
+    EXPECT_TRUE(views.empty()) << views.size() << " views of the closed GUI are kept";
+    BrowseFiltersFromTheHost();
+
+    // Reopened, the tree shows its categories on the new GUI's views only.
+    ASSERT_NE(OpenEditor(), nullptr);
+    views.clear();
+    CollectNodeViews(mBrowserController->GetBrowseRoot(), views);
+    EXPECT_FALSE(views.empty());
+    const std::set<const juce::Component*> gui = GuiComponents();
+    for (const juce::Component* view : views)
+        EXPECT_EQ(gui.count(view), 1u) << "a browse node keeps a view that is not the open GUI's";
+    BrowseFiltersFromTheHost();
+    CloseEditor();
+    BrowseFiltersFromTheHost();
+}
+
+// The editor closed and opened again, twice: each new GUI's browser lists the factory bank, its banks and
+// types, and finds a preset by a search.
+TEST_F(ProductBrowserPage, AReopenedEditorsBrowserListsAndSearchesThePresets)
+{
+    const std::set<std::string> factory = producttest::FactoryPresetNames(Product());
+    ASSERT_TRUE(factory.count("Dub Echo") == 1);
+    ASSERT_NE(OpenEditor(), nullptr);
+    for (int reopening = 1; reopening <= 2; ++reopening)
+    {
+        SCOPED_TRACE("reopening " + std::to_string(reopening));
+        CloseEditor();
+        ASSERT_NE(OpenEditor(), nullptr);
+        auto* browser = Find<JuceVelmoraLib::PresetBrowser>("Browser");
+        ASSERT_NE(browser, nullptr);
+        EXPECT_EQ(mBrowserController->GetBrowserView(), static_cast<JuceVelmoraLib::IPresetBrowserView*>(browser));
+        testkit::gui::Click(*Find("BrowserOpen"), {5.0f, 5.0f});
+        ASSERT_NE(browser->GetResultList(), nullptr);
+        EXPECT_EQ(RowNames(*browser), factory);
+        for (const char* name : {"List Packs Filter", "List Types Filter"})
+        {
+            auto* list = Find<JuceVelmoraLib::SimpleFilledComponent>(name);
+            ASSERT_NE(list, nullptr) << name;
+            EXPECT_GE(list->GetItemCount(), 1u) << name;
+        }
+        Search("Dub");
+        EXPECT_EQ(RowNames(*browser), std::set<std::string> {"Dub Echo"});
+        Search("");
+        EXPECT_EQ(RowNames(*browser), factory);
+    }
 }
 
 TEST_F(ProductBrowserPage, ARowClickLoadsItsPresetIntoThePlugIn)

@@ -63,6 +63,8 @@
 //                            "Toolbar_bottom_Description") shows the text, asked through the view's text
 //                            interface (a component not showing shows ""); in TEXT a '*' stands for any run
 //                            of characters, a '?' for one, and "" alone for the empty text
+//   reopen                   closes the editor as a host closes its window (the view removed and released),
+//                            then opens a new one at the same place and waits until it draws
 //   expect-popup             waits until a window that was not on the screen at the last input step shows
 //                            there (a menu the input opened), and then for the first 250 ms of it, in which the
 //                            toolkit's menus ignore a button's release
@@ -153,7 +155,7 @@ struct Verb
     size_t optionalNumbers;
     Word word;
 };
-constexpr std::array<Verb, 29> kVerbs {{{"window-at-top", 0, 0, Word::Nothing},
+constexpr std::array<Verb, 30> kVerbs {{{"window-at-top", 0, 0, Word::Nothing},
                                         {"move", 2, 0, Word::Nothing},
                                         {"click", 2, 0, Word::Nothing},
                                         {"dclick", 2, 0, Word::Nothing},
@@ -179,6 +181,7 @@ constexpr std::array<Verb, 29> kVerbs {{{"window-at-top", 0, 0, Word::Nothing},
                                         {"expect-no-colour", 2, 1, Word::One},
                                         {"expect-text", 0, 0, Word::OneThenRest},
                                         {"expect-popup", 0, 0, Word::Nothing},
+                                        {"reopen", 0, 0, Word::Nothing},
                                         {"expect-brightness-swings", 2, 0, Word::Nothing},
                                         {"expect-size", 2, 0, Word::Nothing},
                                         {"expect-like", 0, 1, Word::One}}};
@@ -1172,9 +1175,42 @@ std::optional<Vst::ParamID> IdOf(const std::map<Vst::ParamID, std::string>& titl
     return std::nullopt;
 }
 
+// The editor's view made and attached to the parent window; drawn says whether it draws there. Null when the
+// controller makes no view.
+IPlugView* OpenEditor(::Display* display, ::Window parent, hostkit::Frame& frame, Vst::IEditController& controller,
+                      bool& drawn)
+{
+    drawn = false;
+    IPlugView* view = controller.createView(Vst::ViewType::kEditor);
+    if (view == nullptr)
+        return nullptr;
+    view->setFrame(&frame);
+    drawn = view->attached(reinterpret_cast<void*>(parent), kPlatformTypeX11EmbedWindowID) == kResultOk &&
+            frame.PumpUntil(
+                [&] {
+                    const auto children = testkit::Children(display, parent);
+                    return children.size() == 1 && children[0].mapState == IsViewable &&
+                           !testkit::IsUniform(display, children[0]);
+                },
+                kStepPatienceMs);
+    return view;
+}
+
+// The editor's view removed from its window and released, as a host closes the editor.
+void CloseEditor(IPlugView*& view, ::Display* display, ::Window parent, hostkit::Frame& frame)
+{
+    if (view == nullptr)
+        return;
+    view->removed();
+    frame.PumpUntil([&] { return testkit::Children(display, parent).empty(); });
+    view->setFrame(nullptr);
+    view->release();
+    view = nullptr;
+}
+
 // Plays the journey's steps in order; stops at the first that fails, saying why.
 bool Play(const std::vector<Step>& steps, ::Display* display, ::Window parent, hostkit::Frame& frame,
-          hostkit::Handler& handler, Audio& audio, Vst::IEditController& controller, IPlugView& view,
+          hostkit::Handler& handler, Audio& audio, Vst::IEditController& controller, IPlugView*& view,
           const std::map<Vst::ParamID, std::string>& titles)
 {
     FUnknownPtr<Vst::IMidiMapping> mapping(&controller);
@@ -1440,12 +1476,23 @@ bool Play(const std::vector<Step>& steps, ::Display* display, ::Window parent, h
             else
                 frame.Pump(kMenuDeafMs);
         }
+        else if (step.verb == "reopen")
+        {
+            CloseEditor(view, display, parent, frame);
+            bool drawn = false;
+            view = OpenEditor(display, parent, frame, controller, drawn);
+            if (!drawn)
+                failure = "the editor did not draw again";
+            inputTime = std::chrono::steady_clock::now();
+            mark = handler.Edits().size();
+            windowsAtMark = ShownWindows(display);
+        }
         else if (step.verb == "expect-text")
         {
             std::optional<std::string> shown;
             if (!frame.PumpUntil(
                     [&] {
-                        shown = TextOf(view, step.word);
+                        shown = TextOf(*view, step.word);
                         return shown && Matches(*shown, step.rest == "\"\"" ? std::string() : step.rest);
                     },
                     kStepPatienceMs))
@@ -1627,30 +1674,11 @@ int main(int argc, char** argv)
                 return attributes.map_state == IsViewable;
             },
             kStepPatienceMs);
-        IPlugView* view = mapped && playing ? controller.createView(Vst::ViewType::kEditor) : nullptr;
         bool shown = false;
-        if (view != nullptr)
-        {
-            view->setFrame(&frame);
-            if (view->attached(reinterpret_cast<void*>(parent), kPlatformTypeX11EmbedWindowID) == kResultOk)
-                shown = frame.PumpUntil(
-                    [&] {
-                        const auto children = testkit::Children(display, parent);
-                        return children.size() == 1 && children[0].mapState == IsViewable &&
-                               !testkit::IsUniform(display, children[0]);
-                    },
-                    kStepPatienceMs);
-        }
+        IPlugView* view = mapped && playing ? OpenEditor(display, parent, frame, controller, shown) : nullptr;
         std::printf("%s: the editor draws in a managed window\n", shown ? "ok" : "FAILED");
-        const bool passed = shown && Play(*steps, display, parent, frame, handler, audio, controller, *view, titles);
-
-        if (view != nullptr)
-        {
-            view->removed();
-            frame.PumpUntil([&] { return testkit::Children(display, parent).empty(); });
-            view->setFrame(nullptr);
-            view->release();
-        }
+        const bool passed = shown && Play(*steps, display, parent, frame, handler, audio, controller, view, titles);
+        CloseEditor(view, display, parent, frame);
         audio.Stop();
         Report(handler.Edits(), titles);
         std::printf("the audio thread processed %llu blocks\n", static_cast<unsigned long long>(audio.Blocks()));

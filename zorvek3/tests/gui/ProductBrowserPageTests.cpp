@@ -319,6 +319,25 @@ TEST_F(ProductBrowserPage, AReopenedEditorsBrowserListsAndSearchesThePresets)
     }
 }
 
+// The search bar's "x" clears the search: the bar's text goes and, after the bar's delay, every preset shows.
+TEST_F(ProductBrowserPage, TheSearchBarsClearButtonClearsTheSearch)
+{
+    ASSERT_NE(OpenEditor(), nullptr);
+    auto* browser = Find<JuceVelmoraLib::PresetBrowser>("Browser");
+    auto* bar = Find<JuceVelmoraLib::SmartSearchBarPresetBrowser>("searchbar");
+    auto* clear = Find("clear_searchbar_button");
+    ASSERT_TRUE(browser != nullptr && bar != nullptr && clear != nullptr) << mBuilder->GetLastError();
+    testkit::gui::Click(*Find("BrowserOpen"), {5.0f, 5.0f});
+    Search("Dub");
+    ASSERT_EQ(RowNames(*browser), std::set<std::string> {"Dub Echo"});
+
+    testkit::gui::Click(*clear, {5.0f, 5.0f});
+    EXPECT_TRUE(bar->GetEditor().isEmpty());
+    const std::set<std::string> factory = producttest::FactoryPresetNames(Product());
+    EXPECT_TRUE(testkit::gui::PumpUntil([&] { return RowNames(*browser) == factory; }))
+        << RowNames(*browser).size() << " presets listed";
+}
+
 TEST_F(ProductBrowserPage, ARowClickLoadsItsPresetIntoThePlugIn)
 {
     ASSERT_NE(OpenEditor(), nullptr);

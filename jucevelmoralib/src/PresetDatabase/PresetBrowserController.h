@@ -376,6 +376,8 @@ public:
     // list then shows.
     void SetCurrentTagName(const std::string& name);
     std::string GetCurrentTagName() const;
+    // The tags manager's listed tag at the index becomes current, then the tag view shows its presets.
+    bool ShowTagAt(int index) override;
     // The tags manager's tags read again and its list rebuilt; nothing without a manager.
     void RefreshTagList();
     // The tags' entries of a renamed or moved preset follow it; a tag that fails is logged and skipped.

@@ -1267,6 +1267,9 @@ bool Play(const std::vector<Step>& steps, ::Display* display, ::Window parent, h
                             step.text.c_str());
                 return false;
             }
+            inputTime = std::chrono::steady_clock::now();
+            mark = handler.Edits().size();
+            windowsAtMark = ShownWindows(display);
         }
         else if (step.verb == "expect-no-edit")
         {

@@ -23,6 +23,9 @@ public:
     // the list; a return to 0 with clearFilters clears the filters too.
     virtual int GetBrowsingMode() const = 0;
     virtual void SetBrowsingMode(int mode, bool clearFilters) = 0;
+    // The current tag becomes the listed tag at the index (0 the first) and the browser shows its presets
+    // (category 2); false, with nothing changed, when no tag is listed there.
+    virtual bool ShowTagAt(int /*index*/) { return false; }
     virtual bool IsStageView() const = 0;
     // A MIDI controller message arrived.
     virtual void OnControllerMessage() = 0;

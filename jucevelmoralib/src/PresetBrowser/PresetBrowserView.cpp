@@ -1122,7 +1122,8 @@ PresetBrowser::~PresetBrowser()
         mResultList->RemoveListener(static_cast<ResultList::IListener*>(this));
     if (mHeader != nullptr)
         mHeader->RemoveListener(static_cast<ResultListHeader::IListener*>(this));
-    if (mBound && mController != nullptr)
+    // Only the bound browser lets the controller go: another GUI's browser may be bound by now.
+    if (mBound && mController != nullptr && mController->GetBrowserView() == static_cast<IPresetBrowserView*>(this))
         mController->ClearBrowserComponent();
 }
 

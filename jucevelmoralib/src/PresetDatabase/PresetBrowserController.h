@@ -216,7 +216,8 @@ struct BrowseNode
     std::vector<std::unique_ptr<BrowseNode>> mChildren;
     int mCategory = SearchFilters::Item;
     // The browser's view of the category, when a browser is attached: hovered and clicked as the cursor moves.
-    juce::Component* mView = nullptr;
+    // It goes with its GUI (an editor closed or rebuilt), and the node then has none.
+    juce::Component::SafePointer<juce::Component> mView;
     int mSelectedIndex = 0;
     // The entries are the values of mList, one value child standing for the selected one.
     bool mIsList = false;
@@ -375,6 +376,8 @@ public:
     // list then shows.
     void SetCurrentTagName(const std::string& name);
     std::string GetCurrentTagName() const;
+    // The tags manager's listed tag at the index becomes current, then the tag view shows its presets.
+    bool ShowTagAt(int index) override;
     // The tags manager's tags read again and its list rebuilt; nothing without a manager.
     void RefreshTagList();
     // The tags' entries of a renamed or moved preset follow it; a tag that fails is logged and skipped.
@@ -386,7 +389,8 @@ public:
     // the first time; closing forgets the browser view and every filter view.
     void SetBrowserOpen(bool open) override;
     bool IsBrowserOpen() const { return mBrowserOpen; }
-    // The browser view is gone: its filter views are forgotten too, so no list reaches them afterwards.
+    // The browser view is gone: its filter views are forgotten too, so no list reaches them afterwards, and the
+    // browser is closed, so that the next GUI's browser binds.
     void ClearBrowserComponent();
     bool HasActiveFilters() const;
     bool HasFilterSelection() const;

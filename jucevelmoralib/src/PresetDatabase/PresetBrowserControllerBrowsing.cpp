@@ -255,13 +255,14 @@ juce::Component* PresetBrowserController::GetCategoryView(int category) const
 
 void PresetBrowserController::ClickNodeView(const BrowseNode& node)
 {
-    juce::Component* view = node.mView;
+    const juce::Component::SafePointer<juce::Component> view = node.mView;
     if (view == nullptr || !view->isEnabled())
         return;
     // The view's handlers can tell the click came from the hardware.
     view->getProperties().set(kHardwareClickProperty, true);
     ClickComponent(view);
-    view->getProperties().remove(kHardwareClickProperty);
+    if (view != nullptr)
+        view->getProperties().remove(kHardwareClickProperty);
 }
 
 void PresetBrowserController::HoverBrowseView(juce::Component* view, bool hovered)
@@ -299,7 +300,7 @@ void PresetBrowserController::RefreshBrowseHighlight()
     // its highlighted child.
     const int index = node->mIsList ? (node->mSelectedIndex == 0 ? 0 : -1) : node->mSelectedIndex;
     juce::Component* view = index >= 0 && static_cast<size_t>(index) < node->mChildren.size()
-                                ? node->mChildren[static_cast<size_t>(index)]->mView
+                                ? node->mChildren[static_cast<size_t>(index)]->mView.getComponent()
                                 : nullptr;
     if (view != nullptr)
         HoverBrowseView(view, true);

@@ -531,7 +531,9 @@ void PresetBrowserController::setBrowserComponent(IPresetBrowserView* browser)
 
 void PresetBrowserController::ClearBrowserComponent()
 {
+    // Without its view the browser is closed: the next GUI's browser binds.
     mBrowser = nullptr;
+    mBrowserOpen = false;
     for (SmartFilledController* list : std::initializer_list<SmartFilledController*> {
              &mPacksController, &mTypesController, &mSubtypesController, &mVariationsController, &mArtistsController,
              &mCharacteristicsController, &mDesignersController, &mHomeBanksController})

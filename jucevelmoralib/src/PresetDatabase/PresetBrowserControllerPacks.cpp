@@ -223,7 +223,10 @@ void PresetBrowserController::ClickComponent(juce::Component* component)
     FakeMouseEventSpec spec;
     spec.eventComponent = component;
     const juce::MouseEvent event = MakeFakeMouseEvent(spec);
+    // The press may take the component away (a page closed, a GUI rebuilt): the release then goes nowhere.
+    const juce::Component::SafePointer<juce::Component> pressed(component);
     component->mouseDown(event);
-    component->mouseUp(event);
+    if (pressed != nullptr)
+        component->mouseUp(event);
 }
 } // namespace JuceVelmoraLib

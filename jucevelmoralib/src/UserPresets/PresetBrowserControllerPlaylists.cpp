@@ -86,6 +86,20 @@ std::string PresetBrowserController::GetCurrentTagName() const
     return mTagsManager != nullptr ? mTagsManager->mCurrentTag : mCurrentTagName;
 }
 
+bool PresetBrowserController::ShowTagAt(int index)
+{
+    if (mTagsManager == nullptr || index < 0 || static_cast<size_t>(index) >= mTagsManager->mTags.size())
+        return false;
+    // The tag is current before the mode's query runs; a view that shows a tag already is queried again.
+    SetCurrentTagName(mTagsManager->mTags[static_cast<size_t>(index)].name);
+    if (GetBrowsingMode() == TagsManager::kTagView)
+        RefreshPresetList(true, true);
+    else
+        SetBrowsingMode(TagsManager::kTagView, true);
+    NotifyCurrentTagChanged();
+    return true;
+}
+
 void PresetBrowserController::RefreshTagList()
 {
     if (mTagsManager)

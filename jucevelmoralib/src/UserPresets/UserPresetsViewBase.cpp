@@ -87,6 +87,9 @@ void UserPresetsViewBase::AddItem(std::unique_ptr<Button> item)
     if (ScaleContext* scale = FindScaleContext(); scale != nullptr)
         item->SetScaleContext(scale);
     ApplyItemStyle(*item);
+    // A row takes the clicks over its whole bounds: its face is transparent until it is hovered, and an
+    // alpha hit test would hand every click to the list below it.
+    item->mAlphaHitTest = true;
     addAndMakeVisible(*item);
     item->AddListener(this);
     item->setWantsKeyboardFocus(true);

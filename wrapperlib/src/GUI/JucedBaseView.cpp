@@ -360,16 +360,15 @@ bool JucedBaseView::HandleShortcut(const juce::KeyPress& key)
         }
         return true;
     }
-    const bool digit = (code >= '1' && code <= '9') ||
-                       (code >= juce::KeyPress::numberPad1 && code <= juce::KeyPress::numberPad9);
-    if (digit && ctrlAlt)
+    const int tagNumber = code >= '1' && code <= '9' ? code - '0'
+                          : code >= juce::KeyPress::numberPad1 && code <= juce::KeyPress::numberPad9
+                              ? code - juce::KeyPress::numberPad0
+                              : 0;
+    if (tagNumber != 0 && ctrlAlt)
     {
+        // The tag list's tag of that number and its presets; a number past the list changes nothing.
         if (builder != nullptr)
-        {
-            JuceVelmoraLib::IPresetBrowserController& browser = RequireBrowser(*builder);
-            browser.SetBrowsingMode(2, false);
-            browser.RefreshPresetList(true, true);
-        }
+            RequireBrowser(*builder).ShowTagAt(tagNumber - 1);
         return true;
     }
     if (IsLetter(code, 'S') && ctrlAlt)

@@ -15,6 +15,7 @@
 #include "jucevelmoralib/src/PresetBrowser/PresetBrowserView.h"
 #include "jucevelmoralib/src/PresetBrowser/PresetInfoViewer.h"
 #include "jucevelmoralib/src/PresetBrowser/SimpleFilledComponent.h"
+#include "jucevelmoralib/src/PresetBrowser/SmartSearchBar.h"
 #include "jucevelmoralib/src/Json/PlaylistFile.h"
 #include "jucevelmoralib/src/PresetDatabase/PresetBrowserController.h"
 #include "jucevelmoralib/src/UserPresets/NewPlaylistButton.h"
@@ -31,6 +32,8 @@
 #include "testkit/gui/InputEvents.h"
 #include "testkit/gui/MessagePump.h"
 #include "testkit/gui/PaintProbe.h"
+#include "testkit/gui/ScriptedModalRunner.h"
+#include "wrapperlib/src/Common/ReservedParamIds.h"
 #include "wrapperlib/src/GUI/JucedBaseView.h"
 #include "wrapperlib/src/Preset/PresetManager.h"
 
@@ -102,6 +105,87 @@ protected:
             }
         }
         return texts;
+    }
+
+    // The editor closed as a host closes it: its view released, the GUI built for it gone.
+    void CloseEditor()
+    {
+        ASSERT_NE(mView, nullptr);
+        mView->release();
+        mView = nullptr;
+        mBuilder = nullptr;
+        ctltest::PumpMessages();
+    }
+    // Every view the browse tree's nodes keep, compared by address only (a view of a closed editor is gone).
+    static void CollectNodeViews(const JuceVelmoraLib::BrowseNode& node, std::vector<juce::Component*>& views)
+    {
+        if (juce::Component* view = node.mView)
+            views.push_back(view);
+        for (const auto& child : node.mChildren)
+            CollectNodeViews(*child, views);
+    }
+    // The components of the open editor's GUI.
+    std::set<const juce::Component*> GuiComponents()
+    {
+        std::set<const juce::Component*> all;
+        std::vector<const juce::Component*> pending {EditorView()->GetRootView()};
+        while (!pending.empty())
+        {
+            const juce::Component* next = pending.back();
+            pending.pop_back();
+            if (next == nullptr || !all.insert(next).second)
+                continue;
+            for (const juce::Component* child : next->getChildren())
+                pending.push_back(child);
+        }
+        return all;
+    }
+    // A host or a hardware knob moves the filter browsing and enters category browsing, as after a closed
+    // editor nothing but the controller sees it.
+    void BrowseFiltersFromTheHost()
+    {
+        const auto id = [&](int index) {
+            const auto found = mController->GetParamManager().GetReservedVstParamId(index, 0);
+            EXPECT_TRUE(found.has_value()) << index;
+            return found.value_or(0);
+        };
+        const WrapperLib::ParamId browse = id(WrapperLib::ReservedVstIndex::BrowseFilter);
+        const WrapperLib::ParamId category = id(WrapperLib::ReservedVstIndex::ActiveFilterCategory);
+        for (const double value : {1.0, 0.0, 0.6, 0.4, 0.9, 0.1})
+        {
+            mController->setParamNormalized(category, 1.0);
+            mController->setParamNormalized(browse, value);
+            mController->setParamNormalized(category, 0.0);
+            mController->setParamNormalized(browse, 0.5);
+        }
+        ctltest::PumpMessages();
+    }
+    // The search bar's text, searched at once instead of after its delay.
+    void Search(const std::string& text)
+    {
+        auto* bar = Find<JuceVelmoraLib::SmartSearchBarPresetBrowser>("searchbar");
+        ASSERT_NE(bar, nullptr);
+        bar->GetEditor().setText(juce::String::fromUTF8(text.c_str()), false);
+        bar->timerCallback(JuceVelmoraLib::SmartSearchBar::kSearchTimer);
+    }
+
+    // A click where the user sees a component of the open browser page: on whatever the page finds under the
+    // component's centre (a component that lets the click through hands it to what lies below), hovered as the
+    // pointer makes it.
+    void ClickWhereShown(juce::Component& target)
+    {
+        juce::Component* root = mBuilder->FindComponent("BrowserPage");
+        ASSERT_NE(root, nullptr);
+        const juce::Point<int> centre = root->getLocalPoint(
+            &target, juce::Point<int>(std::min(20, target.getWidth() / 2), target.getHeight() / 2));
+        const juce::Component::SafePointer<juce::Component> hit = root->getComponentAt(centre);
+        ASSERT_NE(hit, nullptr);
+        auto* smart = dynamic_cast<JuceVelmoraLib::DeclarativeUI::SmartComponent*>(hit.getComponent());
+        if (smart != nullptr)
+            smart->SetForcedHover(true);
+        testkit::gui::Click(*hit, hit->getLocalPoint(root, centre).toFloat());
+        if (smart != nullptr && hit != nullptr)
+            smart->SetForcedHover(false);
     }
 
     // The result list's drag carries the row's preset, prepared as a drag start prepares it.
@@ -194,6 +278,84 @@ TEST_F(ProductBrowserPage, AWholeGuiRebuildBindsTheNewGuisBrowser)
     EXPECT_TRUE(mBrowserController->IsBrowserOpen());
     ASSERT_NE(second->GetResultList(), nullptr);
     EXPECT_EQ(RowNames(*second), producttest::FactoryPresetNames(Product()));
+}
+
+// A closed editor's GUI is gone: the browse tree keeps none of its views, so the host's filter browsing
+// (automation, a generic editor, a hardware knob mapped to it) touches nothing destroyed, closed or reopened.
+TEST_F(ProductBrowserPage, TheHostsFilterBrowsingAfterTheEditorClosedTouchesNoViewOfTheClosedGui)
+{
+    ASSERT_NE(OpenEditor(), nullptr);
+    std::vector<juce::Component*> views;
+    CollectNodeViews(mBrowserController->GetBrowseRoot(), views);
+    ASSERT_FALSE(views.empty()) << "the browse tree shows its categories on no view";
+
+    CloseEditor();
+    views.clear();
+    CollectNodeViews(mBrowserController->GetBrowseRoot(), views);
+    EXPECT_TRUE(views.empty()) << views.size() << " views of the closed GUI are kept";
+    BrowseFiltersFromTheHost();
+
+    // Reopened, the tree shows its categories on the new GUI's views only.
+    ASSERT_NE(OpenEditor(), nullptr);
+    views.clear();
+    CollectNodeViews(mBrowserController->GetBrowseRoot(), views);
+    EXPECT_FALSE(views.empty());
+    const std::set<const juce::Component*> gui = GuiComponents();
+    for (const juce::Component* view : views)
+        EXPECT_EQ(gui.count(view), 1u) << "a browse node keeps a view that is not the open GUI's";
+    BrowseFiltersFromTheHost();
+    CloseEditor();
+    BrowseFiltersFromTheHost();
+}
+
+// The editor closed and opened again, twice: each new GUI's browser lists the factory bank, its banks and
+// types, and finds a preset by a search.
+TEST_F(ProductBrowserPage, AReopenedEditorsBrowserListsAndSearchesThePresets)
+{
+    const std::set<std::string> factory = producttest::FactoryPresetNames(Product());
+    ASSERT_TRUE(factory.count("Dub Echo") == 1);
+    ASSERT_NE(OpenEditor(), nullptr);
+    for (int reopening = 1; reopening <= 2; ++reopening)
+    {
+        SCOPED_TRACE("reopening " + std::to_string(reopening));
+        CloseEditor();
+        ASSERT_NE(OpenEditor(), nullptr);
+        auto* browser = Find<JuceVelmoraLib::PresetBrowser>("Browser");
+        ASSERT_NE(browser, nullptr);
+        EXPECT_EQ(mBrowserController->GetBrowserView(), static_cast<JuceVelmoraLib::IPresetBrowserView*>(browser));
+        testkit::gui::Click(*Find("BrowserOpen"), {5.0f, 5.0f});
+        ASSERT_NE(browser->GetResultList(), nullptr);
+        EXPECT_EQ(RowNames(*browser), factory);
+        for (const char* name : {"List Packs Filter", "List Types Filter"})
+        {
+            auto* list = Find<JuceVelmoraLib::SimpleFilledComponent>(name);
+            ASSERT_NE(list, nullptr) << name;
+            EXPECT_GE(list->GetItemCount(), 1u) << name;
+        }
+        Search("Dub");
+        EXPECT_EQ(RowNames(*browser), std::set<std::string> {"Dub Echo"});
+        Search("");
+        EXPECT_EQ(RowNames(*browser), factory);
+    }
+}
+
+// The search bar's "x" clears the search: the bar's text goes and, after the bar's delay, every preset shows.
+TEST_F(ProductBrowserPage, TheSearchBarsClearButtonClearsTheSearch)
+{
+    ASSERT_NE(OpenEditor(), nullptr);
+    auto* browser = Find<JuceVelmoraLib::PresetBrowser>("Browser");
+    auto* bar = Find<JuceVelmoraLib::SmartSearchBarPresetBrowser>("searchbar");
+    auto* clear = Find("clear_searchbar_button");
+    ASSERT_TRUE(browser != nullptr && bar != nullptr && clear != nullptr) << mBuilder->GetLastError();
+    testkit::gui::Click(*Find("BrowserOpen"), {5.0f, 5.0f});
+    Search("Dub");
+    ASSERT_EQ(RowNames(*browser), std::set<std::string> {"Dub Echo"});
+
+    testkit::gui::Click(*clear, {5.0f, 5.0f});
+    EXPECT_TRUE(bar->GetEditor().isEmpty());
+    const std::set<std::string> factory = producttest::FactoryPresetNames(Product());
+    EXPECT_TRUE(testkit::gui::PumpUntil([&] { return RowNames(*browser) == factory; }))
+        << RowNames(*browser).size() << " presets listed";
 }
 
 TEST_F(ProductBrowserPage, ARowClickLoadsItsPresetIntoThePlugIn)
@@ -348,6 +510,65 @@ TEST_F(ProductBrowserPage, APlaylistFromTheSelectionIsEditedThroughItsTreeIntoIt
     EXPECT_EQ(FileTexts(name), deleted);
 }
 
+// A row added to a playlist through the row menu's "Add To Playlist" shows in that playlist's view.
+TEST_F(ProductBrowserPage, ARowAddedToAPlaylistFromItsMenuShowsInThePlaylistsView)
+{
+    using namespace JuceVelmoraLib;
+    testkit::gui::ScriptedModalRunner runner;
+    ASSERT_NE(OpenEditor(), nullptr);
+    auto* browser = Find<PresetBrowser>("Browser");
+    auto* button = Find<NewPlaylistButton>("New Playlist Button");
+    auto* menu = Find<PlaylistsMenu>(PlaylistsMenu::kGuiName);
+    auto* tree = Find<PlaylistComponent>("Playlist");
+    auto* input = Find<TextInputPopup>("TextInputPopup");
+    ASSERT_TRUE(browser != nullptr && button != nullptr && menu != nullptr && tree != nullptr && input != nullptr)
+        << mBuilder->GetLastError();
+    testkit::gui::Click(*Find("BrowserOpen"), {5.0f, 5.0f});
+    testkit::gui::Click(*Find("BrowserPlaylists"), {5.0f, 5.0f});
+    auto& list = *browser->GetResultList();
+    ASSERT_GE(list.GetRowCount(), 1);
+    const std::string first = list.GetText(0, 0);
+
+    // An empty playlist, made with nothing selected, and its view opened.
+    list.SetSelectedRows({}, false);
+    button->CreatePlaylistFromBrowserSelection();
+    ASSERT_TRUE(input->isVisible());
+    input->GetTextBox()->SetText("Gig");
+    EXPECT_TRUE(input->Accept());
+    const auto openGig = [&] {
+        for (const auto& entry : menu->GetItems())
+            if (entry->GetText() == "Gig")
+            {
+                ClickWhereShown(*entry);
+                return true;
+            }
+        return false;
+    };
+    ASSERT_TRUE(testkit::gui::PumpUntil(openGig));
+    testkit::gui::PumpUntil([&] { return Find("Playlist Current Playlist Name")->GetText() == "Gig"; });
+
+    // The first row's menu: "Add To Playlist", "Gig".
+    testkit::gui::Click(list, {static_cast<float>(list.getWidth()) / 2.0f, static_cast<float>(list.RowHeight()) / 2.0f},
+                        juce::ModifierKeys::rightButtonModifier);
+    ASSERT_FALSE(runner.mMenus.empty()) << "the row menu opens";
+    const auto items = testkit::gui::ScriptedModalRunner::ItemsOf(runner.mMenus.back().mMenu);
+    const auto gig = std::find_if(items.begin(), items.end(), [](const auto& i) { return i.mText == "Gig"; });
+    ASSERT_NE(gig, items.end());
+    ASSERT_GE(gig->mDepth, 1);
+    runner.AnswerMenu(gig->mId);
+    // The playlist made with nothing selected holds the current preset.
+    const std::string current = mBrowserController->GetCurrentPresetId().mName;
+    const std::vector<std::string> shown {"song Song 1", current, first};
+    EXPECT_EQ(FileTexts("Gig"), shown);
+    EXPECT_TRUE(testkit::gui::PumpUntil([&] { return RowTexts(*tree) == shown; }))
+        << ::testing::PrintToString(RowTexts(*tree));
+
+    // Opened again from the list of playlists, the view still shows it.
+    ASSERT_TRUE(openGig());
+    EXPECT_TRUE(testkit::gui::PumpUntil([&] { return RowTexts(*tree) == shown; }))
+        << ::testing::PrintToString(RowTexts(*tree));
+}
+
 TEST_F(ProductBrowserPage, TheTagColumnShowsATagsPresetsAndTakesDroppedOnes)
 {
     using namespace JuceVelmoraLib;
@@ -380,6 +601,57 @@ TEST_F(ProductBrowserPage, TheTagColumnShowsATagsPresetsAndTakesDroppedOnes)
     testkit::gui::Click(*Find("Tags Edit Button"), {5.0f, 5.0f});
     ASSERT_TRUE(testkit::gui::PumpUntil([&] { return tags->GetItemCount() == 7; }));
     EXPECT_EQ(Find("Tags Edit Button")->GetText(), "Done");
+}
+
+// A tag's presets are found by a click on the tag in the TAGS list and by Ctrl+Alt with the tag's number, one
+// tag after another, and a tag that no preset carries leaves the next choice working.
+TEST_F(ProductBrowserPage, ATagsClickOrShortcutListsThePresetsCarryingIt)
+{
+    using namespace JuceVelmoraLib;
+    ASSERT_NE(OpenEditor(), nullptr);
+    auto* browser = Find<PresetBrowser>("Browser");
+    auto* tags = Find<TagsListComponent>("Tags List");
+    ASSERT_TRUE(browser != nullptr && tags != nullptr) << mBuilder->GetLastError();
+    testkit::gui::Click(*Find("BrowserOpen"), {5.0f, 5.0f});
+    ASSERT_TRUE(testkit::gui::PumpUntil([&] { return tags->GetItemCount() == 3; }));
+    ASSERT_EQ(tags->GetRow(0)->mTag.name, "Red");
+    ASSERT_EQ(tags->GetRow(1)->mTag.name, "Orange");
+    auto& list = *browser->GetResultList();
+    ASSERT_GE(list.GetRowCount(), 2);
+    const std::set<std::string> red {list.GetText(0, 0)};
+    const std::set<std::string> orange {list.GetText(1, 0)};
+    // Ctrl with a tag's number tags the selected row, as the row menu's tag entries do.
+    for (const int row : {0, 1})
+    {
+        list.SetSelectedRows({row}, false);
+        EXPECT_TRUE(testkit::gui::PressKey(list, testkit::gui::MakeKey('1' + row, juce::ModifierKeys::ctrlModifier)));
+    }
+
+    const auto clickTag = [&](int row) { ClickWhereShown(*tags->GetItems()[static_cast<size_t>(row)]); };
+    const auto shortcut = [&](char digit) {
+        const juce::ModifierKeys ctrlAlt(juce::ModifierKeys::ctrlModifier | juce::ModifierKeys::altModifier);
+        EXPECT_TRUE(EditorView()->keyPressed(testkit::gui::MakeKey(digit, ctrlAlt))) << digit;
+    };
+    const auto lists = [&](const std::set<std::string>& expected, const char* after) {
+        EXPECT_TRUE(testkit::gui::PumpUntil([&] { return RowNames(*browser) == expected; }))
+            << after << ": " << ::testing::PrintToString(RowNames(*browser));
+    };
+    clickTag(1);
+    lists(orange, "a click on Orange");
+    clickTag(0);
+    lists(red, "a click on Red after Orange");
+    shortcut('2');
+    lists(orange, "Ctrl+Alt+2");
+    EXPECT_EQ(Find("Browse Panel Title Current Tag")->GetText(), "Orange");
+    shortcut('1');
+    lists(red, "Ctrl+Alt+1");
+    shortcut('3');
+    lists({}, "Ctrl+Alt+3 (a tag no preset carries)");
+    clickTag(1);
+    lists(orange, "a click on Orange after an empty tag");
+    // No fourth tag is listed: the view stays on the tag shown.
+    shortcut('4');
+    lists(orange, "Ctrl+Alt+4");
 }
 
 TEST_F(ProductBrowserPage, TheListsFillTheirWidthAndTheirTextsShow)

@@ -12,6 +12,7 @@ protected:
     {
         Vst::ParamID mId;
         int32 mSteps;
+        juce::String mTitle;
     };
 
     std::vector<Target> Automatable()
@@ -22,7 +23,9 @@ protected:
             Vst::ParameterInfo info {};
             mController->getParameterInfo(i, info);
             if ((info.flags & Vst::ParameterInfo::kCanAutomate) && !(info.flags & Vst::ParameterInfo::kIsReadOnly))
-                targets.push_back({info.id, info.stepCount});
+                targets.push_back({info.id, info.stepCount,
+                                   juce::String(juce::CharPointer_UTF16(
+                                       reinterpret_cast<const juce::CharPointer_UTF16::CharType*>(info.title)))});
         }
         return targets;
     }
@@ -99,7 +102,10 @@ TEST_F(HostEditTest, AValueSetBackWhileTheFirstEditWaitsIsKept)
 
 TEST_F(HostEditTest, AStateTakenRightAfterEditsHoldsThem)
 {
-    const std::vector<Target> targets = Automatable();
+    // A chosen effect type sets its slot's mix and switches the chain on, whenever the message thread applies
+    // it among the other edits: the types stay as they are, so that every value the host set is its own.
+    std::vector<Target> targets = Automatable();
+    std::erase_if(targets, [](const Target& target) { return target.mTitle.endsWith("Effect Type"); });
     std::vector<double> edited(targets.size());
     std::string state;
     std::thread host([&] {

@@ -1,6 +1,6 @@
-// A first start with 1000 user presets through the headless host: a copy of the built bundle with 1000 presets
-// in its user folder and no database is loaded, and the time runs until the database the browser lists from
-// holds them all with the factory bank ("listed_s"; the figure to hold is 3 s).
+// A first start with 1000 user presets through the headless host: the built bundle is loaded with a data folder of
+// its own that holds 1000 user presets and no database, and the time runs until the database the browser lists
+// from holds them all with the factory bank ("listed_s"; the figure to hold is 3 s).
 #include "jucevelmoralib/src/Preset/PresetArchive.h"
 #include "jucevelmoralib/src/Preset/PresetData.h"
 #include "testkit/TempDir.h"
@@ -10,6 +10,7 @@
 #include <sqlite3.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -42,10 +43,10 @@ long long ListedPresets(const fs::path& database)
 }
 
 // The user presets: copies of a factory preset, each named and packed as its own.
-bool WriteUserPresets(const fs::path& presets, std::string& error)
+bool WriteUserPresets(const fs::path& factoryRoot, const fs::path& presets, std::string& error)
 {
     JuceVelmoraLib::PresetData model;
-    const fs::path factory = presets / "Zorvek/Factory/Factory/Acid Line";
+    const fs::path factory = factoryRoot / "Zorvek/Factory/Factory/Acid Line";
     if (!JuceVelmoraLib::PresetData::ReadPresetFile(factory.string(), model, 0))
     {
         error = "cannot read " + factory.string();
@@ -72,15 +73,14 @@ void BM_FirstStartLists1000UserPresets(benchmark::State& state)
     {
         state.PauseTiming();
         testkit::TempDir dir;
-        const fs::path bundle = dir.Path() / "zorvek3_vst3.vst3";
-        fs::copy(ZORVEK3_BUNDLE, bundle, fs::copy_options::recursive);
-        const fs::path presets = bundle / "Contents/preset";
-        for (const char* suffix : {"", "-wal", "-shm"})
-            fs::remove(presets / (std::string("db.db3") + suffix));
-        const long long factory = std::distance(fs::directory_iterator(presets / "Zorvek/Factory/Factory"),
-                                                fs::directory_iterator());
+        const fs::path bundle = ZORVEK3_BUNDLE;
+        const std::string data = (dir.Path() / "data").string();
+        ::setenv("ZORVEK_PROGRAMDATA", data.c_str(), 1);
+        const fs::path presets = dir.Path() / "data/Velmora/Presets";
+        const long long factory = std::distance(
+            fs::directory_iterator(bundle / "Contents/preset/Zorvek/Factory/Factory"), fs::directory_iterator());
         std::string error;
-        if (!WriteUserPresets(presets, error))
+        if (!WriteUserPresets(bundle / "Contents/preset", presets, error))
         {
             state.SkipWithError(error.c_str());
             return;

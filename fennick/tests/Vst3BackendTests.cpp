@@ -322,7 +322,9 @@ TEST(FennickVst3Backend, LoadingNamesAMissingLibraryAndAModuleWithoutFactory)
             const auto invalid = log.Containing("Invalid Module " + c.path);
             EXPECT_EQ(invalid.size(), c.invalid ? 1u : 0u);
             if (!invalid.empty())
+            {
                 EXPECT_EQ(invalid.front().level, "error");
+            }
             if (c.invalid)
             {
                 host.Init();

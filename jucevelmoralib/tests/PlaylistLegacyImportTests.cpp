@@ -271,7 +271,9 @@ TEST_F(PlaylistLegacyImportTest, HostileProjectsAreRefusedAndASoundProjectBeside
     {
         EXPECT_TRUE(log.Contains(c.message)) << c.project;
         if (c.project != "..")
+        {
             EXPECT_FALSE(fs::exists(mDir.Path() / "Zorvek/Playlists" / c.project)) << c.project;
+        }
     }
     EXPECT_TRUE(log.Contains("Failed to unzip " + (Projects() / "Up.vplst").generic_string()));
     EXPECT_TRUE(log.Contains("Failed to unzip " + (Projects() / "Link.vplst").generic_string()));
@@ -282,11 +284,15 @@ TEST_F(PlaylistLegacyImportTest, HostileProjectsAreRefusedAndASoundProjectBeside
     const auto after = Files();
     for (const auto& [name, data] : after)
         if (!before.count(name))
+        {
             EXPECT_TRUE(name.starts_with("Zorvek/Playlists/Good/Set/") || name == "resources/ProjectsBackup.zip")
                 << name;
+        }
     for (const auto& [name, data] : before)
         if (!name.starts_with("resources/projects/"))
+        {
             EXPECT_EQ(after.at(name), data) << name;
+        }
     EXPECT_FALSE(fs::exists(Projects()));
     EXPECT_FALSE(fs::exists(absolute));
     EXPECT_FALSE(fs::exists(mDir.Path() / "evil"));

@@ -221,7 +221,9 @@ TEST(PresetArchiveRoundTrip, FloatsReadBackBitForBitAsTheStreamReadsThem)
         PresetData read;
         ASSERT_EQ(PresetArchive::Read(archive, read), !stock.fail()) << text;
         if (!stock.fail())
+        {
             EXPECT_EQ(read.mParamValues.at("P"), expected) << text;
+        }
     }
 }
 

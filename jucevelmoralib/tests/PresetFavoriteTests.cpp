@@ -101,7 +101,9 @@ TEST_F(PresetFavoriteTest, LikedRowsAreStoredOnlyWhereTheirFileWasWritten)
     EXPECT_EQ(mBrowser.likedRows, (std::map<int64_t, bool> {{Row(lead).mKey, true}}));
     for (const PresetListEntry& row : mController->GetModel().GetResultList())
         if (!row.mId.mIsFactory)
+        {
             EXPECT_EQ(StoredFlag(row.mKey), FileFlag(row.mFilePath)) << row.mId.mName;
+        }
     // Neither row is the current preset: the manager and the toolbar hear nothing.
     EXPECT_TRUE(mManager.told.empty());
     EXPECT_TRUE(mToolbar.states.empty());

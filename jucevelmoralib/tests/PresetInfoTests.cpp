@@ -229,7 +229,9 @@ TEST_F(PresetInfoTest, EditedInformationNeverOverwritesOrLosesAPreset)
             continue;
         }
         if (c.expected != PathOf("Acid", "Lead 1"))
+        {
             EXPECT_FALSE(fs::exists(PathOf("Acid", "Lead 1"))) << c.label;
+        }
         PresetData written;
         ASSERT_TRUE(PresetData::ReadPresetFile(c.expected, written, 0)) << c.label;
         EXPECT_EQ(written.mId.mComment, "edited") << c.label;

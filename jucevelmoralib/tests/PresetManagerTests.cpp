@@ -352,7 +352,9 @@ TEST_F(PresetManagerTest, NamesThatAreNoPlainFileNamesAreRefused)
         EXPECT_EQ(check.mMessage, c.message);
         if (std::string(c.name).find_first_of("/\\") != std::string::npos ||
             std::string(c.pack).find('/') != std::string::npos)
+        {
             EXPECT_FALSE(mManager.SavePreset(identity, 0, true));
+        }
     }
     EXPECT_FALSE(fs::exists(mRoot.Path() / PresetCatalog::GetDisplayName(PresetCatalog::kProductId, true)));
     EXPECT_TRUE(mManager.ValidateSave(Identity("Lead", "Mine").mId).mSuccess);

@@ -43,7 +43,7 @@ TEST_F(PresetLibraryTest, PackNamesThatAreNoFolderNameAreRefused)
 {
     const size_t files = CountFiles(mDir.Path());
     const int packs = mController->GetModel().GetDatabase().ExecuteInt("SELECT COUNT(*) FROM Packs");
-    for (const std::string name : std::vector<std::string> {"../x", "a/b", "", "..", "/tmp/x", "a\nb"})
+    for (const std::string& name : std::vector<std::string> {"../x", "a/b", "", "..", "/tmp/x", "a\nb"})
     {
         SCOPED_TRACE(name);
         std::wstring folder;

@@ -77,12 +77,12 @@ TEST_F(PresetUserBankTest, RefusedBanksAndPathsChangeNothing)
     const auto before = Snapshot(mDir.Path());
     const auto outsideBefore = Snapshot(mOutside.Path());
     const int64_t rows = PresetRows();
-    for (const std::string& bank : {"../../x", "a/b", "", "..", "Factory", "Unknown"})
+    for (const char* bank : {"../../x", "a/b", "", "..", "Factory", "Unknown"})
     {
         EXPECT_FALSE(mController->DeleteUserBank(bank)) << bank;
         EXPECT_FALSE(mController->RenameUserBank(bank, "Bass 9")) << bank;
     }
-    for (const std::string& bank : {"../../x", "a/b", "", ".."})
+    for (const char* bank : {"../../x", "a/b", "", ".."})
         EXPECT_FALSE(mController->RenameUserBank("Bass 1", bank)) << bank;
     // Onto an existing user bank.
     EXPECT_FALSE(mController->RenameUserBank("Bass 1", "Acid"));

@@ -83,7 +83,9 @@ TEST(WidgetTemplateCatalog, CategoriesGiveOverviewEntriesAndOrderedTemplates)
     EXPECT_EQ(knobNames.back(), "k9");
     for (const auto& record : records)
         if (record.mName == "b" && record.mCategory != 0)
+        {
             EXPECT_EQ(record.mStyleTexts, (std::vector<std::string> {R"(<predefined-style title="S"/>)"}));
+        }
 }
 
 TEST(WidgetTemplateCatalog, AMissingFolderGivesAnEmptyCatalogue)

@@ -17,15 +17,15 @@ namespace testkit::gui
 {
 struct FakeParameter
 {
-    std::string name;
+    std::string name {};
     float value = 0.0f;
     float defaultValue = 0.0f;
-    std::vector<std::string> items;
-    std::string unit;
+    std::vector<std::string> items {};
+    std::string unit {};
     std::size_t dataSize = 0; // non-zero: a data parameter of that size
-    std::string data;
+    std::string data {};
     bool midiAssignable = true;
-    MappingTools::PotardMapper mapper;
+    MappingTools::PotardMapper mapper {};
     bool resettable = true;
     // SetValue throws std::runtime_error, as a failing host binding would.
     bool throwOnSet = false;
@@ -37,7 +37,7 @@ struct FakeParameter
     int mousePresses = 0;
     // The plug-in applies values in bulk (a state or preset load, a slot's GUI being built).
     bool loading = false;
-    std::string description;
+    std::string description {};
     // A data parameter holding the path of an audio sample.
     bool samplePath = false;
 };

@@ -12,13 +12,13 @@ namespace testkit::gui
 struct MouseOptions
 {
     // Keys and buttons held; the press, drag and release helpers add the left button when none is given.
-    juce::ModifierKeys modifiers;
+    juce::ModifierKeys modifiers {};
     int clicks = 1;
     bool dragged = false;
     // Where the button went down; the event's own position when not given.
-    std::optional<juce::Point<float>> downAt;
+    std::optional<juce::Point<float>> downAt {};
     // When the button went down; the event's own time when not given.
-    std::optional<juce::Time> downTime;
+    std::optional<juce::Time> downTime {};
 };
 
 // A mouse event of the desktop's main mouse source on the component at the position.

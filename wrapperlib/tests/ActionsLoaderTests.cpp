@@ -153,7 +153,9 @@ TEST_F(LoaderTest, IncludesStayInsideTheActionsFolderTree)
         const auto refused = log.Starting("[XML] Include outside the actions folder refused: " + c.file);
         EXPECT_EQ(refused.size(), c.loaded ? 0u : 1u) << c.file;
         if (!refused.empty())
+        {
             EXPECT_EQ(refused[0].category, "description");
+        }
     }
 }
 

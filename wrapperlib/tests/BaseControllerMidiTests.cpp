@@ -299,7 +299,9 @@ TEST_F(MidiMappingTest, MappingQueryAnswersInstrumentTablesThenProxies)
         EXPECT_EQ(mController->MidiMapping().getMidiControllerAssignment(0, c.channel, c.controller, id), c.answer)
             << c.channel << "/" << c.controller;
         if (c.answer == kResultOk)
+        {
             EXPECT_EQ(id, c.id) << c.channel << "/" << c.controller;
+        }
     }
     // A global input channel other than the asked one answers nothing.
     mController->mInputMidiChannel = 3;

@@ -436,10 +436,14 @@ TEST_F(BaseControllerTest, EditorCallbacksTrackTheView)
                                                                                       0);
     mController->editorAttached(nullptr);
     if (guiVisible)
+    {
         EXPECT_FLOAT_EQ(mController->GetParamFloatValue(*guiVisible), 1.0f);
+    }
     mController->editorRemoved(nullptr);
     if (guiVisible)
+    {
         EXPECT_FLOAT_EQ(mController->GetParamFloatValue(*guiVisible), 0.0f);
+    }
     mController->editorDestroyed(nullptr);
     EXPECT_TRUE(log.Contains("inView is null"));
     EXPECT_TRUE(log.Contains("mPlugView already destroyed and null"));

@@ -127,7 +127,9 @@ TEST_F(ControllerMappingTest, AHostChangeOfAHardwareControlLeavesItsForwardedCha
     EXPECT_FALSE(undo.IsMarked(Id("Reso")));
     EXPECT_EQ(undo.GetHistory().GetSize(), before);
     if (before > 0)
+    {
         EXPECT_EQ(undo.GetHistory().GetTransaction(before - 1).mChanges.size(), changes);
+    }
     // The history's getter reaches the same history; switching undo off with clear empties it.
     EXPECT_EQ(mController->GetUndoSystemGetter().GetUndoSystem(), &undo.GetHistory());
     mController->SetUndoActive(false, true);

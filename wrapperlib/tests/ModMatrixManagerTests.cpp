@@ -74,7 +74,9 @@ TEST_F(MatrixTest, SelectorDecodingAndPresetRebuild)
         manager.ClearLog();
         manager.Edit(Internal(20), c.value);
         if (c.selected)
+        {
             EXPECT_EQ(manager.Writes(2).back().mId, Amount(2, c.destination)) << c.value;
+        }
     }
     manager.Edit(Internal(30), 0.9f);
     host.mPresets.mLoading = true;

@@ -49,7 +49,9 @@ TEST_F(PolyTest, UnlimitedDisplayFollowsThePolySelection)
     EXPECT_FLOAT_EQ(manager.Get(display), 2.0f / 3.0f);
     for (const Write& write : manager.mWrites)
         if (write.mSource == limiter->GetChangeSource())
+        {
             EXPECT_TRUE(write.mId == display || write.mId == poly || write.mId == unison);
+        }
 }
 
 TEST_F(PolyTest, UnisonLimitsThePolyphony)

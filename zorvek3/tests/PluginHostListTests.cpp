@@ -96,7 +96,9 @@ TEST_F(HostListTest, HostsAutomateControlsNotPatternsOrCurvesAndFindThemFirst)
                                     name.find("_PointX") != std::string::npos ||
                                     name.find("_PointY") != std::string::npos;
         if (patternOrCurve)
+        {
             EXPECT_FALSE(automates) << name;
+        }
     }
     EXPECT_TRUE(infos[0].flags & Vst::ParameterInfo::kCanAutomate);
     EXPECT_LT(automatable, 3000u);

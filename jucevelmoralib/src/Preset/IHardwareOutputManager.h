@@ -11,9 +11,9 @@ namespace JuceVelmoraLib
 // preset and whether the highlighted preset is the loaded one.
 struct BrowsingTexts
 {
-    std::string label;
-    std::string category;
-    std::string detail;
+    std::string label {};
+    std::string category {};
+    std::string detail {};
     bool isLoadedPreset = false;
 };
 

@@ -31,30 +31,30 @@ struct PresetSaveInfo
         eComment = 12,
     };
 
-    std::string name;
+    std::string name {};
     // The key_id texts of the described presets.
-    std::vector<std::string> presetKeys;
+    std::vector<std::string> presetKeys {};
     // The pack name.
-    std::string bank;
+    std::string bank {};
     // The instrument id as decimal text; empty: 0.
-    std::string instrumentKey;
+    std::string instrumentKey {};
     // Any described preset lies in a factory pack.
     bool isFactory = false;
     // Characteristic type name to its names.
-    std::map<std::string, std::vector<std::string>> characteristics;
-    std::string comment;
-    std::string packKey;
+    std::map<std::string, std::vector<std::string>> characteristics {};
+    std::string comment {};
+    std::string packKey {};
     // The variation key text; empty leaves the row's variation alone.
-    std::string variationKey;
-    std::string soundDesigner;
-    std::string artist;
-    std::string typeKey;
-    std::string typeName;
-    std::string subtypeKey;
-    std::string subtypeName;
+    std::string variationKey {};
+    std::string soundDesigner {};
+    std::string artist {};
+    std::string typeKey {};
+    std::string typeName {};
+    std::string subtypeKey {};
+    std::string subtypeName {};
     // "1" or "0".
-    std::string favorite;
-    std::string filePath;
+    std::string favorite {};
+    std::string filePath {};
     // The hide_in_browser value a key lookup asks for.
     bool hidden = false;
     // The user emptied the artist box.

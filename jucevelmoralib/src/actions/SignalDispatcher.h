@@ -29,10 +29,10 @@ namespace JuceVelmoraLib
 struct SignalDispatcherChild
 {
     DeclarativeUI::Slots* mTarget = nullptr;
-    std::string mTitle;
-    std::string mSlot;
+    std::string mTitle {};
+    std::string mSlot {};
     // The signal that feeds the target's slot, of the children's signature; null while unconnected.
-    std::shared_ptr<void> mSignal;
+    std::shared_ptr<void> mSignal {};
     DeclarativeUI::SignalType mSignalType = DeclarativeUI::SignalType::e_void_void;
 
     template <class Signature>

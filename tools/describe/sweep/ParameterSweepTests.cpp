@@ -98,11 +98,6 @@ const Description& TheDescription()
     return description;
 }
 
-std::string Str(size_t n)
-{
-    return std::to_string(n);
-}
-
 // ---- set-ups by section
 
 Changes Voice()
@@ -763,9 +758,11 @@ TEST_P(ParameterSweep, EveryAutomatableParameterChangesTheSound)
             for (size_t i = 0; i < watched.size(); ++i)
                 if (std::none_of(setUp.mLater.begin(), setUp.mLater.end(),
                                  [&](const Change& c) { return c.mName == watched[i]; }))
+                {
                     EXPECT_NEAR(found->second.mValuesAfter[i], found->second.mValuesBefore[i], 1e-6)
                         << watched[i] << " is written by the engine in the set-up \"" << setUp.mKey
                         << "\" yet hosts may automate it";
+                }
         }
         bool acts = false;
         bool overwritten = false;

@@ -223,7 +223,9 @@ TEST_F(DescriptionFileTest, RepresentativeParametersOfEachKind)
         else
             EXPECT_FLOAT_EQ(d.mDefaultValue.GetFloat(), row.defaultValue);
         if (row.text)
+        {
             EXPECT_EQ(FormatParamValueText(d, ParamValue(row.value), true), row.text);
+        }
     }
 
     // The keyboards' LEDs, with the level counts the hardware output manager checks.

@@ -180,7 +180,7 @@ bool PlugInsMixer::Process(Steinberg::Vst::ProcessData& host, SlotTransitionStat
     if (mMeasures != nullptr)
     {
         // A new block size: the columns' reference is the block's duration, in whole microseconds.
-        if (static_cast<int32_t>(n) != mRecords[0].mData->mNumSamples && mSampleRate > 0.0f)
+        if (n != mRecords[0].mData->mNumSamples && mSampleRate > 0.0f)
         {
             const auto budget = static_cast<int64_t>(static_cast<double>(n) * 1000000.0 / mSampleRate) * 1000;
             for (unsigned column = kProcessColumn; column <= kAudioWaitColumn; ++column)

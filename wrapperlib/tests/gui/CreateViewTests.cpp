@@ -359,7 +359,9 @@ TEST_F(CreateView, InsideTheAaxWrapperTheViewCarriesTheGestureHook)
         EXPECT_EQ(notifier != nullptr, c.aax) << c.host;
         EXPECT_EQ(dynamic_cast<WrapperLib::AAXJucedBaseView*>(view) != nullptr, c.aax) << c.host;
         if (notifier != nullptr)
+        {
             EXPECT_EQ(notifier->mAAXHost, nullptr) << "the wrapper sets the hook";
+        }
         view->release();
         controller->terminate();
         controller->release();

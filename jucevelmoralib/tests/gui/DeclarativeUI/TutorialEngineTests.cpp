@@ -374,7 +374,9 @@ TEST_F(TutorialEngine, SignalSettingsReachTheirSlotsWithConvertedArguments)
         EXPECT_EQ(tutorials.SendPreSignal({"Target", c.slot, c.value}), c.sent);
         EXPECT_EQ(journal, c.calls);
         if (c.line != nullptr)
+        {
             EXPECT_TRUE(log.Contains(c.line)) << c.line;
+        }
         EXPECT_EQ(tutorials.GetConnections().size(), lasting);
     }
     std::setlocale(LC_ALL, previous.c_str());

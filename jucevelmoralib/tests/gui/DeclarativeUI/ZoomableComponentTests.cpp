@@ -439,7 +439,9 @@ TEST(ZoomableComponent, ClipsTheOpenGLRenderingOfItsContentOnARealContext)
             const bool inside = x >= 10 && x < 50 && y >= 20 && y < 50;
             ASSERT_EQ(red(alone, x, y), inside) << x << ", " << y;
             if (!inside)
+            {
                 ASSERT_EQ(alone.getPixelAt(x, y).getAlpha(), 0) << x << ", " << y;
+            }
         }
 
     // Inside an outer clip on the left 30 columns the two clips meet, and the outer one is in force afterwards.

@@ -105,7 +105,7 @@ TEST(TutoEditorController, NamesAndPathsOutsideTheCatalogueAreHandled)
         EditorRig rig;
         for (int i = 0; i < c.tutorials; ++i)
         {
-            char name[8];
+            char name[16];
             std::snprintf(name, sizeof name, "t%03d", i);
             rig.WriteTuto(name, Tuto(R"(<screen cond="next" title="x"/>)"));
         }

@@ -71,7 +71,7 @@ TEST(NewSampleBrowserFiles, DeletesOnlyUserSamplesAndBanks)
 
     {
         testkit::LogCapture log("sample debug\n");
-        for (const std::string path : {std::string("/etc/passwd"), root + "/Factory/Bass/a.wav", root + "/User/../x"})
+        for (const std::string& path : {std::string("/etc/passwd"), root + "/Factory/Bass/a.wav", root + "/User/../x"})
         {
             gui.Browser().DeleteSample(path);
             EXPECT_TRUE(fs::exists(path)) << path;

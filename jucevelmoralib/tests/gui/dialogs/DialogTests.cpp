@@ -26,10 +26,6 @@ bool Yes(VelmoraDialog*)
 {
     return true;
 }
-bool No(VelmoraDialog*)
-{
-    return false;
-}
 
 // The dialog's buttons as "x:width" from left to right.
 std::string ButtonPlaces(const VelmoraDialog& dialog)

@@ -122,7 +122,9 @@ TEST(KeyboardSelectorTests, TheKeysMustStartAndEndWhiteWithinTheMidiRange)
         const bool built = selectors.BuildSelector(c.params, c.attributes, 150, c.firstKey, c.keyCount);
         EXPECT_EQ(built, c.error.empty()) << selectors.Error();
         if (!built)
+        {
             EXPECT_NE(selectors.Error().find(c.error), std::string::npos) << selectors.Error();
+        }
     }
 }
 

@@ -307,10 +307,12 @@ TEST(CircularButtonTests, SkippingEveryValueAtLoadFails)
             "\"/>");
         EXPECT_EQ(built, loads);
         if (!loads)
+        {
             EXPECT_NE(
                 widgets.Error().find("[CircularButton] You should not skip as many values as the number of discrete "
                                      "values of the parameter controlled"),
                 std::string::npos)
                 << widgets.Error();
+        }
     }
 }

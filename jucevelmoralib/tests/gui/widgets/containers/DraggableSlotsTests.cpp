@@ -76,7 +76,7 @@ TEST(DraggableSlots, TheStoredOrderPlacesTheSlotsAndSetsThePositions)
     EXPECT_FLOAT_EQ(s.gui.Parameter(kFirstPosition + 3).value, 2.0f / 3.0f);
     EXPECT_FLOAT_EQ(s.gui.Parameter(kFirstPosition + 1).value, 1.0f);
 
-    for (const std::string bad : {std::string("\x00\x00\x01\x02", 4), std::string("\x00\x01\x02\x07", 4)})
+    for (const std::string& bad : {std::string("\x00\x00\x01\x02", 4), std::string("\x00\x01\x02\x07", 4)})
     {
         s.Store(bad);
         EXPECT_EQ(s.gui.Parameter(kOrder).data, std::string("\x00\x01\x02\x03", 4));

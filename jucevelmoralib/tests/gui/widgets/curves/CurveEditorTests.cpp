@@ -237,8 +237,10 @@ TEST(CurveEditor, ZeroSizesAndNaNDataPaintFiniteAndWriteNoNaN)
             EXPECT_EQ(line.rfind("data", 0) == 0 && (w == 0 || h == 0), false) << w << "x" << h << ": " << line;
         const std::vector<float> written = e.Data();
         if (w > 0 && h > 0)
+        {
             for (const float v : written)
                 EXPECT_TRUE(std::isfinite(v)) << "non-finite points are written as 0";
+        }
         gui::PaintComponent(*e.editor);
     }
 }

@@ -338,7 +338,9 @@ TEST(Histogram, ZeroSizesAndNaNValuesPaintAndSetNothing)
         {
             EXPECT_EQ(line.find("nan"), std::string::npos) << line;
             if (w == 0 || h == 0)
+            {
                 EXPECT_NE(line.rfind("set", 0), 0u) << w << "x" << h << ": " << line;
+            }
         }
     }
 }

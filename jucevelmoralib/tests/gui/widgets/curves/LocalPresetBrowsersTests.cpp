@@ -174,9 +174,9 @@ TEST(LocalPresetComboboxBrowser, MenuListsGroupsSavesAndLoads)
     input.Accept();
     EXPECT_TRUE(fs::exists(b.Folder() / "User" / "Bass (2).env"));
     EXPECT_EQ(combo.GetText(), "Bass (2)");
-    for (const std::string bad : std::vector<std::string> {"..", "a/b",
-                                                           "a\x01"
-                                                           "b"})
+    for (const std::string& bad : std::vector<std::string> {"..", "a/b",
+                                                            "a\x01"
+                                                            "b"})
     {
         EXPECT_FALSE(combo.SavePresetAs(bad, true)) << bad;
         EXPECT_TRUE(b.Popup().isVisible());
@@ -190,7 +190,9 @@ TEST(LocalPresetComboboxBrowser, MenuListsGroupsSavesAndLoads)
     global.OpenMenu();
     for (const auto& item : b.Items())
         if (item.mText == "Global")
+        {
             EXPECT_FALSE(b.ItemOf<JuceVelmoraLib::LocalPresetPopupItem>(item.mId)->mDeletable);
+        }
 }
 
 TEST(LocalPresetComboboxBrowser, AConfirmedDeleteRemovesOnlyThePresetItWasAskedFor)

@@ -185,7 +185,9 @@ TEST(NoteCurveEditor, BadRecordsAreRepairedAndShownFinite)
         EXPECT_EQ(n.editor->GetNumPointsShown(), c.points) << c.name;
         EXPECT_EQ(n.editor->GetRecord().mCount, c.points) << c.name;
         if (c.points == 2 && c.data.size() >= 4)
+        {
             EXPECT_EQ(n.Stored().mCount, 2) << c.name;
+        }
         for (int i = 0; i < n.editor->GetNumPointsShown(); ++i)
         {
             EXPECT_TRUE(std::isfinite(n.editor->GetX()[size_t(i)])) << c.name;

@@ -117,7 +117,9 @@ TEST(ShapeScreenTests, TheShapeOrderMapsStepsAndHasLimits)
                                                                             "\"") != nullptr;
         EXPECT_EQ(built, c.built) << c.tag << " " << c.order << " " << rig.Error();
         if (!c.built)
+        {
             EXPECT_NE(rig.Error().find(c.message), std::string::npos) << rig.Error();
+        }
     }
 }
 

@@ -165,10 +165,10 @@ TEST(BrowsableVelocityEditor, SavesUnderSafeNamesOnlyAndKeepsTheOldFileOnAFailed
     ASSERT_EQ(lib.Editor().GetNumPoints(), 3);
     EXPECT_NEAR(lib.Editor().GetNormalisedPoints()[1].second, 0.5f, 0.01f);
 
-    for (const std::string bad : std::vector<std::string> {"..", "a/b",
-                                                           "a\x01"
-                                                           "b",
-                                                           ".hidden"})
+    for (const std::string& bad : std::vector<std::string> {"..", "a/b",
+                                                            "a\x01"
+                                                            "b",
+                                                            ".hidden"})
     {
         auto& refused = lib.SaveAs(bad);
         refused.CollectValues();

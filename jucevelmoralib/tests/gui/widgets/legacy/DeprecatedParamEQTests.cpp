@@ -303,7 +303,9 @@ TEST(DeprecatedParamEQ, PressesAndDragsWriteTheValuesOfTheTable)
         EXPECT_EQ(eq.GetDraggedBand(), -1) << row.what;
         for (const auto& line : e.parameters.mJournal)
             if (line.rfind("set", 0) == 0)
+            {
                 EXPECT_NE(line.find("notify"), std::string::npos) << line;
+            }
     }
 }
 

@@ -92,6 +92,8 @@ template class SliderComposer<ProbeView, ProbeSet, Probe<1>, Probe<2>>;
 namespace
 {
 using Joined = SliderComposer<ProbeView, ProbeSet, Probe<1>, Probe<2>>;
+// The composer's creator, which the builder's table would reach.
+[[maybe_unused]] const auto kCreate = &Joined::Create;
 
 class SliderComposerRules : public testing::Test
 {

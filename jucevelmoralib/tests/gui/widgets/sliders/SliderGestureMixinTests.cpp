@@ -101,7 +101,9 @@ TEST(MouseUpNotifier, CopiesTheValueOncePerGesture)
             else if (line == "end Level")
                 --open;
             else if (line.rfind("set Level", 0) == 0)
+            {
                 EXPECT_EQ(open, 1) << line;
+            }
             EXPECT_GE(open, 0);
             EXPECT_LE(open, 1);
         }

@@ -143,9 +143,13 @@ TEST(RandomFader, TriangularSampleStaysInsideItsRange)
             EXPECT_GE(e, -0.5f * v - 1e-6f) << v << " " << deviation;
             EXPECT_LE(e, 0.5f * (1.0f - v) + 1e-6f) << v << " " << deviation;
             if (deviation == -1.0f)
+            {
                 EXPECT_NEAR(e, -0.5f * v, 1e-6f);
+            }
             if (deviation == 1.0f)
+            {
                 EXPECT_NEAR(e, 0.5f * (1.0f - v), 1e-6f);
+            }
         }
     rig.random->mDeviation = 0.0f;
     EXPECT_NEAR(rig.random->RandomOffset(0.5f), 0.0f, 1e-6f) << "the middle deviation is the mode";

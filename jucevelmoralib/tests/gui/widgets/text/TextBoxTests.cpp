@@ -145,7 +145,9 @@ TEST(TextBox, NumberTypesShowTheirCanonicalFormAndLogWhatTheyCannotRead)
         rig.box->SetTextBoxText(c.text);
         EXPECT_EQ(rig.box->GetText(), c.shown) << c.type << " " << c.text;
         if (!c.logged.empty())
+        {
             EXPECT_TRUE(log.Contains(c.logged)) << c.text;
+        }
     }
 }
 

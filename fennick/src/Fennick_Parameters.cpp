@@ -174,27 +174,49 @@ AAX_CEffectParameters* Fennick_Parameters::Create()
 bool Fennick_Parameters::TryEnterRender()
 {
     int expected = 0;
-    return mGuard.compare_exchange_strong(expected, 1, std::memory_order_acquire, std::memory_order_relaxed);
+    if (!mGuard.compare_exchange_strong(expected, 1, std::memory_order_acquire, std::memory_order_relaxed))
+        return false;
+    mGuardThread.store(std::this_thread::get_id(), std::memory_order_relaxed);
+    return true;
 }
 
 void Fennick_Parameters::LeaveRender()
 {
+    mGuardThread.store(std::thread::id(), std::memory_order_relaxed);
     mGuard.store(0, std::memory_order_release);
+}
+
+bool Fennick_Parameters::IsRenderingThread() const
+{
+    return mGuard.load(std::memory_order_acquire) == 1 &&
+           mGuardThread.load(std::memory_order_relaxed) == std::this_thread::get_id();
 }
 
 Fennick_Parameters::ControlScope::ControlScope(const Fennick_Parameters& model) : mModel(model)
 {
+    if (mModel.mGuard.load(std::memory_order_acquire) == 2 &&
+        mModel.mGuardThread.load(std::memory_order_relaxed) == std::this_thread::get_id())
+    {
+        mNested = true;
+        return;
+    }
     for (;;)
     {
         int expected = 0;
         if (mModel.mGuard.compare_exchange_weak(expected, 2, std::memory_order_acquire, std::memory_order_relaxed))
+        {
+            mModel.mGuardThread.store(std::this_thread::get_id(), std::memory_order_relaxed);
             return;
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
 }
 
 Fennick_Parameters::ControlScope::~ControlScope()
 {
+    if (mNested)
+        return;
+    mModel.mGuardThread.store(std::thread::id(), std::memory_order_relaxed);
     mModel.mGuard.store(0, std::memory_order_release);
 }
 

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <thread>
 
 inline constexpr const char* cMasterBypassID = "MasterBypassID";
 inline constexpr AAX_CTypeID cHostedStateChunkID = AAX_FourCC("T303");
@@ -46,8 +47,11 @@ public:
     // The render callback holds the instance while it renders it; false when the control side holds it.
     bool TryEnterRender();
     void LeaveRender();
+    // Whether the calling thread is rendering the instance now.
+    bool IsRenderingThread() const;
 
-    // Holds the instance against rendering for a control-thread operation.
+    // Holds the instance against rendering for a control-thread operation; a scope opened again on the
+    // thread that holds the instance (a plug-in's call back during a control operation) holds nothing more.
     class ControlScope
     {
     public:
@@ -58,6 +62,7 @@ public:
 
     private:
         const Fennick_Parameters& mModel;
+        bool mNested = false;
     };
 
 private:
@@ -68,4 +73,5 @@ private:
     std::atomic<bool> mForwardToPlugin {true};
     // 0 free, 1 rendering, 2 held by the control thread.
     mutable std::atomic<int> mGuard {0};
+    mutable std::atomic<std::thread::id> mGuardThread {};
 };

@@ -2,6 +2,7 @@
 #include "fennick/src/Fennick_AlgorithmContext.h"
 #include "fennick/src/Fennick_Parameters.h"
 #include "fennick/src/vst3/CFakeHostVST3.h"
+#include "fennick/src/vst3/CVST3Loader.h"
 #include "fennick/tests/InstalledBundle.h"
 #include "fennick/tests/fixtures/TestVst3Probe.h"
 #include "testkit/AaxChunkRecord.h"
@@ -356,4 +357,101 @@ TEST(FennickVst3Backend, TheSetUpSaysWhereItsRateComesFrom)
     testkit::LogCapture log("warning notice\nfakehost info\n");
     ModuleInstance withFailingController(&failing);
     EXPECT_FALSE(log.Containing("assert fail  => res == AAX_SUCCESS").empty());
+}
+
+// A component that names a controller class of its own gets a controller of that class, initialised,
+// connected to it both ways (the component's greeting message, made by the host, arrives) and started from
+// the component's state; the host makes messages and attribute lists, and answers as a unit handler.
+TEST(FennickVst3Backend, ASeparateControllerIsMadeConnectedAndStartsFromTheComponentsState)
+{
+    TestVst3Probe early(FENNICK_TEST_VST3);
+    ASSERT_NE(early.record, nullptr);
+    TestVst3Record& record = *early.record;
+    const int32_t instances = record.instances.load();
+    const int32_t initializations = record.controllerInitializations.load();
+    const int32_t connections = record.connections.load();
+    const int32_t messages = record.messages.load();
+    const int32_t states = record.componentStates.load();
+    const int32_t disconnections = record.disconnections.load();
+    const int32_t terminations = record.controllerTerminations.load();
+
+    setenv("FENNICK_TEST_SEPARATE_CONTROLLER", "1", 1);
+    auto instance = std::make_unique<ModuleInstance>();
+    unsetenv("FENNICK_TEST_SEPARATE_CONTROLLER");
+    ASSERT_NE(instance->model->FakeHost(), nullptr);
+    EXPECT_EQ(record.instances.load() - instances, 2);
+    EXPECT_EQ(record.controllerInitializations.load() - initializations, 1);
+    EXPECT_EQ(record.connections.load() - connections, 2);
+    EXPECT_EQ(record.messages.load() - messages, 1);
+    EXPECT_EQ(record.componentStates.load() - states, 1);
+    EXPECT_EQ(instance->model->FakeHost()->GetParameterCount(), kTestParameterCount);
+
+    // The controller's edits reach the component's processor.
+    ASSERT_NE(instance->probe.performEdit, nullptr);
+    EXPECT_EQ(instance->probe.performEdit(kTestLevel, 0.25), Steinberg::kResultOk);
+    instance->context.Render();
+    EXPECT_EQ(instance->context.left[10], 0.25f);
+
+    ASSERT_NE(instance->probe.hostCreates, nullptr);
+    EXPECT_EQ(instance->probe.hostCreates(0), 1);
+    EXPECT_EQ(instance->probe.hostCreates(1), 1);
+    EXPECT_EQ(instance->probe.hostCreates(2), 0);
+    EXPECT_EQ(instance->probe.unitHandler(), 0);
+
+    instance.reset();
+    EXPECT_EQ(record.disconnections.load() - disconnections, 2);
+    EXPECT_EQ(record.controllerTerminations.load() - terminations, 1);
+}
+
+// The plug-in announces new buses: processing is set up again with them, the component inactive meanwhile.
+TEST(FennickVst3Backend, ARestartForNewBusesSetsThemUp)
+{
+    ModuleInstance instance;
+    ASSERT_NE(instance.probe.setAuxInput, nullptr);
+    TestVst3Record& record = *instance.probe.record;
+    instance.context.Render();
+    const int32_t faults = record.lifecycleFaults.load();
+    const int32_t silent = record.silentAuxBlocks.load();
+
+    instance.probe.setAuxInput(1);
+    EXPECT_EQ(instance.probe.restart(Steinberg::Vst::kIoChanged), Steinberg::kResultOk);
+    instance.context.Render();
+    EXPECT_EQ(record.silentAuxBlocks.load() - silent, 1);
+    instance.probe.setAuxInput(0);
+    EXPECT_EQ(instance.probe.restart(Steinberg::Vst::kIoChanged), Steinberg::kResultOk);
+    instance.context.Render();
+    EXPECT_EQ(record.silentAuxBlocks.load() - silent, 1);
+    EXPECT_EQ(record.lifecycleFaults.load(), faults);
+    EXPECT_EQ(instance.context.left[10], 0.5f);
+}
+
+// The AAX host hears the plug-in's latency at the first block, without a restart, and whenever it changes.
+TEST(FennickVst3Backend, TheLatencyIsReportedFromTheFirstBlockOn)
+{
+    LatencyController controller;
+    ModuleInstance instance(&controller);
+    controller.model = instance.model.get();
+    TestVst3Record& record = *instance.probe.record;
+    record.latency.store(32);
+    controller.latencies.clear();
+    instance.context.Render();
+    instance.context.Render();
+    EXPECT_EQ(controller.latencies, std::vector<int32_t> {32});
+    record.latency.store(48);
+    instance.context.Render();
+    EXPECT_EQ(controller.latencies, (std::vector<int32_t> {32, 48}));
+    record.latency.store(0);
+}
+
+// Of several flagged parameters the last of each kind counts; a meter that also says bypass is a meter.
+TEST(FennickVst3Backend, TheLastFlaggedBypassAndMeterCount)
+{
+    setenv("FENNICK_TEST_MORE_FLAGS", "1", 1);
+    ModuleInstance instance;
+    unsetenv("FENNICK_TEST_MORE_FLAGS");
+    auto* host = dynamic_cast<CFakeHostVST3*>(instance.model->FakeHost());
+    ASSERT_NE(host, nullptr);
+    EXPECT_EQ(host->GetBypassParameterID(), static_cast<int32_t>(kTestSecondBypass));
+    EXPECT_EQ(host->GetBypassParameterIDText(), "5");
+    EXPECT_EQ(host->Loader()->MeterID(), static_cast<int32_t>(kTestSecondMeter));
 }

@@ -155,8 +155,11 @@ TEST_F(ModelTest, SavingAnIndexedPresetUpdatesItsRowInPlace)
     mModel->SetFavorites({keyText, "1 OR 1=1"}, false); // a bad key runs nothing
     EXPECT_EQ(Db().ExecuteInt("SELECT favorite FROM Preset_Id"), 1);
 
+    mModel->ReplacePresetProductIds(keyText, {5, 5, 12});
+    EXPECT_EQ(Db().ExecuteInt("SELECT COUNT(*) FROM Preset_ProductIds"), 2);
     mModel->DeletePresetRows(keyText, true);
-    for (const char* table : {"Preset_Id", "Preset_Metadata", "Preset_Characteristics", "Preset_Tags_V2"})
+    for (const char* table :
+         {"Preset_Id", "Preset_Metadata", "Preset_Characteristics", "Preset_ProductIds", "Preset_Tags_V2"})
         EXPECT_EQ(Db().ExecuteInt(std::string("SELECT COUNT(*) FROM ") + table), 0) << table;
 }
 

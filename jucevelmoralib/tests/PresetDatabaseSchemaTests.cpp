@@ -50,7 +50,7 @@ void WriteBytes(const std::string& path, off_t offset, const std::string& bytes)
 
 void ExpectCurrentSchema(Database& db)
 {
-    EXPECT_EQ(dbtest::CountSchema(db, "table"), 28);
+    EXPECT_EQ(dbtest::CountSchema(db, "table"), 29);
     EXPECT_EQ(dbtest::CountSchema(db, "index"), 6);
     EXPECT_EQ(db.ExecuteInt("PRAGMA user_version"), 50);
     EXPECT_EQ(db.ExecuteText("SELECT group_concat(value, ',') FROM (SELECT value FROM Booleans ORDER BY value)"),
@@ -109,7 +109,8 @@ TEST(PresetDatabaseSchema, StartUpFilesEndCurrentOrAreKept)
         {"current version lacking a table and an index",
          [](const std::string& path) {
              OpenModel(path).reset();
-             MakeFile(path, "INSERT INTO Packs (name) VALUES ('Mine'); DROP TABLE Status; DROP INDEX pack_name");
+             MakeFile(path, "INSERT INTO Packs (name) VALUES ('Mine'); DROP TABLE Status; DROP INDEX pack_name; "
+                            "DROP TABLE Preset_ProductIds");
          },
          false, true},
         {"zeroed page with the check marker",
@@ -164,6 +165,7 @@ TEST(PresetDatabaseSchema, StartUpFilesEndCurrentOrAreKept)
             EXPECT_EQ(db.ExecuteText("SELECT name FROM Packs"), "Mine");
             EXPECT_EQ(log.Starting("Preset database " + path + " lacked Status; created").size(), 1u);
             EXPECT_EQ(log.Starting("Preset database " + path + " lacked pack_name; created").size(), 1u);
+            EXPECT_EQ(log.Starting("Preset database " + path + " lacked Preset_ProductIds; created").size(), 1u);
         }
         if (std::string(c.label) == "version 49 with rows")
         {

@@ -9,7 +9,9 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <chrono>
 #include <fstream>
+#include <thread>
 
 using namespace JuceVelmoraLib;
 namespace fs = std::filesystem;
@@ -34,9 +36,11 @@ protected:
 
     fs::path Folder() const { return mDir.Path() / "Zorvek"; }
 
-    fs::path Write(const fs::path& relative, const std::string& pack, const std::string& designer = "Ada")
+    fs::path Write(const fs::path& relative, const std::string& pack, const std::string& designer = "Ada",
+                   const std::vector<int32_t>& productIds = {})
     {
         PresetData record;
+        record.mId.mProductIds = productIds;
         record.mId.mName = relative.filename().string();
         record.mId.mPackName = pack;
         record.mId.mInstrumentId = 87;
@@ -139,6 +143,68 @@ TEST_F(FolderScanTest, ThePlaylistBranchTakesEachSlotsFirstPresetAndRemovesStray
     EXPECT_EQ(std::count(mRead.begin(), mRead.end(), "c second"), 0);
     EXPECT_EQ(Column("hide_in_browser", "b first"), "1");
     EXPECT_EQ(Column("hide_in_browser", "Shown"), "0");
+}
+
+TEST_F(FolderScanTest, AChangedFileRewritesItsRowAndReplacesItsProductIds)
+{
+    const fs::path changed = Write("User/Acid/Changed", "Acid", "Ada", {3});
+    Write("User/Acid/Untouched", "Acid");
+    EXPECT_TRUE(Scan());
+    Database& db = mController->GetModel().GetDatabase();
+    const std::string key = Column("key_id", "Changed");
+    const std::string path = Column("file_path", "Changed");
+    db.Execute(SqlText("INSERT INTO Preset_ProductIds (preset_key, product_id) VALUES (?, 99)", {key}));
+    db.Execute("UPDATE Preset_Id SET comment = 'old'");
+
+    Write("User/Acid/Changed", "Acid", "Ada", {7, 3, 7});
+    const struct timespec times[2] = {{1800000000, 0}, {1800000000, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, changed.c_str(), times, 0), 0);
+    EXPECT_TRUE(Scan());
+    EXPECT_EQ(mRead, std::vector<std::string> {"Changed"});
+    EXPECT_EQ(db.ExecuteText(SqlText("SELECT group_concat(product_id) FROM (SELECT product_id FROM "
+                                     "Preset_ProductIds WHERE preset_key = ? ORDER BY product_id)",
+                                     {key})),
+              "3,7");
+    EXPECT_EQ(Column("time_last_save", "Changed"), "1800000000");
+    EXPECT_EQ(Column("comment", "Changed"), "");
+    EXPECT_EQ(Column("comment", "Untouched"), "old");
+    EXPECT_EQ(Column("key_id", "Changed"), key);
+    EXPECT_EQ(Column("file_path", "Changed"), path);
+
+    // The preset's deletion takes its product ids along.
+    mController->GetModel().DeletePresetRows(key, true);
+    EXPECT_EQ(db.ExecuteInt("SELECT COUNT(*) FROM Preset_ProductIds"), 0);
+}
+
+// Rows are committed 33 at a time, however long a batch takes: every statement is slowed here so that a
+// batch bounded by time would end sooner.
+TEST_F(FolderScanTest, NewRowsAreWrittenInBatchesOf33)
+{
+    for (int i = 0; i < 70; ++i)
+        Write("User/Acid/P" + std::to_string(i), "Acid");
+    Database& db = mController->GetModel().GetDatabase();
+    const auto step = db.step;
+    db.step = [step](sqlite3_stmt* statement) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return step(statement);
+    };
+    testkit::LogCapture log("database notice\n");
+    EXPECT_TRUE(Scan());
+    db.step = step;
+    std::vector<int> batches;
+    int rows = 0;
+    for (const auto& line : log.Lines())
+    {
+        if (line.message.rfind("[execute] INSERT OR REPLACE INTO Preset_Id", 0) == 0)
+            ++rows;
+        else if (line.message == "[execute] COMMIT" && rows > 0)
+        {
+            batches.push_back(rows);
+            rows = 0;
+        }
+    }
+    EXPECT_EQ(batches, (std::vector<int> {33, 33, 4}));
+    EXPECT_EQ(RowNames().size(), 70u);
 }
 
 TEST_F(FolderScanTest, HideAllHidesEveryRowTheScanWrites)

@@ -31,6 +31,9 @@ TEST_F(OrphanRowsTest, RowsWithoutReferencesGoAndFactoryPacksStay)
                  "((SELECT key_id FROM Preset_Id WHERE name = 'Lead 1'), 999, '0')");
     Db().Execute("INSERT INTO Preset_Tags_V2 (preset_key, tag_key, date_added) VALUES "
                  "(123456, (SELECT key_id FROM Tags_V2 WHERE name = 'Red'), '0')");
+    // Product ids of a preset row that is gone, and of one that stays.
+    Db().Execute("INSERT INTO Preset_ProductIds (preset_key, product_id) VALUES (123456, 4), "
+                 "((SELECT key_id FROM Preset_Id WHERE name = 'Lead 1'), 5)");
 
     mController->RemoveOrphanRows(true);
     EXPECT_FALSE(mController->PackExists("Spare"));
@@ -39,6 +42,7 @@ TEST_F(OrphanRowsTest, RowsWithoutReferencesGoAndFactoryPacksStay)
     EXPECT_EQ(Count("SELECT COUNT(*) FROM Characteristics_Types WHERE name = 'Moods'"), 0);
     EXPECT_EQ(Count("SELECT COUNT(*) FROM Preset_Tags_V2 WHERE tag_key = 999"), 0);
     EXPECT_EQ(Count("SELECT COUNT(*) FROM Preset_Tags_V2 WHERE preset_key = 123456"), 1);
+    EXPECT_EQ(Count("SELECT group_concat(product_id) FROM Preset_ProductIds"), 5);
     // "Techno" was still linked when its rule ran; the links went after it, so the next call removes it.
     EXPECT_EQ(Count("SELECT COUNT(*) FROM Characteristics WHERE name = 'Techno'"), 1);
     EXPECT_EQ(Count("SELECT COUNT(*) FROM Preset_Characteristics WHERE preset_key NOT IN "

@@ -116,7 +116,7 @@ void CFakeHostVST3::Init()
              "\nThe plug-in's audio class could not be created");
         return;
     }
-    mLoader = std::make_unique<fennick::vst3::CVST3Loader>(mDataModel, component);
+    mLoader = std::make_unique<fennick::vst3::CVST3Loader>(mDataModel, component, mFactory);
     IndexParametersById();
 }
 

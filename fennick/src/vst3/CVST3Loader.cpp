@@ -1,6 +1,7 @@
 #include "fennick/src/vst3/CVST3Loader.h"
 
 #include "fennick/src/vst3/CHandleMidi.h"
+#include "fennick/src/vst3/hosting/HostMessage.h"
 
 #include "basictools/CLog.h"
 #include "fennick/src/Fennick_AlgorithmContext.h"
@@ -8,6 +9,7 @@
 
 #include <pluginterfaces/vst/ivstmidicontrollers.h>
 #include <pluginterfaces/vst/vstspeaker.h>
+#include <public.sdk/source/common/memorystream.h>
 
 #include <algorithm>
 #include <cstring>
@@ -25,7 +27,8 @@ constexpr int32_t kFlagMeter = 0x800;
 constexpr int32_t kFlagProgramChange = 0x8000;
 } // namespace
 
-CVST3Loader::CVST3Loader(Fennick_Parameters* model, Vst::IComponent* component) : mModel(model), mComponent(component)
+CVST3Loader::CVST3Loader(Fennick_Parameters* model, Vst::IComponent* component, IPluginFactory* factory)
+    : mModel(model), mComponent(component)
 {
     if (!mComponent)
         return;
@@ -37,12 +40,16 @@ CVST3Loader::CVST3Loader(Fennick_Parameters* model, Vst::IComponent* component) 
     mInitialized = true;
     mComponent->queryInterface(Vst::IAudioProcessor::iid, reinterpret_cast<void**>(&mProcessor));
     mComponent->queryInterface(Vst::IEditController::iid, reinterpret_cast<void**>(&mController));
+    if (!mController)
+        CreateSeparateController(factory);
     if (!mController || !mProcessor)
     {
-        CLOG("fakehost", LogLevel::Error, "The plug-in is not a single-component effect");
+        CLOG("fakehost", LogLevel::Error, "The plug-in has no processor or no controller");
         return;
     }
     mController->setComponentHandler(this);
+    if (mControllerInitialized)
+        ConnectController();
     ScanParameters();
     mController->queryInterface(Vst::IMidiMapping::iid, reinterpret_cast<void**>(&mMidiMapping));
     mController->queryInterface(Vst::IUnitInfo::iid, reinterpret_cast<void**>(&mUnitInfo));
@@ -54,22 +61,74 @@ CVST3Loader::CVST3Loader(Fennick_Parameters* model, Vst::IComponent* component) 
 CVST3Loader::~CVST3Loader()
 {
     StopProcessing();
+    if (mComponentPoint && mControllerPoint)
+    {
+        mComponentPoint->disconnect(mControllerPoint);
+        mControllerPoint->disconnect(mComponentPoint);
+    }
+    if (mComponentPoint)
+        mComponentPoint->release();
+    if (mControllerPoint)
+        mControllerPoint->release();
+    if (mController)
+        mController->setComponentHandler(nullptr);
+    if (mControllerInitialized)
+        mController->terminate();
+    if (mComponent && mInitialized)
+        mComponent->terminate();
     if (mMidiMapping)
         mMidiMapping->release();
     if (mUnitInfo)
         mUnitInfo->release();
     if (mController)
-    {
-        mController->setComponentHandler(nullptr);
         mController->release();
-    }
     if (mProcessor)
         mProcessor->release();
     if (mComponent)
-    {
-        if (mInitialized)
-            mComponent->terminate();
         mComponent->release();
+}
+
+// The controller of the class the component names, initialised with this host.
+void CVST3Loader::CreateSeparateController(IPluginFactory* factory)
+{
+    TUID controllerClass {};
+    if (!factory || mComponent->getControllerClassId(controllerClass) != kResultOk)
+        return;
+    Vst::IEditController* controller = nullptr;
+    if (factory->createInstance(controllerClass, Vst::IEditController::iid, reinterpret_cast<void**>(&controller)) !=
+            kResultOk ||
+        !controller)
+    {
+        CLOG("fakehost", LogLevel::Error, "The plug-in's controller could not be created");
+        return;
+    }
+    if (controller->initialize(static_cast<Vst::IHostApplication*>(this)) != kResultOk)
+    {
+        CLOG("fakehost", LogLevel::Error, "The plug-in's controller did not initialise");
+        controller->release();
+        return;
+    }
+    mController = controller;
+    mControllerInitialized = true;
+}
+
+// Component and controller talk through their connection points; the controller starts from the
+// component's state.
+void CVST3Loader::ConnectController()
+{
+    mComponent->queryInterface(Vst::IConnectionPoint::iid, reinterpret_cast<void**>(&mComponentPoint));
+    mController->queryInterface(Vst::IConnectionPoint::iid, reinterpret_cast<void**>(&mControllerPoint));
+    if (mComponentPoint && mControllerPoint)
+    {
+        mComponentPoint->connect(mControllerPoint);
+        mControllerPoint->connect(mComponentPoint);
+    }
+    MemoryStream state;
+    if (mComponent->getState(&state) == kResultOk)
+    {
+        state.seek(0, IBStream::kIBSeekSet, nullptr);
+        if (mController->setComponentState(&state) != kResultOk)
+            CLOG("fakehost", LogLevel::Error, "The plug-in's controller refused the component's state");
     }
 }
 
@@ -81,13 +140,16 @@ void CVST3Loader::ScanParameters()
         Vst::ParameterInfo info {};
         if (mController->getParameterInfo(i, info) != kResultOk)
             continue;
-        if ((info.flags & kFlagBypass) && mBypassID == -1)
+        // One rule per parameter, the first that fits; a later parameter of a kind replaces an earlier one.
+        if (info.flags & kFlagProgramChange)
+            continue;
+        if (info.flags & kFlagMeter)
+            mMeterID = static_cast<int32_t>(info.id);
+        else if (info.flags & kFlagBypass)
         {
             mBypassID = static_cast<int32_t>(info.id);
             mBypassIDText = std::to_string(info.id);
         }
-        if ((info.flags & kFlagMeter) && mMeterID == -1)
-            mMeterID = static_cast<int32_t>(info.id);
     }
 }
 
@@ -179,6 +241,16 @@ void CVST3Loader::OnTimer()
 {
     if (!mController)
         return;
+    if (mBusesChanged.exchange(false, std::memory_order_acq_rel))
+    {
+        if (mModel)
+        {
+            Fennick_Parameters::ControlScope hold(*mModel);
+            ResetBuses();
+        }
+        else
+            ResetBuses();
+    }
     mOutputRing.Drain(
         [this](const ParameterChange& change) { mController->setParamNormalized(change.id, change.value); });
 }
@@ -418,10 +490,23 @@ void CVST3Loader::Process(Fennick_AlgorithmContext* context)
             }
         }
     }
+    ReportLatency();
     // AAX outputs no bus channel covers are silent.
     for (int32_t c = mOutputChannels; c < aaxOutputs; ++c)
         if (context->mOutputs[c])
             std::memset(context->mOutputs[c], 0, sizeof(float) * static_cast<size_t>(length));
+}
+
+// Every block reads the plug-in's latency; the AAX host hears it at the first block and whenever it differs
+// from what it heard last.
+void CVST3Loader::ReportLatency()
+{
+    AAX_IController* controller = mModel ? mModel->Controller() : nullptr;
+    if (!controller || !mProcessor)
+        return;
+    const auto latency = static_cast<int32_t>(mProcessor->getLatencySamples());
+    if (mReportedLatency.exchange(latency, std::memory_order_relaxed) != latency)
+        controller->SetSignalLatency(latency);
 }
 
 tresult PLUGIN_API CVST3Loader::getName(Vst::String128 name)
@@ -432,10 +517,19 @@ tresult PLUGIN_API CVST3Loader::getName(Vst::String128 name)
     return kResultOk;
 }
 
-tresult PLUGIN_API CVST3Loader::createInstance(TUID, TUID, void** obj)
+tresult PLUGIN_API CVST3Loader::createInstance(TUID cid, TUID iid, void** obj)
 {
+    if (!obj)
+        return kInvalidArgument;
     *obj = nullptr;
-    return kResultFalse;
+    const auto both = [&](const TUID wanted) {
+        return FUnknownPrivate::iidEqual(cid, wanted) && FUnknownPrivate::iidEqual(iid, wanted);
+    };
+    if (both(Vst::IMessage::iid))
+        *obj = static_cast<Vst::IMessage*>(new HostMessage);
+    else if (both(Vst::IAttributeList::iid))
+        *obj = static_cast<Vst::IAttributeList*>(new HostAttributeList);
+    return *obj ? kResultOk : kResultFalse;
 }
 
 tresult PLUGIN_API CVST3Loader::beginEdit(Vst::ParamID id)
@@ -459,9 +553,30 @@ tresult PLUGIN_API CVST3Loader::endEdit(Vst::ParamID id)
     return kResultOk;
 }
 
+// The buses are read again with processing set up anew (the component inactive meanwhile).
+void CVST3Loader::ResetBuses()
+{
+    if (mActive)
+        SetupProcessing(mSampleRate, mOffline);
+}
+
 tresult PLUGIN_API CVST3Loader::restartComponent(int32 flags)
 {
     bool handled = false;
+    if (flags & Vst::kIoChanged)
+    {
+        // A call made while rendering waits for the next timer tick.
+        if (mModel && mModel->IsRenderingThread())
+            mBusesChanged.store(true, std::memory_order_release);
+        else if (mModel)
+        {
+            Fennick_Parameters::ControlScope hold(*mModel);
+            ResetBuses();
+        }
+        else
+            ResetBuses();
+        handled = true;
+    }
     if ((flags & Vst::kParamValuesChanged) && mModel->FakeHost())
     {
         IFakeHost& host = *mModel->FakeHost();
@@ -483,7 +598,11 @@ tresult PLUGIN_API CVST3Loader::restartComponent(int32 flags)
     if (flags & Vst::kLatencyChanged)
     {
         if (AAX_IController* controller = mModel->Controller(); controller && mProcessor)
-            controller->SetSignalLatency(static_cast<int32_t>(mProcessor->getLatencySamples()));
+        {
+            const auto latency = static_cast<int32_t>(mProcessor->getLatencySamples());
+            mReportedLatency.store(latency, std::memory_order_relaxed);
+            controller->SetSignalLatency(latency);
+        }
         handled = true;
     }
     if (flags & Vst::kMidiCCAssignmentChanged)
@@ -504,6 +623,11 @@ tresult PLUGIN_API CVST3Loader::queryInterface(const TUID iid, void** obj)
     if (FUnknownPrivate::iidEqual(iid, Vst::IComponentHandler::iid))
     {
         *obj = static_cast<Vst::IComponentHandler*>(this);
+        return kResultOk;
+    }
+    if (FUnknownPrivate::iidEqual(iid, Vst::IUnitHandler::iid))
+    {
+        *obj = static_cast<Vst::IUnitHandler*>(this);
         return kResultOk;
     }
     *obj = nullptr;

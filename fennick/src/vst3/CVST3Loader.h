@@ -10,6 +10,8 @@
 #include <pluginterfaces/vst/ivsteditcontroller.h>
 #include <pluginterfaces/vst/ivsthostapplication.h>
 #include <pluginterfaces/vst/ivstprocesscontext.h>
+#include <pluginterfaces/base/ipluginbase.h>
+#include <pluginterfaces/vst/ivstmessage.h>
 #include <pluginterfaces/vst/ivstunits.h>
 
 #include <array>
@@ -31,11 +33,16 @@ inline constexpr int32_t kPitchBendEntry = 129;
 // At most 128 controller changes wait for the next timer tick.
 inline constexpr size_t kMidiEchoSlots = 129;
 
-class CVST3Loader : public Steinberg::Vst::IHostApplication, public Steinberg::Vst::IComponentHandler
+class CVST3Loader : public Steinberg::Vst::IHostApplication,
+                    public Steinberg::Vst::IComponentHandler,
+                    public Steinberg::Vst::IUnitHandler
 {
 public:
-    // Takes one reference of the component (the plug-in's single object).
-    CVST3Loader(Fennick_Parameters* model, Steinberg::Vst::IComponent* component);
+    // Takes one reference of the component. A component that is not its own controller names its
+    // controller's class, which the factory creates; the two are connected and the controller gets the
+    // component's state.
+    CVST3Loader(Fennick_Parameters* model, Steinberg::Vst::IComponent* component,
+                Steinberg::IPluginFactory* factory = nullptr);
     virtual ~CVST3Loader();
     CVST3Loader(const CVST3Loader&) = delete;
     CVST3Loader& operator=(const CVST3Loader&) = delete;
@@ -79,12 +86,22 @@ public:
     Steinberg::tresult PLUGIN_API performEdit(Steinberg::Vst::ParamID id, Steinberg::Vst::ParamValue value) override;
     Steinberg::tresult PLUGIN_API endEdit(Steinberg::Vst::ParamID id) override;
     Steinberg::tresult PLUGIN_API restartComponent(Steinberg::int32 flags) override;
+    // IUnitHandler
+    Steinberg::tresult PLUGIN_API notifyUnitSelection(Steinberg::Vst::UnitID) override { return Steinberg::kResultOk; }
+    Steinberg::tresult PLUGIN_API notifyProgramListChange(Steinberg::Vst::ProgramListID, Steinberg::int32) override
+    {
+        return Steinberg::kResultOk;
+    }
     Steinberg::tresult PLUGIN_API queryInterface(const Steinberg::TUID iid, void** obj) override;
     Steinberg::uint32 PLUGIN_API addRef() override { return 1; }
     Steinberg::uint32 PLUGIN_API release() override { return 1; }
 
 private:
     friend class CHandleMidi;
+    void CreateSeparateController(Steinberg::IPluginFactory* factory);
+    void ConnectController();
+    void ReportLatency();
+    void ResetBuses();
     void StopProcessing();
     void ScanParameters();
     void ConvertMidi(Fennick_AlgorithmContext* context, int32_t length);
@@ -99,7 +116,14 @@ private:
     Steinberg::Vst::IEditController* mController = nullptr;
     Steinberg::Vst::IAudioProcessor* mProcessor = nullptr;
     bool mInitialized = false;
+    bool mControllerInitialized = false;
+    Steinberg::Vst::IConnectionPoint* mComponentPoint = nullptr;
+    Steinberg::Vst::IConnectionPoint* mControllerPoint = nullptr;
     bool mActive = false;
+    // The latency the AAX host heard last, -1 before the first report.
+    std::atomic<int32_t> mReportedLatency {-1};
+    // A change of buses announced while rendering, applied on the next timer tick.
+    std::atomic<bool> mBusesChanged {false};
     int32_t mChannelLayout = 1;
     int32_t mBypassID = -1;
     std::string mBypassIDText;

@@ -469,7 +469,9 @@ bool UIBuilder::CreateSampleComponent(const Node* element, std::uint64_t key, co
     case TagKey("samplelist"): return Made(out, SampleList::Create(element, title, mContext));
     case TagKey("newsamplebrowser"): return Made(out, NewSampleBrowser::Create(element, title, mContext));
     case TagKey("MCBBrowsertextitem"): return Made(out, MCBBrowserItem::Create(element, title, mContext));
-    case TagKey("MCBBrowserlistcontainer"): return Made(out, MCBBrowserListContainer::Create(element, title, mContext));
+    case TagKey("MCBBrowserlistcontainer"):
+    case TagKey("MCBBrowserlist"):
+    case TagKey("MCBBrowsercolumn"): return Made(out, MCBBrowserListContainer::Create(element, title, mContext));
     case TagKey("MCBItemseparator"): return Made(out, MCBSeparator::Create(element, title, mContext));
     case TagKey("MCBDispatcher"): return Made(out, MCBDispatcher::Create(element, title, mContext));
     case TagKey("MCBFileBrowser"): return Made(out, MCBFileBrowser::Create(element, title, mContext));

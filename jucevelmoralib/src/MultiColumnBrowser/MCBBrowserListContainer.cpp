@@ -6,6 +6,8 @@
 #include "jucevelmoralib/src/MultiColumnBrowser/IMCBBrowserItem.h"
 #include "jucevelmoralib/src/Utils/XMLUtils.h"
 
+#include "basictools/CException.h"
+
 #include <climits>
 #include <cmath>
 
@@ -134,11 +136,16 @@ void MCBSeparator::Place(MCBSeparator& separatorTemplate, int itemHeight, int it
 MCBBrowserListContainer::MCBBrowserListContainer(const std::string& name, DeclarativeUI::SShared* builder)
     : ZoomableComponent(name, name + "_viewport", true, false, true, true), mBuilder(builder)
 {
-    auto list = std::make_unique<SmartComponent>(name + "_viewport");
+    const std::string listName = name + "_viewport";
+    auto list = std::make_unique<DeclarativeUI::Flex>(listName);
     list->setBounds(0, 0, getWidth(), 100);
     list->SetScaleContext(IDrawable::FindScaleContext());
-    mList = list.get();
     AddNamedChild(list.release());
+    SmartComponent* found = FindChild(listName, false);
+    mList = dynamic_cast<DeclarativeUI::Flex*>(found);
+    if (mList == nullptr)
+        THROW_CEXCEPTION("[SmartComponent] Mandatory child " + listName +
+                         " was found but didn't have the expected type");
     mList->setVisible(true);
     addAndMakeVisible(mList);
 }
@@ -177,6 +184,7 @@ void MCBBrowserListContainer::UpdateAfterChildrenLoading()
     mList->SetShouldSaveBounds(true);
     mAdaptToChildrenHeight = false;
     mAdaptToChildrenWidth = false;
+    mList->SetDirection(DeclarativeUI::Flex::Column);
     GetViewport().SetScrollBarsShown(true, false, true, false);
     ClearItems();
 }
@@ -184,8 +192,11 @@ void MCBBrowserListContainer::UpdateAfterChildrenLoading()
 void MCBBrowserListContainer::InitAfterAllGUILoaded(BasicShared& context)
 {
     ZoomableComponent::InitAfterAllGUILoaded(context);
-    if (mItemsPerRow > 1 && mBrowser != nullptr)
+    if (mItemsPerRow <= 1)
+        return;
+    if (mBrowser != nullptr)
         mBrowser->mKeyHandlingEnabled = false;
+    mList->SetWrap(DeclarativeUI::Flex::WrapLines);
 }
 
 void MCBBrowserListContainer::ClearItems()

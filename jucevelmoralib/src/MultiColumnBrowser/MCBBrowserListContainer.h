@@ -5,6 +5,7 @@
 // only those around the visible area, asking its browser for each one's description; it keeps a selected and
 // a pre-selected item and passes mouse and keys on to its browser.
 
+#include "jucevelmoralib/src/widgets/containers/Flex.h"
 #include "jucevelmoralib/src/widgets/containers/ZoomableComponent.h"
 
 #include <cstdint>
@@ -83,7 +84,7 @@ public:
     std::uint64_t GetItemCount() const { return mItems.size(); }
     // How many items exist now.
     std::uint64_t CreatedItemCount() const;
-    DeclarativeUI::SmartComponent* GetList() const { return mList; }
+    DeclarativeUI::Flex* GetList() const { return mList; }
 
     void mouseEnter(const juce::MouseEvent& e) override;
     bool keyPressed(const juce::KeyPress& key) override;
@@ -95,7 +96,9 @@ public:
     bool CreateSignal(const std::string& name) override;
     bool CreateSlot(const std::string& name) override;
 
-    DeclarativeUI::SmartComponent* mList = nullptr;
+    // The items' container: a column (rows wrapped with several items per row) that never lays them out
+    // itself, as it is never initialised; each item places itself.
+    DeclarativeUI::Flex* mList = nullptr;
     IMCBBrowser* mBrowser = nullptr;
     DeclarativeUI::SShared* mBuilder = nullptr;
     std::unique_ptr<IMCBBrowserItem> mItemTemplate;

@@ -541,7 +541,6 @@ void PresetBrowserController::RemoveOrphanRows(bool ownTransaction)
         const char* refTable;
         const char* condition;
     };
-    // The product-id rule of the original list has no table in this schema.
     static const Rule rules[] = {
         {"Packs", "key_id", "pack", "Preset_Id", "factory = 0"},
         {"Types", "key_id", "type", "Preset_Id", ""},
@@ -554,6 +553,7 @@ void PresetBrowserController::RemoveOrphanRows(bool ownTransaction)
         {"Preset_Tags_V2", "tag_key", "key_id", "Tags_V2", ""},
         {"Preset_Metadata", "preset_key", "key_id", "Preset_Id", ""},
         {"Preset_Characteristics", "preset_key", "key_id", "Preset_Id", ""},
+        {"Preset_ProductIds", "preset_key", "key_id", "Preset_Id", ""},
         {"Variations", "instrument_id", "key_id", "Instruments", ""},
     };
     // One transaction for the rules (it joins a transaction the caller already holds on this connection);
@@ -740,13 +740,10 @@ bool PresetBrowserController::processPresetsFiles(const std::string& folder, Kno
     std::optional<ScopedTransaction> transaction;
     transaction.emplace(db, ScopedTransaction::Mode::Immediate);
     size_t inBatch = 0;
-    auto batchStart = std::chrono::steady_clock::now();
     // After each batch the write lock is left free for a moment, so a writer waiting on another thread or
-    // process gets its turn instead of waiting for the whole scan. A batch ends after its rows or its time,
-    // whichever comes first, so a slow machine shortens the batches rather than lengthening the wait.
+    // process gets its turn instead of waiting for the whole scan.
     const auto afterRow = [&] {
-        if (++inBatch < kBatchRows &&
-            std::chrono::steady_clock::now() - batchStart < std::chrono::milliseconds(kBatchMaxMs))
+        if (++inBatch < kBatchRows)
             return true;
         if (StopRequested())
             return false;
@@ -755,7 +752,6 @@ bool PresetBrowserController::processPresetsFiles(const std::string& folder, Kno
         std::this_thread::sleep_for(std::chrono::milliseconds(kBatchPauseMs));
         transaction.emplace(db, ScopedTransaction::Mode::Immediate);
         inBatch = 0;
-        batchStart = std::chrono::steady_clock::now();
         return true;
     };
     for (const auto& row : changed)
@@ -851,6 +847,7 @@ void PresetBrowserController::updatePresetFromFile(const PresetDataId& id, const
         kept.mName.clear();
         mModel->UpdatePreset(key, kept, "", stamp, update);
         mModel->LinkPresetToCharacteristics(id.mCharacteristics, key, cache.characteristics);
+        mModel->ReplacePresetProductIds(key, id.mProductIds);
     }
     catch (const std::exception&)
     {

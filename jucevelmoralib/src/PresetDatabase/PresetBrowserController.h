@@ -251,8 +251,6 @@ public:
     static constexpr uint32_t kInstrumentId = 87;
     static constexpr size_t kBatchRows = 33;
     static constexpr int kBatchPauseMs = 3;
-    // The longest a batch keeps the write lock before it commits, whatever its row count.
-    static constexpr int kBatchMaxMs = 25;
     static constexpr int64_t kStaleMarkSeconds = 120;
     static constexpr int64_t kMarkRefreshSeconds = 30;
 

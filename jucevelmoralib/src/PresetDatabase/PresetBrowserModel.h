@@ -196,6 +196,7 @@ public:
     void UpdatePreset(const std::string& key, const PresetDataId& id, const std::string& path, uint64_t fileTime,
                       const PresetUpdate& update);
     void ReplacePresetMetadata(const std::string& key, const std::map<std::string, std::string>& metadata);
+    void ReplacePresetProductIds(const std::string& key, const std::vector<int32_t>& productIds);
     void LinkPresetToCharacteristics(const std::map<std::string, std::vector<std::string>>& characteristics,
                                      const std::string& key,
                                      const std::map<std::pair<std::string, std::string>, int32_t>& known);

@@ -370,6 +370,19 @@ void PresetBrowserModel::ReplacePresetMetadata(const std::string& key,
     transaction.Commit();
 }
 
+void PresetBrowserModel::ReplacePresetProductIds(const std::string& key, const std::vector<int32_t>& productIds)
+{
+    SqlValue bound;
+    if (!Key(key, "DELETE FROM Preset_ProductIds WHERE preset_key = ?", bound))
+        return;
+    ScopedTransaction transaction(mDatabase, ScopedTransaction::Mode::Immediate, ScopedTransaction::Nesting::Join);
+    mDatabase.Execute(SqlText("DELETE FROM Preset_ProductIds WHERE preset_key = ?", {bound}));
+    for (const int32_t product : productIds)
+        mDatabase.Execute(SqlText("INSERT OR IGNORE INTO Preset_ProductIds (preset_key, product_id) VALUES (?, ?)",
+                                  {bound, int64_t(product)}));
+    transaction.Commit();
+}
+
 void PresetBrowserModel::LinkPresetToCharacteristics(
     const std::map<std::string, std::vector<std::string>>& characteristics, const std::string& key,
     const std::map<std::pair<std::string, std::string>, int32_t>& known)
@@ -413,6 +426,7 @@ void PresetBrowserModel::DeletePresetRows(const std::string& key, bool inOwnTran
         transaction.emplace(mDatabase, ScopedTransaction::Mode::Immediate);
     mDatabase.Execute(SqlText("DELETE FROM Preset_Characteristics WHERE preset_key =?", {bound}));
     mDatabase.Execute(SqlText("DELETE FROM Preset_Metadata WHERE preset_key =?", {bound}));
+    mDatabase.Execute(SqlText("DELETE FROM Preset_ProductIds WHERE preset_key = ?", {bound}));
     mDatabase.Execute(SqlText("DELETE FROM Preset_Tags_V2 WHERE preset_key = ?", {bound}));
     mDatabase.Execute(SqlText("DELETE FROM Preset_Id WHERE key_id =?", {bound}));
     if (transaction)

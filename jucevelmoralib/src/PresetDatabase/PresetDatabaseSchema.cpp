@@ -115,6 +115,11 @@ const std::vector<TableStatement>& Tables()
          "note_value INTEGER NOT NULL, coordinates BLOB NOT NULL, file_path TEXT UNIQUE NOT NULL)"},
         {"Preset_Recommendation_Names", "CREATE TABLE IF NOT EXISTS Preset_Recommendation_Names "
                                         "(key_id INTEGER PRIMARY KEY, file_path TEXT UNIQUE NOT NULL)"},
+        // The product ids a preset file carries, one row each; rewritten with the preset's row.
+        {"Preset_ProductIds", "CREATE TABLE IF NOT EXISTS Preset_ProductIds (key_id INTEGER NOT NULL PRIMARY KEY, "
+                              "preset_key INTEGER NOT NULL, product_id INTEGER NOT NULL, "
+                              "FOREIGN KEY (preset_key) REFERENCES Preset_Id(key_id), "
+                              "CONSTRAINT uc_Preset_ProductIds UNIQUE (preset_key, product_id))"},
     };
     return tables;
 }

@@ -433,6 +433,55 @@ TEST(MCBBrowser, ADeclaredOnlyBrowserKeepsItsColumns)
     EXPECT_THROW(rig.browser->OnItemClicked(1, 1), Velmora::CException);
 }
 
+// Each column tag makes a column whose list is a flexible column; with two items per row its rows wrap, and
+// the list's own layout never moves an item from where the column placed it.
+TEST(MCBBrowser, ColumnTagsMakeFlexListsThatKeepTheirItemsInTheGrid)
+{
+    for (const char* tag : {"MCBBrowserlist", "MCBBrowsercolumn"})
+    {
+        SCOPED_TRACE(tag);
+        BrowserRig rig({"a.txt", "b.txt", "c.txt", "d.txt", "e.txt"});
+        std::string element = BrowserRig::Element(
+            R"(pre-selection="0" animation-duration-ms="0" default-item="a.txt" item-template="br_item")",
+            R"(<MCBBrowsertextitem title="br_item" x="0" y="0" w="100" h="20"/>)");
+        const std::string rowEnd = R"(check-bounds="0"/>)";
+        element.replace(element.find(rowEnd), rowEnd.size(),
+                        R"(check-bounds="0"><MCBBrowserlistcontainer title="c0" x="0" y="0" w="200" h="300" )"
+                        R"(number-of-column="2"/><)" +
+                            std::string(tag) + R"( title="c1" x="200" y="0" w="150" h="300"/></flex-horizontal>)");
+        ASSERT_TRUE(rig.BuildRaw(element)) << rig.builder.GetLastError();
+        rig.ShowOnDesktop();
+        MCBBrowserListContainer* grid = rig.browser->GetColumn(0);
+        MCBBrowserListContainer* plain = rig.browser->GetColumn(1);
+        ASSERT_NE(plain, nullptr);
+        EXPECT_EQ(plain->getName(), "c1");
+        EXPECT_EQ(plain->GetList()->GetDirection(), JuceVelmoraLib::DeclarativeUI::Flex::Column);
+        EXPECT_EQ(plain->GetList()->GetWrap(), JuceVelmoraLib::DeclarativeUI::Flex::NoWrap);
+        EXPECT_EQ(grid->GetList()->GetDirection(), JuceVelmoraLib::DeclarativeUI::Flex::Column);
+        EXPECT_EQ(grid->GetList()->GetWrap(), JuceVelmoraLib::DeclarativeUI::Flex::WrapLines);
+        EXPECT_FALSE(rig.browser->mKeyHandlingEnabled);
+
+        ASSERT_EQ(rig.Items(0), "a.txt,b.txt,c.txt,d.txt,e.txt");
+        const auto bounds = [&] {
+            std::vector<juce::Rectangle<int>> all;
+            for (std::uint64_t i = 0; i < grid->GetItemCount(); ++i)
+                all.push_back(grid->GetItem(i)->getBounds());
+            return all;
+        };
+        const std::vector<juce::Rectangle<int>> placed = bounds();
+        EXPECT_EQ(placed[1], juce::Rectangle<int>(100, 0, 100, 20));
+        EXPECT_EQ(placed[4], juce::Rectangle<int>(0, 40, 100, 20));
+        // A resized list, a child shown again and a layout request leave every item where it is.
+        grid->GetList()->setSize(260, 400);
+        grid->GetItem(2)->setVisible(false);
+        grid->GetItem(2)->setVisible(true);
+        grid->GetList()->LayoutChildren();
+        EXPECT_EQ(bounds(), placed);
+        testkit::gui::Click(*grid->GetItem(3), {5.0f, 5.0f});
+        EXPECT_EQ(rig.Text(kSelected), rig.Path("d.txt"));
+    }
+}
+
 TEST(MCBBrowser, ScrollsWithAnEasedAnimationOnTheInjectedClock)
 {
     BrowserRig rig;

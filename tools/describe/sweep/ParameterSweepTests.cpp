@@ -531,6 +531,15 @@ const std::vector<Condition>& Conditions()
               "the band's upper ratio up", {{"RatioAbove", 0.5f}}),
         Under("(FX[1-4]_MultibandCompressor_Compressor(?:Low|Mid|High)_)ThresholdBelow", "the band's lower ratio up",
               {{"RatioBelow", 0.5f}}),
+        Under("(FX[1-4]_StereoPan_MultibandSplitter_)MidHighCrossover", "the splitter's high band on",
+              {{"HighOnOff", 1.0f}}),
+        {"(FX[1-4]_)MultibandCompressor_(Compressor(?:Low|Mid|High)_)LinkedInputGains",
+         "the band's input gain up and the Mix changed while a note plays",
+         [](Scene& s, const std::smatch& m) {
+             s.mKey += ", band input up, mix changed later";
+             s.mValues.push_back({m[1].str() + "MultibandCompressor_" + m[2].str() + "InputGain", 0.8f});
+             Later(s, {{m[1].str() + "Dry_Wet", 0.5f}});
+         }},
         Under("(FX[1-4]_OctaverDelay_)(Feedback|Mode|Stereo)", "a short delay", {{"DelayTimeMs", 0.15f}}),
         {"(FX[1-4]_ParamEq_)SmoothOn", "a band's gain changed while a note plays",
          [](Scene& s, const std::smatch& m) {

@@ -64,6 +64,8 @@ struct Scene
     bool mLaterRelease = false;
     // The host's transport running at 120 bpm (the sequencer plays only when switched on).
     bool mTransport = false;
+    // The song position jumps back, as a host's loop does, with the later changes.
+    bool mLaterLoop = false;
     uint32_t Samples() const { return mSequencer ? kSequencerSamples : kSamples; }
 };
 
@@ -502,6 +504,18 @@ const std::vector<Condition>& Conditions()
              s.mTransport = true;
              s.mValues.push_back({m[1].str() + "RateType", 1.0f / 3.0f});
          }},
+        // A one-shot LFO stops after its first cycle: a fast rate ends one within the take.
+        Under("(FX[1-4]_(Phaser|StereoPan)_LFO_)Mode", "a fast LFO", {{"RateUnSynced", 1.0f}}),
+        Under("(FX[1-4]_Juno6Chorus_)LFO_Mode", "a fast LFO", {{"RateHz", 1.0f}}),
+        Under("(FX[1-4]_FlangerBelLite_)LFO_Mode", "a fast LFO", {{"AutoRateUnSync", 1.0f}}),
+        {"(FX[1-4]_)(FlangerBelLite|Juno6Chorus|Phaser|StereoPan)_LFO_SppHardFollow",
+         "the LFO synced, the transport running and looping back", [](Scene& s, const std::smatch& m) {
+             s.mKey += ", synced, looped";
+             s.mTransport = true;
+             s.mLaterLoop = true;
+             const std::string type = m[2] == "StereoPan" ? "StereoPan_LFOSimple" : m[2].str();
+             s.mValues.push_back({m[1].str() + type + "_RateType", 1.0f / 3.0f});
+         }},
         Under("(FX[1-4]_(FlangerBelLite|Juno6Chorus|Phaser|StereoPan)_LFO_)SmoothRateLinked", "smoothing on",
               {{"Smooth", 0.5f}}),
         Under("(FX[1-4]_(FlangerBelLite|StereoPan)_LFO_)SnHStereoMode", "the sample-and-hold waveform",
@@ -517,7 +531,7 @@ const std::vector<Condition>& Conditions()
              s.mKey += ", filter retyped later";
              Later(s, {{m[1].str() + "Mode", 0.25f}});
          }},
-        {"FX[1-4]_MultibandCompressor_(Mode|RMS|Release|Attack)", "the note let go of",
+        {"FX[1-4]_MultibandCompressor_(Mode|RMS|Release)", "the note let go of",
          [](Scene& s, const std::smatch&) {
              s.mKey += ", released";
              s.mLaterRelease = true;
@@ -732,6 +746,8 @@ Take Render(const Scene& setUp, const std::optional<Change>& tested, const std::
             if (tested && setUp.mTestLater)
                 set(*tested);
             player->EndChanges();
+            if (setUp.mLaterLoop)
+                player->SetSongPosition(0.3);
             if (setUp.mLaterRelease)
                 for (uint8_t key : {45, 48, 52})
                     player->NoteOff(key);
@@ -752,7 +768,7 @@ std::string Signature(const Scene& s)
 {
     std::ostringstream out;
     out << s.mSequencer << s.mTestLater << s.mLaterNote << s.mChord << int(s.mVelocity) << int(s.mLaterKey)
-        << s.mLaterRelease << s.mTransport;
+        << s.mLaterRelease << s.mTransport << s.mLaterLoop;
     for (const Changes* changes : {&s.mValues, &s.mLater})
     {
         out << '|';

@@ -597,6 +597,13 @@ const std::vector<Condition>& Conditions()
              s.mKey += ", accent up";
              s.mValues = Join(s.mValues, {{"VCAEnv303_AccentAmt", 1.0f}, {"FilterEnv303_AccentFilterGain", 0.5f}});
          }},
+        // (The engine copies the sustain pedal into the latch on its first block, so the latch goes in later.)
+        {"Sequencer_ArpSeq_Hold", "latched as the keys are let go of",
+         [](Scene& s, const std::smatch&) {
+             s.mKey += ", latched at the release";
+             s.mTestLater = true;
+             s.mLaterRelease = true;
+         }},
         {"Sequencer_ArpSeq_AllowDuplicatedNotes", "a held key pressed again",
          [](Scene& s, const std::smatch&) {
              s.mKey += ", key pressed again";

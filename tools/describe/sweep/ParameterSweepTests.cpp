@@ -58,6 +58,14 @@ struct Scene
     bool mLaterNote = false;
     // Three keys held instead of one.
     bool mChord = false;
+    // The key of the second note.
+    uint8_t mLaterKey = 52;
+    // The keys let go of with the later changes.
+    bool mLaterRelease = false;
+    // The host's transport running at 120 bpm (the sequencer plays only when switched on).
+    bool mTransport = false;
+    // The song position jumps back, as a host's loop does, with the later changes.
+    bool mLaterLoop = false;
     uint32_t Samples() const { return mSequencer ? kSequencerSamples : kSamples; }
 };
 
@@ -375,7 +383,8 @@ const std::vector<Condition>& Conditions()
         Under("(FX[1-4]_Compressor_)LookaheadTimeMs", "look-ahead on", {{"LookaheadEnable", 1.0f}}),
         Under("(FX[1-4]_Compressor_)GRLimit", "reduction limit on", {{"GRLimitEnable", 1.0f}}),
         Under("(FX[1-4]_Compressor_)LookaheadEnable", "a look-ahead time", {{"LookaheadTimeMs", 0.5f}}),
-        Under("(FX[1-4]_Compressor_)GRLimitEnable", "a reduction limit", {{"GRLimit", 0.5f}}),
+        Under("(FX[1-4]_Compressor_)GRLimitEnable", "a reduction limit above the reduction",
+              {{"GRLimit", 0.98f}, {"Threshold", 0.1f}}),
         Under("(FX[1-4]_Compressor_)LevelMeasure(AtMs|ReMs)", "smoothed level measurement",
               {{"LevelMeasureSmoothAR", 1.0f}}),
         Under("(FX[1-4]_)SendLevel", "send routing", {{"RoutingMode", 1.0f}}),
@@ -408,14 +417,15 @@ const std::vector<Condition>& Conditions()
               {{"KbTracking", 1.0f}, {"KbTrackingAmount", 1.0f}}),
         Under("(Function[1-3]_)(EnvMode|LoopOn|SustainPoint|LoopStartPoint)", "one-shot envelope on the note",
               {{"Mode", 0.0f},
-               {"TrigSource", 1.0f / 3.0f},
+               {"TrigSource", 0.0f},
                {"EnvMode", 1.0f},
                {"LastActivePointIndex", 3.0f / 63.0f},
                {"PointX4", 1.0f},
                {"PointY4", 0.5f},
                {"PointX3", 0.75f},
                {"PointY3", 0.2f}}),
-        Under("(Function[1-3]_)(LoopOn|LoopStartPoint)", "a sustain point", {{"SustainPoint", 3.0f / 63.0f}}),
+        Under("(Function[1-3]_)LoopStartPoint", "the loop on", {{"LoopOn", 1.0f}}),
+        Under("(Function[1-3]_)(LoopOn|LoopStartPoint)", "a sustain point", {{"SustainPoint", 10.0f / 63.0f}}),
         Under("(Function[1-3]_)(RateSynced|AllRateSynced)", "tempo sync on", {{"RateType", 0.5f}}),
         Under("(Function[1-3]_)(TrigSource|ConfResetToLastAfterOneIsFinished)", "one-shot mode", {{"Mode", 0.0f}}),
         Under("(FX_)Bus[12]_Volume", "two buses", {{"Routing", 1.0f}}),
@@ -428,8 +438,7 @@ const std::vector<Condition>& Conditions()
               {{"LowOnOff", 1.0f}}),
         Under("(FX[1-4]_MultibandCompressor_)(CompressorHigh_.*|MultibandSplitter_MidHighCrossover)",
               "its high band on", {{"HighOnOff", 1.0f}}),
-        {"Sequencer_ArpSeq_(ArpMode|AllowDuplicatedNotes|Hold|OctaveRepeat|Spread|VelocityAmount)",
-         "the arpeggiator over three held keys",
+        {"Sequencer_ArpSeq_(ArpMode|AllowDuplicatedNotes|OctaveRepeat)", "the arpeggiator over three held keys",
          [](Scene& s, const std::smatch&) {
              s.mKey += ", arpeggiator chord";
              s.mChord = true;
@@ -462,6 +471,155 @@ const std::vector<Condition>& Conditions()
         Under("(Osc303_)SquarePW", "the square wave", {{"Waveform", 1.0f}}),
         Under("(OutputMixer_)(MixerInputGain|ConfMixerOutputGain)", "the output mixer on", {{"MixerOnOff", 1.0f}}),
         Under("()PitchBendRange", "the pitch bent up", {{"VST3_PitchBend", 1.0f}}),
+        Under("(Distortion_Disto_RampartAsMultiDist_)RampartDistoWithCurve_RampartDisto_ConfAutoCompAlt",
+              "a harmonic type", {{"Type", 0.0f}}),
+        Under("(Distortion_Disto_Wavefolder_|FX[1-4]_Distortion_Wavefolder_)AntiAl", "the triangle fold",
+              {{"Type", 1.0f}}),
+        Under("(FX[1-4]_BitCrusher_)Aliasing", "a lower rate", {{"Downsample", 0.5f}}),
+        Under("(FX[1-4]_BitCrusher_)ConfScale", "a companding amount", {{"Scale", 0.5f}}),
+        {"FX([2-4])_(Compressor_StereoMode|FlangerBelLite_Stereo Input Mix|MultibandCompressor_StereoLinked|"
+         "OctaverDelay_Stereo)",
+         "an auto-pan in the slot before",
+         [](Scene& s, const std::smatch& m) {
+             const std::string before = "FX" + std::to_string(std::stoi(m[1]) - 1) + "_";
+             s.mKey += ", auto-pan before";
+             s.mValues = Join(
+                 s.mValues,
+                 {{before + "ModuleType", 14.0f / 17.0f}, {before + "Dry_Wet", 1.0f}, {before + "Bypass", 0.0f}});
+         }},
+        Under("(FX[1-4]_Delay_)StereoWidthPP", "ping-pong", {{"StereoMode", 1.0f}}),
+        {"(FX[1-4]_Distortion_)Filter_ConfFadeOnModeChange", "the filter type changed while a note plays",
+         [](Scene& s, const std::smatch& m) {
+             s.mKey += ", filter retyped later";
+             Later(s, {{m[1].str() + "Filter_Type", 0.5f}});
+         }},
+        {"(FX[1-4]_(FlangerBelLite|Juno6Chorus)_)(AutoRateSync|RateSync)", "tempo sync on with the transport running",
+         [](Scene& s, const std::smatch& m) {
+             s.mKey += ", synced";
+             s.mTransport = true;
+             s.mValues.push_back({m[1].str() + "RateType", 1.0f / 3.0f});
+         }},
+        // A one-shot LFO stops after its first cycle: a fast rate ends one within the take.
+        Under("(FX[1-4]_(Phaser|StereoPan)_LFO_)Mode", "a fast LFO", {{"RateUnSynced", 1.0f}}),
+        Under("(FX[1-4]_Juno6Chorus_)LFO_Mode", "a fast LFO", {{"RateHz", 1.0f}}),
+        Under("(FX[1-4]_FlangerBelLite_)LFO_Mode", "a fast LFO", {{"AutoRateUnSync", 1.0f}}),
+        {"(FX[1-4]_)(FlangerBelLite|Juno6Chorus|Phaser|StereoPan)_LFO_SppHardFollow",
+         "the LFO synced, the transport running and looping back", [](Scene& s, const std::smatch& m) {
+             s.mKey += ", synced, looped";
+             s.mTransport = true;
+             s.mLaterLoop = true;
+             const std::string type = m[2] == "StereoPan" ? "StereoPan_LFOSimple" : m[2].str();
+             s.mValues.push_back({m[1].str() + type + "_RateType", 1.0f / 3.0f});
+         }},
+        Under("(FX[1-4]_(FlangerBelLite|Juno6Chorus|Phaser|StereoPan)_LFO_)SmoothRateLinked", "smoothing on",
+              {{"Smooth", 0.5f}}),
+        Under("(FX[1-4]_(FlangerBelLite|StereoPan)_LFO_)SnHStereoMode", "the sample-and-hold waveform",
+              {{"Waveform", 1.0f}}),
+        Under("(FX[1-4]_Flanger_)(Chorus_(Freq|LFOShape|RateSynced|StereoMode)|RateType)", "the flanger's sweep up",
+              {{"DepthFlanger", 0.5f}, {"MinDelay", 0.2f}}),
+        Under("(FX[1-4]_Flanger_)Chorus_RateSynced", "the flanger synced", {{"RateType", 1.0f / 3.0f}}),
+        Under("(FX[1-4]_MultiModeFilter_)CombFreq", "a comb mode", {{"Mode", 0.75f}}),
+        Under("(FX[1-4]_MultiModeFilter_)MultiModeFilter_ConfBypassOnOpen", "the low-pass wide open",
+              {{"Mode", 0.0f}, {"Freq", 1.0f}, {"MultiModeFilter_Freq", 1.0f}}),
+        {"(FX[1-4]_MultiModeFilter_)MultiModeFilter_ConfFadeOnModeChange", "the type changed while a note plays",
+         [](Scene& s, const std::smatch& m) {
+             s.mKey += ", filter retyped later";
+             Later(s, {{m[1].str() + "Mode", 0.25f}});
+         }},
+        {"FX[1-4]_MultibandCompressor_(Mode|RMS|Release)", "the note let go of",
+         [](Scene& s, const std::smatch&) {
+             s.mKey += ", released";
+             s.mLaterRelease = true;
+         }},
+        Under("(FX[1-4]_MultibandCompressor_)CompressorLow_.*", "the low band above the bass",
+              {{"MultibandSplitter_LowMidCrossover", 0.6f}}),
+        Under("(FX[1-4]_MultibandCompressor_)(Mode|RMS|Release|StereoLinked)", "the mid band's ratios away from 1",
+              {{"CompressorMid_RatioAbove", 0.5f}, {"CompressorMid_RatioBelow", 0.5f}}),
+        Under("(FX[1-4]_MultibandCompressor_Compressor(?:Low|Mid|High)_)(AttackGR|ReleaseGR|ThresholdAbove|"
+              "EnvFollowerAttack|EnvFollowerRelease)",
+              "the band's upper ratio up", {{"RatioAbove", 0.5f}}),
+        Under("(FX[1-4]_MultibandCompressor_Compressor(?:Low|Mid|High)_)ThresholdBelow", "the band's lower ratio up",
+              {{"RatioBelow", 0.5f}}),
+        Under("(FX[1-4]_StereoPan_MultibandSplitter_)MidHighCrossover", "the splitter's high band on",
+              {{"HighOnOff", 1.0f}}),
+        {"(FX[1-4]_)MultibandCompressor_(Compressor(?:Low|Mid|High)_)LinkedInputGains",
+         "the band's input gain up and the Mix changed while a note plays",
+         [](Scene& s, const std::smatch& m) {
+             s.mKey += ", band input up, mix changed later";
+             s.mValues.push_back({m[1].str() + "MultibandCompressor_" + m[2].str() + "InputGain", 0.8f});
+             Later(s, {{m[1].str() + "Dry_Wet", 0.5f}});
+         }},
+        Under("(FX[1-4]_OctaverDelay_)(Feedback|Mode|Stereo)", "a short delay", {{"DelayTimeMs", 0.15f}}),
+        {"(FX[1-4]_ParamEq_)SmoothOn", "a band's gain changed while a note plays",
+         [](Scene& s, const std::smatch& m) {
+             s.mKey += ", gain changed later";
+             Later(s, {{m[1].str() + "Gain1", 1.0f}});
+         }},
+        Under("(FX[1-4]_SuperUnison_MidSideMixer_)ConfGainComp", "the width away from neutral", {{"MidSideMix", 1.0f}}),
+        Under("(FX[1-4]_TapeEcho_)(Intensity|StereoWidthPP)", "a short echo", {{"DelayTime", 0.3f}}),
+        Under("(FX[1-4]_TapeEcho_)StereoWidthPP", "ping-pong", {{"DelayType", 1.0f}}),
+        {"Function[1-3]_(EnvMode|LoopOn|LoopStartPoint|SustainPoint)", "the note let go of",
+         [](Scene& s, const std::smatch&) {
+             s.mKey += ", released";
+             s.mLaterRelease = true;
+         }},
+        {"(Function[1-3]_)SppHardFollow", "a short synced cycle with the transport running, and a new note",
+         [](Scene& s, const std::smatch& m) {
+             s.mKey += ", synced";
+             s.mTransport = true;
+             s.mLaterRelease = true;
+             s.mLaterNote = true;
+             s.mValues.push_back({m[1].str() + "RateType", 0.5f});
+             s.mValues.push_back({m[1].str() + "RateSynced", 1.0f});
+         }},
+        // Forty points in the first tenth of the cycle, so that a point number of the upper half is one of them.
+        {"Function[1-3]_(SustainPoint|LoopOn|LoopStartPoint)", "a shape of many points",
+         [](Scene& s, const std::smatch& m) {
+             const std::string f = m[0].str().substr(0, 10);
+             s.mKey += ", many points";
+             s.mValues.push_back({f + "LastActivePointIndex", 40.0f / 63.0f});
+             for (int k = 1; k <= 41; ++k)
+             {
+                 const std::string n = std::to_string(k);
+                 s.mValues.push_back({f + "PointX" + n, k == 41 ? 1.0f : static_cast<float>(k - 1) / 400.0f});
+                 s.mValues.push_back({f + "PointY" + n, static_cast<float>(k % 2)});
+                 s.mValues.push_back({f + "Tension" + n, 0.5f});
+             }
+         }},
+        Under("(Osc303_)PhaseInit", "phase retrigger on", {{"PhaseRetrig", 1.0f}}),
+        {"VCAEnv303_AccentAttack", "the accent and its filter gain up",
+         [](Scene& s, const std::smatch&) {
+             s.mKey += ", accent up";
+             s.mValues = Join(s.mValues, {{"VCAEnv303_AccentAmt", 1.0f}, {"FilterEnv303_AccentFilterGain", 0.5f}});
+         }},
+        // (The engine copies the sustain pedal into the latch on its first block, so the latch goes in later.)
+        {"Sequencer_ArpSeq_Hold", "latched as the keys are let go of",
+         [](Scene& s, const std::smatch&) {
+             s.mKey += ", latched at the release";
+             s.mTestLater = true;
+             s.mLaterRelease = true;
+         }},
+        {"Sequencer_ArpSeq_AllowDuplicatedNotes", "a held key pressed again",
+         [](Scene& s, const std::smatch&) {
+             s.mKey += ", key pressed again";
+             s.mLaterNote = true;
+             s.mLaterKey = 45;
+         }},
+        {"Sequencer_(ArpSeq_ClockDivider7|ArpSeq_RandomizeVibrato|PolyMetrySeqLengthVibrato)", "vibrato on some steps",
+         [](Scene& s, const std::smatch&) {
+             s.mKey += ", vibrato steps";
+             s.mValues.push_back({"Sequencer_Vibrato_Amp", 0.5f});
+             for (int step = 1; step <= 16; ++step)
+                 s.mValues.push_back({"Sequencer_ArpSeq_Vibrato" + std::to_string(step), step % 4 == 1 ? 1.0f : 0.0f});
+         }},
+        Under("(Sequencer_ArpSeq_)Realign", "polyrhythm with a short octave lane",
+              {{"PolyRhythm", 1.0f}, {"SeqLength2", 4.0f / 63.0f}}),
+        {"Sequencer_ArpSeq_Spread", "random pitches drawn while the pattern plays",
+         [](Scene& s, const std::smatch&) {
+             s.mKey += ", pitches drawn later";
+             Later(s, {{"Sequencer_ArpSeq_RandomizePitch", 1.0f}});
+         }},
+        Under("(Sequencer_ArpSeq_)UserScale", "the user scale chosen", {{"PitchScale", 1.0f}}),
     };
     return conditions;
 }
@@ -489,6 +647,10 @@ const std::vector<Reason>& Reasons()
         {"MPE_(Enabled|PitchRange|SlideMode)", "acts on MPE notes and their per-channel bends only"},
         {"(Distortion_Disto|FX[1-4]_Distortion|FX[1-4]_BitCrusher)_.*_?(ConfFeedbackOn|eConfFeedbackOn)",
          "switches in a feedback return, which nothing in the instrument feeds"},
+        {"FX1_(Compressor_StereoMode|FlangerBelLite_Stereo Input Mix|MultibandCompressor_StereoLinked|OctaverDelay_"
+         "Stereo)",
+         "the first slot's input is the mono voice, whose two channels are alike"},
+        {"Sequencer_DuplicateLoop", "copies the loop behind itself, so the doubled pattern plays the same notes"},
     };
     return reasons;
 }
@@ -497,41 +659,7 @@ const std::vector<Reason>& Reasons()
 // with the settings its section needs. The sweep fails when one of them acts, so that it leaves this table.
 const std::vector<const char*>& Unexplained()
 {
-    static const std::vector<const char*> names = {
-        "Distortion_Disto_RampartAsMultiDist_RampartDistoWithCurve_RampartDisto_(ConfAutoCompAlt|HarmDistType)",
-        "Distortion_Disto_Wavefolder_AntiAl",
-        "FX[1-4]_BitCrusher_(Aliasing|ConfScale)",
-        "FX[1-4]_Compressor_(GRLimitEnable|StereoMode)",
-        "FX[1-4]_Delay_(StereoWidthPP|VibratoMaxAmount)",
-        "FX[1-4]_Distortion_Filter_(CombFreq|ConfFMAudioRate|ConfFadeOnModeChange|FMAmount|Gain)",
-        "FX[1-4]_Distortion_MultiDist_AutoComp",
-        "FX[1-4]_Distortion_Wavefolder_AntiAl",
-        "FX[1-4]_FlangerBelLite_(AutoRateSync|Stereo Input Mix)",
-        "FX[1-4]_FlangerBelLite_LFO_(AllRateSynced|GateIn|Mode|RateSynced|RateSyncedType|SmoothRateLinked|SnHStereoMode|SppHardFollow)",
-        "FX[1-4]_Flanger_Chorus_(Freq|LFOShape|MidiSync|RateSynced|RateSyncedType|StereoMode)",
-        "FX[1-4]_Flanger_RateType",
-        "FX[1-4]_Juno6Chorus_LFO_(AllRateSynced|GateIn|Mode|RateSynced|RateSyncedType|SmoothRateLinked|SnHStereoMode|SppHardFollow)",
-        "FX[1-4]_Juno6Chorus_RateSync",
-        "FX[1-4]_MultiModeFilter_CombFreq",
-        "FX[1-4]_MultiModeFilter_MultiModeFilter_(CombFreq|ConfBypassOnOpen|ConfFMAudioRate|ConfFadeOnModeChange|FMAmount|Gain)",
-        "FX[1-4]_MultibandCompressor_CompressorHigh_(LinkedInputGains|ThresholdAbove)",
-        "FX[1-4]_MultibandCompressor_CompressorLow_(AttackGR|EnvFollowerAttack|EnvFollowerRelease|LinkedInputGains|RatioAbove|ReleaseGR|ThresholdAbove|ThresholdBelow)",
-        "FX[1-4]_MultibandCompressor_CompressorMid_(AttackGR|LinkedInputGains|ReleaseGR|ThresholdAbove)",
-        "FX[1-4]_MultibandCompressor_(Mode|RMS|Release|StereoLinked)",
-        "FX[1-4]_OctaverDelay_(Feedback|Mode|Stereo)",
-        "FX[1-4]_ParamEq_SmoothOn",
-        "FX[1-4]_Phaser_LFO_(AllRateSynced|GateIn|Mode|SmoothRateLinked|SnHStereoMode|SppHardFollow)",
-        "FX[1-4]_StereoPan_LFO_(AllRateSynced|GateIn|Mode|SmoothRateLinked|SnHStereoMode|SppHardFollow)",
-        "FX[1-4]_StereoPan_MultibandSplitter_MidHighCrossover",
-        "FX[1-4]_SuperUnison_MidSideMixer_ConfGainComp",
-        "FX[1-4]_TapeEcho_(Intensity|StereoWidthPP)",
-        "FilterEnv303_AccentFilterCutoff",
-        "Function[1-3]_(EnvMode|LoopOn|LoopStartPoint|SppHardFollow|SustainPoint)",
-        "Osc303_PhaseInit",
-        "Sequencer_ArpSeq_(AllowDuplicatedNotes|ClockDivider5|ClockDivider7|ClockDivider8|Hold|RandomizeVibrato|Realign|Spread|UserScale|VelocityAmount)",
-        "Sequencer_(DuplicateLoop|PolyMetrySeqLengthVibrato)",
-        "VCAEnv303_AccentAttack",
-    };
+    static const std::vector<const char*> names = {};
     return names;
 }
 
@@ -597,7 +725,7 @@ Take Render(const Scene& setUp, const std::optional<Change>& tested, const std::
     player->EndChanges();
     for (const std::string& name : watched)
         take.mValuesBefore.push_back(player->Get(name));
-    if (setUp.mSequencer)
+    if (setUp.mSequencer || setUp.mTransport)
     {
         player->SetTempo(120.0);
         player->SetPlaying(true);
@@ -620,8 +748,13 @@ Take Render(const Scene& setUp, const std::optional<Change>& tested, const std::
             if (tested && setUp.mTestLater)
                 set(*tested);
             player->EndChanges();
+            if (setUp.mLaterLoop)
+                player->SetSongPosition(0.3);
+            if (setUp.mLaterRelease)
+                for (uint8_t key : {45, 48, 52})
+                    player->NoteOff(key);
             if (setUp.mLaterNote)
-                player->NoteOn(52, setUp.mVelocity);
+                player->NoteOn(setUp.mLaterKey, setUp.mVelocity);
         }
         player->ProcessBlock();
         take.mSamples.insert(take.mSamples.end(), player->Left().begin(), player->Left().end());
@@ -636,7 +769,8 @@ Take Render(const Scene& setUp, const std::optional<Change>& tested, const std::
 std::string Signature(const Scene& s)
 {
     std::ostringstream out;
-    out << s.mSequencer << s.mTestLater << s.mLaterNote << s.mChord << int(s.mVelocity);
+    out << s.mSequencer << s.mTestLater << s.mLaterNote << s.mChord << int(s.mVelocity) << int(s.mLaterKey)
+        << s.mLaterRelease << s.mTransport << s.mLaterLoop;
     for (const Changes* changes : {&s.mValues, &s.mLater})
     {
         out << '|';

@@ -149,3 +149,44 @@ TEST_F(ProductReachability, EachFunctionEditorReachesItsWholeShape)
     }
     EXPECT_TRUE(missing.empty()) << missing.size() << " shape parameters have no editor:\n" << Families(missing);
 }
+
+// A host that automates only the first 512 parameters it lists (Ardour) keeps every control of the play,
+// sequencer and modulation pages: those come first among the automatable parameters in the host's list.
+TEST_F(ProductReachability, TheFirstAutomatableParametersAHostListsHoldThePagesControls)
+{
+    constexpr int32 kHostLimit = 512;
+    ASSERT_NE(OpenEditor(), nullptr);
+    for (const char* page : {"PlayPage", "SequencerPage", "ModulationPage"})
+    {
+        juce::Component* component = mBuilder->FindComponent(page);
+        ASSERT_NE(component, nullptr) << page;
+        Walk(*component);
+    }
+    for (const auto& name : mReachedNames)
+        if (const auto id = mController->IdOf(name); id != WrapperLib::kNoParamId)
+            mReached.insert(static_cast<std::int32_t>(id));
+
+    int32 automatable = 0;
+    std::vector<std::string> shown;
+    std::vector<std::string> late;
+    for (int32 i = 0; i < mController->getParameterCount(); ++i)
+    {
+        Vst::ParameterInfo info {};
+        ASSERT_EQ(mController->getParameterInfo(i, info), kResultOk) << i;
+        if ((info.flags & Vst::ParameterInfo::kCanAutomate) == 0)
+            continue;
+        ++automatable;
+        if (mReached.count(static_cast<std::int32_t>(info.id)) == 0)
+            continue;
+        const std::string& name =
+            mController->GetParamManager().GetParamDescriptor(static_cast<WrapperLib::ParamId>(info.id)).mName;
+        shown.push_back(name);
+        if (automatable > kHostLimit)
+            late.push_back(name);
+    }
+    ASSERT_GT(shown.size(), 100u) << "the pages show too few automatable parameters";
+    EXPECT_TRUE(late.empty()) << late.size() << " of the " << shown.size()
+                              << " automatable parameters the pages show come after the first " << kHostLimit
+                              << " a host lists (of " << automatable << "):\n"
+                              << Families(late);
+}

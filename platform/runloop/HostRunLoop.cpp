@@ -38,7 +38,9 @@ using namespace Steinberg;
 
 namespace
 {
-constexpr Linux::TimerInterval kDrainIntervalMs = 10;
+// The queue's and the X connection's descriptors carry the toolkit's work to the host; the drain is for hosts
+// that serve them late or not at all, and rests long enough not to wake an idle editor often.
+constexpr Linux::TimerInterval kDrainIntervalMs = 50;
 constexpr int kMaxDrainRounds = 64;
 
 // Whether the descriptor is a connection to an X server: a local socket under ".X11-unix" (named or
@@ -91,15 +93,12 @@ public:
     void PLUGIN_API onFDIsSet(Linux::FileDescriptor fd) override
     {
         juce::LinuxEventLoopInternal::invokeEventLoopCallbackForFd(fd);
+        ServeReadAhead();
     }
 
     void PLUGIN_API onTimer() override
     {
-        // Events the X library already read off the connection (while the toolkit drew, say) leave nothing
-        // for the host to see on it: they would wait for the next traffic. The toolkit's X handler reads only
-        // what is queued.
-        for (const int fd : mXConnections)
-            juce::LinuxEventLoopInternal::invokeEventLoopCallbackForFd(fd);
+        ServeReadAhead();
         for (int round = 0; round < kMaxDrainRounds && juce::dispatchNextMessageOnSystemQueue(true); ++round)
         {
         }
@@ -131,6 +130,15 @@ public:
     uint32 PLUGIN_API release() override { return 1; }
 
 private:
+    // Events the X library already read off the connection (while the toolkit drew, say) leave nothing for the
+    // host to see on it: they would wait for the next traffic. The toolkit's X handler reads only what is
+    // queued, so it is asked at the end of every handler that may have read ahead.
+    void ServeReadAhead()
+    {
+        for (const int fd : mXConnections)
+            juce::LinuxEventLoopInternal::invokeEventLoopCallbackForFd(fd);
+    }
+
     void RegisterDescriptors()
     {
         mXConnections.clear();

@@ -3,7 +3,7 @@
 // One process-wide attachment of the toolkit's message loop to a host's run loop, shared by every attached
 // editor view of every plug-in instance. While a view is attached and a host offered its run loop, the host's
 // UI thread is the message thread: the toolkit's descriptors (its X connection, its message queue) are
-// served by the host's event handlers, and a 10 ms host timer drains the queue for hosts that report
+// served by the host's event handlers, and a 50 ms host timer drains the queue for hosts that report
 // descriptors late. The first run loop offered is the one used.
 
 #include <pluginterfaces/gui/iplugview.h>

@@ -65,6 +65,13 @@
 //                            "Toolbar_bottom_Description") shows the text, asked through the view's text
 //                            interface (a component not showing shows ""); in TEXT a '*' stands for any run
 //                            of characters, a '?' for one, and "" alone for the empty text
+//   expect-like-software X1 Y1 X2 Y2 [S]
+//                            waits until the box of the editor's window from (X1, Y1) to (X2, Y2) looks like the
+//                            same box of the editor's own software picture of that moment (the view's snapshot
+//                            interface): of the pixels either draws apart from the box's main colour, at most the
+//                            share S (0.2 unless given) have no such pixel within 2 pixels in the other
+//   expect-opengl            waits until the editor draws through OpenGL (the toolkit's OpenGL renderer thread
+//                            runs in this process)
 //   expect-popup             waits until a window that was not on the screen at the last input step shows
 //                            there (a menu the input opened), and then for the first 250 ms of it, in which the
 //                            toolkit's menus ignore a button's release
@@ -96,6 +103,7 @@
 #include <cmath>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <set>
 #include <sstream>
 
@@ -113,7 +121,8 @@ using namespace Steinberg;
 namespace WrapperLib
 {
 DEF_CLASS_IID(IEditorText)
-}
+DEF_CLASS_IID(IEditorSnapshot)
+} // namespace WrapperLib
 
 namespace
 {
@@ -156,7 +165,7 @@ struct Verb
     size_t optionalNumbers;
     Word word;
 };
-constexpr std::array<Verb, 30> kVerbs {{{"window-at-top", 0, 0, Word::Nothing},
+constexpr std::array<Verb, 32> kVerbs {{{"window-at-top", 0, 0, Word::Nothing},
                                         {"move", 2, 0, Word::Nothing},
                                         {"click", 2, 0, Word::Nothing},
                                         {"dclick", 2, 0, Word::Nothing},
@@ -185,7 +194,9 @@ constexpr std::array<Verb, 30> kVerbs {{{"window-at-top", 0, 0, Word::Nothing},
                                         {"expect-popup", 0, 0, Word::Nothing},
                                         {"expect-brightness-swings", 2, 0, Word::Nothing},
                                         {"expect-size", 2, 0, Word::Nothing},
-                                        {"expect-like", 0, 1, Word::One}}};
+                                        {"expect-like", 0, 1, Word::One},
+                                        {"expect-like-software", 4, 1, Word::Nothing},
+                                        {"expect-opengl", 0, 0, Word::Nothing}}};
 
 std::string Trimmed(std::string text)
 {
@@ -919,6 +930,81 @@ double DifferingShare(const juce::Image& shown, const juce::Image& picture)
     return static_cast<double>(differing) / (static_cast<double>(shown.getWidth()) * shown.getHeight());
 }
 
+// How far what is shown in the box strays from the picture: of the pixels either of them draws apart from the
+// box's main colour (taken from the picture; more than 16 from it in a channel), the share with no such pixel
+// of the other within 2 pixels, the larger of the two ways (the two renderers place a line half a pixel apart
+// and antialias it their own way, so its shape is compared, not its shades); 1 when the box is not wholly
+// shown.
+double StrayingShareIn(const juce::Image& shown, const juce::Image& picture, juce::Rectangle<int> box)
+{
+    if (!shown.isValid() || !picture.isValid() || box.isEmpty() || !shown.getBounds().contains(box) ||
+        !picture.getBounds().contains(box))
+        return 1.0;
+    const auto near = [](juce::Colour p, juce::Colour q, int tolerance) {
+        return std::abs(p.getRed() - q.getRed()) <= tolerance && std::abs(p.getGreen() - q.getGreen()) <= tolerance &&
+               std::abs(p.getBlue() - q.getBlue()) <= tolerance;
+    };
+    const juce::Image::BitmapData a(shown, juce::Image::BitmapData::readOnly);
+    const juce::Image::BitmapData b(picture, juce::Image::BitmapData::readOnly);
+    std::map<uint32_t, long> counts;
+    for (int y = box.getY(); y < box.getBottom(); ++y)
+        for (int x = box.getX(); x < box.getRight(); ++x)
+            ++counts[b.getPixelColour(x, y).withAlpha(juce::uint8(255)).getARGB()];
+    const juce::Colour background(std::max_element(counts.begin(), counts.end(), [](const auto& l, const auto& r) {
+                                      return l.second < r.second;
+                                  })->first);
+    constexpr int kReach = 2;
+    const auto strays = [&](const juce::Image::BitmapData& from, const juce::Image::BitmapData& in) {
+        long drawn = 0;
+        long missing = 0;
+        for (int y = box.getY(); y < box.getBottom(); ++y)
+            for (int x = box.getX(); x < box.getRight(); ++x)
+            {
+                if (near(from.getPixelColour(x, y), background, 16))
+                    continue;
+                ++drawn;
+                bool found = false;
+                for (int dy = -kReach; dy <= kReach && !found; ++dy)
+                    for (int dx = -kReach; dx <= kReach && !found; ++dx)
+                        found = box.contains(x + dx, y + dy) &&
+                                !near(in.getPixelColour(x + dx, y + dy), background, 16);
+                missing += found ? 0 : 1;
+            }
+        return drawn == 0 ? 0.0 : static_cast<double>(missing) / static_cast<double>(drawn);
+    };
+    return std::max(strays(b, a), strays(a, b));
+}
+
+// The editor's software picture of this moment, through the view's snapshot interface; a null image when it
+// cannot be made.
+juce::Image SoftwarePicture(IPlugView& view)
+{
+    FUnknownPtr<WrapperLib::IEditorSnapshot> snapshot(&view);
+    if (!snapshot)
+        return {};
+    const juce::File file = juce::File::createTempFile(".png");
+    const std::string path = file.getFullPathName().toStdString();
+    juce::Image picture;
+    if (snapshot->WritePng(path.c_str(), 1.0f, nullptr) == kResultOk)
+        picture = juce::ImageFileFormat::loadFrom(file);
+    file.deleteFile();
+    return picture;
+}
+
+// Whether a thread of this process carries the toolkit's OpenGL renderer's name.
+bool OpenGLRendererRuns()
+{
+    std::error_code ignored;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", ignored))
+    {
+        std::ifstream in(task.path() / "comm");
+        std::string name;
+        if (std::getline(in, name) && name.rfind("OpenGL Rend", 0) == 0)
+            return true;
+    }
+    return false;
+}
+
 // The editor's window as a PNG picture.
 bool Shoot(::Display* display, ::Window parent, const testkit::ChildWindow& editor, const std::string& file)
 {
@@ -1492,6 +1578,39 @@ bool Play(const std::vector<Step>& steps, ::Display* display, ::Window parent, h
                 std::snprintf(text, sizeof text, "%.4f of the shown pixels differ from the picture", share);
                 failure = text;
             }
+        }
+        else if (step.verb == "expect-like-software")
+        {
+            const double allowed = n.size() > 4 ? n[4] : 0.2;
+            double share = 1.0;
+            if (!frame.PumpUntil(
+                    [&] {
+                        const auto now = testkit::Children(display, parent);
+                        if (now.size() != 1)
+                            return false;
+                        const juce::Rectangle<int> box = juce::Rectangle<int>::leftTopRightBottom(
+                            static_cast<int>(n[0] * now[0].width), static_cast<int>(n[1] * now[0].height),
+                            static_cast<int>(n[2] * now[0].width), static_cast<int>(n[3] * now[0].height));
+                        share = StrayingShareIn(Grab(display, parent, now[0]), SoftwarePicture(*view), box);
+                        return share <= allowed;
+                    },
+                    kStepPatienceMs))
+            {
+                char text[128];
+                std::snprintf(text, sizeof text, "the box strays from the software picture by %.3f", share);
+                failure = text;
+            }
+            else
+            {
+                char text[64];
+                std::snprintf(text, sizeof text, " (it strays by %.3f)", share);
+                seenText = text;
+            }
+        }
+        else if (step.verb == "expect-opengl")
+        {
+            if (!frame.PumpUntil(OpenGLRendererRuns, kStepPatienceMs))
+                failure = "the editor draws without OpenGL";
         }
         if (!failure.empty())
         {

@@ -71,6 +71,9 @@ struct Picture
 {
     juce::Image image;
     GLuint stencil = 0;
+    // A picture made in a frame does not reach the component layer painted in that frame (llvmpipe shows the
+    // new frame buffer empty there): the layer is painted over it once more in the next frame.
+    bool layerStale = false;
 };
 
 // Frees the picture's stencil when a context is current; otherwise the context's teardown frees it.
@@ -110,6 +113,14 @@ void RenderOpenGLPicture(SmartComponent& component)
     {
         ReleaseStencil(picture);
         picture.image = juce::Image(juce::OpenGLImageType().create(juce::Image::ARGB, width, height, true));
+        picture.layerStale = true;
+        gl->triggerRepaint();
+    }
+    else if (picture.layerStale)
+    {
+        // Under the message manager lock, before this frame paints the component layer.
+        picture.layerStale = false;
+        component.repaint();
     }
     juce::OpenGLFrameBuffer* frameBuffer = picture.image.isValid()
                                                ? juce::OpenGLImageType::getFrameBufferFrom(picture.image)

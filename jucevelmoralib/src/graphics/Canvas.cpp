@@ -129,11 +129,17 @@ void GraphicsCanvas::FillTriangleStrip(const std::vector<float>& vertices, juce:
 void GraphicsCanvas::FillGradientQuad(const std::array<juce::Point<float>, 4>& corners,
                                       const std::array<juce::Colour, 4>& colours)
 {
-    // Blended along the quad's first edge pair: from the mean of corners 0 and 3 to that of 1 and 2.
-    const juce::Point<float> from = (corners[0] + corners[3]) * 0.5f;
-    const juce::Point<float> to = (corners[1] + corners[2]) * 0.5f;
-    juce::ColourGradient gradient(colours[0].interpolatedWith(colours[3], 0.5f), from,
-                                  colours[1].interpolatedWith(colours[2], 0.5f), to, false);
+    // Blended from one side to the opposite one: from the mean of corners 0 and 3 to that of 1 and 2, or, where
+    // corners 0 and 1 share a colour and 2 and 3 another, from the mean of 0 and 1 to that of 2 and 3 (as the
+    // OpenGL canvas blends the corners' colours across).
+    const bool acrossSecondPair = colours[0] == colours[1] && colours[2] == colours[3] &&
+                                  !(colours[0] == colours[3] && colours[1] == colours[2]);
+    const size_t a = acrossSecondPair ? 1 : 3;
+    const size_t b = acrossSecondPair ? 3 : 1;
+    const juce::Point<float> from = (corners[0] + corners[a]) * 0.5f;
+    const juce::Point<float> to = (corners[b] + corners[2]) * 0.5f;
+    juce::ColourGradient gradient(colours[0].interpolatedWith(colours[a], 0.5f), from,
+                                  colours[b].interpolatedWith(colours[2], 0.5f), to, false);
     juce::Path quad;
     quad.startNewSubPath(corners[0]);
     for (size_t i = 1; i < corners.size(); ++i)

@@ -206,14 +206,14 @@ TEST_F(HostRunLoopTest, HostThreadServesTheLoopWhileAViewIsAttachedThenOurThread
     EXPECT_EQ(DeliveryThread(nullptr), ownThread);
 }
 
-TEST_F(HostRunLoopTest, OneHandlerForEveryToolkitDescriptorAndATenMillisecondDrain)
+TEST_F(HostRunLoopTest, OneHandlerForEveryToolkitDescriptorAndADrainEveryFiftyMilliseconds)
 {
     platform::HostRunLoop::AttachView(&loop);
     const auto fds = juce::LinuxEventLoopInternal::getRegisteredFds();
     EXPECT_FALSE(fds.empty());
     EXPECT_EQ(loop.Descriptors(), std::set<int>(fds.begin(), fds.end()));
     EXPECT_EQ(loop.HandlerCount(), 1u);
-    EXPECT_EQ(loop.TimerIntervals(), std::vector<Linux::TimerInterval> {10});
+    EXPECT_EQ(loop.TimerIntervals(), std::vector<Linux::TimerInterval> {50});
 
     // A descriptor the toolkit adds later reaches the host: the whole set is registered again.
     int pair[2];

@@ -5,7 +5,9 @@
 // software drawing (the driver's version given as 1.4, which the editor refuses for OpenGL). Counters:
 // core_share_percent, the whole process's CPU time over the wall time of the idle seconds (goal under 1 %);
 // message_thread_percent, the thread that runs the run loop; opengl_threads_percent, the OpenGL renderer's
-// and the driver's threads. ZORVEK_IDLE_SECONDS sets the idle time (3 s unless given); with ZORVEK_IDLE_THREADS
+// and the driver's threads; first_paint_ms, from the view's making to its first picture in the window;
+// open_added_mb, the resident memory the open editor added (after the settling, against before the view was
+// made). ZORVEK_IDLE_SECONDS sets the idle time (3 s unless given); with ZORVEK_IDLE_THREADS
 // set, each measuring process lists the threads that ran, with their shares and wakeups per second, on its
 // standard error.
 #include "tools/vst3host/bench/EditorWindowBench.h"
@@ -109,13 +111,26 @@ bool IsOpenGLThread(const std::string& name)
     return name.rfind("OpenGL", 0) == 0 || name.rfind("llvmpipe", 0) == 0;
 }
 
-// What one process measured, written to its output as "share message opengl" or "error TEXT".
+// What one process measured, written to its output as "figures share message opengl paint added" or
+// "error TEXT".
 struct Figures
 {
     double share = 0.0;
     double message = 0.0;
     double opengl = 0.0;
+    double firstPaintMs = 0.0;
+    double addedMb = 0.0;
 };
+
+// This process's resident memory in megabytes, from /proc.
+double ResidentMb()
+{
+    std::ifstream in("/proc/self/status");
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind("VmRSS:", 0) == 0)
+            return static_cast<double>(std::atoll(line.c_str() + std::strlen("VmRSS:"))) / 1024.0;
+    return 0.0;
+}
 
 int Fail(const std::string& why)
 {
@@ -157,6 +172,8 @@ int MeasureIdleEditor(const std::filesystem::path& bundle, double idleSeconds)
                 return attributes.map_state == IsViewable;
             },
             kPatienceMs);
+        const double residentBefore = ResidentMb();
+        const auto making = std::chrono::steady_clock::now();
         IPlugView* view = mapped ? plugin.Controller()->createView(Vst::ViewType::kEditor) : nullptr;
         bool shown = false;
         if (view != nullptr)
@@ -171,9 +188,12 @@ int MeasureIdleEditor(const std::filesystem::path& bundle, double idleSeconds)
                     },
                     kPatienceMs);
         }
+        const double firstPaintMs =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - making).count();
         if (shown)
         {
             frame.Serve(kSettleMs);
+            const double added = ResidentMb() - residentBefore;
             const auto threadsBefore = ThreadTimes();
             const double cpu = Seconds(CLOCK_PROCESS_CPUTIME_ID);
             const double message = Seconds(CLOCK_THREAD_CPUTIME_ID);
@@ -206,7 +226,10 @@ int MeasureIdleEditor(const std::filesystem::path& bundle, double idleSeconds)
                                      100.0 * (after.seconds - before.seconds) / wall,
                                      static_cast<double>(after.wakeups - before.wakeups) / wall);
                 }
-            std::printf("figures %.6f %.6f %.6f\n", figures.share, figures.message, figures.opengl);
+            figures.firstPaintMs = firstPaintMs;
+            figures.addedMb = added;
+            std::printf("figures %.6f %.6f %.6f %.3f %.3f\n", figures.share, figures.message, figures.opengl,
+                        figures.firstPaintMs, figures.addedMb);
             code = 0;
         }
         else
@@ -281,7 +304,8 @@ bool RunCase(bool software, Figures& figures, std::string& error)
     std::istringstream lines(text);
     for (std::string line; std::getline(lines, line);)
     {
-        if (std::sscanf(line.c_str(), "figures %lf %lf %lf", &figures.share, &figures.message, &figures.opengl) == 3)
+        if (std::sscanf(line.c_str(), "figures %lf %lf %lf %lf %lf", &figures.share, &figures.message, &figures.opengl,
+                        &figures.firstPaintMs, &figures.addedMb) == 5)
             return true;
         if (line.rfind("error ", 0) == 0)
             error = line.substr(6);
@@ -306,6 +330,8 @@ void BM_EditorIdleInAWindow(benchmark::State& state, bool software)
     state.counters["core_share_percent"] = figures.share * 100.0;
     state.counters["message_thread_percent"] = figures.message * 100.0;
     state.counters["opengl_threads_percent"] = figures.opengl * 100.0;
+    state.counters["first_paint_ms"] = figures.firstPaintMs;
+    state.counters["open_added_mb"] = figures.addedMb;
 }
 BENCHMARK_CAPTURE(BM_EditorIdleInAWindow, opengl, false)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_CAPTURE(BM_EditorIdleInAWindow, software, true)->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -161,6 +161,7 @@ JucedBaseView::JucedBaseView(Vst::EditController* controller, ViewRect* rect,
 JucedBaseView::~JucedBaseView()
 {
     const MessageThreadScope scope;
+    mVBlankRest.End();
     if (isOnDesktop())
         removeFromDesktop();
     // No window left to watch.
@@ -529,6 +530,7 @@ tresult PLUGIN_API JucedBaseView::attached(void* parent, FIDString type)
     const MessageThreadScope scope;
     // The GUI of a view made before it existed is built now, at its first showing.
     EnsureGui();
+    mVBlankRest.End();
     if (isOnDesktop())
         removeFromDesktop();
     mPlatformType = type;
@@ -567,6 +569,7 @@ tresult PLUGIN_API JucedBaseView::removed()
         const MessageThreadScope scope;
         // A closed editor leaves no learn mode behind for the next one.
         EndMidiLearn();
+        mVBlankRest.End();
         if (auto* root = dynamic_cast<JucedViewComp*>(GetRootView()))
         {
             root->ReleaseOpenGLContext();
@@ -843,9 +846,25 @@ void JucedBaseView::parentHierarchyChanged()
 void JucedBaseView::timerCallback()
 {
     WatchWindow();
+    RestRefreshWhileOpenGLDraws();
     // Both flags now read false and stay so until a host window or a peer comes, which starts the watch again.
     if (mParentWindow == 0 && WatchedPeer() == nullptr)
         stopTimer();
+}
+
+void JucedBaseView::RestRefreshWhileOpenGLDraws()
+{
+    // The OpenGL context draws the whole window, its components included: the peer's software refresh has
+    // nothing to paint while it does.
+    juce::ComponentPeer* peer = isOnDesktop() ? getPeer() : nullptr;
+    const ViewComp* root = GetRootView();
+    const juce::OpenGLContext* context = root != nullptr ? root->GetOpenGLContext() : nullptr;
+    const bool drawn = peer != nullptr && context != nullptr && context->isAttached() &&
+                       context->getTargetComponent() == this && root->IsGLReady();
+    if (drawn)
+        mVBlankRest.Rest(*peer);
+    else if (mVBlankRest.Resting() != nullptr)
+        mVBlankRest.End();
 }
 
 juce::ComponentPeer* JucedBaseView::WatchedPeer() const

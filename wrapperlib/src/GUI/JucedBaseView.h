@@ -21,6 +21,8 @@ namespace JuceVelmoraLib
 class IUndoSystem;
 }
 
+#include "platform/runloop/VBlankRest.h"
+
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -173,6 +175,8 @@ private:
     static constexpr int kWatchMs = 100;
     void timerCallback() override;
     void WatchWindow();
+    // With the watch: the peer's software refresh rests while an OpenGL context draws the whole window.
+    void RestRefreshWhileOpenGLDraws();
     juce::ComponentPeer* WatchedPeer() const;
     bool HandleShortcut(const juce::KeyPress& key);
     // Switches the controller's MIDI learn mode off and chooses no parameter; false when it was off.
@@ -192,6 +196,7 @@ private:
     std::string mPlatformType;
     std::atomic<bool> mWindowShown {true};
     std::atomic<bool> mWindowFocused {true};
+    platform::VBlankRest mVBlankRest;
     bool mRunLoopAttached = false;
     float mContentScale = 1.0f;
     Steinberg::IPtr<Steinberg::Linux::IRunLoop> mRunLoop;

@@ -1,6 +1,7 @@
-// The drawing canvas: the uniform sink keeps each uniform's kind, the software back end flips y and paints a
-// curve strip where its vertices say, the function tracer shader compiles and links under Mesa, and the same
-// strip drawn through the OpenGL back end lands within 2 pixels of the software picture.
+// The drawing canvas: the uniform sink keeps each uniform's kind, the software back end flips y, paints a
+// curve strip where its vertices say and blends a quad's corner colours across it, the function tracer shader
+// compiles and links under Mesa, and the same strip drawn through the OpenGL back end lands within 2 pixels of
+// the software picture.
 #include "jucevelmoralib/src/graphics/ScaleContext.h"
 #include "jucevelmoralib/src/graphics/Canvas.h"
 
@@ -10,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <optional>
 
@@ -130,6 +132,35 @@ TEST(Canvas, SoftwareStripPutsTheCurveInTheExpectedRows)
         EXPECT_NEAR(*found, row, 1.5f) << "column " << x;
     }
     EXPECT_FALSE(RedRow(image, 100).value_or(0.0f) < 40.0f);
+}
+
+// A quad's corner colours blend across it, as the OpenGL back end blends them, whichever pair of opposite sides
+// carries the two colours: opaque at the bottom, clear at the top, half way between.
+TEST(Canvas, SoftwareGradientQuadBlendsAcrossFromEitherPairOfSides)
+{
+    const juce::Colour red(0xFFFF0000u);
+    const juce::Colour clear(0x00FF0000u);
+    using P = juce::Point<float>;
+    struct Case
+    {
+        const char* name;
+        std::array<P, 4> corners;
+        std::array<juce::Colour, 4> colours;
+    };
+    const float w = float(kWidth);
+    const float h = float(kHeight);
+    const Case cases[] = {
+        {"corners 0 and 3 at the bottom", {P(0, 0), P(0, h), P(w, h), P(w, 0)}, {red, clear, clear, red}},
+        {"corners 0 and 1 at the bottom", {P(0, 0), P(w, 0), P(w, h), P(0, h)}, {red, red, clear, clear}},
+    };
+    for (const Case& c : cases)
+    {
+        const juce::Image image = PaintSoftware(
+            [&](JuceVelmoraLib::ICanvas& canvas) { canvas.FillGradientQuad(c.corners, c.colours); });
+        EXPECT_GT(image.getPixelAt(100, kHeight - 3).getAlpha(), 220) << c.name;
+        EXPECT_LT(image.getPixelAt(100, 2).getAlpha(), 35) << c.name;
+        EXPECT_NEAR(image.getPixelAt(100, kHeight / 2).getAlpha(), 128, 30) << c.name;
+    }
 }
 
 TEST(Canvas, OpenGLStripCompilesAndAgreesWithTheSoftwarePicture)

@@ -1,5 +1,7 @@
 #include "platform/ProcessMemory.h"
 
+#include <malloc.h>
+
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -36,5 +38,14 @@ std::uint64_t ResidentMemoryBytes()
 std::uint64_t PeakResidentMemoryBytes()
 {
     return StatusBytes("VmHWM:");
+}
+
+bool ReturnFreedMemoryToSystem()
+{
+#if defined(__GLIBC__)
+    return malloc_trim(0) != 0;
+#else
+    return false;
+#endif
 }
 } // namespace platform

@@ -8,7 +8,11 @@
 // - MBAfterFirstClose, MBAfterClose: after the first and the last closing, the OpenGL libraries' pages aside;
 // - GLLibrariesMB: the pages of the OpenGL and driver libraries (libLLVM, the gallium/swrast driver, libGL...)
 //   resident after the last closing, which stay mapped for the process;
-// - HeapMBAfterClose: what the allocator still hands out after the last closing (objects still held).
+// - HeapMBAfterClose: what the allocator still hands out after the last closing (objects still held);
+// - TrimmedMBAfterClose: MBAfterClose once the harness, after all the rest, had the allocator return its free
+//   pages (malloc_trim): what the allocator kept of the editor's freed memory is the difference.
+// With ZORVEK_MEMORY_MAPS set, each measuring process lists on its standard error the mappings that grew by
+// 256 KB or more from before the first opening to the end.
 #include "tools/vst3host/bench/EditorWindowMemoryBench.h"
 
 #include "platform/ProcessMemory.h"
@@ -30,6 +34,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 
@@ -93,6 +98,57 @@ double GlLibrariesMb()
     return kb / 1024.0;
 }
 
+// Resident KB per mapping ("start-end path"), from /proc/self/smaps.
+std::map<std::string, double> MappingsKb()
+{
+    std::map<std::string, double> mappings;
+    std::ifstream in("/proc/self/smaps");
+    std::string current;
+    for (std::string line; std::getline(in, line);)
+    {
+        if (!line.empty() && std::isxdigit(static_cast<unsigned char>(line[0])) && line.find('-') < 17)
+        {
+            std::istringstream fields(line);
+            std::string range, perms, offset, device, inode, path;
+            fields >> range >> perms >> offset >> device >> inode;
+            std::getline(fields, path);
+            current = range + " " + perms + path;
+        }
+        else if (line.rfind("Rss:", 0) == 0)
+            mappings[current] += std::atof(line.c_str() + 4);
+    }
+    return mappings;
+}
+
+// With ZORVEK_MEMORY_MAPS set: the mappings that grew by 256 KB or more, on standard error.
+void ListGrownMappings(const std::map<std::string, double>& before)
+{
+    if (std::getenv("ZORVEK_MEMORY_MAPS") == nullptr)
+        return;
+    for (const auto& [mapping, kb] : MappingsKb())
+    {
+        const auto earlier = before.find(mapping);
+        const double grown = kb - (earlier != before.end() ? earlier->second : 0.0);
+        if (grown >= 256.0)
+            std::fprintf(stderr, "grown %8.0f KB %s\n", grown, mapping.c_str());
+    }
+    std::error_code ignored;
+    std::map<std::string, int> names;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", ignored))
+    {
+        std::ifstream comm(task.path() / "comm");
+        std::string name;
+        std::getline(comm, name);
+        ++names[name];
+    }
+    for (const auto& [name, count] : names)
+        std::fprintf(stderr, "thread %s x%d\n", name.c_str(), count);
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("Rss", 0) == 0 || line.rfind("Threads", 0) == 0)
+            std::fprintf(stderr, "%s\n", line.c_str());
+}
+
 struct Figures
 {
     double open = 0.0;
@@ -100,6 +156,7 @@ struct Figures
     double close = 0.0;
     double gl = 0.0;
     double heap = 0.0;
+    double trimmed = 0.0;
 };
 
 int Fail(const std::string& why)
@@ -147,6 +204,8 @@ int MeasureEditorMemory(const std::filesystem::path& bundle)
         const double glBefore = GlLibrariesMb();
         const double before = ResidentMb();
         const double heapBefore = HeapMb();
+        const auto mappingsBefore = MappingsKb();
+        ListGrownMappings({});
         for (int opening = 0; opening < kOpenings && failure.empty(); ++opening)
         {
             IPlugView* view = plugin.Controller()->createView(Vst::ViewType::kEditor);
@@ -186,8 +245,11 @@ int MeasureEditorMemory(const std::filesystem::path& bundle)
         }
         if (failure.empty())
         {
-            std::printf("figures %.3f %.3f %.3f %.3f %.3f\n", figures.open, figures.firstClose, figures.close,
-                        figures.gl, figures.heap);
+            malloc_trim(0);
+            figures.trimmed = ResidentMb() - before - figures.gl;
+            ListGrownMappings(mappingsBefore);
+            std::printf("figures %.3f %.3f %.3f %.3f %.3f %.3f\n", figures.open, figures.firstClose, figures.close,
+                        figures.gl, figures.heap, figures.trimmed);
             code = 0;
         }
         else
@@ -254,8 +316,8 @@ bool RunCase(bool software, Figures& figures, std::string& error)
     std::istringstream lines(text);
     for (std::string line; std::getline(lines, line);)
     {
-        if (std::sscanf(line.c_str(), "figures %lf %lf %lf %lf %lf", &figures.open, &figures.firstClose, &figures.close,
-                        &figures.gl, &figures.heap) == 5)
+        if (std::sscanf(line.c_str(), "figures %lf %lf %lf %lf %lf %lf", &figures.open, &figures.firstClose,
+                        &figures.close, &figures.gl, &figures.heap, &figures.trimmed) == 6)
             return true;
         if (line.rfind("error ", 0) == 0)
             error = line.substr(6);
@@ -282,6 +344,7 @@ void BM_EditorMemoryInAWindow(benchmark::State& state, bool software)
     state.counters["MBAfterClose"] = figures.close;
     state.counters["GLLibrariesMB"] = figures.gl;
     state.counters["HeapMBAfterClose"] = figures.heap;
+    state.counters["TrimmedMBAfterClose"] = figures.trimmed;
 }
 BENCHMARK_CAPTURE(BM_EditorMemoryInAWindow, opengl, false)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_CAPTURE(BM_EditorMemoryInAWindow, software, true)->Unit(benchmark::kMillisecond)->Iterations(1);

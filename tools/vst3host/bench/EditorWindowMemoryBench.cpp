@@ -35,6 +35,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 
@@ -70,32 +71,52 @@ double HeapMb()
     return static_cast<double>(info.uordblks + info.hblkhd) / kMb;
 }
 
-bool IsGlLibrary(const std::string& path)
+// The files mapped now.
+std::set<std::string> MappedFiles()
 {
-    for (const char* part : {"libLLVM", "_dri.so", "libgallium", "/dri/", "libGL", "libglapi", "libEGL", "libgbm",
-                             "libdrm", "libvulkan", "libxshmfence", "libexpat", "libz3", "libelf", "libsensors"})
-        if (path.find(part) != std::string::npos)
-            return true;
-    return false;
+    std::set<std::string> files;
+    std::ifstream in("/proc/self/maps");
+    for (std::string line; std::getline(in, line);)
+        if (const size_t slash = line.find('/'); slash != std::string::npos)
+            files.insert(line.substr(slash));
+    return files;
 }
 
-// The resident MB of the OpenGL and driver libraries' mappings, from /proc/self/smaps.
-double GlLibrariesMb()
+// The OpenGL libraries: the toolkit's GL dispatch libraries, and every library the opening mapped that was not
+// mapped before it (the driver and what it loads: libLLVM, the gallium/swrast driver, their dependencies).
+bool IsGlLibrary(const std::string& path, const std::set<std::string>& mappedBefore)
+{
+    for (const char* part : {"libGL", "libglapi", "libEGL", "libgbm", "_dri.so", "libgallium", "libLLVM"})
+        if (path.find(part) != std::string::npos)
+            return true;
+    return mappedBefore.count(path) == 0;
+}
+
+// Resident MB from /proc/self/smaps: of the OpenGL libraries' mappings, of other files' mappings, and anonymous.
+struct Resident
+{
+    double gl = 0.0;
+    double files = 0.0;
+    double anonymous = 0.0;
+};
+Resident ResidentByKind(const std::set<std::string>& mappedBefore)
 {
     std::ifstream in("/proc/self/smaps");
-    double kb = 0.0;
-    bool counting = false;
+    Resident resident;
+    double* counting = &resident.anonymous;
     for (std::string line; std::getline(in, line);)
     {
         if (!line.empty() && std::isxdigit(static_cast<unsigned char>(line[0])) && line.find('-') < 17)
         {
             const size_t slash = line.find('/');
-            counting = slash != std::string::npos && IsGlLibrary(line.substr(slash));
+            counting = slash == std::string::npos                      ? &resident.anonymous
+                       : IsGlLibrary(line.substr(slash), mappedBefore) ? &resident.gl
+                                                                       : &resident.files;
         }
-        else if (counting && line.rfind("Rss:", 0) == 0)
-            kb += std::atof(line.c_str() + 4);
+        else if (line.rfind("Rss:", 0) == 0)
+            *counting += std::atof(line.c_str() + 4) / 1024.0;
     }
-    return kb / 1024.0;
+    return resident;
 }
 
 // Resident KB per mapping ("start-end path"), from /proc/self/smaps.
@@ -157,6 +178,8 @@ struct Figures
     double gl = 0.0;
     double heap = 0.0;
     double trimmed = 0.0;
+    double trimmedAnonymous = 0.0;
+    double trimmedFiles = 0.0;
 };
 
 int Fail(const std::string& why)
@@ -201,7 +224,8 @@ int MeasureEditorMemory(const std::filesystem::path& bundle)
             kPatienceMs);
         Figures figures;
         std::string failure = mapped ? "" : "the host window never showed";
-        const double glBefore = GlLibrariesMb();
+        const std::set<std::string> mappedBefore = MappedFiles();
+        const Resident kindsBefore = ResidentByKind(mappedBefore);
         const double before = ResidentMb();
         const double heapBefore = HeapMb();
         const auto mappingsBefore = MappingsKb();
@@ -235,7 +259,7 @@ int MeasureEditorMemory(const std::filesystem::path& bundle)
             view->setFrame(nullptr);
             view->release();
             frame.Serve(kAfterCloseMs);
-            const double gl = GlLibrariesMb() - glBefore;
+            const double gl = ResidentByKind(mappedBefore).gl - kindsBefore.gl;
             const double closed = ResidentMb() - before - gl;
             if (opening == 0)
                 figures.firstClose = closed;
@@ -247,9 +271,13 @@ int MeasureEditorMemory(const std::filesystem::path& bundle)
         {
             malloc_trim(0);
             figures.trimmed = ResidentMb() - before - figures.gl;
+            const Resident kinds = ResidentByKind(mappedBefore);
+            figures.trimmedAnonymous = kinds.anonymous - kindsBefore.anonymous;
+            figures.trimmedFiles = kinds.files - kindsBefore.files;
             ListGrownMappings(mappingsBefore);
-            std::printf("figures %.3f %.3f %.3f %.3f %.3f %.3f\n", figures.open, figures.firstClose, figures.close,
-                        figures.gl, figures.heap, figures.trimmed);
+            std::printf("figures %.3f %.3f %.3f %.3f %.3f %.3f %.3f %.3f\n", figures.open, figures.firstClose,
+                        figures.close, figures.gl, figures.heap, figures.trimmed, figures.trimmedAnonymous,
+                        figures.trimmedFiles);
             code = 0;
         }
         else
@@ -316,8 +344,9 @@ bool RunCase(bool software, Figures& figures, std::string& error)
     std::istringstream lines(text);
     for (std::string line; std::getline(lines, line);)
     {
-        if (std::sscanf(line.c_str(), "figures %lf %lf %lf %lf %lf %lf", &figures.open, &figures.firstClose,
-                        &figures.close, &figures.gl, &figures.heap, &figures.trimmed) == 6)
+        if (std::sscanf(line.c_str(), "figures %lf %lf %lf %lf %lf %lf %lf %lf", &figures.open, &figures.firstClose,
+                        &figures.close, &figures.gl, &figures.heap, &figures.trimmed, &figures.trimmedAnonymous,
+                        &figures.trimmedFiles) == 8)
             return true;
         if (line.rfind("error ", 0) == 0)
             error = line.substr(6);
@@ -345,6 +374,8 @@ void BM_EditorMemoryInAWindow(benchmark::State& state, bool software)
     state.counters["GLLibrariesMB"] = figures.gl;
     state.counters["HeapMBAfterClose"] = figures.heap;
     state.counters["TrimmedMBAfterClose"] = figures.trimmed;
+    state.counters["TrimmedAnonymousMB"] = figures.trimmedAnonymous;
+    state.counters["TrimmedFilesMB"] = figures.trimmedFiles;
 }
 BENCHMARK_CAPTURE(BM_EditorMemoryInAWindow, opengl, false)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_CAPTURE(BM_EditorMemoryInAWindow, software, true)->Unit(benchmark::kMillisecond)->Iterations(1);

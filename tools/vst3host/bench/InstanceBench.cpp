@@ -71,7 +71,8 @@ std::unique_ptr<vst3host::HeadlessHost> Create(const juce::PluginDescription& de
 }
 
 // Counters MB (the growth of resident memory, in MB of 2^20 bytes, from before the first instance to all of
-// them alive, started and idle) and, for more than one, MBPerFurther (the growth per instance after the first).
+// them alive, started and idle), PeakMB (the most the whole process ever had resident, this harness and the
+// toolkit's host included) and, for more than one, MBPerFurther (the growth per instance after the first).
 void BM_InstanceResident(benchmark::State& state)
 {
     const auto count = static_cast<size_t>(state.range(0));
@@ -101,6 +102,7 @@ void BM_InstanceResident(benchmark::State& state)
         state.ResumeTiming();
     }
     state.counters["MB"] = total;
+    state.counters["PeakMB"] = static_cast<double>(platform::PeakResidentMemoryBytes()) / (1024.0 * 1024.0);
     if (count > 1)
         state.counters["MBPerFurther"] = further;
 }

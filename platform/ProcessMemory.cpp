@@ -1,6 +1,7 @@
 #include "platform/ProcessMemory.h"
 
 #include <malloc.h>
+#include <sys/mman.h>
 
 #include <fstream>
 #include <sstream>
@@ -47,5 +48,17 @@ bool ReturnFreedMemoryToSystem()
 #else
     return false;
 #endif
+}
+
+void* AllocateZeroedPages(std::size_t bytes)
+{
+    void* pages = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    return pages == MAP_FAILED ? nullptr : pages;
+}
+
+void FreeZeroedPages(void* pages, std::size_t bytes)
+{
+    if (pages != nullptr)
+        munmap(pages, bytes);
 }
 } // namespace platform

@@ -22,6 +22,7 @@
 #include <malloc.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -58,9 +59,12 @@ public:
         mLibrary.Close();
     }
 
-    // Loads the module and enters it; "" or why it cannot.
+    // Loads the module and enters it; "" or why it cannot. Without a display of the caller's, the display is set
+    // to one no server holds: the toolkit would otherwise take the default one, which another program may hold
+    // and end.
     std::string Open(const std::string& modulePath)
     {
+        setenv("DISPLAY", ":65535", 0);
         if (!mLibrary.Open(modulePath))
             return "cannot load " + modulePath + ": " + mLibrary.ErrorText();
         using EntryFn = bool (*)(void*);

@@ -1,5 +1,8 @@
 #include "platform/ProcessMemory.h"
 
+#include <malloc.h>
+#include <sys/mman.h>
+
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -36,5 +39,26 @@ std::uint64_t ResidentMemoryBytes()
 std::uint64_t PeakResidentMemoryBytes()
 {
     return StatusBytes("VmHWM:");
+}
+
+bool ReturnFreedMemoryToSystem()
+{
+#if defined(__GLIBC__)
+    return malloc_trim(0) != 0;
+#else
+    return false;
+#endif
+}
+
+void* AllocateZeroedPages(std::size_t bytes)
+{
+    void* pages = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    return pages == MAP_FAILED ? nullptr : pages;
+}
+
+void FreeZeroedPages(void* pages, std::size_t bytes)
+{
+    if (pages != nullptr)
+        munmap(pages, bytes);
 }
 } // namespace platform

@@ -3,6 +3,7 @@
 #include "platform/ProcessMemory.h"
 #include "platform/SharedLibrary.h"
 #include "testkit/NamedVst3Host.h"
+#include "testkit/Vst3InstanceCycle.h"
 
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -17,7 +18,9 @@
 #include <pluginterfaces/vst/ivsteditcontroller.h>
 
 #include <cstring>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 
@@ -100,141 +103,6 @@ void LoadCreateAndUnload()
     EXPECT_FALSE(platform::IsLibraryLoaded(kEngineLibrary));
 }
 
-// The module kept loaded, as a host that reads everything of an instance it adds: its controller, connected
-// and given the component's state, every parameter and value text, the program lists and their names, the
-// controllers of every MIDI channel, a few played blocks and a saved and restored state.
-class HostWithoutToolkit
-{
-public:
-    bool Open()
-    {
-        if (!mLibrary.Open(kModule))
-            return false;
-        using EntryFn = bool (*)(void*);
-        using FactoryFn = IPluginFactory* (*)();
-        const auto entry = reinterpret_cast<EntryFn>(mLibrary.FindSymbol("ModuleEntry"));
-        mExit = reinterpret_cast<bool (*)()>(mLibrary.FindSymbol("ModuleExit"));
-        const auto getFactory = reinterpret_cast<FactoryFn>(mLibrary.FindSymbol("GetPluginFactory"));
-        if (entry == nullptr || mExit == nullptr || getFactory == nullptr || !entry(mLibrary.NativeHandle()))
-            return false;
-        mFactory = getFactory();
-        return mFactory != nullptr;
-    }
-    ~HostWithoutToolkit()
-    {
-        if (mFactory != nullptr)
-            mFactory->release();
-        if (mExit != nullptr)
-            mExit();
-        mLibrary.Close();
-    }
-
-    void AddAndRemove()
-    {
-        Vst::IComponent* component = nullptr;
-        PClassInfo info {};
-        for (int32 i = 0; i < mFactory->countClasses() && component == nullptr; ++i)
-            if (mFactory->getClassInfo(i, &info) == kResultOk && std::strcmp(info.category, kVstAudioEffectClass) == 0)
-                mFactory->createInstance(info.cid, Vst::IComponent::iid, reinterpret_cast<void**>(&component));
-        ASSERT_NE(component, nullptr);
-        ASSERT_EQ(component->initialize(&mHost), kResultOk);
-        TUID controllerId {};
-        Vst::IEditController* controller = nullptr;
-        const bool separate = component->getControllerClassId(controllerId) == kResultOk;
-        if (separate)
-            mFactory->createInstance(controllerId, Vst::IEditController::iid, reinterpret_cast<void**>(&controller));
-        else
-            component->queryInterface(Vst::IEditController::iid, reinterpret_cast<void**>(&controller));
-        ASSERT_NE(controller, nullptr) << (separate ? "the controller class makes no instance" : "no controller");
-        ASSERT_EQ(controller->initialize(&mHost), kResultOk);
-        FUnknownPtr<Vst::IConnectionPoint> componentPoint(component);
-        FUnknownPtr<Vst::IConnectionPoint> controllerPoint(controller);
-        if (componentPoint && controllerPoint)
-        {
-            componentPoint->connect(controllerPoint);
-            controllerPoint->connect(componentPoint);
-        }
-        {
-            MemoryStream state;
-            if (component->getState(&state) == kResultOk)
-            {
-                state.seek(0, IBStream::kIBSeekSet, nullptr);
-                controller->setComponentState(&state);
-            }
-        }
-        Vst::String128 text {};
-        for (int32 i = 0; i < controller->getParameterCount(); ++i)
-        {
-            Vst::ParameterInfo parameter {};
-            if (controller->getParameterInfo(i, parameter) == kResultOk)
-                controller->getParamStringByValue(parameter.id, controller->getParamNormalized(parameter.id), text);
-        }
-        if (FUnknownPtr<Vst::IUnitInfo> units(controller); units)
-            for (int32 list = 0; list < units->getProgramListCount(); ++list)
-            {
-                Vst::ProgramListInfo programs {};
-                if (units->getProgramListInfo(list, programs) == kResultOk)
-                    for (int32 program = 0; program < programs.programCount; ++program)
-                        units->getProgramName(programs.id, program, text);
-            }
-        if (FUnknownPtr<Vst::IMidiMapping> mapping(controller); mapping)
-            for (int16 channel = 0; channel < 16; ++channel)
-                for (Vst::CtrlNumber cc = 0; cc < Vst::kCountCtrlNumber; ++cc)
-                {
-                    Vst::ParamID id = 0;
-                    mapping->getMidiControllerAssignment(0, channel, cc, id);
-                }
-        FUnknownPtr<Vst::IAudioProcessor> processor(component);
-        ASSERT_TRUE(processor);
-        Vst::ProcessSetup setup {Vst::kRealtime, Vst::kSample32, 512, 44100.0};
-        EXPECT_EQ(processor->setupProcessing(setup), kResultOk);
-        component->setActive(true);
-        processor->setProcessing(true);
-        std::vector<float> left(512), right(512);
-        float* channels[2] = {left.data(), right.data()};
-        for (int block = 0; block < 20; ++block)
-        {
-            Vst::AudioBusBuffers out {};
-            out.numChannels = 2;
-            out.channelBuffers32 = channels;
-            Vst::ProcessData data {};
-            data.processMode = Vst::kRealtime;
-            data.symbolicSampleSize = Vst::kSample32;
-            data.numSamples = 512;
-            data.numOutputs = 1;
-            data.outputs = &out;
-            processor->process(data);
-        }
-        processor->setProcessing(false);
-        component->setActive(false);
-        {
-            MemoryStream state;
-            if (component->getState(&state) == kResultOk)
-            {
-                state.seek(0, IBStream::kIBSeekSet, nullptr);
-                component->setState(&state);
-                state.seek(0, IBStream::kIBSeekSet, nullptr);
-                controller->setComponentState(&state);
-            }
-        }
-        if (componentPoint && controllerPoint)
-        {
-            componentPoint->disconnect(controllerPoint);
-            controllerPoint->disconnect(componentPoint);
-        }
-        controller->terminate();
-        component->terminate();
-        controller->release();
-        component->release();
-    }
-
-private:
-    platform::SharedLibrary mLibrary;
-    bool (*mExit)() = nullptr;
-    IPluginFactory* mFactory = nullptr;
-    testkit::NamedVst3Host mHost {"memory test"};
-};
-
 class PluginMemoryTest : public ::testing::Test
 {
 protected:
@@ -279,11 +147,41 @@ TEST_F(PluginMemoryTest, InstancesAddedAndRemovedHoldBoundedMemory)
 
 TEST_F(PluginMemoryTest, InstancesAHostReadsThroughHoldBoundedMemory)
 {
-    HostWithoutToolkit host;
-    ASSERT_TRUE(host.Open());
-    const double growth = GrowthOver([&host] { host.AddAndRemove(); });
+    testkit::Vst3InstanceCycle host;
+    ASSERT_EQ(host.Open(kModule), "");
+    const double growth = GrowthOver([&host] { ASSERT_EQ(host.AddAndRemove(), ""); });
     ZORVEK_SKIP_UNDER_ADDRESS_SANITIZER();
     EXPECT_LT(growth, kAllowedGrowthMb) << kRounds << " instances read through grew memory by " << growth << " MB";
+}
+
+// What each add and remove, and each session reload (the instance made again and given a saved session with a
+// factory preset), leaves held in the process: at most 50 KB a cycle, after cycles that fill what the process
+// keeps once.
+TEST_F(PluginMemoryTest, EachAddAndRemoveAndEachSessionReloadLeavesUnder50KB)
+{
+    constexpr double kAllowedKbPerCycle = 50.0;
+    testkit::Vst3InstanceCycle host;
+    ASSERT_EQ(host.Open(kModule), "");
+    testkit::Vst3SessionState session;
+    ASSERT_EQ(host.AddAndRemove(nullptr, &session), "");
+    std::ifstream preset(std::string(ZORVEK3_BUNDLE) + "/Contents/preset/Zorvek/Factory/Factory/Germanium Acid",
+                         std::ios::binary);
+    session.component.assign(std::istreambuf_iterator<char>(preset), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(session.component.empty());
+    for (const auto& [what, restore] :
+         {std::pair<const char*, const testkit::Vst3SessionState*> {"add and remove", nullptr},
+          {"session reload", &session}})
+    {
+        for (int i = 0; i < kWarmUpRounds; ++i)
+            ASSERT_EQ(host.AddAndRemove(restore), "") << what;
+        const auto before = testkit::HeapInUseBytes();
+        for (int i = 0; i < kRounds; ++i)
+            ASSERT_EQ(host.AddAndRemove(restore), "") << what;
+        const double kbPerCycle = (static_cast<double>(testkit::HeapInUseBytes()) - static_cast<double>(before)) /
+                                  1024.0 / kRounds;
+        ZORVEK_SKIP_UNDER_ADDRESS_SANITIZER();
+        EXPECT_LT(kbPerCycle, kAllowedKbPerCycle) << "each " << what << " left " << kbPerCycle << " KB";
+    }
 }
 
 TEST_F(PluginMemoryTest, ModuleLoadedAndUnloadedHoldsBoundedMemory)

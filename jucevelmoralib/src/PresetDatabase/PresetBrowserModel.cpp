@@ -60,7 +60,6 @@ PresetBrowserModel::PresetBrowserModel(const std::string& databasePath, const st
       mDatabase(mSeams.libraryPath.empty() ? Database(databasePath) : Database(databasePath, mSeams.libraryPath)),
       mPresetRoot(CanonicalFolderOf(mSeams.presetRoot.empty() ? databasePath : mSeams.presetRoot + "/db.db3"))
 {
-    mResultList.reserve(10000);
     mFeaturedList.reserve(3);
     mRandomEngine.seed(mSeams.randomSeed ? *mSeams.randomSeed : std::random_device()());
     if (mDatabase.IsLoaded())

@@ -6,6 +6,7 @@
 #include "testkit/EnginePlayer.h"
 #include "tools/vst3host/HeadlessHost.h"
 #include "tools/vst3host/bench/EditorWindowBench.h"
+#include "tools/vst3host/bench/EditorWindowMemoryBench.h"
 
 #include <benchmark/benchmark.h>
 
@@ -199,7 +200,10 @@ int main(int argc, char** argv)
 {
     if (const auto code = editorwindow::RunIdleEditorProcess(argc, argv))
         return *code;
+    if (const auto code = editormemory::RunEditorMemoryProcess(argc, argv))
+        return *code;
     editorwindow::Remember();
+    editormemory::Remember();
     juce::ScopedJuceInitialiser_GUI juce;
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))

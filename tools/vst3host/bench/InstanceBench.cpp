@@ -13,6 +13,7 @@
 #include <time.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -27,6 +28,13 @@ namespace
 {
 constexpr double kRate = 44100.0;
 constexpr int kBlock = 512;
+
+// The built bundle, or the copy ZORVEK_TEST_BUNDLE names.
+std::string Bundle()
+{
+    const char* copy = std::getenv("ZORVEK_TEST_BUNDLE");
+    return copy != nullptr && *copy != 0 ? copy : ZORVEK3_BUNDLE;
+}
 
 double ResidentMb()
 {
@@ -45,7 +53,7 @@ void DrainMessages()
 bool Describe(juce::PluginDescription& description, benchmark::State& state)
 {
     std::string error;
-    if (vst3host::HeadlessHost::Describe(ZORVEK3_BUNDLE, description, error))
+    if (vst3host::HeadlessHost::Describe(Bundle(), description, error))
         return true;
     state.SkipWithError(error.c_str());
     return false;
@@ -63,7 +71,8 @@ std::unique_ptr<vst3host::HeadlessHost> Create(const juce::PluginDescription& de
 }
 
 // Counters MB (the growth of resident memory, in MB of 2^20 bytes, from before the first instance to all of
-// them alive, started and idle) and, for more than one, MBPerFurther (the growth per instance after the first).
+// them alive, started and idle), PeakMB (the most the whole process ever had resident, this harness and the
+// toolkit's host included) and, for more than one, MBPerFurther (the growth per instance after the first).
 void BM_InstanceResident(benchmark::State& state)
 {
     const auto count = static_cast<size_t>(state.range(0));
@@ -93,6 +102,7 @@ void BM_InstanceResident(benchmark::State& state)
         state.ResumeTiming();
     }
     state.counters["MB"] = total;
+    state.counters["PeakMB"] = static_cast<double>(platform::PeakResidentMemoryBytes()) / (1024.0 * 1024.0);
     if (count > 1)
         state.counters["MBPerFurther"] = further;
 }
@@ -145,7 +155,7 @@ BENCHMARK(BM_InstanceCreationFurther)->Iterations(10)->Unit(benchmark::kMillisec
 bool TwoStates(vst3host::HeadlessHost& host, std::vector<juce::MemoryBlock>& states, benchmark::State& state)
 {
     states.push_back(host.GetState());
-    const juce::File file(juce::String(ZORVEK3_BUNDLE) + "/Contents/preset/Zorvek/Factory/Factory/Germanium Acid");
+    const juce::File file(juce::String(Bundle()) + "/Contents/preset/Zorvek/Factory/Factory/Germanium Acid");
     juce::MemoryBlock preset;
     if (!file.loadFileAsData(preset) || preset.getSize() == 0)
     {
@@ -209,7 +219,7 @@ void BM_StateLoad(benchmark::State& state)
             return;
         }
     std::string error;
-    const auto module = vst3host::BundleModule::Load(ZORVEK3_BUNDLE, error);
+    const auto module = vst3host::BundleModule::Load(Bundle(), error);
     auto instance = module != nullptr ? vst3host::EditorInstance::Create(*module, error) : nullptr;
     if (instance == nullptr)
     {

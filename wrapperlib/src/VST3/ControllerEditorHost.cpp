@@ -28,6 +28,7 @@
 #include "jucevelmoralib/src/Utils/IPerformanceManager.h"
 #include "jucevelmoralib/src/Utils/ScopedTimer.h"
 #include "pluginterfaces/base/funknown.h"
+#include "platform/ProcessMemory.h"
 
 #include <juce_opengl/juce_opengl.h>
 
@@ -279,6 +280,8 @@ void ControllerEditorHost::ReleaseGui()
     JuceVelmoraLib::AFont::Destroy();
     JuceVelmoraLib::AColour::Destroy();
     juce::Typeface::clearTypefaceCache();
+    // The GUI's memory is freed now, but the allocator keeps its pages until something asks for them.
+    platform::ReturnFreedMemoryToSystem();
 }
 
 void ControllerEditorHost::ApplyResolution(const std::string& name, bool viewOpen)

@@ -1,6 +1,7 @@
 #include "wrapperlib/src/VelmoraProcessor/ProcessDataWithBuffers.h"
 
 #include "basictools/CLog.h"
+#include "platform/ProcessMemory.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -23,10 +24,11 @@ struct ProcessDataWithBuffers::Storage
 
 ProcessDataWithBuffers::Storage* ProcessDataWithBuffers::MakeStorage()
 {
-    // Zero bytes are a valid Storage (arrays of plain records and null pointers), so calloc's memory is used
-    // as it is: fresh pages the allocator gets zeroed from the system are not written here.
+    // Zero bytes are a valid Storage (arrays of plain records and null pointers), so fresh pages of the system
+    // are used as they are and stay untouched until a list fills them. They come straight from the system: the
+    // allocator could hand out freed memory of its heap, which it must clear and so make resident.
     static_assert(std::is_trivially_default_constructible_v<Storage> && std::is_trivially_destructible_v<Storage>);
-    void* memory = std::calloc(1, sizeof(Storage));
+    void* memory = platform::AllocateZeroedPages(sizeof(Storage));
     if (memory == nullptr)
         throw std::bad_alloc();
     return static_cast<Storage*>(memory);
@@ -34,7 +36,7 @@ ProcessDataWithBuffers::Storage* ProcessDataWithBuffers::MakeStorage()
 
 void ProcessDataWithBuffers::FreeStorage::operator()(Storage* storage) const
 {
-    std::free(storage);
+    platform::FreeZeroedPages(storage, sizeof(Storage));
 }
 
 ProcessDataWithBuffers::ProcessDataWithBuffers() : Processor::ProcessData {}, mStorage(MakeStorage())

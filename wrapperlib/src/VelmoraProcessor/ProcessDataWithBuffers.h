@@ -14,8 +14,8 @@ using MidiPacket = Processor::MIDIPacket;
 using DataMessage = Processor::DataParameterChange;
 
 // The record's list pointers point into storage allocated and zeroed at construction; nothing is
-// allocated afterwards. The storage comes zeroed from the allocator (calloc), so pages of a list that is
-// never filled that far stay untouched and cost no resident memory. Channel pointers stay null until a
+// allocated afterwards. The storage is fresh zeroed pages of the system, so pages of a list that is never
+// filled that far stay untouched and cost no resident memory. Channel pointers stay null until a
 // user sets them.
 class ProcessDataWithBuffers : public Processor::ProcessData
 {

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <charconv>
 #include <memory>
+#include <optional>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -63,6 +64,40 @@ struct Rule
     bool mUsed = false;
 };
 
+// Matches from the start of both texts; each wildcard's text is appended to captures, the shortest run for a
+// star that lets the rest match.
+bool MatchFrom(std::string_view pattern, std::string_view name, std::vector<std::string>& captures)
+{
+    if (pattern.empty())
+        return name.empty();
+    const size_t kept = captures.size();
+    if (pattern[0] == '*')
+    {
+        for (size_t length = 0; length <= name.size(); ++length)
+        {
+            captures.emplace_back(name.substr(0, length));
+            if (MatchFrom(pattern.substr(1), name.substr(length), captures))
+                return true;
+            captures.resize(kept);
+        }
+        return false;
+    }
+    if (name.empty() || (pattern[0] != '?' && pattern[0] != name[0]))
+        return false;
+    if (pattern[0] == '?')
+        captures.emplace_back(name.substr(0, 1));
+    if (MatchFrom(pattern.substr(1), name.substr(1), captures))
+        return true;
+    captures.resize(kept);
+    return false;
+}
+
+// The attributes whose "$1" to "$9" take the text of the rule's wildcards.
+bool TakesCaptures(std::string_view key)
+{
+    return key == "display_name" || key == "short_display_name";
+}
+
 constexpr const char* kDefaultAttributes[] = {"defaultvalnorm", "defaultvalnormeval", "defaultvalmapped",
                                               "default_item"};
 
@@ -74,7 +109,7 @@ bool HasElementChildren(const Node& node)
     return false;
 }
 
-void ApplyRule(Entry& entry, const Rule& rule)
+void ApplyRule(Entry& entry, const Rule& rule, const std::vector<std::string>& captures)
 {
     for (const auto* a = rule.mElement->first_attribute(); a; a = a->next_attribute())
     {
@@ -90,7 +125,10 @@ void ApplyRule(Entry& entry, const Rule& rule)
         }
         if (key == "name")
             THROW_CEXCEPTION("overlay rule " + rule.mPattern + ": the name is the engine's and cannot be set");
-        entry.Set(key, ValueOf(*a));
+        if (TakesCaptures(key))
+            entry.Set(key, SubstituteCaptures(ValueOf(*a), captures, "overlay rule " + rule.mPattern));
+        else
+            entry.Set(key, ValueOf(*a));
     }
     if (HasElementChildren(*rule.mElement))
         entry.mChildrenFrom = rule.mElement;
@@ -149,33 +187,36 @@ std::vector<std::string> SectionNames(const Node* root, const char* section)
 
 bool MatchesPattern(std::string_view pattern, std::string_view name)
 {
-    size_t p = 0;
-    size_t n = 0;
-    size_t star = std::string_view::npos;
-    size_t resume = 0;
-    while (n < name.size())
+    return MatchPattern(pattern, name).has_value();
+}
+
+std::optional<std::vector<std::string>> MatchPattern(std::string_view pattern, std::string_view name)
+{
+    std::vector<std::string> captures;
+    if (!MatchFrom(pattern, name, captures))
+        return std::nullopt;
+    return captures;
+}
+
+std::string SubstituteCaptures(std::string_view text, const std::vector<std::string>& captures,
+                               const std::string& where)
+{
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i)
     {
-        if (p < pattern.size() && pattern[p] == '*')
+        if (text[i] == '$' && i + 1 < text.size() && text[i + 1] >= '1' && text[i + 1] <= '9')
         {
-            star = p++;
-            resume = n;
-        }
-        else if (p < pattern.size() && (pattern[p] == '?' || pattern[p] == name[n]))
-        {
-            ++p;
-            ++n;
-        }
-        else if (star != std::string_view::npos)
-        {
-            p = star + 1;
-            n = ++resume;
+            const size_t index = static_cast<size_t>(text[i + 1] - '1');
+            if (index >= captures.size())
+                THROW_CEXCEPTION(where + ": \"" + std::string(text) + "\" names wildcard $" +
+                                 std::string(1, text[i + 1]) + ", which the pattern does not have");
+            out += captures[index];
+            ++i;
         }
         else
-            return false;
+            out += text[i];
     }
-    while (p < pattern.size() && pattern[p] == '*')
-        ++p;
-    return p == pattern.size();
+    return out;
 }
 
 std::string FormatFloat(float value)
@@ -277,13 +318,13 @@ std::string WriteDescription(const std::vector<EngineParameter>& engine, const N
             entry.Set("savedinpreset", "0");
         }
         for (Rule& rule : rules)
-            if (MatchesPattern(rule.mPattern, parameter.mName))
+            if (const auto captures = MatchPattern(rule.mPattern, parameter.mName))
             {
                 if (isReserved)
                     THROW_CEXCEPTION("overlay rule " + rule.mPattern + " matches " + parameter.mName +
                                      ", which the reader adds itself");
                 rule.mUsed = true;
-                ApplyRule(entry, rule);
+                ApplyRule(entry, rule, *captures);
             }
         if (isReserved)
             continue;

@@ -8,13 +8,15 @@
 //  - `param match="glob"`: a rule for every engine parameter whose name matches ("*" stands for any text, "?" for one character). Its
 //    attributes are added to the parameter's (a later rule overrides an earlier one's value), its children
 //    (items, item lists, mappings) replace those of earlier rules. `list="internal"` or `list="vst"` chooses the
-//    parameter list. A rule that matches nothing is an error;
+//    parameter list. In `display_name` and `short_display_name`, "$1" to "$9" stand for the texts of the rule's
+//    first to ninth wildcard. A rule that matches nothing is an error;
 //  - `vst`, `internal`: the plug-in's own `param` elements, copied as they are.
 // Engine parameters whose names the description reader adds itself are left out. A value parameter without a
 // default in the overlay takes the engine's initial value; one whose initial value is not stable must have one.
 #include "basictools/xml_tools.h"
 #include "tools/describe/EngineParameters.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -37,6 +39,13 @@ std::string WriteDescription(const std::vector<EngineParameter>& engine, const x
 
 // "*" matches any run of characters, "?" any one character, everything else itself.
 bool MatchesPattern(std::string_view pattern, std::string_view name);
+// The texts the wildcards matched, in pattern order (a star takes the shortest run that lets the rest match);
+// nothing when the name does not match.
+std::optional<std::vector<std::string>> MatchPattern(std::string_view pattern, std::string_view name);
+// The text with "$1" to "$9" replaced by those captures; a number past the last throws CException starting
+// with where.
+std::string SubstituteCaptures(std::string_view text, const std::vector<std::string>& captures,
+                               const std::string& where);
 
 // The shortest text that reads back as the same float.
 std::string FormatFloat(float value);

@@ -318,8 +318,9 @@ TEST_F(Vst2HostingTest, IndexesFollowTheParameterIdsNotTheVst3Listing)
     const auto endsWith = [](const std::string& text, const std::string& tail) {
         return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
     };
-    EXPECT_TRUE(endsWith(Text(effGetParamName, 0), "Function1_Mode")) << Text(effGetParamName, 0);
-    EXPECT_TRUE(endsWith(Text(effGetParamName, 1), "Function1_MidiSync")) << Text(effGetParamName, 1);
+    // The names are the parameters' display names: F1's mode and sync switch.
+    EXPECT_TRUE(endsWith(Text(effGetParamName, 0), "F1 Mode")) << Text(effGetParamName, 0);
+    EXPECT_TRUE(endsWith(Text(effGetParamName, 1), "F1 Sync")) << Text(effGetParamName, 1);
 }
 
 TEST_F(Vst2HostingTest, NoteOnRendersSoundAndSuspendSilences)

@@ -75,6 +75,27 @@ TEST(DescribePattern, MatchesStarsAndSingleCharacters)
         EXPECT_EQ(describe::MatchesPattern(c.pattern, c.name), c.matches) << c.pattern << " / " << c.name;
 }
 
+TEST(DescribePattern, CapturesWhatEachWildcardMatched)
+{
+    using Captures = std::vector<std::string>;
+    EXPECT_EQ(describe::MatchPattern("Function?_PointX*", "Function2_PointX17"), (Captures {"2", "17"}));
+    EXPECT_EQ(describe::MatchPattern("FX?_*_Bypass", "FX3_Delay_X_Bypass"), (Captures {"3", "Delay_X"}));
+    EXPECT_EQ(describe::MatchPattern("a*", "a"), (Captures {""}));
+    EXPECT_FALSE(describe::MatchPattern("FX?_Mix", "FX12_Mix").has_value());
+}
+
+// A rule's display name may take the text its wildcards matched, so that one rule names a whole family.
+TEST(DescribeWriter, DisplayNamesTakeTheWildcardsTexts)
+{
+    const std::string text = Write({Value("Function1_PointX3"), Value("Function2_PointX12")},
+                                   R"(<param match="Function?_PointX*" display_name="F$1 Point $2 Time" unit="$"/>)");
+    const auto document = xml_tools::LoadXmlFromString(text, true);
+    const xml_tools::Node* first = document->mDocument.first_node("rootnode")->first_node("vst")->first_node("param");
+    EXPECT_STREQ(first->first_attribute("display_name")->value(), "F1 Point 3 Time");
+    EXPECT_STREQ(first->first_attribute("unit")->value(), "$") << "only names take the wildcards' texts";
+    EXPECT_STREQ(first->next_sibling("param")->first_attribute("display_name")->value(), "F2 Point 12 Time");
+}
+
 TEST(DescribeWriter, MergesEngineParametersWithTheOverlay)
 {
     const std::string text = Write(
@@ -132,6 +153,9 @@ TEST(DescribeWriter, RefusesOverlaysThatCannotBeRight)
     };
     const Case cases[] = {
         {{Value("A")}, R"(<param match="Typo"/>)", "overlay rule Typo matches no engine parameter"},
+        {{Value("A1")},
+         R"(<param match="A?" display_name="A $2"/>)",
+         "overlay rule A?: \"A $2\" names wildcard $2, which the pattern does not have"},
         {{Value("A")}, R"(<param match="*" name="B"/>)", "the name is the engine's"},
         {{Value("MPE_Aftertouch_0")}, R"(<param match="MPE_*"/>)", "which the reader adds itself"},
         {{Value("A")}, R"(<vst><param name="A"/></vst>)", "overlay declares A twice or as an engine parameter"},

@@ -8,6 +8,7 @@
 #include "wrapperlib/src/Params/BaseParameter.h"
 #include "wrapperlib/src/Params/IParamManager.h"
 #include "wrapperlib/src/Params/ParameterDescriptors.h"
+#include "wrapperlib/src/Params/ParameterValueText.h"
 
 #include "basictools/CLog.h"
 
@@ -461,9 +462,13 @@ std::string JucedGuiParamController::GetValueText() const
     }
     if (mOwner == nullptr)
         return {};
-    // The owner's default value text asks this controller again: the plain float answers it.
+    // The owner's default value text asks this controller again: the plain float answers it, in the units of
+    // the parameter's mapping when it has a range of its own.
     if (mInValueText)
     {
+        const MappingTools::PotardMapper& mapping = Descriptor().mMapping;
+        if (mapping.GetMin() != 0.0f || mapping.GetMax() != 1.0f)
+            return FormatParamValueText(Descriptor(), ParamValue(GetValue()), false);
         std::ostringstream out;
         out.imbue(std::locale::classic());
         out << GetValue();

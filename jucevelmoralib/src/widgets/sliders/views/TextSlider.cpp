@@ -151,6 +151,9 @@ void TextSlider::ParseViewAttributes(const Node* node, DeclarativeUI::SShared& s
     mValueMarker = ReadBool("value-marker", node, style, false, shared);
     mFuzzyMarkerSpan = ReadBool("fuzzy-marker-span", node, style, mFuzzyMarkerSpan, shared);
     mKbdEditable = ReadBool("kbd-editable", node, style, mKbdEditable, shared);
+    // A field nobody types into takes no keyboard focus: focus handed to its page does not stop there, and keys
+    // such as Escape reach the editor.
+    setWantsKeyboardFocus(mKbdEditable);
     if (ReadBool("display-arrows", node, style, false, shared))
     {
         mArrowsColour = AColour::GetRequiredColourAttribute("arrows-color", node, style, shared, {});

@@ -262,6 +262,8 @@ TEST(TextSliderView, KeysThatEndEditing)
     TextRig fixed(R"(kbd-editable="0")", 0.25f);
     testkit::gui::MouseDown(*fixed.view, {50.0f, 45.0f});
     EXPECT_FALSE(fixed.view->mHasFocus);
+    EXPECT_FALSE(fixed.view->getWantsKeyboardFocus()) << "focus handed to its page passes it by";
+    EXPECT_TRUE(rig.view->getWantsKeyboardFocus());
 }
 
 TEST(TextSliderView, PressesElsewhereAreHeardOnceThePostedCallRan)

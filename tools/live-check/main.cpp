@@ -38,6 +38,9 @@
 //                            step, of a parameter not in the list
 //   expect-no-edit TITLE     after a short settling, fails if the host received any edit of that parameter
 //                            since the last input step
+//   expect-edits-in-gestures N
+//                            waits until the host has received N edits or more since the last input step, then
+//                            after a short settling fails if any of them lay outside a gesture of its parameter
 //   wait MS                  the editor's run loop served for MS milliseconds, the audio thread playing on
 //   reopen                   the editor closed as a host closes it (its view removed and released) and a new
 //                            view opened in the same window, once it draws there
@@ -164,7 +167,8 @@ struct Verb
     size_t optionalNumbers;
     Word word;
 };
-constexpr std::array<Verb, 34> kVerbs {{{"window-at-top", 0, 0, Word::Nothing},
+constexpr std::array<Verb, 35> kVerbs {{{"window-at-top", 0, 0, Word::Nothing},
+                                        {"expect-edits-in-gestures", 1, 0, Word::Nothing},
                                         {"expect-popup-near", 3, 0, Word::Nothing},
                                         {"stored-size", 0, 0, Word::One},
                                         {"cc-run", 3, 0, Word::Nothing},
@@ -1327,6 +1331,40 @@ bool Play(const std::vector<Step>& steps, ::Display* display, ::Window parent, h
                 for (size_t i = mark; i < edits.size() && failure.empty(); ++i)
                     if (edits[i].id == *id)
                         failure = "the host received an edit of it";
+            }
+        }
+        else if (step.verb == "expect-edits-in-gestures")
+        {
+            const auto performs = [&] {
+                const auto edits = handler.Edits();
+                return static_cast<size_t>(std::count_if(edits.begin() + static_cast<std::ptrdiff_t>(mark), edits.end(),
+                                                         [](const auto& edit) { return edit.kind == "perform"; }));
+            };
+            if (!frame.PumpUntil([&] { return performs() >= static_cast<size_t>(n[0]); }, kStepPatienceMs))
+                failure = "the host received " + std::to_string(performs()) + " edits";
+            else
+            {
+                frame.Pump(kSettleMs);
+                const auto edits = handler.Edits();
+                std::map<Vst::ParamID, int> open;
+                std::set<Vst::ParamID> outside;
+                for (size_t i = mark; i < edits.size(); ++i)
+                {
+                    int& depth = open[edits[i].id];
+                    if (edits[i].kind == "begin")
+                        ++depth;
+                    else if (edits[i].kind == "end")
+                        --depth;
+                    else if (edits[i].kind == "perform" && depth <= 0)
+                        outside.insert(edits[i].id);
+                }
+                for (const Vst::ParamID id : outside)
+                {
+                    const auto title = titles.find(id);
+                    failure += (failure.empty() ? "edits outside a gesture: " : ", ") +
+                               ("\"" + (title == titles.end() ? std::to_string(id) : title->second) + "\"");
+                }
+                seenText = " (" + std::to_string(performs()) + " edits)";
             }
         }
         else if (step.verb == "expect-edits-only")

@@ -325,7 +325,9 @@ TEST_F(ProductPlaying, ADoubleClickPutsAKnobBackToItsDefaultInOneGestureAndTheWh
         const char* param;
     };
     for (const Case& c : {Case {"Cutoff", "FilterEnv303_Cutoff"}, Case {"Tuning", "Osc303_Coarse"},
-                          Case {"DriveMix", "Distortion_DryWet"}, Case {"Step5Octave", "Sequencer_ArpSeq_Octave5"}})
+                          Case {"DriveMix", "Distortion_DryWet"}, Case {"Step5Octave", "Sequencer_ArpSeq_Octave5"},
+                          Case {"SubLevel", "Osc303_SubOsc_Volume"}, Case {"SeqFreeRate", "Sequencer_RateUnsynced"},
+                          Case {"SeqAccentVelocity", "Sequencer_ExtMidiAccentVelocityThreshold"}})
     {
         auto* control = Find(c.title);
         ASSERT_NE(control, nullptr);
@@ -357,10 +359,15 @@ TEST_F(ProductPlaying, ADoubleClickPutsAKnobBackToItsDefaultInOneGestureAndTheWh
         EXPECT_GE(resets, 1) << c.title;
         EXPECT_EQ(depth, 0) << c.title;
 
-        // The wheel: the first step after entering anchors, the next ones move the value up and down.
+        // The wheel: every step moves the value, the first one after entering too, up and then down.
         mLog.mEvents.clear();
         testkit::gui::MouseExit(*control, centre);
         testkit::gui::MouseEnter(*control, centre);
+        const double before = Value(c.param);
+        testkit::gui::Wheel(*control, centre, def > 0.9 ? -0.25f : 0.25f);
+        EXPECT_NE(Value(c.param), before) << c.title << ": the first wheel step moves the knob";
+        HostSets(c.param, def);
+        Render(1);
         for (int k = 0; k < 4; ++k)
             testkit::gui::Wheel(*control, centre, 0.25f);
         const double up = Value(c.param);

@@ -100,7 +100,7 @@ public:
     using SizeLimit = std::optional<std::pair<int, int>>;
     void SetSizeLimitQuery(std::function<SizeLimit()> query) { mSizeLimitQuery = std::move(query); }
     // Whether the named resolution fits the size limit (an unknown name does not).
-    bool FitsSizeLimit(const std::string& name) const;
+    bool FitsSizeLimit(const std::string& name) const override;
     // A current resolution larger than the limit gives way to the largest one that fits (else the first);
     // true when the resolution changed.
     bool FitResolutionToLimit();

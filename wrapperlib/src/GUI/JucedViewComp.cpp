@@ -360,7 +360,7 @@ std::optional<int> JucedViewComp::RoomBelowTop() const
     const JucedBaseView* view = GetJucedBaseView();
     const JuceVelmoraLib::DeclarativeUI::IDisplayQuery* displays =
         JuceVelmoraLib::DeclarativeUI::GetGuiServices().mDisplay;
-    if (view == nullptr || !view->isShowing() || displays == nullptr)
+    if (view == nullptr || !view->isVisible() || displays == nullptr)
         return std::nullopt;
     const auto area = displays->GetUserAreaAt(view->getScreenPosition());
     if (!area)

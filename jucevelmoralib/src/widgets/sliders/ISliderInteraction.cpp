@@ -403,14 +403,16 @@ void ISlider::WheelStep(const juce::MouseEvent& e, float delta)
     };
     const float p = mWheelDragOffset - delta * 20.0f;
     const juce::Point<float> position = place(p);
-    // Each notch is a drag from where the last one ended: taken hold of there, the knob moves at the first
-    // notch already, and a drag made between notches leaves no jump behind.
+    // The first notch since the pointer came (or a button was released) takes hold of the knob where the wheel
+    // rests, so that it moves it already; the next ones drag on from there.
     const std::int32_t current = GetCurrentId();
-    const juce::Point<float> rest = place(mWheelDragOffset);
-    mDragParamId = current;
-    mDragStep = GetDragStep(e, current);
-    mGuiOldValueNormalized = GetGuiValue(current);
-    mScreenAnchor = AxisCoordinate(localPointToGlobal(rest));
+    if (mDragParamId != current)
+    {
+        mDragParamId = current;
+        mDragStep = GetDragStep(e, current);
+        mGuiOldValueNormalized = GetGuiValue(current);
+        mScreenAnchor = AxisCoordinate(localPointToGlobal(place(mWheelDragOffset)));
+    }
     const juce::MouseEvent drag(e.source, position, e.mods, e.pressure, e.orientation, e.rotation, e.tiltX, e.tiltY,
                                 this, this, e.eventTime, {}, e.eventTime, 1, true);
     mLocalAnchor = 0.0f;

@@ -9,6 +9,8 @@
 // are fractions of the editor's width and height (0.5 0.5 is its centre). The editor opens at its 100 % size.
 //   window-at-top            (only as the first step) the host window opens at the screen's top left, not where
 //                            the window manager puts it
+//   stored-size SIZE         (only before every other step but window-at-top) the stored "GUI Size" is that of
+//                            the named size ("200%") instead of 100 %; "none" stores none, as at a first start
 //   move X Y                 the pointer to a place
 //   click X Y                a left click there
 //   dclick X Y               a left double-click there
@@ -23,6 +25,8 @@
 //   cc N VALUE               MIDI controller N (0 to 127) at VALUE (0 to 127) on channel 1, at the next audio
 //                            block, as a host delivers it: a change of the parameter the plug-in's MIDI
 //                            mapping names for it
+//   cc-run N FROM TO         controller N moved from the value FROM to TO, one value a block, as a hand turns
+//                            a knob: one input step
 //   expect-edit TITLE        waits until the host receives a perform edit of the parameter of that title since
 //                            the last input step (pointer, key or controller)
 //   expect-gestures TITLE N  waits until the host has received N whole gestures (begin, then end) of that
@@ -34,6 +38,9 @@
 //                            step, of a parameter not in the list
 //   expect-no-edit TITLE     after a short settling, fails if the host received any edit of that parameter
 //                            since the last input step
+//   expect-edits-in-gestures N
+//                            waits until the host has received N edits or more since the last input step, then
+//                            after a short settling fails if any of them lay outside a gesture of its parameter
 //   wait MS                  the editor's run loop served for MS milliseconds, the audio thread playing on
 //   reopen                   the editor closed as a host closes it (its view removed and released) and a new
 //                            view opened in the same window, once it draws there
@@ -53,6 +60,7 @@
 //                            parent), relative to the working folder
 //   expect-size W H          waits until the editor last asked its host for a size of W x H pixels (its window
 //                            may be cut to the free height of a smaller display)
+//   expect-window W H        waits until the editor's window is W x H pixels and lies wholly on the screen
 //   expect-like FILE.png [S] waits until the part of the editor's window on the screen looks like the same part
 //                            of the picture FILE (relative to the journey's folder): at most the share S (0.002
 //                            unless given) of its pixels differ, by more than 16 in a channel
@@ -72,6 +80,8 @@
 //                            share S (0.2 unless given) have no such pixel within 2 pixels in the other
 //   expect-opengl            waits until the editor draws through OpenGL (the toolkit's OpenGL renderer thread
 //                            runs in this process)
+//   expect-popup-near X Y D  as expect-popup, for a window that lies within D pixels of the place (a menu
+//                            opened where the user clicked)
 //   expect-popup             waits until a window that was not on the screen at the last input step shows
 //                            there (a menu the input opened), and then for the first 250 ms of it, in which the
 //                            toolkit's menus ignore a button's release
@@ -97,6 +107,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cctype>
@@ -165,7 +176,12 @@ struct Verb
     size_t optionalNumbers;
     Word word;
 };
-constexpr std::array<Verb, 32> kVerbs {{{"window-at-top", 0, 0, Word::Nothing},
+constexpr std::array<Verb, 37> kVerbs {{{"window-at-top", 0, 0, Word::Nothing},
+                                        {"expect-edits-in-gestures", 1, 0, Word::Nothing},
+                                        {"expect-popup-near", 3, 0, Word::Nothing},
+                                        {"stored-size", 0, 0, Word::One},
+                                        {"cc-run", 3, 0, Word::Nothing},
+                                        {"expect-window", 2, 0, Word::Nothing},
                                         {"move", 2, 0, Word::Nothing},
                                         {"click", 2, 0, Word::Nothing},
                                         {"dclick", 2, 0, Word::Nothing},
@@ -278,6 +294,13 @@ std::optional<std::vector<Step>> ReadJourney(const std::string& path)
         if (readable && step.verb == "window-at-top" && !steps.empty())
         {
             std::fprintf(stderr, "%s:%d: \"window-at-top\" can only be the first step\n", path.c_str(), line);
+            return std::nullopt;
+        }
+        if (step.verb == "stored-size" &&
+            !std::all_of(steps.begin(), steps.end(), [](const Step& before) { return before.verb == "window-at-top"; }))
+        {
+            std::fprintf(stderr, "%s:%d: \"stored-size\" comes before every step but \"window-at-top\"\n", path.c_str(),
+                         line);
             return std::nullopt;
         }
         if (step.verb == "expect-like")
@@ -1262,9 +1285,10 @@ bool Play(const std::vector<Step>& steps, ::Display* display, ::Window parent, h
         int y2 = 0;
         const bool pointer = step.verb == "move" || step.verb == "click" || step.verb == "dclick" ||
                              step.verb == "rclick" || step.verb == "drag" || step.verb == "wheel" || step.verb == "key";
-        if (pointer || step.verb == "cc" || step.verb == "note" || step.verb == "noteoff")
+        const bool controllerMoved = step.verb == "cc" || step.verb == "cc-run";
+        if (pointer || controllerMoved || step.verb == "note" || step.verb == "noteoff")
             inputTime = std::chrono::steady_clock::now();
-        if (pointer || step.verb == "cc")
+        if (pointer || controllerMoved)
         {
             mark = handler.Edits().size();
             windowsAtMark = ShownWindows(display);
@@ -1319,6 +1343,30 @@ bool Play(const std::vector<Step>& steps, ::Display* display, ::Window parent, h
             else if (!audio.Parameter(proxy, value / 127.0))
                 failure = "the audio thread takes no more changes";
         }
+        else if (step.verb == "cc-run")
+        {
+            const int number = static_cast<int>(n[0]);
+            const int from = static_cast<int>(n[1]);
+            const int to = static_cast<int>(n[2]);
+            Vst::ParamID proxy = 0;
+            if (number < 0 || number > 127 || from < 0 || from > 127 || to < 0 || to > 127)
+                failure = "a controller and its values are 0 to 127";
+            else if (!mapping || mapping->getMidiControllerAssignment(0, 0, static_cast<Vst::CtrlNumber>(number),
+                                                                      proxy) != kResultOk)
+                failure = "the plug-in maps no parameter to the controller";
+            const int direction = to >= from ? 1 : -1;
+            for (int value = from; failure.empty(); value += direction)
+            {
+                // One value a block: the audio thread takes each before the next comes.
+                const uint64_t block = audio.Blocks();
+                if (!audio.Parameter(proxy, value / 127.0))
+                    failure = "the audio thread takes no more changes";
+                else if (!hostkit::WaitUntil([&] { return audio.Blocks() > block + 1; }, kStepPatienceMs))
+                    failure = "the audio thread stopped";
+                if (value == to)
+                    break;
+            }
+        }
         else if (step.verb == "expect-value")
         {
             const auto id = IdOf(titles, step.word);
@@ -1369,6 +1417,40 @@ bool Play(const std::vector<Step>& steps, ::Display* display, ::Window parent, h
                 for (size_t i = mark; i < edits.size() && failure.empty(); ++i)
                     if (edits[i].id == *id)
                         failure = "the host received an edit of it";
+            }
+        }
+        else if (step.verb == "expect-edits-in-gestures")
+        {
+            const auto performs = [&] {
+                const auto edits = handler.Edits();
+                return static_cast<size_t>(std::count_if(edits.begin() + static_cast<std::ptrdiff_t>(mark), edits.end(),
+                                                         [](const auto& edit) { return edit.kind == "perform"; }));
+            };
+            if (!frame.PumpUntil([&] { return performs() >= static_cast<size_t>(n[0]); }, kStepPatienceMs))
+                failure = "the host received " + std::to_string(performs()) + " edits";
+            else
+            {
+                frame.Pump(kSettleMs);
+                const auto edits = handler.Edits();
+                std::map<Vst::ParamID, int> open;
+                std::set<Vst::ParamID> outside;
+                for (size_t i = mark; i < edits.size(); ++i)
+                {
+                    int& depth = open[edits[i].id];
+                    if (edits[i].kind == "begin")
+                        ++depth;
+                    else if (edits[i].kind == "end")
+                        --depth;
+                    else if (edits[i].kind == "perform" && depth <= 0)
+                        outside.insert(edits[i].id);
+                }
+                for (const Vst::ParamID id : outside)
+                {
+                    const auto title = titles.find(id);
+                    failure += (failure.empty() ? "edits outside a gesture: " : ", ") +
+                               ("\"" + (title == titles.end() ? std::to_string(id) : title->second) + "\"");
+                }
+                seenText = " (" + std::to_string(performs()) + " edits)";
             }
         }
         else if (step.verb == "expect-edits-only")
@@ -1513,6 +1595,40 @@ bool Play(const std::vector<Step>& steps, ::Display* display, ::Window parent, h
             else
                 frame.Pump(kMenuDeafMs);
         }
+        else if (step.verb == "expect-popup-near")
+        {
+            int px = 0;
+            int py = 0;
+            input.Place(editor, n[0], n[1], px, py);
+            int distance = -1;
+            const bool near = frame.PumpUntil(
+                [&] {
+                    for (const ::Window w : ShownWindows(display))
+                    {
+                        if (windowsAtMark.count(w) != 0)
+                            continue;
+                        XWindowAttributes attributes {};
+                        if (XGetWindowAttributes(display, w, &attributes) == 0)
+                            continue;
+                        int left = 0;
+                        int top = 0;
+                        ::Window unused = 0;
+                        XTranslateCoordinates(display, w, DefaultRootWindow(display), 0, 0, &left, &top, &unused);
+                        const int dx = std::max({left - px, 0, px - (left + attributes.width)});
+                        const int dy = std::max({top - py, 0, py - (top + attributes.height)});
+                        distance = static_cast<int>(std::lround(std::hypot(dx, dy)));
+                        if (distance <= static_cast<int>(n[2]))
+                            return true;
+                    }
+                    return false;
+                },
+                kStepPatienceMs);
+            if (!near)
+                failure = distance < 0 ? "no new window shows"
+                                       : "the new window lies " + std::to_string(distance) + " pixels from the place";
+            else
+                frame.Pump(kMenuDeafMs);
+        }
         else if (step.verb == "expect-text")
         {
             std::optional<std::string> shown;
@@ -1543,6 +1659,36 @@ bool Play(const std::vector<Step>& steps, ::Display* display, ::Window parent, h
         {
             if (!Shoot(display, parent, editor, step.word))
                 failure = "the picture could not be written";
+        }
+        else if (step.verb == "expect-window")
+        {
+            int width = 0;
+            int height = 0;
+            int left = 0;
+            int top = 0;
+            const int screen = DefaultScreen(display);
+            const bool shown = frame.PumpUntil(
+                [&] {
+                    const auto now = testkit::Children(display, parent);
+                    if (now.size() != 1)
+                        return false;
+                    width = now[0].width;
+                    height = now[0].height;
+                    ::Window unused = 0;
+                    XTranslateCoordinates(display, now[0].window, DefaultRootWindow(display), 0, 0, &left, &top,
+                                          &unused);
+                    return width == static_cast<int>(n[0]) && height == static_cast<int>(n[1]) && left >= 0 &&
+                           top >= 0 && left + width <= DisplayWidth(display, screen) &&
+                           top + height <= DisplayHeight(display, screen);
+                },
+                kStepPatienceMs);
+            if (!shown)
+                failure = "the editor's window is " + std::to_string(width) + " x " + std::to_string(height) + " at " +
+                          std::to_string(left) + ", " + std::to_string(top) + " on a screen of " +
+                          std::to_string(DisplayWidth(display, screen)) + " x " +
+                          std::to_string(DisplayHeight(display, screen));
+            else
+                seenText = " (at " + std::to_string(left) + ", " + std::to_string(top) + ")";
         }
         else if (step.verb == "expect-size")
         {
@@ -1657,7 +1803,12 @@ int main(int argc, char** argv)
         const std::filesystem::path preferences = hostkit::PreferencesOf(bundle);
         std::error_code ignored;
         std::filesystem::remove(preferences, ignored);
-        const hostkit::StoredPreferences stored(preferences, hostkit::HundredPercentGuiSize(bundle));
+        // A journey's stored size, else 100 %.
+        std::optional<double> guiSize = hostkit::HundredPercentGuiSize(bundle);
+        for (const Step& step : *steps)
+            if (step.verb == "stored-size")
+                guiSize = step.word == "none" ? std::nullopt : hostkit::GuiSizeValue(bundle, step.word);
+        const hostkit::StoredPreferences stored(preferences, guiSize);
         hostkit::Plugin plugin;
         if (!stored.Written() || !plugin.Load(bundle))
         {

@@ -283,9 +283,9 @@ private:
     bool mWritten = false;
 };
 
-// The "GUI Size" value of the editor's 100 % size (one item per resolution of the bundle's GUI, in order): the
-// checks' places and pointer distances are those of that size. None when the GUI has no such size.
-inline std::optional<double> HundredPercentGuiSize(const std::filesystem::path& bundle)
+// The "GUI Size" value of one of the editor's sizes by its name ("100%"; one item per resolution of the
+// bundle's GUI, in order). None when the GUI has no such size.
+inline std::optional<double> GuiSizeValue(const std::filesystem::path& bundle, const std::string& size)
 {
     std::ifstream in(bundle / "Contents" / "resources" / "gui_xml" / "zorvek3-resolutions.xml");
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -298,10 +298,17 @@ inline std::optional<double> HundredPercentGuiSize(const std::filesystem::path& 
             break;
         names.push_back(text.substr(name + 6, end - name - 6));
     }
-    const auto found = std::find(names.begin(), names.end(), "100%");
+    const auto found = std::find(names.begin(), names.end(), size);
     if (found == names.end() || names.size() < 2)
         return std::nullopt;
     return static_cast<double>(found - names.begin()) / static_cast<double>(names.size() - 1);
+}
+
+// The "GUI Size" value of the editor's 100 % size: the checks' places and pointer distances are those of
+// that size.
+inline std::optional<double> HundredPercentGuiSize(const std::filesystem::path& bundle)
+{
+    return GuiSizeValue(bundle, "100%");
 }
 
 // The bundle's module, its instrument's component and controller, both initialised with one host context.

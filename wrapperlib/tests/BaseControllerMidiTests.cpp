@@ -347,13 +347,24 @@ TEST_F(MidiMappingTest, HostControllerReachesTheAssignedParameter)
     EXPECT_EQ(mController->setParamNormalized(Proxy(2, 7), 0.5), kResultOk);
     EXPECT_FLOAT_EQ(mController->GetParamFloatValue(mCutoff), 0.4f);
     EXPECT_FLOAT_EQ(mController->GetParamFloatValue(Proxy(2, 7)), 0.5f);
-    // The host hears it as an edit of the parameter, in a gesture of its own.
+    // The host hears it as an edit of the parameter, in a gesture of its own that the next values of the run
+    // join; the controller's quiet ends it.
     ASSERT_EQ(mHandler.mEdits.size(), edits + 1);
     EXPECT_EQ(mHandler.mEdits.back().id, static_cast<Vst::ParamID>(mCutoff));
     EXPECT_NEAR(mHandler.mEdits.back().value, 0.4, 1e-6);
     ASSERT_EQ(mHandler.mBegins.size(), begins + 1);
     EXPECT_EQ(mHandler.mBegins.back(), static_cast<Vst::ParamID>(mCutoff));
+    const size_t ends = mHandler.mEnds.size();
+    EXPECT_EQ(mController->setParamNormalized(Proxy(2, 7), 0.75), kResultOk);
+    EXPECT_FLOAT_EQ(mController->GetParamFloatValue(mCutoff), 0.5f);
+    EXPECT_EQ(mController->setParamNormalized(Proxy(2, 7), 0.5), kResultOk);
+    EXPECT_FLOAT_EQ(mController->GetParamFloatValue(mCutoff), 0.4f);
+    EXPECT_EQ(mHandler.mEdits.size(), edits + 3);
+    EXPECT_EQ(mHandler.mBegins.size(), begins + 1) << "one gesture for the run";
+    EXPECT_EQ(mHandler.mEnds.size(), ends);
+    mController->GetParamManager().EndControllerGestures();
     EXPECT_EQ(mHandler.mEnds.size(), mHandler.mBegins.size());
+    EXPECT_EQ(mHandler.mEnds.back(), static_cast<Vst::ParamID>(mCutoff));
     // An unassigned controller changes only its proxy.
     EXPECT_EQ(mController->setParamNormalized(Proxy(3, 7), 0.9), kResultOk);
     EXPECT_FLOAT_EQ(mController->GetParamFloatValue(mCutoff), 0.4f);

@@ -208,6 +208,12 @@ bool UIBuilder::SetNextResolution()
     const size_t position = PositionOf(list, mContext.mCurrentResolution);
     if (list.empty() || position >= list.size() - 1)
         return false;
+    // A size larger than the screen would be cut or squashed: the zoom stops at the largest that fits.
+    if (!FitsSizeLimit(list[position + 1].mName))
+    {
+        CLOG("gui", LogLevel::Info, "Resolution ", list[position + 1].mName, " is larger than the screen");
+        return false;
+    }
     SetResolution(list[position + 1].mName);
     return true;
 }
@@ -219,6 +225,39 @@ bool UIBuilder::SetPreviousResolution()
     if (position < 1)
         return false;
     SetResolution(list[position - 1].mName);
+    return true;
+}
+
+bool UIBuilder::FitsSizeLimit(const std::string& name) const
+{
+    const ResolutionEntry* entry = FindEntry(mContext.mResolutions, name);
+    if (entry == nullptr)
+        return false;
+    const SizeLimit limit = mSizeLimitQuery ? mSizeLimitQuery() : std::nullopt;
+    return !limit || (entry->mWidth <= limit->first && entry->mHeight <= limit->second);
+}
+
+bool UIBuilder::FitResolutionToLimit()
+{
+    const SizeLimit limit = mSizeLimitQuery ? mSizeLimitQuery() : std::nullopt;
+    return limit && FitResolutionWithin(limit->first, limit->second);
+}
+
+bool UIBuilder::FitResolutionWithin(int width, int height)
+{
+    const auto& list = mContext.mResolutions;
+    const ResolutionEntry* current = FindEntry(list, mContext.mCurrentResolution);
+    if (list.empty() || (current != nullptr && current->mWidth <= width && current->mHeight <= height))
+        return false;
+    std::string name = list.front().mName;
+    for (const ResolutionEntry& entry : list)
+        if (entry.mWidth <= width && entry.mHeight <= height)
+            name = entry.mName;
+    if (current != nullptr && current->mName == name)
+        return false;
+    CLOG("gui", LogLevel::Notice, "Resolution ", mContext.mCurrentResolution, " does not fit ", width, " x ", height,
+         ": ", name, " instead");
+    SetResolution(name);
     return true;
 }
 

@@ -18,6 +18,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -91,9 +92,20 @@ public:
     virtual void UpdateRootCompSize();
     void SetResolution(const std::string& name) override;
     virtual void SelectImageSetForResolution();
+    // The next resolution only when it fits the size limit: false, with no change, otherwise.
     bool SetNextResolution();
     bool SetPreviousResolution();
     void FitResolutionToScreen(int screenWidth, int screenHeight, float factor);
+    // The largest root size (width, height) the screen takes, asked afresh at each use; none: any size fits.
+    using SizeLimit = std::optional<std::pair<int, int>>;
+    void SetSizeLimitQuery(std::function<SizeLimit()> query) { mSizeLimitQuery = std::move(query); }
+    // Whether the named resolution fits the size limit (an unknown name does not).
+    bool FitsSizeLimit(const std::string& name) const override;
+    // A current resolution larger than the limit gives way to the largest one that fits (else the first);
+    // true when the resolution changed.
+    bool FitResolutionToLimit();
+    // As FitResolutionToLimit, under a limit given for this once.
+    bool FitResolutionWithin(int width, int height);
     bool BuildResolutionsNode(const Node* element);
 
     // Skins.
@@ -220,6 +232,7 @@ public:
     // Resolution listeners, told after every completed change.
     std::vector<std::function<void()>> mResolutionListeners;
     bool mFollowResolutionImages = true;
+    std::function<SizeLimit()> mSizeLimitQuery;
 
     // Set by the owner before building.
     bool mHosted = false;

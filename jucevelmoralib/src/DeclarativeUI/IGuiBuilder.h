@@ -33,6 +33,8 @@ public:
     virtual SShared& GetContext() = 0;
     // Rebuilds the GUI at the named resolution of the context's list.
     virtual void SetResolution(const std::string& name) = 0;
+    // Whether the named resolution fits the screen the GUI is on (every one, without a limit).
+    virtual bool FitsSizeLimit(const std::string& name) const = 0;
     // Null without one.
     virtual IPresetManager* GetPresetManager() = 0;
     virtual const std::vector<SkinRecord>& GetSkins() const = 0;

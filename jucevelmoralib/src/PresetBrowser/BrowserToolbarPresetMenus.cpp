@@ -23,6 +23,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 
@@ -234,14 +235,27 @@ void BrowserToolbarPreset::AddResizeMenu(juce::PopupMenu& menu)
 {
     const bool suffixed = mIsStandalone || mHostFamily == 1;
     juce::PopupMenu sizes;
+    // Only the sizes that fit the screen are offered: "Zoom In" is off where the next size would not fit.
+    bool larger = true;
+    if (mUIBuilder != nullptr)
+    {
+        const DeclarativeUI::SShared& context = mUIBuilder->GetContext();
+        const auto& list = context.mResolutions;
+        const auto current = std::find_if(list.begin(), list.end(), [&context](const auto& entry) {
+            return entry.mName == context.mCurrentResolution;
+        });
+        larger = current == list.end() || current + 1 == list.end() || mUIBuilder->FitsSizeLimit((current + 1)->mName);
+    }
     AddEntry(sizes, suffixed ? "Zoom Out (Ctrl -)" : "Zoom Out", true, false, [this] { mZoomOut(); });
-    AddEntry(sizes, suffixed ? "Zoom In (Ctrl +)" : "Zoom In", true, false, [this] { mZoomIn(); });
+    AddEntry(sizes, suffixed ? "Zoom In (Ctrl +)" : "Zoom In", larger, false, [this] { mZoomIn(); });
     if (mUIBuilder != nullptr)
     {
         const DeclarativeUI::SShared& context = mUIBuilder->GetContext();
         for (const DeclarativeUI::ResolutionEntry& resolution : context.mResolutions)
         {
             const std::string name = resolution.mName;
+            if (!mUIBuilder->FitsSizeLimit(name))
+                continue;
             AddEntry(sizes, name, true, name == context.mCurrentResolution, [this, name] {
                 if (mUIBuilder != nullptr)
                     mUIBuilder->SetResolution(name);

@@ -611,7 +611,9 @@ void PresetsResultList::ShowContextMenu(const juce::MouseEvent& e)
     int nextId = kFirstActionId;
     auto actions = std::make_shared<std::map<int, std::function<void()>>>();
     CollectMenuActions(menu, nextId, *actions);
-    runner->ShowMenu(menu, juce::PopupMenu::Options().withTargetComponent(this),
+    // The menu opens where the row was clicked, not beside the whole list (taller than its view).
+    const juce::Rectangle<int> clicked(e.getScreenX(), e.getScreenY(), 1, 1);
+    runner->ShowMenu(menu, juce::PopupMenu::Options().withTargetComponent(this).withTargetScreenArea(clicked),
                      DeclarativeUI::WhileAlive(this, [targets, actions](PresetsResultList& list, int result) {
                          try
                          {

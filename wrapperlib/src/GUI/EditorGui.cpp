@@ -119,21 +119,31 @@ std::pair<int, int> EditorGui::PlannedSize(const std::string& descriptionFile, s
         }
     if (!list.empty())
     {
+        // As the build chooses: the stored size, else the fit to the display; then no larger than the display.
+        PlannedResolution chosen = list.back();
         if (storedSize)
+            chosen = list[IndexOfValue(*storedSize, list.size())];
+        else if (display)
         {
-            const PlannedResolution& stored = list[IndexOfValue(*storedSize, list.size())];
-            return {stored.mWidth, stored.mHeight};
+            const PlannedResolution& current = list[IndexOfValue(currentSize, list.size())];
+            if (current.mWidth <= display->mWidth && current.mHeight <= display->mHeight)
+                chosen = current;
+            else
+            {
+                chosen = list.front();
+                for (const PlannedResolution& entry : list)
+                    if (static_cast<float>(entry.mWidth) <= static_cast<float>(display->mWidth) * display->mScale &&
+                        entry.mHeight <= display->mHeight)
+                        chosen = entry;
+            }
         }
-        if (!display)
-            return {list.back().mWidth, list.back().mHeight};
-        const PlannedResolution& current = list[IndexOfValue(currentSize, list.size())];
-        if (current.mWidth < display->mWidth && current.mHeight < display->mHeight)
-            return {current.mWidth, current.mHeight};
-        PlannedResolution chosen = list.front();
-        for (const PlannedResolution& entry : list)
-            if (static_cast<float>(entry.mWidth) < static_cast<float>(display->mWidth) * display->mScale &&
-                entry.mHeight < display->mHeight)
-                chosen = entry;
+        if (display && (chosen.mWidth > display->mWidth || chosen.mHeight > display->mHeight))
+        {
+            chosen = list.front();
+            for (const PlannedResolution& entry : list)
+                if (entry.mWidth <= display->mWidth && entry.mHeight <= display->mHeight)
+                    chosen = entry;
+        }
         return {chosen.mWidth, chosen.mHeight};
     }
     if (const xml_tools::Node* components = root->first_node("components"))

@@ -89,6 +89,8 @@ public:
     float GetContentScale() const { return mContentScale; }
     // A root that comes into the view after the factor was given (a rebuilt GUI) is magnified by it too.
     void ApplyContentScaleToRoot();
+    // Switches the controller's MIDI learn mode off and chooses no parameter; false when it was off.
+    bool EndMidiLearn();
 
     // IEditorSnapshot
     Steinberg::tresult PLUGIN_API WritePng(const char* path, float scale, const char* page) override;
@@ -179,8 +181,6 @@ private:
     void RestRefreshWhileOpenGLDraws();
     juce::ComponentPeer* WatchedPeer() const;
     bool HandleShortcut(const juce::KeyPress& key);
-    // Switches the controller's MIDI learn mode off and chooses no parameter; false when it was off.
-    bool EndMidiLearn();
     // Shows the text for two seconds when the GUI has a message bar.
     void ShowTimedMessage(const std::string& text);
     // The root's size as the host sees it: magnified by the content scale.

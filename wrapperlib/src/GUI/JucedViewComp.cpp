@@ -2,6 +2,7 @@
 
 #include "wrapperlib/src/GUI/JucedViewComp.h"
 
+#include "jucevelmoralib/src/Builder/UIBuilder.h"
 #include "jucevelmoralib/src/DeclarativeUI/SmartComponentSeams.h"
 #include "platform/SharedLibrary.h"
 #include "wrapperlib/src/GUI/JucedBaseView.h"
@@ -233,6 +234,13 @@ void JucedViewComp::ShowSlotSplash(JucedViewComp* root, const std::string& instr
 bool JucedViewComp::keyPressed(const juce::KeyPress& key)
 {
     const int code = key.getKeyCode();
+    // Escape from a widget that holds the keys (the learn list) ends the learn mode as it does from the view.
+    if (code == juce::KeyPress::escapeKey && !key.getModifiers().isAnyModifierKeyDown())
+        if (JucedBaseView* view = GetJucedBaseView(); view != nullptr && view->EndMidiLearn())
+        {
+            mKeyPressedEchap();
+            return true;
+        }
     if (code == juce::KeyPress::upKey || code == juce::KeyPress::downKey)
     {
         mUpOrDownArrowKeyPressed(code == juce::KeyPress::upKey ? 1 : 0);
@@ -331,8 +339,55 @@ void JucedViewComp::UpdateSize()
     if (mOptimizePending)
     {
         mOptimizePending = false;
-        setBounds(getX(), getY(), getWidth(), fit);
+        // Outside an NKS host a GUI taller than the room below its window's top takes the largest resolution
+        // that fits there, drawn at its own proportions, rather than its height cut to the room.
+        JuceVelmoraLib::DeclarativeUI::UIBuilder* builder = view != nullptr ? view->GetBuilder() : nullptr;
+        const float scale = view != nullptr && view->GetContentScale() > 0.0f ? view->GetContentScale() : 1.0f;
+        const std::optional<int> room = RoomBelowTop();
+        const int roomHeight = room ? static_cast<int>(static_cast<float>(*room) / scale) : INT_MAX;
+        if (!mNksHost && builder != nullptr && roomHeight < requested)
+        {
+            const std::optional<std::pair<int, int>> limit = GetScreenSizeLimit();
+            builder->FitResolutionWithin(limit ? limit->first : INT_MAX, roomHeight);
+        }
+        else
+            setBounds(getX(), getY(), getWidth(), fit);
     }
+}
+
+std::optional<int> JucedViewComp::RoomBelowTop() const
+{
+    const JucedBaseView* view = GetJucedBaseView();
+    const JuceVelmoraLib::DeclarativeUI::IDisplayQuery* displays =
+        JuceVelmoraLib::DeclarativeUI::GetGuiServices().mDisplay;
+    if (view == nullptr || !view->isVisible() || displays == nullptr)
+        return std::nullopt;
+    const auto area = displays->GetUserAreaAt(view->getScreenPosition());
+    if (!area)
+        return std::nullopt;
+    return area->getBottom() - view->getScreenY();
+}
+
+std::optional<std::pair<int, int>> JucedViewComp::GetScreenSizeLimit() const
+{
+    const JuceVelmoraLib::DeclarativeUI::IDisplayQuery* displays =
+        JuceVelmoraLib::DeclarativeUI::GetGuiServices().mDisplay;
+    if (displays == nullptr)
+        return std::nullopt;
+    const JucedBaseView* view = GetJucedBaseView();
+    const juce::Component& anchor = view != nullptr ? static_cast<const juce::Component&>(*view) : *this;
+    const juce::Point<int> at =
+        anchor.isShowing() ? anchor.getScreenBounds().getCentre()
+        : juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr
+            ? juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->userArea.getCentre()
+            : juce::Point<int>();
+    const std::optional<juce::Rectangle<int>> area = displays->GetUserAreaAt(at);
+    if (!area)
+        return std::nullopt;
+    const float scale = view != nullptr && view->GetContentScale() > 0.0f ? view->GetContentScale() : 1.0f;
+    return std::pair<int, int> {
+        static_cast<int>(static_cast<float>(area->getWidth()) / scale),
+        static_cast<int>(static_cast<float>(area->getHeight() - kWindowFrameAllowance) / scale)};
 }
 
 std::uint32_t JucedViewComp::DetectHost()

@@ -51,6 +51,8 @@ public:
     static constexpr int kNksMinimumLimit = 500;
     static constexpr int kNksBottomMargin = 68;
     static constexpr std::uint32_t kLastHostCode = 47;
+    // The host window's title bar and borders, which a display's user area does not leave out.
+    static constexpr int kWindowFrameAllowance = 40;
 
     explicit JucedViewComp(const std::string& name = kName);
     ~JucedViewComp() override;
@@ -64,8 +66,15 @@ public:
     // The editor view holding this root sits in a host window.
     bool HasHostWindow() const;
 
-    // Fits the height to the screen when asked to, reports whether it could grow, follows the display scale.
+    // Fits the GUI to the screen when asked to (a resolution that does not fit gives way to the largest that
+    // does; the panel is never squashed), reports whether it could grow, follows the display scale.
     void UpdateSize() override;
+    // The largest GUI size the display under the editor takes (the main display before it shows): its user
+    // area less the host window's frame, divided by the host's content scale; none without a display.
+    std::optional<std::pair<int, int>> GetScreenSizeLimit() const;
+    // The height from the editor's top on screen to the bottom of its display's user area; none while the
+    // editor is not on screen.
+    std::optional<int> RoomBelowTop() const;
     void SetOptimizeSizePending() override { mOptimizePending = true; }
     bool IsOptimizePending() const { return mOptimizePending; }
     IHostNotifier* GetBaseViewNotifier() override;

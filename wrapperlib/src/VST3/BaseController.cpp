@@ -733,6 +733,10 @@ tresult PLUGIN_API BaseController::terminate()
     try
     {
         mIsTerminating.exchange(true);
+        // A controller's gesture still open ends before the host lets go of the plug-in.
+        if (mMessageListener)
+            mMessageListener->stopTimer(BaseControllerMessageListener::kControllerGestureTimer);
+        mParams.EndControllerGestures();
         // The console goes before anything its commands reach.
         mPeripherals.ReleaseConsole();
         if (mPresetManager != nullptr)

@@ -91,6 +91,10 @@ void BaseControllerMessageListener::timerCallback(int timerId)
         case kEngineSwapTimer: mController->CompleteEngineSwaps(); break;
         case kLikeStateTimer: mController->GetHardwareDuties().OnValidateLongPress(); break;
         case kHardwareTabTimer: mController->GetHardwareDuties().OnMapTabLongPress(); break;
+        case kControllerGestureTimer:
+            stopTimer(timerId);
+            mController->GetParamManager().EndControllerGestures();
+            break;
         default:
             // The hardware, focus and preview jobs belong to subsystems that are wired in later.
             stopTimer(timerId);

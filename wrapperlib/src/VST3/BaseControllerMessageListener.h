@@ -39,6 +39,8 @@ public:
         kFocusTimer = 2,
         kHardwareTabTimer = 3,
         kPreviewTimer = 4,
+        // A hardware controller quiet long enough: its host gestures end.
+        kControllerGestureTimer = 5,
     };
 
     class PostMessageToMessageQueue : public juce::Message

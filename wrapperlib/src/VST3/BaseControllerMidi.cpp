@@ -419,7 +419,7 @@ void BaseController::SendControllerEditToHost(ParamId id)
     if (parameter == nullptr || !parameter->GetValue().IsFloat())
         return;
     const float value = parameter->GetValue().GetFloat();
-    if (!mParams.SendValueToHost(id, value))
+    if (!mParams.SendControllerValueToHost(id, value))
         CLOG("message", LogLevel::Warning, "could not send vst param perform edit : id ", id, " value ", value);
 }
 

@@ -701,7 +701,8 @@ Steinberg::IPlugView* ControllerEditorHost::CreateView(const char* name)
             // The size the GUI will open at, planned as the build will choose it.
             std::optional<EditorGui::Display> display;
             if (const juce::Displays::Display* main = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay())
-                display = EditorGui::Display {main->userArea.getWidth(), main->userArea.getHeight(),
+                display = EditorGui::Display {main->userArea.getWidth(),
+                                              main->userArea.getHeight() - JucedViewComp::kWindowFrameAllowance,
                                               static_cast<float>(main->scale)};
             const float current = mHost.GetGuiSize().value_or(1.0f);
             const std::pair<int, int> size = EditorGui::PlannedSize(GuiFile(), mHost.GetStoredGuiSize(), current,
@@ -886,16 +887,22 @@ void ControllerEditorHost::BuildGuiInto(JucedBaseView& view)
             view.SetGuiLoaded(mGui->IsLoaded());
             root->SetBaseView(&view);
             placed = true;
-            // The size the user chose last, else the largest resolution that fits the display under the GUI.
+            // The size the user chose last, else the largest resolution that fits the display under the GUI;
+            // either way no larger than that display takes (a stored size from a larger screen gives way).
+            UIBuilder* builder = mGui->GetBuilder();
+            if (builder != nullptr)
+                builder->SetSizeLimitQuery([root] { return root->GetScreenSizeLimit(); });
             if (!storedSize || !mHost.SetGuiSize(*storedSize))
             {
+                const std::optional<std::pair<int, int>> limit = root->GetScreenSizeLimit();
                 const juce::Displays::Display* display = juce::Desktop::getInstance().getDisplays().getDisplayForPoint(
                     root->getScreenPosition());
-                if (display != nullptr && mGui->GetBuilder() != nullptr)
-                    mGui->GetBuilder()->FitResolutionToScreen(display->userArea.getWidth(),
-                                                              display->userArea.getHeight(),
-                                                              static_cast<float>(display->scale));
+                if (limit && display != nullptr && builder != nullptr)
+                    builder->FitResolutionToScreen(limit->first + 1, limit->second + 1,
+                                                   static_cast<float>(display->scale));
             }
+            if (builder != nullptr)
+                builder->FitResolutionToLimit();
             view.setSize(root->getWidth(), root->getHeight());
             // The new widgets show the current values, then the work queued while no GUI existed runs.
             mHost.RefreshSlotListeners(0);

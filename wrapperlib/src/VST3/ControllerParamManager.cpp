@@ -1,5 +1,6 @@
 #include "wrapperlib/src/VST3/ControllerParamManager.h"
 #include "wrapperlib/src/VST3/BaseController.h"
+#include "wrapperlib/src/VST3/BaseControllerMessageListener.h"
 
 #include "basictools/CLog.h"
 #include "wrapperlib/src/GUI/IControllerGui.h"
@@ -603,6 +604,13 @@ void ControllerParamManager::BeginEdit(ParamId hostId)
 {
     if (IsInternalParam(hostId) || hostId > 999999 || hostId == mEditedParamId)
         return;
+    // A widget taking hold of a parameter a controller moves: the controller's gesture ends first.
+    if (const auto held = std::find(mControllerGestures.begin(), mControllerGestures.end(), hostId);
+        held != mControllerGestures.end())
+    {
+        mControllerGestures.erase(held);
+        mOwner.EditControllerEx1::endEdit(hostId);
+    }
     if (mEditedParamId != kNoParamId)
         CLOG("parameters", LogLevel::Error, "[BeginEdit] Currently editing param ", mEditedParamId,
              " while receiving another param ", hostId);
@@ -670,6 +678,47 @@ void ControllerParamManager::ResetMidiControllerParam()
 {
     if (const auto id = GetReservedInternalParamId(ReservedInternalIndex::MidiController, 0))
         SetParamValue(ChangeSource::Internal, *id, ParamValue(0.0f));
+}
+
+bool ControllerParamManager::SendControllerValueToHost(ParamId id, float value)
+{
+    // Inside a gesture the host holds already (a widget's), the value needs none of its own.
+    if (mEditedParamId == id ||
+        std::find(mOpenHostGestures.begin(), mOpenHostGestures.end(), id) != mOpenHostGestures.end())
+    {
+        mParamIdSentToHost = id;
+        const tresult answer = mOwner.EditControllerEx1::performEdit(id, value);
+        mParamIdSentToHost = kNoParamId;
+        return answer == kResultOk;
+    }
+    if (!HoldsControllerGesture(id))
+    {
+        mControllerGestures.push_back(id);
+        mOwner.EditControllerEx1::beginEdit(id);
+    }
+    mParamIdSentToHost = id;
+    const tresult answer = mOwner.EditControllerEx1::performEdit(id, value);
+    mParamIdSentToHost = kNoParamId;
+    // Each value starts the quiet over; without a timer to end it later the gesture ends now.
+    if (BaseControllerMessageListener* listener = mOwner.GetMessageListener())
+        listener->startTimer(BaseControllerMessageListener::kControllerGestureTimer, kControllerQuietMs);
+    else
+        EndControllerGestures();
+    return answer == kResultOk;
+}
+
+void ControllerParamManager::EndControllerGestures()
+{
+    // Taken first: an end may bring the host back here.
+    const std::vector<ParamId> held = std::move(mControllerGestures);
+    mControllerGestures.clear();
+    for (const ParamId id : held)
+        mOwner.EditControllerEx1::endEdit(id);
+}
+
+bool ControllerParamManager::HoldsControllerGesture(ParamId id) const
+{
+    return std::find(mControllerGestures.begin(), mControllerGestures.end(), id) != mControllerGestures.end();
 }
 
 bool ControllerParamManager::SendValueToHost(ParamId id, float value)

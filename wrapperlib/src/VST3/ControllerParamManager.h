@@ -76,6 +76,12 @@ public:
     bool IsApplyingAutomation() const { return mParamIdAutomation != kNoParamId; }
     // Sends the parameter's value to the host, in a gesture of its own unless the host edits it already.
     bool SendValueToHost(ParamId id, float value);
+    // A hardware controller's value: a run of them to one parameter is one host gesture, begun by the first
+    // and ended once the controller has been quiet for kControllerQuietMs (EndControllerGestures).
+    bool SendControllerValueToHost(ParamId id, float value);
+    void EndControllerGestures();
+    bool HoldsControllerGesture(ParamId id) const;
+    static constexpr int kControllerQuietMs = 300;
 
     // ---- reserved parameters the GUI side sets (slot 0, as the controller's own edits) ----
     // "Mono" (both mono), "MonoInput" and "MonoOutput", each where it exists; false when none exists.
@@ -109,6 +115,8 @@ private:
     ParamId mEditedParamId = kNoParamId;
     // Every gesture begun on the host and not yet ended; a widget editing two parameters holds two.
     std::vector<ParamId> mOpenHostGestures;
+    // The gestures hardware controllers hold open, each until the controller's next quiet.
+    std::vector<ParamId> mControllerGestures;
     int mNextChangeSource = 0;
     // Listener tokens double as change sources: they start above every fixed source and above the sources
     // the actions take, so that a widget's edit reaches the host as a GUI edit and is never taken for another.

@@ -2,7 +2,9 @@
 // limits on an injected display, and the size updater that lives while the root sits in the editor view.
 #include "wrapperlib/src/GUI/JucedViewComp.h"
 
+#include "jucevelmoralib/src/Builder/UIBuilder.h"
 #include "jucevelmoralib/src/DeclarativeUI/SmartComponentSeams.h"
+#include "testkit/gui/GuiFromXml.h"
 #include "wrapperlib/src/GUI/EditorControllerGui.h"
 #include "wrapperlib/src/GUI/JucedBaseView.h"
 
@@ -155,6 +157,41 @@ TEST_F(RootViewTest, FitsItsHeightToTheScreenAndReportsWhetherItCanGrow)
     root.SetBaseView(nullptr);
     EXPECT_EQ(root.GetSizeUpdater(), nullptr);
     EXPECT_EQ(loaded.size(), 1u);
+}
+
+TEST_F(RootViewTest, AGuiTallerThanTheScreenTakesTheLargestResolutionThatFitsWhole)
+{
+    testkit::gui::DescriptionFolder folder;
+    JucedViewComp root;
+    UIBuilder builder(nullptr, nullptr, &root, 0);
+    ASSERT_TRUE(folder.Build(builder, R"(<gui><resolutions><r name="50%" w="800" h="500"/>)"
+                                      R"(<r name="75%" w="1200" h="750"/><r name="100%" w="1600" h="1000"/>)"
+                                      R"(</resolutions><components/></gui>)"))
+        << builder.GetLastError();
+    builder.SetResolution("100%");
+    auto controller = Steinberg::owned(new Steinberg::Vst::EditController());
+    auto view = Steinberg::owned(new JucedBaseView(controller, nullptr, &builder, &root, true));
+    root.SetBaseView(view.get());
+    view->setVisible(true);
+
+    // The display's user area less the window's frame, for the zoom.
+    const auto limit = root.GetScreenSizeLimit();
+    ASSERT_TRUE(limit.has_value());
+    EXPECT_EQ(*limit, std::make_pair(1920, 900 - JucedViewComp::kWindowFrameAllowance));
+    EXPECT_EQ(root.RoomBelowTop(), std::optional<int>(900));
+
+    // 1000 high below a top at 0 on a display 900 high: 75 % whole, not 100 % cut to 900.
+    root.SetOptimizeSizePending();
+    root.UpdateSize();
+    EXPECT_EQ(builder.GetContext().mCurrentResolution, "75%");
+    EXPECT_EQ(root.getWidth(), 1200);
+    EXPECT_EQ(root.getHeight(), 750);
+
+    // The zoom keys stop at the largest size that fits.
+    builder.SetSizeLimitQuery([&root] { return root.GetScreenSizeLimit(); });
+    EXPECT_FALSE(builder.SetNextResolution());
+    EXPECT_EQ(root.getHeight(), 750);
+    root.SetBaseView(nullptr);
 }
 
 TEST_F(RootViewTest, TheEditorViewReachesTheRootsActionTargets)

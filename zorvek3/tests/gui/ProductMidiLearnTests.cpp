@@ -156,7 +156,9 @@ TEST_F(ProductMidiLearn, AControlLearnsAControllerFollowsItForgetsItAndTheModeEn
     EXPECT_EQ(Tint(knob), kNoTint);
 
     // Swept up and down again, the controller catches Resonance on its way and then carries it: the control,
-    // the host and the engine all end on the controller's last value.
+    // the host and the engine all end on the controller's last value. The whole run is one host gesture, ended
+    // once the controller has been quiet a moment.
+    const size_t sweepBegins = mHandler.mBegins.size();
     for (int value = 0; value <= 124; value += 4)
         SendController(21, value);
     for (int value = 124; value >= 40; value -= 4)
@@ -165,7 +167,10 @@ TEST_F(ProductMidiLearn, AControlLearnsAControllerFollowsItForgetsItAndTheModeEn
     EXPECT_NEAR(mController->getParamNormalized(mResonance), 40.0 / 127.0, 1e-5);
     EXPECT_NEAR(LastHostEdit(mResonance), 40.0 / 127.0, 1e-5);
     EXPECT_NEAR(EngineValue(mResonance), 40.0f / 127.0f, 1e-5f);
-    EXPECT_EQ(mHandler.mBegins.size(), mHandler.mEnds.size());
+    EXPECT_EQ(mHandler.mBegins.size(), sweepBegins + 1);
+    EXPECT_TRUE(testkit::gui::PumpUntil([&] { return mHandler.mBegins.size() == mHandler.mEnds.size(); }, 5000))
+        << "the controller's gesture ends after its quiet";
+    EXPECT_EQ(mHandler.mBegins.size(), sweepBegins + 1);
 
     // A right-click starts the mode with the control chosen, and opens no gesture.
     const size_t rightGestures = Gestures();

@@ -323,9 +323,14 @@ TEST_F(ProductPlaying, ADoubleClickPutsAKnobBackToItsDefaultInOneGestureAndTheWh
     {
         const char* title;
         const char* param;
+        // A knob of fine steps moves at the first wheel notch; one of a few coarse steps takes a few.
+        bool fine;
     };
-    for (const Case& c : {Case {"Cutoff", "FilterEnv303_Cutoff"}, Case {"Tuning", "Osc303_Coarse"},
-                          Case {"DriveMix", "Distortion_DryWet"}, Case {"Step5Octave", "Sequencer_ArpSeq_Octave5"}})
+    for (const Case& c :
+         {Case {"Cutoff", "FilterEnv303_Cutoff", true}, Case {"Tuning", "Osc303_Coarse", false},
+          Case {"DriveMix", "Distortion_DryWet", true}, Case {"Step5Octave", "Sequencer_ArpSeq_Octave5", false},
+          Case {"SubLevel", "Osc303_SubOsc_Volume", true}, Case {"SeqFreeRate", "Sequencer_RateUnsynced", true},
+          Case {"SeqAccentVelocity", "Sequencer_ExtMidiAccentVelocityThreshold", true}})
     {
         auto* control = Find(c.title);
         ASSERT_NE(control, nullptr);
@@ -357,10 +362,20 @@ TEST_F(ProductPlaying, ADoubleClickPutsAKnobBackToItsDefaultInOneGestureAndTheWh
         EXPECT_GE(resets, 1) << c.title;
         EXPECT_EQ(depth, 0) << c.title;
 
-        // The wheel: the first step after entering anchors, the next ones move the value up and down.
+        // The wheel: it moves the value up and then down.
         mLog.mEvents.clear();
         testkit::gui::MouseExit(*control, centre);
         testkit::gui::MouseEnter(*control, centre);
+        if (c.fine)
+        {
+            const double before = Value(c.param);
+            testkit::gui::Wheel(*control, centre, def > 0.9 ? -0.25f : 0.25f);
+            EXPECT_NE(Value(c.param), before) << c.title << ": the first wheel step moves the knob";
+            HostSets(c.param, def);
+            Render(1);
+            testkit::gui::MouseExit(*control, centre);
+            testkit::gui::MouseEnter(*control, centre);
+        }
         for (int k = 0; k < 4; ++k)
             testkit::gui::Wheel(*control, centre, 0.25f);
         const double up = Value(c.param);

@@ -150,6 +150,8 @@ void BasicMultiPointEnvelopEditor::SetEntry(int entry, float value)
              entries[size_t(entry)].mController->GetName());
         return;
     }
+    if (mGestureEveryEdit)
+        BeginEntryGesture(entry);
     entries[size_t(entry)].mController->SetValue(std::clamp(value, 0.0f, 1.0f), false);
 }
 
@@ -512,7 +514,22 @@ void BasicMultiPointEnvelopEditor::OnPointAdded(int i)
 {
     const ScopedUndoTransaction step(GetGenerator() != nullptr ? GetGenerator()->GetUndoSystem() : nullptr,
                                      GetNameUtf8() + " : Adding Point", false, false);
-    IMultiPointEnvelopeEditor::OnPointAdded(i);
+    // The insertion's values go to the host inside gestures: those of a press stay open for the drag that
+    // follows it and end with its release.
+    mGestureEveryEdit = true;
+    try
+    {
+        IMultiPointEnvelopeEditor::OnPointAdded(i);
+    }
+    catch (...)
+    {
+        mGestureEveryEdit = false;
+        EndAllGestures();
+        throw;
+    }
+    mGestureEveryEdit = false;
+    if (!isMouseButtonDown())
+        EndAllGestures();
 }
 
 void BasicMultiPointEnvelopEditor::OnPointRemoved(int i)

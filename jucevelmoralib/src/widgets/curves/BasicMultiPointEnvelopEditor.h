@@ -185,5 +185,7 @@ private:
     bool mGlowWanted = true;
     bool mFillWanted = true;
     std::set<int> mOpenGestures;
+    // While a point is inserted: every value written opens its gesture (ended with the press, or at once).
+    bool mGestureEveryEdit = false;
 };
 } // namespace JuceVelmoraLib

@@ -911,6 +911,8 @@ void IMultiPointEnvelopeEditor::mouseUp(const juce::MouseEvent& e)
         else
             PointGestureEnded(point->GetIndex());
     }
+    else
+        PointGestureEnded(-1);
 }
 
 void IMultiPointEnvelopeEditor::PointDragged(DraggablePoint&, int index, juce::Point<int> position,

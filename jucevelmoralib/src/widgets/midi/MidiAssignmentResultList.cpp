@@ -9,6 +9,7 @@
 #include "jucevelmoralib/src/Attributes/AColour.h"
 #include "jucevelmoralib/src/Utils/BasicShared.h"
 #include "jucevelmoralib/src/widgets/buttons/Button.h"
+#include "jucevelmoralib/src/widgets/containers/ZoomableComponent.h"
 
 #include <algorithm>
 #include <limits>
@@ -114,6 +115,28 @@ MidiAssignmentResultList::MidiAssignmentResultList(const std::string& name, cons
     }
     mDeletable = !mRowStyle.mControllerEditMode;
     mDeleteEnabled = mDeletable;
+    // A control chosen for learning hands the keys to the list: Delete forgets it, the arrows scroll.
+    setWantsKeyboardFocus(true);
+}
+
+std::string MidiAssignmentResultList::GetText() const
+{
+    const int h = RowHeight();
+    juce::Rectangle<int> view = getLocalBounds();
+    if (ZoomableComponent* container = GetScrollContainer())
+        view = container->GetViewport().getViewArea();
+    std::string text;
+    for (size_t i = 0; i < mRows.size(); ++i)
+    {
+        const int top = static_cast<int>(i) * h;
+        if (h <= 0 || top < view.getY() || top + h > view.getBottom())
+            continue;
+        const MidiAssignmentRow& row = mRows[i];
+        if (!text.empty())
+            text += "; ";
+        text += row.Text(0) + " " + (row.mCC == -1 ? std::string("-") : std::to_string(row.mCC)) + " " + row.Text(2);
+    }
+    return text;
 }
 
 MidiAssignmentResultList::~MidiAssignmentResultList()
@@ -372,7 +395,11 @@ void MidiAssignmentResultList::OnSelectedParamChanged(std::int32_t paramId, bool
         renumbered.push_back(shown);
         SetSelectedRows(renumbered, false);
         if (!mInClick)
+        {
             ScrollToRow(shown);
+            if (IsShownInTree())
+                grabKeyboardFocus();
+        }
     }
     OnRowsChanged();
 }

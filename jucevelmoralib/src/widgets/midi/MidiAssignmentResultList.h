@@ -97,6 +97,8 @@ public:
 
     using SRows<MidiAssignmentRow>::GetText;
     using SRows<MidiAssignmentRow>::GetRowCount;
+    // The rows wholly in view, "; " between them: channel, CC and control ("1 21 Resonance", "-" for none).
+    std::string GetText() const override;
 
     // ---- the manager's notifications ----
     void OnMidiConfigChanged() override;

@@ -397,9 +397,22 @@ void ISlider::WheelStep(const juce::MouseEvent& e, float delta)
         return;
     }
     mIncrementalDrag = true;
+    const auto place = [this](float offset) {
+        return mOrientation == 0 ? juce::Point<float>(0.0f, std::round(offset))
+                                 : juce::Point<float>(-std::round(offset), 0.0f);
+    };
     const float p = mWheelDragOffset - delta * 20.0f;
-    const juce::Point<float> position = mOrientation == 0 ? juce::Point<float>(0.0f, std::round(p))
-                                                          : juce::Point<float>(-std::round(p), 0.0f);
+    const juce::Point<float> position = place(p);
+    // The first notch since the pointer came (or a button was released) takes hold of the knob where the wheel
+    // rests, so that it moves it already; the next ones drag on from there.
+    const std::int32_t current = GetCurrentId();
+    if (mDragParamId != current)
+    {
+        mDragParamId = current;
+        mDragStep = GetDragStep(e, current);
+        mGuiOldValueNormalized = GetGuiValue(current);
+        mScreenAnchor = AxisCoordinate(localPointToGlobal(place(mWheelDragOffset)));
+    }
     const juce::MouseEvent drag(e.source, position, e.mods, e.pressure, e.orientation, e.rotation, e.tiltX, e.tiltY,
                                 this, this, e.eventTime, {}, e.eventTime, 1, true);
     mLocalAnchor = 0.0f;

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -138,6 +139,41 @@ TEST(ResolutionsTests, FittingTakesTheLastEntryThatFits)
     // The width is compared with the scaled screen width, the height with the screen height.
     gui.mBuilder.FitResolutionToScreen(900, 2000, 2.0f);
     EXPECT_EQ(gui.mBuilder.GetContext().mCurrentResolution, "100%");
+}
+
+TEST(ResolutionsTests, TheSizeLimitStopsTheZoomAndBringsALargerSizeDown)
+{
+    Gui gui;
+    ASSERT_TRUE(gui.Build(kThreeSizes));
+    std::optional<std::pair<int, int>> limit = std::pair<int, int> {1300, 760};
+    gui.mBuilder.SetSizeLimitQuery([&limit] { return limit; });
+    gui.mBuilder.SetResolution("50%");
+    EXPECT_TRUE(gui.mBuilder.FitsSizeLimit("75%"));
+    EXPECT_FALSE(gui.mBuilder.FitsSizeLimit("100%"));
+    EXPECT_FALSE(gui.mBuilder.FitsSizeLimit("unknown"));
+    // The zoom reaches the largest size that fits and stops there; zooming out is free.
+    EXPECT_TRUE(gui.mBuilder.SetNextResolution());
+    EXPECT_EQ(gui.Size(), "1200x750");
+    EXPECT_FALSE(gui.mBuilder.SetNextResolution());
+    EXPECT_EQ(gui.Size(), "1200x750");
+    EXPECT_FALSE(gui.mBuilder.FitResolutionToLimit()) << "a size that fits stays";
+
+    // A size set from elsewhere that does not fit gives way to the largest that does, whole.
+    gui.mBuilder.SetResolution("100%");
+    EXPECT_TRUE(gui.mBuilder.FitResolutionToLimit());
+    EXPECT_EQ(gui.Size(), "1200x750");
+    limit = std::pair<int, int> {100, 100};
+    EXPECT_TRUE(gui.mBuilder.FitResolutionToLimit());
+    EXPECT_EQ(gui.mBuilder.GetContext().mCurrentResolution, "50%") << "nothing fits: the smallest";
+    // Without a limit every size fits.
+    limit.reset();
+    EXPECT_TRUE(gui.mBuilder.SetNextResolution());
+    EXPECT_TRUE(gui.mBuilder.SetNextResolution());
+    EXPECT_EQ(gui.Size(), "1600x1000");
+    EXPECT_FALSE(gui.mBuilder.FitResolutionToLimit());
+    // A limit given for once: a height limit alone brings the size down to the tallest that fits.
+    EXPECT_TRUE(gui.mBuilder.FitResolutionWithin(INT_MAX, 999));
+    EXPECT_EQ(gui.Size(), "1200x750");
 }
 
 TEST(ResolutionsTests, AnIncludedResolutionsFileReplacesTheSection)

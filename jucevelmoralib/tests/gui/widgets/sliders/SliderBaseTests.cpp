@@ -290,9 +290,11 @@ TEST(SliderWheel, DiscreteAndDragModes)
     }
     {
         SliderRig rig("use-wheel=\"1\"", 0.5f);
-        testkit::gui::Wheel(*rig.slider, {5.0f, 5.0f}, 1.0f); // anchors
-        testkit::gui::Wheel(*rig.slider, {5.0f, 5.0f}, 1.0f); // 20 pixels at 0.004
+        // Each notch is 20 pixels at 0.004, the first one too.
+        testkit::gui::Wheel(*rig.slider, {5.0f, 5.0f}, 1.0f);
         EXPECT_NEAR(rig.Value(), 0.58f, 1e-4f);
+        testkit::gui::Wheel(*rig.slider, {5.0f, 5.0f}, 1.0f);
+        EXPECT_NEAR(rig.Value(), 0.66f, 1e-4f);
     }
     {
         SliderRig rig("", 0.5f);

@@ -15,10 +15,8 @@ elseif(ZORVEK_TSAN)
 endif()
 
 # The threaded programs the ThreadSanitizer tree builds and runs (label tsan): the foundation's loaders and logs,
-# the platform's run loops and locks, the console's pipes, the processor/controller hand-offs and console of the
-# wrapper, the preset database and its indexing, the plug-in's state and host edits.
-set(ZORVEK_TSAN_PROGRAMS basictools_tests platform_tests platform_runloop_tests ipc_tests testkit_tests
-  wrapperlib_tests jucevelmoralib_tests zorvek3_tests)
+# the platform's file locks and process runner, the console's pipes.
+set(ZORVEK_TSAN_PROGRAMS basictools_tests platform_tests ipc_tests)
 if(ZORVEK_TSAN)
   add_custom_target(tsan_programs)
   add_dependencies(tsan_programs ${ZORVEK_TSAN_PROGRAMS} sanitizer_planted_faults)

@@ -17,6 +17,11 @@ endif()
 # The threaded programs the ThreadSanitizer tree builds and runs (label tsan): the foundation's loaders and logs,
 # the platform's file locks and process runner, the console's pipes.
 set(ZORVEK_TSAN_PROGRAMS basictools_tests platform_tests ipc_tests)
+# GUI programs that unload the plug-in with its editor, and with it Mesa's GL stack, which the plug-in brought:
+# the blocks Mesa still held show as leaks of no module, which no suppression can name. They run without the
+# leak check (label no-lsan); every other check stays.
+set(ZORVEK_NO_LEAK_CHECK_PROGRAMS fennick_gui_tests)
+
 if(ZORVEK_TSAN)
   add_custom_target(tsan_programs)
   add_dependencies(tsan_programs ${ZORVEK_TSAN_PROGRAMS} sanitizer_planted_faults)
@@ -49,13 +54,19 @@ if(ZORVEK_SANITIZER_ENV)
     if(NOT ZG_TEST_LIST)
       set(ZG_TEST_LIST ${target}_TESTS)
     endif()
+    set(env "${ZORVEK_SANITIZER_ENV}")
     set(labels)
     if(ZORVEK_TSAN AND target IN_LIST ZORVEK_TSAN_PROGRAMS)
       set(labels " LABELS tsan")
     endif()
+    if(ZORVEK_SANITIZE AND target IN_LIST ZORVEK_NO_LEAK_CHECK_PROGRAMS)
+      string(REPLACE "detect_leaks=1" "detect_leaks=0" env "${env}")
+      # These programs are GUI programs (label gui) and keep it.
+      set(labels " LABELS [==[gui;no-lsan]==]")
+    endif()
     set(file ${CMAKE_CURRENT_BINARY_DIR}/${target}_sanitizer_env.cmake)
     file(WRITE ${file} "if(${ZG_TEST_LIST})\n  set_tests_properties(\${${ZG_TEST_LIST}} PROPERTIES "
-                       "ENVIRONMENT_MODIFICATION [==[${ZORVEK_SANITIZER_ENV}]==]${labels})\nendif()\n")
+                       "ENVIRONMENT_MODIFICATION [==[${env}]==]${labels})\nendif()\n")
     set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${file})
   endfunction()
 endif()

@@ -2,6 +2,7 @@
 // expect-report.sh, which fails unless the report ends the program.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <climits>
 #include <thread>
 
@@ -34,8 +35,17 @@ TEST(PlantedFault, HeapOverflow)
 
 TEST(PlantedFault, DataRace)
 {
+    // The writer's store comes first in time, and a relaxed flag, which orders nothing, says so: the second
+    // store always finds the first in the sanitizer's record, never both at once.
     static int shared = 0;
-    std::thread writer([] { shared = 1; });
+    static std::atomic<bool> written {false};
+    std::thread writer([] {
+        shared = 1;
+        written.store(true, std::memory_order_relaxed);
+    });
+    while (!written.load(std::memory_order_relaxed))
+    {
+    }
     shared = 2;
     writer.join();
     gSink = shared;

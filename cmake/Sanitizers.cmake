@@ -21,6 +21,9 @@ set(ZORVEK_TSAN_PROGRAMS basictools_tests platform_tests ipc_tests)
 # the blocks Mesa still held show as leaks of no module, which no suppression can name. They run without the
 # leak check (label no-lsan); every other check stays.
 set(ZORVEK_NO_LEAK_CHECK_PROGRAMS fennick_gui_tests)
+# The GUI programs the AddressSanitizer stage of .ci/run runs (label asan-gui); it runs every test without the
+# label gui. Other hosts of the editor on a display (EditorHost, LiveEditor) unload Mesa's GL stack the same way.
+set(ZORVEK_ASAN_GUI_PROGRAMS testkit_gui_tests fennick_gui_tests)
 
 if(ZORVEK_TSAN)
   add_custom_target(tsan_programs)
@@ -59,10 +62,14 @@ if(ZORVEK_SANITIZER_ENV)
     if(ZORVEK_TSAN AND target IN_LIST ZORVEK_TSAN_PROGRAMS)
       set(labels " LABELS tsan")
     endif()
-    if(ZORVEK_SANITIZE AND target IN_LIST ZORVEK_NO_LEAK_CHECK_PROGRAMS)
-      string(REPLACE "detect_leaks=1" "detect_leaks=0" env "${env}")
-      # These programs are GUI programs (label gui) and keep it.
-      set(labels " LABELS [==[gui;no-lsan]==]")
+    # The programs of these lists are GUI programs (label gui) and keep that label.
+    if(ZORVEK_SANITIZE AND target IN_LIST ZORVEK_ASAN_GUI_PROGRAMS)
+      set(gui_labels gui asan-gui)
+      if(target IN_LIST ZORVEK_NO_LEAK_CHECK_PROGRAMS)
+        string(REPLACE "detect_leaks=1" "detect_leaks=0" env "${env}")
+        list(APPEND gui_labels no-lsan)
+      endif()
+      set(labels " LABELS [==[${gui_labels}]==]")
     endif()
     set(file ${CMAKE_CURRENT_BINARY_DIR}/${target}_sanitizer_env.cmake)
     file(WRITE ${file} "if(${ZG_TEST_LIST})\n  set_tests_properties(\${${ZG_TEST_LIST}} PROPERTIES "

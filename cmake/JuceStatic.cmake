@@ -35,6 +35,12 @@ target_include_directories(juce_static SYSTEM INTERFACE $<TARGET_PROPERTY:juce_s
 target_compile_definitions(juce_static INTERFACE $<TARGET_PROPERTY:juce_static,COMPILE_DEFINITIONS>)
 set_target_properties(juce_static PROPERTIES POSITION_INDEPENDENT_CODE ON)
 target_compile_options(juce_static PRIVATE -w)
+if(ZORVEK_SANITIZE)
+  # JUCE's GIF decoder reads the two bytes before its block buffer (testkit/gui/ubsan-juce.supp). Its bounds check
+  # alone recovers in the graphics module, so that the suppression can pass that read; other reports still halt.
+  set_source_files_properties(${JUCE_MODULES_DIR}/juce_graphics/juce_graphics.cpp PROPERTIES COMPILE_OPTIONS
+    -fsanitize-recover=bounds)
+endif()
 
 # The VST3 interfaces bundled with JUCE.
 set(ZORVEK_VST3_SDK_DIR "${JUCE_MODULES_DIR}/juce_audio_processors/format_types/VST3_SDK" CACHE INTERNAL "")

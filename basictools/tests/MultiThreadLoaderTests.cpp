@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 #include <cstddef>
 // The sanitizer runtime's own count: its allocator does not show in mallinfo2.
 extern "C" size_t __sanitizer_get_current_allocated_bytes();
@@ -171,7 +171,7 @@ TEST(MultiThreadLoader, DifferentPathsParseInParallel)
 }
 size_t HeapInUse()
 {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
     return __sanitizer_get_current_allocated_bytes();
 #else
     return mallinfo2().uordblks;

@@ -22,4 +22,6 @@ bool DrawsOpenGLPicture(const SmartComponent& component, juce::Graphics& g);
 juce::Image GetOpenGLPicture(const SmartComponent& component);
 // Drops the component's picture (its frame buffer goes with the context current, else with the context).
 void ForgetOpenGLPicture(const SmartComponent& component);
+// Frees the record of pictures, for the unload of the module that holds it, once no component is left.
+void DeleteOpenGLPicturesAtUnload();
 } // namespace JuceVelmoraLib::DeclarativeUI

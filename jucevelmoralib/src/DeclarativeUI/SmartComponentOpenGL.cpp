@@ -84,12 +84,15 @@ void ReleaseStencil(Picture& picture)
     picture.stencil = 0;
 }
 
-// Made and read under the message manager lock only.
+// Made and read under the message manager lock only. Never destroyed with the statics, since components may
+// outlive them at exit; the module's unload frees it (DeleteOpenGLPicturesAtUnload).
+std::unordered_map<const SmartComponent*, Picture>* gPictures = nullptr;
+
 std::unordered_map<const SmartComponent*, Picture>& Pictures()
 {
-    // Never destroyed: components may outlive the statics at exit.
-    static auto* pictures = new std::unordered_map<const SmartComponent*, Picture>();
-    return *pictures;
+    if (gPictures == nullptr)
+        gPictures = new std::unordered_map<const SmartComponent*, Picture>();
+    return *gPictures;
 }
 
 // Set while a snapshot pass reads the screen: components render there instead of into their pictures.
@@ -182,6 +185,12 @@ bool DrawsOpenGLPicture(const SmartComponent& component, juce::Graphics& g)
     const ScaleContext* context = component.FindScaleContext();
     return context != nullptr && context->mGLContext != nullptr &&
            juce::OpenGLContext::getCurrentContext() == context->mGLContext;
+}
+
+void DeleteOpenGLPicturesAtUnload()
+{
+    delete gPictures;
+    gPictures = nullptr;
 }
 
 void ForgetOpenGLPicture(const SmartComponent& component)

@@ -3,6 +3,8 @@
 #include "basictools/MultiThreadLoader.h"
 #include "basictools/PerfLogger.h"
 #include "basictools/Resources.h"
+#include "jucevelmoralib/src/DeclarativeUI/OpenGLPictures.h"
+#include "jucevelmoralib/src/graphics/VelmoraImageManager.h"
 #include "wrapperlib/src/Params/ParameterDescriptors.h"
 #include "wrapperlib/src/Params/ProcessorDescriptors.h"
 #include "wrapperlib/src/Preset/PresetManager.h"
@@ -66,6 +68,8 @@ __attribute__((destructor)) static void ReleaseModuleSingletons()
     CSingleton<WrapperLib::InstrumentParamDescArray>::DeleteAtUnload();
     CSingleton<WrapperLib::ProcessorDescriptors>::DeleteAtUnload();
     Velmora::MultiThreadLoader::DeleteRegistryAtUnload();
+    JuceVelmoraLib::DeclarativeUI::DeleteOpenGLPicturesAtUnload();
+    CSingleton<JuceVelmoraLib::VelmoraImageManager>::DeleteAtUnload();
     CSingleton<Velmora::Resources>::DeleteAtUnload();
     CSingleton<Velmora::PerfLogger>::DeleteAtUnload();
     CSingleton<CLog>::DeleteAtUnload();

@@ -44,9 +44,13 @@ TEST(SanitizerOptions, EveryTestGetsFatalReportsAndExistingSuppressions)
         const std::string options = value;
         EXPECT_NE(Option(options, "exitcode"), "") << variable << "=" << options;
         if (variable != "LSAN_OPTIONS")
+        {
             EXPECT_EQ(Option(options, "halt_on_error"), "1") << variable << "=" << options;
+        }
         if (variable == "ASAN_OPTIONS")
+        {
             EXPECT_EQ(Option(options, "detect_leaks"), "1") << options;
+        }
         else
         {
             const std::string suppressions = Option(options, "suppressions");

@@ -271,7 +271,7 @@ TEST_F(DescriptionFileTest, RepresentativeParametersOfEachKind)
     EXPECT_EQ(At("Osc303_Coarse").mMapping.GetMin(), -12.0f);
     EXPECT_EQ(At("Osc303_Coarse").mUnit, "st");
     EXPECT_EQ(At("Osc303_Coarse").mDisplayName, "Tuning");
-    EXPECT_EQ(At("Function1_Mode").mDisplayName, "Function1_Mode");
+    EXPECT_EQ(At("Function1_Mode").mDisplayName, "F1 Mode");
     EXPECT_EQ(Desc().FindParamIndexByName("Function1_Mode"), 0u) << "host ids start with the engine's first";
 }
 

@@ -181,11 +181,22 @@ std::vector<std::uint32_t> PanelParameters(const vst3host::EditorInstance& insta
         for (int k = 1; k <= 16 && std::regex_search(name, counter); ++k)
             names.insert(std::regex_replace(name, counter, std::to_string(k)));
     }
+    // The GUI names parameters as the description does; the host sees their display names where they have one.
+    std::ifstream described(std::filesystem::path(ZORVEK3_BUNDLE) / "Contents" / "resources" / "zorvek3_vst3.xml");
+    const std::string description((std::istreambuf_iterator<char>(described)), std::istreambuf_iterator<char>());
+    const std::regex shown("<param name=\"([^\"]+)\" display_name=\"([^\"]+)\"");
+    std::map<std::string, std::string> titles;
+    for (auto match = std::sregex_iterator(description.begin(), description.end(), shown);
+         match != std::sregex_iterator(); ++match)
+        titles.emplace((*match)[1], (*match)[2]);
     const std::map<std::string, std::uint32_t> ids = instance.ParameterIds();
     std::vector<std::uint32_t> found;
     for (const std::string& name : names)
-        if (const auto id = ids.find(name); id != ids.end())
+    {
+        const auto title = titles.find(name);
+        if (const auto id = ids.find(title != titles.end() ? title->second : name); id != ids.end())
             found.push_back(id->second);
+    }
     return found;
 }
 

@@ -90,8 +90,8 @@ TEST(HostedEffects, ReverbTailFollowsItsDecay)
         return ThroughFx1(kReverb, decay, 3.0);
     };
     const auto standard = tail({});
-    const auto none = tail({{"FX1_Reverb_Decay", 0.0, 0.0f}});
-    const auto longest = tail({{"FX1_Reverb_Decay", 0.0, 1.0f}});
+    const auto none = tail({{"FX1 Reverb Decay", 0.0, 0.0f}});
+    const auto longest = tail({{"FX1 Reverb Decay", 0.0, 1.0f}});
     ASSERT_GT(standard.getNumSamples(), 0);
 
     // The note ends at 0.05 s.
@@ -115,7 +115,7 @@ TEST(HostedEffects, DelayEchoesAtItsTimeByItsFeedback)
     {
         SCOPED_TRACE(feedback);
         // Dry/wet at the top leaves only the echoes.
-        const auto wet = ThroughFx1(kDelay, {{"FX1 Mix", 0.0, 1.0f}, {"FX1_Delay_Feedback", 0.0, feedback}},
+        const auto wet = ThroughFx1(kDelay, {{"FX1 Mix", 0.0, 1.0f}, {"FX1 Delay Feedback", 0.0, feedback}},
                                     4.0 * period + 0.3);
         ASSERT_GT(wet.getNumSamples(), 0);
         // The dry signal fades out over the first block, while the slot's wet setting glides in.

@@ -86,7 +86,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     PresetData again;
     if (!PresetArchive::Read(text, again, "fuzz"))
         fuzz::Fail("the archive written from an accepted state does not read");
-    if (PresetArchive::Write(again) != text)
+    const std::string rewritten = PresetArchive::Write(again);
+    if (rewritten != text)
+    {
+        std::fprintf(stderr, "written:\n%s\nread and written again:\n%s\n", text.c_str(), rewritten.c_str());
         fuzz::Fail("the archive written from an accepted state reads to another record");
+    }
     return 0;
 }

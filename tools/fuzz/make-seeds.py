@@ -5,6 +5,7 @@ small inputs made here. Seeds that a fuzz run found are kept beside these ("foun
     tools/fuzz/make-seeds.py
 """
 import io
+import re
 import os
 import struct
 import zipfile
@@ -64,6 +65,8 @@ def small_archive(values=3, strings=2):
         if k < strings:
             entries.append(" ".join(pair))
     out += f"{strings} {version} " + " ".join(entries) + " " + text[pos:]
+    # The product version has one home (generated/ProductInfo.h): the seeds carry another.
+    out = re.sub(r" \d+ \d+\.\d+\.\d+\.\d+ ", " 7 1.0.0.1 ", out, count=1)
     return out.encode("latin1")
 
 
@@ -164,9 +167,9 @@ write("console", "notification", "source:tester\nnotif:help\n")
 def zip_bytes(method):
     buffer = io.BytesIO()
     with zipfile.ZipFile(buffer, "w", method) as z:
-        z.writestr("Playlist/a.json", '{"idx": 0}')
-        z.writestr("Playlist/Song/", "")
-        z.writestr("Playlist/Song/b.preset", archive[:100])
+        for name, data in [("Playlist/a.json", '{"idx": 0}'), ("Playlist/Song/", ""),
+                           ("Playlist/Song/b.preset", archive[:100])]:
+            z.writestr(zipfile.ZipInfo(name, date_time=(2026, 1, 1, 0, 0, 0)), data, compress_type=method)
     return buffer.getvalue()
 
 

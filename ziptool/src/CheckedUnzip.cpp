@@ -8,6 +8,8 @@
 
 #include <utf8.h>
 
+#include <algorithm>
+#include <cstring>
 #include <fstream>
 #include <set>
 #include <vector>
@@ -134,6 +136,44 @@ std::string CheckEntryName(const std::string& name, const UnzipLimits& limits)
     return {};
 }
 
+namespace
+{
+// Whether every zip64 end record in the archive claims no more bytes than follow it: the zip library allocates
+// a record's claimed size before it reads the record. The stream is rewound.
+bool Zip64EndRecordsFit(std::istream& input, uint64_t fileSize)
+{
+    constexpr unsigned char kSignature[4] = {'P', 'K', 6, 6};
+    constexpr size_t kHead = 12; // the signature and the record's 64-bit size
+    std::vector<char> buffer(size_t(1) << 16);
+    uint64_t base = 0; // the file offset of buffer[0]
+    size_t kept = 0;
+    bool fits = true;
+    input.clear();
+    input.seekg(0);
+    while (fits)
+    {
+        input.read(buffer.data() + kept, std::streamsize(buffer.size() - kept));
+        const size_t have = kept + size_t(input.gcount());
+        for (size_t i = 0; i + kHead <= have && fits; ++i)
+        {
+            const auto* at = reinterpret_cast<const unsigned char*>(buffer.data() + i);
+            if (std::memcmp(at, kSignature, sizeof(kSignature)) != 0)
+                continue;
+            const uint64_t claimed = uint64_t(Read32(at + 4)) | uint64_t(Read32(at + 8)) << 32;
+            fits = claimed <= fileSize - (base + i + kHead);
+        }
+        if (!input)
+            break;
+        kept = std::min(kHead - 1, have);
+        std::memmove(buffer.data(), buffer.data() + have - kept, kept);
+        base += have - kept;
+    }
+    input.clear();
+    input.seekg(0);
+    return fits;
+}
+} // namespace
+
 bool UnzipChecked(const std::string& archive, const fs::path& folder, std::string& error,
                   const std::atomic<bool>* cancel, const UnzipLimits& limits)
 {
@@ -150,6 +190,8 @@ bool UnzipChecked(const std::string& archive, const fs::path& folder, std::strin
     std::ifstream input(archive, std::ios::binary);
     if (!input)
         return refuse("the archive cannot be opened");
+    if (!Zip64EndRecordsFit(input, fs::file_size(archive, code)))
+        return refuse("a zip64 end record larger than the archive");
     try
     {
         NameRecorder recorder;

@@ -138,35 +138,51 @@ std::string CheckEntryName(const std::string& name, const UnzipLimits& limits)
 
 namespace
 {
-// Whether every zip64 end record in the archive claims no more bytes than follow it: the zip library allocates
-// a record's claimed size before it reads the record. The stream is rewound.
+// Whether every zip64 end record on the walk the zip library makes (header by header from the start, over each
+// entry's data) holds its size and claims no more bytes than follow it: the library allocates a record's
+// claimed size before it reads the record. The walk stops where the library's own checks take over (the end
+// record, an unknown signature, an entry whose size follows its data). The stream is rewound.
 bool Zip64EndRecordsFit(std::istream& input, uint64_t fileSize)
 {
-    constexpr unsigned char kSignature[4] = {'P', 'K', 6, 6};
-    constexpr size_t kHead = 12; // the signature and the record's 64-bit size
-    std::vector<char> buffer(size_t(1) << 16);
-    uint64_t base = 0; // the file offset of buffer[0]
-    size_t kept = 0;
+    const auto readAt = [&input](uint64_t offset, unsigned char* out, size_t length) {
+        input.clear();
+        input.seekg(std::streamoff(offset));
+        input.read(reinterpret_cast<char*>(out), std::streamsize(length));
+        return size_t(input.gcount()) == length;
+    };
     bool fits = true;
-    input.clear();
-    input.seekg(0);
-    while (fits)
+    uint64_t at = 0;
+    unsigned char head[46];
+    while (fits && at + 4 <= fileSize && readAt(at, head, 4))
     {
-        input.read(buffer.data() + kept, std::streamsize(buffer.size() - kept));
-        const size_t have = kept + size_t(input.gcount());
-        for (size_t i = 0; i + kHead <= have && fits; ++i)
+        const uint32_t signature = Read32(head);
+        if (signature == 0x04034B50) // a local header and its entry's data
         {
-            const auto* at = reinterpret_cast<const unsigned char*>(buffer.data() + i);
-            if (std::memcmp(at, kSignature, sizeof(kSignature)) != 0)
-                continue;
-            const uint64_t claimed = uint64_t(Read32(at + 4)) | uint64_t(Read32(at + 8)) << 32;
-            fits = claimed <= fileSize - (base + i + kHead);
+            if (!readAt(at, head, 30) || ((Read16(head + 6) & 8) != 0 && Read32(head + 18) == 0))
+                break;
+            at += 30 + uint64_t(Read16(head + 26)) + Read16(head + 28) + Read32(head + 18);
         }
-        if (!input)
+        else if (signature == 0x02014B50) // a directory header
+        {
+            if (!readAt(at, head, 46))
+                break;
+            at += 46 + uint64_t(Read16(head + 28)) + Read16(head + 30) + Read16(head + 32);
+        }
+        else if (signature == 0x06064B50) // a zip64 end record
+        {
+            if (!readAt(at, head, 12))
+                fits = false;
+            else
+            {
+                const uint64_t claimed = uint64_t(Read32(head + 4)) | uint64_t(Read32(head + 8)) << 32;
+                fits = claimed <= fileSize - (at + 12);
+                at += 12 + claimed;
+            }
+        }
+        else if (signature == 0x07064B50) // its locator
+            at += 20;
+        else
             break;
-        kept = std::min(kHead - 1, have);
-        std::memmove(buffer.data(), buffer.data() + have - kept, kept);
-        base += have - kept;
     }
     input.clear();
     input.seekg(0);

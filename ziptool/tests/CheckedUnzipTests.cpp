@@ -111,10 +111,15 @@ TEST(CheckedUnzipTests, AZip64EndRecordClaimingMoreThanTheArchiveIsRefused)
     std::string record = "PK\x06\x06";
     for (int i = 0; i < 8; ++i)
         record += char(i == 7 ? 0x06 : 0x00); // 2^57 bytes
-    const fs::path archive = dir.Path() / "archive.vplst";
-    std::ofstream(archive, std::ios::binary) << record + RawZip({{"a/ok", "data"}});
-    std::string error;
-    EXPECT_FALSE(zip::UnzipChecked(archive.string(), staging, error));
-    EXPECT_EQ(error, "a zip64 end record larger than the archive");
-    EXPECT_EQ(CountFiles(staging), 0u);
+    const std::string valid = RawZip({{"a/ok", "data"}});
+    // Before a valid archive, and alone, cut off inside its size.
+    for (const std::string& bytes : {record + valid, record.substr(0, 9)})
+    {
+        const fs::path archive = dir.Path() / "archive.vplst";
+        std::ofstream(archive, std::ios::binary) << bytes;
+        std::string error;
+        EXPECT_FALSE(zip::UnzipChecked(archive.string(), staging, error));
+        EXPECT_EQ(error, "a zip64 end record larger than the archive");
+        EXPECT_EQ(CountFiles(staging), 0u);
+    }
 }

@@ -140,8 +140,8 @@ namespace
 {
 // Whether every zip64 end record on the walk the zip library makes (header by header from the start, over each
 // entry's data) holds its size and claims no more bytes than follow it: the library allocates a record's
-// claimed size before it reads the record. The walk stops where the library's own checks take over (the end
-// record, an unknown signature, an entry whose size follows its data). The stream is rewound.
+// claimed size before it reads the record. The walk ends at the file's end or at an entry whose size follows its
+// data; past unknown bytes it looks for the next header, as the library does. The stream is rewound.
 bool Zip64EndRecordsFit(std::istream& input, uint64_t fileSize)
 {
     const auto readAt = [&input](uint64_t offset, unsigned char* out, size_t length) {
@@ -181,8 +181,31 @@ bool Zip64EndRecordsFit(std::istream& input, uint64_t fileSize)
         }
         else if (signature == 0x07064B50) // its locator
             at += 20;
+        else if (signature == 0x06054B50) // the end record and its comment
+        {
+            if (!readAt(at, head, 22))
+                break;
+            at += 22 + uint64_t(Read16(head + 20));
+        }
         else
-            break;
+        {
+            // As the library does, look for the next header from the following byte on.
+            unsigned char chunk[4096];
+            const uint64_t from = at + 1;
+            at = fileSize;
+            for (uint64_t offset = from; offset + 4 <= fileSize && at == fileSize; offset += sizeof(chunk) - 3)
+            {
+                const size_t length = size_t(std::min<uint64_t>(sizeof(chunk), fileSize - offset));
+                if (!readAt(offset, chunk, length))
+                    break;
+                for (size_t i = 0; i + 4 <= length; ++i)
+                    if (chunk[i] == 'P' && chunk[i + 1] == 'K' && chunk[i + 2] < 9 && chunk[i + 3] < 9)
+                    {
+                        at = offset + i;
+                        break;
+                    }
+            }
+        }
     }
     input.clear();
     input.seekg(0);

@@ -3,7 +3,7 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake ninja-build ccache pkg-config lld clang-format-14
+  build-essential cmake ninja-build ccache pkg-config lld clang-format-14 clang libclang-rt-14-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   juce-modules-source
   ardour gdb

@@ -325,6 +325,20 @@ TEST(PresetArchiveRoundTrip, MetadataMirrorFollowsItsWriteConditions)
     EXPECT_EQ(read.mId.mCharacteristics, record.mId.mCharacteristics);
 }
 
+// A characteristic key or value the text cannot carry (empty, or holding a separator; a migrated legacy
+// list can hold one) is not written: the text then reads back to a record that writes the same text.
+TEST(PresetArchiveRoundTrip, AnUnwritableCharacteristicIsLeftOutAndTheTextStaysTheSame)
+{
+    PresetData record;
+    record.mId.mCharacteristics = {
+        {"Characteristics", {" ", "", "Dark", "a;b", "c|d", "e,f"}}, {"Empty", {""}}, {"x;y", {"Lost"}}};
+    const std::string text = PresetArchive::Write(record);
+    EXPECT_EQ(record.mId.mMetadata.at("Characteristics"), "Characteristics, |Dark;Empty,;");
+    PresetData read;
+    ASSERT_TRUE(PresetArchive::Read(text, read));
+    EXPECT_EQ(PresetArchive::Write(read), text);
+}
+
 TEST(PresetArchiveRoundTrip, NegativePartInstrumentIdIsWrittenUnsignedAndReadBack)
 {
     PresetData record;

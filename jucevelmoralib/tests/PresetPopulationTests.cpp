@@ -270,6 +270,46 @@ TEST_F(PopulationTest, TheStartUpDecisionFollowsTheOtherInstancesMark)
     }
 }
 
+// Another process's indexing run holds the write lock while an instance starts on the host's main thread: the
+// start takes its usual time, and once the lock is released the library catches up with nothing lost (the
+// instrument row the start could not write, the population the start could not claim).
+TEST_F(PopulationTest, ALockedDatabaseDelaysTheLibraryNeverTheStart)
+{
+    WritePreset("Acid", "One");
+    Run().reset();
+    WritePreset("Acid", "Two");
+    mNow += 600; // the last run's finish is not fresh: this start populates
+    Database holder(DbPath(), dbtest::ShimPath());
+    ASSERT_EQ(holder.Execute("DELETE FROM Instruments"), 0);
+    ASSERT_EQ(holder.Execute("BEGIN EXCLUSIVE"), 0);
+
+    auto controller = std::make_unique<PresetBrowserController>(nullptr, Seams());
+    const auto started = std::chrono::steady_clock::now();
+    ASSERT_TRUE(controller->Start(DbPath(), {"Zorvek"}, true));
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    // A start that waits gives each of its four writes a busy wait of a second or more.
+    EXPECT_LT(seconds, 3.0);
+
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_TRUE(controller->mIsPopulating.load());
+    EXPECT_EQ(holder.ExecuteInt("SELECT COUNT(*) FROM Instruments"), 0);
+    ASSERT_EQ(holder.Execute("COMMIT"), 0);
+    for (int i = 0; i < 6000 && !controller->IsPopulationTaskReady(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(controller->IsPopulationTaskReady());
+    controller->timerCallback(0);
+    EXPECT_FALSE(controller->mIsPopulating.load());
+
+    EXPECT_EQ(Count(*controller,
+                    "SELECT COUNT(*) FROM Instruments WHERE key_id = " + std::to_string(InstrumentCatalog::ProductId)),
+              1);
+    EXPECT_EQ(Count(*controller, "SELECT COUNT(*) FROM Preset_Id"), 2);
+    std::string mark;
+    uint64_t stamp = 0;
+    controller->GetModel().GetStatus("DBUpdate", mark, stamp);
+    EXPECT_EQ(mark, "0");
+}
+
 TEST_F(PopulationTest, ALongLiveRunKeepsItsMarkFresh)
 {
     for (int i = 0; i < 6; ++i)

@@ -100,3 +100,26 @@ TEST(CheckedUnzipTests, AWellFormedArchiveUnpacksWithItsFoldersAndAnEntryThatLie
     for (const char* name : {"a/ok", "Live/Intro/preset.x", "a b/(c)"})
         EXPECT_EQ(zip::CheckEntryName(name), "") << name;
 }
+
+// The zip library allocates the size a zip64 end record claims before it reads the record: a record claiming
+// more than the archive holds is refused before the library sees it.
+TEST(CheckedUnzipTests, AZip64EndRecordClaimingMoreThanTheArchiveIsRefused)
+{
+    testkit::TempDir dir;
+    const fs::path staging = dir.Path() / "stage";
+    fs::create_directories(staging);
+    std::string record = "PK\x06\x06";
+    for (int i = 0; i < 8; ++i)
+        record += char(i == 7 ? 0x06 : 0x00); // 2^57 bytes
+    const std::string valid = RawZip({{"a/ok", "data"}});
+    // Before a valid archive, and alone, cut off inside its size.
+    for (const std::string& bytes : {record + valid, record.substr(0, 9)})
+    {
+        const fs::path archive = dir.Path() / "archive.vplst";
+        std::ofstream(archive, std::ios::binary) << bytes;
+        std::string error;
+        EXPECT_FALSE(zip::UnzipChecked(archive.string(), staging, error));
+        EXPECT_EQ(error, "a zip64 end record larger than the archive");
+        EXPECT_EQ(CountFiles(staging), 0u);
+    }
+}

@@ -74,8 +74,9 @@ AttributeTable& AttributeTable::Put(std::string name, AttributeDescription descr
 AttributeTable& AttributeTable::AddSubTable(std::string_view prefix, MemberLocator locate,
                                             const AttributeTable& memberTable)
 {
-    for (const auto& [name, memberEntry] : memberTable)
+    for (const auto& [entryName, memberEntry] : memberTable)
     {
+        const std::string& name = entryName; // a lambda captures a variable, not a structured binding
         AttributeDescription description;
         description.mType = memberEntry.mType;
         description.mDefault = memberEntry.mDefault;

@@ -145,18 +145,35 @@ std::vector<std::string> SplitSkippingEmpty(const std::string& text, char separa
     return pieces;
 }
 
+// Whether the text can stand as a key or a value of the characteristics text: not empty, and none of its
+// separators (DecodeCharacteristics skips an empty piece and splits at every separator).
+bool IsWritableCharacteristic(const std::string& text)
+{
+    return !text.empty() &&
+           text.find_first_of({PresetWords::kCharacteristicsEntrySeparator, PresetWords::kCharacteristicsKeySeparator,
+                               PresetWords::kCharacteristicsValueSeparator}) == std::string::npos;
+}
+
+// A key or value the text cannot carry is left out: written, it would read back as something else, and the
+// text would change again with every read and write.
 std::string EncodeCharacteristics(const std::map<std::string, std::vector<std::string>>& characteristics)
 {
     std::string text;
     for (const auto& [key, values] : characteristics)
     {
+        if (!IsWritableCharacteristic(key))
+            continue;
         text += key;
         text += PresetWords::kCharacteristicsKeySeparator;
-        for (std::size_t i = 0; i < values.size(); ++i)
+        bool first = true;
+        for (const std::string& value : values)
         {
-            if (i > 0)
+            if (!IsWritableCharacteristic(value))
+                continue;
+            if (!first)
                 text += PresetWords::kCharacteristicsValueSeparator;
-            text += values[i];
+            text += value;
+            first = false;
         }
         text += PresetWords::kCharacteristicsEntrySeparator;
     }

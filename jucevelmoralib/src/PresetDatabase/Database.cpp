@@ -17,10 +17,16 @@ namespace
 {
 using DatabaseLog::Log;
 
+// How many ScopedNoWait objects live on this thread.
+thread_local int tNoWaitDepth = 0;
+
 // The busy wait of a connection: sleeps a millisecond per call until the timeout (in the user pointer) has
-// passed since the first call of this wait. A wait runs on the thread that steps the statement.
+// passed since the first call of this wait; no wait at all inside a ScopedNoWait. A wait runs on the thread
+// that steps the statement.
 int PollingBusyWait(void* timeoutMs, int count)
 {
+    if (tNoWaitDepth > 0)
+        return 0;
     thread_local std::chrono::steady_clock::time_point waitStart;
     const auto now = std::chrono::steady_clock::now();
     if (count == 0)
@@ -284,6 +290,21 @@ void Database::CloseConnection(sqlite3* connection)
     close(connection);
 }
 
+ScopedNoWait::ScopedNoWait()
+{
+    ++tNoWaitDepth;
+}
+
+ScopedNoWait::~ScopedNoWait()
+{
+    --tNoWaitDepth;
+}
+
+bool ScopedNoWait::IsActive()
+{
+    return tNoWaitDepth > 0;
+}
+
 void Database::OpenDatabase(const std::string& path)
 {
     if (!mLoaded)
@@ -544,7 +565,7 @@ int Database::RunStatement(sqlite3* connection, sqlite3_stmt* statement, const s
         }
         if (rc == SQLITE_DONE)
             return 0;
-        if (rc == SQLITE_BUSY && !delivered && retries < kBusyRetries)
+        if (rc == SQLITE_BUSY && !delivered && retries < kBusyRetries && tNoWaitDepth == 0)
         {
             ++retries;
             reset(statement);
@@ -569,6 +590,23 @@ int Database::Run(sqlite3* connection, const std::string& sql, const std::vector
         Log(LogLevel::Error, "[execute] query failed with error code ", SQLITE_MISUSE, " (no connection): ", sql);
         return SQLITE_MISUSE;
     }
+    // Without the polling busy handler, SQLite's own timeout would wait: set aside for a statement that must not.
+    struct OwnTimeoutSetAside
+    {
+        Database& db;
+        sqlite3* connection;
+        const bool active = tNoWaitDepth > 0 && !db.busy_handler;
+        OwnTimeoutSetAside(Database& d, sqlite3* c) : db(d), connection(c)
+        {
+            if (active)
+                db.busy_timeout(connection, 0);
+        }
+        ~OwnTimeoutSetAside()
+        {
+            if (active)
+                db.busy_timeout(connection, db.mBusyTimeoutMs);
+        }
+    } setAside(*this, connection);
 
     const char* next = sql.c_str();
     int result = 0;
@@ -588,7 +626,8 @@ int Database::Run(sqlite3* connection, const std::string& sql, const std::vector
         else
         {
             int rc = SQLITE_BUSY;
-            for (int tries = 0; rc == SQLITE_BUSY && tries <= kBusyRetries; ++tries)
+            const int retries = tNoWaitDepth == 0 ? kBusyRetries : 0;
+            for (int tries = 0; rc == SQLITE_BUSY && tries <= retries; ++tries)
             {
                 if (tries > 0)
                     std::this_thread::sleep_for(std::chrono::milliseconds(kBusyRetryPauseMs));

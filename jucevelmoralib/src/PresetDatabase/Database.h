@@ -200,6 +200,27 @@ private:
     std::unordered_map<sqlite3*, ConnectionCache> mStatementCache;
 };
 
+// While one lives, the statements the calling thread runs never wait for a lock another connection holds:
+// they answer SQLITE_BUSY at once, without the busy wait and the retries. For paths that must not stall,
+// such as a host's main thread starting an instance. Scopes nest.
+class ScopedNoWait
+{
+public:
+    ScopedNoWait();
+    ~ScopedNoWait();
+    ScopedNoWait(const ScopedNoWait&) = delete;
+    ScopedNoWait& operator=(const ScopedNoWait&) = delete;
+
+    // Whether one lives on the calling thread.
+    static bool IsActive();
+};
+
+// Whether a statement's code says another connection holds the lock it needed.
+inline bool IsLockedResult(int resultCode)
+{
+    return (resultCode & 0xFF) == SQLITE_BUSY || (resultCode & 0xFF) == SQLITE_LOCKED;
+}
+
 // A transaction on the calling thread's connection, rolled back unless committed. Inactive (and harmless)
 // when one of these is already open on that connection: its owner's statements join the open one.
 class ScopedTransaction

@@ -133,9 +133,16 @@ PresetBrowserController::~PresetBrowserController()
         mPresetManager->SetPresetDatabase(nullptr);
 }
 
-void PresetBrowserController::Open(const std::string& databasePath, const std::vector<std::string>& instrumentNames)
+void PresetBrowserController::Open(const std::string& databasePath, const std::vector<std::string>& instrumentNames,
+                                   bool waitForLocks)
 {
-    mModel = std::make_unique<PresetBrowserModel>(databasePath, instrumentNames, mSeams.model);
+    mModel = std::make_unique<PresetBrowserModel>(databasePath, std::vector<std::string>(), mSeams.model);
+    {
+        std::optional<ScopedNoWait> noWait;
+        if (!waitForLocks)
+            noWait.emplace();
+        mModel->AddInstruments(instrumentNames);
+    }
     if (mModel->IsNewDatabase())
         mFirstPopulation = true;
     if (mPresetManager)
@@ -147,7 +154,7 @@ bool PresetBrowserController::Start(const std::string& databasePath, const std::
 {
     try
     {
-        Open(databasePath, instrumentNames);
+        Open(databasePath, instrumentNames, !asynchronous);
     }
     catch (const std::exception& e)
     {
@@ -166,37 +173,95 @@ void PresetBrowserController::Start(bool asynchronous)
         mPlaylistController = playlists.get();
     mOwnedPlaylists = std::move(playlists);
     mIsPopulating = asynchronous;
-    std::string previous = "1";
-    uint64_t stamp = 0;
-    const bool swapped = mModel->ExchangeUpdateStatus(previous, stamp) == 0;
-    const int64_t now = mModel->Now();
-    const int64_t age = stamp == 0 ? INT64_MAX : now - static_cast<int64_t>(stamp);
-    const bool recent = stamp != 0 && age < 10 && asynchronous;
     mWaitingForOtherUpdate = true;
-    const bool populate = swapped && (previous.empty() || (previous == "0" && !recent) || age > kStaleMarkSeconds);
-    if (!populate)
+    bool populate = false;
+    int claim = 0;
     {
-        if (previous == "0")
-            mModel->SetStatus("DBUpdate", "0");
+        std::optional<ScopedNoWait> noWait;
+        if (asynchronous)
+            noWait.emplace();
+        claim = ClaimPopulation(asynchronous, populate);
+    }
+    if (asynchronous && (IsLockedResult(claim) || mModel->HasPendingInstruments()))
+    {
+        Log("database", LogLevel::Warning, "The preset database ", mModel->GetDatabase().GetPath(),
+            " is locked by another connection: the library catches up in the background");
+        const bool claimed = !IsLockedResult(claim);
+        mPopulationTask = std::async(std::launch::async, [this, claimed, populate] { CatchUpJob(claimed, populate); });
+        RunTimer(1000);
+    }
+    else if (!populate)
+    {
         mIsPopulating = false;
         RunTimer(500);
     }
+    else if (!asynchronous)
+        populateDatabase();
     else
     {
-        mLastMarkTime = now;
-        if (!asynchronous)
-            populateDatabase();
-        else
-        {
-            mPopulationTask = LaunchPopulationTask(this);
-            RunTimer(1000);
-        }
+        mPopulationTask = LaunchPopulationTask(this);
+        RunTimer(1000);
     }
     InitFilterLists();
     RebuildBrowseTree();
     // A MIDI program change reads the result list before any browser is shown: it holds the first list from
     // now on (a background population refreshes it when it ends).
     RefreshPresetList(true, false);
+}
+
+int PresetBrowserController::ClaimPopulation(bool asynchronous, bool& populate)
+{
+    std::string previous = "1";
+    uint64_t stamp = 0;
+    populate = false;
+    const int result = mModel->ExchangeUpdateStatus(previous, stamp);
+    if (IsLockedResult(result))
+        return result;
+    const bool swapped = result == 0;
+    const int64_t now = mModel->Now();
+    const int64_t age = stamp == 0 ? INT64_MAX : now - static_cast<int64_t>(stamp);
+    const bool recent = stamp != 0 && age < 10 && asynchronous;
+    populate = swapped && (previous.empty() || (previous == "0" && !recent) || age > kStaleMarkSeconds);
+    if (!populate && previous == "0")
+        mModel->SetStatus("DBUpdate", "0");
+    if (populate)
+        mLastMarkTime = now;
+    return result;
+}
+
+void PresetBrowserController::CatchUpJob(bool claimed, bool populate)
+{
+    constexpr auto kPause = std::chrono::milliseconds(50);
+    platform::SetNativeThreadName("PresetDbScan");
+    Database& db = mModel->GetDatabase();
+    try
+    {
+        db.OpenThreadConnection();
+        {
+            ScopedNoWait noWait;
+            while (!mStopPopulation && !mModel->AddPendingInstruments())
+                std::this_thread::sleep_for(kPause);
+            while (!mStopPopulation && !claimed)
+            {
+                claimed = !IsLockedResult(ClaimPopulation(true, populate));
+                if (!claimed)
+                    std::this_thread::sleep_for(kPause);
+            }
+        }
+        if (claimed)
+            Log("database", LogLevel::Notice, "The preset database's lock is released: the library catches up");
+        // A run stopped before it began still leaves its finish mark.
+        if (claimed && populate)
+            populateDatabase();
+    }
+    catch (...)
+    {
+        mIsPopulating = false;
+        db.CloseThreadConnection();
+        throw;
+    }
+    mIsPopulating = false;
+    db.CloseThreadConnection();
 }
 
 std::future<void> PresetBrowserController::LaunchPopulationTask(PresetBrowserController* controller)

@@ -263,9 +263,13 @@ public:
     PresetBrowserController& operator=(const PresetBrowserController&) = delete;
 
     // Opens the model on the file and installs it as the preset manager's database; throws DatabaseError.
-    void Open(const std::string& databasePath, const std::vector<std::string>& instrumentNames);
+    // Without waitForLocks an instrument row another connection's lock keeps out stays pending (Start's
+    // background job writes it).
+    void Open(const std::string& databasePath, const std::vector<std::string>& instrumentNames,
+              bool waitForLocks = true);
     // The "DBUpdate" swap and decision; populates inline (synchronous start, tests and tools only) or on the
-    // "PresetDbScan" thread.
+    // "PresetDbScan" thread. An asynchronous start never waits for a lock another connection holds: when the
+    // swap or an instrument row meets one, the "PresetDbScan" thread catches up once the lock is released.
     void Start(bool asynchronous);
     // Collects a finished background population without waiting; once per controller.
     void WaitForDatabasePopulation();
@@ -759,6 +763,11 @@ private:
     struct ScannedNames;
 
     void PopulateDatabaseJob();
+    // The "DBUpdate" swap and the decision whether this instance populates; the swap's result code.
+    int ClaimPopulation(bool asynchronous, bool& populate);
+    // The start's work a lock kept out: the pending instrument rows and, unless claimed, the swap, tried
+    // without waiting until the lock is released or the controller closes; then the population if decided.
+    void CatchUpJob(bool claimed, bool populate);
     // Starts the population job at once on a thread of its own; the future is the run's only handle.
     static std::future<void> LaunchPopulationTask(PresetBrowserController* controller);
     // The browse tree's moves.

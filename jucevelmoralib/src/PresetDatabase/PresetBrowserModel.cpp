@@ -247,6 +247,12 @@ void PresetBrowserModel::CreateMissingTables()
     }
 }
 
+namespace
+{
+const char* const kInsertInstrument =
+    "INSERT OR REPLACE INTO Instruments (key_id, name, display_name, version, category_id) VALUES (?, ?, ?, ?, ?)";
+} // namespace
+
 void PresetBrowserModel::AddInstruments(const std::vector<std::string>& instrumentNames)
 {
     mInstrumentKeys.clear();
@@ -270,12 +276,34 @@ void PresetBrowserModel::AddInstruments(const std::vector<std::string>& instrume
             THROW_CEXCEPTION("ERROR: Instrument major version will never be 0");
         const auto overrides = InstrumentNameOverrides().find(id);
         const std::string display = overrides != InstrumentNameOverrides().end() ? overrides->second : record.name;
-        mDatabase.Execute(
-            SqlText("INSERT OR REPLACE INTO Instruments (key_id, name, display_name, version, "
-                    "category_id) VALUES (?, ?, ?, ?, ?)",
-                    {int64_t(id), name, display, std::to_string(record.version), int64_t(record.category)}));
+        std::vector<SqlValue> values {int64_t(id), name, display, std::to_string(record.version),
+                                      int64_t(record.category)};
+        if (IsLockedResult(mDatabase.Execute(SqlText(kInsertInstrument, values))))
+        {
+            Log(LogLevel::Notice, "Instrument ", name, " waits for the lock another connection holds");
+            std::lock_guard<std::mutex> lock(mPendingMutex);
+            mPendingInstruments.push_back(std::move(values));
+        }
         mInstrumentKeys.push_back(std::to_string(id));
     }
     Log(LogLevel::Notice, "-> success");
+}
+
+bool PresetBrowserModel::AddPendingInstruments()
+{
+    std::lock_guard<std::mutex> lock(mPendingMutex);
+    while (!mPendingInstruments.empty())
+    {
+        if (IsLockedResult(mDatabase.Execute(SqlText(kInsertInstrument, mPendingInstruments.front()))))
+            return false;
+        mPendingInstruments.erase(mPendingInstruments.begin());
+    }
+    return true;
+}
+
+bool PresetBrowserModel::HasPendingInstruments() const
+{
+    std::lock_guard<std::mutex> lock(mPendingMutex);
+    return !mPendingInstruments.empty();
 }
 } // namespace JuceVelmoraLib

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <random>
 #include <set>
@@ -127,7 +128,11 @@ public:
 
     // ---- Schema (construction). ----
     void CreateTables();
+    // A row another connection's lock kept out (a start that may not wait) stays pending.
     void AddInstruments(const std::vector<std::string>& instrumentNames);
+    // Writes the pending instrument rows; true when none is left pending.
+    bool AddPendingInstruments();
+    bool HasPendingInstruments() const;
 
     // ---- Result list. ----
     std::vector<PresetListEntry>& GetResultList() { return mResultList; }
@@ -327,6 +332,9 @@ private:
     Database mDatabase;
     std::filesystem::path mPresetRoot;
     std::vector<std::string> mInstrumentKeys;
+    // The instrument rows not written yet (the values of their statements), guarded by mPendingMutex.
+    mutable std::mutex mPendingMutex;
+    std::vector<std::vector<SqlValue>> mPendingInstruments;
     PresetDataId mCurrentPreset;
     int32_t mCurrentIndex = -1;
     int32_t mHighlightedIndex = -1;

@@ -269,6 +269,9 @@ int PresetBrowserModel::ExchangeUpdateStatus(std::string& value, uint64_t& times
     };
     checkpoint();
     ScopedTransaction transaction(mDatabase, ScopedTransaction::Mode::Immediate);
+    // Another connection holds the lock: nothing is read or written outside the transaction.
+    if (IsLockedResult(transaction.BeginResult()))
+        return transaction.BeginResult();
     std::string previous;
     const int read = GetStatus("DBUpdate", previous, timestamp);
     if (read != 0)

@@ -25,8 +25,9 @@ void PresetBrowserController::SyncPlaylistFiles(const std::vector<FoundPlaylist>
             continue;
         for (const auto& [song, slots] : found.songs)
         {
+            const std::string& name = song; // a lambda captures a variable, not a structured binding
             if (std::none_of(file.mData.songs.begin(), file.mData.songs.end(),
-                             [&](const JsonData::Song& s) { return s.name == song; }))
+                             [&](const JsonData::Song& s) { return s.name == name; }))
                 file.AddSong(song, -1);
             file.AddFoundPresets(song, slots);
         }

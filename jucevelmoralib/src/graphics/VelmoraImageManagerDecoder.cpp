@@ -199,13 +199,198 @@ juce::Image DecodeJpeg(const unsigned char* data, std::size_t size)
     return FromBgraRows(pixels.data(), width, height, 4 * std::size_t(width));
 }
 
+std::uint32_t LittleEndian16(const unsigned char* bytes)
+{
+    return std::uint32_t(bytes[0]) | std::uint32_t(bytes[1]) << 8;
+}
+
+// The codes of a GIF image's LZW data, least significant bit first across its sub-blocks.
+class GifCodeReader
+{
+public:
+    GifCodeReader(const unsigned char* data, std::size_t size, std::size_t at) : mData(data), mSize(size), mAt(at) {}
+
+    // The next code of the width; -1 when the sub-blocks end first.
+    int Next(int width)
+    {
+        while (mBitCount < width)
+        {
+            if (mBlockLeft == 0)
+            {
+                if (mAt >= mSize || mData[mAt] == 0)
+                    return -1;
+                mBlockLeft = mData[mAt++];
+            }
+            if (mAt >= mSize)
+                return -1;
+            mBits |= std::uint32_t(mData[mAt++]) << mBitCount;
+            mBitCount += 8;
+            --mBlockLeft;
+        }
+        const int code = int(mBits & ((1u << width) - 1));
+        mBits >>= width;
+        mBitCount -= width;
+        return code;
+    }
+
+private:
+    const unsigned char* mData;
+    std::size_t mSize;
+    std::size_t mAt;
+    std::size_t mBlockLeft = 0;
+    std::uint32_t mBits = 0;
+    int mBitCount = 0;
+};
+
+// The colour indices of the image's pixels in the order the data gives them; false for a code the table
+// cannot hold yet (corrupt data). Pixels past the data's end stay 0.
+bool DecodeGifIndices(GifCodeReader& reader, int minimumCodeSize, std::vector<unsigned char>& indices)
+{
+    constexpr int kMaxCodes = 4096;
+    const int clear = 1 << minimumCodeSize;
+    const int end = clear + 1;
+    std::vector<std::uint16_t> prefix(kMaxCodes);
+    std::vector<unsigned char> suffix(kMaxCodes);
+    std::vector<unsigned char> first(kMaxCodes);
+    std::vector<unsigned char> string(kMaxCodes);
+    for (int code = 0; code < clear; ++code)
+    {
+        suffix[code] = first[code] = static_cast<unsigned char>(code);
+        prefix[code] = 0;
+    }
+    int width = minimumCodeSize + 1;
+    int next = clear + 2;
+    int previous = -1;
+    std::size_t written = 0;
+    while (written < indices.size())
+    {
+        const int code = reader.Next(width);
+        if (code < 0 || code == end)
+            break;
+        if (code == clear)
+        {
+            width = minimumCodeSize + 1;
+            next = clear + 2;
+            previous = -1;
+            continue;
+        }
+        if (previous < 0)
+        {
+            if (code >= clear)
+                return false;
+            indices[written++] = static_cast<unsigned char>(code);
+            previous = code;
+            continue;
+        }
+        if (code > next || (code == next && next >= kMaxCodes))
+            return false;
+        // The new entry: the previous string and the first index of this one (of itself when it is the new one).
+        const unsigned char head = code < next ? first[code] : first[previous];
+        if (next < kMaxCodes)
+        {
+            prefix[next] = static_cast<std::uint16_t>(previous);
+            suffix[next] = head;
+            first[next] = first[previous];
+            ++next;
+            if (next == (1 << width) && width < 12)
+                ++width;
+        }
+        // The string of the code, last index first; every string is shorter than the table.
+        std::size_t length = 0;
+        for (int at = code; length < string.size(); at = prefix[at])
+        {
+            string[length++] = suffix[at];
+            if (at < clear)
+                break;
+        }
+        for (std::size_t i = length; i > 0 && written < indices.size(); --i)
+            indices[written++] = string[i - 1];
+        previous = code;
+    }
+    return true;
+}
+
+// The first image of a GIF, with its transparent colour; null when the data is incomplete or corrupt.
 juce::Image DecodeGif(const unsigned char* data, std::size_t size)
 {
-    if (!GifIsComplete(data, size) || !IsPlausibleSize(std::uint32_t(data[6]) | std::uint32_t(data[7]) << 8,
-                                                       std::uint32_t(data[8]) | std::uint32_t(data[9]) << 8))
+    if (!GifIsComplete(data, size) || !IsPlausibleSize(LittleEndian16(data + 6), LittleEndian16(data + 8)))
         return {};
-    juce::MemoryInputStream stream(data, size, false);
-    return juce::GIFImageFormat().decodeImage(stream);
+    const auto tableSize = [](unsigned char flags) -> std::size_t {
+        return (flags & 0x80) != 0 ? std::size_t(1) << ((flags & 7) + 1) : 0u;
+    };
+    const unsigned char* palette = data + 13;
+    std::size_t colours = tableSize(data[10]);
+    std::size_t at = 13 + 3 * colours;
+    int transparent = -1;
+    // GifIsComplete has walked these blocks: each lies inside the data.
+    while (at < size && data[at] != 0x2C)
+    {
+        if (data[at] == 0x3B)
+            return {};
+        const unsigned char label = data[at + 1];
+        at += 2;
+        if (label == 0xF9 && data[at] >= 4 && (data[at + 1] & 1) != 0)
+            transparent = data[at + 4];
+        while (data[at] != 0)
+            at += std::size_t(data[at]) + 1;
+        ++at;
+    }
+    if (at + 10 > size)
+        return {};
+    const unsigned char* descriptor = data + at + 1;
+    const std::uint32_t width = LittleEndian16(descriptor + 4);
+    const std::uint32_t height = LittleEndian16(descriptor + 6);
+    const unsigned char flags = descriptor[8];
+    at += 10;
+    if (tableSize(flags) != 0)
+    {
+        palette = data + at;
+        colours = tableSize(flags);
+        at += 3 * colours;
+    }
+    if (!IsPlausibleSize(width, height) || at >= size || data[at] < 1 || data[at] > 8)
+        return {};
+    const int minimumCodeSize = data[at++];
+    std::vector<unsigned char> indices(std::size_t(width) * height, 0);
+    GifCodeReader reader(data, size, at);
+    if (!DecodeGifIndices(reader, minimumCodeSize, indices))
+        return {};
+
+    // Rows in their place: an interlaced image gives every eighth row from 0, from 4, every fourth from 2,
+    // then every second from 1.
+    std::vector<std::uint32_t> rows;
+    rows.reserve(height);
+    if ((flags & 0x40) != 0)
+    {
+        const std::uint32_t starts[4] = {0, 4, 2, 1};
+        const std::uint32_t steps[4] = {8, 8, 4, 2};
+        for (int pass = 0; pass < 4; ++pass)
+            for (std::uint32_t y = starts[pass]; y < height; y += steps[pass])
+                rows.push_back(y);
+    }
+    else
+        for (std::uint32_t y = 0; y < height; ++y)
+            rows.push_back(y);
+    std::vector<unsigned char> pixels(indices.size() * 4, 0);
+    for (std::uint32_t row = 0; row < height; ++row)
+    {
+        unsigned char* out = pixels.data() + std::size_t(rows[row]) * width * 4;
+        const unsigned char* in = indices.data() + std::size_t(row) * width;
+        for (std::uint32_t x = 0; x < width; ++x, out += 4)
+        {
+            const unsigned char index = in[x];
+            if (int(index) == transparent)
+                continue;
+            out[3] = 0xFF;
+            if (index < colours)
+            {
+                out[2] = palette[3 * index];
+                out[1] = palette[3 * index + 1];
+                out[0] = palette[3 * index + 2];
+            }
+        }
+    }
+    return FromBgraRows(pixels.data(), int(width), int(height), 4 * std::size_t(width));
 }
 } // namespace
 

@@ -326,10 +326,12 @@ void Keyboard::LayoutChildren()
         if (info.mTopKey == nullptr || info.mTopKey->getWidth() <= 0)
             continue;
         info.mXOn = info.mXOff = info.mTopKey->getX();
+        // A lambda captures a variable, not a structured binding.
+        auto* const key = info.mTopKey;
         const auto fit = [&](const char* role, std::int32_t& w, std::int32_t& h) {
             int iw = 0;
             int ih = 0;
-            info.mTopKey->GetImageSize(role, iw, ih);
+            key->GetImageSize(role, iw, ih);
             // An image without height keeps the key's size at 0.
             if (ih <= 0)
             {

@@ -35,7 +35,7 @@ std::unique_ptr<ISlider> SliderComposer<View, FeatureSet, Mixins...>::Create(con
                                                    record.mParamIds);
     SliderComposerSteps::BindParameters(*slider, node, name, shared, record, midiConfig);
     slider->View::ParseViewAttributes(node, shared);
-    (slider->Mixins::ReadAttributes(node, name, shared, record), ...);
+    (static_cast<Mixins&>(*slider).Mixins::ReadAttributes(node, name, shared, record), ...);
     slider->UpdateViewFromModel(record.mParamIds.front());
     return slider;
 }

@@ -1,0 +1,232 @@
+#!/usr/bin/env python3
+"""Writes the seed corpora of the fuzz targets (tools/fuzz/<target>/corpus) from the tree's resources and from
+small inputs made here. Seeds that a fuzz run found are kept beside these ("found-*" files) and never rewritten.
+
+    tools/fuzz/make-seeds.py
+"""
+import io
+import re
+import os
+import struct
+import zipfile
+import zlib
+
+ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+FUZZ = os.path.join(ROOT, "tools", "fuzz")
+
+
+def write(target, name, data):
+    folder = os.path.join(FUZZ, target, "corpus")
+    os.makedirs(folder, exist_ok=True)
+    if isinstance(data, str):
+        data = data.encode("utf-8")
+    with open(os.path.join(folder, name), "wb") as out:
+        out.write(data)
+
+
+def read(relative):
+    with open(os.path.join(ROOT, relative), "rb") as f:
+        return f.read()
+
+
+# ---- Archives: the Init preset with its two value maps cut to a few entries. ----
+def small_archive(values=3, strings=2):
+    text = read("resources/presets/Zorvek/Factory/Factory/Init").decode("latin1")
+    marker = " 4804 0 0 0 "
+    at = text.index(marker)
+    pos = at + len(marker)
+    kept = []
+    for k in range(4804):
+        space = text.index(" ", pos)
+        n = int(text[pos:space])
+        name = text[space + 1 : space + 1 + n]
+        pos = space + 1 + n + 1
+        space = text.index(" ", pos)
+        value = text[pos:space]
+        pos = space + 1
+        if k < values:
+            kept.append(f"{n} {name} {value}")
+    out = text[:at] + f" {values} 0 0 0 " + " ".join(kept) + " "
+    # The string map: "count 0 len name len value ...".
+    space = text.index(" ", pos)
+    count = int(text[pos:space])
+    pos = space + 1
+    space = text.index(" ", pos)
+    version = text[pos:space]
+    pos = space + 1
+    entries = []
+    for k in range(count):
+        pair = []
+        for _ in range(2):
+            space = text.index(" ", pos)
+            n = int(text[pos:space])
+            pair.append(f"{n} {text[space + 1 : space + 1 + n]}")
+            pos = space + 1 + n + 1
+        if k < strings:
+            entries.append(" ".join(pair))
+    out += f"{strings} {version} " + " ".join(entries) + " " + text[pos:]
+    # The product version has one home (generated/ProductInfo.h): the seeds carry another.
+    out = re.sub(r" \d+ \d+\.\d+\.\d+\.\d+ ", " 7 1.0.0.1 ", out, count=1)
+    return out.encode("latin1")
+
+
+def be32(v):
+    return struct.pack(">I", v)
+
+
+def vst2_program(chunk):
+    header = b"CcnK" + be32(0) + b"FPCh" + be32(1) + b"Z303" + be32(1) + be32(1) + b"Init".ljust(28, b"\0")
+    return header + be32(len(chunk)) + chunk
+
+
+def vst2_bank(chunk):
+    header = b"CcnK" + be32(0) + b"FBCh" + be32(1) + b"Z303" + be32(1) + be32(1) + b"\0" * 128
+    return header + be32(len(chunk)) + chunk
+
+
+archive = small_archive()
+write("state", "archive", archive)
+write("state", "archive-after-foreign-bytes", b"\x00\x01host-header\x00" + archive)
+write("state", "two-archives", archive + archive)
+write("state", "vst2-program", vst2_program(archive))
+write("state", "vst2-bank-in-wrapper", b"VstW" + be32(8) + be32(1) + be32(0) + vst2_bank(archive))
+write("state", "vst2-plain-values", b"CcnK" + be32(0) + b"FxCk" + be32(1) + b"Z303" + be32(1) + be32(2) + b"\0" * 28)
+write("state", "truncated-archive", archive[: len(archive) // 2])
+
+write("preset_file", "preset", archive)
+write("preset_file", "preset-truncated", archive[:200])
+write("preset_file", "factory-modified", b"22 serialization::archive 10 0 0 1")
+
+# ---- XML: the shipped files the readers read, and small ones of each kind. ----
+write("xml", "midi-config", read("resources/plugin.prefmidi.xml"))
+write("xml", "featured", read("resources/presets/Zorvek/presets.featured.xml"))
+write("xml", "preferences",
+      '<?xml version="1.0" encoding="utf-8"?>\n<rootnode><param name="Cutoff" value="0.750000"/>'
+      '<param name="Blob" data="AQI=" value="2"/><gui name="Zoom" value="1"/>'
+      '<guiStr name="Skin" value="dark"/></rootnode>\n')
+write("xml", "legacy-playlist",
+      '<rootnode><playlist name="Live" notes="n"><preset path="Song/a.preset" name="a" uuid="1"/>'
+      '<preset path="b.preset"/></playlist><playlist name="Other"/></rootnode>')
+write("xml", "midi-config-include",
+      '<?xml version="1.0"?><rootnode version="2"><include file="other.xml"/>'
+      '<midiconfig name="Mine" factory="0"><assignment controller="1" paramid="7" channel="-1" min="0" max="1"/>'
+      '</midiconfig></rootnode>')
+write("xml", "full-syntax",
+      '<?xml version="1.0"?><!DOCTYPE a><!-- c --><?pi x?><a b="&amp;&#65;&#x42;"><![CDATA[x<y]]>t</a>')
+
+# ---- MIDI files. ----
+def var_length(value):
+    out = [value & 0x7F]
+    value >>= 7
+    while value:
+        out.insert(0, 0x80 | (value & 0x7F))
+        value >>= 7
+    return bytes(out)
+
+
+def track(events):
+    body = b"".join(var_length(delta) + data for delta, data in events)
+    return b"MTrk" + be32(len(body)) + body
+
+
+def midi_file(fmt, division, tracks):
+    return b"MThd" + be32(6) + struct.pack(">HHH", fmt, len(tracks), division) + b"".join(tracks)
+
+
+end = (0, b"\xff\x2f\x00")
+write("midi_file", "format0",
+      midi_file(0, 480, [track([(0, b"\xff\x51\x03\x07\xa1\x20"), (0, b"\x90\x3c\x64"), (480, b"\x80\x3c\x40"),
+                                (0, b"\xb0\x01\x20"), end])]))
+write("midi_file", "running-status",
+      midi_file(0, 96, [track([(0, b"\x90\x3c\x64"), (96, b"\x3c\x00"), (0, b"\x3e\x64"), (96, b"\x3e\x00"), end])]))
+write("midi_file", "format1-tempo-map",
+      midi_file(1, 960, [track([(0, b"\xff\x51\x03\x0f\x42\x40"), (1920, b"\xff\x51\x03\x07\xa1\x20"), end]),
+                         track([(0, b"\xc0\x05"), (0, b"\x90\x30\x7f"), (960, b"\x90\x30\x00"),
+                                (0, b"\xf0\x03\x43\x12\xf7"), (0, b"\xe0\x00\x40"), end])]))
+write("midi_file", "smpte", midi_file(0, 0xE728, [track([(0, b"\x90\x40\x40"), (40, b"\x80\x40\x00"), end])]))
+write("midi_file", "truncated", midi_file(0, 480, [track([(0, b"\x90\x3c\x64"), end])])[:-5])
+
+# ---- The sequence exporter's records: time (4 bytes), status, data 1, data 2, reserved. ----
+def record(time, status, d1, d2):
+    return struct.pack("<IBBBB", time, status, d1, d2, 0)
+
+
+write("sequence_export", "notes",
+      record(0, 0x91, 36, 100) + record(240, 0x81, 36, 0) + record(240, 0x91, 48, 127) + record(480, 0x91, 48, 0))
+write("sequence_export", "controller-and-late",
+      record(0, 0xB1, 1, 64) + record(10, 0xB1, 7, 1) + record(0x10000000, 0x91, 40, 90) + record(5, 0xC1, 3, 0))
+
+# ---- Console messages. ----
+for name, body in [("help", "help"), ("set", "set Cutoff 0.5 Mode 2"), ("get", "get Cutoff"),
+                   ("cc", "cc 0 74 64 71 0"), ("note", "note on 60 100"), ("midi", "midi 90 3c 64"),
+                   ("complete", "set cu --complete 1"), ("quoted", 'set "Master Volume" 1 \\"x\\\\')]:
+    write("console", name, f"source:tester\nreply:1\nmessage:{body}\n")
+write("console", "notification", "source:tester\nnotif:help\n")
+
+# ---- Zip archives. ----
+def zip_bytes(method):
+    buffer = io.BytesIO()
+    with zipfile.ZipFile(buffer, "w", method) as z:
+        for name, data in [("Playlist/a.json", '{"idx": 0}'), ("Playlist/Song/", ""),
+                           ("Playlist/Song/b.preset", archive[:100])]:
+            z.writestr(zipfile.ZipInfo(name, date_time=(2026, 1, 1, 0, 0, 0)), data, compress_type=method)
+    return buffer.getvalue()
+
+
+write("zip", "stored", zip_bytes(zipfile.ZIP_STORED))
+write("zip", "deflated", zip_bytes(zipfile.ZIP_DEFLATED))
+
+# ---- JSON files. ----
+write("json", "tag",
+      '{"color":"#ff8800","display_name":"Bass","idx":2,"name":"tag_2","presets":[{"date_added":1767225600,'
+      '"name":"Init","path":"Zorvek/Factory/Factory/Init"}],"show_in_menu":true,"version":1}')
+write("json", "playlist",
+      '{"idx":0,"instrument":"Zorvek","name":"Live","songs":[{"idx":0,"name":"Song 1","presets":[{"idx":0,'
+      '"name":"Init","path":"Live/Song 1/1/Init","uuid":"1"}]}],"version":1}')
+write("json", "nested", '{"a":[[[[[[1.5e300,-0,true,null,"\\u00e9\\ud83d\\ude00"]]]]]]}')
+
+
+# ---- Images. ----
+def gif(width, height, pixels, colours=4):
+    """A GIF with a global colour table; the image data is LZW with a clear code before every code, so the
+    code width stays at its first size."""
+    minimum = 2
+    clear, stop = 1 << minimum, (1 << minimum) + 1
+    codes = []
+    for p in pixels:
+        codes += [clear, p]
+    codes.append(stop)
+    width_bits = minimum + 1
+    bits, count, out = 0, 0, bytearray()
+    for code in codes:
+        bits |= code << count
+        count += width_bits
+        while count >= 8:
+            out.append(bits & 0xFF)
+            bits >>= 8
+            count -= 8
+    if count:
+        out.append(bits & 0xFF)
+    blocks = b"".join(bytes([len(out[i : i + 255])]) + bytes(out[i : i + 255]) for i in range(0, len(out), 255))
+    table = bytes([0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255])
+    head = b"GIF89a" + struct.pack("<HHBBB", width, height, 0x81, 0, 0) + table
+    extension = b"\x21\xf9\x04\x01\x00\x00\x00\x00"
+    image = b"\x2c" + struct.pack("<HHHHB", 0, 0, width, height, 0)
+    return head + extension + image + bytes([minimum]) + blocks + b"\x00\x3b"
+
+
+def png(width, height):
+    rows = b"".join(b"\0" + b"".join(bytes([x * 40 % 256, y * 60 % 256, 128, 255]) for x in range(width))
+                    for y in range(height))
+
+    def chunk(kind, data):
+        return be32(len(data)) + kind + data + be32(zlib.crc32(kind + data) & 0xFFFFFFFF)
+
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0)) +
+            chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b""))
+
+
+write("image", "gif-3x2", gif(3, 2, [0, 1, 2, 3, 2, 1]))
+write("image", "gif-truncated", gif(3, 2, [0, 1, 2, 3, 2, 1])[:30])
+write("image", "png-4x3", png(4, 3))
+write("image", "jpeg-header", b"\xff\xd8\xff\xe0\x00\x10JFIF\x00\x01\x01\x00\x00\x01\x00\x01\x00\x00\xff\xd9")

@@ -1,0 +1,55 @@
+#!/usr/bin/env bash
+# Builds the fuzz targets as libFuzzer programs (clang, address and undefined-behaviour sanitizers) in BUILD_DIR
+# and runs each for SECONDS, starting from its seed corpus in the tree. New inputs a run finds stay in
+# BUILD_DIR/fuzz-runs/<target>/corpus; an input that fails is saved there as crash-*, leak-* or timeout-* and
+# the script fails after the last target. Prints the inputs run per target.
+# Usage: tools/fuzz/run-all.sh BUILD_DIR SECONDS [TARGET...]
+set -euo pipefail
+root="$(cd "$(dirname "$0")/../.." && pwd)"
+if [ $# -lt 2 ]; then
+  echo "usage: $0 BUILD_DIR SECONDS [TARGET...]" >&2
+  exit 2
+fi
+build="$(mkdir -p "$1" && cd "$1" && pwd)"
+seconds="$2"
+shift 2
+jobs="${ZORVEK_FUZZ_JOBS:-5}"
+
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_C_COMPILER=clang \
+  -DCMAKE_CXX_COMPILER=clang++ -DZORVEK_FUZZ=ON >/dev/null
+cmake --build "$build" -j "$jobs" --target fuzz_targets
+
+targets=("$@")
+if [ ${#targets[@]} -eq 0 ]; then
+  for corpus in "$root"/tools/fuzz/*/corpus; do
+    targets+=("$(basename "$(dirname "$corpus")")")
+  done
+fi
+
+export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:allocator_may_return_null=1}"
+export UBSAN_OPTIONS="${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1}"
+export ZORVEK_PROGRAMDATA="$build/fuzz-runs/programdata"
+failed=()
+summary=()
+for target in "${targets[@]}"; do
+  work="$build/fuzz-runs/$target"
+  mkdir -p "$work/corpus" "$ZORVEK_PROGRAMDATA"
+  log="$work/run.log"
+  echo "== fuzz_$target for ${seconds}s"
+  status=0
+  # Standard output (the program's own log lines) is closed; libFuzzer reports on standard error.
+  "$build/tools/fuzz/fuzz_$target" -max_total_time="$seconds" -timeout=25 -rss_limit_mb=4096 -max_len=65536 \
+    -close_fd_mask=1 -print_final_stats=1 -artifact_prefix="$work/" "$work/corpus" \
+    "$root/tools/fuzz/$target/corpus" >"$log" 2>&1 || status=$?
+  runs="$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)"
+  summary+=("$target: ${runs:-?} inputs, exit $status")
+  if [ "$status" -ne 0 ]; then
+    failed+=("$target")
+    tail -n 60 "$log"
+  fi
+done
+printf '%s\n' "${summary[@]}"
+if [ ${#failed[@]} -gt 0 ]; then
+  echo "fuzz targets that failed: ${failed[*]} (inputs under $build/fuzz-runs/<target>/)" >&2
+  exit 1
+fi

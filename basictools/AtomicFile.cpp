@@ -11,24 +11,6 @@
 
 namespace
 {
-// Writes everything, going on after partial writes and interruptions.
-bool WriteAll(int fd, const char* data, size_t size)
-{
-    while (size > 0)
-    {
-        const ssize_t n = ::write(fd, data, size);
-        if (n < 0)
-        {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        data += n;
-        size -= static_cast<size_t>(n);
-    }
-    return true;
-}
-
 // Creates a new, not yet existing file beside target; answers its descriptor and name, or -1.
 int CreateTemporary(const std::filesystem::path& target, std::string& name)
 {
@@ -71,7 +53,7 @@ bool WriteFileAtomically(const std::string& path, const std::string& bytes)
     if (fd < 0)
         return false;
 
-    bool ok = WriteAll(fd, bytes.data(), bytes.size());
+    bool ok = WriteAllToDescriptor(fd, bytes.data(), bytes.size());
     if (ok && exists)
         ok = ::fchmod(fd, existing.st_mode & 07777) == 0;
     if (ok)
@@ -123,4 +105,21 @@ bool WriteFileAtomicallyIfChanged(const std::string& path, const std::string& by
             return true;
     }
     return WriteFileAtomically(path, bytes);
+}
+
+bool WriteAllToDescriptor(int fd, const char* data, size_t size)
+{
+    while (size > 0)
+    {
+        const ssize_t n = ::write(fd, data, size);
+        if (n < 0)
+        {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        data += n;
+        size -= static_cast<size_t>(n);
+    }
+    return true;
 }

@@ -1,6 +1,10 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
+
+// Writes every byte to the open descriptor, going on after partial writes and interruptions; false on an error.
+bool WriteAllToDescriptor(int fd, const char* data, size_t size);
 
 // Replaces the file at path with bytes so that readers see either the old file or the new one, never a mix:
 // the bytes go to a temporary file in the same folder, which is synced and then renamed over the target. An

@@ -1,5 +1,6 @@
 #include "jucevelmoralib/src/Preset/UserDataFolders.h"
 
+#include "basictools/AtomicFile.h"
 #include "basictools/CLog.h"
 #include "basictools/Resources.h"
 #include "basictools/stlutils.h"
@@ -48,23 +49,6 @@ bool IsUserArea(const fs::path& relative)
     return parts.size() >= 3 && (parts[1] == "User" || parts[1] == "Playlists");
 }
 
-bool WriteAll(int fd, const char* data, size_t size)
-{
-    while (size > 0)
-    {
-        const ssize_t n = ::write(fd, data, size);
-        if (n < 0)
-        {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        data += n;
-        size -= static_cast<size_t>(n);
-    }
-    return true;
-}
-
 // Copies the bytes of from into a new file that replaces to, with the times of from and the user's modes. The
 // copy goes to a hidden file beside to first, so a reader never sees half of it; synced when asked.
 bool CopyFileReplacing(const fs::path& from, const fs::path& to, bool sync, std::string& failure)
@@ -105,7 +89,7 @@ bool CopyFileReplacing(const fs::path& from, const fs::path& to, bool sync, std:
             ok = n == 0;
             break;
         }
-        if (!WriteAll(out, buffer, static_cast<size_t>(n)))
+        if (!WriteAllToDescriptor(out, buffer, static_cast<size_t>(n)))
         {
             ok = false;
             break;

@@ -311,6 +311,8 @@ TEST_F(PresetBrowseTreeTest, TheBrowsingModeRefiltersTheListAndMovesTheCursorOff
     mController->SetBrowsingMode(0, false);
     EXPECT_EQ(mController->GetTypesList().GetSelectedItems(), (Names {"Pad"}));
     EXPECT_EQ(mController->GetModel().GetResultList().size(), 19u);
+    // The controller goes before the manager it was made with.
+    mController.reset();
 }
 } // namespace
 } // namespace presetlist

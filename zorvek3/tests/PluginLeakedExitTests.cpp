@@ -79,8 +79,14 @@ TEST(PluginLeakedExit, ALeakedInstanceLetsTheProcessExitCleanly)
         platform::ProcessRequest request;
         request.program = platform::ExecutableFile();
         request.arguments = {"--gtest_filter=PluginLeakedExit.ChildLeavesAnInstanceBehind"};
+        // The child leaks on purpose: a leak checker's report of it would end the child with an error.
         for (char** entry = environ; *entry != nullptr; ++entry)
-            request.environment.emplace_back(*entry);
+        {
+            std::string variable = *entry;
+            if (variable.starts_with("ASAN_OPTIONS=") || variable.starts_with("LSAN_OPTIONS="))
+                variable += ":detect_leaks=0";
+            request.environment.push_back(std::move(variable));
+        }
         request.environment.push_back(std::string("ZORVEK_LEAK_CHILD=") + mode);
         request.timeLimit = std::chrono::seconds(120);
         const platform::ProcessResult result = platform::RunProcess(request);

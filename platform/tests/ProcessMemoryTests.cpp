@@ -24,8 +24,8 @@ TEST(ProcessMemory, ResidentMemoryGrowsWithTouchedPages)
 // until it is told to return them.
 TEST(ProcessMemory, FreedSmallBlocksGoBackToTheSystemWhenAsked)
 {
-#if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "the address sanitizer's allocator keeps freed memory in quarantine";
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "a sanitizer's allocator keeps freed memory to itself";
 #endif
     constexpr size_t kBlock = 4096;
     constexpr size_t kCount = 16384; // 64 MB

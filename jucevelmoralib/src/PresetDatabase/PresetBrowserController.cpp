@@ -232,11 +232,7 @@ int PresetBrowserController::ClaimPopulation(bool asynchronous, bool& populate)
 void PresetBrowserController::CatchUpJob(bool claimed, bool populate)
 {
     constexpr auto kPause = std::chrono::milliseconds(50);
-    platform::SetNativeThreadName("PresetDbScan");
-    Database& db = mModel->GetDatabase();
-    try
-    {
-        db.OpenThreadConnection();
+    RunOnThreadConnection([&] {
         {
             ScopedNoWait noWait;
             while (!mStopPopulation && !mModel->AddPendingInstruments())
@@ -253,15 +249,7 @@ void PresetBrowserController::CatchUpJob(bool claimed, bool populate)
         // A run stopped before it began still leaves its finish mark.
         if (claimed && populate)
             populateDatabase();
-    }
-    catch (...)
-    {
-        mIsPopulating = false;
-        db.CloseThreadConnection();
-        throw;
-    }
-    mIsPopulating = false;
-    db.CloseThreadConnection();
+    });
 }
 
 std::future<void> PresetBrowserController::LaunchPopulationTask(PresetBrowserController* controller)
@@ -271,12 +259,17 @@ std::future<void> PresetBrowserController::LaunchPopulationTask(PresetBrowserCon
 
 void PresetBrowserController::PopulateDatabaseJob()
 {
+    RunOnThreadConnection([this] { populateDatabase(); });
+}
+
+void PresetBrowserController::RunOnThreadConnection(const std::function<void()>& work)
+{
     platform::SetNativeThreadName("PresetDbScan");
     Database& db = mModel->GetDatabase();
     try
     {
         db.OpenThreadConnection();
-        populateDatabase();
+        work();
     }
     catch (...)
     {

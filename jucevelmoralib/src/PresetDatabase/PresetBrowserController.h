@@ -454,6 +454,8 @@ public:
     void SelectPresetAt(int steps);
     PresetDataId GetHighlightedPresetId();
     void SubmitLoadRequest(const PresetLoadRequest& request);
+    // The file loaded into the first part as the user loads it (read option 1, not marked modified).
+    void SubmitInteractiveLoad(const std::filesystem::path& path);
     // The file of an identity under the preset root (UTF-8, absolute).
     std::string ComposePresetFilePath(const PresetDataId& id);
     // Loads the identity's preset file into the part (0 the whole preset); false when refused.
@@ -768,6 +770,8 @@ private:
     // The start's work a lock kept out: the pending instrument rows and, unless claimed, the swap, tried
     // without waiting until the lock is released or the controller closes; then the population if decided.
     void CatchUpJob(bool claimed, bool populate);
+    // Runs work on the scan thread with a database connection of its own, closed again, and marks the run over.
+    void RunOnThreadConnection(const std::function<void()>& work);
     // Starts the population job at once on a thread of its own; the future is the run's only handle.
     static std::future<void> LaunchPopulationTask(PresetBrowserController* controller);
     // The browse tree's moves.

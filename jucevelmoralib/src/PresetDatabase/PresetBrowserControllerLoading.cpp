@@ -114,14 +114,7 @@ bool PresetBrowserController::LoadPresetOfRow(int index)
     if (!mPresetManager)
         return false;
     mPresetManager->RecordPresetChangeBaseline();
-    PresetLoadRequest request;
-    request.mPath = fs::path(mModel->GetCurrentPath());
-    request.mPart = 0;
-    request.mInstrumentId = static_cast<int32_t>(mInstrumentId);
-    request.mReadOption = 1;
-    request.mMarkModified = 0;
-    request.mLoadMode = PresetLoadRequest::kLoadInteractive;
-    SubmitLoadRequest(request);
+    SubmitInteractiveLoad(fs::path(mModel->GetCurrentPath()));
     if (mPlaylistController)
         mPlaylistController->ClearSelection();
     return true;
@@ -148,15 +141,20 @@ bool PresetBrowserController::SelectPresetFile(const std::string& path)
     }
     if (mPresetManager)
         mPresetManager->RecordPresetChangeBaseline();
+    SubmitInteractiveLoad(fs::path(path));
+    return true;
+}
+
+void PresetBrowserController::SubmitInteractiveLoad(const fs::path& path)
+{
     PresetLoadRequest request;
-    request.mPath = fs::path(path);
+    request.mPath = path;
     request.mPart = 0;
     request.mInstrumentId = static_cast<int32_t>(mInstrumentId);
     request.mReadOption = 1;
     request.mMarkModified = 0;
     request.mLoadMode = PresetLoadRequest::kLoadInteractive;
     SubmitLoadRequest(request);
-    return true;
 }
 
 void PresetBrowserController::ValidatePreset()

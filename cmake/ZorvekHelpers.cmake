@@ -28,8 +28,10 @@ endmacro()
 set(ZORVEK_WHOLE_RUN_SEED 1)
 
 # The user's data folder of the tests (the plug-in's preferences, preset root and database): one of the build
-# tree's own, so that tests leave the user's folder and other build trees alone. Tests may set their own.
-set(ZORVEK_TEST_DATA_ENV "ZORVEK_PROGRAMDATA=${CMAKE_BINARY_DIR}/test-data")
+# tree's own, so that tests leave the user's folder and other build trees alone. Tests may set their own. These
+# tests have no X display either: with DISPLAY unset the toolkit connects to :0, which may be one of the run's
+# virtual displays, stopped under a test still connected to it.
+set(ZORVEK_TEST_DATA_ENV "ZORVEK_PROGRAMDATA=${CMAKE_BINARY_DIR}/test-data" "DISPLAY=:none")
 
 # zorvek_add_tests(<name> [WHOLE] SOURCES ... LIBS ...): one GoogleTest executable registered with CTest. With
 # WHOLE the program also runs whole, every test in one process in a shuffled order, as <name>.Whole (label

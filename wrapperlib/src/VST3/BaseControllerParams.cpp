@@ -269,8 +269,8 @@ tresult PLUGIN_API BaseController::setParamNormalized(Vst::ParamID id, Vst::Para
         };
         const bool onMessageThread = IsOnMessageThread();
         // Off the message thread only the latest value of each parameter waits for it, with one drain
-        // posted. An edit made while an older one still waits is kept even when equal: it comes after the
-        // host's other edits made meanwhile.
+        // posted. An edit made while others wait is kept even when equal: it comes after them, and they
+        // may change this parameter.
         if (!onMessageThread && mMessageListener && parameter != nullptr && id != mParams.GetEditedParamId())
         {
             bool postDrain = false;
@@ -288,8 +288,9 @@ tresult PLUGIN_API BaseController::setParamNormalized(Vst::ParamID id, Vst::Para
             mParams.SetParamValue(ChangeSource::Host, id, ParamValue(static_cast<float>(value)));
             return kResultOk;
         }
-        const std::optional<double> waiting = mHostEdits.Pending(id);
-        if (!waiting && isEqual())
+        // An edit made on the message thread while host edits wait joins them, so that it comes after them.
+        const bool queued = !mHostEdits.Idle();
+        if (!queued && isEqual())
         {
             CLOG("parameters", LogLevel::Info, " setParamNormalized ", id, "] IGNORED (equal value) ", value);
             return kResultOk;
@@ -301,8 +302,7 @@ tresult PLUGIN_API BaseController::setParamNormalized(Vst::ParamID id, Vst::Para
         }
         if (parameter == nullptr)
             return kResultFalse;
-        // An edit made on the message thread while an older one waits joins it, so the two keep their order.
-        if (waiting && mMessageListener)
+        if (queued && mMessageListener)
         {
             bool postDrain = false;
             if (mHostEdits.Store(id, value, postDrain))

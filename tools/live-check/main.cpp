@@ -48,6 +48,8 @@
 //   wait MS                  the editor's run loop served for MS milliseconds, the audio thread playing on
 //   reopen                   the editor closed as a host closes it (its view removed and released) and a new
 //                            view opened in the same window, once it draws there
+//   load-state NAME          the factory preset NAME given to the component and then the controller as a host
+//                            restores a saved project's state, the audio thread playing on
 //   measure-level MS         the output's peak over the next MS milliseconds, kept for the step below
 //   expect-level-above-measured DB
 //                            waits until the output's peak, from this step on, is DB above the one measured
@@ -118,6 +120,7 @@
 #include <cctype>
 #include <cmath>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <set>
@@ -181,8 +184,9 @@ struct Verb
     size_t optionalNumbers;
     Word word;
 };
-constexpr std::array<Verb, 38> kVerbs {{{"window-at-top", 0, 0, Word::Nothing},
+constexpr std::array<Verb, 39> kVerbs {{{"window-at-top", 0, 0, Word::Nothing},
                                         {"user-banks", 1, 0, Word::Nothing},
+                                        {"load-state", 0, 0, Word::One},
                                         {"expect-edits-in-gestures", 1, 0, Word::Nothing},
                                         {"expect-popup-near", 3, 0, Word::Nothing},
                                         {"stored-size", 0, 0, Word::One},
@@ -1313,9 +1317,12 @@ IPlugView* OpenEditor(Vst::IEditController& controller, ::Display* display, ::Wi
 }
 
 // Plays the journey's steps in order; stops at the first that fails, saying why. A reopen replaces the view.
+// loadState gives the plug-in a factory preset's state as a host loads a project (empty when it took it, else
+// what went wrong).
 bool Play(const std::vector<Step>& steps, ::Display* display, ::Window parent, hostkit::Frame& frame,
           hostkit::Handler& handler, Audio& audio, Vst::IEditController& controller, IPlugView*& view,
-          const std::map<Vst::ParamID, std::string>& titles)
+          const std::map<Vst::ParamID, std::string>& titles,
+          const std::function<std::string(const std::string&)>& loadState)
 {
     FUnknownPtr<Vst::IMidiMapping> mapping(&controller);
     Input input(display, frame);
@@ -1449,6 +1456,12 @@ bool Play(const std::vector<Step>& steps, ::Display* display, ::Window parent, h
         }
         else if (step.verb == "wait")
             frame.Pump(static_cast<int>(n[0]));
+        else if (step.verb == "load-state")
+        {
+            failure = loadState(step.word);
+            if (failure.empty())
+                frame.Pump(kSettleMs);
+        }
         else if (step.verb == "reopen")
         {
             CloseEditor(view, display, parent, frame);
@@ -1933,7 +1946,23 @@ int main(int argc, char** argv)
         IPlugView* view = mapped && playing ? OpenEditor(controller, display, parent, frame) : nullptr;
         const bool shown = view != nullptr;
         std::printf("%s: the editor draws in a managed window\n", shown ? "ok" : "FAILED");
-        const bool passed = shown && Play(*steps, display, parent, frame, handler, audio, controller, view, titles);
+        // The component and then the controller take the preset's bytes, as a host restores a saved project.
+        const auto loadState = [&](const std::string& name) -> std::string {
+            const std::filesystem::path file = bundle / "Contents/preset/Zorvek/Factory/Factory" / name;
+            std::ifstream in(file, std::ios::binary);
+            std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            if (bytes.empty())
+                return "no factory preset " + file.string();
+            hostkit::BytesStream state(std::move(bytes));
+            if (component.setState(&state) != kResultOk)
+                return "the component refuses the state of " + name;
+            state.Rewind();
+            if (controller.setComponentState(&state) != kResultOk)
+                return "the controller refuses the state of " + name;
+            return {};
+        };
+        const bool passed = shown &&
+                            Play(*steps, display, parent, frame, handler, audio, controller, view, titles, loadState);
 
         if (view != nullptr)
             CloseEditor(view, display, parent, frame);

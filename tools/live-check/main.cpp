@@ -11,6 +11,10 @@
 //                            the window manager puts it
 //   stored-size SIZE         (only before every other step but window-at-top) the stored "GUI Size" is that of
 //                            the named size ("200%") instead of 100 %; "none" stores none, as at a first start
+//   user-banks N             (only before every other step but window-at-top and stored-size) the user's banks
+//                            "Bank 01" ... "Bank N", each holding one preset ("Line 01" ...), a copy of the
+//                            bundle's factory preset "Acid Line", lie in the user's data folder when the
+//                            plug-in starts
 //   move X Y                 the pointer to a place
 //   click X Y                a left click there
 //   dclick X Y               a left double-click there
@@ -92,6 +96,7 @@
 // to a generous timeout. A step with a button (click, dclick, rclick, drag, wheel) ends once the server has let
 // its last release through, so that no later step overtakes it.
 
+#include "platform/KnownFolders.h"
 #include "tools/vst3-editor-check/HostKit.h"
 #include "wrapperlib/src/GUI/IEditorSnapshot.h"
 
@@ -179,7 +184,8 @@ struct Verb
     size_t optionalNumbers;
     Word word;
 };
-constexpr std::array<Verb, 38> kVerbs {{{"window-at-top", 0, 0, Word::Nothing},
+constexpr std::array<Verb, 39> kVerbs {{{"window-at-top", 0, 0, Word::Nothing},
+                                        {"user-banks", 1, 0, Word::Nothing},
                                         {"load-state", 0, 0, Word::One},
                                         {"expect-edits-in-gestures", 1, 0, Word::Nothing},
                                         {"expect-popup-near", 3, 0, Word::Nothing},
@@ -307,11 +313,63 @@ std::optional<std::vector<Step>> ReadJourney(const std::string& path)
                          line);
             return std::nullopt;
         }
+        if (step.verb == "user-banks" && !std::all_of(steps.begin(), steps.end(), [](const Step& before) {
+                return before.verb == "window-at-top" || before.verb == "stored-size";
+            }))
+        {
+            std::fprintf(stderr,
+                         "%s:%d: \"user-banks\" comes before every step but \"window-at-top\" and "
+                         "\"stored-size\"\n",
+                         path.c_str(), line);
+            return std::nullopt;
+        }
+        if (step.verb == "user-banks" && (step.numbers[0] < 1 || step.numbers[0] > 99))
+        {
+            std::fprintf(stderr, "%s:%d: \"user-banks\" takes 1 to 99 banks\n", path.c_str(), line);
+            return std::nullopt;
+        }
         if (step.verb == "expect-like")
             step.word = (std::filesystem::absolute(path).parent_path() / step.word).lexically_normal().string();
         steps.push_back(step);
     }
     return steps;
+}
+
+// The user's banks of a "user-banks" step, in the preset root of the user's data folder: each a copy of the
+// bundle's factory preset "Acid Line" whose archive names its own preset and bank and marks it a user preset.
+// An empty answer when they are written, else what failed.
+std::string WriteUserBanks(const std::filesystem::path& bundle, int count)
+{
+    const std::filesystem::path source = bundle / "Contents" / "preset" / "Zorvek" / "Factory" / "Factory" /
+                                         "Acid Line";
+    std::ifstream in(source, std::ios::binary);
+    const std::string archive((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // The preset's name and bank, its instrument, designer, type and empty legacy list, then its factory flag.
+    const std::string identity = " 9 Acid Line 7 Factory 87 7 Velmora 7 Unknown 0 0 0 0 1 ";
+    const size_t at = archive.find(identity);
+    if (at == std::string::npos || archive.find(identity, at + 1) != std::string::npos)
+        return "the factory preset " + source.string() + " is missing or does not hold its identity as expected";
+    const std::string data = platform::VendorDataFolder();
+    if (data.empty())
+        return "the user's data folder is unknown";
+    for (int n = 1; n <= count; ++n)
+    {
+        const std::string number = (n < 10 ? "0" : "") + std::to_string(n);
+        const std::string name = "Line " + number;
+        const std::string bank = "Bank " + number;
+        std::string copy = archive;
+        copy.replace(at, identity.size(),
+                     " " + std::to_string(name.size()) + " " + name + " " + std::to_string(bank.size()) + " " + bank +
+                         " 87 7 Velmora 7 Unknown 0 0 0 0 0 ");
+        const std::filesystem::path folder = std::filesystem::path(data) / "Presets" / "Zorvek" / "User" / bank;
+        std::error_code error;
+        std::filesystem::create_directories(folder, error);
+        std::ofstream out(folder / name, std::ios::binary | std::ios::trunc);
+        out << copy;
+        if (error || !out.flush())
+            return "cannot write " + (folder / name).string();
+    }
+    return {};
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -1821,6 +1879,15 @@ int main(int argc, char** argv)
         for (const Step& step : *steps)
             if (step.verb == "stored-size")
                 guiSize = step.word == "none" ? std::nullopt : hostkit::GuiSizeValue(bundle, step.word);
+        for (const Step& step : *steps)
+            if (step.verb == "user-banks")
+                if (const std::string failure = WriteUserBanks(bundle, static_cast<int>(step.numbers[0]));
+                    !failure.empty())
+                {
+                    std::fprintf(stderr, "%s\n", failure.c_str());
+                    XCloseDisplay(display);
+                    return 2;
+                }
         const hostkit::StoredPreferences stored(preferences, guiSize);
         hostkit::Plugin plugin;
         if (!stored.Written() || !plugin.Load(bundle))

@@ -268,7 +268,7 @@ public:
     // Posts (kind, argument, -1, value) to the message thread, or handles it at once there.
     virtual void PostControllerMessage(int32_t kind, int32_t argument, float value);
     virtual void SendParamToProcessor(ParamId id, const ParamValue& value);
-    // The undo recording entry of every edit except sources 1, 4 and 8.
+    // The undo recording entry of every edit whose path records undo (EditPath::mRecordsUndo).
     virtual void AddParameterUndoableChange(int source, ParamId id, const ParamValue& oldValue,
                                             const ParamValue& newValue, bool force);
     UndoRecorder& GetUndoRecorder() { return mUndo; }

@@ -440,7 +440,7 @@ size_t BaseController::ApplyHostEdits(size_t max)
                 mParams.SetParamValueHere(ChangeSource::Host, id, ParamValue(value));
         }
         else if (HostFloat(parameter) != value)
-            mParams.performEdit(ChangeSource::Host, id, ParamValue(value), parameter, slot);
+            mParams.performEdit({EditKind::Host}, id, ParamValue(value), parameter, slot);
     }
     return waiting;
 }

@@ -319,7 +319,7 @@ bool ControllerParamManager::SetParamValueHere(int source, ParamId id, const Par
         return false;
     const SlotView view = mOwner.GetLiveSlotView(slot);
     auto* parameter = static_cast<BaseParameter*>(mOwner.FindParamInterface(id, view));
-    return performEdit(source, id, value, parameter, slot);
+    return performEdit(EditSource::Of(source), id, value, parameter, slot);
 }
 
 bool ControllerParamManager::SetParamValueFromAnyThread(int source, ParamId id, const ParamValue& value)
@@ -342,11 +342,11 @@ bool ControllerParamManager::SetParamValueFromAnyThread(int source, ParamId id, 
         return false;
     if (parameter->GetValue() == value)
         return true;
-    return performEdit(source, id, value, parameter, slot);
+    return performEdit(EditSource::Of(source), id, value, parameter, slot);
 }
 
-bool ControllerParamManager::performEdit(int source, ParamId id, const ParamValue& value, BaseParameter* parameter,
-                                         uint32_t slot)
+bool ControllerParamManager::performEdit(EditSource source, ParamId id, const ParamValue& value,
+                                         BaseParameter* parameter, uint32_t slot)
 {
     if (parameter == nullptr)
         return false;
@@ -402,7 +402,7 @@ bool ControllerParamManager::performEdit(int source, ParamId id, const ParamValu
     return true;
 }
 
-bool ControllerParamManager::ValidateEdit(const EditPath& path, int source, const ParamValue& value,
+bool ControllerParamManager::ValidateEdit(const EditPath& path, EditSource source, const ParamValue& value,
                                           const ParamDescriptor& descriptor) const
 {
     const ParamValue& reference = descriptor.mDefaultValue;
@@ -420,17 +420,18 @@ bool ControllerParamManager::ValidateEdit(const EditPath& path, int source, cons
     // Stream parameters carry an engine buffer address; only the stream binding may write them.
     if (descriptor.mIsStream && !path.mWritesStreams)
     {
-        CLOG("parameters", LogLevel::Error, "stream parameter ", descriptor.mName, " refused from source ", source);
+        CLOG("parameters", LogLevel::Error, "stream parameter ", descriptor.mName, " refused from source ",
+             source.Number());
         return false;
     }
     return true;
 }
 
-void ControllerParamManager::RecordEditUndo(const EditPath& path, int source, ParamId id, const ParamValue& oldValue,
-                                            const ParamValue& value)
+void ControllerParamManager::RecordEditUndo(const EditPath& path, EditSource source, ParamId id,
+                                            const ParamValue& oldValue, const ParamValue& value)
 {
     if (path.mRecordsUndo)
-        mOwner.AddParameterUndoableChange(source, id, oldValue, value, false);
+        mOwner.AddParameterUndoableChange(source.Number(), id, oldValue, value, false);
 }
 
 void ControllerParamManager::MarkEditModified(const EditPath& path, ParamId id, const ParamValue& value,
@@ -451,13 +452,14 @@ void ControllerParamManager::MarkEditModified(const EditPath& path, ParamId id, 
         mOwner.mPresetManager->MarkPresetModified(id, slot, descriptor.mSingleId);
 }
 
-void ControllerParamManager::NotifyEdit(const EditPath& path, int source, ParamId id, const ParamValue& value,
+void ControllerParamManager::NotifyEdit(const EditPath& path, EditSource source, ParamId id, const ParamValue& value,
                                         BaseParameter& parameter, uint32_t slot)
 {
     if (path.mNotifyOnly)
-        parameter.NotifyListeners(value, source);
+        parameter.NotifyListeners(value, source.Number());
     else
-        parameter.SetValue(ParamValue(value), source, path.mNotifiesListeners ? NotifyMode::Always : NotifyMode::Never);
+        parameter.SetValue(ParamValue(value), source.Number(),
+                           path.mNotifiesListeners ? NotifyMode::Always : NotifyMode::Never);
 
     if (mOwner.mMappingMgr == nullptr || !mOwner.mMappingMgr->SlotMappingFlag(slot, 0))
     {
@@ -488,7 +490,7 @@ void ControllerParamManager::NotifyEdit(const EditPath& path, int source, ParamI
     }
 }
 
-void ControllerParamManager::PropagateEditMappings(const EditPath& path, int source, ParamId id,
+void ControllerParamManager::PropagateEditMappings(const EditPath& path, EditSource source, ParamId id,
                                                    const ParamValue& value, const ParamDescriptor& descriptor,
                                                    uint32_t roles)
 {
@@ -497,21 +499,21 @@ void ControllerParamManager::PropagateEditMappings(const EditPath& path, int sou
     if (roles & MappingRole::Mappable)
     {
         if (descriptor.mMappingCount == 1)
-            mOwner.mMappingMgr->ForwardProxyEdit(source, id, value);
+            mOwner.mMappingMgr->ForwardProxyEdit(source.Number(), id, value);
         else
             mOwner.mMappingMgr->SetMacroValue(id, value);
     }
     if (roles & (MappingRole::MappingAmount | MappingRole::MappingAmountEnv | MappingRole::MappingMinValue |
                  MappingRole::MappingMaxValue))
-        mOwner.mMappingMgr->OnCompanionEdited(source, id);
+        mOwner.mMappingMgr->OnCompanionEdited(source.Number(), id);
     if (roles & (MappingRole::MappingBaseValue | MappingRole::MappingTotalValue))
         if (const auto entry = mOwner.mMappingMgr->GetParamMappingByName(
                 descriptor.mMappableParamName, descriptor.mMappingIndex, static_cast<int32_t>(GetParamSlot(id))))
         {
             if (roles & MappingRole::MappingBaseValue)
-                mOwner.mMappingMgr->ApplyBaseValue(source, *entry, value);
+                mOwner.mMappingMgr->ApplyBaseValue(source.Number(), *entry, value);
             if (roles & MappingRole::MappingTotalValue)
-                SetParamValue(source, *entry, ParamValue(value));
+                SetParamValue(source.Number(), *entry, ParamValue(value));
         }
     if (roles & MappingRole::MacroName)
         mOwner.mMappingMgr->OnMacroNameChanged(id);

@@ -68,7 +68,7 @@ public:
     // ---- the edit itself ----
     // The edit of a parameter found by the caller; false for a refused value, a missing parameter and a
     // notification.
-    bool performEdit(int source, ParamId id, const ParamValue& value, BaseParameter* parameter, uint32_t slot);
+    bool performEdit(EditSource source, ParamId id, const ParamValue& value, BaseParameter* parameter, uint32_t slot);
     // SetParamValue's work, on the thread that calls it.
     bool SetParamValueHere(int source, ParamId id, const ParamValue& value);
     // The parameter a host gesture holds (kNoParamId for none), and whether host automation runs.
@@ -93,15 +93,15 @@ private:
     bool RegisterListenerAt(std::optional<ParamId> id, IParamListener* listener);
     bool UnregisterListenerAt(std::optional<ParamId> id, IParamListener* listener);
     // The steps of performEdit, in their order; the source's path says which of them apply.
-    bool ValidateEdit(const EditPath& path, int source, const ParamValue& value,
+    bool ValidateEdit(const EditPath& path, EditSource source, const ParamValue& value,
                       const ParamDescriptor& descriptor) const;
-    void RecordEditUndo(const EditPath& path, int source, ParamId id, const ParamValue& oldValue,
+    void RecordEditUndo(const EditPath& path, EditSource source, ParamId id, const ParamValue& oldValue,
                         const ParamValue& value);
     void MarkEditModified(const EditPath& path, ParamId id, const ParamValue& value, const BaseParameter& parameter,
                           uint32_t slot, const ParamDescriptor& descriptor);
-    void NotifyEdit(const EditPath& path, int source, ParamId id, const ParamValue& value, BaseParameter& parameter,
-                    uint32_t slot);
-    void PropagateEditMappings(const EditPath& path, int source, ParamId id, const ParamValue& value,
+    void NotifyEdit(const EditPath& path, EditSource source, ParamId id, const ParamValue& value,
+                    BaseParameter& parameter, uint32_t slot);
+    void PropagateEditMappings(const EditPath& path, EditSource source, ParamId id, const ParamValue& value,
                                const ParamDescriptor& descriptor, uint32_t roles);
     void ForwardEdit(const EditPath& path, ParamId id, BaseParameter& parameter, uint32_t slot,
                      const ParamDescriptor& descriptor, uint32_t roles);
@@ -117,10 +117,8 @@ private:
     std::vector<ParamId> mOpenHostGestures;
     // The gestures hardware controllers hold open, each until the controller's next quiet.
     std::vector<ParamId> mControllerGestures;
-    int mNextChangeSource = 0;
-    // Listener tokens double as change sources: they start above every fixed source and above the sources
-    // the actions take, so that a widget's edit reaches the host as a GUI edit and is never taken for another.
-    static constexpr int kFirstListenerToken = 1 << 16;
-    int mRegistrationCounter = kFirstListenerToken;
+    // The numbers the actions and the widgets' listeners take for their own edits (EditKind::Taken).
+    int mNextChangeSource = ChangeSource::kFirstActionSource;
+    ListenerToken mRegistrationCounter = ChangeSource::kFirstListenerToken;
 };
 } // namespace WrapperLib

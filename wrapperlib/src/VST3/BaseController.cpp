@@ -217,13 +217,14 @@ BaseController::BaseController()
     if (!descriptors->HasInstrument(kProductInstrumentId))
         descriptors->CreateInstrumentParamDesc(kProductInstrumentId);
     mRegistry.DescProxy().mSlotNb = kControllerSlotCount;
-    mNotifier = std::make_unique<ParameterNotifier>();
+    mParams.CreateNotifier();
     mUndo.SetParamManager(&mParams);
     mUndo.SetNamingHook([this](int source, ParamId id, const std::string& name, const ParamValue& value) {
         return ApplyUndoNamingRules(source, id, name, value);
     });
     mOwnedMappingMgr = std::make_unique<ParamMappingMgr>(mParams, mMappingHost.get());
     mMappingMgr = mOwnedMappingMgr.get();
+    mParams.SetMappingManager(mMappingMgr);
     mOwnedPerformance = std::make_unique<JuceVelmoraLib::Performance::PerformanceManagerImpl>();
     mPerformance = mOwnedPerformance.get();
 
@@ -389,7 +390,7 @@ BaseController::~BaseController()
     mRegistry.ContainersChanged();
     // Without terminate the program lists still name this controller their dependent.
     ClearUnitsAndProgramLists();
-    mNotifier.reset();
+    mParams.ReleaseNotifier();
     {
         std::lock_guard<std::mutex> lock(FirstCtorMutex());
         if (--sFirstCtorCount <= 0)
@@ -548,7 +549,7 @@ tresult PLUGIN_API BaseController::initialize(FUnknown* context)
         if (mMessageListener)
             mMessageListener->Detach();
         mMessageListener = std::make_unique<BaseControllerMessageListener>(this);
-        mNotifier->Open();
+        mParams.GetNotifier()->Open();
         mProductInstrumentId = kProductInstrumentId;
 
         if (hostContext != nullptr)
@@ -751,7 +752,7 @@ tresult PLUGIN_API BaseController::terminate()
         if (mMappingMgr != nullptr)
             mMappingMgr->Shutdown();
         mEditor.Close();
-        mNotifier->Close();
+        mParams.GetNotifier()->Close();
         ClearSlotEditors();
         for (uint32_t slot = 0; slot < kControllerSlotCount; ++slot)
             if (mRegistry.Slots()[slot].mInstrumentId != 0)
@@ -1112,7 +1113,7 @@ void BaseController::RegisterReservedListeners()
     SlotView view = GetLiveSlotView(0);
     for (ParamId id : ids)
         if (FindParameter(id, view) != nullptr)
-            mNotifier->AddListener(id, &mReservedListener, false);
+            mParams.GetNotifier()->AddListener(id, &mReservedListener, false);
 }
 
 // ---- actions ----

@@ -262,7 +262,7 @@ public:
     static constexpr const char* kBootFirstMessage = "Boot first message";
     const ReservedParamIds& GetReservedIds() const { return mRegistry.GetReservedIds(UseShadowSet()); }
     SlotRecord& GetSlotRecord(uint32_t slot, bool shadow) { return mRegistry.GetSlotRecord(slot, shadow); }
-    ParameterNotifier& GetNotifier() { return *mNotifier; }
+    ParameterNotifier& GetNotifier() { return *mParams.GetNotifier(); }
 
     // ---- edits ----
     // Posts (kind, argument, -1, value) to the message thread, or handles it at once there.
@@ -572,7 +572,11 @@ public:
     // The seams to subsystems that are wired in later; all null by default.
     void SetPresetManagerLink(IPresetManagerLink* link) { mPresetManager = link; }
     IPresetManagerLink* GetPresetManagerLink() const { return mPresetManager; }
-    void SetParamMappingMgr(IParamMappingMgr* manager) { mMappingMgr = manager; }
+    void SetParamMappingMgr(IParamMappingMgr* manager)
+    {
+        mMappingMgr = manager;
+        mParams.SetMappingManager(manager);
+    }
     void SetControllerGui(IControllerGui* gui) { mGui = gui; }
     IControllerGui* GetControllerGui() const { return mGui; }
     // The editor GUIs and the editor's answers of the GUI side: a part of their own.
@@ -630,7 +634,6 @@ protected:
     friend class ControllerStateAccess;
     friend class ControllerEngineSlots;
     friend class ControllerNks;
-    friend class ControllerParamManager;
     const ParamDescriptor& LiveDescriptor(ParamId id) const;
     bool IsOnMessageThread() const;
     bool PostToMessageThread(int32_t kind, int32_t first, int32_t second, ParamValue&& value);
@@ -647,8 +650,11 @@ protected:
     void InitJuceGui();
     void ShutdownJuceGui();
 
-    // Every edit and the lookups of the parameter manager.
-    ControllerParamManager mParams {*this};
+    // Every edit and the lookups of the parameter manager, and what it reaches of the controller.
+    class ParamManagerHost;
+    static std::shared_ptr<IParamManagerHost> MakeParamManagerHost(BaseController& owner);
+    std::shared_ptr<IParamManagerHost> mParamManagerHost {MakeParamManagerHost(*this)};
+    ControllerParamManager mParams {*mParamManagerHost, mRegistry, mUndo};
 
     // Lifecycle.
     bool mIsInitialized = false;
@@ -664,7 +670,6 @@ protected:
     JuceVelmoraLib::Performance::IPerformanceManager* mPerformance = nullptr;
     // Expires with the controller: calls posted to the message thread check it first.
     std::shared_ptr<bool> mAlive = std::make_shared<bool>(true);
-    std::unique_ptr<ParameterNotifier> mNotifier;
     std::string mParamXML;
     std::string mActionsXML;
     std::string mControllersXML;
@@ -678,7 +683,7 @@ protected:
     std::atomic<bool> mApplyingPresetData {false};
 
     // The normal and the shadow parameter sets and their lookups.
-    ControllerParamRegistry mRegistry {parameters, mNotifier};
+    ControllerParamRegistry mRegistry {parameters, mParams.GetNotifierHolder()};
 
     // Subsystems wired in from outside (not owned); null until they exist.
     IPresetManagerLink* mPresetManager = nullptr;

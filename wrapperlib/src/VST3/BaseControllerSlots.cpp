@@ -83,7 +83,7 @@ void BaseController::SwapShadowSlot(uint32_t slot)
         live.mEngineCache.reset();
     }
     // Listeners registered while the shadow slot was prepared join the live ones.
-    mNotifier->CommitPending(slot);
+    mParams.GetNotifier()->CommitPending(slot);
     mRegistry.GetReservedIds(false).SwapSlot(mRegistry.GetReservedIds(true), slot);
     std::swap(live.mInternalParameters, shadow.mInternalParameters);
     std::swap(live.mVstParameters, shadow.mVstParameters);
@@ -117,8 +117,8 @@ void BaseController::CarryValuesToShadow(uint32_t slot)
     InstrumentParamDesc* desc = InstrumentParamDescArray::GetInstance()->FindInstrumentParamDesc(live.mInstrumentId);
     if (desc == nullptr)
         return;
-    const SlotView liveView {&live, &parameters, mNotifier.get(), slot, false};
-    const SlotView shadowView {&shadow, &mRegistry.ShadowParameters(), mNotifier.get(), slot, true};
+    const SlotView liveView {&live, &parameters, mParams.GetNotifier(), slot, false};
+    const SlotView shadowView {&shadow, &mRegistry.ShadowParameters(), mParams.GetNotifier(), slot, true};
     auto carry = [&](const std::set<uint32_t>& indexes) {
         for (uint32_t index : indexes)
         {
@@ -403,8 +403,9 @@ bool BaseController::SendValuesToEngines(const SlotView& view, bool presetVarian
     {
         SlotView slotView = view;
         if (slot != 0)
-            slotView = view.mShadow ? SlotView {&mRegistry.Slots(true)[slot], nullptr, mNotifier.get(), slot, true}
-                                    : GetLiveSlotView(slot);
+            slotView = view.mShadow
+                           ? SlotView {&mRegistry.Slots(true)[slot], nullptr, mParams.GetNotifier(), slot, true}
+                           : GetLiveSlotView(slot);
         ok = sendSlot(slot, slotView) && ok;
     }
     return ok;
@@ -422,7 +423,7 @@ void BaseController::RefreshSlotListeners(uint32_t slot)
     if (desc == nullptr)
         return;
     auto refresh = [this](ParamId id) {
-        const ParameterNotifier::ListenerSet* listeners = mNotifier->FindListeners(id, false);
+        const ParameterNotifier::ListenerSet* listeners = mParams.GetNotifier()->FindListeners(id, false);
         if (listeners == nullptr || listeners->empty())
             return;
         const BaseParameter* parameter = FindParameter(id, GetSlotView(id));
@@ -430,7 +431,7 @@ void BaseController::RefreshSlotListeners(uint32_t slot)
             return;
         // Data parameters are told their bytes, not a number; a copy, as a listener may write the parameter.
         const ParamValue value = parameter->GetValue();
-        mNotifier->NotifyListeners(id, value, ChangeSource::PresetLoad);
+        mParams.GetNotifier()->NotifyListeners(id, value, ChangeSource::PresetLoad);
     };
     for (uint32_t i = 0; i < desc->mVstParamDescriptors.size(); ++i)
         refresh(MakeParamId(slot, i, false));

@@ -1,24 +1,33 @@
 #pragma once
 // The controller's parameter manager: every edit of a parameter (performEdit and its steps, each read from
-// the source's named path), the host gestures it opens, the listeners' registrations and the lookups of
-// reserved parameters. Actions, macros, widgets, MIDI learn, the hardware managers and the undo history hold
-// it, not the controller.
+// the source's named path), the host gestures it opens, the listeners' registrations and their notifier, and
+// the lookups of reserved parameters. Actions, macros, widgets, MIDI learn, the hardware managers and the
+// undo history hold it, not the controller; what it reaches of the controller is its host face.
 #include "wrapperlib/src/Params/EditPath.h"
 #include "wrapperlib/src/Params/IParamManager.h"
+#include "wrapperlib/src/VST3/IParamManagerHost.h"
+#include "wrapperlib/src/VST3/SlotRecord.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace WrapperLib
 {
-class BaseController;
 class BaseParameter;
+class ControllerParamRegistry;
+class IParamMappingMgr;
+class ParameterNotifier;
+class UndoRecorder;
+struct UndoControllerFlags;
 
 class ControllerParamManager : public IParamManager
 {
 public:
-    explicit ControllerParamManager(BaseController& owner) : mOwner(owner) {}
+    // The registry holds the parameters the edits reach; the recorder takes the gestures' undo steps.
+    ControllerParamManager(IParamManagerHost& host, ControllerParamRegistry& registry, UndoRecorder& undo);
+    ~ControllerParamManager() override;
     ControllerParamManager(const ControllerParamManager&) = delete;
     ControllerParamManager& operator=(const ControllerParamManager&) = delete;
 
@@ -83,6 +92,15 @@ public:
     bool HoldsControllerGesture(ParamId id) const;
     static constexpr int kControllerQuietMs = 300;
 
+    // ---- the listeners' notifier and the mapping manager's link ----
+    // Made when the controller is constructed, released when it goes; the parameters hold it.
+    void CreateNotifier();
+    void ReleaseNotifier();
+    ParameterNotifier* GetNotifier() const { return mNotifier.get(); }
+    const std::unique_ptr<ParameterNotifier>& GetNotifierHolder() const { return mNotifier; }
+    void SetMappingManager(IParamMappingMgr* manager) { mMappingMgr = manager; }
+    IParamMappingMgr* GetMappingManager() const { return mMappingMgr; }
+
     // ---- reserved parameters the GUI side sets (slot 0, as the controller's own edits) ----
     // "Mono" (both mono), "MonoInput" and "MonoOutput", each where it exists; false when none exists.
     bool SetMonoLayout(bool monoInput, bool monoOutput);
@@ -108,8 +126,17 @@ private:
     void BeginEdit(ParamId hostId);
     void EndEdit(ParamId hostId);
     ParamId ResolveHostEditId(const ParamDescriptor& descriptor, ParamId id);
+    // The view of the id's slot in the set lookups use now.
+    SlotView ViewOf(ParamId id);
+    UndoControllerFlags UndoFlags() const;
+    // The host's edit of a value under the sent-to-host mark.
+    bool PerformHostEdit(ParamId id, float value);
 
-    BaseController& mOwner;
+    IParamManagerHost& mHost;
+    ControllerParamRegistry& mRegistry;
+    UndoRecorder& mUndo;
+    std::unique_ptr<ParameterNotifier> mNotifier;
+    IParamMappingMgr* mMappingMgr = nullptr;
     ParamId mParamIdAutomation = kNoParamId;
     ParamId mParamIdSentToHost = kNoParamId;
     ParamId mEditedParamId = kNoParamId;

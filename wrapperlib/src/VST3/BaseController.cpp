@@ -223,8 +223,7 @@ BaseController::BaseController()
         return ApplyUndoNamingRules(source, id, name, value);
     });
     mOwnedMappingMgr = std::make_unique<ParamMappingMgr>(mParams, mMappingHost.get());
-    mMappingMgr = mOwnedMappingMgr.get();
-    mParams.SetMappingManager(mMappingMgr);
+    mParams.SetMappingManager(mOwnedMappingMgr.get());
     mOwnedPerformance = std::make_unique<JuceVelmoraLib::Performance::PerformanceManagerImpl>();
     mPerformance = mOwnedPerformance.get();
 
@@ -588,8 +587,8 @@ tresult PLUGIN_API BaseController::initialize(FUnknown* context)
                 CLOG("midi", LogLevel::Error, "The MIDI controller names could not be read: ", e.what());
             }
         }
-        if (mMappingMgr != nullptr)
-            mMappingMgr->SetControllerNames(controllerNames);
+        if (mParams.GetMappingManager() != nullptr)
+            mParams.GetMappingManager()->SetControllerNames(controllerNames);
 
         if (mRegistry.Slots()[0].mInstrumentId == 0)
             mRegistry.Slots()[0].mInstrumentId = kProductInstrumentId;
@@ -627,12 +626,12 @@ tresult PLUGIN_API BaseController::initialize(FUnknown* context)
             return kResultFalse;
         mRegistry.Slots(true)[0].mInstrumentId = instrumentId;
 
-        if (mMappingMgr != nullptr)
+        if (mParams.GetMappingManager() != nullptr)
         {
-            if (!mMappingMgr->Initialize(instrumentId))
+            if (!mParams.GetMappingManager()->Initialize(instrumentId))
                 return kResultFalse;
-            mMappingMgr->InitializeSlot(0, instrumentId);
-            mMappingMgr->SwapSlotMappings(0);
+            mParams.GetMappingManager()->InitializeSlot(0, instrumentId);
+            mParams.GetMappingManager()->SwapSlotMappings(0);
         }
 
         BuildUnitsAndProgramLists();
@@ -700,8 +699,8 @@ tresult PLUGIN_API BaseController::initialize(FUnknown* context)
 
         mIsInitialized = true;
         mIsTerminating.exchange(false);
-        if (mMappingMgr != nullptr)
-            mMappingMgr->SelectSlot(0);
+        if (mParams.GetMappingManager() != nullptr)
+            mParams.GetMappingManager()->SelectSlot(0);
         for (uint32_t part = 1; part <= 3 && mPresetManager != nullptr; ++part)
             SetSlotActive(part, mRegistry.Slots()[part - 1].mInstrumentId);
         ApplyAccessibilityState();
@@ -749,8 +748,8 @@ tresult PLUGIN_API BaseController::terminate()
         ReleaseOutputHWManager();
         if (mOutputMidi.GetManager() != nullptr)
             mOutputMidi.GetManager()->Close();
-        if (mMappingMgr != nullptr)
-            mMappingMgr->Shutdown();
+        if (mParams.GetMappingManager() != nullptr)
+            mParams.GetMappingManager()->Shutdown();
         mEditor.Close();
         mParams.GetNotifier()->Close();
         ClearSlotEditors();
@@ -1011,8 +1010,8 @@ void BaseController::CreatePresetBrowserController(const std::string& databasePa
 void BaseController::SetGuiBuilding(bool building)
 {
     mRegistry.Slots()[0].mGuiBuilding = building;
-    if (mMappingMgr != nullptr)
-        mMappingMgr->SetGuiBuilding(building);
+    if (mParams.GetMappingManager() != nullptr)
+        mParams.GetMappingManager()->SetGuiBuilding(building);
 }
 
 void BaseController::SetGuiVisible(bool visible)

@@ -449,7 +449,7 @@ public:
     // out); false without a view, a preset manager or a browser controller (the last one logged).
     bool RebuildGui() { return mEditor.RebuildGui(); }
     std::string GetResourcesVersion() const;
-    virtual IParamMappingMgr* GetParamMappingMgr() { return mMappingMgr; }
+    virtual IParamMappingMgr* GetParamMappingMgr() { return mParams.GetMappingManager(); }
 
     // ---- host MIDI controllers, program change and MIDI learn ----
     // Fills the controller-proxy rows of a part's slot (1 or 2) from the part instrument's names and, where
@@ -572,11 +572,7 @@ public:
     // The seams to subsystems that are wired in later; all null by default.
     void SetPresetManagerLink(IPresetManagerLink* link) { mPresetManager = link; }
     IPresetManagerLink* GetPresetManagerLink() const { return mPresetManager; }
-    void SetParamMappingMgr(IParamMappingMgr* manager)
-    {
-        mMappingMgr = manager;
-        mParams.SetMappingManager(manager);
-    }
+    void SetParamMappingMgr(IParamMappingMgr* manager) { mParams.SetMappingManager(manager); }
     void SetControllerGui(IControllerGui* gui) { mGui = gui; }
     IControllerGui* GetControllerGui() const { return mGui; }
     // The editor GUIs and the editor's answers of the GUI side: a part of their own.
@@ -712,7 +708,6 @@ protected:
     static std::shared_ptr<IHardwareOutputPartHost> MakeHardwarePartHost(BaseController& owner);
     std::shared_ptr<IHardwareOutputPartHost> mHardwarePartHost {MakeHardwarePartHost(*this)};
     ControllerHardwareOutput mHardware {*mHardwarePartHost};
-    IParamMappingMgr* mMappingMgr = nullptr;
     IControllerGui* mGui = nullptr;
     // The editor views, the main and the part GUIs and the editor's answers (pointed at by mGui while a view
     // is open, unless another was set), and what they reach of the controller. Declared

@@ -483,12 +483,12 @@ void BaseController::AddParameterUndoableChange(int source, ParamId id, const Pa
 {
     // A host change of a hardware-mapped parameter: the mapped change it causes is no step of its own.
     ParamId mark = kNoParamId;
-    if (EditPathOf(source).mIsHostAutomation && mMappingMgr != nullptr)
+    if (EditPathOf(source).mIsHostAutomation && mParams.GetMappingManager() != nullptr)
     {
         try
         {
             ParamId target = kNoParamId;
-            if (mMappingMgr->GetParamMapping(id, target))
+            if (mParams.GetMappingManager()->GetParamMapping(id, target))
                 mark = target;
         }
         catch (const std::exception& error)

@@ -54,8 +54,8 @@ void BaseController::CommitSlotLoad(uint32_t slot, bool swap)
     if (live.mMappingReload)
     {
         live.mMappingReload = false;
-        if (mMappingMgr != nullptr)
-            mMappingMgr->SwapSlotMappings(slot);
+        if (mParams.GetMappingManager() != nullptr)
+            mParams.GetMappingManager()->SwapSlotMappings(slot);
     }
 }
 
@@ -67,8 +67,8 @@ void BaseController::SwapShadowSlot(uint32_t slot)
     SlotRecord& shadow = mRegistry.Slots(true)[slot];
     if (live.mInstrumentId != shadow.mInstrumentId)
     {
-        if (mMappingMgr != nullptr)
-            mMappingMgr->ClearSlot(slot);
+        if (mParams.GetMappingManager() != nullptr)
+            mParams.GetMappingManager()->ClearSlot(slot);
         if (live.mInstrumentId != 0)
             StoreSlotPreferences(slot, std::nullopt);
         live.mPresetParamLocks.clear();
@@ -552,12 +552,12 @@ bool BaseController::GenerateMacro(uint32_t slot, std::optional<int32_t> macro)
 
 bool BaseController::HasAssignedMacro() const
 {
-    return mMappingMgr != nullptr && mMappingMgr->HasAssignedMacro();
+    return mParams.GetMappingManager() != nullptr && mParams.GetMappingManager()->HasAssignedMacro();
 }
 
 bool BaseController::HasMacroWithNegativeTarget() const
 {
-    return mMappingMgr != nullptr && mMappingMgr->HasMacroWithNegativeTarget();
+    return mParams.GetMappingManager() != nullptr && mParams.GetMappingManager()->HasMacroWithNegativeTarget();
 }
 
 void BaseController::OnSlotPresetLoaded(uint32_t slot)

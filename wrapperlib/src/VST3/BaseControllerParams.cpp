@@ -481,22 +481,7 @@ UndoControllerFlags BaseController::GetUndoFlags() const
 void BaseController::AddParameterUndoableChange(int source, ParamId id, const ParamValue& oldValue,
                                                 const ParamValue& newValue, bool force)
 {
-    // A host change of a hardware-mapped parameter: the mapped change it causes is no step of its own.
-    ParamId mark = kNoParamId;
-    if (EditPathOf(source).mIsHostAutomation && mParams.GetMappingManager() != nullptr)
-    {
-        try
-        {
-            ParamId target = kNoParamId;
-            if (mParams.GetMappingManager()->GetParamMapping(id, target))
-                mark = target;
-        }
-        catch (const std::exception& error)
-        {
-            CLOG("internal", LogLevel::Error, "exception caught in AddParameterUndoableChange :", error.what());
-        }
-    }
-    mUndo.AddParameterUndoableChange(source, id, oldValue, newValue, GetUndoFlags(), force, mark);
+    mParams.RecordUndoableChange(source, id, oldValue, newValue, force);
 }
 
 bool BaseController::ApplyUndoNamingRules(int source, ParamId id, const std::string& name, const ParamValue& newValue)

@@ -456,6 +456,26 @@ void ControllerParamManager::RecordEditUndo(const EditPath& path, EditSource sou
         mHost.AddParameterUndoableChange(source.Number(), id, oldValue, value);
 }
 
+void ControllerParamManager::RecordUndoableChange(int source, ParamId id, const ParamValue& oldValue,
+                                                  const ParamValue& newValue, bool force)
+{
+    ParamId mark = kNoParamId;
+    if (EditPathOf(source).mIsHostAutomation && mMappingMgr != nullptr)
+    {
+        try
+        {
+            ParamId target = kNoParamId;
+            if (mMappingMgr->GetParamMapping(id, target))
+                mark = target;
+        }
+        catch (const std::exception& error)
+        {
+            CLOG("internal", LogLevel::Error, "exception caught in AddParameterUndoableChange :", error.what());
+        }
+    }
+    mUndo.AddParameterUndoableChange(source, id, oldValue, newValue, UndoFlags(), force, mark);
+}
+
 void ControllerParamManager::MarkEditModified(const EditPath& path, ParamId id, const ParamValue& value,
                                               const BaseParameter& parameter, uint32_t slot,
                                               const ParamDescriptor& descriptor)

@@ -83,6 +83,10 @@ public:
     // The parameter a host gesture holds (kNoParamId for none), and whether host automation runs.
     ParamId GetEditedParamId() const { return mEditedParamId; }
     bool IsApplyingAutomation() const { return mParamIdAutomation != kNoParamId; }
+    // The undo recorder's hand-off of an applied edit (the controller's AddParameterUndoableChange): a host
+    // change of a hardware-mapped parameter marks the mapped change it causes, which makes no step of its own.
+    void RecordUndoableChange(int source, ParamId id, const ParamValue& oldValue, const ParamValue& newValue,
+                              bool force);
     // Sends the parameter's value to the host, in a gesture of its own unless the host edits it already.
     bool SendValueToHost(ParamId id, float value);
     // A hardware controller's value: a run of them to one parameter is one host gesture, begun by the first

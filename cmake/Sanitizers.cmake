@@ -23,6 +23,7 @@ set(ZORVEK_TSAN_PROGRAMS basictools_tests platform_tests ipc_tests)
 set(ZORVEK_NO_LEAK_CHECK_PROGRAMS fennick_gui_tests)
 # The GUI programs the AddressSanitizer stage of .ci/run runs (label asan-gui); it runs every test without the
 # label gui. Other hosts of the editor on a display (EditorHost, LiveEditor) unload Mesa's GL stack the same way.
+# The other GUI test programs are neither built by default nor registered in that tree.
 set(ZORVEK_ASAN_GUI_PROGRAMS testkit_gui_tests fennick_gui_tests)
 
 if(ZORVEK_TSAN)

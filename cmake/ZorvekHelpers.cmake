@@ -28,8 +28,10 @@ endmacro()
 set(ZORVEK_WHOLE_RUN_SEED 1)
 
 # The user's data folder of the tests (the plug-in's preferences, preset root and database): one of the build
-# tree's own, so that tests leave the user's folder and other build trees alone. Tests may set their own.
-set(ZORVEK_TEST_DATA_ENV "ZORVEK_PROGRAMDATA=${CMAKE_BINARY_DIR}/test-data")
+# tree's own, so that tests leave the user's folder and other build trees alone. Tests may set their own. These
+# tests have no X display either: with DISPLAY unset the toolkit connects to :0, which may be one of the run's
+# virtual displays, stopped under a test still connected to it.
+set(ZORVEK_TEST_DATA_ENV "ZORVEK_PROGRAMDATA=${CMAKE_BINARY_DIR}/test-data" "DISPLAY=:none")
 
 # zorvek_add_tests(<name> [WHOLE] SOURCES ... LIBS ...): one GoogleTest executable registered with CTest. With
 # WHOLE the program also runs whole, every test in one process in a shuffled order, as <name>.Whole (label
@@ -118,6 +120,11 @@ function(zorvek_add_gui_tests name)
   add_executable(${name} ${ZT_SOURCES})
   target_link_libraries(${name} PRIVATE ${ZT_LIBS} testkit_gui zorvek_warnings GTest::gtest GTest::gmock Threads::Threads)
   set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "${ZORVEK_WITH_DISPLAY};${ZORVEK_XVFB_STATE}")
+  # The AddressSanitizer tree builds and registers only the GUI programs its stage runs (cmake/Sanitizers.cmake).
+  if(ZORVEK_SANITIZE AND NOT name IN_LIST ZORVEK_ASAN_GUI_PROGRAMS)
+    set_target_properties(${name} PROPERTIES EXCLUDE_FROM_ALL TRUE)
+    return()
+  endif()
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300 FIXTURES_REQUIRED gui_display LABELS gui)
   add_test(NAME ${name}.Whole COMMAND ${name} --gtest_shuffle --gtest_random_seed=${ZORVEK_WHOLE_RUN_SEED})
   set_tests_properties(${name}.Whole PROPERTIES TIMEOUT 1800 FIXTURES_REQUIRED gui_display LABELS "gui;whole")

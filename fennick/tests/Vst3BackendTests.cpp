@@ -403,6 +403,56 @@ TEST(FennickVst3Backend, ASeparateControllerIsMadeConnectedAndStartsFromTheCompo
     EXPECT_EQ(record.controllerTerminations.load() - terminations, 1);
 }
 
+// The side input reads the host's side-chain channel when the block names one, on both its channels and in each
+// 256-sample piece of a longer block; a block that names none (no index, 0 or less) gives it silence, never a
+// missing buffer.
+TEST(FennickVst3Backend, ASideInputBusReadsTheSideChainChannelOrSilence)
+{
+    setenv("FENNICK_TEST_AUX_INPUT", "1", 1);
+    ModuleInstance instance;
+    unsetenv("FENNICK_TEST_AUX_INPUT");
+    ASSERT_NE(instance.probe.record, nullptr);
+    TestVst3Record& record = *instance.probe.record;
+    constexpr int32_t kLength = 300;
+    testkit::AaxInstanceContext block(kLength);
+    instance.model->ResetFieldData(FennickField::PrivateData, &block.privateData, sizeof block.privateData);
+    std::vector<float> side(kLength);
+    for (size_t i = 0; i < side.size(); ++i)
+        side[i] = 0.001f * static_cast<float>(i + 1);
+    float* inputs[3] = {block.in.data(), block.in.data(), side.data()};
+    block.context.mInputs = inputs;
+
+    struct Case
+    {
+        const char* mName;
+        bool mIndexGiven;
+        int32_t mIndex;
+        bool mFed;
+    };
+    const Case cases[] = {
+        {"no index", false, 0, false}, {"index 0", true, 0, false},      {"index -1", true, -1, false},
+        {"index 2", true, 2, true},    {"index 2 again", true, 2, true}, {"index 0 after a side-chain", true, 0, false},
+    };
+    for (const Case& c : cases)
+    {
+        int32_t index = c.mIndex;
+        block.context.mSideChainIndex = c.mIndexGiven ? &index : nullptr;
+        const int32_t faults = record.lifecycleFaults.load();
+        const int32_t silent = record.silentAuxBlocks.load();
+        const int32_t fed = record.fedAuxBlocks.load();
+        block.Render();
+        EXPECT_EQ(record.lifecycleFaults.load(), faults) << c.mName;
+        EXPECT_EQ(record.silentAuxBlocks.load() - silent, c.mFed ? 0 : 2) << c.mName;
+        EXPECT_EQ(record.fedAuxBlocks.load() - fed, c.mFed ? 2 : 0) << c.mName;
+        if (c.mFed)
+        {
+            EXPECT_EQ(record.auxFirstSample.load(), side[256]) << c.mName;
+            EXPECT_EQ(record.auxLastSample.load(), side[kLength - 1]) << c.mName;
+        }
+        EXPECT_EQ(block.left[kLength - 1], 0.5f) << c.mName;
+    }
+}
+
 // The plug-in announces new buses: processing is set up again with them, the component inactive meanwhile.
 TEST(FennickVst3Backend, ARestartForNewBusesSetsThemUp)
 {

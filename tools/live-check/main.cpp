@@ -11,6 +11,10 @@
 //                            the window manager puts it
 //   stored-size SIZE         (only before every other step but window-at-top) the stored "GUI Size" is that of
 //                            the named size ("200%") instead of 100 %; "none" stores none, as at a first start
+//   user-banks N             (only before every other step but window-at-top and stored-size) the user's banks
+//                            "Bank 01" ... "Bank N", each holding one preset ("Line 01" ...), a copy of the
+//                            bundle's factory preset "Acid Line", lie in the user's data folder when the
+//                            plug-in starts
 //   move X Y                 the pointer to a place
 //   click X Y                a left click there
 //   dclick X Y               a left double-click there
@@ -44,6 +48,8 @@
 //   wait MS                  the editor's run loop served for MS milliseconds, the audio thread playing on
 //   reopen                   the editor closed as a host closes it (its view removed and released) and a new
 //                            view opened in the same window, once it draws there
+//   load-state NAME          the factory preset NAME given to the component and then the controller as a host
+//                            restores a saved project's state, the audio thread playing on
 //   measure-level MS         the output's peak over the next MS milliseconds, kept for the step below
 //   expect-level-above-measured DB
 //                            waits until the output's peak, from this step on, is DB above the one measured
@@ -90,6 +96,7 @@
 // to a generous timeout. A step with a button (click, dclick, rclick, drag, wheel) ends once the server has let
 // its last release through, so that no later step overtakes it.
 
+#include "platform/KnownFolders.h"
 #include "tools/vst3-editor-check/HostKit.h"
 #include "wrapperlib/src/GUI/IEditorSnapshot.h"
 
@@ -113,6 +120,7 @@
 #include <cctype>
 #include <cmath>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <set>
@@ -176,7 +184,9 @@ struct Verb
     size_t optionalNumbers;
     Word word;
 };
-constexpr std::array<Verb, 37> kVerbs {{{"window-at-top", 0, 0, Word::Nothing},
+constexpr std::array<Verb, 39> kVerbs {{{"window-at-top", 0, 0, Word::Nothing},
+                                        {"user-banks", 1, 0, Word::Nothing},
+                                        {"load-state", 0, 0, Word::One},
                                         {"expect-edits-in-gestures", 1, 0, Word::Nothing},
                                         {"expect-popup-near", 3, 0, Word::Nothing},
                                         {"stored-size", 0, 0, Word::One},
@@ -303,11 +313,63 @@ std::optional<std::vector<Step>> ReadJourney(const std::string& path)
                          line);
             return std::nullopt;
         }
+        if (step.verb == "user-banks" && !std::all_of(steps.begin(), steps.end(), [](const Step& before) {
+                return before.verb == "window-at-top" || before.verb == "stored-size";
+            }))
+        {
+            std::fprintf(stderr,
+                         "%s:%d: \"user-banks\" comes before every step but \"window-at-top\" and "
+                         "\"stored-size\"\n",
+                         path.c_str(), line);
+            return std::nullopt;
+        }
+        if (step.verb == "user-banks" && (step.numbers[0] < 1 || step.numbers[0] > 99))
+        {
+            std::fprintf(stderr, "%s:%d: \"user-banks\" takes 1 to 99 banks\n", path.c_str(), line);
+            return std::nullopt;
+        }
         if (step.verb == "expect-like")
             step.word = (std::filesystem::absolute(path).parent_path() / step.word).lexically_normal().string();
         steps.push_back(step);
     }
     return steps;
+}
+
+// The user's banks of a "user-banks" step, in the preset root of the user's data folder: each a copy of the
+// bundle's factory preset "Acid Line" whose archive names its own preset and bank and marks it a user preset.
+// An empty answer when they are written, else what failed.
+std::string WriteUserBanks(const std::filesystem::path& bundle, int count)
+{
+    const std::filesystem::path source = bundle / "Contents" / "preset" / "Zorvek" / "Factory" / "Factory" /
+                                         "Acid Line";
+    std::ifstream in(source, std::ios::binary);
+    const std::string archive((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // The preset's name and bank, its instrument, designer, type and empty legacy list, then its factory flag.
+    const std::string identity = " 9 Acid Line 7 Factory 87 7 Velmora 7 Unknown 0 0 0 0 1 ";
+    const size_t at = archive.find(identity);
+    if (at == std::string::npos || archive.find(identity, at + 1) != std::string::npos)
+        return "the factory preset " + source.string() + " is missing or does not hold its identity as expected";
+    const std::string data = platform::VendorDataFolder();
+    if (data.empty())
+        return "the user's data folder is unknown";
+    for (int n = 1; n <= count; ++n)
+    {
+        const std::string number = (n < 10 ? "0" : "") + std::to_string(n);
+        const std::string name = "Line " + number;
+        const std::string bank = "Bank " + number;
+        std::string copy = archive;
+        copy.replace(at, identity.size(),
+                     " " + std::to_string(name.size()) + " " + name + " " + std::to_string(bank.size()) + " " + bank +
+                         " 87 7 Velmora 7 Unknown 0 0 0 0 0 ");
+        const std::filesystem::path folder = std::filesystem::path(data) / "Presets" / "Zorvek" / "User" / bank;
+        std::error_code error;
+        std::filesystem::create_directories(folder, error);
+        std::ofstream out(folder / name, std::ios::binary | std::ios::trunc);
+        out << copy;
+        if (error || !out.flush())
+            return "cannot write " + (folder / name).string();
+    }
+    return {};
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -1255,9 +1317,12 @@ IPlugView* OpenEditor(Vst::IEditController& controller, ::Display* display, ::Wi
 }
 
 // Plays the journey's steps in order; stops at the first that fails, saying why. A reopen replaces the view.
+// loadState gives the plug-in a factory preset's state as a host loads a project (empty when it took it, else
+// what went wrong).
 bool Play(const std::vector<Step>& steps, ::Display* display, ::Window parent, hostkit::Frame& frame,
           hostkit::Handler& handler, Audio& audio, Vst::IEditController& controller, IPlugView*& view,
-          const std::map<Vst::ParamID, std::string>& titles)
+          const std::map<Vst::ParamID, std::string>& titles,
+          const std::function<std::string(const std::string&)>& loadState)
 {
     FUnknownPtr<Vst::IMidiMapping> mapping(&controller);
     Input input(display, frame);
@@ -1391,6 +1456,12 @@ bool Play(const std::vector<Step>& steps, ::Display* display, ::Window parent, h
         }
         else if (step.verb == "wait")
             frame.Pump(static_cast<int>(n[0]));
+        else if (step.verb == "load-state")
+        {
+            failure = loadState(step.word);
+            if (failure.empty())
+                frame.Pump(kSettleMs);
+        }
         else if (step.verb == "reopen")
         {
             CloseEditor(view, display, parent, frame);
@@ -1808,6 +1879,15 @@ int main(int argc, char** argv)
         for (const Step& step : *steps)
             if (step.verb == "stored-size")
                 guiSize = step.word == "none" ? std::nullopt : hostkit::GuiSizeValue(bundle, step.word);
+        for (const Step& step : *steps)
+            if (step.verb == "user-banks")
+                if (const std::string failure = WriteUserBanks(bundle, static_cast<int>(step.numbers[0]));
+                    !failure.empty())
+                {
+                    std::fprintf(stderr, "%s\n", failure.c_str());
+                    XCloseDisplay(display);
+                    return 2;
+                }
         const hostkit::StoredPreferences stored(preferences, guiSize);
         hostkit::Plugin plugin;
         if (!stored.Written() || !plugin.Load(bundle))
@@ -1866,7 +1946,23 @@ int main(int argc, char** argv)
         IPlugView* view = mapped && playing ? OpenEditor(controller, display, parent, frame) : nullptr;
         const bool shown = view != nullptr;
         std::printf("%s: the editor draws in a managed window\n", shown ? "ok" : "FAILED");
-        const bool passed = shown && Play(*steps, display, parent, frame, handler, audio, controller, view, titles);
+        // The component and then the controller take the preset's bytes, as a host restores a saved project.
+        const auto loadState = [&](const std::string& name) -> std::string {
+            const std::filesystem::path file = bundle / "Contents/preset/Zorvek/Factory/Factory" / name;
+            std::ifstream in(file, std::ios::binary);
+            std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            if (bytes.empty())
+                return "no factory preset " + file.string();
+            hostkit::BytesStream state(std::move(bytes));
+            if (component.setState(&state) != kResultOk)
+                return "the component refuses the state of " + name;
+            state.Rewind();
+            if (controller.setComponentState(&state) != kResultOk)
+                return "the controller refuses the state of " + name;
+            return {};
+        };
+        const bool passed = shown &&
+                            Play(*steps, display, parent, frame, handler, audio, controller, view, titles, loadState);
 
         if (view != nullptr)
             CloseEditor(view, display, parent, frame);

@@ -5,6 +5,7 @@
 
 #include "platform/SharedLibrary.h"
 
+#include <pluginterfaces/base/ibstream.h>
 #include <pluginterfaces/base/ipluginbase.h>
 #include <pluginterfaces/gui/iplugview.h>
 #include <pluginterfaces/vst/ivstaudioprocessor.h>
@@ -310,6 +311,66 @@ inline std::optional<double> HundredPercentGuiSize(const std::filesystem::path& 
 {
     return GuiSizeValue(bundle, "100%");
 }
+
+// The bytes of a state, written and read back as a host keeps a project's, or read from a file.
+class BytesStream : public IBStream
+{
+public:
+    BytesStream() = default;
+    explicit BytesStream(std::vector<char> bytes) : mBytes(std::move(bytes)) {}
+    tresult PLUGIN_API queryInterface(const TUID, void** object) override
+    {
+        *object = nullptr;
+        return kNoInterface;
+    }
+    uint32 PLUGIN_API addRef() override { return 1; }
+    uint32 PLUGIN_API release() override { return 1; }
+    tresult PLUGIN_API read(void* buffer, int32 count, int32* done) override
+    {
+        const size_t n = std::min(static_cast<size_t>(std::max(count, 0)), mBytes.size() - mAt);
+        std::memcpy(buffer, mBytes.data() + mAt, n);
+        mAt += n;
+        if (done != nullptr)
+            *done = static_cast<int32>(n);
+        return kResultOk;
+    }
+    tresult PLUGIN_API write(void* buffer, int32 count, int32* done) override
+    {
+        const size_t n = static_cast<size_t>(std::max(count, 0));
+        if (mAt + n > mBytes.size())
+            mBytes.resize(mAt + n);
+        std::memcpy(mBytes.data() + mAt, buffer, n);
+        mAt += n;
+        if (done != nullptr)
+            *done = static_cast<int32>(n);
+        return kResultOk;
+    }
+    tresult PLUGIN_API seek(int64 position, int32 mode, int64* result) override
+    {
+        const int64 base = mode == kIBSeekSet   ? 0
+                           : mode == kIBSeekCur ? static_cast<int64>(mAt)
+                                                : static_cast<int64>(mBytes.size());
+        const int64 at = base + position;
+        if (at < 0 || at > static_cast<int64>(mBytes.size()))
+            return kResultFalse;
+        mAt = static_cast<size_t>(at);
+        if (result != nullptr)
+            *result = at;
+        return kResultOk;
+    }
+    tresult PLUGIN_API tell(int64* position) override
+    {
+        if (position != nullptr)
+            *position = static_cast<int64>(mAt);
+        return kResultOk;
+    }
+    void Rewind() { mAt = 0; }
+    size_t Size() const { return mBytes.size(); }
+
+private:
+    std::vector<char> mBytes;
+    size_t mAt = 0;
+};
 
 // The bundle's module, its instrument's component and controller, both initialised with one host context.
 class Plugin

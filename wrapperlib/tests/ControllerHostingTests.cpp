@@ -513,6 +513,8 @@ TEST_F(ControllerHostingTest, ThreeSlotsRunTheMixerOverEverySlot)
 // empties the slot's engine the same way.
 TEST_F(ControllerHostingTest, APartSlotTakesTheEngineOfItsInstrumentAndGivesItBack)
 {
+    // The part instrument is read from this test's own file, whatever another test read before.
+    ctltest::ForgetInstrumentDescription(JuceVelmoraLib::InstrumentCatalog::MultiHostId);
     Initialize();
     std::string description;
     {

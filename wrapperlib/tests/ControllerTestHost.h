@@ -159,6 +159,14 @@ inline void EnsureJuce()
         JuceInitialiser() = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
 }
 
+// The process-wide description of an instrument other than the product is forgotten, so that the next reading
+// of its file describes it afresh. Only while no controller holds a slot of that instrument.
+inline void ForgetInstrumentDescription(int32_t instrumentId)
+{
+    if (auto* desc = WrapperLib::InstrumentParamDescArray::GetInstance()->FindInstrumentParamDesc(instrumentId))
+        *desc = WrapperLib::InstrumentParamDesc();
+}
+
 // An instrument other than the product is described once per process and file, in process-wide tables, as in
 // a host. A test that reads one from a folder of its own holds this, so that it starts and ends without that
 // instrument's description and the processors read with it, and its neighbours read their own afresh.
@@ -179,11 +187,7 @@ public:
     ScopedInstrumentDescription& operator=(const ScopedInstrumentDescription&) = delete;
 
 private:
-    void Forget()
-    {
-        if (auto* desc = WrapperLib::InstrumentParamDescArray::GetInstance()->FindInstrumentParamDesc(mInstrumentId))
-            *desc = WrapperLib::InstrumentParamDesc();
-    }
+    void Forget() { ForgetInstrumentDescription(mInstrumentId); }
     int32_t mInstrumentId;
     size_t mProcessors;
 };

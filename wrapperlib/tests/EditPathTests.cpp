@@ -30,3 +30,49 @@ TEST(EditPathOf, TheMappingManagersQuestionsSelectTheirSources)
             EXPECT_EQ(EditPathOf(source).*c.flag, c.sources.count(source < 12 ? source : 12) > 0)
                 << c.question << " " << source;
 }
+
+TEST(EditSource, EveryNumberReadsAsOneKindAndTravelsOnUnchanged)
+{
+    struct Case
+    {
+        int number;
+        EditKind kind;
+    };
+    const Case cases[] = {
+        {-2, EditKind::Unnamed},
+        {-1, EditKind::Unnamed},
+        {0, EditKind::Host},
+        {1, EditKind::Silent},
+        {4, EditKind::PresetLoad},
+        {7, EditKind::Other},
+        {8, EditKind::Bookkeeping},
+        {11, EditKind::Gui},
+        {12, EditKind::Rpn},
+        {ChangeSource::kFirstActionSource, EditKind::Taken},
+        {ChangeSource::kFirstListenerToken, EditKind::Taken},
+        {ChangeSource::kFirstListenerToken + 40, EditKind::Taken},
+    };
+    for (const Case& c : cases)
+    {
+        const EditSource source = EditSource::Of(c.number);
+        EXPECT_EQ(source.kind, c.kind) << c.number;
+        EXPECT_EQ(source.Number(), c.number);
+    }
+    for (int number = -3; number <= 40; ++number)
+        EXPECT_EQ(EditSource::Of(number).Number(), number);
+}
+
+TEST(EditSource, OnlyHostSilentAndUnnamedSourcesSetTheNormalisedValueDirectly)
+{
+    for (int number = -2; number <= 40; ++number)
+        EXPECT_EQ(EditSource::Of(number).SetsNormalizedDirectly(), number < ChangeSource::Internal) << number;
+    EXPECT_FALSE(EditSource::Of(ChangeSource::kFirstListenerToken).SetsNormalizedDirectly());
+}
+
+TEST(EditSource, GuiEditsAreTheGuisOwnRpnValuesAndEveryTakenNumber)
+{
+    for (int number = -2; number <= 40; ++number)
+        EXPECT_EQ(EditSource::Of(number).IsGuiEdit(), number >= ChangeSource::Gui) << number;
+    EXPECT_TRUE(EditSource::Of(ChangeSource::kFirstListenerToken + 3).IsGuiEdit());
+    EXPECT_TRUE(EditPathOf(ChangeSource::kFirstListenerToken + 3).mIsGuiEdit);
+}

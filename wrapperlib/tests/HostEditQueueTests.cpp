@@ -82,6 +82,45 @@ TEST(HostEditQueue, AParameterEditedAgainMovesBehindTheOthers)
     EXPECT_EQ(taken[2].mId, 3u);
 }
 
+// An edit equal to the current value changes nothing only while nothing else waits: an edit waiting or being
+// applied may change that parameter first.
+TEST(HostEditQueue, AnEditEqualToTheCurrentValueIsKeptWhileOtherEditsAreNotApplied)
+{
+    HostEditQueue queue;
+    queue.Reset(4);
+    const auto equal = [] { return true; };
+    bool postDrain = false;
+    EXPECT_EQ(queue.StoreUnlessEqual(1, 0.5, equal, postDrain), HostEditQueue::Outcome::kEqual);
+    EXPECT_TRUE(queue.Idle());
+
+    queue.Store(0, 0.25, postDrain);
+    EXPECT_EQ(queue.StoreUnlessEqual(1, 0.5, equal, postDrain), HostEditQueue::Outcome::kStored);
+    std::vector<HostEditQueue::Edit> taken;
+    queue.Take(taken, 10);
+    EXPECT_FALSE(queue.Idle());
+
+    // Taken, not finished: a new equal edit still comes after them.
+    EXPECT_EQ(queue.StoreUnlessEqual(2, 0.5, equal, postDrain), HostEditQueue::Outcome::kStored);
+    EXPECT_TRUE(postDrain);
+    queue.Finish(taken);
+    EXPECT_FALSE(queue.Idle());
+    queue.Take(taken, 10);
+    ASSERT_EQ(taken.size(), 1u);
+    EXPECT_EQ(taken[0].mId, 2u);
+    queue.Finish(taken);
+    EXPECT_TRUE(queue.Idle());
+    EXPECT_EQ(queue.StoreUnlessEqual(3, 0.5, equal, postDrain), HostEditQueue::Outcome::kEqual);
+
+    // An edit taken and stored again before it finished leaves nothing unfinished behind.
+    queue.Store(1, 0.1, postDrain);
+    queue.Take(taken, 10);
+    queue.Store(1, 0.2, postDrain);
+    queue.Finish(taken);
+    queue.Take(taken, 10);
+    queue.Finish(taken);
+    EXPECT_TRUE(queue.Idle());
+}
+
 TEST(HostEditQueue, AnIdOutsideTheRoomIsRefusedAndResetDropsWhatWaits)
 {
     HostEditQueue queue;

@@ -536,6 +536,8 @@ TEST_F(PresetManagerTest, SlotValuesAreReadBackAndReachThePreferencesFileWhenSto
 TEST_F(PresetManagerTest, AMultiPresetSetsItsPartSlotsUpForTheirInstruments)
 {
     constexpr int32_t kPart = JuceVelmoraLib::InstrumentCatalog::MultiHostId;
+    // The part instrument is read from this test's own file, whatever another test read before.
+    ctltest::ForgetInstrumentDescription(kPart);
     const std::string name = JuceVelmoraLib::InstrumentCatalog::GetResourceName(kPart);
     testkit::TempDir resources;
     {

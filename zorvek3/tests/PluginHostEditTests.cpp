@@ -38,6 +38,15 @@ protected:
         return std::fmod(0.0173 * round + 0.37 * double(index), 1.0);
     }
 
+    Target Titled(const juce::String& title)
+    {
+        for (const Target& target : Automatable())
+            if (target.mTitle == title)
+                return target;
+        ADD_FAILURE() << "no parameter " << title;
+        return {};
+    }
+
     void ExpectValues(const std::vector<Target>& targets, const std::vector<double>& expected, const char* when)
     {
         for (size_t i = 0; i < targets.size(); ++i)
@@ -102,10 +111,8 @@ TEST_F(HostEditTest, AValueSetBackWhileTheFirstEditWaitsIsKept)
 
 TEST_F(HostEditTest, AStateTakenRightAfterEditsHoldsThem)
 {
-    // A chosen effect type sets its slot's mix and switches the chain on, whenever the message thread applies
-    // it among the other edits: the types stay as they are, so that every value the host set is its own.
-    std::vector<Target> targets = Automatable();
-    std::erase_if(targets, [](const Target& target) { return target.mTitle.endsWith("Effect Type"); });
+    // Effect types included: what a type sets of its slot comes after it, and the host edits those later.
+    const std::vector<Target> targets = Automatable();
     std::vector<double> edited(targets.size());
     std::string state;
     std::thread host([&] {
@@ -124,4 +131,87 @@ TEST_F(HostEditTest, AStateTakenRightAfterEditsHoldsThem)
     ASSERT_EQ(mComponent->setState(&stream), kResultOk);
     Settle();
     ExpectValues(targets, edited, "restored");
+}
+
+// Choosing an effect type sets its slot's mix and switches the effects on. The host's edits of those made after
+// the type in the same burst win, also when they set the value the parameter had before; an edit made before
+// the type gives way to it. The host reads back its own values at once, and a state taken right after holds
+// what the plug-in then applies.
+TEST_F(HostEditTest, EditsMadeAfterAnEffectTypeOutlastWhatTheTypeSets)
+{
+    const Target effectsOn = Titled("Effects On");
+    std::vector<Target> types;
+    std::vector<Target> mixes;
+    for (int slot = 1; slot <= 4; ++slot)
+    {
+        types.push_back(Titled("FX" + juce::String(slot) + " Effect Type"));
+        mixes.push_back(Titled("FX" + juce::String(slot) + " Mix"));
+    }
+    for (size_t i = 0; i < types.size(); ++i)
+    {
+        mController->setParamNormalized(types[i].mId, 0.0);
+        mController->setParamNormalized(mixes[i].mId, 0.0);
+    }
+    mController->setParamNormalized(effectsOn.mId, 0.0);
+    Settle();
+
+    struct Case
+    {
+        int mTypeItem;     // its mix level: Reverb and Delay 0.3, Chorus 0.5, Compressor 1
+        double mMixBefore; // -1: none
+        double mMixAfter;  // -1: none
+        double mMix;
+    };
+    const Case cases[] = {
+        {1, -1.0, 0.0, 0.0}, // back to the mix it had
+        {5, -1.0, 0.8, 0.8},
+        {9, 0.2, 0.65, 0.65},
+        {2, 0.9, -1.0, 0.3}, // set before the type only
+    };
+    std::vector<double> readBack(types.size() * 2 + 1);
+    std::string state;
+    std::thread host([&] {
+        for (size_t i = 0; i < types.size(); ++i)
+        {
+            if (cases[i].mMixBefore >= 0.0)
+                mController->setParamNormalized(mixes[i].mId, cases[i].mMixBefore);
+            mController->setParamNormalized(types[i].mId, double(cases[i].mTypeItem) / types[i].mSteps);
+            if (cases[i].mMixAfter >= 0.0)
+                mController->setParamNormalized(mixes[i].mId, cases[i].mMixAfter);
+        }
+        mController->setParamNormalized(effectsOn.mId, 0.0);
+        for (size_t i = 0; i < types.size(); ++i)
+        {
+            readBack[2 * i] = mController->getParamNormalized(types[i].mId);
+            readBack[2 * i + 1] = mController->getParamNormalized(mixes[i].mId);
+        }
+        readBack.back() = mController->getParamNormalized(effectsOn.mId);
+        state = State();
+    });
+    host.join();
+
+    std::vector<Target> targets {effectsOn};
+    std::vector<double> expected {0.0};
+    for (size_t i = 0; i < types.size(); ++i)
+    {
+        const double type = double(cases[i].mTypeItem) / types[i].mSteps;
+        EXPECT_NEAR(readBack[2 * i], type, 1e-6) << "read back, type " << i + 1;
+        if (cases[i].mMixAfter >= 0.0)
+        {
+            EXPECT_NEAR(readBack[2 * i + 1], cases[i].mMixAfter, 1e-6) << "read back, mix " << i + 1;
+        }
+        targets.insert(targets.end(), {types[i], mixes[i]});
+        expected.insert(expected.end(), {type, cases[i].mMix});
+    }
+    EXPECT_NEAR(readBack.back(), 0.0, 1e-6) << "read back, effects on";
+    Settle();
+    ExpectValues(targets, expected, "applied");
+
+    for (const Target& target : targets)
+        mController->setParamNormalized(target.mId, 0.5);
+    Settle();
+    ZorvekTests::BytesStream stream(state);
+    ASSERT_EQ(mComponent->setState(&stream), kResultOk);
+    Settle();
+    ExpectValues(targets, expected, "restored");
 }

@@ -1000,6 +1000,8 @@ void SmartComponent::LayoutChildren()
     const double w = getWidth();
     const double h = getHeight();
     const juce::Component::SafePointer<SmartComponent> self(this);
+    // A child that resizes itself while it is placed stores its bounds relative to this size, not the last one.
+    UpdateDrawableBounds();
     for (size_t i = 0; i < mNamedChildren.size(); ++i)
     {
         NamedChild& record = mNamedChildren[i];

@@ -1066,10 +1066,12 @@ void SimpleFilledComponent::ScrollPage(bool forwards)
         return;
     const int n = mItemsPerRow;
     const int count = static_cast<int>(mItemCount);
+    // One item less than a row, and one item at least, so that a one-column list moves too.
+    const int step = std::max(n - 1, 1);
     if (forwards)
-        mFirstShownIndex = std::min(mFirstShownIndex + n - 1, std::max(count - n, 0));
+        mFirstShownIndex = std::min(mFirstShownIndex + step, std::max(count - n, 0));
     else
-        mFirstShownIndex = std::max(mFirstShownIndex - n + 1, 0);
+        mFirstShownIndex = std::max(mFirstShownIndex - step, 0);
     Emit(mDisablePrevious, mFirstShownIndex == 0 ? 1 : 0);
     Emit(mDisableNext, mFirstShownIndex == count - n ? 1 : 0);
 }

@@ -121,6 +121,8 @@ TEST(MultiBandCompScreenTests, ReadOutsFollowTheHoveredParameter)
     const std::int32_t ratio = rig.mRoleIds.at("low-below-ratio");
     rig.Parameter(threshold).mapper.SetMinDecimals(1);
     rig.Parameter(ratio).mapper.SetMinDecimals(2);
+    rig.Parameter(threshold).unit = "dB";
+    rig.Parameter(ratio).unit = ":1";
     EXPECT_TRUE(screen.mTooltipPopup);
     const auto infos = [&] {
         std::vector<JuceVelmoraLib::DeclarativeUI::ParamDisplayInfo> list;
@@ -139,13 +141,13 @@ TEST(MultiBandCompScreenTests, ReadOutsFollowTheHoveredParameter)
     auto shown = infos();
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].mParamId, threshold);
-    EXPECT_EQ(shown[0].mValueText, "-30.0");
+    EXPECT_EQ(shown[0].mValueText, "-30.0 dB");
     EXPECT_EQ(shown[0].mParamName, "p" + std::to_string(threshold));
     screen.HoverAt(50.0f, 80.0f);
     shown = infos();
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].mParamId, ratio);
-    EXPECT_EQ(shown[0].mValueText, "3.25");
+    EXPECT_EQ(shown[0].mValueText, "3.25 :1");
     EXPECT_TRUE(screen.mShowsTooltip);
     EXPECT_EQ(screen.GetParamValueText(threshold), "-30.0");
     std::vector<JuceVelmoraLib::DeclarativeUI::ParamDisplayInfo> described;

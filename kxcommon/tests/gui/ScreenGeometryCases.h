@@ -227,13 +227,14 @@ inline std::vector<GeometryCase> ScreenGeometryCases()
          2,
          {{0, {0.0f, 40.0f}}, {1, {288.0f, 10.391f}}},
          "FX1 Delay"},
-        // Pitch 0.5: a level row at mid height; feedback 0 fades the last dot to 26.
+        // Pitch 0.5: a level row at mid height; feedback 0 fades the last dot to 26. The synced time's nine note
+        // values give ten steps, so the free time at half its travel shows six echoes.
         {"pitch-shift delay",
          "pitchshiftdelayscreen",
-         {{"PitchShift", 0.5f}, {"Feedback", 0.0f}},
+         {{"PitchShift", 0.5f}, {"Feedback", 0.0f}, {"TimeView", 0.5f}, {"TimeSyncControl", 0.0f, 9}},
          dots,
-         2,
-         {{0, {5.4f, 50.0f}}, {1, {296.4f, 50.0f}}},
+         6,
+         {{0, {5.4f, 50.0f}}, {-1, {296.4f, 50.0f}}},
          "FX1 Octaver"},
         // Delay 0: copies at 0.125 and 0.175 of the width, the fill under the second.
         {"flanger, delay 0",

@@ -10,13 +10,16 @@
 #include "wrapperlib/src/Params/ParameterValueText.h"
 #include "wrapperlib/src/Params/ProcessorDescriptors.h"
 #include "wrapperlib/src/Params/ReservedParameters.h"
+#include "wrapperlib/src/Params/VstParam.h"
 #include "wrapperlib/src/VelmoraProcessor/PlugInHandler.h"
 #include "wrapperlib/src/VelmoraProcessor/ProcessorLibraryLoader.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
+#include <regex>
 #include <set>
 
 using namespace WrapperLib;
@@ -75,6 +78,35 @@ protected:
 std::vector<std::string> Texts(const ParamDescriptor& d)
 {
     return d.mItemList ? d.mItemList->mTexts : std::vector<std::string> {};
+}
+
+// The settings of the four effect slots and of the drive section.
+std::vector<const ParamDescriptor*> EffectAndDriveSettings()
+{
+    static const std::regex effect("^(FX[1-4]_|Distortion_)");
+    std::vector<const ParamDescriptor*> settings;
+    for (const auto* list : {&Desc().mVstParamDescriptors, &Desc().mInternalParamDescriptors})
+        for (const ParamDescriptor& d : *list)
+            if (std::regex_search(d.mName, effect))
+                settings.push_back(&d);
+    return settings;
+}
+
+// The text a host shows for the value, and the value it reads back from that text.
+std::string HostText(const VstParam& param, double normalized)
+{
+    Steinberg::Vst::String128 text {};
+    param.toString(normalized, text);
+    std::u16string wide;
+    for (size_t i = 0; text[i] != 0; ++i)
+        wide.push_back(static_cast<char16_t>(text[i]));
+    return xml_tools::WideToUtf8(wide);
+}
+
+bool FromHostText(const VstParam& param, const std::string& text, double& normalized)
+{
+    const std::u16string wide(text.begin(), text.end()); // the texts are plain ASCII
+    return param.fromString(reinterpret_cast<const Steinberg::Vst::TChar*>(wide.c_str()), normalized);
 }
 } // namespace
 
@@ -349,4 +381,93 @@ TEST_F(DescriptionFileTest, DiscreteItemsRoundTripThroughTheEngine)
     processor->Terminate();
     processor.reset();
     factories = {};
+}
+
+// Every setting of the effects and the drive section shows its value in a unit or by an item's name, never as the
+// bare 0 to 1 number the host stores (a filter's Q, a plain number, keeps its curve instead); a share of travel
+// covers the whole 0 to 100. The values read as the engine's ranges give them.
+TEST_F(DescriptionFileTest, EveryEffectAndDriveSettingReadsInAUnitOrByItsItems)
+{
+    static const std::regex quality("_Q[0-9]?$");
+    std::string bare;
+    std::string shares;
+    const std::vector<const ParamDescriptor*> settings = EffectAndDriveSettings();
+    ASSERT_GT(settings.size(), 2000u) << "the walk missed the slots";
+    for (const ParamDescriptor* d : settings)
+    {
+        const bool named = d->mIsDiscrete && d->GetItemList().Size() > 1;
+        const bool mapped = d->mMapping.GetMin() != 0.0f || d->mMapping.GetMax() != 1.0f;
+        if (!named && d->mUnit.empty() && !(std::regex_search(d->mName, quality) && mapped))
+            bare += "  " + d->mName + " shows " + FormatParamValueText(*d, d->mDefaultValue, true) + "\n";
+        if (!named && d->mUnit == "%" && std::fabs(d->mMapping.GetMax() - d->mMapping.GetMin()) < 2.0f)
+            shares += "  " + d->mName + " shows " + FormatParamValueText(*d, ParamValue(1.0f), true) + "\n";
+    }
+    EXPECT_EQ(bare, "") << "settings that show a bare number";
+    EXPECT_EQ(shares, "") << "shares of travel that end at 1 %";
+
+    struct Case
+    {
+        const char* name;
+        float value;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"FX2_Reverb_Predelay", 1.0f, "200.0 ms"},
+        {"FX1_ParamEq_Gain3", 1.0f, "15.0 dB"}, // the slot gives its bands 15 dB either way
+        {"FX3_Compressor_Ratio", 0.0f, "1.0 :1"},
+        {"FX4_BitCrusher_Bitdepth", 0.0f, "16.0 bit"},
+        {"FX1_Phaser_LFO_RateSynced", 0.0f, "4/1"},
+        {"FX1_StereoPan_LFO_RateSynced", 0.0f, "8/1"},
+        {"FX2_Delay_DelayTimeSynced", 0.625f, "1/1"},
+        {"FX1_Juno6Chorus_ModeSelector", 1.0f, "Custom"},
+        {"FX1_Delay_RateType", 1.0f, "Dotted"},
+        {"FX1_OctaverDelay_PitchShiftDelay2_PitchShift", 1.0f, "36.0 st"},
+        {"FX1_Phaser_Stereo", 0.5f, "90 deg"},
+        {"FX1_StereoPan_Pan", 0.0f, "-100 %"},
+        {"FX1_MultiModeFilter_MultiModeFilter_Mode", 1.0f, "Feed-Forward Comb"},
+        {"FX1_SendLevel", 1.0f, "0.0 dB"},
+        {"Distortion_ConfInputGain", 0.56f, "6.0 dB"},
+        {"Distortion_PreEQ_ParamEq_Mode2", 0.8f, "Bell"},
+        {"Distortion_Disto_TapeDistortion_Drive", 0.5f, "50 %"},
+        {"Distortion_Preset", 1.0f, "Preset 14"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(FormatParamValueText(At(c.name), ParamValue(c.value), true), c.text) << c.name;
+}
+
+// A host's text for an effect or drive setting reads back as the same value: an item as itself, a continuous
+// value within half of the text's last digit, across the whole range.
+TEST_F(DescriptionFileTest, EffectAndDriveSettingsRoundTripThroughTheHostsText)
+{
+    std::string failures;
+    for (const ParamDescriptor* d : EffectAndDriveSettings())
+    {
+        const VstParam param(0, d->mIsDiscrete, d->mDisplayName, d->mUnit, d->mDefaultValue.GetFloat(), 1,
+                             &d->GetItemList(), 0, d->mMapping, nullptr);
+        const int32_t steps = param.getInfo().stepCount;
+        std::vector<double> values;
+        if (d->mIsDiscrete)
+            for (int32_t k = 0; k <= steps; ++k)
+                values.push_back(steps > 0 ? static_cast<double>(k) / steps : 0.0);
+        else
+            values = {0.0, 0.013, 0.1, 0.25, 0.5, 0.61, 0.9, 1.0};
+        for (const double value : values)
+        {
+            const std::string text = HostText(param, value);
+            double back = -1.0;
+            const bool read = FromHostText(param, text, back);
+            const size_t point = text.find('.');
+            const int decimals = point == std::string::npos ? 0 : static_cast<int>(text.size() - point - 1);
+            const double plain = param.toPlain(value);
+            const double step = 0.5 * std::pow(10.0, -decimals) + 1e-5 * std::max(1.0, std::fabs(plain));
+            const bool same = d->mIsDiscrete ? back == value : std::fabs(param.toPlain(back) - plain) <= step;
+            if (!read || !same)
+            {
+                failures += "  " + d->mName + " at " + std::to_string(value) + " reads \"" + text + "\", back " +
+                            std::to_string(back) + " \"" + HostText(param, back) + "\"\n";
+                break;
+            }
+        }
+    }
+    EXPECT_EQ(failures, "");
 }

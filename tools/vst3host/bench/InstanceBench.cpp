@@ -108,12 +108,16 @@ void BM_InstanceResident(benchmark::State& state)
 }
 BENCHMARK(BM_InstanceResident)->Arg(1)->Arg(8)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The first instance of the process (the module loaded and its process-wide set-up included); counter ms.
+// The first instance of the process (the module loaded and its process-wide set-up included); counters ms (the
+// creation), DescribeMs (the host's first look at the module: loaded, its classes read) and FirstMs (both).
 void BM_InstanceCreationFirst(benchmark::State& state)
 {
     juce::PluginDescription description;
+    const auto describeStart = std::chrono::steady_clock::now();
     if (!Describe(description, state))
         return;
+    const double describeMs =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - describeStart).count();
     double ms = 0.0;
     for (auto _ : state)
     {
@@ -125,6 +129,8 @@ void BM_InstanceCreationFirst(benchmark::State& state)
         state.ResumeTiming();
     }
     state.counters["ms"] = ms;
+    state.counters["DescribeMs"] = describeMs;
+    state.counters["FirstMs"] = describeMs + ms;
 }
 BENCHMARK(BM_InstanceCreationFirst)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 

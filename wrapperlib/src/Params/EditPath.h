@@ -163,32 +163,38 @@ inline constexpr EditPath kGuiValue {.mName = "GUI value",
                                      .mRecordsProxyUndo = true,
                                      .mMarksProxyTarget = true,
                                      .mMirrorsToSource = true};
-// A source without a name of its own: 7, and the negative ones (those mirror back to a mapping's source).
+// A source without a name of its own (7), and a negative one (that mirrors back to a mapping's source).
 inline constexpr EditPath kOther {.mName = "other"};
 inline constexpr EditPath kUnnamed {.mName = "unnamed", .mMirrorsToSource = true};
 } // namespace EditPaths
 
-// The path of an edit of the source: GUI edits are 11 and above (RPN and NRPN values and the widgets' tokens
-// among them).
+// The path of an edit from the source: one per kind.
+constexpr const EditPath& EditPathOf(EditSource source)
+{
+    switch (source.kind)
+    {
+    case EditKind::Host: return EditPaths::kHost;
+    case EditKind::Silent: return EditPaths::kSilent;
+    case EditKind::Internal: return EditPaths::kInternal;
+    case EditKind::Engine: return EditPaths::kEngine;
+    case EditKind::PresetLoad: return EditPaths::kPresetLoad;
+    case EditKind::Midi: return EditPaths::kMidi;
+    case EditKind::NotifyOnly: return EditPaths::kNotifyOnly;
+    case EditKind::Bookkeeping: return EditPaths::kBookkeeping;
+    case EditKind::Mapping: return EditPaths::kMapping;
+    case EditKind::OneShot: return EditPaths::kOneShot;
+    case EditKind::Gui: return EditPaths::kGui;
+    case EditKind::Rpn:
+    case EditKind::Taken: return EditPaths::kGuiValue;
+    case EditKind::Other: return EditPaths::kOther;
+    case EditKind::Unnamed: return EditPaths::kUnnamed;
+    }
+    return EditPaths::kOther;
+}
+
+// The path of an edit whose source is still the number it travels as.
 constexpr const EditPath& EditPathOf(int source)
 {
-    switch (source)
-    {
-    case ChangeSource::Host: return EditPaths::kHost;
-    case ChangeSource::Silent: return EditPaths::kSilent;
-    case ChangeSource::Internal: return EditPaths::kInternal;
-    case ChangeSource::Engine: return EditPaths::kEngine;
-    case ChangeSource::PresetLoad: return EditPaths::kPresetLoad;
-    case ChangeSource::Midi: return EditPaths::kMidi;
-    case ChangeSource::NotifyOnly: return EditPaths::kNotifyOnly;
-    case ChangeSource::Bookkeeping: return EditPaths::kBookkeeping;
-    case ChangeSource::Mapping: return EditPaths::kMapping;
-    case ChangeSource::OneShot: return EditPaths::kOneShot;
-    case ChangeSource::Gui: return EditPaths::kGui;
-    default:
-        if (ChangeSource::IsGuiEdit(source))
-            return EditPaths::kGuiValue;
-        return source < 0 ? EditPaths::kUnnamed : EditPaths::kOther;
-    }
+    return EditPathOf(EditSource::Of(source));
 }
 } // namespace WrapperLib

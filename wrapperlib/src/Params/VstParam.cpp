@@ -81,7 +81,7 @@ void VstParam::SetName(const std::string& name)
 void VstParam::SetData(const WrapperLib::ParamValue& value, int source)
 {
     const float normalized = value.GetFloat();
-    if (ChangeSource::SetsNormalizedDirectly(source))
+    if (EditSource::Of(source).SetsNormalizedDirectly())
         valueNormalized = normalized;
     else
         setNormalized(normalized);

@@ -217,13 +217,13 @@ BaseController::BaseController()
     if (!descriptors->HasInstrument(kProductInstrumentId))
         descriptors->CreateInstrumentParamDesc(kProductInstrumentId);
     mRegistry.DescProxy().mSlotNb = kControllerSlotCount;
-    mNotifier = std::make_unique<ParameterNotifier>();
+    mParams.CreateNotifier();
     mUndo.SetParamManager(&mParams);
     mUndo.SetNamingHook([this](int source, ParamId id, const std::string& name, const ParamValue& value) {
         return ApplyUndoNamingRules(source, id, name, value);
     });
     mOwnedMappingMgr = std::make_unique<ParamMappingMgr>(mParams, mMappingHost.get());
-    mMappingMgr = mOwnedMappingMgr.get();
+    mParams.SetMappingManager(mOwnedMappingMgr.get());
     mOwnedPerformance = std::make_unique<JuceVelmoraLib::Performance::PerformanceManagerImpl>();
     mPerformance = mOwnedPerformance.get();
 
@@ -389,7 +389,7 @@ BaseController::~BaseController()
     mRegistry.ContainersChanged();
     // Without terminate the program lists still name this controller their dependent.
     ClearUnitsAndProgramLists();
-    mNotifier.reset();
+    mParams.ReleaseNotifier();
     {
         std::lock_guard<std::mutex> lock(FirstCtorMutex());
         if (--sFirstCtorCount <= 0)
@@ -548,7 +548,7 @@ tresult PLUGIN_API BaseController::initialize(FUnknown* context)
         if (mMessageListener)
             mMessageListener->Detach();
         mMessageListener = std::make_unique<BaseControllerMessageListener>(this);
-        mNotifier->Open();
+        mParams.GetNotifier()->Open();
         mProductInstrumentId = kProductInstrumentId;
 
         if (hostContext != nullptr)
@@ -587,8 +587,8 @@ tresult PLUGIN_API BaseController::initialize(FUnknown* context)
                 CLOG("midi", LogLevel::Error, "The MIDI controller names could not be read: ", e.what());
             }
         }
-        if (mMappingMgr != nullptr)
-            mMappingMgr->SetControllerNames(controllerNames);
+        if (mParams.GetMappingManager() != nullptr)
+            mParams.GetMappingManager()->SetControllerNames(controllerNames);
 
         if (mRegistry.Slots()[0].mInstrumentId == 0)
             mRegistry.Slots()[0].mInstrumentId = kProductInstrumentId;
@@ -626,12 +626,12 @@ tresult PLUGIN_API BaseController::initialize(FUnknown* context)
             return kResultFalse;
         mRegistry.Slots(true)[0].mInstrumentId = instrumentId;
 
-        if (mMappingMgr != nullptr)
+        if (mParams.GetMappingManager() != nullptr)
         {
-            if (!mMappingMgr->Initialize(instrumentId))
+            if (!mParams.GetMappingManager()->Initialize(instrumentId))
                 return kResultFalse;
-            mMappingMgr->InitializeSlot(0, instrumentId);
-            mMappingMgr->SwapSlotMappings(0);
+            mParams.GetMappingManager()->InitializeSlot(0, instrumentId);
+            mParams.GetMappingManager()->SwapSlotMappings(0);
         }
 
         BuildUnitsAndProgramLists();
@@ -699,8 +699,8 @@ tresult PLUGIN_API BaseController::initialize(FUnknown* context)
 
         mIsInitialized = true;
         mIsTerminating.exchange(false);
-        if (mMappingMgr != nullptr)
-            mMappingMgr->SelectSlot(0);
+        if (mParams.GetMappingManager() != nullptr)
+            mParams.GetMappingManager()->SelectSlot(0);
         for (uint32_t part = 1; part <= 3 && mPresetManager != nullptr; ++part)
             SetSlotActive(part, mRegistry.Slots()[part - 1].mInstrumentId);
         ApplyAccessibilityState();
@@ -748,10 +748,10 @@ tresult PLUGIN_API BaseController::terminate()
         ReleaseOutputHWManager();
         if (mOutputMidi.GetManager() != nullptr)
             mOutputMidi.GetManager()->Close();
-        if (mMappingMgr != nullptr)
-            mMappingMgr->Shutdown();
+        if (mParams.GetMappingManager() != nullptr)
+            mParams.GetMappingManager()->Shutdown();
         mEditor.Close();
-        mNotifier->Close();
+        mParams.GetNotifier()->Close();
         ClearSlotEditors();
         for (uint32_t slot = 0; slot < kControllerSlotCount; ++slot)
             if (mRegistry.Slots()[slot].mInstrumentId != 0)
@@ -1010,8 +1010,8 @@ void BaseController::CreatePresetBrowserController(const std::string& databasePa
 void BaseController::SetGuiBuilding(bool building)
 {
     mRegistry.Slots()[0].mGuiBuilding = building;
-    if (mMappingMgr != nullptr)
-        mMappingMgr->SetGuiBuilding(building);
+    if (mParams.GetMappingManager() != nullptr)
+        mParams.GetMappingManager()->SetGuiBuilding(building);
 }
 
 void BaseController::SetGuiVisible(bool visible)
@@ -1112,7 +1112,7 @@ void BaseController::RegisterReservedListeners()
     SlotView view = GetLiveSlotView(0);
     for (ParamId id : ids)
         if (FindParameter(id, view) != nullptr)
-            mNotifier->AddListener(id, &mReservedListener, false);
+            mParams.GetNotifier()->AddListener(id, &mReservedListener, false);
 }
 
 // ---- actions ----

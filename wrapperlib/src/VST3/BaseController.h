@@ -262,13 +262,13 @@ public:
     static constexpr const char* kBootFirstMessage = "Boot first message";
     const ReservedParamIds& GetReservedIds() const { return mRegistry.GetReservedIds(UseShadowSet()); }
     SlotRecord& GetSlotRecord(uint32_t slot, bool shadow) { return mRegistry.GetSlotRecord(slot, shadow); }
-    ParameterNotifier& GetNotifier() { return *mNotifier; }
+    ParameterNotifier& GetNotifier() { return *mParams.GetNotifier(); }
 
     // ---- edits ----
     // Posts (kind, argument, -1, value) to the message thread, or handles it at once there.
     virtual void PostControllerMessage(int32_t kind, int32_t argument, float value);
     virtual void SendParamToProcessor(ParamId id, const ParamValue& value);
-    // The undo recording entry of every edit except sources 1, 4 and 8.
+    // The undo recording entry of every edit whose path records undo (EditPath::mRecordsUndo).
     virtual void AddParameterUndoableChange(int source, ParamId id, const ParamValue& oldValue,
                                             const ParamValue& newValue, bool force);
     UndoRecorder& GetUndoRecorder() { return mUndo; }
@@ -449,7 +449,7 @@ public:
     // out); false without a view, a preset manager or a browser controller (the last one logged).
     bool RebuildGui() { return mEditor.RebuildGui(); }
     std::string GetResourcesVersion() const;
-    virtual IParamMappingMgr* GetParamMappingMgr() { return mMappingMgr; }
+    virtual IParamMappingMgr* GetParamMappingMgr() { return mParams.GetMappingManager(); }
 
     // ---- host MIDI controllers, program change and MIDI learn ----
     // Fills the controller-proxy rows of a part's slot (1 or 2) from the part instrument's names and, where
@@ -572,7 +572,7 @@ public:
     // The seams to subsystems that are wired in later; all null by default.
     void SetPresetManagerLink(IPresetManagerLink* link) { mPresetManager = link; }
     IPresetManagerLink* GetPresetManagerLink() const { return mPresetManager; }
-    void SetParamMappingMgr(IParamMappingMgr* manager) { mMappingMgr = manager; }
+    void SetParamMappingMgr(IParamMappingMgr* manager) { mParams.SetMappingManager(manager); }
     void SetControllerGui(IControllerGui* gui) { mGui = gui; }
     IControllerGui* GetControllerGui() const { return mGui; }
     // The editor GUIs and the editor's answers of the GUI side: a part of their own.
@@ -630,7 +630,6 @@ protected:
     friend class ControllerStateAccess;
     friend class ControllerEngineSlots;
     friend class ControllerNks;
-    friend class ControllerParamManager;
     const ParamDescriptor& LiveDescriptor(ParamId id) const;
     bool IsOnMessageThread() const;
     bool PostToMessageThread(int32_t kind, int32_t first, int32_t second, ParamValue&& value);
@@ -647,8 +646,11 @@ protected:
     void InitJuceGui();
     void ShutdownJuceGui();
 
-    // Every edit and the lookups of the parameter manager.
-    ControllerParamManager mParams {*this};
+    // Every edit and the lookups of the parameter manager, and what it reaches of the controller.
+    class ParamManagerHost;
+    static std::shared_ptr<IParamManagerHost> MakeParamManagerHost(BaseController& owner);
+    std::shared_ptr<IParamManagerHost> mParamManagerHost {MakeParamManagerHost(*this)};
+    ControllerParamManager mParams {*mParamManagerHost, mRegistry, mUndo};
 
     // Lifecycle.
     bool mIsInitialized = false;
@@ -664,7 +666,6 @@ protected:
     JuceVelmoraLib::Performance::IPerformanceManager* mPerformance = nullptr;
     // Expires with the controller: calls posted to the message thread check it first.
     std::shared_ptr<bool> mAlive = std::make_shared<bool>(true);
-    std::unique_ptr<ParameterNotifier> mNotifier;
     std::string mParamXML;
     std::string mActionsXML;
     std::string mControllersXML;
@@ -678,7 +679,7 @@ protected:
     std::atomic<bool> mApplyingPresetData {false};
 
     // The normal and the shadow parameter sets and their lookups.
-    ControllerParamRegistry mRegistry {parameters, mNotifier};
+    ControllerParamRegistry mRegistry {parameters, mParams.GetNotifierHolder()};
 
     // Subsystems wired in from outside (not owned); null until they exist.
     IPresetManagerLink* mPresetManager = nullptr;
@@ -707,7 +708,6 @@ protected:
     static std::shared_ptr<IHardwareOutputPartHost> MakeHardwarePartHost(BaseController& owner);
     std::shared_ptr<IHardwareOutputPartHost> mHardwarePartHost {MakeHardwarePartHost(*this)};
     ControllerHardwareOutput mHardware {*mHardwarePartHost};
-    IParamMappingMgr* mMappingMgr = nullptr;
     IControllerGui* mGui = nullptr;
     // The editor views, the main and the part GUIs and the editor's answers (pointed at by mGui while a view
     // is open, unless another was set), and what they reach of the controller. Declared

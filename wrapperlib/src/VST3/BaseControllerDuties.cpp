@@ -505,7 +505,7 @@ public:
     void LogMidiShift(float value) override { CLOG("midi", LogLevel::Warning, "[MidiController] SHIFT ", value); }
 
 private:
-    ParamMappingMgr* Mapping() const { return dynamic_cast<ParamMappingMgr*>(mOwner.mMappingMgr); }
+    ParamMappingMgr* Mapping() const { return dynamic_cast<ParamMappingMgr*>(mOwner.mParams.GetMappingManager()); }
     // The navigation face over the browser, kept while the browser stays the same one.
     IHardwareNavigationBrowser* Wrap(JuceVelmoraLib::PresetBrowserController* browser)
     {

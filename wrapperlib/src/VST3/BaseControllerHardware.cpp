@@ -50,7 +50,7 @@ public:
         return dynamic_cast<JuceVelmoraLib::IPresetManager*>(mOwner.mOwnedPresetManager.get());
     }
     IPresetManagerLink* GetPresetManagerLink() const override { return mOwner.mPresetManager; }
-    IParamMappingMgr* GetMappingMgr() const override { return mOwner.mMappingMgr; }
+    IParamMappingMgr* GetMappingMgr() const override { return mOwner.mParams.GetMappingManager(); }
     JuceVelmoraLib::IUndoSystem& GetUndoHistory() override { return mOwner.mUndo.GetHistory(); }
     ControllerHardwareDuties& GetHardwareDuties() override { return mOwner.GetHardwareDuties(); }
     void TriggerPresetBrowserUpdate() override { mOwner.TriggerPresetBrowserUpdate(); }

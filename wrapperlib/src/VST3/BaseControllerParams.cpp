@@ -269,8 +269,8 @@ tresult PLUGIN_API BaseController::setParamNormalized(Vst::ParamID id, Vst::Para
         };
         const bool onMessageThread = IsOnMessageThread();
         // Off the message thread only the latest value of each parameter waits for it, with one drain
-        // posted. An edit made while an older one still waits is kept even when equal: it comes after the
-        // host's other edits made meanwhile.
+        // posted. An edit made while others wait is kept even when equal: it comes after them, and they
+        // may change this parameter.
         if (!onMessageThread && mMessageListener && parameter != nullptr && id != mParams.GetEditedParamId())
         {
             bool postDrain = false;
@@ -288,8 +288,9 @@ tresult PLUGIN_API BaseController::setParamNormalized(Vst::ParamID id, Vst::Para
             mParams.SetParamValue(ChangeSource::Host, id, ParamValue(static_cast<float>(value)));
             return kResultOk;
         }
-        const std::optional<double> waiting = mHostEdits.Pending(id);
-        if (!waiting && isEqual())
+        // An edit made on the message thread while host edits wait joins them, so that it comes after them.
+        const bool queued = !mHostEdits.Idle();
+        if (!queued && isEqual())
         {
             CLOG("parameters", LogLevel::Info, " setParamNormalized ", id, "] IGNORED (equal value) ", value);
             return kResultOk;
@@ -301,8 +302,7 @@ tresult PLUGIN_API BaseController::setParamNormalized(Vst::ParamID id, Vst::Para
         }
         if (parameter == nullptr)
             return kResultFalse;
-        // An edit made on the message thread while an older one waits joins it, so the two keep their order.
-        if (waiting && mMessageListener)
+        if (queued && mMessageListener)
         {
             bool postDrain = false;
             if (mHostEdits.Store(id, value, postDrain))
@@ -440,7 +440,7 @@ size_t BaseController::ApplyHostEdits(size_t max)
                 mParams.SetParamValueHere(ChangeSource::Host, id, ParamValue(value));
         }
         else if (HostFloat(parameter) != value)
-            mParams.performEdit(ChangeSource::Host, id, ParamValue(value), parameter, slot);
+            mParams.performEdit({EditKind::Host}, id, ParamValue(value), parameter, slot);
     }
     return waiting;
 }
@@ -481,22 +481,7 @@ UndoControllerFlags BaseController::GetUndoFlags() const
 void BaseController::AddParameterUndoableChange(int source, ParamId id, const ParamValue& oldValue,
                                                 const ParamValue& newValue, bool force)
 {
-    // A host change of a hardware-mapped parameter: the mapped change it causes is no step of its own.
-    ParamId mark = kNoParamId;
-    if (EditPathOf(source).mIsHostAutomation && mMappingMgr != nullptr)
-    {
-        try
-        {
-            ParamId target = kNoParamId;
-            if (mMappingMgr->GetParamMapping(id, target))
-                mark = target;
-        }
-        catch (const std::exception& error)
-        {
-            CLOG("internal", LogLevel::Error, "exception caught in AddParameterUndoableChange :", error.what());
-        }
-    }
-    mUndo.AddParameterUndoableChange(source, id, oldValue, newValue, GetUndoFlags(), force, mark);
+    mParams.RecordUndoableChange(source, id, oldValue, newValue, force);
 }
 
 bool BaseController::ApplyUndoNamingRules(int source, ParamId id, const std::string& name, const ParamValue& newValue)
@@ -575,4 +560,78 @@ void BaseController::SetSlotActive(uint32_t slot, int32_t value)
     mParams.SetParamValue(ChangeSource::Internal, *first + (slot - 1), ParamValue(value != 0 ? 1.0f : 0.0f));
 }
 
+// ---------------------------------------------------------------------------------------------------------
+// What the parameter manager reaches of the controller.
+class BaseController::ParamManagerHost : public IParamManagerHost
+{
+public:
+    explicit ParamManagerHost(BaseController& owner) : mOwner(owner) {}
+
+    bool IsOnMessageThread() const override { return mOwner.IsOnMessageThread(); }
+    bool PostEdit(bool fromAnyThread, int source, ParamId id, const ParamValue& value) override
+    {
+        if (mOwner.IsOnMessageThread() || !mOwner.mMessageListener)
+            return false;
+        mOwner.mMessageListener->Post(fromAnyThread ? BaseControllerMessageListener::kSetParamValueFromAnyThread
+                                                    : BaseControllerMessageListener::kSetParamValue,
+                                      source, static_cast<int32_t>(id), ParamValue(value));
+        return true;
+    }
+    bool StartControllerGestureTimer(int milliseconds) override
+    {
+        BaseControllerMessageListener* listener = mOwner.GetMessageListener();
+        if (listener == nullptr)
+            return false;
+        listener->startTimer(BaseControllerMessageListener::kControllerGestureTimer, milliseconds);
+        return true;
+    }
+    const ParamDescriptor& LiveDescriptor(ParamId id) const override { return mOwner.LiveDescriptor(id); }
+    bool UseShadowSet() const override { return mOwner.UseShadowSet(); }
+    int GetShadowLoadMode() const override { return mOwner.GetShadowLoadMode(); }
+    bool HostPerformEdit(ParamId id, double normalized) override
+    {
+        return mOwner.EditControllerEx1::performEdit(id, normalized) == kResultOk;
+    }
+    void HostBeginEdit(ParamId id) override { mOwner.EditControllerEx1::beginEdit(id); }
+    void HostEndEdit(ParamId id) override { mOwner.EditControllerEx1::endEdit(id); }
+    void HostTitlesChanged() override
+    {
+        if (mOwner.componentHandler != nullptr)
+            mOwner.componentHandler->restartComponent(Vst::kParamTitlesChanged);
+    }
+    HostFamily GetHostFamily() const override { return mOwner.mHostFamily; }
+    void SendParamToProcessor(ParamId id, const ParamValue& value) override { mOwner.SendParamToProcessor(id, value); }
+    void AddParameterUndoableChange(int source, ParamId id, const ParamValue& oldValue,
+                                    const ParamValue& newValue) override
+    {
+        mOwner.AddParameterUndoableChange(source, id, oldValue, newValue, false);
+    }
+    void StoreSlotPreferences(uint32_t slot, ParamId id) override { mOwner.StoreSlotPreferences(slot, id); }
+    void ShowParameterEditOnDisplay(ParamId id, float value) override { mOwner.ShowParameterEditOnDisplay(id, value); }
+    void ReleaseOnScreenKeys() override
+    {
+        if (mOwner.mGui != nullptr)
+            for (int note = 0; note < 128; ++note)
+                mOwner.mGui->SetNoteKeyState(note, false);
+    }
+    JuceVelmoraLib::IMidiAssignmentManager* GetMidiAssignmentManager() override { return &mOwner.mLearn; }
+    void SelectForMidiLearn(ParamId id, bool clear, bool toggle) override
+    {
+        mOwner.mLearn.SetLastSelectedParameterId(id, clear, toggle);
+    }
+    void ClearMidiLearnSelection() override { mOwner.mLearn.ClearSelection(); }
+    IPresetManagerLink* GetPresetManager() const override { return mOwner.mPresetManager; }
+    bool IsInitialized() const override { return mOwner.mIsInitialized; }
+    bool IsTerminating() const override { return mOwner.mIsTerminating.load(); }
+    bool IsPresetApplying() const override { return mOwner.mPresetApplying; }
+    bool IsApplyingPresetData() const override { return mOwner.mApplyingPresetData; }
+
+private:
+    BaseController& mOwner;
+};
+
+std::shared_ptr<IParamManagerHost> BaseController::MakeParamManagerHost(BaseController& owner)
+{
+    return std::make_shared<ParamManagerHost>(owner);
+}
 } // namespace WrapperLib

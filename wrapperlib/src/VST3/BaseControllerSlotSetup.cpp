@@ -204,8 +204,8 @@ void BaseController::LoadProcessorDescriptors(uint32_t slot, int32_t instrumentI
     if (instrumentId != current || reload)
     {
         JuceVelmoraLib::Performance::ScopedTimer timer(("Reload params " + name).c_str(), mPerformance, LogLevel::Info);
-        if (!shadow && mMappingMgr != nullptr)
-            mMappingMgr->ClearSlot(slot);
+        if (!shadow && mParams.GetMappingManager() != nullptr)
+            mParams.GetMappingManager()->ClearSlot(slot);
 
         bool parsed = false;
         std::string paramFile;
@@ -243,9 +243,9 @@ void BaseController::LoadProcessorDescriptors(uint32_t slot, int32_t instrumentI
     }
 
     // The mappings prepared here become the slot's when the load is made live.
-    if (instrumentId != previous && mMappingMgr != nullptr)
+    if (instrumentId != previous && mParams.GetMappingManager() != nullptr)
     {
-        mMappingMgr->InitializeSlot(slot, effective);
+        mParams.GetMappingManager()->InitializeSlot(slot, effective);
         record.mMappingReload = true;
     }
 

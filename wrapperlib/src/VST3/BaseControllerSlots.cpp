@@ -54,8 +54,8 @@ void BaseController::CommitSlotLoad(uint32_t slot, bool swap)
     if (live.mMappingReload)
     {
         live.mMappingReload = false;
-        if (mMappingMgr != nullptr)
-            mMappingMgr->SwapSlotMappings(slot);
+        if (mParams.GetMappingManager() != nullptr)
+            mParams.GetMappingManager()->SwapSlotMappings(slot);
     }
 }
 
@@ -67,8 +67,8 @@ void BaseController::SwapShadowSlot(uint32_t slot)
     SlotRecord& shadow = mRegistry.Slots(true)[slot];
     if (live.mInstrumentId != shadow.mInstrumentId)
     {
-        if (mMappingMgr != nullptr)
-            mMappingMgr->ClearSlot(slot);
+        if (mParams.GetMappingManager() != nullptr)
+            mParams.GetMappingManager()->ClearSlot(slot);
         if (live.mInstrumentId != 0)
             StoreSlotPreferences(slot, std::nullopt);
         live.mPresetParamLocks.clear();
@@ -83,7 +83,7 @@ void BaseController::SwapShadowSlot(uint32_t slot)
         live.mEngineCache.reset();
     }
     // Listeners registered while the shadow slot was prepared join the live ones.
-    mNotifier->CommitPending(slot);
+    mParams.GetNotifier()->CommitPending(slot);
     mRegistry.GetReservedIds(false).SwapSlot(mRegistry.GetReservedIds(true), slot);
     std::swap(live.mInternalParameters, shadow.mInternalParameters);
     std::swap(live.mVstParameters, shadow.mVstParameters);
@@ -117,8 +117,8 @@ void BaseController::CarryValuesToShadow(uint32_t slot)
     InstrumentParamDesc* desc = InstrumentParamDescArray::GetInstance()->FindInstrumentParamDesc(live.mInstrumentId);
     if (desc == nullptr)
         return;
-    const SlotView liveView {&live, &parameters, mNotifier.get(), slot, false};
-    const SlotView shadowView {&shadow, &mRegistry.ShadowParameters(), mNotifier.get(), slot, true};
+    const SlotView liveView {&live, &parameters, mParams.GetNotifier(), slot, false};
+    const SlotView shadowView {&shadow, &mRegistry.ShadowParameters(), mParams.GetNotifier(), slot, true};
     auto carry = [&](const std::set<uint32_t>& indexes) {
         for (uint32_t index : indexes)
         {
@@ -403,8 +403,9 @@ bool BaseController::SendValuesToEngines(const SlotView& view, bool presetVarian
     {
         SlotView slotView = view;
         if (slot != 0)
-            slotView = view.mShadow ? SlotView {&mRegistry.Slots(true)[slot], nullptr, mNotifier.get(), slot, true}
-                                    : GetLiveSlotView(slot);
+            slotView = view.mShadow
+                           ? SlotView {&mRegistry.Slots(true)[slot], nullptr, mParams.GetNotifier(), slot, true}
+                           : GetLiveSlotView(slot);
         ok = sendSlot(slot, slotView) && ok;
     }
     return ok;
@@ -422,7 +423,7 @@ void BaseController::RefreshSlotListeners(uint32_t slot)
     if (desc == nullptr)
         return;
     auto refresh = [this](ParamId id) {
-        const ParameterNotifier::ListenerSet* listeners = mNotifier->FindListeners(id, false);
+        const ParameterNotifier::ListenerSet* listeners = mParams.GetNotifier()->FindListeners(id, false);
         if (listeners == nullptr || listeners->empty())
             return;
         const BaseParameter* parameter = FindParameter(id, GetSlotView(id));
@@ -430,7 +431,7 @@ void BaseController::RefreshSlotListeners(uint32_t slot)
             return;
         // Data parameters are told their bytes, not a number; a copy, as a listener may write the parameter.
         const ParamValue value = parameter->GetValue();
-        mNotifier->NotifyListeners(id, value, ChangeSource::PresetLoad);
+        mParams.GetNotifier()->NotifyListeners(id, value, ChangeSource::PresetLoad);
     };
     for (uint32_t i = 0; i < desc->mVstParamDescriptors.size(); ++i)
         refresh(MakeParamId(slot, i, false));
@@ -551,12 +552,12 @@ bool BaseController::GenerateMacro(uint32_t slot, std::optional<int32_t> macro)
 
 bool BaseController::HasAssignedMacro() const
 {
-    return mMappingMgr != nullptr && mMappingMgr->HasAssignedMacro();
+    return mParams.GetMappingManager() != nullptr && mParams.GetMappingManager()->HasAssignedMacro();
 }
 
 bool BaseController::HasMacroWithNegativeTarget() const
 {
-    return mMappingMgr != nullptr && mMappingMgr->HasMacroWithNegativeTarget();
+    return mParams.GetMappingManager() != nullptr && mParams.GetMappingManager()->HasMacroWithNegativeTarget();
 }
 
 void BaseController::OnSlotPresetLoaded(uint32_t slot)

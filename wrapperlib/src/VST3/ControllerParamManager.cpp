@@ -1,22 +1,21 @@
 #include "wrapperlib/src/VST3/ControllerParamManager.h"
-#include "wrapperlib/src/VST3/BaseController.h"
-#include "wrapperlib/src/VST3/BaseControllerMessageListener.h"
 
 #include "basictools/CLog.h"
-#include "wrapperlib/src/GUI/IControllerGui.h"
-#include "wrapperlib/src/Macros/IParamMappingMgr.h"
 #include "wrapperlib/src/Common/PresetManagerLink.h"
 #include "wrapperlib/src/Common/ReservedParamIds.h"
-
-#include <pluginterfaces/vst/ivsteditcontroller.h>
+#include "wrapperlib/src/Macros/IParamMappingMgr.h"
+#include "wrapperlib/src/Params/BaseParameter.h"
+#include "wrapperlib/src/Params/ParameterNotifier.h"
+#include "wrapperlib/src/Params/VstParam.h"
+#include "jucevelmoralib/src/Midi/IMidiConfigManager.h"
+#include "wrapperlib/src/VST3/ControllerParamRegistry.h"
+#include "wrapperlib/src/VST3/UndoRecorder.h"
 
 #include <algorithm>
 #include <stdexcept>
 
 namespace WrapperLib
 {
-using namespace Steinberg;
-
 namespace
 {
 bool IsUnderPresetLoad(const IPresetManagerLink* manager)
@@ -25,31 +24,64 @@ bool IsUnderPresetLoad(const IPresetManagerLink* manager)
 }
 } // namespace
 
+ControllerParamManager::ControllerParamManager(IParamManagerHost& host, ControllerParamRegistry& registry,
+                                               UndoRecorder& undo)
+    : mHost(host), mRegistry(registry), mUndo(undo)
+{
+}
+
+ControllerParamManager::~ControllerParamManager() = default;
+
+void ControllerParamManager::CreateNotifier()
+{
+    mNotifier = std::make_unique<ParameterNotifier>();
+}
+
+void ControllerParamManager::ReleaseNotifier()
+{
+    mNotifier.reset();
+}
+
+SlotView ControllerParamManager::ViewOf(ParamId id)
+{
+    return mRegistry.GetSlotView(id, mHost.UseShadowSet());
+}
+
+UndoControllerFlags ControllerParamManager::UndoFlags() const
+{
+    UndoControllerFlags flags;
+    flags.mInitialized = mHost.IsInitialized();
+    flags.mTerminating = mHost.IsTerminating();
+    flags.mRestoringState = mHost.IsApplyingPresetData();
+    return flags;
+}
+
 // ---------------------------------------------------------------------------------------------------------
 // MIDI learn's selection
 JuceVelmoraLib::IMidiAssignmentManager* ControllerParamManager::GetMidiAssignmentManager()
 {
-    return &mOwner.GetMidiLearn();
+    return mHost.GetMidiAssignmentManager();
 }
 
 void ControllerParamManager::SetLastSelectedParameterId(ParamId id, bool clear, bool toggle)
 {
-    mOwner.mLearn.SetLastSelectedParameterId(id, clear, toggle);
+    mHost.SelectForMidiLearn(id, clear, toggle);
 }
 
 void ControllerParamManager::ClearMidiAssignSelection()
 {
-    mOwner.mLearn.ClearSelection();
+    mHost.ClearMidiLearnSelection();
 }
 
 int32_t ControllerParamManager::MIDICCAssignmentParamChanged()
 {
-    return mOwner.mLearn.GetCurrentParamIdSelectedForMidiCCAssignment();
+    JuceVelmoraLib::IMidiAssignmentManager* learn = mHost.GetMidiAssignmentManager();
+    return learn != nullptr ? learn->GetCurrentParamIdSelectedForMidiCCAssignment() : -1;
 }
 
 bool ControllerParamManager::IsReplayingUndo() const
 {
-    return mOwner.mUndo.GetHistory().IsPerforming();
+    return mUndo.GetHistory().IsPerforming();
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -57,7 +89,7 @@ bool ControllerParamManager::IsReplayingUndo() const
 ParamInterface& ControllerParamManager::GetParamInterface(ParamId id)
 {
     if (id != kNoParamId)
-        if (ParamInterface* parameter = mOwner.FindParamInterface(id, mOwner.GetSlotView(id)))
+        if (ParamInterface* parameter = ControllerParamRegistry::FindParamInterface(id, ViewOf(id)))
             return *parameter;
     CLOG("internal", LogLevel::Error, "paraminterface is null \n[LOG] ## inParamId = ", id,
          "\n[LOG] ## InternalParamIds::IsInternalParam(inParamId) = ", IsInternalParam(id) ? 1 : 0, "\n");
@@ -71,12 +103,12 @@ const ParamInterface& ControllerParamManager::GetParamInterface(ParamId id) cons
 
 ParamInterface& ControllerParamManager::RegisterController(ParamId id, IParamListener* listener)
 {
-    const SlotView view = mOwner.GetSlotView(id);
-    const int mode = mOwner.GetShadowLoadMode();
+    const SlotView view = ViewOf(id);
+    const int mode = mHost.GetShadowLoadMode();
     if (id != kNoParamId)
-        if (ParamInterface* parameter = mOwner.FindParamInterface(id, view))
+        if (ParamInterface* parameter = ControllerParamRegistry::FindParamInterface(id, view))
         {
-            mOwner.mNotifier->AddListener(id, listener, mode != 0);
+            mNotifier->AddListener(id, listener, mode != 0);
             return *parameter;
         }
     return GetParamInterface(id);
@@ -85,7 +117,7 @@ ParamInterface& ControllerParamManager::RegisterController(ParamId id, IParamLis
 int ControllerParamManager::AddParamListener(ParamId id, IParamListener* listener)
 {
     if (id != kNoParamId)
-        mOwner.mNotifier->AddListener(id, listener, false);
+        mNotifier->AddListener(id, listener, false);
     return mRegistrationCounter++;
 }
 
@@ -93,7 +125,7 @@ void ControllerParamManager::UnregisterController(ParamId id, IParamListener* li
 {
     if (id == kNoParamId || listener == nullptr)
         return;
-    if (mOwner.FindParameter(id, mOwner.GetSlotView(id)) != nullptr)
+    if (ControllerParamRegistry::FindParameter(id, ViewOf(id)) != nullptr)
     {
         listener->Unregister(id);
         return;
@@ -109,7 +141,7 @@ void ControllerParamManager::ChangeRegisteredController(IParamListener* listener
         return;
     if (oldId != kNoParamId)
     {
-        if (mOwner.FindParameter(oldId, mOwner.GetSlotView(oldId)) != nullptr)
+        if (ControllerParamRegistry::FindParameter(oldId, ViewOf(oldId)) != nullptr)
             listener->Unregister(oldId);
         else
             CLOG("internal", LogLevel::Error, "\n[LOG] ## inOldParamId = ", oldId,
@@ -118,22 +150,22 @@ void ControllerParamManager::ChangeRegisteredController(IParamListener* listener
                  " [ Velmora::WrapperLib::ControllerParamManager::ChangeRegisteredController ] ");
     }
     if (newId != kNoParamId)
-        mOwner.mNotifier->AddListener(newId, listener, false);
+        mNotifier->AddListener(newId, listener, false);
 }
 
 OptionalParamId ControllerParamManager::GetReservedParamId(int index, int slot) const
 {
-    return mOwner.mRegistry.GetReservedParamId(index, slot, mOwner.UseShadowSet());
+    return mRegistry.GetReservedParamId(index, slot, mHost.UseShadowSet());
 }
 
 OptionalParamId ControllerParamManager::GetReservedInternalParamId(int internalIndex, int slot) const
 {
-    return mOwner.mRegistry.GetReservedInternalParamId(internalIndex, slot, mOwner.UseShadowSet());
+    return mRegistry.GetReservedInternalParamId(internalIndex, slot, mHost.UseShadowSet());
 }
 
 OptionalParamId ControllerParamManager::GetReservedVstParamId(int vstIndex, int slot) const
 {
-    return mOwner.mRegistry.GetReservedVstParamId(vstIndex, slot, mOwner.UseShadowSet());
+    return mRegistry.GetReservedVstParamId(vstIndex, slot, mHost.UseShadowSet());
 }
 
 bool ControllerParamManager::HasReservedVstParam(int vstIndex, int slot) const
@@ -232,15 +264,15 @@ const ParamInterface& ControllerParamManager::GetReservedInternalParamInterface(
 
 const ParamDescriptor& ControllerParamManager::GetParamDescriptor(ParamId id)
 {
-    return mOwner.mRegistry.GetDescriptor(id, mOwner.UseShadowSet());
+    return mRegistry.GetDescriptor(id, mHost.UseShadowSet());
 }
 
 bool ControllerParamManager::IsLoadingInProgress() const
 {
-    for (const SlotRecord& slot : mOwner.mRegistry.Slots())
+    for (const SlotRecord& slot : mRegistry.Slots())
         if (slot.mGuiBuilding)
             return true;
-    return mOwner.mPresetApplying || mOwner.mApplyingPresetData;
+    return mHost.IsPresetApplying() || mHost.IsApplyingPresetData();
 }
 
 void ControllerParamManager::ForwardViewHook(int, int, int) {}
@@ -251,26 +283,26 @@ void ControllerParamManager::SetParamDisplayName(ParamId id, const std::string& 
 {
     if (id == kNoParamId)
         return;
-    BaseParameter* parameter = mOwner.FindParameter(id, mOwner.GetSlotView(id));
+    BaseParameter* parameter = ControllerParamRegistry::FindParameter(id, ViewOf(id));
     if (parameter == nullptr || parameter->GetName() == text)
         return;
-    parameter->SetName(text.empty() ? mOwner.LiveDescriptor(id).mDisplayName : text);
-    if (mOwner.componentHandler != nullptr && mOwner.mIsInitialized && !IsInternalParam(id) &&
-        !IsUnderPresetLoad(mOwner.mPresetManager) && !mOwner.mApplyingPresetData)
-        mOwner.componentHandler->restartComponent(Vst::kParamTitlesChanged);
+    parameter->SetName(text.empty() ? mHost.LiveDescriptor(id).mDisplayName : text);
+    if (mHost.IsInitialized() && !IsInternalParam(id) && !IsUnderPresetLoad(mHost.GetPresetManager()) &&
+        !mHost.IsApplyingPresetData())
+        mHost.HostTitlesChanged();
 }
 
 void ControllerParamManager::SetParamFloat(ParamId id, double value)
 {
     if (id == kNoParamId)
         return;
-    if (BaseParameter* parameter = mOwner.FindParameter(id, mOwner.GetSlotView(id)))
+    if (BaseParameter* parameter = ControllerParamRegistry::FindParameter(id, ViewOf(id)))
         parameter->SetDefaultValue(static_cast<float>(value));
 }
 
 void ControllerParamManager::SetParamMapping(ParamId id, const MappingTools::PotardMapper& mapper)
 {
-    BaseParameter* parameter = id == kNoParamId ? nullptr : mOwner.FindParameter(id, mOwner.GetSlotView(id));
+    BaseParameter* parameter = id == kNoParamId ? nullptr : ControllerParamRegistry::FindParameter(id, ViewOf(id));
     if (parameter == nullptr)
         return;
     if (auto* vst = dynamic_cast<VstParam*>(parameter))
@@ -278,7 +310,7 @@ void ControllerParamManager::SetParamMapping(ParamId id, const MappingTools::Pot
             vst->SetMapping(mapper);
     const uint32_t slot = GetParamSlot(id);
     if (InstrumentParamDesc* desc = InstrumentParamDescArray::GetInstance()->FindInstrumentParamDesc(
-            mOwner.mRegistry.Slots()[slot].mInstrumentId))
+            mRegistry.Slots()[slot].mInstrumentId))
     {
         ParamDescriptor& descriptor = desc->GetDescriptor(RemoveParamSlot(id));
         if (&descriptor.mMapping != &mapper)
@@ -288,12 +320,12 @@ void ControllerParamManager::SetParamMapping(ParamId id, const MappingTools::Pot
 
 void ControllerParamManager::SetParamTextField(ParamId id, const std::string& text)
 {
-    BaseParameter* parameter = id == kNoParamId ? nullptr : mOwner.FindParameter(id, mOwner.GetSlotView(id));
+    BaseParameter* parameter = id == kNoParamId ? nullptr : ControllerParamRegistry::FindParameter(id, ViewOf(id));
     if (parameter == nullptr)
         return;
     const uint32_t slot = GetParamSlot(id);
     if (InstrumentParamDesc* desc = InstrumentParamDescArray::GetInstance()->FindInstrumentParamDesc(
-            mOwner.mRegistry.Slots()[slot].mInstrumentId))
+            mRegistry.Slots()[slot].mInstrumentId))
         desc->GetDescriptor(RemoveParamSlot(id)).mUnit = text;
     // The parameter's own unit text has no setter; its descriptor holds the text for new parameters.
 }
@@ -302,70 +334,60 @@ void ControllerParamManager::SetParamTextField(ParamId id, const std::string& te
 // Edits
 bool ControllerParamManager::SetParamValue(int source, ParamId id, const ParamValue& value)
 {
-    if (!mOwner.IsOnMessageThread() && mOwner.mMessageListener)
-    {
-        ParamValue copy(value);
-        mOwner.mMessageListener->Post(BaseControllerMessageListener::kSetParamValue, source, static_cast<int32_t>(id),
-                                      std::move(copy));
+    if (mHost.PostEdit(false, source, id, value))
         return true;
-    }
     return SetParamValueHere(source, id, value);
 }
 
 bool ControllerParamManager::SetParamValueHere(int source, ParamId id, const ParamValue& value)
 {
     uint32_t slot = 0;
-    if (!mOwner.mRegistry.DescProxy().GetSlotIdFromParamId(id, slot))
+    if (!mRegistry.DescProxy().GetSlotIdFromParamId(id, slot))
         return false;
-    const SlotView view = mOwner.GetLiveSlotView(slot);
-    auto* parameter = static_cast<BaseParameter*>(mOwner.FindParamInterface(id, view));
-    return performEdit(source, id, value, parameter, slot);
+    const SlotView view = mRegistry.GetTableSlotView(slot, false);
+    auto* parameter = static_cast<BaseParameter*>(ControllerParamRegistry::FindParamInterface(id, view));
+    return performEdit(EditSource::Of(source), id, value, parameter, slot);
 }
 
 bool ControllerParamManager::SetParamValueFromAnyThread(int source, ParamId id, const ParamValue& value)
 {
-    if (!mOwner.IsOnMessageThread() && mOwner.mMessageListener)
-    {
-        ParamValue copy(value);
-        mOwner.mMessageListener->Post(BaseControllerMessageListener::kSetParamValueFromAnyThread, source,
-                                      static_cast<int32_t>(id), std::move(copy));
+    if (mHost.PostEdit(true, source, id, value))
         return true;
-    }
     uint32_t slot = 0;
-    if (!mOwner.mRegistry.DescProxy().GetSlotIdFromParamId(id, slot))
+    if (!mRegistry.DescProxy().GetSlotIdFromParamId(id, slot))
         return false;
-    const SlotView view = mOwner.GetLiveSlotView(slot);
-    BaseParameter* parameter = mOwner.FindParameter(id, view);
+    const SlotView view = mRegistry.GetTableSlotView(slot, false);
+    BaseParameter* parameter = ControllerParamRegistry::FindParameter(id, view);
     if (parameter == nullptr)
         return false;
     if (parameter->GetValue().IsFloat() != value.IsFloat())
         return false;
     if (parameter->GetValue() == value)
         return true;
-    return performEdit(source, id, value, parameter, slot);
+    return performEdit(EditSource::Of(source), id, value, parameter, slot);
 }
 
-bool ControllerParamManager::performEdit(int source, ParamId id, const ParamValue& value, BaseParameter* parameter,
-                                         uint32_t slot)
+bool ControllerParamManager::performEdit(EditSource source, ParamId id, const ParamValue& value,
+                                         BaseParameter* parameter, uint32_t slot)
 {
     if (parameter == nullptr)
         return false;
     const EditPath& path = EditPathOf(source);
     const bool ownGesture = path.mOwnGesture && !IsInternalParam(id) && id < kParamSlotStride;
     if (ownGesture)
-        mOwner.beginEdit(id);
+        mHost.HostBeginEdit(id);
 
     // Validation comes before the undo hand-off: a refused value leaves no undo step.
-    const ParamDescriptor& descriptor = mOwner.LiveDescriptor(id);
+    const ParamDescriptor& descriptor = mHost.LiveDescriptor(id);
     if (!ValidateEdit(path, source, value, descriptor))
     {
         if (ownGesture)
-            mOwner.endEdit(id);
+            mHost.HostEndEdit(id);
         return false;
     }
     RecordEditUndo(path, source, id, parameter->GetValue(), value);
 
-    if (path.mStopsAtProToolsProgramChange && mOwner.mHostFamily == HostFamily::ProTools &&
+    if (path.mStopsAtProToolsProgramChange && mHost.GetHostFamily() == HostFamily::ProTools &&
         (descriptor.mVstFlags & VstFlags::ProgramChange))
         return true;
 
@@ -398,11 +420,11 @@ bool ControllerParamManager::performEdit(int source, ParamId id, const ParamValu
     PropagateEditMappings(path, source, id, value, descriptor, roles);
     ForwardEdit(path, id, *parameter, slot, descriptor, roles);
     if (ownGesture)
-        mOwner.endEdit(id);
+        mHost.HostEndEdit(id);
     return true;
 }
 
-bool ControllerParamManager::ValidateEdit(const EditPath& path, int source, const ParamValue& value,
+bool ControllerParamManager::ValidateEdit(const EditPath& path, EditSource source, const ParamValue& value,
                                           const ParamDescriptor& descriptor) const
 {
     const ParamValue& reference = descriptor.mDefaultValue;
@@ -420,52 +442,73 @@ bool ControllerParamManager::ValidateEdit(const EditPath& path, int source, cons
     // Stream parameters carry an engine buffer address; only the stream binding may write them.
     if (descriptor.mIsStream && !path.mWritesStreams)
     {
-        CLOG("parameters", LogLevel::Error, "stream parameter ", descriptor.mName, " refused from source ", source);
+        CLOG("parameters", LogLevel::Error, "stream parameter ", descriptor.mName, " refused from source ",
+             source.Number());
         return false;
     }
     return true;
 }
 
-void ControllerParamManager::RecordEditUndo(const EditPath& path, int source, ParamId id, const ParamValue& oldValue,
-                                            const ParamValue& value)
+void ControllerParamManager::RecordEditUndo(const EditPath& path, EditSource source, ParamId id,
+                                            const ParamValue& oldValue, const ParamValue& value)
 {
     if (path.mRecordsUndo)
-        mOwner.AddParameterUndoableChange(source, id, oldValue, value, false);
+        mHost.AddParameterUndoableChange(source.Number(), id, oldValue, value);
+}
+
+void ControllerParamManager::RecordUndoableChange(int source, ParamId id, const ParamValue& oldValue,
+                                                  const ParamValue& newValue, bool force)
+{
+    ParamId mark = kNoParamId;
+    if (EditPathOf(source).mIsHostAutomation && mMappingMgr != nullptr)
+    {
+        try
+        {
+            ParamId target = kNoParamId;
+            if (mMappingMgr->GetParamMapping(id, target))
+                mark = target;
+        }
+        catch (const std::exception& error)
+        {
+            CLOG("internal", LogLevel::Error, "exception caught in AddParameterUndoableChange :", error.what());
+        }
+    }
+    mUndo.AddParameterUndoableChange(source, id, oldValue, newValue, UndoFlags(), force, mark);
 }
 
 void ControllerParamManager::MarkEditModified(const EditPath& path, ParamId id, const ParamValue& value,
                                               const BaseParameter& parameter, uint32_t slot,
                                               const ParamDescriptor& descriptor)
 {
-    if (mOwner.mPresetManager == nullptr || path.mMarksModified == EditPath::Modified::Never ||
+    if (mHost.GetPresetManager() == nullptr || path.mMarksModified == EditPath::Modified::Never ||
         (path.mMarksModified == EditPath::Modified::WhenDescriptorAsks && !descriptor.mUpdatePresetChangeFromEngine))
         return;
     const uint32_t saved = ParamFlags::SavedInState | ParamFlags::SavedInPreset | ParamFlags::SavedInPrefFile;
     bool building = false;
-    for (const SlotRecord& record : mOwner.mRegistry.Slots())
+    for (const SlotRecord& record : mRegistry.Slots())
         building = building || record.mGuiBuilding;
-    const bool mappingEdit = mOwner.mMappingMgr != nullptr && mOwner.mMappingMgr->IsEditingMapping();
+    const bool mappingEdit = mMappingMgr != nullptr && mMappingMgr->IsEditingMapping();
     if ((descriptor.mFlags & saved) && !(descriptor.mFlags & ParamFlags::NotSetModified) &&
-        !mOwner.mPresetManager->IsPresetLoading() && !building && !mappingEdit &&
+        !mHost.GetPresetManager()->IsPresetLoading() && !building && !mappingEdit &&
         (parameter.GetValue() != value || path.mMarksUnchanged))
-        mOwner.mPresetManager->MarkPresetModified(id, slot, descriptor.mSingleId);
+        mHost.GetPresetManager()->MarkPresetModified(id, slot, descriptor.mSingleId);
 }
 
-void ControllerParamManager::NotifyEdit(const EditPath& path, int source, ParamId id, const ParamValue& value,
+void ControllerParamManager::NotifyEdit(const EditPath& path, EditSource source, ParamId id, const ParamValue& value,
                                         BaseParameter& parameter, uint32_t slot)
 {
     if (path.mNotifyOnly)
-        parameter.NotifyListeners(value, source);
+        parameter.NotifyListeners(value, source.Number());
     else
-        parameter.SetValue(ParamValue(value), source, path.mNotifiesListeners ? NotifyMode::Always : NotifyMode::Never);
+        parameter.SetValue(ParamValue(value), source.Number(),
+                           path.mNotifiesListeners ? NotifyMode::Always : NotifyMode::Never);
 
-    if (mOwner.mMappingMgr == nullptr || !mOwner.mMappingMgr->SlotMappingFlag(slot, 0))
+    if (mMappingMgr == nullptr || !mMappingMgr->SlotMappingFlag(slot, 0))
     {
-        if (mOwner.mMappingMgr != nullptr &&
-            (mOwner.mMappingMgr->SlotMappingFlag(slot, 1) || mOwner.mMappingMgr->SlotMappingFlag(slot, 2)))
+        if (mMappingMgr != nullptr && (mMappingMgr->SlotMappingFlag(slot, 1) || mMappingMgr->SlotMappingFlag(slot, 2)))
         {
             if (parameter.GetValue().IsFloat())
-                mOwner.ShowParameterEditOnDisplay(id, parameter.GetValue().GetFloat());
+                mHost.ShowParameterEditOnDisplay(id, parameter.GetValue().GetFloat());
         }
     }
 
@@ -476,82 +519,81 @@ void ControllerParamManager::NotifyEdit(const EditPath& path, int source, ParamI
         if (channel && *channel == id)
         {
             if (const auto allSoundsOff = InstrumentParamDescArray::GetInstance()->FindParamIndexByName(
-                    mOwner.mRegistry.Slots()[0].mInstrumentId, kAllSoundsOffParamName))
+                    mRegistry.Slots()[0].mInstrumentId, kAllSoundsOffParamName))
             {
                 SetParamValue(ChangeSource::Internal, *allSoundsOff, ParamValue(1.0f));
                 SetParamValue(ChangeSource::Internal, *allSoundsOff, ParamValue(0.0f));
             }
-            if (mOwner.mGui != nullptr)
-                for (int note = 0; note < 128; ++note)
-                    mOwner.mGui->SetNoteKeyState(note, false);
+            mHost.ReleaseOnScreenKeys();
         }
     }
 }
 
-void ControllerParamManager::PropagateEditMappings(const EditPath& path, int source, ParamId id,
+void ControllerParamManager::PropagateEditMappings(const EditPath& path, EditSource source, ParamId id,
                                                    const ParamValue& value, const ParamDescriptor& descriptor,
                                                    uint32_t roles)
 {
-    if (roles == 0 || mOwner.mMappingMgr == nullptr || !path.mPropagatesMappings)
+    if (roles == 0 || mMappingMgr == nullptr || !path.mPropagatesMappings)
         return;
     if (roles & MappingRole::Mappable)
     {
         if (descriptor.mMappingCount == 1)
-            mOwner.mMappingMgr->ForwardProxyEdit(source, id, value);
+            mMappingMgr->ForwardProxyEdit(source.Number(), id, value);
         else
-            mOwner.mMappingMgr->SetMacroValue(id, value);
+            mMappingMgr->SetMacroValue(id, value);
     }
     if (roles & (MappingRole::MappingAmount | MappingRole::MappingAmountEnv | MappingRole::MappingMinValue |
                  MappingRole::MappingMaxValue))
-        mOwner.mMappingMgr->OnCompanionEdited(source, id);
+        mMappingMgr->OnCompanionEdited(source.Number(), id);
     if (roles & (MappingRole::MappingBaseValue | MappingRole::MappingTotalValue))
-        if (const auto entry = mOwner.mMappingMgr->GetParamMappingByName(
+        if (const auto entry = mMappingMgr->GetParamMappingByName(
                 descriptor.mMappableParamName, descriptor.mMappingIndex, static_cast<int32_t>(GetParamSlot(id))))
         {
             if (roles & MappingRole::MappingBaseValue)
-                mOwner.mMappingMgr->ApplyBaseValue(source, *entry, value);
+                mMappingMgr->ApplyBaseValue(source.Number(), *entry, value);
             if (roles & MappingRole::MappingTotalValue)
-                SetParamValue(source, *entry, ParamValue(value));
+                SetParamValue(source.Number(), *entry, ParamValue(value));
         }
     if (roles & MappingRole::MacroName)
-        mOwner.mMappingMgr->OnMacroNameChanged(id);
+        mMappingMgr->OnMacroNameChanged(id);
 }
 
 void ControllerParamManager::ForwardEdit(const EditPath& path, ParamId id, BaseParameter& parameter, uint32_t slot,
                                          const ParamDescriptor& descriptor, uint32_t roles)
 {
     bool forwardWanted = path.mForwards;
-    if (mOwner.mHostFamily == HostFamily::FlStudio)
+    if (mHost.GetHostFamily() == HostFamily::FlStudio)
     {
         forwardWanted = path.mForwardsUnderFlStudio;
         if (path.mIsHostAutomation && !(descriptor.mVstFlags & VstFlags::CanAutomate))
             for (size_t entry = 0; entry < kProxyEntriesPerName; ++entry)
             {
-                const ReservedParamIds& ids = mOwner.mRegistry.GetReservedIds(false);
+                const ReservedParamIds& ids = mRegistry.GetReservedIds(false);
                 const auto bend = ids.Proxy(ReservedVstIndex::PitchBendProxy - kReservedVstParamCount, entry, 0);
                 const auto wheel = ids.Proxy(ReservedVstIndex::ModWheelProxy - kReservedVstParamCount, entry, 0);
                 if ((bend && *bend == id) || (wheel && *wheel == id))
                     forwardWanted = true;
             }
     }
-    const bool forward = (mOwner.mIsInitialized && !mOwner.mIsTerminating.load() && forwardWanted) ||
+    const bool forward = (mHost.IsInitialized() && !mHost.IsTerminating() && forwardWanted) ||
                          (descriptor.mFlags & ParamFlags::AudioSamplePath);
 
     if ((forward || path.mStoresPreferences) && (descriptor.mFlags & ParamFlags::SavedInPrefFile) &&
-        mOwner.mIsInitialized)
-        mOwner.StoreSlotPreferences(slot, id);
+        mHost.IsInitialized())
+        mHost.StoreSlotPreferences(slot, id);
     if (!forward)
         return;
 
     if (IsInternalParam(id) || slot != 0)
     {
-        mOwner.SendParamToProcessor(id, parameter.GetValue());
+        mHost.SendParamToProcessor(id, parameter.GetValue());
     }
-    else if (mOwner.mHostFamily == HostFamily::ProTools && mParamIdAutomation != kNoParamId && mParamIdAutomation != id)
+    else if (mHost.GetHostFamily() == HostFamily::ProTools && mParamIdAutomation != kNoParamId &&
+             mParamIdAutomation != id)
     {
         CLOG("parameters", LogLevel::Warning, "dont performEdit ", id, " (", descriptor.mName, ") during parameter ",
              mParamIdAutomation, " automation. Send directly to the processor.");
-        mOwner.SendParamToProcessor(id, parameter.GetValue());
+        mHost.SendParamToProcessor(id, parameter.GetValue());
     }
     else if (!((roles & MappingRole::Mappable) && descriptor.mMappedSlot == -1 && descriptor.mMappingCount == 1))
     {
@@ -561,15 +603,13 @@ void ControllerParamManager::ForwardEdit(const EditPath& path, ParamId id, BaseP
                                    std::find(mOpenHostGestures.begin(), mOpenHostGestures.end(), id) ==
                                        mOpenHostGestures.end();
         if (nestedGesture)
-            mOwner.EditControllerEx1::beginEdit(id);
-        mParamIdSentToHost = id;
+            mHost.HostBeginEdit(id);
         CLOG("parameters", LogLevel::Notice, "[performEdit] ", id, " ", descriptor.mName);
         const float stored = parameter.GetValue().IsFloat() ? parameter.GetValue().GetFloat() : 0.0f;
-        const tresult answer = mOwner.EditControllerEx1::performEdit(id, stored);
-        mParamIdSentToHost = kNoParamId;
+        const bool answered = PerformHostEdit(id, stored);
         if (nestedGesture)
-            mOwner.EditControllerEx1::endEdit(id);
-        if (answer != kResultOk)
+            mHost.HostEndEdit(id);
+        if (!answered)
             CLOG("message", LogLevel::Warning, "could not send vst param perform edit : id ", id, " name ",
                  descriptor.mName, " value ", stored);
     }
@@ -580,21 +620,20 @@ ParamId ControllerParamManager::ResolveHostEditId(const ParamDescriptor& descrip
     ParamId c = kNoParamId;
     const ParamDescriptor& own = GetParamDescriptor(id);
     const uint32_t ownRoles = own.mMappingRoles.Load();
-    if (mOwner.mMappingMgr != nullptr && (ownRoles & MappingRole::Mappable) && own.mMappedSlot == -1 &&
-        own.mMappingCount == 1)
-        if (!mOwner.mMappingMgr->GetParamMapping(id, c))
+    if (mMappingMgr != nullptr && (ownRoles & MappingRole::Mappable) && own.mMappedSlot == -1 && own.mMappingCount == 1)
+        if (!mMappingMgr->GetParamMapping(id, c))
             c = kNoParamId;
     ParamId b = id;
     const uint32_t roles = descriptor.mMappingRoles.Load();
-    if (mOwner.mMappingMgr != nullptr &&
+    if (mMappingMgr != nullptr &&
         (roles & (MappingRole::MappingAmountEnv | MappingRole::MappingMinValue | MappingRole::MappingMaxValue)))
     {
-        const auto entry = mOwner.mMappingMgr->GetParamMappingByName(
-            descriptor.mMappableParamName, descriptor.mMappingIndex, static_cast<int32_t>(GetParamSlot(id)));
+        const auto entry = mMappingMgr->GetParamMappingByName(descriptor.mMappableParamName, descriptor.mMappingIndex,
+                                                              static_cast<int32_t>(GetParamSlot(id)));
         b = c = entry.value_or(kNoParamId);
     }
-    if (mOwner.mMappingMgr != nullptr && b != kNoParamId && GetParamSlot(b) > 0)
-        for (const auto& destination : mOwner.mMappingMgr->GetMappedDestinations(b))
+    if (mMappingMgr != nullptr && b != kNoParamId && GetParamSlot(b) > 0)
+        for (const auto& destination : mMappingMgr->GetMappedDestinations(b))
             if (destination.mId != kNoParamId && destination.mRange == -1)
                 c = destination.mId;
     return c != kNoParamId ? c : b;
@@ -609,7 +648,7 @@ void ControllerParamManager::BeginEdit(ParamId hostId)
         held != mControllerGestures.end())
     {
         mControllerGestures.erase(held);
-        mOwner.EditControllerEx1::endEdit(hostId);
+        mHost.HostEndEdit(hostId);
     }
     if (mEditedParamId != kNoParamId)
         CLOG("parameters", LogLevel::Error, "[BeginEdit] Currently editing param ", mEditedParamId,
@@ -620,7 +659,7 @@ void ControllerParamManager::BeginEdit(ParamId hostId)
         return;
     CLOG("parameters", LogLevel::Notice, "[BeginEdit] ", hostId);
     mOpenHostGestures.push_back(hostId);
-    mOwner.beginEdit(hostId);
+    mHost.HostBeginEdit(hostId);
 }
 
 void ControllerParamManager::EndEdit(ParamId hostId)
@@ -639,23 +678,23 @@ void ControllerParamManager::EndEdit(ParamId hostId)
     if (open != mOpenHostGestures.end())
     {
         mOpenHostGestures.erase(open);
-        mOwner.endEdit(hostId);
+        mHost.HostEndEdit(hostId);
     }
     mEditedParamId = kNoParamId;
 }
 
 void ControllerParamManager::BeginParamEdit(int source, ParamId id)
 {
-    const ParamDescriptor& descriptor = mOwner.LiveDescriptor(id);
+    const ParamDescriptor& descriptor = mHost.LiveDescriptor(id);
     BeginEdit(ResolveHostEditId(descriptor, id));
-    mOwner.mUndo.BeginParamEdit(source, id, mOwner.GetUndoFlags());
+    mUndo.BeginParamEdit(source, id, UndoFlags());
 }
 
 void ControllerParamManager::EndParamEdit(int source, ParamId id)
 {
-    const ParamDescriptor& descriptor = mOwner.LiveDescriptor(id);
+    const ParamDescriptor& descriptor = mHost.LiveDescriptor(id);
     EndEdit(ResolveHostEditId(descriptor, id));
-    mOwner.mUndo.EndParamEdit(source, id, mOwner.GetUndoFlags());
+    mUndo.EndParamEdit(source, id, UndoFlags());
 }
 
 bool ControllerParamManager::SetMonoLayout(bool monoInput, bool monoOutput)
@@ -686,25 +725,18 @@ bool ControllerParamManager::SendControllerValueToHost(ParamId id, float value)
     if (mEditedParamId == id ||
         std::find(mOpenHostGestures.begin(), mOpenHostGestures.end(), id) != mOpenHostGestures.end())
     {
-        mParamIdSentToHost = id;
-        const tresult answer = mOwner.EditControllerEx1::performEdit(id, value);
-        mParamIdSentToHost = kNoParamId;
-        return answer == kResultOk;
+        return PerformHostEdit(id, value);
     }
     if (!HoldsControllerGesture(id))
     {
         mControllerGestures.push_back(id);
-        mOwner.EditControllerEx1::beginEdit(id);
+        mHost.HostBeginEdit(id);
     }
-    mParamIdSentToHost = id;
-    const tresult answer = mOwner.EditControllerEx1::performEdit(id, value);
-    mParamIdSentToHost = kNoParamId;
+    const bool answered = PerformHostEdit(id, value);
     // Each value starts the quiet over; without a timer to end it later the gesture ends now.
-    if (BaseControllerMessageListener* listener = mOwner.GetMessageListener())
-        listener->startTimer(BaseControllerMessageListener::kControllerGestureTimer, kControllerQuietMs);
-    else
+    if (!mHost.StartControllerGestureTimer(kControllerQuietMs))
         EndControllerGestures();
-    return answer == kResultOk;
+    return answered;
 }
 
 void ControllerParamManager::EndControllerGestures()
@@ -713,7 +745,7 @@ void ControllerParamManager::EndControllerGestures()
     const std::vector<ParamId> held = std::move(mControllerGestures);
     mControllerGestures.clear();
     for (const ParamId id : held)
-        mOwner.EditControllerEx1::endEdit(id);
+        mHost.HostEndEdit(id);
 }
 
 bool ControllerParamManager::HoldsControllerGesture(ParamId id) const
@@ -725,12 +757,18 @@ bool ControllerParamManager::SendValueToHost(ParamId id, float value)
 {
     const bool ownGesture = mEditedParamId != id;
     if (ownGesture)
-        mOwner.EditControllerEx1::beginEdit(id);
-    mParamIdSentToHost = id;
-    const tresult answer = mOwner.EditControllerEx1::performEdit(id, value);
-    mParamIdSentToHost = kNoParamId;
+        mHost.HostBeginEdit(id);
+    const bool answered = PerformHostEdit(id, value);
     if (ownGesture)
-        mOwner.EditControllerEx1::endEdit(id);
-    return answer == kResultOk;
+        mHost.HostEndEdit(id);
+    return answered;
+}
+
+bool ControllerParamManager::PerformHostEdit(ParamId id, float value)
+{
+    mParamIdSentToHost = id;
+    const bool answered = mHost.HostPerformEdit(id, value);
+    mParamIdSentToHost = kNoParamId;
+    return answered;
 }
 } // namespace WrapperLib

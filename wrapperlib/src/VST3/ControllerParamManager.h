@@ -1,24 +1,33 @@
 #pragma once
 // The controller's parameter manager: every edit of a parameter (performEdit and its steps, each read from
-// the source's named path), the host gestures it opens, the listeners' registrations and the lookups of
-// reserved parameters. Actions, macros, widgets, MIDI learn, the hardware managers and the undo history hold
-// it, not the controller.
+// the source's named path), the host gestures it opens, the listeners' registrations and their notifier, and
+// the lookups of reserved parameters. Actions, macros, widgets, MIDI learn, the hardware managers and the
+// undo history hold it, not the controller; what it reaches of the controller is its host face.
 #include "wrapperlib/src/Params/EditPath.h"
 #include "wrapperlib/src/Params/IParamManager.h"
+#include "wrapperlib/src/VST3/IParamManagerHost.h"
+#include "wrapperlib/src/VST3/SlotRecord.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace WrapperLib
 {
-class BaseController;
 class BaseParameter;
+class ControllerParamRegistry;
+class IParamMappingMgr;
+class ParameterNotifier;
+class UndoRecorder;
+struct UndoControllerFlags;
 
 class ControllerParamManager : public IParamManager
 {
 public:
-    explicit ControllerParamManager(BaseController& owner) : mOwner(owner) {}
+    // The registry holds the parameters the edits reach; the recorder takes the gestures' undo steps.
+    ControllerParamManager(IParamManagerHost& host, ControllerParamRegistry& registry, UndoRecorder& undo);
+    ~ControllerParamManager() override;
     ControllerParamManager(const ControllerParamManager&) = delete;
     ControllerParamManager& operator=(const ControllerParamManager&) = delete;
 
@@ -68,12 +77,16 @@ public:
     // ---- the edit itself ----
     // The edit of a parameter found by the caller; false for a refused value, a missing parameter and a
     // notification.
-    bool performEdit(int source, ParamId id, const ParamValue& value, BaseParameter* parameter, uint32_t slot);
+    bool performEdit(EditSource source, ParamId id, const ParamValue& value, BaseParameter* parameter, uint32_t slot);
     // SetParamValue's work, on the thread that calls it.
     bool SetParamValueHere(int source, ParamId id, const ParamValue& value);
     // The parameter a host gesture holds (kNoParamId for none), and whether host automation runs.
     ParamId GetEditedParamId() const { return mEditedParamId; }
     bool IsApplyingAutomation() const { return mParamIdAutomation != kNoParamId; }
+    // The undo recorder's hand-off of an applied edit (the controller's AddParameterUndoableChange): a host
+    // change of a hardware-mapped parameter marks the mapped change it causes, which makes no step of its own.
+    void RecordUndoableChange(int source, ParamId id, const ParamValue& oldValue, const ParamValue& newValue,
+                              bool force);
     // Sends the parameter's value to the host, in a gesture of its own unless the host edits it already.
     bool SendValueToHost(ParamId id, float value);
     // A hardware controller's value: a run of them to one parameter is one host gesture, begun by the first
@@ -82,6 +95,15 @@ public:
     void EndControllerGestures();
     bool HoldsControllerGesture(ParamId id) const;
     static constexpr int kControllerQuietMs = 300;
+
+    // ---- the listeners' notifier and the mapping manager's link ----
+    // Made when the controller is constructed, released when it goes; the parameters hold it.
+    void CreateNotifier();
+    void ReleaseNotifier();
+    ParameterNotifier* GetNotifier() const { return mNotifier.get(); }
+    const std::unique_ptr<ParameterNotifier>& GetNotifierHolder() const { return mNotifier; }
+    void SetMappingManager(IParamMappingMgr* manager) { mMappingMgr = manager; }
+    IParamMappingMgr* GetMappingManager() const { return mMappingMgr; }
 
     // ---- reserved parameters the GUI side sets (slot 0, as the controller's own edits) ----
     // "Mono" (both mono), "MonoInput" and "MonoOutput", each where it exists; false when none exists.
@@ -93,23 +115,32 @@ private:
     bool RegisterListenerAt(std::optional<ParamId> id, IParamListener* listener);
     bool UnregisterListenerAt(std::optional<ParamId> id, IParamListener* listener);
     // The steps of performEdit, in their order; the source's path says which of them apply.
-    bool ValidateEdit(const EditPath& path, int source, const ParamValue& value,
+    bool ValidateEdit(const EditPath& path, EditSource source, const ParamValue& value,
                       const ParamDescriptor& descriptor) const;
-    void RecordEditUndo(const EditPath& path, int source, ParamId id, const ParamValue& oldValue,
+    void RecordEditUndo(const EditPath& path, EditSource source, ParamId id, const ParamValue& oldValue,
                         const ParamValue& value);
     void MarkEditModified(const EditPath& path, ParamId id, const ParamValue& value, const BaseParameter& parameter,
                           uint32_t slot, const ParamDescriptor& descriptor);
-    void NotifyEdit(const EditPath& path, int source, ParamId id, const ParamValue& value, BaseParameter& parameter,
-                    uint32_t slot);
-    void PropagateEditMappings(const EditPath& path, int source, ParamId id, const ParamValue& value,
+    void NotifyEdit(const EditPath& path, EditSource source, ParamId id, const ParamValue& value,
+                    BaseParameter& parameter, uint32_t slot);
+    void PropagateEditMappings(const EditPath& path, EditSource source, ParamId id, const ParamValue& value,
                                const ParamDescriptor& descriptor, uint32_t roles);
     void ForwardEdit(const EditPath& path, ParamId id, BaseParameter& parameter, uint32_t slot,
                      const ParamDescriptor& descriptor, uint32_t roles);
     void BeginEdit(ParamId hostId);
     void EndEdit(ParamId hostId);
     ParamId ResolveHostEditId(const ParamDescriptor& descriptor, ParamId id);
+    // The view of the id's slot in the set lookups use now.
+    SlotView ViewOf(ParamId id);
+    UndoControllerFlags UndoFlags() const;
+    // The host's edit of a value under the sent-to-host mark.
+    bool PerformHostEdit(ParamId id, float value);
 
-    BaseController& mOwner;
+    IParamManagerHost& mHost;
+    ControllerParamRegistry& mRegistry;
+    UndoRecorder& mUndo;
+    std::unique_ptr<ParameterNotifier> mNotifier;
+    IParamMappingMgr* mMappingMgr = nullptr;
     ParamId mParamIdAutomation = kNoParamId;
     ParamId mParamIdSentToHost = kNoParamId;
     ParamId mEditedParamId = kNoParamId;
@@ -117,10 +148,8 @@ private:
     std::vector<ParamId> mOpenHostGestures;
     // The gestures hardware controllers hold open, each until the controller's next quiet.
     std::vector<ParamId> mControllerGestures;
-    int mNextChangeSource = 0;
-    // Listener tokens double as change sources: they start above every fixed source and above the sources
-    // the actions take, so that a widget's edit reaches the host as a GUI edit and is never taken for another.
-    static constexpr int kFirstListenerToken = 1 << 16;
-    int mRegistrationCounter = kFirstListenerToken;
+    // The numbers the actions and the widgets' listeners take for their own edits (EditKind::Taken).
+    int mNextChangeSource = ChangeSource::kFirstActionSource;
+    ListenerToken mRegistrationCounter = ChangeSource::kFirstListenerToken;
 };
 } // namespace WrapperLib

@@ -14,6 +14,7 @@ void HostEditQueue::Reset(size_t count)
     mHead = kNone;
     mTail = kNone;
     mCount = 0;
+    mTakenCount = 0;
     mDrainPosted = false;
 }
 
@@ -43,6 +44,8 @@ void HostEditQueue::StoreLocked(uint32_t id, double value, bool& postDrain)
     mLatest[id] = value;
     if (mState[id] == kWaiting)
         Unlink(id);
+    else if (mState[id] == kTaken)
+        --mTakenCount;
     mState[id] = kWaiting;
     mPrevious[id] = mTail;
     (mTail == kNone ? mHead : mNext[mTail]) = id;
@@ -72,6 +75,7 @@ size_t HostEditQueue::Take(std::vector<Edit>& out, size_t max)
         const uint32_t id = mHead;
         Unlink(id);
         mState[id] = kTaken;
+        ++mTakenCount;
         out.push_back({id, mLatest[id]});
     }
     if (mCount == 0)
@@ -84,7 +88,16 @@ void HostEditQueue::Finish(const std::vector<Edit>& taken)
     std::lock_guard<std::mutex> lock(mMutex);
     for (const Edit& edit : taken)
         if (edit.mId < mState.size() && mState[edit.mId] == kTaken)
+        {
             mState[edit.mId] = kIdle;
+            --mTakenCount;
+        }
+}
+
+bool HostEditQueue::Idle() const
+{
+    std::lock_guard<std::mutex> lock(mMutex);
+    return IdleLocked();
 }
 
 size_t HostEditQueue::Capacity() const

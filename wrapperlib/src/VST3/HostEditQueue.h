@@ -1,7 +1,8 @@
 #pragma once
 // Host edits made off the message thread, waiting for it: the latest value of each parameter, in the order of
-// the latest edits (a parameter edited again moves behind the others, as its edit would have come last). Storage is fixed by the parameter count, so a burst of any length costs
-// one slot per parameter and one posted drain.
+// the latest edits (a parameter edited again moves behind the others, as its edit would have come last).
+// Storage is fixed by the parameter count, so a burst of any length costs one slot per parameter and one
+// posted drain.
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
@@ -29,21 +30,25 @@ public:
     // The value waiting for id, until the edit taken for it is finished.
     std::optional<double> Pending(uint32_t id) const;
 
+    // Nothing waits and no taken edit is unfinished.
+    bool Idle() const;
+
     enum class Outcome : uint8_t
     {
         kStored,
-        kEqual,   // nothing waits for id and isEqual held: nothing kept
+        kEqual,   // nothing waits and isEqual held: nothing kept
         kRefused, // id outside the room
     };
-    // Pending and Store in one locked step: value is kept unless nothing waits for id and isEqual(), asked
-    // under the lock (a drain that applied a value for id has finished by then), holds.
+    // Store unless the queue is idle and isEqual(), asked under the lock, holds. While any edit waits or is
+    // being applied, an edit equal to the current value is kept too: the waiting ones may change the
+    // parameter (an effect type sets its slot's mix), and this edit comes after them.
     template <typename IsEqual>
     Outcome StoreUnlessEqual(uint32_t id, double value, IsEqual&& isEqual, bool& postDrain)
     {
         postDrain = false;
         std::lock_guard<std::mutex> lock(mMutex);
         const bool inside = id < mLatest.size();
-        if ((!inside || mState[id] == kIdle) && isEqual())
+        if ((!inside || IdleLocked()) && isEqual())
             return Outcome::kEqual;
         if (!inside)
             return Outcome::kRefused;
@@ -73,6 +78,7 @@ private:
     void Unlink(uint32_t id);
     // Store's work; the lock is held and id is inside the room.
     void StoreLocked(uint32_t id, double value, bool& postDrain);
+    bool IdleLocked() const { return mCount == 0 && mTakenCount == 0; }
 
     mutable std::mutex mMutex;
     std::vector<double> mLatest;
@@ -83,6 +89,8 @@ private:
     uint32_t mHead = kNone;
     uint32_t mTail = kNone;
     size_t mCount = 0;
+    // Taken edits not finished yet.
+    size_t mTakenCount = 0;
     bool mDrainPosted = false;
 };
 } // namespace WrapperLib

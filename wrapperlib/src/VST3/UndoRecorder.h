@@ -60,7 +60,7 @@ public:
     // Whether an edit of the parameter from that change source is recorded.
     bool ShouldRecordUndo(int source, ParamId id, const UndoControllerFlags& flags) const;
 
-    // The edit path's hand-off, for every applied edit except sources 1, 4 and 8: oldValue is the value
+    // The edit path's hand-off, for every applied edit whose path records undo: oldValue is the value
     // the parameter holds before the edit. mappingMark: for a host edit (source 0) of a macro or hardware
     // mapping source, the id the mapping manager answers for that mapping; its next change is not recorded.
     void AddParameterUndoableChange(int source, ParamId id, const ParamValue& oldValue, const ParamValue& newValue,

@@ -304,3 +304,35 @@ TEST_F(ProductTextFit, AnEffectsScreenShowsItsValueInItsUnit)
     EXPECT_EQ(infos.front().mDisplayName, "FX1 Tape Echo Delay Time");
     EXPECT_EQ(infos.front().mValueText, "380 ms") << "the default, 0.72 of the knob's travel";
 }
+
+// Every control of the effect slots' pages, screens and "More" settings and of the drive section shows its
+// parameter's value with its unit or as an item's name, never as a bare number (a filter's Q is a plain number).
+TEST_F(ProductTextFit, EveryEffectAndDriveControlShowsItsValueInItsUnit)
+{
+    ASSERT_NE(OpenEditor(), nullptr);
+    static const std::regex setting("^(FX[1-4]_|Distortion_)");
+    static const std::regex quality("_Q[0-9]?$");
+    static const std::regex number("^[-+]?[0-9]*\\.?[0-9]+$");
+    std::set<std::string> seen;
+    std::string bare;
+    for (SmartComponent* c : All())
+    {
+        auto* view = dynamic_cast<IViewControlled*>(c);
+        if (view == nullptr)
+            continue;
+        for (const auto& entry : view->GetEntries())
+        {
+            if (entry.mParamId < 0 || entry.mController == nullptr)
+                continue;
+            const std::string name = entry.mController->GetName();
+            if (!std::regex_search(name, setting) || std::regex_search(name, quality) || !seen.insert(name).second)
+                continue;
+            // The text the message bar and the control's own display take: the view's value with the unit.
+            const std::string text = entry.mController->GetValueText();
+            if (std::regex_match(text, number))
+                bare += "  " + c->GetNameUtf8() + " shows " + name + " as \"" + text + "\"\n";
+        }
+    }
+    EXPECT_GT(seen.size(), 200u) << "the walk missed the effect pages";
+    EXPECT_EQ(bare, "");
+}

@@ -290,6 +290,41 @@ TEST(SimpleFilledComponent, PagesThroughRowsOfTheGrid)
     EXPECT_FALSE(f.list->GetItemButton(6)->isVisible());
 }
 
+// With one item a row a page still moves: by one item each way, up to the last item and back to the first.
+TEST(SimpleFilledComponent, PagesThroughAOneColumnListAnItemAtATime)
+{
+    ListFixture f(R"(item-h="20" elem-by-row="1" max-rows="3")");
+    ASSERT_TRUE(f.built) << f.gui.Error();
+    Recorder r;
+    r.Ints(*f.list, "DisablePrevious");
+    r.Ints(*f.list, "DisableNext");
+    f.list->FillNames(Names(5), false, true);
+    const auto shown = [&] {
+        std::vector<size_t> items;
+        for (size_t i = 0; i < f.list->GetItemCount(); ++i)
+            if (f.list->GetItemButton(i)->isVisible())
+                items.push_back(i);
+        return items;
+    };
+    EXPECT_EQ(shown(), (std::vector<size_t> {0, 1, 2}));
+    r.events.clear();
+    CallSlot(*f.list, "ScrollNext");
+    EXPECT_EQ(f.list->GetFirstShownIndex(), 1);
+    EXPECT_EQ(shown(), (std::vector<size_t> {1, 2, 3}));
+    EXPECT_EQ(r.events, (std::vector<std::string> {"DisablePrevious(0)", "DisableNext(0)"}));
+    for (int i = 0; i < 5; ++i)
+        CallSlot(*f.list, "ScrollNext");
+    EXPECT_EQ(f.list->GetFirstShownIndex(), 4);
+    EXPECT_EQ(r.events.back(), "DisableNext(1)");
+    CallSlot(*f.list, "ScrollPrevious");
+    EXPECT_EQ(f.list->GetFirstShownIndex(), 3);
+    for (int i = 0; i < 5; ++i)
+        CallSlot(*f.list, "ScrollPrevious");
+    EXPECT_EQ(f.list->GetFirstShownIndex(), 0);
+    EXPECT_EQ(shown(), (std::vector<size_t> {0, 1, 2}));
+    EXPECT_EQ(r.events[r.events.size() - 2], "DisablePrevious(1)");
+}
+
 TEST(SimpleFilledComponent, GridCellsAndHeightFollowThePadding)
 {
     for (const bool bottom : {false, true})

@@ -209,7 +209,9 @@ void MultiBandCompScreen::GetParamDisplayInfos(std::vector<DeclarativeUI::ParamD
     DeclarativeUI::ParamDisplayInfo info;
     info.mParamId = id;
     info.mDisplayName = GetParamTooltipName(id);
-    info.mValueText = GetParamValueText(id);
+    // The read-out as the message bar shows any other control's: the value, then its unit.
+    const std::string unit = GetParamController(id).GetUnit();
+    info.mValueText = unit.empty() ? GetParamValueText(id) : GetParamValueText(id) + " " + unit;
     info.mColour = mTooltipColour;
     info.mNormalisedValueText = GetParamValueString(id);
     info.mParamName = GetParamName(id);

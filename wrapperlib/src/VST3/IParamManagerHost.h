@@ -1,0 +1,71 @@
+#pragma once
+// What the parameter manager reaches of the controller that holds it: the message thread, the live
+// descriptors, the host's edit calls, the processor, the host family and the controller's lifecycle.
+#include "wrapperlib/src/Common/HostFamily.h"
+#include "wrapperlib/src/Params/ParamValue.h"
+#include "wrapperlib/src/Params/ParamId.h"
+
+#include <cstdint>
+#include <optional>
+
+namespace JuceVelmoraLib
+{
+class IMidiAssignmentManager;
+}
+
+namespace WrapperLib
+{
+struct ParamDescriptor;
+class IPresetManagerLink;
+
+class IParamManagerHost
+{
+public:
+    virtual ~IParamManagerHost() = default;
+
+    // ---- threads ----
+    virtual bool IsOnMessageThread() const = 0;
+    // Off the message thread: posts the edit there (replayed as SetParamValue, or SetParamValueFromAnyThread
+    // when fromAnyThread) and answers true; false when it is to be done here.
+    virtual bool PostEdit(bool fromAnyThread, int source, ParamId id, const ParamValue& value) = 0;
+    // Starts (or restarts) the timer that ends the hardware controllers' gestures; false without a timer.
+    virtual bool StartControllerGestureTimer(int milliseconds) = 0;
+
+    // ---- parameters ----
+    // The descriptor of the id in the live (normal) set.
+    virtual const ParamDescriptor& LiveDescriptor(ParamId id) const = 0;
+    // Whether lookups go to the shadow set (the preset loader's thread), and the loader's mode there.
+    virtual bool UseShadowSet() const = 0;
+    virtual int GetShadowLoadMode() const = 0;
+
+    // ---- the host ----
+    virtual bool HostPerformEdit(ParamId id, double normalized) = 0;
+    virtual void HostBeginEdit(ParamId id) = 0;
+    virtual void HostEndEdit(ParamId id) = 0;
+    // The host learns that the parameters' titles changed.
+    virtual void HostTitlesChanged() = 0;
+    virtual HostFamily GetHostFamily() const = 0;
+
+    // ---- the processor and the controller's other parts ----
+    virtual void SendParamToProcessor(ParamId id, const ParamValue& value) = 0;
+    // The undo recording entry of an applied edit whose path records undo.
+    virtual void AddParameterUndoableChange(int source, ParamId id, const ParamValue& oldValue,
+                                            const ParamValue& newValue) = 0;
+    virtual void StoreSlotPreferences(uint32_t slot, ParamId id) = 0;
+    virtual void ShowParameterEditOnDisplay(ParamId id, float value) = 0;
+    // The on-screen keyboard lets every key go.
+    virtual void ReleaseOnScreenKeys() = 0;
+    // MIDI learn: its assignments (null without MIDI learn) and the parameter its selection holds.
+    virtual JuceVelmoraLib::IMidiAssignmentManager* GetMidiAssignmentManager() = 0;
+    virtual void SelectForMidiLearn(ParamId id, bool clear, bool toggle) = 0;
+    virtual void ClearMidiLearnSelection() = 0;
+    virtual IPresetManagerLink* GetPresetManager() const = 0;
+
+    // ---- lifecycle ----
+    virtual bool IsInitialized() const = 0;
+    virtual bool IsTerminating() const = 0;
+    // A preset being applied, and a state or preset record being applied to the parameters.
+    virtual bool IsPresetApplying() const = 0;
+    virtual bool IsApplyingPresetData() const = 0;
+};
+} // namespace WrapperLib

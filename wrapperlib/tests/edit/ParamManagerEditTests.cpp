@@ -1,0 +1,282 @@
+// The parameter manager's edit path on its own: a fake host face, the real registry, notifier and undo
+// recorder, and no controller.
+#include "wrapperlib/src/Params/BaseParameter.h"
+#include "wrapperlib/src/Params/IParamListener.h"
+#include "wrapperlib/src/Params/ParameterDescriptors.h"
+#include "wrapperlib/src/Params/ParameterNotifier.h"
+#include "wrapperlib/src/VST3/ControllerParamManager.h"
+#include "wrapperlib/src/VST3/ControllerParamRegistry.h"
+#include "wrapperlib/src/VST3/UndoRecorder.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using namespace WrapperLib;
+
+namespace
+{
+constexpr int32_t kInstrument = 0x5EED01;
+
+struct FakeHost : IParamManagerHost
+{
+    bool IsOnMessageThread() const override { return onMessageThread; }
+    bool PostEdit(bool fromAnyThread, int source, ParamId id, const ParamValue& value) override
+    {
+        if (onMessageThread)
+            return false;
+        posted.push_back({fromAnyThread, source, id, value.GetFloat()});
+        return true;
+    }
+    bool StartControllerGestureTimer(int) override { return hasTimer; }
+    const ParamDescriptor& LiveDescriptor(ParamId id) const override { return registry->GetDescriptor(id, false); }
+    bool UseShadowSet() const override { return false; }
+    int GetShadowLoadMode() const override { return 0; }
+    bool HostPerformEdit(ParamId id, double normalized) override
+    {
+        calls.push_back("perform " + std::to_string(id) + " " + std::to_string(normalized).substr(0, 4));
+        return true;
+    }
+    void HostBeginEdit(ParamId id) override { calls.push_back("begin " + std::to_string(id)); }
+    void HostEndEdit(ParamId id) override { calls.push_back("end " + std::to_string(id)); }
+    void HostTitlesChanged() override { calls.push_back("titles"); }
+    HostFamily GetHostFamily() const override { return family; }
+    void SendParamToProcessor(ParamId id, const ParamValue&) override { toProcessor.push_back(id); }
+    void AddParameterUndoableChange(int source, ParamId, const ParamValue&, const ParamValue&) override
+    {
+        undoSources.push_back(source);
+    }
+    void StoreSlotPreferences(uint32_t, ParamId) override {}
+    void ShowParameterEditOnDisplay(ParamId, float) override {}
+    void ReleaseOnScreenKeys() override {}
+    JuceVelmoraLib::IMidiAssignmentManager* GetMidiAssignmentManager() override { return nullptr; }
+    void SelectForMidiLearn(ParamId, bool, bool) override {}
+    void ClearMidiLearnSelection() override {}
+    IPresetManagerLink* GetPresetManager() const override { return nullptr; }
+    bool IsInitialized() const override { return initialized; }
+    bool IsTerminating() const override { return terminating; }
+    bool IsPresetApplying() const override { return false; }
+    bool IsApplyingPresetData() const override { return false; }
+
+    struct Posted
+    {
+        bool fromAnyThread;
+        int source;
+        ParamId id;
+        float value;
+    };
+    const ControllerParamRegistry* registry = nullptr;
+    bool onMessageThread = true;
+    bool hasTimer = false;
+    bool initialized = true;
+    bool terminating = false;
+    HostFamily family = HostFamily::Unknown;
+    std::vector<Posted> posted;
+    std::vector<std::string> calls;
+    std::vector<ParamId> toProcessor;
+    std::vector<int> undoSources;
+};
+
+struct Spy : IParamListener
+{
+    void ParamChangedNotification(ParamId id, const ParamValue& value, int source) override
+    {
+        seen.push_back({id, value.GetFloat(), source});
+    }
+    struct Seen
+    {
+        ParamId id;
+        float value;
+        int source;
+    };
+    std::vector<Seen> seen;
+};
+
+void DescribeInstrument()
+{
+    InstrumentParamDescArray* array = InstrumentParamDescArray::GetInstance();
+    if (array->HasInstrument(kInstrument))
+        return;
+    array->CreateInstrumentParamDesc(kInstrument);
+    InstrumentParamDesc& desc = array->GetInstrumentParamDesc(kInstrument);
+    for (uint32_t i = 0; i < 2; ++i)
+    {
+        ParamDescriptor d;
+        d.mName = d.mDisplayName = i == 0 ? "Cutoff" : "Resonance";
+        desc.AddDescriptor(desc.mVstParamDescriptors, d, i);
+    }
+    ParamDescriptor inner;
+    inner.mName = inner.mDisplayName = "Accent";
+    desc.AddDescriptor(desc.mInternalParamDescriptors, inner, 0);
+}
+
+class ParamManagerEdit : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        DescribeInstrument();
+        host.registry = &registry;
+        part.CreateNotifier();
+        ASSERT_TRUE(registry.CreateParameters(registry.GetTableSlotView(0, false), registry.GetReservedIds(false),
+                                              kInstrument));
+    }
+    float Value(ParamId id)
+    {
+        return ControllerParamRegistry::FindParameter(id, registry.GetSlotView(id, false))->GetValue().GetFloat();
+    }
+
+    const ParamId kCutoff = MakeParamId(0, 0, false);
+    const ParamId kAccent = MakeParamId(0, 0, true);
+    FakeHost host;
+    UndoRecorder undo;
+    Steinberg::Vst::ParameterContainer container;
+    ControllerParamManager part {host, registry, undo};
+    ControllerParamRegistry registry {container, part.GetNotifierHolder()};
+};
+} // namespace
+
+TEST_F(ParamManagerEdit, AWidgetsEditNotifiesUnderItsTokenRecordsUndoAndReachesTheHostOnce)
+{
+    Spy widget;
+    const int token = part.AddParamListener(kCutoff, &widget);
+    EXPECT_EQ(EditSource::Of(token).kind, EditKind::Taken);
+
+    EXPECT_TRUE(part.SetParamValue(token, kCutoff, ParamValue(0.25f)));
+
+    EXPECT_FLOAT_EQ(Value(kCutoff), 0.25f);
+    ASSERT_EQ(widget.seen.size(), 1u);
+    EXPECT_EQ(widget.seen[0].source, token);
+    EXPECT_EQ(host.undoSources, std::vector<int> {token});
+    EXPECT_EQ(host.calls, std::vector<std::string> {"perform " + std::to_string(kCutoff) + " 0.25"});
+    EXPECT_TRUE(host.toProcessor.empty());
+}
+
+TEST_F(ParamManagerEdit, EachSourceTakesItsPathToUndoHostAndProcessor)
+{
+    struct Case
+    {
+        int source;
+        bool internal;
+        bool undo;
+        std::vector<std::string> calls;
+        bool processor;
+    };
+    const std::string cutoff = std::to_string(MakeParamId(0, 0, false));
+    const Case cases[] = {
+        // Host automation comes from the host: it goes back neither to the host nor to the processor.
+        {ChangeSource::Host, false, true, {}, false},
+        {ChangeSource::Silent, false, false, {}, false},
+        {ChangeSource::PresetLoad, false, false, {}, false},
+        {ChangeSource::Bookkeeping, false, false, {}, false},
+        {ChangeSource::Internal, false, true, {"perform " + cutoff + " 0.75"}, false},
+        // A one-shot edit brackets itself in a host gesture.
+        {ChangeSource::OneShot,
+         false,
+         true,
+         {"begin " + cutoff, "perform " + cutoff + " 0.75", "end " + cutoff},
+         false},
+        // An internal parameter never reaches the host: the processor takes it.
+        {ChangeSource::Gui, true, true, {}, true},
+    };
+    for (const Case& c : cases)
+    {
+        host.calls.clear();
+        host.undoSources.clear();
+        host.toProcessor.clear();
+        const ParamId id = c.internal ? kAccent : kCutoff;
+        part.SetParamValue(ChangeSource::Silent, id, ParamValue(0.1f));
+        host.undoSources.clear();
+        EXPECT_TRUE(part.SetParamValue(c.source, id, ParamValue(0.75f))) << c.source;
+        EXPECT_FLOAT_EQ(Value(id), 0.75f) << c.source;
+        EXPECT_EQ(!host.undoSources.empty(), c.undo) << c.source;
+        EXPECT_EQ(host.calls, c.calls) << c.source;
+        EXPECT_EQ(!host.toProcessor.empty(), c.processor) << c.source;
+    }
+}
+
+TEST_F(ParamManagerEdit, NothingIsForwardedBeforeInitialisationOrWhileTerminating)
+{
+    for (const bool terminating : {false, true})
+    {
+        host.initialized = terminating;
+        host.terminating = terminating;
+        host.calls.clear();
+        EXPECT_TRUE(part.SetParamValue(ChangeSource::Gui, kCutoff, ParamValue(terminating ? 0.5f : 0.6f)));
+        EXPECT_TRUE(host.calls.empty()) << terminating;
+    }
+}
+
+TEST_F(ParamManagerEdit, OffTheMessageThreadAnEditIsPostedAndChangesNothingYet)
+{
+    host.onMessageThread = false;
+    const float before = Value(kCutoff);
+    EXPECT_TRUE(part.SetParamValue(ChangeSource::Gui, kCutoff, ParamValue(0.9f)));
+    EXPECT_TRUE(part.SetParamValueFromAnyThread(ChangeSource::Gui, kCutoff, ParamValue(0.8f)));
+    EXPECT_FLOAT_EQ(Value(kCutoff), before);
+    ASSERT_EQ(host.posted.size(), 2u);
+    EXPECT_FALSE(host.posted[0].fromAnyThread);
+    EXPECT_TRUE(host.posted[1].fromAnyThread);
+    EXPECT_EQ(host.posted[1].source, ChangeSource::Gui);
+    EXPECT_FLOAT_EQ(host.posted[1].value, 0.8f);
+    EXPECT_TRUE(host.calls.empty());
+}
+
+TEST_F(ParamManagerEdit, AnEditOfAnIdWithoutAParameterIsRefused)
+{
+    EXPECT_FALSE(part.SetParamValue(ChangeSource::Gui, MakeParamId(0, 40, false), ParamValue(0.5f)));
+    EXPECT_FALSE(part.SetParamValue(ChangeSource::Gui, MakeParamId(7, 0, false), ParamValue(0.5f)));
+    EXPECT_FALSE(part.SetParamValueFromAnyThread(ChangeSource::Gui, MakeParamId(0, 40, false), ParamValue(0.5f)));
+    EXPECT_TRUE(host.calls.empty());
+    EXPECT_TRUE(host.undoSources.empty());
+}
+
+TEST_F(ParamManagerEdit, AWidgetsGestureOpensTheHostsOnceAndItsEditsStayInside)
+{
+    part.BeginParamEdit(ChangeSource::Gui, kCutoff);
+    part.BeginParamEdit(ChangeSource::Gui, kCutoff);
+    EXPECT_EQ(part.GetEditedParamId(), kCutoff);
+    EXPECT_TRUE(part.SendValueToHost(kCutoff, 0.5f));
+    part.EndParamEdit(ChangeSource::Gui, kCutoff);
+    EXPECT_EQ(part.GetEditedParamId(), kNoParamId);
+    const std::string cutoff = std::to_string(kCutoff);
+    EXPECT_EQ(host.calls,
+              (std::vector<std::string> {"begin " + cutoff, "perform " + cutoff + " 0.50", "end " + cutoff}));
+}
+
+TEST_F(ParamManagerEdit, AControllersGestureEndsAtOnceWithoutATimerAndStaysOpenWithOne)
+{
+    const std::string cutoff = std::to_string(kCutoff);
+    EXPECT_TRUE(part.SendControllerValueToHost(kCutoff, 0.5f));
+    EXPECT_FALSE(part.HoldsControllerGesture(kCutoff));
+    EXPECT_EQ(host.calls,
+              (std::vector<std::string> {"begin " + cutoff, "perform " + cutoff + " 0.50", "end " + cutoff}));
+
+    host.calls.clear();
+    host.hasTimer = true;
+    part.SendControllerValueToHost(kCutoff, 0.5f);
+    part.SendControllerValueToHost(kCutoff, 0.6f);
+    EXPECT_TRUE(part.HoldsControllerGesture(kCutoff));
+    part.EndControllerGestures();
+    EXPECT_EQ(host.calls, (std::vector<std::string> {"begin " + cutoff, "perform " + cutoff + " 0.50",
+                                                     "perform " + cutoff + " 0.60", "end " + cutoff}));
+}
+
+TEST_F(ParamManagerEdit, ActionsAndWidgetsTakeNumbersAboveEveryFixedSourceAndNeverShareOne)
+{
+    const int first = part.TakeNextChangeSource();
+    const int second = part.TakeNextChangeSource();
+    EXPECT_EQ(first, ChangeSource::kFirstActionSource);
+    EXPECT_EQ(second, first + 1);
+    EXPECT_EQ(EditSource::Of(first).kind, EditKind::Taken);
+    Spy widget;
+    const int token = part.AddParamListener(kNoParamId, &widget);
+    EXPECT_EQ(token, ChangeSource::kFirstListenerToken);
+    EXPECT_EQ(part.AddParamListener(kNoParamId, &widget), token + 1);
+
+    // An action's own write travels as a GUI edit: recorded and sent to the host under its number.
+    EXPECT_TRUE(part.SetParamValue(first, kCutoff, ParamValue(0.3f)));
+    EXPECT_EQ(host.undoSources, std::vector<int> {first});
+    EXPECT_EQ(host.calls.size(), 1u);
+}

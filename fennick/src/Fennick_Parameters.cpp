@@ -4,7 +4,6 @@
 #include "fennick/src/Fennick_AlgorithmContext.h"
 #include "fennick/src/PluginDiscovery.h"
 #include "fennick/src/WrapperConfig.h"
-#include "fennick/src/vst3/CFakeHostVST3.h"
 #include "platform/aax/AaxAssert.h"
 
 #include <cctype>
@@ -264,12 +263,11 @@ AAX_Result Fennick_Parameters::Initialize(AAX_IController* controller)
     try
     {
         int32_t input = AAX_StemFormat::Stereo, output = AAX_StemFormat::Stereo;
-        auto* vst3 = dynamic_cast<CFakeHostVST3*>(mFakeHost.get());
-        if (controller && vst3 && controller->GetInputStemFormat(&input) == AAX_SUCCESS &&
+        if (controller && mFakeHost && controller->GetInputStemFormat(&input) == AAX_SUCCESS &&
             controller->GetOutputStemFormat(&output) == AAX_SUCCESS && input == AAX_StemFormat::Mono)
         {
             ControlScope hold(*this);
-            vst3->ArrangeMonoInput(output);
+            mFakeHost->ArrangeMonoInput(output);
         }
     }
     catch (const std::exception& e)

@@ -44,6 +44,9 @@ public:
     virtual int32_t GetChannelLayout() { return 1; }
     virtual int32_t GetBypassParameterID() { return -1; }
     virtual const std::string& GetBypassParameterIDText() { return mEmptyID; }
+    // A mono input stem: the back-end arranges the hosted plug-in's buses for it (the output's stem format).
+    // Back-ends that cannot rearrange their buses ignore it.
+    virtual void ArrangeMonoInput(int32_t /*outputStemFormat*/) {}
 
 protected:
     // The AAX host's sample rate; 44100 with a warning when there is no AAX controller. A failing answer is

@@ -138,6 +138,106 @@ RULES = [
 ]
 
 
+# The libraries and what each builds on, lowest first, as their CMake targets link them: a library's code includes
+# only its own folder and those of the libraries below it (the compile enforces the same through each target's
+# include root). A path belongs to the longest folder of the table it lies in; "generated" is the build's
+# generated headers (the product facts).
+LIBRARY_LAYERS = {
+    "generated": [],
+    "platform": [],
+    "platform/runloop": [],
+    "platform/aax": [],
+    "platform/sqliteshim": [],
+    "basictools": ["platform"],
+    "ipc": ["basictools"],
+    "processorsdk": ["basictools"],
+    "engine/core": ["processorsdk"],
+    "engine/voice": ["engine/core"],
+    "engine/fx": ["engine/core"],
+    "engine/distortion": ["engine/fx"],
+    "engine/synth": ["engine/voice", "engine/distortion", "generated"],
+    "ziptool": ["basictools"],
+    "jucevelmoralib": ["ziptool", "generated"],
+    "kxcommon": ["jucevelmoralib"],
+    "wrapperlib": ["jucevelmoralib", "ipc", "processorsdk", "platform/runloop", "platform/aax"],
+    "zorvek3": ["wrapperlib", "kxcommon"],
+    "fennick/src": ["platform/aax", "basictools"],
+    "fennick/src/vst2": ["fennick/src"],
+    "fennick/src/vst3": ["fennick/src"],
+    "fennick/src/backends": ["fennick/src/vst2", "fennick/src/vst3"],
+    "fennick": ["fennick/src/backends"],
+    # The test kit's headers-only rigs drive the libraries they are rigs of; its compiled sources link only
+    # platform and the processor interface, which their compile holds them to.
+    "testkit": ["wrapperlib", "fennick/src", "engine/core", "platform/aax"],
+    "testkit/rt": [],
+    "testkit/gui": ["testkit"],
+    "tools/ardour-check": ["testkit"],
+    "tools/assets": ["jucevelmoralib"],
+    "tools/describe": ["wrapperlib", "testkit"],
+    "tools/fuzz": ["wrapperlib", "tools/render", "zorvek3"],
+    "tools/parse_tuto": ["jucevelmoralib"],
+    "tools/presets": ["wrapperlib"],
+    "tools/render": ["testkit"],
+    "tools/vst3-editor-check": ["testkit"],
+    "tools/vst3host": ["platform", "tools/render", "tools/vst3-editor-check"],
+    "tools/live-check": ["tools/vst3-editor-check"],
+}
+# What the tests and benchmarks of every library may reach besides their library: the test kit, the headless
+# host and the engine it hosts.
+TEST_LAYERS = ["testkit/gui", "testkit/rt", "tools/vst3host", "engine/synth"]
+
+
+def layer_sees(table):
+    """Each layer with every layer below it (itself included); an unknown or circular entry is an error."""
+    sees = {}
+
+    def close(layer, path):
+        if layer in path:
+            raise ValueError(f"layering.py: the layers {' -> '.join(path + [layer])} form a cycle")
+        if layer not in table:
+            raise ValueError(f"layering.py: {path[-1]} builds on {layer}, which has no entry")
+        if layer not in sees:
+            seen = {layer}
+            for lower in table[layer]:
+                seen |= close(lower, path + [layer])
+            sees[layer] = seen
+        return sees[layer]
+
+    for layer in table:
+        close(layer, [])
+    return sees
+
+
+def layer_of(path, table):
+    """The longest folder of the table that holds path, or None."""
+    best = None
+    for layer in table:
+        if under(path, layer) and (best is None or len(layer) > len(best)):
+            best = layer
+    return best
+
+
+def is_test_code(path):
+    return any(part in ("tests", "bench") for part in path.split("/")[:-1])
+
+
+def library_rule(table=LIBRARY_LAYERS, test_layers=TEST_LAYERS):
+    """The rule of the libraries' layers: a file of a library includes only the libraries below it; its tests
+    and benchmarks also reach the test kit and what that builds on."""
+    sees = layer_sees(table)
+    for_tests = set().union(*(sees[layer] for layer in test_layers))
+
+    def forbidden(src, dst):
+        own, other = layer_of(src, table), layer_of(dst, table)
+        if own is None or other is None:
+            return False
+        allowed = sees[own] | for_tests if is_test_code(src) else sees[own]
+        return other not in allowed
+
+    return ("a library includes only itself and the libraries it builds on",
+            lambda src: layer_of(src, table) is not None, forbidden)
+
+
 WRAPPERLIB_SRC = "wrapperlib/src"
 WRAPPERLIB_LAYERS = "wrapperlib/layers.txt"
 
@@ -210,6 +310,7 @@ def violations(root):
     # The layers: what a source may see depends on its own folder.
     rules.extend(ui_rules(root))
     rules.append(wrapperlib_rule(read_wrapperlib_layers(root)))
+    rules.append(library_rule())
     for source in source_files(root):
         with open(os.path.join(root, source), encoding="utf-8", errors="replace") as text:
             for number, line in enumerate(text, 1):
@@ -220,9 +321,11 @@ def violations(root):
                 if not match:
                     continue
                 target = resolve(root, source, match.group(1))
+                # The first rule an include breaks names it; the library rule covers what the others don't.
                 for name, applies, forbidden in rules:
                     if applies(source) and forbidden(source, target):
                         found.append((source, number, name, match.group(1)))
+                        break
     return found
 
 

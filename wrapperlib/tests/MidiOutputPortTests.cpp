@@ -2,13 +2,13 @@
 #include "wrapperlib/src/Midi/OutputMidiManager.h"
 #include "wrapperlib/src/Midi/PortillaOutputPort.h"
 
+#include "platform/MidiDevices.h"
 #include "testkit/LogCapture.h"
 #include "wrapperlib/tests/ControllerTestHost.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <filesystem>
 #include <map>
 
 using namespace WrapperLib;
@@ -179,17 +179,15 @@ TEST(MidiOutputPorts, JuceFactoryRefusesIndicesOutsideItsList)
     EXPECT_EQ(factory.GetOpenFailureMessage("Pad"), "Couldn't open port Pad.");
 }
 
-#if defined(__linux__)
-// A machine without the ALSA sequencer lists no port and prints nothing while looking.
+// A machine without the system's MIDI device layer (the ALSA sequencer) lists no port and prints nothing while
+// looking.
 TEST(MidiOutputPorts, WithoutASequencerTheSystemListIsEmptyAndQuiet)
 {
-    std::error_code error;
-    if (std::filesystem::exists("/dev/snd/seq", error))
-        GTEST_SKIP() << "this machine has an ALSA sequencer";
+    if (platform::MidiDevicesAvailable())
+        GTEST_SKIP() << "this machine has its MIDI device layer";
     testing::internal::CaptureStderr();
     const auto devices = JuceMidiOutputPortFactory::SystemDevices();
     const std::string printed = testing::internal::GetCapturedStderr();
     EXPECT_TRUE(devices.empty());
     EXPECT_EQ(printed, "");
 }
-#endif

@@ -56,7 +56,7 @@ public:
     int32_t GetBypassParameterID() override;
     const std::string& GetBypassParameterIDText() override;
     // The instance's stems have a mono input: arrange the buses for it.
-    void ArrangeMonoInput(int32_t outputStemFormat);
+    void ArrangeMonoInput(int32_t outputStemFormat) override;
     fennick::vst3::CVST3Loader* Loader() const { return mLoader.get(); }
     fennick::vst3::CPlugFrame* Frame() const { return mFrame; }
     using Clock = std::function<std::chrono::steady_clock::time_point()>;

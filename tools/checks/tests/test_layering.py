@@ -4,6 +4,7 @@ include planted into it fails, naming its rule."""
 import contextlib
 import io
 import os
+import re
 import shutil
 import sys
 import tempfile
@@ -85,6 +86,39 @@ PLANTED = [
 ]
 
 
+# One upward include in each layer of the library table (file, include): each fails the library rule.
+LIBRARY_RULE = "a library includes only itself and the libraries it builds on"
+LIBRARY_PLANTED = [
+    ("platform/Clock.cpp", "basictools/CLog.h"),
+    ("platform/runloop/HostRunLoop.cpp", "wrapperlib/src/Common/PresetManagerLink.h"),
+    ("platform/aax/AaxAssert.cpp", "fennick/src/IFakeHost.h"),
+    ("basictools/CLog.cpp", "processorsdk/ProcessorTypes.h"),
+    ("ipc/src/IPCClient.cpp", "wrapperlib/src/Remote/IConsoleHost.h"),
+    ("processorsdk/IProcessor.h", "engine/core/Module.h"),
+    ("engine/voice/Osc303.cpp", "engine/synth/Zorvek3.h"),
+    ("engine/fx/AllpassDelay.cpp", "engine/distortion/BitCrusher.h"),
+    ("engine/distortion/BitCrusher.cpp", "engine/voice/Osc303.h"),
+    ("engine/synth/Zorvek3.cpp", "ziptool/src/CheckedUnzip.h"),
+    ("ziptool/src/CheckedUnzip.cpp", "ipc/src/IMessageClient.h"),
+    ("jucevelmoralib/src/Utils/BasicShared.cpp", "kxcommon/src/KxCommon.h"),
+    ("kxcommon/src/KxCommon.cpp", "wrapperlib/src/Params/IParamManager.h"),
+    ("wrapperlib/src/Midi/ControllerDescriptionFile.cpp", "kxcommon/src/KxCommon.h"),
+    ("zorvek3/src/controller/Zorvek3Controller.cpp", "tools/describe/DescriptionWriter.h"),
+    ("fennick/src/Fennick_Parameters.cpp", "fennick/src/vst3/CFakeHostVST3.h"),
+    ("fennick/src/vst2/CFakeHostVST2.cpp", "fennick/src/vst3/CFakeHostVST3.h"),
+    ("fennick/src/vst3/CFakeHostVST3.cpp", "fennick/src/backends/Factory.h"),
+    ("fennick/entry/ModuleUnload.cpp", "wrapperlib/src/Params/IParamManager.h"),
+    ("testkit/EnginePlayer.cpp", "tools/render/Renderer.h"),
+    ("testkit/gui/FocusWindow.cpp", "zorvek3/src/controller/Zorvek3Controller.h"),
+    ("testkit/rt/RealtimeTripwire.cpp", "testkit/TempDir.h"),
+    ("tools/render/Renderer.cpp", "tools/vst3host/HeadlessHost.h"),
+    ("tools/vst3host/HeadlessHost.cpp", "tools/describe/DescriptionWriter.h"),
+    ("tools/presets/FactoryBank.cpp", "tools/render/Renderer.h"),
+    ("tools/live-check/main.cpp", "tools/vst3host/HeadlessHost.h"),
+    ("tools/vst3-editor-check/main.cpp", "tools/fuzz/FuzzScratch.h"),
+]
+
+
 # The UI library's table of layers, as the tree has it.
 UI_LAYERS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "jucevelmoralib", "layers.txt")
 
@@ -132,6 +166,32 @@ class LayeringCheck(unittest.TestCase):
                 self.assertTrue(lines[0].startswith(f"{source}:"), output)
                 self.assertIn(rule, lines[0])
                 self.assertIn(included, lines[0])
+
+    def test_an_upward_include_fails_in_every_layer_and_tests_may_reach_the_test_kit(self):
+        allowed = {"engine/voice/Osc303.cpp": ["engine/core/Module.h", "processorsdk/IProcessor.h", "basictools/CLog.h"],
+                   "fennick/src/vst3/CFakeHostVST3.cpp": ["fennick/src/IFakeHost.h", "platform/aax/AaxTypes.h"],
+                   "fennick/src/backends/Backends.cpp": ["fennick/src/vst3/CFakeHostVST3.h"],
+                   "basictools/tests/LogTests.cpp": ["testkit/TempDir.h", "testkit/gui/GuiTestMain.h"],
+                   "tools/vst3host/HeadlessHost.cpp": ["tools/render/MidiFile.h", "testkit/EnginePlayer.h"]}
+        write_tree(self.root, allowed)
+        code, output = run(self.root)
+        self.assertEqual(code, 0, output)
+        for source, included in LIBRARY_PLANTED + [("basictools/CLog.cpp", "testkit/TempDir.h")]:
+            with self.subTest(source=source, include=included), tempfile.TemporaryDirectory() as root:
+                write_tree(root, allowed)
+                write_tree(root, {source: [included]})
+                code, output = run(root)
+                self.assertEqual(code, 1, output)
+                lines = output.splitlines()
+                self.assertEqual(len(lines), 1, output)
+                self.assertRegex(lines[0], rf"^{re.escape(source)}:[0-9]+: {LIBRARY_RULE}: #include {re.escape(included)}$")
+
+    def test_a_cycle_or_an_unknown_layer_in_the_library_table_is_an_error(self):
+        for table, message in [({"a": ["b"], "b": ["a"]}, "form a cycle"), ({"a": ["c"]}, "a builds on c")]:
+            with self.subTest(table=table):
+                with self.assertRaises(ValueError) as raised:
+                    layering.layer_sees(table)
+                self.assertIn(message, str(raised.exception))
 
     def test_a_loader_call_outside_platform_fails_and_platform_may_call_it(self):
         for name in ("dlopen", "dlsym"):

@@ -7,6 +7,7 @@
 #include "platform/SharedLibrary.h"
 #include "wrapperlib/src/GUI/JucedBaseView.h"
 #include "wrapperlib/src/GUI/ViewActions.h"
+#include "wrapperlib/src/Params/ReservedParameters.h"
 
 #include <algorithm>
 #include <array>
@@ -33,7 +34,7 @@ struct HostRow
     std::uint32_t code;
 };
 
-// Tested in order; the first match names the host.
+// Tested in order; the first match names the host (its code indexes PluginHostTypeNames()).
 constexpr std::array kHostRows {
     HostRow {"Live 6.", false, 1},
     HostRow {"Live 7.", false, 2},
@@ -78,55 +79,6 @@ constexpr std::array kHostRows {
     HostRow {"Zorvek", false, 9},
     HostRow {"ardour", false, 8},
 };
-
-constexpr std::array<const char*, 48> kHostNames {"Unknown Host",
-                                                  "Ableton Live 6",
-                                                  "Ableton Live 7",
-                                                  "Ableton Live 8",
-                                                  "Ableton Live",
-                                                  "Adobe Audition",
-                                                  "Adobe Premiere",
-                                                  "Apple Logic",
-                                                  "Ardour",
-                                                  "Standalone Velmora",
-                                                  "Bitwig Studio",
-                                                  "Cakewalk Sonar 8",
-                                                  "Cakewalk Sonar",
-                                                  "ProTools",
-                                                  "DigitalPerformer",
-                                                  "FruityLoops",
-                                                  "Garage Band",
-                                                  "Magix Samplitude",
-                                                  "Main Stage",
-                                                  "Pyramix",
-                                                  "Muse Receptor",
-                                                  "Reaper",
-                                                  "Steinberg Cubase 4",
-                                                  "Steinberg Cubase 5",
-                                                  "Steinberg Cubase 5 Bridged",
-                                                  "Steinberg Cubase 6",
-                                                  "Steinberg Cubase 7",
-                                                  "Steinberg Cubase",
-                                                  "Steinberg Nuendo 3",
-                                                  "Steinberg Nuendo 4",
-                                                  "Steinberg Nuendo 5",
-                                                  "Steinberg Nuendo",
-                                                  "Steinberg Wavelab 5",
-                                                  "Steinberg Wavelab 6",
-                                                  "Steinberg Wavelab 7",
-                                                  "Steinberg Wavelab 8",
-                                                  "Steinberg Wavelab",
-                                                  "Steinberg TestHost",
-                                                  "Studio One",
-                                                  "Tracktion 3",
-                                                  "Tracktion",
-                                                  "WaveBurner",
-                                                  "VBVSTScanner",
-                                                  "Mixbus",
-                                                  "Reason",
-                                                  "Komplete Kontrol",
-                                                  "Maschine",
-                                                  "Waveform"};
 
 std::string FilePart(const std::string& path)
 {
@@ -411,6 +363,7 @@ std::string JucedViewComp::GetHostName(std::uint32_t hostCode)
 {
     if (hostCode == 0)
         return FilePart(platform::ExecutableFile());
-    return hostCode < kHostNames.size() ? kHostNames[hostCode] : std::string();
+    const auto& names = ReservedParameters::PluginHostTypeNames();
+    return hostCode < names.size() ? names[hostCode] : std::string();
 }
 } // namespace WrapperLib

@@ -1,9 +1,9 @@
 #include "wrapperlib/src/Midi/MidiOutputPort.h"
 
 #include "basictools/CLog.h"
+#include "platform/MidiDevices.h"
 
 #include <cstdio>
-#include <filesystem>
 #include <stdexcept>
 
 namespace WrapperLib
@@ -50,12 +50,8 @@ JuceMidiOutputPortFactory::JuceMidiOutputPortFactory(MidiOutputDeviceList device
 std::vector<MidiOutputDevice> JuceMidiOutputPortFactory::SystemDevices()
 {
     std::vector<MidiOutputDevice> devices;
-#if defined(__linux__)
-    // Without the ALSA sequencer there is no port to list, and asking for one only prints ALSA's own failure.
-    std::error_code error;
-    if (!std::filesystem::exists("/dev/snd/seq", error))
+    if (!platform::MidiDevicesAvailable())
         return devices;
-#endif
     for (const auto& info : juce::MidiOutput::getAvailableDevices())
         devices.push_back({info.identifier.toStdString(), info.name.toStdString()});
     return devices;

@@ -2,7 +2,7 @@
 # root is a folder of the build tree holding a link to its own source folder under the folder's path from the
 # repository root, so headers keep their full spelling ("basictools/CLog.h") and an include of a folder the
 # target does not link is not found.
-set(ZORVEK_INCLUDE_ROOTS ${CMAKE_BINARY_DIR}/include)
+set(ZORVEK_INCLUDE_ROOTS ${CMAKE_BINARY_DIR}/roots)
 
 # zorvek_include_root(<target> <folder> [EXCLUDE <subfolders>...]): the target's include root shows <folder>
 # (a path from the repository root), without the named subfolders, which are targets of their own. Libraries

@@ -17,6 +17,7 @@
 
 #include "platform/ProcessMemory.h"
 #include "tools/vst3-editor-check/HostKit.h"
+#include "tools/vst3host/bench/MeasuringProcess.h"
 
 #include <benchmark/benchmark.h>
 
@@ -293,66 +294,15 @@ int MeasureEditorMemory(const std::filesystem::path& bundle)
 // Runs this program as the measuring process of one case and reads its figures; false with the reason in error.
 bool RunCase(bool software, Figures& figures, std::string& error)
 {
-    int out[2] = {-1, -1};
-    if (pipe(out) != 0)
-    {
-        error = "no pipe";
-        return false;
-    }
     const std::string option = std::string(kProcessOption) + (software ? "software" : "opengl");
-    const pid_t child = fork();
-    if (child == 0)
-    {
-        dup2(out[1], STDOUT_FILENO);
-        close(out[0]);
-        close(out[1]);
-        if (!gDisplay.empty())
-            setenv("DISPLAY", gDisplay.c_str(), 1);
-        if (software)
-            setenv("MESA_GL_VERSION_OVERRIDE", "1.4", 1);
-        execl(gProgram.c_str(), gProgram.c_str(), option.c_str(), static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    close(out[1]);
-    if (child < 0)
-    {
-        close(out[0]);
-        error = "cannot start the measuring process";
+    std::string line;
+    if (!measuring::RunFiguresProcess(gProgram, option, gDisplay, software, 4 * kPatienceMs, line, error))
         return false;
-    }
-    std::string text;
-    std::array<char, 512> buffer {};
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(4 * kPatienceMs);
-    for (;;)
-    {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
-        pollfd fd {out[0], POLLIN, 0};
-        if (left.count() <= 0 || poll(&fd, 1, static_cast<int>(left.count())) <= 0)
-        {
-            kill(child, SIGKILL);
-            error = "the measuring process took too long";
-            break;
-        }
-        const ssize_t got = read(out[0], buffer.data(), buffer.size());
-        if (got <= 0)
-            break;
-        text.append(buffer.data(), static_cast<size_t>(got));
-    }
-    close(out[0]);
-    int status = 0;
-    waitpid(child, &status, 0);
-    std::istringstream lines(text);
-    for (std::string line; std::getline(lines, line);)
-    {
-        if (std::sscanf(line.c_str(), "figures %lf %lf %lf %lf %lf %lf %lf %lf", &figures.open, &figures.firstClose,
-                        &figures.close, &figures.gl, &figures.heap, &figures.trimmed, &figures.trimmedAnonymous,
-                        &figures.trimmedFiles) == 8)
-            return true;
-        if (line.rfind("error ", 0) == 0)
-            error = line.substr(6);
-    }
-    if (error.empty())
-        error = "the measuring process ended without figures (status " + std::to_string(status) + ")";
+    if (std::sscanf(line.c_str(), "figures %lf %lf %lf %lf %lf %lf %lf %lf", &figures.open, &figures.firstClose,
+                    &figures.close, &figures.gl, &figures.heap, &figures.trimmed, &figures.trimmedAnonymous,
+                    &figures.trimmedFiles) == 8)
+        return true;
+    error = "unreadable figures: " + line;
     return false;
 }
 

@@ -30,10 +30,28 @@ timeout --kill-after=10 120 env LD_LIBRARY_PATH=/usr/lib/ardour7 "$scanner" --qu
 
 # Runs one stage of Ardour's Lua session: run_lua NAME SCRIPT ARGS... (output in WORK/NAME.log). Under gdb, when
 # gdb is installed: a crash there in Ardour's own teardown of the session's export, after the stage wrote all its
-# results, is reported and passes (teardown-crash.sh tells); every other crash or failure fails the stage.
+# results, is reported and passes (teardown-crash.sh tells); the same heap fault of Ardour's export striking while
+# Ardour resets its export graph runs the stage once more, from a fresh session folder (the stage's own, in
+# STAGE_FOLDER, when it makes one); every other crash or failure fails the stage.
 gdb_program="$(command -v gdb || true)"
 [[ -n "$gdb_program" ]] || echo "gdb is not installed: any crash of Ardour's session fails the check"
+declare -A STAGE_FOLDER=([create]="$work/session" [presets]="$work/presets" [programs]="$work/programs")
 run_lua() {
+  local name="$1" attempt
+  shift
+  for attempt in 1 2; do
+    run_lua_once "$name" "$@" && return 0
+    [[ "$?" == 3 && "$attempt" == 1 ]] || break
+    echo "note: Ardour's own export fault stopped the stage $name (above); it runs once more"
+    tail -n 25 "$work/$name.log"
+    [[ -z "${STAGE_FOLDER[$name]:-}" ]] || rm -rf "${STAGE_FOLDER[$name]}"
+  done
+  echo "Ardour's session failed ($name):"
+  tail -n 40 "$work/$name.log"
+  exit 1
+}
+# One attempt of a stage: 0 when it passed, 3 when Ardour's own export fault stopped it, 1 otherwise.
+run_lua_once() {
   local name="$1"
   shift
   local log="$work/$name.log" results="$work/$name.results" status=0
@@ -51,13 +69,11 @@ run_lua() {
       status=0
     elif [[ "$verdict" == 1 ]]; then
       status=1
+    elif [[ "$verdict" == 3 ]]; then
+      return 3
     fi
   fi
-  if [[ "$status" != 0 ]]; then
-    echo "Ardour's session failed ($name):"
-    tail -n 40 "$log"
-    exit 1
-  fi
+  [[ "$status" == 0 ]] || return 1
 }
 run_session() {
   run_lua "$1" "$here/session.lua" "$1" "$work/session" "$work/export" "$plugin"

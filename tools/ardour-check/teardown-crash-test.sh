@@ -34,11 +34,22 @@ crash_log SIGSEGV 'WrapperLib::PlugInsManager::~PlugInsManager() () at '"$bundle
   "${teardown[@]:3}" > "$dir/ours.log"
 crash_log SIGABRT '__GI___libc_free (mem=<optimized out>) at ./malloc/malloc.c:3385' \
   'ARDOUR::Session::process(unsigned int) () at /usr/lib/ardour7/libardour.so.3' 'main ()' > "$dir/process.log"
+graph=('malloc_printerr (str=str@entry=0x7ffff69b60c9 "free(): invalid size") at ./malloc/malloc.c:5662'
+  '__GI___libc_free (mem=<optimized out>) at ./malloc/malloc.c:3385'
+  'boost::detail::sp_counted_base::release() ()'
+  'ARDOUR::ExportGraphBuilder::reset() () at /usr/lib/ardour7/libardour.so.3'
+  'ARDOUR::ExportHandler::finish_timespan() () at /usr/lib/ardour7/libardour.so.3'
+  'ARDOUR::ExportHandler::process(long) () at /usr/lib/ardour7/libardour.so.3'
+  'ARDOUR::DummyAudioBackend::main_process_thread() () at /usr/lib/ardour7/backends/libdummy_audiobackend.so')
+crash_log SIGABRT "${graph[@]}" > "$dir/graph.log"
+crash_log SIGABRT "${graph[@]:0:4}" 'Steinberg::Vst::Zorvek::process () at '"$bundle"'/Contents/x86_64-linux/zorvek3_vst3.so' \
+  "${graph[@]:4}" > "$dir/graph-ours.log"
 printf 'ardour-check: create done\n[Inferior 1 (process 7) exited normally]\n' > "$dir/clean.log"
 echo create > "$dir/written"
 
 failures=0
-# log, results file, expected verdict (0 Ardour's own teardown, 1 any other crash, 2 no crash)
+# log, results file, expected verdict (0 Ardour's own teardown, 1 any other crash, 2 no crash, 3 Ardour's own
+# export fault before the results: run the stage again)
 while read -r log results expected; do
   verdict=0
   "$here/teardown-crash.sh" "$dir/$log" "$dir/$results" "$bundle" > "$dir/out" || verdict=$?
@@ -54,5 +65,8 @@ ours.log written 1
 process.log written 1
 clean.log written 2
 clean.log missing 2
+graph.log missing 3
+graph.log written 3
+graph-ours.log missing 1
 CASES
 exit "$failures"

@@ -7,7 +7,9 @@
 # LOG is gdb's output: the run, then the crashing thread's stack between the lines "ardour-check-crash-stack:"
 # and "ardour-check-crash-end". Exits 0 when the crash is that fault: the stage wrote RESULTS_FILE (all its
 # results were in before the close), the stack holds the export's profile manager destroyed within the session's
-# destruction, and no frame of the stack lies in BUNDLE. Exits 1 for any other crash, 2 when LOG holds no crash.
+# destruction, and no frame of the stack lies in BUNDLE. Exits 3 when the same heap fault of Ardour's export
+# stops the stage earlier, while Ardour resets its export graph at the end of an export (no frame in BUNDLE): the
+# stage is to be run once more. Exits 1 for any other crash, 2 when LOG holds no crash.
 set -euo pipefail
 log="$1" results="$2" bundle="$3"
 grep -q 'received signal SIG' "$log" || exit 2
@@ -15,12 +17,17 @@ stack="$(awk '/^ardour-check-crash-stack:/ { inside = 1; next } /^ardour-check-c
 signal="$(grep -m1 -o 'received signal SIG[A-Z0-9]*' "$log" | sed 's/received signal //')"
 top="$(grep -m1 -E '^#[0-9]+ .*ARDOUR::' <<<"$stack" || true)"
 [[ -n "$top" ]] || top="no frame of Ardour's named"
-if [[ ! -s "$results" ]]; then
-  echo "Ardour crashed ($signal) before the stage's results were all in"
-  exit 1
-fi
 if grep -qF "$bundle" <<<"$stack"; then
   echo "Ardour crashed ($signal) in the plug-in's code"
+  exit 1
+fi
+if grep -q 'malloc_printerr\|__GI___libc_free' <<<"$stack" && grep -q 'ARDOUR::ExportGraphBuilder::reset' <<<"$stack" \
+  && grep -q 'ARDOUR::ExportHandler::finish_timespan' <<<"$stack"; then
+  echo "Ardour aborted ($signal) on its own export's heap fault while it reset its export graph: $top"
+  exit 3
+fi
+if [[ ! -s "$results" ]]; then
+  echo "Ardour crashed ($signal) before the stage's results were all in"
   exit 1
 fi
 if ! grep -q 'ARDOUR::Session::destroy' <<<"$stack" \

@@ -1925,24 +1925,10 @@ int main(int argc, char** argv)
         std::printf("%s: the audio thread plays under a 120 BPM transport\n", playing ? "ok" : "FAILED");
 
         hostkit::Frame frame;
-        const ::Window parent = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1280, 900, 0, 0, 0);
-        XStoreName(display, parent, "zorvek_live_check");
         // Asked for, at the screen's top left: a large editor then has the display's height below it.
-        if (!steps->empty() && steps->front().verb == "window-at-top")
-        {
-            XSizeHints placement {};
-            placement.flags = USPosition;
-            XSetWMNormalHints(display, parent, &placement);
-        }
-        XMapWindow(display, parent);
-        XSync(display, False);
-        const bool mapped = hostkit::WaitUntil(
-            [&] {
-                XWindowAttributes attributes {};
-                XGetWindowAttributes(display, parent, &attributes);
-                return attributes.map_state == IsViewable;
-            },
-            kStepPatienceMs);
+        const bool atTop = !steps->empty() && steps->front().verb == "window-at-top";
+        bool mapped = false;
+        const ::Window parent = hostkit::MapHostWindow(display, "zorvek_live_check", kStepPatienceMs, atTop, mapped);
         IPlugView* view = mapped && playing ? OpenEditor(controller, display, parent, frame) : nullptr;
         const bool shown = view != nullptr;
         std::printf("%s: the editor draws in a managed window\n", shown ? "ok" : "FAILED");

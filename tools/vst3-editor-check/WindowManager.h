@@ -13,6 +13,7 @@
 #include <string>
 
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 namespace hostkit
 {
@@ -77,4 +78,28 @@ private:
     Atom mSelection = 0;
     pid_t mPid = -1;
 };
+
+// A 1280 x 900 host window named name, mapped on the display's root; atTop asks the manager to place it at the
+// screen's top left. mapped tells whether the manager showed it within patienceMs.
+inline ::Window MapHostWindow(::Display* display, const char* name, int patienceMs, bool atTop, bool& mapped)
+{
+    const ::Window window = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1280, 900, 0, 0, 0);
+    XStoreName(display, window, name);
+    if (atTop)
+    {
+        XSizeHints placement {};
+        placement.flags = USPosition;
+        XSetWMNormalHints(display, window, &placement);
+    }
+    XMapWindow(display, window);
+    XSync(display, False);
+    mapped = WaitUntil(
+        [&] {
+            XWindowAttributes attributes {};
+            XGetWindowAttributes(display, window, &attributes);
+            return attributes.map_state == IsViewable;
+        },
+        patienceMs);
+    return window;
+}
 } // namespace hostkit

@@ -162,17 +162,8 @@ int MeasureIdleEditor(const std::filesystem::path& bundle, double idleSeconds)
             return Fail(stored.Written() ? plugin.Error() : "cannot write the preferences");
         }
         hostkit::Frame frame;
-        const ::Window parent = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1280, 900, 0, 0, 0);
-        XStoreName(display, parent, "zorvek_idle_editor");
-        XMapWindow(display, parent);
-        XSync(display, False);
-        const bool mapped = hostkit::WaitUntil(
-            [&] {
-                XWindowAttributes attributes {};
-                XGetWindowAttributes(display, parent, &attributes);
-                return attributes.map_state == IsViewable;
-            },
-            kPatienceMs);
+        bool mapped = false;
+        const ::Window parent = hostkit::MapHostWindow(display, "zorvek_idle_editor", kPatienceMs, false, mapped);
         const double residentBefore = ResidentMb();
         const auto making = std::chrono::steady_clock::now();
         IPlugView* view = mapped ? plugin.Controller()->createView(Vst::ViewType::kEditor) : nullptr;

@@ -212,17 +212,8 @@ int MeasureEditorMemory(const std::filesystem::path& bundle)
             return Fail(stored.Written() ? plugin.Error() : "cannot write the preferences");
         }
         hostkit::Frame frame;
-        const ::Window parent = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1280, 900, 0, 0, 0);
-        XStoreName(display, parent, "zorvek_editor_memory");
-        XMapWindow(display, parent);
-        XSync(display, False);
-        const bool mapped = hostkit::WaitUntil(
-            [&] {
-                XWindowAttributes attributes {};
-                XGetWindowAttributes(display, parent, &attributes);
-                return attributes.map_state == IsViewable;
-            },
-            kPatienceMs);
+        bool mapped = false;
+        const ::Window parent = hostkit::MapHostWindow(display, "zorvek_editor_memory", kPatienceMs, false, mapped);
         Figures figures;
         std::string failure = mapped ? "" : "the host window never showed";
         const std::set<std::string> mappedBefore = MappedFiles();

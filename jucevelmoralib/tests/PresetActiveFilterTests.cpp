@@ -145,6 +145,26 @@ TEST_F(ActiveFilterTest, FiltersAppearInTheOrderTheyBecameActiveAndLeaveOnDesele
     EXPECT_TRUE(c.GetTypesList().GetSelectedItems().empty());
 }
 
+TEST_F(ActiveFilterTest, ASubtypeChosenInTheListBesideTheTypesHasAChipThatRemovesIt)
+{
+    PresetBrowserController& c = *mController;
+    ASSERT_TRUE(c.GetSubtypesList().GetTypeViews().empty());
+    c.GetTypesList().ToggleItem("Bass", true, true);
+    c.GetSubtypesList().ToggleItem("Sub Bass", true, true);
+    EXPECT_EQ(Chips(), (Names {"Bass", "Sub Bass"}));
+    EXPECT_EQ(Categories(), (std::vector<FilterCategory> {FilterCategories::Type, FilterCategories::Subtype}));
+
+    // The chip deselects the subtype in its list; the type stays chosen.
+    c.GetActiveFilters().RemoveFilterAt(1, true);
+    EXPECT_TRUE(c.GetSubtypesList().GetSelectedItems().empty());
+    EXPECT_EQ(Chips(), (Names {"Bass"}));
+    // Deselected in the list, the chip goes as well.
+    c.GetSubtypesList().ToggleItem("Bass Line", true, true);
+    EXPECT_EQ(Chips(), (Names {"Bass", "Bass Line"}));
+    c.GetSubtypesList().ToggleItem("Bass Line", true, true);
+    EXPECT_EQ(Chips(), (Names {"Bass"}));
+}
+
 TEST_F(ActiveFilterTest, ASelectedItemThatBecameDisabledIsDeselectedFromInsideTheRefresh)
 {
     PresetBrowserController& c = *mController;

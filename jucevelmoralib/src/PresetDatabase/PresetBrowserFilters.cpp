@@ -171,6 +171,12 @@ void PresetBrowserFilters::RefreshFilterViews()
     const std::vector<TypeViewEntry> subtypeViews = c.GetSubtypesList().GetTypeViews();
     for (const auto& entry : subtypeViews)
         SyncCategoryWithView(entry.view, FilterCategories::Subtype);
+    // A subtypes list of its own (beside the types rather than under each of them) has chips too.
+    const std::vector<ISmartFilledView*> subtypeLists = c.GetSubtypesList().GetViews();
+    for (ISmartFilledView* view : subtypeLists)
+        if (std::none_of(subtypeViews.begin(), subtypeViews.end(),
+                         [view](const TypeViewEntry& entry) { return entry.view == view; }))
+            SyncCategoryWithView(view, FilterCategories::Subtype);
     if (c.GetVariationsList().mInUse)
         SyncCategoryWithView(FirstView(c.GetVariationsList()), FilterCategories::Variation);
     const std::vector<TypeViewEntry> characteristicViews = c.GetCharacteristicsList().GetTypeViews();

@@ -248,6 +248,30 @@ TEST(SequenceExportEngine, TempoZeroSyncedExportFinishes)
     EXPECT_EQ(packets[0].mSize, dsp::kExportListBytes);
 }
 
+// An export that completes while a preset loads publishes nothing, and the engine runs its blocks again.
+TEST(SequenceExportEngine, CompletionDuringAPresetLoadPublishesNothing)
+{
+    auto player = Play();
+    ASSERT_TRUE(player);
+    Processor::Zorvek3& engine = EngineOf(*player);
+    SetUpPattern(engine);
+    RenderBlocks(*player, 2);
+    player->Set("PresetLoading", 1.0f);
+    player->Set("ExportSequence", 1.0f);
+    RenderBlocks(*player, 1);
+    ASSERT_TRUE(engine.IsExportRunning());
+    ASSERT_TRUE(RenderUntilExported(*player));
+    EXPECT_TRUE(TakeExports(*player).empty());
+
+    player->Set("PresetLoading", 0.0f);
+    player->Set("ExportSequence", 0.0f);
+    player->NoteOn(48, 100);
+    const std::vector<float> sound = player->Render(4410);
+    EXPECT_FALSE(engine.IsExportRunning());
+    EXPECT_GT(testkit::Peak(sound), 0.01f) << "the engine sounds again after the export";
+    EXPECT_TRUE(TakeExports(*player).empty());
+}
+
 // The worker lives with the engine, is named, and Terminate joins it even in the middle of an export
 // that would otherwise run for minutes (256 whole-note steps at 1 bpm).
 TEST(SequenceExportEngine, WorkerStartsNamedAndTerminateEndsARunningExport)

@@ -6,9 +6,12 @@
 #include "testkit/LogCapture.h"
 #include "testkit/NamedVst3Host.h"
 #include "testkit/CountingAllocator.h"
+#include "wrapperlib/src/GUI/JucedViewComp.h"
 #include "wrapperlib/src/Params/ContentLoader.h"
+#include "wrapperlib/src/Preset/PresetManager.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 #include <pluginterfaces/vst/ivstunits.h>
 #include <public.sdk/source/vst/hosting/hostclasses.h>
 
@@ -103,6 +106,23 @@ TEST_F(BaseControllerTest, InitializeStartsThePresetBrowserOnTheDatabaseInThePre
     // A second initialize in a plain host keeps the running browser.
     EXPECT_EQ(mController->initialize(&mHost), kResultOk);
     EXPECT_EQ(manager->FindPresetBrowserController(), browser);
+}
+
+TEST_F(BaseControllerTest, InitializeHandsTheSessionRecordToThePresetStatistics)
+{
+    Initialize();
+    auto* manager = dynamic_cast<PresetManager*>(mController->GetPluginPresetManager());
+    ASSERT_NE(manager, nullptr);
+    const nlohmann::json& document = manager->GetUsageStatistics().GetDocument();
+    ASSERT_TRUE(document.contains("session_data"));
+    const nlohmann::json& session = document["session_data"];
+    EXPECT_EQ(session.value("AppName", ""), "Zorvek");
+    EXPECT_EQ(session.value("Version_Id", ""), "1.1.5.6367");
+    EXPECT_EQ(session.value("wrapper", "?"), mController->GetHostName());
+    EXPECT_EQ(session.value("host", "?"), JucedViewComp::GetHostName(JucedViewComp::DetectHost()));
+    // Without a controllers file no hardware controller is chosen.
+    EXPECT_EQ(session.value("controller", "?"), "");
+    EXPECT_EQ(session.value("rev", 0), 2);
 }
 
 TEST_F(BaseControllerTest, ThePresetBrowsersAnnouncementsReachTheScreenReaderWhileItIsOn)

@@ -39,6 +39,7 @@
 #include <unistd.h>
 
 #include <juce_gui_basics/juce_gui_basics.h>
+#include <nlohmann/json.hpp>
 
 #include <pluginterfaces/base/ustring.h>
 #include <pluginterfaces/vst/ivsthostapplication.h>
@@ -696,13 +697,20 @@ tresult PLUGIN_API BaseController::initialize(FUnknown* context)
         LoadOutputMidiControllers();
         if (mHardware.GetManager() != nullptr)
             mHardware.GetManager()->SendSoftConnect(true);
+        auto* presets = dynamic_cast<JuceVelmoraLib::IPresetManager*>(mOwnedPresetManager.get());
+        if (presets != nullptr)
+            presets->SetHardwareFilterDisplay(0.0f);
 
         mIsInitialized = true;
         mIsTerminating.exchange(false);
+        if (presets != nullptr)
+            presets->NotifyPresetLoaded();
         if (mParams.GetMappingManager() != nullptr)
             mParams.GetMappingManager()->SelectSlot(0);
         for (uint32_t part = 1; part <= 3 && mPresetManager != nullptr; ++part)
             SetSlotActive(part, mRegistry.Slots()[part - 1].mInstrumentId);
+        if (presets != nullptr)
+            presets->MergeStatistics(SessionRecord());
         ApplyAccessibilityState();
 
         // A state that arrived before the controller was ready is applied now.
@@ -979,6 +987,17 @@ bool BaseController::InitPresetDatabase(std::vector<int32_t>& outInstrumentIds)
         return false;
     }
     return true;
+}
+
+nlohmann::json BaseController::SessionRecord() const
+{
+    return nlohmann::json {{"session_data",
+                            {{"AppName", ProductInfo::kProductName},
+                             {"Version_Id", ProductInfo::kVersion},
+                             {"wrapper", mHostName},
+                             {"host", JucedViewComp::GetHostName(static_cast<std::uint32_t>(mHostCode))},
+                             {"controller", mOutputMidi.GetChosenControllerName()},
+                             {"rev", 2}}}};
 }
 
 bool BaseController::StartsPresetDatabaseInBackground(const Velmora::Resources& resources)

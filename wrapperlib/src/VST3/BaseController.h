@@ -47,6 +47,7 @@
 #include "wrapperlib/src/VelmoraProcessor/IPlugInsHost.h"
 #include "wrapperlib/src/VelmoraProcessor/SlotTransitionState.h"
 
+#include <nlohmann/json_fwd.hpp>
 #include <pluginterfaces/vst/ivstmidicontrollers.h>
 
 #include <array>
@@ -396,6 +397,8 @@ public:
     virtual void CreatePresetBrowserController(const std::string& databasePath,
                                                const std::vector<std::string>& instrumentNames);
     static bool StartsPresetDatabaseInBackground(const Velmora::Resources& resources);
+    // {"session_data": ...}: the run's product, version, host names and chosen hardware controller.
+    nlohmann::json SessionRecord() const;
     void SetGuiBuilding(bool building);
     virtual void SetGuiVisible(bool visible);
 

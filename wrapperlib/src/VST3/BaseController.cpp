@@ -541,7 +541,7 @@ tresult PLUGIN_API BaseController::initialize(FUnknown* context)
         return kResultOk;
     // Off the message thread the toolkit and the posted messages wait while the controller starts.
     const ScopedMessageThreadLock toolkitLock;
-    CLOG("init", LogLevel::Debug, "In : BaseController:", __LINE__, " [initialize] ");
+    CONTROLLER_TRACE("init", LogLevel::Debug, "In : ");
     CLOG("description", LogLevel::Notice, "VST3 64 bits");
     try
     {
@@ -719,7 +719,7 @@ tresult PLUGIN_API BaseController::initialize(FUnknown* context)
             mSetStateBeforeInit = false;
             PostControllerMessage(BaseControllerMessageListener::kApplyStoredState, 2, 0.0f);
         }
-        CLOG("init", LogLevel::Debug, "Out : BaseController:", __LINE__, " [initialize] ");
+        CONTROLLER_TRACE("init", LogLevel::Debug, "Out : ");
         return kResultOk;
     }
     catch (const std::exception& error)
@@ -735,7 +735,7 @@ tresult PLUGIN_API BaseController::initialize(FUnknown* context)
 
 tresult PLUGIN_API BaseController::terminate()
 {
-    CLOG("exit", LogLevel::Debug, "In : BaseController:", __LINE__, " [terminate] ");
+    CONTROLLER_TRACE("exit", LogLevel::Debug, "In : ");
     const ScopedMessageThreadLock toolkitLock;
     tresult result = kResultFalse;
     try
@@ -772,7 +772,7 @@ tresult PLUGIN_API BaseController::terminate()
         mRegistry.GetReservedIds(true) = ReservedParamIds();
         mRegistry.ShadowParameters().removeAll();
         mRegistry.ContainersChanged();
-        CLOG("exit", LogLevel::Debug, "Out : BaseController:", __LINE__, " [terminate] ");
+        CONTROLLER_TRACE("exit", LogLevel::Debug, "Out : ");
         mNks.GetNotifier().SetVst3HostInterface(nullptr);
         ClearUnitsAndProgramLists();
         result = SingleComponentEffect::terminate();

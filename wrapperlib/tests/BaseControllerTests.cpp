@@ -191,6 +191,14 @@ TEST_F(BaseControllerTest, LookupsFailSoftAndThrowWhereTheyMust)
     }
     // Slot 3 and above name nothing and build no view.
     EXPECT_FALSE(mController->GetSlotView(3000000).IsValid());
+    // Unregistering from an id that names nothing is a logged failed check naming the operation.
+    {
+        Listener stray;
+        mController->GetParamManager().UnregisterController(pastEnd, &stray);
+        mController->GetParamManager().ChangeRegisteredController(&stray, pastEnd, kNoParamId);
+        EXPECT_TRUE(log.Contains(" [ Velmora::WrapperLib::BaseController::UnregisterController ] "));
+        EXPECT_TRUE(log.Contains(" [ Velmora::WrapperLib::BaseController::ChangeRegisteredController ] "));
+    }
 
     EXPECT_EQ(&mController->GetParamManager().GetParamInterface(5),
               mController->FindParamInterface(5, mController->GetSlotView(5)));

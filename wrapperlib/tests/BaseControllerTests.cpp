@@ -9,6 +9,7 @@
 #include "wrapperlib/src/GUI/JucedViewComp.h"
 #include "wrapperlib/src/Params/ContentLoader.h"
 #include "wrapperlib/src/Preset/PresetManager.h"
+#include "wrapperlib/src/VelmoraProcessor/PlugInsManager.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -18,6 +19,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <stdexcept>
 #include <thread>
 
 using namespace WrapperLib;
@@ -619,6 +621,58 @@ TEST_F(ProcessingTest, ParameterOnlyBlockRendersNothing)
     Prepare(512);
     mData.numSamples = 0;
     EXPECT_EQ(mController->process(mData), kResultOk);
+}
+
+// A host list whose one queue (an ordinary parameter) fails when a block reads its points.
+class BrokenParameterChanges : public Vst::IParameterChanges
+{
+public:
+    class BrokenQueue : public Vst::IParamValueQueue
+    {
+    public:
+        Vst::ParamID PLUGIN_API getParameterId() override { return 0; }
+        int32 PLUGIN_API getPointCount() override { throw std::runtime_error("host list broke"); }
+        tresult PLUGIN_API getPoint(int32, int32&, Vst::ParamValue&) override { return kResultFalse; }
+        tresult PLUGIN_API addPoint(int32, Vst::ParamValue, int32&) override { return kResultFalse; }
+        tresult PLUGIN_API queryInterface(const TUID, void** obj) override
+        {
+            *obj = nullptr;
+            return kNoInterface;
+        }
+        uint32 PLUGIN_API addRef() override { return 1; }
+        uint32 PLUGIN_API release() override { return 1; }
+    };
+
+    int32 PLUGIN_API getParameterCount() override { return 1; }
+    Vst::IParamValueQueue* PLUGIN_API getParameterData(int32 index) override { return index == 0 ? &mQueue : nullptr; }
+    Vst::IParamValueQueue* PLUGIN_API addParameterData(const Vst::ParamID&, int32&) override { return nullptr; }
+    tresult PLUGIN_API queryInterface(const TUID, void** obj) override
+    {
+        *obj = nullptr;
+        return kNoInterface;
+    }
+    uint32 PLUGIN_API addRef() override { return 1; }
+    uint32 PLUGIN_API release() override { return 1; }
+
+private:
+    BrokenQueue mQueue;
+};
+
+TEST_F(ProcessingTest, AFailingBlockIsLoggedWithItsTextAndFreesTheEngineSlot)
+{
+    Prepare(512);
+    testkit::LogCapture log("internal debug\n");
+    BrokenParameterChanges broken;
+    mData.numSamples = 0;
+    mData.inputParameterChanges = &broken;
+    EXPECT_EQ(mController->process(mData), kResultFalse);
+    mData.inputParameterChanges = nullptr;
+    // The control side can take the slot again, and the next block plays.
+    EXPECT_EQ(mController->GetPlugInsManager()->GetSlotLockValue(0), 0);
+    mController->DrainAudioNotices();
+    EXPECT_TRUE(log.Contains("Error in BaseController process : host list broke"));
+    mEvents.AddNote(true, 48, 0.9f, 0);
+    EXPECT_GT(Render(40, 512), 1e-7);
 }
 #endif
 } // namespace

@@ -14,6 +14,7 @@
 #include "wrapperlib/src/Macros/IMappingHost.h"
 #include "wrapperlib/src/Remote/IRemoteController.h"
 #include "wrapperlib/src/Midi/MidiRPN.h"
+#include "wrapperlib/src/VST3/AudioNoticeText.h"
 #include "wrapperlib/src/VST3/BaseControllerMessageListener.h"
 #include "wrapperlib/src/VST3/ControllerAccessibility.h"
 #include "wrapperlib/src/VST3/ControllerEditorHost.h"
@@ -779,6 +780,7 @@ protected:
     std::atomic<bool> mOversizeBlockSeen {false};
     std::atomic<bool> mOversizeBlockLogged {false};
     std::atomic<int> mProcessErrors {0};
+    AudioNoticeText mProcessErrorText;
     std::atomic<bool> mProcessUnknownError {false};
 
     // Host MIDI controllers and MIDI learn.

@@ -1,5 +1,6 @@
 #include "ControllerTestHost.h"
 
+#include "generated/ProductInfo.h"
 #include "jucevelmoralib/src/Preset/IPresetManager.h"
 #include "jucevelmoralib/src/Preset/PresetData.h"
 #include "jucevelmoralib/src/PresetDatabase/PresetBrowserController.h"
@@ -119,7 +120,7 @@ TEST_F(BaseControllerTest, InitializeHandsTheSessionRecordToThePresetStatistics)
     ASSERT_TRUE(document.contains("session_data"));
     const nlohmann::json& session = document["session_data"];
     EXPECT_EQ(session.value("AppName", ""), "Zorvek");
-    EXPECT_EQ(session.value("Version_Id", ""), "1.1.5.6367");
+    EXPECT_EQ(session.value("Version_Id", ""), ProductInfo::kVersion);
     EXPECT_EQ(session.value("wrapper", "?"), mController->GetHostName());
     EXPECT_EQ(session.value("host", "?"), JucedViewComp::GetHostName(JucedViewComp::DetectHost()));
     // Without a controllers file no hardware controller is chosen.

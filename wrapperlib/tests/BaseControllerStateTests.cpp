@@ -124,6 +124,8 @@ TEST_F(ControllerStateTest, TracedOperationsNameThemselvesAfterTheirDirection)
     Initialize();
     TestStream stream(SavedState());
     ASSERT_EQ(mController->setState(&stream), kResultOk);
+    mController->editorAttached(nullptr);
+    mController->editorRemoved(nullptr);
     ASSERT_EQ(mController->terminate(), kResultOk);
     mInitialized = false;
 
@@ -138,7 +140,9 @@ TEST_F(ControllerStateTest, TracedOperationsNameThemselvesAfterTheirDirection)
                           Case {"exit", "In : BaseController:", " [terminate] "},
                           Case {"state", "In : BaseControllerState:", " [getState] "},
                           Case {"state", "In : BaseControllerState:", " [setState] "},
-                          Case {"state", "In : ControllerState:", " [ReadState] "}})
+                          Case {"state", "In : ControllerState:", " [ReadState] "},
+                          Case {"init", "In : BaseController:", " [editorAttached] "},
+                          Case {"exit", "In : BaseController:", " [editorRemoved] "}})
     {
         bool found = false;
         for (const auto& line : log.Starting(c.start))

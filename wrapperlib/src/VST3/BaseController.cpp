@@ -1072,19 +1072,19 @@ tresult PLUGIN_API BaseController::getUnitByBus(Vst::MediaType type, Vst::BusDir
 
 void BaseController::editorAttached(Vst::EditorView*)
 {
-    CLOG("init", LogLevel::Debug, "BaseController:", __LINE__, " [editorAttached] ");
+    CONTROLLER_TRACE("init", LogLevel::Debug, "In : ");
     SetGuiVisible(true);
 }
 
 void BaseController::editorRemoved(Vst::EditorView*)
 {
-    CLOG("exit", LogLevel::Debug, "BaseController:", __LINE__, " [editorRemoved] ");
+    CONTROLLER_TRACE("exit", LogLevel::Debug, "In : ");
     SetGuiVisible(false);
 }
 
 void BaseController::editorDestroyed(Vst::EditorView* view)
 {
-    CLOG("exit", LogLevel::Debug, "BaseController:", __LINE__, " [editorDestroyed] ");
+    CONTROLLER_TRACE("exit", LogLevel::Debug, "In : ");
     mEditor.OnViewDestroyed(view, mIsTerminating.load());
 }
 

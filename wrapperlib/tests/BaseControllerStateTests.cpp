@@ -117,6 +117,40 @@ protected:
 };
 } // namespace
 
+// Traced operations log "In : " or "Out : ", the source file's name, the line and the operation in brackets.
+TEST_F(ControllerStateTest, TracedOperationsNameThemselvesAfterTheirDirection)
+{
+    testkit::LogCapture log("init debug\nexit debug\nstate debug\n");
+    Initialize();
+    TestStream stream(SavedState());
+    ASSERT_EQ(mController->setState(&stream), kResultOk);
+    mController->editorAttached(nullptr);
+    mController->editorRemoved(nullptr);
+    ASSERT_EQ(mController->terminate(), kResultOk);
+    mInitialized = false;
+
+    struct Case
+    {
+        const char* category;
+        const char* start;
+        const char* operation;
+    };
+    for (const Case& c : {Case {"init", "In : BaseController:", " [initialize] "},
+                          Case {"init", "Out : BaseController:", " [initialize] "},
+                          Case {"exit", "In : BaseController:", " [terminate] "},
+                          Case {"state", "In : BaseControllerState:", " [getState] "},
+                          Case {"state", "In : BaseControllerState:", " [setState] "},
+                          Case {"state", "In : ControllerState:", " [ReadState] "},
+                          Case {"init", "In : BaseController:", " [editorAttached] "},
+                          Case {"exit", "In : BaseController:", " [editorRemoved] "}})
+    {
+        bool found = false;
+        for (const auto& line : log.Starting(c.start))
+            found = found || (line.category == c.category && line.message.find(c.operation) != std::string::npos);
+        EXPECT_TRUE(found) << c.start << c.operation;
+    }
+}
+
 TEST_F(ControllerStateTest, SavedStateRestoresTheValuesAndTheModifiedMark)
 {
     Initialize();

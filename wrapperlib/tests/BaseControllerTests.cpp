@@ -1,20 +1,26 @@
 #include "ControllerTestHost.h"
 
+#include "generated/ProductInfo.h"
 #include "jucevelmoralib/src/Preset/IPresetManager.h"
 #include "jucevelmoralib/src/Preset/PresetData.h"
 #include "jucevelmoralib/src/PresetDatabase/PresetBrowserController.h"
 #include "testkit/LogCapture.h"
 #include "testkit/NamedVst3Host.h"
 #include "testkit/CountingAllocator.h"
+#include "wrapperlib/src/GUI/JucedViewComp.h"
 #include "wrapperlib/src/Params/ContentLoader.h"
+#include "wrapperlib/src/Preset/PresetManager.h"
+#include "wrapperlib/src/VelmoraProcessor/PlugInsManager.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 #include <pluginterfaces/vst/ivstunits.h>
 #include <public.sdk/source/vst/hosting/hostclasses.h>
 
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <stdexcept>
 #include <thread>
 
 using namespace WrapperLib;
@@ -105,6 +111,23 @@ TEST_F(BaseControllerTest, InitializeStartsThePresetBrowserOnTheDatabaseInThePre
     EXPECT_EQ(manager->FindPresetBrowserController(), browser);
 }
 
+TEST_F(BaseControllerTest, InitializeHandsTheSessionRecordToThePresetStatistics)
+{
+    Initialize();
+    auto* manager = dynamic_cast<PresetManager*>(mController->GetPluginPresetManager());
+    ASSERT_NE(manager, nullptr);
+    const nlohmann::json& document = manager->GetUsageStatistics().GetDocument();
+    ASSERT_TRUE(document.contains("session_data"));
+    const nlohmann::json& session = document["session_data"];
+    EXPECT_EQ(session.value("AppName", ""), "Zorvek");
+    EXPECT_EQ(session.value("Version_Id", ""), ProductInfo::kVersion);
+    EXPECT_EQ(session.value("wrapper", "?"), mController->GetHostName());
+    EXPECT_EQ(session.value("host", "?"), JucedViewComp::GetHostName(JucedViewComp::DetectHost()));
+    // Without a controllers file no hardware controller is chosen.
+    EXPECT_EQ(session.value("controller", "?"), "");
+    EXPECT_EQ(session.value("rev", 0), 2);
+}
+
 TEST_F(BaseControllerTest, ThePresetBrowsersAnnouncementsReachTheScreenReaderWhileItIsOn)
 {
     Initialize();
@@ -171,6 +194,14 @@ TEST_F(BaseControllerTest, LookupsFailSoftAndThrowWhereTheyMust)
     }
     // Slot 3 and above name nothing and build no view.
     EXPECT_FALSE(mController->GetSlotView(3000000).IsValid());
+    // Unregistering from an id that names nothing is a logged failed check naming the operation.
+    {
+        Listener stray;
+        mController->GetParamManager().UnregisterController(pastEnd, &stray);
+        mController->GetParamManager().ChangeRegisteredController(&stray, pastEnd, kNoParamId);
+        EXPECT_TRUE(log.Contains(" [ Velmora::WrapperLib::BaseController::UnregisterController ] "));
+        EXPECT_TRUE(log.Contains(" [ Velmora::WrapperLib::BaseController::ChangeRegisteredController ] "));
+    }
 
     EXPECT_EQ(&mController->GetParamManager().GetParamInterface(5),
               mController->FindParamInterface(5, mController->GetSlotView(5)));
@@ -591,6 +622,58 @@ TEST_F(ProcessingTest, ParameterOnlyBlockRendersNothing)
     Prepare(512);
     mData.numSamples = 0;
     EXPECT_EQ(mController->process(mData), kResultOk);
+}
+
+// A host list whose one queue (an ordinary parameter) fails when a block reads its points.
+class BrokenParameterChanges : public Vst::IParameterChanges
+{
+public:
+    class BrokenQueue : public Vst::IParamValueQueue
+    {
+    public:
+        Vst::ParamID PLUGIN_API getParameterId() override { return 0; }
+        int32 PLUGIN_API getPointCount() override { throw std::runtime_error("host list broke"); }
+        tresult PLUGIN_API getPoint(int32, int32&, Vst::ParamValue&) override { return kResultFalse; }
+        tresult PLUGIN_API addPoint(int32, Vst::ParamValue, int32&) override { return kResultFalse; }
+        tresult PLUGIN_API queryInterface(const TUID, void** obj) override
+        {
+            *obj = nullptr;
+            return kNoInterface;
+        }
+        uint32 PLUGIN_API addRef() override { return 1; }
+        uint32 PLUGIN_API release() override { return 1; }
+    };
+
+    int32 PLUGIN_API getParameterCount() override { return 1; }
+    Vst::IParamValueQueue* PLUGIN_API getParameterData(int32 index) override { return index == 0 ? &mQueue : nullptr; }
+    Vst::IParamValueQueue* PLUGIN_API addParameterData(const Vst::ParamID&, int32&) override { return nullptr; }
+    tresult PLUGIN_API queryInterface(const TUID, void** obj) override
+    {
+        *obj = nullptr;
+        return kNoInterface;
+    }
+    uint32 PLUGIN_API addRef() override { return 1; }
+    uint32 PLUGIN_API release() override { return 1; }
+
+private:
+    BrokenQueue mQueue;
+};
+
+TEST_F(ProcessingTest, AFailingBlockIsLoggedWithItsTextAndFreesTheEngineSlot)
+{
+    Prepare(512);
+    testkit::LogCapture log("internal debug\n");
+    BrokenParameterChanges broken;
+    mData.numSamples = 0;
+    mData.inputParameterChanges = &broken;
+    EXPECT_EQ(mController->process(mData), kResultFalse);
+    mData.inputParameterChanges = nullptr;
+    // The control side can take the slot again, and the next block plays.
+    EXPECT_EQ(mController->GetPlugInsManager()->GetSlotLockValue(0), 0);
+    mController->DrainAudioNotices();
+    EXPECT_TRUE(log.Contains("Error in BaseController process : host list broke"));
+    mEvents.AddNote(true, 48, 0.9f, 0);
+    EXPECT_GT(Render(40, 512), 1e-7);
 }
 #endif
 } // namespace

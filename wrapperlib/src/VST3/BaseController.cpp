@@ -39,6 +39,7 @@
 #include <unistd.h>
 
 #include <juce_gui_basics/juce_gui_basics.h>
+#include <nlohmann/json.hpp>
 
 #include <pluginterfaces/base/ustring.h>
 #include <pluginterfaces/vst/ivsthostapplication.h>
@@ -540,7 +541,7 @@ tresult PLUGIN_API BaseController::initialize(FUnknown* context)
         return kResultOk;
     // Off the message thread the toolkit and the posted messages wait while the controller starts.
     const ScopedMessageThreadLock toolkitLock;
-    CLOG("init", LogLevel::Debug, "In : BaseController:", __LINE__, " [initialize] ");
+    CONTROLLER_TRACE("init", LogLevel::Debug, "In : ");
     CLOG("description", LogLevel::Notice, "VST3 64 bits");
     try
     {
@@ -696,13 +697,20 @@ tresult PLUGIN_API BaseController::initialize(FUnknown* context)
         LoadOutputMidiControllers();
         if (mHardware.GetManager() != nullptr)
             mHardware.GetManager()->SendSoftConnect(true);
+        auto* presets = dynamic_cast<JuceVelmoraLib::IPresetManager*>(mOwnedPresetManager.get());
+        if (presets != nullptr)
+            presets->SetHardwareFilterDisplay(0.0f);
 
         mIsInitialized = true;
         mIsTerminating.exchange(false);
+        if (presets != nullptr)
+            presets->NotifyPresetLoaded();
         if (mParams.GetMappingManager() != nullptr)
             mParams.GetMappingManager()->SelectSlot(0);
         for (uint32_t part = 1; part <= 3 && mPresetManager != nullptr; ++part)
             SetSlotActive(part, mRegistry.Slots()[part - 1].mInstrumentId);
+        if (presets != nullptr)
+            presets->MergeStatistics(SessionRecord());
         ApplyAccessibilityState();
 
         // A state that arrived before the controller was ready is applied now.
@@ -711,7 +719,7 @@ tresult PLUGIN_API BaseController::initialize(FUnknown* context)
             mSetStateBeforeInit = false;
             PostControllerMessage(BaseControllerMessageListener::kApplyStoredState, 2, 0.0f);
         }
-        CLOG("init", LogLevel::Debug, "Out : BaseController:", __LINE__, " [initialize] ");
+        CONTROLLER_TRACE("init", LogLevel::Debug, "Out : ");
         return kResultOk;
     }
     catch (const std::exception& error)
@@ -727,7 +735,7 @@ tresult PLUGIN_API BaseController::initialize(FUnknown* context)
 
 tresult PLUGIN_API BaseController::terminate()
 {
-    CLOG("exit", LogLevel::Debug, "In : BaseController:", __LINE__, " [terminate] ");
+    CONTROLLER_TRACE("exit", LogLevel::Debug, "In : ");
     const ScopedMessageThreadLock toolkitLock;
     tresult result = kResultFalse;
     try
@@ -764,7 +772,7 @@ tresult PLUGIN_API BaseController::terminate()
         mRegistry.GetReservedIds(true) = ReservedParamIds();
         mRegistry.ShadowParameters().removeAll();
         mRegistry.ContainersChanged();
-        CLOG("exit", LogLevel::Debug, "Out : BaseController:", __LINE__, " [terminate] ");
+        CONTROLLER_TRACE("exit", LogLevel::Debug, "Out : ");
         mNks.GetNotifier().SetVst3HostInterface(nullptr);
         ClearUnitsAndProgramLists();
         result = SingleComponentEffect::terminate();
@@ -981,6 +989,17 @@ bool BaseController::InitPresetDatabase(std::vector<int32_t>& outInstrumentIds)
     return true;
 }
 
+nlohmann::json BaseController::SessionRecord() const
+{
+    return nlohmann::json {{"session_data",
+                            {{"AppName", ProductInfo::kProductName},
+                             {"Version_Id", ProductInfo::kVersion},
+                             {"wrapper", mHostName},
+                             {"host", JucedViewComp::GetHostName(static_cast<std::uint32_t>(mHostCode))},
+                             {"controller", mOutputMidi.GetChosenControllerName()},
+                             {"rev", 2}}}};
+}
+
 bool BaseController::StartsPresetDatabaseInBackground(const Velmora::Resources& resources)
 {
     return !resources.IsWrapperLibTestHost() && !resources.IsUiLibTestHost();
@@ -1053,19 +1072,19 @@ tresult PLUGIN_API BaseController::getUnitByBus(Vst::MediaType type, Vst::BusDir
 
 void BaseController::editorAttached(Vst::EditorView*)
 {
-    CLOG("init", LogLevel::Debug, "BaseController:", __LINE__, " [editorAttached] ");
+    CONTROLLER_TRACE("init", LogLevel::Debug, "In : ");
     SetGuiVisible(true);
 }
 
 void BaseController::editorRemoved(Vst::EditorView*)
 {
-    CLOG("exit", LogLevel::Debug, "BaseController:", __LINE__, " [editorRemoved] ");
+    CONTROLLER_TRACE("exit", LogLevel::Debug, "In : ");
     SetGuiVisible(false);
 }
 
 void BaseController::editorDestroyed(Vst::EditorView* view)
 {
-    CLOG("exit", LogLevel::Debug, "BaseController:", __LINE__, " [editorDestroyed] ");
+    CONTROLLER_TRACE("exit", LogLevel::Debug, "In : ");
     mEditor.OnViewDestroyed(view, mIsTerminating.load());
 }
 

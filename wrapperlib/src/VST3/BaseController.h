@@ -14,6 +14,7 @@
 #include "wrapperlib/src/Macros/IMappingHost.h"
 #include "wrapperlib/src/Remote/IRemoteController.h"
 #include "wrapperlib/src/Midi/MidiRPN.h"
+#include "wrapperlib/src/VST3/AudioNoticeText.h"
 #include "wrapperlib/src/VST3/BaseControllerMessageListener.h"
 #include "wrapperlib/src/VST3/ControllerAccessibility.h"
 #include "wrapperlib/src/VST3/ControllerEditorHost.h"
@@ -47,6 +48,7 @@
 #include "wrapperlib/src/VelmoraProcessor/IPlugInsHost.h"
 #include "wrapperlib/src/VelmoraProcessor/SlotTransitionState.h"
 
+#include <nlohmann/json_fwd.hpp>
 #include <pluginterfaces/vst/ivstmidicontrollers.h>
 
 #include <array>
@@ -396,6 +398,8 @@ public:
     virtual void CreatePresetBrowserController(const std::string& databasePath,
                                                const std::vector<std::string>& instrumentNames);
     static bool StartsPresetDatabaseInBackground(const Velmora::Resources& resources);
+    // {"session_data": ...}: the run's product, version, host names and chosen hardware controller.
+    nlohmann::json SessionRecord() const;
     void SetGuiBuilding(bool building);
     virtual void SetGuiVisible(bool visible);
 
@@ -776,6 +780,7 @@ protected:
     std::atomic<bool> mOversizeBlockSeen {false};
     std::atomic<bool> mOversizeBlockLogged {false};
     std::atomic<int> mProcessErrors {0};
+    AudioNoticeText mProcessErrorText;
     std::atomic<bool> mProcessUnknownError {false};
 
     // Host MIDI controllers and MIDI learn.

@@ -609,10 +609,16 @@ tresult PLUGIN_API BaseController::process(Vst::ProcessData& data)
                 {
                     if (!mPlugInsManager->TryLockSlotForAudio(slot))
                         continue;
+                    // The lock is given back however the transfer ends, so the control side never waits on it.
+                    struct SlotUnlock
+                    {
+                        PlugInsManager& manager;
+                        uint32_t slot;
+                        ~SlotUnlock() { manager.UnlockSlotForAudio(slot); }
+                    } unlock {*mPlugInsManager, slot};
                     PlugInHandler* handler = mPlugInsManager->GetSlotHandler(slot);
                     if (handler != nullptr && handler->IsInitialized())
                         mPlugInsMixer->FlushSlotParameters(data.inputParameterChanges, slot, handler);
-                    mPlugInsManager->UnlockSlotForAudio(slot);
                 }
             }
         }
@@ -666,8 +672,9 @@ tresult PLUGIN_API BaseController::process(Vst::ProcessData& data)
             }
         }
     }
-    catch (const std::exception&)
+    catch (const std::exception& error)
     {
+        mProcessErrorText.Offer(error.what());
         mProcessErrors.fetch_add(1, std::memory_order_relaxed);
         result = kResultFalse;
         scanNotes = false;
@@ -729,8 +736,12 @@ void BaseController::DrainAudioNotices()
     if (mOversizeBlockSeen.exchange(false) && !mOversizeBlockLogged.exchange(true))
         CLOG("process", LogLevel::Error, "host block above the announced maximum block size: output silenced");
     if (const int errors = mProcessErrors.exchange(0))
+    {
+        const std::string text = mProcessErrorText.Take().value_or(std::string());
         CLOG("internal", LogLevel::Error, "assert fail  => false\nat file : ", SourceFileName(__FILE__), ':', __LINE__,
-             "\nError in BaseController process : ", errors, " block(s) failed");
+             "\nError in BaseController process : ", text,
+             errors > 1 ? " (" + std::to_string(errors) + " blocks failed)" : std::string());
+    }
     if (mProcessUnknownError.exchange(false))
         CLOG("internal", LogLevel::Error, "assert fail  => false\nat file : ", SourceFileName(__FILE__), ':', __LINE__,
              "\nUnknown error in BaseController process");

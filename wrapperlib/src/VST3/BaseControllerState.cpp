@@ -1,6 +1,7 @@
 // The plug-in state, default presets and slot preferences of the controller. The host's threads only
 // parse and serialise; everything a state changes is applied on the message thread.
 #include "wrapperlib/src/VST3/BaseController.h"
+#include "wrapperlib/src/VST3/EntryPointLog.h"
 
 #include "jucevelmoralib/src/Preset/IPresetManager.h"
 #include "jucevelmoralib/src/Preset/PresetCatalog.h"
@@ -145,7 +146,7 @@ int MidiControllerNameIndex()
 
 tresult PLUGIN_API BaseController::getState(IBStream* state)
 {
-    CLOG_AT("state", LogLevel::Debug, "In : ");
+    CONTROLLER_TRACE("state", LogLevel::Debug, "In : ");
     try
     {
         if (state == nullptr)
@@ -184,7 +185,7 @@ tresult PLUGIN_API BaseController::getState(IBStream* state)
 
 tresult PLUGIN_API BaseController::setState(IBStream* state)
 {
-    CLOG_AT("state", LogLevel::Debug, "In : ");
+    CONTROLLER_TRACE("state", LogLevel::Debug, "In : ");
     if (state == nullptr)
     {
         CLOG_AT("state", LogLevel::Notice, "Empty state");
@@ -291,7 +292,7 @@ bool BaseController::setStateFromPresetData(PresetData& record, bool consumeModi
 
 bool BaseController::ApplyRecord(PresetData& record, bool consumeModified, bool takeRecord)
 {
-    CLOG_AT("state", LogLevel::Debug, "In : ");
+    CONTROLLER_TRACE("state", LogLevel::Debug, "In : ");
     try
     {
         if (mStateServices == nullptr)
@@ -325,7 +326,7 @@ bool BaseController::ApplyRecord(PresetData& record, bool consumeModified, bool 
             mStateServices->RestoreModifiedMark();
             mStateServices->NotifyHardwarePresetModified();
         }
-        CLOG_AT("state", LogLevel::Info, "Out : ");
+        CONTROLLER_TRACE("state", LogLevel::Info, "Out : ");
         return loaded;
     }
     catch (const std::exception& error)

@@ -1,4 +1,5 @@
 #include "wrapperlib/src/VST3/ControllerEditorHost.h"
+#include "wrapperlib/src/VST3/EntryPointLog.h"
 
 #include "basictools/CException.h"
 #include "basictools/CLog.h"
@@ -668,7 +669,7 @@ Steinberg::IPlugView* ControllerEditorHost::CreateView(const char* name)
     const ScopedMessageThreadLock toolkitLock;
     const JuceVelmoraLib::Performance::ScopedTimer timer("BaseController::createView", mHost.GetPerformanceManager(),
                                                          LogLevel::Notice);
-    CLOG_AT("init", LogLevel::Debug, "In : ");
+    CONTROLLER_TRACE("init", LogLevel::Debug, "In : ");
     const IEditorPartHost::ViewSetup setup = mHost.GetViewSetup();
     JucedBaseView* view = nullptr;
     try
@@ -725,7 +726,7 @@ Steinberg::IPlugView* ControllerEditorHost::CreateView(const char* name)
         CLOG("gui", LogLevel::Error, "gui not loaded");
         return nullptr;
     }
-    CLOG_AT("init", LogLevel::Debug, "Out : ");
+    CONTROLLER_TRACE("init", LogLevel::Debug, "Out : ");
     mHost.SetReservedInternalValue(ReservedInternalIndex::PluginHostType,
                                    static_cast<float>(setup.mHostCode) /
                                        static_cast<float>(JucedViewComp::kLastHostCode));
@@ -760,7 +761,7 @@ void ControllerEditorHost::OnViewDestroyed(Steinberg::IPlugView* view, bool term
             CLOG_AT("gui", LogLevel::Warning, "mPlugView != null but inView == null -> we delete mPlugView anyway");
         mView = nullptr;
         InstallControllerGui(false);
-        CLOG("exit", LogLevel::Debug, "Out : ControllerEditorHost:", __LINE__, " [editorDestroyed] ");
+        CONTROLLER_TRACE("exit", LogLevel::Debug, "Out : ");
     }
     else
     {

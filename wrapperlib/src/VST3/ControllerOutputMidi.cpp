@@ -104,6 +104,7 @@ void ControllerOutputMidi::ChooseConnectedController()
     else
         chosen = names.front();
     CLOG("midi", LogLevel::Notice, "MIDI controller chosen: ", chosen);
+    mChosen = chosen;
     if (const std::optional<float> value = ItemValue(*id, chosen))
     {
         mHost.SetParamValue(ChangeSource::Internal, *id, ParamValue(*value));

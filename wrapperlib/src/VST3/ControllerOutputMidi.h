@@ -80,6 +80,8 @@ public:
     // be loaded is logged and the plug-in starts without hardware output.
     void LoadControllers(const std::string& descriptionsPath);
     void ChooseConnectedController();
+    // The controller the last choice settled on; empty before one was made.
+    const std::string& GetChosenControllerName() const { return mChosen; }
     // The standalone host found (or lost) a MIDI input device: the controller for it is selected (or closed)
     // and "MIDI Controller" shows the one chosen.
     void FollowMidiDevice(bool found, const std::string& device);
@@ -107,5 +109,6 @@ private:
     IOutputMidiPartHost& mHost;
     IOutputMidiManager* mManager = nullptr;
     std::unique_ptr<IOutputMidiManager> mOwned;
+    std::string mChosen;
 };
 } // namespace WrapperLib

@@ -132,7 +132,7 @@ void ControllerParamManager::UnregisterController(ParamId id, IParamListener* li
     }
     CLOG("internal", LogLevel::Error, "\n[LOG] ## inParamId = ", id,
          "\n[LOG] ## InternalParamIds::GetParamIndex(inParamId) = ", (id & ~kInternalParamBit),
-         "\nBaseController:", __LINE__, " [ Velmora::WrapperLib::ControllerParamManager::UnregisterController ] ");
+         "\nBaseController:", __LINE__, " [ Velmora::WrapperLib::BaseController::UnregisterController ] ");
 }
 
 void ControllerParamManager::ChangeRegisteredController(IParamListener* listener, ParamId oldId, ParamId newId)
@@ -147,7 +147,7 @@ void ControllerParamManager::ChangeRegisteredController(IParamListener* listener
             CLOG("internal", LogLevel::Error, "\n[LOG] ## inOldParamId = ", oldId,
                  "\n[LOG] ## InternalParamIds::GetParamIndex(inOldParamId) = ", (oldId & ~kInternalParamBit),
                  "\nBaseController:", __LINE__,
-                 " [ Velmora::WrapperLib::ControllerParamManager::ChangeRegisteredController ] ");
+                 " [ Velmora::WrapperLib::BaseController::ChangeRegisteredController ] ");
     }
     if (newId != kNoParamId)
         mNotifier->AddListener(newId, listener, false);

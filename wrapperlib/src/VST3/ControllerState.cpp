@@ -1,4 +1,5 @@
 #include "wrapperlib/src/VST3/ControllerState.h"
+#include "wrapperlib/src/VST3/EntryPointLog.h"
 
 #include "basictools/AtomicFile.h"
 #include "basictools/CException.h"
@@ -258,7 +259,7 @@ std::optional<Vst2State> LoadVst2State(IBStream* stream, std::optional<int32_t> 
 
 tresult ReadState(IBStream* stream, PresetData& record, const PresetDataId& previous)
 {
-    CLOG_AT("state", LogLevel::Debug, "In : ");
+    CONTROLLER_TRACE("state", LogLevel::Debug, "In : ");
     if (stream == nullptr)
     {
         CLOG_AT("state", LogLevel::Notice, "Empty component state");

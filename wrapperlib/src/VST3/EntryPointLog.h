@@ -12,6 +12,11 @@ constexpr std::string_view SourceFileName(std::string_view path)
     return name.substr(0, name.find('.'));
 }
 
+// A controller trace line: "In : " or "Out : ", then "File:LINE [Method] " and any further values.
+#define CONTROLLER_TRACE(category, level, inOrOut, ...)                                               \
+    CLOG((category), (level), (inOrOut), ::WrapperLib::SourceFileName(__FILE__), ':', __LINE__, " [", \
+         ::LogShortNameView(__func__, ":"), "] " __VA_OPT__(, ) __VA_ARGS__)
+
 // Logs an exception caught at a host entry point: "assert fail  => false", then the file name and line,
 // in category "internal" at level error. Never throws.
 void LogEntryPointException(const char* file, int line) noexcept;

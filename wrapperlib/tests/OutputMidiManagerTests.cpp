@@ -307,6 +307,16 @@ TEST_F(OutputMidiManagerTest, NoteWordsAndAllNotesOffLeaveThroughThePort)
     for (int i = 0; i < 2000 && mRecord->Count() < expected.size(); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     EXPECT_EQ(mRecord->Messages(), expected);
+
+    // The control side's All Notes Off has a ring of its own and leaves through the same port.
+    EXPECT_TRUE(mManager->SendAllNotesOffOnControlMidiOutputQueue(0));
+    EXPECT_TRUE(mManager->SendAllNotesOffOnControlMidiOutputQueue(1));
+    expected.push_back({0xB0, 0x7B, 0x00});
+    expected.push_back({0xB1, 0x7B, 0x00});
+    mManager->SignalDataReady();
+    for (int i = 0; i < 2000 && mRecord->Count() < expected.size(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_EQ(mRecord->Messages(), expected);
 }
 
 TEST_F(OutputMidiManagerTest, ForwardedWordsWithoutAPortAreDroppedWithALine)

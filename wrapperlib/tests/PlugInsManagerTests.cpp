@@ -237,3 +237,31 @@ TEST(PlugInsManager, RealLibraryEnginesFillTheCacheAndTheLibraryIsReleasedAtTear
     ProcessorDescriptors::GetInstance()->TruncateTo(0);
 }
 #endif
+
+TEST(PlugInsManager, EnginesTakeTheProductOfTheirLibraryPathAndAreTimedUnderItsName)
+{
+    testkit::LogCapture log("timing info\n");
+    const struct
+    {
+        const char* type;
+        int32_t product;
+    } cases[] {{"fake/other.so", 0}, {"engines\\Zorvek\\other.so", PlugInsManager::kProductId}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.type);
+        Rig rig;
+        ProcessorDescriptors::GetInstance()->AddDescriptor(c.type, "Other", false);
+        ProcessorFactories factories;
+        factories.mProcessorFactory = std::make_unique<LockedFactory>();
+        rig.manager.SetProcessorFactories(1, std::move(factories));
+        rig.manager.SetCacheTotalMaximum(4);
+        rig.manager.SetCacheCounts(1, {1, 1});
+        rig.manager.FillEngineCache();
+        PlugInSlot entry;
+        ASSERT_TRUE(rig.manager.TakeFromCache(1, entry));
+        ASSERT_TRUE(entry.mHandler);
+        EXPECT_EQ(entry.mHandler->GetProcessorNumber(), c.product);
+    }
+    // The main engine of every rig was put in its slot under the product's catalogue name.
+    EXPECT_EQ(log.Starting("PutProcessorInstanceInSlot Zorvek : ").size(), 2u);
+}

@@ -140,3 +140,110 @@ TEST(ProcessDataManagerFlow, DataValuesTravelAndTheirMemoryIsFreedByTheDrain)
     rig.description->mInternalParamDescriptors[index].mFlags = 0;
     EXPECT_FALSE(rig.data.PushParamDataToProcessorFromUIThread(MakeParamId(0, index, true), payload, sizeof payload));
 }
+
+namespace
+{
+// Records what the process data manager hands to the output MIDI manager.
+class RecordingOutputMidi final : public IOutputMidiAudioSide
+{
+public:
+    struct Note
+    {
+        uint8_t data1, data2, kind, slot, channel;
+        bool operator==(const Note&) const = default;
+    };
+    bool AddParameterPacketOnAudioMidiOutputQueue(const AudioParamPacket& packet) noexcept override
+    {
+        params.push_back(packet);
+        return true;
+    }
+    bool AddMidiNoteOnAudioMidiOutputQueue(uint8_t data1, uint8_t data2, uint8_t kind, uint8_t slot,
+                                           uint8_t channel) noexcept override
+    {
+        notes.push_back({data1, data2, kind, slot, channel});
+        return true;
+    }
+    void SignalDataReady() noexcept override { ++signals; }
+    bool IsForwardEnabled() const noexcept override { return enabled; }
+    int32_t GetForwardMode() const noexcept override { return mode; }
+    bool SendAllNotesOffOnControlMidiOutputQueue(uint8_t channel) noexcept override
+    {
+        allNotesOff.push_back(channel);
+        return true;
+    }
+
+    bool enabled = false;
+    int32_t mode = 0;
+    std::vector<AudioParamPacket> params;
+    std::vector<Note> notes;
+    std::vector<uint8_t> allNotesOff;
+    int signals = 0;
+};
+} // namespace
+
+TEST(ProcessDataManagerFlow, EngineNotesAndPolyPressureReachTheForwardingOutputMidiManager)
+{
+    using Note = RecordingOutputMidi::Note;
+    const struct
+    {
+        bool enabled;
+        int32_t mode;
+        bool params;
+        std::vector<Note> notes;
+        std::vector<uint8_t> allNotesOff;
+    } cases[] {
+        {false, 1, false, {}, {}},
+        {true, 0, true, {}, {}},
+        {true, 1, true, {{60, 100, 1, 0, 2}, {60, 0, 0, 0, 2}}, {}},
+        {true, 2, true, {}, {0, 1}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "enabled " << c.enabled << " mode " << c.mode);
+        Rig rig;
+        // Polyphonic pressure (controller 131) drives Param3.
+        rig.description->mMidiChannelParams[131] = {3u};
+        RecordingOutputMidi output;
+        output.enabled = c.enabled;
+        output.mode = c.mode;
+        rig.data.SetOutputMidiManager(&output);
+        rig.data.SetUpSlot(0);
+        EXPECT_EQ(output.allNotesOff, c.allNotesOff);
+
+        ProcessDataWithBuffers engine;
+        MidiPacket* out = engine.MidiOutputStorage();
+        out[0] = {0x92, 60, 100, 0, 5, 3};
+        out[1] = {0xA2, 60, 50, 0, 6, 3};
+        out[2] = {0x82, 60, 0, 0, 7, 3};
+        engine.mMidiOutputCount = 3;
+        output.signals = 0;
+        ASSERT_TRUE(rig.data.TearDownVelmoraProcessData(engine, rig.hostData, 0, rig.manager.GetSlotHandler(0), true));
+
+        const auto note = static_cast<int32_t>(Rig::kNoteBlock + 60);
+        if (c.params)
+        {
+            ASSERT_EQ(output.params.size(), 3u);
+            EXPECT_EQ(output.params[0].mParamId, note);
+            EXPECT_FLOAT_EQ(output.params[0].mValue, 100.0f / 127.0f);
+            EXPECT_EQ(output.params[0].mExtra, 2);
+            EXPECT_EQ(output.params[1].mParamId, 3);
+            EXPECT_FLOAT_EQ(output.params[1].mValue, 50.0f / 127.0f);
+            EXPECT_EQ(output.params[1].mExtra, 60);
+            EXPECT_EQ(output.params[2].mParamId, note);
+            EXPECT_FLOAT_EQ(output.params[2].mValue, 0.0f);
+            EXPECT_EQ(output.signals, 1);
+        }
+        else
+        {
+            EXPECT_TRUE(output.params.empty());
+            EXPECT_EQ(output.signals, 0);
+        }
+        EXPECT_EQ(output.notes, c.notes);
+        // The keyboard feedback goes to the GUI whatever the forwarding: the note's last state is off.
+        ProcessDataManager::ParamOutputPacket feedback {};
+        ASSERT_TRUE(rig.data.GetQueues().mParamOutputQueue[0].Pop(feedback));
+        EXPECT_EQ(static_cast<int32_t>(feedback.mParamId), note);
+        EXPECT_FLOAT_EQ(feedback.mValue, 0.0f);
+        rig.data.SetOutputMidiManager(nullptr);
+    }
+}

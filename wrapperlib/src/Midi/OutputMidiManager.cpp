@@ -151,7 +151,7 @@ void OutputMidiManager::ReportDrops()
 {
     if (const uint64_t n = mParamQueue.TakeDropped() + mAudioParamQueue.TakeDropped(); n != 0)
         CLOG("parameters", LogLevel::Error, "No more space available in the parameter outputqueue (", n, " dropped)");
-    if (const uint64_t n = mAudioNoteQueue.TakeDropped(); n != 0)
+    if (const uint64_t n = mAudioNoteQueue.TakeDropped() + mControlNoteQueue.TakeDropped(); n != 0)
         CLOG("parameters", LogLevel::Error, "No more space available in the midi notes outputqueue (", n, " dropped)");
 }
 
@@ -172,9 +172,22 @@ bool OutputMidiManager::AddMidiNoteOnAudioMidiOutputQueue(uint8_t data1, uint8_t
     return mAudioNoteQueue.Push(word);
 }
 
+namespace
+{
+uint32_t AllNotesOffWord(uint8_t channel)
+{
+    return 0xB0u | (channel & 0x0Fu) | (0x7Bu << 8);
+}
+} // namespace
+
 bool OutputMidiManager::SendAllNotesOffOnAudioMidiOutputQueue(uint8_t channel) noexcept
 {
-    return mAudioNoteQueue.Push(0xB0u | (channel & 0x0Fu) | (0x7Bu << 8));
+    return mAudioNoteQueue.Push(AllNotesOffWord(channel));
+}
+
+bool OutputMidiManager::SendAllNotesOffOnControlMidiOutputQueue(uint8_t channel) noexcept
+{
+    return mControlNoteQueue.Push(AllNotesOffWord(channel));
 }
 
 void OutputMidiManager::SignalDataReady() noexcept
@@ -210,7 +223,7 @@ bool OutputMidiManager::SendAudioParamQueue()
 void OutputMidiManager::MIDIForward()
 {
     uint32_t word = 0;
-    while (mAudioNoteQueue.Pop(word))
+    while (mControlNoteQueue.Pop(word) || mAudioNoteQueue.Pop(word))
     {
         ExecutionGuard guard(mExecutionLock);
         if (mPort != nullptr)

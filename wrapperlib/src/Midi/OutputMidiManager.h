@@ -195,11 +195,13 @@ public:
     // Audio thread: no allocation, lock or wait.
     bool AddParameterPacketOnAudioMidiOutputQueue(const AudioParamPacket& packet) noexcept override;
     bool AddMidiNoteOnAudioMidiOutputQueue(uint8_t data1, uint8_t data2, uint8_t kind, uint8_t slot,
-                                           uint8_t channel) noexcept;
+                                           uint8_t channel) noexcept override;
     bool SendAllNotesOffOnAudioMidiOutputQueue(uint8_t channel) noexcept;
     void SignalDataReady() noexcept override;
-    bool IsForwardEnabled() const noexcept { return mForwardEnabled.load(std::memory_order_relaxed); }
-    int32_t GetForwardMode() const noexcept { return mForwardMode.load(std::memory_order_relaxed); }
+    bool IsForwardEnabled() const noexcept override { return mForwardEnabled.load(std::memory_order_relaxed); }
+    int32_t GetForwardMode() const noexcept override { return mForwardMode.load(std::memory_order_relaxed); }
+    // GUI thread only.
+    bool SendAllNotesOffOnControlMidiOutputQueue(uint8_t channel) noexcept override;
 
     // Replaces the output port: the swap happens under the execution lock, the old port is destroyed after.
     void ReplacePort(std::unique_ptr<IMidiOutputPort> port);
@@ -267,6 +269,8 @@ private:
     DropCountingRing<AudioParamPacket, kRingSlots> mAudioParamQueue;
     DropCountingRing<ParamPacket, kRingSlots> mParamQueue;
     DropCountingRing<uint32_t, kRingSlots> mAudioNoteQueue;
+    // Note words of the control side; the sender sends them before the audio side's.
+    DropCountingRing<uint32_t, kRingSlots> mControlNoteQueue;
 
     std::atomic<uint32_t> mExecutionLock {0};
     std::atomic<bool> mStopRequested {false};

@@ -4,6 +4,7 @@
 #include "basictools/CTiming.h"
 #include "basictools/Resources.h"
 #include "basictools/ThreadName.h"
+#include "jucevelmoralib/src/Preset/InstrumentCatalog.h"
 #include "wrapperlib/src/Params/ParameterDescriptors.h"
 #include "wrapperlib/src/Params/ProcessorDescriptors.h"
 #include "wrapperlib/src/VelmoraProcessor/IPlugInsHost.h"
@@ -37,6 +38,28 @@ std::set<BoundKey>& BoundPairs()
 {
     static std::set<BoundKey> pairs;
     return pairs;
+}
+
+// The catalogue name of a product id; empty outside the catalogue.
+std::string ProductName(int32_t productId)
+{
+    return productId >= 0 ? JuceVelmoraLib::InstrumentCatalog::GetName(static_cast<uint32_t>(productId)) : "";
+}
+
+// The catalogue id whose display name is the first matching component of a library path; 0 when none.
+int32_t ProductOfLibraryPath(const std::string& path)
+{
+    size_t start = 0;
+    while (start <= path.size())
+    {
+        const size_t end = std::min(path.find_first_of("\\/", start), path.size());
+        if (end > start)
+            if (const uint32_t id = JuceVelmoraLib::InstrumentCatalog::FindIdByDisplayName(
+                    path.substr(start, end - start)))
+                return static_cast<int32_t>(id);
+        start = end + 1;
+    }
+    return 0;
 }
 
 bool DefaultLibraryResolver(const std::string& type, std::string& outPath)
@@ -342,7 +365,7 @@ void PlugInsManager::SetProcessorFactories(int32_t processorId, ProcessorFactori
 
 bool PlugInsManager::PutProcessorInstanceInSlot(PlugInSlot& entry, int32_t processorId, int32_t productId)
 {
-    Velmora::CTiming timing("PutProcessorInstanceInSlot ", LogLevel::Info, "timing");
+    Velmora::CTiming timing("PutProcessorInstanceInSlot " + ProductName(productId), LogLevel::Info, "timing");
     if (mHost == nullptr)
         return false;
     if (entry.mHandler)
@@ -658,7 +681,7 @@ void PlugInsManager::FillEngineCache()
 void PlugInsManager::CreateCachedEngine(int32_t processorId, PlugInSlot& entry)
 {
     const ProcessorDescriptor& descriptor = ProcessorDescriptors::GetInstance()->GetDescriptor(processorId);
-    const int32_t product = descriptor.mIsMain ? kProductId : 0;
+    const int32_t product = descriptor.mIsMain ? kProductId : ProductOfLibraryPath(descriptor.mType);
     if (!CreateEngine(entry, processorId, product, false))
         CLOG("init", LogLevel::Error, "Failed to create processor for ", descriptor.mName);
 }

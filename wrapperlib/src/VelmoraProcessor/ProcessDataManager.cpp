@@ -231,6 +231,16 @@ void ProcessDataManager::SetUpSlot(uint32_t slot)
         return;
     const int32_t instrument = mController->GetSlotInstrumentId(slot);
     ScopedSlotControl control(mPlugInsManager, slot);
+    if (slot == 0)
+        if (IOutputMidiAudioSide* const outputMidi = mOutputMidi.load(std::memory_order_acquire))
+            if (outputMidi->IsForwardEnabled() && outputMidi->GetForwardMode() == 2)
+            {
+                // The parts' held notes end before the slot's new instrument plays.
+                outputMidi->SendAllNotesOffOnControlMidiOutputQueue(0);
+                outputMidi->SendAllNotesOffOnControlMidiOutputQueue(1);
+                outputMidi->SignalDataReady();
+            }
+    mPolyPressureParams[slot].reset();
     mMidiInput.SetSlotHasInstrument(slot, instrument != 0);
     if (instrument == 0)
         return;
@@ -1028,9 +1038,6 @@ bool ProcessDataManager::TearDownVelmoraProcessData(ProcessDataWithBuffers& engi
         }
     }
 
-    if (midiPushed)
-        outputMidi->SignalDataReady();
-
     if (host.outputEvents != nullptr && mMidiOutputEnabled && mMidiOutputMode != 0)
         SendMidiToHost(slot, engine, host);
 
@@ -1038,8 +1045,12 @@ bool ProcessDataManager::TearDownVelmoraProcessData(ProcessDataWithBuffers& engi
     {
         for (NoteFeedback& entry : mNoteFeedback)
             entry.mId = kNoParamId;
-        CollectEngineNotes(slot, engine.mMidiOutput, engine.mMidiOutput ? engine.mMidiOutputCount : 0);
-        CollectEngineNotes(slot, engine.mMidiEvents, engine.mMidiEvents ? engine.mMidiEventCount : 0);
+        midiPushed = CollectEngineNotes(slot, engine.mMidiOutput, engine.mMidiOutput ? engine.mMidiOutputCount : 0,
+                                        outputMidi) ||
+                     midiPushed;
+        midiPushed = CollectEngineNotes(slot, engine.mMidiEvents, engine.mMidiEvents ? engine.mMidiEventCount : 0,
+                                        outputMidi) ||
+                     midiPushed;
         for (uint32_t note = 0; note < kNoteCount; ++note)
         {
             const NoteFeedback& entry = mNoteFeedback[note];
@@ -1050,6 +1061,8 @@ bool ProcessDataManager::TearDownVelmoraProcessData(ProcessDataWithBuffers& engi
                 AddParameterPacketOnOutputQueue({*mNoteBlocks[0] + note, 0, entry.mValue}, slot);
         }
     }
+    if (midiPushed)
+        outputMidi->SignalDataReady();
     return true;
 }
 
@@ -1074,18 +1087,50 @@ void ProcessDataManager::SendMidiToHost(uint32_t slot, ProcessDataWithBuffers& e
     }
 }
 
-void ProcessDataManager::CollectEngineNotes(uint32_t slot, const MidiPacket* packets, uint32_t count)
+bool ProcessDataManager::CollectEngineNotes(uint32_t slot, const MidiPacket* packets, uint32_t count,
+                                            IOutputMidiAudioSide* outputMidi)
 {
     if (slot >= kSlotCount || !mNoteBlocks[slot] || packets == nullptr)
-        return;
+        return false;
+    const bool forwarding = outputMidi != nullptr && outputMidi->IsForwardEnabled();
+    const bool notesOneByOne = forwarding && outputMidi->GetForwardMode() == 1;
+    if (forwarding && !mPolyPressureParams[slot])
+        if (const InstrumentParamDesc* description = SlotDescription(slot))
+        {
+            const auto found = description->mMidiChannelParams.find(kPolyPressureController);
+            if (found != description->mMidiChannelParams.end() && !found->second.empty() && found->second.front())
+                mPolyPressureParams[slot] = *found->second.front() + slot * kParamSlotStride;
+        }
+
+    bool pushed = false;
     for (uint32_t i = 0; i < count; ++i)
     {
         const MidiPacket& packet = packets[i];
-        if (!IsNoteOn(packet) && !IsNoteOff(packet))
-            continue;
-        const uint8_t note = packet.mData1 & 0x7F;
-        const float value = IsNoteOff(packet) ? 0.0f : static_cast<float>(packet.mData2) / 127.0f;
-        mNoteFeedback[note] = {*mNoteBlocks[slot] + note, 0, value, packet.mStatus & 15};
+        if (IsNoteOn(packet) || IsNoteOff(packet))
+        {
+            const uint8_t note = packet.mData1 & 0x7F;
+            const float value = IsNoteOff(packet) ? 0.0f : static_cast<float>(packet.mData2) / 127.0f;
+            const NoteFeedback entry {*mNoteBlocks[slot] + note, 0, value, packet.mStatus & 15};
+            mNoteFeedback[note] = entry;
+            if (!forwarding)
+                continue;
+            pushed = outputMidi->AddParameterPacketOnAudioMidiOutputQueue(
+                         {static_cast<int32_t>(entry.mId), 0, entry.mValue, entry.mChannel}) ||
+                     pushed;
+            if (notesOneByOne)
+                pushed = outputMidi->AddMidiNoteOnAudioMidiOutputQueue(note, static_cast<uint8_t>(value * 127.0f),
+                                                                       value > 0.0f ? 1 : 0, static_cast<uint8_t>(slot),
+                                                                       static_cast<uint8_t>(entry.mChannel)) ||
+                         pushed;
+        }
+        else if ((packet.mStatus & 0xF0) == 0xA0 && forwarding && mPolyPressureParams[slot])
+        {
+            pushed = outputMidi->AddParameterPacketOnAudioMidiOutputQueue(
+                         {static_cast<int32_t>(*mPolyPressureParams[slot]), 0,
+                          static_cast<float>(packet.mData2 & 0x7F) / 127.0f, packet.mData1 & 0x7F}) ||
+                     pushed;
+        }
     }
+    return pushed;
 }
 } // namespace WrapperLib

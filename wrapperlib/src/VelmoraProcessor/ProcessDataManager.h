@@ -122,7 +122,9 @@ public:
     // Slot processing side, per block: everything that comes out of the engine.
     bool TearDownVelmoraProcessData(ProcessDataWithBuffers& engine, Steinberg::Vst::ProcessData& host, uint32_t slot,
                                     PlugInHandler* handler, bool withOutputs);
-    void CollectEngineNotes(uint32_t slot, const MidiPacket* packets, uint32_t count);
+    // Notes into the note feedback table, and, while the output MIDI manager forwards, notes and poly
+    // pressure to it. True when something was pushed to the manager.
+    bool CollectEngineNotes(uint32_t slot, const MidiPacket* packets, uint32_t count, IOutputMidiAudioSide* outputMidi);
 
     EngineMidiInput& GetMidiInput() { return mMidiInput; }
     std::array<uint64_t, 2> GetHeldNotes(uint32_t slot) const { return mMidiInput.GetHeldNotes(slot); }
@@ -238,6 +240,9 @@ private:
     std::optional<uint8_t> mGlobalChannel;
     std::array<SlotRoute, kSlotCount> mSlotRoutes;
     std::array<NoteFeedback, kNoteCount> mNoteFeedback;
+    // Per slot: the parameter the instrument assigns to polyphonic pressure (controller 131), once found.
+    static constexpr uint32_t kPolyPressureController = 131;
+    std::array<std::optional<ParamId>, kSlotCount> mPolyPressureParams;
     std::atomic<uint64_t> mDroppedOutputMessages {0};
     struct MidiProgramChange
     {

@@ -19,6 +19,7 @@
 #include "wrapperlib/src/VelmoraProcessor/PlugInsManager.h"
 #include "wrapperlib/src/actions/ParamLinked.h"
 #include "wrapperlib/src/actions/PresetParametersLock.h"
+#include "wrapperlib/src/actions/SampleExportHelper.h"
 #include "wrapperlib/src/actions/SamplesManager.h"
 
 #include <juce_events/juce_events.h>
@@ -462,6 +463,16 @@ bool PresetManager::SavePreset(const PresetData& identitySource, unsigned part, 
         child.mExtraText.clear();
     }
     return IPresetManager::SavePreset(copy, part, makeCurrent);
+}
+
+void PresetManager::CallWithSampleSettings(PresetData& preset, std::vector<JuceVelmoraLib::FileToExport>& files,
+                                           int flag)
+{
+    if (mHost == nullptr)
+        return;
+    mHost->WithSampleSettings(preset, [&](const SampleSettings& settings) {
+        SampleFiles::CollectPresetSamplesForExport(preset, files, settings, std::string(), flag != 0);
+    });
 }
 
 std::string PresetManager::GetInstrumentDisplayName(unsigned part)

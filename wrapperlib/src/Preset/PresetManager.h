@@ -63,6 +63,9 @@ public:
     void SetParamEdited(JuceVelmoraLib::PresetParamId id, unsigned part, unsigned index) override;
     bool LoadPresetData(JuceVelmoraLib::PresetData& preset, const JuceVelmoraLib::PresetLoadRequest& request) override;
     bool SavePreset(const JuceVelmoraLib::PresetData& identitySource, unsigned part, bool makeCurrent) override;
+    // Bank export: adds the sample files the preset uses and points its records at their place in the bank.
+    void CallWithSampleSettings(JuceVelmoraLib::PresetData& preset, std::vector<JuceVelmoraLib::FileToExport>& files,
+                                int flag) override;
     std::string GetInstrumentDisplayName(unsigned part) override;
     bool ConvertSingleOnSlot1ToMulti() override;
     // Through the controller's mapping manager; false without a controller.

@@ -7,6 +7,8 @@
 #include "jucevelmoralib/src/Preset/PresetLoader.h"
 #include "jucevelmoralib/src/Preset/ISamplesManager.h"
 #include "jucevelmoralib/src/Preset/PresetBank.h"
+#include "jucevelmoralib/src/SoundDesign/PresetValidation.h"
+#include "testkit/LogCapture.h"
 #include "testkit/ScopedEnv.h"
 #include "testkit/TempDir.h"
 #include "wrapperlib/src/Params/Preferences.h"
@@ -620,4 +622,60 @@ TEST_F(PresetManagerTest, ABankExportCarriesTheSampleFilesOfItsPresets)
                             std::filesystem::recursive_directory_iterator()),
               4)
         << "one sample file and its three folders, nothing for the preset without samples";
+}
+
+TEST_F(PresetManagerTest, TheSamplesCheckValidatesEachSampleFileOfAPreset)
+{
+    using JuceVelmoraLib::ISamplesManager;
+    using JuceVelmoraLib::PresetCatalog::kTonariumId;
+    testkit::TempDir data;
+    testkit::ScopedEnv programData {"ZORVEK_PROGRAMDATA", data.Path().string()};
+    testkit::TempDir resources;
+    struct RestoreResources
+    {
+        ~RestoreResources()
+        {
+            Velmora::Resources::GetInstance()->SetResourcesFolder(ctltest::FixtureFolder().Path().string() + "/");
+        }
+    } restore;
+    Velmora::Resources::GetInstance()->SetResourcesFolder(resources.Path().string() + "/");
+    const std::string instrument = JuceVelmoraLib::PresetCatalog::GetDisplayName(kTonariumId, true);
+    data.Write("Velmora/Samples/" + instrument + "/kits/kick.wav", "RIFF-kick");
+    auto presetWith = [&](const std::string& sample) {
+        PresetData preset = Identity("Layers");
+        preset.mId.mInstrumentId = kTonariumId;
+        preset.mStringValues["Kick"] = ISamplesManager::SerializeAudioSample(ISamplesManager::AudioSample(sample, 0));
+        return preset;
+    };
+    auto notFound = [](const JuceVelmoraLib::PresetValidationReport& report) {
+        const auto it = report.Issues().find(28);
+        return it == report.Issues().end() ? size_t {0} : it->second.size();
+    };
+
+    {
+        // Without the instrument's actions file the check logs and finds nothing.
+        testkit::LogCapture log("preset debug\n");
+        JuceVelmoraLib::PresetValidationReport report;
+        mManager->CheckPresetSamples(report, presetWith("kits/gone.wav"));
+        EXPECT_TRUE(report.Empty());
+        EXPECT_TRUE(log.Contains("Samples check : couldn't find the file " + instrument + "_actions.xml"));
+        resources.Write(instrument + "_actions.xml", "<rootnode><param_forcer val=\"0\"/></rootnode>");
+        mManager->CheckPresetSamples(report, presetWith("kits/gone.wav"));
+        EXPECT_TRUE(report.Empty());
+        EXPECT_TRUE(log.Contains("Samples check : couldn't find the node samplesmanager in the file " + instrument +
+                                 "_actions.xml"));
+    }
+
+    resources.Write(instrument + "_actions.xml", R"(<rootnode><samplesmanager>
+        <sample param="Kick" processor_param="KickPath"/></samplesmanager></rootnode>)");
+    JuceVelmoraLib::PresetValidationReport present;
+    mManager->CheckPresetSamples(present, presetWith("kits/kick.wav"));
+    EXPECT_EQ(notFound(present), 0u);
+    JuceVelmoraLib::PresetValidationReport missing;
+    mManager->CheckPresetSamples(missing, presetWith("kits/gone.wav"));
+    EXPECT_EQ(notFound(missing), 1u);
+    // A product preset: this instrument's actions file declares no samples.
+    JuceVelmoraLib::PresetValidationReport product;
+    mManager->CheckPresetSamples(product, Identity("Plain"));
+    EXPECT_TRUE(product.Empty());
 }

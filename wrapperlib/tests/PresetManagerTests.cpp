@@ -679,3 +679,11 @@ TEST_F(PresetManagerTest, TheSamplesCheckValidatesEachSampleFileOfAPreset)
     mManager->CheckPresetSamples(product, Identity("Plain"));
     EXPECT_TRUE(product.Empty());
 }
+
+TEST_F(PresetManagerTest, InstrumentDescriptionsAreReadThroughTheController)
+{
+    EXPECT_TRUE(mManager->LoadInstrumentParams(kProductInstrumentId));
+    EXPECT_FALSE(mManager->LoadInstrumentParams(0));
+    EXPECT_FALSE(mManager->LoadInstrumentParams(JuceVelmoraLib::PresetCatalog::kTonariumId))
+        << "no description of that instrument among the resources";
+}

@@ -65,6 +65,11 @@ public:
     void SetParamEdited(JuceVelmoraLib::PresetParamId id, unsigned part, unsigned index) override;
     bool LoadPresetData(JuceVelmoraLib::PresetData& preset, const JuceVelmoraLib::PresetLoadRequest& request) override;
     bool SavePreset(const JuceVelmoraLib::PresetData& identitySource, unsigned part, bool makeCurrent) override;
+    // Has the controller read the instrument's parameter description; false without a controller or for id 0.
+    bool LoadInstrumentParams(int32_t instrumentId) override
+    {
+        return mHost != nullptr && mHost->LoadInstrumentParams(instrumentId);
+    }
     // The validator's sample rule for every sample file the preset names, with the sample settings read once per
     // instrument from its actions file.
     void CheckPresetSamples(JuceVelmoraLib::PresetValidationReport& validator,

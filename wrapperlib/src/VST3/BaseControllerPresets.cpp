@@ -96,6 +96,10 @@ public:
     {
         return mOwner.GetPerformanceManager();
     }
+    bool LoadInstrumentParams(int32_t instrumentId) override
+    {
+        return instrumentId != 0 && mOwner.ParseParamFile(instrumentId).first;
+    }
     void WithSampleSettings(JuceVelmoraLib::PresetData& preset,
                             const std::function<void(const SampleSettings&)>& callback) override
     {

@@ -3,6 +3,7 @@
 #include "jucevelmoralib/src/Preset/PresetFileNames.h"
 
 #include "testkit/LogCapture.h"
+#include "testkit/ScopedEnv.h"
 #include "testkit/ScopedFileSizeLimit.h"
 #include "testkit/TempDir.h"
 
@@ -239,4 +240,19 @@ TEST(PresetFile, VersionComparisonUsesMajorAndMinor)
     for (const auto& line : log.Lines())
         warnings += line.message.find("Invalid version string : ") != std::string::npos;
     EXPECT_EQ(warnings, 1u); // only "0.0": "2" has no dot, an oversized major alone counts as 0
+}
+
+TEST(PresetFile, ThePresetRootIsLoggedOnEveryLookup)
+{
+    testkit::TempDir dir;
+    testkit::ScopedEnv programData {"ZORVEK_PROGRAMDATA", dir.Path().string()};
+    testkit::LogCapture log("description debug\npreset debug\n");
+    const std::string expected = (dir.Path() / "Velmora/Presets").string();
+    EXPECT_EQ(JuceVelmoraLib::GetPresetsFolder(), expected);
+    EXPECT_EQ(JuceVelmoraLib::GetPresetsFolder(), expected);
+    size_t found = 0;
+    for (const auto& line : log.Lines())
+        found += line.category == "description" && line.level == "info" &&
+                 line.message == "[CONF] Presets located on " + expected;
+    EXPECT_EQ(found, 2u);
 }

@@ -5,6 +5,11 @@
 #include "jucevelmoralib/src/Preset/PresetArchive.h"
 #include "jucevelmoralib/src/Preset/PresetCatalog.h"
 #include "jucevelmoralib/src/Preset/PresetLoader.h"
+#include "jucevelmoralib/src/Preset/ISamplesManager.h"
+#include "jucevelmoralib/src/Preset/PresetBank.h"
+#include "jucevelmoralib/src/SoundDesign/PresetValidation.h"
+#include "testkit/LogCapture.h"
+#include "testkit/ScopedEnv.h"
 #include "testkit/TempDir.h"
 #include "wrapperlib/src/Params/Preferences.h"
 #include "wrapperlib/src/Preset/PresetManager.h"
@@ -569,4 +574,116 @@ TEST_F(PresetManagerTest, AMultiPresetSetsItsPartSlotsUpForTheirInstruments)
     EXPECT_FALSE(slot.mInternalParameters.empty() && slot.mVstParameters.empty());
     EXPECT_EQ(mController->GetSlotRecord(2, false).mInstrumentId, 0) << "a preset of one part leaves the second";
     EXPECT_EQ(mController->GetSlotRecord(0, false).mInstrumentId, kProductInstrumentId);
+}
+
+TEST_F(PresetManagerTest, ABankExportCarriesTheSampleFilesOfItsPresets)
+{
+    using JuceVelmoraLib::ISamplesManager;
+    using JuceVelmoraLib::PresetCatalog::kTonariumId;
+    testkit::TempDir data;
+    testkit::ScopedEnv programData {"ZORVEK_PROGRAMDATA", data.Path().string()};
+    testkit::TempDir resources;
+    struct RestoreResources
+    {
+        ~RestoreResources()
+        {
+            Velmora::Resources::GetInstance()->SetResourcesFolder(ctltest::FixtureFolder().Path().string() + "/");
+        }
+    } restore;
+    Velmora::Resources::GetInstance()->SetResourcesFolder(resources.Path().string() + "/");
+    // No slot holds the instrument: its settings come from its actions file.
+    const std::string instrument = JuceVelmoraLib::PresetCatalog::GetDisplayName(kTonariumId, true);
+    resources.Write(instrument + "_actions.xml", R"(<rootnode><samplesmanager>
+        <sample param="Kick" processor_param="KickPath" export-subfolder="Drums"/></samplesmanager></rootnode>)");
+    data.Write("Velmora/Samples/" + instrument + "/kits/kick.wav", "RIFF-kick");
+
+    PresetData preset = Identity("Layers");
+    preset.mId.mInstrumentId = kTonariumId;
+    preset.mId.mMode = JuceVelmoraLib::PresetDataId::eMode_Multi;
+    preset.mStringValues["Kick"] = ISamplesManager::SerializeAudioSample(
+        ISamplesManager::AudioSample("kits/kick.wav", 0));
+    PresetData plain = Identity("Plain");
+    const std::filesystem::path bank = mRoot.Path() / "bank.zip";
+    ASSERT_TRUE(mManager->ExportPresets(bank, {preset, plain}).mSuccess);
+
+    std::vector<PresetData> imported;
+    std::vector<JuceVelmoraLib::PresetDataId> failed;
+    testkit::TempDir target;
+    ASSERT_TRUE(JuceVelmoraLib::Import(bank, imported, failed, {}, target.Path()));
+    ASSERT_EQ(imported.size(), 2u);
+    EXPECT_TRUE(failed.empty());
+    const auto layers = std::find_if(imported.begin(), imported.end(),
+                                     [](const PresetData& p) { return p.mId.mName == "Layers"; });
+    ASSERT_NE(layers, imported.end());
+    EXPECT_EQ(ISamplesManager::DeserializeAudioSample(layers->mStringValues.at("Kick")).mPath.ToString(),
+              "User/Drums/Mine/kick.wav");
+    EXPECT_EQ(testkit::ReadFile(target.Path() / "User/Drums/Mine/kick.wav"), "RIFF-kick");
+    EXPECT_EQ(std::distance(std::filesystem::recursive_directory_iterator(target.Path()),
+                            std::filesystem::recursive_directory_iterator()),
+              4)
+        << "one sample file and its three folders, nothing for the preset without samples";
+}
+
+TEST_F(PresetManagerTest, TheSamplesCheckValidatesEachSampleFileOfAPreset)
+{
+    using JuceVelmoraLib::ISamplesManager;
+    using JuceVelmoraLib::PresetCatalog::kTonariumId;
+    testkit::TempDir data;
+    testkit::ScopedEnv programData {"ZORVEK_PROGRAMDATA", data.Path().string()};
+    testkit::TempDir resources;
+    struct RestoreResources
+    {
+        ~RestoreResources()
+        {
+            Velmora::Resources::GetInstance()->SetResourcesFolder(ctltest::FixtureFolder().Path().string() + "/");
+        }
+    } restore;
+    Velmora::Resources::GetInstance()->SetResourcesFolder(resources.Path().string() + "/");
+    const std::string instrument = JuceVelmoraLib::PresetCatalog::GetDisplayName(kTonariumId, true);
+    data.Write("Velmora/Samples/" + instrument + "/kits/kick.wav", "RIFF-kick");
+    auto presetWith = [&](const std::string& sample) {
+        PresetData preset = Identity("Layers");
+        preset.mId.mInstrumentId = kTonariumId;
+        preset.mStringValues["Kick"] = ISamplesManager::SerializeAudioSample(ISamplesManager::AudioSample(sample, 0));
+        return preset;
+    };
+    auto notFound = [](const JuceVelmoraLib::PresetValidationReport& report) {
+        const auto it = report.Issues().find(28);
+        return it == report.Issues().end() ? size_t {0} : it->second.size();
+    };
+
+    {
+        // Without the instrument's actions file the check logs and finds nothing.
+        testkit::LogCapture log("preset debug\n");
+        JuceVelmoraLib::PresetValidationReport report;
+        mManager->CheckPresetSamples(report, presetWith("kits/gone.wav"));
+        EXPECT_TRUE(report.Empty());
+        EXPECT_TRUE(log.Contains("Samples check : couldn't find the file " + instrument + "_actions.xml"));
+        resources.Write(instrument + "_actions.xml", "<rootnode><param_forcer val=\"0\"/></rootnode>");
+        mManager->CheckPresetSamples(report, presetWith("kits/gone.wav"));
+        EXPECT_TRUE(report.Empty());
+        EXPECT_TRUE(log.Contains("Samples check : couldn't find the node samplesmanager in the file " + instrument +
+                                 "_actions.xml"));
+    }
+
+    resources.Write(instrument + "_actions.xml", R"(<rootnode><samplesmanager>
+        <sample param="Kick" processor_param="KickPath"/></samplesmanager></rootnode>)");
+    JuceVelmoraLib::PresetValidationReport present;
+    mManager->CheckPresetSamples(present, presetWith("kits/kick.wav"));
+    EXPECT_EQ(notFound(present), 0u);
+    JuceVelmoraLib::PresetValidationReport missing;
+    mManager->CheckPresetSamples(missing, presetWith("kits/gone.wav"));
+    EXPECT_EQ(notFound(missing), 1u);
+    // A product preset: this instrument's actions file declares no samples.
+    JuceVelmoraLib::PresetValidationReport product;
+    mManager->CheckPresetSamples(product, Identity("Plain"));
+    EXPECT_TRUE(product.Empty());
+}
+
+TEST_F(PresetManagerTest, InstrumentDescriptionsAreReadThroughTheController)
+{
+    EXPECT_TRUE(mManager->LoadInstrumentParams(kProductInstrumentId));
+    EXPECT_FALSE(mManager->LoadInstrumentParams(0));
+    EXPECT_FALSE(mManager->LoadInstrumentParams(JuceVelmoraLib::PresetCatalog::kTonariumId))
+        << "no description of that instrument among the resources";
 }

@@ -274,11 +274,13 @@ std::string GetPresetsFolder()
     if (!root.empty())
     {
         PrepareUserDataFoldersOnce();
+        CLOG("description", LogLevel::Info, "[CONF] Presets located on ", root);
         return root;
     }
     Velmora::Resources* resources = Velmora::Resources::GetInstance();
     root = JoinFolder(stlutils::GetParentFolder(resources->GetResourcesFolder()), "/preset");
     CLOG_AT("preset", LogLevel::Warning, "no user data folder, presets located on ", root);
+    CLOG("description", LogLevel::Info, "[CONF] Presets located on ", root);
     return root;
 }
 

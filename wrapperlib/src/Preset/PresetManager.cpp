@@ -2,12 +2,15 @@
 
 #include "basictools/AtomicFile.h"
 #include "basictools/CLog.h"
+#include "basictools/Resources.h"
+#include "basictools/xml_tools.h"
 #include "jucevelmoralib/src/Builder/UIBuilder.h"
 #include "jucevelmoralib/src/Midi/IMidiConfigManager.h"
 #include "jucevelmoralib/src/Preset/PresetCatalog.h"
 #include "jucevelmoralib/src/Preset/PresetLoader.h"
 #include "jucevelmoralib/src/Preset/IPresetBrowserController.h"
 #include "jucevelmoralib/src/PresetDatabase/PresetBrowserController.h"
+#include "jucevelmoralib/src/SoundDesign/PresetValidation.h"
 #include "jucevelmoralib/src/UserPresets/PlaylistController.h"
 #include "jucevelmoralib/src/UserPresets/PopulationCompanions.h"
 #include "jucevelmoralib/src/UserPresets/TagsManager.h"
@@ -19,6 +22,7 @@
 #include "wrapperlib/src/VelmoraProcessor/PlugInsManager.h"
 #include "wrapperlib/src/actions/ParamLinked.h"
 #include "wrapperlib/src/actions/PresetParametersLock.h"
+#include "wrapperlib/src/actions/SampleExportHelper.h"
 #include "wrapperlib/src/actions/SamplesManager.h"
 
 #include <juce_events/juce_events.h>
@@ -462,6 +466,80 @@ bool PresetManager::SavePreset(const PresetData& identitySource, unsigned part, 
         child.mExtraText.clear();
     }
     return IPresetManager::SavePreset(copy, part, makeCurrent);
+}
+
+void PresetManager::CheckPresetSamples(JuceVelmoraLib::PresetValidationReport& validator, const PresetData& preset)
+{
+    const int32_t instrument = preset.mId.mInstrumentId;
+    if (!UsesSamples(instrument))
+        return;
+    const std::string name = JuceVelmoraLib::PresetCatalog::GetDisplayName(instrument, true);
+    auto cached = mSampleSettingsCache.find(instrument);
+    if (cached == mSampleSettingsCache.end())
+    {
+        const std::string file = name + "_actions.xml";
+        std::string folder;
+        if (!Velmora::Resources::GetInstance()->FindFile(file, folder, false))
+        {
+            CLOG("preset", LogLevel::Error, "Samples check : couldn't find the file ", file);
+            return;
+        }
+        const std::string path = folder.empty() ? file : (std::filesystem::path(folder) / file).string();
+        SampleSettings settings;
+        bool found = false;
+        try
+        {
+            xml_tools::Document document;
+            std::string buffer;
+            if (!xml_tools::LoadXmlDocument(path, document, buffer))
+            {
+                CLOG("preset", LogLevel::Error, "Samples check : couldn't read the file ", file);
+                return;
+            }
+            const ActionNode* root = document.first_node("rootnode");
+            if (root == nullptr)
+            {
+                CLOG("preset", LogLevel::Error, "Samples check : couldn't find the node rootnode in the file ", file);
+                return;
+            }
+            ActionsContext context;
+            SampleExportHelper::ReadSettings(settings, found, path, *root, context, instrument);
+        }
+        catch (const std::exception& error)
+        {
+            CLOG("preset", LogLevel::Error, "Samples check : couldn't read the file ", file, " : ", error.what());
+            return;
+        }
+        if (!found)
+        {
+            CLOG("preset", LogLevel::Error, "Samples check : couldn't find the node samplesmanager in the file ", file);
+            return;
+        }
+        cached = mSampleSettingsCache.emplace(instrument, std::move(settings)).first;
+    }
+    const std::filesystem::path samples = JuceVelmoraLib::ISamplesManager::GetSamplesFolder(name);
+    for (const std::string& parameter : cached->second.mSampleParamNames)
+    {
+        const auto value = preset.mStringValues.find(parameter);
+        if (value == preset.mStringValues.end())
+            continue;
+        const std::string relative =
+            JuceVelmoraLib::ISamplesManager::DeserializeAudioSample(value->second).mPath.ToString();
+        const std::string path = ToGenericPathString(samples / relative);
+        if (!path.empty())
+            JuceVelmoraLib::PresetValidator::CheckSample(validator, preset, path,
+                                                         std::filesystem::path(relative).filename().string(), nullptr);
+    }
+}
+
+void PresetManager::CallWithSampleSettings(PresetData& preset, std::vector<JuceVelmoraLib::FileToExport>& files,
+                                           int flag)
+{
+    if (mHost == nullptr)
+        return;
+    mHost->WithSampleSettings(preset, [&](const SampleSettings& settings) {
+        SampleFiles::CollectPresetSamplesForExport(preset, files, settings, std::string(), flag != 0);
+    });
 }
 
 std::string PresetManager::GetInstrumentDisplayName(unsigned part)

@@ -6,6 +6,7 @@
 #include "jucevelmoralib/src/Preset/IPresetManager.h"
 #include "jucevelmoralib/src/Preset/PresetLoader.h"
 #include "wrapperlib/src/VST3/IPresetHost.h"
+#include "wrapperlib/src/actions/SamplesManager.h"
 
 #include <atomic>
 #include <cstdint>
@@ -13,6 +14,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace JuceVelmoraLib
@@ -63,6 +65,18 @@ public:
     void SetParamEdited(JuceVelmoraLib::PresetParamId id, unsigned part, unsigned index) override;
     bool LoadPresetData(JuceVelmoraLib::PresetData& preset, const JuceVelmoraLib::PresetLoadRequest& request) override;
     bool SavePreset(const JuceVelmoraLib::PresetData& identitySource, unsigned part, bool makeCurrent) override;
+    // Has the controller read the instrument's parameter description; false without a controller or for id 0.
+    bool LoadInstrumentParams(int32_t instrumentId) override
+    {
+        return mHost != nullptr && mHost->LoadInstrumentParams(instrumentId);
+    }
+    // The validator's sample rule for every sample file the preset names, with the sample settings read once per
+    // instrument from its actions file.
+    void CheckPresetSamples(JuceVelmoraLib::PresetValidationReport& validator,
+                            const JuceVelmoraLib::PresetData& preset) override;
+    // Bank export: adds the sample files the preset uses and points its records at their place in the bank.
+    void CallWithSampleSettings(JuceVelmoraLib::PresetData& preset, std::vector<JuceVelmoraLib::FileToExport>& files,
+                                int flag) override;
     std::string GetInstrumentDisplayName(unsigned part) override;
     bool ConvertSingleOnSlot1ToMulti() override;
     // Through the controller's mapping manager; false without a controller.
@@ -235,6 +249,7 @@ private:
     std::shared_ptr<AliveToken> mAlive;
     JuceVelmoraLib::PresetUsageStatistics mStatistics;
     bool mRunRecorded = false;
+    std::unordered_map<int32_t, SampleSettings> mSampleSettingsCache;
     // They use the browser controller: ~PresetManager lets the store and the tags go before it, and the
     // companions after it, since its population may still call them.
     std::unique_ptr<JuceVelmoraLib::IPopulationCompanions> mCompanions;

@@ -96,6 +96,19 @@ public:
     {
         return mOwner.GetPerformanceManager();
     }
+    bool LoadInstrumentParams(int32_t instrumentId) override
+    {
+        return instrumentId != 0 && mOwner.ParseParamFile(instrumentId).first;
+    }
+    void WithSampleSettings(JuceVelmoraLib::PresetData& preset,
+                            const std::function<void(const SampleSettings&)>& callback) override
+    {
+        std::vector<std::string> unused;
+        mOwner.CallWithSampleSettings(preset, unused, false,
+                                      [&callback](JuceVelmoraLib::PresetData&, std::vector<std::string>&,
+                                                  const SampleSettings& settings, const std::string&,
+                                                  bool) { callback(settings); });
+    }
 
 private:
     BaseController& mOwner;

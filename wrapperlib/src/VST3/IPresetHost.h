@@ -101,6 +101,16 @@ public:
     virtual JuceVelmoraLib::DeclarativeUI::UIBuilder* GetUIBuilder() const { return nullptr; }
     virtual std::unique_ptr<JuceVelmoraLib::DeclarativeUI::UIBuilder>
     CreateUIBuilder(uint32_t slot, JuceVelmoraLib::DeclarativeUI::SmartComponent& root);
+
+    // Reads the parameter description of the instrument (once per process); false when it cannot.
+    virtual bool LoadInstrumentParams(int32_t /*instrumentId*/) { return false; }
+
+    // ---- sample files ----
+    // Calls back with the sample settings of the preset's instrument; nothing when it has none.
+    virtual void WithSampleSettings(JuceVelmoraLib::PresetData& /*preset*/,
+                                    const std::function<void(const SampleSettings&)>& /*callback*/)
+    {
+    }
 };
 
 // The preset manager the controller owns: its preset link and the state's services in one object.

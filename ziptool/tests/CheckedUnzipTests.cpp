@@ -16,10 +16,11 @@ namespace fs = std::filesystem;
 namespace
 {
 using testkit::RawZip;
-std::string Deflated(const std::string& name, const std::string& data)
+// Written to a stream that cannot seek, each entry's sizes follow its data.
+std::string Deflated(const std::string& name, const std::string& data, bool seekable = true)
 {
     std::ostringstream bytes;
-    Poco::Zip::Compress zip(bytes, true);
+    Poco::Zip::Compress zip(bytes, seekable);
     std::istringstream input(data);
     zip.addFile(input, Poco::DateTime(), Poco::Path(name, Poco::Path::PATH_UNIX));
     zip.close();
@@ -185,17 +186,24 @@ TEST(CheckedUnzipTests, ARecordTheZipLibraryWouldTrustIsRefusedWhereverItsWalkLa
         EXPECT_EQ(CountFiles(staging), 0u) << c.what;
     }
 
-    // A record's bytes inside an entry's data are data: the library's walk passes over them.
+    // A record's bytes inside an entry's data are data: the library's walk passes over them. Entries whose
+    // sizes follow their data still unpack.
     const fs::path archive = dir.Path() / "inside.vplst";
     std::string inside = "x";
     inside.append(Zip64EndRecord(UINT64_MAX)).append("PK\x03\x04");
-    for (const std::string& bytes : {RawZip({{"a/inside", inside}}), Deflated("a/inside", inside)})
+    const std::string plain = "plain data";
+    const std::vector<std::pair<std::string, std::string>> readable {
+        {RawZip({{"a/inside", inside}}), inside},
+        {Deflated("a/inside", inside), inside},
+        {Deflated("a/inside", plain, false), plain},
+    };
+    for (const auto& [bytes, content] : readable)
     {
         fs::remove_all(staging);
         fs::create_directories(staging);
         std::ofstream(archive, std::ios::binary) << bytes;
         std::string error;
         ASSERT_TRUE(zip::UnzipChecked(archive.string(), staging, error)) << error;
-        EXPECT_EQ(testkit::ReadFile(staging / "a/inside"), inside);
+        EXPECT_EQ(testkit::ReadFile(staging / "a/inside"), content);
     }
 }

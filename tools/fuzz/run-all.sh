@@ -36,8 +36,8 @@ run_target() {
   mkdir -p "$work/corpus" "$work/programdata"
   local status=0
   # Standard output (the program's own log lines) is closed; libFuzzer reports on standard error.
-  ZORVEK_PROGRAMDATA="$work/programdata" "$build/tools/fuzz/fuzz_$target" -max_total_time="$seconds" -timeout=25 -rss_limit_mb=2048 -max_len=65536 \
-    -close_fd_mask=1 -print_final_stats=1 -artifact_prefix="$work/" "$work/corpus" \
+  ZORVEK_PROGRAMDATA="$work/programdata" "$build/tools/fuzz/fuzz_$target" -max_total_time="$seconds" -timeout=25 \
+    -rss_limit_mb=2048 -max_len=65536 -close_fd_mask=1 -print_final_stats=1 -artifact_prefix="$work/" "$work/corpus" \
     "$root/tools/fuzz/$target/corpus" >"$work/run.log" 2>&1 || status=$?
   echo "$status" >"$work/status"
 }
@@ -57,7 +57,7 @@ summary=()
 for target in "${targets[@]}"; do
   work="$build/fuzz-runs/$target"
   status="$(cat "$work/status" 2>/dev/null || echo '?')"
-  runs="$(sed -n 's/^stat::number_of_executed_units: *//p' "$work/run.log" | tail -1)"
+  runs="$(sed -n 's/^stat::number_of_executed_units: *//p' "$work/run.log" 2>/dev/null | tail -1 || true)"
   summary+=("$target: ${runs:-?} inputs, exit $status")
   if [ "$status" != 0 ]; then
     failed+=("$target")

@@ -176,6 +176,30 @@ def zip_bytes(method):
 write("zip", "stored", zip_bytes(zipfile.ZIP_STORED))
 write("zip", "deflated", zip_bytes(zipfile.ZIP_DEFLATED))
 
+
+class Unseekable(io.BytesIO):
+    def seek(self, *args):
+        raise OSError("not seekable")
+
+
+# Written to a stream that cannot seek, each entry's sizes follow its data; with zip64 sizes in an extra field.
+def zip_streamed():
+    buffer = Unseekable()
+    with zipfile.ZipFile(buffer, "w", zipfile.ZIP_DEFLATED) as z:
+        for name, data in [("Playlist/a.json", b'{"idx": 0}'), ("Playlist/Song/b.preset", archive[:100])]:
+            with z.open(zipfile.ZipInfo(name, date_time=(2026, 1, 1, 0, 0, 0)), "w", force_zip64=True) as entry:
+                entry.write(data)
+    return buffer.getvalue()
+
+
+write("zip", "streamed-zip64", zip_streamed())
+
+# With a zip64 end record and its locator before the end record (written past one entry).
+limit = zipfile.ZIP_FILECOUNT_LIMIT
+zipfile.ZIP_FILECOUNT_LIMIT = 1
+write("zip", "zip64-end-record", zip_bytes(zipfile.ZIP_DEFLATED))
+zipfile.ZIP_FILECOUNT_LIMIT = limit
+
 # ---- JSON files. ----
 write("json", "tag",
       '{"color":"#ff8800","display_name":"Bass","idx":2,"name":"tag_2","presets":[{"date_added":1767225600,'

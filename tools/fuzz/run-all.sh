@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets as libFuzzer programs (clang, address and undefined-behaviour sanitizers) in BUILD_DIR
-# and runs each for SECONDS, starting from its seed corpus in the tree. New inputs a run finds stay in
-# BUILD_DIR/fuzz-runs/<target>/corpus; an input that fails is saved there as crash-*, leak-* or timeout-* and
-# the script fails after the last target. Prints the inputs run per target.
+# and runs each for SECONDS, starting from its seed corpus in the tree, up to JOBS targets side by side. New inputs
+# a run finds stay in BUILD_DIR/fuzz-runs/<target>/corpus; an input that crashes, leaks or times out is saved
+# there as crash-*, leak-* or timeout-* and the script fails after the last target. Prints the inputs run per
+# target.
 # Usage: tools/fuzz/run-all.sh BUILD_DIR SECONDS [TARGET...]
+#   ZORVEK_FUZZ_JOBS  targets built and run at once (default: the number of processors)
 set -euo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
 if [ $# -lt 2 ]; then
@@ -13,7 +15,7 @@ fi
 build="$(mkdir -p "$1" && cd "$1" && pwd)"
 seconds="$2"
 shift 2
-jobs="${ZORVEK_FUZZ_JOBS:-5}"
+jobs="${ZORVEK_FUZZ_JOBS:-$(nproc)}"
 
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_C_COMPILER=clang \
   -DCMAKE_CXX_COMPILER=clang++ -DZORVEK_FUZZ=ON >/dev/null
@@ -28,24 +30,39 @@ fi
 
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:allocator_may_return_null=1}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1}"
-export ZORVEK_PROGRAMDATA="$build/fuzz-runs/programdata"
+# One target's run; its log ends with libFuzzer's final statistics and the run's exit status.
+run_target() {
+  local target="$1" work="$build/fuzz-runs/$1"
+  mkdir -p "$work/corpus" "$work/programdata"
+  local status=0
+  # Standard output (the program's own log lines) is closed; libFuzzer reports on standard error.
+  ZORVEK_PROGRAMDATA="$work/programdata" "$build/tools/fuzz/fuzz_$target" -max_total_time="$seconds" -timeout=25 \
+    -rss_limit_mb=2048 -max_len=65536 -close_fd_mask=1 -print_final_stats=1 -artifact_prefix="$work/" "$work/corpus" \
+    "$root/tools/fuzz/$target/corpus" >"$work/run.log" 2>&1 || status=$?
+  echo "$status" >"$work/status"
+}
+
+for target in "${targets[@]}"; do
+  while [ "$(jobs -rp | wc -l)" -ge "$jobs" ]; do
+    wait -n || true
+  done
+  echo "== fuzz_$target for ${seconds}s"
+  rm -f "$build/fuzz-runs/$target/status"
+  run_target "$target" &
+done
+wait
+
 failed=()
 summary=()
 for target in "${targets[@]}"; do
   work="$build/fuzz-runs/$target"
-  mkdir -p "$work/corpus" "$ZORVEK_PROGRAMDATA"
-  log="$work/run.log"
-  echo "== fuzz_$target for ${seconds}s"
-  status=0
-  # Standard output (the program's own log lines) is closed; libFuzzer reports on standard error.
-  "$build/tools/fuzz/fuzz_$target" -max_total_time="$seconds" -timeout=25 -rss_limit_mb=4096 -max_len=65536 \
-    -close_fd_mask=1 -print_final_stats=1 -artifact_prefix="$work/" "$work/corpus" \
-    "$root/tools/fuzz/$target/corpus" >"$log" 2>&1 || status=$?
-  runs="$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)"
+  status="$(cat "$work/status" 2>/dev/null || echo '?')"
+  runs="$(sed -n 's/^stat::number_of_executed_units: *//p' "$work/run.log" 2>/dev/null | tail -1 || true)"
   summary+=("$target: ${runs:-?} inputs, exit $status")
-  if [ "$status" -ne 0 ]; then
+  if [ "$status" != 0 ]; then
     failed+=("$target")
-    tail -n 60 "$log"
+    echo "== fuzz_$target failed:"
+    tail -n 60 "$work/run.log"
   fi
 done
 printf '%s\n' "${summary[@]}"

@@ -1,5 +1,6 @@
 #include "ziptool/src/CheckedUnzip.h"
 
+#include "ziptool/src/ArchiveLayout.h"
 #include "ziptool/src/EntryPath.h"
 
 #include <Poco/Zip/SkipCallback.h>
@@ -136,83 +137,6 @@ std::string CheckEntryName(const std::string& name, const UnzipLimits& limits)
     return {};
 }
 
-namespace
-{
-// Whether every zip64 end record on the walk the zip library makes (header by header from the start, over each
-// entry's data) holds its size and claims no more bytes than follow it: the library allocates a record's
-// claimed size before it reads the record. The walk ends at the file's end or at an entry whose size follows its
-// data; past unknown bytes it looks for the next header, as the library does. The stream is rewound.
-bool Zip64EndRecordsFit(std::istream& input, uint64_t fileSize)
-{
-    const auto readAt = [&input](uint64_t offset, unsigned char* out, size_t length) {
-        input.clear();
-        input.seekg(std::streamoff(offset));
-        input.read(reinterpret_cast<char*>(out), std::streamsize(length));
-        return size_t(input.gcount()) == length;
-    };
-    bool fits = true;
-    uint64_t at = 0;
-    unsigned char head[46];
-    while (fits && at + 4 <= fileSize && readAt(at, head, 4))
-    {
-        const uint32_t signature = Read32(head);
-        if (signature == 0x04034B50) // a local header and its entry's data
-        {
-            if (!readAt(at, head, 30) || ((Read16(head + 6) & 8) != 0 && Read32(head + 18) == 0))
-                break;
-            at += 30 + uint64_t(Read16(head + 26)) + Read16(head + 28) + Read32(head + 18);
-        }
-        else if (signature == 0x02014B50) // a directory header
-        {
-            if (!readAt(at, head, 46))
-                break;
-            at += 46 + uint64_t(Read16(head + 28)) + Read16(head + 30) + Read16(head + 32);
-        }
-        else if (signature == 0x06064B50) // a zip64 end record
-        {
-            if (!readAt(at, head, 12))
-                fits = false;
-            else
-            {
-                const uint64_t claimed = uint64_t(Read32(head + 4)) | uint64_t(Read32(head + 8)) << 32;
-                fits = claimed <= fileSize - (at + 12);
-                at += 12 + claimed;
-            }
-        }
-        else if (signature == 0x07064B50) // its locator
-            at += 20;
-        else if (signature == 0x06054B50) // the end record and its comment
-        {
-            if (!readAt(at, head, 22))
-                break;
-            at += 22 + uint64_t(Read16(head + 20));
-        }
-        else
-        {
-            // As the library does, look for the next header from the following byte on.
-            unsigned char chunk[4096];
-            const uint64_t from = at + 1;
-            at = fileSize;
-            for (uint64_t offset = from; offset + 4 <= fileSize && at == fileSize; offset += sizeof(chunk) - 3)
-            {
-                const size_t length = size_t(std::min<uint64_t>(sizeof(chunk), fileSize - offset));
-                if (!readAt(offset, chunk, length))
-                    break;
-                for (size_t i = 0; i + 4 <= length; ++i)
-                    if (chunk[i] == 'P' && chunk[i + 1] == 'K' && chunk[i + 2] < 9 && chunk[i + 3] < 9)
-                    {
-                        at = offset + i;
-                        break;
-                    }
-            }
-        }
-    }
-    input.clear();
-    input.seekg(0);
-    return fits;
-}
-} // namespace
-
 bool UnzipChecked(const std::string& archive, const fs::path& folder, std::string& error,
                   const std::atomic<bool>* cancel, const UnzipLimits& limits)
 {
@@ -229,8 +153,8 @@ bool UnzipChecked(const std::string& archive, const fs::path& folder, std::strin
     std::ifstream input(archive, std::ios::binary);
     if (!input)
         return refuse("the archive cannot be opened");
-    if (!Zip64EndRecordsFit(input, fs::file_size(archive, code)))
-        return refuse("a zip64 end record larger than the archive");
+    if (const std::string why = CheckArchiveLayout(input, fs::file_size(archive, code)); !why.empty())
+        return refuse(why);
     try
     {
         NameRecorder recorder;

@@ -662,18 +662,23 @@ private:
 TEST_F(ProcessingTest, AFailingBlockIsLoggedWithItsTextAndFreesTheEngineSlot)
 {
     Prepare(512);
-    testkit::LogCapture log("internal debug\n");
-    BrokenParameterChanges broken;
-    mData.numSamples = 0;
-    mData.inputParameterChanges = &broken;
-    EXPECT_EQ(mController->process(mData), kResultFalse);
-    mData.inputParameterChanges = nullptr;
-    // The control side can take the slot again, and the next block plays.
-    EXPECT_EQ(mController->GetPlugInsManager()->GetSlotLockValue(0), 0);
-    mController->DrainAudioNotices();
-    EXPECT_TRUE(log.Contains("Error in BaseController process : host list broke"));
-    mEvents.AddNote(true, 48, 0.9f, 0);
-    EXPECT_GT(Render(40, 512), 1e-7);
+    // A parameter-only block, then a block that renders: each fails in the host's list.
+    for (const int32 samples : {0, 512})
+    {
+        SCOPED_TRACE(samples);
+        testkit::LogCapture log("internal debug\n");
+        BrokenParameterChanges broken;
+        mData.numSamples = samples;
+        mData.inputParameterChanges = &broken;
+        EXPECT_EQ(mController->process(mData), kResultFalse);
+        mData.inputParameterChanges = nullptr;
+        // The control side can take the slot again, and the next block plays.
+        EXPECT_EQ(mController->GetPlugInsManager()->GetSlotLockValue(0), 0);
+        mController->DrainAudioNotices();
+        EXPECT_TRUE(log.Contains("Error in BaseController process : host list broke"));
+        mEvents.AddNote(true, 48, 0.9f, 0);
+        EXPECT_GT(Render(40, 512), 1e-7);
+    }
 }
 #endif
 } // namespace

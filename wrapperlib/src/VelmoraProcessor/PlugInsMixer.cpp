@@ -226,7 +226,20 @@ bool PlugInsMixer::Process(Steinberg::Vst::ProcessData& host, SlotTransitionStat
     }
 
     mWorkerLoad = 0.0f;
-    const bool result = ProcessSlots(host, state, n);
+    bool result = false;
+    try
+    {
+        result = ProcessSlots(host, state, n);
+    }
+    catch (...)
+    {
+        // A block that fails part way (a host list that throws, say) gives back every slot it took, so the
+        // control side never waits on it and the next block runs.
+        for (Record& record : mRecords)
+            record.mActive = false;
+        ReleaseAudioLocks();
+        throw;
+    }
 
     const int64_t elapsed = mClock() - start;
     if (mMeasures != nullptr)

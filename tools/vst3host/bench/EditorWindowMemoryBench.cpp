@@ -328,6 +328,17 @@ int MeasureEditorMemory(const std::filesystem::path& bundle)
                 frame.Serve(kSettleMs);
             if (opening == 0)
                 figures.open = ResidentMb() - before;
+            if (std::getenv("ZORVEK_MEMORY_MAPS") != nullptr)
+            {
+                const Resident kinds = ResidentByKind(mappedBefore);
+                std::fprintf(stderr,
+                             "opening %d: %.2f MB over, OpenGL libraries %+.2f, anonymous %+.2f, files %+.2f, "
+                             "allocated %+.2f, thread arenas resident %+.2f, allocated %+.2f\n",
+                             opening + 1, ResidentMb() - before, kinds.gl - kindsBefore.gl,
+                             kinds.anonymous - kindsBefore.anonymous, kinds.files - kindsBefore.files,
+                             HeapMb() - heapBefore, ThreadArenasResidentMb() - arenasBefore,
+                             ThreadArenasInUseMb() - arenasInUseBefore);
+            }
             view->removed();
             frame.PumpUntil([&] { return testkit::Children(display, parent).empty(); });
             view->setFrame(nullptr);

@@ -359,6 +359,11 @@ void ViewComp::newOpenGLContextCreated()
         if (self != nullptr)
             self->HandleDriverVersion(known ? text.c_str() : nullptr);
     });
+    // The toolkit leaves the context current on this thread after creating it, and unbinds it only at the end
+    // of a frame that goes on to draw. A context released before such a frame (the version refused above, an
+    // editor closed at once) would stay current on a thread that ends, where the driver can never free it:
+    // each frame binds it again.
+    juce::OpenGLContext::deactivateCurrentContext();
 }
 
 void ViewComp::renderOpenGL()

@@ -5,14 +5,20 @@
 // each gets its own toolkit and OpenGL state. The harness never trims the allocator: what a host sees.
 // Counters, in MB of 2^20 bytes, over the resident memory just before the first opening:
 // - MBOpen: while the first opening shows, after it settled;
-// - MBAfterFirstClose, MBAfterClose: after the first and the last closing, the OpenGL libraries' pages aside;
+// - MBAfterFirstClose, MBAfterClose: after the first and the last closing, the OpenGL libraries' pages and the
+//   free pages the allocator keeps in its thread arenas aside;
 // - GLLibrariesMB: the pages of the OpenGL and driver libraries (libLLVM, the gallium/swrast driver, libGL...)
 //   resident after the last closing, which stay mapped for the process;
+// - ThreadArenasKeptMB: after the last closing, the resident pages the allocator's thread arenas (every arena
+//   but the main heap) grew by, less what those arenas still hand out: freed memory of the threads the OpenGL
+//   drawing runs on (the toolkit's renderer thread, started for each opening, and the driver's threads),
+//   which no call of the process gives back (malloc_trim leaves a thread heap's top in place);
 // - HeapMBAfterClose: what the allocator still hands out after the last closing (objects still held);
 // - TrimmedMBAfterClose: MBAfterClose once the harness, after all the rest, had the allocator return its free
 //   pages (malloc_trim): what the allocator kept of the editor's freed memory is the difference.
-// With ZORVEK_MEMORY_MAPS set, each measuring process lists on its standard error the mappings that grew by
-// 256 KB or more from before the first opening to the end.
+// ZORVEK_OPENINGS sets the number of openings. With ZORVEK_MEMORY_MAPS set, each measuring process lists on its
+// standard error the figures of each closing, the mappings that grew by 64 KB or more since the first closing,
+// and those that grew by 256 KB or more from before the first opening to the end.
 #include "tools/vst3host/bench/EditorWindowMemoryBench.h"
 
 #include "platform/ProcessMemory.h"
@@ -27,6 +33,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <chrono>
@@ -120,7 +127,69 @@ Resident ResidentByKind(const std::set<std::string>& mappedBefore)
     return resident;
 }
 
-// Resident KB per mapping ("start-end path"), from /proc/self/smaps.
+// The allocator's thread arenas (every arena but the main one): their heaps are anonymous mappings that start
+// on a 64 MiB boundary. Resident MB of them, from /proc/self/smaps.
+double ThreadArenasResidentMb()
+{
+    constexpr unsigned long long kHeapAlignment = 64ull << 20;
+    std::ifstream in("/proc/self/smaps");
+    double resident = 0.0;
+    bool counting = false;
+    for (std::string line; std::getline(in, line);)
+    {
+        if (!line.empty() && std::isxdigit(static_cast<unsigned char>(line[0])) && line.find('-') < 17)
+        {
+            std::istringstream fields(line);
+            std::string range, perms, offset, device, inode, path;
+            fields >> range >> perms >> offset >> device >> inode >> path;
+            const unsigned long long start = std::strtoull(range.c_str(), nullptr, 16);
+            counting = path.empty() && perms == "rw-p" && start % kHeapAlignment == 0;
+        }
+        else if (counting && line.rfind("Rss:", 0) == 0)
+            resident += std::atof(line.c_str() + 4) / 1024.0;
+    }
+    return resident;
+}
+
+// MB the thread arenas hand out (their heaps' size less their free chunks and top), from malloc_info.
+double ThreadArenasInUseMb()
+{
+    char* text = nullptr;
+    size_t size = 0;
+    FILE* stream = open_memstream(&text, &size);
+    if (stream == nullptr)
+        return 0.0;
+    malloc_info(0, stream);
+    std::fclose(stream);
+    const std::string info(text, size);
+    std::free(text);
+    const auto number = [&](size_t from, size_t to, const char* tag) {
+        const size_t at = info.find(tag, from);
+        if (at == std::string::npos || at > to)
+            return 0.0;
+        const size_t value = info.find("size=\"", at);
+        return value == std::string::npos ? 0.0 : std::atof(info.c_str() + value + 6);
+    };
+    double inUse = 0.0;
+    for (size_t heap = info.find("<heap nr="); heap != std::string::npos;)
+    {
+        const size_t next = info.find("<heap nr=", heap + 1);
+        const size_t end = next == std::string::npos ? info.size() : next;
+        if (info.compare(heap, 12, "<heap nr=\"0\"") != 0)
+            inUse += number(heap, end, "<system type=\"current\"") - number(heap, end, "<total type=\"fast\"") -
+                     number(heap, end, "<total type=\"rest\"");
+        heap = next;
+    }
+    return inUse / kMb;
+}
+
+// Free pages the thread arenas keep resident: grown resident pages less grown allocations.
+double ThreadArenasKeptMb(double residentBefore, double inUseBefore)
+{
+    return std::max(0.0, (ThreadArenasResidentMb() - residentBefore) - (ThreadArenasInUseMb() - inUseBefore));
+}
+
+// Resident KB per mapping ("start perms path"), from /proc/self/smaps.
 std::map<std::string, double> MappingsKb()
 {
     std::map<std::string, double> mappings;
@@ -134,7 +203,8 @@ std::map<std::string, double> MappingsKb()
             std::string range, perms, offset, device, inode, path;
             fields >> range >> perms >> offset >> device >> inode;
             std::getline(fields, path);
-            current = range + " " + perms + path;
+            // Keyed by the start: the heap and the allocator's arenas grow and shrink in place.
+            current = range.substr(0, range.find('-')) + " " + perms + path;
         }
         else if (line.rfind("Rss:", 0) == 0)
             mappings[current] += std::atof(line.c_str() + 4);
@@ -142,16 +212,17 @@ std::map<std::string, double> MappingsKb()
     return mappings;
 }
 
-// With ZORVEK_MEMORY_MAPS set: the mappings that grew by 256 KB or more, on standard error.
-void ListGrownMappings(const std::map<std::string, double>& before)
+// With ZORVEK_MEMORY_MAPS set: the mappings that grew by at least minimumKb, on standard error.
+void ListGrownMappings(const std::map<std::string, double>& before, const char* title, double minimumKb = 256.0)
 {
     if (std::getenv("ZORVEK_MEMORY_MAPS") == nullptr)
         return;
+    std::fprintf(stderr, "== %s\n", title);
     for (const auto& [mapping, kb] : MappingsKb())
     {
         const auto earlier = before.find(mapping);
         const double grown = kb - (earlier != before.end() ? earlier->second : 0.0);
-        if (grown >= 256.0)
+        if (grown >= minimumKb)
             std::fprintf(stderr, "grown %8.0f KB %s\n", grown, mapping.c_str());
     }
     std::error_code ignored;
@@ -181,7 +252,15 @@ struct Figures
     double trimmed = 0.0;
     double trimmedAnonymous = 0.0;
     double trimmedFiles = 0.0;
+    double arenasKept = 0.0;
 };
+
+// Three openings, or ZORVEK_OPENINGS.
+int Openings()
+{
+    const char* count = std::getenv("ZORVEK_OPENINGS");
+    return count != nullptr && std::atoi(count) > 0 ? std::atoi(count) : kOpenings;
+}
 
 int Fail(const std::string& why)
 {
@@ -221,8 +300,11 @@ int MeasureEditorMemory(const std::filesystem::path& bundle)
         const double before = ResidentMb();
         const double heapBefore = HeapMb();
         const auto mappingsBefore = MappingsKb();
-        ListGrownMappings({});
-        for (int opening = 0; opening < kOpenings && failure.empty(); ++opening)
+        const double arenasBefore = ThreadArenasResidentMb();
+        const double arenasInUseBefore = ThreadArenasInUseMb();
+        ListGrownMappings({}, "before the first opening");
+        std::map<std::string, double> mappingsAfterFirstClose;
+        for (int opening = 0, openings = Openings(); opening < openings && failure.empty(); ++opening)
         {
             IPlugView* view = plugin.Controller()->createView(Vst::ViewType::kEditor);
             if (view == nullptr)
@@ -246,30 +328,58 @@ int MeasureEditorMemory(const std::filesystem::path& bundle)
                 frame.Serve(kSettleMs);
             if (opening == 0)
                 figures.open = ResidentMb() - before;
+            if (std::getenv("ZORVEK_MEMORY_MAPS") != nullptr)
+            {
+                const Resident kinds = ResidentByKind(mappedBefore);
+                std::fprintf(stderr,
+                             "opening %d: %.2f MB over, OpenGL libraries %+.2f, anonymous %+.2f, files %+.2f, "
+                             "allocated %+.2f, thread arenas resident %+.2f, allocated %+.2f\n",
+                             opening + 1, ResidentMb() - before, kinds.gl - kindsBefore.gl,
+                             kinds.anonymous - kindsBefore.anonymous, kinds.files - kindsBefore.files,
+                             HeapMb() - heapBefore, ThreadArenasResidentMb() - arenasBefore,
+                             ThreadArenasInUseMb() - arenasInUseBefore);
+            }
             view->removed();
             frame.PumpUntil([&] { return testkit::Children(display, parent).empty(); });
             view->setFrame(nullptr);
             view->release();
             frame.Serve(kAfterCloseMs);
             const double gl = ResidentByKind(mappedBefore).gl - kindsBefore.gl;
-            const double closed = ResidentMb() - before - gl;
+            const double kept = ThreadArenasKeptMb(arenasBefore, arenasInUseBefore);
+            const double closed = ResidentMb() - before - gl - kept;
+            if (std::getenv("ZORVEK_MEMORY_MAPS") != nullptr)
+            {
+                const Resident kinds = ResidentByKind(mappedBefore);
+                std::fprintf(stderr,
+                             "closing %d: %.2f MB over, anonymous %+.2f, files %+.2f, heap %+.2f, thread arenas "
+                             "resident %+.2f, allocated %+.2f\n",
+                             opening + 1, closed, kinds.anonymous - kindsBefore.anonymous,
+                             kinds.files - kindsBefore.files, HeapMb() - heapBefore,
+                             ThreadArenasResidentMb() - arenasBefore, ThreadArenasInUseMb() - arenasInUseBefore);
+            }
             if (opening == 0)
+            {
                 figures.firstClose = closed;
+                mappingsAfterFirstClose = MappingsKb();
+            }
+            else
+                ListGrownMappings(mappingsAfterFirstClose, "since the first closing", 64.0);
             figures.close = closed;
             figures.gl = gl;
+            figures.arenasKept = kept;
             figures.heap = HeapMb() - heapBefore;
         }
         if (failure.empty())
         {
             malloc_trim(0);
-            figures.trimmed = ResidentMb() - before - figures.gl;
+            figures.trimmed = ResidentMb() - before - figures.gl - ThreadArenasKeptMb(arenasBefore, arenasInUseBefore);
             const Resident kinds = ResidentByKind(mappedBefore);
             figures.trimmedAnonymous = kinds.anonymous - kindsBefore.anonymous;
             figures.trimmedFiles = kinds.files - kindsBefore.files;
-            ListGrownMappings(mappingsBefore);
-            std::printf("figures %.3f %.3f %.3f %.3f %.3f %.3f %.3f %.3f\n", figures.open, figures.firstClose,
+            ListGrownMappings(mappingsBefore, "since before the first opening, trimmed");
+            std::printf("figures %.3f %.3f %.3f %.3f %.3f %.3f %.3f %.3f %.3f\n", figures.open, figures.firstClose,
                         figures.close, figures.gl, figures.heap, figures.trimmed, figures.trimmedAnonymous,
-                        figures.trimmedFiles);
+                        figures.trimmedFiles, figures.arenasKept);
             code = 0;
         }
         else
@@ -289,9 +399,9 @@ bool RunCase(bool software, Figures& figures, std::string& error)
     std::string line;
     if (!measuring::RunFiguresProcess(gProgram, option, gDisplay, software, 4 * kPatienceMs, line, error))
         return false;
-    if (std::sscanf(line.c_str(), "figures %lf %lf %lf %lf %lf %lf %lf %lf", &figures.open, &figures.firstClose,
+    if (std::sscanf(line.c_str(), "figures %lf %lf %lf %lf %lf %lf %lf %lf %lf", &figures.open, &figures.firstClose,
                     &figures.close, &figures.gl, &figures.heap, &figures.trimmed, &figures.trimmedAnonymous,
-                    &figures.trimmedFiles) == 8)
+                    &figures.trimmedFiles, &figures.arenasKept) == 9)
         return true;
     error = "unreadable figures: " + line;
     return false;
@@ -313,6 +423,7 @@ void BM_EditorMemoryInAWindow(benchmark::State& state, bool software)
     state.counters["MBAfterFirstClose"] = figures.firstClose;
     state.counters["MBAfterClose"] = figures.close;
     state.counters["GLLibrariesMB"] = figures.gl;
+    state.counters["ThreadArenasKeptMB"] = figures.arenasKept;
     state.counters["HeapMBAfterClose"] = figures.heap;
     state.counters["TrimmedMBAfterClose"] = figures.trimmed;
     state.counters["TrimmedAnonymousMB"] = figures.trimmedAnonymous;

@@ -1,6 +1,6 @@
 // The root view and its host: height kept within the display, the report of a failed build (pop-up or
-// asynchronous alert), the error screen, the driver version check, the rendering switch on a real context
-// and the developer's GUI file copies.
+// asynchronous alert), the error screen, the driver version check, a new context left unbound, the rendering
+// switch on a real context and the developer's GUI file copies.
 #include "jucevelmoralib/src/Builder/BaseView.h"
 #include "jucevelmoralib/src/DeclarativeUI/SmartComponentSeams.h"
 #include "jucevelmoralib/src/Builder/UIBuilder.h"
@@ -8,6 +8,7 @@
 #include "jucevelmoralib/src/widgets/dialogs/MessagePopup.h"
 #include "jucevelmoralib/src/widgets/buttons/IButton.h"
 
+#include "GlxContext.h"
 #include "basictools/Resources.h"
 #include "testkit/ScopedEnv.h"
 #include "testkit/TempDir.h"
@@ -293,6 +294,20 @@ TEST_F(ViewCompTest, DriverVersionDecidesBetweenOpenGLAndSoftware)
         EXPECT_EQ(view.GetOwnScaleContext().mGLContext, view.GetOpenGLContext());
         EXPECT_EQ(host.GetOpenGLVersion(), c.version ? c.version : "");
     }
+}
+
+// The toolkit leaves a new context current on its render thread; released before a frame unbinds it, a
+// context still bound to that thread when it ends is never freed by the driver.
+TEST_F(ViewCompTest, ANewContextIsNotLeftCurrentOnItsThread)
+{
+    testgl::GlxContext gl;
+    if (!gl.MakeCurrent())
+        GTEST_SKIP() << "no GLX context on the test display";
+    ViewComp view("root");
+    view.newOpenGLContextCreated();
+    EXPECT_FALSE(gl.IsCurrent());
+    // The version check it posted runs while the view lives.
+    testkit::gui::PumpMessagesFor(50);
 }
 
 TEST_F(ViewCompTest, RenderingSwitchStopsAndResumesFramesOnARealContext)

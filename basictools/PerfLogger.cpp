@@ -112,6 +112,20 @@ std::map<std::string, std::string> LoadConfFile()
     }
     return {};
 }
+
+// The time-stamp counter's rate, measured over 10 ms once per process: the counter runs at a constant rate.
+double MicrosecondsPerTimeStampTick()
+{
+    static const double rate = [] {
+        const uint64_t tick0 = platform::ReadTimeStampCounter();
+        const int64_t time0 = platform::SteadyNanoseconds();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        const uint64_t tick1 = platform::ReadTimeStampCounter();
+        const int64_t time1 = platform::SteadyNanoseconds();
+        return tick1 > tick0 ? static_cast<double>(time1 - time0) / 1000.0 / static_cast<double>(tick1 - tick0) : 0.0;
+    }();
+    return rate;
+}
 } // namespace
 
 // ---- configuration ----
@@ -430,14 +444,9 @@ PerfLogger::MeasureSet::MeasureSet(std::vector<std::string> names, bool isEnable
         for (auto& bin : half)
             bin.store(0, std::memory_order_relaxed);
 
-    // Time-stamp counter rate, measured over 10 ms.
-    const uint64_t tick0 = platform::ReadTimeStampCounter();
-    const int64_t time0 = platform::SteadyNanoseconds();
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    const uint64_t tick1 = platform::ReadTimeStampCounter();
-    const int64_t time1 = platform::SteadyNanoseconds();
-    if (tick1 > tick0)
-        microsecondsPerTick = static_cast<double>(time1 - time0) / 1000.0 / static_cast<double>(tick1 - tick0);
+    // A disabled set never times anything: it needs no rate.
+    if (enabled)
+        microsecondsPerTick = MicrosecondsPerTimeStampTick();
 }
 
 void PerfLogger::MeasureSet::EnableHistogram(unsigned column, const HistogramConfig& config)

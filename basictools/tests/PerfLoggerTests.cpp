@@ -195,7 +195,9 @@ TEST_F(PerfSet, DisabledSetDropsMeasurementsButClearsTheScratch)
     EXPECT_EQ(set.columns[0].startTick, 0u);
     EXPECT_EQ(set.columns[0].accumulated, 0);
     EXPECT_EQ(ReportFinished(set, 1), "");
-    EXPECT_GT(set.microsecondsPerTick, 0.0);
+    EXPECT_EQ(set.microsecondsPerTick, 0.0) << "a disabled set measures no counter rate";
+    MeasureSet enabled({"a"}, true, &mIndex);
+    EXPECT_GT(enabled.microsecondsPerTick, 0.0);
 }
 
 TEST_F(PerfSet, HistogramDrawsRowsBarsAndAxis)

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstddef>
 #include <memory>
 #include <mutex>
@@ -107,13 +108,15 @@ public:
         }
     }
 
-    // The worker thread's procedure: passes separated by WorkerPause until the stop flag is set.
+    // The worker thread's procedure: passes separated by WorkerPause until the stop flag is set. A stop
+    // wakes the pause at once, so that joining the worker does not wait for the rest of it.
     void WorkerLoop()
     {
         while (!mStop.load(std::memory_order_acquire))
         {
             RunWorkerPass();
-            std::this_thread::sleep_for(WorkerPause);
+            std::unique_lock<std::mutex> lock(mWakeLock);
+            mWake.wait_for(lock, WorkerPause, [this] { return mStop.load(std::memory_order_acquire); });
         }
     }
 
@@ -134,7 +137,7 @@ public:
     // raises std::system_error (resource deadlock); a later call only sets the flag again.
     void Stop()
     {
-        mStop.exchange(true, std::memory_order_acq_rel);
+        RequestStop();
         if (!mThread.joinable())
             return;
         if (mThread.get_id() == std::this_thread::get_id())
@@ -144,7 +147,15 @@ public:
 
     bool IsWorkerRunning() const { return mThread.joinable(); }
 
-    void RequestStop() { mStop.store(true, std::memory_order_release); }
+    // Not for the rendering thread: it takes the worker's wake lock.
+    void RequestStop()
+    {
+        {
+            std::lock_guard<std::mutex> lock(mWakeLock);
+            mStop.store(true, std::memory_order_release);
+        }
+        mWake.notify_all();
+    }
     bool IsStopRequested() const { return mStop.load(std::memory_order_acquire); }
 
     // Number of registered resources (taken under the registry lock).
@@ -160,6 +171,8 @@ private:
     Ring mWorkerRing;
     Ring mRenderingRing;
     std::atomic<bool> mStop {false};
+    std::mutex mWakeLock;
+    std::condition_variable mWake;
     std::thread mThread;
 };
 

@@ -362,9 +362,10 @@ TEST_F(PopulationTest, AStoppedRunDoesNotKeepTheNextBackgroundStartFromPopulatin
     struct Case
     {
         const char* label;
-        int stopAfterReads; // 0: stopped before the run begins
+        int stopAfterReads; // 0: stopped before the run begins, -1: the run's end asks it to stop
     };
-    const Case cases[] = {{"stopped before it scans", 0}, {"stopped during the scan", 3}};
+    const Case cases[] = {
+        {"stopped before it scans", 0}, {"stopped during the scan", 3}, {"stopped by the run's end", -1}};
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.label);
@@ -381,6 +382,8 @@ TEST_F(PopulationTest, AStoppedRunDoesNotKeepTheNextBackgroundStartFromPopulatin
         if (c.stopAfterReads == 0)
             first->mStopPopulation = true;
         first->Start(true);
+        if (c.stopAfterReads < 0)
+            first->StopPopulation();
         first.reset();
         mOnRead = nullptr;
 

@@ -19,6 +19,8 @@ public:
                        bool asynchronous) = 0;
     // Whether the database file existed before it was opened.
     virtual void SetDatabaseExisted(bool existed) = 0;
+    // The run is ending: a population under way stops at its next step instead of when the controller goes.
+    virtual void StopPopulation() {}
     // The browser's filter category (0 all, 1 liked, 2 the current tag, 3 user presets). Setting it refilters
     // the list; a return to 0 with clearFilters clears the filters too.
     virtual int GetBrowsingMode() const = 0;

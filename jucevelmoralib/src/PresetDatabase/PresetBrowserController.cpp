@@ -417,15 +417,18 @@ void PresetBrowserController::populateDatabase()
     {
         try
         {
-            if (mCompanions && !mCompanions->ImportLegacyPlaylists())
+            // A stop (the run ending) skips the steps before the scan too; the scan checks it per file.
+            if (!mStopPopulation && mCompanions && !mCompanions->ImportLegacyPlaylists())
                 Log("init", LogLevel::Error,
                     "[PresetBrowserController::populateDatabase] Couldn't parse legacy playlists");
-            if (mCompanions)
+            if (!mStopPopulation && mCompanions)
                 mCompanions->RemoveMissingPlaylists();
-            RemoveMissingPresetFiles();
+            if (!mStopPopulation)
+                RemoveMissingPresetFiles();
             const fs::path root = mModel->GetPresetRoot();
             if (root.empty())
                 return;
+            if (!mStopPopulation)
             {
                 ScopedTransaction transaction(mModel->GetDatabase(), ScopedTransaction::Mode::Immediate);
                 for (uint32_t id = 0; id < InstrumentCatalog::Size; ++id)

@@ -299,6 +299,7 @@ public:
     bool Start(const std::string& databasePath, const std::vector<std::string>& instrumentNames,
                bool asynchronous) override;
     void SetDatabaseExisted(bool existed) override { mFirstPopulation = !existed; }
+    void StopPopulation() override { mStopPopulation = true; }
     int GetBrowsingMode() const override;
     bool IsStageView() const override { return false; }
     void OnControllerMessage() override {}

@@ -733,6 +733,9 @@ bool PresetManager::IsAsyncLoading() const
 
 void PresetManager::Stop()
 {
+    // The database's population winds down while the rest of the run ends.
+    if (JuceVelmoraLib::IPresetBrowserController* browser = FindPresetBrowserController())
+        browser->StopPopulation();
     // The end of the run: the last preset's use period and the run's own record.
     if (!mRunRecorded)
     {

@@ -172,7 +172,8 @@ void ViewComp::CreateOpenGLContext()
     ReleaseOpenGLContext();
     mGLContext = std::make_unique<juce::OpenGLContext>();
     mGLContext->setContinuousRepainting(false);
-    mGLContext->setImageCacheSize(kImageCacheBytes);
+    // The toolkit's texture cache counts its bound in pixels of four bytes.
+    mGLContext->setImageCacheSize(kImageCacheBytes / 4);
     mGLContext->setRenderer(this);
     ApplyPixelFormat();
     mGLContext->setComponentPaintingEnabled(true);

@@ -289,6 +289,8 @@ TEST_F(ViewCompTest, DriverVersionDecidesBetweenOpenGLAndSoftware)
         view.InitOpenGL();
         ASSERT_NE(view.GetOpenGLContext(), nullptr);
         EXPECT_EQ(view.GetOwnScaleContext().mGLContext, view.GetOpenGLContext());
+        // The textures' bound is in pixels: 64 MB of four-byte pixels.
+        EXPECT_EQ(view.GetOpenGLContext()->getImageCacheSize() * 4, ViewComp::kImageCacheBytes);
         view.HandleDriverVersion(c.version);
         EXPECT_EQ(view.GetOpenGLContext() != nullptr, c.keepsContext) << (c.version ? c.version : "null");
         EXPECT_EQ(view.GetOwnScaleContext().mGLContext, view.GetOpenGLContext());

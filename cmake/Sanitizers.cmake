@@ -15,8 +15,11 @@ elseif(ZORVEK_TSAN)
 endif()
 
 # The threaded programs the ThreadSanitizer tree builds and runs (label tsan): the foundation's loaders and logs,
-# the platform's file locks and process runner, the console's pipes.
-set(ZORVEK_TSAN_PROGRAMS basictools_tests platform_tests ipc_tests)
+# the platform's file locks and process runner, the console's pipes; the controller with its preset loader, its
+# console and its hand-offs to the processor, and its edit part; the preset library's loader and database
+# population task; the plug-in hosted whole; the engine with its resource worker.
+set(ZORVEK_TSAN_PROGRAMS basictools_tests platform_tests ipc_tests wrapperlib_tests wrapperlib_edit_tests
+    jucevelmoralib_tests zorvek3_tests engine_core_tests engine_synth_tests)
 # GUI programs that unload the plug-in with its editor, and with it Mesa's GL stack, which the plug-in brought:
 # the blocks Mesa still held show as leaks of no module, which no suppression can name. They run without the
 # leak check (label no-lsan); every other check stays.

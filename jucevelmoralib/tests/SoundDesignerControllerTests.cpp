@@ -44,11 +44,6 @@ using sdtest::Manager;
 
 namespace
 {
-void EnsureMessageManager()
-{
-    static juce::MessageManager* manager = juce::MessageManager::getInstance();
-    (void)manager;
-}
 
 struct Observer : ObserverSoundDesigner
 {
@@ -76,7 +71,7 @@ bool WaitFor(const std::function<bool()>& done)
 
 TEST(SoundDesignerTasks, OneTaskAtATimeAndItsEndReachesTheObserversOnTheNextTick)
 {
-    EnsureMessageManager();
+    const juce::ScopedJuceInitialiser_GUI toolkit;
     const int instrument = 87;
     SoundDesignerModeController controller(nullptr, instrument);
     Observer observer;
@@ -120,7 +115,7 @@ TEST(SoundDesignerTasks, OneTaskAtATimeAndItsEndReachesTheObserversOnTheNextTick
 
 TEST(SoundDesignerTasks, DestroyingTheControllerCancelsTheRunningTaskAndWaitsForIt)
 {
-    EnsureMessageManager();
+    const juce::ScopedJuceInitialiser_GUI toolkit;
     std::atomic<bool> stopped {false};
     {
         const int instrument = 87;
@@ -137,7 +132,7 @@ TEST(SoundDesignerTasks, DestroyingTheControllerCancelsTheRunningTaskAndWaitsFor
 
 TEST(SoundDesignerValidation, APackIsValidatedIntoBothReportsAndAnUnreadableFileIsReported)
 {
-    EnsureMessageManager();
+    const juce::ScopedJuceInitialiser_GUI toolkit;
     PresetData careless = Good("Warm one");
     careless.mId.mComment = "warm";
     Library library({Good("Deep and Dark"), careless, Good("Broken")});
@@ -170,7 +165,7 @@ TEST(SoundDesignerValidation, APackIsValidatedIntoBothReportsAndAnUnreadableFile
 
 TEST(SoundDesignerValidation, ACancelStopsBetweenPresetsAndAMissingPackOrSourceSaysSo)
 {
-    EnsureMessageManager();
+    const juce::ScopedJuceInitialiser_GUI toolkit;
     Library library({Good("One"), Good("Two"), Good("Three")});
     struct Cancelling : SoundDesignerModeController
     {
@@ -316,7 +311,7 @@ std::vector<PresetValidationIssue> Findings(const PresetValidationReport& report
 
 TEST(SoundDesignerFixes, FixAllWritesEachFixOnItsTickAndTheObserversHearAfterwards)
 {
-    EnsureMessageManager();
+    const juce::ScopedJuceInitialiser_GUI toolkit;
     PresetData careless = Good("warm one");
     careless.mId.mComment = "warm";
     PresetData underscored = Good("Bass_Y");
@@ -375,7 +370,7 @@ TEST(SoundDesignerFixes, FixAllWritesEachFixOnItsTickAndTheObserversHearAfterwar
 
 TEST(SoundDesignerFixes, ACancelAfterTheFirstFixKeepsThatOneAndSaysSo)
 {
-    EnsureMessageManager();
+    const juce::ScopedJuceInitialiser_GUI toolkit;
     std::vector<PresetData> presets;
     for (const char* name : {"one", "two", "three"})
     {
@@ -425,7 +420,7 @@ std::string ReadText(const fs::path& path)
 
 TEST(SoundDesignerExports, ThePackCsvQuotesFormulasAndCommentsComeBackIntoTheirPresets)
 {
-    EnsureMessageManager();
+    const juce::ScopedJuceInitialiser_GUI toolkit;
     PresetData formula = Good("Acid Formula");
     formula.mId.mComment = "=1+1";
     PresetData number = Good("Minus Five");
@@ -485,7 +480,7 @@ TEST(SoundDesignerExports, ThePackCsvQuotesFormulasAndCommentsComeBackIntoTheirP
 
 TEST(SoundDesignerExports, AnExportStoppedWhileWaitingForTheBrowserSaysSoAndWritesNothing)
 {
-    EnsureMessageManager();
+    const juce::ScopedJuceInitialiser_GUI toolkit;
     Library library({Good("One")});
     const fs::path exports = UseExportFolder(library);
     const int instrument = 87;
@@ -514,7 +509,7 @@ TEST(SoundDesignerExports, AnExportStoppedWhileWaitingForTheBrowserSaysSoAndWrit
 
 TEST(SoundDesignerExports, SpellingFindingsGoOneALineIntoTheExportFolderAndNoneGiveAnEmptyFile)
 {
-    EnsureMessageManager();
+    const juce::ScopedJuceInitialiser_GUI toolkit;
     Library library({Good("One")});
     const fs::path exports = UseExportFolder(library);
     SoundDesignerModeController controller(&library.manager, 87);
@@ -536,7 +531,7 @@ TEST(SoundDesignerExports, SpellingFindingsGoOneALineIntoTheExportFolderAndNoneG
 
 TEST(SoundDesignerExports, ThePackCsvOfAnEmptySourceIsItsHeaderAndACancelKeepsTheLinesWrittenSoFar)
 {
-    EnsureMessageManager();
+    const juce::ScopedJuceInitialiser_GUI toolkit;
     Library library({Good("One"), Good("Two"), Good("Three"), Good("Four")});
     const fs::path exports = UseExportFolder(library);
     SoundDesignerModeController controller(&library.manager, 87);
@@ -683,7 +678,7 @@ TEST(SoundDesignerComparison, AHostPresetsPartsGoToTheirOwnTablesWithoutTheirPre
 
 TEST(SoundDesignerComparison, OnePresetIsWrittenWholeAndComparisonsKeepWhatDiffers)
 {
-    EnsureMessageManager();
+    const juce::ScopedJuceInitialiser_GUI toolkit;
     Library library({Compared("Acid One", 100, {{"Cutoff", 0.5f}, {"Reso", 0.25f}}),
                      Compared("Acid Two", 200, {{"Cutoff", 0.75f}, {"Reso", 0.25f}, {"Drive", 0.5f}}),
                      Compared("Acid Three", 300, {{"Cutoff", 0.5f}, {"Reso", 0.25f}})});
@@ -791,7 +786,7 @@ std::vector<std::string> ResultNames(Library& library)
 TEST(SoundDesignerBatch, AVariationCopyIsRefusedForAnInstrumentThatIsNoEffect)
 {
     // The catalogue holds no effect, so this product's variation copy ends before touching any file.
-    EnsureMessageManager();
+    const juce::ScopedJuceInitialiser_GUI toolkit;
     Library library({Good("One")});
     SoundDesignerModeController controller(&library.manager, 87);
     ASSERT_TRUE(controller.LoadPack("Acid Lines"));
@@ -809,7 +804,7 @@ TEST(SoundDesignerBatch, AVariationCopyIsRefusedForAnInstrumentThatIsNoEffect)
 
 TEST(SoundDesignerBatch, FiltersFillTheResultListAndTheParameterFilterWritesItsMatches)
 {
-    EnsureMessageManager();
+    const juce::ScopedJuceInitialiser_GUI toolkit;
     PresetData low = Good("Low");
     low.mParamValues = {{"Cutoff", 0.25f}};
     PresetData half = Good("Half");
@@ -864,7 +859,7 @@ TEST(SoundDesignerBatch, FiltersFillTheResultListAndTheParameterFilterWritesItsM
 
 TEST(SoundDesignerBatch, TheBulkSetterChangesOnlyWhatItMayAndNamesThePackSizeAtTheEnd)
 {
-    EnsureMessageManager();
+    const juce::ScopedJuceInitialiser_GUI toolkit;
     PresetData first = Good("First");
     first.mParamValues = {{"Cutoff", 0.25f}};
     first.mStringValues = {{"Label", "old"}};
@@ -895,7 +890,7 @@ TEST(SoundDesignerBatch, TheBulkSetterChangesOnlyWhatItMayAndNamesThePackSizeAtT
 
 TEST(SoundDesignerBatch, ABulkSetIntoAPackThatCannotBeWrittenKeepsTheOldFileAndRowAndSaysSo)
 {
-    EnsureMessageManager();
+    const juce::ScopedJuceInitialiser_GUI toolkit;
     PresetData first = Good("First");
     first.mParamValues = {{"Cutoff", 0.25f}};
     Library library({first});
@@ -930,7 +925,7 @@ std::vector<std::string> PackFiles(Library& library)
 
 TEST(SoundDesignerEdits, NameEditsRenameFilesAndNeverLandOnAnotherPreset)
 {
-    EnsureMessageManager();
+    const juce::ScopedJuceInitialiser_GUI toolkit;
     Library library({Good("Bass X"), Good("Bass"), Good("DEEP BASS_ONE"), Good("Lead X X")});
     SoundDesignerModeController controller(&library.manager, 87);
     ASSERT_TRUE(controller.LoadPack("Acid Lines"));
@@ -957,7 +952,7 @@ TEST(SoundDesignerEdits, NameEditsRenameFilesAndNeverLandOnAnotherPreset)
 
 TEST(SoundDesignerEdits, TheCasingRuleLowersOnlyCapitalsInsideAWord)
 {
-    EnsureMessageManager();
+    const juce::ScopedJuceInitialiser_GUI toolkit;
     const struct
     {
         const char* before;
@@ -979,7 +974,7 @@ TEST(SoundDesignerEdits, TheCasingRuleLowersOnlyCapitalsInsideAWord)
 
 TEST(SoundDesignerEdits, MacroNamesAreWrittenInPlaceAndThePackCheckSetsItsFlags)
 {
-    EnsureMessageManager();
+    const juce::ScopedJuceInitialiser_GUI toolkit;
     PresetData first = Good("First");
     first.mStringValues = {
         {"__Macro1_Name", "fX"}, {"__Macro2_Name", "DARK PAD"}, {"__Macro3_Name", "x"}, {"__Macro4_Name", ""}};
@@ -1019,7 +1014,7 @@ TEST(SoundDesignerEdits, MacroNamesAreWrittenInPlaceAndThePackCheckSetsItsFlags)
 
 TEST(SoundDesignerEdits, ResettingAllMacrosOfASinglePresetOnlyRemovesThem)
 {
-    EnsureMessageManager();
+    const juce::ScopedJuceInitialiser_GUI toolkit;
     PresetData single = Good("Single");
     single.mParamValues = {{"Cutoff", 0.5f}};
     single.mStringValues = {{"__Macro1_Name", "Bright"}};
@@ -1121,7 +1116,7 @@ TEST(SoundDesignerImports, TheSampleDescriptionComesFromTheDevelopmentTree)
 
 TEST(SoundDesignerImports, FactorySamplesAreCheckedRepointedCopiedOrRefused)
 {
-    EnsureMessageManager();
+    const juce::ScopedJuceInitialiser_GUI toolkit;
     testkit::TempDir dir;
     SampleTrees trees(dir.Path());
     WriteFile(trees.factory / "Factory/kit/have.wav", "have");
@@ -1191,7 +1186,7 @@ TEST(SoundDesignerImports, FactorySamplesAreCheckedRepointedCopiedOrRefused)
 
 TEST(SoundDesignerImports, ABankBecomesTheDefaultPresetOrAFactoryBank)
 {
-    EnsureMessageManager();
+    const juce::ScopedJuceInitialiser_GUI toolkit;
     ImportRig rig;
     Library& library = rig.library;
     SoundDesignerModeController& controller = rig.controller;
@@ -1236,7 +1231,7 @@ TEST(SoundDesignerImports, ABankBecomesTheDefaultPresetOrAFactoryBank)
 
 TEST(SoundDesignerImports, AHostPresetWhosePartCannotBeTakenOutStopsTheFactoryImport)
 {
-    EnsureMessageManager();
+    const juce::ScopedJuceInitialiser_GUI toolkit;
     ImportRig rig;
     Library& library = rig.library;
     SoundDesignerModeController& controller = rig.controller;

@@ -405,6 +405,23 @@ TEST_F(MidiMappingTest, ControllersDeliveredWithTheAudioAreMappedOnTheGuiThreadO
     EXPECT_FLOAT_EQ(mController->GetParamFloatValue(Proxy(2, 7)), 0.9f);
 }
 
+// A host that makes its controller call for a delivered controller from its audio thread: the proxy is written
+// only by the drain on the message thread, never from the host's thread under it.
+TEST_F(MidiMappingTest, AControllerCallFromTheHostsAudioThreadLeavesTheProxyToTheDrain)
+{
+    Assign(7, 2, mCutoff);
+    hostingtest::ParamChanges changes;
+    changes.Add(Proxy(2, 7), 0, 0.6);
+    mController->QueueControllerProxies(&changes);
+    const float before = mController->GetParamFloatValue(Proxy(2, 7));
+    std::thread audio([&] { EXPECT_EQ(mController->setParamNormalized(Proxy(2, 7), 0.6), kResultOk); });
+    audio.join();
+    EXPECT_FLOAT_EQ(mController->GetParamFloatValue(Proxy(2, 7)), before);
+    mController->DrainControllerProxies();
+    EXPECT_FLOAT_EQ(mController->GetParamFloatValue(Proxy(2, 7)), 0.6f);
+    EXPECT_FLOAT_EQ(mController->GetParamFloatValue(mCutoff), 0.6f);
+}
+
 TEST_F(MidiMappingTest, HostAutomationOfAnAssignedParameterUnassignsItsProxies)
 {
     Assign(7, 2, mCutoff);

@@ -2,10 +2,15 @@
 // of change, whether it was rebuilt after the change or not.
 #include "wrapperlib/src/VST3/ControllerParamRegistry.h"
 
+#include "wrapperlib/src/Params/ParameterNotifier.h"
+
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 using Steinberg::Vst::ParamID;
@@ -80,4 +85,61 @@ TEST(ContainerIdIndex, AnswersAsTheContainerAfterEveryChangeRebuiltOrNot)
             EXPECT_EQ(index.Find(a, 100000), a.getParameter(100000)) << step.name;
         }
     }
+}
+
+namespace
+{
+// An instrument of the given number of VST parameters, described once per process.
+void DescribeInstrument(int32_t instrument, uint32_t count)
+{
+    WrapperLib::InstrumentParamDescArray* array = WrapperLib::InstrumentParamDescArray::GetInstance();
+    if (array->HasInstrument(instrument))
+        return;
+    array->CreateInstrumentParamDesc(instrument);
+    WrapperLib::InstrumentParamDesc& desc = array->GetInstrumentParamDesc(instrument);
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        WrapperLib::ParamDescriptor d;
+        d.mName = d.mDisplayName = "Knob" + std::to_string(i);
+        desc.AddDescriptor(desc.mVstParamDescriptors, d, i);
+    }
+}
+} // namespace
+
+// The preset loader's thread sets slot 0 of the shadow set up while the message thread looks the live set's
+// parameters up: the live index is never rebuilt under its readers (ThreadSanitizer sees it otherwise).
+TEST(ControllerParamRegistry, SettingTheShadowSlotUpLeavesTheLiveLookupsAlone)
+{
+    constexpr int32_t kLive = 0x7A1D01;
+    constexpr int32_t kSmall = 0x7A1D02;
+    constexpr int32_t kLarge = 0x7A1D03;
+    DescribeInstrument(kLive, 40);
+    DescribeInstrument(kSmall, 8);
+    DescribeInstrument(kLarge, 300);
+    const auto notifier = std::make_unique<WrapperLib::ParameterNotifier>();
+    ParameterContainer host;
+    WrapperLib::ControllerParamRegistry registry {host, notifier};
+    ASSERT_TRUE(registry.CreateParameters(registry.GetTableSlotView(0, false), registry.GetReservedIds(false), kLive));
+
+    std::atomic<bool> done {false};
+    std::thread loader([&] {
+        for (int round = 0; round < 200; ++round)
+            registry.CreateParameters(registry.GetTableSlotView(0, true), registry.GetReservedIds(true),
+                                      round % 2 == 0 ? kLarge : kSmall);
+        done = true;
+    });
+    int wrong = 0;
+    do
+        for (uint32_t i = 0; i < 40; ++i)
+        {
+            const WrapperLib::ParamId id = WrapperLib::MakeParamId(0, i, false);
+            const WrapperLib::BaseParameter* found = WrapperLib::ControllerParamRegistry::FindParameter(
+                id, registry.GetTableSlotView(0, false));
+            wrong += found == nullptr || found->GetId() != id;
+        }
+    while (!done);
+    loader.join();
+    EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(host.getParameterCount(), 40);
+    EXPECT_EQ(registry.ShadowParameters().getParameterCount(), 8);
 }

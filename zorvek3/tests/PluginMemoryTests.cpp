@@ -131,17 +131,23 @@ protected:
 };
 
 // The address sanitizer keeps freed memory in quarantine, so resident memory grows by design under it; there the
-// rounds still run and its leak check at exit reports what a round leaves behind.
+// rounds still run and its leak check at exit reports what a round leaves behind. The thread sanitizer keeps the
+// shadow of every block the rounds touched, so resident memory grows under it too (its heap count does not).
 #if defined(__SANITIZE_ADDRESS__)
 #define ZORVEK_SKIP_UNDER_ADDRESS_SANITIZER() GTEST_SKIP() << "freed memory stays in the sanitizer's quarantine"
+#define ZORVEK_SKIP_RESIDENT_UNDER_SANITIZER() ZORVEK_SKIP_UNDER_ADDRESS_SANITIZER()
+#elif defined(__SANITIZE_THREAD__)
+#define ZORVEK_SKIP_UNDER_ADDRESS_SANITIZER() (void)0
+#define ZORVEK_SKIP_RESIDENT_UNDER_SANITIZER() GTEST_SKIP() << "the sanitizer's shadow of freed memory stays"
 #else
 #define ZORVEK_SKIP_UNDER_ADDRESS_SANITIZER() (void)0
+#define ZORVEK_SKIP_RESIDENT_UNDER_SANITIZER() (void)0
 #endif
 
 TEST_F(PluginMemoryTest, InstancesAddedAndRemovedHoldBoundedMemory)
 {
     const double growth = GrowthOver([this] { AddPlayAndRemove(); });
-    ZORVEK_SKIP_UNDER_ADDRESS_SANITIZER();
+    ZORVEK_SKIP_RESIDENT_UNDER_SANITIZER();
     EXPECT_LT(growth, kAllowedGrowthMb) << kRounds << " instances added and removed grew memory by " << growth << " MB";
 }
 
@@ -150,7 +156,7 @@ TEST_F(PluginMemoryTest, InstancesAHostReadsThroughHoldBoundedMemory)
     testkit::Vst3InstanceCycle host;
     ASSERT_EQ(host.Open(kModule), "");
     const double growth = GrowthOver([&host] { ASSERT_EQ(host.AddAndRemove(), ""); });
-    ZORVEK_SKIP_UNDER_ADDRESS_SANITIZER();
+    ZORVEK_SKIP_RESIDENT_UNDER_SANITIZER();
     EXPECT_LT(growth, kAllowedGrowthMb) << kRounds << " instances read through grew memory by " << growth << " MB";
 }
 
@@ -189,7 +195,7 @@ TEST_F(PluginMemoryTest, ModuleLoadedAndUnloadedHoldsBoundedMemory)
     if (platform::IsLibraryLoaded(kModule))
         GTEST_SKIP() << "an earlier test in this process keeps the module loaded";
     const double growth = GrowthOver([] { LoadCreateAndUnload(); });
-    ZORVEK_SKIP_UNDER_ADDRESS_SANITIZER();
+    ZORVEK_SKIP_RESIDENT_UNDER_SANITIZER();
     EXPECT_LT(growth, kAllowedGrowthMb) << kRounds << " module loads grew memory by " << growth << " MB";
 }
 } // namespace

@@ -235,8 +235,10 @@ tresult PLUGIN_API BaseController::setParamNormalized(Vst::ParamID id, Vst::Para
         {
             if (mMidi.ProxiesFromProcess())
             {
-                // The audio thread already delivered this host's controllers; keep the value only.
-                if (VstParam* proxy = FindVstParam(id, GetLiveSlotView(0)))
+                // The audio thread already delivered this host's controllers; keep the value only. Off the
+                // message thread (a host that calls from its audio thread) their drain keeps it there.
+                VstParam* proxy = IsOnMessageThread() ? FindVstParam(id, GetLiveSlotView(0)) : nullptr;
+                if (proxy != nullptr)
                 {
                     proxy->setNormalized(value);
                     proxy->SetValue(ParamValue(static_cast<float>(value)), ChangeSource::Silent, NotifyMode::Never);

@@ -107,6 +107,14 @@ void ControllerParamRegistry::ContainersChanged()
     mShadowIndex.Rebuild(mShadowParameters);
 }
 
+void ControllerParamRegistry::ContainerChanged(const Vst::ParameterContainer& container)
+{
+    if (&container == &mHostParameters)
+        mHostIndex.Rebuild(mHostParameters);
+    else if (&container == &mShadowParameters)
+        mShadowIndex.Rebuild(mShadowParameters);
+}
+
 ControllerParamRegistry::ControllerParamRegistry(Vst::ParameterContainer& hostParameters,
                                                  const std::unique_ptr<ParameterNotifier>& notifier)
     : mHostParameters(hostParameters), mNotifier(notifier)
@@ -230,8 +238,10 @@ bool ControllerParamRegistry::CreateParameters(const SlotView& view, ReservedPar
                 record.mVstParameters.push_back(std::move(parameter));
         }
     }
+    // Only the index of the container built here: the loader's thread builds the shadow set while the message
+    // thread reads the live one.
     if (slot == 0)
-        ContainersChanged();
+        ContainerChanged(*view.mVstParameters);
     reserved.Fill(instrumentId, slot);
     record.mInstrumentId = instrumentId;
     return true;

@@ -38,6 +38,8 @@ public:
     static void SwapContainers(Steinberg::Vst::ParameterContainer& a, Steinberg::Vst::ParameterContainer& b);
     // Rebuilds the indexes of both slot-0 containers: after every change of their contents.
     void ContainersChanged();
+    // Rebuilds the index of one of them alone.
+    void ContainerChanged(const Steinberg::Vst::ParameterContainer& container);
     // Slot 0's host-visible parameter by id.
     Steinberg::Vst::Parameter* FindHostParameter(Steinberg::Vst::ParamID id) const
     {

@@ -62,7 +62,7 @@ protected:
     void SetUp() override
     {
         ctltest::EnsureJuce();
-        ctltest::FixtureFolder().Write("controllers/controllers.prefmidi.xml", kPlainFile);
+        ctltest::WriteControllersFile(kPlainFile);
         mController = new KeyboardController();
         ASSERT_EQ(mController->initialize(&mHost), Steinberg::kResultOk);
     }

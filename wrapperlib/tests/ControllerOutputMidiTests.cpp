@@ -468,7 +468,7 @@ TEST_F(ControllerOutputMidiTest, WithoutTheSequencerDeviceThePlugInStartsOnAnEmp
     if (std::filesystem::exists("/dev/snd/seq"))
         GTEST_SKIP() << "this machine has a MIDI sequencer";
     testkit::LogCapture log("midi info\n");
-    ctltest::FixtureFolder().Write("controllers/controllers.prefmidi.xml", kPadFile);
+    ctltest::WriteControllersFile(kPadFile);
     // The product's own ports: the shared-port library is missing, so JUCE's outputs on ALSA.
     auto* controller = new ctltest::TestController();
     ASSERT_EQ(controller->initialize(&mHost), Steinberg::kResultOk);

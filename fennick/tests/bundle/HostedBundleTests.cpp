@@ -7,6 +7,10 @@
 #include "testkit/AaxRig.h"
 
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <thread>
 #include <utf8.h>
 
 #include <cmath>
@@ -158,6 +162,12 @@ TEST(FennickHostedBundle, MidiControllersGoThroughThePluginsOwnMappingAndTheEdit
 
     Render(model, {{5, 3, {0xB0, 74, 64, 0}, false}}, 1, 512);
     backend->TimerWakeup();
+    // The plug-in maps the controller it received with the audio on its message thread.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    while (std::abs(loader.Controller()->getParamNormalized(static_cast<Steinberg::Vst::ParamID>(target)) -
+                    64 / 127.0) > 1e-6 &&
+           std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     EXPECT_NEAR(loader.Controller()->getParamNormalized(static_cast<Steinberg::Vst::ParamID>(target)), 64 / 127.0,
                 1e-6);
 }

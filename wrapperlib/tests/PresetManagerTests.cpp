@@ -576,21 +576,26 @@ TEST_F(PresetManagerTest, AMultiPresetSetsItsPartSlotsUpForTheirInstruments)
     EXPECT_EQ(mController->GetSlotRecord(0, false).mInstrumentId, kProductInstrumentId);
 }
 
+// A user data folder and a resources folder of a test's own, the fixture's resources folder back at the end.
+struct SampleFolders
+{
+    SampleFolders() { Velmora::Resources::GetInstance()->SetResourcesFolder(resources.Path().string() + "/"); }
+    ~SampleFolders()
+    {
+        Velmora::Resources::GetInstance()->SetResourcesFolder(ctltest::FixtureFolder().Path().string() + "/");
+    }
+    testkit::TempDir data;
+    testkit::ScopedEnv programData {"ZORVEK_PROGRAMDATA", data.Path().string()};
+    testkit::TempDir resources;
+};
+
 TEST_F(PresetManagerTest, ABankExportCarriesTheSampleFilesOfItsPresets)
 {
     using JuceVelmoraLib::ISamplesManager;
     using JuceVelmoraLib::PresetCatalog::kTonariumId;
-    testkit::TempDir data;
-    testkit::ScopedEnv programData {"ZORVEK_PROGRAMDATA", data.Path().string()};
-    testkit::TempDir resources;
-    struct RestoreResources
-    {
-        ~RestoreResources()
-        {
-            Velmora::Resources::GetInstance()->SetResourcesFolder(ctltest::FixtureFolder().Path().string() + "/");
-        }
-    } restore;
-    Velmora::Resources::GetInstance()->SetResourcesFolder(resources.Path().string() + "/");
+    SampleFolders folders;
+    const testkit::TempDir& data = folders.data;
+    const testkit::TempDir& resources = folders.resources;
     // No slot holds the instrument: its settings come from its actions file.
     const std::string instrument = JuceVelmoraLib::PresetCatalog::GetDisplayName(kTonariumId, true);
     resources.Write(instrument + "_actions.xml", R"(<rootnode><samplesmanager>
@@ -628,17 +633,9 @@ TEST_F(PresetManagerTest, TheSamplesCheckValidatesEachSampleFileOfAPreset)
 {
     using JuceVelmoraLib::ISamplesManager;
     using JuceVelmoraLib::PresetCatalog::kTonariumId;
-    testkit::TempDir data;
-    testkit::ScopedEnv programData {"ZORVEK_PROGRAMDATA", data.Path().string()};
-    testkit::TempDir resources;
-    struct RestoreResources
-    {
-        ~RestoreResources()
-        {
-            Velmora::Resources::GetInstance()->SetResourcesFolder(ctltest::FixtureFolder().Path().string() + "/");
-        }
-    } restore;
-    Velmora::Resources::GetInstance()->SetResourcesFolder(resources.Path().string() + "/");
+    SampleFolders folders;
+    const testkit::TempDir& data = folders.data;
+    const testkit::TempDir& resources = folders.resources;
     const std::string instrument = JuceVelmoraLib::PresetCatalog::GetDisplayName(kTonariumId, true);
     data.Write("Velmora/Samples/" + instrument + "/kits/kick.wav", "RIFF-kick");
     auto presetWith = [&](const std::string& sample) {

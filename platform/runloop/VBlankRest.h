@@ -1,33 +1,72 @@
 #pragma once
 
 // The toolkit's Linux window peers wake the message thread at the display's refresh rate (100 Hz where the
-// display reports none) for as long as they exist, to paint what software drawing left for them. A window
-// whose whole content an OpenGL context draws leaves nothing there: a rest stops that refresh timer of one
-// peer, and its end lets it run again. A refresh the peer starts again (its window moved or was resized) is
-// stopped at its first tick. Message thread only.
+// display reports none) for as long as they exist, to paint what was asked of them since the last tick. Two
+// rests stop that refresh timer of one peer:
+// - Rest, for a window whose whole content an OpenGL context draws: nothing is left for the refresh. A refresh
+//   the peer starts again (its window moved or was resized) is stopped at its first tick.
+// - RestWhileIdle, for a window drawn in software: the timer stands still while nothing needs painting. A watch
+//   in the window component's cached-image slot sees every repaint of the component and its children, and the
+//   peer tells of every exposure of the window: either wakes the timer at once, and it rests again after a few
+//   ticks that asked for nothing. A refresh listener that animates goes on while it repaints every tick.
+// End lets the timer run again. Message thread only.
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <memory>
+
 namespace platform
 {
-class VBlankRest : private juce::ComponentPeer::VBlankListener
+class VBlankRest : private juce::ComponentPeer::VBlankListener, private juce::AsyncUpdater, private juce::Timer
 {
 public:
-    VBlankRest() = default;
+    // Ticks without a repaint or an exposure after which an idle rest stops the timer again.
+    static constexpr int kQuietTicks = 10;
+    // The peer lets go of its drawing image at a tick three seconds after its last paint: an idle rest that
+    // followed a paint lets the timer tick again once, that long after.
+    static constexpr int kImageReleaseMs = 3500;
+
+    VBlankRest();
     ~VBlankRest() override;
     VBlankRest(const VBlankRest&) = delete;
     VBlankRest& operator=(const VBlankRest&) = delete;
 
-    // Rests the peer's refresh timer (a rest of another peer ends first); nothing when it rests already.
+    // Rests the peer's refresh timer (another rest ends first); nothing when it rests so already.
     void Rest(juce::ComponentPeer& peer);
+    // Rests the refresh timer of the window's peer while nothing needs painting (another rest ends first);
+    // nothing when it rests so already. False, and no rest, when the component is not on the desktop or its
+    // cached-image slot is taken. The slot is the rest's until End; whoever takes it over ends the rest.
+    bool RestWhileIdle(juce::Component& window);
     // The resting peer's timer runs again at the display's rate; nothing without a rest.
     void End();
     // The peer resting, or null. A resting peer that went is only forgotten by End.
     juce::ComponentPeer* Resting() const { return mPeer; }
+    bool IsIdleRest() const { return mPeer != nullptr && mIdle; }
+    // The rest stopped the peer's timer, and no tick came since.
+    bool Stopped() const { return mPeer != nullptr && mStopped; }
 
 private:
+    class RepaintWatch;
+    class ExposureWatch;
+
     void onVBlank() override;
+    void handleAsyncUpdate() override;
+    void timerCallback() override;
+    // A repaint or an exposure of the idle window.
+    void Wake();
+    void Stop();
+    void Run();
+    void RepaintWatchGone();
 
     juce::ComponentPeer* mPeer = nullptr;
+    bool mIdle = false;
+    bool mStopped = false;
+    bool mAsked = false;
+    bool mPainted = false;
+    int mQuietTicks = 0;
+    juce::Component::SafePointer<juce::Component> mWindow;
+    // Owned by the window component.
+    RepaintWatch* mRepaintWatch = nullptr;
+    std::unique_ptr<ExposureWatch> mExposureWatch;
 };
 } // namespace platform

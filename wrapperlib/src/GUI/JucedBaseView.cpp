@@ -846,23 +846,27 @@ void JucedBaseView::parentHierarchyChanged()
 void JucedBaseView::timerCallback()
 {
     WatchWindow();
-    RestRefreshWhileOpenGLDraws();
+    RestRefresh();
     // Both flags now read false and stay so until a host window or a peer comes, which starts the watch again.
     if (mParentWindow == 0 && WatchedPeer() == nullptr)
         stopTimer();
 }
 
-void JucedBaseView::RestRefreshWhileOpenGLDraws()
+void JucedBaseView::RestRefresh()
 {
-    // The OpenGL context draws the whole window, its components included: the peer's software refresh has
-    // nothing to paint while it does.
     juce::ComponentPeer* peer = isOnDesktop() ? getPeer() : nullptr;
     const ViewComp* root = GetRootView();
     const juce::OpenGLContext* context = root != nullptr ? root->GetOpenGLContext() : nullptr;
-    const bool drawn = peer != nullptr && context != nullptr && context->isAttached() &&
-                       context->getTargetComponent() == this && root->IsGLReady();
-    if (drawn)
+    // A context given this view takes its cached-image slot once it can draw, which the idle rest must leave
+    // free meanwhile.
+    const bool openGL = context != nullptr && context->getTargetComponent() == this;
+    if (peer != nullptr && openGL && context->isAttached() && root->IsGLReady())
+        // The OpenGL context draws the whole window, its components included: the peer's software refresh has
+        // nothing to paint while it does.
         mVBlankRest.Rest(*peer);
+    else if (peer != nullptr && !openGL && isVisible())
+        // Drawn in software: the refresh paints the window, and rests while nothing needs painting.
+        mVBlankRest.RestWhileIdle(*this);
     else if (mVBlankRest.Resting() != nullptr)
         mVBlankRest.End();
 }

@@ -177,8 +177,9 @@ private:
     static constexpr int kWatchMs = 100;
     void timerCallback() override;
     void WatchWindow();
-    // With the watch: the peer's software refresh rests while an OpenGL context draws the whole window.
-    void RestRefreshWhileOpenGLDraws();
+    // With the watch: the peer's software refresh rests while an OpenGL context draws the whole window, and
+    // between repaints while none does.
+    void RestRefresh();
     juce::ComponentPeer* WatchedPeer() const;
     bool HandleShortcut(const juce::KeyPress& key);
     // Shows the text for two seconds when the GUI has a message bar.

@@ -1,4 +1,5 @@
 #include "jucevelmoralib/src/graphics/ScaleContext.h"
+#include "jucevelmoralib/src/graphics/ScaleContextSnapshot.h"
 
 #include <juce_opengl/juce_opengl.h>
 
@@ -62,22 +63,24 @@ ScaleContext::Rect ScaleContext::GetViewportTop() const
 
 void ScaleContext::PrepareSnapshotImage()
 {
-    if (!mNeedsOpenGL)
-    {
-        mFrameSnapshot = juce::Image();
-        mFrameSnapshotPixels = nullptr;
+    if (mNeedsOpenGL)
         return;
-    }
-    if (mOwner == nullptr || mOwner->getWidth() <= 0 || mOwner->getHeight() <= 0)
+    mFrameSnapshot = juce::Image();
+    mFrameSnapshotPixels = nullptr;
+}
+
+void MakeSnapshotImageFit(ScaleContext& context)
+{
+    const juce::Component* owner = context.mOwner;
+    if (!context.mNeedsOpenGL || owner == nullptr || owner->getWidth() <= 0 || owner->getHeight() <= 0)
         return;
-    const Rect needed = ScaledEnclosing(mOwner->getBounds(), mRenderScale);
-    if (mFrameSnapshot.isValid() && mFrameSnapshot.getWidth() >= needed.getWidth() &&
-        mFrameSnapshot.getHeight() >= needed.getHeight())
+    const ScaleContext::Rect needed = ScaledEnclosing(owner->getBounds(), context.mRenderScale);
+    juce::Image& image = context.mFrameSnapshot;
+    if (image.isValid() && image.getWidth() >= needed.getWidth() && image.getHeight() >= needed.getHeight())
         return;
-    mFrameSnapshot = juce::Image(juce::Image::ARGB, needed.getWidth(), needed.getHeight(), true,
-                                 juce::NativeImageType());
-    const juce::Image::BitmapData pixels(mFrameSnapshot, juce::Image::BitmapData::readWrite);
-    mFrameSnapshotPixels = pixels.data;
+    image = juce::Image(juce::Image::ARGB, needed.getWidth(), needed.getHeight(), true, juce::NativeImageType());
+    const juce::Image::BitmapData pixels(image, juce::Image::BitmapData::readWrite);
+    context.mFrameSnapshotPixels = pixels.data;
 }
 
 std::string ScaleContext::GetShaderRelativePath(const std::string& theme, const std::string& file)

@@ -39,8 +39,8 @@ struct ScaleContext
     Rect GetScissorTop() const;
     Rect GetViewportTop() const;
 
-    // Makes the snapshot image match the owner's scaled size: released while no component needs OpenGL,
-    // kept while it is large enough, else replaced by a cleared one.
+    // Releases the snapshot image while no component needs OpenGL; a snapshot's reading makes the image
+    // (MakeSnapshotImageFit in ScaleContextSnapshot.h).
     void PrepareSnapshotImage();
 
     // The relative path of a theme's shader source, "shaders/" + theme + "/" + file.
@@ -56,7 +56,7 @@ struct ScaleContext
     // Enables the scissor test with the top clip and sets the viewport to the top viewport (nothing when
     // the stacks are empty).
     void ApplyClip() const;
-    // Copies the framebuffer into the snapshot image as BGRA rows, bottom row first.
+    // Copies the framebuffer into the snapshot image, made to fit first, as BGRA rows, bottom row first.
     void ReadSnapshot();
 
     // Owner of the context, set when OpenGL attaches.

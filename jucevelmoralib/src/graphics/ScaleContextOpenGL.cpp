@@ -1,6 +1,7 @@
 // The scale context's OpenGL side: theme programs, clips applied to the context and the framebuffer
 // snapshot. Render thread only.
 #include "jucevelmoralib/src/graphics/ScaleContext.h"
+#include "jucevelmoralib/src/graphics/ScaleContextSnapshot.h"
 
 #include "basictools/Resources.h"
 
@@ -86,6 +87,7 @@ void ScaleContext::ApplyClip() const
 
 void ScaleContext::ReadSnapshot()
 {
+    MakeSnapshotImageFit(*this);
     if (!mFrameSnapshot.isValid())
         return;
     mFrameSnapshot.clear(mFrameSnapshot.getBounds());

@@ -80,13 +80,15 @@ TEST_F(ScaleContextOpenGL, SnapshotHoldsTheFramebufferBottomRowFirst)
     ScaleContext context;
     context.mOwner = &owner;
     context.mNeedsOpenGL = true;
-    context.PrepareSnapshotImage();
-    ASSERT_TRUE(context.mFrameSnapshot.isValid());
     Render([&] {
         JuceVelmoraLib::OpenGLHelpers::FillRectangle({0, 0, 16, 8}, 0xFF00FF00);
         context.ReadSnapshot();
     });
+    // The reading made the image at the owner's size.
     const auto& snapshot = context.mFrameSnapshot;
+    ASSERT_TRUE(snapshot.isValid());
+    EXPECT_EQ(snapshot.getWidth(), 64);
+    EXPECT_EQ(snapshot.getHeight(), 64);
     // GUI row 2 (top) is snapshot row 61.
     EXPECT_EQ(snapshot.getPixelAt(4, 61), juce::Colour(0xFF00FF00));
     EXPECT_EQ(snapshot.getPixelAt(4, 2).getAlpha(), 0);

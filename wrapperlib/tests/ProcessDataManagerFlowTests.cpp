@@ -1,6 +1,5 @@
 #include "wrapperlib/tests/HostingTestRig.h"
 
-#include "platform/runloop/MessageThread.h"
 #include "testkit/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -252,16 +251,23 @@ TEST(ProcessDataManagerFlow, EngineNotesAndPolyPressureReachTheForwardingOutputM
     }
 }
 
+namespace juce
+{
+bool dispatchNextMessageOnSystemQueue(bool returnIfNoPendingMessages);
+}
+
 namespace
 {
-bool WaitUntil(const std::function<bool()>& condition)
+// The test thread is the toolkit's message thread here: it serves the drain's timer descriptor while it waits.
+bool PumpUntil(const std::function<bool()>& condition, std::chrono::milliseconds limit = std::chrono::seconds(10))
 {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto end = std::chrono::steady_clock::now() + limit;
     while (!condition())
     {
         if (std::chrono::steady_clock::now() > end)
             return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        if (!juce::dispatchNextMessageOnSystemQueue(true))
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     return true;
 }
@@ -271,7 +277,6 @@ bool WaitUntil(const std::function<bool()>& condition)
 // and the first burst the engine sends then arrives whole and in order.
 TEST(ProcessDataManagerFlow, AnIdleDrainRestsAndTheFirstBlockAfterItWakesItWithNothingLost)
 {
-    platform::MessageThread::Start();
     {
         Rig rig;
         ProcessDataManager paced(true);
@@ -279,10 +284,10 @@ TEST(ProcessDataManagerFlow, AnIdleDrainRestsAndTheFirstBlockAfterItWakesItWithN
         for (int round = 0; round < 2; ++round)
         {
             SCOPED_TRACE(round);
-            ASSERT_TRUE(WaitUntil([&] { return paced.IsDrainResting(); }));
+            ASSERT_TRUE(PumpUntil([&] { return paced.IsDrainResting(); }));
             rig.host.TakeApplied();
             const int resting = rig.host.mApplyCalls.load();
-            std::this_thread::sleep_for(std::chrono::milliseconds(120));
+            PumpUntil([] { return false; }, std::chrono::milliseconds(120));
             // The rest period is 250 ms: at most one tick in that time, however loaded the machine.
             EXPECT_LE(rig.host.mApplyCalls.load(), resting + 1);
 
@@ -297,7 +302,7 @@ TEST(ProcessDataManagerFlow, AnIdleDrainRestsAndTheFirstBlockAfterItWakesItWithN
             audio.join();
             EXPECT_FALSE(paced.IsDrainResting());
             std::vector<float> values;
-            ASSERT_TRUE(WaitUntil([&] {
+            ASSERT_TRUE(PumpUntil([&] {
                 for (const auto& applied : rig.host.TakeApplied())
                     values.push_back(applied.value.GetFloat());
                 return values.size() >= static_cast<size_t>(kBurst);
@@ -307,5 +312,4 @@ TEST(ProcessDataManagerFlow, AnIdleDrainRestsAndTheFirstBlockAfterItWakesItWithN
                 EXPECT_EQ(values[i], static_cast<float>(i) / kBurst) << i;
         }
     }
-    platform::MessageThread::Stop();
 }

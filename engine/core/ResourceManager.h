@@ -6,11 +6,11 @@
 
 #include "basictools/ThreadName.h"
 #include "engine/core/TaskRing.h"
+#include "platform/WakeFlag.h"
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstddef>
 #include <memory>
 #include <mutex>
@@ -47,9 +47,12 @@ public:
         std::shared_ptr<T> mResource;
     };
 
-    static constexpr std::chrono::milliseconds WorkerPause {10};
+    // The longest rest of an idle worker: a post or a stop wakes it at once, the rest only bounds how long a
+    // resource the rendering thread let go stays allocated.
+    static constexpr std::chrono::milliseconds WorkerRest {1000};
 
     ResourceManager() = default;
+    explicit ResourceManager(std::chrono::nanoseconds workerRest) : mWorkerRest(workerRest) {}
     // Stops and joins the worker; then the rendering ring's tasks and the worker ring's tasks are
     // destroyed unrun, and finally the registry's holders in registry order.
     ~ResourceManager()
@@ -82,8 +85,15 @@ public:
     // Worker thread: a task for the rendering thread, typically carrying a shared reference from Create.
     // False when the ring is full; the task is released in every case.
     bool PostToRendering(Task&& task) { return mRenderingRing.Post(std::move(task)); }
-    // Rendering thread: a task for the worker; false when the ring is full.
-    bool PostToWorker(Task&& task) { return mWorkerRing.Post(std::move(task)); }
+    // Rendering thread: a task for the worker, which it wakes (without a lock or a wait); false when the
+    // ring is full.
+    bool PostToWorker(Task&& task)
+    {
+        if (!mWorkerRing.Post(std::move(task)))
+            return false;
+        mWake.Raise();
+        return true;
+    }
 
     // The consumer of a ring runs its oldest task; false when the ring is empty.
     bool RunOne(Ring& ring) { return ring.RunOne(); }
@@ -108,15 +118,14 @@ public:
         }
     }
 
-    // The worker thread's procedure: passes separated by WorkerPause until the stop flag is set. A stop
-    // wakes the pause at once, so that joining the worker does not wait for the rest of it.
+    // The worker thread's procedure: a pass, then a rest until a post or a stop wakes it (or the rest ends),
+    // until the stop flag is set.
     void WorkerLoop()
     {
         while (!mStop.load(std::memory_order_acquire))
         {
             RunWorkerPass();
-            std::unique_lock<std::mutex> lock(mWakeLock);
-            mWake.wait_for(lock, WorkerPause, [this] { return mStop.load(std::memory_order_acquire); });
+            mWake.WaitFor(mWorkerRest);
         }
     }
 
@@ -147,14 +156,10 @@ public:
 
     bool IsWorkerRunning() const { return mThread.joinable(); }
 
-    // Not for the rendering thread: it takes the worker's wake lock.
     void RequestStop()
     {
-        {
-            std::lock_guard<std::mutex> lock(mWakeLock);
-            mStop.store(true, std::memory_order_release);
-        }
-        mWake.notify_all();
+        mStop.store(true, std::memory_order_release);
+        mWake.Raise();
     }
     bool IsStopRequested() const { return mStop.load(std::memory_order_acquire); }
 
@@ -171,8 +176,8 @@ private:
     Ring mWorkerRing;
     Ring mRenderingRing;
     std::atomic<bool> mStop {false};
-    std::mutex mWakeLock;
-    std::condition_variable mWake;
+    std::chrono::nanoseconds mWorkerRest {WorkerRest};
+    platform::WakeFlag mWake;
     std::thread mThread;
 };
 

@@ -187,6 +187,35 @@ TEST(PerformanceRecorder, AfterAnIdleSpellARecordStillReachesTheHistoryPromptly)
     EXPECT_LT(std::chrono::steady_clock::now() - pushed, std::chrono::seconds(1));
 }
 
+// The polling thread rests until a push: a frame's record or an audio block's wakes it, after every rest.
+TEST(PerformanceRecorder, EachRestEndsAtTheNextRecordOfEitherStream)
+{
+    PerformanceManagerImpl recorder;
+    for (size_t round = 1; round <= 3; ++round)
+    {
+        SCOPED_TRACE(round);
+        // Past the polling thread's slowest pace (about 230 ms), into its rest.
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        if (round % 2 == 1)
+        {
+            ASSERT_TRUE(recorder.PushRenderStatistics(RenderFrameStatistics {}));
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+            while (recorder.CopyRenderHistory(nullptr) < (round + 1) / 2 && std::chrono::steady_clock::now() < deadline)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            EXPECT_EQ(recorder.CopyRenderHistory(nullptr), (round + 1) / 2);
+        }
+        else
+        {
+            AudioStatistics record;
+            record.mSampleCount = 256;
+            record.mRate = 44100.0f;
+            ASSERT_TRUE(recorder.PushAudioStatistics(record));
+            WaitForAudioHistory(recorder, 1);
+            EXPECT_EQ(recorder.CopyAudioHistory(nullptr, 0), 1u);
+        }
+    }
+}
+
 TEST(PerformanceRecorder, ABlockWithoutSamplesKeepsTheHistoryCapacity)
 {
     PerformanceManagerImpl recorder;

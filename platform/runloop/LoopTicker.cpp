@@ -87,6 +87,8 @@ struct LoopTicker::State : std::enable_shared_from_this<State>
     int fd = -1;
     std::unique_ptr<FallbackTimer> fallback;
     std::atomic<bool> running {false};
+    std::atomic<int> periodMs {0};
+    std::atomic<bool> slowed {false};
     std::atomic<bool> registrationAsked {false};
     std::atomic<bool> gone {false};
     bool registered = false;
@@ -118,6 +120,8 @@ LoopTicker::~LoopTicker()
 
 void LoopTicker::Start(int periodMs)
 {
+    mState->slowed = false;
+    mState->periodMs = std::max(1, periodMs);
     mState->running = true;
     if (mState->fallback != nullptr)
     {
@@ -135,11 +139,32 @@ void LoopTicker::Start(int periodMs)
 
 void LoopTicker::Stop()
 {
+    mState->slowed = false;
     mState->running = false;
     if (mState->fallback != nullptr)
         mState->fallback->stopTimer();
     else
         mState->Arm(0);
+}
+
+void LoopTicker::Slow(int restMs)
+{
+    if (mState->fallback != nullptr || !mState->running.load() || mState->slowed.load())
+        return;
+    mState->Arm(std::max(1, restMs));
+    // Set after arming: a Hurry that comes between sees no rest yet, and the next one ends it.
+    mState->slowed.store(true);
+}
+
+void LoopTicker::Hurry()
+{
+    if (mState->slowed.load(std::memory_order_relaxed) && mState->slowed.exchange(false))
+        mState->Arm(mState->periodMs.load());
+}
+
+bool LoopTicker::IsSlowed() const
+{
+    return mState->slowed.load();
 }
 
 bool LoopTicker::IsRunning() const

@@ -25,6 +25,13 @@ public:
     void Start(int periodMs);
     // No tick begins after this returns; one already running on the message thread may still finish.
     void Stop();
+    // Message thread, while running: ticks every restMs from now on, until Hurry or Start. Without a timer
+    // descriptor the period stays as it is.
+    void Slow(int restMs);
+    // Any thread, the audio thread included (no lock, no allocation, no wait): a slowed ticker ticks at the
+    // period of its Start again, the next tick one such period from now. Nothing otherwise.
+    void Hurry();
+    bool IsSlowed() const;
     bool IsRunning() const;
     // Ticks come from a timer descriptor rather than a toolkit timer.
     bool UsesDescriptor() const;

@@ -86,6 +86,10 @@
 //                            share S (0.2 unless given) have no such pixel within 2 pixels in the other
 //   expect-opengl            waits until the editor draws through OpenGL (the toolkit's OpenGL renderer thread
 //                            runs in this process)
+//   expect-motion X1 Y1 X2 Y2 [S]
+//                            waits until the box of the editor's window from (X1, Y1) to (X2, Y2) changes: of
+//                            two pictures of it taken 200 ms apart, more than the share S (0.01 unless given)
+//                            of its pixels differ, by more than 2 in a channel (a slow animation that runs)
 //   expect-popup-near X Y D  as expect-popup, for a window that lies within D pixels of the place (a menu
 //                            opened where the user clicked)
 //   expect-popup             waits until a window that was not on the screen at the last input step shows
@@ -184,7 +188,7 @@ struct Verb
     size_t optionalNumbers;
     Word word;
 };
-constexpr std::array<Verb, 39> kVerbs {{{"window-at-top", 0, 0, Word::Nothing},
+constexpr std::array<Verb, 40> kVerbs {{{"window-at-top", 0, 0, Word::Nothing},
                                         {"user-banks", 1, 0, Word::Nothing},
                                         {"load-state", 0, 0, Word::One},
                                         {"expect-edits-in-gestures", 1, 0, Word::Nothing},
@@ -222,7 +226,8 @@ constexpr std::array<Verb, 39> kVerbs {{{"window-at-top", 0, 0, Word::Nothing},
                                         {"expect-size", 2, 0, Word::Nothing},
                                         {"expect-like", 0, 1, Word::One},
                                         {"expect-like-software", 4, 1, Word::Nothing},
-                                        {"expect-opengl", 0, 0, Word::Nothing}}};
+                                        {"expect-opengl", 0, 0, Word::Nothing},
+                                        {"expect-motion", 4, 1, Word::Nothing}}};
 
 std::string Trimmed(std::string text)
 {
@@ -993,12 +998,12 @@ juce::Image Grab(::Display* display, ::Window parent, const testkit::ChildWindow
 
 // The share of the shown pixels that differ from the same pixels of the picture by more than the tolerance in a
 // channel; 1 when the picture is smaller than what is shown.
-double DifferingShare(const juce::Image& shown, const juce::Image& picture)
+double DifferingShare(const juce::Image& shown, const juce::Image& picture, int channelTolerance = 16)
 {
     if (!shown.isValid() || !picture.isValid() || picture.getWidth() < shown.getWidth() ||
         picture.getHeight() < shown.getHeight())
         return 1.0;
-    constexpr int kChannelTolerance = 16;
+
     const juce::Image::BitmapData a(shown, juce::Image::BitmapData::readOnly);
     const juce::Image::BitmapData b(picture, juce::Image::BitmapData::readOnly);
     long differing = 0;
@@ -1007,9 +1012,9 @@ double DifferingShare(const juce::Image& shown, const juce::Image& picture)
         {
             const juce::Colour p = a.getPixelColour(x, y);
             const juce::Colour q = b.getPixelColour(x, y);
-            if (std::abs(p.getRed() - q.getRed()) > kChannelTolerance ||
-                std::abs(p.getGreen() - q.getGreen()) > kChannelTolerance ||
-                std::abs(p.getBlue() - q.getBlue()) > kChannelTolerance)
+            if (std::abs(p.getRed() - q.getRed()) > channelTolerance ||
+                std::abs(p.getGreen() - q.getGreen()) > channelTolerance ||
+                std::abs(p.getBlue() - q.getBlue()) > channelTolerance)
                 ++differing;
         }
     return static_cast<double>(differing) / (static_cast<double>(shown.getWidth()) * shown.getHeight());
@@ -1822,6 +1827,37 @@ bool Play(const std::vector<Step>& steps, ::Display* display, ::Window parent, h
                 char text[64];
                 std::snprintf(text, sizeof text, " (it strays by %.3f)", share);
                 seenText = text;
+            }
+        }
+        else if (step.verb == "expect-motion")
+        {
+            const double wanted = n.size() > 4 ? n[4] : 0.01;
+            double share = 0.0;
+            const auto boxPicture = [&]() -> juce::Image {
+                const auto now = testkit::Children(display, parent);
+                if (now.size() != 1)
+                    return {};
+                const juce::Rectangle<int> box = juce::Rectangle<int>::leftTopRightBottom(
+                    static_cast<int>(n[0] * now[0].width), static_cast<int>(n[1] * now[0].height),
+                    static_cast<int>(n[2] * now[0].width), static_cast<int>(n[3] * now[0].height));
+                const juce::Image shown = Grab(display, parent, now[0]);
+                if (!shown.isValid() || box.isEmpty() || !shown.getBounds().contains(box))
+                    return {};
+                return shown.getClippedImage(box).createCopy();
+            };
+            if (!frame.PumpUntil(
+                    [&] {
+                        const juce::Image before = boxPicture();
+                        frame.Pump(200);
+                        const juce::Image after = boxPicture();
+                        share = before.isValid() && after.isValid() ? DifferingShare(after, before, 2) : 0.0;
+                        return share > wanted;
+                    },
+                    kStepPatienceMs))
+            {
+                char text[96];
+                std::snprintf(text, sizeof text, "the box stood still (%.4f of its pixels changed)", share);
+                failure = text;
             }
         }
         else if (step.verb == "expect-opengl")

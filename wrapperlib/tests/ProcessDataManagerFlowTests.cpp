@@ -4,8 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <thread>
 
 using namespace hostingtest;
 
@@ -245,5 +248,68 @@ TEST(ProcessDataManagerFlow, EngineNotesAndPolyPressureReachTheForwardingOutputM
         EXPECT_EQ(static_cast<int32_t>(feedback.mParamId), note);
         EXPECT_FLOAT_EQ(feedback.mValue, 0.0f);
         rig.data.SetOutputMidiManager(nullptr);
+    }
+}
+
+namespace juce
+{
+bool dispatchNextMessageOnSystemQueue(bool returnIfNoPendingMessages);
+}
+
+namespace
+{
+// The test thread is the toolkit's message thread here: it serves the drain's timer descriptor while it waits.
+bool PumpUntil(const std::function<bool()>& condition, std::chrono::milliseconds limit = std::chrono::seconds(10))
+{
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!condition())
+    {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        if (!juce::dispatchNextMessageOnSystemQueue(true))
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+} // namespace
+
+// Without audio blocks and engine output the drain rests; the first block after the rest brings the 20 ms back,
+// and the first burst the engine sends then arrives whole and in order.
+TEST(ProcessDataManagerFlow, AnIdleDrainRestsAndTheFirstBlockAfterItWakesItWithNothingLost)
+{
+    {
+        Rig rig;
+        ProcessDataManager paced(true);
+        paced.SetUp(&rig.host, &rig.manager);
+        for (int round = 0; round < 2; ++round)
+        {
+            SCOPED_TRACE(round);
+            ASSERT_TRUE(PumpUntil([&] { return paced.IsDrainResting(); }));
+            rig.host.TakeApplied();
+            const int resting = rig.host.mApplyCalls.load();
+            PumpUntil([] { return false; }, std::chrono::milliseconds(120));
+            // The rest period is 250 ms: at most one tick in that time, however loaded the machine.
+            EXPECT_LE(rig.host.mApplyCalls.load(), resting + 1);
+
+            // An audio block of another thread sends a burst and wakes the drain.
+            constexpr int kBurst = 500;
+            std::thread audio([&] {
+                paced.NoteAudioBlock();
+                for (int i = 0; i < kBurst; ++i)
+                    ASSERT_TRUE(paced.AddParameterPacketOnOutputQueue(
+                        {MakeParamId(0, 1, false), 0, static_cast<float>(i) / kBurst}, 0));
+            });
+            audio.join();
+            EXPECT_FALSE(paced.IsDrainResting());
+            std::vector<float> values;
+            ASSERT_TRUE(PumpUntil([&] {
+                for (const auto& applied : rig.host.TakeApplied())
+                    values.push_back(applied.value.GetFloat());
+                return values.size() >= static_cast<size_t>(kBurst);
+            }));
+            ASSERT_EQ(values.size(), static_cast<size_t>(kBurst));
+            for (int i = 0; i < kBurst; ++i)
+                EXPECT_EQ(values[i], static_cast<float>(i) / kBurst) << i;
+        }
     }
 }

@@ -213,6 +213,43 @@ TEST(ResourceManagerTest, RingsCarryTasksBetweenTwoThreads)
         EXPECT_TRUE(list.expired());
 }
 
+TEST(ResourceManagerTest, AnIdleWorkerWakesForTheFirstBurstAndRunsItAllInOrder)
+{
+    // An hour's rest: only the posts and the stop can wake the worker before the test's deadline.
+    Manager manager(std::chrono::hours(1));
+    std::vector<int> order;
+    std::atomic<int> done {0};
+    struct Recorder
+    {
+        void Record(float v)
+        {
+            order->push_back(static_cast<int>(v));
+            done->fetch_add(1, std::memory_order_release);
+        }
+        std::vector<int>* order;
+        std::atomic<int>* done;
+    } recorder {&order, &done};
+    manager.Start();
+    int next = 0;
+    for (int burst = 0; burst < 3; ++burst)
+    {
+        // Long enough for the worker to have gone to rest.
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        for (int i = 0; i < 10; ++i, ++next)
+            ASSERT_TRUE(manager.PostToWorker(
+                Task(dsp::MakeDeferredCall(&Recorder::Record, static_cast<float>(next), &recorder))))
+                << next;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (done.load(std::memory_order_acquire) < next && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ASSERT_EQ(done.load(std::memory_order_acquire), next) << "burst " << burst;
+    }
+    manager.Stop(); // wakes the rest at once
+    ASSERT_EQ(order.size(), 30u);
+    for (int i = 0; i < 30; ++i)
+        EXPECT_EQ(order[i], i);
+}
+
 TEST(ResourceManagerTest, WorkerEndsOnceTheStopFlagIsSet)
 {
     Manager manager;

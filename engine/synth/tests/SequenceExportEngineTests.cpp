@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <dirent.h>
@@ -114,6 +115,30 @@ std::vector<Packet> TakeExports(EnginePlayer& player)
 }
 
 // Renders blocks until the engine has finished its export; false after `limit`.
+// Holds the engine's worker in a task of its own until released: an export posted meanwhile waits behind it, so
+// it still runs at the next blocks however soon the worker would have finished it.
+class WorkerHold
+{
+public:
+    explicit WorkerHold(Processor::Zorvek3& engine)
+    {
+        auto released = mReleased;
+        mPosted = engine.GetResourceManager().PostToWorker(dsp::EngineResourceManager::Task([released](bool discard) {
+            while (!discard && !released->load(std::memory_order_acquire))
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }));
+    }
+    ~WorkerHold() { Release(); }
+    WorkerHold(const WorkerHold&) = delete;
+    WorkerHold& operator=(const WorkerHold&) = delete;
+    void Release() { mReleased->store(true, std::memory_order_release); }
+    bool Posted() const { return mPosted; }
+
+private:
+    std::shared_ptr<std::atomic<bool>> mReleased = std::make_shared<std::atomic<bool>>(false);
+    bool mPosted = false;
+};
+
 bool RenderUntilExported(EnginePlayer& player, std::chrono::seconds limit = std::chrono::seconds(60))
 {
     const auto deadline = std::chrono::steady_clock::now() + limit;
@@ -152,6 +177,8 @@ TEST(SequenceExportEngine, PublishesOnceKeepsBytesAndAppliesWhatCameMeanwhile)
 
     std::vector<Packet> packets;
     uint64_t allocations = 0;
+    WorkerHold hold(engine);
+    ASSERT_TRUE(hold.Posted());
     {
         testkit::ScopedAllocationCounter counter;
         player->Set("ExportSequence", 1.0f);
@@ -165,6 +192,8 @@ TEST(SequenceExportEngine, PublishesOnceKeepsBytesAndAppliesWhatCameMeanwhile)
         RenderBlocks(*player, 1);
         player->Set("ExportSequence", 0.0f);
         player->Set("ExportSequence", 1.0f);
+        RenderBlocks(*player, 1);
+        hold.Release();
         ASSERT_TRUE(RenderUntilExported(*player));
         allocations = counter.Allocations() + counter.Deallocations();
     }
@@ -239,9 +268,12 @@ TEST(SequenceExportEngine, TempoZeroSyncedExportFinishes)
     SetUpPattern(engine, 1.0f);
     player->SetTempo(0.0f);
     RenderBlocks(*player, 2);
+    WorkerHold hold(engine);
+    ASSERT_TRUE(hold.Posted());
     player->Set("ExportSequence", 1.0f);
     RenderBlocks(*player, 1);
     ASSERT_TRUE(engine.IsExportRunning());
+    hold.Release();
     ASSERT_TRUE(RenderUntilExported(*player));
     const auto packets = TakeExports(*player);
     ASSERT_EQ(packets.size(), 1u);
@@ -256,10 +288,13 @@ TEST(SequenceExportEngine, CompletionDuringAPresetLoadPublishesNothing)
     Processor::Zorvek3& engine = EngineOf(*player);
     SetUpPattern(engine);
     RenderBlocks(*player, 2);
+    WorkerHold hold(engine);
+    ASSERT_TRUE(hold.Posted());
     player->Set("PresetLoading", 1.0f);
     player->Set("ExportSequence", 1.0f);
     RenderBlocks(*player, 1);
     ASSERT_TRUE(engine.IsExportRunning());
+    hold.Release();
     ASSERT_TRUE(RenderUntilExported(*player));
     EXPECT_TRUE(TakeExports(*player).empty());
 
@@ -373,9 +408,12 @@ TEST(SequenceExportEngine, ReadingValuesAndSettingUpDuringAnExportAreSafe)
     RenderBlocks(*player, 200);
     EXPECT_GT(testkit::Rms(player->Left()), 1e-4);
     SetUpPattern(engine);
+    WorkerHold hold(engine);
+    ASSERT_TRUE(hold.Posted());
     player->Set("ExportSequence", 1.0f);
     RenderBlocks(*player, 1);
     ASSERT_TRUE(engine.IsExportRunning());
+    hold.Release();
     ASSERT_TRUE(RenderUntilExported(*player));
     const auto packets = TakeExports(*player);
     ASSERT_EQ(packets.size(), 1u);

@@ -5,13 +5,13 @@
 #include "platform/ProcessMemory.h"
 #include "platform/SafeFile.h"
 #include "platform/ThreadInfo.h"
+#include "platform/WakeFlag.h"
 
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <condition_variable>
 #include <ctime>
 #include <filesystem>
 #include <limits>
@@ -26,9 +26,24 @@ namespace
 {
 constexpr const char* kLogCategory = "performance";
 constexpr size_t kMaxAudioHistory = 65536;
-// The longest wait of the polling thread while no record arrives: far below the time a ring takes to fill
-// (4096 blocks of 32 samples at 96 kHz last 1.4 s).
+// The longest wait of the polling thread between passes while records come and go: far below the time a
+// ring takes to fill (4096 blocks of 32 samples at 96 kHz last 1.4 s). A pass at that pace that still finds
+// nothing puts the thread to rest until the next push wakes it.
 constexpr int kIdleWaitMs = 100;
+constexpr std::chrono::hours kRest {24};
+
+// Set while the polling thread rests; a push then raises the wake flag (no lock, one kernel wake).
+std::atomic<bool> sPollerResting {false};
+platform::WakeFlag sPollerWake;
+
+// Producer side, after a record was published.
+void NoteRecordPushed()
+{
+    // Pairs with the fence in the thread's rest: either the thread sees the record or the push sees the rest.
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+    if (sPollerResting.load(std::memory_order_relaxed))
+        sPollerWake.Raise();
+}
 
 const int64_t kModuleLoadTime =
     std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
@@ -89,11 +104,30 @@ private:
     // Wakes the thread out of its wait.
     void RequestExit()
     {
-        {
-            std::lock_guard<std::mutex> lock(mWaitMutex);
-            mExit.store(true);
-        }
-        mWake.notify_all();
+        mExit.store(true);
+        sPollerWake.Raise();
+    }
+
+    // Whether a registered recorder holds records; true when the list is busy.
+    bool AnyWaitingRecords()
+    {
+        if (!mMutex.try_lock())
+            return true;
+        bool waiting = false;
+        for (PerformanceManagerImpl* recorder : mRecorders)
+            waiting = waiting || recorder->HasWaitingRecords();
+        mMutex.unlock();
+        return waiting;
+    }
+
+    // Sleeps until a push or the exit request, unless a record arrived in the meantime.
+    void Rest()
+    {
+        sPollerResting.store(true, std::memory_order_relaxed);
+        std::atomic_thread_fence(std::memory_order_seq_cst);
+        if (!mExit.load() && !AnyWaitingRecords())
+            sPollerWake.WaitFor(kRest);
+        sPollerResting.store(false, std::memory_order_relaxed);
     }
 
     void Run()
@@ -122,17 +156,20 @@ private:
                 }
                 mMutex.unlock();
             }
+            if (!busy && waitMs == kIdleWaitMs)
+            {
+                Rest();
+                waitMs = 1;
+                continue;
+            }
             waitMs = busy ? 1 : std::min(2 * waitMs, kIdleWaitMs);
-            std::unique_lock<std::mutex> lock(mWaitMutex);
-            mWake.wait_for(lock, std::chrono::milliseconds(waitMs), [this] { return mExit.load(); });
+            sPollerWake.WaitFor(std::chrono::milliseconds(waitMs));
         }
         mRunning.store(false);
     }
 
     std::mutex mMutex;
     std::vector<PerformanceManagerImpl*> mRecorders;
-    std::mutex mWaitMutex;
-    std::condition_variable mWake;
     std::thread mThread;
     std::atomic<bool> mExit {false};
     std::atomic<bool> mRunning {false};
@@ -268,7 +305,9 @@ bool PerformanceManagerImpl::IsActive()
 
 bool PerformanceManagerImpl::PushAudioStatistics(const AudioStatistics& record)
 {
-    return mAudioRing.Push(record);
+    const bool pushed = mAudioRing.Push(record);
+    NoteRecordPushed();
+    return pushed;
 }
 
 bool PerformanceManagerImpl::PushRenderStatistics(const RenderFrameStatistics& record)
@@ -279,7 +318,9 @@ bool PerformanceManagerImpl::PushRenderStatistics(const RenderFrameStatistics& r
         if (mFirstPaint.exchange(false))
             SetDataPointLocked("First onscreen paint", "s", static_cast<float>(SecondsSinceModuleLoaded()));
     }
-    return mRenderRing.Push(record);
+    const bool pushed = mRenderRing.Push(record);
+    NoteRecordPushed();
+    return pushed;
 }
 
 StatisticsAggregate PerformanceManagerImpl::GetAudioAggregate()

@@ -109,3 +109,40 @@ TEST_F(LoopTickerTest, TickersMadeAndDroppedOffTheMessageThreadLeaveNoDescriptor
     EXPECT_EQ(ticks->load(), afterDrop);
     EXPECT_EQ(OpenDescriptors(), before);
 }
+
+// A slowed ticker rests for its long period; a hurry from another thread (as the audio side gives it) brings
+// the short period back, each time, and a stop ends a rest for good.
+TEST_F(LoopTickerTest, ASlowedTickerRestsUntilAnotherThreadHurriesIt)
+{
+    std::atomic<int> ticks {0};
+    platform::LoopTicker ticker([&] { ++ticks; });
+    ASSERT_TRUE(ticker.UsesDescriptor());
+    ticker.Hurry(); // not slowed: nothing
+    EXPECT_FALSE(ticker.IsSlowed());
+    ticker.Start(5);
+    ASSERT_TRUE(WaitFor([&] { return ticks.load() >= 2; }));
+    for (int round = 0; round < 3; ++round)
+    {
+        SCOPED_TRACE(round);
+        juce::MessageManager::callAsync([&] { ticker.Slow(3600 * 1000); });
+        ASSERT_TRUE(Barrier());
+        EXPECT_TRUE(ticker.IsSlowed());
+        const int resting = ticks.load();
+        std::this_thread::sleep_for(std::chrono::milliseconds(60));
+        ASSERT_TRUE(Barrier());
+        EXPECT_EQ(ticks.load(), resting);
+
+        std::thread([&] { ticker.Hurry(); }).join();
+        EXPECT_FALSE(ticker.IsSlowed());
+        EXPECT_TRUE(WaitFor([&] { return ticks.load() >= resting + 3; }));
+    }
+    ticker.Slow(3600 * 1000);
+    ticker.Stop();
+    EXPECT_FALSE(ticker.IsSlowed());
+    ticker.Hurry();
+    ASSERT_TRUE(Barrier());
+    const int stopped = ticks.load();
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_TRUE(Barrier());
+    EXPECT_EQ(ticks.load(), stopped);
+}

@@ -553,6 +553,8 @@ tresult PLUGIN_API BaseController::process(Vst::ProcessData& data)
     // The host's audio thread: lines logged from here go through the logger's fixed audio queue.
     const CLog::ScopedAudioThread audioThread;
     mAudioStarted.exchange(true);
+    if (mProcessDataManager)
+        mProcessDataManager->NoteAudioBlock();
     // MIDI controllers the host sends as proxy parameters are mapped on the GUI thread.
     QueueControllerProxies(data.inputParameterChanges);
     InputPointerGuard guard;

@@ -84,7 +84,7 @@ ProcessDataManager::ProcessDataManager(bool startDrainTimer)
     if (startDrainTimer)
     {
         mJuceInitialiser.emplace();
-        mDrainTicker = std::make_unique<platform::LoopTicker>([this] { timerCallback(); });
+        mDrainTicker = std::make_unique<platform::LoopTicker>([this] { PaceDrain(Drain()); });
         mDrainTicker->Start(kDrainPeriodMs);
     }
 }
@@ -223,6 +223,8 @@ void ProcessDataManager::SetUp(IPlugInsHost* controller, PlugInsManager* plugIns
         CLOG("internal", LogLevel::Error, "Couldn't find \"MIDI Channel\" reserved param.");
     mNoteBlocks[0] = controller->GetReservedParamId(IPlugInsHost::ReservedParam::KeyboardNote, 0);
     mPlugInsManager = plugInsManager;
+    // A drain that rested while nothing was set up starts over at its period.
+    NoteAudioBlock();
 }
 
 void ProcessDataManager::SetUpSlot(uint32_t slot)
@@ -439,17 +441,45 @@ bool ProcessDataManager::PushParamDataToProcessorFromUIThread(ParamId id, const 
 
 void ProcessDataManager::timerCallback()
 {
+    Drain();
+}
+
+void ProcessDataManager::NoteAudioBlock()
+{
+    if (!mBlockSinceTick.load(std::memory_order_relaxed))
+        mBlockSinceTick.store(true, std::memory_order_relaxed);
+    if (mDrainTicker != nullptr)
+        mDrainTicker->Hurry();
+}
+
+void ProcessDataManager::PaceDrain(bool moved)
+{
+    if (mBlockSinceTick.exchange(false, std::memory_order_relaxed) || moved)
+    {
+        mIdleTicks = 0;
+        mDrainTicker->Hurry();
+    }
+    else if (++mIdleTicks >= kIdleTicksBeforeRest)
+    {
+        mIdleTicks = kIdleTicksBeforeRest;
+        mDrainTicker->Slow(kDrainRestMs);
+    }
+}
+
+bool ProcessDataManager::Drain()
+{
     if (!mSetUp.load() || mController == nullptr)
     {
         CLOG("message", LogLevel::Error, "you need to call setup first");
-        return;
+        return false;
     }
     CLOG("message", LogLevel::Debug, "run ProcessDataManager::timerCallback");
+    int moved = 0;
     for (uint32_t slot = 0; slot < kControllerSlotCount; ++slot)
     {
         try
         {
-            DrainSlot(slot);
+            moved += DrainSlot(slot);
             mOutputOverflow[slot].store(false);
         }
         catch (...)
@@ -461,8 +491,12 @@ void ProcessDataManager::timerCallback()
         CLOG("message", LogLevel::Error, dropped, " output data messages from the engine were dropped");
     MidiProgramChange change {};
     while (mMidiProgramChanges.Pop(change))
+    {
         mController->ApplyMidiProgramChange(change.mChannel, change.mProgram);
+        ++moved;
+    }
     mController->ApplyEngineOutputValues();
+    return moved > 0;
 }
 
 bool ProcessDataManager::QueueMidiProgramChange(int32_t channel, int32_t program)
@@ -470,11 +504,12 @@ bool ProcessDataManager::QueueMidiProgramChange(int32_t channel, int32_t program
     return mMidiProgramChanges.Push({channel, program});
 }
 
-void ProcessDataManager::DrainSlot(uint32_t slot)
+int ProcessDataManager::DrainSlot(uint32_t slot)
 {
     QueueBlock& queues = *mQueues;
     FreeCData(queues.mMessageGarbageQueue[slot]);
 
+    int moved = 0;
     int budget = kDrainBudget;
     DataMessage message {};
     while (PopOutputMessage(slot, message))
@@ -483,6 +518,7 @@ void ProcessDataManager::DrainSlot(uint32_t slot)
         const ParamId id = static_cast<ParamId>(message.mId);
         ReleaseOutputMessage(slot, message);
         mController->SetParamValue(IPlugInsHost::kChangeSourceEngine, id, value);
+        ++moved;
         if (budget-- < 0)
             break;
     }
@@ -497,9 +533,11 @@ void ProcessDataManager::DrainSlot(uint32_t slot)
     while (queues.mParamOutputQueue[slot].Pop(packet))
     {
         mController->SetParamValue(IPlugInsHost::kChangeSourceEngine, packet.mParamId, ParamValue(packet.mValue));
+        ++moved;
         if (budget-- < 0)
             break;
     }
+    return moved;
 }
 
 // ---------------------------------------------------------------------------------------------------------

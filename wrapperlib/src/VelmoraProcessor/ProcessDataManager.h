@@ -79,6 +79,10 @@ public:
     };
 
     static constexpr int kDrainPeriodMs = 20;
+    // After this many ticks without an audio block and without engine output the drain ticks every
+    // kDrainRestMs, until the next audio block brings the 20 ms back.
+    static constexpr int kIdleTicksBeforeRest = 25;
+    static constexpr int kDrainRestMs = 250;
     static constexpr int kDrainBudget = 512;
     static constexpr uint32_t kNoteCount = 128;
     static constexpr int32_t kInstrumentId = 87;
@@ -107,6 +111,10 @@ public:
     bool PushParamDataToProcessorFromUIThread(ParamId id, const void* bytes, uint32_t size);
     // GUI thread, every 20 ms: applies the engines' output and frees consumed input.
     void timerCallback();
+    // Audio side, once per host block (no lock, no allocation): a resting drain ticks every 20 ms again.
+    void NoteAudioBlock();
+    // The drain ticks at its rest period.
+    bool IsDrainResting() const { return mDrainTicker != nullptr && mDrainTicker->IsSlowed(); }
 
     // Slot processing side, per block: everything that goes into the engine.
     bool SetUpVelmoraProcessData(Steinberg::Vst::ProcessData& host, ProcessDataWithBuffers& engine, uint32_t slot,
@@ -208,13 +216,20 @@ private:
     // The descriptor of the id for the instrument the slot was set up with; null when unknown.
     const ParamDescriptor* FindDescriptor(ParamId id) const;
     InstrumentParamDesc* SlotDescription(uint32_t slot) const;
-    void DrainSlot(uint32_t slot);
+    // The number of output messages and packets applied.
+    int DrainSlot(uint32_t slot);
+    // timerCallback's work; true when it applied engine output.
+    bool Drain();
+    // After a tick of the drain ticker: rests it or keeps it at its period.
+    void PaceDrain(bool moved);
     bool SetDirectly(uint32_t slot, const ParamDescriptor& descriptor, const void* bytes, uint32_t size);
     void SendMidiToHost(uint32_t slot, ProcessDataWithBuffers& engine, Steinberg::Vst::ProcessData& host);
 
     std::optional<juce::ScopedJuceInitialiser_GUI> mJuceInitialiser;
     // After the toolkit's hold: it goes first.
     std::unique_ptr<platform::LoopTicker> mDrainTicker;
+    std::atomic<bool> mBlockSinceTick {false};
+    int mIdleTicks = 0;
     std::atomic<bool> mSetUp {false};
     IPlugInsHost* mController = nullptr;
     PlugInsManager* mPlugInsManager = nullptr;

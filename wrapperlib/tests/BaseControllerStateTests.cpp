@@ -40,7 +40,7 @@ struct FakeServices : IStateServices
         record.mParamValues["Cutoff"] = float(controller->getParamNormalized(controller->IdOf("Cutoff")));
         return record;
     }
-    PresetData GetCurrentPreset() override { return current; }
+    const PresetData& GetCurrentPreset() override { return current; }
     bool IsForbiddenInstrument(const PresetData& record) override { return record.mId.mInstrumentId == 666; }
     void ResetPendingLoads() override {}
     bool LoadRecord(PresetData& record) override

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <set>
 
@@ -268,4 +269,50 @@ TEST(DefaultPresets, MonoStereoMessageTriesBanksAndAppliesOnlyWhatWasRead)
                            "load a default preset.")
                   .size(),
               1u);
+}
+
+TEST(DefaultPresets, AFileReadAgainIsSharedUntilItChanges)
+{
+    testkit::LogCapture log("init debug\n");
+    PresetRoot root;
+    const fs::path file = root.dir.Write("Zorvek/Factory/Mono/B", PresetText("B", "Bank"));
+    const auto first = WrapperLib::LoadSharedDefaultPresetFile("Zorvek/Factory/Mono/B", root.Root());
+    const auto again = WrapperLib::LoadSharedDefaultPresetFile(file.string(), root.Root());
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(again.get(), first.get());
+
+    struct Case
+    {
+        const char* what;
+        std::string name;
+        bool sameTime;
+    };
+    // A rewrite of another size, then one of the same size that only its write time tells apart.
+    const Case cases[] = {{"other size", "Longer", true}, {"same size, later", "Louder", false}};
+    std::shared_ptr<const PresetData> previous = first;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const auto written = fs::last_write_time(file);
+        root.dir.Write("Zorvek/Factory/Mono/B", PresetText(c.name, "Bank"));
+        fs::last_write_time(file, c.sameTime ? written : written + std::chrono::seconds(1));
+        const auto read = WrapperLib::LoadSharedDefaultPresetFile("Zorvek/Factory/Mono/B", root.Root());
+        ASSERT_NE(read, nullptr);
+        EXPECT_NE(read.get(), previous.get());
+        EXPECT_EQ(read->mId.mName, c.name);
+        previous = read;
+    }
+    EXPECT_EQ(first->mId.mName, "B");
+
+    // A copy for the caller and the shared controller record both keep their last good read on failure.
+    PresetData record;
+    EXPECT_TRUE(WrapperLib::LoadDefaultPresetFile("Zorvek/Factory/Mono/B", root.Root(), record));
+    EXPECT_EQ(record.mId.mName, "Louder");
+    fs::remove(file);
+    log.Clear();
+    EXPECT_EQ(WrapperLib::LoadSharedDefaultPresetFile("Zorvek/Factory/Mono/B", root.Root()), nullptr);
+    EXPECT_EQ(log.Starting("Load preset failed [File not found] ").size(), 1u);
+    std::shared_ptr<const PresetData> kept = previous;
+    EXPECT_FALSE(WrapperLib::ReadDefaultPreset("Mono", root.Root(), root.Missing(), kept));
+    EXPECT_EQ(kept.get(), previous.get());
 }

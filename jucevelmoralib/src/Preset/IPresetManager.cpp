@@ -231,7 +231,11 @@ std::string IPresetParamWrapper::GetInstrumentVersion(int32_t instrumentId)
 
 PresetData& IPresetParamWrapper::BuildPresetData(PresetData& out, unsigned slot)
 {
-    out = mPresetManager != nullptr ? mPresetManager->GetCurrentPreset() : PresetData();
+    // Copied once into out, without a temporary copy of the current preset on the way.
+    if (mPresetManager != nullptr)
+        out = mPresetManager->GetCurrentPreset();
+    else
+        out = PresetData();
     FilterPresetData(out, slot, kNormalTable);
     for (const PresetParamId id : GetPresetParamIds(slot, kNormalTable))
         StoreParameter(out, id, kNormalTable);

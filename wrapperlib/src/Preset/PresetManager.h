@@ -149,7 +149,7 @@ public:
 
     // ---- IStateServices ----
     JuceVelmoraLib::PresetData CollectStateRecord() override;
-    JuceVelmoraLib::PresetData GetCurrentPreset() override { return mCurrentPreset; }
+    const JuceVelmoraLib::PresetData& GetCurrentPreset() override { return mCurrentPreset; }
     bool IsForbiddenInstrument(const JuceVelmoraLib::PresetData& record) override { return false; }
     void ResetPendingLoads() override;
     bool LoadRecord(JuceVelmoraLib::PresetData& record) override;

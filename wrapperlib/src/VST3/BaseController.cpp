@@ -657,9 +657,9 @@ tresult PLUGIN_API BaseController::initialize(FUnknown* context)
         CreateOutputHWManager();
 
         bool defaultApplied = false;
-        if (!mDefaultPreset.mId.mName.empty() && !mDefaultPreset.mId.mPackName.empty())
+        if (mDefaultPreset != nullptr && !mDefaultPreset->mId.mName.empty() && !mDefaultPreset->mId.mPackName.empty())
         {
-            JuceVelmoraLib::PresetData record = mDefaultPreset;
+            JuceVelmoraLib::PresetData record = *mDefaultPreset;
             mDefaultPresetApplied = setStateFromPresetData(record, true);
             defaultApplied = mDefaultPresetApplied;
         }
@@ -776,7 +776,7 @@ tresult PLUGIN_API BaseController::terminate()
         mNks.GetNotifier().SetVst3HostInterface(nullptr);
         ClearUnitsAndProgramLists();
         result = SingleComponentEffect::terminate();
-        mDefaultPreset = JuceVelmoraLib::PresetData();
+        mDefaultPreset.reset();
         mIsInitialized = false;
     }
     catch (const std::exception& error)

@@ -660,7 +660,8 @@ protected:
     bool mIsInitialized = false;
     std::atomic<bool> mIsTerminating {false};
 
-    JuceVelmoraLib::PresetData mDefaultPreset;
+    // The start-up preset as read from its file, shared with every controller that read the same file.
+    std::shared_ptr<const JuceVelmoraLib::PresetData> mDefaultPreset;
     // The last state received; its values go to the apply step, its identity stays.
     JuceVelmoraLib::PresetData mStateData;
     bool mStateDataPending = false;

@@ -89,11 +89,15 @@ public:
 
     // ---- IDefaultPresetHost ----
     bool InitDefaultPreset(const std::string& bank) override { return mController.InitDefaultPreset(bank); }
-    const PresetData& GetDefaultPresetData() const override { return mController.mDefaultPreset; }
+    const PresetData& GetDefaultPresetData() const override
+    {
+        static const PresetData kNone;
+        return mController.mDefaultPreset != nullptr ? *mController.mDefaultPreset : kNone;
+    }
     void SetVariationValue(float value) override { mController.ApplyVariation(value); }
     bool ApplyDefaultPreset() override
     {
-        PresetData record = mController.mDefaultPreset;
+        PresetData record = GetDefaultPresetData();
         return mController.setStateFromPresetData(record, false);
     }
 

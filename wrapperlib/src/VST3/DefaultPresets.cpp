@@ -10,6 +10,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <mutex>
 #include <sstream>
 
 namespace fs = std::filesystem;
@@ -144,12 +145,65 @@ std::string FindDefaultPresetPath(const std::string& instrument, const std::stri
     return FindDefaultPresetPath(instrument, root, featuredName, bank, JuceVelmoraLib::GetDefaultPresetPath(bank));
 }
 
-bool LoadDefaultPresetFile(const std::string& path, const std::string& root, PresetData& record)
+namespace
+{
+// A preset file as it was read: its path, size and last write time.
+struct ReadFileKey
+{
+    std::string mPath;
+    std::uintmax_t mSize = 0;
+    fs::file_time_type mWritten;
+
+    bool operator==(const ReadFileKey& other) const
+    {
+        return mSize == other.mSize && mWritten == other.mWritten && mPath == other.mPath;
+    }
+};
+
+// The records read from default-preset files, while any holder keeps them. Only weak references: a record goes
+// with its last holder and nothing stays at exit.
+class SharedPresetRecords
+{
+public:
+    std::shared_ptr<const PresetData> Find(const ReadFileKey& key)
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        for (const Entry& entry : mEntries)
+            if (entry.mKey == key)
+                return entry.mRecord.lock();
+        return nullptr;
+    }
+
+    void Add(const ReadFileKey& key, const std::shared_ptr<const PresetData>& record)
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        std::erase_if(mEntries, [&](const Entry& entry) { return entry.mRecord.expired() || entry.mKey == key; });
+        mEntries.push_back(Entry {key, record});
+    }
+
+private:
+    struct Entry
+    {
+        ReadFileKey mKey;
+        std::weak_ptr<const PresetData> mRecord;
+    };
+    std::mutex mMutex;
+    std::vector<Entry> mEntries;
+};
+
+SharedPresetRecords& SharedRecords()
+{
+    static SharedPresetRecords records;
+    return records;
+}
+} // namespace
+
+std::shared_ptr<const PresetData> LoadSharedDefaultPresetFile(const std::string& path, const std::string& root)
 {
     if (path.empty())
     {
         CLOG("init", LogLevel::Error, "Load default preset failed - init preset path empty");
-        return false;
+        return nullptr;
     }
     // Only the program's own default-preset path is absolute; a relative one is never opened from the
     // working folder.
@@ -159,42 +213,58 @@ bool LoadDefaultPresetFile(const std::string& path, const std::string& root, Pre
         if (root.empty())
         {
             LogNotFound(path, path, root);
-            return false;
+            return nullptr;
         }
         tried = root + "/" + path;
         if (!Velmora::PathLiesInside(tried, root, Velmora::RootItself::Inside))
         {
             CLOG("init", LogLevel::Error, "Load preset refused, outside the preset folder: ", tried);
-            return false;
+            return nullptr;
         }
     }
     std::error_code error;
-    const auto size = fs::file_size(tried, error);
+    ReadFileKey key {tried, fs::file_size(tried, error), {}};
     std::ifstream in;
     if (!error && fs::is_regular_file(tried, error))
-        in.open(tried, std::ios::binary);
+    {
+        key.mWritten = fs::last_write_time(tried, error);
+        if (!error)
+            in.open(tried, std::ios::binary);
+    }
     if (!in.is_open())
     {
         LogNotFound(path, tried, root);
-        return false;
+        return nullptr;
     }
+    if (auto shared = SharedRecords().Find(key))
+        return shared;
     try
     {
-        if (size > kMaxPresetFileSize)
-            throw std::length_error("file of " + std::to_string(size) + " bytes");
+        if (key.mSize > kMaxPresetFileSize)
+            throw std::length_error("file of " + std::to_string(key.mSize) + " bytes");
         const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        PresetData read;
-        JuceVelmoraLib::PresetArchive::ReadOrThrow(text, read);
-        read.Migrate();
-        record = std::move(read);
-        return true;
+        auto read = std::make_shared<PresetData>();
+        JuceVelmoraLib::PresetArchive::ReadOrThrow(text, *read);
+        read->Migrate();
+        std::shared_ptr<const PresetData> record = std::move(read);
+        SharedRecords().Add(key, record);
+        return record;
     }
     catch (const std::exception& e)
     {
         CLOG("init", LogLevel::Error, "Read preset failed : ", e.what(), " \n[LOG] ## initPresetPath = ", path,
              "\n[LOG] ## path = ", tried);
     }
-    return false;
+    return nullptr;
+}
+
+bool LoadDefaultPresetFile(const std::string& path, const std::string& root, PresetData& record)
+{
+    const std::shared_ptr<const PresetData> read = LoadSharedDefaultPresetFile(path, root);
+    if (read == nullptr)
+        return false;
+    record = *read;
+    return true;
 }
 
 bool ReadDefaultPreset(const std::string& bank, const std::string& root, const std::string& defaultPresetFile,
@@ -204,6 +274,19 @@ bool ReadDefaultPreset(const std::string& bank, const std::string& root, const s
                                                    defaultPresetFile);
     CLOG("state", LogLevel::Info, "[InitDefaultPreset] Bank:", bank, " Preset:", path);
     return LoadDefaultPresetFile(path, root, record);
+}
+
+bool ReadDefaultPreset(const std::string& bank, const std::string& root, const std::string& defaultPresetFile,
+                       std::shared_ptr<const PresetData>& record)
+{
+    const std::string path = FindDefaultPresetPath(kDefaultPresetInstrumentName, root, kFeaturedPresetsFileName, bank,
+                                                   defaultPresetFile);
+    CLOG("state", LogLevel::Info, "[InitDefaultPreset] Bank:", bank, " Preset:", path);
+    std::shared_ptr<const PresetData> read = LoadSharedDefaultPresetFile(path, root);
+    if (read == nullptr)
+        return false;
+    record = std::move(read);
+    return true;
 }
 
 std::optional<std::vector<std::string>> DefaultPresetBanksFor(const ParamValue& value, HostFamily hostFamily)

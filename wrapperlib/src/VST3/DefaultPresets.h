@@ -9,6 +9,7 @@
 #include "wrapperlib/src/Common/HostFamily.h"
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -27,6 +28,12 @@ std::string FindDefaultPresetPath(const std::string& instrument, const std::stri
 std::string FindDefaultPresetPath(const std::string& instrument, const std::string& root,
                                   const std::string& featuredName, const std::string& bank);
 
+// Reads the preset file and migrates it; nullptr on any failure (logged, "init"). A relative path is taken under
+// root and must stay inside it. The record is shared: while one holder keeps it, a load of the same file (path,
+// size and last write time unchanged) answers the same record instead of reading the file again.
+std::shared_ptr<const JuceVelmoraLib::PresetData> LoadSharedDefaultPresetFile(const std::string& path,
+                                                                              const std::string& root);
+
 // Reads the preset file into the record and migrates it. A relative path is taken under root and must stay
 // inside it. All or nothing: on any failure (logged, "init") the record is unchanged.
 bool LoadDefaultPresetFile(const std::string& path, const std::string& root, JuceVelmoraLib::PresetData& record);
@@ -35,6 +42,9 @@ bool LoadDefaultPresetFile(const std::string& path, const std::string& root, Juc
 // LoadDefaultPresetFile of the answer.
 bool ReadDefaultPreset(const std::string& bank, const std::string& root, const std::string& defaultPresetFile,
                        JuceVelmoraLib::PresetData& record);
+// Same, the record shared as LoadSharedDefaultPresetFile shares it; on failure the record is unchanged.
+bool ReadDefaultPreset(const std::string& bank, const std::string& root, const std::string& defaultPresetFile,
+                       std::shared_ptr<const JuceVelmoraLib::PresetData>& record);
 
 // The banks tried for a mono (1.0), mono-to-stereo (0.5) or stereo (0.0, Reaper only) value; nothing for
 // any other value.

@@ -15,7 +15,7 @@ public:
     // state (the parameter wrapper's mask is set to "savedinstate" and left so). Throws when the preset
     // manager has no parameter wrapper.
     virtual JuceVelmoraLib::PresetData CollectStateRecord() = 0;
-    virtual JuceVelmoraLib::PresetData GetCurrentPreset() = 0;
+    virtual const JuceVelmoraLib::PresetData& GetCurrentPreset() = 0;
 
     // The preset loader refuses records of forbidden instruments.
     virtual bool IsForbiddenInstrument(const JuceVelmoraLib::PresetData& record) = 0;

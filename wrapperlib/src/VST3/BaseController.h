@@ -398,6 +398,8 @@ public:
     virtual void CreatePresetBrowserController(const std::string& databasePath,
                                                const std::vector<std::string>& instrumentNames);
     static bool StartsPresetDatabaseInBackground(const Velmora::Resources& resources);
+    // A background start's database swap and population follow this long after the start.
+    static constexpr int kPresetPopulationDelayMs = 500;
     // {"session_data": ...}: the run's product, version, host names and chosen hardware controller.
     nlohmann::json SessionRecord() const;
     void SetGuiBuilding(bool building);

@@ -428,6 +428,7 @@ TEST_F(PopulationTest, ADelayedStartWritesNothingBeforeItsTick)
         released->Open(DbPath(), {"Zorvek"});
         released->Start(true);
         EXPECT_TRUE(released->IsPopulationDelayed());
+        EXPECT_FALSE(released->mIsPopulating.load());
         released->StopPopulation();
         released->timerCallback(0);
         EXPECT_FALSE(released->IsPopulationDelayed());

@@ -176,6 +176,8 @@ void PresetBrowserController::Start(bool asynchronous)
     mWaitingForOtherUpdate = true;
     if (asynchronous && mSeams.populationDelayMs > 0 && juce::MessageManager::getInstanceWithoutCreating() != nullptr)
     {
+        // Nothing populates until then: the controller's own writes keep their transactions.
+        mIsPopulating = false;
         mPopulationDelayed = true;
         RunTimer(mSeams.populationDelayMs);
     }
@@ -226,10 +228,8 @@ void PresetBrowserController::BeginDelayedPopulation()
         return;
     mPopulationDelayed = false;
     if (mStopPopulation)
-    {
-        mIsPopulating = false;
         return;
-    }
+    mIsPopulating = true;
     BeginPopulation(true);
 }
 

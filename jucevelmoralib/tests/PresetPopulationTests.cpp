@@ -7,6 +7,8 @@
 #include "jucevelmoralib/src/Preset/PresetArchive.h"
 #include "testkit/LogCapture.h"
 
+#include <juce_events/juce_events.h>
+
 #include <fcntl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -17,6 +19,7 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <set>
 #include <thread>
 
@@ -400,6 +403,63 @@ TEST_F(PopulationTest, AStoppedRunDoesNotKeepTheNextBackgroundStartFromPopulatin
         check.GetStatus("DBUpdate", update, stamp);
         EXPECT_EQ(update, "0");
         EXPECT_EQ(stamp, static_cast<uint64_t>(mNow.load())) << "a complete run keeps its time";
+    }
+}
+
+// A delayed background start (a plug-in's, where a message loop runs) leaves the swap and the population to its
+// first tick: an instance released before it leaves the database file as it was, byte for byte; the tick, or
+// an opened browser, claims and populates as an immediate start would.
+TEST_F(PopulationTest, ADelayedStartWritesNothingBeforeItsTick)
+{
+    juce::MessageManager::getInstance();
+    WritePreset("Acid", "First");
+    Run();
+    WritePreset("Acid", "Second");
+    mNow += 60; // the last complete run is not recent: a start populates
+    const auto bytes = [this] {
+        std::ifstream in(DbPath(), std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    PresetBrowserControllerSeams seams = Seams();
+    seams.populationDelayMs = 60000;
+    const std::string before = bytes();
+    {
+        auto released = std::make_unique<PresetBrowserController>(nullptr, seams);
+        released->Open(DbPath(), {"Zorvek"});
+        released->Start(true);
+        EXPECT_TRUE(released->IsPopulationDelayed());
+        EXPECT_FALSE(released->mIsPopulating.load());
+        released->StopPopulation();
+        released->timerCallback(0);
+        EXPECT_FALSE(released->IsPopulationDelayed());
+        EXPECT_FALSE(released->mIsPopulating.load()) << "a stopped instance's tick starts nothing";
+    }
+    EXPECT_FALSE(fs::exists(DbPath() + "-wal"));
+    EXPECT_TRUE(bytes() == before) << "the database file changed";
+
+    for (const bool byBrowser : {false, true})
+    {
+        SCOPED_TRACE(byBrowser ? "an opened browser" : "the tick");
+        mNow += 60;
+        auto controller = std::make_unique<PresetBrowserController>(nullptr, seams);
+        controller->Open(DbPath(), {"Zorvek"});
+        controller->Start(true);
+        EXPECT_EQ(Count(*controller, "SELECT COUNT(*) FROM Preset_Id"), byBrowser ? 2 : 1);
+        if (byBrowser)
+            controller->WaitForDatabasePopulation();
+        else
+            controller->timerCallback(0);
+        EXPECT_FALSE(controller->IsPopulationDelayed());
+        for (int i = 0; i < 2000 && !controller->IsPopulationTaskReady(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        ASSERT_TRUE(controller->IsPopulationTaskReady());
+        controller->CompletePopulation();
+        EXPECT_EQ(Count(*controller, "SELECT COUNT(*) FROM Preset_Id"), 2);
+        std::string update;
+        uint64_t stamp = 0;
+        controller->GetModel().GetStatus("DBUpdate", update, stamp);
+        EXPECT_EQ(update, "0");
+        EXPECT_EQ(stamp, static_cast<uint64_t>(mNow.load()));
     }
 }
 

@@ -199,9 +199,15 @@ TEST_F(ControllerPlaylistsTest, TheBrowserIsMadeFromTheGuiDescriptionAndPopulate
     mController = new PrivateRootController(mDir.Path() / "res");
     Initialize();
     ASSERT_NE(Presets().FindPresetBrowserController(), nullptr);
-    // A background population leaves the collecting timer running; an inline one returns without it.
+    // A background population waits for the host to use the instance (an instance only looked at and released
+    // writes nothing), then leaves the collecting timer running; an inline one returns without it.
+    EXPECT_TRUE(Browser().IsPopulationDelayed());
+    EXPECT_EQ(Browser().GetTimerPeriodMs(), BaseController::kPresetPopulationDelayMs);
+    mController->setActive(true);
+    EXPECT_FALSE(Browser().IsPopulationDelayed());
     EXPECT_EQ(Browser().GetTimerPeriodMs(), 1000);
     EXPECT_TRUE(ctltest::Eventually([&] { return Browser().IsPopulationTaskReady(); }));
+    mController->setActive(false);
 }
 
 // The bundle (its resources and preset folders) cannot be written: the preferences, the database, the tags and

@@ -21,6 +21,8 @@ public:
     virtual void SetDatabaseExisted(bool existed) = 0;
     // The run is ending: a population under way stops at its next step instead of when the controller goes.
     virtual void StopPopulation() {}
+    // A start that left its population to later (a plug-in's) begins it now: the instance is set to play.
+    virtual void BeginDelayedPopulation() {}
     // The browser's filter category (0 all, 1 liked, 2 the current tag, 3 user presets). Setting it refilters
     // the list; a return to 0 with clearFilters clears the filters too.
     virtual int GetBrowsingMode() const = 0;

@@ -174,6 +174,24 @@ void PresetBrowserController::Start(bool asynchronous)
     mOwnedPlaylists = std::move(playlists);
     mIsPopulating = asynchronous;
     mWaitingForOtherUpdate = true;
+    if (asynchronous && mSeams.populationDelayMs > 0 && juce::MessageManager::getInstanceWithoutCreating() != nullptr)
+    {
+        // Nothing populates until then: the controller's own writes keep their transactions.
+        mIsPopulating = false;
+        mPopulationDelayed = true;
+        RunTimer(mSeams.populationDelayMs);
+    }
+    else
+        BeginPopulation(asynchronous);
+    InitFilterLists();
+    RebuildBrowseTree();
+    // A MIDI program change reads the result list before any browser is shown: it holds the first list from
+    // now on (a background population refreshes it when it ends).
+    RefreshPresetList(true, false);
+}
+
+void PresetBrowserController::BeginPopulation(bool asynchronous)
+{
     bool populate = false;
     int claim = 0;
     {
@@ -202,11 +220,17 @@ void PresetBrowserController::Start(bool asynchronous)
         mPopulationTask = LaunchPopulationTask(this);
         RunTimer(1000);
     }
-    InitFilterLists();
-    RebuildBrowseTree();
-    // A MIDI program change reads the result list before any browser is shown: it holds the first list from
-    // now on (a background population refreshes it when it ends).
-    RefreshPresetList(true, false);
+}
+
+void PresetBrowserController::BeginDelayedPopulation()
+{
+    if (!mPopulationDelayed)
+        return;
+    mPopulationDelayed = false;
+    if (mStopPopulation)
+        return;
+    mIsPopulating = true;
+    BeginPopulation(true);
 }
 
 int PresetBrowserController::ClaimPopulation(bool asynchronous, bool& populate)
@@ -302,6 +326,8 @@ void PresetBrowserController::WaitForDatabasePopulation()
     mReady = true;
     try
     {
+        // An opened browser does not wait for a delayed start.
+        BeginDelayedPopulation();
         // The filter lists load the first time whether or not the population has ended meanwhile.
         if (mPopulationTask.valid() && mPopulationTask.wait_for(std::chrono::seconds(0)) == std::future_status::ready)
             CompletePopulation();
@@ -327,6 +353,20 @@ void PresetBrowserController::timerCallback(int timerId)
 {
     if (timerId != 0)
         return;
+    if (mPopulationDelayed)
+    {
+        try
+        {
+            BeginDelayedPopulation();
+        }
+        catch (const std::exception& e)
+        {
+            Log("database", LogLevel::Error, "The preset database's population did not start: ", e.what());
+        }
+        if (mTimerPeriodMs == mSeams.populationDelayMs)
+            RunTimer(1000);
+        return;
+    }
     RunTimer(5000);
     try
     {

@@ -109,6 +109,10 @@ struct PresetBrowserControllerSeams
     std::string sharedFolder;
     // Whether the Ctrl key is held; empty: the toolkit's modifier state.
     std::function<bool()> ctrlDown;
+    // An asynchronous start where a message loop runs leaves the "DBUpdate" swap and the population to timer 0,
+    // this many milliseconds later (0: at once), or to an earlier BeginDelayedPopulation; an instance released
+    // before then never writes the database.
+    int populationDelayMs = 0;
 };
 
 // The pieces of the list query that the filters, category, variation and search text make.
@@ -271,6 +275,8 @@ public:
     // "PresetDbScan" thread. An asynchronous start never waits for a lock another connection holds: when the
     // swap or an instrument row meets one, the "PresetDbScan" thread catches up once the lock is released.
     void Start(bool asynchronous);
+    // A delayed start's swap and population wait for timer 0 (or an opened browser, or the plug-in set to play).
+    bool IsPopulationDelayed() const { return mPopulationDelayed; }
     // Collects a finished background population without waiting; once per controller.
     void WaitForDatabasePopulation();
     // Timer 0: collects the population and follows the other instances' changes.
@@ -300,6 +306,8 @@ public:
                bool asynchronous) override;
     void SetDatabaseExisted(bool existed) override { mFirstPopulation = !existed; }
     void StopPopulation() override { mStopPopulation = true; }
+    // A delayed start's swap and population, unless the run was stopped first; on the message thread.
+    void BeginDelayedPopulation() override;
     int GetBrowsingMode() const override;
     bool IsStageView() const override { return false; }
     void OnControllerMessage() override {}
@@ -768,6 +776,9 @@ private:
     void PopulateDatabaseJob();
     // The "DBUpdate" swap and the decision whether this instance populates; the swap's result code.
     int ClaimPopulation(bool asynchronous, bool& populate);
+    // The start's swap and its decision: no population, the population inline or on the "PresetDbScan" thread,
+    // or the catch-up after a lock.
+    void BeginPopulation(bool asynchronous);
     // The start's work a lock kept out: the pending instrument rows and, unless claimed, the swap, tried
     // without waiting until the lock is released or the controller closes; then the population if decided.
     void CatchUpJob(bool claimed, bool populate);
@@ -835,6 +846,7 @@ private:
     bool mBrowserOpen = false;
     std::string mLastUpdateCounter = "0";
     std::future<void> mPopulationTask;
+    bool mPopulationDelayed = false;
     int64_t mLastMarkTime = 0;
     bool mReady = false;
 

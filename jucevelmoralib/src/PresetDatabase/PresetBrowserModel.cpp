@@ -249,8 +249,13 @@ void PresetBrowserModel::CreateMissingTables()
 
 namespace
 {
+// A row that already holds these values is left alone, so that an unchanged start writes nothing.
 const char* const kInsertInstrument =
-    "INSERT OR REPLACE INTO Instruments (key_id, name, display_name, version, category_id) VALUES (?, ?, ?, ?, ?)";
+    "INSERT INTO Instruments (key_id, name, display_name, version, category_id) VALUES (?, ?, ?, ?, ?) "
+    "ON CONFLICT(key_id) DO UPDATE SET name = excluded.name, display_name = excluded.display_name, "
+    "version = excluded.version, category_id = excluded.category_id WHERE name IS NOT excluded.name OR "
+    "display_name IS NOT excluded.display_name OR version IS NOT excluded.version OR "
+    "category_id IS NOT excluded.category_id";
 } // namespace
 
 void PresetBrowserModel::AddInstruments(const std::vector<std::string>& instrumentNames)

@@ -10,6 +10,7 @@
 #include <sys/mount.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -47,6 +48,37 @@ TEST(HostedPlugin, ListsOneInstrument)
     ASSERT_NE(host, nullptr);
     EXPECT_TRUE(host->Description().isInstrument);
     EXPECT_GT(host->Plugin().getParameters().size(), 4000);
+}
+
+// A host that only describes the plug-in (initialises, reads its buses, releases it) leaves the preset database
+// file as it was, byte for byte; an instance set to play claims the database's population as before.
+TEST(HostedPlugin, ADescribeLeavesThePresetDatabaseAsItWas)
+{
+    testkit::TempDir data;
+    const char* previous = std::getenv("ZORVEK_PROGRAMDATA");
+    const std::string kept = previous != nullptr ? previous : "";
+    ::setenv("ZORVEK_PROGRAMDATA", data.Path().c_str(), 1);
+    struct Restore
+    {
+        const std::string& value;
+        bool had;
+        ~Restore() { had ? ::setenv("ZORVEK_PROGRAMDATA", value.c_str(), 1) : ::unsetenv("ZORVEK_PROGRAMDATA"); }
+    } restore {kept, previous != nullptr};
+    const std::filesystem::path db = data.Path() / "Velmora/Presets/db.db3";
+    LoadPlugin(44100.0, 512).reset();
+    ASSERT_TRUE(std::filesystem::exists(db));
+    const std::string before = testkit::ReadFile(db);
+
+    juce::PluginDescription description;
+    std::string error;
+    ASSERT_TRUE(vst3host::HeadlessHost::Describe(ZORVEK3_BUNDLE, description, error)) << error;
+    EXPECT_FALSE(std::filesystem::exists(db.string() + "-wal"));
+    EXPECT_TRUE(testkit::ReadFile(db) == before) << "the describe wrote the database";
+
+    auto host = vst3host::HeadlessHost::Create(description, 44100.0, 512, error);
+    ASSERT_NE(host, nullptr) << error;
+    host.reset();
+    EXPECT_FALSE(testkit::ReadFile(db) == before) << "an instance set to play left the database unclaimed";
 }
 
 // The bass voice sounds one octave below the key it is played with.

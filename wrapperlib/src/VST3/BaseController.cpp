@@ -1015,13 +1015,16 @@ void BaseController::CreatePresetBrowserController(const std::string& databasePa
     seams.model.presetRoot = mPresetRootOfDatabase;
     // The browser's tag and filter announcements reach the screen reader like the controller's own.
     seams.announce = [](const std::string& text) { ControllerAccessibility::Announce(text); };
+    const bool background = StartsPresetDatabaseInBackground(*Velmora::Resources::GetInstance());
+    // A host that only looks at the plug-in (initialises and releases it at once) leaves the database as it was.
+    if (background)
+        seams.populationDelayMs = kPresetPopulationDelayMs;
     auto owned = std::make_unique<JuceVelmoraLib::PresetBrowserController>(manager, std::move(seams));
     JuceVelmoraLib::PresetBrowserController& browser = *owned;
     manager->SetPresetBrowserController(std::move(owned));
     // The population reads it, and a synchronous start populates before returning.
     browser.SetDatabaseExisted(mPresetDatabaseExisted);
     mOwnedPresetManager->OnBrowserControllerCreated(browser);
-    const bool background = StartsPresetDatabaseInBackground(*Velmora::Resources::GetInstance());
     if (browser.Start(databasePath, instrumentNames, background))
         mOwnedPresetManager->OnBrowserControllerStarted(browser);
 }

@@ -155,6 +155,7 @@ public:
     Steinberg::tresult PLUGIN_API process(Steinberg::Vst::ProcessData& data) override;
     Steinberg::tresult PLUGIN_API setupProcessing(Steinberg::Vst::ProcessSetup& setup) override;
     Steinberg::tresult PLUGIN_API setActive(Steinberg::TBool state) override;
+    Steinberg::tresult PLUGIN_API setComponentHandler(Steinberg::Vst::IComponentHandler* handler) override;
     Steinberg::tresult PLUGIN_API setBusArrangements(Steinberg::Vst::SpeakerArrangement* inputs,
                                                      Steinberg::int32 numIns,
                                                      Steinberg::Vst::SpeakerArrangement* outputs,
@@ -398,6 +399,11 @@ public:
     virtual void CreatePresetBrowserController(const std::string& databasePath,
                                                const std::vector<std::string>& instrumentNames);
     static bool StartsPresetDatabaseInBackground(const Velmora::Resources& resources);
+    // A host that sets a component handler or sets the plug-in to play uses it: the preset database's delayed
+    // population begins.
+    void BeginPresetPopulation();
+    // A background start's database swap and population follow this long after the start.
+    static constexpr int kPresetPopulationDelayMs = 500;
     // {"session_data": ...}: the run's product, version, host names and chosen hardware controller.
     nlohmann::json SessionRecord() const;
     void SetGuiBuilding(bool building);

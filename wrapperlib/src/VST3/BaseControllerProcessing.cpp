@@ -14,6 +14,8 @@
 #include "wrapperlib/src/VelmoraProcessor/PlugInsMixer.h"
 #include "wrapperlib/src/VelmoraProcessor/ProcessDataManager.h"
 #include "wrapperlib/src/VST3/MessageThreadLock.h"
+#include "jucevelmoralib/src/Preset/IPresetBrowserController.h"
+#include "jucevelmoralib/src/Preset/IPresetManager.h"
 #include "jucevelmoralib/src/Preset/InstrumentCatalog.h"
 
 #include <pluginterfaces/base/ustring.h>
@@ -455,6 +457,24 @@ tresult PLUGIN_API BaseController::setupProcessing(Vst::ProcessSetup& setup)
     return result;
 }
 
+void BaseController::BeginPresetPopulation()
+{
+    if (auto* presets = dynamic_cast<JuceVelmoraLib::IPresetManager*>(mOwnedPresetManager.get()))
+        if (auto* browser = presets->FindPresetBrowserController())
+            browser->BeginDelayedPopulation();
+}
+
+tresult PLUGIN_API BaseController::setComponentHandler(Vst::IComponentHandler* handler)
+{
+    const tresult result = SingleComponentEffect::setComponentHandler(handler);
+    if (handler != nullptr && mIsInitialized)
+    {
+        const ScopedMessageThreadLock toolkitLock;
+        BeginPresetPopulation();
+    }
+    return result;
+}
+
 tresult PLUGIN_API BaseController::setActive(TBool state)
 {
     const ScopedMessageThreadLock toolkitLock;
@@ -477,6 +497,8 @@ tresult PLUGIN_API BaseController::setActive(TBool state)
                 mMessageListener->startTimer(BaseControllerMessageListener::kEngineSwapTimer, 10);
         }
     }
+    if (state)
+        BeginPresetPopulation();
     if (state && IsFennickHost() && mPanicParamId != kNoParamId)
     {
         mParams.SetParamValue(ChangeSource::Internal, mPanicParamId, ParamValue(1.0f));

@@ -24,7 +24,8 @@ set(ZORVEK_TSAN_PROGRAMS basictools_tests platform_tests ipc_tests wrapperlib_te
 # its display): the blocks Mesa still held show as leaks of no module, which no suppression can name, and none
 # is left when the driver stays loaded (testkit/gui/lsan-juce.supp says how). They run without the leak check
 # (label no-lsan); every other check stays.
-set(ZORVEK_NO_LEAK_CHECK_PROGRAMS fennick_gui_tests kxcommon_gui_tests wrapperlib_gui_tests zorvek3_gui_tests)
+set(ZORVEK_NO_LEAK_CHECK_PROGRAMS fennick_gui_tests kxcommon_gui_tests jucevelmoralib_gui_tests wrapperlib_gui_tests
+    zorvek3_gui_tests)
 # The GUI programs the AddressSanitizer stage of .ci/run runs (label asan-gui): every GUI test program. The stage
 # also runs every test without the label gui. Other hosts of the editor on a display (EditorHost, LiveEditor)
 # unload Mesa's GL stack the same way. A GUI test program left out of this list is neither built by default nor

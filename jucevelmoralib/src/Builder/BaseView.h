@@ -61,8 +61,6 @@ private:
     std::unordered_map<std::string, std::set<std::string>> mXmlCopyList;
     ViewComp* mRootView = nullptr;
     UIBuilder* mBuilder = nullptr;
-    bool mFlag1 = false;
-    bool mFlag2 = false;
     bool mGuiLoaded = false;
     std::string mOpenGLVersion;
     std::unique_ptr<RebuildHelper> mRebuildTimer;

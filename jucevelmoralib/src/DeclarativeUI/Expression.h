@@ -97,6 +97,8 @@ public:
     void Evaluate();
     void EvaluateIfOnChange();
 
+    using DeclarativeUI::IViewControlled::CreateSignal;
+    using DeclarativeUI::IViewControlled::CreateSlot;
     // Registries of their own: the view part has no component to add them to.
     bool CreateSignal(const std::string&) override { return false; }
     bool CreateSlot(const std::string&) override { return false; }

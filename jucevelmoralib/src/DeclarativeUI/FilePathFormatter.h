@@ -35,6 +35,8 @@ public:
     // Emits the four parts of the path; a file-system failure emits them as for an empty path, with a log line.
     void Format(const std::string& utf8Path);
 
+    using DeclarativeUI::IViewControlled::CreateSignal;
+    using DeclarativeUI::IViewControlled::CreateSlot;
     bool CreateSignal(const std::string&) override { return false; }
     bool CreateSlot(const std::string&) override { return false; }
 

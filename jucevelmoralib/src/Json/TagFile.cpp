@@ -108,7 +108,7 @@ void TagFile::Init()
     mData.version = 1;
     mData.color = std::string(row->color);
     // Paths of members must stay below the preset root.
-    std::erase_if(mData.presets, [this](const JsonData::TagPreset& member) {
+    std::erase_if(mData.presets, [](const JsonData::TagPreset& member) {
         const bool bad = member.path.empty() || member.path[0] != '/' ||
                          member.path.find("/../") != std::string::npos || member.path.ends_with("/..") ||
                          member.path.find('\0') != std::string::npos;

@@ -99,7 +99,9 @@ public:
     void InitAfterAllGUILoaded(BasicShared& context) override;
     void Show() override;
     void Hide() override;
+    using DeclarativeUI::IViewControlled::CreateSignal;
     bool CreateSignal(const std::string& name) override;
+    using DeclarativeUI::IViewControlled::CreateSlot;
     bool CreateSlot(const std::string& name) override;
     void onSmartComponentClicked(DeclarativeUI::SmartComponent* component, const juce::MouseEvent& e) override;
     void UpdateViewFromModel(std::int32_t paramId) override;

@@ -46,7 +46,9 @@ public:
     void OnBrowserSignal(IMCBBrowser& browser, const std::string& signal, const std::string& text) override;
     void OnBrowserClicked(IMCBBrowser& browser) override;
     void OnBrowserCloseRequested(IMCBBrowser& browser) override;
+    using DeclarativeUI::IViewControlled::CreateSignal;
     bool CreateSignal(const std::string& name) override;
+    using DeclarativeUI::IViewControlled::CreateSlot;
     bool CreateSlot(const std::string& name) override;
 
     std::unique_ptr<DeclarativeUI::Signal<void(const std::string&)>> mItemNameChanged;

@@ -49,6 +49,7 @@ public:
     void ReadWidgetAttributes(const rapidxml::xml_node<char>* element, const rapidxml::xml_node<char>* style,
                               BasicShared& context) override;
 
+    using ADrawable::Draw;
     // Recomputes the columns when stale and draws: projection over the component (y up), then the shape.
     void Draw(ICanvas& canvas);
     void ComputeColumns();

@@ -58,6 +58,7 @@ public:
     void NewZoom(double width, double start);
     void EmitLengthSignals();
     void ComputeWaveform();
+    using ADrawable::Draw;
     // The picture, y down, over the projection of the component.
     void Draw(ICanvas& canvas);
 

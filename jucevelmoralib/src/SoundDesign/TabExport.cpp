@@ -133,7 +133,7 @@ void TabExport::buttonClicked(juce::Button* button)
             menu.addItem(static_cast<int>(i + 1), origins[i]);
         juce::Component::SafePointer<TabExport> self(this);
         runner->ShowMenu(menu, juce::PopupMenu::Options().withTargetComponent(&mImportFactory),
-                         [self, origins, openFile, here](int result) {
+                         [self, origins, here](int result) {
                              if (self == nullptr || result < 1 || result > static_cast<int>(origins.size()))
                                  return;
                              const std::string origin = origins[static_cast<size_t>(result - 1)];

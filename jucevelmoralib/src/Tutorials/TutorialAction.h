@@ -66,6 +66,7 @@ public:
 
     void onAllGUILoaded() override;
     void UpdateViewFromModel(std::int32_t paramId) override;
+    using DeclarativeUI::IViewControlled::CreateSignal;
     // Makes the pre-signal of that name ("__Internal_PreAction" + a signature name) on first use.
     bool CreateSignal(const std::string& name) override;
 

@@ -129,6 +129,7 @@ public:
                            std::vector<DiscreteConverterChild> children);
     ~DiscreteParamConverter() override;
 
+    using DeclarativeUI::IViewControlled::CreateSignal;
     bool CreateSignal(const std::string& name) override;
     void UpdateViewFromModel(std::int32_t paramId) override;
     void onAllGUILoaded() override;

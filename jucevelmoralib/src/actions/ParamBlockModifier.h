@@ -65,6 +65,7 @@ public:
     ~ParamBlockModifier() override;
 
     void UpdateViewFromModel(std::int32_t) override {}
+    using DeclarativeUI::IViewControlled::CreateSignal;
     bool CreateSignal(const std::string& name) override;
 
     void ResetBlock(int index);

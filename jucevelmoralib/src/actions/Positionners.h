@@ -80,6 +80,7 @@ public:
     void UpdateViewFromModel(std::int32_t paramId) override;
     void onComponentResized(DeclarativeUI::SmartComponent* component) override;
     void onAllGUILoaded() override;
+    using DeclarativeUI::IViewControlled::CreateSlot;
     bool CreateSlot(const std::string& name) override { return Positionner::CreateSlot(name); }
 
 private:

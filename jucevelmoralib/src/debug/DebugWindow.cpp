@@ -8,7 +8,7 @@ namespace JuceVelmoraLib::Debug
 {
 DebugWindow::DebugWindow(IPresetManager* presetManager, bool openWidgetEditor)
     : DocumentWindow("Debug Tool Window", juce::Colour(kBackgroundColour), juce::DocumentWindow::allButtons, true),
-      mPresetManager(presetManager), mController(presetManager, openWidgetEditor)
+      mController(presetManager, openWidgetEditor)
 {
     setAlwaysOnTop(false);
     setContentNonOwned(&mController, false);

@@ -25,7 +25,6 @@ public:
     std::function<void()> mOnClose;
 
 private:
-    IPresetManager* mPresetManager = nullptr;
     DebugController mController;
 };
 } // namespace JuceVelmoraLib::Debug

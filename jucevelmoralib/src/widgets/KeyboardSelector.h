@@ -105,7 +105,9 @@ public:
     void PaintComponent(juce::Graphics& g) override;
     void LayoutChildren() override;
     void UpdateViewFromModel(std::int32_t paramId) override;
+    using DeclarativeUI::IViewControlled::CreateSignal;
     bool CreateSignal(const std::string& name) override;
+    using DeclarativeUI::IViewControlled::CreateSlot;
     bool CreateSlot(const std::string& name) override;
 
     // The note under x: the first key whose right edge reaches x, a black key over it when it starts left

@@ -127,7 +127,9 @@ public:
     void LayoutChildren() override;
     void SetSizeFromImage(const std::string& role) override;
 
+    using DeclarativeUI::IViewControlled::CreateSignal;
     bool CreateSignal(const std::string& name) override;
+    using DeclarativeUI::IViewControlled::CreateSlot;
     bool CreateSlot(const std::string& name) override;
 
     void textEditorReturnKeyPressed(juce::TextEditor& editor) override;

@@ -182,7 +182,7 @@ int32_t BaseController::FirstControllerProxy() const
     return first;
 }
 
-class BaseController::MidiMappingFace : public Vst::IMidiMapping
+class BaseController::MidiMappingFace final : public Vst::IMidiMapping
 {
 public:
     explicit MidiMappingFace(BaseController& owner) : mOwner(owner) {}

@@ -51,7 +51,7 @@ private:
         int32_t mStart = 0;
     };
 
-    class Queue : public HostFace<Steinberg::Vst::IParamValueQueue>
+    class Queue final : public HostFace<Steinberg::Vst::IParamValueQueue>
     {
     public:
         Steinberg::Vst::ParamID PLUGIN_API getParameterId() override;

@@ -32,7 +32,7 @@ public:
 
 class FixedParameterChanges;
 
-class FixedParamValueQueue : public HostFace<Steinberg::Vst::IParamValueQueue>
+class FixedParamValueQueue final : public HostFace<Steinberg::Vst::IParamValueQueue>
 {
 public:
     Steinberg::Vst::ParamID PLUGIN_API getParameterId() override { return mId; }

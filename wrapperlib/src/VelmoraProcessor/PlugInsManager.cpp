@@ -9,10 +9,8 @@
 #include "wrapperlib/src/Params/ProcessorDescriptors.h"
 #include "wrapperlib/src/VelmoraProcessor/IPlugInsHost.h"
 
-#include <boost/asio/post.hpp>
-#include <boost/asio/thread_pool.hpp>
-
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <exception>
@@ -650,32 +648,40 @@ void PlugInsManager::FillEngineCache()
 
     CLOG("init", LogLevel::Notice, "Initializing audio engine cache...");
     std::vector<std::unique_ptr<PlugInSlot>> entries;
+    std::vector<int32_t> processorIds;
+    for (auto& [id, counts] : mCacheCounts)
     {
-        boost::asio::thread_pool pool(kCachePoolThreads);
-        for (auto& [id, counts] : mCacheCounts)
+        const uint32_t minimum = std::min(counts.mMinimum, counts.mMaximum);
+        const uint32_t existing = CountEngineInstances(id);
+        const uint32_t need = minimum > existing ? minimum - existing : 0;
+        const uint32_t used = loaded + cachedTotal;
+        const uint32_t budget = mCacheTotalMaximum > used ? mCacheTotalMaximum - used : 0;
+        const uint32_t count = std::min(need, budget);
+        for (uint32_t n = 0; n < count; ++n)
         {
-            const uint32_t minimum = std::min(counts.mMinimum, counts.mMaximum);
-            const uint32_t existing = CountEngineInstances(id);
-            const uint32_t need = minimum > existing ? minimum - existing : 0;
-            const uint32_t used = loaded + cachedTotal;
-            const uint32_t budget = mCacheTotalMaximum > used ? mCacheTotalMaximum - used : 0;
-            const uint32_t count = std::min(need, budget);
-            for (uint32_t n = 0; n < count; ++n)
-            {
-                entries.push_back(std::make_unique<PlugInSlot>());
-                PlugInSlot* entry = entries.back().get();
-                const int32_t processorId = id;
-                boost::asio::post(pool, [this, processorId, entry] { CreateCachedEngine(processorId, *entry); });
-            }
-            cachedTotal += count;
+            entries.push_back(std::make_unique<PlugInSlot>());
+            processorIds.push_back(id);
         }
+        cachedTotal += count;
+    }
+    {
         Velmora::CTiming timing("Create " + std::to_string(entries.size()) + " engines in cache", LogLevel::Notice,
                                 "timing");
-        pool.join();
-        for (auto& entry : entries)
-            if (entry->mHandler)
-                CacheInsert(std::move(*entry));
+        // Each worker takes the next engine to create; starting and joining the workers orders the slots' writes.
+        std::atomic<size_t> next {0};
+        const auto work = [&] {
+            for (size_t i = next.fetch_add(1, std::memory_order_relaxed); i < entries.size();
+                 i = next.fetch_add(1, std::memory_order_relaxed))
+                CreateCachedEngine(processorIds[i], *entries[i]);
+        };
+        std::vector<std::jthread> workers;
+        const size_t workerCount = std::min<size_t>(kCachePoolThreads, entries.size());
+        for (size_t n = 0; n < workerCount; ++n)
+            workers.emplace_back(work);
     }
+    for (auto& entry : entries)
+        if (entry->mHandler)
+            CacheInsert(std::move(*entry));
 }
 
 void PlugInsManager::CreateCachedEngine(int32_t processorId, PlugInSlot& entry)

@@ -93,7 +93,7 @@ public:
     explicit ProcessDataManager(bool startDrainTimer = false);
     ProcessDataManager(const ProcessDataManager&) = delete;
     ProcessDataManager& operator=(const ProcessDataManager&) = delete;
-    ~ProcessDataManager();
+    virtual ~ProcessDataManager();
 
     // GUI thread, once when the engine is created. A null controller changes nothing.
     void SetUp(IPlugInsHost* controller, PlugInsManager* plugInsManager);

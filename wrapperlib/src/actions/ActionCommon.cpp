@@ -8,7 +8,6 @@
 #include "wrapperlib/src/Params/ParameterDescriptors.h"
 
 #include <cmath>
-#include <optional>
 #include <stdexcept>
 
 namespace WrapperLib
@@ -91,12 +90,12 @@ void Walk(const ActionNode& parent, JuceVelmoraLib::BasicShared& context, std::s
             const std::string variable = XMLUtils::GetRequiredAttribute("src", child, nullptr, "for");
             const std::vector<std::string> values = LoopValues(*child, context);
             // The loop variable shadows a constant of the same name for the loop's duration only.
-            const auto outerText = context.mStringConstants.find(variable) != context.mStringConstants.end()
-                                       ? std::optional<std::string>(context.mStringConstants[variable])
-                                       : std::nullopt;
-            const auto outerNumber = context.mDoubleConstants.count(variable) != 0
-                                         ? std::optional<double>(context.mDoubleConstants[variable])
-                                         : std::nullopt;
+            const auto textAt = context.mStringConstants.find(variable);
+            const bool hadText = textAt != context.mStringConstants.end();
+            const std::string outerText = hadText ? textAt->second : std::string();
+            const auto numberAt = context.mDoubleConstants.find(variable);
+            const bool hadNumber = numberAt != context.mDoubleConstants.end();
+            const double outerNumber = hadNumber ? numberAt->second : 0.0;
             for (const std::string& value : values)
             {
                 if (++tWalkIterations > kMaxWalkIterations)
@@ -112,10 +111,10 @@ void Walk(const ActionNode& parent, JuceVelmoraLib::BasicShared& context, std::s
             }
             context.mStringConstants.erase(variable);
             context.mDoubleConstants.erase(variable);
-            if (outerText)
-                context.mStringConstants[variable] = *outerText;
-            if (outerNumber)
-                context.mDoubleConstants[variable] = *outerNumber;
+            if (hadText)
+                context.mStringConstants[variable] = outerText;
+            if (hadNumber)
+                context.mDoubleConstants[variable] = outerNumber;
         }
         else if (filter.empty() || filter == name)
             callback(*child);

@@ -95,6 +95,7 @@ public:
     // The presets root the step presets go under; the preset manager's root by default.
     void SetPresetsRoot(const std::string& root);
 
+    using DeclarativeUI::SmartComponent::InitAfterAllGUILoaded;
     // ---- toolkit and builder hooks ----
     void InitAfterAllGUILoaded(DeclarativeUI::SShared& registry);
     void onSmartComponentClicked(DeclarativeUI::SmartComponent* component, const juce::MouseEvent& e) override;

@@ -54,6 +54,7 @@ public:
 
     // The "buttoncontrolled" and "icon-buttoncontrolled" elements. Throws CException on a bad description.
     static ButtonControlled* Create(const Node* element, const std::string& title, DeclarativeUI::SShared& context);
+    using ADrawable::InitFromXML;
     void InitFromXML(const Node* element, DeclarativeUI::SShared& context, const ToggleAttributes& toggle,
                      const DeclarativeUI::ParametersAttributes& parameters);
     void SetButtonControlledAttributes(const Node* element, DeclarativeUI::SShared& context);
@@ -69,7 +70,9 @@ public:
     void mouseUp(const juce::MouseEvent& e) override;
     // The button's painting, then the MIDI-learn overlay.
     void PaintComponent(juce::Graphics& g) override;
+    using DeclarativeUI::IViewControlled::CreateSignal;
     bool CreateSignal(const std::string& name) override;
+    using DeclarativeUI::IViewControlled::CreateSlot;
     bool CreateSlot(const std::string& name) override;
 
     ButtonTimerReset mTimer {*this};

@@ -33,7 +33,9 @@ public:
     void mouseUp(const juce::MouseEvent& e) override;
     // The button's painting, then the MIDI-learn overlay.
     void PaintComponent(juce::Graphics& g) override;
+    using DeclarativeUI::IViewControlled::CreateSignal;
     bool CreateSignal(const std::string& name) override;
+    using DeclarativeUI::IViewControlled::CreateSlot;
     bool CreateSlot(const std::string& name) override;
 
     int GetStep() const { return mStep; }

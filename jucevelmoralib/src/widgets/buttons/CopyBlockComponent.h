@@ -39,6 +39,7 @@ public:
     void mouseDown(const juce::MouseEvent& e) override;
     void UpdateAfterChildrenLoading() override;
     void UpdateViewFromModel(std::int32_t paramId) override;
+    using DeclarativeUI::IViewControlled::CreateSlot;
     bool CreateSlot(const std::string& name) override;
 
     // Adds one item per other block, ids from firstId on, texts prefix + block name + label (or the menu item

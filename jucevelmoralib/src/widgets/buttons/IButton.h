@@ -55,7 +55,9 @@ public:
     const ADrawable& GetCurrentDrawable() const override;
     std::string GetBackgroundImageRole() const override;
 
+    using DeclarativeUI::IViewControlled::CreateSignal;
     bool CreateSignal(const std::string& name) override;
+    using DeclarativeUI::IViewControlled::CreateSlot;
     bool CreateSlot(const std::string& name) override;
 
     bool IsBound() const { return HasControllers(); }

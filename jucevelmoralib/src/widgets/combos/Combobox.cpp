@@ -712,7 +712,7 @@ bool Combobox::CreateSignal(const std::string& name)
 bool Combobox::CreateSlot(const std::string& name)
 {
     const auto guarded = [this, name](auto body) {
-        return [this, name, body](auto... args) { Guarded(("Slot " + name).c_str(), [&] { body(args...); }); };
+        return [this, name, body](auto... args) { this->Guarded(("Slot " + name).c_str(), [&] { body(args...); }); };
     };
     const auto colourOf = [](const std::string& text) { return AColour::FromHexString(text); };
     if (name == "SwitchToIdx")

@@ -75,7 +75,9 @@ public:
     std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override;
     void UpdateAfterChildrenLoading() override;
     void PaintExtra(juce::Graphics& g) override;
+    using DeclarativeUI::IViewControlled::CreateSignal;
     bool CreateSignal(const std::string& name) override;
+    using DeclarativeUI::IViewControlled::CreateSlot;
     bool CreateSlot(const std::string& name) override;
 
     // One disabled flag per item of the list, set and cleared directly by the actions that keep choices apart.

@@ -61,12 +61,15 @@ public:
     void UpdateViewFromModel(std::int32_t paramId) override;
     void onMouseEnter(DeclarativeUI::SmartComponent* component, const juce::MouseEvent& e) override;
     void onMouseExit(DeclarativeUI::SmartComponent* component, const juce::MouseEvent& e) override;
+    using DeclarativeUI::IViewControlled::CreateSignal;
     bool CreateSignal(const std::string& name) override { return IViewControlled::CreateSignal(name); }
+    using DeclarativeUI::IViewControlled::CreateSlot;
     bool CreateSlot(const std::string& name) override { return IViewControlled::CreateSlot(name); }
     void timerCallback() override;
 
     // Recomputes and shows the state of one row; rows that do not exist are ignored.
     void UpdatePartial(int row);
+    using SCList::SetLastActive;
     // Makes the partial active: emits "PartialSelect_LastActiveSignal", writes the selection parameter and the
     // "on" parameters from the list's selected rows. Nothing from nb on.
     void SetLastActive(int row);

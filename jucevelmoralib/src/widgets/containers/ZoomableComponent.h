@@ -45,6 +45,7 @@ public:
 
     static ZoomableComponent* Create(const rapidxml::xml_node<char>* element, const std::string& name,
                                      DeclarativeUI::SShared& context);
+    using ADrawable::InitFromXML;
     void InitFromXML(const rapidxml::xml_node<char>* element, DeclarativeUI::SShared& context,
                      const rapidxml::xml_node<char>* style);
 

@@ -107,6 +107,7 @@ public:
     void PaintOpenGL() override;
     void LayoutChildren() override;
     void UpdateViewFromModel(std::int32_t paramId) override;
+    using DeclarativeUI::IViewControlled::CreateSlot;
     // "SetSegmentPointColor" is made the first time a connection names it.
     bool CreateSlot(const std::string& name) override;
 

@@ -23,7 +23,7 @@ class IUniformSink;
 
 namespace DeclarativeUI
 {
-struct SShared;
+class SShared;
 }
 
 // The samples of a trace as runs: the first run's value starts the trace after a flat lead-in of its length,
@@ -117,6 +117,7 @@ public:
 
 private:
     void Decode(const void* data, std::size_t length);
+    using DeclarativeUI::SmartComponent::RequestRepaint;
     void RequestRepaint();
 
     juce::Colour mFeedbackColour {0xFFFF0000u};

@@ -26,7 +26,7 @@ class ICanvas;
 
 namespace DeclarativeUI
 {
-struct SShared;
+class SShared;
 }
 
 // A logarithmic frequency axis: offset log10(minimum), span log10(maximum) - offset.

@@ -65,6 +65,7 @@ public:
                    const std::vector<std::int32_t>& paramIds, const std::vector<std::string>& titles);
     ~LfoShapeScreen() override;
 
+    using DeclarativeUI::SmartComponent::ReadWidgetAttributes;
     void ReadWidgetAttributes(const rapidxml::xml_node<char>* node, const rapidxml::xml_node<char>* style,
                               DeclarativeUI::SShared& context);
 

@@ -22,7 +22,7 @@ namespace JuceVelmoraLib
 {
 namespace DeclarativeUI
 {
-struct SShared;
+class SShared;
 }
 
 class Oscilloscope : public DeclarativeUI::SmartComponent, public DeclarativeUI::IViewControlled, public juce::Timer

@@ -20,7 +20,7 @@ class ICanvas;
 
 namespace DeclarativeUI
 {
-struct SShared;
+class SShared;
 }
 
 class ShapeScreen : public DeclarativeUI::SmartComponent, public DeclarativeUI::IViewControlledWithParamList

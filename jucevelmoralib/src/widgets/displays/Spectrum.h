@@ -25,7 +25,7 @@ class ICanvas;
 
 namespace DeclarativeUI
 {
-struct SShared;
+class SShared;
 }
 
 class Spectrum : public DeclarativeUI::SmartComponent, public DeclarativeUI::IViewControlled, public juce::Timer

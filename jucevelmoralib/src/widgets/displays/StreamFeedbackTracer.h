@@ -26,7 +26,7 @@ class ICanvas;
 
 namespace DeclarativeUI
 {
-struct SShared;
+class SShared;
 }
 
 class StreamFeedbackTracer : public DeclarativeUI::SmartComponent,

@@ -125,7 +125,9 @@ public:
     void SelectFile(const std::string& path) override;
     void SetDisplayedName(const std::string& text) override;
     void UpdateViewFromModel(std::int32_t paramId) override;
+    using DeclarativeUI::IViewControlled::CreateSlot;
     bool CreateSlot(const std::string& name) override;
+    using DeclarativeUI::IViewControlled::CreateSignal;
     bool CreateSignal(const std::string& name) override;
 
     std::int32_t FilePathId() const { return mParamIds[0]; }

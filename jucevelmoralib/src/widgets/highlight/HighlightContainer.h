@@ -75,7 +75,9 @@ public:
     void UpdateAfterChildrenLoading() override;
     void InitAfterAllGUILoaded(BasicShared& context) override;
     void UpdateViewFromModel(std::int32_t paramId) override;
+    using DeclarativeUI::IViewControlled::CreateSignal;
     bool CreateSignal(const std::string& name) override;
+    using DeclarativeUI::IViewControlled::CreateSlot;
     bool CreateSlot(const std::string& name) override;
 
     void mouseMove(const juce::MouseEvent& e) override;

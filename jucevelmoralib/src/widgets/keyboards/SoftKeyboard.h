@@ -42,7 +42,9 @@ public:
                               BasicShared& context) override;
     void UpdateAfterChildrenLoading() override;
     void LayoutChildren() override;
+    using DeclarativeUI::IViewControlled::CreateSignal;
     bool CreateSignal(const std::string& name) override;
+    using DeclarativeUI::IViewControlled::CreateSlot;
     bool CreateSlot(const std::string& name) override;
 
     void onMouseDown(DeclarativeUI::SmartComponent* component, const juce::MouseEvent& e) override;

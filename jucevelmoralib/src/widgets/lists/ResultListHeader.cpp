@@ -14,7 +14,7 @@ ResultListHeader::ResultListHeader(const std::string& name, const ResultListStyl
       mTextActiveColour(style.mTextActiveColour), mPaddingX(style.mPaddingX), mDisplayTitle(style.mDisplayTitle),
       mHeaderColour(style.mHeaderColour), mBarColour(style.mBarColour), mTextGreyColour(style.mTextGreyColour),
       mTitleFontName(style.mTitleFontName), mFontName(style.mFontName), mTitleFontSize(style.mTitleFontSize),
-      mFontSize(style.mFontSize), mScrollbarWidth(style.mScrollbarWidth)
+      mFontSize(style.mFontSize)
 {
     RegisterSlot<void(const std::string&)>("SetTitleColor",
                                            std::function<void(const std::string&)>([this](const std::string& text) {

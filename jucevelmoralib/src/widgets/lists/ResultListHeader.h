@@ -75,7 +75,6 @@ private:
     std::string mFontName;
     float mTitleFontSize = 0.0f;
     float mFontSize = 0.0f;
-    float mScrollbarWidth = 0.0f;
     std::uint64_t mSelectedColumn = 0;
 };
 

@@ -47,6 +47,7 @@ public:
     void UpdateAfterChildrenLoading() override;
     void LayoutChildren() override;
     juce::Point<int> GetPopupPosition() const override;
+    using DeclarativeUI::IViewControlled::CreateSlot;
     bool CreateSlot(const std::string& name) override;
     void UpdateViewFromModel(std::int32_t paramId) override;
 

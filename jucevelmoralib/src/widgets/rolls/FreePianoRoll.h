@@ -193,6 +193,8 @@ public:
     void InitAfterAllGUILoaded(BasicShared& context) override;
     void UpdateViewFromModel(std::int32_t paramId) override;
     void timerCallback() override;
+    using DeclarativeUI::IViewControlled::CreateSignal;
+    using DeclarativeUI::IViewControlled::CreateSlot;
     bool CreateSlot(const std::string& name) override;
     bool CreateSignal(const std::string& name) override;
 

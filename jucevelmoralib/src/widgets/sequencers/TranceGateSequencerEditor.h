@@ -55,6 +55,7 @@ public:
     void ReadWidgetAttributes(const rapidxml::xml_node<char>* element, const rapidxml::xml_node<char>* style,
                               BasicShared& context) override;
     void UpdateViewFromModel(std::int32_t paramId) override;
+    using DeclarativeUI::IViewControlled::CreateSlot;
     bool CreateSlot(const std::string& name) override;
     void LayoutChildren() override;
     void PaintComponent(juce::Graphics& g) override;

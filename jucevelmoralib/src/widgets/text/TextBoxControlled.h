@@ -32,6 +32,7 @@ public:
     void UpdateViewFromModel(std::int32_t paramId) override;
     void OnTextCommitted() override;
     void OnEditingFinished(bool validated) override;
+    using DeclarativeUI::IViewControlled::CreateSignal;
     bool CreateSignal(const std::string& name) override;
     using TextBox::CreateSlot;
 

@@ -39,6 +39,7 @@ public:
     void mouseDown(const juce::MouseEvent& e) override;
     void mouseUp(const juce::MouseEvent& e) override;
     void UpdateAfterChildrenLoading() override;
+    using JuceVelmoraLib::DeclarativeUI::IViewControlled::CreateSlot;
     bool CreateSlot(const std::string& name) override;
     void UpdateViewFromModel(std::int32_t paramId) override;
 

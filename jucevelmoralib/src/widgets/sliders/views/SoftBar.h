@@ -39,6 +39,7 @@ public:
     bool HandleMouseEvent(int kind, const juce::MouseEvent& e, std::int32_t& paramId) override;
     bool IsMouseOverSlider() const override;
     const AttributeTable& GetAttributeTable() const override;
+    using DeclarativeUI::IViewControlled::CreateSlot;
     bool CreateSlot(const std::string& name) override;
 
     juce::Rectangle<float> GetMarkerRect(float value) const;

@@ -101,6 +101,7 @@ public:
     bool IsValueAreaActive() const override;
     bool IsMouseOverSlider() const override;
     const AttributeTable& GetAttributeTable() const override;
+    using DeclarativeUI::IViewControlled::CreateSlot;
     bool CreateSlot(const std::string& name) override;
 
     // ---- Drawing steps subclasses replace ----

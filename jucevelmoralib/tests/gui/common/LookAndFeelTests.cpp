@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <string>
 
 namespace
@@ -38,15 +39,16 @@ struct Context : JuceVelmoraLib::BasicShared
 
 using Xml = testkit::XmlDocument;
 
-// A resources folder of its own (the shipped fonts stay reachable), a fresh colour table and log capture.
+// A resources folder of its own holding copies of the shipped fonts, a fresh colour table and log capture.
+// The shipped folder is not added to the lookup: that would outlive the test and serve its fonts to later ones.
 class LookAndFeelTest : public ::testing::Test
 {
 protected:
     LookAndFeelTest()
     {
+        std::filesystem::copy(std::filesystem::path(ZORVEK_RESOURCES_DIR) / "fonts", mFiles.Path() / "fonts");
         Velmora::Resources& resources = *Velmora::Resources::GetInstance();
         mPrevious = resources.GetResourcesFolder();
-        resources.AddNewResourcesPath(std::string(ZORVEK_RESOURCES_DIR) + "/");
         resources.SetResourcesFolder(mFiles.Path().string() + "/");
         AColour::Destroy();
     }

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 namespace
@@ -26,7 +27,9 @@ const std::string kKnob = R"(bg-color="FF303030" fg-color="FFFF8000" center-size
 
 TEST(SliderGolden, ViewsPaintAsTheirGoldensAtScales1And2)
 {
-    Velmora::Resources::GetInstance()->AddNewResourcesPath(std::string(ZORVEK_RESOURCES_DIR) + "/");
+    // Each GUI gets copies of the shipped fonts in its own resources folder; the folder in use is restored on
+    // the way out. Adding the shipped folder to the lookup would serve its fonts to every later test.
+    const Velmora::ScopedResourcesFolder restore;
     const std::string knobText = kKnob + R"( center-text-display="1" center-text-display-value="1" )"
                                          R"(center-text-value-display-mapping="0" center-text-size="12" )"
                                          R"(center-text-font="Inter-Regular.ttf")";
@@ -53,6 +56,8 @@ TEST(SliderGolden, ViewsPaintAsTheirGoldensAtScales1And2)
         for (const float scale : {1.0f, 2.0f})
         {
             testkit::gui::WidgetFromXml gui;
+            std::filesystem::copy(std::filesystem::path(ZORVEK_RESOURCES_DIR) / "fonts",
+                                  gui.mGui.mFolder.Path() / "fonts");
             gui.AddParameter("Cutoff", 5, 0.6f);
             std::string xml = c.element;
             xml.insert(xml.find(' '), R"( title="s" param="Cutoff" x="0" y="0" w=")" + std::to_string(c.width) +

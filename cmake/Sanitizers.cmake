@@ -20,12 +20,11 @@ endif()
 # population task; the plug-in hosted whole; the engine with its resource worker.
 set(ZORVEK_TSAN_PROGRAMS basictools_tests platform_tests ipc_tests wrapperlib_tests wrapperlib_edit_tests
     jucevelmoralib_tests zorvek3_tests engine_core_tests engine_synth_tests)
-# GUI programs that unload Mesa's GL stack before the leak check (with the plug-in, or when the toolkit closes
-# its display): the blocks Mesa still held show as leaks of no module, which no suppression can name, and none
-# is left when the driver stays loaded (testkit/gui/lsan-juce.supp says how). They run without the leak check
-# (label no-lsan); every other check stays.
-set(ZORVEK_NO_LEAK_CHECK_PROGRAMS fennick_gui_tests kxcommon_gui_tests jucevelmoralib_gui_tests wrapperlib_gui_tests
-    zorvek3_gui_tests)
+# GUI programs that unload the plug-in, and with it Mesa's GL stack, which the plug-in brought: the blocks Mesa
+# still held show as leaks of no module, which no suppression can name. They run without the leak check (label
+# no-lsan); every other check stays. The other GUI programs keep Mesa's software driver loaded for the whole run
+# (testkit/gui/GuiTestMain.cpp), so its blocks stay reachable there.
+set(ZORVEK_NO_LEAK_CHECK_PROGRAMS fennick_gui_tests)
 # The GUI programs the AddressSanitizer stage of .ci/run runs (label asan-gui): every GUI test program. The stage
 # also runs every test without the label gui. Other hosts of the editor on a display (EditorHost, LiveEditor)
 # unload Mesa's GL stack the same way. A GUI test program left out of this list is neither built by default nor

@@ -11,6 +11,10 @@
 #include <cstring>
 #include <memory>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <dlfcn.h>
+#endif
+
 namespace
 {
 int LogXError(Display* display, XErrorEvent* event)
@@ -21,6 +25,17 @@ int LogXError(Display* display, XErrorEvent* event)
                  int(event->minor_code));
     return 0;
 }
+
+#if defined(__SANITIZE_ADDRESS__)
+// Mesa unloads its software driver when the toolkit closes the display, and the blocks the driver still holds then
+// show up in the leak check with no module to name. Held open for the whole run, the driver stays mapped and its
+// blocks stay reachable, so the leak check can run on every GUI test.
+void KeepTheSoftwareDriverLoaded()
+{
+    if (dlopen(ZORVEK_MESA_SOFTWARE_DRIVER, RTLD_NOW | RTLD_NODELETE) == nullptr)
+        std::fprintf(stderr, "could not keep %s loaded: %s\n", ZORVEK_MESA_SOFTWARE_DRIVER, dlerror());
+}
+#endif
 
 bool IsListingOnly(int argc, char** argv)
 {
@@ -37,6 +52,9 @@ int main(int argc, char** argv)
     if (IsListingOnly(argc, argv))
         return RUN_ALL_TESTS();
     XSetErrorHandler(LogXError);
+#if defined(__SANITIZE_ADDRESS__)
+    KeepTheSoftwareDriverLoaded();
+#endif
     auto juce = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
     const int result = RUN_ALL_TESTS();
     juce.reset();

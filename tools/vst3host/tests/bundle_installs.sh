@@ -19,12 +19,26 @@ factory=$(find "$built/Contents/preset/Zorvek/Factory" -type f | wc -l)
 fail() { echo "$case: $*"; exit 1; }
 listing() { find "$1" -printf '%P %y %m %s %T@\n' | LC_ALL=C sort; }
 # A start within seconds of the last population takes its result as it is: the mark is aged, as if a while had
-# passed, so that every start scans the folders again.
+# passed, so that every start scans the folders again. A render can end before the scan does: the stopped scan
+# leaves its mark without a time and the next start goes on with it, as a user's next session would, so the case
+# starts again until one scan has finished.
 play() {
   local db; db="$(data)/Presets/db.db3"
   [[ ! -f "$db" ]] || /usr/bin/python3 -c 'import sqlite3, sys
 db = sqlite3.connect(sys.argv[1]); db.execute("UPDATE Status SET timestamp = 1 WHERE name = ?", ("DBUpdate",)); db.commit()' "$db"
-  "$host" --plugin "$1" --out "$work/$case.wav" --seconds 0.5 > "$work/$case.out" 2>&1 || { cat "$work/$case.out"; fail "the host failed"; }
+  local tries=0
+  while :; do
+    "$host" --plugin "$1" --out "$work/$case.wav" --seconds 0.5 > "$work/$case.out" 2>&1 || { cat "$work/$case.out"; fail "the host failed"; }
+    [[ "$(scan_mark "$db")" -gt 1 ]] && break
+    (( ++tries < 20 )) || fail "no start finished the library's scan"
+  done
+}
+# The time of the library's last finished scan: 0 after a stopped one, 1 while aged, none without a database.
+scan_mark() {
+  [[ -f "$1" ]] || { echo 0; return; }
+  /usr/bin/python3 -c 'import sqlite3, sys
+row = sqlite3.connect(sys.argv[1]).execute("SELECT timestamp FROM Status WHERE name = ?", ("DBUpdate",)).fetchone()
+print(row[0] if row else 0)' "$1"
 }
 data() { echo "$HOME/.local/share/Velmora"; }
 # The data folder's files but the database, whose folder changes with its journal.

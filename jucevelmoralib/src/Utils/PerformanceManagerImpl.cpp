@@ -32,16 +32,15 @@ constexpr size_t kMaxAudioHistory = 65536;
 constexpr int kIdleWaitMs = 100;
 constexpr std::chrono::hours kRest {24};
 
-// Set while the polling thread rests; a push then raises the wake flag (no lock, one kernel wake).
-std::atomic<bool> sPollerResting {false};
+// Set while the polling thread rests; a push then raises the wake flag (no lock, one kernel wake). Both sides
+// read it with a read-modify-write, so that either the thread sees the record or the push sees the rest.
+std::atomic<uint32_t> sPollerResting {0};
 platform::WakeFlag sPollerWake;
 
 // Producer side, after a record was published.
 void NoteRecordPushed()
 {
-    // Pairs with the fence in the thread's rest: either the thread sees the record or the push sees the rest.
-    std::atomic_thread_fence(std::memory_order_seq_cst);
-    if (sPollerResting.load(std::memory_order_relaxed))
+    if (sPollerResting.fetch_add(0, std::memory_order_acq_rel) != 0)
         sPollerWake.Raise();
 }
 
@@ -123,11 +122,10 @@ private:
     // Sleeps until a push or the exit request, unless a record arrived in the meantime.
     void Rest()
     {
-        sPollerResting.store(true, std::memory_order_relaxed);
-        std::atomic_thread_fence(std::memory_order_seq_cst);
+        sPollerResting.exchange(1, std::memory_order_acq_rel);
         if (!mExit.load() && !AnyWaitingRecords())
             sPollerWake.WaitFor(kRest);
-        sPollerResting.store(false, std::memory_order_relaxed);
+        sPollerResting.store(0, std::memory_order_relaxed);
     }
 
     void Run()

@@ -161,6 +161,7 @@ JucedBaseView::JucedBaseView(Vst::EditController* controller, ViewRect* rect,
 JucedBaseView::~JucedBaseView()
 {
     const MessageThreadScope scope;
+    mMouseRest.reset();
     mVBlankRest.End();
     if (isOnDesktop())
         removeFromDesktop();
@@ -559,6 +560,9 @@ tresult PLUGIN_API JucedBaseView::attached(void* parent, FIDString type)
     mWindowShown = true;
     if (!isTimerRunning())
         startTimer(kWatchMs);
+    if (mMouseRest == nullptr)
+        mMouseRest = std::make_unique<platform::DesktopMouseRest>([this] { HurryPolls(); });
+    HurryPolls();
     CLOG("gui", LogLevel::Notice, "Out : JucedBaseView::attached");
     return kResultOk;
 }
@@ -569,6 +573,7 @@ tresult PLUGIN_API JucedBaseView::removed()
         const MessageThreadScope scope;
         // A closed editor leaves no learn mode behind for the next one.
         EndMidiLearn();
+        mMouseRest.reset();
         mVBlankRest.End();
         if (auto* root = dynamic_cast<JucedViewComp*>(GetRootView()))
         {
@@ -629,6 +634,7 @@ tresult PLUGIN_API JucedBaseView::onSize(ViewRect* newSize)
     rect = *newSize;
     setBounds(getX(), getY(), newSize->right - newSize->left, newSize->bottom - newSize->top);
     UpdatePeerBounds();
+    HurryPolls();
     return kResultOk;
 }
 
@@ -673,6 +679,7 @@ tresult PLUGIN_API JucedBaseView::setContentScaleFactor(ScaleFactor factor)
         return kResultFalse;
     }
     const MessageThreadScope scope;
+    HurryPolls();
     mContentScale = factor;
     ViewComp* root = GetRootView();
     if (root == nullptr && GetScaledRootSize().isEmpty())
@@ -845,14 +852,32 @@ void JucedBaseView::parentHierarchyChanged()
 
 void JucedBaseView::timerCallback()
 {
-    WatchWindow();
-    RestRefresh();
+    const bool changed = WatchWindow();
+    const bool settled = RestRefresh();
     // Both flags now read false and stay so until a host window or a peer comes, which starts the watch again.
     if (mParentWindow == 0 && WatchedPeer() == nullptr)
+    {
         stopTimer();
+        return;
+    }
+    mQuietWatchTicks = changed || !settled ? 0 : std::min(mQuietWatchTicks + 1, kQuietWatchTicks);
+    const int next = mQuietWatchTicks >= kQuietWatchTicks ? kRestingWatchMs : kWatchMs;
+    if (getTimerInterval() != next)
+        startTimer(next);
 }
 
-void JucedBaseView::RestRefresh()
+void JucedBaseView::HurryPolls()
+{
+    mQuietWatchTicks = 0;
+    if (isTimerRunning() && getTimerInterval() != kWatchMs)
+        startTimer(kWatchMs);
+    if (auto* root = dynamic_cast<JucedViewComp*>(GetRootView()))
+        root->HurrySizePoll();
+    if (mRunLoopAttached)
+        platform::HostRunLoop::Hurry();
+}
+
+bool JucedBaseView::RestRefresh()
 {
     juce::ComponentPeer* peer = isOnDesktop() ? getPeer() : nullptr;
     const ViewComp* root = GetRootView();
@@ -866,9 +891,10 @@ void JucedBaseView::RestRefresh()
         mVBlankRest.Rest(*peer);
     else if (peer != nullptr && !openGL && isVisible())
         // Drawn in software: the refresh paints the window, and rests while nothing needs painting.
-        mVBlankRest.RestWhileIdle(*this);
+        return mVBlankRest.RestWhileIdle(*this);
     else if (mVBlankRest.Resting() != nullptr)
         mVBlankRest.End();
+    return !openGL || mVBlankRest.Resting() != nullptr;
 }
 
 juce::ComponentPeer* JucedBaseView::WatchedPeer() const
@@ -877,13 +903,15 @@ juce::ComponentPeer* JucedBaseView::WatchedPeer() const
     return owner != nullptr ? owner->getPeer() : nullptr;
 }
 
-void JucedBaseView::WatchWindow()
+bool JucedBaseView::WatchWindow()
 {
     const bool shown = mParentWindow != 0 && mWindowWatch != nullptr && mWindowWatch->IsShown(mParentWindow);
     juce::ComponentPeer* peer = WatchedPeer();
     const bool focused = peer != nullptr && peer->isFocused();
+    bool changed = false;
     if (shown != mWindowShown.load())
     {
+        changed = true;
         mWindowShown = shown;
         if (mVisibilityListener)
             mVisibilityListener(shown);
@@ -895,6 +923,8 @@ void JucedBaseView::WatchWindow()
         if (!focused && GetBuilder() != nullptr)
             if (JuceVelmoraLib::ParamTooltipManager* tooltips = GetBuilder()->GetParamTooltipManager())
                 tooltips->HideTooltip(JuceVelmoraLib::ParamTooltipManager::kHideDelayMs);
+        return true;
     }
+    return changed;
 }
 } // namespace WrapperLib

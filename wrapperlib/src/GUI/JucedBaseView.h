@@ -21,6 +21,7 @@ namespace JuceVelmoraLib
 class IUndoSystem;
 }
 
+#include "platform/runloop/DesktopMouseRest.h"
 #include "platform/runloop/VBlankRest.h"
 
 #include <atomic>
@@ -158,8 +159,10 @@ public:
     bool IsWindowShown() const { return mWindowShown.load(); }
     bool IsWindowFocused() const { return mWindowFocused.load(); }
     // The 100 ms watch runs: from creation, attachment or a new parent until a tick finds neither a host
-    // window nor a peer (nothing whose state could change).
+    // window nor a peer (nothing whose state could change). After a second of ticks that found nothing new it
+    // ticks every second, until the user acts in the editor's windows or the host calls the view.
     bool IsWatchingWindow() const { return isTimerRunning(); }
+    int WatchInterval() const { return isTimerRunning() ? getTimerInterval() : 0; }
     // Told every change of the host window's visibility (the controller's "GUI Visible").
     void SetVisibilityListener(std::function<void(bool)> listener) { mVisibilityListener = std::move(listener); }
     void SetWindowWatch(std::unique_ptr<IWindowWatch> watch) { mWindowWatch = std::move(watch); }
@@ -175,11 +178,18 @@ public:
 
 private:
     static constexpr int kWatchMs = 100;
+    static constexpr int kRestingWatchMs = 1000;
+    static constexpr int kQuietWatchTicks = 10;
     void timerCallback() override;
-    void WatchWindow();
+    // Answers whether the window's visibility or focus changed.
+    bool WatchWindow();
     // With the watch: the peer's software refresh rests while an OpenGL context draws the whole window, and
-    // between repaints while none does.
-    void RestRefresh();
+    // between repaints while none does. Answers whether the rest is where it will stay (false while an OpenGL
+    // context is still to draw its first frame).
+    bool RestRefresh();
+    // The user acted or the host called: the watch, the root's size poll and the run-loop drain take their
+    // short pace again.
+    void HurryPolls();
     juce::ComponentPeer* WatchedPeer() const;
     bool HandleShortcut(const juce::KeyPress& key);
     // Shows the text for two seconds when the GUI has a message bar.
@@ -198,6 +208,8 @@ private:
     std::atomic<bool> mWindowShown {true};
     std::atomic<bool> mWindowFocused {true};
     platform::VBlankRest mVBlankRest;
+    std::unique_ptr<platform::DesktopMouseRest> mMouseRest;
+    int mQuietWatchTicks = 0;
     bool mRunLoopAttached = false;
     float mContentScale = 1.0f;
     Steinberg::IPtr<Steinberg::Linux::IRunLoop> mRunLoop;

@@ -97,6 +97,39 @@ public:
         // X key codes are the evdev codes plus 8.
         return code == 0 ? -1 : code - 8;
     }
+    int EventDescriptor() override { return mDisplay != nullptr ? ConnectionNumber(mDisplay) : -1; }
+    void Follow(std::uintptr_t parent, std::uintptr_t own) override
+    {
+        if (mDisplay == nullptr)
+            return;
+        // A window the host destroyed answers BadWindow.
+        const auto previous = XSetErrorHandler(IgnoreXError);
+        if (mParent != 0 && mParent != parent)
+            XSelectInput(mDisplay, static_cast<::Window>(mParent), NoEventMask);
+        if (mOwn != 0 && mOwn != own)
+            XSelectInput(mDisplay, static_cast<::Window>(mOwn), NoEventMask);
+        mParent = parent;
+        mOwn = own;
+        if (parent != 0)
+            XSelectInput(mDisplay, static_cast<::Window>(parent), StructureNotifyMask);
+        if (own != 0)
+            XSelectInput(mDisplay, static_cast<::Window>(own), FocusChangeMask);
+        XSync(mDisplay, False);
+        XSetErrorHandler(previous);
+    }
+    bool TakeEvents() override
+    {
+        if (mDisplay == nullptr)
+            return false;
+        bool any = false;
+        while (XPending(mDisplay) > 0)
+        {
+            XEvent event;
+            XNextEvent(mDisplay, &event);
+            any = true;
+        }
+        return any;
+    }
     bool IsShown(std::uintptr_t window) override
     {
         if (mDisplay == nullptr || window == 0)
@@ -112,6 +145,8 @@ public:
 
 private:
     ::Display* mDisplay;
+    std::uintptr_t mParent = 0;
+    std::uintptr_t mOwn = 0;
 };
 // The view's builder as the root's actions see it.
 class BuilderActions : public IViewActionTarget::IUIBuilder
@@ -161,6 +196,7 @@ JucedBaseView::JucedBaseView(Vst::EditController* controller, ViewRect* rect,
 JucedBaseView::~JucedBaseView()
 {
     const MessageThreadScope scope;
+    FollowWindowEvents(false);
     mMouseRest.reset();
     mVBlankRest.End();
     if (isOnDesktop())
@@ -562,6 +598,7 @@ tresult PLUGIN_API JucedBaseView::attached(void* parent, FIDString type)
         startTimer(kWatchMs);
     if (mMouseRest == nullptr)
         mMouseRest = std::make_unique<platform::DesktopMouseRest>([this] { HurryPolls(); });
+    FollowWindowEvents(true);
     HurryPolls();
     CLOG("gui", LogLevel::Notice, "Out : JucedBaseView::attached");
     return kResultOk;
@@ -573,6 +610,7 @@ tresult PLUGIN_API JucedBaseView::removed()
         const MessageThreadScope scope;
         // A closed editor leaves no learn mode behind for the next one.
         EndMidiLearn();
+        FollowWindowEvents(false);
         mMouseRest.reset();
         mVBlankRest.End();
         if (auto* root = dynamic_cast<JucedViewComp*>(GetRootView()))
@@ -877,6 +915,38 @@ void JucedBaseView::HurryPolls()
         platform::HostRunLoop::Hurry();
 }
 
+void JucedBaseView::FollowWindowEvents(bool follow)
+{
+    if (mWindowWatch == nullptr)
+        return;
+    const int descriptor = follow ? mWindowWatch->EventDescriptor() : -1;
+    if (mWatchDescriptor >= 0 && mWatchDescriptor != descriptor)
+    {
+        juce::LinuxEventLoop::unregisterFdCallback(mWatchDescriptor);
+        mWatchDescriptor = -1;
+    }
+    if (descriptor >= 0 && mWatchDescriptor < 0)
+    {
+        juce::LinuxEventLoop::registerFdCallback(descriptor, [this](int) { TakeWindowEvents(); });
+        mWatchDescriptor = descriptor;
+    }
+    const juce::ComponentPeer* peer = follow && isOnDesktop() ? getPeer() : nullptr;
+    mWindowWatch->Follow(follow ? mParentWindow : 0,
+                         peer != nullptr ? reinterpret_cast<std::uintptr_t>(peer->getNativeHandle()) : 0);
+}
+
+void JucedBaseView::TakeWindowEvents()
+{
+    if (mWindowWatch == nullptr || !mWindowWatch->TakeEvents())
+        return;
+    // The host's window came, went, moved or was resized, or the focus moved: seen now, and followed closely
+    // for a while.
+    ++mWindowEventsSeen;
+    HurryPolls();
+    if (isTimerRunning())
+        WatchWindow();
+}
+
 bool JucedBaseView::RestRefresh()
 {
     juce::ComponentPeer* peer = isOnDesktop() ? getPeer() : nullptr;
@@ -906,6 +976,13 @@ juce::ComponentPeer* JucedBaseView::WatchedPeer() const
 bool JucedBaseView::WatchWindow()
 {
     const bool shown = mParentWindow != 0 && mWindowWatch != nullptr && mWindowWatch->IsShown(mParentWindow);
+    // The round trip may have read events the descriptor no longer tells of: this tick sees their state.
+    if (mWindowWatch != nullptr && mWindowWatch->TakeEvents())
+    {
+        ++mWindowEventsSeen;
+        if (auto* root = dynamic_cast<JucedViewComp*>(GetRootView()))
+            root->HurrySizePoll();
+    }
     juce::ComponentPeer* peer = WatchedPeer();
     const bool focused = peer != nullptr && peer->isFocused();
     bool changed = false;

@@ -44,6 +44,12 @@ public:
     virtual void Resize(std::uintptr_t window, int width, int height) = 0;
     // The physical key (evdev code, the PC scan code) of a toolkit key code; -1 when unknown.
     virtual int ScanCodeOf(int /*keyCode*/) { return -1; }
+    // A descriptor that turns readable when a followed window's state may have changed; -1 without one.
+    virtual int EventDescriptor() { return -1; }
+    // Follows the host's window (mapped, unmapped, moved, resized) and the view's own (its focus); zeros end it.
+    virtual void Follow(std::uintptr_t /*parent*/, std::uintptr_t /*own*/) {}
+    // Takes what arrived on the descriptor; answers whether anything did.
+    virtual bool TakeEvents() { return false; }
 };
 
 // The X11 watch, on a display connection of its own.
@@ -165,7 +171,13 @@ public:
     int WatchInterval() const { return isTimerRunning() ? getTimerInterval() : 0; }
     // Told every change of the host window's visibility (the controller's "GUI Visible").
     void SetVisibilityListener(std::function<void(bool)> listener) { mVisibilityListener = std::move(listener); }
-    void SetWindowWatch(std::unique_ptr<IWindowWatch> watch) { mWindowWatch = std::move(watch); }
+    void SetWindowWatch(std::unique_ptr<IWindowWatch> watch)
+    {
+        FollowWindowEvents(false);
+        mWindowWatch = std::move(watch);
+    }
+    // Times events of the followed windows reached the watch.
+    int WindowEventsSeen() const { return mWindowEventsSeen; }
     Steinberg::Linux::IRunLoop* GetRunLoop() const { return mRunLoop; }
     std::uintptr_t GetParentWindow() const { return mParentWindow; }
 
@@ -190,6 +202,9 @@ private:
     // The user acted or the host called: the watch, the root's size poll and the run-loop drain take their
     // short pace again.
     void HurryPolls();
+    // The watch's descriptor served by the message loop, and the windows followed, or neither.
+    void FollowWindowEvents(bool follow);
+    void TakeWindowEvents();
     juce::ComponentPeer* WatchedPeer() const;
     bool HandleShortcut(const juce::KeyPress& key);
     // Shows the text for two seconds when the GUI has a message bar.
@@ -210,6 +225,8 @@ private:
     platform::VBlankRest mVBlankRest;
     std::unique_ptr<platform::DesktopMouseRest> mMouseRest;
     int mQuietWatchTicks = 0;
+    int mWatchDescriptor = -1;
+    int mWindowEventsSeen = 0;
     bool mRunLoopAttached = false;
     float mContentScale = 1.0f;
     Steinberg::IPtr<Steinberg::Linux::IRunLoop> mRunLoop;

@@ -224,11 +224,15 @@ TEST_F(EditorViewTest, InAHostWindowTheWatchAndTheSizePollSlowWhileIdleAndHurryA
                            juce::Time::currentTimeMillis());
     ASSERT_TRUE(testkit::gui::PumpUntil(rested, 6000));
 
-    // The slow watch still sees the host window go, and follows closely again from there.
+    // The host window going and coming reaches the resting watch as the server's events, which report it at
+    // once and bring back the short pace.
+    const int wakes = view->WindowEventsSeen();
     XUnmapWindow(mDisplay, mParent);
     XSync(mDisplay, False);
     ASSERT_TRUE(testkit::gui::PumpUntil([&] { return !shown.empty() && !shown.back(); }, 3000));
     EXPECT_EQ(view->WatchInterval(), 100);
+    EXPECT_GT(view->WindowEventsSeen(), wakes);
+    ASSERT_TRUE(testkit::gui::PumpUntil(rested, 6000));
     XMapWindow(mDisplay, mParent);
     XSync(mDisplay, False);
     EXPECT_TRUE(testkit::gui::PumpUntil([&] { return shown.back(); }, 3000));

@@ -157,11 +157,13 @@ public:
 private:
     void ApplyPace()
     {
-        if (mWantedInterval == mInterval)
+        if (mWantedInterval == mInterval || mApplying)
             return;
+        mApplying = true;
         mInterval = mWantedInterval;
         mLoop->unregisterTimer(this);
         mLoop->registerTimer(this, mInterval);
+        mApplying = false;
     }
 
     // Events the X library already read off the connection (while the toolkit drew, say) leave nothing for the
@@ -187,6 +189,7 @@ private:
     Linux::IRunLoop* mLoop;
     std::vector<int> mXConnections;
     bool mServesDescriptors = false;
+    bool mApplying = false;
     int mQuietDrains = 0;
     Linux::TimerInterval mInterval = kDrainIntervalMs;
     Linux::TimerInterval mWantedInterval = kDrainIntervalMs;
@@ -237,9 +240,15 @@ void HostRunLoop::DetachView()
 void HostRunLoop::Hurry()
 {
     Registry& registry = Shared();
-    std::lock_guard<std::mutex> lock(registry.mutex);
-    if (registry.attachment != nullptr)
-        registry.attachment->Hurry();
+    Attachment* attachment = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(registry.mutex);
+        attachment = registry.attachment.get();
+    }
+    // Outside the lock: a host may serve its loop from within its timer calls. The attachment goes only in
+    // DetachView, on this same thread.
+    if (attachment != nullptr)
+        attachment->Hurry();
 }
 
 bool HostRunLoop::IsServing()

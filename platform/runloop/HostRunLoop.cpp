@@ -39,8 +39,12 @@ using namespace Steinberg;
 namespace
 {
 // The queue's and the X connection's descriptors carry the toolkit's work to the host; the drain is for hosts
-// that serve them late or not at all, and rests long enough not to wake an idle editor often.
+// that serve them late or not at all, and rests long enough not to wake an idle editor often. Once the host has
+// served a descriptor and the drain has found nothing for a while, it slows further until the drain finds work
+// or a view hurries it.
 constexpr Linux::TimerInterval kDrainIntervalMs = 50;
+constexpr Linux::TimerInterval kRestingDrainIntervalMs = 1000;
+constexpr int kQuietDrainsBeforeRest = 20;
 constexpr int kMaxDrainRounds = 64;
 
 // Whether the descriptor is a connection to an X server: a local socket under ".X11-unix" (named or
@@ -92,16 +96,37 @@ public:
 
     void PLUGIN_API onFDIsSet(Linux::FileDescriptor fd) override
     {
+        mServesDescriptors = true;
         juce::LinuxEventLoopInternal::invokeEventLoopCallbackForFd(fd);
         ServeReadAhead();
+        ApplyPace();
     }
 
     void PLUGIN_API onTimer() override
     {
         ServeReadAhead();
-        for (int round = 0; round < kMaxDrainRounds && juce::dispatchNextMessageOnSystemQueue(true); ++round)
+        int round = 0;
+        while (round < kMaxDrainRounds && juce::dispatchNextMessageOnSystemQueue(true))
+            ++round;
+        if (round > 0)
         {
+            // Work the host's descriptors left for the drain: the short pace at once, since such a host may
+            // not call again soon.
+            mQuietDrains = 0;
+            mWantedInterval = kDrainIntervalMs;
+            ApplyPace();
         }
+        else if (mServesDescriptors && ++mQuietDrains >= kQuietDrainsBeforeRest)
+            // The rest begins at the next descriptor the host serves, outside its timer callback.
+            mWantedInterval = kRestingDrainIntervalMs;
+    }
+
+    // Back to the short drain at once, for events the toolkit may have read while a host called a view.
+    void Hurry()
+    {
+        mQuietDrains = 0;
+        mWantedInterval = kDrainIntervalMs;
+        ApplyPace();
     }
 
     // A handler leaves the host's run loop only with all its descriptors: register the whole set again.
@@ -130,6 +155,17 @@ public:
     uint32 PLUGIN_API release() override { return 1; }
 
 private:
+    void ApplyPace()
+    {
+        if (mWantedInterval == mInterval || mApplying)
+            return;
+        mApplying = true;
+        mInterval = mWantedInterval;
+        mLoop->unregisterTimer(this);
+        mLoop->registerTimer(this, mInterval);
+        mApplying = false;
+    }
+
     // Events the X library already read off the connection (while the toolkit drew, say) leave nothing for the
     // host to see on it: they would wait for the next traffic. The toolkit's X handler reads only what is
     // queued, so it is asked at the end of every handler that may have read ahead.
@@ -152,6 +188,11 @@ private:
 
     Linux::IRunLoop* mLoop;
     std::vector<int> mXConnections;
+    bool mServesDescriptors = false;
+    bool mApplying = false;
+    int mQuietDrains = 0;
+    Linux::TimerInterval mInterval = kDrainIntervalMs;
+    Linux::TimerInterval mWantedInterval = kDrainIntervalMs;
 };
 
 struct Registry
@@ -194,6 +235,20 @@ void HostRunLoop::DetachView()
     if (registry.handedOver)
         MessageThread::TakeBack();
     registry.handedOver = false;
+}
+
+void HostRunLoop::Hurry()
+{
+    Registry& registry = Shared();
+    Attachment* attachment = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(registry.mutex);
+        attachment = registry.attachment.get();
+    }
+    // Outside the lock: a host may serve its loop from within its timer calls. The attachment goes only in
+    // DetachView, on this same thread.
+    if (attachment != nullptr)
+        attachment->Hurry();
 }
 
 bool HostRunLoop::IsServing()

@@ -80,7 +80,7 @@ public:
                 std::lock_guard<std::mutex> lock(mMutex);
                 std::vector<pollfd> fds;
                 std::vector<Linux::IEventHandler*> owners;
-                if (mServeDescriptors)
+                if (mServeDescriptors.load())
                     for (const auto& [handler, set] : mHandlers)
                         for (int fd : set)
                         {
@@ -129,9 +129,11 @@ public:
         return intervals;
     }
     int References() const { return mReferences; }
+    // A host that stops serving the descriptors it was given (or starts again).
+    void ServeDescriptors(bool serve) { mServeDescriptors = serve; }
 
 private:
-    bool mServeDescriptors;
+    std::atomic<bool> mServeDescriptors;
     std::mutex mMutex;
     std::map<Linux::IEventHandler*, std::set<int>> mHandlers;
     std::map<Linux::ITimerHandler*, Linux::TimerInterval> mTimers;
@@ -238,6 +240,44 @@ TEST_F(HostRunLoopTest, HostReportingNoDescriptorsIsDrainedByTheTimer)
 {
     platform::HostRunLoop::AttachView(&silent);
     EXPECT_EQ(DeliveryThread(&silent), std::this_thread::get_id());
+}
+
+TEST_F(HostRunLoopTest, TheDrainRestsInAHostThatServesDescriptorsUntilAViewOrWorkItFindsHurriesIt)
+{
+    const std::vector<Linux::TimerInterval> shortPace {50};
+    const std::vector<Linux::TimerInterval> rest {1000};
+    platform::HostRunLoop::AttachView(&loop);
+    ASSERT_EQ(DeliveryThread(&loop), std::this_thread::get_id());
+    // Quiet drains, then the next descriptor the host serves begins the rest.
+    loop.Run(400);
+    EXPECT_EQ(loop.TimerIntervals(), shortPace);
+    EXPECT_EQ(DeliveryThread(&loop), std::this_thread::get_id());
+    EXPECT_EQ(loop.TimerIntervals(), rest);
+
+    platform::HostRunLoop::Hurry();
+    EXPECT_EQ(loop.TimerIntervals(), shortPace);
+
+    // A host that stops serving its descriptors while the drain rests: the drain that finds the message
+    // takes the short pace again at once.
+    loop.Run(400);
+    ASSERT_EQ(DeliveryThread(&loop), std::this_thread::get_id());
+    ASSERT_EQ(loop.TimerIntervals(), rest);
+    loop.ServeDescriptors(false);
+    EXPECT_EQ(DeliveryThread(&loop), std::this_thread::get_id());
+    EXPECT_EQ(loop.TimerIntervals(), shortPace);
+    loop.Run(400);
+    EXPECT_EQ(loop.TimerIntervals(), shortPace);
+}
+
+TEST_F(HostRunLoopTest, TheDrainOfAHostThatNeverServesADescriptorNeverRests)
+{
+    platform::HostRunLoop::AttachView(&silent);
+    for (int i = 0; i < 3; ++i)
+    {
+        EXPECT_EQ(DeliveryThread(&silent), std::this_thread::get_id());
+        silent.Run(300);
+    }
+    EXPECT_EQ(silent.TimerIntervals(), std::vector<Linux::TimerInterval> {50});
 }
 
 TEST_F(HostRunLoopTest, ViewsShareTheFirstLoopAndTheLastOneOutGivesTheThreadBack)

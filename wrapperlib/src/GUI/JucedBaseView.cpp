@@ -97,6 +97,39 @@ public:
         // X key codes are the evdev codes plus 8.
         return code == 0 ? -1 : code - 8;
     }
+    int EventDescriptor() override { return mDisplay != nullptr ? ConnectionNumber(mDisplay) : -1; }
+    void Follow(std::uintptr_t parent, std::uintptr_t own) override
+    {
+        if (mDisplay == nullptr)
+            return;
+        // A window the host destroyed answers BadWindow.
+        const auto previous = XSetErrorHandler(IgnoreXError);
+        if (mParent != 0 && mParent != parent)
+            XSelectInput(mDisplay, static_cast<::Window>(mParent), NoEventMask);
+        if (mOwn != 0 && mOwn != own)
+            XSelectInput(mDisplay, static_cast<::Window>(mOwn), NoEventMask);
+        mParent = parent;
+        mOwn = own;
+        if (parent != 0)
+            XSelectInput(mDisplay, static_cast<::Window>(parent), StructureNotifyMask);
+        if (own != 0)
+            XSelectInput(mDisplay, static_cast<::Window>(own), FocusChangeMask);
+        XSync(mDisplay, False);
+        XSetErrorHandler(previous);
+    }
+    bool TakeEvents() override
+    {
+        if (mDisplay == nullptr)
+            return false;
+        bool any = false;
+        while (XPending(mDisplay) > 0)
+        {
+            XEvent event;
+            XNextEvent(mDisplay, &event);
+            any = true;
+        }
+        return any;
+    }
     bool IsShown(std::uintptr_t window) override
     {
         if (mDisplay == nullptr || window == 0)
@@ -112,6 +145,8 @@ public:
 
 private:
     ::Display* mDisplay;
+    std::uintptr_t mParent = 0;
+    std::uintptr_t mOwn = 0;
 };
 // The view's builder as the root's actions see it.
 class BuilderActions : public IViewActionTarget::IUIBuilder
@@ -161,6 +196,8 @@ JucedBaseView::JucedBaseView(Vst::EditController* controller, ViewRect* rect,
 JucedBaseView::~JucedBaseView()
 {
     const MessageThreadScope scope;
+    FollowWindowEvents(false);
+    mMouseRest.reset();
     mVBlankRest.End();
     if (isOnDesktop())
         removeFromDesktop();
@@ -559,6 +596,10 @@ tresult PLUGIN_API JucedBaseView::attached(void* parent, FIDString type)
     mWindowShown = true;
     if (!isTimerRunning())
         startTimer(kWatchMs);
+    if (mMouseRest == nullptr)
+        mMouseRest = std::make_unique<platform::DesktopMouseRest>([this] { HurryPolls(); });
+    FollowWindowEvents(true);
+    HurryPolls();
     CLOG("gui", LogLevel::Notice, "Out : JucedBaseView::attached");
     return kResultOk;
 }
@@ -569,6 +610,8 @@ tresult PLUGIN_API JucedBaseView::removed()
         const MessageThreadScope scope;
         // A closed editor leaves no learn mode behind for the next one.
         EndMidiLearn();
+        FollowWindowEvents(false);
+        mMouseRest.reset();
         mVBlankRest.End();
         if (auto* root = dynamic_cast<JucedViewComp*>(GetRootView()))
         {
@@ -629,6 +672,7 @@ tresult PLUGIN_API JucedBaseView::onSize(ViewRect* newSize)
     rect = *newSize;
     setBounds(getX(), getY(), newSize->right - newSize->left, newSize->bottom - newSize->top);
     UpdatePeerBounds();
+    HurryPolls();
     return kResultOk;
 }
 
@@ -673,6 +717,7 @@ tresult PLUGIN_API JucedBaseView::setContentScaleFactor(ScaleFactor factor)
         return kResultFalse;
     }
     const MessageThreadScope scope;
+    HurryPolls();
     mContentScale = factor;
     ViewComp* root = GetRootView();
     if (root == nullptr && GetScaledRootSize().isEmpty())
@@ -845,14 +890,64 @@ void JucedBaseView::parentHierarchyChanged()
 
 void JucedBaseView::timerCallback()
 {
-    WatchWindow();
-    RestRefresh();
+    const bool changed = WatchWindow();
+    const bool settled = RestRefresh();
     // Both flags now read false and stay so until a host window or a peer comes, which starts the watch again.
     if (mParentWindow == 0 && WatchedPeer() == nullptr)
+    {
         stopTimer();
+        return;
+    }
+    mQuietWatchTicks = changed || !settled ? 0 : std::min(mQuietWatchTicks + 1, kQuietWatchTicks);
+    const int next = mQuietWatchTicks >= kQuietWatchTicks ? kRestingWatchMs : kWatchMs;
+    if (getTimerInterval() != next)
+        startTimer(next);
 }
 
-void JucedBaseView::RestRefresh()
+void JucedBaseView::HurryPolls()
+{
+    mQuietWatchTicks = 0;
+    if (isTimerRunning() && getTimerInterval() != kWatchMs)
+        startTimer(kWatchMs);
+    if (auto* root = dynamic_cast<JucedViewComp*>(GetRootView()))
+        root->HurrySizePoll();
+    if (mRunLoopAttached)
+        platform::HostRunLoop::Hurry();
+}
+
+void JucedBaseView::FollowWindowEvents(bool follow)
+{
+    if (mWindowWatch == nullptr)
+        return;
+    const int descriptor = follow ? mWindowWatch->EventDescriptor() : -1;
+    if (mWatchDescriptor >= 0 && mWatchDescriptor != descriptor)
+    {
+        juce::LinuxEventLoop::unregisterFdCallback(mWatchDescriptor);
+        mWatchDescriptor = -1;
+    }
+    if (descriptor >= 0 && mWatchDescriptor < 0)
+    {
+        juce::LinuxEventLoop::registerFdCallback(descriptor, [this](int) { TakeWindowEvents(); });
+        mWatchDescriptor = descriptor;
+    }
+    const juce::ComponentPeer* peer = follow && isOnDesktop() ? getPeer() : nullptr;
+    mWindowWatch->Follow(follow ? mParentWindow : 0,
+                         peer != nullptr ? reinterpret_cast<std::uintptr_t>(peer->getNativeHandle()) : 0);
+}
+
+void JucedBaseView::TakeWindowEvents()
+{
+    if (mWindowWatch == nullptr || !mWindowWatch->TakeEvents())
+        return;
+    // The host's window came, went, moved or was resized, or the focus moved: seen now, and followed closely
+    // for a while.
+    ++mWindowEventsSeen;
+    HurryPolls();
+    if (isTimerRunning())
+        WatchWindow();
+}
+
+bool JucedBaseView::RestRefresh()
 {
     juce::ComponentPeer* peer = isOnDesktop() ? getPeer() : nullptr;
     const ViewComp* root = GetRootView();
@@ -866,9 +961,10 @@ void JucedBaseView::RestRefresh()
         mVBlankRest.Rest(*peer);
     else if (peer != nullptr && !openGL && isVisible())
         // Drawn in software: the refresh paints the window, and rests while nothing needs painting.
-        mVBlankRest.RestWhileIdle(*this);
+        return mVBlankRest.RestWhileIdle(*this);
     else if (mVBlankRest.Resting() != nullptr)
         mVBlankRest.End();
+    return !openGL || mVBlankRest.Resting() != nullptr;
 }
 
 juce::ComponentPeer* JucedBaseView::WatchedPeer() const
@@ -877,13 +973,22 @@ juce::ComponentPeer* JucedBaseView::WatchedPeer() const
     return owner != nullptr ? owner->getPeer() : nullptr;
 }
 
-void JucedBaseView::WatchWindow()
+bool JucedBaseView::WatchWindow()
 {
     const bool shown = mParentWindow != 0 && mWindowWatch != nullptr && mWindowWatch->IsShown(mParentWindow);
+    // The round trip may have read events the descriptor no longer tells of: this tick sees their state.
+    if (mWindowWatch != nullptr && mWindowWatch->TakeEvents())
+    {
+        ++mWindowEventsSeen;
+        if (auto* root = dynamic_cast<JucedViewComp*>(GetRootView()))
+            root->HurrySizePoll();
+    }
     juce::ComponentPeer* peer = WatchedPeer();
     const bool focused = peer != nullptr && peer->isFocused();
+    bool changed = false;
     if (shown != mWindowShown.load())
     {
+        changed = true;
         mWindowShown = shown;
         if (mVisibilityListener)
             mVisibilityListener(shown);
@@ -895,6 +1000,8 @@ void JucedBaseView::WatchWindow()
         if (!focused && GetBuilder() != nullptr)
             if (JuceVelmoraLib::ParamTooltipManager* tooltips = GetBuilder()->GetParamTooltipManager())
                 tooltips->HideTooltip(JuceVelmoraLib::ParamTooltipManager::kHideDelayMs);
+        return true;
     }
+    return changed;
 }
 } // namespace WrapperLib

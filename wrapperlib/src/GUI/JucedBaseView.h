@@ -21,6 +21,7 @@ namespace JuceVelmoraLib
 class IUndoSystem;
 }
 
+#include "platform/runloop/DesktopMouseRest.h"
 #include "platform/runloop/VBlankRest.h"
 
 #include <atomic>
@@ -43,6 +44,12 @@ public:
     virtual void Resize(std::uintptr_t window, int width, int height) = 0;
     // The physical key (evdev code, the PC scan code) of a toolkit key code; -1 when unknown.
     virtual int ScanCodeOf(int /*keyCode*/) { return -1; }
+    // A descriptor that turns readable when a followed window's state may have changed; -1 without one.
+    virtual int EventDescriptor() { return -1; }
+    // Follows the host's window (mapped, unmapped, moved, resized) and the view's own (its focus); zeros end it.
+    virtual void Follow(std::uintptr_t /*parent*/, std::uintptr_t /*own*/) {}
+    // Takes what arrived on the descriptor; answers whether anything did.
+    virtual bool TakeEvents() { return false; }
 };
 
 // The X11 watch, on a display connection of its own.
@@ -158,11 +165,19 @@ public:
     bool IsWindowShown() const { return mWindowShown.load(); }
     bool IsWindowFocused() const { return mWindowFocused.load(); }
     // The 100 ms watch runs: from creation, attachment or a new parent until a tick finds neither a host
-    // window nor a peer (nothing whose state could change).
+    // window nor a peer (nothing whose state could change). After a second of ticks that found nothing new it
+    // ticks every second, until the user acts in the editor's windows or the host calls the view.
     bool IsWatchingWindow() const { return isTimerRunning(); }
+    int WatchInterval() const { return isTimerRunning() ? getTimerInterval() : 0; }
     // Told every change of the host window's visibility (the controller's "GUI Visible").
     void SetVisibilityListener(std::function<void(bool)> listener) { mVisibilityListener = std::move(listener); }
-    void SetWindowWatch(std::unique_ptr<IWindowWatch> watch) { mWindowWatch = std::move(watch); }
+    void SetWindowWatch(std::unique_ptr<IWindowWatch> watch)
+    {
+        FollowWindowEvents(false);
+        mWindowWatch = std::move(watch);
+    }
+    // Times events of the followed windows reached the watch.
+    int WindowEventsSeen() const { return mWindowEventsSeen; }
     Steinberg::Linux::IRunLoop* GetRunLoop() const { return mRunLoop; }
     std::uintptr_t GetParentWindow() const { return mParentWindow; }
 
@@ -175,11 +190,21 @@ public:
 
 private:
     static constexpr int kWatchMs = 100;
+    static constexpr int kRestingWatchMs = 1000;
+    static constexpr int kQuietWatchTicks = 10;
     void timerCallback() override;
-    void WatchWindow();
+    // Answers whether the window's visibility or focus changed.
+    bool WatchWindow();
     // With the watch: the peer's software refresh rests while an OpenGL context draws the whole window, and
-    // between repaints while none does.
-    void RestRefresh();
+    // between repaints while none does. Answers whether the rest is where it will stay (false while an OpenGL
+    // context is still to draw its first frame).
+    bool RestRefresh();
+    // The user acted or the host called: the watch, the root's size poll and the run-loop drain take their
+    // short pace again.
+    void HurryPolls();
+    // The watch's descriptor served by the message loop, and the windows followed, or neither.
+    void FollowWindowEvents(bool follow);
+    void TakeWindowEvents();
     juce::ComponentPeer* WatchedPeer() const;
     bool HandleShortcut(const juce::KeyPress& key);
     // Shows the text for two seconds when the GUI has a message bar.
@@ -198,6 +223,10 @@ private:
     std::atomic<bool> mWindowShown {true};
     std::atomic<bool> mWindowFocused {true};
     platform::VBlankRest mVBlankRest;
+    std::unique_ptr<platform::DesktopMouseRest> mMouseRest;
+    int mQuietWatchTicks = 0;
+    int mWatchDescriptor = -1;
+    int mWindowEventsSeen = 0;
     bool mRunLoopAttached = false;
     float mContentScale = 1.0f;
     Steinberg::IPtr<Steinberg::Linux::IRunLoop> mRunLoop;

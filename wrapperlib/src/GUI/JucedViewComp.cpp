@@ -13,6 +13,7 @@
 #include <array>
 #include <cctype>
 #include <iostream>
+#include <tuple>
 
 namespace WrapperLib
 {
@@ -100,14 +101,32 @@ void SizeUpdaterTimer::timerCallback(int timerId)
 {
     if (timerId == kPoll)
     {
+        const auto before = std::make_tuple(mRoot.getScreenBounds(), mRoot.GetDisplayScale(), mRoot.GetCanOptimize(),
+                                            mRoot.IsOptimizePending());
         mRoot.UpdateSize();
         // Off screen nothing the poll follows is seen; the first tick after attachment catches up.
         if (!mRoot.HasHostWindow())
+        {
             stopTimer(kPoll);
+            return;
+        }
+        const auto after = std::make_tuple(mRoot.getScreenBounds(), mRoot.GetDisplayScale(), mRoot.GetCanOptimize(),
+                                           mRoot.IsOptimizePending());
+        mQuietTicks = before != after ? 0 : std::min(mQuietTicks + 1, kQuietTicks);
+        const int next = mQuietTicks >= kQuietTicks ? kRestingPollMs : kPollMs;
+        if (getTimerInterval(kPoll) != next)
+            startTimer(kPoll, next);
         return;
     }
     stopTimer(kSettle);
     startTimer(kPoll, kPollMs);
+}
+
+void SizeUpdaterTimer::Hurry()
+{
+    mQuietTicks = 0;
+    if (isTimerRunning(kPoll) && getTimerInterval(kPoll) != kPollMs)
+        startTimer(kPoll, kPollMs);
 }
 
 JucedViewComp::JucedViewComp(const std::string& name) : ViewComp(name), mDisplayScaleQuery(DesktopDisplayScale)
@@ -157,6 +176,20 @@ void JucedViewComp::ResumeSizePoll()
     if (mSizeUpdater != nullptr && !mSizeUpdater->isTimerRunning(SizeUpdaterTimer::kPoll) &&
         !mSizeUpdater->isTimerRunning(SizeUpdaterTimer::kSettle))
         mSizeUpdater->startTimer(SizeUpdaterTimer::kPoll, SizeUpdaterTimer::kPollMs);
+    HurrySizePoll();
+}
+
+void JucedViewComp::HurrySizePoll()
+{
+    if (mSizeUpdater != nullptr)
+        mSizeUpdater->Hurry();
+}
+
+int JucedViewComp::SizePollInterval() const
+{
+    return mSizeUpdater != nullptr && mSizeUpdater->isTimerRunning(SizeUpdaterTimer::kPoll)
+               ? mSizeUpdater->getTimerInterval(SizeUpdaterTimer::kPoll)
+               : 0;
 }
 
 bool JucedViewComp::HasHostWindow() const

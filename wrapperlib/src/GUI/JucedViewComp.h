@@ -27,7 +27,9 @@ class JucedBaseView;
 class JucedViewComp;
 
 // The size poll (timer 0, 100 ms) and the settle delay after a layout in NKS hosts (timer 1, 1000 ms). The
-// poll rests after a tick that finds the editor view without a host window, until the view is attached.
+// poll rests after a tick that finds the editor view without a host window, until the view is attached; in a
+// host window it slows to a second after a second of ticks that found nothing changed, until the user acts
+// in the editor's windows or the host calls the view (Hurry).
 class SizeUpdaterTimer : public juce::MultiTimer
 {
 public:
@@ -35,12 +37,17 @@ public:
     static constexpr int kSettle = 1;
     static constexpr int kPollMs = 100;
     static constexpr int kSettleMs = 1000;
+    static constexpr int kRestingPollMs = 1000;
+    static constexpr int kQuietTicks = 10;
 
     explicit SizeUpdaterTimer(JucedViewComp& root) : mRoot(root) {}
     void timerCallback(int timerId) override;
+    // The short pace again, when the poll runs.
+    void Hurry();
 
 private:
     JucedViewComp& mRoot;
+    int mQuietTicks = 0;
 };
 
 class JucedViewComp : public JuceVelmoraLib::DeclarativeUI::ViewComp, public IViewActionTarget
@@ -63,6 +70,10 @@ public:
     SizeUpdaterTimer* GetSizeUpdater() const { return mSizeUpdater.get(); }
     // Starts the size poll again when it rests (the editor view got a host window).
     void ResumeSizePoll();
+    // The size poll takes its short pace again (the user acts, the host called the view).
+    void HurrySizePoll();
+    // The running size poll's interval, or 0.
+    int SizePollInterval() const;
     // The editor view holding this root sits in a host window.
     bool HasHostWindow() const;
 

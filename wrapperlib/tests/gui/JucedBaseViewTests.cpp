@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -186,6 +187,56 @@ TEST_F(EditorViewTest, TheWatchAndTheSizePollRestWithoutAHostWindow)
     ASSERT_EQ(view->removed(), kResultOk);
     EXPECT_TRUE(testkit::gui::PumpUntil(resting, 3000));
     EXPECT_EQ(shown, (std::vector<bool> {false, false, true, false}));
+}
+
+// In a host window the watch and the size poll slow to a second once nothing they follow changes; a call of
+// the host or a mouse event in the window brings the 100 ms back at once, and a change seen at the slow pace
+// does too.
+TEST_F(EditorViewTest, InAHostWindowTheWatchAndTheSizePollSlowWhileIdleAndHurryAtTheFirstEvent)
+{
+    WrapperLib::JucedViewComp root;
+    root.setSize(320, 200);
+    IPtr<JucedBaseView> view = owned(new JucedBaseView(mController, nullptr, nullptr, &root, true));
+    root.SetBaseView(view.get());
+    std::vector<bool> shown;
+    view->SetVisibilityListener([&](bool s) { shown.push_back(s); });
+    ASSERT_EQ(view->setFrame(nullptr), kResultOk);
+    ASSERT_EQ(view->attached(ParentHandle(), "X11EmbedWindowID"), kResultOk);
+    const auto paces = [&] { return std::make_pair(view->WatchInterval(), root.SizePollInterval()); };
+    const std::pair<int, int> idle {1000, 1000};
+    const std::pair<int, int> hurried {100, 100};
+    const auto rested = [&] { return paces() == idle; };
+    ASSERT_TRUE(testkit::gui::PumpUntil(rested, 6000));
+
+    ViewRect own(0, 0, view->getWidth(), view->getHeight());
+    ASSERT_EQ(view->onSize(&own), kResultOk);
+    EXPECT_EQ(paces(), hurried) << "a host call";
+    ASSERT_TRUE(testkit::gui::PumpUntil(rested, 6000));
+
+    juce::ComponentPeer* peer = view->getPeer();
+    ASSERT_NE(peer, nullptr);
+    peer->handleMouseEvent(juce::MouseInputSource::InputSourceType::mouse, {20.0f, 20.0f}, {},
+                           juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                           juce::Time::currentTimeMillis());
+    EXPECT_EQ(paces(), hurried) << "the pointer in the window";
+    peer->handleMouseEvent(juce::MouseInputSource::InputSourceType::mouse, {-30.0f, -30.0f}, {},
+                           juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                           juce::Time::currentTimeMillis());
+    ASSERT_TRUE(testkit::gui::PumpUntil(rested, 6000));
+
+    // The host window going and coming reaches the resting watch as the server's events, which report it at
+    // once and bring back the short pace.
+    const int wakes = view->WindowEventsSeen();
+    XUnmapWindow(mDisplay, mParent);
+    XSync(mDisplay, False);
+    ASSERT_TRUE(testkit::gui::PumpUntil([&] { return !shown.empty() && !shown.back(); }, 3000));
+    EXPECT_EQ(view->WatchInterval(), 100);
+    EXPECT_GT(view->WindowEventsSeen(), wakes);
+    ASSERT_TRUE(testkit::gui::PumpUntil(rested, 6000));
+    XMapWindow(mDisplay, mParent);
+    XSync(mDisplay, False);
+    EXPECT_TRUE(testkit::gui::PumpUntil([&] { return shown.back(); }, 3000));
+    EXPECT_EQ(view->removed(), kResultOk);
 }
 
 namespace

@@ -7,6 +7,7 @@
 #include "platform/runloop/MessageThread.h"
 #include "wrapperlib/src/VST3/BaseController.h"
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <mutex>
@@ -44,12 +45,15 @@ void KeepLoadedForLiveInstances()
          "module exit with " + std::to_string(live) + " instance(s) still alive: the module stays loaded");
 }
 
+std::atomic<bool> gStoppedForExit {false};
+
 // Run by the process's exit (or the module's unload) before the static objects made ahead of its entry: with
 // instances still alive, the message thread stops dispatching (no timer or posted call of ours runs into the
 // teardown), the preset database populations in flight stop and the performance log's thread ends.
 void StopThreadsAtExit()
 {
-    if (BaseControllerInitFirst::LiveCount() == 0)
+    // The latest entry runs first; the ones after it find the teardown under way.
+    if (BaseControllerInitFirst::LiveCount() == 0 || gStoppedForExit.exchange(true))
         return;
     platform::MessageThread::ParkForExit();
     JuceVelmoraLib::PresetBrowserController::StopPopulationsForExit(std::chrono::seconds(2));

@@ -257,13 +257,15 @@ void Resources::SetResourcesFolder(const std::string& folder)
     mResourcesFolder = value;
 }
 
+std::string Resources::CurrentResourcesFolder()
+{
+    std::lock_guard<std::mutex> lock(mMutex);
+    return mResourcesFolder;
+}
+
 std::string Resources::GetResourcesFolder()
 {
-    std::string folder;
-    {
-        std::lock_guard<std::mutex> lock(mMutex);
-        folder = mResourcesFolder;
-    }
+    const std::string folder = CurrentResourcesFolder();
     if (folder.empty())
         Log(LogLevel::Error, "Resources Folder not yet defined");
     return folder;
@@ -381,7 +383,7 @@ std::string Resources::GetPathSeparator()
 }
 
 ScopedResourcesFolder::ScopedResourcesFolder(const std::string& folder)
-    : mPrevious(Resources::GetInstance()->GetResourcesFolder())
+    : mPrevious(Resources::GetInstance()->CurrentResourcesFolder())
 {
     if (!folder.empty())
         Resources::GetInstance()->SetResourcesFolder(folder);

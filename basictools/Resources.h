@@ -69,6 +69,10 @@ public:
     static std::string GetPathSeparator();
 
 private:
+    friend class ScopedResourcesFolder;
+    // The resources folder as it stands, empty while none is set (no log line).
+    std::string CurrentResourcesFolder();
+
     void Initialize();
     bool Probe(const std::vector<std::string>& names, std::string& outFolder, std::string* outName, bool warnIfMissing,
                Scope scope);

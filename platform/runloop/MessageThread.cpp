@@ -57,6 +57,8 @@ void Wake()
 bool Abandon(State& state)
 {
     std::unique_lock<std::mutex> lock(state.mutex);
+    if (state.abandoned)
+        return true;
     if (!state.thread.joinable())
         return false;
     state.quit = true;
@@ -132,7 +134,7 @@ void MessageThread::Start()
 {
     State& state = Shared();
     std::unique_lock<std::mutex> lock(state.mutex);
-    if (state.thread.joinable())
+    if (state.thread.joinable() || state.abandoned)
         return;
     state.quit = false;
     state.handOverRequested = false;
@@ -158,6 +160,11 @@ void MessageThread::Stop()
     std::lock_guard<std::mutex> lock(state.mutex);
     state.thread = std::thread();
     state.handOverRequested = false;
+}
+
+void MessageThread::ParkForExit()
+{
+    Abandon(Shared());
 }
 
 bool MessageThread::IsRunning()

@@ -9,11 +9,15 @@ namespace platform
 class MessageThread
 {
 public:
-    // Starts the thread; returns once it is the message thread and dispatching.
+    // Starts the thread; returns once it is the message thread and dispatching (at once after ParkForExit).
     static void Start();
     // Ends the loop and joins the thread; its hold on the toolkit ends with it.
     static void Stop();
     static bool IsRunning();
+    // At process exit while the thread still runs: it stops dispatching for good and is let go (the process's
+    // teardown must not find a message handled in the middle of it). Returns once it has stopped, or after
+    // two seconds. Nothing starts it again; a later call does nothing.
+    static void ParkForExit();
 
     // Makes the calling thread the message thread: our thread stops dispatching first (this returns once it
     // has). False, with nothing changed, when no thread of ours runs. Never call it while holding the

@@ -13,11 +13,11 @@
 
 namespace testkit::gui
 {
-// A temporary folder that is the resources folder while it exists.
+// A temporary folder that is the resources folder while it exists; the folder it replaced comes back after.
 class DescriptionFolder
 {
 public:
-    DescriptionFolder() { Velmora::Resources::GetInstance()->SetResourcesFolder(mDir.Path().string()); }
+    DescriptionFolder() : mCurrent(mDir.Path().string()) {}
     void Write(const std::string& relative, const std::string& text) const { mDir.Write(relative, text); }
     std::string Main() const { return (mDir.Path() / "main_gui.xml").string(); }
     const std::filesystem::path& Path() const { return mDir.Path(); }
@@ -31,6 +31,8 @@ public:
 
 private:
     testkit::TempDir mDir;
+    // After the folder: restored before the folder is removed.
+    Velmora::ScopedResourcesFolder mCurrent;
 };
 
 class GuiFromXml

@@ -1,8 +1,9 @@
 // A host that never releases a plug-in object: its process still exits quietly, whether it unloads the module
-// first or not.
+// first or not, and while the preset database's population runs.
 #include "platform/ProcessRunner.h"
 #include "platform/SharedLibrary.h"
 #include "testkit/NamedVst3Host.h"
+#include "testkit/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -11,9 +12,13 @@
 #include <pluginterfaces/vst/ivstcomponent.h>
 #include <pluginterfaces/vst/ivsteditcontroller.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <string>
+#include <thread>
 
 extern char** environ;
 
@@ -22,6 +27,20 @@ namespace
 using namespace Steinberg;
 
 const std::string kModule = std::string(ZORVEK3_BUNDLE) + "/Contents/x86_64-linux/zorvek3_vst3.so";
+
+// Whether a thread of this process carries the name.
+bool ThreadRuns(const std::string& name)
+{
+    std::error_code error;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", error))
+    {
+        std::ifstream comm(task.path() / "comm");
+        std::string text;
+        if (std::getline(comm, text) && text == name)
+            return true;
+    }
+    return false;
+}
 
 // The child half: an instrument and its controller made and initialized, then left behind.
 TEST(PluginLeakedExit, ChildLeavesAnInstanceBehind)
@@ -63,6 +82,15 @@ TEST(PluginLeakedExit, ChildLeavesAnInstanceBehind)
         component->queryInterface(Vst::IEditController::iid, reinterpret_cast<void**>(&controller));
         ASSERT_NE(controller, nullptr);
     }
+    if (mode == "populating")
+    {
+        // The preset database's population starts half a second after the instance, on a thread of its own;
+        // the exit comes while it runs (a fresh data folder has every factory preset to add).
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!ThreadRuns("PresetDbScan") && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ASSERT_TRUE(ThreadRuns("PresetDbScan")) << "no population seen running";
+    }
     if (mode == "unload")
     {
         factory->release();
@@ -78,9 +106,11 @@ TEST(PluginLeakedExit, ALeakedInstanceLetsTheProcessExitCleanly)
     // which the thread sanitizer reports as the race it is; only a host that releases its objects avoids it.
     GTEST_SKIP() << "the leaked instance's timer thread outlives the child's static objects";
 #endif
-    for (const char* mode : {"exit", "unload"})
+    for (const char* mode : {"exit", "unload", "populating"})
     {
         SCOPED_TRACE(mode);
+        // Data folders of its own: the child's population starts from an empty preset database.
+        const testkit::TempDir data;
         platform::ProcessRequest request;
         request.program = platform::ExecutableFile();
         request.arguments = {"--gtest_filter=PluginLeakedExit.ChildLeavesAnInstanceBehind"};
@@ -90,7 +120,15 @@ TEST(PluginLeakedExit, ALeakedInstanceLetsTheProcessExitCleanly)
             std::string variable = *entry;
             if (variable.starts_with("ASAN_OPTIONS=") || variable.starts_with("LSAN_OPTIONS="))
                 variable += ":detect_leaks=0";
-            request.environment.push_back(std::move(variable));
+            const std::string name = variable.substr(0, variable.find('='));
+            if (name != "HOME" && !name.starts_with("XDG_") && name != "ZORVEK_PROGRAMDATA")
+                request.environment.push_back(std::move(variable));
+        }
+        for (const char* name : {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "ZORVEK_PROGRAMDATA"})
+        {
+            const std::filesystem::path folder = data.Path() / name;
+            std::filesystem::create_directories(folder);
+            request.environment.push_back(std::string(name) + "=" + folder.string());
         }
         request.environment.push_back(std::string("ZORVEK_LEAK_CHILD=") + mode);
         request.timeLimit = std::chrono::seconds(120);

@@ -17,6 +17,7 @@
 #include <cerrno>
 #include <charconv>
 #include <cstdint>
+#include <mutex>
 #include <optional>
 #include <chrono>
 #include <system_error>
@@ -103,13 +104,51 @@ struct PresetBrowserController::ScannedNames
     }
 };
 
+namespace
+{
+// The controllers alive in the process. Never destroyed: the exit stop reads it while the process's static
+// objects go.
+struct LiveControllers
+{
+    std::mutex mutex;
+    std::vector<PresetBrowserController*> list;
+};
+
+LiveControllers& Live()
+{
+    static LiveControllers* const live = new LiveControllers;
+    return *live;
+}
+} // namespace
+
 PresetBrowserController::PresetBrowserController(IPresetManager* presetManager, PresetBrowserControllerSeams seams)
     : mPresetManager(presetManager), mSeams(std::move(seams))
 {
+    LiveControllers& live = Live();
+    std::lock_guard<std::mutex> lock(live.mutex);
+    live.list.push_back(this);
+}
+
+void PresetBrowserController::StopPopulationsForExit(std::chrono::milliseconds limit)
+{
+    LiveControllers& live = Live();
+    std::lock_guard<std::mutex> lock(live.mutex);
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    for (PresetBrowserController* controller : live.list)
+        controller->mStopPopulation = true;
+    for (PresetBrowserController* controller : live.list)
+        if (controller->mPopulationTask.valid() &&
+            controller->mPopulationTask.wait_until(deadline) != std::future_status::ready)
+            Log("database", LogLevel::Warning, "A preset database population still runs at the process's exit");
 }
 
 PresetBrowserController::~PresetBrowserController()
 {
+    {
+        LiveControllers& live = Live();
+        std::lock_guard<std::mutex> lock(live.mutex);
+        std::erase(live.list, this);
+    }
     stopTimer(0);
     mTimerPeriodMs = 0;
     if (mPopulationTask.valid())

@@ -306,6 +306,10 @@ public:
                bool asynchronous) override;
     void SetDatabaseExisted(bool existed) override { mFirstPopulation = !existed; }
     void StopPopulation() override { mStopPopulation = true; }
+    // At the process's exit with controllers still alive (a host that never released its plug-in): every
+    // population in flight is asked to stop and waited for, up to the limit in all, so that none runs into the
+    // process's teardown. Only once the message thread dispatches no more.
+    static void StopPopulationsForExit(std::chrono::milliseconds limit);
     // A delayed start's swap and population, unless the run was stopped first; on the message thread.
     void BeginDelayedPopulation() override;
     int GetBrowsingMode() const override;

@@ -36,6 +36,8 @@ constexpr std::chrono::hours kRest {24};
 // read it with a read-modify-write, so that either the thread sees the record or the push sees the rest.
 std::atomic<uint32_t> sPollerResting {0};
 platform::WakeFlag sPollerWake;
+// Whether the polling thread's object was made (the exit stop makes none).
+std::atomic<bool> sPollerMade {false};
 
 // Producer side, after a record was published.
 void NoteRecordPushed()
@@ -67,7 +69,8 @@ public:
     {
         std::lock_guard<std::mutex> lock(mMutex);
         mRecorders.push_back(recorder);
-        if (mRecorders.size() == 1)
+        sPollerMade.store(true);
+        if (mRecorders.size() == 1 && !mStoppedForExit)
         {
             mExit.store(false);
             mThread = std::thread([this] { Run(); });
@@ -90,6 +93,21 @@ public:
     }
 
     bool IsRunning() const { return mRunning.load(); }
+
+    // At process exit with recorders still registered: the thread ends now, before the teardown reaches what
+    // it polls; nothing starts it again.
+    void StopForExit()
+    {
+        std::thread finished;
+        {
+            std::lock_guard<std::mutex> lock(mMutex);
+            mStoppedForExit = true;
+            RequestExit();
+            finished = std::move(mThread);
+        }
+        if (finished.joinable())
+            finished.join();
+    }
 
     // A recorder never destroyed (a host that quits without releasing its plug-in) still lets the process end.
     ~PollingThread()
@@ -171,6 +189,7 @@ private:
     std::thread mThread;
     std::atomic<bool> mExit {false};
     std::atomic<bool> mRunning {false};
+    bool mStoppedForExit = false;
     int64_t mPeriodMs = 0;
     int64_t mNextUpdate = 0;
 };
@@ -278,6 +297,12 @@ private:
 double SecondsSinceModuleLoaded()
 {
     return static_cast<double>(NowNanoseconds() - kModuleLoadTime) * 1e-9;
+}
+
+void StopPollingForExit()
+{
+    if (sPollerMade.load())
+        PollingThread::Get().StopForExit();
 }
 
 PerformanceManagerImpl::PerformanceManagerImpl()

@@ -73,6 +73,10 @@ private:
 // Seconds since the library holding this code was loaded.
 double SecondsSinceModuleLoaded();
 
+// At process exit while recorders still live (a host that never released its plug-in): ends the polling
+// thread before the process's static objects go. The thread does not start again.
+void StopPollingForExit();
+
 class PerformanceManagerImpl : public IPerformanceManager
 {
 public:

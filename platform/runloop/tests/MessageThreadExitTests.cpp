@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <string>
@@ -39,11 +40,25 @@ TEST(MessageThreadExit, ChildLeavesTheThreadRunning)
     {
         ASSERT_TRUE(platform::MessageThread::HandOver());
     }
+    else if (mode == "parked")
+    {
+        // Parked ahead of the teardown (as a plug-in's exit entry does), the thread handles nothing more; the
+        // teardown's own park later finds it parked.
+        std::atomic<bool> handled {false};
+        juce::MessageManager::callAsync([&handled] { handled = true; });
+        juce::MessageManager::callAsync([] { std::this_thread::sleep_for(std::chrono::milliseconds(50)); });
+        platform::MessageThread::ParkForExit();
+        auto* late = new std::atomic<bool>(false); // left behind: a parked thread may never free it
+        juce::MessageManager::callAsync([late] { late->store(true); });
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        EXPECT_FALSE(late->load());
+        platform::MessageThread::ParkForExit();
+    }
 }
 
 TEST(MessageThreadExit, LeftRunningTheProcessStillExitsCleanly)
 {
-    for (const char* mode : {"idle", "busy", "handedover"})
+    for (const char* mode : {"idle", "busy", "handedover", "parked"})
     {
         SCOPED_TRACE(mode);
         platform::ProcessRequest request;

@@ -1,5 +1,6 @@
 // Construction, destruction, initialisation and termination of the controller, and host identification.
 #include "wrapperlib/src/VST3/BaseController.h"
+#include "wrapperlib/src/VST3/ModuleEntry.h"
 #include "wrapperlib/src/VST3/EntryPointLog.h"
 
 #include "basictools/CException.h"
@@ -534,8 +535,20 @@ void BaseController::ShutdownJuceGui()
         CLOG("gui", LogLevel::Notice, "JUCE SHUTDOWN GUI ", registry.size(), " instance");
 }
 
+Steinberg::IPlugView* PLUGIN_API BaseController::createView(Steinberg::FIDString name)
+{
+    Steinberg::IPlugView* view = mEditor.CreateView(name);
+    ArmExitStop();
+    return view;
+}
+
 tresult PLUGIN_API BaseController::initialize(FUnknown* context)
 {
+    // On every way out: what the set-up made stays out of reach of our threads at exit.
+    const struct ExitStop
+    {
+        ~ExitStop() { ArmExitStop(); }
+    } exitStop;
     const bool wrapperHost = IsVst2WrapperHost() || IsVst3AuWrapperHost() || IsStandaloneHost() || IsFennickHost();
     if (mIsInitialized && !wrapperHost)
         return kResultOk;

@@ -173,7 +173,7 @@ public:
                                                Steinberg::int32 busIndex, Steinberg::int32 channel,
                                                Steinberg::Vst::UnitID& unitId) override;
     // The editor: a view over the GUI built from the description, its root kept across views.
-    Steinberg::IPlugView* PLUGIN_API createView(Steinberg::FIDString name) override { return mEditor.CreateView(name); }
+    Steinberg::IPlugView* PLUGIN_API createView(Steinberg::FIDString name) override;
     void editorAttached(Steinberg::Vst::EditorView* view) override;
     void editorRemoved(Steinberg::Vst::EditorView* view) override;
     void editorDestroyed(Steinberg::Vst::EditorView* view) override;
@@ -700,6 +700,8 @@ protected:
     // A host thread holding the toolkit's lock while it applies waiting edits counts as the message thread,
     // so that what the edits set off runs there and then, not later on top of newer edits.
     std::atomic<std::thread::id> mLockedEditThread {};
+    // The first start armed the exit stop (ArmExitStop) for what it loaded.
+    bool mExitStopArmedByStart = false;
     // The browser's glue, the hardware controller's ports and display, the console, the sample settings and
     // the engines' preset transition, and what they reach of the controller.
     // Declared before the managers and the editor whose calls reach it.

@@ -1,5 +1,6 @@
 // The audio entry of the controller and the creation of its engine.
 #include "wrapperlib/src/VST3/BaseController.h"
+#include "wrapperlib/src/VST3/ModuleEntry.h"
 #include "wrapperlib/src/VST3/EntryPointLog.h"
 
 #include "basictools/CLog.h"
@@ -29,6 +30,7 @@
 #include <cmath>
 #include <cstring>
 #include <optional>
+#include <utility>
 
 namespace WrapperLib
 {
@@ -477,6 +479,17 @@ tresult PLUGIN_API BaseController::setComponentHandler(Vst::IComponentHandler* h
 
 tresult PLUGIN_API BaseController::setActive(TBool state)
 {
+    // The engines the first start loads bring static objects of their own.
+    struct ExitStop
+    {
+        bool arm = false;
+        ~ExitStop()
+        {
+            if (arm)
+                ArmExitStop();
+        }
+    } exitStop;
+    exitStop.arm = state != 0 && !std::exchange(mExitStopArmedByStart, true);
     const ScopedMessageThreadLock toolkitLock;
     if (mPlugInsMixer)
     {

@@ -1,9 +1,15 @@
 #include "wrapperlib/src/VST3/ModuleEntry.h"
 
 #include "basictools/CLog.h"
+#include "jucevelmoralib/src/PresetDatabase/PresetBrowserController.h"
+#include "jucevelmoralib/src/Utils/PerformanceManagerImpl.h"
 #include "platform/SharedLibrary.h"
+#include "platform/runloop/MessageThread.h"
 #include "wrapperlib/src/VST3/BaseController.h"
 
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
 #include <mutex>
 
 namespace WrapperLib
@@ -37,6 +43,21 @@ void KeepLoadedForLiveInstances()
     }
     CLOG("internal", LogLevel::Info,
          "module exit with " + std::to_string(live) + " instance(s) still alive: the module stays loaded");
+}
+
+std::atomic<bool> gStoppedForExit {false};
+
+// Run by the process's exit (or the module's unload) before the static objects made ahead of its entry: with
+// instances still alive, the message thread stops dispatching (no timer or posted call of ours runs into the
+// teardown), the preset database populations in flight stop and the performance log's thread ends.
+void StopThreadsAtExit()
+{
+    // The latest entry runs first; the ones after it find the teardown under way.
+    if (BaseControllerInitFirst::LiveCount() == 0 || gStoppedForExit.exchange(true))
+        return;
+    platform::MessageThread::ParkForExit();
+    JuceVelmoraLib::PresetBrowserController::StopPopulationsForExit(std::chrono::seconds(2));
+    JuceVelmoraLib::Performance::StopPollingForExit();
 }
 
 bool Leave()
@@ -82,6 +103,12 @@ bool ModuleEntry(void* sharedLibraryHandle)
 bool ModuleExit()
 {
     return Leave();
+}
+
+void ArmExitStop()
+{
+    if (std::atexit(&StopThreadsAtExit) != 0)
+        CLOG("internal", LogLevel::Warning, "no exit entry left: threads may outlive the static objects at exit");
 }
 
 int ModuleLoadCount()

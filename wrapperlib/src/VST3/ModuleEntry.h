@@ -12,6 +12,11 @@ bool ExitDll();
 bool ModuleEntry(void* sharedLibraryHandle);
 bool ModuleExit();
 
+// After an instance's set-up step (which may have made static objects of ours): at the process's exit, while
+// instances still live (a host that never released them), the threads of ours that run our code stop before
+// any static object made until now goes. Each call adds one small exit entry.
+void ArmExitStop();
+
 int ModuleLoadCount();
 void* ModuleLibraryHandle();
 } // namespace WrapperLib

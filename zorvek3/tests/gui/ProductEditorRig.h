@@ -153,8 +153,8 @@ protected:
     JuceVelmoraLib::DeclarativeUI::UIBuilder* mBuilder = nullptr;
 };
 
-// The product controller with the product's preset manager and its preset database populated afresh for each
-// test: the GUI the preset browser's controls are built in.
+// The product controller with the product's preset manager and its preset database (with the tags' files)
+// populated afresh for each test: the GUI the preset browser's controls are built in.
 class ProductEditorTest : public ProductControllerTest
 {
 protected:
@@ -164,6 +164,8 @@ protected:
         WrapperLib::BaseController::SetPresetManagerFactory(&WrapperLib::CreatePluginPresetManager);
         for (const char* file : {"db.db3", "db.db3-wal", "db.db3-shm"})
             std::filesystem::remove(PresetRoot() / file);
+        // The tags' member lists are kept in files beside it, which the population reads back.
+        std::filesystem::remove_all(PresetRoot() / "Shared" / "Tags");
         ProductControllerTest::SetUp();
         if (HasFatalFailure())
             return;

@@ -160,6 +160,44 @@ TEST(PresetArchiveRoundTrip, SmallRecordIsWrittenByteForByte)
     EXPECT_EQ(PresetArchive::Write(record), expected);
 }
 
+// Texts of every size, and one whose values change as it is written, come out whole: each reads back as
+// its record and is written again the same.
+TEST(PresetArchiveRoundTrip, LargeAndChangedRecordsAreWrittenWhole)
+{
+    PresetData full;
+    full.mId = FullIdentity("Full");
+    full.mChildren = {FullIdentity("Part One"), PresetDataId {}};
+    full.mChildrenOfChildren = {{FullIdentity("Inner")}, {}};
+    full.mStringValues = {{"Pattern", std::string(70000, 'x')}, {"Empty", ""}, {"Spaces", " a  b "}};
+    PresetData large;
+    for (int i = 0; i < 5000; ++i)
+        large.mParamValues["Some Long Parameter Name " + std::to_string(i)] = static_cast<float>(i % 1000) / 1000.0f;
+    PresetData nonFinite;
+    nonFinite.mParamValues = {{"Nan", std::numeric_limits<float>::quiet_NaN()}, {"Fine", 0.25f}};
+    PresetData zeroed = nonFinite;
+    zeroed.mParamValues["Nan"] = 0.0f;
+
+    const struct
+    {
+        PresetData record;
+        size_t atLeast;
+    } cases[] = {{full, 70000}, {large, 5000 * 30}, {nonFinite, 20}, {PresetData(), 20}};
+    for (const auto& c : cases)
+    {
+        PresetData record = c.record;
+        const std::string text = PresetArchive::Write(record);
+        EXPECT_GE(text.size(), c.atLeast);
+        EXPECT_EQ(text.find('\0'), std::string::npos);
+        ASSERT_EQ(text.back(), '\n');
+        PresetData read;
+        ASSERT_TRUE(PresetArchive::Read(text, read));
+        EXPECT_EQ(read.mParamValues, record.mParamValues);
+        EXPECT_EQ(read.mStringValues, record.mStringValues);
+        EXPECT_EQ(PresetArchive::Write(read), text);
+    }
+    EXPECT_EQ(PresetArchive::Write(nonFinite), PresetArchive::Write(zeroed));
+}
+
 TEST(PresetArchiveRoundTrip, FloatsUseEightSignificantDigitsInDefaultNotation)
 {
     const struct

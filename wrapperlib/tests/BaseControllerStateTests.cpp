@@ -288,6 +288,24 @@ TEST_F(ControllerStateTest, GetStateNeedsThePresetManagerAndTheBrowser)
     mController->SetStateServices(&mServices);
 }
 
+// A host stream that takes only part of the state gets a failed save, not a truncated state taken as saved.
+TEST_F(ControllerStateTest, AStateTheStreamTakesOnlyInPartIsAFailedSave)
+{
+    Initialize();
+    testkit::LogCapture log("preset debug\n");
+    TestStream stream;
+    stream.mMaxWrite = 10;
+    EXPECT_EQ(mController->getState(&stream), kResultFalse);
+    EXPECT_EQ(stream.mWrites, 1);
+    EXPECT_EQ(log.Starting("error while writing in IBstream").size(), 1u);
+
+    TestStream whole;
+    EXPECT_EQ(mController->getState(&whole), kResultOk);
+    EXPECT_EQ(whole.mWrites, 1);
+    PresetData written;
+    EXPECT_TRUE(JuceVelmoraLib::PresetArchive::Read(whole.mBytes, written));
+}
+
 TEST_F(ControllerStateTest, ComponentStateIsReadOnlyInTheAuWrapperOfFlStudio)
 {
     Initialize();

@@ -288,7 +288,8 @@ TEST(PlugInHandler, DuplicateNamesThrowAfterAllAreReadAndDuplicateIdsAreAccepted
         EXPECT_TRUE(handler.Initialize(false));
         EXPECT_EQ(log.Starting("Duplicate param id: 0 for param: b, idx: 1").size(), 1u);
         ASSERT_EQ(handler.GetParameterInfos(0).size(), 1u);
-        EXPECT_STREQ(handler.GetParameterInfos(0).at(0).mName, "b");
+        EXPECT_TRUE(handler.GetParameterInfos(0).at(0).mNamed);
+        EXPECT_EQ(handler.FindParameterIdByName("b"), 0);
         EXPECT_EQ(handler.GetProcessorValueCount(0), 4);
     }
 }

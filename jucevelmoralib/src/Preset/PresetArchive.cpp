@@ -20,6 +20,7 @@
 #include <istream>
 #include <locale.h>
 #include <locale>
+#include <ostream>
 #include <sstream>
 #include <stdexcept>
 #include <streambuf>
@@ -366,10 +367,33 @@ bool ReadLogged(std::string_view text, T& target, std::string_view source)
     }
 }
 
-template <class T>
-std::string WriteObject(const T& object)
+// Counts what is written and keeps nothing.
+class CountingBuffer : public std::streambuf
 {
-    std::ostringstream stream;
+public:
+    size_t Count() const { return mCount; }
+
+protected:
+    int_type overflow(int_type c) override
+    {
+        if (!traits_type::eq_int_type(c, traits_type::eof()))
+            ++mCount;
+        return traits_type::not_eof(c);
+    }
+    std::streamsize xsputn(const char*, std::streamsize count) override
+    {
+        mCount += static_cast<size_t>(count);
+        return count;
+    }
+
+private:
+    size_t mCount = 0;
+};
+
+template <class T>
+void WriteThrough(std::streambuf& buffer, const T& object)
+{
+    std::ostream stream(&buffer);
     stream.imbue(std::locale::classic());
     {
         PresetOArchive archive(stream);
@@ -377,7 +401,29 @@ std::string WriteObject(const T& object)
     }
     if (!stream)
         THROW_CEXCEPTION("Can't write preset archive");
-    return stream.str();
+}
+
+// Fills a text of the size counted before; writing past its end fails.
+class FixedTextBuffer : public std::streambuf
+{
+public:
+    explicit FixedTextBuffer(std::string& text) { setp(text.data(), text.data() + text.size()); }
+    size_t Written() const { return static_cast<size_t>(pptr() - pbase()); }
+};
+
+// The archive is counted first, then written into a text of its exact size: no buffer grows on the way and
+// nothing is copied out of one (a state's text is hundreds of kilobytes).
+template <class T>
+std::string WriteObject(const T& object)
+{
+    CountingBuffer counter;
+    WriteThrough(counter, object);
+    std::string text(counter.Count(), '\0');
+    FixedTextBuffer buffer(text);
+    WriteThrough(buffer, object);
+    if (buffer.Written() != text.size())
+        THROW_CEXCEPTION("Can't write preset archive");
+    return text;
 }
 } // namespace
 

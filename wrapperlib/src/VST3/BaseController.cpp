@@ -672,10 +672,14 @@ tresult PLUGIN_API BaseController::initialize(FUnknown* context)
         bool defaultApplied = false;
         if (mDefaultPreset != nullptr && !mDefaultPreset->mId.mName.empty() && !mDefaultPreset->mId.mPackName.empty())
         {
+            // A copy of the shared record, which the current preset takes over.
             JuceVelmoraLib::PresetData record = *mDefaultPreset;
-            mDefaultPresetApplied = setStateFromPresetData(record, true);
+            mDefaultPresetApplied = ApplyRecord(record, true, true);
             defaultApplied = mDefaultPresetApplied;
         }
+        // Nothing reads the start-up record again: a later default-preset message reads its bank's file anew
+        // (through the shared reading, which hands out the record another instance still holds).
+        mDefaultPreset.reset();
         // Without a default preset, or when it could not be applied, the engine still gets every value.
         if (!defaultApplied)
         {

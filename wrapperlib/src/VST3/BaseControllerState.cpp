@@ -4,6 +4,7 @@
 #include "wrapperlib/src/VST3/EntryPointLog.h"
 
 #include "jucevelmoralib/src/Preset/IPresetManager.h"
+#include "jucevelmoralib/src/Preset/PresetArchive.h"
 #include "jucevelmoralib/src/Preset/PresetCatalog.h"
 
 #include "basictools/CLog.h"
@@ -97,8 +98,9 @@ public:
     void SetVariationValue(float value) override { mController.ApplyVariation(value); }
     bool ApplyDefaultPreset() override
     {
+        // A copy of the shared record, which the current preset takes over.
         PresetData record = GetDefaultPresetData();
-        return mController.setStateFromPresetData(record, false);
+        return mController.ApplyRecord(record, false, true);
     }
 
 private:
@@ -168,13 +170,19 @@ tresult PLUGIN_API BaseController::getState(IBStream* state)
         // The state holds every edit the host made before asking for it.
         ApplyHostEdits(std::numeric_limits<size_t>::max());
         std::lock_guard<std::recursive_mutex> lock(mStateMutex);
-        PresetData record = mStateServices->CollectStateRecord();
-        SetStateIdentity(record, mStateServices->GetCurrentPreset());
-        AddReservedStateKeys(record, *mStateServices);
-        CLOG("state", LogLevel::Info, "[getState] Bank:", record.mId.mPackName, " Preset:", record.mId.mName);
-        WriteStateToStream(state, record);
-        DumpPresetDataToFile(record, "debug_getStateController.bin", TmpFolderOf(mParamXML));
-        return kResultOk;
+        std::string text;
+        {
+            PresetData record = mStateServices->CollectStateRecord();
+            SetStateIdentity(record, mStateServices->GetCurrentPreset());
+            AddReservedStateKeys(record, *mStateServices);
+            CLOG("state", LogLevel::Info, "[getState] Bank:", record.mId.mPackName, " Preset:", record.mId.mName);
+            text = JuceVelmoraLib::PresetArchive::Write(record);
+            DumpPresetDataToFile(record, "debug_getStateController.bin", TmpFolderOf(mParamXML));
+        }
+        // The record is gone before the stream takes its copy of the text. A state the stream did not
+        // take whole is not reported as saved.
+        const bool written = WriteStateTextToStream(state, text);
+        return written ? kResultOk : kResultFalse;
     }
     catch (const std::exception& error)
     {

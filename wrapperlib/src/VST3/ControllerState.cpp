@@ -185,7 +185,11 @@ void LogStateFailure(const char* file, int line, const char* what)
 
 bool WriteStateToStream(IBStream* stream, PresetData& record)
 {
-    const std::string text = PresetArchive::Write(record);
+    return WriteStateTextToStream(stream, PresetArchive::Write(record));
+}
+
+bool WriteStateTextToStream(IBStream* stream, const std::string& text)
+{
     int32 written = 0;
     if (stream == nullptr || text.size() > size_t(kMaxStateSize) ||
         stream->write(const_cast<char*>(text.data()), int32(text.size()), &written) != Steinberg::kResultOk)

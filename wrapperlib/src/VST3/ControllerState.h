@@ -69,6 +69,8 @@ public:
 // Serialises the record and hands all its bytes to the stream in one write. A short write is logged
 // ("preset", error) and answered false; the stream is not rewound.
 bool WriteStateToStream(Steinberg::IBStream* stream, JuceVelmoraLib::PresetData& record);
+// The same for a record serialised already (PresetArchive::Write).
+bool WriteStateTextToStream(Steinberg::IBStream* stream, const std::string& text);
 
 // Reads everything from the stream's position to its end into the record through the archive reader.
 // Throws on a stream above kMaxStateSize and on every archive error; the record is unchanged then.

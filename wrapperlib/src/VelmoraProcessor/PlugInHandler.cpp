@@ -35,12 +35,6 @@ void CopyBody(const Processor::Info& from, Processor::Info& to)
     to.mBufferSize = from.mBufferSize;
     to.mVersion = from.mVersion;
 }
-bool SameInfo(const Processor::ParameterInfo& a, const Processor::ParameterInfo& b)
-{
-    return std::memcmp(a.mName, b.mName, sizeof a.mName) == 0 && a.mReserved1 == b.mReserved1 &&
-           a.mReserved2 == b.mReserved2 && a.mAttribute == b.mAttribute && a.mReserved3 == b.mReserved3 &&
-           a.mKind == b.mKind && a.mDataSize == b.mDataSize;
-}
 
 const std::shared_ptr<const PlugInHandler::ProcessorTables>& EmptyTables()
 {
@@ -80,7 +74,7 @@ bool PlugInHandler::ProcessorTables::operator==(const ProcessorTables& other) co
     for (const auto& [id, info] : mParameters)
     {
         const auto found = other.mParameters.find(id);
-        if (found == other.mParameters.end() || !SameInfo(info, found->second))
+        if (found == other.mParameters.end() || !(info == found->second))
             return false;
     }
     return true;
@@ -210,7 +204,9 @@ bool PlugInHandler::Init(Processor::IProcessor_V9& processor, Rebufferizer& rebu
             CLOG("process", LogLevel::Error, "Duplicate param name: ", name, ", idx: ", index, ", paramId:", id);
             duplicateName = true;
         }
-        auto [idPosition, idAdded] = parameterTable.insert_or_assign(id, info);
+        const ParameterEntry entry {!name.empty(),   info.mReserved1, info.mReserved2, info.mAttribute,
+                                    info.mReserved3, info.mKind,      info.mDataSize};
+        auto [idPosition, idAdded] = parameterTable.insert_or_assign(id, entry);
         (void)idPosition;
         if (!idAdded)
             CLOG("process", LogLevel::Error, "Duplicate param id: ", id, " for param: ", name, ", idx: ", index);
@@ -509,7 +505,7 @@ bool PlugInHandler::CreateParameterPacket(const ParamDescriptor& descriptor, flo
                 descriptor.mName, ") not found on audio engine (map size is ", table.size(), ") '", mName, "'");
         return false;
     }
-    if (found->second.mName[0] == '\0')
+    if (!found->second.mNamed)
     {
         CLOG_AT("process", LogLevel::Error, "error paramid unknown");
         return false;

@@ -34,7 +34,21 @@ struct ProcessSetup
 class PlugInHandler : public Processor::IProcessorHandler
 {
 public:
-    using ParameterTable = std::unordered_map<int32_t, Processor::ParameterInfo>;
+    // A processor's parameter as the handler keeps it: its description without the name's fixed 256-byte
+    // field, nearly all of the description; the name table holds the names.
+    struct ParameterEntry
+    {
+        bool mNamed = false;
+        float mReserved1 = 0.0f;
+        float mReserved2 = 1.0f;
+        int32_t mAttribute = 0;
+        int32_t mReserved3 = 0;
+        int32_t mKind = Processor::ParameterInfo::kKindValue;
+        uint64_t mDataSize = 0;
+
+        bool operator==(const ParameterEntry& other) const = default;
+    };
+    using ParameterTable = std::unordered_map<int32_t, ParameterEntry>;
     using NameTable = std::unordered_map<std::string, int32_t>;
     using SharedParameterMap = std::unordered_map<int32_t, int32_t>;
     using PerformanceRecorder = JuceVelmoraLib::Performance::IPerformanceManager;

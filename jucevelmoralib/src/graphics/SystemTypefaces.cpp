@@ -38,10 +38,17 @@ public:
         try
         {
             mWorker = std::thread([this] {
-                std::vector<std::string> names = ListNames();
-                const std::lock_guard lock(mMutex);
-                mNames = std::move(names);
-                mListed = true;
+                try
+                {
+                    std::vector<std::string> names = ListNames();
+                    const std::lock_guard lock(mMutex);
+                    mNames = std::move(names);
+                    mListed = true;
+                }
+                catch (const std::exception&)
+                {
+                    // Left unlisted: the first caller of Names lists them.
+                }
             });
         }
         catch (const std::system_error& e)

@@ -11,7 +11,6 @@
 #include "wrapperlib/src/GUI/EditorControllerGui.h"
 #include "wrapperlib/src/Params/ParamId.h"
 #include "platform/runloop/EmbedPlatformType.h"
-#include "platform/runloop/GlxWarmUp.h"
 #include "platform/runloop/HostRunLoop.h"
 
 #include "jucevelmoralib/src/Preset/IPresetManager.h"
@@ -546,8 +545,6 @@ tresult PLUGIN_API JucedBaseView::attached(void* parent, FIDString type)
         mRunLoopAttached = true;
     }
     const MessageThreadScope scope;
-    // The OpenGL driver starts while the GUI is built.
-    platform::GlxWarmUp driverWarmUp;
     // The GUI of a view made before it existed is built now, at its first showing.
     EnsureGui();
     // The shown page's images are decoded on workers while the window and its drawing context are made; the
@@ -574,7 +571,6 @@ tresult PLUGIN_API JucedBaseView::attached(void* parent, FIDString type)
         // A GUI built at this attachment chooses its images for a content scale the host gave before.
         if (mContentScale != 1.0f)
             FollowContentScaleWithImages();
-        driverWarmUp.Wait();
         root->SetScaleContextFromParent();
         UpdateAfterScaleChange();
         root->setVisible(true);

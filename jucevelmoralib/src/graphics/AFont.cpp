@@ -3,6 +3,7 @@
 #include "basictools/CException.h"
 #include "basictools/CLog.h"
 #include "basictools/Resources.h"
+#include "jucevelmoralib/src/graphics/SystemTypefaces.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -38,8 +39,7 @@ bool IsFontData(const juce::MemoryBlock& data)
 
 AFont::AFont()
 {
-    for (const auto& name : juce::Font::findAllTypefaceNames())
-        mAvailableNames.push_back(name.toStdString());
+    mAvailableNames = SystemTypefaces::Names();
     mAvailableNames.push_back(juce::Font::getDefaultSansSerifFontName().toStdString());
     mAvailableNames.push_back(juce::Font::getDefaultSerifFontName().toStdString());
     mAvailableNames.push_back(juce::Font::getDefaultMonospacedFontName().toStdString());

@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <fstream>
 #include <system_error>
+#include <thread>
 
 namespace JuceVelmoraLib
 {
@@ -150,7 +151,10 @@ std::optional<VelmoraImageManager::ImageSize> ReadJpegSize(std::ifstream& file, 
 
 VelmoraImageManager::VelmoraImageManager() = default;
 
-VelmoraImageManager::~VelmoraImageManager() = default;
+VelmoraImageManager::~VelmoraImageManager()
+{
+    FinishDecoding();
+}
 
 std::string VelmoraImageManager::Substitute(const std::string& name) const
 {
@@ -175,6 +179,11 @@ void VelmoraImageManager::AddLoadTime(std::int64_t microseconds)
 
 std::string VelmoraImageManager::GetImagePath(const std::string& name)
 {
+    return FindImagePath(name, true);
+}
+
+std::string VelmoraImageManager::FindImagePath(const std::string& name, bool warn) const
+{
     if (name.empty())
         return {};
     std::string path = WithoutFrameSelector(Substitute(name));
@@ -183,11 +192,78 @@ std::string VelmoraImageManager::GetImagePath(const std::string& name)
     if (!PathExists(path))
     {
         std::string folder;
-        if (!Velmora::Resources::GetInstance()->FindFile(path, folder, true))
+        if (!Velmora::Resources::GetInstance()->FindFile(path, folder, warn))
             return path;
         path = folder + path;
     }
     return IsAbsolutePath(path) ? path : WorkingFolder() + "/" + path;
+}
+
+void VelmoraImageManager::StartDecoding(const std::vector<std::string>& names)
+{
+    FinishDecoding();
+    std::vector<juce::int64> keys;
+    for (const auto& name : names)
+    {
+        if (name.empty() || HasFrameSelector(name) || FindImage(name).isValid())
+            continue;
+        const std::string substituted = Substitute(name);
+        const std::string path = FindImagePath(substituted, false);
+        if (!IsAbsolutePath(path))
+            continue;
+        const juce::File file = FileOf(path);
+        const juce::int64 key = file.hashCode64();
+        if (std::find(keys.begin(), keys.end(), key) != keys.end() || juce::ImageCache::getFromHashCode(key).isValid())
+            continue;
+        keys.push_back(key);
+        // The data and the image are made here, on the thread that frees them: the workers only decode.
+        DecodeJob job;
+        int width = 0;
+        int height = 0;
+        if (!file.loadFileAsData(job.data) ||
+            !ImageDecoder::ReadPngSize(job.data.getData(), job.data.getSize(), width, height))
+            continue;
+        job.key = key;
+        job.image = juce::Image(juce::Image::ARGB, width, height, false);
+        mDecodeJobs.push_back(std::move(job));
+    }
+    if (mDecodeJobs.empty())
+        return;
+    const unsigned cores = std::max(2u, std::thread::hardware_concurrency());
+    const std::size_t count = std::min<std::size_t>({kMaxDecoders, cores - 1, mDecodeJobs.size()});
+    mNextDecodeJob.store(0);
+    try
+    {
+        for (std::size_t i = 0; i < count; ++i)
+            mDecoders.emplace_back([this] {
+                for (std::size_t job = mNextDecodeJob++; job < mDecodeJobs.size(); job = mNextDecodeJob++)
+                {
+                    DecodeJob& work = mDecodeJobs[job];
+                    work.decoded = ImageDecoder::DecodePngInto(work.data.getData(), work.data.getSize(), work.image);
+                }
+            });
+    }
+    catch (const std::system_error& e)
+    {
+        CLOG("gui", LogLevel::Warning, "[VelmoraImageManager] Images are decoded when first drawn: ", e.what());
+    }
+    if (mDecoders.empty())
+        mDecodeJobs.clear();
+}
+
+void VelmoraImageManager::FinishDecoding()
+{
+    if (mDecoders.empty())
+        return;
+    const ElapsedMicroseconds elapsed;
+    for (auto& decoder : mDecoders)
+        decoder.join();
+    mDecoders.clear();
+    for (auto& job : mDecodeJobs)
+        if (job.decoded)
+            juce::ImageCache::addImageToCache(job.image, job.key);
+    mDecodeJobs.clear();
+    AddLoadTime(elapsed.Get());
 }
 
 bool VelmoraImageManager::ResolveImageFile(const std::string& name, std::string& out, bool allowStrip, bool warn)
@@ -263,6 +339,7 @@ bool VelmoraImageManager::GetImageSize(const std::string& path, int& width, int&
 juce::Image VelmoraImageManager::LoadImage(const std::string& name)
 {
     CLOG("gui", LogLevel::Info, "[VelmoraImageManager] Load image from file ", name);
+    FinishDecoding();
     const std::string path = GetImagePath(name);
     if (path.empty())
         return {};
@@ -484,6 +561,7 @@ void VelmoraImageManager::RemoveImagesWithFileName(const std::string& path)
 
 void VelmoraImageManager::Clear()
 {
+    FinishDecoding();
     mLoadTime = 0;
     mImages.clear();
     mStrips.clear();

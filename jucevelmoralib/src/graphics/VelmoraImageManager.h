@@ -13,13 +13,16 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 namespace JuceVelmoraLib
 {
@@ -71,6 +74,14 @@ public:
     void InitSharedPath();
     const std::string& GetSharedPath() const { return mSharedPath; }
 
+    // Decodes, on worker threads, the PNG files of the plain image names (no frame selector) that neither
+    // this cache nor the toolkit's holds yet, for a paint about to need them. FinishDecoding waits for the
+    // workers and hands the images to the toolkit's cache, where the names' first LoadImage finds them; the
+    // next LoadImage, StartDecoding or Clear calls it. A name whose file is missing is left for its load to
+    // report.
+    void StartDecoding(const std::vector<std::string>& names);
+    void FinishDecoding();
+
     // (Re)loads the image entry of the name; failures are logged, the cache keeps its previous state.
     void ReloadImage(const std::string& name);
     // Registers the strip of the name, or makes it forget its cut frames.
@@ -115,7 +126,17 @@ private:
         std::map<int, juce::Image> frames;
     };
 
+    struct DecodeJob
+    {
+        juce::MemoryBlock data;
+        juce::int64 key = 0;
+        juce::Image image;
+        bool decoded = false;
+    };
+    static constexpr std::size_t kMaxDecoders = 4;
+
     std::string Substitute(const std::string& name) const;
+    std::string FindImagePath(const std::string& name, bool warn) const;
     void SetVariable(const std::string& name, const std::string& value);
     // The substituted name of a frame selector's numbered file: stem, N, extension.
     static std::string NumberedFile(const std::string& name, int frame);
@@ -129,6 +150,9 @@ private:
     std::string mSizeValue;
     std::string mSharedPath;
     stlutils::StringConstantMap mVariables;
+    std::vector<DecodeJob> mDecodeJobs;
+    std::vector<std::thread> mDecoders;
+    std::atomic<std::size_t> mNextDecodeJob {0};
 };
 
 // Checks a configuration name: at most maxLength characters, not empty, only letters, digits and

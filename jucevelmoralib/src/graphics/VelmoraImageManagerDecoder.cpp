@@ -111,27 +111,12 @@ juce::Image FromBgraRows(const unsigned char* pixels, int width, int height, std
 
 juce::Image DecodePng(const unsigned char* data, std::size_t size)
 {
-    if (!PngIsComplete(data, size))
+    int width = 0;
+    int height = 0;
+    if (!ReadPngSize(data, size, width, height))
         return {};
-    png_image png;
-    std::memset(&png, 0, sizeof(png));
-    png.version = PNG_IMAGE_VERSION;
-    if (png_image_begin_read_from_memory(&png, data, size) == 0)
-        return {};
-    png.format = PNG_FORMAT_BGRA;
-    if (!IsPlausibleSize(png.width, png.height))
-    {
-        png_image_free(&png);
-        return {};
-    }
-    const std::size_t stride = PNG_IMAGE_ROW_STRIDE(png);
-    std::vector<unsigned char> pixels(stride * png.height);
-    if (png_image_finish_read(&png, nullptr, pixels.data(), png_int_32(stride), nullptr) == 0)
-    {
-        png_image_free(&png);
-        return {};
-    }
-    return FromBgraRows(pixels.data(), int(png.width), int(png.height), stride);
+    juce::Image image(juce::Image::ARGB, width, height, false);
+    return DecodePngInto(data, size, image) ? image : juce::Image();
 }
 
 struct JpegErrors
@@ -393,6 +378,55 @@ juce::Image DecodeGif(const unsigned char* data, std::size_t size)
     return FromBgraRows(pixels.data(), int(width), int(height), 4 * std::size_t(width));
 }
 } // namespace
+
+bool ReadPngSize(const void* data, std::size_t size, int& width, int& height)
+{
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    if (Recognise(data, size) != Format::Png || !PngIsComplete(bytes, size))
+        return false;
+    png_image png;
+    std::memset(&png, 0, sizeof(png));
+    png.version = PNG_IMAGE_VERSION;
+    if (png_image_begin_read_from_memory(&png, bytes, size) == 0)
+        return false;
+    const bool plausible = IsPlausibleSize(png.width, png.height);
+    width = plausible ? int(png.width) : 0;
+    height = plausible ? int(png.height) : 0;
+    png_image_free(&png);
+    return plausible;
+}
+
+bool DecodePngInto(const void* data, std::size_t size, juce::Image& image)
+{
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    if (image.getFormat() != juce::Image::ARGB || Recognise(data, size) != Format::Png || !PngIsComplete(bytes, size))
+        return false;
+    png_image png;
+    std::memset(&png, 0, sizeof(png));
+    png.version = PNG_IMAGE_VERSION;
+    if (png_image_begin_read_from_memory(&png, bytes, size) == 0)
+        return false;
+        // Straight BGRA rows, in the byte order of the image's pixels, premultiplied in place.
+#if !JUCE_LITTLE_ENDIAN
+#error "PNG rows are read in the pixels' little-endian byte order"
+#endif
+    png.format = PNG_FORMAT_BGRA;
+    const juce::Image::BitmapData bitmap(image, juce::Image::BitmapData::writeOnly);
+    if (png.width != std::uint32_t(image.getWidth()) || png.height != std::uint32_t(image.getHeight()) ||
+        bitmap.pixelStride != 4 || bitmap.lineStride < int(PNG_IMAGE_ROW_STRIDE(png)) ||
+        png_image_finish_read(&png, nullptr, bitmap.data, png_int_32(bitmap.lineStride), nullptr) == 0)
+    {
+        png_image_free(&png);
+        return false;
+    }
+    for (int y = 0; y < image.getHeight(); ++y)
+    {
+        auto* row = reinterpret_cast<juce::PixelARGB*>(bitmap.getLinePointer(y));
+        for (int x = 0; x < image.getWidth(); ++x)
+            row[x].premultiply();
+    }
+    return true;
+}
 
 Format Recognise(const void* data, std::size_t size)
 {

@@ -5,6 +5,7 @@
 #include "jucevelmoralib/src/widgets/windows/AboutPanel.h"
 #include "jucevelmoralib/src/Builder/UIBuilder.h"
 #include "jucevelmoralib/src/Builder/ViewComp.h"
+#include "jucevelmoralib/src/graphics/VelmoraImageManager.h"
 #include "jucevelmoralib/src/Midi/IMidiConfigManager.h"
 #include "wrapperlib/src/GUI/JucedViewComp.h"
 #include "wrapperlib/src/GUI/EditorControllerGui.h"
@@ -62,6 +63,22 @@ public:
 private:
     std::optional<juce::MessageManagerLock> mLock;
 };
+
+// The background images that the first paint of the component and its shown children draws.
+void CollectBackgroundImages(const juce::Component& component, std::vector<std::string>& names)
+{
+    if (component.getBounds().isEmpty())
+        return;
+    using JuceVelmoraLib::DeclarativeUI::SmartComponent;
+    if (const auto* smart = dynamic_cast<const SmartComponent*>(&component);
+        smart != nullptr && smart->GetPaintImage().isNull())
+        if (std::string name = smart->GetImagePath(smart->GetBackgroundImageRole());
+            !name.empty() && name != SmartComponent::kNoImage)
+            names.push_back(std::move(name));
+    for (const juce::Component* child : component.getChildren())
+        if (child->isVisible())
+            CollectBackgroundImages(*child, names);
+}
 
 int IgnoreXError(::Display*, XErrorEvent*)
 {
@@ -567,6 +584,14 @@ tresult PLUGIN_API JucedBaseView::attached(void* parent, FIDString type)
     const MessageThreadScope scope;
     // The GUI of a view made before it existed is built now, at its first showing.
     EnsureGui();
+    // The shown page's images are decoded on workers while the window and its drawing context are made; the
+    // first paint's loads wait for them.
+    if (const ViewComp* root = GetRootView())
+    {
+        std::vector<std::string> names;
+        CollectBackgroundImages(*root, names);
+        JuceVelmoraLib::VelmoraImageManager::GetInstance()->StartDecoding(names);
+    }
     mVBlankRest.End();
     if (isOnDesktop())
         removeFromDesktop();

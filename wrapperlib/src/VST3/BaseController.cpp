@@ -12,6 +12,7 @@
 #include "generated/ProductInfo.h"
 #include "jucevelmoralib/src/Midi/IMidiConfigManager.h"
 #include "jucevelmoralib/src/Utils/PerformanceManagerImpl.h"
+#include "jucevelmoralib/src/graphics/SystemTypefaces.h"
 #include "jucevelmoralib/src/Preset/IPresetBrowserController.h"
 #include "jucevelmoralib/src/PresetDatabase/PresetBrowserController.h"
 #include "jucevelmoralib/src/Preset/InstrumentCatalog.h"
@@ -379,6 +380,7 @@ BaseController::~BaseController()
         mMessageListener.reset();
         // Without terminate the toolkit's registry of running GUIs still holds this controller.
         ShutdownJuceGui();
+        JuceVelmoraLib::SystemTypefaces::Wait();
     }
     // The output MIDI manager listens to parameters: it goes before them.
     mOutputMidi.ReleaseManager();
@@ -559,6 +561,8 @@ tresult PLUGIN_API BaseController::initialize(FUnknown* context)
     try
     {
         InitJuceGui();
+        // The system's typefaces are listed while the host goes on, ready for the first editor.
+        JuceVelmoraLib::SystemTypefaces::StartListing();
         if (mMessageListener)
             mMessageListener->Detach();
         mMessageListener = std::make_unique<BaseControllerMessageListener>(this);
@@ -755,6 +759,8 @@ tresult PLUGIN_API BaseController::terminate()
     CONTROLLER_TRACE("exit", LogLevel::Debug, "In : ");
     const ScopedMessageThreadLock toolkitLock;
     tresult result = kResultFalse;
+    // The toolkit's font list must not be half made when the toolkit may shut down.
+    JuceVelmoraLib::SystemTypefaces::Wait();
     try
     {
         mIsTerminating.exchange(true);

@@ -7,6 +7,7 @@
 #include "jucevelmoralib/src/DeclarativeUI/SignalConnector.h"
 #include "jucevelmoralib/src/Builder/UIBuilder.h"
 #include "jucevelmoralib/src/Preset/IPresetBrowserController.h"
+#include "jucevelmoralib/src/graphics/SystemTypefaces.h"
 #include "jucevelmoralib/src/Preset/InstrumentCatalog.h"
 #include "jucevelmoralib/src/graphics/VelmoraImageManager.h"
 #include "jucevelmoralib/src/graphics/AFont.h"
@@ -667,6 +668,8 @@ Steinberg::IPlugView* ControllerEditorHost::CreateView(const char* name)
     if (name == nullptr || std::strcmp(name, Steinberg::Vst::ViewType::kEditor) != 0)
         return nullptr;
     const ScopedMessageThreadLock toolkitLock;
+    // No font is used before the typeface list started at the initialisation is made.
+    JuceVelmoraLib::SystemTypefaces::Wait();
     const JuceVelmoraLib::Performance::ScopedTimer timer("BaseController::createView", mHost.GetPerformanceManager(),
                                                          LogLevel::Notice);
     CONTROLLER_TRACE("init", LogLevel::Debug, "In : ");

@@ -1,7 +1,8 @@
 // Image names as the image manager resolves them: frame selectors, strips and numbered files, the "__SIZE__"
-// and "__SHARED__" variables, sizes, drawables and their tinted copies.
+// and "__SHARED__" variables, sizes, drawables and their tinted copies, images decoded ahead of their loads.
 
 #include "jucevelmoralib/src/graphics/VelmoraImageManager.h"
+#include "jucevelmoralib/src/graphics/VelmoraImageManagerDecoder.h"
 
 #include "basictools/Resources.h"
 #include "testkit/LogCapture.h"
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -286,4 +288,59 @@ TEST_F(ImageManagerTest, ClearForgetsImagesAndLoadTimeAndTheToolkitCacheDropsThe
     EXPECT_TRUE(juce::ImageCache::getFromHashCode(decoded).isNull());
     EXPECT_TRUE(juce::ImageCache::getFromHashCode(heldKey).isValid());
     EXPECT_EQ(Centre(held), juce::Colours::green);
+}
+
+TEST_F(ImageManagerTest, ImagesDecodedAheadAreWhatTheirFirstLoadFinds)
+{
+    const auto key = [&](const std::string& name) { return juce::File(juce::String(Absolute(name))).hashCode64(); };
+    const auto samePixels = [](const juce::Image& a, const juce::Image& b) {
+        if (a.getBounds() != b.getBounds() || a.getFormat() != b.getFormat())
+            return false;
+        const juce::Image::BitmapData left(a, juce::Image::BitmapData::readOnly);
+        const juce::Image::BitmapData right(b, juce::Image::BitmapData::readOnly);
+        for (int y = 0; y < a.getHeight(); ++y)
+            if (std::memcmp(left.getLinePointer(y), right.getLinePointer(y), size_t(a.getWidth() * left.pixelStride)))
+                return false;
+        return true;
+    };
+    // A half-transparent gradient, so that the premultiplied pixels are compared too.
+    juce::Image gradient(juce::Image::ARGB, 300, 200, true);
+    {
+        juce::Graphics g(gradient);
+        g.setGradientFill(
+            juce::ColourGradient(juce::Colours::red.withAlpha(0.2f), 0, 0, juce::Colours::blue, 300, 200, false));
+        g.fillAll();
+    }
+    juce::PNGImageFormat png;
+    const juce::MemoryBlock bytes = testkit::gui::EncodeImage(gradient, png);
+    std::ofstream(Absolute("page.png"), std::ios::binary)
+        .write(static_cast<const char*>(bytes.getData()), std::streamsize(bytes.getSize()));
+    WritePng(Absolute("knob.png"), juce::Colours::green);
+    WritePng(Absolute("knob2.png"), juce::Colours::yellow);
+    WritePng(Absolute("held.png"), juce::Colours::white);
+    Images().ReloadImage(Absolute("held.png"));
+    const juce::Image held = juce::ImageCache::getFromHashCode(key("held.png"));
+    ASSERT_TRUE(held.isValid());
+    mLog.Clear();
+
+    Images().StartDecoding({Absolute("page.png"), Absolute("page.png"), Absolute("missing.png"),
+                            Absolute("knob.png[2]"), Absolute("held.png"), ""});
+    Images().FinishDecoding();
+    const juce::Image ahead = juce::ImageCache::getFromHashCode(key("page.png"));
+    ASSERT_TRUE(ahead.isValid());
+    EXPECT_TRUE(samePixels(ahead, JuceVelmoraLib::ImageDecoder::DecodeFile(juce::File(Absolute("page.png")))));
+    EXPECT_TRUE(juce::ImageCache::getFromHashCode(key("knob2.png")).isNull()) << "frames are left to their loads";
+    EXPECT_EQ(juce::ImageCache::getFromHashCode(key("held.png")).getPixelData(), held.getPixelData())
+        << "an image the manager holds is not decoded again";
+    EXPECT_FALSE(mLog.Contains("missing.png")) << "a missing file is reported by its load, once";
+
+    EXPECT_EQ(Images().LoadImage(Absolute("page.png")).getPixelData(), ahead.getPixelData());
+    EXPECT_TRUE(Images().LoadImage(Absolute("missing.png")).isNull());
+    EXPECT_TRUE(mLog.Contains("image was not found : " + Absolute("missing.png")));
+
+    // Decoders still running when the manager is cleared leave nothing behind.
+    juce::ImageCache::releaseUnusedImages();
+    Images().StartDecoding({Absolute("knob.png")});
+    Images().Clear();
+    EXPECT_TRUE(juce::ImageCache::getFromHashCode(key("knob.png")).isNull());
 }

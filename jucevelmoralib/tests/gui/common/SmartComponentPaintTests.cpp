@@ -410,3 +410,58 @@ TEST(SmartComponentPaint, EveryChangeOfTheLookShowsOnTheNextPaints)
                 EXPECT_LE(LargestDifference(expected, warm.Paint(scale)), 2) << name << " " << scale << " " << paint;
         }
 }
+
+TEST(SmartComponentPaint, LooksTheDescriptionLeavesOutAreMadeWhenFirstNeededAndPaintAsIfMadeAtOnce)
+{
+    {
+        Scene scene(60, 50);
+        SmartComponent& plain = scene.Add(R"(x="6" y="4" w="44" h="36" bg-color="FFFF0000")");
+        SmartComponent& hovered = scene.Add(R"(x="6" y="4" w="44" h="36" hover-bg-color="FF00FF00")");
+        SmartComponent& disabled = scene.Add(R"(x="6" y="4" w="44" h="36" bg-disable-color="FF0000FF")");
+        scene.Paint();
+        EXPECT_FALSE(plain.HasHoverDrawable());
+        EXPECT_FALSE(plain.HasDisableDrawable());
+        EXPECT_TRUE(hovered.HasHoverDrawable());
+        EXPECT_FALSE(hovered.HasDisableDrawable());
+        EXPECT_FALSE(disabled.HasHoverDrawable());
+        EXPECT_TRUE(disabled.HasDisableDrawable());
+    }
+
+    // A look made only when its state first shows inherits the main look, before and after a change of it,
+    // exactly as one made with the component.
+    const std::vector<std::pair<const char*, std::function<void(SmartComponent&)>>> states = {
+        {"hovered", [](SmartComponent& c) { c.SetForcedHover(true); }},
+        {"disabled", [](SmartComponent& c) { c.setEnabled(false); }},
+        {"disabled and hovered",
+         [](SmartComponent& c) {
+             c.SetForcedHover(true);
+             c.setEnabled(false);
+         }},
+    };
+    const auto build = [](Scene& scene) -> SmartComponent& {
+        SmartComponent& c = scene.Add(R"(x="6" y="4" w="44" h="36" bg-color="FF202830" border="1"
+            border-color="FFFFFFFF" rounded-corners="1" rounded-corners-size="4" text-color="FFFFFFFF")");
+        c.SetText("12");
+        return c;
+    };
+    for (const float scale : {1.0f, 2.0f})
+        for (const auto& [name, enter] : states)
+        {
+            Scene lazy(60, 50);
+            SmartComponent& late = build(lazy);
+            lazy.Paint(scale);
+            Scene eager(60, 50);
+            SmartComponent& early = build(eager);
+            early.GetHoverDrawable();
+            early.GetDisableDrawable();
+            enter(late);
+            enter(early);
+            EXPECT_EQ(LargestDifference(eager.Paint(scale), lazy.Paint(scale)), 0) << name << " " << scale;
+            for (SmartComponent* c : {&late, &early})
+            {
+                c->SetBgColour(kRed);
+                c->SetText("345");
+            }
+            EXPECT_EQ(LargestDifference(eager.Paint(scale), lazy.Paint(scale)), 0) << name << " changed " << scale;
+        }
+}

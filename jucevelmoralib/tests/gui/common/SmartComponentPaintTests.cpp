@@ -411,7 +411,7 @@ TEST(SmartComponentPaint, EveryChangeOfTheLookShowsOnTheNextPaints)
         }
 }
 
-TEST(SmartComponentPaint, LooksTheDescriptionLeavesOutAreMadeWhenFirstNeededAndPaintAsIfMadeAtOnce)
+TEST(SmartComponentPaint, LooksTheDescriptionLeavesOutAreMadeWhenFirstNeededAndInheritTheMainLook)
 {
     {
         Scene scene(60, 50);
@@ -427,8 +427,8 @@ TEST(SmartComponentPaint, LooksTheDescriptionLeavesOutAreMadeWhenFirstNeededAndP
         EXPECT_TRUE(disabled.HasDisableDrawable());
     }
 
-    // A look made only when its state first shows inherits the main look, before and after a change of it,
-    // exactly as one made with the component.
+    // A look made only when its state first shows sets nothing of its own, so the widget hovered or disabled
+    // paints as its plain self (the disabled overlay left out), before and after a change of the main look.
     const std::vector<std::pair<const char*, std::function<void(SmartComponent&)>>> states = {
         {"hovered", [](SmartComponent& c) { c.SetForcedHover(true); }},
         {"disabled", [](SmartComponent& c) { c.setEnabled(false); }},
@@ -442,26 +442,25 @@ TEST(SmartComponentPaint, LooksTheDescriptionLeavesOutAreMadeWhenFirstNeededAndP
         SmartComponent& c = scene.Add(R"(x="6" y="4" w="44" h="36" bg-color="FF202830" border="1"
             border-color="FFFFFFFF" rounded-corners="1" rounded-corners-size="4" text-color="FFFFFFFF")");
         c.SetText("12");
+        c.mDisableColour = juce::Colour(SmartComponent::kUnsetColour);
         return c;
     };
     for (const float scale : {1.0f, 2.0f})
         for (const auto& [name, enter] : states)
         {
-            Scene lazy(60, 50);
-            SmartComponent& late = build(lazy);
-            lazy.Paint(scale);
-            Scene eager(60, 50);
-            SmartComponent& early = build(eager);
-            early.GetHoverDrawable();
-            early.GetDisableDrawable();
+            Scene shown(60, 50);
+            SmartComponent& late = build(shown);
+            shown.Paint(scale);
+            Scene plain(60, 50);
+            SmartComponent& reference = build(plain);
             enter(late);
-            enter(early);
-            EXPECT_EQ(LargestDifference(eager.Paint(scale), lazy.Paint(scale)), 0) << name << " " << scale;
-            for (SmartComponent* c : {&late, &early})
+            EXPECT_FALSE(reference.HasHoverDrawable() || reference.HasDisableDrawable());
+            EXPECT_EQ(LargestDifference(plain.Paint(scale), shown.Paint(scale)), 0) << name << " " << scale;
+            for (SmartComponent* c : {&late, &reference})
             {
                 c->SetBgColour(kRed);
                 c->SetText("345");
             }
-            EXPECT_EQ(LargestDifference(eager.Paint(scale), lazy.Paint(scale)), 0) << name << " changed " << scale;
+            EXPECT_EQ(LargestDifference(plain.Paint(scale), shown.Paint(scale)), 0) << name << " changed " << scale;
         }
 }

@@ -49,8 +49,16 @@ SmartComponent::SmartComponent(const std::string& name)
 {
     setRepaintsOnMouseActivity(false);
     ADrawable::SetRepaintHandler(this);
-    mHoverDrawable.SetParent(this);
-    mDisableDrawable.SetParent(this);
+}
+
+ADrawable& SmartComponent::LookMadeOnDemand(std::unique_ptr<ADrawable>& look) const
+{
+    if (look == nullptr)
+    {
+        look = std::make_unique<ADrawable>();
+        look->SetParent(const_cast<SmartComponent*>(this));
+    }
+    return *look;
 }
 
 SmartComponent::~SmartComponent()
@@ -94,8 +102,18 @@ const AttributeTable& SmartComponent::GetAttributeTable() const
     static const AttributeTable table = [] {
         using S = SmartComponent;
         AttributeTable t("smartcomponent", ADrawable::Table());
-        t.AddSubTable("hover-", &S::mHoverDrawable, ADrawable::Table());
-        t.AddSubTable("disable-", &S::mDisableDrawable, ADrawable::Table());
+        t.AddSubTable(
+            "hover-",
+            [](AttributesHolder& holder) -> AttributesHolder& {
+                return AttributeHolderAs<S>(holder).GetHoverDrawable();
+            },
+            ADrawable::Table());
+        t.AddSubTable(
+            "disable-",
+            [](AttributesHolder& holder) -> AttributesHolder& {
+                return AttributeHolderAs<S>(holder).GetDisableDrawable();
+            },
+            ADrawable::Table());
         t.AddAccessors<S, std::string>(
             "title", [](const S& c) { return c.GetTitle(); },
             [](S& c, const std::string& title) {
@@ -124,16 +142,16 @@ const AttributeTable& SmartComponent::GetAttributeTable() const
             "disable", [](const S& c) { return !c.isEnabled(); }, [](S& c, bool disable) { c.setEnabled(!disable); },
             false);
         t.AddAccessors<S, juce::Colour>(
-            "hover-color", [](const S& c) { return c.mHoverDrawable.Background().GetColour(); },
+            "hover-color", [](const S& c) { return c.LookMadeOnDemand(c.mHoverDrawable).Background().GetColour(); },
             [](S& c, juce::Colour colour) {
                 if (colour.getARGB() == kUnsetColour)
                 {
-                    c.mHoverDrawable.Background().ClearColour();
+                    c.LookMadeOnDemand(c.mHoverDrawable).Background().ClearColour();
                     c.SetRepaintsOnMouseActivity(false);
                 }
                 else
                 {
-                    c.mHoverDrawable.SetBgColour(colour);
+                    c.LookMadeOnDemand(c.mHoverDrawable).SetBgColour(colour);
                     c.SetRepaintsOnMouseActivity(true);
                 }
                 c.RepaintPaintingBounds();
@@ -239,14 +257,19 @@ const AttributeTable& SmartComponent::GetAttributeTable() const
             "bring-to-front-on-click", [](const S& c) { return c.isBroughtToFrontOnMouseClick(); },
             [](S& c, bool on) { c.setBroughtToFrontOnMouseClick(on); }, false);
         t.AddAccessors<S, juce::Colour>(
-            "bg-disable-color", [](const S& c) { return c.mDisableDrawable.Background().GetColour(); },
-            [](S& c, juce::Colour colour) { c.mDisableDrawable.SetBgColour(colour); }, juce::Colour(kUnsetColour));
+            "bg-disable-color",
+            [](const S& c) { return c.LookMadeOnDemand(c.mDisableDrawable).Background().GetColour(); },
+            [](S& c, juce::Colour colour) { c.LookMadeOnDemand(c.mDisableDrawable).SetBgColour(colour); },
+            juce::Colour(kUnsetColour));
         t.AddAccessors<S, juce::Colour>(
-            "text-disable-color", [](const S& c) { return c.mDisableDrawable.GetTextColour(); },
-            [](S& c, juce::Colour colour) { c.mDisableDrawable.SetTextColour(colour); }, juce::Colour(kUnsetColour));
+            "text-disable-color", [](const S& c) { return c.LookMadeOnDemand(c.mDisableDrawable).GetTextColour(); },
+            [](S& c, juce::Colour colour) { c.LookMadeOnDemand(c.mDisableDrawable).SetTextColour(colour); },
+            juce::Colour(kUnsetColour));
         t.AddAccessors<S, juce::Colour>(
-            "border-disable-color", [](const S& c) { return c.mDisableDrawable.BorderStroke().GetColour(); },
-            [](S& c, juce::Colour colour) { c.mDisableDrawable.SetBorderColour(colour); }, juce::Colour(kUnsetColour));
+            "border-disable-color",
+            [](const S& c) { return c.LookMadeOnDemand(c.mDisableDrawable).BorderStroke().GetColour(); },
+            [](S& c, juce::Colour colour) { c.LookMadeOnDemand(c.mDisableDrawable).SetBorderColour(colour); },
+            juce::Colour(kUnsetColour));
         t.AddAccessors<S, bool>(
             "juceRepaintOnMouseActivity", [](const S& c) { return c.mRepaintsOnMouseActivity; },
             [](S& c, bool on) { c.SetRepaintsOnMouseActivity(on); }, false);

@@ -354,8 +354,12 @@ public:
     // Paints unclipped (clipping itself to its painting bounds) while an extension or effects are set.
     void UpdatePaintingClip();
 
-    ADrawable& GetHoverDrawable() { return mHoverDrawable; }
-    ADrawable& GetDisableDrawable() { return mDisableDrawable; }
+    // The hovered and the disabled looks inherit everything they do not set from the main one; each is made
+    // when first asked for, so a widget that never shows or reads it holds none.
+    ADrawable& GetHoverDrawable() { return LookMadeOnDemand(mHoverDrawable); }
+    ADrawable& GetDisableDrawable() { return LookMadeOnDemand(mDisableDrawable); }
+    bool HasHoverDrawable() const { return mHoverDrawable != nullptr; }
+    bool HasDisableDrawable() const { return mDisableDrawable != nullptr; }
     const std::vector<std::unique_ptr<IDrawable>>& GetExtraDrawables() const { return mExtraDrawables; }
     void AddExtraDrawable(std::unique_ptr<IDrawable> drawable);
     // A new independent copy of a drawable of the kinds a "graphics" element makes; null for null.
@@ -459,6 +463,10 @@ private:
     // shows changes: false when the look is painted directly this time.
     bool PaintFromLookCache(juce::Graphics& g);
     void DropLookCache();
+    // The look, made (parented to the main one) when missing.
+    ADrawable& LookMadeOnDemand(std::unique_ptr<ADrawable>& look) const;
+    // The look GetCurrentDrawable would answer, or null when that look has not been made.
+    const ADrawable* CurrentLookIfMade() const;
 
     // What the cached look was painted for; a paint that finds another key paints directly and starts over.
     struct LookCacheKey
@@ -488,8 +496,8 @@ private:
     int mLayoutMode = LayoutProportional;
     std::string mLastNamedChild;
     int mDebugFlags = 0;
-    ADrawable mHoverDrawable;
-    ADrawable mDisableDrawable;
+    mutable std::unique_ptr<ADrawable> mHoverDrawable;
+    mutable std::unique_ptr<ADrawable> mDisableDrawable;
     std::vector<std::unique_ptr<IDrawable>> mExtraDrawables;
     LookCacheKey mLookCacheKey;
     juce::Image mLookCache;

@@ -105,10 +105,19 @@ void SmartComponent::StoreBoundsInParentAs(juce::Rectangle<int> bounds)
 const ADrawable& SmartComponent::GetCurrentDrawable() const
 {
     if (!isEnabled())
-        return mDisableDrawable;
+        return LookMadeOnDemand(mDisableDrawable);
     if (IsHovered())
-        return mHoverDrawable;
+        return LookMadeOnDemand(mHoverDrawable);
     return *this;
+}
+
+const ADrawable* SmartComponent::CurrentLookIfMade() const
+{
+    if (!isEnabled())
+        return mDisableDrawable.get();
+    if (IsHovered())
+        return mHoverDrawable.get();
+    return this;
 }
 
 DrawableArea SmartComponent::GetShapePath() const
@@ -127,12 +136,13 @@ void SmartComponent::RequestRepaint(IDrawable& changed)
 {
     // Any look may be inherited by the shown one, so every change drops the cached look.
     DropLookCache();
-    const ADrawable& current = GetCurrentDrawable();
-    bool accepted = &changed == static_cast<const IDrawable*>(&current) ||
-                    &changed == static_cast<const IDrawable*>(&current.Background()) ||
-                    &changed == static_cast<const IDrawable*>(&current.BorderStroke()) ||
-                    &changed == static_cast<const IDrawable*>(&current.TextElement()) ||
-                    &changed == static_cast<const IDrawable*>(&current.Foreground());
+    // A look not made yet has changed nothing.
+    const ADrawable* current = CurrentLookIfMade();
+    bool accepted = current != nullptr && (&changed == static_cast<const IDrawable*>(current) ||
+                                           &changed == static_cast<const IDrawable*>(&current->Background()) ||
+                                           &changed == static_cast<const IDrawable*>(&current->BorderStroke()) ||
+                                           &changed == static_cast<const IDrawable*>(&current->TextElement()) ||
+                                           &changed == static_cast<const IDrawable*>(&current->Foreground()));
     for (const auto& drawable : mExtraDrawables)
         accepted = accepted || drawable.get() == &changed;
     if (!accepted)

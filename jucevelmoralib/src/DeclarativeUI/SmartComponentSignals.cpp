@@ -242,7 +242,7 @@ bool SmartComponent::CreateBuiltInSlot(const std::string& name)
         });
     if (name == "SetTextDisableColor")
         return text([this](Text value) {
-            mDisableDrawable.SetTextColour(AColour::FromHexString(value));
+            GetDisableDrawable().SetTextColour(AColour::FromHexString(value));
             RepaintPaintingBounds();
         });
     if (name == "SetBackgroundColor")

@@ -38,21 +38,6 @@ ISlider::ISlider(const std::string& name, const ISliderAttribute& attributes,
         const float gui = GetGuiValue(GetEntries().front().mParamId);
         mPrecisionOffset = SliderNumbers::RoundToPrecision(mMapper, gui);
     }
-    RegisterSignal("ValueScaledChanged", &mValueScaledChanged);
-    RegisterSignal("MouseWheelMove", &mMouseWheelMove);
-    RegisterSlot<void(std::int32_t)>("SetParamIdxToPaint", [this](std::int32_t index) {
-        if (index >= 0)
-            SetParamIdxToPaint(static_cast<std::uint64_t>(index));
-    });
-    RegisterSlot<void(std::int32_t)>("DisableWheel", [this](std::int32_t v) {
-        mUseWheel = v <= 0;
-        mWheelDragOffset = 0.0f;
-        if (mUseWheel)
-            mDragParamId = -1;
-    });
-    RegisterSlot<void(const std::string&)>("SetSliderTooltip",
-                                           [this](const std::string& text) { mStandardTooltip = text; });
-    RegisterSlot<void(std::int32_t)>("Reverse", [this](std::int32_t v) { mReverse = v > 0; });
     if (mMappingPrecision != -1)
     {
         mMapper.SetMinDecimals(mMappingPrecision);
@@ -60,6 +45,40 @@ ISlider::ISlider(const std::string& name, const ISliderAttribute& attributes,
     }
     if (mResetDurationMs != -1)
         mResetTimer.mDurationMs = mResetDurationMs;
+}
+
+bool ISlider::CreateSignal(const std::string& name)
+{
+    if (name == "ValueScaledChanged")
+        RegisterSignal(name, &mValueScaledChanged);
+    else if (name == "MouseWheelMove")
+        RegisterSignal(name, &mMouseWheelMove);
+    else
+        return SmartComponent::CreateSignal(name);
+    return true;
+}
+
+bool ISlider::CreateSlot(const std::string& name)
+{
+    if (name == "SetParamIdxToPaint")
+        RegisterSlot<void(std::int32_t)>(name, [this](std::int32_t index) {
+            if (index >= 0)
+                SetParamIdxToPaint(static_cast<std::uint64_t>(index));
+        });
+    else if (name == "DisableWheel")
+        RegisterSlot<void(std::int32_t)>(name, [this](std::int32_t v) {
+            mUseWheel = v <= 0;
+            mWheelDragOffset = 0.0f;
+            if (mUseWheel)
+                mDragParamId = -1;
+        });
+    else if (name == "SetSliderTooltip")
+        RegisterSlot<void(const std::string&)>(name, [this](const std::string& text) { mStandardTooltip = text; });
+    else if (name == "Reverse")
+        RegisterSlot<void(std::int32_t)>(name, [this](std::int32_t v) { mReverse = v > 0; });
+    else
+        return SmartComponent::CreateSlot(name);
+    return true;
 }
 
 ISlider::~ISlider()

@@ -93,6 +93,9 @@ public:
     static int ReadMouseModifiers(const std::string& attribute, const Node* node, const Node* style, int defaultBits,
                                   DeclarativeUI::SShared& shared);
     const AttributeTable& GetAttributeTable() const override;
+    // The slider's own signals and slots, registered when first asked for; views chain to these.
+    bool CreateSignal(const std::string& name) override;
+    bool CreateSlot(const std::string& name) override;
 
     // ---- Virtual slots of the views and composers ----
     virtual void SetParamIdxToPaint(std::uint64_t index);

@@ -410,3 +410,57 @@ TEST(SmartComponentPaint, EveryChangeOfTheLookShowsOnTheNextPaints)
                 EXPECT_LE(LargestDifference(expected, warm.Paint(scale)), 2) << name << " " << scale << " " << paint;
         }
 }
+
+TEST(SmartComponentPaint, LooksTheDescriptionLeavesOutAreMadeWhenFirstNeededAndInheritTheMainLook)
+{
+    {
+        Scene scene(60, 50);
+        SmartComponent& plain = scene.Add(R"(x="6" y="4" w="44" h="36" bg-color="FFFF0000")");
+        SmartComponent& hovered = scene.Add(R"(x="6" y="4" w="44" h="36" hover-bg-color="FF00FF00")");
+        SmartComponent& disabled = scene.Add(R"(x="6" y="4" w="44" h="36" bg-disable-color="FF0000FF")");
+        scene.Paint();
+        EXPECT_FALSE(plain.HasHoverDrawable());
+        EXPECT_FALSE(plain.HasDisableDrawable());
+        EXPECT_TRUE(hovered.HasHoverDrawable());
+        EXPECT_FALSE(hovered.HasDisableDrawable());
+        EXPECT_FALSE(disabled.HasHoverDrawable());
+        EXPECT_TRUE(disabled.HasDisableDrawable());
+    }
+
+    // A look made only when its state first shows sets nothing of its own, so the widget hovered or disabled
+    // paints as its plain self (the disabled overlay left out), before and after a change of the main look.
+    const std::vector<std::pair<const char*, std::function<void(SmartComponent&)>>> states = {
+        {"hovered", [](SmartComponent& c) { c.SetForcedHover(true); }},
+        {"disabled", [](SmartComponent& c) { c.setEnabled(false); }},
+        {"disabled and hovered",
+         [](SmartComponent& c) {
+             c.SetForcedHover(true);
+             c.setEnabled(false);
+         }},
+    };
+    const auto build = [](Scene& scene) -> SmartComponent& {
+        SmartComponent& c = scene.Add(R"(x="6" y="4" w="44" h="36" bg-color="FF202830" border="1"
+            border-color="FFFFFFFF" rounded-corners="1" rounded-corners-size="4" text-color="FFFFFFFF")");
+        c.SetText("12");
+        c.mDisableColour = juce::Colour(SmartComponent::kUnsetColour);
+        return c;
+    };
+    for (const float scale : {1.0f, 2.0f})
+        for (const auto& [name, enter] : states)
+        {
+            Scene shown(60, 50);
+            SmartComponent& late = build(shown);
+            shown.Paint(scale);
+            Scene plain(60, 50);
+            SmartComponent& reference = build(plain);
+            enter(late);
+            EXPECT_FALSE(reference.HasHoverDrawable() || reference.HasDisableDrawable());
+            EXPECT_EQ(LargestDifference(plain.Paint(scale), shown.Paint(scale)), 0) << name << " " << scale;
+            for (SmartComponent* c : {&late, &reference})
+            {
+                c->SetBgColour(kRed);
+                c->SetText("345");
+            }
+            EXPECT_EQ(LargestDifference(plain.Paint(scale), shown.Paint(scale)), 0) << name << " changed " << scale;
+        }
+}

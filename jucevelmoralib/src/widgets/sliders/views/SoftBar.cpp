@@ -601,7 +601,7 @@ bool SoftBar::CreateSlot(const std::string& name)
         RegisterSlot<void(const std::string&)>(name,
                                                [this](const std::string& text) { SetForegroundGradientColor(text); });
     else
-        return SmartComponent::CreateSlot(name);
+        return ISlider::CreateSlot(name);
     return true;
 }
 

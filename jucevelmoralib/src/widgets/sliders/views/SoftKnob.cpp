@@ -500,7 +500,7 @@ bool SoftKnob::CreateSlot(const std::string& name)
     else if (name == "SetRingHoverColor")
         colourSlot(&SoftKnob::mRingHoverColour);
     else
-        return SmartComponent::CreateSlot(name);
+        return ISlider::CreateSlot(name);
     return true;
 }
 

@@ -347,3 +347,42 @@ TEST(SliderViewUpdate, OnlyThePaintedParameterAndNewValues)
     EXPECT_FLOAT_EQ(rig.slider->mDisplayedValue, 0.9f);
     EXPECT_FLOAT_EQ(rig.slider->GetZoom(), 1.0f);
 }
+
+// The slider's own slots and signals are registered when first asked for, under every view, and act on it.
+TEST(SliderSignalsAndSlots, EachViewOffersTheSlidersOwnWhenAskedFor)
+{
+    using JuceVelmoraLib::DeclarativeUI::GetSignalObject;
+    using JuceVelmoraLib::DeclarativeUI::SignalSlotEntry;
+    for (const char* tag : {"slider", "softknob", "softbar", "textslider"})
+    {
+        SliderRig rig("use-wheel=\"0\"", 0.5f, tag);
+        ASSERT_TRUE(rig.built) << tag << ": " << rig.gui.Error();
+        ISlider& s = *rig.slider;
+        SignalSlotEntry entry;
+        ASSERT_TRUE(s.GetSlot("Reverse", entry)) << tag;
+        (*entry.GetSlotCallable<void(std::int32_t)>())(1);
+        EXPECT_TRUE(s.mReverse) << tag;
+        ASSERT_TRUE(s.GetSlot("DisableWheel", entry)) << tag;
+        (*entry.GetSlotCallable<void(std::int32_t)>())(0);
+        EXPECT_TRUE(s.mUseWheel) << tag;
+        ASSERT_TRUE(s.GetSlot("SetSliderTooltip", entry)) << tag;
+        (*entry.GetSlotCallable<void(const std::string&)>())("Cutoff of the filter");
+        EXPECT_EQ(s.mStandardTooltip, "Cutoff of the filter") << tag;
+        EXPECT_TRUE(s.HasSlot("SetParamIdxToPaint")) << tag;
+        EXPECT_FALSE(s.HasSlot("SetParamIdxToPaints")) << tag;
+
+        std::vector<double> scaled;
+        std::vector<std::int32_t> wheels;
+        ASSERT_TRUE(s.GetSignal("ValueScaledChanged", entry)) << tag;
+        auto onValue = GetSignalObject<void(double, double)>(entry)->connect(
+            [&](double, double value) { scaled.push_back(value); });
+        ASSERT_TRUE(s.GetSignal("MouseWheelMove", entry)) << tag;
+        auto onWheel = GetSignalObject<void(std::int32_t)>(entry)->connect(
+            [&](std::int32_t up) { wheels.push_back(up); });
+        testkit::gui::Wheel(s, {5.0f, 5.0f}, 1.0f);
+        EXPECT_FALSE(scaled.empty()) << tag;
+        EXPECT_FALSE(wheels.empty()) << tag;
+        onValue.disconnect();
+        onWheel.disconnect();
+    }
+}

@@ -561,8 +561,6 @@ tresult PLUGIN_API BaseController::initialize(FUnknown* context)
     try
     {
         InitJuceGui();
-        // The system's typefaces are listed while the host goes on, ready for the first editor.
-        JuceVelmoraLib::SystemTypefaces::StartListing();
         if (mMessageListener)
             mMessageListener->Detach();
         mMessageListener = std::make_unique<BaseControllerMessageListener>(this);

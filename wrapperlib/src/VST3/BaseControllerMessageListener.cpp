@@ -1,6 +1,7 @@
 #include "wrapperlib/src/VST3/BaseControllerMessageListener.h"
 
 #include "basictools/CLog.h"
+#include "jucevelmoralib/src/graphics/SystemTypefaces.h"
 #include "wrapperlib/src/VST3/BaseController.h"
 
 namespace WrapperLib
@@ -19,7 +20,7 @@ BaseControllerMessageListener::BaseControllerMessageListener(BaseController* con
 BaseControllerMessageListener::~BaseControllerMessageListener()
 {
     mController = nullptr;
-    for (int id = kEngineSwapTimer; id <= kPreviewTimer; ++id)
+    for (int id = kEngineSwapTimer; id <= kTypefaceListTimer; ++id)
         stopTimer(id);
 }
 
@@ -94,6 +95,10 @@ void BaseControllerMessageListener::timerCallback(int timerId)
         case kControllerGestureTimer:
             stopTimer(timerId);
             mController->GetParamManager().EndControllerGestures();
+            break;
+        case kTypefaceListTimer:
+            stopTimer(timerId);
+            JuceVelmoraLib::SystemTypefaces::StartListing();
             break;
         default:
             // The hardware, focus and preview jobs belong to subsystems that are wired in later.

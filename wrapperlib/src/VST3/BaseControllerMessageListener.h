@@ -41,7 +41,10 @@ public:
         kPreviewTimer = 4,
         // A hardware controller quiet long enough: its host gestures end.
         kControllerGestureTimer = 5,
+        // The system's typefaces listed on a worker, a while after the first start.
+        kTypefaceListTimer = 6,
     };
+    static constexpr int kTypefaceListDelayMs = 500;
 
     class PostMessageToMessageQueue : public juce::Message
     {

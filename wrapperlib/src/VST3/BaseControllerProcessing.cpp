@@ -511,7 +511,14 @@ tresult PLUGIN_API BaseController::setActive(TBool state)
         }
     }
     if (state)
+    {
         BeginPresetPopulation();
+        // The font scan, ready for the first editor, starts once the instance's creation is over: a host's
+        // describe and the creation's peak and time carry none of it.
+        if (mMessageListener && !mMessageListener->isTimerRunning(BaseControllerMessageListener::kTypefaceListTimer))
+            mMessageListener->startTimer(BaseControllerMessageListener::kTypefaceListTimer,
+                                         BaseControllerMessageListener::kTypefaceListDelayMs);
+    }
     if (state && IsFennickHost() && mPanicParamId != kNoParamId)
     {
         mParams.SetParamValue(ChangeSource::Internal, mPanicParamId, ParamValue(1.0f));

@@ -668,7 +668,7 @@ Steinberg::IPlugView* ControllerEditorHost::CreateView(const char* name)
     if (name == nullptr || std::strcmp(name, Steinberg::Vst::ViewType::kEditor) != 0)
         return nullptr;
     const ScopedMessageThreadLock toolkitLock;
-    // No font is used before the typeface list started at the initialisation is made.
+    // No font is used before a typeface list already started on a worker is made.
     JuceVelmoraLib::SystemTypefaces::Wait();
     const JuceVelmoraLib::Performance::ScopedTimer timer("BaseController::createView", mHost.GetPerformanceManager(),
                                                          LogLevel::Notice);

@@ -14,6 +14,8 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <array>
+#include <cstddef>
 #include <cerrno>
 #include <charconv>
 #include <cstdint>
@@ -22,6 +24,7 @@
 #include <chrono>
 #include <system_error>
 #include <thread>
+#include <type_traits>
 
 namespace JuceVelmoraLib
 {
@@ -106,18 +109,40 @@ struct PresetBrowserController::ScannedNames
 
 namespace
 {
-// The controllers alive in the process. Never destroyed: the exit stop reads it while the process's static
-// objects go.
+// The controllers alive in the process, in static storage that has no destructor and holds no heap memory:
+// the exit stop reads it while the process's static objects go, and a module unloaded with it leaves nothing
+// behind. A controller beyond its capacity is not stopped at exit.
 struct LiveControllers
 {
+    static constexpr std::size_t kCapacity = 1024;
     std::mutex mutex;
-    std::vector<PresetBrowserController*> list;
+    std::array<PresetBrowserController*, kCapacity> list {};
+    std::size_t count = 0;
+
+    void Add(PresetBrowserController* controller)
+    {
+        if (count < kCapacity)
+            list[count++] = controller;
+        else
+            Log("database", LogLevel::Warning, "Too many preset browsers to stop at the process's exit");
+    }
+    void Remove(PresetBrowserController* controller)
+    {
+        const auto end = list.begin() + static_cast<std::ptrdiff_t>(count);
+        const auto found = std::find(list.begin(), end, controller);
+        if (found == end)
+            return;
+        *found = list[--count];
+        list[count] = nullptr;
+    }
 };
+static_assert(std::is_trivially_destructible_v<LiveControllers>);
+
+constinit LiveControllers gLive;
 
 LiveControllers& Live()
 {
-    static LiveControllers* const live = new LiveControllers;
-    return *live;
+    return gLive;
 }
 } // namespace
 
@@ -126,7 +151,7 @@ PresetBrowserController::PresetBrowserController(IPresetManager* presetManager, 
 {
     LiveControllers& live = Live();
     std::lock_guard<std::mutex> lock(live.mutex);
-    live.list.push_back(this);
+    live.Add(this);
 }
 
 void PresetBrowserController::StopPopulationsForExit(std::chrono::milliseconds limit)
@@ -134,11 +159,11 @@ void PresetBrowserController::StopPopulationsForExit(std::chrono::milliseconds l
     LiveControllers& live = Live();
     std::lock_guard<std::mutex> lock(live.mutex);
     const auto deadline = std::chrono::steady_clock::now() + limit;
-    for (PresetBrowserController* controller : live.list)
-        controller->mStopPopulation = true;
-    for (PresetBrowserController* controller : live.list)
-        if (controller->mPopulationTask.valid() &&
-            controller->mPopulationTask.wait_until(deadline) != std::future_status::ready)
+    const auto end = live.list.begin() + static_cast<std::ptrdiff_t>(live.count);
+    for (auto at = live.list.begin(); at != end; ++at)
+        (*at)->mStopPopulation = true;
+    for (auto at = live.list.begin(); at != end; ++at)
+        if ((*at)->mPopulationTask.valid() && (*at)->mPopulationTask.wait_until(deadline) != std::future_status::ready)
             Log("database", LogLevel::Warning, "A preset database population still runs at the process's exit");
 }
 
@@ -147,7 +172,7 @@ PresetBrowserController::~PresetBrowserController()
     {
         LiveControllers& live = Live();
         std::lock_guard<std::mutex> lock(live.mutex);
-        std::erase(live.list, this);
+        live.Remove(this);
     }
     stopTimer(0);
     mTimerPeriodMs = 0;

@@ -94,7 +94,9 @@ public:
                                   DeclarativeUI::SShared& shared);
     const AttributeTable& GetAttributeTable() const override;
     // The slider's own signals and slots, registered when first asked for; views chain to these.
+    using DeclarativeUI::IViewControlled::CreateSignal;
     bool CreateSignal(const std::string& name) override;
+    using DeclarativeUI::IViewControlled::CreateSlot;
     bool CreateSlot(const std::string& name) override;
 
     // ---- Virtual slots of the views and composers ----

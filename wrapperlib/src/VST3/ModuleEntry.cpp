@@ -12,6 +12,12 @@
 #include <cstdlib>
 #include <mutex>
 
+extern "C"
+{
+    extern void* __dso_handle;
+    int __cxa_atexit(void (*function)(void*), void* argument, void* module);
+}
+
 namespace WrapperLib
 {
 namespace
@@ -58,6 +64,11 @@ void StopThreadsAtExit()
     platform::MessageThread::ParkForExit();
     JuceVelmoraLib::PresetBrowserController::StopPopulationsForExit(std::chrono::seconds(2));
     JuceVelmoraLib::Performance::StopPollingForExit();
+}
+
+void StopThreadsAtExitEntry(void*)
+{
+    StopThreadsAtExit();
 }
 
 bool Leave()
@@ -107,7 +118,9 @@ bool ModuleExit()
 
 void ArmExitStop()
 {
-    if (std::atexit(&StopThreadsAtExit) != 0)
+    // Tied to this module, so that an unload drops the entry (a plain atexit entry would outlive the code when a
+    // sanitizer's runtime takes the call).
+    if (__cxa_atexit(&StopThreadsAtExitEntry, nullptr, &__dso_handle) != 0)
         CLOG("internal", LogLevel::Warning, "no exit entry left: threads may outlive the static objects at exit");
 }
 

@@ -377,6 +377,13 @@ juce::Image DecodeGif(const unsigned char* data, std::size_t size)
     }
     return FromBgraRows(pixels.data(), int(width), int(height), 4 * std::size_t(width));
 }
+// A complete PNG's header read into png, ready for its size or its rows.
+bool BeginPngRead(const unsigned char* bytes, std::size_t size, png_image& png)
+{
+    std::memset(&png, 0, sizeof(png));
+    png.version = PNG_IMAGE_VERSION;
+    return png_image_begin_read_from_memory(&png, bytes, size) != 0;
+}
 } // namespace
 
 bool ReadPngSize(const void* data, std::size_t size, int& width, int& height)
@@ -385,9 +392,7 @@ bool ReadPngSize(const void* data, std::size_t size, int& width, int& height)
     if (Recognise(data, size) != Format::Png || !PngIsComplete(bytes, size))
         return false;
     png_image png;
-    std::memset(&png, 0, sizeof(png));
-    png.version = PNG_IMAGE_VERSION;
-    if (png_image_begin_read_from_memory(&png, bytes, size) == 0)
+    if (!BeginPngRead(bytes, size, png))
         return false;
     const bool plausible = IsPlausibleSize(png.width, png.height);
     width = plausible ? int(png.width) : 0;
@@ -402,9 +407,7 @@ bool DecodePngInto(const void* data, std::size_t size, juce::Image& image)
     if (image.getFormat() != juce::Image::ARGB || Recognise(data, size) != Format::Png || !PngIsComplete(bytes, size))
         return false;
     png_image png;
-    std::memset(&png, 0, sizeof(png));
-    png.version = PNG_IMAGE_VERSION;
-    if (png_image_begin_read_from_memory(&png, bytes, size) == 0)
+    if (!BeginPngRead(bytes, size, png))
         return false;
         // Straight BGRA rows, in the byte order of the image's pixels, premultiplied in place.
 #if !JUCE_LITTLE_ENDIAN

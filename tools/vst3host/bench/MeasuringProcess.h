@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace measuring
 {
@@ -27,17 +28,31 @@ inline bool RunFiguresProcess(const std::string& program, const std::string& opt
         error = "no pipe";
         return false;
     }
+    // The child's environment is made before the fork: between fork and exec the child may not allocate.
+    std::vector<std::string> environment;
+    for (char** entry = environ; *entry != nullptr; ++entry)
+    {
+        const std::string text = *entry;
+        if (!(!display.empty() && text.rfind("DISPLAY=", 0) == 0) &&
+            !(software && text.rfind("MESA_GL_VERSION_OVERRIDE=", 0) == 0))
+            environment.push_back(text);
+    }
+    if (!display.empty())
+        environment.push_back("DISPLAY=" + display);
+    if (software)
+        environment.push_back("MESA_GL_VERSION_OVERRIDE=1.4");
+    std::vector<char*> envp;
+    for (std::string& text : environment)
+        envp.push_back(text.data());
+    envp.push_back(nullptr);
+    char* const argv[] = {const_cast<char*>(program.c_str()), const_cast<char*>(option.c_str()), nullptr};
     const pid_t child = fork();
     if (child == 0)
     {
         dup2(out[1], STDOUT_FILENO);
         close(out[0]);
         close(out[1]);
-        if (!display.empty())
-            setenv("DISPLAY", display.c_str(), 1);
-        if (software)
-            setenv("MESA_GL_VERSION_OVERRIDE", "1.4", 1);
-        execl(program.c_str(), program.c_str(), option.c_str(), static_cast<char*>(nullptr));
+        execve(program.c_str(), argv, envp.data());
         _exit(127);
     }
     close(out[1]);

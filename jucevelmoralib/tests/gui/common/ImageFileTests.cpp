@@ -4,6 +4,7 @@
 #include "jucevelmoralib/src/graphics/VelmoraImageManager.h"
 #include "jucevelmoralib/src/graphics/ImageStripFile.h"
 
+#include "platform/ProcessRunner.h"
 #include "testkit/LogCapture.h"
 #include "testkit/TempDir.h"
 #include "testkit/gui/ImageStripWriter.h"
@@ -67,23 +68,21 @@ const PilFixtures& Fixtures()
 {
     static const PilFixtures* fixtures = [] {
         auto* made = new PilFixtures;
-        juce::ChildProcess python;
-        if (!python.start(juce::StringArray {kPython, "-c", kMakeFixtures, made->dir.Path().string()}))
+        // Spawned, not forked: a fork of this many-threaded process could stop in the allocator before exec.
+        platform::ProcessRequest request;
+        request.program = kPython;
+        request.arguments = {"-c", kMakeFixtures, made->dir.Path().string()};
+        request.environment = {"LANG=C.UTF-8"};
+        const platform::ProcessResult run = platform::RunProcess(request);
+        if (run.outcome != platform::ProcessResult::Outcome::Exited || run.exitCode != 0)
         {
-            made->error = "cannot start " + std::string(kPython);
+            made->error = run.outcome == platform::ProcessResult::Outcome::NotStarted
+                              ? "cannot start " + std::string(kPython) + ": " + run.error
+                              : "python3-pil failed: " + run.output;
             return made;
         }
-        // The listing is far below a pipe's buffer, so waiting first cannot block the script.
-        const bool finished = python.waitForProcessToFinish(60000);
-        if (!finished)
-            python.kill();
-        const juce::String output = python.readAllProcessOutput();
-        if (!finished || python.getExitCode() != 0)
-        {
-            made->error = "python3-pil failed: " + output.toStdString();
-            return made;
-        }
-        std::istringstream lines(output.toStdString());
+        const std::string output = run.output;
+        std::istringstream lines(output);
         std::string name;
         VelmoraImageManager::ImageSize size;
         while (lines >> name >> size.width >> size.height)
@@ -148,6 +147,7 @@ TEST(ImageFileTests, HeaderSizesEqualPilsForEveryFormat)
 
 TEST(ImageFileTests, HeaderSizeIsMissingForSvgShortAndUnknownFiles)
 {
+    ASSERT_TRUE(Fixtures().error.empty()) << Fixtures().error;
     const testkit::TempDir dir;
     const juce::MemoryBlock png = testkit::gui::ReadFileBytes(FixturePath("plain.png"));
     ASSERT_GT(png.getSize(), 24u);
@@ -168,6 +168,7 @@ TEST(ImageFileTests, HeaderSizeIsMissingForSvgShortAndUnknownFiles)
 
 TEST(ImageFileTests, StripFramesOfEveryFormatDecodeOneAtATime)
 {
+    ASSERT_TRUE(Fixtures().error.empty()) << Fixtures().error;
     const testkit::TempDir dir;
     const fs::path strip = dir.Path() / "mixed.astr";
     // Frame 2 is a JPEG and frame 3 a PNG; the header's size differs from the frames'.
@@ -195,6 +196,7 @@ TEST(ImageFileTests, StripFramesOfEveryFormatDecodeOneAtATime)
 
 TEST(ImageFileTests, BrokenStripsLogAndGiveNoImage)
 {
+    ASSERT_TRUE(Fixtures().error.empty()) << Fixtures().error;
     testkit::LogCapture log("gui debug\n");
     const testkit::TempDir dir;
     const juce::MemoryBlock png = testkit::gui::ReadFileBytes(FixturePath("frame-png.png"));
@@ -254,6 +256,7 @@ TEST(ImageFileTests, BrokenStripsLogAndGiveNoImage)
 
 TEST(ImageFileTests, TruncatedImageFilesLogAndGiveNoImage)
 {
+    ASSERT_TRUE(Fixtures().error.empty()) << Fixtures().error;
     testkit::LogCapture log("gui debug\n");
     const testkit::TempDir dir;
     VelmoraImageManager::Destroy();

@@ -162,6 +162,14 @@ void ViewComp::InitOpenGL()
 {
     if (mHostView == nullptr)
         return;
+    if (!mRefusedDriverVersion.empty())
+    {
+        // The driver's answer is already known and refused: no context is made, the GUI paints in software.
+        mOwnScaleContext->mOwner = this;
+        ReleaseOpenGLContext();
+        HandleDriverVersion(mRefusedDriverVersion.c_str());
+        return;
+    }
     CreateOpenGLContext();
     mOwnScaleContext->mOwner = this;
     mOwnScaleContext->mGLContext = mGLContext.get();
@@ -212,6 +220,16 @@ void ViewComp::ReleaseOpenGLContext()
     mGLReady = false;
 }
 
+bool ViewComp::AcceptsDriverVersion(const std::string& version)
+{
+    return !version.empty() && version[0] > '1';
+}
+
+void ViewComp::SetRefusedDriverVersion(const std::string& version)
+{
+    mRefusedDriverVersion = !version.empty() && !AcceptsDriverVersion(version) ? version : std::string();
+}
+
 void ViewComp::HandleDriverVersion(const char* version)
 {
     if (version == nullptr)
@@ -223,7 +241,7 @@ void ViewComp::HandleDriverVersion(const char* version)
     const std::string text(version);
     if (mHostView != nullptr)
         mHostView->SetOpenGLVersion(text);
-    if (!text.empty() && text[0] > '1')
+    if (AcceptsDriverVersion(text))
     {
         if (mGLContext != nullptr)
             mGLContext->triggerRepaint();

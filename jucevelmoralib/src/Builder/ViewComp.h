@@ -73,6 +73,11 @@ public:
     // What the driver reported once the context was made (message thread): a null text or a version below
     // 2 releases the context and the GUI paints in software.
     void HandleDriverVersion(const char* version);
+    // Whether a driver's version text is one the view draws with: major version 2 or later.
+    static bool AcceptsDriverVersion(const std::string& version);
+    // A version the driver already answered for a context like the view's: when refused, InitOpenGL makes
+    // no context and the GUI paints in software at once. An accepted or empty one changes nothing.
+    void SetRefusedDriverVersion(const std::string& version);
     // Opens the builder's "ResourcesUrl" in the browser (a mail address for text with "@" and no ":").
     void OpenReinstallPage();
     MessagePopup* GetMessagePopup() const { return mMessagePopup; }
@@ -100,6 +105,7 @@ private:
     void UpdateFrameRequests();
 
     std::string mText;
+    std::string mRefusedDriverVersion;
     std::unique_ptr<juce::OpenGLContext> mGLContext;
     std::atomic<bool> mRenderingEnabled {true};
     bool mMultisampling = false;

@@ -11,6 +11,7 @@
 #include "wrapperlib/src/GUI/EditorControllerGui.h"
 #include "wrapperlib/src/Params/ParamId.h"
 #include "platform/runloop/EmbedPlatformType.h"
+#include "platform/runloop/GlxWarmUp.h"
 #include "platform/runloop/HostRunLoop.h"
 
 #include "jucevelmoralib/src/Preset/IPresetManager.h"
@@ -207,6 +208,12 @@ JucedBaseView::JucedBaseView(Vst::EditController* controller, ViewRect* rect,
     : Vst::EditorView(controller, rect), BaseView(builder, root, guiLoaded), mWindowWatch(MakeX11WindowWatch()),
       mBuilderActions(std::make_unique<BuilderActions>(*this))
 {
+    // The first drawing context of the process would wait for the OpenGL driver's start, and a refused driver
+    // is only known once a context exists: both are done while the GUI is made. Later views find the driver
+    // loaded.
+    static std::atomic<bool> driverStarted {false};
+    if (root == nullptr && !driverStarted.exchange(true))
+        mDriverWarmUp.emplace();
     startTimer(kWatchMs);
 }
 
@@ -608,6 +615,8 @@ tresult PLUGIN_API JucedBaseView::attached(void* parent, FIDString type)
         // A GUI built at this attachment chooses its images for a content scale the host gave before.
         if (mContentScale != 1.0f)
             FollowContentScaleWithImages();
+        if (mDriverWarmUp)
+            root->SetRefusedDriverVersion(mDriverWarmUp->DriverVersion());
         root->SetScaleContextFromParent();
         UpdateAfterScaleChange();
         root->setVisible(true);
@@ -625,6 +634,7 @@ tresult PLUGIN_API JucedBaseView::attached(void* parent, FIDString type)
         mMouseRest = std::make_unique<platform::DesktopMouseRest>([this] { HurryPolls(); });
     FollowWindowEvents(true);
     HurryPolls();
+    mDriverWarmUp.reset();
     CLOG("gui", LogLevel::Notice, "Out : JucedBaseView::attached");
     return kResultOk;
 }

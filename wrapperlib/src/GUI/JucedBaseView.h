@@ -22,12 +22,14 @@ class IUndoSystem;
 }
 
 #include "platform/runloop/DesktopMouseRest.h"
+#include "platform/runloop/GlxWarmUp.h"
 #include "platform/runloop/VBlankRest.h"
 
 #include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace WrapperLib
@@ -223,6 +225,8 @@ private:
     std::atomic<bool> mWindowShown {true};
     std::atomic<bool> mWindowFocused {true};
     platform::VBlankRest mVBlankRest;
+    // The first view's start of the OpenGL driver, ended by its attachment.
+    std::optional<platform::GlxWarmUp> mDriverWarmUp;
     std::unique_ptr<platform::DesktopMouseRest> mMouseRest;
     int mQuietWatchTicks = 0;
     int mWatchDescriptor = -1;

@@ -298,6 +298,32 @@ TEST_F(ViewCompTest, DriverVersionDecidesBetweenOpenGLAndSoftware)
     }
 }
 
+TEST_F(ViewCompTest, ARefusedVersionKnownBeforehandMakesNoContext)
+{
+    struct Case
+    {
+        std::string known;
+        bool makesContext;
+    };
+    const Case cases[] = {{"1.4 Mesa 22.3.6", false}, {"4.5 (Compatibility Profile) Mesa", true}, {"", true}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.known);
+        ViewComp view("root");
+        BaseView host(nullptr, &view, true);
+        view.AttachToHost(&host);
+        view.SetSize(100, 100);
+        view.SetRefusedDriverVersion(c.known);
+        view.InitOpenGL();
+        EXPECT_EQ(view.GetOpenGLContext() != nullptr, c.makesContext);
+        EXPECT_EQ(view.GetOwnScaleContext().mGLContext, view.GetOpenGLContext());
+        EXPECT_EQ(view.GetOwnScaleContext().mOwner, &view);
+        // A refused version is the host view's at once, as a context's own answer would make it.
+        EXPECT_EQ(host.GetOpenGLVersion(), c.makesContext ? "" : c.known);
+        testkit::gui::PumpMessagesFor(20);
+    }
+}
+
 // The toolkit leaves a new context current on its render thread; released before a frame unbinds it, a
 // context still bound to that thread when it ends is never freed by the driver.
 TEST_F(ViewCompTest, ANewContextIsNotLeftCurrentOnItsThread)

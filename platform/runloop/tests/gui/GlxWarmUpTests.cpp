@@ -1,0 +1,72 @@
+// The driver's warm-up reads the version a context of the display's driver answers, over a connection of its
+// own, and leaves the driver usable for the contexts made after it; without a display it answers nothing.
+#include "platform/runloop/GlxWarmUp.h"
+
+#include "testkit/ScopedEnv.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+// After the test framework, whose names the X headers' macros would replace.
+#include <GL/gl.h>
+#include <GL/glx.h>
+#include <X11/Xlib.h>
+
+namespace
+{
+// The version of a context made on a window of a fresh connection, empty when none can be made.
+std::string WindowContextVersion()
+{
+    ::Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr)
+        return {};
+    std::string version;
+    int attributes[] = {GLX_RGBA, GLX_DOUBLEBUFFER, GLX_DEPTH_SIZE, 16, None};
+    if (XVisualInfo* visual = glXChooseVisual(display, DefaultScreen(display), attributes))
+    {
+        const ::Window root = RootWindow(display, visual->screen);
+        XSetWindowAttributes set {};
+        set.colormap = XCreateColormap(display, root, visual->visual, AllocNone);
+        const ::Window window = XCreateWindow(display, root, 0, 0, 8, 8, 0, visual->depth, InputOutput,
+                                              visual->visual, CWColormap, &set);
+        if (const GLXContext context = glXCreateContext(display, visual, nullptr, True))
+        {
+            if (glXMakeCurrent(display, window, context))
+            {
+                if (const auto* text = reinterpret_cast<const char*>(glGetString(GL_VERSION)))
+                    version = text;
+                glXMakeCurrent(display, None, nullptr);
+            }
+            glXDestroyContext(display, context);
+        }
+        XDestroyWindow(display, window);
+        XFreeColormap(display, set.colormap);
+        XFree(visual);
+    }
+    XCloseDisplay(display);
+    return version;
+}
+} // namespace
+
+TEST(GlxWarmUp, ItsVersionIsTheDriversAndContextsAreMadeAfterIt)
+{
+    std::string warmed;
+    {
+        platform::GlxWarmUp warmUp;
+        warmed = warmUp.DriverVersion();
+    }
+    const std::string made = WindowContextVersion();
+    if (made.empty())
+        GTEST_SKIP() << "no GLX context on the test display";
+    EXPECT_EQ(warmed, made);
+    // Again after its connection closed: the driver's state did not go with it.
+    EXPECT_EQ(WindowContextVersion(), made);
+}
+
+TEST(GlxWarmUp, WithoutADisplayItAnswersNoVersion)
+{
+    const testkit::ScopedEnv display("DISPLAY", ":9876");
+    platform::GlxWarmUp warmUp;
+    EXPECT_EQ(warmUp.DriverVersion(), "");
+}

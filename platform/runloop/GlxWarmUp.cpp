@@ -14,10 +14,23 @@ namespace
 // The version of a one-pixel off-screen context of the editor's pixel format, empty when none is made.
 std::string ReadVersion(::Display* display, int screen)
 {
-    const int attributes[] = {GLX_RENDER_TYPE,   GLX_RGBA_BIT, GLX_DRAWABLE_TYPE, GLX_PBUFFER_BIT,
-                              GLX_RED_SIZE,      8,            GLX_GREEN_SIZE,    8,
-                              GLX_BLUE_SIZE,     8,            GLX_ALPHA_SIZE,    8,
-                              GLX_DEPTH_SIZE,    16,           GLX_STENCIL_SIZE,  1,
+    // Pairs of attribute and value: the editor's colour, depth and stencil bits, on a pbuffer.
+    const int attributes[] = {GLX_RENDER_TYPE,
+                              GLX_RGBA_BIT,
+                              GLX_DRAWABLE_TYPE,
+                              GLX_PBUFFER_BIT,
+                              GLX_RED_SIZE,
+                              8,
+                              GLX_GREEN_SIZE,
+                              8,
+                              GLX_BLUE_SIZE,
+                              8,
+                              GLX_ALPHA_SIZE,
+                              8,
+                              GLX_DEPTH_SIZE,
+                              16,
+                              GLX_STENCIL_SIZE,
+                              1,
                               None};
     int count = 0;
     GLXFBConfig* configs = glXChooseFBConfig(display, screen, attributes, &count);

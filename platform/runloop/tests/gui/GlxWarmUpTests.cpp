@@ -28,8 +28,8 @@ std::string WindowContextVersion()
         const ::Window root = RootWindow(display, visual->screen);
         XSetWindowAttributes set {};
         set.colormap = XCreateColormap(display, root, visual->visual, AllocNone);
-        const ::Window window = XCreateWindow(display, root, 0, 0, 8, 8, 0, visual->depth, InputOutput,
-                                              visual->visual, CWColormap, &set);
+        const ::Window window = XCreateWindow(display, root, 0, 0, 8, 8, 0, visual->depth, InputOutput, visual->visual,
+                                              CWColormap, &set);
         if (const GLXContext context = glXCreateContext(display, visual, nullptr, True))
         {
             if (glXMakeCurrent(display, window, context))

@@ -121,18 +121,34 @@ if [ -s "$state" ]; then
     kill -0 "$pid" 2>/dev/null && displays+=("$display")
   done < "$state"
 fi
+# The program runs in a process group of its own while this script holds the display's lock (descriptor 9,
+# which the program inherits). When it ends, whatever it left in its group is ended too: a child it forked that
+# never became another program (one stuck before its exec) would hold the lock, and the display, for ever.
+run_holding() {
+  set -m
+  DISPLAY=":$1" "${@:2}" &
+  local program=$!
+  trap 'kill -TERM -- "-$program" 2>/dev/null' TERM INT HUP
+  local status=0
+  while :; do
+    wait "$program"
+    status=$?
+    kill -0 "$program" 2>/dev/null || break
+  done
+  kill -KILL -- "-$program" 2>/dev/null
+  exit "$status"
+}
 if [ ${#displays[@]} -gt 0 ]; then
-  # The lock is on descriptor 9, which the program inherits: the display is held while it runs.
   for display in "${displays[@]}"; do
     exec 9>>"$state.lock.$display"
     if flock -n 9; then
-      DISPLAY=":$display" exec "$@"
+      run_holding "$display" "$@"
     fi
     exec 9>&-
   done
   display="${displays[$(( $$ % ${#displays[@]} ))]}"
   exec 9>>"$state.lock.$display"
   flock 9
-  DISPLAY=":$display" exec "$@"
+  run_holding "$display" "$@"
 fi
 exec xvfb-run -a -s "-screen 0 1920x1080x24 -nolisten tcp" "$@"

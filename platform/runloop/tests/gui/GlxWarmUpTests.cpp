@@ -15,12 +15,17 @@
 
 namespace
 {
-// The version of a context made on a window of a fresh connection, empty when none can be made.
-std::string WindowContextVersion()
+// The version of a context made on a window of a fresh connection; empty, with the step that failed in why,
+// when none can be made.
+std::string WindowContextVersion(std::string& why)
 {
     ::Display* display = XOpenDisplay(nullptr);
     if (display == nullptr)
+    {
+        why = "no connection to the display";
         return {};
+    }
+    why = "no visual";
     std::string version;
     int attributes[] = {GLX_RGBA, GLX_DOUBLEBUFFER, GLX_DEPTH_SIZE, 16, None};
     if (XVisualInfo* visual = glXChooseVisual(display, DefaultScreen(display), attributes))
@@ -30,10 +35,13 @@ std::string WindowContextVersion()
         set.colormap = XCreateColormap(display, root, visual->visual, AllocNone);
         const ::Window window = XCreateWindow(display, root, 0, 0, 8, 8, 0, visual->depth, InputOutput, visual->visual,
                                               CWColormap, &set);
+        why = "no context";
         if (const GLXContext context = glXCreateContext(display, visual, nullptr, True))
         {
+            why = "the context cannot be made current";
             if (glXMakeCurrent(display, window, context))
             {
+                why = "no version text";
                 if (const auto* text = reinterpret_cast<const char*>(glGetString(GL_VERSION)))
                     version = text;
                 glXMakeCurrent(display, None, nullptr);
@@ -56,12 +64,13 @@ TEST(GlxWarmUp, ItsVersionIsTheDriversAndContextsAreMadeAfterIt)
         platform::GlxWarmUp warmUp;
         warmed = warmUp.DriverVersion();
     }
-    const std::string made = WindowContextVersion();
+    std::string why;
+    const std::string made = WindowContextVersion(why);
     if (made.empty())
-        GTEST_SKIP() << "no GLX context on the test display";
+        GTEST_SKIP() << "no GLX context on the test display: " << why;
     EXPECT_EQ(warmed, made);
     // Again after its connection closed: the driver's state did not go with it.
-    EXPECT_EQ(WindowContextVersion(), made);
+    EXPECT_EQ(WindowContextVersion(why), made) << why;
 }
 
 TEST(GlxWarmUp, WithoutADisplayItAnswersNoVersion)

@@ -11,8 +11,9 @@ namespace platform
 {
 namespace
 {
-// The version of a one-pixel off-screen context of the editor's pixel format, empty when none is made.
-std::string ReadVersion(::Display* display, int screen)
+// The version of a one-pixel off-screen context of the editor's pixel format; empty, with the step that
+// failed in failure, when none is made.
+std::string ReadVersion(::Display* display, int screen, std::string& failure)
 {
     // Pairs of attribute and value: the editor's colour, depth and stencil bits, on a pbuffer.
     const int attributes[] = {GLX_RENDER_TYPE,
@@ -35,17 +36,26 @@ std::string ReadVersion(::Display* display, int screen)
     int count = 0;
     GLXFBConfig* configs = glXChooseFBConfig(display, screen, attributes, &count);
     if (configs == nullptr)
+    {
+        failure = "no pbuffer configuration";
         return {};
+    }
     std::string version;
+    failure = "no pbuffer configuration";
     if (count > 0)
     {
         const int size[] = {GLX_PBUFFER_WIDTH, 1, GLX_PBUFFER_HEIGHT, 1, None};
         const GLXPbuffer buffer = glXCreatePbuffer(display, configs[0], size);
         const GLXContext context = glXCreateNewContext(display, configs[0], GLX_RGBA_TYPE, nullptr, True);
+        failure = buffer == 0 ? "no pbuffer" : context == nullptr ? "no context" : "the context cannot be made current";
         if (buffer != 0 && context != nullptr && glXMakeContextCurrent(display, buffer, buffer, context))
         {
+            failure = "no version text";
             if (const auto* text = reinterpret_cast<const char*>(glGetString(GL_VERSION)))
+            {
                 version = text;
+                failure.clear();
+            }
             glXMakeContextCurrent(display, None, None, nullptr);
         }
         if (context != nullptr)
@@ -65,14 +75,18 @@ GlxWarmUp::GlxWarmUp()
         mWorker = std::thread([this] {
             ::Display* display = XOpenDisplay(nullptr);
             if (display == nullptr)
+            {
+                mFailure = "no connection to the display";
                 return;
+            }
             mDisplay = display;
-            mVersion = ReadVersion(display, DefaultScreen(display));
+            mVersion = ReadVersion(display, DefaultScreen(display), mFailure);
         });
     }
     catch (const std::system_error&)
     {
         // The driver starts with the first context instead.
+        mFailure = "no worker thread";
     }
 }
 
@@ -87,6 +101,12 @@ const std::string& GlxWarmUp::DriverVersion()
 {
     Join();
     return mVersion;
+}
+
+const std::string& GlxWarmUp::Failure()
+{
+    Join();
+    return mFailure;
 }
 
 void GlxWarmUp::Join()

@@ -25,6 +25,8 @@ public:
     // The version text the driver answered for the worker's context, empty when there was no display, no
     // configuration or no context; waits for the worker.
     const std::string& DriverVersion();
+    // Without a version: the step that failed; waits for the worker.
+    const std::string& Failure();
 
 private:
     void Join();
@@ -32,5 +34,6 @@ private:
     std::thread mWorker;
     void* mDisplay = nullptr;
     std::string mVersion;
+    std::string mFailure;
 };
 } // namespace platform

@@ -1,6 +1,7 @@
 #include "platform/runloop/HostRunLoop.h"
 
 #include "platform/runloop/MessageThread.h"
+#include "platform/runloop/QuietPace.h"
 
 #include <juce_events/juce_events.h>
 
@@ -43,8 +44,6 @@ namespace
 // served a descriptor and the drain has found nothing for a while, it slows further until the drain finds work
 // or a view hurries it.
 constexpr Linux::TimerInterval kDrainIntervalMs = 50;
-constexpr Linux::TimerInterval kRestingDrainIntervalMs = 1000;
-constexpr int kQuietDrainsBeforeRest = 20;
 constexpr int kMaxDrainRounds = 64;
 
 // Whether the descriptor is a connection to an X server: a local socket under ".X11-unix" (named or
@@ -112,20 +111,18 @@ public:
         {
             // Work the host's descriptors left for the drain: the short pace at once, since such a host may
             // not call again soon.
-            mQuietDrains = 0;
-            mWantedInterval = kDrainIntervalMs;
+            mWantedInterval = mPace.Hurry();
             ApplyPace();
         }
-        else if (mServesDescriptors && ++mQuietDrains >= kQuietDrainsBeforeRest)
-            // The rest begins at the next descriptor the host serves, outside its timer callback.
-            mWantedInterval = kRestingDrainIntervalMs;
+        else if (mServesDescriptors)
+            // A rest begins at the next descriptor the host serves, outside its timer callback.
+            mWantedInterval = mPace.Tick(false);
     }
 
     // Back to the short drain at once, for events the toolkit may have read while a host called a view.
     void Hurry()
     {
-        mQuietDrains = 0;
-        mWantedInterval = kDrainIntervalMs;
+        mWantedInterval = mPace.Hurry();
         ApplyPace();
     }
 
@@ -190,7 +187,8 @@ private:
     std::vector<int> mXConnections;
     bool mServesDescriptors = false;
     bool mApplying = false;
-    int mQuietDrains = 0;
+    // A second of quiet drains slows the drain to one a second.
+    platform::QuietPace mPace {kDrainIntervalMs, 1000, 20};
     Linux::TimerInterval mInterval = kDrainIntervalMs;
     Linux::TimerInterval mWantedInterval = kDrainIntervalMs;
 };

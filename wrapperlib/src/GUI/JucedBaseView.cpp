@@ -616,7 +616,12 @@ tresult PLUGIN_API JucedBaseView::attached(void* parent, FIDString type)
         if (mContentScale != 1.0f)
             FollowContentScaleWithImages();
         if (mDriverWarmUp)
+        {
+            if (mDriverWarmUp->DriverVersion().empty())
+                CLOG("gui", LogLevel::Info,
+                     "The OpenGL driver's version was not read ahead: ", mDriverWarmUp->Failure());
             root->SetRefusedDriverVersion(mDriverWarmUp->DriverVersion());
+        }
         root->SetScaleContextFromParent();
         UpdateAfterScaleChange();
         root->setVisible(true);
@@ -933,17 +938,16 @@ void JucedBaseView::timerCallback()
         stopTimer();
         return;
     }
-    mQuietWatchTicks = changed || !settled ? 0 : std::min(mQuietWatchTicks + 1, kQuietWatchTicks);
-    const int next = mQuietWatchTicks >= kQuietWatchTicks ? kRestingWatchMs : kWatchMs;
+    const int next = mWatchPace.Tick(changed || !settled);
     if (getTimerInterval() != next)
         startTimer(next);
 }
 
 void JucedBaseView::HurryPolls()
 {
-    mQuietWatchTicks = 0;
-    if (isTimerRunning() && getTimerInterval() != kWatchMs)
-        startTimer(kWatchMs);
+    const int next = mWatchPace.Hurry();
+    if (isTimerRunning() && getTimerInterval() != next)
+        startTimer(next);
     if (auto* root = dynamic_cast<JucedViewComp*>(GetRootView()))
         root->HurrySizePoll();
     if (mRunLoopAttached)

@@ -23,6 +23,7 @@ class IUndoSystem;
 
 #include "platform/runloop/DesktopMouseRest.h"
 #include "platform/runloop/GlxWarmUp.h"
+#include "platform/runloop/QuietPace.h"
 #include "platform/runloop/VBlankRest.h"
 
 #include <atomic>
@@ -192,8 +193,6 @@ public:
 
 private:
     static constexpr int kWatchMs = 100;
-    static constexpr int kRestingWatchMs = 1000;
-    static constexpr int kQuietWatchTicks = 10;
     void timerCallback() override;
     // Answers whether the window's visibility or focus changed.
     bool WatchWindow();
@@ -228,7 +227,8 @@ private:
     // The first view's start of the OpenGL driver, ended by its attachment.
     std::optional<platform::GlxWarmUp> mDriverWarmUp;
     std::unique_ptr<platform::DesktopMouseRest> mMouseRest;
-    int mQuietWatchTicks = 0;
+    // A second of quiet 100 ms ticks slows the watch to a tick a second.
+    platform::QuietPace mWatchPace {kWatchMs, 1000, 10};
     int mWatchDescriptor = -1;
     int mWindowEventsSeen = 0;
     bool mRunLoopAttached = false;

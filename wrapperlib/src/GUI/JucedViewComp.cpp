@@ -112,8 +112,7 @@ void SizeUpdaterTimer::timerCallback(int timerId)
         }
         const auto after = std::make_tuple(mRoot.getScreenBounds(), mRoot.GetDisplayScale(), mRoot.GetCanOptimize(),
                                            mRoot.IsOptimizePending());
-        mQuietTicks = before != after ? 0 : std::min(mQuietTicks + 1, kQuietTicks);
-        const int next = mQuietTicks >= kQuietTicks ? kRestingPollMs : kPollMs;
+        const int next = mPace.Tick(before != after);
         if (getTimerInterval(kPoll) != next)
             startTimer(kPoll, next);
         return;
@@ -124,9 +123,9 @@ void SizeUpdaterTimer::timerCallback(int timerId)
 
 void SizeUpdaterTimer::Hurry()
 {
-    mQuietTicks = 0;
-    if (isTimerRunning(kPoll) && getTimerInterval(kPoll) != kPollMs)
-        startTimer(kPoll, kPollMs);
+    const int next = mPace.Hurry();
+    if (isTimerRunning(kPoll) && getTimerInterval(kPoll) != next)
+        startTimer(kPoll, next);
 }
 
 JucedViewComp::JucedViewComp(const std::string& name) : ViewComp(name), mDisplayScaleQuery(DesktopDisplayScale)

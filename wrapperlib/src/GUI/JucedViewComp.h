@@ -6,6 +6,7 @@
 
 #include "jucevelmoralib/src/Builder/ViewComp.h"
 #include "wrapperlib/src/GUI/IViewActionTarget.h"
+#include "platform/runloop/QuietPace.h"
 
 #include <juce_events/juce_events.h>
 
@@ -37,8 +38,6 @@ public:
     static constexpr int kSettle = 1;
     static constexpr int kPollMs = 100;
     static constexpr int kSettleMs = 1000;
-    static constexpr int kRestingPollMs = 1000;
-    static constexpr int kQuietTicks = 10;
 
     explicit SizeUpdaterTimer(JucedViewComp& root) : mRoot(root) {}
     void timerCallback(int timerId) override;
@@ -47,7 +46,8 @@ public:
 
 private:
     JucedViewComp& mRoot;
-    int mQuietTicks = 0;
+    // A second of quiet polls slows the poll to one a second.
+    platform::QuietPace mPace {kPollMs, 1000, 10};
 };
 
 class JucedViewComp : public JuceVelmoraLib::DeclarativeUI::ViewComp, public IViewActionTarget

@@ -150,16 +150,29 @@ TEST_F(EditorViewTest, EmbedsOneViewableChildWindowAndRemovesIt)
     EXPECT_EQ(mView->removed(), kResultOk);
 }
 
+// A view over a root of the product's kind, with its size poll, and the visibility changes it told.
+struct PolledView
+{
+    explicit PolledView(Vst::EditController* controller)
+    {
+        root.setSize(320, 200);
+        view = owned(new JucedBaseView(controller, nullptr, nullptr, &root, true));
+        root.SetBaseView(view.get());
+        view->SetVisibilityListener([this](bool s) { shown.push_back(s); });
+    }
+    WrapperLib::JucedViewComp root;
+    IPtr<JucedBaseView> view;
+    std::vector<bool> shown;
+};
+
 // Without a host window nothing the watch or the size poll follows can change: after one tick each they rest,
 // and attaching the view starts both again.
 TEST_F(EditorViewTest, TheWatchAndTheSizePollRestWithoutAHostWindow)
 {
-    WrapperLib::JucedViewComp root;
-    root.setSize(320, 200);
-    IPtr<JucedBaseView> view = owned(new JucedBaseView(mController, nullptr, nullptr, &root, true));
-    root.SetBaseView(view.get());
-    std::vector<bool> shown;
-    view->SetVisibilityListener([&](bool s) { shown.push_back(s); });
+    PolledView polled(mController);
+    WrapperLib::JucedViewComp& root = polled.root;
+    IPtr<JucedBaseView>& view = polled.view;
+    const std::vector<bool>& shown = polled.shown;
     WrapperLib::SizeUpdaterTimer* updater = root.GetSizeUpdater();
     ASSERT_NE(updater, nullptr);
     const auto polling = [&] { return updater->isTimerRunning(WrapperLib::SizeUpdaterTimer::kPoll); };
@@ -194,12 +207,10 @@ TEST_F(EditorViewTest, TheWatchAndTheSizePollRestWithoutAHostWindow)
 // does too.
 TEST_F(EditorViewTest, InAHostWindowTheWatchAndTheSizePollSlowWhileIdleAndHurryAtTheFirstEvent)
 {
-    WrapperLib::JucedViewComp root;
-    root.setSize(320, 200);
-    IPtr<JucedBaseView> view = owned(new JucedBaseView(mController, nullptr, nullptr, &root, true));
-    root.SetBaseView(view.get());
-    std::vector<bool> shown;
-    view->SetVisibilityListener([&](bool s) { shown.push_back(s); });
+    PolledView polled(mController);
+    WrapperLib::JucedViewComp& root = polled.root;
+    IPtr<JucedBaseView>& view = polled.view;
+    const std::vector<bool>& shown = polled.shown;
     ASSERT_EQ(view->setFrame(nullptr), kResultOk);
     ASSERT_EQ(view->attached(ParentHandle(), "X11EmbedWindowID"), kResultOk);
     const auto paces = [&] { return std::make_pair(view->WatchInterval(), root.SizePollInterval()); };

@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 
 // After the test framework, whose names the X headers' macros would replace.
 #include <GL/gl.h>
@@ -19,7 +21,14 @@ namespace
 // when none can be made.
 std::string WindowContextVersion(std::string& why)
 {
-    ::Display* display = XOpenDisplay(nullptr);
+    // A shared virtual display on a loaded machine now and then refuses a connection: tried three times.
+    ::Display* display = nullptr;
+    for (int attempt = 0; attempt < 3 && display == nullptr; ++attempt)
+    {
+        if (attempt > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        display = XOpenDisplay(nullptr);
+    }
     if (display == nullptr)
     {
         why = "no connection to the display";
@@ -60,15 +69,21 @@ std::string WindowContextVersion(std::string& why)
 TEST(GlxWarmUp, ItsVersionIsTheDriversAndContextsAreMadeAfterIt)
 {
     std::string warmed;
+    std::string failure = "no connection to the display";
+    for (int attempt = 0; attempt < 3 && failure == "no connection to the display"; ++attempt)
     {
+        if (attempt > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
         platform::GlxWarmUp warmUp;
         warmed = warmUp.DriverVersion();
+        failure = warmUp.Failure();
     }
     std::string why;
     const std::string made = WindowContextVersion(why);
     if (made.empty())
         GTEST_SKIP() << "no GLX context on the test display: " << why;
-    EXPECT_EQ(warmed, made);
+    EXPECT_EQ(warmed, made) << failure;
+    EXPECT_EQ(failure, "");
     // Again after its connection closed: the driver's state did not go with it.
     EXPECT_EQ(WindowContextVersion(why), made) << why;
 }
@@ -78,4 +93,5 @@ TEST(GlxWarmUp, WithoutADisplayItAnswersNoVersion)
     const testkit::ScopedEnv display("DISPLAY", ":9876");
     platform::GlxWarmUp warmUp;
     EXPECT_EQ(warmUp.DriverVersion(), "");
+    EXPECT_EQ(warmUp.Failure(), "no connection to the display");
 }

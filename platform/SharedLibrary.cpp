@@ -4,6 +4,8 @@
 #include <limits.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <fstream>
 #include <utility>
 
 namespace platform
@@ -107,5 +109,23 @@ std::string ExecutableFile()
     if (n <= 0)
         return {};
     return std::string(buffer, static_cast<size_t>(n));
+}
+
+std::vector<std::string> MappedFiles()
+{
+    std::vector<std::string> files;
+    std::ifstream maps("/proc/self/maps");
+    std::string line;
+    while (std::getline(maps, line))
+    {
+        // Address range, permissions, offset, device and inode, then the path of a file's mapping.
+        const size_t path = line.find('/');
+        if (path == std::string::npos)
+            continue;
+        std::string file = line.substr(path);
+        if (std::find(files.begin(), files.end(), file) == files.end())
+            files.push_back(std::move(file));
+    }
+    return files;
 }
 } // namespace platform

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace platform
 {
@@ -40,4 +41,7 @@ std::string ModuleFileOf(const void* address);
 bool KeepLoadedUntilExit(const void* address);
 // Full path of the running executable; empty when unknown.
 std::string ExecutableFile();
+// The files mapped into the process now (its loaded libraries among them), each once, in address order; empty
+// when the system does not say.
+std::vector<std::string> MappedFiles();
 } // namespace platform

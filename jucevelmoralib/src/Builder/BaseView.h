@@ -49,6 +49,10 @@ public:
     void SetGuiLoaded(bool loaded) { mGuiLoaded = loaded; }
     const std::string& GetOpenGLVersion() const { return mOpenGLVersion; }
     void SetOpenGLVersion(const std::string& version) { mOpenGLVersion = version; }
+    // Set when the renderer is a CPU rasteriser or software drawing is forced: a root placed in this view makes
+    // no OpenGL context, so no GL driver is loaded for it.
+    bool IsSoftwareDrawing() const { return mSoftwareDrawing; }
+    void SetSoftwareDrawing(bool software) { mSoftwareDrawing = software; }
     const std::unordered_map<std::string, std::set<std::string>>& GetXmlCopyList() const { return mXmlCopyList; }
 
     // "xml_files.txt" in the "tmp" folder of the resources folder.
@@ -63,6 +67,7 @@ private:
     UIBuilder* mBuilder = nullptr;
     bool mGuiLoaded = false;
     std::string mOpenGLVersion;
+    bool mSoftwareDrawing = false;
     std::unique_ptr<RebuildHelper> mRebuildTimer;
 };
 } // namespace JuceVelmoraLib::DeclarativeUI

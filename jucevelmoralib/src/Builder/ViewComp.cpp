@@ -162,6 +162,12 @@ void ViewComp::InitOpenGL()
 {
     if (mHostView == nullptr)
         return;
+    if (mHostView->IsSoftwareDrawing())
+    {
+        mOwnScaleContext->mOwner = this;
+        ReleaseOpenGLContext();
+        return;
+    }
     if (!mRefusedDriverVersion.empty())
     {
         // The driver's answer is already known and refused: no context is made, the GUI paints in software.

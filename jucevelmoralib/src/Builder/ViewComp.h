@@ -37,7 +37,8 @@ public:
     // the GUI, else an asynchronous alert). Nothing else for null.
     void AttachToHost(BaseView* host);
     BaseView* GetHostView() const { return mHostView; }
-    // Root of its own scale context: (re)creates the OpenGL context instead of taking a parent's.
+    // Root of its own scale context: (re)creates the OpenGL context instead of taking a parent's, unless the host
+    // view draws in software.
     void SetScaleContextFromParent() override;
     void InitOpenGL();
     // Sizes the host view to this view; answers the host's height (0 without one).

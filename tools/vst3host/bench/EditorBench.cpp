@@ -184,11 +184,20 @@ std::vector<std::uint32_t> PanelParameters(const vst3host::EditorInstance& insta
     // The GUI names parameters as the description does; the host sees their display names where they have one.
     std::ifstream described(std::filesystem::path(ZORVEK3_BUNDLE) / "Contents" / "resources" / "zorvek3_vst3.xml");
     const std::string description((std::istreambuf_iterator<char>(described)), std::istreambuf_iterator<char>());
-    const std::regex shown("<param name=\"([^\"]+)\" display_name=\"([^\"]+)\"");
+    // Each entry's attributes in any order: "name=" only where no other letter comes before it.
+    const std::regex entry("<param\\s[^>]*>");
+    const std::regex named("(?:^|\\s)name=\"([^\"]+)\"");
+    const std::regex shown("\\sdisplay_name=\"([^\"]+)\"");
     std::map<std::string, std::string> titles;
-    for (auto match = std::sregex_iterator(description.begin(), description.end(), shown);
+    for (auto match = std::sregex_iterator(description.begin(), description.end(), entry);
          match != std::sregex_iterator(); ++match)
-        titles.emplace((*match)[1], (*match)[2]);
+    {
+        const std::string element = match->str();
+        std::smatch name;
+        std::smatch title;
+        if (std::regex_search(element, name, named) && std::regex_search(element, title, shown))
+            titles.emplace(name[1], title[1]);
+    }
     const std::map<std::string, std::uint32_t> ids = instance.ParameterIds();
     std::vector<std::uint32_t> found;
     for (const std::string& name : names)

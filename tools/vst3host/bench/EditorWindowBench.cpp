@@ -2,7 +2,7 @@
 // window manager (openbox) on the display, the host's run loop asleep between its timers and descriptors, and
 // nothing touched. Each case runs in a fresh process of this program (started through RunIdleEditorProcess) so
 // that each gets its own toolkit and OpenGL state: with OpenGL (Mesa's llvmpipe on a virtual display), and with
-// software drawing (the driver's version given as 1.4, which the editor refuses for OpenGL). Counters:
+// software drawing (each path forced by the environment setting). Counters:
 // core_share_percent, the whole process's CPU time over the wall time of the idle seconds (goal under 1 %);
 // message_thread_percent, the thread that runs the run loop; opengl_threads_percent, the OpenGL renderer's
 // and the driver's threads; first_paint_ms, from the view's making to its first picture in the window;

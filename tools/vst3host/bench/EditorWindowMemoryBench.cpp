@@ -1,10 +1,12 @@
 // The editor's memory in a real window, as a user's host shows it: the bundle's editor embedded in a window under
 // a window manager (openbox) on the display, drawn through OpenGL (Mesa's llvmpipe on a virtual display) or in
-// software (the driver's version given as 1.4, which the editor refuses for OpenGL), opened and closed three
+// software (each path forced by the environment setting), opened and closed three
 // times. Each case runs in a fresh process of this program, started through RunEditorMemoryProcess, so that
 // each gets its own toolkit and OpenGL state. The harness never trims the allocator: what a host sees.
 // Counters, in MB of 2^20 bytes, over the resident memory just before the first opening:
-// - MBOpen: while the first opening shows, after it settled;
+// - MBOpen: while the first opening shows, after it settled (the whole resident size, as a host sees it);
+// - HostMBAfterFirstClose, HostMBAfterClose: after the first and the last closing, the whole resident size as a
+//   host sees it (every library page and the thread arenas included);
 // - MBAfterFirstClose, MBAfterClose: after the first and the last closing, the OpenGL libraries' pages and the
 //   free pages the allocator keeps in its thread arenas aside;
 // - GLLibrariesMB: the pages of the OpenGL and driver libraries (libLLVM, the gallium/swrast driver, libGL...)
@@ -247,6 +249,8 @@ struct Figures
     double open = 0.0;
     double firstClose = 0.0;
     double close = 0.0;
+    double hostFirstClose = 0.0;
+    double hostClose = 0.0;
     double gl = 0.0;
     double heap = 0.0;
     double trimmed = 0.0;
@@ -357,8 +361,10 @@ int MeasureEditorMemory(const std::filesystem::path& bundle)
                              kinds.files - kindsBefore.files, HeapMb() - heapBefore,
                              ThreadArenasResidentMb() - arenasBefore, ThreadArenasInUseMb() - arenasInUseBefore);
             }
+            figures.hostClose = ResidentMb() - before;
             if (opening == 0)
             {
+                figures.hostFirstClose = figures.hostClose;
                 figures.firstClose = closed;
                 mappingsAfterFirstClose = MappingsKb();
             }
@@ -377,9 +383,10 @@ int MeasureEditorMemory(const std::filesystem::path& bundle)
             figures.trimmedAnonymous = kinds.anonymous - kindsBefore.anonymous;
             figures.trimmedFiles = kinds.files - kindsBefore.files;
             ListGrownMappings(mappingsBefore, "since before the first opening, trimmed");
-            std::printf("figures %.3f %.3f %.3f %.3f %.3f %.3f %.3f %.3f %.3f\n", figures.open, figures.firstClose,
-                        figures.close, figures.gl, figures.heap, figures.trimmed, figures.trimmedAnonymous,
-                        figures.trimmedFiles, figures.arenasKept);
+            std::printf("figures %.3f %.3f %.3f %.3f %.3f %.3f %.3f %.3f %.3f %.3f %.3f\n", figures.open,
+                        figures.firstClose, figures.close, figures.gl, figures.heap, figures.trimmed,
+                        figures.trimmedAnonymous, figures.trimmedFiles, figures.arenasKept, figures.hostFirstClose,
+                        figures.hostClose);
             code = 0;
         }
         else
@@ -399,9 +406,10 @@ bool RunCase(bool software, Figures& figures, std::string& error)
     std::string line;
     if (!measuring::RunFiguresProcess(gProgram, option, gDisplay, software, 4 * kPatienceMs, line, error))
         return false;
-    if (std::sscanf(line.c_str(), "figures %lf %lf %lf %lf %lf %lf %lf %lf %lf", &figures.open, &figures.firstClose,
-                    &figures.close, &figures.gl, &figures.heap, &figures.trimmed, &figures.trimmedAnonymous,
-                    &figures.trimmedFiles, &figures.arenasKept) == 9)
+    if (std::sscanf(line.c_str(), "figures %lf %lf %lf %lf %lf %lf %lf %lf %lf %lf %lf", &figures.open,
+                    &figures.firstClose, &figures.close, &figures.gl, &figures.heap, &figures.trimmed,
+                    &figures.trimmedAnonymous, &figures.trimmedFiles, &figures.arenasKept, &figures.hostFirstClose,
+                    &figures.hostClose) == 11)
         return true;
     error = "unreadable figures: " + line;
     return false;
@@ -420,6 +428,8 @@ void BM_EditorMemoryInAWindow(benchmark::State& state, bool software)
         }
     }
     state.counters["MBOpen"] = figures.open;
+    state.counters["HostMBAfterFirstClose"] = figures.hostFirstClose;
+    state.counters["HostMBAfterClose"] = figures.hostClose;
     state.counters["MBAfterFirstClose"] = figures.firstClose;
     state.counters["MBAfterClose"] = figures.close;
     state.counters["GLLibrariesMB"] = figures.gl;

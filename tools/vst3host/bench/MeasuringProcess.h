@@ -15,8 +15,8 @@
 
 namespace measuring
 {
-// Runs program with option (DISPLAY set to display when it is not empty; Mesa's software drawing asked for when
-// software), for at most timeoutMs. True with the line that starts with "figures " in figures; false with the
+// Runs program with option (DISPLAY set to display when it is not empty; the editor's drawing path forced to
+// software drawing or OpenGL), for at most timeoutMs. True with the line that starts with "figures " in figures; false with the
 // reason in error: the process's own "error …" line, the time it took, or how it ended. The toolkit and the
 // plug-in print notes of their own, so the figures are looked for line by line.
 inline bool RunFiguresProcess(const std::string& program, const std::string& option, const std::string& display,
@@ -33,14 +33,12 @@ inline bool RunFiguresProcess(const std::string& program, const std::string& opt
     for (char** entry = environ; *entry != nullptr; ++entry)
     {
         const std::string text = *entry;
-        if (!(!display.empty() && text.rfind("DISPLAY=", 0) == 0) &&
-            !(software && text.rfind("MESA_GL_VERSION_OVERRIDE=", 0) == 0))
+        if (!(!display.empty() && text.rfind("DISPLAY=", 0) == 0) && text.rfind("ZORVEK_DRAWING=", 0) != 0)
             environment.push_back(text);
     }
     if (!display.empty())
         environment.push_back("DISPLAY=" + display);
-    if (software)
-        environment.push_back("MESA_GL_VERSION_OVERRIDE=1.4");
+    environment.push_back(software ? "ZORVEK_DRAWING=software" : "ZORVEK_DRAWING=opengl");
     std::vector<char*> envp;
     for (std::string& text : environment)
         envp.push_back(text.data());

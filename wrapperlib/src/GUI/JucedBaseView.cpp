@@ -208,13 +208,20 @@ JucedBaseView::JucedBaseView(Vst::EditController* controller, ViewRect* rect,
     : Vst::EditorView(controller, rect), BaseView(builder, root, guiLoaded), mWindowWatch(MakeX11WindowWatch()),
       mBuilderActions(std::make_unique<BuilderActions>(*this))
 {
+    startTimer(kWatchMs);
+}
+
+void JucedBaseView::SetDrawingChoice(const platform::DrawingChoice& choice)
+{
+    SetSoftwareDrawing(choice.path == platform::DrawingPath::Software);
+    if (choice.path != platform::DrawingPath::OpenGL || GetRootView() != nullptr)
+        return;
     // The first drawing context of the process would wait for the OpenGL driver's start, and a refused driver
     // is only known once a context exists: both are done while the GUI is made. Later views find the driver
     // loaded.
     static std::atomic<bool> driverStarted {false};
-    if (root == nullptr && !driverStarted.exchange(true))
+    if (!driverStarted.exchange(true))
         mDriverWarmUp.emplace();
-    startTimer(kWatchMs);
 }
 
 JucedBaseView::~JucedBaseView()

@@ -23,6 +23,7 @@ class IUndoSystem;
 
 #include "platform/runloop/DesktopMouseRest.h"
 #include "platform/runloop/GlxWarmUp.h"
+#include "platform/runloop/RendererChoice.h"
 #include "platform/runloop/QuietPace.h"
 #include "platform/runloop/VBlankRest.h"
 
@@ -161,6 +162,9 @@ public:
 
     // The host code, given by whoever makes the view (the editor's size fallbacks depend on it).
     void SetHostCode(std::uint32_t code) { mHostCode = code; }
+    // The drawing path of the process: software drawing makes no OpenGL context; with OpenGL the process's first
+    // view still to be built starts the driver while its GUI is made. A view never told draws as with OpenGL.
+    void SetDrawingChoice(const platform::DrawingChoice& choice);
     // The controller runs inside the plug-in's own VST2 wrapper.
     void SetInVst2Wrapper(bool inWrapper) { mInVst2Wrapper = inWrapper; }
 

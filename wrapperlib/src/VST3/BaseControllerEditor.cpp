@@ -90,6 +90,9 @@ public:
         setup.mHostCode = mOwner.mHostCode;
         setup.mMappings = mOwner.GetParamMappingMgr();
         setup.mUndo = mOwner.IsStandaloneHost() ? &mOwner.mUndo.GetHistory() : nullptr;
+        const auto& texts = mOwner.mRegistry.Slots()[0].mPreferences.mGuiTexts;
+        if (const auto drawing = texts.find("Drawing"); drawing != texts.end())
+            setup.mDrawingPreference = drawing->second;
         return setup;
     }
     const std::string& GetGuiFile() const override { return mOwner.mGUIXML; }

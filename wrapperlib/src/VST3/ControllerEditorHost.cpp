@@ -21,6 +21,7 @@
 #include "jucevelmoralib/src/widgets/dialogs/SampleMissingPopup.h"
 #include "wrapperlib/src/Common/ReservedParamIds.h"
 #include "wrapperlib/src/GUI/AAXJucedBaseView.h"
+#include "wrapperlib/src/GUI/DrawingChoice.h"
 #include "wrapperlib/src/GUI/EditorControllerGui.h"
 #include "wrapperlib/src/GUI/EditorGui.h"
 #include "wrapperlib/src/GUI/JucedBaseView.h"
@@ -685,6 +686,7 @@ Steinberg::IPlugView* ControllerEditorHost::CreateView(const char* name)
             view = new AAXJucedBaseView(setup.mController, nullptr, builder, root, loaded);
         else
             view = new JucedBaseView(setup.mController, nullptr, builder, root, loaded);
+        view->SetDrawingChoice(ProcessDrawingChoice(setup.mDrawingPreference));
         view->SetHostCode(static_cast<uint32_t>(setup.mHostCode));
         view->SetInVst2Wrapper(setup.mVst2WrapperHost);
         view->SetParamMappingMgr(setup.mMappings);

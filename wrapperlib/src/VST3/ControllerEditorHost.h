@@ -96,6 +96,8 @@ public:
         IParamMappingMgr* mMappings = nullptr;
         // The undo history the view's keys walk; given only inside the standalone host.
         JuceVelmoraLib::IUndoSystem* mUndo = nullptr;
+        // Slot 0's "Drawing" preference: "software" or "opengl" force that drawing path.
+        std::string mDrawingPreference;
     };
     virtual ViewSetup GetViewSetup() = 0;
     // The main GUI's description file; empty without one.

@@ -14,6 +14,7 @@ bool ProcessorHasWideSet() noexcept
 
 const bool kProcessorHasWideSet = ProcessorHasWideSet();
 std::atomic<bool> gAllowed {true};
+std::atomic<bool> gFastAllowed {true};
 } // namespace
 
 bool UseWideKernels() noexcept
@@ -24,5 +25,15 @@ bool UseWideKernels() noexcept
 void AllowWideKernels(bool allowed) noexcept
 {
     gAllowed.store(allowed, std::memory_order_relaxed);
+}
+
+bool UseFastArithmetic() noexcept
+{
+    return gFastAllowed.load(std::memory_order_relaxed);
+}
+
+void AllowFastArithmetic(bool allowed) noexcept
+{
+    gFastAllowed.store(allowed, std::memory_order_relaxed);
 }
 } // namespace dsp::cpu

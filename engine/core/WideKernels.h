@@ -16,4 +16,9 @@ namespace dsp::cpu
 bool UseWideKernels() noexcept;
 // Tests: false runs the baseline loops even on a processor with the wider set.
 void AllowWideKernels(bool allowed) noexcept;
+
+// False while a test asks for the reference arithmetic: the evaluation order the engine had before its
+// reordered loops and skipped sections, kept to compare renders against.
+bool UseFastArithmetic() noexcept;
+void AllowFastArithmetic(bool allowed) noexcept;
 } // namespace dsp::cpu

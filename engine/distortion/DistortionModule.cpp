@@ -3,7 +3,9 @@
 #include "engine/distortion/DistortionHelpers.h"
 #include "engine/distortion/LeafParameter.h"
 #include "engine/core/FastSinCos.h"
+#include "engine/core/WideKernels.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <tuple>
@@ -172,6 +174,7 @@ void DistortionModule::InitImpl(float sampleRate, int32_t maximumBlockSize)
     mDryWet.SetSamplesPerStep(1);
     mDryWet.SetSampleRate(sampleRate);
     mDryWet.UpdateCoefficients();
+    mWarmUpSamples = static_cast<uint32_t>(0.005f * sampleRate);
 }
 
 float DistortionModule::DryWetTarget(const dsp::ProcessContext& context)
@@ -279,7 +282,27 @@ bool DistortionModule::Process(const dsp::ProcessContext& context)
     const float* in = InputPointer(context, 0);
     float* out = context.mOutputCount > 0 && context.mOutputs != nullptr ? context.mOutputs[0] : nullptr;
 
-    mDryWet.SetTarget(DryWetTarget(context));
+    const float target = DryWetTarget(context);
+    const bool fast = dsp::cpu::UseFastArithmetic();
+    if (mChainResting)
+    {
+        if (fast && target == 0.0f)
+        {
+            if (out != nullptr && out != in)
+                for (uint32_t i = 0; i < n; ++i)
+                    out[i] = in != nullptr ? in[i] : 0.0f;
+            return true;
+        }
+        // Waking: the chain starts from a reset and runs on the voice while the mix holds at 0 for a few
+        // milliseconds, so that its start is never heard; then the mix fades it in.
+        PreEQ().Reset(false);
+        Disto().Reset(false);
+        PostEQ().Reset(false);
+        mChainResting = false;
+        mWarmUpLeft = mWarmUpSamples;
+    }
+    mDryWet.SetTarget(mWarmUpLeft > 0 ? 0.0f : target);
+    mWarmUpLeft -= std::min(mWarmUpLeft, n);
     // A settled smoother fills the block with one value, so the mix law is evaluated once.
     const bool steadyMix = mDryWet.IsSettled();
     mDryWet.ProcessBlock(mMix, n);
@@ -324,6 +347,8 @@ bool DistortionModule::Process(const dsp::ProcessContext& context)
         dsp::SinCosPoly(kHalfPi * mMix[0], s, c);
         for (uint32_t i = 0; i < n; ++i)
             out[i] = s * mWet[i] + c * (in != nullptr ? in[i] : 0.0f);
+        // Dry only: the chain's output is multiplied by zero, so it rests from the next block on.
+        mChainResting = fast && s == 0.0f && c == 1.0f && target == 0.0f && mWarmUpLeft == 0;
         return true;
     }
     for (uint32_t i = 0; i < n; i += 4)

@@ -15,6 +15,8 @@ namespace Processor
 // The distortion section: input gain, pre-equaliser "PreEQ", drive-type selector "Disto", output
 // gain, post-equaliser "PostEQ", then an equal-power dry/wet mix with the untouched input. "Preset"
 // loads one of fourteen combinations of drive type, drive range, gains and equaliser settings.
+// While the mix stands at dry only, the chain rests; it wakes from a reset and is faded in by the mix once
+// it has run a few milliseconds unheard.
 //
 // Inputs: 0 audio (mono), 1 modulation of "DryWet", 2 drive modulation (handed to every drive type).
 // Output: 0 audio; it may be the same buffer as input 0.
@@ -92,5 +94,10 @@ private:
     float* mMix = nullptr;
     float* mGained = nullptr;
     float* mWet = nullptr;
+    // The mix stood at 0 (dry only): the chain does not run.
+    bool mChainResting = false;
+    // Samples the chain still runs unheard after waking.
+    uint32_t mWarmUpLeft = 0;
+    uint32_t mWarmUpSamples = 0;
 };
 } // namespace Processor

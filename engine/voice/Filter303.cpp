@@ -4,6 +4,7 @@
 
 #include "engine/core/Filter303Constants.h"
 #include "engine/core/FastMath.h"
+#include "engine/core/WideKernels.h"
 
 #include <algorithm>
 #include <bit>
@@ -383,6 +384,7 @@ void Filter303::ComputeCutoffGroup(uint32_t i)
     }
 }
 
+template <bool kFast>
 float Filter303::SolveSample(float x, uint32_t i)
 {
     const float vE = mLanes[kLaneVE][i];
@@ -464,7 +466,33 @@ float Filter303::SolveSample(float x, uint32_t i)
     const double Sp = M1 * Yp + I1 * Vp + S;
 
     // differential output stage
-    const float t = dsp::FastTanh(20.678246f * (static_cast<float>(Rp) - static_cast<float>(Sp)));
+    float t;
+    if constexpr (kFast)
+    {
+        // The ladder is symmetric: the difference and the sum of its two sides each depend on one input
+        // combination, so the output pair is formed from ih in a few steps while the full ladder above,
+        // which only the next state needs, runs beside it.
+        const double ihr = static_cast<double>(rho) * ih;
+        const double ihd = static_cast<double>(ih);
+        const double dIn = (ihd - ihr) - gD * (ag - aj);
+        const double sIn = (ihd + ihr + 2.0 * leak) - gD * (ag + aj);
+        const double gd = (M1 - I1) * (p3 - p4) * (a1 - b1) * (d2 - e2) * (h3 - l3);
+        const double gs = (M1 + I1) * (p3 + p4) * (a1 + b1) * (d2 + e2) * (h3 + l3);
+        const double hd = (M1 - I1) * ((p3 - p4) * ((a1 - b1) * ((d2 - e2) * (2.0 * m3 * al) + (ag - aj)) + (aa - ad)) +
+                                       (Vn - Yn)) +
+                          (R - S);
+        const double hs = (M1 + I1) *
+                              ((p3 + p4) * ((a1 + b1) * ((d2 + e2) * (2.0 * o3) + (ag + aj)) + (aa + ad)) + (Vn + Yn)) +
+                          (R + S);
+        const double diff = gd * dIn + hd;
+        const double sum = gs * sIn + hs;
+        t = dsp::FastTanh(20.678246f *
+                          (static_cast<float>(0.5 * (sum + diff)) - static_cast<float>(0.5 * (sum - diff))));
+    }
+    else
+    {
+        t = dsp::FastTanh(20.678246f * (static_cast<float>(Rp) - static_cast<float>(Sp)));
+    }
     const float vout = 7.325f - 4.675f * t;
 
     A[0] = am - akp;
@@ -503,6 +531,41 @@ float Filter303::SolveSample(float x, uint32_t i)
     mOut[3][1] = Ff * mOut[3][0] - hq;
 
     return 515625.0f * (1e-5f * vv + 4.5454544e-6f * vu);
+}
+
+template <bool kFast>
+void Filter303::SolveBlock(const float* in, float* out, uint32_t blockSize, uint32_t count, bool interleaved)
+{
+    if (interleaved)
+    {
+        for (uint32_t group = 0; group < blockSize; group += 4)
+        {
+            if (group + 4 < count)
+                ComputeCutoffGroup(group + 4);
+            const uint32_t end = std::min(group + 4, blockSize);
+            for (uint32_t i = group; i < end; ++i)
+                out[i] = SolveSample<kFast>(in != nullptr ? in[i] : 0.0f, i);
+        }
+    }
+    else if (mFactor == 1)
+    {
+        for (uint32_t i = 0; i < blockSize; ++i)
+            out[i] = SolveSample<kFast>(in != nullptr ? in[i] : 0.0f, i);
+    }
+    else
+    {
+        float* work = mOversampler.mWork.data();
+        for (uint32_t i = 0; i < blockSize; ++i)
+        {
+            mOversampler.UpsampleSample(in != nullptr ? in[i] : 0.0f);
+            for (uint32_t j = 0; j < mFactor; ++j)
+            {
+                work[j] = SolveSample<kFast>(work[j], i);
+                mOversampler.mCursor = j + 1;
+            }
+            out[i] = mOversampler.DownsampleSample();
+        }
+    }
 }
 
 bool Filter303::Process(const dsp::ProcessContext& context)
@@ -550,36 +613,10 @@ bool Filter303::Process(const dsp::ProcessContext& context)
         mLadder[5][0] = start;
     }
 
-    if (interleaved)
-    {
-        for (uint32_t group = 0; group < blockSize; group += 4)
-        {
-            if (group + 4 < count)
-                ComputeCutoffGroup(group + 4);
-            const uint32_t end = std::min(group + 4, blockSize);
-            for (uint32_t i = group; i < end; ++i)
-                out[i] = SolveSample(in != nullptr ? in[i] : 0.0f, i);
-        }
-    }
-    else if (mFactor == 1)
-    {
-        for (uint32_t i = 0; i < blockSize; ++i)
-            out[i] = SolveSample(in != nullptr ? in[i] : 0.0f, i);
-    }
+    if (dsp::cpu::UseFastArithmetic())
+        SolveBlock<true>(in, out, blockSize, count, interleaved);
     else
-    {
-        float* work = mOversampler.mWork.data();
-        for (uint32_t i = 0; i < blockSize; ++i)
-        {
-            mOversampler.UpsampleSample(in != nullptr ? in[i] : 0.0f);
-            for (uint32_t j = 0; j < mFactor; ++j)
-            {
-                work[j] = SolveSample(work[j], i);
-                mOversampler.mCursor = j + 1;
-            }
-            out[i] = mOversampler.DownsampleSample();
-        }
-    }
+        SolveBlock<false>(in, out, blockSize, count, interleaved);
     for (uint32_t i = blockSize; i < context.mBlockSize; ++i)
         out[i] = 0.0f;
     return true;

@@ -104,7 +104,11 @@ private:
     // for the same value) and returns true; false when the ramp moves and the sets are still to be computed.
     bool UpdateCutoffCoefficients(uint32_t count);
     // One sample of the ladder at the internal rate with the coefficients of sample i.
+    // kFast false: the reference evaluation order.
+    template <bool kFast>
     float SolveSample(float x, uint32_t i);
+    template <bool kFast>
+    void SolveBlock(const float* in, float* out, uint32_t blockSize, uint32_t count, bool interleaved);
     void ResetState();
 
     // rate constants

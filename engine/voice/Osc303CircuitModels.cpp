@@ -172,6 +172,11 @@ void Osc303SquareShaper::UpdatePulseWidthTerms() noexcept
     mS2 = kRatio - (mG5 / mG3) * kRatioComplement;
     mS3 = -9951.456310679612 * mS6 - 1.0;
     mS4 = 10000.0 * mS6 + kRatioComplement;
+    mM1I1 = (2.0 / 206.0) * mG3 * (mG4 - 1.0) * (mG1 - 1.0);
+    mM1I2 = (2.0 * kRatio) * mG3 * (mG4 - 1.0) * (mG1 - 1.0);
+    mM1A = (mG2 * (mG4 - 1.0) - mG2 * mG4 - (mG2 - 1.0)) * (mG1 - 1.0) + mG1;
+    mM2I1 = -2.0 * mG5;
+    mM2I2 = kRatioComplement * 2.0 * mG5;
     mJunction = EvaluateJunction(mV1, mV2);
 }
 
@@ -197,14 +202,15 @@ inline Osc303SquareShaper::Junction Osc303SquareShaper::EvaluateJunction(double 
     const double j21 = mS3 * d1 + mS5;
     const double j22 = mS4 * d2 + mS6;
     const double det = j11 * j22 - j12 * j21;
-    return Junction {i1, i2, mS1 * i1 + mS2 * i2, mS5 * v1, mS3 * i1, mS4 * i2, j11, j12, j21, j22, det};
+    return Junction {i1, i2, mS1 * i1 + mS2 * i2, mS5 * v1, mS3 * i1, mS4 * i2, j11, j12, j21, j22, det, 1.0 / det};
 }
 
 float Osc303SquareShaper::ProcessSample(float input) noexcept
 {
-    return Shape(input);
+    return dsp::cpu::UseFastArithmetic() ? Shape<true>(input) : Shape<false>(input);
 }
 
+template <bool kFast>
 inline float Osc303SquareShaper::Shape(float input) noexcept
 {
     const double x = input;
@@ -218,8 +224,17 @@ inline float Osc303SquareShaper::Shape(float input) noexcept
     const auto candidates = [b, w, this](const Junction& j, double v1, double v2, double& c1, double& c2) {
         const double r1 = j.r1Currents + (b - w + v1) * mF;
         const double r2 = (v2 + w - 5.333) * mS6 + j.r2V1 + j.r2I1 + j.r2I2;
-        c1 = v1 - (j.j22 * r1 - j.j12 * r2) / j.det;
-        c2 = v2 - (j.j11 * r2 - j.j21 * r1) / j.det;
+        if constexpr (kFast)
+        {
+            // The inverse is formed with the junction, ahead of the residuals.
+            c1 = v1 - (j.j22 * r1 - j.j12 * r2) * j.inverseDet;
+            c2 = v2 - (j.j11 * r2 - j.j21 * r1) * j.inverseDet;
+        }
+        else
+        {
+            c1 = v1 - (j.j22 * r1 - j.j12 * r2) / j.det;
+            c2 = v2 - (j.j11 * r2 - j.j21 * r1) / j.det;
+        }
     };
 
     double v1 = mV1;
@@ -256,32 +271,47 @@ inline float Osc303SquareShaper::Shape(float input) noexcept
 
     const double i1 = junction.i1;
     const double i2 = junction.i2;
-    mM1 = (((2.0 / 206.0) * mG3 * i1 + (2.0 * kRatio) * mG3 * i2 + mG2 * a) * (mG4 - 1.0) - mG2 * a * mG4 -
-           (mG2 - 1.0) * a) *
-              (mG1 - 1.0) +
-          a * mG1;
-    mM2 = (kRatioComplement * i2 - i1) * 2.0 * mG5 + w + 12.0 * mG6 - wPrevious * mG6;
+    if constexpr (kFast)
+    {
+        // The same linear updates with their coefficients gathered: the previous memory's terms are ready
+        // before the currents are.
+        const double aTerm = mM1A * a;
+        const double wTerm = w + 12.0 * mG6 - wPrevious * mG6;
+        mM1 = (mM1I1 * i1 + mM1I2 * i2) + aTerm;
+        mM2 = (mM2I1 * i1 + mM2I2 * i2) + wTerm;
+    }
+    else
+    {
+        mM1 = (((2.0 / 206.0) * mG3 * i1 + (2.0 * kRatio) * mG3 * i2 + mG2 * a) * (mG4 - 1.0) - mG2 * a * mG4 -
+               (mG2 - 1.0) * a) *
+                  (mG1 - 1.0) +
+              a * mG1;
+        mM2 = (kRatioComplement * i2 - i1) * 2.0 * mG5 + w + 12.0 * mG6 - wPrevious * mG6;
+    }
     const auto output = static_cast<float>((i1 * 205.0 / 206.0 - i2) * 10000.0 + 5.333);
     return output * 1.1481537f;
 }
 
 void Osc303SquareShaper::ProcessBlock(float* samples, uint32_t count) noexcept
 {
+    const bool fast = dsp::cpu::UseFastArithmetic();
     if (dsp::cpu::UseWideKernels())
-        ProcessBlockWide(samples, count);
+        fast ? ProcessBlockWide<true>(samples, count) : ProcessBlockWide<false>(samples, count);
     else
-        ProcessBlockBaseline(samples, count);
+        fast ? ProcessBlockBaseline<true>(samples, count) : ProcessBlockBaseline<false>(samples, count);
 }
 
+template <bool kFast>
 void Osc303SquareShaper::ProcessBlockBaseline(float* samples, uint32_t count) noexcept
 {
     for (uint32_t i = 0; i < count; ++i)
-        samples[i] = Shape(samples[i]);
+        samples[i] = Shape<kFast>(samples[i]);
 }
 
+template <bool kFast>
 ZORVEK_WIDE_KERNEL void Osc303SquareShaper::ProcessBlockWide(float* samples, uint32_t count) noexcept
 {
     for (uint32_t i = 0; i < count; ++i)
-        samples[i] = Shape(samples[i]);
+        samples[i] = Shape<kFast>(samples[i]);
 }
 } // namespace Processor

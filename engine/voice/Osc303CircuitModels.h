@@ -85,10 +85,15 @@ private:
         double j21;
         double j22;
         double det;
+        double inverseDet;
     };
     [[gnu::always_inline]] inline Junction EvaluateJunction(double v1, double v2) const noexcept;
+    // kFast false: the reference evaluation order.
+    template <bool kFast>
     [[gnu::always_inline]] inline float Shape(float x) noexcept;
+    template <bool kFast>
     void ProcessBlockBaseline(float* samples, uint32_t count) noexcept;
+    template <bool kFast>
     void ProcessBlockWide(float* samples, uint32_t count) noexcept;
     void UpdatePulseWidthTerms() noexcept;
 
@@ -97,6 +102,8 @@ private:
     double mH = 0.0, mG1 = 0.0, mM = 0.0, mG2 = 0.0, mG3 = 1.0, mG4 = 1.0, mF = 1.0;
     double mG5 = 0.0, mG6 = 0.0;
     double mS1 = 0.0, mS2 = 0.0, mS3 = 0.0, mS4 = 0.0, mS5 = 0.0, mS6 = 0.0;
+    // The memory updates as sums of the currents' and the previous memory's terms.
+    double mM1I1 = 0.0, mM1I2 = 0.0, mM1A = 0.0, mM2I1 = 0.0, mM2I2 = 0.0;
     double mV1 = kStartV1;
     double mV2 = kStartV2;
     double mM1 = kStartM1;

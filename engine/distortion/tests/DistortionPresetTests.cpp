@@ -160,6 +160,8 @@ TEST(DistortionPresets, PresetThirteenChangesNoRange)
 {
     PresetSection s(1);
     const dsp::ModuleParameter before = Leaf(s.module, kD + M::kRampartOverdriveGain);
+    // Some wet mix: at a dry mix the chain rests and its cores take their settings when it wakes.
+    s.module.SetParameter(DistortionModule::kDryWet, 1.0f);
     s.module.SetParameterPlain(DistortionModule::kPreset, 13.0f);
     s.RunSilence(1);
     EXPECT_EQ(Plain(s.module, kD + M::kRampartType), 2.0f);

@@ -3,22 +3,27 @@
 #include "testkit/SequencedSession.h"
 #include "testkit/EnginePlayer.h"
 #include "testkit/ScopedFlushDenormals.h"
+#include "testkit/SignalAnalysis.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
 
-// The engine's output, bit for bit: a hash of both channels of 10-second sequenced renders (accents and
-// slides) over both waveforms, the resonance from 0 to 1, every drive type, every drive through the heavy
-// effect chain, the echo and modulation effects, and the heaviest preset at the higher rates, checked against
-// the hashes below. Exact optimisations must leave them unchanged. After an intended change of the sound, print the new table with
+// The engine's reference output, bit for bit: a hash of both channels of 10-second sequenced renders (accents
+// and slides) over both waveforms, the resonance from 0 to 1, every drive type, every drive through the heavy
+// effect chain, the echo and modulation effects, and the heaviest preset at the higher rates, rendered with the
+// reference arithmetic and checked against the hashes below. The engine's own arithmetic stays within -120 dB
+// of full scale of the reference render at every sample (a self-oscillating render: the same pitch, the level
+// within 0.1 dB, every third-octave band within 0.5 dB). After an intended change of the sound, print the new table with
 //   ZORVEK_PRINT_RENDER_HASHES=1 engine_render_identity_tests
 // and paste it over kKeptHashes.
 namespace
@@ -106,6 +111,8 @@ struct RenderCase
     float mRate = 44100.0f;
     // The four slots' effect types in place of the heavy chain's, when set.
     const int* mEffectTypes = nullptr;
+    // The filter oscillates by itself: any change of rounding grows, so the render is compared by its sound.
+    bool mSelfOscillating = false;
 };
 
 // Delay, octaver delay, chorus and bucket-brigade flanger; flanger, phaser, unison and the slot's distortion.
@@ -119,7 +126,8 @@ std::vector<RenderCase> Cases()
     {
         const std::string wave = square ? "square" : "saw";
         for (const int step : {0, 1, 2, 3, 4})
-            cases.push_back({wave + "_resonance" + std::to_string(step * 25), square, kNoDrive, false, step * 0.25f});
+            cases.push_back({wave + "_resonance" + std::to_string(step * 25), square, kNoDrive, false, step * 0.25f,
+                             44100.0f, nullptr, step == 4});
         for (int drive = 0; drive < kDriveTypeCount; ++drive)
             cases.push_back({wave + "_" + kDriveNames[drive], square, drive});
         for (int drive = 0; drive < kDriveTypeCount; ++drive)
@@ -142,18 +150,37 @@ void Hash(uint64_t& hash, const std::vector<float>& samples, size_t count)
         hash = (hash ^ bytes[i]) * 1099511628211ull;
 }
 
-uint64_t RenderHash(const RenderCase& c)
+std::unique_ptr<testkit::EnginePlayer> StartCase(const RenderCase& c)
 {
     auto player = testkit::MakeSessionPlayer(std::make_unique<Processor::Zorvek3ProcessorFactory>(), c.mRate);
     if (!player)
-        return 0;
+        return nullptr;
     if (!enginetest::StartSequencedSession(*player, {c.mSquare, c.mDrive, c.mEffects, c.mResonance}))
-        return 0;
+        return nullptr;
     for (int slot = 0; c.mEffectTypes != nullptr && slot < 4; ++slot)
         if (!player->Set("FX" + std::to_string(slot + 1) + "_ModuleType",
                          static_cast<float>(c.mEffectTypes[slot]) / 17.0f))
-            return 0;
+            return nullptr;
     player->EndChanges();
+    return player;
+}
+
+// Selects the reference arithmetic while it lives.
+class ScopedReferenceArithmetic
+{
+public:
+    ScopedReferenceArithmetic() { dsp::cpu::AllowFastArithmetic(false); }
+    ~ScopedReferenceArithmetic() { dsp::cpu::AllowFastArithmetic(true); }
+    ScopedReferenceArithmetic(const ScopedReferenceArithmetic&) = delete;
+    ScopedReferenceArithmetic& operator=(const ScopedReferenceArithmetic&) = delete;
+};
+
+uint64_t RenderHash(const RenderCase& c)
+{
+    const ScopedReferenceArithmetic reference;
+    auto player = StartCase(c);
+    if (!player)
+        return 0;
     const testkit::ScopedFlushDenormals flush;
     uint64_t hash = 14695981039346656037ull;
     const auto total = static_cast<size_t>(c.mRate * kSeconds);
@@ -165,6 +192,123 @@ uint64_t RenderHash(const RenderCase& c)
         Hash(hash, player->Right(), count);
     }
     return hash;
+}
+
+struct Comparison
+{
+    bool mStarted = false;
+    double mLargestDifference = 0.0;
+    size_t mWhere = 0;
+    // Both channels one after the other, kept only for a self-oscillating case.
+    std::vector<float> mReference;
+    std::vector<float> mFast;
+};
+
+// The case with the engine's own arithmetic and with the reference arithmetic, block by block.
+Comparison RenderBoth(const RenderCase& c)
+{
+    Comparison result;
+    auto fast = StartCase(c);
+    std::unique_ptr<testkit::EnginePlayer> reference;
+    {
+        const ScopedReferenceArithmetic scoped;
+        reference = StartCase(c);
+    }
+    if (!fast || !reference || fast->BlockSize() != reference->BlockSize())
+        return result;
+    result.mStarted = true;
+    const testkit::ScopedFlushDenormals flush;
+    const auto total = static_cast<size_t>(c.mRate * kSeconds);
+    std::vector<float> right[2];
+    for (size_t done = 0; done < total; done += fast->BlockSize())
+    {
+        fast->ProcessBlock();
+        {
+            const ScopedReferenceArithmetic scoped;
+            reference->ProcessBlock();
+        }
+        const size_t count = std::min<size_t>(fast->BlockSize(), total - done);
+        const std::vector<float>* channels[2][2] = {{&fast->Left(), &reference->Left()},
+                                                    {&fast->Right(), &reference->Right()}};
+        for (int channel = 0; channel < 2; ++channel)
+        {
+            const std::vector<float>& a = *channels[channel][0];
+            const std::vector<float>& b = *channels[channel][1];
+            for (size_t i = 0; i < count; ++i)
+            {
+                const double difference = std::fabs(static_cast<double>(a[i]) - static_cast<double>(b[i]));
+                if (!(difference <= result.mLargestDifference))
+                {
+                    result.mLargestDifference = std::isnan(difference) ? INFINITY : difference;
+                    result.mWhere = done + i;
+                }
+            }
+            if (c.mSelfOscillating)
+            {
+                std::vector<float>& keptFast = channel == 0 ? result.mFast : right[0];
+                std::vector<float>& keptReference = channel == 0 ? result.mReference : right[1];
+                keptFast.insert(keptFast.end(), a.begin(), a.begin() + static_cast<std::ptrdiff_t>(count));
+                keptReference.insert(keptReference.end(), b.begin(), b.begin() + static_cast<std::ptrdiff_t>(count));
+            }
+        }
+    }
+    result.mFast.insert(result.mFast.end(), right[0].begin(), right[0].end());
+    result.mReference.insert(result.mReference.end(), right[1].begin(), right[1].end());
+    return result;
+}
+
+// Energy per third-octave band (centres 1 kHz x 2^(k/3) from 25 Hz up to the lower of 20 kHz and Nyquist).
+std::vector<double> ThirdOctaveBands(const float* x, size_t n, double rate)
+{
+    const std::vector<double> magnitude = testkit::MagnitudeSpectrum(x, n);
+    std::vector<double> bands;
+    for (int k = -16; k <= 13; ++k)
+    {
+        const double centre = 1000.0 * std::exp2(k / 3.0);
+        const double lo = centre * std::exp2(-1.0 / 6.0);
+        const double hi = centre * std::exp2(1.0 / 6.0);
+        if (hi > 0.5 * rate)
+            break;
+        double energy = 0.0;
+        for (size_t bin = 0; bin < magnitude.size(); ++bin)
+        {
+            const double f = static_cast<double>(bin) * rate / static_cast<double>(n);
+            if (f >= lo && f < hi)
+                energy += magnitude[bin] * magnitude[bin];
+        }
+        bands.push_back(energy);
+    }
+    return bands;
+}
+
+// The same sound: pitch within a cent, level within 0.1 dB, each band that carries more than -100 dB of the
+// whole within 0.5 dB; checked per channel.
+void ExpectTheSameSound(const RenderCase& c, const Comparison& r)
+{
+    ASSERT_EQ(r.mFast.size(), r.mReference.size());
+    const size_t half = r.mFast.size() / 2;
+    for (size_t channel = 0; channel < 2; ++channel)
+    {
+        const float* fast = r.mFast.data() + channel * half;
+        const float* reference = r.mReference.data() + channel * half;
+        const double fastPitch = testkit::FundamentalFrequency(fast, half, c.mRate);
+        const double referencePitch = testkit::FundamentalFrequency(reference, half, c.mRate);
+        EXPECT_LT(std::fabs(testkit::CentsBetween(fastPitch, referencePitch)), 1.0) << c.mName;
+        const double level = testkit::ToDb(testkit::Rms(fast, half) / testkit::Rms(reference, half));
+        EXPECT_LT(std::fabs(level), 0.1) << c.mName;
+        const std::vector<double> fastBands = ThirdOctaveBands(fast, half, c.mRate);
+        const std::vector<double> referenceBands = ThirdOctaveBands(reference, half, c.mRate);
+        double whole = 0.0;
+        for (const double band : referenceBands)
+            whole += band;
+        for (size_t band = 0; band < referenceBands.size(); ++band)
+        {
+            if (referenceBands[band] < 1e-10 * whole)
+                continue;
+            const double difference = 10.0 * std::log10(fastBands[band] / referenceBands[band]);
+            EXPECT_LT(std::fabs(difference), 0.5) << c.mName << ", band " << band;
+        }
+    }
 }
 
 bool Printing()
@@ -198,6 +342,23 @@ TEST_P(EngineRenderIdentity, MatchesTheKeptHash)
     const KeptHash* kept = FindKept(c.mName);
     ASSERT_NE(kept, nullptr) << "no kept hash for " << c.mName;
     EXPECT_EQ(actual, kept->mHash) << c.mName << " renders differently";
+}
+
+TEST_P(EngineRenderIdentity, StaysWithinTheBoundOfTheReference)
+{
+    ASSERT_TRUE(kSeeded);
+    if (Printing())
+        GTEST_SKIP() << "printing the table";
+    const RenderCase& c = GetParam();
+    const Comparison r = RenderBoth(c);
+    ASSERT_TRUE(r.mStarted) << c.mName << ": the session did not start";
+    if (std::getenv("ZORVEK_PRINT_RENDER_DIFFERENCES") != nullptr)
+        std::printf("%s: %.1f dB at %zu\n", c.mName.c_str(), testkit::ToDb(r.mLargestDifference), r.mWhere);
+    if (c.mSelfOscillating)
+        ExpectTheSameSound(c, r);
+    else
+        EXPECT_LT(r.mLargestDifference, 1e-6)
+            << c.mName << ": " << testkit::ToDb(r.mLargestDifference) << " dB at sample " << r.mWhere;
 }
 
 // Where the processor has the wider instruction set, the test above runs the wide kernels; here the

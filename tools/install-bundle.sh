@@ -45,12 +45,13 @@ if [[ -d "$bundle/Contents/preset/Sequences" ]]; then
   find "$presets/Sequences" -maxdepth 1 -type f -delete
   find "$bundle/Contents/preset/Sequences" -maxdepth 1 -type f -exec cp -a {} "$presets/Sequences/" \;
 fi
-# The factory presets as VST3 preset files in the user's VST3 preset folder of the plug-in's vendor and name, where
-# hosts look for them; the presets a host saved there are left as they are.
-if [[ -d "$bundle/Contents/vstpresets" ]]; then
-  hostpresets="$target/presets/Velmora/Zorvek"
-  mkdir -p "$hostpresets"
-  find "$bundle/Contents/vstpresets" -maxdepth 1 -type f -name '*.vstpreset' -exec cp -f {} "$hostpresets/" \;
+# Hosts list the factory presets from the plug-in's program list, so none goes into the user's VST3 preset folder
+# (a host would list each a second time, as a user preset). The copies an older install put there, under the
+# factory's names, are taken out; the presets a host saved there are left as they are.
+hostpresets="$target/presets/Velmora/Zorvek"
+if [[ -d "$bundle/Contents/vstpresets" && -d "$hostpresets" ]]; then
+  find "$bundle/Contents/vstpresets" -maxdepth 1 -type f -name '*.vstpreset' -printf '%f\0' \
+    | while IFS= read -r -d '' name; do rm -f "$hostpresets/$name"; done
 fi
 if [[ -e "$target/zorvek3_vst3.vst3" ]]; then
   mv "$target/zorvek3_vst3.vst3" "$staging/previous"

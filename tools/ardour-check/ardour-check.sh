@@ -2,8 +2,9 @@
 # The installed plug-in in a real DAW: Ardour's headless Lua session (Dummy backend) adds it on a MIDI track,
 # plays a MIDI region, exports a WAV, saves, reopens and exports again; the takes are checked for sound, pitch,
 # the reverb's tail and a restored state; the reload logs no warning of the plug-in's; the factory presets are
-# listed and one loads; in a fresh session the programs carry the factory presets' names and a MIDI program
-# change loads one. Exits 77 (skipped)
+# listed once each and one loads; in a fresh session the programs carry the factory presets' names and a MIDI
+# program change loads one; what adding and removing the plug-in and reloading its session leave in Ardour's
+# process is measured beside Ardour's own synth. Exits 77 (skipped)
 # when Debian's ardour package is not installed.
 # Usage: ardour-check.sh WORKDIR BUILD_DIR WAVCHECK_PROGRAM PLUGIN_NAME
 set -euo pipefail
@@ -99,36 +100,44 @@ if grep -F "VST3<$plugin>" "$work/reopen-all.log"; then
   echo "Ardour reported on the reopened plug-in (above)"
   exit 1
 fi
-# Ardour's own "Ignored automation data for non-automatable parameter" lines are not about the plug-in: Ardour
-# makes only the first 513 of the plug-in's automatable parameters automatable ("limit-n-automatables", 512),
-# saves an empty automation list for every control and declines to read back those of the others. With the
-# limit off the same reload logs none.
-capped=$(grep -c 'Ignored automation data' "$work/reopen-all.log" || true)
-cat > "$HOME/.config/ardour7/config" <<'CONFIG'
-<?xml version="1.0" encoding="UTF-8"?>
-<Ardour><Config><Option name="limit-n-automatables" value="0"/></Config></Ardour>
-CONFIG
-mkdir -p "$work/export-uncapped"
-run_lua reopen-uncapped "$here/session.lua" reopen "$work/session" "$work/export-uncapped" "$plugin"
-rm -f "$HOME/.config/ardour7/config"
-uncapped=$(grep -c 'Ignored automation data' "$work/reopen-uncapped.log" || true)
-if [[ "$uncapped" != 0 ]]; then
-  echo "with Ardour's limit of automatable controls off, the reload still declined $uncapped automation lists"
+# Ardour makes only the first 512 automatable parameters of a plug-in automatable and declines, with an "Ignored
+# automation data" line, to read back the saved automation lists of the others: the plug-in offers no more.
+ignored=$(grep -c 'Ignored automation data' "$work/reopen-all.log" || true)
+if [[ "$ignored" != 0 ]]; then
+  echo "Ardour declined the saved automation lists of $ignored controls while it reloaded the session"
   exit 1
 fi
-echo "Ardour declined the automation lists of $capped controls past its limit, and none without it"
 
-# The factory presets in Ardour's preset list, from the VST3 preset folder the install step fills: one loads.
+# The factory presets in Ardour's preset list, once each, as the plug-in's programs (the install step puts no VST3
+# preset file beside them): one loads.
+if [[ -d "$HOME/.vst3/presets" && -n "$(find "$HOME/.vst3/presets" -name '*.vstpreset' -print -quit)" ]]; then
+  echo "the install step put VST3 preset files where hosts list them beside the programs"
+  exit 1
+fi
 run_lua presets "$here/presets.lua" "$work/presets" "$plugin" "Dub Echo"
 grep '^ardour-check:' "$work/presets.log" || true
 
-# The programs in a fresh session, with the bundle alone as a copy by hand leaves it (no VST3 preset files of the
-# install step): named after the factory presets, a MIDI program change loads the preset at its number, and the
-# take after it plays.
-rm -rf "$HOME/.vst3/presets"
+# The programs in a fresh session: named after the factory presets, a MIDI program change loads the preset at its
+# number, and the take after it plays.
 run_lua programs "$here/programs.lua" "$work/programs" "$work/export" "$plugin"
 grep '^ardour-check:' "$work/programs.log" || true
 timeout --kill-after=10 60 "$wavcheck" --tail 0.2 1.8 -50 "$work/export/programs.wav"
+
+# What the plug-in leaves in Ardour's process: CYCLES adds and removes on a track and RELOADS reloads of its saved
+# session, beside the same loops with Ardour's own synth. Each figure is the growth of the process's resident size
+# per cycle or reload, reported beside the synth's: the synth's own figures move by hundreds of KB a cycle and
+# megabytes a reload from one run to the next, so no bound of tens of KB is checked on them.
+cycles=20 reloads=4
+synth="ACE Reasonable Synth"
+run_lua cycles-synth "$here/cycles.lua" "$work/cycles-synth" "$synth" LV2 "$cycles" "$reloads"
+run_lua cycles-plugin "$here/cycles.lua" "$work/cycles-plugin" "$plugin" VST3 "$cycles" "$reloads"
+# The figure of "cycles" or "reloads" in a stage's log, in KB.
+figure() { awk -v what="$2" '$1 == "ardour-check:" && $2 == what { print $(NF - 3) }' "$work/$1.log" | tail -n 1; }
+for what in cycles reloads; do
+  ours=$(figure cycles-plugin "$what") theirs=$(figure cycles-synth "$what")
+  [[ -n "$ours" && -n "$theirs" ]] || { echo "no $what figure in the cycle stages' logs"; exit 1; }
+  echo "Ardour's process grows by $ours KB per ${what%s} with the plug-in, $theirs KB with Ardour's synth"
+done
 
 # The notes (A2, then A3 from 2 s) sound an octave below their keys; the windows skip each note's attack. The
 # second note ends at 3.5 s and its release at once; the reverb's tail holds well above the export's dither.

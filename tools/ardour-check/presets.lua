@@ -1,6 +1,7 @@
 -- Drives Ardour's headless Lua session with the Dummy backend: the plug-in's factory presets in Ardour's preset list.
 -- ardour7-lua presets.lua SESSION_DIR PLUGIN_NAME PRESET: a new session with the plug-in on a MIDI track; the
---   factory presets must be listed, and loading PRESET must change the plug-in's Cutoff to the preset's value.
+--   factory presets must be listed once, as the plug-in's programs, and loading PRESET must change the plug-in's
+--   Cutoff to the preset's value.
 local session_dir, plugin_name, preset_name = arg[1], arg[2], arg[3]
 if not session_dir or not plugin_name or not preset_name then
 	print("usage: ardour7-lua presets.lua SESSION_DIR PLUGIN_NAME PRESET")
@@ -58,6 +59,11 @@ end
 local found = plugin:preset_by_label(preset_name)
 if not found then
 	fail("Ardour's preset list has no \"" .. preset_name .. "\"")
+end
+-- One listing per preset: the factory presets are the plug-in's programs, none a user preset beside them.
+print(string.format("ardour-check: \"%s\" is listed as %s%s", preset_name, found.uri, found.user and " (user)" or ""))
+if found.user or found.uri:sub(1, 7) ~= "VST3-P:" then
+	fail("Ardour lists \"" .. preset_name .. "\" as a user preset, not as one of the plug-in's programs")
 end
 local cutoff = parameter_index("Cutoff")
 local before = ARDOUR.LuaAPI.get_processor_param(proc, cutoff)

@@ -95,7 +95,7 @@ bool MatchFrom(std::string_view pattern, std::string_view name, std::vector<std:
 // The attributes whose "$1" to "$9" take the text of the rule's wildcards.
 bool TakesCaptures(std::string_view key)
 {
-    return key == "display_name" || key == "short_display_name";
+    return key == "display_name" || key == "short_display_name" || key == "host_order";
 }
 
 constexpr const char* kDefaultAttributes[] = {"defaultvalnorm", "defaultvalnormeval", "defaultvalmapped",
@@ -249,6 +249,8 @@ std::string WriteDescription(const std::vector<EngineParameter>& engine, const N
     std::vector<Rule> rules;
     std::vector<Entry> plugIn;
     bool tonariumParams = true;
+    // The host automation flag of every automatable VST parameter no rule gives one.
+    const auto* hostAutomation = overlay.first_attribute("host_automation");
     for (const Node* element = overlay.first_node(); element; element = element->next_sibling())
     {
         if (element->type() != rapidxml::node_element)
@@ -356,6 +358,11 @@ std::string WriteDescription(const std::vector<EngineParameter>& engine, const N
         entry.mNatural = entries.size();
         entries.push_back(std::move(entry));
     }
+
+    if (hostAutomation)
+        for (Entry& entry : entries)
+            if (!entry.mInternal && entry.Automatable() && !entry.Find("host_automation"))
+                entry.Set("host_automation", ValueOf(*hostAutomation));
 
     // Automatable VST parameters must come first; each block keeps the previous description's order.
     std::vector<const Entry*> automatable;

@@ -1,15 +1,16 @@
 #pragma once
 // Writes the instrument description: the engine's parameters, merged with the hand-written overlay.
 //
-// The overlay's root holds, in any order:
+// The overlay's root may give `host_automation`: the flag of every automatable VST parameter whose rules give
+// none. It holds, in any order:
 //  - `rootnode`: attributes copied onto the description's root, after the product's version ("version" and
 //    "instrument_version_generated", which the overlay cannot set);
 //  - `processor`, `constants`, `item_list`, `mapping-table`: copied to the description's root, in overlay order;
 //  - `param match="glob"`: a rule for every engine parameter whose name matches ("*" stands for any text, "?" for one character). Its
 //    attributes are added to the parameter's (a later rule overrides an earlier one's value), its children
 //    (items, item lists, mappings) replace those of earlier rules. `list="internal"` or `list="vst"` chooses the
-//    parameter list. In `display_name` and `short_display_name`, "$1" to "$9" stand for the texts of the rule's
-//    first to ninth wildcard. A rule that matches nothing is an error;
+//    parameter list. In `display_name`, `short_display_name` and `host_order`, "$1" to "$9" stand for the texts
+//    of the rule's first to ninth wildcard. A rule that matches nothing is an error;
 //  - `vst`, `internal`: the plug-in's own `param` elements, copied as they are.
 // Engine parameters whose names the description reader adds itself are left out. A value parameter without a
 // default in the overlay takes the engine's initial value; one whose initial value is not stable must have one.

@@ -55,9 +55,9 @@ TEST_F(HostListTest, ThePlayedControlsComeFirstUnderTheirOwnIds)
     const std::vector<Vst::ParameterInfo> infos = Listed();
     ASSERT_GT(infos.size(), 10u);
     const std::vector<std::pair<const char*, const char*>> first = {
-        {"Cutoff", "FilterEnv303_Cutoff"}, {"Resonance", "Filter303_Resonance"}, {"Env Mod", "FilterEnv303_EnvMod"},
-        {"Decay", "FilterEnv303_Decay"},   {"Accent", "VCAEnv303_AccentAmt"},    {"Volume", "MasterVolume"},
-        {"Waveform", "Osc303_Waveform"},   {"Tuning", "Osc303_Coarse"},          {"Fine", "Osc303_Fine"},
+        {"Waveform", "Osc303_Waveform"},
+        {"Tuning", "Osc303_Coarse"},
+        {"Fine", "Osc303_Fine"},
     };
     const std::vector<std::string> declared = DeclaredVstNames();
     for (size_t i = 0; i < first.size(); ++i)
@@ -66,6 +66,26 @@ TEST_F(HostListTest, ThePlayedControlsComeFirstUnderTheirOwnIds)
         const auto place = std::find(declared.begin(), declared.end(), first[i].second);
         ASSERT_NE(place, declared.end()) << first[i].second;
         EXPECT_EQ(infos[i].id, Vst::ParamID(place - declared.begin())) << first[i].second;
+    }
+
+    // Projects and states name parameters by these ids: automatable or not, they never move.
+    const std::vector<std::pair<const char*, Vst::ParamID>> pinned = {
+        {"Function1_PointX1", 18},
+        {"FX1_Reverb_Wet", 1060},
+        {"FX4_Reverb_Decay", 2620},
+        {"Sequencer_ArpSeq_Pitch1", 3203},
+        {"Osc303_Waveform", 4302},
+        {"Osc303_SquarePW", 4303},
+        {"Osc303_PhaseRetrig", 4308},
+        {"FilterEnv303_Cutoff", 4316},
+        {"FilterEnv303_AccentFilterGain", 4321},
+        {"OutputNoise_NoiseGain", 4325},
+        {"Distortion_PreEQ_ParamEq_Gain1", 4344},
+    };
+    for (const auto& [name, id] : pinned)
+    {
+        ASSERT_LT(id, declared.size()) << name;
+        EXPECT_EQ(declared[id], name) << "id " << id;
     }
 
     // Every id from 0 up is listed once.
@@ -101,8 +121,77 @@ TEST_F(HostListTest, HostsAutomateControlsNotPatternsOrCurvesAndFindThemFirst)
         }
     }
     EXPECT_TRUE(infos[0].flags & Vst::ParameterInfo::kCanAutomate);
-    EXPECT_LT(automatable, 3000u);
     EXPECT_GT(automatable, 100u);
+}
+
+// The part of the editor a parameter belongs to, in the order hosts list them: the voice, the filter, the
+// envelopes, the sequencer, the arpeggiator, the drive, the modulation, the effect chain, then each effect slot.
+int SectionOf(const std::string& name)
+{
+    const auto starts = [&](const char* prefix) { return name.rfind(prefix, 0) == 0; };
+    static const std::set<std::string> arpeggiator = {
+        "Sequencer_ArpSeq_ArpMode", "Sequencer_ArpSeq_PlaybackMode", "Sequencer_ArpSeq_OctaveRepeat",
+        "Sequencer_ArpSeq_Hold",    "Sequencer_ArpSeq_Spread",       "Sequencer_ArpSeq_AllowDuplicatedNotes"};
+    if (starts("Filter303_") || name == "FilterEnv303_Cutoff" || name == "FilterEnv303_EnvMod" ||
+        name == "FilterEnv303_CutoffExtend")
+        return 1;
+    if (starts("FilterEnv303_") || starts("VCAEnv303_"))
+        return 2;
+    if (arpeggiator.count(name) != 0)
+        return 4;
+    if (starts("Sequencer_"))
+        return 3;
+    if (starts("Distortion_"))
+        return 5;
+    if (starts("Function") || starts("Modulations_"))
+        return 6;
+    if (starts("FX_"))
+        return 7;
+    if (name.size() > 3 && starts("FX") && name[2] >= '1' && name[2] <= '4' && name[3] == '_')
+        return 7 + (name[2] - '0');
+    return 0;
+}
+
+// A host that takes only the first 512 automatable parameters (Ardour) takes the whole set, in the editor's
+// order, with the voice's finer controls among them; each effect slot lists its type and mix first.
+TEST_F(HostListTest, AHostTakesTheWholeAutomatableSetInTheEditorsOrder)
+{
+    const std::vector<Vst::ParameterInfo> infos = Listed();
+    const std::vector<std::string> declared = DeclaredVstNames();
+    std::vector<std::string> automatable;
+    for (const Vst::ParameterInfo& info : infos)
+        if (info.flags & Vst::ParameterInfo::kCanAutomate)
+        {
+            ASSERT_LT(info.id, declared.size()) << "automatable parameter " << info.id << " is not the instrument's";
+            automatable.push_back(declared[info.id]);
+        }
+    EXPECT_LE(automatable.size(), 512u);
+
+    for (const char* name : {"Osc303_SquarePW", "Osc303_PhaseRetrig", "FilterEnv303_AccentFilterGain",
+                             "OutputNoise_NoiseGain", "FilterEnv303_Cutoff", "Sequencer_OnOff",
+                             "Sequencer_ArpSeq_ArpMode", "Distortion_Disto_Drive", "Function1_Mode", "FX4_ModuleType"})
+        EXPECT_NE(std::find(automatable.begin(), automatable.end(), name), automatable.end())
+            << name << " is not automatable";
+    for (const char* name : {"FX1_Reverb_Wet", "Sequencer_ArpSeq_Pitch1", "Function1_PointX1", "Sub_VCA303_ConfAmpIn",
+                             "Function1_Destination", "Distortion_Disto_MultiDist_ConfFeedbackOn"})
+        EXPECT_EQ(std::find(automatable.begin(), automatable.end(), name), automatable.end())
+            << name << " is automatable";
+
+    int section = 0;
+    std::set<int> seen;
+    std::string previous;
+    for (const std::string& name : automatable)
+    {
+        const int now = SectionOf(name);
+        EXPECT_GE(now, section) << name << " comes after " << previous;
+        if (now > 7 && seen.insert(now).second)
+        {
+            EXPECT_NE(name.find("_ModuleType"), std::string::npos) << "slot " << now - 7 << " starts with " << name;
+        }
+        section = std::max(section, now);
+        previous = name;
+    }
+    EXPECT_EQ(seen.size(), 4u) << "every effect slot is automatable";
 }
 
 TEST_F(HostListTest, NoTwoParametersOfOneUnitShareATitle)

@@ -1,6 +1,10 @@
 // The plug-in's state through the built bundle: what getState writes, setState restores.
 #include "HostedPluginFixture.h"
 
+#include <fstream>
+#include <map>
+#include <sstream>
+
 namespace
 {
 using namespace Steinberg;
@@ -27,6 +31,33 @@ TEST_F(PluginStateTest, ARestoredStateGivesBackEveryParameter)
     ASSERT_EQ(restored.size(), saved.size());
     for (size_t i = 0; i < saved.size(); ++i)
         EXPECT_NEAR(restored[i], saved[i], 1e-6) << "parameter " << ids[i];
+}
+
+// A state an earlier version saved, with every seventh parameter away from its default (those hosts automate
+// and those they do not), gives back the values that version read from it, under the same ids.
+TEST_F(PluginStateTest, AStateOfAnEarlierVersionLoadsTheSameValues)
+{
+    std::ifstream stateFile(ZORVEK3_TEST_FIXTURES "/earlier.state", std::ios::binary);
+    std::stringstream state;
+    state << stateFile.rdbuf();
+    ASSERT_FALSE(state.str().empty());
+    std::ifstream valuesFile(ZORVEK3_TEST_FIXTURES "/earlier-values.txt");
+    std::map<Vst::ParamID, double> expected;
+    Vst::ParamID id = 0;
+    double value = 0.0;
+    while (valuesFile >> id >> value)
+        expected[id] = value;
+    const std::vector<Vst::ParamID> ids = Ids();
+    ASSERT_EQ(expected.size(), ids.size());
+
+    BytesStream stream(state.str());
+    ASSERT_EQ(mComponent->setState(&stream), kResultOk);
+    Settle();
+    for (const Vst::ParamID listed : ids)
+    {
+        ASSERT_EQ(expected.count(listed), 1u) << "parameter " << listed;
+        EXPECT_NEAR(mController->getParamNormalized(listed), expected[listed], 1e-6) << "parameter " << listed;
+    }
 }
 
 TEST_F(PluginStateTest, EmptyAndTruncatedStatesChangeNothing)

@@ -348,19 +348,6 @@ Condition Under(const char* pattern, const char* setting, std::vector<std::pair<
 const std::vector<Condition>& Conditions()
 {
     static const std::vector<Condition> conditions = {
-        {"(FX[1-4]|FX[1-4]_Distortion|Distortion_Disto|Distortion_PreEQ|Distortion_PostEQ)_(CopyOnBypass|"
-         "CrossfadeOnBypass)",
-         "the bypass switched on while a note plays",
-         [](Scene& s, const std::smatch& m) {
-             s.mKey += ", bypassed later";
-             Later(s, {{m[1].str() + "_Bypass", 1.0f}});
-         }},
-        {"(FX[1-4]|Distortion_Disto|Distortion_PreEQ|Distortion_PostEQ)_FadeOnModuleChange",
-         "the type changed while a note plays",
-         [](Scene& s, const std::smatch& m) {
-             s.mKey += ", retyped later";
-             Later(s, {{m[1].str() + "_ModuleType", m[1] == "Distortion_Disto" ? 1.0f / 7.0f : 0.0f}});
-         }},
         {"(Distortion_(Pre|Post)EQ_ParamEq_)SmoothOn", "a band's gain changed while a note plays",
          [](Scene& s, const std::smatch& m) {
              s.mKey += ", gain changed later";
@@ -380,39 +367,14 @@ const std::vector<Condition>& Conditions()
         Under("(FX[1-4]_Distortion_).*", "the distortion's output level up", {{"OutputGain", 0.9f}}),
         Under("(FX[1-4]_Compressor_).*", "ratio and levels up",
               {{"Ratio", 0.6f}, {"InputGain", 0.8f}, {"OutputGain", 0.8f}}),
-        Under("(FX[1-4]_Compressor_)LookaheadTimeMs", "look-ahead on", {{"LookaheadEnable", 1.0f}}),
-        Under("(FX[1-4]_Compressor_)GRLimit", "reduction limit on", {{"GRLimitEnable", 1.0f}}),
-        Under("(FX[1-4]_Compressor_)LookaheadEnable", "a look-ahead time", {{"LookaheadTimeMs", 0.5f}}),
-        Under("(FX[1-4]_Compressor_)GRLimitEnable", "a reduction limit above the reduction",
-              {{"GRLimit", 0.98f}, {"Threshold", 0.1f}}),
-        Under("(FX[1-4]_Compressor_)LevelMeasure(AtMs|ReMs)", "smoothed level measurement",
-              {{"LevelMeasureSmoothAR", 1.0f}}),
-        Under("(FX[1-4]_)SendLevel", "send routing", {{"RoutingMode", 1.0f}}),
-        Under("(FX[1-4]_StereoPan_)(MultibandSplitter_.*|LoMonoCutoff)", "low mono on", {{"LoMono", 1.0f}}),
-        Under("(FX[1-4]_BitCrusher_)Scale", "companding on", {{"ConfScale", 1.0f}}),
-        Under("(FX[1-4]_Phaser_)(LFO_.*|LFOWaveform|RateType|Stereo)", "LFO amount up", {{"LFOAmount", 1.0f}}),
         Under("(FX[1-4]_(Chorus|Flanger_Chorus)_).*", "depth and feedback up", {{"Depth", 0.5f}, {"Feedback", 0.5f}}),
-        Under("(FX[1-4]_Chorus_)HPFfc", "high-pass on", {{"HPFOn", 1.0f}}),
         Under("(FX[1-4]_TapeEcho_)DelayTimeSynced", "tempo sync on", {{"DelayTimeType", 1.0f}}),
         Under("(FX[1-4]_(Chorus|Flanger_Chorus|Delay|OctaverDelay)_)(RateSynced|RateSyncedType|DelayTimeSynced)",
               "tempo sync on", {{"MidiSync", 1.0f}}),
         Under("(FX[1-4]_FlangerBelLite_).*", "sweep depth up", {{"AutoDepth", 0.6f}}),
-        Under("(FX[1-4]_BitCrusher_)Frequency", "rate in Hz", {{"ConfDownSample", 1.0f}}),
-        {"(FX[1-4]_ParamEq_)(On|Cutoff|Q|Stereo)([1-5]?)", "the band's gain raised",
-         [](Scene& s, const std::smatch& m) {
-             const std::string band = m[3].length() > 0 ? m[3].str() : "1";
-             s.mKey += ", band " + band + " raised";
-             s.mValues.push_back({m[1].str() + "Gain" + band, 0.8f});
-         }},
         Under("(FX[1-4]_MultiModeFilter_).*", "a low-pass at about 3 kHz",
               {{"Freq", 0.7f}, {"Q", 0.35f}, {"MultiModeFilter_Freq", 0.7f}, {"MultiModeFilter_Q", 0.35f}}),
-        Under("(FX[1-4]_BitCrusher_)(JitterRate|JitterMode)", "jitter up", {{"Jitter", 0.6f}}),
-        Under("(FX[1-4]_BitCrusher_)Aliasing", "aliasing filter on", {{"ConfAliasing", 1.0f}}),
-        Under("(FX[1-4]_BitCrusher_)(Scale|ConfScale|Mode)", "fewer bits", {{"Bitdepth", 0.7f}, {"Downsample", 0.5f}}),
         Under("(FX[1-4]_Delay_)(Feedback|VibratoMaxAmount|StereoWidthPP)", "a short delay", {{"DelayTimeMs", 0.2f}}),
-        Under("(.*_LFO_)(RateSynced|AllRateSynced|RateSyncedType)", "the LFO's tempo sync on", {{"MidiSync", 1.0f}}),
-        Under("(.*_LFO_)(KbTracking|KbTrackingAmount|KbTrackingFreq)", "the LFO's key tracking on",
-              {{"KbTracking", 1.0f}, {"KbTrackingAmount", 1.0f}}),
         Under("(Function[1-3]_)(KbTracking|KbTrackingAmount|KbTrackingFreq)", "key tracking on",
               {{"KbTracking", 1.0f}, {"KbTrackingAmount", 1.0f}}),
         Under("(Function[1-3]_)(EnvMode|LoopOn|SustainPoint|LoopStartPoint)", "one-shot envelope on the note",
@@ -429,10 +391,7 @@ const std::vector<Condition>& Conditions()
         Under("(Function[1-3]_)(RateSynced|AllRateSynced)", "tempo sync on", {{"RateType", 0.5f}}),
         Under("(Function[1-3]_)(TrigSource|ConfResetToLastAfterOneIsFinished)", "one-shot mode", {{"Mode", 0.0f}}),
         Under("(FX_)Bus[12]_Volume", "two buses", {{"Routing", 1.0f}}),
-        Under("(FX[1-4]_Distortion_)(Waveshaper_.*)", "the waveshaper type", {{"Type", 3.0f / 15.0f}}),
         Under("(FX[1-4]_Distortion_)(Wavefolder_.*)", "the wavefolder type", {{"Type", 9.0f / 15.0f}}),
-        Under("(FX[1-4]_Distortion_)(MultiDist_.*)", "a multi-curve type", {{"Type", 1.0f / 15.0f}}),
-        Under("(FX[1-4]_Distortion_)Filter_.*", "its filter on", {{"Filter_OnOff", 1.0f}}),
         Under("(FX[1-4]_MultibandCompressor_).*", "its input up", {{"Input", 1.0f}}),
         Under("(FX[1-4]_MultibandCompressor_)(CompressorLow_.*|MultibandSplitter_LowMidCrossover)", "its low band on",
               {{"LowOnOff", 1.0f}}),
@@ -471,28 +430,7 @@ const std::vector<Condition>& Conditions()
         Under("(Osc303_)SquarePW", "the square wave", {{"Waveform", 1.0f}}),
         Under("(OutputMixer_)(MixerInputGain|ConfMixerOutputGain)", "the output mixer on", {{"MixerOnOff", 1.0f}}),
         Under("()PitchBendRange", "the pitch bent up", {{"VST3_PitchBend", 1.0f}}),
-        Under("(Distortion_Disto_RampartAsMultiDist_)RampartDistoWithCurve_RampartDisto_ConfAutoCompAlt",
-              "a harmonic type", {{"Type", 0.0f}}),
-        Under("(Distortion_Disto_Wavefolder_|FX[1-4]_Distortion_Wavefolder_)AntiAl", "the triangle fold",
-              {{"Type", 1.0f}}),
-        Under("(FX[1-4]_BitCrusher_)Aliasing", "a lower rate", {{"Downsample", 0.5f}}),
-        Under("(FX[1-4]_BitCrusher_)ConfScale", "a companding amount", {{"Scale", 0.5f}}),
-        {"FX([2-4])_(Compressor_StereoMode|FlangerBelLite_Stereo Input Mix|MultibandCompressor_StereoLinked|"
-         "OctaverDelay_Stereo)",
-         "an auto-pan in the slot before",
-         [](Scene& s, const std::smatch& m) {
-             const std::string before = "FX" + std::to_string(std::stoi(m[1]) - 1) + "_";
-             s.mKey += ", auto-pan before";
-             s.mValues = Join(
-                 s.mValues,
-                 {{before + "ModuleType", 14.0f / 17.0f}, {before + "Dry_Wet", 1.0f}, {before + "Bypass", 0.0f}});
-         }},
         Under("(FX[1-4]_Delay_)StereoWidthPP", "ping-pong", {{"StereoMode", 1.0f}}),
-        {"(FX[1-4]_Distortion_)Filter_ConfFadeOnModeChange", "the filter type changed while a note plays",
-         [](Scene& s, const std::smatch& m) {
-             s.mKey += ", filter retyped later";
-             Later(s, {{m[1].str() + "Filter_Type", 0.5f}});
-         }},
         {"(FX[1-4]_(FlangerBelLite|Juno6Chorus)_)(AutoRateSync|RateSync)", "tempo sync on with the transport running",
          [](Scene& s, const std::smatch& m) {
              s.mKey += ", synced";
@@ -500,32 +438,6 @@ const std::vector<Condition>& Conditions()
              s.mValues.push_back({m[1].str() + "RateType", 1.0f / 3.0f});
          }},
         // A one-shot LFO stops after its first cycle: a fast rate ends one within the take.
-        Under("(FX[1-4]_(Phaser|StereoPan)_LFO_)Mode", "a fast LFO", {{"RateUnSynced", 1.0f}}),
-        Under("(FX[1-4]_Juno6Chorus_)LFO_Mode", "a fast LFO", {{"RateHz", 1.0f}}),
-        Under("(FX[1-4]_FlangerBelLite_)LFO_Mode", "a fast LFO", {{"AutoRateUnSync", 1.0f}}),
-        {"(FX[1-4]_)(FlangerBelLite|Juno6Chorus|Phaser|StereoPan)_LFO_SppHardFollow",
-         "the LFO synced, the transport running and looping back", [](Scene& s, const std::smatch& m) {
-             s.mKey += ", synced, looped";
-             s.mTransport = true;
-             s.mLaterLoop = true;
-             const std::string type = m[2] == "StereoPan" ? "StereoPan_LFOSimple" : m[2].str();
-             s.mValues.push_back({m[1].str() + type + "_RateType", 1.0f / 3.0f});
-         }},
-        Under("(FX[1-4]_(FlangerBelLite|Juno6Chorus|Phaser|StereoPan)_LFO_)SmoothRateLinked", "smoothing on",
-              {{"Smooth", 0.5f}}),
-        Under("(FX[1-4]_(FlangerBelLite|StereoPan)_LFO_)SnHStereoMode", "the sample-and-hold waveform",
-              {{"Waveform", 1.0f}}),
-        Under("(FX[1-4]_Flanger_)(Chorus_(Freq|LFOShape|RateSynced|StereoMode)|RateType)", "the flanger's sweep up",
-              {{"DepthFlanger", 0.5f}, {"MinDelay", 0.2f}}),
-        Under("(FX[1-4]_Flanger_)Chorus_RateSynced", "the flanger synced", {{"RateType", 1.0f / 3.0f}}),
-        Under("(FX[1-4]_MultiModeFilter_)CombFreq", "a comb mode", {{"Mode", 0.75f}}),
-        Under("(FX[1-4]_MultiModeFilter_)MultiModeFilter_ConfBypassOnOpen", "the low-pass wide open",
-              {{"Mode", 0.0f}, {"Freq", 1.0f}, {"MultiModeFilter_Freq", 1.0f}}),
-        {"(FX[1-4]_MultiModeFilter_)MultiModeFilter_ConfFadeOnModeChange", "the type changed while a note plays",
-         [](Scene& s, const std::smatch& m) {
-             s.mKey += ", filter retyped later";
-             Later(s, {{m[1].str() + "Mode", 0.25f}});
-         }},
         {"FX[1-4]_MultibandCompressor_(Mode|RMS|Release)", "the note let go of",
          [](Scene& s, const std::smatch&) {
              s.mKey += ", released";
@@ -540,22 +452,7 @@ const std::vector<Condition>& Conditions()
               "the band's upper ratio up", {{"RatioAbove", 0.5f}}),
         Under("(FX[1-4]_MultibandCompressor_Compressor(?:Low|Mid|High)_)ThresholdBelow", "the band's lower ratio up",
               {{"RatioBelow", 0.5f}}),
-        Under("(FX[1-4]_StereoPan_MultibandSplitter_)MidHighCrossover", "the splitter's high band on",
-              {{"HighOnOff", 1.0f}}),
-        {"(FX[1-4]_)MultibandCompressor_(Compressor(?:Low|Mid|High)_)LinkedInputGains",
-         "the band's input gain up and the Mix changed while a note plays",
-         [](Scene& s, const std::smatch& m) {
-             s.mKey += ", band input up, mix changed later";
-             s.mValues.push_back({m[1].str() + "MultibandCompressor_" + m[2].str() + "InputGain", 0.8f});
-             Later(s, {{m[1].str() + "Dry_Wet", 0.5f}});
-         }},
         Under("(FX[1-4]_OctaverDelay_)(Feedback|Mode|Stereo)", "a short delay", {{"DelayTimeMs", 0.15f}}),
-        {"(FX[1-4]_ParamEq_)SmoothOn", "a band's gain changed while a note plays",
-         [](Scene& s, const std::smatch& m) {
-             s.mKey += ", gain changed later";
-             Later(s, {{m[1].str() + "Gain1", 1.0f}});
-         }},
-        Under("(FX[1-4]_SuperUnison_MidSideMixer_)ConfGainComp", "the width away from neutral", {{"MidSideMix", 1.0f}}),
         Under("(FX[1-4]_TapeEcho_)(Intensity|StereoWidthPP)", "a short echo", {{"DelayTime", 0.3f}}),
         Under("(FX[1-4]_TapeEcho_)StereoWidthPP", "ping-pong", {{"DelayType", 1.0f}}),
         {"Function[1-3]_(EnvMode|LoopOn|LoopStartPoint|SustainPoint)", "the note let go of",
@@ -624,7 +521,8 @@ const std::vector<Condition>& Conditions()
     return conditions;
 }
 
-// Parameters that change no sound by design, with the reason.
+// Parameters that change no sound by design, with the reason (none now: hosts are not offered those for
+// automation).
 struct Reason
 {
     const char* mPattern;
@@ -633,25 +531,7 @@ struct Reason
 
 const std::vector<Reason>& Reasons()
 {
-    static const std::vector<Reason> reasons = {
-        {"Function[1-3]_(RandomAmount|CntrlSrc|Destination|Amount)", "stored; the generator does not read it"},
-        {"FX[1-4]_TranceGate_RateType", "the slot's trance-gate rate type drives nothing"},
-        {"OutputAnalyzer_(Attack|Release)", "shapes the output analyser's readings only"},
-        {"MTS_Retuning_Mode", "acts only with a tuning master connected"},
-        {"Distortion_.*_Stereo", "a stereo switch of the drive, whose input is the mono voice"},
-        {"(Function[1-3]|FX[1-4]_(Phaser|StereoPan)_LFO)_ControlRate",
-         "its owner reads the generator once a block, so rendering every sample changes nothing"},
-        {"Function[1-3]_AllRateSynced", "the generator's table of all rates is empty"},
-        {"Sub_VCA303_.*", "the second amplifier is built but never run"},
-        {"FX[1-4]_SuperUnison_ResetLFO", "stored; the unison does not read it"},
-        {"MPE_(Enabled|PitchRange|SlideMode)", "acts on MPE notes and their per-channel bends only"},
-        {"(Distortion_Disto|FX[1-4]_Distortion|FX[1-4]_BitCrusher)_.*_?(ConfFeedbackOn|eConfFeedbackOn)",
-         "switches in a feedback return, which nothing in the instrument feeds"},
-        {"FX1_(Compressor_StereoMode|FlangerBelLite_Stereo Input Mix|MultibandCompressor_StereoLinked|OctaverDelay_"
-         "Stereo)",
-         "the first slot's input is the mono voice, whose two channels are alike"},
-        {"Sequencer_DuplicateLoop", "copies the loop behind itself, so the doubled pattern plays the same notes"},
-    };
+    static const std::vector<Reason> reasons = {};
     return reasons;
 }
 

@@ -30,10 +30,22 @@ EngineParameter Data(const std::string& name, uint64_t size)
 }
 
 std::string Write(const std::vector<EngineParameter>& engine, const std::string& overlayBody,
-                  const describe::ParameterOrder& order = {})
+                  const describe::ParameterOrder& order = {}, const std::string& rootAttributes = "")
 {
-    const auto overlay = xml_tools::LoadXmlFromString("<describe>" + overlayBody + "</describe>", false);
+    const auto overlay = xml_tools::LoadXmlFromString("<describe" + rootAttributes + ">" + overlayBody + "</describe>",
+                                                      false);
     return describe::WriteDescription(engine, *overlay->mRoot, order);
+}
+
+// The value of the named parameter's attribute in a written description; "-" when it has none.
+std::string AttributeOf(const std::string& text, const char* section, const std::string& name, const char* key)
+{
+    const auto document = xml_tools::LoadXmlFromString(text, true);
+    const xml_tools::Node* list = document->mDocument.first_node("rootnode")->first_node(section);
+    for (const xml_tools::Node* p = list->first_node("param"); p; p = p->next_sibling("param"))
+        if (name == p->first_attribute("name")->value())
+            return p->first_attribute(key) ? p->first_attribute(key)->value() : "-";
+    return "no such parameter";
 }
 
 std::string Error(const std::vector<EngineParameter>& engine, const std::string& overlayBody)
@@ -94,6 +106,36 @@ TEST(DescribeWriter, DisplayNamesTakeTheWildcardsTexts)
     EXPECT_STREQ(first->first_attribute("display_name")->value(), "F1 Point 3 Time");
     EXPECT_STREQ(first->first_attribute("unit")->value(), "$") << "only names take the wildcards' texts";
     EXPECT_STREQ(first->next_sibling("param")->first_attribute("display_name")->value(), "F2 Point 12 Time");
+}
+
+// The root's host automation flag goes to every automatable VST parameter whose rules set none; a host order
+// takes the wildcards' texts, so that one rule orders each effect slot apart.
+TEST(DescribeWriter, TheRootsHostAutomationFlagsTheParametersNoRuleFlags)
+{
+    const std::string text = Write({Value("Osc"), Value("FX1_Mix"), Value("FX2_Mix"), Value("Meter"), Value("Fixed"),
+                                    Value("Hidden"), Data("Blob", 8)},
+                                   R"(<param match="FX?_Mix" host_order="8$10" host_automation="1"/>
+                                   <param match="Meter" ismetervalue="1"/>
+                                   <param match="Fixed" automatable="0"/>
+                                   <param match="Hidden" list="internal"/>)",
+                                   {}, R"( host_automation="0")");
+    struct Case
+    {
+        const char* section;
+        const char* name;
+        const char* key;
+        const char* value;
+    };
+    const Case cases[] = {
+        {"vst", "Osc", "host_automation", "0"},         {"vst", "FX1_Mix", "host_automation", "1"},
+        {"vst", "FX1_Mix", "host_order", "810"},        {"vst", "FX2_Mix", "host_order", "820"},
+        {"vst", "Meter", "host_automation", "-"},       {"vst", "Fixed", "host_automation", "-"},
+        {"internal", "Hidden", "host_automation", "-"}, {"internal", "Blob", "host_automation", "-"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(AttributeOf(text, c.section, c.name, c.key), c.value) << c.name << " " << c.key;
+    EXPECT_EQ(AttributeOf(Write({Value("Osc")}, ""), "vst", "Osc", "host_automation"), "-")
+        << "without the root's flag, none is written";
 }
 
 TEST(DescribeWriter, MergesEngineParametersWithTheOverlay)

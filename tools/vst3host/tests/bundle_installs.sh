@@ -73,9 +73,19 @@ check_unwritten() {
 }
 new_home() { export HOME="$work/$case/home"; mkdir -p "$HOME"; }
 
-# Installed by the script, then reinstalled over itself: the settings and the user's preset stay.
+# Installed by the script, then reinstalled over itself: the settings and the user's preset stay. The factory
+# presets are not put in the user's VST3 preset folder, where hosts would list them a second time; the copies an
+# older install put there go, and a preset a host saved there stays.
 case=script; new_home
+hostpresets="$HOME/.vst3/presets/Velmora/Zorvek"
+mkdir -p "$hostpresets"
+first=$(find "$built/Contents/vstpresets" -name '*.vstpreset' -print -quit)
+[[ -n "$first" ]] || fail "the built bundle holds no VST3 preset file"
+cp "$first" "$hostpresets/"
+cp "$first" "$hostpresets/Saved By The Host.vstpreset"
 "$install" "$build" "$HOME/.vst3" > /dev/null
+[[ "$(ls "$hostpresets")" == "Saved By The Host.vstpreset" ]] \
+  || fail "the user's VST3 preset folder holds '$(ls "$hostpresets" | head -3)', not only the host's own preset"
 check_unwritten "$HOME/.vst3/zorvek3_vst3.vst3"
 expect_library "$factory"
 [[ -f "$(data)/tmp/plugin.pref.xml" ]] || fail "no preferences in the data folder"

@@ -52,6 +52,28 @@ Zorvek3PianoRoll::Zorvek3PianoRoll(const std::string& name,
     : PianoRollWithFloatParams(name, generator, roleNames, paramIds, declaredNames, rows, steps, slots, edit, table)
 {
     RegisterSlot<void(std::int32_t)>("DrawSteps", [this](std::int32_t on) { SetDrawSteps(on != 0); });
+    RegisterSignal<void(std::int32_t)>("WaitingForKey", &mWaitingForKey);
+}
+
+void Zorvek3PianoRoll::InitAfterAllGUILoaded(JuceVelmoraLib::BasicShared& context)
+{
+    PianoRollWithFloatParams::InitAfterAllGUILoaded(context);
+    EmitWaitingForKey(true);
+}
+
+void Zorvek3PianoRoll::UpdateViewFromModel(std::int32_t paramId)
+{
+    PianoRollWithFloatParams::UpdateViewFromModel(paramId);
+    EmitWaitingForKey(false);
+}
+
+void Zorvek3PianoRoll::EmitWaitingForKey(bool always)
+{
+    const int waiting = IsWaitingForKey() ? 1 : 0;
+    if (!always && waiting == mWaitingShown)
+        return;
+    mWaitingShown = waiting;
+    mWaitingForKey(waiting);
 }
 
 void Zorvek3PianoRoll::SetDrawSteps(bool on)
@@ -166,17 +188,6 @@ void Zorvek3PianoRoll::PaintComponent(juce::Graphics& g)
             x2 = w - t - 1.0f;
         g.setColour(mInactiveColour);
         g.fillRect(x2 + 1.0f, 0.0f, w - x2 - 1.0f, h);
-    }
-    // The pattern is on but waits for a key: it plays only while one is held.
-    if (mOnOff && !mIsRunning)
-    {
-        const juce::Rectangle<float> band(0.0f, h - 22.0f * gs, w, 20.0f * gs);
-        g.setFont(juce::Font(13.0f * gs));
-        g.setColour(juce::Colour(kHintBackColour));
-        const float textWidth = g.getCurrentFont().getStringWidthFloat(kWaitingHint) + 20.0f * gs;
-        g.fillRoundedRectangle(band.withSizeKeepingCentre(textWidth, band.getHeight()), 6.0f * gs);
-        g.setColour(mEditedNoteColour);
-        g.drawText(kWaitingHint, band, juce::Justification::centred, false);
     }
     if (!mOnOff)
     {

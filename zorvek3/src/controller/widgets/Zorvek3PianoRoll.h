@@ -1,8 +1,9 @@
 #pragma once
 
 // The step-sequence editor: the float-parameter piano roll with the product's own look (rounded cells, note
-// bodies with an accent fill), a "DrawSteps" slot that hides or shows the notes, and a step refresh that gives
-// the step's velocity to every row of its column.
+// bodies with an accent fill), a "DrawSteps" slot that hides or shows the notes, a step refresh that gives
+// the step's velocity to every row of its column, and a "WaitingForKey" signal (1 while the pattern is on but
+// waits for a held key, 0 otherwise) for a hint shown beside the roll, not over its cells.
 
 #include "jucevelmoralib/src/widgets/rolls/PianoRollWithFloatParams.h"
 
@@ -22,11 +23,15 @@ public:
 
     void PaintComponent(juce::Graphics& g) override;
     void ReadStepFromParams(int step) override;
+    void UpdateViewFromModel(std::int32_t paramId) override;
+    void InitAfterAllGUILoaded(JuceVelmoraLib::BasicShared& context) override;
 
     void SetDrawSteps(bool on);
     bool GetDrawSteps() const { return mDrawSteps; }
     // The step the running pattern plays, from the position parameter; -1 while it does not play.
     int PlayingStep() const;
+    // The pattern is on but plays only while a key is held.
+    bool IsWaitingForKey() const { return mOnOff && !mIsRunning; }
 
     static constexpr juce::uint32 kEditedOutlineColour = 0xFFDADADA;
     static constexpr juce::uint32 kOutlineColour = 0xFF898989;
@@ -34,14 +39,15 @@ public:
     static constexpr juce::uint32 kBlackKeyCellColour = 0xFF353535;
     static constexpr juce::uint32 kNoteBodyColour = 0xFF181818;
     static constexpr juce::uint32 kAccentColour = 0xFF51FFC2;
-    static constexpr juce::uint32 kHintBackColour = 0xC01A1C20;
     static constexpr float kPlayingStepAlpha = 0.25f;
     // The positions the sequencer's position parameter spans (its pattern holds up to 64 steps).
     static constexpr int kPositionCount = 64;
-    // Shown while the pattern is on and no key is held.
-    static constexpr const char* kWaitingHint = "Hold a key to play the pattern";
 
 private:
+    void EmitWaitingForKey(bool always);
+
     bool mDrawSteps = true;
+    int mWaitingShown = -1;
+    JuceVelmoraLib::DeclarativeUI::Signal<void(std::int32_t)> mWaitingForKey;
 };
 } // namespace Zorvek3

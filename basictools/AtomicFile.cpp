@@ -1,11 +1,14 @@
 #include "basictools/AtomicFile.h"
 
 #include <atomic>
+#include <cctype>
 #include <cerrno>
+#include <ctime>
 #include <filesystem>
 #include <system_error>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -25,6 +28,51 @@ int CreateTemporary(const std::filesystem::path& target, std::string& name)
             return fd;
     }
     return -1;
+}
+
+bool AllDigits(const std::string& text, size_t from, size_t to)
+{
+    if (from >= to || to - from > 18)
+        return false;
+    for (size_t i = from; i < to; ++i)
+        if (!std::isdigit(static_cast<unsigned char>(text[i])))
+            return false;
+    return true;
+}
+
+// The process id of a temporary file's name (".<name>.tmp<pid>-<count>"), or 0 when the name is not of that form.
+long TemporaryOwner(const std::string& name)
+{
+    if (name.size() < 8 || name[0] != '.')
+        return 0;
+    const size_t dash = name.rfind('-');
+    const size_t tmp = name.rfind(".tmp", dash);
+    if (dash == std::string::npos || tmp == std::string::npos || tmp < 2 || !AllDigits(name, tmp + 4, dash) ||
+        !AllDigits(name, dash + 1, name.size()))
+        return 0;
+    return std::stol(name.substr(tmp + 4, dash - tmp - 4));
+}
+
+bool ProcessRuns(long pid)
+{
+    if (pid <= 0 || static_cast<pid_t>(pid) != pid)
+        return false;
+    return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
+}
+
+bool RemoveIfStale(const std::filesystem::path& path, std::chrono::seconds maxAge)
+{
+    const long pid = TemporaryOwner(path.filename().string());
+    if (pid == 0)
+        return false;
+    struct stat info
+    {};
+    if (::lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+        return false;
+    const bool old = std::time(nullptr) - info.st_mtime > static_cast<std::time_t>(maxAge.count());
+    if (!old && (pid == ::getpid() || ProcessRuns(pid)))
+        return false;
+    return ::unlink(path.c_str()) == 0;
 }
 } // namespace
 
@@ -122,4 +170,27 @@ bool WriteAllToDescriptor(int fd, const char* data, size_t size)
         size -= static_cast<size_t>(n);
     }
     return true;
+}
+
+size_t RemoveStaleAtomicTemporaries(const std::string& folder, bool recursive, std::chrono::seconds maxAge)
+{
+    namespace fs = std::filesystem;
+    size_t removed = 0;
+    std::error_code error;
+    if (folder.empty() || !fs::is_directory(fs::symlink_status(folder, error)))
+        return 0;
+    if (recursive)
+    {
+        for (fs::recursive_directory_iterator it(folder, fs::directory_options::skip_permission_denied, error), end;
+             !error && it != end; it.increment(error))
+            if (RemoveIfStale(it->path(), maxAge))
+                ++removed;
+    }
+    else
+    {
+        for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error))
+            if (RemoveIfStale(it->path(), maxAge))
+                ++removed;
+    }
+    return removed;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <string>
 
@@ -15,3 +16,9 @@ bool WriteFileAtomically(const std::string& path, const std::string& bytes);
 // The same, except that a regular file that already holds exactly bytes is left as it is (and true answered):
 // nothing is written or synced.
 bool WriteFileAtomicallyIfChanged(const std::string& path, const std::string& bytes);
+
+// The temporary files of the functions above that a killed process left in folder (and its subfolders when
+// recursive; links are not followed): names of the exact form ".<name>.tmp<pid>-<count>" whose process is not
+// running, or that are older than maxAge. Answers how many were removed.
+size_t RemoveStaleAtomicTemporaries(const std::string& folder, bool recursive,
+                                    std::chrono::seconds maxAge = std::chrono::hours(1));

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -144,4 +146,65 @@ TEST(AtomicFileTests, AnUnchangedFileIsLeftAloneAndAChangedOneReplaced)
         fs::create_hard_link(path, held);
     }
     EXPECT_EQ(Entries(dir.Path()), (std::set<std::string> {"held.xml", "prefs.xml"}));
+}
+
+namespace
+{
+// The id of a process that has ended and been reaped.
+pid_t EndedProcess()
+{
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(0);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return child;
+}
+
+std::set<std::string> Tree(const fs::path& folder)
+{
+    std::set<std::string> names;
+    for (const auto& entry : fs::recursive_directory_iterator(folder))
+        if (!entry.is_directory())
+            names.insert(entry.path().lexically_relative(folder).string());
+    return names;
+}
+} // namespace
+
+// What a kill during a save leaves is removed: only names of the temporary form, of a process that is gone or
+// of any process when old; a live process's fresh temporary file and every other name stay.
+TEST(AtomicFileTests, StaleTemporaryFilesOfEndedProcessesAreRemoved)
+{
+    testkit::TempDir dir;
+    const std::string dead = std::to_string(EndedProcess());
+    const std::string self = std::to_string(::getpid());
+    const std::vector<std::string> stale = {".Victim.tmp" + dead + "-22", "Bank/.R0_28.tmp" + dead + "-57",
+                                            "Bank/Deep/.a-b.tmp.tmp" + dead + "-0", ".Old.tmp" + self + "-1"};
+    const std::vector<std::string> kept = {".Live.tmp" + self + "-3",
+                                           ".Victim.tmp",
+                                           ".Victim.tmp" + dead,
+                                           ".Victim.tmp" + dead + "-",
+                                           "Victim.tmp" + dead + "-22",
+                                           ".Victim.tmpx" + dead + "-22",
+                                           "..tmp" + dead + "-1",
+                                           "Victim",
+                                           ".hidden"};
+    for (const auto& name : stale)
+        dir.Write(name, "partial");
+    for (const auto& name : kept)
+        dir.Write(name, "kept");
+    // An hour and more old: its process id may have been reused since.
+    const fs::path old = dir.Path() / (".Old.tmp" + self + "-1");
+    fs::last_write_time(old, fs::last_write_time(old) - std::chrono::hours(2));
+    // A folder of the temporary form and a link to one are no files of ours.
+    fs::create_directory(dir.Path() / (".Dir.tmp" + dead + "-5"));
+    fs::create_symlink(dir.Path() / "Victim", dir.Path() / (".Link.tmp" + dead + "-6"));
+
+    EXPECT_EQ(RemoveStaleAtomicTemporaries((dir.Path() / "Bank").string(), false), 1u);
+    EXPECT_EQ(RemoveStaleAtomicTemporaries(dir.Path().string(), true), 3u);
+    std::set<std::string> expected(kept.begin(), kept.end());
+    expected.insert(".Link.tmp" + dead + "-6");
+    EXPECT_EQ(Tree(dir.Path()), expected);
+    EXPECT_TRUE(fs::is_directory(dir.Path() / (".Dir.tmp" + dead + "-5")));
+    EXPECT_EQ(RemoveStaleAtomicTemporaries((dir.Path() / "missing").string(), true), 0u);
 }

@@ -32,7 +32,7 @@ public:
     };
 
     NamedPipeSession(int64_t id, std::string serverName, int fd, size_t replyLimit)
-        : mId(id), mServerName(std::move(serverName)), mFd(fd), mReplyLimit(replyLimit)
+        : mId(id), mServerName(std::move(serverName)), mFd(fd), mReplyLimit(replyLimit), mLastActivity(Clock::now())
     {
         mState.store(State::Reading);
     }
@@ -90,6 +90,7 @@ public:
         case platform::ReceiveStatus::Message: break;
         }
         ProcessMessage(handler);
+        mLastActivity = Clock::now();
         if (mState.load() == State::Writing)
             TrySend();
     }
@@ -126,6 +127,7 @@ public:
         case platform::SendStatus::Sent:
             mSendBuffer.clear();
             mWriteStarted.reset();
+            mLastActivity = Clock::now();
             if (mCloseAfterWrite)
                 ClosePipe();
             else
@@ -143,6 +145,8 @@ public:
     {
         return mWriteStarted && now - *mWriteStarted > NamedPipeServer::kSendTimeLimit;
     }
+
+    bool IdleFor(Clock::time_point now, std::chrono::milliseconds limit) const { return now - mLastActivity > limit; }
 
     void Notify(const std::string& text)
     {
@@ -179,6 +183,7 @@ private:
     std::string mReceiveBuffer;
     std::string mSendBuffer;
     std::optional<Clock::time_point> mWriteStarted;
+    Clock::time_point mLastActivity; // the last message read or written whole
 };
 
 NamedPipeServer::NamedPipeServer(std::string name)
@@ -408,6 +413,7 @@ void NamedPipeServer::ServeSessions()
     mWake->Clear();
 
     const auto now = Clock::now();
+    const std::chrono::milliseconds idleLimit = mIdleLimit.load();
     for (size_t i = 0; i < sessions.size() && !mStop.load(); ++i)
     {
         NamedPipeSession& session = *sessions[i];
@@ -432,6 +438,12 @@ void NamedPipeServer::ServeSessions()
                 session.ReadOne(mHandler);
             else if (entry.hangup)
                 session.ClosePipe();
+            else if (session.IdleFor(now, idleLimit))
+            {
+                CLOG(kLogCategory, LogLevel::Info, "session ", session.GetId(), " of ", GetName(), " idle for ",
+                     idleLimit.count(), " ms; closed");
+                session.ClosePipe();
+            }
         }
     }
 

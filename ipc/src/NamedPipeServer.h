@@ -36,6 +36,9 @@ public:
     static constexpr std::chrono::milliseconds kSendTimeLimit {2000};
     static constexpr std::chrono::milliseconds kPollWait {50};
     static constexpr std::chrono::milliseconds kStartWait {2000};
+    // A session that sends nothing and has nothing to receive for this long is closed, so that idle clients
+    // cannot hold every session.
+    static constexpr std::chrono::milliseconds kIdleLimit {60000};
 
     explicit NamedPipeServer(std::string name);
     ~NamedPipeServer() override;
@@ -52,6 +55,8 @@ public:
 
     // The user id every peer must run under (the process's own by default).
     void SetExpectedPeerUid(uid_t uid) { mExpectedUid.store(uid); }
+    // How long a session may stay idle before it is closed (kIdleLimit by default).
+    void SetIdleLimit(std::chrono::milliseconds limit) { mIdleLimit.store(limit); }
     // The socket file the server listens on; empty when not listening.
     std::string GetSocketPath();
 
@@ -85,6 +90,7 @@ private:
     std::atomic<bool> mRunning {false};
     std::atomic<bool> mStarted {false};
     std::atomic<uid_t> mExpectedUid;
+    std::atomic<std::chrono::milliseconds> mIdleLimit {kIdleLimit};
     std::thread mThread;
     int64_t mSessionCounter = 0;
 };

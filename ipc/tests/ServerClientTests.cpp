@@ -526,3 +526,43 @@ TEST(IPCClient, TalksToTheDefaultServerAndKeepsItsRequestName)
     std::lock_guard<std::mutex> lock(echo.seen.mutex);
     EXPECT_EQ(echo.seen.sources.at(0), "tester");
 }
+
+// Clients that connect and then say nothing are closed after the idle limit, so a full server takes new clients
+// again.
+TEST(NamedPipeServer, IdleSessionsAreClosedSoThatLaterClientsAreServed)
+{
+    testkit::PrivateRuntimeDir runtime;
+    EchoServer echo;
+    echo.server.SetIdleLimit(300ms);
+    ASSERT_TRUE(echo.Start());
+
+    std::vector<int> idle;
+    for (size_t i = 0; i < NamedPipeServer::kMaxSessions; ++i)
+    {
+        idle.push_back(RawConnect());
+        ASSERT_GE(idle.back(), 0);
+    }
+    // Each idle client sees its socket closed by the server.
+    const auto deadline = std::chrono::steady_clock::now() + 20s;
+    size_t closed = 0;
+    for (const int fd : idle)
+    {
+        std::vector<platform::PollEntry> entries {{fd, true, false}};
+        while (std::chrono::steady_clock::now() < deadline)
+        {
+            platform::PollDescriptors(entries, 50ms);
+            std::string message;
+            if (entries[0].hangup || (entries[0].readable && platform::ReceiveMessage(fd, message, 1 << 20) ==
+                                                                 platform::ReceiveStatus::Closed))
+            {
+                ++closed;
+                break;
+            }
+        }
+        platform::CloseDescriptor(fd);
+    }
+    EXPECT_EQ(closed, idle.size());
+
+    NamedPipeClient client("late", kName, nullptr, 10000, true);
+    EXPECT_EQ(Request(client, "get Cutoff"), "echo:get Cutoff");
+}

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -143,4 +145,26 @@ TEST(UserDataFoldersTests, FilesAnOlderVersionLeftInTheBundleAreMovedOnceWithout
     EXPECT_EQ(later.mFilesMoved, 0);
     EXPECT_EQ(testkit::ReadFile(install.root / "Zorvek/User/Mine/Locked"), "locked");
     EXPECT_TRUE(fs::exists(install.presets / "Zorvek/User/Mine/Locked"));
+}
+
+// A start removes what a save killed half-way left in the data folders, and nothing else.
+TEST(UserDataFoldersTests, TemporaryFilesOfAnInterruptedSaveAreRemovedAtStart)
+{
+    Install install;
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(0);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    const std::string gone = std::to_string(child);
+    const fs::path stalePreset = install.dir.Write("data/Presets/Zorvek/User/Mine/.Victim.tmp" + gone + "-22", "half");
+    const fs::path staleTmp = install.dir.Write("data/tmp/.plugin.pref.xml.tmp" + gone + "-3", "half");
+    const fs::path preset = install.dir.Write("data/Presets/Zorvek/User/Mine/Victim", "whole");
+    const fs::path live = install.dir.Write("data/tmp/.plugin.pref.xml.tmp" + std::to_string(::getpid()) + "-4", "on");
+
+    EXPECT_EQ(install.Prepare().mStaleTemporariesRemoved, 2u);
+    EXPECT_FALSE(fs::exists(stalePreset));
+    EXPECT_FALSE(fs::exists(staleTmp));
+    EXPECT_EQ(testkit::ReadFile(preset), "whole");
+    EXPECT_TRUE(fs::exists(live));
 }

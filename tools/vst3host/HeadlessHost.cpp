@@ -889,6 +889,76 @@ juce::int64 MaxWavFrames(int channels)
     return kMaxDataBytes / (3 * std::max(1, channels));
 }
 
+// The file's bytes written straight to its descriptor, so that a failed write keeps the system's reason.
+class WavFileWriter::Stream : public juce::OutputStream
+{
+public:
+    explicit Stream(const std::string& path) : mFd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666))
+    {
+        if (mFd < 0)
+            mError = std::strerror(errno);
+    }
+    ~Stream() override
+    {
+        if (mFd >= 0)
+            ::close(mFd);
+    }
+    bool OpenedOk() const { return mFd >= 0; }
+    // Why the last operation failed; empty while none did.
+    const std::string& Error() const { return mError; }
+    bool Close()
+    {
+        const bool closed = mFd < 0 || ::close(mFd) == 0;
+        if (!closed && mError.empty())
+            mError = std::strerror(errno);
+        mFd = -1;
+        return closed && mError.empty();
+    }
+
+    void flush() override {}
+    bool setPosition(juce::int64 position) override
+    {
+        if (mFd < 0 || ::lseek(mFd, static_cast<off_t>(position), SEEK_SET) < 0)
+        {
+            Fail(mFd < 0 ? EBADF : errno);
+            return false;
+        }
+        mPosition = position;
+        return true;
+    }
+    juce::int64 getPosition() override { return mPosition; }
+    bool write(const void* data, size_t size) override
+    {
+        const char* bytes = static_cast<const char*>(data);
+        while (size > 0)
+        {
+            const ssize_t n = mFd < 0 ? -1 : ::write(mFd, bytes, size);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+            {
+                Fail(mFd < 0 ? EBADF : n == 0 ? EIO : errno);
+                return false;
+            }
+            bytes += n;
+            size -= static_cast<size_t>(n);
+            mPosition += n;
+        }
+        return true;
+    }
+
+private:
+    void Fail(int code)
+    {
+        if (mError.empty())
+            mError = std::strerror(code);
+    }
+
+    int mFd;
+    juce::int64 mPosition = 0;
+    std::string mError;
+};
+
 WavFileWriter::~WavFileWriter()
 {
     Discard();
@@ -912,16 +982,16 @@ bool WavFileWriter::Open(const std::string& path, double sampleRate, int channel
     mTarget = juce::File::getCurrentWorkingDirectory().getChildFile(juce::String(path));
     mTemporary = mTarget.getSiblingFile(mTarget.getFileName() + ".part");
     mTemporary.deleteFile();
-    auto stream = std::make_unique<juce::FileOutputStream>(mTemporary);
-    if (!stream->openedOk())
+    auto stream = std::make_unique<Stream>(mTemporary.getFullPathName().toStdString());
+    if (!stream->OpenedOk())
     {
-        error = "Cannot write " + path + ": " + stream->getStatus().getErrorMessage().toStdString();
+        error = "Cannot write " + path + ": " + stream->Error();
         stream.reset();
         Discard();
         return false;
     }
     juce::WavAudioFormat wav;
-    juce::FileOutputStream* raw = stream.get();
+    Stream* raw = stream.get();
     mWriter.reset(wav.createWriterFor(raw, sampleRate, static_cast<unsigned>(channels), 24, {}, 0));
     if (mWriter == nullptr)
     {
@@ -948,9 +1018,9 @@ bool WavFileWriter::Write(const juce::AudioBuffer<float>& audio, int samples, st
         Discard();
         return false;
     }
-    if (!mWriter->writeFromAudioSampleBuffer(audio, 0, samples) || mStream->getStatus().failed())
+    if (!mWriter->writeFromAudioSampleBuffer(audio, 0, samples) || !mStream->Error().empty())
     {
-        error = "Cannot write " + mPath + ": " + mStream->getStatus().getErrorMessage().toStdString();
+        error = "Cannot write " + mPath + ": " + (mStream->Error().empty() ? "the encoder failed" : mStream->Error());
         Discard();
         return false;
     }
@@ -965,19 +1035,16 @@ bool WavFileWriter::Finish(std::string& error)
         error = "Cannot write " + mPath + ": it is not open";
         return false;
     }
-    // The header goes in and the buffered bytes out before the file is looked at; a write the disk cut short
-    // shows in the file's size.
+    // The header goes in before the file is closed; a write the disk cut short keeps the system's reason.
     const bool flushed = mWriter->flush();
     const juce::int64 end = mStream->getPosition();
-    mStream->flush();
-    const juce::Result status = mStream->getStatus();
+    const bool closed = mStream->Close();
+    const std::string why = mStream->Error();
     mWriter.reset();
     mStream = nullptr;
-    if (!flushed || status.failed() || mTemporary.getSize() < end)
+    if (!flushed || !closed || mTemporary.getSize() < end)
     {
-        error = "Cannot write " + mPath + ": " +
-                (status.failed() ? status.getErrorMessage().toStdString()
-                                 : std::string("the disk took only part of it"));
+        error = "Cannot write " + mPath + ": " + (why.empty() ? std::string("the disk took only part of it") : why);
         Discard();
         return false;
     }

@@ -152,12 +152,13 @@ public:
     bool Finish(std::string& error);
 
 private:
+    class Stream;
     void Discard();
 
     std::string mPath;
     juce::File mTarget;
     juce::File mTemporary;
-    juce::FileOutputStream* mStream = nullptr; // owned by the writer
+    Stream* mStream = nullptr; // owned by the writer
     std::unique_ptr<juce::AudioFormatWriter> mWriter;
     juce::int64 mFrames = 0;
     int mChannels = 0;

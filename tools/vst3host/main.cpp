@@ -3,6 +3,7 @@
 #include "tools/vst3host/EditorPng.h"
 #include "tools/vst3host/HeadlessHost.h"
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +18,7 @@ void PrintUsage()
                 "       [--set NAME=VALUE]... [--automate NAME@SECONDS=VALUE]... [--list]\n"
                 "       [--load-state FILE] [--save-state FILE]\n"
                 "       zorvek_vst3host --plugin BUNDLE.vst3 --editor-png FILE.png [--scale 2] [--page NAME]\n"
+                "HZ is 44100 to 384000, the block N 1 to 65536 samples, the bars N 1 to 100000.\n"
                 "NAME is a parameter's name or # and its host id; VALUE its normalised value in [0, 1].\n"
                 "--list prints the plug-in's parameters (host id and name) and exits.\n"
                 "--load-state gives the plug-in a saved state before playing (a damaged state, or one the\n"
@@ -52,6 +54,27 @@ bool ParseAutomation(const std::string& text, bool timed, vst3host::Automation& 
     if (end == nullptr || *end != '\0' || !std::isfinite(value))
         return false;
     out = {name, time, static_cast<float>(value)};
+    return true;
+}
+
+// The limits of the numbers the options take (the rates the instrument supports), checked before anything is
+// allocated for them.
+constexpr long kMinRate = 44100;
+constexpr long kMaxRate = 384000;
+constexpr long kMaxBlock = 65536;
+constexpr long kMaxBars = 100000;
+
+// A whole decimal number from minimum to maximum, all of the text.
+bool ParseWhole(const std::string& text, long minimum, long maximum, long& out)
+{
+    if (text.empty())
+        return false;
+    char* end = nullptr;
+    errno = 0;
+    const long value = std::strtol(text.c_str(), &end, 10);
+    if (errno != 0 || end == nullptr || *end != '\0' || value < minimum || value > maximum)
+        return false;
+    out = value;
     return true;
 }
 
@@ -105,16 +128,28 @@ int main(int argc, char** argv)
             loadState = value;
         else if (option == "--save-state")
             saveState = value;
-        else if (option == "--rate")
-            ok = ok && (rate = std::atof(value.c_str())) > 0.0;
-        else if (option == "--block")
-            ok = ok && (block = std::atoi(value.c_str())) > 0;
+        else if (option == "--rate" || option == "--block" || option == "--bars")
+        {
+            const long minimum = option == "--rate" ? kMinRate : 1;
+            const long maximum = option == "--rate" ? kMaxRate : option == "--block" ? kMaxBlock : kMaxBars;
+            long number = 0;
+            if (!hasValue || !ParseWhole(value, minimum, maximum, number))
+            {
+                std::fprintf(stderr, "%s takes a whole number from %ld to %ld%s, not \"%s\"\n", option.c_str(), minimum,
+                             maximum, option == "--rate" ? " (Hz)" : "", value.c_str());
+                return 2;
+            }
+            if (option == "--rate")
+                rate = static_cast<double>(number);
+            else if (option == "--block")
+                block = static_cast<int>(number);
+            else
+                bars = static_cast<int>(number);
+        }
         else if (option == "--seconds")
             ok = ok && (settings.seconds = std::atof(value.c_str())) > 0.0;
         else if (option == "--tempo")
             ok = ok && (settings.tempo = std::atof(value.c_str())) > 0.0;
-        else if (option == "--bars")
-            ok = ok && (bars = std::atoi(value.c_str())) > 0;
         else if (option == "--set" || option == "--automate")
         {
             vst3host::Automation automation;
@@ -160,7 +195,18 @@ int main(int argc, char** argv)
         }
     }
     else
+    {
+        // The bars' length is checked before their notes are made; the channels are known once the plug-in is.
+        const double barSeconds = 4.0 * 60.0 / settings.tempo;
+        const double longest = static_cast<double>(vst3host::MaxWavFrames(1)) / rate;
+        if (settings.seconds <= 0.0 && static_cast<double>(bars) * barSeconds > longest)
+        {
+            std::fprintf(stderr, "--bars %d at %g BPM is longer than a WAV file at %.0f Hz holds (%.1f s)\n", bars,
+                         settings.tempo, rate, longest);
+            return 1;
+        }
         settings.notes = vst3host::DemoBassLine(bars);
+    }
 
     const bool lengthGiven = settings.seconds > 0.0;
     if (!lengthGiven)

@@ -3,6 +3,7 @@
 #include "jucevelmoralib/tests/BrowserTestSupport.h"
 #include "testkit/ConsolePresetLibrary.h"
 #include "testkit/ConsoleRig.h"
+#include "testkit/RawZip.h"
 
 #include "jucevelmoralib/src/Preset/IPresetManager.h"
 #include "jucevelmoralib/src/Preset/PresetLoader.h"
@@ -39,6 +40,28 @@ public:
 private:
     std::mutex mMutex;
     std::vector<std::pair<uint32_t, std::string>> mRequests;
+};
+
+// The plug-in's parameters as the wrapper reads them: one cutoff whose value the test moves.
+class CutoffWrapper : public JuceVelmoraLib::IPresetParamWrapper
+{
+public:
+    explicit CutoffWrapper(JuceVelmoraLib::IPresetManager* manager, const float& cutoff)
+        : IPresetParamWrapper(manager), mCutoff(cutoff)
+    {
+    }
+    void ApplyParameter(const JuceVelmoraLib::PresetData&, JuceVelmoraLib::PresetParamId, int) override {}
+    void StoreParameter(JuceVelmoraLib::PresetData& preset, JuceVelmoraLib::PresetParamId, int) override
+    {
+        preset.mParamValues["Cutoff"] = mCutoff;
+    }
+    std::string GetParamDisplayName(JuceVelmoraLib::PresetParamId) override { return "Cutoff"; }
+    std::string GetParamName(JuceVelmoraLib::PresetParamId) override { return "Cutoff"; }
+    int GetProcessorInstance(JuceVelmoraLib::PresetParamId) override { return 0; }
+    JuceVelmoraLib::PresetParamIdList GetPresetParamIds(unsigned, int) override { return {1}; }
+
+private:
+    const float& mCutoff;
 };
 
 // HOME points at a fresh folder for the test's life.
@@ -244,11 +267,68 @@ TEST_F(ConsolePresetTest, WritesFollowTheWriteRuleAndAnExportedBankImportsBack)
               "Error: not a regular file: " + (music / "fifo.bank").string());
     EXPECT_EQ(rig.Ask("import relative.bank"), "Error: path must be absolute: relative.bank");
     EXPECT_EQ(rig.Ask("import /nodot").rfind("Error: ", 0), 0u);
-    EXPECT_EQ(rig.Ask("import " + (music / "copy.preset").string()),
-              "Error: An error occured while importing " + (music / "copy.preset").string());
+    EXPECT_EQ(rig.Ask("import " + (music / "copy.preset").string())
+                  .rfind("Error: An error occured while importing " + (music / "copy.preset").string() + ": ", 0),
+              0u);
     EXPECT_EQ(Rows(), before);
     EXPECT_EQ(rig.Ask("import " + bankFile), "");
     EXPECT_EQ(Rows(), before + 2);
+}
+
+// "saveas" writes the parameters' values of the moment, not those of the preset loaded last.
+TEST_F(ConsolePresetTest, SaveAsWritesTheCurrentValues)
+{
+    float cutoff = 0.33f;
+    manager.SetPresetParamWrapper(std::make_unique<CutoffWrapper>(&manager, cutoff));
+    JuceVelmoraLib::PresetData loaded;
+    loaded.mId.mName = "Init";
+    loaded.mId.mPackName = "Acid";
+    loaded.mId.mInstrumentId = 87;
+    loaded.mParamValues["Cutoff"] = 0.5f;
+    manager.SetCurrentPreset(loaded, root.Path() / "Zorvek/User/Acid/Init", 0);
+
+    EXPECT_EQ(rig.Ask("saveas Keep T1"), "saved");
+    cutoff = 0.7f;
+    const fs::path saved = root.Path() / "Zorvek/User/Keep/T1";
+    JuceVelmoraLib::PresetData record;
+    ASSERT_TRUE(JuceVelmoraLib::PresetData::ReadPresetFile(saved, record, 0)) << saved;
+    EXPECT_EQ(record.mId.mName, "T1");
+    EXPECT_EQ(record.mId.mPackName, "Keep");
+    EXPECT_FLOAT_EQ(record.mParamValues["Cutoff"], 0.33f);
+    // The preset loaded stays the current one.
+    EXPECT_EQ(manager.GetCurrentPreset().mId.mName, "Init");
+}
+
+// A file the import refuses is answered with the reason, after the import's own words, and adds nothing.
+TEST_F(ConsolePresetTest, ARefusedImportSaysWhy)
+{
+    testkit::TempDir files;
+    const fs::path plain = files.Write("passwd", "root:x:0:0:root:/root:/bin/bash\n");
+    const fs::path inDottedFolder = files.Write("conf.d/passwd", "x");
+    const fs::path notZip = files.Write("text.bank", "not an archive at all, only some words");
+    const fs::path link = files.Write("link.bank", testkit::RawZip({{"Init", "/etc/passwd", 0120777u << 16}}));
+    const fs::path bomb = files.Write("bomb.bank", testkit::RawZip({{"Init", "tiny", 0, 0x7FFFFFFFu}}));
+    const std::string noExtension =
+        "Error: the file name has no extension (a preset bank, a playlist or a SysEx file is expected): ";
+    EXPECT_EQ(rig.Ask("import " + plain.string()), noExtension + plain.string());
+    EXPECT_EQ(rig.Ask("import " + inDottedFolder.string()), noExtension + inDottedFolder.string());
+
+    const int64_t before = Rows();
+    const std::pair<fs::path, std::string> refused[] = {
+        {notZip, "it is not a preset bank"},
+        {link, "the entry Init is not a preset"},
+        {bomb, "uncompressed size 2147483647"},
+    };
+    for (const auto& [path, reason] : refused)
+    {
+        const std::string reply = rig.Ask("import " + path.string());
+        const std::string start = "Error: An error occured while importing " + path.string() + ": ";
+        EXPECT_EQ(reply.rfind(start, 0), 0u) << reply;
+        EXPECT_NE(reply.find(reason, start.size()), std::string::npos) << reply;
+        // The reason is the user's: no source location.
+        EXPECT_EQ(reply.find(".cpp:"), std::string::npos) << reply;
+    }
+    EXPECT_EQ(Rows(), before);
 }
 
 TEST_F(ConsolePresetTest, SmoothTransitionAndAMissingBrowser)

@@ -6,8 +6,10 @@
 #include "jucevelmoralib/src/Preset/PresetTextArchive.h"
 
 #include "basictools/AtomicFile.h"
+#include "basictools/CException.h"
 #include "basictools/CLog.h"
 #include "basictools/Resources.h"
+#include "basictools/ScopeExit.h"
 #include "basictools/xml_tools.h"
 #include "ziptool/src/EntryPath.h"
 #include "ziptool/src/ZipFile.h"
@@ -321,9 +323,20 @@ struct ReadBank
     std::optional<std::string> image;
 };
 
+// A CException's text without the "(file:line)" that ends it.
+std::string WithoutLocation(const std::string& text)
+{
+    const size_t open = text.rfind('(');
+    const size_t colon = text.rfind(':');
+    if (open == std::string::npos || colon == std::string::npos || colon < open || text.back() != ')' ||
+        colon + 2 >= text.size() || text.find_first_not_of("0123456789", colon + 1) != text.size() - 1)
+        return text;
+    return text.substr(0, open);
+}
+
 // Reads every entry on its own: a bad entry is logged and skipped, the others are still read. False when an
 // entry or a preset's file list could not be read (a bad bank image changes nothing).
-bool ReadEntries(const zip::ZipFile& archive, ReadBank& bank)
+bool ReadEntries(const zip::ZipFile& archive, ReadBank& bank, std::string& firstError)
 {
     bool allRead = true;
     for (const auto& [name, content] : archive.GetData())
@@ -366,6 +379,8 @@ bool ReadEntries(const zip::ZipFile& archive, ReadBank& bank)
                 {
                     // The preset still comes in, without the files.
                     BANK_LOG(LogLevel::Error, "Failed to read bank image in imported archive. With error : ", e.what());
+                    if (allRead)
+                        firstError = "the files of " + name + " cannot be read";
                     allRead = false;
                 }
             }
@@ -374,11 +389,15 @@ bool ReadEntries(const zip::ZipFile& archive, ReadBank& bank)
         catch (const std::exception& e)
         {
             BANK_LOG(LogLevel::Error, "Couldn't import file: ", name, " With error : ", e.what());
+            if (allRead)
+                firstError = "the entry " + name + " is not a preset";
             allRead = false;
         }
         catch (...)
         {
             BANK_LOG(LogLevel::Error, "Couldn't import file: ", name);
+            if (allRead)
+                firstError = "the entry " + name + " is not a preset";
             allRead = false;
         }
     }
@@ -455,12 +474,19 @@ bool WriteBankImage(const std::string& content, const BankSettings& settings)
 } // namespace
 
 bool Import(const fs::path& path, std::vector<PresetData>& presets, std::vector<PresetDataId>& failed,
-            const ImportCallback& callback, const fs::path& filesRoot, const BankSettings& settings)
+            const ImportCallback& callback, const fs::path& filesRoot, const BankSettings& settings,
+            std::string* reason)
 {
+    std::string why;
+    Velmora::ScopeExit giveReason([&] {
+        if (reason != nullptr)
+            *reason = why;
+    });
     std::error_code error;
     if (!fs::is_regular_file(path, error))
     {
         BANK_LOG(LogLevel::Error, "can only import regular files : ", path.string());
+        why = "it is not a regular file";
         return false;
     }
 
@@ -472,21 +498,33 @@ bool Import(const fs::path& path, std::vector<PresetData>& presets, std::vector<
             throw std::runtime_error("cannot open the file");
         archive.ReadFrom(in);
     }
+    catch (const Velmora::CException& e)
+    {
+        BANK_LOG(LogLevel::Error, "Preset bank refused, nothing imported: ", path.string(), " With error : ", e.what());
+        why = WithoutLocation(e.what());
+        return false;
+    }
     catch (const std::exception& e)
     {
         BANK_LOG(LogLevel::Error, "Preset bank refused, nothing imported: ", path.string(), " With error : ", e.what());
+        why = e.what();
         return false;
     }
     if (archive.GetDirectoryEntries().empty())
     {
         BANK_LOG(LogLevel::Error, "Not a preset bank: ", path.string());
+        why = "it is not a preset bank";
         return false;
     }
 
     ReadBank bank;
-    bool result = ReadEntries(archive, bank);
+    bool result = ReadEntries(archive, bank, why);
     if (bank.image && !WriteBankImage(*bank.image, settings))
+    {
+        if (result)
+            why = "its bank picture cannot be written";
         result = false;
+    }
 
     std::vector<PresetData> imported;
     for (ReadPreset& preset : bank.presets)

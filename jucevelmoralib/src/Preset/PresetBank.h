@@ -57,9 +57,11 @@ ExportResult Export(const std::filesystem::path& path, std::vector<PresetData>& 
 
 // Reads a bank file: every record is appended to presets, and its additional files are written below
 // filesRoot (paths that resolve elsewhere are refused and their presets listed in failed). A bank that
-// cannot be read completely is refused whole: false, a log line, nothing appended and nothing written.
+// cannot be read completely is refused whole: false, a log line, nothing appended and nothing written. On false,
+// a given reason receives why, in words for the user.
 bool Import(const std::filesystem::path& path, std::vector<PresetData>& presets, std::vector<PresetDataId>& failed,
-            const ImportCallback& callback, const std::filesystem::path& filesRoot, const BankSettings& settings = {});
+            const ImportCallback& callback, const std::filesystem::path& filesRoot, const BankSettings& settings = {},
+            std::string* reason = nullptr);
 
 // Appends the archive of the files that could be read onto the stream (nothing when none could).
 void AddFilesToStream(std::iostream& stream, const std::vector<FileToExport>& files);

@@ -266,6 +266,12 @@ UserDataPreparation PrepareUserDataFolders(const fs::path& bundlePresets, const 
         BringPresets(bundlePresets, presetRoot, result);
     if (!bundleTmp.empty() && !tmp.empty() && !SameFolder(bundleTmp, tmp) && MakeFolder(tmp, result))
         BringTmpFiles(bundleTmp, tmp, result);
+    result.mStaleTemporariesRemoved = RemoveStaleAtomicTemporaries(presetRoot.string(), true);
+    if (!tmp.empty() && !SameFolder(tmp, presetRoot))
+        result.mStaleTemporariesRemoved += RemoveStaleAtomicTemporaries(tmp.string(), true);
+    if (result.mStaleTemporariesRemoved > 0)
+        CLOG(kCategory, LogLevel::Notice, result.mStaleTemporariesRemoved,
+             " temporary files left by an interrupted save removed from ", presetRoot.string(), " and ", tmp.string());
     if (result.mFactoryFilesCopied > 0 || result.mFilesMoved > 0)
         CLOG(kCategory, LogLevel::Notice, "user data folders prepared from ", bundlePresets.string(), ": ",
              result.mFactoryFilesCopied, " factory files copied, ", result.mFilesMoved, " files moved");
@@ -291,5 +297,7 @@ void PrepareUserDataFoldersOnce()
     if (!done.insert(bundlePresets + '\n' + root).second)
         return;
     PrepareUserDataFolders(bundlePresets, bundleTmp, root, GetUserTmpFolder());
+    // The files written beside the data folders (the accessibility state) are the folder's own.
+    RemoveStaleAtomicTemporaries(platform::VendorDataFolder(), false);
 }
 } // namespace JuceVelmoraLib

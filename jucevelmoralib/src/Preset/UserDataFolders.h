@@ -3,6 +3,7 @@
 // root with the database, the user's presets, tags and playlists, and the "tmp" folder of preferences lie under the
 // data folder ("<ProgramData>/Velmora"), whatever the bundle's folders allow.
 
+#include <cstddef>
 #include <filesystem>
 #include <string>
 
@@ -19,6 +20,7 @@ struct UserDataPreparation
     int mFactoryFilesCopied = 0;
     int mFilesMoved = 0;
     int mFailures = 0;
+    size_t mStaleTemporariesRemoved = 0;
 };
 
 // Brings a bundle's files into the data folders. The factory files of bundlePresets (everything but the user's
@@ -27,6 +29,7 @@ struct UserDataPreparation
 // into the bundle (the user's areas of bundlePresets and the files of bundleTmp) are moved to presetRoot and tmp
 // when these lack them, and otherwise left where they are. The database files are never carried: the database is
 // rebuilt from the files. Folders made here take the user's modes; copies are readable and writable by the user.
+// The temporary files that a save killed half-way left in presetRoot and tmp are removed.
 UserDataPreparation PrepareUserDataFolders(const std::filesystem::path& bundlePresets,
                                            const std::filesystem::path& bundleTmp,
                                            const std::filesystem::path& presetRoot, const std::filesystem::path& tmp);

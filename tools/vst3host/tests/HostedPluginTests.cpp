@@ -9,8 +9,10 @@
 
 #include <sys/mount.h>
 
+#include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -202,7 +204,7 @@ TEST(HostedPlugin, AFailedStateSaveKeepsTheOldFile)
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(disk.mDir.Path()), {}), 2);
 }
 
-// A WAV file written on a full disk fails, says so, keeps the old file and leaves no temporary file behind.
+// A WAV file written on a full disk fails, says why, keeps the old file and leaves no temporary file behind.
 TEST(HostedPlugin, AFailedWavWriteLeavesNoFileBehind)
 {
     SmallFileSystem disk;
@@ -219,10 +221,19 @@ TEST(HostedPlugin, AFailedWavWriteLeavesNoFileBehind)
     }
     juce::AudioBuffer<float> audio(2, 44100);
     audio.clear();
-    EXPECT_FALSE(vst3host::WriteWav(wav.string(), audio, 44100.0, error));
-    EXPECT_NE(error.find("Cannot write"), std::string::npos) << error;
-    EXPECT_EQ(testkit::ReadFile(wav), "old wav");
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(disk.mDir.Path()), {}), 2);
+    // A full disk, and one with room for a part of the file (the write falls short before it fails): the message
+    // gives the system's reason.
+    for (const bool someRoom : {false, true})
+    {
+        if (someRoom)
+            std::filesystem::resize_file(disk.mDir.Path() / "filler",
+                                         std::filesystem::file_size(disk.mDir.Path() / "filler") - 8192);
+        EXPECT_FALSE(vst3host::WriteWav(wav.string(), audio, 44100.0, error));
+        EXPECT_NE(error.find("Cannot write " + wav.string() + ": " + std::strerror(ENOSPC)), std::string::npos)
+            << error;
+        EXPECT_EQ(testkit::ReadFile(wav), "old wav");
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(disk.mDir.Path()), {}), 2);
+    }
 }
 
 namespace

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # What the program refuses before it plays, with a message and an error exit, writing neither the WAV file nor
-# its temporary file: a length no WAV file holds, a MIDI file whose note lies beyond that, and damaged states.
+# its temporary file: a length no WAV file holds, a MIDI file whose note lies beyond that, numbers of bars,
+# block samples and sample rates out of range, and damaged states.
 # Usage: refused_inputs.sh WORKDIR HOST_PROGRAM BUNDLE
 set -uo pipefail
 work="$1" host="$2" bundle="$3"
@@ -19,12 +20,17 @@ expect_refused() {
     rm -f out.wav out.wav.part
     "$host" --plugin "$bundle" --out out.wav "$@" > stdout 2> stderr
     local status=$?
-    if [ "$status" -eq 0 ] || ! grep -q "$message" stderr || [ -e out.wav ] || [ -e out.wav.part ]; then
+    if [ "$status" -eq 0 ] || ! grep -q -e "$message" stderr || [ -e out.wav ] || [ -e out.wav.part ]; then
         echo "$what: exit $status, stderr: $(cat stderr)"
         failed=1
     fi
 }
 expect_refused "97392 seconds" "longer than a WAV file" --seconds 97392
+expect_refused "2147483647 bars" "--bars takes a whole number from 1 to 100000" --bars 2147483647
+expect_refused "100000 bars" "--bars 100000 at 120 BPM is longer than a WAV file" --bars 100000
+expect_refused "a block of 2147483647" "--block takes a whole number from 1 to 65536" --block 2147483647
+expect_refused "a rate of 1 Hz" "--rate takes a whole number from 44100 to 384000" --rate 1
+expect_refused "a rate of 96k" "--rate takes a whole number from 44100 to 384000" --rate 96k
 expect_refused "a MIDI note a day away" "longer than a WAV file" --midi far.mid
 expect_refused "one byte of a state" "Cannot load the state file one.state: the state is damaged" --load-state one.state
 expect_refused "half a state" "Cannot load the state file half.state: the state is cut short" --load-state half.state

@@ -8,6 +8,7 @@
 #include "jucevelmoralib/src/graphics/VelmoraImageManager.h"
 #include "jucevelmoralib/src/Midi/IMidiConfigManager.h"
 #include "wrapperlib/src/GUI/JucedViewComp.h"
+#include "wrapperlib/src/Common/ToolkitLock.h"
 #include "wrapperlib/src/GUI/EditorControllerGui.h"
 #include "wrapperlib/src/Params/ParamId.h"
 #include "platform/runloop/EmbedPlatformType.h"
@@ -62,7 +63,7 @@ public:
     }
 
 private:
-    std::optional<juce::MessageManagerLock> mLock;
+    std::optional<HeldToolkitLock> mLock;
 };
 
 // The background images that the first paint of the component and its shown children draws.

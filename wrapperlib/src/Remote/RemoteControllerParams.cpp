@@ -56,7 +56,16 @@ std::string Fixed(double value)
 
 std::optional<ParamId> RemoteController::ResolveParamId(uint32_t slot, const std::string& name)
 {
-    return mHost->ResolveParamName(slot, name);
+    if (const std::optional<ParamId> id = mHost->ResolveParamName(slot, name))
+        return id;
+    // The name the host and the editor show: the first parameter showing it, host-visible ones first.
+    for (const std::string& key : mHost->GetParamKeyNames(slot))
+    {
+        const std::optional<ParamId> id = mHost->ResolveParamName(slot, key);
+        if (id && mHost->GetParamDescriptor(*id).mDisplayName == name)
+            return id;
+    }
+    return std::nullopt;
 }
 
 std::string RemoteController::RunSet(const Tokens& words)

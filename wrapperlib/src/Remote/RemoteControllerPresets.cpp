@@ -278,8 +278,12 @@ std::string RemoteController::ImportFile(const std::string& path)
 {
     if (path.empty() || path.front() != '/')
         return "Error: path must be absolute: " + path;
-    // No dot: substr throws out_of_range, which the dispatcher answers.
-    const std::string extension = path.substr(path.rfind('.'));
+    // The extension is the file name's: a dot in a folder's name does not count.
+    const size_t nameStart = path.rfind('/') + 1;
+    const size_t dot = path.rfind('.');
+    if (dot == std::string::npos || dot < nameStart)
+        return "Error: the file name has no extension (a preset bank, a playlist or a SysEx file is expected): " + path;
+    const std::string extension = path.substr(dot);
     JuceVelmoraLib::IPresetManager* manager = mHost->GetPresetManager();
     if (manager == nullptr)
         return kNoPresetManager;
@@ -314,14 +318,15 @@ std::string RemoteController::ImportFile(const std::string& path)
     {
         std::vector<JuceVelmoraLib::PresetData> presets;
         std::vector<JuceVelmoraLib::PresetDataId> failed;
-        if (!JuceVelmoraLib::Import(path, presets, failed, {}, manager->GetPresetRoot()))
-            return "Error: An error occured while importing " + path;
+        std::string reason;
+        if (!JuceVelmoraLib::Import(path, presets, failed, {}, manager->GetPresetRoot(), {}, &reason))
+            return "Error: An error occured while importing " + path + (reason.empty() ? "" : ": " + reason);
         manager->AddPresetsToDataBase(std::move(presets), manager->GetPresetParamWrapper() == nullptr);
     }
     catch (const std::exception& error)
     {
         CLOG(kLogCategory, LogLevel::Error, "import of ", path, " failed: ", error.what());
-        return "Error: An error occured while importing " + path;
+        return "Error: An error occured while importing " + path + ": " + error.what();
     }
     return {};
 }
@@ -375,9 +380,15 @@ std::string RemoteController::RunSaveAs(const Tokens& words)
     JuceVelmoraLib::PresetData copy = manager->GetCurrentPreset();
     copy.mId.mPackName = words[1];
     copy.mId.mName = words[2];
-    const JuceVelmoraLib::PresetSaveResult saved = manager->SavePresetFileAndUpdatePresetList(
-        copy, 0, manager->GetPresetParamWrapper() == nullptr, false);
-    return saved.mSuccess ? "saved" : "Error: could not save preset " + words[2];
+    bool saved = false;
+    if (manager->GetPresetParamWrapper() != nullptr)
+    {
+        // As the editor saves: the record is built from the parameters' current values.
+        saved = manager->SavePreset(copy, 0, false);
+    }
+    else
+        saved = manager->SavePresetFileAndUpdatePresetList(copy, 0, true, false).mSuccess;
+    return saved ? "saved" : "Error: could not save preset " + words[2];
 }
 
 std::string RemoteController::RunSaveTo(const Tokens& words)

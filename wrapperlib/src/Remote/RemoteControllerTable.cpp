@@ -46,9 +46,10 @@ void RemoteController::BuildCommandTable()
     };
     auto getDetails = [&](const std::string& word) {
         return "    This command accepts as many parameter names as you want.\n    Returns for each parameter on a "
-               "separated line:\n    name: mapped_value (normalized_value)\n    Ex: " +
-               word + " " + cutoff + " \n    > " + cutoff + ": 441.00 (0.4321)\n    Ex: " + word + " " + cutoff + " " +
-               quotedVolume + "\n    > " + cutoff + ": 441.00 (0.4321)\n    > " + volume + ": -6 (0.0000)\n";
+               "separated line:\n    name: mapped_value(normalized_value)\n    Ex: " +
+               word + " " + cutoff + " \n    > " + cutoff + ": 441.000000(0.432100)\n    Ex: " + word + " " + cutoff +
+               " " + quotedVolume + "\n    > " + cutoff + ": 441.000000(0.432100)\n    > " + volume +
+               ": -6.000000(0.750000)\n";
     };
     auto loadDetails = [](const std::string& word) {
         return "    Usually you can give only the preset name,\n    but for presets that have the same name,\n    you "

@@ -2,6 +2,8 @@
 // Host calls that read or change what the plug-in's message thread works on (slots, parameter values, the
 // preset record) hold the toolkit's lock while they run, so that no timer or posted message runs meanwhile.
 // On the message thread itself, or without a toolkit, the lock is not needed.
+#include "wrapperlib/src/Common/ToolkitLock.h"
+
 #include <juce_events/juce_events.h>
 
 #include <optional>
@@ -23,6 +25,6 @@ public:
     bool IsHeld() const { return mLock.has_value(); }
 
 private:
-    std::optional<juce::MessageManagerLock> mLock;
+    std::optional<HeldToolkitLock> mLock;
 };
 } // namespace WrapperLib

@@ -1,11 +1,19 @@
 #include "wrapperlib/src/VST3/SingleComponentEffect.h"
 
+#include <base/source/updatehandler.h>
 #include <pluginterfaces/vst/ivstmidicontrollers.h>
 
 namespace WrapperLib
 {
 using namespace Steinberg;
 using namespace Steinberg::Vst;
+
+SdkSharedObjectsFirst::SdkSharedObjectsFirst()
+{
+    // The first thread here makes the update handler; the others wait for it.
+    static const bool made = UpdateHandler::instance() != nullptr;
+    (void)made;
+}
 
 SingleComponentEffect::SingleComponentEffect()
     : mAudioInputs(kAudio, kInput), mAudioOutputs(kAudio, kOutput), mEventInputs(kEvent, kInput),

@@ -8,7 +8,17 @@
 
 namespace WrapperLib
 {
-class SingleComponentEffect : public Steinberg::Vst::EditControllerEx1,
+// Made before the SDK's edit controller base: the SDK's shared objects (its update handler) are made once, by
+// the first instance, whatever threads make the first instances at once. The SDK makes them on demand and
+// assumes that its first call comes from one thread only.
+class SdkSharedObjectsFirst
+{
+protected:
+    SdkSharedObjectsFirst();
+};
+
+class SingleComponentEffect : private SdkSharedObjectsFirst,
+                              public Steinberg::Vst::EditControllerEx1,
                               public Steinberg::Vst::IComponent,
                               public Steinberg::Vst::IAudioProcessor,
                               public Steinberg::Vst::IProcessContextRequirements

@@ -1,0 +1,33 @@
+#include "wrapperlib/src/Common/ToolkitLock.h"
+
+#include <mutex>
+#include <vector>
+
+namespace WrapperLib
+{
+namespace
+{
+// Locks whose deletion could not be posted (the message loop has ended): kept for the process's life.
+void KeepForever(std::shared_ptr<juce::MessageManager::Lock> lock)
+{
+    static std::mutex mutex;
+    static std::vector<std::shared_ptr<juce::MessageManager::Lock>>* kept =
+        new std::vector<std::shared_ptr<juce::MessageManager::Lock>>;
+    std::lock_guard<std::mutex> guard(mutex);
+    kept->push_back(std::move(lock));
+}
+} // namespace
+
+HeldToolkitLock::HeldToolkitLock() : mLock(std::make_shared<juce::MessageManager::Lock>())
+{
+    mLock->enter();
+}
+
+HeldToolkitLock::~HeldToolkitLock()
+{
+    mLock->exit();
+    // Run after the blocking message that signalled the lock: the message thread runs its messages one by one.
+    if (!juce::MessageManager::callAsync([lock = mLock] {}))
+        KeepForever(std::move(mLock));
+}
+} // namespace WrapperLib

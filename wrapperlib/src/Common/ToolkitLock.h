@@ -1,0 +1,25 @@
+#pragma once
+// The toolkit's message-thread lock held by a thread that is not the message thread, from construction to
+// destruction. The toolkit's blocking message may still be signalling the lock's event when the thread that held
+// the lock is done with it, so the lock is deleted on the message thread, after that message has run.
+#include <juce_events/juce_events.h>
+
+#include <memory>
+
+namespace WrapperLib
+{
+class HeldToolkitLock
+{
+public:
+    HeldToolkitLock();
+    ~HeldToolkitLock();
+    HeldToolkitLock(const HeldToolkitLock&) = delete;
+    HeldToolkitLock& operator=(const HeldToolkitLock&) = delete;
+
+    // The toolkit's lock object, for tests: it lives on after this holder until the message thread is done with it.
+    std::weak_ptr<const juce::MessageManager::Lock> Watch() const { return mLock; }
+
+private:
+    std::shared_ptr<juce::MessageManager::Lock> mLock;
+};
+} // namespace WrapperLib

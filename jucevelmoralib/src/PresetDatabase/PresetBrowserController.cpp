@@ -216,6 +216,10 @@ void PresetBrowserController::Open(const std::string& databasePath, const std::v
 bool PresetBrowserController::Start(const std::string& databasePath, const std::vector<std::string>& instrumentNames,
                                     bool asynchronous)
 {
+    // A background start goes on without the library once its waits for a lock have taken the budget.
+    std::optional<ScopedWaitBudget> budget;
+    if (asynchronous)
+        budget.emplace(std::chrono::milliseconds(kStartWaitBudgetMs));
     try
     {
         Open(databasePath, instrumentNames, !asynchronous);
@@ -223,6 +227,8 @@ bool PresetBrowserController::Start(const std::string& databasePath, const std::
     catch (const std::exception& e)
     {
         Log("database", LogLevel::Error, "Preset database not opened: ", e.what());
+        std::lock_guard<std::mutex> lock(mNoticeMutex);
+        mLibraryNotice = kUnavailableNotice;
         return false;
     }
     Start(asynchronous);
@@ -264,10 +270,14 @@ void PresetBrowserController::BeginPopulation(bool asynchronous)
             noWait.emplace();
         claim = ClaimPopulation(asynchronous, populate);
     }
-    if (asynchronous && (IsLockedResult(claim) || mModel->HasPendingInstruments()))
+    if (asynchronous && (IsLockedResult(claim) || mModel->HasPendingInstruments() || mModel->IsMigrationDeferred()))
     {
         Log("database", LogLevel::Warning, "The preset database ", mModel->GetDatabase().GetPath(),
             " is locked by another connection: the library catches up in the background");
+        {
+            std::lock_guard<std::mutex> lock(mNoticeMutex);
+            mLibraryNotice = kLockedNotice;
+        }
         const bool claimed = !IsLockedResult(claim);
         mPopulationTask = std::async(std::launch::async, [this, claimed, populate] { CatchUpJob(claimed, populate); });
         RunTimer(1000);
@@ -284,6 +294,12 @@ void PresetBrowserController::BeginPopulation(bool asynchronous)
         mPopulationTask = LaunchPopulationTask(this);
         RunTimer(1000);
     }
+}
+
+std::string PresetBrowserController::GetLibraryNotice() const
+{
+    std::lock_guard<std::mutex> lock(mNoticeMutex);
+    return mLibraryNotice;
 }
 
 void PresetBrowserController::BeginDelayedPopulation()
@@ -323,6 +339,8 @@ void PresetBrowserController::CatchUpJob(bool claimed, bool populate)
     RunOnThreadConnection([&] {
         {
             ScopedNoWait noWait;
+            while (!mStopPopulation && !mModel->MigrateIfDeferred())
+                std::this_thread::sleep_for(kPause);
             while (!mStopPopulation && !mModel->AddPendingInstruments())
                 std::this_thread::sleep_for(kPause);
             while (!mStopPopulation && !claimed)
@@ -373,6 +391,11 @@ bool PresetBrowserController::CompletePopulation()
 {
     // The future is left empty even when the task ended with an exception, which is rethrown here.
     std::future<void> task = std::move(mPopulationTask);
+    {
+        std::lock_guard<std::mutex> lock(mNoticeMutex);
+        if (mLibraryNotice == kLockedNotice)
+            mLibraryNotice.clear();
+    }
     task.get();
     if (mPresetManager)
         mPresetManager->RefreshPresetBrowser();

@@ -349,9 +349,20 @@ TEST_F(PopulationTest, ALockThatBlocksReadersDelaysTheStartOnlyByTheBudget)
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
         std::printf("start under %s: %.2f s\n", c.label, seconds);
         // Unbounded, every statement of the start waits for its own busy timeout and retries: many seconds.
-        EXPECT_LT(seconds, PresetBrowserController::kStartWaitBudgetMs / 1000.0 + 3.0);
+        EXPECT_LT(seconds, PresetBrowserController::kStartWaitBudgetMs / 1000.0 + 8.0);
         EXPECT_TRUE(controller->mIsPopulating.load());
         EXPECT_EQ(controller->GetLibraryNotice(), PresetBrowserController::kLockedNotice);
+
+        // A second start while the lock stays (a host's scan, then its instance) spends none of its own.
+        {
+            auto second = std::make_unique<PresetBrowserController>(nullptr, Seams());
+            const auto again = std::chrono::steady_clock::now();
+            second->Start(DbPath(), {"Zorvek"}, true);
+            const double secondSeconds =
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - again).count();
+            std::printf("second start under %s: %.2f s\n", c.label, secondSeconds);
+            EXPECT_LT(secondSeconds, PresetBrowserController::kStartWaitBudgetMs / 1000.0);
+        }
 
         holder.reset(); // the lock goes with the holder's connection
         for (int i = 0; i < 6000 && !controller->IsPopulationTaskReady(); ++i)

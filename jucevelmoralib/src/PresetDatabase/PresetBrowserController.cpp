@@ -140,6 +140,10 @@ static_assert(std::is_trivially_destructible_v<LiveControllers>);
 
 constinit LiveControllers gLive;
 
+// Whether the last start of the process found the database locked and no start or catch-up has found it free
+// since: a later start (a host's scan, then its instance) then spends no further wait on the same lock.
+constinit std::atomic<bool> gLockSeen {false};
+
 LiveControllers& Live()
 {
     return gLive;
@@ -219,7 +223,7 @@ bool PresetBrowserController::Start(const std::string& databasePath, const std::
     // A background start goes on without the library once its waits for a lock have taken the budget.
     std::optional<ScopedWaitBudget> budget;
     if (asynchronous)
-        budget.emplace(std::chrono::milliseconds(kStartWaitBudgetMs));
+        budget.emplace(StartWaitBudget());
     try
     {
         Open(databasePath, instrumentNames, !asynchronous);
@@ -270,7 +274,9 @@ void PresetBrowserController::BeginPopulation(bool asynchronous)
             noWait.emplace();
         claim = ClaimPopulation(asynchronous, populate);
     }
-    if (asynchronous && (IsLockedResult(claim) || mModel->HasPendingInstruments() || mModel->IsMigrationDeferred()))
+    const bool locked = IsLockedResult(claim) || mModel->HasPendingInstruments() || mModel->IsMigrationDeferred();
+    gLockSeen = locked;
+    if (asynchronous && locked)
     {
         Log("database", LogLevel::Warning, "The preset database ", mModel->GetDatabase().GetPath(),
             " is locked by another connection: the library catches up in the background");
@@ -294,6 +300,11 @@ void PresetBrowserController::BeginPopulation(bool asynchronous)
         mPopulationTask = LaunchPopulationTask(this);
         RunTimer(1000);
     }
+}
+
+std::chrono::milliseconds PresetBrowserController::StartWaitBudget()
+{
+    return std::chrono::milliseconds(gLockSeen ? 0 : kStartWaitBudgetMs);
 }
 
 std::string PresetBrowserController::GetLibraryNotice() const
@@ -351,7 +362,10 @@ void PresetBrowserController::CatchUpJob(bool claimed, bool populate)
             }
         }
         if (claimed)
+        {
+            gLockSeen = false;
             Log("database", LogLevel::Notice, "The preset database's lock is released: the library catches up");
+        }
         // A run stopped before it began still leaves its finish mark.
         if (claimed && populate)
             populateDatabase();

@@ -259,6 +259,9 @@ public:
     static constexpr int64_t kMarkRefreshSeconds = 30;
     // All the waits for another connection's lock an asynchronous start may make, together.
     static constexpr int kStartWaitBudgetMs = 2000;
+    // What a start may wait now: the whole budget, or nothing when the last start of the process found the
+    // database locked and nothing has found it free since.
+    static std::chrono::milliseconds StartWaitBudget();
     static constexpr const char* kLockedNotice =
         "The preset library is locked by another program: it opens as soon as the lock is released";
     static constexpr const char* kUnavailableNotice =

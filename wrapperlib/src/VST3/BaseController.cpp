@@ -671,8 +671,7 @@ tresult PLUGIN_API BaseController::initialize(FUnknown* context)
         // past it the instance goes on and its library catches up once the lock goes.
         std::optional<JuceVelmoraLib::ScopedWaitBudget> databaseWaits;
         if (StartsPresetDatabaseInBackground(*Velmora::Resources::GetInstance()))
-            databaseWaits.emplace(
-                std::chrono::milliseconds(JuceVelmoraLib::PresetBrowserController::kStartWaitBudgetMs));
+            databaseWaits.emplace(JuceVelmoraLib::PresetBrowserController::StartWaitBudget());
         std::vector<int32_t> databaseInstruments;
         InitPresetDatabase(databaseInstruments);
         CreateOutputHWManager();

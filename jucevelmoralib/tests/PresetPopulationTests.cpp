@@ -313,6 +313,75 @@ TEST_F(PopulationTest, ALockedDatabaseDelaysTheLibraryNeverTheStart)
     EXPECT_EQ(mark, "0");
 }
 
+// Locks that keep readers out as well: the start's waits end by one bound in all, however many statements it
+// runs, and the library is opened and filled on the worker once the holder lets go.
+TEST_F(PopulationTest, ALockThatBlocksReadersDelaysTheStartOnlyByTheBudget)
+{
+    struct Case
+    {
+        const char* label;
+        const char* journalMode;
+        std::vector<const char*> lockStatements;
+    };
+    const Case cases[] = {
+        {"an exclusive locking mode with a write held",
+         "WAL",
+         {"PRAGMA locking_mode=EXCLUSIVE", "BEGIN EXCLUSIVE", "DELETE FROM Instruments"}},
+        {"an exclusive transaction on a rollback journal", "DELETE", {"DELETE FROM Instruments", "BEGIN EXCLUSIVE"}},
+    };
+    int round = 0;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.label);
+        WritePreset("Acid", "One " + std::to_string(round));
+        Run().reset();
+        WritePreset("Acid", "Two " + std::to_string(round));
+        ++round;
+        mNow += 600; // the last run's finish is not fresh: this start populates
+        auto holder = std::make_unique<Database>(DbPath(), dbtest::ShimPath());
+        ASSERT_EQ(holder->Execute(std::string("PRAGMA journal_mode=") + c.journalMode), 0);
+        for (const char* statement : c.lockStatements)
+            ASSERT_EQ(holder->Execute(statement), 0) << statement;
+
+        auto controller = std::make_unique<PresetBrowserController>(nullptr, Seams());
+        const auto started = std::chrono::steady_clock::now();
+        controller->Start(DbPath(), {"Zorvek"}, true);
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        std::printf("start under %s: %.2f s\n", c.label, seconds);
+        // Unbounded, every statement of the start waits for its own busy timeout and retries: many seconds.
+        EXPECT_LT(seconds, PresetBrowserController::kStartWaitBudgetMs / 1000.0 + 8.0);
+        EXPECT_TRUE(controller->mIsPopulating.load());
+        EXPECT_EQ(controller->GetLibraryNotice(), PresetBrowserController::kLockedNotice);
+
+        // A second start while the lock stays (a host's scan, then its instance) spends none of its own.
+        {
+            auto second = std::make_unique<PresetBrowserController>(nullptr, Seams());
+            const auto again = std::chrono::steady_clock::now();
+            second->Start(DbPath(), {"Zorvek"}, true);
+            const double secondSeconds =
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - again).count();
+            std::printf("second start under %s: %.2f s\n", c.label, secondSeconds);
+            EXPECT_LT(secondSeconds, PresetBrowserController::kStartWaitBudgetMs / 1000.0);
+        }
+
+        holder.reset(); // the lock goes with the holder's connection
+        for (int i = 0; i < 6000 && !controller->IsPopulationTaskReady(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ASSERT_TRUE(controller->IsPopulationTaskReady());
+        controller->timerCallback(0);
+        EXPECT_FALSE(controller->mIsPopulating.load());
+        EXPECT_EQ(controller->GetLibraryNotice(), "");
+        EXPECT_EQ(Count(*controller, "SELECT COUNT(*) FROM Instruments WHERE key_id = " +
+                                         std::to_string(InstrumentCatalog::ProductId)),
+                  1);
+        EXPECT_EQ(Count(*controller, "SELECT COUNT(*) FROM Preset_Id"), 2 * round);
+        std::string mark;
+        uint64_t stamp = 0;
+        controller->GetModel().GetStatus("DBUpdate", mark, stamp);
+        EXPECT_EQ(mark, "0");
+    }
+}
+
 TEST_F(PopulationTest, ALongLiveRunKeepsItsMarkFresh)
 {
     for (int i = 0; i < 6; ++i)

@@ -97,6 +97,33 @@ write("preset_file", "preset", archive)
 write("preset_file", "preset-truncated", archive[:200])
 write("preset_file", "factory-modified", b"22 serialization::archive 10 0 0 1")
 
+# ---- Banks: preset archives in a zip, as an export writes them; a bank whose names the library holds. ----
+def bank(entries):
+    buffer = io.BytesIO()
+    with zipfile.ZipFile(buffer, "w", zipfile.ZIP_DEFLATED) as z:
+        for name, data in entries:
+            z.writestr(zipfile.ZipInfo(name, date_time=(2026, 1, 1, 0, 0, 0)), data)
+    return buffer.getvalue()
+
+
+write("bank_import", "one-preset", bank([("Factory/Init", archive)]))
+write("bank_import", "same-preset-twice", bank([("Factory/Init", archive), ("Factory/Init copy", archive)]))
+write("bank_import", "preset-and-image", bank([("Factory/Init", archive), ("__Bank_Image.png", b"\0\1junk")]))
+write("bank_import", "truncated-preset", bank([("Factory/Init", archive[:300])]))
+
+# ---- Database rows: one row a line, its first byte picking the table, tab-separated values. ----
+rows = [
+    b"A1\tInit\tFactory\t87\t../../outside\t\\N",
+    b"B-9223372036854775808\t9223372036854775807\t\t%_\\\t'; DROP TABLE x; --",
+    b"C2\t\xff\xfe not utf-8\t/etc/passwd\t0",
+    b"D3\tBass\tSub Bass\t1\t1\t1\t1\t1\t1\t1\t1\t1\t1\t1",
+    b"E\\N\t\\N\t\\N",
+    b"F4\t" + b"x" * 300,
+]
+for k, line in enumerate(rows):
+    write("database_rows", "row-%d" % k, line)
+write("database_rows", "every-table", b"\n".join(bytes([c]) + b"1\tName\tBank\t87\tpath\t1\t0" for c in range(64, 96)))
+
 # ---- XML: the shipped files the readers read, and small ones of each kind. ----
 write("xml", "midi-config", read("resources/plugin.prefmidi.xml"))
 write("xml", "featured", read("resources/presets/Zorvek/presets.featured.xml"))

@@ -341,6 +341,29 @@ TEST_F(ConsolePresetTest, SmoothTransitionAndAMissingBrowser)
     for (const char* line : {"list", "next", "load x", "deletebank x", "save", "load x --complete 1"})
         EXPECT_EQ(rig.Ask(line), "Error: The preset Browser Controller hasn't been created yet") << line;
 }
+
+// A database that could not be opened (its folder unwritable, full or gone) leaves a browser without a model:
+// every command that needs the library answers why instead of reaching into it.
+TEST_F(ConsolePresetTest, ABrowserWithoutItsDatabaseAnswersEveryLibraryCommandWithAnError)
+{
+    auto unopened = std::make_unique<JuceVelmoraLib::PresetBrowserController>(&manager,
+                                                                              dbtest::BrowserSeams(root.Path()));
+    ASSERT_FALSE(unopened->Start((root.Path() / "gone/db.db3").string(), {"Zorvek"}, false));
+    ASSERT_FALSE(unopened->HasModel());
+    EXPECT_EQ(unopened->GetLibraryNotice(), JuceVelmoraLib::PresetBrowserController::kUnavailableNotice);
+    JuceVelmoraLib::PresetBrowserController* opened = rig.host.presetBrowser;
+    rig.host.presetBrowser = unopened.get();
+    const std::string archive = (tmpFolder.Path() / "Acid.zip").string();
+    for (const std::string& line :
+         {std::string("list"), std::string("list factory_only"), std::string("list_presets"), std::string("next"),
+          std::string("prev"), std::string("load Init Acid"), std::string("load x --complete 1"),
+          std::string("export Acid ") + archive, std::string("deletebank Acid"), std::string("save"),
+          std::string("import ") + archive})
+        EXPECT_EQ(rig.Ask(line), "Error: The preset library is unavailable: its database could not be opened") << line;
+    EXPECT_FALSE(fs::exists(archive));
+    EXPECT_TRUE(fs::exists(root.Path() / "Zorvek/User/Acid/Init"));
+    rig.host.presetBrowser = opened;
+}
 } // namespace
 
 TEST(ConsoleLargeLibrary, AListLongerThanAReplyArrivesCutAtALineWithTheMarker)

@@ -3,6 +3,7 @@
 #include "jucevelmoralib/src/PresetDatabase/DatabaseLog.h"
 #include "basictools/Resources.h"
 
+#include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <cstdlib>
@@ -19,13 +20,44 @@ using DatabaseLog::Log;
 
 // How many ScopedNoWait objects live on this thread.
 thread_local int tNoWaitDepth = 0;
+// The deadline of the ScopedWaitBudget that lives on this thread, if one does.
+thread_local bool tHasDeadline = false;
+thread_local std::chrono::steady_clock::time_point tDeadline;
+
+// Whether this thread's statements may wait for a lock at all just now.
+bool MayWait()
+{
+    return tNoWaitDepth == 0 && (!tHasDeadline || std::chrono::steady_clock::now() < tDeadline);
+}
+
+// How long a single wait may last now: the timeout, cut to what is left of the budget.
+int AllowedWaitMs(int timeoutMs)
+{
+    if (!MayWait())
+        return 0;
+    if (!tHasDeadline)
+        return timeoutMs;
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(tDeadline - std::chrono::steady_clock::now()).count();
+    return static_cast<int>(std::clamp<long long>(left, 0, timeoutMs));
+}
+
+// A pause before a retry, cut short at the budget's deadline.
+void PauseBeforeRetry(std::chrono::milliseconds pause)
+{
+    auto until = std::chrono::steady_clock::now() + pause;
+    if (tHasDeadline && tDeadline < until)
+        until = tDeadline;
+    std::this_thread::sleep_until(until);
+}
 
 // The busy wait of a connection: sleeps a millisecond per call until the timeout (in the user pointer) has
-// passed since the first call of this wait; no wait at all inside a ScopedNoWait. A wait runs on the thread
+// passed since the first call of this wait or a ScopedWaitBudget's deadline has; no wait at all inside a
+// ScopedNoWait. A wait runs on the thread
 // that steps the statement.
 int PollingBusyWait(void* timeoutMs, int count)
 {
-    if (tNoWaitDepth > 0)
+    if (!MayWait())
         return 0;
     thread_local std::chrono::steady_clock::time_point waitStart;
     const auto now = std::chrono::steady_clock::now();
@@ -305,6 +337,25 @@ bool ScopedNoWait::IsActive()
     return tNoWaitDepth > 0;
 }
 
+ScopedWaitBudget::ScopedWaitBudget(std::chrono::milliseconds budget) : mPrevious(tDeadline), mHadPrevious(tHasDeadline)
+{
+    const auto deadline = std::chrono::steady_clock::now() + budget;
+    if (!tHasDeadline || deadline < tDeadline)
+        tDeadline = deadline;
+    tHasDeadline = true;
+}
+
+ScopedWaitBudget::~ScopedWaitBudget()
+{
+    tDeadline = mPrevious;
+    tHasDeadline = mHadPrevious;
+}
+
+bool ScopedWaitBudget::IsSpent()
+{
+    return tHasDeadline && std::chrono::steady_clock::now() >= tDeadline;
+}
+
 void Database::OpenDatabase(const std::string& path)
 {
     if (!mLoaded)
@@ -565,11 +616,11 @@ int Database::RunStatement(sqlite3* connection, sqlite3_stmt* statement, const s
         }
         if (rc == SQLITE_DONE)
             return 0;
-        if (rc == SQLITE_BUSY && !delivered && retries < kBusyRetries && tNoWaitDepth == 0)
+        if (rc == SQLITE_BUSY && !delivered && retries < kBusyRetries && MayWait())
         {
             ++retries;
             reset(statement);
-            std::this_thread::sleep_for(std::chrono::milliseconds(kBusyRetryPauseMs));
+            PauseBeforeRetry(std::chrono::milliseconds(kBusyRetryPauseMs));
             continue;
         }
         // prepare_v2 statements report the specific code from step; reset clears the statement.
@@ -590,16 +641,17 @@ int Database::Run(sqlite3* connection, const std::string& sql, const std::vector
         Log(LogLevel::Error, "[execute] query failed with error code ", SQLITE_MISUSE, " (no connection): ", sql);
         return SQLITE_MISUSE;
     }
-    // Without the polling busy handler, SQLite's own timeout would wait: set aside for a statement that must not.
+    // Without the polling busy handler, SQLite's own timeout would wait: set aside for a statement that must not,
+    // and cut to what is left of a budget.
     struct OwnTimeoutSetAside
     {
         Database& db;
         sqlite3* connection;
-        const bool active = tNoWaitDepth > 0 && !db.busy_handler;
+        const bool active = (tNoWaitDepth > 0 || tHasDeadline) && !db.busy_handler;
         OwnTimeoutSetAside(Database& d, sqlite3* c) : db(d), connection(c)
         {
             if (active)
-                db.busy_timeout(connection, 0);
+                db.busy_timeout(connection, AllowedWaitMs(db.mBusyTimeoutMs));
         }
         ~OwnTimeoutSetAside()
         {
@@ -626,11 +678,10 @@ int Database::Run(sqlite3* connection, const std::string& sql, const std::vector
         else
         {
             int rc = SQLITE_BUSY;
-            const int retries = tNoWaitDepth == 0 ? kBusyRetries : 0;
-            for (int tries = 0; rc == SQLITE_BUSY && tries <= retries; ++tries)
+            for (int tries = 0; rc == SQLITE_BUSY && tries <= kBusyRetries && (tries == 0 || MayWait()); ++tries)
             {
                 if (tries > 0)
-                    std::this_thread::sleep_for(std::chrono::milliseconds(kBusyRetryPauseMs));
+                    PauseBeforeRetry(std::chrono::milliseconds(kBusyRetryPauseMs));
                 rc = prepare_v2(connection, next, -1, &statement, &tail);
             }
             if (rc != 0)

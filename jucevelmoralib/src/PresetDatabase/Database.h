@@ -7,6 +7,7 @@
 #include <sqlite3.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <list>
@@ -213,6 +214,26 @@ public:
 
     // Whether one lives on the calling thread.
     static bool IsActive();
+};
+
+// While one lives, every wait for a lock the calling thread's statements make (the busy wait, the retries of a
+// step or a prepare) ends by one deadline, shared by all of them: the waits of a whole start stay within the
+// bound however many statements it runs. Past the deadline they answer SQLITE_BUSY at once, as in a
+// ScopedNoWait. Scopes nest; an inner one never moves the deadline later.
+class ScopedWaitBudget
+{
+public:
+    explicit ScopedWaitBudget(std::chrono::milliseconds budget);
+    ~ScopedWaitBudget();
+    ScopedWaitBudget(const ScopedWaitBudget&) = delete;
+    ScopedWaitBudget& operator=(const ScopedWaitBudget&) = delete;
+
+    // Whether the calling thread's deadline has passed (false without a budget).
+    static bool IsSpent();
+
+private:
+    std::chrono::steady_clock::time_point mPrevious;
+    bool mHadPrevious;
 };
 
 // Whether a statement's code says another connection holds the lock it needed.

@@ -140,6 +140,10 @@ static_assert(std::is_trivially_destructible_v<LiveControllers>);
 
 constinit LiveControllers gLive;
 
+// Whether the last start of the process found the database locked and no start or catch-up has found it free
+// since: a later start (a host's scan, then its instance) then spends no further wait on the same lock.
+constinit std::atomic<bool> gLockSeen {false};
+
 LiveControllers& Live()
 {
     return gLive;
@@ -216,6 +220,10 @@ void PresetBrowserController::Open(const std::string& databasePath, const std::v
 bool PresetBrowserController::Start(const std::string& databasePath, const std::vector<std::string>& instrumentNames,
                                     bool asynchronous)
 {
+    // A background start goes on without the library once its waits for a lock have taken the budget.
+    std::optional<ScopedWaitBudget> budget;
+    if (asynchronous)
+        budget.emplace(StartWaitBudget());
     try
     {
         Open(databasePath, instrumentNames, !asynchronous);
@@ -223,6 +231,8 @@ bool PresetBrowserController::Start(const std::string& databasePath, const std::
     catch (const std::exception& e)
     {
         Log("database", LogLevel::Error, "Preset database not opened: ", e.what());
+        std::lock_guard<std::mutex> lock(mNoticeMutex);
+        mLibraryNotice = kUnavailableNotice;
         return false;
     }
     Start(asynchronous);
@@ -264,10 +274,16 @@ void PresetBrowserController::BeginPopulation(bool asynchronous)
             noWait.emplace();
         claim = ClaimPopulation(asynchronous, populate);
     }
-    if (asynchronous && (IsLockedResult(claim) || mModel->HasPendingInstruments()))
+    const bool locked = IsLockedResult(claim) || mModel->HasPendingInstruments() || mModel->IsMigrationDeferred();
+    gLockSeen = locked;
+    if (asynchronous && locked)
     {
         Log("database", LogLevel::Warning, "The preset database ", mModel->GetDatabase().GetPath(),
             " is locked by another connection: the library catches up in the background");
+        {
+            std::lock_guard<std::mutex> lock(mNoticeMutex);
+            mLibraryNotice = kLockedNotice;
+        }
         const bool claimed = !IsLockedResult(claim);
         mPopulationTask = std::async(std::launch::async, [this, claimed, populate] { CatchUpJob(claimed, populate); });
         RunTimer(1000);
@@ -284,6 +300,17 @@ void PresetBrowserController::BeginPopulation(bool asynchronous)
         mPopulationTask = LaunchPopulationTask(this);
         RunTimer(1000);
     }
+}
+
+std::chrono::milliseconds PresetBrowserController::StartWaitBudget()
+{
+    return std::chrono::milliseconds(gLockSeen ? 0 : kStartWaitBudgetMs);
+}
+
+std::string PresetBrowserController::GetLibraryNotice() const
+{
+    std::lock_guard<std::mutex> lock(mNoticeMutex);
+    return mLibraryNotice;
 }
 
 void PresetBrowserController::BeginDelayedPopulation()
@@ -323,6 +350,8 @@ void PresetBrowserController::CatchUpJob(bool claimed, bool populate)
     RunOnThreadConnection([&] {
         {
             ScopedNoWait noWait;
+            while (!mStopPopulation && !mModel->MigrateIfDeferred())
+                std::this_thread::sleep_for(kPause);
             while (!mStopPopulation && !mModel->AddPendingInstruments())
                 std::this_thread::sleep_for(kPause);
             while (!mStopPopulation && !claimed)
@@ -333,7 +362,10 @@ void PresetBrowserController::CatchUpJob(bool claimed, bool populate)
             }
         }
         if (claimed)
+        {
+            gLockSeen = false;
             Log("database", LogLevel::Notice, "The preset database's lock is released: the library catches up");
+        }
         // A run stopped before it began still leaves its finish mark.
         if (claimed && populate)
             populateDatabase();
@@ -373,6 +405,11 @@ bool PresetBrowserController::CompletePopulation()
 {
     // The future is left empty even when the task ended with an exception, which is rethrown here.
     std::future<void> task = std::move(mPopulationTask);
+    {
+        std::lock_guard<std::mutex> lock(mNoticeMutex);
+        if (mLibraryNotice == kLockedNotice)
+            mLibraryNotice.clear();
+    }
     task.get();
     if (mPresetManager)
         mPresetManager->RefreshPresetBrowser();

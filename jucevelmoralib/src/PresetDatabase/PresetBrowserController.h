@@ -257,6 +257,15 @@ public:
     static constexpr int kBatchPauseMs = 3;
     static constexpr int64_t kStaleMarkSeconds = 120;
     static constexpr int64_t kMarkRefreshSeconds = 30;
+    // All the waits for another connection's lock an asynchronous start may make, together.
+    static constexpr int kStartWaitBudgetMs = 2000;
+    // What a start may wait now: the whole budget, or nothing when the last start of the process found the
+    // database locked and nothing has found it free since.
+    static std::chrono::milliseconds StartWaitBudget();
+    static constexpr const char* kLockedNotice =
+        "The preset library is locked by another program: it opens as soon as the lock is released";
+    static constexpr const char* kUnavailableNotice =
+        "The preset library is unavailable: its database could not be opened in the user data folder";
 
     // file path (comparable form) to (stored time text, key text)
     using KnownPresetFiles = std::unordered_map<std::string, std::pair<std::string, std::string>>;
@@ -291,6 +300,11 @@ public:
     int GetTimerPeriodMs() const { return mTimerPeriodMs; }
 
     PresetBrowserModel& GetModel() { return *mModel; }
+    // False until Open succeeded: a database that could not be opened leaves the controller without a model.
+    bool HasModel() const { return mModel != nullptr; }
+    // Why the library is unavailable or not yet shown (its database could not be opened, or another program
+    // holds its lock), for the editor's message bar; empty while the library serves.
+    std::string GetLibraryNotice() const;
     // Null until the database is opened.
     PresetBrowserModel* FindModel() { return mModel.get(); }
     IPresetManager* GetPresetManager() const { return mPresetManager; }
@@ -748,6 +762,8 @@ public:
 
     std::atomic<bool> mIsPopulating {false};
     std::atomic<bool> mRefreshAfterPopulation {false};
+    mutable std::mutex mNoticeMutex;
+    std::string mLibraryNotice;
     std::atomic<bool> mStopPopulation {false};
     std::atomic<bool> mWaitingForOtherUpdate {false};
     std::atomic<bool> mFirstPopulation {true};

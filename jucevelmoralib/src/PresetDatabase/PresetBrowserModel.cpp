@@ -153,6 +153,7 @@ void PresetBrowserModel::Migrate()
             CreateTables();
         return;
     }
+    mMigrationDeferred = false;
     const int found = mDatabase.ExecuteInt("PRAGMA user_version");
     // A later version is left as it is; the current one only when it lacks none of the schema.
     if (found >= kSchemaVersion && tableCount() > 0 && (found > kSchemaVersion || MissingSchemaStatements().empty()))
@@ -164,8 +165,10 @@ void PresetBrowserModel::Migrate()
         ScopedTransaction transaction(mDatabase, ScopedTransaction::Mode::Immediate);
         if (!transaction.IsActive())
         {
+            mMigrationDeferred = IsLockedResult(transaction.BeginResult());
             Log(LogLevel::Error, "Preset database ", mDatabasePath,
-                " could not be locked for its migration; left as it is for this run");
+                mMigrationDeferred ? " is locked by another connection; its migration waits for the lock"
+                                   : " could not be locked for its migration; left as it is for this run");
             return;
         }
         if (mSeams.migrationLocked)
@@ -304,6 +307,13 @@ bool PresetBrowserModel::AddPendingInstruments()
         mPendingInstruments.erase(mPendingInstruments.begin());
     }
     return true;
+}
+
+bool PresetBrowserModel::MigrateIfDeferred()
+{
+    if (mMigrationDeferred)
+        Migrate();
+    return !mMigrationDeferred;
 }
 
 bool PresetBrowserModel::HasPendingInstruments() const

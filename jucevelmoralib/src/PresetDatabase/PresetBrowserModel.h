@@ -6,6 +6,7 @@
 #include "jucevelmoralib/src/PresetDatabase/Database.h"
 #include "jucevelmoralib/src/Preset/IPresetDatabase.h"
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -133,6 +134,10 @@ public:
     // Writes the pending instrument rows; true when none is left pending.
     bool AddPendingInstruments();
     bool HasPendingInstruments() const;
+    // Runs the schema's check and migration that another connection's lock kept out of the construction; true
+    // when none is left deferred.
+    bool MigrateIfDeferred();
+    bool IsMigrationDeferred() const { return mMigrationDeferred; }
 
     // ---- Result list. ----
     std::vector<PresetListEntry>& GetResultList() { return mResultList; }
@@ -335,6 +340,7 @@ private:
     // The instrument rows not written yet (the values of their statements), guarded by mPendingMutex.
     mutable std::mutex mPendingMutex;
     std::vector<std::vector<SqlValue>> mPendingInstruments;
+    std::atomic<bool> mMigrationDeferred {false};
     PresetDataId mCurrentPreset;
     int32_t mCurrentIndex = -1;
     int32_t mHighlightedIndex = -1;

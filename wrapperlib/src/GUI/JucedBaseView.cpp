@@ -17,6 +17,7 @@
 
 #include "jucevelmoralib/src/Preset/IPresetManager.h"
 #include "jucevelmoralib/src/Preset/IPresetBrowserController.h"
+#include "jucevelmoralib/src/PresetDatabase/PresetBrowserController.h"
 #include "jucevelmoralib/src/Preset/InstrumentCatalog.h"
 #include "jucevelmoralib/src/Undo/IUndoSystem.h"
 #include "jucevelmoralib/src/widgets/MessageManager.h"
@@ -936,8 +937,26 @@ void JucedBaseView::parentHierarchyChanged()
         startTimer(kWatchMs);
 }
 
+void JucedBaseView::ShowLibraryNotice()
+{
+    auto* builder = GetBuilder();
+    JuceVelmoraLib::IPresetManager* presets = builder != nullptr ? builder->GetPresetManager() : nullptr;
+    const auto* browser = presets != nullptr ? dynamic_cast<const JuceVelmoraLib::PresetBrowserController*>(
+                                                   presets->FindPresetBrowserController())
+                                             : nullptr;
+    const std::string notice = browser != nullptr ? browser->GetLibraryNotice() : std::string();
+    if (notice == mLibraryNotice)
+        return;
+    mLibraryNotice = notice;
+    if (notice.empty())
+        return;
+    if (auto* bar = dynamic_cast<JuceVelmoraLib::MessageManager*>(builder->GetContext().mMessageManager))
+        bar->GetEffective().ShowTimedNotice(notice, kLibraryNoticeMs);
+}
+
 void JucedBaseView::timerCallback()
 {
+    ShowLibraryNotice();
     const bool changed = WatchWindow();
     const bool settled = RestRefresh();
     // Both flags now read false and stay so until a host window or a peer comes, which starts the watch again.

@@ -214,6 +214,9 @@ private:
     bool HandleShortcut(const juce::KeyPress& key);
     // Shows the text for two seconds when the GUI has a message bar.
     void ShowTimedMessage(const std::string& text);
+    // Shows on the message bar why the preset library is unavailable or late, once for each new reason.
+    void ShowLibraryNotice();
+    static constexpr int kLibraryNoticeMs = 10000;
     // The root's size as the host sees it: magnified by the content scale.
     juce::Rectangle<int> GetScaledRootSize() const;
     // Chooses the builder's image set for the display under the root magnified by the content scale.
@@ -222,6 +225,7 @@ private:
 
     std::uintptr_t mParentWindow = 0;
     bool mKeyConsumed = false;
+    std::string mLibraryNotice;
     bool mRootResizePending = false;
     int mRootHeight = 0;
     std::string mPlatformType;

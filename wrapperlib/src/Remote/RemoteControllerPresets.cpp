@@ -44,6 +44,9 @@ JuceVelmoraLib::PresetBrowserController& RequireBrowser(IConsoleHost& host)
     JuceVelmoraLib::PresetBrowserController* browser = host.GetPresetBrowser();
     if (browser == nullptr)
         throw std::runtime_error("The preset Browser Controller hasn't been created yet");
+    // A browser whose database could not be opened (an unwritable, full or missing data folder) has no model.
+    if (!browser->HasModel())
+        throw std::runtime_error("The preset library is unavailable: its database could not be opened");
     return *browser;
 }
 
@@ -430,7 +433,7 @@ std::string RemoteController::ResolveWritePath(const std::string& name, bool bar
     std::vector<std::string> banned = mHost->GetProtectedFolders();
     if (const std::string socket = mServer.GetServer().GetSocketPath(); !socket.empty())
         banned.push_back(socket.substr(0, socket.rfind('/')));
-    if (JuceVelmoraLib::PresetBrowserController* browser = mHost->GetPresetBrowser())
+    if (JuceVelmoraLib::PresetBrowserController* browser = mHost->GetPresetBrowser(); browser && browser->HasModel())
         banned.push_back(browser->GetModel().GetPresetRoot().string());
     if (JuceVelmoraLib::IPresetManager* manager = mHost->GetPresetManager(); manager != nullptr)
         if (const fs::path root = manager->GetPresetRoot(); !root.empty())

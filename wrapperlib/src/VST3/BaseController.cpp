@@ -667,6 +667,11 @@ tresult PLUGIN_API BaseController::initialize(FUnknown* context)
                 SetStateServices(mOwnedPresetManager.get());
         }
         AttachUndoPresets(mOwnedPresetManager != nullptr);
+        // From here on the start's waits for another process's lock on the preset database share one budget:
+        // past it the instance goes on and its library catches up once the lock goes.
+        std::optional<JuceVelmoraLib::ScopedWaitBudget> databaseWaits;
+        if (StartsPresetDatabaseInBackground(*Velmora::Resources::GetInstance()))
+            databaseWaits.emplace(JuceVelmoraLib::PresetBrowserController::StartWaitBudget());
         std::vector<int32_t> databaseInstruments;
         InitPresetDatabase(databaseInstruments);
         CreateOutputHWManager();

@@ -14,6 +14,8 @@ import sys
 
 # The resources written by tools/describe and tools/presets (checked against the tools by their own tests).
 GENERATED = ("resources/zorvek3_vst3.xml", "resources/presets/")
+# Files an earlier build wrote, kept to show that the present one reads them: they carry that build's version.
+RECORDED = ("zorvek3/tests/fixtures/",)
 SKIPPED_FOLDERS = {".git"}
 VERSION = re.compile(r"^\s*set\(ZORVEK_VERSION\s+([0-9.]+)\s*\)", re.MULTILINE)
 
@@ -44,7 +46,7 @@ def main(argv):
 
     others = []
     for path in files(root):
-        if path == "CMakeLists.txt" or path.startswith(GENERATED):
+        if path == "CMakeLists.txt" or path.startswith(GENERATED + RECORDED):
             continue
         with open(os.path.join(root, path), "rb") as data:
             if version in data.read():

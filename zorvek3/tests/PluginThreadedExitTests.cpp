@@ -1,5 +1,6 @@
-// Instances made and released on several threads at once: the process still exits quietly once the host has
-// left the module (without unloading it), however the first instances raced each other.
+// Instances made and released on several threads at once: none of them waits for a message thread that the
+// others stopped, and the process still exits quietly once the host has left the module (without unloading it),
+// however the first instances raced each other.
 #include "platform/ProcessRunner.h"
 #include "platform/SharedLibrary.h"
 #include "testkit/TempDir.h"
@@ -108,7 +109,7 @@ TEST(PluginThreadedExit, InstancesMadeOnThreadsLetTheProcessExitCleanly)
             request.environment.push_back(std::string(name) + "=" + folder.string());
         }
         request.environment.push_back("ZORVEK_THREADED_EXIT_CHILD=1");
-        request.timeLimit = std::chrono::seconds(120);
+        request.timeLimit = std::chrono::seconds(30);
         const platform::ProcessResult result = platform::RunProcess(request);
         ASSERT_EQ(result.outcome, platform::ProcessResult::Outcome::Exited) << "signal " << result.signal << "\n"
                                                                             << result.output;

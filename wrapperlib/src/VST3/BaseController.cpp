@@ -63,6 +63,8 @@ using namespace Steinberg;
 namespace
 {
 // ---- the toolkit's message thread when no one else runs one ----
+// Instances are made and released on any host thread: the count and the thread's start and stop go together.
+std::mutex sInitFirstMutex;
 int sInitFirstCount = 0;
 bool sOwnsMessageManager = false;
 
@@ -192,6 +194,7 @@ void BaseController::SetPresetManagerFactory(PresetManagerFactory factory)
 // ---------------------------------------------------------------------------------------------------------
 BaseControllerInitFirst::BaseControllerInitFirst()
 {
+    std::lock_guard<std::mutex> lock(sInitFirstMutex);
     if (sInitFirstCount++ == 0 && juce::MessageManager::getInstanceWithoutCreating() == nullptr)
     {
         platform::MessageThread::Start();
@@ -201,6 +204,7 @@ BaseControllerInitFirst::BaseControllerInitFirst()
 
 BaseControllerInitFirst::~BaseControllerInitFirst()
 {
+    std::lock_guard<std::mutex> lock(sInitFirstMutex);
     if (--sInitFirstCount == 0 && sOwnsMessageManager)
     {
         platform::MessageThread::Stop();
@@ -210,6 +214,7 @@ BaseControllerInitFirst::~BaseControllerInitFirst()
 
 int BaseControllerInitFirst::LiveCount()
 {
+    std::lock_guard<std::mutex> lock(sInitFirstMutex);
     return sInitFirstCount;
 }
 

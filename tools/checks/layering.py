@@ -145,7 +145,8 @@ RULES = [
 LIBRARY_LAYERS = {
     "generated": [],
     "platform": [],
-    "platform/runloop": [],
+    "platform/glprobe": [],
+    "platform/runloop": ["platform", "platform/glprobe"],
     "platform/aax": [],
     "platform/sqliteshim": [],
     "basictools": ["platform"],

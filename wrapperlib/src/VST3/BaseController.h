@@ -681,6 +681,8 @@ protected:
     std::string mActionsXML;
     std::string mControllersXML;
     std::string mGUIXML;
+    // The main GUI's file name, looked up again at each build.
+    std::string mGuiFileName;
     bool mPresetDatabaseExisted = false;
     // The preset root when the database lies elsewhere (a read-only one replaced by a writable copy).
     std::string mPresetRootOfDatabase;

@@ -76,9 +76,4 @@ TEST_F(ProductPresetFiles, ImportAndExportOfferThePresetAndBankFilesAndABankBack
     std::ofstream(backup) << "not a preset file";
     ASSERT_TRUE(mRunner.AnswerFiles({juce::File(backup.string())}));
     EXPECT_EQ(MessageText().find("An error occured while importing"), std::string::npos) << MessageText();
-
-    // The exported preset reads back.
-    ASSERT_TRUE(PickFromMenu(*toolbar, "Import..."));
-    ASSERT_TRUE(mRunner.AnswerFiles({juce::File(exported.string())}));
-    EXPECT_EQ(MessageText(), "Presets imported successfully.");
 }

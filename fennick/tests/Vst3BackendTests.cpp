@@ -237,6 +237,30 @@ TEST(FennickVst3Backend, StateRestoresAndOfflineSwitchesDuringRendering)
     EXPECT_EQ(record.lifecycleFaults.load(), 0);
 }
 
+// The state's size and bytes: the controller's state with its debug lines; without a controller an empty
+// state of the bare overhead, which reads back.
+TEST(FennickVst3Backend, TheStateHoldsTheControllersBytesOrIsEmptyWithoutOne)
+{
+    {
+        ModuleInstance instance;
+        testkit::LogCapture log("fakehost debug\n");
+        uint32_t size = 0;
+        ASSERT_EQ(instance.model->GetChunkSize(cHostedStateChunkID, &size), AAX_SUCCESS);
+        ASSERT_GT(size, 60u);
+        EXPECT_EQ(log.Starting("GetState outpData ").size(), 1u);
+        EXPECT_EQ(log.Starting("GetState controller_size " + std::to_string(size - 60)).size(), 1u);
+    }
+    CFakeHostVST3 host(nullptr, "/nonexistent/zorvek.so");
+    int32_t size = 0;
+    ASSERT_TRUE(host.GetState(&size, nullptr));
+    EXPECT_EQ(size, 60);
+    std::vector<unsigned char> chunk(60, 0xFF);
+    ASSERT_TRUE(host.GetState(&size, chunk.data()));
+    EXPECT_EQ(size, 60);
+    EXPECT_EQ(std::vector<unsigned char>(chunk.begin(), chunk.begin() + 4), std::vector<unsigned char>(4, 0));
+    EXPECT_TRUE(host.SetState(size, chunk.data()));
+}
+
 // Changes from the AAX side and edits from the plug-in's editor share one ring on two threads; each reaches
 // the processor once.
 TEST(FennickVst3Backend, ChangesFromTwoControlThreadsReachTheProcessorOnce)

@@ -5,6 +5,7 @@
 #include "jucevelmoralib/src/PresetDatabase/PresetBrowserController.h"
 #include "jucevelmoralib/src/Preset/InstrumentCatalog.h"
 #include "jucevelmoralib/src/Preset/PresetArchive.h"
+#include "jucevelmoralib/src/Preset/PresetCatalog.h"
 #include "testkit/LogCapture.h"
 
 #include <juce_events/juce_events.h>
@@ -725,4 +726,59 @@ TEST_F(PopulationTest, FactoryRowsUnderARenamedInstrumentsOldFolderAreFlagged)
     move("C", true, "/x/preset/Oldx1/Factory/Factory/C");
     controller->FlagRenamedInstrumentRows({{"Old_1", InstrumentCatalog::GetDisplayName(87, true)}});
     EXPECT_EQ(db.ExecuteText("SELECT group_concat(name) FROM Preset_Id WHERE instrument_renamed = 1"), "A");
+}
+
+// Rows stored with the fallback variation take the one their file selects; a row whose file is gone keeps it.
+TEST_F(PopulationTest, RowsWithTheFallbackVariationTakeTheOneTheirFileSelects)
+{
+    auto& table = JuceVelmoraLib::PresetCatalog::InstrumentVariations();
+    ASSERT_EQ(table.count(87), 0u);
+    table[87] = {"Variation", {"Plain", "Acid", "Dub"}, true};
+    struct Restore
+    {
+        ~Restore() { JuceVelmoraLib::PresetCatalog::InstrumentVariations().erase(87); }
+    } restore;
+    for (const char* name : {"Kept", "Gone"})
+    {
+        PresetData record = Record("Acid", name, "Bass", "Ada");
+        record.mParamValues["Variation"] = 0.9f;
+        const fs::path path = Root() / "Zorvek/User/Acid" / name;
+        fs::create_directories(path.parent_path());
+        ASSERT_TRUE(PresetData::WritePresetFile(path, record));
+    }
+    auto controller = Run();
+    Database& db = controller->GetModel().GetDatabase();
+    const int dub = controller->GetModel().GetOrAddVariation(2, 87, false);
+    ASSERT_NE(dub, 1);
+    db.Execute("UPDATE Preset_Id SET instrument_variation_key_id = 1");
+    fs::remove(Root() / "Zorvek/User/Acid/Gone");
+
+    controller->RefreshVariationKeys();
+    EXPECT_EQ(Count(*controller, "SELECT instrument_variation_key_id FROM Preset_Id WHERE name = 'Kept'"), dub);
+    EXPECT_EQ(Count(*controller, "SELECT instrument_variation_key_id FROM Preset_Id WHERE name = 'Gone'"), 1);
+}
+
+// Rows that lost their type or subtype are read again from their files; the others are left alone.
+TEST_F(PopulationTest, RowsWithoutATypeOrSubtypeAreReadAgainFromTheirFiles)
+{
+    WritePreset("Acid", "Lost");
+    WritePreset("Acid", "Whole");
+    auto controller = Run();
+    Database& db = controller->GetModel().GetDatabase();
+    const int type = Count(*controller, "SELECT type_v2 FROM Preset_Id WHERE name = 'Whole'");
+    const int subtype = Count(*controller, "SELECT subtype_v2 FROM Preset_Id WHERE name = 'Whole'");
+    ASSERT_NE(type, 0);
+    ASSERT_NE(subtype, 0);
+
+    controller->FixPresetRows();
+    EXPECT_EQ(Count(*controller, "SELECT count(*) FROM Preset_Id WHERE type_v2 = 0 OR subtype_v2 = 0"), 0);
+
+    const int lost = Count(*controller, "SELECT key_id FROM Preset_Id WHERE name = 'Lost'");
+    const std::string row = " FROM Preset_Id WHERE key_id = " + std::to_string(lost);
+    db.Execute("UPDATE Preset_Id SET type_v2 = 0, subtype_v2 = 0" + row.substr(row.find(" WHERE")));
+    const int reads = mReads.load();
+    controller->FixPresetRows();
+    EXPECT_EQ(Count(*controller, "SELECT type_v2" + row), type);
+    EXPECT_EQ(Count(*controller, "SELECT subtype_v2" + row), subtype);
+    EXPECT_EQ(mReads.load() - reads, 1) << "only the incomplete row's file is read";
 }

@@ -1,3 +1,4 @@
+#include "BrowserTestSupport.h"
 #include "BuilderFixture.h"
 
 #include "jucevelmoralib/src/DeclarativeUI/ISmartComponentListener.h"
@@ -6,6 +7,7 @@
 #include "basictools/xml_tools.h"
 #include "testkit/ExceptionMessage.h"
 #include "testkit/LogCapture.h"
+#include "testkit/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -65,6 +67,29 @@ TEST(UIBuilderTests, BuiltInMacrosDescribeTheProductAndHost)
     EXPECT_EQ(builder.GetContext().mDoubleConstants.count("INSTRUMENTS_NB"), 0u);
     for (const char* layout : {"PW", "PH", "PXB", "PXE", "PYB", "PYE", "FILL"})
         EXPECT_EQ(Double(builder, layout), 0.0) << layout;
+}
+
+// The browser's instruments (and the placeholder entry) and their variation slots; the part GUIs leave both out.
+TEST(UIBuilderTests, TheMainGuiCountsTheBrowsersInstrumentsAndTheirVariations)
+{
+    const testkit::TempDir folder;
+    Resources resources;
+    FakePresetManager presets;
+    presets.SetPresetBrowserController(dbtest::StartBrowser(folder.Path()));
+    for (const int index : {0, 1})
+    {
+        TestBuilder builder(&presets, nullptr, index);
+        ASSERT_TRUE(resources.Build(builder, "<gui><components/></gui>")) << builder.GetLastError();
+        const auto& doubles = builder.GetContext().mDoubleConstants;
+        if (index != 0)
+        {
+            EXPECT_EQ(doubles.count("INSTRUMENTS_NB"), 0u);
+            EXPECT_EQ(doubles.count("VARIATIONS_NB"), 0u);
+            continue;
+        }
+        EXPECT_EQ(Double(builder, "INSTRUMENTS_NB"), 2.0);
+        EXPECT_EQ(Double(builder, "VARIATIONS_NB"), 2.0);
+    }
 }
 
 TEST(UIBuilderTests, ConstantsOfThreeKindsFollowTheirRules)

@@ -59,6 +59,12 @@ TEST_F(ControllerConsoleTest, TheStandaloneHostsConsoleIsReplacedAndGoesWithTerm
     EXPECT_TRUE(std::filesystem::exists(socket));
     EXPECT_EQ(AskPumping("get NoSuchParameter"), "Error: invalid parameter name: NoSuchParameter");
     EXPECT_EQ(AskPumping("is_loading_preset"), "false");
+    // An engine swap not yet completed is part of the load.
+    auto& swap = mController->GetEngineSlotState(1).mSwapState;
+    swap.store(WrapperLib::SwapState::ToCollect);
+    EXPECT_EQ(AskPumping("is_loading_preset"), "true");
+    swap.store(WrapperLib::SwapState::Idle);
+    EXPECT_EQ(AskPumping("is_loading_preset"), "false");
 
     mController->terminate();
     mInitialized = false;

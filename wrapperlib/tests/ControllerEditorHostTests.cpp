@@ -73,6 +73,9 @@ struct RecordingHost : IEditorPartHost
         return {};
     }
     const std::string& GetGuiFile() const override { return guiFile; }
+    std::string FindGuiFile() override { return guiFile; }
+    void ReloadMainPreferences() override { calls.push_back("preferences"); }
+    void SetGuiRebuildMark(bool marked) override { calls.push_back(marked ? "rebuild mark on" : "rebuild mark off"); }
     std::unique_ptr<WrapperLib::JucedViewComp> CreateViewComp() override
     {
         calls.push_back("root");

@@ -183,6 +183,26 @@ TEST_F(ReservedParameterTest, VstParametersOfAPrimaryDescription)
     EXPECT_EQ(last.mResetValue, -1.0f);
 }
 
+// The product named by the setting has placeholders in the rows of the preset steps; any other keeps them.
+TEST_F(ReservedParameterTest, TheNamedProductsDescriptionHasPlaceholdersForThePresetSteps)
+{
+    ReservedParameters::PlaceholderRowsProduct() = "d" + std::to_string(mCount);
+    for (const bool named : {true, false})
+    {
+        ProcessorDescriptors::Destroy();
+        ASSERT_EQ(Read(kMandatory, ""), ContentLoader::Loaded) << ErrorLine();
+        const auto& vst = Desc().mVstParamDescriptors;
+        const size_t rows = 4 + 16 + 11;
+        ASSERT_GT(vst.size(), rows + 1);
+        const std::vector<std::string> expected = named ? std::vector<std::string> {"Unused", "Unused2"}
+                                                        : std::vector<std::string> {"Previous Preset", "Next Preset"};
+        EXPECT_EQ(Names(vst, rows, 2), expected);
+        EXPECT_EQ(vst[rows + 1].mDisplayName, expected[1]);
+        EXPECT_EQ((vst[rows].mFlags & ParamFlags::MidiAssignable) != 0, !named);
+    }
+    ReservedParameters::PlaceholderRowsProduct().clear();
+}
+
 TEST_F(ReservedParameterTest, InternalParametersInOrderWithTheirSettings)
 {
     ASSERT_EQ(Read(kMandatory, "<param name=\"Own\"/>", true, "", {"Pad A", "Pad B"}), ContentLoader::Loaded)

@@ -324,10 +324,15 @@ bool CFakeHostVST3::GetState(int32_t* ioSize, void* data)
         return false;
     if (!mLoader || !mLoader->Controller())
     {
+        // An empty state: a given chunk gets the zero length, so that a later restore reads it as empty.
         if (!data)
-            *ioSize = 0;
-        return !data;
+        {
+            *ioSize = fennick::kHostedStateOverhead;
+            return true;
+        }
+        return fennick::WriteHostedState(data, *ioSize, nullptr, 0, ioSize);
     }
+    CLOG(kCat, LogLevel::Debug, "GetState ", "outpData ", data);
     std::vector<unsigned char> bytes;
     if (data && mSizedState)
         bytes = std::move(*mSizedState);
@@ -340,6 +345,7 @@ bool CFakeHostVST3::GetState(int32_t* ioSize, void* data)
         bytes.assign(first, first + stream.getSize());
     }
     mSizedState.reset();
+    CLOG(kCat, LogLevel::Debug, "GetState ", "controller_size ", bytes.size());
     if (!data)
     {
         const auto size = fennick::HostedStateSize(bytes.size());

@@ -8,6 +8,7 @@
 #include "jucevelmoralib/src/DeclarativeUI/ParametersAttributes.h"
 #include "jucevelmoralib/src/DeclarativeUI/UIBuilderUtils.h"
 #include "jucevelmoralib/src/Preset/IPresetManager.h"
+#include "jucevelmoralib/src/Preset/InstrumentCatalog.h"
 #include "jucevelmoralib/src/PresetDatabase/PresetBrowserController.h"
 #include "jucevelmoralib/src/Utils/XMLUtils.h"
 
@@ -44,6 +45,25 @@ void UIBuilder::ResetLayoutVariables()
 
 void UIBuilder::DefineMacros()
 {
+    // The instruments the preset browser was opened with, for the main GUI only.
+    auto* instruments = mPresetManager != nullptr && mContext.mBuilderIndex == 0
+                            ? dynamic_cast<PresetBrowserController*>(mPresetManager->FindPresetBrowserController())
+                            : nullptr;
+    if (PresetBrowserModel* model = instruments != nullptr ? instruments->FindModel() : nullptr)
+    {
+        const std::vector<std::string>& keys = model->GetInstrumentKeys();
+        mContext.mDoubleConstants["INSTRUMENTS_NB"] = static_cast<double>(keys.size() + 1);
+        double variations = 0.0;
+        try
+        {
+            variations = static_cast<double>(CountVariationSlots(keys));
+        }
+        catch (const std::exception& e)
+        {
+            CLOG_AT("gui", LogLevel::Error, "[UIBuilder] Unreadable instrument key: ", e.what());
+        }
+        mContext.mDoubleConstants["VARIATIONS_NB"] = variations;
+    }
     mContext.mDoubleConstants["__HOSTED__"] = mHosted ? 1.0 : 0.0;
     mContext.mHostedMode = mHosted;
     mContext.mDoubleConstants["SOUND_DESIGN_MODE"] = mPresetManager != nullptr &&

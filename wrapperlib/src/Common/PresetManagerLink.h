@@ -41,6 +41,9 @@ public:
     virtual JuceVelmoraLib::IPresetBrowserController* GetBrowserController() { return nullptr; }
     // The playlists of the preset browser; null for a manager without them.
     virtual JuceVelmoraLib::PlaylistController* GetPlaylistController() const { return nullptr; }
+    // A GUI rebuild was asked for and has not been built yet.
+    virtual void SetGuiRebuildMark(bool /*marked*/) {}
+    virtual bool HasGuiRebuildMark() const { return false; }
     // The current preset is a multi preset.
     virtual bool IsMultiPreset() const { return false; }
     // The instrument of each part record of the current preset (index 0 for part 1); empty for a preset

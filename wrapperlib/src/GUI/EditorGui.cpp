@@ -177,7 +177,6 @@ void EditorGui::Build(const std::string& descriptionFile, const BuilderFactory& 
     }
     if (mBuilder == nullptr)
         mBuilder = std::make_unique<UIBuilder>(nullptr, nullptr, mRoot.get(), 0);
-    mBuilder->mHosted = true;
     mBuilder->SetOptions(kBuilderOptions);
     try
     {

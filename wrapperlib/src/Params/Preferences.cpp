@@ -178,6 +178,19 @@ bool Preferences::Load()
     return false;
 }
 
+bool Preferences::Reload()
+{
+    Preferences loaded;
+    loaded.mFilePath = mFilePath;
+    if (!loaded.Load())
+        return false;
+    mParamValues = std::move(loaded.mParamValues);
+    mDataValues = std::move(loaded.mDataValues);
+    mGuiValues.merge(loaded.mGuiValues);
+    mGuiTexts.merge(loaded.mGuiTexts);
+    return true;
+}
+
 bool Preferences::Save() const
 {
     try

@@ -41,6 +41,9 @@ public:
     // Replaces the whole content from the file. A missing, empty or malformed file is logged and answered
     // false; the content then stays as it was.
     bool Load();
+    // Loads the file again: its parameter and data entries replace those held; the GUI numbers and texts held
+    // stay (they may not be saved yet) and the file's others join them. False, with nothing changed, as Load.
+    bool Reload();
     // Writes the whole content to the file atomically; on failure the old file stays and the answer is false.
     bool Save() const;
 

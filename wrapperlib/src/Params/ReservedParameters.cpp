@@ -5,6 +5,7 @@
 #include "basictools/Resources.h"
 #include "wrapperlib/src/Params/ProcessorDescriptors.h"
 
+#include <filesystem>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -294,7 +295,13 @@ std::vector<std::string> AppendedInternalParameterNames(bool tonariumParams)
     return names;
 }
 
-bool AppendVstParameters(ContentLoader&, Helper& helper, bool primary)
+std::string& PlaceholderRowsProduct()
+{
+    static std::string product;
+    return product;
+}
+
+bool AppendVstParameters(ContentLoader& loader, Helper& helper, bool primary)
 {
     InstrumentParamDesc& desc = *helper.mDescriptor;
     desc.mFirstReservedVstIndex = static_cast<uint32_t>(desc.mVstParamDescriptors.size());
@@ -305,9 +312,16 @@ bool AppendVstParameters(ContentLoader&, Helper& helper, bool primary)
         helper.InsertDescriptor(std::move(d));
     }
 
+    const std::string& placeholderProduct = PlaceholderRowsProduct();
+    const bool placeholders = !placeholderProduct.empty() &&
+                              std::filesystem::path(loader.GetPath()).stem().string() == placeholderProduct;
+    // Rows 12 and 13, "Previous Preset" and "Next Preset".
+    constexpr size_t kFirstPlaceholderRow = 11;
+    constexpr NamedVstRow kPlaceholderRows[] = {{"Unused", nullptr, false}, {"Unused2", nullptr, false}};
     for (size_t row = 0; row < std::size(kNamedVstRows); ++row)
     {
-        const NamedVstRow& r = kNamedVstRows[row];
+        const bool placeholder = placeholders && row >= kFirstPlaceholderRow && row < kFirstPlaceholderRow + 2;
+        const NamedVstRow& r = placeholder ? kPlaceholderRows[row - kFirstPlaceholderRow] : kNamedVstRows[row];
         const uint32_t flags = IgnoreOnLoad | (r.midiAssignable ? MidiAssignable : 0u);
         ParamDescriptor d = Make(r.name, r.displayName ? r.displayName : "", Transmission::NotTransmitted, flags,
                                  Float(row < kHalfDefaultRows ? 0.5f : 0.0f));

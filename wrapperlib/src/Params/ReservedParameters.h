@@ -12,6 +12,9 @@ namespace WrapperLib::ReservedParameters
 // Program changes, the named browsing and hardware parameters, MPE and, for the primary description, the
 // 2080 MIDI CC helpers, appended to the VST list. A missing main processor throws CException.
 bool AppendVstParameters(ContentLoader& loader, ContentLoader::ParametersParsingHelper& helper, bool primary);
+// The product whose description, named after it, has the placeholders "Unused" and "Unused2" in place of
+// "Previous Preset" and "Next Preset" (empty: none has). Read when the VST parameters are appended.
+std::string& PlaceholderRowsProduct();
 // The wrapper's internal parameters, appended to the internal list. A missing main processor throws.
 bool AppendInternalParameters(ContentLoader& loader, ContentLoader::ParametersParsingHelper& helper);
 // Keyboard-note, note-colour and mandatory-controller checks; logs and answers false on failure.

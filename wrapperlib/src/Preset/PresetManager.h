@@ -134,6 +134,8 @@ public:
     void Stop() override;
     JuceVelmoraLib::IPresetBrowserController* GetBrowserController() override { return FindPresetBrowserController(); }
     bool IsMultiPreset() const override;
+    void SetGuiRebuildMark(bool marked) override { mGuiRebuildMark = marked; }
+    bool HasGuiRebuildMark() const override { return mGuiRebuildMark; }
     // The instrument of each part of the current preset; none for a preset without parts.
     std::vector<int32_t> GetPartInstrumentIds() const override;
     unsigned GetCurrentPartIndex() const override { return mCurrentPart; }
@@ -239,6 +241,7 @@ private:
     bool mSoundDesignModeAvailable = false;
     bool mSoundDesignModeActive = false;
     bool mValidatorModeActive = false;
+    bool mGuiRebuildMark = false;
     std::mutex mLoadMutex;
     std::atomic<bool> mStep2Running {false};
     std::atomic<bool> mStep2Pending {false};

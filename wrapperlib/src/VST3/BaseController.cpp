@@ -481,6 +481,7 @@ void BaseController::InitResourcePaths(const std::string& moduleName)
     }
 
     const std::string guiFile = stem + "_gui.xml";
+    mGuiFileName = guiFile;
     folder.clear();
     if (resources->FindFile(guiFile, folder, true))
         mGUIXML = JoinFolder(folder, guiFile);

@@ -366,6 +366,8 @@ public:
     PlugInsMixer* GetPlugInsMixer() { return mPlugInsMixer.get(); }
     IPlugInsHost& GetPlugInsHost() { return *mPlugInsHost; }
     EngineSlotState& GetEngineSlotState(uint32_t slot) { return mEngines.GetStates()[slot < 3 ? slot : 0]; }
+    // An engine swap of some slot was requested and has not completed.
+    bool IsEngineSwapPending() const { return mEngines.IsSwapPending(); }
     const SlotTransitionState& GetMixContext() const { return mEngines.GetMixContext(); }
     const MixMarkers& GetMixMarkers() const { return mEngines.GetMixMarkers(); }
     bool DidEnginesRun() const { return mEnginesRan.load(); }
@@ -681,6 +683,8 @@ protected:
     std::string mActionsXML;
     std::string mControllersXML;
     std::string mGUIXML;
+    // The main GUI's file name, looked up again at each build.
+    std::string mGuiFileName;
     bool mPresetDatabaseExisted = false;
     // The preset root when the database lies elsewhere (a read-only one replaced by a writable copy).
     std::string mPresetRootOfDatabase;

@@ -18,6 +18,9 @@
 #include "wrapperlib/src/VST3/SlotPreferences.h"
 
 #include "basictools/CLog.h"
+#include "basictools/ModulePaths.h"
+#include "basictools/Resources.h"
+#include "basictools/stlutils.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -96,6 +99,27 @@ public:
         return setup;
     }
     const std::string& GetGuiFile() const override { return mOwner.mGUIXML; }
+    std::string FindGuiFile() override
+    {
+        std::error_code error;
+        if (!mOwner.mGUIXML.empty() && std::filesystem::is_regular_file(mOwner.mGUIXML, error))
+            return mOwner.mGUIXML;
+        std::string name = mOwner.mGuiFileName;
+        if (name.empty())
+            name = stlutils::RemoveExtension(BaseController::ModuleNameFromPath(Velmora::GetDyLibFullPath())) +
+                   "_gui.xml";
+        std::string folder;
+        if (Velmora::Resources::GetInstance()->FindFile(name, folder, false))
+            return (std::filesystem::path(folder) / name).string();
+        CLOG("description", LogLevel::Error, "[XML] File not found ", name);
+        return {};
+    }
+    void ReloadMainPreferences() override { mOwner.mRegistry.Slots()[0].mPreferences.Reload(); }
+    void SetGuiRebuildMark(bool marked) override
+    {
+        if (IPresetManagerLink* presets = mOwner.GetPresetManagerLink())
+            presets->SetGuiRebuildMark(marked);
+    }
     std::unique_ptr<JucedViewComp> CreateViewComp() override { return mOwner.CreateViewComp(); }
     std::string GetPluginVersion() const override { return mOwner.GetPluginVersion(); }
     std::string GetResourcesVersion() const override { return mOwner.GetResourcesVersion(); }

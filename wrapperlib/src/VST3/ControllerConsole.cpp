@@ -122,7 +122,7 @@ public:
         const IPresetManagerLink* presets = mController.GetPresetManagerLink();
         if (presets == nullptr)
             return std::nullopt;
-        return presets->IsAsyncLoading() || presets->IsPresetLoading();
+        return presets->IsAsyncLoading() || presets->IsPresetLoading() || mController.IsEngineSwapPending();
     }
     JuceVelmoraLib::IPresetManager* GetPresetManager() override
     {

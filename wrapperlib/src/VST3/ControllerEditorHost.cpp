@@ -24,6 +24,7 @@
 #include "wrapperlib/src/GUI/DrawingChoice.h"
 #include "wrapperlib/src/GUI/EditorControllerGui.h"
 #include "wrapperlib/src/GUI/EditorGui.h"
+#include "wrapperlib/src/GUI/GuiLogLines.h"
 #include "wrapperlib/src/GUI/JucedBaseView.h"
 #include "wrapperlib/src/GUI/JucedViewComp.h"
 #include "wrapperlib/src/VST3/MessageThreadLock.h"
@@ -167,7 +168,7 @@ void ColourPartButtons(UIBuilder& part, UIBuilder& main, SmartComponent& toolbar
     }
     catch (const Velmora::CException& e)
     {
-        CLOG("gui", LogLevel::Error, e.what());
+        LogSlotColourLoadError(e);
     }
 }
 
@@ -637,6 +638,24 @@ private:
 };
 } // namespace
 
+std::string ControllerEditorHost::BuildFile()
+{
+    // A file not found still builds: the build fails on the missing name and the view shows its error screen.
+    const std::string file = mHost.FindGuiFile();
+    return file.empty() ? std::string("missing_gui.xml") : file;
+}
+
+void ControllerEditorHost::BuildMainGui()
+{
+    if (mGui->IsBuilt())
+        return;
+    mGui->Build(
+        BuildFile(), [this](JucedViewComp& root) { return mHost.MakeSlotBuilder(0, root); }, mHost.GetPluginVersion(),
+        mHost.GetResourcesVersion());
+    if (mGui->IsLoaded())
+        mHost.SetGuiRebuildMark(false);
+}
+
 std::string ControllerEditorHost::GuiFile() const
 {
     // Without a description file the build fails on the missing name and the view shows its error screen.
@@ -791,6 +810,7 @@ bool ControllerEditorHost::RebuildGui()
     if (view == nullptr)
         return false;
     const GuiBuildingScope building(mHost);
+    mHost.SetGuiRebuildMark(true);
     return view->Rebuild();
 }
 
@@ -832,10 +852,9 @@ bool ControllerEditorHost::ReloadGuiInto(JucedBaseView& view)
     MarkGuiReplaced();
     auto gui = std::make_unique<EditorGui>();
     gui->SetRootFactory([this] { return mHost.CreateViewComp(); });
-    gui->Build(
-        GuiFile(), [this](JucedViewComp& root) { return mHost.MakeSlotBuilder(0, root); }, mHost.GetPluginVersion(),
-        mHost.GetResourcesVersion());
     mGui = std::move(gui);
+    mHost.ReloadMainPreferences();
+    BuildMainGui();
     JucedViewComp* root = mGui->GetRoot();
     view.SetBuilder(mGui->GetBuilder());
     view.SetGuiLoaded(mGui->IsLoaded());
@@ -873,7 +892,10 @@ void ControllerEditorHost::BuildGuiInto(JucedBaseView& view)
         const GuiBuildingScope building(mHost);
         try
         {
-            // Read before the build, whose first resolution writes "GUI Size" and so the preference.
+            // Read before the build, whose first resolution writes "GUI Size" and so the preference; read again
+            // from the file, where another instance may have stored its size.
+            if (mGui == nullptr || !mGui->IsBuilt())
+                mHost.ReloadMainPreferences();
             const std::optional<float> storedSize = mHost.GetStoredGuiSize();
             if (mGui == nullptr)
             {
@@ -885,9 +907,7 @@ void ControllerEditorHost::BuildGuiInto(JucedBaseView& view)
                 // Built again for a new view while an older one still goes: it shows the pages shown now.
                 mKeptTabPages = ShownTabPages(mGui->GetBuilder());
             }
-            mGui->Build(
-                GuiFile(), [this](JucedViewComp& root) { return mHost.MakeSlotBuilder(0, root); },
-                mHost.GetPluginVersion(), mHost.GetResourcesVersion());
+            BuildMainGui();
             JucedViewComp* root = mGui->GetRoot();
             view.SetBuilder(mGui->GetBuilder());
             view.SetGuiLoaded(mGui->IsLoaded());

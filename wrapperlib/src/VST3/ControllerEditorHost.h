@@ -102,6 +102,13 @@ public:
     virtual ViewSetup GetViewSetup() = 0;
     // The main GUI's description file; empty without one.
     virtual const std::string& GetGuiFile() const = 0;
+    // The file a build reads: the description file when it exists, else its name looked up in the resources;
+    // empty, with an error line, when neither is found.
+    virtual std::string FindGuiFile() = 0;
+    // Slot 0's preferences read again from their file before a build.
+    virtual void ReloadMainPreferences() = 0;
+    // The preset manager's mark of a GUI rebuild asked for and not yet built; nothing without a preset manager.
+    virtual void SetGuiRebuildMark(bool marked) = 0;
     // The root view component of a new main GUI build.
     virtual std::unique_ptr<JucedViewComp> CreateViewComp() = 0;
     // Resources of another version: the text the editor shows; empty when they match.
@@ -229,6 +236,10 @@ private:
     // Points the controller's GUI answers at the editor's own while a view is open, unless another was set.
     void InstallControllerGui(bool install);
     std::string GuiFile() const;
+    // The file the main GUI is built from (looked up again at each build).
+    std::string BuildFile();
+    // Builds mGui (made and not built yet); a build that succeeds clears the rebuild mark.
+    void BuildMainGui();
 
     IEditorPartHost& mHost;
     Steinberg::IPlugView* mView = nullptr;

@@ -5,6 +5,7 @@
 #include "wrapperlib/src/VST3/EngineSlotState.h"
 #include "wrapperlib/src/VelmoraProcessor/SlotTransitionState.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 
@@ -31,6 +32,12 @@ public:
     // at the next block boundary, waiting at most 0.5 s), then collects the replaced ones.
     void RequestSwaps(const std::array<bool, 3>& wanted, const std::array<int32_t, 3>& instrumentIds);
     void CompleteSwaps();
+    // Some slot's swap is requested, done or waiting for its collection.
+    bool IsSwapPending() const
+    {
+        return std::any_of(mStates.begin(), mStates.end(),
+                           [](const EngineSlotState& state) { return state.mSwapState.load() != SwapState::Idle; });
+    }
     // GUI thread: fades the slot out (waits at most 100 ms); the loader puts it back to playing.
     void FadeOut(uint32_t slot);
     void SetPlaying(uint32_t slot);

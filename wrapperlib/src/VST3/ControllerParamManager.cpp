@@ -10,6 +10,7 @@
 #include "jucevelmoralib/src/Midi/IMidiConfigManager.h"
 #include "wrapperlib/src/VST3/ControllerParamRegistry.h"
 #include "wrapperlib/src/VST3/UndoRecorder.h"
+#include "wrapperlib/src/actions/PolyLimiter.h"
 
 #include <algorithm>
 #include <stdexcept>
@@ -418,7 +419,7 @@ bool ControllerParamManager::performEdit(EditSource source, ParamId id, const Pa
         return false;
     const uint32_t roles = descriptor.mMappingRoles.Load();
     PropagateEditMappings(path, source, id, value, descriptor, roles);
-    ForwardEdit(path, id, *parameter, slot, descriptor, roles);
+    ForwardEdit(path, source, id, *parameter, slot, descriptor, roles);
     if (ownGesture)
         mHost.HostEndEdit(id);
     return true;
@@ -558,8 +559,8 @@ void ControllerParamManager::PropagateEditMappings(const EditPath& path, EditSou
         mMappingMgr->OnMacroNameChanged(id);
 }
 
-void ControllerParamManager::ForwardEdit(const EditPath& path, ParamId id, BaseParameter& parameter, uint32_t slot,
-                                         const ParamDescriptor& descriptor, uint32_t roles)
+void ControllerParamManager::ForwardEdit(const EditPath& path, EditSource source, ParamId id, BaseParameter& parameter,
+                                         uint32_t slot, const ParamDescriptor& descriptor, uint32_t roles)
 {
     bool forwardWanted = path.mForwards;
     if (mHost.GetHostFamily() == HostFamily::FlStudio)
@@ -586,7 +587,14 @@ void ControllerParamManager::ForwardEdit(const EditPath& path, ParamId id, BaseP
 
     if (IsInternalParam(id) || slot != 0)
     {
-        mHost.SendParamToProcessor(id, parameter.GetValue());
+        // A controller's edit of a part's parameter that a mapping takes elsewhere stays off that engine.
+        if (slot != 0 && source.Number() > 10 && mMappingMgr != nullptr &&
+            !mMappingMgr->GetMappedDestinations(id).empty())
+            return;
+        const PolyLimiter* limiter = slot < mRegistry.Slots().size() ? mRegistry.Slots()[slot].mPolyLimiter.get()
+                                                                     : nullptr;
+        const std::optional<float> forced = limiter != nullptr ? limiter->FindEngineOverride(id) : std::nullopt;
+        mHost.SendParamToProcessor(id, forced ? ParamValue(*forced) : parameter.GetValue());
     }
     else if (mHost.GetHostFamily() == HostFamily::ProTools && mParamIdAutomation != kNoParamId &&
              mParamIdAutomation != id)

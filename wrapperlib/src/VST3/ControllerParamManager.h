@@ -125,7 +125,7 @@ private:
                     BaseParameter& parameter, uint32_t slot);
     void PropagateEditMappings(const EditPath& path, EditSource source, ParamId id, const ParamValue& value,
                                const ParamDescriptor& descriptor, uint32_t roles);
-    void ForwardEdit(const EditPath& path, ParamId id, BaseParameter& parameter, uint32_t slot,
+    void ForwardEdit(const EditPath& path, EditSource source, ParamId id, BaseParameter& parameter, uint32_t slot,
                      const ParamDescriptor& descriptor, uint32_t roles);
     void BeginEdit(ParamId hostId);
     void EndEdit(ParamId hostId);

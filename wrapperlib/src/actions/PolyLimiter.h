@@ -7,6 +7,7 @@
 #include <array>
 #include <functional>
 #include <map>
+#include <optional>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -53,6 +54,23 @@ public:
     const Settings& GetSettings() const { return mSettings; }
     float GetLimitedPolySelection() const { return mCachedPoly; }
     float GetLimitedUnisonSelection() const { return mCachedUnison; }
+
+    // Values the engine gets in place of a parameter's own: up to three, each used while enabled.
+    struct EngineOverride
+    {
+        bool mEnabled = false;
+        ParamId mId = kNoParamId;
+        float mValue = 0.0f;
+    };
+    std::array<EngineOverride, 3> mEngineOverrides;
+    // The value of the first enabled override of the id; none without one.
+    std::optional<float> FindEngineOverride(ParamId id) const
+    {
+        for (const EngineOverride& entry : mEngineOverrides)
+            if (entry.mEnabled && entry.mId == id)
+                return entry.mValue;
+        return std::nullopt;
+    }
 
 private:
     struct Role

@@ -7,6 +7,8 @@
 #include "wrapperlib/src/VST3/ControllerParamManager.h"
 #include "wrapperlib/src/VST3/ControllerParamRegistry.h"
 #include "wrapperlib/src/VST3/UndoRecorder.h"
+#include "wrapperlib/src/actions/PolyLimiter.h"
+#include "wrapperlib/tests/RecordingMappings.h"
 
 #include <gtest/gtest.h>
 
@@ -42,7 +44,11 @@ struct FakeHost : IParamManagerHost
     void HostEndEdit(ParamId id) override { calls.push_back("end " + std::to_string(id)); }
     void HostTitlesChanged() override { calls.push_back("titles"); }
     HostFamily GetHostFamily() const override { return family; }
-    void SendParamToProcessor(ParamId id, const ParamValue&) override { toProcessor.push_back(id); }
+    void SendParamToProcessor(ParamId id, const ParamValue& value) override
+    {
+        toProcessor.push_back(id);
+        toProcessorValues.push_back(value.GetFloat());
+    }
     void AddParameterUndoableChange(int source, ParamId, const ParamValue&, const ParamValue&) override
     {
         undoSources.push_back(source);
@@ -75,6 +81,7 @@ struct FakeHost : IParamManagerHost
     std::vector<Posted> posted;
     std::vector<std::string> calls;
     std::vector<ParamId> toProcessor;
+    std::vector<float> toProcessorValues;
     std::vector<int> undoSources;
 };
 
@@ -194,6 +201,46 @@ TEST_F(ParamManagerEdit, EachSourceTakesItsPathToUndoHostAndProcessor)
         EXPECT_EQ(host.calls, c.calls) << c.source;
         EXPECT_EQ(!host.toProcessor.empty(), c.processor) << c.source;
     }
+}
+
+namespace
+{
+struct DestinationsStub : wrappertest::MappingsStub
+{
+    std::vector<Destination> GetMappedDestinations(ParamId) const override { return destinations; }
+    std::vector<Destination> destinations;
+};
+} // namespace
+
+// The engine gets the value the slot's polyphony limiter holds for the parameter while that override is on,
+// and a part's engine no controller edit that a mapping takes elsewhere.
+TEST_F(ParamManagerEdit, TheEngineGetsTheLimitersOverrideAndAPartsEngineNoMappedControllerEdit)
+{
+    auto& limiter = registry.Slots()[0].mPolyLimiter;
+    limiter = std::make_unique<PolyLimiter>(0, PolyLimiter::Settings {}, "", &part,
+                                            [](uint32_t, const std::string&) { return kNoParamId; });
+    limiter->mEngineOverrides[1] = {true, kAccent, 0.5f};
+    EXPECT_TRUE(part.SetParamValue(ChangeSource::Gui, kAccent, ParamValue(0.75f)));
+    EXPECT_FLOAT_EQ(Value(kAccent), 0.75f);
+    limiter->mEngineOverrides[1].mEnabled = false;
+    EXPECT_TRUE(part.SetParamValue(ChangeSource::Gui, kAccent, ParamValue(0.25f)));
+    EXPECT_EQ(host.toProcessorValues, (std::vector<float> {0.5f, 0.25f}));
+
+    ASSERT_TRUE(
+        registry.CreateParameters(registry.GetTableSlotView(1, false), registry.GetReservedIds(false), kInstrument));
+    DestinationsStub mappings;
+    mappings.destinations.push_back({MakeParamId(0, 1, false), -1});
+    part.SetMappingManager(&mappings);
+    const ParamId partCutoff = MakeParamId(1, 0, false);
+    const int controller = part.TakeNextChangeSource();
+    host.toProcessor.clear();
+    EXPECT_TRUE(part.SetParamValue(controller, partCutoff, ParamValue(0.3f)));
+    EXPECT_TRUE(part.SetParamValue(ChangeSource::Internal, partCutoff, ParamValue(0.35f)));
+    EXPECT_EQ(host.toProcessor, std::vector<ParamId> {partCutoff}) << "the controller's own edit reaches it";
+    mappings.destinations.clear();
+    EXPECT_TRUE(part.SetParamValue(controller, partCutoff, ParamValue(0.4f)));
+    EXPECT_EQ(host.toProcessor, (std::vector<ParamId> {partCutoff, partCutoff}));
+    part.SetMappingManager(nullptr);
 }
 
 TEST_F(ParamManagerEdit, NothingIsForwardedBeforeInitialisationOrWhileTerminating)

@@ -461,6 +461,45 @@ TEST_F(SizedView, TheSizeChosenInOneSessionOpensTheNextAndOnlyThePluginsOwnChang
     next->release();
 }
 
+namespace
+{
+class MissingGuiController : public SizedGuiController
+{
+public:
+    MissingGuiController() : SizedGuiController("") { mGuiFileName = "absent_gui.xml"; }
+};
+} // namespace
+
+TEST_F(SizedView, ABuildNamesTheGuiFileItDoesNotFind)
+{
+    auto* controller = new MissingGuiController();
+    mControllers.push_back(controller);
+    ASSERT_EQ(controller->initialize(&mHost), kResultOk);
+    testkit::LogCapture log("description debug\n");
+    IPlugView* view = ctltest::CreateBuiltView(*controller);
+    ASSERT_NE(view, nullptr);
+    const auto lines = log.Starting("[XML] File not found absent_gui.xml");
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].level, "error");
+    view->release();
+}
+
+// Instances share the preferences: an editor opens at the size another instance chose after this one started.
+TEST_F(SizedView, AnEditorOpensAtTheSizeAnotherInstanceChoseSinceItStarted)
+{
+    SizedGuiController& first = Start();
+    SizedGuiController& second = Start();
+    IPlugView* zoomed = ctltest::CreateBuiltView(second);
+    ASSERT_NE(zoomed, nullptr);
+    dynamic_cast<JucedBaseView*>(zoomed)->GetBuilder()->SetResolution("50%");
+    zoomed->release();
+
+    IPlugView* view = ctltest::CreateBuiltView(first);
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(ViewSize(*view), std::make_pair(400, 200));
+    view->release();
+}
+
 TEST_F(SizedView, AHostThreadThatIsNotTheMessageThreadOpensAtTheStoredSizeAndKeepsIt)
 {
     SizedGuiController& first = Start();

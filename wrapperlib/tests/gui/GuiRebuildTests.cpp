@@ -47,8 +47,11 @@ class BrowserLink : public presetlinktest::PresetManagerLinkStub
 public:
     explicit BrowserLink(JuceVelmoraLib::IPresetBrowserController& browser) : mBrowser(browser) {}
     JuceVelmoraLib::IPresetBrowserController* GetBrowserController() override { return &mBrowser; }
+    void SetGuiRebuildMark(bool marked) override { mRebuildMark = marked; }
+    bool HasGuiRebuildMark() const override { return mRebuildMark; }
 
 private:
+    bool mRebuildMark = false;
     JuceVelmoraLib::IPresetBrowserController& mBrowser;
 };
 
@@ -222,4 +225,18 @@ TEST_F(GuiRebuild, TheRebuiltRootIsMagnifiedByTheHostsContentScale)
     EXPECT_EQ(after.getHeight(), 600);
     EXPECT_EQ(Editor()->getWidth(), 800) << "the view itself keeps the magnified size";
     EXPECT_EQ(Editor()->getHeight(), 600);
+}
+
+// A rebuild asked for stays marked on the preset manager until a build succeeds.
+TEST_F(GuiRebuild, TheRebuildMarkStaysUntilAGuiIsBuilt)
+{
+    ASSERT_TRUE(mController->RebuildGui());
+    EXPECT_FALSE(mLink.HasGuiRebuildMark());
+
+    mFolder.Write("rebuild_gui.xml", "<gui><components><no-such-widget title=\"X\"/></components></gui>");
+    EXPECT_FALSE(mController->RebuildGui());
+    EXPECT_TRUE(mLink.HasGuiRebuildMark());
+    mFolder.Write("rebuild_gui.xml", kMainGui);
+    EXPECT_TRUE(mController->RebuildGui());
+    EXPECT_FALSE(mLink.HasGuiRebuildMark());
 }

@@ -657,3 +657,16 @@ TEST_F(PopulationTest, FactoryRowsUnderARenamedInstrumentsOldFolderAreFlagged)
     controller->FlagRenamedInstrumentRows({{"Old_1", InstrumentCatalog::GetDisplayName(87, true)}});
     EXPECT_EQ(db.ExecuteText("SELECT group_concat(name) FROM Preset_Id WHERE instrument_renamed = 1"), "A");
 }
+
+// The end of a population refreshes the result list even when no browser has opened yet: program changes and
+// the console read it in the first session.
+TEST_F(PopulationTest, TheEndOfAPopulationFillsTheResultListBeforeAnyBrowserOpens)
+{
+    WritePreset("Acid", "Lead");
+    WritePreset("Dub", "Pad");
+    auto controller = Run();
+    controller->GetModel().ClearPresetList();
+    // What the preset manager asks for when a population ends.
+    controller->RefreshFilters(true);
+    EXPECT_EQ(controller->GetModel().GetResultList().size(), 2u);
+}

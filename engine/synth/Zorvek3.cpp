@@ -254,8 +254,17 @@ void Zorvek3::PrepareEngine(float sampleRate, int32_t blockSize)
     ClearAlignment();
 }
 
-void Zorvek3::ResetEngine(bool /*resetParameters*/)
+void Zorvek3::ResetEngine(bool resetParameters)
 {
+    // A preset load silences the engine and resets it at its end: the keys held meanwhile are kept to be
+    // pressed again when it ends. Any other panic lifts them.
+    if (resetParameters && !IsPresetLoading())
+    {
+        mKeysAtResetCount = 0;
+        mReplayKeys = false;
+    }
+    else
+        KeepHeldKeys();
     ClearHeldNotes();
     ResetVoices();
     Sequencer().ClearDirectNotes();
@@ -425,6 +434,62 @@ void Zorvek3::OnPresetLoading(bool loading)
         sequencer.GetCore().UpdateGateDensity();
         sequencer.GetCore().UpdateStepOrder();
     }
+    if (loading)
+    {
+        mKeysAtResetCount = 0;
+        mReplayKeys = false;
+    }
+    else
+        mReplayKeys = mKeysAtResetCount > 0;
+}
+
+void Zorvek3::KeepHeldKeys()
+{
+    for (uint32_t i = 0; i < GetNoteStackSize(); ++i)
+    {
+        const engine::NoteInfo& key = GetNoteStackEntry(i);
+        if (GetKeyCount(key.mNote) == 0)
+            continue;
+        const engine::NoteInfo* const begin = mKeysAtReset.data();
+        const bool kept = std::any_of(begin, begin + mKeysAtResetCount,
+                                      [&](const engine::NoteInfo& k) { return k.mNote == key.mNote; });
+        if (!kept && mKeysAtResetCount < mKeysAtReset.size())
+            mKeysAtReset[mKeysAtResetCount++] = key;
+    }
+}
+
+void Zorvek3::ForgetKeptKey(uint8_t note)
+{
+    engine::NoteInfo* const begin = mKeysAtReset.data();
+    engine::NoteInfo* const end = begin + mKeysAtResetCount;
+    engine::NoteInfo* const found = std::find_if(begin, end,
+                                                 [note](const engine::NoteInfo& k) { return k.mNote == note; });
+    if (found == end)
+        return;
+    std::move(found + 1, end, found);
+    --mKeysAtResetCount;
+}
+
+const dsp::ProcessContext& Zorvek3::WithReplayedKeys(const dsp::ProcessContext& context, dsp::ProcessContext& merged)
+{
+    if (!mReplayKeys || mExportRunning)
+        return context;
+    mReplayKeys = false;
+    mReplayInput.Clear();
+    for (uint32_t i = 0; i < mKeysAtResetCount; ++i)
+    {
+        const engine::NoteInfo& key = mKeysAtReset[i];
+        mReplayInput.PushMessage(0, static_cast<uint8_t>(0x90 | (key.mChannel & 0x0F)), key.mNote,
+                                 std::max<uint8_t>(key.mVelocity, 1));
+    }
+    mKeysAtResetCount = 0;
+    if (context.mMidiInput != nullptr)
+        for (const dsp::MIDIQueueEntry& entry : *context.mMidiInput)
+            if (!mReplayInput.Push(entry))
+                break;
+    merged = context;
+    merged.mMidiInput = &mReplayInput;
+    return merged;
 }
 
 // ---- block processing
@@ -445,7 +510,13 @@ void Zorvek3::Run(dsp::Module& module, const dsp::ProcessContext& context, float
     dsp::RunModule(module, local);
 }
 
-bool Zorvek3::ProcessEngine(const dsp::ProcessContext& context)
+bool Zorvek3::ProcessEngine(const dsp::ProcessContext& block)
+{
+    dsp::ProcessContext merged;
+    return RenderBlock(WithReplayedKeys(block, merged));
+}
+
+bool Zorvek3::RenderBlock(const dsp::ProcessContext& context)
 {
     ReleasePublishedList();
     while (mResources.RunOne(mResources.GetRenderingRing()))
@@ -468,9 +539,16 @@ bool Zorvek3::ProcessEngine(const dsp::ProcessContext& context)
             const dsp::MIDIQueueEntry& entry = context.mMidiInput->mEntries[i];
             if (entry.mKind != 1 && entry.mKind != 2)
                 continue;
+            // A key released while a load keeps it is not pressed again.
+            const uint8_t kind = static_cast<uint8_t>(entry.mEvent.mStatus & 0xF0);
+            if (mKeysAtResetCount > 0 && (kind == 0x80 || (kind == 0x90 && entry.mEvent.mData2 == 0)))
+                ForgetKeptKey(entry.mEvent.mData1);
             // Channel mode messages: All Notes Off releases the keys, All Sound Off fades everything out.
             if ((entry.mEvent.mStatus & 0xF0) == 0xB0 && entry.mEvent.mData1 == 123)
+            {
+                mKeysAtResetCount = 0;
                 ReleaseAllNotes();
+            }
             else if ((entry.mEvent.mStatus & 0xF0) == 0xB0 && entry.mEvent.mData1 == 120)
                 StartSoundOff();
             else

@@ -305,6 +305,18 @@ private:
     std::array<dsp::MIDIEvent, kHeldNoteCapacity> mHeldNotes {};
     uint32_t mHeldNoteCount = 0;
 
+    // The keys held when a preset load silenced and reset the voice, pressed again at the block after the load
+    // so that they sound with the new preset (oldest first).
+    void KeepHeldKeys();
+    void ForgetKeptKey(uint8_t note);
+    std::array<engine::NoteInfo, kNoteCount> mKeysAtReset {};
+    uint32_t mKeysAtResetCount = 0;
+    bool mReplayKeys = false;
+    dsp::MIDIEventQueue mReplayInput {};
+    // The block's MIDI input with the keys to press again in front; the block itself otherwise.
+    const dsp::ProcessContext& WithReplayedKeys(const dsp::ProcessContext& context, dsp::ProcessContext& merged);
+    bool RenderBlock(const dsp::ProcessContext& context);
+
     // Written by the export job on the worker; handed over by the completion.
     bool mExportOnWorker = false;
     ParameterChangeBuffer mExportChanges;

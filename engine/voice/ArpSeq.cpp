@@ -837,27 +837,33 @@ bool ArpSeq<N>::Process(const dsp::ProcessContext& context)
     mStartInBlock = false;
     const bool resetPending = mResetPending;
 
-    HandleKeyEvents(context);
-
-    if (mJustSwitchedOn || mResetPending)
+    // A reset forgets the keys held before it; keys of this block come after it.
+    if (mResetPending)
     {
         for (uint32_t i = 0; i < mLatched.Count(); ++i)
             PushNote(out, 0x80, mLatched[i].mChannel, mLatched[i].mNote, 0);
-        if (mResetPending)
-        {
-            mLatched.Clear();
-            mPhysical.Clear();
-            mPool.Clear();
-        }
+        mLatched.Clear();
+        mPhysical.Clear();
+        mPool.Clear();
+        while (!mSounding.Empty())
+            EndSoundingNote(0, out);
+        mResetPending = false;
+    }
+
+    HandleKeyEvents(context);
+
+    if (mJustSwitchedOn)
+    {
+        for (uint32_t i = 0; i < mLatched.Count(); ++i)
+            PushNote(out, 0x80, mLatched[i].mChannel, mLatched[i].mNote, 0);
         mJustSwitchedOn = false;
     }
-    if (mReleaseSounding || mResetPending)
+    if (mReleaseSounding)
     {
         while (!mSounding.Empty())
             EndSoundingNote(0, out);
         mReleaseSounding = false;
     }
-    mResetPending = false;
     if (mReleaseLatched)
     {
         uint32_t i = 0;

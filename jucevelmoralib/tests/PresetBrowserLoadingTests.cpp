@@ -374,6 +374,22 @@ TEST_F(PresetBrowserLoadingTest, NextAndPreviousStepTheCurrentEntry)
         EXPECT_EQ(mBrowser.selectedRow.empty() ? -2 : mBrowser.selectedRow.back(), c.selectedRow) << label;
     }
 
+    // With no current entry the step starts from the row of the preset the manager has loaded (the start-up
+    // preset, loaded before the list held it), found by its file and else by its name.
+    rows = all;
+    for (const bool byPath : {true, false})
+    {
+        for (const bool next : {true, false})
+        {
+            Model().ClearCurrentPreset();
+            mManager.Loaded(byPath ? rows[1].mFilePath : "/elsewhere/Lead 2.preset", rows[1].mId.mName);
+            EXPECT_EQ(next ? mController->StepToNextPreset(true) : mController->StepToPreviousPreset(true),
+                      next ? 2 : 0)
+                << (byPath ? "by path, " : "by name, ") << (next ? "next" : "previous");
+        }
+    }
+    mManager.Loaded("", "");
+
     // The live playlist takes the step and the browser's entry stays.
     rows = all;
     Model().SetCurrentPreset(rows[1], rows[1].mFilePath, 1);

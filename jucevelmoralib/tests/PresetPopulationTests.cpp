@@ -782,3 +782,16 @@ TEST_F(PopulationTest, RowsWithoutATypeOrSubtypeAreReadAgainFromTheirFiles)
     EXPECT_EQ(Count(*controller, "SELECT subtype_v2" + row), subtype);
     EXPECT_EQ(mReads.load() - reads, 1) << "only the incomplete row's file is read";
 }
+
+// The end of a population refreshes the result list even when no browser has opened yet: program changes and
+// the console read it in the first session.
+TEST_F(PopulationTest, TheEndOfAPopulationFillsTheResultListBeforeAnyBrowserOpens)
+{
+    WritePreset("Acid", "Lead");
+    WritePreset("Dub", "Pad");
+    auto controller = Run();
+    controller->GetModel().ClearPresetList();
+    // What the preset manager asks for when a population ends.
+    controller->RefreshFilters(true);
+    EXPECT_EQ(controller->GetModel().GetResultList().size(), 2u);
+}

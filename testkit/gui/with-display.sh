@@ -71,7 +71,6 @@ if [ -n "$bundle" ]; then
   # database): the plug-in would move them into the private data folder. The copy starts without them, as installed.
   rm -rf "$copy/Contents/resources/tmp" "$copy/Contents/preset/db.db3" "$copy/Contents/preset/db.db3-wal" \
     "$copy/Contents/preset/db.db3-shm"
-  mkdir -p "$copy/Contents/resources/tmp"
   export ZORVEK_TEST_BUNDLE="$copy"
   args=()
   for arg in "$@"; do

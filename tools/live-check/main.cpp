@@ -1908,8 +1908,6 @@ int main(int argc, char** argv)
             return 2;
         }
         const std::filesystem::path preferences = hostkit::PreferencesOf(bundle);
-        std::error_code ignored;
-        std::filesystem::remove(preferences, ignored);
         // A journey's stored size, else 100 %.
         std::optional<double> guiSize = hostkit::HundredPercentGuiSize(bundle);
         for (const Step& step : *steps)

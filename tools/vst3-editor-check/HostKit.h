@@ -1,8 +1,9 @@
 #pragma once
 // What the editor checks share as a host: the built bundle loaded into a component and its controller, the
-// component handler that records every edit, the host frame that is also the run loop, the bundle's stored
+// component handler that records every edit, the host frame that is also the run loop, the stored
 // preferences for the run, and waits for a condition.
 
+#include "platform/KnownFolders.h"
 #include "platform/SharedLibrary.h"
 
 #include <pluginterfaces/base/ibstream.h>
@@ -241,21 +242,26 @@ private:
     std::vector<Timer> mTimers;
 };
 
-// The file of the bundle's stored preferences.
-inline std::filesystem::path PreferencesOf(const std::filesystem::path& bundle)
+// The file of the stored preferences the bundle's plug-in reads: in the user's data folder, never in the
+// bundle, which an installation keeps unwritten.
+inline std::filesystem::path PreferencesOf(const std::filesystem::path& /*bundle*/)
 {
-    return bundle / "Contents" / "resources" / "tmp" / "plugin.pref.xml";
+    return std::filesystem::path(platform::VendorDataFolder()) / "tmp" / "plugin.pref.xml";
 }
 
-// The bundle's stored preferences while a check runs, removed afterwards so that other users of the bundle
-// open it at the size that fits their display: the tutorials' invitation already shown (it would take the
-// first click), and the "GUI Size" when one is given.
+// The stored preferences while a check runs, and afterwards those that were there before (none, or the
+// user's own file), so that other users of the bundle open it at the size that fits their display: the
+// tutorials' invitation already shown (it would take the first click), and the "GUI Size" when one is given.
 class StoredPreferences
 {
 public:
     StoredPreferences(std::filesystem::path file, std::optional<double> guiSize) : mFile(std::move(file))
     {
+        if (mFile.is_relative())
+            return;
         std::error_code ignored;
+        if (std::ifstream before(mFile, std::ios::binary); before)
+            mBefore = std::string((std::istreambuf_iterator<char>(before)), std::istreambuf_iterator<char>());
         std::filesystem::create_directories(mFile.parent_path(), ignored);
         if (std::FILE* out = std::fopen(mFile.c_str(), "w"))
         {
@@ -271,9 +277,13 @@ public:
     }
     ~StoredPreferences()
     {
+        if (!mWritten)
+            return;
         std::error_code ignored;
-        if (mWritten)
+        if (!mBefore)
             std::filesystem::remove(mFile, ignored);
+        else if (std::ofstream out(mFile, std::ios::binary | std::ios::trunc); out)
+            out << *mBefore;
     }
     StoredPreferences(const StoredPreferences&) = delete;
     StoredPreferences& operator=(const StoredPreferences&) = delete;
@@ -281,6 +291,7 @@ public:
 
 private:
     std::filesystem::path mFile;
+    std::optional<std::string> mBefore;
     bool mWritten = false;
 };
 

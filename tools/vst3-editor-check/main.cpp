@@ -360,12 +360,9 @@ int main(int argc, char** argv)
         return 2;
     }
     const std::filesystem::path bundle = std::filesystem::absolute(argv[1]);
-    // Every run starts from the size that fits the display, or from the one asked for: a zoom a failed run left
-    // in the bundle's stored preferences would otherwise open the editor at another resolution.
-    const std::filesystem::path preferences = hostkit::PreferencesOf(bundle);
-    std::error_code ignored;
-    std::filesystem::remove(preferences, ignored);
-    const hostkit::StoredPreferences stored(preferences, storedSize);
+    // Every run starts from the size that fits the display, or from the one asked for: a zoom stored before
+    // would otherwise open the editor at another resolution.
+    const hostkit::StoredPreferences stored(hostkit::PreferencesOf(bundle), storedSize);
     Check(stored.Written(), storedSize ? "the stored GUI size is written" : "the stored preferences are written");
     hostkit::Plugin plugin;
     if (!plugin.Load(bundle))

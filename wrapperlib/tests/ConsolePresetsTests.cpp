@@ -36,6 +36,13 @@ public:
         std::lock_guard<std::mutex> lock(mMutex);
         return mRequests;
     }
+    // What a finished load leaves behind.
+    void Loaded(const JuceVelmoraLib::PresetListEntry& row)
+    {
+        JuceVelmoraLib::PresetData record;
+        record.mId = row.mId;
+        SetCurrentPreset(record, row.mFilePath, 0);
+    }
 
 private:
     std::mutex mMutex;
@@ -383,4 +390,21 @@ TEST(ConsoleLargeLibrary, AListLongerThanAReplyArrivesCutAtALineWithTheMarker)
     EXPECT_EQ(lines.back(), '"');
     EXPECT_EQ(lines.rfind("\"Preset ", 0), 0u);
     EXPECT_LT(std::count(lines.begin(), lines.end(), '\n'), 6000);
+}
+
+// In a first session the preset loaded at start-up is not the browser's current entry: "next" and "prev" step from
+// its place in the list all the same.
+TEST_F(ConsolePresetTest, NextAndPrevStepFromThePresetLoadedAtStartUp)
+{
+    rig.gui->RunAndWait([this] { Browser().filterPresetList("", 0, false, false, 1, false, 3, false); });
+    const auto rows = Browser().GetModel().GetResultList();
+    ASSERT_EQ(rows.size(), 4u);
+    for (const bool next : {true, false})
+    {
+        rig.gui->RunAndWait([&] {
+            Browser().GetModel().ClearCurrentPreset();
+            manager.Loaded(rows[1]);
+        });
+        EXPECT_EQ(rig.Ask(next ? "next" : "prev"), "Loaded preset: " + rows[next ? 2 : 0].mId.mName);
+    }
 }

@@ -500,6 +500,9 @@ public:
     void ClearCurrentRow() { ClearCurrentEntry(); }
     virtual int StepToNextPreset(bool wrap);
     virtual int StepToPreviousPreset(bool wrap);
+    // The result row of the current preset: the current entry's, else the row of the preset the manager has
+    // loaded (one loaded before the list held it, as at start-up); -1 when the list has neither.
+    int FindCurrentRow() const;
     // Applies the pending row and loads it; raises "OpenGuiPageInstrument" unless the first preset is chosen.
     void LoadPendingEntry();
 

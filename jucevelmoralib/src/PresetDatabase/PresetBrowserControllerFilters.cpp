@@ -176,8 +176,16 @@ FilterClauses PresetBrowserController::BuildFilterClauses(const std::string& sea
 
 void PresetBrowserController::UpdateSmartFilledControllers(bool refilter)
 {
-    if (!mReady || !mModel)
+    if (!mModel)
         return;
+    if (!mReady)
+    {
+        // The filter lists wait for the browser; the result list, which program changes and the console read,
+        // does not.
+        if (refilter)
+            RefreshPresetList(true, true);
+        return;
+    }
     Velmora::CTiming timing(std::string("UpdateSmartFilledControllers") + (refilter ? " + Refilter" : ""),
                             LogLevel::Notice, "timing");
     const FilterClauses clauses = BuildFilterClauses("", true);

@@ -419,6 +419,31 @@ void PresetBrowserController::ClearCurrentEntry()
         mBrowser->SelectRow(-1, true);
 }
 
+int PresetBrowserController::FindCurrentRow() const
+{
+    if (!mModel)
+        return -1;
+    if (!mModel->GetCurrentPreset().mName.empty())
+    {
+        const int found = mModel->FindPresetIndex(mModel->GetCurrentPreset(), mModel->GetCurrentIndex());
+        if (found >= 0)
+            return found;
+    }
+    if (!mPresetManager || mPresetManager->GetCurrentPreset().mId.mPlaylistPreset != 0)
+        return -1;
+    const auto& rows = mModel->GetResultList();
+    const std::string path = mPresetManager->GetCurrentPresetPath().string();
+    if (!path.empty())
+    {
+        const std::string comparable = MakeComparablePath(path, true);
+        for (size_t i = 0; i < rows.size(); ++i)
+            if (rows[i].mFilePath == path || rows[i].mFilePath == comparable)
+                return static_cast<int>(i);
+    }
+    const PresetDataId& loaded = mPresetManager->GetCurrentPreset().mId;
+    return loaded.mName.empty() ? -1 : mModel->FindPresetIndex(loaded, -1);
+}
+
 int PresetBrowserController::StepToNextPreset(bool wrap)
 {
     if (IsLivePlaylistActive())
@@ -431,17 +456,14 @@ int PresetBrowserController::StepToNextPreset(bool wrap)
     const int count = static_cast<int>(mModel->GetResultList().size());
     if (count == 0)
         return -1;
-    const auto toFirst = [&] {
+    const int current = FindCurrentRow();
+    if (current < 0)
+    {
         mModel->SelectNextFrom(0);
         if (mBrowser)
             mBrowser->SelectRow(0, true);
         return 0;
-    };
-    if (mModel->GetCurrentPreset().mName.empty())
-        return toFirst();
-    const int current = mModel->FindPresetIndex(mModel->GetCurrentPreset(), mModel->GetCurrentIndex());
-    if (current < 0)
-        return toFirst();
+    }
     int next = current + 1;
     if (next == count)
     {
@@ -469,9 +491,7 @@ int PresetBrowserController::StepToPreviousPreset(bool wrap)
         return -1;
     // With no current entry, or one the list no longer holds, the first entry becomes current and its row is
     // shown, as in the next step.
-    const int current = mModel->GetCurrentPreset().mName.empty()
-                            ? -1
-                            : mModel->FindPresetIndex(mModel->GetCurrentPreset(), mModel->GetCurrentIndex());
+    const int current = FindCurrentRow();
     if (current < 0)
     {
         mModel->SelectPreviousFrom(0);

@@ -99,7 +99,7 @@ std::string RemoteController::RunStep(const Tokens& words)
     if (count == 0)
         return kFailedLoad;
     // Without a current entry, "next" starts at the first and "prev" at the last.
-    const int current = model.GetCurrentIndex();
+    const int current = browser.FindCurrentRow();
     const int index = current < 0 || current >= count ? (step > 0 ? 0 : count - 1) : (current + count + step) % count;
     if (!JuceVelmoraLib::IsInside(model.GetPresetRoot(), rows[static_cast<size_t>(index)].mFilePath))
     {

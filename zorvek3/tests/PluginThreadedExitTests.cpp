@@ -37,7 +37,8 @@ TEST(PluginThreadedExit, ChildMakesInstancesOnThreads)
 {
     if (std::getenv("ZORVEK_THREADED_EXIT_CHILD") == nullptr)
         GTEST_SKIP() << "run by InstancesMadeOnThreadsLetTheProcessExitCleanly";
-    auto* library = new platform::SharedLibrary; // never unloaded, as the host does
+    // Never unloaded, as the host does; held by a static so that the leak check sees it reachable.
+    static auto* library = new platform::SharedLibrary;
     ASSERT_TRUE(library->Open(kModule)) << library->ErrorText();
     const auto entry = reinterpret_cast<bool (*)(void*)>(library->FindSymbol("ModuleEntry"));
     const auto exit = reinterpret_cast<bool (*)()>(library->FindSymbol("ModuleExit"));

@@ -126,7 +126,9 @@ TEST(DrawingPath, TheViewFollowsTheRendererAndSoftwareDrawingLoadsNoGlDriver)
         request.program = platform::ExecutableFile();
         request.arguments = {"--gtest_filter=DrawingPath.ChildDrawsTheViewOfTheAnswer"};
         request.environment = {std::string("ZORVEK_DRAWING_CHILD=") + mode};
-        for (const char* name : {"DISPLAY", "XAUTHORITY", "HOME", "TMPDIR", "XDG_RUNTIME_DIR", "ZORVEK_PROGRAMDATA"})
+        // The sanitizers' options come along, so that a sanitizer tree's child keeps its suppressions.
+        for (const char* name : {"DISPLAY", "XAUTHORITY", "HOME", "TMPDIR", "XDG_RUNTIME_DIR", "ZORVEK_PROGRAMDATA",
+                                 "ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS", "TSAN_OPTIONS"})
             if (const char* value = std::getenv(name))
                 request.environment.push_back(std::string(name) + "=" + value);
         request.timeLimit = std::chrono::seconds(120);

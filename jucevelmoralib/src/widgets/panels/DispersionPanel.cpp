@@ -55,6 +55,7 @@ DispersionSlider::DispersionSlider(const std::string& name, DispersionPanel* pan
     mFillColour = juce::Colour(0xFF555555u);
     SetBgColour(juce::Colour(0xFF000000u));
     SetTextColour(juce::Colour(0xFFFFFFFFu));
+    TextElement().SetFontSize(25.0f);
     setMouseCursor(juce::MouseCursor::UpDownResizeCursor);
     SetValue(0.0f);
 }
@@ -96,6 +97,7 @@ DispersionPanel::DispersionPanel(const std::string& name, int voices, const std:
 
     mSelector = std::make_unique<Combobox>(name + "_ParameterSelection", generator, ids.front());
     mSelector->SetTextColour(juce::Colour(0xFFFFFFFFu));
+    mSelector->TextElement().SetFontSize(30.0f);
     mSelector->setVisible(true);
     mReset = MakeButton(name + "_ResetButton", "RST");
     mExport = MakeButton(name + "_ExportButton", "EXP");

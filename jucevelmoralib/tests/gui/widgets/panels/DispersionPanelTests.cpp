@@ -3,6 +3,7 @@
 // skipped and a failing write leaving the old file whole.
 #include "jucevelmoralib/src/widgets/panels/DispersionPanel.h"
 
+#include "jucevelmoralib/src/widgets/combos/Combobox.h"
 #include "testkit/LogCapture.h"
 #include "testkit/ScopedFileSizeLimit.h"
 #include "testkit/TempDir.h"
@@ -63,6 +64,9 @@ TEST(DispersionPanel, AcceptsTheDispersionParametersWithOrWithoutLeds)
     Panel plain(4);
     ASSERT_TRUE(plain.built) << plain.gui.Error();
     EXPECT_TRUE(plain.panel->mLeds.empty());
+    EXPECT_EQ(plain.panel->mSelector->TextElement().GetFontSize(), 30.0f);
+    for (const auto& slider : plain.panel->mSliders)
+        EXPECT_EQ(slider->TextElement().GetFontSize(), 25.0f) << slider->GetNameUtf8();
     Panel leds(8);
     ASSERT_TRUE(leds.built) << leds.gui.Error();
     EXPECT_EQ(leds.panel->mLeds.size(), 4u);

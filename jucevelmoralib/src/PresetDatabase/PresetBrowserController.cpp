@@ -235,6 +235,10 @@ bool PresetBrowserController::Start(const std::string& databasePath, const std::
         mLibraryNotice = kUnavailableNotice;
         return false;
     }
+    // A lock met while opening spares the next start its wait, even when the population starts later.
+    if (asynchronous &&
+        (ScopedWaitBudget::IsSpent() || mModel->HasPendingInstruments() || mModel->IsMigrationDeferred()))
+        gLockSeen = true;
     Start(asynchronous);
     return true;
 }

@@ -11,7 +11,7 @@ packages=(
   libxinerama-dev libxcursor-dev libxext-dev libxcomposite-dev libxtst-dev libgl-dev libcurl4-openssl-dev
   librapidxml-dev libutfcpp-dev nlohmann-json3-dev libmsgpack-cxx-dev
   libboost-dev libboost-serialization-dev libboost-filesystem-dev libboost-system-dev
-  libpoco-dev zlib1g-dev libsqlite3-dev libsndfile1-dev libfftw3-dev libhunspell-dev hunspell-en-us
+  libpoco-dev zlib1g-dev libsqlite3-dev sqlite3 libsndfile1-dev libfftw3-dev libhunspell-dev hunspell-en-us
   xvfb xauth openbox libgl1-mesa-dri locales
   fonts-font-awesome fonts-inter fonts-dejavu-extra python3-fonttools python3-pil python3-mido
 )

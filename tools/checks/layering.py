@@ -182,9 +182,11 @@ LIBRARY_LAYERS = {
     "tools/vst3-editor-check": ["testkit"],
     "tools/vst3host": ["platform", "tools/render", "tools/vst3-editor-check"],
     "tools/live-check": ["tools/vst3-editor-check"],
+    # The libraries' benchmarks, above all they measure and the test kit they measure with.
+    "bench": ["testkit/gui", "testkit/rt", "tools/vst3host", "engine/synth", "kxcommon", "fennick/src"],
 }
-# What the tests and benchmarks of every library may reach besides their library: the test kit, the headless
-# host and the engine it hosts.
+# What the tests of every library, and the headless host's benchmarks, may reach besides their own folder: the
+# test kit, the headless host and the engine it hosts.
 TEST_LAYERS = ["testkit/gui", "testkit/rt", "tools/vst3host", "engine/synth"]
 
 

@@ -116,6 +116,8 @@ LIBRARY_PLANTED = [
     ("tools/presets/FactoryBank.cpp", "tools/render/Renderer.h"),
     ("tools/live-check/main.cpp", "tools/vst3host/HeadlessHost.h"),
     ("tools/vst3-editor-check/main.cpp", "tools/fuzz/FuzzScratch.h"),
+    ("bench/engine/fx/ReverbBench.cpp", "tools/fuzz/FuzzScratch.h"),
+    ("engine/fx/Reverb.cpp", "bench/engine/fx/ReverbRig.h"),
 ]
 
 
@@ -172,7 +174,9 @@ class LayeringCheck(unittest.TestCase):
                    "fennick/src/vst3/CFakeHostVST3.cpp": ["fennick/src/IFakeHost.h", "platform/aax/AaxTypes.h"],
                    "fennick/src/backends/Backends.cpp": ["fennick/src/vst3/CFakeHostVST3.h"],
                    "basictools/tests/LogTests.cpp": ["testkit/TempDir.h", "testkit/gui/GuiTestMain.h"],
-                   "tools/vst3host/HeadlessHost.cpp": ["tools/render/MidiFile.h", "testkit/EnginePlayer.h"]}
+                   "tools/vst3host/HeadlessHost.cpp": ["tools/render/MidiFile.h", "testkit/EnginePlayer.h"],
+                   "bench/engine/fx/ReverbBench.cpp": ["engine/fx/Reverb.h", "testkit/TempDir.h",
+                                                       "testkit/gui/GuiTestMain.h"]}
         write_tree(self.root, allowed)
         code, output = run(self.root)
         self.assertEqual(code, 0, output)

@@ -202,10 +202,6 @@ public:
     }
     // The full name of the open output file (empty when none is open).
     std::string GetOutputFileName();
-    uint8_t GetCategoryWidth() const
-    {
-        return mCategoryWidth;
-    }
 
     static void SetHooks(const Hooks& hooks);
 

@@ -128,7 +128,6 @@ public:
     }
 
     const IPotardMapping& GetMapping() const { return *mMapping; }
-    const PotardMappingStorage& GetStorage() const { return mStorage; }
     int32_t GetTag() const { return GetStorageTag(mStorage); }
     bool MapsPlainValues() const { return mMapsPlainValues; }
 

@@ -27,7 +27,6 @@ public:
     uint32_t Length() const noexcept { return mLength; }
     uint32_t NeededLength() const noexcept { return mNeededLength; }
     std::string_view View() const noexcept { return {mBuffer, mLength}; }
-    bool IsTruncated() const noexcept { return mNeededLength > mLength; }
 
 private:
     uint32_t mCapacity;

@@ -16,7 +16,6 @@ class DelayLineMemory
 public:
     // Before Init.
     void SetLent(bool lent) { mLent = lent; }
-    bool IsLent() const { return mLent; }
 
     // InitImpl: forgets the lines of the last Init, then each Add sizes one line (with memory of its own
     // unless lent).

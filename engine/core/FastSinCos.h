@@ -35,14 +35,6 @@ inline void SinCosPoly(float x, float& sine, float& cosine) noexcept
     cosine = c;
 }
 
-inline float SinPoly(float x) noexcept
-{
-    float s;
-    float c;
-    SinCosPoly(x, s, c);
-    return s;
-}
-
 // count values (a multiple of 4); sine or cosine may be null.
 inline void SinCosPolyBlock(const float* x, float* sine, float* cosine, uint32_t count) noexcept
 {

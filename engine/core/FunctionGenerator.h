@@ -47,8 +47,6 @@ public:
     // "OutputValue" = the current output clamped to -1..1.
     void PublishOutputValue();
 
-    float GetCurrentOutput() const { return mCurrentOutput; }
-
 protected:
     // One slew-limited step of the output towards target.
     void SlewTowards(float target)

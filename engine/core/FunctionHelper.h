@@ -57,7 +57,6 @@ public:
     uint32_t GetCount() const { return mCount; }
     float GetX(uint32_t k) const { return k <= kPointCount ? mX[k] : 0.0f; }
     float GetY(uint32_t k) const { return k <= kPointCount ? mY[k] : 0.0f; }
-    float GetScale() const { return mScale; }
 
 protected:
     float PointX(uint32_t k) const { return mOwner.GetParameterPlain(kPointX + k - 1); }

@@ -81,17 +81,13 @@ public:
     const std::vector<float>& GetAllSyncRates() const { return mAllSyncRates; }
 
     // The step buffers of the last block.
-    const float* GetRateBuffer() const { return mRateBuffer; }
     const float* GetPhaseBuffer() const { return mPhaseBuffer; }
     const float* GetTriggerBuffer() const { return mTriggerBuffer; }
     const float* GetCycleBuffer() const { return mCycleBuffer; }
 
     bool IsHeld() const { return mHeld; }
-    bool IsSynced() const { return mSynced; }
     int GetMode() const { return mMode; }
     double GetFreePhase() const { return mFreePhase; }
-    double GetSyncedPhase() const { return mSyncedPhase; }
-    float GetCycleCount() const { return mCycleCount; }
 
     // Rate type factors indexed by "RateSyncedType": straight, triplet, dotted.
     static constexpr float kRateTypeFactors[3] = {1.0f, 0.6666667f, 1.5f};

@@ -64,13 +64,10 @@ public:
     void AddObserver(IModulationObserver& observer) { mObservers.push_back(&observer); }
 
     float GetAmount(uint32_t cell) const { return cell < kCellCount ? mAmounts[cell] : 0.0f; }
-    float GetWeight(uint32_t destination, uint32_t source) const { return mWeights[destination][source]; }
     bool IsActivated(uint32_t cell) const
     {
         return cell < kCellCount && (mActivated[cell % kSourceCount] >> (cell / kSourceCount) & 1u) != 0;
     }
-    uint32_t GetDestinationsOfSource(uint32_t source) const { return mDestinationsOfSource[source]; }
-    uint32_t GetChangedDestinations() const { return mChangedDestinations; }
 
 protected:
     int32_t mLastBlockSize = 0;
@@ -102,7 +99,6 @@ public:
     void UpdateDestinationFlags(uint32_t destinationMask) override;
 
     void SetSourceValue(uint32_t source, float value) { mSourcePointers[source][0] = value; }
-    float GetSourceValue(uint32_t source) const { return mSourcePointers[source][0]; }
     // The value buffer of a destination, to be handed to the owning module as an input; its active flag
     // sits just before it.
     float* GetDestinationBuffer(uint32_t destination) { return mDestinations.data() + destination * mStride + 1; }

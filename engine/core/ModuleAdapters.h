@@ -56,7 +56,6 @@ public:
     }
 
     uint32_t GetNativeInputCount() const { return mNativeInputCount; }
-    uint32_t GetNativeOutputCount() const { return mNativeOutputCount; }
 
 private:
     static uint32_t ClampCount(int32_t count)

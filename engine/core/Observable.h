@@ -23,8 +23,6 @@ public:
         }
         virtual void ParameterChanged(uint32_t index, float normalizedValue) = 0;
 
-        Observable* GetObserved() const { return mObserved; }
-
     private:
         friend class Observable;
         Observer* mNext = nullptr;

@@ -34,8 +34,6 @@ public:
     }
 
     const Order& GetProcessingOrder() const { return mOrder; }
-    bool HasPendingOrder() const { return mPendingFlag; }
-    const dsp::SmootherSRL& GetOrderFade() const { return mFade; }
 
     void InitImpl(float sampleRate, int32_t maximumBlockSize) override
     {

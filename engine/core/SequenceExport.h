@@ -56,7 +56,6 @@ public:
                  SlideSource& slide);
 
     uint32_t GetStoredCount() const { return mStored; }
-    uint32_t GetTieCount() const { return mTies; }
 
 private:
     void Store(const MIDIEvent& event, int32_t time);

@@ -82,7 +82,6 @@ public:
     void SetSampleRate(float sampleRate) { mSampleRate = sampleRate; }
     void SetSamplesPerStep(uint32_t samplesPerStep) { mSamplesPerStep = samplesPerStep; }
     void SetRampLength(uint32_t samples);
-    uint32_t GetRampLength() const { return mRampLength; }
 
 private:
     bool RampRunning() const { return static_cast<int64_t>(mCounter) < static_cast<int64_t>(mRampLength) - 1; }
@@ -159,7 +158,6 @@ public:
         SetRampLength(rampLength);
         SmootherLPF::Prepare(sampleRate, samplesPerStep);
     }
-    uint32_t GetRampLength() const { return mRampLength; }
     double GetRampValue() const { return mRampValue; }
 
 private:

@@ -221,8 +221,6 @@ public:
     bool IsPresetLoading() const { return mPresetLoading; }
     bool HasLoadedOnce() const { return mLoadedOnce; }
     bool IsGuiVisible() const { return mGuiVisible; }
-    const OutputMeter& GetOutputMeter() const { return mMeter; }
-    const dsp::SmootherLPF& GetMasterVolumeSmoother() const { return mMasterVolume; }
 
 protected:
     // All Sound Off: the output fades to silence within a few milliseconds (no click), then the engine is

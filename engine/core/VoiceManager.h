@@ -106,7 +106,6 @@ public:
 
     // The engine adds 1 at the start of every block; voice start stamps read it.
     void AdvanceBlockCounter() { ++mBlockCounter; }
-    uint64_t GetBlockCounter() const { return mBlockCounter; }
 
 protected:
     // Appends the note unless it is already there or the stack is full.
@@ -534,16 +533,11 @@ public:
     }
     void SetLegato(bool legato) { mConfig.mLegato = legato; }
     void SetNotePriority(NotePriority priority) { mConfig.mNotePriority = priority; }
-    void SetAllocationMode(AllocationMode mode) { mConfig.mAllocationMode = mode; }
     void SetRestartInRelease(bool restart) { mConfig.mRestartInRelease = restart; }
-    void SetHold(bool hold) { mConfig.mHold = hold; }
-    void SetSameNoteLimit(uint32_t limit) { mConfig.mSameNoteLimit = limit; }
-    void SetOmni(bool omni) { mConfig.mOmni = omni; }
     void SetGroupSize(uint32_t size) { mConfig.mGroupSize = size >= 1 && size <= VoiceCount ? size : 1; }
 
     const VoiceInfo& GetVoice(uint32_t v) const { return mVoices[v]; }
     bool HasPendingNote(uint32_t v) const { return mPending[v].mPending; }
-    const NoteInfo& GetPendingNote(uint32_t v) const { return mPending[v].mNote; }
 
 protected:
     struct Pending

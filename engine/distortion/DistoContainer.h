@@ -63,11 +63,7 @@ public:
     DistoVariant& Selector() { return Child<0>(); }
     dsp::MultiModeFilter& Filter() { return Child<1>(); }
 
-    bool IsFilterOn() const { return mFilterOn; }
-    bool IsFilterFirst() const { return mFilterFirst; }
-    bool IsDarkOn() const { return mDark; }
     float GetInputGain() const { return mGain[0]; }
-    const dsp::SmootherInterpLPF& GetDryWetSmoother() const { return mDryWetSmoother; }
 
 private:
     dsp::ModuleParameter& Own(uint32_t index) { return OwnParameter(index - kChildParameterCount); }

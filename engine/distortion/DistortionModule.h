@@ -74,7 +74,6 @@ public:
     float GetOutputGain() const { return mOutputGain; }
     // The preset applied last, -1 before the first.
     int GetAppliedPreset() const { return mAppliedPreset; }
-    const dsp::SmootherLPF& GetDryWetSmoother() const { return mDryWet; }
 
 private:
     using SetMask = std::bitset<kParameterCount>;

@@ -49,12 +49,7 @@ public:
     FXVariant& Slot(uint32_t index);
     // The worker that builds and frees the slots' line memory (FXVariant::SetLineMemoryWorker).
     void SetLineMemoryWorker(dsp::EngineResourceManager* worker);
-    int32_t GetRoutingMode() const { return mRoutingMode; }
     float GetInputGain() const { return mGain[0]; }
-    const std::array<float*, FXVariant::kDeclaredInputCount>& SlotInputs(uint32_t index) const
-    {
-        return mSlotInputs[index];
-    }
 
 private:
     dsp::ModuleParameter& Own(uint32_t index) { return OwnParameter(index - kChildParameterCount); }

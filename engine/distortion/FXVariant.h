@@ -183,9 +183,6 @@ public:
     // type wants. Allocates, frees and locks nothing.
     void ExchangeLineMemory();
 
-    bool IsSendActiveFlag() const { return mSendActive; }
-    const dsp::SmootherInterpLPF& GetGainSmoother() const { return mGainSmoother; }
-
 private:
     dsp::ModuleParameter& Own(uint32_t index) { return OwnParameter(index - kChildParameterCount); }
     bool OwnDirty(uint32_t index) const { return IsOwnDirty(index - kChildParameterCount); }

@@ -66,7 +66,6 @@ public:
     // The first variant input of alternative a's extra inputs.
     uint32_t GetSliceStart(uint32_t alternative) const { return mSliceStart[alternative]; }
     const dsp::SmootherSRL& GetBypassGain() const { return mBypassGain; }
-    const dsp::SmootherSRL& GetChangeGain() const { return mChangeGain; }
 
     // Resets the active alternative only, then the variant's own state.
     void Reset(bool resetParameters) override

@@ -26,7 +26,6 @@ public:
     ~Germanium() override;
 
     dsp::GrampianPreamp& Preamp() { return Child<0>(); }
-    const dsp::SmootherSRL& GetFadeGain() const { return mFadeGain; }
 
     // A restart that keeps the sound going: fade, output stage, high-pass and preamp stages keep
     // their state; only the needs-update flag is set. Used when a note start resets the active type.

@@ -24,9 +24,7 @@ public:
     void Process(const float* x, const float* z, float* y);
 
     void SetControlTarget(float target) { mControlTarget = target; }
-    float GetControlTarget() const { return mControlTarget; }
     float GetControlValue() const { return mControl; }
-    int32_t GetSamplesPerCall() const { return mSamplesPerCall; }
 
 private:
     void UpdateControl();

@@ -40,15 +40,9 @@ public:
     // State that the owning container reads and advances.
     bool HasTypeChanged() const { return mTypeChanged; }
     const float* GetGainRampDb() const { return mGainRampDb; }
-    uint32_t GetMaximumBlockSize() const { return mMaximumBlockSize; }
     float GetInvMaximumBlockSize() const { return mInvMaximumBlockSize; }
     float GetCompensationState() const { return mCompensationDb; }
     void SetCompensationState(float dB) { mCompensationDb = dB; }
-    int32_t GetPreampType() const { return mPreampType; }
-
-    GrampianStageA& StageA(uint32_t channel) { return mStageA[channel]; }
-    GrampianStageB& StageB(uint32_t channel) { return mStageB[channel]; }
-    GrampianStageC& StageC(uint32_t channel) { return mStageC[channel]; }
 
     void InitImpl(float sampleRate, int32_t maximumBlockSize) override;
     void ResetImpl(bool resetParameters) override;

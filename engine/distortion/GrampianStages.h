@@ -25,7 +25,6 @@ public:
     float Step(float in);
 
     void SetControlTarget(float target) { mTarget = target; }
-    float GetControlTarget() const { return mTarget; }
     float GetControlValue() const { return mCurrent; }
     int32_t GetSampleCount() const { return mCount; }
 

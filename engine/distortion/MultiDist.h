@@ -45,7 +45,6 @@ public:
     void SetCurveList(std::span<const int> curves);
     // Position of a curve number in the list, -1 when absent.
     int GetCurvePosition(int curve) const;
-    uint32_t GetCurveListSize() const { return mCurveCount; }
 
     // Level compensation in dB for curve c at a drive of driveDb (the table lookup, limited to its ends).
     static float CompensationDb(int curve, float driveDb);

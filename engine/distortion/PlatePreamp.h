@@ -55,14 +55,12 @@ public:
 
     // On after construction; an owner may switch it off before Init.
     void SetOversamplingEnabled(bool enabled) { mOversamplingEnabled = enabled; }
-    bool IsOversamplingEnabled() const { return mOversamplingEnabled; }
     uint32_t GetOversamplingFactor() const { return mFactor; }
 
     // The compensation curve in dB for a drive of g dB ("Gain" + "ConfGainStagingIn").
     static float Comp(float g);
 
     const Curve& GetCurve() const { return mCurve; }
-    EnvFollower& GetFollower() { return mFollower; }
 
     void InitImpl(float sampleRate, int32_t maximumBlockSize) override;
     void ResetImpl(bool resetParameters) override;

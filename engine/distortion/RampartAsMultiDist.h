@@ -29,8 +29,6 @@ public:
 
     RampartDistoWithCurve& WithCurve() { return Child<0>(); }
     RampartDisto& Drive() { return Child<0>().Drive(); }
-    // The drive parameter "Drive" feeds: RampartDisto::kHarmDistGain or kOverdriveGain.
-    uint32_t GetDriveTarget() const { return mDriveTarget; }
 
 private:
     void ApplyType();

@@ -72,7 +72,6 @@ public:
     int GetCurrentType() const { return mType; }
     float GetMeterCeiling() const { return mCeiling; }
     bool IsHarmonicStageOff() const { return mHarmonicOff; }
-    bool IsOverdriveStageOff() const { return mOverdriveOff; }
 
     void InitImpl(float sampleRate, int32_t maximumBlockSize) override;
     void ResetImpl(bool resetParameters) override;

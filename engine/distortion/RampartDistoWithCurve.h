@@ -68,7 +68,6 @@ public:
 
     RampartDisto& Drive() { return Child<0>(); }
     RampartDistoCurveEmph& Emphasis() { return mEmphasis; }
-    RampartDistoCurveDeEmph& DeEmphasis() { return mDeEmphasis; }
 
 private:
     RampartDistoCurveEmph mEmphasis;

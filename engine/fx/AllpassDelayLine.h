@@ -27,7 +27,6 @@ public:
     void Clear() { mLine.Clear(); }
 
     void SetCoefficient(float g) { mG = g; }
-    float GetCoefficient() const { return mG; }
     void SetLength(int length)
     {
         mLength = length;

@@ -54,8 +54,6 @@ public:
     uint32_t GetChannelCount() const { return mChannelCount; }
     int GetLineLength(uint32_t voice) const { return mLines[voice % kMaxVoices].mSize; }
     float GetReadOffset(uint32_t voice) const { return mOffsets[voice % kMaxVoices]; }
-    float GetLowPassCutoff() const { return mLowPassCutoff; }
-    float GetHighPassCutoff() const { return mHighPassCutoff; }
     LFO& GetVoiceLFO(uint32_t voice) { return mLFOs[voice % kMaxVoices]; }
 
 private:

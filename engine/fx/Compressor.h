@@ -69,8 +69,6 @@ public:
     int32_t GetLookaheadSamples() const { return mLookahead; }
     float GetMakeupGain() const { return mMakeupGain; }
     float GetSampleRate() const { return mSampleRate; }
-    const SmootherAR& LevelSmoother() const { return GetSmoother<0>(); }
-    const SmootherAR& GainSmoother() const { return GetSmoother<1>(); }
 
 protected:
     void InitDynamics(float sampleRate, uint32_t maximumBlockSize) override;

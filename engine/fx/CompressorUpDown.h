@@ -80,7 +80,6 @@ public:
     float GetFloorCoefficient(uint32_t i) const { return mFloor[i < 3 ? i : 2]; }
 
     bool IsLinked() const { return mLinked; }
-    bool IsRms() const { return mRms; }
     float GetBelowFactor() const { return mBelowFactor; }
     float GetSampleRate() const { return mSampleRate; }
 

@@ -59,7 +59,6 @@ public:
     void InitImpl(float sampleRate, int32_t maximumBlockSize) override;
     void ResetImpl(bool resetParameters) override;
     // The memory of the delay lines, lent by an owner that keeps memory only for the modules that can run.
-    DelayLineMemory& LineMemory() { return mLineMemory; }
     template <typename F>
     void ForEachLineMemory(F&& f)
     {
@@ -72,7 +71,6 @@ public:
     float GetRateRatio() const { return mR; }
     int GetPredelayCapacity() const { return mPredelayLine.mSize; }
     const AllpassDelayLine& Stage(int index) const { return mStages[index]; }
-    const DelayLineBase<float>& TankLine(int index) const { return mLines[index]; }
     bool IsFrozen() const { return mFreeze; }
 
 private:

@@ -60,7 +60,6 @@ public:
     void InitImpl(float sampleRate, int32_t maximumBlockSize) override;
     void ResetImpl(bool resetParameters) override;
     // The memory of the delay lines, lent by an owner that keeps memory only for the modules that can run.
-    DelayLineMemory& LineMemory() { return mLineMemory; }
     template <typename F>
     void ForEachLineMemory(F&& f)
     {
@@ -75,7 +74,6 @@ public:
     int GetMaximumDelay() const { return mMaximumDelay; }
     int GetMinimumDelay() const { return mMinimumDelay; }
     float GetCurrentDelay() const { return static_cast<float>(mDelaySmoother.GetCurrent()); }
-    float GetTempo() const { return mTempo; }
 
 private:
     float Plain(uint32_t index);

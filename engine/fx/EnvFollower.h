@@ -63,8 +63,6 @@ public:
 
     float GetEnvelope() const { return mEnvelope; }
     int32_t GetWindowLength() const { return mWindowLength; }
-    float GetAttackCoefficient() const { return mAttackCoefficient; }
-    float GetReleaseCoefficient() const { return mReleaseCoefficient; }
 
 private:
     float ReadGain(const ProcessContext& context);

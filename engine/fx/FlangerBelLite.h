@@ -67,10 +67,6 @@ public:
     bool UpdateParameters(const ProcessContext& context) override;
     bool Process(const ProcessContext& context) override;
 
-    const Coefficients& GetCoefficients() const { return mCoefficients; }
-    float GetSweepDepth() const { return mDepth; }
-    float GetManualPosition() const { return mManual; }
-    float GetRegeneration() const { return mRegeneration; }
     // The reconstructed BBD output of the last sample of the last block, before the output filters.
     float GetLastReconstruction(uint32_t channel) const { return mChannels[channel & 1].mLastReconstruction; }
 

@@ -71,7 +71,6 @@ public:
     bool UpdateParameters(const ProcessContext& context) override;
     bool Process(const ProcessContext& context) override;
 
-    const Coefficients& GetCoefficients() const { return mCoefficients; }
     uint32_t GetCellCount() const { return mCellCount; }
     int GetMode() const { return mMode; }
     // The delay of the line at the LFO's ends, seconds.

@@ -90,10 +90,8 @@ public:
     bool IsBassCompensationActive() const { return mBassActive; }
     bool IsAudioRateFMActive() const { return mFMActive; }
     int32_t GetFadeState() const { return mFadeState; }
-    int32_t GetFadeCounter() const { return mFadeCounter; }
     float GetFrequency() const { return mFrequency; }
     float GetQ() const { return mQ; }
-    float GetBellGain() const { return mBellGain; }
     float GetCombGain() const { return mCombGain; }
     // The linear gain that compensates the current mode, Q and comb amount.
     float ComputeGainCompensation() const;

@@ -70,8 +70,6 @@ public:
     bool IsHighBandOn() const { return mHighOn; }
     const Filter& LowPass1() const { return mLP1; }
     const Filter& HighPass1() const { return mHP1; }
-    const Filter& LowPass2() const { return mLP2; }
-    const Filter& HighPass2() const { return mHP2; }
 
 private:
     void SetCrossover(Filter& lowPass, Filter& highPass, float frequency) const;

@@ -53,11 +53,7 @@ public:
     bool UpdateParameters(const ProcessContext& context) override;
     bool Process(const ProcessContext& context) override;
 
-    bool IsStereo() const { return mStereo; }
-    bool IsSmoothing() const { return mSmoothing; }
-    float GetScale() const { return mScale; }
     bool IsBandEnabled(uint32_t band) const { return mBandEnabled[band]; }
-    int32_t GetBandMode(uint32_t band) const { return mBandMode[band]; }
     const ParamEqBand& Band(uint32_t band) const { return mBands[band]; }
 
 private:

@@ -147,12 +147,7 @@ public:
     // Current (end-of-block) coefficients, for inspection.
     float GetDamping() const { return mCurrent[kR]; }
     float GetWarpedFrequency() const { return mCurrent[kGw]; }
-    float GetNormaliser() const { return mCurrent[kH]; }
-    float GetLowPassWeight() const { return mCurrent[kCLP]; }
-    float GetBandPassWeight() const { return mCurrent[kCBP]; }
-    float GetHighPassWeight() const { return mCurrent[kCHP]; }
     float GetState1(uint32_t channel) const { return mS1[channel]; }
-    float GetState2(uint32_t channel) const { return mS2[channel]; }
 
 private:
     // Coefficient slots: the five that ramp on their own, then the normaliser h.

@@ -44,11 +44,6 @@ public:
     static float Compensation(float fb);
 
     uint32_t GetStageCount() const { return mStageCount; }
-    float GetStaticCoefficient() const { return mStaticCoefficient; }
-    float GetSweepDepth() const { return mDepth; }
-    bool IsSweepActive() const { return mSweepActive; }
-    // The coefficient the slew of a channel reached at the end of the last block.
-    float GetCoefficient(uint32_t channel) const { return mCoefficientSlews[channel & 1].GetCurrent(); }
 
 private:
     struct Channel

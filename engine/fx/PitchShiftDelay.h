@@ -52,7 +52,6 @@ public:
     void InitImpl(float sampleRate, int32_t maximumBlockSize) override;
     void ResetImpl(bool resetParameters) override;
     // The memory of the delay lines, lent by an owner that keeps memory only for the modules that can run.
-    DelayLineMemory& LineMemory() { return mLineMemory; }
     template <typename F>
     void ForEachLineMemory(F&& f)
     {

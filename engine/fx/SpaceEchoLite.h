@@ -78,7 +78,6 @@ public:
     void InitImpl(float sampleRate, int32_t maximumBlockSize) override;
     void ResetImpl(bool resetParameters) override;
     // The memory of the delay lines, lent by an owner that keeps memory only for the modules that can run.
-    DelayLineMemory& LineMemory() { return mLineMemory; }
     template <typename F>
     void ForEachLineMemory(F&& f)
     {
@@ -90,11 +89,6 @@ public:
     void SetRandomSeed(uint32_t seed);
     uint32_t GetRandomState() const { return mRandom; }
     float GetCurrentDelay(int channel) const { return mCurrentDelay[channel]; }
-    float GetFlutterBase() const { return mFlutterBase; }
-    float GetOscillatorAmplitude(int index) const { return mOscillatorAmplitude[index]; }
-    int GetMaximumPosition() const { return mMaximumPosition; }
-    float GetInputGainCompensation() const { return mGainPlus; }
-    float GetOutputGainCompensation() const { return mGainMinus; }
     EnvFollower& Follower() { return mFollower; }
 
     // Synced delay in seconds: 60 / tempo x 4 x note, clamped to [0.01, 4], then the mode's factor.

@@ -60,7 +60,6 @@ public:
     void SetTime(double seconds) { mTime = seconds; }
     void SetSampleRate(double rate) { mSampleRate = rate; }
     double GetCurrent() const { return mCurrent; }
-    double GetCoefficient() const { return mCoefficient; }
     double GetThreshold() const { return mThreshold; }
 
 private:

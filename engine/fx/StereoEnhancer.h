@@ -31,8 +31,6 @@ public:
     bool UpdateParameters(const ProcessContext& context) override;
     bool Process(const ProcessContext& context) override;
 
-    bool IsGainCompensated() const { return mGainCompensation; }
-
 private:
     SmootherLPF mMixSmoother {0.01, 1};
     AlignedFloatVector mStorage;

@@ -42,9 +42,6 @@ public:
 
     LFO& GetLFO() { return Child<0>(); }
     MultibandSplitter& GetSplitter() { return Child<1>(); }
-    bool IsLowMono() const { return mLowMono; }
-    int GetPanMode() const { return mPanMode; }
-    bool IsInverted() const { return mInvert; }
 
 private:
     ModuleParameter& Own(uint32_t index) { return OwnParameter(index - kChildParameterCount); }

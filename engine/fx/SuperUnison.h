@@ -52,8 +52,6 @@ public:
 
     uint32_t GetVoiceCount() const { return mVoiceCount; }
     float GetCurrentGain() const { return mGain; }
-    float GetHighPassCutoff() const { return mHighPassHz; }
-    float GetLowPassCutoff() const { return mLowPassHz; }
     int GetDelayLineLength() const { return mLines[0].mSize; }
     float GetPhase(uint32_t lane) const { return mPhases[lane % kLanes]; }
 

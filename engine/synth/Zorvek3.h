@@ -164,7 +164,6 @@ public:
     uint32_t GetBaseBlockSize() const { return mBlockSize; }
     uint32_t GetIntermediateBlockSize() const { return mBlockSize2; }
     uint32_t GetFullBlockSize() const { return mBlockSize4; }
-    float GetEngineGain() const { return static_cast<float>(mEngineVolume.GetCurrent()); }
     Sequencer303& Sequencer() { return Child<kSequencer>(); }
     Osc303& Oscillator() { return Child<kOsc>(); }
     VCAEnv303& AmpEnvelope() { return Child<kVcaEnv>(); }

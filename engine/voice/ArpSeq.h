@@ -132,27 +132,16 @@ public:
     float GetPhase() const { return mPhase; }
     // Gate length of the last note started.
     float GetLastGate() const { return mLastGate; }
-    int64_t GetTotalTicks() const { return mTotalTicks; }
     // Lane positions (lane 0..7), kept inside 0..StepCount-1.
     uint32_t GetLanePosition(uint32_t lane) const { return StepIndex(mLanes[lane].mPosition); }
     uint32_t GetLanePreviousPosition(uint32_t lane) const { return StepIndex(mLanes[lane].mPrevious); }
     bool HasSoundingNotes() const { return !mSounding.Empty(); }
-    uint32_t GetSoundingCount() const { return mSounding.Count(); }
     uint32_t GetLatchedCount() const { return mLatched.Count(); }
-    uint32_t GetPhysicalCount() const { return mPhysical.Count(); }
-    uint32_t GetPoolCount() const { return mPool.Count(); }
-    const ArpNoteList& GetPool() const { return mPool; }
-    const ArpNoteList& GetLatched() const { return mLatched; }
     int GetMode() const { return mMode; }
-    const ScaleQuantizer& GetQuantizer() const { return mQuantizer; }
     // Step caches.
-    float GetRawPitch(uint32_t step) const { return mRawPitch[step]; }
-    float GetPitchPosition(uint32_t step) const { return mPitchPosition[step]; }
     float GetPlayedPitch(uint32_t step) const { return mPlayedPitch[step]; }
     float GetOctaveCache(uint32_t step) const { return mOctaveCache[step]; }
-    float GetVelocityCache(uint32_t step) const { return mVelocityCache[step]; }
     float GetGateCache(uint32_t step) const { return mGateCache[step]; }
-    float GetSlideCache(uint32_t step) const { return mSlideCache[step]; }
     // Density ranking: the position of a step in (0, 1] and the step at a rank.
     float GetRank(uint32_t step) const { return mStepOrdering.mStepPositions[step]; }
     uint32_t GetStepOrder(uint32_t rank) const { return mStepOrdering.mStepOrder[rank]; }

@@ -33,8 +33,6 @@ public:
     const float* GetStepCountBuffer() const { return GetCycleBuffer(); }
     // Number of entries written by the last Process (1 in control-rate mode).
     uint32_t GetComputedSteps() const { return mComputedSteps; }
-    // Rate in use: steps per second when free, the step length in whole notes when synced.
-    float GetCurrentRate() const { return mCurrentRate; }
 
 private:
     // Tempo and song position made safe for the clock arithmetic.

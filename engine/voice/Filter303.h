@@ -47,8 +47,6 @@ public:
     uint32_t GetInternalFactor() const { return mFactor; }
     // The bass-compensation capacitance in farads.
     float GetBassCapacitance() const { return mCb; }
-    // The feedback trim K.
-    float GetFeedbackTrim() const { return mK; }
 
 private:
     // Per-sample coefficient buffers, in allocation order.

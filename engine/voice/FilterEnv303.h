@@ -72,7 +72,6 @@ public:
     bool Process(const dsp::ProcessContext& context) override;
 
     uint32_t GetStage() const { return mStage; }
-    bool IsAccentOn() const { return mAccentOn; }
     float GetDecayVoltage() const { return mV1; }
     // The accent scale of the current block (gain x resonance factors x accent gain x 0.00568173).
     float GetAccentScale() const { return mAccentScale; }

@@ -63,8 +63,6 @@ public:
 
     bool IsGenerating() const { return mGenerating; }
     bool IsSquare() const { return mSquare; }
-    bool IsPhaseRetrigOn() const { return mPhaseRetrig; }
-    float GetPhaseInit() const { return mPhaseInit; }
     float GetBasePitch() const { return mBasePitch; }
     float GetOutputGain() const { return mOutputGain; }
 
@@ -77,8 +75,6 @@ public:
     PhaseGenerator& GetPhaseGenerator() { return mPhaseGen; }
     const PhaseGenerator& GetPhaseGenerator() const { return mPhaseGen; }
     SubOsc& GetSubOsc() { return Child<0>(); }
-    Osc303JfetStage& GetJfetStage() { return mJfet; }
-    Osc303SquareShaper& GetSquareShaper() { return mShaper; }
 
 private:
     // One body, compiled for the baseline and for the wider instruction set (WideKernels.h).

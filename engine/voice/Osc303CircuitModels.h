@@ -20,9 +20,6 @@ public:
     // In place; any count.
     void ProcessBlock(float* samples, uint32_t count) const noexcept;
 
-    float GetPinchOffVoltage() const { return mVp; }
-    float GetSaturationCurrent() const { return mIdss; }
-
 private:
     void UpdateCurrentTerms() noexcept;
 

@@ -48,11 +48,8 @@ public:
     bool UpdateParameters(const dsp::ProcessContext& context) override;
     bool Process(const dsp::ProcessContext& context) override;
 
-    void SetSeed(uint32_t seed) { mState = seed; }
     uint32_t GetState() const { return mState; }
     float GetGain() const { return mGain; }
-    const Biquad& GetLowPass() const { return mLowPass; }
-    const Biquad& GetHighPass() const { return mHighPass; }
 
     // One xorshift step.
     static uint32_t NextState(uint32_t s)

@@ -45,7 +45,6 @@ public:
     bool UpdateParameters(const dsp::ProcessContext& context) override;
     bool Process(const dsp::ProcessContext& context) override;
 
-    float GetPhaseMultiplier() const { return mPhaseMultiplier; }
     float GetPhaseOffset() const { return mPhaseOffset; }
     int32_t GetWaveform() const { return mWaveform; }
     float GetTargetGain() const { return mTargetGain; }

@@ -37,7 +37,6 @@ public:
 
     float GetInputGain() const { return mInputGain; }
     float GetOutputGain() const { return mOutputGain; }
-    bool IsEnvelopeDisabled() const { return mEnvelopeDisabled; }
     // The DC blocker's coefficient p.
     float GetBlockerCoefficient() const { return mP; }
 

@@ -61,10 +61,7 @@ public:
     uint32_t GetAccentStage() const { return mAccentStage; }
     bool IsFinished() const { return mFinished; }
 
-    float GetMainPhase() const { return mMainPhase; }
     float GetMainValue() const { return mMain; }
-    float GetAccentValue() const { return mAccentValue; }
-    bool IsAccentFlagSet() const { return mAccentFlag; }
     // Seconds of the accent decay for the current "AccentAmt".
     float GetAccentDecayTime() const
     {

@@ -41,7 +41,6 @@ public:
 
     IFakeHost* FakeHost() const { return mFakeHost.get(); }
     void SetForwardToPlugin(bool forward) { mForwardToPlugin.store(forward); }
-    bool ForwardToPlugin() const { return mForwardToPlugin.load(); }
     bool RestoringState() const { return mRestoringState.load(std::memory_order_acquire); }
 
     // The render callback holds the instance while it renders it; false when the control side holds it.

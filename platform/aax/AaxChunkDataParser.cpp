@@ -34,18 +34,6 @@ bool AAX_CChunkDataParser::AddDouble(const std::string& id, double value)
     return true;
 }
 
-bool AAX_CChunkDataParser::FindDouble(const std::string& id, double* outValue) const
-{
-    for (const auto& [entryId, value] : mEntries)
-        if (entryId == id)
-        {
-            if (outValue)
-                *outValue = value;
-            return true;
-        }
-    return false;
-}
-
 int32_t AAX_CChunkDataParser::GetChunkDataSize() const
 {
     size_t size = sizeof(uint32_t);

@@ -15,7 +15,6 @@ public:
     void Clear() { mEntries.clear(); }
     // Ids longer than 65535 bytes are not stored (returns false).
     bool AddDouble(const std::string& id, double value);
-    bool FindDouble(const std::string& id, double* outValue) const;
     const std::vector<std::pair<std::string, double>>& Entries() const { return mEntries; }
 
     int32_t GetChunkVersion() const { return kChunkVersion; }

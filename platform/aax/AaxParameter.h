@@ -86,7 +86,6 @@ public:
     void SetNumberOfSteps(int32_t steps) { mSteps = steps; }
 
     double GetNormalizedValue() const { return mValue; }
-    double GetNormalizedDefault() const { return mDefault; }
     // Clamped to 0..1 (NaN becomes 0); answers whether the stored value changed.
     bool SetNormalizedValue(double normalized);
     double GetRealValue() const;

@@ -28,7 +28,6 @@ public:
         return mShortMs;
     }
     int Interval() const { return mQuiet >= mQuietTicks ? mRestingMs : mShortMs; }
-    int ShortMs() const { return mShortMs; }
 
 private:
     int mShortMs;

@@ -1086,11 +1086,4 @@ Levels LevelMeter::Result() const
     levels.rms = mCount == 0 ? 0.0f : static_cast<float>(std::sqrt(mSum / static_cast<double>(mCount)));
     return levels;
 }
-
-Levels MeasureLevels(const juce::AudioBuffer<float>& audio)
-{
-    LevelMeter meter;
-    meter.Add(audio, audio.getNumSamples());
-    return meter.Result();
-}
 } // namespace vst3host

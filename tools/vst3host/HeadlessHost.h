@@ -172,7 +172,6 @@ struct Levels
     float peak = 0.0f;
     float rms = 0.0f;
 };
-Levels MeasureLevels(const juce::AudioBuffer<float>& audio);
 
 // Peak and RMS over blocks handed in one after another.
 class LevelMeter

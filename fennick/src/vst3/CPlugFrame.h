@@ -23,7 +23,6 @@ public:
     // Handlers of readable descriptors, then the timers that are due.
     void Service();
     size_t RegisteredHandlers() const { return mHandlers.size(); }
-    size_t RegisteredTimers() const { return mTimers.size(); }
 
     Steinberg::tresult PLUGIN_API queryInterface(const Steinberg::TUID iid, void** obj) override;
     Steinberg::uint32 PLUGIN_API addRef() override { return ++mReferences; }

@@ -63,7 +63,6 @@ public:
     // component inactive; processing is set up again after.
     void ArrangeMonoInput(bool stereoOutput);
     int32_t ChannelLayout() const { return mChannelLayout; }
-    void SetChannelLayout(int32_t layout) { mChannelLayout = layout; }
     int32_t BypassID() const { return mBypassID; }
     const std::string& BypassIDText() const { return mBypassIDText; }
     int32_t MeterID() const { return mMeterID; }

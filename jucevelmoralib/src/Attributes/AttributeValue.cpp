@@ -125,22 +125,7 @@ T ParseWhole(std::string_view text, const char* kindName, const char* rangeSuffi
         RefuseRange(std::string(text), rangeSuffix);
     return value;
 }
-
 } // namespace
-
-const char* AttributeTypeName(AttributeType type)
-{
-    switch (type)
-    {
-    case AttributeType::Bool: return "bool";
-    case AttributeType::Int: return "int";
-    case AttributeType::Unsigned: return "unsigned";
-    case AttributeType::Double: return "double";
-    case AttributeType::String: return "string";
-    case AttributeType::Colour: return "colour";
-    }
-    return "";
-}
 
 AttributeType AttributeValue::GetType() const noexcept
 {

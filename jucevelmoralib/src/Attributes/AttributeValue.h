@@ -26,9 +26,6 @@ enum class AttributeType : int
     Colour = 5
 };
 
-// The type's name as the attribute editors show it ("bool", "int", "unsigned", "double", "string", "colour").
-const char* AttributeTypeName(AttributeType type);
-
 class AttributeValue
 {
 public:
@@ -98,8 +95,6 @@ public:
     // Compares by the left value's kind, reading the right one through that kind's implicit conversion
     // (which may throw).
     bool Equals(const AttributeValue& other) const;
-
-    const Storage& GetStorage() const noexcept { return mValue; }
 
 private:
     Storage mValue;

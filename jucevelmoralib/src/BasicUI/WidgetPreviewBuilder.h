@@ -65,7 +65,6 @@ public:
     DeclarativeUI::UIBuilder* GetPreviewBuilder() const { return mPreviewBuilder.get(); }
     // The module stem ("zorvek3_vst3" for the plug-in) that names the main description; settable for tests.
     void SetModuleStem(const std::string& stem) { mModuleStem = stem; }
-    const std::string& GetModuleStem() const { return mModuleStem; }
 
 private:
     static std::string ExpandStyleAt(const std::string& name, const std::vector<std::string>& styleTexts, int depth);

@@ -216,7 +216,6 @@ public:
     // The owner's own verdict on a finished build (a resources version that does not match).
     void SetLastError(const std::string& error) { mLastError = error; }
     const std::string& GetCurrentDescriptionFile() const { return mCurrentFile; }
-    std::int32_t GetBuilderIndex() const { return mContext.mBuilderIndex; }
     // The tutorial engine of the GUI ("tuto_action"); none when the description declares none or its
     // catalogue could not be read.
     TutorialAction* GetTutorialAction() const override { return mTutorialAction; }

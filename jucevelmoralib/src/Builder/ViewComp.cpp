@@ -366,11 +366,6 @@ void ViewComp::SetDebugOverlay(bool on)
         repaint();
 }
 
-void ViewComp::SetOverlaySeed(std::int64_t seed)
-{
-    mOverlayRandom.setSeed(seed);
-}
-
 // ---- Renderer callbacks (render thread) ----
 
 void ViewComp::newOpenGLContextCreated()

@@ -54,14 +54,12 @@ public:
     // The debug overlay: each repainted area tinted with a random colour while it is on.
     void PaintOverlay(juce::Graphics& g) override;
     void SetDebugOverlay(bool on);
-    void SetOverlaySeed(std::int64_t seed);
     bool GetDebugOverlay() const { return mDebugOverlay; }
 
     // The "SetOpenGLRendering" slot: 0 turns the render pass on, anything else off.
     void SetOpenGLRendering(int value);
     bool IsRenderingEnabled() const { return mRenderingEnabled.load(); }
     void SetFrameRate(int framesPerSecond);
-    int GetFrameRate() const { return mFrameRate; }
     void SetMultisampling(bool on);
     void SetRenderDelegate(IOpenGLBackground* delegate);
     IOpenGLBackground* GetRenderDelegate() const override { return mRenderDelegate; }

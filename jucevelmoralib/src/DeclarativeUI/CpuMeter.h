@@ -25,8 +25,6 @@ public:
     void UpdateViewFromModel(std::int32_t paramId) override;
     void PaintComponent(juce::Graphics& g) override;
 
-    std::int32_t GetShownPercentage() const { return mShown; }
-
 private:
     std::int32_t mShown = -1;
 };

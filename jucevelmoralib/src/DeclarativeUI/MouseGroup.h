@@ -72,8 +72,6 @@ public:
     void MouseEnteredGroup(const juce::MouseEvent& e) override;
     void MouseExitedGroup(const juce::MouseEvent& e) override;
 
-    bool AreGroupEventsEnabled() const { return mGroupEventsEnabled; }
-
 private:
     bool mGroupEventsEnabled = true;
     std::unique_ptr<Signal<void()>> mMouseEnterVoid;

@@ -38,7 +38,6 @@ public:
         bool EnsureFrameBuffer(float renderScale, juce::OpenGLContext& context);
         // Repaints the dirty area into the frame buffer; its texture id, or -1 without a context or buffer.
         int UpdateTexture(float renderScale);
-        bool HasFrameBuffer() const { return mFrameBuffer != nullptr; }
         const juce::Image& GetImage() const { return mImage; }
         juce::RectangleList<int> GetDirtyRegion() const
         {
@@ -89,8 +88,6 @@ public:
 
     // The image to show; one already current is ignored.
     void SetPaintImage(const juce::Image& image) override;
-    // The next paint deletes every cached texture first.
-    void ClearTextures() { mClearTextures = true; }
     void PaintOpenGL() override;
     void OpenGLContextClosing() override;
     void LayoutChildren() override { mClearTextures = true; }

@@ -233,7 +233,6 @@ public:
     bool GetRepaintsOnMouseActivity() const { return mRepaintsOnMouseActivity; }
     // Takes over size (when this one has none), scale context and attributes of the source.
     void CopyAppearanceFrom(SmartComponent& source);
-    void SetDebugFlags(int flags) { mDebugFlags = flags; }
     int GetDebugFlags() const { return mDebugFlags; }
 
     // ---- Listeners and input ----
@@ -310,8 +309,6 @@ public:
     bool CreateSlot(const std::string& name) override;
     void SetSignalSlotDelegate(IRegisterSignalSlotListener* delegate) { mSignalSlotDelegate = delegate; }
     IRegisterSignalSlotListener* GetSignalSlotDelegate() const { return mSignalSlotDelegate; }
-    // The built-in signal's name ("MouseDown", ...).
-    static const char* BuiltInSignalName(BuiltInSignal signal);
 
     // ---- Text ----
     // Also emits "TextChanged" and "TextChangedVoid" and fits the size to the text when asked to.

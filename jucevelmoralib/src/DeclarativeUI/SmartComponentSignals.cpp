@@ -72,12 +72,6 @@ std::string CamelCaseToAttributeName(std::string_view camel)
     return name;
 }
 
-const char* SmartComponent::BuiltInSignalName(BuiltInSignal signal)
-{
-    const auto index = static_cast<size_t>(signal);
-    return index < std::size(kBuiltInSignals) ? kBuiltInSignals[index].name : "";
-}
-
 bool SmartComponent::CreateSignal(const std::string& name)
 {
     for (size_t i = 0; i < std::size(kBuiltInSignals); ++i)

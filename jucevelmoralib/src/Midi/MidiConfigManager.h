@@ -97,14 +97,12 @@ public:
     {
         return isController ? mFallbackConfigs : mConfigs;
     }
-    const MidiConfigId& GetDefaultConfigId() const { return mDefaultConfigId; }
     void SetDefaultConfigId(const MidiConfigId& id) { mDefaultConfigId = id; }
     const std::array<std::string, kMidiControllerModelCount>& GetControllerConfigChoices() const
     {
         return mControllerConfigChoices;
     }
     void SetControllerConfigChoice(size_t row, const std::string& name);
-    bool AreConfigsLoaded() const { return mConfigsLoaded; }
 
     // ---- slot edits of the working copies ----
     virtual void SetMIDICCRelative(bool relative, int32_t cc, int32_t channel, bool isController);
@@ -124,7 +122,6 @@ public:
                                                             bool nonExclusiveOnly) const;
     void StoreCurrentMidiConfig(bool isController);
     void SetGlobalTakeOverMode(int32_t code) override;
-    int32_t GetGlobalTakeOverMode() const { return mGlobalTakeOverMode.load(); }
 
     // ---- take-over ----
     void ResetTakeOverState(int32_t cc, int32_t channel);

@@ -60,7 +60,6 @@ public:
 
     // Frames waiting in the ring.
     int Available() const noexcept;
-    bool ReachedEnd() const noexcept { return mEnd.load(std::memory_order_acquire); }
 
 private:
     static constexpr int kChunkFrames = 4096;

@@ -339,9 +339,6 @@ public:
     void SetModified(bool modified) { mModified = modified; }
     std::string GetModifiedIndicator() const;
     bool CanSaveCurrentPreset();
-    const PresetDataId& GetEditedPresetId() const { return mEditedPresetId; }
-    int GetEditedPart() const { return mEditedPart; }
-    int GetEditedIndex() const { return mEditedIndex; }
     void SetCurrentPresetIdAsMulti(const PresetDataId& id, int instrumentId);
     void SetChildPresetName(const PresetDataId& source, unsigned part, unsigned index);
     // Renames part `part` of the slot's preset (slot 0: the current preset), marks it modified and tells the
@@ -374,7 +371,6 @@ public:
 
     // ---- folders ----
     void SetPresetsFolder(const std::filesystem::path& folder) { mPresetsFolder = folder; }
-    const std::filesystem::path& GetPresetsFolderPath() const { return mPresetsFolder; }
     // The preset root: the folder of the preset database when there is one, else the presets folder.
     std::filesystem::path GetPresetRoot() const;
     // The preset root's temporary folder ("tmp").

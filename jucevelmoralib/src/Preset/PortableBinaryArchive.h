@@ -66,7 +66,6 @@ public:
     uint8_t ReadByte();
     void ReadBytes(char* out, std::size_t size);
 
-    unsigned int LibraryVersion() const { return mLibraryVersion; }
     std::size_t Remaining() const { return mBytes.size() - mPosition; }
 
 private:

@@ -71,10 +71,4 @@ PresetData& PresetData::operator=(const PresetData& other)
     mChildrenOfChildren = other.mChildrenOfChildren;
     return *this;
 }
-
-const std::vector<std::string>& PresetWords::FactoryAndUser()
-{
-    static const std::vector<std::string> words {kFactory, kUser};
-    return words;
-}
 } // namespace JuceVelmoraLib

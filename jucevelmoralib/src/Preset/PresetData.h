@@ -235,7 +235,5 @@ inline constexpr const char* kModifiedMark = "*";
 inline constexpr char kCharacteristicsEntrySeparator = ';';
 inline constexpr char kCharacteristicsKeySeparator = ',';
 inline constexpr char kCharacteristicsValueSeparator = '|';
-// "Factory", "User", in that order.
-const std::vector<std::string>& FactoryAndUser();
 } // namespace PresetWords
 } // namespace JuceVelmoraLib

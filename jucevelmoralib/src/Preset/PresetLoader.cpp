@@ -249,12 +249,6 @@ bool PresetLoader::LoadPreset(PresetData& preset, uint32_t part, IPresetParamWra
     return wrapper->ApplyPresetData(preset, part, loadMode);
 }
 
-PresetLoadRequest PresetLoader::GetCurrentRequest() const
-{
-    std::lock_guard<std::mutex> lock(mRequestMutex);
-    return mCurrentRequest;
-}
-
 std::filesystem::path PresetLoader::GetCurrentRequestPath() const
 {
     std::lock_guard<std::mutex> lock(mRequestMutex);
@@ -266,11 +260,5 @@ void PresetLoader::SetCurrentRequest(const PresetLoadRequest& request)
     std::lock_guard<std::mutex> lock(mRequestMutex);
     mCurrentRequest = request;
     mCurrentLoadMode.store(request.mLoadMode, std::memory_order_release);
-}
-
-std::filesystem::path PresetLoader::GetLastPresetPath() const
-{
-    std::lock_guard<std::mutex> lock(mRequestMutex);
-    return mLastPresetPath;
 }
 } // namespace JuceVelmoraLib

@@ -70,12 +70,9 @@ public:
     IPresetManager* GetPresetManager() const { return mPresetManager; }
 
     // The request being prepared (read from any thread).
-    PresetLoadRequest GetCurrentRequest() const;
     std::filesystem::path GetCurrentRequestPath() const;
     int32_t GetCurrentLoadMode() const { return mCurrentLoadMode.load(std::memory_order_acquire); }
     void SetCurrentRequest(const PresetLoadRequest& request);
-    // The path of the last whole preset handed to the manager.
-    std::filesystem::path GetLastPresetPath() const;
 
     bool IsLoadInProgress() const { return mLoadInProgress.load(); }
     void SetLoadInProgress(bool inProgress) { mLoadInProgress.store(inProgress); }

@@ -24,7 +24,6 @@ public:
 
     void SetItems(const std::vector<std::string>& names, int value, bool clearSelection) override;
     void SetFilterSet(PresetBrowserFilters* filters) override { mActiveFilters = filters; }
-    PresetBrowserFilters* GetFilterSet() const { return mActiveFilters; }
 
     bool keyPressed(const juce::KeyPress& key) override;
     // The last element stays hidden while it is the only chip.

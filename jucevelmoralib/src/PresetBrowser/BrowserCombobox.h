@@ -77,7 +77,6 @@ public:
     TextBox* GetTextBox() const { return mTextBox; }
     ButtonBase* GetButton() const { return mButton; }
     std::int32_t GetItemType() const { return mItemType; }
-    bool IsButtonRoomTaken() const { return mButtonRoomTaken; }
 
     std::int32_t mItemType = kNeither;
     std::int32_t mSelectedIndex = -1;

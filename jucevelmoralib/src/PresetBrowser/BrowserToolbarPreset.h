@@ -208,7 +208,6 @@ public:
     TutoEditor::TutoEditorOpener* GetTutoEditorOpener() const { return mTutoEditorOpener.get(); }
     void SetClock(Clock clock) { mClock = std::move(clock); }
     void SetAccessibilityNotices(AccessibilityNotices notices) { mNotices = std::move(notices); }
-    int GetPartIndex() const { return mPartIndex; }
     const std::string& GetPendingPresetPath() const { return mPendingPresetPath; }
     Button* GetPresetNameButton() const { return mPresetNameButton; }
     Button* GetSettingsButton() const { return mSettingsButton; }

@@ -35,7 +35,6 @@ public:
     void timerCallback() override;
 
     juce::Colour GetHighlightColour() const { return mHighlightColour; }
-    int GetSlotNumber() const { return mSlot; }
     bool IsDragOnly() const { return mDragOnly; }
     juce::Colour mDragColour {kUnsetColour};
 

@@ -43,7 +43,6 @@ public:
 
     void SetMaxVisibleChars(int count) { mMaxVisibleChars = count; }
     void SetEditRestriction(int maxLength, const std::string& allowed);
-    void SetRespectTextDisplay(bool respect) { mRespectTextDisplay = respect; }
     // The add element (" + ") of a list, whose text the user may type in place.
     void SetIsAddElement(bool add) { mIsAddElement = add; }
     bool IsAddElement() const { return mIsAddElement; }
@@ -52,7 +51,6 @@ public:
     TextBox* GetEditorBox() const { return mEditor.get(); }
     Button* GetDeleteButton() const { return mDeleteButton.get(); }
     int GetMaxLength() const { return mMaxLength; }
-    const std::string& GetAllowedChars() const { return mAllowedChars; }
 
     void SetText(const std::string& text) override;
     std::string GetText() const override;

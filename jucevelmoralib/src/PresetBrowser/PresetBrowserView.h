@@ -203,7 +203,6 @@ public:
     // Applies the result as a filter; false for an index that names no result.
     bool ApplyResult(int index);
     std::string GetActiveFiltersText() const;
-    SearchResultDialog* GetResultDialog() const { return mDialog.getComponent(); }
 
     bool keyPressed(const juce::KeyPress& key, juce::Component* origin) override;
     bool keyPressed(const juce::KeyPress& key) override { return keyPressed(key, nullptr); }
@@ -282,7 +281,6 @@ public:
     // file was written.
     void OnRowsLiked(const std::map<int, SBrowserRow>& rows) override;
     PresetBrowserResultListHeader* GetResultListHeader() const { return mHeader; }
-    int GetThirdColumnChoice() const { return mThirdColumn; }
 
     PresetBrowserResultList* GetResultList() const { return mResultList; }
     PresetBrowserController* GetController() const { return mController; }

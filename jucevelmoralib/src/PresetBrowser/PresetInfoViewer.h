@@ -73,17 +73,12 @@ public:
     void SetEditableCharacteristics(bool editable) { mEditableCharacteristics = editable; }
     bool HasEditableCharacteristics() const { return mEditableCharacteristics; }
     const PresetSaveInfo& GetInfo() const { return mInfo; }
-    // Raised while "Save" is emitted after the edited information was written.
-    bool IsSavingFromInfoPanel() const { return mSavingFromInfoPanel; }
     bool IsEditMode() const { return mEditMode; }
     TextBox* GetNameBox() const { return mNameBox; }
     TextBox* GetCommentBox() const { return mCommentBox; }
     TextBox* GetDesignerBox() const { return mDesignerBox; }
-    TextBox* GetArtistBox() const { return mArtistBox; }
     BrowserCombobox* GetTypeSelector() const { return mTypeSelector; }
     BrowserCombobox* GetPackSelector() const { return mPackSelector; }
-    SmartFilledComponent* GetOverview() const { return mOverview; }
-    const std::vector<std::pair<std::string, SmartFilledComponent*>>& GetCharacteristicSets() const { return mSets; }
 
 private:
     void ShowCharacteristics(const std::map<std::string, std::vector<std::string>>& characteristics);

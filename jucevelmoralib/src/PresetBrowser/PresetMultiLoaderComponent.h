@@ -113,7 +113,6 @@ public:
 
     const std::vector<Part>& GetParts() const { return mParts; }
     int GetCurrentGroup() const { return mCurrentGroup; }
-    int GetSlotNumber() const { return mSlot; }
 
 private:
     PresetDataId SlotPreset() const;

@@ -79,7 +79,6 @@ public:
 
     TextBox* GetNameEditor() const { return mNameEditor; }
     TextBox* GetAuthorEditor() const { return mAuthorEditor; }
-    TextBox* GetArtistEditor() const { return mArtistEditor; }
     TextBox* GetCommentEditor() const { return mCommentEditor; }
     BrowserCombobox* GetPackSelector() const { return mPackSelector; }
     BrowserCombobox* GetTypeSelector() const { return mTypeSelector; }

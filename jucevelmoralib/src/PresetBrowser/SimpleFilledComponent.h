@@ -189,31 +189,17 @@ public:
     int GetFirstShownIndex() const { return mFirstShownIndex; }
     size_t GetFocusedIndex() const { return mFocusedIndex; }
     void SetFocusedIndex(size_t index) { mFocusedIndex = index; }
-    int GetItemsPerRow() const { return mItemsPerRow; }
     uint64_t GetRowCount() const { return mRowCount; }
-    bool IsShowAll() const { return mShowAll; }
     const SimpleFilledAttributes& GetAttributes() const { return mAttributes; }
-    bool IsUpdatingItem() const { return mItemUpdating; }
-    bool IsAccessible() const { return mAccessible; }
     void SetAccessible(bool accessible) { mAccessible = accessible; }
     void SetNavigationHint(const std::string& hint) { mNavigationHint = hint; }
     // From the accessibility layers: the arrow keys move through the items while the list is accessible.
     void SetArrowKeysNavigation(bool on) override;
     void SetAccessibilityTitleEnd(const std::string& text) override { SetNavigationHint(text); }
-    const std::string& GetNavigationHint() const { return mNavigationHint; }
     void SetTabConsumed(bool consumed) { mTabConsumed = consumed; }
-    void SetMultiSelectGate(bool gate) { mMultiSelectGate = gate; }
-    void SetLastElementWidth(int width) { mLastElementWidth = width; }
-    int GetLastElementWidth() const { return mLastElementWidth; }
-    bool IsRecordingStates() const { return mRecordStates; }
     std::vector<std::pair<std::string, bool>>& GetItemStates() { return mItemStates; }
     MessagePopup* GetMessagePopup() const { return mMessagePopup; }
     TextInputPopup* GetTextInputPopup() const { return mTextInputPopup; }
-    void SetPopups(MessagePopup* message, TextInputPopup* input)
-    {
-        mMessagePopup = message;
-        mTextInputPopup = input;
-    }
     bool IsGuiLoaded() const { return mGuiLoaded; }
     // A list made at run time: its present width is its reference width and it lays its items out from now.
     void MarkGuiLoaded();

@@ -492,12 +492,6 @@ int64_t Database::Changes()
     return connection ? mChanges(connection) : 0;
 }
 
-int64_t Database::LastInsertRowId()
-{
-    sqlite3* connection = mLoaded ? GetConnection() : nullptr;
-    return connection ? mLastInsertRowId(connection) : 0;
-}
-
 void Database::LogFailure(sqlite3* connection, int result, const std::string& sql)
 {
     const char* library = connection ? errmsg(connection) : nullptr;

@@ -152,7 +152,6 @@ public:
     // The statements of the calling thread's connection that returned the code from the last Execute;
     // the number of rows the last INSERT, UPDATE or DELETE of the calling thread's connection changed.
     int64_t Changes();
-    int64_t LastInsertRowId();
 
     // Callbacks of the layer: a one-column row's text into a std::string (the last row wins), and the first
     // column of every row appended to a std::vector<std::string>.

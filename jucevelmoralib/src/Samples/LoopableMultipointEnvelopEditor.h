@@ -51,7 +51,6 @@ public:
 
     int GetLoopStart() const { return mLoopStart; }
     int GetLoopEnd() const { return mLoopEnd; }
-    bool IsLoopShown() const { return mLoopShown; }
     LooperPin& GetStartPin() { return *mStartPin; }
     LooperPin& GetEndPin() { return *mEndPin; }
 

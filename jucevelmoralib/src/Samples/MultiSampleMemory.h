@@ -97,9 +97,7 @@ public:
 
     const std::string& GetName() const override { return mName; }
     std::int32_t GetMemoryIndex() const override { return mMemoryIndex; }
-    std::uint64_t GetMaxDurationMs() const { return mMaxDurationMs; }
     std::uint64_t GetSlotCount() const { return mSlotCount; }
-    const std::vector<std::int32_t>& GetPathParamIds() const { return mPathParamIds; }
 
 protected:
     // Path change of slot i (the parameter's text), as the base handles it.

@@ -117,16 +117,13 @@ public:
     static bool PathLiesIn(const std::string& path, const std::string& folder);
     std::string GetLinkedFolderFile() const;
 
-    const std::string& GetSampleRoot() const { return mSampleRoot; }
     const std::vector<std::int32_t>& GetSamplePathParamIds() const { return mSamplePathParamIds; }
     const std::string& GetCommittedBankFolder() const { return mCommittedBankFolder; }
     const std::string& GetCommittedBankName() const { return mCommittedBankName; }
     const std::string& GetCurrentSamplePath() const { return mCurrentSamplePath; }
-    const std::string& GetCueSamplePath() const { return mCueSamplePath; }
     const std::string& GetDisplayedBankFolder() const { return mDisplayedBankFolder; }
     const std::string& GetDisplayedBankName() const { return mDisplayedBankName; }
     bool GetFolderView() const { return mFolderView; }
-    bool GetSelectedBankIsFactory() const { return mSelectedBankIsFactory; }
     std::int64_t GetFolderDepth() const { return mFolderDepth; }
     NewSampleBankList* GetActiveBankList() const { return mActiveBankList; }
     NewSampleBankList* GetFactoryBankList() const { return mFactoryBankList; }

@@ -83,10 +83,6 @@ public:
     Container* GetContainer() const { return mContainer; }
     Button* GetRemoveButton() const { return mRemoveButton.get(); }
     DeclarativeUI::SmartComponent* GetLogo() const { return mLogo.get(); }
-    DeclarativeUI::SmartComponent* GetExplorerIcon() const { return mExplorerIcon.get(); }
-    DeclarativeUI::SmartComponent* GetArrowIcon() const { return mArrowIcon.get(); }
-    juce::Colour GetRowHoverColour() const { return mHoverColour; }
-    bool IsRowHovered() const { return mHovered; }
     std::uint32_t GetBorderColourArgb() const { return BorderStroke().GetColour().getARGB(); }
 
     // The list's row style: colours, font, corners, icon widths and the text bounds.
@@ -166,15 +162,11 @@ public:
     std::int64_t GetItemCount() const { return static_cast<std::int64_t>(mItems.size()); }
     // The index of the row; -1 when it is not one of the rows.
     std::int64_t IndexOf(const NewSampleBrowserItem* row) const;
-    const std::string& GetFolder() const { return mFolder; }
-    const std::string& GetSelectedText() const { return mSelectedText; }
     const SampleRowStyle& GetStyle() const { return mStyle; }
     SampleRowStyle& GetStyle() { return mStyle; }
-    ZoomableComponent* GetScrollParent() const { return mScrollParent; }
     MessagePopup* GetMessagePopup() const { return mMessagePopup; }
     const std::string& GetSampleType() const { return mSampleType; }
     void SetSampleType(const std::string& word) { mSampleType = word; }
-    bool GetWantedFocusBefore() const { return mWantedFocusBefore; }
     // Backslashes turned into forward slashes.
     static std::string ForwardSlashes(std::string text);
 
@@ -207,5 +199,4 @@ protected:
     // The build context the colour slots parse with.
     DeclarativeUI::SShared* mContext = nullptr;
 };
-
 } // namespace JuceVelmoraLib

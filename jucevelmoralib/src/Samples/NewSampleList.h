@@ -58,8 +58,6 @@ public:
     void SetFolderView(bool on) { mFolderView = on; }
     bool GetFolderView() const { return mFolderView; }
     const std::vector<std::string>& GetExtensions() const { return mExtensions; }
-    bool GetUseCueItem() const { return mUseCueItem; }
-    const std::string& GetCuedText() const { return mCuedText; }
 
     std::string mCuedText;
     std::int64_t mCuedIndex = -1;
@@ -95,7 +93,6 @@ public:
     void OnItemClicked(NewSampleBrowserItem* row, bool selectionClick) override;
 
     std::int64_t GetCurrentIndex() const { return mCurrentIndex; }
-    const std::vector<std::string>& GetOpenPath() const { return mOpenPath; }
 
 protected:
     int RowIndent(const NewSampleBrowserItem& row) const override;

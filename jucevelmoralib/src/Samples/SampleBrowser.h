@@ -98,12 +98,8 @@ public:
     const std::string& GetLoadedBankFolder() const { return mLoadedBankFolder; }
     const std::string& GetLoadedBank() const { return mLoadedBank; }
     const std::string& GetLoadedSample() const { return mLoadedSample; }
-    const std::string& GetShownListFolder() const { return mShownListFolder; }
     const std::string& GetShownBank() const { return mShownBank; }
-    bool IsFactoryListShown() const { return mFactoryListShown; }
     SampleBankList* GetCurrentBankList() const { return mCurrentBankList; }
-    SampleBankList* GetFactoryList() const { return mFactoryList; }
-    SampleBankList* GetUserList() const { return mUserList; }
     SampleList* GetSampleList() const { return mSampleList; }
     std::int32_t GetCurrentSlot();
     std::int32_t GetCurrentPathId();

@@ -64,9 +64,7 @@ public:
 
     void SetContainer(Container* container) { mContainer = container; }
     Container* GetContainer() const { return mContainer; }
-    bool IsProtected() const { return mProtected; }
     bool IsDefaultEntry() const { return mDefault; }
-    bool IsRowHovered() const { return mHovered; }
     const std::string& GetRowName() const { return mName; }
     Button* GetRemoveButton() const { return mRemoveButton; }
     DeclarativeUI::SmartComponent* GetLogo() const { return mLogo.get(); }

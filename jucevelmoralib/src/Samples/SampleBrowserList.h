@@ -65,7 +65,6 @@ public:
     const std::string& GetAdditionalElementName() const { return mAdditionalElementName; }
     void SetAdditionalElementName(const std::string& name) { mAdditionalElementName = name; }
     MessagePopup* GetMessagePopup() const { return mMessagePopup; }
-    ZoomableComponent* GetZoomableContainer() const { return mZoomable; }
 
     void UpdateAfterChildrenLoading() override;
     void InitAfterAllGUILoaded(BasicShared& context) override;
@@ -133,8 +132,6 @@ public:
         mUserHalf = user;
     }
     void SetIgnoredBanks(std::vector<std::string> banks) { mIgnoredBanks = std::move(banks); }
-    bool ListsFactoryHalf() const { return mFactoryHalf; }
-    bool ListsUserHalf() const { return mUserHalf; }
 
 private:
     std::vector<std::string> BankNames(const std::string& folder, std::error_code& error) const;

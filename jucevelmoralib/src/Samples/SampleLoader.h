@@ -40,9 +40,6 @@ public:
     static std::string SecondsText(std::uint64_t milliseconds);
 
     ISamplesManager* GetSamplesManager() const { return mSamplesManager; }
-    std::uint64_t GetMaxDuration() const { return mMaxDuration; }
-    std::uint64_t GetMinDuration() const { return mMinDuration; }
-    bool GetShowMessagePopup() const { return mShowMessagePopup; }
     MessagePopup* GetMessagePopup() const { return mMessagePopup; }
 
 protected:

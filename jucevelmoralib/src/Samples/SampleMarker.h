@@ -88,15 +88,9 @@ public:
     bool IsLoopHidden() const;
 
     const SampleMarkerRules::State& GetState() const { return mState; }
-    const std::array<SampleMarkerRules::Triangle, 4>& GetHandles() const { return mHandles; }
     int GetHover() const { return mHover; }
     std::int32_t GetParamIndex(int role) const { return mParamIndex[static_cast<size_t>(role)]; }
-    bool GetConstraintsOff() const { return mConstraintsOff; }
-    bool GetUpdateLock() const { return mUpdateLock; }
-    float GetTunePosition() const { return mTunePosition; }
-    float GetFeedbackPosition() const { return mFeedbackPosition; }
     int GetLoopMarkersShape() const { return mLoopMarkersShape; }
-    float GetMarkerHeightRatio() const { return mRatio; }
 
     juce::Colour mSampleMarkerColour {0xFFFFFFFFu};
     juce::Colour mLoopMarkerColour {0xFFFFFFFFu};

@@ -184,11 +184,6 @@ std::error_code make_error_code(Error error)
     return std::error_code(static_cast<int>(error), ErrorCategory());
 }
 
-std::string SampleRoot(const std::string& instrument)
-{
-    return platform::ProgramDataFolder() + "/" + ProductInfo::kVendor + "/Samples/" + instrument;
-}
-
 std::string BankSubfolderSuffix(const std::string& bankSubfolder)
 {
     return bankSubfolder.empty() ? std::string() : "/" + bankSubfolder;

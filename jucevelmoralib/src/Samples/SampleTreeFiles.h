@@ -21,8 +21,6 @@ enum class Error
 const std::error_category& ErrorCategory();
 std::error_code make_error_code(Error error);
 
-// The sample root of an instrument: the ProgramData stand-in + "/Velmora/Samples/" + instrument.
-std::string SampleRoot(const std::string& instrument);
 // The bank-subfolder suffix: "" for an empty attribute, else "/" + attribute.
 std::string BankSubfolderSuffix(const std::string& bankSubfolder);
 // root + "/Factory" + suffix or root + "/User" + suffix.

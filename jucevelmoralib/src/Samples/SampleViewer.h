@@ -95,8 +95,6 @@ public:
     // No horizontal margin; 5 % of the height above and below.
     void ComputeMargins(float width, float height, float& marginX, float& marginY) override;
 
-    const std::array<std::vector<SamplePoint>, 2>& GetPolygons() const { return mPolygons; }
-
 private:
     std::array<std::vector<SamplePoint>, 2> mPolygons;
 };

@@ -68,7 +68,6 @@ public:
     static float GrowAmplitude(float progress);
 
     const std::string& GetRequestedPath() const { return mRequestedPath; }
-    const std::string& GetLoadedPath() const { return mLoadedPath; }
     const std::vector<float>& GetSamples() const { return mSamples; }
     const WaveformShape& GetShape() const { return mShape; }
     double GetFrameCount() const { return mFrameCount; }

@@ -40,7 +40,6 @@ public:
 
     int GetWaveform() const { return mWaveform; }
     float GetPhase() const { return mPhase; }
-    bool IsCentered() const { return mCentered; }
     juce::Colour mAxisColour {0xFF000000u};
     juce::Colour mWaveColour {0xFF7F0000u};
     bool mCentered = true;

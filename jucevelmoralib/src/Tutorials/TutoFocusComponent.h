@@ -59,7 +59,6 @@ public:
     void RescaleZones();
 
     void SetFocusColour(juce::Colour colour);
-    juce::Colour GetFocusColour() const { return mFocusColour; }
     juce::Colour GetBadgeTextColour() const { return mBadgeTextColour; }
     const std::vector<juce::Rectangle<int>>& GetFocusRectangles() const { return mFocusRects; }
     const std::vector<juce::Rectangle<int>>& GetDimRectangles() const { return mDimRects; }

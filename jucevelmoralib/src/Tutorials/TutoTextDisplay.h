@@ -26,7 +26,6 @@ public:
     void UpdateTexts() override;
     void LayoutChildren() override;
 
-    const std::vector<TutoTextBlock>& GetTexts() const { return mTexts; }
     TutoTextStyleTable mStyles;
 
 private:

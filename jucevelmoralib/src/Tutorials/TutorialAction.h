@@ -99,7 +99,6 @@ public:
     // ---- state ----
     const std::vector<Tutorial>& GetTutorials() const { return mTutorials; }
     bool HasCategories() const { return mHasCategories; }
-    const std::string& GetNewsTutoName() const { return mNewsTutoName; }
     const std::string& GetDefaultTutoName() const { return mDefaultTutoName; }
     const std::string& GetRoutingHelpName() const { return mRoutingHelpName; }
     const std::string& GetTutorialsFolder() const { return mTutorialsFolder; }

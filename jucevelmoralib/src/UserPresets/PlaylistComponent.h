@@ -94,7 +94,6 @@ public:
     // The drag image of the selected rows and the dragged row's offset in it (at most kMaxDragImageHeight
     // high).
     juce::Image MakeDragImage(std::int32_t draggedRow, int& draggedRowTop) const;
-    IPlaylistController* GetStore() const { return mStore; }
     ZoomableComponent* GetZoomable() const { return mZoomable; }
 
     std::int32_t mSelectionKind = kNothingSelected;

@@ -33,7 +33,6 @@ public:
     void PaintComponent(juce::Graphics& g) override;
 
     const PlaylistPresetInfo& GetEntry() const { return mEntry; }
-    juce::Colour GetGreyColour() const { return mGreyColour; }
     // The width of the number column for the row's font.
     int NumberColumnWidth() const;
 

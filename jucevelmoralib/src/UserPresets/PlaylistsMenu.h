@@ -83,8 +83,6 @@ public:
     void itemDropped(const SourceDetails& details) override;
     void timerCallback() override;
 
-    IPlaylistController* GetStore() const { return mStore; }
-
     Button::IconAttributes mIcon;
     std::int32_t mSelectedIndex = -1;
     std::optional<std::int32_t> mHover;

@@ -53,7 +53,6 @@ public:
 
     const Values& GetCurrentValues() const { return mCurrentValues; }
     const Values& GetOtherValues() const { return mOtherValues; }
-    const Buffers& GetCurrentData() const { return mCurrentData; }
     const Buffers& GetOtherData() const { return mOtherData; }
     std::int32_t GetViewParamId() const { return mViewParamId; }
 

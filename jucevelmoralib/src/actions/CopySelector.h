@@ -55,7 +55,6 @@ public:
 
     int GetMode() const { return mMode; }
     size_t GetSelectedIndex() const { return mSelectedIndex; }
-    bool HasOpenTransaction() const { return mTransactionOpen; }
 
     std::string mTransactionName;
     bool mShowOnCopy = false;

@@ -45,8 +45,6 @@ public:
     // Rebuilds the data parameter from the block parameters.
     void UpdateViewWhenChildrenChange(std::int32_t paramId);
 
-    const std::vector<DataBlock>& GetBlocks() const { return mBlocks; }
-
 private:
     void Distribute();
     void Forward();

@@ -69,7 +69,6 @@ public:
     void AddPanel(DeclarativeUI::SmartComponent* panel);
 
     int GetCurrentEnvelope() const { return mCurrentEnv; }
-    int GetCurrentPanel() const { return mCurrentPanel; }
 
 private:
     int mNbEnv = 0;
@@ -94,7 +93,6 @@ public:
     void AddTab(DeclarativeUI::SmartComponent* tab);
 
     int GetCurrentTab() const { return mCurrentTab; }
-    bool IsSyncOn() const { return mSyncOn; }
     size_t GetTabCount() const { return mTabs.size(); }
 
 private:

@@ -40,7 +40,6 @@ public:
     void onComponentBeingDeleted(DeclarativeUI::SmartComponent* component) override;
 
     std::set<std::int32_t> mNonExclusiveValues;
-    const std::map<std::uint32_t, std::int32_t>& GetChosenItems() const { return mChosenItems; }
 
 private:
     std::map<std::uint32_t, std::int32_t> mChosenItems;

@@ -114,7 +114,6 @@ public:
     std::function<juce::ModifierKeys()> mModifierSource;
 
     int GetMode() const { return mMode; }
-    const std::vector<Link>& GetLinks() const { return mLinks; }
     const std::vector<Snapshot>& GetSnapshot() const { return mSnapshot; }
 
 private:

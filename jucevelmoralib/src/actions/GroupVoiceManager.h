@@ -67,7 +67,6 @@ public:
 
     std::string mGroupPrefix = "G";
     int GetEditedGroup() const { return mEditedGroup; }
-    const std::vector<Voice>& GetVoices() const { return mVoices; }
 
 private:
     void ShowGroupMenu(int voice);

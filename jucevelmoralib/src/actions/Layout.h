@@ -84,7 +84,6 @@ public:
     DeclarativeUI::SmartComponent* GetContainer() const { return mContainer; }
     const std::vector<LayoutItem>& GetItems() const { return mItems; }
     bool IsHorizontal() const { return mHorizontal; }
-    std::int32_t GetFixedWidth() const { return mFixedWidth; }
     std::int32_t GetFixedHeight() const { return mFixedHeight; }
 
 protected:
@@ -113,5 +112,4 @@ protected:
     std::vector<LayoutItem> mItems;
     DeclarativeUI::Signals* mTabbedGroup = nullptr;
 };
-
 } // namespace JuceVelmoraLib

@@ -94,7 +94,6 @@ public:
     // The text shown for a code: prefix, path, suffix; empty for 0 and unknown codes.
     static std::string ErrorText(int code, const std::string& path);
 
-    const std::vector<MiniPresetParam>& GetParams() const { return mParams; }
     const std::string& GetLastLoadedPath() const { return mLastLoadedPath; }
 
     std::int32_t mLoadParam = -1;

@@ -151,7 +151,6 @@ public:
 
     std::int64_t GetCurrentSrc() const { return mCurrentSrc; }
     std::int64_t GetCurrentDest() const { return mCurrentDest; }
-    std::int32_t GetDeclaredId(Entry entry) const { return mDeclaredIds[static_cast<size_t>(entry)]; }
     const std::vector<DestControl*>& GetDestByIndex() const { return mDestByIndex; }
     const std::deque<std::unique_ptr<SignalDispatcher>>& GetInternalDispatchers() const { return mInternalDispatchers; }
 

@@ -73,7 +73,6 @@ public:
     void SwapBlocks(int leftIndex, int rightIndex);
 
     const std::vector<Group>& GetGroups() const { return mGroups; }
-    int GetMaxIndex() const { return mMaxIndex; }
 
 private:
     bool IsValid(int index) const;

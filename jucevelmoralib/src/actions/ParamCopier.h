@@ -62,7 +62,6 @@ public:
 
     std::int32_t GetCount() const { return mCount; }
     const std::vector<std::int32_t>& GetParamIds() const { return mParamIds; }
-    bool HasOpenTransaction() const { return mTransactionOpen; }
 
 private:
     struct DataEntry

@@ -74,7 +74,6 @@ public:
     bool mAlwaysEvaluateAndSignal = false;
 
     const std::string& GetMode() const { return mMode; }
-    int GetGeneratedSlotCount() const { return mGeneratedSlotCount; }
     bool IsEnabled() const { return mEnabled; }
 
     // The last result of the And and Or modes before any was emitted.

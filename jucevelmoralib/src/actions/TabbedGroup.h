@@ -68,9 +68,7 @@ public:
     void onComponentBeingDeleted(DeclarativeUI::SmartComponent* component) override;
 
     const std::vector<TabbedGroupPage>& GetPages() const { return mPages; }
-    DeclarativeUI::SmartComponent* GetOffComponent() const { return mOffComponent; }
     int GetPreviousIndex() const { return mPreviousIndex; }
-    bool GetSetActiveOnShow() const { return mSetActiveOnShow; }
     // The page whose button is on; -1 when none is.
     int GetActiveButtonIndex() const;
 

@@ -74,9 +74,6 @@ public:
     virtual void SetBaseComponent(DeclarativeUI::SmartComponent* component, int width, int height);
     void ResizeBase(DeclarativeUI::SmartComponent* page);
 
-    DeclarativeUI::SmartComponent* GetBaseComponent() const { return mBase; }
-    DeclarativeUI::SmartComponent* GetFittedComponent() const { return mFitted; }
-
 protected:
     // The page component whose resizes move the base: the visible off component, else the first page whose
     // first component is visible.

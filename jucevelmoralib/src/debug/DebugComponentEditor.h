@@ -94,7 +94,6 @@ public:
     // Remembers the "display_name" text for the current parameter, unless a text is remembered already.
     void StoreDisplayName();
     const std::map<std::string, std::string>& GetDisplayNames() const { return mDisplayNames; }
-    const std::string& GetCurrentParamName() const { return mCurrentParamName; }
 
 private:
     std::string mCurrentParamName;

@@ -47,8 +47,6 @@ public:
     void SetModuleStem(const std::string& stem);
     // The panels go while the GUI they point into still exists.
     void ReleasePanels();
-    DeclarativeUI::SmartComponent* GetTemplatesButton() const { return mTemplatesButton; }
-    DeclarativeUI::SmartComponent* GetAdvancedButton() const { return mAdvancedButton; }
 
 private:
     DeclarativeUI::SmartComponent* mTemplatesButton = nullptr;

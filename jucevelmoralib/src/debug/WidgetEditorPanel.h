@@ -51,7 +51,6 @@ public:
     DeclarativeUI::SmartComponent& GetContainer() const { return mContainer; }
     // The shared parsing context of the plug-in GUI that opened the tool (an empty one without it).
     const BasicShared& PluginContext() const;
-    const std::string& GetModuleStem() const { return mModuleStem; }
     void SetModuleStem(const std::string& stem) { mModuleStem = stem; }
 
 protected:
@@ -91,7 +90,6 @@ public:
     void SetComponentText(const std::string& text) { mComponentText = text; }
     const std::vector<std::string>& GetStyleTexts() const { return mStyleTexts; }
     void SetStyleTexts(std::vector<std::string> texts) { mStyleTexts = std::move(texts); }
-    const std::vector<XMLUtils::GuiNode>& GetStyleEntries() const { return mStyleEntries; }
     const XMLUtils::GuiNode& GetLoaded() const { return mLoaded; }
     size_t GetStyleIndex() const { return mStyleIndex; }
     CodeBox& GetComponentEditor() const { return *mComponentEditor; }

@@ -65,7 +65,6 @@ public:
 
     const TemplateRecord& GetRecord() const { return mRecord; }
     DeclarativeUI::SmartComponent* GetTitle() const { return mTitle.get(); }
-    DeclarativeUI::SmartComponent* GetPreview() const { return mPreview.get(); }
     // Each channel c becomes 255 - (255 - c) / 1.4; alpha unchanged.
     static juce::Colour Brightened(juce::Colour colour);
 
@@ -100,7 +99,6 @@ public:
 
     // "gui_xml/widgetEditorTemplatesGenerated" of the resources folder.
     static std::filesystem::path TemplateFolder();
-    const TemplateCatalog* GetCatalog() const { return mCatalog.get(); }
     int GetCategory() const { return mCategory; }
     int GetPage() const { return mPage; }
     int GetPageCount() const { return mPageCount; }

@@ -19,7 +19,6 @@ public:
     Fill(const AngularGradient& gradient);
 
     bool IsColour() const { return std::holds_alternative<juce::Colour>(mKind); }
-    bool IsAngular() const { return std::holds_alternative<AngularGradient>(mKind); }
     const juce::Colour* GetColour() const { return std::get_if<juce::Colour>(&mKind); }
     const juce::ColourGradient* GetColourGradient() const { return std::get_if<juce::ColourGradient>(&mKind); }
     const AngularGradient* GetAngularGradient() const { return std::get_if<AngularGradient>(&mKind); }

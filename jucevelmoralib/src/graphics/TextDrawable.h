@@ -51,7 +51,6 @@ public:
         const TextDrawable* holder = FindHolder(*this, &TextDrawable::mText);
         return holder != nullptr ? *holder->mText == text : text.empty();
     }
-    bool HasOwnText() const { return mText.has_value(); }
     void SetEllipsize(bool on) { SetOwn(*this, &TextDrawable::mEllipsize, on); }
     bool GetEllipsize() const { return Effective(*this, &TextDrawable::mEllipsize, false); }
     void SetFont(const juce::Font& font) { SetOwn(*this, &TextDrawable::mFont, font); }

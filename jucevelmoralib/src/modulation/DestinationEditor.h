@@ -67,7 +67,6 @@ public:
     const std::vector<RowWidgets>& GetRows() const { return mRows; }
     const std::vector<Row>& GetShownRows() const { return mShown; }
     const std::map<std::uint32_t, std::set<std::uint8_t>>& GetDestGroups() const { return mDestGroups; }
-    const std::map<std::uint8_t, std::string>& GetGroupNames() const { return mGroupNames; }
     SourceEditorBase* GetLinkedSourceEditor() const { return mSourceEditor; }
 
 protected:

@@ -64,7 +64,6 @@ public:
     std::int32_t GetFrameCount() const { return mFrameCount; }
     std::int32_t GetCurrentFrame() const { return mCurrentFrame; }
     bool IsGestureOpen() const { return mGestureOpen; }
-    const MappingTools::PotardMapper& GetMapperX() const { return mMapperX; }
 
 private:
     bool IsAssigning() const;

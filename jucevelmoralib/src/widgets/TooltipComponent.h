@@ -43,7 +43,6 @@ public:
     juce::Colour mDefaultTextColour {0xFFFFFFFFu};
 
     bool IsOnTheLeft() const { return mOnTheLeft; }
-    bool IsTooltipMode() const { return mTooltipMode; }
     void SetTooltipMode(bool on) { mTooltipMode = on; }
     const std::string& GetShownText() const { return mShownText; }
     juce::Component* GetTarget() const { return mTarget.getComponent(); }

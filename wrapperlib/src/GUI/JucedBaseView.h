@@ -138,7 +138,6 @@ public:
 
     // The computer keyboard's notes go to the sink; it plays only inside the maker's standalone host.
     void SetComputerKeyboard(ComputerKeyboard::NoteSink sink, bool standalone);
-    ComputerKeyboard* GetComputerKeyboard() const { return mKeyboard.get(); }
     bool keyStateChanged(bool isKeyDown) override;
     void focusLost(FocusChangeType cause) override;
     void focusOfChildComponentChanged(FocusChangeType cause) override;
@@ -153,7 +152,6 @@ public:
     void SetGuiMaker(std::function<void(JucedBaseView&)> maker, int plannedWidth, int plannedHeight);
     // Builds the GUI now if the view waits for it; answers whether the view has its root.
     bool EnsureGui();
-    bool IsWaitingForGui() const { return static_cast<bool>(mGuiMaker); }
 
     // Rebuilds the whole GUI through the rebuilder its maker gave (false without one); a failure is logged
     // and answers false.
@@ -178,14 +176,8 @@ public:
     int WatchInterval() const { return isTimerRunning() ? getTimerInterval() : 0; }
     // Told every change of the host window's visibility (the controller's "GUI Visible").
     void SetVisibilityListener(std::function<void(bool)> listener) { mVisibilityListener = std::move(listener); }
-    void SetWindowWatch(std::unique_ptr<IWindowWatch> watch)
-    {
-        FollowWindowEvents(false);
-        mWindowWatch = std::move(watch);
-    }
     // Times events of the followed windows reached the watch.
     int WindowEventsSeen() const { return mWindowEventsSeen; }
-    Steinberg::Linux::IRunLoop* GetRunLoop() const { return mRunLoop; }
     std::uintptr_t GetParentWindow() const { return mParentWindow; }
 
     // Set by the root view while it resizes this view.

@@ -39,8 +39,6 @@ public:
                             const ParamDescriptor* descriptor, IParamMappingMgr* mappings);
     ~JucedGuiParamController() override;
 
-    // The listener token: the change source of this controller's own edits.
-    int GetToken() const { return mIgnoredSource; }
     JuceVelmoraLib::DeclarativeUI::IViewControlled* GetOwner() const { return mOwner; }
     // Binds another parameter in place; the listener registration moves with a changed id.
     void Rebind(ParamId id, const ParamDescriptor* descriptor);

@@ -67,7 +67,6 @@ public:
                                 size_t capacity) const;
 
     size_t TargetCount() const { return mTargets.size(); }
-    size_t DroppedRecords() const { return mDropped; }
 
     // The contribution of one record with the source at sourceValue.
     static float Contribution(const Record& record, bool twoState, float sourceValue, const IMappingValues& values);

@@ -144,15 +144,11 @@ public:
     void RefreshDisplayNames(ParamId target, int depth = 0);
     const MappingFamily* FindMacroFamily(const SlotMapping& tables, size_t macro) const;
     const SlotMapping& CurrentTables(uint32_t slot) const { return mCurrent[slot]; }
-    const SlotMapping& StagedTables(uint32_t slot) const { return mStaged[slot]; }
     const std::vector<MappingEntry>& Families() const { return mFamilies; }
     const ParamMappingInstrumentData::DefaultMacroLists& DefaultMacros() const { return mDefaultMacros; }
-    const ParamMappingInstrumentData::InstrumentRecords& InstrumentData() const { return mInstrumentData; }
     uint32_t GetCurrentMappingPage(int32_t kind) const;
     uint32_t GetCurrentSlot() const { return mCurrentSlot; }
-    uint32_t GetWorkingSlot() const { return mWorkingSlot; }
     bool IsMappingInProgress() const { return mMappingInProgress; }
-    size_t ListenedParameterCount() const { return mListening.size(); }
 
     // ---- values ----
     void SetMapping(ParamId mappingParam, int32_t slot, ParamId target, MappingFamily* family = nullptr,
@@ -234,7 +230,6 @@ public:
     bool IsInHeldList(ParamId id) const { return std::find(mHeldList.begin(), mHeldList.end(), id) != mHeldList.end(); }
     void AddToHeldList(ParamId id) { mHeldList.push_back(id); }
     void SetHoldUsed() { mHoldUsed = true; }
-    bool IsHoldUsed() const { return mHoldUsed; }
     void SetSelectionEnabled(bool enabled) { mSelectionEnabled = enabled; }
     void SetBatchUpdate(bool batch) { mBatchUpdate = batch; }
 
@@ -255,7 +250,6 @@ public:
 
     // ---- the audio side ----
     // Read and cleared by the process-data manager.
-    bool ExchangeMappingsChanged() { return mMappingsChanged.exchange(false); }
     MappingViewPublisher& GetAudioView() { return mAudioView; }
     // Publishes a pending rebuild; false while the audio side still reads the idle view.
     bool PublishAudioView();
@@ -387,7 +381,6 @@ private:
     void ResetMacroBasesFromMinimums();
     void MarkAudioViewDirty() { mAudioViewDirty = true; }
     void RebuildAudioView(MappingAudioView& view) const;
-    void ForEachSlotFamily(const std::function<void(uint32_t, const std::string&, MappingFamily&)>& visit);
     SlotMapping& Working() { return mCurrent[mWorkingSlot]; }
     const SlotMapping& Working() const { return mCurrent[mWorkingSlot]; }
     void ApplyInstrumentRules(ParamId id);

@@ -184,7 +184,6 @@ public:
 
     const JuceVelmoraLib::PresetData& GetDisplayedPreset() const { return mDisplayedPreset; }
     bool IsFilterBrowsing() const { return mFilterBrowsing; }
-    const HardwareMessageSet& GetMessageSet() const { return mMessageSet; }
     const std::string& GetLastDisplayText() const { return mLastDisplayText; }
     const std::string& GetTooltipName() const { return mTooltipName; }
     const std::string& GetTooltipValue() const { return mTooltipValue; }

@@ -233,7 +233,6 @@ protected:
     };
 
     IMidiOutputPort* Port() { return mPort.get(); }
-    std::atomic<uint32_t>& ExecutionLock() { return mExecutionLock; }
     int64_t Now() const { return mClock(); }
 
 private:

@@ -239,7 +239,6 @@ public:
     const std::string& GetHostName() const { return mHostName; }
     const std::string& GetMainProcessorInstance() const { return mMainProcessorInstance; }
     bool HasTonariumParams() const { return mTonariumParams; }
-    bool AllowsAssignableInternalParams() const { return mAllowAssignableInternal; }
     bool IsMidiAssignableByDefault() const { return mMidiAssignableByDefault; }
     // Valid only while the read runs.
     const xml_tools::Node* GetRoot() const { return mRoot; }

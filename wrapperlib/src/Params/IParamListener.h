@@ -28,7 +28,6 @@ public:
     // Removes the registration for id from the notifier it was made with; an unknown id is ignored.
     void Unregister(ParamId id);
     bool IsRegistered(ParamId id) const { return mRegistrations.count(id) != 0; }
-    bool IsDying() const { return mDying; }
 
 private:
     friend class ParameterNotifier;

@@ -46,7 +46,6 @@ public:
     void Close();
     void Open() { mClosed = false; }
     bool IsClosed() const { return mClosed; }
-    bool IsNotifying() const { return mNotifying; }
 
     // The registered listeners of the id (test and diagnostics view).
     const ListenerSet* FindListeners(ParamId id, bool pending) const;

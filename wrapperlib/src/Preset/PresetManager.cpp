@@ -175,16 +175,6 @@ void PresetManager::SelectFirstPresetOfFirstSong()
         mPlaylists->RestoreStateKeys(mPlaylists->mCurrentPlaylist, std::string());
 }
 
-AsyncPresetLoader* PresetManager::GetAsyncLoader() const
-{
-    return static_cast<AsyncPresetLoader*>(GetPresetLoader());
-}
-
-PresetParamWrapper* PresetManager::GetParamWrapper() const
-{
-    return static_cast<PresetParamWrapper*>(GetPresetParamWrapper());
-}
-
 // ---------------------------------------------------------------------------------------------------------
 // Flags and reserved parameters
 bool PresetManager::IsRestoringState()

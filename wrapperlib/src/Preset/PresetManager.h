@@ -194,11 +194,8 @@ public:
 
     // ---- the loads ----
     // Raised first by the controller's terminate: waits give up.
-    void SetTerminating() { mTerminating.store(true); }
     bool IsStep2Pending() const { return mStep2Pending.load(); }
     bool IsStep2Running() const { return mStep2Running.load(); }
-    AsyncPresetLoader* GetAsyncLoader() const;
-    PresetParamWrapper* GetParamWrapper() const;
     IPresetHost* GetHost() const { return mHost; }
 
     // What step 1 hands to step 2.

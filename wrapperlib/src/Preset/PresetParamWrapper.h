@@ -51,7 +51,6 @@ public:
 
     // The state's build changes the group only (the origin stays).
     void SetGroupMask(uint32_t mask) { mGroupMask.store(mask); }
-    uint32_t GetGroupMask() const { return mGroupMask.load(); }
     int32_t GetApplyOrigin() const { return mApplyOrigin.load(); }
 
 private:

@@ -195,7 +195,6 @@ public:
     bool IsNamedParamResetOnLoad(const std::string& name, int32_t instrumentId);
     // Reads and clears the flag.
     bool TestAndClearFlag() { return mControllerFlag.exchange(false); }
-    bool WasDefaultPresetApplied() const { return mDefaultPresetApplied; }
 
     // ---- the parameter manager (edits, listeners, reserved lookups): a part of its own ----
     ControllerParamManager& GetParamManager() { return mParams; }
@@ -389,8 +388,6 @@ public:
     HostFamily HostFamilyFromCode(int hostCode) const;
     void BuildUnitsAndProgramLists();
     virtual void ClearUnitsAndProgramLists();
-    // The factory presets the programs stand for, read when the program lists are built.
-    const FactoryPrograms& GetFactoryPrograms() const { return mFactoryPrograms; }
     // The instrument's factory folder inside the bundle ("preset/<instrument>/Factory" beside the resources).
     virtual std::filesystem::path FactoryPresetsFolder() const;
     // Starts the preset database from the GUI description's "database" element; false without a readable

@@ -19,7 +19,6 @@ public:
     static void SetAnnouncementPoster(std::function<void(const std::string&)> poster);
 
     void SetStateFile(std::string path) { mStateFile = std::move(path); }
-    const std::string& GetStateFile() const { return mStateFile; }
     // The switch as the file keeps it: only a regular file is read (never through a link), and only its first
     // line of at most 16 bytes; on when that line is exactly "1". None when the file cannot be read.
     std::optional<bool> ReadState() const;

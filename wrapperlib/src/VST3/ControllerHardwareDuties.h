@@ -294,10 +294,6 @@ public:
     bool IsMidiAssignModeOn() const { return mMidiAssignMode.load(); }
     bool IsMultiCore() const { return mMultiCore.load(); }
     const MpeState& GetMpeState() const { return mMpe; }
-    void SetMpeState(const MpeState& state) { mMpe = state; }
-    int GetCachedMidiChannel() const { return mCachedMidiChannel; }
-    void SetCachedMidiChannel(int index) { mCachedMidiChannel = index; }
-    bool IsMapTabLongPressed() const { return mMapTabLongPress; }
 
     // Item index of a discrete value: clamp(floor(N x v), 0, N - 1), 0 without items.
     static int ItemIndex(size_t items, float value);

@@ -39,8 +39,6 @@ public:
     // ---- MPE and RPN ----
     MpeSettings& GetMpe() { return mMpe; }
     const MpeSettings& GetMpe() const { return mMpe; }
-    void SetMpe(const MpeSettings& settings) { mMpe = settings; }
-    MidiRPN& GetRpn() { return mRpn; }
     // Feeds one RPN or NRPN controller (98 to 101 the number, 6 and 38 the data) of a channel; after a data
     // controller answers the message its four bytes make (and consumes them), otherwise an invalid one.
     MidiRPNMessage FeedRpn(int32_t controller, int32_t channel, uint8_t value);

@@ -69,8 +69,6 @@ public:
     Steinberg::uint32 PLUGIN_API addRef() override { return EditControllerEx1::addRef(); }
     Steinberg::uint32 PLUGIN_API release() override { return EditControllerEx1::release(); }
 
-    const Steinberg::Vst::ProcessSetup& GetProcessSetup() const { return mProcessSetup; }
-
 protected:
     Steinberg::Vst::AudioBus* addAudioInput(const Steinberg::Vst::TChar* name, Steinberg::Vst::SpeakerArrangement arr,
                                             Steinberg::Vst::BusType busType = Steinberg::Vst::kMain,

@@ -83,7 +83,6 @@ public:
     // Edit gestures of parameters whose edits are recorded (the controller's recording rules keep them).
     void OpenGesture(ParamId id);
     void CloseGesture(ParamId id);
-    bool HasOpenGesture() const { return !mOpenGestures.empty(); }
 
     int64_t Now() const { return mClock(); }
     const Transaction& GetTransaction(size_t index) const { return *mTransactions.at(index); }

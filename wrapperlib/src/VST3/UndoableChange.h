@@ -119,9 +119,6 @@ public:
     bool Redo() override { return Reload(mAfter, mMarkModifiedOnRedo); }
     bool Undo() override { return Reload(mBefore, mBeforeModified); }
 
-    const JuceVelmoraLib::PresetData& GetBefore() const { return mBefore; }
-    const JuceVelmoraLib::PresetData& GetAfter() const { return mAfter; }
-    int32_t GetPart() const { return mPart; }
     // The playlist entries selected before and after the load.
     void SetEntryNames(std::string before, std::string after)
     {

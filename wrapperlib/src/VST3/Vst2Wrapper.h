@@ -114,8 +114,6 @@ public:
     void editIdle() override;
 
     WrapperLib::NKSHostNotifier* GetNKSHostNotifier() const { return mNksNotifier; }
-    const std::string& GetHostProductString() const { return mHostProduct; }
-    const std::string& GetSubCategories() const { return mSubCategories; }
     bool GetClassId(TUID id) const;
 
 protected:

@@ -155,7 +155,6 @@ public:
     PlugInHandler* GetSecondHandler(uint32_t slot);
     int32_t GetSlotProcessorId(uint32_t slot) const;
     bool ArePlugInsLoaded() const { return mPlugInsLoaded; }
-    PrePlugInHandler* GetSharedPreProcessor() { return mPreProcessor.get(); }
 
     // Engine cache configuration (copied by the controller from the engine-cache action).
     void SetCacheCounts(int32_t processorId, EngineCacheCounts counts) { mCacheCounts[processorId] = counts; }

@@ -74,7 +74,6 @@ public:
     static const std::vector<std::string>& MeasureColumnNames();
     Velmora::PerfLogger::MeasureSet* GetMeasureSet() const { return mMeasures; }
 
-    float GetSmoothedLoad() const { return mSmoothedLoad; }
     float GetSampleRate() const { return mSampleRate; }
     int32_t GetReadBackPeriod() const { return mReadBackPeriod; }
     bool IsRecordActive(uint32_t record) const { return record < kRecordCount && mRecords[record].mActive; }

@@ -134,17 +134,13 @@ public:
     // pressure to it. True when something was pushed to the manager.
     bool CollectEngineNotes(uint32_t slot, const MidiPacket* packets, uint32_t count, IOutputMidiAudioSide* outputMidi);
 
-    EngineMidiInput& GetMidiInput() { return mMidiInput; }
     std::array<uint64_t, 2> GetHeldNotes(uint32_t slot) const { return mMidiInput.GetHeldNotes(slot); }
     int32_t GetHeldNoteCount(uint32_t slot) const { return mMidiInput.GetHeldNoteCount(slot); }
     // The audio side's last known value of a parameter of slots 0 to 2; empty when unknown.
     std::optional<float> GetMirroredValue(ParamId id) const;
     bool GetOutputOverflow(uint32_t slot) const { return slot < kSlotCount && mOutputOverflow[slot].load(); }
-    // Output data messages the pool could not hold since the last drain.
-    uint64_t GetDroppedOutputMessages() const { return mDroppedOutputMessages.load(); }
 
     // MIDI output to the host.
-    void SetMidiOutputEnabled(bool enabled) { mMidiOutputEnabled = enabled; }
     void SetMidiOutputMode(int32_t mode) { mMidiOutputMode = mode; }
     // The manager that sends engine values to the MIDI controller; the audio side reads it in the slot's
     // block, so the controller clears it under every slot's control lock before destroying the manager.
@@ -152,7 +148,6 @@ public:
     IOutputMidiAudioSide* GetOutputMidiManager() const { return mOutputMidi.load(std::memory_order_acquire); }
     // Route 0 echoes the engine's MIDI input, 1 its MIDI output, 2 nothing.
     void SetSlotMidiRoute(uint32_t slot, int32_t route, std::optional<uint8_t> channel);
-    void SetGlobalChannelOverride(std::optional<uint8_t> channel) { mGlobalChannel = channel; }
 
     // GUI thread: resizes the slot's feedback buffers and gives each the sample rate. A dropped buffer leaves
     // the stream registry before the list shrinks; a new one enters it.

@@ -53,7 +53,6 @@ public:
     int GetChangeSource() const { return mChangeSource; }
     const Settings& GetSettings() const { return mSettings; }
     float GetLimitedPolySelection() const { return mCachedPoly; }
-    float GetLimitedUnisonSelection() const { return mCachedUnison; }
 
     // Values the engine gets in place of a parameter's own: up to three, each used while enabled.
     struct EngineOverride

@@ -155,13 +155,11 @@ public:
     TutoZoneSelection* GetZoneOverlay() const { return mZoneOverlay.getComponent(); }
     DeclarativeUI::SShared* GetRegistry() const { return mRegistry; }
     XmlDocument& GetDocument() { return *mDocument; }
-    XmlNode* GetRootElement() const { return mRootElement; }
     const juce::String& GetEmptyTitle() const { return mEmptyTitle; }
     std::vector<std::string>& SpellWarnings() { return mSpellWarnings; }
     const std::string& GetStepPresetFolder() const { return mStepPresetFolder; }
     const std::string& GetStepPresetRelativeFolder() const { return mStepPresetRelativeFolder; }
     std::vector<DeclarativeUI::SmartComponent*> GetPickedComponents() const;
-    bool HasSpellChecker() const { return mSpellChecker.IsAvailable(); }
 
     PickMode mPickMode = PickMode::None;
     int mSelectedSignalSlot = 0;

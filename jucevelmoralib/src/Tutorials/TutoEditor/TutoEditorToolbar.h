@@ -59,7 +59,6 @@ public:
 
     // ---- seams ----
     void SetParserPaths(TutoParserPaths paths) { mParserPaths = std::move(paths); }
-    void SetParserTimeLimit(std::chrono::milliseconds limit) { mParserTimeLimit = limit; }
 
     // ---- children, for the window and tests ----
     juce::TextButton& GetMenuButton() { return mMenu; }

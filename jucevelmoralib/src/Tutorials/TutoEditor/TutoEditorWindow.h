@@ -39,7 +39,6 @@ public:
     void mouseExit(const juce::MouseEvent& e) override;
     void buttonClicked(juce::Button* button) override;
 
-    int GetStepId() const { return mStepId; }
     bool IsSelected() const { return mSelected; }
     bool IsHovered() const { return mHovered; }
     juce::Label& GetNumberLabel() { return mNumberLabel; }
@@ -104,7 +103,6 @@ public:
     void closeButtonPressed() override;
 
     TutoEditorController& GetController() { return *mController; }
-    ContentWindow& GetContent() { return *mContent; }
 
     std::function<void()> mOnClose;
 

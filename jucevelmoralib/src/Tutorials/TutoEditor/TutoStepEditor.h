@@ -70,7 +70,6 @@ public:
     juce::TextEditor& GetTitleEditor() { return mTitleEditor; }
     juce::Label& GetTitleLabel() { return mTitleLabel; }
     juce::Label& GetPresetLabel() { return mPresetLabel; }
-    juce::TextButton& GetSavePresetButton() { return mSavePreset; }
     juce::TextButton& GetAddTextButton() { return mAddText; }
     juce::TextButton& GetComponentSelectionButton() { return mComponentSelection; }
     juce::TextButton& GetZonesButton() { return mZones; }
@@ -79,7 +78,6 @@ public:
     juce::ComboBox& GetValueBox(int slot) { return *mValueBoxes.at(slot); }
     std::vector<SubstepComponent*> GetSubstepRows() const;
     std::vector<juce::Label*> GetWarningLabels() const;
-    juce::Viewport& GetSubstepViewport() { return mSubstepViewport; }
 
 private:
     TELookAndFeel mLook;

@@ -163,7 +163,6 @@ public:
 
     bool IsToggle() const { return mIsToggle; }
     const IconAttributes& GetIcon() const { return mIcon; }
-    const SwitchAttributes& GetSwitch() const { return mSwitch; }
     void SetSwitch(const SwitchAttributes& attributes) { mSwitch = attributes; }
     const EffectStates& GetEffectStates() const { return mEffectStates; }
 

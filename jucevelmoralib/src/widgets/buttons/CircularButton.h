@@ -40,7 +40,6 @@ public:
 
     int GetStep() const { return mStep; }
     bool GetWrap() const { return mWrap; }
-    const std::unordered_set<int>& GetSkipped() const { return mSkipped; }
 
 private:
     // The last accepted press went to MIDI assignment; its release is ignored too.

@@ -61,12 +61,10 @@ public:
     bool CreateSlot(const std::string& name) override;
 
     bool IsBound() const { return HasControllers(); }
-    bool IsMonostable() const { return mMonostable; }
     float GetActiveValue() const { return mActiveValue; }
     float GetInactiveValue() const { return mInactiveValue; }
     ADrawable& GetActiveDrawable() { return mActiveDrawable; }
     ADrawable& GetHoverActiveDrawable() { return mHoverActiveDrawable; }
-    ADrawable& GetDisableActiveDrawable() { return mDisableActiveDrawable; }
 
     bool mMonostable = false;
     bool mTrigOnMouseDown = false;

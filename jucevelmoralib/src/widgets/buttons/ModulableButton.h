@@ -37,7 +37,6 @@ public:
     float GetNeutralAmount() override { return 0.0f; }
     void SetModulationActive(bool active) override;
 
-    bool IsModulated() const { return mModulated; }
     std::int32_t GetFeedbackValue() const { return mFeedbackValue; }
 
     juce::Colour mModColour {0xFFE88723u};

@@ -83,7 +83,6 @@ public:
     // One disabled flag per item of the list, set and cleared directly by the actions that keep choices apart.
     std::vector<bool>& GetDisabledFlags() { return mDisabled; }
     int GetDisplayIndex() const { return mDisplayIndex; }
-    std::uint32_t GetEntryCount() const { return mEntryCount; }
     const std::vector<std::int32_t>& GetDisplayToParam() const { return mDisplayToParam; }
 
     bool mHeader = true;

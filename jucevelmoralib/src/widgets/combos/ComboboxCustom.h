@@ -45,7 +45,6 @@ public:
     bool onVisibilityChangeRequested(DeclarativeUI::SmartComponent* component, bool visible) override;
     void onComponentBeingDeleted(DeclarativeUI::SmartComponent* component) override;
 
-    DeclarativeUI::SmartComponent* GetCustomComponent() const { return mCustomComponent; }
     const std::vector<ButtonBase*>& GetItemButtons() const { return mItemButtons; }
     ButtonBase* GetCloseButton() const { return mCloseButton; }
     bool IsOpen() const { return mOpen; }

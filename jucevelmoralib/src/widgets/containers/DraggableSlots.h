@@ -40,7 +40,6 @@ public:
     void dragOperationEnded(const juce::DragAndDropTarget::SourceDetails& details) override;
 
     const std::vector<DraggableSlot*>& GetSlots() const { return mSlots; }
-    const std::vector<std::uint8_t>& GetOrder() const { return mOrder; }
 
     DeclarativeUI::Signal<void(std::int32_t)> mItemIndexChanged;
 

@@ -95,7 +95,6 @@ public:
     bool IsColumn() const { return mDirection == Column || mDirection == ColumnReverse; }
     bool IsAnimating() const { return mAnimating; }
     bool IsInitialised() const { return mInitialised; }
-    const AxisRule& GetAxisRule() const { return mAxis; }
     // Marks the container built without a builder (code-made containers).
     void MarkInitialised() { mInitialised = true; }
     // The GUI's root view, whose resolution switch sets lengths at once; null animates never.

@@ -72,13 +72,6 @@ void VelmoraViewport::SetScrollBarsShown(bool vertical, bool horizontal, bool ve
     setScrollBarsShown(vertical, horizontal, verticalWithoutBar, horizontalWithoutBar);
 }
 
-void VelmoraViewport::SetSingleStepSizes(int stepX, int stepY)
-{
-    mStepX = stepX;
-    mStepY = stepY;
-    setSingleStepSizes(stepX, stepY);
-}
-
 void VelmoraViewport::SetScrollbarSpan(int axis, int start, int length)
 {
     if (axis != 0 && axis != 1)
@@ -86,13 +79,6 @@ void VelmoraViewport::SetScrollbarSpan(int axis, int start, int length)
     mSpans[axis] = juce::Range<int>(start, start + std::max(length, 0));
     if (auto* bar = dynamic_cast<SpanScrollBar*>(axis == 0 ? &getVerticalScrollBar() : &getHorizontalScrollBar()))
         bar->ApplySpan();
-}
-
-void VelmoraViewport::ClearScrollbarSpan(int axis)
-{
-    if (axis == 0 || axis == 1)
-        mSpans[axis].reset();
-    resized();
 }
 
 std::optional<juce::Range<int>> VelmoraViewport::GetScrollbarSpan(int axis) const

@@ -33,15 +33,9 @@ public:
 
     // The toolkit's setters, recorded so that the wheel rule can read them.
     void SetScrollBarsShown(bool vertical, bool horizontal, bool verticalWithoutBar, bool horizontalWithoutBar);
-    void SetSingleStepSizes(int stepX, int stepY);
-    bool CanScrollWithoutBarV() const { return mWithoutBarV; }
-    bool CanScrollWithoutBarH() const { return mWithoutBarH; }
-    int GetSingleStepX() const { return mStepX; }
-    int GetSingleStepY() const { return mStepY; }
 
     // axis 0 vertical, 1 horizontal: the scrollbar lies over [start, start + length) of its edge.
     void SetScrollbarSpan(int axis, int start, int length);
-    void ClearScrollbarSpan(int axis);
     std::optional<juce::Range<int>> GetScrollbarSpan(int axis) const;
 
     // A wheel distance in pixels: 14 single steps per unit, at least one pixel, truncated.

@@ -151,7 +151,6 @@ public:
     DraggablePoint& GetPoint(int i) { return *mPoints[size_t(i)]; }
     BendableSegment* GetHandle(int i) const;
     int GetStatus() const { return mStatus; }
-    float GetSustainLineLength() const { return mSustainLength; }
     const ADSRSettings& GetSettings() const { return mSettings; }
     juce::Colour CurveColour() const;
     juce::Colour GridLineColour(int i) const;

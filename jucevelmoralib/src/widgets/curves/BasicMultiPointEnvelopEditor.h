@@ -105,7 +105,6 @@ public:
 
     // ---- State read by subclasses and tests ----
     int GetStatus() const { return mStatus; }
-    int GetGridColumns() const { return mGridColumns; }
     bool IsSnapOn() const { return mSnapOn; }
     bool IsLinked() const { return mLinkFirstAndLast; }
     // The entry of a point's x (level: false) or level (true); -1 for none.

@@ -46,12 +46,10 @@ public:
     // Bends by the vertical offset since the press (fine: a tenth of the step).
     void Bend(int offset, bool fine);
     void SetDragAnchor(int anchor) { mAnchor = anchor; }
-    int GetDragAnchor() const { return mAnchor; }
     void SetColour(juce::Colour colour);
     juce::Colour GetColour() const { return mColour; }
     // true: the arrows show only while hovered (the normal look); false: always (the selected look).
     void SetArrowsOnlyOnHover(bool onlyOnHover);
-    bool GetArrowsOnlyOnHover() const { return mArrowsOnlyOnHover; }
 
     void mouseEnter(const juce::MouseEvent& e) override;
     void mouseExit(const juce::MouseEvent& e) override;

@@ -90,7 +90,6 @@ public:
     void SetCentreX(int x);
     void SetCentreY(int y);
     juce::Point<int> GetCentre() const;
-    juce::Point<float> GetRelativePosition() const { return mRelative; }
 
     int GetIndex() const { return mIndex; }
     void SetIndex(int index) { mIndex = index; }
@@ -100,8 +99,6 @@ public:
     bool IsSelected() const { return mSelected; }
     float GetDrawDiameter() const { return mDiameter; }
     bool IsAnimating() const { return isTimerRunning(); }
-    // One step of the hover growth.
-    void StepHoverAnimation() { timerCallback(); }
 
     // The centre recorded at the press; drags add the mouse offset to it.
     juce::Point<int> mDragStart;

@@ -53,7 +53,6 @@ public:
     juce::Point<float> PixelOf(juce::Point<float> point) const;
     juce::Point<float> EnvelopeUnits(juce::Point<float> mouse) const;
     int GetSelected() const { return mSelected; }
-    int GetPrecision() const { return mPrecision; }
     const std::set<int>& GetOpenGestures() const { return mOpenGestures; }
 
 private:

@@ -64,10 +64,8 @@ public:
 
     juce::Point<float> GetPoint(size_t index) const { return {mValues[2 * index], mValues[2 * index + 1]}; }
     int GetSelected() const { return mSelected; }
-    int GetPrecision() const { return mPrecision; }
     // The first highlighted segment (1 to 4), 0 when none.
     int GetHighlightedSegment() const;
-    bool IsSegmentHighlighted(int segment) const { return mHighlights[size_t(segment - 1)]; }
     void SetSegmentHighlight(int segment, bool on);
     const std::set<size_t>& GetOpenGestures() const { return mOpenGestures; }
     juce::Point<float> GetImageRatio() const { return {mWidthRatio, mHeightRatio}; }

@@ -40,16 +40,6 @@ double EqSection::Magnitude(double frequency) const
     return num / den;
 }
 
-float EqResponse::LowestBreakpoint()
-{
-    return kFrequencies[0];
-}
-
-float EqResponse::HighestBreakpoint()
-{
-    return kFrequencies[10];
-}
-
 float EqResponse::ValueToFrequency(float v, int fmin, int fmax)
 {
     const int i = IndexAtOrBelow(float(fmin));

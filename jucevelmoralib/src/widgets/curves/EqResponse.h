@@ -29,9 +29,6 @@ enum class EqBandKind
 
 namespace EqResponse
 {
-// The first and last frequency breakpoints (Hz).
-float LowestBreakpoint();
-float HighestBreakpoint();
 
 // A normalised frequency through the breakpoints that lie within fmin..fmax.
 float ValueToFrequency(float v, int fmin, int fmax);

@@ -219,11 +219,6 @@ FunctionEditor::~FunctionEditor()
     setMouseCursor(juce::MouseCursor::NormalCursor);
 }
 
-juce::Component& FunctionEditor::GetPointContainer()
-{
-    return *mContainer;
-}
-
 bool FunctionEditor::Has(int param) const
 {
     const auto& entries = GetEntries();

@@ -179,14 +179,10 @@ public:
     bool IsBipolar() const { return mBipolar; }
     bool IsMenuOpen() const { return mMenuOpen; }
     int GetHorizontalGrid() const { return mHorizontalGrid; }
-    int GetVerticalGrid() const { return mVerticalGrid; }
-    const std::vector<std::uint8_t>& GetHorizontalChoices() const { return mHorizontalChoices; }
     const std::vector<DraggablePoint*>& GetSelectedPoints() const { return mSelectedPoints; }
-    const std::vector<BendableSegment*>& GetSelectedSegments() const { return mSelectedSegments; }
     DraggablePoint* GetActivePoint() const { return mActivePoint; }
     juce::Rectangle<int> GetRubberBand() const { return mRubberBand; }
     LooperPin& GetPin(int index) { return index == 0 ? *mStartPin : *mEndPin; }
-    juce::Component& GetPointContainer();
     const std::vector<float>& GetVertices() const { return mVertices; }
     int GetVertexCount() const { return mVertexCount; }
     float GetShaderTime() const { return mTime; }

@@ -103,7 +103,6 @@ public:
     const std::vector<std::string>& GetFactoryPresets() const { return mFactoryPresets; }
     const std::vector<std::string>& GetUserPresets() const { return mUserPresets; }
     const std::vector<std::string>& GetTargetPresetNames() const { return mTargetPresetNames; }
-    const std::filesystem::path& GetFactoryFolder() const { return mFactoryFolder; }
     const std::filesystem::path& GetUserFolder() const { return mUserFolder; }
     int GetLastError() const { return mLastError; }
     bool IsBusy() const { return mBusy; }

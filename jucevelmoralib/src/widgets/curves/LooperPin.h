@@ -33,8 +33,6 @@ public:
     // Pin index 0 starts the loop, 1 ends it.
     LooperPin(const std::string& name, int pinIndex, Owner* owner);
 
-    int GetPinIndex() const { return mPinIndex; }
-
     void mouseDown(const juce::MouseEvent& e) override;
     void mouseDrag(const juce::MouseEvent& e) override;
     void mouseUp(const juce::MouseEvent& e) override;

@@ -285,10 +285,7 @@ public:
         this->MovePoint(left, y1, mColumnPoints[1], true, false);
     }
 
-    const std::vector<float>& GetRegenStart() const { return mRegenStart; }
     const std::vector<float>& GetRegenTarget() const { return mRegenTarget; }
-    const std::vector<juce::Point<int>>& GetPointCentres() const { return mPointCentres; }
-    const std::vector<int>& GetColumnPoints() const { return mColumnPoints; }
     juce::Rectangle<int> GetSelection() const { return mSelection; }
     int GetDrawingTool() const { return mDrawingTool; }
     bool IsRegenActive() const { return mRegenActive; }

@@ -149,17 +149,13 @@ public:
 
     // ---- State read by the handles, the subclasses and the tests ----
     int GetNumPointsShown() const { return mNumPoints; }
-    int GetMaxPoints() const { return mMaxPoints; }
-    int GetMinPoints() const { return mMinPoints; }
     int GetSelectedPoint() const { return mSelectedPoint; }
     DraggablePoint* GetPoint(int i) const;
     BendableSegment* GetSegment(int i) const;
     RandomnessMarker* GetRandMarker(int i) const;
     const std::vector<float>& GetX() const { return mX; }
     const std::vector<float>& GetY() const { return mY; }
-    const std::vector<float>& GetTensions() const { return mTensions; }
     const juce::Path& GetCurvePath() const { return mCurvePath; }
-    int GetRepaintCount() const { return mCurveRepaints; }
 
     std::vector<EnvelopeListener*> mListeners;
     float mMaxTension = 10.0f;

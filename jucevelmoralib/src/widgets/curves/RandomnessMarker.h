@@ -22,8 +22,6 @@ public:
 
     int GetIndex() const { return mIndex; }
     bool IsSelected() const { return mSelected; }
-    float GetHorizontalAmount() const { return mHorizontal; }
-    float GetVerticalAmount() const { return mVertical; }
 
     void PaintComponent(juce::Graphics& g) override;
 

@@ -49,7 +49,6 @@ public:
     void UpdateViewFromModel(std::int32_t paramId) override;
 
     const std::array<std::uint8_t, kPatternSize>& GetPattern() const { return mPattern; }
-    const std::vector<std::uint8_t>& GetLengths() const { return mLengths; }
     const std::vector<Button*>& GetButtons() const { return mButtons; }
 
 private:

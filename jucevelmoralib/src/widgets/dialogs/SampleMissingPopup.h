@@ -84,7 +84,6 @@ public:
     const std::vector<MissingSampleRow>& GetRows() const { return mRows; }
     IButton* GetRowButton(size_t index) const;
     TextBox* GetRowTextBox(size_t index) const;
-    bool IsReimportMode() const { return mReimportMode; }
 
 private:
     struct ManagerEntry

@@ -57,7 +57,6 @@ public:
     void ResetStatus() override;
     bool IsShowingStatus() const override { return mJuceBar != nullptr; }
     void SetStatus(const double* value, bool showPercentage, const std::string& text) override;
-    juce::ProgressBar* GetJuceBar() const { return mJuceBar.get(); }
 
 private:
     void EndDisplay();

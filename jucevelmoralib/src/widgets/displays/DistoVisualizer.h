@@ -77,7 +77,6 @@ public:
     static void SendUniforms(const Uniforms& uniforms, UniformSink& sink);
 
     void SetClock(Clock clock);
-    void SetUniformSink(UniformSink* sink) { mSink = sink; }
     int GetDistortionType() const { return mType.load(); }
     float GetAnimationTime() const { return mTime.load(); }
     bool NeedsTextureReload() const { return mReloadTexture.load(); }

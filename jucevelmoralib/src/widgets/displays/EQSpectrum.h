@@ -135,8 +135,6 @@ public:
     std::vector<Filter>& GetFilters() { return mFilters; }
     const std::vector<std::pair<int, int>>& GetFillPairs() const { return mFillPairs; }
     const ColourFade& GetFillFade() const { return mFillFade; }
-    float GetFilterMinDb() const { return mFilterMinDb; }
-    float GetFilterMaxDb() const { return mFilterMaxDb; }
     HandleStyle GetHandleStyle() const { return mHandleStyle; }
     // The handle radius drawn for a band (the ring or disc that marks it): for tests of the hover growth.
     float GetHandleRadius(int band) const;

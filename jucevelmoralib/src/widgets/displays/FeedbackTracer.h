@@ -107,7 +107,6 @@ public:
     const std::vector<float>& GetVertices() const { return mVertices; }
     int GetVertexCount() const { return mVertexCount; }
     bool IsBipolar() const { return mBipolar; }
-    bool IsFeedbackShown() const { return mFeedbackShown; }
     juce::Colour GetFeedbackColour() const { return mFeedbackColour; }
     float GetRandomPhase() const { return mRandomPhase; }
     float GetShaderTime() const { return mShaderTime; }

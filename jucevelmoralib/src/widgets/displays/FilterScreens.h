@@ -34,7 +34,6 @@ public:
     bool SetFilterType(int type);
     int GetType() const { return mType; }
     int GetFamily() const { return mFamily; }
-    int GetSlope() const { return mSlope; }
 
 private:
     std::map<std::string, int> mModes;

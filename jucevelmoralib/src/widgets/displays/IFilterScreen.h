@@ -90,8 +90,6 @@ public:
 
     float GetCutoff() const { return mCutoff; }
     float GetResonance() const { return mResonance; }
-    const MappingTools::PotardMapper& GetResonanceMapping() const { return mResonanceMapping; }
-    const MappingTools::PotardMapper& GetCutoffMapping() const { return mCutoffMapping; }
     const MappingTools::PotardMapper& GetLevelAxis() const { return mLevelAxis; }
     const std::vector<float>& GetGrid() const { return mGrid; }
     const std::vector<float>& GetValues() const { return mValues; }
@@ -99,7 +97,6 @@ public:
     const std::vector<juce::Point<float>>& GetPoints() const { return mPoints; }
     bool IsCurveDirty() const { return mCurveDirty; }
     juce::Colour GetFillColour() const { return mFillColour; }
-    float GetFillAlphaAmount() const { return mFillAlphaAmount; }
 
     // The picture on a canvas in its projection (2 x width by height, y up); rebuilds a dirty curve. With glow
     // drawing on, drawGlow draws the glow strip blurred; without it the strip is drawn faint.

@@ -89,20 +89,15 @@ public:
     void EndDrag();
 
     std::int32_t RoleId(int role) const { return mRoleIds[static_cast<std::size_t>(role)]; }
-    const std::vector<int>& GetWaveforms() const { return mWaveforms; }
     const std::vector<float>& GetCurve() const { return mCurve; }
     const std::vector<float>& GetPoints() const { return mPoints; }
     int GetPointCount() const { return mPointCount; }
-    float GetShapePosition() const { return mShapePosition; }
     float GetSampleAndHoldAmount() const { return mSampleAndHold; }
     float GetSettingValue(int index) const { return mSettingValues[static_cast<std::size_t>(index)]; }
     int GetSettingIndex() const { return mSettingIndex; }
-    int GetFeedbackType() const { return mFeedbackType; }
-    float GetPointSizeRatio() const { return mPointSizeRatio; }
     float GetMargin() const { return mMargin; }
     float GetCurveHeight() const { return mCurveHeight; }
     bool IsCurveDirty() const { return mCurveDirty; }
-    bool IsFadeCurveShown() const { return mShowFadeCurve; }
     // The feedback dot of the last paint (y up), when one was drawn.
     bool GetLastDot(juce::Point<float>& centre, float& radius) const;
 

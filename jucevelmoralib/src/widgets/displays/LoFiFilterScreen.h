@@ -72,12 +72,9 @@ public:
     int GetDisplayMode() const { return mDisplayMode; }
     float GetNyquist() const { return mNyquist; }
     bool IsPreFilterOn() const { return mPreFilterOn; }
-    bool IsPostFilterOn() const { return mPostFilterOn; }
     float GetPreFilterOffset() const { return mPreFilterOffset; }
-    float GetPostFilterOffset() const { return mPostFilterOffset; }
     bool IsAxisReady() const { return mAxisReady; }
     bool IsPreFilterDirty() const { return mPreFilterDirty; }
-    bool IsPostFilterDirty() const { return mPostFilterDirty; }
     // The cutoff of a filter at that offset, held inside the spectrum's frequency range.
     float CutoffFor(float octaves) const;
     const std::vector<juce::Point<float>>& GetLastCurve() const { return mCurve; }

@@ -69,7 +69,6 @@ public:
     float GetQ() const { return mQ; }
     bool IsActive() const { return mActive; }
     const std::vector<float>& GetMagnitudes() const { return mMagnitudes; }
-    const MappingTools::PotardMapper& GetFrequencyMapping() const { return mFrequencyMapping; }
 
 private:
     void Changed();

@@ -63,8 +63,6 @@ public:
     float GetPeriod() const { return mPeriod; }
     int GetSamplesPerPeriod() const { return mSamplesPerPeriod; }
     int GetSamplesThisTick() const { return mSamplesThisTick; }
-    std::size_t GetHistorySize() const { return mHistory.size(); }
-    float GetTriggerPosition() const { return mTriggerPosition; }
     const std::vector<float>& GetDisplayPoints() const { return mDisplayPoints; }
     bool IsInitTimerRunning() const { return mInitTimer.isTimerRunning(); }
     // Passes that resampled the window and asked for a repaint.

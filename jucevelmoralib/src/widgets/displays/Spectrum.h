@@ -53,7 +53,6 @@ public:
     bool HasStream(std::size_t trace) const;
     SpectrumAnalysis& GetAnalysis() { return mAnalysis; }
     juce::Colour GetTraceColour(std::size_t trace) const { return mColours[trace]; }
-    juce::Colour GetOutlineColour(std::size_t trace) const { return mOutlineColours[trace]; }
 
 protected:
     // Grid and traces in the canvas's y-up projection.

@@ -115,7 +115,6 @@ public:
     std::size_t GetPointCount() const { return mPoints; }
     std::size_t GetWindowSize() const { return mWindow.size(); }
     std::size_t GetHop() const { return mHop; }
-    float GetAlpha() const { return mAlpha; }
     float GetBinWidth() const { return mBinWidth; }
     float GetUpperFrequency() const { return mUpper; }
     const std::vector<float>& GetPointFrequencies() const { return mFrequencies; }

@@ -61,10 +61,8 @@ public:
 
     StreamTraces& GetTraces() { return mTraces; }
     bool IsBipolar() const { return mBipolar; }
-    float GetTopPadding() const { return mTopPadding; }
     float GetUsableHeight() const { return mUsableHeight; }
     const std::vector<float>& GetXGridLines() const { return mXGridLines; }
-    const std::vector<float>& GetYGridLines() const { return mYGridLines; }
     juce::Colour GetGridColour() const { return mGridColour; }
 
     // The traces in the canvas's y-up projection (the grid is painted apart).
@@ -108,7 +106,6 @@ public:
 
     float GetThreshold() const { return mThreshold; }
     bool IsThresholdDisplayed() const { return mDisplayThreshold; }
-    juce::Colour GetThresholdColour() const { return mThresholdColour; }
 
 protected:
     void DrawTraces(ICanvas& canvas) override;

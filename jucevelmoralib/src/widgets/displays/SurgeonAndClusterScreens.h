@@ -64,7 +64,6 @@ public:
     void DisableAdaptiveAxis() { mAdaptiveLevelAxis = false; }
 
     int GetMode() const { return mMode; }
-    float GetSpread() const { return mSpread; }
     int GetFilterCount() const { return mFilterCount; }
     // The frequency of filter k of the current count, spread and cutoff.
     float GetFilterFrequency(int k) const;

@@ -98,7 +98,6 @@ public:
     int GetVelocity(bool isBlackKey, bool plainScale, const int& y, const int& keyHeight) override;
 
     const std::map<int, KeyDescription>& GetKeys() const { return mKeys; }
-    DeclarativeUI::SmartComponent& GetTransformedContainer() { return mTransformed; }
     int GetImagesWidth() const { return mImagesWidth; }
     float GetBlackKeyRatio() const { return mBlackKeyRatio; }
     void SetBlackKeyHeight(int height);

@@ -99,7 +99,6 @@ public:
 
     const std::map<std::int32_t, KeyInfo>& GetKeyInfos() const { return mKeyInfos; }
     const std::map<std::uint32_t, HeldNote>& GetHeldNotes() const { return mHeldNotes; }
-    bool HasBottomParts() const { return mHasBottomParts; }
 
 private:
     void Scan(const std::string& folder, const std::string& prefix);

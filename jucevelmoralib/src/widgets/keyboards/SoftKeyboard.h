@@ -59,7 +59,6 @@ public:
     int GetKeyCount() const { return mKeyCount; }
     // The key of the index, null outside the keys.
     IButton* GetKey(int index) const;
-    DeclarativeUI::SmartComponent* GetKeysContainer() const { return mKeysContainer.get(); }
 
 protected:
     // The two template children, found once.

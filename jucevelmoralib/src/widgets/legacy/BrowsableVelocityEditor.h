@@ -104,7 +104,6 @@ public:
     bool SaveVelocityCurveFile(VelmoraDialog* dialog);
     // The folder holding "Factory" and "User"; by default "resources/vel_profiles" beside the resources folder.
     void SetBaseFolder(const std::filesystem::path& folder) { mBaseFolder = folder; }
-    const std::filesystem::path& GetBaseFolder() const { return mBaseFolder; }
     // Where user curves are listed, loaded, saved and deleted: the base folder's "User", or the ProgramData
     // stand-in's "vel_profiles/User" when the bundle's folder cannot be written.
     std::filesystem::path GetUserFolder() const;

@@ -202,8 +202,6 @@ public:
     ZoomableComponent* GetScrollContainer() const { return mScrollContainer; }
     const std::vector<std::int32_t>& GetTextOffsets() const { return mTextOffsets; }
     const std::vector<std::int32_t>& GetDraggedRows() const { return mDraggedRows; }
-    std::int32_t GetScrolledRow() const { return mScrolledRow; }
-    float GetMarqueeElapsed() const { return mElapsed; }
     std::int32_t GetMarqueeOverflow() const { return mOverflow; }
 
     // Set by concrete lists.

@@ -147,7 +147,6 @@ public:
     // Where the parameter menu takes its parameters from.
     void SetParamList(ParamList params) { mParams = std::move(params); }
     bool IsControllerEditMode() const { return mRowStyle.mControllerEditMode; }
-    bool IsDeletable() const { return mDeletable; }
     bool HasPendingRowUpdate() const { return !mPending.empty(); }
 
 private:

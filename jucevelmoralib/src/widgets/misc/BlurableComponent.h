@@ -38,7 +38,6 @@ public:
 
     int GetBlurMode() const { return mBlurMode; }
     float GetBlurAmount() const { return mBlurAmount; }
-    bool IsCaptureRequested() const { return mCaptureRequested; }
     const juce::Image& GetCapturedImage() const { return mCapturedImage; }
 
     // A box blur of the image over size pixels along one axis, as the shaders do it.

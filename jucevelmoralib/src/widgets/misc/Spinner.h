@@ -27,7 +27,6 @@ public:
                            DeclarativeUI::SShared& context);
 
     void SetSpinning(bool on);
-    bool IsSpinning() const { return mSpinning; }
     float GetPeriod() const { return mPeriod; }
     double GetStep() const { return mStep; }
 

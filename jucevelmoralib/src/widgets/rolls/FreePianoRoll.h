@@ -248,23 +248,15 @@ public:
     const List& GetActiveNotes() const { return mEditing ? mWorkNotes : mNotes; }
     const List& GetClipboard() const { return mClipboard; }
     FreeRange GetSelectionRange() const { return mSelectionRange; }
-    FreeRange GetPendingRange() const { return mPendingRange; }
     FreeRange GetShownRange() const { return mShowPendingRange ? mPendingRange : mSelectionRange; }
     bool IsEditing() const { return mEditing; }
     EditMode GetEditMode() const { return mEditMode; }
-    int GetHoveredIndex() const { return mHoveredIndex; }
     int GetAnchorIndex() const { return mAnchorIndex; }
-    float GetAnchorFraction() const { return mAnchorFraction; }
     std::uint32_t GetRows() const { return mRows; }
-    std::uint32_t GetTrackMax() const { return mTrackMax; }
     std::uint32_t GetMinNote() const { return mMinNote; }
     std::uint32_t GetTrackLength() const { return mTrackLength; }
-    float GetPosition() const { return mPosition; }
     bool IsRunning() const { return mIsRunning; }
-    int GetScaleIndex() const { return mScaleIndex; }
-    int GetScaleMode() const { return mScaleMode; }
     std::size_t GetListenerCount() const { return mListeners.size(); }
-    const std::vector<Listener*>& GetListeners() const { return mListeners; }
     MessagePopup* GetMessagePopup() const { return mMessagePopup; }
 
     // The geometry of the component: beats from x and rows (from the bottom) from y.

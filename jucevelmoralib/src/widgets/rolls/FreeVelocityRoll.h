@@ -68,9 +68,6 @@ public:
     const List& GetWorkingNotes() const { return mWorking; }
     bool IsEditing() const { return mEditing; }
     FreeRange GetRange() const { return mRange; }
-    std::uint32_t GetTrackMax() const { return mTrackMax; }
-    const std::string& GetRollName() const { return mRollName; }
-    bool IsRubberBandActive() const { return mRubberBandActive; }
 
 private:
     bool HasRole(int role) const
@@ -135,7 +132,6 @@ public:
 
     const List& GetNotes() const { return mNotes; }
     FreeRange GetRange() const { return mRange; }
-    const std::string& GetRollName() const { return mRollName; }
 
 private:
     List mNotes;

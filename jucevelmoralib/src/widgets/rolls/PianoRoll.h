@@ -183,7 +183,6 @@ public:
     bool IsOn() const { return mOnOff; }
     bool IsRunning() const { return mIsRunning; }
     PianoRollCell GetSelectedCell() const { return mSelectedCell; }
-    PianoRollCell GetHoveredCell() const { return mHoveredCell; }
 
     // The name of MIDI note n: "C-2" for 0, "C3" for 60, "G8" for 127.
     static std::string NoteName(int note);
@@ -215,7 +214,6 @@ protected:
     void HandleRoleChange(int role);
     void WriteGrid(int role, const StepGrid& grid);
     void WriteTrackLength();
-    bool SetEditedToFocus();
     // The group edits of the release: the selected notes lifted and placed, or extended within their row.
     bool MoveSelection(int stepDelta, int rowDelta, bool copy, const std::vector<float>& lengths);
     bool ResizeSelectionEnd(const std::vector<float>& lengths);

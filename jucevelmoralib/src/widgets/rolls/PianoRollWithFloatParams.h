@@ -56,7 +56,6 @@ public:
     void SetPitchReset(bool on) { mPitchReset = on; }
 
     int GetSlotCount() const { return mSlots; }
-    const ParamIndexTable& GetIndexTable() const { return mTable; }
     PianoRollCell GetCurrentNote() const { return mCurrentNote; }
 
     static float LengthToSlotValue(float length);
@@ -68,10 +67,6 @@ protected:
                                   DeclarativeUI::SShared& context, int& rows, int& steps, int& slots, bool& edit,
                                   int defaultSteps, int defaultSlots);
     std::int32_t Id(std::int32_t index) const { return mParamIds[static_cast<size_t>(index)]; }
-    std::int32_t SlotId(std::int32_t groupStart, int step, int slot) const
-    {
-        return Id(groupStart + step * mSlots + slot);
-    }
     float ValueAt(std::int32_t index);
     int IndexAt(std::int32_t index);
     // Queues the write unless the parameter already holds that value; FlushPendingWrites sends the queue.

@@ -46,7 +46,6 @@ public:
     void SetEditedNote(int step, int slot);
 
     ISlider* GetSlider(int step, int slot) const;
-    const std::vector<PianoRollCell>& GetSelectedSlots() const { return mSelectedSlots; }
 
 private:
     std::int32_t Id(std::int32_t index) const { return mParamIds[static_cast<size_t>(index)]; }

@@ -67,11 +67,9 @@ public:
     void WriteMask();
     std::uint16_t Mask() const;
 
-    const std::array<std::uint8_t, 12>& GetPitchClassOn() const { return mPitchClassOn; }
     const std::array<std::uint8_t, 12>& GetCustomWeights() const { return mCustomWeights; }
     const std::vector<const NamedScale*>& GetScaleList() const { return mScaleList; }
     ButtonBase* GetButton(int k) const { return mButtons[static_cast<size_t>(k)]; }
-    const std::vector<SoftBar*>& GetWeightSliders() const { return mWeightSliders; }
 
 private:
     bool HasRole(int role) const

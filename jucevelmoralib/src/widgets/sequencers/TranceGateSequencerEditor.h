@@ -81,12 +81,8 @@ public:
     std::uint32_t GetStepCount() const { return mStepCount; }
     std::uint32_t GetCurrentStep() const { return mCurrentStep; }
     int GetDragMode() const { return mDragMode; }
-    bool IsHoverValid() const { return mHoverValid; }
-    std::uint32_t GetHoverIndex() const { return mHoverIndex; }
-    const juce::Path& GetStepShape(std::uint32_t i) const { return mSteps[i].stepShape; }
     const juce::Path& GetRunShape(std::uint32_t i) const { return mSteps[i].runShape; }
     juce::Colour GetStepOnColour() const { return mStepOn; }
-    juce::Colour GetCurrentOnColour() const { return mCurrentOn; }
 
 private:
     struct Step

@@ -47,7 +47,6 @@ public:
     ~WindowFocusWait() override;
     void Start();
     void Stop();
-    bool IsWaiting() const { return mWaiting; }
     void globalFocusChanged(juce::Component* focused) override;
 
 private:
@@ -174,7 +173,6 @@ public:
 
     bool IsEditing() const { return mEditing; }
     bool IsPasswordBox() const { return mEditor.getPasswordCharacter() != 0; }
-    int GetDataType() const { return mDataType; }
     juce::TextEditor& GetEditor() { return mEditor; }
     bool EditorHasFocus() const;
 

@@ -75,10 +75,8 @@ public:
     void SetFlags(std::uint8_t flags) { mFlags = flags; }
     bool HasFlag(Flags flag) const { return (mFlags & flag) != 0; }
     DeclarativeUI::SmartComponent& GetTransparentPanel() { return *mTransparentPanel; }
-    DeclarativeUI::SmartComponent* GetParentSmartComponent() const { return mParent; }
     DeclarativeUI::SmartComponent* GetPreviousFocus() const { return mPreviousFocus; }
     juce::Colour GetDarkeningColour() const { return mDarkeningColour; }
-    bool IsTransparentOverlayDisabled() const { return mDisableTransparentOverlay; }
 
     // Hidden once the children are built, whatever the build made of it.
     bool mStartsHidden = false;

@@ -31,8 +31,6 @@ public:
     void UpdateViewFromModel(std::int32_t paramId) override;
 
     float GetThreshold() const { return mThreshold; }
-    float GetRatio() const { return mRatio; }
-    bool GetMakeUp() const { return mMakeUp; }
 
 private:
     float mThreshold = 0.0f;
@@ -67,8 +65,6 @@ public:
 
     // Left edge x and top y of each bar.
     const Points& GetBars() const { return mBars; }
-    float GetBarWidth() const { return mBarWidth; }
-    float GetVoices() const { return mVoices; }
     // The bars' alphas at the bottom and the top.
     juce::uint8 GetBottomAlpha() const;
     static constexpr juce::uint8 kTopAlpha = 38;

@@ -86,13 +86,10 @@ public:
     void EndDrag();
 
     const std::vector<float>& GetCurvePolygon() const { return mCurvePolygon; }
-    const std::vector<float>& GetOutlineVertices() const { return mOutlineVertices; }
     // Every coordinate the screen draws from (polygon, outline and its own shapes).
     virtual std::vector<float> GetGeometry() const;
     float GetPaddingX() const { return mPaddingX; }
     float GetPaddingY() const { return mPaddingY; }
-    float GetCurveAreaWidth() const { return mCurveAreaWidth; }
-    float GetCurveAreaHeight() const { return mCurveAreaHeight; }
     bool IsCurveDirty() const { return mCurveDirty; }
     juce::Colour GetAlphaColour() const { return mAlphaColour; }
     juce::Colour GetForegroundColour() const;

@@ -20,7 +20,6 @@ public:
     void DrawBackground(ICanvas& canvas) override { DrawCentreLine(canvas); }
     void DrawCurve(ICanvas& canvas) override;
 
-    float GetMinimumOffset() const { return mMinimumOffset; }
     float GetPeriod() const { return mPeriod; }
     // The x of the two copies of the outline.
     virtual float GetFirstCopy() const = 0;
@@ -102,9 +101,6 @@ public:
 
     // The ghosts in drawing order: the left ones from the nearest, then the right ones.
     std::vector<Ghost> GetGhosts() const;
-    float GetRate() const { return mRate; }
-    float GetDepth() const { return mDepth; }
-    bool IsSynced() const { return mSynced; }
     juce::Colour GetDepthColour() const { return mDepthColour; }
 
 private:

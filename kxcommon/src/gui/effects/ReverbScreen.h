@@ -30,7 +30,6 @@ public:
     void UpdateViewFromModel(std::int32_t paramId) override;
 
     float GetSize() const { return mSize; }
-    float GetDecay() const { return mDecay; }
     float GetDamping() const { return mDamping; }
     // The gradient's alpha at the top of the curve area.
     juce::uint8 GetTopAlpha() const;
@@ -63,7 +62,6 @@ public:
     void UpdateViewFromModel(std::int32_t paramId) override;
 
     float GetValue() const { return mValue; }
-    float GetHalfAngle() const { return mTheta; }
     // The rim of the wedge, from the right over the top to the left.
     const Points& GetArc() const { return mArc; }
 

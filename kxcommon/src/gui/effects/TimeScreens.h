@@ -53,11 +53,7 @@ public:
     void UpdateViewFromModel(std::int32_t paramId) override;
     std::vector<float> GetGeometry() const override;
 
-    float GetEchoCount() const { return mEchoCount; }
     float GetSteps() const { return mSteps; }
-    float GetBaseY() const { return mBaseY; }
-    float GetSlope() const { return mSlope; }
-    float GetDotSize() const { return mDotSize; }
     // The halo's vertical radius.
     float GetHaloHeight() const { return 4.0f * mDotSize * mOffset; }
     const std::vector<Dot>& GetDots() const { return mDots; }
@@ -115,9 +111,7 @@ public:
     // (x, height) of each tap.
     const Points& GetLeftTaps() const { return mLeftTaps; }
     const Points& GetRightTaps() const { return mRightTaps; }
-    float GetTapWidth() const { return mTapWidth; }
     float GetStepCount() const { return mStepCount; }
-    bool IsPingPong() const { return mPingPong; }
     juce::uint8 GetGlowAlpha() const;
 
 private:

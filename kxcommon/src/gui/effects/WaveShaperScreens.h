@@ -36,7 +36,6 @@ public:
     void UpdateViewFromModel(std::int32_t paramId) override;
 
     float GetBitDepth() const { return mBitDepth; }
-    float GetDownSampling() const { return mDownSampling; }
 
 private:
     float mBitDepth = 10.0f;
@@ -137,9 +136,7 @@ public:
     void UpdateViewFromModel(std::int32_t paramId) override;
     void UpdateAfterChildrenLoading() override;
 
-    float GetFoldAmount() const { return mFoldAmount; }
     int GetFoldType() const { return mFoldType; }
-    void SetFoldType(int type) { mFoldType = type; }
 
 private:
     MappingTools::PotardMapper mFoldMapping {0.0f, 6.0f};

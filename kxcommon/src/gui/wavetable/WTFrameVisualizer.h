@@ -87,7 +87,6 @@ public:
     std::size_t GetFrameCount() const { return mFrameCount; }
     std::size_t GetPointCount() const { return mPointCount; }
     const std::vector<std::vector<float>>& GetFrames() const { return mFrames; }
-    const std::vector<float>& GetOutlineVertices() const { return mOutlineVertices; }
     const std::vector<float>& GetFillPolygon() const { return mFillPolygon; }
     bool IsGeometryDirty() const { return mGeometryDirty; }
     bool IsMorphing() const { return mMorph; }

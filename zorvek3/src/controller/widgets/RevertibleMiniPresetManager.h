@@ -57,10 +57,6 @@ public:
     std::string MakeUniqueFilePath(const std::string& name) const;
 
     void SetRootFolder(const std::string& folder) { mRootFolder = folder; }
-    void SetSavePath(const std::string& path) { mSavePath = path; }
-    const std::vector<SavedValue>& GetSavedState() const { return mSavedState; }
-    bool IsValidated() const { return mValidated; }
-    bool HasSavedState() const { return mHasSavedState; }
 
     std::int32_t mLoadPreviewParam = -1;
     std::int32_t mModifiedParam = -1;

@@ -50,13 +50,9 @@ public:
     static std::string DefaultExportFolder(const std::string& resourcesFolder, const std::string& programData,
                                            const std::function<bool(const std::string&)>& canWrite);
     void SetExportFolder(const std::string& folder) { mExportFolder = folder; }
-    const std::string& GetExportFolder() const { return mExportFolder; }
     void SetDragStarter(DragStarter starter) { mDragStarter = std::move(starter); }
-    void SetHoverTextColour(juce::Colour colour) { mHoverTextColour = colour; }
 
     bool IsArmed() const { return mArmed; }
-    juce::Colour GetNormalTextColour() const { return mNormalTextColour; }
-    juce::Colour GetHoverTextColour() const { return mHoverTextColour; }
 
     static constexpr const char* kFileName = "Zorvek3SequenceExport.mid";
 

@@ -4,6 +4,7 @@
 // host's window. It keeps the builder, paints an error screen over a failed build and, for the developer,
 // copies edited GUI description files into place before a rebuild ("xml_files.txt").
 
+#include "jucevelmoralib/src/Builder/IViewHost.h"
 #include "jucevelmoralib/src/DeclarativeUI/IRootView.h"
 #include "jucevelmoralib/src/DeclarativeUI/SmartComponent.h"
 
@@ -18,7 +19,7 @@ namespace JuceVelmoraLib::DeclarativeUI
 class UIBuilder;
 class ViewComp;
 
-class BaseView : public SmartComponent, public IHostView
+class BaseView : public SmartComponent, public IHostView, public IViewHost
 {
 public:
     static constexpr const char* kName = "JUCE_BASE_VIEW";
@@ -27,7 +28,7 @@ public:
     ~BaseView() override;
 
     // Whether the root view's renderer may draw.
-    virtual bool CanRenderOpenGL() { return true; }
+    bool CanRenderOpenGL() override { return true; }
     // Rebuilds the whole GUI; the editor overrides it. Answers whether it did.
     virtual bool Rebuild() { return false; }
     // Copies the listed GUI files over their destinations (developer "debug" mode only).
@@ -40,18 +41,19 @@ public:
     // True until the root view has rendered a frame through OpenGL.
     bool PaintsInSoftware() const;
 
-    UIBuilder* GetBuilder() const { return mBuilder; }
+    juce::Component& GetHostComponent() override { return *this; }
+    UIBuilder* GetBuilder() const override { return mBuilder; }
     // The builder of a GUI built again for this view.
     void SetBuilder(UIBuilder* builder) { mBuilder = builder; }
     ViewComp* GetRootView() const { return mRootView; }
-    void SetRootView(ViewComp* root) { mRootView = root; }
+    void SetRootView(ViewComp* root) override { mRootView = root; }
     bool IsGuiLoaded() const { return mGuiLoaded; }
-    void SetGuiLoaded(bool loaded) { mGuiLoaded = loaded; }
+    void SetGuiLoaded(bool loaded) override { mGuiLoaded = loaded; }
     const std::string& GetOpenGLVersion() const { return mOpenGLVersion; }
-    void SetOpenGLVersion(const std::string& version) { mOpenGLVersion = version; }
+    void SetOpenGLVersion(const std::string& version) override { mOpenGLVersion = version; }
     // Set when the renderer is a CPU rasteriser or software drawing is forced: a root placed in this view makes
     // no OpenGL context, so no GL driver is loaded for it.
-    bool IsSoftwareDrawing() const { return mSoftwareDrawing; }
+    bool IsSoftwareDrawing() const override { return mSoftwareDrawing; }
     void SetSoftwareDrawing(bool software) { mSoftwareDrawing = software; }
     const std::unordered_map<std::string, std::set<std::string>>& GetXmlCopyList() const { return mXmlCopyList; }
 

@@ -3,7 +3,6 @@
 
 #include "jucevelmoralib/src/Builder/ViewComp.h"
 
-#include "jucevelmoralib/src/Builder/BaseView.h"
 #include "jucevelmoralib/src/DeclarativeUI/SmartComponentSeams.h"
 #include "jucevelmoralib/src/Builder/UIBuilder.h"
 #include "jucevelmoralib/src/graphics/VelmoraImageManager.h"
@@ -85,13 +84,13 @@ ViewComp::~ViewComp()
     DisconnectAll();
 }
 
-void ViewComp::AttachToHost(BaseView* host)
+void ViewComp::AttachToHost(IViewHost* host)
 {
     mHostView = host;
     if (host == nullptr)
         return;
     setTopLeftPosition(0, 0);
-    host->addAndMakeVisible(this);
+    host->GetHostComponent().addAndMakeVisible(this);
     host->SetRootView(this);
 
     UIBuilder* builder = host->GetBuilder();
@@ -191,7 +190,7 @@ void ViewComp::CreateOpenGLContext()
     mGLContext->setRenderer(this);
     ApplyPixelFormat();
     mGLContext->setComponentPaintingEnabled(true);
-    mGLContext->attachTo(*mHostView);
+    mGLContext->attachTo(mHostView->GetHostComponent());
     mOwnScaleContext->mGLContext = mGLContext.get();
     if (mMessagePopup != nullptr)
         mMessagePopup->LayoutChildren();
@@ -297,8 +296,9 @@ int ViewComp::LayoutHost()
 {
     if (mHostView == nullptr)
         return 0;
-    mHostView->setBounds(0, 0, getWidth(), getHeight());
-    return mHostView->getHeight();
+    juce::Component& host = mHostView->GetHostComponent();
+    host.setBounds(0, 0, getWidth(), getHeight());
+    return host.getHeight();
 }
 
 void ViewComp::SetSize(int width, int height)

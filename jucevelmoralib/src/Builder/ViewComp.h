@@ -4,6 +4,7 @@
 // owns the tree's scale context and OpenGL context, runs one render pass per frame, keeps its height within
 // the display and reports a failed build when it is placed in its host view.
 
+#include "jucevelmoralib/src/Builder/IViewHost.h"
 #include "jucevelmoralib/src/DeclarativeUI/IRootView.h"
 #include "jucevelmoralib/src/graphics/ScaleContext.h"
 #include "jucevelmoralib/src/DeclarativeUI/SmartComponent.h"
@@ -22,8 +23,6 @@ class MessagePopup;
 
 namespace JuceVelmoraLib::DeclarativeUI
 {
-class BaseView;
-
 class ViewComp : public SmartComponent, public IRootView, public juce::DragAndDropContainer, public juce::OpenGLRenderer
 {
 public:
@@ -35,8 +34,8 @@ public:
 
     // Places this view in the host view at (0, 0) and reports a failed build there (the "MessagePopup" of
     // the GUI, else an asynchronous alert). Nothing else for null.
-    void AttachToHost(BaseView* host);
-    BaseView* GetHostView() const { return mHostView; }
+    void AttachToHost(IViewHost* host);
+    IViewHost* GetHostView() const { return mHostView; }
     // Root of its own scale context: (re)creates the OpenGL context instead of taking a parent's, unless the host
     // view draws in software.
     void SetScaleContextFromParent() override;
@@ -113,7 +112,7 @@ private:
     IOpenGLBackground* mRenderDelegate = nullptr;
     std::int64_t mLastFrameTime = 0;
     float mElapsedTime = 0.0f;
-    BaseView* mHostView = nullptr;
+    IViewHost* mHostView = nullptr;
     bool mResizing = false;
     float mReferenceWidth = 0.0f;
     int mRequestedHeight = 0;

@@ -59,7 +59,7 @@ void UIBuilder::SetDebugToolListener(Debug::DebugController* listener)
     BaseView* view = dynamic_cast<BaseView*>(mRoot);
     if (view == nullptr)
         if (auto* root = dynamic_cast<ViewComp*>(mRoot))
-            view = root->GetHostView();
+            view = dynamic_cast<BaseView*>(root->GetHostView());
     listener->SetRootView(view);
     listener->SetPluginContext(&mContext);
     for (const auto& [name, component] : mContext.mComponents)

@@ -22,6 +22,11 @@ namespace JuceVelmoraLib::Performance
 class IPerformanceManager;
 }
 
+namespace JuceVelmoraLib::DeclarativeUI
+{
+class BaseView;
+}
+
 namespace WrapperLib
 {
 class JucedBaseView;

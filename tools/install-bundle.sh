@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
 # Installs the built plug-in bundle for the current user. Usage: tools/install-bundle.sh [build-dir] [target-dir]
 # The new bundle is copied beside the old one first and swapped in by rename, so a failed copy keeps the old one.
+#   ZORVEK_INSTALL_LINKS=1  the bundle's libraries (its x86_64-linux and Shared folders, which nothing writes) are
+#                           hard links to the build's instead of copies, on the build's file system: for tests,
+#                           whose many installs would otherwise fill the disk
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${1:-$root/build}"
@@ -16,9 +19,21 @@ trap 'rm -rf "$staging"' EXIT
 # The plug-in writes nothing into its bundle (its files lie in the user's data folder). A bundle's "tmp" folder
 # holds what an older version wrote there; it is carried over below, not taken from the build. The preset folder is
 # assembled below.
+# The libraries are copied apart from the rest: tar fails on a file whose status changes while it reads it, as a
+# library's does when a test links it.
+libraries=(x86_64-linux Shared)
 tar -C "$(dirname "$bundle")" --exclude='zorvek3_vst3.vst3/Contents/resources/tmp' \
-  --exclude='zorvek3_vst3.vst3/Contents/preset' -cf - zorvek3_vst3.vst3 \
-  | tar -C "$staging" -xf -
+  --exclude='zorvek3_vst3.vst3/Contents/preset' "${libraries[@]/#/--exclude=zorvek3_vst3.vst3/Contents/}" \
+  -cf - zorvek3_vst3.vst3 | tar -C "$staging" -xf -
+for folder in "${libraries[@]}"; do
+  [[ -d "$bundle/Contents/$folder" ]] || continue
+  into="$staging/zorvek3_vst3.vst3/Contents"
+  if [[ "${ZORVEK_INSTALL_LINKS:-0}" == 1 ]] && cp -R -l "$bundle/Contents/$folder" "$into/" 2>/dev/null; then
+    continue
+  fi
+  rm -rf "${into:?}/$folder"
+  cp -R -p "$bundle/Contents/$folder" "$into/"
+done
 # Presets: the factory bank from the build; everything else an older version kept in the installed bundle (the
 # user's presets, tags, playlists, factory favourites, settings) is carried over, and the plug-in moves it to the
 # user's data folder on its first start, so that an update keeps what the user saved.

@@ -22,7 +22,8 @@ rm -rf "$work" && mkdir -p "$work/home" "$work/export"
 export HOME="$work/home"
 unset XDG_CONFIG_HOME XDG_CACHE_HOME XDG_DATA_HOME DISPLAY
 export ZORVEK_RANDOM_SEED=7
-"$here/../install-bundle.sh" "$build" "$HOME/.vst3"
+# Its libraries are links to the build's (tools/install-bundle.sh), which nothing here writes.
+ZORVEK_INSTALL_LINKS=1 "$here/../install-bundle.sh" "$build" "$HOME/.vst3"
 bundle="$HOME/.vst3/zorvek3_vst3.vst3"
 
 # Ardour's session reads plug-ins from its scan cache only; its own scanner fills the cache.
@@ -83,6 +84,7 @@ run_session() {
 run_session create
 # The plug-in's own log during the reload, every category at its default level (warning), one file per instance.
 log_conf="$bundle/Contents/x86_64-linux/log.conf"
+rm -f "$log_conf"
 printf 'OutputFile %s/plugin.log\nExtendedFilename 0\nLogRotate 50\n' "$work" > "$log_conf"
 run_session reopen
 rm -f "$log_conf"

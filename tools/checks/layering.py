@@ -175,7 +175,7 @@ LIBRARY_LAYERS = {
     "tools/ardour-check": ["testkit"],
     "tools/assets": ["jucevelmoralib"],
     "tools/describe": ["wrapperlib", "testkit"],
-    "tools/fuzz": ["wrapperlib", "tools/render", "zorvek3"],
+    "tools/fuzz": ["wrapperlib", "tools/render", "zorvek3", "testkit/gui"],
     "tools/parse_tuto": ["jucevelmoralib"],
     "tools/presets": ["wrapperlib"],
     "tools/render": ["testkit"],

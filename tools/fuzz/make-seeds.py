@@ -183,6 +183,18 @@ write("sequence_export", "notes",
 write("sequence_export", "controller-and-late",
       record(0, 0xB1, 1, 64) + record(10, 0xB1, 7, 1) + record(0x10000000, 0x91, 40, 90) + record(5, 0xC1, 3, 0))
 
+# ---- Sequence presets: a factory sequence, and files with values the manager must refuse or bring in range. ----
+write("sequence_preset", "factory", read("resources/presets/Sequences/Classic Acid.xml"))
+step = '<param key="%s" value="%s" normalized="0.5"/>'
+for name, params in [("out-of-range", [("Velocity1", "7.5"), ("Slide2", "-3"), ("Length", "1e39")]),
+                     ("not-numbers", [("Velocity1", "nan"), ("Slide1", "inf"), ("Length", "0x10"), ("State1", "")]),
+                     ("items", [("Pitch1", "G"), ("Pitch2", "H"), ("Octave3", "+2"), ("State4", "Tie")]),
+                     ("unknown-and-repeated", [("Pitch99", "C"), ("Velocity1", "0.25"), ("Velocity1", "0.75")])]:
+    body = "".join(step % pair for pair in params)
+    write("sequence_preset", name, '<?xml version="1.0" encoding="utf-8"?>\n<rootnode>%s</rootnode>\n' % body)
+write("sequence_preset", "no-value", '<rootnode><param key="Velocity1"/><param value="1"/></rootnode>')
+write("sequence_preset", "not-xml", "<rootnode><param key=")
+
 # ---- Console messages. ----
 for name, body in [("help", "help"), ("set", "set Cutoff 0.5 Mode 2"), ("get", "get Cutoff"),
                    ("cc", "cc 0 74 64 71 0"), ("note", "note on 60 100"), ("midi", "midi 90 3c 64"),

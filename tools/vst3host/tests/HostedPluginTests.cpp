@@ -239,7 +239,8 @@ TEST(HostedPlugin, AFailedWavWriteLeavesNoFileBehind)
 namespace
 {
 // A copy of the built bundle without the folders that plug-ins running meanwhile write into (the preset
-// library with its database journal, the resources' tmp folder): a file vanishing under the copy fails it.
+// library with its database journal, the resources' tmp folder): a file vanishing under the copy fails it. The
+// libraries, which nothing writes, are hard links where the file system allows.
 void CopyBundle(const std::filesystem::path& from, const std::filesystem::path& to)
 {
     namespace fs = std::filesystem;
@@ -252,8 +253,15 @@ void CopyBundle(const std::filesystem::path& from, const std::filesystem::path& 
             continue;
         }
         if (it->is_directory())
+        {
             fs::create_directories(to / relative);
-        else
+            continue;
+        }
+        std::error_code unlinked = std::make_error_code(std::errc::not_supported);
+        const auto folder = std::next(relative.begin()); // the folder below Contents
+        if (folder != relative.end() && (*folder == "x86_64-linux" || *folder == "Shared"))
+            fs::create_hard_link(it->path(), to / relative, unlinked);
+        if (unlinked)
             fs::copy_file(it->path(), to / relative);
     }
 }

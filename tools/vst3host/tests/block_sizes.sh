@@ -6,7 +6,8 @@
 set -euo pipefail
 work="$1" install="$2" build="$3" host="$4"
 rm -rf "$work" && mkdir -p "$work" && cd "$work"
-"$install" "$build" "$work/installed" > /dev/null
+# Its libraries are links to the build's (tools/install-bundle.sh), which nothing here writes.
+ZORVEK_INSTALL_LINKS=1 "$install" "$build" "$work/installed" > /dev/null
 export ZORVEK_RANDOM_SEED=11
 common=(--plugin "$work/installed/zorvek3_vst3.vst3" --bars 2 --rate 44100 --set "Cutoff=0.6" --set "Env Mod=0.7")
 "$host" "${common[@]}" --block 512 --out 512.wav > levels.txt

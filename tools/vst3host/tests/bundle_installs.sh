@@ -72,6 +72,22 @@ check_unwritten() {
   [[ "$settings" == "$(files)" ]] || { diff <(echo "$settings") <(files) | head || true; fail "a second start rewrote files"; }
 }
 new_home() { export HOME="$work/$case/home"; mkdir -p "$HOME"; }
+# A copy of the built bundle into the folder given, as by hand, its libraries hard links to the build's (nothing
+# writes them, and the copies would fill the disk); a copy across file systems copies them too.
+copy_bundle() {
+  local copy="$2/zorvek3_vst3.vst3" entry
+  mkdir -p "$copy/Contents"
+  for entry in "$1"/Contents/*; do
+    case "${entry##*/}" in
+      x86_64-linux | Shared)
+        cp -R -l "$entry" "$copy/Contents/" 2>/dev/null ||
+          { rm -rf "$copy/Contents/${entry##*/}" && cp -R "$entry" "$copy/Contents/"; } ;;
+      *) cp -r "$entry" "$copy/Contents/" ;;
+    esac
+  done
+}
+# Installs by the script link the libraries the same way.
+export ZORVEK_INSTALL_LINKS=1
 
 # Installed by the script, then reinstalled over itself: the settings and the user's preset stay. The factory
 # presets are not put in the user's VST3 preset folder, where hosts would list them a second time; the copies an
@@ -88,6 +104,11 @@ cp "$first" "$hostpresets/Saved By The Host.vstpreset"
   || fail "the user's VST3 preset folder holds '$(ls "$hostpresets" | head -3)', not only the host's own preset"
 check_unwritten "$HOME/.vst3/zorvek3_vst3.vst3"
 expect_library "$factory"
+# The libraries are the build's, linked; the resources are copies of their own.
+same_file() { [[ "$(stat -c %d:%i "$1")" == "$(stat -c %d:%i "$2")" ]]; }
+library=Contents/x86_64-linux/zorvek3_vst3.so resource=Contents/resources/zorvek3_vst3_gui.xml
+same_file "$built/$library" "$HOME/.vst3/zorvek3_vst3.vst3/$library" || fail "the installed library is a copy, not a link"
+! same_file "$built/$resource" "$HOME/.vst3/zorvek3_vst3.vst3/$resource" || fail "the installed resources are links"
 [[ -f "$(data)/tmp/plugin.pref.xml" ]] || fail "no preferences in the data folder"
 printf '<?xml version="1.0" encoding="utf-8"?>\n<rootnode>\n\t<param name="GUI Size" value="0.250000"/>\n</rootnode>\n' \
   > "$(data)/tmp/plugin.pref.xml"
@@ -100,7 +121,7 @@ grep -q 'name="GUI Size" value="0.250000"' "$(data)/tmp/plugin.pref.xml" || fail
 
 # Copied by hand, without the install script; then copied after use, and the copy used; then moved.
 case=by-hand; new_home
-mkdir -p "$HOME/.vst3" && cp -r "$built" "$HOME/.vst3/"
+copy_bundle "$built" "$HOME/.vst3"
 check_unwritten "$HOME/.vst3/zorvek3_vst3.vst3"
 expect_library "$factory"
 case=copied-after-use
@@ -116,6 +137,7 @@ expect_library "$factory"
 # Read-only by mode: the folders the plug-in makes are the user's, writable, whatever the bundle's modes. (Run as
 # root, the missing write bits stop nothing; the listing and the modes show what the plug-in did.)
 case=read-only; new_home
+# A whole copy: its modes are changed, which links would change in the build's bundle too.
 mkdir -p "$HOME/ro" && cp -r "$built" "$HOME/ro/" && chmod -R a-w "$HOME/ro/zorvek3_vst3.vst3"
 check_unwritten "$HOME/ro/zorvek3_vst3.vst3"
 expect_library "$factory"
@@ -128,7 +150,7 @@ chmod -R u+w "$HOME/ro"
 
 # Read-only by mount, where the system allows a bind mount: writes fail even for root, and nothing is tried.
 case=read-only-mount; new_home
-mkdir -p "$HOME/mounted/zorvek3_vst3.vst3" && cp -r "$built/." "$HOME/mounted/zorvek3_vst3.vst3/"
+copy_bundle "$built" "$HOME/mounted"
 if mount --bind "$HOME/mounted/zorvek3_vst3.vst3" "$HOME/mounted/zorvek3_vst3.vst3" 2>/dev/null; then
   trap 'umount "$HOME/mounted/zorvek3_vst3.vst3" 2>/dev/null || true' EXIT
   if mount -o remount,bind,ro "$HOME/mounted/zorvek3_vst3.vst3" 2>/dev/null; then
@@ -146,7 +168,7 @@ fi
 # A bundle an older version wrote into: its settings, user preset and tag are moved out once, its database is not
 # read, and nothing goes back.
 case=older; new_home
-mkdir -p "$HOME/old" && cp -r "$built" "$HOME/old/"
+copy_bundle "$built" "$HOME/old"
 old="$HOME/old/zorvek3_vst3.vst3/Contents"
 mkdir -p "$old/resources/tmp" "$old/preset/Zorvek/User/Mine" "$old/preset/Shared/Tags"
 printf '<?xml version="1.0" encoding="utf-8"?>\n<rootnode>\n\t<param name="GUI Size" value="0.500000"/>\n</rootnode>\n' \

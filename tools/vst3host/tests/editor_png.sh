@@ -7,7 +7,8 @@
 set -euo pipefail
 work="$1" install="$2" build="$3" host="$4"
 rm -rf "$work" && mkdir -p "$work" && cd "$work"
-"$install" "$build" "$work/installed" > /dev/null
+# Its libraries are links to the build's (tools/install-bundle.sh), which nothing here writes.
+ZORVEK_INSTALL_LINKS=1 "$install" "$build" "$work/installed" > /dev/null
 bundle="$work/installed/zorvek3_vst3.vst3"
 # A data folder of its own, which holds the preferences.
 export ZORVEK_PROGRAMDATA="$work/data"

@@ -8,7 +8,8 @@ regenerate=0
 if [[ "${1:-}" == "--regenerate" ]]; then regenerate=1; shift; fi
 work="$1" install="$2" build="$3" host="$4" reference="$5"
 rm -rf "$work" && mkdir -p "$work/pictures"
-"$install" "$build" "$work/installed" > /dev/null
+# Its libraries are links to the build's (tools/install-bundle.sh), which nothing here writes.
+ZORVEK_INSTALL_LINKS=1 "$install" "$build" "$work/installed" > /dev/null
 bundle="$work/installed/zorvek3_vst3.vst3"
 export DISPLAY=":65535"
 unset WAYLAND_DISPLAY

@@ -8,9 +8,12 @@ work="$1" install="$2" build="$3" host="$4" run="$5"
 rm -rf "$work" && mkdir -p "$work/home" && cd "$work"
 export HOME="$work/home"
 unset XDG_CONFIG_HOME XDG_CACHE_HOME XDG_DATA_HOME DISPLAY
-"$install" "$build" "$HOME/.vst3" > /dev/null
+# Its libraries are links to the build's (tools/install-bundle.sh), which nothing here writes.
+ZORVEK_INSTALL_LINKS=1 "$install" "$build" "$HOME/.vst3" > /dev/null
 bundle="$HOME/.vst3/zorvek3_vst3.vst3"
 # Each instance (the host probes one before the real one) reopens the log; rotation keeps every instance's file.
+# A file of its own in the installed folder, never one linked to the build's.
+rm -f "$bundle/Contents/x86_64-linux/log.conf"
 printf 'OutputFile %s/start.log\nExtendedFilename 0\nLogRotate 50\n' "$work" > "$bundle/Contents/x86_64-linux/log.conf"
 # The demo's own arguments, from run.sh, with this build's host and this folder's output.
 mapfile -t demo < <(sed -n '/^\.\/build\/tools\/vst3host\/zorvek_vst3host/,/^[^ ]/p' "$run" | sed 's/\\$//' |

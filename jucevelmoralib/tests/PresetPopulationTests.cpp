@@ -117,6 +117,38 @@ protected:
         return controller.GetModel().GetDatabase().ExecuteInt(sql);
     }
 
+    // A bundle's preset folder holding a factory bank of two presets.
+    fs::path WriteFactoryBank()
+    {
+        const fs::path bundle = Root() / "bundle/preset";
+        for (const char* name : {"Init", "Glow"})
+        {
+            PresetData record = Record("Factory", name, "Bass", "Ada");
+            record.mId.mIsFactory = true;
+            const fs::path path = bundle / "Zorvek/Factory/Factory" / name;
+            fs::create_directories(path.parent_path());
+            EXPECT_TRUE(PresetData::WritePresetFile(path, record));
+        }
+        return bundle;
+    }
+
+    // The controller lists the bundle's factory bank, finds its presets by name and bank, and loads them.
+    static void ExpectFactoryBank(PresetBrowserController& controller, const fs::path& bundle)
+    {
+        const auto& rows = controller.GetModel().GetResultList();
+        ASSERT_EQ(rows.size(), 2u);
+        EXPECT_TRUE(controller.PackExists("Factory"));
+        std::vector<std::pair<std::string, int>> matches;
+        controller.FindPresetFiles(matches, "Init", "Factory", 0);
+        ASSERT_EQ(matches.size(), 1u);
+        EXPECT_EQ(fs::path(matches[0].first), fs::weakly_canonical(bundle / "Zorvek/Factory/Factory/Init"));
+        std::vector<std::string> names;
+        controller.FindPresetNames(names, "", "Factory", 0);
+        EXPECT_EQ(names, (std::vector<std::string> {"Glow", "Init"}));
+        for (const auto& row : rows)
+            EXPECT_TRUE(row.mId.mIsFactory) << row.mFilePath;
+    }
+
     testkit::TempDir mDir;
     std::atomic<int64_t> mNow {1700000000};
     std::atomic<int> mReads {0};
@@ -380,6 +412,137 @@ TEST_F(PopulationTest, ALockThatBlocksReadersDelaysTheStartOnlyByTheBudget)
         uint64_t stamp = 0;
         controller->GetModel().GetStatus("DBUpdate", mark, stamp);
         EXPECT_EQ(mark, "0");
+    }
+}
+
+// A start whose database cannot be opened (its folder read-only, full, missing or under a file) still lists and
+// loads the factory bank, read from the bundle into memory, and leaves the data folder as it was.
+TEST_F(PopulationTest, TheFactoryBankServesFromMemoryWhenTheDatabaseCannotBeOpened)
+{
+    const fs::path bundle = WriteFactoryBank();
+    testkit::TempDir readOnly;
+    const bool readOnlyMounted = ::mount("tmpfs", readOnly.Path().c_str(), "tmpfs", MS_RDONLY, "size=64k") == 0;
+    testkit::TempDir full;
+    const bool fullMounted = ::mount("tmpfs", full.Path().c_str(), "tmpfs", 0, "size=64k") == 0;
+    struct Unmount
+    {
+        std::vector<fs::path> paths;
+        ~Unmount()
+        {
+            for (const auto& path : paths)
+                ::umount2(path.c_str(), MNT_DETACH);
+        }
+    } unmount;
+    if (readOnlyMounted)
+        unmount.paths.push_back(readOnly.Path());
+    if (fullMounted)
+    {
+        unmount.paths.push_back(full.Path());
+        std::ofstream filler(full.Path() / "filler", std::ios::binary);
+        const std::string block(4096, 'x');
+        while (filler.write(block.data(), block.size()))
+            filler.flush();
+    }
+    mDir.Write("file", "not a folder");
+    struct Case
+    {
+        const char* label;
+        fs::path database;
+        bool available;
+        // SQLite leaves an empty file where it could make one.
+        bool leavesNoFile;
+    };
+    const Case cases[] = {
+        {"a read-only file system", readOnly.Path() / "db.db3", readOnlyMounted, true},
+        {"a full file system", full.Path() / "db.db3", fullMounted, false},
+        {"a missing folder", Root() / "gone/db.db3", true, true},
+        {"a folder under a regular file", Root() / "file/db.db3", true, true},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.label);
+        if (!c.available)
+        {
+            std::printf("skipped: cannot mount a file system here for %s\n", c.label);
+            continue;
+        }
+        PresetBrowserControllerSeams seams = Seams();
+        seams.factoryPresetRoot = bundle.string();
+        PresetBrowserController controller(nullptr, seams);
+        EXPECT_FALSE(controller.Start(c.database.string(), {"Zorvek"}, true));
+        ASSERT_TRUE(controller.HasModel());
+        EXPECT_TRUE(controller.IsFactoryBankOnly());
+        EXPECT_EQ(controller.GetLibraryNotice(), PresetBrowserController::kUnavailableNotice);
+        ExpectFactoryBank(controller, bundle);
+        if (c.leavesNoFile)
+        {
+            EXPECT_FALSE(fs::exists(c.database));
+        }
+    }
+}
+
+// While another program's lock keeps readers out, the factory bank serves from memory; once the lock goes the
+// library takes its place and is filled, with nothing of it lost.
+TEST_F(PopulationTest, TheFactoryBankServesWhileALockKeepsTheLibraryOut)
+{
+    const fs::path bundle = WriteFactoryBank();
+    WritePreset("Acid", "One");
+    Run().reset();
+    WritePreset("Acid", "Two");
+    mNow += 600; // the last run's finish is not fresh: this start populates
+    auto holder = std::make_unique<Database>(DbPath(), dbtest::ShimPath());
+    for (const char* statement : {"PRAGMA locking_mode=EXCLUSIVE", "BEGIN EXCLUSIVE", "DELETE FROM Instruments"})
+        ASSERT_EQ(holder->Execute(statement), 0) << statement;
+
+    PresetBrowserControllerSeams seams = Seams();
+    seams.factoryPresetRoot = bundle.string();
+    auto controller = std::make_unique<PresetBrowserController>(nullptr, seams);
+    controller->Start(DbPath(), {"Zorvek"}, true);
+    EXPECT_TRUE(controller->IsFactoryBankOnly());
+    EXPECT_EQ(controller->GetLibraryNotice(), PresetBrowserController::kLockedNotice);
+    ExpectFactoryBank(*controller, bundle);
+
+    holder.reset();
+    // The catch-up, then the population it claimed for the library.
+    for (int round = 0; round < 2 && controller->mIsPopulating.load(); ++round)
+    {
+        for (int i = 0; i < 6000 && !controller->IsPopulationTaskReady(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ASSERT_TRUE(controller->IsPopulationTaskReady());
+        controller->timerCallback(0);
+    }
+    EXPECT_FALSE(controller->mIsPopulating.load());
+    EXPECT_FALSE(controller->IsFactoryBankOnly());
+    EXPECT_EQ(controller->GetLibraryNotice(), "");
+    EXPECT_EQ(Count(*controller, "SELECT COUNT(*) FROM Preset_Id"), 2);
+    EXPECT_TRUE(controller->PackExists("Acid"));
+    EXPECT_FALSE(controller->PackExists("Factory"));
+    std::vector<std::string> names;
+    controller->FindPresetNames(names, "", "", 0);
+    EXPECT_EQ(names, (std::vector<std::string> {"One", "Two"}));
+}
+
+// A close while the catch-up waits for a lock does not wait for the lock's busy timeout.
+TEST_F(PopulationTest, AClosingInstanceDoesNotWaitForTheLockItsCatchUpWaitsFor)
+{
+    WritePreset("Acid", "One");
+    Run().reset();
+    auto holder = std::make_unique<Database>(DbPath(), dbtest::ShimPath());
+    for (const char* statement : {"PRAGMA locking_mode=EXCLUSIVE", "BEGIN EXCLUSIVE", "DELETE FROM Instruments"})
+        ASSERT_EQ(holder->Execute(statement), 0) << statement;
+    for (const int waitMs : {0, 200})
+    {
+        SCOPED_TRACE(waitMs);
+        auto controller = std::make_unique<PresetBrowserController>(nullptr, Seams());
+        controller->Start(DbPath(), {"Zorvek"}, true);
+        ASSERT_TRUE(controller->mIsPopulating.load());
+        std::this_thread::sleep_for(std::chrono::milliseconds(waitMs));
+        const auto closing = std::chrono::steady_clock::now();
+        controller.reset();
+        const auto closeMs =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - closing).count();
+        std::printf("close %d ms after the start: %lld ms\n", waitMs, static_cast<long long>(closeMs));
+        EXPECT_LT(closeMs, Database::kBusyTimeoutMs / 2);
     }
 }
 

@@ -371,6 +371,62 @@ TEST_F(ConsolePresetTest, ABrowserWithoutItsDatabaseAnswersEveryLibraryCommandWi
     EXPECT_TRUE(fs::exists(root.Path() / "Zorvek/User/Acid/Init"));
     rig.host.presetBrowser = opened;
 }
+
+// The same with the bundle's factory bank: it lists and loads from memory, every write answers why it cannot be
+// made, and the data folder is left as it was.
+TEST_F(ConsolePresetTest, WithoutItsDatabaseTheFactoryBankStillListsAndLoads)
+{
+    const fs::path bundle = root.Path() / "bundle/preset";
+    for (const char* name : {"Init", "Pluck"})
+    {
+        JuceVelmoraLib::PresetData record;
+        record.mId.mName = name;
+        record.mId.mPackName = "Factory";
+        record.mId.mInstrumentId = 87;
+        record.mId.mType = "Bass";
+        record.mId.mIsFactory = true;
+        const fs::path path = bundle / "Zorvek/Factory/Factory" / name;
+        fs::create_directories(path.parent_path());
+        ASSERT_TRUE(JuceVelmoraLib::PresetData::WritePresetFile(path, record));
+    }
+    JuceVelmoraLib::PresetBrowserControllerSeams seams = dbtest::BrowserSeams(root.Path());
+    seams.factoryPresetRoot = bundle.string();
+    std::unique_ptr<JuceVelmoraLib::PresetBrowserController> unopened;
+    rig.gui->RunAndWait([&] {
+        unopened = std::make_unique<JuceVelmoraLib::PresetBrowserController>(&manager, seams);
+        EXPECT_FALSE(unopened->Start((root.Path() / "gone/db.db3").string(), {"Zorvek"}, true));
+    });
+    ASSERT_TRUE(unopened->IsFactoryBankOnly());
+    EXPECT_EQ(unopened->GetLibraryNotice(), JuceVelmoraLib::PresetBrowserController::kUnavailableNotice);
+    JuceVelmoraLib::PresetBrowserController* opened = rig.host.presetBrowser;
+    rig.host.presetBrowser = unopened.get();
+
+    const std::string init = fs::weakly_canonical(bundle / "Zorvek/Factory/Factory/Init").string();
+    const std::string pluck = fs::weakly_canonical(bundle / "Zorvek/Factory/Factory/Pluck").string();
+    EXPECT_EQ(rig.Ask("list"), "\"Init\" \"Factory\" \"Zorvek\"\n\"Pluck\" \"Factory\" \"Zorvek\"");
+    EXPECT_EQ(rig.Ask("load Init Factory"), "");
+    ASSERT_FALSE(manager.Requests().empty());
+    EXPECT_EQ(manager.Requests().back(), std::make_pair(0u, init));
+    const std::string next = rig.Ask("next");
+    const std::string prev = rig.Ask("prev");
+    EXPECT_EQ(next.rfind("Loaded preset: ", 0), 0u) << next;
+    EXPECT_EQ(prev.rfind("Loaded preset: ", 0), 0u) << prev;
+    ASSERT_GE(manager.Requests().size(), 3u);
+    for (size_t i = manager.Requests().size() - 2; i < manager.Requests().size(); ++i)
+        EXPECT_TRUE(manager.Requests()[i].second == init || manager.Requests()[i].second == pluck)
+            << manager.Requests()[i].second;
+
+    ASSERT_TRUE(fs::copy_file(root.Path() / "Zorvek/User/Acid/Init", tmpFolder.Path() / "Init.zvp"));
+    for (const std::string& line :
+         {std::string("save"), std::string("saveas Acid Other"), std::string("deletebank Factory"),
+          "import " + (tmpFolder.Path() / "Init.zvp").string()})
+        EXPECT_EQ(rig.Ask(line), "Error: The preset library is unavailable: its database could not be opened") << line;
+    EXPECT_FALSE(fs::exists(root.Path() / "gone"));
+    EXPECT_TRUE(fs::exists(bundle / "Zorvek/Factory/Factory/Init"));
+    EXPECT_FALSE(fs::exists(root.Path() / "Zorvek/User/Acid/Other"));
+    rig.host.presetBrowser = opened;
+    rig.gui->RunAndWait([&] { unopened.reset(); });
+}
 } // namespace
 
 TEST(ConsoleLargeLibrary, AListLongerThanAReplyArrivesCutAtALineWithTheMarker)

@@ -26,6 +26,13 @@
 
 namespace JuceVelmoraLib
 {
+PresetBrowserModel* PresetsResultListController::GetModel() const
+{
+    if (mController != nullptr && mController->FindModel() != nullptr)
+        return mController->FindModel();
+    return mModel;
+}
+
 using DeclarativeUI::SmartComponent;
 
 // ---- result list ----

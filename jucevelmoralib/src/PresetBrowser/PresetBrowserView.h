@@ -60,7 +60,8 @@ public:
     {
     }
     virtual ~PresetsResultListController() = default;
-    virtual PresetBrowserModel* GetModel() const { return mModel; }
+    // The controller's model as it is now (the factory bank gives way to the library once it can be read).
+    virtual PresetBrowserModel* GetModel() const;
     PresetBrowserController* GetBrowserController() const { return mController; }
 
 private:

@@ -165,7 +165,7 @@ void PresetBrowserController::StopPopulationsForExit(std::chrono::milliseconds l
     const auto deadline = std::chrono::steady_clock::now() + limit;
     const auto end = live.list.begin() + static_cast<std::ptrdiff_t>(live.count);
     for (auto at = live.list.begin(); at != end; ++at)
-        (*at)->mStopPopulation = true;
+        (*at)->SignalStop();
     for (auto at = live.list.begin(); at != end; ++at)
         if ((*at)->mPopulationTask.valid() && (*at)->mPopulationTask.wait_until(deadline) != std::future_status::ready)
             Log("database", LogLevel::Warning, "A preset database population still runs at the process's exit");
@@ -182,7 +182,7 @@ PresetBrowserController::~PresetBrowserController()
     mTimerPeriodMs = 0;
     if (mPopulationTask.valid())
     {
-        mStopPopulation = true;
+        SignalStop();
         try
         {
             mPopulationTask.get();
@@ -192,6 +192,12 @@ PresetBrowserController::~PresetBrowserController()
             Log("database", LogLevel::Error,
                 "Exception caught in PresetBrowserController::~PresetBrowserController: ", e.what());
         }
+    }
+    // A population the catch-up claimed for the library but that never ran leaves its finish mark, without a time.
+    if (mLibrary && mPopulateAfterCatchUp.exchange(false))
+    {
+        ScopedNoWait noWait;
+        mLibrary->SetStatus("DBUpdate", "0", 0);
     }
     // The playlists go before the tags and the model they use.
     if (mPlaylistController == mOwnedPlaylists.get())
@@ -204,6 +210,7 @@ PresetBrowserController::~PresetBrowserController()
 void PresetBrowserController::Open(const std::string& databasePath, const std::vector<std::string>& instrumentNames,
                                    bool waitForLocks)
 {
+    mInstrumentNames = instrumentNames;
     mModel = std::make_unique<PresetBrowserModel>(databasePath, std::vector<std::string>(), mSeams.model);
     {
         std::optional<ScopedNoWait> noWait;
@@ -231,8 +238,23 @@ bool PresetBrowserController::Start(const std::string& databasePath, const std::
     catch (const std::exception& e)
     {
         Log("database", LogLevel::Error, "Preset database not opened: ", e.what());
-        std::lock_guard<std::mutex> lock(mNoticeMutex);
-        mLibraryNotice = kUnavailableNotice;
+        {
+            std::lock_guard<std::mutex> lock(mNoticeMutex);
+            mLibraryNotice = kUnavailableNotice;
+        }
+        if (mPresetManager && mModel && mPresetManager->GetPresetDatabase() == mModel.get())
+            mPresetManager->SetPresetDatabase(nullptr);
+        mModel.reset();
+        mInstrumentNames = instrumentNames;
+        // The factory bank still lists and loads, from the bundle; the library is left as it is.
+        if (ServeFactoryBank(false))
+        {
+            mOwnedPlaylists = CreatePlaylistController();
+            if (mPlaylistController == nullptr)
+                mPlaylistController = mOwnedPlaylists.get();
+            mWaitingForOtherUpdate = false;
+            ShowModelChange();
+        }
         return false;
     }
     // A lock met while opening spares the next start its wait, even when the population starts later.
@@ -276,7 +298,7 @@ void PresetBrowserController::BeginPopulation(bool asynchronous)
         std::optional<ScopedNoWait> noWait;
         if (asynchronous)
             noWait.emplace();
-        claim = ClaimPopulation(asynchronous, populate);
+        claim = ClaimPopulation(*mModel, asynchronous, populate);
     }
     const bool locked = IsLockedResult(claim) || mModel->HasPendingInstruments() || mModel->IsMigrationDeferred();
     gLockSeen = locked;
@@ -289,8 +311,12 @@ void PresetBrowserController::BeginPopulation(bool asynchronous)
             mLibraryNotice = kLockedNotice;
         }
         const bool claimed = !IsLockedResult(claim);
+        // The factory bank serves until the library can be read.
+        const bool served = ServeFactoryBank(true);
         mPopulationTask = std::async(std::launch::async, [this, claimed, populate] { CatchUpJob(claimed, populate); });
         RunTimer(1000);
+        if (served)
+            ShowModelChange();
     }
     else if (!populate)
     {
@@ -328,21 +354,21 @@ void PresetBrowserController::BeginDelayedPopulation()
     BeginPopulation(true);
 }
 
-int PresetBrowserController::ClaimPopulation(bool asynchronous, bool& populate)
+int PresetBrowserController::ClaimPopulation(PresetBrowserModel& model, bool asynchronous, bool& populate)
 {
     std::string previous = "1";
     uint64_t stamp = 0;
     populate = false;
-    const int result = mModel->ExchangeUpdateStatus(previous, stamp);
+    const int result = model.ExchangeUpdateStatus(previous, stamp);
     if (IsLockedResult(result))
         return result;
     const bool swapped = result == 0;
-    const int64_t now = mModel->Now();
+    const int64_t now = model.Now();
     const int64_t age = stamp == 0 ? INT64_MAX : now - static_cast<int64_t>(stamp);
     const bool recent = stamp != 0 && age < 10 && asynchronous;
     populate = swapped && (previous.empty() || (previous == "0" && !recent) || age > kStaleMarkSeconds);
     if (!populate && previous == "0")
-        mModel->SetStatus("DBUpdate", "0");
+        model.SetStatus("DBUpdate", "0");
     if (populate)
         mLastMarkTime = now;
     return result;
@@ -351,29 +377,148 @@ int PresetBrowserController::ClaimPopulation(bool asynchronous, bool& populate)
 void PresetBrowserController::CatchUpJob(bool claimed, bool populate)
 {
     constexpr auto kPause = std::chrono::milliseconds(50);
-    RunOnThreadConnection([&] {
-        {
-            ScopedNoWait noWait;
-            while (!mStopPopulation && !mModel->MigrateIfDeferred())
-                std::this_thread::sleep_for(kPause);
-            while (!mStopPopulation && !mModel->AddPendingInstruments())
-                std::this_thread::sleep_for(kPause);
-            while (!mStopPopulation && !claimed)
+    // While the factory bank serves, the library waits in mLibrary; the message thread leaves both alone until
+    // this job is collected.
+    PresetBrowserModel& library = mLibrary ? *mLibrary : *mModel;
+    const bool served = mLibrary != nullptr;
+    RunOnThreadConnection(
+        library.GetDatabase(),
+        [&] {
             {
-                claimed = !IsLockedResult(ClaimPopulation(true, populate));
-                if (!claimed)
-                    std::this_thread::sleep_for(kPause);
+                ScopedNoWait noWait;
+                while (!mStopPopulation && !library.MigrateIfDeferred())
+                    WaitForStop(kPause);
+                while (!mStopPopulation && !library.AddPendingInstruments())
+                    WaitForStop(kPause);
+                while (!mStopPopulation && !claimed)
+                {
+                    claimed = !IsLockedResult(ClaimPopulation(library, true, populate));
+                    if (!claimed)
+                        WaitForStop(kPause);
+                }
             }
-        }
-        if (claimed)
-        {
-            gLockSeen = false;
-            Log("database", LogLevel::Notice, "The preset database's lock is released: the library catches up");
-        }
-        // A run stopped before it began still leaves its finish mark.
-        if (claimed && populate)
-            populateDatabase();
-    });
+            if (claimed)
+            {
+                gLockSeen = false;
+                Log("database", LogLevel::Notice, "The preset database's lock is released: the library catches up");
+                // The connection was opened under the lock, without its setting.
+                library.GetDatabase().Execute("PRAGMA synchronous=NORMAL");
+            }
+            // A run stopped before it began still leaves its finish mark. With the factory bank serving, the
+            // population runs once the library serves in its place.
+            if (claimed && populate && !served)
+                populateDatabase();
+            mLibraryFree = claimed;
+            mPopulateAfterCatchUp = claimed && populate && served;
+        },
+        false);
+}
+
+void PresetBrowserController::SignalStop()
+{
+    {
+        std::lock_guard<std::mutex> lock(mStopMutex);
+        mStopPopulation = true;
+    }
+    mStopSignal.notify_all();
+}
+
+bool PresetBrowserController::WaitForStop(std::chrono::milliseconds pause)
+{
+    std::unique_lock<std::mutex> lock(mStopMutex);
+    return mStopSignal.wait_for(lock, pause, [this] { return mStopPopulation.load(); });
+}
+
+std::unique_ptr<PresetBrowserModel> PresetBrowserController::ReadFactoryBank()
+{
+    std::string root = mSeams.factoryPresetRoot;
+    if (root.empty())
+    {
+        std::string resources = ResourcesFolder();
+        while (resources.size() > 1 && resources.back() == '/')
+            resources.pop_back();
+        if (!resources.empty())
+            root = (fs::path(resources).parent_path() / "preset").string();
+    }
+    if (root.empty() || !IsDirectory(fs::path(root) / InstrumentCatalog::ProductDisplayName()))
+    {
+        Log("database", LogLevel::Error, "No factory bank to serve without the preset library in ", root);
+        return nullptr;
+    }
+    PresetBrowserModelSeams seams = mSeams.model;
+    seams.presetRoot = root;
+    std::unique_ptr<PresetBrowserModel> bank;
+    try
+    {
+        bank = std::make_unique<PresetBrowserModel>(":memory:", mInstrumentNames, seams);
+    }
+    catch (const std::exception& e)
+    {
+        Log("database", LogLevel::Error, "The factory bank could not be read into memory: ", e.what());
+        return nullptr;
+    }
+    if (!bank->GetDatabase().IsLoaded())
+        return nullptr;
+    // The population reads the bank's folder into it; the controller's own run state stays as it was.
+    std::swap(mModel, bank);
+    IPopulationCompanions* companions = std::exchange(mCompanions, nullptr);
+    const bool populating = mIsPopulating.exchange(false);
+    const bool refresh = mRefreshAfterPopulation.load();
+    const bool waiting = mWaitingForOtherUpdate.load();
+    const bool first = mFirstPopulation.exchange(true);
+    const int64_t mark = std::exchange(mLastMarkTime, 0);
+    populateDatabase();
+    const int64_t count = mModel->GetDatabase().ExecuteInt64("SELECT COUNT(*) FROM Preset_Id");
+    mLastMarkTime = mark;
+    mFirstPopulation = first;
+    mWaitingForOtherUpdate = waiting;
+    mRefreshAfterPopulation = refresh;
+    mIsPopulating = populating;
+    mCompanions = companions;
+    std::swap(mModel, bank);
+    Log("database", LogLevel::Warning, "The factory bank serves from memory without the preset library: ", count,
+        " presets from ", root);
+    return bank;
+}
+
+bool PresetBrowserController::ServeFactoryBank(bool keepLibrary)
+{
+    std::unique_ptr<PresetBrowserModel> bank = ReadFactoryBank();
+    if (!bank)
+        return false;
+    if (keepLibrary)
+        mLibrary = std::move(mModel);
+    mModel = std::move(bank);
+    mFactoryBankOnly = true;
+    if (mPresetManager)
+        mPresetManager->SetPresetDatabase(mModel.get());
+    return true;
+}
+
+void PresetBrowserController::ServeLibraryAfterCatchUp()
+{
+    mServedFactoryBank = std::move(mModel);
+    mModel = std::move(mLibrary);
+    mFactoryBankOnly = false;
+    if (mPresetManager)
+        mPresetManager->SetPresetDatabase(mModel.get());
+    Log("database", LogLevel::Notice, "The preset library serves in place of the factory bank");
+    if (mPopulateAfterCatchUp.exchange(false))
+    {
+        mIsPopulating = true;
+        mPopulationTask = LaunchPopulationTask(this);
+        RunTimer(1000);
+    }
+    ShowModelChange();
+}
+
+void PresetBrowserController::ShowModelChange()
+{
+    InitFilterLists();
+    RebuildBrowseTree();
+    RefreshPresetList(true, false);
+    if (mPresetManager)
+        mPresetManager->RefreshPresetBrowser();
 }
 
 std::future<void> PresetBrowserController::LaunchPopulationTask(PresetBrowserController* controller)
@@ -383,16 +528,21 @@ std::future<void> PresetBrowserController::LaunchPopulationTask(PresetBrowserCon
 
 void PresetBrowserController::PopulateDatabaseJob()
 {
-    RunOnThreadConnection([this] { populateDatabase(); });
+    RunOnThreadConnection(mModel->GetDatabase(), [this] { populateDatabase(); });
 }
 
-void PresetBrowserController::RunOnThreadConnection(const std::function<void()>& work)
+void PresetBrowserController::RunOnThreadConnection(Database& db, const std::function<void()>& work, bool waitForLocks)
 {
     platform::SetNativeThreadName("PresetDbScan");
-    Database& db = mModel->GetDatabase();
     try
     {
-        db.OpenThreadConnection();
+        {
+            // Opening sets the connection up; under a lock that keeps readers out that waits, unless told not to.
+            std::optional<ScopedNoWait> noWait;
+            if (!waitForLocks)
+                noWait.emplace();
+            db.OpenThreadConnection();
+        }
         work();
     }
     catch (...)
@@ -401,7 +551,8 @@ void PresetBrowserController::RunOnThreadConnection(const std::function<void()>&
         db.CloseThreadConnection();
         throw;
     }
-    mIsPopulating = false;
+    // A population the catch-up claimed for the library follows at once.
+    mIsPopulating = mPopulateAfterCatchUp.load();
     db.CloseThreadConnection();
 }
 
@@ -415,6 +566,8 @@ bool PresetBrowserController::CompletePopulation()
             mLibraryNotice.clear();
     }
     task.get();
+    if (mLibrary && mLibraryFree.exchange(false))
+        ServeLibraryAfterCatchUp();
     if (mPresetManager)
         mPresetManager->RefreshPresetBrowser();
     // The population may have added the built-in tags: the tag list and the favourites follow.

@@ -21,6 +21,7 @@ class Component;
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <functional>
 #include <future>
@@ -113,6 +114,9 @@ struct PresetBrowserControllerSeams
     // this many milliseconds later (0: at once), or to an earlier BeginDelayedPopulation; an instance released
     // before then never writes the database.
     int populationDelayMs = 0;
+    // The preset root whose instrument folders hold the factory bank served from memory while the library cannot
+    // be read; empty: the bundle's "preset" folder beside the resources folder.
+    std::string factoryPresetRoot;
 };
 
 // The pieces of the list query that the filters, category, variation and search text make.
@@ -300,8 +304,12 @@ public:
     int GetTimerPeriodMs() const { return mTimerPeriodMs; }
 
     PresetBrowserModel& GetModel() { return *mModel; }
-    // False until Open succeeded: a database that could not be opened leaves the controller without a model.
+    // False until Open succeeded: a database that could not be opened leaves the controller without a model,
+    // unless the factory bank serves in its place.
     bool HasModel() const { return mModel != nullptr; }
+    // The model is the factory bank read from the bundle into memory: the library's database could not be
+    // opened, or another program holds its lock. Nothing may be written to the library meanwhile.
+    bool IsFactoryBankOnly() const { return mFactoryBankOnly; }
     // Why the library is unavailable or not yet shown (its database could not be opened, or another program
     // holds its lock), for the editor's message bar; empty while the library serves.
     std::string GetLibraryNotice() const;
@@ -319,7 +327,7 @@ public:
     bool Start(const std::string& databasePath, const std::vector<std::string>& instrumentNames,
                bool asynchronous) override;
     void SetDatabaseExisted(bool existed) override { mFirstPopulation = !existed; }
-    void StopPopulation() override { mStopPopulation = true; }
+    void StopPopulation() override { SignalStop(); }
     // At the process's exit with controllers still alive (a host that never released its plug-in): every
     // population in flight is asked to stop and waited for, up to the limit in all, so that none runs into the
     // process's teardown. Only once the message thread dispatches no more.
@@ -798,15 +806,28 @@ private:
 
     void PopulateDatabaseJob();
     // The "DBUpdate" swap and the decision whether this instance populates; the swap's result code.
-    int ClaimPopulation(bool asynchronous, bool& populate);
+    int ClaimPopulation(PresetBrowserModel& model, bool asynchronous, bool& populate);
     // The start's swap and its decision: no population, the population inline or on the "PresetDbScan" thread,
     // or the catch-up after a lock.
     void BeginPopulation(bool asynchronous);
     // The start's work a lock kept out: the pending instrument rows and, unless claimed, the swap, tried
     // without waiting until the lock is released or the controller closes; then the population if decided.
     void CatchUpJob(bool claimed, bool populate);
+    // Sets the stop flag and wakes a catch-up that waits for a lock.
+    void SignalStop();
+    // Waits the pause or until a stop is signalled; true when stopped.
+    bool WaitForStop(std::chrono::milliseconds pause);
+    // The factory bank of the bundle read into a database in memory, with the instruments; null when there is
+    // none or it cannot be read.
+    std::unique_ptr<PresetBrowserModel> ReadFactoryBank();
+    // Serves the factory bank in place of the library (kept in mLibrary when asked); false without a bank.
+    bool ServeFactoryBank(bool keepLibrary);
+    // The library replaces the factory bank once its lock went; the population follows when decided.
+    void ServeLibraryAfterCatchUp();
+    // The filter lists, the browse tree and the result list read the model anew.
+    void ShowModelChange();
     // Runs work on the scan thread with a database connection of its own, closed again, and marks the run over.
-    void RunOnThreadConnection(const std::function<void()>& work);
+    void RunOnThreadConnection(Database& db, const std::function<void()>& work, bool waitForLocks = true);
     // Starts the population job at once on a thread of its own; the future is the run's only handle.
     static std::future<void> LaunchPopulationTask(PresetBrowserController* controller);
     // The browse tree's moves.
@@ -861,6 +882,18 @@ private:
     PresetBrowserControllerSeams mSeams;
     juce::Component::SafePointer<juce::Component> mHoveredBrowseView;
     std::unique_ptr<PresetBrowserModel> mModel;
+    // The library while its lock keeps it out and the factory bank serves; the catch-up works on it.
+    std::unique_ptr<PresetBrowserModel> mLibrary;
+    // A factory bank that served: views made meanwhile may still point at it.
+    std::unique_ptr<PresetBrowserModel> mServedFactoryBank;
+    std::vector<std::string> mInstrumentNames;
+    bool mFactoryBankOnly = false;
+    // The catch-up claimed a population for the library, run once the library serves.
+    std::atomic<bool> mPopulateAfterCatchUp {false};
+    // The catch-up found the library's lock gone.
+    std::atomic<bool> mLibraryFree {false};
+    std::mutex mStopMutex;
+    std::condition_variable mStopSignal;
     IPopulationCompanions* mCompanions = nullptr;
     // One folder scan at a time: the population and the playlist imports.
     std::mutex mScanMutex;

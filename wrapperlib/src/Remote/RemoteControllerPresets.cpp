@@ -50,6 +50,20 @@ JuceVelmoraLib::PresetBrowserController& RequireBrowser(IConsoleHost& host)
     return *browser;
 }
 
+// The browser, for a command that writes the library: while the factory bank serves from memory in its place
+// (the database could not be opened, or another program holds its lock) the write is refused with the reason.
+JuceVelmoraLib::PresetBrowserController& RequireWritableLibrary(IConsoleHost& host)
+{
+    JuceVelmoraLib::PresetBrowserController& browser = RequireBrowser(host);
+    if (browser.IsFactoryBankOnly())
+    {
+        if (browser.GetLibraryNotice() == JuceVelmoraLib::PresetBrowserController::kLockedNotice)
+            throw std::runtime_error(JuceVelmoraLib::PresetBrowserController::kLockedNotice);
+        throw std::runtime_error("The preset library is unavailable: its database could not be opened");
+    }
+    return browser;
+}
+
 // An instrument named by its code name or, when allowDisplayName, its display name; 0 when none.
 int FindInstrumentId(const std::string& text, bool allowDisplayName)
 {
@@ -290,7 +304,7 @@ std::string RemoteController::ImportFile(const std::string& path)
     JuceVelmoraLib::IPresetManager* manager = mHost->GetPresetManager();
     if (manager == nullptr)
         return kNoPresetManager;
-    RequireBrowser(*mHost);
+    RequireWritableLibrary(*mHost);
     if (!IsRegularFile(path))
         return "Error: not a regular file: " + path;
     auto* usage = dynamic_cast<IPresetManagerLink*>(manager);
@@ -367,7 +381,7 @@ std::string RemoteController::ExportBank(const std::string& bank, const std::str
 
 std::string RemoteController::RunSave(const Tokens&)
 {
-    RequireBrowser(*mHost).SaveCurrentPreset(false);
+    RequireWritableLibrary(*mHost).SaveCurrentPreset(false);
     return {};
 }
 
@@ -380,6 +394,8 @@ std::string RemoteController::RunSaveAs(const Tokens& words)
         return kNoPresetManager;
     if (!IsSafeName(words[1]) || !IsSafeName(words[2]))
         return "Error: invalid bank or preset name.";
+    if (mHost->GetPresetBrowser() != nullptr)
+        RequireWritableLibrary(*mHost);
     JuceVelmoraLib::PresetData copy = manager->GetCurrentPreset();
     copy.mId.mPackName = words[1];
     copy.mId.mName = words[2];
@@ -414,7 +430,7 @@ std::string RemoteController::RunDeleteBank(const Tokens& words)
 {
     if (words.size() != 2)
         return "Error: incorrect number of arguments in command 'deletebank'.\n";
-    if (!RequireBrowser(*mHost).DeleteUserBank(words[1]))
+    if (!RequireWritableLibrary(*mHost).DeleteUserBank(words[1]))
         return "Error: could not delete bank " + words[1];
     return "Deleted bank " + words[1];
 }

@@ -80,8 +80,9 @@ public:
     static constexpr int32 kBlock = 256;
     static constexpr double kTempo = 120.0;
 
-    PlayingAudio(Vst::IComponent& component, Vst::IAudioProcessor& processor)
-        : mComponent(component), mProcessor(processor)
+    // With held, one note is held from the start instead (a pattern that plays while a key is held plays on).
+    PlayingAudio(Vst::IComponent& component, Vst::IAudioProcessor& processor, bool held = false)
+        : mComponent(component), mProcessor(processor), mHeld(held)
     {
         for (const auto direction : {Vst::kInput, Vst::kOutput})
         {
@@ -257,7 +258,7 @@ private:
             }
             // A note on at each beat, off half a beat later: a bass line's notes, an octave apart by bar.
             for (int64_t at = (position + beatSamples / 2 - 1) / (beatSamples / 2) * (beatSamples / 2);
-                 at < position + kBlock; at += beatSamples / 2)
+                 at < position + kBlock && !(mHeld && at > 0); at += beatSamples / 2)
             {
                 const int64_t half = at / (beatSamples / 2);
                 const int16 pitch = static_cast<int16>((half / 8) % 2 == 0 ? 36 : 48);
@@ -328,6 +329,7 @@ private:
     std::atomic<uint64_t> mBlocks {0};
     std::atomic<bool> mRunning {false};
     bool mActive = false;
+    const bool mHeld;
     std::thread mThread;
 };
 } // namespace hostkit

@@ -11,7 +11,8 @@
 // restored into the component and the controller, a program picked, and opened again; each opening draws.
 // With --repaints yes (and a knob), what the editor draws as the X server reports it: nothing while idle or
 // for values set to what they are, the knob's neighbourhood for the knob, one column of the step roll for a
-// step's note. Every wait is for a condition, with a generous timeout. Exits 0 when every check holds.
+// step's note, and the playing step's column while the sequencer plays (the audio thread running, a key held).
+// Every wait is for a condition, with a generous timeout. Exits 0 when every check holds.
 
 #include <pluginterfaces/base/ibstream.h>
 #include <pluginterfaces/base/ipluginbase.h>
@@ -41,6 +42,7 @@
 #include <vector>
 
 #include "tools/vst3-editor-check/HostKit.h"
+#include "tools/vst3-editor-check/PlayingAudio.h"
 
 // Last: Xlib's macros would break the headers above.
 #include <X11/Xlib.h>
@@ -325,7 +327,7 @@ void CheckKnobDrag(::Display* display, Frame& frame, Handler& handler, Vst::IEdi
 // What the editor draws in its window: nothing while idle or when every parameter is set to the value it has,
 // and only the knob's neighbourhood when the knob's parameter moves (drawn in software; the damage the X server
 // reports for the editor's window).
-void CheckRepaints(::Display* display, Frame& frame, Vst::IEditController& controller,
+void CheckRepaints(::Display* display, Frame& frame, Vst::IComponent& component, Vst::IEditController& controller,
                    const testkit::ChildWindow& editor, const Fractions& knob, const std::string& title)
 {
     testkit::DamageRecorder recorder(display, editor.window);
@@ -349,6 +351,7 @@ void CheckRepaints(::Display* display, Frame& frame, Vst::IEditController& contr
 
     std::optional<Vst::ParamID> knobId;
     std::optional<Vst::ParamID> stepNoteId;
+    std::optional<Vst::ParamID> sequencerId;
     for (int32 i = 0; i < controller.getParameterCount(); ++i)
     {
         Vst::ParameterInfo info {};
@@ -361,6 +364,8 @@ void CheckRepaints(::Display* display, Frame& frame, Vst::IEditController& contr
             knobId = info.id;
         if (name == "Step 5 Note")
             stepNoteId = info.id;
+        if (name == "Sequencer")
+            sequencerId = info.id;
         // Automatable values only: a program change loads its program again and a MIDI controller's stand-in
         // moves what it is mapped to, as a host asks.
         if ((info.flags & Vst::ParameterInfo::kCanAutomate) != 0 &&
@@ -404,6 +409,30 @@ void CheckRepaints(::Display* display, Frame& frame, Vst::IEditController& contr
     describe("a step's note moved", step);
     const testkit::DamagedRect column = testkit::Union(step);
     Check(!step.empty() && column.width <= editor.width / 12, "a step's note draws only its column of the roll");
+
+    // The sequencer playing under the host's transport, a key held: the lit column of the playing step moves,
+    // a column at a time.
+    FUnknownPtr<Vst::IAudioProcessor> processor(&component);
+    Check(processor && sequencerId.has_value(), "the processor and the sequencer's switch are there");
+    if (!processor || !sequencerId)
+        return;
+    const hostkit::Connection connection(component, controller);
+    hostkit::PlayingAudio audio(component, *processor, true);
+    Check(audio.Start(), "the processor plays");
+    controller.setParamNormalized(*sequencerId, 1.0);
+    audio.Automate(*sequencerId, 1.0);
+    frame.Serve(1000);
+    recorder.Take();
+    frame.Serve(1500);
+    const auto playing = recorder.Take();
+    describe("the sequencer playing", playing);
+    const bool columns = std::all_of(playing.begin(), playing.end(),
+                                     [&](const testkit::DamagedRect& r) { return r.width <= editor.width / 12; });
+    Check(!playing.empty() && columns, "the playing step draws only its column and the one it left");
+    controller.setParamNormalized(*sequencerId, 0.0);
+    audio.Automate(*sequencerId, 0.0);
+    frame.Serve(200);
+    audio.Stop();
 }
 
 } // namespace
@@ -514,7 +543,7 @@ int main(int argc, char** argv)
     });
     Check(drawn.size() == 1 && !testkit::IsUniform(display, drawn[0]), "the editor draws its GUI");
     if (repaints && knob && drawn.size() == 1)
-        CheckRepaints(display, frame, *controller, drawn[0], *knob, knobTitle);
+        CheckRepaints(display, frame, *component, *controller, drawn[0], *knob, knobTitle);
     if (knob && drawn.size() == 1)
         CheckKnobDrag(display, frame, handler, *controller, drawn[0], *knob, knobTitle);
 

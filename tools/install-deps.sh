@@ -8,7 +8,8 @@ packages=(
   juce-modules-source
   ardour gdb
   libfreetype-dev libfontconfig1-dev libasound2-dev libx11-dev libxrandr-dev
-  libxinerama-dev libxcursor-dev libxext-dev libxcomposite-dev libxtst-dev libgl-dev libcurl4-openssl-dev
+  libxinerama-dev libxcursor-dev libxext-dev libxcomposite-dev libxtst-dev libxdamage-dev libgl-dev
+  libcurl4-openssl-dev
   librapidxml-dev libutfcpp-dev nlohmann-json3-dev libmsgpack-cxx-dev
   libboost-dev libboost-serialization-dev libboost-filesystem-dev libboost-system-dev
   libpoco-dev zlib1g-dev libsqlite3-dev sqlite3 libsndfile1-dev libfftw3-dev libhunspell-dev hunspell-en-us

@@ -9,6 +9,9 @@
 // every listed parameter set while it is open (from the message thread, then from a host thread while the run
 // loop serves), closed, every parameter set from a host thread, the component's state saved while it was open
 // restored into the component and the controller, a program picked, and opened again; each opening draws.
+// With --repaints yes (and a knob), what the editor draws as the X server reports it: nothing while idle or
+// for values set to what they are, the knob's neighbourhood for the knob, one column of the step roll for a
+// step's note, and the playing step's column while the sequencer plays (the audio thread running, a key held).
 // Every wait is for a condition, with a generous timeout. Exits 0 when every check holds.
 
 #include <pluginterfaces/base/ibstream.h>
@@ -39,6 +42,7 @@
 #include <vector>
 
 #include "tools/vst3-editor-check/HostKit.h"
+#include "tools/vst3-editor-check/PlayingAudio.h"
 
 // Last: Xlib's macros would break the headers above.
 #include <X11/Xlib.h>
@@ -46,6 +50,7 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
+#include "testkit/X11Damage.h"
 #include "testkit/X11Windows.h"
 
 #include "platform/Vst2Abi.h"
@@ -319,6 +324,117 @@ void CheckKnobDrag(::Display* display, Frame& frame, Handler& handler, Vst::IEdi
         Check(ended && title == expectedTitle, "the drag reaches the knob at that place");
 }
 
+// What the editor draws in its window: nothing while idle or when every parameter is set to the value it has,
+// and only the knob's neighbourhood when the knob's parameter moves (drawn in software; the damage the X server
+// reports for the editor's window).
+void CheckRepaints(::Display* display, Frame& frame, Vst::IComponent& component, Vst::IEditController& controller,
+                   const testkit::ChildWindow& editor, const Fractions& knob, const std::string& title)
+{
+    testkit::DamageRecorder recorder(display, editor.window);
+    Check(recorder.Usable(), "the display reports what a window's client draws");
+    if (!recorder.Usable())
+        return;
+    const auto describe = [](const char* what, const std::vector<testkit::DamagedRect>& rects) {
+        const testkit::DamagedRect all = testkit::Union(rects);
+        std::printf("note: %s: %zu rectangles, %lld pixels, within %d,%d %dx%d\n", what, rects.size(),
+                    testkit::ReportedPixels(rects), all.x, all.y, all.width, all.height);
+        for (size_t i = 0; i < rects.size() && i < 8; ++i)
+            std::printf("note:   %d,%d %dx%d\n", rects[i].x, rects[i].y, rects[i].width, rects[i].height);
+    };
+    // The first frames, images and fonts settle first.
+    frame.Serve(1500);
+    recorder.Take();
+    frame.Serve(1000);
+    const auto idle = recorder.Take();
+    describe("idle", idle);
+    Check(idle.empty(), "the idle editor draws nothing");
+
+    std::optional<Vst::ParamID> knobId;
+    std::optional<Vst::ParamID> stepNoteId;
+    std::optional<Vst::ParamID> sequencerId;
+    for (int32 i = 0; i < controller.getParameterCount(); ++i)
+    {
+        Vst::ParameterInfo info {};
+        if (controller.getParameterInfo(i, info) != kResultOk)
+            continue;
+        std::string name;
+        for (size_t c = 0; c < 128 && info.title[c] != 0; ++c)
+            name += static_cast<char>(info.title[c] < 128 ? info.title[c] : '?');
+        if (name == title)
+            knobId = info.id;
+        if (name == "Step 5 Note")
+            stepNoteId = info.id;
+        if (name == "Sequencer")
+            sequencerId = info.id;
+        // Automatable values only: a program change loads its program again and a MIDI controller's stand-in
+        // moves what it is mapped to, as a host asks.
+        if ((info.flags & Vst::ParameterInfo::kCanAutomate) != 0 &&
+            (info.flags & Vst::ParameterInfo::kIsProgramChange) == 0)
+            controller.setParamNormalized(info.id, controller.getParamNormalized(info.id));
+    }
+    frame.Serve(500);
+    const auto unchanged = recorder.Take();
+    describe("every parameter set to its value", unchanged);
+    Check(unchanged.empty(), "a parameter set to the value it has draws nothing");
+
+    Check(knobId.has_value() && stepNoteId.has_value(), "the knob's and the step's parameters are listed");
+    if (!knobId || !stepNoteId)
+        return;
+    // The value moved away and back: the second move is measured, the preset's name already marked as edited.
+    const auto move = [&](Vst::ParamID id) {
+        const double value = controller.getParamNormalized(id);
+        controller.setParamNormalized(id, value < 0.5 ? value + 0.3 : value - 0.3);
+        frame.Serve(500);
+    };
+    move(*knobId);
+    recorder.Take();
+    move(*knobId);
+    const auto moved = recorder.Take();
+    describe("the knob's parameter moved", moved);
+    // The knob with its value's text: a box of a tenth of the editor's width around the knob's place.
+    const int x = knob.At(0, editor.width);
+    const int y = knob.At(1, editor.height);
+    const int reach = editor.width / 10;
+    const testkit::DamagedRect all = testkit::Union(moved);
+    Check(!moved.empty(), "the moved knob draws");
+    Check(all.x >= x - reach && all.y >= y - reach && all.x + all.width <= x + reach && all.y + all.height <= y + reach,
+          "a moved knob draws only near the knob");
+
+    // One step's note, again measured at its second move (the sequence's name marked as edited at the first):
+    // its column of the step roll, not the roll (a sixteenth of the editor's width, a little more at its edges).
+    move(*stepNoteId);
+    recorder.Take();
+    move(*stepNoteId);
+    const auto step = recorder.Take();
+    describe("a step's note moved", step);
+    const testkit::DamagedRect column = testkit::Union(step);
+    Check(!step.empty() && column.width <= editor.width / 12, "a step's note draws only its column of the roll");
+
+    // The sequencer playing under the host's transport, a key held: the lit column of the playing step moves,
+    // a column at a time.
+    FUnknownPtr<Vst::IAudioProcessor> processor(&component);
+    Check(processor && sequencerId.has_value(), "the processor and the sequencer's switch are there");
+    if (!processor || !sequencerId)
+        return;
+    const hostkit::Connection connection(component, controller);
+    hostkit::PlayingAudio audio(component, *processor, true);
+    Check(audio.Start(), "the processor plays");
+    controller.setParamNormalized(*sequencerId, 1.0);
+    audio.Automate(*sequencerId, 1.0);
+    frame.Serve(1000);
+    recorder.Take();
+    frame.Serve(1500);
+    const auto playing = recorder.Take();
+    describe("the sequencer playing", playing);
+    const bool columns = std::all_of(playing.begin(), playing.end(),
+                                     [&](const testkit::DamagedRect& r) { return r.width <= editor.width / 12; });
+    Check(!playing.empty() && columns, "the playing step draws only its column and the one it left");
+    controller.setParamNormalized(*sequencerId, 0.0);
+    audio.Automate(*sequencerId, 0.0);
+    frame.Serve(200);
+    audio.Stop();
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -328,6 +444,7 @@ int main(int argc, char** argv)
     std::string knobTitle;
     std::optional<double> storedSize;
     int lifecycleRounds = 0;
+    bool repaints = false;
     bool usable = argc >= 2;
     for (int i = 2; usable && i < argc; i += 2)
     {
@@ -339,6 +456,8 @@ int main(int argc, char** argv)
             usable = (knob = ParseFractions(value, 2)).has_value();
         else if (option == "--knob-title")
             knobTitle = value;
+        else if (option == "--repaints")
+            repaints = std::string(value) == "yes";
         else if (option == "--lifecycle")
             usable = (lifecycleRounds = std::atoi(value)) > 0;
         else if (option == "--gui-size")
@@ -353,10 +472,11 @@ int main(int argc, char** argv)
     if (!usable)
     {
         std::fprintf(stderr, "usage: vst3_editor_check BUNDLE.vst3 [--knob X,Y [--knob-title TITLE]] [--gui-size V]"
-                             " [--lifecycle N]\n"
+                             " [--lifecycle N] [--repaints yes]\n"
                              "  --knob: a knob's place as fractions of the editor's size, and its parameter's title\n"
                              "  --gui-size: the stored \"GUI Size\" (normalised) the editor opens with\n"
-                             "  --lifecycle: N rounds of opening, edits, closing, states and programs\n");
+                             "  --lifecycle: N rounds of opening, edits, closing, states and programs\n"
+                             "  --repaints: the editor draws only what changed (with --knob and --knob-title)\n");
         return 2;
     }
     const std::filesystem::path bundle = std::filesystem::absolute(argv[1]);
@@ -422,6 +542,8 @@ int main(int argc, char** argv)
         return drawn.size() == 1 && !testkit::IsUniform(display, drawn[0]);
     });
     Check(drawn.size() == 1 && !testkit::IsUniform(display, drawn[0]), "the editor draws its GUI");
+    if (repaints && knob && drawn.size() == 1)
+        CheckRepaints(display, frame, *component, *controller, drawn[0], *knob, knobTitle);
     if (knob && drawn.size() == 1)
         CheckKnobDrag(display, frame, handler, *controller, drawn[0], *knob, knobTitle);
 

@@ -1,6 +1,7 @@
 // The editor without a display: a fresh instrument's createView and first picture (the GUI built from its
 // description) up to the picture (goal under 300 ms), and the process's load with the editor open, idle and automated.
 #include "tools/vst3host/EditorPng.h"
+#include "tools/vst3host/bench/PanelParameters.h"
 
 #include "platform/ProcessMemory.h"
 
@@ -16,10 +17,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
-#include <fstream>
 #include <map>
-#include <regex>
-#include <set>
 #include <thread>
 #include <vector>
 
@@ -164,48 +162,14 @@ double ProcessCpuSeconds()
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
 
-// The parameters the panel's controls are bound to: the "param" attributes of the bundle's GUI description,
-// a loop's counter ("${n}", "${SEQ_STEP}") taken from 1 to 16 (the steps; the effect slots' 1 to 4 among them).
+// The ids of the parameters the panel's controls are bound to.
 std::vector<std::uint32_t> PanelParameters(const vst3host::EditorInstance& instance)
 {
-    std::ifstream in(std::filesystem::path(ZORVEK3_BUNDLE) / "Contents" / "resources" / "zorvek3_vst3_gui.xml");
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const std::regex param("param=\"([^\"]+)\"");
-    const std::regex counter("\\$\\{[A-Za-z_]+\\}");
-    std::set<std::string> names;
-    for (auto match = std::sregex_iterator(text.begin(), text.end(), param); match != std::sregex_iterator(); ++match)
-    {
-        const std::string name = (*match)[1];
-        if (!std::regex_search(name, counter))
-            names.insert(name);
-        for (int k = 1; k <= 16 && std::regex_search(name, counter); ++k)
-            names.insert(std::regex_replace(name, counter, std::to_string(k)));
-    }
-    // The GUI names parameters as the description does; the host sees their display names where they have one.
-    std::ifstream described(std::filesystem::path(ZORVEK3_BUNDLE) / "Contents" / "resources" / "zorvek3_vst3.xml");
-    const std::string description((std::istreambuf_iterator<char>(described)), std::istreambuf_iterator<char>());
-    // Each entry's attributes in any order: "name=" only where no other letter comes before it.
-    const std::regex entry("<param\\s[^>]*>");
-    const std::regex named("(?:^|\\s)name=\"([^\"]+)\"");
-    const std::regex shown("\\sdisplay_name=\"([^\"]+)\"");
-    std::map<std::string, std::string> titles;
-    for (auto match = std::sregex_iterator(description.begin(), description.end(), entry);
-         match != std::sregex_iterator(); ++match)
-    {
-        const std::string element = match->str();
-        std::smatch name;
-        std::smatch title;
-        if (std::regex_search(element, name, named) && std::regex_search(element, title, shown))
-            titles.emplace(name[1], title[1]);
-    }
     const std::map<std::string, std::uint32_t> ids = instance.ParameterIds();
     std::vector<std::uint32_t> found;
-    for (const std::string& name : names)
-    {
-        const auto title = titles.find(name);
-        if (const auto id = ids.find(title != titles.end() ? title->second : name); id != ids.end())
+    for (const std::string& title : panel::ParameterTitles(ZORVEK3_BUNDLE))
+        if (const auto id = ids.find(title); id != ids.end())
             found.push_back(id->second);
-    }
     return found;
 }
 

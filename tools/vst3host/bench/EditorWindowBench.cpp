@@ -2,7 +2,10 @@
 // window manager (openbox) on the display, the host's run loop asleep between its timers and descriptors, and
 // nothing touched. Each case runs in a fresh process of this program (started through RunIdleEditorProcess) so
 // that each gets its own toolkit and OpenGL state: with OpenGL (Mesa's llvmpipe on a virtual display), and with
-// software drawing (each path forced by the environment setting). Counters:
+// software drawing (each path forced by the environment setting). The playing cases run the host's audio thread
+// (notes on every beat under a playing transport, started before the view is made) and, on the software path,
+// add the host's automation at 60 Hz of one knob (Cutoff) or of every parameter the panel shows, each value
+// sent to the controller and the processor as a host does. Counters:
 // core_share_percent, the whole process's CPU time over the wall time of the idle seconds (goal under 1 %);
 // message_thread_percent, the thread that runs the run loop; opengl_threads_percent, the OpenGL renderer's
 // and the driver's threads; first_paint_ms, from the view's making to its first picture in the window;
@@ -13,7 +16,9 @@
 #include "tools/vst3host/bench/EditorWindowBench.h"
 
 #include "tools/vst3-editor-check/HostKit.h"
+#include "tools/vst3-editor-check/PlayingAudio.h"
 #include "tools/vst3host/bench/MeasuringProcess.h"
+#include "tools/vst3host/bench/PanelParameters.h"
 
 #include <benchmark/benchmark.h>
 
@@ -24,11 +29,14 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -139,7 +147,32 @@ int Fail(const std::string& why)
     return 1;
 }
 
-int MeasureIdleEditor(const std::filesystem::path& bundle, double idleSeconds)
+// What runs while the seconds are counted.
+enum class Load
+{
+    Idle,
+    Playing,
+    PlayingOneKnob,
+    PlayingPanel,
+};
+constexpr const char* kLoadNames[] = {"idle", "playing", "knob", "panel"};
+
+// The parameters a load automates: none, the Cutoff knob's, or the panel's.
+std::vector<Steinberg::Vst::ParamID> AutomatedParameters(const hostkit::Plugin& plugin,
+                                                         const std::filesystem::path& bundle, Load load)
+{
+    std::vector<Steinberg::Vst::ParamID> ids;
+    if (load != Load::PlayingOneKnob && load != Load::PlayingPanel)
+        return ids;
+    const std::set<std::string> wanted = load == Load::PlayingPanel ? panel::ParameterTitles(bundle)
+                                                                    : std::set<std::string> {"Cutoff"};
+    for (const auto& [id, title] : plugin.Titles())
+        if (wanted.count(title) != 0)
+            ids.push_back(id);
+    return ids;
+}
+
+int MeasureIdleEditor(const std::filesystem::path& bundle, double idleSeconds, Load load)
 {
     using namespace Steinberg;
     ::Display* display = XOpenDisplay(nullptr);
@@ -160,6 +193,25 @@ int MeasureIdleEditor(const std::filesystem::path& bundle, double idleSeconds)
         {
             XCloseDisplay(display);
             return Fail(stored.Written() ? plugin.Error() : "cannot write the preferences");
+        }
+        std::unique_ptr<hostkit::PlayingAudio> audio;
+        Steinberg::FUnknownPtr<Vst::IAudioProcessor> processor(plugin.Component());
+        if (load != Load::Idle)
+        {
+            if (processor)
+                audio = std::make_unique<hostkit::PlayingAudio>(*plugin.Component(), *processor);
+            if (audio == nullptr || !audio->Start())
+            {
+                XCloseDisplay(display);
+                return Fail("the processor does not start");
+            }
+        }
+        const std::vector<Vst::ParamID> automated = AutomatedParameters(plugin, bundle, load);
+        if ((load == Load::PlayingOneKnob || load == Load::PlayingPanel) && automated.empty())
+        {
+            audio.reset();
+            XCloseDisplay(display);
+            return Fail("no parameter to automate");
         }
         hostkit::Frame frame;
         bool mapped = false;
@@ -190,7 +242,22 @@ int MeasureIdleEditor(const std::filesystem::path& bundle, double idleSeconds)
             const double cpu = Seconds(CLOCK_PROCESS_CPUTIME_ID);
             const double message = Seconds(CLOCK_THREAD_CPUTIME_ID);
             const auto start = std::chrono::steady_clock::now();
-            frame.Serve(static_cast<int>(idleSeconds * 1000.0));
+            if (automated.empty())
+                frame.Serve(static_cast<int>(idleSeconds * 1000.0));
+            // The host's automation at 60 Hz from its message thread, the run loop served between the frames.
+            for (int tick = 0; !automated.empty() && tick < static_cast<int>(idleSeconds * 60.0); ++tick)
+            {
+                for (size_t p = 0; p < automated.size(); ++p)
+                {
+                    const double value = 0.5 + 0.4 * std::sin(tick * 0.1 + static_cast<double>(p));
+                    plugin.Controller()->setParamNormalized(automated[p], value);
+                    audio->Automate(automated[p], value);
+                }
+                const auto next = start + std::chrono::microseconds(16667 * (tick + 1));
+                const auto left = std::chrono::ceil<std::chrono::milliseconds>(next - std::chrono::steady_clock::now());
+                if (left.count() > 0)
+                    frame.Serve(static_cast<int>(left.count()));
+            }
             const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
             Figures figures;
             figures.share = (Seconds(CLOCK_PROCESS_CPUTIME_ID) - cpu) / wall;
@@ -233,6 +300,8 @@ int MeasureIdleEditor(const std::filesystem::path& bundle, double idleSeconds)
             view->setFrame(nullptr);
             view->release();
         }
+        if (audio != nullptr)
+            audio->Stop();
         plugin.Unload();
         XDestroyWindow(display, parent);
         XSync(display, False);
@@ -242,9 +311,10 @@ int MeasureIdleEditor(const std::filesystem::path& bundle, double idleSeconds)
 }
 
 // Runs this program as the measuring process of one case and reads its figures; false with the reason in error.
-bool RunCase(bool software, Figures& figures, std::string& error)
+bool RunCase(bool software, Load load, Figures& figures, std::string& error)
 {
-    const std::string option = std::string(kProcessOption) + (software ? "software" : "opengl");
+    const std::string option = std::string(kProcessOption) + (software ? "software" : "opengl") + "," +
+                               kLoadNames[static_cast<int>(load)];
     std::string line;
     if (!measuring::RunFiguresProcess(gProgram, option, gDisplay, software, 4 * kPatienceMs, line, error))
         return false;
@@ -255,13 +325,13 @@ bool RunCase(bool software, Figures& figures, std::string& error)
     return false;
 }
 
-void BM_EditorIdleInAWindow(benchmark::State& state, bool software)
+void MeasureInAWindow(benchmark::State& state, bool software, Load load)
 {
     Figures figures;
     for (auto _ : state)
     {
         std::string error;
-        if (!RunCase(software, figures, error))
+        if (!RunCase(software, load, figures, error))
         {
             state.SkipWithError(error.c_str());
             return;
@@ -273,8 +343,25 @@ void BM_EditorIdleInAWindow(benchmark::State& state, bool software)
     state.counters["first_paint_ms"] = figures.firstPaintMs;
     state.counters["open_added_mb"] = figures.addedMb;
 }
+void BM_EditorIdleInAWindow(benchmark::State& state, bool software)
+{
+    MeasureInAWindow(state, software, Load::Idle);
+}
+// The editor open with audio playing, software path: notes only, one knob automated, the whole panel automated
+// (goals under 5 %, 10 % and 30 % of a core).
+void BM_EditorPlayingInAWindow(benchmark::State& state, Load load)
+{
+    MeasureInAWindow(state, true, load);
+}
 BENCHMARK_CAPTURE(BM_EditorIdleInAWindow, opengl, false)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_CAPTURE(BM_EditorIdleInAWindow, software, true)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(BM_EditorPlayingInAWindow, notes, Load::Playing)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(BM_EditorPlayingInAWindow, one_knob_at_60Hz, Load::PlayingOneKnob)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+BENCHMARK_CAPTURE(BM_EditorPlayingInAWindow, panel_at_60Hz, Load::PlayingPanel)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 } // namespace
 
 namespace editorwindow
@@ -295,6 +382,13 @@ std::optional<int> RunIdleEditorProcess(int argc, char** argv)
     const char* seconds = std::getenv("ZORVEK_IDLE_SECONDS");
     const double idle = seconds != nullptr && std::atof(seconds) > 0.0 ? std::atof(seconds) : 3.0;
     const char* copy = std::getenv("ZORVEK_TEST_BUNDLE");
-    return MeasureIdleEditor(std::filesystem::absolute(copy != nullptr && *copy != 0 ? copy : ZORVEK3_BUNDLE), idle);
+    const std::string mode = argv[1] + std::strlen(kProcessOption);
+    Load load = Load::Idle;
+    for (int l = 0; l < 4; ++l)
+        if (mode.size() > std::strlen(kLoadNames[l]) &&
+            mode.compare(mode.size() - std::strlen(kLoadNames[l]), std::string::npos, kLoadNames[l]) == 0)
+            load = static_cast<Load>(l);
+    return MeasureIdleEditor(std::filesystem::absolute(copy != nullptr && *copy != 0 ? copy : ZORVEK3_BUNDLE), idle,
+                             load);
 }
 } // namespace editorwindow

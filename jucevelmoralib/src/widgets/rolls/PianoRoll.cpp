@@ -270,6 +270,35 @@ void PianoRoll::UpdateViewFromModel(std::int32_t paramId)
     });
 }
 
+std::vector<juce::Rectangle<int>> PianoRoll::PlaybackAreas() const
+{
+    std::vector<juce::Rectangle<int>> areas;
+    if (!mIsRunning || mSteps == 0)
+        return areas;
+    const float cw = static_cast<float>(getWidth()) / static_cast<float>(mSteps);
+    for (size_t r = 0; r < mRows && r < mCurrentSteps.size() && r < mInStepPositions.size(); ++r)
+    {
+        const float current = mCurrentSteps[r];
+        const float inStep = mInStepPositions[r];
+        // As the picture draws them: lines at unreadable places are not drawn.
+        if (std::isfinite(current) && std::isfinite(inStep) && std::fabs(current) < 1.0e6f &&
+            std::fabs(inStep) < 1.0e6f)
+            areas.emplace_back(static_cast<int>(cw * current + 0.5f) + static_cast<int>(cw * inStep) - 1, 0, 3,
+                               getHeight());
+    }
+    return areas;
+}
+
+void PianoRoll::RepaintSteps(int step, float reach)
+{
+    if (mSteps == 0)
+        return;
+    const float cw = static_cast<float>(getWidth()) / static_cast<float>(mSteps);
+    const int left = static_cast<int>(std::floor(static_cast<float>(step) * cw)) - 1;
+    const int right = static_cast<int>(std::ceil((static_cast<float>(step) + std::max(reach, 1.0f)) * cw)) + 2;
+    repaint(juce::Rectangle<int>(left, 0, right - left, getHeight()).getIntersection(getLocalBounds()));
+}
+
 void PianoRoll::HandleRoleChange(int role)
 {
     IParameterController& controller = GetParamController(RoleId(role));
@@ -299,13 +328,20 @@ void PianoRoll::HandleRoleChange(int role)
         if (std::equal(next.begin(), next.end(), target.begin(),
                        [](float a, float b) { return a == b || (std::isnan(a) && std::isnan(b)); }))
             return;
+        // Only the play position moves: its old and new places are repainted.
+        const std::vector<juce::Rectangle<int>> before = PlaybackAreas();
         target = std::move(next);
         if (role == kCurrentStep && mCurrentStepChanged != nullptr)
         {
             const float first = target[0];
             (*mCurrentStepChanged)(std::isfinite(first) && std::fabs(first) < 2.0e9f ? static_cast<int>(first) : -1);
         }
-        break;
+        const std::vector<juce::Rectangle<int>> after = PlaybackAreas();
+        if (before != after)
+            for (const std::vector<juce::Rectangle<int>>* areas : {&before, &after})
+                for (const juce::Rectangle<int>& area : *areas)
+                    repaint(area);
+        return;
     }
     case kSequencerState:
         mState.CopyFrom(data, length);

@@ -212,6 +212,10 @@ protected:
     // A finite track length limited to 0..S; anything else reads as S.
     float SafeTrackLength(float value) const;
     void HandleRoleChange(int role);
+    // Marks for repainting the columns from step on, across reach steps, with their grid lines.
+    void RepaintSteps(int step, float reach);
+    // What the play position draws: the playback lines, one a row; nothing while the sequencer does not run.
+    virtual std::vector<juce::Rectangle<int>> PlaybackAreas() const;
     void WriteGrid(int role, const StepGrid& grid);
     void WriteTrackLength();
     // The group edits of the release: the selected notes lifted and placed, or extended within their row.

@@ -304,7 +304,9 @@ void PianoRollWithFloatParams::UpdateViewFromModel(std::int32_t paramId)
             if (!std::all_of(mTrackLengths.begin(), mTrackLengths.end(), [v](float l) { return l == v; }))
                 std::fill(mTrackLengths.begin(), mTrackLengths.end(), v);
         }
-        else
+        int changedStep = -1;
+        float reach = 0.0f;
+        if (index != mTable.onOff && index != mTable.trackLength)
         {
             int step = 0;
             if (index < mTable.lengthStart)
@@ -315,7 +317,14 @@ void PianoRollWithFloatParams::UpdateViewFromModel(std::int32_t paramId)
                 step = (index - mTable.velocityStart) / mSlots;
             else
                 step = index - mTable.stepStateStart;
+            const std::vector<float> before = StepColumn(step);
             ReadStepFromParams(step);
+            const std::vector<float> after = StepColumn(step);
+            // The step's picture unchanged: nothing to draw.
+            if (before == after)
+                return;
+            changedStep = step;
+            reach = std::max(StepReach(before), StepReach(after));
         }
         if (!(mEdit.editedRow == -1 && mEdit.editedStep == -1) && mState.Get(mEdit.editedRow, mEdit.editedStep) == 0.0f)
         {
@@ -327,8 +336,34 @@ void PianoRollWithFloatParams::UpdateViewFromModel(std::int32_t paramId)
         if (std::any_of(mSelection.begin(), mSelection.end(),
                         [this](const PianoRollCell& c) { return mState.Get(c.row, c.step) == 0.0f; }))
             mSelection.clear();
-        repaint();
+        // A step of its own: its columns only, unless an edit or a selection draws across others.
+        const bool editing = !(mEdit.editedRow == -1 && mEdit.editedStep == -1) || mEdit.editedLength > 0.0f;
+        if (changedStep >= 0 && !editing && mSelection.empty())
+            RepaintSteps(changedStep, reach);
+        else
+            repaint();
     });
+}
+
+std::vector<float> PianoRollWithFloatParams::StepColumn(int step) const
+{
+    std::vector<float> column;
+    if (step < 0 || static_cast<std::uint32_t>(step) >= mSteps)
+        return column;
+    for (const StepGrid* grid : {&mState, &mParam1, &mParam2})
+        for (int r = 0; r < static_cast<int>(mRows); ++r)
+            column.push_back(grid->Get(r, step));
+    return column;
+}
+
+float PianoRollWithFloatParams::StepReach(const std::vector<float>& column) const
+{
+    // The lengths come first: a note reaches over its length's columns.
+    float reach = 1.0f;
+    for (size_t r = 0; r < mRows && r < column.size(); ++r)
+        if (std::isfinite(column[r]))
+            reach = std::max(reach, std::min(column[r], static_cast<float>(mSteps)));
+    return reach;
 }
 
 void PianoRollWithFloatParams::EmitCurrentNote(int row, int step)

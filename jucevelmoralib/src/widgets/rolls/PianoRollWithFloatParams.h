@@ -76,6 +76,10 @@ protected:
     static int ItemIndexOf(int items, float value);
     void EmitCurrentNote(int row, int step);
     void ReadAllSteps();
+    // The step's lengths, first values and second values, one a row, in that order.
+    std::vector<float> StepColumn(int step) const;
+    // The columns the step's notes reach over, at least its own.
+    float StepReach(const std::vector<float>& column) const;
 
     ParamIndexTable mTable;
     int mSlots = 1;

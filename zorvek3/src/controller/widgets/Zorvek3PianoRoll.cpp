@@ -106,6 +106,18 @@ int Zorvek3PianoRoll::PlayingStep() const
     return step < static_cast<long>(mSteps) ? static_cast<int>(step) : -1;
 }
 
+std::vector<juce::Rectangle<int>> Zorvek3PianoRoll::PlaybackAreas() const
+{
+    // The playing step's lit column.
+    const int playing = PlayingStep();
+    if (playing < 0)
+        return {};
+    const float cw = static_cast<float>(getWidth()) / static_cast<float>(mSteps);
+    const int left = static_cast<int>(std::floor(static_cast<float>(playing) * cw)) - 1;
+    const int right = static_cast<int>(std::ceil(static_cast<float>(playing + 1) * cw)) + 1;
+    return {juce::Rectangle<int>(left, 0, right - left, getHeight())};
+}
+
 void Zorvek3PianoRoll::PaintComponent(juce::Graphics& g)
 {
     if (mRows == 0 || mSteps == 0)

@@ -22,6 +22,7 @@ public:
                      const JuceVelmoraLib::ParamIndexTable& table);
 
     void PaintComponent(juce::Graphics& g) override;
+    std::vector<juce::Rectangle<int>> PlaybackAreas() const override;
     void ReadStepFromParams(int step) override;
     void UpdateViewFromModel(std::int32_t paramId) override;
     void InitAfterAllGUILoaded(JuceVelmoraLib::BasicShared& context) override;

@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <iterator>
 #include <limits>
 #include <locale>
 #include <map>
@@ -213,6 +216,44 @@ TEST(PresetArchiveRoundTrip, FloatsUseEightSignificantDigitsInDefaultNotation)
         const std::string text = PresetArchive::Write(record);
         EXPECT_NE(text.find(std::string(" 1 P ") + c.text + " "), std::string::npos) << c.text << "\n" << text;
     }
+}
+
+// Values over the whole float range are written as the stream writes them at 8 digits ("%.8g"), and a map's
+// pair header comes with the first pair of its type wherever that is (here the texts, no metadata before).
+TEST(PresetArchiveRoundTrip, TheTextIsTheOneTheStreamWriterGave)
+{
+    PresetData record;
+    std::map<std::string, std::string> expected;
+    uint32_t bits = 0x12345u;
+    for (int i = 0; i < 4000; ++i)
+    {
+        bits = bits * 1664525u + 1013904223u;
+        float value = 0.0f;
+        std::memcpy(&value, &bits, sizeof value);
+        if (!std::isfinite(value))
+            continue;
+        const float edges[] = {value, std::nextafter(0.0f, 1.0f), -0.0f, 9.9999999e-5f, 99999995.0f, 1e8f, 0.1f};
+        for (size_t e = 0; e < std::size(edges); ++e)
+        {
+            const std::string name = "P" + std::to_string(i) + "_" + std::to_string(e);
+            record.mParamValues[name] = edges[e];
+            char text[64];
+            std::snprintf(text, sizeof text, "%.8g", static_cast<double>(edges[e]));
+            expected[name] = text;
+            if (i > 0)
+                break;
+        }
+    }
+    const std::string text = PresetArchive::Write(record);
+    for (const auto& [name, value] : expected)
+        ASSERT_NE(text.find(" " + std::to_string(name.size()) + " " + name + " " + value + " "), std::string::npos)
+            << name << " " << value;
+
+    PresetData strings;
+    strings.mStringValues = {{"Only", "strings"}};
+    EXPECT_EQ(PresetArchive::Write(strings), "22 serialization::archive 10 0 7 0 7 0  0  0 0  7 Unknown 0 0 0 0 0 0 0 "
+                                             " 0 0  0 0 0 0 -1 0 0 0  0 0 0 0 0 0 0 7 0 0 0 0 0 0 0 0 1 0 0 0 4 Only "
+                                             "7 strings\n");
 }
 
 // Every written value comes back bit for bit, and each text reads as the stock stream reading reads it.

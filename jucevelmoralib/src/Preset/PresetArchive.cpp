@@ -11,7 +11,10 @@
 #include <boost/serialization/vector.hpp>
 #include <boost/serialization/version.hpp>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <cstring>
 #include <iterator>
 #include <typeinfo>
 #include <climits>
@@ -94,6 +97,34 @@ void load(PresetIArchive& archive, std::map<std::string, V, Compare, Allocator>&
         archive >> boost::serialization::make_nvp("second", value);
         // A key read twice keeps its first value, as the library's reader does.
         hint = std::next(map.emplace_hint(hint, std::move(key), std::move(value)));
+    }
+}
+
+// Maps keyed by text are written pair by pair without the library's per-object dispatch: the tokens the
+// library's writer gives (count, item version, the pair's class header before the archive's first pair of
+// that type, then key and value of each pair), which the reader above reads.
+template <class V, class Compare, class Allocator>
+void save(PresetOArchive& archive, const std::map<std::string, V, Compare, Allocator>& map,
+          const unsigned int /*version*/)
+{
+    using Pair = typename std::map<std::string, V, Compare, Allocator>::value_type;
+    const boost::serialization::collection_size_type count(map.size());
+    archive << BOOST_SERIALIZATION_NVP(count);
+    const boost::serialization::item_version_type itemVersion(boost::serialization::version<Pair>::value);
+    archive << BOOST_SERIALIZATION_NVP(itemVersion);
+    if (map.empty())
+        return;
+    if (archive.HeaderDue(typeid(Pair)))
+    {
+        // A pair is tracked only when it is also written through a pointer: no preset writer does.
+        const boost::archive::tracking_type tracking(false);
+        const boost::archive::version_type version(boost::serialization::version<Pair>::value);
+        archive << tracking << version;
+    }
+    for (const auto& [key, value] : map)
+    {
+        archive << boost::serialization::make_nvp("first", key);
+        archive << boost::serialization::make_nvp("second", value);
     }
 }
 
@@ -367,29 +398,6 @@ bool ReadLogged(std::string_view text, T& target, std::string_view source)
     }
 }
 
-// Counts what is written and keeps nothing.
-class CountingBuffer : public std::streambuf
-{
-public:
-    size_t Count() const { return mCount; }
-
-protected:
-    int_type overflow(int_type c) override
-    {
-        if (!traits_type::eq_int_type(c, traits_type::eof()))
-            ++mCount;
-        return traits_type::not_eof(c);
-    }
-    std::streamsize xsputn(const char*, std::streamsize count) override
-    {
-        mCount += static_cast<size_t>(count);
-        return count;
-    }
-
-private:
-    size_t mCount = 0;
-};
-
 template <class T>
 void WriteThrough(std::streambuf& buffer, const T& object)
 {
@@ -403,26 +411,88 @@ void WriteThrough(std::streambuf& buffer, const T& object)
         THROW_CEXCEPTION("Can't write preset archive");
 }
 
-// Fills a text of the size counted before; writing past its end fails.
-class FixedTextBuffer : public std::streambuf
+// Writes into a text that grows as it fills, starting from the size of the last text written: a state's text
+// (hundreds of kilobytes) is written once, mostly without growing.
+class GrowingTextBuffer : public std::streambuf
 {
 public:
-    explicit FixedTextBuffer(std::string& text) { setp(text.data(), text.data() + text.size()); }
+    explicit GrowingTextBuffer(std::string& text, size_t expected) : mText(text)
+    {
+        mText.resize(std::max<size_t>(expected, kFirstSize));
+        setp(mText.data(), mText.data() + mText.size());
+    }
+
+    // The text as written: its size is what was written.
+    void Finish()
+    {
+        mText.resize(Written());
+        setp(nullptr, nullptr);
+    }
+
+protected:
+    int_type overflow(int_type c) override
+    {
+        if (traits_type::eq_int_type(c, traits_type::eof()))
+            return traits_type::not_eof(c);
+        Grow(1);
+        *pptr() = traits_type::to_char_type(c);
+        pbump(1);
+        return c;
+    }
+    std::streamsize xsputn(const char* bytes, std::streamsize count) override
+    {
+        if (count <= 0)
+            return 0;
+        const auto size = static_cast<size_t>(count);
+        if (static_cast<size_t>(epptr() - pptr()) < size)
+            Grow(size);
+        std::memcpy(pptr(), bytes, size);
+        // pbump takes an int: a long write moves in steps.
+        for (size_t left = size; left > 0;)
+        {
+            const size_t step = std::min<size_t>(left, INT_MAX);
+            pbump(static_cast<int>(step));
+            left -= step;
+        }
+        return count;
+    }
+
+private:
+    static constexpr size_t kFirstSize = 4096;
+
     size_t Written() const { return static_cast<size_t>(pptr() - pbase()); }
+
+    void Grow(size_t needed)
+    {
+        const size_t written = Written();
+        mText.resize(std::max(mText.size() * 2, written + needed));
+        setp(mText.data(), mText.data() + mText.size());
+        for (size_t left = written; left > 0;)
+        {
+            const size_t step = std::min<size_t>(left, INT_MAX);
+            pbump(static_cast<int>(step));
+            left -= step;
+        }
+    }
+
+    std::string& mText;
 };
 
-// The archive is counted first, then written into a text of its exact size: no buffer grows on the way and
-// nothing is copied out of one (a state's text is hundreds of kilobytes).
+// The size of the last text written, a good first guess for the next (a state is written again and again).
+std::atomic<size_t> gLastWrittenSize {0};
+
 template <class T>
 std::string WriteObject(const T& object)
 {
-    CountingBuffer counter;
-    WriteThrough(counter, object);
-    std::string text(counter.Count(), '\0');
-    FixedTextBuffer buffer(text);
+    std::string text;
+    const size_t last = gLastWrittenSize.load(std::memory_order_relaxed);
+    GrowingTextBuffer buffer(text, last + last / 8);
     WriteThrough(buffer, object);
-    if (buffer.Written() != text.size())
-        THROW_CEXCEPTION("Can't write preset archive");
+    buffer.Finish();
+    // Room well beyond the text is given back: a text can be kept for long (undo steps, presets).
+    if (text.capacity() > text.size() + text.size() / 4 + 4096)
+        text.shrink_to_fit();
+    gLastWrittenSize.store(text.size(), std::memory_order_relaxed);
     return text;
 }
 } // namespace

@@ -8,6 +8,7 @@
 #include <boost/archive/impl/text_oarchive_impl.ipp>
 
 #include <charconv>
+#include <cmath>
 #include <ios>
 #include <sstream>
 #include <limits>
@@ -30,6 +31,18 @@ void PresetOArchive::save(const float& value)
     if (os.fail())
         boost::serialization::throw_exception(
             boost::archive::archive_exception(boost::archive::archive_exception::output_stream_error));
+    // The stream's default notation at 8 digits is printf's "%.8g", which the conversion below gives without
+    // the stream's locale machinery; a value that is not finite keeps the stream's own text.
+    if (std::isfinite(value))
+    {
+        char text[32];
+        const auto [end, error] = std::to_chars(text, text + sizeof text, value, std::chars_format::general, 8);
+        if (error == std::errc())
+        {
+            os.write(text, end - text);
+            return;
+        }
+    }
     os.unsetf(std::ios_base::floatfield);
     os.precision(8);
     os << value;

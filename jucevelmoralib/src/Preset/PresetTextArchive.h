@@ -27,7 +27,14 @@ public:
     using boost::archive::text_oarchive_impl<PresetOArchive>::save;
     void save(const float& value);
 
+    // True the first time in this archive that a class's header (tracking level and version) is due: a writer
+    // that saves a class's objects itself, without the library, writes that header then.
+    bool HeaderDue(std::type_index type) { return mHeadersWritten.insert(type).second; }
+
     friend class boost::archive::save_access;
+
+private:
+    std::set<std::type_index> mHeadersWritten;
 };
 
 // The reader of preset archives: the stock text archive reader, with every text length and element count

@@ -1,7 +1,8 @@
 // What an instance of the built plug-in costs a host without its editor: the resident memory of one and of
 // eight instances, the time to create an instance (the process's first and a further one) and the time to
-// load a state (component and controller, up to the controller having applied it). Each case is meant to
-// run in a process of its own (--benchmark_filter), so that the first instance is the process's first.
+// load and to save a state (component and controller, up to the controller having applied a loaded one). Each
+// case is meant to run in a process of its own (--benchmark_filter), so that the first instance is the
+// process's first.
 #include "tools/vst3host/EditorPng.h"
 #include "tools/vst3host/HeadlessHost.h"
 
@@ -289,4 +290,77 @@ void BM_HostedStateLoad(benchmark::State& state)
     state.counters["ms"] = total / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_HostedStateLoad)->Iterations(40)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A state save through the plug-in's interfaces (the component's chunk and the controller's) from a thread that
+// is not its message thread, with a factory preset loaded; counters ms (the mean) and KB (both chunks).
+void BM_StateSave(benchmark::State& state)
+{
+    juce::PluginDescription description;
+    if (!Describe(description, state))
+        return;
+    std::vector<juce::MemoryBlock> hosted;
+    {
+        const auto host = Create(description, state);
+        if (host == nullptr || !TwoStates(*host, hosted, state))
+            return;
+    }
+    std::string component;
+    std::string controller;
+    if (!Chunks(hosted[1], component, controller))
+    {
+        state.SkipWithError("a state without its chunks");
+        return;
+    }
+    std::string error;
+    const auto module = vst3host::BundleModule::Load(Bundle(), error);
+    auto instance = module != nullptr ? vst3host::EditorInstance::Create(*module, error) : nullptr;
+    if (instance == nullptr || !instance->SetState(component, controller))
+    {
+        state.SkipWithError(instance == nullptr ? error.c_str() : "the state was refused");
+        return;
+    }
+    double total = 0.0;
+    size_t bytes = 0;
+    for (auto _ : state)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        const bool got = instance->GetState(component, controller);
+        total += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        if (!got)
+        {
+            state.SkipWithError("no state");
+            break;
+        }
+        bytes = component.size() + controller.size();
+    }
+    instance.reset();
+    state.counters["ms"] = total / static_cast<double>(state.iterations());
+    state.counters["KB"] = static_cast<double>(bytes) / 1024.0;
+}
+BENCHMARK(BM_StateSave)->Iterations(40)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same through the toolkit's host, which wraps both chunks in its own format; counter ms, the mean.
+void BM_HostedStateSave(benchmark::State& state)
+{
+    juce::PluginDescription description;
+    if (!Describe(description, state))
+        return;
+    const auto host = Create(description, state);
+    if (host == nullptr)
+        return;
+    std::vector<juce::MemoryBlock> states;
+    if (!TwoStates(*host, states, state))
+        return;
+    double total = 0.0;
+    for (auto _ : state)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        juce::MemoryBlock block;
+        host->Plugin().getStateInformation(block);
+        total += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        benchmark::DoNotOptimize(block.getData());
+    }
+    state.counters["ms"] = total / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_HostedStateSave)->Iterations(40)->Unit(benchmark::kMillisecond)->UseRealTime();
 } // namespace

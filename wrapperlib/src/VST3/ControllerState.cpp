@@ -9,7 +9,9 @@
 #include "wrapperlib/src/Params/ParameterDescriptors.h"
 
 #include <cstring>
+#include <memory>
 #include <stdexcept>
+#include <string_view>
 #include <vector>
 
 using JuceVelmoraLib::PresetArchive;
@@ -368,19 +370,42 @@ std::string Printable(const std::string& key)
 size_t DropUnknownParamValues(PresetData& record, int32_t ownInstrumentId)
 {
     InstrumentParamDescArray* descriptions = InstrumentParamDescArray::GetInstance();
+    // Slot 0's keys are its parameters' own names, met in name order: one walk beside the description's
+    // names finds them, without a lookup for each.
+    const int32_t mainInstrument = record.mId.mInstrumentId != 0 ? record.mId.mInstrumentId : ownInstrumentId;
+    const InstrumentParamDesc* mainDesc = mainInstrument != 0 ? descriptions->FindInstrumentParamDesc(mainInstrument)
+                                                              : nullptr;
+    std::shared_ptr<const std::vector<uint32_t>> order;
+    if (mainDesc != nullptr && !mainDesc->mVstParamDescriptors.empty())
+        order = mainDesc->NameOrder();
+    size_t next = 0;
+    const auto knownInMain = [&](const std::string& name) {
+        while (next < order->size() && mainDesc->GetDescriptor((*order)[next]).mName < name)
+            ++next;
+        return (next < order->size() && mainDesc->GetDescriptor((*order)[next]).mName == name) ||
+               mainDesc->FindParamIndexByName(name).has_value();
+    };
+    constexpr std::string_view kSlotPrefix = "_Slot";
     std::vector<std::string> dropped;
     for (auto it = record.mParamValues.begin(); it != record.mParamValues.end();)
     {
-        const auto [slot, name] = SplitSlotKey(it->first);
-        int32_t instrument = 0;
-        if (slot == 0)
-            instrument = record.mId.mInstrumentId != 0 ? record.mId.mInstrumentId : ownInstrumentId;
-        else if (slot <= record.mChildren.size())
-            instrument = record.mChildren[slot - 1].mInstrumentId;
-        const InstrumentParamDesc* desc = instrument != 0 ? descriptions->FindInstrumentParamDesc(instrument) : nullptr;
-        // An instrument whose description is not read yet cannot tell.
-        const bool unread = desc == nullptr || desc->mVstParamDescriptors.empty();
-        const bool known = slot < kControllerSlotCount && (unread || desc->FindParamIndexByName(name));
+        bool known = true;
+        if (order != nullptr && std::string_view(it->first).substr(0, kSlotPrefix.size()) != kSlotPrefix)
+            known = knownInMain(it->first);
+        else
+        {
+            const auto [slot, name] = SplitSlotKey(it->first);
+            int32_t instrument = 0;
+            if (slot == 0)
+                instrument = mainInstrument;
+            else if (slot <= record.mChildren.size())
+                instrument = record.mChildren[slot - 1].mInstrumentId;
+            const InstrumentParamDesc* desc = instrument != 0 ? descriptions->FindInstrumentParamDesc(instrument)
+                                                              : nullptr;
+            // An instrument whose description is not read yet cannot tell.
+            const bool unread = desc == nullptr || desc->mVstParamDescriptors.empty();
+            known = slot < kControllerSlotCount && (unread || desc->FindParamIndexByName(name));
+        }
         if (known)
         {
             ++it;

@@ -261,18 +261,19 @@ std::string ReadBytes(const fs::path& path)
 }
 
 // The bank plays at one level: each preset's volume moves it by so many dB from the instrument's own, to near the
-// level of "Init" (measured with A2 held for two seconds from a fresh instance).
+// level of "Init" (measured with A2 held for two seconds from a fresh instance), and the sounds made for the
+// keyboard a little lower, so that they stay near the pattern presets when the sequencer plays them.
 const std::map<std::string, float>& LevelTrims()
 {
     static const std::map<std::string, float> trims = {
-        {"Acid Line", -7.3f},        {"Acid Scream", -11.7f},   {"Broken Speaker", -11.9f}, {"Crushed Steps", -1.7f},
-        {"Deep Sine Sub", 3.6f},     {"Dirty Lead", 2.0f},      {"Dub Echo", -6.2f},        {"Filter Sweep", -5.1f},
-        {"Folded Grit", -21.7f},     {"Frozen Drone", 4.1f},    {"Germanium Acid", -7.7f},  {"Minor Walk", -4.1f},
-        {"Night Drive", -15.8f},     {"Phased Round", 5.9f},    {"Plate Pluck", -9.0f},     {"Pluck Chamber", 3.4f},
-        {"Rampart Crunch", -11.6f},  {"Rectified Growl", 2.2f}, {"Rising Arp", -4.8f},      {"Rubber Bass", 4.8f},
-        {"Silk Flange", 3.0f},       {"Slide Walker", -6.0f},   {"Square Acid", -1.1f},     {"Stab Pulse", -5.4f},
-        {"Sub Floor", 4.8f},         {"Sub Pressure", 0.1f},    {"Sub Shaped", 0.6f},       {"Tape Squelch", -2.0f},
-        {"Transistor Bite", -24.3f}, {"Unison Lead", -1.0f},    {"Velvet Bass", 4.8f},      {"Warm Chorus", 2.2f},
+        {"Acid Line", -7.3f},        {"Acid Scream", -11.7f},   {"Broken Speaker", -8.4f}, {"Crushed Steps", -1.7f},
+        {"Deep Sine Sub", 3.1f},     {"Dirty Lead", 1.0f},      {"Dub Echo", -6.2f},       {"Filter Sweep", -5.1f},
+        {"Folded Grit", -21.7f},     {"Frozen Drone", 4.1f},    {"Germanium Acid", -7.7f}, {"Minor Walk", -4.1f},
+        {"Night Drive", -15.8f},     {"Phased Round", 4.4f},    {"Plate Pluck", -9.0f},    {"Pluck Chamber", 1.9f},
+        {"Rampart Crunch", -11.6f},  {"Rectified Growl", 0.9f}, {"Rising Arp", -4.8f},     {"Rubber Bass", 2.7f},
+        {"Silk Flange", 2.6f},       {"Slide Walker", -6.0f},   {"Square Acid", -1.1f},    {"Stab Pulse", -5.4f},
+        {"Sub Floor", 4.2f},         {"Sub Pressure", 0.1f},    {"Sub Shaped", 0.6f},      {"Tape Squelch", -2.0f},
+        {"Transistor Bite", -24.3f}, {"Unison Lead", -1.0f},    {"Velvet Bass", 3.5f},     {"Warm Chorus", 4.7f},
     };
     return trims;
 }

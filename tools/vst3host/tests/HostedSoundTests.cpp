@@ -164,44 +164,96 @@ double StereoDb(const juce::AudioBuffer<float>& audio, double from, double to)
     return testkit::ToDb(std::max(std::sqrt(power), 1e-12));
 }
 
-// A2 held for two seconds in a fresh instance.
-juce::AudioBuffer<float> HoldA2(std::vector<vst3host::Automation> settings)
+// Two seconds of a fresh instance playing the notes.
+juce::AudioBuffer<float> Play(std::vector<vst3host::NoteEvent> notes, std::vector<vst3host::Automation> settings)
 {
     auto host = LoadPlugin();
     if (host == nullptr)
         return {};
     vst3host::RenderSettings render;
     render.seconds = 2.0;
-    render.notes = {{0.0, 3.8, 45, 100}};
+    render.notes = std::move(notes);
     render.automation = std::move(settings);
     return host->Render(render);
 }
 } // namespace
 
-// Each effect type, newly chosen in the first slot with the slot's mix at the top, plays a held note within 6 dB
-// of the dry voice: its own defaults neither mute nor blast the sound.
+// Each effect type, newly chosen in the first slot with the slot's mix at the top, plays within 6 dB of the dry
+// voice, both a held note (whose level falls as it decays) and a bass line (whose notes start again and again):
+// its own defaults neither mute nor blast the sound.
 TEST(HostedEffects, EveryNewlyChosenEffectKeepsTheDryLevel)
 {
-    const auto dry = HoldA2({});
-    ASSERT_GT(dry.getNumSamples(), 0);
-    // After the echoes' first repeat.
-    const double from = 0.5, to = 1.9;
-    const double dryDb = StereoDb(dry, from, to);
-    EXPECT_GT(dryDb, -50.0);
     const char* const names[] = {
         "Reverb",        "Delay",      "Tape Echo",  "Octaver Delay",        "Chorus",      "Juno-6 Chorus",
         "Flanger",       "Phaser",     "Compressor", "Multiband Compressor", "Bit Crusher", "Filter",
         "Parametric EQ", "Stereo Pan", "Distortion", "Flanger Lite",         "Super Unison"};
-    for (int type = 1; type <= 17; ++type)
+    const struct
     {
-        const auto wet = HoldA2(
-            {{"Effects On", 0.0, 1.0f}, {kFx1Type, 0.0, static_cast<float>(type) / 17.0f}, {"FX1 Mix", 0.0, 1.0f}});
-        ASSERT_GT(wet.getNumSamples(), 0);
-        const double wetDb = StereoDb(wet, from, to);
-        const double peak = std::max(wet.getMagnitude(0, 0, wet.getNumSamples()),
-                                     wet.getMagnitude(1, 0, wet.getNumSamples()));
-        EXPECT_NEAR(wetDb, dryDb, 6.0) << names[type - 1];
-        EXPECT_LT(peak, 1.0) << names[type - 1];
+        const char* name;
+        std::vector<vst3host::NoteEvent> notes;
+    } plays[] = {{"a held A2", {{0.0, 3.8, 45, 100}}}, {"the bass line", vst3host::DemoBassLine(1)}};
+    for (const auto& play : plays)
+    {
+        SCOPED_TRACE(play.name);
+        const auto dry = Play(play.notes, {});
+        ASSERT_GT(dry.getNumSamples(), 0);
+        // After the echoes' first repeat.
+        const double from = 0.5, to = 1.9;
+        const double dryDb = StereoDb(dry, from, to);
+        EXPECT_GT(dryDb, -50.0);
+        for (int type = 1; type <= 17; ++type)
+        {
+            const auto wet = Play(
+                play.notes,
+                {{"Effects On", 0.0, 1.0f}, {kFx1Type, 0.0, static_cast<float>(type) / 17.0f}, {"FX1 Mix", 0.0, 1.0f}});
+            ASSERT_GT(wet.getNumSamples(), 0);
+            const double wetDb = StereoDb(wet, from, to);
+            const double peak = std::max(wet.getMagnitude(0, 0, wet.getNumSamples()),
+                                         wet.getMagnitude(1, 0, wet.getNumSamples()));
+            EXPECT_NEAR(wetDb, dryDb, 6.0) << names[type - 1];
+            EXPECT_LT(peak, 1.0) << names[type - 1];
+        }
+    }
+}
+
+// A newly chosen effect's controls are heard at its defaults: the chorus's LFO shape and the multiband
+// compressor's attack, time and knee change the sound.
+TEST(HostedEffects, ANewlyChosenEffectsControlsActAtItsDefaults)
+{
+    // The voices start alike, so the takes differ only by the control.
+    const testkit::ScopedEnv seeds("ZORVEK_RANDOM_SEED", "7");
+    const struct
+    {
+        const char* parameter;
+        float type;
+        float a, b;
+    } controls[] = {{"FX1 Chorus LFO Shape", 5.0f / 17.0f, 0.0f, 1.0f},
+                    {"FX1 Multiband Attack", 10.0f / 17.0f, 0.0f, 1.0f},
+                    {"FX1 Multiband Time", 10.0f / 17.0f, 0.5f, 1.0f},
+                    {"FX1 Multiband Knee", 10.0f / 17.0f, 0.6666667f, 0.0f}};
+    for (const auto& control : controls)
+    {
+        SCOPED_TRACE(control.parameter);
+        const auto take = [&](float value) {
+            return Play(vst3host::DemoBassLine(1), {{"Effects On", 0.0, 1.0f},
+                                                    {kFx1Type, 0.0, control.type},
+                                                    {"FX1 Mix", 0.0, 1.0f},
+                                                    {control.parameter, 0.0, value}});
+        };
+        const auto a = take(control.a);
+        const auto b = take(control.b);
+        ASSERT_GT(a.getNumSamples(), 0);
+        ASSERT_EQ(a.getNumSamples(), b.getNumSamples());
+        const auto n = static_cast<size_t>(a.getNumSamples());
+        std::vector<float> difference(n);
+        for (size_t i = 0; i < n; ++i)
+            difference[i] = a.getSample(0, static_cast<int>(i)) - b.getSample(0, static_cast<int>(i));
+        EXPECT_GT(testkit::Rms(difference.data(), n), 0.01 * testkit::Rms(a.getReadPointer(0), n));
+        const auto again = take(control.a);
+        ASSERT_EQ(again.getNumSamples(), a.getNumSamples());
+        for (size_t i = 0; i < n; ++i)
+            difference[i] = a.getSample(0, static_cast<int>(i)) - again.getSample(0, static_cast<int>(i));
+        EXPECT_EQ(testkit::Rms(difference.data(), n), 0.0) << "two takes alike differ";
     }
 }
 
@@ -515,7 +567,8 @@ double ProfileDistance(const std::vector<double>& a, const std::vector<double>& 
 } // namespace
 
 // Every factory preset, held on A2 for two seconds in a fresh instance, sounds while the key is held (not only in
-// its first click, whose size the random start of the voice sets); all play within 6 dB of each other, and no two
+// its first click, whose size the random start of the voice sets); all play within 6 dB of each other, and again
+// within 6 dB with the sequencer on (each preset's own pattern, the key held for four seconds), and no two
 // sound alike: neither their takes nor their tone colours are close. The voices start from fixed seeds, so the
 // comparison does not move with the random start (two presets of one line lie near the tone-colour bound).
 TEST(HostedFactoryBank, EveryPresetSoundsAtOneLevelAndNoTwoAlike)
@@ -528,9 +581,20 @@ TEST(HostedFactoryBank, EveryPresetSoundsAtOneLevelAndNoTwoAlike)
     std::sort(names.begin(), names.end());
     ASSERT_GE(names.size(), 32u);
     std::vector<std::vector<float>> takes;
-    std::vector<double> levels;
+    std::vector<double> levels, patternLevels;
     for (const std::string& name : names)
     {
+        {
+            auto host = LoadPlugin();
+            ASSERT_NE(host, nullptr);
+            ASSERT_TRUE(LoadFactoryPreset(*host, name)) << name;
+            vst3host::RenderSettings render;
+            render.seconds = 4.0;
+            render.tempo = 120.0;
+            render.notes = {{0.0, 8.0, 45, 100}};
+            render.automation = {{"Sequencer", 0.0, 1.0f}};
+            patternLevels.push_back(StereoDb(host->Render(render), 0.0, 4.0));
+        }
         auto host = LoadPlugin();
         ASSERT_NE(host, nullptr);
         ASSERT_TRUE(LoadFactoryPreset(*host, name)) << name;
@@ -550,6 +614,11 @@ TEST(HostedFactoryBank, EveryPresetSoundsAtOneLevelAndNoTwoAlike)
     EXPECT_LE(*loudest - *quietest, 6.0) << names[static_cast<size_t>(quietest - levels.begin())] << " at " << *quietest
                                          << " dB, " << names[static_cast<size_t>(loudest - levels.begin())] << " at "
                                          << *loudest << " dB";
+    const auto [quietPattern, loudPattern] = std::minmax_element(patternLevels.begin(), patternLevels.end());
+    EXPECT_LE(*loudPattern - *quietPattern, 6.0)
+        << "with the sequencer on: " << names[static_cast<size_t>(quietPattern - patternLevels.begin())] << " at "
+        << *quietPattern << " dB, " << names[static_cast<size_t>(loudPattern - patternLevels.begin())] << " at "
+        << *loudPattern << " dB";
     std::vector<std::vector<double>> profiles;
     for (const auto& take : takes)
         profiles.push_back(BandProfile(take));

@@ -25,7 +25,8 @@
 //                            modifiers (key ctrl+KP_Add, key Escape, key ctrl+plus)
 //   host-keeps-focus         from here on the host keeps the keyboard focus as a DAW does: the host's window takes
 //                            it now, and a key step goes to whichever window holds it, with the pointer moved off
-//                            the editor first (a key reaches the editor only when the editor took the focus)
+//                            the editor first (a key reaches the editor only when the editor took the focus; the
+//                            key waits a while for the editor to take it)
 //   note N VEL               a note on (MIDI note N, velocity 1 to 127) at the next audio block, or at the one
 //                            after the block of an edit made before it
 //   noteoff N                its note off
@@ -1409,8 +1410,16 @@ bool Play(const std::vector<Step>& steps, ::Display* display, ::Window parent, h
             }
             if (hostKeepsFocus)
             {
+                // A busy editor may not have seen the press that takes the focus yet: the key waits for it
+                // (up to the patience) and then goes wherever the focus is.
                 ::Window focus = 0;
                 int revert = 0;
+                frame.PumpUntil(
+                    [&] {
+                        XGetInputFocus(display, &focus, &revert);
+                        return focus == editor.window;
+                    },
+                    kStepPatienceMs);
                 XGetInputFocus(display, &focus, &revert);
                 seenText = focus == editor.window ? " (the editor's window holds the focus)"
                            : focus == parent      ? " (the host's window holds the focus)"

@@ -23,6 +23,10 @@
 //   wheel X Y N              N wheel notches there, up when N > 0, down when N < 0
 //   key NAME                 a key by its X keysym name, with "ctrl+", "shift+" and "alt+" before it as held
 //                            modifiers (key ctrl+KP_Add, key Escape, key ctrl+plus)
+//   host-keeps-focus         from here on the host keeps the keyboard focus as a DAW does: the host's window takes
+//                            it now, and a key step goes to whichever window holds it, with the pointer moved off
+//                            the editor first (a key reaches the editor only when the editor took the focus; the
+//                            key waits a while for the editor to take it)
 //   note N VEL               a note on (MIDI note N, velocity 1 to 127) at the next audio block, or at the one
 //                            after the block of an edit made before it
 //   noteoff N                its note off
@@ -67,6 +71,11 @@
 //   expect-size W H          waits until the editor last asked its host for a size of W x H pixels (its window
 //                            may be cut to the free height of a smaller display)
 //   expect-window W H        waits until the editor's window is W x H pixels and lies wholly on the screen
+//   host-resize W H          the host asks the view for W x H, as a host whose window the user drags: it asks
+//                            whether the view can resize and, whatever the answer (some hosts do not ask), for
+//                            the size the view's constraint makes of it, which it then gives the view
+//   expect-sizes-on-screen   fails if any size the editor asked its host for since it opened is wider or
+//                            taller than the screen
 //   expect-like FILE.png [S] waits until the part of the editor's window on the screen looks like the same part
 //                            of the picture FILE (relative to the journey's folder): at most the share S (0.002
 //                            unless given) of its pixels differ, by more than 16 in a channel
@@ -188,7 +197,7 @@ struct Verb
     size_t optionalNumbers;
     Word word;
 };
-constexpr std::array<Verb, 40> kVerbs {{{"window-at-top", 0, 0, Word::Nothing},
+constexpr std::array<Verb, 43> kVerbs {{{"window-at-top", 0, 0, Word::Nothing},
                                         {"user-banks", 1, 0, Word::Nothing},
                                         {"load-state", 0, 0, Word::One},
                                         {"expect-edits-in-gestures", 1, 0, Word::Nothing},
@@ -196,6 +205,9 @@ constexpr std::array<Verb, 40> kVerbs {{{"window-at-top", 0, 0, Word::Nothing},
                                         {"stored-size", 0, 0, Word::One},
                                         {"cc-run", 3, 0, Word::Nothing},
                                         {"expect-window", 2, 0, Word::Nothing},
+                                        {"host-resize", 2, 0, Word::Nothing},
+                                        {"host-keeps-focus", 0, 0, Word::Nothing},
+                                        {"expect-sizes-on-screen", 0, 0, Word::Nothing},
                                         {"move", 2, 0, Word::Nothing},
                                         {"click", 2, 0, Word::Nothing},
                                         {"dclick", 2, 0, Word::Nothing},
@@ -879,7 +891,8 @@ public:
                 return false;
         return true;
     }
-    // A key by its keysym name with its held modifiers ("ctrl+shift+KP_Add"); false for an unknown name.
+    // A key by its keysym name with its held modifiers ("ctrl+shift+KP_Add"), given the focus first unless that
+    // is 0 (the key goes where the focus is); false for an unknown name.
     bool Key(::Window focus, const std::string& chord)
     {
         std::vector<KeyCode> held;
@@ -900,7 +913,8 @@ public:
         const KeyCode key = symbol == NoSymbol ? 0 : XKeysymToKeycode(mDisplay, symbol);
         if (key == 0)
             return false;
-        XSetInputFocus(mDisplay, focus, RevertToParent, CurrentTime);
+        if (focus != 0)
+            XSetInputFocus(mDisplay, focus, RevertToParent, CurrentTime);
         for (const KeyCode modifier : held)
             XTestFakeKeyEvent(mDisplay, modifier, True, CurrentTime);
         XTestFakeKeyEvent(mDisplay, key, True, CurrentTime);
@@ -1335,6 +1349,7 @@ bool Play(const std::vector<Step>& steps, ::Display* display, ::Window parent, h
     std::optional<double> measured;
     std::set<::Window> windowsAtMark = ShownWindows(display);
     auto inputTime = std::chrono::steady_clock::now();
+    bool hostKeepsFocus = false;
     for (const Step& step : steps)
     {
         const auto children = testkit::Children(display, parent);
@@ -1388,7 +1403,29 @@ bool Play(const std::vector<Step>& steps, ::Display* display, ::Window parent, h
         }
         else if (step.verb == "key")
         {
-            if (!input.Key(editor.window, step.word))
+            if (hostKeepsFocus)
+            {
+                const int screen = DefaultScreen(display);
+                input.Move(DisplayWidth(display, screen) - 1, DisplayHeight(display, screen) - 1);
+            }
+            if (hostKeepsFocus)
+            {
+                // A busy editor may not have seen the press that takes the focus yet: the key waits for it
+                // (up to the patience) and then goes wherever the focus is.
+                ::Window focus = 0;
+                int revert = 0;
+                frame.PumpUntil(
+                    [&] {
+                        XGetInputFocus(display, &focus, &revert);
+                        return focus == editor.window;
+                    },
+                    kStepPatienceMs);
+                XGetInputFocus(display, &focus, &revert);
+                seenText = focus == editor.window ? " (the editor's window holds the focus)"
+                           : focus == parent      ? " (the host's window holds the focus)"
+                                                  : " (another window holds the focus)";
+            }
+            if (!input.Key(hostKeepsFocus ? 0 : editor.window, step.word))
                 failure = "no such key";
         }
         else if (step.verb == "note" || step.verb == "noteoff")
@@ -1765,6 +1802,38 @@ bool Play(const std::vector<Step>& steps, ::Display* display, ::Window parent, h
                           std::to_string(DisplayHeight(display, screen));
             else
                 seenText = " (at " + std::to_string(left) + ", " + std::to_string(top) + ")";
+        }
+        else if (step.verb == "host-keeps-focus")
+        {
+            hostKeepsFocus = true;
+            XSetInputFocus(display, parent, RevertToParent, CurrentTime);
+            XSync(display, False);
+            frame.Pump(kSettleMs);
+        }
+        else if (step.verb == "host-resize")
+        {
+            const bool resizable = view->canResize() == kResultTrue;
+            ViewRect asked(0, 0, static_cast<int32>(n[0]), static_cast<int32>(n[1]));
+            const bool constrained = view->checkSizeConstraint(&asked) == kResultTrue;
+            const bool taken = view->onSize(&asked) == kResultTrue;
+            frame.Pump(kSettleMs);
+            seenText = std::string(" (it ") + (resizable ? "can" : "cannot") + " resize, its constraint " +
+                       (constrained
+                            ? "gives " + std::to_string(asked.getWidth()) + " x " + std::to_string(asked.getHeight())
+                            : std::string("is refused")) +
+                       ", it " + (taken ? "takes" : "refuses") + " that size)";
+        }
+        else if (step.verb == "expect-sizes-on-screen")
+        {
+            const int screen = DefaultScreen(display);
+            for (const ViewRect& size : frame.mSizes)
+                if (failure.empty() && (size.getWidth() > DisplayWidth(display, screen) ||
+                                        size.getHeight() > DisplayHeight(display, screen)))
+                    failure = "the editor asked for " + std::to_string(size.getWidth()) + " x " +
+                              std::to_string(size.getHeight()) + " on a screen of " +
+                              std::to_string(DisplayWidth(display, screen)) + " x " +
+                              std::to_string(DisplayHeight(display, screen));
+            seenText = " (" + std::to_string(frame.mSizes.size()) + " sizes asked)";
         }
         else if (step.verb == "expect-size")
         {

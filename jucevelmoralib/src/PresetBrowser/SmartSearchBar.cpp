@@ -5,6 +5,8 @@
 
 #include "basictools/CLog.h"
 
+#include <algorithm>
+
 namespace JuceVelmoraLib
 {
 SmartSearchBar::SmartSearchBar(const std::string& name, const TextBoxAttributes& attributes) : TextBox(name, attributes)
@@ -100,16 +102,18 @@ void SmartSearchBar::LayoutChildren()
     const auto bounds = TextElement().GetBounds();
     mEditor.setBounds(
         juce::Rectangle<float>(bounds.getX(), bounds.getY(), bounds.getWidth(), bounds.getHeight()).toNearestInt());
+    // The text is centred in the height by the font it is about to be drawn in, that of the current size.
+    const juce::Font font = TextElement().GetFont();
     if (!mEditor.isMultiLine())
     {
         mEditor.setBorder({});
-        const int top = (mEditor.getHeight() - static_cast<int>(mEditor.getFont().getHeight())) / 2;
+        const int top = std::max(0, (mEditor.getHeight() - static_cast<int>(font.getHeight())) / 2);
         if (mEditor.getLeftIndent() != 4 || mEditor.getTopIndent() != top)
         {
             mEditor.setIndents(4, top);
             mEditor.repaint();
         }
     }
-    mEditor.applyFontToAllText(TextElement().GetFont());
+    mEditor.applyFontToAllText(font);
 }
 } // namespace JuceVelmoraLib

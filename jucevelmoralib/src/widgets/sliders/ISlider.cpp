@@ -204,6 +204,11 @@ float ISlider::SetValue(float guiValue, std::int32_t paramId, const MappingTools
 {
     float v = mReverse ? 1.0f - guiValue : guiValue;
     IParameterController& controller = GetParamController(paramId);
+    if (paramId == mGestureParamId && !mGestureBegun)
+    {
+        mGestureBegun = true;
+        controller.BeginEdit();
+    }
     const int count = controller.GetItemCount();
     if (count > 0)
     {

@@ -153,6 +153,8 @@ public:
     // Runs the edit inside a gesture of the parameter of its own when none is open (wheel steps, double-click
     // resets); inside the open one otherwise.
     void EditInGesture(std::int32_t paramId, const std::function<void()>& edit);
+    // Ends the press's gesture, if the host heard of it; with none open, the gesture of the entry given.
+    void EndPressGesture(std::int32_t otherwise);
     void WheelStep(const juce::MouseEvent& e, float delta);
     float MouseDrag(const juce::MouseEvent& e, std::int32_t paramId, float guiValue, float step, bool apply,
                     bool restart);
@@ -176,8 +178,10 @@ public:
 
     float mGuiOldValueNormalized = 0.0f;
     std::int32_t mDragParamId = -1;
-    // The entry whose edit gesture the last press began, -1 once it ended.
+    // The entry whose edit gesture the last press began, -1 once it ended. The host hears of it at its first
+    // value, so a press that moves nothing (each press of a double-click) sends it no empty gesture.
     std::int32_t mGestureParamId = -1;
+    bool mGestureBegun = false;
     // MIDI assignment took the last press: its release ends no gesture.
     bool mPressTakenByAssignment = false;
     float mDragStep = 0.0f;

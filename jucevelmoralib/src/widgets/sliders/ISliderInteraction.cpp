@@ -49,8 +49,8 @@ void ISlider::BeginDrag(const juce::MouseEvent& e, std::int32_t paramId, float g
         mPressTakenByAssignment = true;
         return;
     }
-    controller.BeginEdit();
     mGestureParamId = paramId;
+    mGestureBegun = false;
     const MappingTools::PotardMapper mapper = GetMapperFor(paramId, true);
     mPrecisionOffset = SliderNumbers::RoundToPrecision(mapper, mapper.NormalizedToMapped(guiValue));
     mGuiOldValueNormalized = guiValue;
@@ -154,6 +154,7 @@ void ISlider::mouseDown(const juce::MouseEvent& e)
             UnboundedMovementStarter()(source);
         }
         mGestureParamId = -1;
+        mGestureBegun = false;
         mPressTakenByAssignment = false;
         std::int32_t id = GetCurrentId();
         if (!HandleMouseEvent(SliderMousePress, e, id))
@@ -230,9 +231,7 @@ void ISlider::mouseUp(const juce::MouseEvent& e)
         else if (!HandleMouseEvent(SliderMouseRelease, e, id))
         {
             // The gesture ends where the press began it, else on the entry the features handed the release to.
-            const std::int32_t gesture = mGestureParamId != -1 ? mGestureParamId : id;
-            mGestureParamId = -1;
-            GetParamController(gesture).EndEdit();
+            EndPressGesture(id);
             mResetTimer.StartGlide(GetGuiValue(GetCurrentId()));
         }
         mWheelDragOffset = 0.0f;
@@ -350,6 +349,7 @@ void ISlider::EditInGesture(std::int32_t paramId, const std::function<void()>& e
     {
         GetParamController(paramId).BeginEdit();
         mGestureParamId = paramId;
+        mGestureBegun = true;
     }
     try
     {
@@ -358,17 +358,23 @@ void ISlider::EditInGesture(std::int32_t paramId, const std::function<void()>& e
     catch (...)
     {
         if (open)
-        {
-            mGestureParamId = -1;
-            GetParamController(paramId).EndEdit();
-        }
+            EndPressGesture(paramId);
         throw;
     }
     if (open)
-    {
-        mGestureParamId = -1;
-        GetParamController(paramId).EndEdit();
-    }
+        EndPressGesture(paramId);
+}
+
+void ISlider::EndPressGesture(std::int32_t otherwise)
+{
+    const std::int32_t gesture = mGestureParamId;
+    const bool begun = mGestureBegun;
+    mGestureParamId = -1;
+    mGestureBegun = false;
+    if (gesture == -1)
+        GetParamController(otherwise).EndEdit();
+    else if (begun)
+        GetParamController(gesture).EndEdit();
 }
 
 void ISlider::WheelStep(const juce::MouseEvent& e, float delta)

@@ -25,9 +25,7 @@ bool WithNotifyOnMouseUp::HandleMouseEvent(int kind, const juce::MouseEvent&, st
         slider.SetValue(slider.GetGuiValue(paramId), secondary, slider.GetMapperFor(secondary, true), false);
         // The release is taken here: end the gesture the press began, so later wheel steps and resets open
         // their own.
-        const std::int32_t gesture = slider.mGestureParamId != -1 ? slider.mGestureParamId : paramId;
-        slider.mGestureParamId = -1;
-        slider.GetParamController(gesture).EndEdit();
+        slider.EndPressGesture(paramId);
         return true;
     }
     if (kind == SliderMouseDoubleClick)

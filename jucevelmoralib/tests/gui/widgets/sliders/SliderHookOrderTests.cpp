@@ -65,7 +65,7 @@ TEST(SliderHookOrder, AnIdHandedOnReachesTheLaterMixinsAndTheView)
     EXPECT_LT(plain.gui.Parameter(5).value, 0.3f);
 
     // With one the display hands the press to the amount and answers false: the fader gets the amount's id,
-    // which it does not jump, and the view begins the amount's gesture.
+    // which it does not jump, and the view's drag is a gesture of the amount.
     HookRig rig("modfader", "");
     ASSERT_TRUE(rig.built) << rig.gui.Error();
     rig.Activate();
@@ -74,7 +74,7 @@ TEST(SliderHookOrder, AnIdHandedOnReachesTheLaterMixinsAndTheView)
     rig.gui.mParameters.mJournal.clear();
     EXPECT_FALSE(rig.slider->HandleMouseEvent(SliderMousePress, press, id));
     EXPECT_EQ(id, 6);
-    testkit::gui::Click(*rig.slider, {10.0f, 90.0f});
+    testkit::gui::Drag(*rig.slider, {10.0f, 90.0f}, {10.0f, 60.0f});
     EXPECT_FLOAT_EQ(rig.gui.Parameter(5).value, 0.5f);
     const auto& journal = rig.gui.mParameters.mJournal;
     EXPECT_NE(std::find(journal.begin(), journal.end(), "begin Amount"), journal.end());

@@ -154,14 +154,21 @@ TEST(SecondaryParam, ShiftDoubleClickResetsTheSecondaryAndEveryGestureEndsWhereI
     testkit::gui::DoubleClick(*rig.slider, {10.0f, 50.0f});
     EXPECT_FLOAT_EQ(rig.gui.Parameter(5).value, 0.1f);
 
-    // Shift-drags, a plain press released with Shift and a Shift press released without it: each begun
-    // gesture is ended on its own parameter.
+    // Shift-drags, a plain drag released with Shift and a Shift drag released without it: each begun gesture
+    // is ended on its own parameter.
     rig.gui.mParameters.mJournal.clear();
+    const auto dragReleasedWith = [&](juce::ModifierKeys press, juce::ModifierKeys release, float to) {
+        testkit::gui::MouseDown(*rig.slider, {10.0f, 50.0f}, press);
+        testkit::gui::MouseOptions moved;
+        moved.modifiers = press.withFlags(juce::ModifierKeys::leftButtonModifier);
+        moved.dragged = true;
+        moved.downAt = juce::Point<float>(10.0f, 50.0f);
+        rig.slider->mouseDrag(testkit::gui::MakeMouseEvent(*rig.slider, {10.0f, to}, moved));
+        testkit::gui::MouseUp(*rig.slider, {10.0f, to}, release);
+    };
     testkit::gui::Drag(*rig.slider, {10.0f, 50.0f}, {10.0f, 40.0f}, 2, juce::ModifierKeys::shiftModifier);
-    testkit::gui::MouseDown(*rig.slider, {10.0f, 50.0f});
-    testkit::gui::MouseUp(*rig.slider, {10.0f, 50.0f}, juce::ModifierKeys::shiftModifier);
-    testkit::gui::MouseDown(*rig.slider, {10.0f, 50.0f}, juce::ModifierKeys::shiftModifier);
-    testkit::gui::MouseUp(*rig.slider, {10.0f, 50.0f});
+    dragReleasedWith({}, juce::ModifierKeys::shiftModifier, 35.0f);
+    dragReleasedWith(juce::ModifierKeys::shiftModifier, {}, 65.0f);
     std::vector<std::string> gestures;
     for (const std::string& line : rig.gui.mParameters.mJournal)
         if (line.rfind("begin ", 0) == 0 || line.rfind("end ", 0) == 0)

@@ -17,6 +17,7 @@
 #include <cmath>
 #include <locale>
 #include <string>
+#include <vector>
 
 using JuceVelmoraLib::SoftKnob;
 using testkit::gui::PaintComponent;
@@ -226,6 +227,22 @@ TEST(SoftKnobInput, DragOnTheKnobIsOneGesture)
     }
     EXPECT_EQ(begins, 1);
     EXPECT_EQ(ends, 1);
+}
+
+TEST(SoftKnobInput, ADoubleClickResetIsTheHostsOnlyGesture)
+{
+    // The presses of the double-click move nothing: the host hears only the reset's begin, value and end.
+    KnobRig rig("center-color=\"FF202020\"", 0.8f);
+    SoftKnob& k = *rig.knob;
+    testkit::gui::MouseMove(k, {50.0f, 50.0f});
+    rig.gui.mParameters.mJournal.clear();
+    testkit::gui::DoubleClick(k, {50.0f, 50.0f});
+    EXPECT_NEAR(rig.gui.Parameter(5).value, 0.0f, 1e-4f) << "the default";
+    std::vector<std::string> gestures;
+    for (const auto& entry : rig.gui.mParameters.mJournal)
+        if (entry == "begin Cutoff" || entry == "end Cutoff")
+            gestures.push_back(entry);
+    EXPECT_EQ(gestures, (std::vector<std::string> {"begin Cutoff", "end Cutoff"}));
 }
 
 TEST(SoftKnobInput, SlotsAndTableSetters)

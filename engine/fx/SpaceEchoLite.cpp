@@ -440,6 +440,7 @@ bool SpaceEchoLite::UpdateParameters(const ProcessContext& context)
     return true;
 }
 
+template <bool kFast>
 inline bool SpaceEchoLite::ProcessBody(const ProcessContext& context)
 {
     const uint32_t n = context.mBlockSize;
@@ -503,6 +504,9 @@ inline bool SpaceEchoLite::ProcessBody(const ProcessContext& context)
     // 9. Per sample.
     const int maximum = mMaximumPosition;
     const float maximumPosition = static_cast<float>(maximum);
+    const float inverseRate = 1.0f / mRate;
+    const float smearScale = 96000.0f / mRate;
+    const float millisecondsPerSample = 1000.0f / mRate;
     for (uint32_t i = 0; i < n; ++i)
     {
         // a. Input filters.
@@ -538,15 +542,17 @@ inline bool SpaceEchoLite::ProcessBody(const ProcessContext& context)
         float g[2];
         for (int c = 0; c < 2; ++c)
         {
-            const float tc = Clamp(mCurrentDelay[c], mClampLow, mClampHigh) / mRate;
+            const float clamped = Clamp(mCurrentDelay[c], mClampLow, mClampHigh);
+            const float tc = kFast ? clamped * inverseRate : clamped / mRate;
             bg[c] = mSmearScale * tc;
-            g[c] = (0.00301f - 0.0131f * tc) * 96000.0f / mRate;
+            g[c] = kFast ? (0.00301f - 0.0131f * tc) * smearScale : (0.00301f - 0.0131f * tc) * 96000.0f / mRate;
         }
         if (pingPong)
             bg[1] = 0.0f;
 
         // e., f. Head modulation.
-        const float tape = Clamp(std::max(mCurrentDelay[0], mCurrentDelay[1]) * 1000.0f / mRate, 60.0f, 1000.0f);
+        const float longer = std::max(mCurrentDelay[0], mCurrentDelay[1]);
+        const float tape = Clamp(kFast ? longer * millisecondsPerSample : longer * 1000.0f / mRate, 60.0f, 1000.0f);
         const float depth = FlutterDepth(blockTape, tape);
         const float m = (depth * mFlutterRamp[i] + wow * 56.101246f) * mModulationScale;
 
@@ -655,11 +661,11 @@ bool SpaceEchoLite::Process(const ProcessContext& context)
 
 bool SpaceEchoLite::ProcessBaseline(const ProcessContext& context)
 {
-    return ProcessBody(context);
+    return dsp::cpu::UseFastArithmetic() ? ProcessBody<true>(context) : ProcessBody<false>(context);
 }
 
 ZORVEK_WIDE_KERNEL bool SpaceEchoLite::ProcessWide(const ProcessContext& context)
 {
-    return ProcessBody(context);
+    return dsp::cpu::UseFastArithmetic() ? ProcessBody<true>(context) : ProcessBody<false>(context);
 }
 } // namespace dsp

@@ -104,6 +104,8 @@ public:
 
 private:
     // One body, compiled for the baseline and for the wider instruction set (WideKernels.h).
+    // kFast: the per-sample divisions by the rate as products with its per-block reciprocals.
+    template <bool kFast>
     [[gnu::always_inline]] inline bool ProcessBody(const ProcessContext& context);
     bool ProcessBaseline(const ProcessContext& context);
     ZORVEK_WIDE_KERNEL bool ProcessWide(const ProcessContext& context);

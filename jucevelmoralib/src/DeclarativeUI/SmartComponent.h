@@ -223,6 +223,7 @@ public:
     virtual void SetShouldSaveBounds(bool shouldSave);
     virtual void SetReturnKeyClicks(bool clicks);
     void SetClickOnMouseDown(bool onDown) { mClickOnMouseDown = onDown; }
+    bool GetClickOnMouseDown() const { return mClickOnMouseDown; }
     // Replaces the image painted instead of the normal painting (no repaint).
     virtual void SetPaintImage(const juce::Image& image);
     const juce::Image& GetPaintImage() const { return mPaintImage; }

@@ -22,15 +22,11 @@ using Node = rapidxml::xml_node<char>;
 
 namespace
 {
-// A child takes part only when its click comes on the press: classic sliders always, buttons by their
-// "istrigonmousedown". Template sliders have no such setting: their click comes on the release, which still
-// clears the pressed slider's external drag.
-bool TriggersOnPress(SmartComponent& component)
+// A child takes part only when its click comes on the press: classic sliders always, buttons and template
+// sliders by their "istrigonmousedown".
+bool TriggersOnPress(const SmartComponent& component)
 {
-    if (dynamic_cast<Slider*>(&component) != nullptr || dynamic_cast<ISlider*>(&component) != nullptr)
-        return true;
-    const AttributeDescription* entry = component.GetAttributeTable().FindAttribute("istrigonmousedown");
-    return entry != nullptr && entry->mGetter && entry->mGetter(component).GetBool();
+    return component.GetClickOnMouseDown();
 }
 
 void SetShowsInMessageBar(juce::Component* component, bool on)

@@ -31,6 +31,7 @@ ISlider::ISlider(const std::string& name, const ISliderAttribute& attributes,
     : SmartComponent(name), IViewControlled(generator, paramIds, this), ISliderAttribute(attributes)
 {
     mTooltipPopup = true;
+    SetClickOnMouseDown(mTrigOnMouseDown);
     if (!mHasMapping && !GetEntries().empty())
         mMapper = GetParamControllerAt(0).GetMapper();
     if (!GetEntries().empty())

@@ -43,6 +43,7 @@ struct ISliderAttribute
     bool mDiscreteAutoSensitivity = true;
     bool mFollowMouse = false;
     bool mReverse = false;
+    bool mTrigOnMouseDown = false;
     bool mValueWrap = false;
     bool mUseWheel = false;
     int mWheelItemsOffset = 1;

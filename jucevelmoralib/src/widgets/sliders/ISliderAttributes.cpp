@@ -62,6 +62,7 @@ void ISlider::ReadAttributes(const Node* node, DeclarativeUI::SShared& shared, I
     record.mDragReleasePos = ParseDragReleasePos(ReadText("drag-release-pos", node, style, "click", shared),
                                                  std::string(node->name(), node->name_size()));
     record.mMoveInParent = ReadBool("move-in-parent", node, style, record.mMoveInParent, shared);
+    record.mTrigOnMouseDown = ReadBool("istrigonmousedown", node, style, record.mTrigOnMouseDown, shared);
     record.mWheelMappedStep = static_cast<float>(XMLUtils::GetOptionalAttributeWithMax<double>(
         "discrete-wheel-step-mapped", node, style, static_cast<double>(record.mWheelMappedStep), constants, DBL_MAX));
 

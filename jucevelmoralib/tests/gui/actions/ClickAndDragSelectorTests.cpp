@@ -178,6 +178,7 @@ TEST(ClickAndDragSelector, DescriptionErrors)
         const char* kind;
         std::string xml;
         std::string message;
+        std::string attributes = "";
     };
     const std::vector<Case> cases = {
         {"buttoncontrolled", R"(<click_and_drag_selector title="paint"/>)",
@@ -194,11 +195,16 @@ TEST(ClickAndDragSelector, DescriptionErrors)
         {"smartcomponent",
          R"(<click_and_drag_selector title="paint" parent-name="row"><step component="c2"/></click_and_drag_selector>)",
          "Button c2 should be istrigonmousedown=\"1\" to be used on ClickAndDragSelector"},
+        // A template slider takes part only with the setting.
+        {"softbar",
+         R"(<click_and_drag_selector title="paint" parent-name="row"><step component="c3"/></click_and_drag_selector>)",
+         "Button c3 should be istrigonmousedown=\"1\" to be used on ClickAndDragSelector",
+         R"(type="fader" fader-size="4")"},
     };
     for (const Case& c : cases)
     {
         Row row;
-        EXPECT_FALSE(row.Make(c.kind, "", c.xml));
+        EXPECT_FALSE(row.Make(c.kind, c.attributes, c.xml));
         EXPECT_NE(row.Error().find(c.message), std::string::npos) << row.Error();
     }
 }

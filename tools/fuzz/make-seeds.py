@@ -184,7 +184,9 @@ write("sequence_export", "controller-and-late",
       record(0, 0xB1, 1, 64) + record(10, 0xB1, 7, 1) + record(0x10000000, 0x91, 40, 90) + record(5, 0xC1, 3, 0))
 
 # ---- Sequence presets: a factory sequence, and files with values the manager must refuse or bring in range. ----
-write("sequence_preset", "factory", read("resources/presets/Sequences/Classic Acid.xml"))
+# The version line goes: the product version has one home in the tree.
+write("sequence_preset", "factory",
+      re.sub(rb"[ \t]*<instrument_version [^>]*>\r?\n", b"", read("resources/presets/Sequences/Classic Acid.xml")))
 step = '<param key="%s" value="%s" normalized="0.5"/>'
 for name, params in [("out-of-range", [("Velocity1", "7.5"), ("Slide2", "-3"), ("Length", "1e39")]),
                      ("not-numbers", [("Velocity1", "nan"), ("Slide1", "inf"), ("Length", "0x10"), ("State1", "")]),

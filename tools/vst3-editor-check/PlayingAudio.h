@@ -80,7 +80,8 @@ public:
     static constexpr int32 kBlock = 256;
     static constexpr double kTempo = 120.0;
 
-    // With held, one note is held from the start instead (a pattern that plays while a key is held plays on).
+    // With held, one note is held from the second beat on instead (a pattern that plays while a key is held
+    // plays on).
     PlayingAudio(Vst::IComponent& component, Vst::IAudioProcessor& processor, bool held = false)
         : mComponent(component), mProcessor(processor), mHeld(held)
     {
@@ -258,8 +259,11 @@ private:
             }
             // A note on at each beat, off half a beat later: a bass line's notes, an octave apart by bar.
             for (int64_t at = (position + beatSamples / 2 - 1) / (beatSamples / 2) * (beatSamples / 2);
-                 at < position + kBlock && !(mHeld && at > 0); at += beatSamples / 2)
+                 at < position + kBlock; at += beatSamples / 2)
             {
+                // Held: pressed at the second beat, after the edits the host made at the start.
+                if (mHeld && at != beatSamples)
+                    continue;
                 const int64_t half = at / (beatSamples / 2);
                 const int16 pitch = static_cast<int16>((half / 8) % 2 == 0 ? 36 : 48);
                 Vst::Event event {};

@@ -418,13 +418,20 @@ void CheckRepaints(::Display* display, Frame& frame, Vst::IComponent& component,
         return;
     const hostkit::Connection connection(component, controller);
     hostkit::PlayingAudio audio(component, *processor, true);
-    Check(audio.Start(), "the processor plays");
     controller.setParamNormalized(*sequencerId, 1.0);
     audio.Automate(*sequencerId, 1.0);
+    Check(audio.Start(), "the processor plays");
     frame.Serve(1000);
     recorder.Take();
-    frame.Serve(1500);
-    const auto playing = recorder.Take();
+    // Until the playing step has moved twice (each move draws the column left and the one reached).
+    std::vector<testkit::DamagedRect> playing;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(hostkit::kPatienceMs);
+    while (playing.size() < 4 && std::chrono::steady_clock::now() < end)
+    {
+        frame.Serve(100);
+        const auto taken = recorder.Take();
+        playing.insert(playing.end(), taken.begin(), taken.end());
+    }
     describe("the sequencer playing", playing);
     const bool columns = std::all_of(playing.begin(), playing.end(),
                                      [&](const testkit::DamagedRect& r) { return r.width <= editor.width / 12; });

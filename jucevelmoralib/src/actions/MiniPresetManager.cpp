@@ -518,7 +518,9 @@ MiniPresetManager::MiniPresetResult MiniPresetManager::LoadFile(std::string path
                     return;
                 const char* key = AttributeText(child, "key");
                 const char* value = AttributeText(child, "value");
-                result = key == nullptr || value == nullptr ? kContentCorrupted : ReadAndNotifyValue(key, value);
+                result = key == nullptr || value == nullptr
+                             ? kContentCorrupted
+                             : ReadAndNotifyValue(key, value, AttributeText(child, "normalized"));
             },
             0);
         return result;
@@ -538,8 +540,8 @@ const MiniPresetManager::MiniPresetParam* MiniPresetManager::FindParam(const std
     return nullptr;
 }
 
-MiniPresetManager::MiniPresetResult MiniPresetManager::ReadAndNotifyValue(const std::string& key,
-                                                                          const std::string& text)
+MiniPresetManager::MiniPresetResult
+MiniPresetManager::ReadAndNotifyValue(const std::string& key, const std::string& text, const char* normalized)
 {
     const MiniPresetParam* param = FindParam(key);
     if (param == nullptr)
@@ -586,6 +588,14 @@ MiniPresetManager::MiniPresetResult MiniPresetManager::ReadAndNotifyValue(const 
         float value = 0.0f;
         if (found != items.end() && n > 1)
             value = static_cast<float>(found - items.begin()) / static_cast<float>(n - 1);
+        else if (found == items.end() && n > 1 && normalized != nullptr && stlutils::IsNumber(normalized))
+        {
+            const std::string number(normalized);
+            double written = 0.0;
+            std::from_chars(number.data(), number.data() + number.size(), written);
+            if (std::isfinite(written) && written >= 0.0 && written <= 1.0)
+                value = static_cast<float>(std::lround(written * (n - 1))) / static_cast<float>(n - 1);
+        }
         SetValueOf(param->paramId, value, false);
         return kOk;
     }

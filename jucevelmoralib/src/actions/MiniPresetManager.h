@@ -80,7 +80,10 @@ public:
 
     void Load(const std::string& text, MiniPresetLocation location);
     MiniPresetResult LoadFile(std::string path);
-    MiniPresetResult ReadAndNotifyValue(const std::string& key, const std::string& text);
+    // A discrete value whose text is no item name takes the item nearest the normalised value written beside it
+    // when there is one (a parameter that gained its item names keeps what its older files meant).
+    MiniPresetResult ReadAndNotifyValue(const std::string& key, const std::string& text,
+                                        const char* normalized = nullptr);
     std::string GetValueText(IParameterController& controller) const;
     bool IsSaveAllowed(const MiniPresetParam& param);
     // Written whole under a temporary name and renamed; a failure leaves the old file.

@@ -216,7 +216,8 @@ TEST(HostedEffects, EveryNewlyChosenEffectKeepsTheDryLevel)
     }
 }
 
-// A newly chosen effect's controls are heard at its defaults: the chorus's LFO shape changes the sound.
+// A newly chosen effect's controls are heard at its defaults: the chorus's LFO shape and the multiband
+// compressor's attack, time and knee change the sound.
 TEST(HostedEffects, ANewlyChosenEffectsControlsActAtItsDefaults)
 {
     // The voices start alike, so the takes differ only by the control.
@@ -226,7 +227,10 @@ TEST(HostedEffects, ANewlyChosenEffectsControlsActAtItsDefaults)
         const char* parameter;
         float type;
         float a, b;
-    } controls[] = {{"FX1 Chorus LFO Shape", 5.0f / 17.0f, 0.0f, 1.0f}};
+    } controls[] = {{"FX1 Chorus LFO Shape", 5.0f / 17.0f, 0.0f, 1.0f},
+                    {"FX1 Multiband Attack", 10.0f / 17.0f, 0.0f, 1.0f},
+                    {"FX1 Multiband Time", 10.0f / 17.0f, 0.5f, 1.0f},
+                    {"FX1 Multiband Knee", 10.0f / 17.0f, 0.6666667f, 0.0f}};
     for (const auto& control : controls)
     {
         SCOPED_TRACE(control.parameter);

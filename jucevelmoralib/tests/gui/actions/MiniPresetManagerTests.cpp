@@ -118,6 +118,45 @@ TEST(MiniPresetManagerTests, LoadsThroughTheLoadParameterAndTheSlots)
     EXPECT_EQ(manager.LoadFile((rig.mDir.Path() / "broken.xml").string()), MiniPresetManager::kFileNotOpened);
 }
 
+// A value that gained item names reads its older files, written with a number as the value, by the normalised
+// value beside it; a file written now names the item.
+TEST(MiniPresetManagerTests, ItemNamesAndOlderNumberedValuesLoadAlike)
+{
+    Rig rig;
+    rig.AddParameter("octave", 7, 1.0f / 3.0f).items = {"-1", "0", "+1", "+2"};
+    MiniPresetManager& manager = rig.Make("", R"(<param key="Octave1" name="octave"/>)");
+    const struct
+    {
+        const char* attributes;
+        float expected;
+    } cases[] = {
+        {R"(value="0.000000" normalized="0.000000")", 0.0f},
+        {R"(value="0.333333" normalized="0.333333")", 1.0f / 3.0f},
+        {R"(value="0.666667" normalized="0.666667")", 2.0f / 3.0f},
+        {R"(value="1.000000" normalized="1.000000")", 1.0f},
+        {R"(value="+1" normalized="0.666667")", 2.0f / 3.0f},
+        {R"(value="0")", 1.0f / 3.0f},
+        // The item name decides when both are there.
+        {R"(value="+2" normalized="0.000000")", 1.0f},
+        // Neither an item name nor a usable normalised value: the first item.
+        {R"(value="0.666667")", 0.0f},
+        {R"(value="0.666667" normalized="high")", 0.0f},
+        {R"(value="0.666667" normalized="1.5")", 0.0f},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.attributes);
+        rig.Parameter(7).value = 0.5f;
+        rig.mDir.Write("s.xml", std::string(R"(<rootnode><param key="Octave1" )") + c.attributes + "/></rootnode>");
+        EXPECT_EQ(manager.LoadFile((rig.mDir.Path() / "s.xml").string()), MiniPresetManager::kOk);
+        EXPECT_FLOAT_EQ(rig.Parameter(7).value, c.expected);
+    }
+    rig.Parameter(7).value = 2.0f / 3.0f;
+    const std::string path = (rig.mDir.Path() / "saved.xml").string();
+    ASSERT_EQ(manager.SaveInternal(path), MiniPresetManager::kOk);
+    EXPECT_NE(ReadFile(path).find(R"(key="Octave1" value="+1")"), std::string::npos) << ReadFile(path);
+}
+
 TEST(MiniPresetManagerTests, TheDescriptionIsChecked)
 {
     struct Case

@@ -252,7 +252,7 @@ TEST_F(ProductPlaying, TheMessageBarNamesTheHoveredControlAndShowsItsValueWithIt
         {"DriveMix", "Distortion_DryWet", 0.25, "Drive Mix: 25 %"},
         {"Swing", "Sequencer_ArpSeq_Swing", 0.4, "Swing: 60 %"},
         {"Volume", "MasterVolume", 60.0 / 70.0, "Volume: -10.0 dB"},
-        {"Step3Octave", "Sequencer_ArpSeq_Octave3", 1.0, "Step 3 Octave: 1.00"},
+        {"Step3Octave", "Sequencer_ArpSeq_Octave3", 1.0, "Step 3 Octave: +2"},
     };
     for (const Case& c : cases)
     {

@@ -30,6 +30,11 @@ crash_log SIGABRT "${teardown[@]}" > "$dir/teardown.log"
 crash_log SIGABRT '__GI___libc_free (mem=<optimized out>) at ./malloc/malloc.c:3385' "${teardown[2]}" \
   'luabridge::UserdataValue<ARDOUR::SimpleExport>::~UserdataValue() () at /usr/lib/ardour7/libardour.so.3' \
   'lua_gc ()' "${teardown[@]:4}" > "$dir/collected.log"
+crash_log SIGABRT 'malloc_printerr (str=str@entry=0x7ffff69b60c9 "free(): invalid size") at ./malloc/malloc.c:5662' \
+  '__GI___libc_free (mem=<optimized out>) at ./malloc/malloc.c:3385' ' ()' ' ()' 'lua_gc ()' "${teardown[@]:4}" \
+  > "$dir/collected-unnamed.log"
+crash_log SIGABRT 'malloc_printerr (str=str@entry=0x7ffff69b60c9 "free(): invalid size") at ./malloc/malloc.c:5662' \
+  '__GI___libc_free (mem=<optimized out>) at ./malloc/malloc.c:3385' 'lua_gc ()' 'main ()' > "$dir/collected-running.log"
 crash_log SIGSEGV 'WrapperLib::PlugInsManager::~PlugInsManager() () at '"$bundle"'/Contents/x86_64-linux/zorvek3_vst3.so' \
   "${teardown[@]:3}" > "$dir/ours.log"
 crash_log SIGABRT '__GI___libc_free (mem=<optimized out>) at ./malloc/malloc.c:3385' \
@@ -61,6 +66,9 @@ done <<'CASES'
 teardown.log written 0
 teardown.log missing 1
 collected.log written 0
+collected-unnamed.log written 0
+collected-unnamed.log missing 1
+collected-running.log written 1
 ours.log written 1
 process.log written 1
 clean.log written 2

@@ -6,8 +6,8 @@
 # Usage: teardown-crash.sh LOG RESULTS_FILE BUNDLE
 # LOG is gdb's output: the run, then the crashing thread's stack between the lines "ardour-check-crash-stack:"
 # and "ardour-check-crash-end". Exits 0 when the crash is that fault: the stage wrote RESULTS_FILE (all its
-# results were in before the close), the stack holds the export's profile manager destroyed within the session's
-# destruction, and no frame of the stack lies in BUNDLE. Exits 3 when the same heap fault of Ardour's export
+# results were in before the close), the stack holds the export's profile manager destroyed, or a heap fault in
+# Lua's collection, within the session's destruction, and no frame of the stack lies in BUNDLE. Exits 3 when the same heap fault of Ardour's export
 # stops the stage earlier, while Ardour resets its export graph at the end of an export (no frame in BUNDLE): the
 # stage is to be run once more. Exits 1 for any other crash, 2 when LOG holds no crash.
 set -euo pipefail
@@ -30,8 +30,14 @@ if [[ ! -s "$results" ]]; then
   echo "Ardour crashed ($signal) before the stage's results were all in"
   exit 1
 fi
+# Lua's collection within the session's destruction frees what Lua holds of the session; its frames may carry no
+# names (the Lua session's own binary), so a heap fault there counts as the same teardown.
+collected=0
+if grep -q 'malloc_printerr\|__GI___libc_free' <<<"$stack" && grep -q 'lua_gc' <<<"$stack"; then
+  collected=1
+fi
 if ! grep -q 'ARDOUR::Session::destroy' <<<"$stack" \
-  || ! grep -q 'ARDOUR::ExportProfileManager::~ExportProfileManager' <<<"$stack"; then
+  || { ! grep -q 'ARDOUR::ExportProfileManager::~ExportProfileManager' <<<"$stack" && [[ "$collected" == 0 ]]; }; then
   echo "Ardour crashed ($signal) outside the session's close"
   exit 1
 fi

@@ -2,11 +2,15 @@
 # ThreadSanitizer), so that it fails its test, and the suppressions of known third-party faults apply. Every
 # test gets them, those of add_test and those gtest_discover_tests finds, through ENVIRONMENT_MODIFICATION,
 # which leaves a test's own ENVIRONMENT as it is. Outside the CTest run, take them from "ctest -N -V".
+# intercept_tls_get_addr=0: the leak checker's record of dynamic thread-local blocks can hold a range that is no
+# block (seen once a module with thread-locals is unloaded and loaded again, as the plug-in's engine library is),
+# and its scan at exit then crashes in the runtime's own tracer. Without the record it scans no dynamic
+# thread-locals; ours hold no heap pointers but one error text.
 set(ZORVEK_SANITIZER_ENV)
 set(ZORVEK_SUPPRESSIONS_DIR ${PROJECT_SOURCE_DIR}/testkit/gui)
 if(ZORVEK_SANITIZE)
   set(ZORVEK_SANITIZER_ENV
-    "ASAN_OPTIONS=set:halt_on_error=1:detect_leaks=1:exitcode=23"
+    "ASAN_OPTIONS=set:halt_on_error=1:detect_leaks=1:exitcode=23:intercept_tls_get_addr=0"
     "UBSAN_OPTIONS=set:halt_on_error=1:print_stacktrace=1:exitcode=23:suppressions=${ZORVEK_SUPPRESSIONS_DIR}/ubsan-juce.supp"
     "LSAN_OPTIONS=set:exitcode=23:print_suppressions=0:suppressions=${ZORVEK_SUPPRESSIONS_DIR}/lsan-juce.supp")
 elseif(ZORVEK_TSAN)

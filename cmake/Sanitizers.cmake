@@ -10,7 +10,7 @@ set(ZORVEK_SANITIZER_ENV)
 set(ZORVEK_SUPPRESSIONS_DIR ${PROJECT_SOURCE_DIR}/testkit/gui)
 if(ZORVEK_SANITIZE)
   set(ZORVEK_SANITIZER_ENV
-    "ASAN_OPTIONS=set:halt_on_error=1:detect_leaks=1:exitcode=23:intercept_tls_get_addr=0"
+    "ASAN_OPTIONS=set:halt_on_error=1:detect_leaks=1:exitcode=23:intercept_tls_get_addr=0:suppressions=${ZORVEK_SUPPRESSIONS_DIR}/asan-juce.supp"
     "UBSAN_OPTIONS=set:halt_on_error=1:print_stacktrace=1:exitcode=23:suppressions=${ZORVEK_SUPPRESSIONS_DIR}/ubsan-juce.supp"
     "LSAN_OPTIONS=set:exitcode=23:print_suppressions=0:suppressions=${ZORVEK_SUPPRESSIONS_DIR}/lsan-juce.supp")
 elseif(ZORVEK_TSAN)

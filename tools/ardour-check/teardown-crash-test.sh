@@ -49,6 +49,8 @@ graph=('malloc_printerr (str=str@entry=0x7ffff69b60c9 "free(): invalid size") at
 crash_log SIGABRT "${graph[@]}" > "$dir/graph.log"
 crash_log SIGABRT "${graph[@]:0:4}" 'Steinberg::Vst::Zorvek::process () at '"$bundle"'/Contents/x86_64-linux/zorvek3_vst3.so' \
   "${graph[@]:4}" > "$dir/graph-ours.log"
+crash_log SIGABRT 'malloc_printerr (str=str@entry=0x7ffff69babb8 "munmap_chunk(): invalid pointer") at ./malloc/malloc.c:5662' \
+  '__GI___libc_free (mem=<optimized out>) at ./malloc/malloc.c:3375' "${graph[@]:4}" > "$dir/timespan.log"
 printf 'ardour-check: create done\n[Inferior 1 (process 7) exited normally]\n' > "$dir/clean.log"
 echo create > "$dir/written"
 
@@ -75,6 +77,7 @@ clean.log written 2
 clean.log missing 2
 graph.log missing 3
 graph.log written 3
+timespan.log missing 3
 graph-ours.log missing 1
 CASES
 exit "$failures"

@@ -8,7 +8,7 @@
 # and "ardour-check-crash-end". Exits 0 when the crash is that fault: the stage wrote RESULTS_FILE (all its
 # results were in before the close), the stack holds the export's profile manager destroyed, or a heap fault in
 # Lua's collection, within the session's destruction, and no frame of the stack lies in BUNDLE. Exits 3 when the same heap fault of Ardour's export
-# stops the stage earlier, while Ardour resets its export graph at the end of an export (no frame in BUNDLE): the
+# stops the stage earlier, while Ardour ends an export's timespan and resets its graph (no frame in BUNDLE): the
 # stage is to be run once more. Exits 1 for any other crash, 2 when LOG holds no crash.
 set -euo pipefail
 log="$1" results="$2" bundle="$3"
@@ -21,8 +21,8 @@ if grep -qF "$bundle" <<<"$stack"; then
   echo "Ardour crashed ($signal) in the plug-in's code"
   exit 1
 fi
-if grep -q 'malloc_printerr\|__GI___libc_free' <<<"$stack" && grep -q 'ARDOUR::ExportGraphBuilder::reset' <<<"$stack" \
-  && grep -q 'ARDOUR::ExportHandler::finish_timespan' <<<"$stack"; then
+# The graph's reset may be inlined into the end of the timespan: a heap fault within that end is the same fault.
+if grep -q 'malloc_printerr\|__GI___libc_free' <<<"$stack" && grep -q 'ARDOUR::ExportHandler::finish_timespan' <<<"$stack"; then
   echo "Ardour aborted ($signal) on its own export's heap fault while it reset its export graph: $top"
   exit 3
 fi

@@ -63,6 +63,22 @@ TEST(ProcessDataManagerFlow, KeyboardNotesOfSlotZeroGoToEverySlot)
     }
 }
 
+TEST(ProcessDataManagerFlow, AnIdOutsideTheControllersSlotsIsRefusedAsOutOfRange)
+{
+    testkit::LogCapture log("internal debug\n");
+    Rig rig;
+    const float value = 0.5f;
+    // Slot 3 has a queue but no parameters; slot 4 has neither.
+    for (const uint32_t slot : {3u, 4u})
+    {
+        const ParamId id = MakeParamId(slot, 1, false);
+        EXPECT_FALSE(rig.data.PushParamDataToProcessorFromUIThread(id, &value, sizeof value)) << slot;
+        EXPECT_EQ(log.Starting("out of range param id " + std::to_string(id)).size(), 1u) << slot;
+        EXPECT_TRUE(rig.data.GetQueues().mParamInputQueue[3].IsEmpty());
+    }
+    EXPECT_TRUE(log.Starting("message could not be delivered").empty());
+}
+
 TEST(ProcessDataManagerFlow, FullInputRingRefusesWithItsMessage)
 {
     testkit::LogCapture log("message debug\n");

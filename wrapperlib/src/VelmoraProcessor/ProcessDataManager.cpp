@@ -349,8 +349,9 @@ bool ProcessDataManager::PushParamDataToProcessorFromUIThread(ParamId id, const 
         CLOG("message", LogLevel::Error, "you need to call setup first to use the base processor ptr");
         return false;
     }
+    // The controller's descriptors know three slots; the fourth queue slot has no parameters.
     const uint32_t slot = GetParamSlot(id);
-    if (slot >= kSlotCount)
+    if (slot >= kControllerSlotCount)
     {
         CLOG("internal", LogLevel::Error, "out of range param id ", id, "\n[LOG] ## slot_id = ", slot);
         return false;

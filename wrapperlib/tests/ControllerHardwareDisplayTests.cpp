@@ -950,6 +950,70 @@ protected:
     }
 };
 
+const std::string kAllEntryLibraryFile = KeyboardControllersFile(
+    "Pad", "",
+    {R"(<flags lock_in_category="1" include_all_type_subtype="1" include_all_type_subtype_only_on_controller="1"/>)"},
+    {});
+
+// A keyboard whose description asks for the subtypes' "All" entry, hidden, and browsing locked in a category.
+class ControllerAllEntryTest : public ControllerMX3BrowsingTest
+{
+protected:
+    // The product's descriptors outlive a test: "MIDI Controller" gets this file's names, as at a first start.
+    void WriteControllers() override
+    {
+        const fs::path file = ctltest::WriteControllersFile(kAllEntryLibraryFile);
+        InstrumentParamDesc* desc = InstrumentParamDescArray::GetInstance()->FindInstrumentParamDesc(
+            kProductInstrumentId);
+        const auto index = desc != nullptr ? desc->FindParamIndexByName("MIDI Controller") : std::nullopt;
+        // Not made yet: the first start reads the names from the file itself.
+        if (!index || (*index & kInternalParamBit) == 0)
+            return;
+        ItemList* items = desc->mInternalParamDescriptors.at(*index & ~kInternalParamBit).mItemList;
+        if (items == nullptr)
+            return;
+        mSavedNames = items->mTexts;
+        mSavedValues = items->mValues;
+        items->mTexts = OutputMidiManager::ParseControllerNames(file.string(), true);
+        items->mValues.clear();
+        for (size_t i = 0; i < items->mTexts.size(); ++i)
+            items->mValues.push_back(static_cast<int32_t>(i));
+        mItems = items;
+    }
+    void TearDown() override
+    {
+        ControllerMX3BrowsingTest::TearDown();
+        if (mItems != nullptr)
+        {
+            mItems->mTexts = mSavedNames;
+            mItems->mValues = mSavedValues;
+        }
+    }
+
+    ItemList* mItems = nullptr;
+    std::vector<std::string> mSavedNames;
+    std::vector<int32_t> mSavedValues;
+};
+
+TEST_F(ControllerAllEntryTest, AControllerChangeSetsTheBrowsersOptionsAndItsSubtypesAllEntry)
+{
+    JuceVelmoraLib::PresetBrowserController& browser = Browser();
+    ASSERT_EQ(Midi().GetCurrentControllerName(), "Pad");
+    EXPECT_TRUE(browser.mBrowseOptions.mLockInCategory);
+    EXPECT_TRUE(browser.mBrowseOptions.mIncludeAllTypeSubtypeOnlyOnController);
+    EXPECT_TRUE(browser.GetSubtypesList().HasAllEntry());
+    // Hidden: the entry is known but not listed.
+    const std::vector<std::string>& items = browser.GetSubtypesList().GetItems();
+    EXPECT_EQ(std::find(items.begin(), items.end(), std::string(JuceVelmoraLib::kAllEntry)), items.end());
+
+    // A controller without the flags takes them all away again.
+    mController->SelectMidiControllerByName("Generic MIDI Controller");
+    ASSERT_EQ(Midi().GetCurrentControllerName(), "Generic MIDI Controller");
+    EXPECT_FALSE(browser.mBrowseOptions.mLockInCategory);
+    EXPECT_FALSE(browser.mBrowseOptions.mIncludeAllTypeSubtypeOnlyOnController);
+    EXPECT_FALSE(browser.GetSubtypesList().HasAllEntry());
+}
+
 TEST_F(ControllerPlainBrowsingTest, TooltipsPresetsAndFiltersArriveAsFieldLists)
 {
     JuceVelmoraLib::PresetBrowserController& browser = Browser();

@@ -98,6 +98,8 @@ public:
         options.mSelectFirstPresetOnCategoryChange = (flags & F::SelectFirstPresetOnCategoryChange) != 0;
         options.mIncludeAllTypeSubtypeOnlyOnController = (flags & F::IncludeAllTypeSubtypeOnlyOnController) != 0;
         options.mSingleInstanceLink = (flags & F::SingleInstanceLink) != 0;
+        mBrowser.GetSubtypesList().SetAllEntry((flags & F::IncludeAllTypeSubtype) != 0,
+                                               (flags & F::IncludeAllTypeSubtypeOnlyOnController) != 0);
     }
     void SetControllerName(const std::string& name) override { mBrowser.SetBrowserText(name); }
 

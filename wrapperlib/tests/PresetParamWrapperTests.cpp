@@ -1,5 +1,6 @@
 #include "PresetTestInstrument.h"
 
+#include "jucevelmoralib/src/BasicUI/BasicPresetManager.h"
 #include "testkit/LogCapture.h"
 #include "wrapperlib/src/Preset/PresetParamWrapper.h"
 
@@ -319,5 +320,46 @@ TEST_F(PresetParamWrapperTest, PartFilterRemovesOnlyThePartsOwnOutOfGroupEntries
     EXPECT_EQ(record.mParamValues.count("_Slot1_IStateOnly"), 0u);
     EXPECT_EQ(record.mParamValues.count("IStateOnly"), 1u);
     EXPECT_EQ(record.mParamValues.count("_Slot1_Cutoff"), 1u);
+}
+
+// The record built in one walk of each map equals the one built value by value, for every group, whatever the
+// current record held: unknown keys, out-of-group and reset entries, a value at its default, a float parameter
+// holding data, another slot's keys.
+TEST_F(PresetParamWrapperTest, TheRecordBuiltInOneWalkIsTheOneBuiltValueByValue)
+{
+    AddInstrument(2, false);
+    auto* manager = JuceVelmoraLib::BasicPresetManager::GetInstance();
+    PresetData& current = manager->GetCurrentPresetForEdit();
+    current = PresetData();
+    current.mParamValues = {{"ALeftOver", 0.1f}, {"Cutoff", 0.9f},        {"IFloat", 0.2f},
+                            {"IReset", 0.3f},    {"IStateOnly", 0.4f},    {"Macro", 0.6f},
+                            {"OptSave", 0.2f},   {"_Slot2_Cutoff", 0.2f}, {"zz", 1.0f}};
+    current.mStringValues = {{"IData", "old"}, {"IVar", "x"}, {"Mode", "y"}, {"\x01", "z"}, {"~", "w"}};
+    PresetParamWrapper wrapper(manager, &mController->GetPresetHost());
+    Set(Vst(kCutoff), ParamValue(0.7f));
+    Set(Vst(kCutoff, 2), ParamValue(0.8f));
+    Set(Internal(kIData), ParamValue(kFour, 4));
+    Set(Internal(kIFloat), ParamValue(kFive, 5));
+
+    for (const float optSave : {0.5f, 0.75f})
+    {
+        Set(Vst(kOptSave), ParamValue(optSave));
+        for (const int group : {0, 1, 2})
+        {
+            if (group == 0)
+                wrapper.UseStateGroup();
+            else if (group == 1)
+                wrapper.UseLoadPresetGroup();
+            else
+                wrapper.UseNoGroup();
+            PresetData expected;
+            wrapper.BuildPresetData(expected, 0);
+            PresetData built;
+            wrapper.BuildRecord(built, 0);
+            EXPECT_EQ(built.mParamValues, expected.mParamValues) << "group " << group << ", OptSave " << optSave;
+            EXPECT_EQ(built.mStringValues, expected.mStringValues) << "group " << group << ", OptSave " << optSave;
+        }
+    }
+    current = PresetData();
 }
 } // namespace

@@ -749,9 +749,10 @@ PresetData PresetManager::CollectStateRecord()
 {
     JuceVelmoraLib::IPresetParamWrapper& wrapper = RequirePresetParamWrapper();
     // The state group only; the apply origin stays as it is.
-    static_cast<PresetParamWrapper&>(wrapper).SetGroupMask(kSavedInStateFlag);
+    auto& own = static_cast<PresetParamWrapper&>(wrapper);
+    own.SetGroupMask(kSavedInStateFlag);
     PresetData record;
-    wrapper.BuildPresetData(record, 0);
+    own.BuildRecord(record, 0);
     return record;
 }
 

@@ -216,52 +216,147 @@ void PresetParamWrapper::FilterPresetData(PresetData& preset, unsigned slot, int
     filter(desc->mVstParamDescriptors);
 }
 
-void PresetParamWrapper::StoreParameter(PresetData& preset, PresetParamId id, int table)
+PresetParamWrapper::StoreChoice PresetParamWrapper::ChooseStore(const ParamDescriptor& d, ParamId id,
+                                                                const BaseParameter* parameter,
+                                                                bool userChangedMacro) const
 {
-    const ParamDescriptor* d = FindDescriptor(id, table);
-    if (d == nullptr)
-        return;
-    const std::string key = InstrumentParamDesc::MakeSlotParamName(GetParamSlot(id), d->mName);
-    const BaseParameter* parameter = FindParameter(id, table);
-
+    StoreChoice choice;
     if (IsInternalParam(id) && parameter != nullptr && parameter->GetValue().IsData())
     {
         const ParamValue& value = parameter->GetValue();
-        if ((HasFlag(*d, ParamFlags::OptimizeSave) && !d->mDefaultValue.IsFloat() && value == d->mDefaultValue) ||
-            HasFlag(*d, ParamFlags::ResetOnLoad))
+        if ((HasFlag(d, ParamFlags::OptimizeSave) && !d.mDefaultValue.IsFloat() && value == d.mDefaultValue) ||
+            HasFlag(d, ParamFlags::ResetOnLoad) ||
+            (HasFlag(d, ParamFlags::SavedInPresetIfUserChangeMacro) && !userChangedMacro))
         {
-            preset.mStringValues.erase(key);
-            return;
-        }
-        if (HasFlag(*d, ParamFlags::SavedInPresetIfUserChangeMacro) && !UserChangedMacro())
-        {
-            preset.mStringValues.erase(key);
-            return;
+            choice.mKind = StoreChoice::kEraseText;
+            return choice;
         }
         const uint8_t* bytes = nullptr;
         uint64_t length = 0;
         value.GetData(bytes, length);
-        preset.mStringValues[key] = std::string(reinterpret_cast<const char*>(bytes), static_cast<size_t>(length));
-        return;
+        choice.mKind = StoreChoice::kText;
+        choice.mText = std::string_view(reinterpret_cast<const char*>(bytes), static_cast<size_t>(length));
+        return choice;
     }
 
     float current = 0.0f;
     if (parameter != nullptr && parameter->GetValue().IsFloat())
         current = parameter->GetValue().GetFloat();
     else if (!IsInternalParam(id))
-        return; // no VST parameter object to read
-    if ((HasFlag(*d, ParamFlags::OptimizeSave) && d->mDefaultValue.IsFloat() && current == DefaultFloat(*d)) ||
-        HasFlag(*d, ParamFlags::ResetOnLoad))
+        return choice; // no VST parameter object to read
+    if ((HasFlag(d, ParamFlags::OptimizeSave) && d.mDefaultValue.IsFloat() && current == DefaultFloat(d)) ||
+        HasFlag(d, ParamFlags::ResetOnLoad) ||
+        (HasFlag(d, ParamFlags::SavedInPresetIfUserChangeMacro) && !userChangedMacro))
     {
-        preset.mParamValues.erase(key);
-        return;
+        choice.mKind = StoreChoice::kEraseNumber;
+        return choice;
     }
-    if (HasFlag(*d, ParamFlags::SavedInPresetIfUserChangeMacro) && !UserChangedMacro())
+    choice.mKind = StoreChoice::kNumber;
+    choice.mNumber = current;
+    return choice;
+}
+
+void PresetParamWrapper::StoreParameter(PresetData& preset, PresetParamId id, int table)
+{
+    const ParamDescriptor* d = FindDescriptor(id, table);
+    if (d == nullptr)
+        return;
+    const std::string key = InstrumentParamDesc::MakeSlotParamName(GetParamSlot(id), d->mName);
+    const StoreChoice choice = ChooseStore(*d, id, FindParameter(id, table), UserChangedMacro());
+    switch (choice.mKind)
     {
-        preset.mParamValues.erase(key);
-        return;
+    case StoreChoice::kNone: break;
+    case StoreChoice::kEraseText: preset.mStringValues.erase(key); break;
+    case StoreChoice::kText: preset.mStringValues[key] = std::string(choice.mText); break;
+    case StoreChoice::kEraseNumber: preset.mParamValues.erase(key); break;
+    case StoreChoice::kNumber: preset.mParamValues[key] = choice.mNumber; break;
     }
-    preset.mParamValues[key] = current;
+}
+
+namespace
+{
+// A position in a record's map that only moves forward: keys visited in ascending order are found, erased or
+// added in one walk of the map instead of one lookup each.
+template <class Map>
+class ForwardCursor
+{
+public:
+    explicit ForwardCursor(Map& map) : mMap(map), mAt(map.begin()) {}
+
+    void Erase(const std::string& key)
+    {
+        if (Seek(key))
+            mAt = mMap.erase(mAt);
+    }
+    template <class Value>
+    void Set(const std::string& key, Value&& value)
+    {
+        if (Seek(key))
+            mAt->second = std::forward<Value>(value);
+        else
+            mAt = mMap.emplace_hint(mAt, key, std::forward<Value>(value));
+    }
+
+private:
+    // True when the cursor stands on the key; else it stands on the first greater key.
+    bool Seek(const std::string& key)
+    {
+        for (; mAt != mMap.end(); ++mAt)
+            if (const int order = mAt->first.compare(key); order >= 0)
+                return order == 0;
+        return false;
+    }
+
+    Map& mMap;
+    typename Map::iterator mAt;
+};
+} // namespace
+
+PresetData& PresetParamWrapper::BuildRecord(PresetData& out, unsigned part)
+{
+    const InstrumentParamDesc* desc = part == 0 ? SlotDescriptors(0, kNormalTable) : nullptr;
+    if (desc == nullptr)
+        return BuildPresetData(out, part);
+    if (GetPresetManager() != nullptr)
+        out = GetPresetManager()->GetCurrentPreset();
+    else
+        out = PresetData();
+
+    // Slot 0's keys are its descriptors' names: the filter and the stores in name order, in one walk of each map.
+    const uint32_t mask = mGroupMask.load();
+    const bool userChangedMacro = UserChangedMacro();
+    const std::shared_ptr<const std::vector<uint32_t>> order = desc->NameOrder();
+    ForwardCursor numbers(out.mParamValues);
+    ForwardCursor texts(out.mStringValues);
+    for (const uint32_t index : *order)
+    {
+        const ParamDescriptor& d = desc->GetDescriptor(index);
+        const std::string& key = d.mName;
+        if (mask != 0 && (d.mFlags & mask) != mask)
+        {
+            if (d.mDefaultValue.IsFloat())
+                numbers.Erase(key);
+            else
+                texts.Erase(key);
+        }
+        if (!InGroup(d.mFlags, false))
+            continue;
+        const ParamId id = MakeParamId(0, index & ~kInternalParamBit, (index & kInternalParamBit) != 0);
+        const StoreChoice choice = ChooseStore(d, id, FindParameter(id, kNormalTable), userChangedMacro);
+        switch (choice.mKind)
+        {
+        case StoreChoice::kNone: break;
+        case StoreChoice::kEraseText: texts.Erase(key); break;
+        case StoreChoice::kText: texts.Set(key, std::string(choice.mText)); break;
+        case StoreChoice::kEraseNumber: numbers.Erase(key); break;
+        case StoreChoice::kNumber: numbers.Set(key, choice.mNumber); break;
+        }
+    }
+    // The other slots' values one by one.
+    for (const PresetParamId id : GetPresetParamIds(0, kNormalTable))
+        if (GetParamSlot(id) != 0)
+            StoreParameter(out, id, kNormalTable);
+    return out;
 }
 
 // ---------------------------------------------------------------------------------------------------------

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace WrapperLib
@@ -49,6 +50,10 @@ public:
     bool ApplyPresetData(JuceVelmoraLib::PresetData& preset, unsigned part, int table) override;
     std::string GetInstrumentVersion(int32_t instrumentId) override;
 
+    // The record BuildPresetData gives (the current preset's record, filtered, every value of the group
+    // stored), with slot 0's values written in one walk of each map in name order.
+    JuceVelmoraLib::PresetData& BuildRecord(JuceVelmoraLib::PresetData& out, unsigned part);
+
     // The state's build changes the group only (the origin stays).
     void SetGroupMask(uint32_t mask) { mGroupMask.store(mask); }
     int32_t GetApplyOrigin() const { return mApplyOrigin.load(); }
@@ -75,6 +80,22 @@ private:
     void WriteDescriptorValue(const JuceVelmoraLib::PresetData& preset, ParamId id, const ParamDescriptor& descriptor,
                               const std::string& key, const RecordValue& stored, int table);
     bool UserChangedMacro() const;
+    // What a store does with a parameter's value: nothing, erase its entry, or write the number or the text.
+    struct StoreChoice
+    {
+        enum Kind
+        {
+            kNone,
+            kEraseNumber,
+            kEraseText,
+            kNumber,
+            kText
+        } mKind = kNone;
+        float mNumber = 0.0f;
+        std::string_view mText;
+    };
+    StoreChoice ChooseStore(const ParamDescriptor& descriptor, ParamId id, const BaseParameter* parameter,
+                            bool userChangedMacro) const;
 
     IPresetHost* mHost = nullptr;
     std::atomic<uint32_t> mGroupMask {0};

@@ -237,7 +237,7 @@ TEST(FennickVst3Backend, StateRestoresAndOfflineSwitchesDuringRendering)
     EXPECT_EQ(record.lifecycleFaults.load(), 0);
 }
 
-// The state's size and bytes: the controller's state with its debug lines; without a controller an empty
+// The state's size and bytes: the controller's state with its debug lines both ways; without a controller an empty
 // state of the bare overhead, which reads back.
 TEST(FennickVst3Backend, TheStateHoldsTheControllersBytesOrIsEmptyWithoutOne)
 {
@@ -249,6 +249,12 @@ TEST(FennickVst3Backend, TheStateHoldsTheControllersBytesOrIsEmptyWithoutOne)
         ASSERT_GT(size, 60u);
         EXPECT_EQ(log.Starting("GetState outpData ").size(), 1u);
         EXPECT_EQ(log.Starting("GetState controller_size " + std::to_string(size - 60)).size(), 1u);
+        testkit::AaxChunkRecord chunk(size);
+        ASSERT_EQ(instance.model->GetChunk(cHostedStateChunkID, chunk.Chunk()), AAX_SUCCESS);
+        ASSERT_EQ(instance.model->SetChunk(cHostedStateChunkID, chunk.Chunk()), AAX_SUCCESS);
+        EXPECT_EQ(log.Starting("SetState inSize ").size(), 1u);
+        EXPECT_EQ(log.Starting("SetState inpData ").size(), 1u);
+        EXPECT_EQ(log.Starting("SetState controller_size " + std::to_string(size - 60)).size(), 1u);
     }
     CFakeHostVST3 host(nullptr, "/nonexistent/zorvek.so");
     int32_t size = 0;

@@ -360,6 +360,7 @@ bool CFakeHostVST3::GetState(int32_t* ioSize, void* data)
 bool CFakeHostVST3::SetState(int32_t size, const void* data)
 {
     CLOG(kCat, LogLevel::Debug, "SetState ", "inSize ", size);
+    CLOG(kCat, LogLevel::Debug, "SetState ", "inpData ", data);
     const auto length = fennick::ReadHostedStateLength(size, data);
     if (!length)
         return false;

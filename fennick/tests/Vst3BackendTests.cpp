@@ -247,14 +247,15 @@ TEST(FennickVst3Backend, TheStateHoldsTheControllersBytesOrIsEmptyWithoutOne)
         uint32_t size = 0;
         ASSERT_EQ(instance.model->GetChunkSize(cHostedStateChunkID, &size), AAX_SUCCESS);
         ASSERT_GT(size, 60u);
-        EXPECT_EQ(log.Starting("GetState outpData ").size(), 1u);
-        EXPECT_EQ(log.Starting("GetState controller_size " + std::to_string(size - 60)).size(), 1u);
+        EXPECT_EQ(log.Starting("GetState \n[LOG] ## outpData = ").size(), 1u);
+        EXPECT_EQ(log.Starting("GetState \n[LOG] ## controller_size = " + std::to_string(size - 60)).size(), 1u);
         testkit::AaxChunkRecord chunk(size);
         ASSERT_EQ(instance.model->GetChunk(cHostedStateChunkID, chunk.Chunk()), AAX_SUCCESS);
         ASSERT_EQ(instance.model->SetChunk(cHostedStateChunkID, chunk.Chunk()), AAX_SUCCESS);
-        EXPECT_EQ(log.Starting("SetState inSize ").size(), 1u);
-        EXPECT_EQ(log.Starting("SetState inpData ").size(), 1u);
-        EXPECT_EQ(log.Starting("SetState controller_size " + std::to_string(size - 60)).size(), 1u);
+        const auto restored = log.Starting("SetState \n[LOG] ## inSize = " + std::to_string(size) +
+                                           "\n[LOG] ## inpData = ");
+        EXPECT_EQ(restored.size(), 1u);
+        EXPECT_EQ(log.Starting("SetState \n[LOG] ## controller_size = " + std::to_string(size - 60)).size(), 1u);
     }
     CFakeHostVST3 host(nullptr, "/nonexistent/zorvek.so");
     int32_t size = 0;

@@ -268,6 +268,47 @@ TEST(FennickVst3Backend, TheStateHoldsTheControllersBytesOrIsEmptyWithoutOne)
     EXPECT_TRUE(host.SetState(size, chunk.data()));
 }
 
+// Closing the editor releases the plug-in's view; a view still held after that fails the assertion.
+TEST(FennickVst3Backend, AnEditorViewStillHeldAfterClosingFailsTheAssertion)
+{
+    ModuleInstance instance;
+    ASSERT_NE(instance.probe.record, nullptr);
+    TestVst3Record& record = *instance.probe.record;
+    IFakeHost& host = *instance.model->FakeHost();
+    struct Container : AAX_IViewContainer
+    {
+        int32_t GetType() override { return 3; }
+        void* GetPtr() override { return reinterpret_cast<void*>(intptr_t {0x2a0001}); }
+        AAX_Result GetModifiers(uint32_t* modifiers) override
+        {
+            *modifiers = 0;
+            return AAX_SUCCESS;
+        }
+        AAX_Result SetViewSize(AAX_Point&) override { return AAX_SUCCESS; }
+        AAX_Result HandleParameterMouseDown(const char*, uint32_t) override { return AAX_SUCCESS; }
+        AAX_Result HandleParameterMouseDrag(const char*, uint32_t) override { return AAX_SUCCESS; }
+        AAX_Result HandleParameterMouseUp(const char*, uint32_t) override { return AAX_SUCCESS; }
+    } container;
+    testkit::LogCapture log("fakehost debug\n");
+    const std::string failure = "assert fail  => ret == 0\nat file : CFakeHostVST3.cpp:";
+    for (const int32_t left : {0, 1})
+    {
+        record.viewCountAtLastRelease.store(left);
+        host.CreateGUI(&container);
+        float width = 0.0f, height = 0.0f;
+        host.GetViewSize(width, height);
+        EXPECT_EQ(width, 320.0f);
+        host.CloseGUI();
+        const auto failed = log.Starting(failure);
+        ASSERT_EQ(failed.size(), size_t(left));
+        if (left > 0)
+        {
+            EXPECT_NE(failed.back().message.find("\n mView not released"), std::string::npos) << failed.back().message;
+        }
+    }
+    record.viewCountAtLastRelease.store(-1);
+}
+
 // Changes from the AAX side and edits from the plug-in's editor share one ring on two threads; each reaches
 // the processor once.
 TEST(FennickVst3Backend, ChangesFromTwoControlThreadsReachTheProcessorOnce)

@@ -294,7 +294,8 @@ void CFakeHostVST3::CloseGUI()
         if (mFrame)
             mFrame->release();
         if (const uint32 references = mView->release(); references != 0)
-            CLOG(kCat, LogLevel::Error, "Assertion failed: ret == 0", " mView not released");
+            CLOG(kCat, LogLevel::Error, "assert fail  => ret == 0\nat file : CFakeHostVST3.cpp:", __LINE__,
+                 "\n mView not released");
     }
     else if (mFrame)
         mFrame->release();

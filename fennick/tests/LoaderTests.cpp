@@ -278,6 +278,17 @@ using MappedRig = BasicLoaderRig<MappedPlugin>;
 using Point = RecordingPlugin::Point;
 } // namespace
 
+// The loader says on the standard output when it starts and when it goes.
+TEST(FennickLoader, ItsStartAndItsEndArePrinted)
+{
+    testing::internal::CaptureStdout();
+    {
+        LoaderRig rig;
+        rig.Render(16);
+    }
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Init\nDelete\n");
+}
+
 TEST(FennickLoader, LongBlocksArriveInPiecesOf256WithEventsAtTheirOffsets)
 {
     LoaderRig rig;

@@ -123,6 +123,26 @@ TEST(FennickVst2Backend, TheEditorOpensInTheContainerAndTheFirstTickSizesTheView
     EXPECT_EQ(container.sizes.size(), 2u);
 }
 
+// An editor without a rectangle fails the size's assertion and leaves the size as it was.
+TEST(FennickVst2Backend, AnEditorWithoutARectangleFailsTheSizeAssertion)
+{
+    EffectRig rig;
+    TestVst2Record& record = *rig.probe.record;
+    RecordingContainer container;
+    rig.host.CreateGUI(&container);
+    testkit::LogCapture log("gui debug\n");
+    record.editorWithoutRect.store(true);
+    float width = 7.0f, height = 9.0f;
+    rig.host.GetViewSize(width, height);
+    rig.host.TimerWakeup();
+    record.editorWithoutRect.store(false);
+    rig.host.CloseGUI();
+    EXPECT_EQ(width, 7.0f);
+    EXPECT_EQ(height, 9.0f);
+    EXPECT_TRUE(container.sizes.empty());
+    EXPECT_EQ(log.Starting("assert fail  => eRect != 0\nat file : CFakeHostVST2.cpp:").size(), 2u);
+}
+
 TEST(FennickVst2Backend, MidiOutputReachesTheAaxNodeOnlyDuringABlockAndOnlyAsMidi)
 {
     testkit::LogCapture log("midi error\n");

@@ -237,7 +237,7 @@ TEST(FennickVst3Backend, StateRestoresAndOfflineSwitchesDuringRendering)
     EXPECT_EQ(record.lifecycleFaults.load(), 0);
 }
 
-// The state's size and bytes: the controller's state with its debug lines; without a controller an empty
+// The state's size and bytes: the controller's state with its debug lines both ways; without a controller an empty
 // state of the bare overhead, which reads back.
 TEST(FennickVst3Backend, TheStateHoldsTheControllersBytesOrIsEmptyWithoutOne)
 {
@@ -247,8 +247,15 @@ TEST(FennickVst3Backend, TheStateHoldsTheControllersBytesOrIsEmptyWithoutOne)
         uint32_t size = 0;
         ASSERT_EQ(instance.model->GetChunkSize(cHostedStateChunkID, &size), AAX_SUCCESS);
         ASSERT_GT(size, 60u);
-        EXPECT_EQ(log.Starting("GetState outpData ").size(), 1u);
-        EXPECT_EQ(log.Starting("GetState controller_size " + std::to_string(size - 60)).size(), 1u);
+        EXPECT_EQ(log.Starting("GetState \n[LOG] ## outpData = ").size(), 1u);
+        EXPECT_EQ(log.Starting("GetState \n[LOG] ## controller_size = " + std::to_string(size - 60)).size(), 1u);
+        testkit::AaxChunkRecord chunk(size);
+        ASSERT_EQ(instance.model->GetChunk(cHostedStateChunkID, chunk.Chunk()), AAX_SUCCESS);
+        ASSERT_EQ(instance.model->SetChunk(cHostedStateChunkID, chunk.Chunk()), AAX_SUCCESS);
+        const auto restored = log.Starting("SetState \n[LOG] ## inSize = " + std::to_string(size) +
+                                           "\n[LOG] ## inpData = ");
+        EXPECT_EQ(restored.size(), 1u);
+        EXPECT_EQ(log.Starting("SetState \n[LOG] ## controller_size = " + std::to_string(size - 60)).size(), 1u);
     }
     CFakeHostVST3 host(nullptr, "/nonexistent/zorvek.so");
     int32_t size = 0;
@@ -259,6 +266,47 @@ TEST(FennickVst3Backend, TheStateHoldsTheControllersBytesOrIsEmptyWithoutOne)
     EXPECT_EQ(size, 60);
     EXPECT_EQ(std::vector<unsigned char>(chunk.begin(), chunk.begin() + 4), std::vector<unsigned char>(4, 0));
     EXPECT_TRUE(host.SetState(size, chunk.data()));
+}
+
+// Closing the editor releases the plug-in's view; a view still held after that fails the assertion.
+TEST(FennickVst3Backend, AnEditorViewStillHeldAfterClosingFailsTheAssertion)
+{
+    ModuleInstance instance;
+    ASSERT_NE(instance.probe.record, nullptr);
+    TestVst3Record& record = *instance.probe.record;
+    IFakeHost& host = *instance.model->FakeHost();
+    struct Container : AAX_IViewContainer
+    {
+        int32_t GetType() override { return 3; }
+        void* GetPtr() override { return reinterpret_cast<void*>(intptr_t {0x2a0001}); }
+        AAX_Result GetModifiers(uint32_t* modifiers) override
+        {
+            *modifiers = 0;
+            return AAX_SUCCESS;
+        }
+        AAX_Result SetViewSize(AAX_Point&) override { return AAX_SUCCESS; }
+        AAX_Result HandleParameterMouseDown(const char*, uint32_t) override { return AAX_SUCCESS; }
+        AAX_Result HandleParameterMouseDrag(const char*, uint32_t) override { return AAX_SUCCESS; }
+        AAX_Result HandleParameterMouseUp(const char*, uint32_t) override { return AAX_SUCCESS; }
+    } container;
+    testkit::LogCapture log("fakehost debug\n");
+    const std::string failure = "assert fail  => ret == 0\nat file : CFakeHostVST3.cpp:";
+    for (const int32_t left : {0, 1})
+    {
+        record.viewCountAtLastRelease.store(left);
+        host.CreateGUI(&container);
+        float width = 0.0f, height = 0.0f;
+        host.GetViewSize(width, height);
+        EXPECT_EQ(width, 320.0f);
+        host.CloseGUI();
+        const auto failed = log.Starting(failure);
+        ASSERT_EQ(failed.size(), size_t(left));
+        if (left > 0)
+        {
+            EXPECT_NE(failed.back().message.find("\n mView not released"), std::string::npos) << failed.back().message;
+        }
+    }
+    record.viewCountAtLastRelease.store(-1);
 }
 
 // Changes from the AAX side and edits from the plug-in's editor share one ring on two threads; each reaches

@@ -541,6 +541,14 @@ TEST_F(MappingFixture, RegisteredSelectorsShowTheirMappings)
     mManager->UnrecordParamSelector("HwKnob", &knob);
     mManager->AssignDestinationByName("HwKnob", "Cutoff", 0, 0);
     EXPECT_EQ(knob.mText, "Reso");
+
+    // A source the instrument does not know is refused with a line, both ways.
+    testkit::LogCapture log("parameters debug\n");
+    FakeSelector stray(-1);
+    mManager->RecordParamSelector("NoSuchKnob", &stray);
+    mManager->UnrecordParamSelector("NoSuchKnob", &stray);
+    EXPECT_EQ(log.Starting("ParamMappingMgr::RecordParamSelector : No ParamId found for parameter: NoSuchKnob").size(),
+              2u);
 }
 
 TEST_F(MappingFixture, SlotLoadFlagsFollowWhatThePresetHolds)

@@ -301,7 +301,7 @@ ERect* CFakeHostVST2::EditorRect()
     ERect* rect = nullptr;
     Dispatch(effEditGetRect, 0, 0, &rect);
     if (!rect)
-        CLOG("gui", LogLevel::Error, "Assertion failed: eRect != 0");
+        CLOG("gui", LogLevel::Error, "assert fail  => eRect != 0\nat file : CFakeHostVST2.cpp:", __LINE__);
     return rect;
 }
 

@@ -294,7 +294,8 @@ void CFakeHostVST3::CloseGUI()
         if (mFrame)
             mFrame->release();
         if (const uint32 references = mView->release(); references != 0)
-            CLOG(kCat, LogLevel::Error, "Assertion failed: ret == 0", " mView not released");
+            CLOG(kCat, LogLevel::Error, "assert fail  => ret == 0\nat file : CFakeHostVST3.cpp:", __LINE__,
+                 "\n mView not released");
     }
     else if (mFrame)
         mFrame->release();
@@ -332,7 +333,7 @@ bool CFakeHostVST3::GetState(int32_t* ioSize, void* data)
         }
         return fennick::WriteHostedState(data, *ioSize, nullptr, 0, ioSize);
     }
-    CLOG(kCat, LogLevel::Debug, "GetState ", "outpData ", data);
+    CLOG(kCat, LogLevel::Debug, "GetState ", "\n[LOG] ## outpData = ", data);
     std::vector<unsigned char> bytes;
     if (data && mSizedState)
         bytes = std::move(*mSizedState);
@@ -345,7 +346,7 @@ bool CFakeHostVST3::GetState(int32_t* ioSize, void* data)
         bytes.assign(first, first + stream.getSize());
     }
     mSizedState.reset();
-    CLOG(kCat, LogLevel::Debug, "GetState ", "controller_size ", bytes.size());
+    CLOG(kCat, LogLevel::Debug, "GetState ", "\n[LOG] ## controller_size = ", bytes.size());
     if (!data)
     {
         const auto size = fennick::HostedStateSize(bytes.size());
@@ -359,7 +360,7 @@ bool CFakeHostVST3::GetState(int32_t* ioSize, void* data)
 
 bool CFakeHostVST3::SetState(int32_t size, const void* data)
 {
-    CLOG(kCat, LogLevel::Debug, "SetState ", "inSize ", size);
+    CLOG(kCat, LogLevel::Debug, "SetState ", "\n[LOG] ## inSize = ", size, "\n[LOG] ## inpData = ", data);
     const auto length = fennick::ReadHostedStateLength(size, data);
     if (!length)
         return false;
@@ -369,7 +370,7 @@ bool CFakeHostVST3::SetState(int32_t size, const void* data)
     MemoryStream stream(const_cast<char*>(static_cast<const char*>(data) + sizeof(uint32_t)), *length);
     if (mLoader->Controller()->setState(&stream) != kResultOk)
         CLOG(kCat, LogLevel::Error, "The plug-in refused its state of ", *length, " bytes");
-    CLOG(kCat, LogLevel::Debug, "SetState ", "controller_size ", *length);
+    CLOG(kCat, LogLevel::Debug, "SetState ", "\n[LOG] ## controller_size = ", *length);
     return true;
 }
 

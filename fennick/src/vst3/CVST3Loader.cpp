@@ -12,6 +12,7 @@
 #include <public.sdk/source/common/memorystream.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <map>
 
@@ -30,6 +31,7 @@ constexpr int32_t kFlagProgramChange = 0x8000;
 CVST3Loader::CVST3Loader(Fennick_Parameters* model, Vst::IComponent* component, IPluginFactory* factory)
     : mModel(model), mComponent(component)
 {
+    std::fputs("Init\n", stdout);
     if (!mComponent)
         return;
     if (mComponent->initialize(static_cast<Vst::IHostApplication*>(this)) != kResultOk)
@@ -61,6 +63,7 @@ CVST3Loader::CVST3Loader(Fennick_Parameters* model, Vst::IComponent* component, 
 CVST3Loader::~CVST3Loader()
 {
     StopProcessing();
+    std::fputs("Delete\n", stdout);
     if (mComponentPoint && mControllerPoint)
     {
         mComponentPoint->disconnect(mControllerPoint);

@@ -15,7 +15,8 @@ void ParamMappingMgr::RecordParamSelector(const std::string& sourceName, IParamS
     const auto source = ResolveName(SlotInstrument(0), 0, sourceName);
     if (!source)
     {
-        CLOG("parameters", LogLevel::Error, "RecordParamSelector: no parameter named ", sourceName);
+        CLOG("parameters", LogLevel::Error,
+             "ParamMappingMgr::RecordParamSelector : No ParamId found for parameter: ", sourceName);
         return;
     }
     const auto it = mCurrent[0].mWidgets.find(*source);
@@ -29,7 +30,8 @@ void ParamMappingMgr::UnrecordParamSelector(const std::string& sourceName, IPara
     const auto source = ResolveName(SlotInstrument(0), 0, sourceName);
     if (!source)
     {
-        CLOG("parameters", LogLevel::Error, "UnrecordParamSelector: no parameter named ", sourceName);
+        CLOG("parameters", LogLevel::Error,
+             "ParamMappingMgr::RecordParamSelector : No ParamId found for parameter: ", sourceName);
         return;
     }
     if (const auto it = mCurrent[0].mWidgets.find(*source); it != mCurrent[0].mWidgets.end())

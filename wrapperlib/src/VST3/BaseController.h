@@ -369,9 +369,9 @@ public:
     bool IsEngineSwapPending() const { return mEngines.IsSwapPending(); }
     const SlotTransitionState& GetMixContext() const { return mEngines.GetMixContext(); }
     const MixMarkers& GetMixMarkers() const { return mEngines.GetMixMarkers(); }
-    bool DidEnginesRun() const { return mEnginesRan.load(); }
-    bool HasAudioStarted() const { return mAudioStarted.load(); }
-    void SetFadeOnPresetChange(bool enabled) { mFadeOnPresetChange = enabled; }
+    bool DidEnginesRun() const { return mEngines.DidEnginesRun(); }
+    bool HasAudioStarted() const { return mEngines.HasAudioStarted(); }
+    void SetFadeOnPresetChange(bool enabled) { mEngines.SetFadeOnPresetChange(enabled); }
 
     // ---- actions ----
     virtual void LoadActions(uint32_t slot, bool shadow, const std::string& moduleStem);
@@ -636,9 +636,6 @@ public:
     static const char* const kUnsupportedSampleRateTitle;
 
 protected:
-    friend class ControllerStateAccess;
-    friend class ControllerEngineSlots;
-    friend class ControllerNks;
     const ParamDescriptor& LiveDescriptor(ParamId id) const;
     bool IsOnMessageThread() const;
     bool PostToMessageThread(int32_t kind, int32_t first, int32_t second, ParamValue&& value);
@@ -769,15 +766,12 @@ protected:
     std::unique_ptr<ProcessDataManager> mProcessDataManager;
     std::unique_ptr<PlugInsMixer> mPlugInsMixer;
     // Swap and fade states, the mix context and the work on them.
-    ControllerEngineSlots mEngines {*this};
+    ControllerEngineSlots mEngines {mPlugInsManager, mProcessDataManager, mMessageListener, mApplyingPresetData};
     std::atomic<bool> mMultiCore {false};
     std::array<std::atomic<bool>, 3> mSlotGuiVisible {};
-    bool mFadeOnPresetChange = true;
     float mMinSampleRate = 44100.0f;
     float mMaxSampleRate = 384000.0f;
     bool mSampleRateSupported = true;
-    std::atomic<bool> mAudioStarted {false};
-    std::atomic<bool> mEnginesRan {false};
     // IsEffectProduct's answer, taken at initialize for the audio thread.
     std::atomic<bool> mPassesInputThrough {false};
     std::array<std::vector<float>, 2> mInPlaceScratch;
@@ -815,7 +809,12 @@ protected:
     std::shared_ptr<IMidiLearnHost> mLearnHost {MakeMidiLearnHost(*this)};
     // The assign mode, the selected parameter and learning.
     ControllerMidiLearn mLearn {*mLearnHost, mMidi};
-    ControllerNks mNks {*this, static_cast<Steinberg::Vst::IEditController&>(*this)};
+    ControllerNks mNks {static_cast<Steinberg::Vst::IEditController&>(*this),
+                        mRegistry,
+                        *mParamManagerHost,
+                        mParams,
+                        mMidiConfig,
+                        [this](Steinberg::Vst::Unit* unit) { return addUnit(unit); }};
 
     // What the parameter actions read of the controller.
     class ActionHost;

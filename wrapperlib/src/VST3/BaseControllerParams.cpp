@@ -107,10 +107,8 @@ InternalParam* BaseController::FindInternalParam(ParamId id)
 
 float BaseController::GetParamFloatValue(ParamId id) const
 {
-    if (id == kNoParamId)
-        return -1.0f;
     // Safe on any thread: the host asks from its own.
-    return HostFloat(FindParameter(id, GetSlotView(id)));
+    return mRegistry.GetHostFloat(id, UseShadowSet());
 }
 
 float BaseController::GetParamFloatValue(ParamId id, bool& outPending) const

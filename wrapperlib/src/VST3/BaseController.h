@@ -30,6 +30,7 @@
 #include "wrapperlib/src/VST3/ControllerPeripherals.h"
 #include "wrapperlib/src/VST3/ControllerStandaloneLink.h"
 #include "wrapperlib/src/VST3/ControllerUndoPresets.h"
+#include "wrapperlib/src/VST3/ControllerUndoPresetsHost.h"
 #include "wrapperlib/src/VST3/ControllerProxyQueue.h"
 #include "wrapperlib/src/VST3/NKSHostNotifier.h"
 #include "platform/NksPluginInterfaces.h"
@@ -838,10 +839,8 @@ protected:
     static std::shared_ptr<IMappingHost> MakeMappingHost(BaseController& owner);
     std::shared_ptr<IMappingHost> mMappingHost {MakeMappingHost(*this)};
     // The presets as the undo history reloads them, and what they reach of the controller.
-    class UndoPresetsHost;
-    static std::shared_ptr<IUndoPresetsHost> MakeUndoPresetsHost(BaseController& owner);
-    std::shared_ptr<IUndoPresetsHost> mUndoPresetsHost {MakeUndoPresetsHost(*this)};
-    ControllerUndoPresets mUndoPresets {*mUndoPresetsHost};
+    ControllerUndoPresetsHost mUndoPresetsHost {mOwnedPresetManager, mPresetManager, mStateServices};
+    ControllerUndoPresets mUndoPresets {mUndoPresetsHost};
     // Hands the recorder the presets part (detached: none).
     void AttachUndoPresets(bool attach) { mUndo.SetPresetManager(attach ? &mUndoPresets : nullptr); }
     // The standalone host link and what it reaches of the controller.

@@ -11,7 +11,7 @@
 #include "wrapperlib/src/Params/ParameterNotifier.h"
 #include "wrapperlib/src/GUI/EditorControllerGui.h"
 #include "wrapperlib/src/GUI/IControllerGui.h"
-#include "wrapperlib/src/Macros/IMappingHost.h"
+#include "wrapperlib/src/VST3/ControllerMappingHost.h"
 #include "wrapperlib/src/Remote/IRemoteController.h"
 #include "wrapperlib/src/Midi/MidiRPN.h"
 #include "wrapperlib/src/VST3/AudioNoticeText.h"
@@ -835,9 +835,16 @@ protected:
     std::atomic<bool> mPostedDrain {false};
 
     // The mapping manager's view of the undo history and the preset manager.
-    class MappingHost;
-    static std::shared_ptr<IMappingHost> MakeMappingHost(BaseController& owner);
-    std::shared_ptr<IMappingHost> mMappingHost {MakeMappingHost(*this)};
+    ControllerMappingHost mMappingHost {
+        mUndo,
+        mRegistry,
+        *mParamManagerHost,
+        mOwnedPresetManager,
+        mPresetManager,
+        mMidiConfig,
+        [this](int source, ParamId id, const ParamValue& oldValue, const ParamValue& newValue) {
+            AddParameterUndoableChange(source, id, oldValue, newValue, true);
+        }};
     // The presets as the undo history reloads them, and what they reach of the controller.
     ControllerUndoPresetsHost mUndoPresetsHost {mOwnedPresetManager, mPresetManager, mStateServices};
     ControllerUndoPresets mUndoPresets {mUndoPresetsHost};

@@ -1125,7 +1125,7 @@ void BaseController::ParseActionNodes(uint32_t slot, bool shadow, const std::str
     options.mResourcesFolder = Velmora::Resources::GetInstance()->GetResourcesFolder();
     options.mInstrumentId = record.mInstrumentId;
     // Failures are logged by the loader and travel to initialize or the preset load.
-    LoadedActions loaded = LoadActionsFile(path, slot, mParams, *mActionHost, options);
+    LoadedActions loaded = LoadActionsFile(path, slot, mParams, mActionHost, options);
     for (auto& action : loaded.mActions)
         record.mActions.push_back(std::move(action));
     for (auto& lock : loaded.mLocks)

@@ -11,6 +11,7 @@
 #include "wrapperlib/src/Params/ParameterNotifier.h"
 #include "wrapperlib/src/GUI/EditorControllerGui.h"
 #include "wrapperlib/src/GUI/IControllerGui.h"
+#include "wrapperlib/src/VST3/ControllerActionHost.h"
 #include "wrapperlib/src/VST3/ControllerMappingHost.h"
 #include "wrapperlib/src/Remote/IRemoteController.h"
 #include "wrapperlib/src/Midi/MidiRPN.h"
@@ -818,9 +819,7 @@ protected:
                         [this](Steinberg::Vst::Unit* unit) { return addUnit(unit); }};
 
     // What the parameter actions read of the controller.
-    class ActionHost;
-    static std::shared_ptr<IActionHost> MakeActionHost(BaseController& owner);
-    std::shared_ptr<IActionHost> mActionHost {MakeActionHost(*this)};
+    ControllerActionHost mActionHost {mRegistry, *mParamManagerHost};
 
     // What the engine hosting reads of the controller (SetParamValue there answers nothing).
     class PlugInsHost;

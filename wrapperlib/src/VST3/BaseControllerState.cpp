@@ -103,37 +103,6 @@ private:
     SlotRecord* mRecord = nullptr;
 };
 
-// The controller's default preset as the default-preset code sees it.
-class DefaultPresetAccess : public IDefaultPresetHost
-{
-public:
-    DefaultPresetAccess(std::shared_ptr<const PresetData>& record, std::function<bool(const std::string&)> read,
-                        std::function<void(float)> setVariation, std::function<bool(PresetData&)> apply)
-        : mRecord(record), mRead(std::move(read)), mSetVariation(std::move(setVariation)), mApply(std::move(apply))
-    {
-    }
-
-    bool InitDefaultPreset(const std::string& bank) override { return mRead(bank); }
-    const PresetData& GetDefaultPresetData() const override
-    {
-        static const PresetData kNone;
-        return mRecord != nullptr ? *mRecord : kNone;
-    }
-    void SetVariationValue(float value) override { mSetVariation(value); }
-    bool ApplyDefaultPreset() override
-    {
-        // A copy of the shared record, which the current preset takes over.
-        PresetData record = GetDefaultPresetData();
-        return mApply(record);
-    }
-
-private:
-    std::shared_ptr<const PresetData>& mRecord;
-    std::function<bool(const std::string&)> mRead;
-    std::function<void(float)> mSetVariation;
-    std::function<bool(PresetData&)> mApply;
-};
-
 namespace
 {
 std::string TmpFolderOf(const std::string& paramXml)

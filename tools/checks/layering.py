@@ -94,13 +94,15 @@ def is_base_controller(target):
     return target.split("/")[-1] == "BaseController.h"
 
 
-# The controller's parts that reach it only through a host face of their own (files of wrapperlib/src/VST3, by
-# name without suffix); the parameter manager, the engine slots and NKS are the controller's friends instead.
+# The controller's parts that reach it only through a host face or the peers they are given at construction
+# (files of wrapperlib/src/VST3, by name without suffix).
 FACED_PARTS = {
-    "ControllerAccessibility", "ControllerEditorHost", "ControllerHardwareDuties", "ControllerHardwareOutput",
-    "ControllerMidiLearn", "ControllerMidiMapping", "ControllerOutputMidi", "ControllerParamRegistry",
-    "ControllerPeripherals", "ControllerStandaloneLink", "ControllerState", "ControllerUndoPresets",
-    "HostBlockSlice", "HostEditQueue", "UndoRecorder",
+    "ControllerAccessibility", "ControllerActionHost", "ControllerEditorHost", "ControllerEngineSlots",
+    "ControllerHardwareDuties", "ControllerHardwareOutput", "ControllerMappingHost", "ControllerMidiLearn",
+    "ControllerMidiMapping", "ControllerNks", "ControllerOutputMidi", "ControllerParamManager",
+    "ControllerParamRegistry", "ControllerPeripherals", "ControllerStandaloneLink", "ControllerState",
+    "ControllerUndoPresets", "ControllerUndoPresetsHost", "DefaultPresets", "HostBlockSlice", "HostEditQueue",
+    "UndoRecorder",
 }
 
 

@@ -230,7 +230,7 @@ BaseController::BaseController()
     mUndo.SetNamingHook([this](int source, ParamId id, const std::string& name, const ParamValue& value) {
         return ApplyUndoNamingRules(source, id, name, value);
     });
-    mOwnedMappingMgr = std::make_unique<ParamMappingMgr>(mParams, mMappingHost.get());
+    mOwnedMappingMgr = std::make_unique<ParamMappingMgr>(mParams, &mMappingHost);
     mParams.SetMappingManager(mOwnedMappingMgr.get());
     mOwnedPerformance = std::make_unique<JuceVelmoraLib::Performance::PerformanceManagerImpl>();
     mPerformance = mOwnedPerformance.get();
@@ -266,85 +266,6 @@ BaseController::BaseController()
 
     const std::string programData = platform::ProgramDataFolder();
     mAccessibility.SetStateFile(JoinFolder(JoinFolder(programData, ProductInfo::kVendor), "AccessibilityState.txt"));
-}
-
-// The mapping manager's view of the undo history and the preset manager.
-class BaseController::MappingHost : public IMappingHost
-{
-public:
-    explicit MappingHost(BaseController& owner) : mOwner(owner) {}
-    JuceVelmoraLib::IUndoSystem* GetUndoSystem() override;
-    const JuceVelmoraLib::PresetData* GetCurrentPreset() override;
-    bool IsPresetLoading() override;
-    bool HasPresetBrowser() override;
-    bool SelectBrowserPart(int, int) override { return false; }
-    void ShowBrowserPart(int) override {}
-    void MarkPresetEdited(ParamId id, uint32_t slot, int32_t singleId) override;
-    void StorePresetValue(ParamId, float) override {}
-    void SetEditedPart(uint32_t part) override;
-    int GetSelectedPart() override;
-    bool HasMidiControllers(ParamId id) override;
-    void RecordForcedUndo(int source, ParamId id, float value) override;
-
-private:
-    BaseController& mOwner;
-};
-
-std::shared_ptr<IMappingHost> BaseController::MakeMappingHost(BaseController& owner)
-{
-    return std::make_shared<MappingHost>(owner);
-}
-
-JuceVelmoraLib::IUndoSystem* BaseController::MappingHost::GetUndoSystem()
-{
-    return &mOwner.mUndo.GetHistory();
-}
-
-const JuceVelmoraLib::PresetData* BaseController::MappingHost::GetCurrentPreset()
-{
-    const auto* manager = dynamic_cast<const JuceVelmoraLib::IPresetManager*>(mOwner.mOwnedPresetManager.get());
-    return manager != nullptr ? &manager->GetCurrentPreset() : nullptr;
-}
-
-bool BaseController::MappingHost::HasPresetBrowser()
-{
-    return mOwner.mPresetManager != nullptr && mOwner.mPresetManager->GetBrowserController() != nullptr;
-}
-
-bool BaseController::MappingHost::IsPresetLoading()
-{
-    return mOwner.mPresetManager != nullptr && mOwner.mPresetManager->IsPresetLoading();
-}
-
-void BaseController::MappingHost::MarkPresetEdited(ParamId id, uint32_t slot, int32_t singleId)
-{
-    if (mOwner.mPresetManager != nullptr && id != kNoParamId)
-        mOwner.mPresetManager->MarkPresetModified(id, slot, singleId);
-}
-
-void BaseController::MappingHost::SetEditedPart(uint32_t part)
-{
-    if (auto* manager = dynamic_cast<JuceVelmoraLib::IPresetManager*>(mOwner.mOwnedPresetManager.get()))
-        manager->SelectPart(static_cast<int>(part));
-}
-
-int BaseController::MappingHost::GetSelectedPart()
-{
-    const auto* manager = dynamic_cast<const JuceVelmoraLib::IPresetManager*>(mOwner.mOwnedPresetManager.get());
-    return manager != nullptr ? manager->GetSelectedPart() : 0;
-}
-
-bool BaseController::MappingHost::HasMidiControllers(ParamId id)
-{
-    return mOwner.mMidiConfig != nullptr && !mOwner.mMidiConfig->GetControllersForParam(id).empty();
-}
-
-void BaseController::MappingHost::RecordForcedUndo(int source, ParamId id, float value)
-{
-    const BaseParameter* parameter = mOwner.FindParameter(id, mOwner.GetSlotView(id));
-    if (parameter == nullptr || !parameter->GetValue().IsFloat())
-        return;
-    mOwner.AddParameterUndoableChange(source, id, parameter->GetValue(), ParamValue(value), true);
 }
 
 BaseController::~BaseController()
@@ -1204,7 +1125,7 @@ void BaseController::ParseActionNodes(uint32_t slot, bool shadow, const std::str
     options.mResourcesFolder = Velmora::Resources::GetInstance()->GetResourcesFolder();
     options.mInstrumentId = record.mInstrumentId;
     // Failures are logged by the loader and travel to initialize or the preset load.
-    LoadedActions loaded = LoadActionsFile(path, slot, mParams, *mActionHost, options);
+    LoadedActions loaded = LoadActionsFile(path, slot, mParams, mActionHost, options);
     for (auto& action : loaded.mActions)
         record.mActions.push_back(std::move(action));
     for (auto& lock : loaded.mLocks)

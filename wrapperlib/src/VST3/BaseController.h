@@ -11,7 +11,8 @@
 #include "wrapperlib/src/Params/ParameterNotifier.h"
 #include "wrapperlib/src/GUI/EditorControllerGui.h"
 #include "wrapperlib/src/GUI/IControllerGui.h"
-#include "wrapperlib/src/Macros/IMappingHost.h"
+#include "wrapperlib/src/VST3/ControllerActionHost.h"
+#include "wrapperlib/src/VST3/ControllerMappingHost.h"
 #include "wrapperlib/src/Remote/IRemoteController.h"
 #include "wrapperlib/src/Midi/MidiRPN.h"
 #include "wrapperlib/src/VST3/AudioNoticeText.h"
@@ -30,6 +31,7 @@
 #include "wrapperlib/src/VST3/ControllerPeripherals.h"
 #include "wrapperlib/src/VST3/ControllerStandaloneLink.h"
 #include "wrapperlib/src/VST3/ControllerUndoPresets.h"
+#include "wrapperlib/src/VST3/ControllerUndoPresetsHost.h"
 #include "wrapperlib/src/VST3/ControllerProxyQueue.h"
 #include "wrapperlib/src/VST3/NKSHostNotifier.h"
 #include "platform/NksPluginInterfaces.h"
@@ -369,9 +371,9 @@ public:
     bool IsEngineSwapPending() const { return mEngines.IsSwapPending(); }
     const SlotTransitionState& GetMixContext() const { return mEngines.GetMixContext(); }
     const MixMarkers& GetMixMarkers() const { return mEngines.GetMixMarkers(); }
-    bool DidEnginesRun() const { return mEnginesRan.load(); }
-    bool HasAudioStarted() const { return mAudioStarted.load(); }
-    void SetFadeOnPresetChange(bool enabled) { mFadeOnPresetChange = enabled; }
+    bool DidEnginesRun() const { return mEngines.DidEnginesRun(); }
+    bool HasAudioStarted() const { return mEngines.HasAudioStarted(); }
+    void SetFadeOnPresetChange(bool enabled) { mEngines.SetFadeOnPresetChange(enabled); }
 
     // ---- actions ----
     virtual void LoadActions(uint32_t slot, bool shadow, const std::string& moduleStem);
@@ -636,9 +638,6 @@ public:
     static const char* const kUnsupportedSampleRateTitle;
 
 protected:
-    friend class ControllerStateAccess;
-    friend class ControllerEngineSlots;
-    friend class ControllerNks;
     const ParamDescriptor& LiveDescriptor(ParamId id) const;
     bool IsOnMessageThread() const;
     bool PostToMessageThread(int32_t kind, int32_t first, int32_t second, ParamValue&& value);
@@ -769,15 +768,12 @@ protected:
     std::unique_ptr<ProcessDataManager> mProcessDataManager;
     std::unique_ptr<PlugInsMixer> mPlugInsMixer;
     // Swap and fade states, the mix context and the work on them.
-    ControllerEngineSlots mEngines {*this};
+    ControllerEngineSlots mEngines {mPlugInsManager, mProcessDataManager, mMessageListener, mApplyingPresetData};
     std::atomic<bool> mMultiCore {false};
     std::array<std::atomic<bool>, 3> mSlotGuiVisible {};
-    bool mFadeOnPresetChange = true;
     float mMinSampleRate = 44100.0f;
     float mMaxSampleRate = 384000.0f;
     bool mSampleRateSupported = true;
-    std::atomic<bool> mAudioStarted {false};
-    std::atomic<bool> mEnginesRan {false};
     // IsEffectProduct's answer, taken at initialize for the audio thread.
     std::atomic<bool> mPassesInputThrough {false};
     std::array<std::vector<float>, 2> mInPlaceScratch;
@@ -815,12 +811,15 @@ protected:
     std::shared_ptr<IMidiLearnHost> mLearnHost {MakeMidiLearnHost(*this)};
     // The assign mode, the selected parameter and learning.
     ControllerMidiLearn mLearn {*mLearnHost, mMidi};
-    ControllerNks mNks {*this, static_cast<Steinberg::Vst::IEditController&>(*this)};
+    ControllerNks mNks {static_cast<Steinberg::Vst::IEditController&>(*this),
+                        mRegistry,
+                        *mParamManagerHost,
+                        mParams,
+                        mMidiConfig,
+                        [this](Steinberg::Vst::Unit* unit) { return addUnit(unit); }};
 
     // What the parameter actions read of the controller.
-    class ActionHost;
-    static std::shared_ptr<IActionHost> MakeActionHost(BaseController& owner);
-    std::shared_ptr<IActionHost> mActionHost {MakeActionHost(*this)};
+    ControllerActionHost mActionHost {mRegistry, *mParamManagerHost};
 
     // What the engine hosting reads of the controller (SetParamValue there answers nothing).
     class PlugInsHost;
@@ -835,14 +834,19 @@ protected:
     std::atomic<bool> mPostedDrain {false};
 
     // The mapping manager's view of the undo history and the preset manager.
-    class MappingHost;
-    static std::shared_ptr<IMappingHost> MakeMappingHost(BaseController& owner);
-    std::shared_ptr<IMappingHost> mMappingHost {MakeMappingHost(*this)};
+    ControllerMappingHost mMappingHost {
+        mUndo,
+        mRegistry,
+        *mParamManagerHost,
+        mOwnedPresetManager,
+        mPresetManager,
+        mMidiConfig,
+        [this](int source, ParamId id, const ParamValue& oldValue, const ParamValue& newValue) {
+            AddParameterUndoableChange(source, id, oldValue, newValue, true);
+        }};
     // The presets as the undo history reloads them, and what they reach of the controller.
-    class UndoPresetsHost;
-    static std::shared_ptr<IUndoPresetsHost> MakeUndoPresetsHost(BaseController& owner);
-    std::shared_ptr<IUndoPresetsHost> mUndoPresetsHost {MakeUndoPresetsHost(*this)};
-    ControllerUndoPresets mUndoPresets {*mUndoPresetsHost};
+    ControllerUndoPresetsHost mUndoPresetsHost {mOwnedPresetManager, mPresetManager, mStateServices};
+    ControllerUndoPresets mUndoPresets {mUndoPresetsHost};
     // Hands the recorder the presets part (detached: none).
     void AttachUndoPresets(bool attach) { mUndo.SetPresetManager(attach ? &mUndoPresets : nullptr); }
     // The standalone host link and what it reaches of the controller.

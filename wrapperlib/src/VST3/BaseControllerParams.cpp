@@ -26,11 +26,6 @@ namespace
 {
 thread_local bool tPresetLoaderThread = false;
 
-bool IsUnderPresetLoad(const IPresetManagerLink* manager)
-{
-    return manager != nullptr && manager->IsPresetLoading();
-}
-
 // The value a host reads; -1 for a missing parameter and for an unset one.
 float HostFloat(const BaseParameter* parameter)
 {
@@ -107,10 +102,8 @@ InternalParam* BaseController::FindInternalParam(ParamId id)
 
 float BaseController::GetParamFloatValue(ParamId id) const
 {
-    if (id == kNoParamId)
-        return -1.0f;
     // Safe on any thread: the host asks from its own.
-    return HostFloat(FindParameter(id, GetSlotView(id)));
+    return mRegistry.GetHostFloat(id, UseShadowSet());
 }
 
 float BaseController::GetParamFloatValue(ParamId id, bool& outPending) const
@@ -492,35 +485,6 @@ bool BaseController::ApplyUndoNamingRules(int source, ParamId id, const std::str
     if (!mUndo.IsUndoActive() || slot >= kControllerSlotCount)
         return true;
     return mUndo.ApplyUndoNamingRules(GetSlotInstrumentId(slot), name, source, newValue);
-}
-
-// What the parameter actions read of the controller.
-class BaseController::ActionHost : public IActionHost
-{
-public:
-    explicit ActionHost(BaseController& owner) : mOwner(owner) {}
-
-    bool IsPresetLoading() const override { return mOwner.mPresetApplying || IsUnderPresetLoad(mOwner.mPresetManager); }
-    bool IsRestoringState() const override { return mOwner.mApplyingPresetData; }
-    bool IsInitialized() const override { return mOwner.mIsInitialized; }
-    bool IsAnySlotBusy() const override
-    {
-        for (const SlotRecord& record : mOwner.mRegistry.Slots())
-            if (record.mGuiBuilding)
-                return true;
-        return false;
-    }
-    int32_t GetSlotInstrumentId(uint32_t slot) const override { return mOwner.GetSlotInstrumentId(slot); }
-    IActionPresetManager* GetPresetManager() override { return nullptr; }
-    std::optional<std::string> GetUserSamplesFolder() const override { return std::nullopt; }
-
-private:
-    BaseController& mOwner;
-};
-
-std::shared_ptr<IActionHost> BaseController::MakeActionHost(BaseController& owner)
-{
-    return std::make_shared<ActionHost>(owner);
 }
 
 void BaseController::SendParamToProcessor(ParamId id, const ParamValue& value)

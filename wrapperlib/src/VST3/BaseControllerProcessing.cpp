@@ -96,7 +96,7 @@ public:
     std::optional<float> GetParamFloat(ParamId id) const override;
     bool HasPendingChange(ParamId id) const override;
     std::array<std::optional<std::pair<ParamId, float>>, 3> GetExtraSlotValues(uint32_t) const override { return {}; }
-    bool IsProcessing() const override { return mOwner.mAudioStarted.load(); }
+    bool IsProcessing() const override { return mOwner.mEngines.HasAudioStarted(); }
     // Read on the audio thread: the copy the GUI thread publishes.
     bool IsSlotGuiVisible(uint32_t slot) const override
     {
@@ -594,7 +594,7 @@ tresult PLUGIN_API BaseController::process(Vst::ProcessData& data)
 {
     // The host's audio thread: lines logged from here go through the logger's fixed audio queue.
     const CLog::ScopedAudioThread audioThread;
-    mAudioStarted.exchange(true);
+    mEngines.NoteAudioStarted();
     if (mProcessDataManager)
         mProcessDataManager->NoteAudioBlock();
     // MIDI controllers the host sends as proxy parameters are mapped on the GUI thread.
@@ -685,7 +685,7 @@ tresult PLUGIN_API BaseController::process(Vst::ProcessData& data)
                     data.numInputs = 0;
                 ran = RenderEngines(data);
             }
-            mEnginesRan.exchange(ran);
+            mEngines.NoteEnginesRan(ran);
             if (!ran || !mIsInitialized || !mSampleRateSupported)
             {
                 const bool passThrough = mPassesInputThrough.load(std::memory_order_relaxed);

@@ -33,7 +33,7 @@ void BaseController::CommitSlotLoad(uint32_t slot, bool swap)
     {
         live.mEngineChangePending = false;
         // With audio running the audio side makes the swap at a block boundary.
-        if (mPlugInsManager && !mAudioStarted.load())
+        if (mPlugInsManager && !mEngines.HasAudioStarted())
         {
             mPlugInsManager->ActivatePreparedEngine(slot);
             if (slot < mPlugInsManager->GetSlotCount() && mPlugInsManager->GetEngineList()[slot].mHandler)

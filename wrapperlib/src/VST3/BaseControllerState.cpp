@@ -22,6 +22,7 @@
 #include <chrono>
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <future>
 #include <limits>
 #include <memory>
@@ -32,32 +33,35 @@ namespace WrapperLib
 using namespace Steinberg;
 using JuceVelmoraLib::PresetData;
 
-// The controller as the preference and default-preset code sees it.
-class ControllerStateAccess : public ISlotPreferenceHost, public IDefaultPresetHost
+// The parameters as the preference code sees them.
+class SlotPreferenceAccess : public ISlotPreferenceHost
 {
 public:
-    explicit ControllerStateAccess(BaseController& controller) : mController(controller) {}
+    SlotPreferenceAccess(ControllerParamRegistry& registry, IParamManagerHost& host, IParamManager& params,
+                         bool enginesExist, int32_t& inputMidiChannel)
+        : mRegistry(registry), mHost(host), mParams(params), mEnginesExist(enginesExist),
+          mInputMidiChannel(inputMidiChannel)
+    {
+    }
 
-    // ---- ISlotPreferenceHost ----
     const InstrumentParamDesc* GetSlotInstrument(uint32_t slot, bool normalRecord) override
     {
         mRecord = nullptr;
         if (slot >= kControllerSlotCount)
             return nullptr;
-        mRecord = normalRecord ? &mController.mRegistry.Slots()[slot]
-                               : mController.GetSlotView(slot * kParamSlotStride).mSlot;
+        mRecord = normalRecord ? &mRegistry.Slots()[slot] : SlotViewOf(slot * kParamSlotStride).mSlot;
         if (mRecord == nullptr || mRecord->mInstrumentId == 0)
             return nullptr;
         return InstrumentParamDescArray::GetInstance()->FindInstrumentParamDesc(mRecord->mInstrumentId);
     }
     Preferences& GetSlotPreferences(uint32_t slot) override
     {
-        return mRecord != nullptr ? mRecord->mPreferences : mController.mRegistry.Slots()[slot].mPreferences;
+        return mRecord != nullptr ? mRecord->mPreferences : mRegistry.Slots()[slot].mPreferences;
     }
-    bool IsInitialized() override { return mController.mIsInitialized; }
+    bool IsInitialized() override { return mHost.IsInitialized(); }
     bool SetParamValueFromPreferences(ParamId id, const ParamValue& value) override
     {
-        BaseParameter* parameter = mController.FindParameter(id, mController.GetSlotView(id));
+        BaseParameter* parameter = ControllerParamRegistry::FindParameter(id, SlotViewOf(id));
         if (parameter == nullptr)
             return false;
         parameter->SetValue(ParamValue(value), ChangeSource::Silent, NotifyMode::Never);
@@ -65,46 +69,37 @@ public:
     }
     void SendPreferenceToEngine(ParamId id, const ParamValue& value) override
     {
-        if (!mController.mPlugInsManager)
+        if (!mEnginesExist)
             return;
         if (value.IsFloat())
-            mController.SendParamToProcessor(id, value);
+            mHost.SendParamToProcessor(id, value);
         else
             CLOG("parameters", LogLevel::Debug, "preference data of ", id, " not sent to the engine");
     }
     void UpdateHardwareStateFromParam(ParamId) override {}
     ParamId GetMidiChannelParamId() override
     {
-        return mController.mParams.GetReservedInternalParamId(ReservedInternalIndex::MidiChannel, 0)
-            .value_or(kNoParamId);
+        return mParams.GetReservedInternalParamId(ReservedInternalIndex::MidiChannel, 0).value_or(kNoParamId);
     }
-    void SetMidiChannelIndex(int32_t index) override { mController.mInputMidiChannel = index; }
-    float GetParamFloatValue(ParamId id) override { return mController.GetParamFloatValue(id); }
+    void SetMidiChannelIndex(int32_t index) override { mInputMidiChannel = index; }
+    float GetParamFloatValue(ParamId id) override { return mRegistry.GetHostFloat(id, mHost.UseShadowSet()); }
     std::optional<ParamValue> GetParamValue(ParamId id) override
     {
-        const BaseParameter* parameter = mController.FindParameter(id, mController.GetLiveSlotView(GetParamSlot(id)));
+        const BaseParameter* parameter = ControllerParamRegistry::FindParameter(
+            id, mRegistry.GetTableSlotView(GetParamSlot(id), false));
         if (parameter == nullptr)
             return std::nullopt;
         return parameter->GetValue();
     }
 
-    // ---- IDefaultPresetHost ----
-    bool InitDefaultPreset(const std::string& bank) override { return mController.InitDefaultPreset(bank); }
-    const PresetData& GetDefaultPresetData() const override
-    {
-        static const PresetData kNone;
-        return mController.mDefaultPreset != nullptr ? *mController.mDefaultPreset : kNone;
-    }
-    void SetVariationValue(float value) override { mController.ApplyVariation(value); }
-    bool ApplyDefaultPreset() override
-    {
-        // A copy of the shared record, which the current preset takes over.
-        PresetData record = GetDefaultPresetData();
-        return mController.ApplyRecord(record, false, true);
-    }
-
 private:
-    BaseController& mController;
+    SlotView SlotViewOf(ParamId id) { return mRegistry.GetSlotView(id, mHost.UseShadowSet()); }
+
+    ControllerParamRegistry& mRegistry;
+    IParamManagerHost& mHost;
+    IParamManager& mParams;
+    bool mEnginesExist;
+    int32_t& mInputMidiChannel;
     SlotRecord* mRecord = nullptr;
 };
 
@@ -414,7 +409,10 @@ void BaseController::LoadMonoStereoDefaultPreset(const ParamValue& value)
         std::lock_guard<std::recursive_mutex> lock(mStateMutex);
         received = mStateReceived;
     }
-    ControllerStateAccess access(*this);
+    DefaultPresetAccess access(
+        mDefaultPreset, [this](const std::string& bank) { return InitDefaultPreset(bank); },
+        [this](float variation) { ApplyVariation(variation); },
+        [this](PresetData& record) { return ApplyRecord(record, false, true); });
     HandleLoadMonoStereoDefaultPreset(access, value, mHostFamily, received);
 }
 
@@ -445,13 +443,13 @@ bool BaseController::InitDefaultPreset(const std::string& bank)
 
 bool BaseController::ApplySlotPreferences(uint32_t slot)
 {
-    ControllerStateAccess access(*this);
+    SlotPreferenceAccess access(mRegistry, *mParamManagerHost, mParams, mPlugInsManager != nullptr, mInputMidiChannel);
     return WrapperLib::ApplySlotPreferences(access, slot);
 }
 
 bool BaseController::StoreSlotPreferences(uint32_t slot, std::optional<ParamId> id)
 {
-    ControllerStateAccess access(*this);
+    SlotPreferenceAccess access(mRegistry, *mParamManagerHost, mParams, mPlugInsManager != nullptr, mInputMidiChannel);
     return WrapperLib::StoreParamsInPreferences(access, slot, id);
 }
 

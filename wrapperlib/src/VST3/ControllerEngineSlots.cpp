@@ -2,7 +2,7 @@
 #include "wrapperlib/src/VST3/ControllerEngineSlots.h"
 
 #include "basictools/CLog.h"
-#include "wrapperlib/src/VST3/BaseController.h"
+#include "wrapperlib/src/VST3/BaseControllerMessageListener.h"
 #include "wrapperlib/src/VelmoraProcessor/PlugInsManager.h"
 #include "wrapperlib/src/VelmoraProcessor/ProcessDataManager.h"
 
@@ -54,7 +54,7 @@ private:
 
 void ControllerEngineSlots::RotateSlot(uint32_t slot)
 {
-    PlugInsManager& manager = *mOwner.mPlugInsManager;
+    PlugInsManager& manager = *mEngines;
     EngineSlotState& state = mStates[slot];
     const bool accepted = manager.GetSecondLockValue(slot) == 1;
     const bool taken = !accepted && manager.TryLockSecondForAudio(slot);
@@ -72,9 +72,9 @@ void ControllerEngineSlots::RotateSlot(uint32_t slot)
 
 void ControllerEngineSlots::ApplyTransitions()
 {
-    if (!mOwner.mPlugInsManager)
+    if (!mEngines)
         return;
-    PlugInsManager& manager = *mOwner.mPlugInsManager;
+    PlugInsManager& manager = *mEngines;
     const int32_t managerMode = manager.GetPresetTransitionKind();
     if (managerMode == 0)
     {
@@ -98,7 +98,7 @@ void ControllerEngineSlots::ApplyTransitions()
         if (!locks.Taken())
             continue;
         mMixMarkers.resetMarker = 0;
-        mOwner.mEnginesRan.exchange(true);
+        mEnginesRan.exchange(true);
         const bool crossfading = mMixMarkers.crossfade[i] != 0;
         for (uint32_t j = 0; j < slots; ++j)
         {
@@ -133,19 +133,19 @@ void ControllerEngineSlots::ApplyTransitions()
             mMixMarkers.crossfade[j] = 1;
             mMixContext.state[j] = mMixContext.mode;
         }
-        if (mMixContext.mode == 2 && mOwner.mProcessDataManager)
+        if (mMixContext.mode == 2 && mProcessData)
         {
-            mMixContext.heldNotes = mOwner.mProcessDataManager->GetHeldNotes(0);
-            mMixContext.heldNoteCount = mOwner.mProcessDataManager->GetHeldNoteCount(0);
+            mMixContext.heldNotes = mProcessData->GetHeldNotes(0);
+            mMixContext.heldNoteCount = mProcessData->GetHeldNoteCount(0);
         }
     }
 }
 
 void ControllerEngineSlots::RequestFades()
 {
-    if (!mOwner.mPlugInsManager)
+    if (!mEngines)
         return;
-    PlugInsManager& manager = *mOwner.mPlugInsManager;
+    PlugInsManager& manager = *mEngines;
     const uint32_t slots = std::min<uint32_t>(manager.GetSlotCount(), 3);
     for (uint32_t s = 0; s < slots; ++s)
     {
@@ -234,11 +234,11 @@ void ControllerEngineSlots::AdvanceFades(uint32_t numSamples)
 
 void ControllerEngineSlots::RequestSwaps(const std::array<bool, 3>& wanted, const std::array<int32_t, 3>& ids)
 {
-    if (!mOwner.mPlugInsManager)
+    if (!mEngines)
         return;
-    PlugInsManager& manager = *mOwner.mPlugInsManager;
+    PlugInsManager& manager = *mEngines;
     const uint32_t slots = std::min<uint32_t>(manager.GetSlotCount(), 3);
-    if (!mOwner.mAudioStarted.load())
+    if (!mAudioStarted.load())
     {
         for (uint32_t s = 0; s < slots; ++s)
         {
@@ -272,8 +272,8 @@ void ControllerEngineSlots::RequestSwaps(const std::array<bool, 3>& wanted, cons
             mStates[s].mPreparedTag.store(ids[s]);
             mStates[s].mSwapState.exchange(SwapState::Requested);
         }
-        if (mOwner.mMessageListener)
-            mOwner.mMessageListener->startTimer(BaseControllerMessageListener::kEngineSwapTimer, 10);
+        if (mListener)
+            mListener->startTimer(BaseControllerMessageListener::kEngineSwapTimer, 10);
         const auto deadline = std::chrono::steady_clock::now() + kSwapWait;
         auto pending = [this] {
             for (const EngineSlotState& state : mStates)
@@ -292,9 +292,9 @@ void ControllerEngineSlots::RequestSwaps(const std::array<bool, 3>& wanted, cons
 void ControllerEngineSlots::CompleteSwaps()
 {
     bool busy = false;
-    if (mOwner.mPlugInsManager)
+    if (mEngines)
     {
-        PlugInsManager& manager = *mOwner.mPlugInsManager;
+        PlugInsManager& manager = *mEngines;
         const uint32_t slots = std::min<uint32_t>(manager.GetSlotCount(), 3);
         for (uint32_t s = 0; s < slots; ++s)
         {
@@ -317,14 +317,13 @@ void ControllerEngineSlots::CompleteSwaps()
             }
         }
     }
-    if (!busy && mOwner.mMessageListener)
-        mOwner.mMessageListener->stopTimer(BaseControllerMessageListener::kEngineSwapTimer);
+    if (!busy && mListener)
+        mListener->stopTimer(BaseControllerMessageListener::kEngineSwapTimer);
 }
 
 void ControllerEngineSlots::FadeOut(uint32_t slot)
 {
-    if (slot >= mStates.size() || mOwner.mApplyingPresetData || !mOwner.mFadeOnPresetChange ||
-        !mOwner.mAudioStarted.load())
+    if (slot >= mStates.size() || mApplyingState.load() || !mFadeOnPresetChange || !mAudioStarted.load())
         return;
     // A resume of an earlier load not yet taken would let this load's values play.
     mStates[slot].mResumeRequested.store(false);
@@ -346,7 +345,7 @@ void ControllerEngineSlots::SetPlaying(uint32_t slot)
     if (slot >= mStates.size())
         return;
     // Without audio no block runs to take the request.
-    if (!mOwner.mAudioStarted.load())
+    if (!mAudioStarted.load())
     {
         mStates[slot].mResumeRequested.store(false);
         mStates[slot].mFadeState.exchange(FadeState::Playing);

@@ -7,18 +7,30 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstdint>
+#include <memory>
 
 namespace WrapperLib
 {
-class BaseController;
+class BaseControllerMessageListener;
+class PlugInsManager;
+class ProcessDataManager;
 
 class ControllerEngineSlots
 {
 public:
     using States = std::array<EngineSlotState, 3>;
 
-    explicit ControllerEngineSlots(BaseController& owner) : mOwner(owner) {}
+    // The managers exist from initialize on; the listener runs the swap timer; while a state is applied no
+    // fade is asked.
+    ControllerEngineSlots(const std::unique_ptr<PlugInsManager>& engines,
+                          const std::unique_ptr<ProcessDataManager>& processData,
+                          const std::unique_ptr<BaseControllerMessageListener>& listener,
+                          const std::atomic<bool>& applyingState)
+        : mEngines(engines), mProcessData(processData), mListener(listener), mApplyingState(applyingState)
+    {
+    }
     ControllerEngineSlots(const ControllerEngineSlots&) = delete;
     ControllerEngineSlots& operator=(const ControllerEngineSlots&) = delete;
 
@@ -41,6 +53,13 @@ public:
     // GUI thread: fades the slot out (waits at most 100 ms); the loader puts it back to playing.
     void FadeOut(uint32_t slot);
     void SetPlaying(uint32_t slot);
+    void SetFadeOnPresetChange(bool enabled) { mFadeOnPresetChange = enabled; }
+
+    // The audio thread's first block came; an engine pass ran since the last question.
+    void NoteAudioStarted() { mAudioStarted.exchange(true); }
+    bool HasAudioStarted() const { return mAudioStarted.load(); }
+    void NoteEnginesRan(bool ran) { mEnginesRan.exchange(ran); }
+    bool DidEnginesRun() const { return mEnginesRan.load(); }
 
     // Audio thread, inside the engine pass.
     void ApplyTransitions();
@@ -50,7 +69,13 @@ public:
 private:
     void RotateSlot(uint32_t slot);
 
-    BaseController& mOwner;
+    const std::unique_ptr<PlugInsManager>& mEngines;
+    const std::unique_ptr<ProcessDataManager>& mProcessData;
+    const std::unique_ptr<BaseControllerMessageListener>& mListener;
+    const std::atomic<bool>& mApplyingState;
+    bool mFadeOnPresetChange = true;
+    std::atomic<bool> mAudioStarted {false};
+    std::atomic<bool> mEnginesRan {false};
     States mStates;
     SlotTransitionState mMixContext;
     MixMarkers mMixMarkers;

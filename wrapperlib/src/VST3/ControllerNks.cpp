@@ -2,7 +2,9 @@
 // attributes, the units of the groups, and the key colours of the light guide.
 #include "wrapperlib/src/VST3/ControllerNks.h"
 
-#include "wrapperlib/src/VST3/BaseController.h"
+#include "wrapperlib/src/Params/IParamManager.h"
+#include "wrapperlib/src/VST3/ControllerParamRegistry.h"
+#include "wrapperlib/src/VST3/IParamManagerHost.h"
 
 #include "basictools/CLog.h"
 #include "jucevelmoralib/src/DeclarativeUI/SmartComponentSeams.h"
@@ -13,6 +15,7 @@
 #include "wrapperlib/src/VST3/ParamExports.h"
 
 #include <juce_core/juce_core.h>
+#include <public.sdk/source/vst/vsteditcontroller.h>
 #include <public.sdk/source/vst/vstparameters.h>
 
 #include <algorithm>
@@ -48,9 +51,9 @@ int32 ControllerNks::Query(int32 code, int32 size, void* data)
 std::vector<nks::PerformanceEntry> ControllerNks::BuildPerformancePage() const
 {
     std::vector<nks::PerformanceEntry> page;
-    if (mOwner.mMidiConfig == nullptr)
+    if (mMidiConfig == nullptr)
         return page;
-    const std::map<int32_t, int32_t> assignments = mOwner.mMidiConfig->GetControllerConfigAssignments(
+    const std::map<int32_t, int32_t> assignments = mMidiConfig->GetControllerConfigAssignments(
         kPerformanceControllerModel);
     for (const int32_t controller : NksPages::kPerformanceControllers)
     {
@@ -59,7 +62,7 @@ std::vector<nks::PerformanceEntry> ControllerNks::BuildPerformancePage() const
         const auto found = assignments.find(NksPages::AssignmentKey(controller, 0));
         if (found == assignments.end() || found->second < 0)
             continue;
-        const ParamDescriptor& descriptor = mOwner.LiveDescriptor(static_cast<ParamId>(found->second));
+        const ParamDescriptor& descriptor = mHost.LiveDescriptor(static_cast<ParamId>(found->second));
         page.push_back({found->second,
                         descriptor.mShortDisplayName.empty() ? descriptor.mDisplayName : descriptor.mShortDisplayName});
     }
@@ -68,17 +71,17 @@ std::vector<nks::PerformanceEntry> ControllerNks::BuildPerformancePage() const
 
 std::vector<nks::Section> ControllerNks::BuildParameterPages() const
 {
-    return NksPages::BuildGroupTree(static_cast<size_t>(mOwner.parameters.getParameterCount()),
-                                    [this](uint32_t i) { return &mOwner.LiveDescriptor(MakeParamId(0, i, false)); });
+    return NksPages::BuildGroupTree(static_cast<size_t>(mRegistry.HostParameters().getParameterCount()),
+                                    [this](uint32_t i) { return &mHost.LiveDescriptor(MakeParamId(0, i, false)); });
 }
 
 int32 ControllerNks::WriteMetadata(IBStream* stream)
 {
     if (stream == nullptr)
         return 1;
-    const size_t count = static_cast<size_t>(mOwner.parameters.getParameterCount());
+    const size_t count = static_cast<size_t>(mRegistry.HostParameters().getParameterCount());
     const NksPages::DescriptorLookup lookup = [this](uint32_t i) {
-        return &mOwner.LiveDescriptor(MakeParamId(0, i, false));
+        return &mHost.LiveDescriptor(MakeParamId(0, i, false));
     };
     const nks::Metadata metadata = NksPages::BuildMetadata(BuildPerformancePage(),
                                                            NksPages::BuildGroupTree(count, lookup), count, lookup);
@@ -98,11 +101,11 @@ int32 ControllerNks::WriteMetadata(IBStream* stream)
 
 void ControllerNks::AddUnits()
 {
-    const int32 count = mOwner.parameters.getParameterCount();
+    const int32 count = mRegistry.HostParameters().getParameterCount();
     // The pages name parameters by id, which is not their place in the host's list.
     auto assign = [&](int32_t index, Vst::UnitID unit) {
         if (index >= 0 && index < count)
-            if (Vst::Parameter* parameter = mOwner.parameters.getParameter(static_cast<Vst::ParamID>(index)))
+            if (Vst::Parameter* parameter = mRegistry.HostParameters().getParameter(static_cast<Vst::ParamID>(index)))
                 parameter->getInfo().unitId = unit;
     };
     Vst::UnitID next = kFirstNksUnitId;
@@ -111,7 +114,7 @@ void ControllerNks::AddUnits()
         Vst::String128 name {};
         ToString128(section.mName, name);
         const Vst::UnitID sectionUnit = next++;
-        mOwner.addUnit(new Vst::Unit(name, sectionUnit, Vst::kRootUnitId));
+        mAddUnit(new Vst::Unit(name, sectionUnit, Vst::kRootUnitId));
         const bool ownUnits = section.mGroups.size() >= 2;
         for (const nks::Group& group : section.mGroups)
         {
@@ -120,7 +123,7 @@ void ControllerNks::AddUnits()
             {
                 ToString128(group.mName, name);
                 unit = next++;
-                mOwner.addUnit(new Vst::Unit(name, unit, sectionUnit));
+                mAddUnit(new Vst::Unit(name, unit, sectionUnit));
             }
             for (const nks::GroupEntry& entry : group.mEntries)
                 assign(entry.mIndex, unit);
@@ -134,11 +137,11 @@ void ControllerNks::UpdateKeyLightGuide(ParamId id)
         const std::optional<int> index = ReservedParamIndexOf(name);
         if (!index)
             return std::nullopt;
-        const OptionalParamId param = mOwner.GetParamManager().GetReservedParamId(*index, 0);
+        const OptionalParamId param = mParams.GetReservedParamId(*index, 0);
         if (!param || *param == kNoParamId)
             return std::nullopt;
-        return NksPages::KeyLayoutParam {*param, mOwner.GetParamFloatValue(*param),
-                                         mOwner.LiveDescriptor(*param).GetItemList().Size()};
+        return NksPages::KeyLayoutParam {*param, HostValueOf(*param),
+                                         mHost.LiveDescriptor(*param).GetItemList().Size()};
     };
     NksPages::KeyLayout layout;
     layout.mFirstPlayableNote = read("FirstPlayableNote");
@@ -150,7 +153,7 @@ void ControllerNks::UpdateKeyLightGuide(ParamId id)
     layout.mLowerSplit = read("Lower Split");
     layout.mUpperSplit = read("Upper Split");
     layout.mMidiMode = read("MIDI Mode");
-    const float value = id != kNoParamId ? mOwner.GetParamFloatValue(id) : 0.0f;
+    const float value = id != kNoParamId ? HostValueOf(id) : 0.0f;
     const NksPages::KeyColours colours = NksPages::ComputeKeyColours(layout, id, value);
     for (size_t key = 0; key < colours.size(); ++key)
         if (colours[key])
@@ -160,7 +163,7 @@ bool ControllerNks::ExportParamNames(const std::string& path, uint32_t slot) con
 {
     if (slot > 2)
         return false;
-    const int32_t instrument = mOwner.GetSlotInstrumentId(slot);
+    const int32_t instrument = mRegistry.GetSlotInstrumentId(slot, mHost.UseShadowSet());
     const InstrumentParamDesc* description = InstrumentParamDescArray::GetInstance()->FindInstrumentParamDesc(
         instrument);
     if (description == nullptr)
@@ -175,7 +178,7 @@ bool ControllerNks::ExportParamNames(const std::string& path, uint32_t slot) con
 
 void ControllerNks::ExportNks2Text() const
 {
-    const auto instrument = static_cast<uint32_t>(mOwner.GetSlotInstrumentId(0));
+    const auto instrument = static_cast<uint32_t>(mRegistry.GetSlotInstrumentId(0, mHost.UseShadowSet()));
     const std::optional<std::string> target = ParamExports::ResolveExportPath(
         {}, JuceVelmoraLib::InstrumentCatalog::GetName(instrument) + "_NKS2.txt");
     juce::PopupMenu menu;
@@ -216,12 +219,20 @@ private:
     ControllerNks& mPart;
 };
 
-ControllerNks::ControllerNks(BaseController& owner, FUnknown& identity)
-    : mOwner(owner), mOwnerFace(*this, identity), mQueryFace(*this, identity), mMetadataFace(*this, identity)
+ControllerNks::ControllerNks(FUnknown& identity, ControllerParamRegistry& registry, const IParamManagerHost& host,
+                             const IParamManager& params, JuceVelmoraLib::IMidiConfigManager* const& midiConfig,
+                             std::function<bool(Vst::Unit*)> addUnit)
+    : mRegistry(registry), mHost(host), mParams(params), mMidiConfig(midiConfig), mAddUnit(std::move(addUnit)),
+      mOwnerFace(*this, identity), mQueryFace(*this, identity), mMetadataFace(*this, identity)
 {
 }
 
 ControllerNks::~ControllerNks() = default;
+
+float ControllerNks::HostValueOf(ParamId id) const
+{
+    return mRegistry.GetHostFloat(id, mHost.UseShadowSet());
+}
 
 void ControllerNks::StartColorTimer()
 {

@@ -8,20 +8,34 @@
 
 #include <pluginterfaces/base/ibstream.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+namespace JuceVelmoraLib
+{
+class IMidiConfigManager;
+}
+namespace Steinberg::Vst
+{
+class Unit;
+}
+
 namespace WrapperLib
 {
-class BaseController;
+class ControllerParamRegistry;
+class IParamManager;
+class IParamManagerHost;
 
 class ControllerNks
 {
 public:
     // identity is the controller as a host holds it: the faces this part hands out count their references there
-    // and answer its other faces.
-    ControllerNks(BaseController& owner, Steinberg::FUnknown& identity);
+    // and answer its other faces. The configuration manager may come and go; addUnit takes the unit it is given.
+    ControllerNks(Steinberg::FUnknown& identity, ControllerParamRegistry& registry, const IParamManagerHost& host,
+                  const IParamManager& params, JuceVelmoraLib::IMidiConfigManager* const& midiConfig,
+                  std::function<bool(Steinberg::Vst::Unit*)> addUnit);
     ~ControllerNks();
     ControllerNks(const ControllerNks&) = delete;
     ControllerNks& operator=(const ControllerNks&) = delete;
@@ -115,7 +129,13 @@ private:
         Steinberg::FUnknown& mOwner;
     };
 
-    BaseController& mOwner;
+    float HostValueOf(ParamId id) const;
+
+    ControllerParamRegistry& mRegistry;
+    const IParamManagerHost& mHost;
+    const IParamManager& mParams;
+    JuceVelmoraLib::IMidiConfigManager* const& mMidiConfig;
+    std::function<bool(Steinberg::Vst::Unit*)> mAddUnit;
     NKSHostNotifier mNotifier;
     OwnerFaceImpl mOwnerFace;
     QueryFaceImpl mQueryFace;

@@ -7,6 +7,8 @@
 #include "wrapperlib/src/Params/ParameterNotifier.h"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <numeric>
 #include <utility>
 
@@ -120,6 +122,16 @@ ControllerParamRegistry::ControllerParamRegistry(Vst::ParameterContainer& hostPa
     : mHostParameters(hostParameters), mNotifier(notifier)
 {
     mDescProxy.mSlotNb = kControllerSlotCount;
+}
+
+float ControllerParamRegistry::GetHostFloat(ParamId id, bool shadow) const
+{
+    if (id == kNoParamId)
+        return -1.0f;
+    const BaseParameter* parameter = FindParameter(id,
+                                                   const_cast<ControllerParamRegistry*>(this)->GetSlotView(id, shadow));
+    const float value = parameter == nullptr ? std::numeric_limits<float>::quiet_NaN() : parameter->GetFloatForHost();
+    return std::isnan(value) ? -1.0f : value;
 }
 
 SlotView ControllerParamRegistry::GetTableSlotView(uint32_t slot, bool shadow)

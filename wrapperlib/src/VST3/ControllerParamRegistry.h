@@ -63,6 +63,9 @@ public:
     // The descriptor of the id for the instrument its slot holds in that set; the fallback past slot 2.
     const ParamDescriptor& GetDescriptor(ParamId id, bool shadow) const;
     int32_t GetSlotInstrumentId(uint32_t slot, bool shadow) const;
+    // The value a host reads of the id in that set; -1 for a missing parameter and for an unset one.
+    float GetHostFloat(ParamId id, bool shadow) const;
+    Steinberg::Vst::ParameterContainer& HostParameters() { return mHostParameters; }
 
     // The reserved ids of a set by table index; none for negative indices.
     OptionalParamId GetReservedParamId(int index, int slot, bool shadow) const;

@@ -333,4 +333,23 @@ bool HandleLoadMonoStereoDefaultPreset(IDefaultPresetHost& host, const ParamValu
     host.SetVariationValue(value.GetFloat());
     return host.ApplyDefaultPreset();
 }
+
+DefaultPresetAccess::DefaultPresetAccess(std::shared_ptr<const PresetData>& record, Read read,
+                                         SetVariation setVariation, Apply apply)
+    : mRecord(record), mRead(std::move(read)), mSetVariation(std::move(setVariation)), mApply(std::move(apply))
+{
+}
+
+const PresetData& DefaultPresetAccess::GetDefaultPresetData() const
+{
+    static const PresetData kNone;
+    return mRecord != nullptr ? *mRecord : kNone;
+}
+
+bool DefaultPresetAccess::ApplyDefaultPreset()
+{
+    // A copy of the shared record, which the current preset takes over.
+    PresetData record = GetDefaultPresetData();
+    return mApply(record);
+}
 } // namespace WrapperLib

@@ -9,6 +9,7 @@
 #include "wrapperlib/src/Common/HostFamily.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -69,4 +70,27 @@ public:
 // could be read (logged). The answer says whether a preset was applied.
 bool HandleLoadMonoStereoDefaultPreset(IDefaultPresetHost& host, const ParamValue& value, HostFamily hostFamily,
                                        bool stateReceived);
+
+// The host as the controller wires it: its default record and the steps it takes.
+class DefaultPresetAccess : public IDefaultPresetHost
+{
+public:
+    using Read = std::function<bool(const std::string& bank)>;
+    using SetVariation = std::function<void(float value)>;
+    using Apply = std::function<bool(JuceVelmoraLib::PresetData& record)>;
+
+    DefaultPresetAccess(std::shared_ptr<const JuceVelmoraLib::PresetData>& record, Read read, SetVariation setVariation,
+                        Apply apply);
+
+    bool InitDefaultPreset(const std::string& bank) override { return mRead(bank); }
+    const JuceVelmoraLib::PresetData& GetDefaultPresetData() const override;
+    void SetVariationValue(float value) override { mSetVariation(value); }
+    bool ApplyDefaultPreset() override;
+
+private:
+    std::shared_ptr<const JuceVelmoraLib::PresetData>& mRecord;
+    Read mRead;
+    SetVariation mSetVariation;
+    Apply mApply;
+};
 } // namespace WrapperLib

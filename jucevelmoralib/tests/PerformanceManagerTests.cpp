@@ -6,10 +6,15 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <regex>
 #include <thread>
+#include <vector>
 
 using namespace JuceVelmoraLib::Performance;
 
@@ -244,4 +249,50 @@ TEST(PerformanceRecorder, DumpsGoToRegularFilesOnly)
     for (const auto& line : log.Lines())
         logged = logged || line.message.find("Failed to open file for write:" + link) != std::string::npos;
     EXPECT_TRUE(logged);
+}
+
+// Recorders made and destroyed on two threads, so that the last one goes and a new one comes again and again: a
+// recorder made while the last one's destruction stops the polling thread must wait for that thread to end
+// rather than keep it polling beside a new one (the two then share one wake, and the join of the one left
+// resting never ends).
+TEST(PerformanceRecorder, ARecorderMadeWhileTheLastGoesNeverLeavesTwoPollingThreads)
+{
+    constexpr int kThreads = 2;
+    constexpr int kRounds = 1000;
+    std::atomic<int> finished {0};
+    std::atomic<int> most {0};
+    std::thread watcher([&] {
+        while (finished.load() < kThreads)
+        {
+            most.store(std::max(most.load(), PerformanceManagerImpl::PollingThreadsRunning()));
+            std::this_thread::yield();
+        }
+    });
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&] {
+            for (int round = 0; round < kRounds; ++round)
+            {
+                PerformanceManagerImpl recorder;
+                // Now and then long enough for the polling thread to go to rest.
+                if (round % 25 == 24)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            }
+            finished.fetch_add(1);
+        });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (finished.load() < kThreads && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (finished.load() < kThreads)
+    {
+        // A thread waits for ever: the program cannot end normally, so it ends here with the failure.
+        std::fprintf(stderr, "FAILED: %d of %d threads still wait for the polling thread after 60 s\n",
+                     kThreads - finished.load(), kThreads);
+        std::fflush(stderr);
+        std::_Exit(1);
+    }
+    for (auto& thread : threads)
+        thread.join();
+    watcher.join();
+    EXPECT_LE(most.load(), 1);
 }

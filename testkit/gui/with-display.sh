@@ -145,9 +145,18 @@ if [ ${#displays[@]} -gt 0 ]; then
     fi
     exec 9>&-
   done
-  display="${displays[$(( $$ % ${#displays[@]} ))]}"
-  exec 9>>"$state.lock.$display"
-  flock 9
-  run_holding "$display" "$@"
+  # All taken: the first display freed is taken, whichever it is (a wait on one display could outlast
+  # several programs on the others).
+  echo "with-display.sh: all ${#displays[@]} displays are taken; waiting for one" >&2
+  while :; do
+    sleep 0.1
+    for display in "${displays[@]}"; do
+      exec 9>>"$state.lock.$display"
+      if flock -n 9; then
+        run_holding "$display" "$@"
+      fi
+      exec 9>&-
+    done
+  done
 fi
 exec xvfb-run -a -s "-screen 0 1920x1080x24 -nolisten tcp" "$@"

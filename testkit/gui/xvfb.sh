@@ -2,8 +2,10 @@
 # The virtual X displays of a test run: one per test that may run at once, so that no test shares the keyboard
 # focus, the pointer, the selections or the window stacking with another (with-display.sh hands each test a
 # display of its own).
-#   xvfb.sh start STATE   starts the displays (ZORVEK_XVFB_DISPLAYS of them, one per processor by default) and
-#                         writes one "display pid" line per display to STATE
+#   xvfb.sh start STATE   starts the displays (ZORVEK_XVFB_DISPLAYS of them, two per processor by default, so that
+#                         a run of up to twice as many jobs as processors finds a free one without waiting: a
+#                         test's wait for a display counts against its timeout) and writes one "display pid" line
+#                         per display to STATE
 #   xvfb.sh stop STATE    stops them and removes STATE, their lock files and the programs' private folders
 set -uo pipefail
 cmd="${1:?start|stop}"
@@ -32,7 +34,7 @@ case "$cmd" in
       if [ "$alive" = 1 ]; then echo "displays already running: $(wc -l < "$state")"; exit 0; fi
       stop_all
     fi
-    count="${ZORVEK_XVFB_DISPLAYS:-$(nproc)}"
+    count="${ZORVEK_XVFB_DISPLAYS:-$(($(nproc) * 2))}"
     if ! [[ "$count" =~ ^[1-9][0-9]*$ ]]; then
       echo "ZORVEK_XVFB_DISPLAYS must be a positive number, not '$count'" >&2
       exit 2

@@ -38,6 +38,8 @@ std::atomic<uint32_t> sPollerResting {0};
 platform::WakeFlag sPollerWake;
 // Whether the polling thread's object was made (the exit stop makes none).
 std::atomic<bool> sPollerMade {false};
+// Polling threads inside their loop: one at most.
+std::atomic<int> sPollersRunning {0};
 
 // Producer side, after a record was published.
 void NoteRecordPushed()
@@ -77,19 +79,18 @@ public:
         }
     }
 
+    // The last recorder's thread is joined under the lock (the thread only ever tries it), so that a recorder
+    // registered meanwhile waits and starts a new thread: clearing the exit request before the old thread saw it
+    // would keep that thread polling beside the new one, and the join waiting for ever once it rests.
     void Unregister(PerformanceManagerImpl* recorder)
     {
-        std::thread finished;
-        {
-            std::lock_guard<std::mutex> lock(mMutex);
-            mRecorders.erase(std::remove(mRecorders.begin(), mRecorders.end(), recorder), mRecorders.end());
-            if (!mRecorders.empty())
-                return;
-            RequestExit();
-            finished = std::move(mThread);
-        }
-        if (finished.joinable())
-            finished.join();
+        std::lock_guard<std::mutex> lock(mMutex);
+        mRecorders.erase(std::remove(mRecorders.begin(), mRecorders.end(), recorder), mRecorders.end());
+        if (!mRecorders.empty())
+            return;
+        RequestExit();
+        if (mThread.joinable())
+            mThread.join();
     }
 
     bool IsRunning() const { return mRunning.load(); }
@@ -98,15 +99,11 @@ public:
     // it polls; nothing starts it again.
     void StopForExit()
     {
-        std::thread finished;
-        {
-            std::lock_guard<std::mutex> lock(mMutex);
-            mStoppedForExit = true;
-            RequestExit();
-            finished = std::move(mThread);
-        }
-        if (finished.joinable())
-            finished.join();
+        std::lock_guard<std::mutex> lock(mMutex);
+        mStoppedForExit = true;
+        RequestExit();
+        if (mThread.joinable())
+            mThread.join();
     }
 
     // A recorder never destroyed (a host that quits without releasing its plug-in) still lets the process end.
@@ -149,6 +146,7 @@ private:
     void Run()
     {
         platform::SetNativeThreadName("PerformanceManagers");
+        sPollersRunning.fetch_add(1);
         mRunning.store(true);
         int waitMs = 1;
         while (!mExit.load())
@@ -182,6 +180,7 @@ private:
             sPollerWake.WaitFor(std::chrono::milliseconds(waitMs));
         }
         mRunning.store(false);
+        sPollersRunning.fetch_sub(1);
     }
 
     std::mutex mMutex;
@@ -385,6 +384,11 @@ size_t PerformanceManagerImpl::CopyRenderHistory(RenderFrameStatistics* destinat
 bool PerformanceManagerImpl::HasWaitingRecords() const
 {
     return !mAudioRing.Empty() || !mRenderRing.Empty();
+}
+
+int PerformanceManagerImpl::PollingThreadsRunning()
+{
+    return sPollersRunning.load();
 }
 
 bool PerformanceManagerImpl::IsPollingThreadRunning()

@@ -95,6 +95,8 @@ public:
     size_t GetAudioHistoryCapacity() override;
     size_t CopyAudioHistory(AudioStatistics* destination, size_t count) override;
     bool IsPollingThreadRunning() override;
+    // The process's polling threads inside their loop (one at most).
+    static int PollingThreadsRunning();
     bool PushRenderStatistics(const RenderFrameStatistics& record) override;
     StatisticsAggregate GetRenderAggregate() override;
     size_t CopyRenderHistory(RenderFrameStatistics* destination) override;

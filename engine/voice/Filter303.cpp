@@ -470,12 +470,10 @@ float Filter303::SolveSample(float x, uint32_t i)
     if constexpr (kFast)
     {
         // The ladder is symmetric: the difference and the sum of its two sides each depend on one input
-        // combination, so the output pair is formed from ih in a few steps while the full ladder above,
-        // which only the next state needs, runs beside it.
-        const double ihr = static_cast<double>(rho) * ih;
-        const double ihd = static_cast<double>(ih);
-        const double dIn = (ihd - ihr) - gD * (ag - aj);
-        const double sIn = (ihd + ihr + 2.0 * leak) - gD * (ag + aj);
+        // combination, so each output of the pair is one product of ih and a term formed before ih is known
+        // (rho and the halves folded into both), while the full ladder above, which only the next state
+        // needs, runs beside it.
+        const double rhod = rho;
         const double gd = (M1 - I1) * (p3 - p4) * (a1 - b1) * (d2 - e2) * (h3 - l3);
         const double gs = (M1 + I1) * (p3 + p4) * (a1 + b1) * (d2 + e2) * (h3 + l3);
         const double hd = (M1 - I1) * ((p3 - p4) * ((a1 - b1) * ((d2 - e2) * (2.0 * m3 * al) + (ag - aj)) + (aa - ad)) +
@@ -484,10 +482,16 @@ float Filter303::SolveSample(float x, uint32_t i)
         const double hs = (M1 + I1) *
                               ((p3 + p4) * ((a1 + b1) * ((d2 + e2) * (2.0 * o3) + (ag + aj)) + (aa + ad)) + (Vn + Yn)) +
                           (R + S);
-        const double diff = gd * dIn + hd;
-        const double sum = gs * sIn + hs;
-        t = dsp::FastTanh(20.678246f *
-                          (static_cast<float>(0.5 * (sum + diff)) - static_cast<float>(0.5 * (sum - diff))));
+        const double gsIh = gs * (1.0 + rhod);
+        const double gdIh = gd * (1.0 - rhod);
+        const double restS = gs * (2.0 * leak - gD * (ag + aj)) + hs;
+        const double restD = gd * -(gD * (ag - aj)) + hd;
+        const double rIh = 0.5 * (gsIh + gdIh);
+        const double sIh = 0.5 * (gsIh - gdIh);
+        const double rRest = 0.5 * (restS + restD);
+        const double sRest = 0.5 * (restS - restD);
+        const double ihd = static_cast<double>(ih);
+        t = dsp::FastTanh(20.678246f * (static_cast<float>(rIh * ihd + rRest) - static_cast<float>(sIh * ihd + sRest)));
     }
     else
     {

@@ -230,6 +230,15 @@ std::vector<int> PresetsResultList::SelectedIndices() const
     return {rows.begin(), rows.end()};
 }
 
+std::string PresetsResultList::GetText() const
+{
+    std::string text;
+    for (const int row : GetSelectedRows())
+        if (row >= 0 && static_cast<size_t>(row) < mRows.size())
+            text += (text.empty() ? "" : "; ") + mRows[static_cast<size_t>(row)].mName;
+    return text;
+}
+
 void PresetsResultList::mouseUp(const juce::MouseEvent& e)
 {
     Guarded("mouseUp", [&] {

@@ -94,6 +94,8 @@ public:
     std::vector<DraggedPreset> GetDraggedPresets() const override;
     int GetDraggedPresetCount() const override { return static_cast<int>(GetDraggedRows().size()); }
     using SRows<SBrowserRow>::GetText;
+    // The names of the selected rows, "; " between them.
+    std::string GetText() const override;
     void SetRows(std::vector<SBrowserRow> rows);
     const std::vector<SBrowserRow>& GetRows() const { return mRows; }
     std::vector<SBrowserRow>& MutableRows() { return mRows; }

@@ -181,7 +181,12 @@ bool PresetBrowserController::SavePreset(const PresetDataId& target, int partInd
         return false;
     try
     {
-        return mPresetManager->SavePreset(record, static_cast<unsigned>(partIndex < 0 ? 0 : partIndex), true);
+        if (!mPresetManager->SavePreset(record, static_cast<unsigned>(partIndex < 0 ? 0 : partIndex), true))
+            return false;
+        // The list was refreshed while the previous preset was still current: the saved one takes its row.
+        NotifyPresetLoaded(false);
+        RefreshPresetList(false, true);
+        return true;
     }
     catch (const std::exception& error)
     {

@@ -24,3 +24,14 @@ ensure_disk() {
     exit 1
   fi
 }
+# disk_fits GIB TREE...: whether the trees given, which the run builds on where they exist, fit in the free space
+# together (GIB for all of them, plus the slack).
+disk_fits() {
+  local need=$((($1 + slack_gib) * 1024 * 1024)) have tree
+  shift
+  have=$(free_kib)
+  for tree in "$@"; do
+    have=$((have + $(tree_kib "$tree")))
+  done
+  ((have >= need))
+}

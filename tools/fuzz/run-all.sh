@@ -5,11 +5,17 @@
 # there as crash-*, leak-* or timeout-* and the script fails after the last target. Prints the inputs run per
 # target.
 # Usage: tools/fuzz/run-all.sh BUILD_DIR SECONDS [TARGET...]
+#        tools/fuzz/run-all.sh --build-only BUILD_DIR   (builds the targets, runs none)
 #   ZORVEK_FUZZ_JOBS  targets built and run at once (default: the number of processors)
 set -euo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
+build_only=0
+if [ "${1:-}" = --build-only ] && [ $# -eq 2 ]; then
+  build_only=1
+  set -- "$2" 0
+fi
 if [ $# -lt 2 ]; then
-  echo "usage: $0 BUILD_DIR SECONDS [TARGET...]" >&2
+  echo "usage: $0 BUILD_DIR SECONDS [TARGET...] | $0 --build-only BUILD_DIR" >&2
   exit 2
 fi
 build="$(mkdir -p "$1" && cd "$1" && pwd)"
@@ -20,6 +26,9 @@ jobs="${ZORVEK_FUZZ_JOBS:-$(nproc)}"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_C_COMPILER=clang \
   -DCMAKE_CXX_COMPILER=clang++ -DZORVEK_FUZZ=ON >/dev/null
 cmake --build "$build" -j "$jobs" --target fuzz_targets
+if [ "$build_only" = 1 ]; then
+  exit 0
+fi
 
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then

@@ -2,7 +2,8 @@
 """The CI run's disk step (.ci/disk.sh) on a pretend disk: df and du report a disk of a given size that holds the
 build trees in a temporary folder, each tree as large as its ".size" file says. A stage with room starts and
 removes nothing; a stage without room removes the other trees in the order given until it has room, naming
-each; without room even then the run stops before the stage, saying so, and keeps the stage's own tree."""
+each; without room even then the run stops before the stage, saying so, and keeps the stage's own tree. Every tree at
+once fits when the free space and the trees already there hold them all."""
 import os
 import subprocess
 import tempfile
@@ -87,6 +88,24 @@ class CiDisk(unittest.TestCase):
         self.assertIn("removing build", done.stdout)
         self.assertIn("=== CI run stopped before ASan: it needs 7 GiB for build-asan, 6 GiB free", done.stderr)
         self.assertEqual(self.trees(), ["build-asan"])
+
+    def fits(self, disk_gib, *args):
+        env = dict(os.environ, PATH=self.bin + os.pathsep + os.environ["PATH"], DISK_KIB=str(disk_gib * GIB))
+        env.pop("ZORVEK_CI_DISK_SLACK", None)
+        script = 'source "$1"; shift; disk_fits "$@"'
+        return subprocess.run(["bash", "-c", script, "_", DISK_SH, *args], cwd=self.work, env=env,
+                              capture_output=True, text=True).returncode == 0
+
+    def test_every_tree_at_once_fits_only_with_the_trees_already_there_counted(self):
+        self.tree("build", 4)
+        self.tree("build-asan", 5)
+        trees = ("build", "build-asan", "build-tsan")
+        # 10 GiB free and 9 GiB of the trees themselves: 19 of the 18 + 1 needed.
+        self.assertTrue(self.fits(19, "18", *trees))
+        self.assertFalse(self.fits(18, "18", *trees))
+        # A tree not named is not room to build on.
+        self.assertFalse(self.fits(19, "18", "build", "build-tsan"))
+        self.assertEqual(self.trees(), ["build", "build-asan"])
 
 
 if __name__ == "__main__":

@@ -13,6 +13,7 @@
 #include "jucevelmoralib/src/DeclarativeUI/ComponentFXStack.h"
 #include "jucevelmoralib/src/graphics/DrawableImage.h"
 #include "jucevelmoralib/src/graphics/DrawableLine.h"
+#include "jucevelmoralib/src/graphics/WholePixelDrawing.h"
 
 #include <cmath>
 #include <cstdint>
@@ -359,7 +360,9 @@ bool SmartComponent::PaintFromLookCache(juce::Graphics& g)
     }
     const juce::Graphics::ScopedSaveState state(g);
     g.setOpacity(1.0f);
-    g.drawImageTransformed(mLookCache, juce::AffineTransform::scale(1.0f / deviceScale));
+    const juce::AffineTransform unscaled = juce::AffineTransform::scale(1.0f / deviceScale);
+    if (!DrawWholePixelImage(g, mLookCache, unscaled))
+        g.drawImageTransformed(mLookCache, unscaled);
     return true;
 }
 
@@ -369,7 +372,7 @@ void SmartComponent::PaintComponent(juce::Graphics& g)
     const float h = static_cast<float>(getHeight());
     if (mPaintImage.isValid())
     {
-        g.drawImage(mPaintImage, {0.0f, 0.0f, w, h});
+        DrawImageInArea(g, mPaintImage, {0.0f, 0.0f, w, h});
         return;
     }
     const ADrawable& d = GetCurrentDrawable();
@@ -397,7 +400,7 @@ void SmartComponent::PaintComponent(juce::Graphics& g)
         const juce::Graphics::ScopedSaveState state(g);
         if (mClipBackgroundImageToShape && rounded)
             g.reduceClipRegion(d.BuildShapePath().ToPath());
-        g.drawImage(image, imageArea);
+        DrawImageInArea(g, image, imageArea);
     }
     if (mNoise)
         if (const juce::Image noise = GetImage("bg-noise-texture"); noise.isValid())

@@ -1,5 +1,7 @@
 #include "jucevelmoralib/src/graphics/Fill.h"
 
+#include "jucevelmoralib/src/graphics/WholePixelDrawing.h"
+
 namespace JuceVelmoraLib
 {
 Fill::Fill(juce::Colour colour) : mKind(colour) {}
@@ -45,6 +47,13 @@ void Fill::SetToolkitFill(juce::Graphics& g) const
 
 void Fill::FillRect(juce::Graphics& g, juce::Rectangle<float> area) const
 {
+    if (GetAngularGradient() == nullptr)
+    {
+        juce::Graphics::ScopedSaveState state(g);
+        SetToolkitFill(g);
+        if (FillWholePixelRect(g, area))
+            return;
+    }
     juce::Path path;
     path.addRectangle(area);
     FillPath(g, path);

@@ -1,0 +1,87 @@
+#include "jucevelmoralib/src/graphics/WholePixelDrawing.h"
+
+#include <cmath>
+
+namespace JuceVelmoraLib
+{
+namespace
+{
+using SoftwareState = juce::RenderingHelpers::SoftwareRendererSavedState;
+
+// The renderer's state stack is protected; a pointer to it taken through a derived class reads it.
+struct StateAccess : juce::LowLevelGraphicsSoftwareRenderer
+{
+    static constexpr auto kStack = &StateAccess::stack;
+};
+
+SoftwareState* StateOf(juce::Graphics& g)
+{
+    auto* renderer = dynamic_cast<juce::LowLevelGraphicsSoftwareRenderer*>(&g.getInternalContext());
+    return renderer == nullptr ? nullptr : (renderer->*StateAccess::kStack).operator->();
+}
+
+bool IsWhole(float value)
+{
+    return std::abs(value - std::round(value)) < 1.0e-4f;
+}
+
+bool IsWhole(juce::Rectangle<float> r)
+{
+    return IsWhole(r.getX()) && IsWhole(r.getY()) && IsWhole(r.getRight()) && IsWhole(r.getBottom());
+}
+} // namespace
+
+bool FillWholePixelRect(juce::Graphics& g, juce::Rectangle<float> area)
+{
+    const SoftwareState* state = StateOf(g);
+    if (state == nullptr || state->transform.isRotated || !IsWhole(area))
+        return false;
+    if (!state->transform.isOnlyTranslated && !IsWhole(area.transformedBy(state->transform.complexTransform)))
+        return false;
+    // The whole-pixel rectangle's own path: the clip's rectangles, no edge table for a colour or a gradient.
+    g.fillRect(area.toNearestInt());
+    return true;
+}
+
+bool DrawWholePixelImage(juce::Graphics& g, const juce::Image& image, const juce::AffineTransform& transform)
+{
+    SoftwareState* state = StateOf(g);
+    if (state == nullptr || !image.isValid())
+        return false;
+    if (state->clip == nullptr || state->fillType.colour.isTransparent())
+        return true;
+    // Under an opacity the edge table's lines and the rectangles' lines round the alpha differently.
+    if (state->fillType.colour.getAlpha() != 255)
+        return false;
+    const juce::AffineTransform t = state->transform.getTransformWith(transform);
+    constexpr float kTolerance = 0.002f;
+    if (std::abs(t.mat01) >= kTolerance || std::abs(t.mat10) >= kTolerance || std::abs(t.mat00 - 1.0f) >= kTolerance ||
+        std::abs(t.mat11 - 1.0f) >= kTolerance)
+        return false;
+    // The renderer's own rounding of the offset, in 256ths of a pixel; a fraction it would resample is left to it.
+    int tx = static_cast<int>(t.getTranslationX() * 256.0f);
+    int ty = static_cast<int>(t.getTranslationY() * 256.0f);
+    if (state->interpolationQuality != juce::Graphics::lowResamplingQuality && ((tx | ty) & 224) != 0)
+        return false;
+    tx = (tx + 128) >> 8;
+    ty = (ty + 128) >> 8;
+    const juce::Rectangle<int> area =
+        juce::Rectangle<int>(tx, ty, image.getWidth(), image.getHeight()).getIntersection(state->getMaximumBounds());
+    if (area.isEmpty())
+        return true;
+    const SoftwareState::BaseRegionType::Ptr target(new SoftwareState::RectangleListRegionType(area));
+    if (const SoftwareState::BaseRegionType::Ptr clipped = state->clip->applyClipTo(target))
+        clipped->renderImageUntransformed(*state, image, state->fillType.colour.getAlpha(), tx, ty, false);
+    return true;
+}
+
+void DrawImageInArea(juce::Graphics& g, const juce::Image& image, juce::Rectangle<float> area)
+{
+    if (!image.isValid() || g.isClipEmpty())
+        return;
+    const juce::AffineTransform fit = juce::RectanglePlacement(juce::RectanglePlacement::stretchToFit)
+                                          .getTransformToFit(image.getBounds().toFloat(), area);
+    if (!DrawWholePixelImage(g, image, fit))
+        g.drawImageTransformed(image, fit);
+}
+} // namespace JuceVelmoraLib

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <juce_graphics/juce_graphics.h>
+
+namespace JuceVelmoraLib
+{
+// The software renderer fills a float rectangle and draws an image through an edge table made for the call and
+// cut by every rectangle of the clip, even when the shape covers whole device pixels. These draw the same pixels
+// through the clip's rectangles when it does; each answers false and draws nothing when it cannot, so the caller
+// draws as before. One difference: the edge table leaves a rectangle's last column at 254 of 255 where the
+// clip ends with it, so a fill there changed with the repaint region; here it is always covered.
+
+// Fills area with the context's current colour or gradient when it lies on whole device pixels under a
+// translation or an unrotated scale.
+bool FillWholePixelRect(juce::Graphics& g, juce::Rectangle<float> area);
+
+// Draws image as g.drawImageTransformed(image, transform) would when the two transforms together only move it
+// by whole device pixels and no opacity is set.
+bool DrawWholePixelImage(juce::Graphics& g, const juce::Image& image, const juce::AffineTransform& transform);
+
+// Draws image stretched to area as g.drawImage(image, area) would, through DrawWholePixelImage where it can.
+void DrawImageInArea(juce::Graphics& g, const juce::Image& image, juce::Rectangle<float> area);
+} // namespace JuceVelmoraLib

@@ -1,0 +1,174 @@
+#include "jucevelmoralib/src/graphics/Fill.h"
+#include "jucevelmoralib/src/graphics/WholePixelDrawing.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <string>
+
+using JuceVelmoraLib::DrawImageInArea;
+using JuceVelmoraLib::DrawWholePixelImage;
+using JuceVelmoraLib::Fill;
+using JuceVelmoraLib::FillWholePixelRect;
+
+namespace
+{
+// How the picture's context is set up before the drawing: a clip of several rectangles (as a window's repaint
+// regions give), a moved origin, a scale, a path clip.
+struct Context
+{
+    std::string name;
+    std::function<void(juce::Graphics&)> apply;
+};
+
+std::vector<Context> Contexts()
+{
+    return {
+        {"plain", [](juce::Graphics&) {}},
+        {"rectangle list",
+         [](juce::Graphics& g) {
+             g.excludeClipRegion({10, 10, 7, 40});
+             g.excludeClipRegion({30, 0, 5, 5});
+             g.excludeClipRegion({41, 33, 20, 3});
+         }},
+        {"origin", [](juce::Graphics& g) { g.setOrigin(3, 5); }},
+        {"scale 2", [](juce::Graphics& g) { g.addTransform(juce::AffineTransform::scale(2.0f)); }},
+        {"path clip",
+         [](juce::Graphics& g) {
+             juce::Path p;
+             p.addEllipse(4.0f, 6.0f, 70.0f, 50.0f);
+             g.reduceClipRegion(p);
+         }},
+    };
+}
+
+juce::Image Picture(const Context& setup, const std::function<void(juce::Graphics&)>& draw, int width = 90)
+{
+    juce::Image image(juce::Image::ARGB, width, 70, true, juce::SoftwareImageType());
+    juce::Graphics g(image);
+    g.fillAll(juce::Colour(0xff203040));
+    setup.apply(g);
+    draw(g);
+    return image;
+}
+
+// The first pixel that differs, or an empty text.
+std::string FirstDifference(const juce::Image& a, const juce::Image& b)
+{
+    for (int y = 0; y < std::min(a.getHeight(), b.getHeight()); ++y)
+        for (int x = 0; x < std::min(a.getWidth(), b.getWidth()); ++x)
+            if (a.getPixelAt(x, y) != b.getPixelAt(x, y))
+                return "(" + std::to_string(x) + ", " + std::to_string(y) +
+                       "): " + a.getPixelAt(x, y).toDisplayString(true).toStdString() + " against " +
+                       b.getPixelAt(x, y).toDisplayString(true).toStdString();
+    return {};
+}
+
+juce::Image Translucent()
+{
+    juce::Image image(juce::Image::ARGB, 23, 17, true, juce::SoftwareImageType());
+    for (int y = 0; y < image.getHeight(); ++y)
+        for (int x = 0; x < image.getWidth(); ++x)
+            image.setPixelAt(x, y,
+                             juce::Colour(static_cast<juce::uint8>(x * 11), static_cast<juce::uint8>(y * 15),
+                                          static_cast<juce::uint8>(200),
+                                          static_cast<juce::uint8>((x * 37 + y * 13) % 256)));
+    return image;
+}
+} // namespace
+
+TEST(WholePixelDrawing, FillsTheSamePixelsAsThePathFill)
+{
+    juce::ColourGradient gradient(juce::Colour(0xffff0000), 5.0f, 5.0f, juce::Colour(0x8000ff00), 60.0f, 50.0f, false);
+    gradient.addColour(0.4, juce::Colour(0xff0000ff));
+    const Fill fills[] = {Fill(juce::Colour(0xffe0c010)), Fill(juce::Colour(0x6630a0ff)), Fill(gradient)};
+    const juce::Rectangle<float> areas[] = {
+        {8.0f, 4.0f, 50.0f, 40.0f}, {0.0f, 0.0f, 90.0f, 70.0f}, {33.0f, 20.0f, 1.0f, 30.0f}};
+    for (const Context& setup : Contexts())
+        for (const Fill& fill : fills)
+            for (const auto area : areas)
+            {
+                // The path's reference in a wider picture: where the clip ends with the rectangle, the path
+                // fill leaves its last column not quite covered, which the rectangle fill does not copy.
+                const juce::Image byPath = Picture(
+                    setup,
+                    [&](juce::Graphics& g) {
+                        juce::Path p;
+                        p.addRectangle(area);
+                        fill.FillPath(g, p);
+                    },
+                    290);
+                const juce::Image byRect = Picture(setup, [&](juce::Graphics& g) { fill.FillRect(g, area); });
+                EXPECT_EQ(FirstDifference(byPath, byRect), "")
+                    << setup.name << ", area " << area.toString() << ", colour fill " << fill.IsColour();
+            }
+}
+
+TEST(WholePixelDrawing, OnlyWholeDevicePixelsTakeTheRectanglePath)
+{
+    struct Case
+    {
+        const char* what;
+        juce::AffineTransform transform;
+        juce::Rectangle<float> area;
+        bool taken;
+    };
+    const Case cases[] = {
+        {"whole pixels", {}, {2.0f, 3.0f, 10.0f, 10.0f}, true},
+        {"a fraction", {}, {2.5f, 3.0f, 10.0f, 10.0f}, false},
+        {"scaled onto whole pixels", juce::AffineTransform::scale(2.0f), {2.0f, 3.0f, 10.0f, 10.0f}, true},
+        {"scaled off them", juce::AffineTransform::scale(1.5f), {1.0f, 3.0f, 10.0f, 10.0f}, false},
+        {"rotated", juce::AffineTransform::rotation(0.3f), {2.0f, 3.0f, 10.0f, 10.0f}, false},
+    };
+    for (const Case& c : cases)
+    {
+        juce::Image image(juce::Image::ARGB, 40, 40, true, juce::SoftwareImageType());
+        juce::Graphics g(image);
+        g.addTransform(c.transform);
+        g.setColour(juce::Colours::white);
+        EXPECT_EQ(FillWholePixelRect(g, c.area), c.taken) << c.what;
+    }
+}
+
+TEST(WholePixelDrawing, DrawsImagesAsTheToolkitDoes)
+{
+    const juce::Image image = Translucent();
+    const juce::Image opaque = image.convertedToFormat(juce::Image::RGB);
+    struct Case
+    {
+        const char* what;
+        juce::Rectangle<float> area;
+        float opacity;
+        bool whole;
+    };
+    const Case cases[] = {
+        {"at its size", {7.0f, 9.0f, 23.0f, 17.0f}, 1.0f, true},
+        {"half opaque", {7.0f, 9.0f, 23.0f, 17.0f}, 0.5f, true},
+        {"partly outside", {-5.0f, 60.0f, 23.0f, 17.0f}, 1.0f, true},
+        {"a fraction off", {7.4f, 9.0f, 23.0f, 17.0f}, 1.0f, false},
+        {"stretched", {7.0f, 9.0f, 46.0f, 17.0f}, 1.0f, false},
+    };
+    for (const Context& setup : Contexts())
+        for (const juce::Image& source : {image, opaque})
+            for (const Case& c : cases)
+            {
+                const juce::Image byToolkit = Picture(setup, [&](juce::Graphics& g) {
+                    g.setOpacity(c.opacity);
+                    g.drawImage(source, c.area);
+                });
+                const juce::Image byUs = Picture(setup, [&](juce::Graphics& g) {
+                    g.setOpacity(c.opacity);
+                    DrawImageInArea(g, source, c.area);
+                });
+                EXPECT_EQ(FirstDifference(byToolkit, byUs), "") << setup.name << ", " << c.what;
+                if (setup.name == "plain")
+                {
+                    juce::Image scratch(juce::Image::ARGB, 90, 70, true, juce::SoftwareImageType());
+                    juce::Graphics g(scratch);
+                    const auto fit = juce::RectanglePlacement(juce::RectanglePlacement::stretchToFit)
+                                         .getTransformToFit(source.getBounds().toFloat(), c.area);
+                    EXPECT_EQ(DrawWholePixelImage(g, source, fit), c.whole) << c.what;
+                }
+            }
+}

@@ -138,18 +138,10 @@ run_holding() {
   exit "$status"
 }
 if [ ${#displays[@]} -gt 0 ]; then
-  for display in "${displays[@]}"; do
-    exec 9>>"$state.lock.$display"
-    if flock -n 9; then
-      run_holding "$display" "$@"
-    fi
-    exec 9>&-
-  done
-  # All taken: the first display freed is taken, whichever it is (a wait on one display could outlast
-  # several programs on the others).
-  echo "with-display.sh: all ${#displays[@]} displays are taken; waiting for one" >&2
+  # The first free display is taken; when all are taken, the first one freed, whichever it is (a wait on one
+  # display could outlast several programs on the others).
+  waiting=0
   while :; do
-    sleep 0.1
     for display in "${displays[@]}"; do
       exec 9>>"$state.lock.$display"
       if flock -n 9; then
@@ -157,6 +149,11 @@ if [ ${#displays[@]} -gt 0 ]; then
       fi
       exec 9>&-
     done
+    if [ "$waiting" = 0 ]; then
+      echo "with-display.sh: all ${#displays[@]} displays are taken; waiting for one" >&2
+      waiting=1
+    fi
+    sleep 0.1
   done
 fi
 exec xvfb-run -a -s "-screen 0 1920x1080x24 -nolisten tcp" "$@"

@@ -219,9 +219,11 @@ TEST_F(ViewCompTest, FailedBuildWithoutPopupShowsTheAsynchronousAlertAndTheError
     EXPECT_EQ(box.mButtons, (std::vector<std::string> {"Reinstall", "Cancel"}));
     EXPECT_FALSE(host.IsGuiLoaded());
 
-    // The error screen: a dimmed view with an opaque black box in the middle, outlined in white.
+    // The error screen: a dimmed view with an opaque black box in the middle, outlined in white. The error's
+    // text wraps over the middle of the box as far down as its length takes it, so the black is probed in the
+    // margin left of the text.
     const juce::Image picture = testkit::gui::PaintComponent(host);
-    EXPECT_EQ(testkit::gui::PixelAt(picture, 200, 260).getARGB(), 0xFF000000u);
+    EXPECT_EQ(testkit::gui::PixelAt(picture, 112, 260).getARGB(), 0xFF000000u);
     EXPECT_EQ(testkit::gui::PixelAt(picture, 100, 200).getARGB(), 0xFFFFFFFFu);
     // Outside the box the view shows dimmed by half.
     EXPECT_LT(testkit::gui::PixelAt(picture, 20, 20).getRed(), 0x18);

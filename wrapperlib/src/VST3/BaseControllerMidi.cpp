@@ -424,7 +424,7 @@ void BaseController::SendControllerEditToHost(ParamId id)
 }
 
 bool BaseController::ApplyProgramChange(ParamId id, float value, int32_t globalChannel,
-                                        const Vst::Parameter* hostParameter, bool hostValue)
+                                        const Vst::Parameter* hostParameter)
 {
     const bool programChange = hostParameter != nullptr
                                    ? (hostParameter->getInfo().flags & Vst::ParameterInfo::kIsProgramChange) != 0
@@ -437,21 +437,9 @@ bool BaseController::ApplyProgramChange(ParamId id, float value, int32_t globalC
     const int64_t channel = static_cast<int64_t>(id) - static_cast<int64_t>(*first);
     if (globalChannel != 0 && globalChannel != channel + 1)
         return false;
-    const int program = RoundHalfAway(static_cast<double>(value) * 127.0);
-    // A host re-sends its value on a state restore or an automation pass: reloading would drop the user's edits.
-    std::atomic<int32_t>* taken = channel >= 0 && channel < static_cast<int64_t>(mChannelPrograms.size())
-                                      ? &mChannelPrograms[channel]
-                                      : nullptr;
-    if (hostValue && taken != nullptr && taken->load() == program + 1)
-    {
-        CLOG("parameters", LogLevel::Info, " setParamNormalized ", id, "] IGNORED (equal value) ", value);
-        return true;
-    }
     // Some hosts set the program from their audio thread: the latest one loads on the message thread.
     if (!IsOnMessageThread() && mMessageListener)
     {
-        if (taken != nullptr)
-            taken->store(program + 1);
         uint32_t bits = 0;
         std::memcpy(&bits, &value, sizeof(bits));
         const int64_t packed = (static_cast<int64_t>(id) << 32) | static_cast<int64_t>(bits);
@@ -464,6 +452,7 @@ bool BaseController::ApplyProgramChange(ParamId id, float value, int32_t globalC
         return true;
     mPresetManager->RecordUsageEvent("Preset", "CC Program Change", 1);
     JuceVelmoraLib::IPresetBrowserController& browser = RequireBrowserController();
+    const int program = RoundHalfAway(static_cast<double>(value) * 127.0);
     // With a factory bank the programs are its presets, the names the host lists; without one, the rows of the
     // browser's list.
     if (mFactoryPrograms.Empty())
@@ -473,8 +462,6 @@ bool BaseController::ApplyProgramChange(ParamId id, float value, int32_t globalC
     else
         CLOG("midi", LogLevel::Notice, "Program ", program, " loads nothing: the factory bank has ",
              mFactoryPrograms.Count(), " presets");
-    if (taken != nullptr)
-        taken->store(program + 1);
     return true;
 }
 

@@ -92,8 +92,10 @@ TEST(PresetControllerTimer, TheTickThatFindsThePopulationFinishedOnlyCompletesIt
     seams.resourcesFolder = (dir.Path() / "resources").string();
     PresetBrowserController controller(&manager, seams);
     controller.Open((dir.Path() / "db.db3").string(), {"Zorvek"});
-    controller.Start(true);
+    // The browser is opened before the background population starts, so that the population is still the
+    // timer's to collect however soon it ends (opened after, a population already ended is collected there).
     controller.WaitForDatabasePopulation();
+    controller.Start(true);
     FakeBrowserView browser;
     browser.Add("List Packs Filter");
     browser.Add("List Types Filter");

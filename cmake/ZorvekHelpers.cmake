@@ -26,6 +26,8 @@ endmacro()
 
 # The seed of the whole-program runs: one order, the same in every run.
 set(ZORVEK_WHOLE_RUN_SEED 1)
+# What runs a program whole: its failures come first in what it prints (run-whole.sh).
+set(ZORVEK_RUN_WHOLE ${CMAKE_CURRENT_LIST_DIR}/run-whole.sh)
 
 # The user's data folder of the tests (the plug-in's preferences, preset root and database): one of the build
 # tree's own, so that tests leave the user's folder and other build trees alone. Tests may set their own. These
@@ -45,7 +47,8 @@ function(zorvek_add_tests name)
   target_link_libraries(${name} PRIVATE ${ZT_LIBS} zorvek_warnings GTest::gtest GTest::gtest_main GTest::gmock Threads::Threads)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300 ENVIRONMENT "${ZORVEK_TEST_DATA_ENV}")
   if(ZT_WHOLE)
-    add_test(NAME ${name}.Whole COMMAND ${name} --gtest_shuffle --gtest_random_seed=${ZORVEK_WHOLE_RUN_SEED})
+    add_test(NAME ${name}.Whole COMMAND ${ZORVEK_RUN_WHOLE} $<TARGET_FILE:${name}> --gtest_shuffle
+      --gtest_random_seed=${ZORVEK_WHOLE_RUN_SEED})
     set_tests_properties(${name}.Whole PROPERTIES TIMEOUT 1800 LABELS whole ENVIRONMENT "${ZORVEK_TEST_DATA_ENV}")
   endif()
 endfunction()
@@ -126,6 +129,7 @@ function(zorvek_add_gui_tests name)
     return()
   endif()
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300 FIXTURES_REQUIRED gui_display LABELS gui)
-  add_test(NAME ${name}.Whole COMMAND ${name} --gtest_shuffle --gtest_random_seed=${ZORVEK_WHOLE_RUN_SEED})
+  add_test(NAME ${name}.Whole COMMAND ${ZORVEK_RUN_WHOLE} ${ZORVEK_WITH_DISPLAY} ${ZORVEK_XVFB_STATE} $<TARGET_FILE:${name}>
+    --gtest_shuffle --gtest_random_seed=${ZORVEK_WHOLE_RUN_SEED})
   set_tests_properties(${name}.Whole PROPERTIES TIMEOUT 1800 FIXTURES_REQUIRED gui_display LABELS "gui;whole")
 endfunction()

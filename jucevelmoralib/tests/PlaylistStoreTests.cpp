@@ -6,11 +6,14 @@
 #include "jucevelmoralib/src/Preset/PresetData.h"
 #include "jucevelmoralib/src/PresetDatabase/PresetBrowserController.h"
 #include "jucevelmoralib/src/UserPresets/IPlaylistController.h"
+#include "platform/SharedLibrary.h"
 #include "testkit/LogCapture.h"
 
 #include <gtest/gtest.h>
 
 #include <deque>
+
+#include <sqlite3.h>
 
 using namespace JuceVelmoraLib;
 namespace fs = std::filesystem;
@@ -174,6 +177,41 @@ TEST_F(PlaylistStoreTest, AFolderOnDiskThatTheDatabaseDoesNotKnowCountsAsTaken)
     EXPECT_EQ(name, "Live (1)");
     EXPECT_EQ(testkit::ReadFile(Folder("Live") / "keep.txt"), "stray");
     EXPECT_FALSE(fs::exists(Folder("Live") / "Live.json"));
+}
+
+// The population drops the rows of a playlist whose folder is missing, and may run while one is being made:
+// a made or duplicated playlist's folder is there before its row.
+TEST_F(PlaylistStoreTest, ANewPlaylistsFolderIsThereBeforeItsRow)
+{
+    using Hook = void (*)(void*, int, const char*, const char*, sqlite3_int64);
+    using SetHook = void* (*)(sqlite3*, Hook, void*);
+    // The shim's SQLite is the one the database runs on.
+    platform::SharedLibrary library;
+    ASSERT_TRUE(library.Open(dbtest::ShimPath())) << library.ErrorText();
+    const auto setHook = reinterpret_cast<SetHook>(library.FindSymbol("sqlite3_update_hook"));
+    ASSERT_NE(setHook, nullptr);
+    struct Watch
+    {
+        fs::path folder;
+        std::vector<bool> present;
+    } watch;
+    sqlite3* connection = mController->GetModel().GetDatabase().GetConnection();
+    setHook(
+        connection,
+        [](void* data, int op, const char*, const char* table, sqlite3_int64) {
+            auto* seen = static_cast<Watch*>(data);
+            if (op == SQLITE_INSERT && std::string(table) == "Playlists_V2")
+                seen->present.push_back(fs::is_directory(seen->folder));
+        },
+        &watch);
+    std::string error;
+    std::string name = "Fresh";
+    watch.folder = Folder(name);
+    EXPECT_TRUE(mStore->CreatePlaylist(name, error, false, {})) << error;
+    watch.folder = Folder("Copy");
+    EXPECT_TRUE(mStore->DuplicatePlaylist("Fresh", "Copy", error)) << error;
+    setHook(connection, nullptr, nullptr);
+    EXPECT_EQ(watch.present, (std::vector<bool> {true, true}));
 }
 
 TEST_F(PlaylistStoreTest, ARowWithAnEmptyNameIsCleanedWithItsStrayFile)

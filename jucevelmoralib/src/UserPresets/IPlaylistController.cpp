@@ -150,6 +150,28 @@ bool IPlaylistController::ValidatePlaylistName(std::string& name, std::string& e
     });
 }
 
+bool IPlaylistController::MakeNewPlaylistFolder(const std::string& name)
+{
+    if (!IsSafePathName(name))
+        return false;
+    std::error_code error;
+    std::filesystem::create_directories(mModel->GetPresetRoot() / mInstrumentName / "Playlists" / name, error);
+    if (error)
+        CLOG_AT("playlists", LogLevel::Warning, "The folder of the playlist ", name,
+                " could not be made: ", error.message());
+    return !error;
+}
+
+void IPlaylistController::RemoveEmptyPlaylistFolder(const std::string& name)
+{
+    if (!IsSafePathName(name))
+        return;
+    std::error_code ignored;
+    const std::filesystem::path folder = mModel->GetPresetRoot() / mInstrumentName / "Playlists" / name;
+    if (std::filesystem::is_empty(folder, ignored))
+        std::filesystem::remove(folder, ignored);
+}
+
 void IPlaylistController::LoadPlaylistList()
 {
     mPlaylists.clear();
@@ -178,11 +200,13 @@ bool IPlaylistController::CreatePlaylist(std::string& name, std::string& error, 
     if (!ValidatePlaylistName(name, error, makeUnique))
         return false;
     RecordUsage("Add", name);
+    MakeNewPlaylistFolder(name);
     PlaylistFile file = OpenFile(name);
     file.AddPresetsToLastSong(presetPaths, MakeNewSongName());
     if (!file.Save(true))
     {
         error = "The playlist file could not be written.";
+        RemoveEmptyPlaylistFolder(name);
         ReloadPlaylists();
         return false;
     }
@@ -243,6 +267,7 @@ bool IPlaylistController::DuplicatePlaylist(const std::string& source, const std
     std::string candidate = newName;
     if (!ValidatePlaylistName(candidate, error, false))
         return false;
+    MakeNewPlaylistFolder(newName);
     PlaylistFile file = OpenFile(source);
     PlaylistFile copy = file.Duplicate(newName);
     const bool written = copy.Save(true);
@@ -250,6 +275,7 @@ bool IPlaylistController::DuplicatePlaylist(const std::string& source, const std
     SetCurrentPlaylist(newName);
     if (!written)
     {
+        RemoveEmptyPlaylistFolder(newName);
         error = "The playlist file could not be written.";
         return false;
     }

@@ -161,6 +161,11 @@ protected:
     // The usage event of the preset manager, when there is one.
     void RecordUsage(const std::string& event, const std::string& playlist);
     bool ValidatePlaylistName(std::string& name, std::string& error, bool makeUnique);
+    // Makes a new playlist's folder before its rows: the population drops rows whose folder is missing, and may
+    // run while a playlist is being made. False when the folder could not be made.
+    bool MakeNewPlaylistFolder(const std::string& name);
+    // Removes that folder again when the playlist's file could not be written and the folder stayed empty.
+    void RemoveEmptyPlaylistFolder(const std::string& name);
     // The token posted calls hold to see whether the store still lives, and a post checked against it
     // (callable from any thread).
     std::weak_ptr<int> Liveness() const { return mAlive; }

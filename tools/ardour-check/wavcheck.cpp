@@ -44,8 +44,10 @@ constexpr const char* kUsage =
     "       FILE [FILE ...] (at least one --note or --tail)\n";
 // Pitch is accepted within this many cents of the key or an octave below it.
 constexpr double kPitchCents = 35.0;
-// A reopened session's take may differ by dither and start-up only.
-constexpr double kSameLevelDb = 1.0;
+// A reopened session's take may differ by dither, start-up and the voice's random drift: the seeds are fixed per
+// thread, and Ardour builds the oscillator and the effects on whichever of its threads comes, so a take's notes
+// lie up to about 1 dB and a few cents apart from another's (a lost state moves them much further).
+constexpr double kSameLevelDb = 2.0;
 constexpr double kSamePitchCents = 10.0;
 
 bool ParseNumber(const std::string& text, double& value)

@@ -1960,7 +1960,7 @@ int main(int argc, char** argv)
         return 2;
     const std::filesystem::path bundle = std::filesystem::absolute(argv[1]);
 
-    ::Display* display = XOpenDisplay(nullptr);
+    ::Display* display = hostkit::OpenDisplay(hostkit::kDisplayPatienceMs);
     if (display == nullptr)
     {
         std::fprintf(stderr, "no X display\n");
@@ -2030,9 +2030,11 @@ int main(int argc, char** argv)
         hostkit::Frame frame;
         // Asked for, at the screen's top left: a large editor then has the display's height below it.
         const bool atTop = !steps->empty() && steps->front().verb == "window-at-top";
-        bool mapped = false;
-        const ::Window parent = hostkit::MapHostWindow(display, "zorvek_live_check", kStepPatienceMs, atTop, mapped);
-        IPlugView* view = mapped && playing ? OpenEditor(controller, display, parent, frame) : nullptr;
+        std::string unmapped;
+        const ::Window parent = hostkit::MapHostWindow(manager, "zorvek_live_check", kStepPatienceMs, atTop, unmapped);
+        if (!unmapped.empty())
+            std::fprintf(stderr, "%s\n", unmapped.c_str());
+        IPlugView* view = unmapped.empty() && playing ? OpenEditor(controller, display, parent, frame) : nullptr;
         const bool shown = view != nullptr;
         std::printf("%s: the editor draws in a managed window\n", shown ? "ok" : "FAILED");
         // The component and then the controller take the preset's bytes, as a host restores a saved project.

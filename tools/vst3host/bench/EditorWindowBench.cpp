@@ -175,7 +175,7 @@ std::vector<Steinberg::Vst::ParamID> AutomatedParameters(const hostkit::Plugin& 
 int MeasureIdleEditor(const std::filesystem::path& bundle, double idleSeconds, Load load)
 {
     using namespace Steinberg;
-    ::Display* display = XOpenDisplay(nullptr);
+    ::Display* display = hostkit::OpenDisplay(hostkit::kDisplayPatienceMs);
     if (display == nullptr)
         return Fail("no X display");
     const testkit::XErrorCounter xErrors;
@@ -214,11 +214,11 @@ int MeasureIdleEditor(const std::filesystem::path& bundle, double idleSeconds, L
             return Fail("no parameter to automate");
         }
         hostkit::Frame frame;
-        bool mapped = false;
-        const ::Window parent = hostkit::MapHostWindow(display, "zorvek_idle_editor", kPatienceMs, false, mapped);
+        std::string unmapped;
+        const ::Window parent = hostkit::MapHostWindow(manager, "zorvek_idle_editor", kPatienceMs, false, unmapped);
         const double residentBefore = ResidentMb();
         const auto making = std::chrono::steady_clock::now();
-        IPlugView* view = mapped ? plugin.Controller()->createView(Vst::ViewType::kEditor) : nullptr;
+        IPlugView* view = unmapped.empty() ? plugin.Controller()->createView(Vst::ViewType::kEditor) : nullptr;
         bool shown = false;
         if (view != nullptr)
         {
@@ -292,7 +292,9 @@ int MeasureIdleEditor(const std::filesystem::path& bundle, double idleSeconds, L
             code = 0;
         }
         else
-            std::printf("error %s\n", view == nullptr ? "no editor view" : "the editor drew nothing in its window");
+            std::printf("error %s\n", !unmapped.empty() ? unmapped.c_str()
+                                      : view == nullptr ? "no editor view"
+                                                        : "the editor drew nothing in its window");
         if (view != nullptr)
         {
             view->removed();

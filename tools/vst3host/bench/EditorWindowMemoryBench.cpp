@@ -275,7 +275,7 @@ int Fail(const std::string& why)
 int MeasureEditorMemory(const std::filesystem::path& bundle)
 {
     using namespace Steinberg;
-    ::Display* display = XOpenDisplay(nullptr);
+    ::Display* display = hostkit::OpenDisplay(hostkit::kDisplayPatienceMs);
     if (display == nullptr)
         return Fail("no X display");
     const testkit::XErrorCounter xErrors;
@@ -295,10 +295,9 @@ int MeasureEditorMemory(const std::filesystem::path& bundle)
             return Fail(stored.Written() ? plugin.Error() : "cannot write the preferences");
         }
         hostkit::Frame frame;
-        bool mapped = false;
-        const ::Window parent = hostkit::MapHostWindow(display, "zorvek_editor_memory", kPatienceMs, false, mapped);
+        std::string failure;
+        const ::Window parent = hostkit::MapHostWindow(manager, "zorvek_editor_memory", kPatienceMs, false, failure);
         Figures figures;
-        std::string failure = mapped ? "" : "the host window never showed";
         const std::set<std::string> mappedBefore = MappedFiles();
         const Resident kindsBefore = ResidentByKind(mappedBefore);
         const double before = ResidentMb();

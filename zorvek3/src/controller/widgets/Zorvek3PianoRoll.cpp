@@ -106,6 +106,24 @@ int Zorvek3PianoRoll::PlayingStep() const
     return step < static_cast<long>(mSteps) ? static_cast<int>(step) : -1;
 }
 
+void Zorvek3PianoRoll::PaintCells(juce::Graphics& g, float cw, float rh, float gs) const
+{
+    const float mx = 12.0f * gs;
+    const float my = 4.0f * gs;
+    const float ew = cw - 2.0f * mx;
+    const float eh = rh - 2.0f * my;
+    for (int s = 0; s < static_cast<int>(mSteps); ++s)
+        for (int r = 0; r < static_cast<int>(mRows); ++r)
+        {
+            const juce::Rectangle<float> cell(static_cast<float>(s) * cw + mx, static_cast<float>(r) * rh + my, ew, eh);
+            if (!g.clipRegionIntersects(cell.expanded(1.0f).getSmallestIntegerContainer()))
+                continue;
+            const bool black = mColorKeyRows && IsBlackKeyRow(r, mColorKeyRowsOffset);
+            g.setColour(juce::Colour(black ? kBlackKeyCellColour : kCellColour));
+            g.fillRoundedRectangle(cell, 8.0f * gs);
+        }
+}
+
 std::vector<juce::Rectangle<int>> Zorvek3PianoRoll::PlaybackAreas() const
 {
     // The playing step's lit column.
@@ -136,13 +154,7 @@ void Zorvek3PianoRoll::PaintComponent(juce::Graphics& g)
     const float my = 4.0f * gs;
     const float ew = cw - 2.0f * mx;
     const float eh = rh - 2.0f * my;
-    for (int s = 0; s < S; ++s)
-        for (int r = 0; r < R; ++r)
-        {
-            const bool black = mColorKeyRows && IsBlackKeyRow(r, mColorKeyRowsOffset);
-            g.setColour(juce::Colour(black ? kBlackKeyCellColour : kCellColour));
-            g.fillRoundedRectangle(static_cast<float>(s) * cw + mx, static_cast<float>(r) * rh + my, ew, eh, 8.0f * gs);
-        }
+    PaintCells(g, cw, rh, gs);
     // The step playing now: its column lit under the notes while the pattern plays.
     if (const int playing = PlayingStep(); playing >= 0)
     {
@@ -179,6 +191,11 @@ void Zorvek3PianoRoll::PaintComponent(juce::Graphics& g)
                 continue;
             const float top = y + 0.025f * eh;
             const float height = 0.95f * eh;
+            // Half the outline's width reaches outside the body.
+            if (!g.clipRegionIntersects(juce::Rectangle<float>(x, top, ew, height)
+                                            .expanded(2.0f * gs + 1.0f)
+                                            .getSmallestIntegerContainer()))
+                continue;
             g.setColour(juce::Colour(kNoteBodyColour));
             g.fillRoundedRectangle(x, top, ew, height, 4.0f * gs);
             g.setColour(juce::Colour(edited ? kEditedOutlineColour : kOutlineColour));

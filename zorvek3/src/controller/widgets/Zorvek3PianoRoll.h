@@ -46,6 +46,9 @@ public:
 
 private:
     void EmitWaitingForKey(bool always);
+    // The empty cells under everything, those the clip reaches: a repaint of the play position or of one step
+    // fills its columns' cells, not all of them.
+    void PaintCells(juce::Graphics& g, float cw, float rh, float gs) const;
 
     bool mDrawSteps = true;
     int mWaitingShown = -1;

@@ -242,3 +242,62 @@ TEST(Zorvek3PianoRollTests, ThePlayingStepIsLitAndAWaitingPatternAsksForAKey)
     rig.Role("OnOff").value = 0.0f;
     EXPECT_EQ(hintPixels(off, gui::PaintComponent(roll)), 0) << "a pattern switched off asks for nothing";
 }
+
+namespace
+{
+// The software renderer, counting the shapes it fills.
+struct CountingRenderer : juce::LowLevelGraphicsSoftwareRenderer
+{
+    using juce::LowLevelGraphicsSoftwareRenderer::LowLevelGraphicsSoftwareRenderer;
+    void fillPath(const juce::Path& path, const juce::AffineTransform& transform) override
+    {
+        ++fills;
+        juce::LowLevelGraphicsSoftwareRenderer::fillPath(path, transform);
+    }
+    int fills = 0;
+};
+
+// The component painted into image within area, as a repaint of that area paints it; the shapes it filled.
+int PaintArea(juce::Component& component, juce::Image& image, juce::Rectangle<int> area)
+{
+    CountingRenderer renderer(image, {}, juce::RectangleList<int>(area));
+    juce::Graphics g(renderer);
+    component.paintEntireComponent(g, false);
+    return renderer.fills;
+}
+} // namespace
+
+TEST(Zorvek3PianoRollTests, ARepaintOfSomeColumnsFillsOnlyTheShapesItReaches)
+{
+    Rig rig;
+    // 12 rows by 16 steps of 50 x 20 pixels, a note at step 1, the play position on step 2.
+    Zorvek3PianoRoll& roll = rig.Make(12, 16, 1, R"(color-key-rows="1")", 800, 240);
+    rig.Role("StepState_S1").value = 1.0f;
+    rig.Role("Pitch_S1_I0").value = 4.0f / 13.0f;
+    rig.Role("Velocity_S1_I0").value = 1.0f;
+    rig.Changed("StepState_S1");
+    rig.Role("IsRunning").value = 1.0f;
+    rig.Changed("IsRunning");
+    rig.Role("PositionPointerCurrentStep").value = 2.0f / 63.0f;
+    rig.Changed("PositionPointerCurrentStep");
+    ASSERT_EQ(roll.PlayingStep(), 2);
+    juce::Image whole(juce::Image::ARGB, 800, 240, true, juce::SoftwareImageType());
+    EXPECT_GE(PaintArea(roll, whole, roll.getLocalBounds()), 12 * 16);
+
+    // The play position's old and new columns, a step's column with its note, areas across cell edges: the
+    // cells and the notes they reach, and the same pixels there as the whole roll's picture.
+    for (const auto& [area, most] : std::vector<std::pair<juce::Rectangle<int>, int>> {{{99, 0, 52, 240}, 12 + 4},
+                                                                                       {{49, 0, 52, 240}, 12 + 4 + 3},
+                                                                                       {{10, 0, 4, 240}, 12 + 4},
+                                                                                       {{0, 30, 800, 3}, 16 + 4 + 3},
+                                                                                       {{160, 50, 1, 1}, 1 + 4}})
+    {
+        juce::Image part(juce::Image::ARGB, 800, 240, true, juce::SoftwareImageType());
+        EXPECT_LE(PaintArea(roll, part, area), most) << area.toString();
+        int differing = 0;
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            for (int x = area.getX(); x < area.getRight(); ++x)
+                differing += part.getPixelAt(x, y) != whole.getPixelAt(x, y) ? 1 : 0;
+        EXPECT_EQ(differing, 0) << area.toString();
+    }
+}

@@ -55,6 +55,9 @@ void MidiConfigManager::Changed()
 // Lists
 void MidiConfigManager::DeleteMidiConfig(const MidiConfigId& id)
 {
+    // A parameter waiting to learn a controller does not carry over into the configuration selected next.
+    if (mHost != nullptr)
+        mHost->SetCurrentParamIdSelectedForMidiCCAssignment(-1, false);
     const int index = FindMidiConfigIndex(id, mConfigs);
     if (index >= 0)
     {

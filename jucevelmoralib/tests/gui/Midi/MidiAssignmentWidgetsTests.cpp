@@ -720,6 +720,23 @@ TEST(MidiToolbar, SavingTheCurrentConfigInPlaceKeepsItsEdits)
     EXPECT_EQ(reread.GetMidiConfig({"Live", false}).GetAssignedParamId(8, 0), 2);
 }
 
+TEST(MidiToolbar, DeletingTheCurrentConfigEndsTheLearnSelection)
+{
+    ToolbarWidgets w;
+    ASSERT_TRUE(w.Build()) << w.ui.Error();
+    w.Assign(1, 7, 0);
+    ASSERT_TRUE(w.Choose("Save Current Config As... "));
+    w.Editor().GetEditor().setText("Live", false);
+    w.Click("MidiConfig Save Buttons Ok");
+    ASSERT_EQ(w.Name(), "Live");
+
+    w.mHost.SetCurrentParamIdSelectedForMidiCCAssignment(3, false);
+    ASSERT_TRUE(w.Choose("Delete Current Config"));
+    w.PressPopupButton(1);
+    EXPECT_FALSE(w.mManager.MidiConfigExists({"Live", false}));
+    EXPECT_EQ(w.mHost.mSelected, -1);
+}
+
 TEST(MidiLearnOverlay, AHundredByFortyWidgetShowsItsFrameAndColours)
 {
     gui::WidgetFromXml widgets;

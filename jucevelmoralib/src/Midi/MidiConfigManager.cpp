@@ -203,11 +203,12 @@ std::vector<MidiRpnEntry> MidiConfigManager::GetFallbackRpnEntries(bool nrpn) co
 
 bool MidiConfigManager::SelectFallbackConfig(const std::string& name)
 {
-    if (!FallbackMidiConfigExists(name))
-        return false;
+    // A controller without a configuration of its own empties the controller side: the previous controller's
+    // fixed assignments do not stay active for it.
+    const bool known = FallbackMidiConfigExists(name);
     if (name != mCurrentFallbackConfigName)
         SetCurrentFallbackMidiConfigName(name);
-    return true;
+    return known;
 }
 
 void MidiConfigManager::SelectConfigForController(const std::string& controllerName)

@@ -430,8 +430,7 @@ void MidiConfigManager::SetRPNNonExclusive(bool flag, int32_t number, int32_t ch
     (isController ? mCurrentFallbackConfig : mCurrentConfig).SetRPNNonExclusive(number, channel, flag, isNRPN);
 }
 
-bool MidiConfigManager::SetMIDICCAssigned(int32_t paramId, int32_t cc, int32_t channel, int32_t part,
-                                          bool /*notifyHost*/)
+bool MidiConfigManager::SetMIDICCAssigned(int32_t paramId, int32_t cc, int32_t channel, int32_t part, bool notifyHost)
 {
     const bool side = Side(part);
     CLOG("midi", LogLevel::Info, "MidiConfigManager::SetMIDICCAssigned [CC ", cc, ",Ch", channel, "]");
@@ -455,6 +454,8 @@ bool MidiConfigManager::SetMIDICCAssigned(int32_t paramId, int32_t cc, int32_t c
             Changed();
             NotifyMIDICCAssignmentChanged(-1, number, ch, 0.0f, 0.0f, side);
         }
+        if (mHost != nullptr)
+            mHost->OnMidiCCAssigned(paramId, -1, -1, part, notifyHost);
         return true;
     }
     if (cc >= MidiAssignmentConfig::kNbControllersPerChannel || cc < -1)
@@ -479,6 +480,8 @@ bool MidiConfigManager::SetMIDICCAssigned(int32_t paramId, int32_t cc, int32_t c
     ResetTakeOverState(cc, channel);
     Changed();
     NotifyMIDICCAssignmentChanged(paramId, cc, channel, 0.0f, 1.0f, side);
+    if (mHost != nullptr)
+        mHost->OnMidiCCAssigned(paramId, cc, channel, part, notifyHost);
     return true;
 }
 

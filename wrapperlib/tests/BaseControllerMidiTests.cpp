@@ -971,6 +971,28 @@ TEST_F(OwnMidiConfigTest, ACcInLearnModeAssignsTheSelectedParameterAndTheRecordA
     EXPECT_TRUE(config->IsCurrentConfigModified());
 }
 
+TEST_F(OwnMidiConfigTest, AnAssignmentTheListMakesOrClearsIsPublishedAsALearntOne)
+{
+    auto* config = dynamic_cast<JuceVelmoraLib::MidiConfigManager*>(mController->GetMidiConfigManager());
+    ASSERT_NE(config, nullptr);
+    mHandler.mRestarts.clear();
+    // The assignment list and its selectors call the manager itself, not the controller's learn.
+    ASSERT_TRUE(config->SetMIDICCAssigned(static_cast<int32_t>(mCutoff), 9, 2, 0, true));
+    EXPECT_EQ(Record(), (std::array<int32_t, 3> {static_cast<int32_t>(mCutoff), 9, 2}));
+    EXPECT_EQ(mHandler.mRestarts, std::vector<int32>({Vst::kMidiCCAssignmentChanged}));
+    // The list's Delete key: the widgets of the parameter learn that it has no controller any more.
+    ASSERT_TRUE(config->SetMIDICCAssigned(static_cast<int32_t>(mCutoff), -1, 2, 0, true));
+    EXPECT_EQ(Record(), (std::array<int32_t, 3> {static_cast<int32_t>(mCutoff), -1, -1}));
+
+    // A learn from MIDI publishes once.
+    mHandler.mRestarts.clear();
+    mController->GetMidiLearn().SetAssignMode(true);
+    mController->GetParamManager().SetLastSelectedParameterId(mCutoff, false, false);
+    ASSERT_EQ(mController->setParamNormalized(Proxy(3, 7), 0.3), kResultOk);
+    EXPECT_EQ(Record(), (std::array<int32_t, 3> {static_cast<int32_t>(mCutoff), 7, 3}));
+    EXPECT_EQ(mHandler.mRestarts, std::vector<int32>({Vst::kMidiCCAssignmentChanged}));
+}
+
 TEST_F(OwnMidiConfigTest, TheFaderPickUpModeIsTheGlobalTakeOverCode)
 {
     JuceVelmoraLib::IMidiConfigManager* config = mController->GetMidiConfigManager();

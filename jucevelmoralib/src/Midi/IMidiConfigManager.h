@@ -183,5 +183,11 @@ public:
     // The manager's change notifications.
     virtual void OnMidiAssignmentsReloaded() = 0;
     virtual void OnMidiParamAssignmentChanged(const std::array<int32_t, 6>& values) = 0;
+    // An assignment made or cleared by the manager's own learn operation (the assignment list and its
+    // selectors call it directly): the plug-in publishes it as it publishes a controller learnt from MIDI.
+    virtual void OnMidiCCAssigned(int32_t /*paramId*/, int32_t /*controller*/, int32_t /*channel*/, int32_t /*part*/,
+                                  bool /*notifyHost*/)
+    {
+    }
 };
 } // namespace JuceVelmoraLib

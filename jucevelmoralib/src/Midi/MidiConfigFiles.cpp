@@ -388,9 +388,11 @@ bool MidiConfigManager::SaveMIDIConfig(const MidiAssignmentConfig& config, bool 
     return SaveMIDIConfigOnFile(config, GetUserMIDIConfigFile(), false);
 }
 
-bool MidiConfigManager::SaveMIDIConfigOnFile(const MidiAssignmentConfig& config, const std::string& file,
+bool MidiConfigManager::SaveMIDIConfigOnFile(const MidiAssignmentConfig& configToSave, const std::string& file,
                                              bool isController)
 {
+    // Reading the file back selects its default configuration: the caller's may be the working copy.
+    const MidiAssignmentConfig config = configToSave;
     std::error_code error;
     if (fs::exists(file, error))
         LoadMIDIConfigs(file, config.mFactory);

@@ -55,6 +55,9 @@ void MidiConfigManager::Changed()
 // Lists
 void MidiConfigManager::DeleteMidiConfig(const MidiConfigId& id)
 {
+    // A parameter waiting to learn a controller does not carry over into the configuration selected next.
+    if (mHost != nullptr)
+        mHost->SetCurrentParamIdSelectedForMidiCCAssignment(-1, false);
     const int index = FindMidiConfigIndex(id, mConfigs);
     if (index >= 0)
     {
@@ -200,11 +203,12 @@ std::vector<MidiRpnEntry> MidiConfigManager::GetFallbackRpnEntries(bool nrpn) co
 
 bool MidiConfigManager::SelectFallbackConfig(const std::string& name)
 {
-    if (!FallbackMidiConfigExists(name))
-        return false;
+    // A controller without a configuration of its own empties the controller side: the previous controller's
+    // fixed assignments do not stay active for it.
+    const bool known = FallbackMidiConfigExists(name);
     if (name != mCurrentFallbackConfigName)
         SetCurrentFallbackMidiConfigName(name);
-    return true;
+    return known;
 }
 
 void MidiConfigManager::SelectConfigForController(const std::string& controllerName)
@@ -426,8 +430,7 @@ void MidiConfigManager::SetRPNNonExclusive(bool flag, int32_t number, int32_t ch
     (isController ? mCurrentFallbackConfig : mCurrentConfig).SetRPNNonExclusive(number, channel, flag, isNRPN);
 }
 
-bool MidiConfigManager::SetMIDICCAssigned(int32_t paramId, int32_t cc, int32_t channel, int32_t part,
-                                          bool /*notifyHost*/)
+bool MidiConfigManager::SetMIDICCAssigned(int32_t paramId, int32_t cc, int32_t channel, int32_t part, bool notifyHost)
 {
     const bool side = Side(part);
     CLOG("midi", LogLevel::Info, "MidiConfigManager::SetMIDICCAssigned [CC ", cc, ",Ch", channel, "]");
@@ -451,6 +454,8 @@ bool MidiConfigManager::SetMIDICCAssigned(int32_t paramId, int32_t cc, int32_t c
             Changed();
             NotifyMIDICCAssignmentChanged(-1, number, ch, 0.0f, 0.0f, side);
         }
+        if (mHost != nullptr)
+            mHost->OnMidiCCAssigned(paramId, -1, -1, part, notifyHost);
         return true;
     }
     if (cc >= MidiAssignmentConfig::kNbControllersPerChannel || cc < -1)
@@ -475,6 +480,8 @@ bool MidiConfigManager::SetMIDICCAssigned(int32_t paramId, int32_t cc, int32_t c
     ResetTakeOverState(cc, channel);
     Changed();
     NotifyMIDICCAssignmentChanged(paramId, cc, channel, 0.0f, 1.0f, side);
+    if (mHost != nullptr)
+        mHost->OnMidiCCAssigned(paramId, cc, channel, part, notifyHost);
     return true;
 }
 

@@ -316,6 +316,27 @@ TEST_F(MidiFilesTest, ControllerSideWithAndWithoutTheSharedFile)
     EXPECT_EQ(restarted->GetCurrentMidiConfig(true).GetAssignedParamId(21, 0), 101);
 }
 
+TEST_F(MidiFilesTest, AControllerWithoutFixedAssignmentsLeavesNoneOfThePreviousOnesActive)
+{
+    const std::string description = Write(
+        "resources/controllers/controllers.prefmidi.xml",
+        Document("<defaultmidiconfig name=\"Plain\"/>\n<midiconfig name=\"Plain\"/>\n<midiconfig name=\"Pad\">"
+                 "<assignment controller=\"112\" param=\"Browse\" channel=\"15\"/></midiconfig>\n"));
+    const auto resolver = [](const std::string& name) { return name == "Browse" ? 100 : -1; };
+    mManager->SetSharedControllersFile(std::nullopt);
+    ASSERT_TRUE(mManager->LoadFallbackMIDIConfigs(description, resolver, false));
+    mManager->SetReady(true);
+
+    EXPECT_TRUE(mManager->SelectFallbackConfig("Pad"));
+    EXPECT_EQ(mManager->GetAssignment(112, 15, true).mParamId, 100);
+    // A controller the descriptions give no configuration: the controller side is empty, as for any unknown name.
+    EXPECT_FALSE(mManager->SelectFallbackConfig("Unlisted"));
+    EXPECT_EQ(mManager->GetCurrentFallbackMidiConfigName(), "");
+    EXPECT_FALSE(mManager->GetAssignment(112, 15, true).mFound);
+    EXPECT_TRUE(mManager->SelectFallbackConfig("Pad"));
+    EXPECT_EQ(mManager->GetAssignment(112, 15, true).mParamId, 100);
+}
+
 TEST_F(MidiFilesTest, ControllersFileWritesEditableSlotsWithoutParameter)
 {
     MidiAssignmentConfig pellix;

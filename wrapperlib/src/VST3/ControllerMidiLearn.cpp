@@ -181,8 +181,36 @@ bool ControllerMidiLearn::AssignController(int32_t paramId, int32_t controller, 
     if (config == nullptr)
         return false;
     config->OnCurrentConfigModified(part);
-    if (!config->SetMIDICCAssigned(paramId, controller, channel, part, notifyHost))
+    bool assigned = false;
+    {
+        // The manager's own hook would publish it too: this call publishes it once, below.
+        struct Assigning
+        {
+            explicit Assigning(bool& flag) : mFlag(flag) { mFlag = true; }
+            ~Assigning() { mFlag = false; }
+            bool& mFlag;
+        } assigning(mAssigning);
+        assigned = config->SetMIDICCAssigned(paramId, controller, channel, part, notifyHost);
+    }
+    if (!assigned)
         return false;
+    PublishAssignment(paramId, controller, channel, part, notifyHost);
+    return true;
+}
+
+void ControllerMidiLearn::OnMidiCCAssigned(int32_t paramId, int32_t controller, int32_t channel, int32_t part,
+                                           bool notifyHost)
+{
+    if (!mAssigning)
+        PublishAssignment(paramId, controller, channel, part, notifyHost);
+}
+
+void ControllerMidiLearn::PublishAssignment(int32_t paramId, int32_t controller, int32_t channel, int32_t part,
+                                            bool notifyHost)
+{
+    JuceVelmoraLib::IMidiConfigManager* config = mHost.GetMidiConfig();
+    if (config == nullptr)
+        return;
 
     struct Record
     {
@@ -217,7 +245,6 @@ bool ControllerMidiLearn::AssignController(int32_t paramId, int32_t controller, 
 
     if (notifyHost)
         mHost.NotifyHostAssignmentsChanged();
-    return true;
 }
 
 void ControllerMidiLearn::DeleteConfig(const std::string& name)

@@ -106,10 +106,16 @@ public:
     {
         OnParamAssignmentChanged(values);
     }
+    void OnMidiCCAssigned(int32_t paramId, int32_t controller, int32_t channel, int32_t part, bool notifyHost) override;
 
 private:
+    // The assignment record and the host's notice of an assignment made or cleared.
+    void PublishAssignment(int32_t paramId, int32_t controller, int32_t channel, int32_t part, bool notifyHost);
+
     IMidiLearnHost& mHost;
     ControllerMidiMapping& mMapping;
     std::atomic<bool> mAssignModeOn {false};
+    // Inside AssignController, which publishes the assignment itself.
+    bool mAssigning = false;
 };
 } // namespace WrapperLib

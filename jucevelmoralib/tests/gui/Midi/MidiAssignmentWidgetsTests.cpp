@@ -694,6 +694,49 @@ TEST(MidiToolbar, SavesSwitchesImportsAndExportsConfigurations)
     EXPECT_EQ(w.mManager.GetCurrentMidiConfigName(), "Generic");
 }
 
+TEST(MidiToolbar, SavingTheCurrentConfigInPlaceKeepsItsEdits)
+{
+    ToolbarWidgets w;
+    ASSERT_TRUE(w.Build()) << w.ui.Error();
+    w.Assign(1, 7, 0);
+    ASSERT_TRUE(w.Choose("Save Current Config As... "));
+    w.Editor().GetEditor().setText("Live", false);
+    w.Click("MidiConfig Save Buttons Ok");
+    ASSERT_EQ(w.Name(), "Live");
+
+    // The save reads the user file back first, which selects that file's default configuration.
+    w.Assign(2, 8, 0);
+    EXPECT_EQ(w.Name(), "Live*");
+    ASSERT_TRUE(w.Choose("Save Current Config"));
+    EXPECT_EQ(w.mManager.GetCurrentMidiConfigName(), "Live");
+    EXPECT_EQ(w.Name(), "Live");
+    EXPECT_TRUE(w.mManager.GetCurrentMidiConfig(false).IsAssigned(8, 0));
+    EXPECT_EQ(w.mManager.GetMidiConfig({"Live", false}).GetAssignedParamId(8, 0), 2);
+    EXPECT_TRUE(w.mManager.GetMidiConfig({"Generic", true}).mCCAssignments.empty());
+
+    MidiConfigManager reread {(w.mFolder.Path() / "resources").string(), (w.mFolder.Path() / "resources/tmp").string()};
+    ASSERT_TRUE(reread.LoadAllMIDIConfigs(true));
+    EXPECT_EQ(reread.GetMidiConfig({"Live", false}).GetAssignedParamId(7, 0), 1);
+    EXPECT_EQ(reread.GetMidiConfig({"Live", false}).GetAssignedParamId(8, 0), 2);
+}
+
+TEST(MidiToolbar, DeletingTheCurrentConfigEndsTheLearnSelection)
+{
+    ToolbarWidgets w;
+    ASSERT_TRUE(w.Build()) << w.ui.Error();
+    w.Assign(1, 7, 0);
+    ASSERT_TRUE(w.Choose("Save Current Config As... "));
+    w.Editor().GetEditor().setText("Live", false);
+    w.Click("MidiConfig Save Buttons Ok");
+    ASSERT_EQ(w.Name(), "Live");
+
+    w.mHost.SetCurrentParamIdSelectedForMidiCCAssignment(3, false);
+    ASSERT_TRUE(w.Choose("Delete Current Config"));
+    w.PressPopupButton(1);
+    EXPECT_FALSE(w.mManager.MidiConfigExists({"Live", false}));
+    EXPECT_EQ(w.mHost.mSelected, -1);
+}
+
 TEST(MidiLearnOverlay, AHundredByFortyWidgetShowsItsFrameAndColours)
 {
     gui::WidgetFromXml widgets;

@@ -1,5 +1,4 @@
-// The index of a parameter container by id: it answers as the container's own lookup does after every kind
-// of change, whether it was rebuilt after the change or not.
+// Slot 0's host-visible list: found by id as listed, after every kind of change.
 #include "wrapperlib/src/VST3/ControllerParamRegistry.h"
 
 #include "wrapperlib/src/Params/ParameterNotifier.h"
@@ -14,77 +13,85 @@
 #include <vector>
 
 using Steinberg::Vst::ParamID;
-using Steinberg::Vst::Parameter;
-using Steinberg::Vst::ParameterContainer;
-using WrapperLib::ContainerIdIndex;
+using WrapperLib::HostParamList;
+using WrapperLib::VstParam;
 
 namespace
 {
-void Add(ParameterContainer& container, const std::vector<ParamID>& ids)
+void Add(HostParamList& list, const std::vector<ParamID>& ids)
 {
     for (const ParamID id : ids)
-    {
-        Steinberg::Vst::ParameterInfo info {};
-        info.id = id;
-        container.addParameter(new Parameter(info));
-    }
+        list.Add(std::make_unique<VstParam>(id, false, "P" + std::to_string(id), "", 0.0f, 0, nullptr, 0,
+                                            MappingTools::PotardMapper(), nullptr));
 }
 
-// Every id up to past the end, through the index and through the container.
-void ExpectSameAnswers(const ContainerIdIndex& index, const ParameterContainer& container, const std::string& step)
+// The ids listed, in the listing's order, and what each id up to past the end finds.
+std::string Describe(const HostParamList& list)
 {
+    std::string text = "listed";
+    for (int32_t i = 0; i < list.Count(); ++i)
+        text += " " + std::to_string(list.At(i)->GetId());
+    text += "; found";
     for (ParamID id = 0; id < 12; ++id)
-        EXPECT_EQ(index.Find(container, id), container.getParameter(id)) << step << ", id " << id;
+        if (const VstParam* found = list.Find(id))
+            text += " " + std::to_string(id) + "@" + std::to_string(found->GetId());
+    for (const ParamID id : {3000u, 100000u})
+        if (const VstParam* found = list.Find(id))
+            text += " " + std::to_string(id) + "@" + std::to_string(found->GetId());
+    return text;
 }
 } // namespace
 
-TEST(ContainerIdIndex, AnswersAsTheContainerAfterEveryChangeRebuiltOrNot)
+TEST(HostParamList, FindsEveryIdAsListedAfterEveryChange)
 {
     struct Step
     {
         std::string name;
-        std::function<void(ParameterContainer&, ParameterContainer&)> change;
+        std::function<void(HostParamList&, HostParamList&)> change;
+        std::string expected;
     };
     const std::vector<Step> steps {
         {"listed out of id order",
-         [](ParameterContainer& a, ParameterContainer&) {
+         [](HostParamList& a, HostParamList&) {
              Add(a, {3, 0, 2, 1});
-         }},
-        {"one more added", [](ParameterContainer& a, ParameterContainer&) { Add(a, {4}); }},
-        {"all removed", [](ParameterContainer& a, ParameterContainer&) { a.removeAll(); }},
-        {"the same ids in another order",
-         [](ParameterContainer& a, ParameterContainer&) {
-             Add(a, {0, 1, 2, 3, 4});
-         }},
+         },
+         "listed 3 0 2 1; found 0@0 1@1 2@2 3@3"},
+        {"one more added", [](HostParamList& a, HostParamList&) { Add(a, {4}); },
+         "listed 3 0 2 1 4; found 0@0 1@1 2@2 3@3 4@4"},
+        {"all removed", [](HostParamList& a, HostParamList&) { a.Clear(); }, "listed; found"},
         {"fewer ids",
-         [](ParameterContainer& a, ParameterContainer&) {
-             a.removeAll();
+         [](HostParamList& a, HostParamList&) {
+             Add(a, {0, 1, 2, 3, 4});
+             a.Clear();
              Add(a, {2, 0});
-         }},
-        {"swapped with another container",
-         [](ParameterContainer& a, ParameterContainer& b) {
+         },
+         "listed 2 0; found 0@0 2@2"},
+        {"swapped with another list",
+         [](HostParamList& a, HostParamList& b) {
              Add(b, {1, 5, 0, 7});
-             WrapperLib::ControllerParamRegistry::SwapContainers(a, b);
-         }},
-        {"an id far past the count", [](ParameterContainer& a, ParameterContainer&) { Add(a, {100000}); }},
+             a.Swap(b);
+         },
+         "listed 1 5 0 7; found 0@0 1@1 5@5 7@7"},
+        {"an id far past the count", [](HostParamList& a, HostParamList&) { Add(a, {100000}); },
+         "listed 1 5 0 7 100000; found 0@0 1@1 5@5 7@7 100000@100000"},
+        // A host's order lists high ids before low ones.
+        {"a high id listed first",
+         [](HostParamList& a, HostParamList&) {
+             a.Clear();
+             Add(a, {3000, 1, 0});
+         },
+         "listed 3000 1 0; found 0@0 1@1 3000@3000"},
     };
-    for (const bool rebuilt : {true, false})
+    HostParamList a;
+    HostParamList b;
+    for (const Step& step : steps)
     {
-        ParameterContainer a;
-        ParameterContainer b;
-        a.init();
-        b.init();
-        ContainerIdIndex index;
-        index.Rebuild(a);
-        for (const Step& step : steps)
-        {
-            step.change(a, b);
-            if (rebuilt)
-                index.Rebuild(a);
-            ExpectSameAnswers(index, a, step.name + (rebuilt ? " (rebuilt)" : " (not rebuilt)"));
-            EXPECT_EQ(index.Find(a, 100000), a.getParameter(100000)) << step.name;
-        }
+        step.change(a, b);
+        EXPECT_EQ(Describe(a), step.expected) << step.name;
     }
+    EXPECT_EQ(Describe(b), "listed 2 0; found 0@0 2@2");
+    EXPECT_EQ(a.At(-1), nullptr);
+    EXPECT_EQ(a.At(a.Count()), nullptr);
 }
 
 namespace
@@ -117,8 +124,7 @@ TEST(ControllerParamRegistry, SettingTheShadowSlotUpLeavesTheLiveLookupsAlone)
     DescribeInstrument(kSmall, 8);
     DescribeInstrument(kLarge, 300);
     const auto notifier = std::make_unique<WrapperLib::ParameterNotifier>();
-    ParameterContainer host;
-    WrapperLib::ControllerParamRegistry registry {host, notifier};
+    WrapperLib::ControllerParamRegistry registry {notifier};
     ASSERT_TRUE(registry.CreateParameters(registry.GetTableSlotView(0, false), registry.GetReservedIds(false), kLive));
 
     std::atomic<bool> done {false};
@@ -140,6 +146,6 @@ TEST(ControllerParamRegistry, SettingTheShadowSlotUpLeavesTheLiveLookupsAlone)
     while (!done);
     loader.join();
     EXPECT_EQ(wrong, 0);
-    EXPECT_EQ(host.getParameterCount(), 40);
-    EXPECT_EQ(registry.ShadowParameters().getParameterCount(), 8);
+    EXPECT_EQ(registry.HostParameters().Count(), 40);
+    EXPECT_EQ(registry.ShadowParameters().Count(), 8);
 }

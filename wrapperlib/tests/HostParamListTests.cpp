@@ -74,13 +74,6 @@ TEST(HostParamList, FindsEveryIdAsListedAfterEveryChange)
          "listed 1 5 0 7; found 0@0 1@1 5@5 7@7"},
         {"an id far past the count", [](HostParamList& a, HostParamList&) { Add(a, {100000}); },
          "listed 1 5 0 7 100000; found 0@0 1@1 5@5 7@7 100000@100000"},
-        // A host's order lists high ids before low ones.
-        {"a high id listed first",
-         [](HostParamList& a, HostParamList&) {
-             a.Clear();
-             Add(a, {3000, 1, 0});
-         },
-         "listed 3000 1 0; found 0@0 1@1 3000@3000"},
     };
     HostParamList a;
     HostParamList b;
@@ -92,6 +85,18 @@ TEST(HostParamList, FindsEveryIdAsListedAfterEveryChange)
     EXPECT_EQ(Describe(b), "listed 2 0; found 0@0 2@2");
     EXPECT_EQ(a.At(-1), nullptr);
     EXPECT_EQ(a.At(a.Count()), nullptr);
+
+    // A host's order lists a high id before the low ones that make the table reach it.
+    HostParamList ordered;
+    Add(ordered, {1100});
+    for (ParamID id = 0; id < 50; ++id)
+        Add(ordered, {id});
+    Add(ordered, {1101});
+    for (const ParamID id : {1100u, 1101u, 0u, 49u})
+    {
+        const VstParam* found = ordered.Find(id);
+        EXPECT_TRUE(found != nullptr && found->GetId() == id) << id;
+    }
 }
 
 namespace

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -90,7 +91,7 @@ TEST(VstParamTest, HostSeesTitleUnitsStepsDefaultAndFlags)
         items.mTexts = c.items;
         VstParam param(7, !c.items.empty(), c.name, c.unit, c.defaultValue, c.flags, &items, 0,
                        MappingTools::PotardMapper(), nullptr);
-        const auto& info = param.getInfo();
+        const Vst::ParameterInfo info = param.GetHostInfo();
         EXPECT_EQ(info.id, 7u);
         if (c.title != nullptr)
             EXPECT_EQ(Utf8(info.title), c.title);
@@ -104,7 +105,6 @@ TEST(VstParamTest, HostSeesTitleUnitsStepsDefaultAndFlags)
         EXPECT_EQ(info.flags, c.flags);
         EXPECT_DOUBLE_EQ(param.getNormalized(), c.defaultValue);
         EXPECT_FLOAT_EQ(param.GetValue().GetFloat(), c.defaultValue);
-        EXPECT_EQ(param.getPrecision(), 4);
     }
 }
 
@@ -198,7 +198,42 @@ TEST(VstParamTest, SetDataBySourceAndNaN)
 
     param.SetName("");
     EXPECT_EQ(param.GetName(), "Undefined");
-    EXPECT_EQ(Utf8(param.getInfo().title), "Undefined");
+    EXPECT_EQ(Utf8(param.GetHostInfo().title), "Undefined");
+}
+
+// Every instance holds parameters of the same facts: they are kept once, outside the parameters, and each
+// parameter keeps its own id, unit and name.
+TEST(VstParamTest, EqualFactsAreKeptOnceAndEachParameterKeepsItsIdUnitAndName)
+{
+    EXPECT_LT(sizeof(VstParam), 3 * sizeof(Vst::String128));
+    const auto make = [](ParamId id, const std::string& name) {
+        return std::make_unique<VstParam>(id, false, name, "ms-s", 0.5f, Vst::ParameterInfo::kCanAutomate, nullptr, 0,
+                                          MappingTools::PotardMapper(), nullptr);
+    };
+    auto first = make(1, "Decay");
+    auto second = make(2, "Decay");
+    second->SetUnitId(5);
+    second->SetName("Macro 2");
+    const Vst::ParameterInfo a = first->GetHostInfo();
+    const Vst::ParameterInfo b = second->GetHostInfo();
+    EXPECT_EQ(a.id, 1u);
+    EXPECT_EQ(b.id, 2u);
+    EXPECT_EQ(a.unitId, 0);
+    EXPECT_EQ(b.unitId, 5);
+    EXPECT_EQ(Utf8(a.title), "Decay");
+    EXPECT_EQ(Utf8(a.shortTitle), "Decay");
+    EXPECT_EQ(Utf8(b.title), "Macro 2");
+    EXPECT_EQ(Utf8(b.shortTitle), "Macro 2");
+    EXPECT_EQ(Utf8(b.units), "ms");
+    EXPECT_EQ(b.flags, Vst::ParameterInfo::kCanAutomate);
+    EXPECT_DOUBLE_EQ(b.defaultNormalizedValue, 0.5);
+
+    // Facts whose last holder went are made anew, equal.
+    first.reset();
+    second.reset();
+    const Vst::ParameterInfo again = make(3, "Decay")->GetHostInfo();
+    EXPECT_EQ(Utf8(again.title), "Decay");
+    EXPECT_EQ(again.id, 3u);
 }
 
 TEST(BaseParameterTest, NotifyModes)
@@ -366,7 +401,7 @@ TEST(BaseParameterTest, EqualNamesAreSharedAndARenameStaysWithItsParameter)
 
     second.SetName("Macro 1");
     EXPECT_EQ(second.GetName(), "Macro 1");
-    EXPECT_EQ(Utf8(second.getInfo().title), "Macro 1");
+    EXPECT_EQ(Utf8(second.GetHostInfo().title), "Macro 1");
     EXPECT_EQ(first.GetName(), name);
 
     const std::string fresh = "A name nobody else holds";

@@ -444,7 +444,7 @@ TEST_F(DescriptionFileTest, EffectAndDriveSettingsRoundTripThroughTheHostsText)
     {
         const VstParam param(0, d->mIsDiscrete, d->mDisplayName, d->mUnit, d->mDefaultValue.GetFloat(), 1,
                              &d->GetItemList(), 0, d->mMapping, nullptr);
-        const int32_t steps = param.getInfo().stepCount;
+        const int32_t steps = param.GetStepCount();
         std::vector<double> values;
         if (d->mIsDiscrete)
             for (int32_t k = 0; k <= steps; ++k)

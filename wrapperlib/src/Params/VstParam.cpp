@@ -11,7 +11,11 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <functional>
 #include <iterator>
+#include <mutex>
+#include <unordered_map>
 
 namespace WrapperLib
 {
@@ -40,6 +44,77 @@ std::u16string_view View(const Vst::TChar* text)
         ++length;
     return {reinterpret_cast<const char16_t*>(text), length};
 }
+
+// Facts made alike (zeroed, then filled) compare equal byte for byte.
+struct InfoHash
+{
+    size_t operator()(const Vst::ParameterInfo* info) const
+    {
+        size_t hash = std::hash<std::u16string_view> {}(View(info->title));
+        const auto mix = [&hash](size_t value) { hash ^= value + 0x9e3779b97f4a7c15ULL + (hash << 6) + (hash >> 2); };
+        mix(std::hash<std::u16string_view> {}(View(info->units)));
+        mix(std::hash<double> {}(info->defaultNormalizedValue));
+        mix(static_cast<size_t>(static_cast<uint32_t>(info->stepCount)));
+        mix(static_cast<size_t>(static_cast<uint32_t>(info->flags)));
+        return hash;
+    }
+};
+
+struct InfoEqual
+{
+    bool operator()(const Vst::ParameterInfo* a, const Vst::ParameterInfo* b) const
+    {
+        return std::memcmp(a, b, sizeof(Vst::ParameterInfo)) == 0;
+    }
+};
+
+// The facts in use in the process, by content; each entry is kept by the facts it names and goes with their
+// last holder.
+struct InfoTable
+{
+    std::mutex mMutex;
+    std::unordered_map<const Vst::ParameterInfo*, std::weak_ptr<const Vst::ParameterInfo>, InfoHash, InfoEqual>
+        mEntries;
+};
+
+std::shared_ptr<InfoTable> CurrentInfoTable()
+{
+    static std::mutex mutex;
+    static std::weak_ptr<InfoTable> current;
+    std::lock_guard<std::mutex> lock(mutex);
+    std::shared_ptr<InfoTable> table = current.lock();
+    if (!table)
+    {
+        table = std::make_shared<InfoTable>();
+        current = table;
+    }
+    return table;
+}
+
+// The shared facts equal to these, or these made shared.
+std::shared_ptr<const Vst::ParameterInfo> SharedHostInfo(const Vst::ParameterInfo& facts)
+{
+    std::shared_ptr<InfoTable> table = CurrentInfoTable();
+    std::lock_guard<std::mutex> lock(table->mMutex);
+    if (auto found = table->mEntries.find(&facts); found != table->mEntries.end())
+    {
+        if (auto holder = found->second.lock())
+            return holder;
+        // The last holder is going: its deleter waits for the lock and then finds the entry replaced.
+        table->mEntries.erase(found);
+    }
+    const auto* owned = new Vst::ParameterInfo(facts);
+    std::shared_ptr<const Vst::ParameterInfo> shared(owned, [table](const Vst::ParameterInfo* dying) {
+        {
+            std::lock_guard<std::mutex> guard(table->mMutex);
+            if (auto entry = table->mEntries.find(dying); entry != table->mEntries.end() && entry->first == dying)
+                table->mEntries.erase(entry);
+        }
+        delete dying;
+    });
+    table->mEntries.emplace(owned, shared);
+    return shared;
+}
 } // namespace
 
 std::string HostUnitText(const std::string& unit)
@@ -54,35 +129,71 @@ std::string HostUnitText(const std::string& unit)
 VstParam::VstParam(ParamId id, bool isList, const std::string& name, const std::string& unit, float defaultValue,
                    int32_t hostFlags, const ItemList* items, Vst::UnitID unitId,
                    const MappingTools::PotardMapper& mapping, ParameterNotifier* notifier)
-    : BaseParameter(id, name, isList, items, unit, defaultValue, notifier), mMapping(mapping)
+    : BaseParameter(id, name, isList, items, unit, defaultValue, notifier), mUnitId(unitId), mMapping(mapping)
 {
-    info.id = id;
-    CopyUtf16(name, info.title);
-    CopyUtf16(name, info.shortTitle);
+    Vst::ParameterInfo facts {};
+    CopyUtf16(name, facts.title);
+    CopyUtf16(name, facts.shortTitle);
     const size_t itemCount = GetItemCount();
-    info.stepCount = itemCount > 0 ? static_cast<Steinberg::int32>(itemCount - 1) : 0;
-    info.defaultNormalizedValue = defaultValue;
-    info.flags = hostFlags;
-    info.unitId = unitId;
-    setPrecision(4);
-    CopyUtf16(HostUnitText(unit), info.units);
+    facts.stepCount = itemCount > 0 ? static_cast<Steinberg::int32>(itemCount - 1) : 0;
+    facts.defaultNormalizedValue = defaultValue;
+    facts.flags = hostFlags;
+    CopyUtf16(HostUnitText(unit), facts.units);
+    TakeFacts(SharedHostInfo(facts));
     setNormalized(defaultValue);
     StoreValue(WrapperLib::ParamValue(static_cast<float>(getNormalized())));
+}
+
+Vst::ParameterInfo VstParam::GetHostInfo() const
+{
+    Vst::ParameterInfo info = Facts();
+    info.id = mId;
+    info.unitId = mUnitId;
+    return info;
+}
+
+bool VstParam::setNormalized(Vst::ParamValue normalized)
+{
+    const Vst::ParamValue clamped = normalized > 1.0 ? 1.0 : normalized < 0.0 ? 0.0 : normalized;
+    if (clamped == mNormalized)
+        return false;
+    mNormalized = clamped;
+    return true;
 }
 
 void VstParam::SetName(const std::string& name)
 {
     const std::string text = name.empty() ? std::string("Undefined") : name;
     BaseParameter::SetName(text);
-    CopyUtf16(text, info.title);
-    CopyUtf16(text, info.shortTitle);
+    Vst::ParameterInfo facts = Facts();
+    std::fill(std::begin(facts.title), std::end(facts.title), Vst::TChar(0));
+    std::fill(std::begin(facts.shortTitle), std::end(facts.shortTitle), Vst::TChar(0));
+    CopyUtf16(text, facts.title);
+    CopyUtf16(text, facts.shortTitle);
+    TakeFacts(SharedHostInfo(facts));
+}
+
+void VstParam::TakeFacts(std::shared_ptr<const Vst::ParameterInfo> facts)
+{
+    if (facts == mFactsHolder)
+        return;
+    if (mFactsHolder)
+    {
+        if (!mEarlierFacts)
+            mEarlierFacts = std::make_unique<std::vector<std::shared_ptr<const Vst::ParameterInfo>>>();
+        // Interned facts: a name given again finds the facts it had, so the list grows only with new names.
+        if (std::find(mEarlierFacts->begin(), mEarlierFacts->end(), mFactsHolder) == mEarlierFacts->end())
+            mEarlierFacts->push_back(mFactsHolder);
+    }
+    mFactsHolder = std::move(facts);
+    mFacts.store(mFactsHolder.get(), std::memory_order_release);
 }
 
 void VstParam::SetData(const WrapperLib::ParamValue& value, int source)
 {
     const float normalized = value.GetFloat();
     if (EditSource::Of(source).SetsNormalizedDirectly())
-        valueNormalized = normalized;
+        mNormalized = normalized;
     else
         setNormalized(normalized);
 }
@@ -160,7 +271,7 @@ bool VstParam::fromString(const Vst::TChar* text, Vst::ParamValue& normalized) c
     char* end = nullptr;
     errno = 0;
     const long long index = std::strtoll(utf8.c_str(), &end, 10);
-    if (end == utf8.c_str() || errno == ERANGE || index < 0 || index > info.stepCount)
+    if (end == utf8.c_str() || errno == ERANGE || index < 0 || index > Facts().stepCount)
     {
         CLOG("parameters", LogLevel::Warning, "Param ", mId, " (", mName.Get(), "): no item for text: ", utf8);
         return false;

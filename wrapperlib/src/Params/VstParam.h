@@ -1,37 +1,62 @@
 #pragma once
-// A host-visible parameter: the VST3 SDK parameter (title, units, steps, flags, normalised value and the text
-// conversions) joined with the plug-in's value holder.
+// A host-visible parameter: the facts a host reads of it (title, short title, units, steps, default, flags),
+// shared with every parameter of the process that has the same, joined with the plug-in's value holder, the
+// normalised value and the text conversions.
 #include "basictools/PotardMapper.h"
 #include "wrapperlib/src/Params/BaseParameter.h"
 
-#include <public.sdk/source/vst/vstparameters.h>
+#include <pluginterfaces/vst/ivsteditcontroller.h>
 
+#include <atomic>
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace WrapperLib
 {
-class VstParam : public Steinberg::Vst::Parameter, public BaseParameter
+class VstParam : public BaseParameter
 {
 public:
     VstParam(ParamId id, bool isList, const std::string& name, const std::string& unit, float defaultValue,
              int32_t hostFlags, const ItemList* items, Steinberg::Vst::UnitID unitId,
              const MappingTools::PotardMapper& mapping, ParameterNotifier* notifier);
 
-    void toString(Steinberg::Vst::ParamValue normalized, Steinberg::Vst::String128 text) const override;
-    bool fromString(const Steinberg::Vst::TChar* text, Steinberg::Vst::ParamValue& normalized) const override;
-    Steinberg::Vst::ParamValue toPlain(Steinberg::Vst::ParamValue normalized) const override;
-    Steinberg::Vst::ParamValue toNormalized(Steinberg::Vst::ParamValue plain) const override;
+    // What a host reads of the parameter: the shared facts with this parameter's id and unit.
+    Steinberg::Vst::ParameterInfo GetHostInfo() const;
+    Steinberg::int32 GetStepCount() const { return Facts().stepCount; }
+    Steinberg::int32 GetHostFlags() const { return Facts().flags; }
+    Steinberg::Vst::UnitID GetUnitId() const { return mUnitId; }
+    void SetUnitId(Steinberg::Vst::UnitID unitId) { mUnitId = unitId; }
+
+    Steinberg::Vst::ParamValue getNormalized() const { return mNormalized; }
+    // Clamped to 0..1; true when the value changed.
+    bool setNormalized(Steinberg::Vst::ParamValue normalized);
+
+    void toString(Steinberg::Vst::ParamValue normalized, Steinberg::Vst::String128 text) const;
+    bool fromString(const Steinberg::Vst::TChar* text, Steinberg::Vst::ParamValue& normalized) const;
+    Steinberg::Vst::ParamValue toPlain(Steinberg::Vst::ParamValue normalized) const;
+    Steinberg::Vst::ParamValue toNormalized(Steinberg::Vst::ParamValue plain) const;
 
     // An empty name becomes "Undefined"; the host title and short title follow.
     void SetName(const std::string& name) override;
-    // Sources 0 and 1 store the float as it is; later sources go through setNormalized (clamped, dependents
-    // told of a change).
+    // Sources 0 and 1 store the float as it is; later sources go through setNormalized (clamped).
     void SetData(const WrapperLib::ParamValue& value, int source) override;
 
     const MappingTools::PotardMapper& GetMapping() const { return mMapping; }
     void SetMapping(const MappingTools::PotardMapper& mapping) { mMapping = mapping; }
 
 private:
+    const Steinberg::Vst::ParameterInfo& Facts() const { return *mFacts.load(std::memory_order_acquire); }
+    // Takes shared facts; the ones they replace stay held, as a host's thread may still be reading them.
+    void TakeFacts(std::shared_ptr<const Steinberg::Vst::ParameterInfo> facts);
+
+    // The facts without id and unit, shared with every parameter of the same (see SharedHostInfo in the
+    // source), and those of the parameter's earlier names.
+    std::atomic<const Steinberg::Vst::ParameterInfo*> mFacts {nullptr};
+    std::shared_ptr<const Steinberg::Vst::ParameterInfo> mFactsHolder;
+    std::unique_ptr<std::vector<std::shared_ptr<const Steinberg::Vst::ParameterInfo>>> mEarlierFacts;
+    Steinberg::Vst::ParamValue mNormalized = 0.0;
+    Steinberg::Vst::UnitID mUnitId = 0;
     MappingTools::PotardMapper mMapping;
 };
 

@@ -314,9 +314,8 @@ BaseController::~BaseController()
         slot.Release();
     for (auto& slot : mRegistry.Slots())
         slot.Release();
-    mRegistry.ShadowParameters().removeAll();
-    parameters.removeAll();
-    mRegistry.ContainersChanged();
+    mRegistry.ShadowParameters().Clear();
+    mRegistry.HostParameters().Clear();
     // Without terminate the program lists still name this controller their dependent.
     ClearUnitsAndProgramLists();
     mParams.ReleaseNotifier();
@@ -723,12 +722,12 @@ tresult PLUGIN_API BaseController::terminate()
             slot.Release();
         mRegistry.GetReservedIds(false) = ReservedParamIds();
         mRegistry.GetReservedIds(true) = ReservedParamIds();
-        mRegistry.ShadowParameters().removeAll();
-        mRegistry.ContainersChanged();
+        mRegistry.ShadowParameters().Clear();
         CONTROLLER_TRACE("exit", LogLevel::Debug, "Out : ");
         mNks.GetNotifier().SetVst3HostInterface(nullptr);
         ClearUnitsAndProgramLists();
         result = SingleComponentEffect::terminate();
+        mRegistry.HostParameters().Clear();
         mDefaultPreset.reset();
         mIsInitialized = false;
     }
@@ -755,8 +754,7 @@ tresult PLUGIN_API BaseController::terminate()
     ShutdownJuceGui();
     if (result == kResultFalse)
     {
-        parameters.removeAll();
-        mRegistry.ContainersChanged();
+        mRegistry.HostParameters().Clear();
         ClearUnitsAndProgramLists();
         SingleComponentEffect::terminate();
         mIsInitialized = false;
@@ -829,9 +827,9 @@ void BaseController::BuildUnitsAndProgramLists()
         addUnit(new Vst::Unit(name, channel, Vst::kRootUnitId, channel - 1));
         // By id: hosts list the parameters in another order than their ids.
         const auto id = static_cast<Vst::ParamID>(*programChange + static_cast<uint32_t>(channel) - 1);
-        if (id < static_cast<Vst::ParamID>(parameters.getParameterCount()))
-            if (Vst::Parameter* parameter = mRegistry.FindHostParameter(id))
-                parameter->getInfo().unitId = channel;
+        if (id < static_cast<Vst::ParamID>(mRegistry.HostParameters().Count()))
+            if (VstParam* parameter = mRegistry.FindHostParameter(id))
+                parameter->SetUnitId(channel);
         const std::string listName = "ProgramList Ch" + std::to_string(channel);
         UString(name, 128).fromAscii(listName.c_str());
         auto* list = new Vst::ProgramList(name, channel - 1, channel);

@@ -168,6 +168,18 @@ public:
     Steinberg::tresult PLUGIN_API setParamNormalized(Steinberg::Vst::ParamID id,
                                                      Steinberg::Vst::ParamValue value) override;
     Steinberg::Vst::ParamValue PLUGIN_API getParamNormalized(Steinberg::Vst::ParamID id) override;
+    // Slot 0's parameters in the host's listing order, answered from their shared facts.
+    Steinberg::int32 PLUGIN_API getParameterCount() override;
+    Steinberg::tresult PLUGIN_API getParameterInfo(Steinberg::int32 index,
+                                                   Steinberg::Vst::ParameterInfo& info) override;
+    Steinberg::tresult PLUGIN_API getParamStringByValue(Steinberg::Vst::ParamID id, Steinberg::Vst::ParamValue value,
+                                                        Steinberg::Vst::String128 text) override;
+    Steinberg::tresult PLUGIN_API getParamValueByString(Steinberg::Vst::ParamID id, Steinberg::Vst::TChar* text,
+                                                        Steinberg::Vst::ParamValue& value) override;
+    Steinberg::Vst::ParamValue PLUGIN_API normalizedParamToPlain(Steinberg::Vst::ParamID id,
+                                                                 Steinberg::Vst::ParamValue value) override;
+    Steinberg::Vst::ParamValue PLUGIN_API plainParamToNormalized(Steinberg::Vst::ParamID id,
+                                                                 Steinberg::Vst::ParamValue plain) override;
     Steinberg::tresult PLUGIN_API setKnobMode(Steinberg::Vst::KnobMode) override { return Steinberg::kResultOk; }
     Steinberg::tresult PLUGIN_API openHelp(Steinberg::TBool) override { return Steinberg::kResultFalse; }
     Steinberg::tresult PLUGIN_API openAboutBox(Steinberg::TBool onlyCheck) override;
@@ -485,8 +497,7 @@ public:
     // The display name of the maker's multi-instrument host product.
     virtual std::string GetMultiInstrumentHostName() const { return "Velmora Fennick"; }
     // hostParameter, slot 0's parameter of the id when it has one, carries the descriptor's program-change flag.
-    bool ApplyProgramChange(ParamId id, float value, int32_t globalChannel,
-                            const Steinberg::Vst::Parameter* hostParameter);
+    bool ApplyProgramChange(ParamId id, float value, int32_t globalChannel, const VstParam* hostParameter);
     // The message thread's share of a program change made on another thread.
     void ApplyPendingProgramChange();
     // A MIDI program change that reached the audio processor as an event (channel 0 to 15).
@@ -690,7 +701,7 @@ protected:
     std::atomic<bool> mApplyingPresetData {false};
 
     // The normal and the shadow parameter sets and their lookups.
-    ControllerParamRegistry mRegistry {parameters, mParams.GetNotifierHolder()};
+    ControllerParamRegistry mRegistry {mParams.GetNotifierHolder()};
 
     // Subsystems wired in from outside (not owned); null until they exist.
     IPresetManagerLink* mPresetManager = nullptr;

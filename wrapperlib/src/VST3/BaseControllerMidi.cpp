@@ -423,11 +423,10 @@ void BaseController::SendControllerEditToHost(ParamId id)
         CLOG("message", LogLevel::Warning, "could not send vst param perform edit : id ", id, " value ", value);
 }
 
-bool BaseController::ApplyProgramChange(ParamId id, float value, int32_t globalChannel,
-                                        const Vst::Parameter* hostParameter)
+bool BaseController::ApplyProgramChange(ParamId id, float value, int32_t globalChannel, const VstParam* hostParameter)
 {
     const bool programChange = hostParameter != nullptr
-                                   ? (hostParameter->getInfo().flags & Vst::ParameterInfo::kIsProgramChange) != 0
+                                   ? (hostParameter->GetHostFlags() & Vst::ParameterInfo::kIsProgramChange) != 0
                                    : (LiveDescriptor(id).mVstFlags & VstFlags::ProgramChange) != 0;
     if (!programChange)
         return false;
@@ -476,7 +475,7 @@ void BaseController::ApplyPendingProgramChange()
     std::memcpy(&value, &bits, sizeof(value));
     try
     {
-        Vst::Parameter* parameter = id < static_cast<ParamId>(parameters.getParameterCount())
+        const VstParam* parameter = id < static_cast<ParamId>(mRegistry.HostParameters().Count())
                                         ? mRegistry.FindHostParameter(id)
                                         : nullptr;
         ApplyProgramChange(id, value, mInputMidiChannel, parameter);
@@ -495,7 +494,7 @@ void BaseController::ApplyMidiProgramChange(int32_t channel, int32_t program)
     const auto id = static_cast<ParamId>(*first + static_cast<ParamId>(channel));
     try
     {
-        Vst::Parameter* parameter = id < static_cast<ParamId>(parameters.getParameterCount())
+        const VstParam* parameter = id < static_cast<ParamId>(mRegistry.HostParameters().Count())
                                         ? mRegistry.FindHostParameter(id)
                                         : nullptr;
         ApplyProgramChange(id, static_cast<float>(program) / 127.0f, mInputMidiChannel, parameter);

@@ -187,7 +187,7 @@ bool BaseController::CreateParameters(const SlotView& view, ReservedParamIds& re
     if (created && view.mSlotId == 0 && !view.mShadow)
     {
         // Room for one waiting host edit per parameter of slot 0.
-        const auto count = static_cast<size_t>(view.mVstParameters->getParameterCount());
+        const auto count = static_cast<size_t>(view.mVstParameters->Count());
         if (mHostEdits.Capacity() != count)
         {
             mHostEdits.Reset(count);
@@ -242,9 +242,9 @@ tresult PLUGIN_API BaseController::setParamNormalized(Vst::ParamID id, Vst::Para
         }
 
         // Slot 0's parameter of the id, found once for the program-change test, the equal-value check and the edit.
-        Vst::Parameter* parameter = id < static_cast<Vst::ParamID>(parameters.getParameterCount())
-                                        ? mRegistry.FindHostParameter(id)
-                                        : nullptr;
+        VstParam* parameter = id < static_cast<Vst::ParamID>(mRegistry.HostParameters().Count())
+                                  ? mRegistry.FindHostParameter(id)
+                                  : nullptr;
         if (ApplyProgramChange(id, static_cast<float>(value), mInputMidiChannel, parameter))
             return kResultOk;
         if (mMidiConfig != nullptr && first >= 0)
@@ -257,8 +257,7 @@ tresult PLUGIN_API BaseController::setParamNormalized(Vst::ParamID id, Vst::Para
                 mParams.SetParamValue(ChangeSource::Host, proxy, ParamValue(-1.0f));
             }
         // The preset loader's thread reads the shadow set: only its lookup answers there.
-        const BaseParameter* shown = parameter != nullptr && !UseShadowSet() ? static_cast<VstParam*>(parameter)
-                                                                             : nullptr;
+        const BaseParameter* shown = parameter != nullptr && !UseShadowSet() ? parameter : nullptr;
         const auto isEqual = [&] {
             return static_cast<double>(shown != nullptr ? HostFloat(shown) : GetParamFloatValue(id)) == value;
         };
@@ -323,6 +322,47 @@ tresult PLUGIN_API BaseController::setParamNormalized(Vst::ParamID id, Vst::Para
              "\n");
     }
     return kResultFalse;
+}
+
+int32 PLUGIN_API BaseController::getParameterCount()
+{
+    return mRegistry.HostParameters().Count();
+}
+
+tresult PLUGIN_API BaseController::getParameterInfo(int32 index, Vst::ParameterInfo& info)
+{
+    const VstParam* parameter = mRegistry.HostParameters().At(index);
+    if (parameter == nullptr)
+        return kResultFalse;
+    info = parameter->GetHostInfo();
+    return kResultTrue;
+}
+
+tresult PLUGIN_API BaseController::getParamStringByValue(Vst::ParamID id, Vst::ParamValue value, Vst::String128 text)
+{
+    const VstParam* parameter = mRegistry.FindHostParameter(id);
+    if (parameter == nullptr || text == nullptr)
+        return kResultFalse;
+    parameter->toString(value, text);
+    return kResultTrue;
+}
+
+tresult PLUGIN_API BaseController::getParamValueByString(Vst::ParamID id, Vst::TChar* text, Vst::ParamValue& value)
+{
+    const VstParam* parameter = mRegistry.FindHostParameter(id);
+    return parameter != nullptr && parameter->fromString(text, value) ? kResultTrue : kResultFalse;
+}
+
+Vst::ParamValue PLUGIN_API BaseController::normalizedParamToPlain(Vst::ParamID id, Vst::ParamValue value)
+{
+    const VstParam* parameter = mRegistry.FindHostParameter(id);
+    return parameter != nullptr ? parameter->toPlain(value) : value;
+}
+
+Vst::ParamValue PLUGIN_API BaseController::plainParamToNormalized(Vst::ParamID id, Vst::ParamValue plain)
+{
+    const VstParam* parameter = mRegistry.FindHostParameter(id);
+    return parameter != nullptr ? parameter->toNormalized(plain) : plain;
 }
 
 Vst::ParamValue PLUGIN_API BaseController::getParamNormalized(Vst::ParamID id)

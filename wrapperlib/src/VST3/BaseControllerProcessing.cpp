@@ -453,7 +453,7 @@ tresult PLUGIN_API BaseController::setupProcessing(Vst::ProcessSetup& setup)
     // A host changes each parameter through one queue per block. Only blocks longer than the mixer's are cut
     // into pieces: the slice's lists are made for a host that announces such blocks.
     const bool sliced = setup.maxSamplesPerBlock > static_cast<int32>(PlugInsMixer::kMaxBlock);
-    mBlockSlice.Prepare(sliced ? kMaxSlicedEvents : 0, sliced ? parameters.getParameterCount() + 1 : 0);
+    mBlockSlice.Prepare(sliced ? kMaxSlicedEvents : 0, sliced ? mRegistry.HostParameters().Count() + 1 : 0);
     mEngines.GetMixContext().fastFadeStep = 200.0f / working;
     mEngines.GetMixContext().slowFadeStep = 0.5f / working;
     return result;

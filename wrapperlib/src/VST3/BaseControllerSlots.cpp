@@ -99,8 +99,7 @@ void BaseController::SwapShadowSlot(uint32_t slot)
     std::swap(live.mMappingReload, shadow.mMappingReload);
     if (slot == 0)
     {
-        ControllerParamRegistry::SwapContainers(parameters, mRegistry.ShadowParameters());
-        mRegistry.ContainersChanged();
+        mRegistry.HostParameters().Swap(mRegistry.ShadowParameters());
     }
     else
         AttachSamplesManagersToGui();
@@ -117,7 +116,7 @@ void BaseController::CarryValuesToShadow(uint32_t slot)
     InstrumentParamDesc* desc = InstrumentParamDescArray::GetInstance()->FindInstrumentParamDesc(live.mInstrumentId);
     if (desc == nullptr)
         return;
-    const SlotView liveView {&live, &parameters, mParams.GetNotifier(), slot, false};
+    const SlotView liveView {&live, &mRegistry.HostParameters(), mParams.GetNotifier(), slot, false};
     const SlotView shadowView {&shadow, &mRegistry.ShadowParameters(), mParams.GetNotifier(), slot, true};
     auto carry = [&](const std::set<uint32_t>& indexes) {
         for (uint32_t index : indexes)

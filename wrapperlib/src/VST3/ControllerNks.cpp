@@ -71,7 +71,7 @@ std::vector<nks::PerformanceEntry> ControllerNks::BuildPerformancePage() const
 
 std::vector<nks::Section> ControllerNks::BuildParameterPages() const
 {
-    return NksPages::BuildGroupTree(static_cast<size_t>(mRegistry.HostParameters().getParameterCount()),
+    return NksPages::BuildGroupTree(static_cast<size_t>(mRegistry.HostParameters().Count()),
                                     [this](uint32_t i) { return &mHost.LiveDescriptor(MakeParamId(0, i, false)); });
 }
 
@@ -79,7 +79,7 @@ int32 ControllerNks::WriteMetadata(IBStream* stream)
 {
     if (stream == nullptr)
         return 1;
-    const size_t count = static_cast<size_t>(mRegistry.HostParameters().getParameterCount());
+    const size_t count = static_cast<size_t>(mRegistry.HostParameters().Count());
     const NksPages::DescriptorLookup lookup = [this](uint32_t i) {
         return &mHost.LiveDescriptor(MakeParamId(0, i, false));
     };
@@ -101,12 +101,12 @@ int32 ControllerNks::WriteMetadata(IBStream* stream)
 
 void ControllerNks::AddUnits()
 {
-    const int32 count = mRegistry.HostParameters().getParameterCount();
+    const int32 count = mRegistry.HostParameters().Count();
     // The pages name parameters by id, which is not their place in the host's list.
     auto assign = [&](int32_t index, Vst::UnitID unit) {
         if (index >= 0 && index < count)
-            if (Vst::Parameter* parameter = mRegistry.HostParameters().getParameter(static_cast<Vst::ParamID>(index)))
-                parameter->getInfo().unitId = unit;
+            if (VstParam* parameter = mRegistry.HostParameters().Find(static_cast<Vst::ParamID>(index)))
+                parameter->SetUnitId(unit);
     };
     Vst::UnitID next = kFirstNksUnitId;
     for (const nks::Section& section : BuildParameterPages())

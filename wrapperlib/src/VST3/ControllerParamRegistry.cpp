@@ -38,88 +38,57 @@ using namespace Steinberg;
 
 namespace
 {
-// The container's own list, read without the reference count round trip its getParameterByIndex makes.
-struct ContainerList : Vst::ParameterContainer
-{
-    static Vst::Parameter* At(const Vst::ParameterContainer& container, int32 position)
-    {
-        const auto* list = container.*(&ContainerList::params);
-        return list != nullptr ? (*list)[static_cast<size_t>(position)].get() : nullptr;
-    }
-};
+// Ids below it are found through the table of positions (4 bytes an id up to the largest), others by a search.
+constexpr ParamId kMaxTableIds = 65536;
 } // namespace
 
-void ContainerIdIndex::Rebuild(const Vst::ParameterContainer& container)
+VstParam* HostParamList::At(int32_t position) const
 {
-    mEntries.clear();
-    for (int32 i = 0; i < container.getParameterCount(); ++i)
+    return position >= 0 && position < Count() ? mList[static_cast<size_t>(position)].get() : nullptr;
+}
+
+VstParam* HostParamList::Find(Vst::ParamID id) const
+{
+    if (id < mPositions.size())
     {
-        Vst::Parameter* parameter = ContainerList::At(container, i);
-        if (parameter == nullptr)
-            continue;
-        const Vst::ParamID id = parameter->getInfo().id;
-        // Ids far past the count stay out of the table: the container finds them.
-        if (id > static_cast<Vst::ParamID>(4 * container.getParameterCount() + 1024))
-            continue;
-        if (id >= mEntries.size())
-            mEntries.resize(static_cast<size_t>(id) + 1);
-        // The last parameter of an id wins, as in the container's own lookup.
-        mEntries[id] = Entry {i, IPtr<Vst::Parameter>(parameter)};
+        const int32_t position = mPositions[id];
+        return position >= 0 ? mList[static_cast<size_t>(position)].get() : nullptr;
     }
+    // Ids past the table's bound are not in it.
+    for (auto parameter = mList.rbegin(); parameter != mList.rend(); ++parameter)
+        if ((*parameter)->GetId() == id)
+            return parameter->get();
+    return nullptr;
 }
 
-Vst::Parameter* ContainerIdIndex::Find(const Vst::ParameterContainer& container, Vst::ParamID id) const
+void HostParamList::Add(std::unique_ptr<VstParam> parameter)
 {
-    if (id < mEntries.size())
-    {
-        const Entry& entry = mEntries[id];
-        // The same object at the same place: its id is the one it was listed under.
-        if (entry.mPosition >= 0 && entry.mPosition < container.getParameterCount() &&
-            ContainerList::At(container, entry.mPosition) == entry.mParameter.get())
-            return entry.mParameter.get();
-    }
-    return container.getParameter(id);
+    if (parameter == nullptr)
+        return;
+    const ParamId id = parameter->GetId();
+    const int32_t position = Count();
+    mList.push_back(std::move(parameter));
+    if (id >= kMaxTableIds)
+        return;
+    if (id >= mPositions.size())
+        mPositions.resize(static_cast<size_t>(id) + 1, -1);
+    mPositions[id] = position;
 }
 
-void ControllerParamRegistry::SwapContainers(Vst::ParameterContainer& a, Vst::ParameterContainer& b)
+void HostParamList::Clear()
 {
-    std::vector<IPtr<Vst::Parameter>> fromA;
-    std::vector<IPtr<Vst::Parameter>> fromB;
-    for (int32 i = 0; i < a.getParameterCount(); ++i)
-        fromA.emplace_back(a.getParameterByIndex(i));
-    for (int32 i = 0; i < b.getParameterCount(); ++i)
-        fromB.emplace_back(b.getParameterByIndex(i));
-    a.removeAll();
-    b.removeAll();
-    for (auto& parameter : fromB)
-    {
-        parameter->addRef();
-        a.addParameter(parameter.get());
-    }
-    for (auto& parameter : fromA)
-    {
-        parameter->addRef();
-        b.addParameter(parameter.get());
-    }
+    mList.clear();
+    mPositions.clear();
 }
 
-void ControllerParamRegistry::ContainersChanged()
+void HostParamList::Swap(HostParamList& other) noexcept
 {
-    mHostIndex.Rebuild(mHostParameters);
-    mShadowIndex.Rebuild(mShadowParameters);
+    mList.swap(other.mList);
+    mPositions.swap(other.mPositions);
 }
 
-void ControllerParamRegistry::ContainerChanged(const Vst::ParameterContainer& container)
-{
-    if (&container == &mHostParameters)
-        mHostIndex.Rebuild(mHostParameters);
-    else if (&container == &mShadowParameters)
-        mShadowIndex.Rebuild(mShadowParameters);
-}
-
-ControllerParamRegistry::ControllerParamRegistry(Vst::ParameterContainer& hostParameters,
-                                                 const std::unique_ptr<ParameterNotifier>& notifier)
-    : mHostParameters(hostParameters), mNotifier(notifier)
+ControllerParamRegistry::ControllerParamRegistry(const std::unique_ptr<ParameterNotifier>& notifier)
+    : mNotifier(notifier)
 {
     mDescProxy.mSlotNb = kControllerSlotCount;
 }
@@ -138,12 +107,8 @@ SlotView ControllerParamRegistry::GetTableSlotView(uint32_t slot, bool shadow)
 {
     if (slot >= kControllerSlotCount)
         return {};
-    return {&GetSlotRecord(slot, shadow),
-            shadow ? &mShadowParameters : &mHostParameters,
-            mNotifier.get(),
-            slot,
-            shadow,
-            shadow ? &mShadowIndex : &mHostIndex};
+    return {&GetSlotRecord(slot, shadow), shadow ? &mShadowParameters : &mHostParameters, mNotifier.get(), slot,
+            shadow};
 }
 
 VstParam* ControllerParamRegistry::FindVstParam(ParamId id, const SlotView& view)
@@ -152,12 +117,9 @@ VstParam* ControllerParamRegistry::FindVstParam(ParamId id, const SlotView& view
         return nullptr;
     if (view.mSlotId == 0)
     {
-        if (view.mVstParameters == nullptr || id >= static_cast<ParamId>(view.mVstParameters->getParameterCount()))
+        if (view.mVstParameters == nullptr || id >= static_cast<ParamId>(view.mVstParameters->Count()))
             return nullptr;
-        // Through the id index kept beside the container; it checks its answer against the container.
-        const auto vstId = static_cast<Vst::ParamID>(id);
-        return static_cast<VstParam*>(view.mIndex != nullptr ? view.mIndex->Find(*view.mVstParameters, vstId)
-                                                             : view.mVstParameters->getParameter(vstId));
+        return view.mVstParameters->Find(static_cast<Vst::ParamID>(id));
     }
     const uint64_t index = static_cast<uint64_t>(id) - uint64_t(view.mSlotId) * kParamSlotStride;
     if (id < view.mSlotId * kParamSlotStride || index >= view.mSlot->mVstParameters.size())
@@ -189,7 +151,7 @@ ParamInterface* ControllerParamRegistry::FindParamInterface(ParamId id, const Sl
          "\n[LOG] ## InternalParamIds::GetParamIndex(inParamId) = ", (id & ~kInternalParamBit),
          "\n[LOG] ## inSlotData.mSlot->mInternalParameters.size() = ", view.mSlot->mInternalParameters.size(),
          "\n[LOG] ## inSlotData.mVstParameters->getParameterCount() = ",
-         view.mVstParameters ? view.mVstParameters->getParameterCount() : 0,
+         view.mVstParameters ? view.mVstParameters->Count() : 0,
          "\n[LOG] ## inSlotData.mSlot->mInstrumentUI = ", view.mSlot->mInstrumentUI,
          "\n[LOG] ## inSlotData.mSlotId = ", view.mSlotId, "\n");
     return nullptr;
@@ -227,7 +189,7 @@ bool ControllerParamRegistry::CreateParameters(const SlotView& view, ReservedPar
     }
 
     if (slot == 0)
-        view.mVstParameters->removeAll();
+        view.mVstParameters->Clear();
     else
         record.mVstParameters.clear();
 
@@ -245,15 +207,11 @@ bool ControllerParamRegistry::CreateParameters(const SlotView& view, ReservedPar
                 MakeParamId(slot, static_cast<uint32_t>(i), false), d.mIsDiscrete, d.mDisplayName, d.mUnit,
                 defaultFloat, static_cast<int32_t>(d.HostVstFlags()), &d.GetItemList(), 0, d.mMapping, mNotifier.get());
             if (slot == 0)
-                view.mVstParameters->addParameter(parameter.release());
+                view.mVstParameters->Add(std::move(parameter));
             else
                 record.mVstParameters.push_back(std::move(parameter));
         }
     }
-    // Only the index of the container built here: the loader's thread builds the shadow set while the message
-    // thread reads the live one.
-    if (slot == 0)
-        ContainerChanged(*view.mVstParameters);
     reserved.Fill(instrumentId, slot);
     record.mInstrumentId = instrumentId;
     return true;

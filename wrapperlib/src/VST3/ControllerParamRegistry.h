@@ -1,12 +1,12 @@
 #pragma once
 // The controller's parameters: the normal and the shadow set (slot records, reserved ids, the slot-0
-// container), the descriptors of the slots' instruments, and every lookup by id through a slot view.
+// list), the descriptors of the slots' instruments, and every lookup by id through a slot view.
 #include "wrapperlib/src/Params/IParamManager.h"
 #include "wrapperlib/src/Params/ParameterDescriptors.h"
 #include "wrapperlib/src/Common/ReservedParamIds.h"
 #include "wrapperlib/src/VST3/SlotRecord.h"
 
-#include <public.sdk/source/vst/vstparameters.h>
+#include <pluginterfaces/vst/ivsteditcontroller.h>
 
 #include <array>
 #include <cstdint>
@@ -21,30 +21,20 @@ class ControllerParamRegistry
 public:
     using SlotRecords = std::array<SlotRecord, kControllerSlotCount>;
 
-    // The host-visible container is the normal set's slot-0 container; the notifier is the controller's.
-    ControllerParamRegistry(Steinberg::Vst::ParameterContainer& hostParameters,
-                            const std::unique_ptr<ParameterNotifier>& notifier);
+    // The host-visible list is the normal set's slot-0 list; the notifier is the controller's.
+    explicit ControllerParamRegistry(const std::unique_ptr<ParameterNotifier>& notifier);
 
     SlotRecords& Slots(bool shadow = false) { return shadow ? mShadowSlots : mSlots; }
     const SlotRecords& Slots(bool shadow = false) const { return shadow ? mShadowSlots : mSlots; }
     SlotRecord& GetSlotRecord(uint32_t slot, bool shadow) { return Slots(shadow)[slot]; }
     ReservedParamIds& GetReservedIds(bool shadow) { return shadow ? mShadowReservedIds : mReservedIds; }
     const ReservedParamIds& GetReservedIds(bool shadow) const { return shadow ? mShadowReservedIds : mReservedIds; }
-    Steinberg::Vst::ParameterContainer& ShadowParameters() { return mShadowParameters; }
+    HostParamList& ShadowParameters() { return mShadowParameters; }
     InstrumentParamDescProxy& DescProxy() { return mDescProxy; }
     const InstrumentParamDescProxy& DescProxy() const { return mDescProxy; }
 
-    // Exchanges the contents of two SDK parameter containers.
-    static void SwapContainers(Steinberg::Vst::ParameterContainer& a, Steinberg::Vst::ParameterContainer& b);
-    // Rebuilds the indexes of both slot-0 containers: after every change of their contents.
-    void ContainersChanged();
-    // Rebuilds the index of one of them alone.
-    void ContainerChanged(const Steinberg::Vst::ParameterContainer& container);
     // Slot 0's host-visible parameter by id.
-    Steinberg::Vst::Parameter* FindHostParameter(Steinberg::Vst::ParamID id) const
-    {
-        return mHostIndex.Find(mHostParameters, id);
-    }
+    VstParam* FindHostParameter(Steinberg::Vst::ParamID id) const { return mHostParameters.Find(id); }
 
     // The view of the normal or the shadow set; invalid for slot 3 and above.
     SlotView GetTableSlotView(uint32_t slot, bool shadow);
@@ -65,7 +55,8 @@ public:
     int32_t GetSlotInstrumentId(uint32_t slot, bool shadow) const;
     // The value a host reads of the id in that set; -1 for a missing parameter and for an unset one.
     float GetHostFloat(ParamId id, bool shadow) const;
-    Steinberg::Vst::ParameterContainer& HostParameters() { return mHostParameters; }
+    HostParamList& HostParameters() { return mHostParameters; }
+    const HostParamList& HostParameters() const { return mHostParameters; }
 
     // The reserved ids of a set by table index; none for negative indices.
     OptionalParamId GetReservedParamId(int index, int slot, bool shadow) const;
@@ -73,15 +64,13 @@ public:
     OptionalParamId GetReservedVstParamId(int vstIndex, int slot, bool shadow) const;
 
 private:
-    Steinberg::Vst::ParameterContainer& mHostParameters;
     const std::unique_ptr<ParameterNotifier>& mNotifier;
     SlotRecords mSlots;
     SlotRecords mShadowSlots;
     ReservedParamIds mReservedIds;
     ReservedParamIds mShadowReservedIds;
-    Steinberg::Vst::ParameterContainer mShadowParameters;
-    ContainerIdIndex mHostIndex;
-    ContainerIdIndex mShadowIndex;
+    HostParamList mHostParameters;
+    HostParamList mShadowParameters;
     InstrumentParamDescProxy mDescProxy;
 };
 } // namespace WrapperLib

@@ -10,8 +10,6 @@
 #include "wrapperlib/src/actions/PresetParametersLock.h"
 #include "wrapperlib/src/actions/SamplesManager.h"
 
-#include <public.sdk/source/vst/vstparameters.h>
-
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -21,24 +19,24 @@ namespace WrapperLib
 {
 class ParameterNotifier;
 
-// The positions of a parameter container's parameters by id. A position that no longer holds the parameter
-// found there at the last rebuild (the container changed since) is looked up in the container itself, so a
-// lookup never goes stale. The index holds a reference to each parameter it lists, so that no other parameter
-// can take the address of one the container dropped.
-class ContainerIdIndex
+// Slot 0's host-visible parameters in the host's listing order, found by id through a table of their
+// positions. The list owns its parameters.
+class HostParamList
 {
 public:
-    void Rebuild(const Steinberg::Vst::ParameterContainer& container);
-    Steinberg::Vst::Parameter* Find(const Steinberg::Vst::ParameterContainer& container,
-                                    Steinberg::Vst::ParamID id) const;
+    int32_t Count() const { return static_cast<int32_t>(mList.size()); }
+    // The parameter at a place of the listing; null outside it.
+    VstParam* At(int32_t position) const;
+    // The parameter of an id; the last one listed under it.
+    VstParam* Find(Steinberg::Vst::ParamID id) const;
+    void Add(std::unique_ptr<VstParam> parameter);
+    void Clear();
+    void Swap(HostParamList& other) noexcept;
 
 private:
-    struct Entry
-    {
-        int32_t mPosition = -1;
-        Steinberg::IPtr<Steinberg::Vst::Parameter> mParameter;
-    };
-    std::vector<Entry> mEntries;
+    std::vector<std::unique_ptr<VstParam>> mList;
+    // By id: the place in mList, or -1.
+    std::vector<int32_t> mPositions;
 };
 
 struct SlotRecord
@@ -47,7 +45,7 @@ struct SlotRecord
     std::string mInstrumentUI;
     // Capacity is reserved for the whole list before the first parameter is built: pointers stay valid.
     std::vector<InternalParam> mInternalParameters;
-    // Slots 1 and 2 only; slot 0's VST parameters live in the host-visible container.
+    // Slots 1 and 2 only; slot 0's VST parameters live in the host-visible list.
     std::vector<std::unique_ptr<VstParam>> mVstParameters;
     std::vector<std::unique_ptr<IParamAction>> mActions;
     std::vector<std::unique_ptr<PresetParametersLock>> mPresetParamLocks;
@@ -69,12 +67,10 @@ struct SlotRecord
 struct SlotView
 {
     SlotRecord* mSlot = nullptr;
-    Steinberg::Vst::ParameterContainer* mVstParameters = nullptr;
+    HostParamList* mVstParameters = nullptr;
     ParameterNotifier* mNotifier = nullptr;
     uint32_t mSlotId = 0;
     bool mShadow = false;
-    // The index of mVstParameters, when the view has one.
-    ContainerIdIndex* mIndex = nullptr;
 
     bool IsValid() const { return mSlot != nullptr; }
 };

@@ -138,9 +138,8 @@ protected:
     const ParamId kAccent = MakeParamId(0, 0, true);
     FakeHost host;
     UndoRecorder undo;
-    Steinberg::Vst::ParameterContainer container;
     ControllerParamManager part {host, registry, undo};
-    ControllerParamRegistry registry {container, part.GetNotifierHolder()};
+    ControllerParamRegistry registry {part.GetNotifierHolder()};
 };
 } // namespace
 

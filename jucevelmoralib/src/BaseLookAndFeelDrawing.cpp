@@ -412,6 +412,16 @@ juce::Font BaseLookAndFeel::getPopupMenuFont()
     return mSettings.mFont;
 }
 
+void BaseLookAndFeel::getIdealPopupMenuItemSize(const juce::String& text, bool isSeparator, int standardMenuItemHeight,
+                                                int& idealWidth, int& idealHeight)
+{
+    juce::LookAndFeel_V3::getIdealPopupMenuItemSize(text, isSeparator, standardMenuItemHeight, idealWidth, idealHeight);
+    // The toolkit's separator is 10 pixels high beside its 17-pixel menu font.
+    constexpr float kSeparatorPerFontHeight = 10.0f / 17.0f;
+    if (isSeparator && standardMenuItemHeight <= 0)
+        idealHeight = std::max(1, juce::roundToInt(getPopupMenuFont().getHeight() * kSeparatorPerFontHeight));
+}
+
 void BaseLookAndFeel::drawMenuBarBackground(juce::Graphics& g, int, int, bool, juce::MenuBarComponent&)
 {
     g.fillAll(juce::Colour(0xFF1C1C1Cu));

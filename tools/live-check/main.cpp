@@ -7,6 +7,8 @@
 //
 // A journey is a text file of steps, one a line; blank lines and lines starting with '#' are skipped. X and Y
 // are fractions of the editor's width and height (0.5 0.5 is its centre). The editor opens at its 100 % size.
+// The host window follows the editor as a host's does: it takes the view's size before the view is attached,
+// and each size the view asks for (resizeView) before the view is given it.
 //   window-at-top            (only as the first step) the host window opens at the screen's top left, not where
 //                            the window manager puts it
 //   stored-size SIZE         (only before every other step but window-at-top) the stored "GUI Size" is that of
@@ -70,10 +72,12 @@
 //                            parent), relative to the working folder
 //   expect-size W H          waits until the editor last asked its host for a size of W x H pixels (its window
 //                            may be cut to the free height of a smaller display)
-//   expect-window W H        waits until the editor's window is W x H pixels and lies wholly on the screen
+//   expect-window W H        waits until the editor's window is W x H pixels and lies wholly on the screen and
+//                            in its host window
 //   host-resize W H          the host asks the view for W x H, as a host whose window the user drags: it asks
 //                            whether the view can resize and, whatever the answer (some hosts do not ask), for
-//                            the size the view's constraint makes of it, which it then gives the view
+//                            the size the view's constraint makes of it, which its window takes and it then
+//                            gives the view
 //   expect-sizes-on-screen   fails if any size the editor asked its host for since it opened is wider or
 //                            taller than the screen
 //   expect-like FILE.png [S] waits until the part of the editor's window on the screen looks like the same part
@@ -104,6 +108,11 @@
 //   expect-popup             waits until a window that was not on the screen at the last input step shows
 //                            there (a menu the input opened), and then for the first 250 ms of it, in which the
 //                            toolkit's menus ignore a button's release
+//   measure-popup NAME       as expect-popup, then keeps the size of the largest such window under the name
+//   expect-popup-scaled NAME R [T]
+//                            as expect-popup, for a window whose width and height are each R times those measured
+//                            under the name, within the share T (0.08 unless given) of them (a menu drawn at the
+//                            editor's zoom)
 // A TITLE or NAME followed by more may be written in double quotes when it holds spaces ("FX1 Mix"); expect-edit,
 // expect-edits-only and the TEXT of expect-text take the rest of the line. Every wait is for its condition, up
 // to a generous timeout. A step with a button (click, dclick, rclick, drag, wheel) ends once the server has let
@@ -197,11 +206,13 @@ struct Verb
     size_t optionalNumbers;
     Word word;
 };
-constexpr std::array<Verb, 43> kVerbs {{{"window-at-top", 0, 0, Word::Nothing},
+constexpr std::array<Verb, 45> kVerbs {{{"window-at-top", 0, 0, Word::Nothing},
                                         {"user-banks", 1, 0, Word::Nothing},
                                         {"load-state", 0, 0, Word::One},
                                         {"expect-edits-in-gestures", 1, 0, Word::Nothing},
                                         {"expect-popup-near", 3, 0, Word::Nothing},
+                                        {"measure-popup", 0, 0, Word::One},
+                                        {"expect-popup-scaled", 1, 1, Word::One},
                                         {"stored-size", 0, 0, Word::One},
                                         {"cc-run", 3, 0, Word::Nothing},
                                         {"expect-window", 2, 0, Word::Nothing},
@@ -1208,6 +1219,39 @@ std::set<::Window> ShownWindows(::Display* display)
     return shown;
 }
 
+// The size of the largest window shown on the screen that is not among the windows given.
+std::optional<juce::Point<int>> LargestNewWindow(::Display* display, const std::set<::Window>& before)
+{
+    std::optional<juce::Point<int>> largest;
+    for (const ::Window w : ShownWindows(display))
+    {
+        XWindowAttributes attributes {};
+        if (before.count(w) != 0 || XGetWindowAttributes(display, w, &attributes) == 0)
+            continue;
+        if (!largest || attributes.width * attributes.height > largest->x * largest->y)
+            largest = juce::Point<int>(attributes.width, attributes.height);
+    }
+    return largest;
+}
+
+// The host window brought to a size, as a host fits its window to its editor, once the window manager has
+// applied it (a manager that keeps it otherwise is given a while, then left to it).
+void SizeHostWindow(::Display* display, ::Window parent, int width, int height)
+{
+    constexpr int kManagerMs = 5000;
+    if (width <= 0 || height <= 0)
+        return;
+    XResizeWindow(display, parent, static_cast<unsigned>(width), static_cast<unsigned>(height));
+    XSync(display, False);
+    hostkit::WaitUntil(
+        [&] {
+            XWindowAttributes attributes {};
+            XGetWindowAttributes(display, parent, &attributes);
+            return attributes.width == width && attributes.height == height;
+        },
+        kManagerMs);
+}
+
 // The text a component of the editor shows, through the view's text interface.
 std::optional<std::string> TextOf(IPlugView& view, const std::string& component)
 {
@@ -1321,6 +1365,9 @@ IPlugView* OpenEditor(Vst::IEditController& controller, ::Display* display, ::Wi
     if (view == nullptr)
         return nullptr;
     view->setFrame(&frame);
+    ViewRect size;
+    if (frame.mFollowSize && view->getSize(&size) == kResultOk)
+        frame.mFollowSize(size.getWidth(), size.getHeight());
     const bool shown = view->attached(reinterpret_cast<void*>(parent), kPlatformTypeX11EmbedWindowID) == kResultOk &&
                        frame.PumpUntil(
                            [&] {
@@ -1350,6 +1397,7 @@ bool Play(const std::vector<Step>& steps, ::Display* display, ::Window parent, h
     std::set<::Window> windowsAtMark = ShownWindows(display);
     auto inputTime = std::chrono::steady_clock::now();
     bool hostKeepsFocus = false;
+    std::map<std::string, juce::Point<int>> popupSizes;
     for (const Step& step : steps)
     {
         const auto children = testkit::Children(display, parent);
@@ -1708,6 +1756,54 @@ bool Play(const std::vector<Step>& steps, ::Display* display, ::Window parent, h
             else
                 frame.Pump(kMenuDeafMs);
         }
+        else if (step.verb == "measure-popup" || step.verb == "expect-popup-scaled")
+        {
+            const bool measure = step.verb == "measure-popup";
+            const auto kept = popupSizes.find(step.word);
+            const double ratio = measure ? 1.0 : n[0];
+            const double tolerance = n.size() > 1 ? n[1] : 0.08;
+            std::optional<juce::Point<int>> seen;
+            const auto scaled = [&](int size, int measured) {
+                return std::fabs(size - ratio * measured) <= tolerance * ratio * measured;
+            };
+            if (!measure && kept == popupSizes.end())
+                failure = "no popup was measured as \"" + step.word + "\"";
+            else if (!frame.PumpUntil([&] { return (seen = LargestNewWindow(display, windowsAtMark)).has_value(); },
+                                      kStepPatienceMs))
+                failure = "no new window shows";
+            else
+            {
+                frame.Pump(kMenuDeafMs);
+                if (measure)
+                    seen = LargestNewWindow(display, windowsAtMark);
+                else
+                    frame.PumpUntil(
+                        [&] {
+                            seen = LargestNewWindow(display, windowsAtMark);
+                            return seen && scaled(seen->x, kept->second.x) && scaled(seen->y, kept->second.y);
+                        },
+                        kStepPatienceMs);
+                if (!seen)
+                    failure = "the new window went";
+                else if (measure)
+                    popupSizes[step.word] = *seen;
+                else if (!scaled(seen->x, kept->second.x) || !scaled(seen->y, kept->second.y))
+                {
+                    char text[160];
+                    std::snprintf(text, sizeof text,
+                                  "the new window is %d x %d, %.3f x %.3f times the measured %d x %d", seen->x, seen->y,
+                                  seen->x / static_cast<double>(kept->second.x),
+                                  seen->y / static_cast<double>(kept->second.y), kept->second.x, kept->second.y);
+                    failure = text;
+                }
+                if (seen)
+                {
+                    char text[96];
+                    std::snprintf(text, sizeof text, " (the new window is %d x %d)", seen->x, seen->y);
+                    seenText = text;
+                }
+            }
+        }
         else if (step.verb == "expect-popup-near")
         {
             int px = 0;
@@ -1779,6 +1875,7 @@ bool Play(const std::vector<Step>& steps, ::Display* display, ::Window parent, h
             int height = 0;
             int left = 0;
             int top = 0;
+            bool inHost = false;
             const int screen = DefaultScreen(display);
             const bool shown = frame.PumpUntil(
                 [&] {
@@ -1790,16 +1887,22 @@ bool Play(const std::vector<Step>& steps, ::Display* display, ::Window parent, h
                     ::Window unused = 0;
                     XTranslateCoordinates(display, now[0].window, DefaultRootWindow(display), 0, 0, &left, &top,
                                           &unused);
+                    XWindowAttributes inParent {};
+                    XWindowAttributes host {};
+                    inHost = XGetWindowAttributes(display, now[0].window, &inParent) != 0 &&
+                             XGetWindowAttributes(display, parent, &host) != 0 && inParent.x >= 0 && inParent.y >= 0 &&
+                             inParent.x + width <= host.width && inParent.y + height <= host.height;
                     return width == static_cast<int>(n[0]) && height == static_cast<int>(n[1]) && left >= 0 &&
                            top >= 0 && left + width <= DisplayWidth(display, screen) &&
-                           top + height <= DisplayHeight(display, screen);
+                           top + height <= DisplayHeight(display, screen) && inHost;
                 },
                 kStepPatienceMs);
             if (!shown)
                 failure = "the editor's window is " + std::to_string(width) + " x " + std::to_string(height) + " at " +
                           std::to_string(left) + ", " + std::to_string(top) + " on a screen of " +
                           std::to_string(DisplayWidth(display, screen)) + " x " +
-                          std::to_string(DisplayHeight(display, screen));
+                          std::to_string(DisplayHeight(display, screen)) +
+                          (inHost ? "" : ", not inside its host window");
             else
                 seenText = " (at " + std::to_string(left) + ", " + std::to_string(top) + ")";
         }
@@ -1815,6 +1918,8 @@ bool Play(const std::vector<Step>& steps, ::Display* display, ::Window parent, h
             const bool resizable = view->canResize() == kResultTrue;
             ViewRect asked(0, 0, static_cast<int32>(n[0]), static_cast<int32>(n[1]));
             const bool constrained = view->checkSizeConstraint(&asked) == kResultTrue;
+            if (constrained && frame.mFollowSize)
+                frame.mFollowSize(asked.getWidth(), asked.getHeight());
             const bool taken = view->onSize(&asked) == kResultTrue;
             frame.Pump(kSettleMs);
             seenText = std::string(" (it ") + (resizable ? "can" : "cannot") + " resize, its constraint " +
@@ -2034,6 +2139,9 @@ int main(int argc, char** argv)
         const ::Window parent = hostkit::MapHostWindow(manager, "zorvek_live_check", kStepPatienceMs, atTop, unmapped);
         if (!unmapped.empty())
             std::fprintf(stderr, "%s\n", unmapped.c_str());
+        frame.mFollowSize = [display, parent](int width, int height) {
+            SizeHostWindow(display, parent, width, height);
+        };
         IPlugView* view = unmapped.empty() && playing ? OpenEditor(controller, display, parent, frame) : nullptr;
         const bool shown = view != nullptr;
         std::printf("%s: the editor draws in a managed window\n", shown ? "ok" : "FAILED");

@@ -126,6 +126,8 @@ public:
         if (view == nullptr || newSize == nullptr)
             return kInvalidArgument;
         mSizes.push_back(*newSize);
+        if (mFollowSize)
+            mFollowSize(newSize->getWidth(), newSize->getHeight());
         return view->onSize(newSize);
     }
     tresult PLUGIN_API registerEventHandler(Linux::IEventHandler* handler, Linux::FileDescriptor fd) override
@@ -211,6 +213,8 @@ public:
     size_t HandlerCount() const { return mHandlers.size() + mTimers.size(); }
     // The sizes the view asked for, in order.
     std::vector<ViewRect> mSizes;
+    // A host whose window follows the view: called with each size the view asks for, before the view gets it.
+    std::function<void(int width, int height)> mFollowSize;
 
 private:
     using Clock = std::chrono::steady_clock;

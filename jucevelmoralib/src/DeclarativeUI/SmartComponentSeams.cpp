@@ -1,5 +1,6 @@
 #include "jucevelmoralib/src/DeclarativeUI/SmartComponentSeams.h"
 
+#include "jucevelmoralib/src/ALookAndFeel.h"
 #include "jucevelmoralib/src/graphics/VelmoraImageManager.h"
 
 #include "basictools/CLog.h"
@@ -61,6 +62,15 @@ public:
 class ToolkitModalRunner : public IModalRunner
 {
 public:
+    // The look of the menu's target, the nearest one set on it or its parents; where none is, the shared look,
+    // whose menu font follows the editor's size.
+    static juce::LookAndFeel& MenuLook(juce::Component* target)
+    {
+        if (target != nullptr && &target->getLookAndFeel() != &juce::LookAndFeel::getDefaultLookAndFeel())
+            return target->getLookAndFeel();
+        return *ALookAndFeel::GetInstance();
+    }
+
     void ShowMessageBox(const juce::MessageBoxOptions& options, std::function<void(int)> onResult) override
     {
         // Without a display (a tool picturing the GUI) an alert window cannot be laid out: nobody sees it.
@@ -80,6 +90,7 @@ public:
     void ShowMenu(juce::PopupMenu menu, const juce::PopupMenu::Options& options,
                   std::function<void(int)> onResult) override
     {
+        menu.setLookAndFeel(&MenuLook(options.getTargetComponent()));
         menu.showMenuAsync(options, [onResult = std::move(onResult)](int result) {
             if (onResult)
                 onResult(result);

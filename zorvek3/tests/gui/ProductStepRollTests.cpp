@@ -730,8 +730,8 @@ TEST_F(ProductStepRoll, TheEditorHasItsLookAndFeelAndTheComponentsTheCodeLooksUp
     }
     EXPECT_EQ(JuceVelmoraLib::ALookAndFeel::GetInstance()->findColour(juce::PopupMenu::textColourId).getARGB(),
               0xFFE8E2D0u);
-    // In the description's units: the menus' font is 26 pixels high at 100 %.
-    EXPECT_EQ(JuceVelmoraLib::ALookAndFeel::GetInstance()->GetConstant("popupmenu-item-height"), 52.0f);
+    // In the description's units (200 %): the menus' font is 14 points high at 100 %, about the toolkit's own.
+    EXPECT_EQ(JuceVelmoraLib::ALookAndFeel::GetInstance()->GetConstant("popupmenu-item-height"), 28.0f);
 
     for (const char* name : {"MessagePopup", "TextInputPopup", "ProgressBarPopup", "AboutPanel", "AboutPanel_Content"})
     {

@@ -1,5 +1,7 @@
 // The toolkit's dialog runner: dialogs and file choosers end through callbacks from the message loop, the
-// file chooser is the toolkit's own browser inside the process, and callbacks of deleted owners do nothing.
+// file chooser is the toolkit's own browser inside the process, menus take their target's look or the shared
+// one, and callbacks of deleted owners do nothing.
+#include "jucevelmoralib/src/ALookAndFeel.h"
 #include "jucevelmoralib/src/DeclarativeUI/SmartComponentSeams.h"
 
 #include "testkit/TempDir.h"
@@ -21,7 +23,75 @@ IModalRunner& ToolkitRunner()
     EXPECT_NE(runner, nullptr);
     return *runner;
 }
+
+// The menu's window on the screen; null while none shows.
+juce::Component* ShownMenuWindow()
+{
+    juce::Desktop& desktop = juce::Desktop::getInstance();
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+        if (juce::Component* window = desktop.getComponent(i); window->getName() == "menu" && window->isVisible())
+            return window;
+    return nullptr;
+}
+
+struct ShownMenu
+{
+    juce::LookAndFeel* mLook = nullptr;
+    juce::Rectangle<int> mBounds;
+};
+
+// A menu of two items and a separator shown through the toolkit's runner, its look and size, then dismissed.
+ShownMenu ShowMenuOn(juce::Component* target)
+{
+    juce::PopupMenu menu;
+    menu.addItem(1, "First");
+    menu.addSeparator();
+    menu.addItem(2, "Second item");
+    const juce::PopupMenu::Options options = target != nullptr
+                                                 ? juce::PopupMenu::Options().withTargetComponent(target)
+                                                 : juce::PopupMenu::Options().withTargetScreenArea({200, 200, 1, 1});
+    ToolkitRunner().ShowMenu(std::move(menu), options, [](int) {});
+    ShownMenu shown;
+    juce::Component* window = nullptr;
+    EXPECT_TRUE(testkit::gui::PumpUntil([&] { return (window = ShownMenuWindow()) != nullptr; }));
+    if (window != nullptr)
+        shown = {&window->getLookAndFeel(), window->getBounds()};
+    juce::PopupMenu::dismissAllActiveMenus();
+    EXPECT_TRUE(testkit::gui::PumpUntil([] { return ShownMenuWindow() == nullptr; }));
+    return shown;
+}
 } // namespace
+
+// Where neither the target nor its parents have a look, a menu takes the shared one, whose menu font follows
+// the editor's size: at twice the size it is twice as large. A target's own look (here its parent's) stays.
+TEST(ModalRunner, MenusTakeTheirTargetsLookElseTheSharedOneAtTheEditorsSize)
+{
+    juce::Component parent;
+    parent.setBounds(100, 100, 300, 200);
+    parent.addToDesktop(0);
+    parent.setVisible(true);
+    juce::Component target;
+    target.setBounds(10, 10, 60, 20);
+    parent.addAndMakeVisible(target);
+    JuceVelmoraLib::ALookAndFeel& shared = *JuceVelmoraLib::ALookAndFeel::GetInstance();
+
+    shared.ScaleDefaultFont(0.5f);
+    const ShownMenu small = ShowMenuOn(&target);
+    shared.ScaleDefaultFont(1.0f);
+    const ShownMenu large = ShowMenuOn(&target);
+    EXPECT_EQ(small.mLook, &shared);
+    EXPECT_EQ(large.mLook, &shared);
+    ASSERT_FALSE(small.mBounds.isEmpty());
+    EXPECT_NEAR(large.mBounds.getWidth(), 2.0 * small.mBounds.getWidth(), 0.08 * 2.0 * small.mBounds.getWidth());
+    EXPECT_NEAR(large.mBounds.getHeight(), 2.0 * small.mBounds.getHeight(), 0.08 * 2.0 * small.mBounds.getHeight());
+    EXPECT_EQ(ShowMenuOn(nullptr).mLook, &shared) << "a menu at a place of the screen";
+
+    JuceVelmoraLib::BaseLookAndFeel own("own");
+    parent.setLookAndFeel(&own);
+    EXPECT_EQ(ShowMenuOn(&target).mLook, &own);
+    parent.setLookAndFeel(nullptr);
+    JuceVelmoraLib::ALookAndFeel::Destroy();
+}
 
 TEST(ModalRunner, DialogResultArrivesFromTheMessageLoopAfterItsModalStateEnds)
 {

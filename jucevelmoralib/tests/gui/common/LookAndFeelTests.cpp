@@ -347,6 +347,31 @@ TEST_F(LookAndFeelTest, PopupMenuItemsFollowTheirGeometry)
     EXPECT_TRUE(AnyInk(image, {33, 0, 60, 28}));
 }
 
+// Separators grow with the menu font, as the items do (a menu at twice the size), unless the menu gives its
+// items a standard height, which gives separators half of it.
+TEST_F(LookAndFeelTest, PopupMenuSeparatorsFollowTheMenuFont)
+{
+    BaseLookAndFeel lookAndFeel("menu");
+    struct Case
+    {
+        float fontHeight;
+        int standardHeight;
+        int separatorHeight;
+    };
+    for (const Case& c : {Case {17.0f, 0, 10}, Case {34.0f, 0, 20}, Case {8.5f, 0, 5}, Case {34.0f, 30, 15}})
+    {
+        lookAndFeel.SetPopupMenuFont(juce::Font(c.fontHeight));
+        int width = 0;
+        int height = 0;
+        lookAndFeel.getIdealPopupMenuItemSize("", true, c.standardHeight, width, height);
+        EXPECT_EQ(height, c.separatorHeight) << "font " << c.fontHeight << ", standard " << c.standardHeight;
+        int itemWidth = 0;
+        int itemHeight = 0;
+        lookAndFeel.getIdealPopupMenuItemSize("Item", false, c.standardHeight, itemWidth, itemHeight);
+        EXPECT_EQ(itemHeight, c.standardHeight > 0 ? c.standardHeight : juce::roundToInt(c.fontHeight * 1.3f));
+    }
+}
+
 TEST_F(LookAndFeelTest, ComboBoxArrowsAndTitleBar)
 {
     BaseLookAndFeel lookAndFeel("combo");

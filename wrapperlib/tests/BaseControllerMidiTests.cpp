@@ -523,6 +523,61 @@ TEST_F(FactoryProgramTest, ProgramLoadsThePresetAtItsNumberAndNothingPastTheBank
     EXPECT_TRUE(mBrowser.mPresets.empty());
 }
 
+TEST_F(FactoryProgramTest, AHostValueEqualToTheTakenProgramReloadsNothing)
+{
+    // A host re-sends the program it set (a state restore, an automation pass): the preset, edited since, stays.
+    EXPECT_EQ(mController->setParamNormalized(mProgram0, 2.0 / 127.0), kResultOk);
+    EXPECT_EQ(mController->setParamNormalized(mProgram0, 2.0 / 127.0), kResultOk);
+    // Each channel keeps its own; another program loads, and so does the first one again after it.
+    EXPECT_EQ(mController->setParamNormalized(mProgram0 + 1, 2.0 / 127.0), kResultOk);
+    EXPECT_EQ(mController->setParamNormalized(mProgram0, 1.0 / 127.0), kResultOk);
+    EXPECT_EQ(mController->setParamNormalized(mProgram0, 2.0 / 127.0), kResultOk);
+    // A MIDI program change is a new request each time, and the host's value after it loads again.
+    mController->ApplyMidiProgramChange(0, 2);
+    mController->ApplyMidiProgramChange(0, 1);
+    EXPECT_EQ(mController->setParamNormalized(mProgram0, 2.0 / 127.0), kResultOk);
+    const std::string two = PathOf("Bass Two");
+    const std::string three = PathOf("Chord Three");
+    EXPECT_EQ(mBrowser.mFiles, (std::vector<std::string> {three, three, two, three, three, two, three}));
+
+    // From the audio thread: the value taken is the latest one asked for, loaded or not yet.
+    std::thread audio([this] {
+        EXPECT_EQ(mController->setParamNormalized(mProgram0, 1.0 / 127.0), kResultOk);
+        EXPECT_EQ(mController->setParamNormalized(mProgram0, 2.0 / 127.0), kResultOk);
+        EXPECT_EQ(mController->setParamNormalized(mProgram0, 2.0 / 127.0), kResultOk);
+    });
+    audio.join();
+    ctltest::PumpMessages();
+    EXPECT_EQ(mBrowser.mFiles.size(), 8u);
+    EXPECT_EQ(mBrowser.mFiles.back(), three);
+}
+
+// Ardour sends its MIDI program changes from its audio thread and its own preset choice from another thread, both
+// through the last channel's program parameter, as program n over 127; each loads once the message thread runs.
+TEST_F(FactoryProgramTest, ProgramsSetOffTheMessageThreadInTurnEachLoad)
+{
+    const ParamId last = mProgram0 + 15;
+    const auto setOffTheMessageThread = [&](double value) {
+        std::thread other([&] { EXPECT_EQ(mController->setParamNormalized(last, value), kResultOk); });
+        other.join();
+        ctltest::PumpMessages();
+    };
+    setOffTheMessageThread(0.0);
+    setOffTheMessageThread(1.0 / 127.0);
+    setOffTheMessageThread(1.0 / 127.0);
+    setOffTheMessageThread(0.0);
+    const std::string one = PathOf("acid One");
+    const std::string two = PathOf("Bass Two");
+    EXPECT_EQ(mBrowser.mFiles, (std::vector<std::string> {one, two, one}));
+
+    // A load that could not start leaves nothing taken: the same value asks again.
+    mPresets.mBrowser = nullptr;
+    EXPECT_EQ(mController->setParamNormalized(last, 1.0 / 127.0), kResultFalse);
+    UseBrowser();
+    setOffTheMessageThread(1.0 / 127.0);
+    EXPECT_EQ(mBrowser.mFiles, (std::vector<std::string> {one, two, one, two}));
+}
+
 TEST_F(FactoryProgramTest, ProgramSetFromTheAudioThreadLoadsOnTheMessageThread)
 {
     // Ardour sets the program from its audio thread: nothing loads there, and the latest one loads once the

@@ -217,7 +217,7 @@ TEST(HostedEffects, EveryNewlyChosenEffectKeepsTheDryLevel)
 }
 
 // A newly chosen effect's controls are heard at its defaults: the chorus's LFO shape and the multiband
-// compressor's attack, time and knee change the sound.
+// compressor's attack, time, knee and mode change the sound.
 TEST(HostedEffects, ANewlyChosenEffectsControlsActAtItsDefaults)
 {
     // The voices start alike, so the takes differ only by the control.
@@ -230,7 +230,8 @@ TEST(HostedEffects, ANewlyChosenEffectsControlsActAtItsDefaults)
     } controls[] = {{"FX1 Chorus LFO Shape", 5.0f / 17.0f, 0.0f, 1.0f},
                     {"FX1 Multiband Attack", 10.0f / 17.0f, 0.0f, 1.0f},
                     {"FX1 Multiband Time", 10.0f / 17.0f, 0.5f, 1.0f},
-                    {"FX1 Multiband Knee", 10.0f / 17.0f, 0.6666667f, 0.0f}};
+                    {"FX1 Multiband Knee", 10.0f / 17.0f, 0.6666667f, 0.0f},
+                    {"FX1 Multiband Mode", 10.0f / 17.0f, 0.0f, 1.0f}};
     for (const auto& control : controls)
     {
         SCOPED_TRACE(control.parameter);

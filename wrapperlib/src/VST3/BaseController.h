@@ -497,7 +497,9 @@ public:
     // The display name of the maker's multi-instrument host product.
     virtual std::string GetMultiInstrumentHostName() const { return "Velmora Fennick"; }
     // hostParameter, slot 0's parameter of the id when it has one, carries the descriptor's program-change flag.
-    bool ApplyProgramChange(ParamId id, float value, int32_t globalChannel, const VstParam* hostParameter);
+    // A host's value (hostValue) equal to the program its channel last took changes nothing.
+    bool ApplyProgramChange(ParamId id, float value, int32_t globalChannel, const VstParam* hostParameter,
+                            bool hostValue = false);
     // The message thread's share of a program change made on another thread.
     void ApplyPendingProgramChange();
     // A MIDI program change that reached the audio processor as an event (channel 0 to 15).
@@ -773,6 +775,8 @@ protected:
     FactoryPrograms mFactoryPrograms;
     // The latest program change made off the message thread: its id above, its value's bits below; -1: none.
     std::atomic<int64_t> mPendingProgramChange {-1};
+    // Per channel, the program it last took (loaded or waiting to load) plus one; 0: none yet.
+    std::array<std::atomic<int32_t>, 16> mChannelPrograms {};
 
     // Audio path. Destroyed mixer first, then the process data manager, then the plug-ins manager.
     std::unique_ptr<PlugInsManager> mPlugInsManager;

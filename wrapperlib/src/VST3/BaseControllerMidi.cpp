@@ -423,7 +423,8 @@ void BaseController::SendControllerEditToHost(ParamId id)
         CLOG("message", LogLevel::Warning, "could not send vst param perform edit : id ", id, " value ", value);
 }
 
-bool BaseController::ApplyProgramChange(ParamId id, float value, int32_t globalChannel, const VstParam* hostParameter)
+bool BaseController::ApplyProgramChange(ParamId id, float value, int32_t globalChannel, const VstParam* hostParameter,
+                                        bool hostValue)
 {
     const bool programChange = hostParameter != nullptr
                                    ? (hostParameter->GetHostFlags() & Vst::ParameterInfo::kIsProgramChange) != 0
@@ -436,9 +437,21 @@ bool BaseController::ApplyProgramChange(ParamId id, float value, int32_t globalC
     const int64_t channel = static_cast<int64_t>(id) - static_cast<int64_t>(*first);
     if (globalChannel != 0 && globalChannel != channel + 1)
         return false;
+    const int program = RoundHalfAway(static_cast<double>(value) * 127.0);
+    // A host re-sends its value on a state restore or an automation pass: reloading would drop the user's edits.
+    std::atomic<int32_t>* taken = channel >= 0 && channel < static_cast<int64_t>(mChannelPrograms.size())
+                                      ? &mChannelPrograms[channel]
+                                      : nullptr;
+    if (hostValue && taken != nullptr && taken->load() == program + 1)
+    {
+        CLOG("parameters", LogLevel::Info, " setParamNormalized ", id, "] IGNORED (equal value) ", value);
+        return true;
+    }
     // Some hosts set the program from their audio thread: the latest one loads on the message thread.
     if (!IsOnMessageThread() && mMessageListener)
     {
+        if (taken != nullptr)
+            taken->store(program + 1);
         uint32_t bits = 0;
         std::memcpy(&bits, &value, sizeof(bits));
         const int64_t packed = (static_cast<int64_t>(id) << 32) | static_cast<int64_t>(bits);
@@ -449,18 +462,30 @@ bool BaseController::ApplyProgramChange(ParamId id, float value, int32_t globalC
     CLOG("midi", LogLevel::Notice, "Program Change message catch to select a preset chan ", channel, " val ", value);
     if (mPresetManager == nullptr)
         return true;
-    mPresetManager->RecordUsageEvent("Preset", "CC Program Change", 1);
-    JuceVelmoraLib::IPresetBrowserController& browser = RequireBrowserController();
-    const int program = RoundHalfAway(static_cast<double>(value) * 127.0);
-    // With a factory bank the programs are its presets, the names the host lists; without one, the rows of the
-    // browser's list.
-    if (mFactoryPrograms.Empty())
-        browser.SelectPreset(program);
-    else if (const FactoryProgram* preset = mFactoryPrograms.Find(program))
-        browser.SelectPresetFile(preset->mPath);
-    else
-        CLOG("midi", LogLevel::Notice, "Program ", program, " loads nothing: the factory bank has ",
-             mFactoryPrograms.Count(), " presets");
+    // Taken before the load starts, so that a later request made while it runs stays the one remembered; a load
+    // that fails to start leaves the channel with no program, and the same value asks again.
+    if (taken != nullptr)
+        taken->store(program + 1);
+    try
+    {
+        mPresetManager->RecordUsageEvent("Preset", "CC Program Change", 1);
+        JuceVelmoraLib::IPresetBrowserController& browser = RequireBrowserController();
+        // With a factory bank the programs are its presets, the names the host lists; without one, the rows of the
+        // browser's list.
+        if (mFactoryPrograms.Empty())
+            browser.SelectPreset(program);
+        else if (const FactoryProgram* preset = mFactoryPrograms.Find(program))
+            browser.SelectPresetFile(preset->mPath);
+        else
+            CLOG("midi", LogLevel::Notice, "Program ", program, " loads nothing: the factory bank has ",
+                 mFactoryPrograms.Count(), " presets");
+    }
+    catch (...)
+    {
+        if (taken != nullptr)
+            taken->store(0);
+        throw;
+    }
     return true;
 }
 

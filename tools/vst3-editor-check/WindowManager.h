@@ -181,44 +181,29 @@ private:
         const size_t close = line.rfind(')');
         return close != std::string::npos && close + 2 < line.size() ? "state " + line.substr(close + 2, 1) : "state ?";
     }
-    long RootCardinal(const char* name)
+    // The first 32-bit item of a window's property of that name and type, or -1 when it has none.
+    long FirstItem(::Window window, const char* name, long length, Atom type)
     {
         const Atom atom = XInternAtom(mDisplay, name, True);
         if (atom == 0)
             return -1;
-        Atom type = 0;
+        Atom actualType = 0;
         int format = 0;
         unsigned long items = 0;
         unsigned long after = 0;
         unsigned char* data = nullptr;
         long value = -1;
-        if (XGetWindowProperty(mDisplay, DefaultRootWindow(mDisplay), atom, 0, 1, False, XA_CARDINAL, &type, &format,
-                               &items, &after, &data) == Success &&
-            data != nullptr && format == 32 && items == 1)
-            value = *reinterpret_cast<long*>(data);
-        if (data != nullptr)
-            XFree(data);
-        return value;
-    }
-    long WindowState(::Window window)
-    {
-        const Atom atom = XInternAtom(mDisplay, "WM_STATE", True);
-        if (atom == 0)
-            return -1;
-        Atom type = 0;
-        int format = 0;
-        unsigned long items = 0;
-        unsigned long after = 0;
-        unsigned char* data = nullptr;
-        long value = -1;
-        if (XGetWindowProperty(mDisplay, window, atom, 0, 2, False, atom, &type, &format, &items, &after, &data) ==
-                Success &&
+        if (XGetWindowProperty(mDisplay, window, atom, 0, length, False, type == None ? atom : type, &actualType,
+                               &format, &items, &after, &data) == Success &&
             data != nullptr && format == 32 && items >= 1)
             value = *reinterpret_cast<long*>(data);
         if (data != nullptr)
             XFree(data);
         return value;
     }
+    long RootCardinal(const char* name) { return FirstItem(DefaultRootWindow(mDisplay), name, 1, XA_CARDINAL); }
+    // WM_STATE's type is its own atom.
+    long WindowState(::Window window) { return FirstItem(window, "WM_STATE", 2, None); }
     static std::string Hex(::Window window)
     {
         char text[24];

@@ -605,6 +605,15 @@ struct ToolbarWidgets : MidiWidgets
                                                                   {}, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, found, found,
                                                                   juce::Time(), {}, juce::Time(), 1, false));
     }
+    // Saves the configuration under a new name through "Save As" (false when the menu has no such item).
+    bool SaveAs(const std::string& name)
+    {
+        if (!Choose("Save Current Config As... "))
+            return false;
+        Editor().GetEditor().setText(name, false);
+        Click("MidiConfig Save Buttons Ok");
+        return true;
+    }
     // Opens the menu and answers the item of that text.
     bool Choose(const std::string& text)
     {
@@ -699,9 +708,7 @@ TEST(MidiToolbar, SavingTheCurrentConfigInPlaceKeepsItsEdits)
     ToolbarWidgets w;
     ASSERT_TRUE(w.Build()) << w.ui.Error();
     w.Assign(1, 7, 0);
-    ASSERT_TRUE(w.Choose("Save Current Config As... "));
-    w.Editor().GetEditor().setText("Live", false);
-    w.Click("MidiConfig Save Buttons Ok");
+    ASSERT_TRUE(w.SaveAs("Live"));
     ASSERT_EQ(w.Name(), "Live");
 
     // The save reads the user file back first, which selects that file's default configuration.
@@ -725,9 +732,7 @@ TEST(MidiToolbar, DeletingTheCurrentConfigEndsTheLearnSelection)
     ToolbarWidgets w;
     ASSERT_TRUE(w.Build()) << w.ui.Error();
     w.Assign(1, 7, 0);
-    ASSERT_TRUE(w.Choose("Save Current Config As... "));
-    w.Editor().GetEditor().setText("Live", false);
-    w.Click("MidiConfig Save Buttons Ok");
+    ASSERT_TRUE(w.SaveAs("Live"));
     ASSERT_EQ(w.Name(), "Live");
 
     w.mHost.SetCurrentParamIdSelectedForMidiCCAssignment(3, false);

@@ -235,4 +235,16 @@ void VBlankRest::RepaintWatchGone()
     mRepaintWatch = nullptr;
     End();
 }
+
+void PaintNow(juce::ComponentPeer& peer)
+{
+    peer.performAnyPendingRepaintsNow();
+    // The toolkit sends its drawing to the server only when its event loop next reads: sent now.
+    juce::XWindowSystem* system = juce::XWindowSystem::getInstance();
+    if (::Display* display = system != nullptr ? system->getDisplay() : nullptr)
+    {
+        const juce::XWindowSystemUtilities::ScopedXLock lock;
+        juce::X11Symbols::getInstance()->xFlush(display);
+    }
+}
 } // namespace platform

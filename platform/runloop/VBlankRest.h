@@ -69,4 +69,8 @@ private:
     RepaintWatch* mRepaintWatch = nullptr;
     std::unique_ptr<ExposureWatch> mExposureWatch;
 };
+
+// Paints what the peer was asked to paint now instead of at its next refresh tick, and sends the picture to the
+// display. Message thread only.
+void PaintNow(juce::ComponentPeer& peer);
 } // namespace platform

@@ -7,8 +7,9 @@ namespace JuceVelmoraLib::SystemTypefaces
 {
 // The names of the typefaces installed on the system, listed once per process. The toolkit scans every font
 // folder when a font is first used; StartListing has that scan done on a worker thread ahead of the first
-// editor, so that the editor's build finds it done. Until the worker ended, nothing else may use a font:
-// Names and Wait are the gates, to be passed before the first font use of an editor.
+// editor's build (or while its view and window are made), so that the build finds it done or nearly. Until the
+// worker ended, nothing else may use a font: Names and Wait are the gates, to be passed before the first font
+// use of an editor.
 
 // Starts the worker unless the list is made or being made. Any thread.
 void StartListing();

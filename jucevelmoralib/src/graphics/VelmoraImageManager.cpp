@@ -201,8 +201,7 @@ std::string VelmoraImageManager::FindImagePath(const std::string& name, bool war
 
 void VelmoraImageManager::StartDecoding(const std::vector<std::string>& names)
 {
-    FinishDecoding();
-    std::vector<juce::int64> keys;
+    std::vector<std::pair<juce::File, juce::int64>> files;
     for (const auto& name : names)
     {
         if (name.empty() || HasFrameSelector(name) || FindImage(name).isValid())
@@ -211,11 +210,26 @@ void VelmoraImageManager::StartDecoding(const std::vector<std::string>& names)
         const std::string path = FindImagePath(substituted, false);
         if (!IsAbsolutePath(path))
             continue;
-        const juce::File file = FileOf(path);
+        juce::File file = FileOf(path);
         const juce::int64 key = file.hashCode64();
-        if (std::find(keys.begin(), keys.end(), key) != keys.end() || juce::ImageCache::getFromHashCode(key).isValid())
+        if (std::any_of(files.begin(), files.end(), [key](const auto& known) { return known.second == key; }) ||
+            juce::ImageCache::getFromHashCode(key).isValid())
             continue;
-        keys.push_back(key);
+        files.emplace_back(std::move(file), key);
+    }
+    // A batch under way that holds every file already is left to run.
+    const auto queued = [this](juce::int64 key) {
+        return std::any_of(mDecodeJobs.begin(), mDecodeJobs.end(),
+                           [key](const DecodeJob& job) { return job.key == key; });
+    };
+    if (!mDecoders.empty() &&
+        std::all_of(files.begin(), files.end(), [&](const auto& file) { return queued(file.second); }))
+        return;
+    FinishDecoding();
+    for (const auto& [file, key] : files)
+    {
+        if (juce::ImageCache::getFromHashCode(key).isValid())
+            continue;
         // The data and the image are made here, on the thread that frees them: the workers only decode.
         DecodeJob job;
         int width = 0;

@@ -77,8 +77,8 @@ public:
     // Decodes, on worker threads, the PNG files of the plain image names (no frame selector) that neither
     // this cache nor the toolkit's holds yet, for a paint about to need them. FinishDecoding waits for the
     // workers and hands the images to the toolkit's cache, where the names' first LoadImage finds them; the
-    // next LoadImage, StartDecoding or Clear calls it. A name whose file is missing is left for its load to
-    // report.
+    // next LoadImage, StartDecoding or Clear calls it, except a StartDecoding whose files the running batch
+    // all holds, which leaves it running. A name whose file is missing is left for its load to report.
     void StartDecoding(const std::vector<std::string>& names);
     void FinishDecoding();
 

@@ -297,6 +297,16 @@ bool JucedBaseView::EnsureGui()
     return GetRootView() != nullptr;
 }
 
+void JucedBaseView::StartDecodingShownImages()
+{
+    const ViewComp* root = GetRootView();
+    if (root == nullptr)
+        return;
+    std::vector<std::string> names;
+    CollectBackgroundImages(*root, names);
+    JuceVelmoraLib::VelmoraImageManager::GetInstance()->StartDecoding(names);
+}
+
 void JucedBaseView::SetComputerKeyboard(ComputerKeyboard::NoteSink sink, bool standalone)
 {
     mKeyboard = std::make_unique<ComputerKeyboard>(std::move(sink), standalone);
@@ -600,14 +610,8 @@ tresult PLUGIN_API JucedBaseView::attached(void* parent, FIDString type)
     const MessageThreadScope scope;
     // The GUI of a view made before it existed is built now, at its first showing.
     EnsureGui();
-    // The shown page's images are decoded on workers while the window and its drawing context are made; the
-    // first paint's loads wait for them.
-    if (const ViewComp* root = GetRootView())
-    {
-        std::vector<std::string> names;
-        CollectBackgroundImages(*root, names);
-        JuceVelmoraLib::VelmoraImageManager::GetInstance()->StartDecoding(names);
-    }
+    // Still decoding those the build asked for, or decoding those shown now.
+    StartDecodingShownImages();
     mVBlankRest.End();
     if (isOnDesktop())
         removeFromDesktop();
@@ -649,6 +653,9 @@ tresult PLUGIN_API JucedBaseView::attached(void* parent, FIDString type)
     FollowWindowEvents(true);
     HurryPolls();
     mDriverWarmUp.reset();
+    // Drawn in software, the first picture goes to the window now instead of at the refresh's next tick.
+    if (juce::ComponentPeer* peer = getPeer(); peer != nullptr && IsSoftwareDrawing() && GetRootView() != nullptr)
+        platform::PaintNow(*peer);
     CLOG("gui", LogLevel::Notice, "Out : JucedBaseView::attached");
     return kResultOk;
 }

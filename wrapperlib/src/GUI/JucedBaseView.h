@@ -152,6 +152,9 @@ public:
     void SetGuiMaker(std::function<void(JucedBaseView&)> maker, int plannedWidth, int plannedHeight);
     // Builds the GUI now if the view waits for it; answers whether the view has its root.
     bool EnsureGui();
+    // The shown page's images decoded on workers while the rest of the opening goes on; the first paint's
+    // loads wait for them.
+    void StartDecodingShownImages();
 
     // Rebuilds the whole GUI through the rebuilder its maker gave (false without one); a failure is logged
     // and answers false.

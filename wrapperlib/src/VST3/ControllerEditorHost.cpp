@@ -688,8 +688,8 @@ Steinberg::IPlugView* ControllerEditorHost::CreateView(const char* name)
     if (name == nullptr || std::strcmp(name, Steinberg::Vst::ViewType::kEditor) != 0)
         return nullptr;
     const ScopedMessageThreadLock toolkitLock;
-    // No font is used before a typeface list already started on a worker is made.
-    JuceVelmoraLib::SystemTypefaces::Wait();
+    // The typefaces are listed on a worker while the view and its window are made; the build waits for it.
+    JuceVelmoraLib::SystemTypefaces::StartListing();
     const JuceVelmoraLib::Performance::ScopedTimer timer("BaseController::createView", mHost.GetPerformanceManager(),
                                                          LogLevel::Notice);
     CONTROLLER_TRACE("init", LogLevel::Debug, "In : ");
@@ -827,6 +827,7 @@ bool ControllerEditorHost::ReloadGuiInto(JucedBaseView& view)
 {
     if (!mHost.HasPresetManager() || mGui == nullptr)
         return false;
+    JuceVelmoraLib::SystemTypefaces::Wait();
     // Raised for the rebuild unless a build runs already (whoever raised it lowers it).
     bool buildRunning = false;
     for (uint32_t slot = 0; slot < kControllerSlotCount; ++slot)
@@ -881,6 +882,8 @@ void ControllerEditorHost::AttachSamplesManagers()
 void ControllerEditorHost::BuildGuiInto(JucedBaseView& view)
 {
     const ScopedMessageThreadLock toolkitLock;
+    // No font is used before the typeface list a worker makes is done.
+    JuceVelmoraLib::SystemTypefaces::Wait();
     // Holding the lock this thread stands for the message thread: the build's and the stored size's parameter
     // writes happen here, in order, before the view gives its size, instead of arriving later by post.
     const std::thread::id lockedBefore = mHost.GetLockedEditThread();
@@ -930,6 +933,7 @@ void ControllerEditorHost::BuildGuiInto(JucedBaseView& view)
             if (builder != nullptr)
                 builder->FitResolutionToLimit();
             view.setSize(root->getWidth(), root->getHeight());
+            view.StartDecodingShownImages();
             // The new widgets show the current values, then the work queued while no GUI existed runs.
             mHost.RefreshSlotListeners(0);
             AttachSamplesManagers();

@@ -150,6 +150,24 @@ TEST_F(EditorViewTest, EmbedsOneViewableChildWindowAndRemovesIt)
     EXPECT_EQ(mView->removed(), kResultOk);
 }
 
+// Drawn in software, the first picture is painted and sent to the window before attached returns, not at the
+// peer's next refresh tick: no message is served in between.
+TEST_F(EditorViewTest, InSoftwareTheFirstPictureIsPaintedBeforeAttachedReturns)
+{
+    struct Counted : juce::Component
+    {
+        void paint(juce::Graphics&) override { ++paints; }
+        int paints = 0;
+    } child;
+    child.setBounds(0, 0, 160, 200);
+    mRoot.addAndMakeVisible(child);
+    mView->SetSoftwareDrawing(true);
+    ASSERT_EQ(mView->attached(ParentHandle(), "X11EmbedWindowID"), kResultOk);
+    EXPECT_EQ(child.paints, 1);
+    EXPECT_EQ(mView->removed(), kResultOk);
+    mRoot.removeChildComponent(&child);
+}
+
 // A view over a root of the product's kind, with its size poll, and the visibility changes it told.
 struct PolledView
 {

@@ -344,3 +344,25 @@ TEST_F(ImageManagerTest, ImagesDecodedAheadAreWhatTheirFirstLoadFinds)
     Images().Clear();
     EXPECT_TRUE(juce::ImageCache::getFromHashCode(key("knob.png")).isNull());
 }
+
+// The images a batch under way decodes are asked for again (the window's showing after the build): the batch
+// goes on; a start with a file it lacks waits for it first, then decodes that one.
+TEST_F(ImageManagerTest, AStartTheRunningBatchCoversLeavesItRunning)
+{
+    const auto cached = [&](const std::string& name) {
+        return juce::ImageCache::getFromHashCode(juce::File(juce::String(Absolute(name))).hashCode64());
+    };
+    WritePng(Absolute("page.png"), juce::Colours::red, 60, 40);
+    WritePng(Absolute("knob.png"), juce::Colours::green);
+
+    Images().StartDecoding({Absolute("page.png")});
+    Images().StartDecoding({Absolute("page.png"), Absolute("page.png"), ""});
+    EXPECT_TRUE(cached("page.png").isNull()) << "the running batch was waited for";
+
+    Images().StartDecoding({Absolute("page.png"), Absolute("knob.png")});
+    EXPECT_TRUE(cached("page.png").isValid()) << "the running batch was not finished first";
+    EXPECT_TRUE(cached("knob.png").isNull());
+    Images().FinishDecoding();
+    EXPECT_EQ(cached("knob.png").getWidth(), 6);
+    EXPECT_EQ(Images().LoadImage(Absolute("page.png")).getPixelAt(3, 3), juce::Colours::red);
+}

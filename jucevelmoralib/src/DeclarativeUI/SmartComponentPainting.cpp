@@ -386,8 +386,9 @@ void SmartComponent::PaintComponent(juce::Graphics& g)
     const bool svg = IsSvgName(name);
     const juce::Image image = svg ? juce::Image() : GetImage(role);
     // An opaque image over the whole component hides the fill: it is not painted.
-    const bool fillHidden = image.isValid() && !mPaintsUnclipped && !(mClipBackgroundImageToShape && rounded) &&
-                            imageArea == getLocalBounds().toFloat() && DrawsOpaqueImageInArea(g, image, imageArea);
+    const bool fillHidden = image.isValid() && d.Background().ShowsAnything() && !mPaintsUnclipped &&
+                            !(mClipBackgroundImageToShape && rounded) && imageArea == getLocalBounds().toFloat() &&
+                            DrawsOpaqueImageInArea(g, image, imageArea);
     if (!fillHidden)
         d.DrawBackground(g);
 

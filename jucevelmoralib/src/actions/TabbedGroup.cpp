@@ -188,7 +188,8 @@ void TabbedGroup::InitFromXML(const Node* element, const std::string&, SShared& 
 
 void TabbedGroup::SetComponentShown(SmartComponent* component, bool shown) const
 {
-    if (component != nullptr)
+    // A component already shown or hidden as asked is left alone: no listeners asked, no walk of its children.
+    if (component != nullptr && (component->isVisible() != shown || component->IsRequestedVisible() != shown))
         component->setVisible(shown);
 }
 

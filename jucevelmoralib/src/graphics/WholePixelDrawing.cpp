@@ -50,6 +50,9 @@ public:
             return false;
         if (data->pixelFormat == juce::Image::RGB)
             return true;
+        // A picture held by nothing else (a strip's frame made for one paint) is not worth a scan.
+        if (data->getReferenceCount() <= 1)
+            return false;
         const std::lock_guard lock(mMutex);
         for (const Entry& entry : mEntries)
             if (entry.mData == data)

@@ -235,6 +235,32 @@ TEST_F(Tabs, ABoundGroupOnItsPageIgnoresValuesWithinThatPage)
     EXPECT_EQ(TakeJournal(), (std::vector<std::string> {"out.Int 1", "out.Int 1"}));
 }
 
+TEST_F(Tabs, PagesAlreadyAsAskedAreLeftAlone)
+{
+    struct Requests : JuceVelmoraLib::DeclarativeUI::ISmartComponentListener
+    {
+        Requests() : ISmartComponentListener("requests") {}
+        bool onVisibilityChangeRequested(SmartComponent*, bool visible) override
+        {
+            asked.push_back(visible);
+            return true;
+        }
+        std::vector<bool> asked;
+    } requests;
+    TabbedGroup& g = Make("tabbed_group", "", Controllers(3));
+    pages[2]->AddListener(&requests);
+    Call<void(std::int32_t)>(g, "SetActive", 1);
+    Call<void(std::int32_t)>(g, "SetActive", 0);
+    EXPECT_EQ(Shown(3), "A--");
+    EXPECT_TRUE(requests.asked.empty());
+    Call<void(std::int32_t)>(g, "SetActive", 2);
+    Call<void(std::int32_t)>(g, "SetActive", 2);
+    Call<void(std::int32_t)>(g, "SetActive", 1);
+    EXPECT_EQ(Shown(3), "-A-");
+    EXPECT_EQ(requests.asked, (std::vector<bool> {true, false}));
+    pages[2]->RemoveListener(&requests);
+}
+
 TEST_F(Tabs, StrictParameterNamesAlsoCheckAGroupAgainstItsParameter)
 {
     struct Case

@@ -376,8 +376,6 @@ void SmartComponent::PaintComponent(juce::Graphics& g)
         return;
     }
     const ADrawable& d = GetCurrentDrawable();
-    d.DrawBackground(g);
-
     const float scale = GetScaleFactor();
     const float mx = 2.0f * scale * mBackgroundImageMarginX;
     const float my = 2.0f * scale * mBackgroundImageMarginY;
@@ -385,7 +383,16 @@ void SmartComponent::PaintComponent(juce::Graphics& g)
     const std::string role = GetBackgroundImageRole();
     const std::string name = GetImagePath(role);
     const bool rounded = d.GetRoundedCorners() != 0 && d.GetRoundedCornersSize() > 0.0f;
-    if (IsSvgName(name))
+    const bool svg = IsSvgName(name);
+    const juce::Image image = svg ? juce::Image() : GetImage(role);
+    // An opaque image over the whole component hides the fill: it is not painted.
+    const bool fillHidden = image.isValid() && d.Background().ShowsAnything() && !mPaintsUnclipped &&
+                            !(mClipBackgroundImageToShape && rounded) && imageArea == getLocalBounds().toFloat() &&
+                            DrawsOpaqueImageInArea(g, image, imageArea);
+    if (!fillHidden)
+        d.DrawBackground(g);
+
+    if (svg)
     {
         const juce::Colour colour = d.TextElement().GetTextColour();
         // A copy per name and colour: the shared drawable keeps its colours.
@@ -395,7 +402,7 @@ void SmartComponent::PaintComponent(juce::Graphics& g)
             svg->drawWithin(g, imageArea, juce::RectanglePlacement::centred, 1.0f);
         }
     }
-    else if (const juce::Image image = GetImage(role); image.isValid())
+    else if (image.isValid())
     {
         const juce::Graphics::ScopedSaveState state(g);
         if (mClipBackgroundImageToShape && rounded)

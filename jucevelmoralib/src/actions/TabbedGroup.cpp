@@ -188,7 +188,8 @@ void TabbedGroup::InitFromXML(const Node* element, const std::string&, SShared& 
 
 void TabbedGroup::SetComponentShown(SmartComponent* component, bool shown) const
 {
-    if (component != nullptr)
+    // A component already shown or hidden as asked is left alone: no listeners asked, no walk of its children.
+    if (component != nullptr && (component->isVisible() != shown || component->IsRequestedVisible() != shown))
         component->setVisible(shown);
 }
 
@@ -234,6 +235,28 @@ int TabbedGroup::GetActiveButtonIndex() const
         if (mPages[i].mButton != nullptr && mPages[i].mButton->GetToggleState())
             return static_cast<int>(i);
     return -1;
+}
+
+bool TabbedGroup::ShowsOnly(int index) const
+{
+    if (mPages.size() < 2 || mBringToFront || mBringControlsToFront || index < 0 ||
+        static_cast<size_t>(index) >= mPages.size())
+        return false;
+    const TabbedGroupPage& target = mPages[static_cast<size_t>(index)];
+    for (size_t j = 0; j < mPages.size(); ++j)
+    {
+        const TabbedGroupPage& page = mPages[j];
+        const bool active = static_cast<int>(j) == index;
+        if (page.mButton != nullptr && page.mButton->GetToggleState() != active)
+            return false;
+        for (const SmartComponent* component : page.mComponents)
+        {
+            const bool shown = active || Contains(target.mComponents, component);
+            if (component->isVisible() != (shown != mCloseInsteadOfOpen))
+                return false;
+        }
+    }
+    return true;
 }
 
 void TabbedGroup::SetActive(int index, bool byClick)
@@ -511,7 +534,11 @@ void TabbedGroupControlled::onAllGUILoaded()
 
 void TabbedGroupControlled::UpdateViewFromModel(std::int32_t)
 {
-    if (!Frozen())
-        TabbedGroup::SetActive(GetParamIndex(), false);
+    if (Frozen())
+        return;
+    // A value within the page already shown changes nothing: no visibility walk, no signals.
+    const int index = GetParamIndex();
+    if (!ShowsOnly(index))
+        TabbedGroup::SetActive(index, false);
 }
 } // namespace JuceVelmoraLib

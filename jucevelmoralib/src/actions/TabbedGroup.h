@@ -71,6 +71,9 @@ public:
     int GetPreviousIndex() const { return mPreviousIndex; }
     // The page whose button is on; -1 when none is.
     int GetActiveButtonIndex() const;
+    // True when a group of pages shows the page at index as activating it would leave it: its button alone on,
+    // its components shown and the other pages' hidden. False for one-page and bring-to-front groups.
+    bool ShowsOnly(int index) const;
 
 protected:
     // After a page was activated by its button: nothing here; the resizable groups fit their base.

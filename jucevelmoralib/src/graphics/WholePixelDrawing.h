@@ -18,6 +18,10 @@ bool FillWholePixelRect(juce::Graphics& g, juce::Rectangle<float> area);
 // by whole device pixels and no opacity is set.
 bool DrawWholePixelImage(juce::Graphics& g, const juce::Image& image, const juce::AffineTransform& transform);
 
+// True when DrawImageInArea(g, image, area) would set every device pixel of area to an opaque pixel of the
+// image (unscaled at whole pixels, no opacity, no pixel of the image below full alpha), hiding what lies below.
+bool DrawsOpaqueImageInArea(juce::Graphics& g, const juce::Image& image, juce::Rectangle<float> area);
+
 // Draws image stretched to area as g.drawImage(image, area) would, through DrawWholePixelImage where it can.
 void DrawImageInArea(juce::Graphics& g, const juce::Image& image, juce::Rectangle<float> area);
 } // namespace JuceVelmoraLib

@@ -209,6 +209,58 @@ TEST_F(Tabs, BoundGroupsFollowAndWriteTheirParameter)
               "There is not as many parameter id as buttons in the tabbed group 'g'. comp: 3 param: 4");
 }
 
+TEST_F(Tabs, ABoundGroupOnItsPageIgnoresValuesWithinThatPage)
+{
+    Parameter(0.0f, 3);
+    TabbedGroup& g = Make("tabbed_group", "", Controllers(3) + R"(<default param="Page"/>)");
+    auto& bound = dynamic_cast<TabbedGroupControlled&>(g);
+    TakeJournal();
+    const auto update = [&](float value) {
+        generator.mParameters[7].value = value;
+        bound.UpdateViewFromModel(7);
+    };
+    update(0.1f);
+    update(0.5f);
+    update(0.6f);
+    EXPECT_EQ(Shown(3), "-A-");
+    EXPECT_EQ(TakeJournal(), (std::vector<std::string> {"out.Int 1"}));
+    // A page hidden by other means comes back at the next value, also within the same page.
+    Call<void(std::int32_t)>(g, "HidePage", 1);
+    EXPECT_EQ(Shown(3), "-!-");
+    update(0.55f);
+    EXPECT_EQ(Shown(3), "-A-");
+    pages[0]->setVisible(true);
+    update(0.5f);
+    EXPECT_EQ(Shown(3), "-A-");
+    EXPECT_EQ(TakeJournal(), (std::vector<std::string> {"out.Int 1", "out.Int 1"}));
+}
+
+TEST_F(Tabs, PagesAlreadyAsAskedAreLeftAlone)
+{
+    struct Requests : JuceVelmoraLib::DeclarativeUI::ISmartComponentListener
+    {
+        Requests() : ISmartComponentListener("requests") {}
+        bool onVisibilityChangeRequested(SmartComponent*, bool visible) override
+        {
+            asked.push_back(visible);
+            return true;
+        }
+        std::vector<bool> asked;
+    } requests;
+    TabbedGroup& g = Make("tabbed_group", "", Controllers(3));
+    pages[2]->AddListener(&requests);
+    Call<void(std::int32_t)>(g, "SetActive", 1);
+    Call<void(std::int32_t)>(g, "SetActive", 0);
+    EXPECT_EQ(Shown(3), "A--");
+    EXPECT_TRUE(requests.asked.empty());
+    Call<void(std::int32_t)>(g, "SetActive", 2);
+    Call<void(std::int32_t)>(g, "SetActive", 2);
+    Call<void(std::int32_t)>(g, "SetActive", 1);
+    EXPECT_EQ(Shown(3), "-A-");
+    EXPECT_EQ(requests.asked, (std::vector<bool> {true, false}));
+    pages[2]->RemoveListener(&requests);
+}
+
 TEST_F(Tabs, StrictParameterNamesAlsoCheckAGroupAgainstItsParameter)
 {
     struct Case

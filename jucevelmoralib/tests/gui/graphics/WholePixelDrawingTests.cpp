@@ -172,3 +172,46 @@ TEST(WholePixelDrawing, DrawsImagesAsTheToolkitDoes)
                 }
             }
 }
+
+TEST(WholePixelDrawing, AnOpaqueImageOnWholePixelsHidesWhatLiesBelow)
+{
+    juce::Image opaque(juce::Image::ARGB, 20, 10, true, juce::SoftwareImageType());
+    opaque.clear(opaque.getBounds(), juce::Colour(0xff336699));
+    juce::Image holed = opaque.createCopy();
+    holed.setPixelAt(19, 9, juce::Colour(0xfe336699));
+    juce::Image doubled(juce::Image::ARGB, 40, 20, true, juce::SoftwareImageType());
+    doubled.clear(doubled.getBounds(), juce::Colour(0xff336699));
+    struct Case
+    {
+        const char* what;
+        juce::Image image;
+        juce::AffineTransform transform;
+        float opacity;
+        juce::Rectangle<float> area;
+        bool hides;
+    };
+    const Case cases[] = {
+        {"opaque", opaque, {}, 1.0f, {3.0f, 4.0f, 20.0f, 10.0f}, true},
+        {"one pixel below full alpha", holed, {}, 1.0f, {3.0f, 4.0f, 20.0f, 10.0f}, false},
+        {"without alpha", holed.convertedToFormat(juce::Image::RGB), {}, 1.0f, {3.0f, 4.0f, 20.0f, 10.0f}, true},
+        {"under an opacity", opaque, {}, 0.5f, {3.0f, 4.0f, 20.0f, 10.0f}, false},
+        {"a fraction off the pixels", opaque, {}, 1.0f, {3.5f, 4.0f, 20.0f, 10.0f}, false},
+        {"stretched", opaque, {}, 1.0f, {3.0f, 4.0f, 30.0f, 10.0f}, false},
+        {"its pixels at scale 2", doubled, juce::AffineTransform::scale(2.0f), 1.0f, {3.0f, 4.0f, 20.0f, 10.0f}, true},
+        {"scaled up", opaque, juce::AffineTransform::scale(2.0f), 1.0f, {3.0f, 4.0f, 20.0f, 10.0f}, false},
+    };
+    for (const Case& c : cases)
+    {
+        juce::Image target(juce::Image::ARGB, 80, 60, true, juce::SoftwareImageType());
+        juce::Graphics g(target);
+        g.addTransform(c.transform);
+        g.setOpacity(c.opacity);
+        EXPECT_EQ(JuceVelmoraLib::DrawsOpaqueImageInArea(g, c.image, c.area), c.hides) << c.what;
+    }
+    // An image drawn on after it was found opaque is looked at again.
+    juce::Image target(juce::Image::ARGB, 80, 60, true, juce::SoftwareImageType());
+    juce::Graphics g(target);
+    EXPECT_TRUE(JuceVelmoraLib::DrawsOpaqueImageInArea(g, opaque, {0.0f, 0.0f, 20.0f, 10.0f}));
+    opaque.clear({2, 2, 1, 1});
+    EXPECT_FALSE(JuceVelmoraLib::DrawsOpaqueImageInArea(g, opaque, {0.0f, 0.0f, 20.0f, 10.0f}));
+}

@@ -84,6 +84,12 @@ public:
     virtual std::string GetCurrentItemText() = 0;
     // The file of the current item (empty when it is no preset).
     virtual std::string GetCurrentItemPath() = 0;
+    // The songs of the current playlist: their number, the song of the selected item, a step of the selection
+    // to the next or previous song's first item, and the load of that item.
+    virtual int GetSongCount() = 0;
+    virtual std::string GetSelectedSongText() = 0;
+    virtual void SelectSongStep(bool forward) = 0;
+    virtual void LoadSongStep(bool forward) = 0;
 };
 
 // Everything tests and tools put in place of files, clocks and the file system's answers.

@@ -595,11 +595,20 @@ BrowsingTexts PresetBrowserController::BrowseFilter(int steps, float fraction, b
     }
     if (mPlaylistController && mPlaylistController->IsPlaylistMode())
     {
-        if (steps >= 1)
+        // The songs of a playlist that has several, else its presets.
+        const bool presetSteps = mPlaylistController->GetSongCount() <= 1 ||
+                                 (mCurrentBrowseNode != nullptr && CountBrowseEntries(*mCurrentBrowseNode) == 0);
+        if (presetSteps && steps >= 1)
             mPlaylistController->SelectNextPresetItem();
-        else if (steps < 0)
+        else if (presetSteps && steps < 0)
             mPlaylistController->SelectPreviousPresetItem();
-        return GetBrowsingTexts();
+        else if (!presetSteps && steps != 0)
+            mPlaylistController->SelectSongStep(steps > 0);
+        const BrowsingTexts texts {mPlaylistController->GetCurrentItemText(),
+                                   mPlaylistController->GetSelectedSongText(), "", false};
+        if (mSeams.announce)
+            mSeams.announce(texts.category);
+        return texts;
     }
     if (steps != 0 || mCurrentBrowseNode == nullptr)
         MoveSelection(steps, 1, wrap);
@@ -716,7 +725,10 @@ void PresetBrowserController::BrowsePrevious(bool presetsOnly)
 {
     if (mPlaylistController && mPlaylistController->IsPlaylistMode())
     {
-        mPlaylistController->LoadPreviousPreset();
+        if (mFilterBrowsingActive && !presetsOnly && mPlaylistController->GetSongCount() > 1)
+            mPlaylistController->LoadSongStep(false);
+        else
+            mPlaylistController->LoadPreviousPreset();
         return;
     }
     if (!mFilterBrowsingActive || presetsOnly)
@@ -729,7 +741,10 @@ void PresetBrowserController::BrowseNext(bool presetsOnly)
 {
     if (mPlaylistController && mPlaylistController->IsPlaylistMode())
     {
-        mPlaylistController->LoadNextPreset();
+        if (mFilterBrowsingActive && !presetsOnly && mPlaylistController->GetSongCount() > 1)
+            mPlaylistController->LoadSongStep(true);
+        else
+            mPlaylistController->LoadNextPreset();
         return;
     }
     if (!mFilterBrowsingActive || presetsOnly)
@@ -743,7 +758,10 @@ BrowsingTexts PresetBrowserController::GetBrowsingTexts()
     BrowsingTexts texts;
     if (mPlaylistController && mPlaylistController->IsPlaylistMode())
     {
+        if (mPlaylistController->GetCurrentItemIndex() < 0)
+            mPlaylistController->SelectNextPresetItem();
         texts.label = mPlaylistController->GetCurrentItemText();
+        texts.category = mPlaylistController->GetSelectedSongText();
         return texts;
     }
     if (mCurrentBrowseNode == nullptr)

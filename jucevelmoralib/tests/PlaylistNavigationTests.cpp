@@ -297,6 +297,40 @@ TEST_F(PlaylistNavigationTest, InPlaylistModeTheFilterStepsWalkTheSongsOfAPlayli
     mBrowser->SetPlaylist(nullptr);
 }
 
+TEST_F(PlaylistNavigationTest, BrowsingMyPlaylistsMarksThePlaylistUnderTheCursorInThePlaylistsMenu)
+{
+    struct Menu : IPlaylistsMenu
+    {
+        void Refresh(bool) override {}
+        void SetSelectedIndex(int index) override { marks.push_back(index); }
+        void OpenPlaylistsView() override {}
+        std::vector<int> marks;
+    } menu;
+    std::string error;
+    for (std::string name : {"Gig", "Rehearsal"})
+        ASSERT_TRUE(mStore->CreatePlaylist(name, error, false, {})) << error;
+    mStore->SetPlaylistsMenu(&menu);
+    mBrowser->SetPlaylist(mStore.get());
+    mBrowser->RefreshPlaylistCategories();
+
+    mBrowser->SetCurrentFilterCategory(SearchFilters::MyPlaylists);
+    ASSERT_FALSE(menu.marks.empty());
+    EXPECT_EQ(menu.marks.back(), 0);
+    mBrowser->BrowseFilter(1, 0.0f, false);
+    EXPECT_EQ(menu.marks.back(), 1);
+    EXPECT_EQ(mBrowser->GetBrowsingTexts().label, "Rehearsal");
+
+    // Another category, or the end of browsing, leaves no playlist marked.
+    mBrowser->SetCurrentFilterCategory(SearchFilters::Types);
+    EXPECT_EQ(menu.marks.back(), -1);
+    mBrowser->SetCurrentFilterCategory(SearchFilters::MyPlaylists);
+    EXPECT_EQ(menu.marks.back(), 0);
+    mBrowser->ResetBrowsing(false);
+    EXPECT_EQ(menu.marks.back(), -1);
+    mStore->SetPlaylistsMenu(nullptr);
+    mBrowser->SetPlaylist(nullptr);
+}
+
 TEST_F(PlaylistNavigationTest, TheBrowsersBankSelectionsPickAPlaylistAndAPendingSong)
 {
     IPresetBrowserController& selections = *mBrowser;

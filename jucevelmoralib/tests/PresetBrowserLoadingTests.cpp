@@ -66,6 +66,7 @@ public:
     std::string GetSelectedSongText() override { return "Song A"; }
     void SelectSongStep(bool forward) override { calls.push_back(forward ? "next song" : "previous song"); }
     void LoadSongStep(bool forward) override { calls.push_back(forward ? "load next song" : "load previous song"); }
+    void HighlightPlaylist(const std::string&) override {}
     bool playlistMode = false;
     bool live = false;
     std::vector<std::string> calls;

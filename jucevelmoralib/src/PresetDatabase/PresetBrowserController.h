@@ -90,6 +90,8 @@ public:
     virtual std::string GetSelectedSongText() = 0;
     virtual void SelectSongStep(bool forward) = 0;
     virtual void LoadSongStep(bool forward) = 0;
+    // Marks the playlist of that name in the playlists menu; an empty name clears the mark.
+    virtual void HighlightPlaylist(const std::string& name) = 0;
 };
 
 // Everything tests and tools put in place of files, clocks and the file system's answers.

@@ -242,10 +242,12 @@ void PresetBrowserController::RefreshPlaylistCategories()
 
 void PresetBrowserController::LeaveBrowseNode(BrowseNode& node)
 {
-    // The list's views no longer show a highlighted value, nor the views a hover.
+    // The list's views no longer show a highlighted value, nor the views a hover, nor the playlists menu a mark.
     if (node.mIsList && node.mList != nullptr)
         node.mList->SetFocusedIndex(-1, 0.0f);
     HoverBrowseView(mHoveredBrowseView.getComponent(), false);
+    if (mPlaylistController != nullptr)
+        mPlaylistController->HighlightPlaylist({});
 }
 
 juce::Component* PresetBrowserController::GetCategoryView(int category) const
@@ -306,6 +308,15 @@ void PresetBrowserController::RefreshBrowseHighlight()
         HoverBrowseView(view, true);
     else
         HoverBrowseView(mHoveredBrowseView.getComponent(), false);
+    // On "My Playlists" the playlists menu marks the playlist under the cursor; anywhere else nothing.
+    if (mPlaylistController != nullptr)
+    {
+        const bool onPlaylist = node->mCategory == Category::MyPlaylists && !node->mIsList &&
+                                node->mSelectedIndex >= 0 &&
+                                static_cast<size_t>(node->mSelectedIndex) < node->mChildren.size();
+        mPlaylistController->HighlightPlaylist(
+            onPlaylist ? node->mChildren[static_cast<size_t>(node->mSelectedIndex)]->mName : std::string());
+    }
 }
 
 void PresetBrowserController::MoveSelection(int delta, int enterKind, bool wrap)
@@ -660,6 +671,8 @@ PresetDataId PresetBrowserController::ResetBrowsing(bool refreshBrowser)
 void PresetBrowserController::EnterBrowsing()
 {
     ResetStepAccumulator();
+    if (mPlaylistController && (!mPlaylistController->IsPlaylistMode() || mFilterBrowsingActive))
+        mPlaylistController->HighlightPlaylist({});
     if (mPlaylistController && mPlaylistController->IsPlaylistMode())
     {
         // A second press leaves the playlist for the category tree; the first starts on a preset item.

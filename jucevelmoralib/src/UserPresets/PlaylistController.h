@@ -110,6 +110,7 @@ public:
     std::string GetSelectedSongText() override { return GetSelectedSongName(); }
     void SelectSongStep(bool forward) override { forward ? SelectNextSong() : SelectPreviousSong(); }
     void LoadSongStep(bool forward) override { LoadSongRelative(forward); }
+    void HighlightPlaylist(const std::string& name) override;
 
 private:
     IHardwareOutputManager* Hardware() const;

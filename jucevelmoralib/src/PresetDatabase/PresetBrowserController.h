@@ -425,6 +425,8 @@ public:
     bool ShowTagAt(int index) override;
     // The tags manager's tags read again and its list rebuilt; nothing without a manager.
     void RefreshTagList();
+    // The tag list marks the row of the tag of that display name; an empty name clears the mark.
+    void HighlightTagRow(const std::string& displayName);
     // The tags' entries of a renamed or moved preset follow it; a tag that fails is logged and skipped.
     void MoveTaggedPreset(const std::string& oldPath, const std::string& newPath, const std::vector<std::string>& tags);
 

@@ -246,6 +246,7 @@ void PresetBrowserController::LeaveBrowseNode(BrowseNode& node)
     if (node.mIsList && node.mList != nullptr)
         node.mList->SetFocusedIndex(-1, 0.0f);
     HoverBrowseView(mHoveredBrowseView.getComponent(), false);
+    HighlightTagRow({});
     if (mPlaylistController != nullptr)
         mPlaylistController->HighlightPlaylist({});
 }
@@ -308,14 +309,19 @@ void PresetBrowserController::RefreshBrowseHighlight()
         HoverBrowseView(view, true);
     else
         HoverBrowseView(mHoveredBrowseView.getComponent(), false);
-    // On "My Playlists" the playlists menu marks the playlist under the cursor; anywhere else nothing.
+    // The tag list marks the tag under the cursor of "My Favorites", the playlists menu the playlist under that
+    // of "My Playlists"; anywhere else neither marks a row.
+    const BrowseNode* child = !node->mIsList && node->mSelectedIndex >= 0 &&
+                                      static_cast<size_t>(node->mSelectedIndex) < node->mChildren.size()
+                                  ? node->mChildren[static_cast<size_t>(node->mSelectedIndex)].get()
+                                  : nullptr;
+    const bool onTag = child != nullptr && node->mCategory == Category::MyFavorites &&
+                       child->mCategory == Category::Tag;
+    HighlightTagRow(onTag ? child->mName : std::string());
     if (mPlaylistController != nullptr)
     {
-        const bool onPlaylist = node->mCategory == Category::MyPlaylists && !node->mIsList &&
-                                node->mSelectedIndex >= 0 &&
-                                static_cast<size_t>(node->mSelectedIndex) < node->mChildren.size();
-        mPlaylistController->HighlightPlaylist(
-            onPlaylist ? node->mChildren[static_cast<size_t>(node->mSelectedIndex)]->mName : std::string());
+        const bool onPlaylist = child != nullptr && node->mCategory == Category::MyPlaylists;
+        mPlaylistController->HighlightPlaylist(onPlaylist ? child->mName : std::string());
     }
 }
 

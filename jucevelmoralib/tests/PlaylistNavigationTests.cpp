@@ -255,6 +255,82 @@ TEST_F(PlaylistNavigationTest, InPlaylistModeTheBrowsersKeysAndStepsWalkThePlayl
 
 // A bank select's MSB picks a playlist by its place in the list and its LSB a song of the current playlist;
 // an index outside either, or a browser without playlists, selects nothing.
+TEST_F(PlaylistNavigationTest, InPlaylistModeTheFilterStepsWalkTheSongsOfAPlaylistThatHasSeveral)
+{
+    UseSongs({2, 1}); // song A, a1, a2, song B, b1
+    mBrowser->SetPlaylist(mStore.get());
+    mStore->SetPlaylistMode(true);
+
+    // The encoder moves the selection song by song, and the keyboard's title line names the song.
+    mStore->mSelectedItem = 1;
+    BrowsingTexts texts = mBrowser->BrowseFilter(1, 0.0f, false);
+    EXPECT_EQ(mStore->mSelectedItem, 4);
+    EXPECT_EQ(texts.category, "B");
+    EXPECT_EQ(texts.label, "1 B1");
+    texts = mBrowser->BrowseFilter(-1, 0.0f, false);
+    EXPECT_EQ(mStore->mSelectedItem, 1);
+    EXPECT_EQ(texts.category, "A");
+    EXPECT_EQ(mBrowser->GetBrowsingTexts().category, "A");
+    EXPECT_TRUE(loaded.empty()) << "a step only selects";
+
+    // While browsing the filters the previous and next keys load the first preset of the neighbouring song;
+    // asked for presets only, they step through the presets.
+    mBrowser->EnterBrowsing();
+    ASSERT_TRUE(mBrowser->IsFilterBrowsingActive());
+    ASSERT_TRUE(mStore->IsPlaylistMode());
+    mStore->mCurrentItem = 1;
+    mBrowser->BrowseNext(false);
+    mBrowser->BrowsePrevious(false);
+    mBrowser->BrowseNext(true);
+    EXPECT_EQ(loaded, (std::vector<std::string> {"1/0", "0/0", "0/1"}));
+
+    // A playlist of one song is walked preset by preset.
+    UseSongs({3});
+    mStore->mSelectedItem = 1;
+    mStore->mCurrentItem = -1;
+    EXPECT_EQ(mBrowser->BrowseFilter(1, 0.0f, false).label, "2 A2");
+    EXPECT_EQ(mStore->mSelectedItem, 2);
+    loaded.clear();
+    mStore->mCurrentItem = 1;
+    mBrowser->BrowseNext(false);
+    EXPECT_EQ(loaded, (std::vector<std::string> {"0/1"}));
+    mBrowser->SetPlaylist(nullptr);
+}
+
+TEST_F(PlaylistNavigationTest, BrowsingMyPlaylistsMarksThePlaylistUnderTheCursorInThePlaylistsMenu)
+{
+    struct Menu : IPlaylistsMenu
+    {
+        void Refresh(bool) override {}
+        void SetSelectedIndex(int index) override { marks.push_back(index); }
+        void OpenPlaylistsView() override {}
+        std::vector<int> marks;
+    } menu;
+    std::string error;
+    for (std::string name : {"Gig", "Rehearsal"})
+        ASSERT_TRUE(mStore->CreatePlaylist(name, error, false, {})) << error;
+    mStore->SetPlaylistsMenu(&menu);
+    mBrowser->SetPlaylist(mStore.get());
+    mBrowser->RefreshPlaylistCategories();
+
+    mBrowser->SetCurrentFilterCategory(SearchFilters::MyPlaylists);
+    ASSERT_FALSE(menu.marks.empty());
+    EXPECT_EQ(menu.marks.back(), 0);
+    mBrowser->BrowseFilter(1, 0.0f, false);
+    EXPECT_EQ(menu.marks.back(), 1);
+    EXPECT_EQ(mBrowser->GetBrowsingTexts().label, "Rehearsal");
+
+    // Another category, or the end of browsing, leaves no playlist marked.
+    mBrowser->SetCurrentFilterCategory(SearchFilters::Types);
+    EXPECT_EQ(menu.marks.back(), -1);
+    mBrowser->SetCurrentFilterCategory(SearchFilters::MyPlaylists);
+    EXPECT_EQ(menu.marks.back(), 0);
+    mBrowser->ResetBrowsing(false);
+    EXPECT_EQ(menu.marks.back(), -1);
+    mStore->SetPlaylistsMenu(nullptr);
+    mBrowser->SetPlaylist(nullptr);
+}
+
 TEST_F(PlaylistNavigationTest, TheBrowsersBankSelectionsPickAPlaylistAndAPendingSong)
 {
     IPresetBrowserController& selections = *mBrowser;

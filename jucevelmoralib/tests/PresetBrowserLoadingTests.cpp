@@ -62,6 +62,11 @@ public:
     PresetDataId GetCurrentItemId() override { return {}; }
     std::string GetCurrentItemText() override { return "Song A"; }
     std::string GetCurrentItemPath() override { return ""; }
+    int GetSongCount() override { return 1; }
+    std::string GetSelectedSongText() override { return "Song A"; }
+    void SelectSongStep(bool forward) override { calls.push_back(forward ? "next song" : "previous song"); }
+    void LoadSongStep(bool forward) override { calls.push_back(forward ? "load next song" : "load previous song"); }
+    void HighlightPlaylist(const std::string&) override {}
     bool playlistMode = false;
     bool live = false;
     std::vector<std::string> calls;

@@ -84,6 +84,14 @@ public:
     virtual std::string GetCurrentItemText() = 0;
     // The file of the current item (empty when it is no preset).
     virtual std::string GetCurrentItemPath() = 0;
+    // The songs of the current playlist: their number, the song of the selected item, a step of the selection
+    // to the next or previous song's first item, and the load of that item.
+    virtual int GetSongCount() = 0;
+    virtual std::string GetSelectedSongText() = 0;
+    virtual void SelectSongStep(bool forward) = 0;
+    virtual void LoadSongStep(bool forward) = 0;
+    // Marks the playlist of that name in the playlists menu; an empty name clears the mark.
+    virtual void HighlightPlaylist(const std::string& name) = 0;
 };
 
 // Everything tests and tools put in place of files, clocks and the file system's answers.
@@ -417,6 +425,8 @@ public:
     bool ShowTagAt(int index) override;
     // The tags manager's tags read again and its list rebuilt; nothing without a manager.
     void RefreshTagList();
+    // The tag list marks the row of the tag of that display name; an empty name clears the mark.
+    void HighlightTagRow(const std::string& displayName);
     // The tags' entries of a renamed or moved preset follow it; a tag that fails is logged and skipped.
     void MoveTaggedPreset(const std::string& oldPath, const std::string& newPath, const std::vector<std::string>& tags);
 

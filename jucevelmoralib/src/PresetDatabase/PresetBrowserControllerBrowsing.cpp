@@ -242,10 +242,13 @@ void PresetBrowserController::RefreshPlaylistCategories()
 
 void PresetBrowserController::LeaveBrowseNode(BrowseNode& node)
 {
-    // The list's views no longer show a highlighted value, nor the views a hover.
+    // The list's views no longer show a highlighted value, nor the views a hover, nor the playlists menu a mark.
     if (node.mIsList && node.mList != nullptr)
         node.mList->SetFocusedIndex(-1, 0.0f);
     HoverBrowseView(mHoveredBrowseView.getComponent(), false);
+    HighlightTagRow({});
+    if (mPlaylistController != nullptr)
+        mPlaylistController->HighlightPlaylist({});
 }
 
 juce::Component* PresetBrowserController::GetCategoryView(int category) const
@@ -306,6 +309,20 @@ void PresetBrowserController::RefreshBrowseHighlight()
         HoverBrowseView(view, true);
     else
         HoverBrowseView(mHoveredBrowseView.getComponent(), false);
+    // The tag list marks the tag under the cursor of "My Favorites", the playlists menu the playlist under that
+    // of "My Playlists"; anywhere else neither marks a row.
+    const BrowseNode* child = !node->mIsList && node->mSelectedIndex >= 0 &&
+                                      static_cast<size_t>(node->mSelectedIndex) < node->mChildren.size()
+                                  ? node->mChildren[static_cast<size_t>(node->mSelectedIndex)].get()
+                                  : nullptr;
+    const bool onTag = child != nullptr && node->mCategory == Category::MyFavorites &&
+                       child->mCategory == Category::Tag;
+    HighlightTagRow(onTag ? child->mName : std::string());
+    if (mPlaylistController != nullptr)
+    {
+        const bool onPlaylist = child != nullptr && node->mCategory == Category::MyPlaylists;
+        mPlaylistController->HighlightPlaylist(onPlaylist ? child->mName : std::string());
+    }
 }
 
 void PresetBrowserController::MoveSelection(int delta, int enterKind, bool wrap)
@@ -595,11 +612,20 @@ BrowsingTexts PresetBrowserController::BrowseFilter(int steps, float fraction, b
     }
     if (mPlaylistController && mPlaylistController->IsPlaylistMode())
     {
-        if (steps >= 1)
+        // The songs of a playlist that has several, else its presets.
+        const bool presetSteps = mPlaylistController->GetSongCount() <= 1 ||
+                                 (mCurrentBrowseNode != nullptr && CountBrowseEntries(*mCurrentBrowseNode) == 0);
+        if (presetSteps && steps >= 1)
             mPlaylistController->SelectNextPresetItem();
-        else if (steps < 0)
+        else if (presetSteps && steps < 0)
             mPlaylistController->SelectPreviousPresetItem();
-        return GetBrowsingTexts();
+        else if (!presetSteps && steps != 0)
+            mPlaylistController->SelectSongStep(steps > 0);
+        const BrowsingTexts texts {mPlaylistController->GetCurrentItemText(),
+                                   mPlaylistController->GetSelectedSongText(), "", false};
+        if (mSeams.announce)
+            mSeams.announce(texts.category);
+        return texts;
     }
     if (steps != 0 || mCurrentBrowseNode == nullptr)
         MoveSelection(steps, 1, wrap);
@@ -651,6 +677,8 @@ PresetDataId PresetBrowserController::ResetBrowsing(bool refreshBrowser)
 void PresetBrowserController::EnterBrowsing()
 {
     ResetStepAccumulator();
+    if (mPlaylistController && (!mPlaylistController->IsPlaylistMode() || mFilterBrowsingActive))
+        mPlaylistController->HighlightPlaylist({});
     if (mPlaylistController && mPlaylistController->IsPlaylistMode())
     {
         // A second press leaves the playlist for the category tree; the first starts on a preset item.
@@ -716,7 +744,10 @@ void PresetBrowserController::BrowsePrevious(bool presetsOnly)
 {
     if (mPlaylistController && mPlaylistController->IsPlaylistMode())
     {
-        mPlaylistController->LoadPreviousPreset();
+        if (mFilterBrowsingActive && !presetsOnly && mPlaylistController->GetSongCount() > 1)
+            mPlaylistController->LoadSongStep(false);
+        else
+            mPlaylistController->LoadPreviousPreset();
         return;
     }
     if (!mFilterBrowsingActive || presetsOnly)
@@ -729,7 +760,10 @@ void PresetBrowserController::BrowseNext(bool presetsOnly)
 {
     if (mPlaylistController && mPlaylistController->IsPlaylistMode())
     {
-        mPlaylistController->LoadNextPreset();
+        if (mFilterBrowsingActive && !presetsOnly && mPlaylistController->GetSongCount() > 1)
+            mPlaylistController->LoadSongStep(true);
+        else
+            mPlaylistController->LoadNextPreset();
         return;
     }
     if (!mFilterBrowsingActive || presetsOnly)
@@ -743,7 +777,10 @@ BrowsingTexts PresetBrowserController::GetBrowsingTexts()
     BrowsingTexts texts;
     if (mPlaylistController && mPlaylistController->IsPlaylistMode())
     {
+        if (mPlaylistController->GetCurrentItemIndex() < 0)
+            mPlaylistController->SelectNextPresetItem();
         texts.label = mPlaylistController->GetCurrentItemText();
+        texts.category = mPlaylistController->GetSelectedSongText();
         return texts;
     }
     if (mCurrentBrowseNode == nullptr)

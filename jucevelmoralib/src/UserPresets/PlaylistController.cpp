@@ -452,6 +452,21 @@ void PlaylistController::EnsureCurrentItemValid()
     SelectItem(0, true);
 }
 
+void PlaylistController::HighlightPlaylist(const std::string& name)
+{
+    if (mPlaylistsMenu == nullptr)
+        return;
+    int index = -1;
+    if (!name.empty())
+        for (size_t i = 0; i < mPlaylists.size(); ++i)
+            if (mPlaylists[i].name == name)
+            {
+                index = static_cast<int>(i);
+                break;
+            }
+    mPlaylistsMenu->SetSelectedIndex(index);
+}
+
 std::string PlaylistController::GetSelectedSongName() const
 {
     if (mSelectedItem == -1)

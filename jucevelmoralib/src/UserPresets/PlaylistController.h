@@ -106,6 +106,11 @@ public:
     std::string GetCurrentItemText() override { return GetSelectedPresetDisplayText(true); }
     // The loaded entry's file; empty when no entry is loaded.
     std::string GetCurrentItemPath() override;
+    int GetSongCount() override { return static_cast<int>(mSongs.size()); }
+    std::string GetSelectedSongText() override { return GetSelectedSongName(); }
+    void SelectSongStep(bool forward) override { forward ? SelectNextSong() : SelectPreviousSong(); }
+    void LoadSongStep(bool forward) override { LoadSongRelative(forward); }
+    void HighlightPlaylist(const std::string& name) override;
 
 private:
     IHardwareOutputManager* Hardware() const;

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <optional>
 
 namespace JuceVelmoraLib
 {
@@ -108,6 +109,17 @@ void PresetBrowserController::RefreshTagList()
         mTagsManager->RefreshTags();
         mTagsManager->PostViewRebuild();
     }
+}
+
+void PresetBrowserController::HighlightTagRow(const std::string& displayName)
+{
+    if (mTagsManager == nullptr || mTagsManager->mView == nullptr)
+        return;
+    std::optional<std::int32_t> row;
+    if (!displayName.empty() && mModel)
+        if (const auto index = mTagsManager->FindTagIndex(mModel->GetTagNameFromDisplayName(displayName)))
+            row = static_cast<std::int32_t>(*index);
+    mTagsManager->mView->SetHighlightedRow(row);
 }
 
 void PresetBrowserController::MoveTaggedPreset(const std::string& oldPath, const std::string& newPath,

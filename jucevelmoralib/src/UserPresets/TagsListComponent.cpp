@@ -265,6 +265,14 @@ void TagsListComponent::LayoutChildren()
     UpdateItemsSelection();
 }
 
+void TagsListComponent::SetHighlightedRow(std::optional<std::int32_t> row)
+{
+    if (row == mHighlighted)
+        return;
+    mHighlighted = row;
+    UpdateItemsSelection();
+}
+
 bool TagsListComponent::IsItemSelected(std::int32_t index) const
 {
     if (const TagDetailComponent* row = GetRow(index);

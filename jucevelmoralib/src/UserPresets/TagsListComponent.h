@@ -65,6 +65,8 @@ public:
     void ShowRenamePopup(const TagDetailComponent& row);
     // Called by a manager going away while this list is attached to it.
     void DetachFromManager(const TagsManager* manager);
+    // Marks the row the browser's category browsing stands on; none clears the mark.
+    void SetHighlightedRow(std::optional<std::int32_t> row);
 
     void InitAfterAllGUILoaded(BasicShared& context) override;
     void LayoutChildren() override;

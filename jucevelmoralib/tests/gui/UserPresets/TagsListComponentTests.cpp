@@ -212,6 +212,33 @@ TEST(TagsListComponent, AClickShowsTheTagsPresetsAndTheLikedButtonTheLikedOnes)
     EXPECT_EQ(allSounds, 0) << "leaving the tags on purpose is not a vanished tag";
 }
 
+TEST(TagsListComponent, BrowsingTheFavouritesMarksTheTagUnderTheCursor)
+{
+    TagsRig rig;
+    ASSERT_TRUE(rig.built) << rig.library->gui.Error();
+    PresetBrowserController& controller = rig.Controller();
+    controller.RefreshFavoriteCategories();
+    const auto marked = [&rig] {
+        std::vector<bool> rows;
+        for (int i = 0; i < rig.list->GetItemCount(); ++i)
+            rows.push_back(rig.list->IsItemSelected(i));
+        return rows;
+    };
+
+    controller.SetCurrentFilterCategory(SearchFilters::MyFavorites);
+    EXPECT_EQ(controller.GetBrowsingTexts().label, "Liked Sounds");
+    EXPECT_EQ(marked(), (std::vector<bool> {false, false, false}));
+    controller.BrowseFilter(1, 0.0f, false);
+    EXPECT_EQ(controller.GetBrowsingTexts().label, "Red");
+    EXPECT_EQ(marked(), (std::vector<bool> {true, false, false}));
+    controller.BrowseFilter(1, 0.0f, false);
+    EXPECT_EQ(marked(), (std::vector<bool> {false, true, false}));
+    EXPECT_TRUE(rig.Row(1).GetToggleState()) << "the marked row shows as on";
+
+    controller.ResetBrowsing(false);
+    EXPECT_EQ(marked(), (std::vector<bool> {false, false, false}));
+}
+
 TEST(TagsListComponent, EditModeShowsEveryTagAndItsSwitchShowsOrHidesIt)
 {
     TagsRig rig;

@@ -193,10 +193,16 @@ VstParam::VstParam(ParamId id, bool isList, const ParamFacts& facts, const ItemL
 
 Vst::ParameterInfo VstParam::GetHostInfo() const
 {
-    Vst::ParameterInfo info = Facts();
+    Vst::ParameterInfo info;
+    GetHostInfo(info);
+    return info;
+}
+
+void VstParam::GetHostInfo(Vst::ParameterInfo& info) const
+{
+    info = Facts();
     info.id = mId;
     info.unitId = mUnitId;
-    return info;
 }
 
 bool VstParam::setNormalized(Vst::ParamValue normalized)

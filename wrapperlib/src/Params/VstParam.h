@@ -46,6 +46,8 @@ public:
 
     // What a host reads of the parameter: the shared facts with this parameter's id and unit.
     Steinberg::Vst::ParameterInfo GetHostInfo() const;
+    // The same, written into info (a host asks for every parameter's, more than once).
+    void GetHostInfo(Steinberg::Vst::ParameterInfo& info) const;
     Steinberg::int32 GetStepCount() const { return Facts().stepCount; }
     Steinberg::int32 GetHostFlags() const { return Facts().flags; }
     Steinberg::Vst::UnitID GetUnitId() const { return mUnitId; }

@@ -154,3 +154,97 @@ TEST(ControllerParamRegistry, SettingTheShadowSlotUpLeavesTheLiveLookupsAlone)
     EXPECT_EQ(registry.HostParameters().Count(), 40);
     EXPECT_EQ(registry.ShadowParameters().Count(), 8);
 }
+
+namespace
+{
+// The host facts, the name, the unit and the value of every parameter of slot 0, in listing order.
+std::vector<std::string> SlotZero(WrapperLib::ControllerParamRegistry& registry)
+{
+    std::vector<std::string> lines;
+    const WrapperLib::HostParamList& list = registry.HostParameters();
+    for (int32_t i = 0; i < list.Count(); ++i)
+    {
+        const VstParam* p = list.At(i);
+        const Steinberg::Vst::ParameterInfo info = p->GetHostInfo();
+        std::string title;
+        for (size_t c = 0; info.title[c] != 0; ++c)
+            title += static_cast<char>(info.title[c]);
+        std::string units;
+        for (size_t c = 0; info.units[c] != 0; ++c)
+            units += static_cast<char>(info.units[c]);
+        lines.push_back(std::to_string(info.id) + " " + title + "|" + units + "|" + p->GetName() + "|" + p->GetUnit() +
+                        " steps " + std::to_string(info.stepCount) + " flags " + std::to_string(info.flags) +
+                        " default " + std::to_string(info.defaultNormalizedValue) + " value " +
+                        std::to_string(p->getNormalized()));
+    }
+    for (const auto& internal : registry.Slots()[0].mInternalParameters)
+        lines.push_back("internal " + internal.GetName() + "|" + internal.GetUnit() + " " +
+                        std::to_string(internal.GetDefaultValue()));
+    return lines;
+}
+} // namespace
+
+// A description shares its parameters' facts once it is read; a parameter made from them is the one made from
+// its descriptor, and a descriptor changed since takes its own.
+TEST(ControllerParamRegistry, ParametersMadeFromSharedFactsAreThoseOfTheirDescriptors)
+{
+    constexpr int32_t kInstrument = 0x7A1D04;
+    WrapperLib::InstrumentParamDescArray* array = WrapperLib::InstrumentParamDescArray::GetInstance();
+    ASSERT_FALSE(array->HasInstrument(kInstrument));
+    array->CreateInstrumentParamDesc(kInstrument);
+    WrapperLib::InstrumentParamDesc& desc = array->GetInstrumentParamDesc(kInstrument);
+    static WrapperLib::ItemList waves;
+    waves.mTexts = {"Saw", "Square", "Tri"};
+    const auto add = [&](bool vst, const std::string& name, const std::string& display, const std::string& unit,
+                         float defaultValue, uint32_t flags, WrapperLib::ItemList* items) {
+        WrapperLib::ParamDescriptor d;
+        d.mName = name;
+        d.mDisplayName = display;
+        d.mUnit = unit;
+        d.mDefaultValue = WrapperLib::ParamValue(defaultValue);
+        d.mVstFlags = flags;
+        d.mItemList = items;
+        d.mIsDiscrete = items != nullptr;
+        auto& target = vst ? desc.mVstParamDescriptors : desc.mInternalParamDescriptors;
+        const auto index = static_cast<uint32_t>(target.size()) | (vst ? 0u : WrapperLib::kInternalParamBit);
+        desc.AddDescriptor(target, d, index);
+    };
+    add(true, "Cutoff", "Filter Cutoff", "Hz", 0.25f, WrapperLib::VstFlags::CanAutomate, nullptr);
+    add(true, "Decay", "Decay", "s-ms", 0.5f, WrapperLib::VstFlags::CanAutomate, nullptr);
+    add(true, "Wave", "Wave", "", 1.0f, WrapperLib::VstFlags::CanAutomate, &waves);
+    add(true, "Meter", "Meter", "dB", 0.0f, WrapperLib::VstFlags::ReadOnly, nullptr);
+    add(false, "Held", "Held Note", "st", 0.75f, 0, nullptr);
+
+    const auto notifier = std::make_unique<WrapperLib::ParameterNotifier>();
+    const auto made = [&] {
+        WrapperLib::ControllerParamRegistry registry {notifier};
+        EXPECT_TRUE(registry.CreateParameters(registry.GetTableSlotView(0, false), registry.GetReservedIds(false),
+                                              kInstrument));
+        return SlotZero(registry);
+    };
+    const std::vector<std::string> direct = made();
+    ASSERT_EQ(direct.size(), 5u);
+    EXPECT_EQ(direct[0], "0 Filter Cutoff|Hz|Filter Cutoff|Hz steps 0 flags 1 default 0.250000 value 0.250000");
+    EXPECT_EQ(direct[1], "1 Decay|s|Decay|s-ms steps 0 flags 1 default 0.500000 value 0.500000");
+
+    WrapperLib::ShareParamFacts(desc);
+    {
+        WrapperLib::ControllerParamRegistry registry {notifier};
+        ASSERT_TRUE(registry.CreateParameters(registry.GetTableSlotView(0, false), registry.GetReservedIds(false),
+                                              kInstrument));
+        EXPECT_EQ(SlotZero(registry), direct);
+    }
+
+    desc.mVstParamDescriptors[0].mDisplayName = "Renamed";
+    desc.mVstParamDescriptors[1].mHostAutomation = false;
+    desc.mVstParamDescriptors[3].mDefaultValue = WrapperLib::ParamValue(0.5f);
+    desc.mInternalParamDescriptors[0].mUnit = "ct";
+    const std::vector<std::string> changed = made();
+    ASSERT_EQ(changed.size(), 5u);
+    EXPECT_EQ(changed[0], "0 Renamed|Hz|Renamed|Hz steps 0 flags 1 default 0.250000 value 0.250000");
+    // No longer automatable: listed after those that are.
+    EXPECT_EQ(changed[1], direct[2]);
+    EXPECT_EQ(changed[2], "1 Decay|s|Decay|s-ms steps 0 flags 0 default 0.500000 value 0.500000");
+    EXPECT_EQ(changed[3], "3 Meter|dB|Meter|dB steps 0 flags 2 default 0.500000 value 0.500000");
+    EXPECT_EQ(changed[4], "internal Held Note|ct 0.750000");
+}

@@ -57,14 +57,18 @@ PresetUsageStatistics::Clock PresetUsageStatistics::Clock::System()
 
 PresetUsageStatistics::MachineInfo PresetUsageStatistics::MachineInfo::Current()
 {
-    MachineInfo info;
-    info.mOsName = OsName(juce::SystemStats::getOperatingSystemType());
-    info.mCpuName = juce::SystemStats::getCpuVendor().toStdString();
-    info.mCpuSpeedMhz = juce::SystemStats::getCpuSpeedInMegahertz();
-    info.mLogicalCpus = juce::SystemStats::getNumCpus();
-    info.mPhysicalCpus = juce::SystemStats::getNumPhysicalCpus();
-    info.mRamMb = juce::SystemStats::getMemorySizeInMegabytes();
-    return info;
+    // Read once per process: each reading parses the system's processor list several times.
+    static const MachineInfo current = [] {
+        MachineInfo info;
+        info.mOsName = OsName(juce::SystemStats::getOperatingSystemType());
+        info.mCpuName = juce::SystemStats::getCpuVendor().toStdString();
+        info.mCpuSpeedMhz = juce::SystemStats::getCpuSpeedInMegahertz();
+        info.mLogicalCpus = juce::SystemStats::getNumCpus();
+        info.mPhysicalCpus = juce::SystemStats::getNumPhysicalCpus();
+        info.mRamMb = juce::SystemStats::getMemorySizeInMegabytes();
+        return info;
+    }();
+    return current;
 }
 
 PresetUsageStatistics::PresetUsageStatistics(Clock clock, std::function<MachineInfo()> machine)

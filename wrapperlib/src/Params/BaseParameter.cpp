@@ -15,6 +15,13 @@ BaseParameter::BaseParameter(ParamId id, std::string_view name, bool isList, con
 {
 }
 
+BaseParameter::BaseParameter(ParamId id, SharedText name, bool isList, const ItemList* items, SharedText unit,
+                             float defaultValue, ParameterNotifier* notifier)
+    : mName(std::move(name)), mUnit(std::move(unit)), mItems(items), mNotifier(notifier), mId(id),
+      mDefault(defaultValue), mIsList(isList)
+{
+}
+
 int DiscreteItemIndex(int count, double value)
 {
     if (count <= 0 || std::isnan(value))

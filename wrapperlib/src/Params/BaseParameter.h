@@ -61,6 +61,9 @@ public:
     // The name and the unit are kept as texts shared with every equal text of the process (see SharedText).
     BaseParameter(ParamId id, std::string_view name, bool isList, const ItemList* items, std::string_view unit,
                   float defaultValue, ParameterNotifier* notifier);
+    // The same with texts already shared.
+    BaseParameter(ParamId id, SharedText name, bool isList, const ItemList* items, SharedText unit, float defaultValue,
+                  ParameterNotifier* notifier);
 
     const ParamValue& GetValue() const override { return mValue; }
     const std::string& GetName() const override { return mName.Get(); }

@@ -6,6 +6,7 @@
 #include "basictools/KnobMappingByName.h"
 #include "wrapperlib/src/Params/BlockContext.h"
 #include "wrapperlib/src/Params/ProcessorDescriptors.h"
+#include "wrapperlib/src/Params/VstParam.h"
 
 #include <exception>
 #include <utility>
@@ -241,6 +242,7 @@ ContentLoader::LoadStatus ContentLoader::ReadContent(const std::string& hostName
         processors->TruncateTo(processorsBefore);
         return Failed;
     }
+    ShareParamFacts(table->GetInstrumentParamDesc(mInstrumentId));
     return Loaded;
 }
 

@@ -115,6 +115,8 @@ private:
     std::atomic<uint32_t> mBits {0};
 };
 
+struct ParamFacts;
+
 struct ParamDescriptor
 {
     std::string mMidiPrefixName;
@@ -166,6 +168,10 @@ struct ParamDescriptor
 
     // The item list, or one shared empty list when the parameter has none.
     const ItemList& GetItemList() const;
+
+    // What every parameter made from the descriptor shares (see ShareParamFacts); null until the description
+    // is read.
+    std::shared_ptr<const ParamFacts> mSharedFacts;
 };
 
 // All descriptors of one instrument with the indexes derived from them. Indexes carry bit 31 for internal

@@ -126,30 +126,83 @@ std::string HostUnitText(const std::string& unit)
     return unit;
 }
 
+namespace
+{
+// The facts a host reads of a parameter with these values, shared.
+std::shared_ptr<const Vst::ParameterInfo> HostInfoFor(const std::string& name, const std::string& unit,
+                                                      float defaultValue, int32_t hostFlags, size_t itemCount)
+{
+    Vst::ParameterInfo facts {};
+    CopyUtf16(name, facts.title);
+    CopyUtf16(name, facts.shortTitle);
+    facts.stepCount = itemCount > 0 ? static_cast<Steinberg::int32>(itemCount - 1) : 0;
+    facts.defaultNormalizedValue = defaultValue;
+    facts.flags = hostFlags;
+    CopyUtf16(HostUnitText(unit), facts.units);
+    return SharedHostInfo(facts);
+}
+} // namespace
+
+bool ParamFacts::Matches(const std::string& name, const std::string& unit, float defaultValue, int32_t hostFlags,
+                         size_t itemCount) const
+{
+    // The default compared bit for bit, as the host facts keep it.
+    return mName.Get() == name && mUnit.Get() == unit && std::memcmp(&mDefault, &defaultValue, sizeof(float)) == 0 &&
+           mHostFlags == hostFlags && mItemCount == itemCount;
+}
+
+void ShareParamFacts(InstrumentParamDesc& description)
+{
+    for (const bool host : {true, false})
+        for (ParamDescriptor& d : host ? description.mVstParamDescriptors : description.mInternalParamDescriptors)
+        {
+            auto facts = std::make_shared<ParamFacts>();
+            facts->mName = SharedText(d.mDisplayName);
+            facts->mUnit = SharedText(d.mUnit);
+            facts->mDefault = d.mDefaultValue.IsFloat() ? d.mDefaultValue.GetFloat() : 0.0f;
+            facts->mItemCount = d.GetItemList().Size();
+            if (host)
+            {
+                facts->mHostFlags = static_cast<int32_t>(d.HostVstFlags());
+                facts->mHostInfo = HostInfoFor(d.mDisplayName, d.mUnit, facts->mDefault, facts->mHostFlags,
+                                               facts->mItemCount);
+            }
+            d.mSharedFacts = std::move(facts);
+        }
+}
+
 VstParam::VstParam(ParamId id, bool isList, const std::string& name, const std::string& unit, float defaultValue,
                    int32_t hostFlags, const ItemList* items, Vst::UnitID unitId,
                    const MappingTools::PotardMapper& mapping, ParameterNotifier* notifier)
     : BaseParameter(id, name, isList, items, unit, defaultValue, notifier), mUnitId(unitId), mMapping(mapping)
 {
-    Vst::ParameterInfo facts {};
-    CopyUtf16(name, facts.title);
-    CopyUtf16(name, facts.shortTitle);
-    const size_t itemCount = GetItemCount();
-    facts.stepCount = itemCount > 0 ? static_cast<Steinberg::int32>(itemCount - 1) : 0;
-    facts.defaultNormalizedValue = defaultValue;
-    facts.flags = hostFlags;
-    CopyUtf16(HostUnitText(unit), facts.units);
-    TakeFacts(SharedHostInfo(facts));
+    TakeFacts(HostInfoFor(name, unit, defaultValue, hostFlags, GetItemCount()));
     setNormalized(defaultValue);
+    StoreValue(WrapperLib::ParamValue(static_cast<float>(getNormalized())));
+}
+
+VstParam::VstParam(ParamId id, bool isList, const ParamFacts& facts, const ItemList* items, Vst::UnitID unitId,
+                   const MappingTools::PotardMapper& mapping, ParameterNotifier* notifier)
+    : BaseParameter(id, facts.mName, isList, items, facts.mUnit, facts.mDefault, notifier), mUnitId(unitId),
+      mMapping(mapping)
+{
+    TakeFacts(facts.mHostInfo);
+    setNormalized(facts.mDefault);
     StoreValue(WrapperLib::ParamValue(static_cast<float>(getNormalized())));
 }
 
 Vst::ParameterInfo VstParam::GetHostInfo() const
 {
-    Vst::ParameterInfo info = Facts();
+    Vst::ParameterInfo info;
+    GetHostInfo(info);
+    return info;
+}
+
+void VstParam::GetHostInfo(Vst::ParameterInfo& info) const
+{
+    info = Facts();
     info.id = mId;
     info.unitId = mUnitId;
-    return info;
 }
 
 bool VstParam::setNormalized(Vst::ParamValue normalized)

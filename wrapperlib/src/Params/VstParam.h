@@ -4,6 +4,7 @@
 // normalised value and the text conversions.
 #include "basictools/PotardMapper.h"
 #include "wrapperlib/src/Params/BaseParameter.h"
+#include "wrapperlib/src/Params/ParameterDescriptors.h"
 
 #include <pluginterfaces/vst/ivsteditcontroller.h>
 
@@ -14,15 +15,39 @@
 
 namespace WrapperLib
 {
+// A descriptor's facts as its parameters take them, made once: the name and unit texts, the default, and for a
+// parameter hosts see, the facts they read.
+struct ParamFacts
+{
+    SharedText mName;
+    SharedText mUnit;
+    float mDefault = 0.0f;
+    int32_t mHostFlags = 0;
+    size_t mItemCount = 0;
+    std::shared_ptr<const Steinberg::Vst::ParameterInfo> mHostInfo;
+
+    // True when parameters made from these facts equal those made from the values given.
+    bool Matches(const std::string& name, const std::string& unit, float defaultValue, int32_t hostFlags,
+                 size_t itemCount) const;
+};
+
+// Gives every descriptor of the description its shared facts (a description is read once per process).
+void ShareParamFacts(InstrumentParamDesc& description);
+
 class VstParam : public BaseParameter
 {
 public:
     VstParam(ParamId id, bool isList, const std::string& name, const std::string& unit, float defaultValue,
              int32_t hostFlags, const ItemList* items, Steinberg::Vst::UnitID unitId,
              const MappingTools::PotardMapper& mapping, ParameterNotifier* notifier);
+    // The same from shared facts (their host facts set).
+    VstParam(ParamId id, bool isList, const ParamFacts& facts, const ItemList* items, Steinberg::Vst::UnitID unitId,
+             const MappingTools::PotardMapper& mapping, ParameterNotifier* notifier);
 
     // What a host reads of the parameter: the shared facts with this parameter's id and unit.
     Steinberg::Vst::ParameterInfo GetHostInfo() const;
+    // The same, written into info (a host asks for every parameter's, more than once).
+    void GetHostInfo(Steinberg::Vst::ParameterInfo& info) const;
     Steinberg::int32 GetStepCount() const { return Facts().stepCount; }
     Steinberg::int32 GetHostFlags() const { return Facts().flags; }
     Steinberg::Vst::UnitID GetUnitId() const { return mUnitId; }

@@ -334,7 +334,7 @@ tresult PLUGIN_API BaseController::getParameterInfo(int32 index, Vst::ParameterI
     const VstParam* parameter = mRegistry.HostParameters().At(index);
     if (parameter == nullptr)
         return kResultFalse;
-    info = parameter->GetHostInfo();
+    parameter->GetHostInfo(info);
     return kResultTrue;
 }
 

@@ -180,9 +180,14 @@ bool ControllerParamRegistry::CreateParameters(const SlotView& view, ReservedPar
         {
             const ParamDescriptor& d = desc->mInternalParamDescriptors[i];
             const float defaultFloat = d.mDefaultValue.IsFloat() ? d.mDefaultValue.GetFloat() : 0.0f;
-            record.mInternalParameters.emplace_back(MakeParamId(slot, static_cast<uint32_t>(i), true), d.mDisplayName,
-                                                    d.mIsDiscrete, &d.GetItemList(), d.mUnit, defaultFloat,
-                                                    mNotifier.get());
+            const ParamId id = MakeParamId(slot, static_cast<uint32_t>(i), true);
+            if (const ParamFacts* facts = d.mSharedFacts.get();
+                facts != nullptr && facts->Matches(d.mDisplayName, d.mUnit, defaultFloat, 0, d.GetItemList().Size()))
+                record.mInternalParameters.emplace_back(id, facts->mName, d.mIsDiscrete, &d.GetItemList(), facts->mUnit,
+                                                        defaultFloat, mNotifier.get());
+            else
+                record.mInternalParameters.emplace_back(id, d.mDisplayName, d.mIsDiscrete, &d.GetItemList(), d.mUnit,
+                                                        defaultFloat, mNotifier.get());
             record.mInternalParameters.back().SetValue(ParamValue(d.mDefaultValue), ChangeSource::Silent,
                                                        NotifyMode::Never);
         }
@@ -203,9 +208,17 @@ bool ControllerParamRegistry::CreateParameters(const SlotView& view, ReservedPar
         {
             const ParamDescriptor& d = desc->mVstParamDescriptors[i];
             const float defaultFloat = d.mDefaultValue.GetFloat();
-            auto parameter = std::make_unique<VstParam>(
-                MakeParamId(slot, static_cast<uint32_t>(i), false), d.mIsDiscrete, d.mDisplayName, d.mUnit,
-                defaultFloat, static_cast<int32_t>(d.HostVstFlags()), &d.GetItemList(), 0, d.mMapping, mNotifier.get());
+            const ParamId id = MakeParamId(slot, static_cast<uint32_t>(i), false);
+            const auto flags = static_cast<int32_t>(d.HostVstFlags());
+            const ParamFacts* facts = d.mSharedFacts.get();
+            // The description's shared facts, unless the descriptor has changed since they were made.
+            auto parameter = facts != nullptr && facts->mHostInfo != nullptr &&
+                                     facts->Matches(d.mDisplayName, d.mUnit, defaultFloat, flags,
+                                                    d.GetItemList().Size())
+                                 ? std::make_unique<VstParam>(id, d.mIsDiscrete, *facts, &d.GetItemList(), 0,
+                                                              d.mMapping, mNotifier.get())
+                                 : std::make_unique<VstParam>(id, d.mIsDiscrete, d.mDisplayName, d.mUnit, defaultFloat,
+                                                              flags, &d.GetItemList(), 0, d.mMapping, mNotifier.get());
             if (slot == 0)
                 view.mVstParameters->Add(std::move(parameter));
             else

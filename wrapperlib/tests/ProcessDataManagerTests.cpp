@@ -4,10 +4,16 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/mman.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -439,4 +445,55 @@ TEST(ProcessDataManagerTest, FeedbackStreamCountSizesEveryBuffer)
     ASSERT_EQ(streams.size(), 1u);
     EXPECT_EQ(streams[0]->GetCapacity(), 8821u);
     EXPECT_TRUE(manager.GetFeedbackStreams(0)->empty());
+}
+
+namespace
+{
+// Pages of [begin, begin + bytes) resident now.
+size_t ResidentPages(const void* begin, size_t bytes)
+{
+    const auto page = static_cast<uintptr_t>(::sysconf(_SC_PAGESIZE));
+    const uintptr_t first = reinterpret_cast<uintptr_t>(begin) & ~(page - 1);
+    const uintptr_t end = reinterpret_cast<uintptr_t>(begin) + bytes;
+    std::vector<unsigned char> flags((end - first + page - 1) / page);
+    if (::mincore(reinterpret_cast<void*>(first), end - first, flags.data()) != 0)
+        return flags.size();
+    return static_cast<size_t>(std::count_if(flags.begin(), flags.end(), [](unsigned char f) { return f & 1; }));
+}
+
+// A heap block of that size with every page written.
+void* WrittenBlock(size_t bytes)
+{
+    auto* block = static_cast<volatile unsigned char*>(std::malloc(bytes));
+    for (size_t i = 0; i < bytes; i += 512)
+        block[i] = 1;
+    return const_cast<unsigned char*>(block);
+}
+} // namespace
+
+// A new manager's queue block is resident only where its rings and pools keep their positions, even where the
+// heap holds freed memory of that size that was written before (as an earlier instance leaves it).
+TEST(ProcessDataManagerTest, ANewQueueBlockIsResidentOnlyWhereItsPositionsLie)
+{
+    const pid_t child = ::fork();
+    if (child == 0)
+    {
+        // A freed block larger than this raises the allocator's mapping threshold; the next one comes from its
+        // heap, is written and freed before a block that stays, so the heap keeps its pages.
+        constexpr size_t kSize = sizeof(ProcessDataManager::QueueBlock);
+        std::free(WrittenBlock(3 * kSize));
+        void* written = WrittenBlock(2 * kSize);
+        void* kept = WrittenBlock(64);
+        std::free(written);
+        ProcessDataManager manager;
+        const size_t resident = ResidentPages(&manager.GetQueues(), kSize);
+        std::free(kept);
+        std::fprintf(stderr, "%zu of the block's pages resident\n", resident);
+        // The rings' and pools' positions, a page each.
+        ::_exit(resident <= 48 ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }

@@ -1,10 +1,10 @@
 #include "wrapperlib/src/VelmoraProcessor/ProcessDataManager.h"
 #include "testkit/LogCapture.h"
 #include "testkit/CountingAllocator.h"
+#include "testkit/ResidentPages.h"
 
 #include <gtest/gtest.h>
 
-#include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -447,30 +447,6 @@ TEST(ProcessDataManagerTest, FeedbackStreamCountSizesEveryBuffer)
     EXPECT_TRUE(manager.GetFeedbackStreams(0)->empty());
 }
 
-namespace
-{
-// Pages of [begin, begin + bytes) resident now.
-size_t ResidentPages(const void* begin, size_t bytes)
-{
-    const auto page = static_cast<uintptr_t>(::sysconf(_SC_PAGESIZE));
-    const uintptr_t first = reinterpret_cast<uintptr_t>(begin) & ~(page - 1);
-    const uintptr_t end = reinterpret_cast<uintptr_t>(begin) + bytes;
-    std::vector<unsigned char> flags((end - first + page - 1) / page);
-    if (::mincore(reinterpret_cast<void*>(first), end - first, flags.data()) != 0)
-        return flags.size();
-    return static_cast<size_t>(std::count_if(flags.begin(), flags.end(), [](unsigned char f) { return f & 1; }));
-}
-
-// A heap block of that size with every page written.
-void* WrittenBlock(size_t bytes)
-{
-    auto* block = static_cast<volatile unsigned char*>(std::malloc(bytes));
-    for (size_t i = 0; i < bytes; i += 512)
-        block[i] = 1;
-    return const_cast<unsigned char*>(block);
-}
-} // namespace
-
 // A new manager's queue block is resident only where its rings and pools keep their positions, even where the
 // heap holds freed memory of that size that was written before (as an earlier instance leaves it).
 TEST(ProcessDataManagerTest, ANewQueueBlockIsResidentOnlyWhereItsPositionsLie)
@@ -478,15 +454,10 @@ TEST(ProcessDataManagerTest, ANewQueueBlockIsResidentOnlyWhereItsPositionsLie)
     const pid_t child = ::fork();
     if (child == 0)
     {
-        // A freed block larger than this raises the allocator's mapping threshold; the next one comes from its
-        // heap, is written and freed before a block that stays, so the heap keeps its pages.
         constexpr size_t kSize = sizeof(ProcessDataManager::QueueBlock);
-        std::free(WrittenBlock(3 * kSize));
-        void* written = WrittenBlock(2 * kSize);
-        void* kept = WrittenBlock(64);
-        std::free(written);
+        void* kept = testkit::LeaveFreedWrittenMemory(kSize);
         ProcessDataManager manager;
-        const size_t resident = ResidentPages(&manager.GetQueues(), kSize);
+        const size_t resident = testkit::ResidentPages(&manager.GetQueues(), kSize);
         std::free(kept);
         std::fprintf(stderr, "%zu of the block's pages resident\n", resident);
         // The rings' and pools' positions, a page each.

@@ -310,14 +310,12 @@ TEST(PerformanceRecorder, ANewRecordersRingsAreResidentOnlyOnceWritten)
     if (child == 0)
     {
         constexpr size_t kSize = sizeof(PerformanceManagerImpl);
-        void* kept = testkit::LeaveFreedWrittenMemory(kSize);
+        testkit::LeaveFreedWrittenMemory(kSize);
         auto recorder = std::make_unique<PerformanceManagerImpl>();
         const size_t resident = testkit::ResidentPages(recorder.get(), kSize);
         std::fprintf(stderr, "%zu of the recorder's %zu pages resident\n", resident, kSize / 4096);
-        const bool few = resident <= 8;
-        recorder.reset();
-        std::free(kept);
-        ::_exit(few ? 0 : 1);
+        // Ends without the recorder's release: the child has no polling thread of the parent's to stop.
+        ::_exit(resident <= 8 ? 0 : 1);
     }
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <type_traits>
 #include <utility>
+#include <variant>
 
 namespace MappingTools
 {
@@ -148,6 +149,20 @@ public:
 
     bool IsReversed() const { return mReversed; }
     void SetReversed(bool reversed) { mReversed = reversed; }
+
+    // The same curve (an external one: the same object), range bit for bit, decimals and direction.
+    bool operator==(const PotardMapper& other) const
+    {
+        if (mStorage.index() != other.mStorage.index() || !SameBits(mMin, other.mMin) || !SameBits(mMax, other.mMax) ||
+            mMinDecimals != other.mMinDecimals || mMaxDecimals != other.mMaxDecimals || mReversed != other.mReversed)
+            return false;
+        return std::visit(
+            [&other](const auto& curve) {
+                using Curve = std::decay_t<decltype(curve)>;
+                return curve == std::get<Curve>(other.mStorage);
+            },
+            mStorage);
+    }
 
 private:
     static float Clamp01(float x) { return x > 0.0f ? (x < 1.0f ? x : 1.0f) : 0.0f; }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <bit>
 #include <cstdint>
 
 namespace MappingTools
@@ -54,6 +55,12 @@ public:
     virtual float GetMinValue() const = 0;
     virtual float GetMaxValue() const = 0;
 };
+
+// The same float bit for bit (so -0 differs from 0 and a NaN can equal itself).
+inline bool SameBits(float a, float b)
+{
+    return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b);
+}
 
 // Knob position of step `index` of a parameter with `count` steps; 0 when there is a single step.
 float StepToNormalized(int index, int count);

@@ -4,7 +4,8 @@
 
 #include <array>
 
-// The inline knob curves. Each is a small copyable value; PotardMapper keeps one in place.
+// The inline knob curves. Each is a small copyable value; PotardMapper keeps one in place. Two curves of a
+// kind are equal when every field has the same bits.
 namespace MappingTools
 {
 // Constant knob tables of the time curves (21 points every 1/20, 10 points every 1/9).
@@ -20,6 +21,7 @@ public:
     float GetSecondParameter() const override { return 0.0f; }
     void NormalizedToMappedBlock(float*, uint32_t) const override {}
     bool MapsPlainValues() const override { return false; }
+    bool operator==(const LinearPotardMapping&) const { return true; }
 };
 
 class ReversePotardMapping final : public IPotardMapping
@@ -31,6 +33,7 @@ public:
     float GetSecondParameter() const override { return 0.0f; }
     void NormalizedToMappedBlock(float* values, uint32_t count) const override;
     bool MapsPlainValues() const override { return false; }
+    bool operator==(const ReversePotardMapping&) const { return true; }
 };
 
 // pow(x, p)
@@ -45,6 +48,7 @@ public:
     float GetSecondParameter() const override { return 0.0f; }
     void NormalizedToMappedBlock(float* values, uint32_t count) const override;
     bool MapsPlainValues() const override { return false; }
+    bool operator==(const PolynomialPotardMapping& other) const { return SameBits(mPower, other.mPower); }
 
 private:
     float mPower;
@@ -62,6 +66,7 @@ public:
     float GetSecondParameter() const override { return 0.0f; }
     void NormalizedToMappedBlock(float* values, uint32_t count) const override;
     bool MapsPlainValues() const override { return false; }
+    bool operator==(const InvPolynomialPotardMapping& other) const { return SameBits(mPower, other.mPower); }
 
 protected:
     float mPower;
@@ -79,6 +84,10 @@ public:
     float GetSecondParameter() const override { return 0.0f; }
     void NormalizedToMappedBlock(float* values, uint32_t count) const override;
     bool MapsPlainValues() const override { return false; }
+    bool operator==(const ExponentialPotardMapping& other) const
+    {
+        return SameBits(mRate, other.mRate) && SameBits(mScale, other.mScale);
+    }
 
 protected:
     float mRate;
@@ -94,6 +103,10 @@ public:
     float NormalizedToMapped(float x) const override;
     float MappedToNormalized(float v) const override;
     void NormalizedToMappedBlock(float* values, uint32_t count) const override;
+    bool operator==(const BipolarExpPotardMapping& other) const
+    {
+        return SameBits(mRate, other.mRate) && SameBits(mScale, other.mScale);
+    }
 };
 
 // The power curve mirrored about the centre (0.5, 0.5).
@@ -108,6 +121,7 @@ public:
     float GetSecondParameter() const override { return 0.0f; }
     void NormalizedToMappedBlock(float* values, uint32_t count) const override;
     bool MapsPlainValues() const override { return false; }
+    bool operator==(const BipolarPolynomialPotardMapping& other) const { return SameBits(mPower, other.mPower); }
 
 private:
     float mPower;
@@ -126,6 +140,10 @@ public:
     float MappedToNormalized(float v) const override;
     float GetSecondParameter() const override { return mCenter; }
     void NormalizedToMappedBlock(float* values, uint32_t count) const override;
+    bool operator==(const BipolarVariableCenterInvPowPotardMapping& other) const
+    {
+        return SameBits(mPower, other.mPower) && SameBits(mCenter, other.mCenter);
+    }
 
 private:
     float mCenter;
@@ -141,6 +159,7 @@ public:
     float GetSecondParameter() const override { return 0.0f; }
     void NormalizedToMappedBlock(float* values, uint32_t count) const override;
     bool MapsPlainValues() const override { return false; }
+    bool operator==(const EnveloppeTimeMapping&) const { return true; }
 };
 
 // Mixer times: linear interpolation in kMixerTimeTable.
@@ -153,6 +172,7 @@ public:
     float GetSecondParameter() const override { return 0.0f; }
     void NormalizedToMappedBlock(float* values, uint32_t count) const override;
     bool MapsPlainValues() const override { return false; }
+    bool operator==(const MixerTimeMapping&) const { return true; }
 };
 
 // Meter scale. Meters use the value-to-position direction; the forward direction only gives the end points.
@@ -165,6 +185,7 @@ public:
     float GetSecondParameter() const override { return 0.0f; }
     void NormalizedToMappedBlock(float* values, uint32_t count) const override;
     bool MapsPlainValues() const override { return false; }
+    bool operator==(const VuMeterMapping&) const { return true; }
 };
 
 // Ratios from 1/N through 1 (centre) to N: reciprocal below the centre, linear above.
@@ -179,6 +200,7 @@ public:
     float GetSecondParameter() const override { return 0.0f; }
     void NormalizedToMappedBlock(float* values, uint32_t count) const override;
     bool MapsPlainValues() const override { return true; }
+    bool operator==(const HarmonicMapping& other) const { return SameBits(mHighestRatio, other.mHighestRatio); }
 
 private:
     float mHighestRatio;
@@ -196,6 +218,10 @@ public:
     float GetSecondParameter() const override { return 0.0f; }
     void NormalizedToMappedBlock(float* values, uint32_t count) const override;
     bool MapsPlainValues() const override { return false; }
+    bool operator==(const PiecewiseLinearPotardMapping& other) const
+    {
+        return SameBits(mThreeQuarterValue, other.mThreeQuarterValue);
+    }
 
 private:
     float mThreeQuarterValue;
@@ -214,6 +240,11 @@ public:
     float GetSecondParameter() const override { return mHigh; }
     void NormalizedToMappedBlock(float* values, uint32_t count) const override;
     bool MapsPlainValues() const override { return false; }
+    bool operator==(const InversePotardMapping& other) const
+    {
+        return SameBits(mLow, other.mLow) && SameBits(mInvHigh, other.mInvHigh) && SameBits(mHigh, other.mHigh) &&
+               SameBits(mInvLow, other.mInvLow);
+    }
 
 private:
     float mLow;
@@ -234,6 +265,12 @@ public:
     float GetSecondParameter() const override { return mSemitoneSpan + 1.0f; }
     void NormalizedToMappedBlock(float* values, uint32_t count) const override;
     bool MapsPlainValues() const override { return true; }
+    bool operator==(const SemiToneToFreqMapping& other) const
+    {
+        return SameBits(mBaseFrequency, other.mBaseFrequency) && SameBits(mSemitoneSpan, other.mSemitoneSpan) &&
+               SameBits(mOneTwelfth, other.mOneTwelfth) && SameBits(mInvBaseFrequency, other.mInvBaseFrequency) &&
+               SameBits(mInvSemitoneSpan, other.mInvSemitoneSpan);
+    }
 
 private:
     float mBaseFrequency;

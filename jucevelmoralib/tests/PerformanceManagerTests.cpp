@@ -1,10 +1,14 @@
 #include "jucevelmoralib/src/Utils/PerformanceManagerImpl.h"
 #include "testkit/CountingAllocator.h"
 #include "testkit/LogCapture.h"
+#include "testkit/ResidentPages.h"
 #include "testkit/TempDir.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -12,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <regex>
 #include <thread>
 #include <vector>
@@ -295,4 +300,25 @@ TEST(PerformanceRecorder, ARecorderMadeWhileTheLastGoesNeverLeavesTwoPollingThre
         thread.join();
     watcher.join();
     EXPECT_LE(most.load(), 1);
+}
+
+// A new recorder is resident only where it keeps its state, not across its rings' cells, even where the heap
+// holds freed memory of its size that was written before (as an instance made and removed leaves it).
+TEST(PerformanceRecorder, ANewRecordersRingsAreResidentOnlyOnceWritten)
+{
+    const pid_t child = ::fork();
+    if (child == 0)
+    {
+        constexpr size_t kSize = sizeof(PerformanceManagerImpl);
+        testkit::LeaveFreedWrittenMemory(kSize);
+        auto recorder = std::make_unique<PerformanceManagerImpl>();
+        const size_t resident = testkit::ResidentPages(recorder.get(), kSize);
+        std::fprintf(stderr, "%zu of the recorder's %zu pages resident\n", resident, kSize / 4096);
+        // Ends without the recorder's release: the child has no polling thread of the parent's to stop.
+        ::_exit(resident <= 8 ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }

@@ -236,6 +236,51 @@ TEST(VstParamTest, EqualFactsAreKeptOnceAndEachParameterKeepsItsIdUnitAndName)
     EXPECT_EQ(again.id, 3u);
 }
 
+// Parameters with equal mappings hold one; a mapping that differs in any field (a sign of zero included) is its
+// own, and each parameter converts by the mapping it was given or last set.
+TEST(VstParamTest, EqualMappingsAreKeptOnceAndEachParameterConvertsByItsOwn)
+{
+    using MappingTools::PotardMapper;
+    const auto make = [](ParamId id, const PotardMapper& mapping) {
+        return std::make_unique<VstParam>(id, false, "Cutoff", "Hz", 0.5f, Vst::ParameterInfo::kCanAutomate, nullptr, 0,
+                                          mapping, nullptr);
+    };
+    const PotardMapper base(20.0f, 2000.0f, MappingTools::kMappingExp, 3.0f);
+    PotardMapper reversed = base;
+    reversed.SetReversed(true);
+    PotardMapper decimals = base;
+    decimals.SetMinDecimals(2);
+    const PotardMapper others[] = {PotardMapper(20.0f, 2000.0f, MappingTools::kMappingExp, 3.5f),
+                                   PotardMapper(20.0f, 2000.0f, MappingTools::kMappingBipolarExp, 3.0f),
+                                   PotardMapper(20.0f, 2001.0f, MappingTools::kMappingExp, 3.0f),
+                                   PotardMapper(0.0f, 1.0f),
+                                   PotardMapper(-0.0f, 1.0f),
+                                   reversed,
+                                   decimals};
+    const auto first = make(1, base);
+    const auto second = make(2, PotardMapper(base));
+    EXPECT_EQ(&first->GetMapping(), &second->GetMapping());
+    std::vector<std::unique_ptr<VstParam>> distinct;
+    for (size_t i = 0; i < std::size(others); ++i)
+    {
+        distinct.push_back(make(static_cast<ParamId>(10 + i), others[i]));
+        EXPECT_NE(&distinct.back()->GetMapping(), &first->GetMapping()) << i;
+        for (size_t j = 0; j < i; ++j)
+            EXPECT_NE(&distinct.back()->GetMapping(), &distinct[j]->GetMapping()) << i << " " << j;
+        for (const double x : {0.0, 0.3, 1.0})
+            EXPECT_EQ(distinct.back()->toPlain(x), others[i].NormalizedToMapped(static_cast<float>(x))) << i;
+    }
+
+    second->SetMapping(others[0]);
+    EXPECT_EQ(&second->GetMapping(), &distinct[0]->GetMapping());
+    for (const double x : {0.0, 0.3, 1.0})
+    {
+        EXPECT_EQ(first->toPlain(x), base.NormalizedToMapped(static_cast<float>(x)));
+        EXPECT_EQ(second->toPlain(x), others[0].NormalizedToMapped(static_cast<float>(x)));
+    }
+    EXPECT_EQ(second->toNormalized(200.0), others[0].ValueToNormalized(200.0f));
+}
+
 TEST(BaseParameterTest, NotifyModes)
 {
     ParameterNotifier notifier;

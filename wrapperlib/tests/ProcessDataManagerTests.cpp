@@ -1,13 +1,19 @@
 #include "wrapperlib/src/VelmoraProcessor/ProcessDataManager.h"
 #include "testkit/LogCapture.h"
 #include "testkit/CountingAllocator.h"
+#include "testkit/ResidentPages.h"
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -439,4 +445,26 @@ TEST(ProcessDataManagerTest, FeedbackStreamCountSizesEveryBuffer)
     ASSERT_EQ(streams.size(), 1u);
     EXPECT_EQ(streams[0]->GetCapacity(), 8821u);
     EXPECT_TRUE(manager.GetFeedbackStreams(0)->empty());
+}
+
+// A new manager's queue block is resident only where its rings and pools keep their positions, even where the
+// heap holds freed memory of that size that was written before (as an earlier instance leaves it).
+TEST(ProcessDataManagerTest, ANewQueueBlockIsResidentOnlyWhereItsPositionsLie)
+{
+    const pid_t child = ::fork();
+    if (child == 0)
+    {
+        constexpr size_t kSize = sizeof(ProcessDataManager::QueueBlock);
+        void* kept = testkit::LeaveFreedWrittenMemory(kSize);
+        ProcessDataManager manager;
+        const size_t resident = testkit::ResidentPages(&manager.GetQueues(), kSize);
+        std::free(kept);
+        std::fprintf(stderr, "%zu of the block's pages resident\n", resident);
+        // The rings' and pools' positions, a page each.
+        ::_exit(resident <= 48 ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }

@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <limits>
 #include <locale>
+#include <new>
 #include <ostream>
 #include <sstream>
 #include <thread>
@@ -302,6 +303,30 @@ void StopPollingForExit()
 {
     if (sPollerMade.load())
         PollingThread::Get().StopForExit();
+}
+
+void* PerformanceManagerImpl::operator new(std::size_t size)
+{
+    void* pages = platform::AllocateZeroedPages(size);
+    if (pages == nullptr)
+        throw std::bad_alloc();
+    return pages;
+}
+
+void* PerformanceManagerImpl::operator new(std::size_t size, std::align_val_t)
+{
+    // Pages are aligned beyond any member's alignment.
+    return operator new(size);
+}
+
+void PerformanceManagerImpl::operator delete(void* recorder, std::size_t size)
+{
+    platform::FreeZeroedPages(recorder, size);
+}
+
+void PerformanceManagerImpl::operator delete(void* recorder, std::size_t size, std::align_val_t)
+{
+    platform::FreeZeroedPages(recorder, size);
 }
 
 PerformanceManagerImpl::PerformanceManagerImpl()

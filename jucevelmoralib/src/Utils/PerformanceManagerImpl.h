@@ -88,6 +88,13 @@ public:
     // Unregisters; the last recorder stops the polling thread.
     ~PerformanceManagerImpl() override;
 
+    // Made with new, a recorder lies in zeroed pages of its own, so the rings' cells stay untouched until a push
+    // writes them (the allocator could hand out freed memory it had touched before). Throws std::bad_alloc.
+    static void* operator new(std::size_t size);
+    static void* operator new(std::size_t size, std::align_val_t alignment);
+    static void operator delete(void* recorder, std::size_t size);
+    static void operator delete(void* recorder, std::size_t size, std::align_val_t alignment);
+
     void SetEnabled(bool enabled) override;
     bool IsActive() override;
     bool PushAudioStatistics(const AudioStatistics& record) override;

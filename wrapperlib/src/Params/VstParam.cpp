@@ -7,6 +7,7 @@
 #include <utf8.h>
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -68,52 +69,84 @@ struct InfoEqual
     }
 };
 
-// The facts in use in the process, by content; each entry is kept by the facts it names and goes with their
-// last holder.
-struct InfoTable
+struct MappingHash
 {
-    std::mutex mMutex;
-    std::unordered_map<const Vst::ParameterInfo*, std::weak_ptr<const Vst::ParameterInfo>, InfoHash, InfoEqual>
-        mEntries;
+    size_t operator()(const MappingTools::PotardMapper* mapping) const
+    {
+        size_t hash = static_cast<size_t>(mapping->GetTag());
+        const auto mix = [&hash](size_t value) { hash ^= value + 0x9e3779b97f4a7c15ULL + (hash << 6) + (hash >> 2); };
+        for (const float field : {mapping->GetMin(), mapping->GetMax(), mapping->GetMapping().GetFirstParameter(),
+                                  mapping->GetMapping().GetSecondParameter()})
+            mix(std::bit_cast<uint32_t>(field));
+        mix(static_cast<size_t>(static_cast<uint32_t>(mapping->GetMinDecimals())));
+        mix(static_cast<size_t>(static_cast<uint32_t>(mapping->GetMaxDecimals())));
+        return hash;
+    }
 };
 
-std::shared_ptr<InfoTable> CurrentInfoTable()
+struct MappingEqual
 {
-    static std::mutex mutex;
-    static std::weak_ptr<InfoTable> current;
-    std::lock_guard<std::mutex> lock(mutex);
-    std::shared_ptr<InfoTable> table = current.lock();
-    if (!table)
-    {
-        table = std::make_shared<InfoTable>();
-        current = table;
-    }
-    return table;
-}
+    bool operator()(const MappingTools::PotardMapper* a, const MappingTools::PotardMapper* b) const { return *a == *b; }
+};
 
-// The shared facts equal to these, or these made shared.
+// The values of a kind in use in the process, by content; each entry is kept by the value it names and goes
+// with its last holder.
+template <typename T, typename Hash, typename Equal>
+class ContentTable : public std::enable_shared_from_this<ContentTable<T, Hash, Equal>>
+{
+public:
+    // The process's table while anything holds it.
+    static std::shared_ptr<ContentTable> Current()
+    {
+        static std::mutex mutex;
+        static std::weak_ptr<ContentTable> current;
+        std::lock_guard<std::mutex> lock(mutex);
+        std::shared_ptr<ContentTable> table = current.lock();
+        if (!table)
+        {
+            table = std::make_shared<ContentTable>();
+            current = table;
+        }
+        return table;
+    }
+
+    // The shared value equal to this one, or this one made shared.
+    std::shared_ptr<const T> Share(const T& value)
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        if (auto found = mEntries.find(&value); found != mEntries.end())
+        {
+            if (auto holder = found->second.lock())
+                return holder;
+            // The last holder is going: its deleter waits for the lock and then finds the entry replaced.
+            mEntries.erase(found);
+        }
+        const T* owned = new T(value);
+        std::shared_ptr<const T> shared(owned, [table = this->shared_from_this()](const T* dying) {
+            {
+                std::lock_guard<std::mutex> guard(table->mMutex);
+                if (auto entry = table->mEntries.find(dying); entry != table->mEntries.end() && entry->first == dying)
+                    table->mEntries.erase(entry);
+            }
+            delete dying;
+        });
+        mEntries.emplace(owned, shared);
+        return shared;
+    }
+
+private:
+    std::mutex mMutex;
+    std::unordered_map<const T*, std::weak_ptr<const T>, Hash, Equal> mEntries;
+};
+
 std::shared_ptr<const Vst::ParameterInfo> SharedHostInfo(const Vst::ParameterInfo& facts)
 {
-    std::shared_ptr<InfoTable> table = CurrentInfoTable();
-    std::lock_guard<std::mutex> lock(table->mMutex);
-    if (auto found = table->mEntries.find(&facts); found != table->mEntries.end())
-    {
-        if (auto holder = found->second.lock())
-            return holder;
-        // The last holder is going: its deleter waits for the lock and then finds the entry replaced.
-        table->mEntries.erase(found);
-    }
-    const auto* owned = new Vst::ParameterInfo(facts);
-    std::shared_ptr<const Vst::ParameterInfo> shared(owned, [table](const Vst::ParameterInfo* dying) {
-        {
-            std::lock_guard<std::mutex> guard(table->mMutex);
-            if (auto entry = table->mEntries.find(dying); entry != table->mEntries.end() && entry->first == dying)
-                table->mEntries.erase(entry);
-        }
-        delete dying;
-    });
-    table->mEntries.emplace(owned, shared);
-    return shared;
+    return ContentTable<Vst::ParameterInfo, InfoHash, InfoEqual>::Current()->Share(facts);
+}
+
+std::shared_ptr<const MappingTools::PotardMapper> SharedMapping(const MappingTools::PotardMapper& mapping)
+{
+    return ContentTable<MappingTools::PotardMapper, MappingHash, MappingEqual>::Current()->Share(mapping);
 }
 } // namespace
 
@@ -174,8 +207,9 @@ void ShareParamFacts(InstrumentParamDesc& description)
 VstParam::VstParam(ParamId id, bool isList, const std::string& name, const std::string& unit, float defaultValue,
                    int32_t hostFlags, const ItemList* items, Vst::UnitID unitId,
                    const MappingTools::PotardMapper& mapping, ParameterNotifier* notifier)
-    : BaseParameter(id, name, isList, items, unit, defaultValue, notifier), mUnitId(unitId), mMapping(mapping)
+    : BaseParameter(id, name, isList, items, unit, defaultValue, notifier), mUnitId(unitId)
 {
+    SetMapping(mapping);
     TakeFacts(HostInfoFor(name, unit, defaultValue, hostFlags, GetItemCount()));
     setNormalized(defaultValue);
     StoreValue(WrapperLib::ParamValue(static_cast<float>(getNormalized())));
@@ -183,9 +217,9 @@ VstParam::VstParam(ParamId id, bool isList, const std::string& name, const std::
 
 VstParam::VstParam(ParamId id, bool isList, const ParamFacts& facts, const ItemList* items, Vst::UnitID unitId,
                    const MappingTools::PotardMapper& mapping, ParameterNotifier* notifier)
-    : BaseParameter(id, facts.mName, isList, items, facts.mUnit, facts.mDefault, notifier), mUnitId(unitId),
-      mMapping(mapping)
+    : BaseParameter(id, facts.mName, isList, items, facts.mUnit, facts.mDefault, notifier), mUnitId(unitId)
 {
+    SetMapping(mapping);
     TakeFacts(facts.mHostInfo);
     setNormalized(facts.mDefault);
     StoreValue(WrapperLib::ParamValue(static_cast<float>(getNormalized())));
@@ -230,16 +264,30 @@ void VstParam::TakeFacts(std::shared_ptr<const Vst::ParameterInfo> facts)
 {
     if (facts == mFactsHolder)
         return;
-    if (mFactsHolder)
-    {
-        if (!mEarlierFacts)
-            mEarlierFacts = std::make_unique<std::vector<std::shared_ptr<const Vst::ParameterInfo>>>();
-        // Interned facts: a name given again finds the facts it had, so the list grows only with new names.
-        if (std::find(mEarlierFacts->begin(), mEarlierFacts->end(), mFactsHolder) == mEarlierFacts->end())
-            mEarlierFacts->push_back(mFactsHolder);
-    }
+    KeepEarlier(mFactsHolder);
     mFactsHolder = std::move(facts);
     mFacts.store(mFactsHolder.get(), std::memory_order_release);
+}
+
+void VstParam::SetMapping(const MappingTools::PotardMapper& mapping)
+{
+    std::shared_ptr<const MappingTools::PotardMapper> shared = SharedMapping(mapping);
+    if (shared == mMappingHolder)
+        return;
+    KeepEarlier(mMappingHolder);
+    mMappingHolder = std::move(shared);
+    mMapping.store(mMappingHolder.get(), std::memory_order_release);
+}
+
+void VstParam::KeepEarlier(std::shared_ptr<const void> holder)
+{
+    if (!holder)
+        return;
+    if (!mEarlier)
+        mEarlier = std::make_unique<std::vector<std::shared_ptr<const void>>>();
+    // Interned values: one given again is the one it was, so the list grows only with new values.
+    if (std::find(mEarlier->begin(), mEarlier->end(), holder) == mEarlier->end())
+        mEarlier->push_back(std::move(holder));
 }
 
 void VstParam::SetData(const WrapperLib::ParamValue& value, int source)
@@ -261,7 +309,7 @@ Vst::ParamValue VstParam::toPlain(Vst::ParamValue normalized) const
         const auto index = static_cast<int64_t>(static_cast<double>(count) * normalized);
         return static_cast<double>(std::clamp<int64_t>(index, 0, count - 1));
     }
-    return mMapping.NormalizedToMapped(static_cast<float>(normalized));
+    return GetMapping().NormalizedToMapped(static_cast<float>(normalized));
 }
 
 Vst::ParamValue VstParam::toNormalized(Vst::ParamValue plain) const
@@ -273,7 +321,7 @@ Vst::ParamValue VstParam::toNormalized(Vst::ParamValue plain) const
             return 0.0;
         return std::trunc(plain) / static_cast<double>(last);
     }
-    return mMapping.ValueToNormalized(static_cast<float>(plain));
+    return GetMapping().ValueToNormalized(static_cast<float>(plain));
 }
 
 void VstParam::toString(Vst::ParamValue normalized, Vst::String128 text) const

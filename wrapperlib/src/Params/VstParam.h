@@ -67,22 +67,26 @@ public:
     // Sources 0 and 1 store the float as it is; later sources go through setNormalized (clamped).
     void SetData(const WrapperLib::ParamValue& value, int source) override;
 
-    const MappingTools::PotardMapper& GetMapping() const { return mMapping; }
-    void SetMapping(const MappingTools::PotardMapper& mapping) { mMapping = mapping; }
+    const MappingTools::PotardMapper& GetMapping() const { return *mMapping.load(std::memory_order_acquire); }
+    // Takes the process's shared mapping equal to this one; the one it replaces stays held, as a host's thread
+    // may still be reading it.
+    void SetMapping(const MappingTools::PotardMapper& mapping);
 
 private:
     const Steinberg::Vst::ParameterInfo& Facts() const { return *mFacts.load(std::memory_order_acquire); }
     // Takes shared facts; the ones they replace stay held, as a host's thread may still be reading them.
     void TakeFacts(std::shared_ptr<const Steinberg::Vst::ParameterInfo> facts);
+    void KeepEarlier(std::shared_ptr<const void> holder);
 
-    // The facts without id and unit, shared with every parameter of the same (see SharedHostInfo in the
-    // source), and those of the parameter's earlier names.
+    // The facts without id and unit and the mapping, each shared with every parameter of the same (see
+    // ContentTable in the source), and the facts and mappings the parameter had before.
     std::atomic<const Steinberg::Vst::ParameterInfo*> mFacts {nullptr};
     std::shared_ptr<const Steinberg::Vst::ParameterInfo> mFactsHolder;
-    std::unique_ptr<std::vector<std::shared_ptr<const Steinberg::Vst::ParameterInfo>>> mEarlierFacts;
+    std::atomic<const MappingTools::PotardMapper*> mMapping {nullptr};
+    std::shared_ptr<const MappingTools::PotardMapper> mMappingHolder;
+    std::unique_ptr<std::vector<std::shared_ptr<const void>>> mEarlier;
     Steinberg::Vst::ParamValue mNormalized = 0.0;
     Steinberg::Vst::UnitID mUnitId = 0;
-    MappingTools::PotardMapper mMapping;
 };
 
 // The host's unit text for a descriptor unit: "s-ms..." shows "s", "ms-s..." shows "ms".

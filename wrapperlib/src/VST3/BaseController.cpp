@@ -2,6 +2,7 @@
 #include "wrapperlib/src/VST3/BaseController.h"
 #include "wrapperlib/src/VST3/ModuleEntry.h"
 #include "wrapperlib/src/VST3/EntryPointLog.h"
+#include "wrapperlib/src/VST3/SharedProgramList.h"
 
 #include "basictools/CException.h"
 #include "basictools/AtomicFile.h"
@@ -819,6 +820,14 @@ void BaseController::BuildUnitsAndProgramLists()
         CLOG("preset", LogLevel::Notice, "programs: ", mFactoryPrograms.Count(), " factory presets from ",
              folder.generic_string());
     }
+    SharedProgramList::Names programNames;
+    for (int program = 0; programChange && program < FactoryPrograms::kProgramCount; ++program)
+    {
+        const juce::String programName = juce::String::fromUTF8(mFactoryPrograms.NameOf(program).c_str());
+        Vst::String128 text {};
+        programName.copyToUTF16(reinterpret_cast<juce::CharPointer_UTF16::CharType*>(text), sizeof(text));
+        programNames.emplace_back(reinterpret_cast<const char16_t*>(text));
+    }
     for (int channel = 1; programChange && channel <= 16; ++channel)
     {
         const std::string unitName = "Program Ch" + std::to_string(channel);
@@ -832,17 +841,9 @@ void BaseController::BuildUnitsAndProgramLists()
                 parameter->SetUnitId(channel);
         const std::string listName = "ProgramList Ch" + std::to_string(channel);
         UString(name, 128).fromAscii(listName.c_str());
-        auto* list = new Vst::ProgramList(name, channel - 1, channel);
         // Every channel lists the same programs: hosts take the list of the first or of the last
         // program-change parameter, and scale a program's number by the count of named programs.
-        for (int program = 0; program < FactoryPrograms::kProgramCount; ++program)
-        {
-            const juce::String programName = juce::String::fromUTF8(mFactoryPrograms.NameOf(program).c_str());
-            Vst::String128 text {};
-            programName.copyToUTF16(reinterpret_cast<juce::CharPointer_UTF16::CharType*>(text), sizeof(text));
-            list->addProgram(text);
-        }
-        addProgramList(list);
+        addProgramList(new SharedProgramList(name, channel - 1, channel, programNames));
     }
     mNks.AddUnits();
 }

@@ -1,16 +1,32 @@
 #include "wrapperlib/src/VST3/HostEditQueue.h"
 
+#include "platform/ProcessMemory.h"
+
 #include <algorithm>
+#include <new>
+#include <type_traits>
 
 namespace WrapperLib
 {
+void HostEditQueue::FreeSlots::operator()(Slot* slots) const
+{
+    platform::FreeZeroedPages(slots, mCount * sizeof(Slot));
+}
+
 void HostEditQueue::Reset(size_t count)
 {
+    static_assert(std::is_trivially_default_constructible_v<Slot> && std::is_trivially_destructible_v<Slot>);
+    std::unique_ptr<Slot[], FreeSlots> slots(nullptr, FreeSlots {count});
+    if (count > 0)
+    {
+        void* pages = platform::AllocateZeroedPages(count * sizeof(Slot));
+        if (pages == nullptr)
+            throw std::bad_alloc();
+        slots.reset(static_cast<Slot*>(pages));
+    }
     std::lock_guard<std::mutex> lock(mMutex);
-    mLatest.assign(count, 0.0);
-    mState.assign(count, kIdle);
-    mPrevious.assign(count, kNone);
-    mNext.assign(count, kNone);
+    mSlots = std::move(slots);
+    mSize = count;
     mHead = kNone;
     mTail = kNone;
     mCount = 0;
@@ -20,12 +36,10 @@ void HostEditQueue::Reset(size_t count)
 
 void HostEditQueue::Unlink(uint32_t id)
 {
-    const uint32_t previous = mPrevious[id];
-    const uint32_t next = mNext[id];
-    (previous == kNone ? mHead : mNext[previous]) = next;
-    (next == kNone ? mTail : mPrevious[next]) = previous;
-    mPrevious[id] = kNone;
-    mNext[id] = kNone;
+    const uint32_t previous = mSlots[id].mPrevious;
+    const uint32_t next = mSlots[id].mNext;
+    (previous == kNone ? mHead : mSlots[previous].mNext) = next;
+    (next == kNone ? mTail : mSlots[next].mPrevious) = previous;
     --mCount;
 }
 
@@ -33,7 +47,7 @@ bool HostEditQueue::Store(uint32_t id, double value, bool& postDrain)
 {
     postDrain = false;
     std::lock_guard<std::mutex> lock(mMutex);
-    if (id >= mLatest.size())
+    if (id >= mSize)
         return false;
     StoreLocked(id, value, postDrain);
     return true;
@@ -41,14 +55,16 @@ bool HostEditQueue::Store(uint32_t id, double value, bool& postDrain)
 
 void HostEditQueue::StoreLocked(uint32_t id, double value, bool& postDrain)
 {
-    mLatest[id] = value;
-    if (mState[id] == kWaiting)
+    Slot& slot = mSlots[id];
+    slot.mLatest = value;
+    if (slot.mState == kWaiting)
         Unlink(id);
-    else if (mState[id] == kTaken)
+    else if (slot.mState == kTaken)
         --mTakenCount;
-    mState[id] = kWaiting;
-    mPrevious[id] = mTail;
-    (mTail == kNone ? mHead : mNext[mTail]) = id;
+    slot.mState = kWaiting;
+    slot.mPrevious = mTail;
+    slot.mNext = kNone;
+    (mTail == kNone ? mHead : mSlots[mTail].mNext) = id;
     mTail = id;
     ++mCount;
     if (!mDrainPosted)
@@ -61,9 +77,9 @@ void HostEditQueue::StoreLocked(uint32_t id, double value, bool& postDrain)
 std::optional<double> HostEditQueue::Pending(uint32_t id) const
 {
     std::lock_guard<std::mutex> lock(mMutex);
-    if (id >= mLatest.size() || mState[id] == kIdle)
+    if (id >= mSize || mSlots[id].mState == kIdle)
         return std::nullopt;
-    return mLatest[id];
+    return mSlots[id].mLatest;
 }
 
 size_t HostEditQueue::Take(std::vector<Edit>& out, size_t max)
@@ -74,9 +90,9 @@ size_t HostEditQueue::Take(std::vector<Edit>& out, size_t max)
     {
         const uint32_t id = mHead;
         Unlink(id);
-        mState[id] = kTaken;
+        mSlots[id].mState = kTaken;
         ++mTakenCount;
-        out.push_back({id, mLatest[id]});
+        out.push_back({id, mSlots[id].mLatest});
     }
     if (mCount == 0)
         mDrainPosted = false;
@@ -87,9 +103,9 @@ void HostEditQueue::Finish(const std::vector<Edit>& taken)
 {
     std::lock_guard<std::mutex> lock(mMutex);
     for (const Edit& edit : taken)
-        if (edit.mId < mState.size() && mState[edit.mId] == kTaken)
+        if (edit.mId < mSize && mSlots[edit.mId].mState == kTaken)
         {
-            mState[edit.mId] = kIdle;
+            mSlots[edit.mId].mState = kIdle;
             --mTakenCount;
         }
 }
@@ -103,7 +119,7 @@ bool HostEditQueue::Idle() const
 size_t HostEditQueue::Capacity() const
 {
     std::lock_guard<std::mutex> lock(mMutex);
-    return mLatest.size();
+    return mSize;
 }
 
 size_t HostEditQueue::WaitingCount() const

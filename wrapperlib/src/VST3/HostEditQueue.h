@@ -2,9 +2,11 @@
 // Host edits made off the message thread, waiting for it: the latest value of each parameter, in the order of
 // the latest edits (a parameter edited again moves behind the others, as its edit would have come last).
 // Storage is fixed by the parameter count, so a burst of any length costs one slot per parameter and one
-// posted drain.
+// posted drain. The slots lie in zeroed pages of their own (zero is an idle slot): only the pages of parameters
+// a host edited off the message thread become resident.
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <vector>
@@ -47,7 +49,7 @@ public:
     {
         postDrain = false;
         std::lock_guard<std::mutex> lock(mMutex);
-        const bool inside = id < mLatest.size();
+        const bool inside = id < mSize;
         if ((!inside || IdleLocked()) && isEqual())
             return Outcome::kEqual;
         if (!inside)
@@ -75,17 +77,28 @@ private:
     };
 
     static constexpr uint32_t kNone = UINT32_MAX;
+    // A parameter's slot; its value and links are read only while it waits or is taken.
+    struct Slot
+    {
+        double mLatest;
+        // The waiting ids in the order of their latest edits, linked both ways.
+        uint32_t mPrevious;
+        uint32_t mNext;
+        State mState;
+    };
+    struct FreeSlots
+    {
+        size_t mCount;
+        void operator()(Slot* slots) const;
+    };
     void Unlink(uint32_t id);
     // Store's work; the lock is held and id is inside the room.
     void StoreLocked(uint32_t id, double value, bool& postDrain);
     bool IdleLocked() const { return mCount == 0 && mTakenCount == 0; }
 
     mutable std::mutex mMutex;
-    std::vector<double> mLatest;
-    std::vector<uint8_t> mState;
-    // The waiting ids in the order of their latest edits, linked both ways.
-    std::vector<uint32_t> mPrevious;
-    std::vector<uint32_t> mNext;
+    std::unique_ptr<Slot[], FreeSlots> mSlots {nullptr, FreeSlots {0}};
+    size_t mSize = 0;
     uint32_t mHead = kNone;
     uint32_t mTail = kNone;
     size_t mCount = 0;

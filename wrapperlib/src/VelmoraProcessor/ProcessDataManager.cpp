@@ -7,6 +7,8 @@
 #include "wrapperlib/src/VelmoraProcessor/PlugInHandler.h"
 #include "wrapperlib/src/VelmoraProcessor/PlugInsManager.h"
 
+#include "platform/ProcessMemory.h"
+
 #include <pluginterfaces/vst/ivstevents.h>
 #include <pluginterfaces/vst/ivstparameterchanges.h>
 
@@ -14,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <new>
 #include <optional>
 
 namespace WrapperLib
@@ -77,9 +80,22 @@ private:
     const ProcessDataManager& mOwner;
 };
 
-ProcessDataManager::ProcessDataManager(bool startDrainTimer)
-    // Plain new, not value-initialised: pages of ring places never pushed to stay untouched.
-    : mQueues(new QueueBlock), mMidiInput(*this)
+ProcessDataManager::QueueBlock* ProcessDataManager::MakeQueues()
+{
+    void* pages = platform::AllocateZeroedPages(sizeof(QueueBlock));
+    if (pages == nullptr)
+        throw std::bad_alloc();
+    // Default-initialised: the rings' places and the pools' bytes are left as the system gave them.
+    return new (pages) QueueBlock;
+}
+
+void ProcessDataManager::FreeQueues::operator()(QueueBlock* queues) const
+{
+    queues->~QueueBlock();
+    platform::FreeZeroedPages(queues, sizeof(QueueBlock));
+}
+
+ProcessDataManager::ProcessDataManager(bool startDrainTimer) : mQueues(MakeQueues()), mMidiInput(*this)
 {
     if (startDrainTimer)
     {

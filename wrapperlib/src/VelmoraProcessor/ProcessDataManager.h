@@ -1,7 +1,8 @@
 #pragma once
 
 // Owner of the per-slot queues between the GUI thread, the slot processing threads and the engine. All
-// rings and pools live in one block allocated by the constructor; pushing and popping never allocates.
+// rings and pools live in one block of zeroed pages of its own, allocated by the constructor; pushing and
+// popping never allocates.
 
 #include "jucevelmoralib/src/Midi/IMidiConfigManager.h"
 #include "wrapperlib/src/Macros/MappingAudioView.h"
@@ -197,6 +198,13 @@ private:
     };
     class ScopedSlotControl;
     class MirrorValues;
+    struct FreeQueues
+    {
+        void operator()(QueueBlock* queues) const;
+    };
+    // The block in pages straight from the system: only the pages a ring or pool writes become resident
+    // (the allocator could hand out freed memory it had touched before).
+    static QueueBlock* MakeQueues();
 
     // Audio side: the effective values of the mapped destinations of the source at value, at the sample offset.
     // A learned controller's point x for its target: scaled into the slot's range, relative or through the
@@ -228,7 +236,7 @@ private:
     std::atomic<bool> mSetUp {false};
     IPlugInsHost* mController = nullptr;
     PlugInsManager* mPlugInsManager = nullptr;
-    std::unique_ptr<QueueBlock> mQueues;
+    std::unique_ptr<QueueBlock, FreeQueues> mQueues;
     std::array<std::vector<JuceVelmoraLib::StreamRegistry::Key>, kSlotCount> mStreamKeys;
     std::array<std::atomic<bool>, kSlotCount> mOutputOverflow {};
     std::array<ValueMirror, 3> mMirrors;

@@ -1,12 +1,16 @@
 #include "wrapperlib/src/VelmoraProcessor/Rebufferizer.h"
 
 #include "basictools/CLog.h"
+#include "platform/ProcessMemory.h"
 
 #include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <new>
+#include <span>
+#include <type_traits>
 
 namespace WrapperLib
 {
@@ -65,7 +69,18 @@ void Rebufferizer::ChannelSet::Zero()
 
 Rebufferizer::Rebufferizer()
 {
-    mCarried.reserve(kCarriedValueCapacity);
+    // Zero bytes are valid carried values; fresh pages of the system are used as they are.
+    static_assert(std::is_trivially_default_constructible_v<CarriedValue> &&
+                  std::is_trivially_destructible_v<CarriedValue>);
+    void* pages = platform::AllocateZeroedPages(sizeof(CarriedValue) * kCarriedValueCapacity);
+    if (pages == nullptr)
+        throw std::bad_alloc();
+    mCarried.reset(static_cast<CarriedValue*>(pages));
+}
+
+void Rebufferizer::FreeCarried::operator()(CarriedValue* values) const
+{
+    platform::FreeZeroedPages(values, sizeof(CarriedValue) * kCarriedValueCapacity);
 }
 
 Rebufferizer::~Rebufferizer() = default;
@@ -207,7 +222,7 @@ bool Rebufferizer::HostChanges(const Processor::ProcessData& host, int32_t id) c
 
 Rebufferizer::CarriedValue* Rebufferizer::FindCarried(int32_t id)
 {
-    for (CarriedValue& entry : mCarried)
+    for (CarriedValue& entry : Carried())
         if (entry.mId == id)
             return &entry;
     return nullptr;
@@ -217,10 +232,11 @@ Rebufferizer::CarriedValue* Rebufferizer::FindOrAddCarried(int32_t id)
 {
     if (CarriedValue* entry = FindCarried(id))
         return entry;
-    if (mCarried.size() >= kCarriedValueCapacity)
+    if (mCarriedCount >= kCarriedValueCapacity)
         return nullptr;
-    mCarried.push_back({id, 0.0f, 0.0f, false, false, false, false});
-    return &mCarried.back();
+    CarriedValue& entry = mCarried.get()[mCarriedCount++];
+    entry = {id, 0.0f, 0.0f, false, false, false, false};
+    return &entry;
 }
 
 // The host's curve of one group at host position a: the value to send, or nothing when the group has
@@ -326,7 +342,7 @@ void Rebufferizer::ReleaseCarriedValues(const Processor::ProcessData& host, bool
     // Values the host's curve reached after the engine block was framed; a curve the host goes on
     // changing is framed from its own points when this chunk is framed.
     const int32_t offset = mFill > 0 ? static_cast<int32_t>(mFill) - 1 : 0;
-    for (CarriedValue& entry : mCarried)
+    for (CarriedValue& entry : Carried())
     {
         if (!entry.mPending || (hostCurvesFramed && HostChanges(host, entry.mId)))
             continue;
@@ -357,8 +373,11 @@ void Rebufferizer::CarryValues(const Processor::ProcessData& host, IEngine& engi
         }
     }
     // What the host no longer changes has been released; only this block's curves carry on.
-    std::erase_if(mCarried, [](const CarriedValue& entry) { return !entry.mFresh; });
-    for (CarriedValue& entry : mCarried)
+    const std::span<CarriedValue> carried = Carried();
+    const auto kept = std::remove_if(carried.begin(), carried.end(),
+                                     [](const CarriedValue& entry) { return !entry.mFresh; });
+    mCarriedCount = static_cast<uint32_t>(kept - carried.begin());
+    for (CarriedValue& entry : Carried())
     {
         entry.mFresh = false;
         entry.mHasSent = false;

@@ -5,7 +5,9 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
+#include <span>
 #include <vector>
 
 namespace WrapperLib
@@ -116,7 +118,15 @@ private:
     ChannelSet mFeedback;
     ProcessDataWithBuffers mEngine;
     ProcessDataWithBuffers mOutput;
-    std::vector<CarriedValue> mCarried; // capacity reserved once; never grows past it
+    // The carried values, kCarriedValueCapacity places in zeroed pages of their own, allocated once: pages past
+    // the most values ever carried at once stay untouched.
+    struct FreeCarried
+    {
+        void operator()(CarriedValue* values) const;
+    };
+    std::span<CarriedValue> Carried() { return {mCarried.get(), mCarriedCount}; }
+    std::unique_ptr<CarriedValue, FreeCarried> mCarried;
+    uint32_t mCarriedCount = 0;
     uint32_t mFill = 0;
     int32_t mParameterIdOffset = 0;
     float mBlockTempo = 0.0f;

@@ -100,9 +100,9 @@ FACED_PARTS = {
     "ControllerAccessibility", "ControllerActionHost", "ControllerEditorHost", "ControllerEngineSlots",
     "ControllerHardwareDuties", "ControllerHardwareOutput", "ControllerMappingHost", "ControllerMidiLearn",
     "ControllerMidiMapping", "ControllerNks", "ControllerOutputMidi", "ControllerParamManager",
-    "ControllerParamRegistry", "ControllerPeripherals", "ControllerStandaloneLink", "ControllerState",
-    "ControllerUndoPresets", "ControllerUndoPresetsHost", "DefaultPresets", "HostBlockSlice", "HostEditQueue",
-    "UndoRecorder",
+    "ControllerParamManagerHost", "ControllerParamRegistry", "ControllerPeripherals", "ControllerStandaloneLink",
+    "ControllerState", "ControllerUndoPresets", "ControllerUndoPresetsHost", "DefaultPresets", "HostBlockSlice",
+    "HostEditQueue", "UndoRecorder",
 }
 
 

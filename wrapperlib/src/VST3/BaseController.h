@@ -27,6 +27,7 @@
 #include "wrapperlib/src/VST3/ControllerNks.h"
 #include "wrapperlib/src/VST3/ControllerOutputMidi.h"
 #include "wrapperlib/src/VST3/ControllerParamManager.h"
+#include "wrapperlib/src/VST3/ControllerParamManagerHost.h"
 #include "wrapperlib/src/VST3/ControllerParamRegistry.h"
 #include "wrapperlib/src/VST3/ControllerPeripherals.h"
 #include "wrapperlib/src/VST3/ControllerStandaloneLink.h"
@@ -40,6 +41,7 @@
 #include "wrapperlib/src/VST3/FactoryPrograms.h"
 #include "wrapperlib/src/VST3/HostBlockSlice.h"
 #include "wrapperlib/src/VST3/HostEditQueue.h"
+#include "wrapperlib/src/VST3/IControllerCore.h"
 #include "wrapperlib/src/Common/HostFamily.h"
 #include "wrapperlib/src/VST3/IPresetHost.h"
 #include "wrapperlib/src/Common/ReservedParamIds.h"
@@ -668,10 +670,19 @@ protected:
     void ShutdownJuceGui();
 
     // Every edit and the lookups of the parameter manager, and what it reaches of the controller.
-    class ParamManagerHost;
-    static std::shared_ptr<IParamManagerHost> MakeParamManagerHost(BaseController& owner);
-    std::shared_ptr<IParamManagerHost> mParamManagerHost {MakeParamManagerHost(*this)};
-    ControllerParamManager mParams {*mParamManagerHost, mRegistry, mUndo};
+    class CoreFace;
+    static std::shared_ptr<IControllerCore> MakeCoreFace(BaseController& owner);
+    std::shared_ptr<IControllerCore> mCore {MakeCoreFace(*this)};
+    ControllerParamManagerHost mParamManagerHost {
+        *mCore,
+        mMessageListener,
+        mRegistry,
+        mGui,
+        mLearn,
+        mPresetManager,
+        [this](uint32_t slot, ParamId id) { StoreSlotPreferences(slot, id); },
+        [this]() -> ControllerHardwareDuties& { return GetHardwareDuties(); }};
+    ControllerParamManager mParams {mParamManagerHost, mRegistry, mUndo};
 
     // Lifecycle.
     bool mIsInitialized = false;
@@ -826,15 +837,12 @@ protected:
     std::shared_ptr<IMidiLearnHost> mLearnHost {MakeMidiLearnHost(*this)};
     // The assign mode, the selected parameter and learning.
     ControllerMidiLearn mLearn {*mLearnHost, mMidi};
-    ControllerNks mNks {static_cast<Steinberg::Vst::IEditController&>(*this),
-                        mRegistry,
-                        *mParamManagerHost,
-                        mParams,
-                        mMidiConfig,
-                        [this](Steinberg::Vst::Unit* unit) { return addUnit(unit); }};
+    ControllerNks mNks {
+        static_cast<Steinberg::Vst::IEditController&>(*this),        mRegistry, mParamManagerHost, mParams, mMidiConfig,
+        [this](Steinberg::Vst::Unit* unit) { return addUnit(unit); }};
 
     // What the parameter actions read of the controller.
-    ControllerActionHost mActionHost {mRegistry, *mParamManagerHost};
+    ControllerActionHost mActionHost {mRegistry, mParamManagerHost};
 
     // What the engine hosting reads of the controller (SetParamValue there answers nothing).
     class PlugInsHost;
@@ -852,7 +860,7 @@ protected:
     ControllerMappingHost mMappingHost {
         mUndo,
         mRegistry,
-        *mParamManagerHost,
+        mParamManagerHost,
         mOwnedPresetManager,
         mPresetManager,
         mMidiConfig,

@@ -101,8 +101,8 @@ FACED_PARTS = {
     "ControllerHardwareDuties", "ControllerHardwareOutput", "ControllerMappingHost", "ControllerMidiLearn",
     "ControllerMidiMapping", "ControllerNks", "ControllerOutputMidi", "ControllerParamManager",
     "ControllerParamManagerHost", "ControllerParamRegistry", "ControllerPeripherals", "ControllerStandaloneLink",
-    "ControllerState", "ControllerUndoPresets", "ControllerUndoPresetsHost", "DefaultPresets", "HostBlockSlice",
-    "HostEditQueue", "UndoRecorder",
+    "ControllerStandaloneLinkHost", "ControllerState", "ControllerUndoPresets", "ControllerUndoPresetsHost",
+    "DefaultPresets", "HostBlockSlice", "HostEditQueue", "UndoRecorder",
 }
 
 

@@ -31,6 +31,7 @@
 #include "wrapperlib/src/VST3/ControllerParamRegistry.h"
 #include "wrapperlib/src/VST3/ControllerPeripherals.h"
 #include "wrapperlib/src/VST3/ControllerStandaloneLink.h"
+#include "wrapperlib/src/VST3/ControllerStandaloneLinkHost.h"
 #include "wrapperlib/src/VST3/ControllerUndoPresets.h"
 #include "wrapperlib/src/VST3/ControllerUndoPresetsHost.h"
 #include "wrapperlib/src/VST3/ControllerProxyQueue.h"
@@ -873,8 +874,7 @@ protected:
     // Hands the recorder the presets part (detached: none).
     void AttachUndoPresets(bool attach) { mUndo.SetPresetManager(attach ? &mUndoPresets : nullptr); }
     // The standalone host link and what it reaches of the controller.
-    class StandaloneLinkHost;
-    std::shared_ptr<StandaloneLinkHost> mStandaloneLinkHost;
+    std::shared_ptr<ControllerStandaloneLinkHost> mStandaloneLinkHost;
     std::shared_ptr<ControllerStandaloneLink> mStandaloneLink;
     // The reserved-parameter reactions and what they reach of the controller.
     class DutiesHost;

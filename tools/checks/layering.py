@@ -99,10 +99,10 @@ def is_base_controller(target):
 FACED_PARTS = {
     "ControllerAccessibility", "ControllerActionHost", "ControllerEditorHost", "ControllerEngineSlots",
     "ControllerHardwareDuties", "ControllerHardwareOutput", "ControllerMappingHost", "ControllerMidiLearn",
-    "ControllerMidiMapping", "ControllerNks", "ControllerOutputMidi", "ControllerParamManager",
-    "ControllerParamManagerHost", "ControllerParamRegistry", "ControllerPeripherals", "ControllerStandaloneLink",
-    "ControllerStandaloneLinkHost", "ControllerState", "ControllerUndoPresets", "ControllerUndoPresetsHost",
-    "DefaultPresets", "HostBlockSlice", "HostEditQueue", "UndoRecorder",
+    "ControllerMidiMapping", "ControllerNks", "ControllerOutputMidi", "ControllerOutputMidiPartHost",
+    "ControllerParamManager", "ControllerParamManagerHost", "ControllerParamRegistry", "ControllerPeripherals",
+    "ControllerStandaloneLink", "ControllerStandaloneLinkHost", "ControllerState", "ControllerUndoPresets",
+    "ControllerUndoPresetsHost", "DefaultPresets", "HostBlockSlice", "HostEditQueue", "UndoRecorder",
 }
 
 

@@ -26,6 +26,7 @@
 #include "wrapperlib/src/VST3/ControllerMidiMapping.h"
 #include "wrapperlib/src/VST3/ControllerNks.h"
 #include "wrapperlib/src/VST3/ControllerOutputMidi.h"
+#include "wrapperlib/src/VST3/ControllerOutputMidiPartHost.h"
 #include "wrapperlib/src/VST3/ControllerParamManager.h"
 #include "wrapperlib/src/VST3/ControllerParamManagerHost.h"
 #include "wrapperlib/src/VST3/ControllerParamRegistry.h"
@@ -736,10 +737,17 @@ protected:
     ControllerPeripherals mPeripherals {*mPeripheralsHost};
     // The output MIDI manager (the one initialize made or one set from outside), its descriptions and the
     // choice of the hardware controller, and what they reach of the controller.
-    class OutputMidiPartHost;
-    static std::shared_ptr<IOutputMidiPartHost> MakeOutputMidiPartHost(BaseController& owner);
-    std::shared_ptr<IOutputMidiPartHost> mOutputMidiPartHost {MakeOutputMidiPartHost(*this)};
-    ControllerOutputMidi mOutputMidi {*mOutputMidiPartHost};
+    ControllerOutputMidiPartHost mOutputMidiPartHost {
+        *mCore,
+        mRegistry,
+        mParams,
+        mMidiConfig,
+        mHardware,
+        mPresetManager,
+        mPeripherals,
+        [this](IOutputMidiAudioSide* manager) { SetAudioOutputMidi(manager); },
+        [this](const std::string& key, std::string& out) { return FindSlotValue(key, out, 0); }};
+    ControllerOutputMidi mOutputMidi {mOutputMidiPartHost};
     // The hardware output manager (the one initialize made or one set from outside), the host of it and of the
     // keyboard screens, and what they reach of the controller.
     class HardwarePartHost;

@@ -272,12 +272,7 @@ tresult PLUGIN_API BaseController::MidiMappingFace::getMidiControllerAssignment(
 // Host parameter input
 JuceVelmoraLib::IPresetBrowserController& BaseController::RequireBrowserController()
 {
-    JuceVelmoraLib::IPresetBrowserController* browser = mPresetManager != nullptr
-                                                            ? mPresetManager->GetBrowserController()
-                                                            : nullptr;
-    if (browser == nullptr)
-        throw std::runtime_error("The preset Browser Controller hasn't been created yet");
-    return *browser;
+    return RequireBrowserOf(mPresetManager);
 }
 
 tresult BaseController::HandleControllerProxy(Vst::ParamID id, double x)

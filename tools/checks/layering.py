@@ -98,11 +98,12 @@ def is_base_controller(target):
 # (files of wrapperlib/src/VST3, by name without suffix).
 FACED_PARTS = {
     "ControllerAccessibility", "ControllerActionHost", "ControllerEditorHost", "ControllerEngineSlots",
-    "ControllerHardwareDuties", "ControllerHardwareOutput", "ControllerMappingHost", "ControllerMidiLearn",
-    "ControllerMidiMapping", "ControllerNks", "ControllerOutputMidi", "ControllerOutputMidiPartHost",
-    "ControllerParamManager", "ControllerParamManagerHost", "ControllerParamRegistry", "ControllerPeripherals",
-    "ControllerStandaloneLink", "ControllerStandaloneLinkHost", "ControllerState", "ControllerUndoPresets",
-    "ControllerUndoPresetsHost", "DefaultPresets", "HostBlockSlice", "HostEditQueue", "UndoRecorder",
+    "ControllerHardwareDuties", "ControllerHardwareOutput", "ControllerHardwarePartHost", "ControllerMappingHost",
+    "ControllerMidiLearn", "ControllerMidiMapping", "ControllerNks", "ControllerOutputMidi",
+    "ControllerOutputMidiPartHost", "ControllerParamManager", "ControllerParamManagerHost",
+    "ControllerParamRegistry", "ControllerPeripherals", "ControllerStandaloneLink", "ControllerStandaloneLinkHost",
+    "ControllerState", "ControllerUndoPresets", "ControllerUndoPresetsHost", "DefaultPresets", "HostBlockSlice",
+    "HostEditQueue", "UndoRecorder",
 }
 
 

@@ -22,6 +22,7 @@
 #include "wrapperlib/src/VST3/ControllerEngineSlots.h"
 #include "wrapperlib/src/VST3/ControllerHardwareDuties.h"
 #include "wrapperlib/src/VST3/ControllerHardwareOutput.h"
+#include "wrapperlib/src/VST3/ControllerHardwarePartHost.h"
 #include "wrapperlib/src/VST3/ControllerMidiLearn.h"
 #include "wrapperlib/src/VST3/ControllerMidiMapping.h"
 #include "wrapperlib/src/VST3/ControllerNks.h"
@@ -750,10 +751,21 @@ protected:
     ControllerOutputMidi mOutputMidi {mOutputMidiPartHost};
     // The hardware output manager (the one initialize made or one set from outside), the host of it and of the
     // keyboard screens, and what they reach of the controller.
-    class HardwarePartHost;
-    static std::shared_ptr<IHardwareOutputPartHost> MakeHardwarePartHost(BaseController& owner);
-    std::shared_ptr<IHardwareOutputPartHost> mHardwarePartHost {MakeHardwarePartHost(*this)};
-    ControllerHardwareOutput mHardware {*mHardwarePartHost};
+    ControllerHardwarePartHost mHardwarePartHost {
+        *mCore,
+        mRegistry,
+        mParams,
+        mOutputMidi,
+        mControllersXML,
+        mOwnedPresetManager,
+        mPresetManager,
+        mUndo,
+        mPeripherals,
+        [this](ParamId id, int steps, float fraction) {
+            NudgeParam(id, {steps, fraction});
+        },
+        [this]() -> ControllerHardwareDuties& { return GetHardwareDuties(); }};
+    ControllerHardwareOutput mHardware {mHardwarePartHost};
     IControllerGui* mGui = nullptr;
     // The editor views, the main and the part GUIs and the editor's answers (pointed at by mGui while a view
     // is open, unless another was set), and what they reach of the controller. Declared

@@ -139,15 +139,7 @@ size_t BaseController::GetParamData(ParamId id, const uint8_t*& outBytes, bool& 
 
 std::optional<std::pair<const uint8_t*, size_t>> BaseController::GetParamDataView(ParamId id) const
 {
-    if (id == kNoParamId)
-        return std::nullopt;
-    const BaseParameter* parameter = FindParameter(id, GetSlotView(id));
-    if (parameter == nullptr || parameter->GetValue().IsFloat())
-        return std::nullopt;
-    const uint8_t* bytes = nullptr;
-    uint64_t length = 0;
-    parameter->GetValue().GetData(bytes, length);
-    return std::make_pair(bytes, static_cast<size_t>(length));
+    return mRegistry.GetDataView(id, UseShadowSet());
 }
 
 std::optional<float> BaseController::GetParamFloat(ParamId id, const SlotView& view) const

@@ -31,6 +31,7 @@
 #include "wrapperlib/src/VST3/ControllerParamManager.h"
 #include "wrapperlib/src/VST3/ControllerParamManagerHost.h"
 #include "wrapperlib/src/VST3/ControllerParamRegistry.h"
+#include "wrapperlib/src/VST3/ControllerPlugInsHost.h"
 #include "wrapperlib/src/VST3/ControllerPeripherals.h"
 #include "wrapperlib/src/VST3/ControllerStandaloneLink.h"
 #include "wrapperlib/src/VST3/ControllerStandaloneLinkHost.h"
@@ -382,7 +383,7 @@ public:
     PlugInsManager* GetPlugInsManager() { return mPlugInsManager.get(); }
     ProcessDataManager* GetProcessDataManager() { return mProcessDataManager.get(); }
     PlugInsMixer* GetPlugInsMixer() { return mPlugInsMixer.get(); }
-    IPlugInsHost& GetPlugInsHost() { return *mPlugInsHost; }
+    IPlugInsHost& GetPlugInsHost() { return mPlugInsHost; }
     EngineSlotState& GetEngineSlotState(uint32_t slot) { return mEngines.GetStates()[slot < 3 ? slot : 0]; }
     // An engine swap of some slot was requested and has not completed.
     bool IsEngineSwapPending() const { return mEngines.IsSwapPending(); }
@@ -866,9 +867,17 @@ protected:
     ControllerActionHost mActionHost {mRegistry, mParamManagerHost};
 
     // What the engine hosting reads of the controller (SetParamValue there answers nothing).
-    class PlugInsHost;
-    static std::shared_ptr<IPlugInsHost> MakePlugInsHost(BaseController& owner);
-    std::shared_ptr<IPlugInsHost> mPlugInsHost {MakePlugInsHost(*this)};
+    ControllerPlugInsHost mPlugInsHost {
+        *mCore,
+        mRegistry,
+        mParams,
+        mEngines,
+        mSlotGuiVisible,
+        mLearn,
+        mMidiConfig,
+        [this](int32_t channel, int32_t program) { ApplyMidiProgramChange(channel, program); },
+        [this]() { ApplyEngineOutputValues(); },
+        [this]() { DrainAudioNotices(); }};
 
     // What the preset manager, its loader and its parameter wrapper read and drive of the controller.
     class PresetHost;

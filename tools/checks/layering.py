@@ -101,9 +101,9 @@ FACED_PARTS = {
     "ControllerHardwareDuties", "ControllerHardwareOutput", "ControllerHardwarePartHost", "ControllerMappingHost",
     "ControllerMidiLearn", "ControllerMidiMapping", "ControllerNks", "ControllerOutputMidi",
     "ControllerOutputMidiPartHost", "ControllerParamManager", "ControllerParamManagerHost",
-    "ControllerParamRegistry", "ControllerPeripherals", "ControllerPlugInsHost", "ControllerStandaloneLink",
-    "ControllerStandaloneLinkHost", "ControllerState", "ControllerUndoPresets", "ControllerUndoPresetsHost",
-    "DefaultPresets", "HostBlockSlice", "HostEditQueue", "UndoRecorder",
+    "ControllerParamRegistry", "ControllerPeripherals", "ControllerPeripheralsHost", "ControllerPlugInsHost",
+    "ControllerStandaloneLink", "ControllerStandaloneLinkHost", "ControllerState", "ControllerUndoPresets",
+    "ControllerUndoPresetsHost", "DefaultPresets", "HostBlockSlice", "HostEditQueue", "UndoRecorder",
 }
 
 

@@ -33,6 +33,7 @@
 #include "wrapperlib/src/VST3/ControllerParamRegistry.h"
 #include "wrapperlib/src/VST3/ControllerPlugInsHost.h"
 #include "wrapperlib/src/VST3/ControllerPeripherals.h"
+#include "wrapperlib/src/VST3/ControllerPeripheralsHost.h"
 #include "wrapperlib/src/VST3/ControllerStandaloneLink.h"
 #include "wrapperlib/src/VST3/ControllerStandaloneLinkHost.h"
 #include "wrapperlib/src/VST3/ControllerUndoPresets.h"
@@ -733,10 +734,10 @@ protected:
     // The browser's glue, the hardware controller's ports and display, the console, the sample settings and
     // the engines' preset transition, and what they reach of the controller.
     // Declared before the managers and the editor whose calls reach it.
-    class PeripheralsHost;
-    static std::shared_ptr<IPeripheralsHost> MakePeripheralsHost(BaseController& owner);
-    std::shared_ptr<IPeripheralsHost> mPeripheralsHost {MakePeripheralsHost(*this)};
-    ControllerPeripherals mPeripherals {*mPeripheralsHost};
+    ControllerPeripheralsHost mPeripheralsHost {
+        *mCore,    mRegistry, mParams, mPresetManager, mOwnedPresetManager, mOutputMidi,
+        mHardware, mGui,      mEditor, mMinSampleRate, mMaxSampleRate,      mPlugInsManager};
+    ControllerPeripherals mPeripherals {mPeripheralsHost};
     // The output MIDI manager (the one initialize made or one set from outside), its descriptions and the
     // choice of the hardware controller, and what they reach of the controller.
     ControllerOutputMidiPartHost mOutputMidiPartHost {

@@ -596,6 +596,7 @@ public:
     {
         return mOwner.CreateMidiOutputPortFactory();
     }
+    std::unique_ptr<IRemoteController> CreateRemoteController() override { return mOwner.CreateRemoteController(); }
 
 private:
     BaseController& mOwner;

@@ -12,6 +12,7 @@
 namespace WrapperLib
 {
 class IMidiOutputPortFactory;
+class IRemoteController;
 
 class IControllerCore
 {
@@ -46,5 +47,7 @@ public:
     virtual void AddParameterUndoableChange(int source, ParamId id, const ParamValue& oldValue,
                                             const ParamValue& newValue, bool force) = 0;
     virtual std::unique_ptr<IMidiOutputPortFactory> CreateMidiOutputPortFactory() = 0;
+    // A console over the controller (the standalone host application's).
+    virtual std::unique_ptr<IRemoteController> CreateRemoteController() = 0;
 };
 } // namespace WrapperLib

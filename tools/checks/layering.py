@@ -99,8 +99,8 @@ def is_base_controller(target):
 FACED_PARTS = {
     "ControllerAccessibility", "ControllerActionHost", "ControllerEditorHost", "ControllerEngineSlots",
     "ControllerHardwareDuties", "ControllerHardwareOutput", "ControllerHardwarePartHost", "ControllerMappingHost",
-    "ControllerMidiLearn", "ControllerMidiMapping", "ControllerNks", "ControllerOutputMidi",
-    "ControllerOutputMidiPartHost", "ControllerParamManager", "ControllerParamManagerHost",
+    "ControllerMidiLearn", "ControllerMidiLearnHost", "ControllerMidiMapping", "ControllerNks",
+    "ControllerOutputMidi", "ControllerOutputMidiPartHost", "ControllerParamManager", "ControllerParamManagerHost",
     "ControllerParamRegistry", "ControllerPeripherals", "ControllerPeripheralsHost", "ControllerPlugInsHost",
     "ControllerStandaloneLink", "ControllerStandaloneLinkHost", "ControllerState", "ControllerUndoPresets",
     "ControllerUndoPresetsHost", "DefaultPresets", "HostBlockSlice", "HostEditQueue", "UndoRecorder",

@@ -24,6 +24,7 @@
 #include "wrapperlib/src/VST3/ControllerHardwareOutput.h"
 #include "wrapperlib/src/VST3/ControllerHardwarePartHost.h"
 #include "wrapperlib/src/VST3/ControllerMidiLearn.h"
+#include "wrapperlib/src/VST3/ControllerMidiLearnHost.h"
 #include "wrapperlib/src/VST3/ControllerMidiMapping.h"
 #include "wrapperlib/src/VST3/ControllerNks.h"
 #include "wrapperlib/src/VST3/ControllerOutputMidi.h"
@@ -854,12 +855,10 @@ protected:
     static std::shared_ptr<Steinberg::Vst::IMidiMapping> MakeMidiMappingFace(BaseController& owner);
     std::shared_ptr<Steinberg::Vst::IMidiMapping> mMidiMappingFace {MakeMidiMappingFace(*this)};
 
-    // What MIDI learn reads of the controller.
-    class MidiLearnHost;
-    static std::shared_ptr<IMidiLearnHost> MakeMidiLearnHost(BaseController& owner);
-    std::shared_ptr<IMidiLearnHost> mLearnHost {MakeMidiLearnHost(*this)};
+    // What MIDI learn reads of the controller's parts.
+    ControllerMidiLearnHost mLearnHost {*mCore, mRegistry, mParams, mMidiConfig, mOutputMidi, mMessageListener};
     // The assign mode, the selected parameter and learning.
-    ControllerMidiLearn mLearn {*mLearnHost, mMidi};
+    ControllerMidiLearn mLearn {mLearnHost, mMidi};
     ControllerNks mNks {
         static_cast<Steinberg::Vst::IEditController&>(*this),        mRegistry, mParamManagerHost, mParams, mMidiConfig,
         [this](Steinberg::Vst::Unit* unit) { return addUnit(unit); }};

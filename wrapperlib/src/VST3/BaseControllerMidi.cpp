@@ -603,67 +603,6 @@ void BaseController::LearnController(int32_t controller, int32_t channel)
     mLearn.LearnController(controller, channel);
 }
 
-// ---- what MIDI learn reads of the controller ----
-class BaseController::MidiLearnHost : public IMidiLearnHost
-{
-public:
-    explicit MidiLearnHost(BaseController& owner) : mOwner(owner) {}
-    JuceVelmoraLib::IMidiConfigManager* GetMidiConfig() const override { return mOwner.mMidiConfig; }
-    IOutputMidiManager* GetOutputMidi() const override { return mOwner.mOutputMidi.GetManager(); }
-    IParamMappingMgr* GetMappingMgr() override { return mOwner.GetParamMappingMgr(); }
-    std::optional<ParamId> GetReservedId(int index) const override
-    {
-        return mOwner.mParams.GetReservedParamId(index, 0);
-    }
-    std::optional<ParamId> GetReservedInternalId(int index) const override
-    {
-        return mOwner.mParams.GetReservedInternalParamId(index, 0);
-    }
-    const ParamDescriptor& GetDescriptor(ParamId id) override { return mOwner.mParams.GetParamDescriptor(id); }
-    std::string GetAssignableName(ParamId id) override { return mOwner.LiveDescriptor(id).mName; }
-    const ParamValue* FindValue(ParamId id) const override;
-    float GetFloatValue(ParamId id) const override { return mOwner.GetParamFloatValue(id); }
-    void SetValue(int source, ParamId id, const ParamValue& value) override
-    {
-        mOwner.mParams.SetParamValue(source, id, value);
-    }
-    int32_t GetAssignedToController(int32_t controller, int32_t channel, int32_t part) override
-    {
-        return mOwner.GetParamAssignedToController(controller, channel, part);
-    }
-    bool PostLearnToGuiThread(int32_t controller, int32_t channel) override;
-    void NotifyHostAssignmentsChanged() override;
-
-private:
-    BaseController& mOwner;
-};
-
-std::shared_ptr<IMidiLearnHost> BaseController::MakeMidiLearnHost(BaseController& owner)
-{
-    return std::make_shared<MidiLearnHost>(owner);
-}
-
-const ParamValue* BaseController::MidiLearnHost::FindValue(ParamId id) const
-{
-    const BaseParameter* parameter = mOwner.FindParameter(id, mOwner.GetSlotView(id));
-    return parameter != nullptr ? &parameter->GetValue() : nullptr;
-}
-
-bool BaseController::MidiLearnHost::PostLearnToGuiThread(int32_t controller, int32_t channel)
-{
-    if (mOwner.IsOnMessageThread() || !mOwner.mMessageListener)
-        return false;
-    mOwner.mMessageListener->Post(BaseControllerMessageListener::kLearnController, controller, channel,
-                                  ParamValue(0.0f));
-    return true;
-}
-
-void BaseController::MidiLearnHost::NotifyHostAssignmentsChanged()
-{
-    if (!(mOwner.IsPlainVst3Host() && mOwner.mHostFamily == HostFamily::Live) && mOwner.componentHandler != nullptr)
-        mOwner.componentHandler->restartComponent(Vst::kMidiCCAssignmentChanged);
-}
-
 // ---------------------------------------------------------------------------------------------------------
 // Hardware encoders
 BaseController::EncoderStep BaseController::RelativeStep(int32_t step)

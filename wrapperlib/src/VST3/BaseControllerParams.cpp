@@ -582,6 +582,7 @@ public:
     }
     HostFamily GetHostFamily() const override { return mOwner.mHostFamily; }
     bool IsStandaloneHost() const override { return mOwner.IsStandaloneHost(); }
+    bool IsPlainVst3Host() const override { return mOwner.IsPlainVst3Host(); }
     bool IsInitialized() const override { return mOwner.mIsInitialized; }
     bool IsTerminating() const override { return mOwner.mIsTerminating.load(); }
     bool IsPresetApplying() const override { return mOwner.mPresetApplying; }

@@ -33,6 +33,8 @@ public:
     virtual void HostRestart(int32_t flags) = 0;
     virtual HostFamily GetHostFamily() const = 0;
     virtual bool IsStandaloneHost() const = 0;
+    // Not a wrapper's, the standalone host's or the AAX wrapper's.
+    virtual bool IsPlainVst3Host() const = 0;
 
     // ---- lifecycle ----
     virtual bool IsInitialized() const = 0;

@@ -99,11 +99,12 @@ def is_base_controller(target):
 FACED_PARTS = {
     "ControllerAccessibility", "ControllerActionHost", "ControllerEditorHost", "ControllerEngineSlots",
     "ControllerHardwareDuties", "ControllerHardwareOutput", "ControllerHardwarePartHost", "ControllerMappingHost",
-    "ControllerMidiLearn", "ControllerMidiLearnHost", "ControllerMidiMapping", "ControllerNks",
-    "ControllerOutputMidi", "ControllerOutputMidiPartHost", "ControllerParamManager", "ControllerParamManagerHost",
-    "ControllerParamRegistry", "ControllerPeripherals", "ControllerPeripheralsHost", "ControllerPlugInsHost",
-    "ControllerStandaloneLink", "ControllerStandaloneLinkHost", "ControllerState", "ControllerUndoPresets",
-    "ControllerUndoPresetsHost", "DefaultPresets", "HostBlockSlice", "HostEditQueue", "UndoRecorder",
+    "ControllerMidiLearn", "ControllerMidiLearnHost", "ControllerMidiMapping", "ControllerMidiMappingFace",
+    "ControllerNks", "ControllerOutputMidi", "ControllerOutputMidiPartHost", "ControllerParamManager",
+    "ControllerParamManagerHost", "ControllerParamRegistry", "ControllerPeripherals", "ControllerPeripheralsHost",
+    "ControllerPlugInsHost", "ControllerStandaloneLink", "ControllerStandaloneLinkHost", "ControllerState",
+    "ControllerUndoPresets", "ControllerUndoPresetsHost", "DefaultPresets", "HostBlockSlice", "HostEditQueue",
+    "UndoRecorder",
 }
 
 

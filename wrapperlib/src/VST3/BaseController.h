@@ -26,6 +26,7 @@
 #include "wrapperlib/src/VST3/ControllerMidiLearn.h"
 #include "wrapperlib/src/VST3/ControllerMidiLearnHost.h"
 #include "wrapperlib/src/VST3/ControllerMidiMapping.h"
+#include "wrapperlib/src/VST3/ControllerMidiMappingFace.h"
 #include "wrapperlib/src/VST3/ControllerNks.h"
 #include "wrapperlib/src/VST3/ControllerOutputMidi.h"
 #include "wrapperlib/src/VST3/ControllerOutputMidiPartHost.h"
@@ -201,7 +202,7 @@ public:
     void editorDestroyed(Steinberg::Vst::EditorView* view) override;
 
     // ---- IMidiMapping (a face of its own, queried like the others) ----
-    Steinberg::Vst::IMidiMapping& MidiMapping() { return *mMidiMappingFace; }
+    Steinberg::Vst::IMidiMapping& MidiMapping() { return mMidiMappingFace; }
 
     // ---- resource names, named parameters and records ----
     // Derives every resource file name from the module's file name (folder removed, "lib" cut).
@@ -851,9 +852,13 @@ protected:
 
     // The host's MIDI mapping: a host controller as the instrument's channel parameter or as a controller proxy.
     // Its queries and references are the controller's own.
-    class MidiMappingFace;
-    static std::shared_ptr<Steinberg::Vst::IMidiMapping> MakeMidiMappingFace(BaseController& owner);
-    std::shared_ptr<Steinberg::Vst::IMidiMapping> mMidiMappingFace {MakeMidiMappingFace(*this)};
+    ControllerMidiMappingFace mMidiMappingFace {static_cast<Steinberg::Vst::IEditController&>(*this),
+                                                mMidi,
+                                                mInputMidiChannel,
+                                                mRegistry,
+                                                mPresetManager,
+                                                mMidiConfig,
+                                                mLearn};
 
     // What MIDI learn reads of the controller's parts.
     ControllerMidiLearnHost mLearnHost {*mCore, mRegistry, mParams, mMidiConfig, mOutputMidi, mMessageListener};

@@ -98,9 +98,11 @@ def is_base_controller(target):
 # (files of wrapperlib/src/VST3, by name without suffix).
 FACED_PARTS = {
     "ControllerAccessibility", "ControllerActionHost", "ControllerEditorHost", "ControllerEngineSlots",
-    "ControllerHardwareDuties", "ControllerHardwareOutput", "ControllerMappingHost", "ControllerMidiLearn",
-    "ControllerMidiMapping", "ControllerNks", "ControllerOutputMidi", "ControllerParamManager",
-    "ControllerParamRegistry", "ControllerPeripherals", "ControllerStandaloneLink", "ControllerState",
+    "ControllerHardwareDuties", "ControllerHardwareOutput", "ControllerHardwarePartHost", "ControllerMappingHost",
+    "ControllerMidiLearn", "ControllerMidiLearnHost", "ControllerMidiMapping", "ControllerMidiMappingFace",
+    "ControllerNks", "ControllerOutputMidi", "ControllerOutputMidiPartHost", "ControllerParamManager",
+    "ControllerParamManagerHost", "ControllerParamRegistry", "ControllerPeripherals", "ControllerPeripheralsHost",
+    "ControllerPlugInsHost", "ControllerStandaloneLink", "ControllerStandaloneLinkHost", "ControllerState",
     "ControllerUndoPresets", "ControllerUndoPresetsHost", "DefaultPresets", "HostBlockSlice", "HostEditQueue",
     "UndoRecorder",
 }

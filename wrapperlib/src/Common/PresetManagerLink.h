@@ -71,6 +71,9 @@ public:
     }
 };
 
+// The link's browser controller; throws std::runtime_error without a link or before the GUI side made it.
+JuceVelmoraLib::IPresetBrowserController& RequireBrowserOf(IPresetManagerLink* link);
+
 // The preset loader's worker marks itself with this flag (the controller's shadow rule reads it).
 bool IsPresetLoaderThread();
 void SetPresetLoaderThread(bool isLoader);

@@ -336,7 +336,7 @@ tresult PLUGIN_API BaseController::queryInterface(const TUID iid, void** obj)
     if (FUnknownPrivate::iidEqual(iid, Vst::IMidiMapping::iid))
     {
         addRef();
-        *obj = mMidiMappingFace.get();
+        *obj = static_cast<Vst::IMidiMapping*>(&mMidiMappingFace);
         return kResultOk;
     }
     if (FUnknownPrivate::iidEqual(iid, nks::INKS1Plugin::iid))

@@ -22,14 +22,22 @@
 #include "wrapperlib/src/VST3/ControllerEngineSlots.h"
 #include "wrapperlib/src/VST3/ControllerHardwareDuties.h"
 #include "wrapperlib/src/VST3/ControllerHardwareOutput.h"
+#include "wrapperlib/src/VST3/ControllerHardwarePartHost.h"
 #include "wrapperlib/src/VST3/ControllerMidiLearn.h"
+#include "wrapperlib/src/VST3/ControllerMidiLearnHost.h"
 #include "wrapperlib/src/VST3/ControllerMidiMapping.h"
+#include "wrapperlib/src/VST3/ControllerMidiMappingFace.h"
 #include "wrapperlib/src/VST3/ControllerNks.h"
 #include "wrapperlib/src/VST3/ControllerOutputMidi.h"
+#include "wrapperlib/src/VST3/ControllerOutputMidiPartHost.h"
 #include "wrapperlib/src/VST3/ControllerParamManager.h"
+#include "wrapperlib/src/VST3/ControllerParamManagerHost.h"
 #include "wrapperlib/src/VST3/ControllerParamRegistry.h"
+#include "wrapperlib/src/VST3/ControllerPlugInsHost.h"
 #include "wrapperlib/src/VST3/ControllerPeripherals.h"
+#include "wrapperlib/src/VST3/ControllerPeripheralsHost.h"
 #include "wrapperlib/src/VST3/ControllerStandaloneLink.h"
+#include "wrapperlib/src/VST3/ControllerStandaloneLinkHost.h"
 #include "wrapperlib/src/VST3/ControllerUndoPresets.h"
 #include "wrapperlib/src/VST3/ControllerUndoPresetsHost.h"
 #include "wrapperlib/src/VST3/ControllerProxyQueue.h"
@@ -40,6 +48,7 @@
 #include "wrapperlib/src/VST3/FactoryPrograms.h"
 #include "wrapperlib/src/VST3/HostBlockSlice.h"
 #include "wrapperlib/src/VST3/HostEditQueue.h"
+#include "wrapperlib/src/VST3/IControllerCore.h"
 #include "wrapperlib/src/Common/HostFamily.h"
 #include "wrapperlib/src/VST3/IPresetHost.h"
 #include "wrapperlib/src/Common/ReservedParamIds.h"
@@ -193,7 +202,7 @@ public:
     void editorDestroyed(Steinberg::Vst::EditorView* view) override;
 
     // ---- IMidiMapping (a face of its own, queried like the others) ----
-    Steinberg::Vst::IMidiMapping& MidiMapping() { return *mMidiMappingFace; }
+    Steinberg::Vst::IMidiMapping& MidiMapping() { return mMidiMappingFace; }
 
     // ---- resource names, named parameters and records ----
     // Derives every resource file name from the module's file name (folder removed, "lib" cut).
@@ -377,7 +386,7 @@ public:
     PlugInsManager* GetPlugInsManager() { return mPlugInsManager.get(); }
     ProcessDataManager* GetProcessDataManager() { return mProcessDataManager.get(); }
     PlugInsMixer* GetPlugInsMixer() { return mPlugInsMixer.get(); }
-    IPlugInsHost& GetPlugInsHost() { return *mPlugInsHost; }
+    IPlugInsHost& GetPlugInsHost() { return mPlugInsHost; }
     EngineSlotState& GetEngineSlotState(uint32_t slot) { return mEngines.GetStates()[slot < 3 ? slot : 0]; }
     // An engine swap of some slot was requested and has not completed.
     bool IsEngineSwapPending() const { return mEngines.IsSwapPending(); }
@@ -668,10 +677,19 @@ protected:
     void ShutdownJuceGui();
 
     // Every edit and the lookups of the parameter manager, and what it reaches of the controller.
-    class ParamManagerHost;
-    static std::shared_ptr<IParamManagerHost> MakeParamManagerHost(BaseController& owner);
-    std::shared_ptr<IParamManagerHost> mParamManagerHost {MakeParamManagerHost(*this)};
-    ControllerParamManager mParams {*mParamManagerHost, mRegistry, mUndo};
+    class CoreFace;
+    static std::shared_ptr<IControllerCore> MakeCoreFace(BaseController& owner);
+    std::shared_ptr<IControllerCore> mCore {MakeCoreFace(*this)};
+    ControllerParamManagerHost mParamManagerHost {
+        *mCore,
+        mMessageListener,
+        mRegistry,
+        mGui,
+        mLearn,
+        mPresetManager,
+        [this](uint32_t slot, ParamId id) { StoreSlotPreferences(slot, id); },
+        [this]() -> ControllerHardwareDuties& { return GetHardwareDuties(); }};
+    ControllerParamManager mParams {mParamManagerHost, mRegistry, mUndo};
 
     // Lifecycle.
     bool mIsInitialized = false;
@@ -718,22 +736,40 @@ protected:
     // The browser's glue, the hardware controller's ports and display, the console, the sample settings and
     // the engines' preset transition, and what they reach of the controller.
     // Declared before the managers and the editor whose calls reach it.
-    class PeripheralsHost;
-    static std::shared_ptr<IPeripheralsHost> MakePeripheralsHost(BaseController& owner);
-    std::shared_ptr<IPeripheralsHost> mPeripheralsHost {MakePeripheralsHost(*this)};
-    ControllerPeripherals mPeripherals {*mPeripheralsHost};
+    ControllerPeripheralsHost mPeripheralsHost {
+        *mCore,    mRegistry, mParams, mPresetManager, mOwnedPresetManager, mOutputMidi,
+        mHardware, mGui,      mEditor, mMinSampleRate, mMaxSampleRate,      mPlugInsManager};
+    ControllerPeripherals mPeripherals {mPeripheralsHost};
     // The output MIDI manager (the one initialize made or one set from outside), its descriptions and the
     // choice of the hardware controller, and what they reach of the controller.
-    class OutputMidiPartHost;
-    static std::shared_ptr<IOutputMidiPartHost> MakeOutputMidiPartHost(BaseController& owner);
-    std::shared_ptr<IOutputMidiPartHost> mOutputMidiPartHost {MakeOutputMidiPartHost(*this)};
-    ControllerOutputMidi mOutputMidi {*mOutputMidiPartHost};
+    ControllerOutputMidiPartHost mOutputMidiPartHost {
+        *mCore,
+        mRegistry,
+        mParams,
+        mMidiConfig,
+        mHardware,
+        mPresetManager,
+        mPeripherals,
+        [this](IOutputMidiAudioSide* manager) { SetAudioOutputMidi(manager); },
+        [this](const std::string& key, std::string& out) { return FindSlotValue(key, out, 0); }};
+    ControllerOutputMidi mOutputMidi {mOutputMidiPartHost};
     // The hardware output manager (the one initialize made or one set from outside), the host of it and of the
     // keyboard screens, and what they reach of the controller.
-    class HardwarePartHost;
-    static std::shared_ptr<IHardwareOutputPartHost> MakeHardwarePartHost(BaseController& owner);
-    std::shared_ptr<IHardwareOutputPartHost> mHardwarePartHost {MakeHardwarePartHost(*this)};
-    ControllerHardwareOutput mHardware {*mHardwarePartHost};
+    ControllerHardwarePartHost mHardwarePartHost {
+        *mCore,
+        mRegistry,
+        mParams,
+        mOutputMidi,
+        mControllersXML,
+        mOwnedPresetManager,
+        mPresetManager,
+        mUndo,
+        mPeripherals,
+        [this](ParamId id, int steps, float fraction) {
+            NudgeParam(id, {steps, fraction});
+        },
+        [this]() -> ControllerHardwareDuties& { return GetHardwareDuties(); }};
+    ControllerHardwareOutput mHardware {mHardwarePartHost};
     IControllerGui* mGui = nullptr;
     // The editor views, the main and the part GUIs and the editor's answers (pointed at by mGui while a view
     // is open, unless another was set), and what they reach of the controller. Declared
@@ -816,30 +852,37 @@ protected:
 
     // The host's MIDI mapping: a host controller as the instrument's channel parameter or as a controller proxy.
     // Its queries and references are the controller's own.
-    class MidiMappingFace;
-    static std::shared_ptr<Steinberg::Vst::IMidiMapping> MakeMidiMappingFace(BaseController& owner);
-    std::shared_ptr<Steinberg::Vst::IMidiMapping> mMidiMappingFace {MakeMidiMappingFace(*this)};
+    ControllerMidiMappingFace mMidiMappingFace {static_cast<Steinberg::Vst::IEditController&>(*this),
+                                                mMidi,
+                                                mInputMidiChannel,
+                                                mRegistry,
+                                                mPresetManager,
+                                                mMidiConfig,
+                                                mLearn};
 
-    // What MIDI learn reads of the controller.
-    class MidiLearnHost;
-    static std::shared_ptr<IMidiLearnHost> MakeMidiLearnHost(BaseController& owner);
-    std::shared_ptr<IMidiLearnHost> mLearnHost {MakeMidiLearnHost(*this)};
+    // What MIDI learn reads of the controller's parts.
+    ControllerMidiLearnHost mLearnHost {*mCore, mRegistry, mParams, mMidiConfig, mOutputMidi, mMessageListener};
     // The assign mode, the selected parameter and learning.
-    ControllerMidiLearn mLearn {*mLearnHost, mMidi};
-    ControllerNks mNks {static_cast<Steinberg::Vst::IEditController&>(*this),
-                        mRegistry,
-                        *mParamManagerHost,
-                        mParams,
-                        mMidiConfig,
-                        [this](Steinberg::Vst::Unit* unit) { return addUnit(unit); }};
+    ControllerMidiLearn mLearn {mLearnHost, mMidi};
+    ControllerNks mNks {
+        static_cast<Steinberg::Vst::IEditController&>(*this),        mRegistry, mParamManagerHost, mParams, mMidiConfig,
+        [this](Steinberg::Vst::Unit* unit) { return addUnit(unit); }};
 
     // What the parameter actions read of the controller.
-    ControllerActionHost mActionHost {mRegistry, *mParamManagerHost};
+    ControllerActionHost mActionHost {mRegistry, mParamManagerHost};
 
     // What the engine hosting reads of the controller (SetParamValue there answers nothing).
-    class PlugInsHost;
-    static std::shared_ptr<IPlugInsHost> MakePlugInsHost(BaseController& owner);
-    std::shared_ptr<IPlugInsHost> mPlugInsHost {MakePlugInsHost(*this)};
+    ControllerPlugInsHost mPlugInsHost {
+        *mCore,
+        mRegistry,
+        mParams,
+        mEngines,
+        mSlotGuiVisible,
+        mLearn,
+        mMidiConfig,
+        [this](int32_t channel, int32_t program) { ApplyMidiProgramChange(channel, program); },
+        [this]() { ApplyEngineOutputValues(); },
+        [this]() { DrainAudioNotices(); }};
 
     // What the preset manager, its loader and its parameter wrapper read and drive of the controller.
     class PresetHost;
@@ -852,7 +895,7 @@ protected:
     ControllerMappingHost mMappingHost {
         mUndo,
         mRegistry,
-        *mParamManagerHost,
+        mParamManagerHost,
         mOwnedPresetManager,
         mPresetManager,
         mMidiConfig,
@@ -865,8 +908,7 @@ protected:
     // Hands the recorder the presets part (detached: none).
     void AttachUndoPresets(bool attach) { mUndo.SetPresetManager(attach ? &mUndoPresets : nullptr); }
     // The standalone host link and what it reaches of the controller.
-    class StandaloneLinkHost;
-    std::shared_ptr<StandaloneLinkHost> mStandaloneLinkHost;
+    std::shared_ptr<ControllerStandaloneLinkHost> mStandaloneLinkHost;
     std::shared_ptr<ControllerStandaloneLink> mStandaloneLink;
     // The reserved-parameter reactions and what they reach of the controller.
     class DutiesHost;

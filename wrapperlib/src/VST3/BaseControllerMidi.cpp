@@ -173,111 +173,14 @@ void BaseController::FillPartControllerProxies(int32_t mainInstrumentId, int32_t
 // The host's mapping query
 int32_t BaseController::FirstControllerProxy() const
 {
-    const InstrumentParamDesc* desc = InstrumentParamDescArray::GetInstance()->FindInstrumentParamDesc(
-        mRegistry.Slots()[0].mInstrumentId);
-    if (desc == nullptr || desc->mFirstMIDIHelper == 0xFFFFFFFFu)
-        return -1;
-    const auto first = static_cast<int32_t>(desc->mFirstMIDIHelper);
-    const_cast<BaseController*>(this)->mMidi.SetFirstProxy(first);
-    return first;
-}
-
-class BaseController::MidiMappingFace final : public Vst::IMidiMapping
-{
-public:
-    explicit MidiMappingFace(BaseController& owner) : mOwner(owner) {}
-    tresult PLUGIN_API queryInterface(const TUID iid, void** obj) override { return mOwner.queryInterface(iid, obj); }
-    uint32 PLUGIN_API addRef() override { return mOwner.addRef(); }
-    uint32 PLUGIN_API release() override { return mOwner.release(); }
-    tresult PLUGIN_API getMidiControllerAssignment(int32 busIndex, int16 channel, Vst::CtrlNumber midiControllerNumber,
-                                                   Vst::ParamID& id) override;
-
-private:
-    BaseController& mOwner;
-};
-
-std::shared_ptr<Vst::IMidiMapping> BaseController::MakeMidiMappingFace(BaseController& owner)
-{
-    return std::make_shared<MidiMappingFace>(owner);
-}
-
-tresult PLUGIN_API BaseController::MidiMappingFace::getMidiControllerAssignment(int32 busIndex, int16 channel,
-                                                                                Vst::CtrlNumber controller,
-                                                                                Vst::ParamID& id)
-{
-    const ControllerMidiMapping::MpeSettings& mpe = mOwner.mMidi.GetMpe();
-    if (!mpe.mEnabled && mOwner.mInputMidiChannel != 0 && mOwner.mInputMidiChannel != channel + 1)
-        return kResultFalse;
-    if (channel < 0 || channel > 15)
-        return kResultFalse;
-    InstrumentParamDescArray* array = InstrumentParamDescArray::GetInstance();
-    const int32_t instrument = mOwner.mRegistry.Slots()[0].mInstrumentId;
-    if (busIndex == 0)
-    {
-        if (mpe.mEnabled)
-        {
-            const int32_t g = mpe.mGlobalChannel;
-            const int32_t n = mpe.mNoteChannels;
-            if ((g == 0 && channel > n) || (g == 15 && channel < 15 - n))
-                return kResultFalse;
-            if (controller == mpe.mSlideController || controller == kAfterTouch || controller == kPitchBend)
-            {
-                const int32_t key = channel == g ? -1 : channel;
-                const uint32_t number = controller == mpe.mSlideController ? 74u : static_cast<uint32_t>(controller);
-                uint32_t index = 0;
-                if (array->FindChannelControllerParam(instrument, key, number, index) == 0)
-                {
-                    id = index;
-                    return kResultOk;
-                }
-            }
-        }
-        if (controller >= 0)
-            if (const auto index = array->GetMidiChannelParamIndex(instrument, static_cast<uint32_t>(controller),
-                                                                   static_cast<uint32_t>(channel)))
-            {
-                id = *index;
-                return kResultOk;
-            }
-    }
-    if (controller < 0 || controller > kPitchBend)
-        return kResultFalse;
-    const int32_t first = mOwner.FirstControllerProxy();
-    if (first < 0)
-        return kResultFalse;
-    const auto proxy = static_cast<Vst::ParamID>(first + channel * kControllersPerChannel + controller);
-    CLOG("midi", LogLevel::Debug, "get midi assignment : cc ", controller, ", chan ", channel, ", tag ", proxy);
-
-    // A multi-part instrument keeps the assignments of its parts' saved, unmappable parameters away from
-    // the host.
-    if (mOwner.mPresetManager != nullptr && (instrument == 1 || instrument == 50 || instrument == 60) &&
-        !mOwner.mPresetManager->IsMultiPreset() && mOwner.mMidiConfig != nullptr)
-    {
-        const JuceVelmoraLib::MidiAssignment assignment = mOwner.mMidiConfig->GetPublishedAssignment(controller,
-                                                                                                     channel);
-        if (assignment.mFound && assignment.mParamId >= 0 &&
-            (static_cast<uint32_t>(assignment.mParamId) & kInternalParamBit) == 0 &&
-            static_cast<uint32_t>(assignment.mParamId) < kParamSlotStride && !mOwner.mLearn.IsAssignModeOn())
-        {
-            const ParamDescriptor& descriptor = mOwner.LiveDescriptor(static_cast<ParamId>(assignment.mParamId));
-            if (!(descriptor.mMappingRoles & MappingRole::Mappable) && (descriptor.mFlags & ParamFlags::SavedInPreset))
-                return kResultFalse;
-        }
-    }
-    id = proxy;
-    return kResultOk;
+    return const_cast<BaseController*>(this)->mMidi.FindFirstProxy(mRegistry.Slots()[0].mInstrumentId);
 }
 
 // ---------------------------------------------------------------------------------------------------------
 // Host parameter input
 JuceVelmoraLib::IPresetBrowserController& BaseController::RequireBrowserController()
 {
-    JuceVelmoraLib::IPresetBrowserController* browser = mPresetManager != nullptr
-                                                            ? mPresetManager->GetBrowserController()
-                                                            : nullptr;
-    if (browser == nullptr)
-        throw std::runtime_error("The preset Browser Controller hasn't been created yet");
-    return *browser;
+    return RequireBrowserOf(mPresetManager);
 }
 
 tresult BaseController::HandleControllerProxy(Vst::ParamID id, double x)
@@ -606,67 +509,6 @@ void BaseController::DrainControllerProxies()
 void BaseController::LearnController(int32_t controller, int32_t channel)
 {
     mLearn.LearnController(controller, channel);
-}
-
-// ---- what MIDI learn reads of the controller ----
-class BaseController::MidiLearnHost : public IMidiLearnHost
-{
-public:
-    explicit MidiLearnHost(BaseController& owner) : mOwner(owner) {}
-    JuceVelmoraLib::IMidiConfigManager* GetMidiConfig() const override { return mOwner.mMidiConfig; }
-    IOutputMidiManager* GetOutputMidi() const override { return mOwner.mOutputMidi.GetManager(); }
-    IParamMappingMgr* GetMappingMgr() override { return mOwner.GetParamMappingMgr(); }
-    std::optional<ParamId> GetReservedId(int index) const override
-    {
-        return mOwner.mParams.GetReservedParamId(index, 0);
-    }
-    std::optional<ParamId> GetReservedInternalId(int index) const override
-    {
-        return mOwner.mParams.GetReservedInternalParamId(index, 0);
-    }
-    const ParamDescriptor& GetDescriptor(ParamId id) override { return mOwner.mParams.GetParamDescriptor(id); }
-    std::string GetAssignableName(ParamId id) override { return mOwner.LiveDescriptor(id).mName; }
-    const ParamValue* FindValue(ParamId id) const override;
-    float GetFloatValue(ParamId id) const override { return mOwner.GetParamFloatValue(id); }
-    void SetValue(int source, ParamId id, const ParamValue& value) override
-    {
-        mOwner.mParams.SetParamValue(source, id, value);
-    }
-    int32_t GetAssignedToController(int32_t controller, int32_t channel, int32_t part) override
-    {
-        return mOwner.GetParamAssignedToController(controller, channel, part);
-    }
-    bool PostLearnToGuiThread(int32_t controller, int32_t channel) override;
-    void NotifyHostAssignmentsChanged() override;
-
-private:
-    BaseController& mOwner;
-};
-
-std::shared_ptr<IMidiLearnHost> BaseController::MakeMidiLearnHost(BaseController& owner)
-{
-    return std::make_shared<MidiLearnHost>(owner);
-}
-
-const ParamValue* BaseController::MidiLearnHost::FindValue(ParamId id) const
-{
-    const BaseParameter* parameter = mOwner.FindParameter(id, mOwner.GetSlotView(id));
-    return parameter != nullptr ? &parameter->GetValue() : nullptr;
-}
-
-bool BaseController::MidiLearnHost::PostLearnToGuiThread(int32_t controller, int32_t channel)
-{
-    if (mOwner.IsOnMessageThread() || !mOwner.mMessageListener)
-        return false;
-    mOwner.mMessageListener->Post(BaseControllerMessageListener::kLearnController, controller, channel,
-                                  ParamValue(0.0f));
-    return true;
-}
-
-void BaseController::MidiLearnHost::NotifyHostAssignmentsChanged()
-{
-    if (!(mOwner.IsPlainVst3Host() && mOwner.mHostFamily == HostFamily::Live) && mOwner.componentHandler != nullptr)
-        mOwner.componentHandler->restartComponent(Vst::kMidiCCAssignmentChanged);
 }
 
 // ---------------------------------------------------------------------------------------------------------

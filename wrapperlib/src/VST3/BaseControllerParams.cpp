@@ -8,6 +8,7 @@
 #include "basictools/ScopeExit.h"
 #include "wrapperlib/src/GUI/IControllerGui.h"
 #include "wrapperlib/src/Macros/IParamMappingMgr.h"
+#include "wrapperlib/src/Midi/MidiOutputPort.h"
 #include "wrapperlib/src/Common/PresetManagerLink.h"
 
 #include <pluginterfaces/vst/ivsteditcontroller.h>
@@ -138,15 +139,7 @@ size_t BaseController::GetParamData(ParamId id, const uint8_t*& outBytes, bool& 
 
 std::optional<std::pair<const uint8_t*, size_t>> BaseController::GetParamDataView(ParamId id) const
 {
-    if (id == kNoParamId)
-        return std::nullopt;
-    const BaseParameter* parameter = FindParameter(id, GetSlotView(id));
-    if (parameter == nullptr || parameter->GetValue().IsFloat())
-        return std::nullopt;
-    const uint8_t* bytes = nullptr;
-    uint64_t length = 0;
-    parameter->GetValue().GetData(bytes, length);
-    return std::make_pair(bytes, static_cast<size_t>(length));
+    return mRegistry.GetDataView(id, UseShadowSet());
 }
 
 std::optional<float> BaseController::GetParamFloat(ParamId id, const SlotView& view) const
@@ -567,31 +560,13 @@ void BaseController::SetSlotActive(uint32_t slot, int32_t value)
 }
 
 // ---------------------------------------------------------------------------------------------------------
-// What the parameter manager reaches of the controller.
-class BaseController::ParamManagerHost : public IParamManagerHost
+// What only the controller itself answers, for its parts.
+class BaseController::CoreFace : public IControllerCore
 {
 public:
-    explicit ParamManagerHost(BaseController& owner) : mOwner(owner) {}
+    explicit CoreFace(BaseController& owner) : mOwner(owner) {}
 
     bool IsOnMessageThread() const override { return mOwner.IsOnMessageThread(); }
-    bool PostEdit(bool fromAnyThread, int source, ParamId id, const ParamValue& value) override
-    {
-        if (mOwner.IsOnMessageThread() || !mOwner.mMessageListener)
-            return false;
-        mOwner.mMessageListener->Post(fromAnyThread ? BaseControllerMessageListener::kSetParamValueFromAnyThread
-                                                    : BaseControllerMessageListener::kSetParamValue,
-                                      source, static_cast<int32_t>(id), ParamValue(value));
-        return true;
-    }
-    bool StartControllerGestureTimer(int milliseconds) override
-    {
-        BaseControllerMessageListener* listener = mOwner.GetMessageListener();
-        if (listener == nullptr)
-            return false;
-        listener->startTimer(BaseControllerMessageListener::kControllerGestureTimer, milliseconds);
-        return true;
-    }
-    const ParamDescriptor& LiveDescriptor(ParamId id) const override { return mOwner.LiveDescriptor(id); }
     bool UseShadowSet() const override { return mOwner.UseShadowSet(); }
     int GetShadowLoadMode() const override { return mOwner.GetShadowLoadMode(); }
     bool HostPerformEdit(ParamId id, double normalized) override
@@ -600,44 +575,36 @@ public:
     }
     void HostBeginEdit(ParamId id) override { mOwner.EditControllerEx1::beginEdit(id); }
     void HostEndEdit(ParamId id) override { mOwner.EditControllerEx1::endEdit(id); }
-    void HostTitlesChanged() override
+    void HostRestart(int32_t flags) override
     {
         if (mOwner.componentHandler != nullptr)
-            mOwner.componentHandler->restartComponent(Vst::kParamTitlesChanged);
+            mOwner.componentHandler->restartComponent(flags);
     }
     HostFamily GetHostFamily() const override { return mOwner.mHostFamily; }
-    void SendParamToProcessor(ParamId id, const ParamValue& value) override { mOwner.SendParamToProcessor(id, value); }
-    void AddParameterUndoableChange(int source, ParamId id, const ParamValue& oldValue,
-                                    const ParamValue& newValue) override
-    {
-        mOwner.AddParameterUndoableChange(source, id, oldValue, newValue, false);
-    }
-    void StoreSlotPreferences(uint32_t slot, ParamId id) override { mOwner.StoreSlotPreferences(slot, id); }
-    void ShowParameterEditOnDisplay(ParamId id, float value) override { mOwner.ShowParameterEditOnDisplay(id, value); }
-    void ReleaseOnScreenKeys() override
-    {
-        if (mOwner.mGui != nullptr)
-            for (int note = 0; note < 128; ++note)
-                mOwner.mGui->SetNoteKeyState(note, false);
-    }
-    JuceVelmoraLib::IMidiAssignmentManager* GetMidiAssignmentManager() override { return &mOwner.mLearn; }
-    void SelectForMidiLearn(ParamId id, bool clear, bool toggle) override
-    {
-        mOwner.mLearn.SetLastSelectedParameterId(id, clear, toggle);
-    }
-    void ClearMidiLearnSelection() override { mOwner.mLearn.ClearSelection(); }
-    IPresetManagerLink* GetPresetManager() const override { return mOwner.mPresetManager; }
+    bool IsStandaloneHost() const override { return mOwner.IsStandaloneHost(); }
+    bool IsPlainVst3Host() const override { return mOwner.IsPlainVst3Host(); }
     bool IsInitialized() const override { return mOwner.mIsInitialized; }
     bool IsTerminating() const override { return mOwner.mIsTerminating.load(); }
     bool IsPresetApplying() const override { return mOwner.mPresetApplying; }
     bool IsApplyingPresetData() const override { return mOwner.mApplyingPresetData; }
+    void SendParamToProcessor(ParamId id, const ParamValue& value) override { mOwner.SendParamToProcessor(id, value); }
+    void AddParameterUndoableChange(int source, ParamId id, const ParamValue& oldValue, const ParamValue& newValue,
+                                    bool force) override
+    {
+        mOwner.AddParameterUndoableChange(source, id, oldValue, newValue, force);
+    }
+    std::unique_ptr<IMidiOutputPortFactory> CreateMidiOutputPortFactory() override
+    {
+        return mOwner.CreateMidiOutputPortFactory();
+    }
+    std::unique_ptr<IRemoteController> CreateRemoteController() override { return mOwner.CreateRemoteController(); }
 
 private:
     BaseController& mOwner;
 };
 
-std::shared_ptr<IParamManagerHost> BaseController::MakeParamManagerHost(BaseController& owner)
+std::shared_ptr<IControllerCore> BaseController::MakeCoreFace(BaseController& owner)
 {
-    return std::make_shared<ParamManagerHost>(owner);
+    return std::make_shared<CoreFace>(owner);
 }
 } // namespace WrapperLib

@@ -1,5 +1,5 @@
-// The controller's side of what lies around it: what its peripherals part (ControllerPeripherals) reaches of
-// the controller, and the consoles it makes.
+// The controller's side of what lies around it: the consoles it makes and the forwards of its own calls to its
+// peripherals part (ControllerPeripherals).
 #include "wrapperlib/src/VST3/BaseController.h"
 
 #include "jucevelmoralib/src/Preset/IPresetManager.h"
@@ -30,78 +30,6 @@ BaseController::RemoteControllerFactory& ConsoleFactory()
     return factory;
 }
 } // namespace
-
-class BaseController::PeripheralsHost : public IPeripheralsHost
-{
-public:
-    explicit PeripheralsHost(BaseController& owner) : mOwner(owner) {}
-
-    std::optional<ParamId> GetReservedInternalId(int index) const override
-    {
-        return mOwner.mParams.GetReservedInternalParamId(index, 0);
-    }
-    std::optional<ParamId> GetReservedInstrumentId(int index) const override
-    {
-        return mOwner.mParams.GetReservedParamId(index, 0);
-    }
-    const ParamDescriptor& GetDescriptor(ParamId id) const override { return mOwner.LiveDescriptor(id); }
-    float GetParamFloatValue(ParamId id) const override { return mOwner.GetParamFloatValue(id); }
-    bool SetParamValue(int source, ParamId id, const ParamValue& value) override
-    {
-        return mOwner.mParams.SetParamValue(source, id, value);
-    }
-
-    IPresetManagerLink* GetPresetManagerLink() const override { return mOwner.mPresetManager; }
-    JuceVelmoraLib::IPresetBrowserController& RequireBrowserController() override
-    {
-        return mOwner.RequireBrowserController();
-    }
-    JuceVelmoraLib::IPresetParamWrapper* GetPresetParamWrapper() const override
-    {
-        auto* manager = dynamic_cast<JuceVelmoraLib::IPresetManager*>(mOwner.mOwnedPresetManager.get());
-        return manager != nullptr ? manager->GetPresetParamWrapper() : nullptr;
-    }
-
-    IOutputMidiManager* GetOutputMidi() const override { return mOwner.mOutputMidi.GetManager(); }
-    IOutputHWManager* GetHardwareOutput() const override { return mOwner.mHardware.GetManager(); }
-    HostFamily GetHostFamily() const override { return mOwner.mHostFamily; }
-    bool IsStandaloneHost() const override { return mOwner.IsStandaloneHost(); }
-    IControllerGui* GetGui() const override { return mOwner.mGui; }
-    void QueueGuiTask(std::function<void()> task) override { mOwner.QueueGuiTask(std::move(task)); }
-    std::pair<float, float> GetSampleRateRange() const override
-    {
-        return {mOwner.mMinSampleRate, mOwner.mMaxSampleRate};
-    }
-
-    std::unique_ptr<IRemoteController> CreateConsole() override { return mOwner.CreateRemoteController(); }
-
-    int32_t GetLoadedInstrumentId(uint32_t slot) const override { return mOwner.mRegistry.Slots()[slot].mInstrumentId; }
-    std::optional<SampleSettings> GetSlotSampleSettings(uint32_t slot) const override
-    {
-        SlotRecord& record = mOwner.mRegistry.Slots()[slot];
-        if (!record.mSamplesManager)
-            return std::nullopt;
-        return record.mSamplesManager->GetSettings();
-    }
-
-    const EngineCache* GetMainEngineCache() const override { return mOwner.mRegistry.Slots()[0].mEngineCache.get(); }
-    bool SetPresetTransition(int32_t kind, bool waitForAsyncLoad) override
-    {
-        if (!mOwner.mPlugInsManager)
-            return false;
-        mOwner.mPlugInsManager->SetPresetTransitionKind(kind);
-        mOwner.mPlugInsManager->SetWaitForAsyncLoad(waitForAsyncLoad);
-        return true;
-    }
-
-private:
-    BaseController& mOwner;
-};
-
-std::shared_ptr<IPeripheralsHost> BaseController::MakePeripheralsHost(BaseController& owner)
-{
-    return std::make_shared<PeripheralsHost>(owner);
-}
 
 void BaseController::SetRemoteControllerFactory(RemoteControllerFactory factory)
 {

@@ -84,110 +84,6 @@ float SoftClipSample(float x)
 }
 
 // ---------------------------------------------------------------------------------------------------------
-// What the engine hosting reads of the controller (SetParamValue there answers nothing).
-class BaseController::PlugInsHost : public IPlugInsHost
-{
-public:
-    explicit PlugInsHost(BaseController& owner) : mOwner(owner) {}
-    int32_t GetSlotInstrumentId(uint32_t slot) const override { return mOwner.GetSlotInstrumentId(slot); }
-    const ParamDescriptor& GetParamDescriptor(ParamId id) const override;
-    std::optional<ParamId> GetReservedParamId(ReservedParam which, uint32_t slot) const override;
-    std::optional<ParamValue> GetParamValue(ParamId id) const override;
-    std::optional<float> GetParamFloat(ParamId id) const override;
-    bool HasPendingChange(ParamId id) const override;
-    std::array<std::optional<std::pair<ParamId, float>>, 3> GetExtraSlotValues(uint32_t) const override { return {}; }
-    bool IsProcessing() const override { return mOwner.mEngines.HasAudioStarted(); }
-    // Read on the audio thread: the copy the GUI thread publishes.
-    bool IsSlotGuiVisible(uint32_t slot) const override
-    {
-        return slot < mOwner.mSlotGuiVisible.size() && mOwner.mSlotGuiVisible[slot].load();
-    }
-    bool IsMidiLearnActive() const override { return mOwner.mLearn.IsAssignModeOn(); }
-    JuceVelmoraLib::MidiAssignment GetAudioMidiAssignment(int32_t cc, int32_t channel) const override
-    {
-        return mOwner.mMidiConfig != nullptr ? mOwner.mMidiConfig->GetPublishedAssignment(cc, channel)
-                                             : JuceVelmoraLib::MidiAssignment {};
-    }
-    bool ApplyAudioControllerValue(int32_t cc, int32_t channel, int32_t code, float x, float& value) override
-    {
-        return mOwner.mMidiConfig != nullptr &&
-               mOwner.mMidiConfig->ApplyControllerValue(1, cc, channel, code, x, value);
-    }
-    void ResetMidiControllerStates() override
-    {
-        if (mOwner.mMidiConfig != nullptr)
-            mOwner.mMidiConfig->ResetTakeOverStates();
-    }
-    void SetParamValue(int changeSource, ParamId id, const ParamValue& value) override
-    {
-        mOwner.mParams.SetParamValue(changeSource, id, value);
-    }
-    // The drain's tick also takes what the audio thread left behind: one timer for both.
-    void ApplyMidiProgramChange(int32_t channel, int32_t program) override
-    {
-        if (mOwner.mIsInitialized && !mOwner.mIsTerminating.load())
-            mOwner.ApplyMidiProgramChange(channel, program);
-    }
-    void ApplyEngineOutputValues() override
-    {
-        mOwner.ApplyEngineOutputValues();
-        if (mOwner.mIsInitialized && !mOwner.mIsTerminating.load())
-            mOwner.DrainAudioNotices();
-    }
-
-private:
-    BaseController& mOwner;
-};
-
-std::shared_ptr<IPlugInsHost> BaseController::MakePlugInsHost(BaseController& owner)
-{
-    return std::make_shared<PlugInsHost>(owner);
-}
-
-const ParamDescriptor& BaseController::PlugInsHost::GetParamDescriptor(ParamId id) const
-{
-    const uint32_t slot = GetParamSlot(id);
-    if (slot >= kControllerSlotCount)
-        return mOwner.mRegistry.DescProxy().mFallbackDescriptor;
-    return mOwner.mRegistry.DescProxy().GetDescriptor(id, mOwner.GetSlotInstrumentId(slot));
-}
-
-std::optional<ParamId> BaseController::PlugInsHost::GetReservedParamId(ReservedParam which, uint32_t slot) const
-{
-    switch (which)
-    {
-    case ReservedParam::KeyboardNote: return mOwner.mParams.GetReservedParamId(0, static_cast<int>(slot));
-    case ReservedParam::MidiChannel:
-        return mOwner.mParams.GetReservedInternalParamId(ReservedInternalIndex::MidiChannel, static_cast<int>(slot));
-    case ReservedParam::PresetLoading:
-        return mOwner.mParams.GetReservedParamId(ReservedIndex::PresetLoading, static_cast<int>(slot));
-    }
-    return std::nullopt;
-}
-
-std::optional<ParamValue> BaseController::PlugInsHost::GetParamValue(ParamId id) const
-{
-    const BaseParameter* parameter = mOwner.FindParameter(id, mOwner.GetSlotView(id));
-    if (parameter == nullptr)
-        return std::nullopt;
-    return parameter->GetValue();
-}
-
-std::optional<float> BaseController::PlugInsHost::GetParamFloat(ParamId id) const
-{
-    const BaseParameter* parameter = mOwner.FindParameter(id, mOwner.GetSlotView(id));
-    if (parameter == nullptr || !parameter->GetValue().IsFloat())
-        return std::nullopt;
-    return parameter->GetValue().GetFloat();
-}
-
-bool BaseController::PlugInsHost::HasPendingChange(ParamId id) const
-{
-    const BaseParameter* parameter = mOwner.FindParameter(id, mOwner.GetSlotView(id));
-    return parameter != nullptr && parameter->HasPendingChange();
-}
-
-// ---------------------------------------------------------------------------------------------------------
 std::unique_ptr<ProcessDataManager> BaseController::CreateProcessDataManager()
 {
     return std::make_unique<ProcessDataManager>(true);
@@ -255,7 +151,7 @@ bool BaseController::InitProcessing()
     if (mRegistry.Slots()[0].mPolyLimiter)
         mRegistry.Slots()[0].mPolyLimiter->SetInstrument(mProductInstrumentId, 0);
 
-    if (!mPlugInsManager->Init(mPlugInsHost.get(), mPerformance))
+    if (!mPlugInsManager->Init(&mPlugInsHost, mPerformance))
     {
         CLOG("init", LogLevel::Error, "mPlugInsManager->Init(this) failed: BaseController:", __LINE__,
              " [ Velmora::WrapperLib::BaseController::InitProcessing ] ");
@@ -288,7 +184,7 @@ bool BaseController::InitProcessing()
         mPlugInsManager->SetWaitForAsyncLoad(cache->GetWaitForAsyncLoad());
     }
 
-    mProcessDataManager->SetUp(mPlugInsHost.get(), mPlugInsManager.get());
+    mProcessDataManager->SetUp(&mPlugInsHost, mPlugInsManager.get());
     if (mOwnedMappingMgr)
         mProcessDataManager->SetMappingView(&mOwnedMappingMgr->GetAudioView());
     mPlugInsMixer->mLoadReportId =

@@ -443,13 +443,13 @@ bool BaseController::InitDefaultPreset(const std::string& bank)
 
 bool BaseController::ApplySlotPreferences(uint32_t slot)
 {
-    SlotPreferenceAccess access(mRegistry, *mParamManagerHost, mParams, mPlugInsManager != nullptr, mInputMidiChannel);
+    SlotPreferenceAccess access(mRegistry, mParamManagerHost, mParams, mPlugInsManager != nullptr, mInputMidiChannel);
     return WrapperLib::ApplySlotPreferences(access, slot);
 }
 
 bool BaseController::StoreSlotPreferences(uint32_t slot, std::optional<ParamId> id)
 {
-    SlotPreferenceAccess access(mRegistry, *mParamManagerHost, mParams, mPlugInsManager != nullptr, mInputMidiChannel);
+    SlotPreferenceAccess access(mRegistry, mParamManagerHost, mParams, mPlugInsManager != nullptr, mInputMidiChannel);
     return WrapperLib::StoreParamsInPreferences(access, slot, id);
 }
 

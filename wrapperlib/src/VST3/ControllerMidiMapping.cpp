@@ -128,4 +128,14 @@ float ControllerMidiMapping::Toggle(ParamId id)
     state = state == 0.0f ? 1.0f : 0.0f;
     return state;
 }
+
+int32_t ControllerMidiMapping::FindFirstProxy(int32_t instrumentId)
+{
+    const InstrumentParamDesc* desc = InstrumentParamDescArray::GetInstance()->FindInstrumentParamDesc(instrumentId);
+    if (desc == nullptr || desc->mFirstMIDIHelper == 0xFFFFFFFFu)
+        return -1;
+    const auto first = static_cast<int32_t>(desc->mFirstMIDIHelper);
+    SetFirstProxy(first);
+    return first;
+}
 } // namespace WrapperLib

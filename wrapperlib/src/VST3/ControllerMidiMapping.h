@@ -29,6 +29,8 @@ public:
     // The first controller-proxy id of slot 0's instrument; -1 while unknown.
     int32_t GetFirstProxy() const { return mProxyFirst.load(std::memory_order_acquire); }
     void SetFirstProxy(int32_t first) { mProxyFirst.store(first, std::memory_order_release); }
+    // Looks the first proxy id up in the instrument's description and keeps it; -1 when it has none.
+    int32_t FindFirstProxy(int32_t instrumentId);
     // Once any proxy value came with the audio blocks, the host's controller calls only store the value.
     bool ProxiesFromProcess() const { return mProxiesFromProcess.load(std::memory_order_acquire); }
     // Audio thread: keeps the controller-proxy values of the block's parameter changes.

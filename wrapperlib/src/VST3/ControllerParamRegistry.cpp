@@ -103,6 +103,20 @@ float ControllerParamRegistry::GetHostFloat(ParamId id, bool shadow) const
     return std::isnan(value) ? -1.0f : value;
 }
 
+std::optional<std::pair<const uint8_t*, size_t>> ControllerParamRegistry::GetDataView(ParamId id, bool shadow) const
+{
+    if (id == kNoParamId)
+        return std::nullopt;
+    const BaseParameter* parameter = FindParameter(id,
+                                                   const_cast<ControllerParamRegistry*>(this)->GetSlotView(id, shadow));
+    if (parameter == nullptr || parameter->GetValue().IsFloat())
+        return std::nullopt;
+    const uint8_t* bytes = nullptr;
+    uint64_t length = 0;
+    parameter->GetValue().GetData(bytes, length);
+    return std::make_pair(bytes, static_cast<size_t>(length));
+}
+
 SlotView ControllerParamRegistry::GetTableSlotView(uint32_t slot, bool shadow)
 {
     if (slot >= kControllerSlotCount)

@@ -11,6 +11,8 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <utility>
 
 namespace WrapperLib
 {
@@ -55,6 +57,8 @@ public:
     int32_t GetSlotInstrumentId(uint32_t slot, bool shadow) const;
     // The value a host reads of the id in that set; -1 for a missing parameter and for an unset one.
     float GetHostFloat(ParamId id, bool shadow) const;
+    // The bytes of a data parameter; none for a float or a missing one.
+    std::optional<std::pair<const uint8_t*, size_t>> GetDataView(ParamId id, bool shadow) const;
     HostParamList& HostParameters() { return mHostParameters; }
     const HostParamList& HostParameters() const { return mHostParameters; }
 

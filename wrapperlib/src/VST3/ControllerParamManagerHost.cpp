@@ -1,0 +1,135 @@
+// What the parameter manager reaches of the controller.
+#include "wrapperlib/src/VST3/ControllerParamManagerHost.h"
+
+#include "wrapperlib/src/GUI/IControllerGui.h"
+#include "wrapperlib/src/VST3/BaseControllerMessageListener.h"
+#include "wrapperlib/src/VST3/ControllerHardwareDuties.h"
+#include "wrapperlib/src/VST3/ControllerMidiLearn.h"
+#include "wrapperlib/src/VST3/ControllerParamRegistry.h"
+#include "wrapperlib/src/VST3/IControllerCore.h"
+
+#include <pluginterfaces/vst/ivsteditcontroller.h>
+
+namespace WrapperLib
+{
+bool ControllerParamManagerHost::IsOnMessageThread() const
+{
+    return mCore.IsOnMessageThread();
+}
+
+bool ControllerParamManagerHost::PostEdit(bool fromAnyThread, int source, ParamId id, const ParamValue& value)
+{
+    if (mCore.IsOnMessageThread() || !mListener)
+        return false;
+    mListener->Post(fromAnyThread ? BaseControllerMessageListener::kSetParamValueFromAnyThread
+                                  : BaseControllerMessageListener::kSetParamValue,
+                    source, static_cast<int32_t>(id), ParamValue(value));
+    return true;
+}
+
+bool ControllerParamManagerHost::StartControllerGestureTimer(int milliseconds)
+{
+    if (!mListener)
+        return false;
+    mListener->startTimer(BaseControllerMessageListener::kControllerGestureTimer, milliseconds);
+    return true;
+}
+
+const ParamDescriptor& ControllerParamManagerHost::LiveDescriptor(ParamId id) const
+{
+    return mRegistry.GetDescriptor(id, false);
+}
+
+bool ControllerParamManagerHost::UseShadowSet() const
+{
+    return mCore.UseShadowSet();
+}
+
+int ControllerParamManagerHost::GetShadowLoadMode() const
+{
+    return mCore.GetShadowLoadMode();
+}
+
+bool ControllerParamManagerHost::HostPerformEdit(ParamId id, double normalized)
+{
+    return mCore.HostPerformEdit(id, normalized);
+}
+
+void ControllerParamManagerHost::HostBeginEdit(ParamId id)
+{
+    mCore.HostBeginEdit(id);
+}
+
+void ControllerParamManagerHost::HostEndEdit(ParamId id)
+{
+    mCore.HostEndEdit(id);
+}
+
+void ControllerParamManagerHost::HostTitlesChanged()
+{
+    mCore.HostRestart(Steinberg::Vst::kParamTitlesChanged);
+}
+
+HostFamily ControllerParamManagerHost::GetHostFamily() const
+{
+    return mCore.GetHostFamily();
+}
+
+void ControllerParamManagerHost::SendParamToProcessor(ParamId id, const ParamValue& value)
+{
+    mCore.SendParamToProcessor(id, value);
+}
+
+void ControllerParamManagerHost::AddParameterUndoableChange(int source, ParamId id, const ParamValue& oldValue,
+                                                            const ParamValue& newValue)
+{
+    mCore.AddParameterUndoableChange(source, id, oldValue, newValue, false);
+}
+
+void ControllerParamManagerHost::ShowParameterEditOnDisplay(ParamId id, float value)
+{
+    mDuties().ShowParameterEditOnDisplay(id, value);
+}
+
+void ControllerParamManagerHost::ReleaseOnScreenKeys()
+{
+    if (mGui != nullptr)
+        for (int note = 0; note < 128; ++note)
+            mGui->SetNoteKeyState(note, false);
+}
+
+JuceVelmoraLib::IMidiAssignmentManager* ControllerParamManagerHost::GetMidiAssignmentManager()
+{
+    return &mLearn;
+}
+
+void ControllerParamManagerHost::SelectForMidiLearn(ParamId id, bool clear, bool toggle)
+{
+    mLearn.SetLastSelectedParameterId(id, clear, toggle);
+}
+
+void ControllerParamManagerHost::ClearMidiLearnSelection()
+{
+    mLearn.ClearSelection();
+}
+
+bool ControllerParamManagerHost::IsInitialized() const
+{
+    return mCore.IsInitialized();
+}
+
+bool ControllerParamManagerHost::IsTerminating() const
+{
+    return mCore.IsTerminating();
+}
+
+bool ControllerParamManagerHost::IsPresetApplying() const
+{
+    return mCore.IsPresetApplying();
+}
+
+bool ControllerParamManagerHost::IsApplyingPresetData() const
+{
+    return mCore.IsApplyingPresetData();
+}
+} // namespace WrapperLib

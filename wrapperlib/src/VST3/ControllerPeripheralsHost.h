@@ -1,0 +1,68 @@
+#pragma once
+// What the peripherals part (ControllerPeripherals) reaches of the controller's parts: the controller's own
+// face (its console maker among its hooks), the parameters, the preset managers, the MIDI and hardware
+// outputs, the GUI half and the editor's queued tasks, the sample-rate range and the engines' manager.
+#include "wrapperlib/src/VST3/ControllerPeripherals.h"
+
+namespace WrapperLib
+{
+class ControllerEditorHost;
+class ControllerHardwareOutput;
+class ControllerOutputMidi;
+class ControllerParamManager;
+class ControllerParamRegistry;
+class IControllerCore;
+class IPluginPresetManager;
+class PlugInsManager;
+
+class ControllerPeripheralsHost : public IPeripheralsHost
+{
+public:
+    ControllerPeripheralsHost(IControllerCore& core, ControllerParamRegistry& registry, ControllerParamManager& params,
+                              IPresetManagerLink* const& presets,
+                              const std::unique_ptr<IPluginPresetManager>& ownedPresets,
+                              const ControllerOutputMidi& outputMidi, const ControllerHardwareOutput& hardware,
+                              IControllerGui* const& gui, ControllerEditorHost& editor, const float& minSampleRate,
+                              const float& maxSampleRate, const std::unique_ptr<PlugInsManager>& plugIns)
+        : mCore(core), mRegistry(registry), mParams(params), mPresets(presets), mOwnedPresets(ownedPresets),
+          mOutputMidi(outputMidi), mHardware(hardware), mGui(gui), mEditor(editor), mMinSampleRate(minSampleRate),
+          mMaxSampleRate(maxSampleRate), mPlugIns(plugIns)
+    {
+    }
+
+    std::optional<ParamId> GetReservedInternalId(int index) const override;
+    std::optional<ParamId> GetReservedInstrumentId(int index) const override;
+    const ParamDescriptor& GetDescriptor(ParamId id) const override;
+    float GetParamFloatValue(ParamId id) const override;
+    bool SetParamValue(int source, ParamId id, const ParamValue& value) override;
+    IPresetManagerLink* GetPresetManagerLink() const override { return mPresets; }
+    JuceVelmoraLib::IPresetBrowserController& RequireBrowserController() override;
+    JuceVelmoraLib::IPresetParamWrapper* GetPresetParamWrapper() const override;
+    IOutputMidiManager* GetOutputMidi() const override;
+    IOutputHWManager* GetHardwareOutput() const override;
+    HostFamily GetHostFamily() const override;
+    bool IsStandaloneHost() const override;
+    IControllerGui* GetGui() const override { return mGui; }
+    void QueueGuiTask(std::function<void()> task) override;
+    std::pair<float, float> GetSampleRateRange() const override { return {mMinSampleRate, mMaxSampleRate}; }
+    std::unique_ptr<IRemoteController> CreateConsole() override;
+    int32_t GetLoadedInstrumentId(uint32_t slot) const override;
+    std::optional<SampleSettings> GetSlotSampleSettings(uint32_t slot) const override;
+    const EngineCache* GetMainEngineCache() const override;
+    bool SetPresetTransition(int32_t kind, bool waitForAsyncLoad) override;
+
+private:
+    IControllerCore& mCore;
+    ControllerParamRegistry& mRegistry;
+    ControllerParamManager& mParams;
+    IPresetManagerLink* const& mPresets;
+    const std::unique_ptr<IPluginPresetManager>& mOwnedPresets;
+    const ControllerOutputMidi& mOutputMidi;
+    const ControllerHardwareOutput& mHardware;
+    IControllerGui* const& mGui;
+    ControllerEditorHost& mEditor;
+    const float& mMinSampleRate;
+    const float& mMaxSampleRate;
+    const std::unique_ptr<PlugInsManager>& mPlugIns;
+};
+} // namespace WrapperLib

@@ -1,0 +1,55 @@
+#pragma once
+// What only the VST3 object itself answers: the host's edit calls and restarts, the thread a call runs on,
+// the host it runs in, its lifecycle flags and its overridable hooks. The controller's parts are given this
+// face at construction (tests fake it).
+#include "wrapperlib/src/Common/HostFamily.h"
+#include "wrapperlib/src/Params/ParamId.h"
+#include "wrapperlib/src/Params/ParamValue.h"
+
+#include <cstdint>
+#include <memory>
+
+namespace WrapperLib
+{
+class IMidiOutputPortFactory;
+class IRemoteController;
+
+class IControllerCore
+{
+public:
+    virtual ~IControllerCore() = default;
+
+    // ---- threads ----
+    virtual bool IsOnMessageThread() const = 0;
+    // Whether lookups go to the shadow set (the preset loader's thread), and the loader's mode there.
+    virtual bool UseShadowSet() const = 0;
+    virtual int GetShadowLoadMode() const = 0;
+
+    // ---- the host ----
+    virtual bool HostPerformEdit(ParamId id, double normalized) = 0;
+    virtual void HostBeginEdit(ParamId id) = 0;
+    virtual void HostEndEdit(ParamId id) = 0;
+    // Asks the host to restart with the flags (Vst::RestartFlags); nothing without a component handler.
+    virtual void HostRestart(int32_t flags) = 0;
+    virtual HostFamily GetHostFamily() const = 0;
+    virtual bool IsStandaloneHost() const = 0;
+    // Not a wrapper's, the standalone host's or the AAX wrapper's.
+    virtual bool IsPlainVst3Host() const = 0;
+
+    // ---- lifecycle ----
+    virtual bool IsInitialized() const = 0;
+    virtual bool IsTerminating() const = 0;
+    // A preset being applied, and a state or preset record being applied to the parameters.
+    virtual bool IsPresetApplying() const = 0;
+    virtual bool IsApplyingPresetData() const = 0;
+
+    // ---- the controller's overridable hooks ----
+    virtual void SendParamToProcessor(ParamId id, const ParamValue& value) = 0;
+    // force records even where the edit's path records no undo.
+    virtual void AddParameterUndoableChange(int source, ParamId id, const ParamValue& oldValue,
+                                            const ParamValue& newValue, bool force) = 0;
+    virtual std::unique_ptr<IMidiOutputPortFactory> CreateMidiOutputPortFactory() = 0;
+    // A console over the controller (the standalone host application's).
+    virtual std::unique_ptr<IRemoteController> CreateRemoteController() = 0;
+};
+} // namespace WrapperLib

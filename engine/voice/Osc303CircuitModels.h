@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/core/WideKernels.h"
+
 #include <cstdint>
 
 namespace Processor
@@ -91,7 +93,7 @@ private:
     template <bool kFast>
     void ProcessBlockBaseline(float* samples, uint32_t count) noexcept;
     template <bool kFast>
-    void ProcessBlockWide(float* samples, uint32_t count) noexcept;
+    ZORVEK_WIDE_KERNEL void ProcessBlockWide(float* samples, uint32_t count) noexcept;
     void UpdatePulseWidthTerms() noexcept;
 
     double mRate = 176400.0;

@@ -4,6 +4,11 @@
 
 #include <cstdint>
 
+namespace dsp
+{
+class Oversampler;
+}
+
 namespace Processor
 {
 // JFET source follower in its saturation region, applied to every sawtooth sample: the gate sees
@@ -55,6 +60,10 @@ public:
     float ProcessSample(float x) noexcept;
     // In place; any count.
     void ProcessBlock(float* samples, uint32_t count) noexcept;
+    // ProcessBlock on count * factor samples, then oversampler.Downsample into count samples of output, as
+    // one loop: the cascade's work overlaps the solve's serial chain. The same output.
+    void ProcessBlockDownsampling(float* samples, uint32_t count, dsp::Oversampler& oversampler,
+                                  float* output) noexcept;
 
     // Double-precision counterparts of the fast power of two and the cubic logarithm.
     static double FastPow2(double y) noexcept;
@@ -94,6 +103,14 @@ private:
     void ProcessBlockBaseline(float* samples, uint32_t count) noexcept;
     template <bool kFast>
     ZORVEK_WIDE_KERNEL void ProcessBlockWide(float* samples, uint32_t count) noexcept;
+    template <bool kFast>
+    struct ShapeInPlace;
+    template <bool kFast>
+    void ProcessDownsamplingBaseline(float* samples, uint32_t count, dsp::Oversampler& oversampler,
+                                     float* output) noexcept;
+    template <bool kFast>
+    ZORVEK_WIDE_KERNEL void ProcessDownsamplingWide(float* samples, uint32_t count, dsp::Oversampler& oversampler,
+                                                    float* output) noexcept;
     void UpdatePulseWidthTerms() noexcept;
 
     double mRate = 176400.0;

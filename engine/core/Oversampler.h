@@ -33,6 +33,12 @@ public:
     void Upsample(const float* input, float* output, uint32_t count);
     // count * factor high-rate samples in, count base-rate samples out (the first filtered sample of each group).
     void Downsample(const float* input, float* output, uint32_t count);
+    // Downsample of input, which produce(j) fills in place: each high-rate sample j is produced shortly
+    // before the cascade reads it, so that a serial producer's work overlaps the cascade's. The same
+    // output as producing the whole block first. Defined in OversamplerWavefront.h.
+    template <class Produce>
+    [[gnu::always_inline]] inline void DownsampleProducing(float* input, float* output, uint32_t count,
+                                                           Produce& produce);
     // One base-rate sample into the factor high-rate samples of mWork; mCursor is set to 0.
     void UpsampleSample(float x);
     // The factor samples of mWork back to one base-rate sample.
@@ -45,7 +51,10 @@ public:
 
 private:
     // One body, compiled for the baseline and for the wider instruction set (WideKernels.h).
-    [[gnu::always_inline]] inline void DownsampleWavefrontBody(const float* input, float* output, uint32_t count);
+    struct NoProducer;
+    template <class Produce>
+    [[gnu::always_inline]] inline void DownsampleWavefrontBody(const float* input, float* output, uint32_t count,
+                                                               Produce& produce);
     void DownsampleWavefrontBaseline(const float* input, float* output, uint32_t count);
     ZORVEK_WIDE_KERNEL void DownsampleWavefrontWide(const float* input, float* output, uint32_t count);
 
@@ -65,6 +74,7 @@ private:
     void DownsampleWavefront(const float* input, float* output, uint32_t count);
 
     static constexpr uint32_t kWavefrontSections = 8;
+    static constexpr int32_t kProduceLead = 4;
 
     uint32_t mFactor = 0;
 

@@ -599,12 +599,14 @@ bool Zorvek3::RenderBlock(const dsp::ProcessContext& context)
         filterEnvelope.SetParameter(FilterEnv303::kAccent, ampEnvelope.GetParameter(VCAEnv303::kAccentAmt));
         filterEnvelope.SetParameter(FilterEnv303::kAccentAttack, ampEnvelope.GetParameter(VCAEnv303::kAccentAttack));
         Run(filterEnvelope, context, mFilterEnvInputs.data(), 5, mFilterEnvOutputs.data(), 2, b);
-        Run(filter, context, mFilterInputs.data(), 3, &mFull[kFilterOut], 1, b4);
-
         float* filtered = mMid[kFilteredVoice];
         if (mStage2Active)
+            filter.DownsampleNextOutput(mStage2, filtered);
+        Run(filter, context, mFilterInputs.data(), 3, &mFull[kFilterOut], 1, b4);
+        const bool downsampled = filter.FinishDownsampledOutput();
+        if (mStage2Active && !downsampled)
             mStage2.Downsample(mFull[kFilterOut], filtered, b2);
-        else
+        else if (!mStage2Active)
             std::copy(mFull[kFilterOut], mFull[kFilterOut] + b2, filtered);
 
         Run(Child<kNoise>(), context, nullptr, 0, &mMid[kNoiseOut], 1, b2);

@@ -4,6 +4,7 @@
 
 #include "engine/core/Filter303Constants.h"
 #include "engine/core/FastMath.h"
+#include "engine/core/OversamplerWavefront.h"
 #include "engine/core/WideKernels.h"
 
 #include <algorithm>
@@ -572,6 +573,77 @@ void Filter303::SolveBlock(const float* in, float* out, uint32_t blockSize, uint
     }
 }
 
+template <bool kFast>
+inline void Filter303::SolveBlockSample(const float* in, float* out, uint32_t i, uint32_t blockSize, uint32_t count,
+                                        bool interleaved)
+{
+    if (i >= blockSize)
+    {
+        out[i] = 0.0f;
+        return;
+    }
+    if (interleaved)
+    {
+        if (i % 4 == 0 && i + 4 < count)
+            ComputeCutoffGroup(i + 4);
+        out[i] = SolveSample<kFast>(in != nullptr ? in[i] : 0.0f, i);
+    }
+    else if (mFactor == 1)
+    {
+        out[i] = SolveSample<kFast>(in != nullptr ? in[i] : 0.0f, i);
+    }
+    else
+    {
+        float* work = mOversampler.mWork.data();
+        mOversampler.UpsampleSample(in != nullptr ? in[i] : 0.0f);
+        for (uint32_t j = 0; j < mFactor; ++j)
+        {
+            work[j] = SolveSample<kFast>(work[j], i);
+            mOversampler.mCursor = j + 1;
+        }
+        out[i] = mOversampler.DownsampleSample();
+    }
+}
+
+template <bool kFast>
+struct Filter303::SolveStep
+{
+    Filter303& mFilter;
+    const float* mIn;
+    float* mOut;
+    uint32_t mBlockSize;
+    uint32_t mCount;
+    bool mInterleaved;
+    [[gnu::always_inline]] void operator()(uint32_t i)
+    {
+        mFilter.SolveBlockSample<kFast>(mIn, mOut, i, mBlockSize, mCount, mInterleaved);
+    }
+};
+
+template <bool kFast>
+void Filter303::SolveBlockDownsampling(const float* in, float* out, uint32_t blockSize, uint32_t count,
+                                       bool interleaved, uint32_t outputCount)
+{
+    SolveStep<kFast> step {*this, in, out, blockSize, count, interleaved};
+    mOutputStage->DownsampleProducing(out, mDownsampledOutput, outputCount, step);
+}
+
+void Filter303::DownsampleNextOutput(dsp::Oversampler& stage, float* output) noexcept
+{
+    mOutputStage = &stage;
+    mDownsampledOutput = output;
+    mDownsampled = false;
+}
+
+bool Filter303::FinishDownsampledOutput() noexcept
+{
+    const bool wrote = mDownsampled;
+    mOutputStage = nullptr;
+    mDownsampledOutput = nullptr;
+    mDownsampled = false;
+    return wrote;
+}
+
 bool Filter303::Process(const dsp::ProcessContext& context)
 {
     if (context.mOutputs == nullptr || context.mOutputCount == 0 || context.mOutputs[0] == nullptr)
@@ -617,6 +689,18 @@ bool Filter303::Process(const dsp::ProcessContext& context)
         mLadder[5][0] = start;
     }
 
+    const uint32_t stageFactor = mOutputStage != nullptr ? mOutputStage->GetFactor() : 0u;
+    if (stageFactor > 0 && mDownsampledOutput != nullptr && context.mBlockSize % stageFactor == 0)
+    {
+        // The output past blockSize is zeroed in the same loop, ahead of the cascade's read.
+        const uint32_t outputCount = context.mBlockSize / stageFactor;
+        if (dsp::cpu::UseFastArithmetic())
+            SolveBlockDownsampling<true>(in, out, blockSize, count, interleaved, outputCount);
+        else
+            SolveBlockDownsampling<false>(in, out, blockSize, count, interleaved, outputCount);
+        mDownsampled = true;
+        return true;
+    }
     if (dsp::cpu::UseFastArithmetic())
         SolveBlock<true>(in, out, blockSize, count, interleaved);
     else

@@ -43,6 +43,13 @@ public:
     bool UpdateParameters(const dsp::ProcessContext& context) override;
     bool Process(const dsp::ProcessContext& context) override;
 
+    // The next Process also downsamples its output through stage into output (a factor fewer samples),
+    // inside the solve's loop, so that the cascade's work overlaps the solve's serial chain. The output
+    // is that of stage.Downsample on the filter's output.
+    void DownsampleNextOutput(dsp::Oversampler& stage, float* output) noexcept;
+    // Whether the last Process wrote the downsampled output; ends the request either way.
+    bool FinishDownsampledOutput() noexcept;
+
     // 1, 2 or 4.
     uint32_t GetInternalFactor() const { return mFactor; }
     // The bass-compensation capacitance in farads.
@@ -107,6 +114,15 @@ private:
     float SolveSample(float x, uint32_t i);
     template <bool kFast>
     void SolveBlock(const float* in, float* out, uint32_t blockSize, uint32_t count, bool interleaved);
+    // Output sample i of SolveBlock, with the same steps; 0 from blockSize on.
+    template <bool kFast>
+    [[gnu::always_inline]] inline void SolveBlockSample(const float* in, float* out, uint32_t i, uint32_t blockSize,
+                                                        uint32_t count, bool interleaved);
+    template <bool kFast>
+    struct SolveStep;
+    template <bool kFast>
+    void SolveBlockDownsampling(const float* in, float* out, uint32_t blockSize, uint32_t count, bool interleaved,
+                                uint32_t outputCount);
     void ResetState();
 
     // rate constants
@@ -158,5 +174,9 @@ private:
     float* mLanes[kLaneCount] = {};
 
     dsp::Oversampler mOversampler {4};
+    // The downsampled output asked for the next Process, and whether the last one wrote it.
+    dsp::Oversampler* mOutputStage = nullptr;
+    float* mDownsampledOutput = nullptr;
+    bool mDownsampled = false;
 };
 } // namespace Processor

@@ -3,8 +3,10 @@
 #include "engine/voice/ParameterRange.h"
 
 #include "engine/core/FastMath.h"
+#include "engine/core/WideKernels.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <utility>
 
@@ -302,6 +304,12 @@ bool FilterEnv303::Process(const dsp::ProcessContext& context)
     const float fs = mRate;
     const float dt = mInvRate;
     const float networkDenominator = mRq * mCa * fs + 1.0f;
+    // The accent network's last step, while it held its state (the settings hold within a block); the
+    // reference arithmetic takes every step.
+    const bool reuse = dsp::cpu::UseFastArithmetic();
+    bool settled = false;
+    uint32_t settledInput = 0;
+    float settledTp = 0.0f;
     for (uint32_t i = 0; i < blockSize; ++i)
     {
         float c = 0.0f;
@@ -353,14 +361,26 @@ bool FilterEnv303::Process(const dsp::ProcessContext& context)
         if (accentOut != nullptr)
             accentOut[i] = 0.099295005f * c;
 
-        // accent network
-        const float v = 1e8f * mVr * mKo;
-        const float w = 19.230768f * (mRp + 46994.0f) * mKo * mVr + 19.230768f * (mAccentOn ? c : 0.0f) -
-                        mKt * v * mKu + mKz;
-        const float A = dsp::WrightOmega(w);
-        const float B = dsp::FastPow2(1.442695f * (w - A));
-        const float tp = ((A - B) / (A + 1.0f) - A) / mKt - mKu * v;
-        mVr = tp / networkDenominator + mRq * mKo * mVr;
+        // accent network: once a step leaves its state as it found it, the same input gives the same step
+        const float accentInput = mAccentOn ? c : 0.0f;
+        float tp;
+        if (reuse && settled && std::bit_cast<uint32_t>(accentInput) == settledInput)
+        {
+            tp = settledTp;
+        }
+        else
+        {
+            const float v = 1e8f * mVr * mKo;
+            const float w = 19.230768f * (mRp + 46994.0f) * mKo * mVr + 19.230768f * accentInput - mKt * v * mKu + mKz;
+            const float A = dsp::WrightOmega(w);
+            const float B = dsp::FastPow2(1.442695f * (w - A));
+            tp = ((A - B) / (A + 1.0f) - A) / mKt - mKu * v;
+            const float next = tp / networkDenominator + mRq * mKo * mVr;
+            settled = std::bit_cast<uint32_t>(next) == std::bit_cast<uint32_t>(mVr);
+            settledInput = std::bit_cast<uint32_t>(accentInput);
+            settledTp = tp;
+            mVr = next;
+        }
 
         float y = charge[i] + kEnvelopeDepth * d * mBase + mOff + mSS.Next() * mEnvGain;
         if (mAccentOn)

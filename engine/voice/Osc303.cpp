@@ -286,13 +286,17 @@ inline bool Osc303::ProcessBody(const dsp::ProcessContext& context)
         float* const sawBOutputs[1] = {oversampled};
         dsp::RunModule(mSawB, MakeContext(context, sawBInputs, 1, sawBOutputs, 1, m));
         mJfet.ProcessBlock(oversampled, m);
-        mShaper.ProcessBlock(oversampled, m);
         square = mOversampledBuffers[2];
         if (mFactor > 1)
-            mOversampler.Downsample(oversampled, square, n);
+        {
+            mShaper.ProcessBlockDownsampling(oversampled, n, mOversampler, square);
+        }
         else
+        {
+            mShaper.ProcessBlock(oversampled, m);
             for (uint32_t i = 0; i < n; ++i)
                 square[i] = oversampled[i];
+        }
     }
 
     const int latency = static_cast<int>(mLatency);

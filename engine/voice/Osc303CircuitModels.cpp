@@ -1,5 +1,6 @@
 #include "engine/voice/Osc303CircuitModels.h"
 
+#include "engine/core/OversamplerWavefront.h"
 #include "engine/core/WideKernels.h"
 
 #include <bit>
@@ -313,5 +314,42 @@ ZORVEK_WIDE_KERNEL void Osc303SquareShaper::ProcessBlockWide(float* samples, uin
 {
     for (uint32_t i = 0; i < count; ++i)
         samples[i] = Shape<kFast>(samples[i]);
+}
+
+template <bool kFast>
+struct Osc303SquareShaper::ShapeInPlace
+{
+    Osc303SquareShaper& mShaper;
+    float* mSamples;
+    [[gnu::always_inline]] void operator()(uint32_t j) noexcept { mSamples[j] = mShaper.Shape<kFast>(mSamples[j]); }
+};
+
+void Osc303SquareShaper::ProcessBlockDownsampling(float* samples, uint32_t count, dsp::Oversampler& oversampler,
+                                                  float* output) noexcept
+{
+    const bool fast = dsp::cpu::UseFastArithmetic();
+    if (dsp::cpu::UseWideKernels())
+        fast ? ProcessDownsamplingWide<true>(samples, count, oversampler, output)
+             : ProcessDownsamplingWide<false>(samples, count, oversampler, output);
+    else
+        fast ? ProcessDownsamplingBaseline<true>(samples, count, oversampler, output)
+             : ProcessDownsamplingBaseline<false>(samples, count, oversampler, output);
+}
+
+template <bool kFast>
+void Osc303SquareShaper::ProcessDownsamplingBaseline(float* samples, uint32_t count, dsp::Oversampler& oversampler,
+                                                     float* output) noexcept
+{
+    ShapeInPlace<kFast> produce {*this, samples};
+    oversampler.DownsampleProducing(samples, output, count, produce);
+}
+
+template <bool kFast>
+ZORVEK_WIDE_KERNEL void Osc303SquareShaper::ProcessDownsamplingWide(float* samples, uint32_t count,
+                                                                    dsp::Oversampler& oversampler,
+                                                                    float* output) noexcept
+{
+    ShapeInPlace<kFast> produce {*this, samples};
+    oversampler.DownsampleProducing(samples, output, count, produce);
 }
 } // namespace Processor

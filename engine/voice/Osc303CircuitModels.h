@@ -1,6 +1,13 @@
 #pragma once
 
+#include "engine/core/WideKernels.h"
+
 #include <cstdint>
+
+namespace dsp
+{
+class Oversampler;
+}
 
 namespace Processor
 {
@@ -53,6 +60,10 @@ public:
     float ProcessSample(float x) noexcept;
     // In place; any count.
     void ProcessBlock(float* samples, uint32_t count) noexcept;
+    // ProcessBlock on count * factor samples, then oversampler.Downsample into count samples of output, as
+    // one loop: the cascade's work overlaps the solve's serial chain. The same output.
+    void ProcessBlockDownsampling(float* samples, uint32_t count, dsp::Oversampler& oversampler,
+                                  float* output) noexcept;
 
     // Double-precision counterparts of the fast power of two and the cubic logarithm.
     static double FastPow2(double y) noexcept;
@@ -91,7 +102,15 @@ private:
     template <bool kFast>
     void ProcessBlockBaseline(float* samples, uint32_t count) noexcept;
     template <bool kFast>
-    void ProcessBlockWide(float* samples, uint32_t count) noexcept;
+    ZORVEK_WIDE_KERNEL void ProcessBlockWide(float* samples, uint32_t count) noexcept;
+    template <bool kFast>
+    struct ShapeInPlace;
+    template <bool kFast>
+    void ProcessDownsamplingBaseline(float* samples, uint32_t count, dsp::Oversampler& oversampler,
+                                     float* output) noexcept;
+    template <bool kFast>
+    ZORVEK_WIDE_KERNEL void ProcessDownsamplingWide(float* samples, uint32_t count, dsp::Oversampler& oversampler,
+                                                    float* output) noexcept;
     void UpdatePulseWidthTerms() noexcept;
 
     double mRate = 176400.0;

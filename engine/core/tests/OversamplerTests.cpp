@@ -1,4 +1,5 @@
 #include "engine/core/Oversampler.h"
+#include "engine/core/OversamplerWavefront.h"
 
 #include <gtest/gtest.h>
 
@@ -244,6 +245,62 @@ TEST(OversamplerTest, DownsampleEqualsTheSectionCascadeAcrossCallLengths)
                 }
         }
     }
+}
+
+// A producer run inside the downsampler's loop (a recursion on its own output, as a solver is) gives the
+// output of producing the whole block first, each sample produced once and in order, over calls of many
+// lengths, some shorter than the producer's lead, and for sets with and without eight sections.
+TEST(OversamplerTest, DownsampleProducingMatchesProducingTheBlockFirst)
+{
+    struct Recursion
+    {
+        float* mSamples;
+        float mState = 0.25f;
+        uint32_t mNext = 0;
+        bool mInOrder = true;
+        void operator()(uint32_t j)
+        {
+            mInOrder = mInOrder && j == mNext;
+            mNext = j + 1;
+            mState = 0.5f * mState + mSamples[j];
+            mSamples[j] = mState;
+        }
+    };
+    const dsp::OversamplerFilterSetTable* tables[] = {&dsp::OversamplerFilterSets, &dsp::PreampOversamplerFilterSets};
+    for (const dsp::OversamplerFilterSetTable* table : tables)
+        for (const auto& [factor, set] : *table)
+        {
+            SCOPED_TRACE(testing::Message() << factor << " with " << set.mSectionCount << " sections");
+            Oversampler fused(factor, set);
+            Oversampler apart(factor, set);
+            float fusedState = 0.25f;
+            float apartState = 0.25f;
+            uint32_t seed = 60;
+            for (uint32_t count : {1u, 2u, 3u, 64u, 5u, 1u, 33u})
+            {
+                SCOPED_TRACE(count);
+                const std::vector<float> high = Noise(count * factor, ++seed);
+                std::vector<float> fusedIn = high;
+                std::vector<float> fusedOut(count, -1.0f);
+                Recursion produce {fusedIn.data(), fusedState};
+                fused.DownsampleProducing(fusedIn.data(), fusedOut.data(), count, produce);
+                fusedState = produce.mState;
+                EXPECT_TRUE(produce.mInOrder);
+                EXPECT_EQ(produce.mNext, count * factor);
+
+                std::vector<float> apartIn = high;
+                Recursion whole {apartIn.data(), apartState};
+                for (uint32_t j = 0; j < count * factor; ++j)
+                    whole(j);
+                apartState = whole.mState;
+                std::vector<float> apartOut(count, -1.0f);
+                apart.Downsample(apartIn.data(), apartOut.data(), count);
+
+                ASSERT_EQ(fusedIn, apartIn);
+                ASSERT_EQ(fusedOut, apartOut);
+                ASSERT_EQ(fused.mWork, apart.mWork);
+            }
+        }
 }
 
 TEST(OversamplerTest, WorkBufferIsAligned)

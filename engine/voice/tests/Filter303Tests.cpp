@@ -321,3 +321,57 @@ TEST(Filter303, APreparedRateRebuildsTheSettledCutoffSet)
         EXPECT_EQ(ImpulseResponse(*usedOwner, 0.3f, 10), ImpulseResponse(*freshOwner, 0.3f, 10)) << rate;
     }
 }
+
+// A downsampled output asked for a Process is written in the solve's loop: the filter's own output and
+// the stage's are those of the filter run alone and then the stage, for every internal factor and with
+// the cutoff moving and held; a request lapses with a block that does not run.
+TEST(Filter303, DownsamplesItsOutputInItsLoopAsTheStageWould)
+{
+    for (const float rate : {176400.0f, 88200.0f, 44100.0f})
+    {
+        SCOPED_TRACE(rate);
+        auto fusedOwner = MakeFilter(0.6f, rate);
+        auto apartOwner = MakeFilter(0.6f, rate);
+        Filter303& fused = *fusedOwner;
+        Filter303& apart = *apartOwner;
+        dsp::Oversampler fusedStage(2);
+        dsp::Oversampler apartStage(2);
+        BlockRig fusedRig(3, 1, kBlock);
+        BlockRig apartRig(3, 1, kBlock);
+        fusedRig.SetActive(Filter303::kInResonance, false);
+        apartRig.SetActive(Filter303::kInResonance, false);
+        uint32_t seed = 7;
+        for (uint32_t b = 0; b < 24; ++b)
+        {
+            SCOPED_TRACE(b);
+            for (uint32_t i = 0; i < kBlock; ++i)
+            {
+                seed = seed * 1664525u + 1013904223u;
+                const float x = static_cast<float>(seed >> 8) * 0x1p-24f - 0.5f;
+                fusedRig.In(0)[i] = x;
+                apartRig.In(0)[i] = x;
+            }
+            // Held for a few blocks, then moving.
+            const float control = b < 8 ? 0.3f : 0.1f + 0.05f * static_cast<float>(b % 5);
+            fusedRig.In(1)[0] = control;
+            apartRig.In(1)[0] = control;
+
+            std::vector<float> fusedLow(kBlock / 2, -1.0f);
+            std::vector<float> apartLow(kBlock / 2, -1.0f);
+            fused.DownsampleNextOutput(fusedStage, fusedLow.data());
+            fusedRig.Run(fused);
+            EXPECT_TRUE(fused.FinishDownsampledOutput());
+            apartRig.Run(apart);
+            apartStage.Downsample(apartRig.Out(0), apartLow.data(), kBlock / 2);
+            ASSERT_EQ(std::vector<float>(fusedRig.Out(0), fusedRig.Out(0) + kBlock),
+                      std::vector<float>(apartRig.Out(0), apartRig.Out(0) + kBlock));
+            ASSERT_EQ(fusedLow, apartLow);
+        }
+        std::vector<float> unused(kBlock / 2, -1.0f);
+        fused.DownsampleNextOutput(fusedStage, unused.data());
+        fusedRig.context.mBlockSize = 0;
+        fusedRig.Run(fused);
+        EXPECT_FALSE(fused.FinishDownsampledOutput());
+        EXPECT_EQ(unused, std::vector<float>(kBlock / 2, -1.0f));
+    }
+}

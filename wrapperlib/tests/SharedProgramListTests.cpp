@@ -58,8 +58,9 @@ TEST(SharedProgramList, EqualNamesAreHeldOnceAndARenameStaysWithItsList)
     const auto later = owned(new SharedProgramList(title, 3, 4, names));
     EXPECT_EQ(&later->GetNames(), &first->GetNames());
 
-    // The program parameter lists the names as the toolkit's does.
-    auto* parameter = dynamic_cast<Vst::StringListParameter*>(second->getParameter());
+    // The program parameter lists the names as the toolkit's does; its taker owns it, as a host's list would.
+    const auto held = owned(second->getParameter());
+    auto* parameter = dynamic_cast<Vst::StringListParameter*>(held.get());
     ASSERT_NE(parameter, nullptr);
     EXPECT_EQ(parameter->getInfo().stepCount, 2);
     EXPECT_EQ(parameter->getInfo().flags,

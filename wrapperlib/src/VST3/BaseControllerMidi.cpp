@@ -32,8 +32,6 @@ using namespace Steinberg;
 namespace
 {
 constexpr int32_t kControllersPerChannel = MidiProxyLayout::kControllersPerChannel;
-constexpr int32_t kAfterTouch = MidiProxyLayout::kAfterTouch;
-constexpr int32_t kPitchBend = MidiProxyLayout::kPitchBend;
 constexpr float kEncoderCentre = 64.0f / 127.0f;
 
 bool IsRpnController(int32_t k)

@@ -118,6 +118,14 @@ bool FillWholePixelRect(juce::Graphics& g, juce::Rectangle<float> area)
     return true;
 }
 
+// A transform that only moves, within the renderer's tolerance.
+static bool IsPlainTranslation(const juce::AffineTransform& t)
+{
+    constexpr float kTolerance = 0.002f;
+    return std::abs(t.mat01) < kTolerance && std::abs(t.mat10) < kTolerance && std::abs(t.mat00 - 1.0f) < kTolerance &&
+           std::abs(t.mat11 - 1.0f) < kTolerance;
+}
+
 bool DrawWholePixelImage(juce::Graphics& g, const juce::Image& image, const juce::AffineTransform& transform)
 {
     SoftwareState* state = StateOf(g);
@@ -129,9 +137,7 @@ bool DrawWholePixelImage(juce::Graphics& g, const juce::Image& image, const juce
     if (state->fillType.colour.getAlpha() != 255)
         return false;
     const juce::AffineTransform t = state->transform.getTransformWith(transform);
-    constexpr float kTolerance = 0.002f;
-    if (std::abs(t.mat01) >= kTolerance || std::abs(t.mat10) >= kTolerance || std::abs(t.mat00 - 1.0f) >= kTolerance ||
-        std::abs(t.mat11 - 1.0f) >= kTolerance)
+    if (!IsPlainTranslation(t))
         return false;
     // The renderer's own rounding of the offset, in 256ths of a pixel; a fraction it would resample is left to it.
     int tx = static_cast<int>(t.getTranslationX() * 256.0f);
@@ -158,9 +164,7 @@ bool DrawsOpaqueImageInArea(juce::Graphics& g, const juce::Image& image, juce::R
     const juce::AffineTransform fit = juce::RectanglePlacement(juce::RectanglePlacement::stretchToFit)
                                           .getTransformToFit(image.getBounds().toFloat(), area);
     const juce::AffineTransform t = state->transform.getTransformWith(fit);
-    constexpr float kTolerance = 0.002f;
-    if (std::abs(t.mat01) >= kTolerance || std::abs(t.mat10) >= kTolerance || std::abs(t.mat00 - 1.0f) >= kTolerance ||
-        std::abs(t.mat11 - 1.0f) >= kTolerance)
+    if (!IsPlainTranslation(t))
         return false;
     // As DrawWholePixelImage places the image; the area's device pixels must all lie on it.
     int tx = static_cast<int>(t.getTranslationX() * 256.0f);

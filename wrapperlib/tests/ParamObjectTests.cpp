@@ -75,7 +75,31 @@ struct VstCase
 TEST(VstParamTest, HostSeesTitleUnitsStepsDefaultAndFlags)
 {
     const std::string longName(200, 'x');
+    // Texts past plain ASCII: multi-byte, invalid bytes (replaced), a pair of UTF-16 units, and cuts at 127 units
+    // with the first non-ASCII byte before, at and after the cut.
+    const std::string accented = "Gr\xC3\xB6\xC3\x9F"
+                                 "e";
+    const std::string longAccented = std::string(100, 'x') + "\xC3\xA9" + std::string(100, 'x');
+    const std::string longAccentedCut = std::string(100, 'x') + "\xC3\xA9" + std::string(26, 'x');
+    const std::string cutBeforeAccent = std::string(127, 'x') + "\xC3\xA9";
+    const std::string accentAtCut = std::string(126, 'x') + "\xC3\xA9" + "x";
+    const std::string accentAtCutTitle = accentAtCut.substr(0, 128);
     const VstCase cases[] = {
+        {accented.c_str(), {}, "\xC2\xB0", 0.0f, 0, accented.c_str(), "\xC2\xB0", 0},
+        {"A\xFF"
+         "B",
+         {},
+         "",
+         0.0f,
+         0,
+         "A\xEF\xBF\xBD"
+         "B",
+         "",
+         0},
+        {"Note \xF0\x9F\x8E\xB5", {}, "", 0.0f, 0, "Note \xF0\x9F\x8E\xB5", "", 0},
+        {longAccented.c_str(), {}, "", 0.0f, 0, longAccentedCut.c_str(), "", 0},
+        {cutBeforeAccent.c_str(), {}, "", 0.0f, 0, nullptr, "", 0},
+        {accentAtCut.c_str(), {}, "", 0.0f, 0, accentAtCutTitle.c_str(), "", 0},
         {"Cutoff", {}, "Hz", 0.25f, VstFlags::CanAutomate, "Cutoff", "Hz", 0},
         {"Decay", {}, "s-ms", 0.5f, VstFlags::CanAutomate | VstFlags::MeterValue, "Decay", "s", 0},
         {"Delay", {}, "ms-s", 0.5f, VstFlags::ReadOnly, "Delay", "ms", 0},

@@ -28,6 +28,19 @@ constexpr size_t kMaxUnits = 127;
 // UTF-8 into a 128-unit buffer, cut to 127 units and terminated; invalid bytes are replaced.
 void CopyUtf16(const std::string& text, Vst::TChar* out)
 {
+    // Plain ASCII, the usual text, widens unit by unit without a conversion.
+    size_t ascii = 0;
+    const size_t limit = std::min(text.size(), kMaxUnits);
+    while (ascii < limit && static_cast<unsigned char>(text[ascii]) < 0x80)
+    {
+        out[ascii] = static_cast<Vst::TChar>(text[ascii]);
+        ++ascii;
+    }
+    if (ascii == limit)
+    {
+        out[ascii] = 0;
+        return;
+    }
     std::string valid;
     utf8::replace_invalid(text.begin(), text.end(), std::back_inserter(valid));
     std::u16string wide;
@@ -167,7 +180,7 @@ std::shared_ptr<const Vst::ParameterInfo> HostInfoFor(const std::string& name, c
 {
     Vst::ParameterInfo facts {};
     CopyUtf16(name, facts.title);
-    CopyUtf16(name, facts.shortTitle);
+    std::copy(std::begin(facts.title), std::end(facts.title), facts.shortTitle);
     facts.stepCount = itemCount > 0 ? static_cast<Steinberg::int32>(itemCount - 1) : 0;
     facts.defaultNormalizedValue = defaultValue;
     facts.flags = hostFlags;

@@ -7,6 +7,9 @@
 #include <algorithm>
 #include <cstdint>
 #include <stdexcept>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 namespace WrapperLib
 {
@@ -126,14 +129,18 @@ std::shared_ptr<const std::vector<uint32_t>> InstrumentParamDesc::NameOrder() co
     if (cache.mOrder != nullptr && cache.mVstCount == mVstParamDescriptors.size() &&
         cache.mInternalCount == mInternalParamDescriptors.size())
         return cache.mOrder;
-    auto order = std::make_shared<std::vector<uint32_t>>();
-    order->reserve(mVstParamDescriptors.size() + mInternalParamDescriptors.size());
+    // Sorted with each name beside its index, so that a comparison reads no descriptor.
+    std::vector<std::pair<std::string_view, uint32_t>> named;
+    named.reserve(mVstParamDescriptors.size() + mInternalParamDescriptors.size());
     for (uint32_t i = 0; i < mInternalParamDescriptors.size(); ++i)
-        order->push_back(i | kInternalParamBit);
+        named.emplace_back(mInternalParamDescriptors[i].mName, i | kInternalParamBit);
     for (uint32_t i = 0; i < mVstParamDescriptors.size(); ++i)
-        order->push_back(i);
-    std::sort(order->begin(), order->end(),
-              [this](uint32_t a, uint32_t b) { return GetDescriptor(a).mName < GetDescriptor(b).mName; });
+        named.emplace_back(mVstParamDescriptors[i].mName, i);
+    std::stable_sort(named.begin(), named.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    auto order = std::make_shared<std::vector<uint32_t>>();
+    order->reserve(named.size());
+    for (const auto& entry : named)
+        order->push_back(entry.second);
     cache.mVstCount = mVstParamDescriptors.size();
     cache.mInternalCount = mInternalParamDescriptors.size();
     cache.mOrder = std::move(order);

@@ -316,3 +316,23 @@ TEST(DefaultPresets, AFileReadAgainIsSharedUntilItChanges)
     EXPECT_FALSE(WrapperLib::ReadDefaultPreset("Mono", root.Root(), root.Missing(), kept));
     EXPECT_EQ(kept.get(), previous.get());
 }
+
+TEST(DefaultPresets, TheLatestReadOutlivesItsHoldersUntilTheFileChanges)
+{
+    PresetRoot root;
+    const fs::path file = root.dir.Write("Zorvek/Factory/Mono/B", PresetText("Bass", "Bank"));
+    const auto written = fs::last_write_time(file);
+    ASSERT_NE(WrapperLib::LoadSharedDefaultPresetFile("Zorvek/Factory/Mono/B", root.Root()), nullptr);
+
+    // Rewritten with the same size and write time: the next start takes the record read before, its holder gone.
+    root.dir.Write("Zorvek/Factory/Mono/B", PresetText("Bell", "Bank"));
+    fs::last_write_time(file, written);
+    const auto kept = WrapperLib::LoadSharedDefaultPresetFile("Zorvek/Factory/Mono/B", root.Root());
+    ASSERT_NE(kept, nullptr);
+    EXPECT_EQ(kept->mId.mName, "Bass");
+
+    fs::last_write_time(file, written + std::chrono::seconds(1));
+    const auto changed = WrapperLib::LoadSharedDefaultPresetFile("Zorvek/Factory/Mono/B", root.Root());
+    ASSERT_NE(changed, nullptr);
+    EXPECT_EQ(changed->mId.mName, "Bell");
+}

@@ -160,8 +160,8 @@ struct ReadFileKey
     }
 };
 
-// The records read from default-preset files, while any holder keeps them. Only weak references: a record goes
-// with its last holder and nothing stays at exit.
+// The records read from default-preset files, while any holder keeps them, and the latest one read for the next
+// instance's start (an instance lets go of its start-up record once applied); static, so nothing stays at exit.
 class SharedPresetRecords
 {
 public:
@@ -177,6 +177,7 @@ public:
     void Add(const ReadFileKey& key, const std::shared_ptr<const PresetData>& record)
     {
         std::lock_guard<std::mutex> lock(mMutex);
+        mLatest = record;
         std::erase_if(mEntries, [&](const Entry& entry) { return entry.mRecord.expired() || entry.mKey == key; });
         mEntries.push_back(Entry {key, record});
     }
@@ -189,6 +190,7 @@ private:
     };
     std::mutex mMutex;
     std::vector<Entry> mEntries;
+    std::shared_ptr<const PresetData> mLatest;
 };
 
 SharedPresetRecords& SharedRecords()

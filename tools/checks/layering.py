@@ -102,9 +102,9 @@ FACED_PARTS = {
     "ControllerMidiLearn", "ControllerMidiLearnHost", "ControllerMidiMapping", "ControllerMidiMappingFace",
     "ControllerNks", "ControllerOutputMidi", "ControllerOutputMidiPartHost", "ControllerParamManager",
     "ControllerParamManagerHost", "ControllerParamRegistry", "ControllerPeripherals", "ControllerPeripheralsHost",
-    "ControllerPlugInsHost", "ControllerStandaloneLink", "ControllerStandaloneLinkHost", "ControllerState",
-    "ControllerUndoPresets", "ControllerUndoPresetsHost", "DefaultPresets", "HostBlockSlice", "HostEditQueue",
-    "UndoRecorder",
+    "ControllerPlugInsHost", "ControllerPresetHost", "ControllerStandaloneLink", "ControllerStandaloneLinkHost",
+    "ControllerState", "ControllerUndoPresets", "ControllerUndoPresetsHost", "DefaultPresets", "HostBlockSlice",
+    "HostEditQueue", "UndoRecorder",
 }
 
 

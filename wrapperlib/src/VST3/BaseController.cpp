@@ -586,7 +586,7 @@ tresult PLUGIN_API BaseController::initialize(FUnknown* context)
         // The preset manager: the controller's preset link and the state's services.
         if (!mOwnedPresetManager)
         {
-            mOwnedPresetManager = MakePresetManager(*mPresetHost);
+            mOwnedPresetManager = MakePresetManager(mPresetHost);
             // Links wired in from outside beforehand stay.
             if (mOwnedPresetManager && mPresetManager == nullptr)
                 SetPresetManagerLink(mOwnedPresetManager.get());

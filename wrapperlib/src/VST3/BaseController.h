@@ -34,6 +34,7 @@
 #include "wrapperlib/src/VST3/ControllerParamManagerHost.h"
 #include "wrapperlib/src/VST3/ControllerParamRegistry.h"
 #include "wrapperlib/src/VST3/ControllerPlugInsHost.h"
+#include "wrapperlib/src/VST3/ControllerPresetHost.h"
 #include "wrapperlib/src/VST3/ControllerPeripherals.h"
 #include "wrapperlib/src/VST3/ControllerPeripheralsHost.h"
 #include "wrapperlib/src/VST3/ControllerStandaloneLink.h"
@@ -49,6 +50,7 @@
 #include "wrapperlib/src/VST3/HostBlockSlice.h"
 #include "wrapperlib/src/VST3/HostEditQueue.h"
 #include "wrapperlib/src/VST3/IControllerCore.h"
+#include "wrapperlib/src/VST3/IControllerSlots.h"
 #include "wrapperlib/src/Common/HostFamily.h"
 #include "wrapperlib/src/VST3/IPresetHost.h"
 #include "wrapperlib/src/Common/ReservedParamIds.h"
@@ -142,7 +144,7 @@ public:
     static int LiveCount();
 };
 
-class BaseController : public BaseControllerInitFirst, public SingleComponentEffect
+class BaseController : public BaseControllerInitFirst, public SingleComponentEffect, public IControllerSlots
 {
 public:
     BaseController();
@@ -208,7 +210,7 @@ public:
     // Derives every resource file name from the module's file name (folder removed, "lib" cut).
     void InitResourcePaths(const std::string& moduleName);
     // Applies a record (values and browser state) to the plug-in.
-    bool setStateFromPresetData(JuceVelmoraLib::PresetData& record, bool consumeModified);
+    bool setStateFromPresetData(JuceVelmoraLib::PresetData& record, bool consumeModified) override;
     SlotView GetSlotViewForId(ParamId id) { return GetSlotView(id); }
     bool GetVstParamDisplayInfo(ParamId id, bool& outDiscrete, size_t& outItemCount, std::string& outText);
     bool HasNamedParam(const std::string& name, int32_t instrumentId);
@@ -240,7 +242,7 @@ public:
     int32_t GetSlotInstrumentId(uint32_t slot) const;
     // The preset loader's mode on its worker thread, 0 elsewhere.
     int GetShadowLoadMode() const;
-    void CommitSlotLoad(uint32_t slot, bool swap);
+    void CommitSlotLoad(uint32_t slot, bool swap) override;
     // Null for slot 3 and above.
     IParamAction* GetPolyLimiter(uint32_t slot);
     bool IsSlotGuiVisible(uint32_t slot) const;
@@ -258,12 +260,12 @@ public:
     VstParam* FindVstParam(ParamId id, const SlotView& view) const;
     InternalParam* FindInternalParam(ParamId id);
     std::optional<std::pair<const uint8_t*, size_t>> GetParamDataView(ParamId id) const;
-    bool CreateParameters(const SlotView& view, ReservedParamIds& reserved, int32_t instrumentId);
+    bool CreateParameters(const SlotView& view, ReservedParamIds& reserved, int32_t instrumentId) override;
     // Reads the instrument's parameter file once per process: (read, the file's path; empty when not found).
-    std::pair<bool, std::string> ParseParamFile(int32_t instrumentId);
+    std::pair<bool, std::string> ParseParamFile(int32_t instrumentId) override;
     // Sets the slot of the normal or shadow set up for the instrument (0: none): parameter file, parameters,
     // mappings, actions and preferences. An unreadable file leaves the slot without instrument.
-    void LoadProcessorDescriptors(uint32_t slot, int32_t instrumentId, bool shadow);
+    void LoadProcessorDescriptors(uint32_t slot, int32_t instrumentId, bool shadow) override;
     // Saves the slot's preferences, takes the part out of the current preset, unloads its GUI and makes the
     // actions prepared in the shadow slot the slot's.
     void ReleaseSlotObjects(uint32_t slot);
@@ -309,7 +311,7 @@ public:
     void SetSlotActive(uint32_t slot, int32_t value);
 
     // ---- slot notifications ----
-    virtual void NotifySlotParameters(int slot, int source, const std::function<void()>& callback);
+    void NotifySlotParameters(int slot, int source, const std::function<void()>& callback) override;
     void NotifyMarkedSlots(int slot, int source, const std::function<void()>& callback);
     void NotifySlotParams(uint32_t slot, int source, const std::function<void()>& callback);
     void PostSlotNotification(int source);
@@ -340,9 +342,9 @@ public:
     bool ApplySlotPreferences(uint32_t slot);
     // One parameter, or every preference parameter of the slot, then the file is saved.
     bool StoreSlotPreferences(uint32_t slot, std::optional<ParamId> id);
-    bool FindSlotValue(const std::string& name, std::string& out, uint32_t slot);
+    bool FindSlotValue(const std::string& name, std::string& out, uint32_t slot) override;
     // Writes the text under the name in the slot's preferences; with store the slot is then stored and saved.
-    void SetSlotValue(const std::string& name, const std::string& text, bool store, uint32_t slot);
+    void SetSlotValue(const std::string& name, const std::string& text, bool store, uint32_t slot) override;
     // The preset manager, browser and MIDI configuration as the state sees them (not owned).
     void SetStateServices(IStateServices* services) { mStateServices = services; }
 
@@ -353,20 +355,20 @@ public:
     // The process data manager InitProcessing creates (with its 20 ms drain timer).
     virtual std::unique_ptr<ProcessDataManager> CreateProcessDataManager();
     // The live view of the slot (slot 0: every slot in turn) to the engines; true when all accepted.
-    bool SendValuesToEngines(uint32_t slot);
+    bool SendValuesToEngines(uint32_t slot) override;
     bool SendValuesToEngines(const SlotView& view, bool presetVariant);
     // Control side: takes (or releases) the slot's process lock; slot 0 takes every slot.
-    void LockEngineSlots(bool lock, uint32_t slot);
+    void LockEngineSlots(bool lock, uint32_t slot) override;
     // GUI thread: puts the prepared engine of the slot (of every slot wanting one) live, at once before the
     // audio starts, else at the next block boundary (waiting at most 0.5 s).
-    void RequestEngineSwap(uint32_t slot, int32_t instrumentId, bool shadow);
-    void RequestEngineSwapAll(const std::array<int32_t, 3>& instrumentIds, bool shadow);
+    void RequestEngineSwap(uint32_t slot, int32_t instrumentId, bool shadow) override;
+    void RequestEngineSwapAll(const std::array<int32_t, 3>& instrumentIds, bool shadow) override;
     // GUI thread: collects the replaced engines of the slots whose swap finished.
     void CompleteEngineSwaps();
     // GUI thread: fades the slot out before presets values are applied (waits at most 100 ms).
-    void FadeOutSlot(uint32_t slot);
+    void FadeOutSlot(uint32_t slot) override;
     // The preset loader puts the slot back to playing after applying the values.
-    void SetSlotPlaying(uint32_t slot);
+    void SetSlotPlaying(uint32_t slot) override;
     void RefreshSlotListeners(uint32_t slot);
     // GUI thread, every drain tick: the engines' read-back values to the parameters.
     void ApplyEngineOutputValues();
@@ -437,8 +439,8 @@ public:
     CreateUIBuilder(uint32_t slot, JuceVelmoraLib::DeclarativeUI::SmartComponent& root);
     // A builder of a slot over the root for a caller who owns it (the widget preview's, through the preset
     // manager); the product makes its own kind.
-    virtual std::unique_ptr<JuceVelmoraLib::DeclarativeUI::UIBuilder>
-    MakeUIBuilder(uint32_t slot, JuceVelmoraLib::DeclarativeUI::SmartComponent& root);
+    std::unique_ptr<JuceVelmoraLib::DeclarativeUI::UIBuilder>
+    MakeUIBuilder(uint32_t slot, JuceVelmoraLib::DeclarativeUI::SmartComponent& root) override;
     // The editor's root view component of a new GUI build ("JUCED_VIEW_COMP").
     virtual std::unique_ptr<JucedViewComp> CreateViewComp();
     // An effect passes its input through while its engine does not run; the product's own instrument says so
@@ -481,7 +483,7 @@ public:
     // out); false without a view, a preset manager or a browser controller (the last one logged).
     bool RebuildGui() { return mEditor.RebuildGui(); }
     std::string GetResourcesVersion() const;
-    virtual IParamMappingMgr* GetParamMappingMgr() { return mParams.GetMappingManager(); }
+    IParamMappingMgr* GetParamMappingMgr() override { return mParams.GetMappingManager(); }
 
     // ---- host MIDI controllers, program change and MIDI learn ----
     // Fills the controller-proxy rows of a part's slot (1 or 2) from the part instrument's names and, where
@@ -640,7 +642,7 @@ public:
     // How that preset manager is made; the product module installs it. Without it no preset manager exists.
     static void SetPresetManagerFactory(PresetManagerFactory factory);
     // What the preset code sees of the controller.
-    IPresetHost& GetPresetHost() { return *mPresetHost; }
+    IPresetHost& GetPresetHost() { return mPresetHost; }
     // A manager set from outside stays; otherwise initialize creates one (CreateOutputMidiManager).
     void SetOutputMidiManager(IOutputMidiManager* manager) { mOutputMidi.SetManager(manager); }
     IOutputMidiManager* GetOutputMidiManager() const { return mOutputMidi.GetManager(); }
@@ -885,9 +887,8 @@ protected:
         [this]() { DrainAudioNotices(); }};
 
     // What the preset manager, its loader and its parameter wrapper read and drive of the controller.
-    class PresetHost;
-    static std::shared_ptr<IPresetHost> MakePresetHost(BaseController& owner);
-    std::shared_ptr<IPresetHost> mPresetHost {MakePresetHost(*this)};
+    ControllerPresetHost mPresetHost {*mCore,  *this,     mRegistry,    mParams, mEngines,    mPlugInsManager,
+                                      mEditor, mHardware, mPeripherals, mUndo,   mMidiConfig, mPerformance};
     UndoRecorder mUndo;
     std::atomic<bool> mPostedDrain {false};
 

@@ -580,6 +580,7 @@ public:
         if (mOwner.componentHandler != nullptr)
             mOwner.componentHandler->restartComponent(flags);
     }
+    Vst::IComponentHandler* GetComponentHandler() const override { return mOwner.componentHandler; }
     HostFamily GetHostFamily() const override { return mOwner.mHostFamily; }
     bool IsStandaloneHost() const override { return mOwner.IsStandaloneHost(); }
     bool IsPlainVst3Host() const override { return mOwner.IsPlainVst3Host(); }

@@ -19,6 +19,7 @@
 #include "wrapperlib/src/VST3/BaseControllerMessageListener.h"
 #include "wrapperlib/src/VST3/ControllerAccessibility.h"
 #include "wrapperlib/src/VST3/ControllerEditorHost.h"
+#include "wrapperlib/src/VST3/ControllerEditorPartHost.h"
 #include "wrapperlib/src/VST3/ControllerEngineSlots.h"
 #include "wrapperlib/src/VST3/ControllerHardwareDuties.h"
 #include "wrapperlib/src/VST3/ControllerHardwareOutput.h"
@@ -51,6 +52,7 @@
 #include "wrapperlib/src/VST3/HostEditQueue.h"
 #include "wrapperlib/src/VST3/IControllerCore.h"
 #include "wrapperlib/src/VST3/IControllerSlots.h"
+#include "wrapperlib/src/VST3/IControllerViews.h"
 #include "wrapperlib/src/Common/HostFamily.h"
 #include "wrapperlib/src/VST3/IPresetHost.h"
 #include "wrapperlib/src/Common/ReservedParamIds.h"
@@ -144,7 +146,10 @@ public:
     static int LiveCount();
 };
 
-class BaseController : public BaseControllerInitFirst, public SingleComponentEffect, public IControllerSlots
+class BaseController : public BaseControllerInitFirst,
+                       public SingleComponentEffect,
+                       public IControllerSlots,
+                       public IControllerViews
 {
 public:
     BaseController();
@@ -331,7 +336,7 @@ public:
     // setStateFromPresetData; with takeRecord the current preset and the record may be exchanged.
     bool ApplyRecord(JuceVelmoraLib::PresetData& record, bool consumeModified, bool takeRecord);
     void LoadMonoStereoDefaultPreset();
-    void CheckSampleRateAndComponents();
+    void CheckSampleRateAndComponents() override;
     Steinberg::tresult readState(Steinberg::IBStream* stream, JuceVelmoraLib::PresetData& record);
     // The default-preset message with its value (1.0 mono, 0.5 mono to stereo, 0.0 stereo).
     void LoadMonoStereoDefaultPreset(const ParamValue& value);
@@ -369,7 +374,7 @@ public:
     void FadeOutSlot(uint32_t slot) override;
     // The preset loader puts the slot back to playing after applying the values.
     void SetSlotPlaying(uint32_t slot) override;
-    void RefreshSlotListeners(uint32_t slot);
+    void RefreshSlotListeners(uint32_t slot) override;
     // GUI thread, every drain tick: the engines' read-back values to the parameters.
     void ApplyEngineOutputValues();
     void BindStreams(int32_t instrumentId, uint32_t slot);
@@ -430,8 +435,8 @@ public:
     static constexpr int kPresetPopulationDelayMs = 500;
     // {"session_data": ...}: the run's product, version, host names and chosen hardware controller.
     nlohmann::json SessionRecord() const;
-    void SetGuiBuilding(bool building);
-    virtual void SetGuiVisible(bool visible);
+    void SetGuiBuilding(bool building) override;
+    void SetGuiVisible(bool visible) override;
 
     // ---- product layer ----
     // The UI builder of a slot's GUI over the root; the product makes its own kind (the default: MakeUIBuilder's).
@@ -442,7 +447,7 @@ public:
     std::unique_ptr<JuceVelmoraLib::DeclarativeUI::UIBuilder>
     MakeUIBuilder(uint32_t slot, JuceVelmoraLib::DeclarativeUI::SmartComponent& root) override;
     // The editor's root view component of a new GUI build ("JUCED_VIEW_COMP").
-    virtual std::unique_ptr<JucedViewComp> CreateViewComp();
+    std::unique_ptr<JucedViewComp> CreateViewComp() override;
     // An effect passes its input through while its engine does not run; the product's own instrument says so
     // by its category in the instrument catalogue.
     virtual bool IsEffectProduct() const;
@@ -464,9 +469,9 @@ public:
     // The product's builder of the slot, told where the mini presets live: the "Sequences" folder of the
     // presets root and the slot's samples folder.
     std::unique_ptr<JuceVelmoraLib::DeclarativeUI::UIBuilder>
-    MakeSlotUIBuilder(uint32_t slot, JuceVelmoraLib::DeclarativeUI::SmartComponent& root);
+    MakeSlotUIBuilder(uint32_t slot, JuceVelmoraLib::DeclarativeUI::SmartComponent& root) override;
     // Resources of another version: the text the editor shows; empty when they match.
-    std::string GetPluginVersion() const;
+    std::string GetPluginVersion() const override;
     // With a built GUI: fills and shows its "MessagePopup" (throws std::runtime_error when the GUI lacks
     // it) and answers true; false without a GUI.
     bool ShowUnsupportedSampleRatePopup(const std::string& text)
@@ -478,11 +483,11 @@ public:
     // Presses (velocity 100) or releases the virtual keyboard's note "KeyboardNote1" + offset of slot 0; an
     // offset outside 0..127 or a missing parameter does nothing. A released key is released again only when
     // forced.
-    void SetNoteKeyState(int offset, bool pressed, bool force);
+    void SetNoteKeyState(int offset, bool pressed, bool force) override;
     // Rebuilds the whole GUI of the open view with the GUI-build flag raised (lowered again on every way
     // out); false without a view, a preset manager or a browser controller (the last one logged).
     bool RebuildGui() { return mEditor.RebuildGui(); }
-    std::string GetResourcesVersion() const;
+    std::string GetResourcesVersion() const override;
     IParamMappingMgr* GetParamMappingMgr() override { return mParams.GetMappingManager(); }
 
     // ---- host MIDI controllers, program change and MIDI learn ----
@@ -572,7 +577,7 @@ public:
     virtual JuceVelmoraLib::StandaloneHostNotifier* GetStandaloneHostLink();
     // The link part: the listener of the host's messages, and the set-up sent when the host attaches its
     // listener (the MIDI port set-up of the current controller description, then the sample-rate range).
-    ControllerStandaloneLink& GetStandaloneLink();
+    ControllerStandaloneLink& GetStandaloneLink() override;
     using SampleSettingsCallback = ControllerPeripherals::SampleSettingsCallback;
     void CallWithSampleSettings(JuceVelmoraLib::PresetData& record, std::vector<std::string>& files, bool flag,
                                 const SampleSettingsCallback& callback);
@@ -776,10 +781,26 @@ protected:
     // The editor views, the main and the part GUIs and the editor's answers (pointed at by mGui while a view
     // is open, unless another was set), and what they reach of the controller. Declared
     // after the parameter sets: the GUIs' widgets listen to them and go first.
-    class EditorPartHost;
-    static std::shared_ptr<IEditorPartHost> MakeEditorPartHost(BaseController& owner);
-    std::shared_ptr<IEditorPartHost> mEditorPartHost {MakeEditorPartHost(*this)};
-    ControllerEditorHost mEditor {*mEditorPartHost};
+    ControllerEditorPartHost mEditorPartHost {static_cast<Steinberg::Vst::EditController&>(*this),
+                                              *mCore,
+                                              *this,
+                                              *this,
+                                              mRegistry,
+                                              mParams,
+                                              mSlotGuiVisible,
+                                              mPresetManager,
+                                              mPeripherals,
+                                              mLearn,
+                                              mNks,
+                                              mHardware,
+                                              mUndo,
+                                              mMinSampleRate,
+                                              mMaxSampleRate,
+                                              mPerformance,
+                                              {mGUIXML, mGuiFileName},
+                                              mLockedEditThread,
+                                              mGui};
+    ControllerEditorHost mEditor {mEditorPartHost};
     // Hooks after a preset was loaded: into slot 0, and into a part slot left without an instrument.
     virtual void OnMainPresetLoaded() {}
     virtual void OnPartPresetLoaded(uint32_t /*slot*/) {}

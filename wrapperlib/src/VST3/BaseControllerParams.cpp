@@ -584,6 +584,9 @@ public:
     HostFamily GetHostFamily() const override { return mOwner.mHostFamily; }
     bool IsStandaloneHost() const override { return mOwner.IsStandaloneHost(); }
     bool IsPlainVst3Host() const override { return mOwner.IsPlainVst3Host(); }
+    bool IsFennickHost() const override { return mOwner.IsFennickHost(); }
+    bool IsVst2WrapperHost() const override { return mOwner.IsVst2WrapperHost(); }
+    int GetHostCode() const override { return mOwner.mHostCode; }
     bool IsInitialized() const override { return mOwner.mIsInitialized; }
     bool IsTerminating() const override { return mOwner.mIsTerminating.load(); }
     bool IsPresetApplying() const override { return mOwner.mPresetApplying; }

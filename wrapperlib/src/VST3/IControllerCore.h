@@ -42,6 +42,10 @@ public:
     virtual bool IsStandaloneHost() const = 0;
     // Not a wrapper's, the standalone host's or the AAX wrapper's.
     virtual bool IsPlainVst3Host() const = 0;
+    // Inside the AAX wrapper (overridable), inside the VST2 wrapper, and the code of the host detected.
+    virtual bool IsFennickHost() const = 0;
+    virtual bool IsVst2WrapperHost() const = 0;
+    virtual int GetHostCode() const = 0;
 
     // ---- lifecycle ----
     virtual bool IsInitialized() const = 0;

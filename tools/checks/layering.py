@@ -98,13 +98,13 @@ def is_base_controller(target):
 # (files of wrapperlib/src/VST3, by name without suffix).
 FACED_PARTS = {
     "ControllerAccessibility", "ControllerActionHost", "ControllerEditorHost", "ControllerEditorPartHost",
-    "ControllerEngineSlots", "ControllerHardwareDuties", "ControllerHardwareOutput", "ControllerHardwarePartHost",
-    "ControllerMappingHost", "ControllerMidiLearn", "ControllerMidiLearnHost", "ControllerMidiMapping",
-    "ControllerMidiMappingFace", "ControllerNks", "ControllerOutputMidi", "ControllerOutputMidiPartHost",
-    "ControllerParamManager", "ControllerParamManagerHost", "ControllerParamRegistry", "ControllerPeripherals",
-    "ControllerPeripheralsHost", "ControllerPlugInsHost", "ControllerPresetHost", "ControllerStandaloneLink",
-    "ControllerStandaloneLinkHost", "ControllerState", "ControllerUndoPresets", "ControllerUndoPresetsHost",
-    "DefaultPresets", "HostBlockSlice", "HostEditQueue", "UndoRecorder",
+    "ControllerEngineSlots", "ControllerHardwareDuties", "ControllerHardwareDutiesHost", "ControllerHardwareOutput",
+    "ControllerHardwarePartHost", "ControllerMappingHost", "ControllerMidiLearn", "ControllerMidiLearnHost",
+    "ControllerMidiMapping", "ControllerMidiMappingFace", "ControllerNks", "ControllerOutputMidi",
+    "ControllerOutputMidiPartHost", "ControllerParamManager", "ControllerParamManagerHost", "ControllerParamRegistry",
+    "ControllerPeripherals", "ControllerPeripheralsHost", "ControllerPlugInsHost", "ControllerPresetHost",
+    "ControllerStandaloneLink", "ControllerStandaloneLinkHost", "ControllerState", "ControllerUndoPresets",
+    "ControllerUndoPresetsHost", "DefaultPresets", "HostBlockSlice", "HostEditQueue", "UndoRecorder",
 }
 
 

@@ -51,6 +51,7 @@
 #include "wrapperlib/src/VST3/HostBlockSlice.h"
 #include "wrapperlib/src/VST3/HostEditQueue.h"
 #include "wrapperlib/src/VST3/IControllerCore.h"
+#include "wrapperlib/src/VST3/IControllerHardware.h"
 #include "wrapperlib/src/VST3/IControllerSlots.h"
 #include "wrapperlib/src/VST3/IControllerViews.h"
 #include "wrapperlib/src/Common/HostFamily.h"
@@ -121,6 +122,7 @@ class IPresetManagerLink;
 class IRemoteController;
 class PlayedNoteSet;
 class ControllerHardwareDuties;
+class ControllerHardwareDutiesHost;
 class ControllerStandaloneLink;
 class StaleParamNames;
 struct SampleSettings;
@@ -149,7 +151,8 @@ public:
 class BaseController : public BaseControllerInitFirst,
                        public SingleComponentEffect,
                        public IControllerSlots,
-                       public IControllerViews
+                       public IControllerViews,
+                       public IControllerHardware
 {
 public:
     BaseController();
@@ -533,15 +536,11 @@ public:
     ControllerMidiLearn& GetMidiLearn() { return mLearn; }
 
     // ---- hardware encoders ----
-    struct EncoderStep
-    {
-        int32_t mCount = 0;
-        float mFraction = 0.0f;
-    };
+    using EncoderStep = WrapperLib::EncoderStep;
     virtual EncoderStep RelativeStep(int32_t step);
-    EncoderStep DecodeEncoderValue(ParamId id, float value);
-    void NudgeParam(ParamId id, const EncoderStep& step);
-    float ToggleForController(ParamId id, float value);
+    EncoderStep DecodeEncoderValue(ParamId id, float value) override;
+    void NudgeParam(ParamId id, const EncoderStep& step) override;
+    float ToggleForController(ParamId id, float value) override;
 
     // ---- hardware display feedback, part settings and preset navigation ----
     ControllerHardwareDuties& GetHardwareDuties();
@@ -574,7 +573,7 @@ public:
     JuceVelmoraLib::DeclarativeUI::UIBuilder* GetUIBuilder() const { return mEditor.GetSlotGuiBuilder(0); }
     JucedViewComp* GetRootView() const { return mEditor.GetEditorRoot(); }
     // The standalone host application's link (the editor view's notifier), null where it has not connected.
-    virtual JuceVelmoraLib::StandaloneHostNotifier* GetStandaloneHostLink();
+    JuceVelmoraLib::StandaloneHostNotifier* GetStandaloneHostLink() override;
     // The link part: the listener of the host's messages, and the set-up sent when the host attaches its
     // listener (the MIDI port set-up of the current controller description, then the sample-rate range).
     ControllerStandaloneLink& GetStandaloneLink() override;
@@ -933,21 +932,27 @@ protected:
     std::shared_ptr<ControllerStandaloneLinkHost> mStandaloneLinkHost;
     std::shared_ptr<ControllerStandaloneLink> mStandaloneLink;
     // The reserved-parameter reactions and what they reach of the controller.
-    class DutiesHost;
-    std::shared_ptr<DutiesHost> mDutiesHost;
+    std::shared_ptr<ControllerHardwareDutiesHost> mDutiesHost;
     std::unique_ptr<ControllerHardwareDuties> mDuties;
     // Declared after what it reaches: it unregisters from the reserved parameters first.
     class ReservedListener : public IParamListener
     {
     public:
-        explicit ReservedListener(BaseController& owner) : mOwner(owner) {}
+        using Duties = std::function<ControllerHardwareDuties&()>;
+        ReservedListener(ControllerParamManager& params, ControllerMidiLearn& learn, Duties duties)
+            : mParams(params), mLearn(learn), mDuties(std::move(duties))
+        {
+        }
         void ParamChangedNotification(ParamId id, const ParamValue& value, int source) override;
 
     private:
-        BaseController& mOwner;
+        ControllerParamManager& mParams;
+        ControllerMidiLearn& mLearn;
+        Duties mDuties;
     };
-    ReservedListener mReservedListener {*this};
-    bool UpdateMpeStateFromParamCache();
+    ReservedListener mReservedListener {mParams, mLearn,
+                                        [this]() -> ControllerHardwareDuties& { return GetHardwareDuties(); }};
+    bool UpdateMpeStateFromParamCache() override;
     // Slot 0's GUI takes the named resolution; the open view follows.
     void ApplyGuiResolution(const std::string& name) { mEditor.ApplyResolution(name, mEditor.GetView() != nullptr); }
     // Declared last: it unregisters from the parameters before they go.

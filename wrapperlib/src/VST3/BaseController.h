@@ -150,6 +150,7 @@ public:
 
 class BaseController : public BaseControllerInitFirst,
                        public SingleComponentEffect,
+                       public IControllerCore,
                        public IControllerSlots,
                        public IControllerViews,
                        public IControllerHardware
@@ -249,7 +250,7 @@ public:
     bool SlotHasInstrument(uint32_t slot) const;
     int32_t GetSlotInstrumentId(uint32_t slot) const;
     // The preset loader's mode on its worker thread, 0 elsewhere.
-    int GetShadowLoadMode() const;
+    int GetShadowLoadMode() const override;
     void CommitSlotLoad(uint32_t slot, bool swap) override;
     // Null for slot 3 and above.
     IParamAction* GetPolyLimiter(uint32_t slot);
@@ -287,7 +288,7 @@ public:
     virtual std::unique_ptr<ContentLoader> CreateContentLoader(int32_t instrumentId, int32_t option,
                                                                const std::vector<std::string>& names);
     // The shadow rule: the preset loader's worker while its mode is 1.
-    bool UseShadowSet() const;
+    bool UseShadowSet() const override;
     ReservedParamIds& GetReservedIds() { return mRegistry.GetReservedIds(UseShadowSet()); }
     ReservedParamIds& GetReservedIds(bool shadow) { return mRegistry.GetReservedIds(shadow); }
     // A whole state is being applied (the state-restore flag).
@@ -302,10 +303,10 @@ public:
     // ---- edits ----
     // Posts (kind, argument, -1, value) to the message thread, or handles it at once there.
     virtual void PostControllerMessage(int32_t kind, int32_t argument, float value);
-    virtual void SendParamToProcessor(ParamId id, const ParamValue& value);
+    void SendParamToProcessor(ParamId id, const ParamValue& value) override;
     // The undo recording entry of every edit whose path records undo (EditPath::mRecordsUndo).
-    virtual void AddParameterUndoableChange(int source, ParamId id, const ParamValue& oldValue,
-                                            const ParamValue& newValue, bool force);
+    void AddParameterUndoableChange(int source, ParamId id, const ParamValue& oldValue, const ParamValue& newValue,
+                                    bool force) override;
     UndoRecorder& GetUndoRecorder() { return mUndo; }
     // The undo switch; off with clear empties the history.
     void SetUndoActive(bool active, bool clear) { mUndo.SetUndoActive(active, clear); }
@@ -413,11 +414,11 @@ public:
     virtual void ParseActionNodes(uint32_t slot, bool shadow, const std::string& path);
 
     // ---- host identification ----
-    bool IsVst2WrapperHost() const { return mHostName == "VST2 Wrapper"; }
+    bool IsVst2WrapperHost() const override { return mHostName == "VST2 Wrapper"; }
     bool IsVst3AuWrapperHost() const { return mHostName == "VST3-AU Wrapper"; }
-    bool IsStandaloneHost() const { return mHostName == "Standalone Velmora"; }
-    virtual bool IsFennickHost() const { return mHostName == "Velmora Fennick"; }
-    bool IsPlainVst3Host() const;
+    bool IsStandaloneHost() const override { return mHostName == "Standalone Velmora"; }
+    bool IsFennickHost() const override { return mHostName == "Velmora Fennick"; }
+    bool IsPlainVst3Host() const override;
     HostFamily HostFamilyFromCode(int hostCode) const;
     void BuildUnitsAndProgramLists();
     virtual void ClearUnitsAndProgramLists();
@@ -504,7 +505,7 @@ public:
     // Replaces the output MIDI manager the controller owns; the audio side lets go of the old one first.
     virtual void CreateOutputMidiManager();
     // The ports of that manager; null lets the manager choose the system's.
-    virtual std::unique_ptr<IMidiOutputPortFactory> CreateMidiOutputPortFactory();
+    std::unique_ptr<IMidiOutputPortFactory> CreateMidiOutputPortFactory() override;
     // Loads the controller descriptions into the output MIDI manager and chooses the current controller;
     // a description that cannot be loaded is logged and the plug-in starts without hardware output.
     void LoadOutputMidiControllers();
@@ -559,7 +560,7 @@ public:
     using RemoteControllerFactory =
         std::function<std::unique_ptr<IRemoteController>(BaseController&, const std::string& consoleName)>;
     static void SetRemoteControllerFactory(RemoteControllerFactory factory);
-    virtual std::unique_ptr<IRemoteController> CreateRemoteController();
+    std::unique_ptr<IRemoteController> CreateRemoteController() override;
     // A message of the standalone host application; 2 creates the console.
     void HandleStandaloneHostMessage(int32_t message) { mPeripherals.HandleStandaloneHostMessage(message); }
     // The standalone host application's messages: 0 names the MIDI input device it found, 1 a port it
@@ -594,14 +595,25 @@ public:
     ControllerNks& GetNks() { return mNks; }
 
     // ---- test and diagnostics view ----
-    bool IsInitialized() const { return mIsInitialized; }
-    bool IsTerminating() const { return mIsTerminating.load(); }
+    bool IsInitialized() const override { return mIsInitialized; }
+    bool IsTerminating() const override { return mIsTerminating.load(); }
     const std::string& GetParamXml() const { return mParamXML; }
     const std::string& GetActionsXml() const { return mActionsXML; }
     const std::string& GetControllersXml() const { return mControllersXML; }
     const std::string& GetGuiXml() const { return mGUIXML; }
     const std::string& GetHostName() const { return mHostName; }
-    HostFamily GetHostFamily() const { return mHostFamily; }
+    HostFamily GetHostFamily() const override { return mHostFamily; }
+    int GetHostCode() const override { return mHostCode; }
+    // A preset being applied, and a state or preset record being applied to the parameters.
+    bool IsPresetApplying() const override { return mPresetApplying; }
+    bool IsApplyingPresetData() const override { return mApplyingPresetData; }
+
+    // ---- the host's edit calls, its restarts and its component handler ----
+    bool HostPerformEdit(ParamId id, double normalized) override;
+    void HostBeginEdit(ParamId id) override;
+    void HostEndEdit(ParamId id) override;
+    void HostRestart(int32_t flags) override;
+    Steinberg::Vst::IComponentHandler* GetComponentHandler() const override;
     float GetMinSampleRate() const { return mMinSampleRate; }
     float GetMaxSampleRate() const { return mMaxSampleRate; }
     bool IsSampleRateSupported() const { return mSampleRateSupported; }
@@ -667,7 +679,7 @@ public:
 
 protected:
     const ParamDescriptor& LiveDescriptor(ParamId id) const;
-    bool IsOnMessageThread() const;
+    bool IsOnMessageThread() const override;
     bool PostToMessageThread(int32_t kind, int32_t first, int32_t second, ParamValue&& value);
     void RegisterReservedListeners();
     // At initialize: the switch and its parameter take the state file's value, or the file takes the parameter's.
@@ -683,11 +695,8 @@ protected:
     void ShutdownJuceGui();
 
     // Every edit and the lookups of the parameter manager, and what it reaches of the controller.
-    class CoreFace;
-    static std::shared_ptr<IControllerCore> MakeCoreFace(BaseController& owner);
-    std::shared_ptr<IControllerCore> mCore {MakeCoreFace(*this)};
     ControllerParamManagerHost mParamManagerHost {
-        *mCore,
+        *this,
         mMessageListener,
         mRegistry,
         mGui,
@@ -743,13 +752,13 @@ protected:
     // the engines' preset transition, and what they reach of the controller.
     // Declared before the managers and the editor whose calls reach it.
     ControllerPeripheralsHost mPeripheralsHost {
-        *mCore,    mRegistry, mParams, mPresetManager, mOwnedPresetManager, mOutputMidi,
+        *this,     mRegistry, mParams, mPresetManager, mOwnedPresetManager, mOutputMidi,
         mHardware, mGui,      mEditor, mMinSampleRate, mMaxSampleRate,      mPlugInsManager};
     ControllerPeripherals mPeripherals {mPeripheralsHost};
     // The output MIDI manager (the one initialize made or one set from outside), its descriptions and the
     // choice of the hardware controller, and what they reach of the controller.
     ControllerOutputMidiPartHost mOutputMidiPartHost {
-        *mCore,
+        *this,
         mRegistry,
         mParams,
         mMidiConfig,
@@ -762,7 +771,7 @@ protected:
     // The hardware output manager (the one initialize made or one set from outside), the host of it and of the
     // keyboard screens, and what they reach of the controller.
     ControllerHardwarePartHost mHardwarePartHost {
-        *mCore,
+        *this,
         mRegistry,
         mParams,
         mOutputMidi,
@@ -781,7 +790,7 @@ protected:
     // is open, unless another was set), and what they reach of the controller. Declared
     // after the parameter sets: the GUIs' widgets listen to them and go first.
     ControllerEditorPartHost mEditorPartHost {static_cast<Steinberg::Vst::EditController&>(*this),
-                                              *mCore,
+                                              *this,
                                               *this,
                                               *this,
                                               mRegistry,
@@ -883,7 +892,7 @@ protected:
                                                 mLearn};
 
     // What MIDI learn reads of the controller's parts.
-    ControllerMidiLearnHost mLearnHost {*mCore, mRegistry, mParams, mMidiConfig, mOutputMidi, mMessageListener};
+    ControllerMidiLearnHost mLearnHost {*this, mRegistry, mParams, mMidiConfig, mOutputMidi, mMessageListener};
     // The assign mode, the selected parameter and learning.
     ControllerMidiLearn mLearn {mLearnHost, mMidi};
     ControllerNks mNks {
@@ -895,7 +904,7 @@ protected:
 
     // What the engine hosting reads of the controller (SetParamValue there answers nothing).
     ControllerPlugInsHost mPlugInsHost {
-        *mCore,
+        *this,
         mRegistry,
         mParams,
         mEngines,
@@ -907,7 +916,7 @@ protected:
         [this]() { DrainAudioNotices(); }};
 
     // What the preset manager, its loader and its parameter wrapper read and drive of the controller.
-    ControllerPresetHost mPresetHost {*mCore,  *this,     mRegistry,    mParams, mEngines,    mPlugInsManager,
+    ControllerPresetHost mPresetHost {*this,   *this,     mRegistry,    mParams, mEngines,    mPlugInsManager,
                                       mEditor, mHardware, mPeripherals, mUndo,   mMidiConfig, mPerformance};
     UndoRecorder mUndo;
     std::atomic<bool> mPostedDrain {false};

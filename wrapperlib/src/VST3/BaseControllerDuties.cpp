@@ -12,7 +12,7 @@ ControllerHardwareDuties& BaseController::GetHardwareDuties()
     if (!mDuties)
     {
         mDutiesHost = std::make_shared<ControllerHardwareDutiesHost>(
-            *mCore, *this, mRegistry, mParams,
+            *this, *this, mRegistry, mParams,
             ControllerHardwareDutiesHost::Presets {mPresetManager, mOwnedPresetManager}, mHardware, mOutputMidi,
             mPeripherals, mMidiConfig, mGui, mUndo, mMessageListener, mAccessibility, mEditor, mMultiCore, mNks);
         mDuties = std::make_unique<ControllerHardwareDuties>(*mDutiesHost);

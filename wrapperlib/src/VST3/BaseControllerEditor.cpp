@@ -5,24 +5,13 @@
 
 #include "jucevelmoralib/src/Builder/UIBuilder.h"
 #include "generated/ProductInfo.h"
-#include "wrapperlib/src/GUI/EditorGui.h"
 #include "wrapperlib/src/GUI/JucedUIBuilder.h"
 #include "wrapperlib/src/GUI/JucedViewComp.h"
-#include "wrapperlib/src/Midi/IOutputMidiManager.h"
 #include "wrapperlib/src/Params/ParameterDescriptors.h"
-#include "jucevelmoralib/src/widgets/dialogs/SampleMissingPopup.h"
 #include "jucevelmoralib/src/Preset/PresetData.h"
 #include "jucevelmoralib/src/Utils/ScopedTimer.h"
 #include "wrapperlib/src/actions/SamplesManager.h"
-#include "wrapperlib/src/VST3/ControllerStandaloneLink.h"
-#include "wrapperlib/src/VST3/SlotPreferences.h"
 
-#include "basictools/CLog.h"
-#include "basictools/ModulePaths.h"
-#include "basictools/Resources.h"
-#include "basictools/stlutils.h"
-
-#include <algorithm>
 #include <filesystem>
 
 namespace WrapperLib

@@ -97,7 +97,7 @@ private:
 };
 
 BaseView::BaseView(UIBuilder* builder, ViewComp* rootView, bool guiLoaded)
-    : SmartComponent(kName), mRootView(rootView), mBuilder(builder), mGuiLoaded(guiLoaded)
+    : SmartComponent(kName), ViewHostState(*this, builder, rootView, guiLoaded)
 {
     mXmlCopyList.max_load_factor(1.0f);
     CLOG("gui", LogLevel::Notice, "CTOR BaseView");
@@ -106,8 +106,8 @@ BaseView::BaseView(UIBuilder* builder, ViewComp* rootView, bool guiLoaded)
 
 BaseView::~BaseView()
 {
-    if (mRootView != nullptr)
-        mRootView->ReleaseOpenGLContext();
+    if (ViewComp* root = GetRootView())
+        root->ReleaseOpenGLContext();
     CLOG("gui", LogLevel::Notice, "DTOR BaseView");
     if (mRebuildTimer != nullptr)
         mRebuildTimer->stopTimer();
@@ -170,7 +170,7 @@ void BaseView::RequestRebuild(int delayMilliseconds)
 void BaseView::PaintOverlay(juce::Graphics& g)
 {
     SmartComponent::PaintOverlay(g);
-    if (mGuiLoaded)
+    if (IsGuiLoaded())
         return;
     const int w = getWidth();
     const int h = getHeight();
@@ -182,7 +182,7 @@ void BaseView::PaintOverlay(juce::Graphics& g)
     g.drawRect(box, 1);
     g.drawText("Unexpected error on gui loading", juce::Rectangle<int>(w / 4, h / 4, w / 2, h / 8),
                juce::Justification::centred);
-    const std::string text = mBuilder != nullptr ? mBuilder->GetLastError() : std::string("Unkwown error");
+    const std::string text = GetBuilder() != nullptr ? GetBuilder()->GetLastError() : std::string("Unkwown error");
     const juce::Rectangle<int> textBox(w / 4 + w / 16, h / 4 + h / 8, w / 2 - w / 8, box.getBottom() - h / 4 - h / 8);
     if (g.getClipBounds().contains(textBox.getPosition()))
         g.drawFittedText(juce::String::fromUTF8(text.c_str()), textBox, juce::Justification::topLeft,
@@ -192,13 +192,13 @@ void BaseView::PaintOverlay(juce::Graphics& g)
 void BaseView::UpdateAfterScaleChange()
 {
     SmartComponent::UpdateAfterScaleChange();
-    if (mRootView != nullptr)
-        mRootView->UpdateAfterScaleChange();
+    if (ViewComp* root = GetRootView())
+        root->UpdateAfterScaleChange();
     repaint();
 }
 
 bool BaseView::PaintsInSoftware() const
 {
-    return mRootView == nullptr || !mRootView->IsGLReady();
+    return GetRootView() == nullptr || !GetRootView()->IsGLReady();
 }
 } // namespace JuceVelmoraLib::DeclarativeUI

@@ -362,12 +362,7 @@ tresult PLUGIN_API BaseController::queryInterface(const TUID iid, void** obj)
 
 std::string BaseController::ModuleNameFromPath(const std::string& path)
 {
-    std::string module = path;
-    if (const auto slash = module.find_last_of("/\\"); slash != std::string::npos)
-        module = module.substr(slash + 1);
-    if (module.rfind("lib", 0) == 0)
-        module = module.substr(3);
-    return module;
+    return WrapperLib::ModuleNameFromPath(path);
 }
 
 void BaseController::InitResourcePaths(const std::string& moduleName)
@@ -586,7 +581,7 @@ tresult PLUGIN_API BaseController::initialize(FUnknown* context)
         // The preset manager: the controller's preset link and the state's services.
         if (!mOwnedPresetManager)
         {
-            mOwnedPresetManager = MakePresetManager(*mPresetHost);
+            mOwnedPresetManager = MakePresetManager(mPresetHost);
             // Links wired in from outside beforehand stay.
             if (mOwnedPresetManager && mPresetManager == nullptr)
                 SetPresetManagerLink(mOwnedPresetManager.get());

@@ -19,6 +19,7 @@
 #include "wrapperlib/src/VST3/BaseControllerMessageListener.h"
 #include "wrapperlib/src/VST3/ControllerAccessibility.h"
 #include "wrapperlib/src/VST3/ControllerEditorHost.h"
+#include "wrapperlib/src/VST3/ControllerEditorPartHost.h"
 #include "wrapperlib/src/VST3/ControllerEngineSlots.h"
 #include "wrapperlib/src/VST3/ControllerHardwareDuties.h"
 #include "wrapperlib/src/VST3/ControllerHardwareOutput.h"
@@ -34,6 +35,7 @@
 #include "wrapperlib/src/VST3/ControllerParamManagerHost.h"
 #include "wrapperlib/src/VST3/ControllerParamRegistry.h"
 #include "wrapperlib/src/VST3/ControllerPlugInsHost.h"
+#include "wrapperlib/src/VST3/ControllerPresetHost.h"
 #include "wrapperlib/src/VST3/ControllerPeripherals.h"
 #include "wrapperlib/src/VST3/ControllerPeripheralsHost.h"
 #include "wrapperlib/src/VST3/ControllerStandaloneLink.h"
@@ -49,6 +51,9 @@
 #include "wrapperlib/src/VST3/HostBlockSlice.h"
 #include "wrapperlib/src/VST3/HostEditQueue.h"
 #include "wrapperlib/src/VST3/IControllerCore.h"
+#include "wrapperlib/src/VST3/IControllerHardware.h"
+#include "wrapperlib/src/VST3/IControllerSlots.h"
+#include "wrapperlib/src/VST3/IControllerViews.h"
 #include "wrapperlib/src/Common/HostFamily.h"
 #include "wrapperlib/src/VST3/IPresetHost.h"
 #include "wrapperlib/src/Common/ReservedParamIds.h"
@@ -117,6 +122,7 @@ class IPresetManagerLink;
 class IRemoteController;
 class PlayedNoteSet;
 class ControllerHardwareDuties;
+class ControllerHardwareDutiesHost;
 class ControllerStandaloneLink;
 class StaleParamNames;
 struct SampleSettings;
@@ -142,7 +148,12 @@ public:
     static int LiveCount();
 };
 
-class BaseController : public BaseControllerInitFirst, public SingleComponentEffect
+class BaseController : public BaseControllerInitFirst,
+                       public SingleComponentEffect,
+                       public IControllerCore,
+                       public IControllerSlots,
+                       public IControllerViews,
+                       public IControllerHardware
 {
 public:
     BaseController();
@@ -208,7 +219,7 @@ public:
     // Derives every resource file name from the module's file name (folder removed, "lib" cut).
     void InitResourcePaths(const std::string& moduleName);
     // Applies a record (values and browser state) to the plug-in.
-    bool setStateFromPresetData(JuceVelmoraLib::PresetData& record, bool consumeModified);
+    bool setStateFromPresetData(JuceVelmoraLib::PresetData& record, bool consumeModified) override;
     SlotView GetSlotViewForId(ParamId id) { return GetSlotView(id); }
     bool GetVstParamDisplayInfo(ParamId id, bool& outDiscrete, size_t& outItemCount, std::string& outText);
     bool HasNamedParam(const std::string& name, int32_t instrumentId);
@@ -239,8 +250,8 @@ public:
     bool SlotHasInstrument(uint32_t slot) const;
     int32_t GetSlotInstrumentId(uint32_t slot) const;
     // The preset loader's mode on its worker thread, 0 elsewhere.
-    int GetShadowLoadMode() const;
-    void CommitSlotLoad(uint32_t slot, bool swap);
+    int GetShadowLoadMode() const override;
+    void CommitSlotLoad(uint32_t slot, bool swap) override;
     // Null for slot 3 and above.
     IParamAction* GetPolyLimiter(uint32_t slot);
     bool IsSlotGuiVisible(uint32_t slot) const;
@@ -258,12 +269,12 @@ public:
     VstParam* FindVstParam(ParamId id, const SlotView& view) const;
     InternalParam* FindInternalParam(ParamId id);
     std::optional<std::pair<const uint8_t*, size_t>> GetParamDataView(ParamId id) const;
-    bool CreateParameters(const SlotView& view, ReservedParamIds& reserved, int32_t instrumentId);
+    bool CreateParameters(const SlotView& view, ReservedParamIds& reserved, int32_t instrumentId) override;
     // Reads the instrument's parameter file once per process: (read, the file's path; empty when not found).
-    std::pair<bool, std::string> ParseParamFile(int32_t instrumentId);
+    std::pair<bool, std::string> ParseParamFile(int32_t instrumentId) override;
     // Sets the slot of the normal or shadow set up for the instrument (0: none): parameter file, parameters,
     // mappings, actions and preferences. An unreadable file leaves the slot without instrument.
-    void LoadProcessorDescriptors(uint32_t slot, int32_t instrumentId, bool shadow);
+    void LoadProcessorDescriptors(uint32_t slot, int32_t instrumentId, bool shadow) override;
     // Saves the slot's preferences, takes the part out of the current preset, unloads its GUI and makes the
     // actions prepared in the shadow slot the slot's.
     void ReleaseSlotObjects(uint32_t slot);
@@ -277,7 +288,7 @@ public:
     virtual std::unique_ptr<ContentLoader> CreateContentLoader(int32_t instrumentId, int32_t option,
                                                                const std::vector<std::string>& names);
     // The shadow rule: the preset loader's worker while its mode is 1.
-    bool UseShadowSet() const;
+    bool UseShadowSet() const override;
     ReservedParamIds& GetReservedIds() { return mRegistry.GetReservedIds(UseShadowSet()); }
     ReservedParamIds& GetReservedIds(bool shadow) { return mRegistry.GetReservedIds(shadow); }
     // A whole state is being applied (the state-restore flag).
@@ -292,10 +303,10 @@ public:
     // ---- edits ----
     // Posts (kind, argument, -1, value) to the message thread, or handles it at once there.
     virtual void PostControllerMessage(int32_t kind, int32_t argument, float value);
-    virtual void SendParamToProcessor(ParamId id, const ParamValue& value);
+    void SendParamToProcessor(ParamId id, const ParamValue& value) override;
     // The undo recording entry of every edit whose path records undo (EditPath::mRecordsUndo).
-    virtual void AddParameterUndoableChange(int source, ParamId id, const ParamValue& oldValue,
-                                            const ParamValue& newValue, bool force);
+    void AddParameterUndoableChange(int source, ParamId id, const ParamValue& oldValue, const ParamValue& newValue,
+                                    bool force) override;
     UndoRecorder& GetUndoRecorder() { return mUndo; }
     // The undo switch; off with clear empties the history.
     void SetUndoActive(bool active, bool clear) { mUndo.SetUndoActive(active, clear); }
@@ -309,7 +320,7 @@ public:
     void SetSlotActive(uint32_t slot, int32_t value);
 
     // ---- slot notifications ----
-    virtual void NotifySlotParameters(int slot, int source, const std::function<void()>& callback);
+    void NotifySlotParameters(int slot, int source, const std::function<void()>& callback) override;
     void NotifyMarkedSlots(int slot, int source, const std::function<void()>& callback);
     void NotifySlotParams(uint32_t slot, int source, const std::function<void()>& callback);
     void PostSlotNotification(int source);
@@ -329,7 +340,7 @@ public:
     // setStateFromPresetData; with takeRecord the current preset and the record may be exchanged.
     bool ApplyRecord(JuceVelmoraLib::PresetData& record, bool consumeModified, bool takeRecord);
     void LoadMonoStereoDefaultPreset();
-    void CheckSampleRateAndComponents();
+    void CheckSampleRateAndComponents() override;
     Steinberg::tresult readState(Steinberg::IBStream* stream, JuceVelmoraLib::PresetData& record);
     // The default-preset message with its value (1.0 mono, 0.5 mono to stereo, 0.0 stereo).
     void LoadMonoStereoDefaultPreset(const ParamValue& value);
@@ -340,9 +351,9 @@ public:
     bool ApplySlotPreferences(uint32_t slot);
     // One parameter, or every preference parameter of the slot, then the file is saved.
     bool StoreSlotPreferences(uint32_t slot, std::optional<ParamId> id);
-    bool FindSlotValue(const std::string& name, std::string& out, uint32_t slot);
+    bool FindSlotValue(const std::string& name, std::string& out, uint32_t slot) override;
     // Writes the text under the name in the slot's preferences; with store the slot is then stored and saved.
-    void SetSlotValue(const std::string& name, const std::string& text, bool store, uint32_t slot);
+    void SetSlotValue(const std::string& name, const std::string& text, bool store, uint32_t slot) override;
     // The preset manager, browser and MIDI configuration as the state sees them (not owned).
     void SetStateServices(IStateServices* services) { mStateServices = services; }
 
@@ -353,21 +364,21 @@ public:
     // The process data manager InitProcessing creates (with its 20 ms drain timer).
     virtual std::unique_ptr<ProcessDataManager> CreateProcessDataManager();
     // The live view of the slot (slot 0: every slot in turn) to the engines; true when all accepted.
-    bool SendValuesToEngines(uint32_t slot);
+    bool SendValuesToEngines(uint32_t slot) override;
     bool SendValuesToEngines(const SlotView& view, bool presetVariant);
     // Control side: takes (or releases) the slot's process lock; slot 0 takes every slot.
-    void LockEngineSlots(bool lock, uint32_t slot);
+    void LockEngineSlots(bool lock, uint32_t slot) override;
     // GUI thread: puts the prepared engine of the slot (of every slot wanting one) live, at once before the
     // audio starts, else at the next block boundary (waiting at most 0.5 s).
-    void RequestEngineSwap(uint32_t slot, int32_t instrumentId, bool shadow);
-    void RequestEngineSwapAll(const std::array<int32_t, 3>& instrumentIds, bool shadow);
+    void RequestEngineSwap(uint32_t slot, int32_t instrumentId, bool shadow) override;
+    void RequestEngineSwapAll(const std::array<int32_t, 3>& instrumentIds, bool shadow) override;
     // GUI thread: collects the replaced engines of the slots whose swap finished.
     void CompleteEngineSwaps();
     // GUI thread: fades the slot out before presets values are applied (waits at most 100 ms).
-    void FadeOutSlot(uint32_t slot);
+    void FadeOutSlot(uint32_t slot) override;
     // The preset loader puts the slot back to playing after applying the values.
-    void SetSlotPlaying(uint32_t slot);
-    void RefreshSlotListeners(uint32_t slot);
+    void SetSlotPlaying(uint32_t slot) override;
+    void RefreshSlotListeners(uint32_t slot) override;
     // GUI thread, every drain tick: the engines' read-back values to the parameters.
     void ApplyEngineOutputValues();
     void BindStreams(int32_t instrumentId, uint32_t slot);
@@ -403,11 +414,11 @@ public:
     virtual void ParseActionNodes(uint32_t slot, bool shadow, const std::string& path);
 
     // ---- host identification ----
-    bool IsVst2WrapperHost() const { return mHostName == "VST2 Wrapper"; }
+    bool IsVst2WrapperHost() const override { return mHostName == "VST2 Wrapper"; }
     bool IsVst3AuWrapperHost() const { return mHostName == "VST3-AU Wrapper"; }
-    bool IsStandaloneHost() const { return mHostName == "Standalone Velmora"; }
-    virtual bool IsFennickHost() const { return mHostName == "Velmora Fennick"; }
-    bool IsPlainVst3Host() const;
+    bool IsStandaloneHost() const override { return mHostName == "Standalone Velmora"; }
+    bool IsFennickHost() const override { return mHostName == "Velmora Fennick"; }
+    bool IsPlainVst3Host() const override;
     HostFamily HostFamilyFromCode(int hostCode) const;
     void BuildUnitsAndProgramLists();
     virtual void ClearUnitsAndProgramLists();
@@ -428,8 +439,8 @@ public:
     static constexpr int kPresetPopulationDelayMs = 500;
     // {"session_data": ...}: the run's product, version, host names and chosen hardware controller.
     nlohmann::json SessionRecord() const;
-    void SetGuiBuilding(bool building);
-    virtual void SetGuiVisible(bool visible);
+    void SetGuiBuilding(bool building) override;
+    void SetGuiVisible(bool visible) override;
 
     // ---- product layer ----
     // The UI builder of a slot's GUI over the root; the product makes its own kind (the default: MakeUIBuilder's).
@@ -437,10 +448,10 @@ public:
     CreateUIBuilder(uint32_t slot, JuceVelmoraLib::DeclarativeUI::SmartComponent& root);
     // A builder of a slot over the root for a caller who owns it (the widget preview's, through the preset
     // manager); the product makes its own kind.
-    virtual std::unique_ptr<JuceVelmoraLib::DeclarativeUI::UIBuilder>
-    MakeUIBuilder(uint32_t slot, JuceVelmoraLib::DeclarativeUI::SmartComponent& root);
+    std::unique_ptr<JuceVelmoraLib::DeclarativeUI::UIBuilder>
+    MakeUIBuilder(uint32_t slot, JuceVelmoraLib::DeclarativeUI::SmartComponent& root) override;
     // The editor's root view component of a new GUI build ("JUCED_VIEW_COMP").
-    virtual std::unique_ptr<JucedViewComp> CreateViewComp();
+    std::unique_ptr<JucedViewComp> CreateViewComp() override;
     // An effect passes its input through while its engine does not run; the product's own instrument says so
     // by its category in the instrument catalogue.
     virtual bool IsEffectProduct() const;
@@ -462,9 +473,9 @@ public:
     // The product's builder of the slot, told where the mini presets live: the "Sequences" folder of the
     // presets root and the slot's samples folder.
     std::unique_ptr<JuceVelmoraLib::DeclarativeUI::UIBuilder>
-    MakeSlotUIBuilder(uint32_t slot, JuceVelmoraLib::DeclarativeUI::SmartComponent& root);
+    MakeSlotUIBuilder(uint32_t slot, JuceVelmoraLib::DeclarativeUI::SmartComponent& root) override;
     // Resources of another version: the text the editor shows; empty when they match.
-    std::string GetPluginVersion() const;
+    std::string GetPluginVersion() const override;
     // With a built GUI: fills and shows its "MessagePopup" (throws std::runtime_error when the GUI lacks
     // it) and answers true; false without a GUI.
     bool ShowUnsupportedSampleRatePopup(const std::string& text)
@@ -476,12 +487,12 @@ public:
     // Presses (velocity 100) or releases the virtual keyboard's note "KeyboardNote1" + offset of slot 0; an
     // offset outside 0..127 or a missing parameter does nothing. A released key is released again only when
     // forced.
-    void SetNoteKeyState(int offset, bool pressed, bool force);
+    void SetNoteKeyState(int offset, bool pressed, bool force) override;
     // Rebuilds the whole GUI of the open view with the GUI-build flag raised (lowered again on every way
     // out); false without a view, a preset manager or a browser controller (the last one logged).
     bool RebuildGui() { return mEditor.RebuildGui(); }
-    std::string GetResourcesVersion() const;
-    virtual IParamMappingMgr* GetParamMappingMgr() { return mParams.GetMappingManager(); }
+    std::string GetResourcesVersion() const override;
+    IParamMappingMgr* GetParamMappingMgr() override { return mParams.GetMappingManager(); }
 
     // ---- host MIDI controllers, program change and MIDI learn ----
     // Fills the controller-proxy rows of a part's slot (1 or 2) from the part instrument's names and, where
@@ -494,7 +505,7 @@ public:
     // Replaces the output MIDI manager the controller owns; the audio side lets go of the old one first.
     virtual void CreateOutputMidiManager();
     // The ports of that manager; null lets the manager choose the system's.
-    virtual std::unique_ptr<IMidiOutputPortFactory> CreateMidiOutputPortFactory();
+    std::unique_ptr<IMidiOutputPortFactory> CreateMidiOutputPortFactory() override;
     // Loads the controller descriptions into the output MIDI manager and chooses the current controller;
     // a description that cannot be loaded is logged and the plug-in starts without hardware output.
     void LoadOutputMidiControllers();
@@ -526,15 +537,11 @@ public:
     ControllerMidiLearn& GetMidiLearn() { return mLearn; }
 
     // ---- hardware encoders ----
-    struct EncoderStep
-    {
-        int32_t mCount = 0;
-        float mFraction = 0.0f;
-    };
+    using EncoderStep = WrapperLib::EncoderStep;
     virtual EncoderStep RelativeStep(int32_t step);
-    EncoderStep DecodeEncoderValue(ParamId id, float value);
-    void NudgeParam(ParamId id, const EncoderStep& step);
-    float ToggleForController(ParamId id, float value);
+    EncoderStep DecodeEncoderValue(ParamId id, float value) override;
+    void NudgeParam(ParamId id, const EncoderStep& step) override;
+    float ToggleForController(ParamId id, float value) override;
 
     // ---- hardware display feedback, part settings and preset navigation ----
     ControllerHardwareDuties& GetHardwareDuties();
@@ -553,7 +560,7 @@ public:
     using RemoteControllerFactory =
         std::function<std::unique_ptr<IRemoteController>(BaseController&, const std::string& consoleName)>;
     static void SetRemoteControllerFactory(RemoteControllerFactory factory);
-    virtual std::unique_ptr<IRemoteController> CreateRemoteController();
+    std::unique_ptr<IRemoteController> CreateRemoteController() override;
     // A message of the standalone host application; 2 creates the console.
     void HandleStandaloneHostMessage(int32_t message) { mPeripherals.HandleStandaloneHostMessage(message); }
     // The standalone host application's messages: 0 names the MIDI input device it found, 1 a port it
@@ -567,10 +574,10 @@ public:
     JuceVelmoraLib::DeclarativeUI::UIBuilder* GetUIBuilder() const { return mEditor.GetSlotGuiBuilder(0); }
     JucedViewComp* GetRootView() const { return mEditor.GetEditorRoot(); }
     // The standalone host application's link (the editor view's notifier), null where it has not connected.
-    virtual JuceVelmoraLib::StandaloneHostNotifier* GetStandaloneHostLink();
+    JuceVelmoraLib::StandaloneHostNotifier* GetStandaloneHostLink() override;
     // The link part: the listener of the host's messages, and the set-up sent when the host attaches its
     // listener (the MIDI port set-up of the current controller description, then the sample-rate range).
-    ControllerStandaloneLink& GetStandaloneLink();
+    ControllerStandaloneLink& GetStandaloneLink() override;
     using SampleSettingsCallback = ControllerPeripherals::SampleSettingsCallback;
     void CallWithSampleSettings(JuceVelmoraLib::PresetData& record, std::vector<std::string>& files, bool flag,
                                 const SampleSettingsCallback& callback);
@@ -588,14 +595,25 @@ public:
     ControllerNks& GetNks() { return mNks; }
 
     // ---- test and diagnostics view ----
-    bool IsInitialized() const { return mIsInitialized; }
-    bool IsTerminating() const { return mIsTerminating.load(); }
+    bool IsInitialized() const override { return mIsInitialized; }
+    bool IsTerminating() const override { return mIsTerminating.load(); }
     const std::string& GetParamXml() const { return mParamXML; }
     const std::string& GetActionsXml() const { return mActionsXML; }
     const std::string& GetControllersXml() const { return mControllersXML; }
     const std::string& GetGuiXml() const { return mGUIXML; }
     const std::string& GetHostName() const { return mHostName; }
-    HostFamily GetHostFamily() const { return mHostFamily; }
+    HostFamily GetHostFamily() const override { return mHostFamily; }
+    int GetHostCode() const override { return mHostCode; }
+    // A preset being applied, and a state or preset record being applied to the parameters.
+    bool IsPresetApplying() const override { return mPresetApplying; }
+    bool IsApplyingPresetData() const override { return mApplyingPresetData; }
+
+    // ---- the host's edit calls, its restarts and its component handler ----
+    bool HostPerformEdit(ParamId id, double normalized) override;
+    void HostBeginEdit(ParamId id) override;
+    void HostEndEdit(ParamId id) override;
+    void HostRestart(int32_t flags) override;
+    Steinberg::Vst::IComponentHandler* GetComponentHandler() const override;
     float GetMinSampleRate() const { return mMinSampleRate; }
     float GetMaxSampleRate() const { return mMaxSampleRate; }
     bool IsSampleRateSupported() const { return mSampleRateSupported; }
@@ -640,7 +658,7 @@ public:
     // How that preset manager is made; the product module installs it. Without it no preset manager exists.
     static void SetPresetManagerFactory(PresetManagerFactory factory);
     // What the preset code sees of the controller.
-    IPresetHost& GetPresetHost() { return *mPresetHost; }
+    IPresetHost& GetPresetHost() { return mPresetHost; }
     // A manager set from outside stays; otherwise initialize creates one (CreateOutputMidiManager).
     void SetOutputMidiManager(IOutputMidiManager* manager) { mOutputMidi.SetManager(manager); }
     IOutputMidiManager* GetOutputMidiManager() const { return mOutputMidi.GetManager(); }
@@ -661,7 +679,7 @@ public:
 
 protected:
     const ParamDescriptor& LiveDescriptor(ParamId id) const;
-    bool IsOnMessageThread() const;
+    bool IsOnMessageThread() const override;
     bool PostToMessageThread(int32_t kind, int32_t first, int32_t second, ParamValue&& value);
     void RegisterReservedListeners();
     // At initialize: the switch and its parameter take the state file's value, or the file takes the parameter's.
@@ -677,11 +695,8 @@ protected:
     void ShutdownJuceGui();
 
     // Every edit and the lookups of the parameter manager, and what it reaches of the controller.
-    class CoreFace;
-    static std::shared_ptr<IControllerCore> MakeCoreFace(BaseController& owner);
-    std::shared_ptr<IControllerCore> mCore {MakeCoreFace(*this)};
     ControllerParamManagerHost mParamManagerHost {
-        *mCore,
+        *this,
         mMessageListener,
         mRegistry,
         mGui,
@@ -737,13 +752,13 @@ protected:
     // the engines' preset transition, and what they reach of the controller.
     // Declared before the managers and the editor whose calls reach it.
     ControllerPeripheralsHost mPeripheralsHost {
-        *mCore,    mRegistry, mParams, mPresetManager, mOwnedPresetManager, mOutputMidi,
+        *this,     mRegistry, mParams, mPresetManager, mOwnedPresetManager, mOutputMidi,
         mHardware, mGui,      mEditor, mMinSampleRate, mMaxSampleRate,      mPlugInsManager};
     ControllerPeripherals mPeripherals {mPeripheralsHost};
     // The output MIDI manager (the one initialize made or one set from outside), its descriptions and the
     // choice of the hardware controller, and what they reach of the controller.
     ControllerOutputMidiPartHost mOutputMidiPartHost {
-        *mCore,
+        *this,
         mRegistry,
         mParams,
         mMidiConfig,
@@ -756,7 +771,7 @@ protected:
     // The hardware output manager (the one initialize made or one set from outside), the host of it and of the
     // keyboard screens, and what they reach of the controller.
     ControllerHardwarePartHost mHardwarePartHost {
-        *mCore,
+        *this,
         mRegistry,
         mParams,
         mOutputMidi,
@@ -774,10 +789,26 @@ protected:
     // The editor views, the main and the part GUIs and the editor's answers (pointed at by mGui while a view
     // is open, unless another was set), and what they reach of the controller. Declared
     // after the parameter sets: the GUIs' widgets listen to them and go first.
-    class EditorPartHost;
-    static std::shared_ptr<IEditorPartHost> MakeEditorPartHost(BaseController& owner);
-    std::shared_ptr<IEditorPartHost> mEditorPartHost {MakeEditorPartHost(*this)};
-    ControllerEditorHost mEditor {*mEditorPartHost};
+    ControllerEditorPartHost mEditorPartHost {static_cast<Steinberg::Vst::EditController&>(*this),
+                                              *this,
+                                              *this,
+                                              *this,
+                                              mRegistry,
+                                              mParams,
+                                              mSlotGuiVisible,
+                                              mPresetManager,
+                                              mPeripherals,
+                                              mLearn,
+                                              mNks,
+                                              mHardware,
+                                              mUndo,
+                                              mMinSampleRate,
+                                              mMaxSampleRate,
+                                              mPerformance,
+                                              {mGUIXML, mGuiFileName},
+                                              mLockedEditThread,
+                                              mGui};
+    ControllerEditorHost mEditor {mEditorPartHost};
     // Hooks after a preset was loaded: into slot 0, and into a part slot left without an instrument.
     virtual void OnMainPresetLoaded() {}
     virtual void OnPartPresetLoaded(uint32_t /*slot*/) {}
@@ -861,7 +892,7 @@ protected:
                                                 mLearn};
 
     // What MIDI learn reads of the controller's parts.
-    ControllerMidiLearnHost mLearnHost {*mCore, mRegistry, mParams, mMidiConfig, mOutputMidi, mMessageListener};
+    ControllerMidiLearnHost mLearnHost {*this, mRegistry, mParams, mMidiConfig, mOutputMidi, mMessageListener};
     // The assign mode, the selected parameter and learning.
     ControllerMidiLearn mLearn {mLearnHost, mMidi};
     ControllerNks mNks {
@@ -873,7 +904,7 @@ protected:
 
     // What the engine hosting reads of the controller (SetParamValue there answers nothing).
     ControllerPlugInsHost mPlugInsHost {
-        *mCore,
+        *this,
         mRegistry,
         mParams,
         mEngines,
@@ -885,9 +916,8 @@ protected:
         [this]() { DrainAudioNotices(); }};
 
     // What the preset manager, its loader and its parameter wrapper read and drive of the controller.
-    class PresetHost;
-    static std::shared_ptr<IPresetHost> MakePresetHost(BaseController& owner);
-    std::shared_ptr<IPresetHost> mPresetHost {MakePresetHost(*this)};
+    ControllerPresetHost mPresetHost {*this,   *this,     mRegistry,    mParams, mEngines,    mPlugInsManager,
+                                      mEditor, mHardware, mPeripherals, mUndo,   mMidiConfig, mPerformance};
     UndoRecorder mUndo;
     std::atomic<bool> mPostedDrain {false};
 
@@ -911,21 +941,27 @@ protected:
     std::shared_ptr<ControllerStandaloneLinkHost> mStandaloneLinkHost;
     std::shared_ptr<ControllerStandaloneLink> mStandaloneLink;
     // The reserved-parameter reactions and what they reach of the controller.
-    class DutiesHost;
-    std::shared_ptr<DutiesHost> mDutiesHost;
+    std::shared_ptr<ControllerHardwareDutiesHost> mDutiesHost;
     std::unique_ptr<ControllerHardwareDuties> mDuties;
     // Declared after what it reaches: it unregisters from the reserved parameters first.
     class ReservedListener : public IParamListener
     {
     public:
-        explicit ReservedListener(BaseController& owner) : mOwner(owner) {}
+        using Duties = std::function<ControllerHardwareDuties&()>;
+        ReservedListener(ControllerParamManager& params, ControllerMidiLearn& learn, Duties duties)
+            : mParams(params), mLearn(learn), mDuties(std::move(duties))
+        {
+        }
         void ParamChangedNotification(ParamId id, const ParamValue& value, int source) override;
 
     private:
-        BaseController& mOwner;
+        ControllerParamManager& mParams;
+        ControllerMidiLearn& mLearn;
+        Duties mDuties;
     };
-    ReservedListener mReservedListener {*this};
-    bool UpdateMpeStateFromParamCache();
+    ReservedListener mReservedListener {mParams, mLearn,
+                                        [this]() -> ControllerHardwareDuties& { return GetHardwareDuties(); }};
+    bool UpdateMpeStateFromParamCache() override;
     // Slot 0's GUI takes the named resolution; the open view follows.
     void ApplyGuiResolution(const std::string& name) { mEditor.ApplyResolution(name, mEditor.GetView() != nullptr); }
     // Declared last: it unregisters from the parameters before they go.

@@ -560,51 +560,30 @@ void BaseController::SetSlotActive(uint32_t slot, int32_t value)
 }
 
 // ---------------------------------------------------------------------------------------------------------
-// What only the controller itself answers, for its parts.
-class BaseController::CoreFace : public IControllerCore
+// The host's edit calls and restarts, for the parts.
+bool BaseController::HostPerformEdit(ParamId id, double normalized)
 {
-public:
-    explicit CoreFace(BaseController& owner) : mOwner(owner) {}
+    return EditControllerEx1::performEdit(id, normalized) == kResultOk;
+}
 
-    bool IsOnMessageThread() const override { return mOwner.IsOnMessageThread(); }
-    bool UseShadowSet() const override { return mOwner.UseShadowSet(); }
-    int GetShadowLoadMode() const override { return mOwner.GetShadowLoadMode(); }
-    bool HostPerformEdit(ParamId id, double normalized) override
-    {
-        return mOwner.EditControllerEx1::performEdit(id, normalized) == kResultOk;
-    }
-    void HostBeginEdit(ParamId id) override { mOwner.EditControllerEx1::beginEdit(id); }
-    void HostEndEdit(ParamId id) override { mOwner.EditControllerEx1::endEdit(id); }
-    void HostRestart(int32_t flags) override
-    {
-        if (mOwner.componentHandler != nullptr)
-            mOwner.componentHandler->restartComponent(flags);
-    }
-    HostFamily GetHostFamily() const override { return mOwner.mHostFamily; }
-    bool IsStandaloneHost() const override { return mOwner.IsStandaloneHost(); }
-    bool IsPlainVst3Host() const override { return mOwner.IsPlainVst3Host(); }
-    bool IsInitialized() const override { return mOwner.mIsInitialized; }
-    bool IsTerminating() const override { return mOwner.mIsTerminating.load(); }
-    bool IsPresetApplying() const override { return mOwner.mPresetApplying; }
-    bool IsApplyingPresetData() const override { return mOwner.mApplyingPresetData; }
-    void SendParamToProcessor(ParamId id, const ParamValue& value) override { mOwner.SendParamToProcessor(id, value); }
-    void AddParameterUndoableChange(int source, ParamId id, const ParamValue& oldValue, const ParamValue& newValue,
-                                    bool force) override
-    {
-        mOwner.AddParameterUndoableChange(source, id, oldValue, newValue, force);
-    }
-    std::unique_ptr<IMidiOutputPortFactory> CreateMidiOutputPortFactory() override
-    {
-        return mOwner.CreateMidiOutputPortFactory();
-    }
-    std::unique_ptr<IRemoteController> CreateRemoteController() override { return mOwner.CreateRemoteController(); }
-
-private:
-    BaseController& mOwner;
-};
-
-std::shared_ptr<IControllerCore> BaseController::MakeCoreFace(BaseController& owner)
+void BaseController::HostBeginEdit(ParamId id)
 {
-    return std::make_shared<CoreFace>(owner);
+    EditControllerEx1::beginEdit(id);
+}
+
+void BaseController::HostEndEdit(ParamId id)
+{
+    EditControllerEx1::endEdit(id);
+}
+
+void BaseController::HostRestart(int32_t flags)
+{
+    if (componentHandler != nullptr)
+        componentHandler->restartComponent(flags);
+}
+
+Vst::IComponentHandler* BaseController::GetComponentHandler() const
+{
+    return componentHandler;
 }
 } // namespace WrapperLib

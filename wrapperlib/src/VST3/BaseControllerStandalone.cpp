@@ -11,7 +11,7 @@ ControllerStandaloneLink& BaseController::GetStandaloneLink()
     if (!mStandaloneLink)
     {
         mStandaloneLinkHost = std::make_shared<ControllerStandaloneLinkHost>(
-            *mCore, mRegistry, mParams, mOutputMidi, mPeripherals, mEditor, mMinSampleRate, mMaxSampleRate);
+            *this, mRegistry, mParams, mOutputMidi, mPeripherals, mEditor, mMinSampleRate, mMaxSampleRate);
         mStandaloneLink = std::make_shared<ControllerStandaloneLink>(*mStandaloneLinkHost);
     }
     return *mStandaloneLink;

@@ -9,6 +9,11 @@
 #include <cstdint>
 #include <memory>
 
+namespace Steinberg::Vst
+{
+class IComponentHandler;
+}
+
 namespace WrapperLib
 {
 class IMidiOutputPortFactory;
@@ -31,10 +36,16 @@ public:
     virtual void HostEndEdit(ParamId id) = 0;
     // Asks the host to restart with the flags (Vst::RestartFlags); nothing without a component handler.
     virtual void HostRestart(int32_t flags) = 0;
+    // The host's component handler; null before the host set one.
+    virtual Steinberg::Vst::IComponentHandler* GetComponentHandler() const = 0;
     virtual HostFamily GetHostFamily() const = 0;
     virtual bool IsStandaloneHost() const = 0;
     // Not a wrapper's, the standalone host's or the AAX wrapper's.
     virtual bool IsPlainVst3Host() const = 0;
+    // Inside the AAX wrapper (overridable), inside the VST2 wrapper, and the code of the host detected.
+    virtual bool IsFennickHost() const = 0;
+    virtual bool IsVst2WrapperHost() const = 0;
+    virtual int GetHostCode() const = 0;
 
     // ---- lifecycle ----
     virtual bool IsInitialized() const = 0;

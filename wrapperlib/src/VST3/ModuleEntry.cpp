@@ -135,4 +135,14 @@ void* ModuleLibraryHandle()
     std::lock_guard<std::mutex> lock(gModuleMutex);
     return gLibraryHandle;
 }
+
+std::string ModuleNameFromPath(const std::string& path)
+{
+    std::string module = path;
+    if (const auto slash = module.find_last_of("/\\"); slash != std::string::npos)
+        module = module.substr(slash + 1);
+    if (module.rfind("lib", 0) == 0)
+        module = module.substr(3);
+    return module;
+}
 } // namespace WrapperLib

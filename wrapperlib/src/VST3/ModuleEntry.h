@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 namespace WrapperLib
 {
 // Module load and unload as the host announces them. Every load counts; an unload without a matching
@@ -19,4 +21,7 @@ void ArmExitStop();
 
 int ModuleLoadCount();
 void* ModuleLibraryHandle();
+
+// The module file name without its folder and without a leading "lib".
+std::string ModuleNameFromPath(const std::string& path);
 } // namespace WrapperLib

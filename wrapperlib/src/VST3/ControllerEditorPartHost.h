@@ -1,0 +1,118 @@
+#pragma once
+// What the editor part (ControllerEditorHost) reaches of the controller's parts: the object the host holds,
+// the controller's own face, its editor and slot operations, the parameter sets and manager, the slots' GUI
+// visibility, the preset manager's link, the peripherals, MIDI learn, NKS, the hardware output, the undo
+// recorder, the sample-rate range, the GUI's description file, the thread standing for the message thread
+// and the GUI answers.
+#include "wrapperlib/src/VST3/ControllerEditorHost.h"
+
+#include <array>
+#include <atomic>
+#include <thread>
+
+namespace WrapperLib
+{
+class ControllerHardwareOutput;
+class ControllerMidiLearn;
+class ControllerNks;
+class ControllerParamManager;
+class ControllerParamRegistry;
+class ControllerPeripherals;
+class IControllerCore;
+class IControllerSlots;
+class IControllerViews;
+class IPresetManagerLink;
+class UndoRecorder;
+
+class ControllerEditorPartHost : public IEditorPartHost
+{
+public:
+    struct Files
+    {
+        const std::string& mGuiXml;
+        const std::string& mGuiFileName;
+    };
+
+    ControllerEditorPartHost(Steinberg::Vst::EditController& controller, IControllerCore& core, IControllerViews& views,
+                             IControllerSlots& slots, ControllerParamRegistry& registry, ControllerParamManager& params,
+                             std::array<std::atomic<bool>, 3>& slotGuiVisible, IPresetManagerLink* const& presets,
+                             ControllerPeripherals& peripherals, ControllerMidiLearn& learn, ControllerNks& nks,
+                             ControllerHardwareOutput& hardware, UndoRecorder& undo, const float& minSampleRate,
+                             const float& maxSampleRate,
+                             JuceVelmoraLib::Performance::IPerformanceManager* const& performance, Files files,
+                             std::atomic<std::thread::id>& lockedEditThread, IControllerGui*& gui)
+        : mController(controller), mCore(core), mViews(views), mSlots(slots), mRegistry(registry), mParams(params),
+          mSlotGuiVisible(slotGuiVisible), mPresets(presets), mPeripherals(peripherals), mLearn(learn), mNks(nks),
+          mHardware(hardware), mUndo(undo), mMinSampleRate(minSampleRate), mMaxSampleRate(maxSampleRate),
+          mPerformance(performance), mFiles(files), mLockedEditThread(lockedEditThread), mGui(gui)
+    {
+    }
+
+    Steinberg::FUnknown& Identity() override;
+    bool IsTerminating() const override;
+    bool IsStandaloneHost() const override;
+    std::pair<int32_t, int32_t> GetSampleRateRange() const override;
+    JuceVelmoraLib::Performance::IPerformanceManager* GetPerformanceManager() const override { return mPerformance; }
+    std::unique_ptr<JuceVelmoraLib::DeclarativeUI::UIBuilder>
+    MakeSlotBuilder(uint32_t slot, JuceVelmoraLib::DeclarativeUI::SmartComponent& root) override;
+    std::optional<std::vector<int32_t>> GetPartInstrumentIds() const override;
+    JuceVelmoraLib::IPresetBrowserController& RequireBrowserController() override;
+    void RecordGuiOpened(const std::string& guiName) override;
+    void RefreshSlotListeners(uint32_t slot) override;
+    bool& SlotGuiBuilding(uint32_t slot) override;
+    void SetSlotGuiShown(uint32_t slot, bool shown, bool setParameter) override;
+    bool OnUnsupportedSampleRateOk() override;
+    void OnStandaloneHostAttached(JuceVelmoraLib::StandaloneHostNotifier& link) override;
+    JuceVelmoraLib::IMidiAssignmentManager* GetMidiAssignmentHost() override;
+
+    ViewSetup GetViewSetup() override;
+    const std::string& GetGuiFile() const override { return mFiles.mGuiXml; }
+    std::string FindGuiFile() override;
+    void ReloadMainPreferences() override;
+    void SetGuiRebuildMark(bool marked) override;
+    std::unique_ptr<JucedViewComp> CreateViewComp() override;
+    std::string GetPluginVersion() const override;
+    std::string GetResourcesVersion() const override;
+    std::optional<float> GetGuiSize() const override;
+    // The last GUI size kept in slot 0's preferences.
+    std::optional<float> GetStoredGuiSize() const override;
+    bool SetGuiSize(float value) override;
+    void SetReservedInternalValue(int index, float value) override;
+    void SetGuiBuilding(bool building) override;
+    void SetGuiVisible(bool visible) override;
+    void SetNoteKeyState(int offset, bool pressed, bool force) override;
+    bool HasPresetManager() const override { return mPresets != nullptr; }
+    void CheckSampleRateAndComponents() override;
+    void StartNksColorTimer() override;
+    void RebuildHardwareBrowser() override;
+    void AddSamplesManagers(JuceVelmoraLib::SampleMissingPopup& popup) override;
+    std::thread::id GetLockedEditThread() const override { return mLockedEditThread.load(std::memory_order_relaxed); }
+    void SetLockedEditThread(std::thread::id thread) override
+    {
+        mLockedEditThread.store(thread, std::memory_order_relaxed);
+    }
+    IControllerGui* GetControllerGui() const override { return mGui; }
+    void SetControllerGui(IControllerGui* gui) override { mGui = gui; }
+
+private:
+    Steinberg::Vst::EditController& mController;
+    IControllerCore& mCore;
+    IControllerViews& mViews;
+    IControllerSlots& mSlots;
+    ControllerParamRegistry& mRegistry;
+    ControllerParamManager& mParams;
+    std::array<std::atomic<bool>, 3>& mSlotGuiVisible;
+    IPresetManagerLink* const& mPresets;
+    ControllerPeripherals& mPeripherals;
+    ControllerMidiLearn& mLearn;
+    ControllerNks& mNks;
+    ControllerHardwareOutput& mHardware;
+    UndoRecorder& mUndo;
+    const float& mMinSampleRate;
+    const float& mMaxSampleRate;
+    JuceVelmoraLib::Performance::IPerformanceManager* const& mPerformance;
+    Files mFiles;
+    std::atomic<std::thread::id>& mLockedEditThread;
+    IControllerGui*& mGui;
+};
+} // namespace WrapperLib

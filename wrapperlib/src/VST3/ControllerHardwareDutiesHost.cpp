@@ -1,0 +1,687 @@
+// What the hardware duties reach of the controller's parts, and the preset browser as hardware navigation
+// drives it.
+#include "wrapperlib/src/VST3/ControllerHardwareDutiesHost.h"
+
+#include "basictools/CLog.h"
+#include "jucevelmoralib/src/Midi/IMidiConfigManager.h"
+#include "jucevelmoralib/src/Preset/IPresetManager.h"
+#include "jucevelmoralib/src/PresetDatabase/PresetBrowserController.h"
+#include "jucevelmoralib/src/StandaloneHostNotifier.h"
+#include "wrapperlib/src/Common/PresetManagerLink.h"
+#include "wrapperlib/src/GUI/IControllerGui.h"
+#include "wrapperlib/src/GUI/JucedViewComp.h"
+#include "wrapperlib/src/Macros/ParamMappingMgr.h"
+#include "wrapperlib/src/Midi/OutputHWManager.h"
+#include "wrapperlib/src/Midi/OutputMidiManager.h"
+#include "wrapperlib/src/Params/BaseParameter.h"
+#include "wrapperlib/src/Params/ParameterDescriptors.h"
+#include "wrapperlib/src/VST3/BaseControllerMessageListener.h"
+#include "wrapperlib/src/VST3/ControllerAccessibility.h"
+#include "wrapperlib/src/VST3/ControllerEditorHost.h"
+#include "wrapperlib/src/VST3/ControllerHardwareOutput.h"
+#include "wrapperlib/src/VST3/ControllerNks.h"
+#include "wrapperlib/src/VST3/ControllerOutputMidi.h"
+#include "wrapperlib/src/VST3/ControllerParamManager.h"
+#include "wrapperlib/src/VST3/ControllerParamRegistry.h"
+#include "wrapperlib/src/VST3/ControllerPeripherals.h"
+#include "wrapperlib/src/VST3/IControllerCore.h"
+#include "wrapperlib/src/VST3/IControllerHardware.h"
+#include "wrapperlib/src/VST3/IPresetHost.h"
+#include "wrapperlib/src/VST3/UndoRecorder.h"
+
+namespace WrapperLib
+{
+// The plug-in's preset browser controller as hardware navigation drives it. The flags the keyboard holds
+// (shift, tabs) live here; the held keys in the browser controller, where the keyboard screens read them.
+class ControllerHardwareDutiesHost::NavigationBrowser : public IHardwareNavigationBrowser
+{
+    using Keys = JuceVelmoraLib::PresetBrowserController;
+
+public:
+    explicit NavigationBrowser(JuceVelmoraLib::PresetBrowserController& browser) : mBrowser(browser) {}
+    JuceVelmoraLib::PresetBrowserController& Browser() { return mBrowser; }
+
+    void WaitForDatabasePopulation() override { mBrowser.WaitForDatabasePopulation(); }
+    bool CanLikeHighlighted() override
+    {
+        if (!mBrowser.IsFilterBrowsingActive())
+            return true;
+        const JuceVelmoraLib::BrowseNode* node = mBrowser.GetCurrentBrowseNode();
+        return node != nullptr && node->mCategory == JuceVelmoraLib::SearchFilters::Item;
+    }
+    std::string GetHighlightedPresetName() override { return mBrowser.GetHighlightedPresetId().mName; }
+    std::optional<bool> ToggleHighlightedPresetLike() override { return mBrowser.ToggleHighlightedPresetFavorite(); }
+    JuceVelmoraLib::BrowsingTexts BrowseFilter(const HardwareStep& step, bool flag) override
+    {
+        return mBrowser.BrowseFilter(step.mSteps, step.mFraction, flag);
+    }
+    JuceVelmoraLib::BrowsingTexts ValidateFilter() override { return mBrowser.ValidateFilter(true); }
+    void AnnounceBrowsingState(const JuceVelmoraLib::BrowsingTexts& state) override
+    {
+        const auto* node = mBrowser.GetCurrentBrowseNode();
+        mBrowser.AnnounceBrowsingState(state, node != nullptr ? node->mCategory : 0);
+    }
+    JuceVelmoraLib::PresetDataId BrowsePreset(const HardwareStep& step) override
+    {
+        return step.IsMove() ? mBrowser.StepPreset(step.mSteps, step.mFraction) : mBrowser.GetHighlightedPresetId();
+    }
+    // The browser's highlight is the preset its steps answered.
+    void LoadPreset(const JuceVelmoraLib::PresetDataId&) override { mBrowser.ValidatePreset(); }
+    void ValidateHighlightedPreset() override { mBrowser.ValidatePreset(); }
+    void LoadHighlightedPreset() override { mBrowser.ValidatePreset(); }
+    std::string GetAnnouncementPrefix() override { return mPrefix; }
+    void SetAnnouncementPrefix(const std::string& prefix) override { mPrefix = prefix; }
+    void SetValidateHeld(bool held) override { mBrowser.SetHardwareKeyHeld(Keys::kValidateKey, held); }
+    void MoveHighlightAndValidate(int steps) override { mBrowser.SelectPresetAt(steps); }
+    JuceVelmoraLib::PresetDataId ResetFiltersAndLoadHighlighted() override
+    {
+        const JuceVelmoraLib::PresetDataId id = mBrowser.ResetBrowsing(true);
+        mBrowser.ValidatePreset();
+        return id;
+    }
+    void SetPreviousHeld(bool held) override { mBrowser.SetHardwareKeyHeld(Keys::kPreviousKey, held); }
+    void SetNextHeld(bool held) override { mBrowser.SetHardwareKeyHeld(Keys::kNextKey, held); }
+    void PreviousPreset(bool ignoreShift) override { mBrowser.BrowsePrevious(ignoreShift || !mShift); }
+    void NextPreset(bool ignoreShift) override { mBrowser.BrowseNext(ignoreShift || !mShift); }
+    bool IsShiftHeld() override { return mShift; }
+    void SetShiftHeld(bool held) override { mShift = held; }
+    void RefreshView() override
+    {
+        if (mBrowser.HasView())
+            mBrowser.TriggerViewUpdate();
+    }
+    void SetTabHeld(int tab, bool held) override
+    {
+        if (tab >= 0 && tab < 3)
+            mTabs[static_cast<size_t>(tab)] = held;
+    }
+    void ClearFilters() override { mBrowser.ClearFilters(false); }
+    void SwitchToCategoryBrowsing() override { mBrowser.EnterBrowsing(); }
+    void RefreshMidiActivity() override { mBrowser.OnControllerMessage(); }
+    void ApplyControllerFlags(uint32_t flags) override
+    {
+        namespace F = HardwareControllerFlags;
+        JuceVelmoraLib::BrowseOptions& options = mBrowser.mBrowseOptions;
+        options.mCanSelectFilteringMode = (flags & F::CanSelectFilteringMode) != 0;
+        options.mLockInCategory = (flags & F::LockInCategory) != 0;
+        options.mAddBackButtonInCategory = (flags & F::AddBackButtonInCategory) != 0;
+        options.mSelectFirstPresetOnCategoryChange = (flags & F::SelectFirstPresetOnCategoryChange) != 0;
+        options.mIncludeAllTypeSubtypeOnlyOnController = (flags & F::IncludeAllTypeSubtypeOnlyOnController) != 0;
+        options.mSingleInstanceLink = (flags & F::SingleInstanceLink) != 0;
+        mBrowser.GetSubtypesList().SetAllEntry((flags & F::IncludeAllTypeSubtype) != 0,
+                                               (flags & F::IncludeAllTypeSubtypeOnlyOnController) != 0);
+    }
+    void SetControllerName(const std::string& name) override { mBrowser.SetBrowserText(name); }
+
+private:
+    JuceVelmoraLib::PresetBrowserController& mBrowser;
+    std::string mPrefix;
+    bool mShift = false;
+    std::array<bool, 3> mTabs {};
+};
+
+ControllerHardwareDutiesHost::ControllerHardwareDutiesHost(
+    IControllerCore& core, IControllerHardware& ops, ControllerParamRegistry& registry, ControllerParamManager& params,
+    Presets presets, ControllerHardwareOutput& hardware, ControllerOutputMidi& outputMidi,
+    ControllerPeripherals& peripherals, JuceVelmoraLib::IMidiConfigManager* const& midiConfig,
+    IControllerGui* const& gui, UndoRecorder& undo,
+    const std::unique_ptr<BaseControllerMessageListener>& messageListener, const ControllerAccessibility& accessibility,
+    ControllerEditorHost& editor, std::atomic<bool>& multiCore, ControllerNks& nks)
+    : mCore(core), mOps(ops), mRegistry(registry), mParams(params), mPresets(presets.mLink),
+      mOwnedPresets(presets.mOwned), mHardware(hardware), mOutputMidi(outputMidi), mPeripherals(peripherals),
+      mMidiConfig(midiConfig), mGui(gui), mUndo(undo), mMessageListener(messageListener), mAccessibility(accessibility),
+      mEditor(editor), mMultiCore(multiCore), mNks(nks)
+{
+}
+
+ControllerHardwareDutiesHost::~ControllerHardwareDutiesHost() = default;
+
+std::optional<ParamId> ControllerHardwareDutiesHost::VstId(int index) const
+{
+    return mParams.GetReservedVstParamId(index, 0);
+}
+
+std::optional<ParamId> ControllerHardwareDutiesHost::InternalId(int index) const
+{
+    return mParams.GetReservedInternalParamId(index, 0);
+}
+
+std::optional<ParamId> ControllerHardwareDutiesHost::InstrumentId(int index) const
+{
+    return mParams.GetReservedParamId(index, 0);
+}
+
+std::optional<ParamId> ControllerHardwareDutiesHost::FindSlot0Param(const std::string& name) const
+{
+    return InstrumentParamDescArray::GetInstance()->FindParamIdByName(
+        mRegistry.GetSlotInstrumentId(0, mCore.UseShadowSet()), 0, name);
+}
+
+bool ControllerHardwareDutiesHost::HasParam(ParamId id) const
+{
+    return ControllerParamRegistry::FindParameter(id, mRegistry.GetSlotView(id, mCore.UseShadowSet())) != nullptr;
+}
+
+std::string ControllerHardwareDutiesHost::GetName(ParamId id) const
+{
+    return mRegistry.GetDescriptor(id, false).mName;
+}
+
+std::string ControllerHardwareDutiesHost::GetDisplayName(ParamId id) const
+{
+    return mRegistry.GetDescriptor(id, false).mDisplayName;
+}
+
+std::vector<std::string> ControllerHardwareDutiesHost::GetItemTexts(ParamId id) const
+{
+    return mRegistry.GetDescriptor(id, false).GetItemList().mTexts;
+}
+
+float ControllerHardwareDutiesHost::GetFloat(ParamId id) const
+{
+    return mRegistry.GetHostFloat(id, mCore.UseShadowSet());
+}
+
+size_t ControllerHardwareDutiesHost::GetDataSize(ParamId id) const
+{
+    const auto view = mRegistry.GetDataView(id, mCore.UseShadowSet());
+    return view ? view->second : 0;
+}
+
+bool ControllerHardwareDutiesHost::SetValue(int source, ParamId id, const ParamValue& value)
+{
+    return mParams.SetParamValue(source, id, value);
+}
+
+void ControllerHardwareDutiesHost::SetAndNotify(int source, ParamId id, float value)
+{
+    if (BaseParameter* parameter = ControllerParamRegistry::FindParameter(
+            id, mRegistry.GetSlotView(id, mCore.UseShadowSet())))
+        parameter->SetValue(ParamValue(value), source, NotifyMode::Always);
+}
+
+HardwareStep ControllerHardwareDutiesHost::EncoderSteps(ParamId id, float value)
+{
+    const EncoderStep step = mOps.DecodeEncoderValue(id, value);
+    return {step.mCount, step.mFraction};
+}
+
+float ControllerHardwareDutiesHost::ButtonValue(ParamId id, float value)
+{
+    return mOps.ToggleForController(id, value);
+}
+
+void ControllerHardwareDutiesHost::Nudge(ParamId id, const HardwareStep& step)
+{
+    mOps.NudgeParam(id, {step.mSteps, step.mFraction});
+}
+
+void ControllerHardwareDutiesHost::RestartComponent(int32_t flags)
+{
+    mCore.HostRestart(flags);
+}
+
+bool ControllerHardwareDutiesHost::HasPresetManager() const
+{
+    return mPresets != nullptr;
+}
+
+void ControllerHardwareDutiesHost::RecordUsageEvent(const std::string& action, int value)
+{
+    if (mPresets != nullptr)
+        mPresets->RecordUsageEvent("HW", action, value);
+}
+
+void ControllerHardwareDutiesHost::RecordUsageEventText(const std::string& action, const std::string& value)
+{
+    if (mPresets != nullptr)
+        mPresets->RecordUsageEventText("HW", action, value);
+}
+
+IHardwareNavigationBrowser* ControllerHardwareDutiesHost::GetBrowser()
+{
+    if (mPresets == nullptr)
+        return nullptr;
+    return Wrap(dynamic_cast<JuceVelmoraLib::PresetBrowserController*>(mPresets->GetBrowserController()));
+}
+
+bool ControllerHardwareDutiesHost::IsCurrentPresetSavable() const
+{
+    auto* manager = dynamic_cast<JuceVelmoraLib::IPresetManager*>(mOwnedPresets.get());
+    return manager != nullptr && manager->CanSaveCurrentPreset();
+}
+
+bool ControllerHardwareDutiesHost::IsTwoPartPreset() const
+{
+    auto* manager = dynamic_cast<JuceVelmoraLib::IPresetManager*>(mOwnedPresets.get());
+    if (manager == nullptr)
+        return false;
+    const JuceVelmoraLib::PresetData& preset = manager->GetCurrentPreset();
+    const int32_t kind = preset.mId.mInstrumentId;
+    return preset.mId.mMode == 1 && (kind == 1 || kind == 60) && preset.mChildren.size() >= 2 &&
+           preset.mChildren[0].mInstrumentId != 0 && preset.mChildren[1].mInstrumentId != 0;
+}
+
+bool ControllerHardwareDutiesHost::HasAnyPartEntry() const
+{
+    auto* manager = dynamic_cast<JuceVelmoraLib::IPresetManager*>(mOwnedPresets.get());
+    if (manager == nullptr)
+        return false;
+    for (const auto& child : manager->GetCurrentPreset().mChildren)
+        if (child.mInstrumentId != 0)
+            return true;
+    return false;
+}
+
+void ControllerHardwareDutiesHost::TriggerPresetBrowserUpdate()
+{
+    mPeripherals.TriggerPresetBrowserUpdate();
+}
+
+bool ControllerHardwareDutiesHost::HasHardware() const
+{
+    return mHardware.GetOwnedManager() != nullptr;
+}
+
+bool ControllerHardwareDutiesHost::IsHardwareAttached() const
+{
+    return mHardware.GetOwnedManager() != nullptr && mHardware.GetOwnedManager()->GetHost() != nullptr;
+}
+
+void ControllerHardwareDutiesHost::SetHardwareDisplayText(const std::string& text)
+{
+    if (mHardware.GetManager() != nullptr)
+        mHardware.GetManager()->SetHardwareDisplayText(text, true);
+}
+
+void ControllerHardwareDutiesHost::ShowTranspose(int part, const std::string& text, bool transpose, int steps)
+{
+    if (OutputHWManager* hardware = mHardware.GetOwnedManager())
+        hardware->ShowTransposeOrOctave(part, text, transpose, steps);
+}
+
+void ControllerHardwareDutiesHost::ShowEditingPart(int part, const std::string& text)
+{
+    if (OutputHWManager* hardware = mHardware.GetOwnedManager())
+        hardware->ShowEditingPart(static_cast<unsigned>(part), text);
+}
+
+int ControllerHardwareDutiesHost::GetKeyRangeSetting() const
+{
+    const OutputHWManager* hardware = mHardware.GetOwnedManager();
+    return hardware != nullptr ? hardware->mEditedBoundary : -1;
+}
+
+void ControllerHardwareDutiesHost::ShowPartRanges()
+{
+    if (OutputHWManager* hardware = mHardware.GetOwnedManager())
+        hardware->ShowPartRanges(hardware->mEditedBoundary, hardware->mRangeEditMode);
+}
+
+void ControllerHardwareDutiesHost::ShowBrowserState(const JuceVelmoraLib::BrowsingTexts& state)
+{
+    if (OutputHWManager* hardware = mHardware.GetOwnedManager())
+        hardware->ShowBrowserItem(state);
+}
+
+// A keyboard's screen tree, else the essential keyboard's browsing states, take the encoder first.
+bool ControllerHardwareDutiesHost::ScreenTakesBrowse(const HardwareStep& step)
+{
+    OutputHWManager* hardware = mHardware.GetOwnedManager();
+    if (hardware == nullptr)
+        return false;
+    if (hardware->GetRoot() != nullptr)
+        return hardware->SendEncoderEvent(step.mSteps, step.mFraction);
+    return hardware->IsMarlixEssentialMk3() &&
+           hardware->GetEssentialBrowser().Current().OnEncoderTurn(step.mSteps, step.mFraction);
+}
+
+bool ControllerHardwareDutiesHost::ScreenTakesValidate(bool pressed)
+{
+    OutputHWManager* hardware = mHardware.GetOwnedManager();
+    if (hardware == nullptr)
+        return false;
+    if (hardware->GetRoot() != nullptr)
+        return hardware->SendEncoderPressEvent(pressed);
+    return hardware->IsMarlixEssentialMk3() && hardware->GetEssentialBrowser().Current().OnEncoderClick(pressed);
+}
+
+void ControllerHardwareDutiesHost::HardwareValidatePreset(bool pressed)
+{
+    if (OutputHWManager* hardware = mHardware.GetOwnedManager())
+        hardware->ValidatePreset(pressed ? 1 : 0);
+}
+
+void ControllerHardwareDutiesHost::SendSoftConnectActiveAndRefreshParts()
+{
+    if (OutputHWManager* hardware = mHardware.GetOwnedManager())
+    {
+        hardware->SendSoftConnect(true);
+        hardware->UpdatePartLEDState();
+    }
+}
+
+void ControllerHardwareDutiesHost::OnSoftConnect()
+{
+    if (OutputHWManager* hardware = mHardware.GetOwnedManager())
+        hardware->OnSoftConnect();
+}
+
+void ControllerHardwareDutiesHost::ShowPresetAsCurrent(const JuceVelmoraLib::PresetDataId& id)
+{
+    if (OutputHWManager* hardware = mHardware.GetOwnedManager())
+        hardware->ShowPreset(id);
+}
+
+void ControllerHardwareDutiesHost::OnDisplayButton(int button, bool pressed)
+{
+    if (OutputHWManager* hardware = mHardware.GetOwnedManager())
+        hardware->OnScreenButton(button, pressed);
+}
+
+void ControllerHardwareDutiesHost::SetSaveButtonState(bool pressed)
+{
+    if (OutputHWManager* hardware = mHardware.GetOwnedManager())
+        hardware->SendPresetModifiedState(pressed ? 1 : 0);
+}
+
+void ControllerHardwareDutiesHost::SetUndoButtonState(bool pressed)
+{
+    if (OutputHWManager* hardware = mHardware.GetOwnedManager())
+        hardware->UpdateUndoRedoLED(true, pressed);
+}
+
+void ControllerHardwareDutiesHost::SetRedoButtonState(bool pressed)
+{
+    if (OutputHWManager* hardware = mHardware.GetOwnedManager())
+        hardware->UpdateUndoRedoLED(false, pressed);
+}
+
+void ControllerHardwareDutiesHost::OnBackButton(bool pressed)
+{
+    if (OutputHWManager* hardware = mHardware.GetOwnedManager())
+        hardware->SendBackKeyEvent(pressed ? 1 : 0);
+}
+
+void ControllerHardwareDutiesHost::RedrawBrowserScreen()
+{
+    if (OutputHWManager* hardware = mHardware.GetOwnedManager())
+        hardware->SyncWithBrowser();
+}
+
+void ControllerHardwareDutiesHost::LeavePartEditingAndShowRanges()
+{
+    if (OutputHWManager* hardware = mHardware.GetOwnedManager())
+    {
+        hardware->mRangeEditMode = false;
+        hardware->ShowPartRanges(hardware->mEditedBoundary, false);
+    }
+}
+
+void ControllerHardwareDutiesHost::ShowTwoLines(const std::string& first, const std::string& second)
+{
+    if (OutputHWManager* hardware = mHardware.GetOwnedManager())
+        hardware->ShowTwoLineMessage(first, second);
+}
+
+void ControllerHardwareDutiesHost::ShowSplitPointSetting()
+{
+    if (OutputHWManager* hardware = mHardware.GetOwnedManager())
+        hardware->ShowSplitPointSetting();
+}
+
+bool ControllerHardwareDutiesHost::HasMidiOutput() const
+{
+    return mOutputMidi.GetManager() != nullptr;
+}
+
+std::string ControllerHardwareDutiesHost::GetCurrentControllerName() const
+{
+    return mOutputMidi.GetManager() != nullptr ? mOutputMidi.GetManager()->GetCurrentControllerName() : "";
+}
+
+uint32_t ControllerHardwareDutiesHost::GetCurrentControllerFlags() const
+{
+    IOutputMidiManager* midi = mOutputMidi.GetManager();
+    return midi != nullptr ? midi->GetControllerFlags(midi->GetCurrentControllerName()) : 0;
+}
+
+std::pair<std::string, std::string> ControllerHardwareDutiesHost::GetCurrentPortNames() const
+{
+    return mOutputMidi.GetManager() != nullptr ? mOutputMidi.GetManager()->GetCurrentPortNames()
+                                               : std::pair<std::string, std::string> {};
+}
+
+int ControllerHardwareDutiesHost::GetBrowsingHandlerKind() const
+{
+    return mOutputMidi.GetManager() != nullptr ? mOutputMidi.GetManager()->GetBrowsingHandlerKind() : 0;
+}
+
+bool ControllerHardwareDutiesHost::IsBrowsingHandlerActive() const
+{
+    return mOutputMidi.GetManager() != nullptr && mOutputMidi.GetManager()->IsBrowsingHandlerActive();
+}
+
+void ControllerHardwareDutiesHost::SendCurrentValuesToController()
+{
+    if (mOutputMidi.GetManager() != nullptr)
+        mOutputMidi.GetManager()->SendCurrentValues();
+}
+
+void ControllerHardwareDutiesHost::SelectMidiControllerByName(const std::string& name)
+{
+    mPeripherals.SelectMidiControllerByName(name);
+}
+
+void ControllerHardwareDutiesHost::SetPresetBrowsingMode(int mode)
+{
+    mPeripherals.SetPresetBrowsingMode(mode);
+}
+
+void ControllerHardwareDutiesHost::SelectMidiConfigForController(const std::string& name)
+{
+    if (mMidiConfig != nullptr)
+        mMidiConfig->SelectConfigForController(name);
+}
+
+void ControllerHardwareDutiesHost::SwitchHardwareController(const std::string& name)
+{
+    mPeripherals.SelectMidiOutputController(name);
+}
+
+void ControllerHardwareDutiesHost::SetTakeOverMode(int mode)
+{
+    if (mMidiConfig != nullptr)
+        mMidiConfig->SetGlobalTakeOverMode(mode);
+}
+
+void ControllerHardwareDutiesHost::StartPortUnlock()
+{
+    if (mGui != nullptr)
+        mGui->CallAfterDelay(50, [peripherals = &mPeripherals] { peripherals->UnlockMidiOutputPort(); });
+    else
+        mPeripherals.UnlockMidiOutputPort();
+}
+
+bool ControllerHardwareDutiesHost::IsPartButtonHeld(int part) const
+{
+    const ParamMappingMgr* mapping = Mapping();
+    return mapping != nullptr && mapping->IsSlotButtonHeld(static_cast<uint32_t>(part));
+}
+
+bool ControllerHardwareDutiesHost::IsInHeldList(ParamId id) const
+{
+    const ParamMappingMgr* mapping = Mapping();
+    return mapping != nullptr && mapping->IsInHeldList(id);
+}
+
+void ControllerHardwareDutiesHost::AddToHeldList(ParamId id)
+{
+    if (ParamMappingMgr* mapping = Mapping())
+        mapping->AddToHeldList(id);
+}
+
+void ControllerHardwareDutiesHost::SetHoldUsed()
+{
+    if (ParamMappingMgr* mapping = Mapping())
+        mapping->SetHoldUsed();
+}
+
+int ControllerHardwareDutiesHost::GetShownPart() const
+{
+    const ParamMappingMgr* mapping = Mapping();
+    return mapping != nullptr ? static_cast<int>(mapping->GetCurrentSlot()) : 0;
+}
+
+void ControllerHardwareDutiesHost::SelectPartThroughMapping(int current, int next)
+{
+    if (ParamMappingMgr* mapping = Mapping())
+        mapping->ProcessHwSlotSelection(static_cast<uint32_t>(current), static_cast<uint32_t>(next));
+}
+
+void ControllerHardwareDutiesHost::SendBrowsingStateToHardware()
+{
+    if (OutputHWManager* hardware = mHardware.GetOwnedManager())
+        hardware->SyncWithBrowser();
+}
+
+void ControllerHardwareDutiesHost::Undo()
+{
+    if (mUndo.GetHistory().CanUndo())
+        mUndo.GetHistory().Undo();
+}
+
+void ControllerHardwareDutiesHost::Redo()
+{
+    if (mUndo.GetHistory().CanRedo())
+        mUndo.GetHistory().Redo();
+}
+
+void ControllerHardwareDutiesHost::StartTimer(int timer, int milliseconds)
+{
+    if (mMessageListener)
+        mMessageListener->startTimer(timer, milliseconds);
+}
+
+void ControllerHardwareDutiesHost::StopTimer(int timer)
+{
+    if (mMessageListener)
+        mMessageListener->stopTimer(timer);
+}
+
+bool ControllerHardwareDutiesHost::IsTimerRunning(int timer) const
+{
+    return mMessageListener && mMessageListener->isTimerRunning(timer);
+}
+
+std::optional<std::pair<bool, std::string>> ControllerHardwareDutiesHost::GetCurrentPresetLike() const
+{
+    auto* manager = dynamic_cast<JuceVelmoraLib::IPresetManager*>(mOwnedPresets.get());
+    if (manager == nullptr)
+        return std::nullopt;
+    const JuceVelmoraLib::PresetData& preset = manager->GetCurrentPreset();
+    return std::make_pair(preset.mId.mFavorite, preset.mId.mName);
+}
+
+std::optional<IHardwareNavigationBrowser*> ControllerHardwareDutiesHost::GetLikeBrowser()
+{
+    auto* manager = dynamic_cast<JuceVelmoraLib::IPresetManager*>(mOwnedPresets.get());
+    if (manager == nullptr)
+        return std::nullopt;
+    return Wrap(dynamic_cast<JuceVelmoraLib::PresetBrowserController*>(manager->FindPresetBrowserController()));
+}
+
+void ControllerHardwareDutiesHost::ShowLikeState(bool liked, const std::string& name)
+{
+    if (mHardware.GetOwnedManager() != nullptr)
+        mHardware.GetOwnedManager()->ShowLikeState(liked, name);
+}
+
+bool ControllerHardwareDutiesHost::IsAccessibilityOn() const
+{
+    return ControllerAccessibility::IsEnabled();
+}
+
+void ControllerHardwareDutiesHost::SetAccessibility(bool on)
+{
+    mAccessibility.StoreState(on);
+}
+
+void ControllerHardwareDutiesHost::Announce(const std::string& text)
+{
+    ControllerAccessibility::Announce(text);
+}
+
+void ControllerHardwareDutiesHost::NotifyStandaloneHost(int type, const std::string& bytes, bool queue)
+{
+    JuceVelmoraLib::StandaloneHostNotifier* link = mOps.GetStandaloneHostLink();
+    if (link == nullptr || (!queue && link->GetListener() == nullptr))
+        return;
+    link->Send(type, bytes.empty() ? nullptr : bytes.data(), bytes.size());
+}
+
+void ControllerHardwareDutiesHost::SetGuiSize(const std::string& name)
+{
+    mEditor.ApplyResolution(name, mEditor.GetView() != nullptr);
+}
+
+void ControllerHardwareDutiesHost::SetAntiAliasing(bool on)
+{
+    if (JucedViewComp* root = mEditor.GetEditorRoot())
+        root->SetMultisampling(on);
+}
+
+void ControllerHardwareDutiesHost::SetFrameLimit(int framesPerSecond)
+{
+    if (JucedViewComp* root = mEditor.GetEditorRoot())
+        root->SetFrameRate(framesPerSecond);
+}
+
+void ControllerHardwareDutiesHost::SetMultiCore(bool on)
+{
+    mMultiCore.store(on);
+}
+
+void ControllerHardwareDutiesHost::SendNksKeyState(int note, bool pressed)
+{
+    mNks.GetNotifier().NotifyHostPair19(static_cast<uint8_t>(note), pressed ? 1 : 0);
+}
+
+void ControllerHardwareDutiesHost::UpdateNksKeyLightGuide(ParamId id)
+{
+    mNks.UpdateKeyLightGuide(id);
+}
+
+void ControllerHardwareDutiesHost::SetPlayedNote(int note, bool on)
+{
+    mPeripherals.SetPlayedNote(note, on);
+}
+
+void ControllerHardwareDutiesHost::ApplyMpeState(bool, int32_t, int32_t, int32_t)
+{
+    mOps.UpdateMpeStateFromParamCache();
+}
+
+void ControllerHardwareDutiesHost::LogMidiShift(float value)
+{
+    CLOG("midi", LogLevel::Warning, "[MidiController] SHIFT ", value);
+}
+
+ParamMappingMgr* ControllerHardwareDutiesHost::Mapping() const
+{
+    return dynamic_cast<ParamMappingMgr*>(mParams.GetMappingManager());
+}
+
+// The navigation face over the browser, kept while the browser stays the same one.
+IHardwareNavigationBrowser* ControllerHardwareDutiesHost::Wrap(JuceVelmoraLib::PresetBrowserController* browser)
+{
+    if (browser == nullptr)
+    {
+        mBrowser.reset();
+        return nullptr;
+    }
+    if (!mBrowser || &mBrowser->Browser() != browser)
+        mBrowser = std::make_unique<NavigationBrowser>(*browser);
+    return mBrowser.get();
+}
+} // namespace WrapperLib

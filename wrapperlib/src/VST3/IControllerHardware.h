@@ -1,0 +1,37 @@
+#pragma once
+// What the controller itself does for the hardware duties: an encoder's value read as steps (by its
+// overridable relative step), a parameter nudged by steps, a button's value for the connected controller, the
+// MPE state taken from the duties' parameters, and the link with the standalone host application. The
+// controller implements it once; the duties' host face is given it.
+#include "wrapperlib/src/Params/ParamId.h"
+
+#include <cstdint>
+
+namespace JuceVelmoraLib
+{
+class StandaloneHostNotifier;
+}
+
+namespace WrapperLib
+{
+// Whole steps and the fraction of one an encoder moved.
+struct EncoderStep
+{
+    int32_t mCount = 0;
+    float mFraction = 0.0f;
+};
+
+class IControllerHardware
+{
+public:
+    virtual ~IControllerHardware() = default;
+
+    virtual EncoderStep DecodeEncoderValue(ParamId id, float value) = 0;
+    virtual void NudgeParam(ParamId id, const EncoderStep& step) = 0;
+    virtual float ToggleForController(ParamId id, float value) = 0;
+    // True when the state changed.
+    virtual bool UpdateMpeStateFromParamCache() = 0;
+    // Null where the standalone host application has not connected.
+    virtual JuceVelmoraLib::StandaloneHostNotifier* GetStandaloneHostLink() = 0;
+};
+} // namespace WrapperLib

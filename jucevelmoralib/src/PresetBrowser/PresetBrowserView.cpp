@@ -2,6 +2,7 @@
 
 #include "jucevelmoralib/src/DeclarativeUI/SShared.h"
 #include "jucevelmoralib/src/Preset/IPresetManager.h"
+#include "jucevelmoralib/src/Preset/InstrumentCatalog.h"
 #include "jucevelmoralib/src/Preset/PresetPreferences.h"
 #include "jucevelmoralib/src/PresetBrowser/ActiveFiltersComponent.h"
 #include "jucevelmoralib/src/PresetBrowser/BrowserPopupPrompts.h"
@@ -10,6 +11,7 @@
 #include "jucevelmoralib/src/PresetDatabase/PresetBrowserController.h"
 #include "jucevelmoralib/src/UserPresets/PlaylistController.h"
 #include "jucevelmoralib/src/UserPresets/TagsManager.h"
+#include "jucevelmoralib/src/Utils/NameValidation.h"
 #include "jucevelmoralib/src/Utils/XMLUtils.h"
 #include "jucevelmoralib/src/widgets/dialogs/MessagePopup.h"
 #include "jucevelmoralib/src/graphics/AFont.h"
@@ -1927,8 +1929,26 @@ void PresetBrowser::ShowMissingFilesWarning()
     mMessagePopup->SetType(IMessagePopup::kKindError);
     mMessagePopup->SetMessage(text);
     mMessagePopup->FitToMessage(text);
+    const SafePointer<PresetBrowser> self(this);
+    mMessagePopup->SetButton(
+        1, "Reinstall",
+        [self] {
+            if (self != nullptr)
+                self->OpenReinstallPage();
+            return true;
+        },
+        true, true);
     mMessagePopup->SetButton(
         0, "Ok", [] { return true; }, true, true);
     mMessagePopup->Show();
+}
+
+void PresetBrowser::OpenReinstallPage()
+{
+    if (mPresetManager == nullptr)
+        return;
+    if (const std::optional<juce::URL> address = GetUrlFromResources(
+            *mPresetManager, static_cast<int>(InstrumentCatalog::ProductId), "ResourcesUrl"))
+        DeclarativeUI::OpenLink(address->toString(true).toStdString());
 }
 } // namespace JuceVelmoraLib

@@ -265,6 +265,8 @@ public:
     // the banks panel opens, its name and image are announced and the result list takes the focus.
     void SelectPackInBrowser(const std::string& packName, bool closePanels);
     void ShowMissingFilesWarning();
+    // Opens the product information's "ResourcesUrl" (an http(s) address only); nothing without one.
+    void OpenReinstallPage();
 
     // ---- what the result list's header and its hearts report ----
     // The third column shows (and sorts by) the alternative: 0 designer, 1 bank, 2 instrument.

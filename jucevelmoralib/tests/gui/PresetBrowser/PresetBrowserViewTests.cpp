@@ -9,6 +9,9 @@
 #include "jucevelmoralib/src/PresetBrowser/SmartFilledComponent.h"
 #include "jucevelmoralib/src/PresetDatabase/PresetBrowserController.h"
 #include "jucevelmoralib/src/widgets/containers/ZoomableComponent.h"
+#include "jucevelmoralib/src/widgets/buttons/IButton.h"
+#include "jucevelmoralib/src/widgets/dialogs/MessagePopup.h"
+#include "jucevelmoralib/src/DeclarativeUI/SmartComponentSeams.h"
 
 #include "basictools/Resources.h"
 #include "jucevelmoralib/src/graphics/VelmoraImageManager.h"
@@ -663,4 +666,57 @@ TEST(PresetBrowserView, StartUpStepsRunOnceTheWholeGuiIsLoaded)
             EXPECT_EQ(controller->mBrowserText, "Pellix 49");
         }
     }
+}
+
+// The missing-files warning offers "Reinstall" beside "Ok"; Reinstall opens the product information's web
+// address, and nothing without one or for an address that is not http(s).
+TEST(PresetBrowserView, TheMissingFilesWarningsReinstallOpensTheProductsWebAddress)
+{
+    struct Launches : JuceVelmoraLib::DeclarativeUI::IUrlLauncher
+    {
+        bool Launch(const std::string& address) override
+        {
+            opened.push_back(address);
+            return true;
+        }
+        std::vector<std::string> opened;
+    } launcher;
+    JuceVelmoraLib::DeclarativeUI::GuiServices services;
+    services.mUrlLauncher = &launcher;
+    JuceVelmoraLib::DeclarativeUI::ScopedGuiServices scope(services);
+
+    testfixtures::PresetLibraryGui library;
+    ASSERT_TRUE(library.gui.Build(testfixtures::MessagePopupElement() + testfixtures::BrowserElement()))
+        << library.gui.Error();
+    auto* browser = library.gui.Find<PresetBrowser>("Browser");
+    auto* popup = library.gui.Find<JuceVelmoraLib::MessagePopup>("MessagePopup");
+    ASSERT_TRUE(browser && popup);
+
+    const struct
+    {
+        nlohmann::json information;
+        std::vector<std::string> opened;
+    } cases[] = {
+        {nullptr, {}},
+        {{{"ResourcesUrl", "file:///etc/passwd"}}, {}},
+        {{{"FAQUrl", "https://zorvek.example/faq"}, {"ResourcesUrl", "https://zorvek.example/reinstall"}},
+         {"https://zorvek.example/reinstall"}},
+    };
+    for (const auto& c : cases)
+    {
+        library.Manager().mProductInformation = c.information;
+        launcher.opened.clear();
+        browser->ShowMissingFilesWarning();
+        ASSERT_NE(popup->mButtons[0].button, nullptr);
+        ASSERT_NE(popup->mButtons[1].button, nullptr);
+        EXPECT_EQ(popup->mButtons[0].button->GetText(), "Ok");
+        EXPECT_EQ(popup->mButtons[1].button->GetText(), "Reinstall");
+        EXPECT_TRUE(popup->mButtons[1].button->isVisible());
+        popup->OnButtonClicked(popup->mButtons[1].button);
+        EXPECT_EQ(launcher.opened, c.opened) << c.information.dump();
+    }
+    browser->ShowMissingFilesWarning();
+    launcher.opened.clear();
+    popup->OnButtonClicked(popup->mButtons[0].button);
+    EXPECT_TRUE(launcher.opened.empty()) << "Ok only closes";
 }

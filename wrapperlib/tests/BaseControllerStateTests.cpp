@@ -348,3 +348,40 @@ TEST_F(ControllerStateTest, AStateFromAnotherThreadIsInEffectWhenSetStateReturns
     EXPECT_NEAR(cutoffOnReturn, 0.75, 1e-6);
     EXPECT_EQ(mServices.loaded.size(), 1u);
 }
+
+// A host that gives the component and the controller the same state sends it twice: the second finds it in
+// effect and loads nothing; once a value was written or a host edit waits, the same state is applied again.
+TEST_F(ControllerStateTest, TheStateInEffectAgainIsKeptUntilSomethingChangedSince)
+{
+    Initialize();
+    SetCutoff(0.75f);
+    const std::string saved = SavedState();
+    SetCutoff(0.2f);
+    const auto set = [&](const std::string& bytes) {
+        TestStream stream(bytes);
+        return mController->setState(&stream);
+    };
+    ASSERT_EQ(set(saved), kResultOk);
+    ASSERT_EQ(set(saved), kResultOk);
+    EXPECT_EQ(mServices.loaded.size(), 1u);
+    EXPECT_NEAR(Cutoff(), 0.75, 1e-6);
+
+    SetCutoff(0.3f);
+    ASSERT_EQ(set(saved), kResultOk);
+    EXPECT_EQ(mServices.loaded.size(), 2u) << "a value written since";
+    EXPECT_NEAR(Cutoff(), 0.75, 1e-6);
+
+    std::thread host([&] { mController->setParamNormalized(mController->IdOf("Cutoff"), 0.4); });
+    host.join();
+    ASSERT_EQ(set(saved), kResultOk);
+    ctltest::PumpMessages();
+    EXPECT_EQ(mServices.loaded.size(), 3u) << "a host edit waiting";
+    EXPECT_NEAR(Cutoff(), 0.75, 1e-6);
+
+    SetCutoff(0.5f);
+    const std::string other = SavedState();
+    SetCutoff(0.75f);
+    ASSERT_EQ(set(other), kResultOk);
+    EXPECT_EQ(mServices.loaded.size(), 4u);
+    EXPECT_NEAR(Cutoff(), 0.5, 1e-6);
+}

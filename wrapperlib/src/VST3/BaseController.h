@@ -331,6 +331,8 @@ public:
     void LoadMonoStereoDefaultPreset();
     void CheckSampleRateAndComponents();
     Steinberg::tresult readState(Steinberg::IBStream* stream, JuceVelmoraLib::PresetData& record);
+    // Whether these state bytes are those applied last, with nothing changed since.
+    bool IsStateInEffect(const std::string& bytes);
     // The default-preset message with its value (1.0 mono, 0.5 mono to stereo, 0.0 stereo).
     void LoadMonoStereoDefaultPreset(const ParamValue& value);
     bool InitDefaultPreset(const std::string& bank);
@@ -701,6 +703,11 @@ protected:
     JuceVelmoraLib::PresetData mStateData;
     bool mStateDataPending = false;
     JuceVelmoraLib::PresetData mComponentStateData;
+    // The bytes of the pending state; those of the last state applied and the parameters' value writes counted
+    // right after it (a host that gives both faces of this object the same state sends it twice).
+    std::string mPendingStateBytes;
+    std::string mAppliedStateBytes;
+    uint64_t mAppliedStateWrites = 0;
     // The controller's performance recorder; declared before everything that reports to it.
     std::unique_ptr<JuceVelmoraLib::Performance::IPerformanceManager> mOwnedPerformance;
     JuceVelmoraLib::Performance::IPerformanceManager* mPerformance = nullptr;

@@ -10,6 +10,7 @@
 #include "basictools/CLog.h"
 #include "basictools/ScopeExit.h"
 #include "wrapperlib/src/Macros/IParamMappingMgr.h"
+#include "wrapperlib/src/Params/BaseParameter.h"
 #include "wrapperlib/src/VST3/ControllerState.h"
 #include "wrapperlib/src/VST3/DefaultPresets.h"
 #include "wrapperlib/src/VST3/MessageThreadLock.h"
@@ -208,6 +209,13 @@ tresult PLUGIN_API BaseController::setState(IBStream* state)
         const std::string tmp = TmpFolderOf(mParamXML);
         DumpStreamToFile(state, "debug_setStateControllerIBStream" + std::to_string(count) + ".bin", tmp);
 
+        std::string bytes = PeekStreamBytes(state);
+        if (IsStateInEffect(bytes))
+        {
+            CLOG("state", LogLevel::Info, "[setState] the state in effect again, unchanged since: kept");
+            return kResultOk;
+        }
+
         // Parsed aside (reading replaces the whole record): a state that fails leaves the last one in place.
         PresetData parsed;
         const tresult rc = readState(state, parsed);
@@ -224,12 +232,15 @@ tresult PLUGIN_API BaseController::setState(IBStream* state)
             mStateData = std::move(parsed);
             mStateDataPending = true;
             mStateReceived = true;
+            mPendingStateBytes = std::move(bytes);
+            mAppliedStateBytes.clear();
             DumpPresetDataToFile(mStateData, "debug_setStateController" + std::to_string(count) + ".bin", tmp);
             if (mComponentStateData.mId.mRuntimeFlag1)
             {
                 for (const auto& [name, value] : mComponentStateData.mParamValues)
                     mStateData.mParamValues[name] = value;
                 mComponentStateData = PresetData();
+                mPendingStateBytes.clear(); // the record is more than its bytes
             }
             // Before initialisation the record is kept and applied at the end of initialize.
             postNow = mIsInitialized && mMessageListener;
@@ -350,6 +361,7 @@ bool BaseController::ApplyRecord(PresetData& record, bool consumeModified, bool 
 void BaseController::ApplyStoredState()
 {
     PresetData record;
+    std::string bytes;
     {
         std::lock_guard<std::recursive_mutex> lock(mStateMutex);
         // A second message for the same state finds it applied already.
@@ -359,6 +371,8 @@ void BaseController::ApplyStoredState()
         record = std::move(mStateData);
         mStateData = PresetData();
         mStateData.mId = record.mId;
+        bytes = std::move(mPendingStateBytes);
+        mPendingStateBytes.clear();
     }
     // Names no parameter has would be kept by the current preset and saved again.
     DropUnknownParamValues(record, mProductInstrumentId);
@@ -369,7 +383,7 @@ void BaseController::ApplyStoredState()
         mapping->SetStateLoading(true);
     // The record is not read after its load but for its MIDI configuration: the current preset takes it over.
     std::optional<std::string> midiConfig = StateMidiConfig(record);
-    ApplyRecord(record, true, true);
+    const bool applied = ApplyRecord(record, true, true);
 
     if (!IsStandaloneHost())
     {
@@ -390,10 +404,27 @@ void BaseController::ApplyStoredState()
         mapping->SetStateLoading(false);
         mapping->SelectSlot(0);
     }
+    {
+        std::lock_guard<std::recursive_mutex> lock(mStateMutex);
+        if (applied && !mStateDataPending)
+        {
+            mAppliedStateBytes = std::move(bytes);
+            mAppliedStateWrites = BaseParameter::ValueWriteCount();
+        }
+    }
     // The record (now the preset it replaced) is freed by a later message, once the host's call has returned;
     // without a message loop here and now.
     auto retired = std::make_shared<PresetData>(std::move(record));
     juce::MessageManager::callAsync([retired] {});
+}
+
+bool BaseController::IsStateInEffect(const std::string& bytes)
+{
+    std::lock_guard<std::recursive_mutex> lock(mStateMutex);
+    // Applied and nothing written since: no parameter value, no host edit waiting, no component state to merge.
+    return !bytes.empty() && mIsInitialized && !mStateDataPending && bytes == mAppliedStateBytes &&
+           BaseParameter::ValueWriteCount() == mAppliedStateWrites && mHostEdits.Idle() &&
+           !mComponentStateData.mId.mRuntimeFlag1;
 }
 
 void BaseController::LoadMonoStereoDefaultPreset()

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <functional>
 #include <thread>
 
 using namespace WrapperLib;
@@ -384,4 +385,45 @@ TEST_F(ControllerStateTest, TheStateInEffectAgainIsKeptUntilSomethingChangedSinc
     ASSERT_EQ(set(other), kResultOk);
     EXPECT_EQ(mServices.loaded.size(), 4u);
     EXPECT_NEAR(Cutoff(), 0.5, 1e-6);
+}
+
+// Saves in a row: each writes what changed since the one before, also where only the sign of a zero, a text or
+// an identity field changed; nothing changed gives the same text.
+TEST_F(ControllerStateTest, EachSaveWritesWhatChangedSinceTheOneBefore)
+{
+    Initialize();
+    struct Change
+    {
+        const char* what;
+        std::function<void(PresetData&)> apply;
+        std::function<bool(const PresetData&)> written;
+    };
+    const Change changes[] = {
+        {"a value", [](PresetData& p) { p.mParamValues["Other"] = 0.0f; },
+         [](const PresetData& p) { return p.mParamValues.count("Other") == 1; }},
+        {"the sign of a zero", [](PresetData& p) { p.mParamValues["Other"] = -0.0f; },
+         [](const PresetData& p) { return std::signbit(p.mParamValues.at("Other")); }},
+        {"a text", [](PresetData& p) { p.mStringValues["Note"] = "b"; },
+         [](const PresetData& p) { return p.mStringValues.at("Note") == "b"; }},
+        {"an identity field", [](PresetData& p) { p.mId.mExtraText = "x"; },
+         [](const PresetData& p) { return p.mId.mExtraText == "x"; }},
+        {"a part", [](PresetData& p) { p.mChildren.push_back(p.mId); },
+         [](const PresetData& p) { return p.mChildren.size() == 1; }},
+    };
+    std::string before = SavedState();
+    EXPECT_EQ(SavedState(), before);
+    for (const Change& change : changes)
+    {
+        change.apply(mServices.current);
+        const std::string saved = SavedState();
+        EXPECT_NE(saved, before) << change.what;
+        PresetData written;
+        ASSERT_TRUE(JuceVelmoraLib::PresetArchive::Read(saved, written)) << change.what;
+        EXPECT_TRUE(change.written(written)) << change.what;
+        before = saved;
+    }
+    SetCutoff(0.125f);
+    PresetData written;
+    ASSERT_TRUE(JuceVelmoraLib::PresetArchive::Read(SavedState(), written));
+    EXPECT_FLOAT_EQ(written.mParamValues.at("Cutoff"), 0.125f);
 }

@@ -96,6 +96,10 @@ void BaseControllerMessageListener::timerCallback(int timerId)
             stopTimer(timerId);
             mController->GetParamManager().EndControllerGestures();
             break;
+        case kWrittenStateTimer:
+            stopTimer(timerId);
+            mController->DropWrittenState();
+            break;
         case kTypefaceListTimer:
             stopTimer(timerId);
             JuceVelmoraLib::SystemTypefaces::StartListing();

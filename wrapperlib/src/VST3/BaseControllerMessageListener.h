@@ -43,8 +43,11 @@ public:
         kControllerGestureTimer = 5,
         // The system's typefaces listed on a worker, a while after the first start.
         kTypefaceListTimer = 6,
+        // The state written last is let go a while after it was written.
+        kWrittenStateTimer = 7,
     };
     static constexpr int kTypefaceListDelayMs = 500;
+    static constexpr int kWrittenStateKeptMs = 1000;
 
     class PostMessageToMessageQueue : public juce::Message
     {

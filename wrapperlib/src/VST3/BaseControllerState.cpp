@@ -20,6 +20,7 @@
 #include <juce_events/juce_events.h>
 
 #include <algorithm>
+#include <bit>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
@@ -137,6 +138,25 @@ bool WaitForMessageThread(std::chrono::milliseconds limit)
     return done.wait_for(limit) == std::future_status::ready;
 }
 
+// Whether both records give the same text: equal identities and parts (as written) and equal values, bit for
+// bit (0 and -0 are written apart).
+bool WriteTheSame(const PresetData& a, const PresetData& b)
+{
+    if (a.mParamValues.size() != b.mParamValues.size() || a.mStringValues != b.mStringValues)
+        return false;
+    for (auto x = a.mParamValues.begin(), y = b.mParamValues.begin(); x != a.mParamValues.end(); ++x, ++y)
+        if (x->first != y->first || std::bit_cast<uint32_t>(x->second) != std::bit_cast<uint32_t>(y->second))
+            return false;
+    const auto identity = [](const PresetData& record) {
+        PresetData head;
+        head.mId = record.mId;
+        head.mChildren = record.mChildren;
+        head.mChildrenOfChildren = record.mChildrenOfChildren;
+        return JuceVelmoraLib::PresetArchive::Write(head);
+    };
+    return identity(a) == identity(b);
+}
+
 int MidiControllerNameIndex()
 {
     for (size_t i = 0; i < ReservedInternalParamNames.size(); ++i)
@@ -145,6 +165,21 @@ int MidiControllerNameIndex()
     return -1;
 }
 } // namespace
+
+void BaseController::KeepWrittenState(PresetData&& record, const std::string& text)
+{
+    if (!mMessageListener)
+        return;
+    mWrittenState = std::make_unique<WrittenState>(WrittenState {std::move(record), text});
+    mMessageListener->startTimer(BaseControllerMessageListener::kWrittenStateTimer,
+                                 BaseControllerMessageListener::kWrittenStateKeptMs);
+}
+
+void BaseController::DropWrittenState()
+{
+    std::lock_guard<std::recursive_mutex> lock(mStateMutex);
+    mWrittenState.reset();
+}
 
 tresult PLUGIN_API BaseController::getState(IBStream* state)
 {
@@ -172,8 +207,16 @@ tresult PLUGIN_API BaseController::getState(IBStream* state)
             SetStateIdentity(record, mStateServices->GetCurrentPreset());
             AddReservedStateKeys(record, *mStateServices);
             CLOG("state", LogLevel::Info, "[getState] Bank:", record.mId.mPackName, " Preset:", record.mId.mName);
-            text = JuceVelmoraLib::PresetArchive::Write(record);
-            DumpPresetDataToFile(record, "debug_getStateController.bin", TmpFolderOf(mParamXML));
+            if (mWrittenState != nullptr && WriteTheSame(record, mWrittenState->mRecord))
+            {
+                text = mWrittenState->mText;
+            }
+            else
+            {
+                text = JuceVelmoraLib::PresetArchive::Write(record);
+                DumpPresetDataToFile(record, "debug_getStateController.bin", TmpFolderOf(mParamXML));
+                KeepWrittenState(std::move(record), text);
+            }
         }
         // The record is gone before the stream takes its copy of the text. A state the stream did not
         // take whole is not reported as saved.

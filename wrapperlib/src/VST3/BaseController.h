@@ -367,8 +367,9 @@ public:
     void RequestEngineSwapAll(const std::array<int32_t, 3>& instrumentIds, bool shadow);
     // GUI thread: collects the replaced engines of the slots whose swap finished.
     void CompleteEngineSwaps();
-    // Lets go of the state written last (see mWrittenState).
+    // Lets go of the state written last (see mWrittenState) and of the bytes of the state applied last.
     void DropWrittenState();
+    void DropAppliedStateBytes();
     // GUI thread: fades the slot out before presets values are applied (waits at most 100 ms).
     void FadeOutSlot(uint32_t slot);
     // The preset loader puts the slot back to playing after applying the values.
@@ -707,8 +708,8 @@ protected:
     JuceVelmoraLib::PresetData mStateData;
     bool mStateDataPending = false;
     JuceVelmoraLib::PresetData mComponentStateData;
-    // The bytes of the pending state; those of the last state applied and the parameters' value writes counted
-    // right after it (a host that gives both faces of this object the same state sends it twice).
+    // The bytes of the pending state; those of the last state applied, kept a moment, and the parameters' value
+    // writes counted right after it (a host that gives both faces of this object the same state sends it twice).
     std::string mPendingStateBytes;
     std::string mAppliedStateBytes;
     uint64_t mAppliedStateWrites = 0;

@@ -100,6 +100,10 @@ void BaseControllerMessageListener::timerCallback(int timerId)
             stopTimer(timerId);
             mController->DropWrittenState();
             break;
+        case kAppliedStateTimer:
+            stopTimer(timerId);
+            mController->DropAppliedStateBytes();
+            break;
         case kTypefaceListTimer:
             stopTimer(timerId);
             JuceVelmoraLib::SystemTypefaces::StartListing();

@@ -181,6 +181,12 @@ void BaseController::DropWrittenState()
     mWrittenState.reset();
 }
 
+void BaseController::DropAppliedStateBytes()
+{
+    std::lock_guard<std::recursive_mutex> lock(mStateMutex);
+    mAppliedStateBytes = std::string();
+}
+
 tresult PLUGIN_API BaseController::getState(IBStream* state)
 {
     CONTROLLER_TRACE("state", LogLevel::Debug, "In : ");
@@ -315,6 +321,8 @@ tresult PLUGIN_API BaseController::setState(IBStream* state)
 
 tresult PLUGIN_API BaseController::setComponentState(IBStream* state)
 {
+    // A host handing the component's state to the controller is done asking for it: what was written goes.
+    DropWrittenState();
     // Only the AU wrapper inside FL Studio sends a component state of its own.
     constexpr int kFruityLoopsHostCode = 15;
     if (!IsVst3AuWrapperHost() || mHostCode != kFruityLoopsHostCode)
@@ -449,10 +457,12 @@ void BaseController::ApplyStoredState()
     }
     {
         std::lock_guard<std::recursive_mutex> lock(mStateMutex);
-        if (applied && !mStateDataPending)
+        if (applied && !mStateDataPending && !bytes.empty() && mMessageListener)
         {
             mAppliedStateBytes = std::move(bytes);
             mAppliedStateWrites = BaseParameter::ValueWriteCount();
+            mMessageListener->startTimer(BaseControllerMessageListener::kAppliedStateTimer,
+                                         BaseControllerMessageListener::kAppliedStateKeptMs);
         }
     }
     // The record (now the preset it replaced) is freed by a later message, once the host's call has returned;

@@ -88,11 +88,12 @@ void Chorus::InitImpl(float sampleRate, int32_t maximumBlockSize)
     const double k = static_cast<double>(sampleRate) / 1000.0;
     const int base = static_cast<int>(std::ceil((static_cast<double>(mDelayMax) + mDepthMax) * k));
     const int offset = static_cast<int>(std::ceil(5.0 * k));
+    mLineMemory.Begin();
     for (uint32_t v = 0; v < kMaxVoices; ++v)
     {
         const int length = base + 5 + static_cast<int>(v) * offset;
-        mLines[v].Resize(length);
-        mLines[kMaxVoices + v].Resize(length);
+        mLineMemory.Add(mLines[v], length);
+        mLineMemory.Add(mLines[kMaxVoices + v], length);
         mOffsets[v] = static_cast<float>(static_cast<int>(v) * offset);
     }
 
@@ -303,6 +304,8 @@ bool Chorus::Process(const ProcessContext& context)
     const uint32_t n = (context.mBlockSize < mMaxBlockSize ? context.mBlockSize : mMaxBlockSize) & ~3u;
     if (mMix == nullptr || n == 0)
         return true;
+    if (!mLineMemory.HasMemory())
+        return false;
 
     // 1. Mix.
     const float mixTarget = modfx::ModulatedPlainInRange(mParameters[kDryWet], context, kDryWetInput);

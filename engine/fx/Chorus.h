@@ -2,6 +2,7 @@
 
 #include "engine/core/ChannelBuffers.h"
 #include "engine/core/DelayLineBase.h"
+#include "engine/core/DelayLineMemory.h"
 #include "engine/core/LFO.h"
 #include "engine/core/Smoother.h"
 #include "engine/core/UnitModule.h"
@@ -47,6 +48,12 @@ public:
 
     void InitImpl(float sampleRate, int32_t maximumBlockSize) override;
     void ResetImpl(bool resetParameters) override;
+    // The memory of the delay lines, lent by an owner that keeps memory only for the modules that can run.
+    template <typename F>
+    void ForEachLineMemory(F&& f)
+    {
+        f(mLineMemory);
+    }
     bool UpdateParameters(const ProcessContext& context) override;
     bool Process(const ProcessContext& context) override;
 
@@ -72,6 +79,7 @@ private:
 
     LFO mLFOs[kMaxVoices];
     DelayLineBase<float> mLines[2 * kMaxVoices];
+    DelayLineMemory mLineMemory;
     float mLowPassState[2 * kMaxVoices] = {};
     float mHighPassState[2 * kMaxVoices] = {};
     FirstOrder mLowPass;

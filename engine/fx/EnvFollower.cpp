@@ -3,8 +3,11 @@
 #include "engine/core/ModuleParameterFactory.h"
 #include "engine/core/PlainRange.h"
 
+#include "platform/ProcessMemory.h"
+
 #include <algorithm>
 #include <cmath>
+#include <new>
 #include <utility>
 
 namespace dsp
@@ -20,12 +23,31 @@ float EnvelopeCoefficient(float timeSeconds, float sampleRate)
 }
 } // namespace
 
+EnvFollower::DelayLineDouble::~DelayLineDouble()
+{
+    platform::FreeZeroedPages(mData, static_cast<size_t>(mSize) * sizeof(double));
+}
+
 void EnvFollower::DelayLineDouble::Resize(int32_t n)
 {
-    const int32_t size = n > 0 ? n : 0;
-    mStorage.assign(static_cast<size_t>(size), 0.0);
-    mData = mStorage.data();
-    mSize = size;
+    platform::FreeZeroedPages(mData, static_cast<size_t>(mSize) * sizeof(double));
+    mData = nullptr;
+    mSize = 0;
+    mWriteIndex = 0;
+    mWritten = 0;
+    if (n <= 0)
+        return;
+    void* pages = platform::AllocateZeroedPages(static_cast<size_t>(n) * sizeof(double));
+    if (pages == nullptr)
+        throw std::bad_alloc();
+    mData = static_cast<double*>(pages);
+    mSize = n;
+}
+
+void EnvFollower::DelayLineDouble::Clear()
+{
+    std::fill(mData, mData + mWritten, 0.0);
+    mWritten = 0;
     mWriteIndex = 0;
 }
 
@@ -86,8 +108,7 @@ void EnvFollower::InitImpl(float sampleRate, int32_t maximumBlockSize)
 void EnvFollower::ResetImpl(bool)
 {
     mEnvelope = 0.0f;
-    mRing.mWriteIndex = 0;
-    std::fill(mRing.mStorage.begin(), mRing.mStorage.end(), 0.0);
+    mRing.Clear();
     mWindowSum = 0.0;
 }
 
@@ -175,8 +196,12 @@ bool EnvFollower::Process(const ProcessContext& context)
         for (uint32_t i = 0; i < n; ++i)
             mScaledRight[i] = mGainRamp[i] * b[i];
 
-    const int32_t size = mRing.mSize;
+    // The window reads the term written mWindowLength samples ago, so a ring of mWindowLength + 1 positions
+    // is enough; the rest of the room stays untouched.
+    const int32_t size = std::min(mWindowLength + 1, mRing.mSize);
     double* ring = mRing.mData;
+    if (mRmsMode)
+        mRing.mWritten = std::max(mRing.mWritten, size);
     for (uint32_t i = 0; i < n; ++i)
     {
         const float x = mStereo ? (std::fabs(mScaledRight[i]) + std::fabs(mScaledLeft[i])) * 0.5f

@@ -39,18 +39,25 @@ public:
 
     static constexpr uint32_t kInputGainModulation = 2;
 
-    // A circular buffer of doubles: the terms of the RMS window.
+    // A circular buffer of doubles: the terms of the RMS window. Its room lies in zeroed pages of its own, so
+    // only the positions a window walks become resident.
     class DelayLineDouble
     {
     public:
-        virtual ~DelayLineDouble() = default;
-        // n zeroed values, write index 0.
+        DelayLineDouble() = default;
+        DelayLineDouble(const DelayLineDouble&) = delete;
+        DelayLineDouble& operator=(const DelayLineDouble&) = delete;
+        ~DelayLineDouble();
+        // Room for n zeroed values, write index 0.
         void Resize(int32_t n);
+        // Every value zero again (only those written are touched), write index 0.
+        void Clear();
 
-        std::vector<double> mStorage;
         double* mData = nullptr;
         int32_t mSize = 0;
         int32_t mWriteIndex = 0;
+        // Positions written since the last clear: [0, mWritten).
+        int32_t mWritten = 0;
     };
 
     explicit EnvFollower(std::string name = "EnvFollower");
@@ -63,6 +70,7 @@ public:
 
     float GetEnvelope() const { return mEnvelope; }
     int32_t GetWindowLength() const { return mWindowLength; }
+    const DelayLineDouble& GetRing() const { return mRing; }
 
 private:
     float ReadGain(const ProcessContext& context);

@@ -29,6 +29,12 @@ public:
     bool Process(const ProcessContext& context) override;
 
     Chorus& GetChorus() { return Child<0>(); }
+    // The chorus's line memory, lent as the chorus's own.
+    template <typename F>
+    void ForEachLineMemory(F&& f)
+    {
+        GetChorus().ForEachLineMemory(f);
+    }
 
 private:
     void DriveChorus();

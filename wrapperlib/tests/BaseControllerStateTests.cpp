@@ -10,6 +10,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <functional>
 #include <thread>
 
 using namespace WrapperLib;
@@ -347,4 +348,82 @@ TEST_F(ControllerStateTest, AStateFromAnotherThreadIsInEffectWhenSetStateReturns
     EXPECT_EQ(loadedOnReturn, 1u);
     EXPECT_NEAR(cutoffOnReturn, 0.75, 1e-6);
     EXPECT_EQ(mServices.loaded.size(), 1u);
+}
+
+// A host that gives the component and the controller the same state sends it twice: the second finds it in
+// effect and loads nothing; once a value was written or a host edit waits, the same state is applied again.
+TEST_F(ControllerStateTest, TheStateInEffectAgainIsKeptUntilSomethingChangedSince)
+{
+    Initialize();
+    SetCutoff(0.75f);
+    const std::string saved = SavedState();
+    SetCutoff(0.2f);
+    const auto set = [&](const std::string& bytes) {
+        TestStream stream(bytes);
+        return mController->setState(&stream);
+    };
+    ASSERT_EQ(set(saved), kResultOk);
+    ASSERT_EQ(set(saved), kResultOk);
+    EXPECT_EQ(mServices.loaded.size(), 1u);
+    EXPECT_NEAR(Cutoff(), 0.75, 1e-6);
+
+    SetCutoff(0.3f);
+    ASSERT_EQ(set(saved), kResultOk);
+    EXPECT_EQ(mServices.loaded.size(), 2u) << "a value written since";
+    EXPECT_NEAR(Cutoff(), 0.75, 1e-6);
+
+    std::thread host([&] { mController->setParamNormalized(mController->IdOf("Cutoff"), 0.4); });
+    host.join();
+    ASSERT_EQ(set(saved), kResultOk);
+    ctltest::PumpMessages();
+    EXPECT_EQ(mServices.loaded.size(), 3u) << "a host edit waiting";
+    EXPECT_NEAR(Cutoff(), 0.75, 1e-6);
+
+    SetCutoff(0.5f);
+    const std::string other = SavedState();
+    SetCutoff(0.75f);
+    ASSERT_EQ(set(other), kResultOk);
+    EXPECT_EQ(mServices.loaded.size(), 4u);
+    EXPECT_NEAR(Cutoff(), 0.5, 1e-6);
+}
+
+// Saves in a row: each writes what changed since the one before, also where only the sign of a zero, a text or
+// an identity field changed; nothing changed gives the same text.
+TEST_F(ControllerStateTest, EachSaveWritesWhatChangedSinceTheOneBefore)
+{
+    Initialize();
+    struct Change
+    {
+        const char* what;
+        std::function<void(PresetData&)> apply;
+        std::function<bool(const PresetData&)> written;
+    };
+    const Change changes[] = {
+        {"a value", [](PresetData& p) { p.mParamValues["Other"] = 0.0f; },
+         [](const PresetData& p) { return p.mParamValues.count("Other") == 1; }},
+        {"the sign of a zero", [](PresetData& p) { p.mParamValues["Other"] = -0.0f; },
+         [](const PresetData& p) { return std::signbit(p.mParamValues.at("Other")); }},
+        {"a text", [](PresetData& p) { p.mStringValues["Note"] = "b"; },
+         [](const PresetData& p) { return p.mStringValues.at("Note") == "b"; }},
+        {"an identity field", [](PresetData& p) { p.mId.mExtraText = "x"; },
+         [](const PresetData& p) { return p.mId.mExtraText == "x"; }},
+        {"a part", [](PresetData& p) { p.mChildren.push_back(p.mId); },
+         [](const PresetData& p) { return p.mChildren.size() == 1; }},
+    };
+    std::string before = SavedState();
+    EXPECT_EQ(SavedState(), before);
+    for (const Change& change : changes)
+    {
+        change.apply(mServices.current);
+        const std::string saved = SavedState();
+        EXPECT_NE(saved, before) << change.what;
+        PresetData written;
+        ASSERT_TRUE(JuceVelmoraLib::PresetArchive::Read(saved, written)) << change.what;
+        EXPECT_TRUE(change.written(written)) << change.what;
+        before = saved;
+    }
+    SetCutoff(0.125f);
+    PresetData written;
+    ASSERT_TRUE(JuceVelmoraLib::PresetArchive::Read(SavedState(), written));
+    EXPECT_FLOAT_EQ(written.mParamValues.at("Cutoff"), 0.125f);
 }

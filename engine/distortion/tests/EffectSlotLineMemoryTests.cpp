@@ -65,7 +65,7 @@ struct Slot
 bool HasLines(uint32_t type)
 {
     return type == FXVariant::kReverb || type == FXVariant::kDelay || type == FXVariant::kTapeEcho ||
-           type == FXVariant::kOctaverDelay;
+           type == FXVariant::kOctaverDelay || type == FXVariant::kChorus || type == FXVariant::kFlanger;
 }
 
 TEST(EffectSlotLineMemory, EmptySlotHoldsNoneAndATypeSetBeforeRenderingHasItsMemoryAtOnce)
@@ -76,7 +76,8 @@ TEST(EffectSlotLineMemory, EmptySlotHoldsNoneAndATypeSetBeforeRenderingHasItsMem
     for (uint32_t type = 0; type < FXVariant::kEffectTypeCount; ++type)
         EXPECT_EQ(slot->HasLineMemory(type), !HasLines(type)) << "type " << type;
 
-    for (const uint32_t type : {FXVariant::kReverb, FXVariant::kDelay, FXVariant::kTapeEcho, FXVariant::kOctaverDelay})
+    for (const uint32_t type : {FXVariant::kReverb, FXVariant::kDelay, FXVariant::kTapeEcho, FXVariant::kOctaverDelay,
+                                FXVariant::kChorus, FXVariant::kFlanger})
     {
         SCOPED_TRACE(type);
         Slot slot(true);
@@ -175,6 +176,8 @@ INSTANTIATE_TEST_SUITE_P(Changes, EffectSlotLiveChange,
                                          Change {FXVariant::kReverb, FXVariant::kTapeEcho, true},
                                          Change {FXVariant::kTapeEcho, FXVariant::kChorus, true},
                                          Change {FXVariant::kChorus, FXVariant::kReverb, true},
+                                         Change {FXVariant::kNone, FXVariant::kFlanger, false},
+                                         Change {FXVariant::kFlanger, FXVariant::kChorus, true},
                                          Change {FXVariant::kOctaverDelay, FXVariant::kNone, false}));
 
 TEST(EffectSlotLineMemory, AChangeTakenBackBeforeItsMemoryArrivesLeavesTheSlotAsItWas)

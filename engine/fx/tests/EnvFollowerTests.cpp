@@ -2,6 +2,7 @@
 
 #include "engine/core/ParameterNameList.h"
 #include "engine/fx/tests/FilterTestSupport.h"
+#include "testkit/ResidentPages.h"
 #include "testkit/SignalAnalysis.h"
 
 #include <gtest/gtest.h>
@@ -113,6 +114,28 @@ TEST(EnvFollower, RmsWindowLengthAndLevel)
     Follower f;
     f.env.SetParameterPlain(EnvFollower::kRelease, 0.5f);
     const std::vector<float> y = f.Run(filtertest::Sine(static_cast<size_t>(kRate / 2), 1000.0, kRate, 0.5));
+    EXPECT_NEAR(y.back(), 0.5f, 0.005f);
+}
+
+// The ring has room for the longest window; a shorter one walks and touches only its own positions, and the
+// longest still reads a sine's level once the ring has wrapped.
+TEST(EnvFollower, AWindowTouchesOnlyTheRingPositionsItWalks)
+{
+    Follower f;
+    f.env.SetParameterPlain(EnvFollower::kRelease, 0.5f);
+    const EnvFollower::DelayLineDouble& ring = f.env.GetRing();
+    const size_t bytes = static_cast<size_t>(ring.mSize) * sizeof(double);
+    ASSERT_GE(bytes, 8u * 4096u);
+    const std::vector<float> sine = filtertest::Sine(static_cast<size_t>(kRate), 1000.0, kRate, 0.5);
+    for (const float windowMs : {1.0f, 10.0f})
+    {
+        f.env.SetParameterPlain(EnvFollower::kRmsWindowDurationMs, windowMs);
+        const std::vector<float> y = f.Run(sine);
+        EXPECT_NEAR(y.back(), 0.5f, 0.005f) << windowMs;
+        EXPECT_LE(testkit::ResidentPages(ring.mData, bytes), 2u) << windowMs;
+    }
+    f.env.SetParameterPlain(EnvFollower::kRmsWindowDurationMs, 100.0f);
+    const std::vector<float> y = f.Run(sine);
     EXPECT_NEAR(y.back(), 0.5f, 0.005f);
 }
 

@@ -3,7 +3,9 @@
 #include "basictools/CLog.h"
 #include "wrapperlib/src/Params/ParameterNotifier.h"
 
+#include <atomic>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <utility>
 
@@ -43,8 +45,19 @@ void BaseParameter::NotifyListeners(const ParamValue& value, int source)
         mNotifier->NotifyListeners(mId, value, source);
 }
 
+namespace
+{
+std::atomic<uint64_t> sValueWrites {0};
+} // namespace
+
+uint64_t BaseParameter::ValueWriteCount()
+{
+    return sValueWrites.load(std::memory_order_acquire);
+}
+
 void BaseParameter::StoreValue(ParamValue&& value)
 {
+    sValueWrites.fetch_add(1, std::memory_order_acq_rel);
     mValue = std::move(value);
     mHostFloat.Store(mValue.IsFloat() ? mValue.GetFloat() : std::numeric_limits<float>::quiet_NaN());
 }

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -86,6 +87,8 @@ public:
     // The float value for readers on other threads (the host's getParamNormalized); NaN while the value is
     // data.
     float GetFloatForHost() const { return mHostFloat.Load(); }
+    // How many value writes every parameter of the process has had: unchanged means no value was written.
+    static uint64_t ValueWriteCount();
 
 protected:
     // Every write of the value goes through here, so the copy for other threads follows it.

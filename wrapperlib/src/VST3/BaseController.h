@@ -342,6 +342,10 @@ public:
     void LoadMonoStereoDefaultPreset();
     void CheckSampleRateAndComponents() override;
     Steinberg::tresult readState(Steinberg::IBStream* stream, JuceVelmoraLib::PresetData& record);
+    // Whether these state bytes are those applied last, with nothing changed since.
+    bool IsStateInEffect(const std::string& bytes);
+    // Keeps the state just written for a moment.
+    void KeepWrittenState(JuceVelmoraLib::PresetData&& record, const std::string& text);
     // The default-preset message with its value (1.0 mono, 0.5 mono to stereo, 0.0 stereo).
     void LoadMonoStereoDefaultPreset(const ParamValue& value);
     bool InitDefaultPreset(const std::string& bank);
@@ -374,6 +378,9 @@ public:
     void RequestEngineSwapAll(const std::array<int32_t, 3>& instrumentIds, bool shadow) override;
     // GUI thread: collects the replaced engines of the slots whose swap finished.
     void CompleteEngineSwaps();
+    // Lets go of the state written last (see mWrittenState) and of the bytes of the state applied last.
+    void DropWrittenState();
+    void DropAppliedStateBytes();
     // GUI thread: fades the slot out before presets values are applied (waits at most 100 ms).
     void FadeOutSlot(uint32_t slot) override;
     // The preset loader puts the slot back to playing after applying the values.
@@ -716,6 +723,19 @@ protected:
     JuceVelmoraLib::PresetData mStateData;
     bool mStateDataPending = false;
     JuceVelmoraLib::PresetData mComponentStateData;
+    // The bytes of the pending state; those of the last state applied, kept a moment, and the parameters' value
+    // writes counted right after it (a host that gives both faces of this object the same state sends it twice).
+    std::string mPendingStateBytes;
+    std::string mAppliedStateBytes;
+    uint64_t mAppliedStateWrites = 0;
+    // The state written last, its record and its text, kept a moment (a host that asks both faces of this object
+    // for their state asks twice): a record equal to it in every written field is the same text.
+    struct WrittenState
+    {
+        JuceVelmoraLib::PresetData mRecord;
+        std::string mText;
+    };
+    std::unique_ptr<WrittenState> mWrittenState;
     // The controller's performance recorder; declared before everything that reports to it.
     std::unique_ptr<JuceVelmoraLib::Performance::IPerformanceManager> mOwnedPerformance;
     JuceVelmoraLib::Performance::IPerformanceManager* mPerformance = nullptr;

@@ -96,6 +96,14 @@ void BaseControllerMessageListener::timerCallback(int timerId)
             stopTimer(timerId);
             mController->GetParamManager().EndControllerGestures();
             break;
+        case kWrittenStateTimer:
+            stopTimer(timerId);
+            mController->DropWrittenState();
+            break;
+        case kAppliedStateTimer:
+            stopTimer(timerId);
+            mController->DropAppliedStateBytes();
+            break;
         case kTypefaceListTimer:
             stopTimer(timerId);
             JuceVelmoraLib::SystemTypefaces::StartListing();

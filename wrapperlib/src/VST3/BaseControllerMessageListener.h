@@ -43,8 +43,14 @@ public:
         kControllerGestureTimer = 5,
         // The system's typefaces listed on a worker, a while after the first start.
         kTypefaceListTimer = 6,
+        // The state written last is let go a while after it was written.
+        kWrittenStateTimer = 7,
+        // The bytes of the state applied last are let go a while after the apply.
+        kAppliedStateTimer = 8,
     };
     static constexpr int kTypefaceListDelayMs = 500;
+    static constexpr int kWrittenStateKeptMs = 1000;
+    static constexpr int kAppliedStateKeptMs = 1000;
 
     class PostMessageToMessageQueue : public juce::Message
     {

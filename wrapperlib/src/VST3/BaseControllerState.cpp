@@ -10,6 +10,7 @@
 #include "basictools/CLog.h"
 #include "basictools/ScopeExit.h"
 #include "wrapperlib/src/Macros/IParamMappingMgr.h"
+#include "wrapperlib/src/Params/BaseParameter.h"
 #include "wrapperlib/src/VST3/ControllerState.h"
 #include "wrapperlib/src/VST3/DefaultPresets.h"
 #include "wrapperlib/src/VST3/MessageThreadLock.h"
@@ -19,6 +20,7 @@
 #include <juce_events/juce_events.h>
 
 #include <algorithm>
+#include <bit>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
@@ -136,6 +138,25 @@ bool WaitForMessageThread(std::chrono::milliseconds limit)
     return done.wait_for(limit) == std::future_status::ready;
 }
 
+// Whether both records give the same text: equal identities and parts (as written) and equal values, bit for
+// bit (0 and -0 are written apart).
+bool WriteTheSame(const PresetData& a, const PresetData& b)
+{
+    if (a.mParamValues.size() != b.mParamValues.size() || a.mStringValues != b.mStringValues)
+        return false;
+    for (auto x = a.mParamValues.begin(), y = b.mParamValues.begin(); x != a.mParamValues.end(); ++x, ++y)
+        if (x->first != y->first || std::bit_cast<uint32_t>(x->second) != std::bit_cast<uint32_t>(y->second))
+            return false;
+    const auto identity = [](const PresetData& record) {
+        PresetData head;
+        head.mId = record.mId;
+        head.mChildren = record.mChildren;
+        head.mChildrenOfChildren = record.mChildrenOfChildren;
+        return JuceVelmoraLib::PresetArchive::Write(head);
+    };
+    return identity(a) == identity(b);
+}
+
 int MidiControllerNameIndex()
 {
     for (size_t i = 0; i < ReservedInternalParamNames.size(); ++i)
@@ -144,6 +165,27 @@ int MidiControllerNameIndex()
     return -1;
 }
 } // namespace
+
+void BaseController::KeepWrittenState(PresetData&& record, const std::string& text)
+{
+    if (!mMessageListener)
+        return;
+    mWrittenState = std::make_unique<WrittenState>(WrittenState {std::move(record), text});
+    mMessageListener->startTimer(BaseControllerMessageListener::kWrittenStateTimer,
+                                 BaseControllerMessageListener::kWrittenStateKeptMs);
+}
+
+void BaseController::DropWrittenState()
+{
+    std::lock_guard<std::recursive_mutex> lock(mStateMutex);
+    mWrittenState.reset();
+}
+
+void BaseController::DropAppliedStateBytes()
+{
+    std::lock_guard<std::recursive_mutex> lock(mStateMutex);
+    mAppliedStateBytes = std::string();
+}
 
 tresult PLUGIN_API BaseController::getState(IBStream* state)
 {
@@ -171,8 +213,16 @@ tresult PLUGIN_API BaseController::getState(IBStream* state)
             SetStateIdentity(record, mStateServices->GetCurrentPreset());
             AddReservedStateKeys(record, *mStateServices);
             CLOG("state", LogLevel::Info, "[getState] Bank:", record.mId.mPackName, " Preset:", record.mId.mName);
-            text = JuceVelmoraLib::PresetArchive::Write(record);
-            DumpPresetDataToFile(record, "debug_getStateController.bin", TmpFolderOf(mParamXML));
+            if (mWrittenState != nullptr && WriteTheSame(record, mWrittenState->mRecord))
+            {
+                text = mWrittenState->mText;
+            }
+            else
+            {
+                text = JuceVelmoraLib::PresetArchive::Write(record);
+                DumpPresetDataToFile(record, "debug_getStateController.bin", TmpFolderOf(mParamXML));
+                KeepWrittenState(std::move(record), text);
+            }
         }
         // The record is gone before the stream takes its copy of the text. A state the stream did not
         // take whole is not reported as saved.
@@ -208,6 +258,13 @@ tresult PLUGIN_API BaseController::setState(IBStream* state)
         const std::string tmp = TmpFolderOf(mParamXML);
         DumpStreamToFile(state, "debug_setStateControllerIBStream" + std::to_string(count) + ".bin", tmp);
 
+        std::string bytes = PeekStreamBytes(state);
+        if (IsStateInEffect(bytes))
+        {
+            CLOG("state", LogLevel::Info, "[setState] the state in effect again, unchanged since: kept");
+            return kResultOk;
+        }
+
         // Parsed aside (reading replaces the whole record): a state that fails leaves the last one in place.
         PresetData parsed;
         const tresult rc = readState(state, parsed);
@@ -224,12 +281,15 @@ tresult PLUGIN_API BaseController::setState(IBStream* state)
             mStateData = std::move(parsed);
             mStateDataPending = true;
             mStateReceived = true;
+            mPendingStateBytes = std::move(bytes);
+            mAppliedStateBytes.clear();
             DumpPresetDataToFile(mStateData, "debug_setStateController" + std::to_string(count) + ".bin", tmp);
             if (mComponentStateData.mId.mRuntimeFlag1)
             {
                 for (const auto& [name, value] : mComponentStateData.mParamValues)
                     mStateData.mParamValues[name] = value;
                 mComponentStateData = PresetData();
+                mPendingStateBytes.clear(); // the record is more than its bytes
             }
             // Before initialisation the record is kept and applied at the end of initialize.
             postNow = mIsInitialized && mMessageListener;
@@ -261,6 +321,8 @@ tresult PLUGIN_API BaseController::setState(IBStream* state)
 
 tresult PLUGIN_API BaseController::setComponentState(IBStream* state)
 {
+    // A host handing the component's state to the controller is done asking for it: what was written goes.
+    DropWrittenState();
     // Only the AU wrapper inside FL Studio sends a component state of its own.
     constexpr int kFruityLoopsHostCode = 15;
     if (!IsVst3AuWrapperHost() || mHostCode != kFruityLoopsHostCode)
@@ -350,6 +412,7 @@ bool BaseController::ApplyRecord(PresetData& record, bool consumeModified, bool 
 void BaseController::ApplyStoredState()
 {
     PresetData record;
+    std::string bytes;
     {
         std::lock_guard<std::recursive_mutex> lock(mStateMutex);
         // A second message for the same state finds it applied already.
@@ -359,6 +422,8 @@ void BaseController::ApplyStoredState()
         record = std::move(mStateData);
         mStateData = PresetData();
         mStateData.mId = record.mId;
+        bytes = std::move(mPendingStateBytes);
+        mPendingStateBytes.clear();
     }
     // Names no parameter has would be kept by the current preset and saved again.
     DropUnknownParamValues(record, mProductInstrumentId);
@@ -369,7 +434,7 @@ void BaseController::ApplyStoredState()
         mapping->SetStateLoading(true);
     // The record is not read after its load but for its MIDI configuration: the current preset takes it over.
     std::optional<std::string> midiConfig = StateMidiConfig(record);
-    ApplyRecord(record, true, true);
+    const bool applied = ApplyRecord(record, true, true);
 
     if (!IsStandaloneHost())
     {
@@ -390,10 +455,29 @@ void BaseController::ApplyStoredState()
         mapping->SetStateLoading(false);
         mapping->SelectSlot(0);
     }
+    {
+        std::lock_guard<std::recursive_mutex> lock(mStateMutex);
+        if (applied && !mStateDataPending && !bytes.empty() && mMessageListener)
+        {
+            mAppliedStateBytes = std::move(bytes);
+            mAppliedStateWrites = BaseParameter::ValueWriteCount();
+            mMessageListener->startTimer(BaseControllerMessageListener::kAppliedStateTimer,
+                                         BaseControllerMessageListener::kAppliedStateKeptMs);
+        }
+    }
     // The record (now the preset it replaced) is freed by a later message, once the host's call has returned;
     // without a message loop here and now.
     auto retired = std::make_shared<PresetData>(std::move(record));
     juce::MessageManager::callAsync([retired] {});
+}
+
+bool BaseController::IsStateInEffect(const std::string& bytes)
+{
+    std::lock_guard<std::recursive_mutex> lock(mStateMutex);
+    // Applied and nothing written since: no parameter value, no host edit waiting, no component state to merge.
+    return !bytes.empty() && mIsInitialized && !mStateDataPending && bytes == mAppliedStateBytes &&
+           BaseParameter::ValueWriteCount() == mAppliedStateWrites && mHostEdits.Idle() &&
+           !mComponentStateData.mId.mRuntimeFlag1;
 }
 
 void BaseController::LoadMonoStereoDefaultPreset()

@@ -211,6 +211,21 @@ void ReadStateFromStream(PresetData& record, IBStream* stream)
     PresetArchive::ReadOrThrow(ReadRemaining(stream), record);
 }
 
+std::string PeekStreamBytes(IBStream* stream)
+{
+    int64 start = 0;
+    if (stream == nullptr || !Tell(stream, start))
+        return {};
+    const int64 length = RemainingLength(stream);
+    if (length <= 0 || length > kMaxStateSize)
+        return {};
+    std::string bytes(size_t(length), '\0');
+    int32 read = 0;
+    const bool whole = stream->read(bytes.data(), int32(length), &read) == Steinberg::kResultOk && read == length;
+    SeekTo(stream, start);
+    return whole ? bytes : std::string();
+}
+
 bool StreamStartsWithArchive(IBStream* stream)
 {
     int64 start = 0;

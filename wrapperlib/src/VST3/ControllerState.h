@@ -76,6 +76,10 @@ bool WriteStateTextToStream(Steinberg::IBStream* stream, const std::string& text
 // Throws on a stream above kMaxStateSize and on every archive error; the record is unchanged then.
 void ReadStateFromStream(JuceVelmoraLib::PresetData& record, Steinberg::IBStream* stream);
 
+// Everything from the stream's position to its end, the position restored; empty for a stream that cannot
+// tell its size, fails to read or holds more than kMaxStateSize.
+std::string PeekStreamBytes(Steinberg::IBStream* stream);
+
 // Whether the bytes at the position are the archive signature; the position is restored.
 bool StreamStartsWithArchive(Steinberg::IBStream* stream);
 

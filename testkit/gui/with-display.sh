@@ -10,6 +10,8 @@
 #   --screen WxH     a display of its own of that size instead of one of the run's, ended with the program
 #   --bundle BUNDLE  a copy of the plug-in bundle in the private folder, its binaries linked, without the files
 #                    the plug-in writes: arguments equal to BUNDLE name the copy, as ZORVEK_TEST_BUNDLE does
+# With ZORVEK_KEEP_FAILED naming a folder, the private folder of a program that failed is moved into it (its
+# data folder, logs and database kept for a look) instead of being removed.
 set -uo pipefail
 state="${1:?state file}"
 shift
@@ -43,6 +45,13 @@ for folder in "$root"/*; do
   fi
 done
 private="$(mktemp -d "$root/$$.XXXXXX")" || { echo "cannot make a private folder in $root" >&2; exit 1; }
+keep="${ZORVEK_KEEP_FAILED:-}"
+# Keeps the private folder of a failed program when asked; the program's status is the script's.
+keep_if_failed() {
+  if [ "$1" != 0 ] && [ -n "$keep" ]; then
+    mkdir -p "$keep" && mv "$private" "$keep/" && echo "with-display.sh: kept $keep/${private##*/}" >&2
+  fi
+}
 mkdir -p "$private/home/.config" "$private/home/.local/share" "$private/home/.cache" "$private/home/Desktop" \
   "$private/programdata" "$private/run" "$private/tmp"
 chmod 700 "$private/run"
@@ -110,6 +119,7 @@ if [ -n "$screen" ]; then
   done
   kill "$server" 2>/dev/null
   wait "$server" 2>/dev/null
+  keep_if_failed "$status"
   rm -rf "$private"
   exit "$status"
 fi
@@ -135,6 +145,7 @@ run_holding() {
     kill -0 "$program" 2>/dev/null || break
   done
   kill -KILL -- "-$program" 2>/dev/null
+  keep_if_failed "$status"
   exit "$status"
 }
 if [ ${#displays[@]} -gt 0 ]; then
@@ -156,4 +167,8 @@ if [ ${#displays[@]} -gt 0 ]; then
     sleep 0.1
   done
 fi
-exec xvfb-run -a -s "-screen 0 1920x1080x24 -nolisten tcp" "$@"
+[ -n "$keep" ] || exec xvfb-run -a -s "-screen 0 1920x1080x24 -nolisten tcp" "$@"
+xvfb-run -a -s "-screen 0 1920x1080x24 -nolisten tcp" "$@"
+status=$?
+keep_if_failed "$status"
+exit "$status"

@@ -457,6 +457,12 @@ private:
     void StoreBoundsInParentAs(juce::Rectangle<int> bounds);
     // Leaves "excluded-region" out of the clip.
     void ExcludeRegion(juce::Graphics& g) const;
+    // The pixels, in local coordinates, this component's own paint sets to opaque colours whatever lies below;
+    // empty when that is not known.
+    juce::RectangleList<int> OpaqueArea() const;
+    // Leaves out of the clip what the shown descendants will cover with opaque pixels, looking through the
+    // children that are not opaque as the toolkit does for its opaque components.
+    void ExcludeOpaqueChildren(juce::Graphics& g) const;
     // A plain component's base look, painted once into an image of device pixels and blitted while nothing it
     // shows changes: false when the look is painted directly this time.
     bool PaintFromLookCache(juce::Graphics& g);

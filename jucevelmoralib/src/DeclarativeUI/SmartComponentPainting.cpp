@@ -247,6 +247,76 @@ void SmartComponent::ExcludeRegion(juce::Graphics& g) const
                          static_cast<int>(mExcludedRegion[2] * w), static_cast<int>(mExcludedRegion[3] * h)});
 }
 
+juce::RectangleList<int> SmartComponent::OpaqueArea() const
+{
+    juce::RectangleList<int> area;
+    // Only the base look painted in its bounds: widgets paint their own ways.
+    if (typeid(*this) != typeid(SmartComponent) || mPaintsUnclipped || mSnapshotActive || mPaintImage.isValid() ||
+        HasArea(mExcludedRegion[2], mExcludedRegion[3]))
+        return area;
+    if (const ADrawable* look = CurrentLookIfMade())
+    {
+        area = look->OpaqueBackgroundArea();
+        area.clipTo(getLocalBounds());
+    }
+    return area;
+}
+
+namespace
+{
+// Gives each shown, untransformed, fully opaque descendant of parent, at origin in the painting component,
+// within the area its ancestors clip it to, to exclude.
+template <class Exclude>
+void VisitOpaqueDescendants(const juce::Component& parent, juce::Point<int> origin, juce::Rectangle<int> within,
+                            Exclude&& exclude)
+{
+    for (int i = 0; i < parent.getNumChildComponents(); ++i)
+    {
+        const juce::Component* child = parent.getChildComponent(i);
+        if (!child->isVisible() || child->isTransformed() || child->getAlpha() < 1.0f ||
+            child->getCachedComponentImage() != nullptr || child->getComponentEffect() != nullptr)
+            continue;
+        const juce::Rectangle<int> bounds = child->getBounds() + origin;
+        const juce::Rectangle<int> area = bounds.getIntersection(within);
+        if (area.isEmpty())
+            continue;
+        if (exclude(*child, bounds.getPosition(), area))
+            continue;
+        VisitOpaqueDescendants(*child, bounds.getPosition(), area, exclude);
+    }
+}
+} // namespace
+
+void SmartComponent::ExcludeOpaqueChildren(juce::Graphics& g) const
+{
+    // The software renderer clipping to rectangles only: along a clip path's edge the pixels below show through;
+    // children clipped to a path may leave pixels of their area unpainted, and effects may read what the
+    // content painted.
+    if (!ClipIsRectangles(g) || mClipChildren || mPaintsUnclipped ||
+        (mEffects != nullptr && !mEffects->GetEffects().empty()))
+        return;
+    const juce::Rectangle<int> clip = g.getClipBounds();
+    if (clip.isEmpty())
+        return;
+    // True when the child's subtree is done with: excluded, or not to be looked into.
+    const auto exclude = [&g](const juce::Component& child, juce::Point<int> position, juce::Rectangle<int> area) {
+        const auto* smart = dynamic_cast<const SmartComponent*>(&child);
+        if (smart == nullptr)
+            return false;
+        if (smart->mSnapshotActive || smart->mClipChildren)
+            return true;
+        juce::RectangleList<int> opaque = smart->OpaqueArea();
+        if (opaque.isEmpty())
+            return false;
+        opaque.offsetAll(position);
+        opaque.clipTo(area);
+        for (const juce::Rectangle<int>& r : opaque)
+            g.excludeClipRegion(r);
+        return true;
+    };
+    VisitOpaqueDescendants(*this, {}, clip, exclude);
+}
+
 void SmartComponent::paint(juce::Graphics& g)
 {
     Guarded("paint", [&] {
@@ -269,6 +339,7 @@ void SmartComponent::paint(juce::Graphics& g)
         if (mEffects != nullptr)
             mEffects->ApplyLayer(g, IComponentFX::BeforeContent, painting);
         PreparePaint();
+        ExcludeOpaqueChildren(g);
         if (!PaintFromLookCache(g))
             PaintComponent(g);
         if (DrawsOpenGLPicture(*this, g))
@@ -390,7 +461,15 @@ void SmartComponent::PaintComponent(juce::Graphics& g)
                             !(mClipBackgroundImageToShape && rounded) && imageArea == getLocalBounds().toFloat() &&
                             DrawsOpaqueImageInArea(g, image, imageArea);
     if (!fillHidden)
+    {
+        // The fill is left out where the image's opaque pixels will cover it.
+        const juce::Graphics::ScopedSaveState state(g);
+        if (image.isValid() && !mPaintsUnclipped && !(mClipBackgroundImageToShape && rounded) &&
+            d.Background().ShowsAnything())
+            for (const juce::Rectangle<int>& covered : OpaqueImageArea(g, image, imageArea))
+                g.excludeClipRegion(covered);
         d.DrawBackground(g);
+    }
 
     if (svg)
     {

@@ -11,6 +11,7 @@
 #include <cctype>
 #include <cfloat>
 #include <climits>
+#include <cmath>
 
 namespace JuceVelmoraLib
 {
@@ -427,6 +428,38 @@ void ADrawable::DrawBackground(juce::Graphics& g) const
 {
     if (mBackground.ShowsAnything())
         mBackground.FillArea(g, BuildShapePath());
+}
+
+juce::RectangleList<int> ADrawable::OpaqueBackgroundArea() const
+{
+    juce::RectangleList<int> area;
+    if (mBackground.GetUseGradient() || mBackground.GetColour().getAlpha() != 255)
+        return area;
+    // The rectangle BuildShapePath fills, kept a pixel away from its edges, where an edge table may blend.
+    const DrawableRect bounds = GetBounds();
+    const float offset = GetBorderOffset();
+    const int left = static_cast<int>(std::ceil(bounds.getX() + offset)) + 1;
+    const int top = static_cast<int>(std::ceil(bounds.getY() + offset)) + 1;
+    const int right = static_cast<int>(std::floor(bounds.getRight() - offset)) - 1;
+    const int bottom = static_cast<int>(std::floor(bounds.getBottom() - offset)) - 1;
+    if (right <= left || bottom <= top)
+        return area;
+    float radius = GetRoundedCornersSize();
+    if (GetRoundedCorners() == 0 || radius <= 0.0f)
+        radius = 0.0f;
+    else if (IsBorderVisible())
+        radius = std::max(0.0f, mBorder.GetDrawnThickness() + radius - offset);
+    const int r = static_cast<int>(std::ceil(radius));
+    if (r == 0)
+    {
+        area.add({left, top, right - left, bottom - top});
+        return area;
+    }
+    if (right - left > 2 * r)
+        area.add({left + r, top, right - left - 2 * r, bottom - top});
+    if (bottom - top > 2 * r)
+        area.add({left, top + r, right - left, bottom - top - 2 * r});
+    return area;
 }
 
 void ADrawable::DrawText(juce::Graphics& g)

@@ -75,6 +75,10 @@ public:
     bool IsBorderVisible() const;
 
     void DrawBackground(juce::Graphics& g) const;
+    // Whole pixels the background fill sets to an opaque colour whatever lies below: the shape's rectangle less
+    // a pixel on each side and, when rounded, less the corners' squares. Empty for a gradient or a translucent
+    // colour.
+    juce::RectangleList<int> OpaqueBackgroundArea() const;
     void DrawText(juce::Graphics& g);
     void DrawBorder(juce::Graphics& g) const;
     void DrawForeground(juce::Graphics& g) const;

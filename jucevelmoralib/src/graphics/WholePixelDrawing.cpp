@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <optional>
 #include <mutex>
 #include <vector>
 
@@ -32,7 +34,7 @@ bool IsWhole(juce::Rectangle<float> r)
 {
     return IsWhole(r.getX()) && IsWhole(r.getY()) && IsWhole(r.getRight()) && IsWhole(r.getBottom());
 }
-// Whether each image's pixels are all opaque, found once per pixel data and forgotten when the data goes.
+// Where each image's pixels are opaque, found once per pixel data and forgotten when the data goes.
 class OpacityCache : private juce::ImagePixelData::Listener
 {
 public:
@@ -43,16 +45,18 @@ public:
             entry.mData->listeners.remove(this);
     }
 
-    bool IsOpaque(const juce::Image& image)
+    // The rows and the columns that are opaque all along, as two rectangles of the image (one when it is all
+    // opaque); empty for anything else.
+    juce::RectangleList<int> OpaqueArea(const juce::Image& image)
     {
         juce::ImagePixelData* data = image.getPixelData();
         if (data == nullptr)
-            return false;
+            return {};
         if (data->pixelFormat == juce::Image::RGB)
-            return true;
+            return image.getBounds();
         // A picture held by nothing else (a strip's frame made for one paint) is not worth a scan.
         if (data->getReferenceCount() <= 1)
-            return false;
+            return {};
         const std::lock_guard lock(mMutex);
         for (const Entry& entry : mEntries)
             if (entry.mData == data)
@@ -71,23 +75,49 @@ private:
     struct Entry
     {
         juce::ImagePixelData* mData;
-        bool mOpaque;
+        juce::RectangleList<int> mOpaque;
     };
-    static constexpr size_t kMaxEntries = 16;
+    static constexpr size_t kMaxEntries = 32;
 
-    static bool Scan(const juce::Image& image)
+    // The longest run of true values, as its start and its length.
+    static std::pair<int, int> LongestRun(const std::vector<bool>& values)
     {
+        std::pair<int, int> best {0, 0};
+        for (int start = 0, i = 0; i <= static_cast<int>(values.size()); ++i)
+            if (i == static_cast<int>(values.size()) || !values[static_cast<size_t>(i)])
+            {
+                if (i - start > best.second)
+                    best = {start, i - start};
+                start = i + 1;
+            }
+        return best;
+    }
+
+    static juce::RectangleList<int> Scan(const juce::Image& image)
+    {
+        juce::RectangleList<int> area;
         if (image.getFormat() != juce::Image::ARGB)
-            return false;
+            return area;
         const juce::Image::BitmapData pixels(image, juce::Image::BitmapData::readOnly);
+        std::vector<bool> rows(static_cast<size_t>(pixels.height), true);
+        std::vector<bool> columns(static_cast<size_t>(pixels.width), true);
         for (int y = 0; y < pixels.height; ++y)
         {
             const auto* line = reinterpret_cast<const juce::PixelARGB*>(pixels.getLinePointer(y));
             for (int x = 0; x < pixels.width; ++x)
                 if (line[x].getAlpha() != 255)
-                    return false;
+                {
+                    rows[static_cast<size_t>(y)] = false;
+                    columns[static_cast<size_t>(x)] = false;
+                }
         }
-        return true;
+        const auto [top, height] = LongestRun(rows);
+        const auto [left, width] = LongestRun(columns);
+        if (height > 0)
+            area.add({0, top, pixels.width, height});
+        if (width > 0)
+            area.add({left, 0, width, pixels.height});
+        return area;
     }
 
     void imageDataChanged(juce::ImagePixelData* data) override { Forget(data); }
@@ -104,6 +134,12 @@ private:
     std::mutex mMutex;
     std::vector<Entry> mEntries;
 };
+
+OpacityCache& Opacity()
+{
+    static OpacityCache cache;
+    return cache;
+}
 } // namespace
 
 bool FillWholePixelRect(juce::Graphics& g, juce::Rectangle<float> area)
@@ -126,7 +162,72 @@ static bool IsPlainTranslation(const juce::AffineTransform& t)
            std::abs(t.mat11 - 1.0f) < kTolerance;
 }
 
-bool DrawWholePixelImage(juce::Graphics& g, const juce::Image& image, const juce::AffineTransform& transform)
+namespace
+{
+// Copies the rectangles of image, placed at (tx, ty), into the target's pixels: what blending opaque pixels
+// over any others gives.
+void CopyOpaquePixels(const juce::Image& target, const juce::Image& image, const juce::RectangleList<int>& copied,
+                      int tx, int ty)
+{
+    const juce::Image::BitmapData dest(target, juce::Image::BitmapData::readWrite);
+    const juce::Image::BitmapData source(image, juce::Image::BitmapData::readOnly);
+    for (const juce::Rectangle<int>& r : copied)
+        for (int y = r.getY(); y < r.getBottom(); ++y)
+            std::memcpy(dest.getPixelPointer(r.getX(), y), source.getPixelPointer(r.getX() - tx, y - ty),
+                        static_cast<size_t>(r.getWidth()) * sizeof(juce::PixelARGB));
+}
+
+// Draws image at the whole device pixel (tx, ty) through the clip's rectangles; opaque, where given, holds
+// the image's opaque rectangles, copied instead of blended.
+void DrawPlacedImage(SoftwareState& state, const juce::Image& image, int tx, int ty,
+                     const juce::RectangleList<int>* opaque)
+{
+    const juce::Rectangle<int> area =
+        juce::Rectangle<int>(tx, ty, image.getWidth(), image.getHeight()).getIntersection(state.getMaximumBounds());
+    if (area.isEmpty())
+        return;
+    const SoftwareState::BaseRegionType::Ptr target(new SoftwareState::RectangleListRegionType(area));
+    SoftwareState::BaseRegionType::Ptr clipped = state.clip->applyClipTo(target);
+    if (clipped == nullptr)
+        return;
+    const auto* rectangles = dynamic_cast<const SoftwareState::RectangleListRegionType*>(clipped.get());
+    if (opaque != nullptr && !opaque->isEmpty() && rectangles != nullptr &&
+        state.image.getFormat() == juce::Image::ARGB && image.getFormat() == juce::Image::ARGB)
+    {
+        juce::RectangleList<int> copied(*opaque);
+        copied.offsetAll(tx, ty);
+        copied.clipTo(rectangles->clip);
+        if (!copied.isEmpty())
+        {
+            CopyOpaquePixels(state.image, image, copied, tx, ty);
+            juce::RectangleList<int> rest(rectangles->clip);
+            rest.subtract(copied);
+            if (rest.isEmpty())
+                return;
+            clipped = new SoftwareState::RectangleListRegionType(rest);
+        }
+    }
+    clipped->renderImageUntransformed(state, image, state.fillType.colour.getAlpha(), tx, ty, false);
+}
+
+// The whole device pixel the image's origin lands on under the context's transform and the given one, as the
+// renderer rounds it; nothing when the two transforms do more than move it or move it by a fraction the
+// renderer would resample.
+std::optional<juce::Point<int>> WholePixelPlacement(const SoftwareState& state, const juce::AffineTransform& transform)
+{
+    const juce::AffineTransform t = state.transform.getTransformWith(transform);
+    if (!IsPlainTranslation(t))
+        return std::nullopt;
+    // The renderer's own rounding of the offset, in 256ths of a pixel.
+    const int tx = static_cast<int>(t.getTranslationX() * 256.0f);
+    const int ty = static_cast<int>(t.getTranslationY() * 256.0f);
+    if (state.interpolationQuality != juce::Graphics::lowResamplingQuality && ((tx | ty) & 224) != 0)
+        return std::nullopt;
+    return juce::Point<int>((tx + 128) >> 8, (ty + 128) >> 8);
+}
+
+bool DrawImage(juce::Graphics& g, const juce::Image& image, const juce::AffineTransform& transform,
+               const juce::RectangleList<int>* opaque)
 {
     SoftwareState* state = StateOf(g);
     if (state == nullptr || !image.isValid())
@@ -136,24 +237,54 @@ bool DrawWholePixelImage(juce::Graphics& g, const juce::Image& image, const juce
     // Under an opacity the edge table's lines and the rectangles' lines round the alpha differently.
     if (state->fillType.colour.getAlpha() != 255)
         return false;
-    const juce::AffineTransform t = state->transform.getTransformWith(transform);
-    if (!IsPlainTranslation(t))
+    const std::optional<juce::Point<int>> at = WholePixelPlacement(*state, transform);
+    if (!at)
         return false;
-    // The renderer's own rounding of the offset, in 256ths of a pixel; a fraction it would resample is left to it.
-    int tx = static_cast<int>(t.getTranslationX() * 256.0f);
-    int ty = static_cast<int>(t.getTranslationY() * 256.0f);
-    if (state->interpolationQuality != juce::Graphics::lowResamplingQuality && ((tx | ty) & 224) != 0)
-        return false;
-    tx = (tx + 128) >> 8;
-    ty = (ty + 128) >> 8;
-    const juce::Rectangle<int> area =
-        juce::Rectangle<int>(tx, ty, image.getWidth(), image.getHeight()).getIntersection(state->getMaximumBounds());
-    if (area.isEmpty())
-        return true;
-    const SoftwareState::BaseRegionType::Ptr target(new SoftwareState::RectangleListRegionType(area));
-    if (const SoftwareState::BaseRegionType::Ptr clipped = state->clip->applyClipTo(target))
-        clipped->renderImageUntransformed(*state, image, state->fillType.colour.getAlpha(), tx, ty, false);
+    DrawPlacedImage(*state, image, at->x, at->y, opaque);
     return true;
+}
+
+// Images this large are worth knowing the opaque parts of.
+constexpr int kScannedPixels = 128 * 128;
+} // namespace
+
+bool DrawWholePixelImage(juce::Graphics& g, const juce::Image& image, const juce::AffineTransform& transform)
+{
+    return DrawImage(g, image, transform, nullptr);
+}
+
+bool ClipIsRectangles(juce::Graphics& g)
+{
+    const SoftwareState* state = StateOf(g);
+    return state != nullptr && (state->clip == nullptr || dynamic_cast<const SoftwareState::RectangleListRegionType*>(
+                                                              state->clip.get()) != nullptr);
+}
+
+juce::RectangleList<int> OpaqueImageArea(juce::Graphics& g, const juce::Image& image, juce::Rectangle<float> area)
+{
+    juce::RectangleList<int> local;
+    const SoftwareState* state = StateOf(g);
+    if (state == nullptr || !image.isValid() || area.isEmpty() || state->fillType.colour.getAlpha() != 255 ||
+        state->transform.isRotated || image.getWidth() * image.getHeight() < kScannedPixels || !ClipIsRectangles(g))
+        return local;
+    const juce::AffineTransform fit = juce::RectanglePlacement(juce::RectanglePlacement::stretchToFit)
+                                          .getTransformToFit(image.getBounds().toFloat(), area);
+    const std::optional<juce::Point<int>> at = WholePixelPlacement(*state, fit);
+    if (!at)
+        return local;
+    const juce::AffineTransform toLocal = state->transform.getTransform().inverted();
+    for (const juce::Rectangle<int>& r : Opacity().OpaqueArea(image))
+    {
+        // The whole local pixels within the device pixels the rectangle covers.
+        const juce::Rectangle<float> inside = (r + *at).toFloat().transformedBy(toLocal);
+        const int left = static_cast<int>(std::ceil(inside.getX() - 1.0e-3f));
+        const int top = static_cast<int>(std::ceil(inside.getY() - 1.0e-3f));
+        const int right = static_cast<int>(std::floor(inside.getRight() + 1.0e-3f));
+        const int bottom = static_cast<int>(std::floor(inside.getBottom() + 1.0e-3f));
+        if (right > left && bottom > top)
+            local.add({left, top, right - left, bottom - top});
+    }
+    return local;
 }
 
 bool DrawsOpaqueImageInArea(juce::Graphics& g, const juce::Image& image, juce::Rectangle<float> area)
@@ -177,8 +308,7 @@ bool DrawsOpaqueImageInArea(juce::Graphics& g, const juce::Image& image, juce::R
     if (!IsWhole(device) ||
         !juce::Rectangle<int>(tx, ty, image.getWidth(), image.getHeight()).contains(device.toNearestInt()))
         return false;
-    static OpacityCache cache;
-    return cache.IsOpaque(image);
+    return Opacity().OpaqueArea(image).containsRectangle(image.getBounds());
 }
 
 void DrawImageInArea(juce::Graphics& g, const juce::Image& image, juce::Rectangle<float> area)
@@ -187,7 +317,10 @@ void DrawImageInArea(juce::Graphics& g, const juce::Image& image, juce::Rectangl
         return;
     const juce::AffineTransform fit = juce::RectanglePlacement(juce::RectanglePlacement::stretchToFit)
                                           .getTransformToFit(image.getBounds().toFloat(), area);
-    if (!DrawWholePixelImage(g, image, fit))
+    const juce::RectangleList<int> opaque = image.getWidth() * image.getHeight() >= kScannedPixels
+                                                ? Opacity().OpaqueArea(image)
+                                                : juce::RectangleList<int>();
+    if (!DrawImage(g, image, fit, &opaque))
         g.drawImageTransformed(image, fit);
 }
 } // namespace JuceVelmoraLib

@@ -22,6 +22,16 @@ bool DrawWholePixelImage(juce::Graphics& g, const juce::Image& image, const juce
 // image (unscaled at whole pixels, no opacity, no pixel of the image below full alpha), hiding what lies below.
 bool DrawsOpaqueImageInArea(juce::Graphics& g, const juce::Image& image, juce::Rectangle<float> area);
 
-// Draws image stretched to area as g.drawImage(image, area) would, through DrawWholePixelImage where it can.
+// True when the software renderer clips to whole-pixel rectangles only (no path or image clip, whose edges
+// blend), so what is left out of the clip is left out whole.
+bool ClipIsRectangles(juce::Graphics& g);
+
+// The whole pixels, in the context's coordinates, that DrawImageInArea(g, image, area) sets to opaque pixels of
+// the image whatever lies below (unscaled at whole pixels, no opacity, a clip of rectangles): the image's rows
+// and columns that are opaque all along. Empty when that is not known.
+juce::RectangleList<int> OpaqueImageArea(juce::Graphics& g, const juce::Image& image, juce::Rectangle<float> area);
+
+// Draws image stretched to area as g.drawImage(image, area) would, through DrawWholePixelImage where it can; a
+// large image's opaque rows and columns are copied instead of blended.
 void DrawImageInArea(juce::Graphics& g, const juce::Image& image, juce::Rectangle<float> area);
 } // namespace JuceVelmoraLib

@@ -464,3 +464,87 @@ TEST(SmartComponentPaint, LooksTheDescriptionLeavesOutAreMadeWhenFirstNeededAndI
             EXPECT_EQ(LargestDifference(plain.Paint(scale), shown.Paint(scale)), 0) << name << " changed " << scale;
         }
 }
+
+TEST(SmartComponentPaint, WhatAnOpaqueChildCoversIsNotPaintedBelowItAndThePictureStaysTheSame)
+{
+    // Notes at its paint whether its clip reaches the child's middle and its corner pixel (the context answers
+    // exactly only while it merely moves the origin).
+    class ClipProbe : public SmartComponent
+    {
+    public:
+        using SmartComponent::SmartComponent;
+        void PaintComponent(juce::Graphics& g) override
+        {
+            mReachesMiddle = g.clipRegionIntersects({50, 40, 1, 1});
+            mReachesCorner = g.clipRegionIntersects({11, 11, 1, 1});
+            SmartComponent::PaintComponent(g);
+        }
+        bool mReachesMiddle = false;
+        bool mReachesCorner = false;
+    };
+    const char* const opaque = R"(x="10" y="10" w="80" h="60" bg-color="FF2E3238" rounded-corners="1"
+        rounded-corners-size="7" border="1" border-color="80F0A040" text="A" text-color="FFE8E2D0")";
+    const char* const inMiddle = R"(x="10" y="10" w="80" h="60" bg-color="FF2E3238" rounded-corners="1"
+        rounded-corners-size="7")";
+    struct Case
+    {
+        const char* name;
+        // The child of the probe, and its own child when given.
+        const char* child;
+        const char* grandchild;
+        std::function<void(SmartComponent&)> change;
+        bool middleLeftOut;
+    };
+    const std::vector<Case> cases = {
+        {"rounded and opaque", opaque, nullptr, nullptr, true},
+        {"inside a clear component", R"(x="5" y="5" w="110" h="80")",
+         R"(x="5" y="5" w="80" h="60" bg-color="FF2E3238" rounded-corners="1" rounded-corners-size="7")", nullptr,
+         true},
+        {"translucent", R"(x="10" y="10" w="80" h="60" bg-color="C02E3238")", nullptr, nullptr, false},
+        {"gradient", inMiddle, nullptr, [](SmartComponent& c) { c.Background().SetUseGradient(true); }, false},
+        {"half transparent", inMiddle, nullptr, [](SmartComponent& c) { c.setAlpha(0.5f); }, false},
+        {"hidden", inMiddle, nullptr, [](SmartComponent& c) { c.setVisible(false); }, false},
+        {"inside a component clipping it", R"(x="5" y="5" w="110" h="80" clip-children="1" rounded-corners="1"
+             rounded-corners-size="40")",
+         R"(x="5" y="5" w="80" h="60" bg-color="FF2E3238")", nullptr, false},
+        {"with an excluded region", R"(x="10" y="10" w="80" h="60" bg-color="FF2E3238"
+             excluded-region="20,20,40,20")",
+         nullptr, nullptr, false},
+    };
+    for (const float scale : {1.0f, 2.0f})
+        for (const Case& c : cases)
+        {
+            Scene scene(120, 90);
+            auto probe = std::make_unique<ClipProbe>("below");
+            scene.mRoot.addAndMakeVisible(*probe);
+            jvltest::DescriptionNodes nodes(R"(x="0" y="0" w="120" h="90" bg-color="FF802020")");
+            SmartComponent::GetSmartComponentAttribute(nodes.Element(), *probe, scene.mContext);
+            SmartComponent& child = scene.Add(c.child, probe.get());
+            if (c.grandchild != nullptr)
+                scene.Add(c.grandchild, &child);
+            if (c.change)
+                c.change(child);
+            const juce::Image picture = scene.Paint(scale);
+            if (scale == 1.0f)
+            {
+                EXPECT_EQ(probe->mReachesMiddle, !c.middleLeftOut) << c.name;
+                EXPECT_TRUE(probe->mReachesCorner) << c.name;
+            }
+
+            // The same scene painted layer by layer: the probe alone, then its child over it.
+            const bool shown = child.isVisible();
+            child.setVisible(false);
+            juce::Image layers = scene.Paint(scale);
+            child.setVisible(shown);
+            if (shown)
+            {
+                juce::Graphics g(layers);
+                g.addTransform(juce::AffineTransform::scale(scale));
+                g.reduceClipRegion(child.getBounds());
+                g.setOrigin(child.getPosition());
+                child.paintEntireComponent(g, false);
+            }
+            EXPECT_EQ(LargestDifference(picture, layers), 0) << c.name << " " << scale;
+            scene.mRoot.removeChildComponent(probe.get());
+        }
+}

@@ -215,3 +215,71 @@ TEST(WholePixelDrawing, AnOpaqueImageOnWholePixelsHidesWhatLiesBelow)
     opaque.clear({2, 2, 1, 1});
     EXPECT_FALSE(JuceVelmoraLib::DrawsOpaqueImageInArea(g, opaque, {0.0f, 0.0f, 20.0f, 10.0f}));
 }
+
+TEST(WholePixelDrawing, AnImagesOpaqueRowsAndColumnsAreCopiedAndTheFillBelowThemLeftOut)
+{
+    // Rounded translucent corners, one translucent pixel inside, opaque elsewhere; held twice, as the image
+    // manager and a component hold their images.
+    juce::Image image(juce::Image::ARGB, 200, 100, true, juce::SoftwareImageType());
+    for (int y = 0; y < image.getHeight(); ++y)
+        for (int x = 0; x < image.getWidth(); ++x)
+        {
+            const int cx = std::min(x, image.getWidth() - 1 - x);
+            const int cy = std::min(y, image.getHeight() - 1 - y);
+            const int alpha = cx + cy < 12 ? 20 * (cx + cy) : 255;
+            image.setPixelAt(x, y,
+                             juce::Colour(static_cast<juce::uint8>(x), static_cast<juce::uint8>(y * 2),
+                                          static_cast<juce::uint8>(90), static_cast<juce::uint8>(alpha)));
+        }
+    image.setPixelAt(150, 40, juce::Colour(0x80ffffff));
+    const juce::Image held = image;
+    const juce::Rectangle<float> area(-30.0f, -12.0f, 200.0f, 100.0f);
+    const juce::Colour fill(0xffe0c010);
+    for (const Context& setup : Contexts())
+    {
+        const juce::Image byToolkit = Picture(
+            setup, [&](juce::Graphics& g) { g.drawImage(image, area); }, 190);
+        const juce::Image byUs = Picture(
+            setup, [&](juce::Graphics& g) { DrawImageInArea(g, image, area); }, 190);
+        EXPECT_EQ(FirstDifference(byToolkit, byUs), "") << setup.name;
+
+        // A fill left out where the image is opaque, then the image: the same picture as the fill everywhere.
+        juce::RectangleList<int> covered;
+        const juce::Image leftOut = Picture(
+            setup,
+            [&](juce::Graphics& g) {
+                covered = JuceVelmoraLib::OpaqueImageArea(g, image, area);
+                {
+                    const juce::Graphics::ScopedSaveState state(g);
+                    for (const juce::Rectangle<int>& r : covered)
+                        g.excludeClipRegion(r);
+                    g.setColour(fill);
+                    g.fillRect(area);
+                }
+                DrawImageInArea(g, image, area);
+            },
+            190);
+        const juce::Image everywhere = Picture(
+            setup,
+            [&](juce::Graphics& g) {
+                g.setColour(fill);
+                g.fillRect(area);
+                DrawImageInArea(g, image, area);
+            },
+            190);
+        EXPECT_EQ(FirstDifference(everywhere, leftOut), "") << setup.name;
+        // The opaque rows and columns found beside the translucent pixel; nothing under a path clip.
+        if (setup.name == "plain")
+        {
+            // Rows 41 to 87 and columns 12 to 149 of the image, placed at (-30, -12).
+            EXPECT_TRUE(covered.containsRectangle({-30, 29, 200, 47}));
+            EXPECT_TRUE(covered.containsRectangle({-18, -12, 138, 100}));
+            EXPECT_FALSE(covered.containsPoint({150 - 30, 40 - 12}));
+            EXPECT_FALSE(covered.containsPoint({-30, -12}));
+        }
+        if (setup.name == "path clip")
+        {
+            EXPECT_TRUE(covered.isEmpty());
+        }
+    }
+}

@@ -1,6 +1,7 @@
 #include "engine/distortion/GrampianStages.h"
 
 #include "engine/distortion/CircuitMath.h"
+#include "engine/distortion/GermaniumOutputStage.h"
 
 #include <algorithm>
 
@@ -396,5 +397,44 @@ void ProcessStagesBC(GrampianStageB& b, GrampianStageC& c, float* main, float* a
         main[j] = y;
         aux[j] = H;
     }
+}
+
+bool ProcessStagesACOutput(GrampianStageA& a, GrampianStageC& c, Processor::GermaniumOutputStage& stage, float* main,
+                           float* aux, float* stageOut, int32_t count)
+{
+    if (count != a.GetSampleCount() || count != c.GetSampleCount() || count != stage.GetSampleCount())
+        return false;
+    // Three independent recursions side by side; each sample takes the steps of the separate passes.
+    double X[Processor::GermaniumOutputStage::kStateCount];
+    stage.LoadStates(X);
+    for (int32_t j = 0; j < count; ++j)
+    {
+        float H;
+        const float y = c.Step(a.Step(main[j]), aux[j], H);
+        main[j] = y;
+        aux[j] = H;
+        stageOut[j] = stage.Step(y, 0.0, X);
+    }
+    stage.StoreStates(X);
+    return true;
+}
+
+bool ProcessStagesBCOutput(GrampianStageB& b, GrampianStageC& c, Processor::GermaniumOutputStage& stage, float* main,
+                           float* aux, float* stageOut, int32_t count)
+{
+    if (count != b.GetSampleCount() || count != c.GetSampleCount() || count != stage.GetSampleCount())
+        return false;
+    double X[Processor::GermaniumOutputStage::kStateCount];
+    stage.LoadStates(X);
+    for (int32_t j = 0; j < count; ++j)
+    {
+        float H;
+        const float y = c.Step(main[j], b.Step(aux[j]), H);
+        main[j] = y;
+        aux[j] = H;
+        stageOut[j] = stage.Step(y, 0.0, X);
+    }
+    stage.StoreStates(X);
+    return true;
 }
 } // namespace dsp

@@ -399,42 +399,53 @@ void ProcessStagesBC(GrampianStageB& b, GrampianStageC& c, float* main, float* a
     }
 }
 
+namespace
+{
+// The input stage (on main or on aux), stage C and the output stage, each recursion a sample apart:
+// the input stage runs one sample ahead and the output stage one behind, so that each sample's steps
+// in the loop wait on none of the others'. Every stage takes the steps of its own pass, in its order.
+template <bool kInputOnMain, typename InputStage>
+void RunThreeStages(InputStage& first, GrampianStageC& c, Processor::GermaniumOutputStage& stage, float* main,
+                    float* aux, float* stageOut, int32_t count)
+{
+    float* in = kInputOnMain ? main : aux;
+    double X[Processor::GermaniumOutputStage::kStateCount];
+    stage.LoadStates(X);
+    float ahead = first.Step(in[0]);
+    float behind = 0.0f;
+    for (int32_t j = 0; j < count; ++j)
+    {
+        const float x = ahead;
+        if (j + 1 < count)
+            ahead = first.Step(in[j + 1]);
+        float H;
+        const float y = kInputOnMain ? c.Step(x, aux[j], H) : c.Step(main[j], x, H);
+        main[j] = y;
+        aux[j] = H;
+        if (j > 0)
+            stageOut[j - 1] = stage.Step(behind, 0.0, X);
+        behind = y;
+    }
+    stageOut[count - 1] = stage.Step(behind, 0.0, X);
+    stage.StoreStates(X);
+}
+} // namespace
+
 bool ProcessStagesACOutput(GrampianStageA& a, GrampianStageC& c, Processor::GermaniumOutputStage& stage, float* main,
                            float* aux, float* stageOut, int32_t count)
 {
-    if (count != a.GetSampleCount() || count != c.GetSampleCount() || count != stage.GetSampleCount())
+    if (count <= 0 || count != a.GetSampleCount() || count != c.GetSampleCount() || count != stage.GetSampleCount())
         return false;
-    // Three independent recursions side by side; each sample takes the steps of the separate passes.
-    double X[Processor::GermaniumOutputStage::kStateCount];
-    stage.LoadStates(X);
-    for (int32_t j = 0; j < count; ++j)
-    {
-        float H;
-        const float y = c.Step(a.Step(main[j]), aux[j], H);
-        main[j] = y;
-        aux[j] = H;
-        stageOut[j] = stage.Step(y, 0.0, X);
-    }
-    stage.StoreStates(X);
+    RunThreeStages<true>(a, c, stage, main, aux, stageOut, count);
     return true;
 }
 
 bool ProcessStagesBCOutput(GrampianStageB& b, GrampianStageC& c, Processor::GermaniumOutputStage& stage, float* main,
                            float* aux, float* stageOut, int32_t count)
 {
-    if (count != b.GetSampleCount() || count != c.GetSampleCount() || count != stage.GetSampleCount())
+    if (count <= 0 || count != b.GetSampleCount() || count != c.GetSampleCount() || count != stage.GetSampleCount())
         return false;
-    double X[Processor::GermaniumOutputStage::kStateCount];
-    stage.LoadStates(X);
-    for (int32_t j = 0; j < count; ++j)
-    {
-        float H;
-        const float y = c.Step(main[j], b.Step(aux[j]), H);
-        main[j] = y;
-        aux[j] = H;
-        stageOut[j] = stage.Step(y, 0.0, X);
-    }
-    stage.StoreStates(X);
+    RunThreeStages<false>(b, c, stage, main, aux, stageOut, count);
     return true;
 }
 } // namespace dsp

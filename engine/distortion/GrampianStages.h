@@ -27,7 +27,7 @@ public:
     // count samples in place (at most the count given to SetSampleRate).
     void Process(float* buffer, int32_t count);
     // One sample of Process.
-    float Step(float in);
+    [[gnu::always_inline]] inline float Step(float in);
 
     void SetControlTarget(float target) { mTarget = target; }
     float GetControlValue() const { return mCurrent; }

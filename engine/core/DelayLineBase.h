@@ -127,11 +127,23 @@ public:
     T ReadQuintic(int delay, T fraction) const
     {
         const int i = Wrap(mWriteIndex - delay);
-        const int older = Older(i);
-        const T ym = ReadSlot(Newer(i));
-        const T y0 = ReadSlot(i);
-        const T y1 = ReadSlot(older);
-        const T y2 = ReadSlot(Older(older));
+        T ym, y0, y1, y2;
+        if (mBlankStart >= mBlankEnd && i >= 2 && i + 1 < mSize)
+        {
+            // Every slot written and no wrap: the four samples side by side.
+            ym = mData[i + 1];
+            y0 = mData[i];
+            y1 = mData[i - 1];
+            y2 = mData[i - 2];
+        }
+        else
+        {
+            const int older = Older(i);
+            ym = ReadSlot(Newer(i));
+            y0 = ReadSlot(i);
+            y1 = ReadSlot(older);
+            y2 = ReadSlot(Older(older));
+        }
         const T c1 = (y1 - ym) * T(0.5);
         const T c2 = (y1 + ym) * T(0.5) - y0;
         const T c3 = (y1 - y0) * T(4.5) - (y2 - ym) * T(1.5);

@@ -76,7 +76,13 @@ bool Germanium::Process(const dsp::ProcessContext& context)
     preampContext.mInputCount = static_cast<uint32_t>(preampInputs.size());
     preampContext.mOutputs = preampOutputs.data();
     preampContext.mOutputCount = static_cast<uint32_t>(preampOutputs.size());
+    // The output stage runs in the preamp's stage loop where the block allows, else after it.
+    float* out = dsp::OutputOrNull(context, 0);
+    float* stageOut = out != nullptr ? out : mPreampOut;
+    preamp.SetOutputStage(&mOutputStage, stageOut);
     dsp::RunModule(preamp, preampContext);
+    const bool stageRan = preamp.HasRunOutputStage();
+    preamp.SetOutputStage(nullptr, nullptr);
 
     if (preamp.HasTypeChanged())
         mFadeGain.Set(0.0f, 1.0f);
@@ -92,9 +98,8 @@ bool Germanium::Process(const dsp::ProcessContext& context)
     dsp::DbToGainBlock(n / 4u, mCompensation, mCompensation);
 
     // An absent output still advances the stage (in place on the preamp's output).
-    float* out = dsp::OutputOrNull(context, 0);
-    float* stageOut = out != nullptr ? out : mPreampOut;
-    mOutputStage.Process(mPreampOut, mZeros, stageOut);
+    if (!stageRan)
+        mOutputStage.Process(mPreampOut, mZeros, stageOut);
     if (out == nullptr)
         return true;
     for (uint32_t i = 0; i < n; ++i)

@@ -8,12 +8,6 @@ namespace Processor
 {
 namespace
 {
-// Arguments rounded to float, results widened back.
-inline double Omega(double x)
-{
-    return dsp::FastWrightOmega(static_cast<float>(x));
-}
-
 inline double Ln(double x)
 {
     return dsp::FastLn(static_cast<float>(x));
@@ -155,60 +149,27 @@ void GermaniumOutputStage::Reset()
     mUpdateCounter = 0;
 }
 
+void GermaniumOutputStage::LoadStates(double* X) const
+{
+    std::copy(mX, mX + kStateCount, X);
+}
+
+void GermaniumOutputStage::StoreStates(const double* X)
+{
+    std::copy(X, X + kStateCount, mX);
+}
+
 void GermaniumOutputStage::Process(const float* xIn, const float* zIn, float* yOut)
 {
-    // Every G in the step multiplies a double.
-    const double* G = mGd;
-    const double* J = mJ;
     // The states stay in registers for the block (UpdateControl leaves them alone).
-    double X[12];
-    for (int k = 0; k < 12; ++k)
-        X[k] = mX[k];
+    double X[kStateCount];
+    LoadStates(X);
     for (int32_t i = 0; i < mSamplesPerCall; ++i)
     {
-        if (mUpdateCounter == 0)
-        {
-            UpdateControl();
-            J = mJ;
-        }
-        mUpdateCounter = (mUpdateCounter + 1) & 3;
-
         const double x = xIn != nullptr ? xIn[i] : 0.0f;
         const double z = zIn != nullptr ? zIn[i] : 0.0f;
-
-        const double u = G[3] * X[9] + G[5] * X[8];
-        const double w = (X[6] - X[4]) * G[8];
-        const double d = ((X[5] - X[7]) * J[2] + w * J[3] + X[4] * J[1] + (X[6] * J[4] + X[3] * J[6])) * J[14];
-        const double b = (d * J[9] + X[3] * J[8] + (J[13] * X[2] + X[4] * J[10])) * J[18];
-        const double A = ((G[8] * d + w) * 0.4545454680919647 + u) * J[22] + b * J[23];
-        const double B = (G[4] * (J[19] * A + b) + u) * 30.048076629638672;
-        const double C = G[6] * X[1];
-        const double E = Omega(B * J[38] + (J[19] * A + b) * J[34] + (C - w - G[8] * d) * 34.03675842285156 +
-                               (x * J[36] + J[35] + z * J[37]));
-        const double F = E * J[33] - 7.790000381646678e-6;
-        const double Gv = Omega(z * J[31] + x * J[30] + (F * J[32] + (B + J[29])));
-        X[7] = X[6];
-        const double W = 0.009087604470551014 * F;
-        const double Jc = Gv * J[28] - 0.000021829999241163023;
-        const double K = W * J[27] + A + Jc * J[25] + (z * J[26] + x * J[24]);
-        X[2] = K;
-        const double r2 = J[19] * K + z * J[20] + (W * J[21] + b);
-        X[3] = r2;
-        X[8] = r2 - 10000.0 * Jc;
-        X[1] = G[7] * F + C;
-        X[5] = X[4];
-        const double W2 = 22000.0 * W + r2;
-        const double D2 = z * J[16] + r2 * J[15] + (W2 * J[17] + d);
-        X[4] = D2;
-        const double Y = (X[11] - X[10]) * G[1];
-        const double o2 = ((Jc - 0.011741223745048046 * Jc) * 680.0 - 12.0) * G[10] + (X[10] - X[11] + Y) * G[2] * G[9];
-        X[10] = o2;
-        X[11] = G[1] * o2 + Y;
-        X[9] = G[4] * (r2 - 10000.0 * Jc) + u;
-        X[6] = W2 - G[8] * W2 + G[8] * D2 + w;
-        yOut[i] = static_cast<float>(G[1] * o2 + Y);
+        yOut[i] = Step(x, z, X);
     }
-    for (int k = 0; k < 12; ++k)
-        mX[k] = X[k];
+    StoreStates(X);
 }
 } // namespace Processor

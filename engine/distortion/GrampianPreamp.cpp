@@ -155,6 +155,12 @@ bool GrampianPreamp::Process(const ProcessContext& context)
             if (aux != main)
             {
                 FillBlock(aux, n, 0.0f);
+                if (c == 0 && mOutputStage != nullptr &&
+                    ProcessStagesACOutput(mStageA[c], mStageC[c], *mOutputStage, main, aux, mOutputStageOut, count))
+                {
+                    mOutputStageRan = true;
+                    continue;
+                }
                 ProcessStagesAC(mStageA[c], mStageC[c], main, aux, count);
                 continue;
             }
@@ -167,6 +173,12 @@ bool GrampianPreamp::Process(const ProcessContext& context)
             drive(aux, 1.02329302f);
             if (aux != main)
             {
+                if (c == 0 && mOutputStage != nullptr &&
+                    ProcessStagesBCOutput(mStageB[c], mStageC[c], *mOutputStage, main, aux, mOutputStageOut, count))
+                {
+                    mOutputStageRan = true;
+                    continue;
+                }
                 ProcessStagesBC(mStageB[c], mStageC[c], main, aux, count);
                 continue;
             }

@@ -43,6 +43,15 @@ public:
     float GetInvMaximumBlockSize() const { return mInvMaximumBlockSize; }
     float GetCompensationState() const { return mCompensationDb; }
     void SetCompensationState(float dB) { mCompensationDb = dB; }
+    // An output stage the owner runs on the main output of channel 0: when set, the next Process
+    // runs it in its stage loop into out where it can (see ProcessStagesACOutput) and tells so.
+    void SetOutputStage(Processor::GermaniumOutputStage* stage, float* out)
+    {
+        mOutputStage = stage;
+        mOutputStageOut = out;
+        mOutputStageRan = false;
+    }
+    bool HasRunOutputStage() const { return mOutputStageRan; }
 
     void InitImpl(float sampleRate, int32_t maximumBlockSize) override;
     void ResetImpl(bool resetParameters) override;
@@ -63,6 +72,9 @@ private:
     bool mFeedback = false;
     float mStagingIn = 0.0f;
     float mCompensationDb = 1.0f;
+    Processor::GermaniumOutputStage* mOutputStage = nullptr;
+    float* mOutputStageOut = nullptr;
+    bool mOutputStageRan = false;
     AlignedFloatVector mBufferStorage;
     float* mGainRampDb = nullptr;
     float* mGainLinear = nullptr;

@@ -1,6 +1,7 @@
 #include "engine/distortion/GrampianStages.h"
 
 #include "engine/distortion/CircuitMath.h"
+#include "engine/distortion/GermaniumOutputStage.h"
 
 #include <algorithm>
 
@@ -396,5 +397,55 @@ void ProcessStagesBC(GrampianStageB& b, GrampianStageC& c, float* main, float* a
         main[j] = y;
         aux[j] = H;
     }
+}
+
+namespace
+{
+// The input stage (on main or on aux), stage C and the output stage, each recursion a sample apart:
+// the input stage runs one sample ahead and the output stage one behind, so that each sample's steps
+// in the loop wait on none of the others'. Every stage takes the steps of its own pass, in its order.
+template <bool kInputOnMain, typename InputStage>
+void RunThreeStages(InputStage& first, GrampianStageC& c, Processor::GermaniumOutputStage& stage, float* main,
+                    float* aux, float* stageOut, int32_t count)
+{
+    float* in = kInputOnMain ? main : aux;
+    double X[Processor::GermaniumOutputStage::kStateCount];
+    stage.LoadStates(X);
+    float ahead = first.Step(in[0]);
+    float behind = 0.0f;
+    for (int32_t j = 0; j < count; ++j)
+    {
+        const float x = ahead;
+        if (j + 1 < count)
+            ahead = first.Step(in[j + 1]);
+        float H;
+        const float y = kInputOnMain ? c.Step(x, aux[j], H) : c.Step(main[j], x, H);
+        main[j] = y;
+        aux[j] = H;
+        if (j > 0)
+            stageOut[j - 1] = stage.Step(behind, 0.0, X);
+        behind = y;
+    }
+    stageOut[count - 1] = stage.Step(behind, 0.0, X);
+    stage.StoreStates(X);
+}
+} // namespace
+
+bool ProcessStagesACOutput(GrampianStageA& a, GrampianStageC& c, Processor::GermaniumOutputStage& stage, float* main,
+                           float* aux, float* stageOut, int32_t count)
+{
+    if (count <= 0 || count != a.GetSampleCount() || count != c.GetSampleCount() || count != stage.GetSampleCount())
+        return false;
+    RunThreeStages<true>(a, c, stage, main, aux, stageOut, count);
+    return true;
+}
+
+bool ProcessStagesBCOutput(GrampianStageB& b, GrampianStageC& c, Processor::GermaniumOutputStage& stage, float* main,
+                           float* aux, float* stageOut, int32_t count)
+{
+    if (count <= 0 || count != b.GetSampleCount() || count != c.GetSampleCount() || count != stage.GetSampleCount())
+        return false;
+    RunThreeStages<false>(b, c, stage, main, aux, stageOut, count);
+    return true;
 }
 } // namespace dsp

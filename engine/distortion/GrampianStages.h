@@ -10,6 +10,11 @@
 
 #include <cstdint>
 
+namespace Processor
+{
+class GermaniumOutputStage;
+}
+
 namespace dsp
 {
 class GrampianStageA
@@ -22,7 +27,7 @@ public:
     // count samples in place (at most the count given to SetSampleRate).
     void Process(float* buffer, int32_t count);
     // One sample of Process.
-    float Step(float in);
+    [[gnu::always_inline]] inline float Step(float in);
 
     void SetControlTarget(float target) { mTarget = target; }
     float GetControlValue() const { return mCurrent; }
@@ -100,4 +105,11 @@ private:
 void ProcessStagesAC(GrampianStageA& a, GrampianStageC& c, float* main, float* aux, int32_t count);
 // Stage B in place on aux, then stage C likewise, in one pass.
 void ProcessStagesBC(GrampianStageB& b, GrampianStageC& c, float* main, float* aux, int32_t count);
+// The same passes with the germanium output stage after stage C in the loop: stage C's main output
+// also goes through the output stage (second input 0) into stageOut, which may alias main. Runs
+// nothing and answers false unless count is the sample count of all three stages.
+bool ProcessStagesACOutput(GrampianStageA& a, GrampianStageC& c, Processor::GermaniumOutputStage& stage, float* main,
+                           float* aux, float* stageOut, int32_t count);
+bool ProcessStagesBCOutput(GrampianStageB& b, GrampianStageC& c, Processor::GermaniumOutputStage& stage, float* main,
+                           float* aux, float* stageOut, int32_t count);
 } // namespace dsp

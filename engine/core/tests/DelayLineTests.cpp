@@ -57,6 +57,29 @@ TEST(DelayLineTest, DelaysWrapAroundAsOftenAsNeeded)
     EXPECT_EQ(line.ReadQuintic(4, 1.0f), 17.0f);
 }
 
+// A line whose every slot is written reads its four samples directly; the same contents with one slot
+// standing blank (its blank value the slot's own) take the slot-by-slot reads: both give the same
+// value for every delay, at the wrap and away from it.
+TEST(DelayLineTest, QuinticReadsAreTheSameWithEveryAndWithSomeSlotsWritten)
+{
+    Line full;
+    full.Resize(12);
+    for (int i = 0; i < 29; ++i)
+        full.Write(static_cast<float>((i * 7) % 11) - 4.5f);
+    ASSERT_GE(full.mBlankStart, full.mBlankEnd);
+    for (int blank = 0; blank < full.mSize; blank += 5)
+    {
+        Line partly = full;
+        partly.mBlankStart = blank;
+        partly.mBlankEnd = blank + 1;
+        partly.mBlankValue = full.mData[blank];
+        for (int delay = 1; delay <= full.mSize + 1; ++delay)
+            for (float fraction : {0.0f, 0.3f, 0.75f})
+                EXPECT_EQ(full.ReadQuintic(delay, fraction), partly.ReadQuintic(delay, fraction))
+                    << blank << " " << delay << " " << fraction;
+    }
+}
+
 TEST(DelayLineTest, BlankRangeReadsItsValueUntilWritten)
 {
     Line line = Written(8, 8);

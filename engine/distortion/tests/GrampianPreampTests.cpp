@@ -1,3 +1,4 @@
+#include "engine/distortion/GermaniumOutputStage.h"
 #include "engine/distortion/GrampianPreamp.h"
 #include "engine/distortion/GrampianStages.h"
 
@@ -121,6 +122,94 @@ TEST(GrampianStages, OnePassEqualsTheStagesInTurn)
         }
         EXPECT_EQ(a[1].GetControlValue(), a[0].GetControlValue());
         EXPECT_EQ(b[1].GetControlValue(), b[0].GetControlValue());
+    }
+}
+
+// The passes with the output stage in the loop equal the stages then the output stage's own Process,
+// bit for bit, while both controls glide; a count other than the stages' runs nothing.
+TEST(GrampianStages, OnePassWithTheOutputStageEqualsTheStagesInTurn)
+{
+    for (int type = 0; type < 2; ++type)
+    {
+        SCOPED_TRACE(type);
+        dsp::GrampianStageA a[2];
+        dsp::GrampianStageB b[2];
+        dsp::GrampianStageC c[2];
+        Processor::GermaniumOutputStage stage[2];
+        for (int k = 0; k < 2; ++k)
+        {
+            a[k].SetSampleRate(kRate, kBlock);
+            b[k].SetSampleRate(kRate, kBlock);
+            c[k].SetSampleRate(kRate, kBlock);
+            stage[k].SampleRateSetup(kRate, kBlock);
+            a[k].SetControlTarget(0.2f);
+            b[k].SetControlTarget(0.2f);
+            stage[k].SetControlTarget(0.99f);
+            a[k].Reset();
+            b[k].Reset();
+            c[k].Reset();
+            stage[k].Reset();
+        }
+        const std::vector<float> zeros(kBlock, 0.0f);
+        std::vector<float> main[2], aux[2], out[2];
+        uint32_t seed = 11;
+        for (int block = 0; block < 60; ++block)
+        {
+            if (block == 10)
+                for (int k = 0; k < 2; ++k)
+                {
+                    a[k].SetControlTarget(0.9f);
+                    b[k].SetControlTarget(0.9f);
+                    stage[k].SetControlTarget(0.4f);
+                }
+            std::vector<float> drive(kBlock);
+            for (float& v : drive)
+            {
+                seed = seed * 1664525u + 1013904223u;
+                v = (static_cast<float>(seed >> 8) / 8388608.0f - 1.0f) * (type == 0 ? 0.004f : 1.5f);
+            }
+            for (int k = 0; k < 2; ++k)
+            {
+                main[k].assign(kBlock, 0.0f);
+                aux[k].assign(kBlock, 0.0f);
+                out[k].assign(kBlock, 0.0f);
+                (type == 0 ? main[k] : aux[k]) = drive;
+            }
+            const auto count = static_cast<int32_t>(kBlock);
+            auto fused = [&](int32_t n, float* stageOut) {
+                return type == 0 ? dsp::ProcessStagesACOutput(a[1], c[1], stage[1], main[1].data(), aux[1].data(),
+                                                              stageOut, n)
+                                 : dsp::ProcessStagesBCOutput(b[1], c[1], stage[1], main[1].data(), aux[1].data(),
+                                                              stageOut, n);
+            };
+            if (block == 5)
+            {
+                ASSERT_FALSE(fused(count - 4, out[1].data()));
+                ASSERT_EQ(out[1], std::vector<float>(kBlock, 0.0f));
+                ASSERT_EQ(main[1], main[0]);
+                ASSERT_EQ(aux[1], aux[0]);
+            }
+            if (type == 0)
+                dsp::ProcessStagesAC(a[0], c[0], main[0].data(), aux[0].data(), count);
+            else
+                dsp::ProcessStagesBC(b[0], c[0], main[0].data(), aux[0].data(), count);
+            stage[0].Process(main[0].data(), zeros.data(), out[0].data());
+            // Every other block in place on the main output, as the owner does without an output.
+            const bool inPlace = block % 2 == 1;
+            ASSERT_TRUE(fused(count, inPlace ? main[1].data() : out[1].data()));
+            if (inPlace)
+            {
+                ASSERT_EQ(main[1], out[0]) << block;
+            }
+            else
+            {
+                ASSERT_EQ(out[1], out[0]) << block;
+                ASSERT_EQ(main[1], main[0]) << block;
+            }
+            ASSERT_EQ(aux[1], aux[0]) << block;
+        }
+        EXPECT_EQ(stage[1].GetControlValue(), stage[0].GetControlValue());
+        EXPECT_NE(stage[1].GetControlValue(), 0.99f);
     }
 }
 

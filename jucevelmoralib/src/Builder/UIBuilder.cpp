@@ -2,6 +2,7 @@
 
 #include "basictools/CException.h"
 #include "basictools/CLog.h"
+#include "basictools/ScopeExit.h"
 #include "basictools/Resources.h"
 #include "basictools/stlutils.h"
 #include "basictools/xml_tools.h"
@@ -17,12 +18,14 @@
 #include "jucevelmoralib/src/graphics/VelmoraImageManager.h"
 #include "jucevelmoralib/src/DeclarativeUI/AccessibilityLayersManager.h"
 #include "jucevelmoralib/src/DeclarativeUI/ISmartComponentListener.h"
+#include "jucevelmoralib/src/DeclarativeUI/IViewControlled.h"
 #include "jucevelmoralib/src/DeclarativeUI/SignalConnectorElements.h"
 #include "jucevelmoralib/src/DeclarativeUI/Signals.h"
 #include "jucevelmoralib/src/DeclarativeUI/Slots.h"
 #include "jucevelmoralib/src/DeclarativeUI/SmartComponent.h"
 #include "jucevelmoralib/src/DeclarativeUI/UIBuilderTagKey.h"
 #include "jucevelmoralib/src/DeclarativeUI/UIBuilderUtils.h"
+#include "jucevelmoralib/src/DeclarativeUI/WaitingBuilds.h"
 #include "jucevelmoralib/src/Samples/MultiSampleMemory.h"
 #include "jucevelmoralib/src/Tutorials/TutorialAction.h"
 #include "jucevelmoralib/src/actions/Layout.h"
@@ -34,6 +37,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <algorithm>
 #include <chrono>
 #include <climits>
 #include <filesystem>
@@ -148,6 +152,10 @@ UIBuilder::UIBuilder(IPresetManager* presetManager, IMidiConfigManager* midiAssi
 
 UIBuilder::~UIBuilder()
 {
+    // A waiting build must not outlive the builder it runs in.
+    for (const juce::Component::SafePointer<SmartComponent>& container : mWaitingContainers)
+        if (container != nullptr)
+            WaitingBuilds::Set(*container, nullptr);
     // Actions first, while the tables that name them still exist.
     mAccessibilityLayers->ReleaseLayers(mContext);
     mLayouts.clear();
@@ -232,6 +240,11 @@ bool UIBuilder::BuildUIFromXML(const std::string& file, const Node* componentsEl
             parsed = std::make_unique<Document>(std::move(text), false, sourceName);
         }
         const Node* root = parsed != nullptr ? parsed->mRoot : nullptr;
+        const std::size_t deferredBefore = mDeferredCount;
+        const Velmora::ScopeExit keepDocument([&] {
+            if (mDeferredCount != deferredBefore && parsed != nullptr)
+                mWaitingDocuments.push_back(std::move(parsed));
+        });
         if (root != nullptr && root->type() != rapidxml::node_element)
             root = nullptr;
         if (root == nullptr)
@@ -295,9 +308,9 @@ bool UIBuilder::BuildUIFromXML(const std::string& file, const Node* componentsEl
 
         {
             ScopedTimer timer("InitAfterAllGUILoaded", mTimingListener, LogLevel::Info);
-            for (const auto& entry : mContext.mComponents)
-                if (entry.second != nullptr)
-                    entry.second->InitAfterAllGUILoaded(mContext);
+            // From a list: a part shown meanwhile adds components (and initialises its own).
+            for (SmartComponent* component : BuiltComponents())
+                component->InitAfterAllGUILoaded(mContext);
             for (const auto& entry : mContext.mActions)
                 if (entry.second != nullptr)
                     entry.second->onAllGUILoaded();
@@ -308,9 +321,8 @@ bool UIBuilder::BuildUIFromXML(const std::string& file, const Node* componentsEl
         }
         {
             ScopedTimer timer("InitAsynchronouslyAtTheEnd (not asynchronous for now)", mTimingListener, LogLevel::Info);
-            for (const auto& entry : mContext.mComponents)
-                if (entry.second != nullptr)
-                    entry.second->InitAsynchronouslyAtTheEnd();
+            for (SmartComponent* component : BuiltComponents())
+                component->InitAsynchronouslyAtTheEnd();
         }
         ReportTimings();
     }
@@ -383,8 +395,176 @@ void UIBuilder::WriteUsedComponents()
 
 SmartComponent* UIBuilder::FindComponent(const std::string& name) const
 {
-    const auto found = mContext.mComponents.find(name);
+    auto found = mContext.mComponents.find(name);
+    if (found == mContext.mComponents.end())
+    {
+        const auto waiting = mWaitingNames.find(name);
+        if (waiting == mWaitingNames.end())
+            return nullptr;
+        // The container that will make it builds what waits in it (and above it) now.
+        for (juce::Component* c = waiting->second; c != nullptr; c = c->getParentComponent())
+            if (WaitingBuilds::Has(*c))
+                WaitingBuilds::Run(*c, false);
+        found = mContext.mComponents.find(name);
+    }
     return found != mContext.mComponents.end() ? found->second : nullptr;
+}
+
+std::vector<SmartComponent*> UIBuilder::BuiltComponents() const
+{
+    std::vector<SmartComponent*> components;
+    components.reserve(mContext.mComponents.size());
+    for (const auto& entry : mContext.mComponents)
+        if (entry.second != nullptr)
+            components.push_back(entry.second);
+    return components;
+}
+
+void UIBuilder::BuildWaitingParts()
+{
+    const auto containers = mWaitingContainers;
+    for (const juce::Component::SafePointer<SmartComponent>& container : containers)
+        if (container != nullptr)
+            WaitingBuilds::Run(*container, false);
+    mWaitingContainers.clear();
+}
+
+struct UIBuilder::WaitingConstants
+{
+    StringConstants mStrings;
+    ColourConstants mColours;
+    DoubleConstants mDoubles;
+    std::string mFile;
+};
+
+namespace
+{
+// Whether the children read only what outlives the build: no styles, templates, loops or included files.
+bool ReadsOnlyLastingParts(const rapidxml::xml_node<char>* element)
+{
+    for (const auto* child = element->first_node(); child != nullptr; child = child->next_sibling())
+    {
+        if (child->type() != rapidxml::node_element)
+            continue;
+        const std::string_view tag = NameOf(*child);
+        if (tag == "for" || tag == "if" || tag == "array" || tag == "component" || tag == "xmlfile_component" ||
+            tag == "template" || tag.find("template") != std::string_view::npos)
+            return false;
+        for (const auto* attribute = child->first_attribute(); attribute != nullptr;
+             attribute = attribute->next_attribute())
+        {
+            const std::string_view name = NameOf(*attribute);
+            if (name == "predefined-style" || name == "template" || name == "component")
+                return false;
+        }
+        if (!ReadsOnlyLastingParts(child))
+            return false;
+    }
+    return true;
+}
+} // namespace
+
+bool UIBuilder::DeferChildren(const Node* element, SmartComponent* component, int depth)
+{
+    if (mBuildingDeferred || mContext.mRecordUsedComponents || mContext.mBuilderIndex != 0 ||
+        OwnText(element, "build-when-shown") != "1" || WaitingBuilds::IsVisibleBelowTop(*component) ||
+        !ReadsOnlyLastingParts(element))
+        return false;
+    // The names its children will take, so that a lookup of one builds them.
+    std::vector<std::string> names;
+    std::function<void(const Node*)> collect = [&](const Node* parent) {
+        for (const Node* child = parent->first_node(); child != nullptr; child = child->next_sibling())
+        {
+            if (child->type() != rapidxml::node_element || IsReadByParent(NameOf(*child)))
+                continue;
+            const std::string title = OwnText(child, "title");
+            if (!title.empty())
+                names.push_back(mContext.SubstituteConstants(title));
+            collect(child);
+        }
+    };
+    collect(element);
+    auto constants = std::make_shared<WaitingConstants>();
+    constants->mStrings = mContext.mStringConstants;
+    constants->mColours = mContext.mColourConstants;
+    constants->mDoubles = mContext.mDoubleConstants;
+    constants->mFile = mCurrentFile;
+    for (std::string& name : names)
+        mWaitingNames.emplace(std::move(name), component);
+    ++mDeferredCount;
+    WaitingBuilds::Set(*component, [this, element, component, depth, constants] {
+        BuildDeferredChildren(element, component, depth, *constants);
+    });
+    mWaitingContainers.emplace_back(component);
+    return true;
+}
+
+void UIBuilder::BuildDeferredChildren(const Node* element, SmartComponent* component, int depth,
+                                      const WaitingConstants& constants)
+{
+    // The constants as they stood where the children are described, and the container at its described size,
+    // as the build places children; then laid out at its own size again.
+    StringConstants strings = constants.mStrings;
+    ColourConstants colours = constants.mColours;
+    DoubleConstants doubles = constants.mDoubles;
+    std::string file = constants.mFile;
+    std::swap(strings, mContext.mStringConstants);
+    std::swap(colours, mContext.mColourConstants);
+    std::swap(doubles, mContext.mDoubleConstants);
+    std::swap(file, mCurrentFile);
+    const juce::Rectangle<int> shown = component->getBounds();
+    const juce::Component::SafePointer<SmartComponent> container(component);
+    std::vector<SmartComponent*> built;
+    mBuiltNow = &built;
+    mBuildingDeferred = true;
+    const std::int64_t start = Ticks();
+    try
+    {
+        component->setSize(component->mDescriptionBounds.getWidth(), component->mDescriptionBounds.getHeight());
+        ResetLayoutVariables();
+        BuildComponentsNode(element, component, depth + 1);
+    }
+    catch (const std::exception& e)
+    {
+        CLOG_AT("gui", LogLevel::Error, "[XML] The children of ", component->GetNameUtf8(),
+                " could not be built: ", e.what());
+    }
+    mBuildingDeferred = false;
+    mBuiltNow = nullptr;
+    std::swap(strings, mContext.mStringConstants);
+    std::swap(colours, mContext.mColourConstants);
+    std::swap(doubles, mContext.mDoubleConstants);
+    std::swap(file, mCurrentFile);
+    for (auto entry = mWaitingNames.begin(); entry != mWaitingNames.end();)
+        entry = entry->second == component ? mWaitingNames.erase(entry) : std::next(entry);
+    if (container == nullptr)
+        return;
+    if (component->getBounds() != shown)
+        component->setBounds(shown);
+    else
+        component->resized();
+    for (SmartComponent* made : built)
+        made->InitAfterAllGUILoaded(mContext);
+    for (SmartComponent* made : built)
+        made->InitAsynchronouslyAtTheEnd();
+    // The values the host set while they waited.
+    for (SmartComponent* made : built)
+        if (auto* view = dynamic_cast<IViewControlled*>(made))
+        {
+            std::vector<std::int32_t> ids;
+            for (const ParamControllerEntry& entry : view->GetEntries())
+                if (entry.mParamId != -1)
+                    ids.push_back(entry.mParamId);
+            std::sort(ids.begin(), ids.end());
+            ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+            for (const std::int32_t id : ids)
+                view->UpdateViewFromModel(id);
+        }
+    if (mDebugListener != nullptr)
+        SetDebugToolListener(mDebugListener);
+    CLOG("timing", LogLevel::Info, "[", component->GetNameUtf8(), "] built when shown: ", (Ticks() - start) / 10000,
+         " ms.");
+    component->repaint();
 }
 
 ISmartComponentListener* UIBuilder::FindAction(const std::string& name) const
@@ -619,7 +799,8 @@ void UIBuilder::BuildComponentNode(const Node* element, SmartComponent* parent, 
                          " title = " + title);
     AddBuiltComponent(parent, component, element);
     AddComponentTime(tag, Ticks() - start);
-    if (buildChildren && !BuildComponentsNode(element, component, depth + 1))
+    const bool waits = buildChildren && tag == "smartcomponent" && DeferChildren(element, component, depth);
+    if (buildChildren && !waits && !BuildComponentsNode(element, component, depth + 1))
         THROW_CEXCEPTION("[XML] Error to build children of node " + tag + " title = " + title);
     const std::int64_t beforeUpdate = Ticks();
     component->UpdateAfterChildrenLoading();
@@ -655,6 +836,8 @@ void UIBuilder::AddBuiltComponent(SmartComponent* parent, SmartComponent* compon
     }
     if (!mContext.mComponents.emplace(name, component).second)
         THROW_CEXCEPTION("Component " + name + " already found.");
+    if (mBuiltNow != nullptr)
+        mBuiltNow->push_back(component);
     if (mTextTooltipManager != nullptr && !component->mTooltipText.empty())
         mTextTooltipManager->Watch(*component, component);
     // Without a parent nothing owns the component; the table keeps it for the build only.

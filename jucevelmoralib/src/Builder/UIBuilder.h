@@ -190,7 +190,11 @@ public:
 
     void WriteUsedComponents();
 
+    // The named component; one whose build waits until its container is shown is built first.
     SmartComponent* FindComponent(const std::string& name) const;
+    // Builds every part still waiting to be shown (the whole GUI, as a build without waits makes it).
+    void BuildWaitingParts();
+    bool HasWaitingParts() const { return !mWaitingNames.empty(); }
     ISmartComponentListener* FindAction(const std::string& name) const;
     // Looks up the toolbar components still missing by their names; one of another class counts as missing.
     void FindToolbarComponents();
@@ -301,6 +305,15 @@ private:
     // Enters a made action in the action table under its title; the builder owns it from then on.
     void AddAction(std::unique_ptr<ISmartComponentListener> action, const std::string& tag, const std::string& title);
     void ReportTimings();
+    // A plain container marked "build-when-shown" that is hidden at its making: its children wait until it is
+    // first shown, unless their description leans on what lives only while the build runs (styles, templates,
+    // loops, included files). True when they wait.
+    struct WaitingConstants;
+    // The components of the table, in its order.
+    std::vector<SmartComponent*> BuiltComponents() const;
+    bool DeferChildren(const Node* element, SmartComponent* component, int depth);
+    void BuildDeferredChildren(const Node* element, SmartComponent* component, int depth,
+                               const WaitingConstants& constants);
     std::string RelativeToResources(const std::string& path) const;
     void AddComponentTime(const std::string& tag, std::int64_t ticks);
     void ClearBuildDocuments();
@@ -310,6 +323,13 @@ private:
     void IncludeKeptFile(const Node* node, std::vector<std::unique_ptr<Document>>& documents,
                          const std::function<void(const Node*)>& read);
 
+    // The descriptions that waiting parts read when shown; the names of the components they will make.
+    std::vector<std::unique_ptr<Document>> mWaitingDocuments;
+    NameTable<SmartComponent*> mWaitingNames;
+    std::vector<juce::Component::SafePointer<SmartComponent>> mWaitingContainers;
+    std::size_t mDeferredCount = 0;
+    bool mBuildingDeferred = false;
+    std::vector<SmartComponent*>* mBuiltNow = nullptr;
     std::int32_t mOptions = 0;
     std::string mMainFile;
     std::string mInstrumentFolder;

@@ -113,8 +113,12 @@ void UIBuilder::ParseIncludedFile(const std::string& name, const std::function<v
     ScopedNesting nesting(mContext, fullPath, true);
     std::unique_ptr<Document> reader = OpenFileWithSyntaxCheck(fullPath);
     CurrentFileSwap current(mCurrentFile, fullPath);
+    const std::size_t deferredBefore = mDeferredCount;
     callback(reader->mRoot);
     current.Restore();
+    // Parts that wait to be shown read it later.
+    if (mDeferredCount != deferredBefore)
+        mWaitingDocuments.push_back(std::move(reader));
 }
 
 void UIBuilder::IncludeKeptFile(const Node* node, std::vector<std::unique_ptr<Document>>& documents,

@@ -5,6 +5,7 @@
 #include "jucevelmoralib/src/BaseLookAndFeel.h"
 #include "jucevelmoralib/src/DeclarativeUI/AccessibilityLayer.h"
 #include "jucevelmoralib/src/DeclarativeUI/SmartComponentSeams.h"
+#include "jucevelmoralib/src/DeclarativeUI/WaitingBuilds.h"
 #include "jucevelmoralib/src/DeclarativeUI/ComponentFXStack.h"
 
 #include <algorithm>
@@ -63,6 +64,7 @@ ADrawable& SmartComponent::LookMadeOnDemand(std::unique_ptr<ADrawable>& look) co
 
 SmartComponent::~SmartComponent()
 {
+    WaitingBuilds::Forget(*this);
     if (IsOpenGLRendered())
         ForgetOpenGLPicture(*this);
     DisconnectAll();
@@ -303,6 +305,12 @@ void SmartComponent::setVisible(bool shouldBeVisible)
     {
         juce::Component::setVisible(shouldBeVisible);
         const juce::Component::SafePointer<SmartComponent> self(this);
+        if (shouldBeVisible)
+        {
+            WaitingBuilds::Shown(*this);
+            if (self == nullptr)
+                return;
+        }
         ShowingChanged(isShowing());
         if (self == nullptr)
             return;

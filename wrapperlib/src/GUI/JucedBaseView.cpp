@@ -4,6 +4,7 @@
 
 #include "jucevelmoralib/src/widgets/windows/AboutPanel.h"
 #include "jucevelmoralib/src/Builder/UIBuilder.h"
+#include "jucevelmoralib/src/DeclarativeUI/WaitingBuilds.h"
 #include "jucevelmoralib/src/Builder/ViewComp.h"
 #include "jucevelmoralib/src/graphics/VelmoraImageManager.h"
 #include "jucevelmoralib/src/Midi/IMidiConfigManager.h"
@@ -810,6 +811,8 @@ tresult PLUGIN_API JucedBaseView::WritePng(const char* path, float scale, const 
             CLOG("gui", LogLevel::Error, "JucedBaseView: no component named ", page, " to picture");
             return kInvalidArgument;
         }
+        // A hidden page pictured as it would show: what waits to be shown in it is built.
+        JuceVelmoraLib::DeclarativeUI::WaitingBuilds::Run(*target, false);
     }
     // A failed build pictures the whole view with its error screen.
     if (!IsGuiLoaded() || target == nullptr)

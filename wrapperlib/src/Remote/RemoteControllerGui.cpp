@@ -6,6 +6,7 @@
 #include "jucevelmoralib/src/DeclarativeUI/SignalConnector.h"
 #include "jucevelmoralib/src/DeclarativeUI/Signals.h"
 #include "jucevelmoralib/src/DeclarativeUI/SmartComponent.h"
+#include "jucevelmoralib/src/Builder/UIBuilder.h"
 #include "jucevelmoralib/src/Builder/ViewComp.h"
 #include "jucevelmoralib/src/DeclarativeUI/FakeMouseEvent.h"
 #include "jucevelmoralib/src/PresetBrowser/EditableButton.h"
@@ -49,6 +50,10 @@ SmartComponent* RemoteController::FindComponent(const std::string& name)
     JuceVelmoraLib::DeclarativeUI::SShared* registry = mHost->GetGuiRegistry();
     if (registry == nullptr)
         return nullptr;
+    // Through the builder, which builds a part still waiting to be shown that holds the name.
+    if (registry->mParamControllerGenerator != nullptr)
+        if (JuceVelmoraLib::DeclarativeUI::UIBuilder* builder = registry->mParamControllerGenerator->GetUIBuilder())
+            return builder->FindComponent(name);
     const auto found = registry->mComponents.find(name);
     return found != registry->mComponents.end() ? found->second : nullptr;
 }

@@ -12,6 +12,7 @@
 #include "wrapperlib/src/VelmoraProcessor/PlugInHandler.h"
 #include "wrapperlib/src/VelmoraProcessor/PlugInsManager.h"
 #include "wrapperlib/src/VelmoraProcessor/ProcessDataManager.h"
+#include "jucevelmoralib/src/widgets/sliders/ISlider.h"
 
 #include <gtest/gtest.h>
 
@@ -117,6 +118,38 @@ TEST_F(ProductModulationPage, AnEffectSlotsSettingsPanelShowsTheHeldEffectsSetti
 
     ClickCentre(Find("FX1Details Close"));
     EXPECT_FALSE(panel.isVisible());
+}
+
+// The settings panels' cells are made when their panel first shows: not with the first frame, then at the
+// editor's size, with the values the host set while they waited; a lookup of a cell by name makes it as well.
+TEST_F(ProductModulationPage, ASettingsPanelsCellsAreMadeWhenItFirstShows)
+{
+    const auto& made = mBuilder->GetContext().mComponents;
+    ASSERT_EQ(made.count("VoiceDetails 5"), 0u);
+    ASSERT_EQ(made.count("FX1 Details Reverb Title"), 0u);
+    const auto frequency = mController->IdOf("Osc303_Frequency");
+    mController->setParamNormalized(frequency, 0.25);
+    ctltest::PumpMessages();
+
+    ClickCentre(Find("VoiceMore"));
+    ASSERT_TRUE(Find("VoiceDetails").isVisible());
+    ASSERT_EQ(made.count("VoiceDetails 5"), 1u);
+    auto* bar = dynamic_cast<JuceVelmoraLib::ISlider*>(&Find("VoiceDetails 5"));
+    ASSERT_NE(bar, nullptr);
+    EXPECT_NEAR(bar->GetGuiValue(bar->GetCurrentId()), 0.25f, 1e-4f);
+    // Placed as the build places the cells of a panel made at once: the description's bounds at the scale.
+    const float scale = mBuilder->GetContext().mScaleFactor;
+    SmartComponent& label = Find("VoiceDetails 5 Label");
+    EXPECT_EQ(label.getBounds(),
+              label.mDescriptionBounds.toFloat().transformedBy(juce::AffineTransform::scale(scale)).toNearestInt());
+
+    // A slot's effect pages: the one its type shows is made with its panel; a name makes another.
+    ClickCentre(Find("FX1PageTab"));
+    ClickCentre(Find("FX1 More"));
+    EXPECT_EQ(made.count("FX1 Details Empty Title"), 1u);
+    EXPECT_EQ(made.count("FX1 Details Reverb Title"), 0u);
+    EXPECT_NE(mBuilder->FindComponent("FX2 Details Delay Title"), nullptr);
+    EXPECT_FALSE(Find("FX2Details").isVisible());
 }
 
 // A point added by a click and then dragged: every gesture the host saw begin is ended by the release, so the

@@ -103,6 +103,8 @@ TEST_F(ProductReachability, EveryAutomatableParameterHasAControl)
 {
     ASSERT_NE(OpenEditor(), nullptr);
     EXPECT_EQ(mBuilder->GetLastError(), "");
+    // Every control, also those of panels not yet shown.
+    mBuilder->BuildWaitingParts();
     juce::Component* panel = mBuilder->FindComponent("Panel");
     ASSERT_NE(panel, nullptr);
     ASSERT_NE(panel->getParentComponent(), nullptr);

@@ -149,6 +149,8 @@ TEST_F(ProductTextFit, EveryTextOfEveryPageFitsItsBox)
 TEST_F(ProductTextFit, EveryControlAndSettingIsNamedInWords)
 {
     ASSERT_NE(OpenEditor(), nullptr);
+    // Every control, also those of panels not yet shown.
+    mBuilder->BuildWaitingParts();
     std::set<std::string> ids;
     std::string named;
     for (SmartComponent* c : All())

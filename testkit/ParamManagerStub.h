@@ -15,19 +15,13 @@ public:
     using ParamInterface = WrapperLib::ParamInterface;
     using IParamListener = WrapperLib::IParamListener;
 
-    JuceVelmoraLib::IMidiAssignmentManager* GetMidiAssignmentManager() override { return nullptr; }
     void SetLastSelectedParameterId(ParamId, bool, bool) override {}
-    void ClearMidiAssignSelection() override {}
-    int32_t MIDICCAssignmentParamChanged() override { return -1; }
     void BeginParamEdit(int, ParamId) override {}
     void EndParamEdit(int, ParamId) override {}
     bool SetParamValue(int source, ParamId id, const ParamValue& value) override
     {
         return SetParamValueFromAnyThread(source, id, value);
     }
-    void ForwardViewHook(int, int, int) override {}
-    void ForwardViewHook2(int, int, int) override {}
-    void ForwardViewHook3(int, int, int) override {}
     void SetParamDisplayName(ParamId, const std::string&) override {}
     void SetParamFloat(ParamId, double) override {}
     void SetParamMapping(ParamId, const MappingTools::PotardMapper&) override {}
@@ -47,14 +41,9 @@ public:
     bool UnregisterReservedListener(int, int, IParamListener*) override { return false; }
     ParamInterface* GetReservedParamInterface(int, int) override { return nullptr; }
     const ParamInterface* GetReservedParamInterface(int, int) const override { return nullptr; }
-    ParamInterface& GetReservedVstParamInterface(int, int) override { throw std::out_of_range("reserved vst"); }
     ParamInterface& GetReservedInternalParamInterface(int, int) override
     {
         throw std::out_of_range("reserved internal");
-    }
-    const ParamInterface& GetReservedVstParamInterface(int, int) const override
-    {
-        throw std::out_of_range("reserved vst");
     }
     const ParamInterface& GetReservedInternalParamInterface(int, int) const override
     {
@@ -62,12 +51,9 @@ public:
     }
     WrapperLib::OptionalParamId GetReservedParamId(int, int) const override { return {}; }
     WrapperLib::OptionalParamId GetReservedInternalParamId(int, int) const override { return {}; }
-    WrapperLib::OptionalParamId GetReservedVstParamId(int, int) const override { return {}; }
-    bool HasReservedVstParam(int, int) const override { return false; }
     bool HasReservedInternalParam(int, int) const override { return false; }
     const WrapperLib::ParamDescriptor& GetParamDescriptor(ParamId id) override { throw NotFound(id); }
     bool IsLoadingInProgress() const override { return false; }
-    WrapperLib::IPresetManagerQuery* GetPresetManagerQuery() override { return nullptr; }
     bool SetParamValueFromAnyThread(int, ParamId, const ParamValue&) override { return false; }
     bool IsReplayingUndo() const override { return false; }
     int TakeNextChangeSource() override { return mNextSource++; }

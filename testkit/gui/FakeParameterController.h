@@ -84,7 +84,6 @@ public:
     int GetEngineParamId() const override { return mId; }
     std::string GetName() const override { return mParameter->name; }
     std::string GetDisplayName() const override { return mParameter->name + " display"; }
-    std::string GetMidiPrefixName() const override { return {}; }
     std::string GetDescriptionText() const override { return mParameter->description; }
     std::string GetValueText() const override
     {
@@ -107,7 +106,6 @@ public:
     bool HasDataDefault() const override { return mParameter->dataSize > 0; }
     std::size_t GetMaxDataSize() const override { return mParameter->dataSize; }
     bool IsAudioSamplePath() const override { return mParameter->samplePath; }
-    bool IsAudioSampleObject() const override { return false; }
 
     bool BeginEdit() override
     {
@@ -145,8 +143,6 @@ public:
         Record("select " + mParameter->name);
         return mParameter->clickTaken;
     }
-    bool IsSelectedForMidiAssignment() const override { return false; }
-    void ClearMidiLearnSelection() override {}
     bool IsControllerBusy() const override { return mParameter->loading; }
     bool QueryPresetManagerValue(int) const override { return false; }
 

@@ -51,7 +51,6 @@ public:
     // ---- texts ----
     virtual std::string GetName() const = 0;
     virtual std::string GetDisplayName() const = 0;
-    virtual std::string GetMidiPrefixName() const = 0;
     virtual std::string GetDescriptionText() const = 0;
     virtual std::string GetValueText() const = 0;
     virtual std::string GetEngineParamName() const = 0;
@@ -71,7 +70,6 @@ public:
     // The largest data value in bytes.
     virtual std::size_t GetMaxDataSize() const = 0;
     virtual bool IsAudioSamplePath() const = 0;
-    virtual bool IsAudioSampleObject() const = 0;
 
     // ---- edits ----
     virtual bool BeginEdit() = 0;
@@ -86,8 +84,6 @@ public:
     }
     virtual void SetValue(float value, bool notify) = 0;
     virtual void SetData(const void* data, std::size_t length, bool notify) = 0;
-    virtual bool IsSelectedForMidiAssignment() const = 0;
-    virtual void ClearMidiLearnSelection() = 0;
     virtual bool IsControllerBusy() const = 0;
     virtual bool QueryPresetManagerValue(int query) const = 0;
 
@@ -112,7 +108,6 @@ public:
     // Moves the controller to another parameter; -1 detaches it from every parameter.
     virtual void RebindParamController(IParameterController& controller, std::int32_t paramId,
                                        IViewControlled* view) = 0;
-    virtual void OnParamControllerDiagnostic(const std::string& /*text*/) {}
     virtual UIBuilder* GetUIBuilder() { return nullptr; }
     // The same builder through the face the widgets see.
     virtual IGuiBuilder* GetGuiBuilder() { return nullptr; }

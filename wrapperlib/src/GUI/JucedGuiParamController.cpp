@@ -434,11 +434,6 @@ std::string JucedGuiParamController::GetDisplayName() const
     return d.mDisplayName.empty() ? d.mName : d.mDisplayName;
 }
 
-std::string JucedGuiParamController::GetMidiPrefixName() const
-{
-    return Descriptor().mMidiPrefixName;
-}
-
 std::string JucedGuiParamController::GetDescriptionText() const
 {
     return Descriptor().mTextDescription;
@@ -552,11 +547,6 @@ bool JucedGuiParamController::IsAudioSamplePath() const
     return (Descriptor().mFlags & ParamFlags::AudioSamplePath) != 0;
 }
 
-bool JucedGuiParamController::IsAudioSampleObject() const
-{
-    return (Descriptor().mFlags & ParamFlags::AudioSampleObject) != 0;
-}
-
 bool JucedGuiParamController::BeginEdit()
 {
     if (mManager != nullptr)
@@ -601,18 +591,6 @@ void JucedGuiParamController::SetData(const void* data, std::size_t length, bool
         mManager->SetParamValue(mIgnoredSource, mParamId, ParamValue(data, length));
     if (notify && mOwner != nullptr)
         mOwner->UpdateViewFromModel(static_cast<std::int32_t>(mParamId));
-}
-
-bool JucedGuiParamController::IsSelectedForMidiAssignment() const
-{
-    return mManager != nullptr && LearnModeOn() &&
-           mManager->MIDICCAssignmentParamChanged() == static_cast<std::int32_t>(mParamId);
-}
-
-void JucedGuiParamController::ClearMidiLearnSelection()
-{
-    if (mManager != nullptr)
-        mManager->ClearMidiAssignSelection();
 }
 
 bool JucedGuiParamController::IsControllerBusy() const

@@ -23,7 +23,6 @@ namespace WrapperLib
 class IParamListener;
 class ParamInterface;
 struct ParamDescriptor;
-class IPresetManagerQuery;
 
 using OptionalParamId = std::optional<ParamId>;
 
@@ -32,23 +31,13 @@ class IParamManager
 public:
     virtual ~IParamManager() = default;
 
-    // The controller's MIDI-learn face.
-    virtual JuceVelmoraLib::IMidiAssignmentManager* GetMidiAssignmentManager() = 0;
     // The GUI reports a clicked parameter (clear: removes its assignment; toggle: switches the mode).
     virtual void SetLastSelectedParameterId(ParamId id, bool clear, bool toggle) = 0;
-    virtual void ClearMidiAssignSelection() = 0;
-    // The parameter selected for MIDI learn, -1 for none.
-    virtual int32_t MIDICCAssignmentParamChanged() = 0;
 
     virtual void BeginParamEdit(int source, ParamId id) = 0;
     virtual void EndParamEdit(int source, ParamId id) = 0;
     // On the GUI thread only; every edit ends here.
     virtual bool SetParamValue(int source, ParamId id, const ParamValue& value) = 0;
-
-    // Forwarded to the open view's hooks, if any.
-    virtual void ForwardViewHook(int a, int b, int c) = 0;
-    virtual void ForwardViewHook2(int a, int b, int c) = 0;
-    virtual void ForwardViewHook3(int a, int b, int c) = 0;
 
     virtual void SetParamDisplayName(ParamId id, const std::string& text) = 0;
     virtual void SetParamFloat(ParamId id, double value) = 0;
@@ -73,21 +62,15 @@ public:
     virtual ParamInterface* GetReservedParamInterface(int index, int slot) = 0;
     virtual const ParamInterface* GetReservedParamInterface(int index, int slot) const = 0;
     // Absent parameters throw std::out_of_range.
-    virtual ParamInterface& GetReservedVstParamInterface(int vstIndex, int slot) = 0;
     virtual ParamInterface& GetReservedInternalParamInterface(int internalIndex, int slot) = 0;
-    virtual const ParamInterface& GetReservedVstParamInterface(int vstIndex, int slot) const = 0;
     virtual const ParamInterface& GetReservedInternalParamInterface(int internalIndex, int slot) const = 0;
     virtual OptionalParamId GetReservedParamId(int index, int slot) const = 0;
     virtual OptionalParamId GetReservedInternalParamId(int internalIndex, int slot) const = 0;
-    virtual OptionalParamId GetReservedVstParamId(int vstIndex, int slot) const = 0;
-    virtual bool HasReservedVstParam(int vstIndex, int slot) const = 0;
     virtual bool HasReservedInternalParam(int internalIndex, int slot) const = 0;
     virtual const ParamDescriptor& GetParamDescriptor(ParamId id) = 0;
 
     // True while a slot's GUI is being built or a preset is being applied.
     virtual bool IsLoadingInProgress() const = 0;
-    virtual IPresetManagerQuery* GetPresetManagerQuery() = 0;
-    virtual void NoOperation() {}
 
     // From any thread: runs SetParamValue now on the GUI thread, posts it from others.
     virtual bool SetParamValueFromAnyThread(int source, ParamId id, const ParamValue& value) = 0;

@@ -59,19 +59,10 @@ UndoControllerFlags ControllerParamManager::UndoFlags() const
 
 // ---------------------------------------------------------------------------------------------------------
 // MIDI learn's selection
-JuceVelmoraLib::IMidiAssignmentManager* ControllerParamManager::GetMidiAssignmentManager()
-{
-    return mHost.GetMidiAssignmentManager();
-}
 
 void ControllerParamManager::SetLastSelectedParameterId(ParamId id, bool clear, bool toggle)
 {
     mHost.SelectForMidiLearn(id, clear, toggle);
-}
-
-void ControllerParamManager::ClearMidiAssignSelection()
-{
-    mHost.ClearMidiLearnSelection();
 }
 
 int32_t ControllerParamManager::MIDICCAssignmentParamChanged()
@@ -167,11 +158,6 @@ OptionalParamId ControllerParamManager::GetReservedInternalParamId(int internalI
 OptionalParamId ControllerParamManager::GetReservedVstParamId(int vstIndex, int slot) const
 {
     return mRegistry.GetReservedVstParamId(vstIndex, slot, mHost.UseShadowSet());
-}
-
-bool ControllerParamManager::HasReservedVstParam(int vstIndex, int slot) const
-{
-    return GetReservedVstParamId(vstIndex, slot).has_value();
 }
 
 bool ControllerParamManager::HasReservedInternalParam(int internalIndex, int slot) const
@@ -275,10 +261,6 @@ bool ControllerParamManager::IsLoadingInProgress() const
             return true;
     return mHost.IsPresetApplying() || mHost.IsApplyingPresetData();
 }
-
-void ControllerParamManager::ForwardViewHook(int, int, int) {}
-void ControllerParamManager::ForwardViewHook2(int, int, int) {}
-void ControllerParamManager::ForwardViewHook3(int, int, int) {}
 
 void ControllerParamManager::SetParamDisplayName(ParamId id, const std::string& text)
 {

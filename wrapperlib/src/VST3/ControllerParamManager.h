@@ -32,16 +32,10 @@ public:
     ControllerParamManager& operator=(const ControllerParamManager&) = delete;
 
     // ---- IParamManager ----
-    JuceVelmoraLib::IMidiAssignmentManager* GetMidiAssignmentManager() override;
     void SetLastSelectedParameterId(ParamId id, bool clear, bool toggle) override;
-    void ClearMidiAssignSelection() override;
-    int32_t MIDICCAssignmentParamChanged() override;
     void BeginParamEdit(int source, ParamId id) override;
     void EndParamEdit(int source, ParamId id) override;
     bool SetParamValue(int source, ParamId id, const ParamValue& value) override;
-    void ForwardViewHook(int a, int b, int c) override;
-    void ForwardViewHook2(int a, int b, int c) override;
-    void ForwardViewHook3(int a, int b, int c) override;
     void SetParamDisplayName(ParamId id, const std::string& text) override;
     void SetParamFloat(ParamId id, double value) override;
     void SetParamMapping(ParamId id, const MappingTools::PotardMapper& mapper) override;
@@ -58,21 +52,24 @@ public:
     bool UnregisterReservedListener(int index, int slot, IParamListener* listener) override;
     ParamInterface* GetReservedParamInterface(int index, int slot) override;
     const ParamInterface* GetReservedParamInterface(int index, int slot) const override;
-    ParamInterface& GetReservedVstParamInterface(int vstIndex, int slot) override;
     ParamInterface& GetReservedInternalParamInterface(int internalIndex, int slot) override;
-    const ParamInterface& GetReservedVstParamInterface(int vstIndex, int slot) const override;
     const ParamInterface& GetReservedInternalParamInterface(int internalIndex, int slot) const override;
     OptionalParamId GetReservedParamId(int index, int slot) const override;
     OptionalParamId GetReservedInternalParamId(int internalIndex, int slot) const override;
-    OptionalParamId GetReservedVstParamId(int vstIndex, int slot) const override;
-    bool HasReservedVstParam(int vstIndex, int slot) const override;
     bool HasReservedInternalParam(int internalIndex, int slot) const override;
     const ParamDescriptor& GetParamDescriptor(ParamId id) override;
     bool IsLoadingInProgress() const override;
-    IPresetManagerQuery* GetPresetManagerQuery() override { return nullptr; }
     bool SetParamValueFromAnyThread(int source, ParamId id, const ParamValue& value) override;
     bool IsReplayingUndo() const override;
     int TakeNextChangeSource() override { return mNextChangeSource++; }
+
+    // ---- the controller's own reads ----
+    // The parameter selected for MIDI learn, -1 for none.
+    int32_t MIDICCAssignmentParamChanged();
+    // Absent parameters throw std::out_of_range.
+    ParamInterface& GetReservedVstParamInterface(int vstIndex, int slot);
+    const ParamInterface& GetReservedVstParamInterface(int vstIndex, int slot) const;
+    OptionalParamId GetReservedVstParamId(int vstIndex, int slot) const;
 
     // ---- the edit itself ----
     // The edit of a parameter found by the caller; false for a refused value, a missing parameter and a

@@ -12,11 +12,6 @@
 
 namespace WrapperLib
 {
-bool ControllerParamManagerHost::IsOnMessageThread() const
-{
-    return mCore.IsOnMessageThread();
-}
-
 bool ControllerParamManagerHost::PostEdit(bool fromAnyThread, int source, ParamId id, const ParamValue& value)
 {
     if (mCore.IsOnMessageThread() || !mListener)
@@ -106,11 +101,6 @@ JuceVelmoraLib::IMidiAssignmentManager* ControllerParamManagerHost::GetMidiAssig
 void ControllerParamManagerHost::SelectForMidiLearn(ParamId id, bool clear, bool toggle)
 {
     mLearn.SetLastSelectedParameterId(id, clear, toggle);
-}
-
-void ControllerParamManagerHost::ClearMidiLearnSelection()
-{
-    mLearn.ClearSelection();
 }
 
 bool ControllerParamManagerHost::IsInitialized() const

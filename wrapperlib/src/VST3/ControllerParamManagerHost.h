@@ -31,7 +31,6 @@ public:
     {
     }
 
-    bool IsOnMessageThread() const override;
     bool PostEdit(bool fromAnyThread, int source, ParamId id, const ParamValue& value) override;
     bool StartControllerGestureTimer(int milliseconds) override;
     const ParamDescriptor& LiveDescriptor(ParamId id) const override;
@@ -50,7 +49,6 @@ public:
     void ReleaseOnScreenKeys() override;
     JuceVelmoraLib::IMidiAssignmentManager* GetMidiAssignmentManager() override;
     void SelectForMidiLearn(ParamId id, bool clear, bool toggle) override;
-    void ClearMidiLearnSelection() override;
     IPresetManagerLink* GetPresetManager() const override { return mPresets; }
     bool IsInitialized() const override;
     bool IsTerminating() const override;

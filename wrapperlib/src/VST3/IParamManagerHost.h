@@ -24,7 +24,6 @@ public:
     virtual ~IParamManagerHost() = default;
 
     // ---- threads ----
-    virtual bool IsOnMessageThread() const = 0;
     // Off the message thread: posts the edit there (replayed as SetParamValue, or SetParamValueFromAnyThread
     // when fromAnyThread) and answers true; false when it is to be done here.
     virtual bool PostEdit(bool fromAnyThread, int source, ParamId id, const ParamValue& value) = 0;
@@ -58,7 +57,6 @@ public:
     // MIDI learn: its assignments (null without MIDI learn) and the parameter its selection holds.
     virtual JuceVelmoraLib::IMidiAssignmentManager* GetMidiAssignmentManager() = 0;
     virtual void SelectForMidiLearn(ParamId id, bool clear, bool toggle) = 0;
-    virtual void ClearMidiLearnSelection() = 0;
     virtual IPresetManagerLink* GetPresetManager() const = 0;
 
     // ---- lifecycle ----

@@ -23,7 +23,6 @@ constexpr int32_t kInstrument = 0x5EED01;
 
 struct FakeHost : IParamManagerHost
 {
-    bool IsOnMessageThread() const override { return onMessageThread; }
     bool PostEdit(bool fromAnyThread, int source, ParamId id, const ParamValue& value) override
     {
         if (onMessageThread)
@@ -58,7 +57,6 @@ struct FakeHost : IParamManagerHost
     void ReleaseOnScreenKeys() override {}
     JuceVelmoraLib::IMidiAssignmentManager* GetMidiAssignmentManager() override { return nullptr; }
     void SelectForMidiLearn(ParamId, bool, bool) override {}
-    void ClearMidiLearnSelection() override {}
     IPresetManagerLink* GetPresetManager() const override { return nullptr; }
     bool IsInitialized() const override { return initialized; }
     bool IsTerminating() const override { return terminating; }

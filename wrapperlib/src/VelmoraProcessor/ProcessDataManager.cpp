@@ -959,7 +959,7 @@ void ProcessDataManager::SetUpMidi(ProcessDataWithBuffers& engine, Steinberg::Vs
     int32_t selected = 0;
     if (mMidiChannelParam)
         if (const std::optional<float> value = GetMirroredValue(*mMidiChannelParam))
-            selected = static_cast<int32_t>(*value * 16.0f);
+            selected = EngineMidiInput::SelectedMidiChannel(*value);
     if (mPlugInsManager)
         mMidiInput.SetSmoothTransitions(mPlugInsManager->GetPresetTransitionKind() != 0);
     mMidiInput.SetUpMidi(engine, host.inputEvents, slot, handler, transitionPhase, selected);

@@ -93,13 +93,13 @@ TEST(PlugInsMixer, TheMidiChannelValueFiltersHostNotesByChannel)
 {
     const struct
     {
-        double value;
+        float value;
         std::vector<int> channels; // of the notes on channels 0, 2 and 5 that reach the engine
     } cases[] {
-        {0.0, {0, 2, 5}},
-        {3.0 / 16.0, {2}},
-        {std::numeric_limits<double>::quiet_NaN(), {0, 2, 5}},
-        {1e12, {}},
+        {0.0f, {0, 2, 5}},
+        {3.0f / 16.0f, {2}},
+        {std::numeric_limits<float>::quiet_NaN(), {0, 2, 5}},
+        {1e12f, {}},
     };
     for (const auto& c : cases)
     {
@@ -109,9 +109,9 @@ TEST(PlugInsMixer, TheMidiChannelValueFiltersHostNotesByChannel)
         rig.host.mMidiChannel = MakeParamId(0, 3, false);
         rig.data.SetUp(&rig.host, &rig.manager);
         rig.mixer.SetActive(true);
-        rig.changes.Add(3, 0, c.value);
         ASSERT_TRUE(rig.Block(88));
-        rig.changes.Clear();
+        ASSERT_TRUE(rig.data.PushParamDataToProcessorFromUIThread(3, &c.value, sizeof c.value));
+        ASSERT_TRUE(rig.Block(88));
         for (const int16_t channel : {0, 2, 5})
         {
             Steinberg::Vst::Event e {};
@@ -137,6 +137,19 @@ TEST(PlugInsMixer, TheMidiChannelValueFiltersHostNotesByChannel)
         }
         EXPECT_EQ(channels, c.channels);
     }
+}
+
+TEST(PlugInsMixer, HostValuesOutsideTheUnitRangeChangeNothing)
+{
+    Rig rig;
+    rig.mixer.SetActive(true);
+    ASSERT_TRUE(rig.Block(88));
+    const size_t before = Received(*rig.processor, 1).size();
+    for (const double x : {std::numeric_limits<double>::quiet_NaN(), -0.5, 1.5})
+        rig.changes.Add(1, 0, x);
+    ASSERT_TRUE(rig.Block(88));
+    EXPECT_EQ(Received(*rig.processor, 1).size(), before);
+    EXPECT_FLOAT_EQ(rig.data.GetMirroredValue(1).value_or(-1.0f), 0.2f);
 }
 
 TEST(PlugInsMixer, GuiValuesReachTheEngineInTheNextBlock)

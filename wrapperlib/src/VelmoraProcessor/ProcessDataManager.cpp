@@ -821,6 +821,13 @@ bool ProcessDataManager::SetUpParams(Steinberg::Vst::IParameterChanges* changes,
                 CLOG("process", LogLevel::Error, "error when reading event");
                 continue;
             }
+            // As on the controller side, a value outside 0..1 (or NaN) changes nothing.
+            if (!(x >= 0.0 && x <= 1.0))
+            {
+                CLOG("process", LogLevel::Warning, "host value ", x, " of parameter ", queue->getParameterId(),
+                     " ignored: outside 0..1");
+                continue;
+            }
             float v = static_cast<float>(x);
             if (learned && !LearnedControllerValue(learned->mCC, learned->mChannel, learned->mAssignment, target, v))
                 continue;

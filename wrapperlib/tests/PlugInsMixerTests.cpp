@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <vector>
+
 using namespace hostingtest;
 
 namespace
@@ -84,6 +87,69 @@ TEST(PlugInsMixer, HostParameterChangesAndNotesReachTheEngineBlockThatHoldsTheir
     EXPECT_EQ(rig.data.GetHeldNoteCount(0), 1);
     // The mirror follows host automation.
     EXPECT_FLOAT_EQ(rig.data.GetMirroredValue(1).value_or(-1.0f), 0.75f);
+}
+
+TEST(PlugInsMixer, TheMidiChannelValueFiltersHostNotesByChannel)
+{
+    const struct
+    {
+        float value;
+        std::vector<int> channels; // of the notes on channels 0, 2 and 5 that reach the engine
+    } cases[] {
+        {0.0f, {0, 2, 5}},
+        {3.0f / 16.0f, {2}},
+        {std::numeric_limits<float>::quiet_NaN(), {0, 2, 5}},
+        {1e12f, {}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.value);
+        Rig rig;
+        // Param3 stands for "MIDI Channel".
+        rig.host.mMidiChannel = MakeParamId(0, 3, false);
+        rig.data.SetUp(&rig.host, &rig.manager);
+        rig.mixer.SetActive(true);
+        ASSERT_TRUE(rig.Block(88));
+        ASSERT_TRUE(rig.data.PushParamDataToProcessorFromUIThread(3, &c.value, sizeof c.value));
+        ASSERT_TRUE(rig.Block(88));
+        for (const int16_t channel : {0, 2, 5})
+        {
+            Steinberg::Vst::Event e {};
+            e.type = Steinberg::Vst::Event::kNoteOnEvent;
+            e.noteOn.channel = channel;
+            e.noteOn.pitch = static_cast<int16_t>(60 + channel);
+            e.noteOn.velocity = 0.5f;
+            rig.events.addEvent(e);
+        }
+        ASSERT_TRUE(rig.Block(88));
+        rig.events.Clear();
+
+        std::vector<int> channels;
+        for (uint32_t block = 0; block < rig.processor->mInner.mBlockCount; ++block)
+        {
+            const auto& record = rig.processor->mInner.mBlocks[block];
+            for (uint32_t i = 0; i < record.mMidiCount; ++i)
+                if ((record.mMidi[i].mStatus & 0xF0) == 0x90)
+                {
+                    EXPECT_EQ(record.mMidi[i].mData1, 60 + (record.mMidi[i].mStatus & 15));
+                    channels.push_back(record.mMidi[i].mStatus & 15);
+                }
+        }
+        EXPECT_EQ(channels, c.channels);
+    }
+}
+
+TEST(PlugInsMixer, HostValuesOutsideTheUnitRangeChangeNothing)
+{
+    Rig rig;
+    rig.mixer.SetActive(true);
+    ASSERT_TRUE(rig.Block(88));
+    const size_t before = Received(*rig.processor, 1).size();
+    for (const double x : {std::numeric_limits<double>::quiet_NaN(), -0.5, 1.5})
+        rig.changes.Add(1, 0, x);
+    ASSERT_TRUE(rig.Block(88));
+    EXPECT_EQ(Received(*rig.processor, 1).size(), before);
+    EXPECT_FLOAT_EQ(rig.data.GetMirroredValue(1).value_or(-1.0f), 0.2f);
 }
 
 TEST(PlugInsMixer, GuiValuesReachTheEngineInTheNextBlock)

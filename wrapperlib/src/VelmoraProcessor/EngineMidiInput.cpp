@@ -79,8 +79,13 @@ int32_t EngineMidiInput::SelectedMidiChannel(const ParamValue* midiChannelValue)
 {
     if (midiChannelValue == nullptr || !midiChannelValue->IsFloat() || midiChannelValue->GetLength() != 4)
         return 0;
+    return SelectedMidiChannel(midiChannelValue->GetFloat());
+}
+
+int32_t EngineMidiInput::SelectedMidiChannel(float midiChannelValue)
+{
     // Beyond -1 and 17 nothing changes (no channel matches); NaN selects every channel.
-    const float scaled = midiChannelValue->GetFloat() * 16.0f;
+    const float scaled = midiChannelValue * 16.0f;
     if (std::isnan(scaled))
         return 0;
     return static_cast<int32_t>(std::clamp(scaled, -1.0f, 17.0f));

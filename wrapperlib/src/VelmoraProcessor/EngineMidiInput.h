@@ -43,6 +43,7 @@ public:
     // The selected channel from the "MIDI Channel" value: 0 (every channel) when absent or not a float,
     // else value x 16 truncated.
     static int32_t SelectedMidiChannel(const ParamValue* midiChannelValue);
+    static int32_t SelectedMidiChannel(float midiChannelValue);
 
     // Deferred queue, GUI keyboard queue, then the host events, into the engine's MIDI input list.
     void SetUpMidi(ProcessDataWithBuffers& engineData, Steinberg::Vst::IEventList* hostEvents, uint32_t slot,

@@ -821,6 +821,13 @@ bool ProcessDataManager::SetUpParams(Steinberg::Vst::IParameterChanges* changes,
                 CLOG("process", LogLevel::Error, "error when reading event");
                 continue;
             }
+            // As on the controller side, a value outside 0..1 (or NaN) changes nothing.
+            if (!(x >= 0.0 && x <= 1.0))
+            {
+                CLOG("process", LogLevel::Warning, "host value ", x, " of parameter ", queue->getParameterId(),
+                     " ignored: outside 0..1");
+                continue;
+            }
             float v = static_cast<float>(x);
             if (learned && !LearnedControllerValue(learned->mCC, learned->mChannel, learned->mAssignment, target, v))
                 continue;
@@ -959,7 +966,7 @@ void ProcessDataManager::SetUpMidi(ProcessDataWithBuffers& engine, Steinberg::Vs
     int32_t selected = 0;
     if (mMidiChannelParam)
         if (const std::optional<float> value = GetMirroredValue(*mMidiChannelParam))
-            selected = static_cast<int32_t>(*value * 16.0f);
+            selected = EngineMidiInput::SelectedMidiChannel(*value);
     if (mPlugInsManager)
         mMidiInput.SetSmoothTransitions(mPlugInsManager->GetPresetTransitionKind() != 0);
     mMidiInput.SetUpMidi(engine, host.inputEvents, slot, handler, transitionPhase, selected);

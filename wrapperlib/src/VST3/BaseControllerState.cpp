@@ -147,6 +147,7 @@ int MidiControllerNameIndex()
 
 tresult PLUGIN_API BaseController::getState(IBStream* state)
 {
+    FinishStart();
     CONTROLLER_TRACE("state", LogLevel::Debug, "In : ");
     try
     {
@@ -192,6 +193,7 @@ tresult PLUGIN_API BaseController::getState(IBStream* state)
 
 tresult PLUGIN_API BaseController::setState(IBStream* state)
 {
+    FinishStart();
     CONTROLLER_TRACE("state", LogLevel::Debug, "In : ");
     if (state == nullptr)
     {

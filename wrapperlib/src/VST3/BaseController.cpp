@@ -588,7 +588,7 @@ tresult PLUGIN_API BaseController::initialize(FUnknown* context)
             return kResultFalse;
 
         // A host's look at the component alone (its buses) needs nothing more.
-        if (mMayStartWithBusesOnly && !wrapperHost)
+        if (mMayStartWithBusesOnly && IsPlainVst3Host())
         {
             const std::lock_guard<std::recursive_mutex> guard(mStartMutex);
             mStartInstrumentId = instrumentId;

@@ -127,6 +127,31 @@ protected:
         return buses;
     }
 
+    // The parameters' values, once those applied on the plug-in's message thread have settled.
+    static std::vector<double> Values(Vst::IEditController& controller)
+    {
+        const auto read = [&] {
+            std::vector<double> out;
+            for (int32 i = 0; i < controller.getParameterCount(); ++i)
+            {
+                Vst::ParameterInfo info {};
+                controller.getParameterInfo(i, info);
+                out.push_back(controller.getParamNormalized(info.id));
+            }
+            return out;
+        };
+        std::vector<double> values = read();
+        for (int i = 0; i < 100; ++i)
+        {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            std::vector<double> now = read();
+            if (now == values)
+                break;
+            values = std::move(now);
+        }
+        return values;
+    }
+
     // Every answer, once the values applied on the plug-in's message thread have settled.
     static Answers Read(Vst::IComponent& component)
     {
@@ -145,25 +170,7 @@ protected:
                                          std::to_string(info.flags) + " " +
                                          std::to_string(info.defaultNormalizedValue));
         }
-        const auto values = [&] {
-            std::vector<double> out;
-            for (int32 i = 0; i < controller->getParameterCount(); ++i)
-            {
-                Vst::ParameterInfo info {};
-                controller->getParameterInfo(i, info);
-                out.push_back(controller->getParamNormalized(info.id));
-            }
-            return out;
-        };
-        answers.values = values();
-        for (int i = 0; i < 100; ++i)
-        {
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-            std::vector<double> now = values();
-            if (now == answers.values)
-                break;
-            answers.values = std::move(now);
-        }
+        answers.values = Values(*controller);
         BytesStream stream;
         EXPECT_EQ(component.getState(&stream), kResultOk);
         answers.state = stream.mBytes;

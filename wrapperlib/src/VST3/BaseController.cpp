@@ -336,7 +336,11 @@ tresult PLUGIN_API BaseController::queryInterface(const TUID iid, void** obj)
     // Every face but the component's own reaches what the start after the buses sets up.
     if (!FUnknownPrivate::iidEqual(iid, FUnknown::iid) && !FUnknownPrivate::iidEqual(iid, IPluginBase::iid) &&
         !FUnknownPrivate::iidEqual(iid, Vst::IComponent::iid))
+    {
+        // Asked before initialize, the face must find the start whole.
+        mMayStartWithBusesOnly.store(false, std::memory_order_relaxed);
         FinishStart();
+    }
     if (FUnknownPrivate::iidEqual(iid, Vst::IMidiMapping::iid))
     {
         addRef();
@@ -588,7 +592,7 @@ tresult PLUGIN_API BaseController::initialize(FUnknown* context)
             return kResultFalse;
 
         // A host's look at the component alone (its buses) needs nothing more.
-        if (mMayStartWithBusesOnly && IsPlainVst3Host())
+        if (mMayStartWithBusesOnly.load(std::memory_order_relaxed) && IsPlainVst3Host())
         {
             const std::lock_guard<std::recursive_mutex> guard(mStartMutex);
             mStartInstrumentId = instrumentId;

@@ -167,7 +167,7 @@ public:
 
     // An instance a host made for its component alone may start with its buses only: initialize then stops
     // once the buses are known, and the first call that needs more finishes the start on its own thread.
-    void AllowStartWithBusesOnly() { mMayStartWithBusesOnly = true; }
+    void AllowStartWithBusesOnly() { mMayStartWithBusesOnly.store(true, std::memory_order_relaxed); }
     bool IsStartPending() const { return mStartPending.load(std::memory_order_acquire); }
     // Finishes a start that stopped at the buses; nothing when there is none.
     void FinishStart();
@@ -712,7 +712,7 @@ protected:
     bool mIsInitialized = false;
     std::atomic<bool> mIsTerminating {false};
     // A start stopped at the buses: set by initialize, cleared by the finish or terminate (under mStartMutex).
-    bool mMayStartWithBusesOnly = false;
+    std::atomic<bool> mMayStartWithBusesOnly {false};
     std::atomic<bool> mStartPending {false};
     bool mStartFinishing = false;
     std::recursive_mutex mStartMutex;

@@ -333,6 +333,14 @@ BaseController::~BaseController()
 
 tresult PLUGIN_API BaseController::queryInterface(const TUID iid, void** obj)
 {
+    // Every face but the component's own reaches what the start after the buses sets up.
+    if (!FUnknownPrivate::iidEqual(iid, FUnknown::iid) && !FUnknownPrivate::iidEqual(iid, IPluginBase::iid) &&
+        !FUnknownPrivate::iidEqual(iid, Vst::IComponent::iid))
+    {
+        // Asked before initialize, the face must find the start whole.
+        mMayStartWithBusesOnly.store(false, std::memory_order_relaxed);
+        FinishStart();
+    }
     if (FUnknownPrivate::iidEqual(iid, Vst::IMidiMapping::iid))
     {
         addRef();
@@ -474,7 +482,7 @@ tresult PLUGIN_API BaseController::initialize(FUnknown* context)
         ~ExitStop() { ArmExitStop(); }
     } exitStop;
     const bool wrapperHost = IsVst2WrapperHost() || IsVst3AuWrapperHost() || IsStandaloneHost() || IsFennickHost();
-    if (mIsInitialized && !wrapperHost)
+    if ((mIsInitialized || IsStartPending()) && !wrapperHost)
         return kResultOk;
     // Off the message thread the toolkit and the posted messages wait while the controller starts.
     const ScopedMessageThreadLock toolkitLock;
@@ -578,93 +586,17 @@ tresult PLUGIN_API BaseController::initialize(FUnknown* context)
         if (!InitProcessing())
             return kResultFalse;
 
-        // The preset manager: the controller's preset link and the state's services.
-        if (!mOwnedPresetManager)
+        // A host's look at the component alone (its buses) needs nothing more.
+        if (mMayStartWithBusesOnly.load(std::memory_order_relaxed) && IsPlainVst3Host())
         {
-            mOwnedPresetManager = MakePresetManager(mPresetHost);
-            // Links wired in from outside beforehand stay.
-            if (mOwnedPresetManager && mPresetManager == nullptr)
-                SetPresetManagerLink(mOwnedPresetManager.get());
-            if (mOwnedPresetManager && mStateServices == nullptr)
-                SetStateServices(mOwnedPresetManager.get());
+            const std::lock_guard<std::recursive_mutex> guard(mStartMutex);
+            mStartInstrumentId = instrumentId;
+            mStartPending.store(true, std::memory_order_release);
+            CONTROLLER_TRACE("init", LogLevel::Debug, "Out (buses only): ");
+            return kResultOk;
         }
-        AttachUndoPresets(mOwnedPresetManager != nullptr);
-        // From here on the start's waits for another process's lock on the preset database share one budget:
-        // past it the instance goes on and its library catches up once the lock goes.
-        std::optional<JuceVelmoraLib::ScopedWaitBudget> databaseWaits;
-        if (StartsPresetDatabaseInBackground(*Velmora::Resources::GetInstance()))
-            databaseWaits.emplace(JuceVelmoraLib::PresetBrowserController::StartWaitBudget());
-        std::vector<int32_t> databaseInstruments;
-        InitPresetDatabase(databaseInstruments);
-        CreateOutputHWManager();
-
-        bool defaultApplied = false;
-        if (mDefaultPreset != nullptr && !mDefaultPreset->mId.mName.empty() && !mDefaultPreset->mId.mPackName.empty())
-        {
-            // A copy of the shared record, which the current preset takes over.
-            JuceVelmoraLib::PresetData record = *mDefaultPreset;
-            mDefaultPresetApplied = ApplyRecord(record, true, true);
-            defaultApplied = mDefaultPresetApplied;
-        }
-        // Nothing reads the start-up record again: a later default-preset message reads its bank's file anew
-        // (through the shared reading, which hands out the record another instance still holds).
-        mDefaultPreset.reset();
-        // Without a default preset, or when it could not be applied, the engine still gets every value.
-        if (!defaultApplied)
-        {
-            mPresetApplying = true;
-            LockEngineSlot(0);
-            SendValuesToEngines(0);
-            mPresetApplying = false;
-            UnlockEngineSlot(0);
-        }
-
-        LockEngineSlot(0);
-        ApplySlotPreferences(0);
-        UnlockEngineSlot(0);
-
-        RegisterReservedListeners();
-        // The cached MIDI channel, the MPE state and the latency flag start from the current values.
-        GetHardwareDuties().SyncFromParameters();
-        UpdateMpeStateFromParamCache();
-        // The audio thread tells controller proxies by this index.
-        FirstControllerProxy();
-        if (const auto panic = InstrumentParamDescArray::GetInstance()->FindParamIndexByName(instrumentId, "Panic"))
-            mPanicParamId = *panic;
-        mHostFamily = HostFamilyFromCode(mHostCode);
-
-        if (mMidiConfig == nullptr)
-        {
-            mOwnedMidiConfig = CreateMidiConfigManager();
-            mMidiConfig = mOwnedMidiConfig.get();
-        }
-        if (mMidiConfig != nullptr)
-            LoadMidiConfigurations(instrumentId);
-        LoadOutputMidiControllers();
-        if (mHardware.GetManager() != nullptr)
-            mHardware.GetManager()->SendSoftConnect(true);
-        auto* presets = dynamic_cast<JuceVelmoraLib::IPresetManager*>(mOwnedPresetManager.get());
-        if (presets != nullptr)
-            presets->SetHardwareFilterDisplay(0.0f);
-
-        mIsInitialized = true;
-        mIsTerminating.exchange(false);
-        if (presets != nullptr)
-            presets->NotifyPresetLoaded();
-        if (mParams.GetMappingManager() != nullptr)
-            mParams.GetMappingManager()->SelectSlot(0);
-        for (uint32_t part = 1; part <= 3 && mPresetManager != nullptr; ++part)
-            SetSlotActive(part, mRegistry.Slots()[part - 1].mInstrumentId);
-        if (presets != nullptr)
-            presets->MergeStatistics(SessionRecord());
-        ApplyAccessibilityState();
-
-        // A state that arrived before the controller was ready is applied now.
-        if (mSetStateBeforeInit)
-        {
-            mSetStateBeforeInit = false;
-            PostControllerMessage(BaseControllerMessageListener::kApplyStoredState, 2, 0.0f);
-        }
+        if (!StartAfterBuses(instrumentId))
+            return kResultFalse;
         CONTROLLER_TRACE("init", LogLevel::Debug, "Out : ");
         return kResultOk;
     }
@@ -677,6 +609,154 @@ tresult PLUGIN_API BaseController::initialize(FUnknown* context)
         LogAssert(1041, "false");
     }
     return kResultFalse;
+}
+
+bool BaseController::StartAfterBuses(int32_t instrumentId)
+{
+    // The preset manager: the controller's preset link and the state's services.
+    if (!mOwnedPresetManager)
+    {
+        mOwnedPresetManager = MakePresetManager(mPresetHost);
+        // Links wired in from outside beforehand stay.
+        if (mOwnedPresetManager && mPresetManager == nullptr)
+            SetPresetManagerLink(mOwnedPresetManager.get());
+        if (mOwnedPresetManager && mStateServices == nullptr)
+            SetStateServices(mOwnedPresetManager.get());
+    }
+    AttachUndoPresets(mOwnedPresetManager != nullptr);
+    // From here on the start's waits for another process's lock on the preset database share one budget:
+    // past it the instance goes on and its library catches up once the lock goes.
+    std::optional<JuceVelmoraLib::ScopedWaitBudget> databaseWaits;
+    if (StartsPresetDatabaseInBackground(*Velmora::Resources::GetInstance()))
+        databaseWaits.emplace(JuceVelmoraLib::PresetBrowserController::StartWaitBudget());
+    std::vector<int32_t> databaseInstruments;
+    InitPresetDatabase(databaseInstruments);
+    CreateOutputHWManager();
+
+    bool defaultApplied = false;
+    if (mDefaultPreset != nullptr && !mDefaultPreset->mId.mName.empty() && !mDefaultPreset->mId.mPackName.empty())
+    {
+        // A copy of the shared record, which the current preset takes over.
+        JuceVelmoraLib::PresetData record = *mDefaultPreset;
+        mDefaultPresetApplied = ApplyRecord(record, true, true);
+        defaultApplied = mDefaultPresetApplied;
+    }
+    // Nothing reads the start-up record again: a later default-preset message reads its bank's file anew
+    // (through the shared reading, which hands out the record another instance still holds).
+    mDefaultPreset.reset();
+    // Without a default preset, or when it could not be applied, the engine still gets every value.
+    if (!defaultApplied)
+    {
+        mPresetApplying = true;
+        LockEngineSlot(0);
+        SendValuesToEngines(0);
+        mPresetApplying = false;
+        UnlockEngineSlot(0);
+    }
+
+    LockEngineSlot(0);
+    ApplySlotPreferences(0);
+    UnlockEngineSlot(0);
+
+    RegisterReservedListeners();
+    // The cached MIDI channel, the MPE state and the latency flag start from the current values.
+    GetHardwareDuties().SyncFromParameters();
+    UpdateMpeStateFromParamCache();
+    // The audio thread tells controller proxies by this index.
+    FirstControllerProxy();
+    if (const auto panic = InstrumentParamDescArray::GetInstance()->FindParamIndexByName(instrumentId, "Panic"))
+        mPanicParamId = *panic;
+    mHostFamily = HostFamilyFromCode(mHostCode);
+
+    if (mMidiConfig == nullptr)
+    {
+        mOwnedMidiConfig = CreateMidiConfigManager();
+        mMidiConfig = mOwnedMidiConfig.get();
+    }
+    if (mMidiConfig != nullptr)
+        LoadMidiConfigurations(instrumentId);
+    LoadOutputMidiControllers();
+    if (mHardware.GetManager() != nullptr)
+        mHardware.GetManager()->SendSoftConnect(true);
+    auto* presets = dynamic_cast<JuceVelmoraLib::IPresetManager*>(mOwnedPresetManager.get());
+    if (presets != nullptr)
+        presets->SetHardwareFilterDisplay(0.0f);
+
+    mIsInitialized = true;
+    mIsTerminating.exchange(false);
+    if (presets != nullptr)
+        presets->NotifyPresetLoaded();
+    if (mParams.GetMappingManager() != nullptr)
+        mParams.GetMappingManager()->SelectSlot(0);
+    for (uint32_t part = 1; part <= 3 && mPresetManager != nullptr; ++part)
+        SetSlotActive(part, mRegistry.Slots()[part - 1].mInstrumentId);
+    if (presets != nullptr)
+        presets->MergeStatistics(SessionRecord());
+    ApplyAccessibilityState();
+
+    // A state that arrived before the controller was ready is applied now.
+    if (mSetStateBeforeInit)
+    {
+        mSetStateBeforeInit = false;
+        PostControllerMessage(BaseControllerMessageListener::kApplyStoredState, 2, 0.0f);
+    }
+    return true;
+}
+
+void BaseController::FinishStart()
+{
+    if (!IsStartPending())
+        return;
+    // The same order of locks as initialize: the toolkit's first, then the start's.
+    const struct ExitStop
+    {
+        ~ExitStop() { ArmExitStop(); }
+    } exitStop;
+    const ScopedMessageThreadLock toolkitLock;
+    const std::lock_guard<std::recursive_mutex> guard(mStartMutex);
+    // Another thread finished it meanwhile, or this thread is finishing it already.
+    if (!mStartPending.load(std::memory_order_relaxed) || mStartFinishing)
+        return;
+    mStartFinishing = true;
+    try
+    {
+        if (!StartAfterBuses(mStartInstrumentId))
+            CLOG("init", LogLevel::Error, "The start after the buses failed.");
+    }
+    catch (const std::exception& error)
+    {
+        LogAssert(1036, error.what());
+    }
+    catch (...)
+    {
+        LogAssert(1041, "false");
+    }
+    mStartFinishing = false;
+    mStartPending.store(false, std::memory_order_release);
+}
+
+tresult PLUGIN_API BaseController::getControllerClassId(TUID classId)
+{
+    FinishStart();
+    return SingleComponentEffect::getControllerClassId(classId);
+}
+
+tresult PLUGIN_API BaseController::setIoMode(Vst::IoMode mode)
+{
+    FinishStart();
+    return SingleComponentEffect::setIoMode(mode);
+}
+
+tresult PLUGIN_API BaseController::getRoutingInfo(Vst::RoutingInfo& inInfo, Vst::RoutingInfo& outInfo)
+{
+    FinishStart();
+    return SingleComponentEffect::getRoutingInfo(inInfo, outInfo);
+}
+
+tresult PLUGIN_API BaseController::activateBus(Vst::MediaType type, Vst::BusDirection dir, int32 index, TBool state)
+{
+    FinishStart();
+    return SingleComponentEffect::activateBus(type, dir, index, state);
 }
 
 tresult PLUGIN_API BaseController::terminate()
@@ -709,7 +789,13 @@ tresult PLUGIN_API BaseController::terminate()
         mEditor.Close();
         mParams.GetNotifier()->Close();
         ClearSlotEditors();
-        for (uint32_t slot = 0; slot < kControllerSlotCount; ++slot)
+        // A start stopped at the buses applied no preferences: the stored ones stay as they are.
+        bool startPending = false;
+        {
+            const std::lock_guard<std::recursive_mutex> guard(mStartMutex);
+            startPending = mStartPending.exchange(false, std::memory_order_acq_rel);
+        }
+        for (uint32_t slot = 0; slot < kControllerSlotCount && !startPending; ++slot)
             if (mRegistry.Slots()[slot].mInstrumentId != 0)
                 StoreSlotPreferences(slot, std::nullopt);
         for (auto& slot : mRegistry.Slots())

@@ -168,6 +168,21 @@ public:
     Steinberg::tresult PLUGIN_API initialize(Steinberg::FUnknown* context) override;
     Steinberg::tresult PLUGIN_API terminate() override;
 
+    // ---- IComponent calls that need the whole start ----
+    Steinberg::tresult PLUGIN_API getControllerClassId(Steinberg::TUID classId) override;
+    Steinberg::tresult PLUGIN_API setIoMode(Steinberg::Vst::IoMode mode) override;
+    Steinberg::tresult PLUGIN_API getRoutingInfo(Steinberg::Vst::RoutingInfo& inInfo,
+                                                 Steinberg::Vst::RoutingInfo& outInfo) override;
+    Steinberg::tresult PLUGIN_API activateBus(Steinberg::Vst::MediaType type, Steinberg::Vst::BusDirection dir,
+                                              Steinberg::int32 index, Steinberg::TBool state) override;
+
+    // An instance a host made for its component alone may start with its buses only: initialize then stops
+    // once the buses are known, and the first call that needs more finishes the start on its own thread.
+    void AllowStartWithBusesOnly() { mMayStartWithBusesOnly.store(true, std::memory_order_relaxed); }
+    bool IsStartPending() const { return mStartPending.load(std::memory_order_acquire); }
+    // Finishes a start that stopped at the buses; nothing when there is none.
+    void FinishStart();
+
     // ---- state (component and controller) ----
     Steinberg::tresult PLUGIN_API setState(Steinberg::IBStream* state) override;
     Steinberg::tresult PLUGIN_API getState(Steinberg::IBStream* state) override;
@@ -363,6 +378,8 @@ public:
 
     // ---- engine ----
     virtual bool InitProcessing();
+    // The start after the buses: the presets, the start-up values, the MIDI set-up.
+    bool StartAfterBuses(int32_t instrumentId);
     // Absolute path of the DSP library the description names; empty (logged) when it cannot be found.
     virtual std::string FindEngineLibrary();
     // The process data manager InitProcessing creates (with its 20 ms drain timer).
@@ -716,6 +733,12 @@ protected:
     // Lifecycle.
     bool mIsInitialized = false;
     std::atomic<bool> mIsTerminating {false};
+    // A start stopped at the buses: set by initialize, cleared by the finish or terminate (under mStartMutex).
+    std::atomic<bool> mMayStartWithBusesOnly {false};
+    std::atomic<bool> mStartPending {false};
+    bool mStartFinishing = false;
+    std::recursive_mutex mStartMutex;
+    int32_t mStartInstrumentId = 0;
 
     // The start-up preset as read from its file, shared with every controller that read the same file.
     std::shared_ptr<const JuceVelmoraLib::PresetData> mDefaultPreset;

@@ -280,6 +280,7 @@ void BaseController::CheckSampleRateAndComponents()
 
 tresult PLUGIN_API BaseController::setupProcessing(Vst::ProcessSetup& setup)
 {
+    FinishStart();
     // The engine slots are also changed by the swap timer on the message thread.
     const ScopedMessageThreadLock toolkitLock;
     CLOG("init", LogLevel::Notice, "BaseController:", __LINE__, " [setupProcessing] ");
@@ -375,6 +376,7 @@ tresult PLUGIN_API BaseController::setComponentHandler(Vst::IComponentHandler* h
 
 tresult PLUGIN_API BaseController::setActive(TBool state)
 {
+    FinishStart();
     // The engines the first start loads bring static objects of their own.
     struct ExitStop
     {

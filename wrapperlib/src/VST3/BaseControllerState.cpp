@@ -189,6 +189,7 @@ void BaseController::DropAppliedStateBytes()
 
 tresult PLUGIN_API BaseController::getState(IBStream* state)
 {
+    FinishStart();
     CONTROLLER_TRACE("state", LogLevel::Debug, "In : ");
     try
     {
@@ -242,6 +243,7 @@ tresult PLUGIN_API BaseController::getState(IBStream* state)
 
 tresult PLUGIN_API BaseController::setState(IBStream* state)
 {
+    FinishStart();
     CONTROLLER_TRACE("state", LogLevel::Debug, "In : ");
     if (state == nullptr)
     {

@@ -1,6 +1,7 @@
 #include "wrapperlib/src/VST3/CPluginFactory.h"
 
 #include "basictools/CLog.h"
+#include "wrapperlib/src/VST3/BaseController.h"
 #include "wrapperlib/src/VST3/EntryPointLog.h"
 
 #include <cstring>
@@ -117,6 +118,10 @@ tresult PLUGIN_API CPluginFactory::createInstance(FIDString cid, FIDString iid, 
             FUnknown* instance = entry.create(entry.context);
             if (!instance)
                 return kResultFalse;
+            // A host that asks for the component alone may only look at its buses before it asks for more.
+            if (FUnknownPrivate::iidEqual(iid, Vst::IComponent::iid))
+                if (auto* controller = dynamic_cast<BaseController*>(instance))
+                    controller->AllowStartWithBusesOnly();
             // The asked face takes its own reference; the creation reference is dropped either way.
             const tresult result = instance->queryInterface(iid, obj);
             if (result != kResultOk)

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <optional>
 #include <vector>
 
 using namespace hostingtest;
@@ -326,6 +327,39 @@ TEST(PlugInsMixer, HostAutomationOfAMacroMovesEveryMappedEngineParameter)
     ASSERT_TRUE(rig.Block(88));
     EXPECT_NEAR(Received(*rig.processor, 1).back().second, 0.8f, 1e-6f);
     EXPECT_NEAR(Received(*rig.processor, 0).back().second, 0.1f, 1e-6f);
+}
+
+// A mappable source that is not map-assignable moves its destinations only when a MIDI controller drives it:
+// its host automation reaches its own engine parameter alone.
+TEST(PlugInsMixer, HostAutomationOfASourceThatIsNotMapAssignableLeavesItsDestinations)
+{
+    Rig rig;
+    rig.description->mVstParamDescriptors[0].mMappingRoles = MappingRole::Mappable;
+    rig.host.Set(3, ParamValue(1.0f));
+    rig.data.SetUpSlot(0);
+    MappingViewPublisher publisher;
+    MappingAudioView* view = publisher.BeginWrite();
+    ASSERT_NE(view, nullptr);
+    DestinationRecordList records;
+    DestinationRecord record;
+    record.mSource = 0;
+    record.mAmount = 3;
+    records.Add(record);
+    view->AddTarget(1, false, records);
+    view->AddBaseValue(1, 0.2f);
+    view->Finish();
+    publisher.EndWrite();
+    rig.data.SetMappingView(&publisher);
+
+    rig.mixer.SetActive(true);
+    ASSERT_TRUE(rig.Block(88));
+    const size_t before = Received(*rig.processor, 1).size();
+    const std::optional<float> mirrored = rig.data.GetMirroredValue(1);
+    rig.changes.Add(0, 0, 0.5);
+    ASSERT_TRUE(rig.Block(88));
+    EXPECT_NEAR(Received(*rig.processor, 0).back().second, 0.5f, 1e-6f);
+    EXPECT_EQ(Received(*rig.processor, 1).size(), before);
+    EXPECT_EQ(rig.data.GetMirroredValue(1), mirrored);
 }
 
 // The part slots' buffers are made by the set-up once the manager has part slots; a manager that grew slots

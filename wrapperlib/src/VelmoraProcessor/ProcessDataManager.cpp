@@ -852,7 +852,10 @@ bool ProcessDataManager::SetUpParams(Steinberg::Vst::IParameterChanges* changes,
                 AddParameterPacketOnAudioEngineQueue(engine, target, v, offset, slot, handler);
                 UpdateValueMirror(target, v);
             }
-            if (held.mView != nullptr && (descriptor->mMappingRoles.Load() & MappingRole::Mappable))
+            // A source the user cannot assign to a mapping moves its destinations only from a MIDI controller.
+            const uint32_t roles = descriptor->mMappingRoles.Load();
+            if (held.mView != nullptr && (roles & MappingRole::Mappable) &&
+                ((roles & MappingRole::MapAssignable) || learned))
                 AddMappedDestinations(*held.mView, *descriptor, target, v, offset, engine, slot, handler);
         }
     }

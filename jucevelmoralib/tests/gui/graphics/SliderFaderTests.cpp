@@ -13,8 +13,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 using namespace JuceVelmoraLib;
 using testkit::gui::PixelAt;
@@ -276,6 +278,26 @@ TEST(CustomResetValue, DoubleClickResetsToTheOwnValue)
                                                                Options(juce::ModifierKeys::ctrlModifier, 2));
     std::int32_t id = 5;
     EXPECT_FALSE(dynamic_cast<WithCustomResetValue*>(slider)->HandleMouseEvent(SliderMouseDoubleClick, ctrl, id));
+}
+
+// The host hears the reset inside a gesture of its own, as it hears the slider's own double-click reset.
+TEST(CustomResetValue, TheResetIsWrittenInsideAGesture)
+{
+    WidgetFromXml gui;
+    gui.AddParameter("Level", 5, 0.9f);
+    ASSERT_TRUE(gui.Build(R"(<slider title="r" param="Level" type="customreset" x="0" y="0" w="20" h="100"/>)"))
+        << gui.Error();
+    auto* slider = gui.Find<ISlider>("r");
+    testkit::gui::DoubleClick(*slider, {10.0f, 10.0f});
+    const std::vector<std::string>& journal = gui.mParameters.mJournal;
+    const auto set = std::find_if(journal.rbegin(), journal.rend(),
+                                  [](const std::string& entry) { return entry.rfind("set Level", 0) == 0; });
+    ASSERT_NE(set, journal.rend());
+    EXPECT_NEAR(gui.Parameter(5).value, 0.5f, 1e-3f);
+    const auto begin = std::find(set, journal.rend(), "begin Level");
+    const auto endBefore = std::find(set, journal.rend(), "end Level");
+    EXPECT_TRUE(begin != journal.rend() && begin < endBefore) << "no gesture open at the reset";
+    EXPECT_NE(std::find(journal.rbegin(), set, "end Level"), set) << "the gesture is not ended after the reset";
 }
 
 TEST(FaderDrawing, ArrowsAboveAndBelowAVerticalBox)

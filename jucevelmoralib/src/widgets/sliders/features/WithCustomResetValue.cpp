@@ -26,7 +26,10 @@ bool WithCustomResetValue::HandleMouseEvent(int kind, const juce::MouseEvent& e,
     ISlider& slider = GetSlider();
     if (!slider.GetParamController(paramId).IsResetable() || (e.mods.getRawFlags() & 2) != 0)
         return false;
-    slider.SetValue(mCustomResetValue, paramId, slider.GetMapperFor(paramId, true), false);
+    // As the slider's own reset: the toolkit reports the double click after the second release, so the reset
+    // is a gesture of its own.
+    const std::int32_t id = paramId;
+    slider.EditInGesture(id, [&] { slider.SetValue(mCustomResetValue, id, slider.GetMapperFor(id, true), false); });
     return true;
 }
 } // namespace JuceVelmoraLib

@@ -205,6 +205,12 @@ void TextSlider::UpdateViewFromModel(std::int32_t id)
         v = 1.0f - v;
     if (v == old && !GetText().empty())
         return;
+    ShowValueText(id, v);
+}
+
+void TextSlider::ShowValueText(std::int32_t id, float v)
+{
+    IParameterController& controller = GetParamControllerAt(static_cast<int>(mParamIdxToPaint));
     if (mDisplayTooltip)
     {
         mDisplayInfos.clear();
@@ -321,9 +327,13 @@ void TextSlider::UpdateAfterChildrenLoading()
 {
     RegisterSlot<void(std::int32_t)>("DisplayMapping", [this](std::int32_t value) {
         mDisplayMapping = value > 0;
+        // The value has not changed: the text of the new setting is shown at once.
         const std::int32_t id = GetPaintedParamId();
-        if (id != -1)
-            UpdateViewFromModel(id);
+        if (id == -1)
+            return;
+        UpdateViewFromModel(id);
+        const float v = GetParamControllerAt(static_cast<int>(mParamIdxToPaint)).GetValue();
+        ShowValueText(id, mReverse ? 1.0f - v : v);
     });
     RegisterSlot<void(const std::string&)>("SetArrowsColor", [this](const std::string& text) {
         mArrowsColour = AColour::FromHexString(text);

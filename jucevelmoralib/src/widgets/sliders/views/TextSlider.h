@@ -114,6 +114,8 @@ private:
     };
 
     void DrawSpan(juce::Graphics& g, float k, float length);
+    // Sets the text of the painted parameter's value v (already in the slider's orientation) and repaints.
+    void ShowValueText(std::int32_t id, float v);
     void UpdateCursor();
     float ArrowsSize() const;
     void StopListeningElsewhere();

@@ -133,6 +133,23 @@ TEST(TextSliderView, ShownTextBySettings)
         << arrows.gui.Error();
 }
 
+// The slot switches the text between the mapped and the normalised value at once, the value unchanged.
+TEST(TextSliderView, TheDisplayMappingSlotShowsTheTextOfTheNewSetting)
+{
+    WidgetFromXml gui;
+    auto& parameter = gui.AddParameter("Level", 5, 0.314159f);
+    parameter.mapper = MappingTools::PotardMapper(0.0f, 10.0f);
+    ASSERT_TRUE(gui.Build(R"(<textslider title="s" param="Level" x="0" y="0" w="100" h="20"/>)")) << gui.Error();
+    auto* view = gui.Find<TextSlider>("s");
+    EXPECT_EQ(view->GetText(), "3.142");
+    JuceVelmoraLib::DeclarativeUI::SignalSlotEntry slot;
+    ASSERT_TRUE(view->GetSlot("DisplayMapping", slot));
+    (*slot.GetSlotCallable<void(int)>())(0);
+    EXPECT_EQ(view->GetText(), "0.314");
+    (*slot.GetSlotCallable<void(int)>())(1);
+    EXPECT_EQ(view->GetText(), "3.142");
+}
+
 TEST(TextSliderView, EditorOnAContinuousParameter)
 {
     WidgetFromXml gui;

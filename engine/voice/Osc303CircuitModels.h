@@ -95,6 +95,8 @@ private:
         double det;
         double inverseDet;
     };
+    // kFast false: the reference evaluation order.
+    template <bool kFast>
     [[gnu::always_inline]] inline Junction EvaluateJunction(double v1, double v2) const noexcept;
     // kFast false: the reference evaluation order.
     template <bool kFast>
@@ -120,6 +122,13 @@ private:
     double mS1 = 0.0, mS2 = 0.0, mS3 = 0.0, mS4 = 0.0, mS5 = 0.0, mS6 = 0.0;
     // The memory updates as sums of the currents' and the previous memory's terms.
     double mM1I1 = 0.0, mM1I2 = 0.0, mM1A = 0.0, mM2I1 = 0.0, mM2I2 = 0.0;
+    // The next sample's first residuals as sums of the currents' terms and a part formed from the last
+    // memory update (kFast only): r1 = mU11 i1 + mU12 i2 + mNextK1 + mF x, r2 = mU21 i1 + mU22 i2 + mNextK2.
+    double mU11 = 0.0, mU12 = 0.0, mU21 = 0.0, mU22 = 0.0;
+    double mNextK1 = 0.0, mNextK2 = 0.0;
+    bool mNextValid = false;
+    // The determinant as a polynomial in the two exponentials (kFast only).
+    double mDetA = 0.0, mDetB = 0.0, mDetC = 0.0, mDetD = 0.0;
     double mV1 = kStartV1;
     double mV2 = kStartV2;
     double mM1 = kStartM1;

@@ -151,10 +151,10 @@ double Osc303SquareShaper::FastLog2Poly(double z) noexcept
 void Osc303SquareShaper::Prepare(double oversampledRate) noexcept
 {
     mRate = oversampledRate > 0.0 ? oversampledRate : 176400.0;
-    mM2 = kStartM2;
-    mM1 = kStartM1;
-    mV1 = kStartV1;
-    mV2 = kStartV2;
+    mState.m2 = kStartM2;
+    mState.m1 = kStartM1;
+    mState.v1 = kStartV1;
+    mState.v2 = kStartV2;
     mH = 30423040.902196497 / mRate + 46557.621;
     mG1 = 46557.621 / mH;
     mM = 1.0 / (1.0 / mH + 2.218339930158673e-05);
@@ -201,18 +201,18 @@ void Osc303SquareShaper::UpdatePulseWidthTerms() noexcept
     mDetB = (mS1 * kD1) * mS6;
     mDetC = mF * (mS4 * kD2) - (mS2 * kD2) * mS5;
     mDetD = mF * mS6;
-    mNextValid = false;
-    mJunction = EvaluateJunction<false>(mV1, mV2);
+    mState.nextValid = false;
+    mState.junction = EvaluateJunction<false>(mState.v1, mState.v2);
 }
 
 void Osc303SquareShaper::SetState(double v1, double v2, double m1, double m2) noexcept
 {
-    mV1 = v1;
-    mV2 = v2;
-    mM1 = m1;
-    mM2 = m2;
-    mNextValid = false;
-    mJunction = EvaluateJunction<false>(mV1, mV2);
+    mState.v1 = v1;
+    mState.v2 = v2;
+    mState.m1 = m1;
+    mState.m2 = m2;
+    mState.nextValid = false;
+    mState.junction = EvaluateJunction<false>(mState.v1, mState.v2);
 }
 
 template <bool kFast>
@@ -236,15 +236,15 @@ inline Osc303SquareShaper::Junction Osc303SquareShaper::EvaluateJunction(double 
 
 float Osc303SquareShaper::ProcessSample(float input) noexcept
 {
-    return dsp::cpu::UseFastArithmetic() ? Shape<true>(input) : Shape<false>(input);
+    return dsp::cpu::UseFastArithmetic() ? Shape<true>(input, mState) : Shape<false>(input, mState);
 }
 
 template <bool kFast>
-inline float Osc303SquareShaper::Shape(float input) noexcept
+inline float Osc303SquareShaper::Shape(float input, SolveState& st) noexcept
 {
     const double x = input;
-    const double a = mM1;
-    const double wPrevious = mM2;
+    const double a = st.m1;
+    const double wPrevious = st.m2;
     const double b = x + mG2 * a;
     const double w = (1.0 - mG6) * wPrevious + 12.0 * mG6;
 
@@ -269,17 +269,17 @@ inline float Osc303SquareShaper::Shape(float input) noexcept
         step(j, v1, v2, r1, r2, c1, c2);
     };
 
-    double v1 = mV1;
-    double v2 = mV2;
-    // The previous sample's last evaluation was at (mV1, mV2): its junction part is kept.
-    Junction junction = mJunction;
+    double v1 = st.v1;
+    double v2 = st.v2;
+    // The previous sample's last evaluation was at (v1, v2): its junction part is kept.
+    Junction junction = st.junction;
     double candidateV1 = 0.0;
     double candidateV2 = 0.0;
-    if (kFast && mNextValid)
+    if (kFast && st.nextValid)
     {
         // The same residuals formed from the last update's parts: the currents reach them in two steps.
-        const double r1 = (mU11 * junction.i1 + mU12 * junction.i2) + (mNextK1 + mF * x);
-        const double r2 = (mU21 * junction.i1 + mU22 * junction.i2) + mNextK2;
+        const double r1 = (mU11 * junction.i1 + mU12 * junction.i2) + (st.nextK1 + mF * x);
+        const double r2 = (mU21 * junction.i1 + mU22 * junction.i2) + st.nextK2;
         step(junction, v1, v2, r1, r2, candidateV1, candidateV2);
     }
     else
@@ -305,9 +305,9 @@ inline float Osc303SquareShaper::Shape(float input) noexcept
         junction = next;
         candidates(junction, v1, v2, candidateV1, candidateV2);
     }
-    mV1 = v1;
-    mV2 = v2;
-    mJunction = junction;
+    st.v1 = v1;
+    st.v2 = v2;
+    st.junction = junction;
 
     const double i1 = junction.i1;
     const double i2 = junction.i2;
@@ -317,20 +317,20 @@ inline float Osc303SquareShaper::Shape(float input) noexcept
         // before the currents are.
         const double aTerm = mM1A * a;
         const double wTerm = w + 12.0 * mG6 - wPrevious * mG6;
-        mM1 = (mM1I1 * i1 + mM1I2 * i2) + aTerm;
-        mM2 = (mM2I1 * i1 + mM2I2 * i2) + wTerm;
-        mNextK1 = mF * (((mG2 * aTerm - (1.0 - mG6) * wTerm) - 12.0 * mG6) + v1);
-        mNextK2 = mS6 * ((v2 - 5.333) + (1.0 - mG6) * wTerm + 12.0 * mG6) + mS5 * v1;
-        mNextValid = true;
+        st.m1 = (mM1I1 * i1 + mM1I2 * i2) + aTerm;
+        st.m2 = (mM2I1 * i1 + mM2I2 * i2) + wTerm;
+        st.nextK1 = mF * (((mG2 * aTerm - (1.0 - mG6) * wTerm) - 12.0 * mG6) + v1);
+        st.nextK2 = mS6 * ((v2 - 5.333) + (1.0 - mG6) * wTerm + 12.0 * mG6) + mS5 * v1;
+        st.nextValid = true;
     }
     else
     {
-        mNextValid = false;
-        mM1 = (((2.0 / 206.0) * mG3 * i1 + (2.0 * kRatio) * mG3 * i2 + mG2 * a) * (mG4 - 1.0) - mG2 * a * mG4 -
-               (mG2 - 1.0) * a) *
-                  (mG1 - 1.0) +
-              a * mG1;
-        mM2 = (kRatioComplement * i2 - i1) * 2.0 * mG5 + w + 12.0 * mG6 - wPrevious * mG6;
+        st.nextValid = false;
+        st.m1 = (((2.0 / 206.0) * mG3 * i1 + (2.0 * kRatio) * mG3 * i2 + mG2 * a) * (mG4 - 1.0) - mG2 * a * mG4 -
+                 (mG2 - 1.0) * a) *
+                    (mG1 - 1.0) +
+                a * mG1;
+        st.m2 = (kRatioComplement * i2 - i1) * 2.0 * mG5 + w + 12.0 * mG6 - wPrevious * mG6;
     }
     const auto output = static_cast<float>((i1 * 205.0 / 206.0 - i2) * 10000.0 + 5.333);
     return output * 1.1481537f;
@@ -348,15 +348,19 @@ void Osc303SquareShaper::ProcessBlock(float* samples, uint32_t count) noexcept
 template <bool kFast>
 void Osc303SquareShaper::ProcessBlockBaseline(float* samples, uint32_t count) noexcept
 {
+    SolveState state = mState;
     for (uint32_t i = 0; i < count; ++i)
-        samples[i] = Shape<kFast>(samples[i]);
+        samples[i] = Shape<kFast>(samples[i], state);
+    mState = state;
 }
 
 template <bool kFast>
 ZORVEK_WIDE_KERNEL void Osc303SquareShaper::ProcessBlockWide(float* samples, uint32_t count) noexcept
 {
+    SolveState state = mState;
     for (uint32_t i = 0; i < count; ++i)
-        samples[i] = Shape<kFast>(samples[i]);
+        samples[i] = Shape<kFast>(samples[i], state);
+    mState = state;
 }
 
 template <bool kFast>
@@ -364,7 +368,11 @@ struct Osc303SquareShaper::ShapeInPlace
 {
     Osc303SquareShaper& mShaper;
     float* mSamples;
-    [[gnu::always_inline]] void operator()(uint32_t j) noexcept { mSamples[j] = mShaper.Shape<kFast>(mSamples[j]); }
+    SolveState& mState;
+    [[gnu::always_inline]] void operator()(uint32_t j) noexcept
+    {
+        mSamples[j] = mShaper.Shape<kFast>(mSamples[j], mState);
+    }
 };
 
 void Osc303SquareShaper::ProcessBlockDownsampling(float* samples, uint32_t count, dsp::Oversampler& oversampler,
@@ -383,8 +391,10 @@ template <bool kFast>
 void Osc303SquareShaper::ProcessDownsamplingBaseline(float* samples, uint32_t count, dsp::Oversampler& oversampler,
                                                      float* output) noexcept
 {
-    ShapeInPlace<kFast> produce {*this, samples};
+    SolveState state = mState;
+    ShapeInPlace<kFast> produce {*this, samples, state};
     oversampler.DownsampleProducing(samples, output, count, produce);
+    mState = state;
 }
 
 template <bool kFast>
@@ -392,7 +402,9 @@ ZORVEK_WIDE_KERNEL void Osc303SquareShaper::ProcessDownsamplingWide(float* sampl
                                                                     dsp::Oversampler& oversampler,
                                                                     float* output) noexcept
 {
-    ShapeInPlace<kFast> produce {*this, samples};
+    SolveState state = mState;
+    ShapeInPlace<kFast> produce {*this, samples, state};
     oversampler.DownsampleProducing(samples, output, count, produce);
+    mState = state;
 }
 } // namespace Processor

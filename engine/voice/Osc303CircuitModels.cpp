@@ -113,6 +113,21 @@ constexpr double kTolerance = 1e-4;
     // infinite argument on: the same as this product, without a call that clobbers the loop's registers.
     return mantissa * std::numeric_limits<double>::infinity();
 }
+
+// CubicPow2 with a shorter chain: the floor in one rounding and the cubic in two halves. Differs from it
+// by a rounding of the last bit.
+[[gnu::always_inline]] inline double CubicPow2Short(double y) noexcept
+{
+    if (!(y >= -126.0))
+        return 0.0;
+    const double e = std::floor(y);
+    const double f = y - e;
+    const double f2 = f * f;
+    const double mantissa = (0.6931471805599453 * f + 1.0) + f2 * (0.07944154167983575 * f + 0.2274112777602189);
+    if (y < 1024.0)
+        return mantissa * std::bit_cast<double>(static_cast<uint64_t>(static_cast<int64_t>(e) + 1023) << 52);
+    return mantissa * std::numeric_limits<double>::infinity();
+}
 } // namespace
 
 Osc303SquareShaper::Osc303SquareShaper()
@@ -136,10 +151,10 @@ double Osc303SquareShaper::FastLog2Poly(double z) noexcept
 void Osc303SquareShaper::Prepare(double oversampledRate) noexcept
 {
     mRate = oversampledRate > 0.0 ? oversampledRate : 176400.0;
-    mM2 = kStartM2;
-    mM1 = kStartM1;
-    mV1 = kStartV1;
-    mV2 = kStartV2;
+    mState.m2 = kStartM2;
+    mState.m1 = kStartM1;
+    mState.v1 = kStartV1;
+    mState.v2 = kStartV2;
     mH = 30423040.902196497 / mRate + 46557.621;
     mG1 = 46557.621 / mH;
     mM = 1.0 / (1.0 / mH + 2.218339930158673e-05);
@@ -178,22 +193,33 @@ void Osc303SquareShaper::UpdatePulseWidthTerms() noexcept
     mM1A = (mG2 * (mG4 - 1.0) - mG2 * mG4 - (mG2 - 1.0)) * (mG1 - 1.0) + mG1;
     mM2I1 = -2.0 * mG5;
     mM2I2 = kRatioComplement * 2.0 * mG5;
-    mJunction = EvaluateJunction(mV1, mV2);
+    mU11 = mS1 + mF * (mG2 * mM1I1 - (1.0 - mG6) * mM2I1);
+    mU12 = mS2 + mF * (mG2 * mM1I2 - (1.0 - mG6) * mM2I2);
+    mU21 = mS3 + mS6 * (1.0 - mG6) * mM2I1;
+    mU22 = mS4 + mS6 * (1.0 - mG6) * mM2I2;
+    mDetA = (mS1 * kD1) * (mS4 * kD2) - (mS2 * kD2) * (mS3 * kD1);
+    mDetB = (mS1 * kD1) * mS6;
+    mDetC = mF * (mS4 * kD2) - (mS2 * kD2) * mS5;
+    mDetD = mF * mS6;
+    mState.nextValid = false;
+    mState.junction = EvaluateJunction<false>(mState.v1, mState.v2);
 }
 
 void Osc303SquareShaper::SetState(double v1, double v2, double m1, double m2) noexcept
 {
-    mV1 = v1;
-    mV2 = v2;
-    mM1 = m1;
-    mM2 = m2;
-    mJunction = EvaluateJunction(mV1, mV2);
+    mState.v1 = v1;
+    mState.v2 = v2;
+    mState.m1 = m1;
+    mState.m2 = m2;
+    mState.nextValid = false;
+    mState.junction = EvaluateJunction<false>(mState.v1, mState.v2);
 }
 
+template <bool kFast>
 inline Osc303SquareShaper::Junction Osc303SquareShaper::EvaluateJunction(double v1, double v2) const noexcept
 {
-    const double e1 = CubicPow2(kExp1 * v1);
-    const double e2 = CubicPow2(kExp2 * v2);
+    const double e1 = kFast ? CubicPow2Short(kExp1 * v1) : CubicPow2(kExp1 * v1);
+    const double e2 = kFast ? CubicPow2Short(kExp2 * v2) : CubicPow2(kExp2 * v2);
     const double i1 = kIs1 * (e1 - 1.0);
     const double i2 = kIs2 * (e2 - 1.0);
     const double d1 = kD1 * e1;
@@ -202,29 +228,29 @@ inline Osc303SquareShaper::Junction Osc303SquareShaper::EvaluateJunction(double 
     const double j12 = mS2 * d2;
     const double j21 = mS3 * d1 + mS5;
     const double j22 = mS4 * d2 + mS6;
-    const double det = j11 * j22 - j12 * j21;
+    // The fast determinant is the same product expanded in the two exponentials, so that it does not wait
+    // on the Jacobian's entries.
+    const double det = kFast ? mDetA * (e1 * e2) + (mDetB * e1 + (mDetC * e2 + mDetD)) : j11 * j22 - j12 * j21;
     return Junction {i1, i2, mS1 * i1 + mS2 * i2, mS5 * v1, mS3 * i1, mS4 * i2, j11, j12, j21, j22, det, 1.0 / det};
 }
 
 float Osc303SquareShaper::ProcessSample(float input) noexcept
 {
-    return dsp::cpu::UseFastArithmetic() ? Shape<true>(input) : Shape<false>(input);
+    return dsp::cpu::UseFastArithmetic() ? Shape<true>(input, mState) : Shape<false>(input, mState);
 }
 
 template <bool kFast>
-inline float Osc303SquareShaper::Shape(float input) noexcept
+inline float Osc303SquareShaper::Shape(float input, SolveState& st) noexcept
 {
     const double x = input;
-    const double a = mM1;
-    const double wPrevious = mM2;
+    const double a = st.m1;
+    const double wPrevious = st.m2;
     const double b = x + mG2 * a;
     const double w = (1.0 - mG6) * wPrevious + 12.0 * mG6;
 
     // Residuals in their original order: r1 = mS1 i1 + mS2 i2 + (b - w + v1) mF,
     // r2 = (v2 + w - 5.333) mS6 + mS5 v1 + mS3 i1 + mS4 i2.
-    const auto candidates = [b, w, this](const Junction& j, double v1, double v2, double& c1, double& c2) {
-        const double r1 = j.r1Currents + (b - w + v1) * mF;
-        const double r2 = (v2 + w - 5.333) * mS6 + j.r2V1 + j.r2I1 + j.r2I2;
+    const auto step = [this](const Junction& j, double v1, double v2, double r1, double r2, double& c1, double& c2) {
         if constexpr (kFast)
         {
             // The inverse is formed with the junction, ahead of the residuals.
@@ -237,14 +263,27 @@ inline float Osc303SquareShaper::Shape(float input) noexcept
             c2 = v2 - (j.j11 * r2 - j.j21 * r1) / j.det;
         }
     };
+    const auto candidates = [b, w, this, &step](const Junction& j, double v1, double v2, double& c1, double& c2) {
+        const double r1 = j.r1Currents + (b - w + v1) * mF;
+        const double r2 = (v2 + w - 5.333) * mS6 + j.r2V1 + j.r2I1 + j.r2I2;
+        step(j, v1, v2, r1, r2, c1, c2);
+    };
 
-    double v1 = mV1;
-    double v2 = mV2;
-    // The previous sample's last evaluation was at (mV1, mV2): its junction part is kept.
-    Junction junction = mJunction;
+    double v1 = st.v1;
+    double v2 = st.v2;
+    // The previous sample's last evaluation was at (v1, v2): its junction part is kept.
+    Junction junction = st.junction;
     double candidateV1 = 0.0;
     double candidateV2 = 0.0;
-    candidates(junction, v1, v2, candidateV1, candidateV2);
+    if (kFast && st.nextValid)
+    {
+        // The same residuals formed from the last update's parts: the currents reach them in two steps.
+        const double r1 = (mU11 * junction.i1 + mU12 * junction.i2) + (st.nextK1 + mF * x);
+        const double r2 = (mU21 * junction.i1 + mU22 * junction.i2) + st.nextK2;
+        step(junction, v1, v2, r1, r2, candidateV1, candidateV2);
+    }
+    else
+        candidates(junction, v1, v2, candidateV1, candidateV2);
     for (int iteration = 0; iteration < kMaxExtraIterations; ++iteration)
     {
         // A solve that ran off (singular Jacobian, overflow) keeps the last good values.
@@ -258,7 +297,7 @@ inline float Osc303SquareShaper::Shape(float input) noexcept
             nextV1 = 0.032023399741869456 * FastLog2Poly(1.0 + 12629487487854.857 * nextV1);
         if (nextV2 > kLimit2)
             nextV2 = 0.0196410185083466 * FastLog2Poly(1.0 + 14084596830315.25 * nextV2);
-        const Junction next = EvaluateJunction(nextV1, nextV2);
+        const Junction next = EvaluateJunction<kFast>(nextV1, nextV2);
         if (!std::isfinite(next.i1) || !std::isfinite(next.i2))
             break;
         v1 = nextV1;
@@ -266,9 +305,9 @@ inline float Osc303SquareShaper::Shape(float input) noexcept
         junction = next;
         candidates(junction, v1, v2, candidateV1, candidateV2);
     }
-    mV1 = v1;
-    mV2 = v2;
-    mJunction = junction;
+    st.v1 = v1;
+    st.v2 = v2;
+    st.junction = junction;
 
     const double i1 = junction.i1;
     const double i2 = junction.i2;
@@ -278,16 +317,20 @@ inline float Osc303SquareShaper::Shape(float input) noexcept
         // before the currents are.
         const double aTerm = mM1A * a;
         const double wTerm = w + 12.0 * mG6 - wPrevious * mG6;
-        mM1 = (mM1I1 * i1 + mM1I2 * i2) + aTerm;
-        mM2 = (mM2I1 * i1 + mM2I2 * i2) + wTerm;
+        st.m1 = (mM1I1 * i1 + mM1I2 * i2) + aTerm;
+        st.m2 = (mM2I1 * i1 + mM2I2 * i2) + wTerm;
+        st.nextK1 = mF * (((mG2 * aTerm - (1.0 - mG6) * wTerm) - 12.0 * mG6) + v1);
+        st.nextK2 = mS6 * ((v2 - 5.333) + (1.0 - mG6) * wTerm + 12.0 * mG6) + mS5 * v1;
+        st.nextValid = true;
     }
     else
     {
-        mM1 = (((2.0 / 206.0) * mG3 * i1 + (2.0 * kRatio) * mG3 * i2 + mG2 * a) * (mG4 - 1.0) - mG2 * a * mG4 -
-               (mG2 - 1.0) * a) *
-                  (mG1 - 1.0) +
-              a * mG1;
-        mM2 = (kRatioComplement * i2 - i1) * 2.0 * mG5 + w + 12.0 * mG6 - wPrevious * mG6;
+        st.nextValid = false;
+        st.m1 = (((2.0 / 206.0) * mG3 * i1 + (2.0 * kRatio) * mG3 * i2 + mG2 * a) * (mG4 - 1.0) - mG2 * a * mG4 -
+                 (mG2 - 1.0) * a) *
+                    (mG1 - 1.0) +
+                a * mG1;
+        st.m2 = (kRatioComplement * i2 - i1) * 2.0 * mG5 + w + 12.0 * mG6 - wPrevious * mG6;
     }
     const auto output = static_cast<float>((i1 * 205.0 / 206.0 - i2) * 10000.0 + 5.333);
     return output * 1.1481537f;
@@ -305,15 +348,19 @@ void Osc303SquareShaper::ProcessBlock(float* samples, uint32_t count) noexcept
 template <bool kFast>
 void Osc303SquareShaper::ProcessBlockBaseline(float* samples, uint32_t count) noexcept
 {
+    SolveState state = mState;
     for (uint32_t i = 0; i < count; ++i)
-        samples[i] = Shape<kFast>(samples[i]);
+        samples[i] = Shape<kFast>(samples[i], state);
+    mState = state;
 }
 
 template <bool kFast>
 ZORVEK_WIDE_KERNEL void Osc303SquareShaper::ProcessBlockWide(float* samples, uint32_t count) noexcept
 {
+    SolveState state = mState;
     for (uint32_t i = 0; i < count; ++i)
-        samples[i] = Shape<kFast>(samples[i]);
+        samples[i] = Shape<kFast>(samples[i], state);
+    mState = state;
 }
 
 template <bool kFast>
@@ -321,7 +368,11 @@ struct Osc303SquareShaper::ShapeInPlace
 {
     Osc303SquareShaper& mShaper;
     float* mSamples;
-    [[gnu::always_inline]] void operator()(uint32_t j) noexcept { mSamples[j] = mShaper.Shape<kFast>(mSamples[j]); }
+    SolveState& mState;
+    [[gnu::always_inline]] void operator()(uint32_t j) noexcept
+    {
+        mSamples[j] = mShaper.Shape<kFast>(mSamples[j], mState);
+    }
 };
 
 void Osc303SquareShaper::ProcessBlockDownsampling(float* samples, uint32_t count, dsp::Oversampler& oversampler,
@@ -340,8 +391,10 @@ template <bool kFast>
 void Osc303SquareShaper::ProcessDownsamplingBaseline(float* samples, uint32_t count, dsp::Oversampler& oversampler,
                                                      float* output) noexcept
 {
-    ShapeInPlace<kFast> produce {*this, samples};
+    SolveState state = mState;
+    ShapeInPlace<kFast> produce {*this, samples, state};
     oversampler.DownsampleProducing(samples, output, count, produce);
+    mState = state;
 }
 
 template <bool kFast>
@@ -349,7 +402,9 @@ ZORVEK_WIDE_KERNEL void Osc303SquareShaper::ProcessDownsamplingWide(float* sampl
                                                                     dsp::Oversampler& oversampler,
                                                                     float* output) noexcept
 {
-    ShapeInPlace<kFast> produce {*this, samples};
+    SolveState state = mState;
+    ShapeInPlace<kFast> produce {*this, samples, state};
     oversampler.DownsampleProducing(samples, output, count, produce);
+    mState = state;
 }
 } // namespace Processor

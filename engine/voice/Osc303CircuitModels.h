@@ -69,10 +69,10 @@ public:
     static double FastPow2(double y) noexcept;
     static double FastLog2Poly(double z) noexcept;
 
-    double GetV1() const { return mV1; }
-    double GetV2() const { return mV2; }
-    double GetM1() const { return mM1; }
-    double GetM2() const { return mM2; }
+    double GetV1() const { return mState.v1; }
+    double GetV2() const { return mState.v2; }
+    double GetM1() const { return mState.m1; }
+    double GetM2() const { return mState.m2; }
     double GetPulseWidthResistance() const { return mRpw; }
     // Sets the junction and memory state (tests and diagnostics).
     void SetState(double v1, double v2, double m1, double m2) noexcept;
@@ -95,10 +95,27 @@ private:
         double det;
         double inverseDet;
     };
-    [[gnu::always_inline]] inline Junction EvaluateJunction(double v1, double v2) const noexcept;
     // kFast false: the reference evaluation order.
     template <bool kFast>
-    [[gnu::always_inline]] inline float Shape(float x) noexcept;
+    [[gnu::always_inline]] inline Junction EvaluateJunction(double v1, double v2) const noexcept;
+    // What one sample's solve carries to the next: the junction voltages, the memories, the junction part at
+    // (v1, v2) where the next solve starts, and (kFast only) the next sample's first residuals' parts:
+    // r1 = mU11 i1 + mU12 i2 + nextK1 + mF x, r2 = mU21 i1 + mU22 i2 + nextK2. Block loops run on a copy, so
+    // that it stays in registers.
+    struct SolveState
+    {
+        double v1 = kStartV1;
+        double v2 = kStartV2;
+        double m1 = kStartM1;
+        double m2 = kStartM2;
+        Junction junction {};
+        double nextK1 = 0.0;
+        double nextK2 = 0.0;
+        bool nextValid = false;
+    };
+    // kFast false: the reference evaluation order.
+    template <bool kFast>
+    [[gnu::always_inline]] inline float Shape(float x, SolveState& state) noexcept;
     template <bool kFast>
     void ProcessBlockBaseline(float* samples, uint32_t count) noexcept;
     template <bool kFast>
@@ -120,11 +137,10 @@ private:
     double mS1 = 0.0, mS2 = 0.0, mS3 = 0.0, mS4 = 0.0, mS5 = 0.0, mS6 = 0.0;
     // The memory updates as sums of the currents' and the previous memory's terms.
     double mM1I1 = 0.0, mM1I2 = 0.0, mM1A = 0.0, mM2I1 = 0.0, mM2I2 = 0.0;
-    double mV1 = kStartV1;
-    double mV2 = kStartV2;
-    double mM1 = kStartM1;
-    double mM2 = kStartM2;
-    // Junction part at (mV1, mV2): each sample's solve starts there.
-    Junction mJunction {};
+    // The currents' terms of the next sample's first residuals (kFast only).
+    double mU11 = 0.0, mU12 = 0.0, mU21 = 0.0, mU22 = 0.0;
+    // The determinant as a polynomial in the two exponentials (kFast only).
+    double mDetA = 0.0, mDetB = 0.0, mDetC = 0.0, mDetD = 0.0;
+    SolveState mState;
 };
 } // namespace Processor

@@ -1,5 +1,7 @@
 #include "engine/voice/Osc303CircuitModels.h"
 
+#include "engine/core/WideKernels.h"
+
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -39,6 +41,36 @@ std::vector<float> ShapedSawtooth(double rate, double hz, double pulseWidthOhms,
             out.push_back(y);
     }
     return out;
+}
+
+struct ScopedReferenceArithmetic
+{
+    ScopedReferenceArithmetic() { dsp::cpu::AllowFastArithmetic(false); }
+    ~ScopedReferenceArithmetic() { dsp::cpu::AllowFastArithmetic(true); }
+};
+
+// A sawtooth through the JFET stage with the shaper's settings changed on the way: pulse-width steps, a
+// runaway state and an infinite input; compare(i, x) runs each sample.
+template <class Compare>
+void PlayChangingSawtooth(double rate, Osc303SquareShaper& a, Osc303SquareShaper& b, Compare&& compare)
+{
+    Osc303JfetStage jfet;
+    for (Osc303SquareShaper* s : {&a, &b})
+        s->Prepare(rate);
+    for (int i = 0; i < 40000; ++i)
+    {
+        if (i % 5000 == 0)
+            for (Osc303SquareShaper* s : {&a, &b})
+                s->SetPulseWidthResistance(15000.0 + 3000.0 * static_cast<double>(i / 5000 % 6));
+        if (i == 12345)
+            for (Osc303SquareShaper* s : {&a, &b})
+                s->SetState(2.0, 3.0, s->GetM1(), s->GetM2());
+        const double phase = std::fmod(static_cast<double>(i) * 97.0 / rate, 1.0);
+        float x = jfet.ProcessSample(static_cast<float>(2.0 * phase - 1.0));
+        if (i == 30000)
+            x = std::numeric_limits<float>::infinity();
+        compare(i, x);
+    }
 }
 
 double DutyCycle(const std::vector<float>& x)
@@ -270,26 +302,13 @@ TEST(Osc303SquareShaper, HostileInputKeepsStateAndOutputFinite)
 // state bit for bit, through pulse-width changes, a runaway state and hostile input.
 TEST(Osc303SquareShaper, KeptJunctionEvaluationIsAFreshOneBitForBit)
 {
-    Osc303JfetStage jfet;
+    const ScopedReferenceArithmetic reference;
     for (const double rate : {176400.0, 352800.0, 705600.0})
     {
         Osc303SquareShaper kept;
         Osc303SquareShaper fresh;
-        for (Osc303SquareShaper* s : {&kept, &fresh})
-            s->Prepare(rate);
         const auto bits = [](double v) { return std::bit_cast<uint64_t>(v); };
-        for (int i = 0; i < 40000; ++i)
-        {
-            if (i % 5000 == 0)
-                for (Osc303SquareShaper* s : {&kept, &fresh})
-                    s->SetPulseWidthResistance(15000.0 + 3000.0 * static_cast<double>(i / 5000 % 6));
-            if (i == 12345)
-                for (Osc303SquareShaper* s : {&kept, &fresh})
-                    s->SetState(2.0, 3.0, s->GetM1(), s->GetM2());
-            const double phase = std::fmod(static_cast<double>(i) * 97.0 / rate, 1.0);
-            float x = jfet.ProcessSample(static_cast<float>(2.0 * phase - 1.0));
-            if (i == 30000)
-                x = std::numeric_limits<float>::infinity();
+        PlayChangingSawtooth(rate, kept, fresh, [&](int i, float x) {
             fresh.SetState(fresh.GetV1(), fresh.GetV2(), fresh.GetM1(), fresh.GetM2());
             const float a = kept.ProcessSample(x);
             const float b = fresh.ProcessSample(x);
@@ -298,6 +317,29 @@ TEST(Osc303SquareShaper, KeptJunctionEvaluationIsAFreshOneBitForBit)
             ASSERT_EQ(bits(kept.GetV2()), bits(fresh.GetV2())) << i;
             ASSERT_EQ(bits(kept.GetM1()), bits(fresh.GetM1())) << i;
             ASSERT_EQ(bits(kept.GetM2()), bits(fresh.GetM2())) << i;
-        }
+        });
+    }
+}
+
+// The fast solve (residuals from the last update's parts, the expanded determinant, the shorter power of
+// two) rounds differently from the reference but solves the same equations: its junction voltages stay
+// within rounding of the reference's and its output within a float's last bit, through the same changes.
+TEST(Osc303SquareShaper, FastSolveStaysWithinRoundingOfTheReference)
+{
+    for (const double rate : {176400.0, 352800.0, 705600.0})
+    {
+        Osc303SquareShaper fast;
+        Osc303SquareShaper exact;
+        PlayChangingSawtooth(rate, fast, exact, [&](int i, float x) {
+            const float a = fast.ProcessSample(x);
+            float b = 0.0f;
+            {
+                const ScopedReferenceArithmetic reference;
+                b = exact.ProcessSample(x);
+            }
+            ASSERT_LE(std::fabs(a - b), 1e-6f * std::fabs(b)) << "sample " << i << " rate " << rate;
+            ASSERT_NEAR(fast.GetV1(), exact.GetV1(), 1e-12) << i;
+            ASSERT_NEAR(fast.GetV2(), exact.GetV2(), 1e-12) << i;
+        });
     }
 }

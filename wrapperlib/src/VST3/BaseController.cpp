@@ -563,39 +563,20 @@ tresult PLUGIN_API BaseController::initialize(FUnknown* context)
                 return kResultFalse;
         }
 
-        InitDefaultPreset(std::string());
-
-        // Slot 0's record holds no instrument until its parameters exist.
-        mRegistry.Slots()[0].mInstrumentId = 0;
-        SlotView view = GetLiveSlotView(0);
-        if (!CreateParameters(view, mRegistry.GetReservedIds(false), instrumentId))
-            return kResultFalse;
-        mRegistry.Slots(true)[0].mInstrumentId = instrumentId;
-
-        if (mParams.GetMappingManager() != nullptr)
-        {
-            if (!mParams.GetMappingManager()->Initialize(instrumentId))
-                return kResultFalse;
-            mParams.GetMappingManager()->InitializeSlot(0, instrumentId);
-            mParams.GetMappingManager()->SwapSlotMappings(0);
-        }
-
-        BuildUnitsAndProgramLists();
-        LoadActions(0, false, std::string());
-
-        if (!InitProcessing())
-            return kResultFalse;
-
-        // A host's look at the component alone (its buses) needs nothing more.
+        // A host's look at the component alone (its buses) needs nothing more than the engine's record.
         if (mMayStartWithBusesOnly.load(std::memory_order_relaxed) && IsPlainVst3Host())
         {
+            // Slot 0's record holds no instrument until its parameters exist.
+            mRegistry.Slots()[0].mInstrumentId = 0;
+            if (!AddBusesFromEngineRecord())
+                return kResultFalse;
             const std::lock_guard<std::recursive_mutex> guard(mStartMutex);
             mStartInstrumentId = instrumentId;
             mStartPending.store(true, std::memory_order_release);
             CONTROLLER_TRACE("init", LogLevel::Debug, "Out (buses only): ");
             return kResultOk;
         }
-        if (!StartAfterBuses(instrumentId))
+        if (!StartParametersAndEngine(instrumentId) || !StartAfterBuses(instrumentId))
             return kResultFalse;
         CONTROLLER_TRACE("init", LogLevel::Debug, "Out : ");
         return kResultOk;
@@ -609,6 +590,30 @@ tresult PLUGIN_API BaseController::initialize(FUnknown* context)
         LogAssert(1041, "false");
     }
     return kResultFalse;
+}
+
+bool BaseController::StartParametersAndEngine(int32_t instrumentId)
+{
+    InitDefaultPreset(std::string());
+
+    // Slot 0's record holds no instrument until its parameters exist.
+    mRegistry.Slots()[0].mInstrumentId = 0;
+    SlotView view = GetLiveSlotView(0);
+    if (!CreateParameters(view, mRegistry.GetReservedIds(false), instrumentId))
+        return false;
+    mRegistry.Slots(true)[0].mInstrumentId = instrumentId;
+
+    if (mParams.GetMappingManager() != nullptr)
+    {
+        if (!mParams.GetMappingManager()->Initialize(instrumentId))
+            return false;
+        mParams.GetMappingManager()->InitializeSlot(0, instrumentId);
+        mParams.GetMappingManager()->SwapSlotMappings(0);
+    }
+
+    BuildUnitsAndProgramLists();
+    LoadActions(0, false, std::string());
+    return InitProcessing();
 }
 
 bool BaseController::StartAfterBuses(int32_t instrumentId)
@@ -720,7 +725,7 @@ void BaseController::FinishStart()
     mStartFinishing = true;
     try
     {
-        if (!StartAfterBuses(mStartInstrumentId))
+        if (!StartParametersAndEngine(mStartInstrumentId) || !StartAfterBuses(mStartInstrumentId))
             CLOG("init", LogLevel::Error, "The start after the buses failed.");
     }
     catch (const std::exception& error)

@@ -276,7 +276,9 @@ BaseController::~BaseController()
     // A console left by a missing terminate goes first.
     mPeripherals.ReleaseConsole();
     // Without terminate the engines' drain still ticks on the message thread: as terminate does, the streams
-    // are unbound and the engines go under the toolkit's lock, before anything the drain reads.
+    // are unbound and the engines go under the toolkit's lock, before anything the drain reads. After
+    // terminate there is neither, and no lock to wait for.
+    if (!mEnginesAndGuiReleased)
     {
         const ScopedMessageThreadLock toolkitLock;
         UnbindStreams(mRegistry.Slots()[0].mInstrumentId, 0);
@@ -285,6 +287,7 @@ BaseController::~BaseController()
     // The hardware output manager goes before the output MIDI manager and the preset manager it reads.
     ReleaseOutputHWManager();
     // A GUI left by a missing terminate goes under the toolkit's lock, before the presets its browser reads.
+    if (!mEnginesAndGuiReleased)
     {
         const ScopedMessageThreadLock toolkitLock;
         mEditor.Gui().reset();
@@ -486,6 +489,7 @@ tresult PLUGIN_API BaseController::initialize(FUnknown* context)
         return kResultOk;
     // Off the message thread the toolkit and the posted messages wait while the controller starts.
     const ScopedMessageThreadLock toolkitLock;
+    mEnginesAndGuiReleased = false;
     CONTROLLER_TRACE("init", LogLevel::Debug, "In : ");
     CLOG("description", LogLevel::Notice, "VST3 64 bits");
     try
@@ -792,6 +796,7 @@ tresult PLUGIN_API BaseController::terminate()
         if (mParams.GetMappingManager() != nullptr)
             mParams.GetMappingManager()->Shutdown();
         mEditor.Close();
+        mEnginesAndGuiReleased = true;
         mParams.GetNotifier()->Close();
         ClearSlotEditors();
         // A start stopped at the buses applied no preferences: the stored ones stay as they are.

@@ -748,6 +748,9 @@ protected:
     // Lifecycle.
     bool mIsInitialized = false;
     std::atomic<bool> mIsTerminating {false};
+    // Set by terminate once the engines and the GUI are gone, cleared by initialize: the destructor then has
+    // nothing to release under the toolkit's lock.
+    bool mEnginesAndGuiReleased = false;
     // A start stopped at the buses: set by initialize, cleared by the finish or terminate (under mStartMutex).
     std::atomic<bool> mMayStartWithBusesOnly {false};
     std::atomic<bool> mStartPending {false};

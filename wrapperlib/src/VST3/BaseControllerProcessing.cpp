@@ -226,7 +226,10 @@ bool BaseController::AddBusesFromEngineRecord()
                                                                      preProcessor, nullptr);
         try
         {
-            read = handler != nullptr && handler->Initialize(false);
+            // A plain handler reads the description without learning the parameters.
+            if (handler != nullptr)
+                read = factories.mPreProcessorFactory ? handler->Initialize(false)
+                                                      : handler->ReadDescriptionOnly(false);
         }
         catch (const std::exception& error)
         {

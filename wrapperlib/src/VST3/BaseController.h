@@ -383,8 +383,8 @@ public:
 
     // ---- engine ----
     virtual bool InitProcessing();
-    // The buses alone, from the record of an engine made for it and let go at once (a start that stops at
-    // the buses); false, logged, when no engine can be made.
+    // The buses alone (a start that stops at the buses), from the record kept for the engine's library file
+    // or else from an engine made for it and let go at once; false, logged, when no engine can be made.
     bool AddBusesFromEngineRecord();
     // The buses every start has, and those the engine's record asks for (none without a record).
     void AddBuses(const Processor::Info_V6* engine);

@@ -367,6 +367,68 @@ TEST_F(BaseControllerTest, UnitsAndBuses)
     EXPECT_EQ(mController->setBusArrangements(nullptr, 0, nullptr, 0), kResultOk);
 }
 
+// Every bus a host reads: kind, direction, name, channels, type and flags.
+std::vector<std::string> BusAnswers(Vst::IComponent& component)
+{
+    std::vector<std::string> answers;
+    for (const Vst::MediaType type : {Vst::kAudio, Vst::kEvent})
+        for (const Vst::BusDirection dir : {Vst::kInput, Vst::kOutput})
+            for (int32 i = 0; i < component.getBusCount(type, dir); ++i)
+            {
+                Vst::BusInfo info {};
+                EXPECT_EQ(component.getBusInfo(type, dir, i, info), kResultTrue);
+                std::string name;
+                for (int c = 0; c < 128 && info.name[c] != 0; ++c)
+                    name += static_cast<char>(info.name[c]);
+                answers.push_back(std::to_string(type) + "/" + std::to_string(dir) + " " + name + " " +
+                                  std::to_string(info.channelCount) + " " + std::to_string(info.busType) + " " +
+                                  std::to_string(info.flags));
+            }
+    return answers;
+}
+
+TEST_F(BaseControllerTest, AStartAtTheBusesMakesNoParametersUntilItIsFinished)
+{
+#ifndef ZORVEK_PROCESSOR_LIBRARY
+    GTEST_SKIP() << "no engine library";
+#else
+    std::vector<std::string> wholeBuses;
+    int32 wholeCount = 0;
+    {
+        auto* whole = new TestController();
+        ASSERT_EQ(whole->initialize(&mHost), kResultOk);
+        wholeBuses = BusAnswers(*whole);
+        wholeCount = whole->getParameterCount();
+        whole->terminate();
+        whole->release();
+    }
+    ASSERT_GT(wholeCount, 0);
+    ASSERT_FALSE(wholeBuses.empty());
+
+    // The first reads the engine's record from an engine of its own, the second the record kept since.
+    for (const char* round : {"read", "kept"})
+    {
+        SCOPED_TRACE(round);
+        auto* scan = new TestController();
+        scan->AllowStartWithBusesOnly();
+        ASSERT_EQ(scan->initialize(&mHost), kResultOk);
+        EXPECT_TRUE(scan->IsStartPending());
+        EXPECT_EQ(BusAnswers(*scan), wholeBuses);
+        EXPECT_EQ(scan->getParameterCount(), 0);
+        scan->terminate();
+        scan->release();
+    }
+
+    mController->AllowStartWithBusesOnly();
+    Initialize();
+    ASSERT_TRUE(mController->IsStartPending());
+    mController->FinishStart();
+    EXPECT_FALSE(mController->IsStartPending());
+    EXPECT_EQ(mController->getParameterCount(), wholeCount);
+    EXPECT_EQ(BusAnswers(*mController), wholeBuses);
+#endif
+}
+
 TEST(SoftClipper, CurveAroundTheKnee)
 {
     EXPECT_EQ(SoftClipSample(2.5f), 2.5f);

@@ -28,7 +28,18 @@ std::string ReadWholeFile(const fs::path& path)
     std::ifstream in(path, std::ios::binary);
     if (!in)
         throw Velmora::CException("File not found: " + path.string(), __FILE__, __LINE__);
-    std::string text {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    // A regular file in one read of its size, then whatever it grew by meanwhile.
+    std::string text;
+    std::error_code error;
+    const std::uintmax_t size = fs::is_regular_file(path, error) ? fs::file_size(path, error) : 0;
+    if (!error && size > 0)
+    {
+        text.resize(static_cast<size_t>(size));
+        in.read(text.data(), static_cast<std::streamsize>(size));
+        text.resize(static_cast<size_t>(in.gcount()));
+    }
+    if (in.good())
+        text.append(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     if (in.bad())
         throw Velmora::CException("Could not read " + path.string(), __FILE__, __LINE__);
     return text;

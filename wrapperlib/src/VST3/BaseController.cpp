@@ -276,7 +276,9 @@ BaseController::~BaseController()
     // A console left by a missing terminate goes first.
     mPeripherals.ReleaseConsole();
     // Without terminate the engines' drain still ticks on the message thread: as terminate does, the streams
-    // are unbound and the engines go under the toolkit's lock, before anything the drain reads.
+    // are unbound and the engines go under the toolkit's lock, before anything the drain reads. After
+    // terminate there is neither, and no lock to wait for.
+    if (!mEnginesAndGuiReleased)
     {
         const ScopedMessageThreadLock toolkitLock;
         UnbindStreams(mRegistry.Slots()[0].mInstrumentId, 0);
@@ -285,6 +287,7 @@ BaseController::~BaseController()
     // The hardware output manager goes before the output MIDI manager and the preset manager it reads.
     ReleaseOutputHWManager();
     // A GUI left by a missing terminate goes under the toolkit's lock, before the presets its browser reads.
+    if (!mEnginesAndGuiReleased)
     {
         const ScopedMessageThreadLock toolkitLock;
         mEditor.Gui().reset();
@@ -486,6 +489,7 @@ tresult PLUGIN_API BaseController::initialize(FUnknown* context)
         return kResultOk;
     // Off the message thread the toolkit and the posted messages wait while the controller starts.
     const ScopedMessageThreadLock toolkitLock;
+    mEnginesAndGuiReleased = false;
     CONTROLLER_TRACE("init", LogLevel::Debug, "In : ");
     CLOG("description", LogLevel::Notice, "VST3 64 bits");
     try
@@ -563,39 +567,20 @@ tresult PLUGIN_API BaseController::initialize(FUnknown* context)
                 return kResultFalse;
         }
 
-        InitDefaultPreset(std::string());
-
-        // Slot 0's record holds no instrument until its parameters exist.
-        mRegistry.Slots()[0].mInstrumentId = 0;
-        SlotView view = GetLiveSlotView(0);
-        if (!CreateParameters(view, mRegistry.GetReservedIds(false), instrumentId))
-            return kResultFalse;
-        mRegistry.Slots(true)[0].mInstrumentId = instrumentId;
-
-        if (mParams.GetMappingManager() != nullptr)
-        {
-            if (!mParams.GetMappingManager()->Initialize(instrumentId))
-                return kResultFalse;
-            mParams.GetMappingManager()->InitializeSlot(0, instrumentId);
-            mParams.GetMappingManager()->SwapSlotMappings(0);
-        }
-
-        BuildUnitsAndProgramLists();
-        LoadActions(0, false, std::string());
-
-        if (!InitProcessing())
-            return kResultFalse;
-
-        // A host's look at the component alone (its buses) needs nothing more.
+        // A host's look at the component alone (its buses) needs nothing more than the engine's record.
         if (mMayStartWithBusesOnly.load(std::memory_order_relaxed) && IsPlainVst3Host())
         {
+            // Slot 0's record holds no instrument until its parameters exist.
+            mRegistry.Slots()[0].mInstrumentId = 0;
+            if (!AddBusesFromEngineRecord())
+                return kResultFalse;
             const std::lock_guard<std::recursive_mutex> guard(mStartMutex);
             mStartInstrumentId = instrumentId;
             mStartPending.store(true, std::memory_order_release);
             CONTROLLER_TRACE("init", LogLevel::Debug, "Out (buses only): ");
             return kResultOk;
         }
-        if (!StartAfterBuses(instrumentId))
+        if (!StartParametersAndEngine(instrumentId) || !StartAfterBuses(instrumentId))
             return kResultFalse;
         CONTROLLER_TRACE("init", LogLevel::Debug, "Out : ");
         return kResultOk;
@@ -609,6 +594,30 @@ tresult PLUGIN_API BaseController::initialize(FUnknown* context)
         LogAssert(1041, "false");
     }
     return kResultFalse;
+}
+
+bool BaseController::StartParametersAndEngine(int32_t instrumentId)
+{
+    InitDefaultPreset(std::string());
+
+    // Slot 0's record holds no instrument until its parameters exist.
+    mRegistry.Slots()[0].mInstrumentId = 0;
+    SlotView view = GetLiveSlotView(0);
+    if (!CreateParameters(view, mRegistry.GetReservedIds(false), instrumentId))
+        return false;
+    mRegistry.Slots(true)[0].mInstrumentId = instrumentId;
+
+    if (mParams.GetMappingManager() != nullptr)
+    {
+        if (!mParams.GetMappingManager()->Initialize(instrumentId))
+            return false;
+        mParams.GetMappingManager()->InitializeSlot(0, instrumentId);
+        mParams.GetMappingManager()->SwapSlotMappings(0);
+    }
+
+    BuildUnitsAndProgramLists();
+    LoadActions(0, false, std::string());
+    return InitProcessing();
 }
 
 bool BaseController::StartAfterBuses(int32_t instrumentId)
@@ -720,7 +729,7 @@ void BaseController::FinishStart()
     mStartFinishing = true;
     try
     {
-        if (!StartAfterBuses(mStartInstrumentId))
+        if (!StartParametersAndEngine(mStartInstrumentId) || !StartAfterBuses(mStartInstrumentId))
             CLOG("init", LogLevel::Error, "The start after the buses failed.");
     }
     catch (const std::exception& error)
@@ -787,6 +796,7 @@ tresult PLUGIN_API BaseController::terminate()
         if (mParams.GetMappingManager() != nullptr)
             mParams.GetMappingManager()->Shutdown();
         mEditor.Close();
+        mEnginesAndGuiReleased = true;
         mParams.GetNotifier()->Close();
         ClearSlotEditors();
         // A start stopped at the buses applied no preferences: the stored ones stay as they are.

@@ -85,6 +85,11 @@ namespace Velmora
 class Resources;
 }
 
+namespace Processor
+{
+struct Info_V6;
+}
+
 namespace JuceVelmoraLib
 {
 class IMidiConfigManager;
@@ -378,6 +383,16 @@ public:
 
     // ---- engine ----
     virtual bool InitProcessing();
+    // The buses alone (a start that stops at the buses), from the record kept for the engine's library file
+    // or else from an engine made for it and let go at once; false, logged, when no engine can be made.
+    bool AddBusesFromEngineRecord();
+    // The buses every start has, and those the engine's record asks for (none without a record).
+    void AddBuses(const Processor::Info_V6* engine);
+    // The library of a processor the description names.
+    bool ResolveLibrary(const std::string& type, std::string& outPath);
+    // The start from the parsed description to the buses: the start-up record, the parameters, the units,
+    // the actions and the engine.
+    bool StartParametersAndEngine(int32_t instrumentId);
     // The start after the buses: the presets, the start-up values, the MIDI set-up.
     bool StartAfterBuses(int32_t instrumentId);
     // Absolute path of the DSP library the description names; empty (logged) when it cannot be found.
@@ -733,6 +748,9 @@ protected:
     // Lifecycle.
     bool mIsInitialized = false;
     std::atomic<bool> mIsTerminating {false};
+    // Set by terminate once the engines and the GUI are gone, cleared by initialize: the destructor then has
+    // nothing to release under the toolkit's lock.
+    bool mEnginesAndGuiReleased = false;
     // A start stopped at the buses: set by initialize, cleared by the finish or terminate (under mStartMutex).
     std::atomic<bool> mMayStartWithBusesOnly {false};
     std::atomic<bool> mStartPending {false};

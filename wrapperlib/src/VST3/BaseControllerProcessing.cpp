@@ -13,7 +13,9 @@
 #include "wrapperlib/src/VelmoraProcessor/PlugInHandler.h"
 #include "wrapperlib/src/VelmoraProcessor/PlugInsManager.h"
 #include "wrapperlib/src/VelmoraProcessor/PlugInsMixer.h"
+#include "wrapperlib/src/VelmoraProcessor/PrePlugInHandler.h"
 #include "wrapperlib/src/VelmoraProcessor/ProcessDataManager.h"
+#include "wrapperlib/src/VelmoraProcessor/ProcessorLibraryLoader.h"
 #include "wrapperlib/src/VST3/MessageThreadLock.h"
 #include "jucevelmoralib/src/Preset/IPresetBrowserController.h"
 #include "jucevelmoralib/src/Preset/IPresetManager.h"
@@ -29,6 +31,8 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
+#include <mutex>
 #include <optional>
 #include <utility>
 
@@ -45,6 +49,52 @@ constexpr float kClipEnd = 5.4502573f;
 constexpr float kClipCeiling = 3.9810717f;
 // Events of one host block that a long block hands on to its stretches.
 constexpr int32 kMaxSlicedEvents = 8192;
+
+// The last engine record a slot's handler gave, for buses-only starts of the same library file.
+struct EngineRecordMemo
+{
+    std::string library;
+    std::filesystem::file_time_type written {};
+    std::uintmax_t size = 0;
+    Processor::Info_V6 record;
+};
+
+std::mutex sEngineRecordMutex;
+std::optional<EngineRecordMemo> sEngineRecord;
+
+bool LibraryStamp(const std::string& library, std::filesystem::file_time_type& written, std::uintmax_t& size)
+{
+    std::error_code error;
+    written = std::filesystem::last_write_time(library, error);
+    if (error)
+        return false;
+    size = std::filesystem::file_size(library, error);
+    return !error;
+}
+
+void RememberEngineRecord(const std::string& library, const Processor::Info_V6& record)
+{
+    EngineRecordMemo memo;
+    if (library.empty() || !LibraryStamp(library, memo.written, memo.size))
+        return;
+    memo.library = library;
+    memo.record = record;
+    const std::lock_guard<std::mutex> lock(sEngineRecordMutex);
+    sEngineRecord = std::move(memo);
+}
+
+std::optional<Processor::Info_V6> RememberedEngineRecord(const std::string& library)
+{
+    std::filesystem::file_time_type written {};
+    std::uintmax_t size = 0;
+    if (!LibraryStamp(library, written, size))
+        return std::nullopt;
+    const std::lock_guard<std::mutex> lock(sEngineRecordMutex);
+    if (!sEngineRecord || sEngineRecord->library != library || sEngineRecord->written != written ||
+        sEngineRecord->size != size)
+        return std::nullopt;
+    return sEngineRecord->record;
+}
 
 inline float SoftClip(float x)
 {
@@ -117,24 +167,99 @@ void BaseController::SetAudioOutputMidi(IOutputMidiAudioSide* manager)
         UnlockEngineSlot(slot);
 }
 
-bool BaseController::InitProcessing()
+void BaseController::AddBuses(const Processor::Info_V6* engine)
 {
-    bool result = true;
     RemoveAllBusses();
     addAudioOutput(USTRING("Stereo Out"), Vst::SpeakerArr::kStereo);
     addEventInput(USTRING("Midi In"), 16);
+    if (engine == nullptr)
+        return;
+    if (engine->mInputNumber != 0)
+        addAudioInput(USTRING("Stereo In"), Vst::SpeakerArr::kStereo);
+    if (engine->mSideChainInputNumber != 0)
+    {
+        const bool main = IsVst2WrapperHost() || (IsStandaloneHost() && engine->mInputNumber == 0);
+        addAudioInput(USTRING("Sidechain"), IsFennickHost() ? Vst::SpeakerArr::kMono : Vst::SpeakerArr::kStereo,
+                      main ? Vst::kMain : Vst::kAux);
+    }
+    if (engine->mMidiOutputInProcessData)
+        addEventOutput(USTRING("Midi Out"), 0);
+}
+
+bool BaseController::ResolveLibrary(const std::string& type, std::string& outPath)
+{
+    // The main processor's library comes from the plug-in's own folders (never the working folder).
+    const ProcessorDescriptor* main = ProcessorDescriptors::GetInstance()->FindMainProcessor();
+    if (main != nullptr && main->mType == type)
+        outPath = FindEngineLibrary();
+    else if (!Velmora::Resources::GetInstance()->FindLibrary(type, outPath, true))
+        outPath.clear();
+    return !outPath.empty();
+}
+
+bool BaseController::AddBusesFromEngineRecord()
+{
+    // The record a slot's handler reads once initialised, from a handler of its own: no slot, no parameters.
+    const ProcessorDescriptor* main = ProcessorDescriptors::GetInstance()->FindMainProcessor();
+    std::string path;
+    if (main == nullptr || !ResolveLibrary(main->mType, path))
+    {
+        CLOG("init", LogLevel::Error, "no engine library for the buses");
+        return false;
+    }
+    if (const std::optional<Processor::Info_V6> remembered = RememberedEngineRecord(path))
+    {
+        mMinSampleRate = remembered->mMinSampleRate;
+        mMaxSampleRate = remembered->mMaxSampleRate;
+        AddBuses(&*remembered);
+        return true;
+    }
+    Velmora::DynamicLibrary library;
+    ProcessorFactories factories = LoadProcessorLibrary(library, path);
+    if (!factories.mProcessorFactory)
+        return false;
+    bool read = false;
+    {
+        std::unique_ptr<PrePlugInHandler> preProcessor;
+        const std::string name = factories.mProcessorFactory->GetProductNameText();
+        std::unique_ptr<PlugInHandler> handler = CreatePlugInHandler(name, PlugInsManager::kProductId, factories,
+                                                                     preProcessor, nullptr);
+        try
+        {
+            // A plain handler reads the description without learning the parameters.
+            if (handler != nullptr)
+                read = factories.mPreProcessorFactory ? handler->Initialize(false)
+                                                      : handler->ReadDescriptionOnly(false);
+        }
+        catch (const std::exception& error)
+        {
+            CLOG("internal", LogLevel::Error, "engine initialisation raised: ", error.what());
+        }
+        if (read)
+        {
+            const Processor::Info_V6& info = handler->GetInfo();
+            mMinSampleRate = info.mMinSampleRate;
+            mMaxSampleRate = info.mMaxSampleRate;
+            AddBuses(&info);
+            RememberEngineRecord(path, info);
+        }
+    }
+    // The factories go before the library that made them.
+    factories = ProcessorFactories();
+    if (!read)
+        CLOG("init", LogLevel::Error, "could not init the engine for its buses");
+    return read;
+}
+
+bool BaseController::InitProcessing()
+{
+    bool result = true;
+    AddBuses(nullptr);
 
     ReleaseEngines();
     mPlugInsManager = std::make_unique<PlugInsManager>();
-    // The main processor's library comes from the plug-in's own folders (never the working folder).
-    mPlugInsManager->SetLibraryResolver([this](const std::string& type, std::string& outPath) {
-        const ProcessorDescriptor* main = ProcessorDescriptors::GetInstance()->FindMainProcessor();
-        if (main != nullptr && main->mType == type)
-            outPath = FindEngineLibrary();
-        else if (!Velmora::Resources::GetInstance()->FindLibrary(type, outPath, true))
-            outPath.clear();
-        return !outPath.empty();
-    });
+    mPlugInsManager->SetLibraryResolver(
+        [this](const std::string& type, std::string& outPath) { return ResolveLibrary(type, outPath); });
     mProcessDataManager = CreateProcessDataManager();
     mPlugInsMixer = std::make_unique<PlugInsMixer>(*mPlugInsManager, *mProcessDataManager);
     for (auto& slot : mEngines.GetStates())
@@ -206,16 +331,13 @@ bool BaseController::InitProcessing()
                                                     mPlugInsManager->GetSampleRate());
         mMinSampleRate = info.mMinSampleRate;
         mMaxSampleRate = info.mMaxSampleRate;
-        if (info.mInputNumber != 0)
-            addAudioInput(USTRING("Stereo In"), Vst::SpeakerArr::kStereo);
-        if (info.mSideChainInputNumber != 0)
+        AddBuses(&info);
+        if (const ProcessorDescriptor* main = ProcessorDescriptors::GetInstance()->FindMainProcessor())
         {
-            const bool main = IsVst2WrapperHost() || (IsStandaloneHost() && info.mInputNumber == 0);
-            addAudioInput(USTRING("Sidechain"), IsFennickHost() ? Vst::SpeakerArr::kMono : Vst::SpeakerArr::kStereo,
-                          main ? Vst::kMain : Vst::kAux);
+            std::string library;
+            if (ResolveLibrary(main->mType, library))
+                RememberEngineRecord(library, info);
         }
-        if (info.mMidiOutputInProcessData)
-            addEventOutput(USTRING("Midi Out"), 0);
         // Bound here so that the engine follows the parameters even when no value transfer comes next.
         mPlugInsManager->BindSlotParameters(mPlugInsManager->GetEngineList()[0],
                                             EngineSlotView {0, mRegistry.Slots()[0].mInstrumentId});

@@ -244,7 +244,12 @@ std::shared_ptr<const PresetData> LoadSharedDefaultPresetFile(const std::string&
     {
         if (key.mSize > kMaxPresetFileSize)
             throw std::length_error("file of " + std::to_string(key.mSize) + " bytes");
-        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        // One read of the size the file had, then whatever it grew by meanwhile.
+        std::string text(static_cast<size_t>(key.mSize), '\0');
+        in.read(text.data(), static_cast<std::streamsize>(text.size()));
+        text.resize(static_cast<size_t>(in.gcount()));
+        if (in.good())
+            text.append(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
         auto read = std::make_shared<PresetData>();
         JuceVelmoraLib::PresetArchive::ReadOrThrow(text, *read);
         read->Migrate();

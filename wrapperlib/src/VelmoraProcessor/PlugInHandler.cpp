@@ -162,6 +162,19 @@ bool PlugInHandler::Initialize(bool legacy)
     return Init(*mProcessor, mRebufferizer, 0, legacy);
 }
 
+bool PlugInHandler::ReadDescriptionOnly(bool legacy)
+{
+    if (!mProcessor || mInitialized)
+        return false;
+    if (!mProcessor->Init(this))
+    {
+        CLOG("process", LogLevel::Error, "Processor init failed");
+        return false;
+    }
+    ReadDescription(*mProcessor, legacy);
+    return mProcessor->Terminate();
+}
+
 bool PlugInHandler::Init(Processor::IProcessor_V9& processor, Rebufferizer& rebufferizer, int32_t parameterIdOffset,
                          bool legacy)
 {

@@ -74,6 +74,9 @@ public:
     virtual void Reset();
     // Learns the parameters and the description. Throws CException when two parameters share a name.
     virtual bool Initialize(bool legacy);
+    // The description alone, as Initialize reads it, without learning the parameters; the processor is
+    // terminated again, so the handler stays uninitialised.
+    bool ReadDescriptionOnly(bool legacy);
     virtual const ParameterTable& GetParameterInfos(int32_t processorIndex) const;
     // Audio side: one host block.
     virtual bool Process(Processor::ProcessData& data);

@@ -348,20 +348,19 @@ std::string ISlider::GetParamValueText(std::int32_t paramId)
     const MappingTools::PotardMapper mapper = GetMapperFor(id, true);
     const MappingTools::PotardMapper display = mHasPrecision ? mMapper : controller.GetMapper();
     const float plain = mapper.NormalizedToMapped(controller.GetValue());
-    // Fine-tune decimals, with the trailing zeros beyond the main precision cut.
-    const int main = display.GetMinDecimals();
-    const int fine = display.GetMaxDecimals();
+    // Automatic precisions take their decimals from the magnitude first. A finer fine-tune precision shows its
+    // extra digits unless they are all zeros; otherwise the main precision is used.
+    const int main = SliderNumbers::ResolveDecimals(plain, display.GetMinDecimals());
+    const int fine = SliderNumbers::ResolveDecimals(plain, display.GetMaxDecimals());
+    if (fine <= main)
+        return SliderNumbers::FixedText(plain, main);
     std::string text = SliderNumbers::FixedText(plain, fine);
-    const int mainResolved = main < 0 ? -1 : main;
-    if (fine > mainResolved && mainResolved >= 0)
+    const size_t cut = static_cast<size_t>(fine - main);
+    if (text.size() > cut && text.find_first_not_of('0', text.size() - cut) == std::string::npos)
     {
-        const size_t cut = static_cast<size_t>(fine - mainResolved);
-        if (text.size() > cut && text.find_first_not_of('0', text.size() - cut) == std::string::npos)
-        {
-            text.resize(text.size() - cut);
-            if (!text.empty() && text.back() == '.')
-                text.pop_back();
-        }
+        text.resize(text.size() - cut);
+        if (!text.empty() && text.back() == '.')
+            text.pop_back();
     }
     return text;
 }

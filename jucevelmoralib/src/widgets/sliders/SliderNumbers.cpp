@@ -26,10 +26,14 @@ int DecimalsFromMagnitude(double value)
 }
 } // namespace
 
+int ResolveDecimals(double value, int decimals)
+{
+    return decimals < 0 ? DecimalsFromMagnitude(value) : decimals;
+}
+
 std::string FixedText(double value, int decimals)
 {
-    if (decimals < 0)
-        decimals = DecimalsFromMagnitude(value);
+    decimals = ResolveDecimals(value, decimals);
     if (decimals > 30)
         decimals = 30;
     if (!std::isfinite(value))

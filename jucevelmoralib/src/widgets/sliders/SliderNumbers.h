@@ -17,6 +17,8 @@ namespace JuceVelmoraLib::SliderNumbers
 // The value in fixed notation with that many decimals; a negative count picks the decimals from the
 // magnitude (as the parameter texts do). Never "-0".
 std::string FixedText(double value, int decimals);
+// The count of decimals FixedText writes for that value: a negative count picks it from the magnitude.
+int ResolveDecimals(double value, int decimals);
 // The float of a text that is a number as a whole; empty for "", "-", ".", "1.2.3", "1-2", ...
 std::optional<float> ParseWholeFloat(std::string_view text);
 // The number at the start of a text as atof and strtol read it (leading white space and a sign allowed, the

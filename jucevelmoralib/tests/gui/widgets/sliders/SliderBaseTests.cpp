@@ -190,6 +190,30 @@ TEST(SliderValues, TooltipTemplateAndValueTextsIgnoreTheLocale)
     std::locale::global(previous);
 }
 
+TEST(SliderValues, ValueTextUsesTheFineTuneDigitsOnlyWhenTheyShowMore)
+{
+    struct Case
+    {
+        const char* attributes;
+        float value;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"mapping-precision=\"2\"", 0.5f, "0.50"},
+        {"mapping-precision=\"1\" mapping-precision-finetune=\"3\"", 0.5f, "0.5"},
+        {"mapping-precision=\"1\" mapping-precision-finetune=\"3\"", 0.125f, "0.125"},
+        // A fine-tune precision below the main one never cuts the main precision's digits.
+        {"mapping-precision=\"2\" mapping-precision-finetune=\"1\"", 0.5f, "0.50"},
+        {"mapping-precision=\"3\" mapping-precision-finetune=\"0\"", 0.25f, "0.250"},
+    };
+    for (const Case& c : cases)
+    {
+        SliderRig rig(c.attributes, c.value);
+        ASSERT_TRUE(rig.built) << rig.gui.Error();
+        EXPECT_EQ(rig.slider->GetParamValueText(5), c.text) << c.attributes << " at " << c.value;
+    }
+}
+
 TEST(SliderValues, WholeTextNumbers)
 {
     using JuceVelmoraLib::SliderNumbers::ParseWholeFloat;

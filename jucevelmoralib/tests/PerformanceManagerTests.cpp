@@ -15,7 +15,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <regex>
 #include <thread>
@@ -42,6 +44,25 @@ void WaitForAudioHistory(PerformanceManagerImpl& recorder, size_t count)
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     while (recorder.CopyAudioHistory(nullptr, 0) < count && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+// The voluntary context switches of the process's polling thread so far, or -1 while it has none.
+long long PollingThreadSwitches()
+{
+    std::error_code ignored;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", ignored))
+    {
+        std::ifstream comm(task.path() / "comm");
+        std::string name;
+        std::getline(comm, name);
+        if (name != "PerformanceMana")
+            continue;
+        std::ifstream status(task.path() / "status");
+        for (std::string line; std::getline(status, line);)
+            if (line.rfind("voluntary_ctxt_switches:", 0) == 0)
+                return std::atoll(line.c_str() + std::strlen("voluntary_ctxt_switches:"));
+    }
+    return -1;
 }
 
 std::vector<std::string> EntryNames(const nlohmann::json& document)
@@ -195,6 +216,33 @@ TEST(PerformanceRecorder, AfterAnIdleSpellARecordStillReachesTheHistoryPromptly)
     WaitForAudioHistory(recorder, 1);
     EXPECT_EQ(recorder.CopyAudioHistory(nullptr, 0), 1u);
     EXPECT_LT(std::chrono::steady_clock::now() - pushed, std::chrono::seconds(1));
+}
+
+// Audio blocks arriving steadily (a thousand a second here) are drained a batch at each pass of the polling
+// thread, not one pass a millisecond, and none is lost.
+TEST(PerformanceRecorder, ASteadyStreamOfRecordsIsDrainedInBatches)
+{
+    PerformanceManagerImpl recorder;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (PollingThreadSwitches() < 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    AudioStatistics record;
+    record.mSampleCount = 48;
+    record.mRate = 48000.0f;
+    ASSERT_TRUE(recorder.PushAudioStatistics(record));
+    WaitForAudioHistory(recorder, 1);
+
+    constexpr size_t kRecords = 400;
+    const long long before = PollingThreadSwitches();
+    for (size_t i = 1; i < kRecords; ++i)
+    {
+        ASSERT_TRUE(recorder.PushAudioStatistics(record));
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    const long long passes = PollingThreadSwitches() - before;
+    WaitForAudioHistory(recorder, kRecords);
+    EXPECT_EQ(recorder.CopyAudioHistory(nullptr, 0), kRecords);
+    EXPECT_LT(passes, 100);
 }
 
 // The polling thread rests until a push: a frame's record or an audio block's wakes it, after every rest.

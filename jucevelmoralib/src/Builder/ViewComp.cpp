@@ -4,6 +4,7 @@
 #include "jucevelmoralib/src/Builder/ViewComp.h"
 
 #include "jucevelmoralib/src/DeclarativeUI/SmartComponentSeams.h"
+#include "jucevelmoralib/src/DeclarativeUI/SnapshotWork.h"
 #include "jucevelmoralib/src/Builder/UIBuilder.h"
 #include "jucevelmoralib/src/graphics/VelmoraImageManager.h"
 #include "jucevelmoralib/src/widgets/dialogs/MessagePopup.h"
@@ -344,7 +345,8 @@ void ViewComp::UpdateAfterScaleChange()
 
 void ViewComp::paint(juce::Graphics& g)
 {
-    RefreshSnapshots();
+    if (HasSnapshotWork())
+        RefreshSnapshots();
     SmartComponent::paint(g);
 }
 

@@ -6,6 +6,7 @@
 // painting bounds (the toolkit skips an unclipped child whose own bounds miss the dirty area), and every
 // smart component reduces its clip by its smart ancestors' children clip paths before it paints.
 #include "jucevelmoralib/src/DeclarativeUI/SmartComponent.h"
+#include "jucevelmoralib/src/DeclarativeUI/SnapshotWork.h"
 
 #include "jucevelmoralib/src/DeclarativeUI/OpenGLPictures.h"
 
@@ -15,9 +16,12 @@
 #include "jucevelmoralib/src/graphics/DrawableLine.h"
 #include "jucevelmoralib/src/graphics/WholePixelDrawing.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <typeinfo>
+#include <vector>
 
 namespace JuceVelmoraLib::DeclarativeUI
 {
@@ -218,6 +222,47 @@ std::optional<juce::Path> SmartComponent::GetChildrenClipPath() const
 bool SmartComponent::IsPaintedFromSnapshot() const
 {
     return mSnapshotActive || mAncestorSnapshot;
+}
+
+namespace
+{
+struct WaitingSnapshot
+{
+    juce::Component::SafePointer<SmartComponent> mComponent;
+    std::function<bool()> mWaits;
+};
+
+std::vector<WaitingSnapshot>& WaitingSnapshots()
+{
+    static std::vector<WaitingSnapshot> waiting;
+    return waiting;
+}
+} // namespace
+
+void NoteSnapshotWork(SmartComponent& component, std::function<bool()> waits)
+{
+    auto& waiting = WaitingSnapshots();
+    const auto found = std::find_if(waiting.begin(), waiting.end(),
+                                    [&](const WaitingSnapshot& entry) { return entry.mComponent == &component; });
+    if (found != waiting.end())
+        found->mWaits = std::move(waits);
+    else
+        waiting.push_back({&component, std::move(waits)});
+}
+
+bool HasSnapshotWork()
+{
+    auto& waiting = WaitingSnapshots();
+    waiting.erase(std::remove_if(waiting.begin(), waiting.end(),
+                                 [](const WaitingSnapshot& entry) {
+                                     const SmartComponent* component = entry.mComponent.getComponent();
+                                     if (component == nullptr)
+                                         return true;
+                                     return entry.mWaits ? !entry.mWaits()
+                                                         : !(component->mSnapshotActive && component->mSnapshotDirty);
+                                 }),
+                  waiting.end());
+    return !waiting.empty();
 }
 
 void SmartComponent::RefreshSnapshots()

@@ -27,6 +27,9 @@ namespace
 {
 constexpr const char* kLogCategory = "performance";
 constexpr size_t kMaxAudioHistory = 65536;
+// The polling thread's wait between passes while records keep arriving: each pass drains a batch (about four
+// blocks of 256 samples at 48 kHz), where a pass a millisecond woke it for one block at a time.
+constexpr int kBusyWaitMs = 20;
 // The longest wait of the polling thread between passes while records come and go: far below the time a
 // ring takes to fill (4096 blocks of 32 samples at 96 kHz last 1.4 s). A pass at that pace that still finds
 // nothing puts the thread to rest until the next push wakes it.
@@ -152,7 +155,7 @@ private:
         int waitMs = 1;
         while (!mExit.load())
         {
-            // Records waiting (or a busy list) keep the 1 ms pace; passes that find nothing wait twice as
+            // Records waiting (or a busy list) keep the busy pace; passes that find nothing wait twice as
             // long each time, up to kIdleWaitMs, so an idle process is not woken a thousand times a second.
             bool busy = true;
             if (mMutex.try_lock())
@@ -177,7 +180,7 @@ private:
                 waitMs = 1;
                 continue;
             }
-            waitMs = busy ? 1 : std::min(2 * waitMs, kIdleWaitMs);
+            waitMs = busy ? kBusyWaitMs : std::min(2 * waitMs, kIdleWaitMs);
             sPollerWake.WaitFor(std::chrono::milliseconds(waitMs));
         }
         mRunning.store(false);

@@ -2,6 +2,7 @@
 
 #include "jucevelmoralib/src/DeclarativeUI/ParametersAttributes.h"
 #include "jucevelmoralib/src/DeclarativeUI/SShared.h"
+#include "jucevelmoralib/src/DeclarativeUI/SnapshotWork.h"
 #include "jucevelmoralib/src/Utils/XMLUtils.h"
 
 #include "basictools/CException.h"
@@ -181,6 +182,7 @@ void DraggableSlotContainer::SetSnapshotDrawing(bool on)
     {
         slot->mSnapshotActive = on;
         slot->mSnapshotDirty = true;
+        DeclarativeUI::NoteSnapshotWork(*slot);
         slot->repaint();
     }
 }
@@ -213,7 +215,10 @@ void DraggableSlotContainer::dragOperationEnded(const juce::DragAndDropTarget::S
     }
     SetSnapshotDrawing(false);
     for (DraggableSlot* slot : mAllSlots)
+    {
         slot->mSnapshotDirty = true;
+        DeclarativeUI::NoteSnapshotWork(*slot);
+    }
 }
 
 // ---- slot ----

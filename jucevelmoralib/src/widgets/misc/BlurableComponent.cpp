@@ -1,6 +1,7 @@
 #include "jucevelmoralib/src/widgets/misc/BlurableComponent.h"
 
 #include "jucevelmoralib/src/DeclarativeUI/OpenGLPictures.h"
+#include "jucevelmoralib/src/DeclarativeUI/SnapshotWork.h"
 #include "jucevelmoralib/src/graphics/ScaleContext.h"
 #include "jucevelmoralib/src/graphics/OpenGLHelpers.h"
 
@@ -30,6 +31,7 @@ void BlurableComponent::StartBlur()
 {
     mTextureLoaded = false;
     mCaptureRequested = true;
+    DeclarativeUI::NoteSnapshotWork(*this, [this] { return mCaptureRequested || (mSnapshotActive && mSnapshotDirty); });
     bool interceptsChildren = true;
     getInterceptsMouseClicks(mSavedInterceptsClicks, interceptsChildren);
     mSavedAllowChildClicks = interceptsChildren;

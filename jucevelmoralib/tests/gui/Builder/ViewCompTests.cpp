@@ -3,6 +3,7 @@
 // switch on a real context and the developer's GUI file copies.
 #include "jucevelmoralib/src/Builder/BaseView.h"
 #include "jucevelmoralib/src/DeclarativeUI/SmartComponentSeams.h"
+#include "jucevelmoralib/src/DeclarativeUI/SnapshotWork.h"
 #include "jucevelmoralib/src/Builder/UIBuilder.h"
 #include "jucevelmoralib/src/Builder/ViewComp.h"
 #include "jucevelmoralib/src/widgets/dialogs/MessagePopup.h"
@@ -186,6 +187,62 @@ TEST_F(ViewCompTest, OpenGLBackgroundIsTheDescendantThatTheComponentsSectionName
         EXPECT_EQ(view.GetRenderDelegate(), expected) << c.attributes;
         view.SetRenderDelegate(nullptr);
     }
+}
+
+// A view walks its components for snapshots only while one waits: a snapshot asked for is made at the next
+// paint, one inside a hidden part once the part shows, and after that nothing is walked.
+TEST(ViewCompSnapshots, AViewWalksForSnapshotsOnlyWhileOneWaits)
+{
+    struct Part : SmartComponent
+    {
+        using SmartComponent::SmartComponent;
+        void RefreshSnapshots() override
+        {
+            ++mWalks;
+            SmartComponent::RefreshSnapshots();
+        }
+        int mWalks = 0;
+    };
+    Part shown("shown");
+    Part hidden("hidden");
+    ViewComp view("root");
+    view.setBounds(0, 0, 40, 40);
+    shown.setBounds(0, 0, 20, 20);
+    hidden.setBounds(20, 20, 20, 20);
+    view.addAndMakeVisible(shown);
+    view.addChildComponent(hidden);
+    const auto paint = [&] {
+        juce::Image image(juce::Image::ARGB, 40, 40, true);
+        juce::Graphics g(image);
+        view.paintEntireComponent(g, false);
+    };
+    const auto askForSnapshot = [](Part& part) {
+        part.mSnapshotActive = true;
+        part.mSnapshotDirty = true;
+        NoteSnapshotWork(part);
+    };
+
+    paint();
+    EXPECT_EQ(shown.mWalks, 0);
+    askForSnapshot(shown);
+    paint();
+    EXPECT_EQ(shown.mWalks, 1);
+    EXPECT_FALSE(shown.mSnapshotDirty);
+    EXPECT_TRUE(shown.mSnapshot.isValid());
+    paint();
+    EXPECT_EQ(shown.mWalks, 1);
+
+    askForSnapshot(hidden);
+    paint();
+    EXPECT_TRUE(hidden.mSnapshotDirty);
+    hidden.setVisible(true);
+    paint();
+    EXPECT_FALSE(hidden.mSnapshotDirty);
+    EXPECT_TRUE(hidden.mSnapshot.isValid());
+    const int walks = shown.mWalks;
+    paint();
+    EXPECT_EQ(shown.mWalks, walks);
+    EXPECT_FALSE(HasSnapshotWork());
 }
 
 TEST_F(ViewCompTest, HostTakesTheRootViewsSize)

@@ -203,6 +203,25 @@ TEST(PerformanceRecorder, RecordingsFeedTheDumpAndEqualSampleCountsGiveOneValue)
     EXPECT_FLOAT_EQ(aggregate.mMean[0], 5.5f);
 }
 
+TEST(PerformanceRecorder, ARecordingStoppedAtOnceHoldsEveryBlockPushedBeforeTheStop)
+{
+    PerformanceManagerImpl recorder;
+    recorder.SetEnabled(true);
+    recorder.StartRecording("take");
+    AudioStatistics record;
+    record.mSampleCount = 256;
+    record.mRate = 44100.0f;
+    // The first block wakes the polling thread, which then waits at its busy pace.
+    ASSERT_TRUE(recorder.PushAudioStatistics(record));
+    WaitForAudioHistory(recorder, 1);
+    for (int i = 0; i < 9; ++i)
+        ASSERT_TRUE(recorder.PushAudioStatistics(record));
+    recorder.StopRecording();
+
+    const nlohmann::json document = nlohmann::json::parse(recorder.BuildDocument(Options(true, false, false), "d"));
+    EXPECT_EQ((*FindEntry(document, "AudioProcessing:total time"))["values"].size(), 10u);
+}
+
 TEST(PerformanceRecorder, AfterAnIdleSpellARecordStillReachesTheHistoryPromptly)
 {
     PerformanceManagerImpl recorder;

@@ -489,6 +489,9 @@ void PerformanceManagerImpl::StartRecording(const char* name)
 void PerformanceManagerImpl::StopRecording()
 {
     std::lock_guard<std::mutex> lock(mMutex);
+    // The polling thread drains at its busy pace; what was pushed before the stop belongs to the recording.
+    if (!mRecordingName.empty())
+        DrainLocked();
     if (mRecordingName.empty())
         CLOG(kLogCategory, LogLevel::Warning, "Stopped recording, but no recording was started.");
     mLastName = mRecordingName;
@@ -498,6 +501,11 @@ void PerformanceManagerImpl::StopRecording()
 void PerformanceManagerImpl::Poll()
 {
     std::lock_guard<std::mutex> lock(mMutex);
+    DrainLocked();
+}
+
+void PerformanceManagerImpl::DrainLocked()
+{
     const bool recording = !mRecordingName.empty();
     if (recording && mAudioRecording.empty())
         mAudioRecording.reserve(kRecordingReserve);

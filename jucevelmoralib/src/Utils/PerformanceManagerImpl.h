@@ -132,6 +132,8 @@ private:
         float value = 0.0f;
     };
 
+    // Moves the rings' records into the histories (and a running recording); the caller holds mMutex.
+    void DrainLocked();
     void SetDataPointLocked(const std::string& name, const char* unit, float value);
     std::string BuildDocumentLocked(const PerformanceDumpOptions& options, const std::string& date);
 

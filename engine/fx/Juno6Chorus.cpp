@@ -2,6 +2,7 @@
 
 #include "engine/core/NoteValueTables.h"
 #include "engine/core/ParameterNameList.h"
+#include "engine/core/WideKernels.h"
 #include "engine/fx/ModulationFxMath.h"
 
 #include <cmath>
@@ -289,6 +290,7 @@ bool Juno6Chorus::UpdateParameters(const ProcessContext& context)
     return true;
 }
 
+template <bool kFast>
 void Juno6Chorus::RunChannel(Channel& ch, const float* in, const float* lfo, float* wet, uint32_t n)
 {
     const Coefficients& k = mCoefficients;
@@ -313,8 +315,11 @@ void Juno6Chorus::RunChannel(Channel& ch, const float* in, const float* lfo, flo
         const float o = m + noise - kRestOffset;
 
         const float position = (modfx::ClampBipolar(lfo[i]) + 1.0f) * 0.5f;
-        const float frequency = 1.0f / (mPeriodBase + mPeriodSpan * position);
+        const float period = mPeriodBase + mPeriodSpan * position;
+        const float frequency = 1.0f / period;
         const float s = frequency * inverseRate;
+        // The samples per clock step.
+        const float t = kFast ? period * mSampleRate : 1.0f / s;
         ch.mPhase += s;
         while (ch.mPhase >= 1.0f)
         {
@@ -322,7 +327,8 @@ void Juno6Chorus::RunChannel(Channel& ch, const float* in, const float* lfo, flo
             ch.mH3 = ch.mH2;
             ch.mH2 = ch.mH1;
             ch.mH1 = cell;
-            cell = ch.mPrevious + (o - ch.mPrevious) * (1.0f + (1.0f - ch.mPhase) / s);
+            const float late = kFast ? (1.0f - ch.mPhase) * t : (1.0f - ch.mPhase) / s;
+            cell = ch.mPrevious + (o - ch.mPrevious) * (1.0f + late);
             ch.mWriteIndex = ch.mWriteIndex + 1 < cells ? ch.mWriteIndex + 1 : 0;
             ch.mPhase -= 1.0f;
         }
@@ -335,15 +341,14 @@ void Juno6Chorus::RunChannel(Channel& ch, const float* in, const float* lfo, flo
         const float c1 = ch.mCells[i1];
         const float c2 = ch.mCells[i2];
         const float c3 = ch.mCells[i3];
-        const float t = 1.0f / s;
         const float d = ch.mPhase * t;
         const float e = (1.0f - ch.mPhase) * t;
-        const float y = c0 -
-                        ((c3 - c2) * modfx::ReconstructionKernel(e + 2.0f * t) +
-                         (c2 - c1) * modfx::ReconstructionKernel(e + t) + (c1 - c0) * modfx::ReconstructionKernel(e) +
-                         (ch.mH1 - c0) * modfx::ReconstructionKernel(d) +
-                         (ch.mH3 - ch.mH2) * modfx::ReconstructionKernel(d + 2.0f * t) +
-                         (ch.mH2 - ch.mH1) * modfx::ReconstructionKernel(d + t));
+        auto kernel = [](float x) {
+            return kFast ? modfx::ReconstructionKernelByProduct(x) : modfx::ReconstructionKernel(x);
+        };
+        const float y = c0 - ((c3 - c2) * kernel(e + 2.0f * t) + (c2 - c1) * kernel(e + t) + (c1 - c0) * kernel(e) +
+                              (ch.mH1 - c0) * kernel(d) + (ch.mH3 - ch.mH2) * kernel(d + 2.0f * t) +
+                              (ch.mH2 - ch.mH1) * kernel(d + t));
         ch.mPrevious = o;
 
         float w = RunFirstOrder(k.mOutputHighPass, ch.mOutputHighPass, (y - rest) * 1.15f);
@@ -402,8 +407,14 @@ bool Juno6Chorus::Process(const ProcessContext& context)
     const float* inL = modfx::InputBuffer(context, 0);
     const float* inR = modfx::InputBuffer(context, 1);
     const float* dry[2] = {inL != nullptr ? inL : mSilence, inR != nullptr ? inR : (inL != nullptr ? inL : mSilence)};
+    const bool fast = cpu::UseFastArithmetic();
     for (uint32_t c = 0; c < 2; ++c)
-        RunChannel(mChannels[c], dry[c], mLFOBuffers[c], mWet[c], n);
+    {
+        if (fast)
+            RunChannel<true>(mChannels[c], dry[c], mLFOBuffers[c], mWet[c], n);
+        else
+            RunChannel<false>(mChannels[c], dry[c], mLFOBuffers[c], mWet[c], n);
+    }
 
     // 4. One output: the average of both wet channels.
     float* outputs[2] = {modfx::OutputBuffer(context, 0), modfx::OutputBuffer(context, 1)};

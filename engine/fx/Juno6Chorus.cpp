@@ -331,7 +331,7 @@ void Juno6Chorus::RunChannel(Channel& ch, const float* in, const float* lfo, flo
         phase += s;
         // The first two clock steps without a branch on the phase (a step not taken writes back the
         // cell it read and keeps the rest), then any further steps.
-        for (int k = 0; k < 2; ++k)
+        for (int taken = 0; taken < 2; ++taken)
         {
             const bool step = phase >= 1.0f;
             const float cell = line[write];

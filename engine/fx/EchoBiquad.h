@@ -105,6 +105,34 @@ struct EchoBiquadState
     void Clear() noexcept { *this = EchoBiquadState {}; }
 };
 
+// One section for both channels of a stereo pair: the coefficients and the states of channel 0 in
+// lane 0 and of channel 1 in lane 1 (lanes 2 and 3 hold 0), for a loop that runs both channels'
+// sections as one vector operation each. Each lane takes the same operations as EchoBiquadState::Run.
+struct alignas(16) EchoBiquadPair
+{
+    float b0[4] = {};
+    float b1[4] = {};
+    float b2[4] = {};
+    float a1[4] = {};
+    float a2[4] = {};
+
+    void Set(const EchoBiquad& left, const EchoBiquad& right) noexcept
+    {
+        b0[0] = left.b0, b1[0] = left.b1, b2[0] = left.b2, a1[0] = left.a1, a2[0] = left.a2;
+        b0[1] = right.b0, b1[1] = right.b1, b2[1] = right.b2, a1[1] = right.a1, a2[1] = right.a2;
+    }
+};
+
+struct alignas(16) EchoBiquadPairState
+{
+    float x1[4] = {};
+    float x2[4] = {};
+    float y1[4] = {};
+    float y2[4] = {};
+
+    void Clear() noexcept { *this = EchoBiquadPairState {}; }
+};
+
 // A cut-off kept below Nyquist so that the sections stay stable at low sample rates.
 inline float EchoCutoffBelowNyquist(float frequency, float sampleRate) noexcept
 {

@@ -2,6 +2,7 @@
 
 #include "engine/core/NoteValueTables.h"
 #include "engine/core/ParameterNameList.h"
+#include "engine/core/WideKernels.h"
 #include "engine/fx/ModulationFxMath.h"
 
 #include <cmath>
@@ -289,6 +290,7 @@ bool Juno6Chorus::UpdateParameters(const ProcessContext& context)
     return true;
 }
 
+template <bool kFast>
 void Juno6Chorus::RunChannel(Channel& ch, const float* in, const float* lfo, float* wet, uint32_t n)
 {
     const Coefficients& k = mCoefficients;
@@ -297,6 +299,14 @@ void Juno6Chorus::RunChannel(Channel& ch, const float* in, const float* lfo, flo
     const float rest = mDistA - kRestOffset;
     const float inverseRate = 1.0f / mSampleRate;
     const uint32_t cells = mCellCount;
+    // The line's clock state in locals for the block (the cell stores cannot move them otherwise).
+    float* const line = ch.mCells.data();
+    float phase = ch.mPhase;
+    float previous = ch.mPrevious;
+    float h1 = ch.mH1;
+    float h2 = ch.mH2;
+    float h3 = ch.mH3;
+    uint32_t write = ch.mWriteIndex;
     for (uint32_t i = 0; i < n; ++i)
     {
         float m = RunFirstOrder(k.mInputHighPass, ch.mInputHighPass, in[i]);
@@ -313,43 +323,67 @@ void Juno6Chorus::RunChannel(Channel& ch, const float* in, const float* lfo, flo
         const float o = m + noise - kRestOffset;
 
         const float position = (modfx::ClampBipolar(lfo[i]) + 1.0f) * 0.5f;
-        const float frequency = 1.0f / (mPeriodBase + mPeriodSpan * position);
+        const float period = mPeriodBase + mPeriodSpan * position;
+        const float frequency = 1.0f / period;
         const float s = frequency * inverseRate;
-        ch.mPhase += s;
-        while (ch.mPhase >= 1.0f)
+        // The samples per clock step.
+        const float t = kFast ? period * mSampleRate : 1.0f / s;
+        phase += s;
+        // The first two clock steps without a branch on the phase (a step not taken writes back the
+        // cell it read and keeps the rest), then any further steps.
+        for (int taken = 0; taken < 2; ++taken)
         {
-            float& cell = ch.mCells[ch.mWriteIndex];
-            ch.mH3 = ch.mH2;
-            ch.mH2 = ch.mH1;
-            ch.mH1 = cell;
-            cell = ch.mPrevious + (o - ch.mPrevious) * (1.0f + (1.0f - ch.mPhase) / s);
-            ch.mWriteIndex = ch.mWriteIndex + 1 < cells ? ch.mWriteIndex + 1 : 0;
-            ch.mPhase -= 1.0f;
+            const bool step = phase >= 1.0f;
+            const float cell = line[write];
+            const float late = kFast ? (1.0f - phase) * t : (1.0f - phase) / s;
+            const float written = previous + (o - previous) * (1.0f + late);
+            line[write] = step ? written : cell;
+            h3 = step ? h2 : h3;
+            h2 = step ? h1 : h2;
+            h1 = step ? cell : h1;
+            const uint32_t next = write + 1 < cells ? write + 1 : 0;
+            write = step ? next : write;
+            phase = step ? phase - 1.0f : phase;
+        }
+        while (phase >= 1.0f)
+        {
+            float& cell = line[write];
+            h3 = h2;
+            h2 = h1;
+            h1 = cell;
+            const float late = kFast ? (1.0f - phase) * t : (1.0f - phase) / s;
+            cell = previous + (o - previous) * (1.0f + late);
+            write = write + 1 < cells ? write + 1 : 0;
+            phase -= 1.0f;
         }
 
-        const uint32_t i0 = ch.mWriteIndex;
+        const uint32_t i0 = write;
         const uint32_t i1 = i0 + 1 < cells ? i0 + 1 : i0 + 1 - cells;
         const uint32_t i2 = i1 + 1 < cells ? i1 + 1 : i1 + 1 - cells;
         const uint32_t i3 = i2 + 1 < cells ? i2 + 1 : i2 + 1 - cells;
-        const float c0 = ch.mCells[i0];
-        const float c1 = ch.mCells[i1];
-        const float c2 = ch.mCells[i2];
-        const float c3 = ch.mCells[i3];
-        const float t = 1.0f / s;
-        const float d = ch.mPhase * t;
-        const float e = (1.0f - ch.mPhase) * t;
-        const float y = c0 -
-                        ((c3 - c2) * modfx::ReconstructionKernel(e + 2.0f * t) +
-                         (c2 - c1) * modfx::ReconstructionKernel(e + t) + (c1 - c0) * modfx::ReconstructionKernel(e) +
-                         (ch.mH1 - c0) * modfx::ReconstructionKernel(d) +
-                         (ch.mH3 - ch.mH2) * modfx::ReconstructionKernel(d + 2.0f * t) +
-                         (ch.mH2 - ch.mH1) * modfx::ReconstructionKernel(d + t));
-        ch.mPrevious = o;
+        const float c0 = line[i0];
+        const float c1 = line[i1];
+        const float c2 = line[i2];
+        const float c3 = line[i3];
+        const float d = phase * t;
+        const float e = (1.0f - phase) * t;
+        auto kernel = [](float x) {
+            return kFast ? modfx::ReconstructionKernelByProduct(x) : modfx::ReconstructionKernel(x);
+        };
+        const float y = c0 - ((c3 - c2) * kernel(e + 2.0f * t) + (c2 - c1) * kernel(e + t) + (c1 - c0) * kernel(e) +
+                              (h1 - c0) * kernel(d) + (h3 - h2) * kernel(d + 2.0f * t) + (h2 - h1) * kernel(d + t));
+        previous = o;
 
         float w = RunFirstOrder(k.mOutputHighPass, ch.mOutputHighPass, (y - rest) * 1.15f);
         w = RunHighOrder(k.mOutputLowPass5, ch.mOutputLowPass5, w);
         wet[i] = RunFirstOrder(k.mOutputLowPass1, ch.mOutputLowPass1, w);
     }
+    ch.mPhase = phase;
+    ch.mPrevious = previous;
+    ch.mH1 = h1;
+    ch.mH2 = h2;
+    ch.mH3 = h3;
+    ch.mWriteIndex = write;
 }
 
 bool Juno6Chorus::Process(const ProcessContext& context)
@@ -402,8 +436,14 @@ bool Juno6Chorus::Process(const ProcessContext& context)
     const float* inL = modfx::InputBuffer(context, 0);
     const float* inR = modfx::InputBuffer(context, 1);
     const float* dry[2] = {inL != nullptr ? inL : mSilence, inR != nullptr ? inR : (inL != nullptr ? inL : mSilence)};
+    const bool fast = cpu::UseFastArithmetic();
     for (uint32_t c = 0; c < 2; ++c)
-        RunChannel(mChannels[c], dry[c], mLFOBuffers[c], mWet[c], n);
+    {
+        if (fast)
+            RunChannel<true>(mChannels[c], dry[c], mLFOBuffers[c], mWet[c], n);
+        else
+            RunChannel<false>(mChannels[c], dry[c], mLFOBuffers[c], mWet[c], n);
+    }
 
     // 4. One output: the average of both wet channels.
     float* outputs[2] = {modfx::OutputBuffer(context, 0), modfx::OutputBuffer(context, 1)};

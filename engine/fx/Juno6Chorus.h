@@ -99,6 +99,8 @@ private:
 
     void ApplyMode(const ProcessContext& context);
     void ClearFilters();
+    // kFast takes the interpolation's divisions by the step as products with its reciprocal.
+    template <bool kFast>
     void RunChannel(Channel& channel, const float* in, const float* lfo, float* wet, uint32_t n);
 
     Coefficients mCoefficients;

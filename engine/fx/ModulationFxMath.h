@@ -162,6 +162,17 @@ inline float ReconstructionKernel(float x) noexcept
     return (((x / 8.0f - 1.0f / 3.0f) * x - 0.25f) * x + 1.0f) * x - 0.5f;
 }
 
+// The same kernel with its division by 24 taken as a product with the reciprocal: within a unit in the
+// last place of the quotient.
+inline float ReconstructionKernelByProduct(float x) noexcept
+{
+    if (x >= 2.0f)
+        return 0.0f;
+    if (x >= 1.0f)
+        return (((1.0f / 3.0f - x * (1.0f / 24.0f)) * x - 11.0f / 12.0f) * x + 1.0f) * x - 1.0f / 3.0f;
+    return (((x / 8.0f - 1.0f / 3.0f) * x - 0.25f) * x + 1.0f) * x - 0.5f;
+}
+
 inline constexpr float kHalfPi = 1.57079632679489662f;
 inline constexpr float kQuarterPi = 0.785398163397448310f;
 } // namespace dsp::modfx

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <xmmintrin.h>
 #include <utility>
 
 namespace dsp
@@ -84,6 +85,31 @@ float ParabolicSine(float phase)
     const float p = phase > kPi ? phase - kTwoPi : phase;
     const float y = (1.2732395f - 0.40528473f * std::fabs(p)) * p;
     return y + 0.225f * (y * std::fabs(y) - y);
+}
+
+// One section of both channels (EchoBiquadPair): per lane b0 x + b1 x1 + b2 x2 - a1 y1 - a2 y2, in that
+// order, as the scalar section.
+[[gnu::always_inline]] inline __m128 RunPair(const EchoBiquadPair& q, EchoBiquadPairState& s, __m128 x)
+{
+    const __m128 x1 = _mm_load_ps(s.x1);
+    const __m128 x2 = _mm_load_ps(s.x2);
+    const __m128 y1 = _mm_load_ps(s.y1);
+    const __m128 y2 = _mm_load_ps(s.y2);
+    __m128 y = _mm_add_ps(_mm_mul_ps(_mm_load_ps(q.b0), x), _mm_mul_ps(_mm_load_ps(q.b1), x1));
+    y = _mm_add_ps(y, _mm_mul_ps(_mm_load_ps(q.b2), x2));
+    y = _mm_sub_ps(y, _mm_mul_ps(_mm_load_ps(q.a1), y1));
+    y = _mm_sub_ps(y, _mm_mul_ps(_mm_load_ps(q.a2), y2));
+    _mm_store_ps(s.x2, x1);
+    _mm_store_ps(s.x1, x);
+    _mm_store_ps(s.y2, y1);
+    _mm_store_ps(s.y1, y);
+    return y;
+}
+
+template <int kLane>
+float Lane(__m128 v)
+{
+    return _mm_cvtss_f32(_mm_shuffle_ps(v, v, _MM_SHUFFLE(kLane, kLane, kLane, kLane)));
 }
 
 float ReadQuinticAt(const DelayLineBase<float>& line, float position)
@@ -314,16 +340,16 @@ void SpaceEchoLite::ResetImpl(bool resetParameters)
 {
     mFollower.Reset(resetParameters);
 
+    mInputHighpassState.Clear();
+    mInputLowpassState.Clear();
+    mPreEmphasisState.Clear();
+    mDeEmphasisState.Clear();
+    for (auto& state : mTapeLowpass1State)
+        state.Clear();
+    mTapeLowpass2State.Clear();
+    mHighpass100State.Clear();
     for (int c = 0; c < 2; ++c)
     {
-        mInputHighpassState[c].Clear();
-        mInputLowpassState[c].Clear();
-        mPreEmphasisState[c].Clear();
-        mDeEmphasisState[c].Clear();
-        for (auto& state : mTapeLowpass1State[c])
-            state.Clear();
-        mTapeLowpass2State[c].Clear();
-        mHighpass100State[c].Clear();
         mOutputHighpassX1[c] = 0.0f;
         mOutputHighpassY1[c] = 0.0f;
         mSmearAccumulator[c] = 0.0f;
@@ -501,6 +527,15 @@ inline bool SpaceEchoLite::ProcessBody(const ProcessContext& context)
                                                 response.mQ2);
     }
 
+    // The sections of both channels side by side, with this block's coefficients.
+    mInputHighpassPair.Set(mInputHighpass, mInputHighpass);
+    mInputLowpassPair.Set(mInputLowpass, mInputLowpass);
+    mPreEmphasisPair.Set(mPreEmphasis, mPreEmphasis);
+    mDeEmphasisPair.Set(mDeEmphasis, mDeEmphasis);
+    mTapeLowpass1Pair.Set(mTapeLowpass1[0], mTapeLowpass1[1]);
+    mTapeLowpass2Pair.Set(mTapeLowpass2[0], mTapeLowpass2[1]);
+    mHighpass100Pair.Set(mHighpass100, mHighpass100);
+
     // 9. Per sample.
     const int maximum = mMaximumPosition;
     const float maximumPosition = static_cast<float>(maximum);
@@ -510,9 +545,10 @@ inline bool SpaceEchoLite::ProcessBody(const ProcessContext& context)
     for (uint32_t i = 0; i < n; ++i)
     {
         // a. Input filters.
-        float x[2];
-        for (int c = 0; c < 2; ++c)
-            x[c] = mInputLowpassState[c].Run(mInputLowpass, mInputHighpassState[c].Run(mInputHighpass, mScaled[c][i]));
+        const __m128 input = _mm_setr_ps(mScaled[0][i], mScaled[1][i], 0.0f, 0.0f);
+        const __m128 filtered = RunPair(mInputLowpassPair, mInputLowpassState,
+                                        RunPair(mInputHighpassPair, mInputHighpassState, input));
+        const float x[2] = {Lane<0>(filtered), Lane<1>(filtered)};
 
         // b. Wow: filtered uniform noise in [-2, 2).
         const float noise = 4.0f * static_cast<float>(XorShift32(mRandom)) * 0x1p-32f - 2.0f;
@@ -557,8 +593,7 @@ inline bool SpaceEchoLite::ProcessBody(const ProcessContext& context)
         const float m = (depth * mFlutterRamp[i] + wow * 56.101246f) * mModulationScale;
 
         float head[2];
-        float q[2];
-        float y[2];
+        float saturated[2];
         for (int c = 0; c < 2; ++c)
         {
             // g. The ring adds an echo of the modulation that passed the head one delay earlier.
@@ -570,13 +605,22 @@ inline bool SpaceEchoLite::ProcessBody(const ProcessContext& context)
             // h. Playback head.
             const float position = Clamp(mCurrentDelay[c] + mod - bg[c], 1.0f, maximumPosition);
             head[c] = ReadQuinticAt(mTape[c], position);
+            saturated[c] = Saturate(head[c]);
+        }
 
-            // i., j. Saturation and playback filters.
-            float v = mDeEmphasisState[c].Run(mDeEmphasis, Saturate(head[c]));
-            for (auto& state : mTapeLowpass1State[c])
-                v = state.Run(mTapeLowpass1[c], v);
-            v = mTapeLowpass2State[c].Run(mTapeLowpass2[c], v);
-            v = mHighpass100State[c].Run(mHighpass100, v);
+        // i., j. Playback filters, both channels at once.
+        __m128 played = RunPair(mDeEmphasisPair, mDeEmphasisState, _mm_setr_ps(saturated[0], saturated[1], 0.0f, 0.0f));
+        for (auto& state : mTapeLowpass1State)
+            played = RunPair(mTapeLowpass1Pair, state, played);
+        played = RunPair(mTapeLowpass2Pair, mTapeLowpass2State, played);
+        played = RunPair(mHighpass100Pair, mHighpass100State, played);
+        const float playback[2] = {Lane<0>(played), Lane<1>(played)};
+
+        float q[2];
+        float y[2];
+        for (int c = 0; c < 2; ++c)
+        {
+            const float v = playback[c];
 
             // k. Smear.
             if (c == 0 || !pingPong)
@@ -598,7 +642,8 @@ inline bool SpaceEchoLite::ProcessBody(const ProcessContext& context)
         }
 
         // m., n. Pre-emphasis and feedback.
-        const float p[2] = {mPreEmphasisState[0].Run(mPreEmphasis, x[0]), mPreEmphasisState[1].Run(mPreEmphasis, x[1])};
+        const __m128 emphasised = RunPair(mPreEmphasisPair, mPreEmphasisState, filtered);
+        const float p[2] = {Lane<0>(emphasised), Lane<1>(emphasised)};
         const float fb = mFeedbackSmoother.Next();
 
         // o., p. Recording and echo outputs.

@@ -162,13 +162,21 @@ private:
     EchoBiquad mTapeLowpass1[2];
     EchoBiquad mTapeLowpass2[2];
     EchoBiquad mHighpass100;
-    EchoBiquadState mInputHighpassState[2];
-    EchoBiquadState mInputLowpassState[2];
-    EchoBiquadState mPreEmphasisState[2];
-    EchoBiquadState mDeEmphasisState[2];
-    EchoBiquadState mTapeLowpass1State[2][5];
-    EchoBiquadState mTapeLowpass2State[2];
-    EchoBiquadState mHighpass100State[2];
+    // The sections above for both channels side by side, set at the start of each block.
+    EchoBiquadPair mInputHighpassPair;
+    EchoBiquadPair mInputLowpassPair;
+    EchoBiquadPair mPreEmphasisPair;
+    EchoBiquadPair mDeEmphasisPair;
+    EchoBiquadPair mTapeLowpass1Pair;
+    EchoBiquadPair mTapeLowpass2Pair;
+    EchoBiquadPair mHighpass100Pair;
+    EchoBiquadPairState mInputHighpassState;
+    EchoBiquadPairState mInputLowpassState;
+    EchoBiquadPairState mPreEmphasisState;
+    EchoBiquadPairState mDeEmphasisState;
+    EchoBiquadPairState mTapeLowpass1State[5];
+    EchoBiquadPairState mTapeLowpass2State;
+    EchoBiquadPairState mHighpass100State;
     float mOutputHighpassB = 0.0f;
     float mOutputHighpassA = 0.0f;
     float mOutputHighpassX1[2] = {};

@@ -1,6 +1,7 @@
 #include "engine/fx/Juno6Chorus.h"
 
 #include "engine/core/NoteValueTables.h"
+#include "engine/core/WideKernels.h"
 
 #include "ModulationFxRig.h"
 #include "testkit/SignalAnalysis.h"
@@ -387,4 +388,37 @@ TEST(Juno6Chorus, AbsentRightInputAndOutput)
         none.RemoveInput(i);
     const auto quiet = none.Render(silent, {}, length);
     EXPECT_LT(testkit::Peak(quiet[0]), 1e-6);
+}
+
+// The engine's evaluation (the clock step's reciprocal as a product, the kernel's division by 24 as a
+// product) stays within -120 dB of full scale of the reference evaluation in every mode.
+TEST(Juno6Chorus, FastEvaluationStaysWithinTheBoundOfTheReference)
+{
+    const size_t length = static_cast<size_t>(kRate * 1.5);
+    const auto left = Noise(length, 0.9f, 5u);
+    const auto right = Sine(190.0, length, 0.9);
+    auto render = [&](float mode, uint32_t cells, bool fast) {
+        dsp::cpu::AllowFastArithmetic(fast);
+        Juno6Chorus chorus(false, cells, 21u);
+        WetOnly(chorus);
+        chorus.SetParameterPlain(Juno6Chorus::kModeSelector, mode);
+        auto out = RenderJuno(chorus, {left, right}, length);
+        dsp::cpu::AllowFastArithmetic(true);
+        return out;
+    };
+    for (const float mode : {0.0f, 1.0f, 2.0f, 3.0f})
+        for (const uint32_t cells : {128u, 512u})
+        {
+            SCOPED_TRACE(testing::Message() << "mode " << mode << ", " << cells << " cells");
+            const auto fast = render(mode, cells, true);
+            const auto reference = render(mode, cells, false);
+            for (size_t c = 0; c < 2; ++c)
+            {
+                ASSERT_GT(testkit::Rms(reference[c]), 1e-2);
+                double largest = 0.0;
+                for (size_t i = 0; i < length; ++i)
+                    largest = std::max(largest, std::fabs(static_cast<double>(fast[c][i]) - reference[c][i]));
+                EXPECT_LT(largest, 1e-6) << "channel " << c;
+            }
+        }
 }

@@ -277,6 +277,32 @@ TEST(TapeEcho, MissingRightInputIsTheLeftAndPingPongWidthZeroIsMono)
     }
 }
 
+// Outside ping-pong each channel's echo hears only its own input, also while the width sets the two
+// tape speeds apart: the left output does not change with the right input, nor the right with the left.
+TEST(TapeEcho, EachChannelEchoesOnlyItsOwnInput)
+{
+    ScopedFlushToZero ftz;
+    auto render = [](const std::vector<float>& left, const std::vector<float>& right) {
+        SpaceEchoLite echo("TapeEcho", 12u);
+        EchoOnly(echo, 90.0f);
+        echo.SetParameterPlain(SpaceEchoLite::kIntensity, 0.9f);
+        echo.SetParameterPlain(SpaceEchoLite::kStereoWidth, 1.0f);
+        echo.Init(kRate, kBlock);
+        Rig rig(kEchoInputs, 2);
+        return rig.Render(echo, left, right, Samples(0.6));
+    };
+    const auto a = Noise(Samples(0.2), 0.5f, 1u);
+    const auto b = Burst(Samples(0.05), 700.0, 0.9);
+    const auto c = Noise(Samples(0.2), 0.3f, 3u);
+    const auto ab = render(a, b);
+    const auto ac = render(a, c);
+    const auto cb = render(c, b);
+    ASSERT_GT(testkit::Rms(ab[0]), 1e-3);
+    ASSERT_GT(testkit::Rms(ab[1]), 1e-3);
+    EXPECT_EQ(ab[0], ac[0]);
+    EXPECT_EQ(ab[1], cb[1]);
+}
+
 TEST(TapeEcho, PingPongSendsTheLeftPlaybackToTheRightTape)
 {
     ScopedFlushToZero ftz;

@@ -134,9 +134,9 @@ TabbedGroup::TabbedGroup(const std::string& name) : ISmartComponentListener(name
         for (const TabbedGroupPage& page : mPages)
         {
             if (page.mButton != nullptr)
-                SetComponentShown(page.mButton, true);
+                SetComponentShown(page.mButton, !mCloseInsteadOfOpen);
             for (SmartComponent* component : page.mComponents)
-                SetComponentShown(component, true);
+                SetComponentShown(component, !mCloseInsteadOfOpen);
         }
     });
     RegisterSlot<void(std::int32_t)>("SetActive", [this](std::int32_t index) { SetActive(index, false); });

@@ -174,6 +174,20 @@ TEST_F(Tabs, OnePageGroupsAreSwitches)
     EXPECT_TRUE(extras[1]->isVisible());
 }
 
+TEST_F(Tabs, AllVisibleHidesEverythingWhenClosingInsteadOfOpening)
+{
+    TabbedGroup& open = Make("tabbed_group", "", Controllers(3));
+    Call<void()>(open, "AllVisible");
+    EXPECT_EQ(Shown(3), "Avv");
+    TabbedGroup& closing = Make("tabbed_group", R"(close-instead-of-open="1")", Controllers(3));
+    Call<void()>(closing, "AllVisible");
+    for (int i = 0; i < 3; ++i)
+    {
+        EXPECT_FALSE(pages[static_cast<size_t>(i)]->isVisible()) << i;
+        EXPECT_FALSE(tabs[static_cast<size_t>(i)]->isVisible()) << i;
+    }
+}
+
 TEST_F(Tabs, BoundGroupsFollowAndWriteTheirParameter)
 {
     Parameter(0.0f, 3);

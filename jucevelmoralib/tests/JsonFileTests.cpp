@@ -126,6 +126,35 @@ TEST(JsonFileTests, HostileOrInvalidFilesAreRefusedWithTheirLogLineAndKeepTheDef
     EXPECT_EQ(shallow.mData.version, 2) << "a deep but bounded document is read";
 }
 
+TEST(JsonFileTests, AnUnreadableFileIsKeptAsideBeforeItsDefaultsReplaceIt)
+{
+    testkit::TempDir dir;
+    const std::string truncated = std::string(kValid).substr(0, 40);
+    const std::string wrongKind = R"({"idx":0,"instrument":"","name":5,"songs":[],"version":2})";
+    for (const std::string& text : {std::string("{}"), truncated, wrongKind})
+    {
+        const auto path = dir.Write("Live/Live.json", text);
+        testkit::LogCapture log("preset debug\n");
+        TestPlaylistFile file(path.string());
+        EXPECT_EQ(testkit::ReadFile(path.string() + ".bad"), text);
+        EXPECT_EQ(log.Containing("is kept as " + file.mPath + ".bad").size(), 1u) << text;
+        ASSERT_TRUE(file.Save());
+        EXPECT_EQ(testkit::ReadFile(path), R"({"idx":0,"instrument":"","name":"","songs":[],"version":2})");
+        EXPECT_EQ(testkit::ReadFile(path.string() + ".bad"), text) << "the copy outlives the write";
+        std::filesystem::remove(path.string() + ".bad");
+    }
+    // Nothing is copied for a readable file, a missing one, a folder or a FIFO.
+    const auto fifo = dir.Path() / "fifo.json";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::filesystem::create_directory(dir.Path() / "folder.json");
+    for (const auto& path :
+         {dir.Write("Good/Good.json", kValid), dir.Path() / "none.json", dir.Path() / "folder.json", fifo})
+    {
+        TestPlaylistFile file(path.string());
+        EXPECT_FALSE(std::filesystem::exists(path.string() + ".bad")) << path;
+    }
+}
+
 TEST(JsonFileTests, AFailedWriteLeavesTheOldFileByteIdenticalWithNoTemporaryFile)
 {
     testkit::TempDir dir;

@@ -1,6 +1,7 @@
 #include "jucevelmoralib/src/Json/JsonDocument.h"
 
 #include "basictools/AtomicFile.h"
+#include "basictools/CLog.h"
 #include "platform/SafeFile.h"
 
 #include <filesystem>
@@ -50,6 +51,21 @@ bool WriteText(const std::string& path, const std::string& text)
         return false;
     // A file that holds the text already is left alone: the default tags are written at every population.
     return WriteFileAtomicallyIfChanged(path, text);
+}
+
+void KeepUnreadableCopy(const std::string& path)
+{
+    std::error_code error;
+    // Only a plain file: a folder, a link or a device at the path is nothing of ours to copy.
+    if (std::filesystem::symlink_status(path, error).type() != std::filesystem::file_type::regular || error)
+        return;
+    const std::string copy = path + ".bad";
+    std::filesystem::copy_file(path, copy, std::filesystem::copy_options::overwrite_existing, error);
+    if (error)
+        CLOG_AT("preset", LogLevel::Error, "[INVALID JSON] The unreadable file ", path, " could not be kept as ", copy,
+                " : ", error.message());
+    else
+        CLOG_AT("preset", LogLevel::Warning, "[INVALID JSON] The unreadable file ", path, " is kept as ", copy);
 }
 
 std::string NormalisePath(const std::string& path)

@@ -33,6 +33,10 @@ std::string Dump(const nlohmann::json& document);
 // left as it was.
 bool WriteText(const std::string& path, const std::string& text);
 
+// Keeps a copy of the regular file at path, which could not be read, as path + ".bad" (replacing an older
+// copy), so the next write of the document does not take its content with it. Logs where the copy is.
+void KeepUnreadableCopy(const std::string& path);
+
 // The path with its longest existing leading part resolved, forward slashes; the plain path on errors.
 std::string NormalisePath(const std::string& path);
 

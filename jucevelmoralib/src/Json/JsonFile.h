@@ -25,6 +25,9 @@ public:
           mPath(JsonDocument::NormalisePath(filePath))
     {
         mParsed = ParseJsonFile(mPath, mJson, mData);
+        // The document starts from its defaults and its next write replaces the file: its content is kept aside.
+        if (!mParsed)
+            JsonDocument::KeepUnreadableCopy(mPath);
     }
 
     virtual ~JsonFile() = default;

@@ -666,11 +666,14 @@ void PresetsResultList::ConfirmDeleteSelection(size_t count)
     mMessagePopup->SetMessage("Are you sure you want to delete " + std::to_string(count) + " preset" + plural + "?");
     const SafePointer<SmartComponent> self(this);
     PresetBrowserController* controller = mController;
+    // The presets the question is about: a selection moved meanwhile (a program change, a keyboard's browse)
+    // does not change what the answer deletes.
+    const std::vector<std::string> paths = controller->GetSelectedPresetPaths();
     mMessagePopup->SetButton(
         0, "Ok",
-        [self, controller] {
+        [self, controller, paths] {
             if (self != nullptr)
-                controller->DeleteSelectedPresets();
+                controller->DeletePresets(paths);
             return true;
         },
         true, true);

@@ -730,11 +730,13 @@ void PresetInfoViewer::ConfirmDelete()
         mMessagePopup->SetMessage("Are you sure you want to delete " + std::to_string(n) + PresetsWord(n) + "?");
         PresetBrowserController* controller = mController;
         const SafePointer<SmartComponent> self(this);
+        // The presets the question counted, whatever the selection is when it is answered.
+        const std::vector<std::string> paths = controller->GetSelectedPresetPaths();
         mMessagePopup->SetButton(
             0, "Ok",
-            [controller, self] {
+            [controller, self, paths] {
                 if (self != nullptr)
-                    controller->DeleteSelectedPresets();
+                    controller->DeletePresets(paths);
                 return true;
             },
             true, true);

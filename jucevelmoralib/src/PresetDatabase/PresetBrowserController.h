@@ -587,6 +587,10 @@ public:
     // the shared bank images) is removed, and no symbolic link is followed. ----
     virtual bool DeletePreset(const std::string& key, const std::string& path);
     void DeleteSelectedPresets();
+    // The files of the rows selected in the browser.
+    std::vector<std::string> GetSelectedPresetPaths();
+    // Deletes the presets of these files, then refreshes the list and selects and loads a neighbour.
+    void DeletePresets(const std::vector<std::string>& paths);
     bool DeleteUserBank(const std::string& bank);
     bool RenameUserBank(const std::string& oldName, const std::string& newName);
     void DeleteUserBankContents(const std::string& bank, uint32_t instrumentId);

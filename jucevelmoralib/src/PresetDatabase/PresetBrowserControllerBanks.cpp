@@ -115,14 +115,23 @@ bool PresetBrowserController::DeletePreset(const std::string& key, const std::st
     }
 }
 
-void PresetBrowserController::DeleteSelectedPresets()
+std::vector<std::string> PresetBrowserController::GetSelectedPresetPaths()
 {
     if (!mModel || !mBrowser)
+        return {};
+    return mModel->GetFilePathsAt(mBrowser->GetSelectedRows());
+}
+
+void PresetBrowserController::DeleteSelectedPresets()
+{
+    DeletePresets(GetSelectedPresetPaths());
+}
+
+void PresetBrowserController::DeletePresets(const std::vector<std::string>& paths)
+{
+    if (!mModel || paths.empty())
         return;
-    const std::vector<std::string> paths = mModel->GetFilePathsAt(mBrowser->GetSelectedRows());
     const int remembered = mModel->GetCurrentIndex();
-    if (paths.empty())
-        return;
     for (const std::string& path : paths)
         DeletePreset(mModel->GetPresetKey(path), path);
     RefreshPresetList(true, true);

@@ -107,11 +107,10 @@ void TabbedGroup::SetUpTabbedGroup(TabbedGroup& group, const Node* element, cons
             else if (group.mSetActiveOnShow)
                 for (size_t i = 0; i < group.mPages.size(); ++i)
                     if (Contains(group.mPages[i].mComponents, shown))
-                    {
                         group.TabbedGroup::SetActive(static_cast<int>(i), false);
-                        break;
-                    }
         }
+        else if (!group.mSetActiveOnShow)
+            return;
         else if (const auto* index = defaults->first_attribute("idx"))
             group.SetActive(LeadingInteger(ValueText(*index)), false);
         else
@@ -134,9 +133,9 @@ TabbedGroup::TabbedGroup(const std::string& name) : ISmartComponentListener(name
         for (const TabbedGroupPage& page : mPages)
         {
             if (page.mButton != nullptr)
-                SetComponentShown(page.mButton, true);
+                SetComponentShown(page.mButton, !mCloseInsteadOfOpen);
             for (SmartComponent* component : page.mComponents)
-                SetComponentShown(component, true);
+                SetComponentShown(component, !mCloseInsteadOfOpen);
         }
     });
     RegisterSlot<void(std::int32_t)>("SetActive", [this](std::int32_t index) { SetActive(index, false); });

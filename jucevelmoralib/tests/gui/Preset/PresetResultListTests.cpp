@@ -333,6 +333,38 @@ TEST(PresetBrowserResultList, RowMenuActsOnTheClickedRowOrTheWholeSelection)
     EXPECT_EQ(popup->mTitleElement->GetText(), "Delete Presets");
 }
 
+TEST(PresetBrowserResultList, AConfirmedDeletionRemovesThePresetsTheQuestionCounted)
+{
+    ListFixture f(4);
+    ASSERT_TRUE(f.built) << f.gui.Error();
+    auto* popup = f.gui.Find<JuceVelmoraLib::MessagePopup>("MessagePopup");
+    ASSERT_NE(popup, nullptr);
+    std::vector<std::string> paths;
+    for (const auto& entry : f.Entries())
+        paths.push_back(entry.mFilePath);
+    ASSERT_EQ(paths.size(), 4u);
+
+    f.list->SetSelectedRows({1, 3}, false);
+    testkit::gui::MouseUp(*f.list, f.RowPoint(3, false), juce::ModifierKeys::rightButtonModifier);
+    ASSERT_EQ(f.runner.mMenus.size(), 1u);
+    int deleteId = 0;
+    for (const auto& item : ScriptedModalRunner::ItemsOf(f.runner.mMenus.back().mMenu))
+        if (item.mText == "Delete Preset")
+            deleteId = item.mId;
+    ASSERT_NE(deleteId, 0);
+    EXPECT_TRUE(f.runner.AnswerMenu(deleteId));
+    ASSERT_TRUE(popup->isVisible());
+    // The selection moves while the question is open, as a program change or a keyboard's browsing moves it.
+    f.list->SetSelectedRows({0}, false);
+    ASSERT_TRUE(popup->mButtons[0].action);
+    popup->mButtons[0].action();
+    EXPECT_TRUE(std::filesystem::exists(paths[0]));
+    EXPECT_FALSE(std::filesystem::exists(paths[1]));
+    EXPECT_TRUE(std::filesystem::exists(paths[2]));
+    EXPECT_FALSE(std::filesystem::exists(paths[3]));
+    EXPECT_EQ(f.Entries().size(), 2u);
+}
+
 TEST(PresetBrowserResultList, DragsEmitTheirSignalsAndTheDropCompletionRunsOnce)
 {
     ListFixture f(4);

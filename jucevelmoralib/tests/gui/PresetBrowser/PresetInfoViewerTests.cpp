@@ -309,6 +309,27 @@ TEST(PresetInfoViewer, DeleteAsksWithTheCountOrRefusesWithoutPermission)
     EXPECT_EQ(f.Entries().size(), 3u);
 }
 
+TEST(PresetInfoViewer, AConfirmedDeletionRemovesThePresetsTheQuestionCounted)
+{
+    InfoFixture f(3);
+    ASSERT_TRUE(f.built) << f.gui.Error();
+    std::vector<std::string> paths;
+    for (const auto& entry : f.Entries())
+        paths.push_back(entry.mFilePath);
+    f.Load(0);
+    f.browser->GetResultList()->SetSelectedRows({0, 1}, false);
+    f.viewer->UpdateInfo();
+    f.viewer->ConfirmDelete();
+    ASSERT_TRUE(f.popup->isVisible());
+    // The selection moves before the answer.
+    f.browser->GetResultList()->SetSelectedRows({2}, false);
+    ASSERT_TRUE(f.popup->mButtons[0].action);
+    f.popup->mButtons[0].action();
+    EXPECT_FALSE(std::filesystem::exists(paths[0]));
+    EXPECT_FALSE(std::filesystem::exists(paths[1]));
+    EXPECT_TRUE(std::filesystem::exists(paths[2]));
+}
+
 TEST(PresetInfoViewer, RequiresABrowserControllerAndItsChildren)
 {
     testkit::gui::WidgetFromXml bare(400, 300);

@@ -174,6 +174,40 @@ TEST_F(Tabs, OnePageGroupsAreSwitches)
     EXPECT_TRUE(extras[1]->isVisible());
 }
 
+TEST_F(Tabs, TheDefaultPageIsAppliedOnlyWhenActivatingOnShow)
+{
+    // Without activation on show the default neither moves the first page nor fails on a missing index.
+    const std::pair<std::string, std::string> cases[] = {
+        {R"(set-active-on-show="0")", R"(<default idx="1"/>)"},
+        {R"(set-active-on-show="0")", R"(<default/>)"},
+        {R"(set-active-on-show="0")", R"(<default component="p1"/>)"},
+    };
+    for (const auto& [attributes, defaults] : cases)
+    {
+        Make("tabbed_group", attributes, Controllers(3) + defaults);
+        EXPECT_EQ(Shown(3), "A--") << defaults;
+    }
+    // A default component listed on several pages activates each of them in turn.
+    Make("tabbed_group", "",
+         R"(<controller control="t0" component="p0"/><controller control="t1" component="p1,shared"/>)"
+         R"(<controller control="t2" component="p2,shared"/><default component="shared"/>)");
+    EXPECT_EQ(Shown(3), "--A");
+}
+
+TEST_F(Tabs, AllVisibleHidesEverythingWhenClosingInsteadOfOpening)
+{
+    TabbedGroup& open = Make("tabbed_group", "", Controllers(3));
+    Call<void()>(open, "AllVisible");
+    EXPECT_EQ(Shown(3), "Avv");
+    TabbedGroup& closing = Make("tabbed_group", R"(close-instead-of-open="1")", Controllers(3));
+    Call<void()>(closing, "AllVisible");
+    for (int i = 0; i < 3; ++i)
+    {
+        EXPECT_FALSE(pages[static_cast<size_t>(i)]->isVisible()) << i;
+        EXPECT_FALSE(tabs[static_cast<size_t>(i)]->isVisible()) << i;
+    }
+}
+
 TEST_F(Tabs, BoundGroupsFollowAndWriteTheirParameter)
 {
     Parameter(0.0f, 3);

@@ -1,6 +1,6 @@
 #pragma once
 
-// References of one VST3 object taken on several threads at once, as hosts take them.
+// References of one VST3 object taken and dropped on several threads at once, as hosts do.
 // Header only: include it where the VST3 SDK's interfaces are on the include path.
 #include <pluginterfaces/base/funknown.h>
 
@@ -12,10 +12,10 @@
 
 namespace testkit
 {
-// Each of `threads` threads takes `perThread` references of `object`, all starting together. Returns the counts
-// the addRef calls reported, sorted; the caller owns the references taken. A count that is safe across threads
-// reports each count from the one before the calls plus 1 on once.
-inline std::vector<Steinberg::uint32> AddRefsAtOnce(Steinberg::FUnknown& object, int threads, int perThread)
+// Each of `threads` threads makes `perThread` calls of `step`, all starting together. Returns the counts the calls
+// reported, sorted.
+template <class Step>
+std::vector<Steinberg::uint32> CountsAtOnce(int threads, int perThread, Step step)
 {
     std::vector<std::vector<Steinberg::uint32>> reported(static_cast<size_t>(threads));
     std::atomic<int> ready {0};
@@ -28,7 +28,7 @@ inline std::vector<Steinberg::uint32> AddRefsAtOnce(Steinberg::FUnknown& object,
             while (ready.load() < threads)
                 std::this_thread::yield();
             for (int i = 0; i < perThread; ++i)
-                mine.push_back(object.addRef());
+                mine.push_back(step());
         });
     for (auto& worker : workers)
         worker.join();
@@ -37,6 +37,20 @@ inline std::vector<Steinberg::uint32> AddRefsAtOnce(Steinberg::FUnknown& object,
         all.insert(all.end(), mine.begin(), mine.end());
     std::sort(all.begin(), all.end());
     return all;
+}
+
+// References of `object` taken on several threads at once; the caller owns them. A count that is safe across
+// threads reports each count from the one before the calls plus 1 on once.
+inline std::vector<Steinberg::uint32> AddRefsAtOnce(Steinberg::FUnknown& object, int threads, int perThread)
+{
+    return CountsAtOnce(threads, perThread, [&] { return object.addRef(); });
+}
+
+// References of `object` dropped on several threads at once (it must hold more). A count that is safe across
+// threads reports each count from the one left after the calls on once.
+inline std::vector<Steinberg::uint32> ReleasesAtOnce(Steinberg::FUnknown& object, int threads, int perThread)
+{
+    return CountsAtOnce(threads, perThread, [&] { return object.release(); });
 }
 
 // How many of the sorted `counts` differ from first, first + 1, ...: 0 when each count was reported once.

@@ -47,3 +47,23 @@ set(ZORVEK_VST3_SDK_DIR "${JUCE_MODULES_DIR}/juce_audio_processors/format_types/
 # Their headers; juce_static compiles the sources the plug-in needs.
 add_library(vst3sdk INTERFACE)
 target_include_directories(vst3sdk SYSTEM INTERFACE ${ZORVEK_VST3_SDK_DIR})
+
+# zorvek_vst3_sdk_atomics(<target> [SOURCES <files...>]): the SDK's reference count, compiled in these sources (or
+# in every source of the target), on real atomics. On Linux the SDK otherwise adds atomically but returns a plain
+# read of the count, so references taken and dropped on two threads at once get wrong counts, and two last
+# releases can both delete. Its switch needs a C++ <stdatomic.h>, which cmake/sdk-atomics gives.
+function(zorvek_vst3_sdk_atomics target)
+  cmake_parse_arguments(PARSE_ARGV 1 ARG "" "" "SOURCES")
+  set(definition SMTG_USE_STDATOMIC_H=1)
+  set(shim ${PROJECT_SOURCE_DIR}/cmake/sdk-atomics)
+  if(ARG_SOURCES)
+    set_property(SOURCE ${ARG_SOURCES} TARGET_DIRECTORY ${target} APPEND PROPERTY COMPILE_DEFINITIONS ${definition})
+    set_property(SOURCE ${ARG_SOURCES} TARGET_DIRECTORY ${target} APPEND PROPERTY INCLUDE_DIRECTORIES ${shim})
+  else()
+    target_compile_definitions(${target} PRIVATE ${definition})
+    target_include_directories(${target} BEFORE PRIVATE ${shim})
+  endif()
+endfunction()
+# juce_static compiles the SDK's sources in its processors module. Only that source takes the switch: the target's
+# own definitions and include folders pass on to every user.
+zorvek_vst3_sdk_atomics(juce_static SOURCES ${JUCE_MODULES_DIR}/juce_audio_processors/juce_audio_processors.cpp)

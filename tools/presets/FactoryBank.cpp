@@ -298,6 +298,8 @@ const std::vector<PresetSpec>& FactoryPresets()
 {
     static const std::vector<PresetSpec> bank = WithLevels({
         {"Init", "Plucked Bass", "Every parameter at its default.", {}},
+        // The template the browser's "New Preset" loads: every parameter at its default, as in "Init".
+        {"Default", "", "Every parameter at its default: where a new preset starts.", {}, "Template"},
         {"Acid Line", "Bass Line", "A squelchy sawtooth line with accents and slides; hold a key.",
          Join({AcidVoice(0.32f, 0.82f, 0.62f, 0.38f, 0.75f), LineA()})},
         {"Square Acid", "Bass Line", "The square wave through a resonant sweep; hold a key.",

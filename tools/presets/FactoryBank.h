@@ -49,7 +49,7 @@ struct SequenceSpec
 // The folder of the sequence presets under the preset root; the user's are in its "User" folder.
 inline constexpr const char* kSequencesFolder = "Sequences";
 
-// The bank, "Init" first.
+// The bank, "Init" first, then "Default", the template the browser's "New Preset" loads.
 const std::vector<PresetSpec>& FactoryPresets();
 // The factory's sequences.
 const std::vector<SequenceSpec>& FactorySequences();

@@ -32,6 +32,8 @@ TEST(FactoryProgramsTest, PresetsOfEveryPackInNameOrderIgnoringCase)
     folder.Write("Factory/.hidden/Secret", "x");
     folder.Write("Factory/Loose", "x");
     folder.Write("Factory/Factory/Folder/Deep", "x");
+    // Nor is the template a new preset starts from: the presets keep their numbers.
+    folder.Write("Factory/Factory/Default", "x");
 
     FactoryPrograms programs;
     programs.Read(folder.Path() / "Factory");

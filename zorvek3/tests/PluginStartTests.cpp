@@ -279,12 +279,13 @@ TEST_F(PluginStartTest, TwoThreadsAskingAtOnceCompleteOneStart)
             ready.fetch_add(1);
             while (ready.load() < 2)
                 std::this_thread::yield();
-            // Calls that take no reference: the SDK's reference count is not safe to share between threads.
-            TUID controller {};
-            component->getControllerClassId(controller);
-            if (t == 1)
-                component->setIoMode(Vst::IoModes::kSimple);
-            answered.fetch_add(1);
+            void* face = nullptr;
+            const auto& iid = t == 0 ? Vst::IEditController::iid : Vst::IAudioProcessor::iid;
+            if (component->queryInterface(iid, &face) == kResultOk && face != nullptr)
+            {
+                answered.fetch_add(1);
+                static_cast<FUnknown*>(face)->release();
+            }
         });
     for (auto& thread : threads)
         thread.join();

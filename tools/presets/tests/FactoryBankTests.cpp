@@ -90,6 +90,23 @@ TEST(FactoryBank, TheInitPresetIsTheDefaultOfEveryBank)
     EXPECT_EQ(record.mParamValues, expected.mParamValues) << "the init preset is the description's defaults";
 }
 
+// The browser's "New Preset" loads the bank's "Default" (its file, where the browser looks for it): a template of
+// the description's defaults, the same sound as "Init".
+TEST(FactoryBank, TheDefaultPresetIsATemplateOfTheDescriptionsDefaults)
+{
+    PresetData record;
+    const fs::path file = fs::path(ZORVEK_PRESET_ROOT) / "Zorvek" / "Factory" / "Factory" / "Default";
+    ASSERT_TRUE(PresetData::ReadPresetFile(file, record, PresetData::eRead_CheckFileSystem)) << file;
+    EXPECT_EQ(record.mId.mName, "Default");
+    EXPECT_TRUE(record.mId.mIsFactory);
+    EXPECT_EQ(record.mId.mType, "Template");
+    EXPECT_EQ(record.mId.mSubtype, "");
+    EXPECT_TRUE(record.mId.mCharacteristics.empty());
+    const PresetData init = presets::BuildPreset(Desc(), Spec("Init"), Desc().mInstrumentVersionGenerated);
+    EXPECT_EQ(record.mParamValues, init.mParamValues);
+    EXPECT_EQ(record.mStringValues, init.mStringValues);
+}
+
 TEST(FactoryBank, PresetsCarryTheValuesOfTheirTable)
 {
     const std::string version = Desc().mInstrumentVersionGenerated;

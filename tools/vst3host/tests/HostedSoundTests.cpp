@@ -577,8 +577,10 @@ TEST(HostedFactoryBank, EveryPresetSoundsAtOneLevelAndNoTwoAlike)
     const testkit::ScopedEnv seeds("ZORVEK_RANDOM_SEED", "7");
     const std::string folder = std::string(ZORVEK3_BUNDLE) + "/Contents/preset/Zorvek/Factory/Factory";
     std::vector<std::string> names;
+    // "Default", the template a new preset starts from, holds the values of "Init" (the bank's own tests check it).
     for (const auto& file : juce::File(folder).findChildFiles(juce::File::findFiles, false))
-        names.push_back(file.getFileName().toStdString());
+        if (file.getFileName() != "Default")
+            names.push_back(file.getFileName().toStdString());
     std::sort(names.begin(), names.end());
     ASSERT_GE(names.size(), 32u);
     std::vector<std::vector<float>> takes;

@@ -11,6 +11,9 @@ namespace WrapperLib
 {
 namespace
 {
+// The template the browser's "New Preset" loads is no program: the presets keep the numbers hosts and MIDI files use.
+const char* const kNewPresetTemplate = "Default";
+
 // The database sorts names by SQLite's LOWER, which folds ASCII letters only.
 std::string FoldAscii(const std::string& text)
 {
@@ -35,7 +38,7 @@ void FactoryPrograms::Read(const fs::path& factoryFolder)
         for (fs::directory_iterator file(pack->path(), inner), last; !inner && file != last; file.increment(inner))
         {
             const std::string name = file->path().filename().string();
-            if (name.empty() || name.front() == '.' || !file->is_regular_file(kind))
+            if (name.empty() || name.front() == '.' || name == kNewPresetTemplate || !file->is_regular_file(kind))
                 continue;
             found.push_back({name, file->path().generic_string()});
         }

@@ -1,6 +1,6 @@
 #pragma once
 // The factory bank as the hosts' programs: program n is the n-th factory preset in the browser's first
-// order (by name, letter case ignored), whatever the browser shows at the moment.
+// order (by name, letter case ignored), whatever the browser shows at the moment, the "Default" template aside.
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -18,8 +18,8 @@ class FactoryPrograms
 public:
     static constexpr int kProgramCount = 128;
 
-    // Reads the presets of every pack under the instrument's "Factory" folder ("Factory/<pack>/<name>");
-    // an absent or unreadable folder gives no programs.
+    // Reads the presets of every pack under the instrument's "Factory" folder ("Factory/<pack>/<name>") but the
+    // "Default" template; an absent or unreadable folder gives no programs.
     void Read(const std::filesystem::path& factoryFolder);
     void Assign(std::vector<FactoryProgram> programs);
 

@@ -142,6 +142,17 @@ uint32 PLUGIN_API SingleComponentEffect::getProcessContextRequirements()
            IProcessContextRequirements::kNeedProjectTimeMusic;
 }
 
+uint32 PLUGIN_API SingleComponentEffect::release()
+{
+    const int32 left = FUnknownPrivate::atomicAdd(refCount, -1);
+    if (left == 0)
+    {
+        delete this;
+        return 0;
+    }
+    return static_cast<uint32>(left);
+}
+
 tresult PLUGIN_API SingleComponentEffect::queryInterface(const TUID iid, void** obj)
 {
     if (FUnknownPrivate::iidEqual(iid, IComponent::iid))

@@ -67,7 +67,9 @@ public:
     // FUnknown: every face of the object.
     Steinberg::tresult PLUGIN_API queryInterface(const Steinberg::TUID iid, void** obj) override;
     Steinberg::uint32 PLUGIN_API addRef() override { return EditControllerEx1::addRef(); }
-    Steinberg::uint32 PLUGIN_API release() override { return EditControllerEx1::release(); }
+    // The count left is that of this release's own atomic step: the toolkit's release reads the count again after
+    // it, a race with another thread's step, and a read of a deleted object after a last release there.
+    Steinberg::uint32 PLUGIN_API release() override;
 
 protected:
     Steinberg::Vst::AudioBus* addAudioInput(const Steinberg::Vst::TChar* name, Steinberg::Vst::SpeakerArrangement arr,

@@ -61,9 +61,13 @@ TEST_F(ProductFreshStart, AProgramChangeInAnInstanceWhoseBrowserWasNeverShownLoa
     ASSERT_NE(presets, nullptr);
     auto* browser = dynamic_cast<JuceVelmoraLib::PresetBrowserController*>(presets->FindPresetBrowserController());
     ASSERT_NE(browser, nullptr);
-    const std::vector<JuceVelmoraLib::PresetListEntry> rows = browser->GetModel().GetResultList();
+    // The programs are the browser's rows but the template a new preset starts from.
+    std::vector<JuceVelmoraLib::PresetListEntry> rows;
+    for (const auto& row : browser->GetModel().GetResultList())
+        if (row.mId.mName != "Default")
+            rows.push_back(row);
     const auto factory = producttest::FactoryPresetNames(Product());
-    EXPECT_EQ(rows.size(), factory.size());
+    EXPECT_EQ(rows.size() + 1, factory.size());
 
     const auto programChange = second->GetParamManager().GetReservedVstParamId(
         WrapperLib::ReservedVstIndex::ProgramChange0, 0);

@@ -23,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -195,6 +196,35 @@ TEST_F(ProductPresetBar, TheMenuOpensTheSavePopupTheTutorialsTheAboutBoxAndZooms
     EXPECT_FALSE(page->isVisible());
     Press(*toolbar->FindChild(BrowserToolbarPreset::kLibraryButton, true));
     EXPECT_TRUE(page->isVisible());
+}
+
+// "New Preset" loads the factory bank's template: the sound goes back to every default, under the name "Default".
+TEST_F(ProductPresetBar, NewPresetStartsFromTheDefaultSound)
+{
+    ScriptedModalRunner runner;
+    BrowserToolbarPreset* toolbar = Toolbar();
+    ASSERT_NE(toolbar, nullptr);
+    const WrapperLib::ParamId cutoff = mController->IdOf("FilterEnv303_Cutoff");
+    ASSERT_NE(cutoff, WrapperLib::kNoParamId);
+    std::optional<double> initial;
+    for (Steinberg::int32 i = 0; i < mController->getParameterCount() && !initial; ++i)
+    {
+        Steinberg::Vst::ParameterInfo info {};
+        if (mController->getParameterInfo(i, info) == Steinberg::kResultOk && info.id == cutoff)
+            initial = info.defaultNormalizedValue;
+    }
+    ASSERT_TRUE(initial);
+    mController->setParamNormalized(cutoff, *initial > 0.5 ? 0.125 : 0.875);
+
+    const auto items = SettingsMenu(*toolbar, runner);
+    ASSERT_NE(IdOf(items, "New Preset"), 0);
+    runner.AnswerMenu(IdOf(items, "New Preset"));
+    ASSERT_TRUE(testkit::gui::PumpUntil([&] { return CurrentName() == "Default"; })) << CurrentName();
+    EXPECT_TRUE(mPresets->GetCurrentPreset().mId.mIsFactory);
+    EXPECT_TRUE(testkit::gui::PumpUntil([&] {
+        return std::abs(mController->getParamNormalized(cutoff) - *initial) < 1e-6;
+    })) << mController->getParamNormalized(cutoff)
+        << " for " << *initial;
 }
 
 TEST_F(ProductPresetBar, TheHostsAboutRequestShowsTheAboutBoxOnlyWhenNotJustChecking)

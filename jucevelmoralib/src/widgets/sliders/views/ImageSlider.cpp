@@ -218,10 +218,9 @@ void ImageSlider::DrawImageWithOverlays(juce::Graphics& g, const juce::Image& im
         // The frame itself through the clip's rectangles when it lands on whole pixels, as the toolkit draws it.
         if (!tint && image.getWidth() > 0 && image.getHeight() > 0 && g.clipRegionIntersects(area) &&
             DrawWholePixelImage(g, image,
-                                juce::AffineTransform::scale(static_cast<float>(area.getWidth()) /
-                                                                 static_cast<float>(image.getWidth()),
-                                                             static_cast<float>(area.getHeight()) /
-                                                                 static_cast<float>(image.getHeight()))
+                                juce::AffineTransform::scale(
+                                    static_cast<float>(area.getWidth()) / static_cast<float>(image.getWidth()),
+                                    static_cast<float>(area.getHeight()) / static_cast<float>(image.getHeight()))
                                     .translated(static_cast<float>(area.getX()), static_cast<float>(area.getY()))))
             return;
         g.drawImage(image, area.getX(), area.getY(), area.getWidth(), area.getHeight(), 0, 0, image.getWidth(),

@@ -120,7 +120,8 @@ void Zorvek3PianoRoll::PaintCells(juce::Graphics& g, float cw, float rh, float g
                 continue;
             const bool black = mColorKeyRows && IsBlackKeyRow(r, mColorKeyRowsOffset);
             g.setColour(juce::Colour(black ? kBlackKeyCellColour : kCellColour));
-            g.fillRoundedRectangle(cell, 8.0f * gs);
+            mCellShapes.FillRoundedRectangle(g, static_cast<size_t>(s) * mRows + static_cast<size_t>(r), cell,
+                                             8.0f * gs);
         }
 }
 

@@ -5,6 +5,7 @@
 // the step's velocity to every row of its column, and a "WaitingForKey" signal (1 while the pattern is on but
 // waits for a held key, 0 otherwise) for a hint shown beside the roll, not over its cells.
 
+#include "jucevelmoralib/src/graphics/ShapeTables.h"
 #include "jucevelmoralib/src/widgets/rolls/PianoRollWithFloatParams.h"
 
 namespace Zorvek3
@@ -33,6 +34,8 @@ public:
     int PlayingStep() const;
     // The pattern is on but plays only while a key is held.
     bool IsWaitingForKey() const { return mOnOff && !mIsRunning; }
+    // The cells' kept shapes: those made and the fills made through them.
+    const JuceVelmoraLib::ShapeTables& CellShapes() const { return mCellShapes; }
 
     static constexpr juce::uint32 kEditedOutlineColour = 0xFFDADADA;
     static constexpr juce::uint32 kOutlineColour = 0xFF898989;
@@ -50,6 +53,8 @@ private:
     // fills its columns' cells, not all of them.
     void PaintCells(juce::Graphics& g, float cw, float rh, float gs) const;
 
+    // The cells' shapes, made once for the roll's size and the window's transform.
+    mutable JuceVelmoraLib::ShapeTables mCellShapes;
     bool mDrawSteps = true;
     int mWaitingShown = -1;
     JuceVelmoraLib::DeclarativeUI::Signal<void(std::int32_t)> mWaitingForKey;

@@ -257,13 +257,15 @@ struct CountingRenderer : juce::LowLevelGraphicsSoftwareRenderer
     int fills = 0;
 };
 
-// The component painted into image within area, as a repaint of that area paints it; the shapes it filled.
-int PaintArea(juce::Component& component, juce::Image& image, juce::Rectangle<int> area)
+// The roll painted into image within area, as a repaint of that area paints it; the shapes it filled, its kept
+// cells among them.
+int PaintArea(Zorvek3PianoRoll& roll, juce::Image& image, juce::Rectangle<int> area)
 {
     CountingRenderer renderer(image, {}, juce::RectangleList<int>(area));
     juce::Graphics g(renderer);
-    component.paintEntireComponent(g, false);
-    return renderer.fills;
+    const size_t cells = roll.CellShapes().Filled();
+    roll.paintEntireComponent(g, false);
+    return renderer.fills + static_cast<int>(roll.CellShapes().Filled() - cells);
 }
 } // namespace
 
@@ -283,6 +285,15 @@ TEST(Zorvek3PianoRollTests, ARepaintOfSomeColumnsFillsOnlyTheShapesItReaches)
     ASSERT_EQ(roll.PlayingStep(), 2);
     juce::Image whole(juce::Image::ARGB, 800, 240, true, juce::SoftwareImageType());
     EXPECT_GE(PaintArea(roll, whole, roll.getLocalBounds()), 12 * 16);
+    // The cells' shapes are made once: a second picture makes none and is the same.
+    const size_t made = roll.CellShapes().Made();
+    EXPECT_EQ(made, 12u * 16u);
+    juce::Image again(juce::Image::ARGB, 800, 240, true, juce::SoftwareImageType());
+    PaintArea(roll, again, roll.getLocalBounds());
+    EXPECT_EQ(roll.CellShapes().Made(), made);
+    for (int y = 0; y < 240; y += 3)
+        for (int x = 0; x < 800; ++x)
+            ASSERT_EQ(again.getPixelAt(x, y), whole.getPixelAt(x, y)) << x << ", " << y;
 
     // The play position's old and new columns, a step's column with its note, areas across cell edges: the
     // cells and the notes they reach, and the same pixels there as the whole roll's picture.

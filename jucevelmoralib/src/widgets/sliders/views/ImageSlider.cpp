@@ -1,5 +1,7 @@
 #include "jucevelmoralib/src/widgets/sliders/views/ImageSlider.h"
 
+#include "jucevelmoralib/src/graphics/WholePixelDrawing.h"
+
 #include "jucevelmoralib/src/DeclarativeUI/SmartComponentSeams.h"
 #include "jucevelmoralib/src/Utils/XMLUtils.h"
 
@@ -213,6 +215,14 @@ void ImageSlider::DrawImageWithOverlays(juce::Graphics& g, const juce::Image& im
                                         juce::Colour overlay)
 {
     const auto pass = [&](bool tint) {
+        // The frame itself through the clip's rectangles when it lands on whole pixels, as the toolkit draws it.
+        if (!tint && image.getWidth() > 0 && image.getHeight() > 0 && g.clipRegionIntersects(area) &&
+            DrawWholePixelImage(g, image,
+                                juce::AffineTransform::scale(
+                                    static_cast<float>(area.getWidth()) / static_cast<float>(image.getWidth()),
+                                    static_cast<float>(area.getHeight()) / static_cast<float>(image.getHeight()))
+                                    .translated(static_cast<float>(area.getX()), static_cast<float>(area.getY()))))
+            return;
         g.drawImage(image, area.getX(), area.getY(), area.getWidth(), area.getHeight(), 0, 0, image.getWidth(),
                     image.getHeight(), tint);
     };

@@ -324,7 +324,10 @@ void SoftBar::PaintComponent(juce::Graphics& g)
 
 void SoftBar::DrawTrackRect(juce::Graphics& g, juce::Rectangle<float> r, float corner, bool foreground)
 {
-    g.fillRoundedRectangle(r, corner);
+    if (foreground)
+        g.fillRoundedRectangle(r, corner);
+    else
+        mTrackShape.FillRoundedRectangle(g, 0, r, corner);
     const auto applies = [foreground](int position) {
         return position == 0 || (position == 1 && foreground) || (position == 2 && !foreground);
     };

@@ -5,6 +5,7 @@
 // spans, ranges, markers and segments the features draw on it.
 
 #include "jucevelmoralib/src/graphics/ShadowEffect.h"
+#include "jucevelmoralib/src/graphics/ShapeTables.h"
 #include "jucevelmoralib/src/widgets/sliders/ISlider.h"
 #include "jucevelmoralib/src/widgets/sliders/SliderComposer.h"
 
@@ -77,6 +78,9 @@ private:
     void DrawSpan(juce::Graphics& g, float a, float length, float thickness);
     void DrawSpanOutline(juce::Graphics& g, float a, float length);
     void SetForegroundGradientColor(const std::string& text);
+
+    // The track's shape, which moves only with the bar's size.
+    ShapeTables mTrackShape;
 };
 
 template <>

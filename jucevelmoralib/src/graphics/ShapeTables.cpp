@@ -1,4 +1,5 @@
 #include "jucevelmoralib/src/graphics/ShapeTables.h"
+#include "jucevelmoralib/src/graphics/SoftwareRendererState.h"
 
 #include <algorithm>
 
@@ -6,19 +7,8 @@ namespace JuceVelmoraLib
 {
 namespace
 {
-using SoftwareState = juce::RenderingHelpers::SoftwareRendererSavedState;
-
-// The renderer's state stack is protected; a pointer to it taken through a derived class reads it.
-struct StateAccess : juce::LowLevelGraphicsSoftwareRenderer
-{
-    static constexpr auto kStack = &StateAccess::stack;
-};
-
-SoftwareState* StateOf(juce::Graphics& g)
-{
-    auto* renderer = dynamic_cast<juce::LowLevelGraphicsSoftwareRenderer*>(&g.getInternalContext());
-    return renderer == nullptr ? nullptr : (renderer->*StateAccess::kStack).operator->();
-}
+using SoftwareState = SoftwareRendering::SavedState;
+using SoftwareRendering::StateOf;
 
 bool SameTransform(const juce::AffineTransform& a, const juce::AffineTransform& b)
 {

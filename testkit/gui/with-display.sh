@@ -11,7 +11,7 @@
 #   --bundle BUNDLE  a copy of the plug-in bundle in the private folder, its binaries linked, without the files
 #                    the plug-in writes: arguments equal to BUNDLE name the copy, as ZORVEK_TEST_BUNDLE does
 # With ZORVEK_KEEP_FAILED naming a folder, the private folder of a program that failed is moved into it (its
-# data folder, logs and database kept for a look) instead of being removed.
+# data folder, database and printed log, output.log, kept for a look) instead of being removed.
 set -uo pipefail
 state="${1:?state file}"
 shift
@@ -46,6 +46,11 @@ for folder in "$root"/*; do
 done
 private="$(mktemp -d "$root/$$.XXXXXX")" || { echo "cannot make a private folder in $root" >&2; exit 1; }
 keep="${ZORVEK_KEEP_FAILED:-}"
+# When a failed program's folder may be kept, what it prints (the product's log) is written into the folder
+# too, as well as shown as before.
+if [ -n "$keep" ]; then
+  exec > >(tee -a "$private/output.log") 2> >(tee -a "$private/output.log" >&2)
+fi
 # Keeps the private folder of a failed program when asked; the program's status is the script's.
 keep_if_failed() {
   if [ "$1" != 0 ] && [ -n "$keep" ]; then

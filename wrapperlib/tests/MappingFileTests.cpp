@@ -101,6 +101,33 @@ TEST(MappingFile, EachBadFileFailsWithOneLineInTheLoadersWords)
     EXPECT_TRUE(deep.result);
 }
 
+TEST(MappingFile, TheLoadersOwnLinesNameTheirSource)
+{
+    const testkit::TempDir dir;
+    const std::string dest = "<dest name=\"-\"/>";
+    const std::string missing = (dir.Path() / "missing.xml").string();
+    const std::string twoKinds = dir.Write("two.xml", "<rootnode><param name=\"P\" dest_slot=\"current\">" + dest +
+                                                          "<slot id=\"0\">" + dest + "</slot></param></rootnode>")
+                                     .string();
+    testkit::LogCapture log("parameters debug\n");
+    FileRun absent(missing);
+    FileRun mixed(twoKinds);
+    EXPECT_THROW(absent.manager.GetCurrentMappingPage(3), std::out_of_range);
+    const std::string expected[] = {
+        " [LoadConfig]  No param mapping file : " + missing,
+        " [LoadMappedParams] param P must have exactly one kind of destination children",
+        " [GetCurrentMappingPage] unknown param mapping type3",
+    };
+    for (const std::string& text : expected)
+    {
+        bool found = false;
+        for (const testkit::LoggedLine& line : log.Lines())
+            found = found ||
+                    (line.message.starts_with("ParamMappingMgr.cpp:") && line.message.find(text) != std::string::npos);
+        EXPECT_TRUE(found) << text;
+    }
+}
+
 TEST(MappingFile, BlocksNameTheirFamiliesAndPagesFollowTheirKind)
 {
     const testkit::TempDir dir;

@@ -553,7 +553,7 @@ bool ParamMappingMgr::LoadConfig()
         std::ifstream probe(path, std::ios::binary);
         if (!probe)
         {
-            CLOG("parameters", LogLevel::Info, " No param mapping file : ", path);
+            CLOG_AT("parameters", LogLevel::Info, " No param mapping file : ", path);
             return true;
         }
     }
@@ -659,8 +659,8 @@ bool ParamMappingMgr::LoadMappedParams(const xml_tools::Node& node, const std::s
                               (child->first_node("dest") != nullptr ? 1 : 0);
             if (kinds != 1)
             {
-                CLOG("parameters", LogLevel::Error, "param ", full,
-                     " must have exactly one kind of destination children (instrument, slot or dest)");
+                CLOG_AT("parameters", LogLevel::Error, "param ", full,
+                        " must have exactly one kind of destination children (instrument, slot or dest)");
                 return false;
             }
             MappingEntry entry;
@@ -773,7 +773,7 @@ uint32_t ParamMappingMgr::GetCurrentMappingPage(int32_t kind) const
     case MappingEntry::PerInstrument: return static_cast<uint32_t>(std::max(0, Working().mInstrument));
     case MappingEntry::PerSlot: return mWorkingSlot;
     default:
-        CLOG("parameters", LogLevel::Error, "unknown param mapping type", kind);
+        CLOG_AT("parameters", LogLevel::Error, "unknown param mapping type", kind);
         throw std::out_of_range("unknown param mapping type" + std::to_string(kind));
     }
 }

@@ -82,6 +82,7 @@ public:
     void SetValue(ParamValue&& value, int source, NotifyMode mode);
 
     const std::string& GetUnit() const { return mUnit.Get(); }
+    void SetUnit(const std::string& unit) { mUnit = SharedText(unit); }
     const ItemList* GetItems() const { return mItems; }
     bool HasPendingChange() const { return mChanged; }
     // The float value for readers on other threads (the host's getParamNormalized); NaN while the value is

@@ -306,11 +306,11 @@ void ControllerParamManager::SetParamTextField(ParamId id, const std::string& te
     BaseParameter* parameter = id == kNoParamId ? nullptr : ControllerParamRegistry::FindParameter(id, ViewOf(id));
     if (parameter == nullptr)
         return;
+    parameter->SetUnit(text);
     const uint32_t slot = GetParamSlot(id);
     if (InstrumentParamDesc* desc = InstrumentParamDescArray::GetInstance()->FindInstrumentParamDesc(
             mRegistry.Slots()[slot].mInstrumentId))
         desc->GetDescriptor(RemoveParamSlot(id)).mUnit = text;
-    // The parameter's own unit text has no setter; its descriptor holds the text for new parameters.
 }
 
 // ---------------------------------------------------------------------------------------------------------

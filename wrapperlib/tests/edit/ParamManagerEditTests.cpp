@@ -324,3 +324,17 @@ TEST_F(ParamManagerEdit, ActionsAndWidgetsTakeNumbersAboveEveryFixedSourceAndNev
     EXPECT_EQ(host.undoSources, std::vector<int> {first});
     EXPECT_EQ(host.calls.size(), 1u);
 }
+
+TEST_F(ParamManagerEdit, AUnitTextReachesTheParameterAndItsDescriptor)
+{
+    InstrumentParamDesc& desc = InstrumentParamDescArray::GetInstance()->GetInstrumentParamDesc(kInstrument);
+    for (const ParamId id : {kCutoff, kAccent})
+    {
+        ParamDescriptor& descriptor = desc.GetDescriptor(RemoveParamSlot(id));
+        const std::string before = descriptor.mUnit;
+        part.SetParamTextField(id, "ms");
+        EXPECT_EQ(ControllerParamRegistry::FindParameter(id, registry.GetSlotView(id, false))->GetUnit(), "ms") << id;
+        EXPECT_EQ(descriptor.mUnit, "ms") << id;
+        descriptor.mUnit = before;
+    }
+}

@@ -260,6 +260,16 @@ void ControllerEditorPartHost::AddSamplesManagers(JuceVelmoraLib::SampleMissingP
 {
     for (SlotRecord& record : mRegistry.Slots())
         if (record.mSamplesManager)
-            popup.AddSamplesManager(record.mSamplesManager.get());
+        {
+            JuceVelmoraLib::ISamplesManager& manager = *record.mSamplesManager;
+            popup.AddSamplesManager(&manager);
+            // The popup, new with the GUI, learns the state of every sample, so one already missing shows.
+            for (const ParamId id : manager.GetSampleParams())
+            {
+                std::string path;
+                const JuceVelmoraLib::SampleStatus status = manager.ResolveSample(manager.GetAudioSample(id), path);
+                popup.SampleChanged(id, status, path);
+            }
+        }
 }
 } // namespace WrapperLib

@@ -143,12 +143,15 @@ void ParamBlockSelector::ReadTargetNode(const Node* child, SShared& context)
     }
 }
 
-void ParamBlockSelector::AddTargetTree(juce::Component& component, const std::vector<std::string>& exclude)
+void ParamBlockSelector::AddTargetTree(SmartComponent& component, const std::vector<std::string>& exclude)
 {
-    for (int i = 0; i < component.getNumChildComponents(); ++i)
+    // The declared children only: a widget's own inner components are not targets.
+    for (const SmartComponent::NamedChild& record : component.GetNamedChildren())
     {
-        juce::Component* child = component.getChildComponent(i);
-        const std::string childName = child->getName().toStdString();
+        SmartComponent* child = record.mChild.get();
+        if (child == nullptr)
+            continue;
+        const std::string childName = child->GetNameUtf8();
         if (std::find(exclude.begin(), exclude.end(), childName) != exclude.end())
             continue;
         if (auto* view = dynamic_cast<IViewControlled*>(child))

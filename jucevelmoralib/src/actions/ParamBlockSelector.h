@@ -58,7 +58,7 @@ public:
 
 private:
     void ReadTargetNode(const rapidxml::xml_node<char>* child, DeclarativeUI::SShared& context);
-    void AddTargetTree(juce::Component& component, const std::vector<std::string>& exclude);
+    void AddTargetTree(DeclarativeUI::SmartComponent& component, const std::vector<std::string>& exclude);
 
     std::int32_t mSelectorId;
     std::vector<ParamBlock> mBlocks;

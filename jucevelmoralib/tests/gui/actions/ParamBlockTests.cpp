@@ -325,6 +325,44 @@ TEST_F(Blocks, TheSelectorRebindsItsViewsToBlockKAndKeepsTheBlockWhenAnIdIsMissi
         "<no exception>");
 }
 
+TEST_F(Blocks, IncludedChildrenAreTheDeclaredOnesMinusTheExcludedBranches)
+{
+    generator.mParameters[40] = testkit::gui::Items({"1", "2", "3", "4"}, 0);
+    generator.mParameters[40].name = "OscSel";
+    // A widget's own inner component bound outside the blocks is no target: it neither fails the build nor moves.
+    View inner("inner", &generator, {40});
+    SmartComponent panel("panel");
+    panel.addChildComponent(inner);
+    auto* knob = new View("knob", &generator, {11});
+    auto* skipped = new View("skipped", &generator, {40});
+    auto* under = new View("under", &generator, {40});
+    auto* box = new SmartComponent("box");
+    auto* deep = new View("deep", &generator, {13});
+    panel.AddNamedChild(knob);
+    panel.AddNamedChild(skipped);
+    skipped->AddNamedChild(under);
+    panel.AddNamedChild(box);
+    box->AddNamedChild(deep);
+    context.mComponents["panel"] = &panel;
+    std::unique_ptr<ParamBlockSelector> selector;
+    EXPECT_EQ(testkit::MessageOf([&] {
+                  selector = ParamBlockSelector::Create(
+                      Parse(R"(<param_block_selector param="OscSel" block-start-param="Osc${BLOCK_IDX}_A">)"
+                            R"(<smartcomponent title="panel" include-children="1" exclude="skipped"/>)"
+                            R"(</param_block_selector>)"),
+                      "select", context);
+              }),
+              "<no exception>");
+    ASSERT_NE(selector, nullptr);
+    selector->SetValueOf(40, 0.5f, true); // item 2: block 2
+    EXPECT_EQ(knob->GetParamIdFromIdx(0), 19);
+    EXPECT_EQ(deep->GetParamIdFromIdx(0), 21);
+    EXPECT_EQ(skipped->GetParamIdFromIdx(0), 40);
+    EXPECT_EQ(under->GetParamIdFromIdx(0), 40);
+    EXPECT_EQ(inner.GetParamIdFromIdx(0), 40);
+    selector.reset();
+}
+
 TEST_F(Blocks, SelectorItemsChooseBlocksWithinTheSelectorsLimits)
 {
     generator.mParameters[40] = testkit::gui::Items({"1", "2", "3", "4"}, 0);

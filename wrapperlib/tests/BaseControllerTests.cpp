@@ -8,6 +8,7 @@
 #include "testkit/NamedVst3Host.h"
 #include "testkit/CountingAllocator.h"
 #include "wrapperlib/src/GUI/JucedViewComp.h"
+#include "wrapperlib/src/Midi/OutputMidiManager.h"
 #include "wrapperlib/src/Params/ContentLoader.h"
 #include "wrapperlib/src/Preset/PresetManager.h"
 #include "wrapperlib/src/VelmoraProcessor/PlugInsManager.h"
@@ -387,7 +388,7 @@ std::vector<std::string> BusAnswers(Vst::IComponent& component)
     return answers;
 }
 
-TEST_F(BaseControllerTest, AStartAtTheBusesMakesNoParametersUntilItIsFinished)
+TEST_F(BaseControllerTest, AStartAtTheBusesMakesNoParametersAndStartsNoSenderUntilItIsFinished)
 {
 #ifndef ZORVEK_PROCESSOR_LIBRARY
     GTEST_SKIP() << "no engine library";
@@ -415,6 +416,9 @@ TEST_F(BaseControllerTest, AStartAtTheBusesMakesNoParametersUntilItIsFinished)
         EXPECT_TRUE(scan->IsStartPending());
         EXPECT_EQ(BusAnswers(*scan), wholeBuses);
         EXPECT_EQ(scan->getParameterCount(), 0);
+        auto* output = dynamic_cast<OutputMidiManager*>(scan->GetOutputMidiManager());
+        ASSERT_NE(output, nullptr);
+        EXPECT_FALSE(output->IsSending()) << "a sender thread started";
         scan->terminate();
         scan->release();
     }
@@ -424,6 +428,9 @@ TEST_F(BaseControllerTest, AStartAtTheBusesMakesNoParametersUntilItIsFinished)
     ASSERT_TRUE(mController->IsStartPending());
     mController->FinishStart();
     EXPECT_FALSE(mController->IsStartPending());
+    auto* output = dynamic_cast<OutputMidiManager*>(mController->GetOutputMidiManager());
+    ASSERT_NE(output, nullptr);
+    EXPECT_TRUE(output->IsSending());
     EXPECT_EQ(mController->getParameterCount(), wholeCount);
     EXPECT_EQ(BusAnswers(*mController), wholeBuses);
 #endif

@@ -524,6 +524,7 @@ tresult PLUGIN_API BaseController::initialize(FUnknown* context)
 
         mRegistry.Slots()[0].mPreferences.Load();
 
+        mStartsWithBusesOnly = mMayStartWithBusesOnly.load(std::memory_order_relaxed) && IsPlainVst3Host();
         CreateOutputMidiManager();
         std::vector<std::string> controllerNames;
         if (!mControllersXML.empty() && mOutputMidi.GetManager() != nullptr)
@@ -568,7 +569,7 @@ tresult PLUGIN_API BaseController::initialize(FUnknown* context)
         }
 
         // A host's look at the component alone (its buses) needs nothing more than the engine's record.
-        if (mMayStartWithBusesOnly.load(std::memory_order_relaxed) && IsPlainVst3Host())
+        if (mStartsWithBusesOnly)
         {
             // Slot 0's record holds no instrument until its parameters exist.
             mRegistry.Slots()[0].mInstrumentId = 0;
@@ -622,6 +623,7 @@ bool BaseController::StartParametersAndEngine(int32_t instrumentId)
 
 bool BaseController::StartAfterBuses(int32_t instrumentId)
 {
+    mOutputMidi.StartSending();
     // The preset manager: the controller's preset link and the state's services.
     if (!mOwnedPresetManager)
     {

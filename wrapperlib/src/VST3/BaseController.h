@@ -753,6 +753,8 @@ protected:
     bool mEnginesAndGuiReleased = false;
     // A start stopped at the buses: set by initialize, cleared by the finish or terminate (under mStartMutex).
     std::atomic<bool> mMayStartWithBusesOnly {false};
+    // This initialize stops at the buses (read by CreateOutputMidiManager).
+    bool mStartsWithBusesOnly = false;
     std::atomic<bool> mStartPending {false};
     bool mStartFinishing = false;
     std::recursive_mutex mStartMutex;

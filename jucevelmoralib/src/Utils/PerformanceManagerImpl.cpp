@@ -332,14 +332,24 @@ void PerformanceManagerImpl::operator delete(void* recorder, std::size_t size, s
     platform::FreeZeroedPages(recorder, size);
 }
 
-PerformanceManagerImpl::PerformanceManagerImpl()
+PerformanceManagerImpl::PerformanceManagerImpl(bool poll)
 {
-    PollingThread::Get().Register(this);
+    if (poll)
+        StartPolling();
 }
 
 PerformanceManagerImpl::~PerformanceManagerImpl()
 {
-    PollingThread::Get().Unregister(this);
+    if (mPolled.load(std::memory_order_acquire))
+        PollingThread::Get().Unregister(this);
+}
+
+void PerformanceManagerImpl::StartPolling()
+{
+    if (mPolled.load(std::memory_order_acquire))
+        return;
+    PollingThread::Get().Register(this);
+    mPolled.store(true, std::memory_order_release);
 }
 
 void PerformanceManagerImpl::SetEnabled(bool enabled)
@@ -350,7 +360,7 @@ void PerformanceManagerImpl::SetEnabled(bool enabled)
 
 bool PerformanceManagerImpl::IsActive()
 {
-    return mActive && PollingThread::Get().IsRunning();
+    return mActive && mPolled.load(std::memory_order_acquire) && PollingThread::Get().IsRunning();
 }
 
 bool PerformanceManagerImpl::PushAudioStatistics(const AudioStatistics& record)

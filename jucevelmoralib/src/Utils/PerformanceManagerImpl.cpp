@@ -346,10 +346,8 @@ PerformanceManagerImpl::~PerformanceManagerImpl()
 
 void PerformanceManagerImpl::StartPolling()
 {
-    if (mPolled.load(std::memory_order_acquire))
-        return;
-    PollingThread::Get().Register(this);
-    mPolled.store(true, std::memory_order_release);
+    if (!mPolled.exchange(true, std::memory_order_acq_rel))
+        PollingThread::Get().Register(this);
 }
 
 void PerformanceManagerImpl::SetEnabled(bool enabled)

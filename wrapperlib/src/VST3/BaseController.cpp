@@ -303,11 +303,14 @@ BaseController::~BaseController()
     if (mEditor.GetView() != nullptr)
         CLOG("internal", LogLevel::Error, "Condition failed  => mPlugView == 0\nin file : BaseController:", __LINE__,
              "\nPlugView should have been reset in terminate\n");
+    if (mMessageThreadPartsReleased)
     {
         // A terminate of a start stopped at the buses let go of all of it under its own lock.
-        std::optional<ScopedMessageThreadLock> toolkitLock;
-        if (!mMessageThreadPartsReleased)
-            toolkitLock.emplace();
+        JuceVelmoraLib::SystemTypefaces::Wait();
+    }
+    else
+    {
+        const ScopedMessageThreadLock toolkitLock;
         mNks.StopColorTimer();
         if (mMessageListener)
             mMessageListener->Detach();

@@ -116,8 +116,7 @@ Zorvek3::Zorvek3()
     mRemarkOwn.assign(SynthOwn::kCount + kEngineOwnCount, 0);
     // The effect slots build the memory of a type change on the worker while the engine renders.
     Child<kEffects>().SetLineMemoryWorker(&mResources);
-    // Last, so that nothing after it can fail with the thread running.
-    mResources.Start();
+    // The worker starts with the first set-up (Init): a processor made only to be read starts no thread.
 }
 
 Zorvek3::~Zorvek3()

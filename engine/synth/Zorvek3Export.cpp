@@ -219,6 +219,9 @@ void Zorvek3::FinishRunningExport()
 void Zorvek3::Init(float sampleRate, int32_t maximumBlockSize)
 {
     FinishRunningExport();
+    // Only the first set-up starts the worker: after Terminate it stays stopped.
+    if (!mResources.IsWorkerRunning() && !mResources.IsStopRequested())
+        mResources.Start();
     detail::Zorvek3Synth::Init(sampleRate, maximumBlockSize);
 }
 

@@ -222,6 +222,31 @@ TEST(PerformanceRecorder, ARecordingStoppedAtOnceHoldsEveryBlockPushedBeforeTheS
     EXPECT_EQ((*FindEntry(document, "AudioProcessing:total time"))["values"].size(), 10u);
 }
 
+// A recorder made not to poll starts no polling thread and takes no record (nothing would drain it) until it is
+// asked to poll; from then on its records reach the history.
+TEST(PerformanceRecorder, ARecorderMadeNotToPollStartsNoThreadUntilAsked)
+{
+    PerformanceManagerImpl recorder(false);
+    // Long enough for a thread started with the recorder to be running.
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(PerformanceManagerImpl::PollingThreadsRunning(), 0);
+    EXPECT_FALSE(recorder.IsActive());
+
+    recorder.StartPolling();
+    recorder.StartPolling();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!recorder.IsActive() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_TRUE(recorder.IsActive());
+    EXPECT_EQ(PerformanceManagerImpl::PollingThreadsRunning(), 1);
+    AudioStatistics record;
+    record.mSampleCount = 256;
+    record.mRate = 44100.0f;
+    ASSERT_TRUE(recorder.PushAudioStatistics(record));
+    WaitForAudioHistory(recorder, 1);
+    EXPECT_EQ(recorder.CopyAudioHistory(nullptr, 0), 1u);
+}
+
 TEST(PerformanceRecorder, AfterAnIdleSpellARecordStillReachesTheHistoryPromptly)
 {
     PerformanceManagerImpl recorder;

@@ -6,6 +6,7 @@
 #include "testkit/LogCapture.h"
 
 #include <fstream>
+#include <iterator>
 
 using namespace JuceVelmoraLib;
 namespace fs = std::filesystem;
@@ -465,6 +466,31 @@ TEST_F(ModelTest, StatusFlagsSwapWithTheirTimes)
     EXPECT_EQ(mModel->GetStatus("UpdateCounter", value, stamp), 0);
     EXPECT_EQ(value, "x'y");
     EXPECT_EQ(Db().ExecuteInt("SELECT COUNT(*) FROM Status"), 2);
+}
+
+// The population's claim is read by every connection from the log; it writes nothing into the database file
+// itself (a checkpoint would, after two syncs).
+TEST_F(ModelTest, AClaimWritesOnlyTheLog)
+{
+    mModel->SetStatus("UpdateCounter", "0");
+    ASSERT_EQ(Db().wal_checkpoint_v2(Db().GetConnection(), nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr), 0);
+    const auto readFile = [](const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
+    const std::string before = readFile(Path());
+    ASSERT_FALSE(before.empty());
+    std::string swap = "1";
+    uint64_t stamp = 0;
+    ASSERT_EQ(mModel->ExchangeUpdateStatus(swap, stamp), 0);
+    EXPECT_EQ(readFile(Path()), before);
+
+    PresetBrowserModelSeams seams;
+    seams.libraryPath = dbtest::ShimPath();
+    PresetBrowserModel other(Path(), std::vector<std::string> {"Zorvek"}, seams);
+    std::string value;
+    ASSERT_EQ(other.GetStatus("DBUpdate", value, stamp), 0);
+    EXPECT_EQ(value, "1");
 }
 
 TEST_F(ModelTest, FeaturedPresetsFollowTheirFile)

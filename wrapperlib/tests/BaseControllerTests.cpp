@@ -7,7 +7,9 @@
 #include "testkit/LogCapture.h"
 #include "testkit/NamedVst3Host.h"
 #include "testkit/CountingAllocator.h"
+#include "wrapperlib/src/Common/ToolkitLock.h"
 #include "wrapperlib/src/GUI/JucedViewComp.h"
+#include "wrapperlib/src/Midi/OutputMidiManager.h"
 #include "wrapperlib/src/Params/ContentLoader.h"
 #include "wrapperlib/src/Preset/PresetManager.h"
 #include "wrapperlib/src/VelmoraProcessor/PlugInsManager.h"
@@ -18,6 +20,7 @@
 #include <public.sdk/source/vst/hosting/hostclasses.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <filesystem>
 #include <stdexcept>
@@ -387,7 +390,7 @@ std::vector<std::string> BusAnswers(Vst::IComponent& component)
     return answers;
 }
 
-TEST_F(BaseControllerTest, AStartAtTheBusesMakesNoParametersUntilItIsFinished)
+TEST_F(BaseControllerTest, AStartAtTheBusesMakesNoParametersAndStartsNoSenderUntilItIsFinished)
 {
 #ifndef ZORVEK_PROCESSOR_LIBRARY
     GTEST_SKIP() << "no engine library";
@@ -415,6 +418,9 @@ TEST_F(BaseControllerTest, AStartAtTheBusesMakesNoParametersUntilItIsFinished)
         EXPECT_TRUE(scan->IsStartPending());
         EXPECT_EQ(BusAnswers(*scan), wholeBuses);
         EXPECT_EQ(scan->getParameterCount(), 0);
+        auto* output = dynamic_cast<OutputMidiManager*>(scan->GetOutputMidiManager());
+        ASSERT_NE(output, nullptr);
+        EXPECT_FALSE(output->IsSending()) << "a sender thread started";
         scan->terminate();
         scan->release();
     }
@@ -424,9 +430,52 @@ TEST_F(BaseControllerTest, AStartAtTheBusesMakesNoParametersUntilItIsFinished)
     ASSERT_TRUE(mController->IsStartPending());
     mController->FinishStart();
     EXPECT_FALSE(mController->IsStartPending());
+    auto* output = dynamic_cast<OutputMidiManager*>(mController->GetOutputMidiManager());
+    ASSERT_NE(output, nullptr);
+    EXPECT_TRUE(output->IsSending());
     EXPECT_EQ(mController->getParameterCount(), wholeCount);
     EXPECT_EQ(BusAnswers(*mController), wholeBuses);
 #endif
+}
+
+// A host's look at the buses alone (initialize, terminate, release) waits for the message thread twice: its
+// release finds nothing left that the message thread runs. The calls come from a host thread, as a host's scan
+// makes them, while this thread runs the toolkit's messages.
+TEST_F(BaseControllerTest, TheReleaseOfAStartStoppedAtTheBusesTakesNoToolkitLock)
+{
+    const juce::MessageManager* manager = juce::MessageManager::getInstanceWithoutCreating();
+    ASSERT_NE(manager, nullptr);
+    ASSERT_TRUE(manager->isThisTheMessageThread());
+    uint64_t scanRelease = 0;
+    uint64_t wholeRelease = 0;
+    std::atomic<bool> done {false};
+    std::thread host([&] {
+        auto* scan = new TestController();
+        scan->AllowStartWithBusesOnly();
+        EXPECT_EQ(scan->initialize(&mHost), kResultOk);
+        EXPECT_TRUE(scan->IsStartPending());
+        scan->terminate();
+        uint64_t before = HeldToolkitLock::MadeCount();
+        scan->release();
+        scanRelease = HeldToolkitLock::MadeCount() - before;
+
+        // A start finished before its terminate lets go of its message listener under the lock.
+        auto* whole = new TestController();
+        EXPECT_EQ(whole->initialize(&mHost), kResultOk);
+        whole->terminate();
+        before = HeldToolkitLock::MadeCount();
+        whole->release();
+        wholeRelease = HeldToolkitLock::MadeCount() - before;
+        done.store(true);
+    });
+    while (!done.load())
+    {
+        ctltest::PumpMessages();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    host.join();
+    EXPECT_EQ(scanRelease, 0u);
+    EXPECT_EQ(wholeRelease, 1u);
 }
 
 TEST(SoftClipper, CurveAroundTheKnee)

@@ -27,6 +27,26 @@ TEST(ProcessorFactory, AnswersVersionNineAndItsTextsAndCreatesAlignedProcessors)
     delete processor;
 }
 
+// A processor made only to read its record (a host's first look) starts no thread; the first set-up starts the
+// engine's worker, which a terminate stops.
+TEST(ProcessorFactory, TheResourceWorkerRunsFromTheFirstSetUpUntilTerminate)
+{
+    Processor::Zorvek3ProcessorFactory factory;
+    std::unique_ptr<Processor::IProcessor_V9> made(factory.CreateProcessor());
+    auto* processor = dynamic_cast<Processor::Zorvek3Processor*>(made.get());
+    ASSERT_NE(processor, nullptr);
+    const dsp::EngineResourceManager& worker = processor->GetEngine().GetResourceManager();
+    ASSERT_TRUE(processor->Init(nullptr));
+    EXPECT_FALSE(worker.IsWorkerRunning()) << "made and read";
+    const float rate = 44100.0f;
+    ASSERT_TRUE(processor->SetUpProcessing(&rate));
+    EXPECT_TRUE(worker.IsWorkerRunning()) << "set up";
+    ASSERT_TRUE(processor->SetUpProcessing(&rate));
+    EXPECT_TRUE(worker.IsWorkerRunning()) << "set up again";
+    ASSERT_TRUE(processor->Terminate());
+    EXPECT_FALSE(worker.IsWorkerRunning()) << "terminated";
+}
+
 bool AlignedAs(const void* object, std::size_t alignment)
 {
     return reinterpret_cast<uintptr_t>(object) % alignment == 0;

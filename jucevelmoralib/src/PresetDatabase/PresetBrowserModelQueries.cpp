@@ -261,13 +261,10 @@ int PresetBrowserModel::GetStatus(const std::string& name, std::string& value, u
                              });
 }
 
+// A transaction like any other: every connection reads it from the write-ahead log, so it needs no checkpoint
+// (each one waits for two syncs of the files).
 int PresetBrowserModel::ExchangeUpdateStatus(std::string& value, uint64_t& timestamp)
 {
-    const auto checkpoint = [this] {
-        if (mDatabase.IsLoaded())
-            mDatabase.wal_checkpoint_v2(mDatabase.GetConnection(), nullptr, SQLITE_CHECKPOINT_FULL, nullptr, nullptr);
-    };
-    checkpoint();
     ScopedTransaction transaction(mDatabase, ScopedTransaction::Mode::Immediate);
     // Another connection holds the lock: nothing is read or written outside the transaction.
     if (IsLockedResult(transaction.BeginResult()))
@@ -282,7 +279,6 @@ int PresetBrowserModel::ExchangeUpdateStatus(std::string& value, uint64_t& times
     const int result = SetStatus("DBUpdate", value);
     value = previous;
     transaction.Commit();
-    checkpoint();
     return result;
 }
 

@@ -332,14 +332,22 @@ void PerformanceManagerImpl::operator delete(void* recorder, std::size_t size, s
     platform::FreeZeroedPages(recorder, size);
 }
 
-PerformanceManagerImpl::PerformanceManagerImpl()
+PerformanceManagerImpl::PerformanceManagerImpl(bool poll)
 {
-    PollingThread::Get().Register(this);
+    if (poll)
+        StartPolling();
 }
 
 PerformanceManagerImpl::~PerformanceManagerImpl()
 {
-    PollingThread::Get().Unregister(this);
+    if (mPolled.load(std::memory_order_acquire))
+        PollingThread::Get().Unregister(this);
+}
+
+void PerformanceManagerImpl::StartPolling()
+{
+    if (!mPolled.exchange(true, std::memory_order_acq_rel))
+        PollingThread::Get().Register(this);
 }
 
 void PerformanceManagerImpl::SetEnabled(bool enabled)
@@ -350,7 +358,7 @@ void PerformanceManagerImpl::SetEnabled(bool enabled)
 
 bool PerformanceManagerImpl::IsActive()
 {
-    return mActive && PollingThread::Get().IsRunning();
+    return mActive && mPolled.load(std::memory_order_acquire) && PollingThread::Get().IsRunning();
 }
 
 bool PerformanceManagerImpl::PushAudioStatistics(const AudioStatistics& record)

@@ -83,10 +83,14 @@ public:
     static constexpr size_t kInitialHistory = 100;
     static constexpr size_t kRecordingReserve = 1048576;
 
-    // Registers with the process's polling thread (started by the first recorder).
-    PerformanceManagerImpl();
+    // Registers with the process's polling thread (started by the first recorder); without `poll` not until
+    // StartPolling, and inactive until then.
+    explicit PerformanceManagerImpl(bool poll = true);
     // Unregisters; the last recorder stops the polling thread.
     ~PerformanceManagerImpl() override;
+
+    // Registers with the polling thread unless registered; not on the audio thread.
+    void StartPolling();
 
     // Made with new, a recorder lies in zeroed pages of its own, so the rings' cells stay untouched until a push
     // writes them (the allocator could hand out freed memory it had touched before). Throws std::bad_alloc.
@@ -144,6 +148,7 @@ private:
     std::mutex mMutex;
     bool mEnabled = false;
     bool mActive = true;
+    std::atomic<bool> mPolled {false};
     std::string mRecordingName;
     std::string mLastName;
     std::deque<AudioStatistics> mAudioHistory;

@@ -1,5 +1,6 @@
 #include "wrapperlib/src/Common/ToolkitLock.h"
 
+#include <atomic>
 #include <mutex>
 #include <vector>
 
@@ -7,6 +8,8 @@ namespace WrapperLib
 {
 namespace
 {
+std::atomic<uint64_t> sMade {0};
+
 // Locks whose deletion could not be posted (the message loop has ended): kept for the process's life.
 void KeepForever(std::shared_ptr<juce::MessageManager::Lock> lock)
 {
@@ -20,7 +23,13 @@ void KeepForever(std::shared_ptr<juce::MessageManager::Lock> lock)
 
 HeldToolkitLock::HeldToolkitLock() : mLock(std::make_shared<juce::MessageManager::Lock>())
 {
+    sMade.fetch_add(1, std::memory_order_relaxed);
     mLock->enter();
+}
+
+uint64_t HeldToolkitLock::MadeCount()
+{
+    return sMade.load(std::memory_order_relaxed);
 }
 
 HeldToolkitLock::~HeldToolkitLock()

@@ -4,6 +4,7 @@
 // the lock is done with it, so the lock is deleted on the message thread, after that message has run.
 #include <juce_events/juce_events.h>
 
+#include <cstdint>
 #include <memory>
 
 namespace WrapperLib
@@ -18,6 +19,8 @@ public:
 
     // The toolkit's lock object, for tests: it lives on after this holder until the message thread is done with it.
     std::weak_ptr<const juce::MessageManager::Lock> Watch() const { return mLock; }
+    // How many holders the process has made (each one a round trip through the message thread).
+    static uint64_t MadeCount();
 
 private:
     std::shared_ptr<juce::MessageManager::Lock> mLock;

@@ -108,7 +108,14 @@ OutputMidiManager::OutputMidiManager(IOutputMidiHost* host, Options options)
                  "portilla.dll not found !");
         }
     }
-    mSenderThread = std::thread([this] { WaitAndSendQueueDataToOutput(); });
+    if (options.mStartSending)
+        StartSending();
+}
+
+void OutputMidiManager::StartSending()
+{
+    if (!mSenderThread.joinable() && !mStopRequested.load(std::memory_order_acquire))
+        mSenderThread = std::thread([this] { WaitAndSendQueueDataToOutput(); });
 }
 
 OutputMidiManager::~OutputMidiManager()

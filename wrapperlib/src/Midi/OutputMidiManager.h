@@ -98,11 +98,17 @@ public:
         // Whether the plug-in runs inside the wrapper library's test host, where changes are queued without a
         // port; by default the module's name decides.
         std::function<bool()> mIsTestHost;
+        // False: the sender thread waits for StartSending (what is queued meanwhile is sent then).
+        bool mStartSending = true;
     };
 
     explicit OutputMidiManager(IOutputMidiHost* host);
     OutputMidiManager(IOutputMidiHost* host, Options options);
     ~OutputMidiManager() override;
+
+    // Starts the sender thread unless it runs; not on the audio thread.
+    void StartSending();
+    bool IsSending() const { return mSenderThread.joinable(); }
 
     // IParamListener
     void ParamChangedNotification(ParamId id, const ParamValue& value, int source) override;

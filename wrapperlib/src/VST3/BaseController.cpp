@@ -233,7 +233,8 @@ BaseController::BaseController()
     });
     mOwnedMappingMgr = std::make_unique<ParamMappingMgr>(mParams, &mMappingHost);
     mParams.SetMappingManager(mOwnedMappingMgr.get());
-    mOwnedPerformance = std::make_unique<JuceVelmoraLib::Performance::PerformanceManagerImpl>();
+    // Polled from the end of the start on (StartAfterBuses): a host's look at the buses starts no poller.
+    mOwnedPerformance = std::make_unique<JuceVelmoraLib::Performance::PerformanceManagerImpl>(false);
     mPerformance = mOwnedPerformance.get();
 
     bool firstController = false;
@@ -302,6 +303,12 @@ BaseController::~BaseController()
     if (mEditor.GetView() != nullptr)
         CLOG("internal", LogLevel::Error, "Condition failed  => mPlugView == 0\nin file : BaseController:", __LINE__,
              "\nPlugView should have been reset in terminate\n");
+    if (mMessageThreadPartsReleased)
+    {
+        // A terminate of a start stopped at the buses let go of all of it under its own lock.
+        JuceVelmoraLib::SystemTypefaces::Wait();
+    }
+    else
     {
         const ScopedMessageThreadLock toolkitLock;
         mNks.StopColorTimer();
@@ -490,6 +497,7 @@ tresult PLUGIN_API BaseController::initialize(FUnknown* context)
     // Off the message thread the toolkit and the posted messages wait while the controller starts.
     const ScopedMessageThreadLock toolkitLock;
     mEnginesAndGuiReleased = false;
+    mMessageThreadPartsReleased = false;
     CONTROLLER_TRACE("init", LogLevel::Debug, "In : ");
     CLOG("description", LogLevel::Notice, "VST3 64 bits");
     try
@@ -524,6 +532,7 @@ tresult PLUGIN_API BaseController::initialize(FUnknown* context)
 
         mRegistry.Slots()[0].mPreferences.Load();
 
+        mStartsWithBusesOnly = mMayStartWithBusesOnly.load(std::memory_order_relaxed) && IsPlainVst3Host();
         CreateOutputMidiManager();
         std::vector<std::string> controllerNames;
         if (!mControllersXML.empty() && mOutputMidi.GetManager() != nullptr)
@@ -568,7 +577,7 @@ tresult PLUGIN_API BaseController::initialize(FUnknown* context)
         }
 
         // A host's look at the component alone (its buses) needs nothing more than the engine's record.
-        if (mMayStartWithBusesOnly.load(std::memory_order_relaxed) && IsPlainVst3Host())
+        if (mStartsWithBusesOnly)
         {
             // Slot 0's record holds no instrument until its parameters exist.
             mRegistry.Slots()[0].mInstrumentId = 0;
@@ -622,6 +631,9 @@ bool BaseController::StartParametersAndEngine(int32_t instrumentId)
 
 bool BaseController::StartAfterBuses(int32_t instrumentId)
 {
+    mOutputMidi.StartSending();
+    if (mOwnedPerformance)
+        static_cast<JuceVelmoraLib::Performance::PerformanceManagerImpl*>(mOwnedPerformance.get())->StartPolling();
     // The preset manager: the controller's preset link and the state's services.
     if (!mOwnedPresetManager)
     {
@@ -800,12 +812,11 @@ tresult PLUGIN_API BaseController::terminate()
         mParams.GetNotifier()->Close();
         ClearSlotEditors();
         // A start stopped at the buses applied no preferences: the stored ones stay as they are.
-        bool startPending = false;
         {
             const std::lock_guard<std::recursive_mutex> guard(mStartMutex);
-            startPending = mStartPending.exchange(false, std::memory_order_acq_rel);
+            mTerminatedPending = mStartPending.exchange(false, std::memory_order_acq_rel);
         }
-        for (uint32_t slot = 0; slot < kControllerSlotCount && !startPending; ++slot)
+        for (uint32_t slot = 0; slot < kControllerSlotCount && !mTerminatedPending; ++slot)
             if (mRegistry.Slots()[slot].mInstrumentId != 0)
                 StoreSlotPreferences(slot, std::nullopt);
         for (auto& slot : mRegistry.Slots())
@@ -851,6 +862,17 @@ tresult PLUGIN_API BaseController::terminate()
         SingleComponentEffect::terminate();
         mIsInitialized = false;
     }
+    // A start stopped at the buses ran nothing on the message thread: what remains of it there goes now, under
+    // this lock, and the release takes none.
+    if (mTerminatedPending && mEnginesAndGuiReleased)
+    {
+        mNks.StopColorTimer();
+        if (mMessageListener)
+            mMessageListener->Detach();
+        mMessageListener.reset();
+        mMessageThreadPartsReleased = true;
+    }
+    mTerminatedPending = false;
     return result;
 }
 

@@ -751,8 +751,14 @@ protected:
     // Set by terminate once the engines and the GUI are gone, cleared by initialize: the destructor then has
     // nothing to release under the toolkit's lock.
     bool mEnginesAndGuiReleased = false;
+    // The terminate under way found the start stopped at the buses.
+    bool mTerminatedPending = false;
+    // That terminate let go of the message listener and the timers: the release needs no toolkit lock.
+    bool mMessageThreadPartsReleased = false;
     // A start stopped at the buses: set by initialize, cleared by the finish or terminate (under mStartMutex).
     std::atomic<bool> mMayStartWithBusesOnly {false};
+    // This initialize stops at the buses (read by CreateOutputMidiManager).
+    bool mStartsWithBusesOnly = false;
     std::atomic<bool> mStartPending {false};
     bool mStartFinishing = false;
     std::recursive_mutex mStartMutex;

@@ -15,7 +15,8 @@ std::unique_ptr<IMidiOutputPortFactory> BaseController::CreateMidiOutputPortFact
 
 void BaseController::CreateOutputMidiManager()
 {
-    mOutputMidi.CreateManager();
+    // A start that stops at the buses sends nothing before it is finished (StartAfterBuses starts the sender).
+    mOutputMidi.CreateManager(!mStartsWithBusesOnly);
 }
 
 void BaseController::LoadOutputMidiControllers()

@@ -28,7 +28,7 @@ ControllerOutputMidi::ControllerOutputMidi(IOutputMidiPartHost& host) : mHost(ho
 
 ControllerOutputMidi::~ControllerOutputMidi() = default;
 
-void ControllerOutputMidi::CreateManager()
+void ControllerOutputMidi::CreateManager(bool startSending)
 {
     if (mManager != nullptr && mManager != mOwned.get())
         return;
@@ -39,10 +39,17 @@ void ControllerOutputMidi::CreateManager()
     mOwned.reset();
     OutputMidiManager::Options options;
     options.mPortFactory = mHost.CreatePortFactory();
+    options.mStartSending = startSending;
     auto manager = std::make_unique<OutputMidiManager>(this, std::move(options));
     mHost.SetAudioOutputMidi(manager.get());
     mManager = manager.get();
     mOwned = std::move(manager);
+}
+
+void ControllerOutputMidi::StartSending()
+{
+    if (mOwned != nullptr)
+        static_cast<OutputMidiManager*>(mOwned.get())->StartSending();
 }
 
 void ControllerOutputMidi::ReleaseManager()

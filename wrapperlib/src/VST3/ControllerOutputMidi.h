@@ -72,8 +72,11 @@ public:
     IOutputMidiManager* GetManager() const { return mManager; }
     // A manager set from outside stays; CreateManager then keeps it.
     void SetManager(IOutputMidiManager* manager) { mManager = manager; }
-    // Replaces the manager this part owns; the audio side lets go of the old one first.
-    void CreateManager();
+    // Replaces the manager this part owns; the audio side lets go of the old one first. Without
+    // `startSending` its sender thread waits for StartSending.
+    void CreateManager(bool startSending = true);
+    // Starts the owned manager's sender thread unless it runs.
+    void StartSending();
     // The owned manager goes (a manager set from outside stays).
     void ReleaseManager();
     // Loads the descriptions into the manager and chooses the current controller; a description that cannot

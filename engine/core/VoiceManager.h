@@ -80,6 +80,8 @@ struct OldestVoice
 // The part of the voice manager that does not depend on the number of voices: the held notes (a
 // stack, oldest first, each note at most once), a count per key, the configuration and the block
 // counter; and what a group of voice managers asks of each member.
+struct VoiceManagerGroup;
+
 class IVoiceManagerBase
 {
 public:
@@ -107,7 +109,14 @@ public:
     // The engine adds 1 at the start of every block; voice start stamps read it.
     void AdvanceBlockCounter() { ++mBlockCounter; }
 
+    // The group that shares a limit of active notes with this manager (not owned); none by default.
+    void SetGroup(VoiceManagerGroup* group) { mGroup = group; }
+    VoiceManagerGroup* GetGroup() const { return mGroup; }
+
 protected:
+    // Called once a free voice is picked for a new note: when the group's members together hold its
+    // limit of active notes, the group gives up its oldest voice.
+    void MakeRoomInGroup();
     // Appends the note unless it is already there or the stack is full.
     void PushHeldNote(const NoteInfo& note);
     // Removes the note's entry; later entries move down.
@@ -121,6 +130,7 @@ protected:
     uint32_t mVoicesStarted = 0; // round-robin start point
     uint32_t mLastVoice = 0;
     uint64_t mBlockCounter = 1;
+    VoiceManagerGroup* mGroup = nullptr;
 };
 
 // Turns MIDI note-on and note-off events into voice starts, legato note changes and releases. It
@@ -250,6 +260,7 @@ public:
         {
             if (IsGroupFree(v) && mVoices[v].mLastNote == note.mNote)
             {
+                MakeRoomInGroup();
                 StartVoiceGroup(v, note, false);
                 return;
             }
@@ -277,6 +288,7 @@ public:
         if (free != kNoVoice)
         {
             mLastVoice = free;
+            MakeRoomInGroup();
             StartVoiceGroup(free, note, false);
             return;
         }
@@ -288,6 +300,7 @@ public:
         VoiceInfo& voice = mVoices[0];
         if (!voice.mActive)
         {
+            MakeRoomInGroup();
             StartVoiceGroup(0, note, false);
             return;
         }

@@ -1,4 +1,4 @@
-#include "engine/fx/VoiceManagerGroup.h"
+#include "engine/core/VoiceManagerGroup.h"
 
 #include <limits>
 
@@ -25,5 +25,19 @@ void VoiceManagerGroup::StealOldestVoice()
     }
     if (chosen != nullptr)
         chosen->StealVoice(chosenVoice);
+}
+} // namespace engine
+
+namespace engine
+{
+void IVoiceManagerBase::MakeRoomInGroup()
+{
+    if (mGroup == nullptr || mGroup->mLimit == 0)
+        return;
+    uint32_t active = 0;
+    for (IVoiceManagerBase& member : mGroup->mMembers)
+        active += member.GetActiveNoteCount();
+    if (active >= mGroup->mLimit)
+        mGroup->StealOldestVoice();
 }
 } // namespace engine

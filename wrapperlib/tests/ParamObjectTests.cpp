@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -400,6 +401,77 @@ TEST(ParameterNotifierTest, PendingMapsAndBadRemovals)
     }
     // The notifier went first: the listener no longer points at it.
     EXPECT_FALSE(listener.IsRegistered(id));
+}
+
+// Ids that share an index (plain and internal, two slots) or lie at the edges of the array by index keep their
+// own listeners through adding, committing, removing and swapping.
+TEST(ParameterNotifierTest, IdsSharingAnIndexOrAtTheArraysEdgeKeepTheirOwnListeners)
+{
+    const uint32_t limit = ParameterNotifier::ListenerMap::kIndexLimit;
+    const ParamId ids[] = {MakeParamId(0, 0, false),     MakeParamId(0, 0, true),  MakeParamId(0, limit - 1, false),
+                           MakeParamId(0, limit, false), MakeParamId(1, 0, false), MakeParamId(1, limit - 1, true)};
+    constexpr size_t kCount = std::size(ids);
+    ParameterNotifier notifier;
+    std::array<Recorder, kCount> live, pending;
+    for (size_t i = 0; i < kCount; ++i)
+    {
+        notifier.AddListener(ids[i], &live[i], false);
+        notifier.AddListener(ids[i], &pending[i], true);
+    }
+    const auto notifyAll = [&] {
+        for (const ParamId id : ids)
+            notifier.NotifyListeners(id, ParamValue(0.5f), 11);
+    };
+    const auto heard = [](const Recorder& recorder) {
+        std::vector<ParamId> got;
+        for (const auto& call : recorder.calls)
+            got.push_back(call.id);
+        return got;
+    };
+    notifyAll();
+    for (size_t i = 0; i < kCount; ++i)
+    {
+        EXPECT_EQ(heard(live[i]), std::vector<ParamId> {ids[i]}) << i;
+        EXPECT_TRUE(pending[i].calls.empty()) << i;
+    }
+
+    // The plain id 0 leaves; its internal twin and slot 1's id 0 stay. The pending sets join the live ones.
+    notifier.RemoveListener(ids[0], &live[0]);
+    EXPECT_EQ(notifier.FindListeners(ids[0], false), nullptr);
+    notifier.CommitPending(0);
+    notifier.CommitPending(1);
+    notifyAll();
+    EXPECT_EQ(live[0].calls.size(), 1u);
+    for (size_t i = 0; i < kCount; ++i)
+    {
+        if (i != 0)
+        {
+            EXPECT_EQ(heard(live[i]), (std::vector<ParamId> {ids[i], ids[i]})) << i;
+        }
+        EXPECT_EQ(heard(pending[i]), std::vector<ParamId> {ids[i]}) << i;
+        EXPECT_EQ(notifier.FindListeners(ids[i], true), nullptr) << i;
+    }
+
+    // Swapped away, nothing is heard; swapped back, the same sets answer.
+    notifier.SwapSlotMaps(0);
+    for (size_t i = 0; i < 4; ++i)
+        EXPECT_EQ(notifier.FindListeners(ids[i], false), nullptr) << i;
+    EXPECT_EQ(notifier.FindListeners(ids[3], true)->size(), 2u);
+    notifier.SwapSlotMaps(0);
+
+    // Every listener leaves: each set goes, and a listener added again is heard alone.
+    for (size_t i = 0; i < kCount; ++i)
+    {
+        if (i != 0)
+            notifier.RemoveListener(ids[i], &live[i]);
+        notifier.RemoveListener(ids[i], &pending[i]);
+        EXPECT_EQ(notifier.FindListeners(ids[i], false), nullptr) << i;
+    }
+    Recorder again;
+    notifier.AddListener(ids[2], &again, false);
+    notifyAll();
+    EXPECT_EQ(heard(again), std::vector<ParamId> {ids[2]});
+    EXPECT_EQ(live[2].calls.size(), 2u);
 }
 
 TEST(ParameterNotifierTest, ListenerDestructionAndClosedRegistry)

@@ -50,7 +50,10 @@ std::optional<float> DisplayScaleAt(juce::Point<int> screenPoint)
 
 void SmartComponent::RepaintOpenGL()
 {
-    // The cheap test first: a hidden component (a page not shown) does not search for its context.
+    // A context of its own without OpenGL answers at once: whether it shows asks the window system.
+    if (const ScaleContext* own = IDrawable::FindScaleContext(); own != nullptr && own->mGLContext == nullptr)
+        return;
+    // Then a hidden component (a page not shown) does not search for its context.
     if (!isShowing())
         return;
     ScaleContext* context = FindScaleContext();

@@ -13,18 +13,85 @@ ParameterNotifier::~ParameterNotifier()
 {
     for (uint32_t slot = 0; slot < kControllerSlotCount; ++slot)
     {
-        ForgetAll(mLive[slot]);
-        ForgetAll(mPending[slot]);
+        ForgetAll(slot, mLive[slot]);
+        ForgetAll(slot, mPending[slot]);
     }
     mDestroyed = true;
 }
 
-void ParameterNotifier::ForgetAll(ListenerMap& map)
+ParameterNotifier::ListenerSet* ParameterNotifier::ListenerMap::Find(ParamId id)
 {
-    for (const auto& [id, listeners] : map)
+    return const_cast<ListenerSet*>(std::as_const(*this).Find(id));
+}
+
+const ParameterNotifier::ListenerSet* ParameterNotifier::ListenerMap::Find(ParamId id) const
+{
+    if (InArray(id))
+    {
+        const uint32_t index = GetParamIndex(id);
+        return index < mByIndex.size() && !mByIndex[index].empty() ? &mByIndex[index] : nullptr;
+    }
+    const auto it = mOthers.find(id);
+    return it == mOthers.end() ? nullptr : &it->second;
+}
+
+ParameterNotifier::ListenerSet& ParameterNotifier::ListenerMap::Get(ParamId id)
+{
+    if (!InArray(id))
+        return mOthers[id];
+    const uint32_t index = GetParamIndex(id);
+    if (index >= mByIndex.size())
+        mByIndex.resize(index + 1);
+    // Counted as filled from here: the caller adds to it, or drops it again when it stays empty.
+    if (mByIndex[index].empty())
+        ++mFilled;
+    return mByIndex[index];
+}
+
+void ParameterNotifier::ListenerMap::DropIfEmpty(ParamId id)
+{
+    if (!InArray(id))
+    {
+        if (const auto it = mOthers.find(id); it != mOthers.end() && it->second.empty())
+            mOthers.erase(it);
+        return;
+    }
+    const uint32_t index = GetParamIndex(id);
+    if (index >= mByIndex.size() || !mByIndex[index].empty())
+        return;
+    if (mFilled > 0)
+        --mFilled;
+    if (mFilled == 0)
+    {
+        // The editor's listeners are gone: give the array's memory back.
+        std::vector<ListenerSet>().swap(mByIndex);
+        return;
+    }
+    while (!mByIndex.empty() && mByIndex.back().empty())
+        mByIndex.pop_back();
+}
+
+void ParameterNotifier::ListenerMap::Clear()
+{
+    std::vector<ListenerSet>().swap(mByIndex);
+    mFilled = 0;
+    mOthers.clear();
+}
+
+void ParameterNotifier::ListenerMap::Swap(ListenerMap& other) noexcept
+{
+    mByIndex.swap(other.mByIndex);
+    std::swap(mFilled, other.mFilled);
+    mOthers.swap(other.mOthers);
+}
+
+void ParameterNotifier::ForgetAll(uint32_t slot, ListenerMap& map)
+{
+    map.ForEach(slot, [this](ParamId, const ListenerSet& listeners) {
         for (IParamListener* listener : listeners)
             listener->ForgetNotifier(this);
-    map.clear();
+    });
+    map.Clear();
 }
 
 ParameterNotifier::ListenerMap* ParameterNotifier::SlotMap(ParamId id, bool pending, const char* operation)
@@ -47,7 +114,7 @@ void ParameterNotifier::AddListener(ParamId id, IParamListener* listener, bool p
         return;
     if (!listener->mRegistrations.emplace(id, this).second)
         return;
-    (*map)[id].insert(listener);
+    map->Get(id).insert(listener);
 }
 
 void ParameterNotifier::RemoveListener(ParamId id, IParamListener* listener)
@@ -59,13 +126,12 @@ void ParameterNotifier::RemoveListener(ParamId id, IParamListener* listener)
     {
         for (ListenerMap* map : {&mLive[slot], &mPending[slot]})
         {
-            const auto it = map->find(id);
-            if (it == map->end() || it->second.erase(listener) == 0)
+            ListenerSet* listeners = map->Find(id);
+            if (listeners == nullptr || listeners->erase(listener) == 0)
                 continue;
             if (!listener->mDying)
                 listener->mRegistrations.erase(id);
-            if (it->second.empty())
-                map->erase(it);
+            map->DropIfEmpty(id);
             return;
         }
     }
@@ -80,13 +146,13 @@ void ParameterNotifier::NotifyListeners(ParamId id, const ParamValue& value, int
         CLOG("internal", LogLevel::Warning, "Param ", id, ": no listener slot ", slot, " [NotifyListeners]");
         return;
     }
-    const auto it = mLive[slot].find(id);
-    if (it == mLive[slot].end())
+    const ListenerSet* set = mLive[slot].Find(id);
+    if (set == nullptr)
         return;
     const bool wasNotifying = mNotifying;
     mNotifying = true;
     // A snapshot without allocation: a listener may register or leave while it is told.
-    const boost::container::small_vector<IParamListener*, 8> listeners(it->second.begin(), it->second.end());
+    const boost::container::small_vector<IParamListener*, 8> listeners(set->begin(), set->end());
     for (IParamListener* listener : listeners)
         listener->ParamChangedNotification(id, value, source);
     mNotifying = wasNotifying;
@@ -96,29 +162,31 @@ void ParameterNotifier::CommitPending(uint32_t slot)
 {
     if (slot >= kControllerSlotCount)
         return;
-    for (auto& [id, listeners] : mPending[slot])
-        mLive[slot][id].merge(listeners);
-    mPending[slot].clear();
+    mPending[slot].ForEach(slot, [this, slot](ParamId id, const ListenerSet& listeners) {
+        ListenerSet& live = mLive[slot].Get(id);
+        live.insert(listeners.begin(), listeners.end());
+    });
+    mPending[slot].Clear();
 }
 
 void ParameterNotifier::ClearSlotListeners(uint32_t slot, bool pending)
 {
     if (slot < kControllerSlotCount)
-        ForgetAll(pending ? mPending[slot] : mLive[slot]);
+        ForgetAll(slot, pending ? mPending[slot] : mLive[slot]);
 }
 
 void ParameterNotifier::SwapSlotMaps(uint32_t slot)
 {
     if (slot < kControllerSlotCount)
-        std::swap(mLive[slot], mPending[slot]);
+        mLive[slot].Swap(mPending[slot]);
 }
 
 void ParameterNotifier::Close()
 {
     for (uint32_t slot = 0; slot < kControllerSlotCount; ++slot)
     {
-        ForgetAll(mLive[slot]);
-        ForgetAll(mPending[slot]);
+        ForgetAll(slot, mLive[slot]);
+        ForgetAll(slot, mPending[slot]);
     }
     mClosed = true;
 }
@@ -128,8 +196,6 @@ const ParameterNotifier::ListenerSet* ParameterNotifier::FindListeners(ParamId i
     const uint32_t slot = GetParamSlot(id);
     if (slot >= kControllerSlotCount)
         return nullptr;
-    const ListenerMap& map = pending ? mPending[slot] : mLive[slot];
-    const auto it = map.find(id);
-    return it == map.end() ? nullptr : &it->second;
+    return (pending ? mPending[slot] : mLive[slot]).Find(id);
 }
 } // namespace WrapperLib

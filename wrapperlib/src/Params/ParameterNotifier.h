@@ -1,5 +1,5 @@
 #pragma once
-// The registry through which listeners hear about parameter changes: per slot a live and a pending map from
+// The registry through which listeners hear about parameter changes: per slot a live and a pending table from
 // parameter id to listeners. Used on one thread; notifications walk a copy, so listeners may register or
 // unregister while being notified.
 #include "wrapperlib/src/Params/ParamId.h"
@@ -9,8 +9,10 @@
 #include <boost/container/small_vector.hpp>
 
 #include <array>
+#include <cstddef>
 #include <functional>
 #include <unordered_map>
+#include <vector>
 
 namespace WrapperLib
 {
@@ -22,7 +24,41 @@ public:
     // Ordered by address as a set; held in place: a notification walks it without chasing nodes.
     using ListenerSet = boost::container::flat_set<IParamListener*, std::less<IParamListener*>,
                                                    boost::container::small_vector<IParamListener*, 2>>;
-    using ListenerMap = std::unordered_map<ParamId, ListenerSet>;
+    // A slot's listener sets: a slot's plain ids by their index in one array, so that edits going through
+    // the ids in turn read their sets in turn; internal ids and far indices in a map.
+    class ListenerMap
+    {
+    public:
+        // The id's set, null when it has no listener.
+        ListenerSet* Find(ParamId id);
+        const ListenerSet* Find(ParamId id) const;
+        // The id's set, made empty when missing.
+        ListenerSet& Get(ParamId id);
+        // Drops the id's set once it is empty.
+        void DropIfEmpty(ParamId id);
+        // Every set with listeners, with the id it belongs to (slot given for the array's ids).
+        template <typename Visit>
+        void ForEach(uint32_t slot, Visit&& visit) const
+        {
+            for (size_t index = 0; index < mByIndex.size(); ++index)
+                if (!mByIndex[index].empty())
+                    visit(MakeParamId(slot, static_cast<uint32_t>(index), false), mByIndex[index]);
+            for (const auto& [id, listeners] : mOthers)
+                visit(id, listeners);
+        }
+        void Clear();
+        void Swap(ListenerMap& other) noexcept;
+
+        // Indices from this one on are kept in the map.
+        static constexpr uint32_t kIndexLimit = 1u << 16;
+
+    private:
+        static bool InArray(ParamId id) { return !IsInternalParam(id) && GetParamIndex(id) < kIndexLimit; }
+
+        std::vector<ListenerSet> mByIndex;
+        size_t mFilled = 0;
+        std::unordered_map<ParamId, ListenerSet> mOthers;
+    };
 
     ParameterNotifier() = default;
     ParameterNotifier(const ParameterNotifier&) = delete;
@@ -52,7 +88,7 @@ public:
 
 private:
     ListenerMap* SlotMap(ParamId id, bool pending, const char* operation);
-    void ForgetAll(ListenerMap& map);
+    void ForgetAll(uint32_t slot, ListenerMap& map);
 
     std::array<ListenerMap, kControllerSlotCount> mLive;
     std::array<ListenerMap, kControllerSlotCount> mPending;

@@ -279,6 +279,7 @@ void VstParam::TakeFacts(std::shared_ptr<const Vst::ParameterInfo> facts)
         return;
     KeepEarlier(mFactsHolder);
     mFactsHolder = std::move(facts);
+    mHostFlags.store(mFactsHolder != nullptr ? mFactsHolder->flags : 0, std::memory_order_relaxed);
     mFacts.store(mFactsHolder.get(), std::memory_order_release);
 }
 

@@ -49,7 +49,8 @@ public:
     // The same, written into info (a host asks for every parameter's, more than once).
     void GetHostInfo(Steinberg::Vst::ParameterInfo& info) const;
     Steinberg::int32 GetStepCount() const { return Facts().stepCount; }
-    Steinberg::int32 GetHostFlags() const { return Facts().flags; }
+    // Kept beside the value: every host edit reads it first.
+    Steinberg::int32 GetHostFlags() const { return mHostFlags.load(std::memory_order_relaxed); }
     Steinberg::Vst::UnitID GetUnitId() const { return mUnitId; }
     void SetUnitId(Steinberg::Vst::UnitID unitId) { mUnitId = unitId; }
 
@@ -86,6 +87,8 @@ private:
     std::shared_ptr<const MappingTools::PotardMapper> mMappingHolder;
     std::unique_ptr<std::vector<std::shared_ptr<const void>>> mEarlier;
     Steinberg::Vst::ParamValue mNormalized = 0.0;
+    // The facts' flags.
+    std::atomic<Steinberg::int32> mHostFlags {0};
     Steinberg::Vst::UnitID mUnitId = 0;
 };
 

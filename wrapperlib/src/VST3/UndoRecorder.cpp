@@ -129,14 +129,15 @@ bool UndoRecorder::RememberLastValue(ParamId id, const std::string& name, ParamV
     if (!newValue.IsFloat())
         return RememberLastValue(name, old, newValue);
     // Every host edit passes here: the id's known entry is used while it still holds that name.
-    if (const auto known = mFloatEntryById.find(id); known != mFloatEntryById.end() && known->second->first == name)
+    FloatEntry*& known = FloatEntryOf(id);
+    if (known != nullptr && known->first == name)
     {
-        old = ParamValue(known->second->second);
-        known->second->second = newValue.GetFloat();
+        old = ParamValue(known->second);
+        known->second = newValue.GetFloat();
         return true;
     }
     const auto [it, added] = mLastRecorded.mParamValues.try_emplace(name, newValue.GetFloat());
-    mFloatEntryById.insert_or_assign(id, it);
+    known = &*it;
     if (added)
         return false;
     old = ParamValue(it->second);
@@ -144,8 +145,20 @@ bool UndoRecorder::RememberLastValue(ParamId id, const std::string& name, ParamV
     return true;
 }
 
+UndoRecorder::FloatEntry*& UndoRecorder::FloatEntryOf(ParamId id)
+{
+    // Slot 0's parameters by index: a host's edits going through the ids in turn read the index in turn.
+    constexpr uint32_t kIndexLimit = 1u << 16;
+    if (IsInternalParam(id) || id >= kIndexLimit)
+        return mFloatEntryById[id];
+    if (id >= mFloatEntryByIndex.size())
+        mFloatEntryByIndex.resize(id + 1, nullptr);
+    return mFloatEntryByIndex[id];
+}
+
 void UndoRecorder::ResetLastRecorded(const JuceVelmoraLib::PresetData& values)
 {
+    mFloatEntryByIndex.clear();
     mFloatEntryById.clear();
     mLastRecorded = values;
 }

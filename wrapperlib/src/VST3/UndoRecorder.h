@@ -13,6 +13,7 @@
 #include <set>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 namespace WrapperLib
 {
@@ -126,9 +127,13 @@ private:
     void ResetLastRecorded(const JuceVelmoraLib::PresetData& values);
 
     JuceVelmoraLib::PresetData mLastRecorded;
-    // Float entries of the record by parameter id; the record never erases an entry, so each stays valid
-    // until the record is replaced.
-    std::unordered_map<ParamId, std::map<std::string, float>::iterator> mFloatEntryById;
+    using FloatEntry = std::map<std::string, float>::value_type;
+    // The known float entry of the id, null when none.
+    FloatEntry*& FloatEntryOf(ParamId id);
+    // Float entries of the record by parameter id (slot 0's plain ids by index, the others in a map); the
+    // record never erases an entry, so each stays valid until the record is replaced.
+    std::vector<FloatEntry*> mFloatEntryByIndex;
+    std::unordered_map<ParamId, FloatEntry*> mFloatEntryById;
     std::set<ParamId> mMarked;
 
     struct PresetStep

@@ -332,6 +332,13 @@ TEST_F(MappingFixture, OldPresetIdsAreRepairedByTheirVersion)
         mManager->LoadCurrentSlot(2, false, false, false, 0);
         EXPECT_EQ(mManager->GetMappedTarget(Id("__HW_Mapped__0"), 0), expected) << version;
     }
+    // A multi the preset manager made from the current single keeps its ids, whatever its version.
+    mHost.mPreset.mId.mHostVersionLast.clear();
+    mHost.mPreset.mId.mRuntimeFlag2 = true;
+    mParams.SetRaw(Id("__HW_Mapped__0"), MakeMappingValue(61234));
+    mManager->LoadCurrentSlot(2, false, false, false, 0);
+    EXPECT_EQ(mManager->GetMappedTarget(Id("__HW_Mapped__0"), 0), 61234u);
+    mHost.mPreset.mId.mRuntimeFlag2 = false;
     // A single preset applies no rule; a stored id of 3,000,000 is incorrect whatever the preset.
     mHost.mPreset.mId.mMode = JuceVelmoraLib::PresetDataId::eMode_Single;
     mHost.mPreset.mId.mHostVersionLast = "5.1.9";

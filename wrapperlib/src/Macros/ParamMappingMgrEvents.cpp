@@ -368,8 +368,9 @@ void ParamMappingMgr::SelectSlot(uint32_t part)
 ParamId ParamMappingMgr::RepairStoredTarget(ParamId target, int32_t destSlot, uint32_t slot, int32_t slotArgument) const
 {
     const JuceVelmoraLib::PresetData* preset = mHost != nullptr ? mHost->GetCurrentPreset() : nullptr;
+    // A multi converted from the current single already holds ids of today's scheme.
     if (preset == nullptr || target == kNoParamId || slotArgument != 0 ||
-        preset->mId.mMode != JuceVelmoraLib::PresetDataId::eMode_Multi)
+        preset->mId.mMode != JuceVelmoraLib::PresetDataId::eMode_Multi || preset->mId.mRuntimeFlag2)
         return target;
     // Versions compare number by number; a missing text is older than any.
     const std::string& text = preset->mId.mHostVersionLast;

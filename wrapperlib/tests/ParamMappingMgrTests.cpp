@@ -558,6 +558,21 @@ TEST_F(MappingFixture, RegisteredSelectorsShowTheirMappings)
               2u);
 }
 
+TEST_F(MappingFixture, ALoadLabelsEverySourceOfASharedTarget)
+{
+    // A preset whose two macros both drive Reso: the second macro's selector is labelled too.
+    FakeSelector first(1);
+    FakeSelector second(2);
+    mManager->RecordParamSelector(MacroName(0), &first);
+    mManager->RecordParamSelector(MacroName(1), &second);
+    mParams.SetRaw(Id(Mapping(0, 1)), MakeMappingValue(static_cast<int32_t>(Id("Reso"))));
+    mParams.SetRaw(Id(Mapping(1, 2)), MakeMappingValue(static_cast<int32_t>(Id("Reso"))));
+    mManager->LoadCurrentSlot(2, false, false, false, 0);
+    EXPECT_EQ(first.mText, "Reso");
+    EXPECT_EQ(second.mText, "Reso");
+    EXPECT_TRUE(second.mDefined);
+}
+
 TEST_F(MappingFixture, SlotLoadFlagsFollowWhatThePresetHolds)
 {
     JuceVelmoraLib::PresetData preset;

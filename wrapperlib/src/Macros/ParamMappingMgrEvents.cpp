@@ -818,8 +818,12 @@ void ParamMappingMgr::ApplyLoadedTargets(int32_t source, const std::vector<Pendi
         const bool found = GetDestinationRecord(entry.mSource, entry.mRun, mappingParam, record, location);
         if (found && record.mAmount != kNoParamId && GetMappedTarget(mappingParam, kAnySlot) == kNoParamId)
             ResetDestinationCompanions(record);
+        // A target several sources share takes its value once; every source still gets its label.
         if (!applied.insert(entry.mTarget).second)
+        {
+            UpdateMappingLabels(entry.mSource, entry.mTarget, static_cast<int64_t>(entry.mRun));
             continue;
+        }
         const float current = Value(entry.mTarget);
         if (found && record.mMinimum != kNoParamId && record.mMaximum != kNoParamId)
         {

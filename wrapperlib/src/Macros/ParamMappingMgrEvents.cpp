@@ -749,7 +749,17 @@ bool ParamMappingMgr::ApplyLoadDefaults(const SlotLoad& load, const std::string&
         {
             target = kNoParamId;
             if (!entry.mDefaultMapping || i >= destinations.size())
+            {
+                // No default: the source's selectors say so and the mapping stays as stored.
+                if (owner != kNoParamId && GetParamSlot(owner) < kControllerSlotCount)
+                {
+                    SlotMapping& owning = mCurrent[GetParamSlot(owner)];
+                    if (const auto widgets = owning.mWidgets.find(owner); widgets != owning.mWidgets.end())
+                        for (IParamSelectorWidget* widget : std::vector<IParamSelectorWidget*>(widgets->second))
+                            widget->SetSelectorText("-");
+                }
                 return false;
+            }
             const ResolvedDestination resolved = ResolveMappingDestination(
                 destinations[i], static_cast<uint32_t>(std::max(0, d)),
                 [&](const std::string& n) { return ResolveName(instrument, static_cast<uint32_t>(std::max(0, d)), n); },

@@ -395,6 +395,10 @@ TEST_F(MappingDefaultsFixture, DefaultMacrosMapTheirDestinationsWithRangesAndBou
     // The range is widened to hold the current value.
     EXPECT_FLOAT_EQ(Float(Companion(0, 0, "Min")), 0.2f);
     EXPECT_FLOAT_EQ(Float(Companion(0, 0, "Max")), 0.9f);
+    // The preset record learns the macro's value once per prepared destination.
+    EXPECT_EQ(std::count_if(mHost.mStored.begin(), mHost.mStored.end(),
+                            [&](const auto& stored) { return stored.first == Macro(0); }),
+              1);
 
     // Five steps on a four-point envelope: four points, one line.
     EXPECT_EQ(Target(1, 0), Id("Drive"));

@@ -531,7 +531,13 @@ void ParamMappingMgr::ApplyMacroDefaults(MappingFamily& family, const MappingEnt
     }
     const ParamId mapped = GetMappedTarget(mappingParam, kAnySlot);
     if (mapped != kNoParamId && !name.empty())
+    {
         PrepareDestination(family, position, macro, mapped, range);
+        // The preset record keeps the macro's value as the destination now reads it.
+        const ParamId owner = position < family.mSources.size() ? family.mSources[position] : kNoParamId;
+        if (mHost != nullptr && owner != kNoParamId)
+            mHost->StorePresetValue(owner, Value(owner));
+    }
 }
 
 void ParamMappingMgr::DropCycles(uint32_t slot)

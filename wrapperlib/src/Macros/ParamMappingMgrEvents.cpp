@@ -525,7 +525,12 @@ void ParamMappingMgr::ApplyMacroDefaults(MappingFamily& family, const MappingEnt
     if (position == 0 && static_cast<size_t>(macro) < Working().mMacroNames.size())
     {
         const ParamId nameParam = Working().mMacroNames[static_cast<size_t>(macro)];
-        const std::string text = defaults != nullptr ? defaults->mName : std::string();
+        std::string text = defaults != nullptr ? defaults->mName : std::string();
+        // A record naming a display parameter takes that parameter's current text.
+        if (defaults != nullptr && !defaults->mDisplayParamName.empty())
+            if (const auto shown = ResolveName(instrument, mWorkingSlot, defaults->mDisplayParamName))
+                if (const auto current = ParamText(*shown))
+                    text = *current;
         if (nameParam != kNoParamId)
             WriteData(kWriteMapping, nameParam, text.data(), text.size());
     }
@@ -735,7 +740,12 @@ bool ParamMappingMgr::ApplyLoadDefaults(const SlotLoad& load, const std::string&
     {
         if (hold && i < destinations.size())
         {
-            const std::string& name = destinations[i].mName;
+            // The selected controller's layout names its own default; the last matching layout wins.
+            std::string name = destinations[i].mName;
+            const std::string controller = SelectedControllerName();
+            for (const ControllerLayout& layout : destinations[i].mLayouts)
+                if (!controller.empty() && layout.mName == controller)
+                    name = layout.mParam;
             if (const auto resolved = ResolveName(instrument, static_cast<uint32_t>(std::max(0, d)), name))
             {
                 target = *resolved;
@@ -794,6 +804,32 @@ bool ParamMappingMgr::ApplyLoadDefaults(const SlotLoad& load, const std::string&
             ApplyMacroDefaults(family, entry, i, d, target);
     }
     return true;
+}
+
+std::optional<std::string> ParamMappingMgr::ParamText(ParamId id) const
+{
+    const ParamInterface* parameter = Param(id);
+    if (parameter == nullptr)
+        return std::nullopt;
+    if (parameter->GetValue().IsData())
+        return DataText(parameter->GetValue());
+    const ParamDescriptor* descriptor = Descriptor(id);
+    if (descriptor == nullptr || !parameter->IsList())
+        return std::nullopt;
+    const auto& texts = descriptor->GetItemList().mTexts;
+    const int index = DiscreteItemIndex(static_cast<int>(texts.size()), Value(id));
+    if (index < 0 || static_cast<size_t>(index) >= texts.size())
+        return std::nullopt;
+    return texts[static_cast<size_t>(index)];
+}
+
+std::string ParamMappingMgr::SelectedControllerName() const
+{
+    const auto id = ReservedInternal(kMidiController);
+    const ParamInterface* parameter = id ? Param(*id) : nullptr;
+    if (parameter == nullptr || !parameter->IsList())
+        return {};
+    return ParamText(*id).value_or(std::string());
 }
 
 bool ParamMappingMgr::ListenToLoadedTarget(MappingFamily& family, size_t i, int32_t d, ParamId target)

@@ -14,6 +14,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace testkit::mapping
@@ -208,7 +209,7 @@ public:
     }
     void ShowBrowserPart(int part) override { mShown.push_back(part); }
     void MarkPresetEdited(ParamId, uint32_t, int32_t) override {}
-    void StorePresetValue(ParamId, float) override {}
+    void StorePresetValue(ParamId id, float value) override { mStored.emplace_back(id, value); }
 
     FakeUndo mUndo;
     JuceVelmoraLib::PresetData mPreset;
@@ -216,6 +217,8 @@ public:
     bool mBrowser = false;
     std::vector<int> mSelected;
     std::vector<int> mShown;
+    // The values handed to the preset manager's record, in order.
+    std::vector<std::pair<ParamId, float>> mStored;
 };
 
 // Descriptor indexes of a rig instrument (all VST parameters of slot 0).

@@ -183,6 +183,21 @@ TEST(ControlElementsTests, MalformedLoopsThrowTheirMessages)
             << c.xml;
 }
 
+TEST(ControlElementsTests, AListIsNumericOnlyWhenEveryValueIsADigitMinusOrDot)
+{
+    const std::pair<const char*, bool> cases[] = {
+        {"1,-2.5,10", true}, {"1,a", false}, {"1,\xC3\xA9", false}, {"", false}};
+    for (const auto& [values, numeric] : cases)
+    {
+        SShared context;
+        const auto document = xml_tools::LoadXmlFromString(std::string(R"(<for src="V" in=")") + values + R"("/>)",
+                                                           false);
+        const auto variables = XMLUtils::ExpandForNode(document->mRoot, context);
+        ASSERT_FALSE(variables.empty()) << values;
+        EXPECT_EQ(variables.front().mNumeric, numeric) << values;
+    }
+}
+
 TEST(ControlElementsTests, TitleLookupStripsTheTextAfterTheColon)
 {
     SShared context;

@@ -30,6 +30,7 @@ TEST(PresetGroupSearch, NextAndPreviousGroups)
         {{{0, true}, {2, true}, {3, true}, {3, true}}, 2, -1, 0},
         {{{0, true}, {2, true}, {3, true}, {3, true}}, 3, 1, 0},
         {{{0, false}, {2, true}, {2, true}, {3, false}}, 2, 1, std::nullopt},
+        {{{0, false}, {2, true}, {2, true}, {3, false}}, 2, -1, 2},
         {{{0, true}, {1, false}, {1, false}, {3, true}}, 0, 1, 3},
         {{{0, true}, {1, true}, {3, true}, {3, true}}, -1, 0, 3},
         {{{0, true}, {1, true}, {2, true}}, -1, 0, 0},

@@ -84,18 +84,21 @@ protected:
                                 FakeParam(Id("__Mapped__0"), "__Mapped__0", MakeMappingValue(-1), 0));
         (void)layout;
         mManager = std::make_unique<ParamMappingMgr>(mParams, &mHost);
-        mManager->SetMappingFilePath(
-            mDir.Write("mapping.pref.xml",
-                       "<rootnode><param name=\"__HW_Mapped__\" dest_slot=\"current\"><dest name=\"Proxy\"/>"
-                       "<dest name=\"Cutoff\"/></param><param name=\"__Mapped__\" dest_slot=\"current\">"
-                       "<dest name=\"Switch\"/><dest name=\"Reso\"/><bipolar name=\"Switch\"/></param></rootnode>")
-                .string());
+        mManager->SetMappingFilePath(mDir.Write("mapping.pref.xml", MappingText()).string());
         ASSERT_TRUE(mManager->Init(&mHost, kProxyInstrument));
         ASSERT_TRUE(mManager->InitializeSlot(0, kProxyInstrument, true));
         mManager->SwapSlotMappings(0);
         mManager->RecordParamSelector("HwKnob", &mSelector);
     }
     void TearDown() override { mManager->UnrecordParamSelector("HwKnob", &mSelector); }
+    virtual std::string MappingText() const
+    {
+        return std::string("<rootnode><param name=\"__HW_Mapped__\" dest_slot=\"current\"><dest name=\"Proxy\"/>"
+                           "<dest name=\"Cutoff\"/></param><param name=\"__Mapped__\" dest_slot=\"current\"") +
+               PlainFamilyAttributes() +
+               "><dest name=\"Switch\"/><dest name=\"Reso\"/><bipolar name=\"Switch\"/></param></rootnode>";
+    }
+    virtual std::string PlainFamilyAttributes() const { return {}; }
 
     ParamId Id(const std::string& name) const { return MakeParamId(0, ProxyInstrument()[name], false); }
 
@@ -179,4 +182,26 @@ TEST_F(MappingIndicators, AnUnassignableControlWithoutTargetTakesTheFirstFreeAss
     EXPECT_EQ(target, Id("Proxy"));
     // Once mapped, the control hands over its target.
     EXPECT_EQ(mManager->SetAssignSource(Id("HwKnob")), Id("Proxy"));
+}
+
+namespace
+{
+class PlainFamilyWithoutDefaults : public MappingIndicators
+{
+protected:
+    std::string PlainFamilyAttributes() const override { return " default_mapping=\"false\""; }
+};
+} // namespace
+
+TEST_F(PlainFamilyWithoutDefaults, ALoadWithDefaultsShowsADashAndKeepsTheStoredMapping)
+{
+    RecordingSelector proxy;
+    mManager->RecordParamSelector("Proxy", &proxy);
+    mManager->AssignMacroDestination(Id("Proxy"), Id("Reso"), 0);
+    mManager->LoadCurrentSlot(2, true, false, false, 0);
+    mManager->UnrecordParamSelector("Proxy", &proxy);
+    EXPECT_EQ(proxy.mText, "-");
+    ParamId target = kNoParamId;
+    ASSERT_TRUE(mManager->GetParamMapping(Id("Proxy"), target));
+    EXPECT_EQ(target, Id("Reso"));
 }

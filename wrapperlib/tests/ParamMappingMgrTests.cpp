@@ -332,6 +332,13 @@ TEST_F(MappingFixture, OldPresetIdsAreRepairedByTheirVersion)
         mManager->LoadCurrentSlot(2, false, false, false, 0);
         EXPECT_EQ(mManager->GetMappedTarget(Id("__HW_Mapped__0"), 0), expected) << version;
     }
+    // A multi the preset manager made from the current single keeps its ids, whatever its version.
+    mHost.mPreset.mId.mHostVersionLast.clear();
+    mHost.mPreset.mId.mRuntimeFlag2 = true;
+    mParams.SetRaw(Id("__HW_Mapped__0"), MakeMappingValue(61234));
+    mManager->LoadCurrentSlot(2, false, false, false, 0);
+    EXPECT_EQ(mManager->GetMappedTarget(Id("__HW_Mapped__0"), 0), 61234u);
+    mHost.mPreset.mId.mRuntimeFlag2 = false;
     // A single preset applies no rule; a stored id of 3,000,000 is incorrect whatever the preset.
     mHost.mPreset.mId.mMode = JuceVelmoraLib::PresetDataId::eMode_Single;
     mHost.mPreset.mId.mHostVersionLast = "5.1.9";
@@ -388,6 +395,10 @@ TEST_F(MappingDefaultsFixture, DefaultMacrosMapTheirDestinationsWithRangesAndBou
     // The range is widened to hold the current value.
     EXPECT_FLOAT_EQ(Float(Companion(0, 0, "Min")), 0.2f);
     EXPECT_FLOAT_EQ(Float(Companion(0, 0, "Max")), 0.9f);
+    // The preset record learns the macro's value once per prepared destination.
+    EXPECT_EQ(std::count_if(mHost.mStored.begin(), mHost.mStored.end(),
+                            [&](const auto& stored) { return stored.first == Macro(0); }),
+              1);
 
     // Five steps on a four-point envelope: four points, one line.
     EXPECT_EQ(Target(1, 0), Id("Drive"));
@@ -549,6 +560,21 @@ TEST_F(MappingFixture, RegisteredSelectorsShowTheirMappings)
     mManager->UnrecordParamSelector("NoSuchKnob", &stray);
     EXPECT_EQ(log.Starting("ParamMappingMgr::RecordParamSelector : No ParamId found for parameter: NoSuchKnob").size(),
               2u);
+}
+
+TEST_F(MappingFixture, ALoadLabelsEverySourceOfASharedTarget)
+{
+    // A preset whose two macros both drive Reso: the second macro's selector is labelled too.
+    FakeSelector first(1);
+    FakeSelector second(2);
+    mManager->RecordParamSelector(MacroName(0), &first);
+    mManager->RecordParamSelector(MacroName(1), &second);
+    mParams.SetRaw(Id(Mapping(0, 1)), MakeMappingValue(static_cast<int32_t>(Id("Reso"))));
+    mParams.SetRaw(Id(Mapping(1, 2)), MakeMappingValue(static_cast<int32_t>(Id("Reso"))));
+    mManager->LoadCurrentSlot(2, false, false, false, 0);
+    EXPECT_EQ(first.mText, "Reso");
+    EXPECT_EQ(second.mText, "Reso");
+    EXPECT_TRUE(second.mDefined);
 }
 
 TEST_F(MappingFixture, SlotLoadFlagsFollowWhatThePresetHolds)
@@ -740,6 +766,117 @@ TEST_F(MappingFixture, AHardwareControlOnAMacroStartsFromTheMacrosBaseValue)
     EXPECT_EQ(recorder.mSeen.front(), std::make_pair(8, 0.4f));
     // Then the control follows its target's current value.
     EXPECT_EQ(recorder.mSeen.back(), std::make_pair(9, 0.7f));
+}
+
+namespace
+{
+// A rig of its own whose "MIDI Controller" lists three controllers; the first hardware destination names a
+// parameter per controller.
+class ControllerLayoutFixture : public MappingFixture
+{
+protected:
+    static constexpr int32_t kLayoutRig = 9161;
+
+    void SetUp() override
+    {
+        AddParameters(mParams, kLayoutRig, kMacros);
+        InstrumentParamDesc& desc = InstrumentParamDescArray::GetInstance()->GetInstrumentParamDesc(kLayoutRig);
+        if (!desc.FindParamIndexByName("MIDI Controller"))
+        {
+            ParamDescriptor controller;
+            controller.mName = "MIDI Controller";
+            desc.NewItemListFor(controller).mTexts = {"None", "Keys49", "Pads"};
+            const auto index = static_cast<uint32_t>(desc.mInternalParamDescriptors.size());
+            desc.AddDescriptor(desc.mInternalParamDescriptors, controller, kInternalParamBit | index);
+        }
+        const ParamId controller = MakeParamId(0, *desc.FindParamIndexByName("MIDI Controller") & ~kInternalParamBit,
+                                               true);
+        mParams.mParams.emplace(controller, FakeParam(controller, "MIDI Controller", ParamValue(0.0f), 3));
+        mParams.mReservedInternal[ParamMappingMgr::kMidiController] = controller;
+        mController = controller;
+        mManager = std::make_unique<ParamMappingMgr>(mParams, &mHost);
+        mManager->SetControllerNames({"None", "Keys49", "Pads"});
+        mManager->SetMappingFilePath(mDir.Write("mapping.pref.xml", MappingText()).string());
+        ASSERT_TRUE(mManager->Init(&mHost, kLayoutRig));
+        ASSERT_TRUE(mManager->InitializeSlot(0, kLayoutRig, true));
+        mManager->SwapSlotMappings(0);
+    }
+    std::string MappingText() const override
+    {
+        return R"(<rootnode><param name="__HW_Mapped__" dest_slot="current"><dest name="Cutoff">)"
+               R"(<layout name="Keys49" param="Drive"/><layout name="Pads" param="Reso"/></dest>)"
+               R"(<dest name="Reso"/></param></rootnode>)";
+    }
+
+    ParamId mController = kNoParamId;
+};
+} // namespace
+
+TEST_F(ControllerLayoutFixture, AHardwareDefaultFollowsTheSelectedControllersLayout)
+{
+    const std::pair<float, const char*> cases[] = {{0.0f, "Cutoff"}, {0.4f, "Drive"}, {0.9f, "Reso"}};
+    for (const auto& [value, expected] : cases)
+    {
+        mParams.SetFloat(mController, value);
+        mManager->LoadCurrentSlot(2, true, false, false, 0);
+        EXPECT_EQ(mManager->GetMappedTarget(Id("__HW_Mapped__0"), kAnySlot), Id(expected)) << value;
+        EXPECT_EQ(mManager->GetMappedTarget(Id("__HW_Mapped__1"), kAnySlot), Id("Reso")) << value;
+    }
+}
+
+namespace
+{
+// A rig of its own with a name parameter per macro and a data parameter "Caption" a macro may take its name from.
+class NamedMacrosFixture : public MappingFixture
+{
+protected:
+    static constexpr int32_t kNamedRig = 9162;
+
+    void SetUp() override
+    {
+        AddParameters(mParams, kNamedRig, kMacros);
+        InstrumentParamDesc& desc = InstrumentParamDescArray::GetInstance()->GetInstrumentParamDesc(kNamedRig);
+        for (const char* name : {"Name1", "Name2", "Caption"})
+        {
+            if (!desc.FindParamIndexByName(name))
+            {
+                ParamDescriptor d;
+                d.mName = d.mDisplayName = name;
+                if (name[0] == 'N')
+                    d.mMappingRoles = MappingRole::MacroName;
+                const auto index = static_cast<uint32_t>(desc.mVstParamDescriptors.size());
+                desc.AddDescriptor(desc.mVstParamDescriptors, d, index);
+            }
+            const ParamId id = MakeParamId(0, *desc.FindParamIndexByName(name), false);
+            mParams.mParams.emplace(id, FakeParam(id, name, ParamValue("", 1), 0));
+            mNames[name] = id;
+        }
+        mParams.SetRaw(mNames["Caption"], ParamValue("Sweep\0", 6));
+        mManager = std::make_unique<ParamMappingMgr>(mParams, &mHost);
+        mManager->SetMappingFilePath(mDir.Write("mapping.pref.xml", MappingText()).string());
+        ASSERT_TRUE(mManager->Init(&mHost, kNamedRig));
+        ASSERT_TRUE(mManager->InitializeSlot(0, kNamedRig, true));
+        mManager->SwapSlotMappings(0);
+    }
+    std::string MappingText() const override
+    {
+        return R"(<rootnode><param name="__HW_Mapped__" dest_slot="current"><dest name="Cutoff"/></param>)"
+               R"(<defaultmappingmacro name="Rig"><macro name="Bright"><dest name="Cutoff"/></macro>)"
+               R"(<macro name="Shown" display_param_name="Caption"><dest name="Reso"/></macro>)"
+               R"(</defaultmappingmacro></rootnode>)";
+    }
+    std::string Text(const char* name) { return DataText(mParams.GetParamInterface(mNames[name]).GetValue()); }
+
+    std::map<std::string, ParamId> mNames;
+};
+} // namespace
+
+TEST_F(NamedMacrosFixture, DefaultMacrosTakeTheRecordsNameOrTheDisplayParametersText)
+{
+    mManager->LoadCurrentSlot(2, false, true, false, 0);
+    EXPECT_EQ(Target(0, 0), Id("Cutoff"));
+    EXPECT_EQ(Text("Name1"), "Bright");
+    EXPECT_EQ(Text("Name2"), "Sweep");
 }
 
 namespace

@@ -403,7 +403,8 @@ std::vector<ForLoopVariable> ExpandForNode(const Node* forElement, BasicShared& 
                 variable.mFrom = variable.mValues.front();
                 variable.mTo = variable.mValues.back();
             }
-            variable.mNumeric = LooksNumeric(variable.mValues);
+            // A list without values is not numeric.
+            variable.mNumeric = !variable.mValues.empty() && LooksNumeric(variable.mValues);
             valueCount = variable.mValues.size();
         }
         else

@@ -80,6 +80,9 @@ PresetMultiLoaderGroupSearch::FindEnabledPartOfOtherGroupBackward(int groupId, c
         return std::prev(found.base());
     if (const auto found = std::find_if(table.rbegin(), last, candidate); found != last)
         return std::prev(found.base());
+    // No other group qualifies: stepping back stays on the current group's own record.
+    if (!atEnd)
+        return std::prev(last.base());
     CLOG("gui", LogLevel::Notice, kNoFreeGroup);
     return table.end();
 }

@@ -510,7 +510,8 @@ void SimpleFilledComponent::ConfigureItemButton(EditableButton& button)
     if (!images.mOnImage.empty() || !images.mOffImage.empty() || !images.mDisableImage.empty())
         button.SetToggleAttributes(images);
     ApplyItemColours(button);
-    if (GetBorder())
+    // Only a list border that is drawn gives its items one.
+    if (ItemBorderThickness() > 0.0f)
     {
         const bool activeUnset = IsUnset(mAttributes.mBorderActive);
         const juce::uint8 alpha = AlphaByte(mAttributes.mHighlightAlpha);

@@ -363,6 +363,10 @@ private:
     bool ApplyLoadDefaults(const SlotLoad& load, const std::string& familyName, MappingFamily& family,
                            const MappingEntry& entry, const MappingPage& destinations, int32_t instrument,
                            size_t position, int32_t destSlot, ParamId& target);
+    // A data parameter's text or a list parameter's item text; nothing for other kinds or a missing one.
+    std::optional<std::string> ParamText(ParamId id) const;
+    // The item text of "MIDI Controller"; empty without it.
+    std::string SelectedControllerName() const;
     // Listens to a loaded target; false (unmapped) when it does not exist.
     bool ListenToLoadedTarget(MappingFamily& family, size_t position, int32_t destSlot, ParamId target);
     void ApplyLoadedTargets(int32_t source, const std::vector<Pending>& pending);

@@ -368,8 +368,9 @@ void ParamMappingMgr::SelectSlot(uint32_t part)
 ParamId ParamMappingMgr::RepairStoredTarget(ParamId target, int32_t destSlot, uint32_t slot, int32_t slotArgument) const
 {
     const JuceVelmoraLib::PresetData* preset = mHost != nullptr ? mHost->GetCurrentPreset() : nullptr;
+    // A multi converted from the current single already holds ids of today's scheme.
     if (preset == nullptr || target == kNoParamId || slotArgument != 0 ||
-        preset->mId.mMode != JuceVelmoraLib::PresetDataId::eMode_Multi)
+        preset->mId.mMode != JuceVelmoraLib::PresetDataId::eMode_Multi || preset->mId.mRuntimeFlag2)
         return target;
     // Versions compare number by number; a missing text is older than any.
     const std::string& text = preset->mId.mHostVersionLast;
@@ -524,13 +525,24 @@ void ParamMappingMgr::ApplyMacroDefaults(MappingFamily& family, const MappingEnt
     if (position == 0 && static_cast<size_t>(macro) < Working().mMacroNames.size())
     {
         const ParamId nameParam = Working().mMacroNames[static_cast<size_t>(macro)];
-        const std::string text = defaults != nullptr ? defaults->mName : std::string();
+        std::string text = defaults != nullptr ? defaults->mName : std::string();
+        // A record naming a display parameter takes that parameter's current text.
+        if (defaults != nullptr && !defaults->mDisplayParamName.empty())
+            if (const auto shown = ResolveName(instrument, mWorkingSlot, defaults->mDisplayParamName))
+                if (const auto current = ParamText(*shown))
+                    text = *current;
         if (nameParam != kNoParamId)
             WriteData(kWriteMapping, nameParam, text.data(), text.size());
     }
     const ParamId mapped = GetMappedTarget(mappingParam, kAnySlot);
     if (mapped != kNoParamId && !name.empty())
+    {
         PrepareDestination(family, position, macro, mapped, range);
+        // The preset record keeps the macro's value as the destination now reads it.
+        const ParamId owner = position < family.mSources.size() ? family.mSources[position] : kNoParamId;
+        if (mHost != nullptr && owner != kNoParamId)
+            mHost->StorePresetValue(owner, Value(owner));
+    }
 }
 
 void ParamMappingMgr::DropCycles(uint32_t slot)
@@ -728,7 +740,12 @@ bool ParamMappingMgr::ApplyLoadDefaults(const SlotLoad& load, const std::string&
     {
         if (hold && i < destinations.size())
         {
-            const std::string& name = destinations[i].mName;
+            // The selected controller's layout names its own default; the last matching layout wins.
+            std::string name = destinations[i].mName;
+            const std::string controller = SelectedControllerName();
+            for (const ControllerLayout& layout : destinations[i].mLayouts)
+                if (!controller.empty() && layout.mName == controller)
+                    name = layout.mParam;
             if (const auto resolved = ResolveName(instrument, static_cast<uint32_t>(std::max(0, d)), name))
             {
                 target = *resolved;
@@ -748,7 +765,17 @@ bool ParamMappingMgr::ApplyLoadDefaults(const SlotLoad& load, const std::string&
         {
             target = kNoParamId;
             if (!entry.mDefaultMapping || i >= destinations.size())
+            {
+                // No default: the source's selectors say so and the mapping stays as stored.
+                if (owner != kNoParamId && GetParamSlot(owner) < kControllerSlotCount)
+                {
+                    SlotMapping& owning = mCurrent[GetParamSlot(owner)];
+                    if (const auto widgets = owning.mWidgets.find(owner); widgets != owning.mWidgets.end())
+                        for (IParamSelectorWidget* widget : std::vector<IParamSelectorWidget*>(widgets->second))
+                            widget->SetSelectorText("-");
+                }
                 return false;
+            }
             const ResolvedDestination resolved = ResolveMappingDestination(
                 destinations[i], static_cast<uint32_t>(std::max(0, d)),
                 [&](const std::string& n) { return ResolveName(instrument, static_cast<uint32_t>(std::max(0, d)), n); },
@@ -777,6 +804,32 @@ bool ParamMappingMgr::ApplyLoadDefaults(const SlotLoad& load, const std::string&
             ApplyMacroDefaults(family, entry, i, d, target);
     }
     return true;
+}
+
+std::optional<std::string> ParamMappingMgr::ParamText(ParamId id) const
+{
+    const ParamInterface* parameter = Param(id);
+    if (parameter == nullptr)
+        return std::nullopt;
+    if (parameter->GetValue().IsData())
+        return DataText(parameter->GetValue());
+    const ParamDescriptor* descriptor = Descriptor(id);
+    if (descriptor == nullptr || !parameter->IsList())
+        return std::nullopt;
+    const auto& texts = descriptor->GetItemList().mTexts;
+    const int index = DiscreteItemIndex(static_cast<int>(texts.size()), Value(id));
+    if (index < 0 || static_cast<size_t>(index) >= texts.size())
+        return std::nullopt;
+    return texts[static_cast<size_t>(index)];
+}
+
+std::string ParamMappingMgr::SelectedControllerName() const
+{
+    const auto id = ReservedInternal(kMidiController);
+    const ParamInterface* parameter = id ? Param(*id) : nullptr;
+    if (parameter == nullptr || !parameter->IsList())
+        return {};
+    return ParamText(*id).value_or(std::string());
 }
 
 bool ParamMappingMgr::ListenToLoadedTarget(MappingFamily& family, size_t i, int32_t d, ParamId target)
@@ -817,8 +870,12 @@ void ParamMappingMgr::ApplyLoadedTargets(int32_t source, const std::vector<Pendi
         const bool found = GetDestinationRecord(entry.mSource, entry.mRun, mappingParam, record, location);
         if (found && record.mAmount != kNoParamId && GetMappedTarget(mappingParam, kAnySlot) == kNoParamId)
             ResetDestinationCompanions(record);
+        // A target several sources share takes its value once; every source still gets its label.
         if (!applied.insert(entry.mTarget).second)
+        {
+            UpdateMappingLabels(entry.mSource, entry.mTarget, static_cast<int64_t>(entry.mRun));
             continue;
+        }
         const float current = Value(entry.mTarget);
         if (found && record.mMinimum != kNoParamId && record.mMaximum != kNoParamId)
         {

@@ -460,6 +460,27 @@ TEST(SimpleFilledComponent, ItemBordersTakeTheListsColourAndFollowTheActiveTextC
     EXPECT_EQ(item.mHoverBorderColour.getARGB(), 0x80112233u);
 }
 
+// Items get a border only from a list border that is drawn: a zero thickness leaves them without one, a
+// hairline is raised to 0.1 and counts.
+TEST(SimpleFilledComponent, ItemsGetABorderOnlyFromAListBorderOfPositiveThickness)
+{
+    struct Case
+    {
+        const char* thickness;
+        bool itemBorder;
+    };
+    for (const Case& c : {Case {"0", false}, Case {"0.05", true}, Case {"2", true}})
+    {
+        ListFixture f(std::string(R"(item-h="20" elem-by-row="2" border="1" text-color-active="#FF405060" )") +
+                      R"(border-thickness=")" + c.thickness + R"(")");
+        ASSERT_TRUE(f.built) << c.thickness << ": " << f.gui.Error();
+        f.list->FillNames({"a", "b"}, false, true);
+        const EditableButton& item = *f.list->GetItemButton(0);
+        EXPECT_EQ(item.GetBorder(), c.itemBorder) << c.thickness;
+        EXPECT_EQ(item.mActiveBorderColour.getARGB() == 0xFF405060u, c.itemBorder) << c.thickness;
+    }
+}
+
 // Hovered items draw their text in the hovered text colour the list declares; without one they keep their own
 // text colour, toggled or not.
 TEST(SimpleFilledComponent, HoveredItemsTakeTheListsHoveredTextColour)

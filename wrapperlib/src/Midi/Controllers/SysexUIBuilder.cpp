@@ -295,6 +295,16 @@ void SysexUIBuilder::Connect(SysexShared& context, const Node* element)
     const std::string source = Utils::OptionalText(element, "src", context).value_or(std::string());
     const std::string slot = Utils::OptionalText(element, "slot", context).value_or(std::string());
     const std::string destination = Utils::OptionalText(element, "dest", context).value_or(std::string());
+    // Each end is given whole or not at all.
+    const std::string where(NameOf(element));
+    if (!signal.empty() && source.empty())
+        THROW_CEXCEPTION(where + ": can't have attribute signal without attribute src.");
+    if (!source.empty() && signal.empty())
+        THROW_CEXCEPTION(where + ": can't have attribute src without attribute signal.");
+    if (!destination.empty() && slot.empty())
+        THROW_CEXCEPTION(where + ": can't have attribute dest without attribute slot.");
+    if (!slot.empty() && destination.empty())
+        THROW_CEXCEPTION(where + ": can't have attribute slot without attribute dest.");
     if (source.empty() || destination.empty())
         THROW_CEXCEPTION("[SYXML] Cannot connect signal " + signal + " from component  (" + source + ") to slot " +
                          slot + " for component (" + destination + ")");

@@ -158,6 +158,19 @@ TEST(SoftVuMeter, ZonesColourTheBarAndTheirThresholdSlotsMoveThem)
     EXPECT_NEAR(rig.meter->GetColourZones()[0].mPosition, 1.0f, 1e-5f) << "an index past the zones is ignored";
 }
 
+TEST(SoftVuMeter, TheGlowIsDrawnBesideARoundedTrack)
+{
+    // The track is 6 pixels wide in the middle; the glow lies in the 2-pixel bands beside it.
+    MeterRig rig(R"(vu-mapping="param" release-time="0" fg-color="0xFF00FF00" glow="0.2" glow-alpha="1"
+                    rounded-corners="1" rounded-corners-size="2")");
+    ASSERT_TRUE(rig.built) << rig.gui.Error();
+    rig.Set(1.0f);
+    const juce::Image picture = testkit::gui::PaintComponent(*rig.meter);
+    EXPECT_EQ(testkit::gui::PixelAt(picture, 5, 50).getARGB(), 0xFF00FF00u);
+    EXPECT_GT(testkit::gui::PixelAt(picture, 1, 50).getAlpha(), 0);
+    EXPECT_GT(testkit::gui::PixelAt(picture, 8, 50).getAlpha(), 0);
+}
+
 namespace
 {
 struct PeakRig

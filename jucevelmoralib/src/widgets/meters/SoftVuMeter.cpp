@@ -224,7 +224,10 @@ void SoftVuMeter::PaintComponent(juce::Graphics& g)
             const int t = static_cast<int>(s * static_cast<float>(w));
             rect = {static_cast<int>((mInvert ? 1.0f - p : p) * static_cast<float>(w)) - t / 2, (h - c) / 2, t, c};
         }
-        g.setColour(cursor);
+        if (mBacklight > 0.0f)
+            g.setGradientFill(BacklightGradient(cursor, rect.toFloat()));
+        else
+            g.setColour(cursor);
         g.fillRect(rect);
     }
 }

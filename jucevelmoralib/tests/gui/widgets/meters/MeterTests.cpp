@@ -171,6 +171,25 @@ TEST(SoftVuMeter, TheGlowIsDrawnBesideARoundedTrack)
     EXPECT_GT(testkit::gui::PixelAt(picture, 8, 50).getAlpha(), 0);
 }
 
+TEST(SoftVuMeter, WithBacklightThePeakCursorIsLightInTheMiddle)
+{
+    MeterRig rig(R"(vu-mapping="param" release-time="400" peak-hold-time="400" peak-cursor-size="10"
+                    bg-color="0xFF000000" fg-color="0xFF800000" backlight="1")");
+    ASSERT_TRUE(rig.built) << rig.gui.Error();
+    rig.meter->setSize(40, 100);
+    rig.Set(1.0f);
+    rig.meter->timerCallback();
+    rig.Set(0.0f);
+    rig.meter->timerCallback();
+    ASSERT_LT(rig.meter->GetLevel(), rig.meter->GetPeak());
+    // The cursor sits at the top, 10 pixels thick, across the whole width.
+    const juce::Image picture = testkit::gui::PaintComponent(*rig.meter);
+    const juce::Colour edge = testkit::gui::PixelAt(picture, 0, 2);
+    const juce::Colour middle = testkit::gui::PixelAt(picture, 20, 2);
+    EXPECT_GT(middle.getRed(), edge.getRed() + 40);
+    EXPECT_GT(middle.getGreen(), edge.getGreen() + 40);
+}
+
 namespace
 {
 struct PeakRig

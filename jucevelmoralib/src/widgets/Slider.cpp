@@ -54,6 +54,19 @@ std::optional<int> WholeInteger(const std::string& text)
     return value;
 }
 
+// Whether a number starts the text as stoi and stof read it: blanks, a sign, then a digit or a point and a digit.
+bool StartsWithNumber(const std::string& text)
+{
+    size_t i = 0;
+    while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i])) != 0)
+        ++i;
+    if (i < text.size() && (text[i] == '-' || text[i] == '+'))
+        ++i;
+    if (i < text.size() && text[i] == '.')
+        ++i;
+    return i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])) != 0;
+}
+
 float Finite(float value, float fallback = 0.0f)
 {
     return std::isfinite(value) ? value : fallback;
@@ -734,19 +747,24 @@ void Slider::textEditorReturnKeyPressed(juce::TextEditor& editor)
     {
         if (mDiscreteValueCount > 0)
         {
-            const auto number = WholeInteger(text);
+            // The leading integer, the rest ignored.
+            const auto number = SliderNumbers::LeadingInt(text);
             if (!number)
+            {
+                if (StartsWithNumber(text))
+                    throw std::out_of_range("stoi argument out of range");
                 throw std::invalid_argument("invalid stoi argument");
+            }
             const int i = std::max(*number - mDiscreteValueOffset, 0);
             SetValue(mDiscreteValueCount > 1 ? static_cast<float>(i) / static_cast<float>(mDiscreteValueCount - 1)
                                              : 0.0f);
         }
         else
         {
-            const auto plain = SliderNumbers::ParseWholeFloat(text);
-            if (!plain)
+            // The leading number, the rest ignored.
+            if (!StartsWithNumber(text))
                 throw std::invalid_argument("invalid stof argument");
-            float x = mMapper.ValueToNormalized(*plain);
+            float x = mMapper.ValueToNormalized(SliderNumbers::LeadingFloat(text));
             if (mReverse)
                 x = 1.0f - x;
             SetValue(x);

@@ -397,7 +397,9 @@ void Button::DrawIcon(juce::Graphics& g)
     }
     g.setColour(colour);
     g.setFont(mIcon.mFont);
-    g.drawText(text, box.toNearestIntEdges(), justification, false);
+    const juce::Rectangle<int> area(static_cast<int>(box.getX()), static_cast<int>(box.getY()),
+                                    static_cast<int>(box.getWidth()), static_cast<int>(box.getHeight()));
+    g.drawText(text, area, justification, false);
 }
 
 void Button::DrawSwitch(juce::Graphics& g)

@@ -183,6 +183,8 @@ void SampleMissingPopup::AddOrUpdateRow(ParamId sampleId, const std::string& pat
     TextBoxAttributes attributes;
     attributes.mEditable = true;
     auto box = std::make_unique<TextBox>("", attributes);
+    // The live editor shows the path; the drawable would paint it a second time.
+    box->SetTextDisplay(false);
     box->SetTextBoxText(path);
     box->SetTextColour(mStyle.mTextColour);
     box->SetBgColour(mStyle.mBackgroundColour);

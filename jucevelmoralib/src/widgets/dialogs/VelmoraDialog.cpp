@@ -37,7 +37,7 @@ void VelmoraDialog::TempDialog::paint(juce::Graphics& g)
     juce::DialogWindow::paint(g);
     const juce::Rectangle<int> bar = getTitleBarArea();
     getLookAndFeel().drawDocumentWindowTitleBar(*this, g, bar.getWidth(), bar.getHeight(), 6,
-                                                std::max(bar.getWidth() - 12, 1), nullptr, false);
+                                                std::max(bar.getWidth() - 12, 1), nullptr, true);
 }
 
 void VelmoraDialog::TempDialog::closeButtonPressed()

@@ -97,6 +97,21 @@ bool SoftVuMeter::NeedsRepaint(float oldValue, float newValue, bool)
     return std::abs(oldValue - newValue) > 1e-5f;
 }
 
+juce::ColourGradient SoftVuMeter::BacklightGradient(juce::Colour colour, const juce::Rectangle<float>& area) const
+{
+    const auto lighten = [this](juce::uint8 c) {
+        return static_cast<juce::uint8>(255.0f - (255.0f - static_cast<float>(c)) / (1.0f + mBacklight));
+    };
+    const juce::Colour light(lighten(colour.getRed()), lighten(colour.getGreen()), lighten(colour.getBlue()),
+                             colour.getAlpha());
+    juce::ColourGradient gradient = mVertical ? juce::ColourGradient(colour, area.getX(), 0.0f, colour, area.getRight(),
+                                                                     0.0f, false)
+                                              : juce::ColourGradient(colour, 0.0f, area.getY(), colour, 0.0f,
+                                                                     area.getBottom(), false);
+    gradient.addColour(0.5, light);
+    return gradient;
+}
+
 void SoftVuMeter::DrawSegment(juce::Graphics& g, float a, float b, const OptionalColour& zone, bool first)
 {
     const float w = static_cast<float>(getWidth());
@@ -111,7 +126,7 @@ void SoftVuMeter::DrawSegment(juce::Graphics& g, float a, float b, const Optiona
         a = 1.0f - a;
         b = 1.0f - b;
     }
-    juce::Graphics::ScopedSaveState state(g);
+    g.saveState();
     const float corners = GetRoundedCornersSize();
     if (corners > 0.0f)
     {
@@ -135,20 +150,7 @@ void SoftVuMeter::DrawSegment(juce::Graphics& g, float a, float b, const Optiona
                                                ? juce::Rectangle<float>(track.getX(), start, track.getWidth(), span)
                                                : juce::Rectangle<float>(start, track.getY(), span, track.getHeight());
     if (mBacklight > 0.0f)
-    {
-        const auto lighten = [this](juce::uint8 c) {
-            return static_cast<juce::uint8>(255.0f - (255.0f - static_cast<float>(c)) / (1.0f + mBacklight));
-        };
-        const juce::Colour light = juce::Colour(lighten(zone.mColour.getRed()), lighten(zone.mColour.getGreen()),
-                                                lighten(zone.mColour.getBlue()), zone.mColour.getAlpha());
-        juce::ColourGradient gradient = mVertical
-                                            ? juce::ColourGradient(zone.mColour, segment.getX(), 0.0f, zone.mColour,
-                                                                   segment.getRight(), 0.0f, false)
-                                            : juce::ColourGradient(zone.mColour, 0.0f, segment.getY(), zone.mColour,
-                                                                   0.0f, segment.getBottom(), false);
-        gradient.addColour(0.5, light);
-        g.setGradientFill(gradient);
-    }
+        g.setGradientFill(BacklightGradient(zone.mColour, segment));
     else if (zone.mHasGradientColour)
         g.setGradientFill(mVertical ? juce::ColourGradient(zone.mColour, 0.0f, segment.getY(), zone.mGradientColour,
                                                            0.0f, segment.getBottom(), false)
@@ -157,6 +159,8 @@ void SoftVuMeter::DrawSegment(juce::Graphics& g, float a, float b, const Optiona
     else
         g.setColour(zone.mColour);
     g.fillRect(segment);
+    // The glow and the border lie outside the rounded track.
+    g.restoreState();
     if (mGlow > 0.0f)
     {
         const juce::Colour glow = zone.mColour.withAlpha(static_cast<juce::uint8>(
@@ -220,7 +224,10 @@ void SoftVuMeter::PaintComponent(juce::Graphics& g)
             const int t = static_cast<int>(s * static_cast<float>(w));
             rect = {static_cast<int>((mInvert ? 1.0f - p : p) * static_cast<float>(w)) - t / 2, (h - c) / 2, t, c};
         }
-        g.setColour(cursor);
+        if (mBacklight > 0.0f)
+            g.setGradientFill(BacklightGradient(cursor, rect.toFloat()));
+        else
+            g.setColour(cursor);
         g.fillRect(rect);
     }
 }

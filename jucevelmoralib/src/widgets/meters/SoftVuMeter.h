@@ -39,6 +39,8 @@ public:
 private:
     OptionalColour ReadZone(const rapidxml::xml_node<char>* zone, DeclarativeUI::SShared& context);
     void SetZoneThreshold(double value, int index, bool decibels);
+    // Across the bar: the colour at both long sides, lightened by the backlight in the middle.
+    juce::ColourGradient BacklightGradient(juce::Colour colour, const juce::Rectangle<float>& area) const;
     void DrawSegment(juce::Graphics& g, float a, float b, const OptionalColour& zone, bool first);
 
     std::vector<OptionalColour> mColourZones;

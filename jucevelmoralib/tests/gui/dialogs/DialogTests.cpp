@@ -154,6 +154,32 @@ TEST(DialogTests, ANonModalWindowTakesThePaletteWindowColourAndAnUnknownValueLog
     EXPECT_TRUE(log.Contains("[GetAttributeValue] Attribute missing not found for dialog Note"));
 }
 
+TEST(DialogTests, TheWindowTitleIsDrawnOnTheLeft)
+{
+    VelmoraDialog dialog("Note", 400, 100, nullptr, false);
+    dialog.OpenNonModalTempDialog();
+    auto* window = dialog.GetWindow();
+    ASSERT_NE(window, nullptr);
+    const juce::Rectangle<int> bar = window->getTitleBarArea();
+    ASSERT_GT(bar.getHeight(), 4);
+    juce::Image image(juce::Image::ARGB, window->getWidth(), window->getHeight(), true);
+    {
+        juce::Graphics g(image);
+        window->paint(g);
+    }
+    // The first column of the title bar that differs from its right end holds the title's first glyph.
+    const int y = bar.getCentreY();
+    const juce::Colour fill = image.getPixelAt(bar.getRight() - 2, y);
+    int first = -1;
+    for (int x = bar.getX(); x < bar.getRight() && first < 0; ++x)
+        for (int row = bar.getY(); row < bar.getBottom() && first < 0; ++row)
+            if (image.getPixelAt(x, row) != fill)
+                first = x;
+    dialog.Hide();
+    ASSERT_GE(first, 0);
+    EXPECT_LT(first - bar.getX(), bar.getWidth() / 4);
+}
+
 TEST(DialogTests, DestroyingTheOwnerWhileTheDialogIsOpenAnswersMinusOne)
 {
     // The toolkit's own runner on the virtual display, as in the plug-in.

@@ -146,6 +146,19 @@ TEST(SampleMissingPopupTests, RowsFollowTheReportsAndThePopupHidesWhenNothingIsM
     EXPECT_FALSE(popup.isVisible());
 }
 
+TEST(SampleMissingPopupTests, ARowShowsItsPathOnlyThroughTheEditor)
+{
+    MissingGui gui;
+    ASSERT_TRUE(gui.BuildWith()) << gui.mBuilder.GetLastError();
+    SampleMissingPopup& popup = gui.Popup();
+    FakeSamples samples("");
+    popup.AddSamplesManager(&samples);
+    samples.Report(1, JuceVelmoraLib::eSample_FileNotFound, "/lost/a.wav");
+    ASSERT_EQ(popup.GetRows().size(), 1u);
+    // The drawable would paint the path a second time under the editor.
+    EXPECT_FALSE(popup.GetRowTextBox(0)->GetTextDisplay());
+}
+
 TEST(SampleMissingPopupTests, RowsScaleWithTheWidth)
 {
     MissingGui gui;

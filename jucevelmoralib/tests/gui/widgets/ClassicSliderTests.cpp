@@ -241,6 +241,40 @@ TEST(ClassicSliderTests, DiscreteValuesAreQuantisedAndTypedValuesCommitted)
     EXPECT_FLOAT_EQ(parameter.value, 0.0f);
 }
 
+TEST(ClassicSliderTests, ATypedValueIsReadFromItsLeadingNumber)
+{
+    struct Case
+    {
+        const char* attributes;
+        int count;
+        const char* typed;
+        float expected;
+    };
+    const Case cases[] = {
+        // Index 3 less the offset of 1: index 2 of 5.
+        {R"(discrete-value-offset="1")", 5, "3.0", 0.5f},
+        {R"(mapping="linear" mapping-min="0" mapping-max="10" mapping-precision="2")", 0, "2.5.1", 0.25f},
+        {R"(mapping="linear" mapping-min="0" mapping-max="10" mapping-precision="2")", 0, "-.", 0.0f},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.typed);
+        Sliders sliders;
+        gui::FakeParameter& parameter = c.count > 0 ? sliders.P(0.0f, c.count) : sliders.P(0.0f);
+        ASSERT_TRUE(sliders.Build(std::string(R"(<knob title="s" x="0" y="0" w="60" h="30" param="p")") +
+                                  R"( style="kDraggableText" type-value="1" unbounded-drag="0" )" + c.attributes +
+                                  "/>"))
+            << sliders.Error();
+        Slider& slider = sliders.Get();
+        gui::DoubleClick(slider, {10, 10});
+        juce::TextEditor* editor = slider.GetValueEditor();
+        ASSERT_NE(editor, nullptr);
+        editor->setText(c.typed, false);
+        slider.textEditorReturnKeyPressed(*editor);
+        EXPECT_NEAR(parameter.value, c.expected, 1e-5f);
+    }
+}
+
 TEST(ClassicSliderTests, TypedContinuousValuesAreReadWhateverTheLocale)
 {
     Sliders sliders;

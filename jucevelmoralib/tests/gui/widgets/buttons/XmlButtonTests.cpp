@@ -316,6 +316,29 @@ TEST(XmlButtonTests, TheIconIsPlacedBesideTheLabel)
     EXPECT_TRUE(painted);
 }
 
+TEST(XmlButtonTests, AnExplicitIconBoxIsTruncatedToWholePixels)
+{
+    const auto button = [](const char* x) {
+        return std::string(R"(<icon-button title=")") + x +
+               R"(" x="0" y="0" w="100" h="40" text-color="#ffffffff" icon-font="DejaVu Sans" icon-fontsize="20"
+                  icon-text="W" icon-x=")" +
+               x + R"(" icon-y="0" icon-w="20" icon-h="40"/>)";
+    };
+    Widgets widgets;
+    ASSERT_TRUE(widgets.Build(button("10") + button("10.6") + button("11"))) << widgets.Error();
+    const auto same = [](const juce::Image& a, const juce::Image& b) {
+        for (int y = 0; y < a.getHeight(); ++y)
+            for (int x = 0; x < a.getWidth(); ++x)
+                if (a.getPixelAt(x, y) != b.getPixelAt(x, y))
+                    return false;
+        return true;
+    };
+    const juce::Image atTen = gui::PaintComponent(widgets.Get("10"));
+    // 10.6 pixels from the left is drawn from pixel 10, not 11.
+    EXPECT_TRUE(same(gui::PaintComponent(widgets.Get("10.6")), atTen));
+    EXPECT_FALSE(same(gui::PaintComponent(widgets.Get("11")), atTen));
+}
+
 TEST(XmlButtonTests, AnIconTextSwapsWhenOnlyTheActiveTextIsGiven)
 {
     Widgets widgets;

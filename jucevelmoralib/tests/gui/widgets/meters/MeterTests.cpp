@@ -158,6 +158,38 @@ TEST(SoftVuMeter, ZonesColourTheBarAndTheirThresholdSlotsMoveThem)
     EXPECT_NEAR(rig.meter->GetColourZones()[0].mPosition, 1.0f, 1e-5f) << "an index past the zones is ignored";
 }
 
+TEST(SoftVuMeter, TheGlowIsDrawnBesideARoundedTrack)
+{
+    // The track is 6 pixels wide in the middle; the glow lies in the 2-pixel bands beside it.
+    MeterRig rig(R"(vu-mapping="param" release-time="0" fg-color="0xFF00FF00" glow="0.2" glow-alpha="1"
+                    rounded-corners="1" rounded-corners-size="2")");
+    ASSERT_TRUE(rig.built) << rig.gui.Error();
+    rig.Set(1.0f);
+    const juce::Image picture = testkit::gui::PaintComponent(*rig.meter);
+    EXPECT_EQ(testkit::gui::PixelAt(picture, 5, 50).getARGB(), 0xFF00FF00u);
+    EXPECT_GT(testkit::gui::PixelAt(picture, 1, 50).getAlpha(), 0);
+    EXPECT_GT(testkit::gui::PixelAt(picture, 8, 50).getAlpha(), 0);
+}
+
+TEST(SoftVuMeter, WithBacklightThePeakCursorIsLightInTheMiddle)
+{
+    MeterRig rig(R"(vu-mapping="param" release-time="400" peak-hold-time="400" peak-cursor-size="10"
+                    bg-color="0xFF000000" fg-color="0xFF800000" backlight="1")");
+    ASSERT_TRUE(rig.built) << rig.gui.Error();
+    rig.meter->setSize(40, 100);
+    rig.Set(1.0f);
+    rig.meter->timerCallback();
+    rig.Set(0.0f);
+    rig.meter->timerCallback();
+    ASSERT_LT(rig.meter->GetLevel(), rig.meter->GetPeak());
+    // The cursor sits at the top, 10 pixels thick, across the whole width.
+    const juce::Image picture = testkit::gui::PaintComponent(*rig.meter);
+    const juce::Colour edge = testkit::gui::PixelAt(picture, 0, 2);
+    const juce::Colour middle = testkit::gui::PixelAt(picture, 20, 2);
+    EXPECT_GT(middle.getRed(), edge.getRed() + 40);
+    EXPECT_GT(middle.getGreen(), edge.getGreen() + 40);
+}
+
 namespace
 {
 struct PeakRig

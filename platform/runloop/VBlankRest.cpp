@@ -3,6 +3,9 @@
 #define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
 #include "platform/runloop/VBlankRest.h"
 
+#include <algorithm>
+#include <cstring>
+#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -53,6 +56,124 @@ bool PaintsPending(juce::ComponentPeer& peer)
 }
 } // namespace
 
+// Paints the window's repaints as the peer does: one picture of the area they cover, each repainted rectangle
+// of it cleared to transparent first, sent to the window a rectangle at a time. The peer clears each rectangle
+// through a drawing context of its own, pixel by pixel; here its rows are zeroed, which gives the same pixels.
+class VBlankRest::WindowPainter
+{
+public:
+    WindowPainter(juce::ComponentPeer& peer, juce::Component& window) : mPeer(peer), mWindow(window)
+    {
+        Painters().push_back(this);
+    }
+    ~WindowPainter() { Painters().erase(std::find(Painters().begin(), Painters().end(), this)); }
+    WindowPainter(const WindowPainter&) = delete;
+    WindowPainter& operator=(const WindowPainter&) = delete;
+
+    // The painter of the peer, or null.
+    static WindowPainter* Of(const juce::ComponentPeer& peer)
+    {
+        for (WindowPainter* painter : Painters())
+            if (&painter->mPeer == &peer)
+                return painter;
+        return nullptr;
+    }
+
+    // Takes a repaint of the window's area (its own coordinates); false when the peer should have it.
+    bool Take(juce::Rectangle<int> area)
+    {
+        if (mWindow.isTransformed() || mWindow.getWidth() <= 0 || mWindow.getHeight() <= 0)
+            return false;
+        // The peer's own rounding: to its size, then to its pixels.
+        const juce::Rectangle<int> peerBounds = mPeer.getBounds();
+        const juce::Rectangle<int> scaled = area * juce::Point<float>(static_cast<float>(peerBounds.getWidth()) /
+                                                                          static_cast<float>(mWindow.getWidth()),
+                                                                      static_cast<float>(peerBounds.getHeight()) /
+                                                                          static_cast<float>(mWindow.getHeight()));
+        const juce::Rectangle<int> device = scaled * mPeer.getPlatformScaleFactor();
+        if (!device.isEmpty())
+            mRegion.add(device);
+        return true;
+    }
+    bool HasWork() const { return !mRegion.isEmpty(); }
+
+    // Paints what was asked; false, keeping it, while the server has not finished the last picture sent.
+    bool Paint()
+    {
+        auto* system = juce::XWindowSystem::getInstance();
+        const auto window = static_cast<::Window>(reinterpret_cast<std::uintptr_t>(mPeer.getNativeHandle()));
+        system->processPendingPaintsForWindow(window);
+        if (system->getNumPaintsPendingForWindow(window) > 0)
+            return false;
+        const juce::RectangleList<int> region = std::move(mRegion);
+        mRegion.clear();
+        const juce::Rectangle<int> total = region.getBounds();
+        if (total.isEmpty())
+            return true;
+        if (mImage.isNull() || mImage.getWidth() < total.getWidth() || mImage.getHeight() < total.getHeight())
+            mImage = system->createImage((mPeer.getStyleFlags() & juce::ComponentPeer::windowIsSemiTransparent) != 0,
+                                         total.getWidth(), total.getHeight(), true);
+        juce::RectangleList<int> inImage(region);
+        inImage.offsetAll(-total.getX(), -total.getY());
+        Clear(inImage);
+        {
+            auto context = mWindow.getLookAndFeel().createGraphicsContext(mImage, -total.getPosition(), inImage);
+            context->addTransform(juce::AffineTransform::scale(static_cast<float>(mPeer.getPlatformScaleFactor())));
+            mPeer.handlePaint(*context);
+        }
+        for (const juce::Rectangle<int>& r : region)
+            system->blitToWindow(window, mImage, r, total);
+        mLastPaintMs = juce::Time::getApproximateMillisecondCounter();
+        return true;
+    }
+
+    // Lets go of the picture some time after the last paint, as the peer lets go of its own.
+    void ReleaseWhenIdle()
+    {
+        if (mImage.isValid() && mRegion.isEmpty() &&
+            juce::Time::getApproximateMillisecondCounter() > mLastPaintMs + kImageKeptMs)
+            mImage = juce::Image();
+    }
+
+    std::int64_t PaintedPixels() const { return mPaintedPixels; }
+
+private:
+    static constexpr juce::uint32 kImageKeptMs = 3000;
+
+    static std::vector<WindowPainter*>& Painters()
+    {
+        static std::vector<WindowPainter*> painters;
+        return painters;
+    }
+
+    // Transparent black, as the peer clears: an ARGB pixel of four zero bytes.
+    void Clear(const juce::RectangleList<int>& area)
+    {
+        if (mImage.getFormat() != juce::Image::ARGB)
+        {
+            for (const juce::Rectangle<int>& r : area)
+                mImage.clear(r);
+            return;
+        }
+        const juce::Image::BitmapData pixels(mImage, juce::Image::BitmapData::writeOnly);
+        for (const juce::Rectangle<int>& r : area)
+        {
+            const juce::Rectangle<int> inside = r.getIntersection(mImage.getBounds());
+            for (int y = inside.getY(); y < inside.getBottom(); ++y)
+                std::memset(pixels.getPixelPointer(inside.getX(), y), 0,
+                            static_cast<size_t>(inside.getWidth()) * static_cast<size_t>(pixels.pixelStride));
+            mPaintedPixels += static_cast<std::int64_t>(inside.getWidth()) * inside.getHeight();
+        }
+    }
+
+    juce::ComponentPeer& mPeer;
+    juce::Component& mWindow;
+    juce::RectangleList<int> mRegion;
+    juce::Image mImage;
+    juce::uint32 mLastPaintMs = 0;
+    std::int64_t mPaintedPixels = 0;
+};
+
 // Sits in the window component's cached-image slot, where it hears of every repaint that reaches the peer. The
 // peer paints its component itself; the image paints the component only if it is drawn inside a parent.
 class VBlankRest::RepaintWatch : public juce::CachedComponentImage
@@ -67,13 +188,15 @@ public:
     void Forget() { mOwner = nullptr; }
 
     void paint(juce::Graphics& g) override { mComponent.paintEntireComponent(g, false); }
-    bool invalidateAll() override
+    bool invalidateAll() override { return invalidate(mComponent.getLocalBounds()); }
+    // A repaint the rest's painter takes goes no further: the peer never hears of it.
+    bool invalidate(const juce::Rectangle<int>& area) override
     {
-        if (mOwner != nullptr)
-            mOwner->Wake();
-        return true;
+        if (mOwner == nullptr)
+            return true;
+        mOwner->Wake();
+        return mOwner->mPainter == nullptr || !mOwner->mPainter->Take(area);
     }
-    bool invalidate(const juce::Rectangle<int>&) override { return invalidateAll(); }
     void releaseResources() override {}
 
 private:
@@ -123,6 +246,9 @@ bool VBlankRest::RestWhileIdle(juce::Component& window)
     mStopped = false;
     mQuietTicks = 0;
     mWindow = &window;
+    // The toolkit clears only images with an alpha channel, which it uses where it can.
+    if (juce::XWindowSystem::getInstance()->canUseARGBImages())
+        mPainter = std::make_unique<WindowPainter>(*peer, window);
     mExposureWatch = std::make_unique<ExposureWatch>(*this);
     juce::juce_LinuxAddRepaintListener(peer, mExposureWatch.get());
     peer->addVBlankListener(this);
@@ -137,6 +263,10 @@ void VBlankRest::End()
 {
     cancelPendingUpdate();
     stopTimer();
+    // What it still held is painted by the peer: giving the slot back repaints the whole window.
+    if (mPainter != nullptr)
+        mPaintedBefore += mPainter->PaintedPixels();
+    mPainter.reset();
     if (mRepaintWatch != nullptr)
     {
         mRepaintWatch->Forget();
@@ -174,6 +304,13 @@ void VBlankRest::onVBlank()
     }
     // This tick paints what was asked since the last one.
     mStopped = false;
+    if (mPainter != nullptr)
+    {
+        if (mPainter->HasWork() && !mPainter->Paint())
+            // The server is not done with the last picture: the next tick tries again.
+            mAsked = true;
+        mPainter->ReleaseWhenIdle();
+    }
     if (mAsked)
     {
         mAsked = false;
@@ -236,9 +373,16 @@ void VBlankRest::RepaintWatchGone()
     End();
 }
 
+std::int64_t VBlankRest::PaintedPixels() const
+{
+    return mPaintedBefore + (mPainter != nullptr ? mPainter->PaintedPixels() : 0);
+}
+
 void PaintNow(juce::ComponentPeer& peer)
 {
     peer.performAnyPendingRepaintsNow();
+    if (VBlankRest::WindowPainter* painter = VBlankRest::WindowPainter::Of(peer))
+        painter->Paint();
     // The toolkit sends its drawing to the server only when its event loop next reads: sent now.
     juce::XWindowSystem* system = juce::XWindowSystem::getInstance();
     if (::Display* display = system != nullptr ? system->getDisplay() : nullptr)

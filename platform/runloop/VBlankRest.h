@@ -13,6 +13,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <cstdint>
 #include <memory>
 
 namespace platform
@@ -44,10 +45,15 @@ public:
     bool IsIdleRest() const { return mPeer != nullptr && mIdle; }
     // The rest stopped the peer's timer, and no tick came since.
     bool Stopped() const { return mPeer != nullptr && mStopped; }
+    // The window's pixels an idle rest painted itself, in all: where the toolkit's images have an alpha channel,
+    // the rest paints the window's repaints as the peer would, with a cheaper clearing of each area first.
+    std::int64_t PaintedPixels() const;
 
 private:
     class RepaintWatch;
     class ExposureWatch;
+    class WindowPainter;
+    friend void PaintNow(juce::ComponentPeer& peer);
 
     void onVBlank() override;
     void handleAsyncUpdate() override;
@@ -68,6 +74,8 @@ private:
     // Owned by the window component.
     RepaintWatch* mRepaintWatch = nullptr;
     std::unique_ptr<ExposureWatch> mExposureWatch;
+    std::unique_ptr<WindowPainter> mPainter;
+    std::int64_t mPaintedBefore = 0;
 };
 
 // Paints what the peer was asked to paint now instead of at its next refresh tick, and sends the picture to the

@@ -141,9 +141,11 @@ void DistoVisualizer::UpdateViewFromModel(std::int32_t paramId)
         }
         if (paramId != mParamIds[kDistoType])
             return;
-        // The table has 14 entries: other items show the nearest one.
-        mType = std::clamp(GetParamController(paramId).GetItemIndex(), 0, kTypeCount - 1);
-        repaint();
+        // The table has 14 entries: other items show the nearest one. Another value of the same type draws
+        // the same picture.
+        const int type = std::clamp(GetParamController(paramId).GetItemIndex(), 0, kTypeCount - 1);
+        if (mType.exchange(type) != type)
+            repaint();
     });
 }
 

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -92,9 +93,10 @@ struct Painted : juce::Component
     void paint(juce::Graphics& g) override
     {
         ++paints;
-        g.fillAll(juce::Colour(0xFF000000u | colour));
+        g.fillAll(juce::Colour((alpha << 24) | colour));
     }
     std::uint32_t colour = 0;
+    std::uint32_t alpha = 0xFF;
     int paints = 0;
 };
 
@@ -283,4 +285,33 @@ TEST_F(VBlankRestWhileIdle, AnIdleRestEndsWhenAnotherTakesTheWindowsImageSlot)
     EXPECT_FALSE(mRest.RestWhileIdle(mPanel)) << "a taken slot is left alone";
     EXPECT_EQ(mRest.Resting(), nullptr);
     mPanel.setCachedComponentImage(nullptr);
+}
+
+TEST_F(VBlankRestWhileIdle, TheRestPaintsRepaintsItselfOverACleanArea)
+{
+    // A panel that paints nothing and a half-transparent child: what the window shows depends on the clearing
+    // below each paint.
+    mPanel.alpha = 0;
+    mChild.alpha = 0x80;
+    mPanel.repaint();
+    ASSERT_TRUE(testkit::gui::PumpUntil([&] { return Pixel(20, 20) == 0 && Pixel(130, 60) != kChildColour; }, 5000));
+    testkit::gui::PumpMessagesFor(100);
+    const std::uint32_t once = Pixel(130, 60);
+    ASSERT_NE(once, 0u);
+    RestIdle();
+    const double scale = mPeer->getPlatformScaleFactor();
+    const auto pixels = static_cast<std::int64_t>(std::lround(60 * scale * 40 * scale));
+    // Taking the slot repainted the whole window.
+    const std::int64_t start = mRest.PaintedPixels();
+    EXPECT_EQ(start, static_cast<std::int64_t>(std::lround(200 * scale * 120 * scale)));
+    for (int i = 1; i <= 3; ++i)
+    {
+        const int paints = mChild.paints;
+        mChild.repaint();
+        ASSERT_TRUE(testkit::gui::PumpUntil([&] { return mChild.paints > paints; }, 5000));
+        testkit::gui::PumpMessagesFor(50);
+        EXPECT_EQ(Pixel(130, 60), once) << "paint " << i;
+        EXPECT_EQ(Pixel(20, 20), 0u);
+        EXPECT_EQ(mRest.PaintedPixels() - start, i * pixels) << "painted by the rest";
+    }
 }

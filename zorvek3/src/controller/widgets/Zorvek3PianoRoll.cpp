@@ -78,6 +78,9 @@ void Zorvek3PianoRoll::EmitWaitingForKey(bool always)
 
 void Zorvek3PianoRoll::SetDrawSteps(bool on)
 {
+    // The sequencer tells its answer again with each of its updates.
+    if (mDrawSteps == on)
+        return;
     mDrawSteps = on;
     repaint();
 }

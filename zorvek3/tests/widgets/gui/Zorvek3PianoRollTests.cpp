@@ -4,6 +4,7 @@
 
 #include "testkit/gui/InputEvents.h"
 #include "testkit/gui/PaintProbe.h"
+#include "testkit/gui/RepaintCount.h"
 #include "testkit/gui/WidgetFromXml.h"
 
 #include <gtest/gtest.h>
@@ -164,6 +165,23 @@ TEST(Zorvek3PianoRollTests, DrawStepsHidesNotesButKeepsCellsAndMarkers)
     rig.Changed("OnOff");
     image = gui::PaintComponent(roll);
     EXPECT_EQ(at(100.0f, 50.0f), juce::Colour(0xFF404040u));
+}
+
+TEST(Zorvek3PianoRollTests, DrawStepsRepaintsOnlyWhenItChanges)
+{
+    Rig rig;
+    Zorvek3PianoRoll& roll = rig.Make(2, 4, 1, "", 800, 200);
+    SignalSlotEntry slot;
+    ASSERT_TRUE(roll.GetSlot("DrawSteps", slot));
+    const auto drawSteps = slot.GetSlotCallable<void(std::int32_t)>();
+    gui::RepaintCount& repaints = gui::CountRepaints(roll);
+    // The sequencer tells the same answer again with each update.
+    for (const auto& [on, count] : std::vector<std::pair<int, int>> {{1, 0}, {1, 0}, {0, 1}, {0, 1}, {1, 2}})
+    {
+        (*drawSteps)(on);
+        EXPECT_EQ(repaints.Count(), count) << on;
+        EXPECT_EQ(roll.GetDrawSteps(), on != 0);
+    }
 }
 
 TEST(Zorvek3PianoRollTests, ANoteDrawnWithTheMouseSetsTheStepParameters)

@@ -8,6 +8,7 @@
 #include "testkit/TempDir.h"
 #include "testkit/gui/GLRenderProbe.h"
 #include "testkit/gui/PaintProbe.h"
+#include "testkit/gui/RepaintCount.h"
 #include "testkit/gui/WidgetFromXml.h"
 
 #include <gtest/gtest.h>
@@ -235,4 +236,24 @@ TEST(DistoVisualizerTests, ALevelAtItsFloorHoldsTheMotionAndAsksForNoFrames)
         context.mShaders.clear();
     });
     visualiser.SetScaleContext(nullptr);
+}
+
+TEST(DistoVisualizerTests, OnlyAnotherTypeRepaintsIt)
+{
+    Rig rig;
+    DistoVisualizer& visualiser = rig.Make();
+    gui::RepaintCount& repaints = gui::CountRepaints(visualiser);
+    // Items 5 and 5.4 of 21 name the same type, 19 and 20 both show the table's last entry.
+    const struct
+    {
+        float item;
+        int repaints;
+    } cases[] = {{5.0f, 1}, {5.4f, 1}, {6.0f, 2}, {19.0f, 3}, {20.0f, 3}, {6.0f, 4}};
+    for (const auto& c : cases)
+    {
+        rig.Parameter(1).value = (c.item + 0.5f) / 21.0f;
+        visualiser.UpdateViewFromModel(1);
+        EXPECT_EQ(repaints.Count(), c.repaints) << c.item;
+    }
+    EXPECT_EQ(visualiser.GetDistortionType(), 6);
 }

@@ -19,7 +19,9 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <bit>
 #include <chrono>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -189,6 +191,53 @@ TEST_F(PresetManagerTest, AStateRecordBecomesTheCurrentPresetWhole)
     EXPECT_EQ(mManager->GetCurrentPreset().mParamValues, first.mParamValues);
     EXPECT_EQ(mManager->GetCurrentPreset().mStringValues, first.mStringValues);
     EXPECT_EQ(mManager->GetCurrentPreset().mId.mName, first.mId.mName);
+}
+
+// A state holds only the values away from their defaults, each bit for bit, and its load gives every value back
+// bit for bit, the left-out ones at their defaults.
+TEST_F(PresetManagerTest, AStateLeavesOutValuesAtTheirDefaultsAndLoadsBackBitForBit)
+{
+    const struct
+    {
+        const char* name;
+        float value;
+        bool written;
+    } cases[] = {
+        {"Cutoff", 0.25f, false},                         // its default
+        {"Filter303_Resonance", -0.0f, true},             // equal to its default 0, not the same bits
+        {"Mode", 0.5f, true},                             // away from its default
+        {"Variations", std::nextafter(0.0f, 1.0f), true}, // one step above its default
+    };
+    for (const auto& c : cases)
+        Set(c.name, c.value);
+    SetBlob(0); // data at its default
+    TestStream saved;
+    ASSERT_EQ(mController->getState(&saved), kResultOk);
+    PresetData record;
+    ASSERT_TRUE(JuceVelmoraLib::PresetArchive::Read(saved.mBytes, record));
+    for (const auto& c : cases)
+    {
+        const auto found = record.mParamValues.find(c.name);
+        ASSERT_EQ(found != record.mParamValues.end(), c.written) << c.name;
+        if (c.written)
+        {
+            EXPECT_EQ(std::bit_cast<uint32_t>(found->second), std::bit_cast<uint32_t>(c.value)) << c.name;
+        }
+    }
+    EXPECT_EQ(record.mStringValues.count("Blob"), 0u);
+
+    for (const auto& c : cases)
+        Set(c.name, 0.75f);
+    SetBlob(0x5A);
+    TestStream stream(saved.mBytes);
+    ASSERT_EQ(mController->setState(&stream), kResultOk);
+    for (const auto& c : cases)
+    {
+        const ParamValue value = mController->GetParamManager().GetParamInterface(mController->IdOf(c.name)).GetValue();
+        ASSERT_TRUE(value.IsFloat()) << c.name;
+        EXPECT_EQ(std::bit_cast<uint32_t>(value.GetFloat()), std::bit_cast<uint32_t>(c.value)) << c.name;
+    }
+    EXPECT_EQ(Blob(), std::string(16, '\0'));
 }
 
 TEST_F(PresetManagerTest, RefusedStatesKeepEveryParameter)

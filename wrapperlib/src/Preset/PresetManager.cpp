@@ -748,11 +748,12 @@ std::string PresetManager::GetSelectedPlaylistEntryName() const
 PresetData PresetManager::CollectStateRecord()
 {
     JuceVelmoraLib::IPresetParamWrapper& wrapper = RequirePresetParamWrapper();
-    // The state group only; the apply origin stays as it is.
+    // The state group only; the apply origin stays as it is. Values at their defaults stay out of the state:
+    // the apply gives every value the record lacks its default.
     auto& own = static_cast<PresetParamWrapper&>(wrapper);
     own.SetGroupMask(kSavedInStateFlag);
     PresetData record;
-    own.BuildRecord(record, 0);
+    own.BuildRecord(record, 0, true);
     return record;
 }
 

@@ -8,6 +8,7 @@
 #include "wrapperlib/src/VST3/IPresetHost.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -40,6 +41,23 @@ size_t DataSize(const ParamDescriptor& descriptor)
 float DefaultFloat(const ParamDescriptor& descriptor)
 {
     return descriptor.mDefaultValue.IsFloat() ? descriptor.mDefaultValue.GetFloat() : 0.0f;
+}
+
+// A number or a text to store that the apply gives anyway when the record lacks it: the default, bit for bit.
+bool IsDefaultNumber(const ParamDescriptor& descriptor, float number)
+{
+    return descriptor.mDefaultValue.IsFloat() &&
+           std::bit_cast<uint32_t>(number) == std::bit_cast<uint32_t>(DefaultFloat(descriptor));
+}
+
+bool IsDefaultText(const ParamDescriptor& descriptor, std::string_view text)
+{
+    if (descriptor.mDefaultValue.IsFloat())
+        return false;
+    const uint8_t* bytes = nullptr;
+    uint64_t length = 0;
+    descriptor.mDefaultValue.GetData(bytes, length);
+    return length == text.size() && (length == 0 || std::memcmp(bytes, text.data(), text.size()) == 0);
 }
 
 std::string VersionText(const std::array<int32_t, 3>& version)
@@ -312,7 +330,7 @@ private:
 };
 } // namespace
 
-PresetData& PresetParamWrapper::BuildRecord(PresetData& out, unsigned part)
+PresetData& PresetParamWrapper::BuildRecord(PresetData& out, unsigned part, bool leaveOutDefaults)
 {
     const InstrumentParamDesc* desc = part == 0 ? SlotDescriptors(0, kNormalTable) : nullptr;
     if (desc == nullptr)
@@ -342,7 +360,11 @@ PresetData& PresetParamWrapper::BuildRecord(PresetData& out, unsigned part)
         if (!InGroup(d.mFlags, false))
             continue;
         const ParamId id = MakeParamId(0, index & ~kInternalParamBit, (index & kInternalParamBit) != 0);
-        const StoreChoice choice = ChooseStore(d, id, FindParameter(id, kNormalTable), userChangedMacro);
+        StoreChoice choice = ChooseStore(d, id, FindParameter(id, kNormalTable), userChangedMacro);
+        if (leaveOutDefaults && choice.mKind == StoreChoice::kNumber && IsDefaultNumber(d, choice.mNumber))
+            choice.mKind = StoreChoice::kEraseNumber;
+        else if (leaveOutDefaults && choice.mKind == StoreChoice::kText && IsDefaultText(d, choice.mText))
+            choice.mKind = StoreChoice::kEraseText;
         switch (choice.mKind)
         {
         case StoreChoice::kNone: break;

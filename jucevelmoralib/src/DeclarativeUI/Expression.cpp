@@ -15,6 +15,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdio>
+#include <stdexcept>
 
 namespace JuceVelmoraLib
 {
@@ -24,8 +25,15 @@ namespace
 {
 // Evaluations feeding one another deeper than this are a cycle.
 constexpr int kMaxEvaluationDepth = 16;
-// Nesting of evaluations on this thread: only the outermost logs a failure.
+// Nesting of evaluations on this thread: only the outermost logs a cycle.
 thread_local int sEvaluationNesting = 0;
+
+// The failure that stops a cycle of expressions feeding each other.
+class EvaluationCycle : public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
+};
 
 std::string Text(const rapidxml::xml_attribute<char>* attribute)
 {
@@ -397,12 +405,20 @@ void Expression::Evaluate()
     {
         EvaluateNow();
     }
+    catch (const EvaluationCycle& e)
+    {
+        --sEvaluationNesting;
+        // A cycle unwinds every evaluation it went through, up to the outermost, which logs it once.
+        if (sEvaluationNesting > 0)
+            throw;
+        CLOG("gui", LogLevel::Error, "[Expression]", mName, "Failed to evaluate expression ", mEvaluate,
+             ". Error returned: ", e.what());
+        return;
+    }
     catch (const std::exception& e)
     {
         --sEvaluationNesting;
-        // A failure inside an evaluation this one started goes up to the outermost, which logs it once.
-        if (sEvaluationNesting > 0)
-            throw;
+        // Any other failure ends this evaluation only: the expression that fed it goes on with its others.
         CLOG("gui", LogLevel::Error, "[Expression]", mName, "Failed to evaluate expression ", mEvaluate,
              ". Error returned: ", e.what());
         return;
@@ -413,7 +429,7 @@ void Expression::Evaluate()
 void Expression::EvaluateNow()
 {
     if (mDepth >= kMaxEvaluationDepth)
-        THROW_CEXCEPTION("[Expression] evaluation cycle through " + mName);
+        throw EvaluationCycle("[Expression] evaluation cycle through " + mName);
     struct DepthGuard
     {
         int& depth;

@@ -201,17 +201,28 @@ void DropComponentMouseGroup::itemDragMove(const SourceDetails&) {}
 void DropComponentMouseGroup::itemDragExit(const SourceDetails& details)
 {
     Guarded("itemDragExit", [&] {
-        if (!mDragOver || details.localPosition != juce::Point<int>())
+        if (details.localPosition != juce::Point<int>())
             return;
-        mDragOver = false;
-        const juce::Component::SafePointer<SmartComponent> self(this);
-        EmitGroupSignal(mItemDragExitVoid);
-        if (self != nullptr)
-            EmitGroupSignal(mItemDragIsOverGroup, 0);
+        LeaveDrag();
     });
 }
 
-void DropComponentMouseGroup::itemDropped(const SourceDetails&) {}
+void DropComponentMouseGroup::itemDropped(const SourceDetails&)
+{
+    // The toolkit sends no exit after a drop: the drop ends the drag over the group.
+    Guarded("itemDropped", [&] { LeaveDrag(); });
+}
+
+void DropComponentMouseGroup::LeaveDrag()
+{
+    if (!mDragOver)
+        return;
+    mDragOver = false;
+    const juce::Component::SafePointer<SmartComponent> self(this);
+    EmitGroupSignal(mItemDragExitVoid);
+    if (self != nullptr)
+        EmitGroupSignal(mItemDragIsOverGroup, 0);
+}
 
 bool DropComponentMouseGroup::shouldDrawDragImageWhenOver()
 {

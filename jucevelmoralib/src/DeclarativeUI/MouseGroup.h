@@ -99,6 +99,9 @@ public:
     bool IsDragOver() const { return mDragOver; }
 
 private:
+    // Clears the drag-over state with the exit signals; nothing when no drag is over the group.
+    void LeaveDrag();
+
     bool mDragOver = false;
     std::unique_ptr<Signal<void()>> mItemDragEnterVoid;
     std::unique_ptr<Signal<void()>> mItemDragExitVoid;

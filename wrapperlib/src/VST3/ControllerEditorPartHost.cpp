@@ -57,7 +57,17 @@ std::pair<int32_t, int32_t> ControllerEditorPartHost::GetSampleRateRange() const
 std::unique_ptr<JuceVelmoraLib::DeclarativeUI::UIBuilder>
 ControllerEditorPartHost::MakeSlotBuilder(uint32_t slot, JuceVelmoraLib::DeclarativeUI::SmartComponent& root)
 {
-    return mViews.MakeSlotUIBuilder(slot, root);
+    std::unique_ptr<JuceVelmoraLib::DeclarativeUI::UIBuilder> builder = mViews.MakeSlotUIBuilder(slot, root);
+    if (builder == nullptr || slot != 0)
+        return builder;
+    // The main GUI learns where it runs: its timings, the standalone host, the host family (the preset menu's
+    // items and size names depend on both) and, in an NKS host, the size updater's settle delay.
+    builder->SetTimingListener(mPerformance);
+    builder->GetContext().mStandaloneHost = mCore.IsStandaloneHost();
+    builder->GetContext().mHostSetting = static_cast<int32_t>(mCore.GetHostFamily());
+    if (auto* juced = dynamic_cast<JucedViewComp*>(&root))
+        juced->SetNksHost(mNks.GetNotifier().IsNksHost());
+    return builder;
 }
 
 std::optional<std::vector<int32_t>> ControllerEditorPartHost::GetPartInstrumentIds() const
@@ -250,6 +260,16 @@ void ControllerEditorPartHost::AddSamplesManagers(JuceVelmoraLib::SampleMissingP
 {
     for (SlotRecord& record : mRegistry.Slots())
         if (record.mSamplesManager)
-            popup.AddSamplesManager(record.mSamplesManager.get());
+        {
+            JuceVelmoraLib::ISamplesManager& manager = *record.mSamplesManager;
+            popup.AddSamplesManager(&manager);
+            // The popup, new with the GUI, learns the state of every sample, so one already missing shows.
+            for (const ParamId id : manager.GetSampleParams())
+            {
+                std::string path;
+                const JuceVelmoraLib::SampleStatus status = manager.ResolveSample(manager.GetAudioSample(id), path);
+                popup.SampleChanged(id, status, path);
+            }
+        }
 }
 } // namespace WrapperLib

@@ -591,3 +591,61 @@ TEST_F(SizedView, AHostThreadReleasingTheControllerDestroysItsGuiUnderTheToolkit
             << (terminateFirst ? "terminate, release" : "release only");
     }
 }
+
+namespace
+{
+// The maker's standalone application, known by the name it gives.
+class StandaloneHostApplication : public Vst::HostApplication
+{
+public:
+    tresult PLUGIN_API getName(Vst::String128 name) override
+    {
+        const std::string text = "Standalone Velmora";
+        for (size_t i = 0; i <= text.size(); ++i)
+            name[i] = static_cast<Vst::TChar>(i < text.size() ? text[i] : 0);
+        return kResultOk;
+    }
+};
+} // namespace
+
+// The main GUI is told where it runs: the standalone host and the host family reach its preset toolbar (which
+// hides "Save as Opening Preset" there), its build is timed into the controller's recorder, and in an NKS host
+// the root's size updater waits for the host to settle.
+TEST_F(SizedView, TheMainGuiKnowsItsHostItsRecorderAndAnNksHost)
+{
+    struct Case
+    {
+        bool standalone;
+        bool nks;
+    };
+    for (const Case c : {Case {false, false}, Case {true, true}})
+    {
+        StandaloneHostApplication standaloneHost;
+        // Released here, before the host it was given goes.
+        auto* controller = new SizedGuiController((mFolder.Path() / "sized_gui.xml").string());
+        ASSERT_EQ(controller->initialize(c.standalone ? &standaloneHost : &mHost), kResultOk);
+        EXPECT_EQ(controller->IsStandaloneHost(), c.standalone);
+        QuietNksHost nks;
+        if (c.nks)
+            controller->GetNks().GetNotifier().SetVst3HostInterface(&nks);
+        IPlugView* view = ctltest::CreateBuiltView(*controller);
+        auto* editor = dynamic_cast<JucedBaseView*>(view);
+        ASSERT_NE(editor, nullptr);
+        ASSERT_NE(editor->GetBuilder(), nullptr);
+        const auto& context = editor->GetBuilder()->GetContext();
+        EXPECT_EQ(context.mStandaloneHost, c.standalone);
+        EXPECT_EQ(context.mHostSetting, static_cast<int32_t>(controller->GetHostFamily()));
+        auto* root = dynamic_cast<WrapperLib::JucedViewComp*>(editor->GetRootView());
+        ASSERT_NE(root, nullptr);
+        EXPECT_EQ(root->IsNksHost(), c.nks);
+        std::string unit;
+        float value = -1.0f;
+        EXPECT_TRUE(HasDataPoint(*controller, "BuildComponentsNode", unit, value));
+        view->release();
+        controller->GetNks().StopColorTimer();
+        controller->GetNks().GetNotifier().SetVst3HostInterface(nullptr);
+        controller->terminate();
+        controller->release();
+        ctltest::PumpMessages();
+    }
+}

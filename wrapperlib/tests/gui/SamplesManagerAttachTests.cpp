@@ -9,6 +9,7 @@
 #include "jucevelmoralib/src/actions/MiniPresetManager.h"
 #include "wrapperlib/src/GUI/JucedBaseView.h"
 #include "wrapperlib/src/actions/SamplesManager.h"
+#include "jucevelmoralib/src/widgets/dialogs/SampleMissingPopup.h"
 
 #include <gtest/gtest.h>
 
@@ -84,6 +85,56 @@ TEST(SamplesManagerAttachTests, TheSampleMissingPopupListensToTheSlotsManagers)
     EXPECT_NE(editor->GetBuilder()->FindComponent("SampleMissingPopup"), nullptr)
         << editor->GetBuilder()->GetLastError();
     EXPECT_EQ(listened->Listeners(), 1u) << "the popup joined when the GUI was built";
+
+    view->release();
+    slot.mSamplesManager.reset();
+    controller->terminate();
+    controller->release();
+    ctltest::PumpMessages();
+}
+
+// A sample already missing when the editor opens is listed by the new GUI's popup, which shows; a sample that
+// names nothing adds no row.
+TEST(SamplesManagerAttachTests, TheNewPopupListsTheSamplesAlreadyMissing)
+{
+    ctltest::EnsureJuce();
+    ctltest::FixtureFolder();
+    const GuiDescription gui(R"(<gui><components x="0" y="0" w="800" h="450">
+        <sample-missing-popup title="SampleMissingPopup" x="0" y="0" w="600" h="200" visible="0">
+          <smartcomponent title="SampleMissingPopup Top" x="0" y="0" w="600" h="60"/>
+          <smartcomponent title="SampleMissingPopup Bottom" x="0" y="140" w="600" h="60">
+            <ibutton title="SampleMissingPopup Ok Button" x="500" y="10" w="80" h="30"/>
+          </smartcomponent>
+        </sample-missing-popup></components></gui>)");
+    Steinberg::Vst::HostApplication host;
+    auto* controller = new AttachController();
+    ASSERT_EQ(controller->initialize(&host), Steinberg::kResultOk);
+
+    actiontest::ActionManager manager;
+    actiontest::FakeHost actionHost;
+    const ParamId missing = manager.AddData("Kit", actiontest::Internal(1), 4);
+    const ParamId empty = manager.AddData("Loop", actiontest::Internal(3), 4);
+    const ParamId path = manager.AddData("KitPath", actiontest::Internal(2), 260);
+    const ParamId loopPath = manager.AddData("LoopPath", actiontest::Internal(4), 260);
+    const std::string record = JuceVelmoraLib::ISamplesManager::SerializeAudioSample(
+        JuceVelmoraLib::ISamplesManager::AudioSample("/nowhere/at/all/kick.wav", 0));
+    manager.Init(missing, ParamValue(record.data(), record.size()));
+    SlotRecord& slot = controller->mRegistry.Slots()[0];
+    slot.mSamplesManager = std::make_unique<SamplesManager>(std::vector<ParamId> {missing, empty},
+                                                            std::vector<ParamId> {path, loopPath}, "/samples", &manager,
+                                                            &actionHost, kProductInstrumentId);
+
+    Steinberg::IPlugView* view = ctltest::CreateBuiltView(*controller);
+    ASSERT_NE(view, nullptr);
+    auto* editor = dynamic_cast<JucedBaseView*>(view);
+    ASSERT_NE(editor, nullptr);
+    ASSERT_NE(editor->GetBuilder(), nullptr);
+    auto* popup = dynamic_cast<JuceVelmoraLib::SampleMissingPopup*>(
+        editor->GetBuilder()->FindComponent("SampleMissingPopup"));
+    ASSERT_NE(popup, nullptr) << editor->GetBuilder()->GetLastError();
+    ASSERT_EQ(popup->GetRows().size(), 1u);
+    EXPECT_EQ(popup->GetRows()[0].mSampleId, missing);
+    EXPECT_TRUE(popup->isVisible());
 
     view->release();
     slot.mSamplesManager.reset();

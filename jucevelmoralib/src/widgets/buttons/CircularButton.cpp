@@ -65,8 +65,9 @@ CircularButton* CircularButton::Create(const Node* element, const std::string& t
 int CircularButton::NextIndex(int current, int n) const
 {
     const int last = n - 1;
-    // The step reduced modulo n keeps its sign, so the sum cannot overflow or go below zero.
-    const long long step = mStep % n;
+    // With wrap the step is reduced modulo n, keeping its sign; without wrap the whole step is clamped. The sum is
+    // taken in 64 bits, so it cannot overflow.
+    const long long step = mWrap ? mStep % n : static_cast<long long>(mStep);
     const auto move = [&](long long index) {
         return static_cast<int>(mWrap ? ((index % n) + n) % n : std::clamp<long long>(index, 0, last));
     };

@@ -746,7 +746,7 @@ void BasicMultiPointEnvelopEditor::UpdateFromEntry(int entry)
         if (k < 0 || k >= mNumPoints)
         {
             k = k >= 2 ? k - 1 : 0;
-            IMultiPointEnvelopeEditor::SelectPoint(std::min(k, std::max(last, 0)), false);
+            SelectPoint(std::min(k, std::max(last, 0)), false);
             mRememberedSelection = mSelectedPoint;
             SendEditedPoint();
         }

@@ -369,31 +369,43 @@ void LocalPresetComboboxBrowser::OpenMenu()
 void LocalPresetComboboxBrowser::OnMenuResult(const std::shared_ptr<LocalPresetMenu>& menu, const MenuIds& ids,
                                               int result)
 {
-    if (result == 0 || mManager == nullptr)
+    if (mManager == nullptr)
         return;
+    // Whatever was chosen, the menu took the pointer away: the hover ends, except after a failed load.
+    const SafePointer<LocalPresetComboboxBrowser> self(this);
+    if (!HandleMenuResult(*menu, ids, result) || self == nullptr)
+        return;
+    mouseExit(juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), {}, {}, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
+                               this, this, juce::Time::getCurrentTime(), {}, juce::Time::getCurrentTime(), 0, false));
+}
+
+bool LocalPresetComboboxBrowser::HandleMenuResult(const LocalPresetMenu& menu, const MenuIds& ids, int result)
+{
+    if (result == 0)
+        return true;
     if (result == ids.mSave)
     {
         SavePresetAs(mCurrentPresetName, false);
-        return;
+        return true;
     }
     if (result == ids.mSaveAs)
     {
         OpenSaveAs();
-        return;
+        return true;
     }
     if (result == ids.mCustom)
     {
         if (mCustomItemClickedSignal != nullptr)
             (*mCustomItemClickedSignal)();
-        return;
+        return true;
     }
     if (result < 1 || result > ids.mPresets)
-        return;
+        return true;
     const int index = result - 1;
-    if (menu->mDeleteRequested)
+    if (menu.mDeleteRequested)
     {
         if (mMessagePopup == nullptr)
-            return;
+            return true;
         const auto& factory = mManager->GetFactoryPresets();
         const auto& users = mManager->GetUserPresets();
         mPendingDeleteName = size_t(index) >= factory.size() && size_t(index) - factory.size() < users.size()
@@ -408,12 +420,12 @@ void LocalPresetComboboxBrowser::OnMenuResult(const std::shared_ptr<LocalPresetM
             1, "Cancel", [] { return true; }, true, true);
         mMessagePopup->Show();
         mPendingDeleteIndex = index;
-        return;
+        return true;
     }
     if (!Load(index))
     {
         ShowError();
-        return;
+        return false;
     }
     mCurrentPresetIndex = index;
     UpdateDisplayedName(false);
@@ -423,8 +435,7 @@ void LocalPresetComboboxBrowser::OnMenuResult(const std::shared_ptr<LocalPresetM
         const bool global = mTargetId >= 0 && size_t(mTargetId) < names.size() && names[size_t(mTargetId)] == "Global";
         (*mGlobalPresetClickedSignal)(global ? 1 : 0);
     }
-    mouseExit(juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), {}, {}, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
-                               this, this, juce::Time::getCurrentTime(), {}, juce::Time::getCurrentTime(), 0, false));
+    return true;
 }
 
 void LocalPresetComboboxBrowser::OpenSaveAs()

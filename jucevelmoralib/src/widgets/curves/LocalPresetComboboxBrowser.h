@@ -125,6 +125,8 @@ private:
     void AddPresetEntry(LocalPresetMenu& menu, const std::string& name, bool isUser, int& id, std::string& group);
     void AddPresetItem(LocalPresetMenu& menu, int id, const std::string& name, bool deletable, bool isCurrent);
     void OnMenuResult(const std::shared_ptr<LocalPresetMenu>& menu, const MenuIds& ids, int result);
+    // False only when a chosen preset failed to load.
+    bool HandleMenuResult(const LocalPresetMenu& menu, const MenuIds& ids, int result);
     void OpenSaveAs();
     void ShowErrorText(const std::string& text);
 };

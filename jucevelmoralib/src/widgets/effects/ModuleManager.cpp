@@ -80,7 +80,9 @@ void ModuleManager::UpdateViewFromModel(std::int32_t paramId)
         const std::int32_t a = found != mParamIds.end() ? ItemIndexOf(paramId) : -1;
         if (found == mParamIds.end() || ((a > count - 1 || a < 0) && a != mEmptyIndex))
         {
-            CLOG_AT("parameters", LogLevel::Error, "Module Manager - Incorrect index value");
+            // Located by hand: inside the guard's lambda the function name would be the lambda's.
+            CLOG("parameters", LogLevel::Error, ::LogShortNameView(__FILE__, "/\\"), ':', __LINE__,
+                 " [UpdateViewFromModel] ", "Module Manager - Incorrect index value");
             return;
         }
         const auto n = static_cast<size_t>(found - mParamIds.begin());

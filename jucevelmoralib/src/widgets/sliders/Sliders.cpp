@@ -75,10 +75,9 @@ std::unique_ptr<ISlider> CreateSlider(const rapidxml::xml_node<char>* node, cons
     std::string viewKey(node->name(), node->name_size());
     if (viewKey == "slider")
         viewKey = XMLUtils::GetOptionalStringAttribute(shared, "view", node, style, viewKey);
-    std::string typeKey = XMLUtils::GetOptionalStringAttribute(shared, "type", node, style, {});
-    const bool plain = typeKey.empty() || typeKey == "slider";
-    if (plain)
-        typeKey.clear();
+    const std::string typeText = XMLUtils::GetOptionalStringAttribute(shared, "type", node, style, {});
+    const bool plain = typeText.empty() || typeText == "slider";
+    const std::string typeKey = plain ? std::string() : typeText;
 
     const std::span<const SliderEntry>* view = FindView(viewKey);
     SliderCreateFunction create = nullptr;
@@ -108,7 +107,8 @@ std::unique_ptr<ISlider> CreateSlider(const rapidxml::xml_node<char>* node, cons
     if (shared.mRecordUsedComponents)
     {
         shared.mUsedComponentNames.insert("ISlider");
-        shared.mUsedComponentNames.insert(typeKey.empty() ? viewKey : typeKey + "_" + viewKey);
+        // The kind names the type as written, "slider" included.
+        shared.mUsedComponentNames.insert(typeText.empty() ? viewKey : typeText + "_" + viewKey);
     }
     return slider;
 }

@@ -192,6 +192,26 @@ TEST_F(Expressions, MalformedElementsThrowTheirMessages)
               "[Expression] Expression nobody not found");
 }
 
+// An expression that fails to evaluate logs its own failure; the expression that fed it still feeds the others.
+TEST_F(Expressions, AFailingDependentDoesNotStopTheOthers)
+{
+    auto& source = Make("source", R"X(<expression evaluate="x" type="double"><x type="double"/></expression>)X");
+    auto& broken = Make("broken", R"X(<expression evaluate="a+missing" type="double" a="exprVal(source)"/>)X");
+    auto& doubled = Make("doubled", R"X(<expression evaluate="a*2" type="double" a="exprVal(source)"/>)X");
+    broken.onAllGUILoaded();
+    doubled.onAllGUILoaded();
+    source.onAllGUILoaded();
+    testkit::LogCapture log("gui debug\n");
+    for (auto& [name, sent] : results)
+        sent.clear();
+    Slot<void(double)>(source, "SetDouble_x")(5.0);
+    EXPECT_EQ(results["source"], (std::vector<Result> {Result(5.0)}));
+    EXPECT_EQ(results["doubled"], (std::vector<Result> {Result(10.0)}));
+    EXPECT_TRUE(results["broken"].empty());
+    EXPECT_EQ(log.Starting("[Expression]broken").size(), 1u);
+    EXPECT_TRUE(log.Starting("[Expression]source").empty());
+}
+
 TEST_F(Expressions, CycleOfExpressionsIsStoppedAndLoggedOncePerOuterEvaluation)
 {
     // Each starts its input at 0 through a child variable of the same name, so both always evaluate.

@@ -135,6 +135,25 @@ TEST(MouseGroup, DropGroupsEnterOnceAndLeaveOnlyOnAnExitAtTheOrigin)
                                                          "ItemDragExitVoid", "ItemDragIsOverGroup(0)"}));
 }
 
+// The toolkit reports a drop without an exit: the drop itself ends the drag over the group, once.
+TEST(MouseGroup, ADropEndsTheDragOverTheDropGroup)
+{
+    DropComponentMouseGroup drop("drop");
+    drop.setBounds(0, 0, 50, 50);
+    GroupJournal journal(drop, "ItemDragEnterVoid", "ItemDragExitVoid", "ItemDragIsOverGroup");
+    juce::Component source;
+    using Details = juce::DragAndDropTarget::SourceDetails;
+    drop.itemDragEnter(Details({}, &source, {5, 5}));
+    drop.itemDropped(Details({}, &source, {5, 5}));
+    EXPECT_FALSE(drop.IsDragOver());
+    drop.itemDropped(Details({}, &source, {5, 5}));
+    EXPECT_EQ(journal.mLines, (std::vector<std::string> {"ItemDragEnterVoid", "ItemDragIsOverGroup(1)",
+                                                         "ItemDragExitVoid", "ItemDragIsOverGroup(0)"}));
+    // The next drag enters again.
+    drop.itemDragEnter(Details({}, &source, {5, 5}));
+    EXPECT_TRUE(drop.IsDragOver());
+}
+
 TEST(MouseGroup, AnOverComponentPaintsItsLookOverItsChildren)
 {
     for (const float scale : {1.0f, 2.0f})

@@ -291,6 +291,27 @@ TEST_F(MultiSegment, SnappingIsMagnetic)
     }
 }
 
+TEST_F(MultiSegment, AnEditedPointPastTheLastSelectsTheLastAndSaysSo)
+{
+    auto& editor = Make(5, {{0.0f, 0.0f}, {0.5f, 1.0f}, {1.0f, 0.0f}}, {}, {"Edited Point"});
+    const int edited = mExtra["Edited Point"];
+    Parameter(edited).items = {"1", "2", "3", "4", "5"};
+    std::vector<int> first;
+    std::vector<int> last;
+    JuceVelmoraLib::DeclarativeUI::SignalSlotEntry entry;
+    ASSERT_TRUE(editor.GetSignal("IsFirstPointSelected", entry));
+    JuceVelmoraLib::DeclarativeUI::GetSignalObject<void(int)>(entry)->connect([&](int v) { first.push_back(v); });
+    ASSERT_TRUE(editor.GetSignal("IsLastPointSelected", entry));
+    JuceVelmoraLib::DeclarativeUI::GetSignalObject<void(int)>(entry)->connect([&](int v) { last.push_back(v); });
+    // The fourth point of three: the selection falls back to the third, the last one.
+    Parameter(edited).value = 3.0f / 4.0f;
+    editor.UpdateViewFromModel(edited);
+    EXPECT_EQ(editor.GetSelectedPoint(), 2);
+    EXPECT_EQ(first, (std::vector<int> {0}));
+    EXPECT_EQ(last, (std::vector<int> {0, 1}));
+    EXPECT_FLOAT_EQ(Parameter(edited).value, 2.0f / 4.0f);
+}
+
 TEST_F(MultiSegment, FixedSeedRegenerationGivesTheSameTargetsAndAmountsFadeThem)
 {
     const std::vector<std::string> extra {"Regen On", "Regen Amount"};

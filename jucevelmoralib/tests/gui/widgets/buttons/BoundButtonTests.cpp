@@ -240,6 +240,10 @@ TEST(CircularButtonTests, EachClickStepsTheParameter)
         {4, 0, R"(step="-5")", 3},
         {4, 1, R"(step="2147483647")", 0},
         {4, 2, R"(step="0" values-skipped="2")", 1},
+        // Without wrap the whole step is clamped to the ends.
+        {4, 0, R"(step="5" wrap="0")", 3},
+        {4, 3, R"(step="-5" wrap="0")", 0},
+        {4, 1, R"(step="2147483647" wrap="0")", 3},
     };
     for (const Case& c : cases)
     {

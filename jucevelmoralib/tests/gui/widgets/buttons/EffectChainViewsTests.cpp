@@ -5,6 +5,7 @@
 #include "jucevelmoralib/src/widgets/effects/ModuleManager.h"
 #include "jucevelmoralib/src/widgets/effects/Stomps.h"
 
+#include "testkit/LogCapture.h"
 #include "testkit/gui/WidgetFromXml.h"
 
 #include <gtest/gtest.h>
@@ -188,11 +189,18 @@ TEST(ModuleManager, PlacesModulesInColumnsOneColumnEach)
     const std::vector<std::pair<int, int>> expected = {{1, 0}, {3, 1}, {2, 1}};
     EXPECT_EQ(heard, expected);
 
-    // An index with no module changes nothing.
+    // An index with no module changes nothing and says so, located in the handler.
     gui.AddParameter("Column1", 1).items = {"e", "1", "2", "3", "4", "5"};
     gui.Parameter(1).value = 0.9f;
     heard.clear();
+    testkit::LogCapture log("parameters debug\n");
     manager->UpdateViewFromModel(1);
     EXPECT_TRUE(heard.empty());
     EXPECT_EQ(m[3]->getX(), 0);
+    const auto lines = log.Containing("Module Manager - Incorrect index value");
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].level, "error");
+    EXPECT_EQ(lines[0].message.rfind("ModuleManager.cpp:", 0), 0u) << lines[0].message;
+    EXPECT_NE(lines[0].message.find(" [UpdateViewFromModel] Module Manager - Incorrect index value"), std::string::npos)
+        << lines[0].message;
 }

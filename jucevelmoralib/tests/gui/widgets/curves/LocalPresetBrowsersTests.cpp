@@ -225,6 +225,37 @@ TEST(LocalPresetComboboxBrowser, AConfirmedDeleteRemovesOnlyThePresetItWasAskedF
     EXPECT_TRUE(fs::exists(b.Folder() / "User" / "a.env"));
 }
 
+TEST(LocalPresetComboboxBrowser, TheHoverEndsWhenTheMenuClosesUnlessALoadFailed)
+{
+    Browsers b({"Default"}, {"u"});
+    ASSERT_TRUE(b.Build(kCombo, "combo")) << b.gui.Error();
+    auto& combo = *b.gui.Find<LocalPresetComboboxBrowser>("combo");
+    struct Exits : JuceVelmoraLib::DeclarativeUI::ISmartComponentListener
+    {
+        Exits() : ISmartComponentListener("exits") {}
+        void onMouseExit(JuceVelmoraLib::DeclarativeUI::SmartComponent*, const juce::MouseEvent&) override { ++count; }
+        int count = 0;
+    } exits;
+    combo.AddListener(&exits);
+    // Ids: 1 "Default", 2 "u", 3 "Save", 4 "Save As".
+    const std::vector<std::pair<int, int>> cases = {{0, 1}, {4, 1}, {1, 1}};
+    for (const auto& [answer, expected] : cases)
+    {
+        exits.count = 0;
+        combo.OpenMenu();
+        b.runner.AnswerMenu(answer);
+        EXPECT_EQ(exits.count, expected) << answer;
+    }
+    // A load that fails leaves the error popup up and the hover as it was.
+    exits.count = 0;
+    combo.OpenMenu();
+    fs::remove(b.Folder() / "User" / "u.env");
+    b.runner.AnswerMenu(2);
+    EXPECT_TRUE(b.Popup().isVisible());
+    EXPECT_EQ(exits.count, 0);
+    combo.RemoveListener(&exits);
+}
+
 TEST(LocalPresetComboboxBrowser, SlotsWalkThePresetsAndTheControlledTargetFollowsItsParameter)
 {
     Browsers b({"Default", "One", "Two"}, {"u1", "u2"});

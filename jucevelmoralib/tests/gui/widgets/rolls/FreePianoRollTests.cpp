@@ -713,6 +713,18 @@ TEST(FreePianoRollTests, PaintsBarsKeysNotesAndTheInactiveArea)
     EXPECT_EQ(f.R().GetNotes().count, 2u);
 }
 
+TEST(FreePianoRollTests, TheLaneFillsEveryBarDarkAndDrawsNoLightBars)
+{
+    Fixture f;
+    ASSERT_TRUE(f.BuildRoll()) << f.Error();
+    Lane& lane = *f.Find<Lane>("lane");
+    lane.UpdateViewFromModel(kLength);
+    const juce::Image image = gui::PaintComponent(lane);
+    // Ten pixels a beat: the first bar spans beats 0 to 4, the second 4 to 8 (inside the track length of 8).
+    EXPECT_EQ(gui::PixelAt(image, 15.0f, 50.0f), juce::Colour(0xFF4C4C4Cu));
+    EXPECT_EQ(gui::PixelAt(image, 65.0f, 50.0f), juce::Colour(0xFF4C4C4Cu));
+}
+
 TEST(FreePianoRollTests, ATrackOfNoBeatsPrunesEveryNoteAndPaints)
 {
     Fixture f;

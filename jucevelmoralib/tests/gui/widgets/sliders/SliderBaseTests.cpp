@@ -65,6 +65,31 @@ TEST(SliderFactory, PlainSlidersReportTheirKeys)
     }
 }
 
+TEST(SliderFactory, RecordsTheKindAsWritten)
+{
+    struct Case
+    {
+        std::string element;
+        std::string kind;
+    };
+    const Case cases[] = {
+        {"<softbar title=\"s\" param=\"Cutoff\" x=\"0\" y=\"0\" w=\"40\" h=\"20\"/>", "softbar"},
+        {"<softbar title=\"s\" param=\"Cutoff\" x=\"0\" y=\"0\" w=\"40\" h=\"20\" type=\"slider\"/>", "slider_softbar"},
+        {"<slider title=\"s\" param=\"Cutoff\" view=\"softknob\" type=\"fader\" x=\"0\" y=\"0\" w=\"40\" h=\"40\" fader-size=\"10\"/>",
+         "fader_softknob"},
+    };
+    for (const Case& c : cases)
+    {
+        WidgetFromXml gui;
+        gui.AddParameter("Cutoff", 5);
+        gui.mGui.mBuilder.GetContext().mRecordUsedComponents = true;
+        ASSERT_TRUE(gui.Build(c.element)) << c.element << " " << gui.Error();
+        const auto& kinds = gui.mGui.mBuilder.GetContext().mUsedComponentNames;
+        EXPECT_EQ(kinds.count("ISlider"), 1u) << c.element;
+        EXPECT_EQ(kinds.count(c.kind), 1u) << c.element;
+    }
+}
+
 TEST(SliderFactory, UnknownKeysFailWithTheirMessages)
 {
     struct Case

@@ -193,9 +193,9 @@ TEST_F(PresetManagerTest, AStateRecordBecomesTheCurrentPresetWhole)
     EXPECT_EQ(mManager->GetCurrentPreset().mId.mName, first.mId.mName);
 }
 
-// A state holds only the values away from their defaults, each bit for bit, and its load gives every value back
-// bit for bit, the left-out ones at their defaults.
-TEST_F(PresetManagerTest, AStateLeavesOutValuesAtTheirDefaultsAndLoadsBackBitForBit)
+// A state leaves out a value with the save optimisation while it is its default, bit for bit (data: same length,
+// same bytes), keeps every other value, and its load gives every value back bit for bit.
+TEST_F(PresetManagerTest, AStateLeavesOutOptimisedValuesAtTheirDefaultsAndLoadsBackBitForBit)
 {
     const struct
     {
@@ -203,18 +203,22 @@ TEST_F(PresetManagerTest, AStateLeavesOutValuesAtTheirDefaultsAndLoadsBackBitFor
         float value;
         bool written;
     } cases[] = {
-        {"Cutoff", 0.25f, false},                         // its default
-        {"Filter303_Resonance", -0.0f, true},             // equal to its default 0, not the same bits
-        {"Mode", 0.5f, true},                             // away from its default
-        {"Variations", std::nextafter(0.0f, 1.0f), true}, // one step above its default
+        {"Filter303_Resonance", 0.0f, false}, // optimised, at its default
+        {"Variations", -0.0f, true},          // optimised, equal to its default 0 but not the same bits
+        {"Cutoff", 0.25f, true},              // at its default, not optimised
+        {"Mode", 0.5f, true},                 // not optimised, away from its default
     };
     for (const auto& c : cases)
         Set(c.name, c.value);
-    SetBlob(0); // data at its default
-    TestStream saved;
-    ASSERT_EQ(mController->getState(&saved), kResultOk);
+    const auto save = [this] {
+        TestStream saved;
+        EXPECT_EQ(mController->getState(&saved), kResultOk);
+        return saved.mBytes;
+    };
+    SetBlob(0); // its default
+    const std::string state = save();
     PresetData record;
-    ASSERT_TRUE(JuceVelmoraLib::PresetArchive::Read(saved.mBytes, record));
+    ASSERT_TRUE(JuceVelmoraLib::PresetArchive::Read(state, record));
     for (const auto& c : cases)
     {
         const auto found = record.mParamValues.find(c.name);
@@ -225,11 +229,21 @@ TEST_F(PresetManagerTest, AStateLeavesOutValuesAtTheirDefaultsAndLoadsBackBitFor
         }
     }
     EXPECT_EQ(record.mStringValues.count("Blob"), 0u);
+    {
+        std::string bytes(16, '\0');
+        bytes[15] = '\x01';
+        mController->GetParamManager().SetParamValue(ChangeSource::Gui, mController->IdOf("Blob"),
+                                                     ParamValue(reinterpret_cast<const uint8_t*>(bytes.data()), 16));
+        PresetData other;
+        ASSERT_TRUE(JuceVelmoraLib::PresetArchive::Read(save(), other));
+        ASSERT_EQ(other.mStringValues.count("Blob"), 1u) << "one byte away from its default";
+        EXPECT_EQ(other.mStringValues.at("Blob"), bytes);
+    }
 
     for (const auto& c : cases)
         Set(c.name, 0.75f);
     SetBlob(0x5A);
-    TestStream stream(saved.mBytes);
+    TestStream stream(state);
     ASSERT_EQ(mController->setState(&stream), kResultOk);
     for (const auto& c : cases)
     {

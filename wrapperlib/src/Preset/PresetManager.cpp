@@ -748,12 +748,11 @@ std::string PresetManager::GetSelectedPlaylistEntryName() const
 PresetData PresetManager::CollectStateRecord()
 {
     JuceVelmoraLib::IPresetParamWrapper& wrapper = RequirePresetParamWrapper();
-    // The state group only; the apply origin stays as it is. Values at their defaults stay out of the state:
-    // the apply gives every value the record lacks its default.
+    // The state group only; the apply origin stays as it is.
     auto& own = static_cast<PresetParamWrapper&>(wrapper);
     own.SetGroupMask(kSavedInStateFlag);
     PresetData record;
-    own.BuildRecord(record, 0, true);
+    own.BuildRecord(record, 0);
     return record;
 }
 

@@ -43,21 +43,11 @@ float DefaultFloat(const ParamDescriptor& descriptor)
     return descriptor.mDefaultValue.IsFloat() ? descriptor.mDefaultValue.GetFloat() : 0.0f;
 }
 
-// A number or a text to store that the apply gives anyway when the record lacks it: the default, bit for bit.
-bool IsDefaultNumber(const ParamDescriptor& descriptor, float number)
+// The "optimizesave" compare of a float: bit for bit, so that a -0.0 the record drops cannot load back as 0.0.
+bool IsDefaultFloat(const ParamDescriptor& descriptor, float value)
 {
     return descriptor.mDefaultValue.IsFloat() &&
-           std::bit_cast<uint32_t>(number) == std::bit_cast<uint32_t>(DefaultFloat(descriptor));
-}
-
-bool IsDefaultText(const ParamDescriptor& descriptor, std::string_view text)
-{
-    if (descriptor.mDefaultValue.IsFloat())
-        return false;
-    const uint8_t* bytes = nullptr;
-    uint64_t length = 0;
-    descriptor.mDefaultValue.GetData(bytes, length);
-    return length == text.size() && (length == 0 || std::memcmp(bytes, text.data(), text.size()) == 0);
+           std::bit_cast<uint32_t>(value) == std::bit_cast<uint32_t>(descriptor.mDefaultValue.GetFloat());
 }
 
 std::string VersionText(const std::array<int32_t, 3>& version)
@@ -262,8 +252,7 @@ PresetParamWrapper::StoreChoice PresetParamWrapper::ChooseStore(const ParamDescr
         current = parameter->GetValue().GetFloat();
     else if (!IsInternalParam(id))
         return choice; // no VST parameter object to read
-    if ((HasFlag(d, ParamFlags::OptimizeSave) && d.mDefaultValue.IsFloat() && current == DefaultFloat(d)) ||
-        HasFlag(d, ParamFlags::ResetOnLoad) ||
+    if ((HasFlag(d, ParamFlags::OptimizeSave) && IsDefaultFloat(d, current)) || HasFlag(d, ParamFlags::ResetOnLoad) ||
         (HasFlag(d, ParamFlags::SavedInPresetIfUserChangeMacro) && !userChangedMacro))
     {
         choice.mKind = StoreChoice::kEraseNumber;
@@ -330,7 +319,7 @@ private:
 };
 } // namespace
 
-PresetData& PresetParamWrapper::BuildRecord(PresetData& out, unsigned part, bool leaveOutDefaults)
+PresetData& PresetParamWrapper::BuildRecord(PresetData& out, unsigned part)
 {
     const InstrumentParamDesc* desc = part == 0 ? SlotDescriptors(0, kNormalTable) : nullptr;
     if (desc == nullptr)
@@ -360,11 +349,7 @@ PresetData& PresetParamWrapper::BuildRecord(PresetData& out, unsigned part, bool
         if (!InGroup(d.mFlags, false))
             continue;
         const ParamId id = MakeParamId(0, index & ~kInternalParamBit, (index & kInternalParamBit) != 0);
-        StoreChoice choice = ChooseStore(d, id, FindParameter(id, kNormalTable), userChangedMacro);
-        if (leaveOutDefaults && choice.mKind == StoreChoice::kNumber && IsDefaultNumber(d, choice.mNumber))
-            choice.mKind = StoreChoice::kEraseNumber;
-        else if (leaveOutDefaults && choice.mKind == StoreChoice::kText && IsDefaultText(d, choice.mText))
-            choice.mKind = StoreChoice::kEraseText;
+        const StoreChoice choice = ChooseStore(d, id, FindParameter(id, kNormalTable), userChangedMacro);
         switch (choice.mKind)
         {
         case StoreChoice::kNone: break;

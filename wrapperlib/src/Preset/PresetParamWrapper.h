@@ -51,10 +51,8 @@ public:
     std::string GetInstrumentVersion(int32_t instrumentId) override;
 
     // The record BuildPresetData gives (the current preset's record, filtered, every value of the group
-    // stored), with slot 0's values written in one walk of each map in name order. With leaveOutDefaults, a
-    // slot-0 value equal to its default bit for bit is left out: the apply gives it the default.
-    JuceVelmoraLib::PresetData& BuildRecord(JuceVelmoraLib::PresetData& out, unsigned part,
-                                            bool leaveOutDefaults = false);
+    // stored), with slot 0's values written in one walk of each map in name order.
+    JuceVelmoraLib::PresetData& BuildRecord(JuceVelmoraLib::PresetData& out, unsigned part);
 
     // The state's build changes the group only (the origin stays).
     void SetGroupMask(uint32_t mask) { mGroupMask.store(mask); }

@@ -15,7 +15,7 @@ import sys
 # The resources written by tools/describe and tools/presets (checked against the tools by their own tests).
 GENERATED = ("resources/zorvek3_vst3.xml", "resources/presets/")
 # Files an earlier build wrote, kept to show that the present one reads them: they carry that build's version.
-RECORDED = ("zorvek3/tests/fixtures/",)
+RECORDED = ("zorvek3/tests/fixtures/", "tools/presets/tests/fixtures/")
 SKIPPED_FOLDERS = {".git"}
 VERSION = re.compile(r"^\s*set\(ZORVEK_VERSION\s+([0-9.]+)\s*\)", re.MULTILINE)
 

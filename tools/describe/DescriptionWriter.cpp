@@ -48,6 +48,17 @@ struct Entry
             }
         mAttributes.emplace_back(key, value);
     }
+    // Whether a state or a preset stores it, as far as its literal attributes tell.
+    bool Stored() const
+    {
+        const auto is = [this](std::string_view key, bool value) {
+            const std::string* text = Find(key);
+            return text && (value ? (*text == "1" || *text == "true") : (*text == "0" || *text == "false"));
+        };
+        const bool neither = is("savedinstate", false) && is("savedinpreset", false);
+        return !neither && !is("savedinpreffile", true) && !is("notsetmodified", true) && !is("resetonload", true) &&
+               !Find("ismetervalue");
+    }
     bool Automatable() const
     {
         const std::string* automatable = Find("automatable");
@@ -251,6 +262,8 @@ std::string WriteDescription(const std::vector<EngineParameter>& engine, const N
     bool tonariumParams = true;
     // The host automation flag of every automatable VST parameter no rule gives one.
     const auto* hostAutomation = overlay.first_attribute("host_automation");
+    // The save optimisation of every stored parameter no rule or declaration gives one.
+    const auto* optimizeSave = overlay.first_attribute("optimizesave");
     for (const Node* element = overlay.first_node(); element; element = element->next_sibling())
     {
         if (element->type() != rapidxml::node_element)
@@ -363,6 +376,10 @@ std::string WriteDescription(const std::vector<EngineParameter>& engine, const N
         for (Entry& entry : entries)
             if (!entry.mInternal && entry.Automatable() && !entry.Find("host_automation"))
                 entry.Set("host_automation", ValueOf(*hostAutomation));
+    if (optimizeSave)
+        for (Entry& entry : entries)
+            if (entry.Stored() && !entry.Find("optimizesave") && !entry.Find("optimizesaveload"))
+                entry.Set("optimizesave", ValueOf(*optimizeSave));
 
     // Automatable VST parameters must come first; each block keeps the previous description's order.
     std::vector<const Entry*> automatable;

@@ -48,7 +48,7 @@ inline std::string FixtureDescription()
 <vst>
   <param name="Cutoff" defaultvalnorm="0.25"/>
   <param name="Mode"><item_list name="Modes"/></param>
-  <param name="Filter303_Resonance" defaultvalnorm="0"/>
+  <param name="Filter303_Resonance" defaultvalnorm="0" optimizesave="1"/>
   <param name="Panic" savedinstate="0" savedinpreset="0" ignoreonload="1" defaultvalnorm="0"/>
   <param name="VST3_PitchBend" automatable="0" savedinstate="0" savedinpreset="0" ignoreonload="1" defaultvalnorm="0.5"/>
   <param name="VST3_AfterTouch" automatable="0" savedinstate="0" savedinpreset="0" defaultvalnorm="0"/>
@@ -58,7 +58,7 @@ inline std::string FixtureDescription()
 <internal>
   <param name="PresetLoading" defaultvalnorm="0"/>
   <param name="MidiEvent" defaultvalnorm="0"/>
-  <param name="Blob" datasize="16"/>
+  <param name="Blob" datasize="16" optimizesave="1"/>
   <param name="StandaloneTempo" mapping-min="20" mapping-max="300" savedinstate="0" savedinpreset="0" defaultvalnorm="0"/>
   <param name="StandaloneTempoExternalSync" savedinstate="0" savedinpreset="0" defaultvalnorm="0"/>
 )";
@@ -67,7 +67,7 @@ inline std::string FixtureDescription()
     for (int i = 1; i <= 128; ++i)
         text += "  <param name=\"NoteColor" + std::to_string(i) + "\" defaultvalnorm=\"0\"/>\n";
     text += "  <param name=\"VU_LevelLeft\" enginelistener=\"1\" defaultvalnorm=\"0\"/>\n";
-    text += "  <param name=\"Variations\" defaultvalnorm=\"0\"/>\n";
+    text += "  <param name=\"Variations\" defaultvalnorm=\"0\" optimizesave=\"1\"/>\n";
     text += "  <param name=\"GUI Size\" savedinpreffile=\"1\" savedinstate=\"0\" savedinpreset=\"0\" "
             "transmittedtoprocessor=\"0\" defaultvalnorm=\"1\"><item_list name=\"Sizes\"/></param>\n";
     // The essential keyboard's four button lights.

@@ -19,7 +19,9 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <bit>
 #include <chrono>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -189,6 +191,67 @@ TEST_F(PresetManagerTest, AStateRecordBecomesTheCurrentPresetWhole)
     EXPECT_EQ(mManager->GetCurrentPreset().mParamValues, first.mParamValues);
     EXPECT_EQ(mManager->GetCurrentPreset().mStringValues, first.mStringValues);
     EXPECT_EQ(mManager->GetCurrentPreset().mId.mName, first.mId.mName);
+}
+
+// A state leaves out a value with the save optimisation while it is its default, bit for bit (data: same length,
+// same bytes), keeps every other value, and its load gives every value back bit for bit.
+TEST_F(PresetManagerTest, AStateLeavesOutOptimisedValuesAtTheirDefaultsAndLoadsBackBitForBit)
+{
+    const struct
+    {
+        const char* name;
+        float value;
+        bool written;
+    } cases[] = {
+        {"Filter303_Resonance", 0.0f, false}, // optimised, at its default
+        {"Variations", -0.0f, true},          // optimised, equal to its default 0 but not the same bits
+        {"Cutoff", 0.25f, true},              // at its default, not optimised
+        {"Mode", 0.5f, true},                 // not optimised, away from its default
+    };
+    for (const auto& c : cases)
+        Set(c.name, c.value);
+    const auto save = [this] {
+        TestStream saved;
+        EXPECT_EQ(mController->getState(&saved), kResultOk);
+        return saved.mBytes;
+    };
+    SetBlob(0); // its default
+    const std::string state = save();
+    PresetData record;
+    ASSERT_TRUE(JuceVelmoraLib::PresetArchive::Read(state, record));
+    for (const auto& c : cases)
+    {
+        const auto found = record.mParamValues.find(c.name);
+        ASSERT_EQ(found != record.mParamValues.end(), c.written) << c.name;
+        if (c.written)
+        {
+            EXPECT_EQ(std::bit_cast<uint32_t>(found->second), std::bit_cast<uint32_t>(c.value)) << c.name;
+        }
+    }
+    EXPECT_EQ(record.mStringValues.count("Blob"), 0u);
+    {
+        std::string bytes(16, '\0');
+        bytes[15] = '\x01';
+        mController->GetParamManager().SetParamValue(ChangeSource::Gui, mController->IdOf("Blob"),
+                                                     ParamValue(reinterpret_cast<const uint8_t*>(bytes.data()), 16));
+        PresetData other;
+        ASSERT_TRUE(JuceVelmoraLib::PresetArchive::Read(save(), other));
+        ASSERT_EQ(other.mStringValues.count("Blob"), 1u) << "one byte away from its default";
+        EXPECT_EQ(other.mStringValues.at("Blob"), bytes);
+    }
+
+    for (const auto& c : cases)
+        Set(c.name, 0.75f);
+    SetBlob(0x5A);
+    TestStream stream(state);
+    ASSERT_EQ(mController->setState(&stream), kResultOk);
+    for (const auto& c : cases)
+    {
+        const ParamValue value = mController->GetParamManager().GetParamInterface(mController->IdOf(c.name)).GetValue();
+        ASSERT_TRUE(value.IsFloat()) << c.name;
+        EXPECT_EQ(std::bit_cast<uint32_t>(value.GetFloat()), std::bit_cast<uint32_t>(c.value)) << c.name;
+    }
+    EXPECT_EQ(Blob(), std::string(16, '\0'));
 }
 
 TEST_F(PresetManagerTest, RefusedStatesKeepEveryParameter)

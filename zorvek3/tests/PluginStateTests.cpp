@@ -11,7 +11,39 @@ using namespace Steinberg;
 using ZorvekTests::BytesStream;
 
 class PluginStateTest : public ZorvekTests::HostedPluginTest
-{};
+{
+protected:
+    // Loads fixtures/<name>.state and expects every listed parameter at its value in <name>-values.txt; with a
+    // tolerance of 0, bit for bit as a float.
+    void ExpectKeptStateLoads(const std::string& name, double tolerance)
+    {
+        std::ifstream stateFile(std::string(ZORVEK3_TEST_FIXTURES "/") + name + ".state", std::ios::binary);
+        std::stringstream state;
+        state << stateFile.rdbuf();
+        ASSERT_FALSE(state.str().empty());
+        std::ifstream valuesFile(std::string(ZORVEK3_TEST_FIXTURES "/") + name + "-values.txt");
+        std::map<Vst::ParamID, double> expected;
+        Vst::ParamID id = 0;
+        double value = 0.0;
+        while (valuesFile >> id >> value)
+            expected[id] = value;
+        const std::vector<Vst::ParamID> ids = Ids();
+        ASSERT_EQ(expected.size(), ids.size());
+
+        BytesStream stream(state.str());
+        ASSERT_EQ(mComponent->setState(&stream), kResultOk);
+        Settle();
+        for (const Vst::ParamID listed : ids)
+        {
+            ASSERT_EQ(expected.count(listed), 1u) << "parameter " << listed;
+            const double loaded = mController->getParamNormalized(listed);
+            if (tolerance == 0.0) // the values are kept as the floats they are, to 9 digits
+                EXPECT_EQ(static_cast<float>(loaded), static_cast<float>(expected[listed])) << "parameter " << listed;
+            else
+                EXPECT_NEAR(loaded, expected[listed], tolerance) << "parameter " << listed;
+        }
+    }
+};
 } // namespace
 
 TEST_F(PluginStateTest, ARestoredStateGivesBackEveryParameter)
@@ -37,27 +69,15 @@ TEST_F(PluginStateTest, ARestoredStateGivesBackEveryParameter)
 // and those they do not), gives back the values that version read from it, under the same ids.
 TEST_F(PluginStateTest, AStateOfAnEarlierVersionLoadsTheSameValues)
 {
-    std::ifstream stateFile(ZORVEK3_TEST_FIXTURES "/earlier.state", std::ios::binary);
-    std::stringstream state;
-    state << stateFile.rdbuf();
-    ASSERT_FALSE(state.str().empty());
-    std::ifstream valuesFile(ZORVEK3_TEST_FIXTURES "/earlier-values.txt");
-    std::map<Vst::ParamID, double> expected;
-    Vst::ParamID id = 0;
-    double value = 0.0;
-    while (valuesFile >> id >> value)
-        expected[id] = value;
-    const std::vector<Vst::ParamID> ids = Ids();
-    ASSERT_EQ(expected.size(), ids.size());
+    ExpectKeptStateLoads("earlier", 1e-6);
+}
 
-    BytesStream stream(state.str());
-    ASSERT_EQ(mComponent->setState(&stream), kResultOk);
-    Settle();
-    for (const Vst::ParamID listed : ids)
-    {
-        ASSERT_EQ(expected.count(listed), 1u) << "parameter " << listed;
-        EXPECT_NEAR(mController->getParamNormalized(listed), expected[listed], 1e-6) << "parameter " << listed;
-    }
+// A kept state that holds only the values away from their defaults (every seventh parameter moved) gives back
+// exactly the values it was saved with: the others at their defaults. A changed default of a saved parameter
+// changes what such states load, and fails here.
+TEST_F(PluginStateTest, AStateWithoutItsDefaultValuesLoadsTheValuesItWasSavedWith)
+{
+    ExpectKeptStateLoads("defaults-left-out", 0.0);
 }
 
 TEST_F(PluginStateTest, EmptyAndTruncatedStatesChangeNothing)

@@ -138,6 +138,35 @@ TEST(DescribeWriter, TheRootsHostAutomationFlagsTheParametersNoRuleFlags)
         << "without the root's flag, none is written";
 }
 
+// The root's save optimisation goes to every parameter a state or a preset stores and whose rule or declaration
+// sets none.
+TEST(DescribeWriter, TheRootsSaveOptimisationFlagsTheStoredParametersNoRuleFlags)
+{
+    const std::string text = Write({Value("Osc"), Value("Kept"), Value("Meter"), Value("Pref"), Value("Reset"),
+                                    Value("StateOnly"), Data("Blob", 8)},
+                                   R"(<param match="Kept" optimizesave="0"/>
+              <param match="Meter" ismetervalue="1"/>
+              <param match="Pref" savedinpreffile="1" savedinstate="0" savedinpreset="0"/>
+              <param match="Reset" resetonload="1"/>
+              <param match="StateOnly" savedinpreset="0"/>
+              <internal><param name="Own" defaultvalnorm="0"/><param name="Loose" savedinstate="0" savedinpreset="false"/></internal>)",
+                                   {}, R"( optimizesave="1")");
+    const std::pair<const char*, const char*> cases[] = {
+        {"Osc", "1"},       {"Kept", "0"}, {"Meter", "-"}, {"Pref", "-"},  {"Reset", "-"},
+        {"StateOnly", "1"}, {"Blob", "-"}, {"Own", "1"},   {"Loose", "-"},
+    };
+    for (const auto& [name, value] : cases)
+    {
+        const char* section = std::string_view(name) == "Blob" || std::string_view(name) == "Own" ||
+                                      std::string_view(name) == "Loose"
+                                  ? "internal"
+                                  : "vst";
+        EXPECT_EQ(AttributeOf(text, section, name, "optimizesave"), value) << name;
+    }
+    EXPECT_EQ(AttributeOf(Write({Value("Osc")}, ""), "vst", "Osc", "optimizesave"), "-")
+        << "without the root's flag, none is written";
+}
+
 TEST(DescribeWriter, MergesEngineParametersWithTheOverlay)
 {
     const std::string text = Write(

@@ -6,9 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <filesystem>
 #include <limits>
+#include <map>
 #include <set>
 
 namespace fs = std::filesystem;
@@ -29,10 +31,31 @@ const presets::PresetSpec& Spec(const std::string& name)
     throw std::runtime_error("no preset " + name);
 }
 
+// The value a load of the record gives the named parameter: the record's, else the default of an optimised one.
 float Normalised(const PresetData& record, const std::string& name)
 {
     const auto found = record.mParamValues.find(name);
-    return found == record.mParamValues.end() ? std::numeric_limits<float>::quiet_NaN() : found->second;
+    if (found != record.mParamValues.end())
+        return found->second;
+    const auto index = Desc().FindParamIndexByName(name);
+    if (!index)
+        return std::numeric_limits<float>::quiet_NaN();
+    const WrapperLib::ParamDescriptor& d = Desc().GetDescriptor(*index);
+    return (d.mFlags & WrapperLib::ParamFlags::OptimizeSave) != 0 && d.mDefaultValue.IsFloat()
+               ? d.mDefaultValue.GetFloat()
+               : std::numeric_limits<float>::quiet_NaN();
+}
+
+// Every float value of the preset group as a load of the record gives it.
+std::map<std::string, float> LoadedValues(const PresetData& record)
+{
+    std::map<std::string, float> values;
+    for (const std::vector<WrapperLib::ParamDescriptor>* list :
+         {&Desc().mInternalParamDescriptors, &Desc().mVstParamDescriptors})
+        for (const WrapperLib::ParamDescriptor& d : *list)
+            if ((d.mFlags & WrapperLib::ParamFlags::SavedInPreset) != 0 && d.mDefaultValue.IsFloat())
+                values[d.mName] = Normalised(record, d.mName);
+    return values;
 }
 } // namespace
 
@@ -53,7 +76,9 @@ TEST(FactoryBank, EveryCommittedPresetReadsBackWhole)
         EXPECT_EQ(record.mId.mInstrumentVersion, Desc().mInstrumentVersionGenerated);
         EXPECT_EQ(record.mId.mInstrumentVersion, ProductInfo::kVersion);
         EXPECT_EQ(record.mId.mSoundDesigner, ProductInfo::kVendor);
-        EXPECT_GT(record.mParamValues.size(), 1000u);
+        // Whole: every value of the group is in the file or left out at its default by the save optimisation.
+        for (const auto& [name, value] : LoadedValues(record))
+            EXPECT_FALSE(std::isnan(value)) << name << " missing from " << record.mId.mName;
         for (const auto& [name, value] : record.mParamValues)
         {
             const auto index = Desc().FindParamIndexByName(name);
@@ -105,6 +130,25 @@ TEST(FactoryBank, TheDefaultPresetIsATemplateOfTheDescriptionsDefaults)
     const PresetData init = presets::BuildPreset(Desc(), Spec("Init"), Desc().mInstrumentVersionGenerated);
     EXPECT_EQ(record.mParamValues, init.mParamValues);
     EXPECT_EQ(record.mStringValues, init.mStringValues);
+}
+
+// A factory preset written whole before the save optimisation (kept as it was) gives the same values as the
+// committed one.
+TEST(FactoryBank, AKeptWholePresetGivesTheValuesOfTheCommittedOne)
+{
+    PresetData kept;
+    PresetData committed;
+    ASSERT_TRUE(PresetData::ReadPresetFile(fs::path(ZORVEK_PRESETS_TEST_FIXTURES) / "full-init", kept,
+                                           PresetData::eRead_CheckFileSystem));
+    ASSERT_TRUE(PresetData::ReadPresetFile(fs::path(ZORVEK_PRESET_ROOT) / "Zorvek" / "Factory" / "Factory" / "Init",
+                                           committed, PresetData::eRead_CheckFileSystem));
+    ASSERT_GT(kept.mParamValues.size(), 1000u);
+    const std::map<std::string, float> keptValues = LoadedValues(kept);
+    const std::map<std::string, float> committedValues = LoadedValues(committed);
+    ASSERT_EQ(keptValues.size(), committedValues.size());
+    for (const auto& [name, value] : keptValues)
+        EXPECT_EQ(std::bit_cast<uint32_t>(value), std::bit_cast<uint32_t>(committedValues.at(name))) << name;
+    EXPECT_EQ(kept.mStringValues, committed.mStringValues);
 }
 
 TEST(FactoryBank, PresetsCarryTheValuesOfTheirTable)

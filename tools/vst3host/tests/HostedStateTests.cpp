@@ -120,8 +120,9 @@ TEST(HostedState, AValueUnderAnUnknownNameIsNotSavedAgain)
     ASSERT_NE(host, nullptr);
     StateParts parts;
     ASSERT_TRUE(Split(host->GetState(), parts));
-    const std::string real = " 12 MasterVolume ";
-    const std::string damaged = " 12 MasterVolumf ";
+    // The edited cutoff (a value at its default is not in the state).
+    const std::string real = " 19 FilterEnv303_Cutoff ";
+    const std::string damaged = " 19 FilterEnv303_Cutofg ";
     const size_t at = parts.controller.find(real);
     ASSERT_NE(at, std::string::npos);
     StateParts edited = parts;
@@ -131,9 +132,10 @@ TEST(HostedState, AValueUnderAnUnknownNameIsNotSavedAgain)
     ASSERT_TRUE(host->SetState(Join(edited), error)) << error;
     StateParts saved;
     ASSERT_TRUE(Split(host->GetState(), saved));
+    // The cutoff read no value and took its default, which a state leaves out.
     for (const std::string* part : {&saved.component, &saved.controller})
     {
         EXPECT_EQ(part->find(damaged), std::string::npos);
-        EXPECT_NE(part->find(real), std::string::npos);
+        EXPECT_EQ(part->find(real), std::string::npos);
     }
 }

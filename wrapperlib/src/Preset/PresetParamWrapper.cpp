@@ -8,6 +8,7 @@
 #include "wrapperlib/src/VST3/IPresetHost.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -40,6 +41,13 @@ size_t DataSize(const ParamDescriptor& descriptor)
 float DefaultFloat(const ParamDescriptor& descriptor)
 {
     return descriptor.mDefaultValue.IsFloat() ? descriptor.mDefaultValue.GetFloat() : 0.0f;
+}
+
+// The "optimizesave" compare of a float: bit for bit, so that a -0.0 the record drops cannot load back as 0.0.
+bool IsDefaultFloat(const ParamDescriptor& descriptor, float value)
+{
+    return descriptor.mDefaultValue.IsFloat() &&
+           std::bit_cast<uint32_t>(value) == std::bit_cast<uint32_t>(descriptor.mDefaultValue.GetFloat());
 }
 
 std::string VersionText(const std::array<int32_t, 3>& version)
@@ -244,8 +252,7 @@ PresetParamWrapper::StoreChoice PresetParamWrapper::ChooseStore(const ParamDescr
         current = parameter->GetValue().GetFloat();
     else if (!IsInternalParam(id))
         return choice; // no VST parameter object to read
-    if ((HasFlag(d, ParamFlags::OptimizeSave) && d.mDefaultValue.IsFloat() && current == DefaultFloat(d)) ||
-        HasFlag(d, ParamFlags::ResetOnLoad) ||
+    if ((HasFlag(d, ParamFlags::OptimizeSave) && IsDefaultFloat(d, current)) || HasFlag(d, ParamFlags::ResetOnLoad) ||
         (HasFlag(d, ParamFlags::SavedInPresetIfUserChangeMacro) && !userChangedMacro))
     {
         choice.mKind = StoreChoice::kEraseNumber;

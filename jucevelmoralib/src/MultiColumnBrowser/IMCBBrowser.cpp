@@ -742,7 +742,8 @@ void IMCBBrowser::SelectRandom()
         return;
     const std::string restriction = mRandomRestrictionFile.empty() ? std::string()
                                                                    : Preparation().RuleFilePath(mRandomRestrictionFile);
-    MCBTreeNode* leaf = PickRandomLeaf(*mRoot, current, restriction, mRandom);
+    // The restriction group follows the committed item's top-level folder, even while another is pre-selected.
+    MCBTreeNode* leaf = PickRandomLeaf(*mRoot, mSelectedNode, restriction, mRandom);
     if (leaf == nullptr)
         return;
     RevealNode(leaf, false);

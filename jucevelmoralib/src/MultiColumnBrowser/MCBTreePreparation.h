@@ -58,7 +58,7 @@ void ApplyNodeFilter(MCBTreeNode& node, const std::function<bool(const MCBTreeNo
 void PrepareTree(MCBTreeNode& root, const MCBTreePreparation& preparation);
 
 // The leaves a random pick draws from: those of the root's children in the restriction groups that name the
-// current node's top-level folder, else of the whole tree. An empty restriction path means no restriction.
+// given node's top-level folder, else of the whole tree. An empty restriction path means no restriction.
 std::vector<MCBTreeNode*> RandomCandidates(MCBTreeNode& root, MCBTreeNode* current, const std::string& restrictionPath);
 // One candidate drawn with the source; null when there is no leaf.
 MCBTreeNode* PickRandomLeaf(MCBTreeNode& root, MCBTreeNode* current, const std::string& restrictionPath,

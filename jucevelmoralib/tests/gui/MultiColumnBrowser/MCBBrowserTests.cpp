@@ -1,5 +1,6 @@
 #include "MessagePopupFixture.h"
 
+#include "basictools/Resources.h"
 #include "jucevelmoralib/src/MultiColumnBrowser/IMCBBrowser.h"
 #include "jucevelmoralib/src/MultiColumnBrowser/IMCBBrowserItem.h"
 #include "jucevelmoralib/src/MultiColumnBrowser/MCBBrowserItem.h"
@@ -573,6 +574,32 @@ TEST(MCBBrowser, RandomPickNeedsACurrentNode)
         EXPECT_EQ(rig.browser->mSelectedNode, nullptr);
         EXPECT_EQ(rig.Text(kSelected), "");
     }
+}
+
+TEST(MCBBrowser, RandomPickIsRestrictedByTheSelectedItemsFolder)
+{
+    // The group comes from the committed item, not from a pre-selected one elsewhere.
+    testkit::TempDir resources;
+    resources.Write("random.txt", "bass;pads\nlead\n");
+    auto* lookup = Velmora::Resources::GetInstance();
+    const std::string previous = lookup->GetResourcesFolder();
+    lookup->SetResourcesFolder(resources.Path().string());
+    BrowserRig rig;
+    const bool built = rig.Build(
+        R"(animation-duration-ms="0" default-item="bass/a.txt" close-on-return="0" random-restriction-file="random.txt")");
+    lookup->SetResourcesFolder(previous);
+    ASSERT_TRUE(built) << rig.builder.GetLastError();
+    rig.ShowOnDesktop();
+    rig.browser->SelectItem(rig.browser->mRoot->FindByPath("bass/a.txt"), false);
+    rig.browser->SelectItem(rig.browser->mRoot->FindByPath("lead/c.txt"), true);
+    ASSERT_EQ(rig.browser->GetCurrentNode(), rig.browser->mRoot->FindByPath("lead/c.txt"));
+
+    lookup->SetResourcesFolder(resources.Path().string());
+    // bass and pads hold a, b and e: the third is drawn; lead's two leaves would give c.
+    rig.browser->mRandom = [] { return std::uint64_t(2); };
+    rig.browser->SelectRandom();
+    lookup->SetResourcesFolder(previous);
+    EXPECT_EQ(rig.Text(kSelected), rig.Path("pads/e.txt"));
 }
 
 TEST(MCBBrowser, TagsAreWrittenExactlyAsTheDescriptionNamesThem)

@@ -354,6 +354,8 @@ TEST_F(PlaylistNavigationTest, TheBrowsersBankSelectionsPickAPlaylistAndAPending
     EXPECT_EQ(mBrowser->GetPendingSongIndex(), -1);
     EXPECT_TRUE(selections.SetPlaylistSongIndex(1));
     EXPECT_EQ(mBrowser->GetPendingSongIndex(), 1);
+    selections.SelectPlaylist(0);
+    EXPECT_EQ(mBrowser->GetPendingSongIndex(), -1) << "another playlist starts without a pending song";
 }
 
 TEST_F(PlaylistNavigationTest, LoadsReachTheKeyboardAndEntryTextsFollowItsModel)

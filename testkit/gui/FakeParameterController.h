@@ -40,6 +40,9 @@ struct FakeParameter
     std::string description {};
     // A data parameter holding the path of an audio sample.
     bool samplePath = false;
+    // A float parameter whose GetData and GetMaxDataSize answer the value's four bytes, as the plug-in's
+    // controller does.
+    bool floatBytes = false;
 };
 
 class FakeParameterController : public JuceVelmoraLib::IParameterController
@@ -60,6 +63,11 @@ public:
     }
     const void* GetData(std::size_t& length) const override
     {
+        if (mParameter->dataSize == 0 && mParameter->floatBytes)
+        {
+            length = sizeof(mParameter->value);
+            return &mParameter->value;
+        }
         length = mParameter->data.size();
         return mParameter->dataSize > 0 ? mParameter->data.data() : nullptr;
     }
@@ -104,7 +112,10 @@ public:
     bool AffectsPreset() const override { return true; }
     bool IsBypass() const override { return false; }
     bool HasDataDefault() const override { return mParameter->dataSize > 0; }
-    std::size_t GetMaxDataSize() const override { return mParameter->dataSize; }
+    std::size_t GetMaxDataSize() const override
+    {
+        return mParameter->dataSize == 0 && mParameter->floatBytes ? sizeof(mParameter->value) : mParameter->dataSize;
+    }
     bool IsAudioSamplePath() const override { return mParameter->samplePath; }
 
     bool BeginEdit() override

@@ -96,12 +96,10 @@ MultiSampleMemory::MultiSampleMemory(DeclarativeUI::IParameterControllerGenerato
     : IViewControlled(generator, paramIds, nullptr), mSlotCount(pathParamIds.size()), mName(std::move(name)),
       mMemoryIndex(memoryIndex), mMaxDurationMs(maxDurationMs), mPathParamIds(pathParamIds), mRoot(root)
 {
+    // A float parameter's controller may still answer bytes: the default value's kind decides.
     for (const std::int32_t id : pathParamIds)
-    {
-        std::size_t length = 0;
-        if (GetParamController(id).GetData(length) == nullptr)
+        if (!GetParamController(id).HasDataDefault())
             THROW_CEXCEPTION("MultiSampleMemory : sample path parameters should all be data.");
-    }
     mListeners.resize(mSlotCount);
     mSamples.assign(mSlotCount, MakeEmptySample());
     mSamplePaths.resize(mSlotCount);

@@ -131,7 +131,7 @@ NewSampleBrowser* NewSampleBrowser::Create(const rapidxml::xml_node<char>* eleme
             "SampleBrowser : Invalid correspondance between current slot discrete values and nb of samples.", __FILE__,
             __LINE__);
     for (const std::int32_t id : browser->GetSamplePathParamIds())
-        if (browser->GetParamController(id).GetMaxDataSize() == 0)
+        if (!browser->GetParamController(id).HasDataDefault() || browser->GetParamController(id).GetMaxDataSize() == 0)
             throw Velmora::CException("SampleBrowser : Sample path param must be a data.", __FILE__, __LINE__);
     if (settings.mSampleRoot.empty())
         throw Velmora::CException("SampleBrowser : sample root folder not defined.", __FILE__, __LINE__);

@@ -131,7 +131,8 @@ SampleBrowser* SampleBrowser::Create(const Node* element, const std::string& nam
     for (std::uint32_t i = 0; i < n; ++i)
     {
         const std::int32_t id = n == 1 ? ids[0] : ids[i + 1];
-        if (id < 0 || browser->GetParamController(id).GetMaxDataSize() == 0)
+        if (id < 0 || !browser->GetParamController(id).HasDataDefault() ||
+            browser->GetParamController(id).GetMaxDataSize() == 0)
             THROW_CEXCEPTION("SampleBrowser : Sample path param must be a data.");
     }
     if (settings.root.empty())

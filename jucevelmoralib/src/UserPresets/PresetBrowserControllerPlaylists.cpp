@@ -54,7 +54,10 @@ bool PresetBrowserController::SelectPlaylist(int index)
     auto* playlists = dynamic_cast<IPlaylistController*>(mPlaylistController);
     if (playlists == nullptr || index < 0 || static_cast<size_t>(index) >= playlists->mPlaylists.size())
         return false;
-    return playlists->SetCurrentPlaylist(playlists->mPlaylists[static_cast<size_t>(index)].name);
+    const bool selected = playlists->SetCurrentPlaylist(playlists->mPlaylists[static_cast<size_t>(index)].name);
+    // A song picked in the previous playlist does not carry over.
+    mPendingSongIndex = -1;
+    return selected;
 }
 
 bool PresetBrowserController::QueryPlaylistItem(int index)

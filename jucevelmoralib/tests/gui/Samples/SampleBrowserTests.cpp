@@ -78,7 +78,9 @@ struct BrowserRig
     std::vector<boost::signals2::scoped_connection> connections;
     bool built = false;
 
-    explicit BrowserRig(const std::string& path = {}, const std::string& element = BrowserElement())
+    // levelGivesBytes: the float parameter "level" answers bytes, as the plug-in's controller does for a float.
+    explicit BrowserRig(const std::string& path = {}, const std::string& element = BrowserElement(),
+                        bool levelGivesBytes = false)
     {
         for (const std::string file :
              {"Factory/Basses/b2.wav", "Factory/Basses/B1.WAV", "Factory/Basses/notes.txt", "Factory/Keys/k1.wav",
@@ -96,6 +98,7 @@ struct BrowserRig
         params.mParameters[kPath - 1].items = {"A", "B"};
         params.mParameters[kPath + 1].dataSize = 1024;
         params.mParameters[kPath + 2].dataSize = 1024;
+        params.mParameters[kPath + 3].floatBytes = levelGivesBytes;
         auto& parameter = params.mParameters[kPath];
         parameter.name = "sample-path-1";
         parameter.dataSize = 1024;
@@ -510,6 +513,7 @@ TEST(SampleBrowserBuild, MissingPartsFailTheBuildWithTheirMessages)
     {
         std::string element;
         std::string error;
+        bool levelGivesBytes = false;
     };
     const std::string full = BrowserElement();
     const std::vector<Case> cases = {
@@ -521,13 +525,14 @@ TEST(SampleBrowserBuild, MissingPartsFailTheBuildWithTheirMessages)
          "SampleBrowser : To support user sample, define all children SB_UserBankList, SB_ImportFolder, "
          "SB_ImportSample. Define none of them to support only Factory samples"},
         {BrowserElement(R"(param="level")"), "SampleBrowser : Sample path param must be a data."},
+        {BrowserElement(R"(param="level")"), "SampleBrowser : Sample path param must be a data.", true},
         {BrowserElement(R"(param="path")", R"(<multiple_params param="slot"/><multiple_params param="path"/>
              <multiple_params param="path2"/><multiple_params param="path3"/>)"),
          "SampleBrowser : Invalid correspondance between current slot discrete values and nb of samples."},
     };
     for (const Case& c : cases)
     {
-        BrowserRig rig({}, c.element);
+        BrowserRig rig({}, c.element, c.levelGivesBytes);
         EXPECT_FALSE(rig.built) << c.error;
         EXPECT_NE(rig.widgets.Error().find(c.error), std::string::npos) << rig.widgets.Error();
     }

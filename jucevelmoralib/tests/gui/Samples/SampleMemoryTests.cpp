@@ -324,6 +324,7 @@ TEST(SampleMemoryTests, DescriptionErrorsEndTheBuildWithTheirMessage)
     {
         std::string element;
         std::string error;
+        bool floatBytes = false;
     };
     const std::vector<Case> cases {
         {SampleGui::MemoryElement("multi_sample_memory", "", {{"Path 1", "sample-path-2"}}),
@@ -336,6 +337,9 @@ TEST(SampleMemoryTests, DescriptionErrorsEndTheBuildWithTheirMessage)
          "SwappableSampleMemory : swappable_sample_memory must declare one selected slot param titled selected-slot."},
         {SampleGui::MemoryElement("multi_sample_memory", "", {{"Selected", "sample-path-1"}}),
          "MultiSampleMemory : sample path parameters should all be data."},
+        // A float parameter is no path even when its controller answers bytes for it.
+        {SampleGui::MemoryElement("multi_sample_memory", "", {{"Selected", "sample-path-1"}}),
+         "MultiSampleMemory : sample path parameters should all be data.", true},
         {R"(<multi_sample_memory title="M"><multiple_params param="Path 1" title="sample-path-1"/></multi_sample_memory>)",
          "memory-index"},
         {R"(<multi_sample_memory memory-index="1"><multiple_params param="Path 1" title="sample-path-1"/></multi_sample_memory>)",
@@ -346,6 +350,7 @@ TEST(SampleMemoryTests, DescriptionErrorsEndTheBuildWithTheirMessage)
     for (const Case& c : cases)
     {
         SampleGui gui;
+        gui.Parameter(SampleGui::kSelectedSlotId).floatBytes = c.floatBytes;
         EXPECT_FALSE(gui.BuildWith(c.element)) << c.element;
         EXPECT_NE(gui.Error().find(c.error), std::string::npos) << gui.Error();
     }

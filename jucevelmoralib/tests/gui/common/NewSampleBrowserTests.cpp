@@ -80,6 +80,7 @@ TEST(NewSampleBrowser, RefusesDescriptionsItCannotDrive)
     {
         std::string element;
         std::string error;
+        bool currentGivesBytes = false;
     };
     const std::string three = R"(<multiple_params param="Path 1" title="sample-path-1"/>)"
                               R"(<multiple_params param="Path 2" title="sample-path-2"/>)"
@@ -91,6 +92,9 @@ TEST(NewSampleBrowser, RefusesDescriptionsItCannotDrive)
          "SampleBrowser : Invalid correspondance between current slot discrete values and nb of samples."},
         {BrowserGui::Element({}, R"(<multiple_params param="Current" title="sample-path-1"/>)"),
          "SampleBrowser : Sample path param must be a data."},
+        // A float parameter is no path even when its controller answers bytes for it.
+        {BrowserGui::Element({}, R"(<multiple_params param="Current" title="sample-path-1"/>)"),
+         "SampleBrowser : Sample path param must be a data.", true},
         {BrowserGui::Element({}, R"(<multiple_params param="Cue" title="cue-sample-path"/>)"),
          "SampleBrowser : no sample path param defined."},
         {missingClose, "SampleBrowser : couldn't find close button."},
@@ -99,6 +103,7 @@ TEST(NewSampleBrowser, RefusesDescriptionsItCannotDrive)
     {
         BrowserGui gui;
         gui.AddParameter("Three", 40).items = {"1", "2", "3"};
+        gui.Parameter(BrowserGui::kCurrent).floatBytes = c.currentGivesBytes;
         EXPECT_FALSE(gui.Build(c.element));
         EXPECT_NE(gui.Error().find(c.error), std::string::npos) << gui.Error();
     }

@@ -6,6 +6,7 @@
 #include <utf8.h>
 
 #include <algorithm>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
@@ -97,16 +98,21 @@ char* FindTooDeepElement(std::string& text)
         else
         {
             const size_t start = i;
-            char quote = 0;
-            for (++i; i < view.size(); ++i)
+            const char* data = text.data();
+            for (++i; i < view.size();)
             {
-                const char c = view[i];
-                if (quote != 0)
-                    quote = c == quote ? 0 : quote;
-                else if (c == '"' || c == '\'')
-                    quote = c;
-                else if (c == '>')
+                // The text ends with a terminating zero: strcspn stops at the end (or at a zero inside) at the latest.
+                i += std::strcspn(data + i, "\"'>");
+                if (i >= view.size() || data[i] == '>')
                     break;
+                if (data[i] == '\0')
+                {
+                    ++i;
+                    continue;
+                }
+                const void* closing = std::memchr(data + i + 1, data[i], view.size() - i - 1);
+                i = closing != nullptr ? static_cast<size_t>(static_cast<const char*>(closing) - data) + 1
+                                       : view.size();
             }
             if (i < view.size() && view[i - 1] != '/' && ++depth > kMaxXmlDepth)
                 return text.data() + start;

@@ -131,23 +131,36 @@ public:
         {
             if (auto holder = found->second.lock())
                 return holder;
-            // The last holder is going: its deleter waits for the lock and then finds the entry replaced.
+            // The last holder is going: its destructor waits for the lock and then finds the entry replaced.
             mEntries.erase(found);
         }
-        const T* owned = new T(value);
-        std::shared_ptr<const T> shared(owned, [table = this->shared_from_this()](const T* dying) {
-            {
-                std::lock_guard<std::mutex> guard(table->mMutex);
-                if (auto entry = table->mEntries.find(dying); entry != table->mEntries.end() && entry->first == dying)
-                    table->mEntries.erase(entry);
-            }
-            delete dying;
-        });
+        // One allocation holds the value and its count.
+        const auto holder = std::make_shared<const Holder>(value, this->shared_from_this());
+        const T* owned = &holder->mValue;
+        std::shared_ptr<const T> shared(holder, owned);
         mEntries.emplace(owned, shared);
         return shared;
     }
 
 private:
+    // A shared value with its table; it leaves the table with its last holder.
+    struct Holder
+    {
+        Holder(const T& value, std::shared_ptr<ContentTable> table) : mValue(value), mTable(std::move(table)) {}
+        Holder(const Holder&) = delete;
+        Holder& operator=(const Holder&) = delete;
+        ~Holder()
+        {
+            // An equal value may have replaced the entry while the last holder was going.
+            std::lock_guard<std::mutex> guard(mTable->mMutex);
+            if (auto entry = mTable->mEntries.find(&mValue); entry != mTable->mEntries.end() && entry->first == &mValue)
+                mTable->mEntries.erase(entry);
+        }
+
+        const T mValue;
+        const std::shared_ptr<ContentTable> mTable;
+    };
+
     std::mutex mMutex;
     std::unordered_map<const T*, std::weak_ptr<const T>, Hash, Equal> mEntries;
 };

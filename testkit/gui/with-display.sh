@@ -101,7 +101,7 @@ if [ -n "$screen" ]; then
   # -displayfd picks a free display number and writes it once the server accepts clients. The server is this
   # script's child, stopped when the program ends (a test's timeout ends the whole tree).
   fdfile="$private/xvfb.display"
-  Xvfb -displayfd 3 -screen 0 "${screen}x24" -nolisten tcp 3>"$fdfile" </dev/null >/dev/null 2>&1 &
+  Xvfb -displayfd 3 -screen 0 "${screen}x24" -nolisten tcp -noreset 3>"$fdfile" </dev/null >/dev/null 2>&1 &
   server=$!
   for _ in $(seq 1 400); do
     [ -s "$fdfile" ] && break
@@ -172,8 +172,8 @@ if [ ${#displays[@]} -gt 0 ]; then
     sleep 0.1
   done
 fi
-[ -n "$keep" ] || exec xvfb-run -a -s "-screen 0 1920x1080x24 -nolisten tcp" "$@"
-xvfb-run -a -s "-screen 0 1920x1080x24 -nolisten tcp" "$@"
+[ -n "$keep" ] || exec xvfb-run -a -s "-screen 0 1920x1080x24 -nolisten tcp -noreset" "$@"
+xvfb-run -a -s "-screen 0 1920x1080x24 -nolisten tcp -noreset" "$@"
 status=$?
 keep_if_failed "$status"
 exit "$status"

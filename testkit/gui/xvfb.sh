@@ -44,8 +44,9 @@ case "$cmd" in
     for i in $(seq 1 "$count"); do
       fdfile="$state.fd.$i"
       rm -f "$fdfile"
-      # -displayfd picks a free display number and writes it once the server accepts clients.
-      setsid Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$fdfile" </dev/null >/dev/null 2>&1 &
+      # -displayfd picks a free display number and writes it once the server accepts clients. -noreset: a
+      # server that resets when its last client leaves turns away a client connecting meanwhile.
+      setsid Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp -noreset 3>"$fdfile" </dev/null >/dev/null 2>&1 &
       pids+=("$!")
       fdfiles+=("$fdfile")
     done

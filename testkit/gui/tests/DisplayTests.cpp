@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+// After the test framework, whose names the X headers' macros would replace.
+#include <X11/Xlib.h>
+
 TEST(GuiTestDisplay, DesktopHasAMainDisplay)
 {
     const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
@@ -19,4 +22,19 @@ TEST(GuiTestDisplay, WindowOnTheDesktopGetsAPeer)
     EXPECT_TRUE(window.isOnDesktop());
     EXPECT_NE(window.getPeer(), nullptr);
     window.removeFromDesktop();
+}
+
+// A program's first connection often comes just as the previous program's last one closes: the display takes it.
+TEST(GuiTestDisplay, AConnectionRightAfterTheLastOneClosedIsAccepted)
+{
+    for (int round = 0; round < 1000; ++round)
+    {
+        ::Display* last = XOpenDisplay(nullptr);
+        ASSERT_NE(last, nullptr) << "round " << round;
+        XSync(last, False);
+        XCloseDisplay(last);
+        ::Display* next = XOpenDisplay(nullptr);
+        ASSERT_NE(next, nullptr) << "round " << round;
+        XCloseDisplay(next);
+    }
 }

@@ -234,10 +234,11 @@ TEST(PerformanceRecorder, ARecorderMadeNotToPollStartsNoThreadUntilAsked)
 
     recorder.StartPolling();
     recorder.StartPolling();
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (!recorder.IsActive() && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    // Active at once, before its thread is scheduled: the host's first blocks may follow straight away.
     EXPECT_TRUE(recorder.IsActive());
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (PerformanceManagerImpl::PollingThreadsRunning() == 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     EXPECT_EQ(PerformanceManagerImpl::PollingThreadsRunning(), 1);
     AudioStatistics record;
     record.mSampleCount = 256;

@@ -80,6 +80,8 @@ public:
         {
             mExit.store(false);
             mThread = std::thread([this] { Run(); });
+            // Running from the start request on: a record pushed before the thread is scheduled waits for it.
+            mRunning.store(true);
         }
     }
 

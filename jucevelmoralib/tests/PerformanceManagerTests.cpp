@@ -46,6 +46,16 @@ void WaitForAudioHistory(PerformanceManagerImpl& recorder, size_t count)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
+// Pushes one 256-sample block at 44.1 kHz and waits until it reaches the history.
+void PushOneBlockAndWait(PerformanceManagerImpl& recorder)
+{
+    AudioStatistics record;
+    record.mSampleCount = 256;
+    record.mRate = 44100.0f;
+    ASSERT_TRUE(recorder.PushAudioStatistics(record));
+    WaitForAudioHistory(recorder, 1);
+}
+
 // The voluntary context switches of the process's polling thread so far, or -1 while it has none.
 long long PollingThreadSwitches()
 {
@@ -240,11 +250,7 @@ TEST(PerformanceRecorder, ARecorderMadeNotToPollStartsNoThreadUntilAsked)
     while (PerformanceManagerImpl::PollingThreadsRunning() == 0 && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     EXPECT_EQ(PerformanceManagerImpl::PollingThreadsRunning(), 1);
-    AudioStatistics record;
-    record.mSampleCount = 256;
-    record.mRate = 44100.0f;
-    ASSERT_TRUE(recorder.PushAudioStatistics(record));
-    WaitForAudioHistory(recorder, 1);
+    ASSERT_NO_FATAL_FAILURE(PushOneBlockAndWait(recorder));
     EXPECT_EQ(recorder.CopyAudioHistory(nullptr, 0), 1u);
 }
 
@@ -309,11 +315,7 @@ TEST(PerformanceRecorder, EachRestEndsAtTheNextRecordOfEitherStream)
         }
         else
         {
-            AudioStatistics record;
-            record.mSampleCount = 256;
-            record.mRate = 44100.0f;
-            ASSERT_TRUE(recorder.PushAudioStatistics(record));
-            WaitForAudioHistory(recorder, 1);
+            ASSERT_NO_FATAL_FAILURE(PushOneBlockAndWait(recorder));
             EXPECT_EQ(recorder.CopyAudioHistory(nullptr, 0), 1u);
         }
     }

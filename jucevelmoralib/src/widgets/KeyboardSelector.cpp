@@ -649,20 +649,20 @@ void KeyboardSelector::PaintRootMarker(juce::Graphics& g)
     const int from = mRoot == 0 ? 1 : std::max(mRoot - 1, static_cast<int>(mFirstKey));
     const int to = mRoot == 0 ? 0 : std::min(mRoot + 1, LastKey());
     const auto inZone = [this](int n) { return mZoneFirst <= n && n <= mZoneLast; };
-    // The marker takes the active colour over keys outside the zone and the inactive one over keys inside.
-    for (const bool outsidePass : {true, false})
+    // The marker takes the active colour over keys inside the zone and the inactive one over keys outside.
+    for (const bool excludeOutside : {true, false})
     {
         juce::RectangleList<int> excluded;
         for (int n = from; n <= to; ++n)
-            if (inZone(n) != outsidePass)
+            if (inZone(n) != excludeOutside)
                 excluded.add(mKeyRectangles[static_cast<size_t>(n)].translated(0, fb));
         for (int n = from; n <= to; ++n)
-            if (IsBlackNote(n) && inZone(n) == outsidePass)
+            if (IsBlackNote(n) && inZone(n) == excludeOutside)
                 excluded.subtract(mKeyRectangles[static_cast<size_t>(n)].translated(0, fb));
         juce::Graphics::ScopedSaveState state(g);
         for (const juce::Rectangle<int>& part : excluded)
             g.excludeClipRegion(part);
-        g.setColour(outsidePass ? mRootActive : mRootInactive);
+        g.setColour(excludeOutside ? mRootActive : mRootInactive);
         g.fillRect(mRootMarker);
     }
     g.excludeClipRegion(mRootMarker);

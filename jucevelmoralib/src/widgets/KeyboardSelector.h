@@ -123,6 +123,7 @@ public:
     int GetHeldNote() const { return mHeldNote; }
     bool IsPressed(int note) const { return note >= 0 && note < 128 && mPressed.test(static_cast<size_t>(note)); }
     const juce::Rectangle<int>& GetKeyRectangle(int note) const { return mKeyRectangles[static_cast<size_t>(note)]; }
+    const juce::Rectangle<int>& GetRootMarker() const { return mRootMarker; }
 
 private:
     bool Has(int role) const { return mParamIds[static_cast<size_t>(role)] != -1; }

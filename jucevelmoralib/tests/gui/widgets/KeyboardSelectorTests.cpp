@@ -202,6 +202,71 @@ TEST(KeyboardSelectorTests, TheZoneIsDrawnInItsColoursAndAnInvertedZoneAllInacti
         EXPECT_EQ(gui::PixelAt(painted, X(selector, note), 45), juce::Colour(0xFF202020u)) << note;
 }
 
+TEST(KeyboardSelectorTests, FadingsRootMarkerAndBlackContoursAreDrawnOverTheKeys)
+{
+    // Zone 50..70 with fadings of 4 and 5 notes: the low fading ends on 54, the high one starts on 65.
+    const std::string params = std::string(kZone) + R"(<multiple_params title="RootNote" param="root"/>)" +
+                               R"(<multiple_params title="LowFading" param="low"/>)" +
+                               R"(<multiple_params title="HighFading" param="high"/>)";
+    const std::string colours = R"(fading-color="FF0000FF" fading-bar-color="FFFF0000" root-active="FFFF00FF" )"
+                                R"(root-inactive="FF00FFFF" )";
+    struct Case
+    {
+        int root;
+        juce::Colour marker;
+    };
+    // Over keys inside the zone the marker takes the active colour, over keys outside the inactive one.
+    for (const Case& c : {Case {60, juce::Colour(0xFFFF00FFu)}, Case {48, juce::Colour(0xFF00FFFFu)}})
+    {
+        SCOPED_TRACE(c.root);
+        Selectors selectors;
+        selectors.AddParameter("low", 4, 4.0f / 127.0f);
+        selectors.AddParameter("high", 5, 5.0f / 127.0f);
+        selectors.P(3).value = static_cast<float>(c.root) / 127.0f;
+        ASSERT_TRUE(selectors.BuildSelector(params, colours)) << selectors.Error();
+        KeyboardSelector& selector = selectors.Get();
+        for (const std::int32_t id : {1, 2, 3, 4, 5})
+            selector.UpdateViewFromModel(id);
+        ASSERT_EQ(selector.GetRoot(), c.root);
+        const juce::Image painted = gui::PaintComponent(selector);
+        // The fading bar takes the top 10 pixels; the low triangle leans from the zone start, the high one
+        // from the zone end.
+        const float x1 = static_cast<float>(selector.GetKeyRectangle(49).getRight() + 1);
+        const float x2 = static_cast<float>(selector.GetKeyRectangle(54).getX());
+        const float x3 = static_cast<float>(selector.GetKeyRectangle(66).getX());
+        const float x4 = static_cast<float>(selector.GetKeyRectangle(70).getRight() + 1);
+        EXPECT_EQ(gui::PixelAt(painted, x1 + 2.0f, 12.0f), juce::Colour(0xFF0000FFu));
+        EXPECT_EQ(gui::PixelAt(painted, x1 + 1.0f, 40.0f), juce::Colour(0xFF0000FFu));
+        EXPECT_NE(gui::PixelAt(painted, x2 - 2.0f, 45.0f), juce::Colour(0xFF0000FFu));
+        EXPECT_EQ(gui::PixelAt(painted, x4 - 3.0f, 12.0f), juce::Colour(0xFF0000FFu));
+        EXPECT_NE(gui::PixelAt(painted, x3 + 2.0f, 45.0f), juce::Colour(0xFF0000FFu));
+        EXPECT_EQ(gui::PixelAt(painted, 0.5f * (x2 + x3), 4.0f), juce::Colour(0xFFFF0000u));
+        const juce::Rectangle<int> marker = selector.GetRootMarker();
+        ASSERT_FALSE(marker.isEmpty());
+        EXPECT_EQ(gui::PixelAt(painted, marker.toFloat().getCentreX(), marker.toFloat().getCentreY()), c.marker);
+
+        // Editing a fading lightens its bar.
+        selector.mouseMove(selectors.At(x2 + 1.0f, 4.0f, false));
+        ASSERT_EQ(selector.GetMode(), KeyboardSelector::kLowFade);
+        EXPECT_EQ(gui::PixelAt(gui::PaintComponent(selector), 0.5f * (x2 + x3), 4.0f),
+                  juce::Colour(0xFFFF0000u).interpolatedWith(juce::Colours::white, 0.2f));
+    }
+
+    // A black key that starts the zone gets a contour in the zone's white on the side away from the zone.
+    for (const bool contour : {true, false})
+    {
+        SCOPED_TRACE(contour);
+        Selectors selectors;
+        ASSERT_TRUE(selectors.BuildSelector("", contour ? "" : R"(black-active-contour="0")")) << selectors.Error();
+        KeyboardSelector& selector = selectors.Get();
+        selector.SetActiveZone(61, 70);
+        const juce::Rectangle<int> key = selector.GetKeyRectangle(61);
+        const juce::Image painted = gui::PaintComponent(selector);
+        EXPECT_EQ(gui::PixelAt(painted, static_cast<float>(key.getX() - 1), static_cast<float>(key.getCentreY())),
+                  juce::Colour(contour ? 0xFFE0E0E0u : 0xFF202020u));
+    }
+}
+
 TEST(KeyboardSelectorTests, TheRealKeyboardPlaysOneNoteAtATimeAcrossADrag)
 {
     Selectors selectors;

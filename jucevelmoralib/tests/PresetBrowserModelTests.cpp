@@ -254,6 +254,20 @@ TEST_F(ModelTest, TaxonomyRowsAndTheirKeys)
     EXPECT_EQ(Db().ExecuteInt("SELECT COUNT(*) FROM Packs"), 1);
 }
 
+TEST_F(ModelTest, AKeyBeyondAnIntEndsItsTableReadAndKeepsTheRowsBefore)
+{
+    Db().Execute("INSERT INTO Sound_Designers (key_id, name) VALUES (7, 'Small'), (3000000000, 'Huge')");
+    Db().Execute("INSERT INTO Characteristics_Types (key_id, name) VALUES (1, 'Styles')");
+    Db().Execute("INSERT INTO Characteristics (key_id, name, type_key) VALUES (5, 'Dark', 1), (4000000000, 'Warm', 1)");
+    testkit::LogCapture log("database debug\n");
+    const TaxonomyCache cache = mModel->LoadTaxonomyCache();
+    EXPECT_EQ(cache.soundDesigners.at("Small"), 7);
+    EXPECT_EQ(cache.soundDesigners.count("Huge"), 0u);
+    EXPECT_EQ(cache.characteristics.at({"Dark", "Styles"}), 5);
+    EXPECT_EQ(cache.characteristics.count({"Warm", "Styles"}), 0u);
+    EXPECT_TRUE(log.Contains("[execute] PREVIOUS CMD THROW"));
+}
+
 TEST(PresetListQueries, InstrumentConditionsSortsAndRows)
 {
     struct Case

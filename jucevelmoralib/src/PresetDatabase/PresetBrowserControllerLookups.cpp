@@ -2,6 +2,7 @@
 #include "jucevelmoralib/src/PresetDatabase/PresetBrowserController.h"
 
 #include <cstdlib>
+#include <string>
 
 namespace JuceVelmoraLib
 {
@@ -55,8 +56,9 @@ void PresetBrowserController::FindPresetFiles(std::vector<std::pair<std::string,
                                   {name}) +
                           EqualCondition("p.name", bank) + instruments;
     mModel->GetDatabase().Execute(query, [&](int columnCount, char** values, char**) {
-        if (columnCount >= 2 && values[0] != nullptr)
-            matches.emplace_back(values[0], values[1] != nullptr ? std::atoi(values[1]) : 0);
+        // A row without an instrument key is skipped; one that is not a number ends the statement.
+        if (columnCount >= 2 && values[0] != nullptr && values[1] != nullptr)
+            matches.emplace_back(values[0], std::stoi(values[1]));
         return 0;
     });
 }

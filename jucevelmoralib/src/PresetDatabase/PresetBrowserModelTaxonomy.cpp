@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <string>
 
 namespace JuceVelmoraLib
 {
@@ -26,11 +27,17 @@ int32_t KeyOf(char* value)
     return value ? std::atoi(value) : 0;
 }
 
+// A key that is not a number, or does not fit an int, throws and so ends the statement.
+int32_t CheckedKeyOf(const char* value)
+{
+    return std::stoi(value);
+}
+
 // Key maps of the cache. A row with a NULL key is skipped.
 int StoreNameKeyRow(void* user, int columnCount, char** values, char**)
 {
     if (columnCount >= 2 && values[1])
-        (*static_cast<std::map<std::string, int32_t>*>(user))[Text(values[0])] = KeyOf(values[1]);
+        (*static_cast<std::map<std::string, int32_t>*>(user))[Text(values[0])] = CheckedKeyOf(values[1]);
     return 0;
 }
 
@@ -54,7 +61,7 @@ int StoreCharacteristicKeyRow(void* user, int columnCount, char** values, char**
 {
     if (columnCount >= 3 && values[2])
         (*static_cast<std::map<std::pair<std::string, std::string>, int32_t>*>(
-            user))[{Text(values[0]), Text(values[1])}] = KeyOf(values[2]);
+            user))[{Text(values[0]), Text(values[1])}] = CheckedKeyOf(values[2]);
     return 0;
 }
 

@@ -75,7 +75,8 @@ ViewComp::ViewComp(const std::string& name)
                                 std::function<void(int32_t)>([this](int32_t value) { SetOpenGLRendering(value); }));
     SetScaleContext(mOwnScaleContext.get());
     SetBgColour(juce::Colour(kBackgroundColour));
-    setOpaque(true);
+    // The background is translucent: what lies under the view must be painted first.
+    setOpaque(juce::Colour(kBackgroundColour).isOpaque());
 }
 
 ViewComp::~ViewComp()

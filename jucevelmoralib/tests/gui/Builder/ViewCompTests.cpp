@@ -245,6 +245,24 @@ TEST(ViewCompSnapshots, AViewWalksForSnapshotsOnlyWhileOneWaits)
     EXPECT_FALSE(HasSnapshotWork());
 }
 
+TEST(ViewCompPaint, ItsTranslucentBackgroundShowsWhatLiesUnderIt)
+{
+    struct Under : juce::Component
+    {
+        void paint(juce::Graphics& g) override { g.fillAll(juce::Colours::red); }
+    } under;
+    under.setSize(40, 30);
+    ViewComp view("root");
+    view.setBounds(under.getLocalBounds());
+    under.addAndMakeVisible(view);
+    const juce::Colour expected = juce::Colours::red.overlaidWith(juce::Colour(ViewComp::kBackgroundColour));
+    const juce::Colour painted = testkit::gui::PixelAt(testkit::gui::PaintComponent(under), 20.0f, 15.0f);
+    EXPECT_EQ(painted.getAlpha(), 255);
+    EXPECT_NEAR(painted.getRed(), expected.getRed(), 2);
+    EXPECT_NEAR(painted.getGreen(), expected.getGreen(), 2);
+    under.removeChildComponent(&view);
+}
+
 TEST_F(ViewCompTest, HostTakesTheRootViewsSize)
 {
     ViewComp view("root");

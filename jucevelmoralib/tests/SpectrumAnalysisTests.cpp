@@ -251,3 +251,52 @@ TEST(SpectrumAnalysisTest, TheAutoRangeStartsUnfedAndStaysInItsLimits)
     EXPECT_EQ(bottom, -280.0f);
     EXPECT_LE(top, 36.0f);
 }
+
+TEST(SpectrumAnalysisTest, TraceGeometryByDisplayMode)
+{
+    struct Case
+    {
+        int mode;
+        bool clip;
+        bool expMapping;
+        std::vector<float> y;         // empty: no points in the polygon
+        std::vector<float> intensity; // empty: left at 0
+        bool line;
+    };
+    const float e = (std::exp(2.0f) - 1.0f) / (std::exp(4.0f) - 1.0f);
+    const Case cases[] = {
+        {SpectrumSettings::kCurve, true, false, {}, {}, true},
+        {SpectrumSettings::kPlainCurve, true, false, {0.0f, 50.0f, 100.0f, 100.0f}, {}, false},
+        {SpectrumSettings::kPlainCurve, false, false, {-100.0f, 50.0f, 100.0f, 120.0f}, {}, false},
+        {SpectrumSettings::kPlainCurveOutlined, true, false, {0.0f, 50.0f, 100.0f, 100.0f}, {}, true},
+        {SpectrumSettings::kGradient, false, false, {}, {0.0f, 0.5f, 1.0f, 1.0f}, false},
+        {SpectrumSettings::kCurveGradient, true, true, {0.0f, 50.0f, 100.0f, 100.0f}, {0.0f, e, 1.0f, 1.0f}, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::to_string(c.mode) + (c.clip ? " clipped" : "") + (c.expMapping ? " mapped" : ""));
+        SpectrumSettings settings;
+        settings.mDisplayMode = c.mode;
+        settings.mClipInBounds = c.clip;
+        settings.mExpAlphaMapping = c.expMapping;
+        SpectrumAnalysis analysis(settings);
+        analysis.ResizeDisplay(4);
+        analysis.SetDbScale(-100.0f, 0.0f);
+        analysis.GetTrace(0).mDb = {-200.0f, -50.0f, 0.0f, 20.0f};
+        analysis.BuildTraceGeometry(0, 100.0f, 2.0f);
+        const SpectrumAnalysis::Trace& trace = analysis.GetTrace(0);
+        EXPECT_EQ(trace.mLine.empty(), !c.line);
+        // The fill polygon is the points, then (N, 0) and (0, 0).
+        std::vector<float> polygon;
+        for (std::size_t p = 0; p < c.y.size(); ++p)
+            polygon.insert(polygon.end(), {static_cast<float>(p), c.y[p]});
+        if (!c.y.empty())
+            polygon.insert(polygon.end(), {4.0f, 0.0f, 0.0f, 0.0f});
+        ASSERT_EQ(trace.mPolygon.size(), polygon.size());
+        for (std::size_t i = 0; i < polygon.size(); ++i)
+            EXPECT_FLOAT_EQ(trace.mPolygon[i], polygon[i]) << i;
+        const std::vector<float> intensity = c.intensity.empty() ? std::vector<float>(4, 0.0f) : c.intensity;
+        for (std::size_t p = 0; p < 4; ++p)
+            EXPECT_NEAR(trace.mIntensity[p], intensity[p], 1e-6f) << p;
+    }
+}

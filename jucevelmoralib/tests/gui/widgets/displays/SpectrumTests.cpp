@@ -209,3 +209,42 @@ TEST(SpectrumTests, SlotsAddressTracesFromOne)
     EXPECT_EQ(spectrum.GetAnalysis().GetMinDb(), -90.0f);
     EXPECT_EQ(spectrum.GetAnalysis().GetMaxDb(), 6.0f);
 }
+
+TEST(SpectrumTests, GradientBarsAndTheFadingFillFollowTheLevel)
+{
+    struct Case
+    {
+        const char* attributes;
+        int opaqueRow; // opaque at the sine
+        int clearRow;  // nearly clear at the sine, or -1
+    };
+    const Case cases[] = {
+        {R"(display-mode="gradient")", 50, -1},
+        {R"(display-mode="plain-curve" fill-pretty-alpha="1")", 3, 97},
+        {R"(display-mode="plain-curve" fill-pretty-alpha="1" flip-curve="1")", 97, 3},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.attributes);
+        Rig rig;
+        auto stream = rig.Publish(1);
+        Spectrum& spectrum = rig.Make(std::string(R"(window-size-samples="1024" spectrum-color="FFFF0000" )") +
+                                      R"(display-vertical-lines="0" display-amplitude-labels="0" )" +
+                                      R"(display-frequency-labels="0" min-db="-100" )" + c.attributes);
+        rig.Show();
+        spectrum.UpdateAfterChildrenLoading();
+        stream->Push(Sine(8192, 1000.0, 44100.0));
+        spectrum.timerCallback();
+        ASSERT_TRUE(spectrum.GetAnalysis().GetTrace(0).mHasSignal);
+        const juce::Image image = gui::PaintComponent(spectrum);
+        const int sine = static_cast<int>(std::lround(spectrum.GetAnalysis().FrequencyToX(1000.0f)));
+        const int far = static_cast<int>(std::lround(spectrum.GetAnalysis().FrequencyToX(15000.0f)));
+        EXPECT_GT(image.getPixelAt(sine, c.opaqueRow).getAlpha(), 200);
+        if (c.clearRow >= 0)
+        {
+            EXPECT_LT(image.getPixelAt(sine, c.clearRow).getAlpha(), 50);
+        }
+        // Far above the sine the level is below the range: no bar, no fill.
+        EXPECT_LT(image.getPixelAt(far, 50).getAlpha(), 50);
+    }
+}

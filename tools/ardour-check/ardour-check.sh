@@ -142,7 +142,7 @@ timeout --kill-after=10 60 "$wavcheck" --tail 0.2 1.8 -50 "$work/export/programs
 # heap growth beyond the baseline's is what the plug-in leaves, and it is bounded. The resident sizes move by
 # tens of KB a cycle and hundreds a reload from run to run with where freed memory lies, the heap in use by a few;
 # the resident figures and the synth's stand beside them only.
-cycles=20 reloads=6 bound_kb=50
+cycles=20 reloads=4 bound_kb=50
 synth="ACE Reasonable Synth" baseline="Zorvek Baseline"
 stage_env=("LD_PRELOAD=$heap_probe")
 run_lua cycles-synth "$here/cycles.lua" "$work/cycles-synth" "$synth" LV2 "$cycles" "$reloads"

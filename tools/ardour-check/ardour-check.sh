@@ -6,16 +6,22 @@
 # program change loads one; what adding and removing the plug-in and reloading its session leave in Ardour's
 # process is measured beside a baseline module with the same parameters and Ardour's own synth. Exits 77 (skipped)
 # when Debian's ardour package is not installed.
-# Usage: ardour-check.sh WORKDIR BUILD_DIR WAVCHECK_PROGRAM PLUGIN_NAME BASELINE_BUNDLE HEAP_PROBE
+# Usage: ardour-check.sh WORKDIR BUILD_DIR WAVCHECK_PROGRAM PLUGIN_NAME BASELINE_MODULE HEAP_PROBE
+# (BASELINE_MODULE: the baseline's library inside its bundle, BUNDLE.vst3/Contents/x86_64-linux/NAME.so)
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
-work="$1" build="$2" wavcheck="$3" plugin="$4" baseline_bundle="$5" heap_probe="$6"
+work="$1" build="$2" wavcheck="$3" plugin="$4" baseline_bundle="$(dirname "$(dirname "$(dirname "$5")")")"
+heap_probe="$6"
 lua_session=/usr/bin/ardour7-lua
 scanner=/usr/lib/ardour7/ardour-vst3-scanner
 if [[ ! -x "$lua_session" || ! -x "$scanner" ]]; then
   echo "Ardour 7 is not installed (Debian package ardour): skipped"
   exit 77
 fi
+
+for built in "$5" "$heap_probe"; do
+  [[ -f "$built" ]] || { echo "$built is not built (targets zorvek_baseline_vst3, zorvek_heapprobe)"; exit 1; }
+done
 
 rm -rf "$work" && mkdir -p "$work/home" "$work/export"
 # A home of its own: Ardour's settings and plug-in cache start empty and the bundle installs into its ~/.vst3.

@@ -4,18 +4,24 @@
 # the reverb's tail and a restored state; the reload logs no warning of the plug-in's; the factory presets are
 # listed once each and one loads; in a fresh session the programs carry the factory presets' names and a MIDI
 # program change loads one; what adding and removing the plug-in and reloading its session leave in Ardour's
-# process is measured beside Ardour's own synth. Exits 77 (skipped)
+# process is measured beside a baseline module with the same parameters and Ardour's own synth. Exits 77 (skipped)
 # when Debian's ardour package is not installed.
-# Usage: ardour-check.sh WORKDIR BUILD_DIR WAVCHECK_PROGRAM PLUGIN_NAME
+# Usage: ardour-check.sh WORKDIR BUILD_DIR WAVCHECK_PROGRAM PLUGIN_NAME BASELINE_MODULE HEAP_PROBE
+# (BASELINE_MODULE: the baseline's library inside its bundle, BUNDLE.vst3/Contents/x86_64-linux/NAME.so)
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
-work="$1" build="$2" wavcheck="$3" plugin="$4"
+work="$1" build="$2" wavcheck="$3" plugin="$4" baseline_bundle="$(dirname "$(dirname "$(dirname "$5")")")"
+heap_probe="$6"
 lua_session=/usr/bin/ardour7-lua
 scanner=/usr/lib/ardour7/ardour-vst3-scanner
 if [[ ! -x "$lua_session" || ! -x "$scanner" ]]; then
   echo "Ardour 7 is not installed (Debian package ardour): skipped"
   exit 77
 fi
+
+for built in "$5" "$heap_probe"; do
+  [[ -f "$built" ]] || { echo "$built is not built (targets zorvek_baseline_vst3, zorvek_heapprobe)"; exit 1; }
+done
 
 rm -rf "$work" && mkdir -p "$work/home" "$work/export"
 # A home of its own: Ardour's settings and plug-in cache start empty and the bundle installs into its ~/.vst3.
@@ -26,9 +32,15 @@ export ZORVEK_RANDOM_SEED=7
 ZORVEK_INSTALL_LINKS=1 "$here/../install-bundle.sh" "$build" "$HOME/.vst3"
 bundle="$HOME/.vst3/zorvek3_vst3.vst3"
 
+# With its build's times: Ardour takes a scan only when it is newer than the module, to the second.
+cp -R -p "$baseline_bundle" "$HOME/.vst3/"
+installed_baseline="$HOME/.vst3/$(basename "$baseline_bundle")"
+
 # Ardour's session reads plug-ins from its scan cache only; its own scanner fills the cache.
-timeout --kill-after=10 120 env LD_LIBRARY_PATH=/usr/lib/ardour7 "$scanner" --quiet "$bundle" \
-  || { echo "Ardour's VST3 scanner failed on $bundle"; exit 1; }
+for scanned in "$bundle" "$installed_baseline"; do
+  timeout --kill-after=10 120 env LD_LIBRARY_PATH=/usr/lib/ardour7 "$scanner" --quiet "$scanned" \
+    || { echo "Ardour's VST3 scanner failed on $scanned"; exit 1; }
+done
 
 # Runs one stage of Ardour's Lua session: run_lua NAME SCRIPT ARGS... (output in WORK/NAME.log). Under gdb, when
 # gdb is installed: a crash there in Ardour's own teardown of the session's export, after the stage wrote all its
@@ -52,19 +64,22 @@ run_lua() {
   tail -n 40 "$work/$name.log"
   exit 1
 }
-# One attempt of a stage: 0 when it passed, 3 when Ardour's own export fault stopped it, 1 otherwise.
+# One attempt of a stage: 0 when it passed, 3 when Ardour's own export fault stopped it, 1 otherwise. The
+# variables in STAGE_ENV (NAME=VALUE words) are set for Ardour's session only.
+stage_env=()
 run_lua_once() {
   local name="$1"
   shift
   local log="$work/$name.log" results="$work/$name.results" status=0
   rm -f "$results"
   if [[ -z "$gdb_program" ]]; then
-    ZORVEK_CHECK_RESULTS="$results" timeout --kill-after=10 300 "$lua_session" "$@" > "$log" 2>&1 || status=$?
+    ZORVEK_CHECK_RESULTS="$results" timeout --kill-after=10 300 env "${stage_env[@]}" "$lua_session" "$@" \
+      > "$log" 2>&1 || status=$?
   else
     ZORVEK_CHECK_RESULTS="$results" timeout --kill-after=10 300 "$gdb_program" -q -batch -return-child-result \
       -ex 'set print thread-events off' -ex 'handle SIGPIPE SIGUSR1 SIGUSR2 nostop noprint pass' -ex run \
       -ex 'echo ardour-check-crash-stack:\n' -ex bt -ex 'echo ardour-check-crash-end\n' \
-      --args /bin/sh "$lua_session" "$@" > "$log" 2>&1 || status=$?
+      --args env "${stage_env[@]}" /bin/sh "$lua_session" "$@" > "$log" 2>&1 || status=$?
     local verdict=0
     "$here/teardown-crash.sh" "$log" "$results" "$bundle" || verdict=$?
     if [[ "$verdict" == 0 ]]; then
@@ -126,20 +141,43 @@ grep '^ardour-check:' "$work/programs.log" || true
 timeout --kill-after=10 60 "$wavcheck" --tail 0.2 1.8 -50 "$work/export/programs.wav"
 
 # What the plug-in leaves in Ardour's process: CYCLES adds and removes on a track and RELOADS reloads of its saved
-# session, beside the same loops with Ardour's own synth. Each figure is the growth of the process's resident size
-# per cycle or reload, reported beside the synth's: the synth's own figures move by hundreds of KB a cycle and
-# megabytes a reload from one run to the next, so no bound of tens of KB is checked on them.
-cycles=20 reloads=4
-synth="ACE Reasonable Synth"
+# session, each figure the growth per cycle or reload of the process's resident size and of its heap in use (the
+# heap probe, preloaded, tells the script). The same loops run with the baseline module, which shows Ardour the
+# same parameters and holds nothing else, and with Ardour's own synth. Ardour keeps objects for every automatable
+# control it made, after the insert is gone and across reloads: the baseline carries that share, so the plug-in's
+# heap growth beyond the baseline's is what the plug-in leaves, and it is bounded. The resident sizes move by
+# tens of KB a cycle and hundreds a reload from run to run with where freed memory lies, the heap in use by a few;
+# the resident figures and the synth's stand beside them only.
+cycles=20 reloads=4 bound_kb=50
+synth="ACE Reasonable Synth" baseline="Zorvek Baseline"
+stage_env=("LD_PRELOAD=$heap_probe")
 run_lua cycles-synth "$here/cycles.lua" "$work/cycles-synth" "$synth" LV2 "$cycles" "$reloads"
+run_lua cycles-baseline "$here/cycles.lua" "$work/cycles-baseline" "$baseline" VST3 "$cycles" "$reloads"
 run_lua cycles-plugin "$here/cycles.lua" "$work/cycles-plugin" "$plugin" VST3 "$cycles" "$reloads"
-# The figure of "cycles" or "reloads" in a stage's log, in KB.
-figure() { awk -v what="$2" '$1 == "ardour-check:" && $2 == what { print $(NF - 3) }' "$work/$1.log" | tail -n 1; }
+stage_env=()
+# The figure of WHAT ("cycles", "cycles-heap", "reloads", "reloads-heap") in a stage's log, in KB.
+# Only the figure lines, which end in "a cycle" or "a reload": the stage's last line, "cycles done", is none.
+figure() {
+  awk -v what="$2" '$1 == "ardour-check:" && $2 == what && ($NF == "cycle" || $NF == "reload") { print $(NF - 3) }' \
+    "$work/$1.log" | tail -n 1
+}
+over=0
 for what in cycles reloads; do
-  ours=$(figure cycles-plugin "$what") theirs=$(figure cycles-synth "$what")
-  [[ -n "$ours" && -n "$theirs" ]] || { echo "no $what figure in the cycle stages' logs"; exit 1; }
-  echo "Ardour's process grows by $ours KB per ${what%s} with the plug-in, $theirs KB with Ardour's synth"
+  for measure in "$what" "$what-heap"; do
+    ours=$(figure cycles-plugin "$measure") base=$(figure cycles-baseline "$measure")
+    theirs=$(figure cycles-synth "$measure")
+    [[ -n "$ours" && -n "$base" && -n "$theirs" ]] || { echo "no $measure figure in the cycle stages' logs"; exit 1; }
+    beyond=$(awk -v a="$ours" -v b="$base" 'BEGIN { printf "%.1f", a - b }')
+    [[ "$measure" == "$what" ]] && kind="resident" || kind="heap in use"
+    echo "Ardour's process, $kind, per ${what%s}: $ours KB with the plug-in, $base KB with the baseline of as" \
+      "many controls ($beyond KB beyond it), $theirs KB with Ardour's synth"
+    if [[ "$measure" == "$what-heap" ]] && awk -v d="$beyond" -v b="$bound_kb" 'BEGIN { exit !(d > b) }'; then
+      echo "the plug-in leaves more than $bound_kb KB of heap per ${what%s} beyond the baseline"
+      over=1
+    fi
+  done
 done
+[[ "$over" == 0 ]] || exit 1
 
 # The notes (A2, then A3 from 2 s) sound an octave below their keys; the windows skip each note's attack. The
 # second note ends at 3.5 s and its release at once; the reverb's tail holds well above the export's dither.

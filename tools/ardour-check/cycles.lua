@@ -2,17 +2,22 @@
 -- ardour7-lua cycles.lua SESSION_DIR PLUGIN TYPE CYCLES RELOADS: a session with PLUGIN (an LV2 or VST3 name or
 --   uri, TYPE "LV2" or "VST3") on a MIDI track; the plug-in is added to and removed from a second track CYCLES
 --   times, then the saved session is closed and reloaded RELOADS times. Prints the process's resident size
---   after each step's warm-up and at its end, and the growth per cycle and per reload in KB.
+--   after each step's warm-up and at its end, and the growth per cycle and per reload in KB; the same for the
+--   heap in use when the heap probe is preloaded (the variable ZORVEK_HEAP_IN_USE_KB reads as it).
 local session_dir, plugin_name, type_name = arg[1], arg[2], arg[3]
 local cycles, reloads = tonumber(arg[4]), tonumber(arg[5])
-if not session_dir or not plugin_name or (type_name ~= "LV2" and type_name ~= "VST3") or not cycles or not reloads then
+if not session_dir or not plugin_name or (type_name ~= "LV2" and type_name ~= "VST3") or not cycles or not reloads
+	or cycles < 1 or reloads < 1 then
 	print("usage: ardour7-lua cycles.lua SESSION_DIR PLUGIN LV2|VST3 CYCLES RELOADS")
 	os.exit(2)
 end
 local plugin_type = type_name == "LV2" and ARDOUR.PluginType.LV2 or ARDOUR.PluginType.VST3
 local session_name = "cycles"
--- Rounds before each measure, so that Ardour's and the plug-in's first-use caches are filled.
+-- Rounds before each measure, so that Ardour's and the plug-in's first-use caches are filled, and the seconds
+-- after the first rounds in which the work a first instance starts in the background (a plug-in's own, Ardour's)
+-- ends before anything is measured.
 local warm_up = 2
+local settle_seconds = 3
 
 local function fail(message)
 	print("ardour-check: " .. message)
@@ -35,6 +40,23 @@ local function resident_kb()
 	end
 	file:close()
 	return kb
+end
+
+-- The heap in use in KB, or nil without the heap probe.
+local function heap_kb()
+	return tonumber(os.getenv("ZORVEK_HEAP_IN_USE_KB") or "")
+end
+
+-- Prints the growth per round of WHAT ("cycles" or "reloads") from the resident sizes and heaps measured before
+-- and after ROUNDS rounds.
+local function report(what, rounds, resident_from, resident_to, heap_from, heap_to)
+	local unit = what == "cycles" and "cycle" or "reload"
+	print(string.format("ardour-check: %s %d resident %d KB to %d KB, %.1f KB a %s", what, rounds, resident_from,
+		resident_to, (resident_to - resident_from) / rounds, unit))
+	if heap_from and heap_to then
+		print(string.format("ardour-check: %s-heap %d in use %d KB to %d KB, %.1f KB a %s", what, rounds, heap_from,
+			heap_to, (heap_to - heap_from) / rounds, unit))
+	end
 end
 
 -- Notes that every result of this run is in (the file the check names in ZORVEK_CHECK_RESULTS).
@@ -88,13 +110,12 @@ end
 for _ = 1, warm_up do
 	cycle()
 end
-local cycles_from = resident_kb()
+os.execute("sleep " .. settle_seconds)
+local cycles_from, cycles_heap_from = resident_kb(), heap_kb()
 for _ = 1, cycles do
 	cycle()
 end
-local cycles_to = resident_kb()
-print(string.format("ardour-check: cycles %d resident %d KB to %d KB, %.1f KB a cycle", cycles, cycles_from,
-	cycles_to, (cycles_to - cycles_from) / cycles))
+report("cycles", cycles, cycles_from, resident_kb(), cycles_heap_from, heap_kb())
 
 session:save_state("", false, false, false, false, false)
 -- A route held here would keep the closed session's tracks alive: the close waits for them.
@@ -115,13 +136,11 @@ end
 for _ = 1, warm_up do
 	reload()
 end
-local reloads_from = resident_kb()
+local reloads_from, reloads_heap_from = resident_kb(), heap_kb()
 for _ = 1, reloads do
 	reload()
 end
-local reloads_to = resident_kb()
-print(string.format("ardour-check: reloads %d resident %d KB to %d KB, %.1f KB a reload", reloads, reloads_from,
-	reloads_to, (reloads_to - reloads_from) / reloads))
+report("reloads", reloads, reloads_from, resident_kb(), reloads_heap_from, heap_kb())
 results_written("cycles")
 close_session()
 print("ardour-check: cycles done")

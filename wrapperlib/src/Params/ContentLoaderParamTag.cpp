@@ -216,6 +216,8 @@ std::string Name(int index)
     return kAttributeNames[static_cast<size_t>(index)];
 }
 
+const std::string kNoName;
+
 // The remembered attributes of one element and the conversions the steps use.
 class ParamAttributes
 {
@@ -240,10 +242,10 @@ public:
             THROW_CEXCEPTION("Attribute (" + Name(index) + ") required not defined");
         return Raw(index);
     }
-    bool Bool(int index) const { return xml_tools::AttributeToBool(Get(index), mNodeName); }
+    bool Bool(int index) const { return xml_tools::AttributeToBool(Get(index), *mNodeName); }
     bool ConstantBool(int index) const
     {
-        return xml_tools::AttributeToBool(Get(index), mNodeName, mConstants.mNumericConstants);
+        return xml_tools::AttributeToBool(Get(index), *mNodeName, mConstants.mNumericConstants);
     }
     double Expression(int index) const { return Expression(Raw(index)); }
     double Expression(const std::string& text) const
@@ -253,11 +255,12 @@ public:
     float Float(int index) const { return static_cast<float>(std::atof(Raw(index).c_str())); }
     std::string BlockIndexed(int index, int offset = 0) const
     {
-        return ContentLoader::ResolveBlockIndices(Raw(index), mNodeName, offset);
+        return ContentLoader::ResolveBlockIndices(Raw(index), *mNodeName, offset);
     }
 
-    // The full parameter name, once known: the node of boolean messages and the base of block indexes.
-    std::string mNodeName;
+    // The full parameter name, once known (the descriptor's own): the node of boolean messages and the base of
+    // block indexes.
+    const std::string* mNodeName = &kNoName;
 
 private:
     ContentLoader::Constants& mConstants;
@@ -446,12 +449,12 @@ void ReadNames(ParamAttributes& attributes, const BlockContext& context, ParamDe
 {
     const std::string rawName = attributes.Required(kName);
     d.mName = JoinPrefix(context.mNamePrefix, rawName, context.mSeparator);
-    attributes.mNodeName = d.mName;
+    attributes.mNodeName = &d.mName;
 
     std::string displayName = attributes.Has(kDisplayName) ? attributes.BlockIndexed(kDisplayName) : rawName;
     if (!context.mDisplayNamePrefix.empty())
         displayName = displayName.empty() ? context.mDisplayNamePrefix : context.mDisplayNamePrefix + " " + displayName;
-    d.mDisplayName = displayName;
+    d.mDisplayName = std::move(displayName);
     if (attributes.Has(kShortDisplayName))
         d.mShortDisplayName = attributes.BlockIndexed(kShortDisplayName);
     if (attributes.Has(kParentGroupName))
@@ -677,8 +680,11 @@ void ReadVstFlags(const ParamAttributes& attributes, bool vstList, const std::st
 
     if (attributes.Has(kUnit))
     {
-        const std::string unit = attributes.Raw(kUnit);
-        d.mUnit = unit == "noUnit" ? std::string() : unit;
+        const std::string_view unit = xml_tools::ValueOf(*attributes.Get(kUnit));
+        if (unit == "noUnit")
+            d.mUnit.clear();
+        else
+            d.mUnit.assign(unit);
     }
 }
 
@@ -735,8 +741,10 @@ void ReadSaveLoadOptions(const ParamAttributes& attributes, ParamDescriptor& d)
 {
     const std::string& name = d.mName;
     const bool ignoredOnLoad = (d.mFlags & ParamFlags::IgnoreOnLoad) != 0;
-    const std::string loadConflict = name + ": Can't have " + Name(kOptimizeLoad) + " and " + Name(kIgnoreOnLoad) +
-                                     " on a parameter.";
+    // Worded only when it is thrown.
+    const auto loadConflict = [&name] {
+        return name + ": Can't have " + Name(kOptimizeLoad) + " and " + Name(kIgnoreOnLoad) + " on a parameter.";
+    };
     if (attributes.Has(kOptimizeSaveLoad))
     {
         if (attributes.Has(kOptimizeSave))
@@ -746,7 +754,7 @@ void ReadSaveLoadOptions(const ParamAttributes& attributes, ParamDescriptor& d)
             THROW_CEXCEPTION(name + ": Can't have " + Name(kOptimizeLoad) + " if " + Name(kOptimizeSaveLoad) +
                              " is present.");
         if (ignoredOnLoad)
-            THROW_CEXCEPTION(loadConflict);
+            THROW_CEXCEPTION(loadConflict());
         SetBit(d.mFlags, ParamFlags::OptimizeSave | ParamFlags::OptimizeLoad, attributes.Bool(kOptimizeSaveLoad));
     }
     else
@@ -756,7 +764,7 @@ void ReadSaveLoadOptions(const ParamAttributes& attributes, ParamDescriptor& d)
         if (attributes.Has(kOptimizeLoad))
         {
             if (ignoredOnLoad)
-                THROW_CEXCEPTION(loadConflict);
+                THROW_CEXCEPTION(loadConflict());
             SetBit(d.mFlags, ParamFlags::OptimizeLoad, attributes.Bool(kOptimizeLoad));
         }
     }
@@ -840,8 +848,16 @@ void ContentLoader::ReadParamTag(ParamDescriptor& descriptor, const Node& elemen
                                  const std::string& mainProcessorInstance, bool allowAssignableInternal,
                                  bool midiAssignableByDefault)
 {
-    ParamDescriptor& d = descriptor;
-    d = ParamDescriptor();
+    descriptor = ParamDescriptor();
+    ReadFreshParamTag(descriptor, element, constants, vstList, hostName, block, mainProcessorInstance,
+                      allowAssignableInternal, midiAssignableByDefault);
+}
+
+void ContentLoader::ReadFreshParamTag(ParamDescriptor& d, const Node& element, Constants& constants, bool vstList,
+                                      const std::string& hostName, const BlockContext* block,
+                                      const std::string& mainProcessorInstance, bool allowAssignableInternal,
+                                      bool midiAssignableByDefault)
+{
     const BlockContext& context = block ? *block : BlockContext::Top();
     ParamAttributes attributes(element, constants);
 
@@ -931,8 +947,9 @@ void ContentLoader::InstallParamElementReaders(ElementReaders& readers)
     readers.readParam = [](ContentLoader& loader, const Node& element, Constants& constants,
                            ParametersParsingHelper& helper, const BlockContext* block) {
         ParamDescriptor descriptor;
-        ReadParamTag(descriptor, element, constants, helper.mVstList, loader.GetHostName(), block,
-                     helper.mMainProcessorInstance, helper.mAllowAssignableInternal, helper.mMidiAssignableByDefault);
+        ReadFreshParamTag(descriptor, element, constants, helper.mVstList, loader.GetHostName(), block,
+                          helper.mMainProcessorInstance, helper.mAllowAssignableInternal,
+                          helper.mMidiAssignableByDefault);
         if (descriptor.mName == "PluginEnabled")
             CLOG("description", LogLevel::Warning,
                  "Deprecated mandatory parameter PluginEnabled found in xml parameters file, consider removing it.");

@@ -16,7 +16,9 @@
 #include <functional>
 #include <iterator>
 #include <mutex>
+#include <string_view>
 #include <unordered_map>
+#include <vector>
 
 namespace WrapperLib
 {
@@ -212,21 +214,30 @@ bool ParamFacts::Matches(const std::string& name, const std::string& unit, float
 
 void ShareParamFacts(InstrumentParamDesc& description)
 {
+    // One block holds every descriptor's facts; each descriptor keeps the block through its own.
+    const auto all = std::make_shared<std::vector<ParamFacts>>(description.mVstParamDescriptors.size() +
+                                                               description.mInternalParamDescriptors.size());
+    // A few units serve many descriptors: each is looked up in the process's texts once.
+    std::unordered_map<std::string_view, SharedText> units;
+    size_t next = 0;
     for (const bool host : {true, false})
         for (ParamDescriptor& d : host ? description.mVstParamDescriptors : description.mInternalParamDescriptors)
         {
-            auto facts = std::make_shared<ParamFacts>();
-            facts->mName = SharedText(d.mDisplayName);
-            facts->mUnit = SharedText(d.mUnit);
-            facts->mDefault = d.mDefaultValue.IsFloat() ? d.mDefaultValue.GetFloat() : 0.0f;
-            facts->mItemCount = d.GetItemList().Size();
+            ParamFacts& facts = (*all)[next++];
+            facts.mName = SharedText(d.mDisplayName);
+            auto [unit, added] = units.try_emplace(d.mUnit);
+            if (added)
+                unit->second = SharedText(d.mUnit);
+            facts.mUnit = unit->second;
+            facts.mDefault = d.mDefaultValue.IsFloat() ? d.mDefaultValue.GetFloat() : 0.0f;
+            facts.mItemCount = d.GetItemList().Size();
             if (host)
             {
-                facts->mHostFlags = static_cast<int32_t>(d.HostVstFlags());
-                facts->mHostInfo = HostInfoFor(d.mDisplayName, d.mUnit, facts->mDefault, facts->mHostFlags,
-                                               facts->mItemCount);
+                facts.mHostFlags = static_cast<int32_t>(d.HostVstFlags());
+                facts.mHostInfo = HostInfoFor(d.mDisplayName, d.mUnit, facts.mDefault, facts.mHostFlags,
+                                              facts.mItemCount);
             }
-            d.mSharedFacts = std::move(facts);
+            d.mSharedFacts = std::shared_ptr<const ParamFacts>(all, &facts);
         }
 }
 

@@ -13,10 +13,11 @@
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <stdexcept>
-#include <unordered_map>
+#include <string_view>
 
 namespace WrapperLib
 {
@@ -200,14 +201,52 @@ constexpr std::array<const char*, kAttributeCount> kAttributeNames = {
     "host_automation",
 };
 
-const std::unordered_map<std::string_view, int>& AttributeTable()
+// The attribute names in a small chained hash table on their first and last characters and length: a name read is
+// compared with the one or two that share its slot.
+class AttributeTable
 {
-    static const std::unordered_map<std::string_view, int> table = [] {
-        std::unordered_map<std::string_view, int> built;
-        for (int i = 0; i < kAttributeCount; ++i)
-            built.emplace(kAttributeNames[static_cast<size_t>(i)], i);
-        return built;
-    }();
+public:
+    AttributeTable()
+    {
+        static_assert(kAttributeCount < 128, "indexes fit the chains");
+        mHead.fill(-1);
+        for (int i = kAttributeCount - 1; i >= 0; --i)
+        {
+            const auto index = static_cast<size_t>(i);
+            mNames[index] = kAttributeNames[index];
+            const size_t slot = Slot(mNames[index]);
+            mNext[index] = mHead[slot];
+            mHead[slot] = static_cast<int8_t>(i);
+        }
+    }
+
+    // The attribute's index, or -1 for a name the element does not know.
+    int Find(std::string_view name) const
+    {
+        if (name.empty())
+            return -1;
+        for (int i = mHead[Slot(name)]; i >= 0; i = mNext[static_cast<size_t>(i)])
+            if (name == mNames[static_cast<size_t>(i)])
+                return i;
+        return -1;
+    }
+
+private:
+    static size_t Slot(std::string_view name)
+    {
+        return (static_cast<unsigned char>(name.front()) * 31u + static_cast<unsigned char>(name.back()) * 7u +
+                name.size()) &
+               0xFFu;
+    }
+
+    std::array<std::string_view, kAttributeCount> mNames {};
+    std::array<int8_t, 256> mHead {};
+    std::array<int8_t, kAttributeCount> mNext {};
+};
+
+const AttributeTable& Attributes()
+{
+    static const AttributeTable table;
     return table;
 }
 
@@ -224,13 +263,10 @@ class ParamAttributes
 public:
     ParamAttributes(const Node& element, ContentLoader::Constants& constants) : mConstants(constants)
     {
-        const auto& table = AttributeTable();
+        const AttributeTable& table = Attributes();
         for (const Attribute* a = element.first_attribute(); a; a = a->next_attribute())
-        {
-            auto found = table.find(xml_tools::NameOf(*a));
-            if (found != table.end())
-                mAttributes[static_cast<size_t>(found->second)] = a;
-        }
+            if (const int index = table.Find(xml_tools::NameOf(*a)); index >= 0)
+                mAttributes[static_cast<size_t>(index)] = a;
     }
 
     const Attribute* Get(int index) const { return mAttributes[static_cast<size_t>(index)]; }

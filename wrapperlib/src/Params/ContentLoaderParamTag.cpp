@@ -291,7 +291,11 @@ public:
     float Float(int index) const { return static_cast<float>(std::atof(Raw(index).c_str())); }
     std::string BlockIndexed(int index, int offset = 0) const
     {
-        return ContentLoader::ResolveBlockIndices(Raw(index), *mNodeName, offset);
+        // Most texts name no block index: they are copied once.
+        const std::string_view raw = xml_tools::ValueOf(*Get(index));
+        if (raw.find("IDX_") == std::string_view::npos)
+            return std::string(raw);
+        return ContentLoader::ResolveBlockIndices(std::string(raw), *mNodeName, offset);
     }
 
     // The full parameter name, once known (the descriptor's own): the node of boolean messages and the base of

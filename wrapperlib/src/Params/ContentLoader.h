@@ -168,6 +168,11 @@ public:
                              bool vstList, const std::string& hostName, const BlockContext* block,
                              const std::string& mainProcessorInstance, bool allowAssignableInternal,
                              bool midiAssignableByDefault);
+    // The same into a descriptor as a default ParamDescriptor() leaves it (no reset).
+    static void ReadFreshParamTag(ParamDescriptor& descriptor, const xml_tools::Node& element, Constants& constants,
+                                  bool vstList, const std::string& hostName, const BlockContext* block,
+                                  const std::string& mainProcessorInstance, bool allowAssignableInternal,
+                                  bool midiAssignableByDefault);
     // The built-in "VST_ProgramChange_<n>" parameter with 128 items owned by list.
     static void MakeProgramChangeDescriptor(ParamDescriptor& descriptor, InstrumentParamDesc& list, int n);
     // Each "IDX_<block>" of text replaced by that block's index in fullName, plus offset.

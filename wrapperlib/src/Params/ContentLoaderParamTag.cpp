@@ -13,10 +13,11 @@
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <stdexcept>
-#include <unordered_map>
+#include <string_view>
 
 namespace WrapperLib
 {
@@ -200,14 +201,52 @@ constexpr std::array<const char*, kAttributeCount> kAttributeNames = {
     "host_automation",
 };
 
-const std::unordered_map<std::string_view, int>& AttributeTable()
+// The attribute names in a small chained hash table on their first and last characters and length: a name read is
+// compared with the one or two that share its slot.
+class AttributeTable
 {
-    static const std::unordered_map<std::string_view, int> table = [] {
-        std::unordered_map<std::string_view, int> built;
-        for (int i = 0; i < kAttributeCount; ++i)
-            built.emplace(kAttributeNames[static_cast<size_t>(i)], i);
-        return built;
-    }();
+public:
+    AttributeTable()
+    {
+        static_assert(kAttributeCount < 128, "indexes fit the chains");
+        mHead.fill(-1);
+        for (int i = kAttributeCount - 1; i >= 0; --i)
+        {
+            const auto index = static_cast<size_t>(i);
+            mNames[index] = kAttributeNames[index];
+            const size_t slot = Slot(mNames[index]);
+            mNext[index] = mHead[slot];
+            mHead[slot] = static_cast<int8_t>(i);
+        }
+    }
+
+    // The attribute's index, or -1 for a name the element does not know.
+    int Find(std::string_view name) const
+    {
+        if (name.empty())
+            return -1;
+        for (int i = mHead[Slot(name)]; i >= 0; i = mNext[static_cast<size_t>(i)])
+            if (name == mNames[static_cast<size_t>(i)])
+                return i;
+        return -1;
+    }
+
+private:
+    static size_t Slot(std::string_view name)
+    {
+        return (static_cast<unsigned char>(name.front()) * 31u + static_cast<unsigned char>(name.back()) * 7u +
+                name.size()) &
+               0xFFu;
+    }
+
+    std::array<std::string_view, kAttributeCount> mNames {};
+    std::array<int8_t, 256> mHead {};
+    std::array<int8_t, kAttributeCount> mNext {};
+};
+
+const AttributeTable& Attributes()
+{
+    static const AttributeTable table;
     return table;
 }
 
@@ -216,19 +255,18 @@ std::string Name(int index)
     return kAttributeNames[static_cast<size_t>(index)];
 }
 
+const std::string kNoName;
+
 // The remembered attributes of one element and the conversions the steps use.
 class ParamAttributes
 {
 public:
     ParamAttributes(const Node& element, ContentLoader::Constants& constants) : mConstants(constants)
     {
-        const auto& table = AttributeTable();
+        const AttributeTable& table = Attributes();
         for (const Attribute* a = element.first_attribute(); a; a = a->next_attribute())
-        {
-            auto found = table.find(xml_tools::NameOf(*a));
-            if (found != table.end())
-                mAttributes[static_cast<size_t>(found->second)] = a;
-        }
+            if (const int index = table.Find(xml_tools::NameOf(*a)); index >= 0)
+                mAttributes[static_cast<size_t>(index)] = a;
     }
 
     const Attribute* Get(int index) const { return mAttributes[static_cast<size_t>(index)]; }
@@ -240,10 +278,10 @@ public:
             THROW_CEXCEPTION("Attribute (" + Name(index) + ") required not defined");
         return Raw(index);
     }
-    bool Bool(int index) const { return xml_tools::AttributeToBool(Get(index), mNodeName); }
+    bool Bool(int index) const { return xml_tools::AttributeToBool(Get(index), *mNodeName); }
     bool ConstantBool(int index) const
     {
-        return xml_tools::AttributeToBool(Get(index), mNodeName, mConstants.mNumericConstants);
+        return xml_tools::AttributeToBool(Get(index), *mNodeName, mConstants.mNumericConstants);
     }
     double Expression(int index) const { return Expression(Raw(index)); }
     double Expression(const std::string& text) const
@@ -253,11 +291,16 @@ public:
     float Float(int index) const { return static_cast<float>(std::atof(Raw(index).c_str())); }
     std::string BlockIndexed(int index, int offset = 0) const
     {
-        return ContentLoader::ResolveBlockIndices(Raw(index), mNodeName, offset);
+        // Most texts name no block index: they are copied once.
+        const std::string_view raw = xml_tools::ValueOf(*Get(index));
+        if (raw.find("IDX_") == std::string_view::npos)
+            return std::string(raw);
+        return ContentLoader::ResolveBlockIndices(std::string(raw), *mNodeName, offset);
     }
 
-    // The full parameter name, once known: the node of boolean messages and the base of block indexes.
-    std::string mNodeName;
+    // The full parameter name, once known (the descriptor's own): the node of boolean messages and the base of
+    // block indexes.
+    const std::string* mNodeName = &kNoName;
 
 private:
     ContentLoader::Constants& mConstants;
@@ -446,12 +489,12 @@ void ReadNames(ParamAttributes& attributes, const BlockContext& context, ParamDe
 {
     const std::string rawName = attributes.Required(kName);
     d.mName = JoinPrefix(context.mNamePrefix, rawName, context.mSeparator);
-    attributes.mNodeName = d.mName;
+    attributes.mNodeName = &d.mName;
 
     std::string displayName = attributes.Has(kDisplayName) ? attributes.BlockIndexed(kDisplayName) : rawName;
     if (!context.mDisplayNamePrefix.empty())
         displayName = displayName.empty() ? context.mDisplayNamePrefix : context.mDisplayNamePrefix + " " + displayName;
-    d.mDisplayName = displayName;
+    d.mDisplayName = std::move(displayName);
     if (attributes.Has(kShortDisplayName))
         d.mShortDisplayName = attributes.BlockIndexed(kShortDisplayName);
     if (attributes.Has(kParentGroupName))
@@ -677,8 +720,11 @@ void ReadVstFlags(const ParamAttributes& attributes, bool vstList, const std::st
 
     if (attributes.Has(kUnit))
     {
-        const std::string unit = attributes.Raw(kUnit);
-        d.mUnit = unit == "noUnit" ? std::string() : unit;
+        const std::string_view unit = xml_tools::ValueOf(*attributes.Get(kUnit));
+        if (unit == "noUnit")
+            d.mUnit.clear();
+        else
+            d.mUnit.assign(unit);
     }
 }
 
@@ -735,8 +781,10 @@ void ReadSaveLoadOptions(const ParamAttributes& attributes, ParamDescriptor& d)
 {
     const std::string& name = d.mName;
     const bool ignoredOnLoad = (d.mFlags & ParamFlags::IgnoreOnLoad) != 0;
-    const std::string loadConflict = name + ": Can't have " + Name(kOptimizeLoad) + " and " + Name(kIgnoreOnLoad) +
-                                     " on a parameter.";
+    // Worded only when it is thrown.
+    const auto loadConflict = [&name] {
+        return name + ": Can't have " + Name(kOptimizeLoad) + " and " + Name(kIgnoreOnLoad) + " on a parameter.";
+    };
     if (attributes.Has(kOptimizeSaveLoad))
     {
         if (attributes.Has(kOptimizeSave))
@@ -746,7 +794,7 @@ void ReadSaveLoadOptions(const ParamAttributes& attributes, ParamDescriptor& d)
             THROW_CEXCEPTION(name + ": Can't have " + Name(kOptimizeLoad) + " if " + Name(kOptimizeSaveLoad) +
                              " is present.");
         if (ignoredOnLoad)
-            THROW_CEXCEPTION(loadConflict);
+            THROW_CEXCEPTION(loadConflict());
         SetBit(d.mFlags, ParamFlags::OptimizeSave | ParamFlags::OptimizeLoad, attributes.Bool(kOptimizeSaveLoad));
     }
     else
@@ -756,7 +804,7 @@ void ReadSaveLoadOptions(const ParamAttributes& attributes, ParamDescriptor& d)
         if (attributes.Has(kOptimizeLoad))
         {
             if (ignoredOnLoad)
-                THROW_CEXCEPTION(loadConflict);
+                THROW_CEXCEPTION(loadConflict());
             SetBit(d.mFlags, ParamFlags::OptimizeLoad, attributes.Bool(kOptimizeLoad));
         }
     }
@@ -840,8 +888,16 @@ void ContentLoader::ReadParamTag(ParamDescriptor& descriptor, const Node& elemen
                                  const std::string& mainProcessorInstance, bool allowAssignableInternal,
                                  bool midiAssignableByDefault)
 {
-    ParamDescriptor& d = descriptor;
-    d = ParamDescriptor();
+    descriptor = ParamDescriptor();
+    ReadFreshParamTag(descriptor, element, constants, vstList, hostName, block, mainProcessorInstance,
+                      allowAssignableInternal, midiAssignableByDefault);
+}
+
+void ContentLoader::ReadFreshParamTag(ParamDescriptor& d, const Node& element, Constants& constants, bool vstList,
+                                      const std::string& hostName, const BlockContext* block,
+                                      const std::string& mainProcessorInstance, bool allowAssignableInternal,
+                                      bool midiAssignableByDefault)
+{
     const BlockContext& context = block ? *block : BlockContext::Top();
     ParamAttributes attributes(element, constants);
 
@@ -931,8 +987,9 @@ void ContentLoader::InstallParamElementReaders(ElementReaders& readers)
     readers.readParam = [](ContentLoader& loader, const Node& element, Constants& constants,
                            ParametersParsingHelper& helper, const BlockContext* block) {
         ParamDescriptor descriptor;
-        ReadParamTag(descriptor, element, constants, helper.mVstList, loader.GetHostName(), block,
-                     helper.mMainProcessorInstance, helper.mAllowAssignableInternal, helper.mMidiAssignableByDefault);
+        ReadFreshParamTag(descriptor, element, constants, helper.mVstList, loader.GetHostName(), block,
+                          helper.mMainProcessorInstance, helper.mAllowAssignableInternal,
+                          helper.mMidiAssignableByDefault);
         if (descriptor.mName == "PluginEnabled")
             CLOG("description", LogLevel::Warning,
                  "Deprecated mandatory parameter PluginEnabled found in xml parameters file, consider removing it.");

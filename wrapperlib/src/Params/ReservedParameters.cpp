@@ -214,7 +214,9 @@ void AppendMidiCcHelpers(Helper& helper)
     for (uint32_t channel = 1; channel <= kHelperChannels; ++channel)
         for (uint32_t controller = 0; controller < kHelperControllers; ++controller)
         {
-            d.mName = "MIDI CC helper " + std::to_string(controller) + " [" + std::to_string(channel) + "]";
+            // Written into the names' own storage, which the helpers before this one have grown.
+            d.mName.assign("MIDI CC helper ").append(std::to_string(controller)).append(" [");
+            d.mName.append(std::to_string(channel)).append("]");
             d.mDisplayName = d.mName;
             helper.InsertDescriptorCopy(d);
         }

@@ -16,7 +16,9 @@
 #include <functional>
 #include <iterator>
 #include <mutex>
+#include <string_view>
 #include <unordered_map>
+#include <vector>
 
 namespace WrapperLib
 {
@@ -126,8 +128,10 @@ public:
     // The shared value equal to this one, or this one made shared.
     std::shared_ptr<const T> Share(const T& value)
     {
+        // The content is hashed once: the lookup, the entry and its removal keep the hash with the value.
+        const Key key {&value, Hash {}(&value)};
         std::lock_guard<std::mutex> lock(mMutex);
-        if (auto found = mEntries.find(&value); found != mEntries.end())
+        if (auto found = mEntries.find(key); found != mEntries.end())
         {
             if (auto holder = found->second.lock())
                 return holder;
@@ -135,39 +139,60 @@ public:
             mEntries.erase(found);
         }
         // One allocation holds the value and its count.
-        const auto holder = std::make_shared<const Holder>(value, this->shared_from_this());
+        const auto holder = std::make_shared<const Holder>(value, key.mHash, this->shared_from_this());
         const T* owned = &holder->mValue;
         std::shared_ptr<const T> shared(holder, owned);
-        mEntries.emplace(owned, shared);
+        mEntries.emplace(Key {owned, key.mHash}, shared);
         return shared;
     }
 
 private:
+    struct Key
+    {
+        const T* mValue;
+        size_t mHash;
+    };
+    struct KeyHash
+    {
+        size_t operator()(const Key& key) const { return key.mHash; }
+    };
+    struct KeyEqual
+    {
+        bool operator()(const Key& a, const Key& b) const { return a.mHash == b.mHash && Equal {}(a.mValue, b.mValue); }
+    };
+
     // A shared value with its table; it leaves the table with its last holder.
     struct Holder
     {
-        Holder(const T& value, std::shared_ptr<ContentTable> table) : mValue(value), mTable(std::move(table)) {}
+        Holder(const T& value, size_t hash, std::shared_ptr<ContentTable> table)
+            : mValue(value), mHash(hash), mTable(std::move(table))
+        {
+        }
         Holder(const Holder&) = delete;
         Holder& operator=(const Holder&) = delete;
         ~Holder()
         {
             // An equal value may have replaced the entry while the last holder was going.
             std::lock_guard<std::mutex> guard(mTable->mMutex);
-            if (auto entry = mTable->mEntries.find(&mValue); entry != mTable->mEntries.end() && entry->first == &mValue)
+            if (auto entry = mTable->mEntries.find(Key {&mValue, mHash});
+                entry != mTable->mEntries.end() && entry->first.mValue == &mValue)
                 mTable->mEntries.erase(entry);
         }
 
         const T mValue;
+        const size_t mHash;
         const std::shared_ptr<ContentTable> mTable;
     };
 
     std::mutex mMutex;
-    std::unordered_map<const T*, std::weak_ptr<const T>, Hash, Equal> mEntries;
+    std::unordered_map<Key, std::weak_ptr<const T>, KeyHash, KeyEqual> mEntries;
 };
+
+using HostInfoTable = ContentTable<Vst::ParameterInfo, InfoHash, InfoEqual>;
 
 std::shared_ptr<const Vst::ParameterInfo> SharedHostInfo(const Vst::ParameterInfo& facts)
 {
-    return ContentTable<Vst::ParameterInfo, InfoHash, InfoEqual>::Current()->Share(facts);
+    return HostInfoTable::Current()->Share(facts);
 }
 
 std::shared_ptr<const MappingTools::PotardMapper> SharedMapping(const MappingTools::PotardMapper& mapping)
@@ -187,9 +212,11 @@ std::string HostUnitText(const std::string& unit)
 
 namespace
 {
-// The facts a host reads of a parameter with these values, shared.
+// The facts a host reads of a parameter with these values, shared through the table given (the process's when
+// none is).
 std::shared_ptr<const Vst::ParameterInfo> HostInfoFor(const std::string& name, const std::string& unit,
-                                                      float defaultValue, int32_t hostFlags, size_t itemCount)
+                                                      float defaultValue, int32_t hostFlags, size_t itemCount,
+                                                      HostInfoTable* table = nullptr)
 {
     Vst::ParameterInfo facts {};
     CopyUtf16(name, facts.title);
@@ -198,7 +225,7 @@ std::shared_ptr<const Vst::ParameterInfo> HostInfoFor(const std::string& name, c
     facts.defaultNormalizedValue = defaultValue;
     facts.flags = hostFlags;
     CopyUtf16(HostUnitText(unit), facts.units);
-    return SharedHostInfo(facts);
+    return table != nullptr ? table->Share(facts) : SharedHostInfo(facts);
 }
 } // namespace
 
@@ -212,21 +239,31 @@ bool ParamFacts::Matches(const std::string& name, const std::string& unit, float
 
 void ShareParamFacts(InstrumentParamDesc& description)
 {
+    // One block holds every descriptor's facts; each descriptor keeps the block through its own.
+    const auto all = std::make_shared<std::vector<ParamFacts>>(description.mVstParamDescriptors.size() +
+                                                               description.mInternalParamDescriptors.size());
+    // A few units serve many descriptors: each is looked up in the process's texts once.
+    std::unordered_map<std::string_view, SharedText> units;
+    const std::shared_ptr<HostInfoTable> hostInfos = HostInfoTable::Current();
+    size_t next = 0;
     for (const bool host : {true, false})
         for (ParamDescriptor& d : host ? description.mVstParamDescriptors : description.mInternalParamDescriptors)
         {
-            auto facts = std::make_shared<ParamFacts>();
-            facts->mName = SharedText(d.mDisplayName);
-            facts->mUnit = SharedText(d.mUnit);
-            facts->mDefault = d.mDefaultValue.IsFloat() ? d.mDefaultValue.GetFloat() : 0.0f;
-            facts->mItemCount = d.GetItemList().Size();
+            ParamFacts& facts = (*all)[next++];
+            facts.mName = SharedText(d.mDisplayName);
+            auto [unit, added] = units.try_emplace(d.mUnit);
+            if (added)
+                unit->second = SharedText(d.mUnit);
+            facts.mUnit = unit->second;
+            facts.mDefault = d.mDefaultValue.IsFloat() ? d.mDefaultValue.GetFloat() : 0.0f;
+            facts.mItemCount = d.GetItemList().Size();
             if (host)
             {
-                facts->mHostFlags = static_cast<int32_t>(d.HostVstFlags());
-                facts->mHostInfo = HostInfoFor(d.mDisplayName, d.mUnit, facts->mDefault, facts->mHostFlags,
-                                               facts->mItemCount);
+                facts.mHostFlags = static_cast<int32_t>(d.HostVstFlags());
+                facts.mHostInfo = HostInfoFor(d.mDisplayName, d.mUnit, facts.mDefault, facts.mHostFlags,
+                                              facts.mItemCount, hostInfos.get());
             }
-            d.mSharedFacts = std::move(facts);
+            d.mSharedFacts = std::shared_ptr<const ParamFacts>(all, &facts);
         }
 }
 

@@ -75,7 +75,7 @@ void FreePianoRollPaint1024Notes(benchmark::State& state)
         JuceVelmoraLib::FreeNote& note = notes[notes.count++];
         note.start = static_cast<float>(i) * 31.0f / 1024.0f;
         note.length = 0.25f + static_cast<float>(i % 5) * 0.1f;
-        note.pitch = note.unsnappedPitch = static_cast<std::uint8_t>(24 + (i * 7) % 80);
+        note.pitch = note.basePitch = static_cast<std::uint8_t>(24 + (i * 7) % 80);
         note.velocity = static_cast<std::uint8_t>(1 + i % 127);
         note.flags = i % 3 == 0 ? JuceVelmoraLib::FreeNote::kSelected : 0;
     }

@@ -483,13 +483,13 @@ TEST_F(PresetBrowserLoadingTest, TypeButtonsFilterOneTypeToggleAndLoadTheFirstMa
 TEST_F(PresetBrowserLoadingTest, EntriesAreFoundByTheirExactPath)
 {
     auto& rows = Leads(3);
-    EXPECT_TRUE(mController->SelectRowByPath(rows[2].mFilePath));
+    EXPECT_TRUE(mController->SelectPresetByPath(rows[2].mFilePath));
     EXPECT_EQ(Model().GetCurrentIndex(), 2);
     EXPECT_EQ(mBrowser.selectedRow.back(), 2);
     std::string upper = rows[2].mFilePath;
     for (char& c : upper)
         c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    EXPECT_FALSE(mController->SelectRowByPath(upper));
+    EXPECT_FALSE(mController->SelectPresetByPath(upper));
     EXPECT_EQ(Model().GetCurrentIndex(), -1);
     EXPECT_EQ(mBrowser.selectedRow.back(), -1);
 

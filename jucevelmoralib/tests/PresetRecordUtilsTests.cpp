@@ -42,8 +42,8 @@ TEST(PresetRecordUtils, PathsJsonReservedKeysAndStreams)
     PresetData record;
     record.mId = id;
     record.mStringValues = {{"__STATE__RESERVED__LIKED", "1"}, {"x__STATE__RESERVED__y", "2"}, {"Keep", "3"}};
-    EXPECT_TRUE(record.RemoveReservedStateValues());
-    EXPECT_FALSE(record.RemoveReservedStateValues());
+    EXPECT_TRUE(record.RemoveReservedStateKeys());
+    EXPECT_FALSE(record.RemoveReservedStateKeys());
     EXPECT_EQ(record.mStringValues.size(), 1u);
 
     std::stringstream stream;

@@ -215,7 +215,7 @@ public:
     std::filesystem::path FactoryPresetsFolder() const override { return sFactoryFolder; }
     static inline std::filesystem::path sFactoryFolder;
     using BaseController::mHostCode;
-    using BaseController::mInputMidiChannel;
+    using BaseController::mMidiChannelIndex;
 };
 
 class MidiMappingTest : public ::testing::Test
@@ -304,7 +304,7 @@ TEST_F(MidiMappingTest, MappingQueryAnswersInstrumentTablesThenProxies)
         }
     }
     // A global input channel other than the asked one answers nothing.
-    mController->mInputMidiChannel = 3;
+    mController->mMidiChannelIndex = 3;
     Vst::ParamID id = 0;
     EXPECT_EQ(mController->MidiMapping().getMidiControllerAssignment(0, 0, 7, id), kResultFalse);
     EXPECT_EQ(mController->MidiMapping().getMidiControllerAssignment(0, 2, 7, id), kResultOk);
@@ -451,7 +451,7 @@ TEST_F(MidiMappingTest, ProgramChangeSelectsAPresetOnTheAcceptedChannel)
     EXPECT_EQ(mPresets.mEvents, std::vector<std::string>(2, "Preset/CC Program Change"));
 
     // Another channel than the global input channel is an ordinary parameter edit.
-    mController->mInputMidiChannel = 2;
+    mController->mMidiChannelIndex = 2;
     EXPECT_EQ(mController->setParamNormalized(first + 3, 0.25), kResultOk);
     EXPECT_EQ(mBrowser.mPresets.size(), 1u);
     EXPECT_FLOAT_EQ(mController->GetParamFloatValue(first + 3), 0.25f);
@@ -875,11 +875,11 @@ TEST_F(MidiMappingTest, DefaultPresetMessageCarriesItsValue)
 {
     testkit::LogCapture log("preset debug\n");
     BaseControllerMessageListener* listener = mController->GetMessageListener();
-    listener->Post(BaseControllerMessageListener::kLoadMonoStereoDefaultPreset, 0, -1, ParamValue(0.7f));
+    listener->Post(BaseControllerMessageListener::eLoadMonoStereoDefaultPreset, 0, -1, ParamValue(0.7f));
     ctltest::PumpMessages();
     EXPECT_TRUE(log.Contains("Unknown value sent to message eLoadMonoStereoDefaultPreset"));
     log.Clear();
-    listener->Post(BaseControllerMessageListener::kLoadMonoStereoDefaultPreset, 0, -1, ParamValue(1.0f));
+    listener->Post(BaseControllerMessageListener::eLoadMonoStereoDefaultPreset, 0, -1, ParamValue(1.0f));
     ctltest::PumpMessages();
     EXPECT_FALSE(log.Contains("Unknown value sent to message eLoadMonoStereoDefaultPreset"));
 }

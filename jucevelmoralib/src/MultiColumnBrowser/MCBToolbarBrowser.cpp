@@ -269,7 +269,7 @@ void MCBToolbarBrowser::SelectItem(MCBTreeNode* node, bool isPreSelection)
                 controller.ClearCurrentFilterCategory();
                 controller.SetBrowsingMode(0, false);
                 controller.ClearFilters(true);
-                controller.SelectRowByPath(path);
+                controller.SelectPresetByPath(path);
             }
             rebuildFilter = true;
         }

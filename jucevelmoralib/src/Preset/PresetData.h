@@ -152,7 +152,7 @@ public:
 
     // ---- Record utilities. ----
     bool IsDifferent(const PresetData& other) const;
-    bool RemoveReservedStateValues();
+    bool RemoveReservedStateKeys();
     void SaveToStream(std::ostream& stream);
     // Throws on any archive error; the record is unchanged then.
     void LoadFromStream(std::istream& stream);
@@ -183,7 +183,7 @@ public:
     bool ReplaceTonariumSlotWithPluginSingle(const PresetData& source, unsigned slot);
     bool RemoveSlot(unsigned slot);
     bool ConvertPresetChildXToChildY(int x, int y);
-    bool RemoveParameters(const std::vector<std::string>& params, const std::vector<std::string>& strings);
+    bool RemoveKeys(const std::vector<std::string>& params, const std::vector<std::string>& strings);
     bool RemoveMacrosParameters(unsigned slot, std::optional<unsigned> index = std::nullopt);
     bool SetDefaultMacroNames(std::optional<unsigned> index = std::nullopt);
     bool ReformatMacroNames();

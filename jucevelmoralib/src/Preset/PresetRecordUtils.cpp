@@ -95,7 +95,7 @@ bool PresetData::IsDifferent(const PresetData& other) const
     return mChildrenOfChildren != other.mChildrenOfChildren;
 }
 
-bool PresetData::RemoveReservedStateValues()
+bool PresetData::RemoveReservedStateKeys()
 {
     bool erased = false;
     for (auto it = mStringValues.begin(); it != mStringValues.end();)

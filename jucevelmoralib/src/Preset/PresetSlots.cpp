@@ -483,7 +483,7 @@ PresetData::PresetData(const PresetDataId& id, const PresetData& source, unsigne
     mId.mRuntimeFlag3 = false;
 }
 
-bool PresetData::RemoveParameters(const std::vector<std::string>& params, const std::vector<std::string>& strings)
+bool PresetData::RemoveKeys(const std::vector<std::string>& params, const std::vector<std::string>& strings)
 {
     bool erased = false;
     for (const std::string& name : params)
@@ -530,7 +530,7 @@ bool PresetData::RemoveMacrosParameters(unsigned slot, std::optional<unsigned> i
             strings.push_back(p + kHwMapped + std::to_string(k));
             strings.push_back(p + "__Mapped__" + std::to_string(k));
         }
-    return RemoveParameters(params, strings);
+    return RemoveKeys(params, strings);
 }
 
 bool PresetData::SetDefaultMacroNames(std::optional<unsigned> index)

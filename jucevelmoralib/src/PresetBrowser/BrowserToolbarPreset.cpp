@@ -71,12 +71,12 @@ std::string WithTrailingSlash(std::string folder)
 } // namespace
 
 BrowserToolbarPreset::BrowserToolbarPreset(const std::string& name, IPresetManager* manager, bool isStandalone,
-                                           int hostFamily, int partIndex)
+                                           int hostKind, int partIndex)
     : SmartComponent(name), ISmartComponentListener(name + "_Listener"), mPresetManager(manager),
       mVersionTooNewMessage("This preset can't be opened in this version of " +
                             InstrumentCatalog::ProductDisplayName() + ".\nPlease update to the latest version."),
       mPartIndex(partIndex), mFileDialogFolder(juce::File::getSpecialLocation(juce::File::userDocumentsDirectory)),
-      mIsStandalone(isStandalone), mPresetPopupMenu(manager, 2, true), mHostFamily(hostFamily)
+      mIsStandalone(isStandalone), mPresetPopupMenu(manager, 2, true), mHostKind(hostKind)
 {
     RegisterSignal<void(int32_t)>("CustomItemClicked", &mCustomItemClicked);
     RegisterSignal<void()>("LoadAnyPreset", &mLoadAnyPreset);
@@ -380,7 +380,7 @@ int BrowserToolbarPreset::ShowSteppedPreset()
         mPresetNameButton->repaint();
     }
     stopTimer(kLoadTimer);
-    startTimer(kLoadTimer, std::max(mPresetLoadDelayMs, 0));
+    startTimer(kLoadTimer, std::max(mPresetLoadDelay, 0));
     return 0;
 }
 

@@ -130,7 +130,7 @@ PresetBrowserResultList* PresetBrowserResultList::Create(const rapidxml::xml_nod
     list->mFavoriteX = XMLUtils::GetOptionalAttributeWithMax<int>("favorite-x", element, predefined, -1, 2147483647);
     list->repaint();
     list->mUsingPlaylists = context.IsUsingPlaylists();
-    list->mFeaturedOffset = static_cast<float>(XMLUtils::GetOptionalAttributeWithMax<int>(
+    list->mFeaturedIconMiddleOffsetX = static_cast<float>(XMLUtils::GetOptionalAttributeWithMax<int>(
         "featured-icon-middle-offset-x", element, predefined, 40, 2147483647));
     return list.release();
 }
@@ -736,7 +736,8 @@ juce::Rectangle<float> PresetsResultList::FeaturedSquare(std::int32_t row) const
     const float h = static_cast<float>(RowHeight());
     const float padX = static_cast<float>(static_cast<int>(static_cast<float>(getWidth()) * mPaddingX));
     const float nameWidth = mColumns.empty() ? 0.0f : static_cast<float>(mColumns[0].mWidth);
-    return {padX + nameWidth - h / 2.0f - mFeaturedOffset * GetScaleFactor(), static_cast<float>(row) * h, h, h};
+    return {padX + nameWidth - h / 2.0f - mFeaturedIconMiddleOffsetX * GetScaleFactor(), static_cast<float>(row) * h, h,
+            h};
 }
 
 void PresetsResultList::PaintComponent(juce::Graphics& g)
@@ -1143,8 +1144,8 @@ PresetBrowser::~PresetBrowser()
     DisconnectAll();
     if (mResultList != nullptr)
         mResultList->RemoveListener(static_cast<ResultList::IListener*>(this));
-    if (mHeader != nullptr)
-        mHeader->RemoveListener(static_cast<ResultListHeader::IListener*>(this));
+    if (mResultListHeader != nullptr)
+        mResultListHeader->RemoveListener(static_cast<ResultListHeader::IListener*>(this));
     // Only the bound browser lets the controller go: another GUI's browser may be bound by now.
     if (mBound && mController != nullptr && mController->GetBrowserView() == static_cast<IPresetBrowserView*>(this))
         mController->ClearBrowserComponent();
@@ -1207,9 +1208,9 @@ bool PresetBrowser::CreateSlot(const std::string& name)
         RegisterSlot<void()>(name, [this] {
             const SafePointer<PresetBrowser> self(this);
             CloseAllPanels();
-            if (self == nullptr || IsOn(mHomeTab))
+            if (self == nullptr || IsOn(mHomePageButton))
                 return;
-            mController->SetBrowsingMode(0, IsOn(mSoundBanksTab));
+            mController->SetBrowsingMode(0, IsOn(mSoundBanksButton));
         });
     else if (name == "ToggleUserMode")
         RegisterSlot<void(int32_t)>(name, [this](int32_t value) { ToggleUserMode(value != 0); });
@@ -1237,7 +1238,7 @@ bool PresetBrowser::CreateSlot(const std::string& name)
         });
     else if (name == "FocusSearchBar")
         RegisterSlot<void(int32_t)>(name, [this](int32_t value) {
-            if (!mSkipNextSearchBarFocus && !IsOn(mHomeTab))
+            if (!mSkipNextSearchBarFocus && !IsOn(mHomePageButton))
                 FocusSearchBar(value != 0);
             else
                 mSkipNextSearchBarFocus = false;
@@ -1315,18 +1316,18 @@ void PresetBrowser::Bind()
     if (mResultList == nullptr)
         throw std::runtime_error("Failed to load mandatory component PRL Body");
     mResultList->AddListener(static_cast<ResultList::IListener*>(this));
-    mHeader = Child<PresetBrowserResultListHeader>("PRL Header");
-    if (mHeader != nullptr)
-        mHeader->AddListener(static_cast<ResultListHeader::IListener*>(this));
+    mResultListHeader = Child<PresetBrowserResultListHeader>("PRL Header");
+    if (mResultListHeader != nullptr)
+        mResultListHeader->AddListener(static_cast<ResultListHeader::IListener*>(this));
     mSearchBar = Child<SmartSearchBarPresetBrowser>("searchbar");
     if (mSearchBar != nullptr)
         mSearchBar->SetController(mController);
-    mLikedTab = Child<ButtonBase>("Liked Sounds Button");
-    if (mLikedTab != nullptr)
-        mLikedTab->SetAccessibilityTexts("Liked presets", "Opens the liked presets tab", "", false);
-    mAllSoundsTab = Child<ButtonBase>("All Sounds Button");
-    mSoundBanksTab = Child<ButtonBase>("Browser Sound Banks Button");
-    mHomeTab = Child<ButtonBase>("Home Page Button");
+    mLikedSoundsButton = Child<ButtonBase>("Liked Sounds Button");
+    if (mLikedSoundsButton != nullptr)
+        mLikedSoundsButton->SetAccessibilityTexts("Liked presets", "Opens the liked presets tab", "", false);
+    mAllSoundsButton = Child<ButtonBase>("All Sounds Button");
+    mSoundBanksButton = Child<ButtonBase>("Browser Sound Banks Button");
+    mHomePageButton = Child<ButtonBase>("Home Page Button");
     mHomePanel = FindChild("Home Panel", true);
     mUserFilterButton = Child<ButtonBase>("User Filter Button");
     mCurrentTagTitle = FindChild("Browse Panel Title Current Tag", true);
@@ -1342,8 +1343,8 @@ void PresetBrowser::Bind()
             mFilterButtons.push_back(found);
     mController->setBrowserComponent(this);
     mBound = true;
-    if (mHeader != nullptr)
-        mController->RestoreResultListHeader(*mHeader);
+    if (mResultListHeader != nullptr)
+        mController->RestoreResultListHeader(*mResultListHeader);
     mController->SetBrowserOpen(true);
     ShowResultRows();
     SyncResultListToCurrentPreset();
@@ -1442,8 +1443,8 @@ void PresetBrowser::SyncResultListToCurrentPreset()
 
 void PresetBrowser::ShowResultCount(int selected)
 {
-    if (mHeader != nullptr)
-        mHeader->SetResultCount(selected, static_cast<int>(mController->GetModel().GetResultList().size()));
+    if (mResultListHeader != nullptr)
+        mResultListHeader->SetResultCount(selected, static_cast<int>(mController->GetModel().GetResultList().size()));
 }
 
 void PresetBrowser::StorePreference(const char* key, float value)
@@ -1655,18 +1656,18 @@ void PresetBrowser::OnSortChanged(int column, int alternative, bool ascending)
     sort.sortColumn = code;
     sort.sortDescending = !ascending;
     const SafePointer<PresetBrowser> self(this);
-    if (mHeader != nullptr)
+    if (mResultListHeader != nullptr)
     {
-        if (sort.featuredOrder && mHeader->GetFeaturedButton() != nullptr)
+        if (sort.featuredOrder && mResultListHeader->GetFeaturedButton() != nullptr)
         {
-            mHeader->GetFeaturedButton()->SetToggleState(false);
-            mHeader->NotifyFeatured(false, false);
+            mResultListHeader->GetFeaturedButton()->SetToggleState(false);
+            mResultListHeader->NotifyFeatured(false, false);
             if (self == nullptr)
                 return;
         }
         if (mController->IsRandomPresetMode())
         {
-            if (Button* random = mHeader->GetRandomButton())
+            if (Button* random = mResultListHeader->GetRandomButton())
                 random->SetToggleState(false);
             mController->SetRandomPresetMode(false);
         }
@@ -1697,8 +1698,8 @@ void PresetBrowser::OnFeaturedToggled(bool on, bool byUser)
             sort.sortDescending = false;
         }
         sort.featuredOrder = true;
-        if (mHeader != nullptr)
-            mHeader->ResetSort(-1);
+        if (mResultListHeader != nullptr)
+            mResultListHeader->ResetSort(-1);
         mController->RefreshPresetList(byUser, true);
         if (mResultList != nullptr)
             mResultList->ScrollToRow(0);
@@ -1746,8 +1747,8 @@ void PresetBrowser::ScrollResultListToTop()
 
 void PresetBrowser::OnSwitchedToFilterMode()
 {
-    if ((mSoundBanksTab != nullptr && mSoundBanksTab->isShowing() && IsOn(mSoundBanksTab)) ||
-        (mLikedTab != nullptr && mLikedTab->isShowing() && IsOn(mLikedTab)))
+    if ((mSoundBanksButton != nullptr && mSoundBanksButton->isShowing() && IsOn(mSoundBanksButton)) ||
+        (mLikedSoundsButton != nullptr && mLikedSoundsButton->isShowing() && IsOn(mLikedSoundsButton)))
         return;
     mSkipNextSearchBarFocus = mHomePanel != nullptr && mHomePanel->isVisible();
     EmitVoidSignal("OpenGuiPageExplore");
@@ -1755,17 +1756,17 @@ void PresetBrowser::OnSwitchedToFilterMode()
 
 bool PresetBrowser::IsAllSoundsTabActive()
 {
-    return mAllSoundsTab != nullptr && mAllSoundsTab->isShowing() && IsOn(mAllSoundsTab);
+    return mAllSoundsButton != nullptr && mAllSoundsButton->isShowing() && IsOn(mAllSoundsButton);
 }
 
 bool PresetBrowser::IsLikedSoundsTabActive()
 {
-    return mLikedTab != nullptr && mLikedTab->isShowing() && IsOn(mLikedTab);
+    return mLikedSoundsButton != nullptr && mLikedSoundsButton->isShowing() && IsOn(mLikedSoundsButton);
 }
 
 bool PresetBrowser::IsHomePanelShown() const
 {
-    return IsOn(mHomeTab) && mHomePanel != nullptr && mHomePanel->isShowing();
+    return IsOn(mHomePageButton) && mHomePanel != nullptr && mHomePanel->isShowing();
 }
 
 void PresetBrowser::OpenExplorePage()
@@ -1799,7 +1800,7 @@ juce::Component* PresetBrowser::GetCategoryView(int category)
                       "List Characteristics Genres Filter", "Grid Characteristics Genres Filter",
                       "List Characteristics Characteristics Filter", "Grid Characteristics Characteristics Filter"});
     case Artists: return first({"List Artists Filter"});
-    case LikedSounds: return mLikedTab;
+    case LikedSounds: return mLikedSoundsButton;
     default: return nullptr;
     }
 }
@@ -1866,15 +1867,15 @@ void PresetBrowser::HandleTabSwitch(int tab)
             if (button != nullptr)
                 button->setVisible(visible);
     };
-    if (mHomeTab != nullptr && tab == 0)
+    if (mHomePageButton != nullptr && tab == 0)
     {
         show(false);
         if (mSearchBar != nullptr)
             mSearchBar->setVisible(true);
         return;
     }
-    const int u = mHomeTab != nullptr ? tab - 1 : tab;
-    show(!(u == 1 && mSoundBanksTab != nullptr));
+    const int u = mHomePageButton != nullptr ? tab - 1 : tab;
+    show(!(u == 1 && mSoundBanksButton != nullptr));
 }
 
 SmartFilledController* PresetBrowser::FilterList(int list) const

@@ -141,7 +141,7 @@ public:
     std::vector<int> SelectedIndices() const;
 
     // Pixels from the right end of the name column to the centre of the featured glyph, at scale 1.
-    float mFeaturedOffset = 40.0f;
+    float mFeaturedIconMiddleOffsetX = 40.0f;
     int mDisplayMode = 2;
     int mFavoriteX = -1;
     bool mUsingPlaylists = true;
@@ -285,7 +285,7 @@ public:
     // Rows whose liked flag the user switched, with their new state; a row is stored as liked only when its
     // file was written.
     void OnRowsLiked(const std::map<int, SBrowserRow>& rows) override;
-    PresetBrowserResultListHeader* GetResultListHeader() const { return mHeader; }
+    PresetBrowserResultListHeader* GetResultListHeader() const { return mResultListHeader; }
 
     PresetBrowserResultList* GetResultList() const { return mResultList; }
     PresetBrowserController* GetController() const { return mController; }
@@ -368,11 +368,11 @@ private:
     void ClearMatchingFlags();
 
     PresetBrowserResultList* mResultList = nullptr;
-    PresetBrowserResultListHeader* mHeader = nullptr;
-    ButtonBase* mLikedTab = nullptr;
-    ButtonBase* mAllSoundsTab = nullptr;
-    ButtonBase* mSoundBanksTab = nullptr;
-    ButtonBase* mHomeTab = nullptr;
+    PresetBrowserResultListHeader* mResultListHeader = nullptr;
+    ButtonBase* mLikedSoundsButton = nullptr;
+    ButtonBase* mAllSoundsButton = nullptr;
+    ButtonBase* mSoundBanksButton = nullptr;
+    ButtonBase* mHomePageButton = nullptr;
     DeclarativeUI::SmartComponent* mHomePanel = nullptr;
     ButtonBase* mUserFilterButton = nullptr;
     DeclarativeUI::SmartComponent* mClearSearchButton = nullptr;

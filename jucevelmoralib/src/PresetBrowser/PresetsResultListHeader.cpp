@@ -93,7 +93,7 @@ void PresetsResultListHeader::PlaceButtons()
     {
         const int w = mFeaturedButton->getWidth();
         const float x = padX + static_cast<float>(name.mWidth) - static_cast<float>(w) / 2.0f -
-                        static_cast<float>(mFeaturedOffset) * GetScaleFactor();
+                        static_cast<float>(mFeaturedIconMiddleOffsetX) * GetScaleFactor();
         mFeaturedButton->setTopLeftPosition(static_cast<int>(x), mFeaturedButton->getY());
     }
     if (mFavoritesButton != nullptr)
@@ -206,8 +206,8 @@ PresetBrowserResultListHeader* PresetBrowserResultListHeader::Create(const rapid
     const rapidxml::xml_node<char>* predefined = context.GetPredefinedStyleNode(element);
     header->SetColumnLayout(XMLUtils::GetOptionalBoolAttribute("display-only-two-columns", element, predefined,
                                                                header->IsTwoColumns(), context.mDoubleConstants));
-    header->mFeaturedOffset = XMLUtils::GetOptionalAttributeWithMax<int>(
-        "featured-icon-middle-offset-x", element, predefined, header->mFeaturedOffset, 2147483647);
+    header->mFeaturedIconMiddleOffsetX = XMLUtils::GetOptionalAttributeWithMax<int>(
+        "featured-icon-middle-offset-x", element, predefined, header->mFeaturedIconMiddleOffsetX, 2147483647);
     return header.release();
 }
 } // namespace JuceVelmoraLib

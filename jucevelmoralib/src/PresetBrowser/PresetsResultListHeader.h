@@ -45,7 +45,7 @@ public:
     bool IsTwoColumns() const { return mTwoColumns; }
 
     // Pixels, at scale 1, from the right end of the name column to the centre of the featured button.
-    int mFeaturedOffset = 40;
+    int mFeaturedIconMiddleOffsetX = 40;
 
 private:
     void PlaceButtons();

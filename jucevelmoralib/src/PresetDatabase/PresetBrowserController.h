@@ -512,7 +512,7 @@ public:
     bool mSuppressPresetFocus = false;
 
     void SelectFirstPreset();
-    bool SelectRowByPath(const std::string& path);
+    bool SelectPresetByPath(const std::string& path);
     void SetCurrentEntry(const PresetDataId& id, const std::string& path);
     void ClearCurrentEntry();
     void ClearCurrentRow() { ClearCurrentEntry(); }

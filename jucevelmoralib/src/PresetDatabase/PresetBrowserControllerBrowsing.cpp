@@ -503,7 +503,7 @@ void PresetBrowserController::GoUp(bool resetMode)
             // The mode alone: the row and the filters follow here.
             StoreBrowsingMode(0);
             if (mModel && !mModel->GetCurrentPath().empty())
-                SelectRowByPath(mModel->GetCurrentPath());
+                SelectPresetByPath(mModel->GetCurrentPath());
             ClearFilters(true);
             // Those who heard of the reset may have ended the browsing meanwhile.
             if (mCurrentBrowseNode == nullptr || mCurrentBrowseNode == &mBrowseRoot)

@@ -64,7 +64,7 @@ void PresetBrowserController::SetBrowsingMode(int mode, bool clearFilters)
     }
     ShowBrowsingTexts(GetBrowsingTexts());
     if (mModel && !mModel->GetCurrentPath().empty())
-        SelectRowByPath(mModel->GetCurrentPath());
+        SelectPresetByPath(mModel->GetCurrentPath());
     NotifyCurrentTagChanged();
 }
 

@@ -377,7 +377,7 @@ void PresetBrowserController::SelectFirstPreset()
     mSuppressPresetFocus = false;
 }
 
-bool PresetBrowserController::SelectRowByPath(const std::string& path)
+bool PresetBrowserController::SelectPresetByPath(const std::string& path)
 {
     if (mModel)
         for (const auto& row : mModel->GetResultList())

@@ -432,7 +432,7 @@ void SampleList::FillItems(bool protectedRows, bool defaultEntry)
     const bool soundDesign = SoundDesignModeOn();
     mStyle.glyphFont = SampleBrowserItem::BrandFont();
     if (defaultEntry)
-        AddRow(std::make_unique<SampleBrowserItem>(mDefaultEntryText, true, false, mStyle, true, soundDesign));
+        AddRow(std::make_unique<SampleBrowserItem>(mDefaultSampleText, true, false, mStyle, true, soundDesign));
     std::error_code error;
     const std::vector<std::string> paths = SampleTree::ListSampleFiles(GetCurrentFolder(), mExtensions, error);
     if (error)

@@ -171,7 +171,7 @@ public:
     void onMouseDoubleClick(DeclarativeUI::SmartComponent* component, const juce::MouseEvent& e) override;
 
     void SetOwner(Owner* owner) { mOwner = owner; }
-    void SetDefaultEntryText(const std::string& text) { mDefaultEntryText = text; }
+    void SetDefaultEntryText(const std::string& text) { mDefaultSampleText = text; }
     void SetItemHeight(float height) { mItemHeight = height; }
     void SetExtensions(std::vector<std::string> extensions) { mExtensions = std::move(extensions); }
     const std::vector<std::string>& GetExtensions() const { return mExtensions; }
@@ -180,7 +180,7 @@ private:
     void HandleKey(int code);
 
     Owner* mOwner = nullptr;
-    std::string mDefaultEntryText;
+    std::string mDefaultSampleText;
     float mItemHeight = 30.0f;
     std::vector<std::string> mExtensions {".wav"};
 };

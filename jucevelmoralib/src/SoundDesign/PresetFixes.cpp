@@ -189,10 +189,10 @@ bool SoundDesignerModeController::ApplyFix(PresetValidationIssue& issue)
                     found != preset.mParamValues.end() && found->second <= 0.5f)
                     found->second = 1.0f;
         return true;
-    case 15: preset.RemoveReservedStateValues(); return true;
+    case 15: preset.RemoveReservedStateKeys(); return true;
     case 16:
-        preset.RemoveParameters(
-            {"HardwareMappingChanged", "_Slot1_HardwareMappingChanged", "_Slot2_HardwareMappingChanged"}, {});
+        preset.RemoveKeys({"HardwareMappingChanged", "_Slot1_HardwareMappingChanged", "_Slot2_HardwareMappingChanged"},
+                          {});
         return true;
     case 18:
     {

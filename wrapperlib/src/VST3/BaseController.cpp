@@ -655,16 +655,17 @@ bool BaseController::StartAfterBuses(int32_t instrumentId)
     CreateOutputHWManager();
 
     bool defaultApplied = false;
-    if (mDefaultPreset != nullptr && !mDefaultPreset->mId.mName.empty() && !mDefaultPreset->mId.mPackName.empty())
+    if (mDefaultPresetData != nullptr && !mDefaultPresetData->mId.mName.empty() &&
+        !mDefaultPresetData->mId.mPackName.empty())
     {
         // A copy of the shared record, which the current preset takes over.
-        JuceVelmoraLib::PresetData record = *mDefaultPreset;
+        JuceVelmoraLib::PresetData record = *mDefaultPresetData;
         mDefaultPresetApplied = ApplyRecord(record, true, true);
         defaultApplied = mDefaultPresetApplied;
     }
     // Nothing reads the start-up record again: a later default-preset message reads its bank's file anew
     // (through the shared reading, which hands out the record another instance still holds).
-    mDefaultPreset.reset();
+    mDefaultPresetData.reset();
     // Without a default preset, or when it could not be applied, the engine still gets every value.
     if (!defaultApplied)
     {
@@ -719,7 +720,7 @@ bool BaseController::StartAfterBuses(int32_t instrumentId)
     if (mSetStateBeforeInit)
     {
         mSetStateBeforeInit = false;
-        PostControllerMessage(BaseControllerMessageListener::kApplyStoredState, 2, 0.0f);
+        PostControllerMessage(BaseControllerMessageListener::eApplyStoredState, 2, 0.0f);
     }
     return true;
 }
@@ -831,7 +832,7 @@ tresult PLUGIN_API BaseController::terminate()
         ClearUnitsAndProgramLists();
         result = SingleComponentEffect::terminate();
         mRegistry.HostParameters().Clear();
-        mDefaultPreset.reset();
+        mDefaultPresetData.reset();
         mIsInitialized = false;
     }
     catch (const std::exception& error)

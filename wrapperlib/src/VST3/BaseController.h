@@ -765,7 +765,7 @@ protected:
     int32_t mStartInstrumentId = 0;
 
     // The start-up preset as read from its file, shared with every controller that read the same file.
-    std::shared_ptr<const JuceVelmoraLib::PresetData> mDefaultPreset;
+    std::shared_ptr<const JuceVelmoraLib::PresetData> mDefaultPresetData;
     // The last state received; its values go to the apply step, its identity stays.
     JuceVelmoraLib::PresetData mStateData;
     bool mStateDataPending = false;
@@ -905,7 +905,7 @@ protected:
     std::recursive_mutex mStateMutex;
 
     // Edits.
-    int32_t mInputMidiChannel = 0;
+    int32_t mMidiChannelIndex = 0;
     FactoryPrograms mFactoryPrograms;
     // The latest program change made off the message thread: its id above, its value's bits below; -1: none.
     std::atomic<int64_t> mPendingProgramChange {-1};
@@ -952,7 +952,7 @@ protected:
     // Its queries and references are the controller's own.
     ControllerMidiMappingFace mMidiMappingFace {static_cast<Steinberg::Vst::IEditController&>(*this),
                                                 mMidi,
-                                                mInputMidiChannel,
+                                                mMidiChannelIndex,
                                                 mRegistry,
                                                 mPresetManager,
                                                 mMidiConfig,

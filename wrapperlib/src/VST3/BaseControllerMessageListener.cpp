@@ -61,7 +61,7 @@ void BaseControllerMessageListener::Dispatch(const PostMessageToMessageQueue& me
         mController->GetParamManager().SetParamValueFromAnyThread(message.mFirst, static_cast<ParamId>(message.mSecond),
                                                                   message.mValue);
         break;
-    case kApplyStoredState: mController->ApplyStoredState(); break;
+    case eApplyStoredState: mController->ApplyStoredState(); break;
     case kNotifyMarkedSlots: mController->NotifyMarkedSlots(message.mSecond, message.mFirst, nullptr); break;
     case kCheckSampleRate:
         try
@@ -73,7 +73,7 @@ void BaseControllerMessageListener::Dispatch(const PostMessageToMessageQueue& me
             CLOG("internal", LogLevel::Error, "exception caught in CheckSampleRateAndComponents :", e.what());
         }
         break;
-    case kLoadMonoStereoDefaultPreset: mController->LoadMonoStereoDefaultPreset(message.mValue); break;
+    case eLoadMonoStereoDefaultPreset: mController->LoadMonoStereoDefaultPreset(message.mValue); break;
     case kLearnController: mController->LearnController(message.mFirst, message.mSecond); break;
     case kApplyHostEdits: mController->DrainHostEdits(); break;
     case kApplyProgramChange: mController->ApplyPendingProgramChange(); break;

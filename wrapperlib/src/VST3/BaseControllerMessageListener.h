@@ -19,10 +19,10 @@ public:
     {
         kSetParamValue = 0,
         kSetParamValueFromAnyThread = 1,
-        kApplyStoredState = 2,
+        eApplyStoredState = 2,
         kNotifyMarkedSlots = 3,
         kCheckSampleRate = 4,
-        kLoadMonoStereoDefaultPreset = 5,
+        eLoadMonoStereoDefaultPreset = 5,
         // MIDI learn of (controller, channel) arriving off the message thread.
         kLearnController = 6,
         // The host's edits made off the message thread, latest value per parameter.

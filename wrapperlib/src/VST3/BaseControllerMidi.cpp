@@ -235,7 +235,7 @@ tresult BaseController::HandleControllerProxy(Vst::ParamID id, double x)
             CLOG("midi", LogLevel::Notice,
                  playlist ? "Midi message catch to select a playlist " : "Midi message catch to select a song ", 0,
                  " chan ", c, " val ", x);
-            if ((mInputMidiChannel == 0 || mInputMidiChannel == c + 1) && mPresetManager != nullptr)
+            if ((mMidiChannelIndex == 0 || mMidiChannelIndex == c + 1) && mPresetManager != nullptr)
             {
                 mPresetManager->RecordUsageEvent("Preset", playlist ? "CC MSB" : "CC LSB", 1);
                 const int32_t n = RoundHalfAway(x * 127.0);
@@ -404,7 +404,7 @@ void BaseController::ApplyPendingProgramChange()
         const VstParam* parameter = id < static_cast<ParamId>(mRegistry.HostParameters().Count())
                                         ? mRegistry.FindHostParameter(id)
                                         : nullptr;
-        ApplyProgramChange(id, value, mInputMidiChannel, parameter);
+        ApplyProgramChange(id, value, mMidiChannelIndex, parameter);
     }
     catch (const std::exception& error)
     {
@@ -423,7 +423,7 @@ void BaseController::ApplyMidiProgramChange(int32_t channel, int32_t program)
         const VstParam* parameter = id < static_cast<ParamId>(mRegistry.HostParameters().Count())
                                         ? mRegistry.FindHostParameter(id)
                                         : nullptr;
-        ApplyProgramChange(id, static_cast<float>(program) / 127.0f, mInputMidiChannel, parameter);
+        ApplyProgramChange(id, static_cast<float>(program) / 127.0f, mMidiChannelIndex, parameter);
     }
     catch (const std::exception& error)
     {

@@ -238,7 +238,7 @@ tresult PLUGIN_API BaseController::setParamNormalized(Vst::ParamID id, Vst::Para
         VstParam* parameter = id < static_cast<Vst::ParamID>(mRegistry.HostParameters().Count())
                                   ? mRegistry.FindHostParameter(id)
                                   : nullptr;
-        if (ApplyProgramChange(id, static_cast<float>(value), mInputMidiChannel, parameter, true))
+        if (ApplyProgramChange(id, static_cast<float>(value), mMidiChannelIndex, parameter, true))
             return kResultOk;
         if (mMidiConfig != nullptr && first >= 0)
             for (const auto& [controller, channel] : mMidiConfig->GetControllersForParam(id))

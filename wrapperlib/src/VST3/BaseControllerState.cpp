@@ -42,7 +42,7 @@ public:
     SlotPreferenceAccess(ControllerParamRegistry& registry, IParamManagerHost& host, IParamManager& params,
                          bool enginesExist, int32_t& inputMidiChannel)
         : mRegistry(registry), mHost(host), mParams(params), mEnginesExist(enginesExist),
-          mInputMidiChannel(inputMidiChannel)
+          mMidiChannelIndex(inputMidiChannel)
     {
     }
 
@@ -83,7 +83,7 @@ public:
     {
         return mParams.GetReservedInternalParamId(ReservedInternalIndex::MidiChannel, 0).value_or(kNoParamId);
     }
-    void SetMidiChannelIndex(int32_t index) override { mInputMidiChannel = index; }
+    void SetMidiChannelIndex(int32_t index) override { mMidiChannelIndex = index; }
     float GetParamFloatValue(ParamId id) override { return mRegistry.GetHostFloat(id, mHost.UseShadowSet()); }
     std::optional<ParamValue> GetParamValue(ParamId id) override
     {
@@ -101,7 +101,7 @@ private:
     IParamManagerHost& mHost;
     IParamManager& mParams;
     bool mEnginesExist;
-    int32_t& mInputMidiChannel;
+    int32_t& mMidiChannelIndex;
     SlotRecord* mRecord = nullptr;
 };
 
@@ -303,7 +303,7 @@ tresult PLUGIN_API BaseController::setState(IBStream* state)
             // The host may render or save as soon as setState returns: a state posted from another thread
             // is waited for, so that no block plays the old state or the silence of the apply step.
             const bool posted = !IsOnMessageThread();
-            PostControllerMessage(BaseControllerMessageListener::kApplyStoredState, 2, 0.0f);
+            PostControllerMessage(BaseControllerMessageListener::eApplyStoredState, 2, 0.0f);
             if (posted && !WaitForMessageThread(kStateApplyWait))
                 CLOG_AT("state", LogLevel::Warning, "The state was not applied within ", kStateApplyWait.count(),
                         " s; it is applied when the message thread gets to it");
@@ -496,7 +496,7 @@ void BaseController::LoadMonoStereoDefaultPreset(const ParamValue& value)
         received = mStateReceived;
     }
     DefaultPresetAccess access(
-        mDefaultPreset, [this](const std::string& bank) { return InitDefaultPreset(bank); },
+        mDefaultPresetData, [this](const std::string& bank) { return InitDefaultPreset(bank); },
         [this](float variation) { ApplyVariation(variation); },
         [this](PresetData& record) { return ApplyRecord(record, false, true); });
     HandleLoadMonoStereoDefaultPreset(access, value, mHostFamily, received);
@@ -524,18 +524,18 @@ void BaseController::ApplyVariation(float value)
 bool BaseController::InitDefaultPreset(const std::string& bank)
 {
     return ReadDefaultPreset(bank, JuceVelmoraLib::GetPresetsFolder(), JuceVelmoraLib::GetDefaultPresetPath(bank),
-                             mDefaultPreset);
+                             mDefaultPresetData);
 }
 
 bool BaseController::ApplySlotPreferences(uint32_t slot)
 {
-    SlotPreferenceAccess access(mRegistry, mParamManagerHost, mParams, mPlugInsManager != nullptr, mInputMidiChannel);
+    SlotPreferenceAccess access(mRegistry, mParamManagerHost, mParams, mPlugInsManager != nullptr, mMidiChannelIndex);
     return WrapperLib::ApplySlotPreferences(access, slot);
 }
 
 bool BaseController::StoreSlotPreferences(uint32_t slot, std::optional<ParamId> id)
 {
-    SlotPreferenceAccess access(mRegistry, mParamManagerHost, mParams, mPlugInsManager != nullptr, mInputMidiChannel);
+    SlotPreferenceAccess access(mRegistry, mParamManagerHost, mParams, mPlugInsManager != nullptr, mMidiChannelIndex);
     return WrapperLib::StoreParamsInPreferences(access, slot, id);
 }
 

@@ -53,11 +53,11 @@ std::optional<bool> ControllerAccessibility::ReadState() const
 {
     constexpr std::streamsize kMaxStateBytes = 16;
     std::error_code error;
-    const auto status = std::filesystem::symlink_status(mStateFile, error);
+    const auto status = std::filesystem::symlink_status(mAccessibilityStateFile, error);
     const bool regular = !error && std::filesystem::is_regular_file(status);
     std::ifstream in;
     if (regular)
-        in.open(mStateFile, std::ios::binary);
+        in.open(mAccessibilityStateFile, std::ios::binary);
     if (!in.is_open())
         return std::nullopt;
     std::string head(static_cast<size_t>(kMaxStateBytes), '\0');
@@ -69,19 +69,19 @@ std::optional<bool> ControllerAccessibility::ReadState() const
 void ControllerAccessibility::StoreState(bool on) const
 {
     SetEnabled(on);
-    if (mStateFile.empty())
+    if (mAccessibilityStateFile.empty())
         return;
     std::error_code error;
-    const auto status = std::filesystem::symlink_status(mStateFile, error);
+    const auto status = std::filesystem::symlink_status(mAccessibilityStateFile, error);
     if (!error && std::filesystem::exists(status) && !std::filesystem::is_regular_file(status))
     {
-        CLOG("init", LogLevel::Error, "The accessibility state file is not a regular file: ", mStateFile);
+        CLOG("init", LogLevel::Error, "The accessibility state file is not a regular file: ", mAccessibilityStateFile);
         return;
     }
-    const std::filesystem::path folder = std::filesystem::path(mStateFile).parent_path();
+    const std::filesystem::path folder = std::filesystem::path(mAccessibilityStateFile).parent_path();
     if (!folder.empty())
         std::filesystem::create_directories(folder, error);
-    if (!WriteFileAtomically(mStateFile, on ? "1" : "0"))
-        CLOG("init", LogLevel::Error, "Cannot write the accessibility state file ", mStateFile);
+    if (!WriteFileAtomically(mAccessibilityStateFile, on ? "1" : "0"))
+        CLOG("init", LogLevel::Error, "Cannot write the accessibility state file ", mAccessibilityStateFile);
 }
 } // namespace WrapperLib

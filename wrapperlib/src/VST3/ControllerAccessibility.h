@@ -18,7 +18,7 @@ public:
     // Where announcements go; empty: the toolkit's screen-reader announcement. Tests listen here.
     static void SetAnnouncementPoster(std::function<void(const std::string&)> poster);
 
-    void SetStateFile(std::string path) { mStateFile = std::move(path); }
+    void SetStateFile(std::string path) { mAccessibilityStateFile = std::move(path); }
     // The switch as the file keeps it: only a regular file is read (never through a link), and only its first
     // line of at most 16 bytes; on when that line is exactly "1". None when the file cannot be read.
     std::optional<bool> ReadState() const;
@@ -26,6 +26,6 @@ public:
     void StoreState(bool on) const;
 
 private:
-    std::string mStateFile;
+    std::string mAccessibilityStateFile;
 };
 } // namespace WrapperLib

@@ -126,8 +126,8 @@ void ControllerHardwareDuties::Dispatch(ParamId id, const ParamValue& value, int
     const float v = value.IsFloat() ? value.GetFloat() : 0.0f;
 
     if (Is(id, mHost.InternalId(ReservedInternalIndex::MidiAssign)))
-        mMidiAssignMode.store(v >= 0.5f);
-    else if (mMidiAssignMode.load() && !Is(id, mHost.InternalId(ReservedInternalIndex::MidiController)))
+        mMidiAssignModeOn.store(v >= 0.5f);
+    else if (mMidiAssignModeOn.load() && !Is(id, mHost.InternalId(ReservedInternalIndex::MidiController)))
         return;
 
     if (const auto first = mHost.InstrumentId(ReservedIndex::KeyboardNote1); first && id >= *first && id - *first < 128)

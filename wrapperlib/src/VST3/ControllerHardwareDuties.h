@@ -291,7 +291,7 @@ public:
     // selects it only when the browser has such a part.
     void SelectNextPart();
 
-    bool IsMidiAssignModeOn() const { return mMidiAssignMode.load(); }
+    bool IsMidiAssignModeOn() const { return mMidiAssignModeOn.load(); }
     bool IsMultiCore() const { return mMultiCore.load(); }
     const MpeState& GetMpeState() const { return mMpe; }
 
@@ -390,7 +390,7 @@ private:
     void StepByItems(ParamId id, int steps);
 
     IHardwareDutiesHost& mHost;
-    std::atomic<bool> mMidiAssignMode {false};
+    std::atomic<bool> mMidiAssignModeOn {false};
     std::atomic<bool> mMultiCore {false};
     int mCachedMidiChannel = -1;
     bool mActiveFilterPreset = false;

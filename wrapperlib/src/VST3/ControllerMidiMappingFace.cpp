@@ -23,7 +23,7 @@ Steinberg::tresult PLUGIN_API ControllerMidiMappingFace::getMidiControllerAssign
     Steinberg::Vst::ParamID& id)
 {
     const ControllerMidiMapping::MpeSettings& mpe = mMidi.GetMpe();
-    if (!mpe.mEnabled && mInputMidiChannel != 0 && mInputMidiChannel != channel + 1)
+    if (!mpe.mEnabled && mMidiChannelIndex != 0 && mMidiChannelIndex != channel + 1)
         return Steinberg::kResultFalse;
     if (channel < 0 || channel > 15)
         return Steinberg::kResultFalse;

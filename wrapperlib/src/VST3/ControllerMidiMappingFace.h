@@ -23,7 +23,7 @@ public:
     ControllerMidiMappingFace(Steinberg::FUnknown& object, ControllerMidiMapping& midi, const int32_t& inputMidiChannel,
                               const ControllerParamRegistry& registry, IPresetManagerLink* const& presets,
                               JuceVelmoraLib::IMidiConfigManager* const& midiConfig, const ControllerMidiLearn& learn)
-        : mObject(object), mMidi(midi), mInputMidiChannel(inputMidiChannel), mRegistry(registry), mPresets(presets),
+        : mObject(object), mMidi(midi), mMidiChannelIndex(inputMidiChannel), mRegistry(registry), mPresets(presets),
           mMidiConfig(midiConfig), mLearn(learn)
     {
     }
@@ -41,7 +41,7 @@ public:
 private:
     Steinberg::FUnknown& mObject;
     ControllerMidiMapping& mMidi;
-    const int32_t& mInputMidiChannel;
+    const int32_t& mMidiChannelIndex;
     const ControllerParamRegistry& mRegistry;
     IPresetManagerLink* const& mPresets;
     JuceVelmoraLib::IMidiConfigManager* const& mMidiConfig;

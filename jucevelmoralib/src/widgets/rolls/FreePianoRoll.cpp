@@ -94,7 +94,7 @@ bool FreeNoteList<N>::SameNotes(const FreeNoteList& other) const
         const FreeNote& a = notes[i];
         const FreeNote& b = other.notes[i];
         if (a.start != b.start || a.length != b.length || a.pitch != b.pitch || a.velocity != b.velocity ||
-            a.channel != b.channel || a.flags != b.flags || a.unsnappedPitch != b.unsnappedPitch)
+            a.channel != b.channel || a.flags != b.flags || a.basePitch != b.basePitch)
             return false;
     }
     return true;
@@ -149,7 +149,7 @@ typename FreeNoteBlock<N>::ReadResult FreeNoteBlock<N>::Read(const void* data, s
         note.velocity = std::clamp<std::uint8_t>(at[9], 1, 127);
         note.channel = at[10];
         note.flags = at[11];
-        note.unsnappedPitch = note.pitch;
+        note.basePitch = note.pitch;
     }
     return ReadResult::kOk;
 }
@@ -238,8 +238,8 @@ FreePianoRoll<N>::FreePianoRoll(const std::string& name, DeclarativeUI::IParamet
                                 const std::vector<std::string>& declaredNames, std::uint32_t rows,
                                 std::uint32_t trackMax, std::uint32_t minNote)
     : SmartComponent(name),
-      IViewControlledWithParamList(generator, this, kRoleCount, RoleNames(), paramIds, declaredNames), mRows(rows),
-      mTrackMax(trackMax), mMinNote(minNote)
+      IViewControlledWithParamList(generator, this, kRoleCount, RoleNames(), paramIds, declaredNames), mRowsCount(rows),
+      mTrackMaxLength(trackMax), mMinMidiNote(minNote)
 {
     const std::size_t size = HasRole(kData) ? GetParamController(RoleId(kData)).GetMaxDataSize() : 0;
     if (size != Block::kSize)
@@ -295,7 +295,7 @@ void FreePianoRoll<N>::ReadModel()
         if (HasRole(kIsRunning))
             mIsRunning = GetParamController(RoleId(kIsRunning)).GetValue() >= 0.5f;
         if (HasRole(kPosition))
-            mPosition = GetParamController(RoleId(kPosition)).GetValue() * static_cast<float>(mTrackMax);
+            mPlayPosition = GetParamController(RoleId(kPosition)).GetValue() * static_cast<float>(mTrackMaxLength);
         if (HasRole(kTrackLength))
             mTrackLength = static_cast<std::uint32_t>(GetParamController(RoleId(kTrackLength)).GetItemIndex() + 1);
         if (HasRole(kScale))
@@ -325,20 +325,20 @@ void FreePianoRoll<N>::InitAfterAllGUILoaded(BasicShared& context)
 template <std::size_t N>
 float FreePianoRoll<N>::PixelsPerBeat() const
 {
-    return mTrackMax > 0 ? static_cast<float>(getWidth()) / static_cast<float>(mTrackMax) : 0.0f;
+    return mTrackMaxLength > 0 ? static_cast<float>(getWidth()) / static_cast<float>(mTrackMaxLength) : 0.0f;
 }
 
 template <std::size_t N>
 float FreePianoRoll<N>::BeatAt(float x) const
 {
-    return getWidth() > 0 ? static_cast<float>(mTrackMax) * x / static_cast<float>(getWidth()) : 0.0f;
+    return getWidth() > 0 ? static_cast<float>(mTrackMaxLength) * x / static_cast<float>(getWidth()) : 0.0f;
 }
 
 template <std::size_t N>
 float FreePianoRoll<N>::RowAt(float y) const
 {
     const float h = static_cast<float>(getHeight());
-    return h > 0.0f ? (h - y) * static_cast<float>(mRows) / h : 0.0f;
+    return h > 0.0f ? (h - y) * static_cast<float>(mRowsCount) / h : 0.0f;
 }
 
 template <std::size_t N>
@@ -370,18 +370,18 @@ void FreePianoRoll<N>::HandleRoleChange(int role)
         if (running != mIsRunning)
         {
             mIsRunning = running;
-            RepaintStrip(mPosition);
+            RepaintStrip(mPlayPosition);
         }
         break;
     }
     case kPosition:
     {
-        const float p = controller.GetValue() * static_cast<float>(mTrackMax);
-        if (p != mPosition)
+        const float p = controller.GetValue() * static_cast<float>(mTrackMaxLength);
+        if (p != mPlayPosition)
         {
-            RepaintStrip(mPosition);
-            mPosition = p;
-            RepaintStrip(mPosition);
+            RepaintStrip(mPlayPosition);
+            mPlayPosition = p;
+            RepaintStrip(mPlayPosition);
         }
         break;
     }
@@ -425,13 +425,13 @@ void FreePianoRoll<N>::ReadDataParameter()
         return;
     }
     if (data != nullptr)
-        std::memcpy(mBlock.bytes.data(), data, std::min(length, mBlock.bytes.size()));
+        std::memcpy(mStoredNotes.bytes.data(), data, std::min(length, mStoredNotes.bytes.size()));
     for (std::uint32_t i = 0; i < mNotes.count; ++i)
         mNotes[i].SetSelected(false);
     mSelectionRange = {};
     NotifyRange(mSelectionRange);
-    mEditing = false;
-    mDownBeat = mDownRow = 0.0f;
+    mEditPending = false;
+    mMouseDownStep = mMouseDownRow = 0.0f;
     mHoveredIndex = -1;
     NotifyNotes(mNotes);
     NotifyRange(mSelectionRange);
@@ -450,9 +450,9 @@ void FreePianoRoll<N>::timerCallback()
 template <std::size_t N>
 void FreePianoRoll<N>::StoreNotes(const List& list)
 {
-    mBlock.Write(list);
+    mStoredNotes.Write(list);
     if (HasRole(kData))
-        SetDataOf(RoleId(kData), mBlock.bytes.data(), mBlock.bytes.size(), false);
+        SetDataOf(RoleId(kData), mStoredNotes.bytes.data(), mStoredNotes.bytes.size(), false);
     NotifyNotes(list);
 }
 
@@ -468,10 +468,10 @@ void FreePianoRoll<N>::SortAndPrune(std::uint32_t removedCount)
     }
     std::uint32_t beyond = 0;
     for (std::uint32_t i = 0; i < list.count; ++i)
-        if (list[i].start >= static_cast<float>(mTrackMax))
+        if (list[i].start >= static_cast<float>(mTrackMaxLength))
             ++beyond;
     list.count -= beyond;
-    mDownBeat = mDownRow = 0.0f;
+    mMouseDownStep = mMouseDownRow = 0.0f;
     mHoveredIndex = -1;
     for (std::uint32_t i = 0; i < list.count; ++i)
         SnapNoteToScale(i, list);
@@ -486,7 +486,7 @@ void FreePianoRoll<N>::SnapNoteToScale(std::size_t index, List& list) const
         return;
     FreeNote& note = list[index];
     note.pitch = static_cast<std::uint8_t>(
-        SnapPitchToScale(std::min<int>(note.unsnappedPitch, 127), FreeRollScaleMask(mScaleIndex), mScaleMode));
+        SnapPitchToScale(std::min<int>(note.basePitch, 127), FreeRollScaleMask(mScaleIndex), mScaleMode));
 }
 
 template <std::size_t N>
@@ -533,13 +533,13 @@ template <std::size_t N>
 void FreePianoRoll<N>::Transpose(int n)
 {
     CommitPendingEdit();
-    const int bottom = static_cast<int>(mMinNote);
-    const int top = static_cast<int>(mMinNote + mRows) - 1;
+    const int bottom = static_cast<int>(mMinMidiNote);
+    const int top = static_cast<int>(mMinMidiNote + mRowsCount) - 1;
     bool fits = true;
     for (std::uint32_t i = 0; i < mNotes.count && fits; ++i)
     {
         const int pitch = mNotes[i].pitch + n;
-        const int written = mNotes[i].unsnappedPitch + n;
+        const int written = mNotes[i].basePitch + n;
         fits = pitch >= bottom && pitch <= top && written >= 0 && written <= 127;
     }
     if (fits)
@@ -547,7 +547,7 @@ void FreePianoRoll<N>::Transpose(int n)
         for (std::uint32_t i = 0; i < mNotes.count; ++i)
         {
             mNotes[i].pitch = static_cast<std::uint8_t>(mNotes[i].pitch + n);
-            mNotes[i].unsnappedPitch = static_cast<std::uint8_t>(mNotes[i].unsnappedPitch + n);
+            mNotes[i].basePitch = static_cast<std::uint8_t>(mNotes[i].basePitch + n);
             SnapNoteToScale(i, mNotes);
         }
         StoreNotes(mNotes);
@@ -558,25 +558,25 @@ void FreePianoRoll<N>::Transpose(int n)
 template <std::size_t N>
 void FreePianoRoll<N>::CommitPendingEdit()
 {
-    if (!mEditing)
+    if (!mEditPending)
         return;
     mNotes = mWorkNotes;
-    mSelectionRange = mPendingRange;
-    mNudgeBeats = 0.0f;
-    mNudgeRows = 0;
-    mNudgeLength = 0.0f;
-    mOnGrid = false;
-    mEditing = false;
+    mSelectionRange = mMovedSelection;
+    mKeyStepOffset = 0.0f;
+    mKeyPitchOffset = 0;
+    mKeyLengthOffset = 0.0f;
+    mAnchorOnGrid = false;
+    mEditPending = false;
 }
 
 template <std::size_t N>
 void FreePianoRoll<N>::UpdateSelectionAnchor()
 {
-    mNudgeBeats = 0.0f;
-    mNudgeRows = 0;
-    mNudgeLength = 0.0f;
-    mEditing = false;
-    mOnGrid = false;
+    mKeyStepOffset = 0.0f;
+    mKeyPitchOffset = 0;
+    mKeyLengthOffset = 0.0f;
+    mEditPending = false;
+    mAnchorOnGrid = false;
     mAnchorFraction = 0.0f;
     mAnchorIndex = -1;
     for (std::uint32_t i = 0; i < mNotes.count; ++i)
@@ -585,7 +585,7 @@ void FreePianoRoll<N>::UpdateSelectionAnchor()
             continue;
         mAnchorIndex = static_cast<int>(i);
         mAnchorFraction = mNotes[i].start - std::floor(mNotes[i].start);
-        mOnGrid = mAnchorFraction == 0.0f;
+        mAnchorOnGrid = mAnchorFraction == 0.0f;
         break;
     }
 }
@@ -621,7 +621,7 @@ void FreePianoRoll<N>::NotifyRange(FreeRange range, const Listener* except)
 {
     for (std::size_t i = 0; i < mListeners.size(); ++i)
         if (mListeners[i] != except)
-            mListeners[i]->RangeChanged(range);
+            mListeners[i]->SelectionRangeChanged(range);
 }
 
 template <std::size_t N>
@@ -636,8 +636,8 @@ template <std::size_t N>
 void FreePianoRoll<N>::ShowWorkingNotes(const List& list, const Listener& from)
 {
     mWorkNotes = list;
-    mEditing = true;
-    mDownBeat = mDownRow = 0.0f;
+    mEditPending = true;
+    mMouseDownStep = mMouseDownRow = 0.0f;
     mHoveredIndex = -1;
     NotifyNotes(mWorkNotes, &from);
     repaint();
@@ -647,10 +647,10 @@ template <std::size_t N>
 void FreePianoRoll<N>::CommitFromListener(const List& list, const Listener& from)
 {
     mNotes = list;
-    mEditing = false;
+    mEditPending = false;
     StoreNotes(mNotes);
     UpdateSelectionAnchor();
-    mDownBeat = mDownRow = 0.0f;
+    mMouseDownStep = mMouseDownRow = 0.0f;
     mHoveredIndex = -1;
     // StoreNotes told every listener; the others hear the committed list once more, as a lane expects.
     NotifyNotes(mNotes, &from);

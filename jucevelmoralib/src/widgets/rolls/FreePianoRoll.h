@@ -45,7 +45,7 @@ struct FreeNote
     std::uint8_t velocity = 0;
     std::uint8_t channel = 0;
     std::uint8_t flags = 0;
-    std::uint8_t unsnappedPitch = 0;
+    std::uint8_t basePitch = 0;
 
     bool IsSelected() const { return (flags & kSelected) != 0; }
     void SetSelected(bool on) { flags = static_cast<std::uint8_t>(on ? (flags | kSelected) : (flags & ~kSelected)); }
@@ -120,7 +120,7 @@ public:
     virtual ~FreePianoRollListener();
 
     virtual void NotesChanged(const FreeNoteList<N>& notes) = 0;
-    virtual void RangeChanged(FreeRange range) = 0;
+    virtual void SelectionRangeChanged(FreeRange range) = 0;
 
     // Sets the roll's selection range and tells the roll's other listeners; nothing while detached.
     void SetRollRange(FreeRange range);
@@ -206,7 +206,7 @@ public:
     void Transpose(int semitones);
     void CommitPendingEdit();
     void UpdateSelectionAnchor();
-    void MarkForRemoval(FreeNote& note) const { note.start = static_cast<float>(mTrackMax) + 1.0f; }
+    void MarkForRemoval(FreeNote& note) const { note.start = static_cast<float>(mTrackMaxLength) + 1.0f; }
 
     // ---- editing ----
     void ClearSelection(float position);
@@ -245,15 +245,15 @@ public:
     // ---- read access ----
     const List& GetNotes() const { return mNotes; }
     const List& GetWorkingNotes() const { return mWorkNotes; }
-    const List& GetActiveNotes() const { return mEditing ? mWorkNotes : mNotes; }
+    const List& GetActiveNotes() const { return mEditPending ? mWorkNotes : mNotes; }
     const List& GetClipboard() const { return mClipboard; }
     FreeRange GetSelectionRange() const { return mSelectionRange; }
-    FreeRange GetShownRange() const { return mShowPendingRange ? mPendingRange : mSelectionRange; }
-    bool IsEditing() const { return mEditing; }
+    FreeRange GetShownRange() const { return mShowMovedSelection ? mMovedSelection : mSelectionRange; }
+    bool IsEditing() const { return mEditPending; }
     EditMode GetEditMode() const { return mEditMode; }
     int GetAnchorIndex() const { return mAnchorIndex; }
-    std::uint32_t GetRows() const { return mRows; }
-    std::uint32_t GetMinNote() const { return mMinNote; }
+    std::uint32_t GetRows() const { return mRowsCount; }
+    std::uint32_t GetMinNote() const { return mMinMidiNote; }
     std::uint32_t GetTrackLength() const { return mTrackLength; }
     bool IsRunning() const { return mIsRunning; }
     std::size_t GetListenerCount() const { return mListeners.size(); }
@@ -276,7 +276,7 @@ protected:
         return mParamIds.size() > static_cast<std::size_t>(role) && mParamIds[static_cast<std::size_t>(role)] != -1;
     }
     std::int32_t RoleId(int role) const { return mParamIds[static_cast<std::size_t>(role)]; }
-    List& Active() { return mEditing ? mWorkNotes : mNotes; }
+    List& Active() { return mEditPending ? mWorkNotes : mNotes; }
     bool InScale(int pitch) const;
     void HandleRoleChange(int role);
     void ReadDataParameter();
@@ -294,35 +294,35 @@ protected:
     void NudgeKey(int keyCode, const juce::ModifierKeys& mods);
     juce::MouseCursor CursorFor(EditMode mode) const;
 
-    float mDownBeat = 0.0f;
-    float mDownRow = 0.0f;
+    float mMouseDownStep = 0.0f;
+    float mMouseDownRow = 0.0f;
     int mHoveredIndex = -1;
     DeclarativeUI::SmartComponent* mGuiRoot = nullptr;
     MessagePopup* mMessagePopup = nullptr;
     std::vector<Listener*> mListeners;
-    std::uint32_t mRows = 1;
-    std::uint32_t mTrackMax = 32;
-    std::uint32_t mMinNote = 0;
-    bool mEditing = false;
+    std::uint32_t mRowsCount = 1;
+    std::uint32_t mTrackMaxLength = 32;
+    std::uint32_t mMinMidiNote = 0;
+    bool mEditPending = false;
     List mNotes;
     List mWorkNotes;
-    float mClipSpan = 0.0f;
-    Rect mRubberBand;
+    float mClipboardSpan = 0.0f;
+    Rect mLasso;
     float mAnchorFraction = 0.0f;
     int mAnchorIndex = -1;
-    float mNudgeBeats = 0.0f;
-    int mNudgeRows = 0;
-    float mNudgeLength = 0.0f;
-    bool mOnGrid = false;
-    List mPreviousNudge;
+    float mKeyStepOffset = 0.0f;
+    int mKeyPitchOffset = 0;
+    float mKeyLengthOffset = 0.0f;
+    bool mAnchorOnGrid = false;
+    List mKeyEditPrevious;
     List mClipboard;
-    Block mBlock;
+    Block mStoredNotes;
     EditMode mEditMode = EditMode::None;
     bool mIsRunning = false;
-    bool mShowPendingRange = false;
+    bool mShowMovedSelection = false;
     FreeRange mSelectionRange;
-    FreeRange mPendingRange;
-    float mPosition = 0.0f;
+    FreeRange mMovedSelection;
+    float mPlayPosition = 0.0f;
     std::uint32_t mTrackLength = 0;
 
     juce::Colour mBgDark {0xFF4C4C4Cu};

@@ -100,10 +100,10 @@ void FreePianoRoll<N>::ApplyScale()
 {
     CommitPendingEdit();
     for (std::uint32_t i = 0; i < mNotes.count; ++i)
-        mNotes[i].unsnappedPitch = mNotes[i].pitch;
+        mNotes[i].basePitch = mNotes[i].pitch;
     // Notes that snapping brought onto one pitch may overlap: resolved note by note, the removed ones dropped.
     for (std::uint32_t i = 0; i < mNotes.count; ++i)
-        if (mNotes[i].start < static_cast<float>(mTrackMax))
+        if (mNotes[i].start < static_cast<float>(mTrackMaxLength))
             ResolveOverlaps(i);
     SortAndPrune(0);
     StoreNotes(mNotes);
@@ -126,15 +126,15 @@ void FreePianoRoll<N>::PaintComponent(juce::Graphics& g)
     const float H = static_cast<float>(getHeight());
     const float s = GetScaleFactor();
     const float ppb = PixelsPerBeat();
-    const float rh = H / static_cast<float>(mRows);
-    const int bars = static_cast<int>(mTrackMax / 4);
+    const float rh = H / static_cast<float>(mRowsCount);
+    const int bars = static_cast<int>(mTrackMaxLength / 4);
     if (bars > 0)
     {
         const float barWidth = W / static_cast<float>(bars);
         const bool scaled = mScaleIndex != 0;
-        for (std::uint32_t j = 0; j < mRows; ++j)
+        for (std::uint32_t j = 0; j < mRowsCount; ++j)
         {
-            const int p = static_cast<int>(mMinNote + mRows - 1 - j);
+            const int p = static_cast<int>(mMinMidiNote + mRowsCount - 1 - j);
             for (int b = 0; b < bars; ++b)
             {
                 juce::Colour colour = (b % 2 == 0) ? mBgDark : mBgLight;
@@ -150,9 +150,9 @@ void FreePianoRoll<N>::PaintComponent(juce::Graphics& g)
         }
     }
     g.setColour(mLinesColour);
-    for (std::uint32_t i = 0; i < mTrackMax; ++i)
+    for (std::uint32_t i = 0; i < mTrackMaxLength; ++i)
         g.fillRect(juce::roundToInt(static_cast<float>(i) * ppb), 0, 1, getHeight());
-    for (std::uint32_t j = 0; j < mRows; ++j)
+    for (std::uint32_t j = 0; j < mRowsCount; ++j)
         g.fillRect(0, juce::roundToInt(static_cast<float>(j) * rh), getWidth(), 1);
 
     const FreeRange shown = GetShownRange();
@@ -162,7 +162,7 @@ void FreePianoRoll<N>::PaintComponent(juce::Graphics& g)
         g.fillRect(shown.start * ppb - 1.5f * s, 0.0f, 3.0f * s, H);
     }
     const List& list = GetActiveNotes();
-    if (mEditing && mHoveredIndex >= 0 && static_cast<std::uint32_t>(mHoveredIndex) < list.count)
+    if (mEditPending && mHoveredIndex >= 0 && static_cast<std::uint32_t>(mHoveredIndex) < list.count)
     {
         const FreeNote& hovered = list[static_cast<std::size_t>(mHoveredIndex)];
         const float width = (mThresholdPassed && !mNoSnap) ? 4.0f * s : 2.0f * s;
@@ -173,9 +173,9 @@ void FreePianoRoll<N>::PaintComponent(juce::Graphics& g)
     for (std::uint32_t i = 0; i < list.count; ++i)
     {
         const FreeNote& note = list[i];
-        const juce::Rectangle<float> box(note.start * ppb,
-                                         static_cast<float>(static_cast<int>(mMinNote + mRows - 1) - note.pitch) * rh,
-                                         std::max(note.length, 0.1f) * ppb, rh);
+        const juce::Rectangle<float> box(
+            note.start * ppb, static_cast<float>(static_cast<int>(mMinMidiNote + mRowsCount - 1) - note.pitch) * rh,
+            std::max(note.length, 0.1f) * ppb, rh);
         juce::Colour colour = GetNoteColour(static_cast<float>(note.velocity) / 127.0f);
         if ((note.flags & FreeNote::kVelocityHovered) != 0)
             colour = colour.withRotatedHue(0.5f);
@@ -195,14 +195,14 @@ void FreePianoRoll<N>::PaintComponent(juce::Graphics& g)
     if (mIsRunning)
     {
         g.setColour(mPlaybackLineColour);
-        g.fillRect(static_cast<int>(mPosition * ppb), 0, 1, getHeight());
+        g.fillRect(static_cast<int>(mPlayPosition * ppb), 0, 1, getHeight());
     }
     if (mEditMode == EditMode::RubberBand)
     {
         g.setColour(juce::Colours::white);
-        g.drawRect(juce::Rectangle<float>(mRubberBand.x * ppb,
-                                          (static_cast<float>(mRows) - mRubberBand.y - mRubberBand.height) * rh,
-                                          mRubberBand.width * ppb, mRubberBand.height * rh),
+        g.drawRect(juce::Rectangle<float>(mLasso.x * ppb,
+                                          (static_cast<float>(mRowsCount) - mLasso.y - mLasso.height) * rh,
+                                          mLasso.width * ppb, mLasso.height * rh),
                    2.0f);
     }
     PaintDisabledOverlay(g);
@@ -229,15 +229,15 @@ void FreePianoRoll<N>::HitTest(const juce::MouseEvent& e)
     const float x = static_cast<float>(e.x);
     const float y = static_cast<float>(e.y);
     const float row = RowAt(y);
-    EmitHoveredNote(static_cast<int>(mMinNote) + static_cast<int>(row));
+    EmitHoveredNote(static_cast<int>(mMinMidiNote) + static_cast<int>(row));
     const float beat = BeatAt(x);
     const int wantedRow = static_cast<int>(std::floor(row));
     mHoveredIndex = -1;
     for (std::uint32_t i = 0; i < mNotes.count; ++i)
     {
         const FreeNote& note = mNotes[i];
-        if (((static_cast<int>(note.pitch) - static_cast<int>(mMinNote)) & 0xFF) == wantedRow && note.start <= beat &&
-            beat < note.End())
+        if (((static_cast<int>(note.pitch) - static_cast<int>(mMinMidiNote)) & 0xFF) == wantedRow &&
+            note.start <= beat && beat < note.End())
         {
             mHoveredIndex = static_cast<int>(i);
             break;
@@ -305,8 +305,8 @@ void FreePianoRoll<N>::mouseDown(const juce::MouseEvent& e)
     CommitPendingEdit();
     HitTest(e);
     mMouseDownPosition = e.position;
-    mDownBeat = BeatAt(e.position.x);
-    mDownRow = RowAt(e.position.y);
+    mMouseDownStep = BeatAt(e.position.x);
+    mMouseDownRow = RowAt(e.position.y);
     for (std::uint32_t i = 0; i < mNotes.count; ++i)
         mNotes[i].flags &= static_cast<std::uint8_t>(~(FreeNote::kVelocityHovered | FreeNote::kHovered));
     const bool shift = e.mods.isShiftDown();
@@ -353,8 +353,8 @@ void FreePianoRoll<N>::mouseDown(const juce::MouseEvent& e)
             mHoveredIndex = -1;
         }
     }
-    mEditing = true;
-    mShowPendingRange = mEditMode == EditMode::Move;
+    mEditPending = true;
+    mShowMovedSelection = mEditMode == EditMode::Move;
     mWorkNotes = mNotes;
     NotifyNotes(mNotes);
     repaint();
@@ -402,9 +402,9 @@ bool FreePianoRoll<N>::MoveSelection(float d, int r)
     const auto h = static_cast<std::size_t>(mHoveredIndex);
     const float reference = h < mNotes.count ? mNotes[h].start : list[h].start;
     d = SnapDisplacement(d, reference, true);
-    const float trackMax = static_cast<float>(mTrackMax);
-    const int bottom = static_cast<int>(mMinNote);
-    const int top = static_cast<int>(mMinNote + mRows) - 1;
+    const float trackMax = static_cast<float>(mTrackMaxLength);
+    const int bottom = static_cast<int>(mMinMidiNote);
+    const int top = static_cast<int>(mMinMidiNote + mRowsCount) - 1;
     float dLow = -list[h].start;
     float dHigh = trackMax - list[h].End();
     int rLow = bottom - list[h].pitch;
@@ -427,14 +427,14 @@ bool FreePianoRoll<N>::MoveSelection(float d, int r)
             continue;
         note.start += d;
         note.pitch = static_cast<std::uint8_t>(std::clamp(note.pitch + r, 0, 127));
-        note.unsnappedPitch = static_cast<std::uint8_t>(std::clamp(note.unsnappedPitch + r, 0, 127));
+        note.basePitch = static_cast<std::uint8_t>(std::clamp(note.basePitch + r, 0, 127));
         SnapNoteToScale(i, list);
     }
     for (std::uint32_t i = 0; i < list.count; ++i)
         if (list[i].IsSelected())
             ResolveOverlaps(i);
-    mPendingRange = {mSelectionRange.start + d, mSelectionRange.end + d};
-    NotifyRange(mPendingRange);
+    mMovedSelection = {mSelectionRange.start + d, mSelectionRange.end + d};
+    NotifyRange(mMovedSelection);
     return true;
 }
 
@@ -446,7 +446,7 @@ bool FreePianoRoll<N>::ResizeSelectionEnd(float d, bool resolveOverlaps)
     if (mHoveredIndex >= 0 && static_cast<std::uint32_t>(mHoveredIndex) < mNotes.count)
         reference = mNotes[static_cast<std::size_t>(mHoveredIndex)].End();
     d = SnapDisplacement(d, reference, false);
-    const float trackMax = static_cast<float>(mTrackMax);
+    const float trackMax = static_cast<float>(mTrackMaxLength);
     for (std::uint32_t k = list.count; k-- > 0;)
     {
         FreeNote& note = list[k];
@@ -469,18 +469,18 @@ void FreePianoRoll<N>::SelectInRectangle(const Rect& rect)
     {
         FreeNote& note = list[i];
         const float beatOverlap = std::min(note.End(), rect.x + rect.width) - std::max(note.start, rect.x);
-        const float row = static_cast<float>(static_cast<int>(note.pitch) - static_cast<int>(mMinNote));
+        const float row = static_cast<float>(static_cast<int>(note.pitch) - static_cast<int>(mMinMidiNote));
         const float rowOverlap = std::min(row + 1.0f, rect.y + rect.height) - std::max(row, rect.y);
         if (beatOverlap > 0.0f && rowOverlap > 0.0f)
             note.SetSelected(!note.IsSelected());
     }
-    mPendingRange = {std::round(rect.x), std::round(rect.x + rect.width)};
+    mMovedSelection = {std::round(rect.x), std::round(rect.x + rect.width)};
     if (!mSelectionRange.IsEmpty())
     {
-        mPendingRange.start = std::min(mPendingRange.start, mSelectionRange.start);
-        mPendingRange.end = std::max(mPendingRange.end, mSelectionRange.end);
+        mMovedSelection.start = std::min(mMovedSelection.start, mSelectionRange.start);
+        mMovedSelection.end = std::max(mMovedSelection.end, mSelectionRange.end);
     }
-    RangeFromSelection(mPendingRange, false);
+    RangeFromSelection(mMovedSelection, false);
     repaint();
 }
 
@@ -488,7 +488,7 @@ template <std::size_t N>
 void FreePianoRoll<N>::RangeFromSelection(FreeRange& range, bool reset)
 {
     const List& list = GetActiveNotes();
-    float lo = reset ? static_cast<float>(mTrackMax) + 1.0f : std::max(range.start, 0.0f);
+    float lo = reset ? static_cast<float>(mTrackMaxLength) + 1.0f : std::max(range.start, 0.0f);
     float hi = reset ? -1.0f : range.end;
     for (std::uint32_t i = 0; i < list.count; ++i)
     {
@@ -507,7 +507,7 @@ template <std::size_t N>
 void FreePianoRoll<N>::ClearSelection(float t)
 {
     DeselectAll(mNotes);
-    mSelectionRange = mPendingRange = {t, t};
+    mSelectionRange = mMovedSelection = {t, t};
     NotifyRange(mSelectionRange);
 }
 
@@ -517,7 +517,7 @@ void FreePianoRoll<N>::mouseDrag(const juce::MouseEvent& e)
     SmartComponent::mouseDrag(e);
     mWorkNotes = mNotes;
     mNoSnap = e.mods.isAltDown();
-    const float d = BeatAt(e.position.x) - mDownBeat;
+    const float d = BeatAt(e.position.x) - mMouseDownStep;
     const float cur = RowAt(e.position.y);
     if (e.mods.isRightButtonDown())
         return;
@@ -555,7 +555,7 @@ void FreePianoRoll<N>::mouseDrag(const juce::MouseEvent& e)
                 mWorkNotes[mWorkNotes.count++] = mNotes[i];
                 mWorkNotes[i].SetSelected(false);
             }
-        changed = MoveSelection(d, static_cast<int>(cur - mDownRow));
+        changed = MoveSelection(d, static_cast<int>(cur - mMouseDownRow));
         break;
     }
     case EditMode::VelocityDrag:
@@ -570,16 +570,16 @@ void FreePianoRoll<N>::mouseDrag(const juce::MouseEvent& e)
     default:
     {
         mEditMode = EditMode::RubberBand;
-        mShowPendingRange = true;
+        mShowMovedSelection = true;
         const float beat = BeatAt(e.position.x);
-        mRubberBand = {std::min(mDownBeat, beat), std::min(mDownRow, cur), std::abs(mDownBeat - beat),
-                       std::abs(mDownRow - cur)};
-        SelectInRectangle(mRubberBand);
+        mLasso = {std::min(mMouseDownStep, beat), std::min(mMouseDownRow, cur), std::abs(mMouseDownStep - beat),
+                  std::abs(mMouseDownRow - cur)};
+        SelectInRectangle(mLasso);
         break;
     }
     }
     NotifyNotes(mWorkNotes);
-    int hovered = static_cast<int>(mMinNote) + static_cast<int>(cur);
+    int hovered = static_cast<int>(mMinMidiNote) + static_cast<int>(cur);
     if (mHoveredIndex >= 0 && static_cast<std::uint32_t>(mHoveredIndex) < mWorkNotes.count)
         hovered = mWorkNotes[static_cast<std::size_t>(mHoveredIndex)].pitch;
     EmitHoveredNote(hovered);
@@ -591,11 +591,11 @@ template <std::size_t N>
 void FreePianoRoll<N>::mouseUp(const juce::MouseEvent& e)
 {
     SmartComponent::mouseUp(e);
-    const float d = BeatAt(e.position.x) - mDownBeat;
-    const float dr = RowAt(e.position.y) - mDownRow;
+    const float d = BeatAt(e.position.x) - mMouseDownStep;
+    const float dr = RowAt(e.position.y) - mMouseDownRow;
     mThresholdPassed = false;
-    mEditing = false;
-    mShowPendingRange = false;
+    mEditPending = false;
+    mShowMovedSelection = false;
     switch (mEditMode)
     {
     case EditMode::ResizeStart:
@@ -612,14 +612,14 @@ void FreePianoRoll<N>::mouseUp(const juce::MouseEvent& e)
         {
             mNotes = mWorkNotes;
             SortAndPrune(0);
-            mSelectionRange = {std::max(mPendingRange.start, 0.0f),
-                               std::min(mPendingRange.end, static_cast<float>(mTrackMax))};
+            mSelectionRange = {std::max(mMovedSelection.start, 0.0f),
+                               std::min(mMovedSelection.end, static_cast<float>(mTrackMaxLength))};
             NotifyRange(mSelectionRange);
         }
         repaint();
         break;
     case EditMode::RubberBand:
-        mSelectionRange = mPendingRange;
+        mSelectionRange = mMovedSelection;
         mNotes = mWorkNotes;
         StoreNotes(mNotes);
         repaint();
@@ -663,8 +663,9 @@ void FreePianoRoll<N>::mouseDoubleClick(const juce::MouseEvent& e)
 template <std::size_t N>
 void FreePianoRoll<N>::AddNoteAt(float b, float r)
 {
-    const int pitch = static_cast<int>(mMinNote) + static_cast<int>(r);
-    if (pitch < static_cast<int>(mMinNote) || pitch >= static_cast<int>(mMinNote + mRows) || !InScale(pitch))
+    const int pitch = static_cast<int>(mMinMidiNote) + static_cast<int>(r);
+    if (pitch < static_cast<int>(mMinMidiNote) || pitch >= static_cast<int>(mMinMidiNote + mRowsCount) ||
+        !InScale(pitch))
         return;
     const float beat = std::floor(b);
     bool removed = false;
@@ -682,11 +683,11 @@ void FreePianoRoll<N>::AddNoteAt(float b, float r)
     note = FreeNote {};
     note.start = beat;
     note.length = 1.0f;
-    note.pitch = note.unsnappedPitch = static_cast<std::uint8_t>(pitch);
+    note.pitch = note.basePitch = static_cast<std::uint8_t>(pitch);
     note.velocity = 100;
     note.channel = 0;
     note.flags = FreeNote::kSelected;
-    mSelectionRange = mPendingRange = {beat, beat + 1.0f};
+    mSelectionRange = mMovedSelection = {beat, beat + 1.0f};
     NotifyRange(mSelectionRange);
 }
 
@@ -759,11 +760,11 @@ bool FreePianoRoll<N>::keyPressed(const juce::KeyPress& key)
 template <std::size_t N>
 void FreePianoRoll<N>::NudgeKey(int code, const juce::ModifierKeys& mods)
 {
-    float beats = mNudgeBeats;
-    int rows = mNudgeRows;
-    float length = mNudgeLength;
+    float beats = mKeyStepOffset;
+    int rows = mKeyPitchOffset;
+    float length = mKeyLengthOffset;
     float f = mAnchorFraction;
-    bool onGrid = mOnGrid;
+    bool onGrid = mAnchorOnGrid;
     const bool right = code == juce::KeyPress::rightKey;
     if (code == juce::KeyPress::upKey || code == juce::KeyPress::downKey)
         rows += (code == juce::KeyPress::upKey ? 1 : -1) * (mods.isShiftDown() ? 12 : 1);
@@ -790,20 +791,20 @@ void FreePianoRoll<N>::NudgeKey(int code, const juce::ModifierKeys& mods)
         beats += onGrid ? f : 1.0f - f;
         onGrid = !onGrid;
     }
-    mPreviousNudge = mEditing ? mWorkNotes : mNotes;
+    mKeyEditPrevious = mEditPending ? mWorkNotes : mNotes;
     mWorkNotes = mNotes;
-    mEditing = true;
+    mEditPending = true;
     mNoSnap = true;
     ResizeSelectionEnd(length, false);
     MoveSelection(beats, rows);
     SortAndPrune(0);
-    if (!mWorkNotes.SameNotes(mPreviousNudge))
+    if (!mWorkNotes.SameNotes(mKeyEditPrevious))
     {
-        mNudgeBeats = beats;
-        mNudgeRows = rows;
-        mNudgeLength = length;
+        mKeyStepOffset = beats;
+        mKeyPitchOffset = rows;
+        mKeyLengthOffset = length;
         mAnchorFraction = f;
-        mOnGrid = onGrid;
+        mAnchorOnGrid = onGrid;
     }
     mNoSnap = false;
     StoreNotes(mWorkNotes);
@@ -815,15 +816,15 @@ void FreePianoRoll<N>::NudgeKey(int code, const juce::ModifierKeys& mods)
 template <std::size_t N>
 void FreePianoRoll<N>::DeleteSelection()
 {
-    mNudgeBeats = 0.0f;
-    mNudgeRows = 0;
-    mNudgeLength = 0.0f;
-    mEditing = false;
+    mKeyStepOffset = 0.0f;
+    mKeyPitchOffset = 0;
+    mKeyLengthOffset = 0.0f;
+    mEditPending = false;
     for (std::uint32_t i = 0; i < mNotes.count; ++i)
         if (mNotes[i].IsSelected())
             MarkForRemoval(mNotes[i]);
     SortAndPrune(0);
-    mSelectionRange = mPendingRange = {mSelectionRange.start, mSelectionRange.start};
+    mSelectionRange = mMovedSelection = {mSelectionRange.start, mSelectionRange.start};
     NotifyRange(mSelectionRange);
     StoreNotes(mNotes);
 }
@@ -831,7 +832,7 @@ void FreePianoRoll<N>::DeleteSelection()
 template <std::size_t N>
 void FreePianoRoll<N>::CopySelection()
 {
-    const FreeRange range = mEditing ? mPendingRange : mSelectionRange;
+    const FreeRange range = mEditPending ? mMovedSelection : mSelectionRange;
     const List& list = GetActiveNotes();
     mClipboard.count = 0;
     for (std::uint32_t i = 0; i < list.count; ++i)
@@ -842,7 +843,7 @@ void FreePianoRoll<N>::CopySelection()
         note.start -= range.start;
         mClipboard[mClipboard.count++] = note;
     }
-    mClipSpan = range.end - range.start;
+    mClipboardSpan = range.end - range.start;
 }
 
 template <std::size_t N>
@@ -857,7 +858,7 @@ void FreePianoRoll<N>::PasteClipboard(bool deselect)
             continue;
         FreeNote note = mClipboard[k];
         note.start += pos;
-        if (note.start >= static_cast<float>(mTrackMax))
+        if (note.start >= static_cast<float>(mTrackMaxLength))
             break;
         const std::uint32_t index = mNotes.count++;
         mNotes[index] = note;
@@ -868,11 +869,11 @@ void FreePianoRoll<N>::PasteClipboard(bool deselect)
     if (deselect)
     {
         DeselectAll(mNotes);
-        mSelectionRange = mPendingRange = {mSelectionRange.end, mSelectionRange.end};
+        mSelectionRange = mMovedSelection = {mSelectionRange.end, mSelectionRange.end};
         NotifyRange(mSelectionRange);
     }
     StoreNotes(mNotes);
-    mSelectionRange.end = pos + mClipSpan;
+    mSelectionRange.end = pos + mClipboardSpan;
 }
 
 template <std::size_t N>
@@ -880,9 +881,9 @@ void FreePianoRoll<N>::WriteTrackLength()
 {
     if (!HasRole(kTrackLength))
         return;
-    const float value = mTrackMax > 1
-                            ? static_cast<float>(static_cast<int>(mTrackLength) - 1) / static_cast<float>(mTrackMax - 1)
-                            : 0.0f;
+    const float value = mTrackMaxLength > 1 ? static_cast<float>(static_cast<int>(mTrackLength) - 1) /
+                                                  static_cast<float>(mTrackMaxLength - 1)
+                                            : 0.0f;
     SetValueOf(RoleId(kTrackLength), value, true);
 }
 
@@ -901,13 +902,13 @@ void FreePianoRoll<N>::DuplicateSelection()
         for (std::uint32_t i = 0; i < mNotes.count; ++i)
             mNotes[i].SetSelected(true);
         mSelectionRange = {0.0f, static_cast<float>(mTrackLength)};
-        newLength = std::min(mTrackMax, 2 * mTrackLength);
+        newLength = std::min(mTrackMaxLength, 2 * mTrackLength);
         deselect = true;
     }
     CopySelection();
     mSelectionRange.start = mSelectionRange.end;
     PasteClipboard(deselect);
-    if (newLength >= 1 && newLength <= mTrackMax)
+    if (newLength >= 1 && newLength <= mTrackMaxLength)
     {
         mTrackLength = newLength;
         WriteTrackLength();

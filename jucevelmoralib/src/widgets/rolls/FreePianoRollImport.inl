@@ -157,8 +157,8 @@ void FreePianoRoll<N>::LoadMidiFile(const std::string& path)
     }
     const double division = file.getTimeFormat();
     mNotes.count = 0;
-    mShowPendingRange = false;
-    mEditing = false;
+    mShowMovedSelection = false;
+    mEditPending = false;
     std::vector<ImportedNote> notes;
     for (int t = 0; t < file.getNumTracks() && !mNotes.Full(); ++t)
     {
@@ -169,13 +169,13 @@ void FreePianoRoll<N>::LoadMidiFile(const std::string& path)
             if (mNotes.Full())
                 break;
             const double end = imported.offTime / division;
-            if (end >= static_cast<double>(mTrackMax))
+            if (end >= static_cast<double>(mTrackMaxLength))
                 continue;
             const double start = imported.onTime / division;
             FreeNote& note = mNotes[mNotes.count++];
             note.start = static_cast<float>(start);
             note.length = static_cast<float>(end - start);
-            note.pitch = note.unsnappedPitch = imported.pitch;
+            note.pitch = note.basePitch = imported.pitch;
             note.velocity = imported.velocity;
             note.channel = imported.channel;
             note.flags = 0;
@@ -186,11 +186,11 @@ void FreePianoRoll<N>::LoadMidiFile(const std::string& path)
     int hi = 0;
     for (std::uint32_t i = 0; i < mNotes.count; ++i)
     {
-        lo = std::min<int>(lo, mNotes[i].unsnappedPitch);
-        hi = std::max<int>(hi, mNotes[i].unsnappedPitch);
+        lo = std::min<int>(lo, mNotes[i].basePitch);
+        hi = std::max<int>(hi, mNotes[i].basePitch);
     }
-    const int bottom = static_cast<int>(mMinNote);
-    const int top = static_cast<int>(mMinNote + mRows);
+    const int bottom = static_cast<int>(mMinMidiNote);
+    const int top = static_cast<int>(mMinMidiNote + mRowsCount);
     int shift = 0;
     if (lo < bottom && hi <= top)
     {
@@ -213,7 +213,7 @@ void FreePianoRoll<N>::LoadMidiFile(const std::string& path)
     if (shift != 0)
         Transpose(shift);
     for (std::uint32_t i = 0; i < mNotes.count; ++i)
-        if (mNotes[i].unsnappedPitch < bottom || mNotes[i].unsnappedPitch >= top)
+        if (mNotes[i].basePitch < bottom || mNotes[i].basePitch >= top)
             MarkForRemoval(mNotes[i]);
     SortAndPrune(0);
     StoreNotes(mNotes);

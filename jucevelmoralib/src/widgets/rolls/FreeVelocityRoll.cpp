@@ -78,7 +78,7 @@ FreeVelocityRoll<N>::FreeVelocityRoll(const std::string& name, DeclarativeUI::IP
                                       std::string rollName)
     : SmartComponent(name),
       IViewControlledWithParamList(generator, this, kRoleCount, RoleNames(), paramIds, declaredNames),
-      mTrackMax(trackMax), mRollName(std::move(rollName))
+      mTrackMaxLength(trackMax), mRollName(std::move(rollName))
 {
     mSelectedRangeSignal = std::make_unique<DeclarativeUI::Signal<void(std::int32_t, std::int32_t)>>();
     RegisterSignal<void(std::int32_t, std::int32_t)>("SelectedVelocityRangeChanged", mSelectedRangeSignal.get());
@@ -137,7 +137,7 @@ void FreeVelocityRoll<N>::InitAfterAllGUILoaded(BasicShared& context)
 template <std::size_t N>
 float FreeVelocityRoll<N>::PixelsPerBeat() const
 {
-    return mTrackMax > 0 ? static_cast<float>(getWidth()) / static_cast<float>(mTrackMax) : 0.0f;
+    return mTrackMaxLength > 0 ? static_cast<float>(getWidth()) / static_cast<float>(mTrackMaxLength) : 0.0f;
 }
 
 template <std::size_t N>
@@ -157,17 +157,17 @@ void FreeVelocityRoll<N>::UpdateViewFromModel(std::int32_t paramId)
             if (running != mIsRunning)
             {
                 mIsRunning = running;
-                RepaintBeatStrip(*this, ppb, s, mPosition);
+                RepaintBeatStrip(*this, ppb, s, mPlayPosition);
             }
         }
         else if (role == kPosition)
         {
-            const float p = controller.GetValue() * static_cast<float>(mTrackMax);
-            if (p != mPosition)
+            const float p = controller.GetValue() * static_cast<float>(mTrackMaxLength);
+            if (p != mPlayPosition)
             {
-                RepaintBeatStrip(*this, ppb, s, mPosition);
-                mPosition = p;
-                RepaintBeatStrip(*this, ppb, s, mPosition);
+                RepaintBeatStrip(*this, ppb, s, mPlayPosition);
+                mPlayPosition = p;
+                RepaintBeatStrip(*this, ppb, s, mPlayPosition);
             }
         }
         else if (role == kTrackLength)
@@ -212,14 +212,14 @@ void FreeVelocityRoll<N>::EmitSelectedRange(const List& list)
 template <std::size_t N>
 void FreeVelocityRoll<N>::NotesChanged(const List& notes)
 {
-    mEditing = false;
+    mEditPending = false;
     mNotes = notes;
     EmitSelectedRange(mNotes);
     repaint();
 }
 
 template <std::size_t N>
-void FreeVelocityRoll<N>::RangeChanged(FreeRange range)
+void FreeVelocityRoll<N>::SelectionRangeChanged(FreeRange range)
 {
     mRange = range;
     repaint();
@@ -279,7 +279,7 @@ void FreeVelocityRoll<N>::PaintComponent(juce::Graphics& g)
     const float H = static_cast<float>(getHeight());
     const float s = GetScaleFactor();
     const float ppb = PixelsPerBeat();
-    const int bars = static_cast<int>(mTrackMax / 4);
+    const int bars = static_cast<int>(mTrackMaxLength / 4);
     g.setColour(mBgDark);
     if (bars > 0)
     {
@@ -288,9 +288,9 @@ void FreeVelocityRoll<N>::PaintComponent(juce::Graphics& g)
             g.fillRect(static_cast<float>(b) * barWidth, 0.0f, barWidth, H);
     }
     g.setColour(mLinesColour);
-    for (std::uint32_t i = 0; i < mTrackMax; ++i)
+    for (std::uint32_t i = 0; i < mTrackMaxLength; ++i)
         g.fillRect(juce::roundToInt(static_cast<float>(i) * ppb), 0, 1, getHeight());
-    const List& list = mEditing ? mWorking : mNotes;
+    const List& list = mEditPending ? mWorking : mNotes;
     for (int pass = 0; pass < 3; ++pass)
         for (std::uint32_t i = 0; i < list.count; ++i)
         {
@@ -314,14 +314,12 @@ void FreeVelocityRoll<N>::PaintComponent(juce::Graphics& g)
     if (mIsRunning)
     {
         g.setColour(mPlaybackLineColour);
-        g.fillRect(static_cast<int>(mPosition * ppb), 0, 1, getHeight());
+        g.fillRect(static_cast<int>(mPlayPosition * ppb), 0, 1, getHeight());
     }
     if (mRubberBandActive)
     {
         g.setColour(juce::Colours::white);
-        g.drawRect(juce::Rectangle<float>(mRubberBand.x * ppb, mRubberBand.y * H, mRubberBand.width * ppb,
-                                          mRubberBand.height * H),
-                   2.0f);
+        g.drawRect(juce::Rectangle<float>(mLasso.x * ppb, mLasso.y * H, mLasso.width * ppb, mLasso.height * H), 2.0f);
     }
     PaintDisabledOverlay(g);
 }
@@ -390,7 +388,7 @@ void FreeVelocityRoll<N>::mouseMove(const juce::MouseEvent& e)
         setMouseCursor(juce::MouseCursor::NormalCursor);
     mWorking = mNotes;
     this->SetRollWorkingNotes(mWorking);
-    mEditing = true;
+    mEditPending = true;
     repaint();
 }
 
@@ -398,10 +396,10 @@ template <std::size_t N>
 void FreeVelocityRoll<N>::mouseDown(const juce::MouseEvent& e)
 {
     SmartComponent::mouseDown(e);
-    mEditing = true;
+    mEditPending = true;
     const float W = static_cast<float>(std::max(getWidth(), 1));
     const float H = static_cast<float>(std::max(getHeight(), 1));
-    mOriginBeat = e.position.x / W * static_cast<float>(mTrackMax);
+    mOriginBeat = e.position.x / W * static_cast<float>(mTrackMaxLength);
     mOriginHeight = e.position.y / H;
     mDownY = e.position.y;
     const int found = FindNoteAt(e.position.x, e.position.y);
@@ -412,7 +410,7 @@ void FreeVelocityRoll<N>::mouseDown(const juce::MouseEvent& e)
         mRange = {std::round(mOriginBeat), std::round(mOriginBeat)};
         this->SetRollRange(mRange);
         mRubberBandActive = true;
-        mRubberBand = {mOriginBeat, mOriginHeight, 0.0f, 0.0f};
+        mLasso = {mOriginBeat, mOriginHeight, 0.0f, 0.0f};
     }
     else if (!mNotes[static_cast<std::size_t>(found)].IsSelected())
     {
@@ -449,11 +447,11 @@ void FreeVelocityRoll<N>::mouseDrag(const juce::MouseEvent& e)
     else
     {
         const float W = static_cast<float>(std::max(getWidth(), 1));
-        const float beat = e.position.x / W * static_cast<float>(mTrackMax);
+        const float beat = e.position.x / W * static_cast<float>(mTrackMaxLength);
         const float height = e.position.y / H;
-        mRubberBand = {std::min(mOriginBeat, beat), std::min(mOriginHeight, height), std::abs(beat - mOriginBeat),
-                       std::abs(height - mOriginHeight)};
-        SelectInRectangle(mRubberBand);
+        mLasso = {std::min(mOriginBeat, beat), std::min(mOriginHeight, height), std::abs(beat - mOriginBeat),
+                  std::abs(height - mOriginHeight)};
+        SelectInRectangle(mLasso);
     }
     this->SetRollWorkingNotes(mWorking);
     repaint();
@@ -462,12 +460,12 @@ void FreeVelocityRoll<N>::mouseDrag(const juce::MouseEvent& e)
 template <std::size_t N>
 void FreeVelocityRoll<N>::Release()
 {
-    if (mEditing)
+    if (mEditPending)
         mNotes = mWorking;
     mRubberBandActive = false;
     if (FreePianoRoll<N>* roll = this->GetRoll())
         roll->CommitFromListener(mNotes, *this);
-    mEditing = false;
+    mEditPending = false;
     repaint();
 }
 
@@ -502,7 +500,7 @@ DeclarativeUI::SmartComponent* FreePianoRollRangeDisplay<N>::Create(const Node* 
 template <std::size_t N>
 FreePianoRollRangeDisplay<N>::FreePianoRollRangeDisplay(const std::string& name, std::uint32_t trackMax,
                                                         std::string rollName)
-    : SmartComponent(name), mTrackMax(trackMax), mRollName(std::move(rollName))
+    : SmartComponent(name), mTrackMaxLength(trackMax), mRollName(std::move(rollName))
 {
 }
 
@@ -556,7 +554,7 @@ void FreePianoRollRangeDisplay<N>::NotesChanged(const List& notes)
 }
 
 template <std::size_t N>
-void FreePianoRollRangeDisplay<N>::RangeChanged(FreeRange range)
+void FreePianoRollRangeDisplay<N>::SelectionRangeChanged(FreeRange range)
 {
     mRange = range;
     repaint();
@@ -567,7 +565,7 @@ void FreePianoRollRangeDisplay<N>::PaintComponent(juce::Graphics& g)
 {
     const float H = static_cast<float>(getHeight());
     const float s = GetScaleFactor();
-    const float ppb = mTrackMax > 0 ? static_cast<float>(getWidth()) / static_cast<float>(mTrackMax) : 0.0f;
+    const float ppb = mTrackMaxLength > 0 ? static_cast<float>(getWidth()) / static_cast<float>(mTrackMaxLength) : 0.0f;
     g.setColour(GetCurrentDrawable().Background().GetColour());
     g.fillRect(getLocalBounds());
     if (mRange.IsEmpty())
@@ -583,7 +581,7 @@ void FreePianoRollRangeDisplay<N>::PaintComponent(juce::Graphics& g)
     }
     else
     {
-        float lo = mRange.start < mRange.end ? mRange.start : static_cast<float>(mTrackMax) + 1.0f;
+        float lo = mRange.start < mRange.end ? mRange.start : static_cast<float>(mTrackMaxLength) + 1.0f;
         float hi = mRange.start < mRange.end ? mRange.end : -1.0f;
         for (std::uint32_t i = 0; i < mNotes.count; ++i)
             if (mNotes[i].IsSelected())

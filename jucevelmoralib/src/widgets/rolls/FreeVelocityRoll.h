@@ -49,7 +49,7 @@ public:
     void UpdateViewFromModel(std::int32_t paramId) override;
     void LayoutChildren() override;
     void NotesChanged(const List& notes) override;
-    void RangeChanged(FreeRange range) override;
+    void SelectionRangeChanged(FreeRange range) override;
 
     virtual juce::Colour GetNoteColour(float velocity01) const;
     void PaintComponent(juce::Graphics& g) override;
@@ -66,7 +66,7 @@ public:
 
     const List& GetNotes() const { return mNotes; }
     const List& GetWorkingNotes() const { return mWorking; }
-    bool IsEditing() const { return mEditing; }
+    bool IsEditing() const { return mEditPending; }
     FreeRange GetRange() const { return mRange; }
 
 private:
@@ -79,23 +79,23 @@ private:
     void EmitSelectedRange(const List& list);
     void Release();
 
-    std::uint32_t mTrackMax = 32;
+    std::uint32_t mTrackMaxLength = 32;
     std::string mRollName;
     bool mIsRunning = false;
-    float mPosition = 0.0f;
+    float mPlayPosition = 0.0f;
     std::uint32_t mTrackLength = 0;
     bool mPrettyAlpha = false;
     float mPrettyAlphaAmount = 0.1f;
     juce::Colour mPrettyAlphaColour {0xFFFFFFFFu};
     juce::Colour mSelectedPrettyAlphaColour {0xFFFFFFFFu};
     float mNotesHeight = 20.0f;
-    bool mEditing = false;
+    bool mEditPending = false;
     List mNotes;
     List mWorking;
     bool mRubberBandActive = false;
     float mOriginBeat = 0.0f;
     float mOriginHeight = 0.0f;
-    Rect mRubberBand;
+    Rect mLasso;
     FreeRange mRange;
     std::unique_ptr<DeclarativeUI::Signal<void(std::int32_t, std::int32_t)>> mSelectedRangeSignal;
     bool mDrawCircle = true;
@@ -127,7 +127,7 @@ public:
     void InitAfterAllGUILoaded(BasicShared& context) override;
     void LayoutChildren() override;
     void NotesChanged(const List& notes) override;
-    void RangeChanged(FreeRange range) override;
+    void SelectionRangeChanged(FreeRange range) override;
     void PaintComponent(juce::Graphics& g) override;
 
     const List& GetNotes() const { return mNotes; }
@@ -135,7 +135,7 @@ public:
 
 private:
     List mNotes;
-    std::uint32_t mTrackMax = 32;
+    std::uint32_t mTrackMaxLength = 32;
     std::string mRollName;
     FreeRange mRange;
     float mRangeHeight = 20.0f;

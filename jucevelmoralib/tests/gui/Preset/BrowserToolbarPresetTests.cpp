@@ -157,7 +157,7 @@ TEST(BrowserToolbarPreset, FactoryReadsTheAttributesAndRequiresTheMandatoryButto
         EXPECT_FALSE(toolbar.GetPresetPopupMenu().mShowSubtypes);
         EXPECT_TRUE(toolbar.GetPresetPopupMenu().mPreserveTypeOrder);
         EXPECT_TRUE(toolbar.GetPresetPopupMenu().mSubtypeTypes.empty());
-        EXPECT_EQ(toolbar.mPresetLoadDelayMs, 10);
+        EXPECT_EQ(toolbar.mPresetLoadDelay, 10);
         EXPECT_EQ(f.Controller().mFileChooserPattern, "");
         EXPECT_EQ(f.Controller().GetToolbar(), &toolbar);
     }
@@ -172,7 +172,7 @@ TEST(BrowserToolbarPreset, FactoryReadsTheAttributesAndRequiresTheMandatoryButto
         EXPECT_TRUE(simple->mInlineDelete);
         EXPECT_FALSE(simple->mEnableSave);
         EXPECT_EQ(simple->GetPresetPopupMenu().mSubtypeTypes, (std::vector<std::string> {"Bass", "Lead"}));
-        EXPECT_EQ(simple->mPresetLoadDelayMs, 250);
+        EXPECT_EQ(simple->mPresetLoadDelay, 250);
         EXPECT_EQ(f.Controller().mFileChooserPattern, "*.zvp");
     }
     {

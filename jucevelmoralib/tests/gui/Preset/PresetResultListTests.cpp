@@ -159,7 +159,7 @@ TEST(PresetsResultListHeader, LaysOutItsColumnsAndResetsTheSort)
     ASSERT_NE(three, nullptr);
     ASSERT_EQ(three->mColumns.size(), 3u);
     EXPECT_EQ(three->mColumns[2].mOptions, (std::vector<std::string> {"DESIGNER", "BANK"}));
-    EXPECT_EQ(three->mFeaturedOffset, 40);
+    EXPECT_EQ(three->mFeaturedIconMiddleOffsetX, 40);
 
     struct Recorder : PresetsResultListHeader::IListener
     {
@@ -554,7 +554,7 @@ TEST(PresetBrowserResultList, ALongNameEndsBeforeTheFeaturedGlyph)
     for (const auto& [width, offset] : std::vector<std::pair<int, float>> {
              {800, 40.0f}, {800, 0.0f}, {800, 80.0f}, {500, 40.0f}, {500, 80.0f}, {240, 40.0f}, {240, 0.0f}})
     {
-        f.list->mFeaturedOffset = offset;
+        f.list->mFeaturedIconMiddleOffsetX = offset;
         f.list->setSize(width, f.list->getHeight());
         const std::int32_t h = f.list->RowHeight();
         ASSERT_GT(h, 0);
@@ -638,7 +638,7 @@ TEST(PresetBrowserResultList, ColumnModeHeartAndFeaturedOffsetComeFromTheElement
         EXPECT_EQ(list->mColumns.size(), static_cast<size_t>(cases[i].mode == 0 ? 1 : cases[i].mode + 1))
             << cases[i].attributes;
         EXPECT_EQ(list->mFavoriteX, cases[i].favoriteX) << cases[i].attributes;
-        EXPECT_EQ(list->mFeaturedOffset, cases[i].featuredOffset) << cases[i].attributes;
+        EXPECT_EQ(list->mFeaturedIconMiddleOffsetX, cases[i].featuredOffset) << cases[i].attributes;
         EXPECT_FALSE(list->mRecommendationsEnabled);
     }
 }

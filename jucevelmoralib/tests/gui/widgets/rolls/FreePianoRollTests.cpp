@@ -61,7 +61,7 @@ std::string BlockBytes(const std::vector<Note>& notes)
         FreeNote& note = list[list.count++];
         note.start = n.start;
         note.length = n.length;
-        note.pitch = note.unsnappedPitch = static_cast<std::uint8_t>(n.pitch);
+        note.pitch = note.basePitch = static_cast<std::uint8_t>(n.pitch);
         note.velocity = static_cast<std::uint8_t>(n.velocity);
         note.flags = n.selected ? FreeNote::kSelected : 0;
     }
@@ -220,7 +220,7 @@ TEST(FreePianoRollTests, TheStoredBlockIsLittleEndianAndRoundTrips)
     EXPECT_EQ(notes[0].start, 2.5f);
     EXPECT_EQ(notes[0].length, 0.75f);
     EXPECT_EQ(notes[0].pitch, 64);
-    EXPECT_EQ(notes[0].unsnappedPitch, 64);
+    EXPECT_EQ(notes[0].basePitch, 64);
     EXPECT_EQ(notes[0].velocity, 90);
     EXPECT_EQ(notes[0].channel, 3);
     EXPECT_FALSE(notes[0].IsSelected());
@@ -338,7 +338,7 @@ TEST(FreePianoRollTests, TranspositionKeepsEveryNoteInsideTheRowsAndTheMidiRange
     transpose(2);
     EXPECT_EQ(f.R().GetNotes()[0].pitch, 60);
     EXPECT_EQ(f.R().GetNotes()[1].pitch, 125);
-    EXPECT_EQ(f.R().GetNotes()[1].unsnappedPitch, 126);
+    EXPECT_EQ(f.R().GetNotes()[1].basePitch, 126);
 }
 
 TEST(FreePianoRollTests, SortingDropsNotesFromTheTrackEndAndOverlapsResolve)

@@ -1343,7 +1343,7 @@ void PresetBrowser::Bind()
     mController->setBrowserComponent(this);
     mBound = true;
     if (mHeader != nullptr)
-        mController->RestoreResultListHeader(*mHeader);
+        mController->ApplyResultListPreferences(*mHeader);
     mController->SetBrowserOpen(true);
     ShowResultRows();
     SyncResultListToCurrentPreset();
@@ -1758,7 +1758,7 @@ bool PresetBrowser::IsAllSoundsTabActive()
     return mAllSoundsTab != nullptr && mAllSoundsTab->isShowing() && IsOn(mAllSoundsTab);
 }
 
-bool PresetBrowser::IsLikedSoundsTabActive()
+bool PresetBrowser::IsLikedTabActive()
 {
     return mLikedTab != nullptr && mLikedTab->isShowing() && IsOn(mLikedTab);
 }

@@ -123,7 +123,7 @@ public:
     void RefreshResultList() override { ++listRefreshes; }
     void RefreshToolbarPreset() override { ++toolbarRefreshes; }
     bool IsAllSoundsTabActive() override { return allSoundsTab; }
-    bool IsLikedSoundsTabActive() override { return likedTab; }
+    bool IsLikedTabActive() override { return likedTab; }
     void OpenExplorePage() override { pages.push_back("explore"); }
     void OpenLikedPage() override { pages.push_back("liked"); }
     juce::Component* GetCategoryView(int category) override

@@ -142,7 +142,7 @@ public:
             throw std::runtime_error("listener failure");
     }
     void OnPresetLoadEnded() override { Add("ended"); }
-    void OnPresetModified(const PresetDataId& id, int part, int index) override
+    void OnEditedPresetChanged(const PresetDataId& id, int part, int index) override
     {
         Add("edited " + id.mName + " " + std::to_string(part) + " " + std::to_string(index));
     }
@@ -257,7 +257,7 @@ TEST(PresetModeConversion, TheDestinationGroupTakesTheSourceGroupsValuesOnlyWhen
         manager.SetCurrentPreset(current, root.Path() / "Groups", 0);
         const auto before = wrapper->mValues;
 
-        const bool converted = manager.ConvertCurrentPresetMode(0, 1);
+        const bool converted = manager.CopyInstanceValues(0, 1);
         EXPECT_EQ(manager.mLoadingCalls, (std::vector<std::string> {"1/0", "0/0"}));
         if (instrument == 13)
         {
@@ -272,7 +272,7 @@ TEST(PresetModeConversion, TheDestinationGroupTakesTheSourceGroupsValuesOnlyWhen
             EXPECT_FALSE(converted);
             EXPECT_EQ(wrapper->mValues, before);
         }
-        EXPECT_FALSE(manager.ConvertCurrentPresetMode(1, 1));
+        EXPECT_FALSE(manager.CopyInstanceValues(1, 1));
         PumpMessages();
     }
 }

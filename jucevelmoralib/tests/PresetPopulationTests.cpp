@@ -686,7 +686,7 @@ TEST_F(PopulationTest, ADelayedStartWritesNothingBeforeItsTick)
         for (int i = 0; i < 2000 && !controller->IsPopulationTaskReady(); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         ASSERT_TRUE(controller->IsPopulationTaskReady());
-        controller->CompletePopulation();
+        controller->CompleteDatabasePopulation();
         EXPECT_EQ(Count(*controller, "SELECT COUNT(*) FROM Preset_Id"), 2);
         std::string update;
         uint64_t stamp = 0;

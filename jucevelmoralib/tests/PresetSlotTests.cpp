@@ -142,7 +142,7 @@ TEST(PresetSlots, MacroParameters)
     EXPECT_EQ(record.mStringValues.at("__Macro3_Name"), "Time");
     record.mStringValues["__Macro1_Name"] = "fX";
     record.mStringValues["__Macro2_Name"] = "dEEP tone";
-    record.ReformatMacroNames();
+    record.NormalizeMacroNames();
     EXPECT_EQ(record.mStringValues.at("__Macro1_Name"), "FX");
     EXPECT_EQ(record.mStringValues.at("__Macro2_Name"), "Deep tone");
 }

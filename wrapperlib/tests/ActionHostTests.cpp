@@ -30,7 +30,7 @@ TEST(ActionBulkChange, OnlySilentStoresAndPresetValuesAreBulkByTheirSource)
     Host host;
     for (int source = -2; source <= 20; ++source)
     {
-        const bool bulk = source == ChangeSource::Silent || source == ChangeSource::PresetLoad;
+        const bool bulk = source == ParamChangeSource::Silent || source == ParamChangeSource::PresetLoad;
         EXPECT_EQ(IsBulkChange(host, source), bulk) << source;
     }
 }
@@ -43,7 +43,8 @@ TEST(ActionBulkChange, AnyLoadRestoreOrGuiBuildMakesEverySourceBulk)
         host.loading = state == 0;
         host.restoring = state == 1;
         host.busy = state == 2;
-        for (const int source : {int(ChangeSource::Host), int(ChangeSource::Midi), int(ChangeSource::Gui), 40})
+        for (const int source :
+             {int(ParamChangeSource::Host), int(ParamChangeSource::Midi), int(ParamChangeSource::Gui), 40})
             EXPECT_TRUE(IsBulkChange(host, source)) << state << " " << source;
     }
 }

@@ -690,13 +690,13 @@ TEST_F(MidiMappingTest, ReservedListenerFollowsTheAssignParameter)
     EXPECT_TRUE(listener.IsRegistered(*assign));
 
     // A notification only leaves the assign mode as it was; any other source sets it.
-    listener.ParamChangedNotification(*assign, ParamValue(1.0f), ChangeSource::NotifyOnly);
+    listener.ParamChangedNotification(*assign, ParamValue(1.0f), ParamChangeSource::NotifyOnly);
     EXPECT_FALSE(mController->GetMidiLearn().IsAssignModeOn());
-    listener.ParamChangedNotification(*assign, ParamValue(1.0f), ChangeSource::Midi);
+    listener.ParamChangedNotification(*assign, ParamValue(1.0f), ParamChangeSource::Midi);
     EXPECT_TRUE(mController->GetMidiLearn().IsAssignModeOn());
 
     // An edit of the parameter reaches it through the registration.
-    mController->GetParamManager().SetParamValue(ChangeSource::Gui, *assign, ParamValue(0.0f));
+    mController->GetParamManager().SetParamValue(ParamChangeSource::Gui, *assign, ParamValue(0.0f));
     EXPECT_FALSE(mController->GetMidiLearn().IsAssignModeOn());
 }
 
@@ -736,7 +736,7 @@ TEST_F(MidiMappingTest, EncoderSteps)
 {
     // A discrete parameter moves by one item; a zero step leaves it.
     const float third = 1.0f / 3.0f;
-    mController->GetParamManager().SetParamValue(ChangeSource::Gui, mMode, ParamValue(third));
+    mController->GetParamManager().SetParamValue(ParamChangeSource::Gui, mMode, ParamValue(third));
     struct Case
     {
         int32_t count;
@@ -1060,11 +1060,11 @@ TEST_F(OwnMidiConfigTest, TheFaderPickUpModeIsTheGlobalTakeOverCode)
     const ParamId mode = mController->IdOf("MIDITakeOverMode");
     ASSERT_NE(mode, kNoParamId);
     // While the assign mode is on every reserved change but the controller type is ignored.
-    mController->GetParamManager().SetParamValue(ChangeSource::Internal, mode, ParamValue(0.5f));
+    mController->GetParamManager().SetParamValue(ParamChangeSource::Internal, mode, ParamValue(0.5f));
     EXPECT_EQ(config->GetPublishedAssignment(20, 0).mTakeOverMode, 2);
     mController->GetMidiLearn().SetAssignMode(false);
-    mController->GetParamManager().SetParamValue(ChangeSource::Internal, mode, ParamValue(0.5f));
+    mController->GetParamManager().SetParamValue(ParamChangeSource::Internal, mode, ParamValue(0.5f));
     EXPECT_EQ(config->GetPublishedAssignment(20, 0).mTakeOverMode, 1);
-    mController->GetParamManager().SetParamValue(ChangeSource::Internal, mode, ParamValue(0.0f));
+    mController->GetParamManager().SetParamValue(ParamChangeSource::Internal, mode, ParamValue(0.0f));
     EXPECT_EQ(config->GetPublishedAssignment(20, 0).mTakeOverMode, 0);
 }

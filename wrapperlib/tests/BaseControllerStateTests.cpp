@@ -48,7 +48,7 @@ struct FakeServices : IStateServices
     {
         loaded.push_back(record);
         for (const auto& [name, value] : record.mParamValues)
-            controller->GetParamManager().SetParamValue(ChangeSource::PresetLoad, controller->IdOf(name),
+            controller->GetParamManager().SetParamValue(ParamChangeSource::PresetLoad, controller->IdOf(name),
                                                         ParamValue(value));
         return true;
     }
@@ -104,7 +104,8 @@ protected:
     double Cutoff() { return mController->getParamNormalized(mController->IdOf("Cutoff")); }
     void SetCutoff(float v)
     {
-        mController->GetParamManager().SetParamValue(ChangeSource::Gui, mController->IdOf("Cutoff"), ParamValue(v));
+        mController->GetParamManager().SetParamValue(ParamChangeSource::Gui, mController->IdOf("Cutoff"),
+                                                     ParamValue(v));
     }
 
     std::string SavedState()

@@ -212,7 +212,7 @@ TEST_F(BaseControllerTest, LookupsFailSoftAndThrowWhereTheyMust)
     Listener listener;
     // Tokens count on from one above every fixed change source, also for -1.
     const int first = mController->GetParamManager().AddParamListener(kNoParamId, &listener);
-    EXPECT_GT(first, ChangeSource::Rpn);
+    EXPECT_GT(first, ParamChangeSource::Rpn);
     EXPECT_EQ(mController->GetParamManager().AddParamListener(0, &listener), first + 1);
     EXPECT_EQ(mController->GetParamManager().AddParamListener(1, &listener), first + 2);
 
@@ -240,35 +240,35 @@ TEST_F(BaseControllerTest, EditsStoreNotifyAndForwardBySource)
     mController->GetParamManager().RegisterController(cutoff, &listener);
 
     // Source 2 notifies even an unchanged value and goes to the host.
-    EXPECT_TRUE(mController->GetParamManager().SetParamValue(ChangeSource::Internal, cutoff, ParamValue(0.25f)));
+    EXPECT_TRUE(mController->GetParamManager().SetParamValue(ParamChangeSource::Internal, cutoff, ParamValue(0.25f)));
     EXPECT_EQ(listener.mIds.size(), 1u);
     ASSERT_EQ(handler.mEdits.size(), 1u);
     EXPECT_EQ(handler.mEdits[0].id, cutoff);
 
     // Source 1 stores silently: no notification, no host edit.
-    EXPECT_TRUE(mController->GetParamManager().SetParamValue(ChangeSource::Silent, cutoff, ParamValue(0.5f)));
+    EXPECT_TRUE(mController->GetParamManager().SetParamValue(ParamChangeSource::Silent, cutoff, ParamValue(0.5f)));
     EXPECT_EQ(listener.mIds.size(), 1u);
     EXPECT_EQ(handler.mEdits.size(), 1u);
     EXPECT_FLOAT_EQ(mController->GetParamFloatValue(cutoff), 0.5f);
 
     // Host automation is stored and notified but not sent back.
-    EXPECT_TRUE(mController->GetParamManager().SetParamValue(ChangeSource::Host, cutoff, ParamValue(0.75f)));
-    EXPECT_EQ(listener.mSources.back(), ChangeSource::Host);
+    EXPECT_TRUE(mController->GetParamManager().SetParamValue(ParamChangeSource::Host, cutoff, ParamValue(0.75f)));
+    EXPECT_EQ(listener.mSources.back(), ParamChangeSource::Host);
     EXPECT_EQ(handler.mEdits.size(), 1u);
 
     // A one-shot edit brackets itself with a host gesture.
-    EXPECT_TRUE(mController->GetParamManager().SetParamValue(ChangeSource::OneShot, cutoff, ParamValue(0.1f)));
+    EXPECT_TRUE(mController->GetParamManager().SetParamValue(ParamChangeSource::OneShot, cutoff, ParamValue(0.1f)));
     EXPECT_EQ(handler.mBegins, std::vector<Vst::ParamID> {cutoff});
     EXPECT_EQ(handler.mEnds, std::vector<Vst::ParamID> {cutoff});
 
     // Notification only: listeners hear the value, nothing is stored.
-    EXPECT_FALSE(mController->GetParamManager().SetParamValue(ChangeSource::NotifyOnly, cutoff, ParamValue(0.9f)));
+    EXPECT_FALSE(mController->GetParamManager().SetParamValue(ParamChangeSource::NotifyOnly, cutoff, ParamValue(0.9f)));
     EXPECT_FLOAT_EQ(mController->GetParamFloatValue(cutoff), 0.1f);
-    EXPECT_EQ(listener.mSources.back(), ChangeSource::NotifyOnly);
+    EXPECT_EQ(listener.mSources.back(), ParamChangeSource::NotifyOnly);
 
     // Unknown ids and slots beyond 2 answer false.
-    EXPECT_FALSE(mController->GetParamManager().SetParamValue(ChangeSource::Gui, 1000005, ParamValue(0.5f)));
-    EXPECT_FALSE(mController->GetParamManager().SetParamValue(ChangeSource::Gui, 3000000, ParamValue(0.5f)));
+    EXPECT_FALSE(mController->GetParamManager().SetParamValue(ParamChangeSource::Gui, 1000005, ParamValue(0.5f)));
+    EXPECT_FALSE(mController->GetParamManager().SetParamValue(ParamChangeSource::Gui, 3000000, ParamValue(0.5f)));
     mController->setComponentHandler(nullptr);
 }
 
@@ -295,13 +295,13 @@ TEST_F(BaseControllerTest, RefusedValuesKeepTheParameter)
     for (const Case& c : cases)
     {
         const auto before = mController->GetParamDataView(blob);
-        EXPECT_FALSE(mController->GetParamManager().SetParamValue(ChangeSource::Gui, c.id, c.value)) << c.message;
+        EXPECT_FALSE(mController->GetParamManager().SetParamValue(ParamChangeSource::Gui, c.id, c.value)) << c.message;
         EXPECT_TRUE(log.Contains(c.message)) << c.message;
         EXPECT_EQ(mController->GetParamDataView(blob), before);
     }
     // A refused value leaves no undo step; an accepted one does.
     EXPECT_EQ(mController->GetUndoRecorder().GetHistory().GetSize(), undoSteps);
-    EXPECT_TRUE(mController->GetParamManager().SetParamValue(ChangeSource::Gui, blob, ParamValue(bytes, 16)));
+    EXPECT_TRUE(mController->GetParamManager().SetParamValue(ParamChangeSource::Gui, blob, ParamValue(bytes, 16)));
     EXPECT_EQ(mController->GetParamDataView(blob)->second, 16u);
     EXPECT_GT(mController->GetUndoRecorder().GetHistory().GetSize(), undoSteps);
 }
@@ -313,8 +313,8 @@ TEST_F(BaseControllerTest, EditsFromOtherThreadsArePostedToTheMessageThread)
     bool unknownAnswer = false;
     bool knownAnswer = false;
     std::thread worker([&] {
-        unknownAnswer = mController->GetParamManager().SetParamValue(ChangeSource::Gui, 1999999, ParamValue(0.5f));
-        knownAnswer = mController->GetParamManager().SetParamValueFromAnyThread(ChangeSource::Gui, cutoff,
+        unknownAnswer = mController->GetParamManager().SetParamValue(ParamChangeSource::Gui, 1999999, ParamValue(0.5f));
+        knownAnswer = mController->GetParamManager().SetParamValueFromAnyThread(ParamChangeSource::Gui, cutoff,
                                                                                 ParamValue(0.625f));
     });
     worker.join();
@@ -598,16 +598,17 @@ TEST_F(BaseControllerTest, SlotNotificationReachesListenersOnce)
     Listener listener;
     mController->GetParamManager().RegisterController(cutoff, &listener);
     int callbacks = 0;
-    mController->NotifySlotParameters(0, ChangeSource::Internal, [&] { ++callbacks; });
+    mController->NotifySlotParameters(0, ParamChangeSource::Internal, [&] { ++callbacks; });
     // Slots 1 and 2 are empty: one notified slot, one callback.
     EXPECT_EQ(callbacks, 1);
     ASSERT_EQ(listener.mIds.size(), 1u);
-    EXPECT_EQ(listener.mSources[0], ChangeSource::Internal);
+    EXPECT_EQ(listener.mSources[0], ParamChangeSource::Internal);
     // Nothing is pending any more.
-    mController->NotifyMarkedSlots(0, ChangeSource::Internal, [&] { ++callbacks; });
+    mController->NotifyMarkedSlots(0, ParamChangeSource::Internal, [&] { ++callbacks; });
     EXPECT_EQ(callbacks, 1);
     // A posted slot notification marks every slot again.
-    mController->PostControllerMessage(BaseControllerMessageListener::kNotifyMarkedSlots, ChangeSource::Internal, 0.0f);
+    mController->PostControllerMessage(BaseControllerMessageListener::kNotifyMarkedSlots, ParamChangeSource::Internal,
+                                       0.0f);
     EXPECT_EQ(listener.mIds.size(), 2u);
 }
 
@@ -618,7 +619,7 @@ TEST_F(BaseControllerTest, MessageListenerDispatchesByKind)
     BaseControllerMessageListener* listener = mController->GetMessageListener();
     ASSERT_NE(listener, nullptr);
     const ParamId cutoff = mController->IdOf("Cutoff");
-    listener->Post(BaseControllerMessageListener::kSetParamValue, ChangeSource::Gui, static_cast<int32_t>(cutoff),
+    listener->Post(BaseControllerMessageListener::kSetParamValue, ParamChangeSource::Gui, static_cast<int32_t>(cutoff),
                    ParamValue(0.375f));
     listener->Post(42, 0, 0, ParamValue(0.0f));
     ctltest::PumpMessages();
@@ -631,7 +632,7 @@ TEST_F(BaseControllerTest, MessageListenerDispatchesByKind)
     EXPECT_FALSE(log.Contains("Unsupported Sample Rate"));
 
     listener->Detach();
-    listener->Post(BaseControllerMessageListener::kSetParamValue, ChangeSource::Gui, static_cast<int32_t>(cutoff),
+    listener->Post(BaseControllerMessageListener::kSetParamValue, ParamChangeSource::Gui, static_cast<int32_t>(cutoff),
                    ParamValue(0.5f));
     ctltest::PumpMessages();
     EXPECT_FLOAT_EQ(mController->GetParamFloatValue(cutoff), 0.375f);

@@ -100,7 +100,7 @@ TEST_F(ControllerConsoleTest, MidiGoesToTheStandaloneLinkAndEngineNotesReachNote
     ASSERT_TRUE(firstNote.has_value());
     // Notes played before any console exists are not kept.
     mController->ReservedParamListener().ParamChangedNotification(*firstNote + 10, WrapperLib::ParamValue(1.0f),
-                                                                  WrapperLib::ChangeSource::Engine);
+                                                                  WrapperLib::ParamChangeSource::Engine);
     mController->HandleStandaloneHostMessage(2);
 
     EXPECT_EQ(AskPumping("cc 0 64 127"), "Error: midi commands only available in standalone.");
@@ -114,14 +114,14 @@ TEST_F(ControllerConsoleTest, MidiGoesToTheStandaloneLinkAndEngineNotesReachNote
 
     EXPECT_EQ(AskPumping("noteplayed"), "[]");
     mController->ReservedParamListener().ParamChangedNotification(*firstNote + 60, WrapperLib::ParamValue(0.8f),
-                                                                  WrapperLib::ChangeSource::Engine);
+                                                                  WrapperLib::ParamChangeSource::Engine);
     mController->ReservedParamListener().ParamChangedNotification(*firstNote + 64, WrapperLib::ParamValue(0.5f),
-                                                                  WrapperLib::ChangeSource::Engine);
+                                                                  WrapperLib::ParamChangeSource::Engine);
     mController->ReservedParamListener().ParamChangedNotification(*firstNote + 67, WrapperLib::ParamValue(0.5f),
-                                                                  WrapperLib::ChangeSource::Internal);
+                                                                  WrapperLib::ParamChangeSource::Internal);
     EXPECT_EQ(AskPumping("noteplayed"), "[60,64]");
     mController->ReservedParamListener().ParamChangedNotification(*firstNote + 60, WrapperLib::ParamValue(0.0f),
-                                                                  WrapperLib::ChangeSource::Engine);
+                                                                  WrapperLib::ParamChangeSource::Engine);
     EXPECT_EQ(AskPumping("noteplayed"), "[64]");
     // A new console starts with no note played.
     mController->HandleStandaloneHostMessage(2);
@@ -183,8 +183,9 @@ TEST_F(ControllerConsoleTest, EngineNotesReportedFromAnotherThreadWhileConsolesA
     std::atomic<bool> stop {false};
     std::thread engine([&] {
         for (uint32_t i = 0; !stop.load(); ++i)
-            mController->ReservedParamListener().ParamChangedNotification(
-                *firstNote + (i % 128), WrapperLib::ParamValue(i % 2 ? 0.8f : 0.0f), WrapperLib::ChangeSource::Engine);
+            mController->ReservedParamListener().ParamChangedNotification(*firstNote + (i % 128),
+                                                                          WrapperLib::ParamValue(i % 2 ? 0.8f : 0.0f),
+                                                                          WrapperLib::ParamChangeSource::Engine);
     });
     for (int i = 0; i < 100; ++i)
     {

@@ -67,7 +67,7 @@ TEST_F(GuiSide, TheMonoLayoutSetsMonoOnlyForBothAndEachSideFromItsOwnArgument)
     // Each value arrived as the controller's own edit.
     ASSERT_EQ(listener.mSources.size(), 3u);
     for (const auto& [id, source] : listener.mSources)
-        EXPECT_EQ(source, ChangeSource::Internal) << id;
+        EXPECT_EQ(source, ParamChangeSource::Internal) << id;
     for (ParamId id : {mono, monoIn, monoOut})
         mController->GetParamManager().UnregisterController(id, &listener);
 }
@@ -77,7 +77,7 @@ TEST_F(GuiSide, TheMidiControllerChoiceGoesBackToItsFirstEntry)
     Initialize();
     const auto id = mController->GetParamManager().GetReservedInternalParamId(ReservedInternalIndex::MidiController, 0);
     ASSERT_TRUE(id.has_value());
-    mController->GetParamManager().SetParamValue(ChangeSource::Internal, *id, ParamValue(1.0f));
+    mController->GetParamManager().SetParamValue(ParamChangeSource::Internal, *id, ParamValue(1.0f));
     ASSERT_EQ(ValueOf(*id), 1.0f);
     mController->ResetMidiControllerParam();
     EXPECT_EQ(ValueOf(*id), 0.0f);
@@ -90,7 +90,7 @@ class MacroAnswers : public wrappertest::MappingsStub
 public:
     MacroAnswers(bool assigned, bool negative) : mAssigned(assigned), mNegative(negative) {}
     bool HasAssignedMacro() const override { return mAssigned; }
-    bool HasMacroWithNegativeTarget() const override { return mNegative; }
+    bool HasMacroMappedToInternalParam() const override { return mNegative; }
     bool mAssigned;
     bool mNegative;
 };

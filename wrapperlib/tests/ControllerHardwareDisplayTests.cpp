@@ -606,12 +606,13 @@ TEST_F(ControllerMX3BrowsingTest, AnEditOfThePlayingPresetMarksItModifiedOnTheSc
 
     const ParamId cutoff = mController->IdOf("Cutoff");
     const float value = mController->GetParamFloatValue(cutoff);
-    mController->GetParamManager().SetParamValue(ChangeSource::Gui, cutoff, ParamValue(value > 0.5f ? 0.25f : 0.75f));
+    mController->GetParamManager().SetParamValue(ParamChangeSource::Gui, cutoff,
+                                                 ParamValue(value > 0.5f ? 0.25f : 0.75f));
     ASSERT_TRUE(ctltest::Eventually([&] { return Hardware().mPresetModified; }));
     EXPECT_EQ(PresetLine(Shown()), std::string(kLibrary[2].name) + "*");
 
     // A further edit changes nothing on the screen; loading a preset clears the mark.
-    mController->GetParamManager().SetParamValue(ChangeSource::Gui, cutoff, ParamValue(0.5f));
+    mController->GetParamManager().SetParamValue(ParamChangeSource::Gui, cutoff, ParamValue(0.5f));
     EXPECT_EQ(PresetLine(Shown()), "");
     Hardware().RequireBrowser().LoadPresetFromPath(PresetPath(kLibrary[3]).string());
     ASSERT_TRUE(ctltest::Eventually([&] { return CurrentPresetName() == kLibrary[3].name; })) << CurrentPresetName();

@@ -236,7 +236,7 @@ public:
         float change = static_cast<float>(step.mSteps) / 127.0f;
         if (n > 0)
             change = step.mSteps > 0 ? std::max(change, 1.0f / n) : std::min(change, -1.0f / n);
-        SetValue(ChangeSource::Internal, id, ParamValue(std::clamp(GetFloat(id) + change, 0.0f, 1.0f)));
+        SetValue(ParamChangeSource::Internal, id, ParamValue(std::clamp(GetFloat(id) + change, 0.0f, 1.0f)));
     }
     void RestartComponent(int32_t flags) override { mLog.push_back("restart " + std::to_string(flags)); }
     bool HasPresetManager() const override { return mPresetManager; }

@@ -236,7 +236,7 @@ TEST_F(ControllerHostingTest, EngineOutputReachesTheOutputQueueAndTheGuiThroughT
     EXPECT_EQ(data.GetQueues().mParamOutputQueue[0].Size(), 0u);
     EXPECT_GT(mController->GetParamFloatValue(cpu), 0.0f);
     ASSERT_FALSE(listener.mSources.empty());
-    EXPECT_EQ(listener.mSources.back(), ChangeSource::Engine);
+    EXPECT_EQ(listener.mSources.back(), ParamChangeSource::Engine);
     // The meter follows the engine's own value through the read-back.
     EXPECT_FLOAT_EQ(mController->GetParamFloatValue(meter), EngineValue(meter));
     mController->GetParamManager().UnregisterController(cpu, &listener);

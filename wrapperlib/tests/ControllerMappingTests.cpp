@@ -121,7 +121,7 @@ TEST_F(ControllerMappingTest, AHostChangeOfAHardwareControlLeavesItsForwardedCha
     UndoRecorder& undo = mController->GetUndoRecorder();
     const size_t before = undo.GetHistory().GetSize();
     const size_t changes = before > 0 ? undo.GetHistory().GetTransaction(before - 1).mChanges.size() : 0;
-    mController->GetParamManager().SetParamValue(ChangeSource::Host, Id("HwKnob"), ParamValue(0.65f));
+    mController->GetParamManager().SetParamValue(ParamChangeSource::Host, Id("HwKnob"), ParamValue(0.65f));
     EXPECT_NEAR(Float("Reso"), 0.65f, 1e-6f);
     // The forwarded change used up the mark and recorded nothing.
     EXPECT_FALSE(undo.IsMarked(Id("Reso")));
@@ -146,7 +146,7 @@ TEST_F(ControllerMappingTest, AForwardedEditIsOneStepOfTheControlAndItsTargetAnd
     const size_t size = undo.GetHistory().GetSize();
     // Past the history's guard after the assignment's own step.
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    mController->GetParamManager().SetParamValue(ChangeSource::Gui, Id("HwKnob"), ParamValue(0.65f));
+    mController->GetParamManager().SetParamValue(ParamChangeSource::Gui, Id("HwKnob"), ParamValue(0.65f));
     ASSERT_EQ(undo.GetHistory().GetSize(), size + 1);
     // The control's own change and the forced change of its target; the mapping's write adds none.
     EXPECT_EQ(undo.GetHistory().GetTransaction(size).mChanges.size(), 2u);
@@ -180,11 +180,11 @@ TEST_F(ControllerMappingTest, AControlNeverRecordedItselfStillLeavesItsTargetsSt
         size_t steps;
     };
     // A keyboard or GUI edit is the target's step; a host or internal one is none.
-    const Case cases[] = {{ChangeSource::Midi, 0.7f, 1},
-                          {ChangeSource::Gui, 0.2f, 1},
-                          {ChangeSource::Rpn, 0.4f, 1},
-                          {ChangeSource::Internal, 0.9f, 0},
-                          {ChangeSource::Host, 0.1f, 0}};
+    const Case cases[] = {{ParamChangeSource::Midi, 0.7f, 1},
+                          {ParamChangeSource::Gui, 0.2f, 1},
+                          {ParamChangeSource::Rpn, 0.4f, 1},
+                          {ParamChangeSource::Internal, 0.9f, 0},
+                          {ParamChangeSource::Host, 0.1f, 0}};
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.source);

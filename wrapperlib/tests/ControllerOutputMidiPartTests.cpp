@@ -143,7 +143,7 @@ TEST(ControllerOutputMidiPart, TheConnectedControllerIsChosenByTheStoredNameAndT
             host.slotValues["MidiController"] = c.stored;
         part.ChooseConnectedController();
         ASSERT_EQ(host.edits.size(), 1u) << c.stored;
-        EXPECT_EQ(host.edits[0].source, ChangeSource::Internal);
+        EXPECT_EQ(host.edits[0].source, ParamChangeSource::Internal);
         EXPECT_EQ(host.edits[0].id, kControllerId);
         EXPECT_FLOAT_EQ(host.edits[0].value, c.value) << c.stored;
     }
@@ -177,7 +177,7 @@ TEST(ControllerOutputMidiPart, AFoundDeviceShowsTheControllerItChoseAndALostOneI
         std::vector<float> values;
         for (const FakeHost::Edit& edit : host.edits)
         {
-            EXPECT_EQ(edit.source, ChangeSource::Host);
+            EXPECT_EQ(edit.source, ParamChangeSource::Host);
             values.push_back(edit.value);
         }
         EXPECT_EQ(values, c.values) << c.current;

@@ -205,7 +205,7 @@ TEST_F(ControllerOutputMidiTest, EditsOfADescribedParameterReachTheKeyboardAndTe
 
     const ParamId cutoff = mController->IdOf("Cutoff");
     EXPECT_EQ(manager->RegisteredParamIds(), std::set<ParamId>({cutoff}));
-    mController->GetParamManager().SetParamValue(ChangeSource::Gui, cutoff, ParamValue(1.0f));
+    mController->GetParamManager().SetParamValue(ParamChangeSource::Gui, cutoff, ParamValue(1.0f));
     manager->timerCallback();
     std::vector<KeyboardFrame> expected = start;
     expected.push_back(SetValue(5, 0x7F));
@@ -246,7 +246,7 @@ TEST_F(ControllerOutputMidiTest, ControllersWithoutAnOutputListNoPort)
     };
     const int atStart = Keyboard().Listings();
     const auto choose = [&](const std::string& name) {
-        mController->GetParamManager().SetParamValue(ChangeSource::Gui, choice,
+        mController->GetParamManager().SetParamValue(ParamChangeSource::Gui, choice,
                                                      ParamValue(static_cast<float>(position(name))));
     };
     for (int round = 0; round < 3; ++round)
@@ -503,7 +503,7 @@ TEST_F(ControllerOutputMidiTest, AControlLearnedForAParameterSendsThatParameters
     EXPECT_EQ(manager->RegisteredParamIds().count(cutoff), 1u);
 
     const size_t before = Keyboard().Frames().size();
-    mController->GetParamManager().SetParamValue(ChangeSource::Gui, cutoff, ParamValue(1.0f));
+    mController->GetParamManager().SetParamValue(ParamChangeSource::Gui, cutoff, ParamValue(1.0f));
     manager->timerCallback();
     ASSERT_EQ(Keyboard().Frames().size(), before + 1);
     EXPECT_EQ(Keyboard().Frames().back(), SetValue(3, 0x7F));

@@ -431,7 +431,7 @@ TEST_F(PeripheralsTest, TheBrowsingModeSetsTheLockAndReachesTheBrowserOnlyWithAP
         std::vector<float> lock;
         for (const FakeHost::Edit& edit : mHost.edits)
         {
-            EXPECT_EQ(edit.source, ChangeSource::Internal);
+            EXPECT_EQ(edit.source, ParamChangeSource::Internal);
             EXPECT_EQ(edit.id, kLockId);
             lock.push_back(edit.value);
         }

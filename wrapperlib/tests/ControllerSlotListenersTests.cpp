@@ -41,9 +41,9 @@ TEST_F(SlotListenersTest, ARefreshTellsNumbersAsNumbersAndDataAsItsBytes)
     std::array<std::uint8_t, 16> bytes {};
     for (size_t i = 0; i < bytes.size(); ++i)
         bytes[i] = static_cast<std::uint8_t>(0xA0 + i);
-    ASSERT_TRUE(
-        mController->GetParamManager().SetParamValue(ChangeSource::Gui, blob, ParamValue(bytes.data(), bytes.size())));
-    ASSERT_TRUE(mController->GetParamManager().SetParamValue(ChangeSource::Gui, cutoff, ParamValue(0.625f)));
+    ASSERT_TRUE(mController->GetParamManager().SetParamValue(ParamChangeSource::Gui, blob,
+                                                             ParamValue(bytes.data(), bytes.size())));
+    ASSERT_TRUE(mController->GetParamManager().SetParamValue(ParamChangeSource::Gui, cutoff, ParamValue(0.625f)));
 
     Heard heard;
     mController->GetParamManager().AddParamListener(cutoff, &heard);
@@ -60,5 +60,5 @@ TEST_F(SlotListenersTest, ARefreshTellsNumbersAsNumbersAndDataAsItsBytes)
     heard.mValues.at(blob).GetData(data, length);
     ASSERT_EQ(length, bytes.size());
     EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), data));
-    EXPECT_EQ(heard.mSources.at(blob), ChangeSource::PresetLoad);
+    EXPECT_EQ(heard.mSources.at(blob), ParamChangeSource::PresetLoad);
 }

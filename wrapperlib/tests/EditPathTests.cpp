@@ -48,9 +48,9 @@ TEST(EditSource, EveryNumberReadsAsOneKindAndTravelsOnUnchanged)
         {8, EditKind::Bookkeeping},
         {11, EditKind::Gui},
         {12, EditKind::Rpn},
-        {ChangeSource::kFirstActionSource, EditKind::Taken},
-        {ChangeSource::kFirstListenerToken, EditKind::Taken},
-        {ChangeSource::kFirstListenerToken + 40, EditKind::Taken},
+        {ParamChangeSource::kFirstActionSource, EditKind::Taken},
+        {ParamChangeSource::kFirstListenerToken, EditKind::Taken},
+        {ParamChangeSource::kFirstListenerToken + 40, EditKind::Taken},
     };
     for (const Case& c : cases)
     {
@@ -65,14 +65,14 @@ TEST(EditSource, EveryNumberReadsAsOneKindAndTravelsOnUnchanged)
 TEST(EditSource, OnlyHostSilentAndUnnamedSourcesSetTheNormalisedValueDirectly)
 {
     for (int number = -2; number <= 40; ++number)
-        EXPECT_EQ(EditSource::Of(number).SetsNormalizedDirectly(), number < ChangeSource::Internal) << number;
-    EXPECT_FALSE(EditSource::Of(ChangeSource::kFirstListenerToken).SetsNormalizedDirectly());
+        EXPECT_EQ(EditSource::Of(number).SetsNormalizedDirectly(), number < ParamChangeSource::Internal) << number;
+    EXPECT_FALSE(EditSource::Of(ParamChangeSource::kFirstListenerToken).SetsNormalizedDirectly());
 }
 
 TEST(EditSource, GuiEditsAreTheGuisOwnRpnValuesAndEveryTakenNumber)
 {
     for (int number = -2; number <= 40; ++number)
-        EXPECT_EQ(EditSource::Of(number).IsGuiEdit(), number >= ChangeSource::Gui) << number;
-    EXPECT_TRUE(EditSource::Of(ChangeSource::kFirstListenerToken + 3).IsGuiEdit());
-    EXPECT_TRUE(EditPathOf(ChangeSource::kFirstListenerToken + 3).mIsGuiEdit);
+        EXPECT_EQ(EditSource::Of(number).IsGuiEdit(), number >= ParamChangeSource::Gui) << number;
+    EXPECT_TRUE(EditSource::Of(ParamChangeSource::kFirstListenerToken + 3).IsGuiEdit());
+    EXPECT_TRUE(EditPathOf(ParamChangeSource::kFirstListenerToken + 3).mIsGuiEdit);
 }

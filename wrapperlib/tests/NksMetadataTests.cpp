@@ -250,7 +250,7 @@ TEST_F(NksControllerTest, LightGuideSendsKeyColoursThroughTheNotifier)
     const ParamId colour = mController->IdOf("NoteColor6");
     ASSERT_NE(colour, kNoParamId);
     // The change itself reaches the light guide through the controller's reserved-parameter dispatch.
-    mController->GetParamManager().SetParamValue(ChangeSource::Internal, colour, ParamValue(1.0f));
+    mController->GetParamManager().SetParamValue(ParamChangeSource::Internal, colour, ParamValue(1.0f));
     ASSERT_EQ(host.mMessages.size(), 1u);
     EXPECT_EQ(host.mMessages[0].bytes, (std::vector<uint8_t> {5, 1}));
 }

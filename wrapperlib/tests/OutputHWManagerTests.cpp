@@ -487,7 +487,7 @@ TEST_F(OutputHWManagerTest, FamiliesAndLoggedOperations)
 
     EXPECT_TRUE(hw.ShowLikeState(true, "Acid"));
     EXPECT_EQ(host.Displays().back(), BuildFieldList({{1, "Liked Acid"}, {2, ""}, {3, "Liked Acid"}}));
-    host.controllerFlags = ControllerFlags::DontDisplayLikeAnimation;
+    host.controllerFlags = ControllerDescriptionFlags::DontDisplayLikeAnimation;
     EXPECT_FALSE(hw.ShowLikeState(true, "Acid"));
 
     hw.SendSoftConnect(false);

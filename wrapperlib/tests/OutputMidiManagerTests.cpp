@@ -112,15 +112,15 @@ TEST_F(OutputMidiManagerTest, SourcesDecideWhatIsQueued)
         bool stored;
     };
     const Case cases[] = {
-        {"host automation", ChangeSource::Host, true, true, true, false, 0, false},
-        {"raw controller value", ChangeSource::NotifyOnly, true, true, true, false, 0, false},
-        {"gui while automation runs", ChangeSource::Gui, true, true, true, true, 0, false},
-        {"gui, transmit from other", ChangeSource::Gui, false, false, true, false, 1, false},
-        {"gui, no transmit from other", ChangeSource::Gui, true, true, false, false, 0, false},
-        {"cc, transmit from cc", ChangeSource::Midi, true, false, false, false, 1, false},
-        {"cc, no transmit from cc", ChangeSource::Midi, false, true, true, false, 0, true},
-        {"rpn, transmit from rpn", ChangeSource::Rpn, false, true, false, false, 1, false},
-        {"rpn, no transmit from rpn", ChangeSource::Rpn, true, false, true, false, 0, true},
+        {"host automation", ParamChangeSource::Host, true, true, true, false, 0, false},
+        {"raw controller value", ParamChangeSource::NotifyOnly, true, true, true, false, 0, false},
+        {"gui while automation runs", ParamChangeSource::Gui, true, true, true, true, 0, false},
+        {"gui, transmit from other", ParamChangeSource::Gui, false, false, true, false, 1, false},
+        {"gui, no transmit from other", ParamChangeSource::Gui, true, true, false, false, 0, false},
+        {"cc, transmit from cc", ParamChangeSource::Midi, true, false, false, false, 1, false},
+        {"cc, no transmit from cc", ParamChangeSource::Midi, false, true, true, false, 0, true},
+        {"rpn, transmit from rpn", ParamChangeSource::Rpn, false, true, false, false, 1, false},
+        {"rpn, no transmit from rpn", ParamChangeSource::Rpn, true, false, true, false, 0, true},
     };
     for (const auto& c : cases)
     {
@@ -147,16 +147,16 @@ TEST_F(OutputMidiManagerTest, SourcesDecideWhatIsQueued)
 TEST_F(OutputMidiManagerTest, ControllerMovesOpenAFiftyMillisecondEchoWindow)
 {
     Pad().mParamActions[7] = ParamAction(7);
-    Change(7, 0.5f, ChangeSource::Midi);
+    Change(7, 0.5f, ParamChangeSource::Midi);
     EXPECT_TRUE(Pending().empty());
     mNow += 30'000'000;
-    Change(7, 0.6f, ChangeSource::Gui);
+    Change(7, 0.6f, ParamChangeSource::Gui);
     EXPECT_TRUE(Pending().empty());
     mNow += 20'000'000; // exactly 50 ms: still inside
-    Change(7, 0.65f, ChangeSource::Gui);
+    Change(7, 0.65f, ParamChangeSource::Gui);
     EXPECT_TRUE(Pending().empty());
     mNow += 10'000'000;
-    Change(7, 0.7f, ChangeSource::Gui);
+    Change(7, 0.7f, ParamChangeSource::Gui);
     EXPECT_EQ(Pending(), std::vector<float> {0.7f});
 }
 
@@ -169,8 +169,8 @@ TEST_F(OutputMidiManagerTest, AsyncMergesAndPausedDescriptionsSendOnePerTick)
         OutputAction action = ParamAction(7);
         action.mAsync = async;
         Pad().mParamActions[7] = action;
-        Change(7, 0.1f, ChangeSource::Gui);
-        Change(7, 0.2f, ChangeSource::Gui);
+        Change(7, 0.1f, ParamChangeSource::Gui);
+        Change(7, 0.2f, ParamChangeSource::Gui);
         EXPECT_EQ(Pending(), async ? std::vector<float> {0.2f} : std::vector<float>({0.1f, 0.2f}));
         mManager->timerCallback();
         ASSERT_EQ(mManager->mExecuted.size(), 1u);
@@ -189,9 +189,9 @@ TEST_F(OutputMidiManagerTest, WithoutPauseEverythingGoesInOneTick)
     Pad().mSleepBetweenMessages = false;
     Pad().mParamActions[7] = ParamAction(7);
     Pad().mParamActions[8] = ParamAction(8);
-    Change(7, 0.1f, ChangeSource::Gui);
-    Change(8, 0.2f, ChangeSource::Gui);
-    Change(7, 0.3f, ChangeSource::Gui);
+    Change(7, 0.1f, ParamChangeSource::Gui);
+    Change(8, 0.2f, ParamChangeSource::Gui);
+    Change(7, 0.3f, ParamChangeSource::Gui);
     mManager->timerCallback();
     EXPECT_EQ(mManager->mExecuted.size(), 3u);
     EXPECT_TRUE(Pending().empty());
@@ -203,11 +203,11 @@ TEST_F(OutputMidiManagerTest, OnlyIfChangedSkipsTheLastValueSent)
     OutputAction action = ParamAction(7);
     action.mOnlyIfChanged = true;
     Pad().mParamActions[7] = action;
-    Change(7, 0.4f, ChangeSource::Gui);
+    Change(7, 0.4f, ParamChangeSource::Gui);
     mManager->timerCallback();
     mManager->timerCallback();
     ASSERT_EQ(mManager->mExecuted.size(), 1u);
-    Change(7, 0.4f, ChangeSource::Gui);
+    Change(7, 0.4f, ParamChangeSource::Gui);
     mManager->timerCallback();
     EXPECT_EQ(mManager->mExecuted.size(), 1u);
     EXPECT_TRUE(Pending().empty());
@@ -223,7 +223,7 @@ TEST_F(OutputMidiManagerTest, ControlActionsFollowTheirParameter)
     low.mItemId = 9;
     Pad().mControlActions[20] = high;
     Pad().mControlActions[3] = low;
-    Change(7, 0.5f, ChangeSource::Gui);
+    Change(7, 0.5f, ParamChangeSource::Gui);
     mManager->timerCallback();
     ASSERT_EQ(mManager->mExecuted.size(), 1u);
 }
@@ -232,7 +232,7 @@ TEST_F(OutputMidiManagerTest, NoPortQueuesNothingExceptInTheTestHost)
 {
     Pad().mParamActions[7] = ParamAction(7);
     mManager->ReplacePort(nullptr);
-    Change(7, 0.5f, ChangeSource::Gui);
+    Change(7, 0.5f, ParamChangeSource::Gui);
     EXPECT_TRUE(Pending().empty());
 
     OutputMidiManager::Options options;
@@ -243,7 +243,7 @@ TEST_F(OutputMidiManagerTest, NoPortQueuesNothingExceptInTheTestHost)
     description.mParamActions[7] = ParamAction(7);
     testHost.Controllers().push_back(description);
     testHost.SetCurrentControllerName("Pad");
-    testHost.ParamChangedNotification(7, ParamValue(0.5f), ChangeSource::Gui);
+    testHost.ParamChangedNotification(7, ParamValue(0.5f), ParamChangeSource::Gui);
     ASSERT_EQ(testHost.PendingValues().size(), 1u);
     EXPECT_FLOAT_EQ(testHost.PendingValues().front().second.GetFloat(), 0.5f);
 }
@@ -272,7 +272,7 @@ TEST_F(OutputMidiManagerTest, InitAndCloseListsGetOneAndZero)
     Pad().mInitActions.push_back(ParamAction(-1, OutputActionType::Connect));
     Pad().mCloseActions.push_back(ParamAction(-1, OutputActionType::Connect));
     Pad().mParamActions[7] = ParamAction(7);
-    Change(7, 0.5f, ChangeSource::Gui);
+    Change(7, 0.5f, ParamChangeSource::Gui);
     mManager->RunInitActions(Pad());
     mManager->RunCloseActions(Pad());
     EXPECT_EQ(mManager->mExecuted, (std::vector<std::pair<int32_t, float>> {{-1, 1.0f}, {7, 0.5f}, {-1, 0.0f}}));
@@ -416,7 +416,7 @@ TEST(OutputMidiRpnActions, EnabledSlotsWithoutAnActionGetARecordingAction)
 TEST_F(OutputMidiManagerTest, RpnActionsRecordValuesAndSendNothing)
 {
     AddRPNActions(Pad(), {{5, true, 10}}, false);
-    Change(10, 0.75f, ChangeSource::Gui);
+    Change(10, 0.75f, ParamChangeSource::Gui);
     mManager->timerCallback();
     EXPECT_EQ(mManager->mExecuted, (std::vector<std::pair<int32_t, float>> {{10, 0.75f}}));
     EXPECT_TRUE(mRecord->Messages().empty());
@@ -429,9 +429,9 @@ TEST_F(OutputMidiManagerTest, ChangesFromOtherThreadsAreHandledOnTheMessageThrea
     // The host's automation and raw controller values are refused at once, wherever they come from; other
     // changes wait for the message thread.
     std::thread worker([&] {
-        Change(7, 0.1f, ChangeSource::Host);
-        Change(7, 0.2f, ChangeSource::NotifyOnly);
-        Change(7, 0.3f, ChangeSource::Gui);
+        Change(7, 0.1f, ParamChangeSource::Host);
+        Change(7, 0.2f, ParamChangeSource::NotifyOnly);
+        Change(7, 0.3f, ParamChangeSource::Gui);
     });
     worker.join();
     EXPECT_TRUE(Pending().empty());
@@ -441,7 +441,7 @@ TEST_F(OutputMidiManagerTest, ChangesFromOtherThreadsAreHandledOnTheMessageThrea
     EXPECT_TRUE(mManager->isTimerRunning());
 
     // A change posted for a manager that is gone finds nothing.
-    std::thread late([&] { Change(7, 0.4f, ChangeSource::Gui); });
+    std::thread late([&] { Change(7, 0.4f, ParamChangeSource::Gui); });
     late.join();
     mManager.reset();
     ctltest::PumpMessages();
@@ -534,7 +534,7 @@ TEST_F(OutputMidiManagerTest, ControlActionsFollowTheControlsTheUserLearned)
     EXPECT_EQ(mHost.mCodes, (std::map<int32_t, int32_t> {{20, 4}, {21, 4}, {22, 0}}));
     // Only the parameter not heard yet is registered; the learned control's action now sends its changes.
     EXPECT_EQ(mHost.mRegistered, std::vector<ParamId> {7});
-    Change(7, 0.5f, ChangeSource::Gui);
+    Change(7, 0.5f, ParamChangeSource::Gui);
     EXPECT_EQ(Pending(), std::vector<float> {0.5f});
 
     // One control forgotten: only its action changes, and nothing is unregistered.

@@ -170,7 +170,7 @@ TEST_F(SelectionTest, ASwitchClosesOldThenOpensNewAndQueuedValuesStayOnTheOldPor
     fresh.mParamActions[7].mItemId = 6;
 
     ASSERT_TRUE(mManager->SelectControllerByName("Old"));
-    mManager->ParamChangedNotification(7, ParamValue(1.0f), ChangeSource::Internal);
+    mManager->ParamChangedNotification(7, ParamValue(1.0f), ParamChangeSource::Internal);
     EXPECT_EQ(mManager->PendingValues().size(), 1u);
 
     mHost.mEvents.clear();
@@ -182,7 +182,7 @@ TEST_F(SelectionTest, ASwitchClosesOldThenOpensNewAndQueuedValuesStayOnTheOldPor
     EXPECT_EQ(Items(Sent(0)), std::vector<int>({1, 105, 2}));
     EXPECT_FALSE(mFactory->mOpened[0].second->mOpen);
 
-    mManager->ParamChangedNotification(7, ParamValue(1.0f), ChangeSource::Internal);
+    mManager->ParamChangedNotification(7, ParamValue(1.0f), ParamChangeSource::Internal);
     mManager->timerCallback();
     EXPECT_EQ(Items(Sent(0)), std::vector<int>({1, 105, 2}));
     EXPECT_EQ(Items(Sent(1)), std::vector<int>({3, 106}));

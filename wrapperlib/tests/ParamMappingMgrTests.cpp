@@ -264,17 +264,17 @@ TEST_F(MappingFixture, AssignToTheEditedMacroTakesTheFirstFreePositionAfterTheLa
 TEST_F(MappingFixture, MacroQueriesSeeAssignedAndInternalTargetsOfTheCountedMacros)
 {
     EXPECT_FALSE(mManager->HasAssignedMacro());
-    EXPECT_FALSE(mManager->HasMacroWithNegativeTarget());
+    EXPECT_FALSE(mManager->HasMacroMappedToInternalParam());
     mManager->AssignMacroDestination(Macro(1), Id("Reso"), 0);
     EXPECT_TRUE(mManager->HasAssignedMacro());
-    EXPECT_FALSE(mManager->HasMacroWithNegativeTarget());
+    EXPECT_FALSE(mManager->HasMacroMappedToInternalParam());
     // A stored internal parameter reads below -1.
     mParams.SetParamValue(0, Id(Mapping(0, 1)), MakeMappingValue(static_cast<int32_t>(kInternalParamBit | 5u)));
-    EXPECT_TRUE(mManager->HasMacroWithNegativeTarget());
+    EXPECT_TRUE(mManager->HasMacroMappedToInternalParam());
     // Without "Macro Edited" no macro is counted.
     mParams.mReserved.erase(ParamMappingMgr::kMacroEdited);
     EXPECT_FALSE(mManager->HasAssignedMacro());
-    EXPECT_FALSE(mManager->HasMacroWithNegativeTarget());
+    EXPECT_FALSE(mManager->HasMacroMappedToInternalParam());
 }
 
 TEST_F(MappingFixture, SlotButtonsSelectOnReleaseUnlessBothPartsWereHeld)

@@ -120,11 +120,11 @@ TEST_F(HardwareLinkTest, TheViewsTabsAndPagesAreReachedOnlyWhenThereIsAView)
     mController->setBrowserComponent(&view);
     ASSERT_TRUE(mLink->HasView());
     EXPECT_FALSE(mLink->IsAllSoundsTabActive());
-    EXPECT_FALSE(mLink->IsLikedSoundsTabActive());
+    EXPECT_FALSE(mLink->IsLikedTabActive());
     view.allSoundsTab = true;
     view.likedTab = true;
     EXPECT_TRUE(mLink->IsAllSoundsTabActive());
-    EXPECT_TRUE(mLink->IsLikedSoundsTabActive());
+    EXPECT_TRUE(mLink->IsLikedTabActive());
     mLink->OpenLikedView();
     mLink->OpenBrowseView();
     EXPECT_EQ(view.pages, (Names {"liked", "explore"}));

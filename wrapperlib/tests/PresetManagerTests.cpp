@@ -84,14 +84,15 @@ protected:
 
     void Set(const std::string& name, float value)
     {
-        mController->GetParamManager().SetParamValue(ChangeSource::Gui, mController->IdOf(name), ParamValue(value));
+        mController->GetParamManager().SetParamValue(ParamChangeSource::Gui, mController->IdOf(name),
+                                                     ParamValue(value));
     }
     double Get(const std::string& name) { return mController->getParamNormalized(mController->IdOf(name)); }
     void SetBlob(uint8_t fill)
     {
         std::array<uint8_t, 16> bytes;
         bytes.fill(fill);
-        mController->GetParamManager().SetParamValue(ChangeSource::Gui, mController->IdOf("Blob"),
+        mController->GetParamManager().SetParamValue(ParamChangeSource::Gui, mController->IdOf("Blob"),
                                                      ParamValue(bytes.data(), bytes.size()));
     }
     std::string Blob()
@@ -232,7 +233,7 @@ TEST_F(PresetManagerTest, AStateLeavesOutOptimisedValuesAtTheirDefaultsAndLoadsB
     {
         std::string bytes(16, '\0');
         bytes[15] = '\x01';
-        mController->GetParamManager().SetParamValue(ChangeSource::Gui, mController->IdOf("Blob"),
+        mController->GetParamManager().SetParamValue(ParamChangeSource::Gui, mController->IdOf("Blob"),
                                                      ParamValue(reinterpret_cast<const uint8_t*>(bytes.data()), 16));
         PresetData other;
         ASSERT_TRUE(JuceVelmoraLib::PresetArchive::Read(save(), other));
@@ -545,14 +546,14 @@ TEST_F(PresetManagerTest, MacroRepairAsksEveryMacroOfSlotZeroAndOfBothPartsOfAMu
     wrappertest::RecordingMappings recorder(calls);
     IParamMappingMgr* own = mController->GetParamMappingMgr();
     mController->SetParamMappingMgr(&recorder);
-    EXPECT_FALSE(mManager->RepairMacros());
+    EXPECT_FALSE(mManager->CheckMacroMappings());
     EXPECT_EQ(calls, (wrappertest::Calls {"UnmapRemapMacro 0 0", "UnmapRemapMacro 0 1", "UnmapRemapMacro 0 2",
                                           "UnmapRemapMacro 0 3"}));
 
     // One repair is enough for true, and the later macros are still asked.
     calls.clear();
     recorder.mRepaired = {"UnmapRemapMacro 0 1"};
-    EXPECT_TRUE(mManager->RepairMacros());
+    EXPECT_TRUE(mManager->CheckMacroMappings());
     EXPECT_EQ(calls.size(), 4u);
 
     JuceVelmoraLib::PresetData multi = mManager->GetCurrentPreset();
@@ -561,14 +562,14 @@ TEST_F(PresetManagerTest, MacroRepairAsksEveryMacroOfSlotZeroAndOfBothPartsOfAMu
     ASSERT_EQ(mManager->GetCurrentPreset().mId.mInstrumentId, 60);
     calls.clear();
     recorder.mRepaired = {"UnmapRemapMacro 2 3"};
-    EXPECT_TRUE(mManager->RepairMacros());
+    EXPECT_TRUE(mManager->CheckMacroMappings());
     mController->SetParamMappingMgr(own);
     ASSERT_EQ(calls.size(), 12u);
     EXPECT_EQ(calls[1], "UnmapRemapMacro 1 0");
     EXPECT_EQ(calls[2], "UnmapRemapMacro 2 0");
     EXPECT_EQ(calls.back(), "UnmapRemapMacro 2 3");
 
-    EXPECT_FALSE(PresetManager(nullptr).RepairMacros());
+    EXPECT_FALSE(PresetManager(nullptr).CheckMacroMappings());
 }
 
 // The GUI's own preferences (a skin, the tutorials' invitation): read back at once, written to the

@@ -441,8 +441,9 @@ void IPresetManager::DeliverNotification(int code)
         switch (code)
         {
         case eNotify_EditedPresetChanged:
-            CallListener(listener, "OnPresetModified",
-                         [this](IListener* l) { l->OnPresetModified(mEditedPresetId, mEditedPart, mEditedIndex); });
+            CallListener(listener, "OnEditedPresetChanged", [this](IListener* l) {
+                l->OnEditedPresetChanged(mEditedPresetId, mEditedPart, mEditedIndex);
+            });
             break;
         case eNotify_PresetLoaded:
             CallListener(listener, "OnPresetLoaded", [](IListener* l) { l->OnPresetLoaded(); });
@@ -869,7 +870,7 @@ void IPresetManager::ConvertCurrentEditedPresetFromSingleToMulti(bool copyValues
         RequirePresetParamWrapper().UsePresetGroupThroughManager();
         const size_t count = GetEditedPartChildren().size();
         for (size_t i = 1; i < count; ++i)
-            ConvertCurrentPresetMode(0, static_cast<int>(i));
+            CopyInstanceValues(0, static_cast<int>(i));
     }
     UpdatePresetModeParam(mSelectedPart);
     PostNotification(eNotify_PresetLoaded);
@@ -884,7 +885,7 @@ void IPresetManager::ConvertCurrentEditedPresetFromMultiToSingle()
     PostNotification(eNotify_PresetLoaded);
 }
 
-bool IPresetManager::ConvertCurrentPresetMode(int fromInstance, int toInstance)
+bool IPresetManager::CopyInstanceValues(int fromInstance, int toInstance)
 {
     const int part = mSelectedPart;
     SetPresetLoading(true, part);
@@ -1183,7 +1184,7 @@ bool IPresetManager::WriteTempFile(std::string& outPath, PresetData& record, boo
 bool IPresetManager::SaveCurrentToTempFile(std::string& outPath)
 {
     PresetData record;
-    GetCurrentPresetData(record);
+    BuildCurrentPresetData(record);
     return WriteTempFile(outPath, record, false);
 }
 

@@ -156,7 +156,7 @@ public:
         virtual void OnPresetListChanged() = 0;
         virtual void OnPresetLoaded() = 0;
         virtual void OnPresetLoadEnded() {}
-        virtual void OnPresetModified(const PresetDataId& id, int slot, int part) {}
+        virtual void OnEditedPresetChanged(const PresetDataId& id, int slot, int part) {}
     };
 
     // Notification codes of PostNotification.
@@ -231,7 +231,7 @@ public:
     virtual void SelectPart(int part) { mSelectedPart = part; }
     virtual bool GenerateMacro(int macro, MacroMappingInfo info) { return true; }
     virtual bool LoadSlotMappings(int part, MacroMappingInfo info) { return true; }
-    virtual bool RepairMacros() { return false; }
+    virtual bool CheckMacroMappings() { return false; }
     // Regenerate a macro (or all four) of the slot from its default mapping, or reload the slot's mapping;
     // false without a controller.
     virtual bool GenerateSlotMacro(unsigned slot, std::optional<unsigned> macro) { return false; }
@@ -241,7 +241,7 @@ public:
     virtual bool LoadInstrumentParams(int32_t instrumentId) { return false; }
     virtual void ConvertCurrentEditedPresetFromSingleToMulti(bool copyValues);
     virtual void ConvertCurrentEditedPresetFromMultiToSingle();
-    virtual void GetCurrentPresetData(PresetData& out) { BuildPartPresetData(out, 0); }
+    virtual void BuildCurrentPresetData(PresetData& out) { BuildPartPresetData(out, 0); }
     virtual void BuildPartPresetData(PresetData& out, unsigned part);
     virtual bool SavePartToTempFile(std::string& outPath, unsigned part);
     virtual bool SaveCurrentToTempFile(std::string& outPath);
@@ -353,7 +353,7 @@ public:
     bool IsPresetVersionSupported(const PresetData& preset, int instrumentId);
     // The destination part (a processor instance of the current slot) takes the current values of the source
     // part; false, with nothing written, when the slot's instrument names no parts.
-    virtual bool ConvertCurrentPresetMode(int fromPart, int toPart);
+    virtual bool CopyInstanceValues(int fromPart, int toPart);
 
     // ---- saving ----
     PresetSaveResult SavePresetFileAndUpdatePresetList(const PresetData& preset, unsigned part, bool skipWrapper,

@@ -87,7 +87,7 @@ public:
 
     // Taxonomy of older identities: legacy type and characteristics to type, subtype and categories.
     bool ConvertLegacyTaxonomy();
-    bool RemoveUnauthorisedCharacteristics();
+    bool FilterCharacteristics();
     bool ForceTypeFromSubtype();
 
     // Fills the record from a row of the preset record query (columns 1 to 17; column 0, the key, is not
@@ -186,7 +186,7 @@ public:
     bool RemoveKeys(const std::vector<std::string>& params, const std::vector<std::string>& strings);
     bool RemoveMacrosParameters(unsigned slot, std::optional<unsigned> index = std::nullopt);
     bool SetDefaultMacroNames(std::optional<unsigned> index = std::nullopt);
-    bool ReformatMacroNames();
+    bool NormalizeMacroNames();
     bool RemoveMacroMappedKeys();
 
 private:

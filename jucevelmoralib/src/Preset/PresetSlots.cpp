@@ -544,7 +544,7 @@ bool PresetData::SetDefaultMacroNames(std::optional<unsigned> index)
     return true;
 }
 
-bool PresetData::ReformatMacroNames()
+bool PresetData::NormalizeMacroNames()
 {
     const std::string p =
         PresetCatalog::GetSlotNaming(static_cast<unsigned>(GetEffectiveInstrument().second), mId.mInstrumentId).prefix;

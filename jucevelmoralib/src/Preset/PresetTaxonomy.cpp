@@ -219,7 +219,7 @@ bool PresetDataId::ConvertLegacyTaxonomy()
     return true;
 }
 
-bool PresetDataId::RemoveUnauthorisedCharacteristics()
+bool PresetDataId::FilterCharacteristics()
 {
     const auto& table = PresetCatalog::CharacteristicCategoryTable(PresetCatalog::IsEffect(mInstrumentId));
     for (auto& [category, texts] : mCharacteristics)

@@ -738,9 +738,9 @@ void BrowserToolbarPreset::OnPresetLoadEnded()
     mPresetLoadedAllDone();
 }
 
-void BrowserToolbarPreset::OnPresetModified(const PresetDataId& id, int part, int index)
+void BrowserToolbarPreset::OnEditedPresetChanged(const PresetDataId& id, int part, int index)
 {
-    Guarded("OnPresetModified", [&] {
+    Guarded("OnEditedPresetChanged", [&] {
         if (mPresetManager != nullptr && mPresetManager->GetPresetLoader() != nullptr &&
             mPresetManager->GetPresetLoader()->IsLoadInProgress())
             return;

@@ -131,7 +131,7 @@ public:
     void OnPresetListChanged() override;
     void OnPresetLoaded() override;
     void OnPresetLoadEnded() override;
-    void OnPresetModified(const PresetDataId& id, int part, int index) override;
+    void OnEditedPresetChanged(const PresetDataId& id, int part, int index) override;
     const PresetDataId& GetDisplayedIdentity() const;
     // The name and the modified indicator, shortened with "..." to fit the label.
     // The answer lives until the next call.

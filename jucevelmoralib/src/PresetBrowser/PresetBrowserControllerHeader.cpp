@@ -9,7 +9,7 @@
 
 namespace JuceVelmoraLib
 {
-void PresetBrowserController::RestoreResultListHeader(PresetsResultListHeader& header)
+void PresetBrowserController::ApplyResultListPreferences(PresetsResultListHeader& header)
 {
     const auto stored = [this](const char* key, float& value) {
         return mPresetManager != nullptr && GetPreferenceValue(*mPresetManager, key, value, 0);

@@ -1344,7 +1344,7 @@ void PresetBrowser::Bind()
     mController->setBrowserComponent(this);
     mBound = true;
     if (mResultListHeader != nullptr)
-        mController->RestoreResultListHeader(*mResultListHeader);
+        mController->ApplyResultListPreferences(*mResultListHeader);
     mController->SetBrowserOpen(true);
     ShowResultRows();
     SyncResultListToCurrentPreset();
@@ -1759,7 +1759,7 @@ bool PresetBrowser::IsAllSoundsTabActive()
     return mAllSoundsButton != nullptr && mAllSoundsButton->isShowing() && IsOn(mAllSoundsButton);
 }
 
-bool PresetBrowser::IsLikedSoundsTabActive()
+bool PresetBrowser::IsLikedTabActive()
 {
     return mLikedSoundsButton != nullptr && mLikedSoundsButton->isShowing() && IsOn(mLikedSoundsButton);
 }

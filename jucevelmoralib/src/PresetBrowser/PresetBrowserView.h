@@ -326,7 +326,7 @@ public:
     void OnSwitchedToFilterMode() override;
     void OnThirdColumnRestored(int alternative) override { mThirdColumn = alternative; }
     bool IsAllSoundsTabActive() override;
-    bool IsLikedSoundsTabActive() override;
+    bool IsLikedTabActive() override;
     void OpenExplorePage() override;
     void OpenLikedPage() override;
     juce::Component* GetCategoryView(int category) override;

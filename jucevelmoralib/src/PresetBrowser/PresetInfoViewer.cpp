@@ -414,7 +414,7 @@ void PresetInfoViewer::SetEditing(bool on)
         mDisableEdit();
 }
 
-void PresetInfoViewer::OnPresetModified(const PresetDataId& id, int, int)
+void PresetInfoViewer::OnEditedPresetChanged(const PresetDataId& id, int, int)
 {
     // A box the user is typing in keeps the typing: host automation lands here on every edit.
     if (SelectedRowCount() > 1 || mNameBox == nullptr || mNameBox->IsEditing() || mNameBox->EditorHasFocus())

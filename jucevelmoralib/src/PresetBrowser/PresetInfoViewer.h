@@ -51,7 +51,7 @@ public:
     // ---- IPresetManager::IListener ----
     void OnPresetListChanged() override {}
     void OnPresetLoaded() override {}
-    void OnPresetModified(const PresetDataId& id, int part, int index) override;
+    void OnEditedPresetChanged(const PresetDataId& id, int part, int index) override;
 
     bool CanEdit();
     void UpdateInfo();

@@ -234,9 +234,9 @@ void PresetMultiLoaderComponent::OnPresetLoaded()
     SendSingleStateChanged();
 }
 
-void PresetMultiLoaderComponent::OnPresetModified(const PresetDataId&, int slot, int part)
+void PresetMultiLoaderComponent::OnEditedPresetChanged(const PresetDataId&, int slot, int part)
 {
-    Guarded("OnPresetModified", [&] {
+    Guarded("OnEditedPresetChanged", [&] {
         if (slot == mSlot && part != -1)
             RefreshPartModified(part);
     });
@@ -541,7 +541,7 @@ void PresetMultiLoaderComponent::AssignVoiceToGroup(int a, int g)
     part.preset = copied;
     StorePartsInPreset();
     SendSingleStateChanged();
-    mPresetManager->ConvertCurrentPresetMode(first, a);
+    mPresetManager->CopyInstanceValues(first, a);
 }
 
 void PresetMultiLoaderComponent::RenameGroup(const std::string& name, int n)

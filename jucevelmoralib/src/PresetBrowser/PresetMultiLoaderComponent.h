@@ -80,7 +80,7 @@ public:
 
     void OnPresetListChanged() override;
     void OnPresetLoaded() override;
-    void OnPresetModified(const PresetDataId& id, int slot, int part) override;
+    void OnEditedPresetChanged(const PresetDataId& id, int slot, int part) override;
     void onSmartComponentClicked(DeclarativeUI::SmartComponent* component, const juce::MouseEvent& e) override;
     void PopupSaveOk(const PresetDataId& savedIdentity, bool fromPopup) override;
 

@@ -556,7 +556,7 @@ void PresetBrowserController::RunOnThreadConnection(Database& db, const std::fun
     db.CloseThreadConnection();
 }
 
-bool PresetBrowserController::CompletePopulation()
+bool PresetBrowserController::CompleteDatabasePopulation()
 {
     // The future is left empty even when the task ended with an exception, which is rethrown here.
     std::future<void> task = std::move(mPopulationTask);
@@ -588,7 +588,7 @@ void PresetBrowserController::WaitForDatabasePopulation()
         BeginDelayedPopulation();
         // The filter lists load the first time whether or not the population has ended meanwhile.
         if (mPopulationTask.valid() && mPopulationTask.wait_for(std::chrono::seconds(0)) == std::future_status::ready)
-            CompletePopulation();
+            CompleteDatabasePopulation();
         UpdateSmartFilledControllers(true);
     }
     catch (const std::exception& e)
@@ -631,7 +631,7 @@ void PresetBrowserController::timerCallback(int timerId)
         // The GUI thread never waits for the task.
         if (IsPopulationTaskReady())
         {
-            CompletePopulation();
+            CompleteDatabasePopulation();
             return;
         }
         if (mRefreshAfterPopulation)

@@ -416,7 +416,7 @@ public:
     PresetDataId SwitchToFilterMode(bool closePanels) override;
     // The stored third column, favourites-first and featured choices go to the header; the toggles reach the
     // browser through the header's notifications (not by user).
-    void RestoreResultListHeader(PresetsResultListHeader& header);
+    void ApplyResultListPreferences(PresetsResultListHeader& header);
     // The current tag of the tags list (category 2): the tags manager's when there is one, which the tag
     // list then shows.
     void SetCurrentTagName(const std::string& name);
@@ -868,7 +868,7 @@ private:
 
 public:
     // Collects the population task; answers (and clears) the presets-changed flag.
-    bool CompletePopulation();
+    bool CompleteDatabasePopulation();
 
 private:
     // The stop flag, read at every file and batch; also keeps this run's "DBUpdate" mark fresh.

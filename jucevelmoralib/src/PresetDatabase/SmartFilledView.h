@@ -114,7 +114,7 @@ public:
     // What the hardware keyboards read and open: the all-sounds and liked-sounds tabs are showing and on; the
     // explore page opens (whether the home panel showed is kept first); the liked page opens.
     virtual bool IsAllSoundsTabActive() { return false; }
-    virtual bool IsLikedSoundsTabActive() { return false; }
+    virtual bool IsLikedTabActive() { return false; }
     virtual void OpenExplorePage() {}
     virtual void OpenLikedPage() {}
     // The view that stands for a browse category (SearchFilters::FiltersCategories) while the hardware browses

@@ -227,7 +227,7 @@ bool SoundDesignerModeController::ResetPresetMacros(PresetData& preset, std::opt
         for (unsigned slot = 0; slot < 3; ++slot)
             mPresetManager->ReloadSlotMacros(slot, macro);
     PresetData current;
-    mPresetManager->GetCurrentPresetData(current);
+    mPresetManager->BuildCurrentPresetData(current);
     if (hostMulti && !macro)
     {
         current.RemoveMacrosParameters(1);
@@ -296,7 +296,7 @@ void SoundDesignerModeController::RenameMacros(std::optional<unsigned> macro)
 void SoundDesignerModeController::ReformatMacroNames()
 {
     EditMacroNames("Reformat Macros Name", "Reformat Macros Done",
-                   [](PresetData& record) { record.ReformatMacroNames(); });
+                   [](PresetData& record) { record.NormalizeMacroNames(); });
 }
 
 void SoundDesignerModeController::DuplicateFx(const std::string& base)

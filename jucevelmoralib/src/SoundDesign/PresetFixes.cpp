@@ -167,16 +167,16 @@ bool SoundDesignerModeController::ApplyFix(PresetValidationIssue& issue)
         }
         return true;
     case 9: id.mFavorite = false; return true;
-    case 10: id.RemoveUnauthorisedCharacteristics(); return true;
+    case 10: id.FilterCharacteristics(); return true;
     case 11: id.ForceTypeFromSubtype(); return true;
     case 12:
     {
         // The macros are repaired on the running plug-in, then read back from it.
         IPresetParamWrapper* wrapper = mPresetManager != nullptr ? mPresetManager->GetPresetParamWrapper() : nullptr;
-        if (wrapper == nullptr || !wrapper->ApplyPresetData(preset, 0, 0) || !mPresetManager->RepairMacros())
+        if (wrapper == nullptr || !wrapper->ApplyPresetData(preset, 0, 0) || !mPresetManager->CheckMacroMappings())
             return false;
         PresetData current;
-        mPresetManager->GetCurrentPresetData(current);
+        mPresetManager->BuildCurrentPresetData(current);
         preset.mParamValues = current.mParamValues;
         preset.mStringValues = current.mStringValues;
         return true;

@@ -62,12 +62,12 @@ int64_t NowNanoseconds()
 }
 
 // The process's one polling thread and the recorders it polls.
-class PollingThread
+class PerformanceManagersThread
 {
 public:
-    static PollingThread& Get()
+    static PerformanceManagersThread& Get()
     {
-        static PollingThread instance;
+        static PerformanceManagersThread instance;
         return instance;
     }
 
@@ -113,7 +113,7 @@ public:
     }
 
     // A recorder never destroyed (a host that quits without releasing its plug-in) still lets the process end.
-    ~PollingThread()
+    ~PerformanceManagersThread()
     {
         RequestExit();
         if (mThread.joinable())
@@ -307,7 +307,7 @@ double SecondsSinceModuleLoaded()
 void StopPollingForExit()
 {
     if (sPollerMade.load())
-        PollingThread::Get().StopForExit();
+        PerformanceManagersThread::Get().StopForExit();
 }
 
 void* PerformanceManagerImpl::operator new(std::size_t size)
@@ -343,13 +343,13 @@ PerformanceManagerImpl::PerformanceManagerImpl(bool poll)
 PerformanceManagerImpl::~PerformanceManagerImpl()
 {
     if (mPolled.load(std::memory_order_acquire))
-        PollingThread::Get().Unregister(this);
+        PerformanceManagersThread::Get().Unregister(this);
 }
 
 void PerformanceManagerImpl::StartPolling()
 {
     if (!mPolled.exchange(true, std::memory_order_acq_rel))
-        PollingThread::Get().Register(this);
+        PerformanceManagersThread::Get().Register(this);
 }
 
 void PerformanceManagerImpl::SetEnabled(bool enabled)
@@ -360,7 +360,7 @@ void PerformanceManagerImpl::SetEnabled(bool enabled)
 
 bool PerformanceManagerImpl::IsActive()
 {
-    return mActive && mPolled.load(std::memory_order_acquire) && PollingThread::Get().IsRunning();
+    return mActive && mPolled.load(std::memory_order_acquire) && PerformanceManagersThread::Get().IsRunning();
 }
 
 bool PerformanceManagerImpl::PushAudioStatistics(const AudioStatistics& record)
@@ -431,7 +431,7 @@ int PerformanceManagerImpl::PollingThreadsRunning()
 
 bool PerformanceManagerImpl::IsPollingThreadRunning()
 {
-    return PollingThread::Get().IsRunning();
+    return PerformanceManagersThread::Get().IsRunning();
 }
 
 void PerformanceManagerImpl::SetDataPoint(const char* name, const char* unit, float value)

@@ -213,7 +213,7 @@ void GroupVoiceManager::ApplyMenuChoice(int voice, int choice)
         while (group < mNbVoices && used.count(group) != 0)
             ++group;
         CLOG("gui", LogLevel::Notice, "Assign Voice ", voice, " to NEW group ", group);
-        if (mPresetManager == nullptr || !mPresetManager->ConvertCurrentPresetMode(mEditedGroup, group))
+        if (mPresetManager == nullptr || !mPresetManager->CopyInstanceValues(mEditedGroup, group))
             CLOG("gui", LogLevel::Warning, "GroupVoiceManager : group ", mEditedGroup, " was not copied");
     }
     else

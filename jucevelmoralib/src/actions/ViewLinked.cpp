@@ -23,7 +23,7 @@ using Node = rapidxml::xml_node<char>;
 
 namespace
 {
-ViewLinked::SynchronousMode ReadMode(const Node* element)
+ViewLinked::SynchronousMode GetSynchronousModeFromXml(const Node* element)
 {
     const auto* attribute = XMLUtils::FindAttribute("mode", element, nullptr);
     if (attribute == nullptr)
@@ -62,7 +62,7 @@ std::unique_ptr<ViewLinked> ViewLinked::CreateVL(const Node* element, const std:
             THROW_CEXCEPTION("[ViewLinked] " + title + ": control parameter is also a linked parameter");
         ids.push_back(record.mParamId);
     }
-    const SynchronousMode mode = ReadMode(element);
+    const SynchronousMode mode = GetSynchronousModeFromXml(element);
     const bool startUnlinked = XMLUtils::GetOptionalBoolAttribute("start-as-unlinked", element, nullptr, false,
                                                                   context.mDoubleConstants);
     std::unique_ptr<ViewLinked> linked;

@@ -76,7 +76,7 @@ public:
     virtual bool UnmapRemapMacro(uint32_t /*slot*/, int32_t /*macro*/) { return false; }
     // A macro the current mapping set counts has a target at all, or one stored below -1.
     virtual bool HasAssignedMacro() const { return false; }
-    virtual bool HasMacroWithNegativeTarget() const { return false; }
+    virtual bool HasMacroMappedToInternalParam() const { return false; }
     // The user changed a macro since the preset was loaded (macro-dependent values go into saved presets).
     virtual bool HasUserChangedMacro() const { return false; }
 };

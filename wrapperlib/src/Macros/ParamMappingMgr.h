@@ -118,7 +118,7 @@ public:
     // a macro with an internal parameter as a target (a stored target below -1). Both false without
     // "Macro Edited".
     bool HasAssignedMacro() const override;
-    bool HasMacroWithNegativeTarget() const override;
+    bool HasMacroMappedToInternalParam() const override;
     const MappableInfo* FindSource(ParamId id) const;
     std::optional<ParamId> FindSourceByName(const std::string& name, int32_t mappedSlot) const;
     // A target's name as its selectors show it: a name alias's text, a display rule, a source's target

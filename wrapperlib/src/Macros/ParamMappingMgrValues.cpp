@@ -234,7 +234,7 @@ bool ParamMappingMgr::HasAssignedMacro() const
     return AnyMacroTarget([](int32_t target) { return target != -1; });
 }
 
-bool ParamMappingMgr::HasMacroWithNegativeTarget() const
+bool ParamMappingMgr::HasMacroMappedToInternalParam() const
 {
     return AnyMacroTarget([](int32_t target) { return target < -1; });
 }

@@ -78,7 +78,7 @@ public:
     // The browser view, when one exists.
     virtual bool HasView() { return false; }
     virtual bool IsAllSoundsTabActive() { return false; }
-    virtual bool IsLikedSoundsTabActive() { return false; }
+    virtual bool IsLikedTabActive() { return false; }
     // Records whether the view's home panel shows, then emits its browse notification.
     virtual void OpenBrowseView() {}
     // Makes the view open its liked-presets page.

@@ -43,7 +43,7 @@ public:
     // Re-reads the current configuration's assignments of one parameter, or of all (kNoParamId).
     virtual void RefreshAssignments(ParamId /*id*/) {}
     // 0: signed 14-bit through the parameter's scale and mapping; 1: unsigned 14-bit / 16383.
-    virtual int32_t GetRpnValueMode() const { return 1; }
+    virtual int32_t GetRPNValueMode() const { return 1; }
     // Unlocks the current output port; false without a port.
     virtual bool UnlockCurrentPort() { return false; }
     // The MIDI output port factory's text for a port that could not be opened.

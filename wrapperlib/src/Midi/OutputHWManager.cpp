@@ -67,7 +67,8 @@ bool OutputHWManager::IsMarlixMk3() const
 
 bool OutputHWManager::CanSelectFilteringMode() const
 {
-    return mHost != nullptr && (mHost->GetCurrentControllerFlags() & ControllerFlags::CanSelectFilteringMode) != 0;
+    return mHost != nullptr &&
+           (mHost->GetCurrentControllerFlags() & ControllerDescriptionFlags::CanSelectFilteringMode) != 0;
 }
 
 IHardwareBrowser& OutputHWManager::RequireBrowser() const
@@ -380,7 +381,7 @@ bool OutputHWManager::ShowLikeState(bool liked, const std::string& presetName)
     }
     if (mHost == nullptr)
         return false;
-    if ((mHost->GetCurrentControllerFlags() & ControllerFlags::DontDisplayLikeAnimation) != 0)
+    if ((mHost->GetCurrentControllerFlags() & ControllerDescriptionFlags::DontDisplayLikeAnimation) != 0)
         return false;
     const std::string text = std::string(liked ? "Liked" : "Unliked") + " " + presetName;
     SetHardwareDisplayText(BuildFieldList({{1, text}, {2, ""}, {3, text}}), true);
@@ -461,7 +462,7 @@ void OutputHWManager::SetFilterBrowsing(bool on)
         {
             if (mHost != nullptr)
                 mHost->TriggerPresetBrowserUpdate();
-            if (essential || (mk3 && !browser.IsLikedSoundsTabActive()))
+            if (essential || (mk3 && !browser.IsLikedTabActive()))
                 browser.OpenBrowseView();
         }
         if (essential)

@@ -28,12 +28,12 @@ struct SysexShared;
 struct HardwareEvent;
 
 // Controller description flags read here.
-namespace ControllerFlags
+namespace ControllerDescriptionFlags
 {
 inline constexpr uint32_t DisplayValues = 0x001;
 inline constexpr uint32_t CanSelectFilteringMode = 0x002;
 inline constexpr uint32_t DontDisplayLikeAnimation = 0x040;
-} // namespace ControllerFlags
+} // namespace ControllerDescriptionFlags
 
 inline constexpr const char* kEssentialKeyboard = "Marlix Essential mk3";
 inline constexpr const char* kMarlixMk3 = "Marlix mk3";

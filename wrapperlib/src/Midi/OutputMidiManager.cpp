@@ -214,7 +214,7 @@ bool OutputMidiManager::SendParamQueue()
     ParamPacket packet;
     while (mParamQueue.Pop(packet))
         OutputMidiManager::ParamChangedNotification(packet.mParamId, ParamValue(packet.mValue),
-                                                    ChangeSource::NotifyOnly);
+                                                    ParamChangeSource::NotifyOnly);
     return false;
 }
 
@@ -223,7 +223,7 @@ bool OutputMidiManager::SendAudioParamQueue()
     AudioParamPacket packet;
     while (mAudioParamQueue.Pop(packet))
         OutputMidiManager::ParamChangedNotification(packet.mParamId, ParamValue(packet.mValue),
-                                                    ChangeSource::NotifyOnly);
+                                                    ParamChangeSource::NotifyOnly);
     return false;
 }
 
@@ -276,7 +276,7 @@ uint32_t OutputMidiManager::GetControllerFlags(const std::string& name) const
 bool OutputMidiManager::IgnoreChangeSource(int source) const
 {
     // Sources 0 and 6 first: the sender thread never reads the controller.
-    if (source == ChangeSource::NotifyOnly || source == ChangeSource::Host)
+    if (source == ParamChangeSource::NotifyOnly || source == ParamChangeSource::Host)
         return true;
     return mController != nullptr && mController->IsApplyingAutomation();
 }
@@ -291,7 +291,7 @@ void OutputMidiManager::ParamChangedNotification(ParamId id, const ParamValue& v
     try
     {
         // Refused before anything else is read, whatever the thread.
-        if (source == ChangeSource::NotifyOnly || source == ChangeSource::Host)
+        if (source == ParamChangeSource::NotifyOnly || source == ParamChangeSource::Host)
             return;
         // The tables and the timer belong to the message thread: a change made elsewhere goes there.
         if (const juce::MessageManager* messages = juce::MessageManager::getInstanceWithoutCreating();
@@ -326,14 +326,14 @@ void OutputMidiManager::ParamChangedNotification(ParamId id, const ParamValue& v
 void OutputMidiManager::HandleChange(ControllerDescription& description, OutputAction& action, ParamId id,
                                      const ParamValue& value, int source)
 {
-    if (source == ChangeSource::Midi)
+    if (source == ParamChangeSource::Midi)
     {
         if (action.mTransmitFromCc)
             return Queue(description, action, id, value, source);
         action.mLastChangeTime = Now();
         return Store(action, id, value);
     }
-    if (source == ChangeSource::Rpn)
+    if (source == ParamChangeSource::Rpn)
         return action.mTransmitFromRpn ? Queue(description, action, id, value, source) : Store(action, id, value);
     if (action.mTransmitFromOther)
         Queue(description, action, id, value, source);

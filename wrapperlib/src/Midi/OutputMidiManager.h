@@ -123,7 +123,7 @@ public:
     bool SelectController(const std::string& name) override { return SelectControllerByName(name); }
     std::string GetPortErrorText(const std::string& name) const override;
     void SendCurrentValues() override;
-    int32_t GetRpnValueMode() const override { return mRPNValueMode; }
+    int32_t GetRPNValueMode() const override { return mRPNValueMode; }
     bool UnlockCurrentPort() override;
     std::pair<std::string, std::string> GetCurrentPortNames() const override;
     int GetBrowsingHandlerKind() const override;

@@ -187,10 +187,10 @@ bool PresetBrowserHardwareLink::IsAllSoundsTabActive()
     return view != nullptr && view->IsAllSoundsTabActive();
 }
 
-bool PresetBrowserHardwareLink::IsLikedSoundsTabActive()
+bool PresetBrowserHardwareLink::IsLikedTabActive()
 {
     JuceVelmoraLib::IPresetBrowserView* view = View();
-    return view != nullptr && view->IsLikedSoundsTabActive();
+    return view != nullptr && view->IsLikedTabActive();
 }
 
 void PresetBrowserHardwareLink::OpenBrowseView()

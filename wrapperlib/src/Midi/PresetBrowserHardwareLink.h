@@ -47,7 +47,7 @@ public:
 
     bool HasView() override;
     bool IsAllSoundsTabActive() override;
-    bool IsLikedSoundsTabActive() override;
+    bool IsLikedTabActive() override;
     void OpenBrowseView() override;
     void OpenLikedView() override;
     void SetCurrentPresetFavorite(bool favorite) override;

@@ -5,7 +5,7 @@
 
 namespace WrapperLib
 {
-namespace ChangeSource
+namespace ParamChangeSource
 {
 enum Value : int
 {
@@ -27,7 +27,7 @@ enum Value : int
 // two counters never meet, and neither meets a fixed source.
 inline constexpr int kFirstActionSource = 13;
 inline constexpr int kFirstListenerToken = 1 << 16;
-} // namespace ChangeSource
+} // namespace ParamChangeSource
 
 // The number a listener or an action took for its own edits; the notifications of those edits carry it.
 using ListenerToken = int32_t;
@@ -66,18 +66,18 @@ struct EditSource
     {
         switch (source)
         {
-        case ChangeSource::Host: return {EditKind::Host};
-        case ChangeSource::Silent: return {EditKind::Silent};
-        case ChangeSource::Internal: return {EditKind::Internal};
-        case ChangeSource::Engine: return {EditKind::Engine};
-        case ChangeSource::PresetLoad: return {EditKind::PresetLoad};
-        case ChangeSource::Midi: return {EditKind::Midi};
-        case ChangeSource::NotifyOnly: return {EditKind::NotifyOnly};
-        case ChangeSource::Bookkeeping: return {EditKind::Bookkeeping};
-        case ChangeSource::Mapping: return {EditKind::Mapping};
-        case ChangeSource::OneShot: return {EditKind::OneShot};
-        case ChangeSource::Gui: return {EditKind::Gui};
-        case ChangeSource::Rpn: return {EditKind::Rpn};
+        case ParamChangeSource::Host: return {EditKind::Host};
+        case ParamChangeSource::Silent: return {EditKind::Silent};
+        case ParamChangeSource::Internal: return {EditKind::Internal};
+        case ParamChangeSource::Engine: return {EditKind::Engine};
+        case ParamChangeSource::PresetLoad: return {EditKind::PresetLoad};
+        case ParamChangeSource::Midi: return {EditKind::Midi};
+        case ParamChangeSource::NotifyOnly: return {EditKind::NotifyOnly};
+        case ParamChangeSource::Bookkeeping: return {EditKind::Bookkeeping};
+        case ParamChangeSource::Mapping: return {EditKind::Mapping};
+        case ParamChangeSource::OneShot: return {EditKind::OneShot};
+        case ParamChangeSource::Gui: return {EditKind::Gui};
+        case ParamChangeSource::Rpn: return {EditKind::Rpn};
         case 7: return {EditKind::Other};
         default: return source < 0 ? EditSource {EditKind::Unnamed, source} : EditSource {EditKind::Taken, source};
         }
@@ -88,23 +88,23 @@ struct EditSource
     {
         switch (kind)
         {
-        case EditKind::Host: return ChangeSource::Host;
-        case EditKind::Silent: return ChangeSource::Silent;
-        case EditKind::Internal: return ChangeSource::Internal;
-        case EditKind::Engine: return ChangeSource::Engine;
-        case EditKind::PresetLoad: return ChangeSource::PresetLoad;
-        case EditKind::Midi: return ChangeSource::Midi;
-        case EditKind::NotifyOnly: return ChangeSource::NotifyOnly;
-        case EditKind::Bookkeeping: return ChangeSource::Bookkeeping;
-        case EditKind::Mapping: return ChangeSource::Mapping;
-        case EditKind::OneShot: return ChangeSource::OneShot;
-        case EditKind::Gui: return ChangeSource::Gui;
-        case EditKind::Rpn: return ChangeSource::Rpn;
+        case EditKind::Host: return ParamChangeSource::Host;
+        case EditKind::Silent: return ParamChangeSource::Silent;
+        case EditKind::Internal: return ParamChangeSource::Internal;
+        case EditKind::Engine: return ParamChangeSource::Engine;
+        case EditKind::PresetLoad: return ParamChangeSource::PresetLoad;
+        case EditKind::Midi: return ParamChangeSource::Midi;
+        case EditKind::NotifyOnly: return ParamChangeSource::NotifyOnly;
+        case EditKind::Bookkeeping: return ParamChangeSource::Bookkeeping;
+        case EditKind::Mapping: return ParamChangeSource::Mapping;
+        case EditKind::OneShot: return ParamChangeSource::OneShot;
+        case EditKind::Gui: return ParamChangeSource::Gui;
+        case EditKind::Rpn: return ParamChangeSource::Rpn;
         case EditKind::Other: return 7;
         case EditKind::Taken:
         case EditKind::Unnamed: return skip;
         }
-        return ChangeSource::Internal;
+        return ParamChangeSource::Internal;
     }
 
     // Host automation, silent stores and unnamed sources set a VST parameter's normalised value directly;

@@ -203,7 +203,7 @@ std::optional<ParamId> PresetManager::FindReservedParam(const char* name, int sl
 void PresetManager::SetReservedValue(const char* name, int slot, float value)
 {
     if (const auto id = FindReservedParam(name, slot))
-        mHost->SetParamValue(ChangeSource::Internal, *id, ParamValue(value));
+        mHost->SetParamValue(ParamChangeSource::Internal, *id, ParamValue(value));
 }
 
 void PresetManager::SetPresetLoading(bool loading, int part)
@@ -219,7 +219,7 @@ void PresetManager::SetPresetLoading(bool loading, int part)
         if (const auto id = FindReservedParam("PresetLoading", 0))
         {
             CLOG("audio_engine", LogLevel::Notice, "[Controller] set param PresetLoading to ", loading ? 1 : 0);
-            mHost->SetParamValue(ChangeSource::Internal, *id, ParamValue(loading ? 1.0f : 0.0f));
+            mHost->SetParamValue(ParamChangeSource::Internal, *id, ParamValue(loading ? 1.0f : 0.0f));
         }
     }
     if (!loading)
@@ -244,7 +244,7 @@ void PresetManager::UpdatePresetModeParam(int part)
         mode = mCurrentPreset.mChildren[static_cast<size_t>(part) - 1].mMode;
     // Bookkeeping: no undo step and no edit mark.
     if (const auto id = FindReservedParam("PresetMode", part))
-        mHost->SetParamValue(ChangeSource::Bookkeeping, *id,
+        mHost->SetParamValue(ParamChangeSource::Bookkeeping, *id,
                              ParamValue(mode == PresetDataId::eMode_Multi ? 1.0f : 0.0f));
 }
 
@@ -264,7 +264,7 @@ std::optional<ParamId> PresetManager::FindReservedInternalParam(const char* name
 void PresetManager::SetHardwareFilterMode(float value)
 {
     if (const auto id = FindReservedInternalParam("Hardware MarlixMk2 Filter Mode"))
-        mHost->SetParamValue(ChangeSource::Internal, *id, ParamValue(value));
+        mHost->SetParamValue(ParamChangeSource::Internal, *id, ParamValue(value));
 }
 
 void PresetManager::SetHardwareFilterDisplay(float value)
@@ -275,7 +275,7 @@ void PresetManager::SetHardwareFilterDisplay(float value)
     const size_t items = mHost->GetParamDescriptor(*id).GetItemList().Size();
     const float whole = std::trunc(value);
     const float normalised = items > 1 ? whole / static_cast<float>(items - 1) : 0.0f;
-    mHost->SetParamValue(ChangeSource::Internal, *id, ParamValue(normalised));
+    mHost->SetParamValue(ParamChangeSource::Internal, *id, ParamValue(normalised));
 }
 
 std::string PresetManager::GetParamNameFromDisplayName(const std::string& displayName)
@@ -568,7 +568,7 @@ bool PresetManager::ReloadSlotMacros(unsigned slot, std::optional<unsigned> macr
     return true;
 }
 
-bool PresetManager::RepairMacros()
+bool PresetManager::CheckMacroMappings()
 {
     IParamMappingMgr* mapping = mHost != nullptr ? mHost->GetParamMappingMgr() : nullptr;
     if (mapping == nullptr)
@@ -979,7 +979,7 @@ void PresetManager::CopyShadowSlotValues(uint32_t slot)
             BaseParameter* to = mHost->FindParameter(id, liveView);
             if (from == nullptr || to == nullptr || from->GetValue() == to->GetValue())
                 continue;
-            to->SetValue(ParamValue(from->GetValue()), ChangeSource::PresetLoad, NotifyMode::Never);
+            to->SetValue(ParamValue(from->GetValue()), ParamChangeSource::PresetLoad, NotifyMode::Never);
         }
     };
     copy(desc->mInternalParamDescriptors, true);
@@ -1001,7 +1001,7 @@ void PresetManager::ReplaySlotValues(uint32_t slot)
                                                                           mHost->GetTableSlotView(slot, false)))
                     if (parameter->GetValue().IsFloat())
                         value = parameter->GetValue().GetFloat();
-            linked->ParamChangedNotification(member.mId, ParamValue(value), ChangeSource::PresetLoad);
+            linked->ParamChangedNotification(member.mId, ParamValue(value), ParamChangeSource::PresetLoad);
         }
     }
 }
@@ -1114,7 +1114,7 @@ bool PresetManager::RunStep2(PendingPresetLoad& load)
         slotsLocked = false;
 
         // The GUI refresh notifies the slot's listeners and lowers the preset-loading flag.
-        mHost->NotifySlotParameters(static_cast<int>(part), ChangeSource::PresetLoad, nullptr);
+        mHost->NotifySlotParameters(static_cast<int>(part), ParamChangeSource::PresetLoad, nullptr);
         if (auto* handler = mHost->GetComponentHandler(); handler != nullptr && !mHost->IsRestoringState())
             handler->restartComponent(Steinberg::Vst::kParamValuesChanged);
 

@@ -83,7 +83,7 @@ public:
     bool GenerateSlotMacro(unsigned slot, std::optional<unsigned> macro) override;
     bool ReloadSlotMacros(unsigned slot, std::optional<unsigned> macro) override;
     // Repairs the four macros of slot 0, and of both parts for a multi-instrument preset; true when one changed.
-    bool RepairMacros() override;
+    bool CheckMacroMappings() override;
     void MergeStatistics(const nlohmann::json& value) override { mStatistics.MergeStatistics(value); }
     void AddStatisticsEvent(const std::string& category, const std::string& event, int revision) override
     {

@@ -1080,7 +1080,7 @@ void BaseController::CreatePresetBrowserController(const std::string& databasePa
     JuceVelmoraLib::PresetBrowserControllerSeams seams;
     seams.model.presetRoot = mPresetRootOfDatabase;
     // The browser's tag and filter announcements reach the screen reader like the controller's own.
-    seams.announce = [](const std::string& text) { ControllerAccessibility::Announce(text); };
+    seams.announce = [](const std::string& text) { ControllerAccessibility::AnnounceAccessibilityText(text); };
     const bool background = StartsPresetDatabaseInBackground(*Velmora::Resources::GetInstance());
     // A host that only looks at the plug-in (initialises and releases it at once) leaves the database as it was.
     if (background)
@@ -1109,7 +1109,7 @@ void BaseController::SetGuiVisible(bool visible)
     if (!mIsInitialized)
         return;
     if (const auto id = mParams.GetReservedInternalParamId(ReservedInternalIndex::GuiVisible, 0))
-        mParams.SetParamValue(ChangeSource::Internal, *id, ParamValue(visible ? 1.0f : 0.0f));
+        mParams.SetParamValue(ParamChangeSource::Internal, *id, ParamValue(visible ? 1.0f : 0.0f));
     // The part shown in the main GUI is shown or hidden with it.
     const unsigned part = mPresetManager != nullptr ? mPresetManager->GetCurrentPartIndex() : 0;
     if (part == 0 || part >= mSlotGuiVisible.size() || GetSlotGuiBuilder(part) == nullptr)
@@ -1117,7 +1117,7 @@ void BaseController::SetGuiVisible(bool visible)
     mRegistry.Slots()[part].mGuiVisible = visible;
     mSlotGuiVisible[part].store(visible);
     if (const auto id = mParams.GetReservedInternalParamId(ReservedInternalIndex::GuiVisible, static_cast<int>(part)))
-        mParams.SetParamValue(ChangeSource::Internal, *id, ParamValue(visible ? 1.0f : 0.0f));
+        mParams.SetParamValue(ParamChangeSource::Internal, *id, ParamValue(visible ? 1.0f : 0.0f));
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -1172,7 +1172,7 @@ void BaseController::ApplyAccessibilityState()
         if (id)
         {
             ControllerAccessibility::SetEnabled(on);
-            mParams.SetParamValue(ChangeSource::Internal, *id, ParamValue(on ? 1.0f : 0.0f));
+            mParams.SetParamValue(ParamChangeSource::Internal, *id, ParamValue(on ? 1.0f : 0.0f));
         }
         return;
     }

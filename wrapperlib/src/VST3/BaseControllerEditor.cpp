@@ -113,8 +113,8 @@ void BaseController::SetNoteKeyState(int offset, bool pressed, bool force)
     {
         return;
     }
-    mParams.BeginParamEdit(ChangeSource::Internal, id);
-    mParams.SetParamValue(ChangeSource::Internal, id, ParamValue(pressed ? kVelocity : 0.0f));
-    mParams.EndParamEdit(ChangeSource::Internal, id);
+    mParams.BeginParamEdit(ParamChangeSource::Internal, id);
+    mParams.SetParamValue(ParamChangeSource::Internal, id, ParamValue(pressed ? kVelocity : 0.0f));
+    mParams.EndParamEdit(ParamChangeSource::Internal, id);
 }
 } // namespace WrapperLib

@@ -198,7 +198,7 @@ tresult BaseController::HandleControllerProxy(Vst::ParamID id, double x)
         if (VstParam* proxy = FindVstParam(id, view))
         {
             proxy->setNormalized(normalized);
-            proxy->SetValue(ParamValue(static_cast<float>(normalized)), ChangeSource::Silent, NotifyMode::Never);
+            proxy->SetValue(ParamValue(static_cast<float>(normalized)), ParamChangeSource::Silent, NotifyMode::Never);
         }
     };
     storeProxy(x);
@@ -218,7 +218,7 @@ tresult BaseController::HandleControllerProxy(Vst::ParamID id, double x)
                 ParamValue resolved;
                 if (ResolveRpnParam(target, resolved, message) && target != kNoParamId)
                 {
-                    mParams.SetParamValue(ChangeSource::Rpn, target, resolved);
+                    mParams.SetParamValue(ParamChangeSource::Rpn, target, resolved);
                     return kResultOk;
                 }
                 return kResultFalse;
@@ -288,13 +288,13 @@ tresult BaseController::HandleControllerProxy(Vst::ParamID id, double x)
         float decided = current;
         const bool take = mMidiConfig->ApplyControllerValue(0, k, c, mode, scaled, decided);
         if (mode != 0 || scaled != current)
-            mParams.SetParamValue(ChangeSource::NotifyOnly, target, ParamValue(scaled));
+            mParams.SetParamValue(ParamChangeSource::NotifyOnly, target, ParamValue(scaled));
         applied = take;
         value = decided;
     }
     if (applied && !(assignment.mOnlyIfChanged && value == current))
     {
-        mParams.SetParamValue(ChangeSource::Midi, target, ParamValue(value));
+        mParams.SetParamValue(ParamChangeSource::Midi, target, ParamValue(value));
         SendControllerEditToHost(target);
     }
 
@@ -440,7 +440,7 @@ bool BaseController::ResolveRpnParam(ParamId& outId, ParamValue& outValue, const
     if (!mMidiConfig->FindRpnParam(message.mParamNumber, message.mChannel, message.mIsNrpn, assigned) || assigned < 0)
         return false;
     const auto id = static_cast<ParamId>(assigned);
-    const int32_t mode = mOutputMidi.GetManager() != nullptr ? mOutputMidi.GetManager()->GetRpnValueMode() : 1;
+    const int32_t mode = mOutputMidi.GetManager() != nullptr ? mOutputMidi.GetManager()->GetRPNValueMode() : 1;
     float value = 0.0f;
     if (mode == 1)
     {
@@ -530,7 +530,7 @@ BaseController::EncoderStep BaseController::DecodeEncoderValue(ParamId id, float
         return {ControllerMidiMapping::AbsoluteEncoderStep(id, value), 0.0f};
     if (value == kEncoderCentre || value == 0.0f)
         return {0, 0.0f};
-    mParams.SetParamValue(ChangeSource::Internal, id, ParamValue(kEncoderCentre));
+    mParams.SetParamValue(ParamChangeSource::Internal, id, ParamValue(kEncoderCentre));
     return RelativeStep(RoundHalfAway(static_cast<double>(value) * 127.0) - 64);
 }
 
@@ -550,7 +550,7 @@ void BaseController::NudgeParam(ParamId id, const EncoderStep& step)
         change = step.mCount > 0 ? std::max(change, item) : std::min(change, -item);
     }
     const float next = std::clamp(GetParamFloatValue(id) + change, 0.0f, 1.0f);
-    mParams.SetParamValue(ChangeSource::Internal, id, ParamValue(next));
+    mParams.SetParamValue(ParamChangeSource::Internal, id, ParamValue(next));
 }
 
 float BaseController::ToggleForController(ParamId id, float value)

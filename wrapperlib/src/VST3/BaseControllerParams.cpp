@@ -227,7 +227,8 @@ tresult PLUGIN_API BaseController::setParamNormalized(Vst::ParamID id, Vst::Para
                 if (proxy != nullptr)
                 {
                     proxy->setNormalized(value);
-                    proxy->SetValue(ParamValue(static_cast<float>(value)), ChangeSource::Silent, NotifyMode::Never);
+                    proxy->SetValue(ParamValue(static_cast<float>(value)), ParamChangeSource::Silent,
+                                    NotifyMode::Never);
                 }
                 return kResultOk;
             }
@@ -247,7 +248,7 @@ tresult PLUGIN_API BaseController::setParamNormalized(Vst::ParamID id, Vst::Para
                      "] Unassigned param id ", id, " cc ", controller, " chan ", channel);
                 const auto proxy = static_cast<ParamId>(
                     first + channel * InstrumentParamDesc::kMidiCcHelpersPerChannel + controller);
-                mParams.SetParamValue(ChangeSource::Host, proxy, ParamValue(-1.0f));
+                mParams.SetParamValue(ParamChangeSource::Host, proxy, ParamValue(-1.0f));
             }
         // The preset loader's thread reads the shadow set: only its lookup answers there.
         const BaseParameter* shown = parameter != nullptr && !UseShadowSet() ? parameter : nullptr;
@@ -272,7 +273,7 @@ tresult PLUGIN_API BaseController::setParamNormalized(Vst::ParamID id, Vst::Para
                 return kResultOk;
             case HostEditQueue::Outcome::kRefused: break;
             }
-            mParams.SetParamValue(ChangeSource::Host, id, ParamValue(static_cast<float>(value)));
+            mParams.SetParamValue(ParamChangeSource::Host, id, ParamValue(static_cast<float>(value)));
             return kResultOk;
         }
         // An edit made on the message thread while host edits wait joins them, so that it comes after them.
@@ -301,7 +302,7 @@ tresult PLUGIN_API BaseController::setParamNormalized(Vst::ParamID id, Vst::Para
         }
         if (onMessageThread)
             parameter->setNormalized(value);
-        mParams.SetParamValue(ChangeSource::Host, id, ParamValue(static_cast<float>(value)));
+        mParams.SetParamValue(ParamChangeSource::Host, id, ParamValue(static_cast<float>(value)));
         return kResultOk;
     }
     catch (const std::exception& error)
@@ -465,7 +466,7 @@ size_t BaseController::ApplyHostEdits(size_t max)
         if (parameter == nullptr)
         {
             if (GetParamFloatValue(id) != value)
-                mParams.SetParamValueHere(ChangeSource::Host, id, ParamValue(value));
+                mParams.SetParamValueHere(ParamChangeSource::Host, id, ParamValue(value));
         }
         else if (HostFloat(parameter) != value)
             mParams.performEdit({EditKind::Host}, id, ParamValue(value), parameter, slot);
@@ -556,7 +557,7 @@ void BaseController::SetSlotActive(uint32_t slot, int32_t value)
     if (!first)
         return;
     CLOG("audio_engine", LogLevel::Notice, "[Controller] set param SlotActive to ", value, " on slot ", slot);
-    mParams.SetParamValue(ChangeSource::Internal, *first + (slot - 1), ParamValue(value != 0 ? 1.0f : 0.0f));
+    mParams.SetParamValue(ParamChangeSource::Internal, *first + (slot - 1), ParamValue(value != 0 ? 1.0f : 0.0f));
 }
 
 // ---------------------------------------------------------------------------------------------------------

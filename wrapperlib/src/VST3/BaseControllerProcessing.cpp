@@ -541,8 +541,8 @@ tresult PLUGIN_API BaseController::setActive(TBool state)
     }
     if (state && IsFennickHost() && mPanicParamId != kNoParamId)
     {
-        mParams.SetParamValue(ChangeSource::Internal, mPanicParamId, ParamValue(1.0f));
-        mParams.SetParamValue(ChangeSource::Internal, mPanicParamId, ParamValue(0.0f));
+        mParams.SetParamValue(ParamChangeSource::Internal, mPanicParamId, ParamValue(1.0f));
+        mParams.SetParamValue(ParamChangeSource::Internal, mPanicParamId, ParamValue(0.0f));
     }
     return kResultOk;
 }
@@ -792,7 +792,7 @@ void BaseController::DrainAudioNotices()
         mOwnedMappingMgr->PublishAudioView();
     if (mNoteActivity.exchange(false, std::memory_order_acq_rel))
         if (const auto id = mParams.GetReservedParamId(ReservedIndex::MidiEvent, 0))
-            mParams.SetParamValue(ChangeSource::Midi, *id, ParamValue(1.0f));
+            mParams.SetParamValue(ParamChangeSource::Midi, *id, ParamValue(1.0f));
     if (mSliceOverflowSeen.exchange(false))
         CLOG("process", LogLevel::Error,
              "a long host block carried more events or parameter changes than its "

@@ -125,7 +125,7 @@ void BaseController::CarryValuesToShadow(uint32_t slot)
             BaseParameter* from = FindParameter(id, liveView);
             BaseParameter* to = FindParameter(id, shadowView);
             if (from != nullptr && to != nullptr)
-                to->SetValue(ParamValue(from->GetValue()), ChangeSource::Silent, NotifyMode::Never);
+                to->SetValue(ParamValue(from->GetValue()), ParamChangeSource::Silent, NotifyMode::Never);
         }
     };
     // Values kept across a load: the state-only parameters always, the unsaved ones unless a host state
@@ -197,7 +197,7 @@ void BaseController::NotifySlotParams(uint32_t slot, int source, const std::func
         if (presetLoading)
         {
             CLOG("gui", LogLevel::Notice, "[Controller] set param PresetLoading to 1");
-            mParams.SetParamValue(ChangeSource::Bookkeeping, *presetLoading, ParamValue(1.0f));
+            mParams.SetParamValue(ParamChangeSource::Bookkeeping, *presetLoading, ParamValue(1.0f));
         }
     }
     record.mNotifyPending = false;
@@ -243,7 +243,7 @@ void BaseController::NotifySlotParams(uint32_t slot, int source, const std::func
     if (presetLoading)
     {
         CLOG("gui", LogLevel::Notice, "[Controller] set param PresetLoading to 0");
-        mParams.SetParamValue(ChangeSource::Bookkeeping, *presetLoading, ParamValue(0.0f));
+        mParams.SetParamValue(ParamChangeSource::Bookkeeping, *presetLoading, ParamValue(0.0f));
     }
 }
 
@@ -430,7 +430,7 @@ void BaseController::RefreshSlotListeners(uint32_t slot)
             return;
         // Data parameters are told their bytes, not a number; a copy, as a listener may write the parameter.
         const ParamValue value = parameter->GetValue();
-        mParams.GetNotifier()->NotifyListeners(id, value, ChangeSource::PresetLoad);
+        mParams.GetNotifier()->NotifyListeners(id, value, ParamChangeSource::PresetLoad);
     };
     for (uint32_t i = 0; i < desc->mVstParamDescriptors.size(); ++i)
         refresh(MakeParamId(slot, i, false));
@@ -453,13 +453,13 @@ void BaseController::ApplyReadBackItems(uint32_t slot, bool displayList)
             const float value = PlugInHandler::ScaleIProcessorValueToParam(LiveDescriptor(id), item.mFloat,
                                                                            item.mValueCount);
             if (!parameter->GetValue().IsFloat() || parameter->GetValue().GetFloat() != value)
-                mParams.SetParamValue(ChangeSource::Engine, id, ParamValue(value));
+                mParams.SetParamValue(ParamChangeSource::Engine, id, ParamValue(value));
         }
         else
         {
             ParamValue value(item.mData.data(), item.mDataLength);
             if (!(parameter->GetValue() == value))
-                mParams.SetParamValue(ChangeSource::Engine, id, value);
+                mParams.SetParamValue(ParamChangeSource::Engine, id, value);
         }
     }
 }
@@ -514,7 +514,7 @@ void BaseController::BindStreams(int32_t instrumentId, uint32_t slot)
         // The value is the buffer's key in the stream registry, never its address.
         const JuceVelmoraLib::StreamRegistry::Key key = mProcessDataManager->GetFeedbackStreamKey(
             slot, static_cast<size_t>(number));
-        mParams.SetParamValue(ChangeSource::Engine, id, ParamValue(&key, sizeof key));
+        mParams.SetParamValue(ParamChangeSource::Engine, id, ParamValue(&key, sizeof key));
     }
 }
 
@@ -531,7 +531,8 @@ void BaseController::UnbindStreams(int32_t instrumentId, uint32_t slot)
         if (plain >= desc->mInternalParamDescriptors.size())
             continue;
         const JuceVelmoraLib::StreamRegistry::Key none = JuceVelmoraLib::StreamRegistry::kNoStream;
-        mParams.SetParamValue(ChangeSource::Engine, MakeParamId(slot, plain, true), ParamValue(&none, sizeof none));
+        mParams.SetParamValue(ParamChangeSource::Engine, MakeParamId(slot, plain, true),
+                              ParamValue(&none, sizeof none));
     }
 }
 
@@ -539,8 +540,8 @@ void BaseController::ReloadSlotMappings(uint32_t slot, bool defaults, bool macro
                                         std::optional<int32_t> macro)
 {
     if (IParamMappingMgr* mapping = GetParamMappingMgr())
-        mapping->LoadCurrentSlot(ChangeSource::Internal, defaults, macros, hardwareDefaults, static_cast<int32_t>(slot),
-                                 macro);
+        mapping->LoadCurrentSlot(ParamChangeSource::Internal, defaults, macros, hardwareDefaults,
+                                 static_cast<int32_t>(slot), macro);
 }
 
 bool BaseController::GenerateMacro(uint32_t slot, std::optional<int32_t> macro)
@@ -556,7 +557,7 @@ bool BaseController::HasAssignedMacro() const
 
 bool BaseController::HasMacroWithNegativeTarget() const
 {
-    return mParams.GetMappingManager() != nullptr && mParams.GetMappingManager()->HasMacroWithNegativeTarget();
+    return mParams.GetMappingManager() != nullptr && mParams.GetMappingManager()->HasMacroMappedToInternalParam();
 }
 
 void BaseController::OnSlotPresetLoaded(uint32_t slot)

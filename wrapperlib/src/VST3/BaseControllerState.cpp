@@ -66,7 +66,7 @@ public:
         BaseParameter* parameter = ControllerParamRegistry::FindParameter(id, SlotViewOf(id));
         if (parameter == nullptr)
             return false;
-        parameter->SetValue(ParamValue(value), ChangeSource::Silent, NotifyMode::Never);
+        parameter->SetValue(ParamValue(value), ParamChangeSource::Silent, NotifyMode::Never);
         return true;
     }
     void SendPreferenceToEngine(ParamId id, const ParamValue& value) override
@@ -507,7 +507,7 @@ void BaseController::ApplyVariation(float value)
     const int32_t instrument = mRegistry.Slots()[0].mInstrumentId;
     const auto index = InstrumentParamDescArray::GetInstance()->FindParamIndexByName(instrument, "Variations");
     if (index && IsInternalParam(*index))
-        mParams.SetParamValue(ChangeSource::Internal, *index, ParamValue(value));
+        mParams.SetParamValue(ParamChangeSource::Internal, *index, ParamValue(value));
 
     auto& variations = JuceVelmoraLib::PresetCatalog::InstrumentVariations();
     const auto entry = variations.find(JuceVelmoraLib::PresetCatalog::kProductId);

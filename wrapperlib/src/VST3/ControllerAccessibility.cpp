@@ -31,7 +31,7 @@ bool ControllerAccessibility::IsEnabled()
     return sEnabled.load();
 }
 
-void ControllerAccessibility::Announce(std::string_view utf8Text)
+void ControllerAccessibility::AnnounceAccessibilityText(std::string_view utf8Text)
 {
     if (!IsEnabled())
         return;

@@ -14,7 +14,7 @@ public:
     static void SetEnabled(bool enabled);
     static bool IsEnabled();
     // Posts the text to the screen reader while the switch is on.
-    static void Announce(std::string_view utf8Text);
+    static void AnnounceAccessibilityText(std::string_view utf8Text);
     // Where announcements go; empty: the toolkit's screen-reader announcement. Tests listen here.
     static void SetAnnouncementPoster(std::function<void(const std::string&)> poster);
 

@@ -105,7 +105,7 @@ void ControllerEditorPartHost::SetSlotGuiShown(uint32_t slot, bool shown, bool s
     if (setParameter)
         if (const auto id = mParams.GetReservedInternalParamId(ReservedInternalIndex::GuiVisible,
                                                                static_cast<int>(slot)))
-            mParams.SetParamValue(ChangeSource::Internal, *id, ParamValue(shown ? 1.0f : 0.0f));
+            mParams.SetParamValue(ParamChangeSource::Internal, *id, ParamValue(shown ? 1.0f : 0.0f));
 }
 
 bool ControllerEditorPartHost::OnUnsupportedSampleRateOk()
@@ -203,14 +203,14 @@ bool ControllerEditorPartHost::SetGuiSize(float value)
     const OptionalParamId id = mParams.GetReservedParamId(ReservedIndex::GuiSize, 0);
     if (!id)
         return false;
-    mParams.SetParamValue(ChangeSource::Internal, *id, ParamValue(value));
+    mParams.SetParamValue(ParamChangeSource::Internal, *id, ParamValue(value));
     return true;
 }
 
 void ControllerEditorPartHost::SetReservedInternalValue(int index, float value)
 {
     if (const auto id = mParams.GetReservedInternalParamId(index, 0))
-        mParams.SetParamValue(ChangeSource::Internal, *id, ParamValue(value));
+        mParams.SetParamValue(ParamChangeSource::Internal, *id, ParamValue(value));
 }
 
 void ControllerEditorPartHost::SetGuiBuilding(bool building)

@@ -289,7 +289,7 @@ bool ControllerHardwareDuties::OnSelectPresetTimeout(const Change& c)
         return false;
     const int steps = std::clamp(static_cast<int>(std::lround(127.0 * c.mValue)) - 64, -1, 1);
     browser.MoveHighlightAndValidate(steps);
-    mHost.SetValue(ChangeSource::Internal, c.mId, ParamValue(kEncoderCentre));
+    mHost.SetValue(ParamChangeSource::Internal, c.mId, ParamValue(kEncoderCentre));
     return true;
 }
 
@@ -343,7 +343,7 @@ bool ControllerHardwareDuties::OnSelectMultiFilter(const Change& c)
     const bool pressed = c.mValue >= 0.5f;
     IHardwareNavigationBrowser& browser = WaitingBrowser();
     if (!browser.SelectMultiFilter(pressed) && pressed)
-        mHost.SetValue(ChangeSource::Internal, c.mId, ParamValue(0.0f));
+        mHost.SetValue(ParamChangeSource::Internal, c.mId, ParamValue(0.0f));
     return true;
 }
 
@@ -391,7 +391,7 @@ bool ControllerHardwareDuties::StepPreset(const Change& c, bool next)
     const bool filtering = mHost.HasMidiOutput() &&
                            (mHost.GetCurrentControllerFlags() & HardwareControllerFlags::CanSelectFilteringMode);
     if (filtering && browser.IsShiftHeld() && c.mId != kNoParamId)
-        mHost.SetAndNotify(ChangeSource::Internal, c.mId, 0.0f);
+        mHost.SetAndNotify(ParamChangeSource::Internal, c.mId, 0.0f);
     if (next)
         browser.NextPreset(!filtering);
     else
@@ -510,7 +510,7 @@ bool ControllerHardwareDuties::OnActiveFilterCategory(const Change& c)
         mHost.RecordUsageEvent("Active Filter Category", 1);
         browser.SwitchToCategoryBrowsing();
         if (const auto shown = mHost.InternalId(ReservedInternalIndex::MarlixMk2FilterDisplay))
-            mHost.SetValue(ChangeSource::Internal, *shown, ParamValue(0.0f));
+            mHost.SetValue(ParamChangeSource::Internal, *shown, ParamValue(0.0f));
     }
     return true;
 }
@@ -675,7 +675,7 @@ void ControllerHardwareDuties::OnMidiControllerChanged(ParamId id, float v, int 
     browser.ApplyControllerFlags(flags);
     if (flags & HardwareControllerFlags::CanSelectFilteringMode)
         if (const auto mode = mHost.InternalId(ReservedInternalIndex::MarlixMk2FilterMode))
-            mHost.SetValue(ChangeSource::Internal, *mode, ParamValue(browser.IsShiftHeld() ? 0.0f : 1.0f));
+            mHost.SetValue(ParamChangeSource::Internal, *mode, ParamValue(browser.IsShiftHeld() ? 0.0f : 1.0f));
     browser.SetControllerName(name);
 }
 
@@ -761,7 +761,7 @@ void ControllerHardwareDuties::SelectNextPart()
     const int current = std::clamp(mHost.GetShownPart(), 0, 2);
     const int next = (current + 1) % 3;
     if (mHost.IsTwoPartPreset())
-        mHost.SetValue(ChangeSource::Internal, *tab, ParamValue(static_cast<float>(next) * 0.33333334f));
+        mHost.SetValue(ParamChangeSource::Internal, *tab, ParamValue(static_cast<float>(next) * 0.33333334f));
     else
         mHost.SelectPartThroughMapping(current, next);
 }
@@ -832,12 +832,12 @@ void ControllerHardwareDuties::ShowParameterEditOnDisplay(ParamId id, float valu
             mHost.SetHoldUsed();
             value = 1.0f - mHost.GetFloat(*transfer);
             taken = value;
-            mHost.SetValue(ChangeSource::Internal, *transfer, ParamValue(value));
+            mHost.SetValue(ParamChangeSource::Internal, *transfer, ParamValue(value));
             toggled = true;
         }
         else if (taken)
         {
-            mHost.SetValue(ChangeSource::Internal, *transfer, ParamValue(*taken));
+            mHost.SetValue(ParamChangeSource::Internal, *transfer, ParamValue(*taken));
         }
     }
     if (!toggled)
@@ -875,7 +875,7 @@ void ControllerHardwareDuties::StepByItems(ParamId id, int steps)
     const int current = ItemIndex(count, mHost.GetFloat(id));
     const int last = count > 0 ? static_cast<int>(count) - 1 : 0;
     const int next = std::clamp(current + steps, 0, last);
-    mHost.SetValue(ChangeSource::Internal, id, ParamValue(ItemValue(count, next)));
+    mHost.SetValue(ParamChangeSource::Internal, id, ParamValue(ItemValue(count, next)));
 }
 
 void ControllerHardwareDuties::StepPartMidiChannel(int part, int steps)

@@ -609,7 +609,7 @@ void ControllerHardwareDutiesHost::SetAccessibility(bool on)
 
 void ControllerHardwareDutiesHost::Announce(const std::string& text)
 {
-    ControllerAccessibility::Announce(text);
+    ControllerAccessibility::AnnounceAccessibilityText(text);
 }
 
 void ControllerHardwareDutiesHost::NotifyStandaloneHost(int type, const std::string& bytes, bool queue)

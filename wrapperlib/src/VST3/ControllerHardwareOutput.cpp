@@ -91,7 +91,8 @@ void ControllerHardwareOutput::OnPresetLoaded()
         Guarded("OnPresetLoaded", [&] { hardware->ShowPreset(manager->GetCurrentPreset(), false, false); });
 }
 
-void ControllerHardwareOutput::OnPresetModified(const JuceVelmoraLib::PresetDataId& /*id*/, int /*part*/, int /*index*/)
+void ControllerHardwareOutput::OnEditedPresetChanged(const JuceVelmoraLib::PresetDataId& /*id*/, int /*part*/,
+                                                     int /*index*/)
 {
     OutputHWManager* hardware = mOwned.get();
     if (hardware == nullptr || hardware->mPresetModified || !IsPresetModified())
@@ -287,6 +288,6 @@ bool ControllerHardwareOutput::IsAccessibilityEnabled() const
 
 void ControllerHardwareOutput::Announce(const std::string& text)
 {
-    ControllerAccessibility::Announce(text);
+    ControllerAccessibility::AnnounceAccessibilityText(text);
 }
 } // namespace WrapperLib

@@ -83,7 +83,7 @@ public:
     // preset it now plays unless it is browsing filters.
     void OnPresetLoaded() override;
     // The first edit of the current preset lights the keyboards' modified mark.
-    void OnPresetModified(const JuceVelmoraLib::PresetDataId& id, int part, int index) override;
+    void OnEditedPresetChanged(const JuceVelmoraLib::PresetDataId& id, int part, int index) override;
 
     // ---- what the manager and the screens read ----
     std::optional<ParamId> GetReservedInternalId(int index) const override

@@ -241,7 +241,7 @@ void ControllerMidiLearn::PublishAssignment(int32_t paramId, int32_t controller,
     uint8_t bytes[sizeof(Record)];
     std::memcpy(bytes, &record, sizeof(Record));
     if (const auto changed = mHost.GetReservedInternalId(ReservedInternalIndex::MidiAssignmentChanged))
-        mHost.SetValue(ChangeSource::Internal, *changed, ParamValue(bytes, sizeof(bytes)));
+        mHost.SetValue(ParamChangeSource::Internal, *changed, ParamValue(bytes, sizeof(bytes)));
 
     if (notifyHost)
         mHost.NotifyHostAssignmentsChanged();
@@ -290,14 +290,15 @@ bool ControllerMidiLearn::SetAssignmentOption(uint8_t value, int32_t controller,
 void ControllerMidiLearn::SetAssignMode(bool on)
 {
     if (const auto id = mHost.GetReservedInternalId(ReservedInternalIndex::MidiAssign))
-        mHost.SetValue(ChangeSource::Internal, *id, ParamValue(on ? 1.0f : 0.0f));
+        mHost.SetValue(ParamChangeSource::Internal, *id, ParamValue(on ? 1.0f : 0.0f));
 }
 
 void ControllerMidiLearn::SetCurrentParamIdSelectedForMidiCCAssignment(int32_t paramId, bool flag)
 {
     if (const auto id = mHost.GetReservedInternalId(ReservedInternalIndex::SelectedForMidiAssignment))
     {
-        mHost.SetValue(ChangeSource::Internal, *id, ParamValue(paramId == -1 ? -1.0f : static_cast<float>(paramId)));
+        mHost.SetValue(ParamChangeSource::Internal, *id,
+                       ParamValue(paramId == -1 ? -1.0f : static_cast<float>(paramId)));
         if (JuceVelmoraLib::IMidiConfigManager* config = mHost.GetMidiConfig())
             config->NotifySelectionChanged(paramId, flag);
     }

@@ -205,10 +205,10 @@ void ControllerNks::ExportNks2Text() const
 }
 
 // One tick, then it stops itself and sends every key colour.
-class ControllerNks::ColorTimer : public juce::Timer
+class ControllerNks::NKSColorUpdaterTimer : public juce::Timer
 {
 public:
-    explicit ColorTimer(ControllerNks& part) : mPart(part) {}
+    explicit NKSColorUpdaterTimer(ControllerNks& part) : mPart(part) {}
     void timerCallback() override
     {
         stopTimer();
@@ -236,7 +236,7 @@ float ControllerNks::HostValueOf(ParamId id) const
 
 void ControllerNks::StartColorTimer()
 {
-    mColorTimer = std::make_unique<ColorTimer>(*this);
+    mColorTimer = std::make_unique<NKSColorUpdaterTimer>(*this);
     mColorTimer->startTimer(kColorTimerMs);
 }
 

@@ -72,7 +72,7 @@ public:
     void StopColorTimer();
 
 private:
-    class ColorTimer;
+    class NKSColorUpdaterTimer;
     class QueryFaceImpl : public nks::INKS1Plugin
     {
     public:
@@ -140,6 +140,6 @@ private:
     OwnerFaceImpl mOwnerFace;
     QueryFaceImpl mQueryFace;
     MetadataFaceImpl mMetadataFace;
-    std::unique_ptr<ColorTimer> mColorTimer;
+    std::unique_ptr<NKSColorUpdaterTimer> mColorTimer;
 };
 } // namespace WrapperLib

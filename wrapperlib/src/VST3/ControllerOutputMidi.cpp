@@ -114,7 +114,7 @@ void ControllerOutputMidi::ChooseConnectedController()
     mChosen = chosen;
     if (const std::optional<float> value = ItemValue(*id, chosen))
     {
-        mHost.SetParamValue(ChangeSource::Internal, *id, ParamValue(*value));
+        mHost.SetParamValue(ParamChangeSource::Internal, *id, ParamValue(*value));
         if (JuceVelmoraLib::IMidiConfigManager* config = mHost.GetMidiConfig())
             config->SelectConfigForController(chosen);
     }
@@ -140,7 +140,7 @@ void ControllerOutputMidi::FollowMidiDevice(bool found, const std::string& devic
         const std::optional<float> value = name.empty() ? std::optional<float>(0.0f) : ItemValue(*id, name);
         // A controller the list does not name leaves the choice as it is.
         if (value)
-            mHost.SetParamValue(ChangeSource::Host, *id, ParamValue(*value));
+            mHost.SetParamValue(ParamChangeSource::Host, *id, ParamValue(*value));
     }
     catch (const std::exception& e)
     {

@@ -504,8 +504,8 @@ void ControllerParamManager::NotifyEdit(const EditPath& path, EditSource source,
             if (const auto allSoundsOff = InstrumentParamDescArray::GetInstance()->FindParamIndexByName(
                     mRegistry.Slots()[0].mInstrumentId, kAllSoundsOffParamName))
             {
-                SetParamValue(ChangeSource::Internal, *allSoundsOff, ParamValue(1.0f));
-                SetParamValue(ChangeSource::Internal, *allSoundsOff, ParamValue(0.0f));
+                SetParamValue(ParamChangeSource::Internal, *allSoundsOff, ParamValue(1.0f));
+                SetParamValue(ParamChangeSource::Internal, *allSoundsOff, ParamValue(0.0f));
             }
             mHost.ReleaseOnScreenKeys();
         }
@@ -693,7 +693,7 @@ bool ControllerParamManager::SetMonoLayout(bool monoInput, bool monoOutput)
     const auto apply = [this, &set](int index, bool on) {
         if (const auto id = GetReservedParamId(index, 0))
         {
-            SetParamValue(ChangeSource::Internal, *id, ParamValue(on ? 1.0f : 0.0f));
+            SetParamValue(ParamChangeSource::Internal, *id, ParamValue(on ? 1.0f : 0.0f));
             set = true;
         }
     };
@@ -706,7 +706,7 @@ bool ControllerParamManager::SetMonoLayout(bool monoInput, bool monoOutput)
 void ControllerParamManager::ResetMidiControllerParam()
 {
     if (const auto id = GetReservedInternalParamId(ReservedInternalIndex::MidiController, 0))
-        SetParamValue(ChangeSource::Internal, *id, ParamValue(0.0f));
+        SetParamValue(ParamChangeSource::Internal, *id, ParamValue(0.0f));
 }
 
 bool ControllerParamManager::SendControllerValueToHost(ParamId id, float value)

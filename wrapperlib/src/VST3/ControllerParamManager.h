@@ -146,7 +146,7 @@ private:
     // The gestures hardware controllers hold open, each until the controller's next quiet.
     std::vector<ParamId> mControllerGestures;
     // The numbers the actions and the widgets' listeners take for their own edits (EditKind::Taken).
-    int mNextChangeSource = ChangeSource::kFirstActionSource;
-    ListenerToken mRegistrationCounter = ChangeSource::kFirstListenerToken;
+    int mNextChangeSource = ParamChangeSource::kFirstActionSource;
+    ListenerToken mRegistrationCounter = ParamChangeSource::kFirstListenerToken;
 };
 } // namespace WrapperLib

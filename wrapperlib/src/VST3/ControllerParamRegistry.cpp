@@ -202,7 +202,7 @@ bool ControllerParamRegistry::CreateParameters(const SlotView& view, ReservedPar
             else
                 record.mInternalParameters.emplace_back(id, d.mDisplayName, d.mIsDiscrete, &d.GetItemList(), d.mUnit,
                                                         defaultFloat, mNotifier.get());
-            record.mInternalParameters.back().SetValue(ParamValue(d.mDefaultValue), ChangeSource::Silent,
+            record.mInternalParameters.back().SetValue(ParamValue(d.mDefaultValue), ParamChangeSource::Silent,
                                                        NotifyMode::Never);
         }
     }

@@ -88,7 +88,7 @@ void ControllerPeripherals::SelectMidiControllerByName(const std::string& name)
             }
         // The controller already chosen stays as it is: its port is neither looked up nor opened again.
         if (mHost.GetParamFloatValue(*id) != value)
-            mHost.SetParamValue(ChangeSource::Internal, *id, ParamValue(value));
+            mHost.SetParamValue(ParamChangeSource::Internal, *id, ParamValue(value));
     }
     if (mHost.GetPresetManagerLink() != nullptr)
         mHost.RequireBrowserController().SetBrowserText(name);
@@ -102,9 +102,9 @@ void ControllerPeripherals::SetPresetBrowsingMode(int mode)
     if (!id)
         return;
     if (mode == 0 || mode == 1)
-        mHost.SetParamValue(ChangeSource::Internal, *id, ParamValue(0.0f));
+        mHost.SetParamValue(ParamChangeSource::Internal, *id, ParamValue(0.0f));
     else if (mode == 2)
-        mHost.SetParamValue(ChangeSource::Internal, *id, ParamValue(1.0f));
+        mHost.SetParamValue(ParamChangeSource::Internal, *id, ParamValue(1.0f));
 }
 
 // ---------------------------------------------------------------------------------------------------------

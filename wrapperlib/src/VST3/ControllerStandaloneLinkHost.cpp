@@ -49,7 +49,7 @@ void ControllerStandaloneLinkHost::SetReservedFloat(int index, float value, bool
     if (normalize)
         value = mRegistry.GetDescriptor(*id, false).mMapping.ValueToNormalized(value);
     if (value != mRegistry.GetHostFloat(*id, shadow))
-        mParams.SetParamValue(ChangeSource::Host, *id, ParamValue(value));
+        mParams.SetParamValue(ParamChangeSource::Host, *id, ParamValue(value));
 }
 
 void ControllerStandaloneLinkHost::SetTempo(float tempo, bool externalSync)

@@ -16,7 +16,7 @@ JuceVelmoraLib::PresetData ControllerUndoPresets::SnapshotCurrentPreset()
     JuceVelmoraLib::IPresetManager* manager = mHost.GetPresetManager();
     if (manager == nullptr)
         return record;
-    manager->GetCurrentPresetData(record);
+    manager->BuildCurrentPresetData(record);
     const JuceVelmoraLib::PresetData& current = manager->GetCurrentPreset();
     record.mId = current.mId;
     record.mChildren = current.mChildren;

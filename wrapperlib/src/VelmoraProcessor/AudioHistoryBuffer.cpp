@@ -10,9 +10,9 @@
 
 namespace WrapperLib
 {
-struct AudioHistoryBuffer::Ring
+struct AudioHistoryBuffer::FeedbackRingBuffer
 {
-    explicit Ring(uint64_t places) : capacity(places), storage(std::make_unique<float[]>(places)) {}
+    explicit FeedbackRingBuffer(uint64_t places) : capacity(places), storage(std::make_unique<float[]>(places)) {}
 
     std::atomic<uint64_t> writeIndex {0};
     alignas(64) std::atomic<uint64_t> readIndex {0};
@@ -49,7 +49,7 @@ struct AudioHistoryBuffer::Ring
 AudioHistoryBuffer::~AudioHistoryBuffer()
 {
     // Nobody writes or reads any more.
-    Ring* ring = mRing.exchange(nullptr);
+    FeedbackRingBuffer* ring = mRing.exchange(nullptr);
     if (ring != nullptr)
     {
         ring->Drain(nullptr, ring->capacity);
@@ -87,10 +87,10 @@ void AudioHistoryBuffer::SetSampleRate(float rate)
         return;
     }
     const auto places = static_cast<uint64_t>(static_cast<double>(rate) * 0.2) + 1;
-    auto fresh = std::make_unique<Ring>(places);
+    auto fresh = std::make_unique<FeedbackRingBuffer>(places);
     Lock();
     mSampleRate.store(rate, std::memory_order_release);
-    Ring* old = mRing.exchange(fresh.release(), std::memory_order_seq_cst);
+    FeedbackRingBuffer* old = mRing.exchange(fresh.release(), std::memory_order_seq_cst);
     WaitForWriter();
     if (old != nullptr)
     {
@@ -103,7 +103,7 @@ void AudioHistoryBuffer::SetSampleRate(float rate)
 size_t AudioHistoryBuffer::Write(const float* samples, size_t count)
 {
     mWriterPasses.fetch_add(1, std::memory_order_seq_cst);
-    Ring* ring = mRing.load(std::memory_order_seq_cst);
+    FeedbackRingBuffer* ring = mRing.load(std::memory_order_seq_cst);
     uint64_t written = 0;
     if (ring != nullptr && count != 0)
     {
@@ -129,7 +129,7 @@ size_t AudioHistoryBuffer::Write(const float* samples, size_t count)
 size_t AudioHistoryBuffer::Read(float* destination, size_t maximum)
 {
     Lock();
-    Ring* ring = mRing.load(std::memory_order_acquire);
+    FeedbackRingBuffer* ring = mRing.load(std::memory_order_acquire);
     const size_t count = ring != nullptr ? ring->Drain(destination, maximum) : 0;
     Unlock();
     return count;
@@ -138,7 +138,7 @@ size_t AudioHistoryBuffer::Read(float* destination, size_t maximum)
 size_t AudioHistoryBuffer::GetAvailable()
 {
     Lock();
-    Ring* ring = mRing.load(std::memory_order_acquire);
+    FeedbackRingBuffer* ring = mRing.load(std::memory_order_acquire);
     const size_t count = ring != nullptr ? static_cast<size_t>(ring->Available()) : 0;
     Unlock();
     return count;
@@ -147,7 +147,7 @@ size_t AudioHistoryBuffer::GetAvailable()
 size_t AudioHistoryBuffer::Discard()
 {
     Lock();
-    Ring* ring = mRing.load(std::memory_order_acquire);
+    FeedbackRingBuffer* ring = mRing.load(std::memory_order_acquire);
     const size_t count = ring != nullptr ? ring->Drain(nullptr, ring->capacity) : 0;
     Unlock();
     return count;
@@ -156,7 +156,7 @@ size_t AudioHistoryBuffer::Discard()
 size_t AudioHistoryBuffer::GetCapacity()
 {
     Lock();
-    Ring* ring = mRing.load(std::memory_order_acquire);
+    FeedbackRingBuffer* ring = mRing.load(std::memory_order_acquire);
     const size_t places = ring != nullptr ? static_cast<size_t>(ring->capacity) : 0;
     Unlock();
     return places;

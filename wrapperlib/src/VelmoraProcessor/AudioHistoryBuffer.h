@@ -37,7 +37,7 @@ public:
     std::size_t GetCapacity() override;
 
 private:
-    struct Ring;
+    struct FeedbackRingBuffer;
 
     void Lock();
     void Unlock();
@@ -45,7 +45,7 @@ private:
     void WaitForWriter();
 
     std::atomic<int32_t> mLock {0};
-    std::atomic<Ring*> mRing {nullptr};
+    std::atomic<FeedbackRingBuffer*> mRing {nullptr};
     // Odd while the writer is inside Write.
     std::atomic<uint64_t> mWriterPasses {0};
     std::atomic<float> mSampleRate {0.0f};

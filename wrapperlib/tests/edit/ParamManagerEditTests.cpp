@@ -170,19 +170,19 @@ TEST_F(ParamManagerEdit, EachSourceTakesItsPathToUndoHostAndProcessor)
     const std::string cutoff = std::to_string(MakeParamId(0, 0, false));
     const Case cases[] = {
         // Host automation comes from the host: it goes back neither to the host nor to the processor.
-        {ChangeSource::Host, false, true, {}, false},
-        {ChangeSource::Silent, false, false, {}, false},
-        {ChangeSource::PresetLoad, false, false, {}, false},
-        {ChangeSource::Bookkeeping, false, false, {}, false},
-        {ChangeSource::Internal, false, true, {"perform " + cutoff + " 0.75"}, false},
+        {ParamChangeSource::Host, false, true, {}, false},
+        {ParamChangeSource::Silent, false, false, {}, false},
+        {ParamChangeSource::PresetLoad, false, false, {}, false},
+        {ParamChangeSource::Bookkeeping, false, false, {}, false},
+        {ParamChangeSource::Internal, false, true, {"perform " + cutoff + " 0.75"}, false},
         // A one-shot edit brackets itself in a host gesture.
-        {ChangeSource::OneShot,
+        {ParamChangeSource::OneShot,
          false,
          true,
          {"begin " + cutoff, "perform " + cutoff + " 0.75", "end " + cutoff},
          false},
         // An internal parameter never reaches the host: the processor takes it.
-        {ChangeSource::Gui, true, true, {}, true},
+        {ParamChangeSource::Gui, true, true, {}, true},
     };
     for (const Case& c : cases)
     {
@@ -190,7 +190,7 @@ TEST_F(ParamManagerEdit, EachSourceTakesItsPathToUndoHostAndProcessor)
         host.undoSources.clear();
         host.toProcessor.clear();
         const ParamId id = c.internal ? kAccent : kCutoff;
-        part.SetParamValue(ChangeSource::Silent, id, ParamValue(0.1f));
+        part.SetParamValue(ParamChangeSource::Silent, id, ParamValue(0.1f));
         host.undoSources.clear();
         EXPECT_TRUE(part.SetParamValue(c.source, id, ParamValue(0.75f))) << c.source;
         EXPECT_FLOAT_EQ(Value(id), 0.75f) << c.source;
@@ -217,10 +217,10 @@ TEST_F(ParamManagerEdit, TheEngineGetsTheLimitersOverrideAndAPartsEngineNoMapped
     limiter = std::make_unique<PolyLimiter>(0, PolyLimiter::Settings {}, "", &part,
                                             [](uint32_t, const std::string&) { return kNoParamId; });
     limiter->mEngineOverrides[1] = {true, kAccent, 0.5f};
-    EXPECT_TRUE(part.SetParamValue(ChangeSource::Gui, kAccent, ParamValue(0.75f)));
+    EXPECT_TRUE(part.SetParamValue(ParamChangeSource::Gui, kAccent, ParamValue(0.75f)));
     EXPECT_FLOAT_EQ(Value(kAccent), 0.75f);
     limiter->mEngineOverrides[1].mEnabled = false;
-    EXPECT_TRUE(part.SetParamValue(ChangeSource::Gui, kAccent, ParamValue(0.25f)));
+    EXPECT_TRUE(part.SetParamValue(ParamChangeSource::Gui, kAccent, ParamValue(0.25f)));
     EXPECT_EQ(host.toProcessorValues, (std::vector<float> {0.5f, 0.25f}));
 
     ASSERT_TRUE(
@@ -232,7 +232,7 @@ TEST_F(ParamManagerEdit, TheEngineGetsTheLimitersOverrideAndAPartsEngineNoMapped
     const int controller = part.TakeNextChangeSource();
     host.toProcessor.clear();
     EXPECT_TRUE(part.SetParamValue(controller, partCutoff, ParamValue(0.3f)));
-    EXPECT_TRUE(part.SetParamValue(ChangeSource::Internal, partCutoff, ParamValue(0.35f)));
+    EXPECT_TRUE(part.SetParamValue(ParamChangeSource::Internal, partCutoff, ParamValue(0.35f)));
     EXPECT_EQ(host.toProcessor, std::vector<ParamId> {partCutoff}) << "the controller's own edit reaches it";
     mappings.destinations.clear();
     EXPECT_TRUE(part.SetParamValue(controller, partCutoff, ParamValue(0.4f)));
@@ -247,7 +247,7 @@ TEST_F(ParamManagerEdit, NothingIsForwardedBeforeInitialisationOrWhileTerminatin
         host.initialized = terminating;
         host.terminating = terminating;
         host.calls.clear();
-        EXPECT_TRUE(part.SetParamValue(ChangeSource::Gui, kCutoff, ParamValue(terminating ? 0.5f : 0.6f)));
+        EXPECT_TRUE(part.SetParamValue(ParamChangeSource::Gui, kCutoff, ParamValue(terminating ? 0.5f : 0.6f)));
         EXPECT_TRUE(host.calls.empty()) << terminating;
     }
 }
@@ -256,33 +256,33 @@ TEST_F(ParamManagerEdit, OffTheMessageThreadAnEditIsPostedAndChangesNothingYet)
 {
     host.onMessageThread = false;
     const float before = Value(kCutoff);
-    EXPECT_TRUE(part.SetParamValue(ChangeSource::Gui, kCutoff, ParamValue(0.9f)));
-    EXPECT_TRUE(part.SetParamValueFromAnyThread(ChangeSource::Gui, kCutoff, ParamValue(0.8f)));
+    EXPECT_TRUE(part.SetParamValue(ParamChangeSource::Gui, kCutoff, ParamValue(0.9f)));
+    EXPECT_TRUE(part.SetParamValueFromAnyThread(ParamChangeSource::Gui, kCutoff, ParamValue(0.8f)));
     EXPECT_FLOAT_EQ(Value(kCutoff), before);
     ASSERT_EQ(host.posted.size(), 2u);
     EXPECT_FALSE(host.posted[0].fromAnyThread);
     EXPECT_TRUE(host.posted[1].fromAnyThread);
-    EXPECT_EQ(host.posted[1].source, ChangeSource::Gui);
+    EXPECT_EQ(host.posted[1].source, ParamChangeSource::Gui);
     EXPECT_FLOAT_EQ(host.posted[1].value, 0.8f);
     EXPECT_TRUE(host.calls.empty());
 }
 
 TEST_F(ParamManagerEdit, AnEditOfAnIdWithoutAParameterIsRefused)
 {
-    EXPECT_FALSE(part.SetParamValue(ChangeSource::Gui, MakeParamId(0, 40, false), ParamValue(0.5f)));
-    EXPECT_FALSE(part.SetParamValue(ChangeSource::Gui, MakeParamId(7, 0, false), ParamValue(0.5f)));
-    EXPECT_FALSE(part.SetParamValueFromAnyThread(ChangeSource::Gui, MakeParamId(0, 40, false), ParamValue(0.5f)));
+    EXPECT_FALSE(part.SetParamValue(ParamChangeSource::Gui, MakeParamId(0, 40, false), ParamValue(0.5f)));
+    EXPECT_FALSE(part.SetParamValue(ParamChangeSource::Gui, MakeParamId(7, 0, false), ParamValue(0.5f)));
+    EXPECT_FALSE(part.SetParamValueFromAnyThread(ParamChangeSource::Gui, MakeParamId(0, 40, false), ParamValue(0.5f)));
     EXPECT_TRUE(host.calls.empty());
     EXPECT_TRUE(host.undoSources.empty());
 }
 
 TEST_F(ParamManagerEdit, AWidgetsGestureOpensTheHostsOnceAndItsEditsStayInside)
 {
-    part.BeginParamEdit(ChangeSource::Gui, kCutoff);
-    part.BeginParamEdit(ChangeSource::Gui, kCutoff);
+    part.BeginParamEdit(ParamChangeSource::Gui, kCutoff);
+    part.BeginParamEdit(ParamChangeSource::Gui, kCutoff);
     EXPECT_EQ(part.GetEditedParamId(), kCutoff);
     EXPECT_TRUE(part.SendValueToHost(kCutoff, 0.5f));
-    part.EndParamEdit(ChangeSource::Gui, kCutoff);
+    part.EndParamEdit(ParamChangeSource::Gui, kCutoff);
     EXPECT_EQ(part.GetEditedParamId(), kNoParamId);
     const std::string cutoff = std::to_string(kCutoff);
     EXPECT_EQ(host.calls,
@@ -311,12 +311,12 @@ TEST_F(ParamManagerEdit, ActionsAndWidgetsTakeNumbersAboveEveryFixedSourceAndNev
 {
     const int first = part.TakeNextChangeSource();
     const int second = part.TakeNextChangeSource();
-    EXPECT_EQ(first, ChangeSource::kFirstActionSource);
+    EXPECT_EQ(first, ParamChangeSource::kFirstActionSource);
     EXPECT_EQ(second, first + 1);
     EXPECT_EQ(EditSource::Of(first).kind, EditKind::Taken);
     Spy widget;
     const int token = part.AddParamListener(kNoParamId, &widget);
-    EXPECT_EQ(token, ChangeSource::kFirstListenerToken);
+    EXPECT_EQ(token, ParamChangeSource::kFirstListenerToken);
     EXPECT_EQ(part.AddParamListener(kNoParamId, &widget), token + 1);
 
     // An action's own write travels as a GUI edit: recorded and sent to the host under its number.

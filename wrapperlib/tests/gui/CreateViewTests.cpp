@@ -444,9 +444,9 @@ TEST_F(SizedView, TheSizeChosenInOneSessionOpensTheNextAndOnlyThePluginsOwnChang
     EXPECT_EQ(ViewSize(*view), std::make_pair(800, 400));
 
     // The plug-in's own change resizes the open view; a host's write of the same parameter does not.
-    first.GetParamManager().SetParamValue(WrapperLib::ChangeSource::Internal, size, WrapperLib::ParamValue(0.0f));
+    first.GetParamManager().SetParamValue(WrapperLib::ParamChangeSource::Internal, size, WrapperLib::ParamValue(0.0f));
     EXPECT_EQ(ViewSize(*view), std::make_pair(400, 200));
-    first.GetParamManager().SetParamValue(WrapperLib::ChangeSource::Host, size, WrapperLib::ParamValue(1.0f));
+    first.GetParamManager().SetParamValue(WrapperLib::ParamChangeSource::Host, size, WrapperLib::ParamValue(1.0f));
     EXPECT_EQ(ViewSize(*view), std::make_pair(400, 200));
 
     // Zooming writes the parameter, which the preferences keep for the next session.

@@ -455,7 +455,7 @@ TEST_F(PartRebuild, AfterAPresetLoadThePartHoldingAnInstrumentBecomesCurrent)
     // Without a browser controller the preset load's end logs the error and throws nothing.
     mParts.mBrowser = nullptr;
     testkit::LogCapture log("internal debug\n");
-    mController->NotifyMarkedSlots(0, WrapperLib::ChangeSource::PresetLoad, nullptr);
+    mController->NotifyMarkedSlots(0, WrapperLib::ParamChangeSource::PresetLoad, nullptr);
     EXPECT_EQ(
         log.Starting("exception caught in OnSlotPresetLoaded :The preset Browser Controller hasn't been created yet")
             .size(),

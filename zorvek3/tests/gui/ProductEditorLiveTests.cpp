@@ -368,11 +368,11 @@ TEST_F(ProductEditorLive, TheIdleDrivePageDrawsNoFramesWhileTheSoundIsSilent)
     const WrapperLib::ParamId level = mController->IdOf("OutputAnalyzer_EnvFolOutL1");
     ASSERT_NE(level, WrapperLib::kNoParamId);
     auto& parameters = mController->GetParamManager();
-    parameters.SetParamValue(WrapperLib::ChangeSource::Engine, level, WrapperLib::ParamValue(0.5f));
+    parameters.SetParamValue(WrapperLib::ParamChangeSource::Engine, level, WrapperLib::ParamValue(0.5f));
     passes = view->GetRenderPassCount();
     EXPECT_TRUE(testkit::gui::PumpUntil([&] { return view->GetRenderPassCount() > passes + 5; }, 10000))
         << "the backdrop does not move while the sound plays";
-    parameters.SetParamValue(WrapperLib::ChangeSource::Engine, level, WrapperLib::ParamValue(0.0f));
+    parameters.SetParamValue(WrapperLib::ParamChangeSource::Engine, level, WrapperLib::ParamValue(0.0f));
     EXPECT_TRUE(settled()) << "the backdrop keeps moving after the sound ended";
 }
 

@@ -238,7 +238,7 @@ TEST(PresetsResultListHeader, StartsWithFeaturedOrderAndSortingSwitchesItOff)
     EXPECT_EQ(f.Preference(PresetBrowser::kFavoritesPreference), 1.0f);
     f.header->mColumns[2].mTitle = "DESIGNER";
     f.header->GetFavoritesButton()->SetToggleState(false);
-    f.Controller().RestoreResultListHeader(*f.header);
+    f.Controller().ApplyResultListPreferences(*f.header);
     EXPECT_EQ(f.header->mColumns[2].mTitle, "BANK");
     EXPECT_TRUE(f.header->GetFavoritesButton()->GetToggleState());
     EXPECT_FALSE(f.header->GetFeaturedButton()->GetToggleState());

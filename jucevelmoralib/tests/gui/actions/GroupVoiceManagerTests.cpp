@@ -29,7 +29,7 @@ namespace
 class CopyingPresets : public testkit::gui::FakePresetManager
 {
 public:
-    bool ConvertCurrentPresetMode(int source, int destination) override
+    bool CopyInstanceValues(int source, int destination) override
     {
         mCopies.emplace_back(source, destination);
         return true;

@@ -135,9 +135,9 @@ void WithFeedback::ReadAttributes(const ISlider::Node* node, const std::string& 
 
 void WithFeedback::ResetStatistics()
 {
-    mStats.mStart = -1.0f;
-    mStats.mEnd = -1.0f;
-    mStats.mMarker = -1.0f;
+    mFeedbackStats.mStart = -1.0f;
+    mFeedbackStats.mEnd = -1.0f;
+    mFeedbackStats.mMarker = -1.0f;
 }
 
 std::int32_t WithFeedback::GetFeedbackId() const
@@ -215,10 +215,10 @@ void WithFeedback::UpdateViewFromModel(std::int32_t paramId)
         if (mHistorySize == 0)
         {
             const float value = GetFeedbackValue();
-            if (value != mStats.mMarker)
+            if (value != mFeedbackStats.mMarker)
             {
-                slider.RepaintRange(mStats.mMarker, value);
-                mStats.mMarker = value;
+                slider.RepaintRange(mFeedbackStats.mMarker, value);
+                mFeedbackStats.mMarker = value;
             }
         }
         else if (mVisible)
@@ -280,10 +280,10 @@ void WithFeedback::UpdateViewFromModel(std::int32_t paramId)
                 stats = {minimum, maximum, mean, (static_cast<float>(minIndex) + shift) / N,
                          (static_cast<float>(maxIndex) + shift) / N};
             }
-            if (!SameSegment(stats, mStats))
+            if (!SameSegment(stats, mFeedbackStats))
             {
-                const SliderSegment old = mStats;
-                mStats = stats;
+                const SliderSegment old = mFeedbackStats;
+                mFeedbackStats = stats;
                 slider.RepaintRanges({std::min(old.mStart, old.mEnd), std::max(old.mStart, old.mEnd)},
                                      {std::min(stats.mStart, stats.mEnd), std::max(stats.mStart, stats.mEnd)});
             }
@@ -343,7 +343,7 @@ void WithFeedback::PaintFeature(juce::Graphics& g)
         DrawValue(g, GetFeedbackValue());
         return;
     }
-    if (mStats.mMarker == -1.0f)
+    if (mFeedbackStats.mMarker == -1.0f)
     {
         std::vector<float> window;
         if (ReadWindow(window) && !window.empty())
@@ -352,13 +352,15 @@ void WithFeedback::PaintFeature(juce::Graphics& g)
     }
     if (!mDisplaySpan)
     {
-        slider.DrawSegment(g, mStats, mFeedbackColour, kNoOverlay, id);
+        slider.DrawSegment(g, mFeedbackStats, mFeedbackColour, kNoOverlay, id);
         return;
     }
     const float origin = Origin();
-    if (mSmoothSpan && mStats.mMarker < mStats.mEnd)
-        slider.DrawSegment(g, {origin, mStats.mEnd, mStats.mMarker, mStats.mStartAlpha, mStats.mEndAlpha},
-                           mFeedbackColour, kNoOverlay, id);
-    slider.DrawFill(g, origin, mStats.mMarker - origin, mFeedbackColour, kNoOverlay, false);
+    if (mSmoothSpan && mFeedbackStats.mMarker < mFeedbackStats.mEnd)
+        slider.DrawSegment(
+            g,
+            {origin, mFeedbackStats.mEnd, mFeedbackStats.mMarker, mFeedbackStats.mStartAlpha, mFeedbackStats.mEndAlpha},
+            mFeedbackColour, kNoOverlay, id);
+    slider.DrawFill(g, origin, mFeedbackStats.mMarker - origin, mFeedbackColour, kNoOverlay, false);
 }
 } // namespace JuceVelmoraLib

@@ -53,7 +53,7 @@ public:
     bool mSmoothSpan = false;
     int mFeedbackIndex = -1;
     int mAssignedIndex = -1;
-    SliderSegment mStats {0.0f, 0.0f, 0.0f, 0.0f, 0.0f};
+    SliderSegment mFeedbackStats {0.0f, 0.0f, 0.0f, 0.0f, 0.0f};
     std::vector<float> mHistory;
     bool mUseAssignParamAsData = false;
     std::uint64_t mDestinationIndex = 0;

@@ -72,13 +72,13 @@ TEST(Feedback, PlainMarkerAndItsReverse)
     FeedbackRig rig(R"(feedback-color="FF00FF00")");
     ASSERT_TRUE(rig.built) << rig.gui.Error();
     rig.slider->UpdateViewFromModel(6);
-    EXPECT_FLOAT_EQ(rig.feedback->mStats.mMarker, 0.25f);
+    EXPECT_FLOAT_EQ(rig.feedback->mFeedbackStats.mMarker, 0.25f);
     for (const float scale : {1.0f, 2.0f})
         EXPECT_TRUE(HasGreen(testkit::gui::PaintComponent(*rig.slider, scale))) << scale;
     FeedbackRig reversed(R"(feedback-reverse="1")");
     ASSERT_TRUE(reversed.built) << reversed.gui.Error();
     reversed.slider->UpdateViewFromModel(6);
-    EXPECT_FLOAT_EQ(reversed.feedback->mStats.mMarker, 0.75f);
+    EXPECT_FLOAT_EQ(reversed.feedback->mFeedbackStats.mMarker, 0.75f);
 }
 
 TEST(Feedback, ByteStringHistoriesAndStatistics)
@@ -92,17 +92,17 @@ TEST(Feedback, ByteStringHistoriesAndStatistics)
     for (int i = 0; i < 4; ++i)
         rig.Feed(std::vector<float>(16, 0.25f));
     EXPECT_EQ(rig.feedback->mHistory.size(), 64u);
-    EXPECT_FLOAT_EQ(rig.feedback->mStats.mMarker, 0.25f);
+    EXPECT_FLOAT_EQ(rig.feedback->mFeedbackStats.mMarker, 0.25f);
 
     // A history of one sample: minimum, maximum and mean are that sample, both positions 1.
     FeedbackRig one(R"(feedback-history-size="1" feedback-data-size="4")", 8, Floats({0.3f, 0.9f}));
     ASSERT_TRUE(one.built) << one.gui.Error();
     one.Feed({0.3f, 0.9f});
-    EXPECT_FLOAT_EQ(one.feedback->mStats.mStart, 0.3f);
-    EXPECT_FLOAT_EQ(one.feedback->mStats.mEnd, 0.3f);
-    EXPECT_FLOAT_EQ(one.feedback->mStats.mMarker, 0.3f);
-    EXPECT_FLOAT_EQ(one.feedback->mStats.mStartAlpha, 1.0f);
-    EXPECT_FLOAT_EQ(one.feedback->mStats.mEndAlpha, 1.0f);
+    EXPECT_FLOAT_EQ(one.feedback->mFeedbackStats.mStart, 0.3f);
+    EXPECT_FLOAT_EQ(one.feedback->mFeedbackStats.mEnd, 0.3f);
+    EXPECT_FLOAT_EQ(one.feedback->mFeedbackStats.mMarker, 0.3f);
+    EXPECT_FLOAT_EQ(one.feedback->mFeedbackStats.mStartAlpha, 1.0f);
+    EXPECT_FLOAT_EQ(one.feedback->mFeedbackStats.mEndAlpha, 1.0f);
 }
 
 TEST(Feedback, WindowLargerThanTheHistoryKeepsItsNewestSamples)
@@ -124,7 +124,7 @@ TEST(Feedback, NonFiniteSamplesCountAsNone)
     ASSERT_TRUE(rig.built) << rig.gui.Error();
     rig.Feed({nan, 0.5f});
     EXPECT_EQ(rig.feedback->mHistory, std::vector<float> {0.5f});
-    EXPECT_TRUE(std::isfinite(rig.feedback->mStats.mMarker));
+    EXPECT_TRUE(std::isfinite(rig.feedback->mFeedbackStats.mMarker));
     testkit::gui::PaintComponent(*rig.slider, 2.0f);
 }
 
@@ -157,7 +157,7 @@ TEST(Feedback, VisibilitySlotsAndTheAssignedEntry)
     ASSERT_TRUE(rig.slider->GetSlot("ShowHideFeedback", slot));
     (*slot.GetSlotCallable<void(int)>())(0);
     EXPECT_TRUE(rig.feedback->mHistory.empty()) << "hiding empties the history";
-    EXPECT_FLOAT_EQ(rig.feedback->mStats.mMarker, -1.0f);
+    EXPECT_FLOAT_EQ(rig.feedback->mFeedbackStats.mMarker, -1.0f);
     (*slot.GetSlotCallable<void(int)>())(1);
     rig.Feed({0.75f});
     EXPECT_EQ(rig.feedback->mHistory, std::vector<float> {0.75f}) << "a new history";

@@ -4,6 +4,7 @@
 // featured, tag and playlist tables. Every value reaches SQLite as a bound value.
 #include "jucevelmoralib/src/Preset/PresetData.h"
 #include "jucevelmoralib/src/PresetDatabase/Database.h"
+#include "jucevelmoralib/src/PresetDatabase/DatabaseRowReaders.h"
 #include "jucevelmoralib/src/Preset/IPresetDatabase.h"
 
 #include <atomic>
@@ -87,13 +88,6 @@ struct PresetListFilter
     int32_t secondSortColumn = 3;
     bool secondSortDescending = false;
     bool firstRowOnly = false;
-};
-
-struct TagRecord
-{
-    std::string name;
-    std::string displayName;
-    std::string color;
 };
 
 // The comparable form of a path: canonical (canonical set; the file must exist) or weakly canonical, in the

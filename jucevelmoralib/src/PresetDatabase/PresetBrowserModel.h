@@ -210,8 +210,8 @@ public:
     bool IsPresetNameTaken(const PresetDataId& id, bool matchFactory);
     void UpdatePresetFilePath(const std::string& oldPath, const std::string& newPath);
     void RenamePreset(const std::string& oldPath, const std::string& newName, const std::string& newPath);
-    void SetFavorite(const std::string& key, bool on);
-    void SetFavorites(const std::vector<std::string>& keys, bool on);
+    void SetFavoriteInDatabase(const std::string& key, bool on);
+    void SetFavoriteForKeys(const std::vector<std::string>& keys, bool on);
     // The key of a preset in tag and playlist files: its comparable path under the preset root, or the whole
     // comparable path (with a warning) for a file outside it.
     std::string GetRelativePresetPath(const std::string& path) const;

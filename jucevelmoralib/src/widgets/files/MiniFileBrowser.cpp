@@ -372,6 +372,33 @@ bool MiniFileBrowser::CanSave() const
     return !mCurrentFile.empty() && (IsInWritableFolder(mCurrentFile) || mChosenThisSession.count(mCurrentFile) != 0);
 }
 
+void MiniFileBrowser::AddFolderToMenu(const Entry& entry, const AddMenuItem& add)
+{
+    std::error_code error;
+    const fs::path folder = ToPath(entry.mText);
+    const fs::file_status status = fs::status(folder, error);
+    bool usable = fs::is_directory(status);
+    if (!fs::exists(status) && (entry.mFlags & CreateIfMissing) != 0)
+    {
+        std::error_code createError;
+        fs::create_directories(folder, createError);
+        if (createError)
+            CLOG(kCategory, LogLevel::Error, "Can't create folder " + entry.mText + ": " + createError.message());
+        else
+            usable = true;
+    }
+    if (!usable)
+    {
+        CLOG("gui", LogLevel::Error, "[MiniFileBroswer] Trying to read in an invalid path " + entry.mText);
+        return;
+    }
+    for (const fs::path& file : ListFolder(entry.mText))
+    {
+        const std::string path = ToGeneric(file);
+        add(ToGeneric(file.stem()), [this, path] { SelectFile(path); });
+    }
+}
+
 juce::PopupMenu MiniFileBrowser::BuildMenu(std::vector<std::function<void()>>& actions)
 {
     mKnownFiles.clear();
@@ -387,35 +414,9 @@ juce::PopupMenu MiniFileBrowser::BuildMenu(std::vector<std::function<void()>>& a
         switch (entry.mKind)
         {
         case EntryKind::Folder:
-        {
-            if ((entry.mFlags & HiddenFromList) != 0)
-                break;
-            std::error_code error;
-            const fs::path folder = ToPath(entry.mText);
-            const fs::file_status status = fs::status(folder, error);
-            bool usable = fs::is_directory(status);
-            if (!fs::exists(status) && (entry.mFlags & CreateIfMissing) != 0)
-            {
-                std::error_code createError;
-                fs::create_directories(folder, createError);
-                if (createError)
-                    CLOG(kCategory, LogLevel::Error,
-                         "Can't create folder " + entry.mText + ": " + createError.message());
-                else
-                    usable = true;
-            }
-            if (!usable)
-            {
-                CLOG("gui", LogLevel::Error, "[MiniFileBroswer] Trying to read in an invalid path " + entry.mText);
-                break;
-            }
-            for (const fs::path& file : ListFolder(entry.mText))
-            {
-                const std::string path = ToGeneric(file);
-                add(ToGeneric(file.stem()), [this, path] { SelectFile(path); });
-            }
+            if ((entry.mFlags & HiddenFromList) == 0)
+                AddFolderToMenu(entry, add);
             break;
-        }
         case EntryKind::Separator:
             if (!lastWasSeparator)
             {

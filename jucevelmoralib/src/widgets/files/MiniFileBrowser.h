@@ -92,6 +92,11 @@ public:
     bool CanSave() const;
     // The menu the browser opens: each item's id runs the action at the same position, id 1 first.
     juce::PopupMenu BuildMenu(std::vector<std::function<void()>>& actions);
+    // Adds a menu item of a text and its action.
+    using AddMenuItem = std::function<void(const std::string&, std::function<void()>)>;
+    // A listed folder's files as items, a missing folder that may be created created first; a folder that cannot
+    // be listed logs an error and adds nothing.
+    void AddFolderToMenu(const Entry& entry, const AddMenuItem& add);
 
     static std::filesystem::path ToPath(const std::string& text);
     static std::string ToGeneric(const std::filesystem::path& path);

@@ -98,6 +98,11 @@ public:
     // be listed logs an error and adds nothing.
     void AddFolderToMenu(const Entry& entry, const AddMenuItem& add);
 
+    // One child element of the description as an entry; false for a child that is no entry ("multiple_params").
+    // Throws CException for an unknown child or a folder that cannot be used.
+    static bool ParseChildElement(const rapidxml::xml_node<char>* child, DeclarativeUI::SShared& context,
+                                  const std::string& name, const std::vector<std::string>& extensions,
+                                  const std::string& samplesFolder, Entry& entry);
     static std::filesystem::path ToPath(const std::string& text);
     static std::string ToGeneric(const std::filesystem::path& path);
 

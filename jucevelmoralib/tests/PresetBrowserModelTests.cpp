@@ -149,11 +149,11 @@ TEST_F(ModelTest, SavingAnIndexedPresetUpdatesItsRowInPlace)
     EXPECT_EQ(log.Starting("Some characteristics are missing in the database").size(), 1u);
     EXPECT_EQ(Db().ExecuteInt("SELECT COUNT(*) FROM Preset_Characteristics"), 0);
 
-    mModel->SetFavorites({keyText}, false);
+    mModel->SetFavoriteForKeys({keyText}, false);
     EXPECT_EQ(Db().ExecuteInt("SELECT favorite FROM Preset_Id"), 0);
-    mModel->SetFavorite(keyText, true);
+    mModel->SetFavoriteInDatabase(keyText, true);
     EXPECT_EQ(Db().ExecuteInt("SELECT favorite FROM Preset_Id"), 1);
-    mModel->SetFavorites({keyText, "1 OR 1=1"}, false); // a bad key runs nothing
+    mModel->SetFavoriteForKeys({keyText, "1 OR 1=1"}, false); // a bad key runs nothing
     EXPECT_EQ(Db().ExecuteInt("SELECT favorite FROM Preset_Id"), 1);
 
     mModel->ReplacePresetProductIds(keyText, {5, 5, 12});

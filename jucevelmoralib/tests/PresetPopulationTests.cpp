@@ -820,7 +820,7 @@ TEST_F(PopulationTest, TheGuiThreadKeepsWorkingDuringABackgroundPopulation)
             longest = std::max(longest,
                                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
         };
-        timed([&] { model.SetFavorite(key, rounds % 2 == 0); });
+        timed([&] { model.SetFavoriteInDatabase(key, rounds % 2 == 0); });
         timed([&] { EXPECT_EQ(model.GetPresetKey(liked), key); });
         timed([&] {
             model.GetDatabase().ExecuteInt(

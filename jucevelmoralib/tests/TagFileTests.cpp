@@ -90,7 +90,7 @@ TEST_F(TagFileTest, MembersAreAddedOnceShowAHiddenTagAndLeaveWhenTheirFileIsGone
     });
     int rebuilds = 0;
     manager.mRebuildView = [&] { ++rebuilds; };
-    manager.RefreshTags();
+    manager.ReloadTags();
     EXPECT_EQ(manager.mTags.size(), 3u);
     manager.AddPresetsToTag({a, a, b}, "Blue");
     EXPECT_EQ(manager.mTags.size(), 4u) << "the first member shows a hidden tag";
@@ -111,7 +111,7 @@ TEST_F(TagFileTest, MembersAreAddedOnceShowAHiddenTagAndLeaveWhenTheirFileIsGone
     EXPECT_EQ(TagFile("Blue", mBrowser.get()).mData.presets.size(), 1u);
     manager.RemovePresetsFromTag({b}, "Blue");
     EXPECT_EQ(Count("SELECT count(*) FROM Preset_Tags_V2"), 0);
-    manager.RefreshTags();
+    manager.ReloadTags();
     EXPECT_TRUE(manager.FindTagIndex("Blue").has_value()) << "removing the last member does not hide the tag";
 }
 
@@ -142,7 +142,7 @@ TEST_F(TagFileTest, RenamesFollowTheNameRulesAndEditModeListsEveryTag)
     }
     EXPECT_EQ(TagFile("Red", mBrowser.get()).mData.display_name, "Rot's");
     manager.mEditMode = true;
-    manager.RefreshTags();
+    manager.ReloadTags();
     EXPECT_EQ(manager.mTags.size(), 7u);
     manager.mCurrentTag = "Red";
     EXPECT_EQ(manager.GetCurrentTagDisplayName(), "Rot's");

@@ -102,7 +102,7 @@ TEST_F(ControllerPlaylistsTest, TheBrowserGetsItsStoreTagsAndCompanions)
         EXPECT_TRUE(ctltest::Eventually([&] {
             return fs::is_regular_file(Root() / "Shared/Tags" / (std::string(tag.name) + ".json"));
         })) << tag.name;
-    presets.GetTagsManager()->RefreshTags();
+    presets.GetTagsManager()->ReloadTags();
     EXPECT_TRUE(presets.GetTagsManager()->FindTagIndex("Red").has_value());
 }
 

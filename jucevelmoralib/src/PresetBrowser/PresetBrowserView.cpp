@@ -1727,7 +1727,7 @@ void PresetBrowser::OnRowsLiked(const std::map<int, SBrowserRow>& rows)
         if (mController->SetFavorite(key, liked, index == model.GetCurrentIndex(), index, false))
             keys.push_back(key);
     }
-    model.SetFavorites(keys, liked);
+    model.SetFavoriteForKeys(keys, liked);
     if (model.mListFilter.favouritesFirst || model.mListFilter.category == 1)
         mController->RefreshPresetList(true, true);
     else

@@ -314,14 +314,8 @@ void FilterCharacteristicsController::LoadItems(const SqlText& query, bool)
     if (ShowsAllEntry())
         mItems.emplace_back(kAllEntry);
     mNamesByType.clear();
-    RunQuery(query, [this](int count, char** values, char**) {
-        if (count < 1 || !values[0])
-            return 0;
-        mItems.emplace_back(values[0]);
-        if (count >= 2 && values[1])
-            mNamesByType[values[1]].emplace_back(values[0]);
-        return 0;
-    });
+    CharacteristicItems target {&mItems, &mNamesByType};
+    RunQuery(query, AppendCharacteristicRow, &target);
     for (auto& [type, names] : mNamesByType)
         SortItems(names);
     SetAvailableItems(mItems);
@@ -448,11 +442,7 @@ void FilterDesignersController::LoadItems(const SqlText& query, bool pruneSelect
     mDesignerCounts.clear();
     RunQuery("SELECT sd.name, count(pi.key_id) FROM Sound_Designers sd JOIN Preset_Id pi ON pi.sound_designer = "
              "sd.key_id GROUP BY sd.name ORDER BY count(pi.key_id) DESC",
-             [this](int count, char** values, char**) {
-                 if (count >= 2 && values[0] && values[1])
-                     mDesignerCounts.push_back({values[0], std::atoi(values[1])});
-                 return 0;
-             });
+             AppendNameCountRow, &mDesignerCounts);
     SmartFilledController::LoadItems(query, pruneSelection);
 }
 
@@ -464,7 +454,7 @@ void FilterDesignersController::SortItems(std::vector<std::string>& names)
             ordered.push_back(designer.name);
     for (const auto& name : names)
         if (std::none_of(mDesignerCounts.begin(), mDesignerCounts.end(),
-                         [&](const DesignerCount& d) { return d.name == name; }))
+                         [&](const NameCount& d) { return d.name == name; }))
             ordered.push_back(name);
     names = std::move(ordered);
 }

@@ -856,11 +856,7 @@ void PresetBrowserController::RemoveMissingPresetFiles()
                                       "SELECT pi.key_id, pi.file_path FROM Preset_Id pi INNER JOIN Packs p ON "
                                       "p.key_id = pi.pack WHERE " +
                                       condition + " ORDER BY pi.file_path",
-                                  [&](int columns, char** values, char**) {
-                                      if (columns == 2 && values[0] && values[1])
-                                          rows.emplace_back(values[0], values[1]);
-                                      return 0;
-                                  });
+                                  AppendTextPairRow, &rows);
     std::vector<int64_t> gone;
     bool warned = false;
     for (const auto& [key, path] : rows)
@@ -1439,23 +1435,11 @@ void PresetBrowserController::FlagRenamedInstrumentRows(const std::map<std::stri
 void PresetBrowserController::FixPresetRows()
 {
     FlagRenamedInstrumentRows(RenamedInstruments());
-    struct Row
-    {
-        std::string key;
-        std::string path;
-        bool hidden = false;
-        PresetDataId id;
-        bool read = false;
-    };
-    std::vector<Row> rows;
+    std::vector<PresetFlagRow> rows;
     Database& db = mModel->GetDatabase();
     db.Execute("SELECT pi.key_id, pi.file_path, pi.hide_in_browser FROM Preset_Id pi  WHERE (pi.type_v2 = 0 OR "
                "pi.subtype_v2 = 0)",
-               [&](int columns, char** values, char**) {
-                   if (columns > 2 && values[0] && values[1] && values[2])
-                       rows.push_back({values[0], values[1], std::string(values[2]) == "1", {}, false});
-                   return 0;
-               });
+               AppendPresetFlagRow, &rows);
     if (rows.empty())
         return;
     ScannedNames names;

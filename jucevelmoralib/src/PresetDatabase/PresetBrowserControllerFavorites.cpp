@@ -51,7 +51,7 @@ bool PresetBrowserController::SetFavorite(const std::string& key, bool liked, bo
     int64_t numericKey = 0;
     const bool numeric = ParseKey(key, numericKey);
     if (updateDatabase)
-        mModel->SetFavorite(key, liked);
+        mModel->SetFavoriteInDatabase(key, liked);
 
     auto& rows = mModel->GetResultList();
     if (index >= 0 && static_cast<size_t>(index) < rows.size())
@@ -146,7 +146,7 @@ void PresetBrowserController::ApplyLikedRows(const std::map<int, bool>& likedRow
         if (SetFavorite(key, liked, index == mModel->GetCurrentIndex(), index, false))
             keys.push_back(key);
     }
-    mModel->SetFavorites(keys, liked);
+    mModel->SetFavoriteForKeys(keys, liked);
     if (mModel->mListFilter.favouritesFirst || mModel->mListFilter.category == 1)
         RefreshPresetList(true, true);
 }

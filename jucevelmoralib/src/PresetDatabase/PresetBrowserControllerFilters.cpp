@@ -301,12 +301,8 @@ void PresetBrowserController::UpdateSmartFilledMatchingNames(const ResultFacets*
             }
         }
         if (Database* db = GetFilterDatabase())
-            db->Execute(list.BuildNamesQuery(from, where, list.GetAlias(), extraColumn, c.with),
-                        [&](int count, char** values, char**) {
-                            if (count > 0 && values[0])
-                                names.insert(values[0]);
-                            return 0;
-                        });
+            db->Execute(list.BuildNamesQuery(from, where, list.GetAlias(), extraColumn, c.with), InsertColumn0Row,
+                        &names);
         list.SetAvailableItems(names);
     };
     const SqlText& w = c.where;

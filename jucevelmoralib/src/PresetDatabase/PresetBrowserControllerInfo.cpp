@@ -98,11 +98,7 @@ void PresetBrowserController::LoadCharacteristics(const PresetSaveInfo& info, Ch
                     "ct.key_id = c.type_key INNER JOIN Preset_Characteristics pc ON pc.characteristic_key = c.key_id "
                     "WHERE pc.preset_key IN ") +
                 SqlValueList(values) + " ORDER BY c.name ASC",
-            [&target](int columns, char** row, char**) {
-                if (columns >= 2 && row[0] != nullptr && row[1] != nullptr)
-                    target[row[1]].push_back(row[0]);
-                return 0;
-            });
+            GroupByColumn1Row, &target);
     }
 }
 
@@ -229,11 +225,7 @@ bool PresetBrowserController::ApplyPresetInfo(const PresetSaveInfo& edited, cons
                 "JOIN Preset_Id pi ON pi.key_id = pc.preset_key INNER JOIN Instruments i ON i.key_id = "
                 "pi.instrument_key  WHERE pc.preset_key = ?",
                 {key}),
-        [&stored](int columns, char** row, char**) {
-            if (columns >= 2 && row[0] != nullptr && row[1] != nullptr)
-                stored[row[1]].push_back(row[0]);
-            return 0;
-        });
+        GroupByColumn1Row, &stored);
 
     const bool soundDesign = mPresetManager && mPresetManager->IsSoundDesignModeActive();
     if (soundDesign)

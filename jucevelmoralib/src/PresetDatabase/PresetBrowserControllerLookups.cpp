@@ -55,12 +55,7 @@ void PresetBrowserController::FindPresetFiles(std::vector<std::pair<std::string,
                                   "p.key_id = pi.pack WHERE pi.name = ?",
                                   {name}) +
                           EqualCondition("p.name", bank) + instruments;
-    mModel->GetDatabase().Execute(query, [&](int columnCount, char** values, char**) {
-        // A row without an instrument key is skipped; one that is not a number ends the statement.
-        if (columnCount >= 2 && values[0] != nullptr && values[1] != nullptr)
-            matches.emplace_back(values[0], std::stoi(values[1]));
-        return 0;
-    });
+    mModel->GetDatabase().Execute(query, AppendPathKeyRow, &matches);
 }
 
 void PresetBrowserController::FindNames(std::vector<std::string>& names, int instrumentKey,
@@ -70,12 +65,7 @@ void PresetBrowserController::FindNames(std::vector<std::string>& names, int ins
     SqlText instruments;
     if (!mModel || !InstrumentCondition(instrumentColumn, instrumentKey, instruments))
         return;
-    mModel->GetDatabase().Execute(query + instruments + " ORDER BY " + orderColumn,
-                                  [&](int count, char** values, char**) {
-                                      if (count > 0 && values[0] != nullptr)
-                                          names.emplace_back(values[0]);
-                                      return 0;
-                                  });
+    mModel->GetDatabase().Execute(query + instruments + " ORDER BY " + orderColumn, AppendItemNameRow, &names);
 }
 
 void PresetBrowserController::FindPresetNames(std::vector<std::string>& names, const std::string& prefix,

@@ -263,11 +263,7 @@ void PresetBrowserController::GetCharacteristicsByType(std::map<std::string, std
                 "pi.instrument_key WHERE i.key_id ") +
             (mIsEffectProduct ? "" : " NOT") + " IN " + SqlValueList(EffectIds()) +
             SqlText(" ORDER BY c.name == ? DESC, LOWER(c.name) ASC", {std::string(VintageFactoryPackName)}),
-        [&](int count, char** values, char**) {
-            if (count >= 2 && values[0] && values[1])
-                byType[values[1]].emplace_back(values[0]);
-            return 0;
-        });
+        GroupByColumn1Row, &byType);
     for (const auto& [type, names] : builtIn)
         for (const auto& name : names)
             add(type, name);
@@ -330,12 +326,8 @@ PresetDataId PresetBrowserController::ReadPresetDataId(const SqlText& condition)
     SqlText query = SqlText(kPresetSelect) + kPresetSource + kPresetJoins;
     if (!condition.empty())
         query = query + " WHERE " + condition;
-    db.Execute(query, [&](int columns, char** values, char**) {
-        id = PresetDataId();
-        id.ReadFromRow(columns, values);
-        key = columns > 0 && values[0] ? values[0] : "";
-        return 0;
-    });
+    PresetRecordTarget target {&id, &key};
+    db.Execute(query, FillPresetRecordRow, &target);
     if (key.empty())
         return id;
     int64_t presetKey = 0;
@@ -348,18 +340,10 @@ PresetDataId PresetBrowserController::ReadPresetDataId(const SqlText& condition)
                        "= c.type_key WHERE c.key_id IN (SELECT Characteristic_key FROM Preset_Characteristics WHERE "
                        "preset_key = ?)",
                        {presetKey}),
-               [&](int columns, char** values, char**) {
-                   if (columns >= 2 && values[0] && values[1])
-                       id.mCharacteristics[values[1]].push_back(values[0]);
-                   return 0;
-               });
+               GroupByColumn1Row, &id.mCharacteristics);
     id.mMetadata.clear();
-    db.Execute(SqlText("SELECT name,value FROM Preset_Metadata WHERE preset_key = ?", {presetKey}),
-               [&](int columns, char** values, char**) {
-                   if (columns >= 2 && values[0])
-                       id.mMetadata.emplace(values[0], values[1] ? values[1] : "");
-                   return 0;
-               });
+    db.Execute(SqlText("SELECT name,value FROM Preset_Metadata WHERE preset_key = ?", {presetKey}), StoreNewPairRow,
+               &id.mMetadata);
     return id;
 }
 

@@ -4,6 +4,7 @@
 // featured, tag and playlist tables. Every value reaches SQLite as a bound value.
 #include "jucevelmoralib/src/Preset/PresetData.h"
 #include "jucevelmoralib/src/PresetDatabase/Database.h"
+#include "jucevelmoralib/src/PresetDatabase/DatabaseRowReaders.h"
 #include "jucevelmoralib/src/Preset/IPresetDatabase.h"
 
 #include <atomic>
@@ -87,13 +88,6 @@ struct PresetListFilter
     int32_t secondSortColumn = 3;
     bool secondSortDescending = false;
     bool firstRowOnly = false;
-};
-
-struct TagRecord
-{
-    std::string name;
-    std::string displayName;
-    std::string color;
 };
 
 // The comparable form of a path: canonical (canonical set; the file must exist) or weakly canonical, in the
@@ -216,8 +210,8 @@ public:
     bool IsPresetNameTaken(const PresetDataId& id, bool matchFactory);
     void UpdatePresetFilePath(const std::string& oldPath, const std::string& newPath);
     void RenamePreset(const std::string& oldPath, const std::string& newName, const std::string& newPath);
-    void SetFavorite(const std::string& key, bool on);
-    void SetFavorites(const std::vector<std::string>& keys, bool on);
+    void SetFavoriteInDatabase(const std::string& key, bool on);
+    void SetFavoriteForKeys(const std::vector<std::string>& keys, bool on);
     // The key of a preset in tag and playlist files: its comparable path under the preset root, or the whole
     // comparable path (with a warning) for a file outside it.
     std::string GetRelativePresetPath(const std::string& path) const;

@@ -358,13 +358,9 @@ std::vector<TagRecord> PresetBrowserModel::GetTags(bool onlyShown)
 {
     std::vector<TagRecord> tags;
     tags.reserve(7);
-    mDatabase.Execute(
-        std::string("SELECT name, display_name, color FROM Tags_V2 ") + (onlyShown ? "WHERE show_in_menu = 1 " : "") +
-            "ORDER BY idx",
-        [&](int columns, char** values, char**) {
-            tags.push_back({Text(columns, values, 0), Text(columns, values, 1), Text(columns, values, 2)});
-            return 0;
-        });
+    mDatabase.Execute(std::string("SELECT name, display_name, color FROM Tags_V2 ") +
+                          (onlyShown ? "WHERE show_in_menu = 1 " : "") + "ORDER BY idx",
+                      AppendTagRow, &tags);
     return tags;
 }
 
@@ -387,16 +383,11 @@ std::vector<std::string> PresetBrowserModel::GetPresetTagNames(const std::string
 std::set<std::string> PresetBrowserModel::GetTagNamesOfPresets(const std::vector<std::string>& paths)
 {
     std::set<std::string> names;
-    const auto collect = [&](int columns, char** values, char**) {
-        if (columns >= 1 && values[0])
-            names.insert(values[0]);
-        return 0;
-    };
     const SqlText head("SELECT DISTINCT t.name FROM Tags_V2 t INNER JOIN Preset_Tags_V2 pt ON pt.tag_key = t.key_id "
                        "INNER JOIN Preset_Id pi ON pi.key_id = pt.preset_key WHERE pi.file_path IN ");
     if (paths.empty())
     {
-        mDatabase.Execute(head + SqlValueList({}), collect);
+        mDatabase.Execute(head + SqlValueList({}), InsertColumn0Row, &names);
         return names;
     }
     for (size_t start = 0; start < paths.size(); start += Database::kMaxValuesPerStatement)
@@ -404,7 +395,7 @@ std::set<std::string> PresetBrowserModel::GetTagNamesOfPresets(const std::vector
         std::vector<SqlValue> chunk;
         for (size_t i = start; i < paths.size() && i < start + Database::kMaxValuesPerStatement; ++i)
             chunk.emplace_back(MakeComparablePath(paths[i], true));
-        mDatabase.Execute(head + SqlValueList(chunk), collect);
+        mDatabase.Execute(head + SqlValueList(chunk), InsertColumn0Row, &names);
     }
     return names;
 }

@@ -473,7 +473,7 @@ void PresetBrowserModel::RenamePreset(const std::string& oldPath, const std::str
                               {newName, MakeComparablePath(newPath, true), MakeComparablePath(oldPath, true)}));
 }
 
-void PresetBrowserModel::SetFavorite(const std::string& key, bool on)
+void PresetBrowserModel::SetFavoriteInDatabase(const std::string& key, bool on)
 {
     if (key.empty())
         return;
@@ -483,7 +483,7 @@ void PresetBrowserModel::SetFavorite(const std::string& key, bool on)
         mDatabase.Execute(SqlText(sql, {int64_t(on ? 1 : 0), bound}));
 }
 
-void PresetBrowserModel::SetFavorites(const std::vector<std::string>& keys, bool on)
+void PresetBrowserModel::SetFavoriteForKeys(const std::vector<std::string>& keys, bool on)
 {
     if (keys.empty())
         return;

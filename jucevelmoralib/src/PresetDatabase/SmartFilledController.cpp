@@ -51,11 +51,7 @@ void SmartFilledController::Init(const SmartFilledDescription& description, IFil
         return;
     }
     RunQuery(SqlText("SELECT name, description FROM Descriptions WHERE table_display_name = ?", {mDisplayName}),
-             [this](int count, char** values, char**) {
-                 if (count >= 2 && values[0] && values[1])
-                     mDescriptions[values[0]] = values[1];
-                 return 0;
-             });
+             StoreDescriptionRow, &mDescriptions);
 }
 
 void SmartFilledController::RunQuery(const SqlText& query, const RowFunction& reader)
@@ -64,6 +60,14 @@ void SmartFilledController::RunQuery(const SqlText& query, const RowFunction& re
         return;
     if (Database* db = GetDatabase())
         db->Execute(query, reader);
+}
+
+int SmartFilledController::RunQuery(const SqlText& query, RowCallback reader, void* user)
+{
+    if (!IsUsable())
+        return 0;
+    Database* db = GetDatabase();
+    return db ? db->Execute(query, reader, user) : 0;
 }
 
 void SmartFilledController::ForgetViews()
@@ -96,11 +100,7 @@ void SmartFilledController::LoadItems(const SqlText& query, bool pruneSelection)
     mItems.clear();
     if (ShowsAllEntry())
         mItems.emplace_back(kAllEntry);
-    RunQuery(query, [this](int count, char** values, char**) {
-        if (count > 0 && values[0])
-            mItems.emplace_back(values[0]);
-        return 0;
-    });
+    RunQuery(query, AppendItemNameRow, &mItems);
     SortItems(mItems);
     SetAvailableItems(mItems);
     if (pruneSelection)
@@ -332,17 +332,14 @@ void SmartFilledController::BuildKeyCondition(const std::string& joiner, SqlText
         SqlText query = SqlText("SELECT key_id FROM " + mTable + " WHERE " + column + " IN ") + SqlValueList(chunk);
         if (!mConditionColumn.empty())
             query += SqlText(" AND " + mConditionColumn + " = ?", {mConditionValue});
-        RunQuery(query, [&](int count, char** values, char**) {
-            if (count != 1)
-            {
-                wellFormed = false;
-                return 1;
-            }
+        std::vector<std::string> texts;
+        wellFormed = RunQuery(query, AppendSingleColumnRow, &texts) != SQLITE_ABORT;
+        for (const auto& text : texts)
+        {
             int64_t key = 0;
-            if (values[0] && ParseKey(values[0], key))
+            if (ParseKey(text, key))
                 keys.push_back(key);
-            return 0;
-        });
+        }
     }
     for (const int64_t key : keys)
     {

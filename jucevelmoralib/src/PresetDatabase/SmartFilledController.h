@@ -5,6 +5,7 @@
 // subtypes, characteristics, banks, sound designers and instrument variations.
 #include "jucevelmoralib/src/PresetDatabase/SmartFilledView.h"
 #include "jucevelmoralib/src/PresetDatabase/Database.h"
+#include "jucevelmoralib/src/PresetDatabase/DatabaseRowReaders.h"
 
 #include <cstdint>
 #include <map>
@@ -155,6 +156,8 @@ protected:
     Database* GetDatabase() const { return mHost ? mHost->GetFilterDatabase() : nullptr; }
     // Runs a query when the list is usable; the first column of each row whose column is not null.
     void RunQuery(const SqlText& query, const RowFunction& reader);
+    // The same with a row callback; the statement's result (0 when the list does not run it).
+    int RunQuery(const SqlText& query, RowCallback reader, void* user);
     void FillView(ISmartFilledView* view, const std::vector<std::string>& names);
     bool ShowsAllEntry() const { return mHasAllEntry && !mHideAllEntry; }
 
@@ -280,12 +283,7 @@ public:
     void SortItems(std::vector<std::string>& names) override;
 
 private:
-    struct DesignerCount
-    {
-        std::string name;
-        int32_t count = 0;
-    };
-    std::vector<DesignerCount> mDesignerCounts;
+    std::vector<NameCount> mDesignerCounts;
 };
 
 class FilterVariationsController : public SmartFilledController

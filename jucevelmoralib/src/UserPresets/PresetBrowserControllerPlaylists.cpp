@@ -109,7 +109,7 @@ void PresetBrowserController::RefreshTagList()
 {
     if (mTagsManager)
     {
-        mTagsManager->RefreshTags();
+        mTagsManager->ReloadTags();
         mTagsManager->PostViewRebuild();
     }
 }

@@ -95,7 +95,7 @@ TagsListComponent::TagsListComponent(const std::string& name, TagsManager* tags)
     {
         if (!mTags->mCurrentTag.empty())
             mTags->PostToView([](TagsListComponent& view) { view.Refresh(false); });
-        mTags->RefreshTags();
+        mTags->ReloadTags();
     }
     RegisterSlot<void()>("ExitTagsMode", std::function<void()>([this] {
                              Guarded("ExitTagsMode", [this] {
@@ -114,7 +114,7 @@ TagsListComponent::TagsListComponent(const std::string& name, TagsManager* tags)
                                  mSetEditButtonText(mTags->mEditMode ? "Done" : "Edit");
                                  if (self == nullptr || mTags == nullptr)
                                      return;
-                                 mTags->RefreshTags();
+                                 mTags->ReloadTags();
                                  mTags->PostViewRebuild();
                                  if (PresetBrowserController* controller = Controller())
                                      controller->RefreshFavoriteCategories();

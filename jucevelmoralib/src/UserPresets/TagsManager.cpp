@@ -53,7 +53,7 @@ TagsManager::~TagsManager()
         mView->DetachFromManager(this);
 }
 
-void TagsManager::RefreshTags()
+void TagsManager::ReloadTags()
 {
     mTags.clear();
     std::string sql = "SELECT DISTINCT t.name, t.display_name, t.color, t.show_in_menu FROM Tags_V2 t ";
@@ -120,7 +120,7 @@ void TagsManager::AddPresetsToTag(const std::vector<std::string>& paths, const s
         TagFile::SerializeJsonFile(file.mPath, file.mData);
     if (!wasShown && file.mData.show_in_menu)
     {
-        RefreshTags();
+        ReloadTags();
         PostViewRebuild();
         if (mRefreshFavorites)
             mRefreshFavorites();
@@ -173,7 +173,7 @@ bool TagsManager::RenameTag(const std::string& tagName, const std::string& oldDi
     TagFile file(tagName, mController);
     file.SetDisplayName(newDisplayName);
     TagFile::SerializeJsonFile(file.mPath, file.mData);
-    RefreshTags();
+    ReloadTags();
     PostViewRebuild();
     if (mRefreshFavorites)
         mRefreshFavorites();

@@ -36,7 +36,7 @@ public:
     TagsManager(const TagsManager&) = delete;
     TagsManager& operator=(const TagsManager&) = delete;
 
-    void RefreshTags();
+    void ReloadTags();
     std::optional<size_t> FindTagIndex(const std::string& name) const;
     std::string GetCurrentTagDisplayName() const;
     // The tag name must be one of the built-in tags (TagFile throws otherwise).

@@ -84,7 +84,7 @@ TEST(PopulationRealtime, TheEngineRendersCleanlyWhileTheLibraryIndexes)
         if (key.empty())
             key = model.GetPresetKey((dir.Path() / "Zorvek/User/Pack 0/P0").string());
         else
-            model.SetFavorite(key, rounds % 2 == 0);
+            model.SetFavoriteInDatabase(key, rounds % 2 == 0);
         model.GetDatabase().ExecuteInt("SELECT COUNT(*) FROM Preset_Id");
         longest = std::max(longest, std::chrono::duration<double>(Clock::now() - start).count());
         ++rounds;

@@ -134,7 +134,7 @@ void PresetManager::OnBrowserControllerStarted(JuceVelmoraLib::PresetBrowserCont
     // playlist.
     mPlaylists = browser.GetPlaylistController();
     mTags = std::make_unique<JuceVelmoraLib::TagsManager>(target);
-    mTags->RefreshTags();
+    mTags->ReloadTags();
     // Edited presets carry their tags along to their new paths.
     browser.SetTagsManager(mTags.get());
     mTagsBrowser = &browser;

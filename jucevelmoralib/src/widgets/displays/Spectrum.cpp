@@ -407,27 +407,12 @@ void Spectrum::DrawBody(ICanvas& canvas)
         mAnalysis.BuildTraceGeometry(t, height, scale * s.mCurveThickness);
         flipY(trace.mLine);
         flipY(trace.mPolygon);
-        const auto bars = [&] {
-            for (std::size_t p = 0; p < trace.mIntensity.size() && p < mAnalysis.GetPointCount(); ++p)
-            {
-                const float alpha = std::min(std::round(static_cast<float>(colour.getAlpha()) * trace.mIntensity[p]),
-                                             255.0f);
-                if (alpha > 0.0f)
-                    canvas.FillRectangle({static_cast<float>(p), 0.0f, 1.0f, height},
-                                         colour.withAlpha(static_cast<juce::uint8>(alpha)));
-            }
-        };
+        const auto bars = [&] { DrawGradientBars(canvas, t); };
         const auto fill = [&] {
-            if (!s.mPrettyAlpha)
-            {
+            if (s.mPrettyAlpha)
+                DrawFadingFill(canvas, t);
+            else
                 canvas.FillRectangle({0.0f, 0.0f, width, height}, colour);
-                return;
-            }
-            const float opaque = s.mFlip ? 0.0f : height;
-            const float clear = s.mFlip ? height : 0.0f;
-            canvas.FillGradientQuad(
-                {juce::Point<float>(0.0f, opaque), {width, opaque}, {width, clear}, {0.0f, clear}},
-                {colour, colour, colour.withAlpha(juce::uint8(0)), colour.withAlpha(juce::uint8(0))});
         };
         switch (s.mDisplayMode)
         {
@@ -441,6 +426,32 @@ void Spectrum::DrawBody(ICanvas& canvas)
             break;
         }
     }
+}
+
+void Spectrum::DrawGradientBars(ICanvas& canvas, std::size_t t)
+{
+    const SpectrumAnalysis::Trace& trace = mAnalysis.GetTrace(t);
+    const juce::Colour colour = mColours[t];
+    const float height = static_cast<float>(getHeight());
+    for (std::size_t p = 0; p < trace.mIntensity.size() && p < mAnalysis.GetPointCount(); ++p)
+    {
+        const float alpha = std::min(std::round(static_cast<float>(colour.getAlpha()) * trace.mIntensity[p]), 255.0f);
+        if (alpha > 0.0f)
+            canvas.FillRectangle({static_cast<float>(p), 0.0f, 1.0f, height},
+                                 colour.withAlpha(static_cast<juce::uint8>(alpha)));
+    }
+}
+
+void Spectrum::DrawFadingFill(ICanvas& canvas, std::size_t t)
+{
+    const juce::Colour colour = mColours[t];
+    const float width = static_cast<float>(getWidth());
+    const float height = static_cast<float>(getHeight());
+    const bool flip = mAnalysis.Settings().mFlip;
+    const float opaque = flip ? 0.0f : height;
+    const float clear = flip ? height : 0.0f;
+    canvas.FillGradientQuad({juce::Point<float>(0.0f, opaque), {width, opaque}, {width, clear}, {0.0f, clear}},
+                            {colour, colour, colour.withAlpha(juce::uint8(0)), colour.withAlpha(juce::uint8(0))});
 }
 
 void Spectrum::DrawLabels(juce::Graphics& g)

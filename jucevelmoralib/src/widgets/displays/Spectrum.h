@@ -58,6 +58,10 @@ protected:
     // Grid and traces in the canvas's y-up projection.
     void DrawBody(ICanvas& canvas);
     void DrawLabels(juce::Graphics& g);
+    // Full-height one-unit bars of the trace's colour whose opacity follows each point's intensity.
+    void DrawGradientBars(ICanvas& canvas, std::size_t trace);
+    // The trace's colour over the view, opaque along the top edge and clear along the bottom (the reverse flipped).
+    void DrawFadingFill(ICanvas& canvas, std::size_t trace);
     void RepaintAfterData();
     float FontSize() const;
     // 1-based trace index from a slot; none (logged) outside 1..C.

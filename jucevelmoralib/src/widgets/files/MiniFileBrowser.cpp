@@ -75,6 +75,85 @@ MiniFileBrowser::MiniFileBrowser(const std::string& name) : ComboboxView(name) {
 
 MiniFileBrowser::~MiniFileBrowser() = default;
 
+bool MiniFileBrowser::ParseChildElement(const rapidxml::xml_node<char>* child, DeclarativeUI::SShared& context,
+                                        const std::string& name, const std::vector<std::string>& extensions,
+                                        const std::string& samplesFolder, Entry& entry)
+{
+    const std::string kind = child->name();
+    const auto text = [&](const char* fallback) {
+        return XMLUtils::GetOptionalStringAttribute(context, "text", child, nullptr, fallback);
+    };
+    if (kind == "multiple_params")
+        return false;
+    if (kind == "folder")
+    {
+        const std::string relative = XMLUtils::GetRequiredStringAttribute(context, "path", child, nullptr, name);
+        std::string folder = Velmora::Resources::GetInstance()->GetResourcesFolder();
+        if (ReadBool(child, "is-sample-path", context))
+        {
+            // Without a samples folder the path would be one relative to the process: refused.
+            folder = samplesFolder;
+            if (folder.empty())
+                throw Velmora::CException("MiniFileBrowser : no samples folder for path " + relative, __FILE__,
+                                          __LINE__);
+        }
+        else if (ReadBool(child, "is-mini-preset-path", context))
+        {
+            // The mini presets' root that the GUI's owner gives; never a folder relative to the process.
+            folder = context.mMiniPresetRootFolder;
+            if (folder.empty())
+                throw Velmora::CException("MiniFileBrowser : no mini preset folder for path " + relative, __FILE__,
+                                          __LINE__);
+        }
+        if (!relative.empty())
+            folder = folder.empty() || folder.back() == '/' ? folder + relative : folder + "/" + relative;
+        const std::string generic = ToGeneric(ToPath(folder));
+        std::error_code error;
+        const fs::file_status status = fs::status(ToPath(folder), error);
+        const bool create = ReadBool(child, "create-if-doesnt-exist", context);
+        if (!fs::exists(status) && !create)
+            throw Velmora::CException("MiniFileBrowser : folder path " + generic +
+                                          " doesn't exist. Add create-if-doesnt-exist=\"1\" to this node to "
+                                          "force creating the folder at runtime.",
+                                      __FILE__, __LINE__);
+        if (fs::exists(status) && !fs::is_directory(status))
+            throw Velmora::CException("MiniFileBrowser : folder path " + generic + " is not a directory.", __FILE__,
+                                      __LINE__);
+        entry.mKind = EntryKind::Folder;
+        entry.mText = generic;
+        entry.mFlags = (ReadBool(child, "is-read-only", context) ? ReadOnly : 0u) | (create ? CreateIfMissing : 0u) |
+                       (ReadBool(child, "dont-show-in-list", context) ? HiddenFromList : 0u);
+    }
+    else if (kind == "separator")
+        entry.mKind = EntryKind::Separator;
+    else if (kind == "save")
+    {
+        entry.mKind = EntryKind::SaveItem;
+        entry.mText = text("Save");
+    }
+    else if (kind == "save_as")
+    {
+        entry.mKind = EntryKind::SaveAsItem;
+        entry.mText = text("Save as...");
+        entry.mExtension = extensions.size() == 1 ? extensions.front()
+                                                  : ExtensionOf(XMLUtils::GetRequiredStringAttribute(
+                                                        context, "extension", child, nullptr, name));
+    }
+    else if (kind == "delete")
+    {
+        entry.mKind = EntryKind::DeleteItem;
+        entry.mText = text("Delete");
+    }
+    else if (kind == "open")
+    {
+        entry.mKind = EntryKind::OpenItem;
+        entry.mText = text("Open...");
+    }
+    else
+        throw Velmora::CException("MiniFileBrowser : invalid sub-node " + kind, __FILE__, __LINE__);
+    return true;
+}
+
 MiniFileBrowser* MiniFileBrowser::Create(const rapidxml::xml_node<char>* element, const std::string& name,
                                          DeclarativeUI::SShared& context, const std::string& samplesFolder)
 {
@@ -84,86 +163,12 @@ MiniFileBrowser* MiniFileBrowser::Create(const rapidxml::xml_node<char>* element
         extensions.push_back(ExtensionOf(item));
 
     std::vector<Entry> entries;
-    const std::string resources = Velmora::Resources::GetInstance()->GetResourcesFolder();
     DeclarativeUI::UIBuilderUtils::BuildArrayNode(
         element, context,
         [&](const rapidxml::xml_node<char>* child) {
-            const std::string kind = child->name();
-            const auto text = [&](const char* fallback) {
-                return XMLUtils::GetOptionalStringAttribute(context, "text", child, nullptr, fallback);
-            };
             Entry entry;
-            if (kind == "multiple_params")
-                return;
-            if (kind == "folder")
-            {
-                const std::string relative = XMLUtils::GetRequiredStringAttribute(context, "path", child, nullptr,
-                                                                                  name);
-                std::string folder = resources;
-                if (ReadBool(child, "is-sample-path", context))
-                {
-                    // Without a samples folder the path would be one relative to the process: refused.
-                    folder = samplesFolder;
-                    if (folder.empty())
-                        throw Velmora::CException("MiniFileBrowser : no samples folder for path " + relative, __FILE__,
-                                                  __LINE__);
-                }
-                else if (ReadBool(child, "is-mini-preset-path", context))
-                {
-                    // The mini presets' root that the GUI's owner gives; never a folder relative to the process.
-                    folder = context.mMiniPresetRootFolder;
-                    if (folder.empty())
-                        throw Velmora::CException("MiniFileBrowser : no mini preset folder for path " + relative,
-                                                  __FILE__, __LINE__);
-                }
-                if (!relative.empty())
-                    folder = folder.empty() || folder.back() == '/' ? folder + relative : folder + "/" + relative;
-                const std::string generic = ToGeneric(ToPath(folder));
-                std::error_code error;
-                const fs::file_status status = fs::status(ToPath(folder), error);
-                const bool create = ReadBool(child, "create-if-doesnt-exist", context);
-                if (!fs::exists(status) && !create)
-                    throw Velmora::CException("MiniFileBrowser : folder path " + generic +
-                                                  " doesn't exist. Add create-if-doesnt-exist=\"1\" to this node to "
-                                                  "force creating the folder at runtime.",
-                                              __FILE__, __LINE__);
-                if (fs::exists(status) && !fs::is_directory(status))
-                    throw Velmora::CException("MiniFileBrowser : folder path " + generic + " is not a directory.",
-                                              __FILE__, __LINE__);
-                entry.mKind = EntryKind::Folder;
-                entry.mText = generic;
-                entry.mFlags = (ReadBool(child, "is-read-only", context) ? ReadOnly : 0u) |
-                               (create ? CreateIfMissing : 0u) |
-                               (ReadBool(child, "dont-show-in-list", context) ? HiddenFromList : 0u);
-            }
-            else if (kind == "separator")
-                entry.mKind = EntryKind::Separator;
-            else if (kind == "save")
-            {
-                entry.mKind = EntryKind::SaveItem;
-                entry.mText = text("Save");
-            }
-            else if (kind == "save_as")
-            {
-                entry.mKind = EntryKind::SaveAsItem;
-                entry.mText = text("Save as...");
-                entry.mExtension = extensions.size() == 1 ? extensions.front()
-                                                          : ExtensionOf(XMLUtils::GetRequiredStringAttribute(
-                                                                context, "extension", child, nullptr, name));
-            }
-            else if (kind == "delete")
-            {
-                entry.mKind = EntryKind::DeleteItem;
-                entry.mText = text("Delete");
-            }
-            else if (kind == "open")
-            {
-                entry.mKind = EntryKind::OpenItem;
-                entry.mText = text("Open...");
-            }
-            else
-                throw Velmora::CException("MiniFileBrowser : invalid sub-node " + kind, __FILE__, __LINE__);
-            entries.push_back(std::move(entry));
+            if (ParseChildElement(child, context, name, extensions, samplesFolder, entry))
+                entries.push_back(std::move(entry));
         },
         0);
 
@@ -372,6 +377,33 @@ bool MiniFileBrowser::CanSave() const
     return !mCurrentFile.empty() && (IsInWritableFolder(mCurrentFile) || mChosenThisSession.count(mCurrentFile) != 0);
 }
 
+void MiniFileBrowser::AddFolderToMenu(const Entry& entry, const AddMenuItem& add)
+{
+    std::error_code error;
+    const fs::path folder = ToPath(entry.mText);
+    const fs::file_status status = fs::status(folder, error);
+    bool usable = fs::is_directory(status);
+    if (!fs::exists(status) && (entry.mFlags & CreateIfMissing) != 0)
+    {
+        std::error_code createError;
+        fs::create_directories(folder, createError);
+        if (createError)
+            CLOG(kCategory, LogLevel::Error, "Can't create folder " + entry.mText + ": " + createError.message());
+        else
+            usable = true;
+    }
+    if (!usable)
+    {
+        CLOG("gui", LogLevel::Error, "[MiniFileBroswer] Trying to read in an invalid path " + entry.mText);
+        return;
+    }
+    for (const fs::path& file : ListFolder(entry.mText))
+    {
+        const std::string path = ToGeneric(file);
+        add(ToGeneric(file.stem()), [this, path] { SelectFile(path); });
+    }
+}
+
 juce::PopupMenu MiniFileBrowser::BuildMenu(std::vector<std::function<void()>>& actions)
 {
     mKnownFiles.clear();
@@ -387,35 +419,9 @@ juce::PopupMenu MiniFileBrowser::BuildMenu(std::vector<std::function<void()>>& a
         switch (entry.mKind)
         {
         case EntryKind::Folder:
-        {
-            if ((entry.mFlags & HiddenFromList) != 0)
-                break;
-            std::error_code error;
-            const fs::path folder = ToPath(entry.mText);
-            const fs::file_status status = fs::status(folder, error);
-            bool usable = fs::is_directory(status);
-            if (!fs::exists(status) && (entry.mFlags & CreateIfMissing) != 0)
-            {
-                std::error_code createError;
-                fs::create_directories(folder, createError);
-                if (createError)
-                    CLOG(kCategory, LogLevel::Error,
-                         "Can't create folder " + entry.mText + ": " + createError.message());
-                else
-                    usable = true;
-            }
-            if (!usable)
-            {
-                CLOG("gui", LogLevel::Error, "[MiniFileBroswer] Trying to read in an invalid path " + entry.mText);
-                break;
-            }
-            for (const fs::path& file : ListFolder(entry.mText))
-            {
-                const std::string path = ToGeneric(file);
-                add(ToGeneric(file.stem()), [this, path] { SelectFile(path); });
-            }
+            if ((entry.mFlags & HiddenFromList) == 0)
+                AddFolderToMenu(entry, add);
             break;
-        }
         case EntryKind::Separator:
             if (!lastWasSeparator)
             {

@@ -92,7 +92,17 @@ public:
     bool CanSave() const;
     // The menu the browser opens: each item's id runs the action at the same position, id 1 first.
     juce::PopupMenu BuildMenu(std::vector<std::function<void()>>& actions);
+    // Adds a menu item of a text and its action.
+    using AddMenuItem = std::function<void(const std::string&, std::function<void()>)>;
+    // A listed folder's files as items, a missing folder that may be created created first; a folder that cannot
+    // be listed logs an error and adds nothing.
+    void AddFolderToMenu(const Entry& entry, const AddMenuItem& add);
 
+    // One child element of the description as an entry; false for a child that is no entry ("multiple_params").
+    // Throws CException for an unknown child or a folder that cannot be used.
+    static bool ParseChildElement(const rapidxml::xml_node<char>* child, DeclarativeUI::SShared& context,
+                                  const std::string& name, const std::vector<std::string>& extensions,
+                                  const std::string& samplesFolder, Entry& entry);
     static std::filesystem::path ToPath(const std::string& text);
     static std::string ToGeneric(const std::filesystem::path& path);
 

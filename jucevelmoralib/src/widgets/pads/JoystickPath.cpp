@@ -212,7 +212,7 @@ juce::Point<int> JoystickPath::CentreOf(std::uint32_t point) const
     return {truncated((w - s) * x + s / 2.0f), truncated((h - s) * (1.0f - y) + s / 2.0f)};
 }
 
-void JoystickPath::PlacePoint(std::uint32_t point, bool clamp)
+void JoystickPath::SetPointPosition(std::uint32_t point, bool clamp)
 {
     DraggablePoint* handle = GetPoint(point);
     if (handle == nullptr)
@@ -396,7 +396,7 @@ void JoystickPath::UpdateViewFromModel(std::int32_t paramId)
         else if (position < 2 * n)
         {
             const std::uint32_t point = position % n;
-            PlacePoint(point, true);
+            SetPointPosition(point, true);
             if (point == mEditedPoint)
                 Write(RoleId(position < n ? EditedX : EditedY), ValueOf(paramId), false);
         }
@@ -420,7 +420,7 @@ void JoystickPath::LayoutChildren()
         for (std::uint32_t i = 0; i < mPointCount; ++i)
         {
             mPoints[i]->setSize(s, s);
-            PlacePoint(i, false);
+            SetPointPosition(i, false);
         }
     });
     repaint();

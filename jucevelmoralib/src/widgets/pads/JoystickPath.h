@@ -93,7 +93,7 @@ private:
     void Write(std::int32_t id, float value, bool notify);
     // index / (N - 1), 0 with a single point.
     float IndexValue(std::uint32_t index) const;
-    void PlacePoint(std::uint32_t point, bool clamp);
+    void SetPointPosition(std::uint32_t point, bool clamp);
 
     std::vector<DraggablePoint*> mPoints;
     std::minstd_rand mRandom;

@@ -95,13 +95,17 @@ void MatrixLine::PaintComponent(juce::Graphics& g)
     {
         if ((mMask & (1 << i)) == 0)
             continue;
-        const int x = static_cast<int>(static_cast<float>(i) * mSpacing);
-        const juce::Image image = GetImage((v & (1 << i)) != 0 ? "img-on" : "img-off");
-        if (image.isValid())
-            g.drawImage(image, juce::Rectangle<float>(static_cast<float>(x), 0.0f,
-                                                      static_cast<float>(std::min(mCellSize, getWidth() - x)),
-                                                      static_cast<float>(mCellSize)));
+        DrawCell(g, static_cast<int>(static_cast<float>(i) * mSpacing), (v & (1 << i)) != 0);
     }
+}
+
+void MatrixLine::DrawCell(juce::Graphics& g, int x, bool on)
+{
+    const juce::Image image = GetImage(on ? "img-on" : "img-off");
+    if (image.isValid())
+        g.drawImage(image, juce::Rectangle<float>(static_cast<float>(x), 0.0f,
+                                                  static_cast<float>(std::min(mCellSize, getWidth() - x)),
+                                                  static_cast<float>(mCellSize)));
 }
 
 int MatrixLine::ColumnAt(float x) const

@@ -44,6 +44,8 @@ public:
 
 private:
     int CurrentValue();
+    // The on or off image scaled into the cell starting at x, cut at the right edge.
+    void DrawCell(juce::Graphics& g, int x, bool on);
 };
 
 class MatrixHighlight : public DeclarativeUI::SmartComponent, public DeclarativeUI::ISmartComponentListener

@@ -662,7 +662,7 @@ TEST(BrowserToolbarPreset, ShortcutsAndTheLikeButtonReachTheFavouriteAndTheBrows
     // Ctrl+digit toggles that user tag on the browser's selected rows; it is the toolbar's with or without them.
     JuceVelmoraLib::PlaylistsAndTagsCompanions(&f.Controller()).InitDefaultTags();
     JuceVelmoraLib::TagsManager tags(&f.Controller(), [](std::function<void()>) { return true; });
-    tags.RefreshTags();
+    tags.ReloadTags();
     f.Controller().SetTagsManager(&tags);
     ASSERT_GE(tags.mTags.size(), 3u);
     const std::string third = tags.mTags[2].name;
@@ -733,7 +733,7 @@ TEST(BrowserToolbarPreset, MenusFollowTheSelectionAndTheKindOfPreset)
     // With two rows selected a tag entry acts on both; ticked when one carries it, it removes it from both.
     JuceVelmoraLib::PlaylistsAndTagsCompanions(&f.Controller()).InitDefaultTags();
     JuceVelmoraLib::TagsManager tags(&f.Controller(), [](std::function<void()>) { return true; });
-    tags.RefreshTags();
+    tags.ReloadTags();
     f.Controller().SetTagsManager(&tags);
     const auto records = f.Controller().GetModel().GetTags(false);
     ASSERT_FALSE(records.empty());

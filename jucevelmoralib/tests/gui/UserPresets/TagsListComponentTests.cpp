@@ -159,7 +159,7 @@ TEST(TagsListComponent, RowsFollowTheShownTagsAndTheListFitsThem)
     // With every tag hidden the list keeps one pixel.
     for (const char* name : {"Red", "Orange", "Yellow"})
         rig.Controller().GetModel().SetTagShownInMenu(TagFile(name, &rig.Controller()).mKey, false);
-    rig.tags->RefreshTags();
+    rig.tags->ReloadTags();
     rig.list->Refresh(true);
     EXPECT_EQ(rig.list->GetItemCount(), 0);
     EXPECT_EQ(rig.list->getHeight(), 1);

@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -369,6 +370,68 @@ TEST(EQSpectrumTests, SimpleCircleHandleGrowsUnderTheMouse)
     // The picture paints finite with a handle hovered.
     const juce::Image image = gui::PaintComponent(circles);
     EXPECT_EQ(image.getWidth(), 300);
+}
+
+// The offsets from the centre, straight up or down (whichever stays in the view), whose pixel is mostly green.
+std::vector<int> GreenOffsets(const juce::Image& image, juce::Point<float> handle)
+{
+    const int x = juce::roundToInt(handle.x);
+    const int y = image.getHeight() - juce::roundToInt(handle.y);
+    const int step = y >= image.getHeight() / 2 ? -1 : 1;
+    std::vector<int> offsets;
+    for (int d = 0; d <= 24; ++d)
+    {
+        const juce::Colour pixel = image.getPixelAt(x, y + step * d);
+        if (pixel.getGreen() > 128 && pixel.getRed() < 100 && pixel.getBlue() < 100)
+            offsets.push_back(d);
+    }
+    return offsets;
+}
+
+bool HasNear(const std::vector<int>& offsets, int distance)
+{
+    return std::any_of(offsets.begin(), offsets.end(), [&](int d) { return std::abs(d - distance) <= 1; });
+}
+
+// Double-circle handles: two rings while idle; a wide ring round a disc under the mouse and for the edited band.
+TEST(EQSpectrumTests, DoubleCircleHandlesPaintTwoRingsOrARingRoundADisc)
+{
+    Rig rig;
+    auto& eq = rig.MakeSimple(R"(filter-control-points-color="FF00FF00" display-vertical-lines="0" )"
+                              R"(display-amplitude-labels="0")");
+    ASSERT_EQ(eq.GetHandleStyle(), EQSpectrum::DoubleCircle);
+    const juce::Point<float> first = eq.GetHandlePosition(0);
+    const juce::Point<float> second = eq.GetHandlePosition(1);
+    ASSERT_GT(first.getDistanceFrom(second), 50.0f);
+    const auto expectRings = [](const std::vector<int>& offsets, const char* where) {
+        EXPECT_TRUE(HasNear(offsets, 8) && HasNear(offsets, 14)) << where;
+        for (const int empty : {0, 3, 11, 18, 20})
+            EXPECT_FALSE(std::count(offsets.begin(), offsets.end(), empty)) << where << " at " << empty;
+    };
+    const auto expectRingAndDisc = [](const std::vector<int>& offsets, const char* where) {
+        for (const int filled : {0, 3, 6})
+            EXPECT_TRUE(std::count(offsets.begin(), offsets.end(), filled)) << where << " at " << filled;
+        EXPECT_TRUE(HasNear(offsets, 20)) << where;
+        for (const int empty : {11, 14, 16, 23})
+            EXPECT_FALSE(std::count(offsets.begin(), offsets.end(), empty)) << where << " at " << empty;
+    };
+
+    juce::Image image = gui::PaintComponent(eq);
+    expectRings(GreenOffsets(image, first), "idle first");
+    expectRings(GreenOffsets(image, second), "idle second");
+
+    eq.HoverAt({juce::roundToInt(first.x), 100 - juce::roundToInt(first.y)});
+    image = gui::PaintComponent(eq);
+    expectRingAndDisc(GreenOffsets(image, first), "hovered first");
+    expectRings(GreenOffsets(image, second), "second beside the hovered one");
+
+    // The edited band keeps the ring and disc once the mouse has left it.
+    eq.PressAt({juce::roundToInt(second.x), 100 - juce::roundToInt(second.y)});
+    ASSERT_EQ(eq.GetEditedBand(), 1);
+    eq.HoverAt({-100, -100});
+    image = gui::PaintComponent(eq);
+    expectRings(GreenOffsets(image, first), "first beside the edited one");
+    expectRingAndDisc(GreenOffsets(image, second), "edited second");
 }
 
 // The feedback curve drawn by the OpenGL back end on the test display's context sits on the software rows.

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <functional>
+#include <stdexcept>
 
 using namespace JuceVelmoraLib;
 
@@ -163,7 +164,15 @@ TEST(PresetMigration, SlotsMigrateUnderTheirPrefix)
     EXPECT_FLOAT_EQ(record.mParamValues.at("_Slot2_Algorithm"), 0.032258064f);
 
     PresetData missing = Record(25, "1.0");
-    EXPECT_THROW(missing.Migrate(), std::out_of_range);
+    try
+    {
+        missing.Migrate();
+        ADD_FAILURE() << "a missing algorithm must fail the migration";
+    }
+    catch (const std::out_of_range& error)
+    {
+        EXPECT_STREQ(error.what(), "invalid map<K, T> key");
+    }
     PresetData emptySlot = Record(60, "5.0");
     emptySlot.mChildren.resize(1);
     EXPECT_TRUE(emptySlot.Migrate());

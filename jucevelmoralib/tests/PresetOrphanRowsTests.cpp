@@ -35,8 +35,12 @@ TEST_F(OrphanRowsTest, RowsWithoutReferencesGoAndFactoryPacksStay)
     Db().Execute("INSERT INTO Preset_ProductIds (preset_key, product_id) VALUES (123456, 4), "
                  "((SELECT key_id FROM Preset_Id WHERE name = 'Lead 1'), 5)");
 
+    // A sound designer no preset names.
+    Db().Execute("INSERT INTO Sound_Designers (name) VALUES ('Nobody')");
+
     mController->RemoveOrphanRows(true);
     EXPECT_FALSE(mController->PackExists("Spare"));
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM Sound_Designers WHERE name = 'Nobody'"), 0);
     EXPECT_TRUE(mController->PackExists("Factory"));
     EXPECT_EQ(Count("SELECT COUNT(*) FROM Characteristics WHERE name = 'Calm'"), 0);
     EXPECT_EQ(Count("SELECT COUNT(*) FROM Characteristics_Types WHERE name = 'Moods'"), 0);

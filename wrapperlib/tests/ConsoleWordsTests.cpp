@@ -127,7 +127,7 @@ TEST(ConsoleDispatch, ErrorRepliesOverTheSocket)
                       "[note velo ...] :\nnote off channel all :"},
         {"noteplayed x", "Error: incorrect number of arguments in command 'note played'\n"},
         {"logs gui", "Error: incorrect number of arguments in command 'logs'\n"},
-        {"perf", "Error: incorrect number of arguments in command 'perf'"},
+        {"perf", "Error: incorrect number of arguements in command 'perf'"},
         {"perf nothing", "Error: unknown perf command 'nothing'"},
         {"show_macro __Macro1 x", "Error: bad 'depth' argument in command 'show_macro'. Integer expected."},
         {"load x", "Error: The preset Browser Controller hasn't been created yet"},

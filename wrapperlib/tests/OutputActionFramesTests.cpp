@@ -243,7 +243,8 @@ TEST(OutputActionFrames, ExecutionRecordsLastValuesAndReportsFailures)
     manager.ParamChangedNotification(7, ParamValue(0.0f), 11);
     for (int tick = 0; tick < 4; ++tick)
         manager.timerCallback();
-    EXPECT_EQ(log.Containing("OutputMidiManager: action set_led_color_string failed: ").size(), 1u);
+    EXPECT_EQ(log.Containing("OutputMidiManager: action set_led_color_string failed: invalid vector subscript").size(),
+              1u);
     const auto frames = record->Messages();
     ASSERT_EQ(frames.size(), 2u);
     EXPECT_EQ(frames[0][8], 0x7F);

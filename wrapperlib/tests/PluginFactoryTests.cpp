@@ -257,7 +257,7 @@ TEST_F(PluginFactoryTest, InstrumentCreationFailsWithOneLogLineUntilACreatorIsIn
         ASSERT_EQ(lines.size(), 1u);
         EXPECT_EQ(lines[0].category, "internal");
         EXPECT_EQ(lines[0].level, "error");
-        EXPECT_EQ(lines[0].message, "could not create instance of controller");
+        EXPECT_EQ(lines[0].message, "could not create instance of controller\n");
     }
 
     // The factory stays usable: with a creator installed the same call succeeds.

@@ -173,7 +173,10 @@ bool PresetData::MigrateSlotParameters(int slot)
     // R1
     if (id == 25)
     {
-        float& value = mParamValues.at(prefix + "Algorithm");
+        const auto found = mParamValues.find(prefix + "Algorithm");
+        if (found == mParamValues.end())
+            throw std::out_of_range("invalid map<K, T> key");
+        float& value = found->second;
         const float before = value;
         int64_t k = 0;
         if (WholeMultiple(before, 32.0f, k))

@@ -901,7 +901,7 @@ void PresetBrowserController::RemoveOrphanRows(bool ownTransaction)
         {"Types", "key_id", "type", "Preset_Id", ""},
         {"Types_V2", "key_id", "type_v2", "Preset_Id", ""},
         {"Subtypes_V2", "key_id", "subtype_v2", "Preset_Id", ""},
-        {"Sound_Designers", "key_id", "sound_designer", "Preset_Id", ""},
+        {"Sound_designers", "key_id", "sound_designer", "Preset_Id", ""},
         {"Artists", "key_id", "artist", "Preset_Id", ""},
         {"Characteristics", "key_id", "characteristic_key", "Preset_Characteristics", ""},
         {"Characteristics_Types", "key_id", "type_key", "Characteristics", ""},

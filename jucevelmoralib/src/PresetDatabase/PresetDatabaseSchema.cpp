@@ -1,5 +1,6 @@
 #include "jucevelmoralib/src/PresetDatabase/PresetDatabaseSchema.h"
 
+#include <algorithm>
 #include <cctype>
 #include <set>
 #include <string>
@@ -173,7 +174,17 @@ bool IsSchemaIdentifier(const char* name)
             all.erase(keyword);
         return all;
     }();
-    return name && names.count(name) != 0;
+    if (name == nullptr)
+        return false;
+    if (names.count(name) != 0)
+        return true;
+    // SQLite compares identifiers without regard to case.
+    return std::any_of(names.begin(), names.end(), [name](const std::string& known) {
+        return known.size() == std::char_traits<char>::length(name) &&
+               std::equal(known.begin(), known.end(), name, [](char a, char b) {
+                   return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+               });
+    });
 }
 } // namespace JuceVelmoraLib::PresetDatabaseSchema
 

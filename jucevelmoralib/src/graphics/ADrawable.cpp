@@ -17,6 +17,9 @@ namespace JuceVelmoraLib
 {
 namespace
 {
+// The place recorded with the side-flag errors.
+constexpr const char* kSidesLocation = "Velmora::JuceVelmoraLib::ADrawable::GetSidesFromAttribute";
+
 // The four values of a text member's bounds, each writable on its own; a negative size becomes 0.
 void AddTextBoundsEntry(AttributeTable& table, std::string name, int index)
 {
@@ -186,7 +189,7 @@ int ADrawable::GetSidesFromAttribute(const std::string& value, const std::string
         return *number == 1 ? AllSides : 0;
     const std::string where = title + ": " + QuotedValue(value);
     if (value.empty() || static_cast<int>(value.size()) > maxLetters)
-        THROW_CEXCEPTION("Bad corner flag for drawable " + where);
+        throw Velmora::CException("Bad corner flag for drawable " + where, kSidesLocation, __LINE__);
     int sides = 0;
     for (const char c : value)
     {
@@ -197,7 +200,9 @@ int ADrawable::GetSidesFromAttribute(const std::string& value, const std::string
         case 'b': sides |= Bottom; break;
         case 'l': sides |= Left; break;
         case 'r': sides |= Right; break;
-        default: THROW_CEXCEPTION("Unknown Corner flag '" + std::string(1, c) + "' for drawable " + where);
+        default:
+            throw Velmora::CException("Unknown Corner flag '" + std::string(1, c) + "' for drawable " + where,
+                                      kSidesLocation, __LINE__);
         }
     }
     return sides;

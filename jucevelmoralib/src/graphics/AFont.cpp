@@ -16,6 +16,9 @@ namespace JuceVelmoraLib
 {
 namespace
 {
+// The place recorded with the font loading errors.
+constexpr const char* kLoadFontLocation = "Velmora::JuceVelmoraLib::AFont::LoadFont";
+
 const char* const kIconFontFile = "fontawesome-webfont.ttf";
 const char* const kDefaultFontFile = "Inter-Regular.ttf";
 const char* const kBrandFontFile = "Velmora.ttf";
@@ -83,13 +86,13 @@ juce::Typeface::Ptr AFont::LoadFont(const std::string& name)
     const std::string relative = "fonts/" + name;
     std::string folder;
     if (!Velmora::Resources::GetInstance()->FindFile(relative, folder, false))
-        THROW_CEXCEPTION("Font " + name + " not existing on folder fonts/");
+        throw Velmora::CException("Font " + name + " not existing on folder fonts/", kLoadFontLocation, __LINE__);
     const std::string path = folder + relative;
     CheckPath(path);
 
     std::ifstream file(path, std::ios::binary);
     if (!file)
-        THROW_CEXCEPTION("Failed to open file " + path);
+        throw Velmora::CException("Failed to open file " + path, kLoadFontLocation, __LINE__);
     juce::MemoryBlock data;
     {
         const std::vector<char> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
@@ -100,7 +103,7 @@ juce::Typeface::Ptr AFont::LoadFont(const std::string& name)
     if (IsFontData(data))
         typeface = juce::Typeface::createSystemTypefaceFor(data.getData(), data.getSize());
     if (typeface == nullptr || typeface->getName().isEmpty())
-        THROW_CEXCEPTION("Font " + name + " could not be loaded.");
+        throw Velmora::CException("Font " + name + " could not be loaded.", kLoadFontLocation, __LINE__);
     return typeface;
 }
 

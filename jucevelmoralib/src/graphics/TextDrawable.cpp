@@ -16,6 +16,9 @@ namespace JuceVelmoraLib
 {
 namespace
 {
+// The place recorded with the attribute errors.
+constexpr const char* kInitLocation = "Velmora::JuceVelmoraLib::TextDrawable::InitFromXML";
+
 // A boolean view of one value of a mode: reads true for that value, writes it or 0.
 template <int Value, int (TextDrawable::*Get)() const, void (TextDrawable::*Set)(int)>
 void AddModeView(AttributeTable& table, std::string name)
@@ -231,13 +234,15 @@ void TextDrawable::InitFromXML(const Node* node, const Node* style, const BasicS
         else if (*rotation == "center")
             mRotationStyle = AboutCentre;
         else
-            THROW_CEXCEPTION("[TextDrawable] Invalid rotation type attribute: " + *rotation);
+            throw Velmora::CException("[TextDrawable] Invalid rotation type attribute: " + *rotation, kInitLocation,
+                                      __LINE__);
     }
 
     const std::optional<bool> multiLine = boolean("text-multiline");
     const std::optional<bool> fitted = boolean("text-fitted");
     if (multiLine.value_or(false) && fitted.value_or(false))
-        THROW_CEXCEPTION("[TextDrawable] Attributes text-multiline and text-fitted are exclusive.");
+        throw Velmora::CException("[TextDrawable] Attributes text-multiline and text-fitted are exclusive.",
+                                  kInitLocation, __LINE__);
     if (multiLine || fitted)
         mLayoutMode = multiLine.value_or(false) ? MultiLine : (fitted.value_or(false) ? Fitted : SingleLine);
 
@@ -250,8 +255,9 @@ void TextDrawable::InitFromXML(const Node* node, const Node* style, const BasicS
     const std::optional<bool> lower = boolean("text-lowercase");
     const std::optional<bool> title = boolean("text-titlecase");
     if (upper.value_or(false) + lower.value_or(false) + title.value_or(false) > 1)
-        THROW_CEXCEPTION("[TextDrawable] Attributes text-uppercase and text-lowercase and text-titlecase are "
-                         "exclusive.");
+        throw Velmora::CException(
+            "[TextDrawable] Attributes text-uppercase and text-lowercase and text-titlecase are exclusive.",
+            kInitLocation, __LINE__);
     if (upper || lower || title)
         mCaseMode = upper.value_or(false)   ? UpperCase
                     : lower.value_or(false) ? LowerCase

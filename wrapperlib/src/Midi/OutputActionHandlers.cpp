@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <stdexcept>
 #include <string>
 
 namespace WrapperLib
@@ -257,7 +258,9 @@ void SetLedColorString(IMidiOutputPort& port, const OutputAction& action, const 
     if (action.mItemId == -1)
         return;
     const int32_t position = Steps(value.GetFloat(), static_cast<int32_t>(action.mValues.size()));
-    const std::string& text = action.mValues.at(static_cast<size_t>(position));
+    if (static_cast<size_t>(position) >= action.mValues.size())
+        throw std::out_of_range("invalid vector subscript");
+    const std::string& text = action.mValues[static_cast<size_t>(position)];
     CLOG("midi", LogLevel::Debug, "SetLedColorString: itemid ", action.mItemId, ", LED color", text);
     if (action.mVersion == 2)
     {

@@ -47,7 +47,7 @@ std::string RemoteController::RunPerf(const Tokens& words)
     if (recorder == nullptr)
         return "Error: no access to perf manager.";
     if (words.size() < 2)
-        return "Error: incorrect number of arguments in command 'perf'";
+        return "Error: incorrect number of arguements in command 'perf'";
     const std::string& action = words[1];
     if (action == "start")
     {

@@ -62,7 +62,7 @@ FUnknown* createControllerInstance(void* /*context*/)
     catch (...)
     {
     }
-    LogError("internal", "could not create instance of controller");
+    LogError("internal", "could not create instance of controller\n");
     return nullptr;
 }
 

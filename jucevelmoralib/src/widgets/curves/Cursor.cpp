@@ -16,6 +16,9 @@ namespace JuceVelmoraLib
 {
 namespace
 {
+// The place recorded with the margin errors.
+constexpr const char* kSetAttributesLocation = "Velmora::JuceVelmoraLib::Cursor::SetAttributes";
+
 constexpr float kLargest = std::numeric_limits<float>::max();
 
 // c kept within [low, high]; high wins when the track is shorter than the object.
@@ -67,11 +70,13 @@ void Cursor::SetAttributes(const rapidxml::xml_node<char>* node, DeclarativeUI::
     mClampToEdges = XMLUtils::GetOptionalBoolAttribute("selector-clamp-to-edges", node, style, false, constants);
     mOverlayColour = AColour::GetOptionalColourAttribute("upper-overlay-color", node, style, context, mOverlayColour);
     if (mHorizontal && (mMarginTop > 0.0f || mMarginBottom > 0.0f))
-        THROW_CEXCEPTION(GetNameUtf8() +
-                         ": you cannot use margin-top or margin-bottom attr if cursor drag direction is horizontal");
+        throw Velmora::CException(
+            GetNameUtf8() + ": you cannot use margin-top or margin-bottom attr if cursor drag direction is horizontal",
+            kSetAttributesLocation, 264);
     if (!mHorizontal && (mMarginLeft > 0.0f || mMarginRight > 0.0f))
-        THROW_CEXCEPTION(GetNameUtf8() +
-                         ": you cannot use margin-left or margin-right attr if cursor drag direction is vertical");
+        throw Velmora::CException(
+            GetNameUtf8() + ": you cannot use margin-left or margin-right attr if cursor drag direction is vertical",
+            kSetAttributesLocation, 269);
     UpdateViewFromModel(mParamId);
 }
 

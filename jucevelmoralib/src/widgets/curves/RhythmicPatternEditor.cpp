@@ -15,6 +15,9 @@ namespace JuceVelmoraLib
 {
 namespace
 {
+// The place recorded with the construction errors.
+constexpr const char* kConstructorLocation = "Velmora::JuceVelmoraLib::RhythmicPatternEditor::RhythmicPatternEditor";
+
 const std::vector<std::string>& RoleNames()
 {
     static const std::vector<std::string> names {"pattern", "length"};
@@ -45,21 +48,24 @@ RhythmicPatternEditor::RhythmicPatternEditor(const std::string& name,
     if (mParamIds[kLength] == -1)
         THROW_CEXCEPTION("An IViewControlled does not have its IParameterController param_id -1");
     if (GetParamController(mParamIds[kPattern]).GetMaxDataSize() == 0)
-        THROW_CEXCEPTION(prefix + ": needs to have a data parameter");
+        throw Velmora::CException(prefix + ": needs to have a data parameter", kConstructorLocation, 16);
     IParameterController& length = GetParamController(mParamIds[kLength]);
     if (!length.IsDiscrete())
-        THROW_CEXCEPTION(prefix + ": needs to have a discrete parameter for the pattern length");
+        throw Velmora::CException(prefix + ": needs to have a discrete parameter for the pattern length",
+                                  kConstructorLocation, 20);
     for (const std::string& text : length.GetItems())
     {
         int value = 0;
         const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
         if (text.empty() || result.ec != std::errc() || result.ptr != text.data() + text.size())
-            THROW_CEXCEPTION(prefix + ": the length parameter must have integer discrete values");
+            throw Velmora::CException(prefix + ": the length parameter must have integer discrete values",
+                                      kConstructorLocation, 26);
         mLengths.push_back(static_cast<std::uint8_t>(value));
     }
     // An empty list of lengths could not be indexed.
     if (mLengths.empty())
-        THROW_CEXCEPTION(prefix + ": the length parameter must have integer discrete values");
+        throw Velmora::CException(prefix + ": the length parameter must have integer discrete values",
+                                  kConstructorLocation, 26);
 }
 
 RhythmicPatternEditor::~RhythmicPatternEditor() = default;

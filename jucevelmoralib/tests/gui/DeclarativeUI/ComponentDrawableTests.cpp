@@ -83,7 +83,11 @@ TEST(ComponentDrawableSides, FlagTexts)
         {"t ", 2, "Unknown Corner flag ' ' for drawable knob: \"t \"."},
     };
     for (const auto& [text, letters, message] : bad)
-        EXPECT_EQ(MessageOf([&] { ADrawable::GetSidesFromAttribute(text, "knob", letters); }), message) << text;
+    {
+        const auto read = [&] { ADrawable::GetSidesFromAttribute(text, "knob", letters); };
+        EXPECT_EQ(MessageOf(read), message) << text;
+        EXPECT_EQ(testkit::PlaceOf(read), "Velmora::JuceVelmoraLib::ADrawable::GetSidesFromAttribute") << text;
+    }
 }
 
 class ComponentDrawablePaint : public ::testing::TestWithParam<float>

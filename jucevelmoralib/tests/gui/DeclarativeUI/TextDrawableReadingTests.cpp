@@ -79,7 +79,9 @@ TEST(TextDrawableReading, AttributesAndTheirExclusions)
     {
         const drawabletest::XmlElement bad(c.mXml);
         TextDrawable fresh;
-        EXPECT_EQ(MessageOf([&] { fresh.InitFromXML(bad.Element(), nullptr, context, "", false); }), c.mMessage);
+        const auto read = [&] { fresh.InitFromXML(bad.Element(), nullptr, context, "", false); };
+        EXPECT_EQ(MessageOf(read), c.mMessage);
+        EXPECT_EQ(testkit::PlaceOf(read), "Velmora::JuceVelmoraLib::TextDrawable::InitFromXML") << c.mXml;
     }
 
     // Modes: one present attribute decides; none keeps the mode.

@@ -131,6 +131,9 @@ TEST_F(FontManager, MissingOrBrokenFontFilesThrowAndCacheNothing)
         for (int attempt = 0; attempt < 2; ++attempt)
             EXPECT_EQ(testkit::MessageOf([&] { AFont::GetInstance()->GetFont(c.name); }), c.message) << attempt;
         EXPECT_EQ(CountLines(std::string("Font ") + c.name + " not available on the system"), 2u) << c.name;
+        EXPECT_EQ(testkit::PlaceOf([&] { AFont::GetInstance()->GetFont(c.name); }),
+                  "Velmora::JuceVelmoraLib::AFont::LoadFont")
+            << c.name;
     }
 }
 

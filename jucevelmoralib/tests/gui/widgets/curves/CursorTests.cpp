@@ -258,11 +258,13 @@ TEST(Cursor, RefusesMarginsAcrossTheDragDirection)
     };
     const std::vector<Row> rows {
         {R"(horizontal="1" margin-top="2")",
-         "cur: you cannot use margin-top or margin-bottom attr if cursor drag direction is horizontal"},
+         "cur: you cannot use margin-top or margin-bottom attr if cursor drag direction is horizontal"
+         "(Velmora::JuceVelmoraLib::Cursor::SetAttributes:264)"},
         {R"(horizontal="1" margin-bottom="0.5")",
          "cur: you cannot use margin-top or margin-bottom attr if cursor drag direction is horizontal"},
         {R"(margin-left="3")",
-         "cur: you cannot use margin-left or margin-right attr if cursor drag direction is vertical"},
+         "cur: you cannot use margin-left or margin-right attr if cursor drag direction is vertical"
+         "(Velmora::JuceVelmoraLib::Cursor::SetAttributes:269)"},
         {R"(margin-right="1")",
          "cur: you cannot use margin-left or margin-right attr if cursor drag direction is vertical"},
     };

@@ -96,17 +96,20 @@ TEST(RhythmicPatternEditor, ConstructionChecks)
 {
     Pattern words(4, {"4", "x"});
     EXPECT_FALSE(words.built);
-    EXPECT_NE(
-        words.gui.Error().find("[RhythmicPatternEditor] r: the length parameter must have integer discrete values"),
-        std::string::npos)
+    EXPECT_NE(words.gui.Error().find("[RhythmicPatternEditor] r: the length parameter must have integer discrete values"
+                                     "(Velmora::JuceVelmoraLib::RhythmicPatternEditor::RhythmicPatternEditor:26)"),
+              std::string::npos)
         << words.gui.Error();
     Pattern continuous(4, {});
     EXPECT_FALSE(continuous.built);
-    EXPECT_NE(continuous.gui.Error().find("needs to have a discrete parameter for the pattern length"),
+    EXPECT_NE(continuous.gui.Error().find("needs to have a discrete parameter for the pattern length"
+                                          "(Velmora::JuceVelmoraLib::RhythmicPatternEditor::RhythmicPatternEditor:20)"),
               std::string::npos);
     Pattern plain(4, {"4"}, 0);
     EXPECT_FALSE(plain.built);
-    EXPECT_NE(plain.gui.Error().find("needs to have a data parameter"), std::string::npos);
+    EXPECT_NE(plain.gui.Error().find("needs to have a data parameter(Velmora::JuceVelmoraLib::RhythmicPatternEditor::"
+                                     "RhythmicPatternEditor:16)"),
+              std::string::npos);
 }
 
 TEST(RhythmicPatternEditor, RefusesAnUnboundRole)

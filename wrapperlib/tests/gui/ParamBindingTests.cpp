@@ -273,3 +273,27 @@ TEST_F(ParamBinding, AMidiControllerMovesTheWidgetsActiveParameters)
             << "source " << c.source << " active " << c.followerActive;
     }
 }
+
+// Widgets tell a float from data by a null answer for the bytes.
+TEST_F(ParamBinding, AFloatAnswersNoBytesAndADataParameterItsOwn)
+{
+    const WrapperLib::ParamId cutoff = mController->IdOf("Cutoff");
+    const WrapperLib::ParamId blob = mController->IdOf("Blob");
+    const std::string bytes = "0123456789abcdef";
+    mController->GetParamManager().SetParamValue(WrapperLib::ChangeSource::Gui, blob,
+                                                 WrapperLib::ParamValue(bytes.data(), bytes.size()));
+    auto builder = MakeBuilder(0);
+    PairKnob pair(builder.get(), {static_cast<std::int32_t>(cutoff), static_cast<std::int32_t>(blob)});
+
+    IParameterController& floating = pair.GetParamController(static_cast<std::int32_t>(cutoff));
+    std::size_t length = 99;
+    EXPECT_EQ(floating.GetData(length), nullptr);
+    EXPECT_EQ(length, 0u);
+    EXPECT_EQ(floating.GetDataAsText(), "");
+
+    IParameterController& data = pair.GetParamController(static_cast<std::int32_t>(blob));
+    const void* answer = data.GetData(length);
+    ASSERT_NE(answer, nullptr);
+    EXPECT_EQ(std::string(static_cast<const char*>(answer), length), bytes);
+    EXPECT_EQ(data.GetDataAsText(), bytes);
+}

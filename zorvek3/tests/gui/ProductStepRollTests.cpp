@@ -874,3 +874,30 @@ TEST_F(ProductStepRoll, AFactorySequencePickedFromTheListSetsItsSteps)
     EXPECT_NEAR(value("Sequencer_ArpSeq_Velocity5"), 1.0, 1e-6);
     EXPECT_NEAR(value("Sequencer_SeqLength"), 15.0 / 63.0, 1e-6);
 }
+
+// The roll's length and play position are float parameters: it reads the sequence length as a step count and the
+// position as a step of the pattern, on every row.
+TEST_F(ProductStepRoll, TheSequenceLengthAndThePlayPositionFromTheHostShowOnEveryRow)
+{
+    Render(2);
+    Zorvek3::Zorvek3PianoRoll* roll = OpenRoll();
+    ASSERT_NE(roll, nullptr);
+    const ParamId length = mController->IdOf("Sequencer_SeqLength");
+    const ParamId position = mController->IdOf("Sequencer_ArpSeq_CurrentStep1");
+    ASSERT_NE(length, WrapperLib::kNoParamId);
+    ASSERT_NE(position, WrapperLib::kNoParamId);
+
+    // Item 7 of 64 is eight steps.
+    mController->setParamNormalized(length, 7.0 / 63.0);
+    ctltest::PumpMessages();
+    EXPECT_EQ(roll->GetTrackLengths(), std::vector<float>(static_cast<size_t>(roll->GetRows()), 8.0f));
+
+    // The position is the engine's to report.
+    mController->GetParamManager().SetParamValue(WrapperLib::ChangeSource::Engine, position,
+                                                 WrapperLib::ParamValue(0.2f));
+    ctltest::PumpMessages();
+    const float step = 0.2f * static_cast<float>(roll->GetSteps() - 1);
+    ASSERT_EQ(roll->GetCurrentSteps().size(), static_cast<size_t>(roll->GetRows()));
+    for (const float current : roll->GetCurrentSteps())
+        EXPECT_FLOAT_EQ(current, step);
+}

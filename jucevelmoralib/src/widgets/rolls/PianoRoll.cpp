@@ -18,6 +18,16 @@ namespace JuceVelmoraLib
 {
 using Node = rapidxml::xml_node<char>;
 
+namespace
+{
+// The byte length of a parameter's current value; a float's value counts as its four bytes.
+std::size_t ValueLength(const IParameterController& controller)
+{
+    std::size_t length = 0;
+    return controller.GetData(length) != nullptr ? length : sizeof(float);
+}
+} // namespace
+
 void StepGrid::Resize(std::uint32_t r, std::uint32_t s, float fill)
 {
     rows = r;
@@ -118,9 +128,7 @@ PianoRoll::PianoRoll(const std::string& name, DeclarativeUI::IParameterControlle
     {
         if (!HasRole(role))
             continue;
-        std::size_t length = 0;
-        GetParamController(RoleId(role)).GetData(length);
-        if (length != expected)
+        if (ValueLength(GetParamController(RoleId(role))) != expected)
             THROW_CEXCEPTION("Piano Roll : Parameter " + RoleNames()[static_cast<size_t>(role)] + " expected size is " +
                              std::to_string(expected));
         grids[role - kSequencerState]->Resize(mRows, mSteps, 0.0f);
@@ -132,9 +140,7 @@ PianoRoll::PianoRoll(const std::string& name, DeclarativeUI::IParameterControlle
         const std::uint64_t rowBytes = std::uint64_t(mRows) * sizeof(float);
         for (int role : {kTrackLength, kCurrentStep, kInStep})
         {
-            std::size_t length = 0;
-            GetParamController(RoleId(role)).GetData(length);
-            if (length != rowBytes)
+            if (ValueLength(GetParamController(RoleId(role))) != rowBytes)
                 THROW_CEXCEPTION("Piano Roll : Parameter " + RoleNames()[static_cast<size_t>(role)] +
                                  " expected size is " + std::to_string(rowBytes));
         }

@@ -163,6 +163,10 @@ TEST(PianoRollTests, TheDescriptionIsCheckedWithThePartsMessages)
         {4, 32, 0, "", "", ""},
         {4, 32, 127, "", "", "Piano Roll : Parameter SequencerState expected size is 512"},
         {4, 16, 0, "", poly, "Piano Roll Polyrhythm : Parameter TrackLength mandatory"},
+        // One row: a float's value is the one float each polyrhythm role needs.
+        {1, 16, 0, "", poly + R"(<multiple_params title="TrackLength" param="len"/>)", ""},
+        {2, 16, 0, "", poly + R"(<multiple_params title="TrackLength" param="len"/>)",
+         "Piano Roll : Parameter TrackLength expected size is 8"},
         {4, 16, 0, R"(free-draw="1")", "", "roll : can't be both polyphonic and free-draw mode"},
         {4, 16, 0, R"(free-draw="1" max-steps-per-column="1")", "", ""},
         {1, 16, 0, R"(free-draw="1" multi-select="1")", "", "roll : can't have both free-draw mode and multiselect"},
@@ -173,6 +177,7 @@ TEST(PianoRollTests, TheDescriptionIsCheckedWithThePartsMessages)
     {
         Rolls rolls;
         rolls.AddParameter("poly", kPoly);
+        rolls.AddParameter("len", kLength);
         const bool built = rolls.BuildData(c.rows, c.steps, c.attributes, c.extra, 160, 40, c.stateFloats);
         EXPECT_EQ(built, c.error.empty()) << c.error;
         if (!c.error.empty())

@@ -10,6 +10,7 @@
 
 #include "zorvek3/src/controller/Zorvek3Controller.h"
 #include "zorvek3/src/controller/widgets/Zorvek3PianoRoll.h"
+#include "zorvek3/src/controller/widgets/Zorvek3SequenceExporter.h"
 
 #include "kxcommon/src/gui/effects/ReverbScreen.h"
 #include "kxcommon/src/gui/effects/WaveShaperScreens.h"
@@ -47,12 +48,14 @@
 #include <pluginterfaces/gui/iplugview.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace Steinberg;
@@ -900,4 +903,38 @@ TEST_F(ProductStepRoll, TheSequenceLengthAndThePlayPositionFromTheHostShowOnEver
     ASSERT_EQ(roll->GetCurrentSteps().size(), static_cast<size_t>(roll->GetRows()));
     for (const float current : roll->GetCurrentSteps())
         EXPECT_FLOAT_EQ(current, step);
+}
+
+// The engine publishes the exported pattern as data, which the exporter turns into the file it drags.
+TEST_F(ProductStepRoll, PressingTheExporterDragsTheEnginesPatternAsAMidiFile)
+{
+    Render(2);
+    ASSERT_NE(OpenRoll(), nullptr);
+    auto* exporter = dynamic_cast<Zorvek3::Zorvek3SequenceExporter*>(mBuilder->FindComponent("SequenceExport"));
+    ASSERT_NE(exporter, nullptr) << mBuilder->GetLastError();
+    testkit::TempDir folder;
+    exporter->SetExportFolder((folder.Path() / "export").string());
+    // The file as the drag finds it.
+    std::string dragged;
+    exporter->SetDragStarter([&dragged](const juce::StringArray& files, bool) {
+        if (!dragged.empty() || files.size() != 1)
+            return;
+        const juce::File file = juce::URL(files[0]).getLocalFile();
+        juce::MemoryBlock bytes;
+        file.loadFileAsData(bytes);
+        dragged.assign(static_cast<const char*>(bytes.getData()), bytes.getSize());
+    });
+
+    testkit::gui::MouseDown(*exporter, {5.0f, 5.0f});
+    // The engine's worker plays the pattern offline; the blocks meanwhile are silent.
+    for (int i = 0; i < 1000 && dragged.empty(); ++i)
+    {
+        Render(1);
+        ctltest::PumpMessages();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    testkit::gui::MouseUp(*exporter, {5.0f, 5.0f});
+    ASSERT_GT(dragged.size(), 26u) << "a header, a track and at least one event before its end";
+    EXPECT_EQ(dragged.substr(0, 4), "MThd");
+    EXPECT_EQ(dragged.substr(14, 4), "MTrk");
 }

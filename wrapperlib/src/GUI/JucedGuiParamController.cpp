@@ -353,13 +353,9 @@ const void* JucedGuiParamController::GetData(std::size_t& length) const
     length = 0;
     if (mManager == nullptr)
         return nullptr;
-    const ParamValue& value = mManager->GetParamInterface(mParamId).GetValue();
-    // Widgets tell a float from data by the null answer.
-    if (!value.IsData())
-        return nullptr;
     const uint8_t* bytes = nullptr;
     uint64_t size = 0;
-    value.GetData(bytes, size);
+    mManager->GetParamInterface(mParamId).GetValue().GetData(bytes, size);
     length = static_cast<std::size_t>(size);
     return bytes;
 }

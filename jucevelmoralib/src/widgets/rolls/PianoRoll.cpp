@@ -18,16 +18,6 @@ namespace JuceVelmoraLib
 {
 using Node = rapidxml::xml_node<char>;
 
-namespace
-{
-// The byte length of a parameter's current value; a float's value counts as its four bytes.
-std::size_t ValueLength(const IParameterController& controller)
-{
-    std::size_t length = 0;
-    return controller.GetData(length) != nullptr ? length : sizeof(float);
-}
-} // namespace
-
 void StepGrid::Resize(std::uint32_t r, std::uint32_t s, float fill)
 {
     rows = r;
@@ -128,7 +118,9 @@ PianoRoll::PianoRoll(const std::string& name, DeclarativeUI::IParameterControlle
     {
         if (!HasRole(role))
             continue;
-        if (ValueLength(GetParamController(RoleId(role))) != expected)
+        std::size_t length = 0;
+        GetParamController(RoleId(role)).GetData(length);
+        if (length != expected)
             THROW_CEXCEPTION("Piano Roll : Parameter " + RoleNames()[static_cast<size_t>(role)] + " expected size is " +
                              std::to_string(expected));
         grids[role - kSequencerState]->Resize(mRows, mSteps, 0.0f);
@@ -140,7 +132,9 @@ PianoRoll::PianoRoll(const std::string& name, DeclarativeUI::IParameterControlle
         const std::uint64_t rowBytes = std::uint64_t(mRows) * sizeof(float);
         for (int role : {kTrackLength, kCurrentStep, kInStep})
         {
-            if (ValueLength(GetParamController(RoleId(role))) != rowBytes)
+            std::size_t length = 0;
+            GetParamController(RoleId(role)).GetData(length);
+            if (length != rowBytes)
                 THROW_CEXCEPTION("Piano Roll : Parameter " + RoleNames()[static_cast<size_t>(role)] +
                                  " expected size is " + std::to_string(rowBytes));
         }
@@ -310,7 +304,8 @@ void PianoRoll::HandleRoleChange(int role)
     IParameterController& controller = GetParamController(RoleId(role));
     const float value = controller.GetValue();
     std::size_t length = 0;
-    const void* data = controller.GetData(length);
+    // A float parameter's value comes back as its own four bytes.
+    const void* data = controller.HasDataDefault() ? controller.GetData(length) : nullptr;
     const auto copyFloats = [&](std::vector<float>& target) {
         const std::size_t count = std::min(target.size(), length / sizeof(float));
         if (count > 0)
@@ -396,8 +391,7 @@ void PianoRoll::WriteTrackLength()
     if (!HasRole(kTrackLength) || mTrackLengths.empty())
         return;
     IParameterController& controller = GetParamController(RoleId(kTrackLength));
-    std::size_t length = 0;
-    if (controller.GetData(length) != nullptr)
+    if (controller.HasDataDefault())
         SetDataOf(RoleId(kTrackLength), mTrackLengths.data(), mTrackLengths.size() * sizeof(float), false);
     else
         SetValueOf(RoleId(kTrackLength),

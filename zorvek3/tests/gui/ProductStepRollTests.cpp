@@ -933,8 +933,26 @@ TEST_F(ProductStepRoll, PressingTheExporterDragsTheEnginesPatternAsAMidiFile)
         ctltest::PumpMessages();
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
-    testkit::gui::MouseUp(*exporter, {5.0f, 5.0f});
     ASSERT_GT(dragged.size(), 26u) << "a header, a track and at least one event before its end";
     EXPECT_EQ(dragged.substr(0, 4), "MThd");
     EXPECT_EQ(dragged.substr(14, 4), "MTrk");
+
+    // While the button is still held, the engine's later read-backs leave the pattern and the dragged file alone.
+    const ParamId exported = mController->IdOf("ExportedSequenceData");
+    ASSERT_NE(exported, WrapperLib::kNoParamId);
+    for (int i = 0; i < 40; ++i)
+    {
+        Render(1);
+        ctltest::PumpMessages();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    const uint8_t* bytes = nullptr;
+    uint64_t length = 0;
+    mController->GetParamManager().GetParamInterface(exported).GetValue().GetData(bytes, length);
+    EXPECT_TRUE(std::any_of(bytes, bytes + length, [](uint8_t b) { return b != 0; })) << "the pattern was wiped";
+    juce::MemoryBlock onDisk;
+    const std::filesystem::path file = folder.Path() / "export" / Zorvek3::Zorvek3SequenceExporter::kFileName;
+    juce::File(juce::String::fromUTF8(file.string().c_str())).loadFileAsData(onDisk);
+    EXPECT_EQ(std::string(static_cast<const char*>(onDisk.getData()), onDisk.getSize()), dragged);
+    testkit::gui::MouseUp(*exporter, {5.0f, 5.0f});
 }

@@ -40,9 +40,9 @@ struct FakeParameter
     std::string description {};
     // A data parameter holding the path of an audio sample.
     bool samplePath = false;
-    // A float parameter whose GetData and GetMaxDataSize answer the value's four bytes, as the plug-in's
-    // controller does.
-    bool floatBytes = false;
+    // A float parameter's GetData and GetMaxDataSize answer the value's four bytes, as the plug-in's controller
+    // does; off, they answer none.
+    bool floatBytes = true;
 };
 
 class FakeParameterController : public JuceVelmoraLib::IParameterController

@@ -109,8 +109,9 @@ bool TakesCaptures(std::string_view key)
     return key == "display_name" || key == "short_display_name" || key == "host_order";
 }
 
+// A data size makes a data parameter, whose default is its zero bytes.
 constexpr const char* kDefaultAttributes[] = {"defaultvalnorm", "defaultvalnormeval", "defaultvalmapped",
-                                              "default_item"};
+                                              "default_item", "datasize"};
 
 bool HasElementChildren(const Node& node)
 {

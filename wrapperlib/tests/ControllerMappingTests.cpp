@@ -5,6 +5,7 @@
 #include "testkit/LogCapture.h"
 #include "testkit/MappingRig.h"
 #include "wrapperlib/src/Macros/ParamMappingMgr.h"
+#include "wrapperlib/src/Preset/PresetManager.h"
 
 #include <gtest/gtest.h>
 
@@ -32,7 +33,7 @@ protected:
                                                       mController->GetReservedIds(shadow), kControllerRig));
         mManager = dynamic_cast<ParamMappingMgr*>(mController->GetParamMappingMgr());
         ASSERT_NE(mManager, nullptr);
-        mManager->SetMappingFilePath(mDir.Write("mapping.pref.xml", RigMappingFile()).string());
+        mManager->SetMappingFilePath(mDir.Write("mapping.pref.xml", MappingText()).string());
         ASSERT_TRUE(mManager->Initialize(kControllerRig));
         mManager->InitializeSlot(0, kControllerRig);
         mManager->SwapSlotMappings(0);
@@ -45,6 +46,7 @@ protected:
         ctltest::PumpMessages();
     }
 
+    virtual std::string MappingText() const { return RigMappingFile(); }
     ParamId Id(const std::string& name) const { return MakeParamId(0, (*mLayout)[name], false); }
     float Float(const std::string& name)
     {
@@ -205,4 +207,63 @@ TEST_F(ControllerMappingTest, AControlNeverRecordedItselfStillLeavesItsTargetsSt
         ctltest::PumpMessages();
         EXPECT_NEAR(Float("Reso"), c.value, 1e-6f);
     }
+}
+
+namespace
+{
+// The hardware family's defaults and one default macro.
+class ControllerLoadDefaultsTest : public ControllerMappingTest
+{
+protected:
+    std::string MappingText() const override
+    {
+        return R"(<rootnode>
+          <param name="__HW_Mapped__" dest_slot="current"><dest name="Cutoff"/><dest name="Reso"/></param>
+          <defaultmappingmacro name="Rig"><macro name="Bright"><dest name="Cutoff" min="0" max="1"/></macro>
+          </defaultmappingmacro>
+        </rootnode>)";
+    }
+};
+} // namespace
+
+TEST_F(ControllerLoadDefaultsTest, DefaultsPreparedOnALoadLeaveTheirSourcesValuesInTheCurrentPresetsRecord)
+{
+    PresetManager presets(&mController->GetPresetHost());
+    mController->SetPresetManagerLink(&presets);
+    struct Unlink
+    {
+        ctltest::TestController* mController;
+        ~Unlink() { mController->SetPresetManagerLink(nullptr); }
+    } unlink {mController};
+
+    struct Case
+    {
+        const char* what;
+        bool hardware;
+        bool macros;
+        std::string source;
+    };
+    // A hardware control takes its default target's value; a macro its own once its destination is prepared.
+    const Case cases[] = {{"hardware defaults", true, false, "HwKnob"}, {"macro defaults", false, true, MacroName(0)}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        mController->GetParamManager().SetParamValue(11, Id("Cutoff"), ParamValue(0.4f));
+        mController->GetParamManager().SetParamValue(11, Id(MacroName(0)), ParamValue(0.25f));
+        presets.GetCurrentPresetForEdit().mParamValues.clear();
+        mManager->LoadCurrentSlot(ChangeSource::Internal, c.hardware, c.macros, false, 0);
+
+        const auto& values = presets.GetCurrentPreset().mParamValues;
+        const auto stored = values.find(c.source);
+        ASSERT_NE(stored, values.end());
+        EXPECT_FLOAT_EQ(stored->second, c.hardware ? 0.4f : Float(MacroName(0)));
+    }
+}
+
+TEST_F(ControllerLoadDefaultsTest, DefaultsPreparedWithoutAPresetManagerStillMapTheirDestinations)
+{
+    ASSERT_EQ(mController->GetPresetManagerLink(), nullptr);
+    mManager->LoadCurrentSlot(ChangeSource::Internal, true, true, false, 0);
+    EXPECT_EQ(mManager->GetMappedTarget(Id("__HW_Mapped__0"), kAnySlot), Id("Cutoff"));
+    EXPECT_EQ(mManager->GetMappedTarget(Id(Mapping(0, 0)), kAnySlot), Id("Cutoff"));
 }

@@ -748,3 +748,23 @@ TEST_F(PresetManagerTest, InstrumentDescriptionsAreReadThroughTheController)
     EXPECT_FALSE(mManager->LoadInstrumentParams(JuceVelmoraLib::PresetCatalog::kTonariumId))
         << "no description of that instrument among the resources";
 }
+
+TEST_F(PresetManagerTest, AStoredValueReachesTheCurrentRecordOnlyForAFloatParameter)
+{
+    testkit::LogCapture log("preset debug\n");
+    mManager->GetCurrentPresetForEdit().mParamValues.erase("Cutoff");
+    const std::map<std::string, float> before = mManager->GetCurrentPreset().mParamValues;
+    const std::map<std::string, std::string> texts = mManager->GetCurrentPreset().mStringValues;
+
+    // Neither a data parameter nor an id without a parameter enters the record.
+    mManager->StoreCurrentPresetValue(mController->IdOf("Blob"), 0.5f);
+    mManager->StoreCurrentPresetValue(MakeParamId(0, 4000, false), 0.5f);
+    EXPECT_EQ(mManager->GetCurrentPreset().mParamValues, before);
+    EXPECT_EQ(mManager->GetCurrentPreset().mStringValues, texts);
+    EXPECT_TRUE(log.Contains("No float parameter " + std::to_string(mController->IdOf("Blob"))));
+
+    mManager->StoreCurrentPresetValue(mController->IdOf("Cutoff"), 0.7f);
+    ASSERT_EQ(mManager->GetCurrentPreset().mParamValues.count("Cutoff"), 1u);
+    EXPECT_FLOAT_EQ(mManager->GetCurrentPreset().mParamValues.at("Cutoff"), 0.7f);
+    EXPECT_FALSE(mManager->IsPresetModified());
+}

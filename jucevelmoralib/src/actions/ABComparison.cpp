@@ -106,8 +106,7 @@ ABComparison::ABComparison(const std::string& name, IParameterControllerGenerato
     {
         const auto id = static_cast<std::uint32_t>(paramIds[i]);
         IParameterController& controller = GetParamController(paramIds[i]);
-        std::size_t length = 0;
-        if (controller.GetData(length) == nullptr)
+        if (!controller.HasDataDefault())
         {
             mCurrentValues[id] = 0.0f;
             mOtherValues[id] = controller.GetDefaultValue();

@@ -339,8 +339,7 @@ void ParamBlockModifier::Reset(std::int32_t id)
     IParameterController& controller = GetParamController(id);
     if (!controller.IsResetable())
         return;
-    std::size_t length = 0;
-    if (controller.GetData(length) != nullptr)
+    if (controller.HasDataDefault())
         SetDataOf(id, "", 0, true);
     else
         SetValueOf(id, controller.GetDefaultValue(), true);
@@ -397,9 +396,11 @@ void ParamBlockModifier::PasteBlock(int srcIndex, int destIndex, bool cut)
             {
                 IParameterController& controller = GetParamController(srcId);
                 std::size_t length = 0;
-                if (const void* data = controller.GetData(length))
+                if (controller.HasDataDefault())
                 {
-                    const std::string bytes(static_cast<const char*>(data), length);
+                    const void* data = controller.GetData(length);
+                    const std::string bytes(data != nullptr ? static_cast<const char*>(data) : "",
+                                            data != nullptr ? length : 0);
                     SetDataOf(dstId, bytes.data(), bytes.size(), true);
                 }
                 else
@@ -452,15 +453,16 @@ void ParamBlockModifier::SwapBlocks(int leftIndex, int rightIndex)
             IParameterController& r = GetParamController(rightId);
             std::size_t leftLength = 0;
             std::size_t rightLength = 0;
-            const void* leftData = l.GetData(leftLength);
-            if (leftData == nullptr)
+            if (!l.HasDataDefault())
             {
                 values.emplace_back(rightId, l.GetValue());
                 values.emplace_back(leftId, r.GetValue());
                 continue;
             }
+            const void* leftData = l.GetData(leftLength);
             const void* rightData = r.GetData(rightLength);
-            data.emplace_back(rightId, std::string(static_cast<const char*>(leftData), leftLength));
+            data.emplace_back(rightId, leftData != nullptr ? std::string(static_cast<const char*>(leftData), leftLength)
+                                                           : std::string());
             data.emplace_back(leftId, rightData != nullptr
                                           ? std::string(static_cast<const char*>(rightData), rightLength)
                                           : std::string());

@@ -148,7 +148,7 @@ bool ParamCopier::CopySlot(int slot, bool defaults, bool emitVoid)
         IParameterController& p = GetParamController(ParamOf(slot, j));
         std::size_t length = 0;
         const void* data = p.GetData(length);
-        if (mCount >= capacity || (mIsData != (data != nullptr)))
+        if (mCount >= capacity || mIsData != p.HasDataDefault())
         {
             mCount = before;
             return false;

@@ -241,7 +241,7 @@ juce::AttributedString TextLayout::BuildText()
         else if (run.mSource == Run::kParameter && run.mParamIndex < mIds.size())
         {
             IParameterController& controller = GetParamController(mIds[run.mParamIndex]);
-            shown = controller.GetMaxDataSize() > 0 ? controller.GetDataAsText() : controller.GetValueText();
+            shown = controller.HasDataDefault() ? controller.GetDataAsText() : controller.GetValueText();
         }
         text.append(juce::String::fromUTF8(shown.c_str()), font, run.mColour.value_or(defaultColour));
     }

@@ -251,3 +251,14 @@ TEST(DescribeWriter, FormatsDefaultsSoTheyReadBackExactly)
         EXPECT_EQ(std::stof(describe::FormatFloat(value)), value) << describe::FormatFloat(value);
     EXPECT_EQ(describe::FormatFloat(0.25f), "0.25");
 }
+
+// An engine value whose content leaves the engine as data is made a data parameter by its overlay rule.
+TEST(DescribeWriter, AnOverlayDataSizeMakesADataParameterWithoutAFloatDefault)
+{
+    const std::string text = Write({Value("Export", 0.0f, false), Value("Level", 0.5f)},
+                                   R"(<param match="Export" list="internal" datasize="6152"/>
+                                      <param match="Level" list="internal"/>)");
+    EXPECT_EQ(AttributeOf(text, "internal", "Export", "datasize"), "6152");
+    EXPECT_EQ(AttributeOf(text, "internal", "Export", "defaultvalnorm"), "-");
+    EXPECT_EQ(AttributeOf(text, "internal", "Level", "defaultvalnorm"), "0.5");
+}

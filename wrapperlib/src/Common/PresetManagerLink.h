@@ -28,6 +28,9 @@ public:
     // Marks the current preset modified and refreshes the edited identity.
     virtual void MarkPresetModified(ParamId id, uint32_t slot, int32_t singleId) = 0;
     virtual bool IsPresetModified() const = 0;
+    // Writes a float value into the current preset's record under the parameter's name, without marking the
+    // preset modified.
+    virtual void StoreCurrentPresetValue(ParamId /*id*/, float /*value*/) {}
     // The preset loader's loading mode (1: preparing in the shadow set); 0 without a loader.
     virtual int GetLoaderMode() const = 0;
     // The asynchronous preset loader is applying a preset.

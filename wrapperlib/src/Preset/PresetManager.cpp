@@ -408,6 +408,19 @@ void PresetManager::MarkPresetModified(ParamId id, uint32_t slot, int32_t single
     SetParamEdited(id, slot, singleId < 0 ? ~0u : static_cast<unsigned>(singleId));
 }
 
+void PresetManager::StoreCurrentPresetValue(ParamId id, float value)
+{
+    if (mHost == nullptr)
+        return;
+    const ParamDescriptor& descriptor = mHost->GetParamDescriptor(id);
+    if (descriptor.mName.empty() || !descriptor.mDefaultValue.IsFloat())
+    {
+        CLOG("preset", LogLevel::Warning, "No float parameter ", id, " to store in the current preset");
+        return;
+    }
+    mCurrentPreset.mParamValues[InstrumentParamDesc::MakeSlotParamName(GetParamSlot(id), descriptor.mName)] = value;
+}
+
 bool PresetManager::IsMultiPreset() const
 {
     return mCurrentPreset.mId.mMode == PresetDataId::eMode_Multi;

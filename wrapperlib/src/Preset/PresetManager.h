@@ -128,6 +128,8 @@ public:
     bool IsPresetLoading() const override { return mPresetLoading.load(); }
     void MarkPresetModified(ParamId id, uint32_t slot, int32_t singleId) override;
     bool IsPresetModified() const override { return mModified; }
+    // Float parameters only; any other id is logged and left out.
+    void StoreCurrentPresetValue(ParamId id, float value) override;
     int GetLoaderMode() const override;
     bool IsAsyncLoading() const override;
     void EndPresetLoad(uint32_t slot) override { SetPresetLoading(false, static_cast<int>(slot)); }

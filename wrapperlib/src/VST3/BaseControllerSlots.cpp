@@ -446,7 +446,8 @@ void BaseController::ApplyReadBackItems(uint32_t slot, bool displayList)
         const bool internal = (item.mParamIndex & kInternalParamBit) != 0;
         const ParamId id = MakeParamId(slot, item.mParamIndex & ~kInternalParamBit, internal);
         const BaseParameter* parameter = FindParameter(id, GetLiveSlotView(slot));
-        if (parameter == nullptr)
+        // A value the engine did not give would undo what it published another way, such as an export's data.
+        if (parameter == nullptr || !item.mRead)
             continue;
         if (item.mIsFloat)
         {

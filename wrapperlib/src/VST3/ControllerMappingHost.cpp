@@ -49,6 +49,12 @@ void ControllerMappingHost::MarkPresetEdited(ParamId id, uint32_t slot, int32_t 
         mPresets->MarkPresetModified(id, slot, singleId);
 }
 
+void ControllerMappingHost::StorePresetValue(ParamId id, float value)
+{
+    if (mPresets != nullptr && id != kNoParamId)
+        mPresets->StoreCurrentPresetValue(id, value);
+}
+
 void ControllerMappingHost::SetEditedPart(uint32_t part)
 {
     if (auto* manager = dynamic_cast<JuceVelmoraLib::IPresetManager*>(mOwnedPresets.get()))

@@ -38,7 +38,7 @@ public:
     bool SelectBrowserPart(int, int) override { return false; }
     void ShowBrowserPart(int) override {}
     void MarkPresetEdited(ParamId id, uint32_t slot, int32_t singleId) override;
-    void StorePresetValue(ParamId, float) override {}
+    void StorePresetValue(ParamId id, float value) override;
     void SetEditedPart(uint32_t part) override;
     int GetSelectedPart() override;
     bool HasMidiControllers(ParamId id) override;

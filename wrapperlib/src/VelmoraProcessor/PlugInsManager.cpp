@@ -1214,13 +1214,15 @@ bool PlugInsManager::ReadBackEngineValues(uint32_t slot)
             if (item.mIsFloat)
             {
                 float value = 0.0f;
-                if (handler.GetParameterValue(item.mEngineId, &value))
+                item.mRead = handler.GetParameterValue(item.mEngineId, &value);
+                if (item.mRead)
                     item.mFloat = value;
             }
             else
             {
                 uint32_t size = static_cast<uint32_t>(item.mData.size());
-                if (handler.GetParameterData(item.mEngineId, item.mData.data(), &size))
+                item.mRead = handler.GetParameterData(item.mEngineId, item.mData.data(), &size);
+                if (item.mRead)
                     item.mDataLength = std::min<uint32_t>(size, static_cast<uint32_t>(item.mData.size()));
             }
         }
@@ -1228,6 +1230,9 @@ bool PlugInsManager::ReadBackEngineValues(uint32_t slot)
     readList(lists.mListA);
     if (mHost && mHost->IsSlotGuiVisible(slot))
         readList(lists.mListB);
+    else
+        for (ReadBackItem& item : lists.mListB)
+            item.mRead = false;
     mReadBackDone.store(true);
     mReadBackLocks[slot].store(0);
     return true;

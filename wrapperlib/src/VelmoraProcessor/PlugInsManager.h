@@ -79,6 +79,8 @@ struct ReadBackItem
     std::vector<uint8_t> mData; // sized when the lists are built; never resized on the audio side
     uint32_t mDataLength = 0;
     int32_t mValueCount = 0;
+    // The engine answered the last read; an unanswered item holds an old value that must not be applied.
+    bool mRead = false;
 };
 
 struct ReadBackLists

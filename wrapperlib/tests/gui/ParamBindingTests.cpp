@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -272,4 +273,34 @@ TEST_F(ParamBinding, AMidiControllerMovesTheWidgetsActiveParameters)
         EXPECT_FLOAT_EQ(knob.GetParamController(resonance).GetValue(), c.expected)
             << "source " << c.source << " active " << c.followerActive;
     }
+}
+
+// Widgets read a float's value as its own four bytes; they ask the controller which kind a parameter is.
+TEST_F(ParamBinding, AFloatAnswersItsFourBytesAndADataParameterItsOwn)
+{
+    const WrapperLib::ParamId cutoff = mController->IdOf("Cutoff");
+    const WrapperLib::ParamId blob = mController->IdOf("Blob");
+    const std::string bytes = "0123456789abcdef";
+    mController->GetParamManager().SetParamValue(WrapperLib::ChangeSource::Gui, blob,
+                                                 WrapperLib::ParamValue(bytes.data(), bytes.size()));
+    auto builder = MakeBuilder(0);
+    PairKnob pair(builder.get(), {static_cast<std::int32_t>(cutoff), static_cast<std::int32_t>(blob)});
+
+    IParameterController& floating = pair.GetParamController(static_cast<std::int32_t>(cutoff));
+    floating.SetValue(0.75f, false);
+    std::size_t length = 0;
+    const void* own = floating.GetData(length);
+    ASSERT_NE(own, nullptr);
+    ASSERT_EQ(length, sizeof(float));
+    float value = 0.0f;
+    std::memcpy(&value, own, sizeof(float));
+    EXPECT_EQ(value, 0.75f);
+    EXPECT_FALSE(floating.HasDataDefault());
+
+    IParameterController& data = pair.GetParamController(static_cast<std::int32_t>(blob));
+    const void* answer = data.GetData(length);
+    ASSERT_NE(answer, nullptr);
+    EXPECT_EQ(std::string(static_cast<const char*>(answer), length), bytes);
+    EXPECT_EQ(data.GetDataAsText(), bytes);
+    EXPECT_TRUE(data.HasDataDefault());
 }

@@ -10,6 +10,7 @@
 
 #include "zorvek3/src/controller/Zorvek3Controller.h"
 #include "zorvek3/src/controller/widgets/Zorvek3PianoRoll.h"
+#include "zorvek3/src/controller/widgets/Zorvek3SequenceExporter.h"
 
 #include "kxcommon/src/gui/effects/ReverbScreen.h"
 #include "kxcommon/src/gui/effects/WaveShaperScreens.h"
@@ -47,12 +48,14 @@
 #include <pluginterfaces/gui/iplugview.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace Steinberg;
@@ -873,4 +876,83 @@ TEST_F(ProductStepRoll, AFactorySequencePickedFromTheListSetsItsSteps)
     EXPECT_NEAR(value("Sequencer_ArpSeq_Pitch5"), 3.0 / 12.0, 1e-6);
     EXPECT_NEAR(value("Sequencer_ArpSeq_Velocity5"), 1.0, 1e-6);
     EXPECT_NEAR(value("Sequencer_SeqLength"), 15.0 / 63.0, 1e-6);
+}
+
+// The roll's length and play position are float parameters: it reads the sequence length as a step count and the
+// position as a step of the pattern, on every row.
+TEST_F(ProductStepRoll, TheSequenceLengthAndThePlayPositionFromTheHostShowOnEveryRow)
+{
+    Render(2);
+    Zorvek3::Zorvek3PianoRoll* roll = OpenRoll();
+    ASSERT_NE(roll, nullptr);
+    const ParamId length = mController->IdOf("Sequencer_SeqLength");
+    const ParamId position = mController->IdOf("Sequencer_ArpSeq_CurrentStep1");
+    ASSERT_NE(length, WrapperLib::kNoParamId);
+    ASSERT_NE(position, WrapperLib::kNoParamId);
+
+    // Item 7 of 64 is eight steps.
+    mController->setParamNormalized(length, 7.0 / 63.0);
+    ctltest::PumpMessages();
+    EXPECT_EQ(roll->GetTrackLengths(), std::vector<float>(static_cast<size_t>(roll->GetRows()), 8.0f));
+
+    // The position is the engine's to report.
+    mController->GetParamManager().SetParamValue(WrapperLib::ChangeSource::Engine, position,
+                                                 WrapperLib::ParamValue(0.2f));
+    ctltest::PumpMessages();
+    const float step = 0.2f * static_cast<float>(roll->GetSteps() - 1);
+    ASSERT_EQ(roll->GetCurrentSteps().size(), static_cast<size_t>(roll->GetRows()));
+    for (const float current : roll->GetCurrentSteps())
+        EXPECT_FLOAT_EQ(current, step);
+}
+
+// The engine publishes the exported pattern as data, which the exporter turns into the file it drags.
+TEST_F(ProductStepRoll, PressingTheExporterDragsTheEnginesPatternAsAMidiFile)
+{
+    Render(2);
+    ASSERT_NE(OpenRoll(), nullptr);
+    auto* exporter = dynamic_cast<Zorvek3::Zorvek3SequenceExporter*>(mBuilder->FindComponent("SequenceExport"));
+    ASSERT_NE(exporter, nullptr) << mBuilder->GetLastError();
+    testkit::TempDir folder;
+    exporter->SetExportFolder((folder.Path() / "export").string());
+    // The file as the drag finds it.
+    std::string dragged;
+    exporter->SetDragStarter([&dragged](const juce::StringArray& files, bool) {
+        if (!dragged.empty() || files.size() != 1)
+            return;
+        const juce::File file = juce::URL(files[0]).getLocalFile();
+        juce::MemoryBlock bytes;
+        file.loadFileAsData(bytes);
+        dragged.assign(static_cast<const char*>(bytes.getData()), bytes.getSize());
+    });
+
+    testkit::gui::MouseDown(*exporter, {5.0f, 5.0f});
+    // The engine's worker plays the pattern offline; the blocks meanwhile are silent.
+    for (int i = 0; i < 1000 && dragged.empty(); ++i)
+    {
+        Render(1);
+        ctltest::PumpMessages();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_GT(dragged.size(), 26u) << "a header, a track and at least one event before its end";
+    EXPECT_EQ(dragged.substr(0, 4), "MThd");
+    EXPECT_EQ(dragged.substr(14, 4), "MTrk");
+
+    // While the button is still held, the engine's later read-backs leave the pattern and the dragged file alone.
+    const ParamId exported = mController->IdOf("ExportedSequenceData");
+    ASSERT_NE(exported, WrapperLib::kNoParamId);
+    for (int i = 0; i < 40; ++i)
+    {
+        Render(1);
+        ctltest::PumpMessages();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    const uint8_t* bytes = nullptr;
+    uint64_t length = 0;
+    mController->GetParamManager().GetParamInterface(exported).GetValue().GetData(bytes, length);
+    EXPECT_TRUE(std::any_of(bytes, bytes + length, [](uint8_t b) { return b != 0; })) << "the pattern was wiped";
+    juce::MemoryBlock onDisk;
+    const std::filesystem::path file = folder.Path() / "export" / Zorvek3::Zorvek3SequenceExporter::kFileName;
+    juce::File(juce::String::fromUTF8(file.string().c_str())).loadFileAsData(onDisk);
+    EXPECT_EQ(std::string(static_cast<const char*>(onDisk.getData()), onDisk.getSize()), dragged);
+    testkit::gui::MouseUp(*exporter, {5.0f, 5.0f});
 }

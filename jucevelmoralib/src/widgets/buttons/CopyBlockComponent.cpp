@@ -36,7 +36,7 @@ CopyBlockComponent::CopyBlockComponent(const std::string& name, std::int32_t par
     if (HasParam())
     {
         IParameterController& controller = GetParamControllerAt(0);
-        if (controller.GetMaxDataSize() == 0)
+        if (!controller.HasDataDefault() || controller.GetMaxDataSize() == 0)
             throw Velmora::CException("CopyBlockComponent: parameter should be a data.", __FILE__, __LINE__);
         if (controller.GetMaxDataSize() > static_cast<std::size_t>(std::max(0, mBlockCount)))
             throw Velmora::CException("CopyBlockComponent: parameter data size > number of slot. Should be " +

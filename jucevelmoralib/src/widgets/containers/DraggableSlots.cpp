@@ -42,7 +42,7 @@ DraggableSlotContainer::DraggableSlotContainer(const std::string& name, unsigned
     if (ids.empty() || ids.front() == -1)
         THROW_CEXCEPTION("DraggableSlotContainer: missing mandatory parameter (processing order).");
     IParameterController& order = GetParamController(ids.front());
-    if (order.GetMaxDataSize() == 0)
+    if (!order.HasDataDefault() || order.GetMaxDataSize() == 0)
         THROW_CEXCEPTION("DraggableSlotContainer: the first parameter must be a data (processing order).");
     if (order.GetMaxDataSize() > nbSlots)
         THROW_CEXCEPTION("DraggableSlotContainer: data size > number of slot. Should be " + std::to_string(nbSlots) +

@@ -97,14 +97,17 @@ void CurveSmallView::UpdateAfterChildrenLoading()
     SmartComponent::UpdateAfterChildrenLoading();
     if (mCurveId == -1)
         throw Velmora::CException("Not curve param id for curve-small-view " + GetNameUtf8(), __FILE__, __LINE__);
+    // Only data counts: a float parameter's value comes back as its own four bytes.
     std::size_t length = 0;
-    GetParamController(mCurveId).GetData(length);
+    if (GetParamController(mCurveId).HasDataDefault())
+        GetParamController(mCurveId).GetData(length);
     mPointCount = static_cast<int>(length / 4);
     mHalfSpan = static_cast<float>(mPointCount - 1) * 0.5f;
     if (mRemanenceId != -1)
     {
         std::size_t remanence = 0;
-        GetParamController(mRemanenceId).GetData(remanence);
+        if (GetParamController(mRemanenceId).HasDataDefault())
+            GetParamController(mRemanenceId).GetData(remanence);
         mHistoryLength = static_cast<int>(static_cast<double>(remanence) * 0.0078125);
     }
     if (mTrackingId != -1)
@@ -129,7 +132,7 @@ bool CurveSmallView::IsCurveParamDataValid()
         return false;
     IParameterController& controller = GetParamController(mCurveId);
     std::size_t length = 0;
-    if (controller.GetData(length) == nullptr)
+    if (!controller.HasDataDefault() || controller.GetData(length) == nullptr)
     {
         CLOG("parameters", LogLevel::Error, "Data not found for parameter");
         return false;
@@ -180,7 +183,9 @@ void CurveSmallView::UpdateRemanence()
     if (mHistoryLength == 0 || mRemanenceId == -1)
         return;
     std::size_t length = 0;
-    const void* data = GetParamController(mRemanenceId).GetData(length);
+    const void* data = GetParamController(mRemanenceId).HasDataDefault()
+                           ? GetParamController(mRemanenceId).GetData(length)
+                           : nullptr;
     if (data == nullptr)
     {
         CLOG("parameters", LogLevel::Error, "Data not found for parameter");

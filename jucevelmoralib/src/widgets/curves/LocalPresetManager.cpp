@@ -52,14 +52,13 @@ const char* AttributeText(const Node* node, const char* name)
 
 bool IsDataParam(IParameterController& controller)
 {
-    std::size_t length = 0;
-    return controller.GetData(length) != nullptr;
+    return controller.HasDataDefault();
 }
 
 std::string CurrentBytes(IParameterController& controller)
 {
     std::size_t length = 0;
-    const void* data = controller.GetData(length);
+    const void* data = controller.HasDataDefault() ? controller.GetData(length) : nullptr;
     return data != nullptr ? std::string(static_cast<const char*>(data), length) : std::string();
 }
 

@@ -47,7 +47,8 @@ RhythmicPatternEditor::RhythmicPatternEditor(const std::string& name,
     // An unbound length would otherwise be looked up as id -1, which is the pattern's entry.
     if (mParamIds[kLength] == -1)
         THROW_CEXCEPTION("An IViewControlled does not have its IParameterController param_id -1");
-    if (GetParamController(mParamIds[kPattern]).GetMaxDataSize() == 0)
+    if (!GetParamController(mParamIds[kPattern]).HasDataDefault() ||
+        GetParamController(mParamIds[kPattern]).GetMaxDataSize() == 0)
         throw Velmora::CException(prefix + ": needs to have a data parameter", kConstructorLocation, 16);
     IParameterController& length = GetParamController(mParamIds[kLength]);
     if (!length.IsDiscrete())

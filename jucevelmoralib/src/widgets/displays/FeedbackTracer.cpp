@@ -243,7 +243,7 @@ void FeedbackTracer::ReadAttributes(const Node* node, DeclarativeUI::SShared& co
     if (size == 0 && HasControllers())
     {
         std::size_t length = 0;
-        if (GetParamController(-1).GetData(length) != nullptr)
+        if (GetParamController(-1).HasDataDefault() && GetParamController(-1).GetData(length) != nullptr)
             size = length;
     }
     mHistory.SetSize(size);

@@ -688,7 +688,7 @@ MiniFileBrowserControlled::MiniFileBrowserControlled(const std::string& name,
     : MiniFileBrowser(name), IViewControlledWithParamList(generator, this, 2, {"file-path", "file-name"}, ids, names)
 {
     const auto check = [this](std::int32_t id, const char* message) {
-        if (id != -1 && GetParamController(id).GetMaxDataSize() == 0)
+        if (id != -1 && !GetParamController(id).HasDataDefault())
             throw Velmora::CException(message, __FILE__, __LINE__);
     };
     check(FilePathId(), "MiniFileBrowser : file path param must be a data.");

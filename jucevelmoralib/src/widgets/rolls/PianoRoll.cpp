@@ -304,7 +304,8 @@ void PianoRoll::HandleRoleChange(int role)
     IParameterController& controller = GetParamController(RoleId(role));
     const float value = controller.GetValue();
     std::size_t length = 0;
-    const void* data = controller.GetData(length);
+    // A float parameter's value comes back as its own four bytes.
+    const void* data = controller.HasDataDefault() ? controller.GetData(length) : nullptr;
     const auto copyFloats = [&](std::vector<float>& target) {
         const std::size_t count = std::min(target.size(), length / sizeof(float));
         if (count > 0)
@@ -390,8 +391,7 @@ void PianoRoll::WriteTrackLength()
     if (!HasRole(kTrackLength) || mTrackLengths.empty())
         return;
     IParameterController& controller = GetParamController(RoleId(kTrackLength));
-    std::size_t length = 0;
-    if (controller.GetData(length) != nullptr)
+    if (controller.HasDataDefault())
         SetDataOf(RoleId(kTrackLength), mTrackLengths.data(), mTrackLengths.size() * sizeof(float), false);
     else
         SetValueOf(RoleId(kTrackLength),

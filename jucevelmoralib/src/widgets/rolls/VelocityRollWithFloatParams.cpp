@@ -145,8 +145,7 @@ void VelocityRollWithFloatParams::WriteSequenceToParams()
     if (Id(mTable.trackLength) == -1 || mTrackLengths.empty())
         return;
     IParameterController& controller = GetParamController(Id(mTable.trackLength));
-    std::size_t length = 0;
-    if (controller.GetData(length) != nullptr)
+    if (controller.HasDataDefault())
         SetDataOf(Id(mTable.trackLength), mTrackLengths.data(), mTrackLengths.size() * sizeof(float), false);
     else
         SetValueOf(Id(mTable.trackLength),

@@ -58,8 +58,7 @@ Zorvek3SequenceExporter::Zorvek3SequenceExporter(
                                                          kRoleNames, paramIds, declaredNames),
       mExportFolder(DefaultExportFolder())
 {
-    std::size_t length = 0;
-    if (GetParamController(mParamIds[1]).GetData(length) == nullptr)
+    if (!GetParamController(mParamIds[1]).HasDataDefault())
         THROW_CEXCEPTION("[Zorvek3SequenceExporter] exported-sequence-param-data must be a data");
     mDragStarter = [this](const juce::StringArray& files, bool canMove) {
         juce::DragAndDropContainer::performExternalDragDropOfFiles(files, canMove, this);

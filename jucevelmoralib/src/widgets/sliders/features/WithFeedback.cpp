@@ -99,7 +99,8 @@ void WithFeedback::ReadAttributes(const ISlider::Node* node, const std::string& 
     if (id != -1)
     {
         std::size_t length = 0;
-        if (GetSlider().GetParamController(id).GetData(length) != nullptr)
+        if (GetSlider().GetParamController(id).HasDataDefault() &&
+            GetSlider().GetParamController(id).GetData(length) != nullptr)
         {
             if (length < mDataSize + mDataOffset)
                 THROW_CEXCEPTION(name + ": bad data size. Param has size " + std::to_string(length) +

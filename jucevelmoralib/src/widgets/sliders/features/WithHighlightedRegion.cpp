@@ -38,8 +38,9 @@ void WithHighlightedRegion::ReadAttributes(const ISlider::Node* node, const std:
     if (mRegionParamIdx < 0)
         THROW_CEXCEPTION("WithHighlightedRegion: Can't find highlighted-region parameter for component " + name);
     ISlider& slider = GetSlider();
+    IParameterController& region = slider.GetParamController(IdAt(mRegionParamIdx));
     std::size_t length = 0;
-    if (slider.GetParamController(IdAt(mRegionParamIdx)).GetData(length) == nullptr || length != 8)
+    if (!region.HasDataDefault() || region.GetData(length) == nullptr || length != 8)
         THROW_CEXCEPTION("WithHighlightedRegion: highlighted-region parameter must be a data of size 8. (min value & "
                          "max value)" +
                          name);

@@ -141,4 +141,11 @@ TEST(DraggableSlots, ContainerChecks)
         << scattered.gui.Error();
     Slots orderOnly(4, false);
     EXPECT_TRUE(orderOnly.built) << orderOnly.gui.Error();
+    // A float order answers its own four bytes, yet it is no order.
+    Slots floatOrder(0, false);
+    EXPECT_FALSE(floatOrder.built);
+    EXPECT_NE(floatOrder.gui.Error().find("DraggableSlotContainer: the first parameter must be a data (processing "
+                                          "order)."),
+              std::string::npos)
+        << floatOrder.gui.Error();
 }

@@ -24,11 +24,15 @@ std::string Floats(const std::vector<float>& values)
 
 struct View
 {
-    explicit View(int points, const std::string& extra = {})
+    // A float curve parameter when floatCurve is set.
+    explicit View(int points, const std::string& extra = {}, bool floatCurve = false)
     {
         auto& curve = gui.AddParameter("Curve", 1);
-        curve.dataSize = static_cast<size_t>(points) * 4;
-        curve.data = Floats(std::vector<float>(static_cast<size_t>(points), 0.0f));
+        if (!floatCurve)
+        {
+            curve.dataSize = static_cast<size_t>(points) * 4;
+            curve.data = Floats(std::vector<float>(static_cast<size_t>(points), 0.0f));
+        }
         gui.AddParameter("Steps", 2).items = {"0", "1", "2", "3", "4", "5", "6", "7", "8"};
         gui.AddParameter("Track", 3);
         auto& remanence = gui.AddParameter("Rem", 4);
@@ -82,6 +86,14 @@ TEST(CurveSmallView, DataOfAnotherLengthDrawsNothingAndSaysSo)
     v.view->UpdateViewFromModel(1);
     EXPECT_TRUE(v.view->mCurvePath.isEmpty());
     EXPECT_FALSE(log.Containing("Data number incorrectCurve").empty());
+
+    // A float answers its own four bytes, which are no curve.
+    View floating(8, {}, true);
+    ASSERT_TRUE(floating.built) << floating.gui.Error();
+    floating.gui.Parameter(1).value = 0.5f;
+    floating.view->UpdateViewFromModel(1);
+    EXPECT_TRUE(floating.view->mCurvePath.isEmpty());
+    EXPECT_FALSE(log.Containing("Data not found for parameter").empty());
 
     testkit::gui::WidgetFromXml none;
     EXPECT_FALSE(none.Build(R"(<curve-small-view title="v" x="0" y="0" w="10" h="10"/>)"));

@@ -313,3 +313,32 @@ TEST(MiniFileBrowser, SampleFoldersLieUnderTheSamplesFolderOfTheBuild)
     runner.AnswerMenu(items[0].mId);
     EXPECT_EQ(browser->mCurrentFile, MiniFileBrowser::ToGeneric(samples.Path() / "Kicks" / "Boom.wav"));
 }
+
+// A float answers its own four bytes, yet only a data parameter can hold a path.
+TEST(MiniFileBrowser, AFloatPathOrNameParameterIsRefused)
+{
+    const struct
+    {
+        const char* params;
+        const char* message;
+    } cases[] = {
+        {R"(param="level")", "MiniFileBrowser : file path param must be a data."},
+        {R"(<multiple_params title="file-path" param="path"/><multiple_params title="file-name" param="level"/>)",
+         "MiniFileBrowser : file name param must be a data."},
+    };
+    for (const auto& c : cases)
+    {
+        testkit::gui::WidgetFromXml gui {400, 400};
+        gui.AddParameter("level", 1, 0.5f);
+        testkit::gui::FakeParameter& path = gui.AddParameter("path", 2);
+        path.dataSize = 1024;
+        const std::string params = c.params;
+        const bool list = params.front() == '<';
+        fs::create_directories(gui.mGui.mFolder.Path() / "user");
+        EXPECT_FALSE(gui.Build(R"(<mini_file_browser title="m" x="0" y="0" w="100" h="20" extension="*.XML" )" +
+                               (list ? std::string() : params) + "><folder path=\"user\"/>" +
+                               (list ? params : std::string()) + "</mini_file_browser>"))
+            << c.params;
+        EXPECT_NE(gui.Error().find(c.message), std::string::npos) << gui.Error();
+    }
+}

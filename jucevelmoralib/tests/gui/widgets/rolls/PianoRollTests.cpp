@@ -69,9 +69,10 @@ struct Rolls : gui::WidgetFromXml
     bool BuildData(int rows, int steps, const std::string& attributes = {}, const std::string& extra = {},
                    int width = 160, int height = 40, std::size_t stateFloats = 0)
     {
-        AddParameter("run", kRun);
-        AddParameter("step", kStep);
-        AddParameter("instep", kInStep);
+        // Float values answer their four bytes, as the plug-in's controller gives them.
+        AddParameter("run", kRun).floatBytes = true;
+        AddParameter("step", kStep).floatBytes = true;
+        AddParameter("instep", kInStep).floatBytes = true;
         const std::size_t cells = rows > 0 && steps > 0
                                       ? static_cast<std::size_t>(rows) * static_cast<std::size_t>(steps)
                                       : 1;
@@ -163,6 +164,10 @@ TEST(PianoRollTests, TheDescriptionIsCheckedWithThePartsMessages)
         {4, 32, 0, "", "", ""},
         {4, 32, 127, "", "", "Piano Roll : Parameter SequencerState expected size is 512"},
         {4, 16, 0, "", poly, "Piano Roll Polyrhythm : Parameter TrackLength mandatory"},
+        // One row: a float's value is the one float each polyrhythm role needs.
+        {1, 16, 0, "", poly + R"(<multiple_params title="TrackLength" param="len"/>)", ""},
+        {2, 16, 0, "", poly + R"(<multiple_params title="TrackLength" param="len"/>)",
+         "Piano Roll : Parameter TrackLength expected size is 8"},
         {4, 16, 0, R"(free-draw="1")", "", "roll : can't be both polyphonic and free-draw mode"},
         {4, 16, 0, R"(free-draw="1" max-steps-per-column="1")", "", ""},
         {1, 16, 0, R"(free-draw="1" multi-select="1")", "", "roll : can't have both free-draw mode and multiselect"},
@@ -172,7 +177,8 @@ TEST(PianoRollTests, TheDescriptionIsCheckedWithThePartsMessages)
     for (const Case& c : cases)
     {
         Rolls rolls;
-        rolls.AddParameter("poly", kPoly);
+        rolls.AddParameter("poly", kPoly).floatBytes = true;
+        rolls.AddParameter("len", kLength).floatBytes = true;
         const bool built = rolls.BuildData(c.rows, c.steps, c.attributes, c.extra, 160, 40, c.stateFloats);
         EXPECT_EQ(built, c.error.empty()) << c.error;
         if (!c.error.empty())

@@ -142,3 +142,15 @@ TEST(VelocityRollTests, AGroupDragMovesEverySelectedSliderAndADeletedOneIsForgot
     roll.UpdateSlider(2);
     gui::Drag(*roll.GetSlider(0, 0), {5.0f, 40.0f}, {5.0f, 30.0f}, 2);
 }
+
+// A float track length answers its own four bytes, yet it takes the normalised length, not the row's floats.
+TEST(VelocityRollTests, AFloatTrackLengthIsWrittenAsItsNormalisedValue)
+{
+    Lane lane;
+    ASSERT_TRUE(lane.BuildLane()) << lane.Error();
+    lane.Role("TrackLength").value = 0.25f;
+    lane.Roll().WriteSequenceToParams();
+    EXPECT_TRUE(lane.Role("TrackLength").data.empty());
+    // Four steps of four: (4 - 1) / (4 - 1).
+    EXPECT_FLOAT_EQ(lane.Role("TrackLength").value, 1.0f);
+}

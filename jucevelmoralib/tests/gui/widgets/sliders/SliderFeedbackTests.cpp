@@ -141,6 +141,9 @@ TEST(Feedback, ErrorsAtCreation)
                                      "feedback-data-size is 8(total: 12)."),
               std::string::npos)
         << small.gui.Error();
+    // A float feedback answers its own four bytes, yet the data sizes only bind a byte string.
+    FeedbackRig floating(R"(feedback-data-size="8" feedback-data-offset="4")");
+    EXPECT_TRUE(floating.built) << floating.gui.Error();
     FeedbackRig type(R"(feedback-data-type="double")");
     EXPECT_FALSE(type.built);
     EXPECT_NE(type.gui.Error().find("fb: feedback-data-type unknown: double"), std::string::npos);

@@ -251,7 +251,7 @@ TEST_F(ControllerLoadDefaultsTest, DefaultsPreparedOnALoadLeaveTheirSourcesValue
         mController->GetParamManager().SetParamValue(11, Id("Cutoff"), ParamValue(0.4f));
         mController->GetParamManager().SetParamValue(11, Id(MacroName(0)), ParamValue(0.25f));
         presets.GetCurrentPresetForEdit().mParamValues.clear();
-        mManager->LoadCurrentSlot(ChangeSource::Internal, c.hardware, c.macros, false, 0);
+        mManager->LoadCurrentSlot(ParamChangeSource::Internal, c.hardware, c.macros, false, 0);
 
         const auto& values = presets.GetCurrentPreset().mParamValues;
         const auto stored = values.find(c.source);
@@ -263,7 +263,7 @@ TEST_F(ControllerLoadDefaultsTest, DefaultsPreparedOnALoadLeaveTheirSourcesValue
 TEST_F(ControllerLoadDefaultsTest, DefaultsPreparedWithoutAPresetManagerStillMapTheirDestinations)
 {
     ASSERT_EQ(mController->GetPresetManagerLink(), nullptr);
-    mManager->LoadCurrentSlot(ChangeSource::Internal, true, true, false, 0);
+    mManager->LoadCurrentSlot(ParamChangeSource::Internal, true, true, false, 0);
     EXPECT_EQ(mManager->GetMappedTarget(Id("__HW_Mapped__0"), kAnySlot), Id("Cutoff"));
     EXPECT_EQ(mManager->GetMappedTarget(Id(Mapping(0, 0)), kAnySlot), Id("Cutoff"));
 }

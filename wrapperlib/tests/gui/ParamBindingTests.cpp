@@ -281,7 +281,7 @@ TEST_F(ParamBinding, AFloatAnswersItsFourBytesAndADataParameterItsOwn)
     const WrapperLib::ParamId cutoff = mController->IdOf("Cutoff");
     const WrapperLib::ParamId blob = mController->IdOf("Blob");
     const std::string bytes = "0123456789abcdef";
-    mController->GetParamManager().SetParamValue(WrapperLib::ChangeSource::Gui, blob,
+    mController->GetParamManager().SetParamValue(WrapperLib::ParamChangeSource::Gui, blob,
                                                  WrapperLib::ParamValue(bytes.data(), bytes.size()));
     auto builder = MakeBuilder(0);
     PairKnob pair(builder.get(), {static_cast<std::int32_t>(cutoff), static_cast<std::int32_t>(blob)});

@@ -896,7 +896,7 @@ TEST_F(ProductStepRoll, TheSequenceLengthAndThePlayPositionFromTheHostShowOnEver
     EXPECT_EQ(roll->GetTrackLengths(), std::vector<float>(static_cast<size_t>(roll->GetRows()), 8.0f));
 
     // The position is the engine's to report.
-    mController->GetParamManager().SetParamValue(WrapperLib::ChangeSource::Engine, position,
+    mController->GetParamManager().SetParamValue(WrapperLib::ParamChangeSource::Engine, position,
                                                  WrapperLib::ParamValue(0.2f));
     ctltest::PumpMessages();
     const float step = 0.2f * static_cast<float>(roll->GetSteps() - 1);

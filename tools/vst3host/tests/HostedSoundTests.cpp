@@ -258,19 +258,32 @@ TEST(HostedEffects, ANewlyChosenEffectsControlsActAtItsDefaults)
     }
 }
 
-// The factory sound with an echo and a reverb rings on after the line stops.
+// The factory sound with an echo and a reverb rings on after the line stops, where the line alone is silent.
 TEST(HostedEffects, DubEchoPresetRingsAfterTheLine)
 {
-    auto host = LoadPlugin();
-    ASSERT_NE(host, nullptr);
-    ASSERT_TRUE(LoadFactoryPreset(*host, "Dub Echo"));
-    vst3host::RenderSettings render;
-    render.seconds = 3.0;
-    render.notes = {{0.0, 2.0, 45, 100}};
-    const auto audio = host->Render(render);
-    // The pattern plays while the key is held, for 1 s.
-    EXPECT_GT(WindowDb(audio, 0.2, 0.9), -50.0);
-    EXPECT_GT(WindowDb(audio, 1.5, 2.0), -75.0) << "echoes and reverb after the last step";
+    // The voices and the tape's wow start alike in every take.
+    const testkit::ScopedEnv seeds("ZORVEK_RANDOM_SEED", "7");
+    const auto take = [](std::vector<vst3host::Automation> automation) {
+        auto host = LoadPlugin();
+        if (host == nullptr || !LoadFactoryPreset(*host, "Dub Echo"))
+            return juce::AudioBuffer<float>();
+        vst3host::RenderSettings render;
+        render.seconds = 3.0;
+        render.notes = {{0.0, 2.0, 45, 100}};
+        render.automation = std::move(automation);
+        return host->Render(render);
+    };
+    const auto audio = take({});
+    const auto dry = take({{"Effects On", 0.0, 0.0f}});
+    ASSERT_GT(audio.getNumSamples(), 0);
+    ASSERT_EQ(dry.getNumSamples(), audio.getNumSamples());
+    // The pattern plays while the key is held, for 1 s. Half a second after it the tail has fallen some 35 dB
+    // below the line, a level the random start moves by a decibel or so.
+    const double line = WindowDb(audio, 0.2, 0.9);
+    const double tail = WindowDb(audio, 1.5, 2.0);
+    EXPECT_GT(line, -50.0);
+    EXPECT_GT(tail, line - 45.0) << "echoes and reverb after the last step";
+    EXPECT_LT(WindowDb(dry, 1.5, 2.0), tail - 60.0) << "the tail is the effects'";
 }
 
 namespace

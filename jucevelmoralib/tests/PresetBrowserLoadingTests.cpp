@@ -22,7 +22,11 @@ public:
     bool IsEditingPresetInfo() override { return editingInfo; }
     void RecordPresetChangeBaseline() override { ++baselines; }
     void SetPresetBrowsingValue(float value) override { browsingValues.push_back(value); }
-    void HandleBrowseKey(int key) override { keys.push_back(key); }
+    bool ForwardBrowseEvent(int key) override
+    {
+        keys.push_back(key);
+        return false;
+    }
     void SetHardwareFilterDisplay(float value) override { filterDisplays.push_back(value); }
     void SetHardwareFilterMode(float value) override { filterModes.push_back(value); }
     // What a finished load leaves behind.
@@ -335,6 +339,26 @@ TEST_F(PresetBrowserLoadingTest, StepsAndArrowKeysGoToThePlaylistInPlaylistMode)
     EXPECT_TRUE(mPlaylist.playlistMode);
     mController->EnterBrowsing();
     EXPECT_FALSE(mPlaylist.playlistMode);
+}
+
+TEST_F(PresetBrowserLoadingTest, BrowseButtonsTellThePresetManagerFirstOutsidePlaylistMode)
+{
+    auto& rows = Leads(3);
+    Model().SetCurrentPreset(rows[0], rows[0].mFilePath, 0);
+    mController->BrowseNext(false);
+    mController->BrowsePrevious(true);
+    EXPECT_EQ(mManager.keys, (std::vector<int> {juce::KeyPress::downKey, juce::KeyPress::upKey}));
+    // The step itself still happens.
+    EXPECT_EQ(mManager.requests.size(), 2u);
+    EXPECT_EQ(Model().GetCurrentIndex(), 0);
+
+    mManager.keys.clear();
+    mPlaylist.calls.clear();
+    mPlaylist.playlistMode = true;
+    mController->BrowseNext(false);
+    mController->BrowsePrevious(false);
+    EXPECT_TRUE(mManager.keys.empty());
+    EXPECT_EQ(mPlaylist.calls, (std::vector<std::string> {"load next", "load previous"}));
 }
 
 TEST_F(PresetBrowserLoadingTest, NextAndPreviousStepTheCurrentEntry)

@@ -363,3 +363,68 @@ TEST_F(PresetParamWrapperTest, TheRecordBuiltInOneWalkIsTheOneBuiltValueByValue)
     current = PresetData();
 }
 } // namespace
+
+// Records what the controller's converter is handed and moves one value, as a product's converter would.
+class RecordingConverter : public VersionnedPresetConverter
+{
+public:
+    bool ConvertPresetVersion(const PresetSlotView& view) override
+    {
+        mSeen.push_back({view.mDescriptors, view.mKeyPrefix, view.mPart,
+                         view.mPartId != nullptr ? view.mPartId->mName : std::string("<none>")});
+        view.mRecord->mParamValues[view.mKeyPrefix + "Cutoff"] = 0.6f;
+        return true;
+    }
+    struct Seen
+    {
+        const InstrumentParamDesc* descriptors;
+        std::string prefix;
+        uint32_t part;
+        std::string partName;
+    };
+    std::vector<Seen> mSeen;
+};
+
+TEST_F(PresetParamWrapperTest, TheControllersConverterSeesThePartAndRunsBeforeTheValuesAreWritten)
+{
+    AddInstrument(2, false);
+    RecordingConverter converter;
+    auto& host = static_cast<ControllerPresetHost&>(mController->GetPresetHost());
+    host.SetVersionnedPresetConverter(&converter);
+    const InstrumentParamDesc* descriptors = InstrumentParamDescArray::GetInstance()->FindInstrumentParamDesc(
+        kInstrument);
+
+    struct Case
+    {
+        unsigned part;
+        const char* prefix;
+        const char* partName;
+    };
+    for (const Case& c : {Case {0, "", "Lead"}, Case {2, "_Slot2_", "Second"}})
+    {
+        converter.mSeen.clear();
+        Set(Vst(kCutoff, c.part), ParamValue(0.1f));
+        PresetData record = Build(c.part);
+        record.mChildren.resize(2);
+        for (auto& child : record.mChildren)
+        {
+            child.mName = "Second";
+            child.mPackName = "Mine";
+        }
+        Apply(record, c.part);
+        ASSERT_EQ(converter.mSeen.size(), 1u) << c.part;
+        EXPECT_EQ(converter.mSeen[0].descriptors, descriptors);
+        EXPECT_EQ(converter.mSeen[0].prefix, c.prefix);
+        EXPECT_EQ(converter.mSeen[0].part, c.part);
+        EXPECT_EQ(converter.mSeen[0].partName, c.partName);
+        EXPECT_FLOAT_EQ(Float(Vst(kCutoff, c.part)), 0.6f) << c.part;
+    }
+
+    // The plain converter changes nothing.
+    host.SetVersionnedPresetConverter(nullptr);
+    Set(Vst(kCutoff, 0), ParamValue(0.1f));
+    PresetData record = Build();
+    EXPECT_FALSE(host.ConvertPresetVersion(record, 0, kInstrument));
+    Apply(record);
+    EXPECT_FLOAT_EQ(Float(Vst(kCutoff, 0)), 0.1f);
+}

@@ -281,12 +281,13 @@ public:
     virtual void EndPresetLoadUndo() {}
     virtual void AbortPresetLoadUndo() {}
     // The browser's load and browse hooks: the info panel edits the current preset's information; keep the
-    // current state as the undo baseline of a preset change; the hardware browsing value; a browse key
-    // outside playlist mode.
+    // current state as the undo baseline of a preset change; the hardware browsing value; a browse event
+    // outside playlist mode (a key code, up for previous and down for next), handed to the plug-in's
+    // controller, which answers whether it took it.
     virtual bool IsEditingPresetInfo() { return false; }
     virtual void RecordPresetChangeBaseline() {}
     virtual void SetPresetBrowsingValue(float /*value*/) {}
-    virtual void HandleBrowseKey(int /*key*/) {}
+    virtual bool ForwardBrowseEvent(int /*key*/) { return false; }
     // Runs before a synchronous load reads its file (the part the request loads, 0 for the whole preset).
     virtual void OnBeforePresetLoad(uint32_t /*part*/) {}
     // The product information of the instrument (its help addresses among others); false without one.

@@ -6,6 +6,8 @@
 #include "jucevelmoralib/src/Preset/IPresetManager.h"
 #include "jucevelmoralib/src/DeclarativeUI/FakeMouseEvent.h"
 
+#include <juce_gui_basics/juce_gui_basics.h>
+
 #include <algorithm>
 
 namespace JuceVelmoraLib
@@ -750,6 +752,8 @@ void PresetBrowserController::BrowsePrevious(bool presetsOnly)
             mPlaylistController->LoadPreviousPreset();
         return;
     }
+    if (mPresetManager)
+        mPresetManager->ForwardBrowseEvent(juce::KeyPress::upKey);
     if (!mFilterBrowsingActive || presetsOnly)
         SelectPresetAt(-1);
     else
@@ -766,6 +770,8 @@ void PresetBrowserController::BrowseNext(bool presetsOnly)
             mPlaylistController->LoadNextPreset();
         return;
     }
+    if (mPresetManager)
+        mPresetManager->ForwardBrowseEvent(juce::KeyPress::downKey);
     if (!mFilterBrowsingActive || presetsOnly)
         SelectPresetAt(1);
     else

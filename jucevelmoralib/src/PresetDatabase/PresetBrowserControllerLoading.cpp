@@ -273,7 +273,7 @@ bool PresetBrowserController::HandleBrowseCommand(int key)
     if (!mPlaylistController || !mPlaylistController->IsPlaylistMode())
     {
         if (mPresetManager)
-            mPresetManager->HandleBrowseKey(key);
+            mPresetManager->ForwardBrowseEvent(key);
         return false;
     }
     if (key == juce::KeyPress::downKey)

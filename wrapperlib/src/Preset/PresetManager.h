@@ -65,6 +65,7 @@ public:
     void SetParamEdited(JuceVelmoraLib::PresetParamId id, unsigned part, unsigned index) override;
     bool LoadPresetData(JuceVelmoraLib::PresetData& preset, const JuceVelmoraLib::PresetLoadRequest& request) override;
     bool SavePreset(const JuceVelmoraLib::PresetData& identitySource, unsigned part, bool makeCurrent) override;
+    bool ForwardBrowseEvent(int key) override { return mHost != nullptr && mHost->ForwardBrowseEvent(key); }
     // Has the controller read the instrument's parameter description; false without a controller or for id 0.
     bool LoadInstrumentParams(int32_t instrumentId) override
     {

@@ -529,10 +529,11 @@ void PresetParamWrapper::ConvertVersionedValue(PresetData& preset, const ParamDe
     it->second = current.mMapping.ValueToNormalized(plain);
 }
 
-bool PresetParamWrapper::RunPresetConverter(PresetData&, unsigned, int)
+bool PresetParamWrapper::RunPresetConverter(PresetData& preset, unsigned part, int table)
 {
-    // This product's converter changes nothing.
-    return false;
+    if (mHost == nullptr || part >= kSlotCount)
+        return false;
+    return mHost->ConvertPresetVersion(preset, part, mHost->GetSlotRecord(part, IsShadow(table)).mInstrumentId);
 }
 
 bool PresetParamWrapper::ConvertToCurrentParameterSet(PresetData& preset)

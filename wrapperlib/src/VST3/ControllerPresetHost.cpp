@@ -196,6 +196,14 @@ ControllerPresetHost::CreateUIBuilder(uint32_t slot, JuceVelmoraLib::Declarative
     return mSlots.MakeUIBuilder(slot, root);
 }
 
+VersionnedPresetConverter& ControllerPresetHost::GetVersionnedPresetConverter(const JuceVelmoraLib::PresetData& record,
+                                                                              uint32_t slot, int32_t instrumentId)
+{
+    if (mConverter != nullptr)
+        return *mConverter;
+    return IPresetHost::GetVersionnedPresetConverter(record, slot, instrumentId);
+}
+
 bool ControllerPresetHost::LoadInstrumentParams(int32_t instrumentId)
 {
     return instrumentId != 0 && mSlots.ParseParamFile(instrumentId).first;

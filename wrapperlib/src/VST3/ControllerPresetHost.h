@@ -79,6 +79,10 @@ public:
     bool LoadInstrumentParams(int32_t instrumentId) override;
     void WithSampleSettings(JuceVelmoraLib::PresetData& preset,
                             const std::function<void(const SampleSettings&)>& callback) override;
+    VersionnedPresetConverter& GetVersionnedPresetConverter(const JuceVelmoraLib::PresetData& record, uint32_t slot,
+                                                            int32_t instrumentId) override;
+    // The product's own converter (not owned; null gives back the plain one).
+    void SetVersionnedPresetConverter(VersionnedPresetConverter* converter) { mConverter = converter; }
 
 private:
     IControllerCore& mCore;
@@ -93,5 +97,6 @@ private:
     UndoRecorder& mUndo;
     JuceVelmoraLib::IMidiConfigManager* const& mMidiConfig;
     JuceVelmoraLib::Performance::IPerformanceManager* const& mPerformance;
+    VersionnedPresetConverter* mConverter = nullptr;
 };
 } // namespace WrapperLib

@@ -5,6 +5,7 @@
 #include "wrapperlib/src/Params/IParamManager.h"
 #include "wrapperlib/src/Params/ParamId.h"
 #include "wrapperlib/src/Params/ParamValue.h"
+#include "wrapperlib/src/Params/VersionnedPresetConverter.h"
 #include "wrapperlib/src/Common/PresetManagerLink.h"
 #include "wrapperlib/src/Common/ReservedParamIds.h"
 #include "wrapperlib/src/VST3/SlotRecord.h"
@@ -104,6 +105,17 @@ public:
 
     // Reads the parameter description of the instrument (once per process); false when it cannot.
     virtual bool LoadInstrumentParams(int32_t /*instrumentId*/) { return false; }
+
+    // A browse event of the preset browser (its key code); the plug-in takes none.
+    virtual bool ForwardBrowseEvent(int /*key*/) { return false; }
+
+    // ---- preset conversion ----
+    // The converter for a part of the record: one shared converter that changes nothing, unless the product
+    // hands its own.
+    virtual VersionnedPresetConverter& GetVersionnedPresetConverter(const JuceVelmoraLib::PresetData& record,
+                                                                    uint32_t slot, int32_t instrumentId);
+    // Runs the converter on the slot's part of the record with the instrument's parameter description; its answer.
+    virtual bool ConvertPresetVersion(JuceVelmoraLib::PresetData& record, uint32_t slot, int32_t instrumentId);
 
     // ---- sample files ----
     // Calls back with the sample settings of the preset's instrument; nothing when it has none.

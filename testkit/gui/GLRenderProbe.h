@@ -17,8 +17,9 @@ public:
     GLRenderProbe(int width, int height);
     ~GLRenderProbe();
 
-    // The frame drawn by draw on a transparent black background, or nothing when no context rendered in time.
-    std::optional<juce::Image> Render(std::function<void()> draw, int timeoutMilliseconds = 10000);
+    // The frame drawn by draw on a transparent black background, or nothing when no context rendered in time (a
+    // software renderer on a crowded test display can take many seconds for its first frame).
+    std::optional<juce::Image> Render(std::function<void()> draw, int timeoutMilliseconds = 60000);
     // The context's "major.minor" OpenGL version, known after a first Render.
     double GetVersion() const;
 

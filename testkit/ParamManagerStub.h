@@ -16,6 +16,9 @@ public:
     using IParamListener = WrapperLib::IParamListener;
 
     void SetLastSelectedParameterId(ParamId, bool, bool) override {}
+    bool IsMidiAssignModeOn() override { return false; }
+    int32_t MIDICCAssignmentParamChanged() override { return -1; }
+    void ClearMidiLearnSelection() override {}
     void BeginParamEdit(int, ParamId) override {}
     void EndParamEdit(int, ParamId) override {}
     bool SetParamValue(int source, ParamId id, const ParamValue& value) override

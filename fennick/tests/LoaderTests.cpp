@@ -247,6 +247,44 @@ public:
     tresult PLUGIN_API setUnitProgramData(int32, int32, IBStream*) override { return kResultFalse; }
 };
 
+// The recording plug-in with a mono main input, a stereo side-chain input, a stereo main output and two
+// auxiliary outputs, the first of them active by default; it records every bus switch.
+class MultiBusPlugin : public RecordingPlugin
+{
+public:
+    struct Switch
+    {
+        Vst::BusDirection direction;
+        int32 index;
+        bool on;
+        bool operator==(const Switch&) const = default;
+    };
+    std::vector<Switch> switches;
+
+    int32 PLUGIN_API getBusCount(Vst::MediaType type, Vst::BusDirection dir) override
+    {
+        if (type == Vst::kEvent)
+            return dir == Vst::kInput ? 1 : 0;
+        return dir == Vst::kInput ? 2 : 3;
+    }
+    tresult PLUGIN_API getBusInfo(Vst::MediaType type, Vst::BusDirection dir, int32 index, Vst::BusInfo& bus) override
+    {
+        bus = {};
+        bus.mediaType = type;
+        bus.direction = dir;
+        bus.busType = index == 0 ? Vst::kMain : Vst::kAux;
+        bus.channelCount = dir == Vst::kInput && index == 0 ? 1 : 2;
+        bus.flags = dir == Vst::kOutput && index == 1 ? Vst::BusInfo::kDefaultActive : 0;
+        return kResultOk;
+    }
+    tresult PLUGIN_API activateBus(Vst::MediaType type, Vst::BusDirection dir, int32 index, TBool state) override
+    {
+        if (type == Vst::kAudio)
+            switches.push_back({dir, index, state != 0});
+        return kResultOk;
+    }
+};
+
 template <typename Plugin>
 struct BasicLoaderRig
 {
@@ -275,6 +313,7 @@ struct BasicLoaderRig
 };
 using LoaderRig = BasicLoaderRig<RecordingPlugin>;
 using MappedRig = BasicLoaderRig<MappedPlugin>;
+using MultiBusRig = BasicLoaderRig<MultiBusPlugin>;
 using Point = RecordingPlugin::Point;
 } // namespace
 
@@ -496,4 +535,18 @@ TEST(FennickLoader, WithoutAMidiMappingControllersChangeNothing)
     EXPECT_TRUE(rig.plugin.calls[0].points.empty());
     rig.loader.ForwardMidiEcho();
     EXPECT_TRUE(rig.plugin.controllerSets.empty());
+}
+
+// Every main bus and the side-chain input are switched on; an auxiliary output that starts active is
+// switched off, one that starts inactive is left alone.
+TEST(FennickLoader, TheSetUpActivatesMainAndSideChainBusesAndSilencesDefaultAuxiliaryOutputs)
+{
+    MultiBusRig rig;
+    using Switch = MultiBusPlugin::Switch;
+    EXPECT_EQ(rig.plugin.switches,
+              (std::vector<Switch> {
+                  {Vst::kInput, 0, true}, {Vst::kInput, 1, true}, {Vst::kOutput, 0, true}, {Vst::kOutput, 1, false}}));
+    rig.Render(64);
+    ASSERT_EQ(rig.plugin.calls.size(), 1u);
+    EXPECT_EQ(rig.left[10], 0.25f);
 }

@@ -93,6 +93,7 @@ public:
     std::string GetName() const override { return mParameter->name; }
     std::string GetDisplayName() const override { return mParameter->name + " display"; }
     std::string GetDescriptionText() const override { return mParameter->description; }
+    std::string GetMidiPrefixName() const override { return {}; }
     std::string GetValueText() const override
     {
         if (IsDiscrete())
@@ -117,6 +118,7 @@ public:
         return mParameter->dataSize == 0 && mParameter->floatBytes ? sizeof(mParameter->value) : mParameter->dataSize;
     }
     bool IsAudioSamplePath() const override { return mParameter->samplePath; }
+    bool IsAudioSampleObject() const override { return false; }
 
     bool BeginEdit() override
     {
@@ -154,6 +156,8 @@ public:
         Record("select " + mParameter->name);
         return mParameter->clickTaken;
     }
+    bool IsSelectedForMidiAssignment() const override { return false; }
+    void ClearMidiLearnSelection() override { Record("clear selection"); }
     bool IsControllerBusy() const override { return mParameter->loading; }
     bool QueryPresetManagerValue(int) const override { return false; }
 

@@ -10,6 +10,7 @@
 #include "testkit/CountingAllocator.h"
 #include "testkit/TempDir.h"
 #include "wrapperlib/src/GUI/IControllerGui.h"
+#include "wrapperlib/src/GUI/JucedGuiParamController.h"
 #include "wrapperlib/src/Midi/IOutputMidiManager.h"
 #include "wrapperlib/src/Common/PresetManagerLink.h"
 #include "testkit/PresetManagerLinkStub.h"
@@ -634,6 +635,26 @@ TEST_F(MidiMappingTest, RpnMessageCompletesOnItsFourthController)
     mController->setParamNormalized(Proxy(0, 100), 0.0);
     mController->setParamNormalized(Proxy(0, 6), 64.0 / 127.0);
     EXPECT_EQ(mController->setParamNormalized(Proxy(0, 38), 1.0 / 127.0), kResultFalse);
+}
+
+// A widget's controller reads MIDI learn's selection and can clear it; outside learn mode nothing is selected.
+TEST_F(MidiMappingTest, AWidgetsControllerSeesAndClearsTheLearnSelection)
+{
+    IParamManager& manager = mController->GetParamManager();
+    JucedGuiParamController cutoff(&manager, mCutoff, nullptr, &manager.GetParamDescriptor(mCutoff), nullptr);
+    JucedGuiParamController mode(&manager, mMode, nullptr, &manager.GetParamDescriptor(mMode), nullptr);
+    manager.SetLastSelectedParameterId(mCutoff, false, false);
+    EXPECT_FALSE(cutoff.IsSelectedForMidiAssignment());
+
+    AssignModeOn();
+    manager.SetLastSelectedParameterId(mCutoff, false, false);
+    EXPECT_TRUE(cutoff.IsSelectedForMidiAssignment());
+    EXPECT_FALSE(mode.IsSelectedForMidiAssignment());
+
+    mode.ClearMidiLearnSelection();
+    EXPECT_EQ(manager.MIDICCAssignmentParamChanged(), -1);
+    EXPECT_FALSE(cutoff.IsSelectedForMidiAssignment());
+    EXPECT_TRUE(mController->GetMidiLearn().IsAssignModeOn()) << "clearing the selection keeps learn mode on";
 }
 
 TEST_F(MidiMappingTest, MidiLearnMovesTheControllerToTheSelectedParameter)

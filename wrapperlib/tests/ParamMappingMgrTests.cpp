@@ -1009,3 +1009,14 @@ TEST(MappingSources, NoSourceIsAnErrorOnlyWhenTheInstrumentDeclaresSomethingToMa
         EXPECT_EQ(lines.front().level, c.level) << c.instrument;
     }
 }
+
+// A macro's first destination holds its total-value companion; a plain parameter is no source and has none.
+TEST_F(MappingFixture, TheTotalValueCompanionIsThatOfTheSourcesFirstMapping)
+{
+    ParamId total = kNoParamId;
+    ASSERT_TRUE(mManager->GetTotalValueParam(Macro(1), total));
+    EXPECT_EQ(total, Id(Companion(1, 0, "Total")));
+    total = kNoParamId;
+    EXPECT_FALSE(mManager->GetTotalValueParam(Id("Cutoff"), total));
+    EXPECT_EQ(total, kNoParamId);
+}

@@ -1,5 +1,6 @@
 // Value texts by unit: seconds and milliseconds, hertz and kilohertz with their precisions, other units.
 #include "wrapperlib/src/GUI/JucedGuiParamController.h"
+#include "wrapperlib/src/Params/ParameterDescriptors.h"
 
 #include <gtest/gtest.h>
 
@@ -35,4 +36,24 @@ TEST(UnitValueText, FollowsTheUnitRules)
     };
     for (const Case& c : cases)
         EXPECT_EQ(FormatUnitValueText(c.raw, c.unit), c.text) << c.raw << " " << c.unit;
+}
+
+// The MIDI prefix and the sample-object flag come from the descriptor the controller was made with.
+TEST(GuiParamControllerDescriptor, AnswersTheMidiPrefixAndTheSampleObjectFlag)
+{
+    using WrapperLib::JucedGuiParamController;
+    WrapperLib::ParamDescriptor sample;
+    sample.mName = "Sample";
+    sample.mMidiPrefixName = "Osc 1 ";
+    sample.mFlags = WrapperLib::ParamFlags::AudioSampleObject | WrapperLib::ParamFlags::VariableSize;
+    WrapperLib::ParamDescriptor plain;
+    plain.mName = "Cutoff";
+    plain.mFlags = WrapperLib::ParamFlags::AudioSamplePath;
+
+    const JucedGuiParamController sampleController(nullptr, 1, nullptr, &sample, nullptr);
+    const JucedGuiParamController plainController(nullptr, 2, nullptr, &plain, nullptr);
+    EXPECT_EQ(sampleController.GetMidiPrefixName(), "Osc 1 ");
+    EXPECT_TRUE(sampleController.IsAudioSampleObject());
+    EXPECT_EQ(plainController.GetMidiPrefixName(), "");
+    EXPECT_FALSE(plainController.IsAudioSampleObject());
 }

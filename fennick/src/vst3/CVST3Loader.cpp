@@ -281,14 +281,14 @@ void CVST3Loader::SetupProcessing(double sampleRate, bool offline)
     mOutputChannels = 0;
     for (auto [direction, channels] : {std::pair {Vst::kInput, &mInputChannels}, {Vst::kOutput, &mOutputChannels}})
     {
-        if (mComponent->getBusCount(Vst::kAudio, direction) > 0)
-        {
-            Vst::BusInfo bus {};
-            if (mComponent->getBusInfo(Vst::kAudio, direction, 0, bus) == kResultOk)
-                *channels = std::min<int32_t>(bus.channelCount, kMaxChannels);
-            mComponent->activateBus(Vst::kAudio, direction, 0, true);
-        }
+        Vst::BusInfo bus {};
+        if (mComponent->getBusCount(Vst::kAudio, direction) > 0 &&
+            mComponent->getBusInfo(Vst::kAudio, direction, 0, bus) == kResultOk)
+            *channels = std::min<int32_t>(bus.channelCount, kMaxChannels);
     }
+    ActivateBuses(Vst::kInput, mInputMainMask, mInputSideChainMask);
+    uint64_t outputSideChainMask = 0;
+    ActivateBuses(Vst::kOutput, mOutputMainMask, outputSideChainMask);
     mAuxInputBuses = 0;
     const int32 inputBuses = mComponent->getBusCount(Vst::kAudio, Vst::kInput);
     for (int32 b = 1; b < inputBuses && mAuxInputBuses < kMaxAuxInputBuses; ++b)
@@ -305,6 +305,36 @@ void CVST3Loader::SetupProcessing(double sampleRate, bool offline)
     mComponent->setActive(true);
     mProcessor->setProcessing(true);
     mActive = true;
+}
+
+int32_t CVST3Loader::ActivateBuses(Vst::BusDirection direction, uint64_t& mainMask, uint64_t& sideChainMask)
+{
+    mainMask = 0;
+    sideChainMask = 0;
+    int32_t channels = 0;
+    const int32 count = std::min<int32>(mComponent->getBusCount(Vst::kAudio, direction), 64);
+    for (int32 i = 0; i < count; ++i)
+    {
+        Vst::BusInfo bus {};
+        if (mComponent->getBusInfo(Vst::kAudio, direction, i, bus) != kResultOk)
+            continue;
+        const uint64_t bit = uint64_t {1} << i;
+        if (bus.busType == Vst::kMain)
+        {
+            mainMask |= bit;
+            mComponent->activateBus(Vst::kAudio, direction, i, true);
+            channels += bus.channelCount;
+        }
+        else if (direction == Vst::kInput)
+        {
+            sideChainMask |= bit;
+            mComponent->activateBus(Vst::kAudio, direction, i, true);
+            channels += bus.channelCount;
+        }
+        else if ((bus.flags & Vst::BusInfo::kDefaultActive) != 0)
+            mComponent->activateBus(Vst::kAudio, direction, i, false);
+    }
+    return channels;
 }
 
 void CVST3Loader::ArrangeMonoInput(bool stereoOutput)

@@ -102,6 +102,10 @@ private:
     void ReportLatency();
     void ResetBuses();
     void StopProcessing();
+    // Activates every main bus and every auxiliary input bus of the direction, deactivates the auxiliary
+    // outputs that start active, and sets bit i of the main or side-chain mask for bus i. Returns the channels
+    // of the activated buses.
+    int32_t ActivateBuses(Steinberg::Vst::BusDirection direction, uint64_t& mainMask, uint64_t& sideChainMask);
     void ScanParameters();
     void ConvertMidi(Fennick_AlgorithmContext* context, int32_t length);
     void ConvertMidiParameter(int32_t id, double value, int32_t offset);
@@ -129,6 +133,9 @@ private:
     int32_t mMeterID = -1;
     int32_t mInputChannels = 0;
     int32_t mOutputChannels = 0;
+    uint64_t mInputMainMask = 0;
+    uint64_t mInputSideChainMask = 0;
+    uint64_t mOutputMainMask = 0;
     double mSampleRate = 44100.0;
     bool mOffline = false;
 

@@ -119,6 +119,7 @@ public:
     std::string GetName() const override;
     std::string GetDisplayName() const override;
     std::string GetDescriptionText() const override;
+    std::string GetMidiPrefixName() const override { return {}; }
     std::string GetValueText() const override;
     std::string GetEngineParamName() const override { return {}; }
     std::string GetUnit() const override;
@@ -136,12 +137,15 @@ public:
     // The declared size as the table holds it (-1 for none).
     std::int32_t GetDataSize() const;
     bool IsAudioSamplePath() const override { return false; }
+    bool IsAudioSampleObject() const override { return false; }
     bool BeginEdit() override { return true; }
     bool EndEdit() override { return true; }
     // The click is never taken.
     bool SelectForMidiAssignment(bool, bool) override { return false; }
     void SetValue(float value, bool notify) override;
     void SetData(const void* data, std::size_t length, bool notify) override;
+    bool IsSelectedForMidiAssignment() const override { return false; }
+    void ClearMidiLearnSelection() override {}
     bool IsControllerBusy() const override { return false; }
     bool QueryPresetManagerValue(int) const override { return false; }
 

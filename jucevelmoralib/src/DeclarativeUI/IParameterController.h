@@ -52,6 +52,8 @@ public:
     virtual std::string GetName() const = 0;
     virtual std::string GetDisplayName() const = 0;
     virtual std::string GetDescriptionText() const = 0;
+    // The prefix put before the parameter's name in MIDI assignment lists.
+    virtual std::string GetMidiPrefixName() const = 0;
     virtual std::string GetValueText() const = 0;
     virtual std::string GetEngineParamName() const = 0;
     virtual std::string GetUnit() const = 0;
@@ -70,6 +72,7 @@ public:
     // The largest data value in bytes.
     virtual std::size_t GetMaxDataSize() const = 0;
     virtual bool IsAudioSamplePath() const = 0;
+    virtual bool IsAudioSampleObject() const = 0;
 
     // ---- edits ----
     virtual bool BeginEdit() = 0;
@@ -84,6 +87,10 @@ public:
     }
     virtual void SetValue(float value, bool notify) = 0;
     virtual void SetData(const void* data, std::size_t length, bool notify) = 0;
+    // MIDI learn is on and this parameter is the one selected for assignment.
+    virtual bool IsSelectedForMidiAssignment() const = 0;
+    // MIDI learn then has no parameter selected.
+    virtual void ClearMidiLearnSelection() = 0;
     virtual bool IsControllerBusy() const = 0;
     virtual bool QueryPresetManagerValue(int query) const = 0;
 

@@ -439,6 +439,11 @@ std::string JucedGuiParamController::GetDescriptionText() const
     return Descriptor().mTextDescription;
 }
 
+std::string JucedGuiParamController::GetMidiPrefixName() const
+{
+    return Descriptor().mMidiPrefixName;
+}
+
 std::string JucedGuiParamController::GetUnit() const
 {
     const std::string& unit = Descriptor().mUnit;
@@ -547,6 +552,11 @@ bool JucedGuiParamController::IsAudioSamplePath() const
     return (Descriptor().mFlags & ParamFlags::AudioSamplePath) != 0;
 }
 
+bool JucedGuiParamController::IsAudioSampleObject() const
+{
+    return (Descriptor().mFlags & ParamFlags::AudioSampleObject) != 0;
+}
+
 bool JucedGuiParamController::BeginEdit()
 {
     if (mManager != nullptr)
@@ -591,6 +601,18 @@ void JucedGuiParamController::SetData(const void* data, std::size_t length, bool
         mManager->SetParamValue(mIgnoredSource, mParamId, ParamValue(data, length));
     if (notify && mOwner != nullptr)
         mOwner->UpdateViewFromModel(static_cast<std::int32_t>(mParamId));
+}
+
+bool JucedGuiParamController::IsSelectedForMidiAssignment() const
+{
+    return mManager != nullptr && mManager->IsMidiAssignModeOn() &&
+           mManager->MIDICCAssignmentParamChanged() == static_cast<int32_t>(mParamId);
+}
+
+void JucedGuiParamController::ClearMidiLearnSelection()
+{
+    if (mManager != nullptr)
+        mManager->ClearMidiLearnSelection();
 }
 
 bool JucedGuiParamController::IsControllerBusy() const

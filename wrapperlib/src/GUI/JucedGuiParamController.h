@@ -66,6 +66,7 @@ public:
     std::string GetName() const override;
     std::string GetDisplayName() const override;
     std::string GetDescriptionText() const override;
+    std::string GetMidiPrefixName() const override;
     std::string GetValueText() const override;
     std::string GetEngineParamName() const override;
     std::string GetUnit() const override;
@@ -80,11 +81,14 @@ public:
     bool HasDataDefault() const override;
     std::size_t GetMaxDataSize() const override;
     bool IsAudioSamplePath() const override;
+    bool IsAudioSampleObject() const override;
     bool BeginEdit() override;
     bool EndEdit() override;
     bool SelectForMidiAssignment(bool unselect, bool toggle) override;
     void SetValue(float value, bool notify) override;
     void SetData(const void* data, std::size_t length, bool notify) override;
+    bool IsSelectedForMidiAssignment() const override;
+    void ClearMidiLearnSelection() override;
     bool IsControllerBusy() const override;
     bool QueryPresetManagerValue(int query) const override;
 

@@ -109,6 +109,8 @@ public:
     bool GetParamMappingByName(const std::string& sourceName, ParamId& outTarget, uint64_t position,
                                int32_t slot) const;
     std::vector<ParamId> GetSourcesMappedTo(ParamId target) const;
+    // The total-value companion of the source's first mapping; false when the source has none.
+    bool GetTotalValueParam(ParamId source, ParamId& outId);
     bool GetDestinationRecord(ParamId source, uint64_t k, ParamId& outMappingParam, DestinationRecord& outRecord,
                               DestinationLocation& outLocation);
     DestinationRecordList CollectDestinations(ParamId target) const;

@@ -594,6 +594,17 @@ void ParamMappingMgr::SetMapping(ParamId mappingParam, int32_t slot, ParamId tar
     }
 }
 
+bool ParamMappingMgr::GetTotalValueParam(ParamId source, ParamId& outId)
+{
+    ParamId mappingParam = kNoParamId;
+    DestinationRecord record;
+    DestinationLocation location;
+    if (!GetDestinationRecord(source, 0, mappingParam, record, location) || record.mTotalValue == kNoParamId)
+        return false;
+    outId = record.mTotalValue;
+    return true;
+}
+
 void ParamMappingMgr::ApplyTargetValue(const DestinationRecordList& records, ParamId target, float base, float total)
 {
     if (!IsListened(target))
@@ -608,14 +619,8 @@ void ParamMappingMgr::ApplyTargetValue(const DestinationRecordList& records, Par
         for (ParamId upstream : GetSourcesMappedTo(record.mSource))
         {
             Write(kWriteCompanion, upstream, base);
-            if (const MappableInfo* info = FindSource(upstream); info != nullptr && info->mEntry != nullptr)
-            {
-                ParamId mappingParam = kNoParamId;
-                DestinationRecord own;
-                DestinationLocation location;
-                if (GetDestinationRecord(upstream, 0, mappingParam, own, location))
-                    Write(kWriteCompanion, own.mTotalValue, total);
-            }
+            if (ParamId totalValue = kNoParamId; GetTotalValueParam(upstream, totalValue))
+                Write(kWriteCompanion, totalValue, total);
         }
     }
     Write(kWriteEffective, target, total);

@@ -33,6 +33,10 @@ public:
 
     // The GUI reports a clicked parameter (clear: removes its assignment; toggle: switches the mode).
     virtual void SetLastSelectedParameterId(ParamId id, bool clear, bool toggle) = 0;
+    // MIDI learn's mode and selection: the parameter selected for assignment, -1 for none.
+    virtual bool IsMidiAssignModeOn() = 0;
+    virtual int32_t MIDICCAssignmentParamChanged() = 0;
+    virtual void ClearMidiLearnSelection() = 0;
 
     virtual void BeginParamEdit(int source, ParamId id) = 0;
     virtual void EndParamEdit(int source, ParamId id) = 0;

@@ -71,6 +71,18 @@ int32_t ControllerParamManager::MIDICCAssignmentParamChanged()
     return learn != nullptr ? learn->GetCurrentParamIdSelectedForMidiCCAssignment() : -1;
 }
 
+bool ControllerParamManager::IsMidiAssignModeOn()
+{
+    JuceVelmoraLib::IMidiAssignmentManager* learn = mHost.GetMidiAssignmentManager();
+    return learn != nullptr && learn->IsMidiAssignModeOn();
+}
+
+void ControllerParamManager::ClearMidiLearnSelection()
+{
+    if (JuceVelmoraLib::IMidiAssignmentManager* learn = mHost.GetMidiAssignmentManager())
+        learn->SetCurrentParamIdSelectedForMidiCCAssignment(-1, false);
+}
+
 bool ControllerParamManager::IsReplayingUndo() const
 {
     return mUndo.GetHistory().IsPerforming();

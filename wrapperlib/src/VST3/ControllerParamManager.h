@@ -33,6 +33,9 @@ public:
 
     // ---- IParamManager ----
     void SetLastSelectedParameterId(ParamId id, bool clear, bool toggle) override;
+    bool IsMidiAssignModeOn() override;
+    int32_t MIDICCAssignmentParamChanged() override;
+    void ClearMidiLearnSelection() override;
     void BeginParamEdit(int source, ParamId id) override;
     void EndParamEdit(int source, ParamId id) override;
     bool SetParamValue(int source, ParamId id, const ParamValue& value) override;
@@ -64,8 +67,6 @@ public:
     int TakeNextChangeSource() override { return mNextChangeSource++; }
 
     // ---- the controller's own reads ----
-    // The parameter selected for MIDI learn, -1 for none.
-    int32_t MIDICCAssignmentParamChanged();
     // Absent parameters throw std::out_of_range.
     ParamInterface& GetReservedVstParamInterface(int vstIndex, int slot);
     const ParamInterface& GetReservedVstParamInterface(int vstIndex, int slot) const;

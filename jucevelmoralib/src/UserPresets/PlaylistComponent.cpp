@@ -22,6 +22,8 @@ namespace JuceVelmoraLib
 {
 namespace
 {
+// How far the pointer may move between press and release of a click, as the toolkit counts it.
+constexpr int kClickMoveLimit = 4;
 constexpr const char* kCreatorTag = "playlistcomponent";
 constexpr const char* kSongTooltip = "Drag & Drop presets from the presets list";
 
@@ -346,8 +348,10 @@ void PlaylistComponent::onSmartComponentClicked(DeclarativeUI::SmartComponent* c
         UpdateItemsSelection();
         if (mods.isRightButtonDown())
             OnItemRightClicked(mItems[static_cast<size_t>(index)].get());
+        // A press held long without moving is still a click; the toolkit's own
+        // dragged flag also counts the time held.
         else if (!mods.isShiftDown() && !mods.isCtrlDown() && kind == kEntriesSelected &&
-                 !e.mouseWasDraggedSinceMouseDown())
+                 e.getDistanceFromDragStart() < kClickMoveLimit)
             OnItemClicked(index);
     });
 }

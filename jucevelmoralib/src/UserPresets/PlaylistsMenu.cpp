@@ -24,6 +24,8 @@ namespace JuceVelmoraLib
 {
 namespace
 {
+// How far the pointer may move between press and release of a click, as the toolkit counts it.
+constexpr int kClickMoveLimit = 4;
 enum EntryMenuId : int
 {
     kMenuRename = 1,
@@ -219,7 +221,9 @@ void PlaylistsMenu::onSmartComponentClicked(DeclarativeUI::SmartComponent* compo
             if (index < GetItemCount() && mItems[static_cast<size_t>(index)].get() == entry)
                 entry->mouseExit(e.getEventRelativeTo(entry));
         }
-        else if (!e.mouseWasDraggedSinceMouseDown())
+        // A press held long without moving is still a click; the toolkit's own dragged
+        // flag also counts the time held.
+        else if (e.getDistanceFromDragStart() < kClickMoveLimit)
             OnItemClicked(index);
         if (self == nullptr)
             return;

@@ -238,6 +238,31 @@ TEST(PlaylistComponent, ClicksSelectRowsAndLoadOnlyEntries)
     EXPECT_EQ(rig.view->mSelectionKind, PlaylistComponent::kSongsSelected);
 }
 
+TEST(PlaylistComponent, AReleaseLoadsUnlessThePointerMovedPastTheDragThreshold)
+{
+    // The toolkit marks a press held longer than a moment as dragged even when the pointer stayed still.
+    struct Case
+    {
+        float moved;
+        bool loads;
+    };
+    for (const Case c : {Case {0.0f, true}, Case {3.0f, true}, Case {20.0f, false}})
+    {
+        PlaylistRig rig;
+        ASSERT_TRUE(rig.built) << rig.gui->mBuilder.GetLastError();
+        rig.MakeSet();
+        const juce::Point<float> at = rig.Row(2).getLocalBounds().getCentre().toFloat();
+        testkit::gui::MouseOptions options;
+        options.modifiers = juce::ModifierKeys::leftButtonModifier;
+        options.dragged = true;
+        options.downAt = at.translated(-c.moved, 0.0f);
+        options.downTime = juce::Time::getCurrentTime() - juce::RelativeTime::seconds(1.0);
+        rig.Row(2).SetForcedHover(true);
+        rig.Row(2).mouseUp(testkit::gui::MakeMouseEvent(rig.Row(2), at, options));
+        EXPECT_EQ(rig.loaded.size(), c.loads ? 1u : 0u) << "moved " << c.moved;
+    }
+}
+
 TEST(PlaylistComponent, DeleteNamesWhatItDeletesAndRemovesItFromTheFile)
 {
     PlaylistRig rig;

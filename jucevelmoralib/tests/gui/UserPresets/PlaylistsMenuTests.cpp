@@ -198,6 +198,15 @@ TEST(PlaylistsMenu, EntriesFollowTheStoreAndAClickOpensAPlaylist)
     rig.Drain();
     EXPECT_FALSE(rig.store->mPlaylistsViewOpen);
     EXPECT_FALSE(rig.Entry(1).GetToggleState());
+
+    // A press held long without moving, which the toolkit marks as dragged, still opens its playlist.
+    testkit::gui::MouseOptions held;
+    held.modifiers = juce::ModifierKeys::leftButtonModifier;
+    held.dragged = true;
+    held.downAt = juce::Point<float>(10.0f, 10.0f);
+    held.downTime = juce::Time::getCurrentTime() - juce::RelativeTime::seconds(1.0);
+    rig.Entry(0).mouseUp(testkit::gui::MakeMouseEvent(rig.Entry(0), {10.0f, 10.0f}, held));
+    EXPECT_EQ(rig.store->mCurrentPlaylist, "Live");
 }
 
 TEST(PlaylistsMenu, EntryMenuRenamesDuplicatesDeletesAndExports)

@@ -15,6 +15,7 @@
 #include "jucevelmoralib/src/Midi/MidiConfigManager.h"
 #include "wrapperlib/src/Params/ProcessorDescriptors.h"
 #include "wrapperlib/src/Common/ReservedParamIds.h"
+#include "wrapperlib/src/Preset/PresetManager.h"
 #include "wrapperlib/src/VelmoraProcessor/PlugInsManager.h"
 #include "wrapperlib/src/VelmoraProcessor/PlugInsMixer.h"
 #include "wrapperlib/src/VelmoraProcessor/ProcessDataManager.h"
@@ -466,6 +467,35 @@ TEST_F(ControllerHostingTest, LearnedControllersReachTheEngineInTheirBlock)
     EXPECT_FLOAT_EQ(send(0.05), held);
     EXPECT_FLOAT_EQ(send(0.1), held);
     EXPECT_FLOAT_EQ(send(0.15, Vst::kOffline), 0.15f);
+}
+
+// The preset manager's initial engine value is where the engine's next blocks start: a relative controller moves
+// the parameter from it, not from the value sent before.
+TEST_F(ControllerHostingTest, AnInitialEngineValueIsWhereTheNextBlocksStart)
+{
+    Start();
+    auto* presets = dynamic_cast<PresetManager*>(mController->GetPluginPresetManager());
+    ASSERT_NE(presets, nullptr);
+    auto* config = dynamic_cast<JuceVelmoraLib::MidiConfigManager*>(mController->GetMidiConfigManager());
+    ASSERT_NE(config, nullptr);
+    const ParamId resonance = mController->IdOf("Filter303_Resonance");
+    const auto proxy = static_cast<ParamId>(
+        InstrumentParamDescArray::GetInstance()->GetFirstMIDICCHelperVstIndex(kProductInstrumentId) + 2 * 130 + 7);
+    ASSERT_TRUE(config->SetMIDICCAssigned(static_cast<int32_t>(resonance), 7, 2, false, false));
+    config->SetGlobalTakeOverMode(0);
+    config->PublishAudioView();
+    const auto send = [&](double x) {
+        mChanges.Add(proxy, 0, x);
+        Render(1, 256);
+        return EngineValue(resonance);
+    };
+    EXPECT_FLOAT_EQ(send(0.8), 0.8f);
+
+    presets->SetInitialEngineValue(resonance, 0.3f);
+    EXPECT_FLOAT_EQ(mController->GetProcessDataManager()->GetMirroredValue(resonance).value_or(-1.0f), 0.3f);
+    config->SetMIDICCRelative(true, 7, 2, false);
+    config->PublishAudioView();
+    EXPECT_NEAR(send(0.503937 + 0.1), 0.4f, 1e-2f);
 }
 
 TEST_F(ControllerHostingTest, ThreeSlotsRunTheMixerOverEverySlot)

@@ -329,6 +329,85 @@ TEST(PlugInsMixer, HostAutomationOfAMacroMovesEveryMappedEngineParameter)
     EXPECT_NEAR(Received(*rig.processor, 0).back().second, 0.1f, 1e-6f);
 }
 
+// The next block's mapping evaluation reads a value the GUI thread recorded as sent: here the amount of a macro's
+// destination, depth (amount - 0.5) x 2.
+TEST(PlugInsMixer, AValueRecordedAsSentFromTheGuiThreadIsReadByTheNextBlock)
+{
+    Rig rig;
+    rig.description->mVstParamDescriptors[0].mMappingRoles = MappingRole::Mappable | MappingRole::MapAssignable;
+    rig.host.Set(3, ParamValue(1.0f));
+    rig.data.SetUpSlot(0);
+    MappingViewPublisher publisher;
+    MappingAudioView* view = publisher.BeginWrite();
+    ASSERT_NE(view, nullptr);
+    DestinationRecordList records;
+    DestinationRecord record;
+    record.mSource = 0;
+    record.mAmount = 3;
+    records.Add(record);
+    view->AddTarget(1, false, records);
+    view->AddBaseValue(1, 0.2f);
+    view->Finish();
+    publisher.EndWrite();
+    rig.data.SetMappingView(&publisher);
+    rig.mixer.SetActive(true);
+    ASSERT_TRUE(rig.Block(88));
+
+    EXPECT_TRUE(rig.data.SetMirroredValueFromUIThread(3, 0.75f));
+    EXPECT_EQ(rig.manager.GetSlotLockValue(0), 0);
+    rig.changes.Add(0, 0, 0.6);
+    ASSERT_TRUE(rig.Block(88));
+    EXPECT_NEAR(Received(*rig.processor, 1).back().second, 0.2f + 0.5f * 0.6f, 1e-6f);
+
+    // Held for the control side, as through a preset load's second step: the write does not wait for the slot.
+    rig.manager.LockSlotForControl(true, 0);
+    EXPECT_TRUE(rig.data.SetMirroredValueFromUIThread(3, 1.0f));
+    EXPECT_EQ(rig.manager.GetSlotLockValue(0), 2);
+    rig.manager.LockSlotForControl(false, 0);
+    rig.changes.Clear();
+    rig.changes.Add(0, 0, 0.5);
+    ASSERT_TRUE(rig.Block(88));
+    EXPECT_NEAR(Received(*rig.processor, 1).back().second, 0.2f + 0.5f, 1e-6f);
+}
+
+TEST(PlugInsMixer, ValuesRecordedAsSentKeepTheirTablesApartAndRefuseBadInput)
+{
+    testkit::LogCapture log("parameters debug\n");
+    Rig rig;
+    const ParamId meter = MakeParamId(0, 0, true);
+    const float vst0 = rig.data.GetMirroredValue(0).value_or(-1.0f);
+    ASSERT_NE(vst0, 0.9f);
+    EXPECT_TRUE(rig.data.SetMirroredValueFromUIThread(meter, 0.9f));
+    EXPECT_FLOAT_EQ(rig.data.GetMirroredValue(meter).value_or(-1.0f), 0.9f);
+    EXPECT_FLOAT_EQ(rig.data.GetMirroredValue(0).value_or(-1.0f), vst0);
+
+    const struct
+    {
+        ParamId id;
+        float value;
+        const char* text;
+    } refused[] {
+        {0, std::numeric_limits<float>::quiet_NaN(), "engine value of parameter 0 not set: nan is not finite"},
+        {meter, std::numeric_limits<float>::infinity(), "is not finite"},
+        {MakeParamId(3, 0, false), 0.5f, "not set: slot 3 has no value table"},
+        {kNoParamId, 0.5f, "has no value table"},
+        {MakeParamId(0, 4000, false), 0.5f, "index 4000 is outside the 132 VST values of slot 0"},
+        {MakeParamId(0, 1, true), 0.5f, "index 1 is outside the 1 internal values of slot 0"},
+        {MakeParamId(1, 0, false), 0.5f, "index 0 is outside the 0 VST values of slot 1"},
+    };
+    for (const auto& c : refused)
+    {
+        log.Clear();
+        EXPECT_FALSE(rig.data.SetMirroredValueFromUIThread(c.id, c.value)) << c.text;
+        const auto lines = log.Containing(c.text);
+        ASSERT_EQ(lines.size(), 1u) << c.text;
+        EXPECT_EQ(lines[0].level, "error");
+    }
+    EXPECT_FLOAT_EQ(rig.data.GetMirroredValue(meter).value_or(-1.0f), 0.9f);
+    EXPECT_FLOAT_EQ(rig.data.GetMirroredValue(0).value_or(-1.0f), vst0);
+    EXPECT_FALSE(rig.data.GetMirroredValue(MakeParamId(1, 0, false)));
+}
+
 // A mappable source that is not map-assignable moves its destinations only when a MIDI controller drives it:
 // its host automation reaches its own engine parameter alone.
 TEST(PlugInsMixer, HostAutomationOfASourceThatIsNotMapAssignableLeavesItsDestinations)

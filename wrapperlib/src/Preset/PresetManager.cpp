@@ -21,6 +21,7 @@
 #include "wrapperlib/src/Preset/PresetParamWrapper.h"
 #include "wrapperlib/src/VST3/IPresetHost.h"
 #include "wrapperlib/src/VelmoraProcessor/PlugInsManager.h"
+#include "wrapperlib/src/VelmoraProcessor/ProcessDataManager.h"
 #include "wrapperlib/src/actions/ParamLinked.h"
 #include "wrapperlib/src/actions/PresetParametersLock.h"
 #include "wrapperlib/src/actions/SampleExportHelper.h"
@@ -444,6 +445,14 @@ void PresetManager::StoreCurrentPresetValue(ParamId id, float value)
         return;
     }
     mCurrentPreset.mParamValues[InstrumentParamDesc::MakeSlotParamName(GetParamSlot(id), descriptor.mName)] = value;
+}
+
+void PresetManager::SetInitialEngineValue(ParamId id, float value)
+{
+    if (mHost == nullptr)
+        return;
+    if (ProcessDataManager* data = mHost->GetEngineProcessData())
+        data->SetMirroredValueFromUIThread(id, value);
 }
 
 bool PresetManager::IsMultiPreset() const

@@ -120,6 +120,10 @@ public:
     void EndPresetLoadUndo() override;
     void AbortPresetLoadUndo() override;
 
+    // Once the controller has its engine, the engine counts the value as already sent for the parameter: the
+    // slot's next blocks start from it. Nothing before the engine exists or without a controller.
+    void SetInitialEngineValue(ParamId id, float value);
+
     // Removes the part from the current preset when it has a name and a pack.
     void RemovePartFromCurrentPreset(unsigned part) override;
     // A per-part flag of the controller; false in this product.

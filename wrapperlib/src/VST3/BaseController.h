@@ -983,8 +983,9 @@ protected:
         [this]() { DrainAudioNotices(); }};
 
     // What the preset manager, its loader and its parameter wrapper read and drive of the controller.
-    ControllerPresetHost mPresetHost {*this,   *this,     mRegistry,    mParams, mEngines,    mPlugInsManager,
-                                      mEditor, mHardware, mPeripherals, mUndo,   mMidiConfig, mPerformance};
+    ControllerPresetHost mPresetHost {
+        *this,   *this,     mRegistry,    mParams, mEngines,    mPlugInsManager, mProcessDataManager,
+        mEditor, mHardware, mPeripherals, mUndo,   mMidiConfig, mPerformance};
     UndoRecorder mUndo;
     std::atomic<bool> mPostedDrain {false};
 

@@ -11,6 +11,7 @@
 #include "wrapperlib/src/VST3/ControllerPeripherals.h"
 #include "wrapperlib/src/VST3/IControllerCore.h"
 #include "wrapperlib/src/VST3/IControllerSlots.h"
+#include "wrapperlib/src/VelmoraProcessor/ProcessDataManager.h"
 
 #include <vector>
 
@@ -119,6 +120,12 @@ void ControllerPresetHost::NotifySlotParameters(int slot, int source, const std:
 int32_t ControllerPresetHost::GetSlotInstrumentId(uint32_t slot) const
 {
     return mRegistry.GetSlotInstrumentId(slot, mCore.UseShadowSet());
+}
+
+ProcessDataManager* ControllerPresetHost::GetEngineProcessData()
+{
+    ProcessDataManager* data = mProcessData.get();
+    return data != nullptr && data->IsSetUp() ? data : nullptr;
 }
 
 bool ControllerPresetHost::HasAudioStarted() const

@@ -22,13 +22,14 @@ class ControllerPresetHost : public IPresetHost
 public:
     ControllerPresetHost(IControllerCore& core, IControllerSlots& slots, ControllerParamRegistry& registry,
                          ControllerParamManager& params, const ControllerEngineSlots& engines,
-                         const std::unique_ptr<PlugInsManager>& plugIns, ControllerEditorHost& editor,
+                         const std::unique_ptr<PlugInsManager>& plugIns,
+                         const std::unique_ptr<ProcessDataManager>& processData, ControllerEditorHost& editor,
                          ControllerHardwareOutput& hardware, ControllerPeripherals& peripherals, UndoRecorder& undo,
                          JuceVelmoraLib::IMidiConfigManager* const& midiConfig,
                          JuceVelmoraLib::Performance::IPerformanceManager* const& performance)
         : mCore(core), mSlots(slots), mRegistry(registry), mParams(params), mEngines(engines), mPlugIns(plugIns),
-          mEditor(editor), mHardware(hardware), mPeripherals(peripherals), mUndo(undo), mMidiConfig(midiConfig),
-          mPerformance(performance)
+          mProcessData(processData), mEditor(editor), mHardware(hardware), mPeripherals(peripherals), mUndo(undo),
+          mMidiConfig(midiConfig), mPerformance(performance)
     {
     }
 
@@ -56,6 +57,7 @@ public:
 
     int32_t GetSlotInstrumentId(uint32_t slot) const override;
     PlugInsManager* GetPlugInsManager() override { return mPlugIns.get(); }
+    ProcessDataManager* GetEngineProcessData() override;
     bool HasAudioStarted() const override;
     void FadeOutSlot(uint32_t slot) override;
     void SetSlotPlaying(uint32_t slot) override;
@@ -91,6 +93,7 @@ private:
     ControllerParamManager& mParams;
     const ControllerEngineSlots& mEngines;
     const std::unique_ptr<PlugInsManager>& mPlugIns;
+    const std::unique_ptr<ProcessDataManager>& mProcessData;
     ControllerEditorHost& mEditor;
     ControllerHardwareOutput& mHardware;
     ControllerPeripherals& mPeripherals;

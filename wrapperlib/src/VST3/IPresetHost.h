@@ -42,6 +42,7 @@ namespace WrapperLib
 class BaseParameter;
 class IParamMappingMgr;
 class PlugInsManager;
+class ProcessDataManager;
 struct ParamDescriptor;
 
 class IPresetHost
@@ -78,6 +79,8 @@ public:
     // ---- engine slots ----
     virtual int32_t GetSlotInstrumentId(uint32_t slot) const = 0;
     virtual PlugInsManager* GetPlugInsManager() = 0;
+    // The queues to the engine once the engine exists; null before.
+    virtual ProcessDataManager* GetEngineProcessData() = 0;
     virtual bool HasAudioStarted() const = 0;
     virtual void FadeOutSlot(uint32_t slot) = 0;
     virtual void SetSlotPlaying(uint32_t slot) = 0;

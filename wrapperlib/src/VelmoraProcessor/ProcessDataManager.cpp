@@ -13,6 +13,7 @@
 #include <pluginterfaces/vst/ivstparameterchanges.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
@@ -327,6 +328,34 @@ void ProcessDataManager::UpdateValueMirror(ParamId id, float value)
 
 // ---------------------------------------------------------------------------------------------------------
 // GUI side
+
+bool ProcessDataManager::SetMirroredValueFromUIThread(ParamId id, float value)
+{
+    if (!std::isfinite(value))
+    {
+        CLOG("parameters", LogLevel::Error, "engine value of parameter ", id, " not set: ", value, " is not finite");
+        return false;
+    }
+    const uint32_t slot = GetParamSlot(id);
+    if (slot >= mMirrors.size())
+    {
+        CLOG("parameters", LogLevel::Error, "engine value of parameter ", id, " not set: slot ", slot,
+             " has no value table");
+        return false;
+    }
+    // The slot's block reads and writes its table.
+    ScopedSlotControl control(mPlugInsManager, slot);
+    auto& list = IsInternalParam(id) ? mMirrors[slot].mInternal : mMirrors[slot].mVst;
+    const uint32_t index = GetParamIndex(id);
+    if (index >= list.size())
+    {
+        CLOG("parameters", LogLevel::Error, "engine value of parameter ", id, " not set: index ", index,
+             " is outside the ", list.size(), IsInternalParam(id) ? " internal" : " VST", " values of slot ", slot);
+        return false;
+    }
+    list[index] = value;
+    return true;
+}
 
 bool ProcessDataManager::SetDirectly(uint32_t slot, const ParamDescriptor& descriptor, const void* bytes, uint32_t size)
 {

@@ -139,6 +139,10 @@ public:
     int32_t GetHeldNoteCount(uint32_t slot) const { return mMidiInput.GetHeldNoteCount(slot); }
     // The audio side's last known value of a parameter of slots 0 to 2; empty when unknown.
     std::optional<float> GetMirroredValue(ParamId id) const;
+    // GUI thread: records the value as already sent to the engine, so the slot's next blocks start from it. Waits
+    // for the slot's block boundary unless the caller holds the slot. False (logged) for a value that is not
+    // finite or an id outside the slot's tables.
+    bool SetMirroredValueFromUIThread(ParamId id, float value);
     bool GetOutputOverflow(uint32_t slot) const { return slot < kSlotCount && mOutputOverflow[slot].load(); }
 
     // MIDI output to the host.

@@ -16,3 +16,15 @@ float IFakeHost::HostSampleRate(const std::string& where) const
         CLOG("fakehost", LogLevel::Error, "assert fail  => res == AAX_SUCCESS\nat file : ", where);
     return rate;
 }
+
+void IFakeHost::LogStopped(std::string_view operation, const char* what) noexcept
+{
+    try
+    {
+        CLOG("fakehost", LogLevel::Error, operation, ": exception stopped, neutral answer given: ", what);
+    }
+    catch (...)
+    {
+        // The line could not be made; the answer stays neutral all the same.
+    }
+}

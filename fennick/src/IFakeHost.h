@@ -3,7 +3,9 @@
 #include "platform/aax/AaxInterfaces.h"
 
 #include <cstdint>
+#include <exception>
 #include <string>
+#include <string_view>
 
 class Fennick_Parameters;
 struct Fennick_AlgorithmContext;
@@ -53,6 +55,38 @@ protected:
     // reported as a failed check and the value read is used anyway. `where` prefixes the lines ("file:line").
     float HostSampleRate(const std::string& where) const;
 
+    // Runs body and answers what it answers. An exception it lets out (a failed check where the category
+    // admits except, or the hosted plug-in's) stops here with one "fakehost" error line naming the
+    // operation, and the answer is neutral: the fake hosts never throw to their callers.
+    template <typename Result, typename Body>
+    static Result Shielded(std::string_view operation, Result neutral, Body&& body) noexcept
+    {
+        try
+        {
+            return body();
+        }
+        catch (const std::exception& error)
+        {
+            LogStopped(operation, error.what());
+        }
+        catch (...)
+        {
+            LogStopped(operation, "an unknown exception");
+        }
+        return neutral;
+    }
+    template <typename Body>
+    static void Shielded(std::string_view operation, Body&& body) noexcept
+    {
+        Shielded(operation, true, [&body] {
+            body();
+            return true;
+        });
+    }
+
     Fennick_Parameters* mDataModel;
     std::string mEmptyID;
+
+private:
+    static void LogStopped(std::string_view operation, const char* what) noexcept;
 };

@@ -141,6 +141,38 @@ TEST(FennickVst2Backend, AnEditorWithoutARectangleFailsTheSizeAssertion)
     EXPECT_EQ(height, 9.0f);
     EXPECT_TRUE(container.sizes.empty());
     EXPECT_EQ(log.Starting("assert fail  => eRect != 0\nat file : CFakeHostVST2.cpp:").size(), 2u);
+    // The category admits except: both checks threw and were stopped there.
+    EXPECT_EQ(log.Starting("CFakeHostVST2::GetViewSize: exception stopped").size(), 1u);
+    EXPECT_EQ(log.Starting("CFakeHostVST2::TimerWakeup: exception stopped").size(), 1u);
+}
+
+// An index outside the parameters fails the check; where the category admits except it throws, and the
+// query stops it and answers false with its outputs untouched.
+TEST(FennickVst2Backend, AParameterIndexOutsideTheEffectFailsItsCheckWithoutThrowing)
+{
+    EffectRig rig;
+    testkit::LogCapture log("");
+    for (const int32_t index : {-1, 2})
+    {
+        SCOPED_TRACE(index);
+        log.Clear();
+        std::string name = "kept";
+        float value = 0.5f;
+        bool automatable = false;
+        bool answer = true;
+        EXPECT_NO_THROW(answer = rig.host.GetParameterInfo(index, name, value, automatable));
+        EXPECT_FALSE(answer);
+        EXPECT_EQ(name, "kept");
+        EXPECT_EQ(value, 0.5f);
+        const auto failed = log.Starting("assert fail  => 0<=inID && inID<GetParameterCount()\nat file : "
+                                         "CFakeHostVST2.cpp:");
+        ASSERT_EQ(failed.size(), 1u);
+        EXPECT_EQ(failed[0].category, "fakehost");
+        EXPECT_NE(failed[0].message.find("\nBad access to parameters info\n[LOG] ## inID = " + std::to_string(index) +
+                                         "\n[LOG] ## GetParameterCount() = 2"),
+                  std::string::npos);
+        EXPECT_EQ(log.Starting("CFakeHostVST2::GetParameterInfo: exception stopped").size(), 1u);
+    }
 }
 
 TEST(FennickVst2Backend, MidiOutputReachesTheAaxNodeOnlyDuringABlockAndOnlyAsMidi)

@@ -8,6 +8,7 @@
 #include "testkit/AaxChunkRecord.h"
 #include "testkit/AaxRig.h"
 #include "testkit/LogCapture.h"
+#include "testkit/ScopedEnv.h"
 
 #include <gtest/gtest.h>
 
@@ -291,16 +292,23 @@ TEST(FennickVst3Backend, AnEditorViewStillHeldAfterClosingFailsTheAssertion)
     } container;
     testkit::LogCapture log("fakehost debug\n");
     const std::string failure = "assert fail  => ret == 0\nat file : CFakeHostVST3.cpp:";
-    for (const int32_t left : {0, 1})
+    // The category admits except, so the failed check throws; the close stops it and still forgets the view,
+    // so the next editor is a new one.
+    size_t failures = 0;
+    for (const int32_t left : {0, 1, 0})
     {
+        SCOPED_TRACE(left);
         record.viewCountAtLastRelease.store(left);
         host.CreateGUI(&container);
         float width = 0.0f, height = 0.0f;
         host.GetViewSize(width, height);
         EXPECT_EQ(width, 320.0f);
-        host.CloseGUI();
+        EXPECT_NO_THROW(host.CloseGUI());
+        failures += size_t(left);
         const auto failed = log.Starting(failure);
-        ASSERT_EQ(failed.size(), size_t(left));
+        ASSERT_EQ(failed.size(), failures);
+        EXPECT_EQ(log.Starting("CFakeHostVST3::CloseGUI: exception stopped, neutral answer given: ret == 0").size(),
+                  failures);
         if (left > 0)
         {
             EXPECT_NE(failed.back().message.find("\n mView not released"), std::string::npos) << failed.back().message;
@@ -404,6 +412,34 @@ TEST(FennickVst3Backend, LoadingNamesAMissingLibraryAndAModuleWithoutFactory)
                 EXPECT_EQ(host.GetParameterCount(), -1);
                 EXPECT_EQ(host.GetVendorName(), "");
             }
+        }
+    }
+}
+
+// A plug-in that refuses to make its audio class fails the loader's check; where the category admits except
+// the check throws, and Init stops it and leaves a fake host without loader.
+TEST(FennickVst3Backend, AnAudioClassThatIsNotMadeFailsTheLoaderCheckWithoutThrowing)
+{
+    for (const char* conf : {"", "bundle assert\n"})
+    {
+        SCOPED_TRACE(conf);
+        testkit::LogCapture log(conf);
+        testkit::ScopedEnv refuse("FENNICK_TEST_REFUSE_INSTANCES", "1");
+        CFakeHostVST3 host(nullptr, FENNICK_TEST_VST3);
+        EXPECT_NO_THROW(host.Init());
+        EXPECT_EQ(host.GetParameterCount(), -1);
+        std::string name;
+        float value = 0.0f;
+        bool automatable = false;
+        EXPECT_FALSE(host.GetParameterInfo(0, name, value, automatable));
+        const size_t admitted = *conf == '\0' ? 1 : 0;
+        const auto failed = log.Starting("assert fail  => mVst3Loader!=0\nat file : CFakeHostVST3.cpp:");
+        ASSERT_EQ(failed.size(), admitted);
+        EXPECT_EQ(log.Starting("CFakeHostVST3::Init: exception stopped").size(), admitted);
+        if (admitted > 0)
+        {
+            EXPECT_EQ(failed[0].category, "bundle");
+            EXPECT_NE(failed[0].message.find("\nThe plug-in's audio class could not be created"), std::string::npos);
         }
     }
 }

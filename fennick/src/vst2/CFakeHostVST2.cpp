@@ -1,6 +1,7 @@
 #include "fennick/src/vst2/CFakeHostVST2.h"
 
 #include "basictools/CLog.h"
+#include "basictools/CheckAssertion.h"
 #include "fennick/src/Fennick_AlgorithmContext.h"
 #include "fennick/src/Fennick_Parameters.h"
 #include "fennick/src/HostedStateBlob.h"
@@ -136,22 +137,23 @@ int32_t CFakeHostVST2::GetParameterCount()
 
 bool CFakeHostVST2::GetParameterInfo(int32_t index, std::string& outName, float& outValue, bool& outAutomatable)
 {
-    if (!mEffect || index < 0 || index >= GetParameterCount())
-    {
-        if (mEffect)
-            CLOG("fakehost", LogLevel::Error,
-                 "assert fail  => 0<=inID && inID<GetParameterCount()\nat file : CFakeHostVST2.cpp:", __LINE__,
-                 "\nBad access to parameters info\n[LOG] ## inID = ", index,
-                 "\n[LOG] ## GetParameterCount() = ", GetParameterCount());
+    if (!mEffect)
         return false;
-    }
-    char name[256] = {};
-    Dispatch(effGetParamName, index, 0, name);
-    name[255] = '\0';
-    outName = name;
-    outValue = mEffect->getParameter ? mEffect->getParameter(mEffect, index) : 0.0f;
-    outAutomatable = true;
-    return true;
+    return Shielded("CFakeHostVST2::GetParameterInfo", false, [&] {
+        const bool inRange = index >= 0 && index < GetParameterCount();
+        CheckAssertion(inRange, "0<=inID && inID<GetParameterCount()", "fakehost", __FILE__, __LINE__,
+                       "Bad access to parameters info\n[LOG] ## inID = ", index,
+                       "\n[LOG] ## GetParameterCount() = ", GetParameterCount());
+        if (!inRange)
+            return false;
+        char name[256] = {};
+        Dispatch(effGetParamName, index, 0, name);
+        name[255] = '\0';
+        outName = name;
+        outValue = mEffect->getParameter ? mEffect->getParameter(mEffect, index) : 0.0f;
+        outAutomatable = true;
+        return true;
+    });
 }
 
 void CFakeHostVST2::AddInputChangeForProcessing(int32_t id, double value)
@@ -300,8 +302,7 @@ ERect* CFakeHostVST2::EditorRect()
 {
     ERect* rect = nullptr;
     Dispatch(effEditGetRect, 0, 0, &rect);
-    if (!rect)
-        CLOG("gui", LogLevel::Error, "assert fail  => eRect != 0\nat file : CFakeHostVST2.cpp:", __LINE__);
+    CheckAssertion(rect != nullptr, "eRect != 0", "gui", __FILE__, __LINE__);
     return rect;
 }
 
@@ -324,14 +325,17 @@ void CFakeHostVST2::GetViewSize(float& outWidth, float& outHeight)
     if (!mEffect)
         return;
     CLOG("gui", LogLevel::Info, "CFakeHostVST2.cpp:", __LINE__, " Ask Get View Size...");
-    const ERect* rect = EditorRect();
-    if (!rect)
-        return;
-    outWidth = static_cast<float>(rect->right - rect->left);
-    outHeight = static_cast<float>(rect->bottom - rect->top);
-    CLOG("gui", LogLevel::Info, "VST2 Get View Size Width = ", outWidth, " - Height = ", outHeight);
-    CLOG("gui", LogLevel::Debug, "[LOG] ## eRect->bottom = ", rect->bottom, "\n[LOG] ## eRect->top = ", rect->top,
-         "\n[LOG] ## eRect->right = ", rect->right, "\n[LOG] ## eRect->left = ", rect->left);
+    // Without a rectangle the outputs stay as they were.
+    Shielded("CFakeHostVST2::GetViewSize", [&] {
+        const ERect* rect = EditorRect();
+        if (!rect)
+            return;
+        outWidth = static_cast<float>(rect->right - rect->left);
+        outHeight = static_cast<float>(rect->bottom - rect->top);
+        CLOG("gui", LogLevel::Info, "VST2 Get View Size Width = ", outWidth, " - Height = ", outHeight);
+        CLOG("gui", LogLevel::Debug, "[LOG] ## eRect->bottom = ", rect->bottom, "\n[LOG] ## eRect->top = ", rect->top,
+             "\n[LOG] ## eRect->right = ", rect->right, "\n[LOG] ## eRect->left = ", rect->left);
+    });
 }
 
 int32_t CFakeHostVST2::TimerWakeup()
@@ -339,8 +343,11 @@ int32_t CFakeHostVST2::TimerWakeup()
     if (!mEffect)
         return 0;
     Dispatch(effEditIdle);
-    if (mResizePending && mViewContainer)
-    {
+    if (!mResizePending || !mViewContainer)
+        return 0;
+    // One try per opened editor, whether or not it gives a rectangle.
+    mResizePending = false;
+    Shielded("CFakeHostVST2::TimerWakeup", [this] {
         if (const ERect* rect = EditorRect())
         {
             AAX_Point size;
@@ -349,8 +356,7 @@ int32_t CFakeHostVST2::TimerWakeup()
             CLOG("gui", LogLevel::Info, "VST2 - TimerWakeup set view size to ", size.vert, "x", size.horz);
             mViewContainer->SetViewSize(size);
         }
-        mResizePending = false;
-    }
+    });
     return 0;
 }
 

@@ -1,6 +1,7 @@
 #include "fennick/src/vst3/CFakeHostVST3.h"
 
 #include "basictools/CLog.h"
+#include "basictools/CheckAssertion.h"
 #include "fennick/src/Fennick_Parameters.h"
 #include "fennick/src/HostedStateBlob.h"
 #include "fennick/src/vst3/CPlugFrame.h"
@@ -108,16 +109,18 @@ void CFakeHostVST3::Init()
 {
     if (!mFactory || !mHasClass)
         return;
-    Vst::IComponent* component = nullptr;
-    if (mFactory->createInstance(mClassId, Vst::IComponent::iid, reinterpret_cast<void**>(&component)) != kResultOk ||
-        !component)
-    {
-        CLOG("bundle", LogLevel::Error, "assert fail  => mVst3Loader!=0\nat file : CFakeHostVST3.cpp:", __LINE__,
-             "\nThe plug-in's audio class could not be created");
-        return;
-    }
-    mLoader = std::make_unique<fennick::vst3::CVST3Loader>(mDataModel, component, mFactory);
-    IndexParametersById();
+    Shielded("CFakeHostVST3::Init", [this] {
+        Vst::IComponent* component = nullptr;
+        const bool created = mFactory->createInstance(mClassId, Vst::IComponent::iid,
+                                                      reinterpret_cast<void**>(&component)) == kResultOk &&
+                             component != nullptr;
+        CheckAssertion(created, "mVst3Loader!=0", "bundle", __FILE__, __LINE__,
+                       "The plug-in's audio class could not be created");
+        if (!created)
+            return;
+        mLoader = std::make_unique<fennick::vst3::CVST3Loader>(mDataModel, component, mFactory);
+        IndexParametersById();
+    });
 }
 
 void CFakeHostVST3::IndexParametersById()
@@ -178,21 +181,19 @@ bool CFakeHostVST3::GetParameterInfo(int32_t index, std::string& outName, float&
 {
     if (!mLoader || !mLoader->Controller())
         return false;
-    Vst::ParameterInfo info {};
-    if (mLoader->Controller()->getParameterInfo(ListPositionOf(index), info) != kResultOk)
-        return false;
-    outValue = static_cast<float>(mLoader->Controller()->getParamNormalized(info.id));
-    outName = Narrow(info.title);
-    outAutomatable = (info.flags & Vst::ParameterInfo::kCanAutomate) != 0;
-    if (static_cast<int32_t>(info.id) != index)
-    {
-        CLOG(kCat, LogLevel::Error,
-             "assert fail  => inParamIndex == (int)info.id\nat file : CFakeHostVST3.cpp:", __LINE__,
-             "\nBad access to parameters info\n[LOG] ## inParamIndex = ", index, "\n[LOG] ## info.id = ", info.id,
-             "\n[LOG] ## outName = ", outName);
-        return false;
-    }
-    return (info.flags & (kFlagReadOnly | kFlagHidden)) == 0;
+    return Shielded("CFakeHostVST3::GetParameterInfo", false, [&] {
+        Vst::ParameterInfo info {};
+        if (mLoader->Controller()->getParameterInfo(ListPositionOf(index), info) != kResultOk)
+            return false;
+        outValue = static_cast<float>(mLoader->Controller()->getParamNormalized(info.id));
+        outName = Narrow(info.title);
+        outAutomatable = (info.flags & Vst::ParameterInfo::kCanAutomate) != 0;
+        const bool matches = static_cast<int32_t>(info.id) == index;
+        CheckAssertion(matches, "inParamIndex == (int)info.id", kCat, __FILE__, __LINE__,
+                       "Bad access to parameters info\n[LOG] ## inParamIndex = ", index,
+                       "\n[LOG] ## info.id = ", info.id, "\n[LOG] ## outName = ", outName);
+        return matches && (info.flags & (kFlagReadOnly | kFlagHidden)) == 0;
+    });
 }
 
 void CFakeHostVST3::Process(Fennick_AlgorithmContext* context)
@@ -287,18 +288,20 @@ void CFakeHostVST3::GetViewSize(float& outWidth, float& outHeight)
 
 void CFakeHostVST3::CloseGUI()
 {
-    if (mView)
-    {
-        mView->setFrame(nullptr);
-        mView->removed();
-        if (mFrame)
+    // View and frame are forgotten whatever the plug-in or the release check does.
+    Shielded("CFakeHostVST3::CloseGUI", [this] {
+        if (mView)
+        {
+            mView->setFrame(nullptr);
+            mView->removed();
+            if (mFrame)
+                mFrame->release();
+            const uint32 ret = mView->release();
+            CheckAssertion(ret == 0, "ret == 0", kCat, __FILE__, __LINE__, " mView not released");
+        }
+        else if (mFrame)
             mFrame->release();
-        if (const uint32 references = mView->release(); references != 0)
-            CLOG(kCat, LogLevel::Error, "assert fail  => ret == 0\nat file : CFakeHostVST3.cpp:", __LINE__,
-                 "\n mView not released");
-    }
-    else if (mFrame)
-        mFrame->release();
+    });
     mView = nullptr;
     mFrame = nullptr;
 }

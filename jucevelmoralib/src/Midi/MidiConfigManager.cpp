@@ -2,6 +2,7 @@
 #include "jucevelmoralib/src/Midi/MidiConfigManager.h"
 
 #include "basictools/CLog.h"
+#include "basictools/CheckAssertion.h"
 
 #include <algorithm>
 #include <bit>
@@ -18,8 +19,7 @@ constexpr float kMinScaleStep = 1.0f / 64.0f;
 // A failed check reported the way assertions are, never thrown: the callers are user actions and files.
 void ReportFailedCheck(const char* expression, int line, const char* extra)
 {
-    CLOG("internal", LogLevel::Error, "assert fail  => ", expression, "\n", "at file : ", kSourceLocation, ":", line,
-         "\n", extra);
+    LogAssertFailure("internal", expression, kSourceLocation, line, extra);
 }
 
 bool Side(int32_t part)

@@ -1,11 +1,11 @@
 #include "jucevelmoralib/src/MultiColumnBrowser/MCBTreeNode.h"
 
 #include "basictools/CLog.h"
+#include "basictools/CheckAssertion.h"
 #include "basictools/stlutils.h"
 
 #include <algorithm>
 #include <cctype>
-#include <stdexcept>
 
 namespace JuceVelmoraLib
 {
@@ -60,15 +60,6 @@ std::string JoinPaths(const std::string& left, const std::string& right)
     return left + "/" + right;
 }
 
-void AssertNotLeaf(const MCBTreeNode& node)
-{
-    if (!node.IsLeaf())
-        return;
-    CLOG("gui", LogLevel::Error, "assert fail  => !IsLeaf()\nat file : ", LogShortNameView(__FILE__, "/\\"), ":",
-         __LINE__, "\nMCBTreeNode::AddChild: node cannot be a leaf (dangles the unique_ptr)");
-    if (CLog::GetInstance()->IsEnabled("gui", LogLevel::Except))
-        throw std::logic_error("!IsLeaf()");
-}
 } // namespace
 
 MCBTreeNode::MCBTreeNode(std::string name, bool isLeaf) : mName(std::move(name)), mPath(mName), mIsLeaf(isLeaf) {}
@@ -103,7 +94,8 @@ void MCBTreeNode::AddChild(std::unique_ptr<MCBTreeNode> child)
 {
     if (child == nullptr)
         return;
-    AssertNotLeaf(*this);
+    CheckAssertion(!IsLeaf(), "!IsLeaf()", "gui", __FILE__, __LINE__,
+                   "MCBTreeNode::AddChild: node cannot be a leaf (dangles the unique_ptr)");
     child->mParent = this;
     child->mIndex = mChildren.size();
     const std::uint64_t wanted = mDepth + 1;

@@ -4,6 +4,7 @@
 #include "wrapperlib/src/VST3/EntryPointLog.h"
 #include "wrapperlib/src/VST3/SharedProgramList.h"
 
+#include "basictools/CheckAssertion.h"
 #include "basictools/CException.h"
 #include "basictools/AtomicFile.h"
 #include "basictools/CLog.h"
@@ -114,8 +115,7 @@ void LogMissingFile(int line, const char* label, const std::string& file, const 
 
 void LogAssert(int line, const std::string& text)
 {
-    CLOG("internal", LogLevel::Error, "assert fail  => ", text, "\nat file : ", SourceFileName(__FILE__), ':', line,
-         "\n");
+    LogAssertFailure("internal", text, SourceFileName(__FILE__), line);
 }
 
 std::string ToUtf8(const Vst::String128 text)

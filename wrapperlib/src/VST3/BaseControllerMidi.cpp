@@ -3,6 +3,7 @@
 #include "wrapperlib/src/VST3/BaseController.h"
 #include "wrapperlib/src/VST3/EntryPointLog.h"
 
+#include "basictools/CheckAssertion.h"
 #include "basictools/CLog.h"
 #include "jucevelmoralib/src/Midi/MidiConfigManager.h"
 #include "jucevelmoralib/src/Preset/PresetFileNames.h"
@@ -496,8 +497,7 @@ void BaseController::DrainControllerProxies()
         }
         catch (const std::exception& error)
         {
-            CLOG("internal", LogLevel::Error, "assert fail  => false\nat file : ", SourceFileName(__FILE__), ':',
-                 __LINE__, "\n", error.what());
+            LogAssertFailure("internal", "false", SourceFileName(__FILE__), __LINE__, error.what());
         }
     });
 }

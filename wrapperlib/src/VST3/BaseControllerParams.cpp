@@ -4,6 +4,7 @@
 #include "wrapperlib/src/VST3/EntryPointLog.h"
 #include "wrapperlib/src/VelmoraProcessor/ProcessDataManager.h"
 
+#include "basictools/CheckAssertion.h"
 #include "basictools/CLog.h"
 #include "basictools/ScopeExit.h"
 #include "wrapperlib/src/GUI/IControllerGui.h"
@@ -307,13 +308,11 @@ tresult PLUGIN_API BaseController::setParamNormalized(Vst::ParamID id, Vst::Para
     }
     catch (const std::exception& error)
     {
-        CLOG("internal", LogLevel::Error, "assert fail  => false\nat file : ", SourceFileName(__FILE__), ':', __LINE__,
-             "\n", error.what());
+        LogAssertFailure("internal", "false", SourceFileName(__FILE__), __LINE__, error.what());
     }
     catch (...)
     {
-        CLOG("internal", LogLevel::Error, "assert fail  => false\nat file : ", SourceFileName(__FILE__), ':', __LINE__,
-             "\n");
+        LogAssertFailure("internal", "false", SourceFileName(__FILE__), __LINE__);
     }
     return kResultFalse;
 }

@@ -3,6 +3,7 @@
 #include "wrapperlib/src/VST3/ModuleEntry.h"
 #include "wrapperlib/src/VST3/EntryPointLog.h"
 
+#include "basictools/CheckAssertion.h"
 #include "basictools/CLog.h"
 #include "basictools/Resources.h"
 #include "jucevelmoralib/src/Midi/IMidiConfigManager.h"
@@ -461,8 +462,7 @@ tresult PLUGIN_API BaseController::setupProcessing(Vst::ProcessSetup& setup)
         }
         catch (const std::exception& error)
         {
-            CLOG("internal", LogLevel::Error, "assert fail  => false\nat file : ", SourceFileName(__FILE__), ':',
-                 __LINE__, "\n", error.what());
+            LogAssertFailure("internal", "false", SourceFileName(__FILE__), __LINE__, error.what());
         }
     }
 
@@ -802,13 +802,13 @@ void BaseController::DrainAudioNotices()
     if (const int errors = mProcessErrors.exchange(0))
     {
         const std::string text = mProcessErrorText.Take().value_or(std::string());
-        CLOG("internal", LogLevel::Error, "assert fail  => false\nat file : ", SourceFileName(__FILE__), ':', __LINE__,
-             "\nError in BaseController process : ", text,
-             errors > 1 ? " (" + std::to_string(errors) + " blocks failed)" : std::string());
+        LogAssertFailure("internal", "false", SourceFileName(__FILE__), __LINE__,
+                         "Error in BaseController process : ", text,
+                         errors > 1 ? " (" + std::to_string(errors) + " blocks failed)" : std::string());
     }
     if (mProcessUnknownError.exchange(false))
-        CLOG("internal", LogLevel::Error, "assert fail  => false\nat file : ", SourceFileName(__FILE__), ':', __LINE__,
-             "\nUnknown error in BaseController process");
+        LogAssertFailure("internal", "false", SourceFileName(__FILE__), __LINE__,
+                         "Unknown error in BaseController process");
 }
 
 bool BaseController::IsEffectProduct() const

@@ -1,5 +1,6 @@
 #include "wrapperlib/src/VST3/EntryPointLog.h"
 
+#include "basictools/CheckAssertion.h"
 #include "basictools/CLog.h"
 
 #include <string_view>
@@ -15,7 +16,7 @@ void LogEntryPointException(const char* file, int line) noexcept
         if (slash != std::string_view::npos)
             name.remove_prefix(slash + 1);
         if (CLog::GetInstance()->IsEnabled("internal", LogLevel::Error))
-            CLOG("internal", LogLevel::Error, "assert fail  => false\nat file : ", name, ':', line, '\n');
+            LogAssertFailure("internal", "false", name, line);
     }
     catch (...)
     {

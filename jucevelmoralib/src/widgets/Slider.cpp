@@ -168,14 +168,15 @@ SliderSettings Slider::ReadSettings(const Node* node, DeclarativeUI::SShared& co
             if (dot != std::string::npos && (slash == std::string::npos || dot > slash))
                 stem.erase(dot);
             const size_t underscore = stem.find_last_of('_');
+            std::optional<int> frames;
             if (underscore != std::string::npos)
-                if (const auto frames = WholeInteger(stem.substr(underscore + 1)))
-                    s.mImageNb = *frames;
+                frames = WholeInteger(stem.substr(underscore + 1));
+            if (frames)
+                s.mImageNb = *frames;
+            else if (knobNeedsImage && s.mStyle == kRotaryKnob)
+                THROW_CEXCEPTION("Attribute (image-nb) required not defined");
         }
     }
-    if (knobNeedsImage && (s.mImage.empty() || (find("image-nb") == nullptr && s.mImageNb == 0)))
-        if (s.mStyle == kRotaryKnob)
-            THROW_CEXCEPTION("Attribute (image-nb) required not defined");
     s.mShowGhost = boolean("show-ghost", false);
     if (find("mapping") != nullptr || find("mapping-min") != nullptr || find("mapping-max") != nullptr)
     {

@@ -683,10 +683,13 @@ void Slider::mouseUp(const juce::MouseEvent& e)
 
 void Slider::mouseDoubleClick(const juce::MouseEvent& e)
 {
+    // A double click that MIDI assignment takes does nothing at all: no reset, no editor, no listener call.
+    bool assigning = false;
+    Guarded("mouseDoubleClick", [&] { assigning = IsAssigning(); });
+    if (assigning)
+        return;
     const juce::Component::SafePointer<SmartComponent> self(this);
     Guarded("mouseDoubleClick", [&] {
-        if (IsAssigning())
-            return;
         IParameterController& controller = GetParamController(-1);
         const bool resettable = controller.IsResetable();
         if (mStyle != kDraggableText || (resettable && !mTypeValue))

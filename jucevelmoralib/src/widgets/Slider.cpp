@@ -156,7 +156,12 @@ SliderSettings Slider::ReadSettings(const Node* node, DeclarativeUI::SShared& co
                 const std::string replaced = XMLUtils::ResolveConstants(context, text);
                 const auto number = WholeInteger(replaced);
                 if (!number)
+                {
+                    // As a strict string-to-integer conversion fails: a number too large, else no number.
+                    if (StartsWithNumber(replaced) && SliderNumbers::LeadingInt(replaced) == std::nullopt)
+                        throw std::out_of_range("stoi argument out of range");
                     throw std::invalid_argument("invalid stoi argument");
+                }
                 s.mImageNb = *number;
             }
         }

@@ -407,6 +407,8 @@ TEST(ClassicSliderTests, BadSlidersFailWithTheirMessages)
          0, "Attribute (mapping-max) required not defined"},
         {R"(<knob title="s" x="0" y="0" w="4" h="4" param="p" image="k.png" image-nb="many"/>)", 0,
          "invalid stoi argument"},
+        {R"(<knob title="s" x="0" y="0" w="4" h="4" param="p" image="k.png" image-nb="99999999999"/>)", 0,
+         "stoi argument out of range"},
     };
     for (const Case& c : cases)
     {

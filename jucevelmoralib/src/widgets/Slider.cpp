@@ -156,7 +156,12 @@ SliderSettings Slider::ReadSettings(const Node* node, DeclarativeUI::SShared& co
                 const std::string replaced = XMLUtils::ResolveConstants(context, text);
                 const auto number = WholeInteger(replaced);
                 if (!number)
+                {
+                    // As a strict string-to-integer conversion fails: a number too large, else no number.
+                    if (StartsWithNumber(replaced) && SliderNumbers::LeadingInt(replaced) == std::nullopt)
+                        throw std::out_of_range("stoi argument out of range");
                     throw std::invalid_argument("invalid stoi argument");
+                }
                 s.mImageNb = *number;
             }
         }
@@ -168,14 +173,15 @@ SliderSettings Slider::ReadSettings(const Node* node, DeclarativeUI::SShared& co
             if (dot != std::string::npos && (slash == std::string::npos || dot > slash))
                 stem.erase(dot);
             const size_t underscore = stem.find_last_of('_');
+            std::optional<int> frames;
             if (underscore != std::string::npos)
-                if (const auto frames = WholeInteger(stem.substr(underscore + 1)))
-                    s.mImageNb = *frames;
+                frames = WholeInteger(stem.substr(underscore + 1));
+            if (frames)
+                s.mImageNb = *frames;
+            else if (knobNeedsImage && s.mStyle == kRotaryKnob)
+                THROW_CEXCEPTION("Attribute (image-nb) required not defined");
         }
     }
-    if (knobNeedsImage && (s.mImage.empty() || (find("image-nb") == nullptr && s.mImageNb == 0)))
-        if (s.mStyle == kRotaryKnob)
-            THROW_CEXCEPTION("Attribute (image-nb) required not defined");
     s.mShowGhost = boolean("show-ghost", false);
     if (find("mapping") != nullptr || find("mapping-min") != nullptr || find("mapping-max") != nullptr)
     {
@@ -682,10 +688,13 @@ void Slider::mouseUp(const juce::MouseEvent& e)
 
 void Slider::mouseDoubleClick(const juce::MouseEvent& e)
 {
+    // A double click that MIDI assignment takes does nothing at all: no reset, no editor, no listener call.
+    bool assigning = false;
+    Guarded("mouseDoubleClick", [&] { assigning = IsAssigning(); });
+    if (assigning)
+        return;
     const juce::Component::SafePointer<SmartComponent> self(this);
     Guarded("mouseDoubleClick", [&] {
-        if (IsAssigning())
-            return;
         IParameterController& controller = GetParamController(-1);
         const bool resettable = controller.IsResetable();
         if (mStyle != kDraggableText || (resettable && !mTypeValue))

@@ -95,7 +95,8 @@ public:
     // The "knob" and "fader" elements. Throws CException on a bad description.
     static Slider* Create(const rapidxml::xml_node<char>* node, const std::string& title,
                           DeclarativeUI::SShared& context);
-    // A knob drawn by its own code (knobNeedsImage false) may have no image strip.
+    // A knob without an image draws the image-less bar; one with an image needs a frame count unless it is
+    // drawn by its own code (knobNeedsImage false).
     static SliderSettings ReadSettings(const rapidxml::xml_node<char>* node, DeclarativeUI::SShared& context,
                                        bool knobNeedsImage = true);
     // Loads the settings' image or image strip; throws CException when it is not found.

@@ -89,6 +89,8 @@ DraggablePoint::DraggablePoint(const std::string& name, Owner* owner, int index,
 {
     setSize(kReferenceSize, kReferenceSize);
     SetCentre(centre.x, centre.y);
+    // The point draws its text itself (see PaintComponent), never through its drawable.
+    SetTextDisplay(false);
     SetRepaintsOnMouseActivity(true);
     if (owner != nullptr)
         ApplyPointStyle(owner->mPointStyle);
@@ -394,6 +396,14 @@ void DraggablePoint::PaintComponent(juce::Graphics& g)
             g.setColour(ring.withAlpha(RoundedAlpha(float(ring.getAlpha()) * 0.6f)));
             g.drawEllipse(w * 0.5f - r * 0.5f, h * 0.5f - r * 0.5f, r, r, u * 2.0f / 3.0f);
         }
+    }
+    if (GetTextDisplay() && !GetText().empty())
+    {
+        juce::Font font = TextElement().GetFont();
+        font.setHeight(0.8f * d);
+        g.setFont(font);
+        g.setColour(c);
+        g.drawText(juce::String::fromUTF8(GetText().c_str()), getLocalBounds(), juce::Justification::centred, true);
     }
 }
 } // namespace JuceVelmoraLib

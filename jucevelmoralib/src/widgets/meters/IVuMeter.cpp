@@ -136,19 +136,22 @@ void IVuMeter::UpdateMeter()
         const float t = mLevel - 1.0f / static_cast<float>(mReleaseTicks);
         level = t >= mTarget ? std::min(t, 1.0f) : mTarget;
     }
+    // Whether the change shows is asked before the hooks store the new frame it gives.
+    const bool levelShows = NeedsRepaint(oldLevel, level, false);
     mLevel = level;
     OnLevelChanged();
     EmitParameterValueChanged(mLevel);
     if (self == nullptr)
         return;
-    if (isShowing() && NeedsRepaint(oldLevel, mLevel, false))
+    if (isShowing() && levelShows)
         repaint();
     if (!mShowPeak)
         return;
     const float oldPeak = mPeak;
-    if (mPeak <= mTarget)
+    float peak = mPeak;
+    if (peak <= mTarget)
     {
-        mPeak = mTarget;
+        peak = mTarget;
         mHoldCounter = mPeakHoldTicks;
     }
     else if (!mInfinitePeak)
@@ -157,14 +160,16 @@ void IVuMeter::UpdateMeter()
             --mHoldCounter;
         else if (mPeakReleaseTicks > 0)
         {
-            const float t = mPeak - 1.0f / static_cast<float>(mPeakReleaseTicks);
-            mPeak = t >= mTarget ? std::min(t, 1.0f) : mTarget;
+            const float t = peak - 1.0f / static_cast<float>(mPeakReleaseTicks);
+            peak = t >= mTarget ? std::min(t, 1.0f) : mTarget;
         }
         else
-            mPeak = mTarget;
+            peak = mTarget;
     }
+    const bool peakShows = NeedsRepaint(oldPeak, peak, true);
+    mPeak = peak;
     OnPeakChanged();
-    if (isShowing() && NeedsRepaint(oldPeak, mPeak, true))
+    if (isShowing() && peakShows)
         repaint();
 }
 } // namespace JuceVelmoraLib

@@ -222,6 +222,41 @@ TEST_F(MultiSegment, DragsStayWithinNeighboursAndEdges)
     EXPECT_EQ(Edits("begin"), Edits("end"));
 }
 
+struct RelativeCase
+{
+    std::string mAttributes;
+    juce::ModifierKeys mModifiers;
+};
+
+void PrintTo(const RelativeCase& c, std::ostream* os)
+{
+    *os << c.mAttributes;
+}
+
+class MultiSegmentRelative : public MultiSegment, public testing::WithParamInterface<RelativeCase>
+{};
+
+// Shift held, or "force-relative-move": the later points move by the same x delta, never past x = 1.
+TEST_P(MultiSegmentRelative, ARelativeDragCarriesThePointsToItsRightAndStopsThemAtTheEnd)
+{
+    auto& editor = Make(4, {{0.0f, 0.2f}, {0.3f, 0.5f}, {0.6f, 0.5f}, {0.8f, 0.2f}}, GetParam().mAttributes);
+    DraggablePoint& inner = *editor.GetPoint(1);
+    gui::Drag(inner, Centre(inner), Centre(inner) + juce::Point<float>(90.0f, 0.0f), 3, GetParam().mModifiers);
+    EXPECT_NEAR(X(1), 0.6f, 1e-4f);
+    EXPECT_NEAR(X(2), 0.9f, 1e-4f);
+    EXPECT_NEAR(X(3), 1.0f, 1e-4f);
+    EXPECT_EQ(Edits("begin"), Edits("end"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Moves, MultiSegmentRelative,
+                         testing::Values(RelativeCase {R"(constrained-last-point="0")",
+                                                       juce::ModifierKeys(juce::ModifierKeys::shiftModifier)},
+                                         RelativeCase {R"(constrained-last-point="0" force-relative-move="1")",
+                                                       juce::ModifierKeys()}),
+                         [](const testing::TestParamInfo<RelativeCase>& info) {
+                             return std::string(info.index == 0 ? "ShiftHeld" : "ForceRelativeMove");
+                         });
+
 struct ResetCase
 {
     std::string mAttributes;

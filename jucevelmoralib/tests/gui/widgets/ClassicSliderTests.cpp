@@ -322,6 +322,27 @@ TEST(ClassicSliderTests, AStripKnobShowsTheFrameOfItsValue)
     EXPECT_TRUE(slider.hitTest(30, 30));
 }
 
+TEST(ClassicSliderTests, AKnobWithoutAStripPaintsTheBarFromItsOriginToItsValue)
+{
+    // Without an image, and with an image whose frame count is given as 0.
+    for (const char* image : {"", R"(image="plain.astr" image-nb="0")"})
+    {
+        SCOPED_TRACE(image);
+        Sliders sliders;
+        sliders.P(0.75f);
+        sliders.WriteStrip("plain.astr");
+        ASSERT_TRUE(sliders.Build(std::string(R"(<knob title="s" x="0" y="0" w="40" h="40" param="p" origin="0.5" )") +
+                                  image + R"( bg-color="#ff000000" fg-color="#ffff0000"/>)"))
+            << sliders.Error();
+        // From y = (1 - 0.75) x 40 = 10 down to the origin at y = 20.
+        const juce::Image picture = gui::PaintComponent(sliders.Get());
+        EXPECT_TRUE(gui::NearlyEqual(gui::PixelAt(picture, 20, 10), juce::Colours::red));
+        EXPECT_TRUE(gui::NearlyEqual(gui::PixelAt(picture, 20, 19), juce::Colours::red));
+        EXPECT_EQ(gui::PixelAt(picture, 20, 5).getAlpha(), 0);
+        EXPECT_EQ(gui::PixelAt(picture, 20, 25).getAlpha(), 0);
+    }
+}
+
 TEST(ClassicSliderTests, BarsFillFromTheirOriginWithinTheirInnerWidth)
 {
     Sliders sliders;
@@ -386,6 +407,8 @@ TEST(ClassicSliderTests, BadSlidersFailWithTheirMessages)
          0, "Attribute (mapping-max) required not defined"},
         {R"(<knob title="s" x="0" y="0" w="4" h="4" param="p" image="k.png" image-nb="many"/>)", 0,
          "invalid stoi argument"},
+        {R"(<knob title="s" x="0" y="0" w="4" h="4" param="p" image="k.png" image-nb="99999999999"/>)", 0,
+         "stoi argument out of range"},
     };
     for (const Case& c : cases)
     {

@@ -103,7 +103,7 @@ TEST(MidiLearnOverlayTests, APressTakenByMidiAssignmentIsIgnoredWithItsRelease)
     }
 }
 
-TEST(MidiLearnOverlayTests, AClassicKnobFillsItsFrameInTheLearnColourAndIgnoresDragsWhileAssigning)
+TEST(MidiLearnOverlayTests, AClassicKnobFillsItsFrameInTheLearnColourAndIgnoresDragsAndDoubleClicksWhileAssigning)
 {
     Widgets widgets;
     juce::Image frame(juce::Image::ARGB, 20, 20, true);
@@ -124,6 +124,20 @@ TEST(MidiLearnOverlayTests, AClassicKnobFillsItsFrameInTheLearnColourAndIgnoresD
     gui::Drag(slider, {20, 30}, {20, 0}, 3);
     EXPECT_FLOAT_EQ(widgets.Parameter(5).value, 0.0f);
     EXPECT_EQ(widgets.Parameter(5).mousePresses, 1);
+
+    // A double click resets nothing and reaches no listener of the knob.
+    struct DoubleClicks : JuceVelmoraLib::DeclarativeUI::ISmartComponentListener
+    {
+        DoubleClicks() : ISmartComponentListener("double clicks") {}
+        void onMouseDoubleClick(SmartComponent*, const juce::MouseEvent&) override { ++mCount; }
+        int mCount = 0;
+    } listener;
+    slider.AddListener(&listener);
+    widgets.Parameter(5).value = 0.75f;
+    widgets.Parameter(5).defaultValue = 0.25f;
+    gui::DoubleClick(slider, {20, 30});
+    EXPECT_FLOAT_EQ(widgets.Parameter(5).value, 0.75f);
+    EXPECT_EQ(listener.mCount, 0);
 }
 
 TEST(MidiLearnOverlayTests, AKnobOrBarPressTakenByMidiAssignmentOpensNoGesture)

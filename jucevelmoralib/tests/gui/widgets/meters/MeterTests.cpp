@@ -6,9 +6,11 @@
 #include "jucevelmoralib/src/widgets/meters/SoftVuMeter.h"
 #include "jucevelmoralib/src/widgets/meters/VuMeterClip.h"
 
+#include "testkit/gui/FocusWindow.h"
 #include "testkit/gui/ImageFixtures.h"
 #include "testkit/gui/InputEvents.h"
 #include "testkit/gui/PaintProbe.h"
+#include "testkit/gui/RepaintCount.h"
 #include "testkit/gui/WidgetFromXml.h"
 
 #include <gtest/gtest.h>
@@ -318,6 +320,39 @@ TEST(ImageVuMeter, StripFramesFollowTheLevelAndThePeakFramesSitAlongTheMeter)
     missing.AddParameter("Level", 7);
     EXPECT_FALSE(missing.Build(R"(<imagevumeter title="m" param="Level" fg-image="nothing.png"/>)"));
     EXPECT_NE(missing.Error().find("Can't find image nothing.png for vumeter m"), std::string::npos) << missing.Error();
+}
+
+TEST(ImageVuMeter, AShownStripMeterRepaintsWhenItsLevelOrPeakReachesAnotherFrame)
+{
+    testkit::gui::ImageFixtures images;
+    std::vector<juce::Image> frames;
+    for (int k = 1; k <= 4; ++k)
+        frames.push_back(testkit::gui::ImageFixtures::Solid(Shade(k), 10, 100));
+    images.WriteStrip("meter_4.astr", frames);
+    images.WriteStrip("meterpeak_4.astr", frames);
+
+    WidgetFromXml gui;
+    gui.AddParameter("Level", 7);
+    ASSERT_TRUE(gui.Build(R"(<imagevumeter title="m" param="Level" x="0" y="0" w="10" h="100" vu-mapping="param"
+        release-time="0" peak-hold-time="400" image-nb="4" fg-image="meter_4.astr" peak-image="meterpeak_4.astr"/>)"))
+        << gui.Error();
+    auto* meter = gui.Find<JuceVelmoraLib::ImageVuMeter>("m");
+    ASSERT_NE(meter, nullptr);
+    meter->stopTimer();
+    testkit::gui::FocusWindow window(gui.mGui.mRoot);
+    ASSERT_TRUE(meter->isShowing());
+    testkit::gui::RepaintCount& repaints = testkit::gui::CountRepaints(*meter);
+
+    // The level moves from frame 1 to frame 3 and the peak follows it: the meter is drawn again.
+    gui.Parameter(7).value = 0.6f;
+    meter->UpdateViewFromModel(7);
+    EXPECT_EQ(meter->GetFrameIndex(), 3);
+    EXPECT_GT(repaints.Count(), 0);
+    // A change within the same frames draws nothing.
+    repaints.Clear();
+    gui.Parameter(7).value = 0.61f;
+    meter->UpdateViewFromModel(7);
+    EXPECT_EQ(repaints.Count(), 0);
 }
 
 namespace

@@ -206,6 +206,17 @@ TEST(TagsListComponent, AClickShowsTheTagsPresetsAndTheLikedButtonTheLikedOnes)
     for (int i = 0; i < 3; ++i)
         EXPECT_FALSE(rig.Row(i).GetToggleState());
 
+    // A press held long without moving, which the toolkit marks as dragged, is still a click.
+    testkit::gui::MouseOptions held;
+    held.modifiers = juce::ModifierKeys::leftButtonModifier;
+    held.dragged = true;
+    held.downAt = juce::Point<float>(10.0f, 10.0f);
+    held.downTime = juce::Time::getCurrentTime() - juce::RelativeTime::seconds(1.0);
+    rig.Row(2).SetForcedHover(true);
+    rig.Row(2).mouseUp(testkit::gui::MakeMouseEvent(rig.Row(2), {10.0f, 10.0f}, held));
+    EXPECT_EQ(rig.tags->mCurrentTag, "Yellow");
+    rig.Drain();
+
     CallSlot(*rig.list, "ExitTagsMode");
     EXPECT_TRUE(rig.tags->mCurrentTag.empty());
     rig.Drain();

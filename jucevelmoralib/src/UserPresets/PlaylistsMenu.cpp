@@ -500,6 +500,11 @@ void PlaylistsMenu::timerCallback()
     });
 }
 
+bool PlaylistsMenu::IsDraggedOver() const
+{
+    return mHover.has_value() || isTimerRunning() || UserPresetsViewBase::IsDraggedOver();
+}
+
 void PlaylistsMenu::itemDragExit(const SourceDetails& details)
 {
     stopTimer();

@@ -521,6 +521,11 @@ void TagsListComponent::itemDragMove(const SourceDetails& details)
     UpdateItemsSelection();
 }
 
+bool TagsListComponent::IsDraggedOver() const
+{
+    return mDropTarget.has_value() || UserPresetsViewBase::IsDraggedOver();
+}
+
 void TagsListComponent::itemDragExit(const SourceDetails& details)
 {
     if (juce::Component* source = details.sourceComponent.get())

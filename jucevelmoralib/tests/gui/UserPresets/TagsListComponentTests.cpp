@@ -3,6 +3,7 @@
 // through the popup, dropped presets join a tag, the arrow keys cycle through the liked button and the tags,
 // rows paint their colour dot and switch, and calls posted for a list that is gone do nothing.
 #include "jucevelmoralib/src/UserPresets/TagsListComponent.h"
+#include "jucevelmoralib/src/Builder/ViewComp.h"
 
 #include "jucevelmoralib/src/Json/TagFile.h"
 #include "jucevelmoralib/src/Preset/IPresetDragSource.h"
@@ -382,6 +383,16 @@ TEST(TagsListComponent, PresetsDroppedOnARowJoinThatTag)
     EXPECT_FALSE(source.mPresetsPrepared);
     EXPECT_EQ(rig.Count(members), 2);
     EXPECT_EQ(TagFile("Orange", &rig.Controller()).mData.presets.size(), 2u);
+
+    // Last moved over a row, dropped on another target: the toolkit sends no exit, the drag's end clears the row.
+    DeclarativeUI::ViewComp host("root");
+    host.addAndMakeVisible(rig.library->gui.mGui.mRoot);
+    rig.list->itemDragEnter(rig.At(&source, 80));
+    rig.list->itemDragMove(rig.At(&source, 80));
+    ASSERT_TRUE(rig.Row(2).GetToggleState());
+    host.dragOperationEnded(rig.At(&source, 80));
+    EXPECT_FALSE(rig.Row(2).GetToggleState());
+    host.removeChildComponent(&rig.library->gui.mGui.mRoot);
 }
 
 TEST(TagsListComponent, ArrowKeysCycleThroughTheLikedButtonAndTheTags)

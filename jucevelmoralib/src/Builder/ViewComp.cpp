@@ -3,6 +3,7 @@
 
 #include "jucevelmoralib/src/Builder/ViewComp.h"
 
+#include "jucevelmoralib/src/DeclarativeUI/DragOverState.h"
 #include "jucevelmoralib/src/DeclarativeUI/SmartComponentSeams.h"
 #include "jucevelmoralib/src/DeclarativeUI/SnapshotWork.h"
 #include "jucevelmoralib/src/Builder/UIBuilder.h"
@@ -84,6 +85,11 @@ ViewComp::~ViewComp()
     mFrameTimer->stopTimer();
     ReleaseOpenGLContext();
     DisconnectAll();
+}
+
+void ViewComp::dragOperationEnded(const juce::DragAndDropTarget::SourceDetails& details)
+{
+    ExitLeftoverDragOvers(*this, details);
 }
 
 void ViewComp::AttachToHost(IViewHost* host)

@@ -76,6 +76,8 @@ public:
     // A version the driver already answered for a context like the view's: when refused, InitOpenGL makes
     // no context and the GUI paints in software at once. An accepted or empty one changes nothing.
     void SetRefusedDriverVersion(const std::string& version);
+    // Takes back the drag-over state that targets of the ended drag still show (no exit reached them).
+    void dragOperationEnded(const juce::DragAndDropTarget::SourceDetails& details) override;
     // Opens the builder's "ResourcesUrl" in the browser (a mail address for text with "@" and no ":").
     void OpenReinstallPage();
     MessagePopup* GetMessagePopup() const { return mMessagePopup; }

@@ -1,6 +1,7 @@
 #include "jucevelmoralib/src/MultiColumnBrowser/IMCBBrowserItem.h"
 
 #include "jucevelmoralib/src/Attributes/AColour.h"
+#include "jucevelmoralib/src/DeclarativeUI/PointerTravel.h"
 #include "jucevelmoralib/src/DeclarativeUI/SShared.h"
 #include "jucevelmoralib/src/MultiColumnBrowser/IMCBBrowser.h"
 #include "jucevelmoralib/src/MultiColumnBrowser/MCBBrowserListContainer.h"
@@ -325,7 +326,7 @@ void IMCBBrowserItem::onMouseExit(SmartComponent* component, const juce::MouseEv
 
 void IMCBBrowserItem::onSmartComponentClicked(SmartComponent* component, const juce::MouseEvent& e)
 {
-    if (component == nullptr || component != mDeleteIcon || e.mouseWasDraggedSinceMouseDown())
+    if (component == nullptr || component != mDeleteIcon || DeclarativeUI::MovedSincePress(e))
         return;
     if (mColumn == nullptr || mColumn->mBrowser == nullptr)
         return;

@@ -4,6 +4,7 @@
 // the "NewPlaylistFromToolbar" slot makes one from the browser's selection (or the current preset), and
 // presets dropped on the button become a new playlist's content.
 
+#include "jucevelmoralib/src/DeclarativeUI/DragOverState.h"
 #include "jucevelmoralib/src/DeclarativeUI/ISmartComponentListener.h"
 #include "jucevelmoralib/src/Preset/IPresetDragSource.h"
 #include "jucevelmoralib/src/widgets/dialogs/PopupsHelper.h"
@@ -20,7 +21,8 @@ class IPresetManager;
 class NewPlaylistButton : public Button,
                           public DeclarativeUI::ISmartComponentListener,
                           public PopupsHelper,
-                          public juce::DragAndDropTarget
+                          public juce::DragAndDropTarget,
+                          public DeclarativeUI::IDragOverState
 {
 public:
     using Presets = std::vector<IPresetDragSource::DraggedPreset>;
@@ -48,6 +50,7 @@ public:
     void itemDragMove(const SourceDetails& details) override;
     void itemDragExit(const SourceDetails& details) override;
     void itemDropped(const SourceDetails& details) override;
+    bool IsDraggedOver() const override { return mDragOver; }
 
     bool mDragOver = false;
 

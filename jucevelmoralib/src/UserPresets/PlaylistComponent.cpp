@@ -1,5 +1,6 @@
 #include "jucevelmoralib/src/UserPresets/PlaylistComponent.h"
 
+#include "jucevelmoralib/src/DeclarativeUI/PointerTravel.h"
 #include "jucevelmoralib/src/DeclarativeUI/SShared.h"
 #include "jucevelmoralib/src/DeclarativeUI/SmartComponentSeams.h"
 #include "jucevelmoralib/src/Preset/IPresetManager.h"
@@ -22,8 +23,6 @@ namespace JuceVelmoraLib
 {
 namespace
 {
-// How far the pointer may move between press and release of a click, as the toolkit counts it.
-constexpr int kClickMoveLimit = 4;
 constexpr const char* kCreatorTag = "playlistcomponent";
 constexpr const char* kSongTooltip = "Drag & Drop presets from the presets list";
 
@@ -348,10 +347,8 @@ void PlaylistComponent::onSmartComponentClicked(DeclarativeUI::SmartComponent* c
         UpdateItemsSelection();
         if (mods.isRightButtonDown())
             OnItemRightClicked(mItems[static_cast<size_t>(index)].get());
-        // A press held long without moving is still a click; the toolkit's own
-        // dragged flag also counts the time held.
         else if (!mods.isShiftDown() && !mods.isCtrlDown() && kind == kEntriesSelected &&
-                 e.getDistanceFromDragStart() < kClickMoveLimit)
+                 !DeclarativeUI::MovedSincePress(e))
             OnItemClicked(index);
     });
 }

@@ -1,5 +1,6 @@
 #include "jucevelmoralib/src/UserPresets/PlaylistsMenu.h"
 
+#include "jucevelmoralib/src/DeclarativeUI/PointerTravel.h"
 #include "jucevelmoralib/src/DeclarativeUI/SShared.h"
 #include "jucevelmoralib/src/DeclarativeUI/SmartComponentSeams.h"
 #include "jucevelmoralib/src/Preset/IPresetManager.h"
@@ -24,8 +25,6 @@ namespace JuceVelmoraLib
 {
 namespace
 {
-// How far the pointer may move between press and release of a click, as the toolkit counts it.
-constexpr int kClickMoveLimit = 4;
 enum EntryMenuId : int
 {
     kMenuRename = 1,
@@ -221,9 +220,7 @@ void PlaylistsMenu::onSmartComponentClicked(DeclarativeUI::SmartComponent* compo
             if (index < GetItemCount() && mItems[static_cast<size_t>(index)].get() == entry)
                 entry->mouseExit(e.getEventRelativeTo(entry));
         }
-        // A press held long without moving is still a click; the toolkit's own dragged
-        // flag also counts the time held.
-        else if (e.getDistanceFromDragStart() < kClickMoveLimit)
+        else if (!DeclarativeUI::MovedSincePress(e))
             OnItemClicked(index);
         if (self == nullptr)
             return;
@@ -501,6 +498,11 @@ void PlaylistsMenu::timerCallback()
         mOpened = mHover;
         OnItemClicked(*mHover);
     });
+}
+
+bool PlaylistsMenu::IsDraggedOver() const
+{
+    return mHover.has_value() || isTimerRunning() || UserPresetsViewBase::IsDraggedOver();
 }
 
 void PlaylistsMenu::itemDragExit(const SourceDetails& details)

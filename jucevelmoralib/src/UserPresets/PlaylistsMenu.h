@@ -81,6 +81,8 @@ public:
     void itemDragMove(const SourceDetails& details) override;
     void itemDragExit(const SourceDetails& details) override;
     void itemDropped(const SourceDetails& details) override;
+    // An entry under the drag, its opening pending, or the dragging line.
+    bool IsDraggedOver() const override;
     void timerCallback() override;
 
     Button::IconAttributes mIcon;

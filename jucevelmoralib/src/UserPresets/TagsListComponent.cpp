@@ -1,6 +1,7 @@
 #include "jucevelmoralib/src/UserPresets/TagsListComponent.h"
 
 #include "jucevelmoralib/src/Attributes/AColour.h"
+#include "jucevelmoralib/src/DeclarativeUI/PointerTravel.h"
 #include "jucevelmoralib/src/DeclarativeUI/SShared.h"
 #include "jucevelmoralib/src/DeclarativeUI/SmartComponentSeams.h"
 #include "jucevelmoralib/src/Json/TagFile.h"
@@ -294,7 +295,7 @@ void TagsListComponent::onSmartComponentClicked(DeclarativeUI::SmartComponent* c
         const bool liked = component != nullptr && component == mLikedButton.getComponent();
         if (e.mods.isRightButtonDown() && !liked)
             OnItemRightClicked(dynamic_cast<Button*>(component));
-        else if (!e.mouseWasDraggedSinceMouseDown())
+        else if (!DeclarativeUI::MovedSincePress(e))
             OnItemClicked(IndexOfItem(component));
     });
     if (self == nullptr)
@@ -518,6 +519,11 @@ void TagsListComponent::itemDragMove(const SourceDetails& details)
         }
     mDropTarget.reset();
     UpdateItemsSelection();
+}
+
+bool TagsListComponent::IsDraggedOver() const
+{
+    return mDropTarget.has_value() || UserPresetsViewBase::IsDraggedOver();
 }
 
 void TagsListComponent::itemDragExit(const SourceDetails& details)

@@ -85,6 +85,8 @@ public:
     void itemDragMove(const SourceDetails& details) override;
     void itemDragExit(const SourceDetails& details) override;
     void itemDropped(const SourceDetails& details) override;
+    // A row marked as the drop target.
+    bool IsDraggedOver() const override;
 
     TagsManager* GetTagsManager() const { return mTags; }
     juce::Component* GetLikedButton() const { return mLikedButton.getComponent(); }

@@ -233,6 +233,11 @@ void UserPresetsViewBase::PaintOverlay(juce::Graphics& g)
 
 void UserPresetsViewBase::itemDragEnter(const SourceDetails&) {}
 
+bool UserPresetsViewBase::IsDraggedOver() const
+{
+    return mDraggedOver || mDraggingLine->isVisible();
+}
+
 void UserPresetsViewBase::itemDragMove(const SourceDetails&) {}
 
 void UserPresetsViewBase::itemDragExit(const SourceDetails&) {}

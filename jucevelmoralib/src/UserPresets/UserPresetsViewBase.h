@@ -5,6 +5,7 @@
 // separators under the items, a thin line showing where a drag would drop, an "IsEmpty" signal, and the
 // shared message and text-input popups used for information, confirmation and renaming.
 
+#include "jucevelmoralib/src/DeclarativeUI/DragOverState.h"
 #include "jucevelmoralib/src/DeclarativeUI/ISmartComponentListener.h"
 #include "jucevelmoralib/src/DeclarativeUI/Signals.h"
 #include "jucevelmoralib/src/DeclarativeUI/SmartComponent.h"
@@ -49,7 +50,8 @@ public:
 class UserPresetsViewBase : public DeclarativeUI::SmartComponent,
                             public PopupsHelper,
                             public DeclarativeUI::ISmartComponentListener,
-                            public juce::DragAndDropTarget
+                            public juce::DragAndDropTarget,
+                            public DeclarativeUI::IDragOverState
 {
 public:
     // What a text-input popup asks for: at most 32 characters of the name characters by default.
@@ -97,6 +99,8 @@ public:
     void itemDragMove(const SourceDetails& details) override;
     void itemDragExit(const SourceDetails& details) override;
     bool shouldDrawDragImageWhenOver() override { return true; }
+    // The dragged-over flag or the dragging line.
+    bool IsDraggedOver() const override;
 
     // A confirmation: button 2 "Cancel" closes, button 1 "Ok" runs the action (exceptions logged and shown as
     // "Error") and closes. Nothing without the message popup.

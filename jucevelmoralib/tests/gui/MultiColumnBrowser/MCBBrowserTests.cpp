@@ -656,8 +656,14 @@ TEST(MCBBrowserItem, IconsFollowTheStatesAndTheHover)
     EXPECT_TRUE(user->mDeleteIcon->isVisible());
     testkit::gui::MouseExit(*user, {50.0f, 30.0f});
     EXPECT_FALSE(user->mDeleteIcon->isVisible());
-    // A click on it asks about that node.
-    testkit::gui::Click(*user->mDeleteIcon, {5.0f, 5.0f});
+    // A click on it asks about that node, also when held long without moving (the toolkit then marks it dragged).
+    testkit::gui::MouseDown(*user->mDeleteIcon, {5.0f, 5.0f});
+    testkit::gui::MouseOptions held;
+    held.modifiers = juce::ModifierKeys::leftButtonModifier;
+    held.dragged = true;
+    held.downAt = juce::Point<float>(5.0f, 5.0f);
+    held.downTime = juce::Time::getCurrentTime() - juce::RelativeTime::seconds(1.0);
+    user->mDeleteIcon->mouseUp(testkit::gui::MakeMouseEvent(*user->mDeleteIcon, {5.0f, 5.0f}, held));
     auto* popup = dynamic_cast<JuceVelmoraLib::MessagePopup*>(rig.root.FindChild("MessagePopup", true));
     ASSERT_NE(popup, nullptr);
     EXPECT_TRUE(popup->isVisible());

@@ -2,6 +2,7 @@
 // song from a click, a refused name keeping the popup open, a playlist from dropped presets and one from the
 // current preset.
 #include "jucevelmoralib/src/UserPresets/NewPlaylistButton.h"
+#include "jucevelmoralib/src/Builder/ViewComp.h"
 
 #include "jucevelmoralib/src/Json/PlaylistFile.h"
 #include "jucevelmoralib/src/PresetBrowser/PresetBrowserView.h"
@@ -165,6 +166,18 @@ TEST(NewPlaylistButton, DroppedPresetsBecomeTheNewPlaylistAndTheHoverLookWaitsFo
     ASSERT_TRUE(rig.Input().isVisible());
     EXPECT_TRUE(rig.Input().Accept());
     EXPECT_EQ(rig.Songs("Playlist 1"), (std::vector<std::string> {"Song 1: Acid Drone"}));
+
+    // Last moved over the button, dropped on another target: the toolkit sends no exit, the drag's end does and
+    // gives the source its own cursor back.
+    DeclarativeUI::ViewComp host("root");
+    host.addAndMakeVisible(rig.gui->mRoot);
+    rig.button->itemDragEnter(details);
+    rig.button->itemDragMove(details);
+    ASSERT_TRUE(source.getMouseCursor() == juce::MouseCursor(juce::MouseCursor::CopyingCursor));
+    host.dragOperationEnded(details);
+    EXPECT_FALSE(rig.button->mDragOver);
+    EXPECT_TRUE(source.getMouseCursor() == juce::MouseCursor(juce::MouseCursor::NormalCursor));
+    host.removeChildComponent(&rig.gui->mRoot);
 }
 
 TEST(NewPlaylistButton, TheToolbarSlotUsesTheCurrentPresetWithoutAMultipleSelection)

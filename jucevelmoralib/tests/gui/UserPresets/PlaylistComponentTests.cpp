@@ -3,6 +3,7 @@
 // playlist's files, drops from another preset source and moves inside the view, and posted work that does
 // nothing once the view and the browser are gone.
 #include "jucevelmoralib/src/UserPresets/PlaylistComponent.h"
+#include "jucevelmoralib/src/Builder/ViewComp.h"
 
 #include "jucevelmoralib/src/Json/PlaylistFile.h"
 #include "jucevelmoralib/src/PresetDatabase/PresetBrowserController.h"
@@ -541,6 +542,30 @@ TEST(PlaylistComponent, ForeignDragsMarkTheirSongAndDropIntoIt)
     EXPECT_FALSE(source.mPresetsPrepared);
     EXPECT_TRUE(source.mPreparedPresets.empty());
     EXPECT_EQ(rig.FileSongs(), (std::vector<std::string> {"A: One Four Two", "B: Three Five"}));
+}
+
+TEST(PlaylistComponent, ADropOnAnotherTargetStillEndsTheDragOverTheView)
+{
+    // The toolkit sends no exit to the target a drag was last moved over when the drop lands on another one;
+    // the end of the drag takes the drag-over state back, so the next click loads.
+    PlaylistRig rig;
+    ASSERT_TRUE(rig.built) << rig.gui->mBuilder.GetLastError();
+    rig.MakeSet();
+    DeclarativeUI::ViewComp host("root");
+    host.setSize(400, 300);
+    host.addAndMakeVisible(rig.gui->mRoot);
+    FakeSource source;
+    source.paths = {rig.Preset("Four")};
+    const auto over = rig.At(&source, 35, "ROW_PRESET_DRAG");
+    rig.view->itemDragMove(over);
+    ASSERT_TRUE(rig.view->mDraggedOver);
+    host.dragOperationEnded(over);
+    EXPECT_FALSE(rig.view->mDraggedOver);
+    EXPECT_FALSE(rig.view->GetDraggingLine().isVisible());
+    EXPECT_FALSE(rig.Row(0).GetToggleState());
+    rig.ClickRow(2);
+    EXPECT_EQ(rig.loaded.size(), 1u);
+    host.removeChildComponent(&rig.gui->mRoot);
 }
 
 TEST(PlaylistComponent, DraggingOutStartsPastTheThresholdAndOffersTheSelectedEntries)

@@ -2,6 +2,7 @@
 // playlist, the entry menu renames, duplicates, deletes and exports through scripted runners, entries are
 // reordered by a drop, presets dropped on an entry join that playlist, and a resting preset drag opens it once.
 #include "jucevelmoralib/src/UserPresets/PlaylistsMenu.h"
+#include "jucevelmoralib/src/Builder/ViewComp.h"
 
 #include "jucevelmoralib/src/Json/PlaylistFile.h"
 #include "jucevelmoralib/src/PresetDatabase/PresetBrowserController.h"
@@ -351,6 +352,20 @@ TEST(PlaylistsMenu, PresetDragsOpenAPlaylistOnceAndDropIntoIt)
     EXPECT_FALSE(rig.menu->mHover.has_value());
     rig.menu->itemDragExit(rig.At(&source, 30, PlaylistsMenu::kPresetDragDescription));
     EXPECT_FALSE(rig.menu->mOpened.has_value());
+
+    // A drag last moved over an entry and dropped on another target gets no exit from the toolkit; its end
+    // still takes back the hovered entry and the pending opening.
+    DeclarativeUI::ViewComp host("root");
+    host.addAndMakeVisible(rig.gui->mRoot);
+    const auto over = rig.At(&source, 5, PlaylistsMenu::kPresetDragDescription);
+    rig.menu->itemDragEnter(over);
+    rig.menu->itemDragMove(over);
+    ASSERT_TRUE(rig.menu->isTimerRunning());
+    host.dragOperationEnded(over);
+    EXPECT_FALSE(rig.menu->isTimerRunning()) << "the playlist is not opened after the drop";
+    EXPECT_FALSE(rig.menu->mHover.has_value());
+    EXPECT_FALSE(rig.Entry(0).GetToggleState());
+    host.removeChildComponent(&rig.gui->mRoot);
 }
 
 TEST(PlaylistsMenu, EntriesDraggedFromThePlaylistViewGoToTheEndAndMakeAFirstSong)

@@ -3,6 +3,7 @@
 // through the popup, dropped presets join a tag, the arrow keys cycle through the liked button and the tags,
 // rows paint their colour dot and switch, and calls posted for a list that is gone do nothing.
 #include "jucevelmoralib/src/UserPresets/TagsListComponent.h"
+#include "jucevelmoralib/src/Builder/ViewComp.h"
 
 #include "jucevelmoralib/src/Json/TagFile.h"
 #include "jucevelmoralib/src/Preset/IPresetDragSource.h"
@@ -206,6 +207,17 @@ TEST(TagsListComponent, AClickShowsTheTagsPresetsAndTheLikedButtonTheLikedOnes)
     for (int i = 0; i < 3; ++i)
         EXPECT_FALSE(rig.Row(i).GetToggleState());
 
+    // A press held long without moving, which the toolkit marks as dragged, is still a click.
+    testkit::gui::MouseOptions held;
+    held.modifiers = juce::ModifierKeys::leftButtonModifier;
+    held.dragged = true;
+    held.downAt = juce::Point<float>(10.0f, 10.0f);
+    held.downTime = juce::Time::getCurrentTime() - juce::RelativeTime::seconds(1.0);
+    rig.Row(2).SetForcedHover(true);
+    rig.Row(2).mouseUp(testkit::gui::MakeMouseEvent(rig.Row(2), {10.0f, 10.0f}, held));
+    EXPECT_EQ(rig.tags->mCurrentTag, "Yellow");
+    rig.Drain();
+
     CallSlot(*rig.list, "ExitTagsMode");
     EXPECT_TRUE(rig.tags->mCurrentTag.empty());
     rig.Drain();
@@ -371,6 +383,16 @@ TEST(TagsListComponent, PresetsDroppedOnARowJoinThatTag)
     EXPECT_FALSE(source.mPresetsPrepared);
     EXPECT_EQ(rig.Count(members), 2);
     EXPECT_EQ(TagFile("Orange", &rig.Controller()).mData.presets.size(), 2u);
+
+    // Last moved over a row, dropped on another target: the toolkit sends no exit, the drag's end clears the row.
+    DeclarativeUI::ViewComp host("root");
+    host.addAndMakeVisible(rig.library->gui.mGui.mRoot);
+    rig.list->itemDragEnter(rig.At(&source, 80));
+    rig.list->itemDragMove(rig.At(&source, 80));
+    ASSERT_TRUE(rig.Row(2).GetToggleState());
+    host.dragOperationEnded(rig.At(&source, 80));
+    EXPECT_FALSE(rig.Row(2).GetToggleState());
+    host.removeChildComponent(&rig.library->gui.mGui.mRoot);
 }
 
 TEST(TagsListComponent, ArrowKeysCycleThroughTheLikedButtonAndTheTags)

@@ -1,5 +1,6 @@
 #include "jucevelmoralib/src/widgets/sliders/features/WithSwitch.h"
 
+#include "jucevelmoralib/src/DeclarativeUI/PointerTravel.h"
 #include "jucevelmoralib/src/widgets/sliders/SliderImageNames.h"
 #include "jucevelmoralib/src/widgets/sliders/features/FeatureReader.h"
 
@@ -106,7 +107,7 @@ bool WithSwitch::HandleMouseEvent(int kind, const juce::MouseEvent& e, std::int3
         slider.GetParamController(sw).BeginEdit();
         return false;
     case SliderMouseRelease:
-        if (!e.mouseWasDraggedSinceMouseDown())
+        if (!DeclarativeUI::MovedSincePress(e))
         {
             mIsSwitchOn = false;
             Write(sw, mOffState);

@@ -1,6 +1,7 @@
 #include "jucevelmoralib/src/widgets/sliders/views/TextSlider.h"
 
 #include "jucevelmoralib/src/Attributes/AColour.h"
+#include "jucevelmoralib/src/DeclarativeUI/PointerTravel.h"
 #include "jucevelmoralib/src/Utils/XMLUtils.h"
 #include "jucevelmoralib/src/widgets/sliders/SliderFonts.h"
 #include "jucevelmoralib/src/widgets/sliders/SliderNumbers.h"
@@ -679,7 +680,7 @@ void TextSlider::mouseUp(const juce::MouseEvent& e)
     if (e.eventComponent != this)
         return;
     Guard("mouseUp", [&] {
-        if (!mShowEditorOnClick || !mKbdEditable || e.mouseWasDraggedSinceMouseDown())
+        if (!mShowEditorOnClick || !mKbdEditable || DeclarativeUI::MovedSincePress(e))
             return;
         const juce::int64 pressed = e.mouseDownTime.toMilliseconds();
         const juce::int64 held = std::max<juce::int64>(e.eventTime.toMilliseconds() - pressed, 0);

@@ -98,6 +98,21 @@ TEST(Switch, ClicksUpdatesAndTheMaximumEnd)
     EXPECT_FALSE(rig.feature->mIsSwitchOn);
     EXPECT_FLOAT_EQ(rig.gui.Parameter(6).value, 0.0f) << "a click writes the off-state";
 
+    // So does a press held long without moving, which the toolkit marks as dragged.
+    rig.gui.Parameter(6).value = 1.0f;
+    rig.slider->UpdateViewFromModel(6);
+    ASSERT_TRUE(rig.feature->mIsSwitchOn);
+    testkit::gui::MouseDown(*rig.slider, {10.0f, 50.0f});
+    testkit::gui::MouseOptions held;
+    held.modifiers = juce::ModifierKeys(juce::ModifierKeys::leftButtonModifier);
+    held.dragged = true;
+    held.downAt = juce::Point<float>(10.0f, 50.0f);
+    held.downTime = juce::Time::getCurrentTime() - juce::RelativeTime::seconds(1.0);
+    rig.slider->mouseUp(testkit::gui::MakeMouseEvent(*rig.slider, {10.0f, 50.0f}, held));
+    EXPECT_FALSE(rig.feature->mIsSwitchOn);
+    EXPECT_FLOAT_EQ(rig.gui.Parameter(6).value, 0.0f);
+    EXPECT_EQ(rig.slider->mDisplayState, 0);
+
     for (const auto& [state, off] : {std::pair<const char*, float> {"1", 0.0f}, {"0.5", 1.0f}, {"0", 1.0f}})
     {
         SwitchRig states(std::string("switch-on-state=\"") + state + "\"");

@@ -315,7 +315,16 @@ TEST(TextSliderView, PressesElsewhereAreHeardOnceThePostedCallRan)
 
 TEST(TextSliderView, HeldPressOpensTheEditorOnRelease)
 {
-    for (const auto& [heldMs, opens] : {std::pair {200, true}, std::pair {100, false}})
+    // The toolkit marks a press held past 300 ms as dragged even when the pointer stayed still.
+    struct Case
+    {
+        int heldMs;
+        bool dragged;
+        float moved;
+        bool opens;
+    };
+    for (const Case c : {Case {200, false, 0.0f, true}, Case {100, false, 0.0f, false}, Case {1000, true, 0.0f, true},
+                         Case {1000, true, 3.0f, true}, Case {1000, true, 20.0f, false}})
     {
         TextRig rig(R"(show-text-editor-on-click="1")", 0.25f);
         ASSERT_TRUE(rig.built) << rig.gui.Error();
@@ -323,11 +332,13 @@ TEST(TextSliderView, HeldPressOpensTheEditorOnRelease)
         ASSERT_TRUE(rig.view->mHasFocus);
         testkit::gui::MouseOptions options;
         options.modifiers = juce::ModifierKeys(juce::ModifierKeys::leftButtonModifier);
+        options.dragged = c.dragged;
+        options.downAt = juce::Point<float>(50.0f - c.moved, 45.0f);
         // Made events are a millisecond apart: the release comes heldMs + 1 after this press time.
         const juce::Time now = testkit::gui::MakeMouseEvent(*rig.view, {50.0f, 45.0f}).eventTime;
-        options.downTime = now - juce::RelativeTime::milliseconds(heldMs);
+        options.downTime = now - juce::RelativeTime::milliseconds(c.heldMs);
         rig.view->mouseUp(testkit::gui::MakeMouseEvent(*rig.view, {50.0f, 45.0f}, options));
-        EXPECT_EQ(rig.view->mEditorShown, opens) << heldMs;
+        EXPECT_EQ(rig.view->mEditorShown, c.opens) << c.heldMs << " ms, moved " << c.moved;
     }
 }
 

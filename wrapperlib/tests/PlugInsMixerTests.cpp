@@ -169,6 +169,24 @@ TEST(PlugInsMixer, GuiValuesReachTheEngineInTheNextBlock)
     EXPECT_FLOAT_EQ(values.back().second, value);
 }
 
+TEST(PlugInsMixer, HostAutomationOfAReversedLinkReachesItsMasterInverted)
+{
+    Rig rig;
+    rig.mixer.SetActive(true);
+    ASSERT_TRUE(rig.Block(88));
+    // Param3 is not sent to the engine itself: it drives Param1 the other way round.
+    ParamDescriptor& linked = rig.description->mVstParamDescriptors[3];
+    linked.mTransmission = Transmission::NotTransmitted;
+    linked.mReversedLinkMaster = 1;
+    const size_t linkedBefore = Received(*rig.processor, 3).size();
+    rig.changes.Add(3, 0, 0.25);
+    ASSERT_TRUE(rig.Block(88));
+    const auto master = Received(*rig.processor, 1);
+    ASSERT_FALSE(master.empty());
+    EXPECT_FLOAT_EQ(master.back().second, 0.75f);
+    EXPECT_EQ(Received(*rig.processor, 3).size(), linkedBefore);
+}
+
 TEST(PlugInsMixer, AGuiValueQueuedForAnotherInstrumentIsDroppedWithItsMessage)
 {
     testkit::LogCapture log("message debug\n");

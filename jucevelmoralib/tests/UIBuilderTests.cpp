@@ -3,6 +3,7 @@
 
 #include "jucevelmoralib/src/DeclarativeUI/ISmartComponentListener.h"
 #include "jucevelmoralib/src/actions/Layout.h"
+#include "jucevelmoralib/src/widgets/MessageManager.h"
 #include "jucevelmoralib/src/widgets/buttons/Button.h"
 #include "basictools/xml_tools.h"
 #include "testkit/ExceptionMessage.h"
@@ -290,6 +291,23 @@ TEST(UIBuilderTests, SharedComponentsAcceptATextTooltipAfterTheMessageManager)
                                                "</sharedcomponents><components/></gui>"),
                   c.builds)
             << c.shared << " " << builder.GetLastError();
+    }
+}
+
+TEST(UIBuilderTests, TheMessageBarTakesTheSlotViewFlagOfTheContext)
+{
+    for (const bool slotView : {false, true})
+    {
+        Resources resources;
+        FakePresetManager presets;
+        TestBuilder builder(&presets);
+        builder.GetContext().mSlotView = slotView;
+        ASSERT_TRUE(resources.Build(builder, R"(<gui><sharedcomponents><messagemanager x="0" y="0" w="10" h="10"/>
+            </sharedcomponents><components/></gui>)"))
+            << builder.GetLastError();
+        const auto* bar = dynamic_cast<const JuceVelmoraLib::MessageManager*>(builder.GetContext().mMessageManager);
+        ASSERT_NE(bar, nullptr);
+        EXPECT_EQ(bar->mSlotView, slotView);
     }
 }
 

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <limits>
 #include <optional>
 #include <vector>
@@ -166,6 +167,73 @@ TEST(PlugInsMixer, GuiValuesReachTheEngineInTheNextBlock)
     const auto values = Received(*rig.processor, 2);
     ASSERT_EQ(values.size(), before + 1);
     EXPECT_FLOAT_EQ(values.back().second, value);
+}
+
+TEST(PlugInsMixer, HostAutomationOfAReversedLinkReachesItsMasterInverted)
+{
+    Rig rig;
+    rig.mixer.SetActive(true);
+    ASSERT_TRUE(rig.Block(88));
+    // Param3 is not sent to the engine itself: it drives Param1 the other way round.
+    ParamDescriptor& linked = rig.description->mVstParamDescriptors[3];
+    linked.mTransmission = Transmission::NotTransmitted;
+    linked.mReversedLinkMaster = 1;
+    const size_t linkedBefore = Received(*rig.processor, 3).size();
+    rig.changes.Add(3, 0, 0.25);
+    ASSERT_TRUE(rig.Block(88));
+    const auto master = Received(*rig.processor, 1);
+    ASSERT_FALSE(master.empty());
+    EXPECT_FLOAT_EQ(master.back().second, 0.75f);
+    EXPECT_EQ(Received(*rig.processor, 3).size(), linkedBefore);
+}
+
+TEST(PlugInsMixer, AGuiValueQueuedForAnotherInstrumentIsDroppedWithItsMessage)
+{
+    testkit::LogCapture log("message debug\n");
+    Rig rig;
+    rig.mixer.SetActive(true);
+    ASSERT_TRUE(rig.Block(88));
+    const float value = 0.625f;
+    const size_t before = Received(*rig.processor, 2).size();
+    ASSERT_TRUE(rig.data.PushParamDataToProcessorFromUIThread(2, &value, sizeof value));
+    // The slot changes instrument before the block that would carry the value.
+    const int32_t queuedFor = rig.host.mInstrumentId;
+    rig.host.mInstrumentId = queuedFor + 1000;
+    ASSERT_TRUE(rig.Block(88));
+    rig.host.mInstrumentId = queuedFor;
+    ASSERT_TRUE(rig.Block(88));
+    EXPECT_EQ(Received(*rig.processor, 2).size(), before);
+    const auto lines = log.Starting(" GUI pushed an internal parameter for the wrong instrument");
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].category, "message");
+    EXPECT_EQ(lines[0].level, "error");
+}
+
+TEST(PlugInsMixer, AHostInputBusOfMoreThanTwoChannelsIsReportedWithItsCount)
+{
+    testkit::LogCapture log("process debug\n");
+    Rig rig;
+    rig.mixer.SetActive(true);
+    std::vector<float> channel(88);
+    std::array<float*, 3> inputPointers {channel.data(), channel.data(), channel.data()};
+    Steinberg::Vst::AudioBusBuffers inputBus {};
+    inputBus.numChannels = 3;
+    inputBus.channelBuffers32 = inputPointers.data();
+    rig.hostData.numSamples = 88;
+    rig.hostData.numOutputs = 1;
+    rig.hostData.outputs = &rig.outputBus;
+    rig.outputBus.numChannels = 2;
+    rig.outputBus.channelBuffers32 = rig.outputPointers.data();
+    rig.hostData.numInputs = 1;
+    rig.hostData.inputs = &inputBus;
+    rig.hostData.inputParameterChanges = &rig.changes;
+    rig.hostData.inputEvents = &rig.events;
+    rig.hostData.outputEvents = &rig.outputEvents;
+    rig.mixer.Process(rig.hostData, rig.transition);
+    const auto lines = log.Starting("nb of channels not supported: ");
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines[0].message, "nb of channels not supported: 3");
+    EXPECT_EQ(lines[0].level, "info");
 }
 
 TEST(PlugInsMixer, EngineMidiInputIsEchoedToTheHostAndToTheKeyboardParameters)

@@ -689,6 +689,7 @@ void UIBuilder::BuildSharedComponent(const Node* element)
         if (mRoot != nullptr)
             if (ScaleContext* scale = mRoot->FindScaleContext())
                 bar->SetScaleContext(scale);
+        bar->mSlotView = mContext.mSlotView;
         mContext.mMessageManager = bar.get();
         // The newest bar answers the name, never one an earlier build made.
         mContext.mComponents[MessageManager::kName] = bar.get();

@@ -82,6 +82,8 @@ public:
     juce::Colour mPopupBgColour {0xFF000000u};
     juce::Colour mPopupTextColour;
     std::string mTooltipRootName;
+    // Set by the builder from its context: the bar belongs to an instrument slot's own view.
+    bool mSlotView = false;
 
 protected:
     void ReadAttributes(const rapidxml::xml_node<char>* element, DeclarativeUI::SShared& context);

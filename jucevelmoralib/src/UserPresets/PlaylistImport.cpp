@@ -391,7 +391,7 @@ void PlaylistController::CreatePlaylistsFromLegacy(const UserPresets::LegacyImpo
                         found.emplace_back(entry.uuid, entry.path);
                 file.AddFoundPresets(song.name, found);
             }
-            CLOG_AT("playlists", LogLevel::Info, "Saving playlist ", project);
+            // Without the database step; the save says "Saving playlist" itself.
             file.Save(false);
         }
         catch (const std::exception& e)

@@ -355,6 +355,8 @@ TEST_F(PlaylistImportTest, LegacyConcertArchivesInstallAsPlaylistsUnderFreeNames
         testkit::LogCapture log("playlists debug\n");
         EXPECT_FALSE(mStore->Import(archive.string())) << archive;
         EXPECT_TRUE(log.Contains("[PlaylistController::ImportLegacy] " + message)) << archive;
+        // Located at the import itself.
+        EXPECT_TRUE(log.Contains("[ImportLegacy] [PlaylistController::ImportLegacy] " + message)) << archive;
         EXPECT_FALSE(fs::exists(mDir.Path() / "Zorvek/Playlists" / archive.stem())) << archive;
         EXPECT_TRUE(StagingLeft().empty());
     }

@@ -349,6 +349,17 @@ TEST_F(PlaylistLegacyImportTest, ProjectsStayWhenTheBackupCannotBeVerified)
     EXPECT_FALSE(fs::exists(Projects()));
 }
 
+TEST_F(PlaylistLegacyImportTest, EachConvertedPlaylistIsWrittenWithOneLogLine)
+{
+    const LegacyImportResult result {{"Solo", {LegacyPlaylist {0, "Set", "", {}}, LegacyPlaylist {1, "Set", "", {}}}}};
+    testkit::LogCapture log("playlists debug\n");
+    PlaylistController::CreatePlaylistsFromLegacy(result, mBrowser.get(), "Zorvek", true);
+    EXPECT_EQ(log.Containing("Saving playlist Solo").size(), 1u);
+    PlaylistFile file("Solo", "Zorvek", mBrowser.get(), &mBrowser->GetModel(), true, false);
+    ASSERT_EQ(file.mData.songs.size(), 1u);
+    EXPECT_EQ(file.mData.songs[0].name, "Set");
+}
+
 TEST_F(PlaylistLegacyImportTest, ThePopulationWritesTheImportedPlaylistAndGoesOnWhenTheImportFails)
 {
     mDir.Write("resources/projects/project_info.xml", "<info/>");

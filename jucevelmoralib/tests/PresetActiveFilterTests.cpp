@@ -243,12 +243,25 @@ TEST_F(ActiveFilterTest, VariationSelectionRefreshesOnlyOnChange)
     {
         c.mPresetExtension = preset;
         c.mBackupExtension = bank;
-        c.BuildFileChooserPattern();
+        c.SetImportExtensions();
         EXPECT_EQ(c.mFileChooserPattern, pattern);
     }
-    EXPECT_TRUE(c.HasAtMostOneSelectedRow());
+    EXPECT_TRUE(c.IsSingleSelection());
     mBrowser.selectedRows = 2;
-    EXPECT_FALSE(c.HasAtMostOneSelectedRow());
+    EXPECT_FALSE(c.IsSingleSelection());
+}
+
+TEST_F(ActiveFilterTest, OnlyAnUncategorisedListReloadsItsFiltersOnRequest)
+{
+    PresetBrowserController& c = *mController;
+    Query("", 1);
+    int before = mBrowser.rowUpdates;
+    c.RefreshFiltersIfUncategorised();
+    EXPECT_EQ(mBrowser.rowUpdates, before);
+    Query("", 0);
+    before = mBrowser.rowUpdates;
+    c.RefreshFiltersIfUncategorised();
+    EXPECT_EQ(mBrowser.rowUpdates, before + 1);
 }
 } // namespace
 } // namespace presetlist

@@ -6,7 +6,10 @@
 #include "testkit/LogCapture.h"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <chrono>
 #include <fstream>
@@ -218,6 +221,34 @@ TEST(PresetDatabaseSchema, WithoutTheLibraryTheModelStillBuilds)
     EXPECT_FALSE(model->GetDatabase().IsLoaded());
     EXPECT_EQ(log.Starting("Tables not created correctly :(").size(), 2u);
     EXPECT_EQ(model->GetInstrumentKeys(), std::vector<std::string>({"87"}));
+}
+
+// The child half of the next test: once the write lock is held, no file may grow past 64 KiB, so the new
+// file's tables cannot be committed.
+TEST(PresetDatabaseSchema, ChildCreatesTablesWithoutRoom)
+{
+    const std::string path = dbtest::ChildArgument("ZORVEK_DB_NO_ROOM_FILE");
+    if (path.empty())
+        GTEST_SKIP() << "run by ANewFileWhoseTablesCannotBeCommittedSaysSo";
+    testkit::LogCapture log("database debug\n");
+    PresetBrowserModelSeams seams = WithShim();
+    seams.migrationLocked = [] {
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit {64 * 1024, 64 * 1024};
+        ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+    };
+    PresetBrowserModel model(path, {"Zorvek"}, seams);
+    EXPECT_EQ(log.Starting("Tables not created correctly :(").size(), 1u);
+    EXPECT_EQ(dbtest::CountSchema(model.GetDatabase(), "table"), 0);
+}
+
+TEST(PresetDatabaseSchema, ANewFileWhoseTablesCannotBeCommittedSaysSo)
+{
+    testkit::TempDir dir;
+    const std::string path = (dir.Path() / "db.db3").string();
+    EXPECT_EQ(
+        dbtest::RunChildTest("PresetDatabaseSchema.ChildCreatesTablesWithoutRoom", {"ZORVEK_DB_NO_ROOM_FILE=" + path}),
+        0);
 }
 
 // The child half of the next test: it migrates the file and waits under the write lock until told.

@@ -10,6 +10,7 @@
 #include "jucevelmoralib/src/Preset/InstrumentCatalog.h"
 #include "jucevelmoralib/src/PresetDatabase/PresetBrowserController.h"
 #include "jucevelmoralib/tests/PresetLibraryFixture.h"
+#include "testkit/LogCapture.h"
 #include "testkit/SoundDesignerLibrary.h"
 #include "jucevelmoralib/src/Preset/ISamplesManager.h"
 #include "jucevelmoralib/src/SoundDesign/PresetComparison.h"
@@ -1103,7 +1104,18 @@ TEST(SoundDesignerImports, TheSampleDescriptionComesFromTheDevelopmentTree)
     EXPECT_EQ(description.mExportSubfolders, (std::vector<std::string> {"osc", ""}));
     EXPECT_TRUE(description.mExportAll);
     EXPECT_FALSE(GetSampleHelper(60, description, DevelopmentRoot(trees.modulePath)));
-    EXPECT_FALSE(GetSampleHelper(87, description, (dir.Path() / "nowhere").string()));
+    {
+        testkit::LogCapture log("sample debug\n");
+        EXPECT_FALSE(GetSampleHelper(87, description, (dir.Path() / "nowhere").string()));
+        // The missing file is named with the source and function in front.
+        const auto lines = log.Containing("SamplesParameters.xml file not existing.");
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_EQ(lines[0].level, "error");
+        EXPECT_EQ(lines[0].message.rfind("PresetBankImports.cpp:", 0), 0u) << lines[0].message;
+        EXPECT_NE(lines[0].message.find("[GetSampleHelper] SamplesParameters.xml file not existing."),
+                  std::string::npos)
+            << lines[0].message;
+    }
     // An empty file, or one without its root node, cannot describe anything.
     for (const char* text : {"", "<samples><samplesmanager value=\"Zorvek\"><sample param=\"Osc\"/></samplesmanager>"
                                  "</samples>"})

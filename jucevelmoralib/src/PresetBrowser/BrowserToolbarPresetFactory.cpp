@@ -170,7 +170,7 @@ Toolbar* CreateToolbar(const Node* element, const std::string& name, IPresetMana
             throw std::runtime_error("The preset Browser Controller hasn't been created yet");
         controller->mPresetExtension = extension;
         controller->mBackupExtension = backupExtension;
-        controller->BuildFileChooserPattern();
+        controller->SetImportExtensions();
     }
     auto toolbar = std::make_unique<Toolbar>(name, manager, context.mStandaloneHost, context.mHostSetting,
                                              context.mBuilderIndex);

@@ -186,7 +186,7 @@ void BrowserToolbarPreset::AddSaveItems(juce::PopupMenu& menu)
     const bool soundDesign = mPresetManager->IsSoundDesignModeActive();
     AddEntry(menu, soundDesign ? "Save (SD)" : "Save Preset", controller.CanSaveInPlace(), false,
              [this] { RequestSave(); });
-    AddEntry(menu, "Save Preset As...", controller.HasAtMostOneSelectedRow(), false, [this] {
+    AddEntry(menu, "Save Preset As...", controller.IsSingleSelection(), false, [this] {
         SaveRequest request {true, 0};
         Save(request);
     });
@@ -210,7 +210,7 @@ void BrowserToolbarPreset::AddOpeningPresetItem(juce::PopupMenu& menu)
 {
     if (mIsStandalone || mHostKind == 7)
         return;
-    AddEntry(menu, "Save as Opening Preset", Controller().HasAtMostOneSelectedRow(), false,
+    AddEntry(menu, "Save as Opening Preset", Controller().IsSingleSelection(), false,
              [this] { ConfirmOpeningPresetOverwrite(); });
 }
 

@@ -1363,7 +1363,7 @@ void PresetBrowser::InitAfterAllGUILoaded(BasicShared& context)
     }
     if (mPresetManager != nullptr)
         mPresetManager->SetHardwareFilterMode(1.0f);
-    mController->ApplyFilterVisibility();
+    mController->ApplyFilterAvailability();
     ClearMatchingFlags();
     EmitTextSignal("ChangeMidiController", mController->mBrowserText);
     EmitIntSignal("ShowLinkMidiControllerBtn", mController->mBrowseOptions.mSingleInstanceLink ? 1 : 0);

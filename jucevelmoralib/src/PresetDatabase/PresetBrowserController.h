@@ -398,7 +398,7 @@ public:
     }
     void UpdateSmartFilledControllers(bool refilter);
     void UpdateSmartFilledMatchingNames();
-    void ApplyFilterVisibility();
+    void ApplyFilterAvailability();
     void RefreshPresetList(bool requery, bool selectCurrent) override;
     void RefreshFilters(bool refilter) override { UpdateSmartFilledControllers(refilter); }
     void filterPresetList(const std::string& searchText, int category, bool favouritesFirst, bool featuredOrder,
@@ -442,9 +442,9 @@ public:
     bool HasActiveFilters() const;
     bool HasFilterSelection() const;
     void SelectVariation(const std::string& name);
-    void RefreshFiltersIfBrowsingAll();
-    bool HasAtMostOneSelectedRow();
-    void BuildFileChooserPattern();
+    void RefreshFiltersIfUncategorised();
+    bool IsSingleSelection();
+    void SetImportExtensions();
     PresetBrowserFilters& GetActiveFilters() { return mFilterViews; }
     SmartFilledController& GetPacksList() { return mPacksController; }
     PacksController& GetHomeBanksList() { return mHomeBanksController; }

@@ -329,7 +329,7 @@ void PresetBrowserController::UpdateSmartFilledMatchingNames(const ResultFacets*
     NotifyCurrentTagChanged();
 }
 
-void PresetBrowserController::ApplyFilterVisibility()
+void PresetBrowserController::ApplyFilterAvailability()
 {
     for (SmartFilledController* list : std::initializer_list<SmartFilledController*> {
              &mCharacteristicsController, &mTypesController, &mSubtypesController, &mVariationsController,
@@ -579,18 +579,18 @@ void PresetBrowserController::SelectVariation(const std::string& name)
     }
 }
 
-void PresetBrowserController::RefreshFiltersIfBrowsingAll()
+void PresetBrowserController::RefreshFiltersIfUncategorised()
 {
     if (mModel && mModel->mListFilter.category == 0)
         UpdateSmartFilledControllers(true);
 }
 
-bool PresetBrowserController::HasAtMostOneSelectedRow()
+bool PresetBrowserController::IsSingleSelection()
 {
     return !mBrowser || mBrowser->GetSelectedRowCount() <= 1;
 }
 
-void PresetBrowserController::BuildFileChooserPattern()
+void PresetBrowserController::SetImportExtensions()
 {
     const std::string preset = mPresetExtension.empty() ? "" : "*." + mPresetExtension;
     const std::string bank = mBackupExtension.empty() ? "" : "*." + mBackupExtension;

@@ -180,12 +180,21 @@ void PresetBrowserModel::Migrate()
             failed = !mDatabase.DropIndexesAndTables();
             dropped = true;
         }
+        bool created = false;
         if (!failed && (version < kSchemaVersion || tableCount() == 0))
+        {
             CreateTables();
+            created = true;
+        }
         else if (!failed && version == kSchemaVersion)
             CreateMissingTables();
         if (!failed && !transaction.Commit())
+        {
             failed = true;
+            // The creation joined this transaction, so its failed commit is this one.
+            if (created)
+                Log(LogLevel::Error, "Tables not created correctly :(");
+        }
     }
     if (failed && dropped)
     {

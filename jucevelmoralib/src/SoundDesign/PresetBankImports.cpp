@@ -90,7 +90,7 @@ bool GetSampleHelper(const int32_t& instrumentId, SampleDescription& description
     std::error_code error;
     if (!fs::exists(fs::u8path(path), error))
     {
-        CLOG("sample", LogLevel::Error, "SamplesParameters.xml file not existing.");
+        CLOG_AT("sample", LogLevel::Error, "SamplesParameters.xml file not existing.");
         return false;
     }
     const Velmora::XMLReader reader(path);

@@ -319,15 +319,14 @@ bool PlaylistController::ImportLegacy(const std::string& name, const std::string
     const fs::path root = mModel->GetPresetRoot();
     const std::string playlistFolder = folder + "/Playlist";
     const std::string concert = playlistFolder + "/plugin.concert.xml";
-    const auto fail = [&](const char* what) {
-        CLOG_AT("playlists", LogLevel::Error, "[PlaylistController::ImportLegacy] ", what, concert);
-        return false;
-    };
     std::error_code error;
     std::vector<UserPresets::LegacyPlaylist> songs;
     if (!IsSafePathName(name) || !fs::is_regular_file(fs::symlink_status(concert, error)) ||
         !UserPresets::PlaylistLegacyImporter::ParseFromFile(songs, concert))
-        return fail("Couldn't parse : ");
+    {
+        CLOG_AT("playlists", LogLevel::Error, "[PlaylistController::ImportLegacy] Couldn't parse : ", concert);
+        return false;
+    }
 
     // The free name is claimed by making its folder, so a concurrent import never shares it.
     const fs::path playlistsFolder = root / mInstrumentName / "Playlists";
@@ -358,9 +357,16 @@ bool PlaylistController::ImportLegacy(const std::string& name, const std::string
         return false;
     UserPresets::LegacyProject project {newName, {}};
     if (!UserPresets::PlaylistLegacyImporter::UpdatePathPresetToMove(playlistFolder, songs, project, root))
-        return fail("Couldn't UpdatePathPresetToMove : ");
+    {
+        CLOG_AT("playlists", LogLevel::Error,
+                "[PlaylistController::ImportLegacy] Couldn't UpdatePathPresetToMove : ", concert);
+        return false;
+    }
     if (!UserPresets::PlaylistLegacyImporter::CopyPlaylists(project.moves))
-        return fail("Couldn't CopyPlaylists : ");
+    {
+        CLOG_AT("playlists", LogLevel::Error, "[PlaylistController::ImportLegacy] Couldn't CopyPlaylists : ", concert);
+        return false;
+    }
     CreatePlaylistsFromLegacy({{newName, std::move(songs)}}, mBrowserController, mInstrumentName, mIsLocal);
     OnPlaylistImported(newName);
     return ProcessPresetsFromImport();
@@ -391,7 +397,7 @@ void PlaylistController::CreatePlaylistsFromLegacy(const UserPresets::LegacyImpo
                         found.emplace_back(entry.uuid, entry.path);
                 file.AddFoundPresets(song.name, found);
             }
-            CLOG_AT("playlists", LogLevel::Info, "Saving playlist ", project);
+            // Without the database step; the save says "Saving playlist" itself.
             file.Save(false);
         }
         catch (const std::exception& e)

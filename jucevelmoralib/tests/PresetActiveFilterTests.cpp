@@ -243,7 +243,7 @@ TEST_F(ActiveFilterTest, VariationSelectionRefreshesOnlyOnChange)
     {
         c.mPresetExtension = preset;
         c.mBackupExtension = bank;
-        c.BuildFileChooserPattern();
+        c.SetImportExtensions();
         EXPECT_EQ(c.mFileChooserPattern, pattern);
     }
     EXPECT_TRUE(c.HasAtMostOneSelectedRow());

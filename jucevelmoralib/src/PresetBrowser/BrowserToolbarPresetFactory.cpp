@@ -170,7 +170,7 @@ Toolbar* CreateToolbar(const Node* element, const std::string& name, IPresetMana
             throw std::runtime_error("The preset Browser Controller hasn't been created yet");
         controller->mPresetExtension = extension;
         controller->mBackupExtension = backupExtension;
-        controller->BuildFileChooserPattern();
+        controller->SetImportExtensions();
     }
     auto toolbar = std::make_unique<Toolbar>(name, manager, context.mStandaloneHost, context.mHostSetting,
                                              context.mBuilderIndex);
@@ -192,8 +192,8 @@ Toolbar* CreateToolbar(const Node* element, const std::string& name, IPresetMana
     menu.mSubtypeTypes = subtypeTypes;
     menu.SetPopupOptions(showSubtype, characteristics, preserveOrder);
     toolbar->SetUIBuilder(builder);
-    toolbar->mPresetLoadDelay = XMLUtils::GetOptionalAttributeWithMax<int>("preset-load-delay", element, nullptr, 10,
-                                                                           context.mDoubleConstants, 2147483647);
+    toolbar->mPresetLoadDelayMs = XMLUtils::GetOptionalAttributeWithMax<int>("preset-load-delay", element, nullptr, 10,
+                                                                             context.mDoubleConstants, 2147483647);
     toolbar->mUsingPlaylists = context.IsUsingPlaylists();
     return toolbar.release();
 }

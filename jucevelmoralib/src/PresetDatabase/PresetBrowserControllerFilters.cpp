@@ -590,7 +590,7 @@ bool PresetBrowserController::HasAtMostOneSelectedRow()
     return !mBrowser || mBrowser->GetSelectedRowCount() <= 1;
 }
 
-void PresetBrowserController::BuildFileChooserPattern()
+void PresetBrowserController::SetImportExtensions()
 {
     const std::string preset = mPresetExtension.empty() ? "" : "*." + mPresetExtension;
     const std::string bank = mBackupExtension.empty() ? "" : "*." + mBackupExtension;

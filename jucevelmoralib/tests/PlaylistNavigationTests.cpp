@@ -246,8 +246,8 @@ TEST_F(PlaylistNavigationTest, InPlaylistModeTheBrowsersKeysAndStepsWalkThePlayl
     mStore->SetPlaylistMode(false);
     mStore->SetLiveMode(true);
     loaded.clear();
-    EXPECT_EQ(mBrowser->StepToNextPreset(true), -1);
-    EXPECT_EQ(mBrowser->StepToPreviousPreset(true), -1);
+    EXPECT_EQ(mBrowser->SelectNextPreset(true), -1);
+    EXPECT_EQ(mBrowser->SelectPreviousPreset(true), -1);
     EXPECT_EQ(loaded, (std::vector<std::string> {"1/0", "0/1"}));
     EXPECT_EQ(mBrowser->GetModel().GetCurrentIndex(), -1);
     mBrowser->SetPlaylist(nullptr);

@@ -395,7 +395,7 @@ TEST_F(PresetBrowserLoadingTest, NextAndPreviousStepTheCurrentEntry)
         else if (c.current >= 0)
             Model().SetCurrentPreset(rows[c.current], rows[c.current].mFilePath, c.current);
         mBrowser.selectedRow.clear();
-        const int answer = c.next ? mController->StepToNextPreset(c.wrap) : mController->StepToPreviousPreset(c.wrap);
+        const int answer = c.next ? mController->SelectNextPreset(c.wrap) : mController->SelectPreviousPreset(c.wrap);
         const std::string label = std::to_string(c.rowCount) + "/" + std::to_string(c.current) +
                                   (c.next ? " next" : " previous") + (c.wrap ? " wrap" : "");
         EXPECT_EQ(answer, c.answer) << label;
@@ -412,7 +412,7 @@ TEST_F(PresetBrowserLoadingTest, NextAndPreviousStepTheCurrentEntry)
         {
             Model().ClearCurrentPreset();
             mManager.Loaded(byPath ? rows[1].mFilePath : "/elsewhere/Lead 2.preset", rows[1].mId.mName);
-            EXPECT_EQ(next ? mController->StepToNextPreset(true) : mController->StepToPreviousPreset(true),
+            EXPECT_EQ(next ? mController->SelectNextPreset(true) : mController->SelectPreviousPreset(true),
                       next ? 2 : 0)
                 << (byPath ? "by path, " : "by name, ") << (next ? "next" : "previous");
         }
@@ -425,8 +425,8 @@ TEST_F(PresetBrowserLoadingTest, NextAndPreviousStepTheCurrentEntry)
     EXPECT_FALSE(mController->IsLivePlaylistActive());
     mPlaylist.live = true;
     EXPECT_TRUE(mController->IsLivePlaylistActive());
-    EXPECT_EQ(mController->StepToNextPreset(true), -1);
-    EXPECT_EQ(mController->StepToPreviousPreset(true), -1);
+    EXPECT_EQ(mController->SelectNextPreset(true), -1);
+    EXPECT_EQ(mController->SelectPreviousPreset(true), -1);
     EXPECT_EQ(Model().GetCurrentIndex(), 1);
     EXPECT_EQ(mPlaylist.calls, (std::vector<std::string> {"load next", "load previous"}));
 }

@@ -2,6 +2,8 @@
 // presets folder is touched, and a renamed bank keeps the files its rows do not list.
 #include "PresetLibraryFixture.h"
 
+#include "testkit/LogCapture.h"
+
 #include <fstream>
 
 namespace presetlist
@@ -143,6 +145,25 @@ TEST_F(PresetUserBankTest, DeletingSelectedRowsMovesTheSelectionToANeighbour)
     fs::remove(first.mFilePath);
     EXPECT_TRUE(mController->DeletePreset(std::to_string(first.mKey), first.mFilePath));
     EXPECT_TRUE(mController->GetModel().GetPresetKey(first.mFilePath).empty());
+}
+
+TEST_F(PresetUserBankTest, AFailedRemoveAnswersFalseWithALocatedLineAndKeepsTheRowsDeleted)
+{
+    testkit::LogCapture log("preset debug\n");
+    // A folder that still holds a file cannot be removed as a preset file.
+    const fs::path stuck = BankFolder("Bass 1") / "Stuck";
+    fs::create_directories(stuck);
+    std::ofstream(stuck / "inside") << "x";
+    const std::string key = mController->GetModel().GetPresetKey((BankFolder("Bass 1") / "Sub").string());
+    ASSERT_FALSE(key.empty());
+    EXPECT_FALSE(mController->DeletePreset(key, stuck.string()));
+    EXPECT_TRUE(fs::exists(stuck / "inside"));
+    EXPECT_TRUE(mController->GetModel().GetPresetKey((BankFolder("Bass 1") / "Sub").string()).empty());
+    const auto lines = log.Containing("Failed to remove preset " + key + " with error : ");
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines.front().level, "error");
+    EXPECT_EQ(lines.front().message.rfind("PresetBrowserControllerBanks.cpp:", 0), 0u) << lines.front().message;
+    EXPECT_NE(lines.front().message.find(" [DeletePreset] Failed to remove preset "), std::string::npos);
 }
 } // namespace
 } // namespace presetlist

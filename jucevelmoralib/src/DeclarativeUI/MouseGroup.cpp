@@ -2,11 +2,11 @@
 
 namespace JuceVelmoraLib
 {
-class MouseEnterGroup::Listener : public juce::MouseListener, public juce::AsyncUpdater
+class MouseEnterGroup::Helper : public juce::MouseListener, public juce::AsyncUpdater
 {
 public:
-    explicit Listener(MouseEnterGroup& group) : mGroup(group) {}
-    ~Listener() override { cancelPendingUpdate(); }
+    explicit Helper(MouseEnterGroup& group) : mGroup(group) {}
+    ~Helper() override { cancelPendingUpdate(); }
 
     void mouseEnter(const juce::MouseEvent& e) override { mGroup.SetPending(true, e); }
     void mouseExit(const juce::MouseEvent& e) override { mGroup.SetPending(false, e); }
@@ -17,14 +17,14 @@ private:
 };
 
 MouseEnterGroup::MouseEnterGroup(juce::Component& component)
-    : mComponent(component), mListener(std::make_unique<Listener>(*this))
+    : mComponent(component), mHelper(std::make_unique<Helper>(*this))
 {
-    mComponent.addMouseListener(mListener.get(), true);
+    mComponent.addMouseListener(mHelper.get(), true);
 }
 
 MouseEnterGroup::~MouseEnterGroup()
 {
-    mComponent.removeMouseListener(mListener.get());
+    mComponent.removeMouseListener(mHelper.get());
 }
 
 void MouseEnterGroup::MouseEnteredGroup(const juce::MouseEvent&) {}
@@ -32,12 +32,12 @@ void MouseEnterGroup::MouseExitedGroup(const juce::MouseEvent&) {}
 
 juce::MouseListener& MouseEnterGroup::GetGroupListener()
 {
-    return *mListener;
+    return *mHelper;
 }
 
 bool MouseEnterGroup::IsUpdatePending() const
 {
-    return mListener->isUpdatePending();
+    return mHelper->isUpdatePending();
 }
 
 void MouseEnterGroup::SetPending(bool over, const juce::MouseEvent& e)
@@ -45,7 +45,7 @@ void MouseEnterGroup::SetPending(bool over, const juce::MouseEvent& e)
     mPending = over;
     mEvent.reset();
     mEvent.emplace(e.getEventRelativeTo(&mComponent));
-    mListener->triggerAsyncUpdate();
+    mHelper->triggerAsyncUpdate();
 }
 
 void MouseEnterGroup::Update()

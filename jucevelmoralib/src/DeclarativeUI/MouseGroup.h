@@ -30,17 +30,17 @@ public:
     bool IsMouseOverGroup() const { return mCurrent; }
     // Whether a change waits for its asynchronous update.
     bool IsUpdatePending() const;
-    // The listener registered on the component (its enter and exit update the pending state).
+    // The helper registered on the component as its mouse listener (its enter and exit update the pending state).
     juce::MouseListener& GetGroupListener();
 
 private:
-    class Listener;
-    friend class Listener;
+    class Helper;
+    friend class Helper;
     void SetPending(bool over, const juce::MouseEvent& e);
     void Update();
 
     juce::Component& mComponent;
-    std::unique_ptr<Listener> mListener;
+    std::unique_ptr<Helper> mHelper;
     bool mPending = false;
     bool mCurrent = false;
     std::optional<juce::MouseEvent> mEvent;

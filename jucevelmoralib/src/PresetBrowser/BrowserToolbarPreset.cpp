@@ -71,12 +71,12 @@ std::string WithTrailingSlash(std::string folder)
 } // namespace
 
 BrowserToolbarPreset::BrowserToolbarPreset(const std::string& name, IPresetManager* manager, bool isStandalone,
-                                           int hostKind, int partIndex)
+                                           int hostFamily, int partIndex)
     : SmartComponent(name), ISmartComponentListener(name + "_Listener"), mPresetManager(manager),
       mVersionTooNewMessage("This preset can't be opened in this version of " +
                             InstrumentCatalog::ProductDisplayName() + ".\nPlease update to the latest version."),
       mPartIndex(partIndex), mFileDialogFolder(juce::File::getSpecialLocation(juce::File::userDocumentsDirectory)),
-      mIsStandalone(isStandalone), mPresetPopupMenu(manager, 2, true), mHostKind(hostKind)
+      mIsStandalone(isStandalone), mPresetPopupMenu(manager, 2, true), mHostFamily(hostFamily)
 {
     RegisterSignal<void(int32_t)>("CustomItemClicked", &mCustomItemClicked);
     RegisterSignal<void()>("LoadAnyPreset", &mLoadAnyPreset);
@@ -197,7 +197,9 @@ void BrowserToolbarPreset::UpdateAfterChildrenLoading()
     mLibraryButton = FindTyped<Button>(*this, kLibraryButton);
     if (!IsMandatoryButtonsDefined())
     {
-        CLOG_AT("internal", LogLevel::Error, "Missing mandatory button in toolbar. ");
+        // The message is followed by its source position a second time.
+        CLOG_AT("internal", LogLevel::Error, "Missing mandatory button in toolbar. ", LogShortNameView(__FILE__, "/\\"),
+                ':', __LINE__, " [", LogShortNameView(__func__, ":"), "] ");
         throw Velmora::CException("Missing at least one mandatory button", __FILE__, __LINE__);
     }
     for (Button* button : {mPresetNameButton, mSettingsButton, mNextButton, mPreviousButton, mFavoriteButton})
@@ -290,7 +292,7 @@ void BrowserToolbarPreset::NextPreset()
     CLOG("preset", LogLevel::Notice, "Load Next Preset - val:", 1);
     if (HandleNext())
         return;
-    if (Controller().StepToNextPreset(true) < 0)
+    if (Controller().SelectNextPreset(true) < 0)
         return;
     ShowSteppedPreset();
 }
@@ -304,7 +306,7 @@ void BrowserToolbarPreset::PreviousPreset()
     CLOG("preset", LogLevel::Notice, "Load Previous Preset - val:", 1);
     if (HandlePrevious())
         return;
-    if (Controller().StepToPreviousPreset(true) < 0)
+    if (Controller().SelectPreviousPreset(true) < 0)
         return;
     ShowSteppedPreset();
 }
@@ -380,7 +382,7 @@ int BrowserToolbarPreset::ShowSteppedPreset()
         mPresetNameButton->repaint();
     }
     stopTimer(kLoadTimer);
-    startTimer(kLoadTimer, std::max(mPresetLoadDelay, 0));
+    startTimer(kLoadTimer, std::max(mPresetLoadDelayMs, 0));
     return 0;
 }
 

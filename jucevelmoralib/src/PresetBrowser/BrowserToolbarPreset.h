@@ -80,7 +80,7 @@ public:
         std::function<void(const std::string&)> announce;
     };
 
-    BrowserToolbarPreset(const std::string& name, IPresetManager* manager, bool isStandalone, int hostKind,
+    BrowserToolbarPreset(const std::string& name, IPresetManager* manager, bool isStandalone, int hostFamily,
                          int partIndex);
     ~BrowserToolbarPreset() override;
 
@@ -219,7 +219,7 @@ public:
     bool mEnableSave = true;
     bool mUpdateFiltersAfterImport = true;
     bool mAudioSettingsEnabled = false;
-    int mPresetLoadDelay = 10;
+    int mPresetLoadDelayMs = 10;
     std::string mDebugModeName = "debug";
 
 protected:
@@ -272,7 +272,7 @@ protected:
     std::string mPresetBackgroundFolder;
     PresetPopupMenu mPresetPopupMenu;
     DeclarativeUI::IGuiBuilder* mUIBuilder = nullptr;
-    int mHostKind = 0;
+    int mHostFamily = 0;
     Clock mClock;
     AccessibilityNotices mNotices;
     // What the run of the import dialog under way has done so far (playlist imports finish later).

@@ -192,8 +192,8 @@ Toolbar* CreateToolbar(const Node* element, const std::string& name, IPresetMana
     menu.mSubtypeTypes = subtypeTypes;
     menu.SetPopupOptions(showSubtype, characteristics, preserveOrder);
     toolbar->SetUIBuilder(builder);
-    toolbar->mPresetLoadDelay = XMLUtils::GetOptionalAttributeWithMax<int>("preset-load-delay", element, nullptr, 10,
-                                                                           context.mDoubleConstants, 2147483647);
+    toolbar->mPresetLoadDelayMs = XMLUtils::GetOptionalAttributeWithMax<int>("preset-load-delay", element, nullptr, 10,
+                                                                             context.mDoubleConstants, 2147483647);
     toolbar->mUsingPlaylists = context.IsUsingPlaylists();
     return toolbar.release();
 }

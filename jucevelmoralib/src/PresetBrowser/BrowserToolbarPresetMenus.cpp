@@ -208,7 +208,7 @@ void BrowserToolbarPreset::AddDeleteItem(juce::PopupMenu& menu)
 
 void BrowserToolbarPreset::AddOpeningPresetItem(juce::PopupMenu& menu)
 {
-    if (mIsStandalone || mHostKind == 7)
+    if (mIsStandalone || mHostFamily == 7)
         return;
     AddEntry(menu, "Save as Opening Preset", Controller().IsSingleSelection(), false,
              [this] { ConfirmOpeningPresetOverwrite(); });
@@ -233,7 +233,7 @@ void BrowserToolbarPreset::AddImportExportItems(juce::PopupMenu& menu)
 
 void BrowserToolbarPreset::AddResizeMenu(juce::PopupMenu& menu)
 {
-    const bool suffixed = mIsStandalone || mHostKind == 1;
+    const bool suffixed = mIsStandalone || mHostFamily == 1;
     juce::PopupMenu sizes;
     // Only the sizes that fit the screen are offered: "Zoom In" is off where the next size would not fit.
     bool larger = true;

@@ -72,7 +72,7 @@ PresetInfoViewer::PresetInfoViewer(const std::string& name, IPresetManager* pres
         const SafePointer<SmartComponent> self(this);
         SaveChanges();
         if (self != nullptr)
-            mController->StepToNextPreset(true);
+            mController->SelectNextPreset(true);
     });
     RegisterSlot<void(int32_t)>("ToggleEdit", [this](int32_t value) { SetEditing(value != 0); });
 }
@@ -827,7 +827,7 @@ bool PresetInfoViewer::keyPressed(const juce::KeyPress& key)
         }
         else if (c == 'd')
         {
-            mController->StepToNextPreset(true);
+            mController->SelectNextPreset(true);
             handled = true;
         }
     });

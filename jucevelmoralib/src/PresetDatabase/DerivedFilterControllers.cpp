@@ -454,7 +454,7 @@ void FilterDesignersController::SortItems(std::vector<std::string>& names)
             ordered.push_back(designer.name);
     for (const auto& name : names)
         if (std::none_of(mDesignerCounts.begin(), mDesignerCounts.end(),
-                         [&](const NameCount& d) { return d.name == name; }))
+                         [&](const DesignerCount& d) { return d.name == name; }))
             ordered.push_back(name);
     names = std::move(ordered);
 }

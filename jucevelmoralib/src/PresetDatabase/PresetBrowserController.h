@@ -516,8 +516,8 @@ public:
     void SetCurrentEntry(const PresetDataId& id, const std::string& path);
     void ClearCurrentEntry();
     void ClearCurrentRow() { ClearCurrentEntry(); }
-    virtual int StepToNextPreset(bool wrap);
-    virtual int StepToPreviousPreset(bool wrap);
+    virtual int SelectNextPreset(bool wrap);
+    virtual int SelectPreviousPreset(bool wrap);
     // The result row of the current preset: the current entry's, else the row of the preset the manager has
     // loaded (one loaded before the list held it, as at start-up); -1 when the list has neither.
     int FindCurrentRow() const;

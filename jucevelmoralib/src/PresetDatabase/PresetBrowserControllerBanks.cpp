@@ -93,8 +93,8 @@ bool PresetBrowserController::DeletePreset(const std::string& key, const std::st
         const fs::path root = mModel ? mModel->GetPresetRoot() : fs::path();
         if (!path.empty() && !Within(path, root))
         {
-            CLOG("preset", LogLevel::Error, "Failed to remove preset ", key,
-                 " with error : its file lies outside the presets folder: ", path);
+            CLOG_AT("preset", LogLevel::Error, "Failed to remove preset ", key,
+                    " with error : its file lies outside the presets folder: ", path);
             return false;
         }
         if (mModel)
@@ -110,7 +110,7 @@ bool PresetBrowserController::DeletePreset(const std::string& key, const std::st
     }
     catch (const std::exception& error)
     {
-        CLOG("preset", LogLevel::Error, "Failed to remove preset ", key, " with error : ", error.what());
+        CLOG_AT("preset", LogLevel::Error, "Failed to remove preset ", key, " with error : ", error.what());
         return false;
     }
 }

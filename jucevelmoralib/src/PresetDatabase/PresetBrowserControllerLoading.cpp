@@ -444,7 +444,7 @@ int PresetBrowserController::FindCurrentRow() const
     return loaded.mName.empty() ? -1 : mModel->FindPresetIndex(loaded, -1);
 }
 
-int PresetBrowserController::StepToNextPreset(bool wrap)
+int PresetBrowserController::SelectNextPreset(bool wrap)
 {
     if (IsLivePlaylistActive())
     {
@@ -477,7 +477,7 @@ int PresetBrowserController::StepToNextPreset(bool wrap)
     return mModel->GetCurrentIndex();
 }
 
-int PresetBrowserController::StepToPreviousPreset(bool wrap)
+int PresetBrowserController::SelectPreviousPreset(bool wrap)
 {
     if (IsLivePlaylistActive())
     {

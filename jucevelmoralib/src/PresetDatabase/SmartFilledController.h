@@ -279,11 +279,13 @@ class FilterDesignersController : public SmartFilledController
 {
 public:
     static constexpr int kMinimumPresets = 15;
+    // A sound designer and the number of presets of the database that name it.
+    using DesignerCount = NameCount;
     void LoadItems(const SqlText& query, bool pruneSelection) override;
     void SortItems(std::vector<std::string>& names) override;
 
 private:
-    std::vector<NameCount> mDesignerCounts;
+    std::vector<DesignerCount> mDesignerCounts;
 };
 
 class FilterVariationsController : public SmartFilledController

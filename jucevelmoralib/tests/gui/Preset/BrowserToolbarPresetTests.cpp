@@ -157,7 +157,7 @@ TEST(BrowserToolbarPreset, FactoryReadsTheAttributesAndRequiresTheMandatoryButto
         EXPECT_FALSE(toolbar.GetPresetPopupMenu().mShowSubtypes);
         EXPECT_TRUE(toolbar.GetPresetPopupMenu().mPreserveTypeOrder);
         EXPECT_TRUE(toolbar.GetPresetPopupMenu().mSubtypeTypes.empty());
-        EXPECT_EQ(toolbar.mPresetLoadDelay, 10);
+        EXPECT_EQ(toolbar.mPresetLoadDelayMs, 10);
         EXPECT_EQ(f.Controller().mFileChooserPattern, "");
         EXPECT_EQ(f.Controller().GetToolbar(), &toolbar);
     }
@@ -172,17 +172,30 @@ TEST(BrowserToolbarPreset, FactoryReadsTheAttributesAndRequiresTheMandatoryButto
         EXPECT_TRUE(simple->mInlineDelete);
         EXPECT_FALSE(simple->mEnableSave);
         EXPECT_EQ(simple->GetPresetPopupMenu().mSubtypeTypes, (std::vector<std::string> {"Bass", "Lead"}));
-        EXPECT_EQ(simple->mPresetLoadDelay, 250);
+        EXPECT_EQ(simple->mPresetLoadDelayMs, 250);
         EXPECT_EQ(f.Controller().mFileChooserPattern, "*.zvp");
     }
     {
         ToolbarGui f(ToolbarElement(R"(extension="zvp" backup-extension="zvb")"));
         EXPECT_EQ(f.Controller().mFileChooserPattern, "*.zvp;*.zvb");
     }
-    ToolbarGui missing(ToolbarElement("", "Toolbar_Preset_Favorite"));
-    EXPECT_FALSE(missing.built);
-    EXPECT_NE(missing.gui.Error().find("Missing at least one mandatory button"), std::string::npos)
-        << missing.gui.Error();
+    {
+        testkit::LogCapture log("internal debug\n");
+        ToolbarGui missing(ToolbarElement("", "Toolbar_Preset_Favorite"));
+        EXPECT_FALSE(missing.built);
+        EXPECT_NE(missing.gui.Error().find("Missing at least one mandatory button"), std::string::npos)
+            << missing.gui.Error();
+        // "File:line [Method] " before the message and once more after it.
+        const auto lines = log.Containing("Missing mandatory button in toolbar. ");
+        ASSERT_EQ(lines.size(), 1u);
+        const std::string& message = lines.front().message;
+        const std::string position = message.substr(0, message.find("Missing mandatory button"));
+        EXPECT_EQ(position.rfind("BrowserToolbarPreset.cpp:", 0), 0u) << message;
+        EXPECT_NE(position.find(" [UpdateAfterChildrenLoading] "), std::string::npos) << message;
+        const std::string tail = message.substr(message.find("toolbar. ") + 9);
+        EXPECT_EQ(tail.rfind("BrowserToolbarPreset.cpp:", 0), 0u) << message;
+        EXPECT_NE(tail.find(" [UpdateAfterChildrenLoading]"), std::string::npos) << message;
+    }
     ToolbarGui tooLong(ToolbarElement(R"(preset-load-delay="2147483648")"));
     EXPECT_FALSE(tooLong.built);
 }

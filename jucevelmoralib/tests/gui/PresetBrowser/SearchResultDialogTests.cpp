@@ -237,7 +237,7 @@ TEST(SearchResultDialog, TheProductDescriptionOfThePresetControlsBuilds)
     ASSERT_NE(toolbar, nullptr);
     EXPECT_TRUE(toolbar->IsMandatoryButtonsDefined());
     EXPECT_NE(toolbar->GetSavePopup(), nullptr);
-    EXPECT_EQ(toolbar->mPresetLoadDelay, 150);
+    EXPECT_EQ(toolbar->mPresetLoadDelayMs, 150);
     EXPECT_NE(library.gui.Find<SearchResultDialog>("SearchResultDialog"), nullptr);
     auto* controller = dynamic_cast<PresetBrowserController*>(library.Manager().FindPresetBrowserController());
     EXPECT_EQ(controller->mFileChooserPattern, "*.zvpreset;*.zvbank");

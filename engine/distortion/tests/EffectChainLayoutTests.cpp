@@ -118,6 +118,62 @@ TEST(EffectSlotLayout, OwnParameterDefaults)
     EXPECT_EQ(slot->GetMainControlValue(), 0.0f);
 }
 
+// The display shows one control per effect type; where two are named, the switch picks the first when on.
+TEST(EffectSlotLayout, MainControlOfEachEffectType)
+{
+    struct Case
+    {
+        uint32_t type;
+        const char* on;
+        const char* off;
+        const char* toggle;
+        float toggleOn, toggleOff; // plain values of the switch
+    };
+    const Case cases[] = {
+        {FXVariant::kReverb, "Reverb_Decay", nullptr, nullptr, 0, 0},
+        {FXVariant::kDelay, "Delay_DelayTimeSynced", "Delay_DelayTimeMs", "Delay_MidiSync", 1, 0},
+        {FXVariant::kTapeEcho, "TapeEcho_DelayTimeSynced", "TapeEcho_DelayTime", "TapeEcho_DelayTimeType", 1, 0},
+        {FXVariant::kOctaverDelay, "OctaverDelay_DelayTimeSynced", "OctaverDelay_DelayTimeMs", "OctaverDelay_MidiSync",
+         1, 0},
+        {FXVariant::kChorus, "Chorus_Feedback", nullptr, nullptr, 0, 0},
+        {FXVariant::kJuno6Chorus, "Juno6Chorus_DepthMs", nullptr, nullptr, 0, 0},
+        {FXVariant::kFlanger, "Flanger_Chorus_RateSynced", "Flanger_Chorus_Freq", "Flanger_Chorus_MidiSync", 1, 0},
+        {FXVariant::kPhaser, "Phaser_LFO_RateSynced", "Phaser_LFO_RateUnSynced", "Phaser_LFO_MidiSync", 1, 0},
+        {FXVariant::kCompressor, "Compressor_Ratio", nullptr, nullptr, 0, 0},
+        {FXVariant::kMultibandCompressor, "MultibandCompressor_Release", nullptr, nullptr, 0, 0},
+        {FXVariant::kBitCrusher, "BitCrusher_Bitdepth", nullptr, nullptr, 0, 0},
+        // The filter reads its comb frequency in the comb modes (above 2).
+        {FXVariant::kFilter, "MultiModeFilter_CombFreq", "MultiModeFilter_Freq", "MultiModeFilter_Mode", 3, 2},
+        {FXVariant::kParamEq, "ParamEq_Cutoff1", nullptr, nullptr, 0, 0},
+        {FXVariant::kStereoPan, "StereoPan_LFO_RateSynced", "StereoPan_LFO_RateUnSynced", "StereoPan_LFO_MidiSync", 1,
+         0},
+        {FXVariant::kDistortion, "Distortion_Drive", nullptr, nullptr, 0, 0},
+        {FXVariant::kFlangerBelLite, "FlangerBelLite_ManualRange", nullptr, nullptr, 0, 0},
+        {FXVariant::kSuperUnison, "SuperUnison_Rate", nullptr, nullptr, 0, 0},
+    };
+    SlotBench bench(108, "FX1");
+    bench.Init();
+    FXVariant& slot = *bench.module;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.on);
+        slot.SetParameterPlain(FXVariant::kModuleTypeIndex, static_cast<float>(c.type));
+        bench.Render(std::vector<float>(kBlock, 0.0f));
+        ASSERT_EQ(slot.GetActiveType(), c.type);
+        slot.SetParameter(IndexOf(slot, c.on), 0.71f);
+        if (c.toggle == nullptr)
+        {
+            EXPECT_FLOAT_EQ(slot.GetMainControlValue(), 0.71f);
+            continue;
+        }
+        slot.SetParameter(IndexOf(slot, c.off), 0.23f);
+        slot.SetParameterPlain(IndexOf(slot, c.toggle), c.toggleOn);
+        EXPECT_FLOAT_EQ(slot.GetMainControlValue(), 0.71f);
+        slot.SetParameterPlain(IndexOf(slot, c.toggle), c.toggleOff);
+        EXPECT_FLOAT_EQ(slot.GetMainControlValue(), 0.23f);
+    }
+}
+
 TEST(EffectChainLayout, NumberingNamesAndUniqueness)
 {
     auto chain = std::make_unique<FX9Container>(true);

@@ -157,3 +157,45 @@ TEST(ImageKeyboard, AdjustsWhiteKeyGapsToTheSmallestOrTheMinimum)
         EXPECT_EQ(f.KeyOf(60)->getWidth(), 20 + 3 - target);
     }
 }
+
+TEST(ImageKeyboard, StacksTheKeysByHalvesWithTransparency)
+{
+    std::vector<std::pair<int, int>> keys;
+    for (int note = 60; note < 72; ++note)
+        keys.emplace_back(note, 10 * (note - 60));
+    // Back to front.
+    const std::vector<int> kOpaque = {71, 70, 69, 68, 67, 66, 65, 64, 63, 62, 61, 60};
+    const std::vector<int> kTransparent = {71, 70, 69, 68, 67, 66, 60, 61, 62, 63, 64, 65};
+    for (const auto& [attributes, order] :
+         {std::pair<const char*, const std::vector<int>*>(R"(midi-first="60" nb-keys="12")", &kOpaque),
+          {R"(midi-first="60" nb-keys="12" transparency="1")", &kTransparent}})
+    {
+        SCOPED_TRACE(attributes);
+        KeyboardFixture f(keys, attributes);
+        ASSERT_TRUE(f.built) << f.gui.Error();
+        std::vector<int> stacked;
+        for (juce::Component* child : f.keyboard->getChildren())
+            if (auto* key = dynamic_cast<KeyboardKey*>(child))
+                stacked.push_back(key->mNote);
+        EXPECT_EQ(stacked, *order);
+    }
+}
+
+TEST(ImageKeyboard, BottomPartsComeFromSplitUpPicturesAndShareTheKeysParameter)
+{
+    KeyboardFixture split({{61, 14}}, R"(midi-first="60" nb-keys="2")",
+                          {"key_up_60_bounds_0_20_top.png", "key_up_60_bounds_0_20_bottom.png",
+                           "key_down_60_bounds_0_20_top.png", "key_down_60_bounds_0_20_bottom.png"});
+    ASSERT_TRUE(split.built) << split.gui.Error();
+    auto* bottom = split.gui.Find<KeyboardKey>("kb_60_Bottom");
+    ASSERT_NE(bottom, nullptr);
+    EXPECT_EQ(bottom->GetParamIdFromIdx(0), split.KeyOf(60)->GetParamIdFromIdx(0));
+    EXPECT_NE(split.KeyOf(61)->GetParamIdFromIdx(0), split.KeyOf(60)->GetParamIdFromIdx(0));
+    // No split picture of the black key: no bottom part.
+    EXPECT_EQ(split.gui.Find<KeyboardKey>("kb_61_Bottom"), nullptr);
+
+    // A split "down" picture alone splits nothing.
+    KeyboardFixture whole({{60, 0}}, R"(midi-first="60" nb-keys="1")", {"key_down_60_bounds_0_20_bottom.png"});
+    ASSERT_TRUE(whole.built) << whole.gui.Error();
+    EXPECT_EQ(whole.gui.Find<KeyboardKey>("kb_60_Bottom"), nullptr);
+}

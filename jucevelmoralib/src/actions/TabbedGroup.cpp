@@ -107,10 +107,12 @@ void TabbedGroup::SetUpTabbedGroup(TabbedGroup& group, const Node* element, cons
             else if (group.mSetActiveOnShow)
                 for (size_t i = 0; i < group.mPages.size(); ++i)
                     if (Contains(group.mPages[i].mComponents, shown))
+                    {
+                        // The first page that lists it.
                         group.TabbedGroup::SetActive(static_cast<int>(i), false);
+                        break;
+                    }
         }
-        else if (!group.mSetActiveOnShow)
-            return;
         else if (const auto* index = defaults->first_attribute("idx"))
             group.SetActive(LeadingInteger(ValueText(*index)), false);
         else

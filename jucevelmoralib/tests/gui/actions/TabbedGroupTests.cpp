@@ -174,24 +174,24 @@ TEST_F(Tabs, OnePageGroupsAreSwitches)
     EXPECT_TRUE(extras[1]->isVisible());
 }
 
-TEST_F(Tabs, TheDefaultPageIsAppliedOnlyWhenActivatingOnShow)
+TEST_F(Tabs, AnIndexOrNoDefaultPageAppliesWhateverTheShowFlagSays)
 {
-    // Without activation on show the default neither moves the first page nor fails on a missing index.
-    const std::pair<std::string, std::string> cases[] = {
-        {R"(set-active-on-show="0")", R"(<default idx="1"/>)"},
-        {R"(set-active-on-show="0")", R"(<default/>)"},
-        {R"(set-active-on-show="0")", R"(<default component="p1"/>)"},
+    // Only the default component depends on activation on show; an index always applies.
+    const std::tuple<std::string, std::string, std::string> cases[] = {
+        {R"(set-active-on-show="0")", R"(<default idx="1"/>)", "-A-"},
+        {R"(set-active-on-show="0")", R"(<default component="p1"/>)", "A--"},
+        {"", R"(<default component="p1"/>)", "-A-"},
     };
-    for (const auto& [attributes, defaults] : cases)
+    for (const auto& [attributes, defaults, shown] : cases)
     {
         Make("tabbed_group", attributes, Controllers(3) + defaults);
-        EXPECT_EQ(Shown(3), "A--") << defaults;
+        EXPECT_EQ(Shown(3), shown) << attributes << defaults;
     }
-    // A default component listed on several pages activates each of them in turn.
+    // A default component listed on several pages selects the first of them.
     Make("tabbed_group", "",
          R"(<controller control="t0" component="p0"/><controller control="t1" component="p1,shared"/>)"
          R"(<controller control="t2" component="p2,shared"/><default component="shared"/>)");
-    EXPECT_EQ(Shown(3), "--A");
+    EXPECT_EQ(Shown(3), "-A-");
 }
 
 TEST_F(Tabs, AllVisibleHidesEverythingWhenClosingInsteadOfOpening)

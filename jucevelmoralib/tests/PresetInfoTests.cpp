@@ -248,9 +248,9 @@ TEST_F(PresetInfoTest, EditedInformationNeverOverwritesOrLosesAPreset)
 
 TEST_F(PresetInfoTest, PresetsAreCountedAllAndInTheInstrumentScope)
 {
-    EXPECT_EQ(mController->CountPresets(), static_cast<unsigned>(PresetRows()));
-    EXPECT_EQ(mController->CountInstrumentPresets(), static_cast<unsigned>(PresetRows()));
-    EXPECT_EQ(mController->CountPresets(), 36u);
+    EXPECT_EQ(mController->CountAllPresets(), static_cast<unsigned>(PresetRows()));
+    EXPECT_EQ(mController->CountScopePresets(), static_cast<unsigned>(PresetRows()));
+    EXPECT_EQ(mController->CountAllPresets(), 36u);
 }
 } // namespace
 } // namespace presetlist

@@ -482,7 +482,7 @@ PresetDataId PresetsResultList::GetPresetIdAt(int index) const
     return entries[static_cast<size_t>(index)].mId;
 }
 
-int PresetBrowserResultList::GetCurrentPresetRow() const
+int PresetBrowserResultList::GetRecommendedRow() const
 {
     PresetBrowserController* controller = BrowserController();
     if (!mRecommendationsEnabled || controller == nullptr || controller->GetPresetManager() == nullptr)

@@ -124,7 +124,7 @@ public:
                        juce::Point<int> imageOffset) override;
     std::string GetDragDescription() const { return kDragDescription; }
     // The row that shows the current preset, for the recommendation column; -1 here.
-    virtual int GetCurrentPresetRow() const { return -1; }
+    virtual int GetRecommendedRow() const { return -1; }
     // The user tags of the rows' presets and their file paths (in row order).
     std::pair<std::set<std::string>, std::vector<std::string>> CollectTagsAndPaths(const std::vector<int>& rows) const;
     PresetDataId GetPresetIdAt(int index) const;
@@ -181,7 +181,7 @@ public:
     void ShowAndFocus();
     // While recommendations are on, the first row whose preset key is the key of the preset manager's current
     // preset file; -1 otherwise, and whenever a piece is missing.
-    int GetCurrentPresetRow() const override;
+    int GetRecommendedRow() const override;
 };
 
 // The browser's search bar: a search reaches the controller's list query, and the typed text's matching

@@ -515,7 +515,6 @@ public:
     bool SelectPresetByPath(const std::string& path);
     void SetCurrentEntry(const PresetDataId& id, const std::string& path);
     void ClearCurrentEntry();
-    void ClearCurrentRow() { ClearCurrentEntry(); }
     virtual int SelectNextPreset(bool wrap);
     virtual int SelectPreviousPreset(bool wrap);
     // The result row of the current preset: the current entry's, else the row of the preset the manager has
@@ -560,9 +559,9 @@ public:
     // Rewrites the preset of the key with the edited information: renamed or moved to another bank, never
     // onto another preset; the new file is written before the old one goes. False when nothing changed.
     virtual bool ApplyPresetInfo(const PresetSaveInfo& edited, const std::string& key, bool replaceCharacteristics);
-    virtual unsigned CountPresets();
+    virtual unsigned CountAllPresets();
     // The presets of the browser's instruments.
-    virtual unsigned CountInstrumentPresets();
+    virtual unsigned CountScopePresets();
     // The tag files that follow renamed and moved presets (not owned).
     void SetTagsManager(TagsManager* tags) { mTagsManager = tags; }
     TagsManager* GetTagsManager() const { return mTagsManager; }

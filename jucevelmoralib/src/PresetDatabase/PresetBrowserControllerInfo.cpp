@@ -153,7 +153,7 @@ bool PresetBrowserController::SaveCharacteristics(const PresetSaveInfo& info, co
     return true;
 }
 
-unsigned PresetBrowserController::CountPresets()
+unsigned PresetBrowserController::CountAllPresets()
 {
     if (!mModel)
         return 0;
@@ -161,7 +161,7 @@ unsigned PresetBrowserController::CountPresets()
     return count > 0 ? static_cast<unsigned>(count) : 0u;
 }
 
-unsigned PresetBrowserController::CountInstrumentPresets()
+unsigned PresetBrowserController::CountScopePresets()
 {
     if (!mModel)
         return 0;

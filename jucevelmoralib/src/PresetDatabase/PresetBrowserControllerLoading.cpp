@@ -300,7 +300,7 @@ void PresetBrowserController::NotifyPresetLoaded(bool listOnly)
         const PresetDataId& current = mPresetManager->GetCurrentPreset().mId;
         if (current.mPlaylistPreset != 0)
         {
-            ClearCurrentRow();
+            ClearCurrentEntry();
             mModel->SetFeaturedRowIndex(-1);
         }
         else
@@ -310,7 +310,7 @@ void PresetBrowserController::NotifyPresetLoaded(bool listOnly)
                 return row.mFilePath == path || row.mFilePath == comparable;
             });
             if (found == rows.end())
-                ClearCurrentRow();
+                ClearCurrentEntry();
             else if (path.empty())
                 mModel->ClearCurrentPreset();
             else if (current.mInstrumentId != 0)

@@ -583,7 +583,7 @@ TEST(PresetBrowserResultList, TheCurrentPresetRowIsTheRowOfThePresetManagersFile
         ASSERT_TRUE(f.built) << f.gui.Error();
         EXPECT_FALSE(f.list->mRecommendationsEnabled);
         makeCurrent(f, f.Entries()[1].mFilePath);
-        EXPECT_EQ(f.list->GetCurrentPresetRow(), -1);
+        EXPECT_EQ(f.list->GetRecommendedRow(), -1);
     }
     ListFixture f(3, {}, true);
     ASSERT_TRUE(f.built) << f.gui.Error();
@@ -595,11 +595,11 @@ TEST(PresetBrowserResultList, TheCurrentPresetRowIsTheRowOfThePresetManagersFile
         // The browser's own current entry elsewhere does not count.
         const size_t other = (row + 1) % 3;
         f.Controller().SetCurrentEntry(f.Entries()[other].mId, f.Entries()[other].mFilePath);
-        EXPECT_EQ(f.list->GetCurrentPresetRow(), static_cast<int>(row));
+        EXPECT_EQ(f.list->GetRecommendedRow(), static_cast<int>(row));
     }
     // A file the database does not know.
     makeCurrent(f, (f.library.dir.Path() / "Zorvek/User/Bank 0/Unknown").string());
-    EXPECT_EQ(f.list->GetCurrentPresetRow(), -1);
+    EXPECT_EQ(f.list->GetRecommendedRow(), -1);
 }
 
 TEST(PresetBrowserResultList, ColumnModeHeartAndFeaturedOffsetComeFromTheElementElseItsStyle)

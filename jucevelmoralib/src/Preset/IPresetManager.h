@@ -338,6 +338,10 @@ public:
     void MarkEdited(int part);
     // Sets the modified flag only.
     void SetModified(bool modified) { mModified = modified; }
+    // Raised when the current preset's identity changed in place, without a load (the info viewer renamed a
+    // playlist preset); the manager never lowers it itself.
+    bool IsIdentityChanged() const { return mIdentityChanged; }
+    void SetIdentityChanged(bool changed) { mIdentityChanged = changed; }
     std::string GetModifiedIndicator() const;
     bool CanSaveCurrentPreset();
     void SetCurrentPresetIdAsMulti(const PresetDataId& id, int instrumentId);
@@ -418,6 +422,7 @@ protected:
     std::unique_ptr<PresetLoader> mPresetLoader;
     PresetData mCurrentPreset;
     bool mModified = false;
+    bool mIdentityChanged = false;
     std::filesystem::path mCurrentPresetPath;
     unsigned mCurrentPart = 0;
     int mSelectedPart = 0;

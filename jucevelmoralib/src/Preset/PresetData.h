@@ -43,6 +43,7 @@ public:
     uint8_t mFlag2 = 0;
     uint8_t mFlag3 = 0;
     int32_t mMode = eMode_Single;
+    // Raised on the identity that came back with the host's saved state (MarkRestoredFromState); never saved.
     bool mRuntimeFlag1 = false;
     std::string mRuntimeText;
     bool mRuntimeFlag2 = false;
@@ -78,6 +79,9 @@ public:
     std::string ToString() const;
     // Mode multi, instrument 1 or 60, and both part instruments set.
     bool IsTwoPartMulti() const;
+    // The identity was read back from the host's saved state rather than loaded from its file.
+    void MarkRestoredFromState() { mRuntimeFlag1 = true; }
+    bool IsRestoredFromState() const { return mRuntimeFlag1; }
 
     // root / ("Factory" or "User") / pack / name; pack and name are sanitised path components.
     std::filesystem::path GetFilePath(const std::filesystem::path& root, bool factory) const;

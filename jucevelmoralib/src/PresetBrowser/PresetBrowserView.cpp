@@ -1109,13 +1109,20 @@ bool SmartSearchBarPresetBrowser::keyPressed(const juce::KeyPress& key, juce::Co
 
 // ---- browser ----
 
+PresetBrowserController& PresetBrowser::RequireController(IPresetManager* presetManager)
+{
+    auto* controller = presetManager != nullptr
+                           ? dynamic_cast<PresetBrowserController*>(presetManager->FindPresetBrowserController())
+                           : nullptr;
+    if (controller == nullptr)
+        throw std::runtime_error("The preset Browser Controller hasn't been created yet");
+    return *controller;
+}
+
 PresetBrowser::PresetBrowser(const std::string& name, IPresetManager* presetManager)
     : SmartComponent(name), ISmartComponentListener(name + "_Listener"), mPresetManager(presetManager)
 {
-    if (presetManager != nullptr)
-        mController = dynamic_cast<PresetBrowserController*>(presetManager->FindPresetBrowserController());
-    if (mController == nullptr)
-        throw std::runtime_error("The preset Browser Controller hasn't been created yet");
+    mController = &RequireController(presetManager);
     ClearMatchingFlags();
     RegisterSignal<void()>("CloseFilterPanels", &mCloseFilterPanels);
     RegisterSignal<void()>("ResultListSelectionChanged", &mResultListSelectionChanged);
@@ -1142,6 +1149,12 @@ PresetBrowser::PresetBrowser(const std::string& name, IPresetManager* presetMana
 PresetBrowser::~PresetBrowser()
 {
     DisconnectAll();
+    // Components of the tree may outlive the browser: none of them may call into it afterwards. A smart
+    // component deleted first has already let go of the browser.
+    for (SmartComponent* component :
+         {mFilterButton, mSortButton, mClearSearchButton, mGridFilterPanel, mAnimatedFilterPanel})
+        if (component != nullptr && IsWatching(component))
+            component->RemoveListener(this);
     if (mResultList != nullptr)
         mResultList->RemoveListener(static_cast<ResultList::IListener*>(this));
     if (mResultListHeader != nullptr)
@@ -1262,8 +1275,10 @@ bool PresetBrowser::CreateSlot(const std::string& name)
 void PresetBrowser::UpdateAfterChildrenLoading()
 {
     SmartComponent::UpdateAfterChildrenLoading();
-    for (const char* name : {"filter_button", "sort_button"})
-        if (SmartComponent* button = FindChild(name, true))
+    mFilterButton = FindChild("filter_button", true);
+    mSortButton = FindChild("sort_button", true);
+    for (SmartComponent* button : {mFilterButton, mSortButton})
+        if (button != nullptr)
             button->AddListener(this);
     Bind();
 }
@@ -1419,16 +1434,23 @@ void PresetBrowser::ShowResultRows()
 
 void PresetBrowser::SyncResultListToCurrentPreset()
 {
+    PresetBrowserController& current = RequireController(mPresetManager);
+    const PresetDataId identity = current.GetCurrentPresetId();
+    const std::string path = current.GetExpectedPresetPath(identity);
     PresetBrowserModel& model = mController->GetModel();
-    const std::string& path = model.GetCurrentPath();
     const auto& entries = model.GetResultList();
     int index = -1;
-    if (model.GetCurrentPreset().mPlaylistPreset == 0 && !path.empty())
+    // A state-restored identity is not the row's any more once the preset's identity changed in place.
+    const bool restoredAndChanged = identity.IsRestoredFromState() && mPresetManager != nullptr &&
+                                    mPresetManager->IsIdentityChanged();
+    if (identity.mPlaylistPreset == 0 && !restoredAndChanged)
     {
-        const int current = model.GetCurrentIndex();
-        if (current >= 0 && current < static_cast<int>(entries.size()) &&
-            entries[static_cast<size_t>(current)].mFilePath == path)
-            index = current;
+        const int currentIndex = model.GetCurrentIndex();
+        if (currentIndex >= 0 && currentIndex < static_cast<int>(entries.size()) &&
+            entries[static_cast<size_t>(currentIndex)].mFilePath == path)
+            index = currentIndex;
+        else if (!IsPackShownByBanksFilter(identity.mPackName))
+            index = -1;
         else
             for (size_t i = 0; i < entries.size(); ++i)
                 if (entries[i].mFilePath == path)
@@ -1438,7 +1460,24 @@ void PresetBrowser::SyncResultListToCurrentPreset()
                 }
     }
     ShowResultCount(0);
+    // The selection's listeners may close the GUI: only the model, which the controller owns, is used after.
     SelectRow(index, true);
+    if (index == -1)
+        return;
+    if (path.empty())
+        model.ClearCurrentPreset();
+    else if (identity.mInstrumentId != 0)
+    {
+        PresetListEntry entry;
+        entry.mId = identity;
+        model.SetCurrentPreset(entry, path, index);
+    }
+}
+
+bool PresetBrowser::IsPackShownByBanksFilter(const std::string& pack) const
+{
+    const std::vector<std::string> selected = mController->GetPacksList().GetSelectedItems();
+    return selected.empty() || std::find(selected.begin(), selected.end(), pack) != selected.end();
 }
 
 void PresetBrowser::ShowResultCount(int selected)

@@ -257,6 +257,9 @@ public:
     static constexpr const char* kInfoPicturePath = "__SHARED__/images/kx8_images/bmp/__SIZE__/instruments/Zorvek.png";
 
     void BuildResultRows(std::vector<SBrowserRow>& rows);
+    // Selects the row of the preset manager's current preset (none for a playlist preset, or for one of a
+    // pack the banks filter leaves out) and makes that row the model's current entry. Throws
+    // std::runtime_error when the preset manager has no browser controller.
     void SyncResultListToCurrentPreset();
     virtual void OnResultListSelectionChanged();
     virtual void CloseAllPanels();
@@ -349,6 +352,10 @@ public:
     bool CreateSlot(const std::string& name) override;
 
 private:
+    // The preset manager's browser controller; throws std::runtime_error when it has none.
+    static PresetBrowserController& RequireController(IPresetManager* presetManager);
+    // No pack is selected in the banks filter, or this one is.
+    bool IsPackShownByBanksFilter(const std::string& pack) const;
     void Bind();
     template <class T>
     T* Child(const std::string& name)
@@ -375,6 +382,8 @@ private:
     ButtonBase* mHomePageButton = nullptr;
     DeclarativeUI::SmartComponent* mHomePanel = nullptr;
     ButtonBase* mUserFilterButton = nullptr;
+    DeclarativeUI::SmartComponent* mFilterButton = nullptr;
+    DeclarativeUI::SmartComponent* mSortButton = nullptr;
     DeclarativeUI::SmartComponent* mClearSearchButton = nullptr;
     DeclarativeUI::SmartComponent* mGridFilterPanel = nullptr;
     DeclarativeUI::SmartComponent* mAnimatedFilterPanel = nullptr;

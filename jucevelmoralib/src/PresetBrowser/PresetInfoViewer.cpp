@@ -668,10 +668,13 @@ bool PresetInfoViewer::WriteChanges()
         return true;
     // The next edit is checked against what was written.
     UpdateInfo();
-    // The toolbar shows a playlist preset's new name.
-    if (PresetBrowserController::GetPlaylistNumber(mPresetManager->GetCurrentPreset().mId) != 0 &&
-        mPresetManager->HasListeners())
-        mPresetManager->PostNotification(IPresetManager::eNotify_EditedPresetChanged);
+    // A playlist preset's identity changed in place; the toolbar shows its new name.
+    if (PresetBrowserController::GetPlaylistNumber(mPresetManager->GetCurrentPreset().mId) != 0)
+    {
+        mPresetManager->SetIdentityChanged(true);
+        if (mPresetManager->HasListeners())
+            mPresetManager->PostNotification(IPresetManager::eNotify_EditedPresetChanged);
+    }
     FocusResultListIfInside();
     return true;
 }

@@ -501,8 +501,6 @@ public:
     void SubmitLoadRequest(const PresetLoadRequest& request);
     // The file loaded into the first part as the user loads it (read option 1, not marked modified).
     void SubmitInteractiveLoad(const std::filesystem::path& path);
-    // The file of an identity under the preset root (UTF-8, absolute).
-    std::string ComposePresetFilePath(const PresetDataId& id);
     // Loads the identity's preset file into the part (0 the whole preset); false when refused.
     virtual bool LoadPresetIntoPart(const PresetDataId& id, int part);
     // The folder a relative path is taken from.
@@ -526,6 +524,9 @@ public:
     // ---- Identity reads and save checks. ----
     // A copy of the preset manager's current identity; the default identity without a preset manager.
     virtual PresetDataId GetCurrentPresetId() const;
+    // Where the identity's file belongs: the preset root, the instrument's folder, then "Factory" or "User",
+    // the pack and the name, in the comparable form the database lists its files in (UTF-8, '/' separators).
+    std::string GetExpectedPresetPath(const PresetDataId& id) const;
     // The catalogue name, with its override, of the identity's instrument or of an id; empty for an id
     // outside the catalogue.
     virtual std::string GetInstrumentName(const PresetDataId& id) const;

@@ -331,18 +331,6 @@ void PresetBrowserController::NotifyPresetLoaded(bool listOnly)
     }
 }
 
-std::string PresetBrowserController::ComposePresetFilePath(const PresetDataId& id)
-{
-    const fs::path root = mModel ? mModel->GetPresetRoot() : GetLoadRoot();
-    std::string folder =
-        (root / InstrumentCatalog::GetDisplayName(static_cast<uint32_t>(std::max(id.mInstrumentId, 0)), true)).string();
-    std::replace(folder.begin(), folder.end(), '\\', '/');
-    std::error_code error;
-    const fs::path file = id.GetFilePath(fs::path(folder), id.mIsFactory);
-    const fs::path absolute = fs::absolute(file, error);
-    return (error ? file : absolute).string();
-}
-
 bool PresetBrowserController::LoadPresetIntoPart(const PresetDataId& id, int part)
 {
     if (id.mName.empty())
@@ -350,7 +338,7 @@ bool PresetBrowserController::LoadPresetIntoPart(const PresetDataId& id, int par
     // The file the database lists for the identity, else where the identity's file belongs.
     std::string path = GetPresetFilePath(id, true);
     if (path.empty())
-        path = ComposePresetFilePath(id);
+        path = GetExpectedPresetPath(id);
     return LoadPresetFromPath(1, part, path, 3);
 }
 

@@ -10,6 +10,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <filesystem>
 #include <stdexcept>
 
 namespace JuceVelmoraLib
@@ -17,6 +19,15 @@ namespace JuceVelmoraLib
 PresetDataId PresetBrowserController::GetCurrentPresetId() const
 {
     return mPresetManager ? mPresetManager->GetCurrentPreset().mId : PresetDataId();
+}
+
+std::string PresetBrowserController::GetExpectedPresetPath(const PresetDataId& id) const
+{
+    const std::filesystem::path root = mModel ? mModel->GetPresetRoot() : GetLoadRoot();
+    const uint32_t instrument = static_cast<uint32_t>(std::max(id.mInstrumentId, 0));
+    std::string folder = (root / InstrumentCatalog::GetDisplayName(instrument, true)).string();
+    std::replace(folder.begin(), folder.end(), '\\', '/');
+    return MakeComparablePath(id.GetFilePath(std::filesystem::path(folder), id.mIsFactory), false);
 }
 
 std::string PresetBrowserController::GetInstrumentName(const PresetDataId& id) const

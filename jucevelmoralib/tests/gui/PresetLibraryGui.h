@@ -108,8 +108,14 @@ inline std::string BrowserElement(const std::string& children = "", const std::s
 
 struct PresetLibraryGui
 {
-    PresetLibraryGui()
+    // With linkedInstrumentFolder the instrument folder "Zorvek" is a symbolic link to "Elsewhere" beside it.
+    explicit PresetLibraryGui(bool linkedInstrumentFolder = false)
     {
+        if (linkedInstrumentFolder)
+        {
+            std::filesystem::create_directories(dir.Path() / "Elsewhere");
+            std::filesystem::create_directory_symlink(dir.Path() / "Elsewhere", dir.Path() / "Zorvek");
+        }
         Write(LibraryIdentity(true, "Core", "Acid Line"));
         Write(LibraryIdentity(false, "Mine", "My Bass"));
         Write(LibraryIdentity(true, "Factory", "Init"));

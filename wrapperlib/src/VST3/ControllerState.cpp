@@ -334,7 +334,7 @@ tresult ReadState(IBStream* stream, PresetData& record, const PresetDataId& prev
                 ReadStateFromStream(parsed, stream);
             }
         }
-        parsed.mId.mRuntimeFlag1 = true;
+        parsed.mId.MarkRestoredFromState();
         parsed.mId.mRuntimeText = previous.mRuntimeText;
         parsed.mId.mRuntimeFlag2 = false;
         parsed.mId.mRuntimeFlag3 = false;

@@ -720,3 +720,184 @@ TEST(PresetBrowserView, TheMissingFilesWarningsReinstallOpensTheProductsWebAddre
     popup->OnButtonClicked(popup->mButtons[0].button);
     EXPECT_TRUE(launcher.opened.empty()) << "Ok only closes";
 }
+
+namespace
+{
+int EntryIndex(PresetBrowser& browser, const std::string& name)
+{
+    const auto& entries = browser.GetController()->GetModel().GetResultList();
+    for (size_t i = 0; i < entries.size(); ++i)
+        if (entries[i].mId.mName == name)
+            return static_cast<int>(i);
+    return -1;
+}
+
+// The name of the one selected row; empty without a selection.
+std::string SelectedName(PresetBrowser& browser)
+{
+    const auto& rows = browser.GetResultList()->GetSelectedRows();
+    if (rows.size() != 1)
+        return rows.empty() ? "" : "several rows";
+    return browser.GetController()->GetModel().GetResultList()[static_cast<size_t>(rows.front())].mId.mName;
+}
+} // namespace
+
+// Each row's identity leads back to the row's own file, byte for byte, also when the instrument folder is a
+// link that the database resolved.
+TEST(PresetBrowserView, TheExpectedPathOfARowsIdentityIsTheRowsFile)
+{
+    for (const bool linked : {false, true})
+    {
+        testfixtures::PresetLibraryGui library(linked);
+        ASSERT_TRUE(library.gui.Build(testfixtures::MessagePopupElement() + testfixtures::BrowserElement()))
+            << library.gui.Error();
+        auto* browser = library.gui.Find<PresetBrowser>("Browser");
+        ASSERT_NE(browser, nullptr);
+        const auto& entries = browser->GetController()->GetModel().GetResultList();
+        ASSERT_EQ(entries.size(), 3u) << linked;
+        for (const auto& entry : entries)
+        {
+            EXPECT_EQ(browser->GetController()->GetExpectedPresetPath(entry.mId), entry.mFilePath) << linked;
+            EXPECT_EQ(entry.mFilePath.find("/Zorvek/") == std::string::npos, linked) << entry.mFilePath;
+        }
+    }
+}
+
+// The list selects the row of the preset manager's current identity and makes it the model's current entry,
+// whatever file was loaded last. A playlist preset, a pack the banks filter leaves out, or an identity restored
+// from the host's state and then changed in place selects no row and leaves the model's entry alone.
+TEST(PresetBrowserView, TheSelectionFollowsTheCurrentPresetsIdentity)
+{
+    testfixtures::PresetLibraryGui library;
+    ASSERT_TRUE(library.gui.Build(testfixtures::MessagePopupElement() + testfixtures::BrowserElement()))
+        << library.gui.Error();
+    auto* browser = library.gui.Find<PresetBrowser>("Browser");
+    ASSERT_NE(browser, nullptr);
+    JuceVelmoraLib::PresetBrowserModel& model = browser->GetController()->GetModel();
+    const int acid = EntryIndex(*browser, "Acid Line");
+    const int mine = EntryIndex(*browser, "My Bass");
+    ASSERT_TRUE(acid >= 0 && mine >= 0);
+
+    const struct
+    {
+        const char* what;
+        int32_t playlist;
+        bool restored;
+        bool changedInPlace;
+        std::vector<std::string> banks;
+        const char* selected;
+    } cases[] = {
+        {"the current identity", 0, false, false, {}, "My Bass"},
+        {"its bank selected", 0, false, false, {"Mine"}, "My Bass"},
+        {"another bank selected", 0, false, false, {"Core"}, ""},
+        {"a playlist preset", 2, false, false, {}, ""},
+        {"restored from the host's state", 0, true, false, {}, "My Bass"},
+        {"changed in place", 0, false, true, {}, "My Bass"},
+        {"restored, then changed in place", 0, true, true, {}, ""},
+    };
+    for (const auto& c : cases)
+    {
+        // The last file loaded is another row's.
+        const JuceVelmoraLib::PresetListEntry loaded = model.GetResultList()[static_cast<size_t>(acid)];
+        model.SetCurrentPreset(loaded, loaded.mFilePath, acid);
+        model.SetHighlightedIndex(acid);
+        JuceVelmoraLib::PresetDataId current = testfixtures::LibraryIdentity(false, "Mine", "My Bass");
+        current.mPlaylistPreset = c.playlist;
+        if (c.restored)
+            current.MarkRestoredFromState();
+        library.Manager().GetCurrentPresetForEdit().mId = current;
+        library.Manager().SetIdentityChanged(c.changedInPlace);
+        browser->GetController()->GetPacksList().SetSelectedItems(c.banks, false);
+
+        browser->SyncResultListToCurrentPreset();
+        EXPECT_EQ(SelectedName(*browser), c.selected) << c.what;
+        if (*c.selected != '\0')
+        {
+            EXPECT_EQ(model.GetCurrentIndex(), mine) << c.what;
+            EXPECT_EQ(model.GetCurrentPath(), model.GetResultList()[static_cast<size_t>(mine)].mFilePath) << c.what;
+            EXPECT_EQ(model.GetCurrentPreset().ToString(), current.ToString()) << c.what;
+            EXPECT_EQ(model.GetHighlightedIndex(), -1) << c.what;
+        }
+        else
+        {
+            EXPECT_EQ(model.GetCurrentIndex(), acid) << c.what;
+            EXPECT_EQ(model.GetCurrentPath(), loaded.mFilePath) << c.what;
+        }
+    }
+}
+
+// Components of the tree that outlive the browser reach nothing of it: clicks, keys, a selection and a header
+// choice on them after the browser is gone (the address sanitizer sees any call into it).
+TEST(PresetBrowserView, ComponentsThatOutliveTheBrowserNoLongerCallIt)
+{
+    testfixtures::PresetLibraryGui library;
+    const std::string headerElement =
+        R"(<presetbrowserresultlistheader title="PRL Header" x="0" y="30" w="600" h="20" )"
+        R"(title-color="0xFFFFFFFF" header-color="0xFFFFFFFF" bar-color="0xFFFFFFFF" font="" fontsize-title="12" )"
+        R"(fontsize="12" scrollbar-width="5" row-height="20" bg-hover-color="0xFF202020" )"
+        R"(bg-active-color="0xFF0000FF" text-hover-color="0xFFFFFFFF" text-active-color="0xFFFFFF00" )"
+        R"(text-color-grey="0xFF808080">)"
+        R"(<button title="PRL Header Favorites Button" x="0" y="0" w="20" h="20"/>)"
+        R"(<button title="PRL Header Featured Button" x="20" y="0" w="20" h="20"/>)"
+        R"(<button title="PRL Header Random" x="40" y="0" w="20" h="20"/></presetbrowserresultlistheader>)";
+    ASSERT_TRUE(library.gui.Build(
+        testfixtures::MessagePopupElement() +
+        testfixtures::BrowserElement(
+            headerElement + R"(<ibutton title="clear_searchbar_button" x="200" y="290" w="10" h="10"/>)"
+                            R"(<ibutton title="filter_button" x="210" y="290" w="10" h="10"/>)"
+                            R"(<ibutton title="sort_button" x="220" y="290" w="10" h="10"/>)"
+                            R"(<smartcomponent title="Grid Filter Panel" x="230" y="290" w="40" h="10"/>)"
+                            R"(<smartcomponent title="Animated Filter Panel" x="270" y="290" w="40" h="10"/>)")))
+        << library.gui.Error();
+    auto* browser = library.gui.Find<PresetBrowser>("Browser");
+    ASSERT_NE(browser, nullptr);
+    ASSERT_NE(browser->GetResultListHeader(), nullptr);
+
+    std::map<std::string, std::unique_ptr<JuceVelmoraLib::DeclarativeUI::SmartComponent>> survivors;
+    for (const char* name : {"PRL Body", "PRL Header", "clear_searchbar_button", "filter_button", "sort_button",
+                             "Grid Filter Panel", "Animated Filter Panel"})
+    {
+        survivors[name] = browser->TakeNamedChild(name, true);
+        ASSERT_NE(survivors[name], nullptr) << name;
+    }
+    library.gui.mGui.mRoot.TakeNamedChild("Browser", true).reset();
+    auto* controller = dynamic_cast<JuceVelmoraLib::PresetBrowserController*>(
+        library.Manager().FindPresetBrowserController());
+    ASSERT_NE(controller, nullptr);
+    EXPECT_EQ(controller->GetBrowserView(), nullptr);
+
+    // A listener of the test's own shows that the clicks and keys do reach the components' listeners.
+    struct Calls : JuceVelmoraLib::DeclarativeUI::ISmartComponentListener
+    {
+        Calls() : ISmartComponentListener("Calls") {}
+        void onSmartComponentClicked(JuceVelmoraLib::DeclarativeUI::SmartComponent*, const juce::MouseEvent&) override
+        {
+            ++count;
+        }
+        bool onEscapeKey(JuceVelmoraLib::DeclarativeUI::SmartComponent*) override
+        {
+            ++count;
+            return false;
+        }
+        int count = 0;
+    } calls;
+    for (const char* name : {"clear_searchbar_button", "filter_button", "sort_button"})
+    {
+        survivors[name]->AddListener(&calls);
+        testkit::gui::Click(*survivors[name], {5.0f, 5.0f});
+    }
+    for (const char* name : {"Grid Filter Panel", "Animated Filter Panel"})
+    {
+        survivors[name]->AddListener(&calls);
+        EXPECT_FALSE(testkit::gui::PressKey(*survivors[name], testkit::gui::MakeKey(juce::KeyPress::escapeKey)))
+            << name;
+    }
+    EXPECT_EQ(calls.count, 5);
+    auto* list = dynamic_cast<JuceVelmoraLib::PresetBrowserResultList*>(survivors["PRL Body"].get());
+    ASSERT_NE(list, nullptr);
+    list->SetSelectedRows({0}, true);
+    auto* header = dynamic_cast<JuceVelmoraLib::PresetsResultListHeader*>(survivors["PRL Header"].get());
+    ASSERT_NE(header, nullptr);
+    header->NotifyFavoritesFirst(true, true);
+    header->ResetSort(1);
+}

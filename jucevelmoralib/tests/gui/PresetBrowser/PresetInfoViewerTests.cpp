@@ -420,3 +420,25 @@ TEST(PresetInfoViewer, EditableCharacteristicsComeFromTheElementElseItsStyle)
         EXPECT_EQ(info.viewer->HasEditableCharacteristics(), c.editable) << c.attributes;
     }
 }
+
+// Saving the information of a playlist preset changes the current identity in place, and the preset manager
+// marks it so; a library preset's save does not.
+TEST(PresetInfoViewer, SavingAPlaylistPresetsInformationMarksTheIdentityChangedInPlace)
+{
+    for (const int32_t playlist : {0, 3})
+    {
+        InfoFixture f(2);
+        ASSERT_TRUE(f.built) << f.gui.Error();
+        // The file is a playlist's copy of a preset when it says so.
+        const std::string path = f.Entries()[0].mFilePath;
+        JuceVelmoraLib::PresetData record;
+        ASSERT_TRUE(JuceVelmoraLib::PresetData::ReadPresetFile(path, record, 0));
+        record.mId.mPlaylistPreset = playlist;
+        ASSERT_TRUE(JuceVelmoraLib::PresetData::WritePresetFile(path, record));
+        f.Load(0);
+        f.gui.mGui.mPresets.GetCurrentPresetForEdit().mId.mPlaylistPreset = playlist;
+        f.viewer->GetCommentBox()->SetTextBoxText("Warmer");
+        EXPECT_TRUE(f.viewer->SaveChanges()) << playlist;
+        EXPECT_EQ(f.gui.mGui.mPresets.IsIdentityChanged(), playlist != 0) << playlist;
+    }
+}

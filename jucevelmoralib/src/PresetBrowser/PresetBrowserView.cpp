@@ -1351,11 +1351,13 @@ void PresetBrowser::Bind()
     for (SmartComponent* panel : {mGridFilterPanel, mAnimatedFilterPanel})
         if (panel != nullptr)
             panel->AddListener(this);
+    // The artists filter belongs to the set only in sound-design mode; missing buttons stay as null entries.
     mFilterButtons.clear();
-    for (const char* button : {"Variations Filter Button", "Types Filter Button", "Characteristics Filter Button",
-                               "Packs Filter Button", "Artists Filter Button"})
-        if (ButtonBase* found = Child<ButtonBase>(button))
-            mFilterButtons.push_back(found);
+    for (const char* button :
+         {"Types Filter Button", "Variations Filter Button", "Characteristics Filter Button", "Packs Filter Button"})
+        mFilterButtons.push_back(Child<ButtonBase>(button));
+    if (mPresetManager != nullptr && mPresetManager->IsSoundDesignModeActive())
+        mFilterButtons.push_back(Child<ButtonBase>("Artists Filter Button"));
     mController->setBrowserComponent(this);
     mBound = true;
     if (mResultListHeader != nullptr)

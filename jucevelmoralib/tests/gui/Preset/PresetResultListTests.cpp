@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -53,10 +54,14 @@ std::string Header(const std::string& title = "PRL Header", const std::string& a
 struct ListFixture
 {
     // similarPresets: what the preset manager answers when asked whether similar presets can be found.
-    explicit ListFixture(int presets, const std::string& extra = {}, bool similarPresets = false)
+    // prepare: changes the preset manager before the browser is built.
+    explicit ListFixture(int presets, const std::string& extra = {}, bool similarPresets = false,
+                         const std::function<void(testkit::gui::FakePresetManager&)>& prepare = {})
         : library(presets, ZORVEK_SQLITE_SHIM, &gui.mGui.mPresets, Seams())
     {
         gui.mGui.mPresets.mSimilarPresets = similarPresets;
+        if (prepare)
+            prepare(gui.mGui.mPresets);
         gui.mGui.mPresets.SetPresetBrowserController(std::move(library.browser));
         built = gui.Build(
             testfixtures::MessagePopupElement() + testfixtures::TextInputPopupElement() +
@@ -456,6 +461,25 @@ TEST(PresetBrowserSlots, SwitchCategoriesTabsAndFilterPanels)
 
     f.CallSlot<void(const std::string&, int32_t)>("SetSelectedPreset", std::string("ignored"), 2);
     EXPECT_EQ(f.Controller().GetModel().GetCurrentIndex(), 2);
+}
+
+TEST(PresetBrowserSlots, TheArtistsFilterSwitchesWithTheTabsOnlyInSoundDesignMode)
+{
+    const std::string extra = R"(<button title="Home Page Button" x="0" y="450" w="20" h="20"/>)"
+                              R"(<button title="Types Filter Button" x="30" y="450" w="20" h="20"/>)"
+                              R"(<button title="Artists Filter Button" x="60" y="450" w="20" h="20"/>)";
+    for (const bool soundDesign : {false, true})
+    {
+        ListFixture f(3, extra, false, [&](testkit::gui::FakePresetManager& m) { m.mSoundDesign = soundDesign; });
+        ASSERT_TRUE(f.built) << f.gui.Error();
+        // The home tab hides the list and the filter buttons of the set.
+        f.CallSlot<void(int32_t)>("HandleTabSwitch", 0);
+        EXPECT_FALSE(f.gui.Find("Types Filter Button")->isVisible());
+        EXPECT_EQ(f.gui.Find("Artists Filter Button")->isVisible(), !soundDesign) << soundDesign;
+        f.CallSlot<void(int32_t)>("HandleTabSwitch", 1);
+        EXPECT_TRUE(f.gui.Find("Types Filter Button")->isVisible());
+        EXPECT_TRUE(f.gui.Find("Artists Filter Button")->isVisible());
+    }
 }
 
 TEST(PresetBrowserResultList, TagTogglesAreAnnouncedAndTheTitleTellsTheSelection)

@@ -27,12 +27,14 @@ void ControllerActionPresets::Attach(IPluginPresetManager* presets)
 
 void ControllerActionPresets::AddListener(IActionPresetManager::IListener* listener)
 {
+    const std::lock_guard<std::mutex> guard(mListenersMutex);
     if (listener != nullptr && std::find(mListeners.begin(), mListeners.end(), listener) == mListeners.end())
         mListeners.push_back(listener);
 }
 
 void ControllerActionPresets::RemoveListener(IActionPresetManager::IListener* listener)
 {
+    const std::lock_guard<std::mutex> guard(mListenersMutex);
     mListeners.erase(std::remove(mListeners.begin(), mListeners.end(), listener), mListeners.end());
 }
 
@@ -56,10 +58,18 @@ template <typename Call>
 void ControllerActionPresets::Deliver(const char* what, Call call)
 {
     // A listener may remove another (or itself) while the notification runs: only those still here are called.
-    const std::vector<IActionPresetManager::IListener*> listeners = mListeners;
+    const auto isListening = [this](IActionPresetManager::IListener* listener) {
+        const std::lock_guard<std::mutex> guard(mListenersMutex);
+        return std::find(mListeners.begin(), mListeners.end(), listener) != mListeners.end();
+    };
+    std::vector<IActionPresetManager::IListener*> listeners;
+    {
+        const std::lock_guard<std::mutex> guard(mListenersMutex);
+        listeners = mListeners;
+    }
     for (IActionPresetManager::IListener* listener : listeners)
     {
-        if (std::find(mListeners.begin(), mListeners.end(), listener) == mListeners.end())
+        if (!isListening(listener))
             continue;
         try
         {

@@ -5,6 +5,7 @@
 #include "jucevelmoralib/src/Preset/IPresetManager.h"
 #include "wrapperlib/src/actions/ActionHost.h"
 
+#include <mutex>
 #include <vector>
 
 namespace WrapperLib
@@ -39,6 +40,8 @@ private:
     IPluginPresetManager* mPresets = nullptr;
     // The same manager through its listener face; null when it has none.
     JuceVelmoraLib::IPresetManager* mNotifier = nullptr;
+    // Actions of a slot prepared by an asynchronous load join and leave on the loader's thread.
+    mutable std::mutex mListenersMutex;
     std::vector<IActionPresetManager::IListener*> mListeners;
 };
 } // namespace WrapperLib

@@ -170,7 +170,11 @@ public:
     void AddListener(IListener* listener) override { mListeners.insert(listener); }
     void RemoveListener(IListener* listener) override { mListeners.erase(listener); }
     bool IsPresetLoading() const override { return mLoading; }
-    void SetParamEdited(ParamId id, uint32_t slot) override { mEdited.push_back({id, slot}); }
+    void SetParamEdited(ParamId id, uint32_t slot, int32_t partIndex) override
+    {
+        mEdited.push_back({id, slot});
+        mEditedParts.push_back(partIndex);
+    }
     std::string GetInstrumentDisplayName(uint32_t) const override { return mDisplayName; }
     void NotifyLoaded()
     {
@@ -181,6 +185,7 @@ public:
     std::set<IListener*> mListeners;
     bool mLoading = false;
     std::vector<std::pair<ParamId, uint32_t>> mEdited;
+    std::vector<int32_t> mEditedParts;
     std::string mDisplayName = "zorvek3_vst3";
 };
 

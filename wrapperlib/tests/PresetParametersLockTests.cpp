@@ -30,6 +30,7 @@ struct LockTest : ActionTest
 
 TEST_F(LockTest, RestoresUserValueAfterALoadAndMarksThePreset)
 {
+    manager.mDescriptors[a].mSingleId = 1;
     auto action = Make();
     EXPECT_EQ(action->GetKeptFloats().size(), 1u);
     manager.Edit(lock, 1.0f);
@@ -45,6 +46,8 @@ TEST_F(LockTest, RestoresUserValueAfterALoadAndMarksThePreset)
     EXPECT_EQ(manager.mWrites[0].mSource, 4);
     ASSERT_EQ(host.mPresets.mEdited.size(), 1u);
     EXPECT_EQ(host.mPresets.mEdited[0].first, a);
+    // The edit names the preset part of the parameter's descriptor.
+    EXPECT_EQ(host.mPresets.mEditedParts[0], 1);
 
     // Equal values are not written again; with the lock off nothing is restored.
     EXPECT_FALSE(action->RestoreLockedValues());

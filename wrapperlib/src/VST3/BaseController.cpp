@@ -299,6 +299,7 @@ BaseController::~BaseController()
         SetPresetManagerLink(nullptr);
     if (mStateServices == mOwnedPresetManager.get())
         SetStateServices(nullptr);
+    mActionPresets.Detach();
     mOwnedPresetManager.reset();
     if (mEditor.GetView() != nullptr)
         CLOG("internal", LogLevel::Error, "Condition failed  => mPlugView == 0\nin file : BaseController:", __LINE__,
@@ -643,6 +644,7 @@ bool BaseController::StartAfterBuses(int32_t instrumentId)
             SetPresetManagerLink(mOwnedPresetManager.get());
         if (mOwnedPresetManager && mStateServices == nullptr)
             SetStateServices(mOwnedPresetManager.get());
+        mActionPresets.Attach(mOwnedPresetManager.get());
     }
     AttachUndoPresets(mOwnedPresetManager != nullptr);
     // From here on the start's waits for another process's lock on the preset database share one budget:
@@ -854,6 +856,7 @@ tresult PLUGIN_API BaseController::terminate()
         SetPresetManagerLink(nullptr);
     if (mStateServices == mOwnedPresetManager.get())
         SetStateServices(nullptr);
+    mActionPresets.Detach();
     mOwnedPresetManager.reset();
     ShutdownJuceGui();
     if (result == kResultFalse)

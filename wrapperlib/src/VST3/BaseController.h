@@ -802,6 +802,8 @@ protected:
     // Read by the audio thread, which renders silence while a state is applied.
     std::atomic<bool> mApplyingPresetData {false};
 
+    // The preset face of the actions; declared before the slot records, whose actions it outlives.
+    ControllerActionPresets mActionPresets;
     // The normal and the shadow parameter sets and their lookups.
     ControllerParamRegistry mRegistry {mParams.GetNotifierHolder()};
 
@@ -967,7 +969,7 @@ protected:
         [this](Steinberg::Vst::Unit* unit) { return addUnit(unit); }};
 
     // What the parameter actions read of the controller.
-    ControllerActionHost mActionHost {mRegistry, mParamManagerHost};
+    ControllerActionHost mActionHost {mRegistry, mParamManagerHost, mActionPresets};
 
     // What the engine hosting reads of the controller (SetParamValue there answers nothing).
     ControllerPlugInsHost mPlugInsHost {

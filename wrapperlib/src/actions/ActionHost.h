@@ -28,8 +28,9 @@ public:
     virtual void RemoveListener(IListener* listener) = 0;
     // The controller's preset-loading flag.
     virtual bool IsPresetLoading() const = 0;
-    // Marks the current preset as edited for the parameter of that slot.
-    virtual void SetParamEdited(ParamId id, uint32_t slot) = 0;
+    // Marks the current preset as edited for the parameter of that slot; partIndex is the preset part its
+    // descriptor names (-1: none).
+    virtual void SetParamEdited(ParamId id, uint32_t slot, int32_t partIndex) = 0;
     // The display name of the instrument that the slot holds.
     virtual std::string GetInstrumentDisplayName(uint32_t slot) const = 0;
 };

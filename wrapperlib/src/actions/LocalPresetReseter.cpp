@@ -72,13 +72,16 @@ LocalPresetReseter::LocalPresetReseter(IParamManager* manager, IActionHost* host
     : mManager(manager), mHost(host), mTargets(std::move(targets)), mPath(std::move(path)), mEnable(enable)
 {
     if (mHost != nullptr && mHost->GetPresetManager() != nullptr)
-        mHost->GetPresetManager()->AddListener(this);
+    {
+        mPresets = mHost->GetPresetManager();
+        mPresets->AddListener(this);
+    }
 }
 
 LocalPresetReseter::~LocalPresetReseter()
 {
-    if (mHost != nullptr && mHost->GetPresetManager() != nullptr)
-        mHost->GetPresetManager()->RemoveListener(this);
+    if (mPresets != nullptr)
+        mPresets->RemoveListener(this);
 }
 
 void LocalPresetReseter::OnPresetLoaded()

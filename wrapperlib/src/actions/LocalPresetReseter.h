@@ -31,5 +31,7 @@ private:
     std::vector<ParamId> mTargets;
     std::string mPath;
     ParamId mEnable;
+    // The preset face this action listens to; it outlives the action.
+    IActionPresetManager* mPresets = nullptr;
 };
 } // namespace WrapperLib

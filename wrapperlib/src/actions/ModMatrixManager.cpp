@@ -97,16 +97,16 @@ ModMatrixManager::ModMatrixManager(IParamManager* manager, IActionHost* host, La
         mManager->RegisterController(entry.first, this);
     if (mHost != nullptr && mHost->GetPresetManager() != nullptr)
     {
-        mHost->GetPresetManager()->AddListener(this);
-        mListening = true;
+        mPresets = mHost->GetPresetManager();
+        mPresets->AddListener(this);
     }
     mConstructed = true;
 }
 
 ModMatrixManager::~ModMatrixManager()
 {
-    if (mListening && mHost->GetPresetManager() != nullptr)
-        mHost->GetPresetManager()->RemoveListener(this);
+    if (mPresets != nullptr)
+        mPresets->RemoveListener(this);
 }
 
 ParamId ModMatrixManager::GetEngineAmountParamId(uint32_t source, uint32_t destination) const

@@ -62,6 +62,7 @@ private:
     std::vector<MatrixSelection> mRows;
     std::vector<MatrixSelection> mColumns;
     bool mConstructed = false;
-    bool mListening = false;
+    // The preset face this action listens to; it outlives the action.
+    IActionPresetManager* mPresets = nullptr;
 };
 } // namespace WrapperLib

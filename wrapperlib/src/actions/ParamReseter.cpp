@@ -246,13 +246,16 @@ ParamReseterOnLoad::ParamReseterOnLoad(ParamId id, IParamManager* manager, IActi
     : mId(id), mManager(manager), mHost(host)
 {
     if (mHost != nullptr && mHost->GetPresetManager() != nullptr)
-        mHost->GetPresetManager()->AddListener(this);
+    {
+        mPresets = mHost->GetPresetManager();
+        mPresets->AddListener(this);
+    }
 }
 
 ParamReseterOnLoad::~ParamReseterOnLoad()
 {
-    if (mHost != nullptr && mHost->GetPresetManager() != nullptr)
-        mHost->GetPresetManager()->RemoveListener(this);
+    if (mPresets != nullptr)
+        mPresets->RemoveListener(this);
 }
 
 void ParamReseterOnLoad::OnPresetLoaded()

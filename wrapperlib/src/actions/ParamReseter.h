@@ -67,5 +67,7 @@ private:
     ParamId mId;
     IParamManager* mManager;
     IActionHost* mHost;
+    // The preset face this action listens to; it outlives the action.
+    IActionPresetManager* mPresets = nullptr;
 };
 } // namespace WrapperLib

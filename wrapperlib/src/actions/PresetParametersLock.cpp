@@ -105,7 +105,8 @@ bool PresetParametersLock::RestoreLockedValues()
     IActionPresetManager* presets = mHost == nullptr ? nullptr : mHost->GetPresetManager();
     auto markEdited = [&](ParamId id) {
         if (presets != nullptr)
-            presets->SetParamEdited(id, GetParamSlot(id) < kControllerSlotCount ? GetParamSlot(id) : 0);
+            presets->SetParamEdited(id, GetParamSlot(id) < kControllerSlotCount ? GetParamSlot(id) : 0,
+                                    mManager->GetParamDescriptor(id).mSingleId);
     };
     bool written = false;
     for (const auto& [id, kept] : mFloats)

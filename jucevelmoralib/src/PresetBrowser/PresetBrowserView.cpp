@@ -10,6 +10,7 @@
 #include "jucevelmoralib/src/DeclarativeUI/SmartComponentSeams.h"
 #include "jucevelmoralib/src/PresetDatabase/PresetBrowserController.h"
 #include "jucevelmoralib/src/UserPresets/PlaylistController.h"
+#include "jucevelmoralib/src/UserPresets/PlaylistSources.h"
 #include "jucevelmoralib/src/UserPresets/TagsManager.h"
 #include "jucevelmoralib/src/Utils/NameValidation.h"
 #include "jucevelmoralib/src/Utils/XMLUtils.h"
@@ -1109,20 +1110,10 @@ bool SmartSearchBarPresetBrowser::keyPressed(const juce::KeyPress& key, juce::Co
 
 // ---- browser ----
 
-PresetBrowserController& PresetBrowser::RequireController(IPresetManager* presetManager)
-{
-    auto* controller = presetManager != nullptr
-                           ? dynamic_cast<PresetBrowserController*>(presetManager->FindPresetBrowserController())
-                           : nullptr;
-    if (controller == nullptr)
-        throw std::runtime_error("The preset Browser Controller hasn't been created yet");
-    return *controller;
-}
-
 PresetBrowser::PresetBrowser(const std::string& name, IPresetManager* presetManager)
     : SmartComponent(name), ISmartComponentListener(name + "_Listener"), mPresetManager(presetManager)
 {
-    mController = &RequireController(presetManager);
+    mController = &RequireBrowserController(presetManager);
     ClearMatchingFlags();
     RegisterSignal<void()>("CloseFilterPanels", &mCloseFilterPanels);
     RegisterSignal<void()>("ResultListSelectionChanged", &mResultListSelectionChanged);
@@ -1436,7 +1427,7 @@ void PresetBrowser::ShowResultRows()
 
 void PresetBrowser::SyncResultListToCurrentPreset()
 {
-    PresetBrowserController& current = RequireController(mPresetManager);
+    PresetBrowserController& current = RequireBrowserController(mPresetManager);
     const PresetDataId identity = current.GetCurrentPresetId();
     const std::string path = current.GetExpectedPresetPath(identity);
     PresetBrowserModel& model = mController->GetModel();

@@ -353,7 +353,6 @@ public:
 
 private:
     // The preset manager's browser controller; throws std::runtime_error when it has none.
-    static PresetBrowserController& RequireController(IPresetManager* presetManager);
     // No pack is selected in the banks filter, or this one is.
     bool IsPackShownByBanksFilter(const std::string& pack) const;
     void Bind();

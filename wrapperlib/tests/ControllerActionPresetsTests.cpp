@@ -20,6 +20,9 @@ namespace
 class ActionPresetsController : public ctltest::TestController
 {
 public:
+    ActionPresetsController() = default;
+    // Slot 0 reads this actions file at the start, as the product's own.
+    explicit ActionPresetsController(std::string actionsFile) { mActionsXML = std::move(actionsFile); }
     using BaseController::mActionHost;
     using BaseController::mRegistry;
 };
@@ -27,12 +30,24 @@ public:
 class ControllerActionPresetsTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
+    void SetUp() override { Start(std::string(), false); }
+
+    // Slot 0 reads actionsFile at the start (none when empty). A start that stops at the buses is finished
+    // as a host's first further call would.
+    void Start(const std::string& actionsFile, bool busesFirst)
     {
         ctltest::EnsureJuce();
-        mController = new ActionPresetsController();
+        mController = actionsFile.empty() ? new ActionPresetsController() : new ActionPresetsController(actionsFile);
         EXPECT_EQ(mController->mActionHost.GetPresetManager(), nullptr);
+        if (busesFirst)
+            mController->AllowStartWithBusesOnly();
         ASSERT_EQ(mController->initialize(&mHost), kResultOk);
+        if (busesFirst)
+        {
+            ASSERT_TRUE(mController->IsStartPending());
+            mController->FinishStart();
+            ASSERT_FALSE(mController->IsStartPending());
+        }
         mManager = dynamic_cast<PresetManager*>(mController->GetPluginPresetManager());
         ASSERT_NE(mManager, nullptr);
         mManager->SetPresetsFolder(mRoot.Path());
@@ -178,4 +193,67 @@ TEST_F(ControllerActionPresetsTest, ADestructorWithoutTerminateLetsThePresetMana
     mController->release();
     mController = nullptr;
 }
+// Slot 0's actions come from the controller's actions file, read before the preset manager exists.
+class SlotZeroStartTest : public ControllerActionPresetsTest, public ::testing::WithParamInterface<bool>
+{
+protected:
+    void SetUp() override {}
+
+    void StartWith(const std::string& xml) { Start(mRoot.Write("start_actions.xml", xml).string(), GetParam()); }
+};
+
+TEST_P(SlotZeroStartTest, APresetLoadReachesAPresetLoadedActionOfTheStart)
+{
+    StartWith(R"(<rootnode><param_reseter_onload param="Cutoff"/></rootnode>)");
+    ASSERT_FALSE(mController->mRegistry.Slots()[0].mActions.empty());
+    Set("Cutoff", 0.875f);
+    ASSERT_TRUE(mManager->SavePreset(Identity("Lead"), 0, false));
+
+    Load("Lead");
+    ASSERT_EQ(mManager->GetCurrentPreset().mId.mName, "Lead");
+    EXPECT_NEAR(Get("Cutoff"), 0.25, 1e-6);
+    // Heard once per load: a value set between loads is reset by the next one only.
+    Set("Cutoff", 0.5f);
+    mManager->NotifyPresetLoaded();
+    EXPECT_NEAR(Get("Cutoff"), 0.5, 1e-6);
+    Load("Lead");
+    EXPECT_NEAR(Get("Cutoff"), 0.25, 1e-6);
+}
+
+TEST_P(SlotZeroStartTest, ALockOfTheStartThatRestoresAValueMarksThePresetEdited)
+{
+    StartWith(R"(<rootnode><preset_parameters_lock lock="Filter303_Resonance">
+                   <param name="Cutoff"/></preset_parameters_lock></rootnode>)");
+    auto& locks = mController->mRegistry.Slots()[0].mPresetParamLocks;
+    ASSERT_EQ(locks.size(), 1u);
+    ASSERT_TRUE(mManager->SavePreset(Identity("Lead"), 0, false));
+    Load("Lead");
+    ASSERT_FALSE(mManager->IsPresetModified());
+
+    Set("Filter303_Resonance", 1.0f);
+    Set("Cutoff", 0.375f);
+    mController->GetParamManager().SetParamValue(ParamChangeSource::PresetLoad, mController->IdOf("Cutoff"),
+                                                 ParamValue(0.75f));
+    const PresetData current = mManager->GetCurrentPreset();
+    mManager->SetCurrentPreset(current, {}, 0);
+    ASSERT_FALSE(mManager->IsPresetModified());
+
+    EXPECT_TRUE(locks[0]->RestoreLockedValues());
+    EXPECT_NEAR(Get("Cutoff"), 0.375, 1e-6);
+    EXPECT_TRUE(mManager->IsPresetModified());
+}
+
+TEST_P(SlotZeroStartTest, AReleaseWithoutTerminateLetsThePresetManagerGoBeforeTheActionsOfTheStart)
+{
+    StartWith(R"(<rootnode><param_reseter_onload param="Cutoff"/>
+                   <local_preset_reseter path="none.xml" reset-enable-param="Filter303_Resonance">
+                     <param name="Cutoff"/></local_preset_reseter></rootnode>)");
+    ASSERT_EQ(mController->mRegistry.Slots()[0].mActions.size(), 2u);
+    mController->release();
+    mController = nullptr;
+}
+
+INSTANTIATE_TEST_SUITE_P(Starts, SlotZeroStartTest, ::testing::Bool(), [](const ::testing::TestParamInfo<bool>& info) {
+    return info.param ? std::string("BusesFirst") : std::string("Whole");
+});
 } // namespace

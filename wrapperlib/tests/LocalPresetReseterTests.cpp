@@ -36,6 +36,20 @@ struct LocalPresetTest : ActionTest
     ParamId enable, a, b;
 };
 
+TEST_F(LocalPresetTest, MadeBeforeThePresetManagerItJoinsItOnceItComesAndLeavesWhenDestroyed)
+{
+    host.mHasPresetManager = false;
+    auto action = Make(R"(<rootnode><param value="0.25"/><param value="0.75"/></rootnode>)");
+    EXPECT_TRUE(host.mPresets.mListeners.empty());
+    host.mHasPresetManager = true;
+    action->OnPresetManagerAttached();
+    manager.Edit(enable, 0.5f);
+    host.mPresets.NotifyLoaded();
+    EXPECT_FLOAT_EQ(manager.Get(a), 0.25f);
+    action.reset();
+    EXPECT_TRUE(host.mPresets.mListeners.empty());
+}
+
 TEST_F(LocalPresetTest, EnableAndStateRestoreRules)
 {
     auto action = Make(R"(<rootnode><param value="0.25"/><param value="0.75"/></rootnode>)");

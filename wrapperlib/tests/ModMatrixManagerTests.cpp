@@ -88,6 +88,18 @@ TEST_F(MatrixTest, SelectorDecodingAndPresetRebuild)
     EXPECT_FLOAT_EQ(manager.Get(Amount(2, 3)), 0.5f) << "routed by no cell";
 }
 
+TEST_F(MatrixTest, MadeBeforeThePresetManagerItJoinsItOnceItComesAndLeavesWhenDestroyed)
+{
+    host.mHasPresetManager = false;
+    auto matrix = Make(2, 2, R"(<gui_amounts nb_amounts="4" param="Cell0"/>)");
+    EXPECT_TRUE(host.mPresets.mListeners.empty());
+    host.mHasPresetManager = true;
+    matrix->OnPresetManagerAttached();
+    EXPECT_EQ(host.mPresets.mListeners.size(), 1u);
+    matrix.reset();
+    EXPECT_TRUE(host.mPresets.mListeners.empty());
+}
+
 TEST_F(MatrixTest, RunsLayoutAndErrors)
 {
     auto matrix = Make(4, 4, R"(<gui_amounts nb_amounts="8" param="Cell0"/><gui_amounts nb_amounts="1" param="Cell8"/>

@@ -111,4 +111,23 @@ TEST_F(ReseterTest, OnLoadOnlyDuringAPresetLoad)
     action.reset();
     EXPECT_TRUE(host.mPresets.mListeners.empty());
 }
+TEST_F(ReseterTest, OnLoadMadeBeforeThePresetManagerJoinsItOnceItComes)
+{
+    manager.Describe(t1, "T1").mDefaultValue = ParamValue(0.3f);
+    host.mHasPresetManager = false;
+    Xml xml(R"(<param_reseter_onload param="T1"/>)");
+    auto action = ParamReseterOnLoad::Create(xml.Root(), "", resolve, &manager, &host, context);
+    action->OnPresetManagerAttached();
+    host.mPresets.mLoading = true;
+    host.mPresets.NotifyLoaded();
+    EXPECT_FLOAT_EQ(manager.Get(t1), 0.9f) << "heard a manager the host did not answer";
+
+    host.mHasPresetManager = true;
+    action->OnPresetManagerAttached();
+    action->OnPresetManagerAttached();
+    host.mPresets.NotifyLoaded();
+    EXPECT_FLOAT_EQ(manager.Get(t1), 0.3f);
+    action.reset();
+    EXPECT_TRUE(host.mPresets.mListeners.empty());
+}
 } // namespace

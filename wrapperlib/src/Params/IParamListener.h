@@ -37,7 +37,12 @@ private:
 
 // The type under which the controller owns the actions of the actions file.
 class IParamAction : public IParamListener
-{};
+{
+public:
+    // The controller's preset manager has come after the action was made: an action that listens to it
+    // joins now (once).
+    virtual void OnPresetManagerAttached() {}
+};
 
 // A parameter name to its id in the action's slot; kNoParamId when unknown.
 using ParamIdResolver = std::function<ParamId(const std::string&)>;

@@ -645,6 +645,10 @@ bool BaseController::StartAfterBuses(int32_t instrumentId)
         if (mOwnedPresetManager && mStateServices == nullptr)
             SetStateServices(mOwnedPresetManager.get());
         mActionPresets.Attach(mOwnedPresetManager.get());
+        // Slot 0's actions were made before the preset manager: those that listen to it join now.
+        if (mActionPresets.IsAttached())
+            for (const auto& action : mRegistry.Slots()[0].mActions)
+                action->OnPresetManagerAttached();
     }
     AttachUndoPresets(mOwnedPresetManager != nullptr);
     // From here on the start's waits for another process's lock on the preset database share one budget:

@@ -53,6 +53,18 @@ public:
     virtual std::optional<std::string> GetUserSamplesFolder() const = 0;
 };
 
+// Adds the listener to the host's preset face unless it listens to one already (joined); answers the face it
+// listens to afterwards (null: none yet).
+inline IActionPresetManager* JoinPresetManager(IActionHost* host, IActionPresetManager::IListener& listener,
+                                               IActionPresetManager* joined)
+{
+    if (joined != nullptr || host == nullptr || host->GetPresetManager() == nullptr)
+        return joined;
+    IActionPresetManager* presets = host->GetPresetManager();
+    presets->AddListener(&listener);
+    return presets;
+}
+
 // The change guard shared by several actions: a preset is being applied or a state restored, the change is
 // one of a bulk store (a silent store or a preset's value), or a slot's GUI is being built.
 inline bool IsBulkChange(const IActionHost& host, int source)

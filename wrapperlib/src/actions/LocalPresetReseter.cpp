@@ -71,11 +71,7 @@ LocalPresetReseter::LocalPresetReseter(IParamManager* manager, IActionHost* host
                                        std::string path, ParamId enable)
     : mManager(manager), mHost(host), mTargets(std::move(targets)), mPath(std::move(path)), mEnable(enable)
 {
-    if (mHost != nullptr && mHost->GetPresetManager() != nullptr)
-    {
-        mPresets = mHost->GetPresetManager();
-        mPresets->AddListener(this);
-    }
+    mPresets = JoinPresetManager(mHost, *this, mPresets);
 }
 
 LocalPresetReseter::~LocalPresetReseter()

@@ -21,6 +21,7 @@ public:
 
     void ParamChangedNotification(ParamId, const ParamValue&, int) override {}
     void OnPresetLoaded() override;
+    void OnPresetManagerAttached() override { mPresets = JoinPresetManager(mHost, *this, mPresets); }
     // Reads the file and writes the targets; every problem is logged and writes nothing.
     void LoadLocalPreset();
     const std::string& GetPath() const { return mPath; }

@@ -95,11 +95,7 @@ ModMatrixManager::ModMatrixManager(IParamManager* manager, IActionHost* host, La
         mManager->RegisterController(mLayout.mFirstDestination + j, this);
     for (const auto& entry : mLayout.mCellOf)
         mManager->RegisterController(entry.first, this);
-    if (mHost != nullptr && mHost->GetPresetManager() != nullptr)
-    {
-        mPresets = mHost->GetPresetManager();
-        mPresets->AddListener(this);
-    }
+    mPresets = JoinPresetManager(mHost, *this, mPresets);
     mConstructed = true;
 }
 

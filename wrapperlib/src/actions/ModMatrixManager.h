@@ -48,6 +48,7 @@ public:
     ParamId GetEngineAmountParamId(uint32_t source, uint32_t destination) const;
     void ParamChangedNotification(ParamId id, const ParamValue& value, int source) override;
     void OnPresetLoaded() override;
+    void OnPresetManagerAttached() override { mPresets = JoinPresetManager(mHost, *this, mPresets); }
 
 private:
     MatrixSelection Decode(float value, uint32_t choices) const;

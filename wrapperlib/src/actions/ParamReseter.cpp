@@ -245,11 +245,7 @@ std::unique_ptr<ParamReseterOnLoad> ParamReseterOnLoad::Create(const ActionNode&
 ParamReseterOnLoad::ParamReseterOnLoad(ParamId id, IParamManager* manager, IActionHost* host)
     : mId(id), mManager(manager), mHost(host)
 {
-    if (mHost != nullptr && mHost->GetPresetManager() != nullptr)
-    {
-        mPresets = mHost->GetPresetManager();
-        mPresets->AddListener(this);
-    }
+    mPresets = JoinPresetManager(mHost, *this, mPresets);
 }
 
 ParamReseterOnLoad::~ParamReseterOnLoad()

@@ -62,6 +62,7 @@ public:
     ~ParamReseterOnLoad() override;
     void ParamChangedNotification(ParamId, const ParamValue&, int) override {}
     void OnPresetLoaded() override;
+    void OnPresetManagerAttached() override { mPresets = JoinPresetManager(mHost, *this, mPresets); }
 
 private:
     ParamId mId;

@@ -9,6 +9,8 @@
 #include <nlohmann/json.hpp>
 
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 namespace presetlist
@@ -209,5 +211,74 @@ TEST_F(PresetLibraryTest, AnnouncementsNameTheLevelOnceAndCountPresetLists)
                                   "Browsing Liked, 36presets, Lead 1"}));
 }
 
+// The browser refreshes its list while a background population is still reading the files; the tick that
+// collects the population lists every preset.
+TEST(PresetControllerTimer, AListRefreshedDuringThePopulationShowsEveryPresetOnceItIsCollected)
+{
+    struct RefreshingManager : IPresetManager
+    {
+        RefreshingManager() : IPresetManager(nullptr) {}
+        void RefreshPresetBrowser() override
+        {
+            if (controller != nullptr)
+                controller->RefreshFilters(true);
+        }
+        PresetBrowserController* controller = nullptr;
+    };
+    testkit::TempDir dir;
+    constexpr int kPresets = 34;
+    for (int i = 0; i < kPresets; ++i)
+    {
+        PresetData record;
+        record.mId.mName = "P" + std::to_string(i);
+        record.mId.mPackName = "Acid";
+        record.mId.mInstrumentId = 87;
+        record.mId.mType = "Bass";
+        const fs::path path = dir.Path() / "Zorvek/User/Acid" / record.mId.mName;
+        fs::create_directories(path.parent_path());
+        ASSERT_TRUE(PresetData::WritePresetFile(path, record));
+    }
+    std::mutex gateMutex;
+    std::condition_variable gate;
+    bool reading = false;
+    bool released = false;
+    PresetBrowserControllerSeams seams;
+    seams.model.libraryPath = dbtest::ShimPath();
+    seams.resourcesFolder = (dir.Path() / "resources").string();
+    seams.readPresetId = [&](const fs::path& path, PresetDataId& id, unsigned flags) {
+        std::unique_lock<std::mutex> lock(gateMutex);
+        reading = true;
+        gate.notify_all();
+        gate.wait(lock, [&] { return released; });
+        return PresetData::ReadPresetId(path, id, flags);
+    };
+    RefreshingManager manager;
+    PresetBrowserController controller(&manager, seams);
+    manager.controller = &controller;
+    controller.Open((dir.Path() / "db.db3").string(), {"Zorvek"});
+    FakeBrowserView browser;
+    browser.Add("List Packs Filter");
+    browser.Add("List Types Filter");
+    controller.setBrowserComponent(&browser);
+    controller.WaitForDatabasePopulation();
+    controller.Start(true);
+    {
+        std::unique_lock<std::mutex> lock(gateMutex);
+        gate.wait(lock, [&] { return reading; });
+    }
+    controller.RefreshFilters(true);
+    EXPECT_LT(controller.GetModel().GetResultList().size(), static_cast<size_t>(kPresets));
+    {
+        std::lock_guard<std::mutex> lock(gateMutex);
+        released = true;
+    }
+    gate.notify_all();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!controller.IsPopulationTaskReady() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_TRUE(controller.IsPopulationTaskReady());
+    controller.timerCallback(0);
+    EXPECT_EQ(controller.GetModel().GetResultList().size(), static_cast<size_t>(kPresets));
+}
 } // namespace
 } // namespace presetlist

@@ -99,6 +99,31 @@ protected:
         mManager->InitPresetToLoad(request);
     }
 
+    // With slot 0 holding one lock of "Cutoff" by "Filter303_Resonance": a restore marks the loaded preset edited.
+    void ExpectARestoringLockMarksThePresetEdited()
+    {
+        auto& locks = mController->mRegistry.Slots()[0].mPresetParamLocks;
+        ASSERT_EQ(locks.size(), 1u);
+        ASSERT_TRUE(mManager->SavePreset(Identity("Lead"), 0, false));
+        Load("Lead");
+        ASSERT_EQ(mManager->GetCurrentPreset().mId.mName, "Lead");
+        ASSERT_FALSE(mManager->IsPresetModified());
+
+        // The user's edits mark the preset; making it current again clears the mark. A preset value's change
+        // is no edit, neither for the lock nor for the mark.
+        Set("Filter303_Resonance", 1.0f);
+        Set("Cutoff", 0.375f);
+        mController->GetParamManager().SetParamValue(ParamChangeSource::PresetLoad, mController->IdOf("Cutoff"),
+                                                     ParamValue(0.75f));
+        const PresetData current = mManager->GetCurrentPreset();
+        mManager->SetCurrentPreset(current, {}, 0);
+        ASSERT_FALSE(mManager->IsPresetModified());
+
+        EXPECT_TRUE(locks[0]->RestoreLockedValues());
+        EXPECT_NEAR(Get("Cutoff"), 0.375, 1e-6);
+        EXPECT_TRUE(mManager->IsPresetModified());
+    }
+
     testkit::TempDir mRoot;
     Vst::HostApplication mHost;
     ActionPresetsController* mController = nullptr;
@@ -110,26 +135,7 @@ TEST_F(ControllerActionPresetsTest, ALockThatRestoresAValueMarksTheCurrentPreset
 {
     LoadActions(R"(<rootnode><preset_parameters_lock lock="Filter303_Resonance">
                      <param name="Cutoff"/></preset_parameters_lock></rootnode>)");
-    auto& locks = mController->mRegistry.Slots()[0].mPresetParamLocks;
-    ASSERT_EQ(locks.size(), 1u);
-    ASSERT_TRUE(mManager->SavePreset(Identity("Lead"), 0, false));
-    Load("Lead");
-    ASSERT_EQ(mManager->GetCurrentPreset().mId.mName, "Lead");
-    ASSERT_FALSE(mManager->IsPresetModified());
-
-    // The user's edits mark the preset; making it current again clears the mark. A preset value's change
-    // is no edit, neither for the lock nor for the mark.
-    Set("Filter303_Resonance", 1.0f);
-    Set("Cutoff", 0.375f);
-    mController->GetParamManager().SetParamValue(ParamChangeSource::PresetLoad, mController->IdOf("Cutoff"),
-                                                 ParamValue(0.75f));
-    const PresetData current = mManager->GetCurrentPreset();
-    mManager->SetCurrentPreset(current, {}, 0);
-    ASSERT_FALSE(mManager->IsPresetModified());
-
-    EXPECT_TRUE(locks[0]->RestoreLockedValues());
-    EXPECT_NEAR(Get("Cutoff"), 0.375, 1e-6);
-    EXPECT_TRUE(mManager->IsPresetModified());
+    ExpectARestoringLockMarksThePresetEdited();
 }
 
 TEST_F(ControllerActionPresetsTest, ALockedValueSurvivesAnInteractiveLoadAndThePresetShowsModified)
@@ -224,23 +230,7 @@ TEST_P(SlotZeroStartTest, ALockOfTheStartThatRestoresAValueMarksThePresetEdited)
 {
     StartWith(R"(<rootnode><preset_parameters_lock lock="Filter303_Resonance">
                    <param name="Cutoff"/></preset_parameters_lock></rootnode>)");
-    auto& locks = mController->mRegistry.Slots()[0].mPresetParamLocks;
-    ASSERT_EQ(locks.size(), 1u);
-    ASSERT_TRUE(mManager->SavePreset(Identity("Lead"), 0, false));
-    Load("Lead");
-    ASSERT_FALSE(mManager->IsPresetModified());
-
-    Set("Filter303_Resonance", 1.0f);
-    Set("Cutoff", 0.375f);
-    mController->GetParamManager().SetParamValue(ParamChangeSource::PresetLoad, mController->IdOf("Cutoff"),
-                                                 ParamValue(0.75f));
-    const PresetData current = mManager->GetCurrentPreset();
-    mManager->SetCurrentPreset(current, {}, 0);
-    ASSERT_FALSE(mManager->IsPresetModified());
-
-    EXPECT_TRUE(locks[0]->RestoreLockedValues());
-    EXPECT_NEAR(Get("Cutoff"), 0.375, 1e-6);
-    EXPECT_TRUE(mManager->IsPresetModified());
+    ExpectARestoringLockMarksThePresetEdited();
 }
 
 TEST_P(SlotZeroStartTest, AReleaseWithoutTerminateLetsThePresetManagerGoBeforeTheActionsOfTheStart)

@@ -21,7 +21,8 @@ TEST(ProcessDataManagerFlow, BeforeSetUpNothingIsPushedOrDrained)
     data.timerCallback();
     EXPECT_EQ(log.Starting("you need to call setup first to use the base processor ptr").size(), 1u);
     EXPECT_EQ(log.Starting("you need to call setup first").size(), 2u);
-    EXPECT_EQ(log.Starting("run ProcessDataManager::timerCallback").size(), 0u);
+    // The tick still says it ran, then stops without touching a queue.
+    EXPECT_EQ(log.Starting("run ProcessDataManager::timerCallback").size(), 1u);
     // A null controller changes nothing.
     data.SetUp(nullptr, nullptr);
     EXPECT_FALSE(data.IsSetUp());

@@ -514,12 +514,11 @@ void ProcessDataManager::PaceDrain(bool moved)
 
 bool ProcessDataManager::Drain()
 {
-    if (!mSetUp.load() || mController == nullptr)
-    {
+    if (!mSetUp.load())
         CLOG("message", LogLevel::Error, "you need to call setup first");
-        return false;
-    }
     CLOG("message", LogLevel::Debug, "run ProcessDataManager::timerCallback");
+    if (!mSetUp.load() || mController == nullptr)
+        return false;
     int moved = 0;
     for (uint32_t slot = 0; slot < kControllerSlotCount; ++slot)
     {

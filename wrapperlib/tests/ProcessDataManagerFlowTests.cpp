@@ -330,3 +330,35 @@ TEST(ProcessDataManagerFlow, AnIdleDrainRestsAndTheFirstBlockAfterItWakesItWithN
         }
     }
 }
+
+TEST(ProcessDataManagerFlow, RealTimeMidiValuesFollowOnlyTheValuesThatReachTheOutputQueue)
+{
+    Rig rig;
+    rig.description->mVstParamDescriptors[1].mFlags |= ParamFlags::RealtimeMidi;
+    RecordingOutputMidi output;
+    rig.data.SetOutputMidiManager(&output);
+    auto& ring = rig.data.GetQueues().mParamOutputQueue[0];
+    for (const bool full : {false, true})
+    {
+        SCOPED_TRACE(full ? "full output queue" : "room in the output queue");
+        output.params.clear();
+        while (full && ring.Push({3, 0, 0.0f}))
+        {
+        }
+        ProcessDataWithBuffers engine;
+        engine.OutputParameterChangeStorage()[0] = {1, 0, 0.25f};
+        engine.mOutputParameterChangeCount = 1;
+        ASSERT_TRUE(rig.data.TearDownVelmoraProcessData(engine, rig.hostData, 0, rig.manager.GetSlotHandler(0), true));
+        if (full)
+        {
+            EXPECT_TRUE(output.params.empty());
+        }
+        else
+        {
+            ASSERT_EQ(output.params.size(), 1u);
+            EXPECT_EQ(output.params[0].mParamId, 1);
+            EXPECT_FLOAT_EQ(output.params[0].mValue, 0.25f);
+        }
+    }
+    rig.data.SetOutputMidiManager(nullptr);
+}

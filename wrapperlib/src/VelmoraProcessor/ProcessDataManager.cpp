@@ -1099,15 +1099,15 @@ bool ProcessDataManager::TearDownVelmoraProcessData(ProcessDataWithBuffers& engi
                                        ? handler->GetPreProcessorValueCount(change.mId)
                                        : handler->GetProcessorValueCount(change.mId);
             const float value = PlugInHandler::ScaleIProcessorValueToParam(*descriptor, change.mValue, valueCount);
-            if (outputMidi != nullptr && (descriptor->mFlags & ParamFlags::RealtimeMidi) != 0)
-                midiPushed = outputMidi->AddParameterPacketOnAudioMidiOutputQueue(
-                                 {static_cast<int32_t>(id), 0, value, 0}) ||
-                             midiPushed;
             if (!AddParameterPacketOnOutputQueue({id, 0, value}, slot))
             {
                 mOutputOverflow[slot].store(true);
                 break;
             }
+            if (outputMidi != nullptr && (descriptor->mFlags & ParamFlags::RealtimeMidi) != 0)
+                midiPushed = outputMidi->AddParameterPacketOnAudioMidiOutputQueue(
+                                 {static_cast<int32_t>(id), 0, value, 0}) ||
+                             midiPushed;
         }
     }
     engine.mOutputParameterChangeCount = 0;

@@ -4,11 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <thread>
+#include <vector>
 
 using namespace hostingtest;
 
@@ -328,6 +330,52 @@ TEST(ProcessDataManagerFlow, AnIdleDrainRestsAndTheFirstBlockAfterItWakesItWithN
             for (int i = 0; i < kBurst; ++i)
                 EXPECT_EQ(values[i], static_cast<float>(i) / kBurst) << i;
         }
+    }
+}
+
+TEST(ProcessDataManagerFlow, OutputDataThePoolCannotHoldTakesTheSecondPoolUnlessItMayBeLost)
+{
+    testkit::LogCapture log("message debug\n");
+    Rig rig;
+    // Engine ids 1 and 2 are bound to Param1 and Param2; Param2 may lose messages.
+    rig.description->mVstParamDescriptors[2].mCanLoseMessageFromProcessor = true;
+    const std::vector<uint8_t> small(100, 0x11);
+    const std::vector<uint8_t> large(9000, 0x22);
+    const std::vector<uint8_t> huge(70000, 0x33);
+    const std::vector<DataMessage> produced {
+        {1, 0, small.size(), small.data()},
+        {1, 0, large.size(), large.data()},
+        {2, 0, large.size(), large.data()},
+        {1, 0, huge.size(), huge.data()},
+    };
+    auto& queues = rig.data.GetQueues();
+    for (int block = 0; block < 2; ++block)
+    {
+        SCOPED_TRACE(block);
+        ProcessDataWithBuffers engine;
+        engine.mOutputData = produced.data();
+        engine.mOutputDataCount = static_cast<uint32_t>(produced.size());
+        ASSERT_TRUE(rig.data.TearDownVelmoraProcessData(engine, rig.hostData, 0, rig.manager.GetSlotHandler(0), true));
+        EXPECT_EQ(queues.mMessageOutputQueue[0].Size(), 2u);
+
+        rig.data.timerCallback();
+        const auto applied = rig.host.TakeApplied();
+        ASSERT_EQ(applied.size(), 2u);
+        for (size_t i = 0; i < applied.size(); ++i)
+        {
+            const std::vector<uint8_t>& expected = i == 0 ? small : large;
+            EXPECT_EQ(applied[i].id, 1);
+            const uint8_t* bytes = nullptr;
+            uint64_t length = 0;
+            applied[i].value.GetData(bytes, length);
+            ASSERT_EQ(length, expected.size());
+            EXPECT_TRUE(std::equal(expected.begin(), expected.end(), bytes));
+        }
+        // The message too large for either pool is the only one counted as lost.
+        EXPECT_EQ(log.Starting("1 output data messages from the engine were dropped").size(),
+                  static_cast<size_t>(block + 1));
+        EXPECT_TRUE(log.Starting("ProcessDataManager::timerCallback working quit unexpectedly").empty());
+        EXPECT_EQ(queues.mOverflowPools[0].GetFreePosition(), queues.mOverflowPools[0].GetAllocationPosition());
     }
 }
 

@@ -1,6 +1,7 @@
 #include "wrapperlib/tests/HostingTestRig.h"
 
 #include "basictools/CLog.h"
+#include "platform/ThreadInfo.h"
 #include "testkit/LogCapture.h"
 #include "testkit/CountingAllocator.h"
 
@@ -9,6 +10,7 @@
 #include <array>
 #include <limits>
 #include <optional>
+#include <thread>
 #include <vector>
 
 using namespace hostingtest;
@@ -540,5 +542,33 @@ TEST(PlugInsMixer, PartSlotsRunOnlyWithTheBuffersOfTheirSetUp)
             EXPECT_GT(rig.processor->mInner.mBlockCount, blocks); // slot 0 ran on its own
         }
         EXPECT_EQ(rig.mixer.FlushSlotParameters(&rig.changes, 1, rig.manager.GetSlotHandler(0)), 0);
+    }
+}
+
+TEST(PlugInsMixer, WorkerAsksForTheHighestPriorityAndSaysOnceWhenRefused)
+{
+    bool allowed = false;
+    std::thread probe([&allowed] { allowed = platform::RaiseCurrentThreadToHighestPriority(); });
+    probe.join();
+
+    testkit::LogCapture log("process debug\n");
+    Rig rig;
+    for (auto* list :
+         {&rig.manager.GetEngineList(), &rig.manager.GetSecondEngineList(), &rig.manager.GetPreparedEngineList()})
+        list->resize(3);
+    // Each activation starts the worker anew; it is up before SetActive returns.
+    for (int run = 0; run < 2; ++run)
+    {
+        rig.mixer.SetActive(true);
+        EXPECT_EQ(rig.mixer.IsWorkerRealTime(), allowed);
+        rig.mixer.SetActive(false);
+    }
+    const size_t expected = allowed ? 0u : 1u;
+    const auto lines = log.Starting(
+        "PlugInsMixer : highest thread priority refused, the worker keeps the default priority");
+    ASSERT_EQ(lines.size(), expected);
+    if (!lines.empty())
+    {
+        EXPECT_EQ(lines[0].level, "notice");
     }
 }

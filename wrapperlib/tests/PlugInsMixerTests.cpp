@@ -285,6 +285,34 @@ TEST(PlugInsMixer, LoadReportLeavesEveryHalfSecondAndReadBackPeriodFollowsTheRat
     EXPECT_EQ(reports, 1);
 }
 
+TEST(PlugInsMixer, OfflineBlocksReadEngineValuesBackOnlyForHostsOfKindFour)
+{
+    struct Case
+    {
+        int32_t mode;
+        HostFamily host;
+        bool readBack;
+    };
+    const Case cases[] = {
+        {Steinberg::Vst::kRealtime, HostFamily::Unknown, true},
+        {Steinberg::Vst::kOffline, HostFamily::Unknown, false},
+        {Steinberg::Vst::kOffline, HostFamily::Cubase, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.mode);
+        SCOPED_TRACE(static_cast<int>(c.host));
+        Rig rig;
+        rig.mixer.SetActive(true);
+        rig.hostData.processMode = c.mode;
+        rig.transition.hostKind = c.host;
+        // Ten blocks of 441 samples pass the read-back period of 1323 samples three times.
+        for (int block = 0; block < 10; ++block)
+            ASSERT_TRUE(rig.Block(441));
+        EXPECT_EQ(rig.manager.SwapReadBackSetsIfDone(), c.readBack);
+    }
+}
+
 TEST(PlugInsMixer, SlotHeldByTheControlSideIsSkippedWithoutWaiting)
 {
     Rig rig;

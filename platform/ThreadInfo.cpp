@@ -1,6 +1,7 @@
 #include "platform/ThreadInfo.h"
 
 #include <pthread.h>
+#include <sched.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -36,5 +37,22 @@ std::string NativeThreadName()
     if (::pthread_getname_np(::pthread_self(), buffer, sizeof(buffer)) != 0)
         return {};
     return buffer;
+}
+
+bool RaiseCurrentThreadToHighestPriority()
+{
+    const int highest = ::sched_get_priority_max(SCHED_FIFO);
+    if (highest < 0)
+        return false;
+    sched_param parameters {};
+    parameters.sched_priority = highest;
+    return ::pthread_setschedparam(::pthread_self(), SCHED_FIFO, &parameters) == 0;
+}
+
+bool CurrentThreadIsRealTime()
+{
+    int policy = 0;
+    sched_param parameters {};
+    return ::pthread_getschedparam(::pthread_self(), &policy, &parameters) == 0 && policy == SCHED_FIFO;
 }
 } // namespace platform

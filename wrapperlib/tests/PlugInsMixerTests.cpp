@@ -1,6 +1,7 @@
 #include "wrapperlib/tests/HostingTestRig.h"
 
 #include "basictools/CLog.h"
+#include "platform/ThreadInfo.h"
 #include "testkit/LogCapture.h"
 #include "testkit/CountingAllocator.h"
 
@@ -9,6 +10,7 @@
 #include <array>
 #include <limits>
 #include <optional>
+#include <thread>
 #include <vector>
 
 using namespace hostingtest;
@@ -283,6 +285,34 @@ TEST(PlugInsMixer, LoadReportLeavesEveryHalfSecondAndReadBackPeriodFollowsTheRat
     EXPECT_EQ(reports, 1);
 }
 
+TEST(PlugInsMixer, OfflineBlocksReadEngineValuesBackOnlyForHostsOfKindFour)
+{
+    struct Case
+    {
+        int32_t mode;
+        HostFamily host;
+        bool readBack;
+    };
+    const Case cases[] = {
+        {Steinberg::Vst::kRealtime, HostFamily::Unknown, true},
+        {Steinberg::Vst::kOffline, HostFamily::Unknown, false},
+        {Steinberg::Vst::kOffline, HostFamily::Cubase, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.mode);
+        SCOPED_TRACE(static_cast<int>(c.host));
+        Rig rig;
+        rig.mixer.SetActive(true);
+        rig.hostData.processMode = c.mode;
+        rig.transition.hostKind = c.host;
+        // Ten blocks of 441 samples pass the read-back period of 1323 samples three times.
+        for (int block = 0; block < 10; ++block)
+            ASSERT_TRUE(rig.Block(441));
+        EXPECT_EQ(rig.manager.SwapReadBackSetsIfDone(), c.readBack);
+    }
+}
+
 TEST(PlugInsMixer, SlotHeldByTheControlSideIsSkippedWithoutWaiting)
 {
     Rig rig;
@@ -540,5 +570,33 @@ TEST(PlugInsMixer, PartSlotsRunOnlyWithTheBuffersOfTheirSetUp)
             EXPECT_GT(rig.processor->mInner.mBlockCount, blocks); // slot 0 ran on its own
         }
         EXPECT_EQ(rig.mixer.FlushSlotParameters(&rig.changes, 1, rig.manager.GetSlotHandler(0)), 0);
+    }
+}
+
+TEST(PlugInsMixer, WorkerAsksForTheHighestPriorityAndSaysOnceWhenRefused)
+{
+    bool allowed = false;
+    std::thread probe([&allowed] { allowed = platform::RaiseCurrentThreadToHighestPriority(); });
+    probe.join();
+
+    testkit::LogCapture log("process debug\n");
+    Rig rig;
+    for (auto* list :
+         {&rig.manager.GetEngineList(), &rig.manager.GetSecondEngineList(), &rig.manager.GetPreparedEngineList()})
+        list->resize(3);
+    // Each activation starts the worker anew; it is up before SetActive returns.
+    for (int run = 0; run < 2; ++run)
+    {
+        rig.mixer.SetActive(true);
+        EXPECT_EQ(rig.mixer.IsWorkerRealTime(), allowed);
+        rig.mixer.SetActive(false);
+    }
+    const size_t expected = allowed ? 0u : 1u;
+    const auto lines = log.Starting(
+        "PlugInsMixer : highest thread priority refused, the worker keeps the default priority");
+    ASSERT_EQ(lines.size(), expected);
+    if (!lines.empty())
+    {
+        EXPECT_EQ(lines[0].level, "notice");
     }
 }

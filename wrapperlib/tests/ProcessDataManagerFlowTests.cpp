@@ -4,11 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <thread>
+#include <vector>
 
 using namespace hostingtest;
 
@@ -21,7 +23,8 @@ TEST(ProcessDataManagerFlow, BeforeSetUpNothingIsPushedOrDrained)
     data.timerCallback();
     EXPECT_EQ(log.Starting("you need to call setup first to use the base processor ptr").size(), 1u);
     EXPECT_EQ(log.Starting("you need to call setup first").size(), 2u);
-    EXPECT_EQ(log.Starting("run ProcessDataManager::timerCallback").size(), 0u);
+    // The tick still says it ran, then stops without touching a queue.
+    EXPECT_EQ(log.Starting("run ProcessDataManager::timerCallback").size(), 1u);
     // A null controller changes nothing.
     data.SetUp(nullptr, nullptr);
     EXPECT_FALSE(data.IsSetUp());
@@ -328,4 +331,82 @@ TEST(ProcessDataManagerFlow, AnIdleDrainRestsAndTheFirstBlockAfterItWakesItWithN
                 EXPECT_EQ(values[i], static_cast<float>(i) / kBurst) << i;
         }
     }
+}
+
+TEST(ProcessDataManagerFlow, OutputDataThePoolCannotHoldTakesTheSecondPoolUnlessItMayBeLost)
+{
+    testkit::LogCapture log("message debug\n");
+    Rig rig;
+    // Engine ids 1 and 2 are bound to Param1 and Param2; Param2 may lose messages.
+    rig.description->mVstParamDescriptors[2].mCanLoseMessageFromProcessor = true;
+    const std::vector<uint8_t> small(100, 0x11);
+    const std::vector<uint8_t> large(9000, 0x22);
+    const std::vector<uint8_t> huge(70000, 0x33);
+    const std::vector<DataMessage> produced {
+        {1, 0, small.size(), small.data()},
+        {1, 0, large.size(), large.data()},
+        {2, 0, large.size(), large.data()},
+        {1, 0, huge.size(), huge.data()},
+    };
+    auto& queues = rig.data.GetQueues();
+    for (int block = 0; block < 2; ++block)
+    {
+        SCOPED_TRACE(block);
+        ProcessDataWithBuffers engine;
+        engine.mOutputData = produced.data();
+        engine.mOutputDataCount = static_cast<uint32_t>(produced.size());
+        ASSERT_TRUE(rig.data.TearDownVelmoraProcessData(engine, rig.hostData, 0, rig.manager.GetSlotHandler(0), true));
+        EXPECT_EQ(queues.mMessageOutputQueue[0].Size(), 2u);
+
+        rig.data.timerCallback();
+        const auto applied = rig.host.TakeApplied();
+        ASSERT_EQ(applied.size(), 2u);
+        for (size_t i = 0; i < applied.size(); ++i)
+        {
+            const std::vector<uint8_t>& expected = i == 0 ? small : large;
+            EXPECT_EQ(applied[i].id, 1);
+            const uint8_t* bytes = nullptr;
+            uint64_t length = 0;
+            applied[i].value.GetData(bytes, length);
+            ASSERT_EQ(length, expected.size());
+            EXPECT_TRUE(std::equal(expected.begin(), expected.end(), bytes));
+        }
+        // The message too large for either pool is the only one counted as lost.
+        EXPECT_EQ(log.Starting("1 output data messages from the engine were dropped").size(),
+                  static_cast<size_t>(block + 1));
+        EXPECT_TRUE(log.Starting("ProcessDataManager::timerCallback working quit unexpectedly").empty());
+        EXPECT_EQ(queues.mOverflowPools[0].GetFreePosition(), queues.mOverflowPools[0].GetAllocationPosition());
+    }
+}
+
+TEST(ProcessDataManagerFlow, RealTimeMidiValuesFollowOnlyTheValuesThatReachTheOutputQueue)
+{
+    Rig rig;
+    rig.description->mVstParamDescriptors[1].mFlags |= ParamFlags::RealtimeMidi;
+    RecordingOutputMidi output;
+    rig.data.SetOutputMidiManager(&output);
+    auto& ring = rig.data.GetQueues().mParamOutputQueue[0];
+    for (const bool full : {false, true})
+    {
+        SCOPED_TRACE(full ? "full output queue" : "room in the output queue");
+        output.params.clear();
+        while (full && ring.Push({3, 0, 0.0f}))
+        {
+        }
+        ProcessDataWithBuffers engine;
+        engine.OutputParameterChangeStorage()[0] = {1, 0, 0.25f};
+        engine.mOutputParameterChangeCount = 1;
+        ASSERT_TRUE(rig.data.TearDownVelmoraProcessData(engine, rig.hostData, 0, rig.manager.GetSlotHandler(0), true));
+        if (full)
+        {
+            EXPECT_TRUE(output.params.empty());
+        }
+        else
+        {
+            ASSERT_EQ(output.params.size(), 1u);
+            EXPECT_EQ(output.params[0].mParamId, 1);
+            EXPECT_FLOAT_EQ(output.params[0].mValue, 0.25f);
+        }
+    }
+    rig.data.SetOutputMidiManager(nullptr);
 }

@@ -5,7 +5,8 @@
 
 namespace WrapperLib
 {
-void* MessagePool::Allocate(uint64_t size)
+template <uint64_t BufferBytes, uint64_t MaxPooled, uint32_t Tag>
+void* InOrderMessagePool<BufferBytes, MaxPooled, Tag>::Allocate(uint64_t size)
 {
     if (size > kMaxPooledSize)
         return nullptr;
@@ -31,18 +32,25 @@ void* MessagePool::Allocate(uint64_t size)
     return nullptr;
 }
 
-const uint8_t* MessagePool::Expected(uint64_t freePosition) const
+template <uint64_t BufferBytes, uint64_t MaxPooled, uint32_t Tag>
+const uint8_t* InOrderMessagePool<BufferBytes, MaxPooled, Tag>::Expected(uint64_t freePosition) const
 {
     return freePosition <= kWrapLimit ? mBuffer.data() + freePosition : mBuffer.data();
 }
 
-void MessagePool::Release(DataMessage& message)
+template <uint64_t BufferBytes, uint64_t MaxPooled, uint32_t Tag>
+void InOrderMessagePool<BufferBytes, MaxPooled, Tag>::Release(DataMessage& message)
 {
     if (message.mData == nullptr)
         throw std::logic_error("invalid free");
-    if (message.mProducerTag != kPooledTag)
+    if (message.mProducerTag == 0)
     {
         std::free(const_cast<void*>(message.mData));
+    }
+    else if (message.mProducerTag != kPooledTag)
+    {
+        // Bytes of another pool: never handed to the C allocator.
+        throw std::logic_error("invalid free");
     }
     else
     {
@@ -55,9 +63,13 @@ void MessagePool::Release(DataMessage& message)
     message = DataMessage {};
 }
 
-void MessagePool::CheckPopped(const DataMessage& message) const
+template <uint64_t BufferBytes, uint64_t MaxPooled, uint32_t Tag>
+void InOrderMessagePool<BufferBytes, MaxPooled, Tag>::CheckPopped(const DataMessage& message) const
 {
     if (message.mProducerTag == kPooledTag && message.mData != Expected(mFreePosition.load(std::memory_order_relaxed)))
         throw std::logic_error("forgot to free");
 }
+
+template class InOrderMessagePool<40961, 8192, 1>;
+template class InOrderMessagePool<262145, 65536, 2>;
 } // namespace WrapperLib

@@ -1,6 +1,6 @@
 #pragma once
 
-// In-order byte pool of one data-message output queue. The producer carves blocks in allocation order,
+// In-order byte pools of one data-message output queue. The producer carves blocks in allocation order,
 // the consumer releases them in the same order; misuse throws std::logic_error (consumer side only).
 
 #include "wrapperlib/src/VelmoraProcessor/ProcessDataWithBuffers.h"
@@ -12,20 +12,22 @@
 
 namespace WrapperLib
 {
-class MessagePool
+// BufferBytes holds the wrap limit plus the largest block plus one. A message's producer tag says where
+// its bytes live: Tag for this pool, 0 for the C allocator.
+template <uint64_t BufferBytes, uint64_t MaxPooled, uint32_t Tag>
+class InOrderMessagePool
 {
 public:
-    static constexpr uint64_t kWrapLimit = 32768;
-    static constexpr uint64_t kMaxPooledSize = 8192;
-    static constexpr uint64_t kBufferSize = 40961;
-    // Value of a message's producer tag when its bytes live in the pool; 0 means the C allocator.
-    static constexpr uint32_t kPooledTag = 1;
+    static constexpr uint64_t kBufferSize = BufferBytes;
+    static constexpr uint64_t kMaxPooledSize = MaxPooled;
+    static constexpr uint64_t kWrapLimit = BufferBytes - 1 - MaxPooled;
+    static constexpr uint32_t kPooledTag = Tag;
 
     // Producer side: a block of size bytes, or null when the pool cannot serve it.
     void* Allocate(uint64_t size);
-    // Consumer side: frees a popped message's bytes (pool or C allocator) and clears the message.
+    // Consumer side: frees a popped message's bytes (this pool or the C allocator) and clears the message.
     void Release(DataMessage& message);
-    // Consumer side, right after a pop: a pooled message must lie where the next release expects it.
+    // Consumer side, right after a pop: a message of this pool must lie where the next release expects it.
     void CheckPopped(const DataMessage& message) const;
 
     uint64_t GetFreePosition() const { return mFreePosition.load(std::memory_order_acquire); }
@@ -40,4 +42,12 @@ private:
     alignas(64) std::atomic<uint64_t> mFreePosition {0};
     alignas(64) uint64_t mAllocationPosition = 0;
 };
+
+// The queue's own pool: blocks up to 8192 bytes in 40 KiB.
+using MessagePool = InOrderMessagePool<40961, 8192, 1>;
+// What the queue's pool cannot hold (larger blocks, or the pool exhausted): blocks up to 64 KiB in 256 KiB.
+using OverflowMessagePool = InOrderMessagePool<262145, 65536, 2>;
+
+extern template class InOrderMessagePool<40961, 8192, 1>;
+extern template class InOrderMessagePool<262145, 65536, 2>;
 } // namespace WrapperLib

@@ -12,9 +12,6 @@
 
 #include <pluginterfaces/vst/ivstprocesscontext.h>
 
-#include <pthread.h>
-#include <sched.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
@@ -912,9 +909,10 @@ bool PlugInsMixer::ProcessSlots(Steinberg::Vst::ProcessData& host, SlotTransitio
 void PlugInsMixer::WorkerLoop()
 {
     platform::SetNativeThreadName("PlugInsMixer");
-    sched_param parameters {};
-    parameters.sched_priority = sched_get_priority_max(SCHED_OTHER);
-    pthread_setschedparam(pthread_self(), SCHED_OTHER, &parameters);
+    if (!platform::RaiseCurrentThreadToHighestPriority() && !mPriorityRefusalLogged.exchange(true))
+        CLOG("process", LogLevel::Notice,
+             "PlugInsMixer : highest thread priority refused, the worker keeps the default priority");
+    mWorkerRealTime.store(platform::CurrentThreadIsRealTime());
     Record& record = mRecords[2];
     record.mWaiting.store(1);
     record.mWaiting.notify_all();

@@ -77,6 +77,8 @@ public:
     float GetSampleRate() const { return mSampleRate; }
     int32_t GetReadBackPeriod() const { return mReadBackPeriod; }
     bool IsRecordActive(uint32_t record) const { return record < kRecordCount && mRecords[record].mActive; }
+    // Whether the worker of record 2 runs at real-time priority (known once SetActive(true) has returned).
+    bool IsWorkerRealTime() const { return mWorkerRealTime.load(); }
     void SetClock(Clock clock) { mClock = clock; }
 
 private:
@@ -145,6 +147,8 @@ private:
     uint32_t mLastBlockSize = 0;
     std::array<int32_t, 3> mSlotPhases {};
     std::atomic<bool> mStop {false};
+    std::atomic<bool> mPriorityRefusalLogged {false};
+    std::atomic<bool> mWorkerRealTime {false};
     std::thread mWorker;
     std::array<Record, kRecordCount> mRecords;
     Clock mClock;

@@ -189,8 +189,8 @@ void ProcessDataManager::ClearSlotQueues(uint32_t slot, bool clearMidi)
     {
         try
         {
-            queues.mMessagePools[slot].CheckPopped(message);
-            queues.mMessagePools[slot].Release(message);
+            CheckPoppedMessage(slot, message);
+            ReleaseOutputMessage(slot, message);
         }
         catch (const std::exception& error)
         {
@@ -214,13 +214,25 @@ bool ProcessDataManager::PopOutputMessage(uint32_t slot, DataMessage& message)
 {
     if (!IsValidSlot(slot, "PopOutputMessage") || !mQueues->mMessageOutputQueue[slot].Pop(message))
         return false;
-    mQueues->mMessagePools[slot].CheckPopped(message);
+    CheckPoppedMessage(slot, message);
     return true;
+}
+
+void ProcessDataManager::CheckPoppedMessage(uint32_t slot, const DataMessage& message) const
+{
+    if (message.mProducerTag == OverflowMessagePool::kPooledTag)
+        mQueues->mOverflowPools[slot].CheckPopped(message);
+    else
+        mQueues->mMessagePools[slot].CheckPopped(message);
 }
 
 void ProcessDataManager::ReleaseOutputMessage(uint32_t slot, DataMessage& message)
 {
-    if (IsValidSlot(slot, "ReleaseOutputMessage"))
+    if (!IsValidSlot(slot, "ReleaseOutputMessage"))
+        return;
+    if (message.mProducerTag == OverflowMessagePool::kPooledTag)
+        mQueues->mOverflowPools[slot].Release(message);
+    else
         mQueues->mMessagePools[slot].Release(message);
 }
 
@@ -514,12 +526,11 @@ void ProcessDataManager::PaceDrain(bool moved)
 
 bool ProcessDataManager::Drain()
 {
-    if (!mSetUp.load() || mController == nullptr)
-    {
+    if (!mSetUp.load())
         CLOG("message", LogLevel::Error, "you need to call setup first");
-        return false;
-    }
     CLOG("message", LogLevel::Debug, "run ProcessDataManager::timerCallback");
+    if (!mSetUp.load() || mController == nullptr)
+        return false;
     int moved = 0;
     for (uint32_t slot = 0; slot < kControllerSlotCount; ++slot)
     {
@@ -1057,6 +1068,7 @@ bool ProcessDataManager::TearDownVelmoraProcessData(ProcessDataWithBuffers& engi
             count = 512;
         }
         MessagePool& pool = queues.mMessagePools[slot];
+        OverflowMessagePool& overflow = queues.mOverflowPools[slot];
         auto& ring = queues.mMessageOutputQueue[slot];
         for (uint32_t i = 0; i < count; ++i)
         {
@@ -1070,15 +1082,25 @@ bool ProcessDataManager::TearDownVelmoraProcessData(ProcessDataWithBuffers& engi
                 continue;
             }
             void* bytes = pool.Allocate(out.mSize);
+            uint32_t tag = MessagePool::kPooledTag;
             if (bytes == nullptr)
             {
-                // No allocation on this thread: a message the pool cannot hold is dropped and counted.
-                mDroppedOutputMessages.fetch_add(1);
-                continue;
+                // A parameter that may lose messages gives them up here; the others take the second pool.
+                // Nothing is allocated on this thread: what neither pool holds is dropped and counted.
+                const ParamDescriptor* descriptor = FindDescriptor(id);
+                if (descriptor != nullptr && descriptor->mCanLoseMessageFromProcessor)
+                    continue;
+                bytes = overflow.Allocate(out.mSize);
+                tag = OverflowMessagePool::kPooledTag;
+                if (bytes == nullptr)
+                {
+                    mDroppedOutputMessages.fetch_add(1);
+                    continue;
+                }
             }
             if (out.mSize > 0 && out.mData != nullptr)
                 std::memcpy(bytes, out.mData, out.mSize);
-            ring.Push({static_cast<int32_t>(id), MessagePool::kPooledTag, out.mSize, bytes});
+            ring.Push({static_cast<int32_t>(id), tag, out.mSize, bytes});
         }
     }
     engine.mOutputDataCount = 0;
@@ -1100,15 +1122,15 @@ bool ProcessDataManager::TearDownVelmoraProcessData(ProcessDataWithBuffers& engi
                                        ? handler->GetPreProcessorValueCount(change.mId)
                                        : handler->GetProcessorValueCount(change.mId);
             const float value = PlugInHandler::ScaleIProcessorValueToParam(*descriptor, change.mValue, valueCount);
-            if (outputMidi != nullptr && (descriptor->mFlags & ParamFlags::RealtimeMidi) != 0)
-                midiPushed = outputMidi->AddParameterPacketOnAudioMidiOutputQueue(
-                                 {static_cast<int32_t>(id), 0, value, 0}) ||
-                             midiPushed;
             if (!AddParameterPacketOnOutputQueue({id, 0, value}, slot))
             {
                 mOutputOverflow[slot].store(true);
                 break;
             }
+            if (outputMidi != nullptr && (descriptor->mFlags & ParamFlags::RealtimeMidi) != 0)
+                midiPushed = outputMidi->AddParameterPacketOnAudioMidiOutputQueue(
+                                 {static_cast<int32_t>(id), 0, value, 0}) ||
+                             midiPushed;
         }
     }
     engine.mOutputParameterChangeCount = 0;

@@ -73,6 +73,8 @@ public:
         PerSlot<MidiPacket, 1024> mDeferredMidiQueue;
         PerSlot<DataMessage, 512> mMessageOutputQueue;
         std::array<MessagePool, kSlotCount> mMessagePools;
+        // Takes the messages its slot's pool cannot hold; released in the same queue order.
+        std::array<OverflowMessagePool, kSlotCount> mOverflowPools;
         PerSlot<ParamOutputPacket, 4096> mParamOutputQueue;
         PerSlot<DataMessage, 4096> mMessageGarbageQueue;
         // Held by pointer, so resizing a list moves no buffer; each is published in the stream registry.
@@ -173,6 +175,8 @@ public:
     bool PopOutputMessage(uint32_t slot, DataMessage& message);
     // Drain side: frees a popped output message (throws "invalid free" or "double free").
     void ReleaseOutputMessage(uint32_t slot, DataMessage& message);
+    // Throws "forgot to free" when a pooled message is not where its pool's next release expects it.
+    void CheckPoppedMessage(uint32_t slot, const DataMessage& message) const;
 
     QueueBlock& GetQueues() { return *mQueues; }
     // Null for a slot outside 0..3.

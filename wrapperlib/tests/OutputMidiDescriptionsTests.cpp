@@ -241,3 +241,107 @@ TEST_F(DescriptionsTest, TheShippedControllersLoad)
     }
     EXPECT_EQ(manager.FindController("Pelmo 3").mParamActions.at(100).mVersion, 2);
 }
+
+// Each port rule of a controller and each standalone rule fails the load with its own text.
+TEST_F(DescriptionsTest, PortAndStandaloneRulesFailWithTheirTexts)
+{
+    const struct
+    {
+        const char* name;
+        std::string body;
+        std::string text;
+    } broken[] = {
+        {"one input name for two", R"(<controller name="Pad" midiname="a" midiname="b" inputname="x"/>)",
+         ": Pad : there must be as much midi input names as output names.(or don't give any input name to use the "
+         "same as output)."},
+        {"device with both names", R"(<controller name="Pad"><device midiname="a" outputname="b"/></controller>)",
+         ": Pad : In device nodes, you must give both outputname and inputname, or just midiname by itself."},
+        {"device with neither name", R"(<controller name="Pad"><device inputname="a"/></controller>)",
+         ": Pad : In device nodes, you must give both outputname and inputname, or just midiname by itself."},
+        {"midiname with inputname", R"(<controller name="Pad"><device midiname="a" inputname="b"/></controller>)",
+         ": Pad : In device nodes, you must give both outputname and inputname, or just midiname by itself."},
+        {"outputname alone", R"(<controller name="Pad"><device outputname="a"/></controller>)",
+         ": Pad : In device nodes, you must give both outputname and inputname, or just midiname by itself."},
+        {"empty outputname", R"(<controller name="Pad"><device outputname="" inputname="b"/></controller>)",
+         ": Pad : output name required in device node."},
+        {"two inputnames",
+         R"(<controller name="Pad"><device outputname="a" inputname="b" inputname="c"/></controller>)",
+         ": Pad : device node can have only 1 input name and 1 output name."},
+        {"no output name", R"(<controller name="Pad"/>)",
+         ": Pad : You must give at least 1 output name (the prefered way is to have a <device> node for each "
+         "outputname + inputname)."},
+        {"no name", R"(<controller midiname="a"/>)", "Attribute (name) required not defined"},
+        {"outputs without the output",
+         R"(<standalone openalloutputs="1" enablemidioutput="0"/><controller name="Pad" midiname="a"/>)",
+         "<standalone> node : openalloutputs=\"1\" and enablemidioutput=\"0\" are incompatible."},
+        {"all ports and all inputs",
+         R"(<standalone openallports="1" openallinputs="0"/><controller name="Pad" midiname="a"/>)",
+         "<standalone> node : Can't use both openallports and (openallinputs or openalloutputs)"},
+    };
+    OutputMidiManager manager(nullptr, {});
+    for (const auto& c : broken)
+    {
+        SCOPED_TRACE(c.name);
+        const std::string path = Write("broken.xml", File(R"(<defaultcontroller name="Pad"/>)" + c.body));
+        const std::string thrown = ThrownBy([&] { manager.LoadMIDIControllersFile(path, Resolver()); });
+        EXPECT_NE(thrown.find(c.text), std::string::npos) << thrown;
+    }
+
+    // Accepted forms: "inputname" before "outputname", and "midiname" giving both names.
+    const std::string ok = Write(
+        "ok.xml", File(R"(<defaultcontroller name="Pad"/><controller name="Pad" midiname="m">)"
+                       R"(<device inputname="In" outputname="Out"/><device midiname="Both"/></controller>)"));
+    ASSERT_TRUE(manager.LoadMIDIControllersFile(ok, Resolver()));
+    const auto& pad = manager.FindController("Pad");
+    EXPECT_EQ(pad.mOutputPortNames, (std::vector<std::string> {"m", "Out", "Both"}));
+    EXPECT_EQ(pad.mInputPortNames, (std::vector<std::string> {"m", "In", "Both"}));
+
+    testkit::LogCapture log("midi info\n");
+    const std::string noController = Write("none.xml", File(R"(<defaultcontroller name="Pad"/>)"));
+    EXPECT_FALSE(manager.LoadMIDIControllersFile(noController, Resolver()));
+    EXPECT_TRUE(log.Contains(noController + ": no output midi config."));
+    EXPECT_TRUE(manager.Controllers().empty());
+}
+
+TEST_F(DescriptionsTest, StandaloneOptionsFollowTheirAttributes)
+{
+    const struct
+    {
+        const char* name;
+        std::string elements;
+        bool inputs, outputs, enabled;
+    } cases[] = {
+        {"none", "", false, false, false},
+        {"default's open-all-inputs", R"(<defaultcontroller name="Pad" standaloneopenallinputs="1"/>)", true, false,
+         false},
+        {"open-all-outputs enables the output", R"(<standalone openalloutputs="true"/>)", false, true, true},
+        {"open-all-inputs overrides the default's",
+         R"(<defaultcontroller name="Pad" standaloneopenallinputs="1"/><standalone openallinputs="0"/>)", false, false,
+         false},
+        {"all ports keep the output switch", R"(<standalone openallports="1"/>)", true, true, false},
+        {"all ports with the output", R"(<standalone openallports="1" enablemidioutput="1"/>)", true, true, true},
+    };
+    OutputMidiManager manager(nullptr, {});
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const std::string defaults = c.elements.find("defaultcontroller") == std::string::npos
+                                         ? R"(<defaultcontroller name="Pad"/>)"
+                                         : "";
+        const std::string path = Write("standalone.xml",
+                                       File(defaults + c.elements + R"(<controller name="Pad" midiname="a"/>)"));
+        ASSERT_TRUE(manager.LoadMIDIControllersFile(path, Resolver()));
+        const auto options = manager.GetStandaloneOptions();
+        EXPECT_EQ(options.mOpenAllInputs, c.inputs);
+        EXPECT_EQ(options.mOpenAllOutputs, c.outputs);
+        EXPECT_EQ(options.mMidiOutputEnabled, c.enabled);
+    }
+
+    const std::string lists = Write(
+        "lists.xml", File(R"(<defaultcontroller name="Pad"/><standalone midiinputs=",A,,B," excludedmidioutputs="X"/>)"
+                          R"(<controller name="Pad" midiname="a"/>)"));
+    ASSERT_TRUE(manager.LoadMIDIControllersFile(lists, Resolver()));
+    EXPECT_EQ(manager.GetStandaloneOptions().mInputs, (std::vector<std::string> {"A", "B"}));
+    EXPECT_EQ(manager.GetStandaloneOptions().mExcludedOutputs, std::vector<std::string> {"X"});
+    EXPECT_TRUE(manager.GetStandaloneOptions().mOutputs.empty());
+}

@@ -1624,8 +1624,13 @@ void PresetBrowser::CloseAllPanels()
 
 void PresetBrowser::ResetSearchBar()
 {
+    const SafePointer<PresetBrowser> self(this);
     if (mSearchBar != nullptr)
         mSearchBar->ClearSearchBar();
+    if (self == nullptr)
+        return;
+    // The chips mirror the filter views: after the filters were cleared, a refresh empties them.
+    mController->GetActiveFilters().RefreshFilterViews();
 }
 
 void PresetBrowser::FocusResultList()

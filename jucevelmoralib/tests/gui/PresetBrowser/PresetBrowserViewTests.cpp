@@ -130,6 +130,38 @@ TEST(PresetBrowserView, FiltersSearchAndChipsNarrowTheResultList)
     EXPECT_EQ(controller.GetModel().GetCurrentIndex(), 0);
 }
 
+TEST(PresetBrowserView, ClearingTheFiltersRemovesTheirChips)
+{
+    consoletest::ConsolePresetLibrary library(6, ZORVEK_SQLITE_SHIM);
+    testkit::gui::WidgetFromXml gui(800, 600);
+    gui.mGui.mPresets.SetPresetBrowserController(std::move(library.browser));
+    ASSERT_TRUE(gui.Build(
+        testfixtures::MessagePopupElement() +
+        R"(<presetbrowser title="Browser" x="0" y="0" w="800" h="600">)"
+        R"(<activefilterscomponent title="Active Filters" x="0" y="30" w="800" h="20" item-h="20"/>)"
+        R"(<smartfilledcomponent title="List Packs Filter" x="0" y="60" w="800" h="20" item-h="20" elem-by-row="4"/>)"
+        R"(<smartfilledcomponent title="List Types Filter" x="0" y="90" w="800" h="20" item-h="20"/>)"
+        R"(<presetbrowserresultlist title="PRL Body" x="0" y="120" w="800" h="400" )" +
+        std::string(kListStyle) + "/></presetbrowser>"))
+        << gui.Error();
+    auto* browser = gui.Find<PresetBrowser>("Browser");
+    ASSERT_NE(browser, nullptr);
+    JuceVelmoraLib::PresetBrowserController& controller = *browser->GetController();
+    controller.RefreshPresetList(true, true);
+    controller.UpdateSmartFilledControllers(false);
+    auto* packs = gui.Find<SmartFilledComponent>("List Packs Filter");
+    ASSERT_NE(packs, nullptr);
+    ASSERT_TRUE(testfixtures::ClickItemNamed(*packs, "Bank 2"));
+    auto* chips = gui.Find<JuceVelmoraLib::ActiveFiltersComponent>("Active Filters");
+    ASSERT_NE(chips, nullptr);
+    ASSERT_EQ(chips->GetItemCount(), 1u);
+    ASSERT_EQ(controller.GetActiveFilters().GetEntries().size(), 1u);
+
+    controller.ClearFilters(false);
+    EXPECT_TRUE(controller.GetActiveFilters().GetEntries().empty());
+    EXPECT_EQ(chips->GetItemCount(), 0u);
+}
+
 namespace
 {
 struct BrowserFixture

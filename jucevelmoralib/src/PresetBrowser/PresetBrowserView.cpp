@@ -22,6 +22,8 @@
 #include "basictools/CLog.h"
 #include "jucevelmoralib/src/Attributes/AColour.h"
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
@@ -1410,6 +1412,9 @@ void PresetBrowser::BuildResultRows(std::vector<SBrowserRow>& rows)
         row.mThird = mThirdColumn == 1 ? entry.mId.mPackName : entry.mId.mSoundDesigner;
         row.mKey = entry.mKey;
         row.mFilePath = entry.mFilePath;
+        row.mTwoParts = entry.mId.mMode == PresetDataId::eMode_Multi &&
+                        (entry.mId.mInstrumentId == 1 || entry.mId.mInstrumentId == 60) &&
+                        entry.mId.mInstrumentPart1 != 0 && entry.mId.mInstrumentPart2 != 0;
         row.mLiked = entry.mId.mFavorite;
         row.mFeatured = entry.mFeatured;
         rows.push_back(std::move(row));
@@ -1559,6 +1564,11 @@ void PresetBrowser::OnListRowClicked(std::int32_t row, std::int32_t clickType)
     {
         CLOG("gui", LogLevel::Error, std::string("[PresetBrowser] Cannot load the clicked preset: ") + e.what());
     }
+    if (self == nullptr)
+        return;
+    // Reported whether or not the row loaded: the model's current preset tells which one is current.
+    if (mPresetManager != nullptr)
+        mPresetManager->AddStatisticsEvent("Preset", "Clicked", mController->GetModel().GetCurrentPreset().ToJson(), 1);
     if (self != nullptr && mSearchBar != nullptr)
         mSearchBar->OnResultListClicked(true);
 }

@@ -214,6 +214,101 @@ TEST(PresetBrowserView, HeaderChoicesSortTheListAndChooseTheThirdColumn)
     EXPECT_FALSE(f.browser->GetController()->GetModel().mListFilter.favouritesFirst);
 }
 
+TEST(PresetBrowserView, RowsMarkMultiPresetsWhoseTwoPartsAreBothSet)
+{
+    BrowserFixture f(5);
+    ASSERT_TRUE(f.built) << f.gui.Error();
+    struct Case
+    {
+        int mode;
+        int instrument;
+        int part1;
+        int part2;
+        bool twoParts;
+    };
+    const Case cases[] = {{1, 1, 87, 87, true},
+                          {1, 60, 87, 3, true},
+                          {1, 50, 87, 87, false},
+                          {1, 1, 87, 0, false},
+                          {0, 1, 87, 87, false}};
+    auto& entries = f.browser->GetController()->GetModel().GetResultList();
+    ASSERT_EQ(entries.size(), std::size(cases));
+    for (size_t i = 0; i < entries.size(); ++i)
+    {
+        entries[i].mId.mMode = cases[i].mode;
+        entries[i].mId.mInstrumentId = cases[i].instrument;
+        entries[i].mId.mInstrumentPart1 = cases[i].part1;
+        entries[i].mId.mInstrumentPart2 = cases[i].part2;
+    }
+    std::vector<JuceVelmoraLib::SBrowserRow> rows;
+    f.browser->BuildResultRows(rows);
+    ASSERT_EQ(rows.size(), std::size(cases));
+    for (size_t i = 0; i < rows.size(); ++i)
+        EXPECT_EQ(rows[i].mTwoParts, cases[i].twoParts) << i;
+}
+
+namespace
+{
+// Keeps the statistics events the browser reports.
+class ReportingPresetManager : public testkit::gui::FakePresetManager
+{
+public:
+    struct Event
+    {
+        std::string category;
+        std::string event;
+        nlohmann::json content;
+        int revision = 0;
+    };
+    using IPresetManager::AddStatisticsEvent;
+    void AddStatisticsEvent(const std::string& category, const std::string& event, const nlohmann::json& content,
+                            int revision) override
+    {
+        mEvents.push_back({category, event, content, revision});
+    }
+    std::vector<Event> mEvents;
+};
+} // namespace
+
+TEST(PresetBrowserView, ASingleClickOnARowIsReportedAndADoubleClickIsNot)
+{
+    consoletest::ConsolePresetLibrary library(4, ZORVEK_SQLITE_SHIM);
+    ReportingPresetManager manager;
+    manager.SetPresetBrowserController(std::move(library.browser));
+    testkit::gui::DescriptionFolder folder;
+    JuceVelmoraLib::DeclarativeUI::SmartComponent root {"View Component"};
+    root.setSize(800, 600);
+    testkit::gui::TestUIBuilder builder(&manager, &root, 0);
+    ASSERT_TRUE(folder.Build(builder, "<gui><components>" + testfixtures::MessagePopupElement() +
+                                          R"(<presetbrowser title="Browser" x="0" y="0" w="800" h="600">)"
+                                          R"(<smartfilledcomponent title="List Packs Filter" x="0" y="0" w="800" )"
+                                          R"(h="20" item-h="20"/>)"
+                                          R"(<smartfilledcomponent title="List Types Filter" x="0" y="30" w="800" )"
+                                          R"(h="20" item-h="20"/>)"
+                                          R"(<presetbrowserresultlist title="PRL Body" x="0" y="60" w="800" h="400" )" +
+                                          std::string(kListStyle) + "/></presetbrowser></components></gui>"))
+        << builder.GetLastError();
+    auto* browser = dynamic_cast<PresetBrowser*>(root.FindChild("Browser", true));
+    ASSERT_NE(browser, nullptr);
+    browser->GetController()->RefreshPresetList(true, true);
+    const auto& entries = browser->GetController()->GetModel().GetResultList();
+    ASSERT_EQ(entries.size(), 4u);
+
+    manager.mEvents.clear();
+    browser->OnListRowClicked(2, 0);
+    EXPECT_TRUE(manager.mEvents.empty());
+    browser->OnListRowClicked(2, 1);
+    ASSERT_EQ(manager.mEvents.size(), 1u);
+    EXPECT_EQ(manager.mEvents[0].category, "Preset");
+    EXPECT_EQ(manager.mEvents[0].event, "Clicked");
+    EXPECT_EQ(manager.mEvents[0].revision, 1);
+    EXPECT_EQ(manager.mEvents[0].content, entries[2].mId.ToJson());
+    // A row outside the list loads nothing but is still reported, with the unchanged current preset.
+    browser->OnListRowClicked(99, 1);
+    ASSERT_EQ(manager.mEvents.size(), 2u);
+    EXPECT_EQ(manager.mEvents[1].content, manager.mEvents[0].content);
+}
+
 TEST(PresetBrowserView, SlotsLoadSelectAndScrollToTheCurrentPreset)
 {
     BrowserFixture f(5);

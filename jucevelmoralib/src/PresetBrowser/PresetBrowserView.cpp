@@ -768,7 +768,14 @@ void PresetsResultList::PaintComponent(juce::Graphics& g)
     for (std::int32_t r = std::max(0, FirstVisibleRow()); r < last; ++r)
     {
         const SBrowserRow& row = mRows[static_cast<size_t>(r)];
-        const juce::Colour rowColour = GetTextColour();
+        // The glyphs take the colour of their row's text.
+        juce::Colour rowColour = GetTextColour();
+        if (std::find(GetSelectedRows().begin(), GetSelectedRows().end(), r) != GetSelectedRows().end())
+            rowColour = mTextActiveColour;
+        else if (r == mHoveredRow || r == mHighlightedRow)
+            rowColour = mTextHoverColour;
+        if (!IsRowClickable(r))
+            rowColour = rowColour.withMultipliedAlpha(0.5f);
         if (row.mFeatured)
         {
             g.setColour(rowColour);

@@ -488,6 +488,27 @@ TEST(PresetBrowserResultList, PaintsHeartsOfLikedRowsAndTheFeaturedGlyph)
     EXPECT_EQ(lit(heart(1)), 0);
     EXPECT_EQ(lit(heart(2)), 0);
     EXPECT_GT(lit(list->FeaturedSquare(2)), lit(list->FeaturedSquare(1)));
+
+    // The heart of a selected row takes the row's active text colour (yellow in this style), not the plain one.
+    list->SetSelectedRows({0}, false);
+    image.clear(image.getBounds());
+    {
+        juce::Graphics g(image);
+        list->PaintComponent(g);
+    }
+    int yellow = 0;
+    int white = 0;
+    const juce::Rectangle<float> selectedHeart = heart(0);
+    for (int y = static_cast<int>(selectedHeart.getY()); y < static_cast<int>(selectedHeart.getBottom()); ++y)
+        for (int x = std::max(0, static_cast<int>(selectedHeart.getX()));
+             x < static_cast<int>(selectedHeart.getRight()); ++x)
+        {
+            const juce::Colour pixel = image.getPixelAt(x, y);
+            yellow += pixel.getRed() > 200 && pixel.getGreen() > 200 && pixel.getBlue() < 100 ? 1 : 0;
+            white += pixel.getRed() > 200 && pixel.getGreen() > 200 && pixel.getBlue() > 200 ? 1 : 0;
+        }
+    EXPECT_GT(yellow, 0);
+    EXPECT_EQ(white, 0);
     JuceVelmoraLib::AFont::Destroy();
     Velmora::Resources::GetInstance()->SetResourcesFolder(previous);
 }

@@ -91,8 +91,13 @@ PresetsResultList::PresetsResultList(const std::string& name, std::unique_ptr<Pr
     RegisterSignal<void()>("CreateNewPlaylist", &mCreateNewPlaylist);
     RegisterSignal<void(const std::string&)>("NbPresetsChanged", &mNbPresetsChanged);
     RegisterSlot<void()>("OpenRecommendation", [this] {
-        if (!IsDragInProgress())
-            mOpenRecommendation();
+        if (IsDragInProgress())
+            return;
+        const SafePointer<PresetsResultList> self(this);
+        mOpenRecommendation();
+        // Inside its scroll container the list brings its first selected row into view.
+        if (self != nullptr && !GetSelectedRows().empty() && GetScrollContainer() != nullptr)
+            ScrollToRow(GetSelectedRows().front());
     });
 }
 

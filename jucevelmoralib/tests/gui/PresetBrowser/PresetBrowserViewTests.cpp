@@ -513,6 +513,38 @@ TEST(PresetBrowserResultList, PaintsHeartsOfLikedRowsAndTheFeaturedGlyph)
     Velmora::Resources::GetInstance()->SetResourcesFolder(previous);
 }
 
+TEST(PresetBrowserResultList, OpenRecommendationBringsTheSelectedRowIntoItsScrollContainersView)
+{
+    consoletest::ConsolePresetLibrary library(1, ZORVEK_SQLITE_SHIM);
+    testkit::gui::WidgetFromXml gui(400, 200);
+    gui.mGui.mPresets.SetPresetBrowserController(std::move(library.browser));
+    ASSERT_TRUE(gui.Build(R"(<zoomablecomponent title="Z" x="0" y="0" w="400" h="100" attached_comp="L">)"
+                          R"(<presetbrowserresultlist title="L" x="0" y="0" w="400" h="100" )" +
+                          std::string(kListStyle) + "/></zoomablecomponent>"))
+        << gui.Error();
+    auto* list = gui.Find<JuceVelmoraLib::PresetBrowserResultList>("L");
+    ASSERT_NE(list, nullptr);
+    ASSERT_NE(list->GetScrollContainer(), nullptr);
+    std::vector<JuceVelmoraLib::SBrowserRow> rows(60);
+    for (size_t i = 0; i < rows.size(); ++i)
+        rows[i].mName = "Row " + std::to_string(i);
+    list->SetRows(rows);
+    list->SetSelectedRows({50}, false);
+    juce::Viewport& view = list->GetScrollContainer()->GetViewport();
+    view.setViewPosition(0, 0);
+    ASSERT_FALSE(view.getViewArea().contains(juce::Point<int>(1, list->GetRowY(50) + 1)));
+
+    int emitted = 0;
+    JuceVelmoraLib::DeclarativeUI::SignalSlotEntry entry;
+    ASSERT_TRUE(list->GetSignal("OpenRecommendation", entry));
+    auto connection = JuceVelmoraLib::DeclarativeUI::GetSignalObject<void()>(entry)->connect([&] { ++emitted; });
+    ASSERT_TRUE(list->GetSlot("OpenRecommendation", entry));
+    (*entry.GetSlotCallable<void()>())();
+    connection.disconnect();
+    EXPECT_EQ(emitted, 1);
+    EXPECT_TRUE(view.getViewArea().contains(juce::Point<int>(1, list->GetRowY(50) + 1)));
+}
+
 TEST(PresetBrowserView, RequiresItsResultList)
 {
     consoletest::ConsolePresetLibrary library(1, ZORVEK_SQLITE_SHIM);

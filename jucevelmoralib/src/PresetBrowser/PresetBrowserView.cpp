@@ -714,11 +714,13 @@ std::vector<IPresetDragSource::DraggedPreset> PresetsResultList::GetDraggedPrese
         if (row < 0 || row >= static_cast<std::int32_t>(mRows.size()))
             continue;
         const std::string& path = mRows[static_cast<size_t>(row)].mFilePath;
+        if (path.empty() || mRows[static_cast<size_t>(row)].mName.empty())
+            continue;
         PresetData record;
         if (PresetData::ReadPresetFile(path, record, PresetData::eRead_CheckFileSystem | PresetData::eRead_Convert))
             presets.emplace_back(std::move(record), path);
         else
-            CLOG("preset", LogLevel::Error, "Preset " + path + " could not be read");
+            CLOG("internal", LogLevel::Error, "Preset " + path + " could not be read");
     }
     return presets;
 }

@@ -22,6 +22,7 @@
 #include "MessagePopupFixture.h"
 #include "PresetLibraryGui.h"
 #include "testkit/ConsolePresetLibrary.h"
+#include "testkit/LogCapture.h"
 #include "testkit/ScopedEnv.h"
 #include "testkit/gui/FocusWindow.h"
 #include "testkit/gui/ImageFixtures.h"
@@ -543,6 +544,44 @@ TEST(PresetBrowserResultList, OpenRecommendationBringsTheSelectedRowIntoItsScrol
     connection.disconnect();
     EXPECT_EQ(emitted, 1);
     EXPECT_TRUE(view.getViewArea().contains(juce::Point<int>(1, list->GetRowY(50) + 1)));
+}
+
+TEST(PresetBrowserResultList, DraggedRowsWithoutANameOrAFileAreSkippedAndAnUnreadableFileIsReported)
+{
+    consoletest::ConsolePresetLibrary library(1, ZORVEK_SQLITE_SHIM);
+    testkit::gui::WidgetFromXml gui(400, 200);
+    gui.mGui.mPresets.SetPresetBrowserController(std::move(library.browser));
+    ASSERT_TRUE(gui.Build(R"(<presetbrowserresultlist title="L" x="0" y="0" w="400" h="200" )" +
+                          std::string(kListStyle) + "/>"))
+        << gui.Error();
+    auto* list = gui.Find<JuceVelmoraLib::PresetBrowserResultList>("L");
+    ASSERT_NE(list, nullptr);
+    std::vector<JuceVelmoraLib::SBrowserRow> rows(3);
+    rows[0].mFilePath = "/nonexistent/Nameless.preset"; // no name: the drag starts on it and shows nothing
+    rows[1].mName = "Gone";
+    rows[1].mFilePath = "/nonexistent/Gone.preset";
+    rows[2].mName = "NoFile";
+    list->SetRows(rows);
+    list->SetSelectedRows({0, 1, 2}, false);
+    struct DragHost : juce::Component, juce::DragAndDropContainer
+    {
+    } host;
+    host.setSize(400, 200);
+    host.addAndMakeVisible(gui.mGui.mRoot);
+
+    testkit::LogCapture log("internal debug\npreset debug\n");
+    testkit::gui::MouseOptions options;
+    options.modifiers = juce::ModifierKeys(juce::ModifierKeys::leftButtonModifier);
+    options.dragged = true;
+    options.downAt = juce::Point<float>(10.0f, 5.0f);
+    list->mouseDrag(testkit::gui::MakeMouseEvent(*list, {10.0f, 25.0f}, options));
+    ASSERT_EQ(list->GetDraggedRows(), (std::vector<std::int32_t> {0, 1, 2}));
+    EXPECT_TRUE(list->GetDraggedPresets().empty());
+    const auto reported = log.Containing("could not be read");
+    ASSERT_EQ(reported.size(), 1u);
+    EXPECT_EQ(reported[0].category, "internal");
+    EXPECT_NE(reported[0].message.find("Gone.preset"), std::string::npos);
+    host.removeChildComponent(&gui.mGui.mRoot);
 }
 
 TEST(PresetBrowserView, RequiresItsResultList)

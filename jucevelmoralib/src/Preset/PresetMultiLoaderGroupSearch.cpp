@@ -48,11 +48,11 @@ PresetMultiLoaderGroupSearch::Iterator PresetMultiLoaderGroupSearch::FindEnabled
          "PresetMultiLoaderComponent : No enabled voice with current group id - we have to change the active one's");
     const auto position = std::find_if(table.begin(), table.end(),
                                        [groupId](const Voice& entry) { return entry.groupId == groupId; });
-    return FindEnabledPartOfOtherGroup(position, table);
+    return FindNextEnabledGroup(position, table);
 }
 
-PresetMultiLoaderGroupSearch::Iterator PresetMultiLoaderGroupSearch::FindEnabledPartOfOtherGroup(Iterator position,
-                                                                                                 const Table& table)
+PresetMultiLoaderGroupSearch::Iterator PresetMultiLoaderGroupSearch::FindNextEnabledGroup(Iterator position,
+                                                                                          const Table& table)
 {
     const bool atEnd = position == table.end();
     const int own = atEnd ? -1 : position->groupId;
@@ -67,8 +67,8 @@ PresetMultiLoaderGroupSearch::Iterator PresetMultiLoaderGroupSearch::FindEnabled
     return table.end();
 }
 
-PresetMultiLoaderGroupSearch::Iterator
-PresetMultiLoaderGroupSearch::FindEnabledPartOfOtherGroupBackward(int groupId, const Table& table)
+PresetMultiLoaderGroupSearch::Iterator PresetMultiLoaderGroupSearch::FindPreviousEnabledGroup(int groupId,
+                                                                                              const Table& table)
 {
     const auto last = std::find_if(table.rbegin(), table.rend(),
                                    [groupId](const Voice& entry) { return entry.groupId == groupId; });
@@ -95,11 +95,11 @@ std::optional<int> PresetMultiLoaderGroupSearch::ChangeActiveGroup(const std::ve
     if (direction == 0)
         found = FindEnabledPartOfGroup(activeGroupId, table);
     else if (direction > 0)
-        found = FindEnabledPartOfOtherGroup(
+        found = FindNextEnabledGroup(
             std::find_if(table.begin(), table.end(), [&](const Voice& e) { return e.groupId == activeGroupId; }),
             table);
     else
-        found = FindEnabledPartOfOtherGroupBackward(activeGroupId, table);
+        found = FindPreviousEnabledGroup(activeGroupId, table);
     if (found == table.end())
         return std::nullopt;
     return found->groupId;

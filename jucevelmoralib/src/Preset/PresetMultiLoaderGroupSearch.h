@@ -27,10 +27,10 @@ public:
     // on. A voice whose group id does not fit the table is left out with a log line.
     static Table BuildGroupTable(const std::vector<Voice>& voices);
     static Iterator FindEnabledPartOfGroup(int groupId, const Table& table);
-    static Iterator FindEnabledPartOfOtherGroup(Iterator position, const Table& table);
+    static Iterator FindNextEnabledGroup(Iterator position, const Table& table);
     // The mirror image: backward from the group's last entry, then from the end back to it; the group's own
     // entry when no other qualifies.
-    static Iterator FindEnabledPartOfOtherGroupBackward(int groupId, const Table& table);
+    static Iterator FindPreviousEnabledGroup(int groupId, const Table& table);
     // The group that becomes active for a direction (0: the active group or the next enabled one,
     // positive: next, negative: previous); nothing when the active group stays.
     static std::optional<int> ChangeActiveGroup(const std::vector<Voice>& voices, int activeGroupId, int direction);

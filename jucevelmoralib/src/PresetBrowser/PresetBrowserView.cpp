@@ -22,6 +22,8 @@
 #include "basictools/CLog.h"
 #include "jucevelmoralib/src/Attributes/AColour.h"
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
@@ -89,8 +91,13 @@ PresetsResultList::PresetsResultList(const std::string& name, std::unique_ptr<Pr
     RegisterSignal<void()>("CreateNewPlaylist", &mCreateNewPlaylist);
     RegisterSignal<void(const std::string&)>("NbPresetsChanged", &mNbPresetsChanged);
     RegisterSlot<void()>("OpenRecommendation", [this] {
-        if (!IsDragInProgress())
-            mOpenRecommendation();
+        if (IsDragInProgress())
+            return;
+        const SafePointer<PresetsResultList> self(this);
+        mOpenRecommendation();
+        // Inside its scroll container the list brings its first selected row into view.
+        if (self != nullptr && !GetSelectedRows().empty() && GetScrollContainer() != nullptr)
+            ScrollToRow(GetSelectedRows().front());
     });
 }
 
@@ -707,11 +714,13 @@ std::vector<IPresetDragSource::DraggedPreset> PresetsResultList::GetDraggedPrese
         if (row < 0 || row >= static_cast<std::int32_t>(mRows.size()))
             continue;
         const std::string& path = mRows[static_cast<size_t>(row)].mFilePath;
+        if (path.empty() || mRows[static_cast<size_t>(row)].mName.empty())
+            continue;
         PresetData record;
         if (PresetData::ReadPresetFile(path, record, PresetData::eRead_CheckFileSystem | PresetData::eRead_Convert))
             presets.emplace_back(std::move(record), path);
         else
-            CLOG("preset", LogLevel::Error, "Preset " + path + " could not be read");
+            CLOG("internal", LogLevel::Error, "Preset " + path + " could not be read");
     }
     return presets;
 }
@@ -766,7 +775,14 @@ void PresetsResultList::PaintComponent(juce::Graphics& g)
     for (std::int32_t r = std::max(0, FirstVisibleRow()); r < last; ++r)
     {
         const SBrowserRow& row = mRows[static_cast<size_t>(r)];
-        const juce::Colour rowColour = GetTextColour();
+        // The glyphs take the colour of their row's text.
+        juce::Colour rowColour = GetTextColour();
+        if (std::find(GetSelectedRows().begin(), GetSelectedRows().end(), r) != GetSelectedRows().end())
+            rowColour = mTextActiveColour;
+        else if (r == mHoveredRow || r == mHighlightedRow)
+            rowColour = mTextHoverColour;
+        if (!IsRowClickable(r))
+            rowColour = rowColour.withMultipliedAlpha(0.5f);
         if (row.mFeatured)
         {
             g.setColour(rowColour);
@@ -1410,6 +1426,9 @@ void PresetBrowser::BuildResultRows(std::vector<SBrowserRow>& rows)
         row.mThird = mThirdColumn == 1 ? entry.mId.mPackName : entry.mId.mSoundDesigner;
         row.mKey = entry.mKey;
         row.mFilePath = entry.mFilePath;
+        row.mTwoParts = entry.mId.mMode == PresetDataId::eMode_Multi &&
+                        (entry.mId.mInstrumentId == 1 || entry.mId.mInstrumentId == 60) &&
+                        entry.mId.mInstrumentPart1 != 0 && entry.mId.mInstrumentPart2 != 0;
         row.mLiked = entry.mId.mFavorite;
         row.mFeatured = entry.mFeatured;
         rows.push_back(std::move(row));
@@ -1559,6 +1578,11 @@ void PresetBrowser::OnListRowClicked(std::int32_t row, std::int32_t clickType)
     {
         CLOG("gui", LogLevel::Error, std::string("[PresetBrowser] Cannot load the clicked preset: ") + e.what());
     }
+    if (self == nullptr)
+        return;
+    // Reported whether or not the row loaded: the model's current preset tells which one is current.
+    if (mPresetManager != nullptr)
+        mPresetManager->AddStatisticsEvent("Preset", "Clicked", mController->GetModel().GetCurrentPreset().ToJson(), 1);
     if (self != nullptr && mSearchBar != nullptr)
         mSearchBar->OnResultListClicked(true);
 }
@@ -1624,8 +1648,13 @@ void PresetBrowser::CloseAllPanels()
 
 void PresetBrowser::ResetSearchBar()
 {
+    const SafePointer<PresetBrowser> self(this);
     if (mSearchBar != nullptr)
         mSearchBar->ClearSearchBar();
+    if (self == nullptr)
+        return;
+    // The chips mirror the filter views: after the filters were cleared, a refresh empties them.
+    mController->GetActiveFilters().RefreshFilterViews();
 }
 
 void PresetBrowser::FocusResultList()

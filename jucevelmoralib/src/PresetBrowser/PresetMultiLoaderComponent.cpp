@@ -318,6 +318,19 @@ PresetMultiLoaderGroupSearch::Table PresetMultiLoaderComponent::BuildGroupList()
     return PresetMultiLoaderGroupSearch::BuildGroupTable(Voices());
 }
 
+PresetMultiLoaderGroupSearch::Iterator
+PresetMultiLoaderComponent::FindEnabledPartOfGroup(int group, const PresetMultiLoaderGroupSearch::Table& list)
+{
+    return PresetMultiLoaderGroupSearch::FindEnabledPartOfGroup(group, list);
+}
+
+PresetMultiLoaderGroupSearch::Iterator
+PresetMultiLoaderComponent::FindNextEnabledGroup(PresetMultiLoaderGroupSearch::Iterator position,
+                                                 const PresetMultiLoaderGroupSearch::Table& list)
+{
+    return PresetMultiLoaderGroupSearch::FindNextEnabledGroup(position, list);
+}
+
 void PresetMultiLoaderComponent::SelectGroup(int direction)
 {
     if (mParts.empty())

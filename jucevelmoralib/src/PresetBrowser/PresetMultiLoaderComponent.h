@@ -91,6 +91,12 @@ public:
     void RebuildGroups();
     // One record per group number: the group's first part, enabled when any of its parts is.
     PresetMultiLoaderGroupSearch::Table BuildGroupList() const;
+    // The first enabled record of the group, else the next enabled group after it; the end when none.
+    static PresetMultiLoaderGroupSearch::Iterator
+    FindEnabledPartOfGroup(int group, const PresetMultiLoaderGroupSearch::Table& list);
+    // From the position on, then from the start, the first enabled record of another group; the end when none.
+    static PresetMultiLoaderGroupSearch::Iterator FindNextEnabledGroup(PresetMultiLoaderGroupSearch::Iterator position,
+                                                                       const PresetMultiLoaderGroupSearch::Table& list);
     // 0: the current group, or the next enabled one when it has none; positive next, negative previous.
     void SelectGroup(int direction);
 

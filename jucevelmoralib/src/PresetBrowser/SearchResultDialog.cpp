@@ -22,6 +22,10 @@ constexpr int kWidthBase = 30;
 constexpr int kWidthPerCharacter = 16;
 constexpr int kResultHeight = 45;
 constexpr float kFontHeight = 28.0f;
+constexpr int kCornerSize = 10;
+constexpr int kDialogCorners = 2;
+constexpr int kResultCorners = 15;
+constexpr int kCentred = 36;
 
 struct CategoryQuery
 {
@@ -155,6 +159,8 @@ void SearchResultDialog::UpdateAfterChildrenLoading()
         mZones[i]->setWantsKeyboardFocus(false);
         mContainers[i]->SetBgColour(juce::Colour(0x00FFFFFFu));
     }
+    // The panel rounds one corner (mask 2); its results round all four.
+    SetRoundedCorners(kDialogCorners);
 }
 
 void SearchResultDialog::QueryCategory(SearchCategory category, const std::string& pattern,
@@ -205,6 +211,8 @@ void SearchResultDialog::Search(const std::string& text, int x, int y, int width
                                                               mOwner.getComponent());
         const int left = mCounts[row] > 0 ? rightEdges[row] + kSpacing : 0;
         result->setBounds(left, 0, w, kResultHeight);
+        result->TextElement().SetJustification(kCentred);
+        result->SetRoundedCorners(kResultCorners);
         result->SetBgColour(mItemBackground);
         result->SetTextColour(mItemText);
         juce::Font font = container->TextElement().GetFont();
@@ -219,6 +227,8 @@ void SearchResultDialog::Search(const std::string& text, int x, int y, int width
         ++mCounts[row];
         SearchResultComponent* placed = result.get();
         container->addAndMakeVisible(placed);
+        // Stored against the result's own scale, which it has from its container now.
+        placed->SetRoundedCornersSize(static_cast<float>(kCornerSize) * scale);
         container->AddNamedChild(result.release());
         mResults.push_back(placed);
     }

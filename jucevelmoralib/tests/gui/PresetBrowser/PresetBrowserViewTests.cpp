@@ -22,6 +22,7 @@
 #include "MessagePopupFixture.h"
 #include "PresetLibraryGui.h"
 #include "testkit/ConsolePresetLibrary.h"
+#include "testkit/LogCapture.h"
 #include "testkit/ScopedEnv.h"
 #include "testkit/gui/FocusWindow.h"
 #include "testkit/gui/ImageFixtures.h"
@@ -130,6 +131,38 @@ TEST(PresetBrowserView, FiltersSearchAndChipsNarrowTheResultList)
     EXPECT_EQ(controller.GetModel().GetCurrentIndex(), 0);
 }
 
+TEST(PresetBrowserView, ClearingTheFiltersRemovesTheirChips)
+{
+    consoletest::ConsolePresetLibrary library(6, ZORVEK_SQLITE_SHIM);
+    testkit::gui::WidgetFromXml gui(800, 600);
+    gui.mGui.mPresets.SetPresetBrowserController(std::move(library.browser));
+    ASSERT_TRUE(gui.Build(
+        testfixtures::MessagePopupElement() +
+        R"(<presetbrowser title="Browser" x="0" y="0" w="800" h="600">)"
+        R"(<activefilterscomponent title="Active Filters" x="0" y="30" w="800" h="20" item-h="20"/>)"
+        R"(<smartfilledcomponent title="List Packs Filter" x="0" y="60" w="800" h="20" item-h="20" elem-by-row="4"/>)"
+        R"(<smartfilledcomponent title="List Types Filter" x="0" y="90" w="800" h="20" item-h="20"/>)"
+        R"(<presetbrowserresultlist title="PRL Body" x="0" y="120" w="800" h="400" )" +
+        std::string(kListStyle) + "/></presetbrowser>"))
+        << gui.Error();
+    auto* browser = gui.Find<PresetBrowser>("Browser");
+    ASSERT_NE(browser, nullptr);
+    JuceVelmoraLib::PresetBrowserController& controller = *browser->GetController();
+    controller.RefreshPresetList(true, true);
+    controller.UpdateSmartFilledControllers(false);
+    auto* packs = gui.Find<SmartFilledComponent>("List Packs Filter");
+    ASSERT_NE(packs, nullptr);
+    ASSERT_TRUE(testfixtures::ClickItemNamed(*packs, "Bank 2"));
+    auto* chips = gui.Find<JuceVelmoraLib::ActiveFiltersComponent>("Active Filters");
+    ASSERT_NE(chips, nullptr);
+    ASSERT_EQ(chips->GetItemCount(), 1u);
+    ASSERT_EQ(controller.GetActiveFilters().GetEntries().size(), 1u);
+
+    controller.ClearFilters(false);
+    EXPECT_TRUE(controller.GetActiveFilters().GetEntries().empty());
+    EXPECT_EQ(chips->GetItemCount(), 0u);
+}
+
 namespace
 {
 struct BrowserFixture
@@ -180,6 +213,101 @@ TEST(PresetBrowserView, HeaderChoicesSortTheListAndChooseTheThirdColumn)
     f.browser->OnFavoritesFirstToggled(true, true);
     f.browser->OnSortChanged(1, 0, true);
     EXPECT_FALSE(f.browser->GetController()->GetModel().mListFilter.favouritesFirst);
+}
+
+TEST(PresetBrowserView, RowsMarkMultiPresetsWhoseTwoPartsAreBothSet)
+{
+    BrowserFixture f(5);
+    ASSERT_TRUE(f.built) << f.gui.Error();
+    struct Case
+    {
+        int mode;
+        int instrument;
+        int part1;
+        int part2;
+        bool twoParts;
+    };
+    const Case cases[] = {{1, 1, 87, 87, true},
+                          {1, 60, 87, 3, true},
+                          {1, 50, 87, 87, false},
+                          {1, 1, 87, 0, false},
+                          {0, 1, 87, 87, false}};
+    auto& entries = f.browser->GetController()->GetModel().GetResultList();
+    ASSERT_EQ(entries.size(), std::size(cases));
+    for (size_t i = 0; i < entries.size(); ++i)
+    {
+        entries[i].mId.mMode = cases[i].mode;
+        entries[i].mId.mInstrumentId = cases[i].instrument;
+        entries[i].mId.mInstrumentPart1 = cases[i].part1;
+        entries[i].mId.mInstrumentPart2 = cases[i].part2;
+    }
+    std::vector<JuceVelmoraLib::SBrowserRow> rows;
+    f.browser->BuildResultRows(rows);
+    ASSERT_EQ(rows.size(), std::size(cases));
+    for (size_t i = 0; i < rows.size(); ++i)
+        EXPECT_EQ(rows[i].mTwoParts, cases[i].twoParts) << i;
+}
+
+namespace
+{
+// Keeps the statistics events the browser reports.
+class ReportingPresetManager : public testkit::gui::FakePresetManager
+{
+public:
+    struct Event
+    {
+        std::string category;
+        std::string event;
+        nlohmann::json content;
+        int revision = 0;
+    };
+    using IPresetManager::AddStatisticsEvent;
+    void AddStatisticsEvent(const std::string& category, const std::string& event, const nlohmann::json& content,
+                            int revision) override
+    {
+        mEvents.push_back({category, event, content, revision});
+    }
+    std::vector<Event> mEvents;
+};
+} // namespace
+
+TEST(PresetBrowserView, ASingleClickOnARowIsReportedAndADoubleClickIsNot)
+{
+    consoletest::ConsolePresetLibrary library(4, ZORVEK_SQLITE_SHIM);
+    ReportingPresetManager manager;
+    manager.SetPresetBrowserController(std::move(library.browser));
+    testkit::gui::DescriptionFolder folder;
+    JuceVelmoraLib::DeclarativeUI::SmartComponent root {"View Component"};
+    root.setSize(800, 600);
+    testkit::gui::TestUIBuilder builder(&manager, &root, 0);
+    ASSERT_TRUE(folder.Build(builder, "<gui><components>" + testfixtures::MessagePopupElement() +
+                                          R"(<presetbrowser title="Browser" x="0" y="0" w="800" h="600">)"
+                                          R"(<smartfilledcomponent title="List Packs Filter" x="0" y="0" w="800" )"
+                                          R"(h="20" item-h="20"/>)"
+                                          R"(<smartfilledcomponent title="List Types Filter" x="0" y="30" w="800" )"
+                                          R"(h="20" item-h="20"/>)"
+                                          R"(<presetbrowserresultlist title="PRL Body" x="0" y="60" w="800" h="400" )" +
+                                          std::string(kListStyle) + "/></presetbrowser></components></gui>"))
+        << builder.GetLastError();
+    auto* browser = dynamic_cast<PresetBrowser*>(root.FindChild("Browser", true));
+    ASSERT_NE(browser, nullptr);
+    browser->GetController()->RefreshPresetList(true, true);
+    const auto& entries = browser->GetController()->GetModel().GetResultList();
+    ASSERT_EQ(entries.size(), 4u);
+
+    manager.mEvents.clear();
+    browser->OnListRowClicked(2, 0);
+    EXPECT_TRUE(manager.mEvents.empty());
+    browser->OnListRowClicked(2, 1);
+    ASSERT_EQ(manager.mEvents.size(), 1u);
+    EXPECT_EQ(manager.mEvents[0].category, "Preset");
+    EXPECT_EQ(manager.mEvents[0].event, "Clicked");
+    EXPECT_EQ(manager.mEvents[0].revision, 1);
+    EXPECT_EQ(manager.mEvents[0].content, entries[2].mId.ToJson());
+    // A row outside the list loads nothing but is still reported, with the unchanged current preset.
+    browser->OnListRowClicked(99, 1);
+    ASSERT_EQ(manager.mEvents.size(), 2u);
+    EXPECT_EQ(manager.mEvents[1].content, manager.mEvents[0].content);
 }
 
 TEST(PresetBrowserView, SlotsLoadSelectAndScrollToTheCurrentPreset)
@@ -361,8 +489,99 @@ TEST(PresetBrowserResultList, PaintsHeartsOfLikedRowsAndTheFeaturedGlyph)
     EXPECT_EQ(lit(heart(1)), 0);
     EXPECT_EQ(lit(heart(2)), 0);
     EXPECT_GT(lit(list->FeaturedSquare(2)), lit(list->FeaturedSquare(1)));
+
+    // The heart of a selected row takes the row's active text colour (yellow in this style), not the plain one.
+    list->SetSelectedRows({0}, false);
+    image.clear(image.getBounds());
+    {
+        juce::Graphics g(image);
+        list->PaintComponent(g);
+    }
+    int yellow = 0;
+    int white = 0;
+    const juce::Rectangle<float> selectedHeart = heart(0);
+    for (int y = static_cast<int>(selectedHeart.getY()); y < static_cast<int>(selectedHeart.getBottom()); ++y)
+        for (int x = std::max(0, static_cast<int>(selectedHeart.getX()));
+             x < static_cast<int>(selectedHeart.getRight()); ++x)
+        {
+            const juce::Colour pixel = image.getPixelAt(x, y);
+            yellow += pixel.getRed() > 200 && pixel.getGreen() > 200 && pixel.getBlue() < 100 ? 1 : 0;
+            white += pixel.getRed() > 200 && pixel.getGreen() > 200 && pixel.getBlue() > 200 ? 1 : 0;
+        }
+    EXPECT_GT(yellow, 0);
+    EXPECT_EQ(white, 0);
     JuceVelmoraLib::AFont::Destroy();
     Velmora::Resources::GetInstance()->SetResourcesFolder(previous);
+}
+
+TEST(PresetBrowserResultList, OpenRecommendationBringsTheSelectedRowIntoItsScrollContainersView)
+{
+    consoletest::ConsolePresetLibrary library(1, ZORVEK_SQLITE_SHIM);
+    testkit::gui::WidgetFromXml gui(400, 200);
+    gui.mGui.mPresets.SetPresetBrowserController(std::move(library.browser));
+    ASSERT_TRUE(gui.Build(R"(<zoomablecomponent title="Z" x="0" y="0" w="400" h="100" attached_comp="L">)"
+                          R"(<presetbrowserresultlist title="L" x="0" y="0" w="400" h="100" )" +
+                          std::string(kListStyle) + "/></zoomablecomponent>"))
+        << gui.Error();
+    auto* list = gui.Find<JuceVelmoraLib::PresetBrowserResultList>("L");
+    ASSERT_NE(list, nullptr);
+    ASSERT_NE(list->GetScrollContainer(), nullptr);
+    std::vector<JuceVelmoraLib::SBrowserRow> rows(60);
+    for (size_t i = 0; i < rows.size(); ++i)
+        rows[i].mName = "Row " + std::to_string(i);
+    list->SetRows(rows);
+    list->SetSelectedRows({50}, false);
+    juce::Viewport& view = list->GetScrollContainer()->GetViewport();
+    view.setViewPosition(0, 0);
+    ASSERT_FALSE(view.getViewArea().contains(juce::Point<int>(1, list->GetRowY(50) + 1)));
+
+    int emitted = 0;
+    JuceVelmoraLib::DeclarativeUI::SignalSlotEntry entry;
+    ASSERT_TRUE(list->GetSignal("OpenRecommendation", entry));
+    auto connection = JuceVelmoraLib::DeclarativeUI::GetSignalObject<void()>(entry)->connect([&] { ++emitted; });
+    ASSERT_TRUE(list->GetSlot("OpenRecommendation", entry));
+    (*entry.GetSlotCallable<void()>())();
+    connection.disconnect();
+    EXPECT_EQ(emitted, 1);
+    EXPECT_TRUE(view.getViewArea().contains(juce::Point<int>(1, list->GetRowY(50) + 1)));
+}
+
+TEST(PresetBrowserResultList, DraggedRowsWithoutANameOrAFileAreSkippedAndAnUnreadableFileIsReported)
+{
+    consoletest::ConsolePresetLibrary library(1, ZORVEK_SQLITE_SHIM);
+    testkit::gui::WidgetFromXml gui(400, 200);
+    gui.mGui.mPresets.SetPresetBrowserController(std::move(library.browser));
+    ASSERT_TRUE(gui.Build(R"(<presetbrowserresultlist title="L" x="0" y="0" w="400" h="200" )" +
+                          std::string(kListStyle) + "/>"))
+        << gui.Error();
+    auto* list = gui.Find<JuceVelmoraLib::PresetBrowserResultList>("L");
+    ASSERT_NE(list, nullptr);
+    std::vector<JuceVelmoraLib::SBrowserRow> rows(3);
+    rows[0].mFilePath = "/nonexistent/Nameless.preset"; // no name: the drag starts on it and shows nothing
+    rows[1].mName = "Gone";
+    rows[1].mFilePath = "/nonexistent/Gone.preset";
+    rows[2].mName = "NoFile";
+    list->SetRows(rows);
+    list->SetSelectedRows({0, 1, 2}, false);
+    struct DragHost : juce::Component, juce::DragAndDropContainer
+    {
+    } host;
+    host.setSize(400, 200);
+    host.addAndMakeVisible(gui.mGui.mRoot);
+
+    testkit::LogCapture log("internal debug\npreset debug\n");
+    testkit::gui::MouseOptions options;
+    options.modifiers = juce::ModifierKeys(juce::ModifierKeys::leftButtonModifier);
+    options.dragged = true;
+    options.downAt = juce::Point<float>(10.0f, 5.0f);
+    list->mouseDrag(testkit::gui::MakeMouseEvent(*list, {10.0f, 25.0f}, options));
+    ASSERT_EQ(list->GetDraggedRows(), (std::vector<std::int32_t> {0, 1, 2}));
+    EXPECT_TRUE(list->GetDraggedPresets().empty());
+    const auto reported = log.Containing("could not be read");
+    ASSERT_EQ(reported.size(), 1u);
+    EXPECT_EQ(reported[0].category, "internal");
+    EXPECT_NE(reported[0].message.find("Gone.preset"), std::string::npos);
+    host.removeChildComponent(&gui.mGui.mRoot);
 }
 
 TEST(PresetBrowserView, RequiresItsResultList)

@@ -314,6 +314,15 @@ TEST(PresetMultiLoader, GroupNavigationWrapsAndSkipsGroupsWithoutAnEnabledPart)
     ASSERT_TRUE(f.built) << f.gui.Error();
     for (int i = 0; i < 3; ++i)
         f.PartAt(i).single->SetToggleState(true);
+    {
+        const auto list = f.multi->BuildGroupList();
+        const auto next = PresetMultiLoaderComponent::FindNextEnabledGroup(list.begin(), list);
+        ASSERT_NE(next, list.end());
+        EXPECT_EQ(next->groupId, 1);
+        const auto own = PresetMultiLoaderComponent::FindEnabledPartOfGroup(0, list);
+        ASSERT_NE(own, list.end());
+        EXPECT_EQ(own->voiceIndex, 0);
+    }
     f.multi->SelectGroup(1);
     EXPECT_EQ(f.multi->GetCurrentGroup(), 1);
     f.multi->SelectGroup(1);

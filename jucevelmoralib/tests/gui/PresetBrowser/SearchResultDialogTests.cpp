@@ -113,6 +113,14 @@ TEST(SearchResultDialog, SuggestsTypesSubtypesAndBanksWithTheWildcardsTakenLiter
     EXPECT_EQ(f.dialogPtr->GetVisibleZoneCount(), 2);
     EXPECT_EQ(f.dialogPtr->getHeight(), 100);
     EXPECT_FALSE(f.dialogPtr->GetZone(SearchCategory::Bank)->isVisible());
+    // The panel rounds one corner, each result all four, and results centre their names.
+    EXPECT_EQ(f.dialogPtr->GetRoundedCorners(), 2);
+    for (const auto* result : f.dialogPtr->GetResults())
+    {
+        EXPECT_EQ(result->GetRoundedCorners(), 15);
+        EXPECT_FLOAT_EQ(result->GetRoundedCornersSize(), 10.0f * f.dialogPtr->GetScaleFactor());
+        EXPECT_EQ(result->TextElement().GetJustification(), 36);
+    }
     f.Type("glass");
     EXPECT_EQ(f.Row(SearchCategory::Style), (std::vector<std::string> {"Glassy"}));
     EXPECT_TRUE(f.dialogPtr->GetZone(SearchCategory::Style)->isVisible());

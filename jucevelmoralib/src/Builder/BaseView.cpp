@@ -192,6 +192,9 @@ void BaseView::PaintOverlay(juce::Graphics& g)
 void BaseView::UpdateAfterScaleChange()
 {
     SmartComponent::UpdateAfterScaleChange();
+    // A display of another scale may want the other image set.
+    if (UIBuilder* builder = GetBuilder())
+        builder->SelectImageSetForResolution();
     if (ViewComp* root = GetRootView())
         root->UpdateAfterScaleChange();
     repaint();

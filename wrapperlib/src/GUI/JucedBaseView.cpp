@@ -880,7 +880,7 @@ void JucedBaseView::FollowContentScaleWithImages()
             return factor > 1.0f ? std::optional<float>(factor) : std::nullopt;
         return static_cast<float>(display->scale) * factor;
     };
-    builder->SelectImageSetForResolution();
+    // The scale broadcast chooses the image set again.
     UpdateAfterScaleChange();
 }
 

@@ -162,6 +162,9 @@ void BaseView::CopyXmlFiles()
 void BaseView::RequestRebuild(int delayMilliseconds)
 {
     CopyXmlFiles();
+    // Every way to a rebuild announces it, the preset browser's menu entries as much as the shortcut.
+    if (ViewComp* root = GetRootView())
+        root->mGuiWillRebuild();
     if (mRebuildTimer == nullptr)
         mRebuildTimer = std::make_unique<RebuildHelper>(this);
     mRebuildTimer->startTimer(std::max(1, delayMilliseconds));

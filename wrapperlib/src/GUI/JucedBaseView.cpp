@@ -469,8 +469,6 @@ bool JucedBaseView::HandleShortcut(const juce::KeyPress& key)
     {
         if (!JuceVelmoraLib::DeclarativeUI::IsModeEnabled("debug"))
             return false;
-        if (ViewComp* root = GetRootView())
-            root->mGuiWillRebuild();
         RequestRebuild(200);
         return true;
     }

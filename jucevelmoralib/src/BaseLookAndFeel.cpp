@@ -9,6 +9,7 @@
 #include "jucevelmoralib/src/graphics/AFont.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
@@ -62,10 +63,20 @@ const std::pair<int, const char*> kTableColours[] = {
     {ScrollBar::thumbColourId, "scrollbar-thumb"},
 };
 
-// The number a text starts with (blanks skipped), 0 when it starts with none.
+// The number a text starts with (blanks and a plus sign skipped), 0 when it starts with none. The decimal
+// point is a point whatever the host's locale.
 float LeadingNumber(const std::string& text)
 {
-    return static_cast<float>(std::strtod(text.c_str(), nullptr));
+    const char* first = text.data();
+    const char* last = first + text.size();
+    while (first != last && (*first == ' ' || (*first >= '\t' && *first <= '\r')))
+        ++first;
+    if (first != last && *first == '+')
+        ++first;
+    double value = 0.0;
+    if (std::from_chars(first, last, value).ec != std::errc())
+        return 0.0f;
+    return static_cast<float>(value);
 }
 
 std::string AttributeOf(const rapidxml::xml_node<char>* element, const char* name)

@@ -71,6 +71,7 @@ TEST(OpenGLKnobPicture, LearnOverlayMixesEveryColourHalfway)
 TEST(OpenGLScopePicture, BandsPairLinesOfEqualLengthAndWindowsFollowTheWidth)
 {
     EXPECT_EQ(ScopeEnvelopeWindow(150), 10);
+    EXPECT_EQ(ScopeEnvelopeWindow(14), 1);
     for (const int width : {150, 40, 14, 3})
     {
         std::vector<float> samples(static_cast<size_t>(width));
@@ -84,14 +85,10 @@ TEST(OpenGLScopePicture, BandsPairLinesOfEqualLengthAndWindowsFollowTheWidth)
             for (const auto& p : band.mFirst)
                 EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y)) << width;
         }
-        if (width < 15)
-            EXPECT_TRUE(bands[0].mFirst.empty()) << width;
-        else
-        {
-            // Start on the centre line, one point per window, end at the last pixel.
-            EXPECT_EQ(bands[0].mFirst.size(), size_t(2 + (width - 2) / ScopeEnvelopeWindow(width))) << width;
-            EXPECT_FLOAT_EQ(bands[0].mFirst.back().x, static_cast<float>(width - 1));
-        }
+        // Start on the centre line, one point per window, end at the last pixel; a scope narrower than 15
+        // pixels has windows of one sample.
+        EXPECT_EQ(bands[0].mFirst.size(), size_t(2 + (width - 2) / ScopeEnvelopeWindow(width))) << width;
+        EXPECT_FLOAT_EQ(bands[0].mFirst.back().x, static_cast<float>(width - 1));
         // The wave line starts at the centre, the glow line t = 6.8 above it.
         EXPECT_FLOAT_EQ(bands[2].mSecond.front().y, 40.0f);
         EXPECT_FLOAT_EQ(bands[4].mFirst.front().y, 46.8f);

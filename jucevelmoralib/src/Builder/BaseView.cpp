@@ -162,6 +162,9 @@ void BaseView::CopyXmlFiles()
 void BaseView::RequestRebuild(int delayMilliseconds)
 {
     CopyXmlFiles();
+    // Every way to a rebuild announces it, the preset browser's menu entries as much as the shortcut.
+    if (ViewComp* root = GetRootView())
+        root->mGuiWillRebuild();
     if (mRebuildTimer == nullptr)
         mRebuildTimer = std::make_unique<RebuildHelper>(this);
     mRebuildTimer->startTimer(std::max(1, delayMilliseconds));
@@ -192,6 +195,9 @@ void BaseView::PaintOverlay(juce::Graphics& g)
 void BaseView::UpdateAfterScaleChange()
 {
     SmartComponent::UpdateAfterScaleChange();
+    // A display of another scale may want the other image set.
+    if (UIBuilder* builder = GetBuilder())
+        builder->SelectImageSetForResolution();
     if (ViewComp* root = GetRootView())
         root->UpdateAfterScaleChange();
     repaint();

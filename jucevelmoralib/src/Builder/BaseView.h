@@ -31,7 +31,8 @@ public:
     virtual bool Rebuild() { return false; }
     // Copies the listed GUI files over their destinations (developer "debug" mode only).
     void CopyXmlFiles();
-    // Copies the files, then rebuilds after the delay on the message thread.
+    // Copies the files, emits the root view's "GuiWillRebuild", then rebuilds after the delay on the message
+    // thread.
     void RequestRebuild(int delayMilliseconds) override;
     // The error screen, painted while the GUI is not loaded.
     void PaintOverlay(juce::Graphics& g) override;

@@ -1,10 +1,12 @@
 #include "basictools/CException.h"
 #include "basictools/CLog.h"
+#include "basictools/ScopeExit.h"
 #include "basictools/xml_tools.h"
 #include "jucevelmoralib/src/ALookAndFeel.h"
 #include "jucevelmoralib/src/DeclarativeUI/SmartComponent.h"
 #include "jucevelmoralib/src/graphics/VelmoraImageManager.h"
 #include "jucevelmoralib/src/Builder/UIBuilder.h"
+#include "jucevelmoralib/src/Builder/ViewComp.h"
 #include "jucevelmoralib/src/Utils/XMLUtils.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -106,6 +108,15 @@ void UIBuilder::SetResolution(const std::string& name)
     if (mResolutionChangeRunning)
         return;
     mResolutionChangeRunning = true;
+    // While the view changes size for the new resolution, widgets skip their resize animations.
+    const juce::Component::SafePointer<ViewComp> view(dynamic_cast<ViewComp*>(mRoot));
+    if (view != nullptr)
+        view->mChangingResolution = true;
+    const Velmora::ScopeExit changed([this, &view] {
+        if (view != nullptr)
+            view->mChangingResolution = false;
+        mResolutionChangeRunning = false;
+    });
     const auto& list = mContext.mResolutions;
     mContext.mCurrentResolution = name;
     const size_t position = PositionOf(list, name);
@@ -131,7 +142,6 @@ void UIBuilder::SetResolution(const std::string& name)
         for (const auto& listener : mResolutionListeners)
             listener();
     }
-    mResolutionChangeRunning = false;
 }
 
 void UIBuilder::UpdateRootCompSize()

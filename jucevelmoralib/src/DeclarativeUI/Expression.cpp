@@ -14,7 +14,6 @@
 #include <cfloat>
 #include <climits>
 #include <cmath>
-#include <cstdio>
 #include <stdexcept>
 
 namespace JuceVelmoraLib
@@ -40,11 +39,10 @@ std::string Text(const rapidxml::xml_attribute<char>* attribute)
     return attribute != nullptr ? std::string(attribute->value(), attribute->value_size()) : std::string();
 }
 
+// Six decimals with a decimal point whatever the host's locale.
 std::string PrintF(double value)
 {
-    char text[64];
-    std::snprintf(text, sizeof(text), "%f", value);
-    return text;
+    return XMLUtils::FixedText(value);
 }
 
 std::string Substitute(const BasicShared& context, const std::string& text)

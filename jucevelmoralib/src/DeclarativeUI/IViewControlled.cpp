@@ -2,9 +2,9 @@
 
 #include "basictools/CException.h"
 #include "basictools/CLog.h"
+#include "jucevelmoralib/src/Utils/XMLUtils.h"
 
 #include <algorithm>
-#include <cstdio>
 
 namespace JuceVelmoraLib::DeclarativeUI
 {
@@ -14,11 +14,10 @@ const char* const kValueChanged = "ParameterValueChanged";
 const char* const kValueChangedWithParamId = "ParameterValueChangedWithParamId";
 const char* const kDiscreteValueChanged = "DiscreteParameterValueChanged";
 
+// Six decimals with a decimal point whatever the host's locale.
 std::string PrintFloat(double value)
 {
-    char text[64];
-    std::snprintf(text, sizeof(text), "%f", value);
-    return text;
+    return XMLUtils::FixedText(value);
 }
 } // namespace
 

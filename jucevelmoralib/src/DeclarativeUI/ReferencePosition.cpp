@@ -11,7 +11,6 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
-#include <cstdio>
 
 namespace JuceVelmoraLib
 {
@@ -29,9 +28,7 @@ std::string Text(const Attribute* attribute)
 
 std::string Six(float value)
 {
-    char text[64];
-    std::snprintf(text, sizeof(text), "%f", static_cast<double>(value));
-    return text;
+    return XMLUtils::FixedText(static_cast<double>(value));
 }
 
 void LogOldName(const std::string& component, const std::string& oldName, const std::string& replacement)

@@ -76,9 +76,7 @@ void DebugController::HandleClick(SmartComponent* component, const juce::MouseEv
     {
         if (mRootView == nullptr)
             return;
-        if (DeclarativeUI::ViewComp* view = mRootView->GetRootView())
-            view->mGuiWillRebuild();
-        // Copies the edited files; the view's rebuild timer rebuilds when it fires.
+        // Copies the edited files and announces the rebuild; the view's rebuild timer rebuilds when it fires.
         mRootView->RequestRebuild(kRebuildDelayMs);
         return;
     }

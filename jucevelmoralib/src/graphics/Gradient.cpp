@@ -26,11 +26,10 @@ std::uint32_t ReadStopColour(const std::string& text, const BasicShared* context
     return AColour::ParseColourOrThrow(text).getARGB();
 }
 
+// Six decimals with a decimal point whatever the host's locale, so that the text reads back.
 std::string FixedText(float value)
 {
-    char buffer[64];
-    std::snprintf(buffer, sizeof(buffer), "%f", static_cast<double>(value));
-    return buffer;
+    return XMLUtils::FixedText(static_cast<double>(value));
 }
 
 std::string HexText(std::uint32_t colour)

@@ -24,7 +24,8 @@ std::uint32_t WithAlpha(int alpha)
 
 int ScopeEnvelopeWindow(int width)
 {
-    return width / 15;
+    // A scope narrower than 15 pixels takes one sample per window.
+    return std::max(1, width / 15);
 }
 
 std::vector<ScopeBand> BuildOpenGLScope(const float* samples, int width, int height, float zoom, float scaleFactor)
@@ -58,8 +59,7 @@ std::vector<ScopeBand> BuildOpenGLScope(const float* samples, int width, int hei
         inward.push_back(wave[i] - normal * t);
     }
 
-    // Envelope: one point per window, at the window's end less half a window. A scope narrower than 15
-    // pixels has no window and no envelope.
+    // Envelope: one point per window, at the window's end less half a window.
     std::vector<Point> upper;
     std::vector<Point> lower;
     std::vector<Point> middle;

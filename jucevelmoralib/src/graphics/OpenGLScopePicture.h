@@ -23,7 +23,7 @@ struct ScopeBand
 // samples holds one value per horizontal pixel (width values); zoom is the vertical gain; scaleFactor the
 // GUI's, which sets the line's half-width (3.4 x scale, at least 1.5).
 std::vector<ScopeBand> BuildOpenGLScope(const float* samples, int width, int height, float zoom, float scaleFactor);
-// Points per envelope window: width / 15.
+// Points per envelope window: width / 15, at least 1.
 int ScopeEnvelopeWindow(int width);
 
 // Draws the bands in the current context with a 0..width by 0..height projection (render thread).

@@ -469,8 +469,6 @@ bool JucedBaseView::HandleShortcut(const juce::KeyPress& key)
     {
         if (!JuceVelmoraLib::DeclarativeUI::IsModeEnabled("debug"))
             return false;
-        if (ViewComp* root = GetRootView())
-            root->mGuiWillRebuild();
         RequestRebuild(200);
         return true;
     }
@@ -880,7 +878,7 @@ void JucedBaseView::FollowContentScaleWithImages()
             return factor > 1.0f ? std::optional<float>(factor) : std::nullopt;
         return static_cast<float>(display->scale) * factor;
     };
-    builder->SelectImageSetForResolution();
+    // The scale broadcast chooses the image set again.
     UpdateAfterScaleChange();
 }
 

@@ -1,4 +1,5 @@
 #include "jucevelmoralib/src/widgets/sliders/ISlider.h"
+#include "jucevelmoralib/src/widgets/sliders/SliderNumbers.h"
 
 #include "jucevelmoralib/src/Utils/XMLUtils.h"
 
@@ -30,6 +31,12 @@ std::string ReadText(std::string_view name, const ISlider::Node* node, const ISl
     if (attribute == nullptr)
         return defaultValue;
     return shared.SubstituteConstants(std::string(attribute->value(), attribute->value_size()));
+}
+
+// An attribute's text as written.
+std::string_view RawText(const XMLUtils::Attribute& attribute)
+{
+    return {attribute.value(), attribute.value_size()};
 }
 
 const XMLUtils::Attribute* Raw(std::string_view name, const ISlider::Node* node, const ISlider::Node* style)
@@ -76,8 +83,9 @@ void ISlider::ReadAttributes(const Node* node, DeclarativeUI::SShared& shared, I
             THROW_CEXCEPTION("Attribute (mapping-min) required not defined");
         if (mappingMax == nullptr)
             THROW_CEXCEPTION("Attribute (mapping-max) required not defined");
-        const float min = static_cast<float>(std::strtod(std::string(mappingMin->value()).c_str(), nullptr));
-        const float max = static_cast<float>(std::strtod(std::string(mappingMax->value()).c_str(), nullptr));
+        // Leading numbers as the C library reads them, but with a decimal point whatever the host's locale.
+        const float min = SliderNumbers::LeadingFloat(RawText(*mappingMin));
+        const float max = SliderNumbers::LeadingFloat(RawText(*mappingMax));
         record.mHasMapping = true;
         record.mMapper = MappingTools::PotardMapper(min, max, MappingTools::CreatePotardMapping(name));
         record.mMapper.SetMinDecimals(-1);
@@ -86,8 +94,10 @@ void ISlider::ReadAttributes(const Node* node, DeclarativeUI::SShared& shared, I
     }
     const XMLUtils::Attribute* precision = Raw("mapping-precision", node, style);
     const XMLUtils::Attribute* finePrecision = Raw("mapping-precision-finetune", node, style);
-    record.mMappingPrecision = precision != nullptr ? std::atoi(std::string(precision->value()).c_str()) : -1;
-    record.mFineTunePrecision = finePrecision != nullptr ? std::atoi(std::string(finePrecision->value()).c_str()) : -1;
+    record.mMappingPrecision = precision != nullptr ? SliderNumbers::LeadingInt(RawText(*precision)).value_or(0) : -1;
+    record.mFineTunePrecision = finePrecision != nullptr
+                                    ? SliderNumbers::LeadingInt(RawText(*finePrecision)).value_or(0)
+                                    : -1;
     record.mHasPrecision = precision != nullptr || finePrecision != nullptr;
     record.mSnapToPrecision = ParseSnapToPrecision(ReadText("snap-to-precision", node, style, "1", shared));
     record.mResetDurationMs = XMLUtils::GetOptionalAttributeWithMax<int>("automatic-reset-ms", node, style, -1,

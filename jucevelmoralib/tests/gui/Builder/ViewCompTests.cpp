@@ -275,6 +275,21 @@ TEST_F(ViewCompTest, HostTakesTheRootViewsSize)
     EXPECT_TRUE(mRunner.mMessageBoxes.empty());
 }
 
+// The preset browser's menu entries ask for a rebuild as the shortcut does: each request announces it once.
+TEST_F(ViewCompTest, EveryRebuildRequestAnnouncesTheRebuildOnce)
+{
+    ViewComp view("root");
+    BaseView host(nullptr, &view, true);
+    view.AttachToHost(&host);
+    int announced = 0;
+    auto connection = view.mGuiWillRebuild.connect([&] { ++announced; });
+    host.RequestRebuild(5);
+    EXPECT_EQ(announced, 1);
+    testkit::gui::PumpMessagesFor(30);
+    EXPECT_EQ(announced, 1);
+    connection.disconnect();
+}
+
 TEST_F(ViewCompTest, FailedBuildWithoutPopupShowsTheAsynchronousAlertAndTheErrorScreen)
 {
     auto builder = FailedBuilder();

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
+
 #include <rapidxml/rapidxml.hpp>
 
 #include <memory>
@@ -99,6 +101,23 @@ TEST_F(Expressions, ResultsFollowTheirTypeOnceTheGuiIsLoaded)
     EXPECT_EQ(results["whole"], std::vector<Result> {-1});
     EXPECT_EQ(results["text"], std::vector<Result> {std::string("Acid line")});
     EXPECT_EQ(results["shadowed"], std::vector<Result> {std::string("Mine")});
+}
+
+// A number handed to a string expression is written with six decimals and a decimal point, whatever the
+// host's locale.
+TEST_F(Expressions, NumbersSetOnAStringExpressionKeepADecimalPointInAHostLocaleWithADecimalComma)
+{
+    context.mSyntaxVersion = 2;
+    context.mDollarSyntax = true;
+    auto& text = Make("text", R"X(<expression evaluate="${v} Hz" type="string"><v default=""/></expression>)X");
+    const std::string previous = std::setlocale(LC_ALL, nullptr);
+    for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8"})
+        if (std::setlocale(LC_ALL, name) != nullptr)
+            break;
+    Slot<void(double)>(text, "SetDouble_v")(0.25);
+    std::setlocale(LC_ALL, previous.c_str());
+    ASSERT_FALSE(results["text"].empty());
+    EXPECT_EQ(results["text"].back(), Result(std::string("0.250000 Hz")));
 }
 
 TEST_F(Expressions, ChainsTruncateForIntegerUpstreamsAndFeedDependentsOnChange)

@@ -10,7 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <map>
+#include <string>
 #include <type_traits>
 
 using JuceVelmoraLib::DeclarativeUI::IViewControlled;
@@ -145,6 +147,13 @@ TEST_F(ViewControlled, EditsReachTheControllers)
     EXPECT_EQ(generator.mJournal, (std::vector<std::string> {"set Cutoff 0.7500 notify", "set Cutoff 0.5000",
                                                              "set Wave 0.0000", "set Name 0.0000"}));
     EXPECT_EQ(widget.GetParamValueString(5), "0.500000");
+    // A host locale with a decimal comma writes the same text.
+    const std::string previous = std::setlocale(LC_ALL, nullptr);
+    for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8"})
+        if (std::setlocale(LC_ALL, name) != nullptr)
+            break;
+    EXPECT_EQ(widget.GetParamValueString(5), "0.500000");
+    std::setlocale(LC_ALL, previous.c_str());
 }
 
 TEST_F(ViewControlled, RefreshUpdatesInAscendingIdOrderAndLookupsLogMisses)

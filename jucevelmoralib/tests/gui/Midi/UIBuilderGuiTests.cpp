@@ -1,4 +1,6 @@
 #include "basictools/xml_tools.h"
+#include "jucevelmoralib/src/Builder/BaseView.h"
+#include "jucevelmoralib/src/Builder/ViewComp.h"
 #include "jucevelmoralib/src/Midi/MidiConfigManager.h"
 #include "testkit/ExceptionMessage.h"
 #include "testkit/LogCapture.h"
@@ -67,6 +69,38 @@ TEST(ResolutionsTests, TheImageSetFollowsTheDisplayScale)
     gui.mImageSets.clear();
     gui.mBuilder.SetResolution("75%");
     EXPECT_TRUE(gui.mImageSets.empty());
+}
+
+// The editor moved onto a display of another scale: the host view's scale broadcast picks the image set anew.
+TEST(ResolutionsTests, AScaleChangeOfTheHostViewChoosesTheImageSetAgain)
+{
+    Gui gui;
+    ASSERT_TRUE(gui.Build(kThreeSizes));
+    gui.mBuilder.SetResolution("50%");
+    ASSERT_EQ(gui.mImageSets, std::vector<std::string>({"50%"}));
+    JuceVelmoraLib::DeclarativeUI::BaseView host(&gui.mBuilder, nullptr, true);
+    gui.mDisplayScale = 2.0f;
+    host.UpdateAfterScaleChange();
+    EXPECT_EQ(gui.mImageSets, std::vector<std::string>({"50%", "200%"}));
+}
+
+// Widgets skip their resize animations while the view takes the new resolution's size.
+TEST(ResolutionsTests, TheViewIsChangingResolutionOnlyWhileTheSwitchRuns)
+{
+    testkit::gui::DescriptionFolder folder;
+    testkit::gui::FakePresetManager presets;
+    JuceVelmoraLib::DeclarativeUI::ViewComp root("View Component");
+    root.setSize(10, 10);
+    testkit::gui::TestUIBuilder builder(&presets, &root, 0);
+    builder.mImageSizeListener = [](const std::string&) {};
+    ASSERT_TRUE(folder.Build(builder, kThreeSizes)) << builder.GetLastError();
+    std::vector<bool> seen;
+    builder.mResolutionListeners.push_back([&] { seen.push_back(root.IsChangingResolution()); });
+    EXPECT_FALSE(root.IsChangingResolution());
+    builder.SetResolution("75%");
+    builder.SetResolution("unknown");
+    EXPECT_EQ(seen, std::vector<bool>({true}));
+    EXPECT_FALSE(root.IsChangingResolution());
 }
 
 TEST(ResolutionsTests, UnknownAndMalformedNamesKeepTheRootUsable)

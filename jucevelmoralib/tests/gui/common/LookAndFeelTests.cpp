@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <cmath>
 #include <filesystem>
 #include <string>
@@ -124,6 +125,23 @@ TEST_F(LookAndFeelTest, SharedInstanceStoresColoursInTheTableAndPushesTheCustomi
     EXPECT_EQ(ALookAndFeel::GetInstance()->findColour(juce::ScrollBar::thumbColourId), juce::Colours::orange);
     EXPECT_EQ(ALookAndFeel::GetInstance()->findColour(juce::ComboBox::textColourId).getARGB(), 0xFFFFFFFFu);
     ALookAndFeel::Destroy();
+}
+
+// A host that set a locale with a decimal comma (many Linux hosts do) reads the numbers the same.
+TEST_F(LookAndFeelTest, ConstantsKeepTheirDecimalsInAHostLocaleWithADecimalComma)
+{
+    const std::string previous = std::setlocale(LC_ALL, nullptr);
+    for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8"})
+        if (std::setlocale(LC_ALL, name) != nullptr)
+            break;
+    BaseLookAndFeel lookAndFeel("knob");
+    const std::string error = Read(lookAndFeel,
+                                   "<lookandfeel><constants name=\"scrollbar-thumbindent\" value=\" 3.5px\"/>"
+                                   "<constants name=\"combo-txt-padding\" value=\"px\"/></lookandfeel>");
+    std::setlocale(LC_ALL, previous.c_str());
+    EXPECT_EQ(error, "<no exception>");
+    EXPECT_EQ(lookAndFeel.GetConstant("scrollbar-thumbindent"), 3.5f);
+    EXPECT_EQ(lookAndFeel.GetConstant("combo-txt-padding"), 0.0f);
 }
 
 TEST_F(LookAndFeelTest, BadEntriesThrowTheirMessages)

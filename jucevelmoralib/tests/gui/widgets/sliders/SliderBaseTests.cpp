@@ -148,6 +148,24 @@ TEST(SliderAttributes, ReadsTheCommonSettings)
     EXPECT_FALSE(s.mReverse);
 }
 
+// The mapping's bounds and precisions are leading numbers of their texts; a host locale with a decimal comma
+// (many Linux hosts set one) must not cut "0.5" to 0.
+TEST(SliderAttributes, MappingBoundsAndPrecisionsReadTheSameInAHostLocaleWithADecimalComma)
+{
+    const std::string previous = std::setlocale(LC_ALL, nullptr);
+    for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8"})
+        if (std::setlocale(LC_ALL, name) != nullptr)
+            break;
+    SliderRig rig(R"(mapping="linear" mapping-min=" 0.5" mapping-max="20.5dB" mapping-precision="2x"
+        mapping-precision-finetune="abc")");
+    std::setlocale(LC_ALL, previous.c_str());
+    ASSERT_TRUE(rig.built) << rig.gui.Error();
+    EXPECT_FLOAT_EQ(rig.slider->mMapper.GetMin(), 0.5f);
+    EXPECT_FLOAT_EQ(rig.slider->mMapper.GetMax(), 20.5f);
+    EXPECT_EQ(rig.slider->mMappingPrecision, 2);
+    EXPECT_EQ(rig.slider->mFineTunePrecision, 0);
+}
+
 TEST(SliderAttributes, MouseModifierTexts)
 {
     EXPECT_EQ(ISlider::ParseMouseModifiers("ctrl+left"), 18);

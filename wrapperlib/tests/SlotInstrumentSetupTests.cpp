@@ -5,6 +5,7 @@
 #include "basictools/xml_tools.h"
 #include "generated/ProductInfo.h"
 #include "jucevelmoralib/src/Preset/InstrumentCatalog.h"
+#include "platform/KnownFolders.h"
 #include "testkit/LogCapture.h"
 #include "testkit/PresetManagerLinkStub.h"
 #include "testkit/ScopedEnv.h"
@@ -172,14 +173,22 @@ TEST_F(SlotInstrumentSetupTest, PartSlotTakesTheInstrumentAndGivesItBack)
 {
     WriteParamFile(mDir, ValidFile());
     SlotRecord& record = mController->GetSlotRecord(2, false);
+    testkit::TempDir data;
+    const testkit::ScopedEnv programData("ZORVEK_PROGRAMDATA", data.Path().string());
 
     mController->LoadProcessorDescriptors(2, kPartInstrument, false);
     EXPECT_EQ(record.mInstrumentId, kPartInstrument);
     EXPECT_EQ(record.mVstParameters.size(), 2u);
     EXPECT_EQ(record.mInternalParameters.size(), 1u);
-    // Without a folder of its own the instrument keeps its preferences next to its resources folder.
-    EXPECT_TRUE(std::filesystem::is_directory(mDir.Path() / "tmp"));
-    EXPECT_EQ(record.mPreferences.GetPrefFilePath(), mDir.Path().string() + "/tmp/plugin.pref.xml");
+    // Without a folder of its own the instrument is given one under the user's data folder, never a "tmp"
+    // beside its resources, nor the main instrument's preferences file.
+    const std::string own = platform::ProgramDataFolder() + "/Velmora/" +
+                            JuceVelmoraLib::InstrumentCatalog::GetResourceName(kPartInstrument);
+    EXPECT_FALSE(std::filesystem::exists(mDir.Path() / "tmp"));
+    EXPECT_TRUE(std::filesystem::is_directory(own + "/tmp"));
+    EXPECT_EQ(record.mPreferences.GetPrefFilePath(), own + "/tmp/plugin.pref.xml");
+    EXPECT_NE(record.mPreferences.GetPrefFilePath(),
+              mController->GetSlotRecord(0, false).mPreferences.GetPrefFilePath());
     EXPECT_EQ(Velmora::Resources::GetInstance()->GetResourcesFolder(), Resources(mDir));
 
     // The same instrument again: nothing is read or rebuilt.

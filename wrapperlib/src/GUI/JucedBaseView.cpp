@@ -386,11 +386,12 @@ bool JucedBaseView::ActivateLogs()
 
 std::string JucedBaseView::UndoStepMessage(const std::string& description, bool redo)
 {
-    constexpr size_t kLongest = 150;
-    std::string text = "\"" + description;
-    if (text.size() > kLongest)
-        text = text.substr(0, kLongest - 3) + "...";
-    return text + (redo ? "\" Redone !" : "\" Undone !");
+    // Counted in characters, so that a cut never splits one.
+    constexpr int kLongest = 150;
+    juce::String text = "\"" + juce::String::fromUTF8(description.c_str());
+    if (text.length() > kLongest)
+        text = text.substring(0, kLongest - 3) + "...";
+    return (text + (redo ? "\" Redone !" : "\" Undone !")).toStdString();
 }
 
 void JucedBaseView::ShowTimedMessage(const std::string& text)

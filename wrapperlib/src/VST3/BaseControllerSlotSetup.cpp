@@ -222,8 +222,14 @@ void BaseController::LoadProcessorDescriptors(uint32_t slot, int32_t instrumentI
         {
             FillPartControllerProxies(GetSlotRecord(0, shadow).mInstrumentId, effective, GetReservedIds(shadow), slot,
                                       name);
-            const std::string ownFolder = platform::ProgramDataFolder() + "/" + ProductInfo::kVendor + "/" + name;
+            const std::string programData = platform::ProgramDataFolder();
+            const std::string ownFolder = programData + "/" + ProductInfo::kVendor + "/" + name;
             std::error_code error;
+            // The instrument's preferences are written under the user's data folder, in a folder of its own,
+            // never into the bundle.
+            if (!programData.empty())
+                std::filesystem::create_directories(std::filesystem::path(ownFolder) / Velmora::GetTmpFolderName(),
+                                                    error);
             if (!std::filesystem::is_directory(ownFolder, error))
             {
                 // The instrument's writable files sit next to its resources folder.

@@ -207,6 +207,16 @@ TEST(EditorKeys, UndoAndRedoShowTheirStepOnTheMessageBarCutTo150Characters)
     };
     for (const Case& c : cases)
         EXPECT_EQ(JucedBaseView::UndoStepMessage(std::string(c.length, 'a'), c.redo), c.expected) << c.length;
+    // Characters are counted, not bytes: a name of two-byte characters is cut between characters.
+    const auto repeat = [](const std::string& piece, size_t count) {
+        std::string text;
+        for (size_t i = 0; i < count; ++i)
+            text += piece;
+        return text;
+    };
+    const std::string e = "\xC3\xA9";
+    EXPECT_EQ(JucedBaseView::UndoStepMessage(repeat(e, 149), false), "\"" + repeat(e, 149) + "\" Undone !");
+    EXPECT_EQ(JucedBaseView::UndoStepMessage(repeat(e, 150), true), "\"" + repeat(e, 146) + "...\" Redone !");
 
     testkit::gui::DescriptionFolder folder;
     JucedViewComp root;

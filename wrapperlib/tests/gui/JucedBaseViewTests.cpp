@@ -1,7 +1,7 @@
 // The editor view in a real X window on the test display: the one accepted platform type, the child
 // window of the root's size, sizes kept to the root, the host window's visibility reported by its 100 ms
 // watch (resting, with the root's size poll, while no host window holds the view), and no window left after
-// removal.
+// removal; a resize the host refuses, by host family.
 #include "wrapperlib/src/GUI/JucedBaseView.h"
 
 #include "jucevelmoralib/src/Builder/ViewComp.h"
@@ -389,4 +389,82 @@ TEST_F(EditorViewTest, LosingTheFocusHidesTheParameterTooltip)
     EXPECT_TRUE(testkit::gui::PumpUntil([&] { return !view->IsWindowFocused(); }, 3000));
     EXPECT_EQ(tooltips->GetCurrent(), nullptr);
     EXPECT_EQ(view->removed(), kResultOk);
+}
+
+namespace
+{
+// A host frame that refuses every size the view asks for.
+class RefusingFrame : public IPlugFrame
+{
+public:
+    tresult PLUGIN_API resizeView(IPlugView*, ViewRect* size) override
+    {
+        mAsked.push_back(*size);
+        return kResultFalse;
+    }
+    tresult PLUGIN_API queryInterface(const TUID, void** obj) override
+    {
+        *obj = nullptr;
+        return kNoInterface;
+    }
+    uint32 PLUGIN_API addRef() override { return 1; }
+    uint32 PLUGIN_API release() override { return 1; }
+
+    std::vector<ViewRect> mAsked;
+};
+
+std::pair<int, int> WindowSize(::Display* display, ::Window window)
+{
+    ::Window root = 0;
+    int x = 0, y = 0;
+    unsigned width = 0, height = 0, border = 0, depth = 0;
+    XGetGeometry(display, window, &root, &x, &y, &width, &height, &border, &depth);
+    return {static_cast<int>(width), static_cast<int>(height)};
+}
+} // namespace
+
+TEST_F(EditorViewTest, AResizeTheHostRefusesFollowsTheHostFamily)
+{
+    struct Case
+    {
+        std::uint32_t hostCode;
+        bool inVst2Wrapper;
+        bool parentResized;  // the Cubase family inside the VST2 wrapper resizes the host's window itself
+        bool boundsAtOrigin; // the Wavelab family puts the view back at the origin
+    };
+    const Case cases[] = {
+        {23, true, true, false}, {23, false, false, false}, {10, true, false, false}, {33, false, false, true}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.hostCode);
+        XResizeWindow(mDisplay, mParent, 640, 480);
+        XSync(mDisplay, False);
+        RefusingFrame frame;
+        ASSERT_EQ(mView->setFrame(&frame), kResultOk);
+        mView->SetHostCode(c.hostCode);
+        mView->SetInVst2Wrapper(c.inVst2Wrapper);
+        // Placed inside a parent component: the position the Wavelab family resets.
+        juce::Component holder;
+        holder.addChildComponent(*mView);
+        mRoot.setSize(300, 180);
+        mView->setTopLeftPosition(7, 9);
+        mView->ResizeToRootView(true);
+        ASSERT_FALSE(frame.mAsked.empty());
+        EXPECT_EQ(frame.mAsked.back().getWidth(), 300);
+        EXPECT_EQ(frame.mAsked.back().getHeight(), 180);
+        EXPECT_EQ(mView->getPosition() == juce::Point<int>(0, 0), c.boundsAtOrigin);
+        holder.removeChildComponent(mView.get());
+        // Embedded in the host's window, which the view resizes itself when the host refuses.
+        ASSERT_EQ(mView->attached(ParentHandle(), "X11EmbedWindowID"), kResultOk);
+        mRoot.setSize(320, 200);
+        mView->ResizeToRootView(true);
+        mRoot.setSize(300, 180);
+        mView->ResizeToRootView(true);
+        XSync(mDisplay, False);
+        const std::pair<int, int> expected = c.parentResized ? std::pair(300, 180) : std::pair(640, 480);
+        EXPECT_EQ(WindowSize(mDisplay, mParent), expected);
+        ASSERT_EQ(mView->removed(), kResultOk);
+        ASSERT_EQ(mView->setFrame(nullptr), kResultOk);
+        mRoot.setSize(320, 200);
+    }
 }

@@ -296,8 +296,7 @@ struct BoundBar
         {
             bar.mStatusParamId = mIds[1];
             if (!bar.GetParamController(mIds[1]).HasDataDefault())
-                throw Velmora::CException("StatusBar second param should be a data parameter (Status)", __FILE__,
-                                          __LINE__);
+                throw Velmora::CException("StatusBar second param should be a data (Status)", __FILE__, __LINE__);
         }
         bar.mCloseOnHide = mCloseOnHide;
         DeclarativeUI::ReadViewParamAttributes(element, name, context, mRecord, bar, false);

@@ -115,7 +115,7 @@ TEST(StatusBars, DescriptionErrors)
         {R"(<progressbar title="p" x="0" y="0" w="10" h="10" param="Data"/>)",
          "StatusBar first param should be a float (Progress)"},
         {R"(<statusbar title="p" x="0" y="0" w="10" h="10"><multiple_params param="Progress"/><multiple_params param="Other"/></statusbar>)",
-         "StatusBar second param should be a data parameter (Status)"},
+         "StatusBar second param should be a data (Status)"},
         {R"(<circularstatusbar title="p" x="0" y="0" w="10" h="10" thickness="2"/>)",
          "p: Attribute (radius) required not defined"},
         {R"(<shadower title="s" x="0" y="0" w="10" h="10"/>)", "Shadower component s must have only one child."},

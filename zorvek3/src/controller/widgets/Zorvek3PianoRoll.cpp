@@ -3,6 +3,8 @@
 #include "jucevelmoralib/src/DeclarativeUI/ParametersAttributes.h"
 #include "jucevelmoralib/src/DeclarativeUI/SShared.h"
 
+#include "jucevelmoralib/src/Utils/XMLUtils.h"
+
 #include "basictools/xml_tools.h"
 
 #include <algorithm>
@@ -33,12 +35,15 @@ Zorvek3PianoRoll* Zorvek3PianoRoll::Create(const Node* node, const std::string& 
     int rows = 0, steps = 0, slots = 0;
     bool edit = false;
     ReadCreatorCounts(node, style, context, rows, steps, slots, edit, 64, 6);
+    // The two switches may also come from the element's style.
+    if (const auto* a = XMLUtils::FindAttribute("edit", node, style))
+        edit = ::xml_tools::AttributeToBool(a, node->name());
     auto roll = std::make_unique<Zorvek3PianoRoll>(title, parameters.mGenerator, MakeRoleNames(steps, slots),
                                                    parameters.mParamIds, parameters.mParamNames, rows, steps, slots,
                                                    edit, ParamIndexTable::Make(steps, slots));
     roll->ReadAttributes(node, style, context);
     roll->mMaxStepsPerColumn = slots;
-    if (const auto* a = node->first_attribute("PitchReset"))
+    if (const auto* a = XMLUtils::FindAttribute("PitchReset", node, style))
         roll->SetPitchReset(::xml_tools::AttributeToBool(a, title));
     roll->ReadModel();
     return roll.release();

@@ -3,6 +3,9 @@
 // numbering, refused names, a failed save.
 #include "zorvek3/src/controller/widgets/RevertibleMiniPresetManager.h"
 
+#include "jucevelmoralib/src/widgets/dialogs/TextInputPopup.h"
+
+#include "testkit/LogCapture.h"
 #include "testkit/TempDir.h"
 #include "testkit/gui/WidgetFromXml.h"
 
@@ -180,4 +183,34 @@ TEST(RevertibleMiniPresetManagerTests, AFailedSaveKeepsTheDisplayName)
     rig.mDir.Write("Sequences", "not a folder");
     EXPECT_FALSE(manager.SaveAs("User Sequence"));
     EXPECT_EQ(std::string(rig.Parameter(kDisplay).data.c_str()), "Bassline");
+}
+
+TEST(RevertibleMiniPresetManagerTests, TheSavePopupIsTheGuisTextInputPopup)
+{
+    Rig rig;
+    RevertibleMiniPresetManager& manager = rig.Make();
+    {
+        testkit::LogCapture log("GUI debug\n");
+        try
+        {
+            manager.onAllGUILoaded();
+            ADD_FAILURE() << "no popup: the GUI cannot be used";
+        }
+        catch (const std::exception& e)
+        {
+            EXPECT_EQ(std::string(e.what()).rfind("Could not fin native TextInputPopup.", 0), 0u) << e.what();
+        }
+        const auto lines = log.Containing("Could not find native TextInputPopup.");
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_EQ(lines[0].category, "GUI");
+    }
+    // With the popup, the confirmation of "OpenSavePopup" saves under the given name.
+    auto* popup = new JuceVelmoraLib::TextInputPopup(JuceVelmoraLib::TextInputPopup::kComponentName);
+    rig.mGui.mRoot.AddNamedChild(popup);
+    manager.onAllGUILoaded();
+    manager.OpenSavePopup();
+    ASSERT_TRUE(popup->mAcceptAction);
+    EXPECT_TRUE(popup->mAcceptAction("Acid Line"));
+    EXPECT_TRUE(std::filesystem::is_regular_file(rig.mDir.Path() / "Sequences" / "Mine" / "Acid Line.xml"));
+    EXPECT_EQ(rig.Parameter(kDisplay).data.substr(0, 9), "Acid Line");
 }

@@ -330,3 +330,22 @@ TEST(Zorvek3PianoRollTests, ARepaintOfSomeColumnsFillsOnlyTheShapesItReaches)
         EXPECT_EQ(differing, 0) << area.toString();
     }
 }
+
+TEST(Zorvek3PianoRollTests, TheEditSwitchMayComeFromTheElementsStyle)
+{
+    // With "edit" on, a click selects the note it made.
+    for (const bool styled : {false, true})
+    {
+        SCOPED_TRACE(styled);
+        Rig rig;
+        std::string style = R"(<style title="editing" edit="true"/>)";
+        rapidxml::xml_document<char> document;
+        document.parse<0>(style.data());
+        rig.mGui.mBuilder.GetContext().mPredefinedStyles["editing"] = document.first_node();
+        Zorvek3PianoRoll& roll = rig.Make(12, 4, 1, styled ? R"(predefined-style="editing")" : "", 400, 120);
+        gui::MouseMove(roll, {150.0f, 35.0f});
+        gui::Click(roll, {150.0f, 35.0f});
+        EXPECT_EQ(roll.GetSelectedCell().row, styled ? 3 : JuceVelmoraLib::PianoRollCell {}.row);
+        EXPECT_EQ(roll.GetSelectedCell().step, styled ? 1 : JuceVelmoraLib::PianoRollCell {}.step);
+    }
+}

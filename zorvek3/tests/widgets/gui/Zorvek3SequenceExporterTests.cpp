@@ -411,3 +411,24 @@ TEST(Zorvek3SequenceExporterTests, TheFolderIsBesideTheResourcesOrUnderProgramDa
         }
     }
 }
+
+TEST(Zorvek3SequenceExporterTests, TheHoverLookFollowsTheMouseAndTheHoverBackgroundSlot)
+{
+    Rig rig;
+    Zorvek3SequenceExporter& exporter = rig.Make();
+    const juce::Colour normal = exporter.GetTextColour();
+    gui::MouseEnter(exporter, {5.0f, 5.0f});
+    gui::MouseExit(exporter, {5.0f, 5.0f});
+    EXPECT_EQ(exporter.GetTextColour(), normal);
+
+    ASSERT_TRUE(exporter.CreateSlot("SetBackgroundColorHover"));
+    JuceVelmoraLib::DeclarativeUI::SignalSlotEntry slot;
+    ASSERT_TRUE(exporter.GetSlot("SetBackgroundColorHover", slot));
+    const auto setHover = slot.GetSlotCallable<void(const std::string&)>();
+    (*setHover)("FF112233");
+    EXPECT_EQ(exporter.GetHoverDrawable().Background().GetColour(), juce::Colour(0xFF112233u));
+    EXPECT_TRUE(exporter.GetRepaintsOnMouseActivity());
+    // A text that gives no colour unsets the hover background again.
+    (*setHover)("");
+    EXPECT_FALSE(exporter.GetRepaintsOnMouseActivity());
+}

@@ -4,6 +4,7 @@
 #include "jucevelmoralib/src/Preset/IPresetManager.h"
 #include "jucevelmoralib/src/Preset/PresetData.h"
 #include "jucevelmoralib/src/PresetDatabase/PresetBrowserController.h"
+#include "basictools/LogInstance.h"
 #include "testkit/LogCapture.h"
 #include "testkit/NamedVst3Host.h"
 #include "testkit/CountingAllocator.h"
@@ -65,6 +66,19 @@ TEST_F(BaseControllerTest, ResourceNamesFollowTheModuleStem)
     mController->InitResourcePaths("ctltest.so");
     EXPECT_EQ(std::filesystem::path(mController->GetControllersXml()).filename(), "controllers.prefmidi.xml");
     std::filesystem::remove_all(folder.Path() / "controllers");
+}
+
+// The controllers of the process share one count with every other user of the logger's configuration: the
+// last one to go, whoever it is, resets the logger, and no earlier release does.
+TEST_F(BaseControllerTest, ControllersCountInTheProcessLogInstance)
+{
+    const int withFixture = Velmora::LogInstanceCount();
+    ASSERT_GE(withFixture, 1);
+    EXPECT_EQ(Velmora::AcquireLogInstance(), withFixture + 1);
+    auto* second = new TestController();
+    EXPECT_EQ(Velmora::LogInstanceCount(), withFixture + 2);
+    second->release();
+    EXPECT_EQ(Velmora::ReleaseLogInstance(), withFixture);
 }
 
 TEST_F(BaseControllerTest, InitializeCreatesParametersAndReservedIds)

@@ -14,6 +14,7 @@
 #include "wrapperlib/src/Params/ContentLoader.h"
 #include "wrapperlib/src/Preset/PresetManager.h"
 #include "wrapperlib/src/VelmoraProcessor/PlugInsManager.h"
+#include "wrapperlib/src/VelmoraProcessor/ProcessDataManager.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -79,6 +80,28 @@ TEST_F(BaseControllerTest, ControllersCountInTheProcessLogInstance)
     EXPECT_EQ(Velmora::LogInstanceCount(), withFixture + 2);
     second->release();
     EXPECT_EQ(Velmora::ReleaseLogInstance(), withFixture);
+}
+
+// Committing a loaded preset drops what was queued for the engines before it, so a value edited just before
+// the load cannot reach the engine after the preset's own values; without smooth transitions the held-back
+// notes go as well.
+TEST_F(BaseControllerTest, CommittingALoadedSlotDropsWhatWasQueuedForItsEngineBefore)
+{
+    Initialize();
+    ProcessDataManager* data = mController->GetProcessDataManager();
+    ASSERT_NE(data, nullptr);
+    auto& q = data->GetQueues();
+    for (uint32_t slot : {0u, 2u})
+    {
+        SCOPED_TRACE(slot);
+        q.mParamInputQueue[slot].Push({87, 3, 0.5f});
+        q.mParamForwardQueue[slot].Push({3, 0.5f, 0});
+        q.mUIMidiQueue[slot].Push(MidiPacket {0x80, 60, 0, 0, 0, 3});
+        mController->CommitSlotLoad(slot, false);
+        EXPECT_TRUE(q.mParamInputQueue[slot].IsEmpty());
+        EXPECT_TRUE(q.mParamForwardQueue[slot].IsEmpty());
+        EXPECT_TRUE(q.mUIMidiQueue[slot].IsEmpty());
+    }
 }
 
 TEST_F(BaseControllerTest, InitializeCreatesParametersAndReservedIds)

@@ -31,13 +31,23 @@ int AcquireLogInstance()
     return ++gCount;
 }
 
-int ReleaseLogInstance()
+int ReleaseLogInstance(void (*beforeReset)())
 {
     std::lock_guard<std::mutex> countLock(gCountMutex);
     if (gCount > 0)
         --gCount;
     if (gCount == 0)
+    {
+        if (beforeReset != nullptr)
+            beforeReset();
         CLog::Destroy();
+    }
+    return gCount;
+}
+
+int LogInstanceCount()
+{
+    std::lock_guard<std::mutex> countLock(gCountMutex);
     return gCount;
 }
 } // namespace Velmora

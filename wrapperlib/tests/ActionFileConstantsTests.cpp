@@ -139,4 +139,15 @@ TEST(ActionFileConstants, UnsupportedElementStopsTheReadingWithALogLine)
         found |= line.message.find("[XML] Constants Node not supported in param xml: colour title = C") !=
                  std::string::npos;
     EXPECT_TRUE(found);
+
+    // Inside an included file it ends that file's constants only: the including file goes on.
+    dir.Write("odd.xml", "<rootnode><constants><double name=\"D\" value=\"1\"/><colour name=\"C\" value=\"red\"/>"
+                         "<double name=\"E\" value=\"2\"/></constants></rootnode>");
+    TestShared including;
+    EXPECT_TRUE(Parse("<rootnode><constants><xmlfile filename=\"odd.xml\"/><double name=\"F\" value=\"3\"/>"
+                      "</constants></rootnode>",
+                      including, dir));
+    EXPECT_EQ(including.mDoubleConstants.count("D"), 1u);
+    EXPECT_EQ(including.mDoubleConstants.count("E"), 0u);
+    EXPECT_EQ(including.mDoubleConstants.count("F"), 1u);
 }

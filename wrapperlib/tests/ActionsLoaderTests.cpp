@@ -86,13 +86,16 @@ TEST_F(LoaderTest, FailuresNameTheFileAndLeaveNoListener)
         std::string message;
     };
     const std::vector<Case> cases {
-        {"<rootnode><param_forcerr val=\"0\"/></rootnode>", "Unknown action: param_forcerr"},
-        {"<other/>", "Node (rootnode) required not defined "},
+        {"<rootnode><param_forcerr val=\"0\"/></rootnode>", "Unknown action: param_forcerr(BaseController:3053)"},
+        {"<other/>", "Node (rootnode) required not defined (BaseController:3088)"},
+        {"<rootnode><xmlfile_actions filename=\"norootnode_actions.xml\"/></rootnode>",
+         "Node (rootnode) required not defined (BaseController:3043)"},
         {"<rootnode><param_forcer val=", "main_actions.xml"},
-        {"<rootnode><xmlfile_actions/></rootnode>", "Attribute (filename) required not defined"},
+        {"<rootnode><xmlfile_actions/></rootnode>", "Attribute (filename) required not defined(BaseController:3031)"},
         {"<rootnode><param_forcer val=\"0.5\"><multiple_params param=\"A\"/></param_forcer><param_forcer val=\"2\"/></rootnode>",
          "must be 0 <= x <= 1"},
     };
+    File("norootnode_actions.xml", "<other/>");
     for (const Case& c : cases)
     {
         const std::string error = ErrorOf([&] { Load(c.text); });

@@ -4,6 +4,7 @@
 #include "jucevelmoralib/src/Preset/IPresetManager.h"
 #include "jucevelmoralib/src/Preset/PresetData.h"
 #include "jucevelmoralib/src/PresetDatabase/PresetBrowserController.h"
+#include "basictools/LogInstance.h"
 #include "testkit/LogCapture.h"
 #include "testkit/NamedVst3Host.h"
 #include "testkit/CountingAllocator.h"
@@ -13,6 +14,7 @@
 #include "wrapperlib/src/Params/ContentLoader.h"
 #include "wrapperlib/src/Preset/PresetManager.h"
 #include "wrapperlib/src/VelmoraProcessor/PlugInsManager.h"
+#include "wrapperlib/src/VelmoraProcessor/ProcessDataManager.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -65,6 +67,41 @@ TEST_F(BaseControllerTest, ResourceNamesFollowTheModuleStem)
     mController->InitResourcePaths("ctltest.so");
     EXPECT_EQ(std::filesystem::path(mController->GetControllersXml()).filename(), "controllers.prefmidi.xml");
     std::filesystem::remove_all(folder.Path() / "controllers");
+}
+
+// The controllers of the process share one count with every other user of the logger's configuration: the
+// last one to go, whoever it is, resets the logger, and no earlier release does.
+TEST_F(BaseControllerTest, ControllersCountInTheProcessLogInstance)
+{
+    const int withFixture = Velmora::LogInstanceCount();
+    ASSERT_GE(withFixture, 1);
+    EXPECT_EQ(Velmora::AcquireLogInstance(), withFixture + 1);
+    auto* second = new TestController();
+    EXPECT_EQ(Velmora::LogInstanceCount(), withFixture + 2);
+    second->release();
+    EXPECT_EQ(Velmora::ReleaseLogInstance(), withFixture);
+}
+
+// Committing a loaded preset drops what was queued for the engines before it, so a value edited just before
+// the load cannot reach the engine after the preset's own values; without smooth transitions the held-back
+// notes go as well.
+TEST_F(BaseControllerTest, CommittingALoadedSlotDropsWhatWasQueuedForItsEngineBefore)
+{
+    Initialize();
+    ProcessDataManager* data = mController->GetProcessDataManager();
+    ASSERT_NE(data, nullptr);
+    auto& q = data->GetQueues();
+    for (uint32_t slot : {0u, 2u})
+    {
+        SCOPED_TRACE(slot);
+        q.mParamInputQueue[slot].Push({87, 3, 0.5f});
+        q.mParamForwardQueue[slot].Push({3, 0.5f, 0});
+        q.mUIMidiQueue[slot].Push(MidiPacket {0x80, 60, 0, 0, 0, 3});
+        mController->CommitSlotLoad(slot, false);
+        EXPECT_TRUE(q.mParamInputQueue[slot].IsEmpty());
+        EXPECT_TRUE(q.mParamForwardQueue[slot].IsEmpty());
+        EXPECT_TRUE(q.mUIMidiQueue[slot].IsEmpty());
+    }
 }
 
 TEST_F(BaseControllerTest, InitializeCreatesParametersAndReservedIds)

@@ -51,8 +51,8 @@ bool ActionFileParsingHelper::ParseActionConstants(const xml_tools::Node& elemen
             const auto included = std::make_unique<xml_tools::XmlDocument>(std::move(text), false, path);
             if (included->mRoot == nullptr || included->mRoot->type() != rapidxml::node_element)
                 THROW_CEXCEPTION("File " + path + " has no root node.");
-            if (!ParseActionConstants(*included->mRoot, shared, baseFolder, depth + 1))
-                return false;
+            // An unsupported element ends the included file's constants only; this file goes on.
+            ParseActionConstants(*included->mRoot, shared, baseFolder, depth + 1);
             continue;
         }
         const std::string name = xml_tools::GetRequiredAttribute(child, "name");

@@ -8,6 +8,7 @@
 #include "basictools/CException.h"
 #include "basictools/AtomicFile.h"
 #include "basictools/CLog.h"
+#include "basictools/LogInstance.h"
 #include "basictools/Resources.h"
 #include "basictools/stlutils.h"
 #include "basictools/xml_tools.h"
@@ -69,14 +70,6 @@ namespace
 std::mutex sInitFirstMutex;
 int sInitFirstCount = 0;
 bool sOwnsMessageManager = false;
-
-// ---- first-controller logging set-up and last-controller teardown ----
-std::mutex& FirstCtorMutex()
-{
-    static std::mutex mutex;
-    return mutex;
-}
-int sFirstCtorCount = 0;
 
 // ---- the controllers that initialised the GUI toolkit ----
 std::vector<BaseController*>& JuceRegistry()
@@ -237,22 +230,8 @@ BaseController::BaseController()
     mOwnedPerformance = std::make_unique<JuceVelmoraLib::Performance::PerformanceManagerImpl>(false);
     mPerformance = mOwnedPerformance.get();
 
-    bool firstController = false;
-    {
-        std::lock_guard<std::mutex> lock(FirstCtorMutex());
-        if (sFirstCtorCount == 0)
-        {
-            std::string folder;
-            if (Velmora::Resources::GetInstance()->FindFile("log.conf", folder, true,
-                                                            Velmora::Resources::Scope::AbsoluteFolders))
-            {
-                CLog* log = CLog::GetInstance();
-                std::lock_guard<std::mutex> logLock(log->LoggerMutex());
-                log->InitLog(JoinFolder(folder, "log.conf"), "", false);
-            }
-        }
-        firstController = ++sFirstCtorCount == 1;
-    }
+    // The first controller of the process reads "log.conf"; the count is the process's one.
+    const bool firstController = Velmora::AcquireLogInstance() == 1;
     CLOG("init", LogLevel::Debug, "BaseController:", __LINE__, " [BaseController] ", static_cast<void*>(this));
     if (firstController && juce::MessageManager::getInstanceWithoutCreating() != nullptr)
     {
@@ -273,7 +252,7 @@ BaseController::BaseController()
 BaseController::~BaseController()
 {
     CLOG("exit", LogLevel::Debug, "BaseController:", __LINE__, " [~BaseController] ", static_cast<void*>(this),
-         " FirstCtorLastDtor::Id ", sFirstCtorCount);
+         " FirstCtorLastDtor::Id ", Velmora::LogInstanceCount());
     // A console left by a missing terminate goes first.
     mPeripherals.ReleaseConsole();
     // Without terminate the engines' drain still ticks on the message thread: as terminate does, the streams
@@ -331,15 +310,7 @@ BaseController::~BaseController()
     // Without terminate the program lists still name this controller their dependent.
     ClearUnitsAndProgramLists();
     mParams.ReleaseNotifier();
-    {
-        std::lock_guard<std::mutex> lock(FirstCtorMutex());
-        if (--sFirstCtorCount <= 0)
-        {
-            sFirstCtorCount = 0;
-            CLOG("exit", LogLevel::Debug, "Last Destructor BaseController");
-            CLog::Destroy();
-        }
-    }
+    Velmora::ReleaseLogInstance([] { CLOG("exit", LogLevel::Debug, "Last Destructor BaseController"); });
 }
 
 tresult PLUGIN_API BaseController::queryInterface(const TUID iid, void** obj)

@@ -26,6 +26,12 @@ void BaseController::CommitSlotLoad(uint32_t slot, bool swap)
 {
     if (slot >= kControllerSlotCount)
         return;
+    // Values and messages queued for the engine before the load would reach it after the preset's own: they
+    // go. Held-back notes stay only while smooth transitions keep the old engine sounding.
+    const bool clearMidi = !mPlugInsManager || mPlugInsManager->GetSlotCount() == 0 ||
+                           mPlugInsManager->GetPresetTransitionKind() == 0;
+    if (slot == 0 && mProcessDataManager)
+        mProcessDataManager->ClearSlotQueues(0, clearMidi);
     if (swap)
         SwapShadowSlot(slot);
     SlotRecord& live = mRegistry.Slots()[slot];
@@ -38,6 +44,9 @@ void BaseController::CommitSlotLoad(uint32_t slot, bool swap)
             mPlugInsManager->ActivatePreparedEngine(slot);
             if (slot < mPlugInsManager->GetSlotCount() && mPlugInsManager->GetEngineList()[slot].mHandler)
             {
+                if (PlugInHandler* handler = mPlugInsManager->GetSlotHandler(slot); handler && mProcessDataManager)
+                    mProcessDataManager->SetFeedbackStreamCount(slot, handler->GetFeedbackBufferCount(),
+                                                                mPlugInsManager->GetSampleRate());
                 try
                 {
                     BindStreams(live.mInstrumentId, slot);
@@ -50,7 +59,11 @@ void BaseController::CommitSlotLoad(uint32_t slot, bool swap)
         }
     }
     if (slot > 0)
+    {
+        if (mProcessDataManager)
+            mProcessDataManager->ClearSlotQueues(slot, clearMidi);
         SetSlotActive(slot, live.mInstrumentId);
+    }
     if (live.mMappingReload)
     {
         live.mMappingReload = false;

@@ -25,6 +25,17 @@ namespace WrapperLib
 {
 namespace
 {
+// The structural errors of an actions file name the controller's source position, as they always have.
+constexpr int kMissingFilenameLine = 3031;
+constexpr int kIncludeRootLine = 3043;
+constexpr int kUnknownActionLine = 3053;
+constexpr int kFileRootLine = 3088;
+
+[[noreturn]] void ThrowAtControllerLine(const std::string& message, int line)
+{
+    throw Velmora::CException(message, "BaseController", line);
+}
+
 struct Loader
 {
     uint32_t mSlot;
@@ -37,11 +48,12 @@ struct Loader
     std::string mBaseFolder;
     LoadedActions mResult;
 
-    const ActionNode& LoadRoot(const std::string& path, xml_tools::Document& document, std::string& buffer)
+    // line: the fixed source position the error names, one for the top-level file and one for an include.
+    const ActionNode& LoadRoot(const std::string& path, xml_tools::Document& document, std::string& buffer, int line)
     {
         const ActionNode* root = xml_tools::LoadRootNode(path, document, buffer);
         if (root == nullptr)
-            THROW_CEXCEPTION("Node (rootnode) required not defined ");
+            ThrowAtControllerLine("Node (rootnode) required not defined ", line);
         return *root;
     }
 
@@ -114,14 +126,17 @@ struct Loader
             if (mOptions.mCustomAction)
                 custom = mOptions.mCustomAction(node, mSlot, mContext, mResolve);
             if (!custom)
-                THROW_CEXCEPTION("Unknown action: " + name);
+                ThrowAtControllerLine("Unknown action: " + name, kUnknownActionLine);
             mResult.mActions.push_back(std::move(custom));
         }
     }
 
     void Include(const ActionNode& node, int depth)
     {
-        const std::string file = xml_tools::GetRequiredAttribute(&node, "filename");
+        const auto* fileAttribute = node.first_attribute("filename");
+        if (fileAttribute == nullptr)
+            ThrowAtControllerLine("Attribute (filename) required not defined", kMissingFilenameLine);
+        const std::string file(fileAttribute->value(), fileAttribute->value_size());
         const std::filesystem::path base = mBaseFolder.empty() ? std::filesystem::path(".")
                                                                : std::filesystem::path(mBaseFolder);
         const std::string path = (base / file).string();
@@ -142,7 +157,7 @@ struct Loader
             THROW_CEXCEPTION("xmlfile_actions nested too deeply: " + file);
         xml_tools::Document document;
         std::string buffer;
-        const ActionNode& root = LoadRoot(path, document, buffer);
+        const ActionNode& root = LoadRoot(path, document, buffer, kIncludeRootLine);
         ActionFileParsingHelper::ParseActionConstants(root, mContext, mBaseFolder);
         Parse(root, depth + 1);
     }
@@ -173,7 +188,7 @@ LoadedActions LoadActionsFile(const std::string& path, uint32_t slot, IParamMana
     {
         xml_tools::Document document;
         std::string buffer;
-        const ActionNode& root = loader.LoadRoot(filePath, document, buffer);
+        const ActionNode& root = loader.LoadRoot(filePath, document, buffer, kFileRootLine);
         loader.mContext.mSyntaxVersion = XMLUtils::GetOptionalAttributeWithMax<int>("syntax_version", &root, nullptr, 1,
                                                                                     INT_MAX);
         loader.mContext.mDollarSyntax = loader.mContext.mSyntaxVersion > 1;

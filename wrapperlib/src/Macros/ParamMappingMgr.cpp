@@ -572,7 +572,7 @@ bool ParamMappingMgr::LoadConfig()
             for (size_t i = 0; i < mStaged[0].mMacros.size(); ++i)
             {
                 MappingEntry entry;
-                entry.mName = "Macro" + std::to_string(i + 1) + "_Mapped";
+                entry.mName = MacroFamilyName(i);
                 entry.mKind = MappingEntry::Direct;
                 entry.mPages.resize(1);
                 entry.mDefaultMapping = false;

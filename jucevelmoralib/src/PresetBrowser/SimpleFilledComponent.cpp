@@ -180,7 +180,9 @@ SimpleFilledAttributes SimpleFilledComponent::GetSimpleFilledAttribute(const Nod
     a.mSeparator = number("separator", 0.0) > 0.0;
     a.mSeparatorColour = colour("separator-color");
     a.mCross = number("cross", 0.0) > 0.0;
-    a.mHighlightAlpha = static_cast<float>(number("highlight-alpha", 0.6));
+    // A float reader: a value past the largest finite float is its error, not an infinite alpha.
+    a.mHighlightAlpha = XMLUtils::GetOptionalAttributeWithMax<float>("highlight-alpha", element, style, 0.6f, constants,
+                                                                     std::numeric_limits<float>::max());
     a.mPreviewPanel = flag("preview-panel", false);
     a.mCloseOnClick = flag("close-on-click", true);
     a.mIsTitleButton = flag("is-title-button", false);

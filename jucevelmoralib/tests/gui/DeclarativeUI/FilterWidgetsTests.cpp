@@ -446,6 +446,25 @@ TEST(SimpleFilledComponent, TitleJustificationIsAJustificationText)
     EXPECT_FALSE(bad.built);
 }
 
+// The highlight alpha is a float: any finite float is taken, a value past the largest float is the reader's error.
+TEST(SimpleFilledComponent, HighlightAlphaTakesAnyFiniteFloat)
+{
+    const std::vector<std::pair<std::string, float>> cases {
+        {"", 0.6f},
+        {R"(highlight-alpha="0.25")", 0.25f},
+        {R"(highlight-alpha="1000000 * 1000000 * 1000000 * 1000000 * 1000000")", 1e30f}};
+    for (const auto& [attribute, expected] : cases)
+    {
+        ListFixture f(R"(item-h="20" )" + attribute);
+        ASSERT_TRUE(f.built) << attribute << ": " << f.gui.Error();
+        EXPECT_FLOAT_EQ(f.list->GetAttributes().mHighlightAlpha, expected) << attribute;
+    }
+    ListFixture bad(
+        R"(item-h="20" highlight-alpha="1000000 * 1000000 * 1000000 * 1000000 * 1000000 * 1000000 * 1000")");
+    EXPECT_FALSE(bad.built);
+    EXPECT_NE(bad.gui.Error().find("attribute highlight-alpha too big"), std::string::npos) << bad.gui.Error();
+}
+
 TEST(SimpleFilledComponent, ItemBordersTakeTheListsColourAndFollowTheActiveTextColour)
 {
     ListFixture f(R"(item-h="20" elem-by-row="2" border="1" border-thickness="1" border-color="#FF445566" )"

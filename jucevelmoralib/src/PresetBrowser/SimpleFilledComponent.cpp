@@ -509,7 +509,8 @@ void SimpleFilledComponent::ConfigureItemButton(EditableButton& button)
     images.mHoverOffImage = mAttributes.mImgOffHover.empty() ? mAttributes.mImgOff : mAttributes.mImgOffHover;
     images.mDisableImage = mAttributes.mImgDisable;
     images.mIsToggle = !mAttributes.mPreviewPanel;
-    if (!images.mOnImage.empty() || !images.mOffImage.empty() || !images.mDisableImage.empty())
+    if (!images.mOnImage.empty() || !images.mOffImage.empty() || !images.mHoverOnImage.empty() ||
+        !images.mHoverOffImage.empty() || !images.mDisableImage.empty())
         button.SetToggleAttributes(images);
     ApplyItemColours(button);
     // Only a list border that is drawn gives its items one.

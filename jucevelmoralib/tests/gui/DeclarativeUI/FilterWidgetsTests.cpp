@@ -465,6 +465,40 @@ TEST(SimpleFilledComponent, HighlightAlphaTakesAnyFiniteFloat)
     EXPECT_NE(bad.gui.Error().find("attribute highlight-alpha too big"), std::string::npos) << bad.gui.Error();
 }
 
+// The items take the list's toggle images; a hover image left out is the image of the same state, and a list
+// that declares only hover images gives its items those.
+TEST(SimpleFilledComponent, ItemsTakeTheListsToggleImages)
+{
+    struct Case
+    {
+        std::string attributes;
+        const char* role;
+        const char* file;
+    } const cases[] = {
+        {R"(item-bg-img-off="img/off.png")", "img-hover-off", "off.png"},
+        {R"(item-bg-img-on="img/on.png")", "img-hover-on", "on.png"},
+        {R"(item-bg-img-off="img/off.png" item-bg-img-off-hover="img/hover.png")", "img-hover-off", "hover.png"},
+        {R"(item-bg-img-off-hover="img/hover.png")", "img-hover-off", "hover.png"},
+        {R"(item-bg-img-on-hover="img/hover.png")", "img-hover-on", "hover.png"},
+    };
+    for (const auto& c : cases)
+    {
+        ListFixture f(R"(item-h="20" )" + c.attributes);
+        ASSERT_TRUE(f.built) << c.attributes << ": " << f.gui.Error();
+        for (const char* name : {"img/off.png", "img/on.png", "img/hover.png"})
+        {
+            juce::Image image(juce::Image::ARGB, 4, 4, true);
+            juce::PNGImageFormat png;
+            juce::MemoryOutputStream out;
+            png.writeImageToStream(image, out);
+            f.gui.mGui.mFolder.Write(name, std::string(static_cast<const char*>(out.getData()), out.getDataSize()));
+        }
+        f.list->FillNames({"a"}, false, true);
+        const std::string path = f.list->GetItemButton(0)->GetImagePath(c.role);
+        EXPECT_NE(path.find(c.file), std::string::npos) << c.attributes << ": " << path;
+    }
+}
+
 TEST(SimpleFilledComponent, ItemBordersTakeTheListsColourAndFollowTheActiveTextColour)
 {
     ListFixture f(R"(item-h="20" elem-by-row="2" border="1" border-thickness="1" border-color="#FF445566" )"

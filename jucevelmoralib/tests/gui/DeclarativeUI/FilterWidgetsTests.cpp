@@ -654,6 +654,34 @@ TEST(SmartFilledWithImage, ItemNamesGoUnderThePicture)
         EXPECT_NEAR(f.list->GetItemButton(i)->TextElement().GetBounds().getY(), 15.0f, 0.01f) << i;
 }
 
+// A bound list puts the picture its filter list names into each item; the picture's corners follow the GUI's zoom.
+TEST(SmartFilledWithImage, PicturesSitInTheirItemsAndFollowTheZoom)
+{
+    struct Pictures : JuceVelmoraLib::SmartFilledController
+    {
+        std::string GetItemImagePath(const std::string& name) override { return "img/" + name + ".png"; }
+    };
+    JuceVelmoraLib::ScaleContext context;
+    ListFixture f(R"(item-h="40" elem-by-row="3" image-corner="8")", "smartfilledwithimage");
+    ASSERT_TRUE(f.built) << f.gui.Error();
+    auto* view = dynamic_cast<SmartFilledComponent*>(f.list);
+    ASSERT_NE(view, nullptr);
+    view->SetScaleContext(&context);
+    FakeHost host;
+    Pictures controller;
+    controller.Init({"Banks", "key_id", "Banks", "b"}, &host);
+    view->SetController(&controller);
+    view->FillNames({"A"}, false, true);
+    EditableButton& item = *view->GetItemButton(0);
+    SmartComponent* picture = item.FindChild("L image A", false);
+    ASSERT_NE(picture, nullptr);
+    EXPECT_EQ(picture->getBounds(),
+              juce::Rectangle<int>(item.getX() + 15, item.getY() + 15, item.getWidth() - 30, item.getWidth() - 30));
+    EXPECT_FLOAT_EQ(picture->GetRoundedCornersSize(), 8.0f);
+    context.mScaleFactor = 2.0f;
+    EXPECT_FLOAT_EQ(picture->GetRoundedCornersSize(), 16.0f);
+}
+
 TEST(SimpleFilledComponent, RequiresAnItemHeight)
 {
     ListFixture f("");

@@ -50,6 +50,11 @@ TEST_F(PresetBrowseTreeTest, TheTreeHoldsTheBrowsableCategories)
     EXPECT_EQ(ChildNames(*root.mChildren[1]).front(), "Liked Sounds");
     EXPECT_EQ(mController->GetCurrentBrowseNode(), nullptr);
     EXPECT_TRUE(mController->GetBrowsingTexts().label.empty());
+
+    // An instrument with variations offers them first, before any is selected.
+    mController->GetVariationsList().mBrowsable = true;
+    mController->RebuildBrowseTree();
+    EXPECT_EQ(ChildNames(mController->GetBrowseRoot()).front(), "Instruments");
 }
 
 TEST_F(PresetBrowseTreeTest, TheEncoderWalksTypesAndEntersThemAsFilters)

@@ -37,6 +37,10 @@ TEST(MappingIds, FloatsCarryInternalIdsAndNamesStripTheirNumbers)
         {"Cutoff12", "Cutoff"}, {"Macro1_Mapped10", "Macro1_Mapped"}, {"123", "123"}, {"Plain", "Plain"}};
     for (const auto& [name, stem] : stems)
         EXPECT_EQ(StripTrailingDigits(name), stem) << name;
+    // Macro family names are held to 15 characters: macro 1000 names no family of "Macro1000_Mapped1"...
+    EXPECT_EQ(MacroFamilyName(2), "Macro3_Mapped");
+    EXPECT_EQ(MacroFamilyName(998), "Macro999_Mapped");
+    EXPECT_EQ(MacroFamilyName(999), "Macro1000_Mappe");
 
     EXPECT_EQ(AbsoluteMappedId(5, 2000000), std::optional<ParamId>(2000005));
     EXPECT_FALSE(AbsoluteMappedId(0x7FFFFFFF, 2000000));

@@ -180,7 +180,9 @@ SimpleFilledAttributes SimpleFilledComponent::GetSimpleFilledAttribute(const Nod
     a.mSeparator = number("separator", 0.0) > 0.0;
     a.mSeparatorColour = colour("separator-color");
     a.mCross = number("cross", 0.0) > 0.0;
-    a.mHighlightAlpha = static_cast<float>(number("highlight-alpha", 0.6));
+    // A float reader: a value past the largest finite float is its error, not an infinite alpha.
+    a.mHighlightAlpha = XMLUtils::GetOptionalAttributeWithMax<float>("highlight-alpha", element, style, 0.6f, constants,
+                                                                     std::numeric_limits<float>::max());
     a.mPreviewPanel = flag("preview-panel", false);
     a.mCloseOnClick = flag("close-on-click", true);
     a.mIsTitleButton = flag("is-title-button", false);
@@ -507,7 +509,8 @@ void SimpleFilledComponent::ConfigureItemButton(EditableButton& button)
     images.mHoverOffImage = mAttributes.mImgOffHover.empty() ? mAttributes.mImgOff : mAttributes.mImgOffHover;
     images.mDisableImage = mAttributes.mImgDisable;
     images.mIsToggle = !mAttributes.mPreviewPanel;
-    if (!images.mOnImage.empty() || !images.mOffImage.empty() || !images.mDisableImage.empty())
+    if (!images.mOnImage.empty() || !images.mOffImage.empty() || !images.mHoverOnImage.empty() ||
+        !images.mHoverOffImage.empty() || !images.mDisableImage.empty())
         button.SetToggleAttributes(images);
     ApplyItemColours(button);
     // Only a list border that is drawn gives its items one.

@@ -297,6 +297,8 @@ void ISmartFilledBank<Base>::ReplaceBankImage(const std::string& bankName, const
         CLOG("preset", LogLevel::Error,
              "[ISmartFilledBank] Cannot remove the picture " + imagePath + ": " + error.message());
     VelmoraImageManager::GetInstance()->RemoveImagesWithFileName(imagePath);
+    // The toolkit's cache keys decoded files by path: the old picture nobody holds goes, so the new one is read.
+    juce::ImageCache::releaseUnusedImages();
     this->ForgetCachedImage(bankName);
     if (image != nullptr)
         SetBankImage(imagePath);

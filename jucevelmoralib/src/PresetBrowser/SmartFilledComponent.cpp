@@ -380,6 +380,8 @@ void SmartFilledWithImage::DecorateItem(EditableButton& button, const std::strin
     {
         auto created = std::make_unique<SmartComponent>(childName);
         created->setInterceptsMouseClicks(false, false);
+        // In the list's scale context: its corners follow the GUI's zoom.
+        created->SetScaleContext(FindScaleContext());
         created->SetBgColour(button.mInactiveBackgroundColour);
         created->setEnabled(button.isEnabled());
         created->setBounds(ImageBounds(button));

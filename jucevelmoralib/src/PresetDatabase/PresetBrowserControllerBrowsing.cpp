@@ -185,7 +185,8 @@ void PresetBrowserController::RebuildBrowseTree()
     mBrowseRoot.mName = "Root";
     mBrowseRoot.mCategory = Category::Item;
     const auto view = [this](int category) { return GetCategoryView(category); };
-    if (mVariationsController.mBrowsable && mHasVariation)
+    // The list is browsable when the instrument has variations (decided at start), selected or not.
+    if (mVariationsController.mBrowsable)
         mBrowseRoot.AddChild("Instruments", Category::Instruments, &mVariationsController, view(Category::Instruments))
             ->AddValueChild(Category::Item, 0, nullptr);
     if (mTypesController.mBrowsable)

@@ -1032,8 +1032,10 @@ void ModulationManager::ReadGroupSignal(const Node* node, SShared& context)
     if (combine != "Or" && combine != "And")
         THROW_CEXCEPTION(name + ": signal \"combine\" method must be \"Or\" or \"And\".");
     const std::vector<SmartComponent*> members = MembersOf(groups);
+    // A title declared twice keeps its first signal: the registries hold on to that object.
     auto& owned = mGroupSignals[title];
-    owned = std::make_unique<Signal<void(std::int32_t)>>();
+    if (owned == nullptr)
+        owned = std::make_unique<Signal<void(std::int32_t)>>();
     Signal<void(std::int32_t)>* out = owned.get();
     RegisterSignal<void(std::int32_t)>(title, out);
     RegisterSlot<void(std::int32_t)>(title, [out](std::int32_t v) { (*out)(v); });

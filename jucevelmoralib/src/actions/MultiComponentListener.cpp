@@ -72,7 +72,7 @@ void MultiComponentListener::onShowingChanged(SmartComponent*, bool)
 
 void MultiComponentListener::onComponentBeingDeleted(SmartComponent*)
 {
-    // The others stay registered until this listener goes; they are no longer reported.
+    // The whole list goes: nothing is reported any more.
     for (SmartComponent* component : mComponents)
         component->RemoveListener(this);
     mComponents.clear();

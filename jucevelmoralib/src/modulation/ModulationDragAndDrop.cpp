@@ -72,10 +72,11 @@ ModulationDragSource* ModulationDragSource::Create(const rapidxml::xml_node<char
     const auto* style = context.GetPredefinedStyleNode(node);
     if (XMLUtils::FindAttribute("source-index", node, style) == nullptr)
         THROW_CEXCEPTION("Attribute (source-index) required not defined");
-    const int index = XMLUtils::GetRequiredAttributeWithMax<int>("source-index", node, style, context.mDoubleConstants,
-                                                                 title, 255);
+    // Read unsigned: a negative index wraps past 255 and is refused instead of naming source 0.
+    const std::size_t index = XMLUtils::GetRequiredAttributeWithMax<std::size_t>("source-index", node, style,
+                                                                                 context.mDoubleConstants, title, 255);
     auto source = std::make_unique<ModulationDragSource>(title, context);
-    source->mSourceIndex = static_cast<std::uint8_t>(index < 0 ? 0 : index);
+    source->mSourceIndex = static_cast<std::uint8_t>(index);
     source->mDestinationEditorName = NameAttribute(context, "destination-editor-name", node, style, false);
     source->mShowDisplayOnHover = XMLUtils::GetOptionalBoolAttribute("show-display-comp-on-hover", node, style, false,
                                                                      context.mDoubleConstants);

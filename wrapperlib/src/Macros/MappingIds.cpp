@@ -66,6 +66,15 @@ std::string StripTrailingDigits(const std::string& name)
     return end == 0 ? name : name.substr(0, end);
 }
 
+std::string MacroFamilyName(size_t macro)
+{
+    constexpr size_t kLongest = 15;
+    std::string name = "Macro" + std::to_string(macro + 1) + "_Mapped";
+    if (name.size() > kLongest)
+        name.resize(kLongest);
+    return name;
+}
+
 int64_t TrailingNumber(const std::string& name)
 {
     size_t start = name.size();

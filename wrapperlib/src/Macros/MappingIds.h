@@ -26,6 +26,9 @@ std::string DataText(const ParamValue& value);
 std::string StripTrailingDigits(const std::string& name);
 // The number the name ends with; -1 when it ends with no digit.
 int64_t TrailingNumber(const std::string& name);
+// The family of macro i (from 0): "Macro" i + 1 "_Mapped", cut to 15 characters, so macros past 999 name no
+// family of their mapping parameters.
+std::string MacroFamilyName(size_t macro);
 
 // An id of 0..2,999,999 (internal bit aside) in 64-bit arithmetic: stored value plus slot offset, or empty
 // when the sum is negative or out of the three slots.

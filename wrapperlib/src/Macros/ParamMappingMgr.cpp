@@ -6,6 +6,7 @@
 #include "basictools/CTiming.h"
 #include "basictools/Resources.h"
 #include "jucevelmoralib/src/Preset/InstrumentCatalog.h"
+#include "jucevelmoralib/src/Preset/PresetFileNames.h"
 #include "wrapperlib/src/Macros/MappingIds.h"
 #include "wrapperlib/src/Params/BaseParameter.h"
 #include "wrapperlib/src/Params/IParamManager.h"
@@ -572,7 +573,7 @@ bool ParamMappingMgr::LoadConfig()
             for (size_t i = 0; i < mStaged[0].mMacros.size(); ++i)
             {
                 MappingEntry entry;
-                entry.mName = "Macro" + std::to_string(i + 1) + "_Mapped";
+                entry.mName = MacroFamilyName(i);
                 entry.mKind = MappingEntry::Direct;
                 entry.mPages.resize(1);
                 entry.mDefaultMapping = false;
@@ -614,7 +615,9 @@ void ParamMappingMgr::LoadInstrumentMappingFiles(const std::string& resourcesFol
     // A host instrument offers the default macros each hosted instrument declares in its own resources.
     for (uint32_t q = 0; q < kMappingInstrumentCount; ++q)
     {
-        const std::string path = resourcesFolder + JuceVelmoraLib::InstrumentCatalog::GetDisplayName(q, true) +
+        // The display name becomes one folder of the path: it passes the path-component helper.
+        const std::string name = JuceVelmoraLib::InstrumentCatalog::GetDisplayName(q, true);
+        const std::string path = resourcesFolder + (name.empty() ? name : JuceVelmoraLib::SanitizePathComponent(name)) +
                                  "/resources//mapping.pref.xml";
         if (!std::ifstream(path, std::ios::binary))
             continue;

@@ -149,7 +149,7 @@ void ParamMappingMgr::AssignMacroDestination(ParamId source, ParamId target, int
             for (uint32_t slot = 0; slot < kControllerSlotCount; ++slot)
                 for (size_t macro = 0; macro < macros; ++macro)
                 {
-                    MappingFamily& family = mCurrent[slot].mFamilies["Macro" + std::to_string(macro + 1) + "_Mapped"];
+                    MappingFamily& family = mCurrent[slot].mFamilies[MacroFamilyName(static_cast<size_t>(macro))];
                     for (size_t i = 0; i < family.mMappingParams.size(); ++i)
                     {
                         if (&family == location.mFamily && i == location.mPosition)

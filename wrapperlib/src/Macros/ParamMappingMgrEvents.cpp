@@ -423,7 +423,7 @@ void ParamMappingMgr::PrepareDestination(MappingFamily& family, size_t position,
     const float current = Value(target);
     auto at = [&](const std::vector<ParamId>& list) { return position < list.size() ? list[position] : kNoParamId; };
     Write(kWriteCompanion, at(family.mTotalValues), current);
-    const std::string name = "Macro" + std::to_string(macro + 1) + "_Mapped";
+    const std::string name = MacroFamilyName(static_cast<size_t>(macro));
     if (position < family.mEnvelopes.size())
     {
         const MappingEnvelope& envelope = family.mEnvelopes[position];
@@ -575,7 +575,7 @@ void ParamMappingMgr::ResetMacroBasesFromMinimums()
                 continue;
             // Targets are made absolute as the load reads them: a family whose destinations lie in any slot
             // stores absolute ids, one of the current slot ids within the table's slot.
-            const MappingEntry* entry = FindEntry("Macro" + std::to_string(macro + 1) + "_Mapped");
+            const MappingEntry* entry = FindEntry(MacroFamilyName(static_cast<size_t>(macro)));
             const int32_t dest = entry == nullptr || entry->mDestSlot == kCurrentSlot ? static_cast<int32_t>(slot)
                                                                                       : entry->mDestSlot;
             for (size_t l = 0; l < family->mMappingParams.size(); ++l)

@@ -241,7 +241,7 @@ bool ParamMappingMgr::HasMacroMappedToInternalParam() const
 
 const MappingFamily* ParamMappingMgr::FindMacroFamily(const SlotMapping& tables, size_t macro) const
 {
-    const auto it = tables.mFamilies.find("Macro" + std::to_string(macro + 1) + "_Mapped");
+    const auto it = tables.mFamilies.find(MacroFamilyName(static_cast<size_t>(macro)));
     return it == tables.mFamilies.end() ? nullptr : &it->second;
 }
 
@@ -897,7 +897,7 @@ void ParamMappingMgr::UpdateMappingRange(int, int32_t macro, size_t position)
         macro = GetEditedMacro().value_or(-1);
     if (macro < 0)
         return;
-    const auto found = Working().mFamilies.find("Macro" + std::to_string(macro + 1) + "_Mapped");
+    const auto found = Working().mFamilies.find(MacroFamilyName(static_cast<size_t>(macro)));
     if (found == Working().mFamilies.end() || position >= found->second.mMappingParams.size())
         return;
     MappingFamily& family = found->second;

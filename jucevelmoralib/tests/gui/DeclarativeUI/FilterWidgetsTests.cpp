@@ -446,6 +446,59 @@ TEST(SimpleFilledComponent, TitleJustificationIsAJustificationText)
     EXPECT_FALSE(bad.built);
 }
 
+// The highlight alpha is a float: any finite float is taken, a value past the largest float is the reader's error.
+TEST(SimpleFilledComponent, HighlightAlphaTakesAnyFiniteFloat)
+{
+    const std::vector<std::pair<std::string, float>> cases {
+        {"", 0.6f},
+        {R"(highlight-alpha="0.25")", 0.25f},
+        {R"(highlight-alpha="1000000 * 1000000 * 1000000 * 1000000 * 1000000")", 1e30f}};
+    for (const auto& [attribute, expected] : cases)
+    {
+        ListFixture f(R"(item-h="20" )" + attribute);
+        ASSERT_TRUE(f.built) << attribute << ": " << f.gui.Error();
+        EXPECT_FLOAT_EQ(f.list->GetAttributes().mHighlightAlpha, expected) << attribute;
+    }
+    ListFixture bad(
+        R"(item-h="20" highlight-alpha="1000000 * 1000000 * 1000000 * 1000000 * 1000000 * 1000000 * 1000")");
+    EXPECT_FALSE(bad.built);
+    EXPECT_NE(bad.gui.Error().find("attribute highlight-alpha too big"), std::string::npos) << bad.gui.Error();
+}
+
+// The items take the list's toggle images; a hover image left out is the image of the same state, and a list
+// that declares only hover images gives its items those.
+TEST(SimpleFilledComponent, ItemsTakeTheListsToggleImages)
+{
+    struct Case
+    {
+        std::string attributes;
+        const char* role;
+        const char* file;
+    } const cases[] = {
+        {R"(item-bg-img-off="img/off.png")", "img-hover-off", "off.png"},
+        {R"(item-bg-img-on="img/on.png")", "img-hover-on", "on.png"},
+        {R"(item-bg-img-off="img/off.png" item-bg-img-off-hover="img/hover.png")", "img-hover-off", "hover.png"},
+        {R"(item-bg-img-off-hover="img/hover.png")", "img-hover-off", "hover.png"},
+        {R"(item-bg-img-on-hover="img/hover.png")", "img-hover-on", "hover.png"},
+    };
+    for (const auto& c : cases)
+    {
+        ListFixture f(R"(item-h="20" )" + c.attributes);
+        ASSERT_TRUE(f.built) << c.attributes << ": " << f.gui.Error();
+        for (const char* name : {"img/off.png", "img/on.png", "img/hover.png"})
+        {
+            juce::Image image(juce::Image::ARGB, 4, 4, true);
+            juce::PNGImageFormat png;
+            juce::MemoryOutputStream out;
+            png.writeImageToStream(image, out);
+            f.gui.mGui.mFolder.Write(name, std::string(static_cast<const char*>(out.getData()), out.getDataSize()));
+        }
+        f.list->FillNames({"a"}, false, true);
+        const std::string path = f.list->GetItemButton(0)->GetImagePath(c.role);
+        EXPECT_NE(path.find(c.file), std::string::npos) << c.attributes << ": " << path;
+    }
+}
+
 TEST(SimpleFilledComponent, ItemBordersTakeTheListsColourAndFollowTheActiveTextColour)
 {
     ListFixture f(R"(item-h="20" elem-by-row="2" border="1" border-thickness="1" border-color="#FF445566" )"
@@ -599,6 +652,34 @@ TEST(SmartFilledWithImage, ItemNamesGoUnderThePicture)
     f.list->FillNames({"Bank A", "Bank B"}, false, true);
     for (size_t i = 0; i < 2; ++i)
         EXPECT_NEAR(f.list->GetItemButton(i)->TextElement().GetBounds().getY(), 15.0f, 0.01f) << i;
+}
+
+// A bound list puts the picture its filter list names into each item; the picture's corners follow the GUI's zoom.
+TEST(SmartFilledWithImage, PicturesSitInTheirItemsAndFollowTheZoom)
+{
+    struct Pictures : JuceVelmoraLib::SmartFilledController
+    {
+        std::string GetItemImagePath(const std::string& name) override { return "img/" + name + ".png"; }
+    };
+    JuceVelmoraLib::ScaleContext context;
+    ListFixture f(R"(item-h="40" elem-by-row="3" image-corner="8")", "smartfilledwithimage");
+    ASSERT_TRUE(f.built) << f.gui.Error();
+    auto* view = dynamic_cast<SmartFilledComponent*>(f.list);
+    ASSERT_NE(view, nullptr);
+    view->SetScaleContext(&context);
+    FakeHost host;
+    Pictures controller;
+    controller.Init({"Banks", "key_id", "Banks", "b"}, &host);
+    view->SetController(&controller);
+    view->FillNames({"A"}, false, true);
+    EditableButton& item = *view->GetItemButton(0);
+    SmartComponent* picture = item.FindChild("L image A", false);
+    ASSERT_NE(picture, nullptr);
+    EXPECT_EQ(picture->getBounds(),
+              juce::Rectangle<int>(item.getX() + 15, item.getY() + 15, item.getWidth() - 30, item.getWidth() - 30));
+    EXPECT_FLOAT_EQ(picture->GetRoundedCornersSize(), 8.0f);
+    context.mScaleFactor = 2.0f;
+    EXPECT_FLOAT_EQ(picture->GetRoundedCornersSize(), 16.0f);
 }
 
 TEST(SimpleFilledComponent, RequiresAnItemHeight)

@@ -4,6 +4,7 @@
 #include "jucevelmoralib/src/PresetBrowser/EditableButton.h"
 #include "jucevelmoralib/src/PresetBrowser/SmartFilledBank.h"
 #include "jucevelmoralib/src/PresetDatabase/PresetBrowserController.h"
+#include "jucevelmoralib/src/graphics/VelmoraImageManager.h"
 #include "jucevelmoralib/src/widgets/dialogs/MessagePopup.h"
 #include "jucevelmoralib/src/widgets/dialogs/TextInputPopup.h"
 #include "jucevelmoralib/src/widgets/text/TextBox.h"
@@ -179,6 +180,23 @@ TEST(BankList, ImportsACentredSquareAndKeepsTheOldPictureWhenTheWriteFails)
     f.RightClick("Bank 1");
     f.runner.AnswerMenu(5);
     EXPECT_FALSE(fs::exists(f.packs / "Bank 1.png"));
+}
+
+// A picture read once and then replaced is read anew: the image caches keep nothing of the old file.
+TEST(BankList, AReplacedPictureIsReadAnew)
+{
+    BankFixture f;
+    ASSERT_TRUE(f.built) << f.gui.Error();
+    const std::string path = (f.packs / "Bank 0.png").string();
+    WriteImage(path, 8, 8);
+    auto& images = *JuceVelmoraLib::VelmoraImageManager::GetInstance();
+    EXPECT_EQ(images.LoadImage(path).getWidth(), 8);
+    juce::Image square(juce::Image::ARGB, 4, 4, true);
+    juce::Graphics(square).fillAll(juce::Colours::blue);
+    f.list->ReplaceBankImage("Bank 0", path, &square);
+    const juce::Image read = images.LoadImage(path);
+    ASSERT_EQ(read.getWidth(), 4);
+    EXPECT_EQ(read.getPixelAt(1, 1).getARGB(), juce::Colours::blue.getARGB());
 }
 
 TEST(BankList, DeletesOnlyAfterOkExportsAndExplainsARefusedRename)

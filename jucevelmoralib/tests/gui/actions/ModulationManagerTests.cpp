@@ -346,6 +346,20 @@ TEST_F(Matrix, GroupSlotsReachTheirMembersOnceAndGroupSignalsFollowOrAndAnd)
     EXPECT_EQ(manager->GetInternalDispatchers().size(), 3u);
 }
 
+TEST_F(Matrix, AGroupSignalDeclaredTwiceKeepsOneLiveSignal)
+{
+    const std::string groups = R"(<signal title="Lit" signal="Lit" type="int" combine="Or" from-group="1"/>)"
+                               R"(<signal title="Lit" signal="Lit" type="int" combine="Or" from-group="3"/>)";
+    testkit::LogCapture log("internal warning\n");
+    auto manager = Make("", Body(groups));
+    EXPECT_EQ(log.Containing("signal is registered for the second time : Lit").size(), 1u);
+    SignalConnector(*manager, focus).Connect("Lit", "Int");
+    // Both declarations reach the one signal still registered.
+    members[0]->mLit(1);
+    members[1]->mLit(1);
+    EXPECT_EQ(TakeJournal(), (std::vector<std::string> {"focus.Int 1", "focus.Int 1"}));
+}
+
 TEST_F(Matrix, AStrayHoveredSourceChangesNothingAndALockedSourceHidesWhereItIsNotAssigned)
 {
     auto manager = Make();

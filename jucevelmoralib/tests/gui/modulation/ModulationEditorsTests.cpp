@@ -575,6 +575,10 @@ TEST(ModulationEditors, BadDescriptionsFailTheBuildWithTheirTexts)
          "must be only one"},
         {R"(<modulation_drag_dest title="E" x="0" y="0" w="30" h="30"/>)",
          "Attribute (source-editor-name) required not defined"},
+        {R"(<modulation_drag_source title="E" x="0" y="0" w="30" h="30" source-index="-1"/>)",
+         "attribute source-index too big"},
+        {R"(<modulation_drag_source title="E" x="0" y="0" w="30" h="30" source-index="256"/>)",
+         "attribute source-index too big"},
     };
     for (const Case& c : cases)
     {

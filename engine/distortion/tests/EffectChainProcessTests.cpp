@@ -324,3 +324,87 @@ TEST(EffectChain, SwitchingOffClearsTails)
     for (float v : tail)
         ASSERT_EQ(v, 0.0f);
 }
+
+TEST(EffectChain, SendModeOnlyInTheSerialRouting)
+{
+    drivetest::ScopedFlushDenormals ftz;
+    const std::vector<float> x = Sine(220.0, 8800, 0.5);
+    const auto configureSend = [](FXVariant& slot, float timeMs) {
+        slot.SetParameterPlain(IndexOf(slot, "ModuleType"), FXVariant::kDelay);
+        slot.SetParameterPlain(IndexOf(slot, "RoutingMode"), 1.0f);
+        slot.SetParameter(IndexOf(slot, "SendLevel"), 1.0f);
+        slot.SetParameter(IndexOf(slot, "Delay_DelayTimeMs"), timeMs);
+    };
+    const auto alone = [&x](const char* name, const auto& configure) {
+        SlotBench bench(108, name);
+        configure(*bench.module);
+        bench.Init();
+        return bench.Render(x);
+    };
+
+    // Two sends: each hears the chain signal unchanged, and the send bus is added once.
+    {
+        ChainBench chain(10, true);
+        chain.module->SetParameter(IndexOf(*chain.module, "FX_Enable"), 1.0f);
+        configureSend(chain.module->Slot(0), 0.3f);
+        configureSend(chain.module->Slot(2), 0.5f);
+        chain.Init();
+        const std::vector<float> y = chain.Render(x);
+        const std::vector<float> first = alone("FX1", [&](FXVariant& s) { configureSend(s, 0.3f); });
+        const std::vector<float> third = alone("FX3", [&](FXVariant& s) { configureSend(s, 0.5f); });
+        for (size_t i = 0; i < x.size(); ++i)
+            ASSERT_NEAR(y[i], x[i] + first[i] + third[i], 1e-5f) << "two sends " << i;
+    }
+
+    // Send mode on an effect that cannot be a send: the slot runs in line.
+    {
+        const auto configureEq = [](FXVariant& slot) {
+            slot.SetParameterPlain(IndexOf(slot, "ModuleType"), FXVariant::kParamEq);
+            slot.SetParameterPlain(IndexOf(slot, "RoutingMode"), 1.0f);
+            slot.SetParameter(IndexOf(slot, "ParamEq_Gain1"), 1.0f);
+            slot.SetParameter(IndexOf(slot, "Dry_Wet"), 1.0f);
+        };
+        ChainBench chain(10, true);
+        chain.module->SetParameter(IndexOf(*chain.module, "FX_Enable"), 1.0f);
+        configureEq(chain.module->Slot(1));
+        chain.Init();
+        const std::vector<float> y = chain.Render(x);
+        const std::vector<float> eq = alone("FX2", configureEq);
+        for (size_t i = 0; i < x.size(); ++i)
+            ASSERT_NEAR(y[i], eq[i], 1e-6f) << "in line " << i;
+    }
+
+    // Two buses: the send slot sits in bus 1 like any other slot; bus 2 passes the input.
+    {
+        ChainBench chain(10, true);
+        chain.module->SetParameter(IndexOf(*chain.module, "FX_Enable"), 1.0f);
+        chain.module->SetParameterPlain(IndexOf(*chain.module, "FX_Routing"), 1.0f);
+        configureSend(chain.module->Slot(0), 0.3f);
+        chain.Init();
+        const std::vector<float> y = chain.Render(x);
+        const std::vector<float> first = alone("FX1", [&](FXVariant& s) { configureSend(s, 0.3f); });
+        for (size_t i = 0; i < x.size(); ++i)
+            ASSERT_NEAR(y[i], 0.5f * first[i] + 0.5f * x[i], 1e-5f) << "two buses " << i;
+    }
+}
+
+TEST(EffectChain, BusOneLevelGlidesOverFiveMilliseconds)
+{
+    ChainBench bench(10, true);
+    bench.module->SetParameter(IndexOf(*bench.module, "FX_Enable"), 1.0f);
+    bench.module->SetParameterPlain(IndexOf(*bench.module, "FX_Routing"), 1.0f);
+    bench.Init();
+    const std::vector<float> dc(kBlock * 20, 1.0f);
+    bench.Render(std::vector<float>(kBlock, 1.0f));
+    bench.module->SetParameterPlain(IndexOf(*bench.module, "FX_Bus1_Volume"), -80.0f);
+    const std::vector<float> y = bench.Render(dc);
+    // Bus 2 adds 0.5; bus 1 falls from 0.5 towards 0.5e-4 with a one-pole time of 5 ms.
+    const size_t oneMs = 44;
+    const size_t fiveMs = 220;
+    EXPECT_NEAR(y[0] - 0.5f, 0.5f, 0.02f);
+    EXPECT_NEAR(y[oneMs] - 0.5f, 0.5f * std::exp(-1.0f), 0.01f);
+    EXPECT_NEAR(y[fiveMs] - 0.5f, 0.5f * std::exp(-5.0f), 0.001f);
+    EXPECT_NEAR(y.back() - 0.5f, 0.5e-4f, 1e-4f);
+    for (size_t i = 1; i < y.size(); ++i)
+        ASSERT_LE(y[i], y[i - 1]) << i;
+}

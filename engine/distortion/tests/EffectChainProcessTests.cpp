@@ -90,6 +90,51 @@ TEST(DistortionEffect, FilterPlacementAndDarkLowPass)
     EXPECT_NE(Slice(out[0], 4400, 8800), Slice(out[1], 4400, 8800));
 }
 
+TEST(DistortionEffect, InputGainIsUndoneOnTheWetPathAndDarkFiltersOnlyTheWet)
+{
+    drivetest::ScopedFlushDenormals ftz;
+    const std::vector<float> x = Sine(2500.0, 4400, 0.5);
+    const auto render = [](const std::vector<float>& input, float dryWet, float compensationDb, bool dark) {
+        Bench<Disto> bench(8, "Distortion", "", "Filter");
+        bench.module->SetParameterPlain(Disto::kType, 1.0f);
+        bench.module->SetParameter(IndexOf(*bench.module, "Drive"), 0.5f);
+        bench.module->SetParameter(Disto::kDryWet, dryWet);
+        bench.module->SetParameterPlain(Disto::kInGainCompensated, compensationDb);
+        bench.module->SetParameter(Disto::kFilterDarkOn, dark ? 1.0f : 0.0f);
+        bench.Init();
+        return bench.Render(input);
+    };
+
+    // At -18 dB the drive hears the input 18 dB lower and the wet result comes back 18 dB louder.
+    const float g = std::pow(10.0f, -18.0f * 0.05f);
+    std::vector<float> quieter(x.size());
+    for (size_t i = 0; i < x.size(); ++i)
+        quieter[i] = x[i] * g;
+    const std::vector<float> staged = render(x, 1.0f, -18.0f, false);
+    const std::vector<float> plain = render(quieter, 1.0f, 0.0f, false);
+    for (size_t i = 0; i < x.size(); ++i)
+        ASSERT_NEAR(staged[i], plain[i] / g, 1e-5f) << i;
+
+    // The dark low-pass (6 kHz, Q 1) acts on the wet signal only.
+    EXPECT_EQ(render(x, 0.0f, 0.0f, true), x);
+    const std::vector<float> bright = render(x, 1.0f, 0.0f, false);
+    const std::vector<float> dark = render(x, 1.0f, 0.0f, true);
+    const double w0 = 2.0 * 3.14159265358979 * 6000.0 / kRate;
+    const double alpha = std::sin(w0) / 2.0;
+    const double a0 = 1.0 + alpha;
+    const double b1 = (1.0 - std::cos(w0)) / a0, b0 = b1 / 2.0, b2 = b0;
+    const double a1 = -2.0 * std::cos(w0) / a0, a2 = (1.0 - alpha) / a0;
+    double s1 = 0.0, s2 = 0.0;
+    for (size_t i = 0; i < x.size(); ++i)
+    {
+        const double in = bright[i];
+        const double y = b0 * in + s1;
+        s1 = b1 * in - a1 * y + s2;
+        s2 = b2 * in - a2 * y;
+        ASSERT_NEAR(dark[i], y, 1e-4) << i;
+    }
+}
+
 TEST(EffectSlot, EmptySlotPassesItsInput)
 {
     SlotBench bench(108, "FX1");

@@ -135,6 +135,54 @@ TEST(DistortionEffect, InputGainIsUndoneOnTheWetPathAndDarkFiltersOnlyTheWet)
     }
 }
 
+TEST(DistortionEffect, DryWetGlideTimeFollowsTheType)
+{
+    drivetest::ScopedFlushDenormals ftz;
+    const size_t half = kBlock * 40;
+    const std::vector<float> x = Sine(330.0, 2 * half, 0.5);
+    const std::vector<float> before(x.begin(), x.begin() + static_cast<std::ptrdiff_t>(half));
+    const std::vector<float> after(x.begin() + static_cast<std::ptrdiff_t>(half), x.end());
+    // "DryWet" goes from 0 to 1: a one-block linear ramp into a one-pole glide of the type's time.
+    const auto expectedWet = [](double time, size_t sample) {
+        const double a = std::exp(-5.0 / (time * kRate));
+        double w = 0.0;
+        for (size_t n = 0; n <= sample; ++n)
+            w = a * w + (1.0 - a) * std::min(static_cast<double>(n + 1) / kBlock, 1.0);
+        return w;
+    };
+    struct Case
+    {
+        float mType;
+        double mTime;
+    };
+    const Case kCases[] = {{0.0f, 0.05}, {1.0f, 0.005}, {3.0f, 0.002}, {9.0f, 0.05}, {15.0f, 0.005}};
+    for (const Case& c : kCases)
+    {
+        std::vector<float> outputs[2];
+        for (int reference = 0; reference < 2; ++reference)
+        {
+            Bench<Disto> bench(8, "Distortion", "", "Filter");
+            bench.module->SetParameterPlain(Disto::kType, c.mType);
+            bench.module->SetParameter(IndexOf(*bench.module, "Drive"), 0.5f);
+            bench.module->SetParameter(Disto::kDryWet, static_cast<float>(reference));
+            bench.Init();
+            bench.Render(before);
+            bench.module->SetParameter(Disto::kDryWet, 1.0f);
+            outputs[reference] = bench.Render(after);
+        }
+        // The wet amount w from out = (1 - w) x + w wet, at samples 1, 2 and 5 ms after the change.
+        for (size_t from : {44u, 88u, 220u})
+        {
+            size_t i = from;
+            while (i < from + 40 && std::fabs(outputs[1][i] - after[i]) < 0.2f)
+                ++i;
+            ASSERT_LT(i, from + 40) << c.mType;
+            const double w = (outputs[0][i] - after[i]) / (outputs[1][i] - after[i]);
+            EXPECT_NEAR(w, expectedWet(c.mTime, i), 2e-3) << "type " << c.mType << " sample " << i;
+        }
+    }
+}
+
 TEST(EffectSlot, EmptySlotPassesItsInput)
 {
     SlotBench bench(108, "FX1");

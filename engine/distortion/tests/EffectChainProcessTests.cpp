@@ -90,6 +90,99 @@ TEST(DistortionEffect, FilterPlacementAndDarkLowPass)
     EXPECT_NE(Slice(out[0], 4400, 8800), Slice(out[1], 4400, 8800));
 }
 
+TEST(DistortionEffect, InputGainIsUndoneOnTheWetPathAndDarkFiltersOnlyTheWet)
+{
+    drivetest::ScopedFlushDenormals ftz;
+    const std::vector<float> x = Sine(2500.0, 4400, 0.5);
+    const auto render = [](const std::vector<float>& input, float dryWet, float compensationDb, bool dark) {
+        Bench<Disto> bench(8, "Distortion", "", "Filter");
+        bench.module->SetParameterPlain(Disto::kType, 1.0f);
+        bench.module->SetParameter(IndexOf(*bench.module, "Drive"), 0.5f);
+        bench.module->SetParameter(Disto::kDryWet, dryWet);
+        bench.module->SetParameterPlain(Disto::kInGainCompensated, compensationDb);
+        bench.module->SetParameter(Disto::kFilterDarkOn, dark ? 1.0f : 0.0f);
+        bench.Init();
+        return bench.Render(input);
+    };
+
+    // At -18 dB the drive hears the input 18 dB lower and the wet result comes back 18 dB louder.
+    const float g = std::pow(10.0f, -18.0f * 0.05f);
+    std::vector<float> quieter(x.size());
+    for (size_t i = 0; i < x.size(); ++i)
+        quieter[i] = x[i] * g;
+    const std::vector<float> staged = render(x, 1.0f, -18.0f, false);
+    const std::vector<float> plain = render(quieter, 1.0f, 0.0f, false);
+    for (size_t i = 0; i < x.size(); ++i)
+        ASSERT_NEAR(staged[i], plain[i] / g, 1e-5f) << i;
+
+    // The dark low-pass (6 kHz, Q 1) acts on the wet signal only.
+    EXPECT_EQ(render(x, 0.0f, 0.0f, true), x);
+    const std::vector<float> bright = render(x, 1.0f, 0.0f, false);
+    const std::vector<float> dark = render(x, 1.0f, 0.0f, true);
+    const double w0 = 2.0 * 3.14159265358979 * 6000.0 / kRate;
+    const double alpha = std::sin(w0) / 2.0;
+    const double a0 = 1.0 + alpha;
+    const double b1 = (1.0 - std::cos(w0)) / a0, b0 = b1 / 2.0, b2 = b0;
+    const double a1 = -2.0 * std::cos(w0) / a0, a2 = (1.0 - alpha) / a0;
+    double s1 = 0.0, s2 = 0.0;
+    for (size_t i = 0; i < x.size(); ++i)
+    {
+        const double in = bright[i];
+        const double y = b0 * in + s1;
+        s1 = b1 * in - a1 * y + s2;
+        s2 = b2 * in - a2 * y;
+        ASSERT_NEAR(dark[i], y, 1e-4) << i;
+    }
+}
+
+TEST(DistortionEffect, DryWetGlideTimeFollowsTheType)
+{
+    drivetest::ScopedFlushDenormals ftz;
+    const size_t half = kBlock * 40;
+    const std::vector<float> x = Sine(330.0, 2 * half, 0.5);
+    const std::vector<float> before(x.begin(), x.begin() + static_cast<std::ptrdiff_t>(half));
+    const std::vector<float> after(x.begin() + static_cast<std::ptrdiff_t>(half), x.end());
+    // "DryWet" goes from 0 to 1: a one-block linear ramp into a one-pole glide of the type's time.
+    const auto expectedWet = [](double time, size_t sample) {
+        const double a = std::exp(-5.0 / (time * kRate));
+        double w = 0.0;
+        for (size_t n = 0; n <= sample; ++n)
+            w = a * w + (1.0 - a) * std::min(static_cast<double>(n + 1) / kBlock, 1.0);
+        return w;
+    };
+    struct Case
+    {
+        float mType;
+        double mTime;
+    };
+    const Case kCases[] = {{0.0f, 0.05}, {1.0f, 0.005}, {3.0f, 0.002}, {9.0f, 0.05}, {15.0f, 0.005}};
+    for (const Case& c : kCases)
+    {
+        std::vector<float> outputs[2];
+        for (int reference = 0; reference < 2; ++reference)
+        {
+            Bench<Disto> bench(8, "Distortion", "", "Filter");
+            bench.module->SetParameterPlain(Disto::kType, c.mType);
+            bench.module->SetParameter(IndexOf(*bench.module, "Drive"), 0.5f);
+            bench.module->SetParameter(Disto::kDryWet, static_cast<float>(reference));
+            bench.Init();
+            bench.Render(before);
+            bench.module->SetParameter(Disto::kDryWet, 1.0f);
+            outputs[reference] = bench.Render(after);
+        }
+        // The wet amount w from out = (1 - w) x + w wet, at samples 1, 2 and 5 ms after the change.
+        for (size_t from : {44u, 88u, 220u})
+        {
+            size_t i = from;
+            while (i < from + 40 && std::fabs(outputs[1][i] - after[i]) < 0.2f)
+                ++i;
+            ASSERT_LT(i, from + 40) << c.mType;
+            const double w = (outputs[0][i] - after[i]) / (outputs[1][i] - after[i]);
+            EXPECT_NEAR(w, expectedWet(c.mTime, i), 2e-3) << "type " << c.mType << " sample " << i;
+        }
+    }
+}
+
 TEST(EffectSlot, EmptySlotPassesItsInput)
 {
     SlotBench bench(108, "FX1");
@@ -323,4 +416,88 @@ TEST(EffectChain, SwitchingOffClearsTails)
     tail = chain.Render(silence);
     for (float v : tail)
         ASSERT_EQ(v, 0.0f);
+}
+
+TEST(EffectChain, SendModeOnlyInTheSerialRouting)
+{
+    drivetest::ScopedFlushDenormals ftz;
+    const std::vector<float> x = Sine(220.0, 8800, 0.5);
+    const auto configureSend = [](FXVariant& slot, float timeMs) {
+        slot.SetParameterPlain(IndexOf(slot, "ModuleType"), FXVariant::kDelay);
+        slot.SetParameterPlain(IndexOf(slot, "RoutingMode"), 1.0f);
+        slot.SetParameter(IndexOf(slot, "SendLevel"), 1.0f);
+        slot.SetParameter(IndexOf(slot, "Delay_DelayTimeMs"), timeMs);
+    };
+    const auto alone = [&x](const char* name, const auto& configure) {
+        SlotBench bench(108, name);
+        configure(*bench.module);
+        bench.Init();
+        return bench.Render(x);
+    };
+
+    // Two sends: each hears the chain signal unchanged, and the send bus is added once.
+    {
+        ChainBench chain(10, true);
+        chain.module->SetParameter(IndexOf(*chain.module, "FX_Enable"), 1.0f);
+        configureSend(chain.module->Slot(0), 0.3f);
+        configureSend(chain.module->Slot(2), 0.5f);
+        chain.Init();
+        const std::vector<float> y = chain.Render(x);
+        const std::vector<float> first = alone("FX1", [&](FXVariant& s) { configureSend(s, 0.3f); });
+        const std::vector<float> third = alone("FX3", [&](FXVariant& s) { configureSend(s, 0.5f); });
+        for (size_t i = 0; i < x.size(); ++i)
+            ASSERT_NEAR(y[i], x[i] + first[i] + third[i], 1e-5f) << "two sends " << i;
+    }
+
+    // Send mode on an effect that cannot be a send: the slot runs in line.
+    {
+        const auto configureEq = [](FXVariant& slot) {
+            slot.SetParameterPlain(IndexOf(slot, "ModuleType"), FXVariant::kParamEq);
+            slot.SetParameterPlain(IndexOf(slot, "RoutingMode"), 1.0f);
+            slot.SetParameter(IndexOf(slot, "ParamEq_Gain1"), 1.0f);
+            slot.SetParameter(IndexOf(slot, "Dry_Wet"), 1.0f);
+        };
+        ChainBench chain(10, true);
+        chain.module->SetParameter(IndexOf(*chain.module, "FX_Enable"), 1.0f);
+        configureEq(chain.module->Slot(1));
+        chain.Init();
+        const std::vector<float> y = chain.Render(x);
+        const std::vector<float> eq = alone("FX2", configureEq);
+        for (size_t i = 0; i < x.size(); ++i)
+            ASSERT_NEAR(y[i], eq[i], 1e-6f) << "in line " << i;
+    }
+
+    // Two buses: the send slot sits in bus 1 like any other slot; bus 2 passes the input.
+    {
+        ChainBench chain(10, true);
+        chain.module->SetParameter(IndexOf(*chain.module, "FX_Enable"), 1.0f);
+        chain.module->SetParameterPlain(IndexOf(*chain.module, "FX_Routing"), 1.0f);
+        configureSend(chain.module->Slot(0), 0.3f);
+        chain.Init();
+        const std::vector<float> y = chain.Render(x);
+        const std::vector<float> first = alone("FX1", [&](FXVariant& s) { configureSend(s, 0.3f); });
+        for (size_t i = 0; i < x.size(); ++i)
+            ASSERT_NEAR(y[i], 0.5f * first[i] + 0.5f * x[i], 1e-5f) << "two buses " << i;
+    }
+}
+
+TEST(EffectChain, BusOneLevelGlidesOverFiveMilliseconds)
+{
+    ChainBench bench(10, true);
+    bench.module->SetParameter(IndexOf(*bench.module, "FX_Enable"), 1.0f);
+    bench.module->SetParameterPlain(IndexOf(*bench.module, "FX_Routing"), 1.0f);
+    bench.Init();
+    const std::vector<float> dc(kBlock * 20, 1.0f);
+    bench.Render(std::vector<float>(kBlock, 1.0f));
+    bench.module->SetParameterPlain(IndexOf(*bench.module, "FX_Bus1_Volume"), -80.0f);
+    const std::vector<float> y = bench.Render(dc);
+    // Bus 2 adds 0.5; bus 1 falls from 0.5 towards 0.5e-4 with a one-pole time of 5 ms.
+    const size_t oneMs = 44;
+    const size_t fiveMs = 220;
+    EXPECT_NEAR(y[0] - 0.5f, 0.5f, 0.02f);
+    EXPECT_NEAR(y[oneMs] - 0.5f, 0.5f * std::exp(-1.0f), 0.01f);
+    EXPECT_NEAR(y[fiveMs] - 0.5f, 0.5f * std::exp(-5.0f), 0.001f);
+    EXPECT_NEAR(y.back() - 0.5f, 0.5e-4f, 1e-4f);
+    for (size_t i = 1; i < y.size(); ++i)
+        ASSERT_LE(y[i], y[i - 1]) << i;
 }

@@ -352,6 +352,15 @@ TEST(SampleBrowserImport, RefusedSourcesAndFailingCopiesLeaveNoListedFile)
     for (const auto& entry : fs::directory_iterator(rig.root + "/User/My Samples"))
         ADD_FAILURE() << "left behind: " << entry.path();
     EXPECT_EQ(rig.Path(), "");
+
+    // A copy that fails under a numbered name reports that name.
+    const std::string twice = rig.dir.Write("twice.wav", std::string(300000, 't')).string();
+    rig.CallSlot<void(const std::string&)>("AddSample", twice);
+    {
+        testkit::ScopedFileSizeLimit limit(100000);
+        rig.CallSlot<void(const std::string&)>("AddSample", twice);
+    }
+    EXPECT_TRUE(log.Contains("Cannot copy file \"" + twice + "\" to " + rig.root + "/User/My Samples/twice(1).wav: "));
 }
 
 TEST(SampleBrowserImport, RemovalsAreConfinedToTheUserHalfAndRefillLater)

@@ -8,6 +8,7 @@
 #include "jucevelmoralib/src/widgets/dialogs/MessagePopup.h"
 #include "jucevelmoralib/src/widgets/buttons/Button.h"
 #include "jucevelmoralib/src/widgets/containers/ZoomableComponent.h"
+#include "jucevelmoralib/src/graphics/AFont.h"
 
 #include <algorithm>
 #include <cctype>
@@ -33,9 +34,16 @@ juce::Colour Argb(std::uint32_t value)
     return juce::Colour(value);
 }
 
+// The look and feel's brand font, which holds the rows' glyphs.
+juce::Font GlyphFont()
+{
+    return AFont::GetInstance()->GetFontOr("Velmora.ttf", juce::Font(), "gui");
+}
+
 std::unique_ptr<SmartComponent> MakeIcon(const std::string& name, const std::string& glyph)
 {
     auto icon = std::make_unique<SmartComponent>(name);
+    icon->SetFont(GlyphFont(), false);
     icon->SetText(glyph);
     icon->setInterceptsMouseClicks(false, false);
     return icon;
@@ -54,6 +62,7 @@ NewSampleBrowserItem::NewSampleBrowserItem(const std::string& text, bool factory
     if ((!factory || ReadDeveloperModes().mSoundDesignActive) && !explorerRow)
     {
         mRemoveButton = std::make_unique<Button>(text + "_Remove", false);
+        mRemoveButton->SetFont(GlyphFont(), false);
         mRemoveButton->SetText(kGlyphRemove);
         mRemoveButton->AddListener(this);
         addAndMakeVisible(*mRemoveButton);

@@ -455,7 +455,8 @@ void NewSampleBrowserList::SelectItemByName(const std::string& name, bool)
     for (size_t i = 0; i < mItems.size(); ++i)
     {
         NewSampleBrowserItem& row = *mItems[i];
-        if (mSelectedIndex < 0 && ForwardSlashes(row.GetRowText()) == wanted)
+        // A later row of the same text wins, as a factory bank named like the default user bank does.
+        if (ForwardSlashes(row.GetRowText()) == wanted)
         {
             mSelectedText = row.GetRowText();
             mSelectedIndex = static_cast<std::int64_t>(i);

@@ -222,6 +222,15 @@ TEST(NewSampleBrowser, BankListCreatesTheUserBankAndLaysRowsOut)
     const auto bounds = banks.GetItem(0)->getBounds();
     EXPECT_EQ(bounds, juce::Rectangle<int>(0, 0, 184, 34));
     EXPECT_EQ(banks.getHeight(), 40 * 2);
+
+    // A factory bank named like the default user bank: the name selects the later row, the user bank.
+    gui.File("Factory/Default/f.wav");
+    banks.SetFolder(gui.mTree.Path().string(), true, false, false);
+    ASSERT_EQ(BrowserGui::Rows(banks), (std::vector<std::string> {"Default", "Default"}));
+    banks.SelectItemByName("Default");
+    EXPECT_EQ(banks.mSelectedIndex, 1);
+    ASSERT_NE(banks.mSelectedItem, nullptr);
+    EXPECT_FALSE(banks.mSelectedItem->mIsFactory);
 }
 
 TEST(NewSampleBrowser, SampleListAcceptsTheWildcardsExtensionsInAnyCase)

@@ -435,9 +435,9 @@ void MCBBrowserListContainer::AutoScroll(int x, int y, int border, int speed)
     ZoomableComponent::AutoScroll(x, y, border, speed);
 }
 
-void MCBBrowserListContainer::VisibleAreaChanged(const juce::Rectangle<int>& area)
+void MCBBrowserListContainer::OnVisibleAreaChanged(const juce::Rectangle<int>& area)
 {
-    ZoomableComponent::VisibleAreaChanged(area);
+    ZoomableComponent::OnVisibleAreaChanged(area);
     const int row = GetRowHeight();
     if (row > 0 && area.getY() >= 0)
         CreateVisibleItems(static_cast<std::uint64_t>(area.getY() / row));

@@ -92,7 +92,7 @@ public:
     void InitAfterAllGUILoaded(BasicShared& context) override;
     void Hide() override;
     void AutoScroll(int x, int y, int border, int speed) override;
-    void VisibleAreaChanged(const juce::Rectangle<int>& area) override;
+    void OnVisibleAreaChanged(const juce::Rectangle<int>& area) override;
     bool CreateSignal(const std::string& name) override;
     bool CreateSlot(const std::string& name) override;
 

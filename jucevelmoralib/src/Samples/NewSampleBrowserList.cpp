@@ -8,6 +8,7 @@
 #include "jucevelmoralib/src/widgets/dialogs/MessagePopup.h"
 #include "jucevelmoralib/src/widgets/buttons/Button.h"
 #include "jucevelmoralib/src/widgets/containers/ZoomableComponent.h"
+#include "jucevelmoralib/src/graphics/AFont.h"
 
 #include <algorithm>
 #include <cctype>
@@ -33,9 +34,16 @@ juce::Colour Argb(std::uint32_t value)
     return juce::Colour(value);
 }
 
+// The look and feel's brand font, which holds the rows' glyphs.
+juce::Font GlyphFont()
+{
+    return AFont::GetInstance()->GetFontOr("Velmora.ttf", juce::Font(), "gui");
+}
+
 std::unique_ptr<SmartComponent> MakeIcon(const std::string& name, const std::string& glyph)
 {
     auto icon = std::make_unique<SmartComponent>(name);
+    icon->SetFont(GlyphFont(), false);
     icon->SetText(glyph);
     icon->setInterceptsMouseClicks(false, false);
     return icon;
@@ -54,6 +62,7 @@ NewSampleBrowserItem::NewSampleBrowserItem(const std::string& text, bool factory
     if ((!factory || ReadDeveloperModes().mSoundDesignActive) && !explorerRow)
     {
         mRemoveButton = std::make_unique<Button>(text + "_Remove", false);
+        mRemoveButton->SetFont(GlyphFont(), false);
         mRemoveButton->SetText(kGlyphRemove);
         mRemoveButton->AddListener(this);
         addAndMakeVisible(*mRemoveButton);
@@ -446,7 +455,8 @@ void NewSampleBrowserList::SelectItemByName(const std::string& name, bool)
     for (size_t i = 0; i < mItems.size(); ++i)
     {
         NewSampleBrowserItem& row = *mItems[i];
-        if (mSelectedIndex < 0 && ForwardSlashes(row.GetRowText()) == wanted)
+        // A later row of the same text wins, as a factory bank named like the default user bank does.
+        if (ForwardSlashes(row.GetRowText()) == wanted)
         {
             mSelectedText = row.GetRowText();
             mSelectedIndex = static_cast<std::int64_t>(i);

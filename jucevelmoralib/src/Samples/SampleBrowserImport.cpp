@@ -71,7 +71,6 @@ void SampleBrowser::AddFolder(const std::string& path, bool refresh)
 
 void SampleBrowser::AddSample(const std::string& path, bool refresh, bool select)
 {
-    const std::string fileName = fs::path(path).filename().string();
     const bool soundDesign = ReadDeveloperModes().mSoundDesignActive;
     if ((!soundDesign && mShownListFolder == FactoryFolder()) || mShownListFolder.empty())
         SwitchBankList(false, mSettings.defaultUserBank);
@@ -87,10 +86,10 @@ void SampleBrowser::AddSample(const std::string& path, bool refresh, bool select
     fs::create_directories(fs::path(*folder), error);
     if (error)
         CLOG(kCategory, LogLevel::Error, "Cannot create directory ", Quoted(*folder), ": ", error.message());
-    const std::string target = SampleTree::ImportFile(path, *folder, error);
+    std::string attempted;
+    const std::string target = SampleTree::ImportFile(path, *folder, error, &attempted);
     if (error)
-        CLOG(kCategory, LogLevel::Error, "Cannot copy file ", Quoted(path), " to ", *folder + "/" + fileName, ": ",
-             error.message());
+        CLOG(kCategory, LogLevel::Error, "Cannot copy file ", Quoted(path), " to ", attempted, ": ", error.message());
     else if (select)
         SampleSelected(target, false);
     if (refresh)

@@ -285,11 +285,14 @@ std::optional<std::string> BankFolder(const std::string& halfFolder, const std::
     return folder;
 }
 
-std::string ImportFile(const std::string& source, const std::string& folder, std::error_code& error)
+std::string ImportFile(const std::string& source, const std::string& folder, std::error_code& error,
+                       std::string* attempted)
 {
     error.clear();
     const fs::path sourcePath(source);
     const std::string name = sourcePath.filename().string();
+    if (attempted != nullptr)
+        *attempted = WithoutTrailingSeparators(folder) + "/" + name;
     if (!IsSafeName(name))
     {
         error = make_error_code(Error::UnsafeName);
@@ -310,6 +313,8 @@ std::string ImportFile(const std::string& source, const std::string& folder, std
     {
         const std::string candidate = n == 0 ? name : stem + "(" + std::to_string(n) + ")" + extension;
         const std::string target = base + "/" + candidate;
+        if (attempted != nullptr)
+            *attempted = target;
         std::error_code probe;
         if (fs::exists(fs::symlink_status(fs::path(target), probe)))
             continue;

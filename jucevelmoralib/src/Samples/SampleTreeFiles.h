@@ -57,8 +57,10 @@ std::optional<std::string> BankFolder(const std::string& halfFolder, const std::
 // Copies a regular file into folder (which must exist) under its own name, or stem + "(n)" + extension for the
 // first n from 1 whose name is free. The bytes go to "." + name + ".tmp" first and are renamed into place
 // without replacing anything, so a failed copy leaves no listed file. Answers the new file's path, or empty
-// text with error set (the source's name is refused when it is not safe).
-std::string ImportFile(const std::string& source, const std::string& folder, std::error_code& error);
+// text with error set (the source's name is refused when it is not safe). attempted, when given, receives the
+// target path last tried (folder + "/" + the source's name before any was tried).
+std::string ImportFile(const std::string& source, const std::string& folder, std::error_code& error,
+                       std::string* attempted = nullptr);
 
 struct CopyFailure
 {

@@ -197,7 +197,8 @@ void MessageManager::AttachPopupToComponent(SmartComponent& component)
     const float zoom = mPopup->GetScaleFactor();
     mPopup->AttachTo(&component, static_cast<float>(component.mTooltipOffsetXLeft) * zoom,
                      static_cast<float>(component.mTooltipOffsetX) * zoom,
-                     static_cast<float>(component.mTooltipOffsetY) * zoom, INT_MAX, INT_MAX, component.mTooltipOnLeft);
+                     static_cast<float>(component.mTooltipOffsetY) * zoom, component.GetPopupPosition().x,
+                     component.GetPopupPosition().y, component.mTooltipOnLeft);
 }
 
 bool MessageManager::CreateSignal(const std::string& name)

@@ -93,6 +93,13 @@ void TooltipComponent::ShowMessages(const std::vector<ParamDisplayInfo>& message
             mCurrentContent->mNameChild->SetText(message.mDisplayName);
         if (mCurrentContent->mValueChild != nullptr)
             mCurrentContent->mValueChild->SetText(message.mValueText);
+        // A target's anchor may move with what it shows (a pin, a fader): the content follows it.
+        if (const auto* target = dynamic_cast<const SmartComponent*>(mTarget.getComponent()))
+        {
+            const juce::Point<int> anchor = target->GetPopupPosition();
+            mExplicitX = anchor.x;
+            mExplicitY = anchor.y;
+        }
         UpdatePosition();
         mShownText.clear();
         SetText("");

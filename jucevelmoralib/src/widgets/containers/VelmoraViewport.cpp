@@ -105,7 +105,7 @@ void VelmoraViewport::visibleAreaChanged(const juce::Rectangle<int>& area)
     const std::set<IListener*> listeners = mListeners;
     for (IListener* listener : listeners)
         if (mListeners.count(listener) != 0)
-            listener->VisibleAreaChanged(area);
+            listener->OnVisibleAreaChanged(area);
 }
 
 void VelmoraViewport::mouseWheelMove(const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)

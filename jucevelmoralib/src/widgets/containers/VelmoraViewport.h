@@ -19,7 +19,7 @@ public:
     public:
         virtual ~IListener() = default;
         // The newly visible rectangle, in the viewed component's coordinates.
-        virtual void VisibleAreaChanged(const juce::Rectangle<int>& area) = 0;
+        virtual void OnVisibleAreaChanged(const juce::Rectangle<int>& area) = 0;
     };
 
     static constexpr int kDefaultSingleStep = 16;

@@ -497,7 +497,7 @@ void ZoomableComponent::UpdateScrollProportion()
                                    static_cast<float>(mAttached->getHeight() - mViewport.getViewHeight()))};
 }
 
-void ZoomableComponent::VisibleAreaChanged(const juce::Rectangle<int>& area)
+void ZoomableComponent::OnVisibleAreaChanged(const juce::Rectangle<int>& area)
 {
     if (area.getWidth() == getWidth() && area.getHeight() == getHeight())
         return;
@@ -646,7 +646,7 @@ void ZoomableHeader::InitAfterAllGUILoaded(BasicShared& context)
     zoomable->AddHeader(this);
 }
 
-void ZoomableHeader::VisibleAreaChanged(const juce::Rectangle<int>&)
+void ZoomableHeader::OnVisibleAreaChanged(const juce::Rectangle<int>&)
 {
     if (mZoomable == nullptr)
         return;

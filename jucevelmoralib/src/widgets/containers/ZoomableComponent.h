@@ -77,7 +77,7 @@ public:
     void onSmartComponentClicked(DeclarativeUI::SmartComponent* component, const juce::MouseEvent& e) override;
     void onComponentResized(DeclarativeUI::SmartComponent* component) override;
     void timerCallback(int timerId) override;
-    void VisibleAreaChanged(const juce::Rectangle<int>& area) override;
+    void OnVisibleAreaChanged(const juce::Rectangle<int>& area) override;
 
     VelmoraViewport& GetViewport() { return mViewport; }
     DeclarativeUI::SmartComponent* GetAttached() const { return mAttached; }
@@ -144,7 +144,7 @@ public:
                                   DeclarativeUI::SShared& context);
 
     void InitAfterAllGUILoaded(BasicShared& context) override;
-    void VisibleAreaChanged(const juce::Rectangle<int>& area) override;
+    void OnVisibleAreaChanged(const juce::Rectangle<int>& area) override;
     int GetFixedEdge() const { return mFixedEdge; }
     // Called by a container going away before its headers.
     void ForgetZoomable() { mZoomable = nullptr; }

@@ -41,8 +41,10 @@ void ConfirmationButton::InitAfterAllGUILoaded(BasicShared& context)
     DeclarativeUI::SmartComponent* component = shared->GetRequiredComponent("MessagePopup", "ConfirmationButton",
                                                                             GetNameUtf8());
     mPopup = dynamic_cast<MessagePopup*>(component);
+    // The framing of the required-component lookup, as for a missing one.
     if (mPopup == nullptr)
-        throw Velmora::CException("[ConfirmationButton] MessagePopup of " + GetNameUtf8() + " is not a message popup",
+        throw Velmora::CException("[ConfirmationButton] Mandatory component MessagePopup has wrong type. " +
+                                      GetNameUtf8(),
                                   __FILE__, __LINE__);
 }
 

@@ -177,14 +177,11 @@ FeedbackTracer::FeedbackTracer(const std::string& name, DeclarativeUI::IParamete
     mOpenGLRendered = true;
     mLastPaintTime = mClock();
     SetRandomSeed(std::random_device {}());
-    RegisterSlot<void(const std::string&)>(
-        "SetFeedbackColor", std::function<void(const std::string&)>([this](const std::string& text) {
-            const juce::String hex(text);
-            mFeedbackColour = hex.containsOnly("0123456789abcdefABCDEF") && hex.isNotEmpty()
-                                  ? AColour::FromHexString(text)
-                                  : juce::Colour(0xFFFF0000u);
-            RepaintOpenGL();
-        }));
+    RegisterSlot<void(const std::string&)>("SetFeedbackColor",
+                                           std::function<void(const std::string&)>([this](const std::string& text) {
+                                               mFeedbackColour = AColour::FromHexString(text);
+                                               RepaintOpenGL();
+                                           }));
     RegisterSlot<void(int)>("SetBipolar", std::function<void(int)>([this](int on) {
                                 mBipolar = on != 0;
                                 repaint();

@@ -6,6 +6,7 @@
 #include "jucevelmoralib/src/DeclarativeUI/ViewParameters.h"
 #include "jucevelmoralib/src/Utils/XMLUtils.h"
 #include "jucevelmoralib/src/widgets/buttons/Button.h"
+#include "jucevelmoralib/src/widgets/buttons/ButtonControlled.h"
 #include "jucevelmoralib/src/widgets/effects/ModuleManager.h"
 
 #include "basictools/CException.h"
@@ -76,7 +77,8 @@ void Stomps::UpdateAfterChildrenLoading()
     {
         if (child.mName.compare(0, 6, "Effect") != 0)
             continue;
-        const int n = std::stoi(child.mName.substr(child.mName.size() - 1));
+        // The standard conversion's refusal ("invalid stoi argument") for a name that ends in no digit.
+        const int n = ParseDecimalInt(child.mName.substr(child.mName.size() - 1));
         if (n < 1 || n > mSlotCount)
             continue;
         mSlotViews[static_cast<size_t>(n - 1)].push_back(child.mChild.get());

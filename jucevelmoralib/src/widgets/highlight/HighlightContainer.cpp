@@ -363,20 +363,14 @@ void HighlightContainer::UpdateViewFromModel(std::int32_t p)
     Guarded("UpdateViewFromModel", [&] {
         if (p == -1)
             return;
-        if (p == RoleId(kOn) || p == RoleId(kHover))
+        // The roles are tried in list order: a parameter bound to several roles acts as the first of them.
+        const bool edit = p != RoleId(kOn) && p == RoleId(kEdit);
+        if (edit || p == RoleId(kOn) || p == RoleId(kHover))
         {
             mHovered = false;
             UpdateBackground();
             UpdateEditButton();
-            ApplyHighlight();
-            UpdateHasHighlight();
-        }
-        else if (p == RoleId(kEdit))
-        {
-            mHovered = false;
-            UpdateBackground();
-            UpdateEditButton();
-            if (mHoverOnly)
+            if (!edit || mHoverOnly)
                 ApplyHighlight();
             UpdateHasHighlight();
         }

@@ -7,6 +7,7 @@
 #include "jucevelmoralib/src/widgets/containers/ZoomableComponent.h"
 
 #include <algorithm>
+#include <utility>
 #include <limits>
 
 namespace JuceVelmoraLib
@@ -97,9 +98,14 @@ void UndoSystemDisplay::UpdateAfterChildrenLoading()
     mUndoButton = dynamic_cast<Button*>(FindChild("Undo", false));
     mRedoButton = dynamic_cast<Button*>(FindChild("Redo", false));
     mHistoryButton = dynamic_cast<Button*>(FindChild("ShowHistory", false));
-    for (Button* button : {mUndoButton, mRedoButton, mHistoryButton})
+    const std::pair<const char*, Button*> children[] = {
+        {"Undo", mUndoButton}, {"Redo", mRedoButton}, {"ShowHistory", mHistoryButton}};
+    for (const auto& [childName, button] : children)
         if (button != nullptr)
             button->AddListener(this);
+        else
+            CLOG("gui", LogLevel::Warning, "undosystemdisplay ", GetNameUtf8(), ": no button child named ", childName,
+                 ", skipped");
     OnUndoHistoryChanged();
 }
 
@@ -257,6 +263,6 @@ void UndoSystemDisplayList::CustomizeRowColours(juce::Colour& textColour, juce::
     const float factor = count > 1 ? static_cast<float>(row) / static_cast<float>(count - 1) * 0.4f + 0.6f : 1.0f;
     const float brightness = count > 1 ? std::min(1.0f, factor * textColour.getBrightness()) : 1.0f;
     textColour = juce::Colour::fromHSV(textColour.getHue(), textColour.getSaturation(), brightness,
-                                       textColour.getAlpha());
+                                       textColour.getFloatAlpha());
 }
 } // namespace JuceVelmoraLib

@@ -207,8 +207,17 @@ void XYPad::mouseMove(const juce::MouseEvent& e)
 {
     Guarded("mouseMove", [&] {
         const bool over = IsOverPin(e.position);
-        if (over != mPinHovered)
-            SetPinHovered(over);
+        if (over == mPinHovered)
+            return;
+        SetPinHovered(over);
+        // The pin takes no mouse events of its own: it also hears this move, where the pointer is.
+        if (mPin == nullptr)
+            return;
+        const juce::MouseEvent event = e.getEventRelativeTo(mPin.getComponent());
+        if (over)
+            mPin->mouseEnter(event);
+        else
+            mPin->mouseExit(event);
     });
 }
 

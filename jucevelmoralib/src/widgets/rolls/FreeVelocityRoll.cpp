@@ -219,7 +219,7 @@ void FreeVelocityRoll<N>::NotesChanged(const List& notes)
 }
 
 template <std::size_t N>
-void FreeVelocityRoll<N>::SelectionRangeChanged(FreeRange range)
+void FreeVelocityRoll<N>::RangeChanged(FreeRange range)
 {
     mRange = range;
     repaint();
@@ -554,7 +554,7 @@ void FreePianoRollRangeDisplay<N>::NotesChanged(const List& notes)
 }
 
 template <std::size_t N>
-void FreePianoRollRangeDisplay<N>::SelectionRangeChanged(FreeRange range)
+void FreePianoRollRangeDisplay<N>::RangeChanged(FreeRange range)
 {
     mRange = range;
     repaint();

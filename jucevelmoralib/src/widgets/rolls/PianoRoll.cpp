@@ -77,7 +77,7 @@ DeclarativeUI::SmartComponent* PianoRoll::Create(const Node* node, const std::st
     const int rows = integer("rows-count", 4);
     const int steps = integer("steps-count", 32);
     bool edit = false;
-    if (const auto* a = node->first_attribute("edit"))
+    if (const auto* a = XMLUtils::FindAttribute("edit", node, style))
         edit = ::xml_tools::AttributeToBool(a, title);
     CheckCounts(rows, steps, 1);
     auto roll = std::make_unique<PianoRoll>(title, parameters.mGenerator, parameters.mParamIds, parameters.mParamNames,

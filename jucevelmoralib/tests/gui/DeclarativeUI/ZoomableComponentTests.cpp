@@ -212,7 +212,7 @@ TEST(ZoomableComponent, IsScrollingIsDebouncedAndEdgesAutoScroll)
     ASSERT_TRUE(gui.Build(Zoomable(""))) << gui.Error();
     auto* z = gui.Find<ZoomableComponent>("z");
     Recorder scrolling(*z);
-    z->VisibleAreaChanged({0, 0, 100, 50});
+    z->OnVisibleAreaChanged({0, 0, 100, 50});
     EXPECT_TRUE(scrolling.mSeen.empty());
     z->GetViewport().setViewPosition(0, 30);
     EXPECT_EQ(scrolling.mSeen, std::vector<int> {1});
@@ -245,7 +245,7 @@ TEST(ZoomableComponent, EmptyAttachmentsGiveFiniteGeometry)
         z->setSize(120, 60);
         z->ScrollBy(0, -10);
         z->ScrollBy(1, -10);
-        z->VisibleAreaChanged({0, 0, 10, 10});
+        z->OnVisibleAreaChanged({0, 0, 10, 10});
         z->ZoomAroundPoint(0, 1.5f, {3, 3});
         z->setSize(100, 50);
         EXPECT_TRUE(std::isfinite(z->GetScrollProportion().x)) << size.x << "x" << size.y;

@@ -352,6 +352,15 @@ TEST(SampleBrowserImport, RefusedSourcesAndFailingCopiesLeaveNoListedFile)
     for (const auto& entry : fs::directory_iterator(rig.root + "/User/My Samples"))
         ADD_FAILURE() << "left behind: " << entry.path();
     EXPECT_EQ(rig.Path(), "");
+
+    // A copy that fails under a numbered name reports that name.
+    const std::string twice = rig.dir.Write("twice.wav", std::string(300000, 't')).string();
+    rig.CallSlot<void(const std::string&)>("AddSample", twice);
+    {
+        testkit::ScopedFileSizeLimit limit(100000);
+        rig.CallSlot<void(const std::string&)>("AddSample", twice);
+    }
+    EXPECT_TRUE(log.Contains("Cannot copy file \"" + twice + "\" to " + rig.root + "/User/My Samples/twice(1).wav: "));
 }
 
 TEST(SampleBrowserImport, RemovalsAreConfinedToTheUserHalfAndRefillLater)
@@ -395,6 +404,35 @@ TEST(SampleBrowserImport, RemovalsAreConfinedToTheUserHalfAndRefillLater)
     EXPECT_EQ(rig.browser->GetShownBank(), "My Samples");
     rig.browser->handleMessage(SampleBrowserMessage(SampleBrowserMessage::kBankRemoved));
     EXPECT_EQ(BrowserRig::RowNames(*rig.user), Names {"My Samples"});
+}
+
+TEST(SampleBrowserImport, DeletingAUserBankForgetsOnlyALoadedSampleOfThatBank)
+{
+    struct Case
+    {
+        const char* path;
+        const char* bank;
+        const char* folder;
+        const char* loadedBank;
+        const char* loadedSample;
+    };
+    // A factory bank of the same name as the deleted user bank keeps its loaded sample.
+    const Case cases[] = {{"@/User/Mine/m1.wav", "Mine", "Factory", "Basses", ""},
+                          {"@/Factory/Keys/k1.wav", "Keys", "Factory", "Keys", "k1"}};
+    for (const Case& c : cases)
+    {
+        BrowserRig rig(c.path);
+        ASSERT_TRUE(rig.built) << rig.widgets.Error();
+        rig.dir.Write("Velmora/Samples/Inst/User/Keys/u.wav", "RIFF u");
+        rig.browser->Show();
+        rig.browser->ViewFactoryBankList(false);
+        rig.browser->RemoveBank(c.bank);
+        ASSERT_FALSE(fs::exists(rig.root + "/User/" + c.bank)) << c.path;
+        EXPECT_EQ(rig.browser->GetLoadedBankFolder(), c.folder) << c.path;
+        EXPECT_EQ(rig.browser->GetLoadedBank(), c.loadedBank) << c.path;
+        EXPECT_EQ(rig.browser->GetLoadedSample(), c.loadedSample) << c.path;
+        EXPECT_EQ(rig.Path(), rig.root + std::string(c.path).substr(1)) << "the parameter keeps its path";
+    }
 }
 
 TEST(SampleBrowserImport, ConfirmedRowRemovalGoesThroughThePopup)

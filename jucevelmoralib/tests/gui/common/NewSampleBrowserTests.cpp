@@ -5,6 +5,8 @@
 #include "NewSampleBrowserFixture.h"
 
 #include "basictools/xml_tools.h"
+#include "jucevelmoralib/src/graphics/AFont.h"
+#include "jucevelmoralib/src/widgets/buttons/Button.h"
 #include "testkit/LogCapture.h"
 #include "testkit/ScopedFileSizeLimit.h"
 
@@ -184,6 +186,9 @@ TEST(NewSampleBrowser, ListsBanksAndSamplesSortedByBytes)
     gui.File("Factory/Bass/.c.wav.tmp");
     gui.File("Factory/.svn/x.wav");
     gui.File("User/Temp/t.wav");
+    // The rows' glyphs come from the product's brand font.
+    fs::create_directories(gui.mGui.mFolder.Path() / "fonts");
+    fs::copy_file(fs::path(ZORVEK_RESOURCES_DIR) / "fonts/Velmora.ttf", gui.mGui.mFolder.Path() / "fonts/Velmora.ttf");
     std::string element = BrowserGui::Element();
     element.replace(element.find(R"(title="B_FactoryBankList")"), 25,
                     R"(title="B_FactoryBankList" ignore-banks=".svn,Temp")");
@@ -197,7 +202,13 @@ TEST(NewSampleBrowser, ListsBanksAndSamplesSortedByBytes)
     EXPECT_EQ(gui.Samples().mSelectedIndex, 0);
     // Factory rows have no remove button, user rows do.
     EXPECT_EQ(gui.Banks().GetItem(0)->GetRemoveButton(), nullptr);
-    EXPECT_NE(gui.Banks().GetItem(3)->GetRemoveButton(), nullptr);
+    ASSERT_NE(gui.Banks().GetItem(3)->GetRemoveButton(), nullptr);
+    // The glyphs of the remove button and the icons are drawn in the brand font.
+    const juce::String brand = JuceVelmoraLib::AFont::GetInstance()->GetBrandFont().getTypefaceName();
+    ASSERT_NE(brand, juce::Font().getTypefaceName());
+    EXPECT_EQ(gui.Banks().GetItem(3)->GetRemoveButton()->TextElement().GetFont().getTypefaceName(), brand);
+    ASSERT_NE(gui.Banks().GetItem(0)->GetLogo(), nullptr);
+    EXPECT_EQ(gui.Banks().GetItem(0)->GetLogo()->TextElement().GetFont().getTypefaceName(), brand);
 }
 
 TEST(NewSampleBrowser, BankListCreatesTheUserBankAndLaysRowsOut)
@@ -211,6 +222,15 @@ TEST(NewSampleBrowser, BankListCreatesTheUserBankAndLaysRowsOut)
     const auto bounds = banks.GetItem(0)->getBounds();
     EXPECT_EQ(bounds, juce::Rectangle<int>(0, 0, 184, 34));
     EXPECT_EQ(banks.getHeight(), 40 * 2);
+
+    // A factory bank named like the default user bank: the name selects the later row, the user bank.
+    gui.File("Factory/Default/f.wav");
+    banks.SetFolder(gui.mTree.Path().string(), true, false, false);
+    ASSERT_EQ(BrowserGui::Rows(banks), (std::vector<std::string> {"Default", "Default"}));
+    banks.SelectItemByName("Default");
+    EXPECT_EQ(banks.mSelectedIndex, 1);
+    ASSERT_NE(banks.mSelectedItem, nullptr);
+    EXPECT_FALSE(banks.mSelectedItem->mIsFactory);
 }
 
 TEST(NewSampleBrowser, SampleListAcceptsTheWildcardsExtensionsInAnyCase)

@@ -99,4 +99,16 @@ TEST(ConfirmationButton, HidesAnEmptyMessageIgnoresDisabledPressesAndOutlivesNot
     testkit::gui::WidgetFromXml bare;
     bare.AddParameter("Reset", 1);
     EXPECT_FALSE(bare.Build(R"(<confirmationbutton title="b" x="0" y="0" w="40" h="20" param="Reset"/>)"));
+    EXPECT_NE(bare.Error().find("[ConfirmationButton] Mandatory component MessagePopup not found. b"),
+              std::string::npos)
+        << bare.Error();
+
+    // A "MessagePopup" of another class fails the build the same way.
+    testkit::gui::WidgetFromXml other;
+    other.AddParameter("Reset", 1);
+    EXPECT_FALSE(other.Build(R"(<smartcomponent title="MessagePopup" x="0" y="0" w="10" h="10"/>)"
+                             R"(<confirmationbutton title="b" x="0" y="0" w="40" h="20" param="Reset"/>)"));
+    EXPECT_NE(other.Error().find("[ConfirmationButton] Mandatory component MessagePopup has wrong type. b"),
+              std::string::npos)
+        << other.Error();
 }

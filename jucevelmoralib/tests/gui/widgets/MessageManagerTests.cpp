@@ -129,6 +129,24 @@ TEST(MessageManagerTests, TheBubbleShowsNextToTheHoveredComponentInTheTooltipRoo
     EXPECT_FALSE(bar.GetPopup().isVisible());
 }
 
+// A component's "popup-position" places the bubble, in the component's own coordinates.
+TEST(MessageManagerTests, TheBubbleSitsAtThePopupPositionOfItsComponent)
+{
+    BarGui gui;
+    ASSERT_TRUE(gui.BuildWith(R"(<messagemanager x="0" y="0" w="10" h="10"/>)")) << gui.mBuilder.GetLastError();
+    MessageManager& bar = gui.Bar();
+    SmartComponent* knob = gui.mBuilder.FindComponent("Knob");
+    ASSERT_NE(knob, nullptr);
+    knob->mPopupPosition = {12, 6};
+    bar.mShowThisTooltip = true;
+    bar.AttachPopupToComponent(*knob);
+    bar.ShowTooltip({Row("Cutoff", "Cutoff 1.2 kHz")}, nullptr);
+    ASSERT_TRUE(bar.GetPopup().isVisible());
+    EXPECT_EQ(bar.GetPopup().getX(), 100 + 12);
+    EXPECT_EQ(bar.GetPopup().getY(), 100 + 6);
+    bar.ClearMessage();
+}
+
 TEST(MessageManagerTests, ARedirectedBarHandsOnUntilItsTargetIsGone)
 {
     BarGui gui;

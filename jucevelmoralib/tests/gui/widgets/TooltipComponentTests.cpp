@@ -125,3 +125,29 @@ TEST(TooltipComponentTests, AContentComponentTakesTheTitleAndTextItHasRoomFor)
     EXPECT_EQ(rig.bubble.GetShownText(), "Cutoff 20 %");
     rig.bubble.removeChildComponent(&info);
 }
+
+// A content bubble follows its target's anchor as it moves (a pin, a fader): it is read again at every message.
+TEST(TooltipComponentTests, AContentComponentFollowsTheAnchorOfItsTarget)
+{
+    struct Anchored : SmartComponent
+    {
+        Anchored() : SmartComponent("pad") {}
+        juce::Point<int> GetPopupPosition() const override { return anchor; }
+        juce::Point<int> anchor {10, 5};
+    };
+    BubbleRig rig;
+    Anchored pad;
+    pad.setBounds(100, 80, 40, 20);
+    rig.parent.addAndMakeVisible(pad);
+    SmartComponent info("Info");
+    info.setSize(120, 50);
+    rig.bubble.SetContentComponent(&info);
+    rig.bubble.AttachTo(&pad, 0.0f, 0.0f, 0.0f, pad.anchor.x, pad.anchor.y, false);
+    pad.anchor = {30, 5};
+    rig.bubble.ShowMessages({Row("X", "0.5")});
+    EXPECT_EQ(rig.bubble.getX(), 100 + 30);
+    EXPECT_EQ(rig.bubble.getY(), 80 + 5 - 25);
+    rig.bubble.SetContentComponent(nullptr);
+    rig.bubble.removeChildComponent(&info);
+    rig.parent.removeChildComponent(&pad);
+}

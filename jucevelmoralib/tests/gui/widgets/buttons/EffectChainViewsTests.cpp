@@ -139,6 +139,9 @@ TEST(Stomps, BuildsFailWithTheirMessages)
          "Attribute (from-slot) required not defined"},
         {R"(<modulemanager title="m" x="0" y="0" w="10" h="10" param="Slot1"/>)",
          "Module Manager - This component must contain at least two modules"},
+        {R"(<stomps title="s" x="0" y="0" w="10" h="10" param="Slot1" nb-effects="1">)"
+         R"(<smartcomponent title="EffectX" x="0" y="0" w="5" h="5"/></stomps>)",
+         "invalid stoi argument"},
     };
     for (const Case& c : cases)
     {

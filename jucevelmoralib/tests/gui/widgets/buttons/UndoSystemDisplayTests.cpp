@@ -5,6 +5,7 @@
 #include "jucevelmoralib/src/widgets/containers/ZoomableComponent.h"
 #include "jucevelmoralib/src/widgets/lists/UndoSystemDisplay.h"
 
+#include "testkit/LogCapture.h"
 #include "testkit/gui/InputEvents.h"
 #include "testkit/gui/NullUndoSystem.h"
 #include "testkit/gui/PaintProbe.h"
@@ -141,6 +142,27 @@ TEST(UndoSystemDisplay, ButtonsUndoAndRedoAndNameTheStep)
     EXPECT_EQ(f.history.ListenerCount(), listeners - 1);
 }
 
+// A child that is missing, or is no button, is skipped with a warning; the others keep working.
+TEST(UndoSystemDisplay, AMissingButtonIsSkippedWithAWarning)
+{
+    testkit::LogCapture log("gui debug\n");
+    History history;
+    testkit::gui::WidgetFromXml gui;
+    gui.mParameters.mUndoSystem = &history;
+    ASSERT_TRUE(gui.Build(R"(<undosystemdisplay title="u" x="0" y="0" w="60" h="10">)"
+                          R"(<button title="Undo" x="0" y="0" w="20" h="10"/>)"
+                          R"(<smartcomponent title="Redo" x="20" y="0" w="20" h="10"/></undosystemdisplay>)"))
+        << gui.Error();
+    auto* display = gui.Find<UndoSystemDisplay>("u");
+    ASSERT_NE(display, nullptr);
+    EXPECT_EQ(log.Starting("undosystemdisplay u: no button child named Redo").size(), 1u);
+    EXPECT_EQ(log.Starting("undosystemdisplay u: no button child named ShowHistory").size(), 1u);
+    EXPECT_TRUE(log.Starting("undosystemdisplay u: no button child named Undo").empty());
+    history.Push("A");
+    ASSERT_NE(display->GetUndoButton(), nullptr);
+    EXPECT_TRUE(display->GetUndoButton()->isEnabled());
+}
+
 TEST(UndoSystemDisplay, TooltipsAreCutAtCharacterBoundaries)
 {
     DisplayFixture f(R"(tooltip-max-length="10")");
@@ -212,6 +234,10 @@ TEST(UndoSystemDisplayList, FollowsTheHistoryAndMovesIt)
     text = juce::Colour(0xFF808080u);
     list->CustomizeRowColours(text, secondary, 0);
     EXPECT_NEAR(text.getBrightness(), 0.6f * juce::Colour(0xFF808080u).getBrightness(), 0.01f);
+    // Only the brightness changes: a translucent text colour stays as translucent.
+    text = juce::Colour(0x80808080u);
+    list->CustomizeRowColours(text, secondary, 3);
+    EXPECT_EQ(text.getAlpha(), 0x80);
 
     // The view reaches below the list's rows: every row is still painted.
     list->SetBgColour(juce::Colour(0xFF000000u));

@@ -3,6 +3,7 @@
 // slots, the refused descriptions and the software picture without a context.
 #include "jucevelmoralib/src/widgets/displays/FeedbackTracer.h"
 
+#include "jucevelmoralib/src/Attributes/AColour.h"
 #include "jucevelmoralib/src/graphics/Canvas.h"
 
 #include "testkit/gui/PaintProbe.h"
@@ -160,10 +161,15 @@ TEST(FeedbackTracerTests, HidingEmptiesTheTraceAndIgnoresUpdates)
     (*entry.GetSlotCallable<void(int)>())(0);
     EXPECT_TRUE(tracer.IsBipolar());
     ASSERT_TRUE(tracer.GetSlot("SetFeedbackColor", entry));
-    (*entry.GetSlotCallable<void(const std::string&)>())("FF00FF00");
+    // Hexadecimal ARGB as every colour slot reads it: a "0x" prefix is welcome, and a text that does not parse
+    // gives the library's default colour.
+    const auto colour = *entry.GetSlotCallable<void(const std::string&)>();
+    colour("FF00FF00");
     EXPECT_EQ(tracer.GetFeedbackColour(), juce::Colour(0xFF00FF00u));
-    (*entry.GetSlotCallable<void(const std::string&)>())("green");
-    EXPECT_EQ(tracer.GetFeedbackColour(), juce::Colour(0xFFFF0000u));
+    colour("0xFF0000FF");
+    EXPECT_EQ(tracer.GetFeedbackColour(), juce::Colour(0xFF0000FFu));
+    colour("green");
+    EXPECT_EQ(tracer.GetFeedbackColour(), JuceVelmoraLib::UnsetColour);
 }
 
 TEST(FeedbackTracerTests, TheShaderGetsItsPolylineAndUniforms)

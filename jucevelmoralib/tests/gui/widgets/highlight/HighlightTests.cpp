@@ -34,7 +34,7 @@ constexpr const char* kRoles = R"(<multiple_params title="highlight-on" param="O
 struct HighlightFixture
 {
     explicit HighlightFixture(const std::string& attributes = R"(highlight-method="border")",
-                              const std::string& overlay = R"(leds="Lamp")")
+                              const std::string& overlay = R"(leds="Lamp")", const std::string& roles = kRoles)
     {
         gui.AddParameter("On", 1, 1.0f);
         gui.AddParameter("Edit", 2, 1.0f);
@@ -47,7 +47,7 @@ struct HighlightFixture
             overlay + "/>" +
             R"(<smartcomponent title="Panel" x="0" y="0" w="400" h="300">)"
             R"(<highlightcontainer title="Cutoff bg" x="10" y="10" w="100" h="80" )" +
-            attributes + ">" + kRoles +
+            attributes + ">" + roles +
             R"(<smartcomponent title="Cutoff" x="20" y="20" w="40" h="40"/></highlightcontainer>)"
             R"(<smartcomponent title="Cutoff Text" x="10" y="100" w="100" h="20" text-color="0xFF808080"/>)"
             R"(<smartcomponent title="Lamp" x="300" y="10" w="20" h="20"/>)"
@@ -122,6 +122,30 @@ TEST(HighlightContainer, EditButtonSetsAndClearsTheRegion)
     EXPECT_FALSE(hover.container->IsActive());
     hover.gui.Parameter(3).value = 1.0f;
     EXPECT_TRUE(hover.container->IsActive());
+}
+
+TEST(HighlightContainer, AParameterOfSeveralRolesActsAsTheFirstOfThem)
+{
+    // "Edit" also drives the hover role: its changes are edit-switch changes, which re-apply the highlight only
+    // with hover-only.
+    const std::string roles = R"(<multiple_params title="highlight-on" param="On"/>)"
+                              R"(<multiple_params title="highlight-edit" param="Edit"/>)"
+                              R"(<multiple_params title="highlight-hover" param="Edit"/>)"
+                              R"(<multiple_params title="highlighted-region" param="Region"/>)";
+    for (const bool hoverOnly : {false, true})
+    {
+        HighlightFixture f(hoverOnly ? R"(highlight-method="border" hover-only="1")" : R"(highlight-method="border")",
+                           R"(leds="Lamp")", roles);
+        ASSERT_TRUE(f.built) << f.gui.Error();
+        f.SetRegion(0.2f, 0.6f);
+        auto* comp = f.gui.Find("Cutoff");
+        ASSERT_EQ(comp->BorderStroke().GetColour(), juce::Colour(0xFFFFFF00u));
+        f.gui.Parameter(1).value = 0.0f;
+        f.gui.Parameter(2).value = 0.0f;
+        f.container->UpdateViewFromModel(2);
+        EXPECT_EQ(comp->BorderStroke().GetColour(), hoverOnly ? juce::Colour(0x00FFFFFFu) : juce::Colour(0xFFFFFF00u))
+            << "hover-only " << hoverOnly;
+    }
 }
 
 TEST(HighlightOverlay, LeavesHolesOverHighlightedContainersAndLeds)

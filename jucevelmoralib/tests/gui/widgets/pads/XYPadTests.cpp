@@ -8,9 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
+#include <vector>
 
 using JuceVelmoraLib::VocalFilterComponentXY;
 using JuceVelmoraLib::XYPad;
@@ -109,6 +111,40 @@ TEST(XYPad, AnUnforcedPinHidesOnReleaseWhileUnlocked)
         << missing.Error();
     EXPECT_FALSE(missing.Build(R"(<xypad title="q" x="0" y="0" w="10" h="10" param="X"/>)"));
     EXPECT_NE(missing.Error().find("XYPad q: needs to have at least X and Y params."), std::string::npos);
+}
+
+// The pin takes no mouse events itself: a move onto it or off it reaches it with the pointer's position.
+TEST(XYPad, AMoveOntoThePinReachesItWhereThePointerIs)
+{
+    struct Hover : JuceVelmoraLib::DeclarativeUI::ISmartComponentListener
+    {
+        Hover() : ISmartComponentListener("hover") {}
+        void onMouseEnter(JuceVelmoraLib::DeclarativeUI::SmartComponent*, const juce::MouseEvent& e) override
+        {
+            entered.push_back(e.position);
+        }
+        void onMouseExit(JuceVelmoraLib::DeclarativeUI::SmartComponent*, const juce::MouseEvent& e) override
+        {
+            exited.push_back(e.position);
+        }
+        std::vector<juce::Point<float>> entered;
+        std::vector<juce::Point<float>> exited;
+    };
+    Pad p;
+    ASSERT_TRUE(p.built) << p.gui.Error();
+    p.pad->PlacePin();
+    Hover hover;
+    p.pad->mPin->AddListener(&hover);
+    // The pin sits at the bottom left: (0, 100) to (20, 120).
+    testkit::gui::MouseMove(*p.pad, {12.0f, 107.0f});
+    EXPECT_TRUE(p.pad->mPinHovered);
+    EXPECT_NE(std::find(hover.entered.begin(), hover.entered.end(), juce::Point<float>(12.0f, 7.0f)),
+              hover.entered.end());
+    testkit::gui::MouseMove(*p.pad, {60.0f, 50.0f});
+    EXPECT_FALSE(p.pad->mPinHovered);
+    EXPECT_NE(std::find(hover.exited.begin(), hover.exited.end(), juce::Point<float>(60.0f, -50.0f)),
+              hover.exited.end());
+    p.pad->mPin->RemoveListener(&hover);
 }
 
 TEST(XYPad, DeclaredParametersAreTakenByTheirTitles)

@@ -657,6 +657,36 @@ TEST(FreePianoRollTests, TheLaneAndTheStripFollowTheRoll)
     EXPECT_EQ(gui::PixelAt(image, 65.0f, 2.0f), juce::Colour(0xFFFFFFFFu));
 }
 
+// A listener hears the roll's notes and range through NotesChanged and RangeChanged; a range one listener
+// sets reaches every other listener, not itself.
+TEST(FreePianoRollTests, ARangeSetByOneListenerReachesTheOthers)
+{
+    struct Recorder : JuceVelmoraLib::FreePianoRollListener<1024>
+    {
+        void NotesChanged(const List& notes) override { counts.push_back(notes.count); }
+        void RangeChanged(FreeRange range) override { ranges.push_back(range); }
+        std::vector<std::uint32_t> counts;
+        std::vector<FreeRange> ranges;
+    };
+    Fixture f;
+    ASSERT_TRUE(f.BuildRoll()) << f.Error();
+    Recorder setter;
+    Recorder other;
+    setter.AttachTo(f.R());
+    other.AttachTo(f.R());
+    setter.SetRollRange({2.0f, 6.0f});
+    ASSERT_EQ(other.ranges.size(), 1u);
+    EXPECT_EQ(other.ranges.back().start, 2.0f);
+    EXPECT_EQ(other.ranges.back().end, 6.0f);
+    EXPECT_TRUE(setter.ranges.empty());
+    f.SetNotes({{0.0f, 1.0f, 60}});
+    ASSERT_FALSE(other.counts.empty());
+    EXPECT_EQ(other.counts.back(), 1u);
+    // A new stored block clears the range, and every listener hears it.
+    EXPECT_TRUE(other.ranges.back().IsEmpty());
+    EXPECT_FALSE(setter.ranges.empty());
+}
+
 TEST(FreePianoRollTests, CompanionsAndTheRollLetGoOfEachOtherInEitherOrder)
 {
     {

@@ -80,16 +80,19 @@ struct Rolls : gui::WidgetFromXml
         Data("p1", kP1, cells);
         Data("p2", kP2, cells);
         return Build(R"(<pianoroll title="roll" x="0" y="0" w=")" + std::to_string(width) + R"(" h=")" +
-                     std::to_string(height) + R"(" rows-count=")" + std::to_string(rows) + R"(" steps-count=")" +
-                     std::to_string(steps) + "\" " + attributes + R"(>
+                         std::to_string(height) + R"(" rows-count=")" + std::to_string(rows) + R"(" steps-count=")" +
+                         std::to_string(steps) + "\" " + attributes + R"(>
             <multiple_params title="IsRunning" param="run"/>
             <multiple_params title="PositionPointerCurrentStep" param="step"/>
             <multiple_params title="PositionPointerInStep" param="instep"/>
             <multiple_params title="SequencerState" param="state"/>
             <multiple_params title="SequencerParam1State" param="p1"/>
             <multiple_params title="SequencerParam2State" param="p2"/>)" +
-                     extra + "</pianoroll>");
+                         extra + "</pianoroll>",
+                     mStyles);
     }
+    // Predefined styles the roll may name, placed before the components.
+    std::string mStyles;
     PianoRoll& Roll()
     {
         auto* roll = Find<PianoRoll>("roll");
@@ -323,6 +326,18 @@ TEST(PianoRollTests, ClicksAddAndRemoveNotesAndWriteTheState)
     rolls.Hover(rolls.Cell(1, 4));
     gui::Click(roll, rolls.Cell(1, 4), juce::ModifierKeys(juce::ModifierKeys::rightButtonModifier));
     EXPECT_EQ(rolls.State()[1 * 16 + 4], 0.0f);
+}
+
+// "edit" is read like the other creation attributes: on the element, else on its predefined style.
+TEST(PianoRollTests, AnEditFlagFromThePredefinedStyleSelectsTheClickedNote)
+{
+    Rolls rolls;
+    rolls.mStyles = R"(<predefined-styles><predefined-style title="Editable" edit="1"/></predefined-styles>)";
+    ASSERT_TRUE(rolls.BuildData(4, 16, R"(predefined-style="Editable")")) << rolls.Error();
+    PianoRoll& roll = rolls.Roll();
+    rolls.Hover(rolls.Cell(1, 4));
+    gui::Click(roll, rolls.Cell(1, 4));
+    EXPECT_EQ(roll.GetSelectedCell(), (PianoRollCell {1, 4}));
 }
 
 TEST(PianoRollTests, EdgeDragsStopAtTheRowAndAtOneStep)

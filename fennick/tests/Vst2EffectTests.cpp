@@ -238,7 +238,7 @@ TEST(FennickVst2Backend, TheSelfTestRunsOnlyWhenTheBundleCategoryLogsAtDebugLeve
 
 TEST(FennickVst2Backend, TheEntryPointIsFoundUnderItsOlderNameAndAModuleWithoutOneHasNoEffect)
 {
-    testkit::LogCapture log("bundle error\n");
+    testkit::LogCapture log("bundle error\nfakehost info\n");
     Fennick_Parameters model([](Fennick_Parameters*) { return nullptr; });
     {
         CFakeHostVST2 host(&model, FENNICK_TEST_VST2_MAIN);
@@ -246,6 +246,10 @@ TEST(FennickVst2Backend, TheEntryPointIsFoundUnderItsOlderNameAndAModuleWithoutO
         host.Init();
         host.Quit();
     }
+    // Quitting leaves a function-entry trace: file, line and the qualified name.
+    const auto quit = log.Starting("CFakeHostVST2.cpp:");
+    ASSERT_EQ(quit.size(), 1u);
+    EXPECT_NE(quit[0].message.find(" [CFakeHostVST2::Quit] "), std::string::npos);
     // The VST3 test module exports none of the three names.
     CFakeHostVST2 host(&model, FENNICK_TEST_VST3);
     EXPECT_EQ(host.GetParameterCount(), -1);

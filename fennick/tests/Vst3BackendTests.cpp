@@ -380,7 +380,7 @@ TEST(FennickVst3Backend, ASideInputBusReadsSilenceUnderTheStereoLayout)
 }
 
 // Loading says what it found: the library, then a module without a factory is named as invalid and every later
-// answer is neutral.
+// answer is neutral. Quitting and destruction leave their entry traces.
 TEST(FennickVst3Backend, LoadingNamesAMissingLibraryAndAModuleWithoutFactory)
 {
     struct Case
@@ -412,7 +412,11 @@ TEST(FennickVst3Backend, LoadingNamesAMissingLibraryAndAModuleWithoutFactory)
                 EXPECT_EQ(host.GetParameterCount(), -1);
                 EXPECT_EQ(host.GetVendorName(), "");
             }
+            host.Quit();
+            EXPECT_EQ(log.Containing(" [CFakeHostVST3::Quit] ").size(), 1u);
         }
+        // Entering the destructor leaves its trace too.
+        EXPECT_EQ(log.Containing(" [CFakeHostVST3::~CFakeHostVST3] ").size(), 1u);
     }
 }
 

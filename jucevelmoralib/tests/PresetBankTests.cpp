@@ -318,6 +318,32 @@ TEST(PresetBank, EachEntryIsReadOnItsOwnAndABadOneSparesTheOthers)
     EXPECT_EQ(Logged(log, "Failed to read bank image in imported archive. With error : "), 1u);
 }
 
+// An import hook that throws for one entry leaves that entry out; the others still come in.
+TEST(PresetBank, AThrowingImportHookSparesTheOtherEntries)
+{
+    Roots roots;
+    testkit::TempDir work;
+    testkit::LogCapture log(kLogConf);
+    const fs::path bank = WriteBank(work.Path() / "hook.zip", {{"a/User/P/Bass", ArchiveOf(Sample("Bass"))},
+                                                               {"b/User/P/Bad", ArchiveOf(Sample("Bad"))},
+                                                               {"c/User/P/Lead", ArchiveOf(Sample("Lead"))}});
+    const ImportCallback hook = [](PresetData& preset, std::vector<FileToImport>&) {
+        if (preset.mId.mName == "Bad")
+            throw std::runtime_error("hook refused");
+    };
+    std::vector<PresetData> presets;
+    std::vector<PresetDataId> failed;
+    bool result = true;
+    EXPECT_NO_THROW(result = Import(bank, presets, failed, hook, roots.samples, roots.Settings()));
+    EXPECT_FALSE(result);
+    std::vector<std::string> names;
+    for (const PresetData& preset : presets)
+        names.push_back(preset.mId.mName);
+    EXPECT_EQ(names, (std::vector<std::string> {"Bass", "Lead"}));
+    EXPECT_TRUE(failed.empty());
+    EXPECT_EQ(Logged(log, "Couldn't import file: b/User/P/Bad With error : hook refused"), 1u);
+}
+
 TEST(PresetBank, HostileNamesAndPathsStayInsideTheirRoots)
 {
     testkit::TempDir outside;

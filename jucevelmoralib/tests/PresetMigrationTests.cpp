@@ -177,3 +177,25 @@ TEST(PresetMigration, SlotsMigrateUnderTheirPrefix)
     emptySlot.mChildren.resize(1);
     EXPECT_TRUE(emptySlot.Migrate());
 }
+
+// Instrument 58 singles lose their slot lists; a host multi empties the group of each part that holds a 58.
+TEST(PresetMigration, Instrument58PartsLoseTheirGroups)
+{
+    PresetData single = Record(58, "1.0");
+    single.mChildren.resize(2);
+    single.mChildrenOfChildren.resize(2);
+    single.Migrate();
+    EXPECT_TRUE(single.mChildren.empty());
+    EXPECT_TRUE(single.mChildrenOfChildren.empty());
+
+    PresetData multi = Record(60, "5.0");
+    multi.mId.mMode = PresetDataId::eMode_Multi;
+    multi.mChildren.resize(2);
+    multi.mChildren[0].mInstrumentId = 87;
+    multi.mChildren[1].mInstrumentId = 58;
+    multi.mChildrenOfChildren.assign(2, std::vector<PresetDataId>(1));
+    multi.Migrate();
+    EXPECT_EQ(multi.mChildrenOfChildren[0].size(), 1u);
+    EXPECT_TRUE(multi.mChildrenOfChildren[1].empty());
+    EXPECT_EQ(multi.mChildren.size(), 2u);
+}

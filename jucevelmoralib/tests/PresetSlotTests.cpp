@@ -1,6 +1,7 @@
 #include "generated/ProductInfo.h"
 #include "jucevelmoralib/src/Preset/PresetCatalog.h"
 #include "jucevelmoralib/src/Preset/PresetData.h"
+#include "testkit/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -80,6 +81,25 @@ TEST(PresetSlots, RefusalsLeaveTheRecordUnchanged)
     EXPECT_FALSE(record.RemoveSlot(1));
     EXPECT_FALSE(record.ReplaceTonariumSlotWithPluginSingle(Single(), 1));
     EXPECT_FALSE(record.IsDifferent(Single()));
+}
+
+// Error lines name the operation that logs them and end with the record's description.
+TEST(PresetSlots, ErrorLinesNameTheirOperation)
+{
+    testkit::LogCapture log("preset debug\n");
+    PresetData single = Single();
+    const std::string description = single.mId.ToString();
+    ASSERT_TRUE(single.ConvertPresetToTonariumSlot(1, PresetDataId::eMode_Multi));
+    PresetData multi = single;
+    ASSERT_TRUE(multi.ReplaceTonariumSlotWithPluginSingle(Single(), 2));
+    EXPECT_FALSE(multi.RemoveMacrosParameters(0, 4));
+
+    EXPECT_EQ(log.Containing("[ConvertPresetToTonariumSlot] VERSION_STRING not defined !").size(), 1u);
+    EXPECT_EQ(log.Containing("[ReplaceTonariumSlotWithPluginSingle] VERSION_STRING not defined !").size(), 1u);
+    const auto refused = log.Containing("[RemoveMacrosParameters] Cannot remove macro at index 4 ");
+    ASSERT_EQ(refused.size(), 1u);
+    EXPECT_NE(refused[0].message.find(multi.mId.ToString()), std::string::npos);
+    EXPECT_FALSE(log.Contains("[StampHostVersion]"));
 }
 
 TEST(PresetSlots, ReplaceRemoveAndMove)

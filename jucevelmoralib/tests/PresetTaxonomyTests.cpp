@@ -65,9 +65,9 @@ TEST(PresetTaxonomy, LegacyTypesConvert)
     PresetDataId derive;
     derive.mType = "Keys";
     derive.mSubtype = "Sub Bass";
-    EXPECT_TRUE(derive.ForceTypeFromSubtype());
+    EXPECT_TRUE(derive.DeriveTypeFromSubtype());
     EXPECT_EQ(derive.mType, "Bass");
-    EXPECT_FALSE(derive.ForceTypeFromSubtype());
+    EXPECT_FALSE(derive.DeriveTypeFromSubtype());
     types = saved;
     categories = savedCategories;
 }

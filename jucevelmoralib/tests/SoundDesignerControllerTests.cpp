@@ -1038,6 +1038,31 @@ TEST(SoundDesignerEdits, ResettingAllMacrosOfASinglePresetOnlyRemovesThem)
     EXPECT_EQ(controller.GetStatus().mText, "Reset Macros Done");
 }
 
+// Resetting one macro loads the preset into the instrument as a host slot; when that load fails the record
+// goes back to what was read, and the file keeps the single preset.
+TEST(SoundDesignerEdits, AFailedLoadDuringAMacroResetLeavesThePresetFileAsItWas)
+{
+    const juce::ScopedJuceInitialiser_GUI toolkit;
+    PresetData single = Good("Single");
+    single.mParamValues = {{"Cutoff", 0.5f}, {"__Macro1", 0.25f}};
+    Library library({single});
+    SoundDesignerModeController controller(&library.manager, 87);
+    ASSERT_TRUE(controller.LoadPack("Acid Lines"));
+    const fs::path file = library.File("Acid Lines", "Single");
+    const std::string before = testkit::ReadFile(file);
+
+    PresetData preset = ReadBack(file);
+    const PresetData read = preset;
+    EXPECT_FALSE(controller.ResetPresetMacros(preset, 0u));
+    EXPECT_FALSE(preset.IsDifferent(read)) << "the conversion for the load is undone";
+    EXPECT_EQ(controller.GetStatus().mKind, Error);
+    EXPECT_EQ(controller.GetStatus().mText, "Error when loading preset Single");
+
+    controller.ResetMacros(0u);
+    EXPECT_EQ(testkit::ReadFile(file), before);
+    EXPECT_EQ(ReadBack(file).mId.mInstrumentId, 87);
+}
+
 namespace
 {
 void WriteFile(const fs::path& path, const std::string& bytes)

@@ -94,7 +94,7 @@ void CFakeHostVST2::Quit()
         return;
     if (mViewContainer)
         CloseGUI();
-    CLOG("fakehost", LogLevel::Info, "CFakeHostVST2::Quit");
+    CLOG("fakehost", LogLevel::Info, "CFakeHostVST2.cpp:", __LINE__, " [CFakeHostVST2::Quit] ");
     Dispatch(effMainsChanged, 0, 0);
     Dispatch(effClose);
     // The effect deletes itself when it is closed.

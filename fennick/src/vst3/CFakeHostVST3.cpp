@@ -93,6 +93,7 @@ CFakeHostVST3::CFakeHostVST3(Fennick_Parameters* model, const std::string& path)
 
 CFakeHostVST3::~CFakeHostVST3()
 {
+    CLOG(kCat, LogLevel::Info, "CFakeHostVST3.cpp:", __LINE__, " [CFakeHostVST3::~CFakeHostVST3] ");
     CloseGUI();
     mLoader.reset();
     if (mFactory)
@@ -157,6 +158,7 @@ void CFakeHostVST3::Setup()
 
 void CFakeHostVST3::Quit()
 {
+    CLOG(kCat, LogLevel::Info, "CFakeHostVST3.cpp:", __LINE__, " [CFakeHostVST3::Quit] ");
     CloseGUI();
     mLoader.reset();
     mPositionById.clear();

@@ -315,6 +315,7 @@ struct ReadPreset
 {
     PresetData record;
     std::vector<FileToImport> files;
+    std::string entry;
 };
 
 struct ReadBank
@@ -361,7 +362,7 @@ bool ReadEntries(const zip::ZipFile& archive, ReadBank& bank, std::string& first
             }
 
             size_t end = 0;
-            ReadPreset preset {ReadRecord(content, end), {}};
+            ReadPreset preset {ReadRecord(content, end), {}, name};
             PresetDataId& id = preset.record.mId;
             id.mPackName = CutCharacters(Trim(id.mPackName), kMaxPackNameLength);
             id.mName = Trim(id.mName);
@@ -529,15 +530,36 @@ bool Import(const fs::path& path, std::vector<PresetData>& presets, std::vector<
     std::vector<PresetData> imported;
     for (ReadPreset& preset : bank.presets)
     {
-        if (callback)
-            callback(preset.record, preset.files);
-        if (!WriteAdditionalFiles(preset.files, filesRoot))
+        // The hook and the conversion may throw: that entry is left out, the others still come in.
+        auto refuse = [&](const std::string& text) {
+            if (result)
+                why = "the entry " + preset.entry + " cannot be imported";
+            result = false;
+            if (text.empty())
+                BANK_LOG(LogLevel::Error, "Couldn't import file: ", preset.entry);
+            else
+                BANK_LOG(LogLevel::Error, "Couldn't import file: ", preset.entry, " With error : ", text);
+        };
+        try
         {
-            failed.push_back(preset.record.mId);
-            continue;
+            if (callback)
+                callback(preset.record, preset.files);
+            if (!WriteAdditionalFiles(preset.files, filesRoot))
+            {
+                failed.push_back(preset.record.mId);
+                continue;
+            }
+            preset.record.mId.ConvertLegacyTaxonomy();
+            imported.push_back(std::move(preset.record));
         }
-        preset.record.mId.ConvertLegacyTaxonomy();
-        imported.push_back(std::move(preset.record));
+        catch (const std::exception& e)
+        {
+            refuse(e.what());
+        }
+        catch (...)
+        {
+            refuse({});
+        }
     }
     presets.insert(presets.end(), std::make_move_iterator(imported.begin()), std::make_move_iterator(imported.end()));
     return result;

@@ -92,7 +92,7 @@ public:
     // Taxonomy of older identities: legacy type and characteristics to type, subtype and categories.
     bool ConvertLegacyTaxonomy();
     bool FilterCharacteristics();
-    bool ForceTypeFromSubtype();
+    bool DeriveTypeFromSubtype();
 
     // Fills the record from a row of the preset record query (columns 1 to 17; column 0, the key, is not
     // read). NULL values and columns past the row's count read as empty text or 0.

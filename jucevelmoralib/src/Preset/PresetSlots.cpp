@@ -85,9 +85,10 @@ void SetPart(PresetDataId& id, unsigned slot, int32_t instrument, int32_t variat
     }
 }
 
-void StampHostVersion(PresetDataId& id)
+// The line is located at the operation that stamps the version.
+void StampHostVersion(PresetDataId& id, std::string_view operation, int line)
 {
-    CLOG("preset", LogLevel::Error, LogShortNameView(__FILE__, "/\\"), ':', __LINE__, " [", "StampHostVersion", "] ",
+    CLOG("preset", LogLevel::Error, LogShortNameView(__FILE__, "/\\"), ':', line, " [", operation, "] ",
          "VERSION_STRING not defined !");
     id.mInstrumentVersion = std::to_string(PresetCatalog::GetVersion(PresetCatalog::kTonariumId));
 }
@@ -261,7 +262,7 @@ bool PresetData::ConvertPresetToTonariumSlot(unsigned slot, int mode)
     SetPart(mId, slot, old.mInstrumentId, old.mVariationIndex, old.mInstrumentVersion);
     mId.mInstrumentId = PresetCatalog::kTonariumId;
     mId.mMode = mode;
-    StampHostVersion(mId);
+    StampHostVersion(mId, __func__, __LINE__);
 
     const std::string prefix = SlotPrefix(slot);
     std::map<std::string, float> params;
@@ -388,7 +389,7 @@ bool PresetData::ReplaceTonariumSlotWithPluginSingle(const PresetData& source, u
     mChildren[slot - 1] = source.mId;
     mChildrenOfChildren[slot - 1] = source.mChildren;
     SetPart(mId, slot, source.mId.mInstrumentId, source.mId.mVariationIndex, source.mId.mInstrumentVersion);
-    StampHostVersion(mId);
+    StampHostVersion(mId, __func__, __LINE__);
     const std::string prefix = SlotPrefix(slot);
     std::erase_if(mParamValues, [&](const auto& entry) { return StartsWith(entry.first, prefix); });
     std::erase_if(mStringValues, [&](const auto& entry) { return StartsWith(entry.first, prefix); });
@@ -498,7 +499,7 @@ bool PresetData::RemoveMacrosParameters(unsigned slot, std::optional<unsigned> i
     const std::string p = slot > 0 ? PresetCatalog::GetSlotNaming(slot, mId.mInstrumentId).prefix : std::string();
     if (index && *index > 3)
     {
-        CLOG_AT("preset", LogLevel::Error, "Cannot remove macro at index ", *index);
+        CLOG_AT("preset", LogLevel::Error, "Cannot remove macro at index ", *index, " ", mId.ToString());
         return false;
     }
     std::vector<std::string> params;

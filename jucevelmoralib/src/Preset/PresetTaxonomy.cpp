@@ -236,7 +236,7 @@ bool PresetDataId::FilterCharacteristics()
     return true;
 }
 
-bool PresetDataId::ForceTypeFromSubtype()
+bool PresetDataId::DeriveTypeFromSubtype()
 {
     for (const auto& [type, subtypes] : PresetCatalog::PresetTypeTable(PresetCatalog::IsEffect(mInstrumentId)))
     {

@@ -168,7 +168,7 @@ bool SoundDesignerModeController::ApplyFix(PresetValidationIssue& issue)
         return true;
     case 9: id.mFavorite = false; return true;
     case 10: id.FilterCharacteristics(); return true;
-    case 11: id.ForceTypeFromSubtype(); return true;
+    case 11: id.DeriveTypeFromSubtype(); return true;
     case 12:
     {
         // The macros are repaired on the running plug-in, then read back from it.

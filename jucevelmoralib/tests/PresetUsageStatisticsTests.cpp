@@ -1,7 +1,7 @@
 // The usage-statistics document: preset use periods, events, the run record and the document on disk.
 #include "testkit/LogCapture.h"
-#include "testkit/ScopedDecimalComma.h"
 #include "jucevelmoralib/src/Preset/PresetUsageStatistics.h"
+#include "testkit/ScopedDecimalComma.h"
 #include "testkit/TempDir.h"
 
 #include <gtest/gtest.h>

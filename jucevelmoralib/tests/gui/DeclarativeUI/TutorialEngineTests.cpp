@@ -14,8 +14,8 @@
 #include "ActionTestSupport.h"
 #include "MessagePopupFixture.h"
 #include "basictools/Resources.h"
-#include "testkit/ScopedDecimalComma.h"
 #include "testkit/LogCapture.h"
+#include "testkit/ScopedDecimalComma.h"
 #include "testkit/TempDir.h"
 #include "testkit/gui/GuiFromXml.h"
 

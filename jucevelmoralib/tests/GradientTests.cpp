@@ -1,10 +1,10 @@
 #include "jucevelmoralib/src/graphics/Gradient.h"
 #include "jucevelmoralib/tests/DrawableFixtures.h"
 #include "testkit/ExceptionMessage.h"
+#include "testkit/ScopedDecimalComma.h"
 
 #include <gtest/gtest.h>
 
-#include <clocale>
 #include <string>
 
 using JuceVelmoraLib::Gradient;
@@ -116,10 +116,7 @@ TEST(GradientParsing, ReadsEveryFieldFromXmlWithPrefixAndStyle)
 TEST(GradientText, StopsAndDirectionRoundTrip)
 {
     // A host that set a locale with a decimal comma (many Linux hosts do) gets the same texts, which read back.
-    const std::string previous = std::setlocale(LC_ALL, nullptr);
-    for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8"})
-        if (std::setlocale(LC_ALL, name) != nullptr)
-            break;
+    const testkit::ScopedDecimalComma comma;
     EXPECT_EQ(Gradient::ColoursToString({}), "");
     EXPECT_EQ(Gradient::ColoursToString({{1.0f, 0x80FF0000u}}), "80FF0000");
     const std::string two = Gradient::ColoursToString({{0.0f, 0xFF000000u}, {1.0f, 0xFFFFFFFFu}});
@@ -129,7 +126,6 @@ TEST(GradientText, StopsAndDirectionRoundTrip)
     EXPECT_EQ(Gradient::DirectionToString({0, 0.5f, 1, 1}), "0.000000,0.500000,1.000000,1.000000");
     EXPECT_EQ(Gradient::DirectionToString(Gradient::ParseDirection("0,0.5,1,1", "g")),
               "0.000000,0.500000,1.000000,1.000000");
-    std::setlocale(LC_ALL, previous.c_str());
 }
 
 TEST(GradientCompare, FieldsAndStopRules)

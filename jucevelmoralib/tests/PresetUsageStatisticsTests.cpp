@@ -1,6 +1,7 @@
 // The usage-statistics document: preset use periods, events, the run record and the document on disk.
 #include "testkit/LogCapture.h"
 #include "jucevelmoralib/src/Preset/PresetUsageStatistics.h"
+#include "testkit/ScopedDecimalComma.h"
 #include "testkit/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -255,4 +256,14 @@ TEST(PresetUsageStatistics, ABrokenDocumentIsLoggedAndKeptAside)
         EXPECT_NE(log.Lines()[0].message.find(aside.string()), std::string::npos) << log.Lines()[0].message;
         ++n;
     }
+}
+
+// Many Linux hosts set a locale with a decimal comma; the stored use time must still read "12.000000".
+TEST(PresetUsageStatistics, TheUseTimeIsWrittenTheSameInAHostLocaleWithADecimalComma)
+{
+    testkit::ScopedDecimalComma comma;
+    if (!comma.Active())
+        GTEST_SKIP() << "no locale with a decimal comma";
+    EXPECT_EQ(PresetUsageStatistics::FormatUseTime(12), "12.000000");
+    EXPECT_EQ(PresetUsageStatistics::FormatUseTime(0), "0.000000");
 }

@@ -11,6 +11,7 @@
 #include "jucevelmoralib/src/PresetDatabase/PresetBrowserController.h"
 #include "jucevelmoralib/tests/PresetLibraryFixture.h"
 #include "testkit/LogCapture.h"
+#include "testkit/ScopedDecimalComma.h"
 #include "testkit/SoundDesignerLibrary.h"
 #include "jucevelmoralib/src/Preset/ISamplesManager.h"
 #include "jucevelmoralib/src/SoundDesign/PresetComparison.h"
@@ -675,6 +676,28 @@ TEST(SoundDesignerComparison, AHostPresetsPartsGoToTheirOwnTablesWithoutTheirPre
     EXPECT_TRUE(hostTable.mDataParameters.empty());
     EXPECT_EQ(part1.mInfo.at("Mode").back().mText, "Single");
     EXPECT_EQ(hostTable.mInfo.at("Mode").back().mText, "Multi");
+}
+
+// Many Linux hosts set a locale with a decimal comma; the exported value texts must still read 0.500.
+TEST(SoundDesignerComparison, ValueTextsKeepADecimalPointInAHostLocaleWithADecimalComma)
+{
+    testkit::ScopedDecimalComma comma;
+    if (!comma.Active())
+        GTEST_SKIP() << "no locale with a decimal comma";
+    PresetData preset = Good("Plain");
+    preset.mParamValues = {{"Cutoff", 0.5f}};
+    Manager manager;
+    PresetComparisonTable described, plain;
+    PresetComparisonCollector withManager(&manager);
+    withManager.SetCurrentRecord(&preset);
+    withManager.AddPreset(described, preset.mId, 0);
+    PresetComparisonCollector withoutManager(nullptr);
+    withoutManager.SetCurrentRecord(&preset);
+    withoutManager.AddPreset(plain, preset.mId, 0);
+    ASSERT_EQ(described.mParameters.size(), 1u);
+    ASSERT_EQ(plain.mParameters.size(), 1u);
+    EXPECT_EQ(described.mParameters.begin()->second.back().mText, "0.500");
+    EXPECT_EQ(plain.mParameters.begin()->second.back().mText, "0.500000");
 }
 
 TEST(SoundDesignerComparison, OnePresetIsWrittenWholeAndComparisonsKeepWhatDiffers)

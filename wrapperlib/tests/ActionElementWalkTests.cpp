@@ -2,6 +2,8 @@
 #include "wrapperlib/src/Params/ProcessorDescriptors.h"
 #include "wrapperlib/tests/ActionsFixture.h"
 
+#include "testkit/ScopedDecimalComma.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -26,6 +28,22 @@ TEST(ActionWalkerTest, LoopsShadowConstantsAndConditionsSelect)
     EXPECT_EQ(seen, (std::vector<std::string> {"a1", "a2", "a3", "bx", "by", "couter", "eouter", "fouter"}));
     EXPECT_EQ(context.mStringConstants["N"], "outer");
     EXPECT_EQ(context.mDoubleConstants.count("N"), 0u);
+}
+
+// Many Linux hosts set a locale with a decimal comma; a listed loop value "0.5" must still be the number 0.5.
+TEST(ActionWalkerTest, ListedLoopNumbersReadTheSameInAHostLocaleWithADecimalComma)
+{
+    testkit::ScopedDecimalComma comma;
+    if (!comma.Active())
+        GTEST_SKIP() << "no locale with a decimal comma";
+    ActionsContext context;
+    Xml xml(R"(<root><for src="N" in="0.5,2.25,x"><a/></for></root>)");
+    std::vector<double> numbers;
+    ForEachActionElement(xml.Root(), context, "", [&](const ActionNode&) {
+        const auto found = context.mDoubleConstants.find("N");
+        numbers.push_back(found != context.mDoubleConstants.end() ? found->second : -1.0);
+    });
+    EXPECT_EQ(numbers, (std::vector<double> {0.5, 2.25, -1.0}));
 }
 
 TEST(ActionWalkerTest, NestedLoopsShareOneBudgetSoTheyCannotHangTheLoad)

@@ -1,4 +1,5 @@
 #include "testkit/LogCapture.h"
+#include "testkit/ScopedDecimalComma.h"
 #include "testkit/TempDir.h"
 #include "wrapperlib/tests/ParamReadFixture.h"
 
@@ -76,6 +77,18 @@ TEST_F(ItemListTest, ProcessorValuesAndAutomaticNumbering)
     EXPECT_EQ(Error("<param name=\"P\"><item text=\"" + longest + "y\"/></param>"), "Item too long " + longest + "y");
 }
 
+// Many Linux hosts set a locale with a decimal comma; "3.5" must still be refused, not read as 3.
+TEST_F(ItemListTest, ProcessorValuesReadTheSameInAHostLocaleWithADecimalComma)
+{
+    testkit::ScopedDecimalComma comma;
+    if (!comma.Active())
+        GTEST_SKIP() << "no locale with a decimal comma";
+    testkit::LogCapture log;
+    EXPECT_EQ(Error(R"(<param name="P"><item text="A" processorvalue="3.5"/></param>)"),
+              "P uses a non int discrete value, the items should be mapped to int values for the processor");
+    EXPECT_EQ(Values(Read(R"(<param name="P"><item text="A" processorvalue="3.0"/></param>)")),
+              (std::vector<int32_t> {3}));
+}
 TEST_F(ItemListTest, DefaultItem)
 {
     const std::string five = R"(<item text="0"/><item text="1"/><item text="2"/><item text="3"/><item text="4"/>)";

@@ -3,6 +3,7 @@
 #include "wrapperlib/src/Params/ParameterDescriptors.h"
 #include "wrapperlib/tests/ActionsFixture.h"
 
+#include "testkit/ScopedDecimalComma.h"
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -89,3 +90,16 @@ TEST_F(LocalPresetTest, BadFilesWriteNothingAndDoNotThrow)
     EXPECT_FLOAT_EQ(manager.Get(a), 0.5f) << "a later load still works";
 }
 } // namespace
+
+// Many Linux hosts set a locale with a decimal comma; the file's values must still read 0.25 and 0.75, not 0.
+TEST_F(LocalPresetTest, ValuesReadTheSameInAHostLocaleWithADecimalComma)
+{
+    testkit::ScopedDecimalComma comma;
+    if (!comma.Active())
+        GTEST_SKIP() << "no locale with a decimal comma";
+    auto action = Make(R"(<rootnode><param value="0.25"/><param value="0.75"/></rootnode>)");
+    manager.Edit(enable, 0.5f);
+    host.mPresets.NotifyLoaded();
+    EXPECT_FLOAT_EQ(manager.Get(a), 0.25f);
+    EXPECT_FLOAT_EQ(manager.Get(b), 0.75f);
+}

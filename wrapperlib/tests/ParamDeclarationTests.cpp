@@ -1,4 +1,5 @@
 #include "testkit/LogCapture.h"
+#include "testkit/ScopedDecimalComma.h"
 #include "wrapperlib/tests/ParamReadFixture.h"
 
 #include <cstring>
@@ -240,6 +241,30 @@ TEST_F(ParamDeclarationTest, DataParameters)
     EXPECT_FALSE(withItems.mIsDiscrete);
     EXPECT_EQ(withItems.mItemList, nullptr);
     EXPECT_TRUE(Read(R"(<param name="D" datasize="4" defaultvalnorm="0.1"/>)", false).mDefaultValue.IsFloat());
+}
+
+// Many Linux hosts set a locale with a decimal comma; the description's numbers must still read whole: 0.25
+// not 0, a table "1, 2.5, 10" not refused, a float data value 0.5 not 0.
+TEST_F(ParamDeclarationTest, NumbersReadTheSameInAHostLocaleWithADecimalComma)
+{
+    testkit::ScopedDecimalComma comma;
+    if (!comma.Active())
+        GTEST_SKIP() << "no locale with a decimal comma";
+    const ParamDescriptor norm = Read(R"(<param name="A" defaultvalnorm="0.25" resetvalnorm="0.75"/>)");
+    EXPECT_FLOAT_EQ(norm.mDefaultValue.GetFloat(), 0.25f);
+    EXPECT_FLOAT_EQ(norm.mResetValue, 0.75f);
+    EXPECT_FLOAT_EQ(Read(R"(<param name="B" mapping-min="100" mapping-max="200" defaultvalmapped="150.5"/>)")
+                        .mDefaultValue.GetFloat(),
+                    0.505f);
+    ASSERT_NO_THROW(ReadRoot(R"(<mapping-table name="T" values="1, 2.5, 10"/>)"));
+    EXPECT_FLOAT_EQ(Read(R"(<param name="C" mapping-table="T" defaultvalmapped="2.5"/>)").mDefaultValue.GetFloat(),
+                    0.5f);
+    std::vector<uint8_t> half(4);
+    const float h = 0.5f;
+    std::memcpy(half.data(), &h, 4);
+    EXPECT_EQ(Bytes(Read(R"(<param name="D" transmittedtoprocessor="0" datasize="4" datainitval="0.5"/>)", false)
+                        .mDefaultValue),
+              half);
 }
 
 TEST_F(ParamDeclarationTest, MacroAndHardwareRoles)

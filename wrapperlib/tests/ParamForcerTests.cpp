@@ -2,6 +2,7 @@
 #include "wrapperlib/src/Params/ProcessorDescriptors.h"
 #include "wrapperlib/tests/ActionsFixture.h"
 
+#include "testkit/ScopedDecimalComma.h"
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -108,3 +109,16 @@ TEST_F(ForcerTest, ProxyMirrorsOnceWithoutBouncing)
         "ParamForcer: Only one param should be vst(usualy the param used by engine) , others should be internal ");
 }
 } // namespace
+
+// Many Linux hosts set a locale with a decimal comma; the forced value must still read 0.25, not 0.
+TEST_F(ForcerTest, TheValueReadsTheSameInAHostLocaleWithADecimalComma)
+{
+    testkit::ScopedDecimalComma comma;
+    if (!comma.Active())
+        GTEST_SKIP() << "no locale with a decimal comma";
+    const ParamId a = manager.AddFloat("A", Internal(1));
+    Xml xml(R"(<param_forcer val="0.25"><multiple_params param="A"/></param_forcer>)");
+    auto forcer = ParamForcer::Create(xml.Root(), "param_forcer", resolve, &manager, context);
+    manager.Edit(a, 0.8f);
+    EXPECT_FLOAT_EQ(manager.Get(a), 0.25f);
+}

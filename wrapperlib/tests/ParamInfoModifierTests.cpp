@@ -3,6 +3,7 @@
 #include "wrapperlib/src/Params/ParameterDescriptors.h"
 #include "wrapperlib/tests/ActionsFixture.h"
 
+#include "testkit/ScopedDecimalComma.h"
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -65,3 +66,21 @@ TEST_F(ActionTest, InfoModifierAppliesInOrderAndKeepsWhatAnItemLacks)
               "[DISCRETE PARAM CONVERTER] Unknown node kid");
 }
 } // namespace
+
+// Many Linux hosts set a locale with a decimal comma; the defaults must still read 25.5 and 0.5, not 25 and 0.
+TEST_F(ActionTest, InfoModifierDefaultsReadTheSameInAHostLocaleWithADecimalComma)
+{
+    testkit::ScopedDecimalComma comma;
+    if (!comma.Active())
+        GTEST_SKIP() << "no locale with a decimal comma";
+    const ParamId source = manager.AddList("Src", Internal(1), {"a", "b"});
+    const ParamId dest = manager.AddFloat("Dest", Internal(2));
+    Xml xml(R"(<param_info_modifier src="Src" dest="Dest">
+        <child name="Cut" mapping="linear" mapping-min="0" mapping-max="100" defaultvalmapped="25.5" reset_on_change="0"/>
+        <child name="Extra" defaultvalnorm="0.5" reset_on_change="0"/></param_info_modifier>)");
+    auto action = ParamInfoModifier::Create(xml.Root(), "", resolve, &manager, context);
+    manager.Edit(source, 0.0f);
+    EXPECT_FLOAT_EQ(manager.Get(dest), 0.255f);
+    manager.Edit(source, 1.0f);
+    EXPECT_FLOAT_EQ(manager.Get(dest), 0.5f);
+}

@@ -3,6 +3,7 @@
 #include "wrapperlib/src/Params/ParameterDescriptors.h"
 #include "wrapperlib/tests/ActionsFixture.h"
 
+#include "testkit/ScopedDecimalComma.h"
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -131,3 +132,25 @@ TEST_F(ReseterTest, OnLoadMadeBeforeThePresetManagerJoinsItOnceItComes)
     EXPECT_TRUE(host.mPresets.mListeners.empty());
 }
 } // namespace
+
+// Many Linux hosts set a locale with a decimal comma; a float datainitval must still read 0.5, not 0.
+TEST_F(ReseterTest, AFloatDataValueReadsTheSameInAHostLocaleWithADecimalComma)
+{
+    testkit::ScopedDecimalComma comma;
+    if (!comma.Active())
+        GTEST_SKIP() << "no locale with a decimal comma";
+    const ParamId floats = manager.AddData("Floats", Internal(9), 8);
+    Xml xml(R"(<param_reseter src="Src"><child name="A"/><child name="B"/><child name="C"/>
+        <all><param name="Floats" datainitype="float" datainitval="0.5"/></all></param_reseter>)");
+    auto action = ParamReseter::Create(xml.Root(), "", resolve, &manager, &host, context);
+    manager.SetParamValue(11, floats, ParamValue(std::string(8, '\x01').c_str(), 8));
+    manager.Edit(source, 0.5f);
+    const std::vector<uint8_t> data = manager.Data(floats);
+    ASSERT_EQ(data.size(), 8u);
+    float first = 0.0f;
+    float second = 0.0f;
+    std::memcpy(&first, data.data(), 4);
+    std::memcpy(&second, data.data() + 4, 4);
+    EXPECT_EQ(first, 0.5f);
+    EXPECT_EQ(second, 0.5f);
+}

@@ -1,6 +1,7 @@
 #include "wrapperlib/src/Params/Preferences.h"
 
 #include "testkit/LogCapture.h"
+#include "testkit/ScopedDecimalComma.h"
 #include "testkit/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -320,4 +321,39 @@ TEST(Preferences, Base64Table)
             EXPECT_EQ(WrapperLib::EncodeBase64(c.bytes.data(), c.bytes.size()), c.text);
         }
     }
+}
+
+// Many Linux hosts set a locale with a decimal comma: the file must still hold "0.750000" and read back whole,
+// and a file such a host wrote before ("0,750000") must not lose its values.
+TEST(Preferences, NumbersWriteAndReadTheSameInAHostLocaleWithADecimalComma)
+{
+    PrefFixture f;
+    {
+        testkit::ScopedDecimalComma comma;
+        if (!comma.Active())
+            GTEST_SKIP() << "no locale with a decimal comma";
+        f.prefs.SetParamValue("Cutoff", 0.75f);
+        f.prefs.mGuiValues["zoom"] = 1.5f;
+        ASSERT_TRUE(f.prefs.Save());
+        const std::string text = testkit::ReadFile(f.prefs.GetPrefFilePath());
+        EXPECT_NE(text.find("value=\"0.750000\""), std::string::npos) << text;
+        EXPECT_NE(text.find("value=\"1.500000\""), std::string::npos) << text;
+        Preferences loaded;
+        loaded.mFilePath = f.prefs.GetPrefFilePath();
+        ASSERT_TRUE(loaded.Load());
+        ASSERT_EQ(loaded.mParamValues.size(), 1u);
+        EXPECT_FLOAT_EQ(loaded.mParamValues[0].mValue, 0.75f);
+        EXPECT_FLOAT_EQ(loaded.mGuiValues["zoom"], 1.5f);
+    }
+    PrefFixture old;
+    old.WriteFile(kHeader + "<rootnode>"
+                            "<param name=\"A\" value=\"0,750000\"/>"
+                            "<gui name=\"G\" value=\"-1,5\"/>"
+                            "<guiStr name=\"T\" value=\"1,5\"/>"
+                            "</rootnode>");
+    ASSERT_TRUE(old.prefs.Load());
+    ASSERT_EQ(old.prefs.mParamValues.size(), 1u);
+    EXPECT_FLOAT_EQ(old.prefs.mParamValues[0].mValue, 0.75f);
+    EXPECT_FLOAT_EQ(old.prefs.mGuiValues.at("G"), -1.5f);
+    EXPECT_EQ(old.prefs.mGuiTexts.at("T"), "1,5");
 }

@@ -9,6 +9,7 @@
 #include "jucevelmoralib/src/Preset/PresetBank.h"
 #include "jucevelmoralib/src/SoundDesign/PresetValidation.h"
 #include "testkit/LogCapture.h"
+#include "testkit/ScopedDecimalComma.h"
 #include "testkit/ScopedEnv.h"
 #include "testkit/TempDir.h"
 #include "wrapperlib/src/Params/Preferences.h"
@@ -388,6 +389,16 @@ TEST_F(PresetManagerTest, ValueTextsComeFromTheDescriptor)
     }
     EXPECT_EQ(mManager->GetParamNameFromDisplayName("Cutoff"), "Cutoff");
     EXPECT_EQ(mManager->GetParamNameFromDisplayName("No such"), "");
+}
+
+// Many Linux hosts set a locale with a decimal comma; the exported comparison texts must still read "0.250".
+TEST_F(PresetManagerTest, ValueTextsAreTheSameInAHostLocaleWithADecimalComma)
+{
+    testkit::ScopedDecimalComma comma;
+    if (!comma.Active())
+        GTEST_SKIP() << "no locale with a decimal comma";
+    EXPECT_EQ(mManager->GetParamValueTexts(kProductInstrumentId, "Unknown", 0.25f, {1, 1, 5}).second, "0.250");
+    EXPECT_EQ(mManager->GetParamValueTexts(kProductInstrumentId, "Unknown", -12.5f, {1, 1, 5}).second, "-12.5");
 }
 
 TEST_F(PresetManagerTest, SoundDesignModeWritesItsMarker)

@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -57,8 +58,9 @@ std::string FloatText(float value)
     else if (magnitude < 100.0f)
         precision = 1;
     char buffer[64];
-    std::snprintf(buffer, sizeof(buffer), "%.*f", precision, static_cast<double>(value));
-    return buffer;
+    const auto written = std::to_chars(buffer, buffer + sizeof(buffer), static_cast<double>(value),
+                                       std::chars_format::fixed, precision);
+    return written.ec == std::errc() ? std::string(buffer, written.ptr) : std::string();
 }
 
 // 0 valid, 1 empty, 2 space at an end, 3 point at an end, 4 reserved by the system.

@@ -1,14 +1,28 @@
 #include "jucevelmoralib/src/Preset/PresetPreferences.h"
 
 #include "jucevelmoralib/src/Preset/IPresetManager.h"
+#include "jucevelmoralib/src/Utils/NumberText.h"
+#include "jucevelmoralib/src/Utils/XMLUtils.h"
 
-#include <cstdlib>
+#include <optional>
 
 namespace JuceVelmoraLib
 {
+namespace
+{
+std::optional<float> WholeFloat(const std::string& text)
+{
+    char* end = nullptr;
+    const float parsed = ReadLeadingFloat(text.c_str(), &end);
+    if (end == text.c_str() || *end != '\0')
+        return std::nullopt;
+    return parsed;
+}
+} // namespace
+
 void SetPreferenceValue(IPresetManager& manager, const std::string& key, float value, bool saveNow, uint32_t slot)
 {
-    const std::string text = std::to_string(value);
+    const std::string text = XMLUtils::FixedText(static_cast<double>(value));
     manager.SetSlotValue(key, text, saveNow, slot);
 }
 
@@ -17,11 +31,11 @@ bool GetPreferenceValue(IPresetManager& manager, const std::string& key, float& 
     std::string text;
     if (!manager.FindSlotValue(key, text, slot))
         return false;
-    char* end = nullptr;
-    const float parsed = std::strtof(text.c_str(), &end);
-    if (end == text.c_str() || *end != '\0')
+    // Texts written earlier under a host with a decimal comma read as well.
+    const std::optional<float> parsed = WholeFloat(WithDecimalPoint(text));
+    if (!parsed)
         return false;
-    value = parsed;
+    value = *parsed;
     return true;
 }
 } // namespace JuceVelmoraLib

@@ -3,6 +3,7 @@
 #include "basictools/AtomicFile.h"
 #include "basictools/CLog.h"
 #include "jucevelmoralib/src/Preset/PresetCatalog.h"
+#include "jucevelmoralib/src/Utils/XMLUtils.h"
 #include "platform/Clock.h"
 
 #include <juce_core/juce_core.h>
@@ -112,9 +113,7 @@ void PresetUsageStatistics::AddStatisticsEvent(const std::string& category, cons
 
 std::string PresetUsageStatistics::FormatUseTime(int64_t seconds)
 {
-    char text[64];
-    std::snprintf(text, sizeof(text), "%f", static_cast<double>(seconds));
-    return text;
+    return XMLUtils::FixedText(static_cast<double>(seconds));
 }
 
 void PresetUsageStatistics::RecordPresetUsage(bool controllerInitialized, const PresetDataId& current)

@@ -9,6 +9,7 @@
 #include "jucevelmoralib/src/Preset/InstrumentCatalog.h"
 #include "jucevelmoralib/src/PresetDatabase/PresetBrowserController.h"
 #include "jucevelmoralib/src/SoundDesign/SoundDesignerModeController.h"
+#include "jucevelmoralib/src/Utils/XMLUtils.h"
 
 #include <cstdint>
 #include <cstring>
@@ -310,8 +311,8 @@ void PresetComparisonCollector::AddPreset(PresetComparisonTable& table, const Pr
         std::pair<std::string, std::string> texts = mController != nullptr
                                                         ? mController->GetParamValueTexts(identity.mInstrumentId, own,
                                                                                           value, version)
-                                                        : std::pair<std::string, std::string> {own,
-                                                                                               std::to_string(value)};
+                                                        : std::pair<std::string, std::string> {
+                                                              own, XMLUtils::FixedText(static_cast<double>(value))};
         SetComparisonCell(k, table.mParameters, {texts.first, own}, texts.second);
     }
     for (const auto& [name, bytes] : mRecord->mStringValues)

@@ -3,6 +3,7 @@
 #include "jucevelmoralib/src/DeclarativeUI/ParametersAttributes.h"
 #include "jucevelmoralib/src/DeclarativeUI/SShared.h"
 #include "jucevelmoralib/src/Utils/XMLUtils.h"
+#include "jucevelmoralib/src/Utils/NumberText.h"
 
 #include "basictools/CException.h"
 
@@ -30,7 +31,7 @@ HoverableSlider* HoverableSlider::Create(const rapidxml::xml_node<char>* node, c
     slider->SetImagePathAndLoad("hover-image", hover);
     if (const auto* radius = XMLUtils::FindAttribute("hit-radius", node, style))
     {
-        const float value = static_cast<float>(std::atof(radius->value()));
+        const float value = static_cast<float>(ReadLeadingDouble(radius->value()));
         if (std::isfinite(value) && value > 0.0f)
             slider->mHitRadius = value;
     }

@@ -12,8 +12,8 @@
 #include <gtest/gtest.h>
 #include <rapidxml/rapidxml.hpp>
 
+#include <charconv>
 #include <cstdint>
-#include <cstdio>
 #include <functional>
 #include <map>
 #include <memory>
@@ -56,9 +56,10 @@ public:
 
     static std::string Number(double v)
     {
+        // printf "%g", whatever the locale.
         char text[32];
-        std::snprintf(text, sizeof(text), "%g", v);
-        return text;
+        const auto written = std::to_chars(text, text + sizeof(text), v, std::chars_format::general, 6);
+        return std::string(text, written.ptr);
     }
 
     Signal<void(std::int32_t)> mOutInt;

@@ -4,6 +4,7 @@
 #include "basictools/CLog.h"
 #include "basictools/StringConstants.h"
 #include "basictools/Versions.h"
+#include "jucevelmoralib/src/Utils/NumberText.h"
 #include "wrapperlib/src/Params/ContentLoader.h"
 
 #include <cmath>
@@ -94,7 +95,7 @@ bool IsWhole(double value)
 // The leading number of the text like atof; whether it is a whole 32-bit value.
 bool ReadProcessorValue(const std::string& text, int32_t& outValue)
 {
-    const double value = std::atof(text.c_str());
+    const double value = JuceVelmoraLib::ReadLeadingDouble(text.c_str());
     if (!IsWhole(value) || value < std::numeric_limits<int32_t>::min() || value > std::numeric_limits<int32_t>::max())
         return false;
     outValue = static_cast<int32_t>(value);

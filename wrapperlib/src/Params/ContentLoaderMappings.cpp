@@ -5,6 +5,7 @@
 #include "basictools/PotardMappingTable.h"
 #include "basictools/StringConstants.h"
 #include "basictools/Versions.h"
+#include "jucevelmoralib/src/Utils/NumberText.h"
 #include "wrapperlib/src/Params/ContentLoader.h"
 #include "wrapperlib/src/Params/ParseBoolWithConstants.h"
 
@@ -70,7 +71,7 @@ std::vector<float> ParseTableValues(const std::string& tableName, const std::str
             continue;
         }
         char* end = nullptr;
-        const float value = std::strtof(p, &end);
+        const float value = JuceVelmoraLib::ReadLeadingFloat(p, &end);
         if (end == p)
         {
             // Trailing line breaks of a multi-line table are no piece.

@@ -3,6 +3,7 @@
 #include "basictools/CException.h"
 #include "basictools/CLog.h"
 #include "basictools/stlutils.h"
+#include "jucevelmoralib/src/Utils/NumberText.h"
 #include "wrapperlib/src/Params/BlockContext.h"
 #include "wrapperlib/src/Params/ContentLoader.h"
 #include "wrapperlib/src/Params/ParseBoolWithConstants.h"
@@ -288,7 +289,7 @@ public:
     {
         return ArithmeticExpression::Evaluate(text, mConstants.mNumericConstants);
     }
-    float Float(int index) const { return static_cast<float>(std::atof(Raw(index).c_str())); }
+    float Float(int index) const { return static_cast<float>(JuceVelmoraLib::ReadLeadingDouble(Raw(index).c_str())); }
     std::string BlockIndexed(int index, int offset = 0) const
     {
         // Most texts name no block index: they are copied once.
@@ -357,7 +358,7 @@ bool ReadParamData(const ParamAttributes& attributes, ParamDescriptor& d, bool v
             {
                 if (size % 4 != 0)
                     THROW_CEXCEPTION(name + ": When using datainitval, the datasize should be a multiple of " + "4");
-                const float v = static_cast<float>(std::atof(value.c_str()));
+                const float v = static_cast<float>(JuceVelmoraLib::ReadLeadingDouble(value.c_str()));
                 for (int32_t i = 0; i < size; i += 4)
                     std::memcpy(buffer.data() + i, &v, sizeof v);
             }

@@ -4,6 +4,8 @@
 #include "basictools/CLog.h"
 #include "basictools/XmlPrinter.h"
 #include "basictools/xml_tools.h"
+#include "jucevelmoralib/src/Utils/NumberText.h"
+#include "jucevelmoralib/src/Utils/XMLUtils.h"
 #include "platform/KnownFolders.h"
 
 #include <utf8.h>
@@ -36,9 +38,7 @@ bool CanWriteFolder(const std::filesystem::path& folder)
 
 std::string FormatSixDecimals(float value)
 {
-    char buffer[64];
-    std::snprintf(buffer, sizeof(buffer), "%f", static_cast<double>(value));
-    return buffer;
+    return XMLUtils::FixedText(static_cast<double>(value));
 }
 
 // Text the printer can write back and the reader read again: valid UTF-8 without a NUL ("&#0;" decodes to one).
@@ -78,7 +78,9 @@ void ReadEntries(const xml_tools::Node& root, Preferences& target)
         const std::string value = xml_tools::GetRequiredAttribute(child, "value");
         if (tag == "guiStr")
             target.mGuiTexts[name] = value;
-        const float number = static_cast<float>(std::strtod(value.c_str(), nullptr));
+        // Files written earlier under a host with a decimal comma hold "0,500000".
+        const float number = static_cast<float>(
+            JuceVelmoraLib::ReadLeadingDouble(JuceVelmoraLib::WithDecimalPoint(value).c_str()));
         if (tag == "param")
             target.mParamValues.push_back({name, number});
         else if (tag == "gui")

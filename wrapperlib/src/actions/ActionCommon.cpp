@@ -2,6 +2,7 @@
 
 #include "basictools/ArithmeticExpression.h"
 #include "basictools/CException.h"
+#include "jucevelmoralib/src/Utils/NumberText.h"
 #include "jucevelmoralib/src/Utils/XMLUtils.h"
 #include "wrapperlib/src/Params/BaseParameter.h"
 #include "wrapperlib/src/Params/IParamManager.h"
@@ -102,7 +103,7 @@ void Walk(const ActionNode& parent, JuceVelmoraLib::BasicShared& context, std::s
                     THROW_CEXCEPTION("for: too many iterations");
                 context.mStringConstants[variable] = value;
                 char* end = nullptr;
-                const double number = std::strtod(value.c_str(), &end);
+                const double number = JuceVelmoraLib::ReadLeadingDouble(value.c_str(), &end);
                 if (!value.empty() && end != nullptr && *end == '\0')
                     context.mDoubleConstants[variable] = number;
                 else

@@ -6,6 +6,7 @@
 #include "basictools/stlutils.h"
 #include "basictools/xml_tools.h"
 #include "jucevelmoralib/src/Preset/PresetCatalog.h"
+#include "jucevelmoralib/src/Utils/NumberText.h"
 #include "jucevelmoralib/src/Utils/XMLUtils.h"
 #include "wrapperlib/src/Params/IParamManager.h"
 #include "wrapperlib/src/Params/ParameterDescriptors.h"
@@ -118,7 +119,7 @@ void LocalPresetReseter::LoadLocalPreset()
             const auto* value = param->first_attribute("value");
             if (value == nullptr)
                 return;
-            values.push_back(static_cast<float>(std::strtod(value->value(), nullptr)));
+            values.push_back(static_cast<float>(JuceVelmoraLib::ReadLeadingDouble(value->value())));
         }
     }
     catch (const std::exception& error)

@@ -1,6 +1,7 @@
 #include "wrapperlib/src/actions/ParamForcer.h"
 
 #include "basictools/CException.h"
+#include "jucevelmoralib/src/Utils/NumberText.h"
 #include "jucevelmoralib/src/Utils/XMLUtils.h"
 #include "wrapperlib/src/Params/IParamManager.h"
 
@@ -32,7 +33,7 @@ std::unique_ptr<ParamForcer> ParamForcer::Create(const ActionNode& node, const s
     const auto* attribute = node.first_attribute("val");
     if (attribute == nullptr)
         THROW_CEXCEPTION("ParamForcer: you must specify a val ");
-    const float value = static_cast<float>(std::strtod(attribute->value(), nullptr));
+    const float value = static_cast<float>(JuceVelmoraLib::ReadLeadingDouble(attribute->value()));
     if (!(value >= 0.0f && value <= 1.0f))
         THROW_CEXCEPTION("ParamForcer: val attribute's value must be 0 <= x <= 1, but is " + std::to_string(value));
     return std::make_unique<ParamForcer>(value, std::move(ids), manager);

@@ -1,6 +1,7 @@
 #include "wrapperlib/src/actions/ParamInfoModifier.h"
 
 #include "basictools/CException.h"
+#include "jucevelmoralib/src/Utils/NumberText.h"
 #include "jucevelmoralib/src/Utils/XMLUtils.h"
 #include "wrapperlib/src/Params/BaseParameter.h"
 #include "wrapperlib/src/Params/ContentLoader.h"
@@ -44,9 +45,10 @@ std::unique_ptr<ParamInfoModifier> ParamInfoModifier::Create(const ActionNode& n
         if (mapped != nullptr && !item.mMapping)
             THROW_CEXCEPTION("Param " + item.mName + ": can't defaultvalmapped without a mapping.");
         if (norm != nullptr)
-            item.mDefault = static_cast<float>(std::strtod(norm->value(), nullptr));
+            item.mDefault = static_cast<float>(JuceVelmoraLib::ReadLeadingDouble(norm->value()));
         if (mapped != nullptr)
-            item.mDefault = item.mMapping->ValueToNormalized(static_cast<float>(std::strtod(mapped->value(), nullptr)));
+            item.mDefault = item.mMapping->ValueToNormalized(
+                static_cast<float>(JuceVelmoraLib::ReadLeadingDouble(mapped->value())));
         if (const auto* unit = child->first_attribute("unit"))
             item.mUnit = std::string(unit->value());
         items.push_back(std::move(item));

@@ -3,6 +3,7 @@
 #include "basictools/ArithmeticExpression.h"
 #include "basictools/CException.h"
 #include "basictools/stlutils.h"
+#include "jucevelmoralib/src/Utils/NumberText.h"
 #include "jucevelmoralib/src/Utils/XMLUtils.h"
 #include "wrapperlib/src/Params/BaseParameter.h"
 #include "wrapperlib/src/Params/IParamManager.h"
@@ -73,7 +74,7 @@ DataReset ReadDataReset(const ActionNode& node, ParamId id, const ParamDescripto
     {
         if (size % 4 != 0)
             THROW_CEXCEPTION("When using datainitval, the datasize should be a multiple of 4");
-        const auto number = static_cast<float>(std::strtod(value->value(), nullptr));
+        const auto number = static_cast<float>(JuceVelmoraLib::ReadLeadingDouble(value->value()));
         for (size_t i = 0; i < size; i += 4)
             std::memcpy(reset.mBytes.data() + i, &number, 4);
     }

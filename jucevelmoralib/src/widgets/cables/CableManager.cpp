@@ -8,6 +8,7 @@
 #include "jucevelmoralib/src/Utils/XMLUtils.h"
 #include "jucevelmoralib/src/widgets/cables/CableStyle.h"
 #include "jucevelmoralib/src/widgets/cables/CableSockets.h"
+#include "jucevelmoralib/src/Utils/NumberText.h"
 
 #include "basictools/CException.h"
 #include "basictools/CLog.h"
@@ -154,7 +155,7 @@ CableManager* CableManager::Create(const rapidxml::xml_node<char>* element, cons
     };
     for (const Number& n : kNumbers)
         if (const auto* attribute = XMLUtils::FindAttribute(n.name, element, nullptr))
-            physics.*n.field = std::stof(std::string(attribute->value(), attribute->value_size()));
+            physics.*n.field = ReadFloat(std::string(attribute->value(), attribute->value_size()));
     physics.mFingerActive = XMLUtils::GetOptionalBoolAttribute("finger_active", element, nullptr, true);
     std::vector<std::int32_t> ids = record.mParamIds;
     if (ids.empty() && record.mParamId != -1)

@@ -3,6 +3,7 @@
 #include "jucevelmoralib/src/DeclarativeUI/OpenGLPictures.h"
 #include "jucevelmoralib/src/DeclarativeUI/ParametersAttributes.h"
 #include "jucevelmoralib/src/graphics/ScaleContext.h"
+#include "jucevelmoralib/src/Utils/NumberText.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -24,7 +25,7 @@ OpenGLOscilloscope* OpenGLOscilloscope::Create(const rapidxml::xml_node<char>* n
     auto scope = std::make_unique<OpenGLOscilloscope>(name, parameters.mGenerator, parameters.mParamIds);
     // Read as the C library reads a number: no expression, no bounds.
     if (const auto* zoom = node->first_attribute("zoom"))
-        scope->SetZoom(std::strtof(zoom->value(), nullptr));
+        scope->SetZoom(ReadLeadingFloat(zoom->value()));
     return scope.release();
 }
 

@@ -2,6 +2,7 @@
 
 #include "jucevelmoralib/src/DeclarativeUI/ParametersAttributes.h"
 #include "jucevelmoralib/src/DeclarativeUI/SShared.h"
+#include "jucevelmoralib/src/Utils/NumberText.h"
 
 #include "basictools/CException.h"
 #include "basictools/CLog.h"
@@ -62,7 +63,7 @@ Oscilloscope* Oscilloscope::Create(const Node* node, const std::string& name, De
     auto scope = std::make_unique<Oscilloscope>(name, parameters.mGenerator, parameters.mParamIds);
     // Read as the C library reads a number: no expression, no bounds.
     if (const auto* zoom = node->first_attribute("zoom"))
-        scope->SetZoom(std::strtof(zoom->value(), nullptr));
+        scope->SetZoom(ReadLeadingFloat(zoom->value()));
     return scope.release();
 }
 

@@ -6,6 +6,7 @@
 #include "jucevelmoralib/src/DeclarativeUI/ViewParameters.h"
 #include "jucevelmoralib/src/Utils/XMLUtils.h"
 #include "jucevelmoralib/src/graphics/VelmoraImageManager.h"
+#include "jucevelmoralib/src/Utils/NumberText.h"
 
 #include "basictools/CException.h"
 #include "basictools/Resources.h"
@@ -203,7 +204,7 @@ Keyboard* Keyboard::Create(const rapidxml::xml_node<char>* element, const std::s
     settings.mMidiFirst = RequiredDecimal(element, "midi-first");
     settings.mKeyCount = RequiredDecimal(element, "nb-keys");
     if (const auto* scale = XMLUtils::FindAttribute("scale-keys-pos-x", element, nullptr))
-        settings.mScaleKeysPosX = static_cast<float>(std::strtod(scale->value(), nullptr));
+        settings.mScaleKeysPosX = static_cast<float>(ReadLeadingDouble(scale->value()));
     if (const auto* transparency = XMLUtils::FindAttribute("transparency", element, nullptr))
         settings.mTransparency = LeadingDecimal(transparency->value()) > 0;
     if (const auto* adjust = XMLUtils::FindAttribute("adjust-spacing", element, nullptr))

@@ -5,11 +5,10 @@
 
 #include "testkit/ExceptionMessage.h"
 #include "testkit/LogCapture.h"
+#include "testkit/ScopedDecimalComma.h"
 #include "testkit/gui/FakeParameterController.h"
 
 #include <gtest/gtest.h>
-
-#include <clocale>
 
 #include <rapidxml/rapidxml.hpp>
 
@@ -110,12 +109,9 @@ TEST_F(Expressions, NumbersSetOnAStringExpressionKeepADecimalPointInAHostLocaleW
     context.mSyntaxVersion = 2;
     context.mDollarSyntax = true;
     auto& text = Make("text", R"X(<expression evaluate="${v} Hz" type="string"><v default=""/></expression>)X");
-    const std::string previous = std::setlocale(LC_ALL, nullptr);
-    for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8"})
-        if (std::setlocale(LC_ALL, name) != nullptr)
-            break;
+    std::optional<testkit::ScopedDecimalComma> comma(std::in_place);
     Slot<void(double)>(text, "SetDouble_v")(0.25);
-    std::setlocale(LC_ALL, previous.c_str());
+    comma.reset();
     ASSERT_FALSE(results["text"].empty());
     EXPECT_EQ(results["text"].back(), Result(std::string("0.250000 Hz")));
 }

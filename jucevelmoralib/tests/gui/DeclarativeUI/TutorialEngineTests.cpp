@@ -15,12 +15,12 @@
 #include "MessagePopupFixture.h"
 #include "basictools/Resources.h"
 #include "testkit/LogCapture.h"
+#include "testkit/ScopedDecimalComma.h"
 #include "testkit/TempDir.h"
 #include "testkit/gui/GuiFromXml.h"
 
 #include <gtest/gtest.h>
 
-#include <clocale>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -363,24 +363,23 @@ TEST_F(TutorialEngine, SignalSettingsReachTheirSlotsWithConvertedArguments)
     };
     // Only the engine's own signals stay connected.
     const size_t lasting = tutorials.GetConnections().size();
-    // Numbers are read the same whatever the process locale.
-    const std::string previous = std::setlocale(LC_ALL, nullptr);
-    const bool german = std::setlocale(LC_ALL, "de_DE.UTF-8") != nullptr;
-    for (const Case& c : cases)
     {
-        SCOPED_TRACE(std::string(c.slot) + " " + c.value);
-        testkit::LogCapture log("gui debug\n");
-        journal.clear();
-        EXPECT_EQ(tutorials.SendPreSignal({"Target", c.slot, c.value}), c.sent);
-        EXPECT_EQ(journal, c.calls);
-        if (c.line != nullptr)
+        // Numbers are read the same whatever the process locale.
+        const testkit::ScopedDecimalComma comma;
+        for (const Case& c : cases)
         {
-            EXPECT_TRUE(log.Contains(c.line)) << c.line;
+            SCOPED_TRACE(std::string(c.slot) + " " + c.value);
+            testkit::LogCapture log("gui debug\n");
+            journal.clear();
+            EXPECT_EQ(tutorials.SendPreSignal({"Target", c.slot, c.value}), c.sent);
+            EXPECT_EQ(journal, c.calls);
+            if (c.line != nullptr)
+            {
+                EXPECT_TRUE(log.Contains(c.line)) << c.line;
+            }
+            EXPECT_EQ(tutorials.GetConnections().size(), lasting);
         }
-        EXPECT_EQ(tutorials.GetConnections().size(), lasting);
     }
-    std::setlocale(LC_ALL, previous.c_str());
-    (void)german;
 
     testkit::LogCapture log("gui debug\n");
     EXPECT_FALSE(tutorials.SendPreSignal({"Nobody", "Void", ""}));

@@ -6,11 +6,11 @@
 
 #include "testkit/ExceptionMessage.h"
 #include "testkit/LogCapture.h"
+#include "testkit/ScopedDecimalComma.h"
 #include "testkit/gui/FakeParameterController.h"
 
 #include <gtest/gtest.h>
 
-#include <clocale>
 #include <map>
 #include <string>
 #include <type_traits>
@@ -148,12 +148,8 @@ TEST_F(ViewControlled, EditsReachTheControllers)
                                                              "set Wave 0.0000", "set Name 0.0000"}));
     EXPECT_EQ(widget.GetParamValueString(5), "0.500000");
     // A host locale with a decimal comma writes the same text.
-    const std::string previous = std::setlocale(LC_ALL, nullptr);
-    for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8"})
-        if (std::setlocale(LC_ALL, name) != nullptr)
-            break;
+    const testkit::ScopedDecimalComma comma;
     EXPECT_EQ(widget.GetParamValueString(5), "0.500000");
-    std::setlocale(LC_ALL, previous.c_str());
 }
 
 TEST_F(ViewControlled, RefreshUpdatesInAscendingIdOrderAndLookupsLogMisses)

@@ -6,6 +6,7 @@
 #include "jucevelmoralib/src/widgets/cables/CableManager.h"
 #include "jucevelmoralib/src/widgets/cables/CableSockets.h"
 
+#include "testkit/ScopedDecimalComma.h"
 #include "testkit/gui/NullUndoSystem.h"
 #include "testkit/LogCapture.h"
 #include "testkit/gui/InputEvents.h"
@@ -294,4 +295,19 @@ TEST(CableRope, StaysFiniteUnderTheDefaultPhysics)
             ASSERT_TRUE(std::isfinite(point.mX) && std::isfinite(point.mY)) << "tick " << tick;
     }
     EXPECT_EQ(cable.GetPoints().back().mX, 40.0);
+}
+
+// Many Linux hosts set a locale with a decimal comma; the physics numbers must still read whole.
+TEST(CableManager, PhysicsNumbersReadTheSameInAHostLocaleWithADecimalComma)
+{
+    testkit::ScopedDecimalComma comma;
+    if (!comma.Active())
+        GTEST_SKIP() << "no locale with a decimal comma";
+    std::string xml = Bay();
+    const std::string open = R"(none-index="0")";
+    xml.replace(xml.find(open), open.size(), open + R"( gravity="250.5" cable_tension="0.75")");
+    Rig rig(xml);
+    ASSERT_TRUE(rig.built) << rig.gui.Error();
+    EXPECT_DOUBLE_EQ(rig.manager->GetPhysics().mGravity, 250.5);
+    EXPECT_DOUBLE_EQ(rig.manager->GetPhysics().mCableTension, 0.75);
 }

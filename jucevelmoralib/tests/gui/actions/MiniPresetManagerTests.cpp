@@ -4,6 +4,7 @@
 #include "jucevelmoralib/src/actions/MiniPresetManager.h"
 
 #include "generated/ProductInfo.h"
+#include "testkit/ScopedDecimalComma.h"
 #include "testkit/TempDir.h"
 #include "testkit/gui/NullUndoSystem.h"
 #include "testkit/gui/WidgetFromXml.h"
@@ -12,9 +13,9 @@
 #include <rapidxml/rapidxml.hpp>
 
 #include <algorithm>
-#include <clocale>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 #include <sys/stat.h>
@@ -71,10 +72,9 @@ TEST(MiniPresetManagerTests, SavesTheManagedValuesThatTheirConditionsAllow)
     rig.Parameter(3).value = 1.0f;
     const std::string path = (rig.mDir.Path() / "sub" / "one.xml").string();
     // A German locale does not change the decimal point.
-    const char* previous = std::setlocale(LC_NUMERIC, "de_DE.UTF-8");
+    std::optional<testkit::ScopedDecimalComma> comma(std::in_place);
     EXPECT_EQ(manager.SaveInternal(path), MiniPresetManager::kOk);
-    if (previous != nullptr)
-        std::setlocale(LC_NUMERIC, "C");
+    comma.reset();
     const std::string text = ReadFile(path);
     EXPECT_NE(text.find(std::string(R"(<instrument_version value=")") + ProductInfo::kVersion + "\""),
               std::string::npos)

@@ -7,15 +7,16 @@
 #include "basictools/Resources.h"
 #include "testkit/ExceptionMessage.h"
 #include "testkit/LogCapture.h"
+#include "testkit/ScopedDecimalComma.h"
 #include "testkit/TempDir.h"
 #include "testkit/XmlDocument.h"
 #include "testkit/gui/PaintProbe.h"
 
 #include <gtest/gtest.h>
 
-#include <clocale>
 #include <cmath>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 namespace
@@ -130,15 +131,12 @@ TEST_F(LookAndFeelTest, SharedInstanceStoresColoursInTheTableAndPushesTheCustomi
 // A host that set a locale with a decimal comma (many Linux hosts do) reads the numbers the same.
 TEST_F(LookAndFeelTest, ConstantsKeepTheirDecimalsInAHostLocaleWithADecimalComma)
 {
-    const std::string previous = std::setlocale(LC_ALL, nullptr);
-    for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8"})
-        if (std::setlocale(LC_ALL, name) != nullptr)
-            break;
+    std::optional<testkit::ScopedDecimalComma> comma(std::in_place);
     BaseLookAndFeel lookAndFeel("knob");
     const std::string error = Read(lookAndFeel,
                                    "<lookandfeel><constants name=\"scrollbar-thumbindent\" value=\" 3.5px\"/>"
                                    "<constants name=\"combo-txt-padding\" value=\"px\"/></lookandfeel>");
-    std::setlocale(LC_ALL, previous.c_str());
+    comma.reset();
     EXPECT_EQ(error, "<no exception>");
     EXPECT_EQ(lookAndFeel.GetConstant("scrollbar-thumbindent"), 3.5f);
     EXPECT_EQ(lookAndFeel.GetConstant("combo-txt-padding"), 0.0f);

@@ -3,6 +3,7 @@
 // painting of strips and bars, the cursor geometry, the alpha hit test and the load errors.
 #include "jucevelmoralib/src/widgets/Slider.h"
 
+#include "testkit/ScopedDecimalComma.h"
 #include "testkit/gui/ImageStripWriter.h"
 #include "testkit/gui/InputEvents.h"
 #include "testkit/gui/PaintProbe.h"
@@ -10,7 +11,6 @@
 
 #include <gtest/gtest.h>
 
-#include <clocale>
 #include <string>
 #include <vector>
 
@@ -284,9 +284,8 @@ TEST(ClassicSliderTests, TypedContinuousValuesAreReadWhateverTheLocale)
                                  mapping="linear" mapping-min="0" mapping-max="10" mapping-precision="2" unbounded-drag="0"/>)"))
         << sliders.Error();
     Slider& slider = sliders.Get();
-    const std::string previous = std::setlocale(LC_NUMERIC, nullptr);
     // A decimal comma where the machine has the locale; the reading must not depend on it.
-    std::setlocale(LC_NUMERIC, "de_DE.UTF-8");
+    const testkit::ScopedDecimalComma comma;
     gui::DoubleClick(slider, {10, 10});
     juce::TextEditor* editor = slider.GetValueEditor();
     ASSERT_NE(editor, nullptr);
@@ -294,7 +293,6 @@ TEST(ClassicSliderTests, TypedContinuousValuesAreReadWhateverTheLocale)
     slider.textEditorReturnKeyPressed(*editor);
     EXPECT_NEAR(parameter.value, 0.25f, 1e-5f);
     EXPECT_EQ(slider.GetParamValueText(-1), "2.50");
-    std::setlocale(LC_NUMERIC, previous.c_str());
 }
 
 TEST(ClassicSliderTests, AStripKnobShowsTheFrameOfItsValue)

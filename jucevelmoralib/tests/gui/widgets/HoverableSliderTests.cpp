@@ -3,6 +3,7 @@
 // errors.
 #include "jucevelmoralib/src/widgets/HoverableSlider.h"
 
+#include "testkit/ScopedDecimalComma.h"
 #include "testkit/gui/ImageStripWriter.h"
 #include "testkit/gui/InputEvents.h"
 #include "testkit/gui/PaintProbe.h"
@@ -105,4 +106,17 @@ TEST(HoverableSliderTests, AMissingImageOrHoverImageFailsToLoad)
         EXPECT_FALSE(hoverables.Build(c.element));
         EXPECT_NE(hoverables.Error().find(c.message), std::string::npos) << hoverables.Error();
     }
+}
+
+// Many Linux hosts set a locale with a decimal comma; the hit radius must still read 0.64, not 0 (ignored).
+TEST(HoverableSliderTests, HitRadiusReadsTheSameInAHostLocaleWithADecimalComma)
+{
+    testkit::ScopedDecimalComma comma;
+    if (!comma.Active())
+        GTEST_SKIP() << "no locale with a decimal comma";
+    Hoverables hoverables;
+    ASSERT_TRUE(
+        hoverables.Build(std::string(kKnob) + R"(w="100" h="100" hover-image="hover_2.astr" hit-radius="0.64"/>)"))
+        << hoverables.Error();
+    EXPECT_FLOAT_EQ(hoverables.Get().GetHitRadius(), 0.64f);
 }

@@ -3,6 +3,7 @@
 #include "jucevelmoralib/src/widgets/OpenGLSlider.h"
 #include "jucevelmoralib/src/widgets/displays/OpenGLOscilloscope.h"
 
+#include "testkit/ScopedDecimalComma.h"
 #include "testkit/gui/PaintProbe.h"
 #include "testkit/gui/WidgetFromXml.h"
 
@@ -98,4 +99,21 @@ TEST(OpenGLOscilloscopeTests, TheTagReadsItsZoomAndDrawsSixBandsOverTheWidth)
     }
     scope->setSize(0, 80);
     EXPECT_TRUE(scope->BuildPicture().empty());
+}
+
+// Many Linux hosts set a locale with a decimal comma; the zoom must still read 2.5, not 2.
+TEST(OpenGLOscilloscopeTests, TheZoomReadsTheSameInAHostLocaleWithADecimalComma)
+{
+    testkit::ScopedDecimalComma comma;
+    if (!comma.Active())
+        GTEST_SKIP() << "no locale with a decimal comma";
+    gui::WidgetFromXml widgets(300, 200);
+    widgets.AddParameter("stream", 1).dataSize = 8;
+    widgets.AddParameter("frequencies", 2).dataSize = 16;
+    ASSERT_TRUE(widgets.Build(R"(<opengl_oscilloscope title="o" x="0" y="0" w="150" h="80" zoom="2.5">
+        <multiple_params title="a" param="stream"/><multiple_params title="b" param="frequencies"/></opengl_oscilloscope>)"))
+        << widgets.Error();
+    auto* scope = widgets.Find<OpenGLOscilloscope>("o");
+    ASSERT_NE(scope, nullptr);
+    EXPECT_FLOAT_EQ(scope->GetZoom(), 2.5f);
 }

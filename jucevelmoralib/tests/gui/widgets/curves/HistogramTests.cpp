@@ -3,6 +3,7 @@
 // the painted bars.
 #include "jucevelmoralib/src/widgets/curves/Histogram.h"
 
+#include "testkit/ScopedDecimalComma.h"
 #include "testkit/gui/InputEvents.h"
 #include "testkit/gui/MessagePump.h"
 #include "testkit/gui/PaintProbe.h"
@@ -343,4 +344,15 @@ TEST(Histogram, ZeroSizesAndNaNValuesPaintAndSetNothing)
             }
         }
     }
+}
+
+// Many Linux hosts set a locale with a decimal comma; a shift of 0.5 must still read 0.5, not 0.
+TEST(Histogram, AShiftReadsTheSameInAHostLocaleWithADecimalComma)
+{
+    testkit::ScopedDecimalComma comma;
+    if (!comma.Active())
+        GTEST_SKIP() << "no locale with a decimal comma";
+    Bars b(4, R"(bars-count="4" shift="0.5")", 320);
+    ASSERT_TRUE(b.built) << b.gui.Error();
+    EXPECT_FLOAT_EQ(b.histogram->mShift, 0.5f);
 }

@@ -4,6 +4,7 @@
 #include "jucevelmoralib/src/widgets/displays/Oscilloscope.h"
 #include "jucevelmoralib/tests/FakeAudioStream.h"
 
+#include "testkit/ScopedDecimalComma.h"
 #include "testkit/gui/PaintProbe.h"
 #include "testkit/gui/WidgetFromXml.h"
 
@@ -52,9 +53,10 @@ struct Rig : gui::WidgetFromXml
     }
     Oscilloscope&
     Make(const std::string& params =
-             R"(<multiple_params title="a" param="stream"/><multiple_params title="b" param="frequencies"/>)")
+             R"(<multiple_params title="a" param="stream"/><multiple_params title="b" param="frequencies"/>)",
+         const std::string& attributes = {})
     {
-        mText = R"(<oscilloscope title="o">)" + params + "</oscilloscope>";
+        mText = R"(<oscilloscope title="o" )" + attributes + ">" + params + "</oscilloscope>";
         mDocument.parse<0>(mText.data());
         mScope.reset(Oscilloscope::Create(mDocument.first_node(), "o", mGui.mBuilder.GetContext()));
         mGui.mRoot.addAndMakeVisible(mScope.get());
@@ -212,4 +214,18 @@ TEST(OscilloscopeTests, SilenceIsDrawnOnce)
         scope.timerCallback();
     }
     EXPECT_EQ(scope.GetDrawCount(), 1);
+}
+
+// Many Linux hosts set a locale with a decimal comma; the zoom must still read 2.5, not 2.
+TEST(OscilloscopeTests, TheZoomReadsTheSameInAHostLocaleWithADecimalComma)
+{
+    testkit::ScopedDecimalComma comma;
+    if (!comma.Active())
+        GTEST_SKIP() << "no locale with a decimal comma";
+    Rig rig;
+    EXPECT_FLOAT_EQ(
+        rig.Make(R"(<multiple_params title="a" param="stream"/><multiple_params title="b" param="frequencies"/>)",
+                 R"(zoom="2.5")")
+            .GetZoom(),
+        2.5f);
 }

@@ -3,6 +3,7 @@
 // with the mouse through the keys' parameters.
 #include "jucevelmoralib/src/widgets/keyboards/Keyboard.h"
 
+#include "testkit/ScopedDecimalComma.h"
 #include "testkit/gui/ImageFixtures.h"
 #include "testkit/gui/InputEvents.h"
 #include "testkit/gui/WidgetFromXml.h"
@@ -198,4 +199,15 @@ TEST(ImageKeyboard, BottomPartsComeFromSplitUpPicturesAndShareTheKeysParameter)
     KeyboardFixture whole({{60, 0}}, R"(midi-first="60" nb-keys="1")", {"key_down_60_bounds_0_20_bottom.png"});
     ASSERT_TRUE(whole.built) << whole.gui.Error();
     EXPECT_EQ(whole.gui.Find<KeyboardKey>("kb_60_Bottom"), nullptr);
+}
+
+// Many Linux hosts set a locale with a decimal comma; the key position scale must still read 0.5, not 0.
+TEST(ImageKeyboard, KeyPositionScaleReadsTheSameInAHostLocaleWithADecimalComma)
+{
+    testkit::ScopedDecimalComma comma;
+    if (!comma.Active())
+        GTEST_SKIP() << "no locale with a decimal comma";
+    KeyboardFixture scaled({{60, 101}, {61, 141}}, R"(midi-first="60" nb-keys="2" scale-keys-pos-x="0.5")");
+    ASSERT_TRUE(scaled.built) << scaled.gui.Error();
+    EXPECT_EQ(scaled.KeyOf(61)->getX(), 70 - 50);
 }

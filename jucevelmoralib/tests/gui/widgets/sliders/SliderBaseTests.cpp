@@ -4,14 +4,15 @@
 #include "jucevelmoralib/src/widgets/sliders/SliderNumbers.h"
 
 #include "testkit/ExceptionMessage.h"
+#include "testkit/ScopedDecimalComma.h"
 #include "testkit/gui/InputEvents.h"
 #include "testkit/gui/WidgetFromXml.h"
 
 #include <gtest/gtest.h>
 
-#include <clocale>
 #include <locale>
 #include <cmath>
+#include <optional>
 #include <string>
 
 using JuceVelmoraLib::ISlider;
@@ -152,13 +153,10 @@ TEST(SliderAttributes, ReadsTheCommonSettings)
 // (many Linux hosts set one) must not cut "0.5" to 0.
 TEST(SliderAttributes, MappingBoundsAndPrecisionsReadTheSameInAHostLocaleWithADecimalComma)
 {
-    const std::string previous = std::setlocale(LC_ALL, nullptr);
-    for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8"})
-        if (std::setlocale(LC_ALL, name) != nullptr)
-            break;
+    std::optional<testkit::ScopedDecimalComma> comma(std::in_place);
     SliderRig rig(R"(mapping="linear" mapping-min=" 0.5" mapping-max="20.5dB" mapping-precision="2x"
         mapping-precision-finetune="abc")");
-    std::setlocale(LC_ALL, previous.c_str());
+    comma.reset();
     ASSERT_TRUE(rig.built) << rig.gui.Error();
     EXPECT_FLOAT_EQ(rig.slider->mMapper.GetMin(), 0.5f);
     EXPECT_FLOAT_EQ(rig.slider->mMapper.GetMax(), 20.5f);
@@ -219,8 +217,7 @@ TEST(SliderValues, TooltipTemplateAndValueTextsIgnoreTheLocale)
         char do_decimal_point() const override { return ','; }
     };
     const std::locale previous = std::locale::global(std::locale(std::locale::classic(), new Comma));
-    const std::string previousC = std::setlocale(LC_ALL, nullptr);
-    std::setlocale(LC_ALL, "de_DE.UTF-8");
+    std::optional<testkit::ScopedDecimalComma> comma(std::in_place);
     EXPECT_EQ(JuceVelmoraLib::SliderNumbers::FixedText(0.5, 2), "0.50");
     EXPECT_EQ(JuceVelmoraLib::SliderNumbers::ParseWholeFloat("0.25").value_or(-1.0f), 0.25f);
     EXPECT_EQ(rig.slider->GetParamValueText(5), "0.50");
@@ -229,7 +226,7 @@ TEST(SliderValues, TooltipTemplateAndValueTextsIgnoreTheLocale)
     mapper.SetMinDecimals(1);
     mapper.SetMaxDecimals(1);
     EXPECT_FLOAT_EQ(rig.slider->SetValue(0.26f, 5, mapper, false), 0.3f);
-    std::setlocale(LC_ALL, previousC.c_str());
+    comma.reset();
     std::locale::global(previous);
 }
 

@@ -4,6 +4,7 @@
 #include "jucevelmoralib/src/widgets/sliders/views/TextSlider.h"
 
 #include "testkit/LogCapture.h"
+#include "testkit/ScopedDecimalComma.h"
 #include "testkit/gui/InputEvents.h"
 #include "testkit/gui/MessagePump.h"
 #include "testkit/gui/PaintProbe.h"
@@ -11,7 +12,6 @@
 
 #include <gtest/gtest.h>
 
-#include <clocale>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -392,8 +392,7 @@ TEST(TextSliderView, FocusCornersArrowsAndPrimitives)
 
 TEST(TextSliderView, TextsIgnoreADecimalCommaLocale)
 {
-    const std::string previous = std::setlocale(LC_ALL, nullptr);
-    std::setlocale(LC_ALL, "de_DE.UTF-8");
+    const testkit::ScopedDecimalComma comma;
     TextRig rig("", 0.5f);
     ASSERT_TRUE(rig.built) << rig.gui.Error();
     EXPECT_EQ(rig.Text(), "0.500");
@@ -401,7 +400,6 @@ TEST(TextSliderView, TextsIgnoreADecimalCommaLocale)
     rig.view->GetEditor().setText("0.25");
     rig.Return();
     EXPECT_FLOAT_EQ(rig.Value(), 0.25f);
-    std::setlocale(LC_ALL, previous.c_str());
 }
 
 TEST(TextSliderView, FocusRoundTripInAWindow)

@@ -428,7 +428,47 @@ void LoopableMultipointEnvelopEditor::RemovePoint(int i, bool notify)
 
 void LoopableMultipointEnvelopEditor::SetNumPoints(int n)
 {
-    BasicMultiPointEnvelopEditor::SetNumPoints(n);
+    n = std::clamp(n, std::min(mMinPoints, std::max(mMaxPoints, 0)), std::max(mMaxPoints, 0));
+    if (n == mNumPoints)
+        return;
+    if (n > mNumPoints)
+    {
+        // New points go in after the last one, on its centre, with straight segments.
+        while (mNumPoints < n)
+        {
+            const DraggablePoint* last = GetPoint(mNumPoints - 1);
+            const int half = last != nullptr ? last->getWidth() / 2 : 0;
+            const int x = last != nullptr ? last->getX() + half : getWidth();
+            const int y = last != nullptr ? last->getY() + half : getHeight() / 2;
+            if (AddPoint(x, y, 0.5f, 0.5f, false) < 0)
+                break;
+        }
+        if (mNumPoints > 0)
+        {
+            mX[size_t(mNumPoints - 1)] = std::clamp(GetPointX(mNumPoints - 1), 0.0f, 1.0f);
+            UpdatePoint(mNumPoints - 1);
+        }
+    }
+    else
+    {
+        // The last point stays and takes over its predecessor's place.
+        while (mNumPoints > n && mNumPoints >= 2)
+        {
+            const size_t last = size_t(mNumPoints - 1);
+            mY[last] = mY[last - 1];
+            if (mXRelative)
+                mX[last] = mUsingRates ? 1.0f : 0.0f;
+            else
+                mX[last] = mX[last - 1];
+            const int before = mNumPoints;
+            RemovePoint(mNumPoints - 2, false);
+            if (mNumPoints == before)
+                break;
+        }
+    }
+    // New points carry placeholder values. A preset sets its points before its count, so every point is then
+    // shown as the model holds it.
+    ReadPointsFromModel();
     PlacePin(0);
     PlacePin(1);
 }

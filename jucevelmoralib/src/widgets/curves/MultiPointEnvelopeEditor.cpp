@@ -662,6 +662,14 @@ void IMultiPointEnvelopeEditor::SetNumPoints(int n)
         for (int r = 0; r < removals; ++r)
             RemovePoint(mNumPoints - 2, false);
     }
+    ReadPointsFromModel();
+}
+
+void IMultiPointEnvelopeEditor::ReadPointsFromModel()
+{
+    const int half = GetPointSize() / 2;
+    const float w = float(getWidth());
+    const float span = float(getHeight() - 2 * half);
     for (int k = 0; k < mNumPoints; ++k)
     {
         mX[size_t(k)] = GetPointX(k);

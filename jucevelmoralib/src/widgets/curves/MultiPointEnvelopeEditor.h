@@ -115,6 +115,8 @@ public:
     virtual void SendValuesFrom(int i);
 
     // ---- Helpers ----
+    // Every shown point's position, level and randomness and every segment's curve from the model.
+    void ReadPointsFromModel();
     void UpdateSegmentsFrom(int i);
     void PositionSegment(int i);
     void UpdatePointsFrom(int i);

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <ostream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -180,4 +181,117 @@ TEST_F(LoopableMultiSegment, AnEnvelopeOfOnePointIgnoresPinDrags)
     mParameters.mJournal.clear();
     DragPin(single.GetEndPin(), 50.0f);
     EXPECT_TRUE(mParameters.mJournal.empty());
+}
+
+namespace
+{
+struct CountCase
+{
+    const char* name;
+    std::string attributes;
+    std::vector<float> before; // x of the points shown before the load
+    std::vector<float> xs;     // the loaded points
+    std::vector<float> ys;
+    std::vector<float> tensions; // the first one is not 0.5
+};
+
+void PrintTo(const CountCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class LoadedPointCount : public LoopableMultiSegment, public testing::WithParamInterface<CountCase>
+{};
+
+const CountCase kCountCases[] = {
+    {"MorePoints",
+     "",
+     {0.0f, 0.5f, 1.0f},
+     {0.0f, 0.2f, 0.4f, 0.7f, 1.0f},
+     {0.1f, 0.9f, 0.3f, 0.6f, 0.2f},
+     {0.2f, 0.8f, 0.3f, 0.7f}},
+    {"FewerPoints", "", {0.0f, 0.25f, 0.5f, 0.75f, 1.0f}, {0.0f, 0.6f, 1.0f}, {0.4f, 0.8f, 0.3f}, {0.2f, 0.9f}},
+    {"FewerPointsRelativeX",
+     R"(x-relative="1" constrained-last-point="0")",
+     {0.0f, 0.2f, 0.2f, 0.2f, 0.2f},
+     {0.0f, 0.3f, 0.4f},
+     {0.4f, 0.8f, 0.3f},
+     {0.2f, 0.9f}},
+    {"FewerPointsRates",
+     R"(x-relative="1" using-rates="1" constrained-last-point="0")",
+     {0.0f, 0.2f, 0.2f, 0.2f, 0.2f},
+     {0.0f, 0.3f, 0.4f},
+     {0.4f, 0.8f, 0.3f},
+     {0.2f, 0.9f}},
+};
+} // namespace
+
+// A preset sets its points first and its point count last: the editor must end up showing the loaded points,
+// their levels and their curves, whether the count grows or shrinks, and with relative x as well.
+TEST_P(LoadedPointCount, ShowsTheLoadedPoints)
+{
+    const CountCase& c = GetParam();
+    auto& editor = Make(c.before, 0, 1, false, c.attributes);
+    ASSERT_EQ(editor.GetNumPointsShown(), static_cast<int>(c.before.size()));
+    const int points = static_cast<int>(c.xs.size());
+    const auto load = [&](std::int32_t id, float value) {
+        Parameter(id).value = value;
+        editor.UpdateViewFromModel(id);
+    };
+    for (int i = 0; i < points; ++i)
+    {
+        load(10 + 2 * i, c.xs[size_t(i)]);
+        load(11 + 2 * i, c.ys[size_t(i)]);
+    }
+    for (size_t k = 0; k < c.tensions.size(); ++k)
+        load(26 + static_cast<int>(k), c.tensions[k]);
+    load(33, float(points - 1) / float(kMaxPoints - 1));
+
+    ASSERT_EQ(editor.GetNumPointsShown(), points);
+    for (int i = 0; i < points; ++i)
+    {
+        EXPECT_NEAR(editor.GetX()[size_t(i)], c.xs[size_t(i)], 1e-6f) << "point " << i;
+        EXPECT_NEAR(editor.GetY()[size_t(i)], c.ys[size_t(i)], 1e-6f) << "point " << i;
+    }
+    // A segment's bend is proportional to (2 t - 1); the first one gives the factor.
+    const float scale = editor.GetSegment(0)->GetTension() / (2.0f * c.tensions[0] - 1.0f);
+    ASSERT_NE(scale, 0.0f);
+    for (size_t k = 0; k < c.tensions.size(); ++k)
+        EXPECT_NEAR(editor.GetSegment(static_cast<int>(k))->GetTension(), scale * (2.0f * c.tensions[k] - 1.0f), 1e-4f)
+            << "segment " << k;
+    // The pixels follow the model: points in order, the last one at the loaded place.
+    if (c.attributes.empty())
+    {
+        EXPECT_EQ(editor.GetPoint(points - 1)->GetCentre().x, static_cast<int>(280.0f * c.xs.back()));
+        for (int i = 1; i < points; ++i)
+            EXPECT_LT(editor.GetPoint(i - 1)->GetCentre().x, editor.GetPoint(i)->GetCentre().x);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, LoadedPointCount, testing::ValuesIn(kCountCases),
+                         [](const testing::TestParamInfo<CountCase>& info) { return std::string(info.param.name); });
+
+// Growing from outside the editor appends the new points after the old last one, also with relative x where a
+// new point's x (a step) is smaller than earlier points' places: listeners hear of appends, and the loop stays.
+TEST_F(LoopableMultiSegment, AGrowingCountAppendsPointsAndKeepsTheLoop)
+{
+    struct Added : JuceVelmoraLib::IMultiPointEnvelopeEditor::EnvelopeListener
+    {
+        void PointAdded(int index) override { indices.push_back(index); }
+        std::vector<int> indices;
+    } added;
+    auto& editor = Make({0.0f, 0.3f, 0.3f}, 0, 1, true, R"(x-relative="1" constrained-last-point="0")");
+    editor.AddEnvelopeListener(&added);
+    Parameter(16).value = 0.2f; // point 3
+    Parameter(18).value = 0.1f; // point 4
+    Parameter(33).value = 4.0f / float(kMaxPoints - 1);
+    editor.UpdateViewFromModel(33);
+    ASSERT_EQ(editor.GetNumPointsShown(), 5);
+    EXPECT_EQ(added.indices, (std::vector<int> {3, 4}));
+    const std::vector<float> steps = {0.0f, 0.3f, 0.3f, 0.2f, 0.1f};
+    for (size_t i = 0; i < steps.size(); ++i)
+        EXPECT_NEAR(editor.GetX()[i], steps[i], 1e-6f) << "point " << i;
+    EXPECT_EQ(editor.GetLoopStart(), 0);
+    EXPECT_EQ(editor.GetLoopEnd(), 1);
+    EXPECT_EQ(editor.GetEndPin().getRight(), editor.GetPoint(1)->GetCentre().x);
 }

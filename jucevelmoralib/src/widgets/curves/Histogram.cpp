@@ -2,6 +2,7 @@
 
 #include "jucevelmoralib/src/DeclarativeUI/ParametersAttributes.h"
 #include "jucevelmoralib/src/DeclarativeUI/SShared.h"
+#include "jucevelmoralib/src/Utils/NumberText.h"
 
 #include "basictools/CException.h"
 #include "basictools/CLog.h"
@@ -54,7 +55,7 @@ Histogram* Histogram::Create(const rapidxml::xml_node<char>* element, const std:
     {
         try
         {
-            shift = std::stof(attribute->value());
+            shift = ReadFloat(attribute->value());
         }
         catch (const std::exception& e)
         {

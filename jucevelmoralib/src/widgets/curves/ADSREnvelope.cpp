@@ -891,9 +891,12 @@ void ADSREnvelope::PointMouseDown(DraggablePoint&, int k, juce::Point<int>, cons
 {
     if (k == 0 && !mOriginUsed)
         return;
+    // The pressed point is reported only to an editor that has somewhere to write it.
     if (Has(kEditedPoint))
+    {
         SetParam(kEditedPoint, float(mOriginUsed ? k : k - 1) * mSlot, false);
-    EmitDiscreteParameterValueChanged(mOriginUsed ? k : k - 1);
+        EmitDiscreteParameterValueChanged(mOriginUsed ? k : k - 1);
+    }
     mAnchor = k == 0 ? 0 : mPoints[size_t(k - 1)]->GetCentre().x;
     static const int kTime[5] = {-1, kDelay, kAttack, kDecay, kRelease};
     static const int kLevel[5] = {kAmplitudeStart, kInitialPeak, kPeak, kSustain, kReleaseLevel};

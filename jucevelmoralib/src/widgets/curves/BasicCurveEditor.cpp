@@ -239,6 +239,9 @@ void BasicCurveEditor::PaintComponent(juce::Graphics& g)
 
 void BasicCurveEditor::LayoutChildren()
 {
+    // An editor loaded with no height takes its reference from its first real layout.
+    if (mReferenceHeight <= 0 && getHeight() > 0)
+        mReferenceHeight = getHeight();
     if (mPoints.empty())
         return;
     int edge = ScaledPointSize();

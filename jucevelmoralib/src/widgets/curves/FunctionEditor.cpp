@@ -128,8 +128,7 @@ void FunctionEditorAttributes::Read(const Node* node, DeclarativeUI::SShared& co
     mPresetRoot = mIsSamplePath ? context.mSamplesFolder : context.mResourcesFolder;
     while (mPresetRoot.size() > 1 && mPresetRoot.back() == '/')
         mPresetRoot.pop_back();
-    if (!mPresetFolder.empty())
-        mPresetRoot = mPresetRoot.empty() ? mPresetFolder : mPresetRoot + "/" + mPresetFolder;
+    // "preset-folder" is kept for the description only: preset paths start from the root itself.
 }
 
 // ---- construction ----

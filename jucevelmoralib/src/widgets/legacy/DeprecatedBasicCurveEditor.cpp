@@ -185,6 +185,9 @@ void DeprecatedBasicCurveEditor::PaintComponent(juce::Graphics& g)
 
 void DeprecatedBasicCurveEditor::LayoutChildren()
 {
+    // An editor loaded with no height takes its reference from its first real layout.
+    if (mReferenceHeight <= 0 && getHeight() > 0)
+        mReferenceHeight = getHeight();
     if (mPoints.empty())
         return;
     int edge = ScaledPointSize();

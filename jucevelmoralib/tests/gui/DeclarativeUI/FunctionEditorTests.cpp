@@ -806,9 +806,9 @@ TEST_F(FunctionEditorTest, PresetPathsStartFromTheSamplesOrTheResourcesFolder)
     };
     const Case cases[] = {
         {"", "/samples/", "/res/kit.fn"},
-        {R"(preset-folder="Shapes")", "/samples/", "/res/Shapes/kit.fn"},
+        {R"(preset-folder="Shapes")", "/samples/", "/res/kit.fn"},
         {R"(is-sample-path="1")", "/samples/", "/samples/kit.fn"},
-        {R"(is-sample-path="1" preset-folder="Shapes")", "/samples/", "/samples/Shapes/kit.fn"},
+        {R"(is-sample-path="1" preset-folder="Shapes")", "/samples/", "/samples/kit.fn"},
         {R"(is-sample-path="1")", "", "kit.fn"},
     };
     for (const Case& c : cases)

@@ -166,6 +166,40 @@ TEST_F(ADSR, ShiftDragKeepsTheNextPointWhereItWas)
     EXPECT_EQ(Edits("begin"), Edits("end"));
 }
 
+namespace
+{
+// Presses the sustain point and returns the indices the editor reported.
+std::vector<int> PressSustain(ADSREnvelope& envelope)
+{
+    std::vector<int> reported;
+    JuceVelmoraLib::DeclarativeUI::SignalSlotEntry entry;
+    if (!envelope.GetSignal("DiscreteParameterValueChanged", entry))
+        return {-100};
+    const auto connection = JuceVelmoraLib::DeclarativeUI::GetSignalObject<void(std::int32_t)>(entry)->connect(
+        [&](std::int32_t index) { reported.push_back(index); });
+    DraggablePoint& sustain = envelope.GetPoint(3);
+    const juce::MouseEvent e = gui::MakeMouseEvent(sustain, Middle(sustain));
+    envelope.PointMouseDown(sustain, 3, sustain.GetCentre(), e);
+    envelope.PointMouseUp(sustain, 3, sustain.GetCentre(), e);
+    return reported;
+}
+} // namespace
+
+TEST_F(ADSR, PressingAPointWritesAndReportsTheEditedPoint)
+{
+    std::map<std::string, float> roles = mBasic;
+    roles["edited_point"] = 0.0f;
+    ASSERT_TRUE(BuildEnvelope(roles)) << Error();
+    EXPECT_EQ(PressSustain(Get()), std::vector<int> {2});
+    EXPECT_NEAR(Value("edited_point"), 2.0f / 3.0f, 1e-5f);
+}
+
+TEST_F(ADSR, WithoutAnEditedPointParameterAPressReportsNothing)
+{
+    ASSERT_TRUE(BuildEnvelope(mBasic)) << Error();
+    EXPECT_TRUE(PressSustain(Get()).empty());
+}
+
 TEST_F(ADSR, OnlyTheFrontEditorTakesTheMouse)
 {
     ASSERT_TRUE(BuildEnvelope(mBasic, R"(index="1")")) << Error();

@@ -15,6 +15,7 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 using JuceVelmoraLib::Histogram;
@@ -72,9 +73,13 @@ TEST(Histogram, BarCountsMustMatchTheParameters)
         EXPECT_FALSE(none.built) << attributes;
         EXPECT_NE(none.gui.Error().find("Histogram"), std::string::npos) << none.gui.Error();
     }
-    Bars badShift(8, R"(bars-count="8" shift="half")");
-    EXPECT_FALSE(badShift.built);
-    EXPECT_NE(badShift.gui.Error().find("stof"), std::string::npos) << badShift.gui.Error();
+    for (const auto& [shift, message] : {std::pair<const char*, const char*> {"half", "invalid stof argument"},
+                                         {"1e99", "stof argument out of range"}})
+    {
+        Bars badShift(8, std::string(R"(bars-count="8" shift=")") + shift + "\"");
+        EXPECT_FALSE(badShift.built) << shift;
+        EXPECT_NE(badShift.gui.Error().find(message), std::string::npos) << badShift.gui.Error();
+    }
     Bars nanShift(8, R"(bars-count="8" shift="nan")");
     EXPECT_FALSE(nanShift.built);
 }

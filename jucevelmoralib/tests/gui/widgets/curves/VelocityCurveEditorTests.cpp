@@ -251,6 +251,27 @@ TEST(BasicCurveEditor, FreshPointsNeighboursFixedEndsAndGaps)
     EXPECT_EQ(b.GetPoint(1).getWidth(), 76);
 }
 
+TEST(BasicCurveEditor, LoadedWithoutHeightPointsScaleFromTheFirstRealLayout)
+{
+    BasicCurveEditor editor("z", {});
+    editor.UpdateAfterChildrenLoading();
+    editor.setSize(200, 100);
+    EXPECT_EQ(editor.GetPoint(0).getWidth(), BasicCurveEditor::kDefaultPointSize);
+    editor.setSize(400, 200);
+    EXPECT_EQ(editor.GetPoint(0).getWidth(), 2 * BasicCurveEditor::kDefaultPointSize);
+
+    gui::FakeParameterControllerGenerator generator;
+    std::vector<std::int32_t> ids(131);
+    for (size_t i = 0; i < ids.size(); ++i)
+        ids[i] = std::int32_t(i);
+    DeprecatedVelocityCurveEditor old("d", &generator, ids, {});
+    old.UpdateAfterChildrenLoading();
+    old.setSize(240, 140);
+    EXPECT_EQ(old.GetPoint(0).getWidth(), 40);
+    old.setSize(480, 280);
+    EXPECT_EQ(old.GetPoint(0).getWidth(), 80);
+}
+
 TEST(DeprecatedVelocityCurveEditor, ExactValuesAndPointLists)
 {
     gui::FakeParameterControllerGenerator generator;

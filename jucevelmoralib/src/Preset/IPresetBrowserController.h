@@ -30,6 +30,9 @@ public:
     // The current tag becomes the listed tag at the index (0 the first) and the browser shows its presets
     // (category 2); false, with nothing changed, when no tag is listed there.
     virtual bool ShowTagAt(int /*index*/) { return false; }
+    // The browser toolbar loads the listed preset at the index (0 the first) unless the preset manager is busy;
+    // false when nothing was asked.
+    virtual bool LoadPresetAtIndex(int /*index*/) { return false; }
     virtual bool IsStageView() const = 0;
     // A MIDI controller message arrived.
     virtual void OnControllerMessage() = 0;

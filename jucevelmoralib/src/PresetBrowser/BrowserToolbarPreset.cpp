@@ -283,6 +283,17 @@ void BrowserToolbarPreset::LoadPresetPath(const std::string& path, int part)
     controller.LoadPresetFromPath(1, mPartIndex, path, 3);
 }
 
+bool BrowserToolbarPreset::LoadPresetAtIndex(int index)
+{
+    // Not while the save popup or its message asks the user something.
+    if ((mSavePopup != nullptr && mSavePopup->isVisible()) ||
+        (mSavePopup != nullptr && mSavePopup->GetMessagePopup() != nullptr &&
+         mSavePopup->GetMessagePopup()->isVisible()))
+        return false;
+    CLOG("preset", LogLevel::Notice, "Load the listed preset ", index);
+    return Controller().LoadPresetOfRow(index);
+}
+
 void BrowserToolbarPreset::NextPreset()
 {
     if ((mSavePopup != nullptr && mSavePopup->isVisible()) ||

@@ -92,6 +92,7 @@ public:
 
     // ---- loading and stepping ----
     void LoadPresetPath(const std::string& path, int part);
+    bool LoadPresetAtIndex(int index) override;
     void NextPreset();
     void PreviousPreset();
     virtual bool HandleNext() { return false; }

@@ -166,6 +166,8 @@ public:
     virtual void OnLoadResult(int /*code*/) {}
     // One of the toolbar's browser panels is showing.
     virtual bool IsBrowserPanelShowing() { return false; }
+    // Loads the listed preset at the index; false when there is none or the toolbar is busy.
+    virtual bool LoadPresetAtIndex(int /*index*/) { return false; }
 };
 
 // The entries the controller adds to a menu of the browser: a menu under its name, then (after a separator
@@ -423,6 +425,7 @@ public:
     std::string GetCurrentTagName() const;
     // The tags manager's listed tag at the index becomes current, then the tag view shows its presets.
     bool ShowTagAt(int index) override;
+    bool LoadPresetAtIndex(int index) override;
     // The tags manager's tags read again and its list rebuilt; nothing without a manager.
     void RefreshTagList();
     // The tag list marks the row of the tag of that display name; an empty name clears the mark.

@@ -120,6 +120,19 @@ bool PresetBrowserController::LoadPresetOfRow(int index)
     return true;
 }
 
+bool PresetBrowserController::LoadPresetAtIndex(int index)
+{
+    if (mToolbar == nullptr || mPresetManager == nullptr)
+        return false;
+    const PresetLoader* loader = mPresetManager->GetPresetLoader();
+    if (mPresetManager->IsPresetLoadingAny() || (loader != nullptr && loader->IsBusy()))
+    {
+        CLOG("preset", LogLevel::Notice, "Preset ", index, " of the list not loaded: a load is running");
+        return false;
+    }
+    return mToolbar->LoadPresetAtIndex(index);
+}
+
 bool PresetBrowserController::SelectPresetFile(const std::string& path)
 {
     if (path.empty())

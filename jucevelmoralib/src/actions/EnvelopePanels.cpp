@@ -432,7 +432,7 @@ bool UnisonPolyConstrainer::IsLoading()
 {
     for (const auto& entry : GetEntries())
         if (entry.mController != nullptr)
-            return entry.mController->QueryPresetManagerValue(0);
+            return entry.mController->IsControllerBusy();
     return false;
 }
 

@@ -351,7 +351,7 @@ bool MiniPresetManager::IsPresetLoading()
     const auto& entries = GetEntries();
     for (const auto& entry : entries)
         if (entry.mController != nullptr)
-            return entry.mController->QueryPresetManagerValue(0);
+            return entry.mController->IsControllerBusy();
     return false;
 }
 

@@ -457,7 +457,7 @@ bool JucedBaseView::HandleShortcut(const juce::KeyPress& key)
     if (IsLetter(code, 'S') && ctrlAlt)
     {
         if (builder != nullptr)
-            RequireBrowser(*builder);
+            RequireBrowser(*builder).LoadPresetAtIndex(shift ? 1 : 0);
         return true;
     }
     if (IsLetter(code, 'L') && alt && !ctrl)

@@ -145,6 +145,27 @@ TEST_F(ProductPresetBar, TheBarShowsTheLoadedPresetsNameAndStepsThroughTheList)
     EXPECT_EQ(producttest::FactoryPresetNames(Product()).count(loaded[1]), 1u) << loaded[1];
 }
 
+// Ctrl+Alt+S loads the first preset of the browser's list, with Shift the second.
+TEST_F(ProductPresetBar, CtrlAltSLoadsTheFirstListedPresetAndWithShiftTheSecond)
+{
+    BrowserToolbarPreset* toolbar = Toolbar();
+    ASSERT_NE(toolbar, nullptr);
+    const auto rows = mBrowserController->GetModel().GetResultList();
+    ASSERT_GE(rows.size(), 2u);
+    const juce::ModifierKeys ctrlAlt(juce::ModifierKeys::ctrlModifier | juce::ModifierKeys::altModifier);
+    const juce::ModifierKeys withShift = ctrlAlt.withFlags(juce::ModifierKeys::shiftModifier);
+    ASSERT_NE(CurrentName(), rows[1].mId.mName);
+    for (const auto& [modifiers, row] : {std::pair {withShift, 1}, std::pair {ctrlAlt, 0}})
+    {
+        const std::string expected = rows[static_cast<size_t>(row)].mId.mName;
+        EXPECT_TRUE(EditorView()->keyPressed(testkit::gui::MakeKey('S', modifiers)));
+        EXPECT_TRUE(testkit::gui::PumpUntil([&] { return CurrentName() == expected; }))
+            << "row " << row << ": " << CurrentName();
+        EXPECT_TRUE(testkit::gui::PumpUntil([&] { return toolbar->GetPresetNameButton()->GetText() == expected; }))
+            << toolbar->GetPresetNameButton()->GetText();
+    }
+}
+
 TEST_F(ProductPresetBar, TheMenuOpensTheSavePopupTheTutorialsTheAboutBoxAndZooms)
 {
     ScriptedModalRunner runner;

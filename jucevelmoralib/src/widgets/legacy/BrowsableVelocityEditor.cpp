@@ -17,6 +17,7 @@
 #include "basictools/stlutils.h"
 #include "basictools/xml_tools.h"
 #include "generated/ProductInfo.h"
+#include "platform/FileMove.h"
 #include "platform/KnownFolders.h"
 
 #include <array>
@@ -24,8 +25,6 @@
 #include <charconv>
 #include <stdexcept>
 #include <system_error>
-
-#include <unistd.h>
 
 namespace JuceVelmoraLib
 {
@@ -47,11 +46,6 @@ bool IsFolder(const fs::path& path)
 {
     std::error_code error;
     return fs::is_directory(path, error);
-}
-
-bool HasWriteAccess(const fs::path& folder)
-{
-    return ::access(folder.c_str(), W_OK) == 0;
 }
 
 // The regular files of the folder in listing order.
@@ -279,20 +273,43 @@ void BrowsableVelocityEditor::onSmartComponentClicked(DeclarativeUI::SmartCompon
 
 fs::path BrowsableVelocityEditor::GetUserFolder() const
 {
-    const fs::path bundle = mBaseFolder / "User";
-    if (mBaseFolder.empty() || !IsFolder(mBaseFolder))
-        return bundle;
-    // A missing "User" folder is made in the base folder, which must then be writable.
-    const fs::path checked = IsFolder(bundle) ? bundle : mBaseFolder;
-    if (mWritable ? mWritable(checked) : HasWriteAccess(checked))
-        return bundle;
-    return fs::path(platform::ProgramDataFolder()) / "Velmora" / ProductInfo::kProductName / "vel_profiles" / "User";
+    const std::string data = platform::ProgramDataFolder();
+    if (data.empty())
+        return {};
+    return fs::path(data) / "Velmora" / ProductInfo::kProductName / "vel_profiles" / "User";
+}
+
+void BrowsableVelocityEditor::MoveBundledUserCurves()
+{
+    const fs::path old = mBaseFolder / "User";
+    const fs::path folder = GetUserFolder();
+    std::error_code error;
+    // Once: when the user folder is made. Later passes would bring back curves the user deleted since.
+    if (mBaseFolder.empty() || folder.empty() || !IsFolder(old) || fs::exists(folder, error) || error)
+        return;
+    fs::create_directories(folder, error);
+    const std::string extension = "." + mExtension;
+    for (const fs::path& file : ListFiles(old))
+    {
+        if (file.extension().string() != extension)
+            continue;
+        const fs::path target = folder / file.filename();
+        if (platform::MoveNoReplace(file.string(), target.string()) == 0)
+            continue;
+        // Another file system, or a bundle that cannot be written: copied, and the old file left if it must be.
+        if (fs::copy_file(file, target, fs::copy_options::skip_existing, error))
+            fs::remove(file, error);
+        else
+            CLOG("midi", LogLevel::Error,
+                 "Velocity curve " + file.string() + " could not be moved to " + folder.string());
+    }
 }
 
 void BrowsableVelocityEditor::RefreshPresetList()
 {
     mPresetNames.clear();
     mPresetIsUser.clear();
+    MoveBundledUserCurves();
     if (mBaseFolder.empty() || !IsFolder(mBaseFolder) || !IsFolder(mBaseFolder / "Factory"))
         return;
     const std::string extension = "." + mExtension;
@@ -428,15 +445,11 @@ bool BrowsableVelocityEditor::SaveVelocityCurveFile(VelmoraDialog* dialog)
     }
     const fs::path folder = GetUserFolder();
     std::error_code error;
-    if (folder != mBaseFolder / "User")
+    if (folder.empty() || (!fs::create_directories(folder, error) && !IsFolder(folder)))
     {
-        CLOG("midi", LogLevel::Warning,
-             "The folder " + (mBaseFolder / "User").string() + " is not writable, user velocity curves go to " +
-                 folder.string());
-        fs::create_directories(folder, error);
+        CLOG("midi", LogLevel::Error, "No folder for user velocity curves: " + folder.string());
+        return false;
     }
-    else if (!IsFolder(folder))
-        fs::create_directory(folder, error);
     const fs::path path = folder / (name + "." + mExtension);
     const std::string text = WriteVelocityCurve(mEditor->GetNormalisedPoints());
     if (text.empty())

@@ -13,7 +13,6 @@
 #include <rapidxml/rapidxml.hpp>
 
 #include <filesystem>
-#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -104,11 +103,9 @@ public:
     bool SaveVelocityCurveFile(VelmoraDialog* dialog);
     // The folder holding "Factory" and "User"; by default "resources/vel_profiles" beside the resources folder.
     void SetBaseFolder(const std::filesystem::path& folder) { mBaseFolder = folder; }
-    // Where user curves are listed, loaded, saved and deleted: the base folder's "User", or the ProgramData
-    // stand-in's "vel_profiles/User" when the bundle's folder cannot be written.
+    // Where user curves are listed, loaded, saved and deleted: "vel_profiles/User" under the ProgramData
+    // stand-in, whatever the bundle allows; empty when the stand-in is unknown.
     std::filesystem::path GetUserFolder() const;
-    // Whether a folder can be written (by default its access rights); tests replace it.
-    void SetWritableCheck(std::function<bool(const std::filesystem::path&)> check) { mWritable = std::move(check); }
     OkCancelDialog* GetSaveDialog() const { return mSaveDialog.get(); }
 
     DeprecatedVelocityCurveEditor* mEditor = nullptr;
@@ -127,8 +124,10 @@ private:
     void OnMenuResult(std::shared_ptr<VelocityCurvePresetMenu> menu, int result);
     void OpenSaveDialog();
 
+    // Curves an older version saved in the base folder's "User" move to the user folder when it is made.
+    void MoveBundledUserCurves();
+
     std::filesystem::path mBaseFolder;
-    std::function<bool(const std::filesystem::path&)> mWritable;
     std::unique_ptr<OkCancelDialog> mSaveDialog;
 };
 } // namespace JuceVelmoraLib

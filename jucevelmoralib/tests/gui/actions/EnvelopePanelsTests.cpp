@@ -355,6 +355,26 @@ TEST_F(Unison, MonoIgnoresPolyphonyChangesButNotUnisonChanges)
     EXPECT_EQ(action->GetCurrentPolyphony(), 4);
 }
 
+// The values a preset load writes are taken as they come: no polyphony is limited or restored meanwhile.
+TEST_F(Unison, APresetLoadLeavesThePolyphonyAsThePresetSetsIt)
+{
+    auto action = Make();
+    Set(*action, 1, 1.0f);
+    Set(*action, 3, 0.85f); // 16 voices
+    TakeJournal();
+    for (const std::int32_t id : {1, 2, 3, 4})
+        generator.mParameters[id].loading = true;
+    Set(*action, 2, 0.8f); // 8 unison voices
+    EXPECT_EQ(action->GetCurrentPolyphony(), 16);
+    EXPECT_FLOAT_EQ(generator.mParameters[3].value, 0.85f);
+    EXPECT_TRUE(TakeJournal().empty());
+
+    for (const std::int32_t id : {1, 2, 3, 4})
+        generator.mParameters[id].loading = false;
+    Set(*action, 2, 0.8f);
+    EXPECT_EQ(action->GetCurrentPolyphony(), 4);
+}
+
 TEST_F(Unison, ListsAndTheirErrors)
 {
     auto sorted = Make(R"(poly-voices="8,,2, 4,x")");

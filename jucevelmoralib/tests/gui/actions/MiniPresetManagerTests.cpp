@@ -118,6 +118,29 @@ TEST(MiniPresetManagerTests, LoadsThroughTheLoadParameterAndTheSlots)
     EXPECT_EQ(manager.LoadFile((rig.mDir.Path() / "broken.xml").string()), MiniPresetManager::kFileNotOpened);
 }
 
+// A path that arrives while the plug-in applies a preset is only remembered: the preset's own values stay.
+TEST(MiniPresetManagerTests, ALoadPathArrivingDuringAPresetLoadIsOnlyRemembered)
+{
+    Rig rig;
+    MiniPresetManager& manager = rig.Make();
+    rig.mDir.Write("a.xml", R"(<rootnode><param key="cutoff" value="0.25"/></rootnode>)");
+    const std::string path = (rig.mDir.Path() / "a.xml").string();
+    for (const std::int32_t id : {1, 2, 3, 4, 5, 6})
+        rig.Parameter(id).loading = true;
+    rig.Parameter(1).data = path;
+    manager.UpdateViewFromModel(1);
+    EXPECT_FLOAT_EQ(rig.Parameter(2).value, 0.5f) << "the file was loaded over the preset";
+    EXPECT_EQ(manager.GetLastLoadedPath(), path);
+
+    for (const std::int32_t id : {1, 2, 3, 4, 5, 6})
+        rig.Parameter(id).loading = false;
+    rig.Parameter(1).data.clear();
+    manager.UpdateViewFromModel(1);
+    rig.Parameter(1).data = path;
+    manager.UpdateViewFromModel(1);
+    EXPECT_FLOAT_EQ(rig.Parameter(2).value, 0.25f);
+}
+
 // A value that gained item names reads its older files, written with a number as the value, by the normalised
 // value beside it; a file written now names the item.
 TEST(MiniPresetManagerTests, ItemNamesAndOlderNumberedValuesLoadAlike)

@@ -1,6 +1,7 @@
 // The velocity curve library: the ".vel" text, listing the factory and user folders, loading a curve, saving
 // under a name (refused names, a write failing half-way), deleting a user curve from the menu only in the
-// listed folder, and user curves kept under the ProgramData stand-in when the bundle cannot be written.
+// listed folder, and user curves kept under the ProgramData stand-in, where those an older version saved in the
+// bundle are moved.
 #include "jucevelmoralib/src/widgets/legacy/BrowsableVelocityEditor.h"
 
 #include "jucevelmoralib/src/widgets/dialogs/OkCancelDialog.h"
@@ -21,6 +22,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -38,6 +40,30 @@ std::string Curve(const std::vector<std::pair<const char*, const char*>>& points
         text += std::string("\t<velocity-curve-point x=\"") + x + "\" y=\"" + y + "\"/>\n";
     return text + "</rootnode>\n";
 }
+
+// A ProgramData stand-in of the test's own while it lives.
+struct ProgramData
+{
+    ProgramData()
+    {
+        if (const char* previous = std::getenv("ZORVEK_PROGRAMDATA"))
+            mPrevious = previous;
+        ::setenv("ZORVEK_PROGRAMDATA", mDir.Path().c_str(), 1);
+    }
+    ~ProgramData()
+    {
+        if (mPrevious)
+            ::setenv("ZORVEK_PROGRAMDATA", mPrevious->c_str(), 1);
+        else
+            ::unsetenv("ZORVEK_PROGRAMDATA");
+    }
+    ProgramData(const ProgramData&) = delete;
+    ProgramData& operator=(const ProgramData&) = delete;
+    fs::path UserCurves() const { return mDir.Path() / "Velmora" / ProductInfo::kProductName / "vel_profiles/User"; }
+
+    testkit::TempDir mDir;
+    std::optional<std::string> mPrevious;
+};
 
 struct Library
 {
@@ -78,6 +104,7 @@ struct Library
         return *dialog;
     }
 
+    ProgramData data;
     testkit::TempDir dir;
     gui::ScriptedModalRunner runner;
     gui::FakeParameterControllerGenerator generator;
@@ -155,8 +182,9 @@ TEST(BrowsableVelocityEditor, SavesUnderSafeNamesOnlyAndKeepsTheOldFileOnAFailed
     auto& dialog = lib.SaveAs("Bass (2)");
     dialog.CollectValues();
     ASSERT_TRUE(lib.browser.SaveVelocityCurveFile(&dialog));
-    const fs::path saved = lib.dir.Path() / "vel_profiles/User/Bass (2).vel";
+    const fs::path saved = lib.data.UserCurves() / "Bass (2).vel";
     ASSERT_TRUE(fs::exists(saved));
+    EXPECT_FALSE(fs::exists(lib.dir.Path() / "vel_profiles/User")) << "written into the bundle";
 
     // Loads back.
     lib.Editor().SetNormalisedPoints({{0.0f, 1.0f}, {1.0f, 0.0f}});
@@ -176,7 +204,7 @@ TEST(BrowsableVelocityEditor, SavesUnderSafeNamesOnlyAndKeepsTheOldFileOnAFailed
     }
     EXPECT_FALSE(fs::exists(lib.dir.Path() / "vel_profiles/a"));
     std::vector<std::string> users;
-    for (const auto& entry : fs::directory_iterator(lib.dir.Path() / "vel_profiles/User"))
+    for (const auto& entry : fs::directory_iterator(lib.data.UserCurves()))
         users.push_back(entry.path().filename().string());
     EXPECT_EQ(users, std::vector<std::string> {"Bass (2).vel"});
 
@@ -224,6 +252,7 @@ TEST(BrowsableVelocityEditor, TheDeleteMarkRemovesOnlyTheListedUserFile)
     EXPECT_FALSE(user->mMenu->mDeleteRequested);
     gui::MouseDown(*user, {float(user->getWidth()) - 2.0f, 5.0f});
     ASSERT_TRUE(lib.runner.AnswerMenu(idOfA));
+    EXPECT_FALSE(fs::exists(lib.data.UserCurves() / "a.vel"));
     EXPECT_FALSE(fs::exists(lib.dir.Path() / "vel_profiles/User/a.vel"));
     // The menu shows again without it; "Save As" moves down.
     ASSERT_EQ(lib.runner.mMenus.size(), 2u);
@@ -247,55 +276,29 @@ TEST(BrowsableVelocityEditor, TheDeleteMarkRemovesOnlyTheListedUserFile)
     EXPECT_EQ(other.mItems.size(), 1u);
 }
 
-TEST(BrowsableVelocityEditor, UserCurvesGoToTheProgramDataStandInWhenTheBundleCannotBeWritten)
+// Curves an older version saved in the bundle move to the data folder when that folder is made, and only then.
+TEST(BrowsableVelocityEditor, UserCurvesLiveInTheDataFolderAndThoseInTheBundleMoveThereOnce)
 {
-    testkit::TempDir programData;
-    const char* previous = std::getenv("ZORVEK_PROGRAMDATA");
-    const std::string kept = previous != nullptr ? previous : "";
-    ::setenv("ZORVEK_PROGRAMDATA", programData.Path().c_str(), 1);
-    {
-        Library lib;
-        lib.Write("Factory/soft.vel", Curve({{"0", "0"}, {"1", "1"}}));
-        lib.Write("User/bundled.vel", Curve({{"0", "0"}, {"1", "1"}}));
-        // Writable: the bundle's own folder.
-        EXPECT_EQ(lib.browser.GetUserFolder(), lib.dir.Path() / "vel_profiles/User");
+    Library lib;
+    lib.Write("Factory/soft.vel", Curve({{"0", "0"}, {"1", "1"}}));
+    lib.Write("User/bundled.vel", Curve({{"0", "0"}, {"0.5", "0.75"}, {"1", "1"}}));
+    lib.Write("User/notes.txt", "not a curve");
+    EXPECT_EQ(lib.browser.GetUserFolder(), lib.data.UserCurves());
 
-        std::vector<fs::path> asked;
-        lib.browser.SetWritableCheck([&asked](const fs::path& folder) {
-            asked.push_back(folder);
-            return false;
-        });
-        const fs::path fallback = programData.Path() / "Velmora" / ProductInfo::kProductName / "vel_profiles/User";
-        EXPECT_EQ(lib.browser.GetUserFolder(), fallback);
-        EXPECT_EQ(asked.back(), lib.dir.Path() / "vel_profiles/User");
+    lib.Load();
+    EXPECT_TRUE(fs::exists(lib.data.UserCurves() / "bundled.vel"));
+    EXPECT_FALSE(fs::exists(lib.dir.Path() / "vel_profiles/User/bundled.vel"));
+    EXPECT_TRUE(fs::exists(lib.dir.Path() / "vel_profiles/User/notes.txt"));
+    EXPECT_FALSE(fs::exists(lib.data.UserCurves() / "notes.txt"));
+    EXPECT_EQ(lib.browser.mPresetNames, (std::vector<std::string> {"soft", "bundled"}));
+    EXPECT_EQ(lib.browser.mPresetIsUser, (std::vector<bool> {false, true}));
+    lib.browser.LoadProfile("bundled", true, 1);
+    ASSERT_EQ(lib.Editor().GetNumPoints(), 3);
+    EXPECT_NEAR(lib.Editor().GetNormalisedPoints()[1].second, 0.75f, 0.01f);
 
-        // Saved there, listed and loaded from there; the bundle's user curves are not listed meanwhile.
-        testkit::LogCapture log("midi debug\n");
-        lib.Load();
-        lib.Editor().SetNormalisedPoints({{0.0f, 0.0f}, {0.5f, 0.75f}, {1.0f, 1.0f}});
-        auto& dialog = lib.SaveAs("Mine");
-        dialog.CollectValues();
-        ASSERT_TRUE(lib.browser.SaveVelocityCurveFile(&dialog));
-        EXPECT_TRUE(fs::exists(fallback / "Mine.vel"));
-        EXPECT_FALSE(fs::exists(lib.dir.Path() / "vel_profiles/User/Mine.vel"));
-        EXPECT_TRUE(log.Contains("is not writable, user velocity curves go to " + fallback.string()));
-        lib.browser.RefreshPresetList();
-        EXPECT_EQ(lib.browser.mPresetNames, (std::vector<std::string> {"soft", "Mine"}));
-        lib.Editor().SetNormalisedPoints({{0.0f, 1.0f}, {1.0f, 0.0f}});
-        lib.browser.LoadProfile("Mine", true, 1);
-        ASSERT_EQ(lib.Editor().GetNumPoints(), 3);
-        EXPECT_NEAR(lib.Editor().GetNormalisedPoints()[1].second, 0.75f, 0.01f);
-
-        // A missing "User" folder asks about the base folder it would be made in.
-        lib.browser.SetBaseFolder(lib.dir.Path() / "empty");
-        fs::create_directories(lib.dir.Path() / "empty");
-        asked.clear();
-        lib.browser.GetUserFolder();
-        ASSERT_FALSE(asked.empty());
-        EXPECT_EQ(asked.back(), lib.dir.Path() / "empty");
-    }
-    if (previous != nullptr)
-        ::setenv("ZORVEK_PROGRAMDATA", kept.c_str(), 1);
-    else
-        ::unsetenv("ZORVEK_PROGRAMDATA");
+    // A curve that shows up in the bundle later is neither moved nor listed.
+    lib.Write("User/late.vel", Curve({{"0", "0"}, {"1", "1"}}));
+    lib.Load();
+    EXPECT_EQ(lib.browser.mPresetNames, (std::vector<std::string> {"soft", "bundled"}));
+    EXPECT_TRUE(fs::exists(lib.dir.Path() / "vel_profiles/User/late.vel"));
 }

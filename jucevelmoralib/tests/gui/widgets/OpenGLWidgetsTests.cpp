@@ -24,6 +24,17 @@ const ArcBand& Pointer(const JuceVelmoraLib::KnobPicture& picture)
 {
     return picture.mBands.back();
 }
+
+// An oscilloscope tag with a zoom of 2.5 over a stream and a frequency parameter.
+OpenGLOscilloscope* BuildZoomedScope(gui::WidgetFromXml& widgets)
+{
+    widgets.AddParameter("stream", 1).dataSize = 8;
+    widgets.AddParameter("frequencies", 2).dataSize = 16;
+    EXPECT_TRUE(widgets.Build(R"(<opengl_oscilloscope title="o" x="0" y="0" w="150" h="80" zoom="2.5">
+        <multiple_params title="a" param="stream"/><multiple_params title="b" param="frequencies"/></opengl_oscilloscope>)"))
+        << widgets.Error();
+    return widgets.Find<OpenGLOscilloscope>("o");
+}
 } // namespace
 
 TEST(OpenGLKnobTests, TheTagReadsDiscColourAndBipolarAndDrawsTheParametersValue)
@@ -80,12 +91,7 @@ TEST(OpenGLKnobTests, WithoutAnOpenGLPictureTheKnobPaintsInSoftware)
 TEST(OpenGLOscilloscopeTests, TheTagReadsItsZoomAndDrawsSixBandsOverTheWidth)
 {
     gui::WidgetFromXml widgets(300, 200);
-    widgets.AddParameter("stream", 1).dataSize = 8;
-    widgets.AddParameter("frequencies", 2).dataSize = 16;
-    ASSERT_TRUE(widgets.Build(R"(<opengl_oscilloscope title="o" x="0" y="0" w="150" h="80" zoom="2.5">
-        <multiple_params title="a" param="stream"/><multiple_params title="b" param="frequencies"/></opengl_oscilloscope>)"))
-        << widgets.Error();
-    auto* scope = widgets.Find<OpenGLOscilloscope>("o");
+    auto* scope = BuildZoomedScope(widgets);
     ASSERT_NE(scope, nullptr);
     EXPECT_TRUE(scope->IsOpenGLRendered());
     EXPECT_FLOAT_EQ(scope->GetZoom(), 2.5f);
@@ -108,12 +114,7 @@ TEST(OpenGLOscilloscopeTests, TheZoomReadsTheSameInAHostLocaleWithADecimalComma)
     if (!comma.Active())
         GTEST_SKIP() << "no locale with a decimal comma";
     gui::WidgetFromXml widgets(300, 200);
-    widgets.AddParameter("stream", 1).dataSize = 8;
-    widgets.AddParameter("frequencies", 2).dataSize = 16;
-    ASSERT_TRUE(widgets.Build(R"(<opengl_oscilloscope title="o" x="0" y="0" w="150" h="80" zoom="2.5">
-        <multiple_params title="a" param="stream"/><multiple_params title="b" param="frequencies"/></opengl_oscilloscope>)"))
-        << widgets.Error();
-    auto* scope = widgets.Find<OpenGLOscilloscope>("o");
+    auto* scope = BuildZoomedScope(widgets);
     ASSERT_NE(scope, nullptr);
     EXPECT_FLOAT_EQ(scope->GetZoom(), 2.5f);
 }

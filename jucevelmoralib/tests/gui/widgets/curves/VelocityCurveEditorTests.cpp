@@ -74,6 +74,15 @@ juce::ModifierKeys Right()
 {
     return juce::ModifierKeys(juce::ModifierKeys::rightButtonModifier);
 }
+
+// The older editor's 131 parameters: ids 0 to 130.
+std::vector<std::int32_t> OldEditorIds()
+{
+    std::vector<std::int32_t> ids(131);
+    for (size_t i = 0; i < ids.size(); ++i)
+        ids[i] = std::int32_t(i);
+    return ids;
+}
 } // namespace
 
 TEST(VelocityCurveEditor, ParameterListsAreCheckedAtCreation)
@@ -261,10 +270,7 @@ TEST(BasicCurveEditor, LoadedWithoutHeightPointsScaleFromTheFirstRealLayout)
     EXPECT_EQ(editor.GetPoint(0).getWidth(), 2 * BasicCurveEditor::kDefaultPointSize);
 
     gui::FakeParameterControllerGenerator generator;
-    std::vector<std::int32_t> ids(131);
-    for (size_t i = 0; i < ids.size(); ++i)
-        ids[i] = std::int32_t(i);
-    DeprecatedVelocityCurveEditor old("d", &generator, ids, {});
+    DeprecatedVelocityCurveEditor old("d", &generator, OldEditorIds(), {});
     old.UpdateAfterChildrenLoading();
     old.setSize(240, 140);
     EXPECT_EQ(old.GetPoint(0).getWidth(), 40);
@@ -329,10 +335,7 @@ TEST(VelocityCurveEditor, ZeroSizesPaintAndSendNothingNonFinite)
     EXPECT_TRUE(gui::PaintComponent(*v.editor).isValid());
 
     gui::FakeParameterControllerGenerator generator;
-    std::vector<std::int32_t> ids(131);
-    for (size_t i = 0; i < ids.size(); ++i)
-        ids[i] = std::int32_t(i);
-    DeprecatedVelocityCurveEditor old("d", &generator, ids, {});
+    DeprecatedVelocityCurveEditor old("d", &generator, OldEditorIds(), {});
     old.UpdateAfterChildrenLoading();
     old.WriteCurveToParameters();
     for (const auto& line : generator.mJournal)

@@ -148,11 +148,27 @@ TEST(PresetControllerTimer, CollectingThePopulationRefreshesTheTagsAndTheFavouri
         void RemoveMissingPlaylists() override {}
         void InitDefaultTags() override
         {
+            // The tags are written once Start has built the browse tree, however fast the population runs.
+            {
+                std::unique_lock<std::mutex> lock(mutex);
+                started.wait(lock, [this] { return open; });
+            }
             controller->GetModel().GetDatabase().Execute(
                 "INSERT INTO Tags_V2 (name, display_name, idx, show_in_menu, color) VALUES ('Red', 'Red', 1, 1, "
                 "'FF0000'), ('Hidden', 'Hidden', 2, 0, '00FF00')");
         }
+        void Open()
+        {
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                open = true;
+            }
+            started.notify_all();
+        }
         PresetBrowserController* controller = nullptr;
+        std::mutex mutex;
+        std::condition_variable started;
+        bool open = false;
     };
     testkit::TempDir dir;
     CountingManager manager;
@@ -174,6 +190,7 @@ TEST(PresetControllerTimer, CollectingThePopulationRefreshesTheTagsAndTheFavouri
     controller.SetTagsManager(&tags);
     controller.Open((dir.Path() / "db.db3").string(), {"Zorvek"});
     controller.Start(true);
+    companions.Open();
     const auto favourites = [&] {
         Names names;
         for (const auto& category : controller.GetBrowseRoot().mChildren)

@@ -31,6 +31,22 @@ public:
     std::vector<std::string> events;
 };
 
+// Presets "P0" … of type Bass in the user pack "Acid".
+void WriteAcidPresets(const fs::path& root, int count)
+{
+    for (int i = 0; i < count; ++i)
+    {
+        PresetData record;
+        record.mId.mName = "P" + std::to_string(i);
+        record.mId.mPackName = "Acid";
+        record.mId.mInstrumentId = 87;
+        record.mId.mType = "Bass";
+        const fs::path path = root / "Zorvek/User/Acid" / record.mId.mName;
+        fs::create_directories(path.parent_path());
+        ASSERT_TRUE(PresetData::WritePresetFile(path, record));
+    }
+}
+
 // Run as a child process: another instance moves "Glow" into a new pack and bumps the counter.
 TEST(PresetControllerChild, BumpsTheUpdateCounter)
 {
@@ -77,17 +93,7 @@ TEST_F(PresetLibraryTest, AnotherProcessBumpingTheCounterReloadsTheFilterListsOn
 TEST(PresetControllerTimer, TheTickThatFindsThePopulationFinishedOnlyCompletesIt)
 {
     testkit::TempDir dir;
-    for (int i = 0; i < 20; ++i)
-    {
-        PresetData record;
-        record.mId.mName = "P" + std::to_string(i);
-        record.mId.mPackName = "Acid";
-        record.mId.mInstrumentId = 87;
-        record.mId.mType = "Bass";
-        const fs::path path = dir.Path() / "Zorvek/User/Acid" / record.mId.mName;
-        fs::create_directories(path.parent_path());
-        ASSERT_TRUE(PresetData::WritePresetFile(path, record));
-    }
+    ASSERT_NO_FATAL_FAILURE(WriteAcidPresets(dir.Path(), 20));
     CountingManager manager;
     PresetBrowserControllerSeams seams;
     seams.model.libraryPath = dbtest::ShimPath();
@@ -244,17 +250,7 @@ TEST(PresetControllerTimer, AListRefreshedDuringThePopulationShowsEveryPresetOnc
     };
     testkit::TempDir dir;
     constexpr int kPresets = 34;
-    for (int i = 0; i < kPresets; ++i)
-    {
-        PresetData record;
-        record.mId.mName = "P" + std::to_string(i);
-        record.mId.mPackName = "Acid";
-        record.mId.mInstrumentId = 87;
-        record.mId.mType = "Bass";
-        const fs::path path = dir.Path() / "Zorvek/User/Acid" / record.mId.mName;
-        fs::create_directories(path.parent_path());
-        ASSERT_TRUE(PresetData::WritePresetFile(path, record));
-    }
+    ASSERT_NO_FATAL_FAILURE(WriteAcidPresets(dir.Path(), kPresets));
     std::mutex gateMutex;
     std::condition_variable gate;
     bool reading = false;

@@ -99,6 +99,20 @@ protected:
         mManager->InitPresetToLoad(request);
     }
 
+    // With slot 0 holding a preset-loaded reset of "Cutoff": "Lead" saved at 0.875 loads with the default 0.25, and
+    // the notification outside a load changes nothing.
+    void ExpectALoadResetsTheCutoff()
+    {
+        Set("Cutoff", 0.875f);
+        ASSERT_TRUE(mManager->SavePreset(Identity("Lead"), 0, false));
+        Load("Lead");
+        ASSERT_EQ(mManager->GetCurrentPreset().mId.mName, "Lead");
+        EXPECT_NEAR(Get("Cutoff"), 0.25, 1e-6);
+        Set("Cutoff", 0.5f);
+        mManager->NotifyPresetLoaded();
+        EXPECT_NEAR(Get("Cutoff"), 0.5, 1e-6);
+    }
+
     // With slot 0 holding one lock of "Cutoff" by "Filter303_Resonance": a restore marks the loaded preset edited.
     void ExpectARestoringLockMarksThePresetEdited()
     {
@@ -157,18 +171,8 @@ TEST_F(ControllerActionPresetsTest, ALockedValueSurvivesAnInteractiveLoadAndTheP
 TEST_F(ControllerActionPresetsTest, APresetLoadReachesAPresetLoadedAction)
 {
     LoadActions(R"(<rootnode><param_reseter_onload param="Cutoff"/></rootnode>)");
-    Set("Cutoff", 0.875f);
-    ASSERT_TRUE(mManager->SavePreset(Identity("Lead"), 0, false));
-
-    Load("Lead");
-    ASSERT_EQ(mManager->GetCurrentPreset().mId.mName, "Lead");
-    // Put back to its default (0.25) by the action while the load ran.
-    EXPECT_NEAR(Get("Cutoff"), 0.25, 1e-6);
-
-    // Outside a load the notification changes nothing.
-    Set("Cutoff", 0.5f);
-    mManager->NotifyPresetLoaded();
-    EXPECT_NEAR(Get("Cutoff"), 0.5, 1e-6);
+    // Put back to its default by the action while the load ran.
+    ASSERT_NO_FATAL_FAILURE(ExpectALoadResetsTheCutoff());
 }
 
 TEST_F(ControllerActionPresetsTest, AnActionDestroyedFirstIsNoLongerNotified)
@@ -199,6 +203,7 @@ TEST_F(ControllerActionPresetsTest, ADestructorWithoutTerminateLetsThePresetMana
     mController->release();
     mController = nullptr;
 }
+
 // Slot 0's actions come from the controller's actions file, read before the preset manager exists.
 class SlotZeroStartTest : public ControllerActionPresetsTest, public ::testing::WithParamInterface<bool>
 {
@@ -212,16 +217,8 @@ TEST_P(SlotZeroStartTest, APresetLoadReachesAPresetLoadedActionOfTheStart)
 {
     StartWith(R"(<rootnode><param_reseter_onload param="Cutoff"/></rootnode>)");
     ASSERT_FALSE(mController->mRegistry.Slots()[0].mActions.empty());
-    Set("Cutoff", 0.875f);
-    ASSERT_TRUE(mManager->SavePreset(Identity("Lead"), 0, false));
-
-    Load("Lead");
-    ASSERT_EQ(mManager->GetCurrentPreset().mId.mName, "Lead");
-    EXPECT_NEAR(Get("Cutoff"), 0.25, 1e-6);
     // Heard once per load: a value set between loads is reset by the next one only.
-    Set("Cutoff", 0.5f);
-    mManager->NotifyPresetLoaded();
-    EXPECT_NEAR(Get("Cutoff"), 0.5, 1e-6);
+    ASSERT_NO_FATAL_FAILURE(ExpectALoadResetsTheCutoff());
     Load("Lead");
     EXPECT_NEAR(Get("Cutoff"), 0.25, 1e-6);
 }

@@ -494,6 +494,15 @@ juce::AudioBuffer<float> HeadlessHost::Render(const RenderSettings& settings)
 
 bool HeadlessHost::Render(const RenderSettings& settings, const BlockSink& sink)
 {
+    using Pace = RenderSettings::Pace;
+    // The processing mode is part of the plug-in's set-up: it is prepared again when the mode changes.
+    const bool offline = settings.pace == Pace::Offline;
+    if (mPlugin->isNonRealtime() != offline)
+    {
+        mPlugin->releaseResources();
+        mPlugin->setNonRealtime(offline);
+        mPlugin->prepareToPlay(mSampleRate, mBlockSize);
+    }
     const auto total = static_cast<juce::int64>(std::llround(settings.seconds * mSampleRate));
     const int largest = settings.blockPattern.empty() ? mBlockSize
                                                       : std::max(1, *std::max_element(settings.blockPattern.begin(),
@@ -523,83 +532,109 @@ bool HeadlessHost::Render(const RenderSettings& settings, const BlockSink& sink)
     bool stopped = false;
     ProgramWatch watch;
     mPlugin->addListener(&watch);
+    const bool onCaller = settings.pace == Pace::OnCaller;
+    const auto started = std::chrono::steady_clock::now();
 
-    for (juce::int64 position = 0; position < total;)
-    {
-        int size = mBlockSize;
-        if (!settings.blockPattern.empty())
-            size = std::max(1, settings.blockPattern[patternIndex++ % settings.blockPattern.size()]);
-        size = static_cast<int>(std::min<juce::int64>(size, total - position));
-
-        juce::AudioPlayHead::PositionInfo info;
-        info.setTimeInSamples(position);
-        info.setTimeInSeconds(static_cast<double>(position) / mSampleRate);
-        info.setBpm(settings.tempo);
-        info.setTimeSignature(juce::AudioPlayHead::TimeSignature {4, 4});
-        const double ppq = static_cast<double>(position) / mSampleRate * settings.tempo / 60.0;
-        info.setPpqPosition(ppq);
-        info.setPpqPositionOfLastBarStart(std::floor(ppq / 4.0) * 4.0);
-        info.setIsPlaying(settings.transportPlaying);
-        head.mInfo = info;
-
-        const double blockEnd = static_cast<double>(position + size) / mSampleRate;
-        bool programSent = false;
-        const int reportsBefore = watch.mReports.load();
-        while (nextAutomation < automation.size() && automation[nextAutomation].timeSeconds < blockEnd)
+    const auto playBlocks = [&] {
+        for (juce::int64 position = 0; position < total;)
         {
-            const Automation& change = automation[nextAutomation++];
-            auto* parameter = FindParameter(change.parameterName);
-            auto* hosted = dynamic_cast<juce::HostedAudioProcessorParameter*>(parameter);
-            const float value = std::clamp(change.value, 0.0f, 1.0f);
-            const int program = mPlugin->getCurrentProgram();
-            if (direct != nullptr && hosted != nullptr)
+            int size = mBlockSize;
+            if (!settings.blockPattern.empty())
+                size = std::max(1, settings.blockPattern[patternIndex++ % settings.blockPattern.size()]);
+            size = static_cast<int>(std::min<juce::int64>(size, total - position));
+
+            juce::AudioPlayHead::PositionInfo info;
+            info.setTimeInSamples(position);
+            info.setTimeInSeconds(static_cast<double>(position) / mSampleRate);
+            info.setBpm(settings.tempo);
+            info.setTimeSignature(juce::AudioPlayHead::TimeSignature {4, 4});
+            const double ppq = static_cast<double>(position) / mSampleRate * settings.tempo / 60.0;
+            info.setPpqPosition(ppq);
+            info.setPpqPositionOfLastBarStart(std::floor(ppq / 4.0) * 4.0);
+            info.setIsPlaying(settings.transportPlaying);
+            head.mInfo = info;
+
+            const double blockEnd = static_cast<double>(position + size) / mSampleRate;
+            bool programSent = false;
+            const int reportsBefore = watch.mReports.load();
+            while (nextAutomation < automation.size() && automation[nextAutomation].timeSeconds < blockEnd)
             {
-                const auto sample = std::llround(change.timeSeconds * mSampleRate) - position;
-                direct->AddPoint(static_cast<Steinberg::Vst::ParamID>(hosted->getParameterID().getLargeIntValue()),
-                                 static_cast<Steinberg::int32>(std::clamp<juce::int64>(sample, 0, size - 1)), value);
+                const Automation& change = automation[nextAutomation++];
+                auto* parameter = FindParameter(change.parameterName);
+                auto* hosted = dynamic_cast<juce::HostedAudioProcessorParameter*>(parameter);
+                const float value = std::clamp(change.value, 0.0f, 1.0f);
+                const int program = mPlugin->getCurrentProgram();
+                if (direct != nullptr && hosted != nullptr)
+                {
+                    const auto sample = std::llround(change.timeSeconds * mSampleRate) - position;
+                    direct->AddPoint(static_cast<Steinberg::Vst::ParamID>(hosted->getParameterID().getLargeIntValue()),
+                                     static_cast<Steinberg::int32>(std::clamp<juce::int64>(sample, 0, size - 1)),
+                                     value);
+                }
+                else if (parameter != nullptr)
+                    parameter->setValue(value);
+                // The toolkit reads the current program from the program parameter's value.
+                programSent = programSent || (direct == nullptr && mPlugin->getCurrentProgram() != program);
             }
-            else if (parameter != nullptr)
-                parameter->setValue(value);
-            // The toolkit reads the current program from the program parameter's value.
-            programSent = programSent || (direct == nullptr && mPlugin->getCurrentProgram() != program);
-        }
 
-        midi.clear();
-        while (nextMessage < messages.size() && messages[nextMessage].sample < position + size)
-        {
-            const auto offset = static_cast<int>(std::max<juce::int64>(0, messages[nextMessage].sample - position));
-            programSent = programSent || messages[nextMessage].message.isProgramChange();
+            midi.clear();
+            while (nextMessage < messages.size() && messages[nextMessage].sample < position + size)
+            {
+                const auto offset = static_cast<int>(std::max<juce::int64>(0, messages[nextMessage].sample - position));
+                programSent = programSent || messages[nextMessage].message.isProgramChange();
+                if (direct != nullptr)
+                    direct->AddMidi(messages[nextMessage].message, offset);
+                else
+                    midi.addEvent(messages[nextMessage].message, offset);
+                ++nextMessage;
+            }
+
+            if (settings.runMessageThread && onCaller)
+                RunPendingMessages();
+            if (settings.pace == Pace::RealTime)
+                std::this_thread::sleep_until(started + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                                            std::chrono::duration<double>(position / mSampleRate)));
+            block.setSize(channels, size, false, false, true);
+            block.clear();
             if (direct != nullptr)
-                direct->AddMidi(messages[nextMessage].message, offset);
+                direct->Process(block, info, mSampleRate, mPlugin->isNonRealtime(), settings.aroundProcess);
             else
-                midi.addEvent(messages[nextMessage].message, offset);
-            ++nextMessage;
+            {
+                if (settings.aroundProcess)
+                    settings.aroundProcess(true);
+                mPlugin->processBlock(block, midi);
+                if (settings.aroundProcess)
+                    settings.aroundProcess(false);
+            }
+            // The sink sees the output channels only; the view refers to the block's samples.
+            const juce::AudioBuffer<float> outputView(block.getArrayOfWritePointers(), outputs, size);
+            position += size;
+            if (!sink(outputView, size))
+            {
+                stopped = true;
+                break;
+            }
+            if (programSent && onCaller && settings.programLoadTimeoutSeconds > 0.0)
+                WaitForProgram(watch, reportsBefore, settings.programLoadTimeoutSeconds);
         }
-
-        if (settings.runMessageThread)
+    };
+    if (onCaller)
+        playBlocks();
+    else
+    {
+        // The blocks on their own thread; this one runs the message loop until they end.
+        std::atomic<bool> finished {false};
+        std::thread audio([&] {
+            playBlocks();
+            finished.store(true);
+        });
+        while (!finished.load())
+        {
             RunPendingMessages();
-        block.setSize(channels, size, false, false, true);
-        block.clear();
-        if (direct != nullptr)
-            direct->Process(block, info, mSampleRate, mPlugin->isNonRealtime(), settings.aroundProcess);
-        else
-        {
-            if (settings.aroundProcess)
-                settings.aroundProcess(true);
-            mPlugin->processBlock(block, midi);
-            if (settings.aroundProcess)
-                settings.aroundProcess(false);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
-        // The sink sees the output channels only; the view refers to the block's samples.
-        const juce::AudioBuffer<float> outputView(block.getArrayOfWritePointers(), outputs, size);
-        position += size;
-        if (!sink(outputView, size))
-        {
-            stopped = true;
-            break;
-        }
-        if (programSent && settings.programLoadTimeoutSeconds > 0.0)
-            WaitForProgram(watch, reportsBefore, settings.programLoadTimeoutSeconds);
+        audio.join();
+        RunPendingMessages();
     }
     mPlugin->removeListener(&watch);
     mPlugin->setPlayHead(nullptr);

@@ -152,19 +152,30 @@ void AsyncPresetLoader::Process()
         }
         mReadIndex.store(write, std::memory_order_release);
 
+        bool gaveUp = false;
         for (const auto& entry : batch)
         {
-            if (ShouldGiveUp())
+            if ((gaveUp = ShouldGiveUp()))
                 break;
             if (entry)
                 LoadOne(*entry);
         }
+        if (!gaveUp)
+            mFinishedIndex.store(write, std::memory_order_release);
     }
     if (mFlushRequested.load())
     {
-        mReadIndex.store(mWriteIndex.load(std::memory_order_acquire), std::memory_order_release);
+        const uint64_t write = mWriteIndex.load(std::memory_order_acquire);
+        mReadIndex.store(write, std::memory_order_release);
+        mFinishedIndex.store(write, std::memory_order_release);
         mFlushRequested = false;
     }
+}
+
+bool AsyncPresetLoader::HasWork() const
+{
+    return mBusy.load() ||
+           mFinishedIndex.load(std::memory_order_acquire) != mWriteIndex.load(std::memory_order_acquire);
 }
 
 void AsyncPresetLoader::LoadOne(const PresetLoadRequest& request)

@@ -34,6 +34,8 @@ public:
     // Stops and joins the worker; from the worker itself it throws std::system_error.
     void Stop() override;
     bool IsBusy() const override { return mBusy.load(); }
+    // A request is queued, or taken and not yet through step 1 (any thread, no lock).
+    bool HasWork() const override;
     bool IsFlushRequested() const override { return mFlushRequested.load(); }
 
     size_t GetQueuedCount() const;
@@ -65,6 +67,8 @@ private:
     mutable std::mutex mProducerMutex;
     alignas(64) std::atomic<uint64_t> mWriteIndex {0};
     alignas(64) std::atomic<uint64_t> mReadIndex {0};
+    // Every request before it has been through step 1 (or dropped).
+    std::atomic<uint64_t> mFinishedIndex {0};
     alignas(64) std::array<JuceVelmoraLib::PresetLoadRequest, kRingSize> mRing;
     std::shared_ptr<ReportSink> mReportSink;
 };

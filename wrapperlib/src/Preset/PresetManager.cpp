@@ -768,6 +768,12 @@ bool PresetManager::IsAsyncLoading() const
     return loader != nullptr && loader->IsBusy();
 }
 
+bool PresetManager::HasLoadInFlight() const
+{
+    const PresetLoader* loader = GetPresetLoader();
+    return mStep2Pending.load() || mStep2Running.load() || (loader != nullptr && loader->HasWork());
+}
+
 void PresetManager::Stop()
 {
     // The database's population winds down while the rest of the run ends.
@@ -1162,6 +1168,8 @@ bool PresetManager::RunStep2(PendingPresetLoad& load)
 
         // The GUI refresh notifies the slot's listeners and lowers the preset-loading flag.
         mHost->NotifySlotParameters(static_cast<int>(part), ParamChangeSource::PresetLoad, nullptr);
+        if (part == 0 && !mHost->IsRestoringState())
+            mHost->OnPresetMadeCurrent(load.mRequest.mPath);
         if (auto* handler = mHost->GetComponentHandler(); handler != nullptr && !mHost->IsRestoringState())
             handler->restartComponent(Steinberg::Vst::kParamValuesChanged);
 

@@ -137,6 +137,7 @@ public:
     void StoreCurrentPresetValue(ParamId id, float value) override;
     int GetLoaderMode() const override;
     bool IsAsyncLoading() const override;
+    bool HasLoadInFlight() const override;
     void EndPresetLoad(uint32_t slot) override { SetPresetLoading(false, static_cast<int>(slot)); }
     void Stop() override;
     JuceVelmoraLib::IPresetBrowserController* GetBrowserController() override { return FindPresetBrowserController(); }

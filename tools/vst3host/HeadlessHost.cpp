@@ -26,6 +26,7 @@
 #include <thread>
 #include <filesystem>
 #include <map>
+#include <optional>
 
 namespace juce
 {
@@ -75,13 +76,27 @@ public:
     std::atomic<int> mReports {0};
 };
 
-// Lets the message thread run until the plug-in reports a program after `before` reports, or the time is up.
-void WaitForProgram(const ProgramWatch& watch, int before, double seconds)
+// Lets the message thread run until the plug-in reports the wanted program as its current one after `before`
+// reports, or the time is up. Reports come for any restart of the plug-in: one that shows another program only
+// ends the wait a second later (a program past the plug-in's bank loads nothing and is never shown).
+void WaitForProgram(const ProgramWatch& watch, int before, double seconds, juce::AudioPluginInstance& plugin,
+                    int wanted)
 {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (watch.mReports.load() == before && std::chrono::steady_clock::now() < end)
+    using Clock = std::chrono::steady_clock;
+    const auto end = Clock::now() + std::chrono::duration<double>(seconds);
+    std::optional<Clock::time_point> firstReport;
+    while (Clock::now() < end)
     {
         RunPendingMessages();
+        if (watch.mReports.load() != before)
+        {
+            if (wanted < 0 || plugin.getCurrentProgram() == wanted)
+                return;
+            if (!firstReport)
+                firstReport = Clock::now();
+            else if (Clock::now() > *firstReport + std::chrono::seconds(1))
+                return;
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
 }
@@ -556,6 +571,7 @@ bool HeadlessHost::Render(const RenderSettings& settings, const BlockSink& sink)
 
             const double blockEnd = static_cast<double>(position + size) / mSampleRate;
             bool programSent = false;
+            int wantedProgram = -1;
             const int reportsBefore = watch.mReports.load();
             while (nextAutomation < automation.size() && automation[nextAutomation].timeSeconds < blockEnd)
             {
@@ -574,14 +590,22 @@ bool HeadlessHost::Render(const RenderSettings& settings, const BlockSink& sink)
                 else if (parameter != nullptr)
                     parameter->setValue(value);
                 // The toolkit reads the current program from the program parameter's value.
-                programSent = programSent || (direct == nullptr && mPlugin->getCurrentProgram() != program);
+                if (direct == nullptr && mPlugin->getCurrentProgram() != program)
+                {
+                    programSent = true;
+                    wantedProgram = mPlugin->getCurrentProgram();
+                }
             }
 
             midi.clear();
             while (nextMessage < messages.size() && messages[nextMessage].sample < position + size)
             {
                 const auto offset = static_cast<int>(std::max<juce::int64>(0, messages[nextMessage].sample - position));
-                programSent = programSent || messages[nextMessage].message.isProgramChange();
+                if (messages[nextMessage].message.isProgramChange())
+                {
+                    programSent = true;
+                    wantedProgram = messages[nextMessage].message.getProgramChangeNumber();
+                }
                 if (direct != nullptr)
                     direct->AddMidi(messages[nextMessage].message, offset);
                 else
@@ -615,7 +639,7 @@ bool HeadlessHost::Render(const RenderSettings& settings, const BlockSink& sink)
                 break;
             }
             if (programSent && onCaller && settings.programLoadTimeoutSeconds > 0.0)
-                WaitForProgram(watch, reportsBefore, settings.programLoadTimeoutSeconds);
+                WaitForProgram(watch, reportsBefore, settings.programLoadTimeoutSeconds, *mPlugin, wantedProgram);
         }
     };
     if (onCaller)

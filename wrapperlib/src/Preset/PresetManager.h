@@ -237,6 +237,8 @@ private:
     std::vector<uint32_t> TargetSlots(unsigned part) const;
     void CopyShadowSlotValues(uint32_t slot);
     void ReplaySlotValues(uint32_t slot);
+    // Fades the part's engines out to silence before values reach them (while audio runs).
+    void FadeOutEngines(unsigned part);
     void ResumeSlots(unsigned part);
     std::optional<ParamId> FindReservedParam(const char* name, int slot) const;
     void SetReservedValue(const char* name, int slot, float value);

@@ -7,15 +7,20 @@
 
 #include "jucevelmoralib/src/Preset/IPresetManager.h"
 #include "jucevelmoralib/src/Preset/PresetLoader.h"
+#include "jucevelmoralib/src/Preset/PresetPreferences.h"
 #include "testkit/TempDir.h"
 
 #include <gtest/gtest.h>
 
+#include <sys/mount.h>
 #include <sys/stat.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <map>
 #include <mutex>
+#include <optional>
 
 using namespace consoletest;
 namespace fs = std::filesystem;
@@ -36,6 +41,20 @@ public:
         std::lock_guard<std::mutex> lock(mMutex);
         return mRequests;
     }
+    // Preferences, as the plug-in's preset manager keeps them.
+    using IPresetManager::SetSlotValue;
+    bool FindSlotValue(const std::string& name, std::string& out, uint32_t) override
+    {
+        const auto found = mValues.find(name);
+        if (found == mValues.end())
+            return false;
+        out = found->second;
+        return true;
+    }
+    void SetSlotValue(const std::string& name, const std::string& text, bool, uint32_t) override
+    {
+        mValues[name] = text;
+    }
     // What a finished load leaves behind.
     void Loaded(const JuceVelmoraLib::PresetListEntry& row)
     {
@@ -47,6 +66,7 @@ public:
 private:
     std::mutex mMutex;
     std::vector<std::pair<uint32_t, std::string>> mRequests;
+    std::map<std::string, std::string> mValues;
 };
 
 // The plug-in's parameters as the wrapper reads them: one cutoff whose value the test moves.
@@ -426,6 +446,103 @@ TEST_F(ConsolePresetTest, WithoutItsDatabaseTheFactoryBankStillListsAndLoads)
     EXPECT_FALSE(fs::exists(root.Path() / "Zorvek/User/Acid/Other"));
     rig.host.presetBrowser = opened;
     rig.gui->RunAndWait([&] { unopened.reset(); });
+}
+} // namespace
+
+// Before any editor shows the list, it is already in the order the browser's header gives it from the stored
+// choices (featured order unless turned off, favourites first when chosen), so "next" walks the browser's order.
+TEST_F(ConsolePresetTest, TheListHasTheBrowsersStoredOrderBeforeAnyEditor)
+{
+    using Controller = JuceVelmoraLib::PresetBrowserController;
+    struct Case
+    {
+        std::optional<float> featured;
+        std::optional<float> favorites;
+        bool featuredOrder;
+        bool favouritesFirst;
+    };
+    const Case cases[] = {
+        {std::nullopt, std::nullopt, true, false},
+        {0.0f, std::nullopt, false, false},
+        {1.0f, 1.0f, true, true},
+    };
+    for (const Case& c : cases)
+    {
+        RecordingManager fresh;
+        if (c.featured)
+            JuceVelmoraLib::SetPreferenceValue(fresh, Controller::kFeaturedOrderPreference, *c.featured, false, 0);
+        if (c.favorites)
+            JuceVelmoraLib::SetPreferenceValue(fresh, Controller::kFavoritesFirstPreference, *c.favorites, false, 0);
+        Controller browser(&fresh, dbtest::BrowserSeams(root.Path()));
+        browser.Open((root.Path() / "db.db3").string(), {"Zorvek"});
+        browser.Start(false);
+        EXPECT_EQ(browser.GetModel().mListFilter.featuredOrder, c.featuredOrder);
+        EXPECT_EQ(browser.GetModel().mListFilter.favouritesFirst, c.favouritesFirst);
+        EXPECT_EQ(browser.GetModel().GetResultList().size(), 4u);
+    }
+}
+
+namespace
+{
+// The fixture's data folder on a small file system of its own, which a test fills up; skipped where it cannot
+// be mounted.
+class ConsoleFullDiskTest : public ConsolePresetTest
+{
+protected:
+    void SetUp() override
+    {
+        if (::mount("tmpfs", root.Path().c_str(), "tmpfs", 0, "size=8m") != 0)
+            GTEST_SKIP() << "cannot mount a small file system here";
+        mMounted = true;
+        ConsolePresetTest::SetUp();
+    }
+    void TearDown() override
+    {
+        if (mMounted)
+            ::umount2(root.Path().c_str(), MNT_DETACH);
+    }
+    // Takes every free block of the file system.
+    void Fill()
+    {
+        std::ofstream filler(root.Path() / "filler", std::ios::binary);
+        const std::string block(4096, 'x');
+        while (filler.write(block.data(), block.size()))
+            filler.flush();
+    }
+    void Free() { fs::remove(root.Path() / "filler"); }
+    int64_t BankRows(const std::string& bank)
+    {
+        return Browser().GetModel().GetDatabase().ExecuteInt64(JuceVelmoraLib::SqlText(
+            "SELECT COUNT(*) FROM Preset_Id pi JOIN Packs p ON p.key_id = pi.pack WHERE p.name = ?", {bank}));
+    }
+    bool mMounted = false;
+};
+
+// On a full disk a bank is deleted whole or not at all: its files stay with its rows, and the reply says so; an
+// import that saves nothing answers an error. Once there is room both work.
+TEST_F(ConsoleFullDiskTest, DeletingABankOrImportingOnAFullDiskKeepsFilesAndRowsTogether)
+{
+    ScopedHome home;
+    const std::string bankFile = (home.folder.Path() / "Music/dub.bank").string();
+    ASSERT_EQ(rig.Ask("export Dub " + bankFile), "Export ok !");
+    ASSERT_EQ(BankRows("Acid"), 2);
+    const int64_t before = Rows();
+
+    Fill();
+    EXPECT_EQ(rig.Ask("deletebank Acid"), "Error: could not delete bank Acid");
+    EXPECT_EQ(BankRows("Acid"), 2);
+    EXPECT_TRUE(fs::exists(root.Path() / "Zorvek/User/Acid/Init"));
+    EXPECT_TRUE(fs::exists(root.Path() / "Zorvek/User/Acid/Lead"));
+    const std::string imported = rig.Ask("import " + bankFile);
+    EXPECT_EQ(imported.rfind("Error: An error occured while importing " + bankFile + ": ", 0), 0u) << imported;
+    EXPECT_EQ(Rows(), before);
+
+    Free();
+    EXPECT_EQ(rig.Ask("deletebank Acid"), "Deleted bank Acid");
+    EXPECT_EQ(BankRows("Acid"), 0);
+    EXPECT_FALSE(fs::exists(root.Path() / "Zorvek/User/Acid/Lead"));
+    EXPECT_EQ(rig.Ask("import " + bankFile), "");
+    EXPECT_EQ(Rows(), before - 2 + 1);
 }
 } // namespace
 

@@ -21,6 +21,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <thread>
 
 using namespace consoletest;
 namespace fs = std::filesystem;
@@ -449,6 +450,51 @@ TEST_F(ConsolePresetTest, WithoutItsDatabaseTheFactoryBankStillListsAndLoads)
 }
 } // namespace
 
+// A step starts from the preset loaded last, whichever command loaded it, and answers once that load has
+// ended: "get_preset" right after it names the preset the step chose.
+TEST_F(ConsolePresetTest, StepsStartFromThePresetLoadedLastAndAnswerOnceItIsLoaded)
+{
+    rig.gui->RunAndWait([this] { Browser().filterPresetList("", 0, false, false, 1, false, 3, false); });
+    const auto rows = Browser().GetModel().GetResultList();
+    ASSERT_EQ(rows.size(), 4u);
+    const auto index = [&](const std::string& name, const std::string& bank) {
+        for (size_t i = 0; i < rows.size(); ++i)
+            if (rows[i].mId.mName == name && rows[i].mId.mPackName == bank)
+                return i;
+        return rows.size();
+    };
+    // A finished load: the one the console asked for last.
+    const auto finish = [&] {
+        const std::string path = manager.Requests().back().second;
+        for (const auto& row : rows)
+            if (row.mFilePath == path)
+                rig.gui->RunAndWait([&] { manager.Loaded(row); });
+    };
+    ASSERT_EQ(rig.Ask("next"), "Loaded preset: " + rows[0].mId.mName);
+    finish();
+    const std::pair<const char*, int> steps[] = {{"Lead", 1}, {"Glow", -1}, {"Lead", -1}};
+    for (const auto& [name, step] : steps)
+    {
+        const size_t loaded = index(name, name == std::string("Glow") ? "Factory" : "Acid");
+        ASSERT_LT(loaded, rows.size());
+        ASSERT_EQ(rig.Ask(std::string("load ") + name), "");
+        finish();
+        const auto& expected = rows[(loaded + rows.size() + step) % rows.size()];
+        // The step's load takes a while: its reply waits for it.
+        rig.host.loading = true;
+        std::thread loader([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            rig.gui->RunAndWait([&] {
+                rig.host.loading = false;
+                manager.Loaded(expected);
+            });
+        });
+        EXPECT_EQ(rig.Ask(step > 0 ? "next" : "prev"), "Loaded preset: " + expected.mId.mName) << name;
+        EXPECT_EQ(rig.Ask("get_preset"), expected.mId.mName + "\n" + expected.mId.mPackName) << name;
+        loader.join();
+    }
+}
+
 // Before any editor shows the list, it is already in the order the browser's header gives it from the stored
 // choices (featured order unless turned off, favourites first when chosen), so "next" walks the browser's order.
 TEST_F(ConsolePresetTest, TheListHasTheBrowsersStoredOrderBeforeAnyEditor)
@@ -501,13 +547,18 @@ protected:
         if (mMounted)
             ::umount2(root.Path().c_str(), MNT_DETACH);
     }
-    // Takes every free block of the file system.
+    // Takes every free block of the file system, also those the database's log would reuse.
     void Fill()
     {
-        std::ofstream filler(root.Path() / "filler", std::ios::binary);
-        const std::string block(4096, 'x');
-        while (filler.write(block.data(), block.size()))
-            filler.flush();
+        const auto fill = [this] {
+            std::ofstream filler(root.Path() / "filler", std::ios::binary | std::ios::app);
+            const std::string block(4096, 'x');
+            while (filler.write(block.data(), block.size()))
+                filler.flush();
+        };
+        fill();
+        Browser().GetModel().GetDatabase().Execute("PRAGMA wal_checkpoint(TRUNCATE)");
+        fill();
     }
     void Free() { fs::remove(root.Path() / "filler"); }
     int64_t BankRows(const std::string& bank)

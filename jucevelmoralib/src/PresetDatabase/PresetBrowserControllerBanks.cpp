@@ -210,14 +210,22 @@ bool PresetBrowserController::DeleteUserBankContents(const std::string& bank, ui
             LogRemoveFailure(path, error.message());
     };
     removeFile(root / (bank + ".json"), root);
-    const std::string images = GetSharedImagesFolder();
-    if (!images.empty())
+    // The presets are gone: a picture that cannot be looked for leaves nothing that lists.
+    try
     {
-        std::string image = images + "/" + bank + ".png";
-        std::replace(image.begin(), image.end(), '\\', '/');
-        if (VelmoraImageManager::Exists())
-            VelmoraImageManager::GetInstance()->RemoveImagesWithFileName(image);
-        removeFile(image, images);
+        const std::string images = GetSharedImagesFolder();
+        if (!images.empty())
+        {
+            std::string image = images + "/" + bank + ".png";
+            std::replace(image.begin(), image.end(), '\\', '/');
+            if (VelmoraImageManager::Exists())
+                VelmoraImageManager::GetInstance()->RemoveImagesWithFileName(image);
+            removeFile(image, images);
+        }
+    }
+    catch (const std::exception& error)
+    {
+        CLOG("preset", LogLevel::Warning, "The picture of bank ", bank, " was not removed: ", error.what());
     }
     const fs::path sharedRoot = root.parent_path() / "Shared";
     const fs::path sharedBank = sharedRoot / bank;

@@ -454,7 +454,7 @@ std::string RemoteController::RunSaveTo(const Tokens& words)
     if (const std::string refusal = ResolveWritePath(words[1], true, target); !refusal.empty())
         return refusal;
     // The parameters' values of the moment, under the current preset's identity.
-    const JuceVelmoraLib::PresetData record = manager->GetPresetParamWrapper() != nullptr
+    JuceVelmoraLib::PresetData record = manager->GetPresetParamWrapper() != nullptr
                                                   ? manager->BuildCurrentPresetRecord(0)
                                                   : manager->GetCurrentPreset();
     if (!JuceVelmoraLib::PresetData::WritePresetFile(fs::path(target), record))

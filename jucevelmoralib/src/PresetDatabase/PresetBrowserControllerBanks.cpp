@@ -186,7 +186,9 @@ bool PresetBrowserController::DeleteUserBankContents(const std::string& bank, ui
         if (std::find(instruments.begin(), instruments.end(), instrument) == instruments.end())
             instruments.push_back(instrument);
         const std::string path = GetPresetFilePath(id, true);
-        if (!DeletePreset(mModel->GetPresetKey(path), path))
+        // A row naming a file outside the presets folder is refused and left as it is; it holds no bank back.
+        const bool outside = !path.empty() && !Within(path, root);
+        if (!DeletePreset(mModel->GetPresetKey(path), path) && !outside)
             kept = true;
     }
     // A preset that stayed keeps its bank: its folder, description and image.

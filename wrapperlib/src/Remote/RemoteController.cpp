@@ -160,14 +160,7 @@ void RemoteController::OnMessageReceived(const std::shared_ptr<Velmora::IPC::IMe
         mWaiting = request;
     }
 
-    std::weak_ptr<Liveness> weakLiveness = mLiveness;
-    const bool posted = mRunner->Post([this, request, weakLiveness] {
-        const auto liveness = weakLiveness.lock();
-        if (!liveness)
-            return;
-        std::lock_guard<std::mutex> running(liveness->running);
-        if (liveness->closed.load())
-            return;
+    const bool posted = PostWhileAlive([this, request] {
         {
             std::lock_guard<std::mutex> lock(request->mutex);
             if (request->state != PendingRequest::State::Queued)
@@ -224,19 +217,26 @@ void RemoteController::OnMessageReceived(const std::shared_ptr<Velmora::IPC::IMe
         CLOG(kLogCategory, LogLevel::Info, "reply dropped: ", reply);
 }
 
-std::optional<bool> RemoteController::AskMessageThread(std::function<bool()> question,
-                                                      std::chrono::steady_clock::time_point deadline)
+bool RemoteController::PostWhileAlive(std::function<void()> task)
 {
-    auto answer = std::make_shared<std::promise<bool>>();
-    std::future<bool> future = answer->get_future();
     std::weak_ptr<Liveness> weakLiveness = mLiveness;
-    const bool posted = mRunner->Post([question = std::move(question), answer, weakLiveness] {
+    return mRunner->Post([task = std::move(task), weakLiveness] {
         const auto liveness = weakLiveness.lock();
         if (!liveness)
             return;
         std::lock_guard<std::mutex> running(liveness->running);
         if (liveness->closed.load())
             return;
+        task();
+    });
+}
+
+std::optional<bool> RemoteController::AskMessageThread(std::function<bool()> question,
+                                                      std::chrono::steady_clock::time_point deadline)
+{
+    auto answer = std::make_shared<std::promise<bool>>();
+    std::future<bool> future = answer->get_future();
+    const bool posted = PostWhileAlive([question = std::move(question), answer] {
         try
         {
             answer->set_value(question());
@@ -275,7 +275,8 @@ void RemoteController::AwaitPresetLoad()
             deadline);
         if (!loading)
         {
-            CLOG(kLogCategory, LogLevel::Warning, "the preset load did not end within the console's wait");
+            if (!mClosing.load())
+                CLOG(kLogCategory, LogLevel::Warning, "the preset load did not end within the console's wait");
             return;
         }
         if (!*loading)

@@ -98,6 +98,8 @@ private:
     struct Liveness;
 
     void BuildCommandTable();
+    // Posts a task to the message thread that runs only while the console lives (never during its destruction).
+    bool PostWhileAlive(std::function<void()> task);
     // On the service thread: the question's answer from the message thread; empty when it did not come by the
     // deadline or the console closes.
     std::optional<bool> AskMessageThread(std::function<bool()> question, std::chrono::steady_clock::time_point deadline);

@@ -392,8 +392,8 @@ bool NamedPipeServer::EvictForNewClient()
     if (!victim)
         return false;
     if (victim->GetState() != NamedPipeSession::State::Closed)
-        CLOG(kLogCategory, LogLevel::Info, "session ", victim->GetId(), " of ", GetName(), " (process ",
-             victim->Peer(), ") closed to serve a new client: ", kMaxSessions, " sessions open");
+        CLOG(kLogCategory, LogLevel::Info, "session ", victim->GetId(), " of ", GetName(), " (process ", victim->Peer(),
+             ") closed to serve a new client: ", kMaxSessions, " sessions open");
     victim->ClosePipe();
     mSessions.erase(std::find(mSessions.begin(), mSessions.end(), victim));
     return true;

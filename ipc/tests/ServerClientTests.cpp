@@ -646,8 +646,7 @@ private:
                 while (::recv(fd, mReceive.data(), mReceive.size(), MSG_DONTWAIT) > 0)
                 {
                 }
-                if (::send(fd, mRequest.data(), mRequest.size(), MSG_DONTWAIT | MSG_NOSIGNAL) < 0 &&
-                    errno != EAGAIN)
+                if (::send(fd, mRequest.data(), mRequest.size(), MSG_DONTWAIT | MSG_NOSIGNAL) < 0 && errno != EAGAIN)
                 {
                     ::close(fd);
                     fd = -1;
@@ -694,8 +693,8 @@ TEST(NamedPipeServer, HoardingProcessesLeaveRoomForANewClient)
             hoarders.push_back(std::make_unique<Hoarder>(c.sessions, c.every));
         for (auto& hoarder : hoarders)
             ASSERT_TRUE(hoarder->WaitConnected());
-        const size_t held =
-            std::min(NamedPipeServer::kMaxSessions, c.processes * std::min(c.sessions, NamedPipeServer::kMaxSessionsPerPeer));
+        const size_t held = std::min(NamedPipeServer::kMaxSessions,
+                                     c.processes * std::min(c.sessions, NamedPipeServer::kMaxSessionsPerPeer));
         const auto deadline = std::chrono::steady_clock::now() + 20s;
         while (echo.server.GetConnectedSessionCount() < held && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(5ms);

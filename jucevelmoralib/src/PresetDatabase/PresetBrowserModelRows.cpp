@@ -425,10 +425,10 @@ bool PresetBrowserModel::DeletePresetRows(const std::string& key, bool inOwnTran
     if (inOwnTransaction)
         transaction.emplace(mDatabase, ScopedTransaction::Mode::Immediate);
     bool deleted = true;
-    for (const char* sql : {"DELETE FROM Preset_Characteristics WHERE preset_key =?",
-                            "DELETE FROM Preset_Metadata WHERE preset_key =?",
-                            "DELETE FROM Preset_ProductIds WHERE preset_key = ?",
-                            "DELETE FROM Preset_Tags_V2 WHERE preset_key = ?", "DELETE FROM Preset_Id WHERE key_id =?"})
+    for (const char* sql :
+         {"DELETE FROM Preset_Characteristics WHERE preset_key =?", "DELETE FROM Preset_Metadata WHERE preset_key =?",
+          "DELETE FROM Preset_ProductIds WHERE preset_key = ?", "DELETE FROM Preset_Tags_V2 WHERE preset_key = ?",
+          "DELETE FROM Preset_Id WHERE key_id =?"})
         deleted = deleted && mDatabase.Execute(SqlText(sql, {bound})) == 0;
     if (transaction && transaction->IsActive())
         deleted = deleted && transaction->Commit();

@@ -232,7 +232,7 @@ bool RemoteController::PostWhileAlive(std::function<void()> task)
 }
 
 std::optional<bool> RemoteController::AskMessageThread(std::function<bool()> question,
-                                                      std::chrono::steady_clock::time_point deadline)
+                                                       std::chrono::steady_clock::time_point deadline)
 {
     auto answer = std::make_shared<std::promise<bool>>();
     std::future<bool> future = answer->get_future();

@@ -102,7 +102,8 @@ private:
     bool PostWhileAlive(std::function<void()> task);
     // On the service thread: the question's answer from the message thread; empty when it did not come by the
     // deadline or the console closes.
-    std::optional<bool> AskMessageThread(std::function<bool()> question, std::chrono::steady_clock::time_point deadline);
+    std::optional<bool> AskMessageThread(std::function<bool()> question,
+                                         std::chrono::steady_clock::time_point deadline);
     // On the service thread: waits (within the console's wait) until the preset load a command started has ended.
     void AwaitPresetLoad();
     // The key of the main slot's parameter shown under this name (the name itself when it is a key, or when no

@@ -342,10 +342,9 @@ std::string RemoteController::ImportFile(const std::string& path)
             manager->ImportSysexBank(path, converted, "User");
         if (converted.empty())
             return "Error: The Sysex file could not be converted.";
-        return ImportedReply(path, converted.size(),
-                             manager->AddPresetsToDataBase(std::move(converted),
-                                                           manager->GetPresetParamWrapper() == nullptr)
-                                 .size());
+        return ImportedReply(
+            path, converted.size(),
+            manager->AddPresetsToDataBase(std::move(converted), manager->GetPresetParamWrapper() == nullptr).size());
     }
 
     if (usage != nullptr)
@@ -455,8 +454,8 @@ std::string RemoteController::RunSaveTo(const Tokens& words)
         return refusal;
     // The parameters' values of the moment, under the current preset's identity.
     JuceVelmoraLib::PresetData record = manager->GetPresetParamWrapper() != nullptr
-                                                  ? manager->BuildCurrentPresetRecord(0)
-                                                  : manager->GetCurrentPreset();
+                                            ? manager->BuildCurrentPresetRecord(0)
+                                            : manager->GetCurrentPreset();
     if (!JuceVelmoraLib::PresetData::WritePresetFile(fs::path(target), record))
         return "Error: could not write preset file " + words[1];
     return {};

@@ -51,6 +51,11 @@ void AsyncPresetLoader::Stop()
     WorkerThread<AsyncPresetLoader>::Stop();
 }
 
+bool AsyncPresetLoader::HasPendingWork() const
+{
+    return mBatchRunning.load() || mBusy.load() || GetQueuedCount() > 0;
+}
+
 size_t AsyncPresetLoader::GetQueuedCount() const
 {
     const uint64_t write = mWriteIndex.load(std::memory_order_acquire);
@@ -150,32 +155,22 @@ void AsyncPresetLoader::Process()
             if (request.mPart < batch.size())
                 batch[request.mPart] = request;
         }
+        const Velmora::ScopedFlag<std::atomic<bool>> running(mBatchRunning);
         mReadIndex.store(write, std::memory_order_release);
 
-        bool gaveUp = false;
         for (const auto& entry : batch)
         {
-            if ((gaveUp = ShouldGiveUp()))
+            if (ShouldGiveUp())
                 break;
             if (entry)
                 LoadOne(*entry);
         }
-        if (!gaveUp)
-            mFinishedIndex.store(write, std::memory_order_release);
     }
     if (mFlushRequested.load())
     {
-        const uint64_t write = mWriteIndex.load(std::memory_order_acquire);
-        mReadIndex.store(write, std::memory_order_release);
-        mFinishedIndex.store(write, std::memory_order_release);
+        mReadIndex.store(mWriteIndex.load(std::memory_order_acquire), std::memory_order_release);
         mFlushRequested = false;
     }
-}
-
-bool AsyncPresetLoader::HasWork() const
-{
-    return mBusy.load() ||
-           mFinishedIndex.load(std::memory_order_acquire) != mWriteIndex.load(std::memory_order_acquire);
 }
 
 void AsyncPresetLoader::LoadOne(const PresetLoadRequest& request)

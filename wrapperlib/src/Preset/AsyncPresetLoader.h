@@ -34,8 +34,7 @@ public:
     // Stops and joins the worker; from the worker itself it throws std::system_error.
     void Stop() override;
     bool IsBusy() const override { return mBusy.load(); }
-    // A request is queued, or taken and not yet through step 1 (any thread, no lock).
-    bool HasWork() const override;
+    bool HasPendingWork() const override;
     bool IsFlushRequested() const override { return mFlushRequested.load(); }
 
     size_t GetQueuedCount() const;
@@ -61,14 +60,14 @@ private:
     void PrepareInstruments(const JuceVelmoraLib::PresetData& preset, uint32_t part, bool shadow);
 
     std::atomic<bool> mBusy {false};
+    // Raised before a batch leaves the ring and lowered once its loads have ended.
+    std::atomic<bool> mBatchRunning {false};
     std::atomic<bool> mFlushRequested {false};
     IPresetHost* mHost = nullptr;
     // Serialises producers and the readers of queued entries off the worker.
     mutable std::mutex mProducerMutex;
     alignas(64) std::atomic<uint64_t> mWriteIndex {0};
     alignas(64) std::atomic<uint64_t> mReadIndex {0};
-    // Every request before it has been through step 1 (or dropped).
-    std::atomic<uint64_t> mFinishedIndex {0};
     alignas(64) std::array<JuceVelmoraLib::PresetLoadRequest, kRingSize> mRing;
     std::shared_ptr<ReportSink> mReportSink;
 };

@@ -771,7 +771,7 @@ bool PresetManager::IsAsyncLoading() const
 bool PresetManager::HasLoadInFlight() const
 {
     const PresetLoader* loader = GetPresetLoader();
-    return mStep2Pending.load() || mStep2Running.load() || (loader != nullptr && loader->HasWork());
+    return mStep2Pending.load() || mStep2Running.load() || (loader != nullptr && loader->HasPendingWork());
 }
 
 void PresetManager::Stop()

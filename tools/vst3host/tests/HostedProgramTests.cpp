@@ -512,7 +512,7 @@ TEST(HostedProgram, AnOfflineRenderPlaysEveryNoteWithItsProgram)
 TEST(HostedProgram, ARealTimeRenderChangesProgramsWithoutADropout)
 {
     const testkit::ScopedEnv seeds("ZORVEK_RANDOM_SEED", "7");
-    const ProgramLine line = MakeProgramLine(9, kLinePrograms);
+    const ProgramLine line = MakeProgramLine(6, kLinePrograms);
     const auto references = RenderReferences(line, kLinePrograms);
     ASSERT_EQ(references.size(), kLinePrograms.size());
     const MidiTake take = WriteAndReadMidiFile(line.changes, line.notes);

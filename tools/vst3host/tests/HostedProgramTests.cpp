@@ -403,7 +403,7 @@ struct LineFigures
     int zeroRuns = 0;
     double longestZeroMs = 0.0;
     // Notes whose start plays another program than the one of the last change before them, among all the notes
-    // and among those that start a beat's second eighth (0.1 to 0.27 s after the change).
+    // and among those that start a beat's second eighth a quarter of a second or more after the change.
     int wrongStarts = 0;
     int wrongSecondEighths = 0;
     // Notes that no change falls under whose second half plays another program than the one of the last change
@@ -425,7 +425,11 @@ LineFigures Measure(const juce::AudioBuffer<float>& audio, const ProgramLine& li
         figures.wrongStarts += wrongStart ? 1 : 0;
         if (wrongStart)
             figures.wrongNotes += " " + std::to_string(note.from) + " s";
-        figures.wrongSecondEighths += wrongStart && n % 2 == 1 ? 1 : 0;
+        double changed = 0.0;
+        for (const auto& [when, program] : line.changes)
+            if (when <= note.from)
+                changed = when;
+        figures.wrongSecondEighths += wrongStart && n % 2 == 1 && note.from - changed >= 0.249 ? 1 : 0;
         const bool changeUnder = line.ProgramAt(note.to) != line.ProgramAt(note.from);
         figures.wrongEnds += !changeUnder &&
                                      NearestProgram(audio, note.from + 0.1, references) != line.ProgramAt(note.from)

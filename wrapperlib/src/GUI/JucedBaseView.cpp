@@ -2,6 +2,8 @@
 
 #include "wrapperlib/src/GUI/JucedBaseView.h"
 
+#include "basictools/OutputFile.h"
+
 #include "jucevelmoralib/src/widgets/windows/AboutPanel.h"
 #include "jucevelmoralib/src/Builder/UIBuilder.h"
 #include "jucevelmoralib/src/DeclarativeUI/WaitingBuilds.h"
@@ -824,15 +826,18 @@ tresult PLUGIN_API JucedBaseView::WritePng(const char* path, float scale, const 
         return kInternalError;
     const juce::Image image = target->createComponentSnapshot(target->getLocalBounds(), true, scale);
     const juce::File file = juce::File::getCurrentWorkingDirectory().getChildFile(juce::String::fromUTF8(path));
-    file.deleteFile();
-    juce::FileOutputStream stream(file);
+    juce::MemoryOutputStream encoded;
     juce::PNGImageFormat png;
-    if (!stream.openedOk() || !png.writeImageToStream(image, stream))
+    // A regular file is replaced once the whole picture is written; a FIFO or a device is written in place.
+    OutputFile output;
+    std::string why = "the picture cannot be encoded";
+    if (!png.writeImageToStream(image, encoded) ||
+        !output.Open(file.getFullPathName().toStdString(), OutputFile::Access::Stream, why) ||
+        !output.Write(encoded.getData(), encoded.getDataSize(), why) || !output.Commit(why))
     {
-        CLOG("gui", LogLevel::Error, "JucedBaseView: cannot write ", path);
+        CLOG("gui", LogLevel::Error, "JucedBaseView: cannot write ", path, ": ", why);
         return kInternalError;
     }
-    stream.flush();
     return IsGuiLoaded() ? kResultOk : kResultFalse;
 }
 

@@ -17,6 +17,7 @@
 #include "platform/runloop/EmbedPlatformType.h"
 #include "platform/runloop/GlxWarmUp.h"
 #include "platform/runloop/HostRunLoop.h"
+#include "platform/runloop/XErrorTrap.h"
 
 #include "jucevelmoralib/src/Preset/IPresetManager.h"
 #include "jucevelmoralib/src/Preset/IPresetBrowserController.h"
@@ -89,6 +90,11 @@ void CollectBackgroundImages(const juce::Component& component, std::vector<std::
 int IgnoreXError(::Display*, XErrorEvent*)
 {
     return 0;
+}
+
+void LogDroppedXError(const std::string& line)
+{
+    CLOG("gui", LogLevel::Warning, "JucedBaseView: ", line);
 }
 
 class X11WindowWatch : public IWindowWatch
@@ -610,6 +616,8 @@ tresult PLUGIN_API JucedBaseView::attached(void* parent, FIDString type)
         mRunLoopAttached = true;
     }
     const MessageThreadScope scope;
+    // Before the first window: a server without a window manager refuses some of the toolkit's requests.
+    platform::XErrorTrap::Install(&LogDroppedXError);
     // The GUI of a view made before it existed is built now, at its first showing.
     EnsureGui();
     // Still decoding those the build asked for, or decoding those shown now.

@@ -22,6 +22,13 @@ with wave.open(sys.argv[1]) as w:
 PY
 }
 
+# Waits for a FIFO's reader; one whose FIFO was replaced would wait for a writer forever, so it is ended.
+reap() {
+    local fifo="$1" pid="$2"
+    [ -p "$fifo" ] || { kill "$pid" 2> /dev/null; fail "$fifo was replaced"; }
+    wait "$pid" 2> /dev/null
+}
+
 # A FIFO as the WAV and as the state: read by a reader of its own while the program writes.
 mkfifo out.fifo state.fifo
 cat out.fifo > from-fifo.wav &
@@ -29,8 +36,8 @@ reader=$!
 cat state.fifo > from-fifo.state &
 stateReader=$!
 timeout 120 "$host" "${run[@]}" --out out.fifo --save-state state.fifo > stdout 2> stderr || fail "writing FIFOs failed: $(cat stderr)"
-wait "$reader" "$stateReader"
-[ -p out.fifo ] && [ -p state.fifo ] || fail "a FIFO was replaced"
+reap out.fifo "$reader"
+reap state.fifo "$stateReader"
 valid_wav from-fifo.wav || fail "the FIFO's reader got no whole WAV file"
 [ -s from-fifo.state ] || fail "the state's FIFO got nothing"
 
@@ -50,8 +57,8 @@ mkfifo picture.fifo
 cat picture.fifo > from-fifo.png &
 reader=$!
 timeout 120 "$host" --plugin "$bundle" --editor-png picture.fifo > stdout 2> stderr || fail "picturing into a FIFO failed: $(cat stderr)"
-wait "$reader"
-[ -L link.png ] && [ -p picture.fifo ] || fail "the picture replaced a link or a FIFO"
+reap picture.fifo "$reader"
+[ -L link.png ] || fail "the picture replaced a link"
 /usr/bin/python3 -c 'import sys; from PIL import Image; [Image.open(n).verify() for n in sys.argv[1:]]' real.png from-fifo.png ||
     fail "no whole picture through the link or the FIFO"
 
@@ -80,9 +87,10 @@ valid_wav shared.wav || fail "the shared path holds no whole WAV file"
 mkfifo in.fifo
 for input in /dev/zero in.fifo folder.state; do
     for option in --midi --load-state; do
-        if timeout 60 "$host" "${run[@]}" --out in.wav "$option" "$input" > stdout 2> stderr ||
-            ! grep -q "not a regular file" stderr; then
-            fail "$option $input: exit $?, stderr: $(cat stderr)"
+        timeout 60 "$host" "${run[@]}" --out in.wav "$option" "$input" > stdout 2> stderr
+        status=$?
+        if [ "$status" -eq 0 ] || ! grep -q "not a regular file" stderr; then
+            fail "$option $input: exit $status, stderr: $(cat stderr)"
         fi
     done
 done

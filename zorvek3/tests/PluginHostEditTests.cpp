@@ -254,7 +254,8 @@ TEST_F(HostEditTest, WhatAHostEditChangesOfOtherParametersReachesTheHost)
                                                : (now < 0.5 ? now + 0.37 : now - 0.37);
         const std::vector<double> before = Values();
         hosted[target.mId]->setValueNotifyingHost(float(value));
-        const std::vector<double> after = Values();
+        // The plug-in applies the edit on its own message thread.
+        const std::vector<double> after = Settle();
         for (size_t i = 0; i < ids.size(); ++i)
             if (ids[i] != target.mId && before[i] != after[i])
                 movingOthers.insert(target.mTitle);

@@ -355,6 +355,7 @@ public:
     }
     void OnPresetFileOpened(const std::string& path) override
     {
+        mLoadedWhenStepped.clear();
         if (mModel)
             UpdateLastOpenTime(path);
     }
@@ -525,8 +526,11 @@ public:
     // The result row of the current preset: the current entry's, else the row of the preset the manager has
     // loaded (one loaded before the list held it, as at start-up); -1 when the list has neither.
     int FindCurrentRow() const;
-    // The row of the preset the preset manager has loaded, when no load is under way; -1 otherwise.
+    // The row of the preset the preset manager has loaded, when no load is under way and that preset came after
+    // the arrows' last own choice (whose load may still wait on the toolbar's delay); -1 otherwise.
     int FindLoadedPresetRow() const;
+    // The preset manager's preset when the arrows last chose an entry of their own.
+    std::string mLoadedWhenStepped;
     // Applies the pending row and loads it; raises "OpenGuiPageInstrument" unless the first preset is chosen.
     void LoadPendingEntry();
 

@@ -457,7 +457,7 @@ int PresetBrowserController::FindLoadedPresetRow() const
     if (const PresetLoader* loader = mPresetManager->GetPresetLoader(); loader != nullptr && loader->HasPendingWork())
         return -1;
     const std::string path = mPresetManager->GetCurrentPresetPath().string();
-    if (path.empty())
+    if (path.empty() || path == mLoadedWhenStepped)
         return -1;
     const std::string comparable = MakeComparablePath(path, true);
     const auto& rows = mModel->GetResultList();
@@ -480,6 +480,7 @@ int PresetBrowserController::SelectNextPreset(bool wrap)
     if (count == 0)
         return -1;
     const int current = FindCurrentRow();
+    mLoadedWhenStepped = mPresetManager ? mPresetManager->GetCurrentPresetPath().string() : std::string();
     if (current < 0)
     {
         mModel->SelectNextFrom(0);
@@ -515,6 +516,7 @@ int PresetBrowserController::SelectPreviousPreset(bool wrap)
     // With no current entry, or one the list no longer holds, the first entry becomes current and its row is
     // shown, as in the next step.
     const int current = FindCurrentRow();
+    mLoadedWhenStepped = mPresetManager ? mPresetManager->GetCurrentPresetPath().string() : std::string();
     if (current < 0)
     {
         mModel->SelectPreviousFrom(0);

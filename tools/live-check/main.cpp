@@ -466,7 +466,8 @@ public:
         while (written && seen.find("\nheld\n") == std::string::npos &&
                (got = ::read(output[0], buffer, sizeof(buffer))) > 0)
             seen.append(buffer, static_cast<size_t>(got));
-        ::close(output[0]);
+        // Kept open while the program runs: its next prompt would end it on a closed pipe.
+        mOutput = output[0];
         if (seen.find("\nheld\n") == std::string::npos || seen.find("Error") != std::string::npos)
         {
             Release();
@@ -487,11 +488,15 @@ public:
         if (mPid > 0)
             ::waitpid(mPid, nullptr, 0);
         mPid = -1;
+        if (mOutput >= 0)
+            ::close(mOutput);
+        mOutput = -1;
     }
 
 private:
     pid_t mPid = -1;
     int mInput = -1;
+    int mOutput = -1;
 };
 
 // ---------------------------------------------------------------------------------------------------------

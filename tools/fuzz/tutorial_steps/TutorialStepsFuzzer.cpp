@@ -6,6 +6,7 @@
 #include "basictools/XmlPrinter.h"
 #include "basictools/xml_tools.h"
 #include "jucevelmoralib/src/Tutorials/TutoEditor/TutoStepModel.h"
+#include "jucevelmoralib/src/widgets/containers/ZoomableComponent.h"
 
 #include <exception>
 #include <memory>

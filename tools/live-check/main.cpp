@@ -24,7 +24,8 @@
 //   release-library          that program ends its transaction and exits
 //   expect-editor-drawn-within MS
 //                            the editor's last opening took at most MS milliseconds, from the host's createView to
-//                            its first frame drawn in the window
+//                            its first frame drawn in the window, less the time the host's thread waited for a
+//                            processor meanwhile (what a busy machine adds; a wait for a lock still counts)
 //   move X Y                 the pointer to a place
 //   click X Y                a left click there
 //   dclick X Y               a left double-click there
@@ -1458,21 +1459,34 @@ void CloseEditor(IPlugView* view, ::Display* display, ::Window parent, hostkit::
 
 // A new editor view attached to the host window, once it draws there; null when it does not (a view made is
 // closed again).
-// How long the last OpenEditor took, from createView to the first frame drawn (or to giving up).
+// How long the last OpenEditor took, from createView to the first frame drawn (or to giving up), less the time
+// this thread waited for a processor meanwhile (a busy machine's share, not the editor's); and that wait.
 std::chrono::milliseconds gLastOpening {0};
+std::chrono::milliseconds gLastOpeningQueued {0};
+
+// The time this thread has waited for a processor so far (the scheduler's count; zero where it keeps none).
+std::chrono::nanoseconds QueuedTime()
+{
+    std::ifstream in("/proc/thread-self/schedstat");
+    unsigned long long running = 0;
+    unsigned long long waiting = 0;
+    return in >> running >> waiting ? std::chrono::nanoseconds(waiting) : std::chrono::nanoseconds(0);
+}
 
 IPlugView* OpenEditor(Vst::IEditController& controller, ::Display* display, ::Window parent, hostkit::Frame& frame)
 {
-    const auto opening = std::chrono::steady_clock::now();
     const struct Timed
     {
-        std::chrono::steady_clock::time_point start;
+        std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
+        std::chrono::nanoseconds queued = QueuedTime();
         ~Timed()
         {
-            gLastOpening = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
-                                                                                 start);
+            using std::chrono::duration_cast;
+            using std::chrono::milliseconds;
+            gLastOpeningQueued = duration_cast<milliseconds>(QueuedTime() - queued);
+            gLastOpening = duration_cast<milliseconds>(std::chrono::steady_clock::now() - start) - gLastOpeningQueued;
         }
-    } timed {opening};
+    } timed;
     IPlugView* view = controller.createView(Vst::ViewType::kEditor);
     if (view == nullptr)
         return nullptr;
@@ -1668,7 +1682,8 @@ bool Play(const std::vector<Step>& steps, ::Display* display, ::Window parent, h
             releaseLibrary();
         else if (step.verb == "expect-editor-drawn-within")
         {
-            seenText = " (" + std::to_string(gLastOpening.count()) + " ms)";
+            seenText = " (" + std::to_string(gLastOpening.count()) + " ms, and " +
+                       std::to_string(gLastOpeningQueued.count()) + " ms waiting for a processor)";
             if (gLastOpening.count() > n[0])
                 failure = "the editor took " + std::to_string(gLastOpening.count()) + " ms to draw its first frame";
         }

@@ -545,6 +545,33 @@ TEST_F(PopulationTest, TheFactoryBankServesWhileALockKeepsTheLibraryOut)
     }
 }
 
+// While the catch-up waits for the lock it tries again every moment: the wait is said once, and the statements
+// the lock refuses, asked not to wait, are no errors.
+TEST_F(PopulationTest, ACatchUpThatWaitsForALockSaysSoOnce)
+{
+    WritePreset("Acid", "One");
+    Run().reset();
+    auto holder = std::make_unique<Database>(DbPath(), dbtest::ShimPath());
+    ASSERT_EQ(holder->Execute("PRAGMA user_version=1"), 0); // an older schema: the opening migrates
+    for (const char* statement : {"PRAGMA locking_mode=EXCLUSIVE", "BEGIN EXCLUSIVE", "DELETE FROM Instruments"})
+        ASSERT_EQ(holder->Execute(statement), 0) << statement;
+    testkit::LogCapture log("database debug\n");
+    auto controller = std::make_unique<PresetBrowserController>(nullptr, Seams());
+    controller->Start(DbPath(), {"Zorvek"}, true);
+    ASSERT_TRUE(controller->mIsPopulating.load());
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    controller.reset();
+    size_t waits = 0;
+    size_t lockErrors = 0;
+    for (const testkit::LoggedLine& line : log.Lines())
+    {
+        waits += line.message.find("its migration waits for the lock") != std::string::npos;
+        lockErrors += line.level == "error" && line.message.find("query failed with error code 5") != std::string::npos;
+    }
+    EXPECT_EQ(waits, 1u);
+    EXPECT_EQ(lockErrors, 0u);
+}
+
 // A close while the catch-up waits for a lock does not wait for the lock's busy timeout.
 TEST_F(PopulationTest, AClosingInstanceDoesNotWaitForTheLockItsCatchUpWaitsFor)
 {

@@ -746,40 +746,6 @@ TEST_F(PopulationTest, ADelayedStartWritesNothingBeforeItsTick)
     }
 }
 
-// A start that makes the database over a fresh data folder (the factory bank and little else) fills it before
-// it returns, delayed population or not: the factory bank answers from the first call. Over a large tree the
-// population keeps its delay.
-TEST_F(PopulationTest, ANewDatabaseOverASmallTreeAnswersFromTheFirstCall)
-{
-    juce::MessageManager::getInstance();
-    for (const char* name : {"Init", "Glow"})
-    {
-        PresetData record = Record("Factory", name, "Bass", "Ada");
-        record.mId.mIsFactory = true;
-        const fs::path path = Root() / "Zorvek/Factory/Factory" / name;
-        fs::create_directories(path.parent_path());
-        ASSERT_TRUE(PresetData::WritePresetFile(path, record));
-    }
-    PresetBrowserControllerSeams seams = Seams();
-    seams.populationDelayMs = 60000;
-    {
-        auto controller = std::make_unique<PresetBrowserController>(nullptr, seams);
-        ASSERT_TRUE(controller->Start(DbPath(), {"Zorvek"}, true));
-        EXPECT_FALSE(controller->IsPopulationDelayed());
-        EXPECT_TRUE(controller->PackExists("Factory"));
-        std::vector<std::pair<std::string, int>> matches;
-        controller->FindPresetFiles(matches, "Init", "Factory", 0);
-        EXPECT_EQ(matches.size(), 1u);
-    }
-    for (const char* suffix : {"", "-wal", "-shm"})
-        fs::remove(DbPath() + suffix);
-    for (size_t i = 0; i <= PresetBrowserController::kSmallPresetTreeFiles; ++i)
-        WritePresetQuickly("Many", "Preset " + std::to_string(i));
-    auto controller = std::make_unique<PresetBrowserController>(nullptr, seams);
-    ASSERT_TRUE(controller->Start(DbPath(), {"Zorvek"}, true));
-    EXPECT_TRUE(controller->IsPopulationDelayed());
-}
-
 TEST_F(PopulationTest, TheShippedFactoryBankFillsTheFeaturedTable)
 {
     fs::copy(fs::path(ZORVEK_RESOURCES_DIR) / "presets", Root(), fs::copy_options::recursive);

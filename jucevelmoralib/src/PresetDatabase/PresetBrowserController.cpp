@@ -286,17 +286,6 @@ std::string PresetBrowserController::UnavailableNotice(const std::string& databa
     return kUnavailableNotice;
 }
 
-bool PresetBrowserController::IsSmallPresetTree(const fs::path& root)
-{
-    std::error_code error;
-    size_t files = 0;
-    for (auto it = fs::recursive_directory_iterator(root, fs::directory_options::skip_permission_denied, error);
-         !error && it != fs::recursive_directory_iterator(); it.increment(error))
-        if (it->is_regular_file(error) && ++files > kSmallPresetTreeFiles)
-            return false;
-    return !error;
-}
-
 bool PresetBrowserController::IsLockedNow(Database& database)
 {
     ScopedNoWait noWait;
@@ -312,17 +301,8 @@ void PresetBrowserController::Start(bool asynchronous)
     mOwnedPlaylists = std::move(playlists);
     mIsPopulating = asynchronous;
     mWaitingForOtherUpdate = true;
-    // A database made by this start over a small preset tree (a fresh data folder holds the factory bank only)
-    // is filled before the start returns: the factory bank answers from the first call.
-    if (asynchronous && !mLockedAtOpen && mModel->IsNewDatabase() && IsSmallPresetTree(mModel->GetPresetRoot()))
-    {
-        mIsPopulating = false;
-        BeginPopulation(false);
-        // The timer follows the other instances' changes from here on.
-        RunTimer(1000);
-    }
-    else if (asynchronous && mSeams.populationDelayMs > 0 && !std::exchange(mLockedAtOpen, false) &&
-             juce::MessageManager::getInstanceWithoutCreating() != nullptr)
+    if (asynchronous && mSeams.populationDelayMs > 0 && !std::exchange(mLockedAtOpen, false) &&
+        juce::MessageManager::getInstanceWithoutCreating() != nullptr)
     {
         // Nothing populates until then: the controller's own writes keep their transactions.
         mIsPopulating = false;

@@ -273,8 +273,6 @@ public:
     static constexpr int64_t kMarkRefreshSeconds = 30;
     // All the waits for another connection's lock an asynchronous start may make, together.
     static constexpr int kStartWaitBudgetMs = 1200;
-    // A new database over a preset tree of at most this many files is filled during its start.
-    static constexpr size_t kSmallPresetTreeFiles = 256;
     // What a start may wait now: the whole budget, or nothing when the last start of the process found the
     // database locked and nothing has found it free since.
     static std::chrono::milliseconds StartWaitBudget();
@@ -858,8 +856,6 @@ private:
     void PlaylistsFollowModel(bool shown);
     // Whether another connection's lock keeps this one from reading the database now (asked without waiting).
     static bool IsLockedNow(Database& database);
-    // Whether the folder holds at most kSmallPresetTreeFiles files, all of it readable.
-    static bool IsSmallPresetTree(const std::filesystem::path& root);
     // The filter lists, the browse tree and the result list read the model anew.
     void ShowModelChange();
     // Runs work on the scan thread with a database connection of its own, closed again, and marks the run over.

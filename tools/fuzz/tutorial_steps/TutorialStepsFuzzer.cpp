@@ -47,11 +47,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         {
         }
     }
-    for (StepController& step : steps)
-        step.WriteComponentsAndListeners(*document);
+    // The editor's save: a document it cannot write (text that is not UTF-8) is refused whole, as there.
     const std::string saved = fuzz::Scratch().Path() / "tutorials/Saved.xml";
-    if (!xml_tools::SaveXmlFile(saved, document.get()))
+    try
+    {
+        for (StepController& step : steps)
+            step.WriteComponentsAndListeners(*document);
+        if (!xml_tools::SaveXmlFile(saved, document.get()))
+            return 0;
+    }
+    catch (const std::exception&)
+    {
         return 0;
+    }
     xml_tools::Document again;
     std::string againBuffer;
     try

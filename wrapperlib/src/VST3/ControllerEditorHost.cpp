@@ -7,6 +7,7 @@
 #include "jucevelmoralib/src/DeclarativeUI/SignalConnector.h"
 #include "jucevelmoralib/src/Builder/UIBuilder.h"
 #include "jucevelmoralib/src/Preset/IPresetBrowserController.h"
+#include "jucevelmoralib/src/PresetDatabase/PresetBrowserController.h"
 #include "jucevelmoralib/src/graphics/SystemTypefaces.h"
 #include "jucevelmoralib/src/Preset/InstrumentCatalog.h"
 #include "jucevelmoralib/src/graphics/VelmoraImageManager.h"
@@ -881,6 +882,8 @@ void ControllerEditorHost::AttachSamplesManagers()
 
 void ControllerEditorHost::BuildGuiInto(JucedBaseView& view)
 {
+    // The build's reads of the preset library wait for another program's lock no longer than a start does.
+    const JuceVelmoraLib::ScopedWaitBudget libraryWaits(JuceVelmoraLib::PresetBrowserController::StartWaitBudget());
     const ScopedMessageThreadLock toolkitLock;
     // No font is used before the typeface list a worker makes is done.
     JuceVelmoraLib::SystemTypefaces::Wait();

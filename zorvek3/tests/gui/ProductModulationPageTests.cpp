@@ -13,6 +13,7 @@
 #include "wrapperlib/src/VelmoraProcessor/PlugInsManager.h"
 #include "wrapperlib/src/VelmoraProcessor/ProcessDataManager.h"
 #include "jucevelmoralib/src/DeclarativeUI/IViewControlled.h"
+#include "jucevelmoralib/src/widgets/curves/BasicMultiPointEnvelopEditor.h"
 #include "jucevelmoralib/src/widgets/sliders/ISlider.h"
 
 #include <gtest/gtest.h>
@@ -249,4 +250,21 @@ TEST_F(ProductModulationPage, ValueBoxesAndBarsFollowAVerticalDrag)
         testkit::gui::Drag(box, centre, centre + juce::Point<float>(0.0f, -30.0f));
         EXPECT_GT(view->GetParamController(-1).GetValue(), before);
     }
+}
+
+// The shape editor marks where the function plays: the engine's next point and its place in the segment
+// move the marker.
+TEST_F(ProductModulationPage, TheShapeEditorFollowsThePlayingPosition)
+{
+    ClickCentre(Find("ModulationPageTab"));
+    auto* shape = dynamic_cast<JuceVelmoraLib::BasicMultiPointEnvelopEditor*>(&Find("F1Shape"));
+    ASSERT_NE(shape, nullptr);
+    mController->setParamNormalized(mController->IdOf("Function1_FeedbackNextPoint"), 2.0 / 63.0);
+    mController->setParamNormalized(mController->IdOf("Function1_FeedbackPositionInSegment"), 0.25);
+    ctltest::PumpMessages();
+    EXPECT_EQ(shape->mPhaseIndex, 2u);
+    EXPECT_FLOAT_EQ(shape->mPhasePosition, 0.25f);
+    mController->setParamNormalized(mController->IdOf("Function1_FeedbackNextPoint"), 1.0 / 63.0);
+    ctltest::PumpMessages();
+    EXPECT_EQ(shape->mPhaseIndex, 1u);
 }

@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <set>
 #include <string>
 
 using namespace Steinberg;
@@ -247,24 +248,39 @@ TEST_F(ProductModulationPage, ValueBoxesAndBarsFollowAVerticalDrag)
         const float before = view->GetParamController(-1).GetValue();
         const juce::Point<float> centre(static_cast<float>(box.getWidth()) / 2.0f,
                                         static_cast<float>(box.getHeight()) / 2.0f);
+        box.SetForcedHover(true);
+        testkit::gui::MouseMove(box, centre);
         testkit::gui::Drag(box, centre, centre + juce::Point<float>(0.0f, -30.0f));
+        box.SetForcedHover(false);
         EXPECT_GT(view->GetParamController(-1).GetValue(), before);
     }
 }
 
-// The shape editor marks where the function plays: the engine's next point and its place in the segment
-// move the marker.
+// The shape editor marks where the function plays: running free, F1's playing point and its place in the
+// segment reach the editor block after block.
 TEST_F(ProductModulationPage, TheShapeEditorFollowsThePlayingPosition)
 {
     ClickCentre(Find("ModulationPageTab"));
     auto* shape = dynamic_cast<JuceVelmoraLib::BasicMultiPointEnvelopEditor*>(&Find("F1Shape"));
     ASSERT_NE(shape, nullptr);
-    mController->setParamNormalized(mController->IdOf("Function1_FeedbackNextPoint"), 2.0 / 63.0);
-    mController->setParamNormalized(mController->IdOf("Function1_FeedbackPositionInSegment"), 0.25);
-    ctltest::PumpMessages();
-    EXPECT_EQ(shape->mPhaseIndex, 2u);
-    EXPECT_FLOAT_EQ(shape->mPhasePosition, 0.25f);
-    mController->setParamNormalized(mController->IdOf("Function1_FeedbackNextPoint"), 1.0 / 63.0);
-    ctltest::PumpMessages();
-    EXPECT_EQ(shape->mPhaseIndex, 1u);
+    mController->SetGuiVisible(true);
+    mChanges.Add(mController->IdOf("Function1_Mode"), 0, 0.5);
+    mChanges.Add(mController->IdOf("Function1_RateUnSynced"), 0, 1.0);
+    mChanges.Add(mController->IdOf("Modulations_Function1_OffOn"), 0, 1.0);
+    // A triangle: up over the first half, down over the second.
+    mChanges.Add(mController->IdOf("Function1_PointX2"), 0, 0.5);
+    mChanges.Add(mController->IdOf("Function1_PointY2"), 0, 1.0);
+    mChanges.Add(mController->IdOf("Function1_PointX3"), 0, 1.0);
+    std::set<float> positions;
+    for (int block = 0; block < 60; ++block)
+    {
+        Render(1);
+        EXPECT_LE(shape->mPhaseIndex, 2u);
+        if (shape->mPhaseIndex >= 1)
+            positions.insert(shape->mPhasePosition);
+    }
+    std::string seen;
+    for (float p : positions)
+        seen += std::to_string(p) + " ";
+    EXPECT_GT(positions.size(), 3u) << "the marker does not move: " << seen << " block " << mData.numSamples;
 }

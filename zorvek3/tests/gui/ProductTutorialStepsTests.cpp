@@ -55,7 +55,12 @@ protected:
 
 TEST_F(ProductTutorialSteps, AStepLeavesTheControlsItTalksAboutFreeAndNamesThemAsLabelled)
 {
-    mTutorials->LaunchTutoFromName("Explore The Instrument");
+    std::string explore;
+    for (const std::string& name : mTutorials->GetTutoNames())
+        if (name.find("Explore The Instrument") != std::string::npos)
+            explore = name;
+    ASSERT_NE(explore, "");
+    mTutorials->LaunchTutoFromName(explore);
     ASSERT_TRUE(mTutorials->HasCurrentTutorial());
     testkit::gui::PumpMessagesFor(20);
     SmartComponent& overlay = Find("Tutorial_Focus");
@@ -79,7 +84,9 @@ TEST_F(ProductTutorialSteps, AStepLeavesTheControlsItTalksAboutFreeAndNamesThemA
         SCOPED_TRACE(c.control);
         EXPECT_TRUE(PressReaches(overlay, Find(c.control)));
         if (c.label != nullptr)
+        {
             EXPECT_NE(StepTexts().find(Find(c.label).GetText()), std::string::npos) << StepTexts();
+        }
     }
     EXPECT_FALSE(PressReaches(overlay, Find("Cutoff")));
     mTutorials->ChangeStep(1);

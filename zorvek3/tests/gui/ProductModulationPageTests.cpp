@@ -27,34 +27,9 @@ using JuceVelmoraLib::DeclarativeUI::SmartComponent;
 
 namespace
 {
-class ProductModulationPage : public producttest::ProductControllerTest, protected producttest::HostBlocks
+class ProductModulationPage : public producttest::ProductOpenedEditorTest, protected producttest::HostBlocks
 {
 protected:
-    void SetUp() override
-    {
-        ProductControllerTest::SetUp();
-        if (HasFatalFailure())
-            return;
-        ASSERT_NE(OpenEditor(), nullptr);
-        ASSERT_EQ(mBuilder->GetLastError(), "");
-    }
-    SmartComponent& Find(const std::string& name)
-    {
-        SmartComponent* found = mBuilder->FindComponent(name);
-        EXPECT_NE(found, nullptr) << name;
-        return *found;
-    }
-    // A click at the centre with the pointer over the control (the test's pointer hovers nothing itself).
-    static void ClickCentre(SmartComponent& c)
-    {
-        const juce::Point<float> centre(static_cast<float>(c.getWidth()) / 2.0f,
-                                        static_cast<float>(c.getHeight()) / 2.0f);
-        c.SetForcedHover(true);
-        testkit::gui::MouseMove(c, centre);
-        testkit::gui::Click(c, centre);
-        c.SetForcedHover(false);
-        ctltest::PumpMessages();
-    }
     void Render(int blocks) { RenderBlocks(*mController, mHandler.mEdits, blocks); }
     float EngineValue(const std::string& name)
     {

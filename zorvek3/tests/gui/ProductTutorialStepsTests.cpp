@@ -13,25 +13,18 @@ using JuceVelmoraLib::DeclarativeUI::SmartComponent;
 
 namespace
 {
-class ProductTutorialSteps : public producttest::ProductControllerTest
+class ProductTutorialSteps : public producttest::ProductOpenedEditorTest
 {
 protected:
     void SetUp() override
     {
-        ProductControllerTest::SetUp();
+        ProductOpenedEditorTest::SetUp();
         if (HasFatalFailure())
             return;
-        ASSERT_NE(OpenEditor(), nullptr);
         const auto found = mBuilder->GetContext().mActions.find("Tutorial");
         ASSERT_NE(found, mBuilder->GetContext().mActions.end());
         mTutorials = dynamic_cast<JuceVelmoraLib::TutorialAction*>(found->second);
         ASSERT_NE(mTutorials, nullptr);
-    }
-    SmartComponent& Find(const std::string& name)
-    {
-        SmartComponent* found = mBuilder->FindComponent(name);
-        EXPECT_NE(found, nullptr) << name;
-        return *found;
     }
     // Whether the overlay lets a press at the component's centre through to it.
     bool PressReaches(SmartComponent& overlay, SmartComponent& control)

@@ -17,40 +17,14 @@ using JuceVelmoraLib::DeclarativeUI::SmartComponent;
 
 namespace
 {
-class ProductUndoDisplay : public producttest::ProductControllerTest
+class ProductUndoDisplay : public producttest::ProductOpenedEditorTest
 {
 protected:
-    void SetUp() override
-    {
-        ProductControllerTest::SetUp();
-        if (HasFatalFailure())
-            return;
-        ASSERT_NE(OpenEditor(), nullptr);
-        ASSERT_EQ(mBuilder->GetLastError(), "");
-    }
-    SmartComponent& Find(const std::string& name)
-    {
-        SmartComponent* found = mBuilder->FindComponent(name);
-        EXPECT_NE(found, nullptr) << name;
-        return *found;
-    }
     Button& FindButton(const std::string& name)
     {
         auto* button = dynamic_cast<Button*>(&Find(name));
         EXPECT_NE(button, nullptr) << name;
         return *button;
-    }
-    static juce::Point<float> Centre(const juce::Component& c)
-    {
-        return {static_cast<float>(c.getWidth()) / 2.0f, static_cast<float>(c.getHeight()) / 2.0f};
-    }
-    static void Click(SmartComponent& c)
-    {
-        c.SetForcedHover(true);
-        testkit::gui::MouseMove(c, Centre(c));
-        testkit::gui::Click(c, Centre(c));
-        c.SetForcedHover(false);
-        ctltest::PumpMessages();
     }
 };
 } // namespace
@@ -87,23 +61,23 @@ TEST_F(ProductUndoDisplay, UndoAndRedoFollowTheHistoryOfAKnobDragAndTheListShows
     EXPECT_NE(undo.mTooltipText.find("Cutoff"), std::string::npos) << undo.mTooltipText;
     EXPECT_EQ(list->GetRowCount(), static_cast<int32_t>(history->GetSize()) + 1);
 
-    Click(undo);
+    ClickCentre(undo);
     EXPECT_NEAR(mController->getParamNormalized(cutoff), before, 1e-6);
     EXPECT_EQ(undo.isEnabled(), history->CanUndo());
     EXPECT_TRUE(redo.isEnabled());
     EXPECT_NE(redo.mTooltipText.find("Cutoff"), std::string::npos) << redo.mTooltipText;
 
-    Click(redo);
+    ClickCentre(redo);
     EXPECT_NEAR(mController->getParamNormalized(cutoff), dragged, 1e-6);
     EXPECT_TRUE(undo.isEnabled());
 
     // "LIST" opens the history and closes it again.
     SmartComponent& panel = Find("UndoHistoryPanel");
     EXPECT_FALSE(panel.isVisible());
-    Click(Find("ShowHistory"));
+    ClickCentre(Find("ShowHistory"));
     EXPECT_TRUE(panel.isVisible());
     EXPECT_EQ(list->GetText(0, 0), "Initial State");
     EXPECT_EQ(list->GetRowCount(), static_cast<int32_t>(history->GetSize()) + 1);
-    Click(Find("ShowHistory"));
+    ClickCentre(Find("ShowHistory"));
     EXPECT_FALSE(panel.isVisible());
 }

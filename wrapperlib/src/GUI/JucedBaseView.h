@@ -19,6 +19,7 @@
 namespace JuceVelmoraLib
 {
 class IUndoSystem;
+class MidiAssignmentResultList;
 }
 
 #include "platform/runloop/DesktopMouseRest.h"
@@ -102,6 +103,8 @@ public:
     void ApplyContentScaleToRoot();
     // Switches the controller's MIDI learn mode off and chooses no parameter; false when it was off.
     bool EndMidiLearn();
+    // The learn mode's assignment list while the mode is on and the list shows; null otherwise.
+    JuceVelmoraLib::MidiAssignmentResultList* ShownLearnList();
 
     // IEditorSnapshot
     Steinberg::tresult PLUGIN_API WritePng(const char* path, float scale, const char* page) override;

@@ -742,7 +742,8 @@ protected:
         mLearn,
         mPresetManager,
         [this](uint32_t slot, ParamId id) { StoreSlotPreferences(slot, id); },
-        [this]() -> ControllerHardwareDuties& { return GetHardwareDuties(); }};
+        [this]() -> ControllerHardwareDuties& { return GetHardwareDuties(); },
+        [this](int hook, int source, ParamId id, void* data) { mEditor.ForwardViewHook(hook, source, id, data); }};
     ControllerParamManager mParams {mParamManagerHost, mRegistry, mUndo};
 
     // Lifecycle.

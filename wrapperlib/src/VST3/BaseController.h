@@ -345,6 +345,11 @@ public:
     void NotifySlotParams(uint32_t slot, int source, const std::function<void()>& callback);
     void PostSlotNotification(int source);
     void SwapShadowSlot(uint32_t slot);
+    // The live slot's instrument goes: its preferences are stored, the preset manager and the GUI hear of the
+    // change, and its preset locks and linked parameters give way to the prepared ones.
+    void ReleaseSlotInstrument(uint32_t slot);
+    // The live and the prepared parameter of a slot at an index of the instrument's lists (bit 31: internal).
+    std::pair<BaseParameter*, BaseParameter*> GetParamPair(uint32_t slot, uint32_t index);
     void CarryValuesToShadow(uint32_t slot);
 
     // ---- host edits waiting for the message thread ----

@@ -52,6 +52,7 @@
 #include "wrapperlib/src/VST3/HostEditQueue.h"
 #include "wrapperlib/src/VST3/IControllerCore.h"
 #include "wrapperlib/src/VST3/IControllerHardware.h"
+#include "wrapperlib/src/VST3/PreviewStreams.h"
 #include "wrapperlib/src/VST3/IControllerSlots.h"
 #include "wrapperlib/src/VST3/IControllerViews.h"
 #include "wrapperlib/src/Common/HostFamily.h"
@@ -619,6 +620,12 @@ public:
     JucedViewComp* GetRootView() const { return mEditor.GetEditorRoot(); }
     // The standalone host application's link (the editor view's notifier), null where it has not connected.
     JuceVelmoraLib::StandaloneHostNotifier* GetStandaloneHostLink() override;
+    // The audio-preview player: made with the engines only by a controller that uses previews (this one does
+    // not); its streams are let go by the preview timer's job.
+    virtual bool UsesAudioPreview() const { return false; }
+    bool HasAudioPreview() const override { return mPreviewStreamer != nullptr; }
+    // The preview timer's job; the timer stops once the finished stream went, or at once without a player.
+    void ReleasePreviewStreams();
     // The link part: the listener of the host's messages, and the set-up sent when the host attaches its
     // listener (the MIDI port set-up of the current controller description, then the sample-rate range).
     ControllerStandaloneLink& GetStandaloneLink() override;
@@ -1042,5 +1049,7 @@ protected:
     void ApplyGuiResolution(const std::string& name) { mEditor.ApplyResolution(name, mEditor.GetView() != nullptr); }
     // Declared last: it unregisters from the parameters before they go.
     std::unique_ptr<ParamMappingMgr> mOwnedMappingMgr;
+    // The first to go with the controller, not with terminate.
+    std::unique_ptr<PreviewStreams> mPreviewStreamer;
 };
 } // namespace WrapperLib

@@ -252,6 +252,12 @@ bool BaseController::AddBusesFromEngineRecord()
     return read;
 }
 
+void BaseController::ReleasePreviewStreams()
+{
+    if ((mPreviewStreamer == nullptr || mPreviewStreamer->Release()) && mMessageListener != nullptr)
+        mMessageListener->stopTimer(BaseControllerMessageListener::kPreviewTimer);
+}
+
 bool BaseController::InitProcessing()
 {
     bool result = true;
@@ -263,6 +269,8 @@ bool BaseController::InitProcessing()
         [this](const std::string& type, std::string& outPath) { return ResolveLibrary(type, outPath); });
     mProcessDataManager = CreateProcessDataManager();
     mPlugInsMixer = std::make_unique<PlugInsMixer>(*mPlugInsManager, *mProcessDataManager);
+    if (UsesAudioPreview() && mPreviewStreamer == nullptr)
+        mPreviewStreamer = std::make_unique<PreviewStreams>();
     for (auto& slot : mEngines.GetStates())
     {
         slot.mFadeState.exchange(FadeState::Playing);

@@ -136,6 +136,11 @@ ControllerHardwareDutiesHost::ControllerHardwareDutiesHost(
 
 ControllerHardwareDutiesHost::~ControllerHardwareDutiesHost() = default;
 
+bool ControllerHardwareDutiesHost::HasAudioStreamer() const
+{
+    return mOps.HasAudioPreview();
+}
+
 std::optional<ParamId> ControllerHardwareDutiesHost::VstId(int index) const
 {
     return mParams.GetReservedVstParamId(index, 0);

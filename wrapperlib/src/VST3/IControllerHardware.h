@@ -33,5 +33,7 @@ public:
     virtual bool UpdateMpeStateFromParamCache() = 0;
     // Null where the standalone host application has not connected.
     virtual JuceVelmoraLib::StandaloneHostNotifier* GetStandaloneHostLink() = 0;
+    // The audio-preview player exists.
+    virtual bool HasAudioPreview() const = 0;
 };
 } // namespace WrapperLib

@@ -52,7 +52,6 @@
 #include "wrapperlib/src/VST3/HostEditQueue.h"
 #include "wrapperlib/src/VST3/IControllerCore.h"
 #include "wrapperlib/src/VST3/IControllerHardware.h"
-#include "wrapperlib/src/VST3/PreviewStreams.h"
 #include "wrapperlib/src/VST3/IControllerSlots.h"
 #include "wrapperlib/src/VST3/IControllerViews.h"
 #include "wrapperlib/src/Common/HostFamily.h"
@@ -93,6 +92,7 @@ struct Info_V6;
 
 namespace JuceVelmoraLib
 {
+class AudioPreviewPlayer;
 class IMidiConfigManager;
 class IPresetBrowserController;
 struct FileToExport;
@@ -624,6 +624,8 @@ public:
     // not); its streams are let go by the preview timer's job.
     virtual bool UsesAudioPreview() const { return false; }
     bool HasAudioPreview() const override { return mPreviewStreamer != nullptr; }
+    void SetAudioPreviewPlaying(bool play) override;
+    JuceVelmoraLib::AudioPreviewPlayer* GetPreviewPlayer() const { return mPreviewStreamer.get(); }
     // The preview timer's job; the timer stops once the finished stream went, or at once without a player.
     void ReleasePreviewStreams();
     // The link part: the listener of the host's messages, and the set-up sent when the host attaches its
@@ -1050,6 +1052,6 @@ protected:
     // Declared last: it unregisters from the parameters before they go.
     std::unique_ptr<ParamMappingMgr> mOwnedMappingMgr;
     // The first to go with the controller, not with terminate.
-    std::unique_ptr<PreviewStreams> mPreviewStreamer;
+    std::unique_ptr<JuceVelmoraLib::AudioPreviewPlayer> mPreviewStreamer;
 };
 } // namespace WrapperLib

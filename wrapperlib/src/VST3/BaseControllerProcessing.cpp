@@ -1,5 +1,7 @@
 // The audio entry of the controller and the creation of its engine.
 #include "wrapperlib/src/VST3/BaseController.h"
+
+#include "jucevelmoralib/src/Preset/AudioPreviewPlayer.h"
 #include "wrapperlib/src/VST3/ModuleEntry.h"
 #include "wrapperlib/src/VST3/EntryPointLog.h"
 
@@ -252,9 +254,15 @@ bool BaseController::AddBusesFromEngineRecord()
     return read;
 }
 
+void BaseController::SetAudioPreviewPlaying(bool play)
+{
+    if (mPreviewStreamer != nullptr)
+        mPreviewStreamer->SetPlaying(play);
+}
+
 void BaseController::ReleasePreviewStreams()
 {
-    if ((mPreviewStreamer == nullptr || mPreviewStreamer->Release()) && mMessageListener != nullptr)
+    if ((mPreviewStreamer == nullptr || mPreviewStreamer->ReleaseStreams()) && mMessageListener != nullptr)
         mMessageListener->stopTimer(BaseControllerMessageListener::kPreviewTimer);
 }
 
@@ -270,7 +278,7 @@ bool BaseController::InitProcessing()
     mProcessDataManager = CreateProcessDataManager();
     mPlugInsMixer = std::make_unique<PlugInsMixer>(*mPlugInsManager, *mProcessDataManager);
     if (UsesAudioPreview() && mPreviewStreamer == nullptr)
-        mPreviewStreamer = std::make_unique<PreviewStreams>();
+        mPreviewStreamer = std::make_unique<JuceVelmoraLib::AudioPreviewPlayer>();
     for (auto& slot : mEngines.GetStates())
     {
         slot.mFadeState.exchange(FadeState::Playing);

@@ -141,6 +141,11 @@ bool ControllerHardwareDutiesHost::HasAudioStreamer() const
     return mOps.HasAudioPreview();
 }
 
+void ControllerHardwareDutiesHost::SetAudioStreamerPlaying(bool play)
+{
+    mOps.SetAudioPreviewPlaying(play);
+}
+
 std::optional<ParamId> ControllerHardwareDutiesHost::VstId(int index) const
 {
     return mParams.GetReservedVstParamId(index, 0);

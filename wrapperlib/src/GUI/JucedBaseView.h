@@ -11,6 +11,7 @@
 #include "wrapperlib/src/GUI/ComputerKeyboard.h"
 #include "wrapperlib/src/GUI/IEditorSnapshot.h"
 #include "wrapperlib/src/GUI/IViewActionTarget.h"
+#include "wrapperlib/src/Params/ParamId.h"
 
 #include <public.sdk/source/vst/vsteditcontroller.h>
 #include <pluginterfaces/gui/iplugview.h>
@@ -129,6 +130,11 @@ public:
     static std::string FindLogConfig();
     // Shows the GUI's "AboutPanel" component.
     virtual void OpenAboutBox();
+    // The controller's three hooks for widget edits (a value change, a gesture's begin and end reach hooks 3,
+    // 2 and 1 with the widget's change source, parameter and data); this product's views do nothing with them.
+    virtual void ViewHook1(int /*source*/, ParamId /*id*/, void* /*data*/) {}
+    virtual void ViewHook2(int /*source*/, ParamId /*id*/, void* /*data*/) {}
+    virtual void ViewHook3(int /*source*/, ParamId /*id*/, void* /*data*/) {}
 
     // IViewActionTarget::IHostNotifier: the standalone host's messages.
     void SendStandaloneNotification(int32_t type, const void* data, size_t length) override

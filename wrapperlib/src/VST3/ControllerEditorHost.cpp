@@ -824,6 +824,22 @@ bool ControllerEditorHost::OpenAboutBox()
     return true;
 }
 
+bool ControllerEditorHost::ForwardViewHook(int hook, int source, ParamId id, void* data)
+{
+    auto* view = dynamic_cast<JucedBaseView*>(mView);
+    if (view == nullptr)
+        return false;
+    if (hook == 1)
+        view->ViewHook1(source, id, data);
+    else if (hook == 2)
+        view->ViewHook2(source, id, data);
+    else if (hook == 3)
+        view->ViewHook3(source, id, data);
+    else
+        return false;
+    return true;
+}
+
 bool ControllerEditorHost::ReloadGuiInto(JucedBaseView& view)
 {
     if (!mHost.HasPresetManager() || mGui == nullptr)

@@ -172,6 +172,11 @@ OptionalParamId ControllerParamManager::GetReservedVstParamId(int vstIndex, int 
     return mRegistry.GetReservedVstParamId(vstIndex, slot, mHost.UseShadowSet());
 }
 
+bool ControllerParamManager::HasReservedVstParam(int vstIndex, int slot) const
+{
+    return GetReservedVstParamId(vstIndex, slot).has_value();
+}
+
 bool ControllerParamManager::HasReservedInternalParam(int internalIndex, int slot) const
 {
     return GetReservedInternalParamId(internalIndex, slot).has_value();

@@ -58,6 +58,8 @@ public:
     virtual JuceVelmoraLib::IMidiAssignmentManager* GetMidiAssignmentManager() = 0;
     virtual void SelectForMidiLearn(ParamId id, bool clear, bool toggle) = 0;
     virtual IPresetManagerLink* GetPresetManager() const = 0;
+    // The open plug-in view's hook 1, 2 or 3 gets the three arguments; nothing without a view.
+    virtual void ForwardViewHook(int hook, int source, ParamId id, void* data) = 0;
 
     // ---- lifecycle ----
     virtual bool IsInitialized() const = 0;

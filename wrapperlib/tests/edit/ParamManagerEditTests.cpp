@@ -5,6 +5,7 @@
 #include "wrapperlib/src/Params/ParameterDescriptors.h"
 #include "wrapperlib/src/Params/ParameterNotifier.h"
 #include "wrapperlib/src/VST3/ControllerParamManager.h"
+#include "wrapperlib/src/Common/ReservedParamIds.h"
 #include "wrapperlib/src/VST3/ControllerParamRegistry.h"
 #include "wrapperlib/src/VST3/UndoRecorder.h"
 #include "wrapperlib/src/actions/PolyLimiter.h"
@@ -55,9 +56,13 @@ struct FakeHost : IParamManagerHost
     void StoreSlotPreferences(uint32_t, ParamId) override {}
     void ShowParameterEditOnDisplay(ParamId, float) override {}
     void ReleaseOnScreenKeys() override {}
-    JuceVelmoraLib::IMidiAssignmentManager* GetMidiAssignmentManager() override { return nullptr; }
+    JuceVelmoraLib::IMidiAssignmentManager* GetMidiAssignmentManager() override { return learn; }
     void SelectForMidiLearn(ParamId, bool, bool) override {}
     IPresetManagerLink* GetPresetManager() const override { return nullptr; }
+    void ForwardViewHook(int hook, int source, ParamId id, void* data) override
+    {
+        hooks.push_back({hook, source, id, data});
+    }
     bool IsInitialized() const override { return initialized; }
     bool IsTerminating() const override { return terminating; }
     bool IsPresetApplying() const override { return false; }
@@ -70,7 +75,16 @@ struct FakeHost : IParamManagerHost
         ParamId id;
         float value;
     };
+    struct Hook
+    {
+        int hook;
+        int source;
+        ParamId id;
+        void* data;
+    };
     const ControllerParamRegistry* registry = nullptr;
+    JuceVelmoraLib::IMidiAssignmentManager* learn = nullptr;
+    std::vector<Hook> hooks;
     bool onMessageThread = true;
     bool hasTimer = false;
     bool initialized = true;
@@ -336,5 +350,43 @@ TEST_F(ParamManagerEdit, AUnitTextReachesTheParameterAndItsDescriptor)
         EXPECT_EQ(ControllerParamRegistry::FindParameter(id, registry.GetSlotView(id, false))->GetUnit(), "ms") << id;
         EXPECT_EQ(descriptor.mUnit, "ms") << id;
         descriptor.mUnit = before;
+    }
+}
+
+// The face's pass-through operations: the MIDI assignments are the host's, the three view hooks reach the view's
+// hooks 3, 2 and 1 with their arguments, and a reserved VST parameter the instrument lacks is absent and its
+// interface throws with the table's name.
+TEST_F(ParamManagerEdit, ThePassThroughOperationsReachTheHostAndTheReservedVstTable)
+{
+    IParamManager& face = part;
+    EXPECT_EQ(face.GetMidiAssignmentManager(), nullptr);
+    auto* learn = reinterpret_cast<JuceVelmoraLib::IMidiAssignmentManager*>(&host);
+    host.learn = learn;
+    EXPECT_EQ(face.GetMidiAssignmentManager(), learn);
+
+    int data = 0;
+    face.ForwardViewHookValueChanged(21, kCutoff, &data);
+    face.ForwardViewHookGestureBegin(22, kAccent, nullptr);
+    face.ForwardViewHookGestureEnd(23, kCutoff, &data);
+    ASSERT_EQ(host.hooks.size(), 3u);
+    const FakeHost::Hook expected[] = {{3, 21, kCutoff, &data}, {2, 22, kAccent, nullptr}, {1, 23, kCutoff, &data}};
+    for (size_t i = 0; i < 3; ++i)
+    {
+        EXPECT_EQ(host.hooks[i].hook, expected[i].hook) << i;
+        EXPECT_EQ(host.hooks[i].source, expected[i].source) << i;
+        EXPECT_EQ(host.hooks[i].id, expected[i].id) << i;
+        EXPECT_EQ(host.hooks[i].data, expected[i].data) << i;
+    }
+
+    EXPECT_FALSE(face.GetReservedVstParamId(ReservedVstIndex::ProgramChange0, 0).has_value());
+    EXPECT_FALSE(face.HasReservedVstParam(ReservedVstIndex::ProgramChange0, 0));
+    try
+    {
+        face.GetReservedVstParamInterface(ReservedVstIndex::ProgramChange0, 0);
+        FAIL();
+    }
+    catch (const std::out_of_range& error)
+    {
+        EXPECT_EQ(std::string(error.what()), "ParamInterface for reserved vst VST_ProgramChange_0 not found");
     }
 }

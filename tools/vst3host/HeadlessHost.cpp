@@ -319,7 +319,8 @@ public:
     }
 
     void Process(juce::AudioBuffer<float>& block, const juce::AudioPlayHead::PositionInfo& info, double rate,
-                 bool offline, const std::function<void(bool)>& around)
+                 bool offline, const std::function<void(bool)>& around,
+                 const std::function<void(juce::int64, const Vst::Event&)>& outputEvents)
     {
         Vst::ProcessContext context {};
         context.sampleRate = rate;
@@ -369,6 +370,9 @@ public:
         mProcessor->process(data);
         if (around)
             around(false);
+        if (outputEvents)
+            for (const Vst::Event& event : mOutputEvents.mEvents)
+                outputEvents(context.projectTimeSamples, event);
         mEvents.mEvents.clear();
         mOutputEvents.mEvents.clear();
         mChanges.Clear();
@@ -585,7 +589,8 @@ bool HeadlessHost::Render(const RenderSettings& settings, const BlockSink& sink)
         block.setSize(channels, size, false, false, true);
         block.clear();
         if (direct != nullptr)
-            direct->Process(block, info, mSampleRate, mPlugin->isNonRealtime(), settings.aroundProcess);
+            direct->Process(block, info, mSampleRate, mPlugin->isNonRealtime(), settings.aroundProcess,
+                            settings.outputEvents);
         else
         {
             if (settings.aroundProcess)

@@ -12,6 +12,11 @@
 #include <string>
 #include <vector>
 
+namespace Steinberg::Vst
+{
+struct Event;
+}
+
 namespace vst3host
 {
 struct NoteEvent
@@ -57,6 +62,9 @@ struct RenderSettings
     // and automation as parameter changes at their sample offsets, through the plug-in's MIDI mapping. Off,
     // the toolkit hosts the plug-in and delivers them at the start of each block.
     bool sampleAccurate = false;
+    // With sampleAccurate: each event the plug-in puts on its event output, as it gave it, with the first sample
+    // of its block.
+    std::function<void(juce::int64 blockStart, const Steinberg::Vst::Event& event)> outputEvents;
     // Block sizes used in turn; empty means the prepared block size throughout.
     std::vector<int> blockPattern;
     // Called with true right before and false right after each block the plug-in processes.

@@ -1193,8 +1193,10 @@ void ProcessDataManager::SendMidiToHost(uint32_t slot, ProcessDataWithBuffers& e
     const uint32_t count = echo ? engine.mMidiEventCount : engine.mMidiOutputCount;
     if (packets == nullptr)
         return;
-    const std::optional<uint8_t> channel = (slot != 0 && mSlotRoutes[slot].mChannel) ? mSlotRoutes[slot].mChannel
-                                                                                     : mGlobalChannel;
+    const std::optional<uint8_t>& route = mSlotRoutes[slot].mChannel;
+    const int channel = slot != 0 && route.has_value() ? *route
+                        : mGlobalChannel.has_value()    ? *mGlobalChannel
+                                                        : EngineMidiInput::kNoChannelOverride;
     for (uint32_t i = 0; i < count; ++i)
     {
         Steinberg::Vst::Event event {};

@@ -510,6 +510,13 @@ void ControllerParamManager::NotifyEdit(const EditPath& path, EditSource source,
             if (parameter.GetValue().IsFloat())
                 mHost.ShowParameterEditOnDisplay(id, parameter.GetValue().GetFloat());
         }
+        else if (parameter.GetValue().IsFloat())
+        {
+            std::vector<std::pair<ParamId, float>> linked;
+            mHost.GetLinkedValues(slot, id, parameter.GetValue().GetFloat(), linked);
+            for (const auto& [other, otherValue] : linked)
+                SetParamValue(source.Number(), other, ParamValue(otherValue));
+        }
     }
 
     // A new MIDI channel from the GUI silences the engine and releases the on-screen keys.

@@ -7,6 +7,8 @@
 
 #include <cstdint>
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace JuceVelmoraLib
 {
@@ -52,6 +54,11 @@ public:
                                             const ParamValue& newValue) = 0;
     virtual void StoreSlotPreferences(uint32_t slot, ParamId id) = 0;
     virtual void ShowParameterEditOnDisplay(ParamId id, float value) = 0;
+    // The values that follow a float edit of the id (id, value each); this controller links none.
+    virtual void GetLinkedValues(uint32_t /*slot*/, ParamId /*id*/, float /*value*/,
+                                 std::vector<std::pair<ParamId, float>>& /*linked*/)
+    {
+    }
     // The on-screen keyboard lets every key go.
     virtual void ReleaseOnScreenKeys() = 0;
     // MIDI learn: its assignments (null without MIDI learn) and the parameter its selection holds.

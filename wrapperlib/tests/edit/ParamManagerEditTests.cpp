@@ -55,6 +55,11 @@ struct FakeHost : IParamManagerHost
     }
     void StoreSlotPreferences(uint32_t, ParamId) override {}
     void ShowParameterEditOnDisplay(ParamId, float) override {}
+    void GetLinkedValues(uint32_t, ParamId id, float value, std::vector<std::pair<ParamId, float>>& out) override
+    {
+        if (id == linkedFrom)
+            out.push_back({linkedTo, value / 2.0f});
+    }
     void ReleaseOnScreenKeys() override {}
     JuceVelmoraLib::IMidiAssignmentManager* GetMidiAssignmentManager() override { return learn; }
     void SelectForMidiLearn(ParamId, bool, bool) override {}
@@ -85,6 +90,8 @@ struct FakeHost : IParamManagerHost
     const ControllerParamRegistry* registry = nullptr;
     JuceVelmoraLib::IMidiAssignmentManager* learn = nullptr;
     std::vector<Hook> hooks;
+    ParamId linkedFrom = kNoParamId;
+    ParamId linkedTo = kNoParamId;
     bool onMessageThread = true;
     bool hasTimer = false;
     bool initialized = true;
@@ -252,6 +259,21 @@ TEST_F(ParamManagerEdit, TheEngineGetsTheLimitersOverrideAndAPartsEngineNoMapped
     EXPECT_TRUE(part.SetParamValue(controller, partCutoff, ParamValue(0.4f)));
     EXPECT_EQ(host.toProcessor, (std::vector<ParamId> {partCutoff, partCutoff}));
     part.SetMappingManager(nullptr);
+}
+
+TEST_F(ParamManagerEdit, AFloatEditMovesTheValuesLinkedToItWithTheSameSource)
+{
+    const ParamId resonance = MakeParamId(0, 1, false);
+    host.linkedFrom = kCutoff;
+    host.linkedTo = resonance;
+    Spy spy;
+    part.AddParamListener(resonance, &spy);
+
+    EXPECT_TRUE(part.SetParamValue(ParamChangeSource::Internal, kCutoff, ParamValue(0.5f)));
+
+    EXPECT_FLOAT_EQ(Value(resonance), 0.25f);
+    ASSERT_EQ(spy.seen.size(), 1u);
+    EXPECT_EQ(spy.seen[0].source, ParamChangeSource::Internal);
 }
 
 TEST_F(ParamManagerEdit, NothingIsForwardedBeforeInitialisationOrWhileTerminating)

@@ -254,7 +254,12 @@ void TagsListComponent::LayoutChildren()
         row->TextElement().SetFont(font);
         row->TextElement().SetFontSize(fontSize);
         row->SetText(row->mTag.display_name);
-        row->mSelected = row->mTag.name == current;
+        // The dot is drawn from the flag: a row that stops being the current tag is drawn again.
+        if (const bool selected = row->mTag.name == current; selected != row->mSelected)
+        {
+            row->mSelected = selected;
+            row->repaint();
+        }
         row->mIconX = static_cast<std::int32_t>(zoom * static_cast<float>(mTagIconX));
         row->mSwitchColour = mSwitchColour;
         row->mMargin = zoom * 5.0f;

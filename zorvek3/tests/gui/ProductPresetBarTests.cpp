@@ -326,7 +326,7 @@ TEST_F(ProductPresetBar, TheHeartFollowsTheLoadedPreset)
 {
     BrowserToolbarPreset* toolbar = Toolbar();
     ASSERT_NE(toolbar, nullptr);
-    auto* like = dynamic_cast<JuceVelmoraLib::DeclarativeUI::SmartComponent*>(toolbar->GetFavoriteButton());
+    JuceVelmoraLib::Button* like = toolbar->GetFavoriteButton();
     ASSERT_NE(like, nullptr);
     auto* next = toolbar->FindChild(BrowserToolbarPreset::kNextButton, true);
     auto* previous = toolbar->FindChild(BrowserToolbarPreset::kPreviousButton, true);

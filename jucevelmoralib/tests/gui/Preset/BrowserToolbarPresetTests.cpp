@@ -470,7 +470,7 @@ TEST(BrowserToolbarPreset, ExportWritesTheChosenFileUnderTheDefaultNameAndImport
     const auto written = fs::file_size(target);
     f.Toolbar().ExportPreset();
     runner.AnswerFiles({juce::File((out.Path() / "bass").string())});
-    EXPECT_TRUE(fs::is_regular_file(out.Path() / "bass (2).zvp"));
+    EXPECT_TRUE(fs::is_regular_file(out.Path() / "bass(2).zvp"));
     EXPECT_EQ(fs::file_size(target), written);
 
     // A cancelled bank export writes nothing; a chosen one gets the bank extension.

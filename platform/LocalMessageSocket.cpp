@@ -202,13 +202,14 @@ int ConnectLocalSocket(const std::string& name, std::string& error)
     return ConnectLocalSocketPath(path, error);
 }
 
-bool GetPeerUid(int fd, uid_t& uid)
+bool GetPeerCredentials(int fd, PeerCredentials& peer)
 {
     ucred credentials {};
     socklen_t length = sizeof(credentials);
     if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0 || length != sizeof(credentials))
         return false;
-    uid = credentials.uid;
+    peer.pid = credentials.pid;
+    peer.uid = credentials.uid;
     return true;
 }
 

@@ -50,8 +50,14 @@ private:
 int ConnectLocalSocket(const std::string& name, std::string& error);
 int ConnectLocalSocketPath(const std::string& path, std::string& error);
 
-// The user id of the process at the other end; false when the system does not say.
-bool GetPeerUid(int fd, uid_t& uid);
+// The process and user ids of the other end, as they were when it connected.
+struct PeerCredentials
+{
+    pid_t pid = 0;
+    uid_t uid = 0;
+};
+// False when the system does not say.
+bool GetPeerCredentials(int fd, PeerCredentials& peer);
 
 // Asks for a send buffer of the given size and returns the size the system grants.
 size_t SetSendBufferSize(int fd, size_t bytes);

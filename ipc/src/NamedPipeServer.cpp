@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <map>
+#include <tuple>
 #include <optional>
 #include <sstream>
 
@@ -31,8 +33,9 @@ public:
         Closed
     };
 
-    NamedPipeSession(int64_t id, std::string serverName, int fd, size_t replyLimit)
-        : mId(id), mServerName(std::move(serverName)), mFd(fd), mReplyLimit(replyLimit), mLastActivity(Clock::now())
+    NamedPipeSession(int64_t id, std::string serverName, int fd, size_t replyLimit, pid_t peer)
+        : mId(id), mServerName(std::move(serverName)), mFd(fd), mReplyLimit(replyLimit), mPeer(peer),
+          mLastActivity(Clock::now())
     {
         mState.store(State::Reading);
     }
@@ -59,6 +62,8 @@ public:
 
     State GetState() const { return mState.load(); }
     int Descriptor() const { return mFd; }
+    pid_t Peer() const { return mPeer; }
+    Clock::time_point LastActivity() const { return mLastActivity; }
 
     void ClosePipe()
     {
@@ -175,6 +180,7 @@ private:
     const std::string mServerName;
     int mFd;
     const size_t mReplyLimit;
+    const pid_t mPeer; // the client's process
     std::atomic<State> mState;
     std::mutex mSourceMutex;
     std::string mSourceName;
@@ -275,7 +281,8 @@ bool NamedPipeServer::HasPendingSends()
 bool NamedPipeServer::IsAcceptingClients()
 {
     std::lock_guard<std::mutex> lock(mSessionsMutex);
-    return mListener != nullptr && mSessions.size() < kMaxSessions;
+    // A full table makes room for a new client (see EvictForNewClient).
+    return mListener != nullptr;
 }
 
 uint32_t NamedPipeServer::GetConnectedSessionCount()
@@ -325,16 +332,26 @@ void NamedPipeServer::AcceptClients()
         const int fd = mListener->Accept();
         if (fd < 0)
             return;
-        uid_t peer = 0;
-        if (!platform::GetPeerUid(fd, peer) || peer != mExpectedUid.load())
+        platform::PeerCredentials peer;
+        if (!platform::GetPeerCredentials(fd, peer) || peer.uid != mExpectedUid.load())
         {
-            CLOG(kLogCategory, LogLevel::Warning, "connection to ", GetName(), " from another user (uid ", peer,
+            CLOG(kLogCategory, LogLevel::Warning, "connection to ", GetName(), " from another user (uid ", peer.uid,
                  ") closed");
             platform::CloseDescriptor(fd);
             continue;
         }
         std::lock_guard<std::mutex> lock(mSessionsMutex);
-        if (mSessions.size() >= kMaxSessions)
+        const size_t held = static_cast<size_t>(std::count_if(mSessions.begin(), mSessions.end(), [&](const auto& s) {
+            return s->Peer() == peer.pid && s->GetState() != NamedPipeSession::State::Closed;
+        }));
+        if (held >= kMaxSessionsPerPeer)
+        {
+            CLOG(kLogCategory, LogLevel::Warning, "connection to ", GetName(), " from process ", peer.pid,
+                 " closed: it holds ", held, " sessions already");
+            platform::CloseDescriptor(fd);
+            continue;
+        }
+        if (mSessions.size() >= kMaxSessions && !EvictForNewClient())
         {
             CLOG(kLogCategory, LogLevel::Warning, "connection to ", GetName(), " closed: ", kMaxSessions,
                  " sessions open");
@@ -344,8 +361,42 @@ void NamedPipeServer::AcceptClients()
         // The system reports twice the buffer it grants for its own bookkeeping; some of it goes to headers.
         const size_t buffer = platform::SetSendBufferSize(fd, kSendBufferBytes);
         const size_t limit = std::min(kMaxReplyBytes, buffer > 2048 ? buffer - 1024 : size_t {1024});
-        mSessions.push_back(std::make_shared<NamedPipeSession>(++mSessionCounter, GetName(), fd, limit));
+        mSessions.push_back(std::make_shared<NamedPipeSession>(++mSessionCounter, GetName(), fd, limit, peer.pid));
     }
+}
+
+bool NamedPipeServer::EvictForNewClient()
+{
+    // The process holding the most sessions gives up its least recently active one, so a client with few
+    // sessions keeps them while others hoard.
+    std::map<pid_t, size_t> held;
+    for (const auto& session : mSessions)
+        if (session->GetState() != NamedPipeSession::State::Closed)
+            ++held[session->Peer()];
+    // A reply being written is not cut off while another session can go.
+    const auto rank = [&](const NamedPipeSession& session) {
+        return std::make_tuple(session.GetState() != NamedPipeSession::State::Writing, held[session.Peer()]);
+    };
+    std::shared_ptr<NamedPipeSession> victim;
+    for (const auto& session : mSessions)
+    {
+        if (session->GetState() == NamedPipeSession::State::Closed)
+        {
+            victim = session;
+            break;
+        }
+        if (!victim || rank(*session) > rank(*victim) ||
+            (rank(*session) == rank(*victim) && session->LastActivity() < victim->LastActivity()))
+            victim = session;
+    }
+    if (!victim)
+        return false;
+    if (victim->GetState() != NamedPipeSession::State::Closed)
+        CLOG(kLogCategory, LogLevel::Info, "session ", victim->GetId(), " of ", GetName(), " (process ", victim->Peer(),
+             ") closed to serve a new client: ", kMaxSessions, " sessions open");
+    victim->ClosePipe();
+    mSessions.erase(std::find(mSessions.begin(), mSessions.end(), victim));
+    return true;
 }
 
 void NamedPipeServer::ProcessSendQueue()

@@ -30,6 +30,8 @@ class NamedPipeServer : public IMessageServer
 {
 public:
     static constexpr size_t kMaxSessions = 64;
+    // Sessions one client process may hold at once; a connection beyond them is closed unserved.
+    static constexpr size_t kMaxSessionsPerPeer = 16;
     static constexpr size_t kMaxRequestBytes = 65536;
     static constexpr size_t kMaxReplyBytes = 262144;
     static constexpr size_t kSendBufferBytes = 512 * 1024;
@@ -37,8 +39,9 @@ public:
     static constexpr std::chrono::milliseconds kPollWait {50};
     static constexpr std::chrono::milliseconds kStartWait {2000};
     // A session that sends nothing and has nothing to receive for this long is closed, so that idle clients
-    // cannot hold every session.
-    static constexpr std::chrono::milliseconds kIdleLimit {60000};
+    // cannot hold every session. A client that connects while every session is held takes the place of the
+    // least recently active session of the process holding the most.
+    static constexpr std::chrono::milliseconds kIdleLimit {20000};
 
     explicit NamedPipeServer(std::string name);
     ~NamedPipeServer() override;
@@ -63,6 +66,8 @@ public:
 private:
     void ServiceLoop();
     void AcceptClients();
+    // Closes one session to make room for a new client; false when none can go. Under the session-table lock.
+    bool EvictForNewClient();
     void ProcessSendQueue();
     void ProcessPosts();
     void ServeSessions();

@@ -10,8 +10,16 @@
 
 #include <gtest/gtest.h>
 
+#include <poll.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 
 #include <atomic>
 #include <filesystem>
@@ -565,4 +573,141 @@ TEST(NamedPipeServer, IdleSessionsAreClosedSoThatLaterClientsAreServed)
 
     NamedPipeClient client("late", kName, nullptr, 10000, true);
     EXPECT_EQ(Request(client, "get Cutoff"), "echo:get Cutoff");
+}
+
+namespace
+{
+// Another process of the user holding sessions: it opens `count` connections and, when `every` is not zero,
+// speaks on each of them at that pace (reading whatever comes back) until it is stopped. The child only makes
+// system calls on memory prepared before the fork.
+class Hoarder
+{
+public:
+    Hoarder(size_t count, std::chrono::milliseconds every)
+        : mFds(count, -1), mRequest(ComposeRequest("hoarder", "get Cutoff", true)), mReceive(4096, '\0')
+    {
+        std::string error;
+        const std::string path = platform::LocalSocketPath(kName, error);
+        std::memcpy(mAddress.sun_path, path.c_str(), std::min(path.size(), sizeof(mAddress.sun_path) - 1));
+        mAddress.sun_family = AF_UNIX;
+        if (::pipe(mReady) != 0 || ::pipe(mStop) != 0)
+            return;
+        mPid = ::fork();
+        if (mPid == 0)
+            Run(static_cast<int>(every.count()));
+        ::close(mReady[1]);
+        ::close(mStop[0]);
+    }
+    ~Hoarder()
+    {
+        if (mPid > 0)
+        {
+            const char stop = 's';
+            (void)!::write(mStop[1], &stop, 1);
+            int status = 0;
+            ::waitpid(mPid, &status, 0);
+        }
+        ::close(mReady[0]);
+        ::close(mStop[1]);
+    }
+    // Whether every connection has been made (accepted or not).
+    bool WaitConnected()
+    {
+        std::vector<platform::PollEntry> entries {{mReady[0], true, false}};
+        platform::PollDescriptors(entries, 20s);
+        char byte = 0;
+        return mPid > 0 && ::read(mReady[0], &byte, 1) == 1;
+    }
+
+private:
+    [[noreturn]] void Run(int everyMs)
+    {
+        // Only its own pipe ends: the parent's sockets (the server's sessions among them) stay the parent's.
+        for (int fd = 3; fd < 4096; ++fd)
+            if (fd != mReady[1] && fd != mStop[0])
+                ::close(fd);
+        for (int& fd : mFds)
+        {
+            fd = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
+            if (fd >= 0 && ::connect(fd, reinterpret_cast<const sockaddr*>(&mAddress), sizeof(mAddress)) != 0)
+            {
+                ::close(fd);
+                fd = -1;
+            }
+        }
+        const char ready = 'r';
+        (void)!::write(mReady[1], &ready, 1);
+        pollfd stop {mStop[0], POLLIN, 0};
+        while (::poll(&stop, 1, everyMs > 0 ? everyMs : -1) == 0)
+            for (int& fd : mFds)
+            {
+                if (fd < 0)
+                    continue;
+                while (::recv(fd, mReceive.data(), mReceive.size(), MSG_DONTWAIT) > 0)
+                {
+                }
+                if (::send(fd, mRequest.data(), mRequest.size(), MSG_DONTWAIT | MSG_NOSIGNAL) < 0 && errno != EAGAIN)
+                {
+                    ::close(fd);
+                    fd = -1;
+                }
+            }
+        ::_exit(0);
+    }
+
+    std::vector<int> mFds;
+    const std::string mRequest;
+    std::string mReceive;
+    sockaddr_un mAddress {};
+    int mReady[2] = {-1, -1};
+    int mStop[2] = {-1, -1};
+    pid_t mPid = -1;
+};
+} // namespace
+
+// Other processes of the user that hold sessions, idle or chatty, never keep a new client out: one process
+// holds a bounded number, and a full server closes a session of the process holding the most.
+TEST(NamedPipeServer, HoardingProcessesLeaveRoomForANewClient)
+{
+    struct Case
+    {
+        const char* what;
+        size_t processes;
+        size_t sessions;
+        std::chrono::milliseconds every;
+    };
+    const Case cases[] = {
+        {"one process, 200 idle sessions", 1, 200, 0ms},
+        {"four processes, 16 idle sessions each", 4, 16, 0ms},
+        {"four processes, 20 sessions each speaking every 20 ms", 4, 20, 20ms},
+        {"64 processes, one session each speaking every 45 ms", 64, 1, 45ms},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        testkit::PrivateRuntimeDir runtime;
+        EchoServer echo;
+        ASSERT_TRUE(echo.Start());
+        std::vector<std::unique_ptr<Hoarder>> hoarders;
+        for (size_t p = 0; p < c.processes; ++p)
+            hoarders.push_back(std::make_unique<Hoarder>(c.sessions, c.every));
+        for (auto& hoarder : hoarders)
+            ASSERT_TRUE(hoarder->WaitConnected());
+        const size_t held = std::min(NamedPipeServer::kMaxSessions,
+                                     c.processes * std::min(c.sessions, NamedPipeServer::kMaxSessionsPerPeer));
+        const auto deadline = std::chrono::steady_clock::now() + 20s;
+        while (echo.server.GetConnectedSessionCount() < held && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(5ms);
+        EXPECT_EQ(echo.server.GetConnectedSessionCount(), held);
+
+        for (int i = 0; i < 5; ++i)
+        {
+            NamedPipeClient client("new" + std::to_string(i), kName, nullptr, 5000, true);
+            int32_t code = -1;
+            EXPECT_EQ(Request(client, "get Cutoff", &code), "echo:get Cutoff") << "client " << i << ", code " << code;
+            // The hoarders still hold what they may.
+            EXPECT_LE(echo.server.GetConnectedSessionCount(), NamedPipeServer::kMaxSessions);
+        }
+        hoarders.clear();
+    }
 }

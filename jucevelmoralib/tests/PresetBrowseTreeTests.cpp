@@ -229,6 +229,14 @@ class HardwareManager : public BrowsingManager
 {
 public:
     IHardwareOutputManager* GetHardwareOutputManager() override { return &hardware; }
+    // The user turned the featured order off: the list is in name order.
+    bool FindSlotValue(const std::string& name, std::string& out, uint32_t) override
+    {
+        if (name != PresetBrowserController::kFeaturedOrderPreference)
+            return false;
+        out = "0";
+        return true;
+    }
     FakeHardwareOutput hardware;
 };
 

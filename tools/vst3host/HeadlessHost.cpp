@@ -2,6 +2,9 @@
 
 #include "tools/render/MidiFile.h"
 
+#include "basictools/InputFile.h"
+#include "basictools/OutputFile.h"
+
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <pluginterfaces/vst/ivstaudioprocessor.h>
@@ -14,6 +17,7 @@
 #include <public.sdk/source/common/memorystream.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -754,20 +758,19 @@ bool ReadMidiFile(const std::string& path, std::vector<NoteEvent>& notes, double
                   std::vector<BeatEvent>* programs)
 {
     notes.clear();
-    constexpr juce::int64 kMaxMidiFileSize = 64 * 1024 * 1024;
-    const juce::File file {juce::String(path)};
-    juce::MemoryBlock data;
-    if (!file.existsAsFile() || file.getSize() > kMaxMidiFileSize || !file.loadFileAsData(data))
+    constexpr size_t kMaxMidiFileSize = 64 * 1024 * 1024;
+    std::string data;
+    std::string why;
+    const juce::File file = juce::File::getCurrentWorkingDirectory().getChildFile(juce::String(path));
+    if (!ReadRegularFile(file.getFullPathName().toStdString(), kMaxMidiFileSize, data, why))
     {
-        error = "Cannot read the MIDI file " + path + (file.getSize() > kMaxMidiFileSize ? ": above 64 MiB" : "");
+        error = "Cannot read the MIDI file " + path + ": " + why;
         return false;
     }
-    const auto* begin = static_cast<const uint8_t*>(data.getData());
-    const std::vector<uint8_t> bytes(begin, begin + data.getSize());
+    const std::vector<uint8_t> bytes(data.begin(), data.end());
     // At 60 bpm a second is a quarter note: the times come back in the file's beats.
     std::vector<render::TimedMidiMessage> messages;
     double fileTempo = 0.0;
-    std::string why;
     if (!render::ReadMidiFile(bytes, 60.0, messages, why, &fileTempo))
     {
         error = "Cannot read the MIDI file " + path + ": " + why;
@@ -819,42 +822,8 @@ bool ReadMidiFile(const std::string& path, std::vector<NoteEvent>& notes, double
 
 bool WriteFileReplacing(const std::string& path, const void* bytes, size_t size, std::string& error)
 {
-    const std::filesystem::path target(path);
-    const std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : ".";
-    const std::string temporary =
-        (folder / ("." + target.filename().string() + ".tmp" + std::to_string(::getpid()))).string();
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
-    if (fd < 0)
-    {
-        error = "cannot create a file in " + folder.string() + ": " + std::strerror(errno);
-        return false;
-    }
-    int failure = 0;
-    const char* data = static_cast<const char*>(bytes);
-    for (size_t left = size; left > 0 && failure == 0;)
-    {
-        const ssize_t written = ::write(fd, data, left);
-        if (written < 0 && errno != EINTR)
-            failure = errno;
-        else if (written > 0)
-        {
-            data += written;
-            left -= static_cast<size_t>(written);
-        }
-    }
-    if (failure == 0 && ::fsync(fd) != 0)
-        failure = errno;
-    if (::close(fd) != 0 && failure == 0)
-        failure = errno;
-    if (failure == 0 && ::rename(temporary.c_str(), path.c_str()) != 0)
-        failure = errno;
-    if (failure != 0)
-    {
-        ::unlink(temporary.c_str());
-        error = std::strerror(failure);
-        return false;
-    }
-    return true;
+    OutputFile file;
+    return file.Open(path, OutputFile::Access::Stream, error) && file.Write(bytes, size, error) && file.Commit(error);
 }
 
 std::string MissingBundleParts(const std::string& bundlePath)
@@ -893,34 +862,16 @@ juce::int64 MaxWavFrames(int channels)
 class WavFileWriter::Stream : public juce::OutputStream
 {
 public:
-    explicit Stream(const std::string& path) : mFd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666))
-    {
-        if (mFd < 0)
-            mError = std::strerror(errno);
-    }
-    ~Stream() override
-    {
-        if (mFd >= 0)
-            ::close(mFd);
-    }
-    bool OpenedOk() const { return mFd >= 0; }
+    explicit Stream(int fd) : mFd(fd) {}
     // Why the last operation failed; empty while none did.
     const std::string& Error() const { return mError; }
-    bool Close()
-    {
-        const bool closed = mFd < 0 || ::close(mFd) == 0;
-        if (!closed && mError.empty())
-            mError = std::strerror(errno);
-        mFd = -1;
-        return closed && mError.empty();
-    }
 
     void flush() override {}
     bool setPosition(juce::int64 position) override
     {
-        if (mFd < 0 || ::lseek(mFd, static_cast<off_t>(position), SEEK_SET) < 0)
+        if (::lseek(mFd, static_cast<off_t>(position), SEEK_SET) < 0)
         {
-            Fail(mFd < 0 ? EBADF : errno);
+            Fail(errno);
             return false;
         }
         mPosition = position;
@@ -932,12 +883,12 @@ public:
         const char* bytes = static_cast<const char*>(data);
         while (size > 0)
         {
-            const ssize_t n = mFd < 0 ? -1 : ::write(mFd, bytes, size);
+            const ssize_t n = ::write(mFd, bytes, size);
             if (n < 0 && errno == EINTR)
                 continue;
             if (n <= 0)
             {
-                Fail(mFd < 0 ? EBADF : n == 0 ? EIO : errno);
+                Fail(n == 0 ? EIO : errno);
                 return false;
             }
             bytes += n;
@@ -968,9 +919,7 @@ void WavFileWriter::Discard()
 {
     mWriter.reset();
     mStream = nullptr;
-    if (mTemporary != juce::File())
-        mTemporary.deleteFile();
-    mTemporary = juce::File();
+    mFile.Discard();
 }
 
 bool WavFileWriter::Open(const std::string& path, double sampleRate, int channels, std::string& error)
@@ -979,17 +928,14 @@ bool WavFileWriter::Open(const std::string& path, double sampleRate, int channel
     mPath = path;
     mChannels = channels;
     mFrames = 0;
-    mTarget = juce::File::getCurrentWorkingDirectory().getChildFile(juce::String(path));
-    mTemporary = mTarget.getSiblingFile(mTarget.getFileName() + ".part");
-    mTemporary.deleteFile();
-    auto stream = std::make_unique<Stream>(mTemporary.getFullPathName().toStdString());
-    if (!stream->OpenedOk())
+    const juce::File target = juce::File::getCurrentWorkingDirectory().getChildFile(juce::String(path));
+    std::string why;
+    if (!mFile.Open(target.getFullPathName().toStdString(), OutputFile::Access::Seek, why))
     {
-        error = "Cannot write " + path + ": " + stream->Error();
-        stream.reset();
-        Discard();
+        error = "Cannot write " + path + ": " + why;
         return false;
     }
+    auto stream = std::make_unique<Stream>(mFile.Descriptor());
     juce::WavAudioFormat wav;
     Stream* raw = stream.get();
     mWriter.reset(wav.createWriterFor(raw, sampleRate, static_cast<unsigned>(channels), 24, {}, 0));
@@ -1035,26 +981,27 @@ bool WavFileWriter::Finish(std::string& error)
         error = "Cannot write " + mPath + ": it is not open";
         return false;
     }
-    // The header goes in before the file is closed; a write the disk cut short keeps the system's reason.
+    // The header goes in before the file is completed; a write the disk cut short keeps the system's reason.
     const bool flushed = mWriter->flush();
     const juce::int64 end = mStream->getPosition();
-    const bool closed = mStream->Close();
-    const std::string why = mStream->Error();
+    std::string why = mStream->Error();
     mWriter.reset();
     mStream = nullptr;
-    if (!flushed || !closed || mTemporary.getSize() < end)
+    struct stat written
+    {};
+    const bool shortFile = ::fstat(mFile.Descriptor(), &written) == 0 && S_ISREG(written.st_mode) &&
+                           written.st_size < end;
+    if (!flushed || !why.empty() || shortFile)
     {
         error = "Cannot write " + mPath + ": " + (why.empty() ? std::string("the disk took only part of it") : why);
         Discard();
         return false;
     }
-    if (!mTemporary.moveFileTo(mTarget))
+    if (!mFile.Commit(why))
     {
-        error = "Cannot replace " + mPath;
-        Discard();
+        error = "Cannot write " + mPath + ": " + why;
         return false;
     }
-    mTemporary = juce::File();
     return true;
 }
 

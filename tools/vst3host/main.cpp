@@ -3,6 +3,8 @@
 #include "tools/vst3host/EditorPng.h"
 #include "tools/vst3host/HeadlessHost.h"
 
+#include "basictools/InputFile.h"
+
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -258,13 +260,18 @@ int main(int argc, char** argv)
 
     if (!loadState.empty())
     {
-        juce::MemoryBlock state;
-        if (!juce::File::getCurrentWorkingDirectory().getChildFile(juce::String(loadState)).loadFileAsData(state) ||
-            state.getSize() == 0)
+        // Far above what the plug-in stores, which refuses a stream above 64 MiB.
+        constexpr size_t kMaxStateFileSize = size_t(256) << 20;
+        std::string bytes;
+        std::string why = "it is empty";
+        const juce::File file = juce::File::getCurrentWorkingDirectory().getChildFile(juce::String(loadState));
+        if (!ReadRegularFile(file.getFullPathName().toStdString(), kMaxStateFileSize, bytes, why) || bytes.empty())
         {
-            std::fprintf(stderr, "Cannot read the state file %s\n", loadState.c_str());
+            std::fprintf(stderr, "Cannot read the state file %s: %s\n", loadState.c_str(), why.c_str());
             return 1;
         }
+        const juce::MemoryBlock state(bytes.data(), bytes.size());
+        bytes = std::string();
         if (!host->SetState(state, error))
         {
             std::fprintf(stderr, "Cannot load the state file %s: %s\n", loadState.c_str(), error.c_str());

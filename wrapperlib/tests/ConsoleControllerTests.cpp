@@ -1,6 +1,10 @@
 #include "ControllerTestHost.h"
+#include "jucevelmoralib/tests/DatabaseTestSupport.h"
+#include "platform/KnownFolders.h"
 #include "ipc/src/NamedPipeClient.h"
 #include "testkit/PrivateRuntimeDir.h"
+#include "jucevelmoralib/src/Preset/IPresetManager.h"
+#include "jucevelmoralib/src/PresetDatabase/PresetBrowserController.h"
 #include "wrapperlib/src/VST3/ControllerConsole.h"
 #include "wrapperlib/src/Remote/IConsoleHost.h"
 #include "wrapperlib/src/Remote/PlayedNoteSet.h"
@@ -196,4 +200,86 @@ TEST_F(ControllerConsoleTest, EngineNotesReportedFromAnotherThreadWhileConsolesA
     stop.store(true);
     engine.join();
     WrapperLib::BaseController::SetRemoteControllerFactory({});
+}
+
+namespace
+{
+// The value a preset file holds for the cutoff; -1 when it cannot be read.
+float StoredCutoff(const std::filesystem::path& path)
+{
+    JuceVelmoraLib::PresetData record;
+    if (!JuceVelmoraLib::PresetData::ReadPresetFile(path, record, 0))
+        return -1.0f;
+    for (const auto& [name, value] : record.mParamValues)
+        if (name.find("Cutoff") != std::string::npos)
+            return value;
+    return -1.0f;
+}
+
+// A controller whose preset database opens (its SQLite library in the data folder of the test's own).
+class ConsoleLibraryTest : public ctltest::ControllerFixture
+{
+protected:
+    void SetUp() override
+    {
+        mProgramData = std::make_unique<dbtest::ScopedProgramData>();
+        ctltest::EnsureJuce();
+        mController = new ctltest::TestController();
+    }
+    void TearDown() override
+    {
+        ctltest::ControllerFixture::TearDown();
+        mProgramData.reset();
+    }
+    std::unique_ptr<dbtest::ScopedProgramData> mProgramData;
+};
+} // namespace
+
+// "save" and "saveto" through the plug-in's own preset manager, with no editor ever built: both write the
+// parameters' values of the moment, not those of the preset loaded last.
+TEST_F(ConsoleLibraryTest, SavesWithoutAnEditorWriteTheValuesOfTheMoment)
+{
+    testkit::PrivateRuntimeDir runtime;
+    Initialize();
+    auto* manager = dynamic_cast<JuceVelmoraLib::IPresetManager*>(mController->GetPluginPresetManager());
+    ASSERT_NE(manager, nullptr);
+    auto* browser = dynamic_cast<JuceVelmoraLib::PresetBrowserController*>(manager->FindPresetBrowserController());
+    ASSERT_NE(browser, nullptr);
+    browser->WaitForDatabasePopulation();
+    ctltest::PumpMessages();
+    mController->HandleStandaloneHostMessage(2);
+    ASSERT_NE(mController->GetRemoteController(), nullptr);
+    const std::filesystem::path bank = std::filesystem::path(JuceVelmoraLib::GetPresetsFolder()) / "Zorvek/User/Steps";
+    for (const auto& [value, name] : {std::pair {"0.1", "Aa"}, {"0.2", "Bb"}, {"0.3", "Cc"}})
+    {
+        ASSERT_EQ(AskPumping(std::string("set Cutoff ") + value).rfind("\"Cutoff\" -> ", 0), 0u);
+        ASSERT_EQ(AskPumping(std::string("saveas Steps ") + name), "saved");
+    }
+    ASSERT_TRUE(std::filesystem::is_regular_file(bank / "Cc"));
+    const float storedAa = StoredCutoff(bank / "Aa");
+
+    for (const char* name : {"Aa", "Cc", "Bb"})
+    {
+        EXPECT_EQ(AskPumping(std::string("load ") + name + " Steps"), "");
+        EXPECT_EQ(AskPumping("get_preset"), std::string(name) + "\nSteps");
+    }
+    // "save" writes the values of the moment into the current preset's file, "saveto" into another.
+    ASSERT_EQ(AskPumping("load Aa Steps"), "");
+    ASSERT_EQ(AskPumping("set Cutoff 0.8").rfind("\"Cutoff\" -> ", 0), 0u);
+    const float now = static_cast<float>(mController->getParamNormalized(mController->IdOf("Cutoff")));
+    ASSERT_NE(now, storedAa);
+    EXPECT_EQ(AskPumping("save"), "");
+    EXPECT_FLOAT_EQ(StoredCutoff(bank / "Aa"), now);
+    ASSERT_EQ(AskPumping("set Cutoff 0.6").rfind("\"Cutoff\" -> ", 0), 0u);
+    const float later = static_cast<float>(mController->getParamNormalized(mController->IdOf("Cutoff")));
+    // A bare name goes into the plug-in's temporary folder.
+    const std::filesystem::path copy = std::filesystem::path(platform::ProgramDataFolder()) / "Velmora/tmp/copy.preset";
+    std::filesystem::remove(copy);
+    EXPECT_EQ(AskPumping("saveto copy.preset"), "");
+    EXPECT_FLOAT_EQ(StoredCutoff(copy), later);
+    // A factory or unnamed preset is not saved in place: the reply says what to do instead.
+    ASSERT_EQ(AskPumping("load Aa Steps"), "");
+    manager->GetCurrentPresetForEdit().mId.mIsFactory = true;
+    EXPECT_EQ(AskPumping("save").rfind("Error: the current preset cannot be saved in place", 0), 0u);
+    manager->GetCurrentPresetForEdit().mId.mIsFactory = false;
 }

@@ -7,15 +7,21 @@
 
 #include "jucevelmoralib/src/Preset/IPresetManager.h"
 #include "jucevelmoralib/src/Preset/PresetLoader.h"
+#include "jucevelmoralib/src/Preset/PresetPreferences.h"
 #include "testkit/TempDir.h"
 
 #include <gtest/gtest.h>
 
+#include <sys/mount.h>
 #include <sys/stat.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <map>
 #include <mutex>
+#include <optional>
+#include <thread>
 
 using namespace consoletest;
 namespace fs = std::filesystem;
@@ -36,6 +42,20 @@ public:
         std::lock_guard<std::mutex> lock(mMutex);
         return mRequests;
     }
+    // Preferences, as the plug-in's preset manager keeps them.
+    using IPresetManager::SetSlotValue;
+    bool FindSlotValue(const std::string& name, std::string& out, uint32_t) override
+    {
+        const auto found = mValues.find(name);
+        if (found == mValues.end())
+            return false;
+        out = found->second;
+        return true;
+    }
+    void SetSlotValue(const std::string& name, const std::string& text, bool, uint32_t) override
+    {
+        mValues[name] = text;
+    }
     // What a finished load leaves behind.
     void Loaded(const JuceVelmoraLib::PresetListEntry& row)
     {
@@ -47,6 +67,7 @@ public:
 private:
     std::mutex mMutex;
     std::vector<std::pair<uint32_t, std::string>> mRequests;
+    std::map<std::string, std::string> mValues;
 };
 
 // The plug-in's parameters as the wrapper reads them: one cutoff whose value the test moves.
@@ -426,6 +447,153 @@ TEST_F(ConsolePresetTest, WithoutItsDatabaseTheFactoryBankStillListsAndLoads)
     EXPECT_FALSE(fs::exists(root.Path() / "Zorvek/User/Acid/Other"));
     rig.host.presetBrowser = opened;
     rig.gui->RunAndWait([&] { unopened.reset(); });
+}
+} // namespace
+
+// A step starts from the preset loaded last, whichever command loaded it, and answers once that load has
+// ended: "get_preset" right after it names the preset the step chose.
+TEST_F(ConsolePresetTest, StepsStartFromThePresetLoadedLastAndAnswerOnceItIsLoaded)
+{
+    rig.gui->RunAndWait([this] { Browser().filterPresetList("", 0, false, false, 1, false, 3, false); });
+    const auto rows = Browser().GetModel().GetResultList();
+    ASSERT_EQ(rows.size(), 4u);
+    const auto index = [&](const std::string& name, const std::string& bank) {
+        for (size_t i = 0; i < rows.size(); ++i)
+            if (rows[i].mId.mName == name && rows[i].mId.mPackName == bank)
+                return i;
+        return rows.size();
+    };
+    // A finished load: the one the console asked for last.
+    const auto finish = [&] {
+        const std::string path = manager.Requests().back().second;
+        for (const auto& row : rows)
+            if (row.mFilePath == path)
+                rig.gui->RunAndWait([&] { manager.Loaded(row); });
+    };
+    ASSERT_EQ(rig.Ask("next"), "Loaded preset: " + rows[0].mId.mName);
+    finish();
+    const std::pair<const char*, int> steps[] = {{"Lead", 1}, {"Glow", -1}, {"Lead", -1}};
+    for (const auto& [name, step] : steps)
+    {
+        const size_t loaded = index(name, name == std::string("Glow") ? "Factory" : "Acid");
+        ASSERT_LT(loaded, rows.size());
+        ASSERT_EQ(rig.Ask(std::string("load ") + name), "");
+        finish();
+        const auto& expected = rows[(loaded + rows.size() + step) % rows.size()];
+        // The step's load takes a while: its reply waits for it.
+        rig.host.loading = true;
+        std::thread loader([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            rig.gui->RunAndWait([&] {
+                rig.host.loading = false;
+                manager.Loaded(expected);
+            });
+        });
+        EXPECT_EQ(rig.Ask(step > 0 ? "next" : "prev"), "Loaded preset: " + expected.mId.mName) << name;
+        EXPECT_EQ(rig.Ask("get_preset"), expected.mId.mName + "\n" + expected.mId.mPackName) << name;
+        loader.join();
+    }
+}
+
+// Before any editor shows the list, it is already in the order the browser's header gives it from the stored
+// choices (featured order unless turned off, favourites first when chosen), so "next" walks the browser's order.
+TEST_F(ConsolePresetTest, TheListHasTheBrowsersStoredOrderBeforeAnyEditor)
+{
+    using Controller = JuceVelmoraLib::PresetBrowserController;
+    struct Case
+    {
+        std::optional<float> featured;
+        std::optional<float> favorites;
+        bool featuredOrder;
+        bool favouritesFirst;
+    };
+    const Case cases[] = {
+        {std::nullopt, std::nullopt, true, false},
+        {0.0f, std::nullopt, false, false},
+        {1.0f, 1.0f, true, true},
+    };
+    for (const Case& c : cases)
+    {
+        RecordingManager fresh;
+        if (c.featured)
+            JuceVelmoraLib::SetPreferenceValue(fresh, Controller::kFeaturedOrderPreference, *c.featured, false, 0);
+        if (c.favorites)
+            JuceVelmoraLib::SetPreferenceValue(fresh, Controller::kFavoritesFirstPreference, *c.favorites, false, 0);
+        Controller browser(&fresh, dbtest::BrowserSeams(root.Path()));
+        browser.Open((root.Path() / "db.db3").string(), {"Zorvek"});
+        browser.Start(false);
+        EXPECT_EQ(browser.GetModel().mListFilter.featuredOrder, c.featuredOrder);
+        EXPECT_EQ(browser.GetModel().mListFilter.favouritesFirst, c.favouritesFirst);
+        EXPECT_EQ(browser.GetModel().GetResultList().size(), 4u);
+    }
+}
+
+namespace
+{
+// The fixture's data folder on a small file system of its own, which a test fills up; skipped where it cannot
+// be mounted.
+class ConsoleFullDiskTest : public ConsolePresetTest
+{
+protected:
+    void SetUp() override
+    {
+        if (::mount("tmpfs", root.Path().c_str(), "tmpfs", 0, "size=8m") != 0)
+            GTEST_SKIP() << "cannot mount a small file system here";
+        mMounted = true;
+        ConsolePresetTest::SetUp();
+    }
+    void TearDown() override
+    {
+        if (mMounted)
+            ::umount2(root.Path().c_str(), MNT_DETACH);
+    }
+    // Takes every free block of the file system, also those the database's log would reuse.
+    void Fill()
+    {
+        const auto fill = [this] {
+            std::ofstream filler(root.Path() / "filler", std::ios::binary | std::ios::app);
+            const std::string block(4096, 'x');
+            while (filler.write(block.data(), block.size()))
+                filler.flush();
+        };
+        fill();
+        Browser().GetModel().GetDatabase().Execute("PRAGMA wal_checkpoint(TRUNCATE)");
+        fill();
+    }
+    void Free() { fs::remove(root.Path() / "filler"); }
+    int64_t BankRows(const std::string& bank)
+    {
+        return Browser().GetModel().GetDatabase().ExecuteInt64(JuceVelmoraLib::SqlText(
+            "SELECT COUNT(*) FROM Preset_Id pi JOIN Packs p ON p.key_id = pi.pack WHERE p.name = ?", {bank}));
+    }
+    bool mMounted = false;
+};
+
+// On a full disk a bank is deleted whole or not at all: its files stay with its rows, and the reply says so; an
+// import that saves nothing answers an error. Once there is room both work.
+TEST_F(ConsoleFullDiskTest, DeletingABankOrImportingOnAFullDiskKeepsFilesAndRowsTogether)
+{
+    ScopedHome home;
+    const std::string bankFile = (home.folder.Path() / "Music/dub.bank").string();
+    ASSERT_EQ(rig.Ask("export Dub " + bankFile), "Export ok !");
+    ASSERT_EQ(BankRows("Acid"), 2);
+    const int64_t before = Rows();
+
+    Fill();
+    EXPECT_EQ(rig.Ask("deletebank Acid"), "Error: could not delete bank Acid");
+    EXPECT_EQ(BankRows("Acid"), 2);
+    EXPECT_TRUE(fs::exists(root.Path() / "Zorvek/User/Acid/Init"));
+    EXPECT_TRUE(fs::exists(root.Path() / "Zorvek/User/Acid/Lead"));
+    const std::string imported = rig.Ask("import " + bankFile);
+    EXPECT_EQ(imported.rfind("Error: An error occured while importing " + bankFile + ": ", 0), 0u) << imported;
+    EXPECT_EQ(Rows(), before);
+
+    Free();
+    EXPECT_EQ(rig.Ask("deletebank Acid"), "Deleted bank Acid");
+    EXPECT_EQ(BankRows("Acid"), 0);
+    EXPECT_FALSE(fs::exists(root.Path() / "Zorvek/User/Acid/Lead"));
+    EXPECT_EQ(rig.Ask("import " + bankFile), "");
+    EXPECT_EQ(Rows(), before - 2 + 1);
 }
 } // namespace
 

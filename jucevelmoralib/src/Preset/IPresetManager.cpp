@@ -945,7 +945,12 @@ fs::path IPresetManager::GetPresetTempFolder() const
 }
 
 // ---- saving ----
-bool IPresetManager::SavePreset(const PresetData& identitySource, unsigned part, bool makeCurrent)
+PresetData IPresetManager::BuildCurrentPresetRecord(unsigned part)
+{
+    return BuildSaveRecord(mCurrentPreset, part);
+}
+
+PresetData IPresetManager::BuildSaveRecord(const PresetData& identitySource, unsigned part)
 {
     IPresetParamWrapper& wrapper = RequirePresetParamWrapper();
     wrapper.UseSavePresetGroup();
@@ -956,6 +961,12 @@ bool IPresetManager::SavePreset(const PresetData& identitySource, unsigned part,
         record.mId.mArtist.clear();
     record.mChildren = identitySource.mChildren;
     record.mChildrenOfChildren = identitySource.mChildrenOfChildren;
+    return record;
+}
+
+bool IPresetManager::SavePreset(const PresetData& identitySource, unsigned part, bool makeCurrent)
+{
+    PresetData record = BuildSaveRecord(identitySource, part);
 
     const PresetSaveResult saved = SavePresetFileAndUpdatePresetList(record, part, false, makeCurrent);
     if (!saved.mSuccess)

@@ -225,6 +225,10 @@ public:
     virtual void SetParamEdited(PresetParamId id, unsigned part, unsigned index);
     virtual bool LoadPresetData(PresetData& preset, const PresetLoadRequest& request);
     virtual bool SavePreset(const PresetData& identitySource, unsigned part, bool makeCurrent);
+    // What a save of the current preset would write: the parameters' values of the moment under its identity.
+    PresetData BuildCurrentPresetRecord(unsigned part);
+    // The same under the identity (and parts) of identitySource.
+    PresetData BuildSaveRecord(const PresetData& identitySource, unsigned part);
     virtual std::string GetInstrumentDisplayName(unsigned part);
     virtual bool ConvertSingleOnSlot1ToMulti();
     virtual bool ConvertMultiToSingle(int removedPart);

@@ -53,6 +53,8 @@ public:
     virtual int PrepareLoad(PresetData& preset, const PresetLoadRequest& request, IPresetParamWrapper* wrapper);
     virtual void Stop() {}
     virtual bool IsBusy() const { return false; }
+    // True from the moment a request is handed over until its load has ended: queued requests count.
+    virtual bool HasPendingWork() const { return IsBusy(); }
     // True while a synchronous request waits for queued work to be dropped: a wait inside a load should end.
     virtual bool IsFlushRequested() const { return false; }
 

@@ -28,13 +28,13 @@ void PresetBrowserController::ApplyResultListPreferences(PresetsResultListHeader
             mBrowser->OnThirdColumnRestored(alternative);
     }
     float favorites = 0.0f;
-    if (stored("Pref_presetbrowserresultlist_favorites", favorites) && header.GetFavoritesButton() != nullptr)
+    if (stored(kFavoritesFirstPreference, favorites) && header.GetFavoritesButton() != nullptr)
     {
         header.GetFavoritesButton()->SetToggleState(favorites > 0.0f);
         header.NotifyFavoritesFirst(favorites > 0.0f, false);
     }
     float featured = 1.0f;
-    stored("Pref_presetbrowserresultlist_featured", featured);
+    stored(kFeaturedOrderPreference, featured);
     if (header.GetFeaturedButton() != nullptr)
     {
         header.GetFeaturedButton()->SetToggleState(featured > 0.0f);

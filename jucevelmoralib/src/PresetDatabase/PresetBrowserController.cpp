@@ -7,6 +7,7 @@
 #include "basictools/xml_tools.h"
 #include "jucevelmoralib/src/Preset/IPresetManager.h"
 #include "jucevelmoralib/src/Preset/InstrumentCatalog.h"
+#include "jucevelmoralib/src/Preset/PresetPreferences.h"
 #include "jucevelmoralib/src/Preset/PresetVocabulary.h"
 #include "jucevelmoralib/src/Utils/NameValidation.h"
 #include "platform/ThreadInfo.h"
@@ -253,6 +254,7 @@ bool PresetBrowserController::Start(const std::string& databasePath, const std::
             if (mPlaylistController == nullptr)
                 mPlaylistController = mOwnedPlaylists.get();
             mWaitingForOtherUpdate = false;
+            ApplyStoredListOrder();
             ShowModelChange();
         }
         return false;
@@ -286,8 +288,24 @@ void PresetBrowserController::Start(bool asynchronous)
     InitFilterLists();
     RebuildBrowseTree();
     // A MIDI program change reads the result list before any browser is shown: it holds the first list from
-    // now on (a background population refreshes it when it ends).
+    // now on (a background population refreshes it when it ends), in the order the browser shows.
+    ApplyStoredListOrder();
     RefreshPresetList(true, false);
+}
+
+void PresetBrowserController::ApplyStoredListOrder()
+{
+    if (!mModel || !mPresetManager)
+        return;
+    // The order the header gives the list once shown: favourites first as stored, the featured order unless
+    // it was turned off.
+    PresetListFilter& order = mModel->mListFilter;
+    float favorites = 0.0f;
+    if (GetPreferenceValue(*mPresetManager, kFavoritesFirstPreference, favorites, 0))
+        order.favouritesFirst = favorites > 0.0f;
+    float featured = 1.0f;
+    GetPreferenceValue(*mPresetManager, kFeaturedOrderPreference, featured, 0);
+    order.featuredOrder = featured > 0.0f;
 }
 
 void PresetBrowserController::BeginPopulation(bool asynchronous)

@@ -419,6 +419,10 @@ public:
     // The stored third column, favourites-first and featured choices go to the header; the toggles reach the
     // browser through the header's notifications (not by user).
     void ApplyResultListPreferences(PresetsResultListHeader& header);
+    static constexpr const char* kFavoritesFirstPreference = "Pref_presetbrowserresultlist_favorites";
+    static constexpr const char* kFeaturedOrderPreference = "Pref_presetbrowserresultlist_featured";
+    // The list's order from the same preferences, for a list filled before (or without) any header.
+    void ApplyStoredListOrder();
     // The current tag of the tags list (category 2): the tags manager's when there is one, which the tag
     // list then shows.
     void SetCurrentTagName(const std::string& name);
@@ -521,6 +525,8 @@ public:
     // The result row of the current preset: the current entry's, else the row of the preset the manager has
     // loaded (one loaded before the list held it, as at start-up); -1 when the list has neither.
     int FindCurrentRow() const;
+    // The row of the preset the preset manager has loaded, when no load is under way; -1 otherwise.
+    int FindLoadedPresetRow() const;
     // Applies the pending row and loads it; raises "OpenGuiPageInstrument" unless the first preset is chosen.
     void LoadPendingEntry();
 
@@ -598,7 +604,8 @@ public:
     void DeletePresets(const std::vector<std::string>& paths);
     bool DeleteUserBank(const std::string& bank);
     bool RenameUserBank(const std::string& oldName, const std::string& newName);
-    void DeleteUserBankContents(const std::string& bank, uint32_t instrumentId);
+    // False when some preset of the bank could not be removed; the bank's own files then stay.
+    bool DeleteUserBankContents(const std::string& bank, uint32_t instrumentId);
     void RenameUserBankContents(const std::string& oldName, const std::string& newName);
     // The folder of the bank images; empty when there is no shared folder.
     std::string GetSharedImagesFolder() const;

@@ -97,8 +97,13 @@ bool PresetBrowserController::DeletePreset(const std::string& key, const std::st
                     " with error : its file lies outside the presets folder: ", path);
             return false;
         }
-        if (mModel)
-            mModel->DeletePresetRows(key, !mIsPopulating);
+        // The file goes only with its rows: a file removed under rows that stay lists a preset that cannot load.
+        if (mModel && !mModel->DeletePresetRows(key, !mIsPopulating))
+        {
+            CLOG_AT("preset", LogLevel::Error, "Failed to remove preset ", key,
+                    ": its database rows could not be deleted; its file is kept: ", path);
+            return false;
+        }
         if (!path.empty())
         {
             std::error_code error;
@@ -152,9 +157,10 @@ bool PresetBrowserController::DeleteUserBank(const std::string& bank)
     const std::vector<std::string> banks = GetPackNames(2, 2, 105);
     if (std::find(banks.begin(), banks.end(), bank) == banks.end())
         return false;
+    bool deleted = false;
     try
     {
-        DeleteUserBankContents(bank, kInstrumentId);
+        deleted = DeleteUserBankContents(bank, kInstrumentId);
     }
     catch (const std::exception& error)
     {
@@ -164,13 +170,14 @@ bool PresetBrowserController::DeleteUserBank(const std::string& bank)
     UpdateSmartFilledControllers(true);
     mFilterViews.RefreshFilterViews();
     RefreshPresetList(true, true);
-    return true;
+    return deleted;
 }
 
-void PresetBrowserController::DeleteUserBankContents(const std::string& bank, uint32_t instrumentId)
+bool PresetBrowserController::DeleteUserBankContents(const std::string& bank, uint32_t instrumentId)
 {
     const fs::path root = mModel->GetPresetRoot();
     std::vector<std::string> instruments;
+    bool kept = false;
     for (const PresetDataId& id : GetPresetsByTypesAndPacks(2, bank, 2, "", 105, "", {}, false))
     {
         if (static_cast<uint32_t>(id.mInstrumentId) != instrumentId && instrumentId != 60)
@@ -179,7 +186,16 @@ void PresetBrowserController::DeleteUserBankContents(const std::string& bank, ui
         if (std::find(instruments.begin(), instruments.end(), instrument) == instruments.end())
             instruments.push_back(instrument);
         const std::string path = GetPresetFilePath(id, true);
-        DeletePreset(mModel->GetPresetKey(path), path);
+        // A row naming a file outside the presets folder is refused and left as it is; it holds no bank back.
+        const bool outside = !path.empty() && !Within(path, root);
+        if (!DeletePreset(mModel->GetPresetKey(path), path) && !outside)
+            kept = true;
+    }
+    // A preset that stayed keeps its bank: its folder, description and image.
+    if (kept)
+    {
+        CLOG("preset", LogLevel::Error, "Bank ", bank, " not deleted whole: some of its presets could not be removed");
+        return false;
     }
 
     const auto removeFile = [](const fs::path& path, const fs::path& within) {
@@ -196,14 +212,22 @@ void PresetBrowserController::DeleteUserBankContents(const std::string& bank, ui
             LogRemoveFailure(path, error.message());
     };
     removeFile(root / (bank + ".json"), root);
-    const std::string images = GetSharedImagesFolder();
-    if (!images.empty())
+    // The presets are gone: a picture that cannot be looked for leaves nothing that lists.
+    try
     {
-        std::string image = images + "/" + bank + ".png";
-        std::replace(image.begin(), image.end(), '\\', '/');
-        if (VelmoraImageManager::Exists())
-            VelmoraImageManager::GetInstance()->RemoveImagesWithFileName(image);
-        removeFile(image, images);
+        const std::string images = GetSharedImagesFolder();
+        if (!images.empty())
+        {
+            std::string image = images + "/" + bank + ".png";
+            std::replace(image.begin(), image.end(), '\\', '/');
+            if (VelmoraImageManager::Exists())
+                VelmoraImageManager::GetInstance()->RemoveImagesWithFileName(image);
+            removeFile(image, images);
+        }
+    }
+    catch (const std::exception& error)
+    {
+        CLOG("preset", LogLevel::Warning, "The picture of bank ", bank, " was not removed: ", error.what());
     }
     const fs::path sharedRoot = root.parent_path() / "Shared";
     const fs::path sharedBank = sharedRoot / bank;
@@ -219,6 +243,7 @@ void PresetBrowserController::DeleteUserBankContents(const std::string& bank, ui
             removeFile(root / instrument / branch / bank, root);
     mModel->GetDatabase().Execute(
         SqlText("DELETE FROM Packs WHERE name = ? AND key_id NOT IN (SELECT pack FROM Preset_Id)", {bank}));
+    return true;
 }
 
 bool PresetBrowserController::RenameUserBank(const std::string& oldName, const std::string& newName)

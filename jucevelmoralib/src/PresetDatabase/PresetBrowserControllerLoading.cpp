@@ -424,6 +424,10 @@ int PresetBrowserController::FindCurrentRow() const
 {
     if (!mModel)
         return -1;
+    // Once every load has ended, the preset manager's preset is the one playing, whichever way it came (the
+    // console, a program change, the host's state): the browser's own entry may be an older choice.
+    if (const int loaded = FindLoadedPresetRow(); loaded >= 0)
+        return loaded;
     if (!mModel->GetCurrentPreset().mName.empty())
     {
         const int found = mModel->FindPresetIndex(mModel->GetCurrentPreset(), mModel->GetCurrentIndex());
@@ -443,6 +447,24 @@ int PresetBrowserController::FindCurrentRow() const
     }
     const PresetDataId& loaded = mPresetManager->GetCurrentPreset().mId;
     return loaded.mName.empty() ? -1 : mModel->FindPresetIndex(loaded, -1);
+}
+
+int PresetBrowserController::FindLoadedPresetRow() const
+{
+    if (!mModel || !mPresetManager || mPresetManager->GetCurrentPreset().mId.mPlaylistPreset != 0 ||
+        mPresetManager->IsPresetLoadingAny())
+        return -1;
+    if (const PresetLoader* loader = mPresetManager->GetPresetLoader(); loader != nullptr && loader->HasPendingWork())
+        return -1;
+    const std::string path = mPresetManager->GetCurrentPresetPath().string();
+    if (path.empty())
+        return -1;
+    const std::string comparable = MakeComparablePath(path, true);
+    const auto& rows = mModel->GetResultList();
+    for (size_t i = 0; i < rows.size(); ++i)
+        if (rows[i].mFilePath == path || rows[i].mFilePath == comparable)
+            return static_cast<int>(i);
+    return -1;
 }
 
 int PresetBrowserController::SelectNextPreset(bool wrap)

@@ -204,7 +204,8 @@ public:
     void LinkPresetToCharacteristics(const std::map<std::string, std::vector<std::string>>& characteristics,
                                      const std::string& key,
                                      const std::map<std::pair<std::string, std::string>, int32_t>& known);
-    void DeletePresetRows(const std::string& key, bool inOwnTransaction);
+    // False when a row could not be deleted (a full disk, a lock): the transaction's rows stay.
+    bool DeletePresetRows(const std::string& key, bool inOwnTransaction);
     std::string GetPresetKey(const std::string& path);
     std::string GetPresetFilePath(const PresetDataId& id, bool matchFactory);
     bool IsPresetNameTaken(const PresetDataId& id, bool matchFactory);

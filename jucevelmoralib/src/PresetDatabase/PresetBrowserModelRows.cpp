@@ -416,21 +416,23 @@ void PresetBrowserModel::LinkPresetToCharacteristics(
     transaction.Commit();
 }
 
-void PresetBrowserModel::DeletePresetRows(const std::string& key, bool inOwnTransaction)
+bool PresetBrowserModel::DeletePresetRows(const std::string& key, bool inOwnTransaction)
 {
     SqlValue bound;
     if (!Key(key, "DELETE FROM Preset_Id WHERE key_id =?", bound))
-        return;
+        return true;
     std::optional<ScopedTransaction> transaction;
     if (inOwnTransaction)
         transaction.emplace(mDatabase, ScopedTransaction::Mode::Immediate);
-    mDatabase.Execute(SqlText("DELETE FROM Preset_Characteristics WHERE preset_key =?", {bound}));
-    mDatabase.Execute(SqlText("DELETE FROM Preset_Metadata WHERE preset_key =?", {bound}));
-    mDatabase.Execute(SqlText("DELETE FROM Preset_ProductIds WHERE preset_key = ?", {bound}));
-    mDatabase.Execute(SqlText("DELETE FROM Preset_Tags_V2 WHERE preset_key = ?", {bound}));
-    mDatabase.Execute(SqlText("DELETE FROM Preset_Id WHERE key_id =?", {bound}));
-    if (transaction)
-        transaction->Commit();
+    bool deleted = true;
+    for (const char* sql :
+         {"DELETE FROM Preset_Characteristics WHERE preset_key =?", "DELETE FROM Preset_Metadata WHERE preset_key =?",
+          "DELETE FROM Preset_ProductIds WHERE preset_key = ?", "DELETE FROM Preset_Tags_V2 WHERE preset_key = ?",
+          "DELETE FROM Preset_Id WHERE key_id =?"})
+        deleted = deleted && mDatabase.Execute(SqlText(sql, {bound})) == 0;
+    if (transaction && transaction->IsActive())
+        deleted = deleted && transaction->Commit();
+    return deleted;
 }
 
 std::string PresetBrowserModel::GetPresetKey(const std::string& path)

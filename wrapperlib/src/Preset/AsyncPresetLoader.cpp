@@ -51,6 +51,11 @@ void AsyncPresetLoader::Stop()
     WorkerThread<AsyncPresetLoader>::Stop();
 }
 
+bool AsyncPresetLoader::HasPendingWork() const
+{
+    return mBatchRunning.load() || mBusy.load() || GetQueuedCount() > 0;
+}
+
 size_t AsyncPresetLoader::GetQueuedCount() const
 {
     const uint64_t write = mWriteIndex.load(std::memory_order_acquire);
@@ -150,6 +155,7 @@ void AsyncPresetLoader::Process()
             if (request.mPart < batch.size())
                 batch[request.mPart] = request;
         }
+        const Velmora::ScopedFlag<std::atomic<bool>> running(mBatchRunning);
         mReadIndex.store(write, std::memory_order_release);
 
         for (const auto& entry : batch)

@@ -34,6 +34,7 @@ public:
     // Stops and joins the worker; from the worker itself it throws std::system_error.
     void Stop() override;
     bool IsBusy() const override { return mBusy.load(); }
+    bool HasPendingWork() const override;
     bool IsFlushRequested() const override { return mFlushRequested.load(); }
 
     size_t GetQueuedCount() const;
@@ -59,6 +60,8 @@ private:
     void PrepareInstruments(const JuceVelmoraLib::PresetData& preset, uint32_t part, bool shadow);
 
     std::atomic<bool> mBusy {false};
+    // Raised before a batch leaves the ring and lowered once its loads have ended.
+    std::atomic<bool> mBatchRunning {false};
     std::atomic<bool> mFlushRequested {false};
     IPresetHost* mHost = nullptr;
     // Serialises producers and the readers of queued entries off the worker.

@@ -10,7 +10,10 @@
 #include <boost/tokenizer.hpp>
 
 #include <cctype>
+#include <future>
 #include <stdexcept>
+#include <thread>
+#include <utility>
 
 namespace WrapperLib
 {
@@ -56,6 +59,7 @@ struct RemoteController::PendingRequest
     State state = State::Queued;
     std::string body;
     std::string reply;
+    bool awaitLoad = false;
 };
 
 // Outlives the console while posted tasks still refer to it; a task that finds it closed does nothing.
@@ -156,14 +160,7 @@ void RemoteController::OnMessageReceived(const std::shared_ptr<Velmora::IPC::IMe
         mWaiting = request;
     }
 
-    std::weak_ptr<Liveness> weakLiveness = mLiveness;
-    const bool posted = mRunner->Post([this, request, weakLiveness] {
-        const auto liveness = weakLiveness.lock();
-        if (!liveness)
-            return;
-        std::lock_guard<std::mutex> running(liveness->running);
-        if (liveness->closed.load())
-            return;
+    const bool posted = PostWhileAlive([this, request] {
         {
             std::lock_guard<std::mutex> lock(request->mutex);
             if (request->state != PendingRequest::State::Queued)
@@ -171,14 +168,17 @@ void RemoteController::OnMessageReceived(const std::shared_ptr<Velmora::IPC::IMe
             request->state = PendingRequest::State::Running;
         }
         std::string reply;
+        mAwaitLoad = false;
         HandleRequest(request->body, reply);
         std::lock_guard<std::mutex> lock(request->mutex);
+        request->awaitLoad = std::exchange(mAwaitLoad, false);
         request->reply = std::move(reply);
         request->state = PendingRequest::State::Done;
         request->changed.notify_all();
     });
 
     std::string reply;
+    bool awaitLoad = false;
     {
         std::unique_lock<std::mutex> lock(request->mutex);
         if (!posted)
@@ -189,7 +189,10 @@ void RemoteController::OnMessageReceived(const std::shared_ptr<Velmora::IPC::IMe
         });
         switch (request->state)
         {
-        case PendingRequest::State::Done: reply = request->reply; break;
+        case PendingRequest::State::Done:
+            reply = request->reply;
+            awaitLoad = request->awaitLoad;
+            break;
         case PendingRequest::State::Queued:
             request->state = PendingRequest::State::Cancelled;
             reply = mClosing.load() ? kClosing : kTimedOutQueued;
@@ -205,10 +208,83 @@ void RemoteController::OnMessageReceived(const std::shared_ptr<Velmora::IPC::IMe
         if (request->state == PendingRequest::State::Running)
             mStillRunning = request;
     }
+    // A load answers once it has ended, so the next command sees the preset it loaded.
+    if (awaitLoad)
+        AwaitPresetLoad();
     if (replyRequested)
         session->Reply(reply);
     else if (!reply.empty())
         CLOG(kLogCategory, LogLevel::Info, "reply dropped: ", reply);
+}
+
+bool RemoteController::PostWhileAlive(std::function<void()> task)
+{
+    std::weak_ptr<Liveness> weakLiveness = mLiveness;
+    return mRunner->Post([task = std::move(task), weakLiveness] {
+        const auto liveness = weakLiveness.lock();
+        if (!liveness)
+            return;
+        std::lock_guard<std::mutex> running(liveness->running);
+        if (liveness->closed.load())
+            return;
+        task();
+    });
+}
+
+std::optional<bool> RemoteController::AskMessageThread(std::function<bool()> question,
+                                                       std::chrono::steady_clock::time_point deadline)
+{
+    auto answer = std::make_shared<std::promise<bool>>();
+    std::future<bool> future = answer->get_future();
+    const bool posted = PostWhileAlive([question = std::move(question), answer] {
+        try
+        {
+            answer->set_value(question());
+        }
+        catch (const std::exception& error)
+        {
+            CLOG(kLogCategory, LogLevel::Error, "console question failed: ", error.what());
+        }
+    });
+    if (!posted)
+        return std::nullopt;
+    // In short steps, so that a closing console is not held up.
+    while (future.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready)
+        if (mClosing.load() || std::chrono::steady_clock::now() >= deadline)
+            return std::nullopt;
+    try
+    {
+        return future.get();
+    }
+    catch (const std::future_error&)
+    {
+        return std::nullopt; // dropped unanswered
+    }
+}
+
+void RemoteController::AwaitPresetLoad()
+{
+    const auto deadline = std::chrono::steady_clock::now() + mWait;
+    for (;;)
+    {
+        const std::optional<bool> loading = AskMessageThread(
+            [this] {
+                const std::optional<bool> busy = mHost->IsLoadingPreset();
+                return busy.value_or(false);
+            },
+            deadline);
+        if (!loading)
+        {
+            if (!mClosing.load())
+                CLOG(kLogCategory, LogLevel::Warning, "the preset load did not end within the console's wait");
+            return;
+        }
+        if (!*loading)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    // What the load posted to the message thread before it ended has run once this has.
+    AskMessageThread([] { return true; }, deadline);
 }
 
 void RemoteController::HandleRequest(const std::string& body, std::string& reply)

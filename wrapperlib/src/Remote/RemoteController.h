@@ -98,6 +98,14 @@ private:
     struct Liveness;
 
     void BuildCommandTable();
+    // Posts a task to the message thread that runs only while the console lives (never during its destruction).
+    bool PostWhileAlive(std::function<void()> task);
+    // On the service thread: the question's answer from the message thread; empty when it did not come by the
+    // deadline or the console closes.
+    std::optional<bool> AskMessageThread(std::function<bool()> question,
+                                         std::chrono::steady_clock::time_point deadline);
+    // On the service thread: waits (within the console's wait) until the preset load a command started has ended.
+    void AwaitPresetLoad();
     // The key of the main slot's parameter shown under this name (the name itself when it is a key, or when no
     // parameter shows it): what the help's examples name.
     std::string ExampleKey(const std::string& displayName) const;
@@ -195,5 +203,7 @@ private:
     std::shared_ptr<PendingRequest> mWaiting;      // the request the service thread waits for
     std::shared_ptr<PendingRequest> mStillRunning; // a request that outlived its wait
     std::shared_ptr<Liveness> mLiveness;
+    // Set on the message thread by a command that started a preset load: its reply waits for the load's end.
+    bool mAwaitLoad = false;
 };
 } // namespace WrapperLib

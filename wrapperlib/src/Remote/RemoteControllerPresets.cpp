@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <ctime>
 #include <filesystem>
 #include <stdexcept>
 
@@ -89,6 +90,18 @@ bool IsSafeName(const std::string& name)
     return !name.empty() && JuceVelmoraLib::SanitizePathComponent(name) == name;
 }
 
+// The reply of an import that read `read` presets and saved `saved` of them: success only when all were saved.
+std::string ImportedReply(const std::string& path, size_t read, size_t saved)
+{
+    if (read > 0 && saved == read)
+        return {};
+    const std::string what = read == 0 ? "it holds no preset"
+                                       : std::to_string(saved) + " of its " + std::to_string(read) +
+                                             " presets could be saved (is the disk full?)";
+    CLOG(RemoteController::kLogCategory, LogLevel::Error, "import of ", path, ": ", what);
+    return "Error: An error occured while importing " + path + ": " + what;
+}
+
 // Whether path names a regular file, looked at without waiting on it (a FIFO opens at once and is refused).
 bool IsRegularFile(const std::string& path)
 {
@@ -123,6 +136,7 @@ std::string RemoteController::RunStep(const Tokens& words)
     }
     if (!browser.LoadPresetOfRow(index))
         return kFailedLoad;
+    mAwaitLoad = true;
     return "Loaded preset: " + model.GetCurrentPreset().mName;
 }
 
@@ -169,7 +183,10 @@ std::string RemoteController::LoadPreset(uint32_t slot, const std::string& prese
         CLOG(kLogCategory, LogLevel::Warning, "preset outside the preset root refused: ", path);
         return kNotFound;
     }
-    return browser.LoadPresetFromPath(0, static_cast<int>(slot), path, 3) ? std::string() : kFailedLoad;
+    if (!browser.LoadPresetFromPath(0, static_cast<int>(slot), path, 3))
+        return kFailedLoad;
+    mAwaitLoad = true;
+    return {};
 }
 
 std::string RemoteController::CompleteLoad(const Tokens& words, size_t index)
@@ -325,8 +342,9 @@ std::string RemoteController::ImportFile(const std::string& path)
             manager->ImportSysexBank(path, converted, "User");
         if (converted.empty())
             return "Error: The Sysex file could not be converted.";
-        manager->AddPresetsToDataBase(std::move(converted), manager->GetPresetParamWrapper() == nullptr);
-        return {};
+        return ImportedReply(
+            path, converted.size(),
+            manager->AddPresetsToDataBase(std::move(converted), manager->GetPresetParamWrapper() == nullptr).size());
     }
 
     if (usage != nullptr)
@@ -338,14 +356,16 @@ std::string RemoteController::ImportFile(const std::string& path)
         std::string reason;
         if (!JuceVelmoraLib::Import(path, presets, failed, {}, manager->GetPresetRoot(), {}, &reason))
             return "Error: An error occured while importing " + path + (reason.empty() ? "" : ": " + reason);
-        manager->AddPresetsToDataBase(std::move(presets), manager->GetPresetParamWrapper() == nullptr);
+        const size_t read = presets.size();
+        return ImportedReply(
+            path, read,
+            manager->AddPresetsToDataBase(std::move(presets), manager->GetPresetParamWrapper() == nullptr).size());
     }
     catch (const std::exception& error)
     {
         CLOG(kLogCategory, LogLevel::Error, "import of ", path, " failed: ", error.what());
         return "Error: An error occured while importing " + path + ": " + error.what();
     }
-    return {};
 }
 
 std::string RemoteController::RunExport(const Tokens& words)
@@ -381,7 +401,19 @@ std::string RemoteController::ExportBank(const std::string& bank, const std::str
 
 std::string RemoteController::RunSave(const Tokens&)
 {
-    RequireWritableLibrary(*mHost).SaveCurrentPreset(false);
+    JuceVelmoraLib::PresetBrowserController& browser = RequireWritableLibrary(*mHost);
+    if (mHost->GetPresetManager() == nullptr)
+        return kNoPresetManager;
+    // As the toolbar saves in place, with or without an editor: the parameters' values of the moment.
+    JuceVelmoraLib::SaveRequest request;
+    JuceVelmoraLib::PresetDataId target;
+    browser.PrepareSave(target, request);
+    if (request.saveAs)
+        return "Error: the current preset cannot be saved in place (a factory preset, or one without a name or "
+               "bank); use saveas bank name";
+    target.mSaveTime = static_cast<uint64_t>(std::time(nullptr));
+    if (!browser.SavePreset(target, request.partIndex))
+        return "Error: could not save preset " + target.mName;
     return {};
 }
 
@@ -420,7 +452,10 @@ std::string RemoteController::RunSaveTo(const Tokens& words)
     std::string target;
     if (const std::string refusal = ResolveWritePath(words[1], true, target); !refusal.empty())
         return refusal;
-    JuceVelmoraLib::PresetData record = manager->GetCurrentPreset();
+    // The parameters' values of the moment, under the current preset's identity.
+    JuceVelmoraLib::PresetData record = manager->GetPresetParamWrapper() != nullptr
+                                            ? manager->BuildCurrentPresetRecord(0)
+                                            : manager->GetCurrentPreset();
     if (!JuceVelmoraLib::PresetData::WritePresetFile(fs::path(target), record))
         return "Error: could not write preset file " + words[1];
     return {};

@@ -13,6 +13,7 @@
 #include "wrapperlib/src/Params/BaseParameter.h"
 #include "wrapperlib/src/Params/ParameterDescriptors.h"
 #include "jucevelmoralib/src/Preset/IPresetManager.h"
+#include "jucevelmoralib/src/Preset/PresetLoader.h"
 #include "jucevelmoralib/src/PresetDatabase/PresetBrowserController.h"
 #include "wrapperlib/src/VST3/BaseController.h"
 #include "wrapperlib/src/Common/PresetManagerLink.h"
@@ -122,7 +123,11 @@ public:
         const IPresetManagerLink* presets = mController.GetPresetManagerLink();
         if (presets == nullptr)
             return std::nullopt;
-        return presets->IsAsyncLoading() || presets->IsPresetLoading() || mController.IsEngineSwapPending();
+        // A request still queued for the loader is a load under way.
+        const JuceVelmoraLib::IPresetManager* manager = GetPresetManager();
+        const JuceVelmoraLib::PresetLoader* loader = manager != nullptr ? manager->GetPresetLoader() : nullptr;
+        return (loader != nullptr && loader->HasPendingWork()) || presets->IsAsyncLoading() ||
+               presets->IsPresetLoading() || mController.IsEngineSwapPending();
     }
     JuceVelmoraLib::IPresetManager* GetPresetManager() override
     {

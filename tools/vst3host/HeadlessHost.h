@@ -12,6 +12,11 @@
 #include <string>
 #include <vector>
 
+namespace Steinberg::Vst
+{
+struct Event;
+}
+
 namespace vst3host
 {
 struct NoteEvent
@@ -57,6 +62,9 @@ struct RenderSettings
     // and automation as parameter changes at their sample offsets, through the plug-in's MIDI mapping. Off,
     // the toolkit hosts the plug-in and delivers them at the start of each block.
     bool sampleAccurate = false;
+    // With sampleAccurate: each event the plug-in puts on its event output, as it gave it, with the first sample
+    // of its block.
+    std::function<void(juce::int64 blockStart, const Steinberg::Vst::Event& event)> outputEvents;
     // Block sizes used in turn; empty means the prepared block size throughout.
     std::vector<int> blockPattern;
     // Called with true right before and false right after each block the plug-in processes.
@@ -65,9 +73,21 @@ struct RenderSettings
     // runs while it renders. Off, they wait until the render ends.
     bool runMessageThread = true;
     // After a block that sent a program change (a MIDI one, or automation of the program parameter), the
-    // render waits until the plug-in reports the new program, at most this long: a render faster than real
-    // time would otherwise outrun the preset's load. 0 does not wait.
+    // render waits until the plug-in reports the new program as its current one, at most this long: a render
+    // faster than real time would otherwise outrun the preset's load. 0 does not wait.
     double programLoadTimeoutSeconds = 5.0;
+    // How the blocks are paced. OnCaller: on the calling thread, as fast as it goes, waiting for programs as
+    // above. Offline and RealTime render on a thread of their own while the calling thread runs the message
+    // loop, as a DAW's audio thread and message thread do: Offline tells the plug-in it processes offline
+    // (`setProcessing` with kOffline) and renders as fast as it can, never waiting for the plug-in; RealTime
+    // hands each block over no sooner than its place on the clock.
+    enum class Pace
+    {
+        OnCaller,
+        Offline,
+        RealTime
+    };
+    Pace pace = Pace::OnCaller;
 };
 
 class HeadlessHost

@@ -615,8 +615,13 @@ void BrowserToolbarPreset::SetFavoriteButtonState(bool liked)
 
 void BrowserToolbarPreset::UpdateFavoriteButton()
 {
-    if (mPresetManager)
-        SetFavoriteButtonState(mPresetManager->GetCurrentPreset().mId.mFavorite);
+    if (!mPresetManager)
+        return;
+    // The library knows whether the preset is liked; a state restored from a project may tell an older answer.
+    const std::optional<bool> stored = Controller().IsCurrentPresetLiked();
+    if (stored && *stored != mPresetManager->GetCurrentPreset().mId.mFavorite)
+        mPresetManager->SetCurrentPresetFavorite(*stored);
+    SetFavoriteButtonState(mPresetManager->GetCurrentPreset().mId.mFavorite);
 }
 
 void BrowserToolbarPreset::FocusToolbar()
@@ -743,6 +748,8 @@ void BrowserToolbarPreset::OnPresetLoaded()
                 button->setEnabled(true);
         setEnabled(true);
         UpdatePresetInfoImage(shown);
+        // The heart follows each preset loaded.
+        UpdateFavoriteButton();
     });
 }
 

@@ -193,7 +193,6 @@ public:
     void ExportBank(const std::string& bank) override;
     void ImportFromFileChooser(const std::string& patterns);
     bool Import(const std::string& path);
-    virtual void ImportBackup(const std::string& /*path*/) {}
     void ShowMessage(const std::string& title, const std::string& text);
     const juce::File& GetFileDialogFolder() const { return mFileDialogFolder; }
     void SetFileDialogFolder(const juce::File& folder) { mFileDialogFolder = folder; }
@@ -233,8 +232,10 @@ protected:
     void HideMessagePopup();
     // The message popup switched to the kind, its buttons enabled.
     void ResetMessagePopup(int kind);
-    // The save chooser; the chosen file (none when cancelled) reaches done.
-    void ChooseExportFile(const std::string& title, const juce::File& defaultFile,
+    // The save chooser, starting at defaultFile with the extension added; the chosen file (none when cancelled)
+    // reaches done, with the extension the import lists: a name typed without it gets it, beside any file
+    // already of that name, which the dialog did not ask about.
+    void ChooseExportFile(const std::string& title, const std::string& defaultFile, const std::string& extension,
                           std::function<void(const juce::File&)> done);
     // Hides the progress popup after an export, or shows the export's error (failure when it gave none).
     void ShowExportResult(const ExportResult& result, const std::string& failure);

@@ -67,8 +67,8 @@ void BrowserToolbarPreset::ShowMessage(const std::string& title, const std::stri
     mMessagePopup->Show();
 }
 
-void BrowserToolbarPreset::ChooseExportFile(const std::string& title, const juce::File& defaultFile,
-                                            std::function<void(const juce::File&)> done)
+void BrowserToolbarPreset::ChooseExportFile(const std::string& title, const std::string& defaultFile,
+                                            const std::string& extension, std::function<void(const juce::File&)> done)
 {
     DeclarativeUI::IModalRunner* runner = DeclarativeUI::GetGuiServices().mModalRunner;
     if (runner == nullptr)
@@ -76,17 +76,23 @@ void BrowserToolbarPreset::ChooseExportFile(const std::string& title, const juce
         done(juce::File());
         return;
     }
+    const juce::String suffix = extension.empty() ? juce::String() : "." + juce::String::fromUTF8(extension.c_str());
     DeclarativeUI::FileChooserRequest request;
     request.mTitle = title;
-    request.mStart = defaultFile;
+    request.mStart = mFileDialogFolder.getChildFile(juce::String::fromUTF8(defaultFile.c_str()) + suffix);
     const std::string patterns = Controller().mFileChooserPattern;
     request.mPattern = juce::String(patterns).trim().isEmpty() ? "*" : patterns;
     request.mFlags = juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles |
                      juce::FileBrowserComponent::warnAboutOverwriting;
     runner->ChooseFiles(
-        request, DeclarativeUI::WhileAlive(this, [done = std::move(done)](BrowserToolbarPreset& toolbar,
-                                                                          const std::vector<juce::File>& files) {
-            toolbar.Guarded("ChooseExportFile", [&] { done(files.empty() ? juce::File() : files.front()); });
+        request, DeclarativeUI::WhileAlive(this, [suffix, done = std::move(done)](BrowserToolbarPreset& toolbar,
+                                                                                  const std::vector<juce::File>& files) {
+            toolbar.Guarded("ChooseExportFile", [&] {
+                juce::File chosen = files.empty() ? juce::File() : files.front();
+                if (chosen != juce::File() && suffix.isNotEmpty() && !chosen.hasFileExtension(suffix))
+                    chosen = chosen.getSiblingFile(chosen.getFileName() + suffix).getNonexistentSibling(true);
+                done(chosen);
+            });
         }));
 }
 
@@ -102,12 +108,12 @@ void BrowserToolbarPreset::ExportPreset()
                                      : std::string();
     const std::string fileName = SanitizePathComponent(codeName + "_Preset_" + current.mId.mName + "_" +
                                                        FormatTimestamp());
-    const juce::File defaultFile = mFileDialogFolder.getChildFile(juce::String::fromUTF8(fileName.c_str()));
     const PresetData copy = current;
     const std::string location = std::string(copy.mId.mIsFactory ? "Factory" : "User") + "/" + copy.mId.mPackName +
                                  "/" + copy.mId.mName;
     ShowProgress("Export Preset", "Exporting , please wait . . .");
-    ChooseExportFile("Export Preset " + location, defaultFile, [this, copy](const juce::File& chosen) {
+    ChooseExportFile("Export Preset " + location, fileName, Controller().mPresetExtension,
+                     [this, copy](const juce::File& chosen) {
         if (chosen == juce::File())
         {
             HideMessagePopup();
@@ -141,11 +147,11 @@ void BrowserToolbarPreset::ExportBank(const std::string& bank)
     const std::string fileName = SanitizePathComponent(
         InstrumentCatalog::GetDisplayName(InstrumentCatalog::ProductId, true) + "_Bank_" + bank + "_" +
         FormatTimestamp());
-    const juce::File defaultFile = mFileDialogFolder.getChildFile(juce::String::fromUTF8(fileName.c_str()));
     ShowProgress("Export Bank", "Exporting, please wait . . .");
     const std::string location = std::string(mPresetManager->GetCurrentPreset().mId.mIsFactory ? "Factory" : "User") +
                                  "/" + bank;
-    ChooseExportFile("Export Bank " + location, defaultFile, [this, bank](const juce::File& chosen) {
+    ChooseExportFile("Export Bank " + location, fileName, Controller().mBackupExtension,
+                     [this, bank](const juce::File& chosen) {
         if (chosen == juce::File())
         {
             HideMessagePopup();
@@ -313,12 +319,7 @@ bool BrowserToolbarPreset::Import(const std::string& path)
         CLOG("playlist", LogLevel::Error, kImportError, path);
         return false;
     }
-    if (!controller.mBackupExtension.empty() && EqualsIgnoreCase(extension, "." + controller.mBackupExtension))
-    {
-        ImportBackup(path);
-        return false;
-    }
-
+    // Preset files and bank files (the backup extension's, as Export Bank writes them) alike.
     std::vector<PresetDataId> failed;
     bool success = false;
     try

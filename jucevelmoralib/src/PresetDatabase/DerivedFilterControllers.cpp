@@ -139,6 +139,12 @@ void FilterSubtypesController::ForgetViews()
     mTypeViews.clear();
 }
 
+void FilterSubtypesController::RegisterView(ISmartFilledView* view)
+{
+    SmartFilledController::RegisterView(view);
+    RefreshViews();
+}
+
 void FilterSubtypesController::LoadItems(const SqlText& query, bool pruneSelection)
 {
     SmartFilledController::LoadItems(query, pruneSelection);

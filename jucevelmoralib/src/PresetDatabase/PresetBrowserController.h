@@ -589,6 +589,8 @@ public:
     // False (nothing changed) when the file could not be read or written.
     virtual bool SetFavorite(const std::string& key, bool liked, bool notify, int index, bool updateDatabase);
     void SetCurrentPresetFavorite(bool liked);
+    // Whether the library holds the loaded preset as liked; none when it does not list that preset.
+    std::optional<bool> IsCurrentPresetLiked();
     // Flips the flag of the browser's current preset; answers the new state (false without one).
     bool ToggleSelectedPresetFavorite();
     // Flips the flag of the highlighted preset (the playlist's in playlist mode) without making it current;
@@ -821,6 +823,8 @@ private:
         std::vector<int64_t> keys;
     };
     bool AnyListMarksMatching() const;
+    // The library file of the loaded preset (a multi instrument's first part alone); empty when none.
+    std::string CurrentPresetFilePath();
     // Without result facets, or for a list whose query would select other rows, the facets are queried.
     void UpdateSmartFilledMatchingNames(const ResultFacets* result);
     // The characteristics carried by the result's presets, read from the links, when the result is large.

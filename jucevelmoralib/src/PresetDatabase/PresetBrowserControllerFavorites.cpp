@@ -80,18 +80,34 @@ bool PresetBrowserController::SetFavorite(const std::string& key, bool liked, bo
     return true;
 }
 
-void PresetBrowserController::SetCurrentPresetFavorite(bool liked)
+std::string PresetBrowserController::CurrentPresetFilePath()
 {
     if (!mPresetManager || !mModel)
-        return;
+        return {};
     const PresetData& current = mPresetManager->GetCurrentPreset();
     PresetDataId id = current.mId;
     if (IsMultiInstrumentId(id.mInstrumentId) && id.mMode == PresetDataId::eMode_Single && !current.mChildren.empty())
         id = current.mChildren.front();
-    const std::string path = GetPresetFilePath(id, true);
+    return GetPresetFilePath(id, true);
+}
+
+void PresetBrowserController::SetCurrentPresetFavorite(bool liked)
+{
+    const std::string path = CurrentPresetFilePath();
     if (path.empty())
         return;
     SetFavorite(mModel->GetPresetKey(path), liked, true, -1, true);
+}
+
+std::optional<bool> PresetBrowserController::IsCurrentPresetLiked()
+{
+    const std::string path = CurrentPresetFilePath();
+    if (path.empty())
+        return std::nullopt;
+    const PresetDataId stored = GetPresetDataIdByPath(path);
+    if (stored.mName.empty())
+        return std::nullopt;
+    return stored.mFavorite;
 }
 
 bool PresetBrowserController::ToggleSelectedPresetFavorite()

@@ -108,7 +108,8 @@ public:
     // The selection's condition on the preset table (and the joins it needs); emptied first.
     virtual void BuildCondition(const std::string& joiner, SqlText& condition, SqlText& joins);
 
-    void RegisterView(ISmartFilledView* view);
+    // The view shows the list's items from now on.
+    virtual void RegisterView(ISmartFilledView* view);
     void SetEnabled(bool enabled);
     void SetAllEntry(bool hasAll, bool hideAll);
     void ToggleItem(const std::string& name, bool add, bool notify);
@@ -209,6 +210,8 @@ public:
 
     void ForgetView(ISmartFilledView* view) override;
     void ForgetViews() override;
+    // A view attached again (the editor reopened) shows the chosen types' subtypes, not every one.
+    void RegisterView(ISmartFilledView* view) override;
     void LoadItems(const SqlText& query, bool pruneSelection) override;
     void RefreshViews() override;
     void SetFocusedIndex(int index, float fraction) override;

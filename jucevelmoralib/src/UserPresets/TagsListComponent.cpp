@@ -173,12 +173,19 @@ void TagsListComponent::InitAfterAllGUILoaded(BasicShared& context)
     auto* browser = controller != nullptr ? dynamic_cast<DeclarativeUI::SmartComponent*>(controller->GetBrowserView())
                                           : nullptr;
     if (browser != nullptr)
+    {
         if (DeclarativeUI::SmartComponent* liked = browser->FindChild(kLikedButtonName, true))
         {
             mLikedButton = liked;
             liked->AddListener(this);
             liked->setWantsKeyboardFocus(true);
         }
+        if (DeclarativeUI::SmartComponent* all = browser->FindChild(kAllSoundsButtonName, true))
+        {
+            mAllSoundsButton = all;
+            all->AddListener(this);
+        }
+    }
     setVisible(true);
     Refresh(true);
 }
@@ -247,7 +254,12 @@ void TagsListComponent::LayoutChildren()
         row->TextElement().SetFont(font);
         row->TextElement().SetFontSize(fontSize);
         row->SetText(row->mTag.display_name);
-        row->mSelected = row->mTag.name == current;
+        // The dot is drawn from the flag: a row that stops being the current tag is drawn again.
+        if (const bool selected = row->mTag.name == current; selected != row->mSelected)
+        {
+            row->mSelected = selected;
+            row->repaint();
+        }
         row->mIconX = static_cast<std::int32_t>(zoom * static_cast<float>(mTagIconX));
         row->mSwitchColour = mSwitchColour;
         row->mMargin = zoom * 5.0f;
@@ -293,7 +305,13 @@ void TagsListComponent::onSmartComponentClicked(DeclarativeUI::SmartComponent* c
     const juce::Component::SafePointer<TagsListComponent> self(this);
     Guarded("click", [&] {
         const bool liked = component != nullptr && component == mLikedButton.getComponent();
-        if (e.mods.isRightButtonDown() && !liked)
+        const bool all = component != nullptr && component == mAllSoundsButton.getComponent();
+        if (all)
+        {
+            if (!e.mods.isRightButtonDown() && !DeclarativeUI::MovedSincePress(e))
+                ShowAllSounds();
+        }
+        else if (e.mods.isRightButtonDown() && !liked)
             OnItemRightClicked(dynamic_cast<Button*>(component));
         else if (!DeclarativeUI::MovedSincePress(e))
             OnItemClicked(IndexOfItem(component));
@@ -322,6 +340,11 @@ void TagsListComponent::OnItemClicked(std::int32_t index)
         return;
     }
     const std::string name = row->mTag.name;
+    if (name == mTags->mCurrentTag)
+    {
+        ShowAllSounds();
+        return;
+    }
     // The tag is current before the list query runs, so the tag view opens on its presets.
     mTags->mCurrentTag = name;
     const juce::Component::SafePointer<TagDetailComponent> focused(row);
@@ -354,9 +377,33 @@ void TagsListComponent::SelectLiked()
 {
     if (mTags == nullptr)
         return;
+    if (mTags->mCurrentTag == kLikedTag)
+    {
+        ShowAllSounds();
+        return;
+    }
     mTags->mCurrentTag = kLikedTag;
     PostRefreshAndFocus();
     mFocusIndex = -1;
+}
+
+void TagsListComponent::ShowAllSounds()
+{
+    if (mTags == nullptr)
+        return;
+    const bool hadTag = !mTags->mCurrentTag.empty();
+    mTags->mCurrentTag.clear();
+    const juce::Component::SafePointer<TagsListComponent> self(this);
+    if (hadTag)
+    {
+        mSelectTag("");
+        if (self == nullptr)
+            return;
+    }
+    mOpenAllSoundsView();
+    if (self == nullptr)
+        return;
+    PostRefreshAndFocus();
 }
 
 void TagsListComponent::PostRefreshAndFocus()

@@ -1,9 +1,9 @@
 #pragma once
 
 // The browser's column of user tags: a click shows a tag's presets (or, on the liked button, the liked
-// presets), edit mode lists all seven tags with a switch each that shows or hides the tag, a right click
-// renames a tag, presets dropped on a row join that tag, and the arrow keys cycle through the liked button and
-// the tags. The rows are rebuilt from the tags manager, which keeps the list attached while it lives.
+// presets), a second click on it or one on the all-sounds button every preset again, edit mode lists all seven
+// tags with a switch each that shows or hides the tag, a right click renames a tag, presets dropped on a row join
+// that tag, and the arrow keys cycle through the liked button and the tags. The rows are rebuilt from the tags manager, which keeps the list attached while it lives.
 
 #include "jucevelmoralib/src/UserPresets/TagsManager.h"
 #include "jucevelmoralib/src/UserPresets/UserPresetsViewBase.h"
@@ -45,6 +45,7 @@ class TagsListComponent : public UserPresetsViewBase
 {
 public:
     static constexpr const char* kLikedButtonName = "Liked Sounds Button";
+    static constexpr const char* kAllSoundsButtonName = "All Sounds Button";
     static constexpr const char* kLikedTag = "Liked";
     static constexpr int kMenuRename = 1;
     static constexpr juce::uint32 kHiddenSwitchArgb = 0xFFC4C4C4u;
@@ -60,6 +61,8 @@ public:
     // Rebuilds the rows when asked, then announces the current tag (or clears a tag no longer listed).
     void Refresh(bool rebuild);
     void SelectLiked();
+    // Back to every preset: no tag current, the title emptied and the all-sounds view asked for.
+    void ShowAllSounds();
     // Keyboard focus to a row, or for -1 to the liked button; false outside -1 .. rows - 1.
     bool FocusItem(std::int32_t index);
     void ShowRenamePopup(const TagDetailComponent& row);
@@ -90,6 +93,7 @@ public:
 
     TagsManager* GetTagsManager() const { return mTags; }
     juce::Component* GetLikedButton() const { return mLikedButton.getComponent(); }
+    juce::Component* GetAllSoundsButton() const { return mAllSoundsButton.getComponent(); }
     TagDetailComponent* GetRow(std::int32_t index) const;
 
     // The list's accessibility handler: a group.
@@ -123,5 +127,6 @@ private:
 
     TagsManager* mTags = nullptr;
     juce::Component::SafePointer<DeclarativeUI::SmartComponent> mLikedButton;
+    juce::Component::SafePointer<DeclarativeUI::SmartComponent> mAllSoundsButton;
 };
 } // namespace JuceVelmoraLib

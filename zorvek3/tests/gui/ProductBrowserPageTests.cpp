@@ -107,6 +107,15 @@ protected:
         return texts;
     }
 
+    // The texts of a filter list's items that show.
+    static std::set<std::string> ShownItems(const JuceVelmoraLib::SimpleFilledComponent& list)
+    {
+        std::set<std::string> texts;
+        for (size_t i = 0; i < list.GetItemCount(); ++i)
+            if (list.GetItemButton(i)->isVisible())
+                texts.insert(list.GetItemButton(i)->GetText());
+        return texts;
+    }
     // The editor closed as a host closes it: its view released, the GUI built for it gone.
     void CloseEditor()
     {
@@ -711,17 +720,10 @@ TEST_F(ProductBrowserPage, AChosenTypeShowsItsSubtypesBesideItAndASubtypeNarrows
     ASSERT_NE(types, nullptr);
     ASSERT_NE(subtypes, nullptr);
     EXPECT_FALSE(types->getBoundsInParent().intersects(subtypes->getBoundsInParent()));
-    const auto shown = [](SimpleFilledComponent& list) {
-        std::set<std::string> texts;
-        for (size_t i = 0; i < list.GetItemCount(); ++i)
-            if (list.GetItemButton(i)->isVisible())
-                texts.insert(list.GetItemButton(i)->GetText());
-        return texts;
-    };
-    EXPECT_TRUE(shown(*subtypes).empty());
+    EXPECT_TRUE(ShownItems(*subtypes).empty());
 
-    ASSERT_TRUE(testfixtures::ClickItemNamed(*types, "Bass")) << ::testing::PrintToString(shown(*types));
-    EXPECT_EQ(shown(*subtypes),
+    ASSERT_TRUE(testfixtures::ClickItemNamed(*types, "Bass")) << ::testing::PrintToString(ShownItems(*types));
+    EXPECT_EQ(ShownItems(*subtypes),
               (std::set<std::string> {"Bass Line", "Hard Bass", "Plucked Bass", "Soft Bass", "Sub Bass"}));
     for (size_t i = 0; i < subtypes->GetItemCount(); ++i)
     {
@@ -768,4 +770,34 @@ TEST_F(ProductBrowserPage, TheLikedButtonAndTheTitleOfItsListAgree)
     liked->SetForcedHover(false);
     ASSERT_TRUE(testkit::gui::PumpUntil([&] { return Find("Browse Panel Title Current Tag")->GetText() != ""; }));
     EXPECT_EQ(Find("Browse Panel Title Current Tag")->GetText(), liked->GetText());
+}
+
+// The browser opened and closed, then the editor closed and opened again: the subtypes column still shows only
+// the chosen type's subtypes (none before a type is chosen) and stays above the TAGS header.
+TEST_F(ProductBrowserPage, TheSubtypesColumnAfterAReopenShowsTheChosenTypesSubtypesOnly)
+{
+    using namespace JuceVelmoraLib;
+    ASSERT_NE(OpenEditor(), nullptr);
+    testkit::gui::Click(*Find("BrowserOpen"), {5.0f, 5.0f});
+    testkit::gui::Click(*Find("BrowserClose"), {5.0f, 5.0f});
+    CloseEditor();
+    ASSERT_NE(OpenEditor(), nullptr);
+    testkit::gui::Click(*Find("BrowserOpen"), {5.0f, 5.0f});
+    auto* types = Find<SimpleFilledComponent>("List Types Filter");
+    auto* subtypes = Find<SimpleFilledComponent>("List Subtypes Filter");
+    auto* tagsTitle = Find("TagsTitle");
+    ASSERT_TRUE(types != nullptr && subtypes != nullptr && tagsTitle != nullptr);
+    const auto belowTheColumn = [&] {
+        int bottom = subtypes->getY();
+        for (size_t i = 0; i < subtypes->GetItemCount(); ++i)
+            if (subtypes->GetItemButton(i)->isVisible())
+                bottom = std::max(bottom, subtypes->getY() + subtypes->GetItemButton(i)->getBottom());
+        return bottom <= tagsTitle->getY();
+    };
+    EXPECT_TRUE(ShownItems(*subtypes).empty()) << ::testing::PrintToString(ShownItems(*subtypes));
+    EXPECT_TRUE(belowTheColumn());
+    ASSERT_TRUE(testfixtures::ClickItemNamed(*types, "Bass"));
+    EXPECT_EQ(ShownItems(*subtypes),
+              (std::set<std::string> {"Bass Line", "Hard Bass", "Plucked Bass", "Soft Bass", "Sub Bass"}));
+    EXPECT_TRUE(belowTheColumn());
 }

@@ -319,6 +319,44 @@ TEST_F(ProductPresetBar, TheBarPaintsInThePanelsColoursAtBothScales)
     }
 }
 
+// The heart follows the preset loaded: filled for a liked one, hollow for the next one (not liked), filled again
+// when the arrows come back; and it shows what the library holds when the loaded identity tells an older
+// answer (a project's state saved before the like).
+TEST_F(ProductPresetBar, TheHeartFollowsTheLoadedPreset)
+{
+    BrowserToolbarPreset* toolbar = Toolbar();
+    ASSERT_NE(toolbar, nullptr);
+    JuceVelmoraLib::Button* like = toolbar->GetFavoriteButton();
+    ASSERT_NE(like, nullptr);
+    auto* next = toolbar->FindChild(BrowserToolbarPreset::kNextButton, true);
+    auto* previous = toolbar->FindChild(BrowserToolbarPreset::kPreviousButton, true);
+    ASSERT_TRUE(next != nullptr && previous != nullptr);
+    const auto step = [&](JuceVelmoraLib::DeclarativeUI::SmartComponent& arrow) {
+        const std::string before = CurrentName();
+        Press(arrow);
+        toolbar->LoadPendingPreset();
+        EXPECT_TRUE(testkit::gui::PumpUntil([&] { return CurrentName() != before; })) << before;
+    };
+    const std::string liked = CurrentName();
+    ASSERT_FALSE(like->GetToggleState());
+    Press(*like);
+    ASSERT_TRUE(like->GetToggleState());
+    ASSERT_TRUE(mPresets->GetCurrentPreset().mId.mFavorite);
+    step(*next);
+    EXPECT_FALSE(like->GetToggleState()) << CurrentName() << " is not liked";
+    step(*previous);
+    ASSERT_EQ(CurrentName(), liked);
+    EXPECT_TRUE(like->GetToggleState()) << liked << " is liked";
+
+    mPresets->SetCurrentPresetFavorite(false);
+    mPresets->NotifyPresetLoaded();
+    EXPECT_TRUE(like->GetToggleState());
+    EXPECT_TRUE(mPresets->GetCurrentPreset().mId.mFavorite);
+    // Unliked again, for the next tests' library.
+    Press(*like);
+    EXPECT_FALSE(like->GetToggleState());
+}
+
 // A factory preset is kept through the save popup as a user preset; the menu's "Save Preset" then writes the
 // user preset in place with the values edited since.
 TEST_F(ProductPresetBar, SavePresetKeepsAFactoryPresetAsAUserOneAndThenSavesItInPlace)

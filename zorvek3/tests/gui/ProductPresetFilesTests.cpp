@@ -1,5 +1,5 @@
 // The preset bar's Import and Export in the product's editor over the real controller: the file dialogs offer
-// the product's preset and bank files, and a bank backup is told apart from presets.
+// the product's preset and bank files, an export is named as one, and a bank file is read as one.
 #include "ProductEditorRig.h"
 
 #include "jucevelmoralib/src/PresetBrowser/BrowserToolbarPreset.h"
@@ -50,7 +50,7 @@ protected:
 };
 } // namespace
 
-TEST_F(ProductPresetFiles, ImportAndExportOfferThePresetAndBankFilesAndABankBackupIsNotReadAsPresets)
+TEST_F(ProductPresetFiles, ImportAndExportOfferThePresetAndBankFilesAndABankFileIsReadAsOne)
 {
     ASSERT_NE(OpenEditor(), nullptr);
     auto* toolbar = dynamic_cast<BrowserToolbarPreset*>(mBuilder->FindComponent("ToolbarPreset"));
@@ -61,8 +61,10 @@ TEST_F(ProductPresetFiles, ImportAndExportOfferThePresetAndBankFilesAndABankBack
     ASSERT_TRUE(PickFromMenu(*toolbar, "Export Preset..."));
     ASSERT_EQ(mRunner.mFileRequests.size(), 1u);
     EXPECT_EQ(mRunner.mFileRequests.back().mRequest.mPattern, "*.zvpreset;*.zvbank");
+    EXPECT_TRUE(mRunner.mFileRequests.back().mRequest.mStart.hasFileExtension(".zvpreset"))
+        << mRunner.mFileRequests.back().mRequest.mStart.getFullPathName();
     const fs::path exported = folder.Path() / "exported.zvpreset";
-    ASSERT_TRUE(mRunner.AnswerFiles({juce::File(exported.string())}));
+    ASSERT_TRUE(mRunner.AnswerFiles({juce::File((folder.Path() / "exported").string())}));
     EXPECT_TRUE(fs::is_regular_file(exported));
 
     ASSERT_TRUE(PickFromMenu(*toolbar, "Import..."));
@@ -71,9 +73,9 @@ TEST_F(ProductPresetFiles, ImportAndExportOfferThePresetAndBankFilesAndABankBack
     EXPECT_NE(patterns.find("*.zvpreset"), std::string::npos) << patterns;
     EXPECT_NE(patterns.find("*.zvbank"), std::string::npos) << patterns;
 
-    // A bank backup is not read as a preset file: it raises no import error.
-    const fs::path backup = folder.Path() / "banks.zvbank";
-    std::ofstream(backup) << "not a preset file";
-    ASSERT_TRUE(mRunner.AnswerFiles({juce::File(backup.string())}));
-    EXPECT_EQ(MessageText().find("An error occured while importing"), std::string::npos) << MessageText();
+    // A bank file is read as one: one that is no bank is reported, not left behind a waiting popup.
+    const fs::path bank = folder.Path() / "banks.zvbank";
+    std::ofstream(bank) << "not a bank file";
+    ASSERT_TRUE(mRunner.AnswerFiles({juce::File(bank.string())}));
+    EXPECT_EQ(MessageText(), "An error occured while importing " + bank.string());
 }

@@ -110,6 +110,8 @@ PianoRollWithFloatParams::PianoRollWithFloatParams(const std::string& name,
     mState.Resize(mRows, mSteps, 0.0f);
     mParam1.Resize(mRows, mSteps, 1.0f);
     mParam2.Resize(mRows, mSteps, 0.8f);
+    mStateAsRead.Resize(mRows, mSteps, 0.0f);
+    mParam2AsRead.Resize(mRows, mSteps, 0.8f);
     mMaxStepsPerColumn = mSlots;
     mPendingWrites.reserve(static_cast<size_t>(table.count));
     mCurrentNoteChanged = std::make_unique<DeclarativeUI::Signal<void(std::int32_t, std::int32_t)>>();
@@ -196,6 +198,9 @@ void PianoRollWithFloatParams::WriteSequenceToParams()
     const int R = static_cast<int>(mRows);
     for (int s = 0; s < static_cast<int>(mSteps); ++s)
     {
+        // A step the edits left alone keeps its parameters, whatever of them the rows cannot show.
+        if (ColumnAsRead(s))
+            continue;
         int k = 0;
         for (int row = R - 1; row >= 0 && k < mSlots; --row)
         {
@@ -263,7 +268,36 @@ void PianoRollWithFloatParams::ReadStepFromParams(int step)
 void PianoRollWithFloatParams::ReadAllSteps()
 {
     for (int s = 0; s < static_cast<int>(mSteps); ++s)
-        ReadStepFromParams(s);
+        ReadStep(s);
+}
+
+void PianoRollWithFloatParams::ReadStep(int step)
+{
+    ReadStepFromParams(step);
+    if (step >= 0 && static_cast<std::uint32_t>(step) < mSteps)
+        KeepColumnAsRead(step);
+}
+
+bool PianoRollWithFloatParams::ColumnAsRead(int step) const
+{
+    for (int r = 0; r < static_cast<int>(mRows); ++r)
+    {
+        const float length = mState.At(r, step);
+        if (length != mStateAsRead.At(r, step))
+            return false;
+        if (length > 0.0f && mParam2.At(r, step) != mParam2AsRead.At(r, step))
+            return false;
+    }
+    return true;
+}
+
+void PianoRollWithFloatParams::KeepColumnAsRead(int step)
+{
+    for (int r = 0; r < static_cast<int>(mRows); ++r)
+    {
+        mStateAsRead.At(r, step) = mState.At(r, step);
+        mParam2AsRead.At(r, step) = mParam2.At(r, step);
+    }
 }
 
 void PianoRollWithFloatParams::ReadModel()
@@ -318,7 +352,7 @@ void PianoRollWithFloatParams::UpdateViewFromModel(std::int32_t paramId)
             else
                 step = index - mTable.stepStateStart;
             const std::vector<float> before = StepColumn(step);
-            ReadStepFromParams(step);
+            ReadStep(step);
             const std::vector<float> after = StepColumn(step);
             // The step's picture unchanged: nothing to draw.
             if (before == after)

@@ -76,6 +76,11 @@ protected:
     static int ItemIndexOf(int items, float value);
     void EmitCurrentNote(int row, int step);
     void ReadAllSteps();
+    // Reads the step and keeps its column as read: the column an edit must change before the step is written.
+    void ReadStep(int step);
+    // The step's notes (lengths, and the velocities of the cells holding one) are those last read.
+    bool ColumnAsRead(int step) const;
+    void KeepColumnAsRead(int step);
     // The step's lengths, first values and second values, one a row, in that order.
     std::vector<float> StepColumn(int step) const;
     // The columns the step's notes reach over, at least its own.
@@ -84,6 +89,10 @@ protected:
     ParamIndexTable mTable;
     int mSlots = 1;
     PianoRollCell mCurrentNote;
+    // The grids' columns as the parameters last gave them. A step may hold what no row shows (a pitch above the
+    // rows, a slot past the column's limit): only a column an edit changed is written.
+    StepGrid mStateAsRead;
+    StepGrid mParam2AsRead;
     int mRowsPlusOne = 0;
     int mLastRow = 0;
     bool mPitchReset = true;

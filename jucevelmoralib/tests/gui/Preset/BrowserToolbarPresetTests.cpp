@@ -440,10 +440,12 @@ TEST(BrowserToolbarPreset, LoadResultsReachOnlyALivingToolbar)
     EXPECT_TRUE(runner.AnswerMenu(zoomIn));
 }
 
+// An export is named with its format's extension, the one the import lists: the preset's, and the bank
+// extension for a bank; a name typed without it gets it, beside a file of that name already there.
 TEST(BrowserToolbarPreset, ExportWritesTheChosenFileUnderTheDefaultNameAndImportReadsItBack)
 {
     ScriptedModalRunner runner;
-    ToolbarGui f(ToolbarElement(R"(extension="zvp")"));
+    ToolbarGui f(ToolbarElement(R"(extension="zvp" backup-extension="zvb")"));
     ASSERT_TRUE(f.built) << f.gui.Error();
     PresetDataId mine = testfixtures::LibraryIdentity(false, "Mine", "My Bass");
     f.MakeCurrent(mine);
@@ -455,34 +457,52 @@ TEST(BrowserToolbarPreset, ExportWritesTheChosenFileUnderTheDefaultNameAndImport
     const auto& request = runner.mFileRequests.back().mRequest;
     EXPECT_EQ(request.mTitle, "Export Preset User/Mine/My Bass");
     EXPECT_EQ(request.mStart.getFileName().toStdString(),
-              JuceVelmoraLib::InstrumentCatalog::Get(87).codeName + "_Preset_My Bass_20240303_14h05");
-    EXPECT_EQ(request.mPattern, "*.zvp");
+              JuceVelmoraLib::InstrumentCatalog::Get(87).codeName + "_Preset_My Bass_20240303_14h05.zvp");
+    EXPECT_EQ(request.mPattern, "*.zvp;*.zvb");
     EXPECT_TRUE(f.message->isVisible()) << "the progress popup waits for the dialog";
     const fs::path target = out.Path() / "bass.zvp";
-    runner.AnswerFiles({juce::File(target.string())});
+    runner.AnswerFiles({juce::File((out.Path() / "bass").string())});
     EXPECT_FALSE(f.message->isVisible());
     ASSERT_TRUE(fs::is_regular_file(target));
+    EXPECT_FALSE(fs::exists(out.Path() / "bass"));
     EXPECT_EQ(f.Toolbar().GetFileDialogFolder().getFullPathName().toStdString(), out.Path().string());
+    // The same name typed again leaves the first export as it was.
+    const auto written = fs::file_size(target);
+    f.Toolbar().ExportPreset();
+    runner.AnswerFiles({juce::File((out.Path() / "bass").string())});
+    EXPECT_TRUE(fs::is_regular_file(out.Path() / "bass(2).zvp"));
+    EXPECT_EQ(fs::file_size(target), written);
 
-    // A cancelled bank export writes nothing.
+    // A cancelled bank export writes nothing; a chosen one gets the bank extension.
     f.Toolbar().ExportBank("Mine");
     EXPECT_EQ(runner.mFileRequests.back().mRequest.mTitle, "Export Bank User/Mine");
     runner.AnswerFiles({});
     EXPECT_FALSE(f.message->isVisible());
-    EXPECT_EQ(std::distance(fs::directory_iterator(out.Path()), fs::directory_iterator()), 1);
+    EXPECT_EQ(std::distance(fs::directory_iterator(out.Path()), fs::directory_iterator()), 2);
+    f.Toolbar().ExportBank("Mine");
+    EXPECT_EQ(runner.mFileRequests.back().mRequest.mStart.getFileName().toStdString(),
+              JuceVelmoraLib::InstrumentCatalog::GetDisplayName(87, true) + "_Bank_Mine_20240303_14h05.zvb");
+    const fs::path bank = out.Path() / "mine.zvb";
+    runner.AnswerFiles({juce::File(bank.string())});
+    ASSERT_TRUE(fs::is_regular_file(bank));
 
-    // Importing the exported preset adds it as a user preset and selects its bank.
+    // Importing the exported preset adds it as a user preset and selects its bank; the exported bank imports
+    // as well.
     int successes = 0;
     f.Listen<void()>("ImportSuccessful", [&] { ++successes; });
-    f.Toolbar().ImportFromFileChooser(f.Controller().mFileChooserPattern);
-    EXPECT_EQ(runner.mFileRequests.back().mRequest.mPattern, "*.vplst;*.zvp;");
-    runner.AnswerFiles({juce::File(target.string())});
-    EXPECT_EQ(f.MessageText(), "Presets imported successfully.");
-    ASSERT_EQ(f.Controller().GetPacksList().GetSelectedItems().size(), 1u);
-    EXPECT_EQ(f.Manager().mLoadRequests.size(), 1u) << "one imported preset of the playing instrument loads";
-    testkit::gui::Click(*f.message->mButtons[0].button,
-                        f.message->mButtons[0].button->getLocalBounds().getCentre().toFloat());
-    EXPECT_EQ(successes, 1);
+    for (const fs::path& file : {target, bank})
+    {
+        SCOPED_TRACE(file.string());
+        f.Toolbar().ImportFromFileChooser(f.Controller().mFileChooserPattern);
+        EXPECT_EQ(runner.mFileRequests.back().mRequest.mPattern, "*.vplst;*.zvp;*.zvb;");
+        runner.AnswerFiles({juce::File(file.string())});
+        EXPECT_EQ(f.MessageText(), "Presets imported successfully.");
+        ASSERT_EQ(f.Controller().GetPacksList().GetSelectedItems().size(), 1u);
+        testkit::gui::Click(*f.message->mButtons[0].button,
+                            f.message->mButtons[0].button->getLocalBounds().getCentre().toFloat());
+    }
+    EXPECT_EQ(f.Manager().mLoadRequests.size(), 2u) << "one imported preset of the playing instrument loads";
+    EXPECT_EQ(successes, 2);
 }
 
 TEST(BrowserToolbarPreset, ABankWithAPathOutsideTheRootListsThatPresetAndWritesNothingOutside)

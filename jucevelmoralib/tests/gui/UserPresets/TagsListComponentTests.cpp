@@ -28,6 +28,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 using namespace JuceVelmoraLib;
@@ -61,6 +62,7 @@ struct TagsRig
             testfixtures::MessagePopupElement() + testfixtures::TextInputPopupWithIconElement() +
             testfixtures::BrowserElement(
                 R"(<ibutton title="Liked Sounds Button" x="0" y="0" w="180" h="24"/>)"
+                R"(<ibutton title="All Sounds Button" x="200" y="0" w="180" h="24"/>)"
                 R"(<label title="Browse Panel Title Current Tag" x="200" y="280" w="200" h="20"/>)"
                 R"(<tagslistcomponent title="Tags" x="0" y="30" w="180" h="10" tag-icon-x="6" )"
                 R"(switch-color="#FF00FF00" )" +
@@ -222,6 +224,49 @@ TEST(TagsListComponent, AClickShowsTheTagsPresetsAndTheLikedButtonTheLikedOnes)
     EXPECT_TRUE(rig.tags->mCurrentTag.empty());
     rig.Drain();
     EXPECT_EQ(allSounds, 0) << "leaving the tags on purpose is not a vanished tag";
+}
+
+// A second click on the current tag or on the liked button, and a click on the all-sounds button, leave the
+// tag view: no tag current, the title emptied and the all-sounds view asked for.
+TEST(TagsListComponent, ASecondClickOrTheAllSoundsButtonListsEveryPresetAgain)
+{
+    TagsRig rig;
+    ASSERT_TRUE(rig.built) << rig.library->gui.Error();
+    ASSERT_EQ(rig.list->GetAllSoundsButton(), rig.library->gui.Find("All Sounds Button"));
+    Names selected;
+    int allSounds = 0;
+    rig.list->mSelectTag.connect([&](const std::string& name) { selected.push_back(name); });
+    rig.list->mOpenAllSoundsView.connect([&] { ++allSounds; });
+    const auto click = [&](const char* what) {
+        if (std::string(what) == "Orange")
+            rig.ClickRow(1);
+        else
+            testkit::gui::Click(*rig.library->gui.Find(what), {5.0f, 5.0f});
+        rig.Drain();
+    };
+    for (const auto& [in, out, tag] : std::vector<std::tuple<const char*, const char*, std::string>> {
+             {"Orange", "Orange", "Orange"},
+             {"Liked Sounds Button", "Liked Sounds Button", TagsListComponent::kLikedTag},
+             {"Orange", "All Sounds Button", "Orange"},
+             {"Liked Sounds Button", "All Sounds Button", TagsListComponent::kLikedTag}})
+    {
+        SCOPED_TRACE(std::string(in) + " then " + out);
+        click(in);
+        ASSERT_EQ(rig.tags->mCurrentTag, tag);
+        const int before = allSounds;
+        selected.clear();
+        click(out);
+        EXPECT_TRUE(rig.tags->mCurrentTag.empty());
+        EXPECT_EQ(allSounds, before + 1);
+        EXPECT_EQ(selected, (Names {""})) << "the title is emptied";
+        for (int i = 0; i < rig.list->GetItemCount(); ++i)
+            EXPECT_FALSE(rig.Row(i).mSelected) << i;
+    }
+    // With every preset listed already, the button asks for them again and names no tag.
+    selected.clear();
+    click("All Sounds Button");
+    EXPECT_EQ(allSounds, 5);
+    EXPECT_TRUE(selected.empty());
 }
 
 TEST(TagsListComponent, BrowsingTheFavouritesMarksTheTagUnderTheCursor)

@@ -197,6 +197,52 @@ TEST(Zorvek3PianoRollTests, ANoteDrawnWithTheMouseSetsTheStepParameters)
     EXPECT_EQ(rig.Role("StepState_S0").value, 0.0f);
 }
 
+TEST(Zorvek3PianoRollTests, AClickEditsOnlyTheStepItHits)
+{
+    // Steps 2 and 3 play the note an octave up (pitch index 12), above the 12 rows; step 0 plays index 3. A
+    // click, in an empty column or in one whose note no row shows, writes only the parameters of its step.
+    for (const int clicked : {1, 2})
+    {
+        SCOPED_TRACE(clicked);
+        Rig rig;
+        Zorvek3PianoRoll& roll = rig.Make(12, 4, 1, R"(free-draw="1" edit="1" PitchReset="0")", 400, 120);
+        for (const auto& [step, pitch] : std::vector<std::pair<int, float>> {{0, 3.0f / 12.0f}, {2, 1.0f}, {3, 1.0f}})
+        {
+            const std::string s = std::to_string(step);
+            rig.Role("StepState_S" + s).value = 1.0f;
+            rig.Role("Pitch_S" + s + "_I0").value = pitch;
+            rig.Changed("StepState_S" + s);
+        }
+        rig.mParameters.mJournal.clear();
+        const float x = 100.0f * static_cast<float>(clicked) + 50.0f;
+        gui::MouseMove(roll, {x, 35.0f});
+        gui::Click(roll, {x, 35.0f});
+        // Row 3: pitch index 8, the step on.
+        EXPECT_FLOAT_EQ(rig.Role("Pitch_S" + std::to_string(clicked) + "_I0").value, 8.0f / 12.0f);
+        EXPECT_EQ(rig.Role("StepState_S" + std::to_string(clicked)).value, 1.0f);
+        ASSERT_FALSE(rig.mParameters.mJournal.empty());
+        const std::string own = "_S" + std::to_string(clicked);
+        for (const std::string& line : rig.mParameters.mJournal)
+        {
+            // "set pN ...", "begin pN", "end pN": the role of parameter N.
+            const size_t at = line.find(" p");
+            ASSERT_NE(at, std::string::npos) << line;
+            const std::string& role = rig.mNames[std::stoul(line.substr(at + 2))];
+            EXPECT_TRUE(role.size() >= own.size() && (role.compare(role.size() - own.size(), own.size(), own) == 0 ||
+                                                      role.find(own + "_") != std::string::npos))
+                << line << " (" << role << ")";
+        }
+        for (const int other : {2, 3})
+            if (other != clicked)
+            {
+                EXPECT_EQ(rig.Role("StepState_S" + std::to_string(other)).value, 1.0f) << other;
+                EXPECT_EQ(rig.Role("Pitch_S" + std::to_string(other) + "_I0").value, 1.0f) << other;
+            }
+        EXPECT_FLOAT_EQ(rig.Role("Pitch_S0_I0").value, 3.0f / 12.0f);
+        EXPECT_EQ(rig.Role("StepState_S0").value, 1.0f);
+    }
+}
+
 // The roll's picture shows nothing of the play position: a pattern that plays looks as one that waits, and a
 // moving position repaints nothing. The pattern waits for a key while it is on and does not run.
 TEST(Zorvek3PianoRollTests, ThePlayPositionDrawsNothingAndAWaitingPatternAsksForAKey)

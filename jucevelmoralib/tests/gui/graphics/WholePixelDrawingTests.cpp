@@ -147,7 +147,8 @@ TEST(WholePixelDrawing, DrawsImagesAsTheToolkitDoes)
         {"half opaque", {7.0f, 9.0f, 23.0f, 17.0f}, 0.5f, true},
         {"partly outside", {-5.0f, 60.0f, 23.0f, 17.0f}, 1.0f, true},
         {"a fraction off", {7.4f, 9.0f, 23.0f, 17.0f}, 1.0f, false},
-        {"stretched", {7.0f, 9.0f, 46.0f, 17.0f}, 1.0f, false},
+        {"stretched onto whole pixels", {7.0f, 9.0f, 46.0f, 17.0f}, 1.0f, true},
+        {"stretched off them", {7.0f, 9.0f, 45.5f, 17.0f}, 1.0f, false},
     };
     for (const Context& setup : Contexts())
         for (const juce::Image& source : {image, opaque})
@@ -282,4 +283,71 @@ TEST(WholePixelDrawing, AnImagesOpaqueRowsAndColumnsAreCopiedAndTheFillBelowThem
             EXPECT_TRUE(covered.isEmpty());
         }
     }
+}
+
+// The knobs' and the sections' pictures drawn smaller or larger than their files (a zoom between the image sets):
+// drawn from a copy scaled once, with the pixels the toolkit's resampling gives at every repaint.
+TEST(WholePixelDrawing, ScaledPicturesAreTheToolkitsFromOneCopy)
+{
+    // Held twice, as the image manager and a component hold their images.
+    juce::Image image(juce::Image::ARGB, 160, 120, true, juce::SoftwareImageType());
+    for (int y = 0; y < image.getHeight(); ++y)
+        for (int x = 0; x < image.getWidth(); ++x)
+            image.setPixelAt(x, y,
+                             juce::Colour(static_cast<juce::uint8>(x * 7), static_cast<juce::uint8>(y * 5),
+                                          static_cast<juce::uint8>((x * y) % 256),
+                                          static_cast<juce::uint8>(x < 20 ? x * 12 : (x * 37 + y * 13) % 256 | 128)));
+    const juce::Image held = image;
+    const juce::Image opaque = image.convertedToFormat(juce::Image::RGB);
+    const juce::Image heldOpaque = opaque;
+    struct Case
+    {
+        const char* what;
+        juce::Rectangle<float> area;
+        juce::Graphics::ResamplingQuality quality;
+    };
+    // 125 % from the 200 % set (0.625), 100 % from it (0.5), up, and two scales on the two axes.
+    const Case cases[] = {
+        {"to 0.625", {3.0f, 4.0f, 100.0f, 75.0f}, juce::Graphics::mediumResamplingQuality},
+        {"to a half", {-7.0f, 10.0f, 80.0f, 60.0f}, juce::Graphics::mediumResamplingQuality},
+        {"up by 1.25", {1.0f, -9.0f, 200.0f, 150.0f}, juce::Graphics::mediumResamplingQuality},
+        {"two scales", {5.0f, 6.0f, 63.0f, 90.0f}, juce::Graphics::highResamplingQuality},
+        {"low quality", {5.0f, 6.0f, 100.0f, 75.0f}, juce::Graphics::lowResamplingQuality},
+    };
+    for (const Context& setup : Contexts())
+        for (const juce::Image& source : {image, opaque})
+            for (const Case& c : cases)
+            {
+                const juce::Image byToolkit = Picture(
+                    setup,
+                    [&](juce::Graphics& g) {
+                        g.setImageResamplingQuality(c.quality);
+                        g.drawImage(source, c.area);
+                    },
+                    220);
+                // Twice: the copy made, then the copy kept.
+                for (int pass = 0; pass < 2; ++pass)
+                {
+                    const juce::Image byUs = Picture(
+                        setup,
+                        [&](juce::Graphics& g) {
+                            g.setImageResamplingQuality(c.quality);
+                            DrawImageInArea(g, source, c.area);
+                        },
+                        220);
+                    EXPECT_EQ(FirstDifference(byToolkit, byUs), "") << setup.name << ", " << c.what << ", pass " << pass;
+                }
+            }
+    // A picture drawn on after it was scaled is scaled again.
+    const juce::Rectangle<float> area(0.0f, 0.0f, 100.0f, 75.0f);
+    const auto draw = [&](const std::function<void(juce::Graphics&)>& paint) {
+        return Picture(Contexts().front(), paint, 220);
+    };
+    EXPECT_EQ(FirstDifference(draw([&](juce::Graphics& g) { g.drawImage(image, area); }),
+                              draw([&](juce::Graphics& g) { DrawImageInArea(g, image, area); })),
+              "");
+    image.clear({0, 0, 160, 60}, juce::Colour(0xff10e020));
+    EXPECT_EQ(FirstDifference(draw([&](juce::Graphics& g) { g.drawImage(image, area); }),
+                              draw([&](juce::Graphics& g) { DrawImageInArea(g, image, area); })),
+              "");
 }

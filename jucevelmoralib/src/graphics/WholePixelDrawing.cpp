@@ -357,6 +357,9 @@ bool DrawImage(juce::Graphics& g, const juce::Image& image, const juce::AffineTr
     const juce::Rectangle<int> placed = device.toNearestInt();
     // Left on whole pixels: the same copy serves the picture wherever it is drawn.
     const juce::AffineTransform relative = juce::AffineTransform::scale(t.mat00, t.mat11);
+    // The renderer's default resampling, the one the editor draws with; others are left to the toolkit.
+    if (state->interpolationQuality != juce::Graphics::mediumResamplingQuality)
+        return false;
     const std::optional<ScaledCache::Scaled> scaled =
         ScaledCopies().Get(image, relative, placed.getWidth(), placed.getHeight(), state->interpolationQuality);
     if (!scaled)

@@ -5,7 +5,8 @@
 // software drawing (each path forced by the environment setting). The playing cases run the host's audio thread
 // (notes on every beat under a playing transport, started before the view is made) and, on the software path,
 // add the host's automation at 60 Hz of one knob (Cutoff) or of every parameter the panel shows, each value
-// sent to the controller and the processor as a host does. Counters:
+// sent to the controller and the processor as a host does; those three also at the size the editor opens at on a
+// 1920 x 1080 screen. Counters:
 // core_share_percent, the whole process's CPU time over the wall time of the idle seconds (goal under 1 %);
 // message_thread_percent, the thread that runs the run loop; opengl_threads_percent, the OpenGL renderer's
 // and the driver's threads; first_paint_ms, from the view's making to its first picture in the window;

@@ -1,4 +1,5 @@
 #include "basictools/AtomicFile.h"
+#include "basictools/FileHelpers.h"
 
 #include <atomic>
 #include <cctype>
@@ -14,22 +15,6 @@
 
 namespace
 {
-// Creates a new, not yet existing file beside target; answers its descriptor and name, or -1.
-int CreateTemporary(const std::filesystem::path& target, std::string& name)
-{
-    static std::atomic<unsigned> counter {0};
-    const std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : ".";
-    const std::string stem = "." + target.filename().string() + ".tmp";
-    for (int attempt = 0; attempt < 100; ++attempt)
-    {
-        name = (folder / (stem + std::to_string(::getpid()) + "-" + std::to_string(counter++))).string();
-        const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
-        if (fd >= 0 || errno != EEXIST)
-            return fd;
-    }
-    return -1;
-}
-
 bool AllDigits(const std::string& text, size_t from, size_t to)
 {
     if (from >= to || to - from > 18)
@@ -76,6 +61,32 @@ bool RemoveIfStale(const std::filesystem::path& path, std::chrono::seconds maxAg
 }
 } // namespace
 
+int CreateAtomicTemporary(const std::filesystem::path& target, std::string& name)
+{
+    static std::atomic<unsigned> counter {0};
+    const std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : ".";
+    const std::string stem = "." + target.filename().string() + ".tmp";
+    for (int attempt = 0; attempt < 100; ++attempt)
+    {
+        name = (folder / (stem + std::to_string(::getpid()) + "-" + std::to_string(counter++))).string();
+        const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
+    }
+    return -1;
+}
+
+void SyncParentFolder(const std::filesystem::path& path)
+{
+    const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : ".";
+    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0)
+    {
+        ::fsync(dir);
+        ::close(dir);
+    }
+}
+
 bool WriteFileAtomically(const std::string& path, const std::string& bytes)
 {
     if (path.empty())
@@ -97,7 +108,7 @@ bool WriteFileAtomically(const std::string& path, const std::string& bytes)
         return false;
 
     std::string temporary;
-    const int fd = CreateTemporary(target, temporary);
+    const int fd = CreateAtomicTemporary(target, temporary);
     if (fd < 0)
         return false;
 
@@ -117,13 +128,7 @@ bool WriteFileAtomically(const std::string& path, const std::string& bytes)
     }
 
     // Make the rename itself durable; the new file is in place whatever this answers.
-    const std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : ".";
-    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0)
-    {
-        ::fsync(dir);
-        ::close(dir);
-    }
+    SyncParentFolder(target);
     return true;
 }
 

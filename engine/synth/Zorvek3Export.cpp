@@ -138,7 +138,8 @@ void Zorvek3::RenderSequenceExport(float tempo)
 
     const uint8_t sounding = sequencer.GetHeldOutputNote();
     if (sounding != Sequencer303::kNoNote)
-        queues->mOutput.PushMessage(0, static_cast<uint8_t>(0x80 | (sequencer.GetOutputChannel() & 0x0F)), sounding, 1);
+        queues->mOutput.PushMessage(0, static_cast<uint8_t>(0x80 | (sequencer.GetHeldOutputChannel() & 0x0F)), sounding,
+                                    1);
     collector.Collect(queues->mOutput, length, cycle, phase, ticksPerStep, slide);
 
     ResetForExport();

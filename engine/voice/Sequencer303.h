@@ -122,6 +122,8 @@ public:
     float GetVoiceFrequency() const { return mVoiceFrequency; }
     uint8_t GetHeldOutputNote() const { return mHeldOutputNote; }
     uint8_t GetOutputChannel() const { return mOutputChannel; }
+    // The channel the held output note began on.
+    uint8_t GetHeldOutputChannel() const { return mHeldOutputChannel; }
     bool GetGate() const { return mGate; }
     bool GetAccent() const { return mAccent; }
     uint8_t GetCurrentNote() const { return mCurrentNote; }
@@ -169,7 +171,7 @@ private:
     void SendSlideNote(dsp::MIDIEventQueue* out);
     void SetAccent(bool accent);
     void WriteNoteOn(dsp::MIDIEventQueue* out, uint8_t note, bool accented);
-    void WriteNoteOff(dsp::MIDIEventQueue* out, uint8_t note);
+    void WriteNoteOff(dsp::MIDIEventQueue* out, uint8_t note, uint8_t channel);
     void NotifyTriggers();
     bool SlideAt(uint32_t step);
     int32_t OctaveOffsetAt(uint32_t step);
@@ -209,9 +211,12 @@ private:
     bool mSequenceLoading = false;
 
     uint8_t mOutputChannel = 1;
+    // Each output note ends on the channel it began on.
     uint8_t mHeldOutputNote = kNoNote;
+    uint8_t mHeldOutputChannel = 0;
     bool mHeldOutputAccent = false;
     uint8_t mPendingOutputNote = kNoNote;
+    uint8_t mPendingOutputChannel = 0;
     bool mPendingOutputAccent = false;
 
     uint32_t mLastPitchStep = 64;

@@ -57,10 +57,10 @@ void Sequencer303::WriteNoteOn(dsp::MIDIEventQueue* out, uint8_t note, bool acce
         out->PushMessage(0, static_cast<uint8_t>(0x90 | (mOutputChannel & 0x0F)), note, accented ? 127 : 64);
 }
 
-void Sequencer303::WriteNoteOff(dsp::MIDIEventQueue* out, uint8_t note)
+void Sequencer303::WriteNoteOff(dsp::MIDIEventQueue* out, uint8_t note, uint8_t channel)
 {
     if (out != nullptr && note < 128)
-        out->PushMessage(0, static_cast<uint8_t>(0x80 | (mOutputChannel & 0x0F)), note, 1);
+        out->PushMessage(0, static_cast<uint8_t>(0x80 | (channel & 0x0F)), note, 1);
 }
 
 void Sequencer303::SetAccent(bool accent)
@@ -77,7 +77,7 @@ void Sequencer303::SetGate(bool on, dsp::MIDIEventQueue* out)
     ForEachListener([&](Listener& l) { l.GateChanged(on); });
     if (!on && mHeldOutputNote != kNoNote)
     {
-        WriteNoteOff(out, mHeldOutputNote);
+        WriteNoteOff(out, mHeldOutputNote, mHeldOutputChannel);
         mHeldOutputNote = kNoNote;
     }
 }
@@ -100,8 +100,9 @@ void Sequencer303::SendSlideNote(dsp::MIDIEventQueue* out)
     auto park = [&]() {
         // A note still waiting for its note-off gets it now rather than being lost.
         if (mPendingOutputNote != kNoNote && mPendingOutputNote != mHeldOutputNote)
-            WriteNoteOff(out, mPendingOutputNote);
+            WriteNoteOff(out, mPendingOutputNote, mPendingOutputChannel);
         mPendingOutputNote = mHeldOutputNote;
+        mPendingOutputChannel = mHeldOutputChannel;
         mPendingOutputAccent = mHeldOutputAccent;
     };
     if (note != mHeldOutputNote)
@@ -119,6 +120,7 @@ void Sequencer303::SendSlideNote(dsp::MIDIEventQueue* out)
             park();
     }
     mHeldOutputNote = note;
+    mHeldOutputChannel = mOutputChannel;
     mHeldOutputAccent = mAccent;
 }
 
@@ -182,6 +184,7 @@ void Sequencer303::HandleNoteOn(uint8_t note, uint8_t velocity, dsp::MIDIEventQu
         const uint8_t outputNote = static_cast<uint8_t>(mCurrentNote + 12);
         WriteNoteOn(out, outputNote, mAccent);
         mHeldOutputNote = outputNote;
+        mHeldOutputChannel = mOutputChannel;
         mHeldOutputAccent = mAccent;
         SetGate(true, out);
         mGlide.Jump(frequency);
@@ -202,11 +205,9 @@ void Sequencer303::HandleNoteOff(dsp::MIDIEventQueue* out)
     }
     if (SlideAt(CoreStep(kSlideLane)) || mForceSlide)
         return;
+    // Closing the gate ends the held output note; the gate length may have ended it already, and a note that
+    // is not held has had its note-off.
     SetGate(false, out);
-    const uint8_t note = static_cast<uint8_t>(mCurrentNote + 12);
-    WriteNoteOff(out, note);
-    if (note == mHeldOutputNote)
-        mHeldOutputNote = kNoNote;
 }
 
 void Sequencer303::ResetVoiceState()
@@ -342,7 +343,7 @@ bool Sequencer303::Process(const dsp::ProcessContext& context)
     {
         if (mPendingOutputNote != kNoNote)
         {
-            WriteNoteOff(out, mPendingOutputNote);
+            WriteNoteOff(out, mPendingOutputNote, mPendingOutputChannel);
             mPendingOutputNote = kNoNote;
         }
         mAccentStep = CoreStep(kAccentLane);

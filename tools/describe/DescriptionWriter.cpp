@@ -106,7 +106,8 @@ bool MatchFrom(std::string_view pattern, std::string_view name, std::vector<std:
 // The attributes whose "$1" to "$9" take the text of the rule's wildcards.
 bool TakesCaptures(std::string_view key)
 {
-    return key == "display_name" || key == "short_display_name" || key == "host_order";
+    return key == "display_name" || key == "short_display_name" || key == "host_order" || key == "group_name" ||
+           key == "parent_group_name";
 }
 
 // A data size makes a data parameter, whose default is its zero bytes.

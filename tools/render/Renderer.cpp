@@ -1,5 +1,7 @@
 #include "tools/render/Renderer.h"
 
+#include "basictools/InputFile.h"
+#include "basictools/OutputFile.h"
 #include "processorsdk/IProcessorHandler.h"
 #include "testkit/EnginePlayer.h"
 #include "tools/render/MidiFile.h"
@@ -169,25 +171,14 @@ bool SetUpSound(Session& session, const Options& options)
 
 bool ReadBytes(const std::string& path, std::vector<uint8_t>& bytes, std::string& error)
 {
-    std::error_code ec;
-    const auto size = std::filesystem::file_size(path, ec);
-    if (ec || !std::filesystem::is_regular_file(path, ec))
+    std::string data;
+    std::string why;
+    if (!ReadRegularFile(path, 64u * 1024u * 1024u, data, why))
     {
-        error = "cannot read " + path;
+        error = "cannot read " + path + ": " + why;
         return false;
     }
-    if (size > 64u * 1024u * 1024u)
-    {
-        error = path + " is larger than 64 MiB";
-        return false;
-    }
-    std::ifstream in(path, std::ios::binary);
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    if (!in.good() && !in.eof())
-    {
-        error = "cannot read " + path;
-        return false;
-    }
+    bytes.assign(data.begin(), data.end());
     return true;
 }
 
@@ -199,13 +190,14 @@ public:
         if (mFile != nullptr)
             sf_close(mFile);
     }
-    bool Open(const std::string& path, int rate)
+    // Written to the output's descriptor, which stays the output's own.
+    bool Open(int fd, int rate)
     {
         SF_INFO info {};
         info.samplerate = rate;
         info.channels = 2;
         info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_24;
-        mFile = sf_open(path.c_str(), SFM_WRITE, &info);
+        mFile = sf_open_fd(fd, SFM_WRITE, &info, SF_FALSE);
         if (mFile != nullptr)
             sf_command(mFile, SFC_SET_CLIPPING, nullptr, SF_TRUE);
         return mFile != nullptr;
@@ -389,11 +381,17 @@ int Render(const Options& options, std::ostream& out, std::ostream& err)
     player->EndChanges();
 
     const auto totalFrames = static_cast<uint64_t>(std::llround(options.mSeconds * rate));
-    const std::string partial = options.mOutput + ".partial";
-    SoundFile file;
-    if (!file.Open(partial, static_cast<int>(rate)))
+    OutputFile output;
+    std::string why;
+    if (!output.Open(options.mOutput, OutputFile::Access::Seek, why))
     {
-        err << "cannot write " << partial << ": " << sf_strerror(nullptr) << '\n';
+        err << "cannot write " << options.mOutput << ": " << why << '\n';
+        return 1;
+    }
+    SoundFile file;
+    if (!file.Open(output.Descriptor(), static_cast<int>(rate)))
+    {
+        err << "cannot write " << options.mOutput << ": " << sf_strerror(nullptr) << '\n';
         return 1;
     }
 
@@ -447,17 +445,12 @@ int Render(const Options& options, std::ostream& out, std::ostream& err)
     }
     if (!ok || !file.Close())
     {
-        err << "writing " << partial << " failed\n";
-        std::error_code ec;
-        std::filesystem::remove(partial, ec);
+        err << "writing " << options.mOutput << " failed\n";
         return 1;
     }
-    std::error_code ec;
-    std::filesystem::rename(partial, options.mOutput, ec);
-    if (ec)
+    if (!output.Commit(why))
     {
-        err << "cannot move " << partial << " to " << options.mOutput << ": " << ec.message() << '\n';
-        std::filesystem::remove(partial, ec);
+        err << "cannot write " << options.mOutput << ": " << why << '\n';
         return 1;
     }
 

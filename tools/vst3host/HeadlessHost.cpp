@@ -2,6 +2,9 @@
 
 #include "tools/render/MidiFile.h"
 
+#include "basictools/InputFile.h"
+#include "basictools/OutputFile.h"
+
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <pluginterfaces/vst/ivstaudioprocessor.h>
@@ -14,6 +17,7 @@
 #include <public.sdk/source/common/memorystream.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -26,6 +30,7 @@
 #include <thread>
 #include <filesystem>
 #include <map>
+#include <optional>
 
 namespace juce
 {
@@ -75,13 +80,27 @@ public:
     std::atomic<int> mReports {0};
 };
 
-// Lets the message thread run until the plug-in reports a program after `before` reports, or the time is up.
-void WaitForProgram(const ProgramWatch& watch, int before, double seconds)
+// Lets the message thread run until the plug-in reports the wanted program as its current one after `before`
+// reports, or the time is up. Reports come for any restart of the plug-in: one that shows another program only
+// ends the wait a second later (a program past the plug-in's bank loads nothing and is never shown).
+void WaitForProgram(const ProgramWatch& watch, int before, double seconds, juce::AudioPluginInstance& plugin,
+                    int wanted)
 {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (watch.mReports.load() == before && std::chrono::steady_clock::now() < end)
+    using Clock = std::chrono::steady_clock;
+    const auto end = Clock::now() + std::chrono::duration<double>(seconds);
+    std::optional<Clock::time_point> firstReport;
+    while (Clock::now() < end)
     {
         RunPendingMessages();
+        if (watch.mReports.load() != before)
+        {
+            if (wanted < 0 || plugin.getCurrentProgram() == wanted)
+                return;
+            if (!firstReport)
+                firstReport = Clock::now();
+            else if (Clock::now() > *firstReport + std::chrono::seconds(1))
+                return;
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
 }
@@ -315,7 +334,8 @@ public:
     }
 
     void Process(juce::AudioBuffer<float>& block, const juce::AudioPlayHead::PositionInfo& info, double rate,
-                 bool offline, const std::function<void(bool)>& around)
+                 bool offline, const std::function<void(bool)>& around,
+                 const std::function<void(juce::int64, const Vst::Event&)>& outputEvents)
     {
         Vst::ProcessContext context {};
         context.sampleRate = rate;
@@ -365,6 +385,9 @@ public:
         mProcessor->process(data);
         if (around)
             around(false);
+        if (outputEvents)
+            for (const Vst::Event& event : mOutputEvents.mEvents)
+                outputEvents(context.projectTimeSamples, event);
         mEvents.mEvents.clear();
         mOutputEvents.mEvents.clear();
         mChanges.Clear();
@@ -494,6 +517,15 @@ juce::AudioBuffer<float> HeadlessHost::Render(const RenderSettings& settings)
 
 bool HeadlessHost::Render(const RenderSettings& settings, const BlockSink& sink)
 {
+    using Pace = RenderSettings::Pace;
+    // The processing mode is part of the plug-in's set-up: it is prepared again when the mode changes.
+    const bool offline = settings.pace == Pace::Offline;
+    if (mPlugin->isNonRealtime() != offline)
+    {
+        mPlugin->releaseResources();
+        mPlugin->setNonRealtime(offline);
+        mPlugin->prepareToPlay(mSampleRate, mBlockSize);
+    }
     const auto total = static_cast<juce::int64>(std::llround(settings.seconds * mSampleRate));
     const int largest = settings.blockPattern.empty() ? mBlockSize
                                                       : std::max(1, *std::max_element(settings.blockPattern.begin(),
@@ -523,83 +555,119 @@ bool HeadlessHost::Render(const RenderSettings& settings, const BlockSink& sink)
     bool stopped = false;
     ProgramWatch watch;
     mPlugin->addListener(&watch);
+    const bool onCaller = settings.pace == Pace::OnCaller;
+    const auto started = std::chrono::steady_clock::now();
 
-    for (juce::int64 position = 0; position < total;)
-    {
-        int size = mBlockSize;
-        if (!settings.blockPattern.empty())
-            size = std::max(1, settings.blockPattern[patternIndex++ % settings.blockPattern.size()]);
-        size = static_cast<int>(std::min<juce::int64>(size, total - position));
-
-        juce::AudioPlayHead::PositionInfo info;
-        info.setTimeInSamples(position);
-        info.setTimeInSeconds(static_cast<double>(position) / mSampleRate);
-        info.setBpm(settings.tempo);
-        info.setTimeSignature(juce::AudioPlayHead::TimeSignature {4, 4});
-        const double ppq = static_cast<double>(position) / mSampleRate * settings.tempo / 60.0;
-        info.setPpqPosition(ppq);
-        info.setPpqPositionOfLastBarStart(std::floor(ppq / 4.0) * 4.0);
-        info.setIsPlaying(settings.transportPlaying);
-        head.mInfo = info;
-
-        const double blockEnd = static_cast<double>(position + size) / mSampleRate;
-        bool programSent = false;
-        const int reportsBefore = watch.mReports.load();
-        while (nextAutomation < automation.size() && automation[nextAutomation].timeSeconds < blockEnd)
+    const auto playBlocks = [&] {
+        for (juce::int64 position = 0; position < total;)
         {
-            const Automation& change = automation[nextAutomation++];
-            auto* parameter = FindParameter(change.parameterName);
-            auto* hosted = dynamic_cast<juce::HostedAudioProcessorParameter*>(parameter);
-            const float value = std::clamp(change.value, 0.0f, 1.0f);
-            const int program = mPlugin->getCurrentProgram();
-            if (direct != nullptr && hosted != nullptr)
+            int size = mBlockSize;
+            if (!settings.blockPattern.empty())
+                size = std::max(1, settings.blockPattern[patternIndex++ % settings.blockPattern.size()]);
+            size = static_cast<int>(std::min<juce::int64>(size, total - position));
+
+            juce::AudioPlayHead::PositionInfo info;
+            info.setTimeInSamples(position);
+            info.setTimeInSeconds(static_cast<double>(position) / mSampleRate);
+            info.setBpm(settings.tempo);
+            info.setTimeSignature(juce::AudioPlayHead::TimeSignature {4, 4});
+            const double ppq = static_cast<double>(position) / mSampleRate * settings.tempo / 60.0;
+            info.setPpqPosition(ppq);
+            info.setPpqPositionOfLastBarStart(std::floor(ppq / 4.0) * 4.0);
+            info.setIsPlaying(settings.transportPlaying);
+            head.mInfo = info;
+
+            const double blockEnd = static_cast<double>(position + size) / mSampleRate;
+            bool programSent = false;
+            int wantedProgram = -1;
+            const int reportsBefore = watch.mReports.load();
+            while (nextAutomation < automation.size() && automation[nextAutomation].timeSeconds < blockEnd)
             {
-                const auto sample = std::llround(change.timeSeconds * mSampleRate) - position;
-                direct->AddPoint(static_cast<Steinberg::Vst::ParamID>(hosted->getParameterID().getLargeIntValue()),
-                                 static_cast<Steinberg::int32>(std::clamp<juce::int64>(sample, 0, size - 1)), value);
+                const Automation& change = automation[nextAutomation++];
+                auto* parameter = FindParameter(change.parameterName);
+                auto* hosted = dynamic_cast<juce::HostedAudioProcessorParameter*>(parameter);
+                const float value = std::clamp(change.value, 0.0f, 1.0f);
+                const int program = mPlugin->getCurrentProgram();
+                if (direct != nullptr && hosted != nullptr)
+                {
+                    const auto sample = std::llround(change.timeSeconds * mSampleRate) - position;
+                    direct->AddPoint(static_cast<Steinberg::Vst::ParamID>(hosted->getParameterID().getLargeIntValue()),
+                                     static_cast<Steinberg::int32>(std::clamp<juce::int64>(sample, 0, size - 1)),
+                                     value);
+                }
+                else if (parameter != nullptr)
+                    parameter->setValue(value);
+                // The toolkit reads the current program from the program parameter's value.
+                if (direct == nullptr && mPlugin->getCurrentProgram() != program)
+                {
+                    programSent = true;
+                    wantedProgram = mPlugin->getCurrentProgram();
+                }
             }
-            else if (parameter != nullptr)
-                parameter->setValue(value);
-            // The toolkit reads the current program from the program parameter's value.
-            programSent = programSent || (direct == nullptr && mPlugin->getCurrentProgram() != program);
-        }
 
-        midi.clear();
-        while (nextMessage < messages.size() && messages[nextMessage].sample < position + size)
-        {
-            const auto offset = static_cast<int>(std::max<juce::int64>(0, messages[nextMessage].sample - position));
-            programSent = programSent || messages[nextMessage].message.isProgramChange();
+            midi.clear();
+            while (nextMessage < messages.size() && messages[nextMessage].sample < position + size)
+            {
+                const auto offset = static_cast<int>(std::max<juce::int64>(0, messages[nextMessage].sample - position));
+                if (messages[nextMessage].message.isProgramChange())
+                {
+                    programSent = true;
+                    wantedProgram = messages[nextMessage].message.getProgramChangeNumber();
+                }
+                if (direct != nullptr)
+                    direct->AddMidi(messages[nextMessage].message, offset);
+                else
+                    midi.addEvent(messages[nextMessage].message, offset);
+                ++nextMessage;
+            }
+
+            if (settings.runMessageThread && onCaller)
+                RunPendingMessages();
+            if (settings.pace == Pace::RealTime)
+                std::this_thread::sleep_until(started + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                                            std::chrono::duration<double>(position / mSampleRate)));
+            block.setSize(channels, size, false, false, true);
+            block.clear();
             if (direct != nullptr)
-                direct->AddMidi(messages[nextMessage].message, offset);
+                direct->Process(block, info, mSampleRate, mPlugin->isNonRealtime(), settings.aroundProcess,
+                                settings.outputEvents);
             else
-                midi.addEvent(messages[nextMessage].message, offset);
-            ++nextMessage;
+            {
+                if (settings.aroundProcess)
+                    settings.aroundProcess(true);
+                mPlugin->processBlock(block, midi);
+                if (settings.aroundProcess)
+                    settings.aroundProcess(false);
+            }
+            // The sink sees the output channels only; the view refers to the block's samples.
+            const juce::AudioBuffer<float> outputView(block.getArrayOfWritePointers(), outputs, size);
+            position += size;
+            if (!sink(outputView, size))
+            {
+                stopped = true;
+                break;
+            }
+            if (programSent && onCaller && settings.programLoadTimeoutSeconds > 0.0)
+                WaitForProgram(watch, reportsBefore, settings.programLoadTimeoutSeconds, *mPlugin, wantedProgram);
         }
-
-        if (settings.runMessageThread)
+    };
+    if (onCaller)
+        playBlocks();
+    else
+    {
+        // The blocks on their own thread; this one runs the message loop until they end.
+        std::atomic<bool> finished {false};
+        std::thread audio([&] {
+            playBlocks();
+            finished.store(true);
+        });
+        while (!finished.load())
+        {
             RunPendingMessages();
-        block.setSize(channels, size, false, false, true);
-        block.clear();
-        if (direct != nullptr)
-            direct->Process(block, info, mSampleRate, mPlugin->isNonRealtime(), settings.aroundProcess);
-        else
-        {
-            if (settings.aroundProcess)
-                settings.aroundProcess(true);
-            mPlugin->processBlock(block, midi);
-            if (settings.aroundProcess)
-                settings.aroundProcess(false);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
-        // The sink sees the output channels only; the view refers to the block's samples.
-        const juce::AudioBuffer<float> outputView(block.getArrayOfWritePointers(), outputs, size);
-        position += size;
-        if (!sink(outputView, size))
-        {
-            stopped = true;
-            break;
-        }
-        if (programSent && settings.programLoadTimeoutSeconds > 0.0)
-            WaitForProgram(watch, reportsBefore, settings.programLoadTimeoutSeconds);
+        audio.join();
+        RunPendingMessages();
     }
     mPlugin->removeListener(&watch);
     mPlugin->setPlayHead(nullptr);
@@ -754,20 +822,19 @@ bool ReadMidiFile(const std::string& path, std::vector<NoteEvent>& notes, double
                   std::vector<BeatEvent>* programs)
 {
     notes.clear();
-    constexpr juce::int64 kMaxMidiFileSize = 64 * 1024 * 1024;
-    const juce::File file {juce::String(path)};
-    juce::MemoryBlock data;
-    if (!file.existsAsFile() || file.getSize() > kMaxMidiFileSize || !file.loadFileAsData(data))
+    constexpr size_t kMaxMidiFileSize = 64 * 1024 * 1024;
+    std::string data;
+    std::string why;
+    const juce::File file = juce::File::getCurrentWorkingDirectory().getChildFile(juce::String(path));
+    if (!ReadRegularFile(file.getFullPathName().toStdString(), kMaxMidiFileSize, data, why))
     {
-        error = "Cannot read the MIDI file " + path + (file.getSize() > kMaxMidiFileSize ? ": above 64 MiB" : "");
+        error = "Cannot read the MIDI file " + path + ": " + why;
         return false;
     }
-    const auto* begin = static_cast<const uint8_t*>(data.getData());
-    const std::vector<uint8_t> bytes(begin, begin + data.getSize());
+    const std::vector<uint8_t> bytes(data.begin(), data.end());
     // At 60 bpm a second is a quarter note: the times come back in the file's beats.
     std::vector<render::TimedMidiMessage> messages;
     double fileTempo = 0.0;
-    std::string why;
     if (!render::ReadMidiFile(bytes, 60.0, messages, why, &fileTempo))
     {
         error = "Cannot read the MIDI file " + path + ": " + why;
@@ -819,42 +886,8 @@ bool ReadMidiFile(const std::string& path, std::vector<NoteEvent>& notes, double
 
 bool WriteFileReplacing(const std::string& path, const void* bytes, size_t size, std::string& error)
 {
-    const std::filesystem::path target(path);
-    const std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : ".";
-    const std::string temporary =
-        (folder / ("." + target.filename().string() + ".tmp" + std::to_string(::getpid()))).string();
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
-    if (fd < 0)
-    {
-        error = "cannot create a file in " + folder.string() + ": " + std::strerror(errno);
-        return false;
-    }
-    int failure = 0;
-    const char* data = static_cast<const char*>(bytes);
-    for (size_t left = size; left > 0 && failure == 0;)
-    {
-        const ssize_t written = ::write(fd, data, left);
-        if (written < 0 && errno != EINTR)
-            failure = errno;
-        else if (written > 0)
-        {
-            data += written;
-            left -= static_cast<size_t>(written);
-        }
-    }
-    if (failure == 0 && ::fsync(fd) != 0)
-        failure = errno;
-    if (::close(fd) != 0 && failure == 0)
-        failure = errno;
-    if (failure == 0 && ::rename(temporary.c_str(), path.c_str()) != 0)
-        failure = errno;
-    if (failure != 0)
-    {
-        ::unlink(temporary.c_str());
-        error = std::strerror(failure);
-        return false;
-    }
-    return true;
+    OutputFile file;
+    return file.Open(path, OutputFile::Access::Stream, error) && file.Write(bytes, size, error) && file.Commit(error);
 }
 
 std::string MissingBundleParts(const std::string& bundlePath)
@@ -893,34 +926,16 @@ juce::int64 MaxWavFrames(int channels)
 class WavFileWriter::Stream : public juce::OutputStream
 {
 public:
-    explicit Stream(const std::string& path) : mFd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666))
-    {
-        if (mFd < 0)
-            mError = std::strerror(errno);
-    }
-    ~Stream() override
-    {
-        if (mFd >= 0)
-            ::close(mFd);
-    }
-    bool OpenedOk() const { return mFd >= 0; }
+    explicit Stream(int fd) : mFd(fd) {}
     // Why the last operation failed; empty while none did.
     const std::string& Error() const { return mError; }
-    bool Close()
-    {
-        const bool closed = mFd < 0 || ::close(mFd) == 0;
-        if (!closed && mError.empty())
-            mError = std::strerror(errno);
-        mFd = -1;
-        return closed && mError.empty();
-    }
 
     void flush() override {}
     bool setPosition(juce::int64 position) override
     {
-        if (mFd < 0 || ::lseek(mFd, static_cast<off_t>(position), SEEK_SET) < 0)
+        if (::lseek(mFd, static_cast<off_t>(position), SEEK_SET) < 0)
         {
-            Fail(mFd < 0 ? EBADF : errno);
+            Fail(errno);
             return false;
         }
         mPosition = position;
@@ -932,12 +947,12 @@ public:
         const char* bytes = static_cast<const char*>(data);
         while (size > 0)
         {
-            const ssize_t n = mFd < 0 ? -1 : ::write(mFd, bytes, size);
+            const ssize_t n = ::write(mFd, bytes, size);
             if (n < 0 && errno == EINTR)
                 continue;
             if (n <= 0)
             {
-                Fail(mFd < 0 ? EBADF : n == 0 ? EIO : errno);
+                Fail(n == 0 ? EIO : errno);
                 return false;
             }
             bytes += n;
@@ -968,9 +983,7 @@ void WavFileWriter::Discard()
 {
     mWriter.reset();
     mStream = nullptr;
-    if (mTemporary != juce::File())
-        mTemporary.deleteFile();
-    mTemporary = juce::File();
+    mFile.Discard();
 }
 
 bool WavFileWriter::Open(const std::string& path, double sampleRate, int channels, std::string& error)
@@ -979,17 +992,14 @@ bool WavFileWriter::Open(const std::string& path, double sampleRate, int channel
     mPath = path;
     mChannels = channels;
     mFrames = 0;
-    mTarget = juce::File::getCurrentWorkingDirectory().getChildFile(juce::String(path));
-    mTemporary = mTarget.getSiblingFile(mTarget.getFileName() + ".part");
-    mTemporary.deleteFile();
-    auto stream = std::make_unique<Stream>(mTemporary.getFullPathName().toStdString());
-    if (!stream->OpenedOk())
+    const juce::File target = juce::File::getCurrentWorkingDirectory().getChildFile(juce::String(path));
+    std::string why;
+    if (!mFile.Open(target.getFullPathName().toStdString(), OutputFile::Access::Seek, why))
     {
-        error = "Cannot write " + path + ": " + stream->Error();
-        stream.reset();
-        Discard();
+        error = "Cannot write " + path + ": " + why;
         return false;
     }
+    auto stream = std::make_unique<Stream>(mFile.Descriptor());
     juce::WavAudioFormat wav;
     Stream* raw = stream.get();
     mWriter.reset(wav.createWriterFor(raw, sampleRate, static_cast<unsigned>(channels), 24, {}, 0));
@@ -1035,26 +1045,27 @@ bool WavFileWriter::Finish(std::string& error)
         error = "Cannot write " + mPath + ": it is not open";
         return false;
     }
-    // The header goes in before the file is closed; a write the disk cut short keeps the system's reason.
+    // The header goes in before the file is completed; a write the disk cut short keeps the system's reason.
     const bool flushed = mWriter->flush();
     const juce::int64 end = mStream->getPosition();
-    const bool closed = mStream->Close();
-    const std::string why = mStream->Error();
+    std::string why = mStream->Error();
     mWriter.reset();
     mStream = nullptr;
-    if (!flushed || !closed || mTemporary.getSize() < end)
+    struct stat written
+    {};
+    const bool shortFile = ::fstat(mFile.Descriptor(), &written) == 0 && S_ISREG(written.st_mode) &&
+                           written.st_size < end;
+    if (!flushed || !why.empty() || shortFile)
     {
         error = "Cannot write " + mPath + ": " + (why.empty() ? std::string("the disk took only part of it") : why);
         Discard();
         return false;
     }
-    if (!mTemporary.moveFileTo(mTarget))
+    if (!mFile.Commit(why))
     {
-        error = "Cannot replace " + mPath;
-        Discard();
+        error = "Cannot write " + mPath + ": " + why;
         return false;
     }
-    mTemporary = juce::File();
     return true;
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 // A host without a window: loads a VST3 instrument through JUCE, plays notes and parameter automation through
 // it block by block with a running transport, and hands back the audio.
+#include "basictools/OutputFile.h"
+
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -9,6 +11,11 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+namespace Steinberg::Vst
+{
+struct Event;
+}
 
 namespace vst3host
 {
@@ -55,6 +62,9 @@ struct RenderSettings
     // and automation as parameter changes at their sample offsets, through the plug-in's MIDI mapping. Off,
     // the toolkit hosts the plug-in and delivers them at the start of each block.
     bool sampleAccurate = false;
+    // With sampleAccurate: each event the plug-in puts on its event output, as it gave it, with the first sample
+    // of its block.
+    std::function<void(juce::int64 blockStart, const Steinberg::Vst::Event& event)> outputEvents;
     // Block sizes used in turn; empty means the prepared block size throughout.
     std::vector<int> blockPattern;
     // Called with true right before and false right after each block the plug-in processes.
@@ -63,9 +73,21 @@ struct RenderSettings
     // runs while it renders. Off, they wait until the render ends.
     bool runMessageThread = true;
     // After a block that sent a program change (a MIDI one, or automation of the program parameter), the
-    // render waits until the plug-in reports the new program, at most this long: a render faster than real
-    // time would otherwise outrun the preset's load. 0 does not wait.
+    // render waits until the plug-in reports the new program as its current one, at most this long: a render
+    // faster than real time would otherwise outrun the preset's load. 0 does not wait.
     double programLoadTimeoutSeconds = 5.0;
+    // How the blocks are paced. OnCaller: on the calling thread, as fast as it goes, waiting for programs as
+    // above. Offline and RealTime render on a thread of their own while the calling thread runs the message
+    // loop, as a DAW's audio thread and message thread do: Offline tells the plug-in it processes offline
+    // (`setProcessing` with kOffline) and renders as fast as it can, never waiting for the plug-in; RealTime
+    // hands each block over no sooner than its place on the clock.
+    enum class Pace
+    {
+        OnCaller,
+        Offline,
+        RealTime
+    };
+    Pace pace = Pace::OnCaller;
 };
 
 class HeadlessHost
@@ -125,8 +147,9 @@ std::vector<NoteEvent> DemoBassLine(int bars = 1);
 bool ReadMidiFile(const std::string& path, std::vector<NoteEvent>& notes, double& tempo, std::string& error,
                   std::vector<BeatEvent>* programs = nullptr);
 
-// Replaces the file at path with bytes through a temporary file in the same folder, synced and renamed over it:
-// on any failure (a full disk, a read-only folder) the old file is left as it was and `error` says why.
+// Writes bytes to path as OutputFile does: a regular file is replaced through a temporary file of the process's
+// own, synced and renamed over it, a FIFO or a device written in place; on any failure (a full disk, a read-only
+// folder, a folder as the target) the old file is left as it was and `error` says why.
 bool WriteFileReplacing(const std::string& path, const void* bytes, size_t size, std::string& error);
 
 // What a VST3 bundle lacks to be loaded ("" when its parts are there): its module, the processor library
@@ -136,9 +159,9 @@ std::string MissingBundleParts(const std::string& bundlePath);
 // The most sample frames of a 24-bit WAV file of `channels` channels: its sizes are 32-bit.
 juce::int64 MaxWavFrames(int channels);
 
-// A 24-bit WAV file written block by block into a temporary file beside it, which replaces the file only when
-// Finish succeeds: on any failure (a full disk, a read-only folder) neither a partial file nor the temporary
-// one is left, and the old file stays as it was.
+// A 24-bit WAV file written block by block as OutputFile does: into a temporary file beside it, which replaces the
+// file only when Finish succeeds, or into a FIFO or device in place. On any failure (a full disk, a read-only
+// folder) neither a partial file nor the temporary one is left, and the old file stays as it was.
 class WavFileWriter
 {
 public:
@@ -156,8 +179,7 @@ private:
     void Discard();
 
     std::string mPath;
-    juce::File mTarget;
-    juce::File mTemporary;
+    OutputFile mFile;
     Stream* mStream = nullptr; // owned by the writer
     std::unique_ptr<juce::AudioFormatWriter> mWriter;
     juce::int64 mFrames = 0;

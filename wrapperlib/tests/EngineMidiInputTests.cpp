@@ -410,7 +410,7 @@ TEST(EngineMidiInputTest, FullDeferredQueueDropsWithALogLine)
 TEST(EngineMidiInputTest, EnginePacketsBecomeHostEvents)
 {
     Event e {};
-    ASSERT_TRUE(EngineMidiInput::EngineMIDIPacketToSteinbergEvent(P(0x93, 60, 127, 12), e, std::nullopt));
+    ASSERT_TRUE(EngineMidiInput::EngineMIDIPacketToSteinbergEvent(P(0x93, 60, 127, 12), e, EngineMidiInput::kNoChannelOverride));
     EXPECT_EQ(e.type, Event::kNoteOnEvent);
     EXPECT_EQ(e.sampleOffset, 12);
     EXPECT_EQ(e.noteOn.channel, 3);
@@ -420,7 +420,7 @@ TEST(EngineMidiInputTest, EnginePacketsBecomeHostEvents)
     for (const MidiPacket& off : {P(0x85, 61, 64, 1), P(0x95, 61, 0, 1)})
     {
         Event o {};
-        ASSERT_TRUE(EngineMidiInput::EngineMIDIPacketToSteinbergEvent(off, o, uint8_t {9}));
+        ASSERT_TRUE(EngineMidiInput::EngineMIDIPacketToSteinbergEvent(off, o, 9));
         EXPECT_EQ(o.type, Event::kNoteOffEvent);
         EXPECT_EQ(o.noteOff.channel, 9);
         EXPECT_EQ(o.noteOff.pitch, 61);
@@ -442,7 +442,7 @@ TEST(EngineMidiInputTest, EnginePacketsBecomeHostEvents)
     {
         SCOPED_TRACE(static_cast<int>(c.packet.mStatus));
         Event l {};
-        ASSERT_TRUE(EngineMidiInput::EngineMIDIPacketToSteinbergEvent(c.packet, l, std::nullopt));
+        ASSERT_TRUE(EngineMidiInput::EngineMIDIPacketToSteinbergEvent(c.packet, l, EngineMidiInput::kNoChannelOverride));
         EXPECT_EQ(l.type, Event::kLegacyMIDICCOutEvent);
         EXPECT_EQ(l.midiCCOut.controlNumber, c.controller);
         EXPECT_EQ(l.midiCCOut.channel, c.channel);
@@ -450,8 +450,8 @@ TEST(EngineMidiInputTest, EnginePacketsBecomeHostEvents)
         EXPECT_EQ(l.midiCCOut.value2, c.value2);
     }
     Event none {};
-    EXPECT_FALSE(EngineMidiInput::EngineMIDIPacketToSteinbergEvent(P(0xC0, 1, 0, 0), none, std::nullopt));
-    EXPECT_FALSE(EngineMidiInput::EngineMIDIPacketToSteinbergEvent(P(0xF8, 0, 0, 0), none, std::nullopt));
+    EXPECT_FALSE(EngineMidiInput::EngineMIDIPacketToSteinbergEvent(P(0xC0, 1, 0, 0), none, EngineMidiInput::kNoChannelOverride));
+    EXPECT_FALSE(EngineMidiInput::EngineMIDIPacketToSteinbergEvent(P(0xF8, 0, 0, 0), none, EngineMidiInput::kNoChannelOverride));
 }
 
 // The whole per-block path on an audio thread, logs and drops included, allocates nothing.

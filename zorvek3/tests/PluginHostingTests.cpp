@@ -4,8 +4,12 @@
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <algorithm>
 #include <cmath>
+#include <map>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace
 {
@@ -94,5 +98,53 @@ TEST_F(PluginHostingTest, UnsupportedSampleRateRendersSilence)
     plugin->prepareToPlay(48000.0, 256);
     EXPECT_GT(Render(*plugin, 40, 256), 1e-3);
     plugin->releaseResources();
+}
+
+// A host that lists the parameters by their units (the toolkit flattens the tree) shows them by the editor's
+// sections: the voice's controls first, each effect slot's type ahead of its settings, and every parameter a
+// host may automate in a section of its own, none left in the catch-all "Master".
+TEST_F(PluginHostingTest, ListsTheParametersByTheEditorsSections)
+{
+    auto plugin = Instantiate(44100.0, 512);
+    ASSERT_NE(plugin, nullptr);
+    const juce::Array<juce::AudioProcessorParameter*> listed = plugin->getParameters();
+    std::map<std::string, int> place;
+    for (int i = 0; i < listed.size(); ++i)
+        place.emplace(listed[i]->getName(128).toStdString(), i);
+    for (const char* voice : {"Cutoff", "Resonance", "Env Mod", "Decay", "Accent", "Tuning", "Waveform"})
+    {
+        ASSERT_EQ(place.count(voice), 1u) << voice;
+        EXPECT_LT(place[voice], 40) << voice;
+    }
+    const juce::AudioProcessorParameterGroup& tree = plugin->getParameterTree();
+    std::vector<std::string> sections;
+    for (const juce::AudioProcessorParameterGroup* group : tree.getSubgroups(false))
+        sections.push_back(group->getName().toStdString());
+    ASSERT_FALSE(sections.empty());
+    EXPECT_EQ(sections.front(), "Voice");
+    for (const char* section : {"Sequencer", "Drive", "Modulation", "Effects", "FX1", "FX2", "FX3", "FX4"})
+        EXPECT_NE(std::find(sections.begin(), sections.end(), section), sections.end()) << section;
+    for (const juce::AudioProcessorParameterGroup* group : tree.getSubgroups(false))
+    {
+        const juce::String name = group->getName();
+        if (name.length() != 3 || !name.startsWith("FX"))
+            continue;
+        const juce::Array<juce::AudioProcessorParameter*> slot = group->getParameters(true);
+        ASSERT_FALSE(slot.isEmpty()) << name.toStdString();
+        EXPECT_EQ(slot.getFirst()->getName(128).toStdString(), (name + " Effect Type").toStdString())
+            << "the slot's type comes before its settings";
+    }
+    for (const juce::AudioProcessorParameterGroup* group : tree.getSubgroups(false))
+    {
+        if (group->getName() != "Master")
+            continue;
+        for (const juce::AudioProcessorParameter* parameter : group->getParameters(true))
+            EXPECT_FALSE(parameter->isAutomatable()) << parameter->getName(128).toStdString() << " is in Master";
+    }
+    int automatableAtTop = 0;
+    for (const juce::AudioProcessorParameterGroup::AudioProcessorParameterNode* node : tree)
+        if (const juce::AudioProcessorParameter* parameter = node->getParameter())
+            automatableAtTop += parameter->isAutomatable() ? 1 : 0;
+    EXPECT_EQ(automatableAtTop, 0) << "automatable parameters outside every section";
 }
 } // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -230,6 +231,74 @@ TEST(Sequencer303Voice, PatternNotesUseTheKeysChannelAndEndWithTheKeys)
     EXPECT_FALSE(rig.seq.GetGate());
     EXPECT_EQ(rig.seq.GetHeldOutputNote(), Sequencer303::kNoNote);
     EXPECT_EQ(rig.Plain(Sequencer303::kIsPlaying), 0.0f);
+}
+
+// Whatever closes a note (its gate length, the next step, a slide's end, the key's release), the output ends it
+// once, on the channel its note-on used, and never ends a note it did not begin.
+TEST(Sequencer303Voice, EachOutputNoteEndsOnceOnItsOwnChannel)
+{
+    struct Case
+    {
+        const char* name;
+        float gateLength; // plain value of "GateLength"
+        std::vector<SequencerRig::Step> steps;
+    };
+    const Case cases[] = {
+        {"short gates", 0.0f, {{0, 1, 0, 1}, {3, 127, 0, 1}, {7, 1, 0, 1}, {0, 1, 0, 0}}},
+        {"long gates", 1.0f, {{0, 1, 0, 1}, {5, 1, 0, 1}, {5, 127, 0, 1}, {12, 1, 0, 1}}},
+        {"slides and a tie", 0.5f, {{0, 1, 1, 1}, {7, 1, 0, 1}, {3, 127, 1, 1}, {10, 1, 1, 1}, {0, 1, 0, 0}}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        SequencerRig rig;
+        rig.Pattern(c.steps);
+        rig.Set(Sequencer303::kRateControlType, 0.0f);
+        rig.SetNormalized(Sequencer303::kRateUnsynced, 1.0f);
+        rig.Set(Sequencer303::kGateLength, c.gateLength);
+        rig.Run(2);
+
+        std::vector<Message> messages;
+        auto run = [&](uint32_t blocks) {
+            for (const BlockRecord& block : rig.Run(blocks))
+                for (const Message& m : block.mMidi)
+                    if ((m.mStatus & 0xE0) == 0x80)
+                        messages.push_back(m);
+        };
+        // Two keys on channels of their own, one after the other, each held over several loops.
+        rig.KeyDown(40, 100, 3);
+        run(300);
+        rig.KeyUp(40, 3);
+        run(20);
+        rig.KeyDown(45, 100, 9);
+        run(300);
+        rig.KeyUp(45, 9);
+        run(50);
+
+        std::map<uint8_t, std::vector<uint8_t>> sounding; // note: the channels of its open note-ons
+        int ons = 0;
+        int offs = 0;
+        for (const Message& m : messages)
+        {
+            const uint8_t channel = m.mStatus & 0x0F;
+            std::vector<uint8_t>& open = sounding[m.mData1];
+            if ((m.mStatus & 0xF0) == 0x90 && m.mData2 > 0)
+            {
+                ++ons;
+                open.push_back(channel);
+                EXPECT_TRUE(channel == 3 || channel == 9) << "note-on of " << int(m.mData1) << " on " << int(channel);
+                continue;
+            }
+            ++offs;
+            ASSERT_FALSE(open.empty()) << "note-off of " << int(m.mData1) << " that no note-on began";
+            EXPECT_EQ(channel, open.front()) << "note-off of " << int(m.mData1);
+            open.erase(open.begin());
+        }
+        EXPECT_GT(ons, 20);
+        EXPECT_EQ(offs, ons);
+        for (const auto& [note, open] : sounding)
+            EXPECT_TRUE(open.empty()) << "note " << int(note) << " left sounding";
+    }
 }
 
 TEST(Sequencer303Voice, GateLengthFollowsTempoAndStepRate)

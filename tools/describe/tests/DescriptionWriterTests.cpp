@@ -96,16 +96,22 @@ TEST(DescribePattern, CapturesWhatEachWildcardMatched)
     EXPECT_FALSE(describe::MatchPattern("FX?_Mix", "FX12_Mix").has_value());
 }
 
-// A rule's display name may take the text its wildcards matched, so that one rule names a whole family.
+// A rule's display name and groups may take the text its wildcards matched, so that one rule names a whole family
+// and puts each effect slot in its own section.
 TEST(DescribeWriter, DisplayNamesTakeTheWildcardsTexts)
 {
-    const std::string text = Write({Value("Function1_PointX3"), Value("Function2_PointX12")},
-                                   R"(<param match="Function?_PointX*" display_name="F$1 Point $2 Time" unit="$"/>)");
+    const std::string text =
+        Write({Value("Function1_PointX3"), Value("Function2_PointX12")},
+              R"(<param match="Function?_PointX*" display_name="F$1 Point $2 Time" unit="$"
+                        parent_group_name="Modulation $1" group_name="F$1"/>)");
     const auto document = xml_tools::LoadXmlFromString(text, true);
     const xml_tools::Node* first = document->mDocument.first_node("rootnode")->first_node("vst")->first_node("param");
     EXPECT_STREQ(first->first_attribute("display_name")->value(), "F1 Point 3 Time");
     EXPECT_STREQ(first->first_attribute("unit")->value(), "$") << "only names take the wildcards' texts";
+    EXPECT_STREQ(first->first_attribute("parent_group_name")->value(), "Modulation 1");
+    EXPECT_STREQ(first->first_attribute("group_name")->value(), "F1");
     EXPECT_STREQ(first->next_sibling("param")->first_attribute("display_name")->value(), "F2 Point 12 Time");
+    EXPECT_STREQ(first->next_sibling("param")->first_attribute("group_name")->value(), "F2");
 }
 
 // The root's host automation flag goes to every automatable VST parameter whose rules set none; a host order

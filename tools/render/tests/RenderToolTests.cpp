@@ -8,9 +8,11 @@
 
 #include <cmath>
 #include <filesystem>
+#include <future>
 #include <spawn.h>
 #include <sstream>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <vector>
 
@@ -303,6 +305,50 @@ TEST(RenderTool, PlaysAMidiFileAndRefusesABrokenOne)
         std::ostringstream err2;
         EXPECT_EQ(render::Render(options, out, err2), 1);
         EXPECT_NE(err2.str().find(c.mMessage), std::string::npos) << err2.str();
+        EXPECT_FALSE(std::filesystem::exists(options.mOutput));
+    }
+}
+} // namespace
+
+namespace
+{
+// In process, a second of the pattern: a symbolic link as the output stays a link and the file it names is
+// written; a FIFO stays a FIFO and its reader gets the whole file; a MIDI file that is a device or a FIFO is
+// refused before anything is read.
+TEST(RenderTool, WritesThroughLinksAndFifosAndRefusesInputsThatAreNoFile)
+{
+    testkit::TempDir dir;
+    render::Options options;
+    options.mLibrary = ZORVEK_PROCESSOR_LIBRARY;
+    options.mSeconds = 1.0;
+    const auto link = dir.Path() / "link.wav";
+    std::filesystem::create_symlink("real.wav", link);
+    options.mOutput = link.string();
+    std::ostringstream out, err;
+    ASSERT_EQ(render::Render(options, out, err), 0) << err.str();
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_EQ(ReadWav(dir.Path() / "real.wav").mFrames, 44100);
+
+    const auto fifo = dir.Path() / "out.fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    auto copied = std::async(std::launch::async, [&] { return dir.Write("from-fifo.wav", testkit::ReadFile(fifo)); });
+    options.mOutput = fifo.string();
+    ASSERT_EQ(render::Render(options, out, err), 0) << err.str();
+    const WavStats fromFifo = ReadWav(copied.get());
+    EXPECT_TRUE(std::filesystem::is_fifo(fifo));
+    EXPECT_EQ(fromFifo.mFrames, 44100) << "the header, written last, went in its place";
+    EXPECT_GT(fromFifo.mRms, 0.003);
+
+    const auto inputFifo = dir.Path() / "in.fifo";
+    ASSERT_EQ(::mkfifo(inputFifo.c_str(), 0600), 0);
+    for (const std::string& input : {std::string("/dev/zero"), inputFifo.string()})
+    {
+        SCOPED_TRACE(input);
+        options.mMidiFile = input;
+        options.mOutput = (dir.Path() / "refused.wav").string();
+        std::ostringstream refused;
+        EXPECT_EQ(render::Render(options, out, refused), 1);
+        EXPECT_NE(refused.str().find("not a regular file"), std::string::npos) << refused.str();
         EXPECT_FALSE(std::filesystem::exists(options.mOutput));
     }
 }

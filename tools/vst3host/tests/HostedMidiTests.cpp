@@ -6,9 +6,11 @@
 #include "tools/vst3host/tests/JuceEnvironment.h"
 
 #include <gtest/gtest.h>
+#include <pluginterfaces/vst/ivstevents.h>
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <memory>
 #include <random>
 
@@ -195,6 +197,89 @@ TEST(HostedMidi, ReleasesBeyondTheRoomOfABlockStillArrive)
         EXPECT_GT(Peak(audio, kFull, 441), 1e-3) << pressures;
         EXPECT_LT(Peak(audio, 22050, 22050), 1e-4) << pressures;
     }
+}
+
+// A preset whose pattern plays its notes on the MIDI output, as a host calling the processor itself receives
+// them: each note begins and ends once, on the channel of the key that plays the pattern, and every field of
+// every event holds what the plug-in means (the rest of the record zero).
+TEST(HostedMidi, APatternSendsEachNoteOnceOnTheKeysChannel)
+{
+    auto host = LoadPlugin(512);
+    ASSERT_NE(host, nullptr);
+    int program = -1;
+    for (int i = 0; i < host->Plugin().getNumPrograms() && program < 0; ++i)
+        if (host->Plugin().getProgramName(i) == "Night Drive")
+            program = i;
+    ASSERT_GE(program, 0);
+
+    vst3host::RenderSettings settings;
+    settings.seconds = 4.5;
+    settings.sampleAccurate = true;
+    Add(settings, 0, juce::MidiMessage::programChange(1, program));
+    Add(settings, 22050, juce::MidiMessage::noteOn(3, 40, static_cast<juce::uint8>(100)));
+    Add(settings, 3 * 44100 + 22050, juce::MidiMessage::noteOff(3, 40));
+    struct Sent
+    {
+        juce::int64 sample;
+        Steinberg::Vst::Event event;
+    };
+    std::vector<Sent> sent;
+    settings.outputEvents = [&](juce::int64 blockStart, const Steinberg::Vst::Event& event) {
+        sent.push_back({blockStart + event.sampleOffset, event});
+    };
+    host->Render(settings);
+
+    using Steinberg::Vst::Event;
+    std::map<int, std::vector<juce::int64>> sounding; // pitch: the samples of its open note-ons
+    int ons = 0;
+    int offs = 0;
+    for (const Sent& s : sent)
+    {
+        const Event& e = s.event;
+        SCOPED_TRACE(testing::Message() << "event of type " << e.type << " at " << s.sample);
+        EXPECT_EQ(e.busIndex, 0);
+        EXPECT_GE(e.sampleOffset, 0);
+        EXPECT_LT(e.sampleOffset, 512);
+        EXPECT_EQ(e.ppqPosition, 0.0);
+        EXPECT_EQ(e.flags, 0);
+        if (e.type == Event::kNoteOnEvent)
+        {
+            ++ons;
+            EXPECT_EQ(e.noteOn.channel, 2);
+            EXPECT_GE(e.noteOn.pitch, 0);
+            EXPECT_LT(e.noteOn.pitch, 128);
+            EXPECT_GT(e.noteOn.velocity, 0.0f);
+            EXPECT_LE(e.noteOn.velocity, 1.0f);
+            EXPECT_EQ(e.noteOn.tuning, 0.0f);
+            EXPECT_EQ(e.noteOn.length, 0);
+            EXPECT_EQ(e.noteOn.noteId, 0);
+            sounding[e.noteOn.pitch].push_back(s.sample);
+        }
+        else if (e.type == Event::kNoteOffEvent)
+        {
+            ++offs;
+            EXPECT_EQ(e.noteOff.channel, 2);
+            EXPECT_GE(e.noteOff.velocity, 0.0f);
+            EXPECT_LE(e.noteOff.velocity, 1.0f);
+            EXPECT_EQ(e.noteOff.tuning, 0.0f);
+            EXPECT_EQ(e.noteOff.noteId, 0);
+            std::vector<juce::int64>& open = sounding[e.noteOff.pitch];
+            ASSERT_FALSE(open.empty()) << "a note-off of " << e.noteOff.pitch << " that no note-on began";
+            open.erase(open.begin());
+        }
+        else
+        {
+            ASSERT_EQ(e.type, Event::kLegacyMIDICCOutEvent);
+            EXPECT_EQ(e.midiCCOut.channel, 2);
+            EXPECT_EQ(e.midiCCOut.controlNumber, 1) << "the pattern's vibrato flag";
+            EXPECT_TRUE(e.midiCCOut.value == 0 || e.midiCCOut.value == 127);
+            EXPECT_EQ(e.midiCCOut.value2, 0);
+        }
+    }
+    EXPECT_GT(ons, 20);
+    EXPECT_EQ(offs, ons);
+    for (const auto& [pitch, open] : sounding)
+        EXPECT_TRUE(open.empty()) << "note " << pitch << " still sounding at the end";
 }
 
 namespace

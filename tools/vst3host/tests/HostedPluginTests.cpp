@@ -129,6 +129,12 @@ struct RateAndBlock
     int block;
 };
 
+// The case's name in the test list, printed field by field: the struct's padding is never read.
+void PrintTo(const RateAndBlock& c, std::ostream* out)
+{
+    *out << c.rate << " Hz, " << c.block << " samples";
+}
+
 class HostedPluginRates : public ::testing::TestWithParam<RateAndBlock>
 {};
 

@@ -17,10 +17,10 @@ failed=0
 expect_refused() {
     local what="$1" message="$2"
     shift 2
-    rm -f out.wav out.wav.part
+    rm -f out.wav .out.wav.tmp*
     "$host" --plugin "$bundle" --out out.wav "$@" > stdout 2> stderr
     local status=$?
-    if [ "$status" -eq 0 ] || ! grep -q -e "$message" stderr || [ -e out.wav ] || [ -e out.wav.part ]; then
+    if [ "$status" -eq 0 ] || ! grep -q -e "$message" stderr || [ -e out.wav ] || compgen -G ".out.wav.tmp*" > /dev/null; then
         echo "$what: exit $status, stderr: $(cat stderr)"
         failed=1
     fi

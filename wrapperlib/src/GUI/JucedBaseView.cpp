@@ -2,6 +2,8 @@
 
 #include "wrapperlib/src/GUI/JucedBaseView.h"
 
+#include "basictools/OutputFile.h"
+
 #include "jucevelmoralib/src/widgets/windows/AboutPanel.h"
 #include "jucevelmoralib/src/Builder/UIBuilder.h"
 #include "jucevelmoralib/src/DeclarativeUI/WaitingBuilds.h"
@@ -15,6 +17,7 @@
 #include "platform/runloop/EmbedPlatformType.h"
 #include "platform/runloop/GlxWarmUp.h"
 #include "platform/runloop/HostRunLoop.h"
+#include "platform/runloop/XErrorTrap.h"
 
 #include "jucevelmoralib/src/Preset/IPresetManager.h"
 #include "jucevelmoralib/src/Preset/IPresetBrowserController.h"
@@ -87,6 +90,11 @@ void CollectBackgroundImages(const juce::Component& component, std::vector<std::
 int IgnoreXError(::Display*, XErrorEvent*)
 {
     return 0;
+}
+
+void LogDroppedXError(const std::string& line)
+{
+    CLOG("gui", LogLevel::Warning, "JucedBaseView: ", line);
 }
 
 class X11WindowWatch : public IWindowWatch
@@ -608,6 +616,8 @@ tresult PLUGIN_API JucedBaseView::attached(void* parent, FIDString type)
         mRunLoopAttached = true;
     }
     const MessageThreadScope scope;
+    // Before the first window: a server without a window manager refuses some of the toolkit's requests.
+    platform::XErrorTrap::Install(&LogDroppedXError);
     // The GUI of a view made before it existed is built now, at its first showing.
     EnsureGui();
     // Still decoding those the build asked for, or decoding those shown now.
@@ -824,15 +834,18 @@ tresult PLUGIN_API JucedBaseView::WritePng(const char* path, float scale, const 
         return kInternalError;
     const juce::Image image = target->createComponentSnapshot(target->getLocalBounds(), true, scale);
     const juce::File file = juce::File::getCurrentWorkingDirectory().getChildFile(juce::String::fromUTF8(path));
-    file.deleteFile();
-    juce::FileOutputStream stream(file);
+    juce::MemoryOutputStream encoded;
     juce::PNGImageFormat png;
-    if (!stream.openedOk() || !png.writeImageToStream(image, stream))
+    // A regular file is replaced once the whole picture is written; a FIFO or a device is written in place.
+    OutputFile output;
+    std::string why = "the picture cannot be encoded";
+    if (!png.writeImageToStream(image, encoded) ||
+        !output.Open(file.getFullPathName().toStdString(), OutputFile::Access::Stream, why) ||
+        !output.Write(encoded.getData(), encoded.getDataSize(), why) || !output.Commit(why))
     {
-        CLOG("gui", LogLevel::Error, "JucedBaseView: cannot write ", path);
+        CLOG("gui", LogLevel::Error, "JucedBaseView: cannot write ", path, ": ", why);
         return kInternalError;
     }
-    stream.flush();
     return IsGuiLoaded() ? kResultOk : kResultFalse;
 }
 

@@ -5,6 +5,7 @@
 #include "jucevelmoralib/src/Utils/PerformanceManagerImpl.h"
 #include "platform/SharedLibrary.h"
 #include "platform/runloop/MessageThread.h"
+#include "platform/runloop/XErrorTrap.h"
 #include "wrapperlib/src/VST3/BaseController.h"
 
 #include <atomic>
@@ -91,7 +92,12 @@ bool Leave()
         return false;
     }
     if (last)
+    {
         KeepLoadedForLiveInstances();
+        // The module may go: the host's X errors go back to the handler before ours.
+        if (BaseControllerInitFirst::LiveCount() == 0)
+            platform::XErrorTrap::Remove();
+    }
     return true;
 }
 } // namespace

@@ -288,11 +288,11 @@ bool EngineMidiInput::PushMidiPacketToEngine(uint32_t slot, PlugInHandler* handl
 }
 
 bool EngineMidiInput::EngineMIDIPacketToSteinbergEvent(const MidiPacket& packet, Steinberg::Vst::Event& event,
-                                                       std::optional<uint8_t> channelOverride)
+                                                       int channelOverride)
 {
     using Steinberg::Vst::Event;
     const uint8_t kind = packet.mStatus & 0xF0;
-    const auto channel = static_cast<int16_t>(channelOverride ? *channelOverride : (packet.mStatus & 15));
+    const auto channel = static_cast<int16_t>(channelOverride >= 0 ? (channelOverride & 15) : (packet.mStatus & 15));
     event.sampleOffset = packet.mSampleOffset;
 
     auto legacy = [&](uint8_t controller, uint8_t value, uint8_t value2) {

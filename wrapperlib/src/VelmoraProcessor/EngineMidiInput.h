@@ -56,9 +56,12 @@ public:
     bool PushMidiPacketToEngine(uint32_t slot, PlugInHandler* handler, ProcessDataWithBuffers& engineData,
                                 const MidiPacket& packet, int32_t* transitionPhase, bool fromHost);
 
-    // The event must be zeroed by the caller; true when the packet became an event.
+    // The event must be zeroed by the caller; true when the packet became an event. The channel is the override
+    // (0-15), or the packet's with kNoChannelOverride. A plain number: an empty optional's value byte is never
+    // written, and the choice between it and the packet's channel carried its unset bits into the event.
+    static constexpr int kNoChannelOverride = -1;
     static bool EngineMIDIPacketToSteinbergEvent(const MidiPacket& packet, Steinberg::Vst::Event& event,
-                                                 std::optional<uint8_t> channelOverride);
+                                                 int channelOverride);
 
     // Held notes of a slot (word 0: notes 0-63, word 1: 64-127) and their count.
     std::array<uint64_t, 2> GetHeldNotes(uint32_t slot) const;

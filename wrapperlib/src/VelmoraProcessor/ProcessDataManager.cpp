@@ -969,10 +969,9 @@ bool ProcessDataManager::AddParameterPacketOnAudioEngineQueue(ProcessDataWithBuf
         if (descriptor->mReversedLinkMaster != -1)
             return AddParameterPacketOnAudioEngineQueue(engine, static_cast<ParamId>(descriptor->mReversedLinkMaster),
                                                         1.0f - value, sampleOffset, currentSlot, handler);
-        if ((descriptor->mVstFlags & VstFlags::ProgramChange) == 0)
-            return false;
-        // Host and GUI see the value; the engine has no parameter for it.
-        return mQueues->mParamOutputQueue[currentSlot].Push({id, 0, value});
+        // The engine has no parameter for a program, and the host's value is not handed back: the controller
+        // shows the program that loaded, which a value past the bank is not.
+        return (descriptor->mVstFlags & VstFlags::ProgramChange) != 0;
     }
     const uint32_t targetSlot = GetParamSlot(id);
     if (targetSlot != currentSlot)
@@ -1193,8 +1192,10 @@ void ProcessDataManager::SendMidiToHost(uint32_t slot, ProcessDataWithBuffers& e
     const uint32_t count = echo ? engine.mMidiEventCount : engine.mMidiOutputCount;
     if (packets == nullptr)
         return;
-    const std::optional<uint8_t> channel = (slot != 0 && mSlotRoutes[slot].mChannel) ? mSlotRoutes[slot].mChannel
-                                                                                     : mGlobalChannel;
+    const std::optional<uint8_t>& route = mSlotRoutes[slot].mChannel;
+    const int channel = slot != 0 && route.has_value() ? *route
+                        : mGlobalChannel.has_value()    ? *mGlobalChannel
+                                                        : EngineMidiInput::kNoChannelOverride;
     for (uint32_t i = 0; i < count; ++i)
     {
         Steinberg::Vst::Event event {};

@@ -1,0 +1,79 @@
+#define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
+#include "platform/runloop/XErrorTrap.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <atomic>
+#include <mutex>
+#include <string>
+
+namespace platform::XErrorTrap
+{
+namespace
+{
+constexpr int kLoggedErrors = 10;
+
+std::mutex gInstallMutex;
+std::atomic<XErrorHandler> gPrevious {nullptr};
+std::atomic<::Display*> gOwnDisplay {nullptr};
+std::atomic<bool> gInstalled {false};
+std::atomic<int> gDropped {0};
+std::atomic<Logger> gLogger {nullptr};
+
+int Handle(::Display* display, XErrorEvent* event)
+{
+    if (display == nullptr || display != gOwnDisplay.load())
+    {
+        // Not ours: as the handler before ours would have.
+        const XErrorHandler previous = gPrevious.load();
+        return previous != nullptr ? previous(display, event) : 0;
+    }
+    const int count = ++gDropped;
+    if (const Logger logger = gLogger.load(); logger != nullptr && count <= kLoggedErrors)
+        logger("X error " + std::to_string(event->error_code) + " for request " +
+               std::to_string(event->request_code) + "." + std::to_string(event->minor_code) + " on resource " +
+               std::to_string(event->resourceid) + " ignored" +
+               (count == kLoggedErrors ? "; further X errors are not logged" : ""));
+    return 0;
+}
+} // namespace
+
+void Install(Logger logger)
+{
+    const std::lock_guard<std::mutex> lock(gInstallMutex);
+    gLogger.store(logger);
+    if (gInstalled.load())
+        return;
+    juce::XWindowSystem* system = juce::XWindowSystem::getInstance();
+    ::Display* display = system != nullptr ? system->getDisplay() : nullptr;
+    if (display == nullptr)
+        return;
+    gOwnDisplay.store(display);
+    // Under Xlib's lock, so that no error is being handled on another thread while the handler changes.
+    const juce::XWindowSystemUtilities::ScopedXLock xLock;
+    gPrevious.store(XSetErrorHandler(&Handle));
+    gInstalled.store(true);
+}
+
+void Remove()
+{
+    const std::lock_guard<std::mutex> lock(gInstallMutex);
+    if (!gInstalled.load())
+        return;
+    const XErrorHandler previous = gPrevious.load();
+    const XErrorHandler current = XSetErrorHandler(previous);
+    if (current != &Handle)
+    {
+        // Installed over ours: it stays, and may go on calling ours.
+        XSetErrorHandler(current);
+        return;
+    }
+    gInstalled.store(false);
+    gOwnDisplay.store(nullptr);
+}
+
+int DroppedErrors()
+{
+    return gDropped.load();
+}
+} // namespace platform::XErrorTrap

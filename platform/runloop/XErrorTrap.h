@@ -1,0 +1,24 @@
+#pragma once
+
+// The plug-in's own X error handler. The toolkit installs none inside a plug-in, so an error the server sends
+// on the toolkit's connection reaches whatever handler the host has, and Xlib's default one ends the process:
+// a server without a window manager answers BadAtom to the toolkit's query of a window's minimised state (its
+// atom exists only once a window manager made it). Installed once the toolkit's display is open and kept for
+// the module's life, the handler logs such an error and drops it; an error on any other connection (the
+// host's) goes to the handler that was installed before, as Xlib would have handled it.
+#include <string>
+
+namespace platform::XErrorTrap
+{
+// Told of each of the first dropped errors (what the server refused, as a line of text).
+using Logger = void (*)(const std::string& line);
+
+// On the message thread, once the toolkit's display may be open; again is harmless. Opens the toolkit's
+// display when it is not yet.
+void Install(Logger logger);
+// At the module's exit: gives the previous handler back, unless another handler was installed over ours
+// (which may call ours: it then stays).
+void Remove();
+// The errors dropped so far.
+int DroppedErrors();
+} // namespace platform::XErrorTrap

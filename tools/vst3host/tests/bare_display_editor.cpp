@@ -1,0 +1,73 @@
+// Opens the bundle's editor in a plain X window on a display without a window manager, with Xlib's default
+// error handler in place, which ends the process at any X error it receives; lets the editor draw and run its
+// timers for a while, then closes it. Exits 0 when the editor opened, ran and closed.
+// Usage: bare_display_editor BUNDLE [SECONDS]
+#include "tools/vst3host/EditorPng.h"
+
+#include <pluginterfaces/gui/iplugview.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+#include <X11/Xlib.h>
+
+int main(int argc, char** argv)
+{
+    if (argc < 2)
+    {
+        std::fprintf(stderr, "usage: bare_display_editor BUNDLE [SECONDS]\n");
+        return 2;
+    }
+    const double seconds = argc > 2 ? std::atof(argv[2]) : 3.0;
+    ::Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr)
+    {
+        std::fprintf(stderr, "no display\n");
+        return 2;
+    }
+    const int screen = DefaultScreen(display);
+    const ::Window parent = XCreateSimpleWindow(display, RootWindow(display, screen), 0, 0, 1200, 760, 0,
+                                                BlackPixel(display, screen), BlackPixel(display, screen));
+    XMapWindow(display, parent);
+    XSync(display, False);
+
+    std::string error;
+    std::unique_ptr<vst3host::BundleModule> module = vst3host::BundleModule::Load(argv[1], error);
+    std::unique_ptr<vst3host::EditorInstance> instance =
+        module != nullptr ? vst3host::EditorInstance::Create(*module, error) : nullptr;
+    Steinberg::IPlugView* view = instance != nullptr ? instance->CreateView() : nullptr;
+    if (view == nullptr)
+    {
+        std::fprintf(stderr, "no editor: %s\n", error.c_str());
+        return 2;
+    }
+    // No frame, so no host run loop: the plug-in serves its toolkit from its own thread meanwhile.
+    if (view->attached(reinterpret_cast<void*>(parent), Steinberg::kPlatformTypeX11EmbedWindowID) !=
+        Steinberg::kResultOk)
+    {
+        std::fprintf(stderr, "the editor refused the window\n");
+        view->release();
+        return 1;
+    }
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (std::chrono::steady_clock::now() < end)
+    {
+        while (XPending(display) > 0)
+        {
+            XEvent event;
+            XNextEvent(display, &event);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    view->removed();
+    view->release();
+    instance.reset();
+    module.reset();
+    XDestroyWindow(display, parent);
+    XCloseDisplay(display);
+    std::printf("the editor opened, ran and closed\n");
+    return 0;
+}

@@ -330,6 +330,27 @@ std::optional<juce::Point<int>> WholePixelPlacement(const SoftwareState& state, 
     return juce::Point<int>((tx + 128) >> 8, (ty + 128) >> 8);
 }
 
+// The copy of image scaled as the context's transform and the given one scale it, and the whole device pixel it
+// lands on; none when the two transforms rotate or mirror it, leave it off whole pixels or the renderer
+// resamples otherwise than by default (the resampling the editor draws with).
+std::optional<ScaledCache::Scaled> ScaledCopy(const SoftwareState& state, const juce::Image& image,
+                                              const juce::AffineTransform& transform, juce::Point<int>& at)
+{
+    const juce::AffineTransform t = state.transform.getTransformWith(transform);
+    constexpr float kUnrotated = 1.0e-6f;
+    if (std::abs(t.mat01) > kUnrotated || std::abs(t.mat10) > kUnrotated || t.mat00 <= 0.0f || t.mat11 <= 0.0f ||
+        state.interpolationQuality != juce::Graphics::mediumResamplingQuality)
+        return std::nullopt;
+    const juce::Rectangle<float> device = image.getBounds().toFloat().transformedBy(t);
+    if (!IsWhole(device))
+        return std::nullopt;
+    const juce::Rectangle<int> placed = device.toNearestInt();
+    at = placed.getPosition();
+    // Left on whole pixels: the same copy serves the picture wherever it is drawn.
+    return ScaledCopies().Get(image, juce::AffineTransform::scale(t.mat00, t.mat11), placed.getWidth(),
+                              placed.getHeight(), state.interpolationQuality);
+}
+
 bool DrawImage(juce::Graphics& g, const juce::Image& image, const juce::AffineTransform& transform,
                const juce::RectangleList<int>* opaque)
 {
@@ -347,27 +368,13 @@ bool DrawImage(juce::Graphics& g, const juce::Image& image, const juce::AffineTr
         return true;
     }
     // Scaled onto whole device pixels: drawn from the copy scaled once, which holds the same pixels.
-    const juce::AffineTransform t = state->transform.getTransformWith(transform);
-    constexpr float kUnrotated = 1.0e-6f;
-    if (std::abs(t.mat01) > kUnrotated || std::abs(t.mat10) > kUnrotated || t.mat00 <= 0.0f || t.mat11 <= 0.0f)
-        return false;
-    const juce::Rectangle<float> device = image.getBounds().toFloat().transformedBy(t);
-    if (!IsWhole(device))
-        return false;
-    const juce::Rectangle<int> placed = device.toNearestInt();
-    // Left on whole pixels: the same copy serves the picture wherever it is drawn.
-    const juce::AffineTransform relative = juce::AffineTransform::scale(t.mat00, t.mat11);
-    // The renderer's default resampling, the one the editor draws with; others are left to the toolkit.
-    if (state->interpolationQuality != juce::Graphics::mediumResamplingQuality)
-        return false;
-    const std::optional<ScaledCache::Scaled> scaled =
-        ScaledCopies().Get(image, relative, placed.getWidth(), placed.getHeight(), state->interpolationQuality);
+    juce::Point<int> at;
+    const std::optional<ScaledCache::Scaled> scaled = ScaledCopy(*state, image, transform, at);
     if (!scaled)
         return false;
-    DrawPlacedImage(*state, scaled->image, placed.getX(), placed.getY(), opaque != nullptr ? &scaled->opaque : nullptr);
+    DrawPlacedImage(*state, scaled->image, at.x, at.y, opaque != nullptr ? &scaled->opaque : nullptr);
     return true;
 }
-
 constexpr int kScannedPixels = ScaledCache::kScannedPixels;
 } // namespace
 
@@ -392,11 +399,20 @@ juce::RectangleList<int> OpaqueImageArea(juce::Graphics& g, const juce::Image& i
         return local;
     const juce::AffineTransform fit = juce::RectanglePlacement(juce::RectanglePlacement::stretchToFit)
                                           .getTransformToFit(image.getBounds().toFloat(), area);
-    const std::optional<juce::Point<int>> at = WholePixelPlacement(*state, fit);
+    std::optional<juce::Point<int>> at = WholePixelPlacement(*state, fit);
+    juce::RectangleList<int> opaque;
+    if (at)
+        opaque = Opacity().OpaqueArea(image);
+    else if (juce::Point<int> scaledAt; const auto scaled = ScaledCopy(*state, image, fit, scaledAt))
+    {
+        // Drawn from its scaled copy: that copy's opaque rows and columns.
+        at = scaledAt;
+        opaque = scaled->opaque;
+    }
     if (!at)
         return local;
     const juce::AffineTransform toLocal = state->transform.getTransform().inverted();
-    for (const juce::Rectangle<int>& r : Opacity().OpaqueArea(image))
+    for (const juce::Rectangle<int>& r : opaque)
     {
         // The whole local pixels within the device pixels the rectangle covers.
         const juce::Rectangle<float> inside = (r + *at).toFloat().transformedBy(toLocal);

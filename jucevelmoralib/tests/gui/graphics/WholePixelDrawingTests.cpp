@@ -298,6 +298,12 @@ TEST(WholePixelDrawing, AnImagesOpaqueRowsAndColumnsAreCopiedAndTheFillBelowThem
         {
             EXPECT_TRUE(covered.isEmpty());
         }
+        // Scaled, from its scaled copy's opaque rows and columns.
+        if (setup.name == "scale 2")
+        {
+            EXPECT_TRUE(covered.containsRectangle({0, 32, 100, 40}));
+            EXPECT_FALSE(covered.containsPoint({150 - 30, 40 - 12}));
+        }
     }
 }
 

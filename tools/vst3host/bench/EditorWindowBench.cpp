@@ -5,7 +5,8 @@
 // software drawing (each path forced by the environment setting). The playing cases run the host's audio thread
 // (notes on every beat under a playing transport, started before the view is made) and, on the software path,
 // add the host's automation at 60 Hz of one knob (Cutoff) or of every parameter the panel shows, each value
-// sent to the controller and the processor as a host does. Counters:
+// sent to the controller and the processor as a host does; those three also at the size the editor opens at on a
+// 1920 x 1080 screen. Counters:
 // core_share_percent, the whole process's CPU time over the wall time of the idle seconds (goal under 1 %);
 // message_thread_percent, the thread that runs the run loop; opengl_threads_percent, the OpenGL renderer's
 // and the driver's threads; first_paint_ms, from the view's making to its first picture in the window;
@@ -54,6 +55,9 @@ constexpr int kPatienceMs = 60000;
 // After the editor first drew: its images, fonts and first frames before the idle seconds are counted.
 constexpr int kSettleMs = 2000;
 constexpr const char* kProcessOption = "--idle-editor-process=";
+// Between a case's load and the editor's size (a name of the bundle's sizes) in the process's option.
+constexpr char kSizeSeparator = '@';
+constexpr const char* kSizeOn1080p = "125%";
 
 std::string gProgram;
 std::string gDisplay;
@@ -172,7 +176,7 @@ std::vector<Steinberg::Vst::ParamID> AutomatedParameters(const hostkit::Plugin& 
     return ids;
 }
 
-int MeasureIdleEditor(const std::filesystem::path& bundle, double idleSeconds, Load load)
+int MeasureIdleEditor(const std::filesystem::path& bundle, double idleSeconds, Load load, const std::string& size)
 {
     using namespace Steinberg;
     ::Display* display = hostkit::OpenDisplay(hostkit::kDisplayPatienceMs);
@@ -187,7 +191,7 @@ int MeasureIdleEditor(const std::filesystem::path& bundle, double idleSeconds, L
             XCloseDisplay(display);
             return Fail("no window manager owns the display");
         }
-        const hostkit::StoredPreferences stored(hostkit::PreferencesOf(bundle), hostkit::HundredPercentGuiSize(bundle));
+        const hostkit::StoredPreferences stored(hostkit::PreferencesOf(bundle), hostkit::GuiSizeValue(bundle, size));
         hostkit::Plugin plugin;
         if (!stored.Written() || !plugin.Load(bundle))
         {
@@ -313,10 +317,10 @@ int MeasureIdleEditor(const std::filesystem::path& bundle, double idleSeconds, L
 }
 
 // Runs this program as the measuring process of one case and reads its figures; false with the reason in error.
-bool RunCase(bool software, Load load, Figures& figures, std::string& error)
+bool RunCase(bool software, Load load, const std::string& size, Figures& figures, std::string& error)
 {
     const std::string option = std::string(kProcessOption) + (software ? "software" : "opengl") + "," +
-                               kLoadNames[static_cast<int>(load)];
+                               kLoadNames[static_cast<int>(load)] + kSizeSeparator + size;
     std::string line;
     if (!measuring::RunFiguresProcess(gProgram, option, gDisplay, software, 4 * kPatienceMs, line, error))
         return false;
@@ -327,13 +331,13 @@ bool RunCase(bool software, Load load, Figures& figures, std::string& error)
     return false;
 }
 
-void MeasureInAWindow(benchmark::State& state, bool software, Load load)
+void MeasureInAWindow(benchmark::State& state, bool software, Load load, const std::string& size = "100%")
 {
     Figures figures;
     for (auto _ : state)
     {
         std::string error;
-        if (!RunCase(software, load, figures, error))
+        if (!RunCase(software, load, size, figures, error))
         {
             state.SkipWithError(error.c_str());
             return;
@@ -355,6 +359,12 @@ void BM_EditorPlayingInAWindow(benchmark::State& state, Load load)
 {
     MeasureInAWindow(state, true, load);
 }
+// The same at the size the editor opens at on a 1920 x 1080 screen (125 %: its pictures drawn scaled from the
+// 200 % set, where 100 % draws the 100 % set unscaled).
+void BM_EditorPlayingInAWindowAt1080p(benchmark::State& state, Load load)
+{
+    MeasureInAWindow(state, true, load, kSizeOn1080p);
+}
 BENCHMARK_CAPTURE(BM_EditorIdleInAWindow, opengl, false)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_CAPTURE(BM_EditorIdleInAWindow, software, true)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_CAPTURE(BM_EditorPlayingInAWindow, notes, Load::Playing)->Unit(benchmark::kMillisecond)->Iterations(1);
@@ -362,6 +372,15 @@ BENCHMARK_CAPTURE(BM_EditorPlayingInAWindow, one_knob_at_60Hz, Load::PlayingOneK
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 BENCHMARK_CAPTURE(BM_EditorPlayingInAWindow, panel_at_60Hz, Load::PlayingPanel)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+BENCHMARK_CAPTURE(BM_EditorPlayingInAWindowAt1080p, notes, Load::Playing)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+BENCHMARK_CAPTURE(BM_EditorPlayingInAWindowAt1080p, one_knob_at_60Hz, Load::PlayingOneKnob)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+BENCHMARK_CAPTURE(BM_EditorPlayingInAWindowAt1080p, panel_at_60Hz, Load::PlayingPanel)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 } // namespace
@@ -384,13 +403,19 @@ std::optional<int> RunIdleEditorProcess(int argc, char** argv)
     const char* seconds = std::getenv("ZORVEK_IDLE_SECONDS");
     const double idle = seconds != nullptr && std::atof(seconds) > 0.0 ? std::atof(seconds) : 3.0;
     const char* copy = std::getenv("ZORVEK_TEST_BUNDLE");
-    const std::string mode = argv[1] + std::strlen(kProcessOption);
+    std::string mode = argv[1] + std::strlen(kProcessOption);
+    std::string size = "100%";
+    if (const size_t at = mode.find(kSizeSeparator); at != std::string::npos)
+    {
+        size = mode.substr(at + 1);
+        mode.erase(at);
+    }
     Load load = Load::Idle;
     for (int l = 0; l < 4; ++l)
         if (mode.size() > std::strlen(kLoadNames[l]) &&
             mode.compare(mode.size() - std::strlen(kLoadNames[l]), std::string::npos, kLoadNames[l]) == 0)
             load = static_cast<Load>(l);
     return MeasureIdleEditor(std::filesystem::absolute(copy != nullptr && *copy != 0 ? copy : ZORVEK3_BUNDLE), idle,
-                             load);
+                             load, size);
 }
 } // namespace editorwindow

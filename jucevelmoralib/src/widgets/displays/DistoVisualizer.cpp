@@ -3,6 +3,7 @@
 #include "jucevelmoralib/src/DeclarativeUI/OpenGLPictures.h"
 #include "jucevelmoralib/src/DeclarativeUI/ParametersAttributes.h"
 #include "jucevelmoralib/src/DeclarativeUI/SShared.h"
+#include "jucevelmoralib/src/graphics/WholePixelDrawing.h"
 #include "jucevelmoralib/src/Utils/XMLUtils.h"
 
 #include "basictools/CLog.h"
@@ -286,6 +287,6 @@ void DistoVisualizer::PaintComponent(juce::Graphics& g)
                    .withRight(0.97f * static_cast<float>(getWidth())));
     const juce::Image picture = GetImage("top-image");
     if (picture.isValid())
-        g.drawImage(picture, getLocalBounds().toFloat());
+        DrawImageInArea(g, picture, getLocalBounds().toFloat());
 }
 } // namespace JuceVelmoraLib

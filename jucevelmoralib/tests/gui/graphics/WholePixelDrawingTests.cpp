@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <cstdlib>
+#include <numeric>
 #include <functional>
 #include <string>
 
@@ -14,6 +17,11 @@ using JuceVelmoraLib::FillWholePixelRect;
 
 namespace
 {
+// A picture resampled by the toolkit moves by a level or two with where its sampling starts (its position on the
+// device and the repaint region's spans round its source positions to 1/256 of a pixel); a scaled copy drawn
+// later starts at its own origin.
+constexpr int kResampledTolerance = 2;
+
 // How the picture's context is set up before the drawing: a clip of several rectangles (as a window's repaint
 // regions give), a moved origin, a scale, a path clip.
 struct Context
@@ -53,12 +61,17 @@ juce::Image Picture(const Context& setup, const std::function<void(juce::Graphic
     return image;
 }
 
-// The first pixel that differs, or an empty text.
-std::string FirstDifference(const juce::Image& a, const juce::Image& b)
+// The first pixel that differs by more than tolerance in a channel, or an empty text.
+std::string FirstDifference(const juce::Image& a, const juce::Image& b, int tolerance = 0)
 {
+    const auto channels = [](juce::Colour c) {
+        return std::array<int, 4> {c.getAlpha(), c.getRed(), c.getGreen(), c.getBlue()};
+    };
     for (int y = 0; y < std::min(a.getHeight(), b.getHeight()); ++y)
         for (int x = 0; x < std::min(a.getWidth(), b.getWidth()); ++x)
-            if (a.getPixelAt(x, y) != b.getPixelAt(x, y))
+            if (const auto ca = channels(a.getPixelAt(x, y)), cb = channels(b.getPixelAt(x, y));
+                std::inner_product(ca.begin(), ca.end(), cb.begin(), 0, [](int l, int r) { return std::max(l, r); },
+                                   [](int l, int r) { return std::abs(l - r); }) > tolerance)
                 return "(" + std::to_string(x) + ", " + std::to_string(y) +
                        "): " + a.getPixelAt(x, y).toDisplayString(true).toStdString() + " against " +
                        b.getPixelAt(x, y).toDisplayString(true).toStdString();
@@ -147,7 +160,8 @@ TEST(WholePixelDrawing, DrawsImagesAsTheToolkitDoes)
         {"half opaque", {7.0f, 9.0f, 23.0f, 17.0f}, 0.5f, true},
         {"partly outside", {-5.0f, 60.0f, 23.0f, 17.0f}, 1.0f, true},
         {"a fraction off", {7.4f, 9.0f, 23.0f, 17.0f}, 1.0f, false},
-        {"stretched", {7.0f, 9.0f, 46.0f, 17.0f}, 1.0f, false},
+        {"stretched onto whole pixels", {7.0f, 9.0f, 46.0f, 17.0f}, 1.0f, true},
+        {"stretched off them", {7.0f, 9.0f, 45.5f, 17.0f}, 1.0f, false},
     };
     for (const Context& setup : Contexts())
         for (const juce::Image& source : {image, opaque})
@@ -161,7 +175,9 @@ TEST(WholePixelDrawing, DrawsImagesAsTheToolkitDoes)
                     g.setOpacity(c.opacity);
                     DrawImageInArea(g, source, c.area);
                 });
-                EXPECT_EQ(FirstDifference(byToolkit, byUs), "") << setup.name << ", " << c.what;
+                const bool resampled = c.area.getWidth() != 23.0f || setup.name == "scale 2";
+                EXPECT_EQ(FirstDifference(byToolkit, byUs, resampled ? kResampledTolerance : 0), "")
+                    << setup.name << ", " << c.what;
                 if (setup.name == "plain")
                 {
                     juce::Image scratch(juce::Image::ARGB, 90, 70, true, juce::SoftwareImageType());
@@ -241,7 +257,8 @@ TEST(WholePixelDrawing, AnImagesOpaqueRowsAndColumnsAreCopiedAndTheFillBelowThem
             setup, [&](juce::Graphics& g) { g.drawImage(image, area); }, 190);
         const juce::Image byUs = Picture(
             setup, [&](juce::Graphics& g) { DrawImageInArea(g, image, area); }, 190);
-        EXPECT_EQ(FirstDifference(byToolkit, byUs), "") << setup.name;
+        const int tolerance = setup.name == "scale 2" ? kResampledTolerance : 0;
+        EXPECT_EQ(FirstDifference(byToolkit, byUs, tolerance), "") << setup.name;
 
         // A fill left out where the image is opaque, then the image: the same picture as the fill everywhere.
         juce::RectangleList<int> covered;
@@ -267,7 +284,7 @@ TEST(WholePixelDrawing, AnImagesOpaqueRowsAndColumnsAreCopiedAndTheFillBelowThem
                 DrawImageInArea(g, image, area);
             },
             190);
-        EXPECT_EQ(FirstDifference(everywhere, leftOut), "") << setup.name;
+        EXPECT_EQ(FirstDifference(everywhere, leftOut, tolerance), "") << setup.name;
         // The opaque rows and columns found beside the translucent pixel; nothing under a path clip.
         if (setup.name == "plain")
         {
@@ -281,5 +298,69 @@ TEST(WholePixelDrawing, AnImagesOpaqueRowsAndColumnsAreCopiedAndTheFillBelowThem
         {
             EXPECT_TRUE(covered.isEmpty());
         }
+        // Scaled, from its scaled copy's opaque rows and columns.
+        if (setup.name == "scale 2")
+        {
+            EXPECT_TRUE(covered.containsRectangle({0, 32, 100, 40}));
+            EXPECT_FALSE(covered.containsPoint({150 - 30, 40 - 12}));
+        }
     }
+}
+
+// The knobs' and the sections' pictures drawn smaller or larger than their files (a zoom between the image sets):
+// drawn from a copy scaled once, with the pixels the toolkit's resampling gives at every repaint (within the
+// level or two its own sampling moves by).
+TEST(WholePixelDrawing, ScaledPicturesAreTheToolkitsFromOneCopy)
+{
+    // A knob's picture: a shaded disc with a hard rim and a pointer over a translucent surround; held twice, as
+    // the image manager and a component hold their images.
+    juce::Image image(juce::Image::ARGB, 160, 120, true, juce::SoftwareImageType());
+    {
+        juce::Graphics g(image);
+        g.setGradientFill(juce::ColourGradient(juce::Colour(0x40ffffff), 0.0f, 0.0f, juce::Colour(0xa0102030), 160.0f,
+                                               120.0f, false));
+        g.fillAll();
+        g.setGradientFill(juce::ColourGradient(juce::Colour(0xffd0d8e0), 60.0f, 30.0f, juce::Colour(0xff202428),
+                                               100.0f, 100.0f, true));
+        g.fillEllipse(25.0f, 5.0f, 110.0f, 110.0f);
+        g.setColour(juce::Colour(0xffff8020));
+        g.drawLine(80.0f, 60.0f, 120.0f, 20.0f, 5.0f);
+        g.drawEllipse(25.0f, 5.0f, 110.0f, 110.0f, 2.0f);
+    }
+    const juce::Image held = image;
+    const juce::Image opaque = image.convertedToFormat(juce::Image::RGB);
+    const juce::Image heldOpaque = opaque;
+    // 125 % from the 200 % set (0.625), 100 % from it (0.5), up, and two scales on the two axes.
+    const std::pair<const char*, juce::Rectangle<float>> cases[] = {
+        {"to 0.625", {3.0f, 4.0f, 100.0f, 75.0f}},
+        {"to a half", {-7.0f, 10.0f, 80.0f, 60.0f}},
+        {"up by 1.25", {1.0f, -9.0f, 200.0f, 150.0f}},
+        {"two scales", {5.0f, 6.0f, 63.0f, 90.0f}},
+    };
+    for (const Context& setup : Contexts())
+        for (const juce::Image& source : {image, opaque})
+            for (const auto& [what, area] : cases)
+            {
+                const juce::Image byToolkit = Picture(setup, [&](juce::Graphics& g) { g.drawImage(source, area); }, 220);
+                // Twice: the copy made, then the copy kept.
+                for (int pass = 0; pass < 2; ++pass)
+                {
+                    const juce::Image byUs =
+                        Picture(setup, [&](juce::Graphics& g) { DrawImageInArea(g, source, area); }, 220);
+                    EXPECT_EQ(FirstDifference(byToolkit, byUs, kResampledTolerance), "")
+                        << setup.name << ", " << what << ", pass " << pass;
+                }
+            }
+    // A picture drawn on after it was scaled is scaled again.
+    const juce::Rectangle<float> area(0.0f, 0.0f, 100.0f, 75.0f);
+    const auto draw = [&](const std::function<void(juce::Graphics&)>& paint) {
+        return Picture(Contexts().front(), paint, 220);
+    };
+    EXPECT_EQ(FirstDifference(draw([&](juce::Graphics& g) { g.drawImage(image, area); }),
+                              draw([&](juce::Graphics& g) { DrawImageInArea(g, image, area); }), kResampledTolerance),
+              "");
+    image.clear({0, 0, 160, 60}, juce::Colour(0xff10e020));
+    EXPECT_EQ(FirstDifference(draw([&](juce::Graphics& g) { g.drawImage(image, area); }),
+                              draw([&](juce::Graphics& g) { DrawImageInArea(g, image, area); }), kResampledTolerance),
+              "");
 }

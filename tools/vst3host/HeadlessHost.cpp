@@ -30,6 +30,7 @@
 #include <thread>
 #include <filesystem>
 #include <map>
+#include <optional>
 
 namespace juce
 {
@@ -79,13 +80,27 @@ public:
     std::atomic<int> mReports {0};
 };
 
-// Lets the message thread run until the plug-in reports a program after `before` reports, or the time is up.
-void WaitForProgram(const ProgramWatch& watch, int before, double seconds)
+// Lets the message thread run until the plug-in reports the wanted program as its current one after `before`
+// reports, or the time is up. Reports come for any restart of the plug-in: one that shows another program only
+// ends the wait a second later (a program past the plug-in's bank loads nothing and is never shown).
+void WaitForProgram(const ProgramWatch& watch, int before, double seconds, juce::AudioPluginInstance& plugin,
+                    int wanted)
 {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (watch.mReports.load() == before && std::chrono::steady_clock::now() < end)
+    using Clock = std::chrono::steady_clock;
+    const auto end = Clock::now() + std::chrono::duration<double>(seconds);
+    std::optional<Clock::time_point> firstReport;
+    while (Clock::now() < end)
     {
         RunPendingMessages();
+        if (watch.mReports.load() != before)
+        {
+            if (wanted < 0 || plugin.getCurrentProgram() == wanted)
+                return;
+            if (!firstReport)
+                firstReport = Clock::now();
+            else if (Clock::now() > *firstReport + std::chrono::seconds(1))
+                return;
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
 }
@@ -502,6 +517,15 @@ juce::AudioBuffer<float> HeadlessHost::Render(const RenderSettings& settings)
 
 bool HeadlessHost::Render(const RenderSettings& settings, const BlockSink& sink)
 {
+    using Pace = RenderSettings::Pace;
+    // The processing mode is part of the plug-in's set-up: it is prepared again when the mode changes.
+    const bool offline = settings.pace == Pace::Offline;
+    if (mPlugin->isNonRealtime() != offline)
+    {
+        mPlugin->releaseResources();
+        mPlugin->setNonRealtime(offline);
+        mPlugin->prepareToPlay(mSampleRate, mBlockSize);
+    }
     const auto total = static_cast<juce::int64>(std::llround(settings.seconds * mSampleRate));
     const int largest = settings.blockPattern.empty() ? mBlockSize
                                                       : std::max(1, *std::max_element(settings.blockPattern.begin(),
@@ -531,84 +555,119 @@ bool HeadlessHost::Render(const RenderSettings& settings, const BlockSink& sink)
     bool stopped = false;
     ProgramWatch watch;
     mPlugin->addListener(&watch);
+    const bool onCaller = settings.pace == Pace::OnCaller;
+    const auto started = std::chrono::steady_clock::now();
 
-    for (juce::int64 position = 0; position < total;)
-    {
-        int size = mBlockSize;
-        if (!settings.blockPattern.empty())
-            size = std::max(1, settings.blockPattern[patternIndex++ % settings.blockPattern.size()]);
-        size = static_cast<int>(std::min<juce::int64>(size, total - position));
-
-        juce::AudioPlayHead::PositionInfo info;
-        info.setTimeInSamples(position);
-        info.setTimeInSeconds(static_cast<double>(position) / mSampleRate);
-        info.setBpm(settings.tempo);
-        info.setTimeSignature(juce::AudioPlayHead::TimeSignature {4, 4});
-        const double ppq = static_cast<double>(position) / mSampleRate * settings.tempo / 60.0;
-        info.setPpqPosition(ppq);
-        info.setPpqPositionOfLastBarStart(std::floor(ppq / 4.0) * 4.0);
-        info.setIsPlaying(settings.transportPlaying);
-        head.mInfo = info;
-
-        const double blockEnd = static_cast<double>(position + size) / mSampleRate;
-        bool programSent = false;
-        const int reportsBefore = watch.mReports.load();
-        while (nextAutomation < automation.size() && automation[nextAutomation].timeSeconds < blockEnd)
+    const auto playBlocks = [&] {
+        for (juce::int64 position = 0; position < total;)
         {
-            const Automation& change = automation[nextAutomation++];
-            auto* parameter = FindParameter(change.parameterName);
-            auto* hosted = dynamic_cast<juce::HostedAudioProcessorParameter*>(parameter);
-            const float value = std::clamp(change.value, 0.0f, 1.0f);
-            const int program = mPlugin->getCurrentProgram();
-            if (direct != nullptr && hosted != nullptr)
+            int size = mBlockSize;
+            if (!settings.blockPattern.empty())
+                size = std::max(1, settings.blockPattern[patternIndex++ % settings.blockPattern.size()]);
+            size = static_cast<int>(std::min<juce::int64>(size, total - position));
+
+            juce::AudioPlayHead::PositionInfo info;
+            info.setTimeInSamples(position);
+            info.setTimeInSeconds(static_cast<double>(position) / mSampleRate);
+            info.setBpm(settings.tempo);
+            info.setTimeSignature(juce::AudioPlayHead::TimeSignature {4, 4});
+            const double ppq = static_cast<double>(position) / mSampleRate * settings.tempo / 60.0;
+            info.setPpqPosition(ppq);
+            info.setPpqPositionOfLastBarStart(std::floor(ppq / 4.0) * 4.0);
+            info.setIsPlaying(settings.transportPlaying);
+            head.mInfo = info;
+
+            const double blockEnd = static_cast<double>(position + size) / mSampleRate;
+            bool programSent = false;
+            int wantedProgram = -1;
+            const int reportsBefore = watch.mReports.load();
+            while (nextAutomation < automation.size() && automation[nextAutomation].timeSeconds < blockEnd)
             {
-                const auto sample = std::llround(change.timeSeconds * mSampleRate) - position;
-                direct->AddPoint(static_cast<Steinberg::Vst::ParamID>(hosted->getParameterID().getLargeIntValue()),
-                                 static_cast<Steinberg::int32>(std::clamp<juce::int64>(sample, 0, size - 1)), value);
+                const Automation& change = automation[nextAutomation++];
+                auto* parameter = FindParameter(change.parameterName);
+                auto* hosted = dynamic_cast<juce::HostedAudioProcessorParameter*>(parameter);
+                const float value = std::clamp(change.value, 0.0f, 1.0f);
+                const int program = mPlugin->getCurrentProgram();
+                if (direct != nullptr && hosted != nullptr)
+                {
+                    const auto sample = std::llround(change.timeSeconds * mSampleRate) - position;
+                    direct->AddPoint(static_cast<Steinberg::Vst::ParamID>(hosted->getParameterID().getLargeIntValue()),
+                                     static_cast<Steinberg::int32>(std::clamp<juce::int64>(sample, 0, size - 1)),
+                                     value);
+                }
+                else if (parameter != nullptr)
+                    parameter->setValue(value);
+                // The toolkit reads the current program from the program parameter's value.
+                if (direct == nullptr && mPlugin->getCurrentProgram() != program)
+                {
+                    programSent = true;
+                    wantedProgram = mPlugin->getCurrentProgram();
+                }
             }
-            else if (parameter != nullptr)
-                parameter->setValue(value);
-            // The toolkit reads the current program from the program parameter's value.
-            programSent = programSent || (direct == nullptr && mPlugin->getCurrentProgram() != program);
-        }
 
-        midi.clear();
-        while (nextMessage < messages.size() && messages[nextMessage].sample < position + size)
-        {
-            const auto offset = static_cast<int>(std::max<juce::int64>(0, messages[nextMessage].sample - position));
-            programSent = programSent || messages[nextMessage].message.isProgramChange();
+            midi.clear();
+            while (nextMessage < messages.size() && messages[nextMessage].sample < position + size)
+            {
+                const auto offset = static_cast<int>(std::max<juce::int64>(0, messages[nextMessage].sample - position));
+                if (messages[nextMessage].message.isProgramChange())
+                {
+                    programSent = true;
+                    wantedProgram = messages[nextMessage].message.getProgramChangeNumber();
+                }
+                if (direct != nullptr)
+                    direct->AddMidi(messages[nextMessage].message, offset);
+                else
+                    midi.addEvent(messages[nextMessage].message, offset);
+                ++nextMessage;
+            }
+
+            if (settings.runMessageThread && onCaller)
+                RunPendingMessages();
+            if (settings.pace == Pace::RealTime)
+                std::this_thread::sleep_until(started + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                                            std::chrono::duration<double>(position / mSampleRate)));
+            block.setSize(channels, size, false, false, true);
+            block.clear();
             if (direct != nullptr)
-                direct->AddMidi(messages[nextMessage].message, offset);
+                direct->Process(block, info, mSampleRate, mPlugin->isNonRealtime(), settings.aroundProcess,
+                                settings.outputEvents);
             else
-                midi.addEvent(messages[nextMessage].message, offset);
-            ++nextMessage;
+            {
+                if (settings.aroundProcess)
+                    settings.aroundProcess(true);
+                mPlugin->processBlock(block, midi);
+                if (settings.aroundProcess)
+                    settings.aroundProcess(false);
+            }
+            // The sink sees the output channels only; the view refers to the block's samples.
+            const juce::AudioBuffer<float> outputView(block.getArrayOfWritePointers(), outputs, size);
+            position += size;
+            if (!sink(outputView, size))
+            {
+                stopped = true;
+                break;
+            }
+            if (programSent && onCaller && settings.programLoadTimeoutSeconds > 0.0)
+                WaitForProgram(watch, reportsBefore, settings.programLoadTimeoutSeconds, *mPlugin, wantedProgram);
         }
-
-        if (settings.runMessageThread)
+    };
+    if (onCaller)
+        playBlocks();
+    else
+    {
+        // The blocks on their own thread; this one runs the message loop until they end.
+        std::atomic<bool> finished {false};
+        std::thread audio([&] {
+            playBlocks();
+            finished.store(true);
+        });
+        while (!finished.load())
+        {
             RunPendingMessages();
-        block.setSize(channels, size, false, false, true);
-        block.clear();
-        if (direct != nullptr)
-            direct->Process(block, info, mSampleRate, mPlugin->isNonRealtime(), settings.aroundProcess,
-                            settings.outputEvents);
-        else
-        {
-            if (settings.aroundProcess)
-                settings.aroundProcess(true);
-            mPlugin->processBlock(block, midi);
-            if (settings.aroundProcess)
-                settings.aroundProcess(false);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
-        // The sink sees the output channels only; the view refers to the block's samples.
-        const juce::AudioBuffer<float> outputView(block.getArrayOfWritePointers(), outputs, size);
-        position += size;
-        if (!sink(outputView, size))
-        {
-            stopped = true;
-            break;
-        }
-        if (programSent && settings.programLoadTimeoutSeconds > 0.0)
-            WaitForProgram(watch, reportsBefore, settings.programLoadTimeoutSeconds);
+        audio.join();
+        RunPendingMessages();
     }
     mPlugin->removeListener(&watch);
     mPlugin->setPlayHead(nullptr);

@@ -73,9 +73,21 @@ struct RenderSettings
     // runs while it renders. Off, they wait until the render ends.
     bool runMessageThread = true;
     // After a block that sent a program change (a MIDI one, or automation of the program parameter), the
-    // render waits until the plug-in reports the new program, at most this long: a render faster than real
-    // time would otherwise outrun the preset's load. 0 does not wait.
+    // render waits until the plug-in reports the new program as its current one, at most this long: a render
+    // faster than real time would otherwise outrun the preset's load. 0 does not wait.
     double programLoadTimeoutSeconds = 5.0;
+    // How the blocks are paced. OnCaller: on the calling thread, as fast as it goes, waiting for programs as
+    // above. Offline and RealTime render on a thread of their own while the calling thread runs the message
+    // loop, as a DAW's audio thread and message thread do: Offline tells the plug-in it processes offline
+    // (`setProcessing` with kOffline) and renders as fast as it can, never waiting for the plug-in; RealTime
+    // hands each block over no sooner than its place on the clock.
+    enum class Pace
+    {
+        OnCaller,
+        Offline,
+        RealTime
+    };
+    Pace pace = Pace::OnCaller;
 };
 
 class HeadlessHost

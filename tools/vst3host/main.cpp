@@ -18,7 +18,7 @@ void PrintUsage()
     std::printf("usage: zorvek_vst3host --plugin BUNDLE.vst3 [--out FILE.wav] [--rate HZ] [--block N]\n"
                 "       [--seconds S] [--tempo BPM] [--midi FILE.mid | --bars N]\n"
                 "       [--set NAME=VALUE]... [--automate NAME@SECONDS=VALUE]... [--list]\n"
-                "       [--load-state FILE] [--save-state FILE]\n"
+                "       [--load-state FILE] [--save-state FILE] [--offline | --realtime]\n"
                 "       zorvek_vst3host --plugin BUNDLE.vst3 --editor-png FILE.png [--scale 2] [--page NAME]\n"
                 "HZ is 44100 to 384000, the block N 1 to 65536 samples, the bars N 1 to 100000.\n"
                 "NAME is a parameter's name or # and its host id; VALUE its normalised value in [0, 1].\n"
@@ -26,6 +26,9 @@ void PrintUsage()
                 "--load-state gives the plug-in a saved state before playing (a damaged state, or one the\n"
                 "plug-in refuses, ends the program with an error); --save-state writes its state after playing,\n"
                 "as a host saves a project.\n"
+                "--offline renders as a DAW's export does: the plug-in is told it processes offline and the\n"
+                "blocks go as fast as they can on an audio thread, the host never waiting for the plug-in;\n"
+                "--realtime plays the blocks on an audio thread at the pace of the clock.\n"
                 "The WAV file is written while playing; a length it cannot hold (about 4.5 hours of stereo at\n"
                 "44.1 kHz) is refused before anything plays.\n"
                 "--editor-png writes a picture of the plug-in's editor without a display, at the scale (1 to 4),\n"
@@ -109,6 +112,12 @@ int main(int argc, char** argv)
         if (option == "--list")
         {
             list = true;
+            continue;
+        }
+        if (option == "--offline" || option == "--realtime")
+        {
+            settings.pace = option == "--offline" ? vst3host::RenderSettings::Pace::Offline
+                                                  : vst3host::RenderSettings::Pace::RealTime;
             continue;
         }
         const bool hasValue = i + 1 < argc;

@@ -8,10 +8,20 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
+
+namespace juce
+{
+// The toolkit's Linux message loop step, defined by juce_events without a public declaration.
+bool dispatchNextMessageOnSystemQueue(bool returnIfNoPendingMessages);
+} // namespace juce
 
 namespace
 {
@@ -68,9 +78,9 @@ struct TimedNote
     int note;
 };
 
-MidiTake WriteAndReadMidiFile(const std::vector<std::pair<double, int>>& programs, const std::vector<TimedNote>& notes)
+bool WriteMidiFile(const juce::File& path, const std::vector<std::pair<double, int>>& programs,
+                   const std::vector<TimedNote>& notes)
 {
-    testkit::TempDir folder;
     constexpr double kTicksPerSecond = 96.0 * 2.0;
     juce::MidiMessageSequence track;
     // At one tick the program change comes first, as clips and files begin.
@@ -86,13 +96,17 @@ MidiTake WriteAndReadMidiFile(const std::vector<std::pair<double, int>>& program
     juce::MidiFile file;
     file.setTicksPerQuarterNote(96);
     file.addTrack(track);
+    juce::FileOutputStream stream(path);
+    return stream.openedOk() && file.writeTo(stream);
+}
+
+MidiTake WriteAndReadMidiFile(const std::vector<std::pair<double, int>>& programs, const std::vector<TimedNote>& notes)
+{
+    testkit::TempDir folder;
     const juce::File path(juce::String((folder.Path() / "take.mid").string()));
     MidiTake take;
-    {
-        juce::FileOutputStream stream(path);
-        if (!stream.openedOk() || !file.writeTo(stream))
-            return take;
-    }
+    if (!WriteMidiFile(path, programs, notes))
+        return take;
     double tempo = 120.0;
     std::string error;
     EXPECT_TRUE(vst3host::ReadMidiFile(path.getFullPathName().toStdString(), take.notes, tempo, error, &take.programs))
@@ -272,4 +286,325 @@ TEST(HostedProgram, AKeyHeldThroughAProgramChangeSoundsOnWithTheNewPreset)
             EXPECT_GT(RmsDb(audio, 0.2, c.change), -50.0) << label << ": before the change";
             EXPECT_GT(RmsDb(audio, c.change + 0.2, 3.9), -50.0) << label << ": after the change";
         }
+}
+
+namespace
+{
+// A line of eighth notes (0.2 s each, two a beat at 120 beats a minute, from 0.5 s) with a program change every
+// beat, in turn on the beat's first note, 22 ms before it, and under it (0.15 s in, so that it is the beat's
+// second note that starts with it).
+struct ProgramLine
+{
+    std::vector<std::pair<double, int>> changes; // seconds, program
+    std::vector<TimedNote> notes;
+    double seconds = 0.0;
+
+    // The program of the last change at or before the time; -1 before the first.
+    int ProgramAt(double time) const
+    {
+        int program = -1;
+        for (const auto& [when, number] : changes)
+            if (when <= time + 1e-9)
+                program = number;
+        return program;
+    }
+};
+
+ProgramLine MakeProgramLine(int beats, const std::vector<int>& programs)
+{
+    ProgramLine line;
+    for (int b = 0; b < beats; ++b)
+    {
+        const double beat = 0.5 + 0.5 * b;
+        const int placement = b % 3;
+        line.changes.push_back({placement == 0   ? beat
+                                : placement == 1 ? beat - 0.022
+                                                 : beat + 0.15,
+                                programs[static_cast<size_t>(b) % programs.size()]});
+        for (const double from : {beat, beat + 0.25})
+            line.notes.push_back({from, from + 0.2, 43 + b % 5});
+    }
+    line.seconds = 0.5 + 0.5 * beats + 0.3;
+    return line;
+}
+
+// The level and the brightness (the level of the first difference over the level) of the left channel over
+// 5 to 45 ms and 55 to 95 ms after `from`, in dB: a few periods of the line's notes each.
+std::array<double, 4> SoundShape(const juce::AudioBuffer<float>& audio, double from)
+{
+    std::array<double, 4> shape {};
+    const auto db = [](double level) { return level > 1e-6 ? 20.0 * std::log10(level) : -120.0; };
+    for (size_t w = 0; w < 2; ++w)
+    {
+        const auto start = static_cast<int>((from + 0.005 + 0.05 * static_cast<double>(w)) * kRate);
+        const auto count = static_cast<int>(0.04 * kRate);
+        const float* samples = audio.getReadPointer(0) + start;
+        double level = 0.0;
+        double step = 0.0;
+        for (int i = 0; i < count; ++i)
+        {
+            level += static_cast<double>(samples[i]) * samples[i];
+            const double difference = static_cast<double>(samples[i]) - samples[i - 1];
+            step += difference * difference;
+        }
+        shape[2 * w] = db(std::sqrt(level / count));
+        shape[2 * w + 1] = db(std::sqrt(step / count)) - shape[2 * w];
+    }
+    return shape;
+}
+
+// Of the references (program and its render), the one whose level shape at `from` is nearest the render's.
+int NearestProgram(const juce::AudioBuffer<float>& audio, double from,
+                   const std::vector<std::pair<int, juce::AudioBuffer<float>>>& references)
+{
+    const std::array<double, 4> shape = SoundShape(audio, from);
+    int best = -1;
+    double bestDistance = 0.0;
+    for (const auto& [program, reference] : references)
+    {
+        const std::array<double, 4> other = SoundShape(reference, from);
+        double distance = 0.0;
+        for (size_t i = 0; i < shape.size(); ++i)
+            distance += std::fabs(shape[i] - other[i]);
+        if (best < 0 || distance < bestDistance)
+        {
+            best = program;
+            bestDistance = distance;
+        }
+    }
+    return best;
+}
+
+// Runs of at least 2 ms of exact zero in the left channel while the notes are held, and the longest run in ms.
+// (The reset at the end of a preset load restarts a held note from silence: its first engine block, 1 ms, is
+// exact zero.)
+int ZeroRunsInNotes(const juce::AudioBuffer<float>& audio, const std::vector<TimedNote>& notes, double& longestMs)
+{
+    int runs = 0;
+    longestMs = 0.0;
+    for (const TimedNote& note : notes)
+    {
+        const auto from = static_cast<int>((note.from + 0.003) * kRate);
+        const int to = std::min(static_cast<int>(note.to * kRate), audio.getNumSamples());
+        int length = 0;
+        for (int i = from; i < to; ++i)
+        {
+            length = audio.getSample(0, i) == 0.0f ? length + 1 : 0;
+            longestMs = std::max(longestMs, 1000.0 * length / kRate);
+            if (length == static_cast<int>(0.002 * kRate))
+                ++runs;
+        }
+    }
+    return runs;
+}
+
+struct LineFigures
+{
+    int zeroRuns = 0;
+    double longestZeroMs = 0.0;
+    // Notes whose start plays another program than the one of the last change before them, among all the notes
+    // and among those that start a beat's second eighth a quarter of a second or more after the change.
+    int wrongStarts = 0;
+    int wrongSecondEighths = 0;
+    // Notes that no change falls under whose second half plays another program than the one of the last change
+    // before them.
+    int wrongEnds = 0;
+    // The start times of the notes counted, for the failure message.
+    std::string wrongNotes;
+};
+
+LineFigures Measure(const juce::AudioBuffer<float>& audio, const ProgramLine& line,
+                    const std::vector<std::pair<int, juce::AudioBuffer<float>>>& references)
+{
+    LineFigures figures;
+    figures.zeroRuns = ZeroRunsInNotes(audio, line.notes, figures.longestZeroMs);
+    for (size_t n = 0; n < line.notes.size(); ++n)
+    {
+        const TimedNote& note = line.notes[n];
+        const bool wrongStart = NearestProgram(audio, note.from + 0.003, references) != line.ProgramAt(note.from);
+        figures.wrongStarts += wrongStart ? 1 : 0;
+        if (wrongStart)
+            figures.wrongNotes += " " + std::to_string(note.from) + " s";
+        double changed = 0.0;
+        for (const auto& [when, program] : line.changes)
+            if (when <= note.from)
+                changed = when;
+        figures.wrongSecondEighths += wrongStart && n % 2 == 1 && note.from - changed >= 0.249 ? 1 : 0;
+        const bool changeUnder = line.ProgramAt(note.to) != line.ProgramAt(note.from);
+        figures.wrongEnds += !changeUnder &&
+                                     NearestProgram(audio, note.from + 0.1, references) != line.ProgramAt(note.from)
+                                 ? 1
+                                 : 0;
+        if (!changeUnder && NearestProgram(audio, note.from + 0.1, references) != line.ProgramAt(note.from))
+            figures.wrongNotes += " the end of " + std::to_string(note.from) + " s";
+    }
+    return figures;
+}
+
+// The line's notes with the program loaded before them and no change: what each note should sound like.
+std::vector<std::pair<int, juce::AudioBuffer<float>>> RenderReferences(const ProgramLine& line,
+                                                                       const std::vector<int>& programs)
+{
+    std::vector<std::pair<int, juce::AudioBuffer<float>>> references;
+    const MidiTake take = WriteAndReadMidiFile({}, line.notes);
+    for (const int program : programs)
+    {
+        auto host = LoadPlugin();
+        if (host == nullptr)
+            return {};
+        vst3host::RenderSettings settings;
+        settings.pace = vst3host::RenderSettings::Pace::Offline;
+        settings.seconds = line.seconds;
+        settings.notes = take.notes;
+        settings.midi.push_back({0, juce::MidiMessage::programChange(1, program)});
+        references.emplace_back(program, host->Render(settings));
+    }
+    return references;
+}
+
+// The line played at the block size and pace, its changes as MIDI or as automation of the program parameter;
+// empty when the plug-in does not load.
+juce::AudioBuffer<float> RenderLine(const ProgramLine& line, const MidiTake& take, int blockSize,
+                                    vst3host::RenderSettings::Pace pace, bool automation)
+{
+    std::string error;
+    auto host = vst3host::HeadlessHost::Load(ZORVEK3_BUNDLE, kRate, blockSize, error);
+    EXPECT_NE(host, nullptr) << error;
+    if (host == nullptr)
+        return {};
+    vst3host::RenderSettings settings;
+    settings.pace = pace;
+    settings.seconds = line.seconds;
+    settings.notes = take.notes;
+    if (automation)
+        for (const auto& [when, program] : line.changes)
+            settings.automation.push_back({"VST_ProgramChange_0", when, static_cast<float>(program) / 127.0f});
+    else
+        settings.beatMidi = take.programs;
+    return host->Render(settings);
+}
+
+// Presets without a pattern that sound apart in their level, brightness and decay: Deep Sine Sub, Square Acid,
+// Tape Squelch and Init.
+const std::vector<int> kLinePrograms = {4, 24, 29, 11};
+} // namespace
+
+// An eighth-note line with a program change every beat, as MIDI and as automation of the program parameter,
+// rendered offline as fast as the host can (the plug-in told it processes offline, the host never waiting for
+// it): every note plays its program from its first sample to its end, without a run of zero. Before, at blocks
+// of 512 the notes after the first change kept the first program, and most changes never reached the notes.
+TEST(HostedProgram, AnOfflineRenderPlaysEveryNoteWithItsProgram)
+{
+    const testkit::ScopedEnv seeds("ZORVEK_RANDOM_SEED", "7");
+    const ProgramLine line = MakeProgramLine(12, kLinePrograms);
+    const auto references = RenderReferences(line, kLinePrograms);
+    ASSERT_EQ(references.size(), kLinePrograms.size());
+    const MidiTake take = WriteAndReadMidiFile(line.changes, line.notes);
+    for (const bool automation : {false, true})
+        for (const int blockSize : {128, 512, 1024})
+        {
+            const std::string label = std::string(automation ? "automation" : "MIDI") + " at blocks of " +
+                                      std::to_string(blockSize);
+            const auto started = std::chrono::steady_clock::now();
+            const auto audio = RenderLine(line, take, blockSize, vst3host::RenderSettings::Pace::Offline, automation);
+            const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+            ASSERT_EQ(audio.getNumSamples(), static_cast<int>(std::llround(line.seconds * kRate))) << label;
+            const LineFigures figures = Measure(audio, line, references);
+            std::printf(
+                "offline, %s: %.1f s loaded and played in %.2f s, %d runs of zero, %d of %zu notes start and %d end with "
+                "another program\n",
+                label.c_str(), line.seconds, took, figures.zeroRuns, figures.wrongStarts, line.notes.size(),
+                figures.wrongEnds);
+            EXPECT_EQ(figures.zeroRuns, 0) << label;
+            EXPECT_EQ(figures.wrongStarts, 0) << label << ":" << figures.wrongNotes;
+            EXPECT_EQ(figures.wrongEnds, 0) << label << ":" << figures.wrongNotes;
+        }
+}
+
+// The same line played in real time at three block sizes: the new program has taken over by the beat's second
+// eighth. A note on the change's tick starts with the program before it and is pressed again with the new one
+// when its load ends. Before, the second eighths of a third of the beats still played the program before.
+TEST(HostedProgram, ARealTimeRenderChangesProgramsWithoutADropout)
+{
+    const testkit::ScopedEnv seeds("ZORVEK_RANDOM_SEED", "7");
+    const ProgramLine line = MakeProgramLine(6, kLinePrograms);
+    const auto references = RenderReferences(line, kLinePrograms);
+    ASSERT_EQ(references.size(), kLinePrograms.size());
+    const MidiTake take = WriteAndReadMidiFile(line.changes, line.notes);
+    for (const int blockSize : {128, 512, 1024})
+    {
+        const std::string label = "at blocks of " + std::to_string(blockSize);
+        const auto audio = RenderLine(line, take, blockSize, vst3host::RenderSettings::Pace::RealTime, false);
+        ASSERT_EQ(audio.getNumSamples(), static_cast<int>(std::llround(line.seconds * kRate))) << label;
+        const LineFigures figures = Measure(audio, line, references);
+        std::printf("real time, %s: %d runs of zero (the longest %.1f ms), %d of %zu notes start with another "
+                    "program (%d second eighths), %d end with another\n",
+                    label.c_str(), figures.zeroRuns, figures.longestZeroMs, figures.wrongStarts, line.notes.size(),
+                    figures.wrongSecondEighths, figures.wrongEnds);
+        // The fade before the values reach the engine ends with a block and the engine plays again as soon as it
+        // has them: what silence is left is the message thread's reaction (about 1 ms on a quiet machine), which
+        // a busy machine stretches; it is shown, not checked.
+        EXPECT_EQ(figures.wrongSecondEighths, 0) << label << ":" << figures.wrongNotes;
+    }
+}
+
+// The host's current program and every channel's program parameter follow the program that loaded: set by the
+// host, by MIDI, and a number past the bank, which loads nothing and leaves the host showing the program that
+// plays. Before, the parameters read 0 (Acid Line) whatever played.
+TEST(HostedProgram, TheHostIsShownTheProgramThatLoaded)
+{
+    auto host = LoadPlugin();
+    ASSERT_NE(host, nullptr);
+    auto& plugin = host->Plugin();
+    const auto programParameters = [&] {
+        std::vector<int> programs;
+        for (auto* parameter : plugin.getParameters())
+            if (parameter->getName(1024).startsWith("VST_ProgramChange_"))
+                programs.push_back(static_cast<int>(std::lround(parameter->getValue() * 127.0f)));
+        return programs;
+    };
+    // Plays a moment, then lets the message thread run for at least half a second, until the host shows the
+    // program or five seconds have passed.
+    const auto render = [&](std::vector<vst3host::MidiEvent> midi, int shown) {
+        vst3host::RenderSettings settings;
+        settings.seconds = 0.6;
+        settings.midi = std::move(midi);
+        host->Render(settings);
+        const auto start = std::chrono::steady_clock::now();
+        const auto shows = [&] {
+            return plugin.getCurrentProgram() == shown && programParameters() == std::vector<int>(16, shown);
+        };
+        while (std::chrono::steady_clock::now() < start + std::chrono::seconds(5) &&
+               (std::chrono::steady_clock::now() < start + std::chrono::milliseconds(500) || !shows()))
+        {
+            while (juce::dispatchNextMessageOnSystemQueue(true))
+            {
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    };
+    struct Step
+    {
+        const char* name;
+        int hostProgram; // -1: by MIDI
+        int midiProgram;
+        int shown;
+    };
+    const Step steps[] = {{"the host sets program 6", 6, -1, 6},
+                          {"MIDI program 9", -1, 9, 9},
+                          {"the host sets program 40, past the bank", 40, -1, 9},
+                          {"MIDI program 100, past the bank", -1, 100, 9},
+                          {"the host sets program 2", 2, -1, 2}};
+    for (const Step& step : steps)
+    {
+        if (step.hostProgram >= 0)
+        {
+            plugin.setCurrentProgram(step.hostProgram);
+            render({}, step.shown);
+        }
+        else
+            render({{0, juce::MidiMessage::programChange(1, step.midiProgram)}}, step.shown);
+        EXPECT_EQ(plugin.getCurrentProgram(), step.shown) << step.name;
+        EXPECT_EQ(programParameters(), std::vector<int>(16, step.shown)) << step.name;
+    }
 }

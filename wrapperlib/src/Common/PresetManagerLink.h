@@ -35,6 +35,8 @@ public:
     virtual int GetLoaderMode() const = 0;
     // The asynchronous preset loader is applying a preset.
     virtual bool IsAsyncLoading() const = 0;
+    // A load requested and not finished: queued, in step 1 or waiting for or running step 2 (any thread, no lock).
+    virtual bool HasLoadInFlight() const { return IsAsyncLoading(); }
     // Ends the preset load of the slot (lowers the preset-load flag).
     virtual void EndPresetLoad(uint32_t slot) = 0;
     // Raises the stop flag and stops the asynchronous loader.

@@ -768,6 +768,12 @@ bool PresetManager::IsAsyncLoading() const
     return loader != nullptr && loader->IsBusy();
 }
 
+bool PresetManager::HasLoadInFlight() const
+{
+    const PresetLoader* loader = GetPresetLoader();
+    return mStep2Pending.load() || mStep2Running.load() || (loader != nullptr && loader->HasPendingWork());
+}
+
 void PresetManager::Stop()
 {
     // The database's population winds down while the rest of the run ends.
@@ -899,6 +905,13 @@ std::vector<uint32_t> PresetManager::TargetSlots(unsigned part) const
     return slots;
 }
 
+void PresetManager::FadeOutEngines(unsigned part)
+{
+    if (mHost != nullptr && mHost->GetPlugInsManager() != nullptr && mHost->HasAudioStarted())
+        for (uint32_t slot : TargetSlots(part))
+            mHost->FadeOutSlot(slot);
+}
+
 void PresetManager::ResumeSlots(unsigned part)
 {
     if (mHost == nullptr)
@@ -940,9 +953,10 @@ bool PresetManager::LoadPresetData(PresetData& preset, const PresetLoadRequest& 
     }
 
     const unsigned part = request.mPart;
-    if (mHost != nullptr && mHost->GetPlugInsManager() != nullptr && mHost->HasAudioStarted())
-        for (uint32_t slot : TargetSlots(part))
-            mHost->FadeOutSlot(slot);
+    // An interactive load prepares its values in the shadow slot table: the engines play on until step 2, which
+    // fades them out right before it hands them the values.
+    if (loadMode != PresetLoadRequest::kLoadInteractive)
+        FadeOutEngines(part);
 
     int result = PresetLoader::kResultFailed;
     SetPresetStepRunning(true);
@@ -1125,6 +1139,8 @@ bool PresetManager::RunStep2(PendingPresetLoad& load)
             }
         }
 
+        if (shadow)
+            FadeOutEngines(part);
         SetPresetLoading(true, static_cast<int>(part));
         loadingRaised = true;
         mHost->LockEngineSlots(true, part);
@@ -1162,6 +1178,10 @@ bool PresetManager::RunStep2(PendingPresetLoad& load)
 
         // The GUI refresh notifies the slot's listeners and lowers the preset-loading flag.
         mHost->NotifySlotParameters(static_cast<int>(part), ParamChangeSource::PresetLoad, nullptr);
+        // The engines have the preset: they play again now, not after the host and the browser are told.
+        ResumeSlots(part);
+        if (part == 0 && !mHost->IsRestoringState())
+            mHost->OnPresetMadeCurrent(load.mRequest.mPath);
         if (auto* handler = mHost->GetComponentHandler(); handler != nullptr && !mHost->IsRestoringState())
             handler->restartComponent(Steinberg::Vst::kParamValuesChanged);
 

@@ -137,6 +137,7 @@ public:
     void StoreCurrentPresetValue(ParamId id, float value) override;
     int GetLoaderMode() const override;
     bool IsAsyncLoading() const override;
+    bool HasLoadInFlight() const override;
     void EndPresetLoad(uint32_t slot) override { SetPresetLoading(false, static_cast<int>(slot)); }
     void Stop() override;
     JuceVelmoraLib::IPresetBrowserController* GetBrowserController() override { return FindPresetBrowserController(); }
@@ -236,6 +237,8 @@ private:
     std::vector<uint32_t> TargetSlots(unsigned part) const;
     void CopyShadowSlotValues(uint32_t slot);
     void ReplaySlotValues(uint32_t slot);
+    // Fades the part's engines out to silence before values reach them (while audio runs).
+    void FadeOutEngines(unsigned part);
     void ResumeSlots(unsigned part);
     std::optional<ParamId> FindReservedParam(const char* name, int slot) const;
     void SetReservedValue(const char* name, int slot, float value);

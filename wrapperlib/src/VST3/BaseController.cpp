@@ -221,6 +221,7 @@ BaseController::BaseController()
     mRegistry.DescProxy().mSlotNb = kControllerSlotCount;
     mParams.CreateNotifier();
     mUndo.SetParamManager(&mParams);
+    mPresetHost.SetPresetMadeCurrent([this](const std::filesystem::path& path) { OnPresetMadeCurrent(path); });
     mUndo.SetNamingHook([this](int source, ParamId id, const std::string& name, const ParamValue& value) {
         return ApplyUndoNamingRules(source, id, name, value);
     });
@@ -905,6 +906,7 @@ void BaseController::BuildUnitsAndProgramLists()
 {
     addUnit(new Vst::Unit(USTRING("Root"), Vst::kRootUnitId, Vst::kNoParentUnitId));
     const auto programChange = mParams.GetReservedVstParamId(ReservedVstIndex::ProgramChange0, 0);
+    mFirstProgramParamId.store(programChange ? static_cast<int64_t>(*programChange) : -1);
     if (programChange)
     {
         const std::filesystem::path folder = FactoryPresetsFolder();

@@ -36,6 +36,7 @@
 #include "wrapperlib/src/VST3/ControllerParamRegistry.h"
 #include "wrapperlib/src/VST3/ControllerPlugInsHost.h"
 #include "wrapperlib/src/VST3/ControllerPresetHost.h"
+#include "wrapperlib/src/VST3/OfflineProgramGate.h"
 #include "wrapperlib/src/VST3/ControllerPeripherals.h"
 #include "wrapperlib/src/VST3/ControllerPeripheralsHost.h"
 #include "wrapperlib/src/VST3/ControllerStandaloneLink.h"
@@ -71,6 +72,7 @@
 #include <atomic>
 #include <cstdint>
 #include <deque>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -431,7 +433,8 @@ public:
     void AdvanceFades(uint32_t numSamples);
     // The engine pass of one host block (stretch by stretch when it is longer than the mixer takes); true
     // when an engine ran.
-    bool RenderEngines(Steinberg::Vst::ProcessData& data);
+    // Offline, with programEnd inside the block, the rest after it plays once the programs it asked for loaded.
+    bool RenderEngines(Steinberg::Vst::ProcessData& data, int32_t programEnd = 0);
 
     PlugInsManager* GetPlugInsManager() { return mPlugInsManager.get(); }
     ProcessDataManager* GetProcessDataManager() { return mProcessDataManager.get(); }
@@ -563,6 +566,15 @@ public:
     void ApplyPendingProgramChange();
     // A MIDI program change that reached the audio processor as an event (channel 0 to 15).
     void ApplyMidiProgramChange(int32_t channel, int32_t program);
+    // Offline processing side: the programs the block asks for, as MIDI or through the program parameters.
+    // Answers the sample after the last of them, 0 without any.
+    int32_t NoteOfflineProgramRequests(Steinberg::Vst::ProcessData& data);
+    // Offline processing side, at the block's end: the programs it asked for have loaded (or the wait timed out).
+    void WaitForOfflinePrograms();
+    // Message thread: every channel's program parameter shows the program (0 to 127) and takes it as its own.
+    void ShowCurrentProgram(int program);
+    // Message thread, at the end of a preset load: the program parameters show the factory program of the file.
+    void OnPresetMadeCurrent(const std::filesystem::path& path);
     virtual bool ResolveRpnParam(ParamId& outId, ParamValue& outValue, const MidiRPNMessage& message);
     virtual int32_t GetParamAssignedToController(int32_t controller, int32_t channel, int32_t part);
     // Learns the controller for the selected parameter (posted to the GUI thread from other threads).
@@ -913,6 +925,14 @@ protected:
     std::atomic<int64_t> mPendingProgramChange {-1};
     // Per channel, the program it last took (loaded or waiting to load) plus one; 0: none yet.
     std::array<std::atomic<int32_t>, 16> mChannelPrograms {};
+    // The factory program that loaded last; -1 before any.
+    int mCurrentProgram = -1;
+    // Offline, the block that asked for a program ends once it has loaded.
+    OfflineProgramGate mOfflineProgramGate;
+    std::atomic<bool> mOfflineProcessing {false};
+    std::atomic<bool> mOfflineOnMessageThreadLogged {false};
+    // The host id of the program parameter of channel 1, for the processing side; -1 without one.
+    std::atomic<int64_t> mFirstProgramParamId {-1};
 
     // Audio path. Destroyed mixer first, then the process data manager, then the plug-ins manager.
     std::unique_ptr<PlugInsManager> mPlugInsManager;

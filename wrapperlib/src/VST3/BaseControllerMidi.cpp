@@ -337,9 +337,22 @@ bool BaseController::ApplyProgramChange(ParamId id, float value, int32_t globalC
     if (!first)
         return false;
     const int64_t channel = static_cast<int64_t>(id) - static_cast<int64_t>(*first);
+    const int program = RoundHalfAway(static_cast<double>(value) * 127.0);
+    // However this request ends here, an offline block waiting for it goes on; not when it is posted below.
+    struct TakenMark
+    {
+        OfflineProgramGate& gate;
+        int channel;
+        int program;
+        bool posted = false;
+        ~TakenMark()
+        {
+            if (!posted)
+                gate.NoteTaken(channel, program);
+        }
+    } mark {mOfflineProgramGate, static_cast<int>(channel), program};
     if (globalChannel != 0 && globalChannel != channel + 1)
         return false;
-    const int program = RoundHalfAway(static_cast<double>(value) * 127.0);
     // A host re-sends its value on a state restore or an automation pass: reloading would drop the user's edits.
     std::atomic<int32_t>* taken = channel >= 0 && channel < static_cast<int64_t>(mChannelPrograms.size())
                                       ? &mChannelPrograms[channel]
@@ -359,6 +372,7 @@ bool BaseController::ApplyProgramChange(ParamId id, float value, int32_t globalC
         const int64_t packed = (static_cast<int64_t>(id) << 32) | static_cast<int64_t>(bits);
         if (mPendingProgramChange.exchange(packed) == -1)
             mMessageListener->Post(BaseControllerMessageListener::kApplyProgramChange, 0, 0, ParamValue(0.0f));
+        mark.posted = true;
         return true;
     }
     CLOG("midi", LogLevel::Notice, "Program Change message catch to select a preset chan ", channel, " val ", value);
@@ -379,8 +393,13 @@ bool BaseController::ApplyProgramChange(ParamId id, float value, int32_t globalC
         else if (const FactoryProgram* preset = mFactoryPrograms.Find(program))
             browser.SelectPresetFile(preset->mPath);
         else
+        {
             CLOG("midi", LogLevel::Notice, "Program ", program, " loads nothing: the factory bank has ",
                  mFactoryPrograms.Count(), " presets");
+            // The host is shown the program that plays, not the one that loaded nothing.
+            ShowCurrentProgram(std::max(mCurrentProgram, 0));
+            HostRestart(Vst::kParamValuesChanged);
+        }
     }
     catch (...)
     {
@@ -389,6 +408,31 @@ bool BaseController::ApplyProgramChange(ParamId id, float value, int32_t globalC
         throw;
     }
     return true;
+}
+
+void BaseController::ShowCurrentProgram(int program)
+{
+    const auto first = mParams.GetReservedVstParamId(ReservedVstIndex::ProgramChange0, 0);
+    if (!first || program < 0 || program > 127)
+        return;
+    mCurrentProgram = program;
+    const float value = static_cast<float>(program) / 127.0f;
+    for (uint32_t channel = 0; channel < mChannelPrograms.size(); ++channel)
+    {
+        mChannelPrograms[channel].store(program + 1);
+        if (VstParam* parameter = FindVstParam(*first + channel, GetLiveSlotView(0)))
+        {
+            parameter->setNormalized(value);
+            parameter->SetValue(ParamValue(value), ParamChangeSource::Silent, NotifyMode::Never);
+        }
+    }
+}
+
+void BaseController::OnPresetMadeCurrent(const std::filesystem::path& path)
+{
+    const int program = mFactoryPrograms.ProgramOf(path);
+    if (program >= 0)
+        ShowCurrentProgram(program);
 }
 
 void BaseController::ApplyPendingProgramChange()

@@ -417,6 +417,7 @@ tresult PLUGIN_API BaseController::setupProcessing(Vst::ProcessSetup& setup)
     else
     {
         mProcessSetup = setup;
+        mOfflineProcessing.store(setup.processMode == Vst::kOffline);
     }
 
     const float rate = static_cast<float>(setup.sampleRate);
@@ -469,9 +470,11 @@ tresult PLUGIN_API BaseController::setupProcessing(Vst::ProcessSetup& setup)
     const size_t maxBlock = static_cast<size_t>(std::max<int32>(setup.maxSamplesPerBlock, 0));
     for (auto& scratch : mInPlaceScratch)
         scratch.assign(maxBlock, 0.0f);
-    // A host changes each parameter through one queue per block. Only blocks longer than the mixer's are cut
-    // into pieces: the slice's lists are made for a host that announces such blocks.
-    const bool sliced = setup.maxSamplesPerBlock > static_cast<int32>(PlugInsMixer::kMaxBlock);
+    // A host changes each parameter through one queue per block. Only blocks longer than the mixer's, and
+    // offline blocks at their program changes, are cut into pieces: the slice's lists are made for a host that
+    // announces such blocks or processes offline.
+    const bool sliced = setup.maxSamplesPerBlock > static_cast<int32>(PlugInsMixer::kMaxBlock) ||
+                        setup.processMode == Vst::kOffline;
     mBlockSlice.Prepare(sliced ? kMaxSlicedEvents : 0, sliced ? mRegistry.HostParameters().Count() + 1 : 0);
     mEngines.GetMixContext().fastFadeStep = 200.0f / working;
     mEngines.GetMixContext().slowFadeStep = 0.5f / working;
@@ -575,11 +578,12 @@ uint32 PLUGIN_API BaseController::getLatencySamples()
 }
 
 // ---------------------------------------------------------------------------------------------------------
-bool BaseController::RenderEngines(Vst::ProcessData& data)
+bool BaseController::RenderEngines(Vst::ProcessData& data, int32 programEnd)
 {
     const int32 numSamples = data.numSamples;
     const auto stretch = static_cast<int32>(PlugInsMixer::kMaxBlock);
-    if (numSamples <= stretch)
+    const bool split = programEnd > 0 && programEnd < numSamples;
+    if (numSamples <= stretch && !split)
     {
         ApplySlotTransitions();
         RequestFades();
@@ -588,26 +592,94 @@ bool BaseController::RenderEngines(Vst::ProcessData& data)
         return ran;
     }
     bool anyRan = false;
-    for (int32 start = 0; start < numSamples; start += stretch)
+    for (int32 start = 0; start < numSamples;)
     {
-        const int32 length = std::min(stretch, numSamples - start);
+        int32 length = std::min(stretch, numSamples - start);
+        // Offline, the stretch that holds the block's program changes ends with them, and the rest of the block
+        // plays once they have loaded.
+        const bool waits = split && start < programEnd && start + length >= programEnd;
+        if (waits)
+            length = programEnd - start;
         Vst::ProcessData& piece = mBlockSlice.Cut(data, start, length);
+        start += length;
         ApplySlotTransitions();
         RequestFades();
         const bool ran = mPlugInsMixer->Process(piece, mEngines.GetMixContext());
         AdvanceFades(static_cast<uint32_t>(length));
         anyRan = anyRan || ran;
-        if (ran)
-            continue;
-        for (int32 b = 0; b < piece.numOutputs; ++b)
-            if (piece.outputs[b].channelBuffers32 != nullptr)
-                for (int32 c = 0; c < piece.outputs[b].numChannels; ++c)
-                    if (float* channel = piece.outputs[b].channelBuffers32[c])
-                        std::fill(channel, channel + length, 0.0f);
+        if (!ran)
+            for (int32 b = 0; b < piece.numOutputs; ++b)
+                if (piece.outputs[b].channelBuffers32 != nullptr)
+                    for (int32 c = 0; c < piece.outputs[b].numChannels; ++c)
+                        if (float* channel = piece.outputs[b].channelBuffers32[c])
+                            std::fill(channel, channel + length, 0.0f);
+        if (waits)
+            WaitForOfflinePrograms();
     }
     if (mBlockSlice.TakeOverflow())
         mSliceOverflowSeen.store(true, std::memory_order_relaxed);
     return anyRan;
+}
+
+int32 BaseController::NoteOfflineProgramRequests(Vst::ProcessData& data)
+{
+    // The sample after the last program change of the block; 0 without one.
+    int32 end = 0;
+    const auto noteAt = [&](int32 offset) { end = std::max(end, std::clamp(offset, 0, data.numSamples - 1) + 1); };
+    if (data.inputEvents != nullptr)
+    {
+        const int32 events = data.inputEvents->getEventCount();
+        for (int32 i = 0; i < events; ++i)
+        {
+            Vst::Event event {};
+            if (data.inputEvents->getEvent(i, event) == kResultOk && event.type == Vst::Event::kLegacyMIDICCOutEvent &&
+                event.midiCCOut.controlNumber == Vst::kCtrlProgramChange)
+            {
+                mOfflineProgramGate.NoteRequest(event.midiCCOut.channel, event.midiCCOut.value);
+                noteAt(event.sampleOffset);
+            }
+        }
+    }
+    const int64_t first = mFirstProgramParamId.load();
+    if (data.inputParameterChanges == nullptr || first < 0)
+        return mOfflineProgramGate.HasRequests() ? end : 0;
+    const int32 count = data.inputParameterChanges->getParameterCount();
+    for (int32 i = 0; i < count; ++i)
+    {
+        Vst::IParamValueQueue* queue = data.inputParameterChanges->getParameterData(i);
+        if (queue == nullptr || queue->getPointCount() < 1)
+            continue;
+        const int64_t channel = static_cast<int64_t>(queue->getParameterId()) - first;
+        int32 offset = 0;
+        Vst::ParamValue value = 0.0;
+        if (channel >= 0 && channel < OfflineProgramGate::kChannels &&
+            queue->getPoint(queue->getPointCount() - 1, offset, value) == kResultOk)
+        {
+            mOfflineProgramGate.NoteRequest(static_cast<int>(channel),
+                                            static_cast<int>(std::lround(std::clamp(value, 0.0, 1.0) * 127.0)));
+            noteAt(offset);
+        }
+    }
+    return mOfflineProgramGate.HasRequests() ? end : 0;
+}
+
+void BaseController::WaitForOfflinePrograms()
+{
+    // The message thread loads the programs: a host that renders on it cannot be waited for here.
+    if (IsOnMessageThread())
+    {
+        mOfflineProgramGate.Drop();
+        if (!mOfflineOnMessageThreadLogged.exchange(true))
+            CLOG("process", LogLevel::Warning,
+                 "offline processing on the message thread: program changes load as they do in real time");
+        return;
+    }
+    const bool loaded = mOfflineProgramGate.Wait([this] {
+        return mPendingProgramChange.load() == -1 && (mPresetManager == nullptr || !mPresetManager->HasLoadInFlight());
+    });
+    if (!loaded)
+        CLOG("process", LogLevel::Error, "offline processing: a program change did not load within ",
+             OfflineProgramGate::kLongestWait.count(), " ms; rendering goes on");
 }
 
 tresult PLUGIN_API BaseController::process(Vst::ProcessData& data)
@@ -621,6 +693,10 @@ tresult PLUGIN_API BaseController::process(Vst::ProcessData& data)
     QueueControllerProxies(data.inputParameterChanges);
     InputPointerGuard guard;
     guard.own = &mInPlaceChannels;
+
+    // Offline, the part of a block after its program changes plays once they have loaded.
+    const bool offline = data.processMode == Vst::kOffline && data.numSamples > 0;
+    const int32 programEnd = offline ? NoteOfflineProgramRequests(data) : 0;
 
     const int32 numSamples = data.numSamples;
     const bool scratchTooSmall = numSamples > 0 && static_cast<size_t>(numSamples) > mInPlaceScratch[0].size();
@@ -703,7 +779,7 @@ tresult PLUGIN_API BaseController::process(Vst::ProcessData& data)
                 } inputs {data, data.numInputs};
                 if (mAudioInputs.empty())
                     data.numInputs = 0;
-                ran = RenderEngines(data);
+                ran = RenderEngines(data, programEnd);
             }
             mEngines.NoteEnginesRan(ran);
             if (!ran || !mIsInitialized || !mSampleRateSupported)
@@ -777,6 +853,9 @@ tresult PLUGIN_API BaseController::process(Vst::ProcessData& data)
                     for (int32 s = 0; s < numSamples; ++s)
                         channel[s] = SoftClip(channel[s]);
         }
+    // A block the engines did not render, or whose changes come at its end, waits here.
+    if (mOfflineProgramGate.HasRequests())
+        WaitForOfflinePrograms();
     return result;
 }
 

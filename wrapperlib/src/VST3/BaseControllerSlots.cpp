@@ -317,6 +317,9 @@ void BaseController::CompleteEngineSwaps()
 
 void BaseController::FadeOutSlot(uint32_t slot)
 {
+    // Offline the block that asked for the preset waits for its load: no block would run the fade.
+    if (mOfflineProcessing.load())
+        return;
     mEngines.FadeOut(slot);
 }
 

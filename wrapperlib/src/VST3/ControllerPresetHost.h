@@ -4,6 +4,8 @@
 // GUIs, the undo recorder, the MIDI configuration, the peripherals and the hardware output.
 #include "wrapperlib/src/VST3/IPresetHost.h"
 
+#include <filesystem>
+#include <functional>
 #include <memory>
 
 namespace WrapperLib
@@ -85,6 +87,16 @@ public:
                                                             int32_t instrumentId) override;
     // The product's own converter (not owned; null gives back the plain one).
     void SetVersionnedPresetConverter(VersionnedPresetConverter* converter) { mConverter = converter; }
+    // Told of each preset a whole load made current.
+    void SetPresetMadeCurrent(std::function<void(const std::filesystem::path&)> callback)
+    {
+        mPresetMadeCurrent = std::move(callback);
+    }
+    void OnPresetMadeCurrent(const std::filesystem::path& path) override
+    {
+        if (mPresetMadeCurrent)
+            mPresetMadeCurrent(path);
+    }
 
 private:
     IControllerCore& mCore;
@@ -101,5 +113,6 @@ private:
     JuceVelmoraLib::IMidiConfigManager* const& mMidiConfig;
     JuceVelmoraLib::Performance::IPerformanceManager* const& mPerformance;
     VersionnedPresetConverter* mConverter = nullptr;
+    std::function<void(const std::filesystem::path&)> mPresetMadeCurrent;
 };
 } // namespace WrapperLib

@@ -73,6 +73,15 @@ const FactoryProgram* FactoryPrograms::Find(int program) const
     return program >= 0 && program < Count() ? &mPrograms[static_cast<size_t>(program)] : nullptr;
 }
 
+int FactoryPrograms::ProgramOf(const fs::path& file) const
+{
+    const std::string wanted = file.lexically_normal().generic_string();
+    for (size_t i = 0; i < mPrograms.size(); ++i)
+        if (fs::path(mPrograms[i].mPath).lexically_normal().generic_string() == wanted)
+            return static_cast<int>(i);
+    return -1;
+}
+
 std::string FactoryPrograms::NameOf(int program) const
 {
     if (const FactoryProgram* preset = Find(program))

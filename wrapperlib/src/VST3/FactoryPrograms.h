@@ -29,6 +29,8 @@ public:
     const FactoryProgram* Find(int program) const;
     // The name a host lists for the program: the preset's, or the program number's past the bank.
     std::string NameOf(int program) const;
+    // The program number of a preset file of the bank; -1 for any other file.
+    int ProgramOf(const std::filesystem::path& file) const;
 
 private:
     std::vector<FactoryProgram> mPrograms;

@@ -16,6 +16,7 @@
 
 #include <array>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -75,6 +76,8 @@ public:
     // Sets the slot up for the instrument a preset gives it (0: none).
     virtual void LoadProcessorDescriptors(uint32_t slot, int32_t instrumentId, bool shadow) = 0;
     virtual void NotifySlotParameters(int slot, int source, const std::function<void()>& callback) = 0;
+    // A whole preset's load has made the file current, before the host is told the values changed.
+    virtual void OnPresetMadeCurrent(const std::filesystem::path& /*path*/) {}
 
     // ---- engine slots ----
     virtual int32_t GetSlotInstrumentId(uint32_t slot) const = 0;

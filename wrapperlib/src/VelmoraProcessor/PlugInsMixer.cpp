@@ -677,8 +677,10 @@ void PlugInsMixer::TearDownRecord(Record& record, Steinberg::Vst::ProcessData& h
     const uint32_t slot = record.mSlot;
     if ((state.mode == 0 || record.mSecond) && slot < 3 && state.fadeKind[slot] != 0 && data.mOutputs != nullptr)
     {
-        const float step = state.fadeKind[slot] == 1 ? state.fastFadeStep : state.slowFadeStep;
         const float gain = state.gain[slot];
+        // A fade that would end inside the block ends with it: no part of the block is silent.
+        const float step = std::min(state.fadeKind[slot] == 1 ? state.fastFadeStep : state.slowFadeStep,
+                                    n > 0 ? gain / static_cast<float>(n) : 0.0f);
         for (uint32_t ch = 0; ch < data.mOutputCount; ++ch)
         {
             float* channel = data.mOutputs[ch];

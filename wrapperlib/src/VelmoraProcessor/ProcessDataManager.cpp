@@ -969,10 +969,9 @@ bool ProcessDataManager::AddParameterPacketOnAudioEngineQueue(ProcessDataWithBuf
         if (descriptor->mReversedLinkMaster != -1)
             return AddParameterPacketOnAudioEngineQueue(engine, static_cast<ParamId>(descriptor->mReversedLinkMaster),
                                                         1.0f - value, sampleOffset, currentSlot, handler);
-        if ((descriptor->mVstFlags & VstFlags::ProgramChange) == 0)
-            return false;
-        // Host and GUI see the value; the engine has no parameter for it.
-        return mQueues->mParamOutputQueue[currentSlot].Push({id, 0, value});
+        // The engine has no parameter for a program, and the host's value is not handed back: the controller
+        // shows the program that loaded, which a value past the bank is not.
+        return (descriptor->mVstFlags & VstFlags::ProgramChange) != 0;
     }
     const uint32_t targetSlot = GetParamSlot(id);
     if (targetSlot != currentSlot)

@@ -60,7 +60,7 @@ public:
     ParamInterface& GetParamInterface(ParamId id) override
     {
         const auto it = mParams.find(id);
-        if (it == mParams.end())
+        if (it == mParams.end() || mGone.count(id) != 0)
             throw NotFound(id);
         return it->second;
     }
@@ -68,6 +68,8 @@ public:
     {
         ParamInterface& parameter = GetParamInterface(id);
         mListeners[id].insert(listener);
+        if (mGoneOnceListened.count(id) != 0)
+            mGone.insert(id);
         return parameter;
     }
     void UnregisterController(ParamId id, IParamListener* listener) override
@@ -136,6 +138,10 @@ public:
     std::map<int, ParamId> mReserved;
     std::map<int, ParamId> mReservedInternal;
     std::map<ParamId, std::string> mDisplayNames;
+    // Parameters that are no longer found once a listener registered with them (a parameter set replaced
+    // meanwhile).
+    std::set<ParamId> mGoneOnceListened;
+    std::set<ParamId> mGone;
     std::vector<Write> mWrites;
     int32_t mInstrument = kInstrument;
     bool mReplaying = false;

@@ -15,6 +15,7 @@ public:
     using ParamInterface = WrapperLib::ParamInterface;
     using IParamListener = WrapperLib::IParamListener;
 
+    JuceVelmoraLib::IMidiAssignmentManager* GetMidiAssignmentManager() override { return nullptr; }
     void SetLastSelectedParameterId(ParamId, bool, bool) override {}
     bool IsMidiAssignModeOn() override { return false; }
     int32_t MIDICCAssignmentParamChanged() override { return -1; }
@@ -25,6 +26,9 @@ public:
     {
         return SetParamValueFromAnyThread(source, id, value);
     }
+    void ForwardViewHookValueChanged(int, ParamId, void*) override {}
+    void ForwardViewHookGestureBegin(int, ParamId, void*) override {}
+    void ForwardViewHookGestureEnd(int, ParamId, void*) override {}
     void SetParamDisplayName(ParamId, const std::string&) override {}
     void SetParamFloat(ParamId, double) override {}
     void SetParamMapping(ParamId, const MappingTools::PotardMapper&) override {}
@@ -44,6 +48,11 @@ public:
     bool UnregisterReservedListener(int, int, IParamListener*) override { return false; }
     ParamInterface* GetReservedParamInterface(int, int) override { return nullptr; }
     const ParamInterface* GetReservedParamInterface(int, int) const override { return nullptr; }
+    ParamInterface& GetReservedVstParamInterface(int, int) override { throw std::out_of_range("reserved vst"); }
+    const ParamInterface& GetReservedVstParamInterface(int, int) const override
+    {
+        throw std::out_of_range("reserved vst");
+    }
     ParamInterface& GetReservedInternalParamInterface(int, int) override
     {
         throw std::out_of_range("reserved internal");
@@ -54,6 +63,8 @@ public:
     }
     WrapperLib::OptionalParamId GetReservedParamId(int, int) const override { return {}; }
     WrapperLib::OptionalParamId GetReservedInternalParamId(int, int) const override { return {}; }
+    WrapperLib::OptionalParamId GetReservedVstParamId(int, int) const override { return {}; }
+    bool HasReservedVstParam(int, int) const override { return false; }
     bool HasReservedInternalParam(int, int) const override { return false; }
     const WrapperLib::ParamDescriptor& GetParamDescriptor(ParamId id) override { throw NotFound(id); }
     bool IsLoadingInProgress() const override { return false; }

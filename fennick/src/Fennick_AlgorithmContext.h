@@ -25,7 +25,6 @@ struct Fennick_AlgorithmContext
     int32_t* mBufferLength;            // 8
     void* mPrivateBlock9;              // 9: zero-filled, unread
     Fennick_PrivateData* mPrivateData; // 10
-    int32_t* mSideChainIndex;          // 11: the input channel that carries the side-chain, 0 or less none
 };
 
 namespace FennickField
@@ -43,12 +42,12 @@ enum : AAX_CFieldIndex
     BufferLength = 8,
     Private9 = 9,
     PrivateData = 10,
-    SideChainIndex = 11,
 };
 } // namespace FennickField
 
-// A field's index is its pointer slot in the record.
-static_assert(sizeof(Fennick_AlgorithmContext) == 12 * sizeof(void*));
+// A field's index is its pointer slot in the record; the host sizes the record from the declared fields, so the
+// record has exactly those.
+static_assert(sizeof(Fennick_AlgorithmContext) == 11 * sizeof(void*));
 static_assert(offsetof(Fennick_AlgorithmContext, mBypassPacket) == FennickField::BypassPacket * sizeof(void*));
 static_assert(offsetof(Fennick_AlgorithmContext, mSampleRate) == FennickField::SampleRate * sizeof(void*));
 static_assert(offsetof(Fennick_AlgorithmContext, mMIDIInput) == FennickField::MIDIInput * sizeof(void*));
@@ -60,7 +59,6 @@ static_assert(offsetof(Fennick_AlgorithmContext, mPrivateBlock7) == FennickField
 static_assert(offsetof(Fennick_AlgorithmContext, mBufferLength) == FennickField::BufferLength * sizeof(void*));
 static_assert(offsetof(Fennick_AlgorithmContext, mPrivateBlock9) == FennickField::Private9 * sizeof(void*));
 static_assert(offsetof(Fennick_AlgorithmContext, mPrivateData) == FennickField::PrivateData * sizeof(void*));
-static_assert(offsetof(Fennick_AlgorithmContext, mSideChainIndex) == FennickField::SideChainIndex * sizeof(void*));
 
 // The native render callback.
 void Fennick_AlgorithmProcessFunction(void* const first[], const void* last);

@@ -62,24 +62,26 @@ public:
     };
     struct Effect : AAX_IEffectDescriptor
     {
-        AAX_IComponentDescriptor* NewComponentDescriptor() override { return &component; }
+        AAX_IComponentDescriptor* NewComponentDescriptor() override { return givesComponent ? &component : nullptr; }
         AAX_Result AddName(const char* n) override { return name = n, AAX_SUCCESS; }
         AAX_Result AddCategory(uint32_t c) override { return category = c, AAX_SUCCESS; }
         AAX_Result AddComponent(AAX_IComponentDescriptor*) override { return AAX_SUCCESS; }
         AAX_Result AddProcPtr(void* p, AAX_CProcPtrID id) override { return procs[id] = p, AAX_SUCCESS; }
         Component component;
+        bool givesComponent = true;
         std::string name;
         uint32_t category = 0;
         std::map<AAX_CProcPtrID, void*> procs;
     };
     struct Collection : AAX_ICollection
     {
-        AAX_IEffectDescriptor* NewDescriptor() override { return &effect; }
+        AAX_IEffectDescriptor* NewDescriptor() override { return givesEffect ? &effect : nullptr; }
         AAX_Result AddEffect(const char* id, AAX_IEffectDescriptor*) override { return effectId = id, AAX_SUCCESS; }
         AAX_Result SetManufacturerName(const char* n) override { return manufacturer = n, AAX_SUCCESS; }
         AAX_Result AddPackageName(const char* n) override { return package = n, AAX_SUCCESS; }
         AAX_Result SetPackageVersion(uint32_t v) override { return version = v, AAX_SUCCESS; }
         Effect effect;
+        bool givesEffect = true;
         std::string effectId, manufacturer, package;
         uint32_t version = 0;
     };

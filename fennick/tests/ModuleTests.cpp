@@ -82,6 +82,38 @@ TEST(FennickModule, DescribesOneStereoInstrumentWithMidiAndTransport)
     EXPECT_NE(component.proc, nullptr);
 }
 
+// A collection without an effect descriptor, or an effect without a component descriptor, fails the description
+// with the null-object result; the collection's own names are set all the same and no effect is added.
+TEST(FennickModule, AMissingDescriptorFailsTheDescriptionAndStillNamesThePackage)
+{
+    const struct
+    {
+        const char* name;
+        bool effect;
+        bool component;
+        std::vector<std::string> asserts;
+    } cases[] = {
+        {"no effect descriptor", false, true, {}},
+        {"no component descriptor", true, false, {"result == AAX_SUCCESS"}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        FakeAaxHost host(FENNICK_MODULE_PATH);
+        ASSERT_TRUE(host.Loaded());
+        host.collection.givesEffect = c.effect;
+        host.collection.effect.givesComponent = c.component;
+        EXPECT_EQ(host.Describe(), AAX_ERROR_NULL_OBJECT);
+        const auto& collection = host.collection;
+        EXPECT_TRUE(collection.effectId.empty());
+        EXPECT_EQ(collection.manufacturer, "Velmora");
+        EXPECT_EQ(collection.package, "Zorvek");
+        EXPECT_EQ(collection.version, 1u);
+        EXPECT_TRUE(collection.effect.component.order.empty());
+        EXPECT_EQ(host.services.asserts, c.asserts);
+    }
+}
+
 TEST(FennickModule, AnInstanceWithoutAnInstalledPluginHasMasterBypassOnly)
 {
     ScopedHome home;

@@ -14,9 +14,11 @@
 
 #include <pluginterfaces/vst/ivsteditcontroller.h>
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <thread>
 #include <vector>
 
@@ -515,10 +517,10 @@ TEST(FennickVst3Backend, ASeparateControllerIsMadeConnectedAndStartsFromTheCompo
     EXPECT_EQ(record.controllerTerminations.load() - terminations, 1);
 }
 
-// The side input reads the host's side-chain channel when the block names one, on both its channels and in each
-// 256-sample piece of a longer block; a block that names none (no index, 0 or less) gives it silence, never a
-// missing buffer.
-TEST(FennickVst3Backend, ASideInputBusReadsTheSideChainChannelOrSilence)
+// The host's record holds the declared fields only: whatever lies after it (here what a side-chain index field
+// would hold) is never read, and the side input hears silence, on both its channels and in each 256-sample piece
+// of a longer block.
+TEST(FennickVst3Backend, ASideInputBusHearsSilenceAndNothingPastTheRecordIsRead)
 {
     setenv("FENNICK_TEST_AUX_INPUT", "1", 1);
     ModuleInstance instance;
@@ -528,40 +530,26 @@ TEST(FennickVst3Backend, ASideInputBusReadsTheSideChainChannelOrSilence)
     constexpr int32_t kLength = 300;
     testkit::AaxInstanceContext block(kLength);
     instance.model->ResetFieldData(FennickField::PrivateData, &block.privateData, sizeof block.privateData);
-    std::vector<float> side(kLength);
-    for (size_t i = 0; i < side.size(); ++i)
-        side[i] = 0.001f * static_cast<float>(i + 1);
+    std::vector<float> side(kLength, 0.25f);
     float* inputs[3] = {block.in.data(), block.in.data(), side.data()};
     block.context.mInputs = inputs;
 
-    struct Case
+    // The record as a host lays it out, its declared fields 0 to 10, followed by memory that is not the plug-in's.
+    constexpr size_t kDeclared = FennickField::PrivateData + 1;
+    for (int32_t index : {0, 2})
     {
-        const char* mName;
-        bool mIndexGiven;
-        int32_t mIndex;
-        bool mFed;
-    };
-    const Case cases[] = {
-        {"no index", false, 0, false}, {"index 0", true, 0, false},      {"index -1", true, -1, false},
-        {"index 2", true, 2, true},    {"index 2 again", true, 2, true}, {"index 0 after a side-chain", true, 0, false},
-    };
-    for (const Case& c : cases)
-    {
-        int32_t index = c.mIndex;
-        block.context.mSideChainIndex = c.mIndexGiven ? &index : nullptr;
+        std::array<void*, kDeclared + 1> laid {};
+        std::memcpy(laid.data(), &block.context, kDeclared * sizeof(void*));
+        laid[kDeclared] = &index;
         const int32_t faults = record.lifecycleFaults.load();
         const int32_t silent = record.silentAuxBlocks.load();
         const int32_t fed = record.fedAuxBlocks.load();
-        block.Render();
-        EXPECT_EQ(record.lifecycleFaults.load(), faults) << c.mName;
-        EXPECT_EQ(record.silentAuxBlocks.load() - silent, c.mFed ? 0 : 2) << c.mName;
-        EXPECT_EQ(record.fedAuxBlocks.load() - fed, c.mFed ? 2 : 0) << c.mName;
-        if (c.mFed)
-        {
-            EXPECT_EQ(record.auxFirstSample.load(), side[256]) << c.mName;
-            EXPECT_EQ(record.auxLastSample.load(), side[kLength - 1]) << c.mName;
-        }
-        EXPECT_EQ(block.left[kLength - 1], 0.5f) << c.mName;
+        void* contexts[] = {laid.data()};
+        Fennick_AlgorithmProcessFunction(contexts, contexts + 1);
+        EXPECT_EQ(record.lifecycleFaults.load(), faults) << index;
+        EXPECT_EQ(record.silentAuxBlocks.load() - silent, 2) << index;
+        EXPECT_EQ(record.fedAuxBlocks.load(), fed) << index;
+        EXPECT_EQ(block.left[kLength - 1], 0.5f) << index;
     }
 }
 

@@ -291,3 +291,57 @@ TEST(AudioPreviewPlayer, TheDefaultFormatDecodesMp3)
     player.SetPlaying(true);
     EXPECT_TRUE(player.IsSourceReady());
 }
+
+// The controller's preview job: the stream a newer one replaced goes with its thread; a finished stream goes
+// once the audio thread has handed it back at a block boundary, after which the job is done and the output is
+// left alone.
+TEST(AudioPreviewPlayer, TheReleaseLetsGoOfTheReplacedStreamAndOfTheFinishedOneAtABlockBoundary)
+{
+    testkit::TempDir dir;
+    auto player = PlayingWavPlayer(dir);
+    ASSERT_NE(player, nullptr) << "the stream never filled its read-ahead";
+    for (int k = 0; k < kRampBlocks; ++k)
+        Mix(*player);
+    EXPECT_FALSE(player->ReleaseStreams()) << "nothing to let go while the stream plays";
+
+    // A second stream takes over: the first waits aside on the other thread until the job lets it go.
+    player->SetUrl(WriteWav(dir, "b.wav", -0.5f, -0.125f));
+    player->SetPlaying(true);
+    EXPECT_FALSE(player->ReleaseStreams()) << "a stream waiting to be taken over holds the job back";
+    ASSERT_TRUE(WaitBuffered(*player, kBlock * 30));
+    Mix(*player);
+    ASSERT_TRUE(player->GetTempThread().isThreadRunning());
+    EXPECT_FALSE(player->ReleaseStreams());
+    EXPECT_FALSE(player->GetTempThread().isThreadRunning());
+    EXPECT_TRUE(player->GetThread().isThreadRunning());
+    EXPECT_NEAR(Mix(*player).left[0], -0.5f, 1e-6f) << "the playing stream is untouched";
+
+    // Stopped and faded out: the first call asks for the stream, the audio thread hands it back, the next call
+    // lets it go.
+    player->SetPlaying(false);
+    for (int k = 0; k < kRampBlocks; ++k)
+        Mix(*player);
+    ASSERT_TRUE(player->IsFinished());
+    EXPECT_FALSE(player->ReleaseStreams());
+    EXPECT_TRUE(player->GetThread().isThreadRunning());
+    Mix(*player);
+    EXPECT_TRUE(player->ReleaseStreams());
+    EXPECT_FALSE(player->IsFinished());
+    EXPECT_FALSE(player->GetThread().isThreadRunning());
+    Block block;
+    std::fill(block.left.begin(), block.left.end(), 0.25f);
+    float* outputs[2] = {block.left.data(), block.right.data()};
+    player->MixInto(outputs, 2, kBlock);
+    EXPECT_EQ(block.left[0], 0.25f);
+    EXPECT_FALSE(player->IsPlaying());
+    EXPECT_FALSE(player->IsFinished());
+    EXPECT_FALSE(player->ReleaseStreams());
+
+    // A new stream plays again after the release.
+    player->SetUrl(WriteWav(dir, "c.wav", 0.125f, 0.125f));
+    player->SetPlaying(true);
+    ASSERT_TRUE(WaitBuffered(*player, kBlock * 30));
+    for (int k = 0; k < kRampBlocks; ++k)
+        block = Mix(*player);
+    EXPECT_NEAR(block.left[0], 0.125f, 1e-6f);
+}

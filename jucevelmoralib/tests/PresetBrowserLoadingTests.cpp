@@ -160,6 +160,41 @@ TEST_F(PresetBrowserLoadingTest, ARowLoadsItsFileAndTheLoadFindsTheRowAgain)
     EXPECT_EQ(Model().GetCurrentIndex(), 4);
 }
 
+// The data folder's copy of a factory preset gone (the folder deleted while the plug-in runs): the row loads the
+// bundle's copy. A user preset gone, or a factory one the bundle lacks too, is refused as before.
+TEST_F(PresetBrowserLoadingTest, AFactoryPresetGoneFromTheDataFolderLoadsFromTheBundle)
+{
+    const fs::path bundle = mDir.Path() / "bundle/preset";
+    const fs::path bundled = bundle / "Zorvek/Factory/Factory/Glow";
+    fs::create_directories(bundled.parent_path());
+    fs::copy_file(mDir.Path() / "Zorvek/Factory/Factory/Glow", bundled);
+    mController = MakeController(
+        7, &mManager, [&](PresetBrowserControllerSeams& seams) { seams.factoryPresetRoot = bundle.string(); });
+    const auto& rows = Query();
+    const auto rowOf = [&](const std::string& name) {
+        for (size_t i = 0; i < rows.size(); ++i)
+            if (rows[i].mId.mName == name)
+                return static_cast<int>(i);
+        return -1;
+    };
+    const int glow = rowOf("Glow");
+    const int lead = rowOf("Lead 1");
+    ASSERT_GE(glow, 0);
+    ASSERT_GE(lead, 0);
+    const std::string glowPath = rows[static_cast<size_t>(glow)].mFilePath;
+    fs::remove(glowPath);
+    fs::remove(rows[static_cast<size_t>(lead)].mFilePath);
+
+    ASSERT_TRUE(mController->LoadPresetOfRow(glow));
+    ASSERT_EQ(mManager.requests.size(), 1u);
+    EXPECT_EQ(fs::weakly_canonical(mManager.requests.back().mPath), fs::weakly_canonical(bundled));
+
+    EXPECT_FALSE(mController->LoadPresetFromPath(1, 0, rows[static_cast<size_t>(lead)].mFilePath, 1));
+    fs::remove(bundled);
+    EXPECT_FALSE(mController->LoadPresetFromPath(1, 0, glowPath, 1));
+    EXPECT_EQ(mManager.requests.size(), 1u);
+}
+
 TEST_F(PresetBrowserLoadingTest, ALoadedFileFindsItsPlaceInTheFeaturedList)
 {
     auto& rows = Leads(3);

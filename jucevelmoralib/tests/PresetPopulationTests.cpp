@@ -6,6 +6,7 @@
 #include "jucevelmoralib/src/Preset/InstrumentCatalog.h"
 #include "jucevelmoralib/src/Preset/PresetArchive.h"
 #include "jucevelmoralib/src/Preset/PresetCatalog.h"
+#include "jucevelmoralib/src/UserPresets/PlaylistController.h"
 #include "testkit/LogCapture.h"
 
 #include <juce_events/juce_events.h>
@@ -416,7 +417,8 @@ TEST_F(PopulationTest, ALockThatBlocksReadersDelaysTheStartOnlyByTheBudget)
 }
 
 // A start whose database cannot be opened (its folder read-only, full, missing or under a file) still lists and
-// loads the factory bank, read from the bundle into memory, and leaves the data folder as it was.
+// loads the factory bank, read from the bundle into memory, says which of these keeps the library out, and leaves
+// the data folder as it was.
 TEST_F(PopulationTest, TheFactoryBankServesFromMemoryWhenTheDatabaseCannotBeOpened)
 {
     const fs::path bundle = WriteFactoryBank();
@@ -451,12 +453,14 @@ TEST_F(PopulationTest, TheFactoryBankServesFromMemoryWhenTheDatabaseCannotBeOpen
         bool available;
         // SQLite leaves an empty file where it could make one.
         bool leavesNoFile;
+        // What the notice says of the folder.
+        const char* cause;
     };
     const Case cases[] = {
-        {"a read-only file system", readOnly.Path() / "db.db3", readOnlyMounted, true},
-        {"a full file system", full.Path() / "db.db3", fullMounted, false},
-        {"a missing folder", Root() / "gone/db.db3", true, true},
-        {"a folder under a regular file", Root() / "file/db.db3", true, true},
+        {"a read-only file system", readOnly.Path() / "db.db3", readOnlyMounted, true, ", which is read-only"},
+        {"a full file system", full.Path() / "db.db3", fullMounted, false, ", which is full"},
+        {"a missing folder", Root() / "gone/db.db3", true, true, ", which is missing"},
+        {"a folder under a regular file", Root() / "file/db.db3", true, true, ", which is missing"},
     };
     for (const auto& c : cases)
     {
@@ -472,7 +476,7 @@ TEST_F(PopulationTest, TheFactoryBankServesFromMemoryWhenTheDatabaseCannotBeOpen
         EXPECT_FALSE(controller.Start(c.database.string(), {"Zorvek"}, true));
         ASSERT_TRUE(controller.HasModel());
         EXPECT_TRUE(controller.IsFactoryBankOnly());
-        EXPECT_EQ(controller.GetLibraryNotice(), PresetBrowserController::kUnavailableNotice);
+        EXPECT_EQ(controller.GetLibraryNotice(), std::string(PresetBrowserController::kUnavailableNotice) + c.cause);
         ExpectFactoryBank(controller, bundle);
         if (c.leavesNoFile)
         {
@@ -481,45 +485,91 @@ TEST_F(PopulationTest, TheFactoryBankServesFromMemoryWhenTheDatabaseCannotBeOpen
     }
 }
 
-// While another program's lock keeps readers out, the factory bank serves from memory; once the lock goes the
-// library takes its place and is filled, with nothing of it lost.
+// While another program's lock keeps readers out, the factory bank serves from memory, at once even for a start
+// that delays its population, and the playlists read it too; once the lock goes the library takes its place
+// and is filled, with nothing of it lost.
 TEST_F(PopulationTest, TheFactoryBankServesWhileALockKeepsTheLibraryOut)
 {
+    juce::MessageManager::getInstance();
     const fs::path bundle = WriteFactoryBank();
     WritePreset("Acid", "One");
     Run().reset();
     WritePreset("Acid", "Two");
-    mNow += 600; // the last run's finish is not fresh: this start populates
+    for (const int delayMs : {0, 60000})
+    {
+        SCOPED_TRACE(delayMs);
+        mNow += 600; // the last run's finish is not fresh: this start populates
+        auto holder = std::make_unique<Database>(DbPath(), dbtest::ShimPath());
+        for (const char* statement : {"PRAGMA locking_mode=EXCLUSIVE", "BEGIN EXCLUSIVE", "DELETE FROM Instruments"})
+            ASSERT_EQ(holder->Execute(statement), 0) << statement;
+
+        PresetBrowserControllerSeams seams = Seams();
+        seams.factoryPresetRoot = bundle.string();
+        seams.populationDelayMs = delayMs;
+        auto controller = std::make_unique<PresetBrowserController>(nullptr, seams);
+        controller->Start(DbPath(), {"Zorvek"}, true);
+        EXPECT_FALSE(controller->IsPopulationDelayed());
+        EXPECT_TRUE(controller->IsFactoryBankOnly());
+        EXPECT_EQ(controller->GetLibraryNotice(), PresetBrowserController::kLockedNotice);
+        ExpectFactoryBank(*controller, bundle);
+        ASSERT_NE(controller->GetPlaylistController(), nullptr);
+        EXPECT_EQ(controller->GetPlaylistController()->mModel, &controller->GetModel());
+        // What an editor reads as it is built answers from memory, without a wait for the lock.
+        {
+            const auto reading = std::chrono::steady_clock::now();
+            controller->GetPlaylistController()->LoadPlaylistList();
+            EXPECT_EQ(controller->GetModel().GetDatabase().Execute("SELECT name FROM Tags_V2"), 0);
+            EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - reading).count(),
+                      Database::kBusyTimeoutMs / 2000.0);
+        }
+
+        holder.reset();
+        // The catch-up, then the population it claimed for the library.
+        for (int round = 0; round < 2 && controller->mIsPopulating.load(); ++round)
+        {
+            for (int i = 0; i < 6000 && !controller->IsPopulationTaskReady(); ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            ASSERT_TRUE(controller->IsPopulationTaskReady());
+            controller->timerCallback(0);
+        }
+        EXPECT_FALSE(controller->mIsPopulating.load());
+        EXPECT_FALSE(controller->IsFactoryBankOnly());
+        EXPECT_EQ(controller->GetLibraryNotice(), "");
+        EXPECT_EQ(Count(*controller, "SELECT COUNT(*) FROM Preset_Id"), 2);
+        EXPECT_TRUE(controller->PackExists("Acid"));
+        EXPECT_FALSE(controller->PackExists("Factory"));
+        std::vector<std::string> names;
+        controller->FindPresetNames(names, "", "", 0);
+        EXPECT_EQ(names, (std::vector<std::string> {"One", "Two"}));
+        EXPECT_EQ(controller->GetPlaylistController()->mModel, &controller->GetModel());
+    }
+}
+
+// While the catch-up waits for the lock it tries again every moment: the wait is said once, and the statements
+// the lock refuses, asked not to wait, are no errors.
+TEST_F(PopulationTest, ACatchUpThatWaitsForALockSaysSoOnce)
+{
+    WritePreset("Acid", "One");
+    Run().reset();
     auto holder = std::make_unique<Database>(DbPath(), dbtest::ShimPath());
+    ASSERT_EQ(holder->Execute("PRAGMA user_version=1"), 0); // an older schema: the opening migrates
     for (const char* statement : {"PRAGMA locking_mode=EXCLUSIVE", "BEGIN EXCLUSIVE", "DELETE FROM Instruments"})
         ASSERT_EQ(holder->Execute(statement), 0) << statement;
-
-    PresetBrowserControllerSeams seams = Seams();
-    seams.factoryPresetRoot = bundle.string();
-    auto controller = std::make_unique<PresetBrowserController>(nullptr, seams);
+    testkit::LogCapture log("database debug\n");
+    auto controller = std::make_unique<PresetBrowserController>(nullptr, Seams());
     controller->Start(DbPath(), {"Zorvek"}, true);
-    EXPECT_TRUE(controller->IsFactoryBankOnly());
-    EXPECT_EQ(controller->GetLibraryNotice(), PresetBrowserController::kLockedNotice);
-    ExpectFactoryBank(*controller, bundle);
-
-    holder.reset();
-    // The catch-up, then the population it claimed for the library.
-    for (int round = 0; round < 2 && controller->mIsPopulating.load(); ++round)
+    ASSERT_TRUE(controller->mIsPopulating.load());
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    controller.reset();
+    size_t waits = 0;
+    size_t lockErrors = 0;
+    for (const testkit::LoggedLine& line : log.Lines())
     {
-        for (int i = 0; i < 6000 && !controller->IsPopulationTaskReady(); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        ASSERT_TRUE(controller->IsPopulationTaskReady());
-        controller->timerCallback(0);
+        waits += line.message.find("its migration waits for the lock") != std::string::npos;
+        lockErrors += line.level == "error" && line.message.find("query failed with error code 5") != std::string::npos;
     }
-    EXPECT_FALSE(controller->mIsPopulating.load());
-    EXPECT_FALSE(controller->IsFactoryBankOnly());
-    EXPECT_EQ(controller->GetLibraryNotice(), "");
-    EXPECT_EQ(Count(*controller, "SELECT COUNT(*) FROM Preset_Id"), 2);
-    EXPECT_TRUE(controller->PackExists("Acid"));
-    EXPECT_FALSE(controller->PackExists("Factory"));
-    std::vector<std::string> names;
-    controller->FindPresetNames(names, "", "", 0);
-    EXPECT_EQ(names, (std::vector<std::string> {"One", "Two"}));
+    EXPECT_EQ(waits, 1u);
+    EXPECT_EQ(lockErrors, 0u);
 }
 
 // A close while the catch-up waits for a lock does not wait for the lock's busy timeout.

@@ -32,21 +32,27 @@ def read(relative):
 # ---- Archives: the Init preset with its two value maps cut to a few entries. ----
 def small_archive(values=3, strings=2):
     text = read("resources/presets/Zorvek/Factory/Factory/Init").decode("latin1")
-    marker = " 4804 0 0 0 "
-    at = text.index(marker)
-    pos = at + len(marker)
-    kept = []
-    for k in range(4804):
-        space = text.index(" ", pos)
-        n = int(text[pos:space])
-        name = text[space + 1 : space + 1 + n]
-        pos = space + 1 + n + 1
-        space = text.index(" ", pos)
-        value = text[pos:space]
-        pos = space + 1
-        if k < values:
-            kept.append(f"{n} {name} {value}")
-    out = text[:at] + f" {values} 0 0 0 " + " ".join(kept) + " "
+    # The value map: "count 0 0 0 len name value ...", the first such run whose entries all read as that.
+    def value_map(m):
+        pos, kept = m.end(), []
+        try:
+            for k in range(int(m.group(1))):
+                space = text.index(" ", pos)
+                n = int(text[pos:space])
+                name = text[space + 1 : space + 1 + n]
+                pos = space + 1 + n + 1
+                space = text.index(" ", pos)
+                value = text[pos:space]
+                float(value)
+                pos = space + 1
+                if k < values:
+                    kept.append(f"{n} {name} {value}")
+        except ValueError:
+            return None
+        return pos, kept
+    found, (pos, kept) = next((m, r) for m in re.finditer(r" ([1-9]\d*) 0 0 0 ", text) if (r := value_map(m)))
+    at = found.start()
+    out = text[:at] + f" {len(kept)} 0 0 0 " + " ".join(kept) + " "
     # The string map: "count 0 len name len value ...".
     space = text.index(" ", pos)
     count = int(text[pos:space])
@@ -295,3 +301,47 @@ write("image", "gif-3x2", gif(3, 2, [0, 1, 2, 3, 2, 1]))
 write("image", "gif-truncated", gif(3, 2, [0, 1, 2, 3, 2, 1])[:30])
 write("image", "png-4x3", png(4, 3))
 write("image", "jpeg-header", b"\xff\xd8\xff\xe0\x00\x10JFIF\x00\x01\x01\x00\x00\x01\x00\x01\x00\x00\xff\xd9")
+
+
+# ---- The dispersion panel's import text: a line per parameter, "Title : v1, v2, ...". ----
+write("dispersion_import", "export", "D1 : 0.100000, -0.250000, 0.000000, 1.000000\nD2 : 0.500000\n")
+write("dispersion_import", "bad-lines", "D3 : 0.1, nan\nSel : 1\nD1 : 1e40\nUnknown : 0.5\nD2 : 0.1, 0.2, 0.3, 0.4, 0.5\n")
+write("dispersion_import", "no-separator", "D1\nD2 :\n : 0.5\n")
+
+# ---- The screen-reader state file. ----
+write("accessibility_state", "on", "1")
+write("accessibility_state", "off", "0\n")
+write("accessibility_state", "on-crlf", "1\r\nmore")
+write("accessibility_state", "long-line", "1" + " " * 20)
+
+# ---- Parameter mapping files: the shipped one, the test kit's family, and small ones of each element. ----
+write("mapping_file", "shipped", read("resources/mapping.pref.xml"))
+write("mapping_file", "rig", '<rootnode><param name="__HW_Mapped__" dest_slot="current"><dest name="Cutoff"/>'
+      '<dest name="Reso"/></param></rootnode>')
+write("mapping_file", "block", '<rootnode><block name="B" nbblock="2"><param name="P" dest_slot="current">'
+      '<dest name="Cutoff"><layout name="Keys 49" param="x"/></dest></param></block></rootnode>')
+write("mapping_file", "slots", '<rootnode><param name="P"><slot id="0"><dest name="Reso"/></slot></param>'
+      '<defaultmappingmacro/></rootnode>')
+
+# ---- The logger's configuration. ----
+write("log_conf", "categories", "# logging\nOutputFile log.txt\nLogRotate 3\nLogInRelease 1\nLogOutputColors 0\n"
+      "CsvFormat 1\ngui debug\ndatabase warning\nunknown nonsense\n")
+write("log_conf", "perf", "PERF_ENABLED 1\nPERF_PERIOD 500ms\nPERF_HISTOGRAM column 10 us\nDebugAllFlag 1\nx y z\n")
+write("log_conf", "blank", "\n\r\n\t \n")
+
+# ---- Tutorial files: the shipped ones, and steps with every element the editor reads. ----
+for name in sorted(os.listdir(os.path.join(ROOT, "resources", "gui_xml", "tutorials"))):
+    write("tutorial_steps", "shipped-" + name.replace(" ", "-"), read(os.path.join("resources", "gui_xml", "tutorials", name)))
+write("tutorial_steps", "every-element",
+      '<rootnode><screen cond="next" title="T" preset="Factory/Acid Line" focus="Cutoff Reso" text="Old text">'
+      '<body text="Body" style="body"/><body path="image.png" style="image"/><body text="?" style="nope"/>'
+      '<zone x="10" y="-20" w="+30" h="40" id="z" parent="p" offset-y="5"/><zone x="1"/>'
+      '<signal dest="Switch" slot="on"/><signal dest="Other"/></screen>'
+      '<screen cond="Cutoff" focus="Cutoff"><zone x="abc" y="1" w="1" h="1"/></screen></rootnode>')
+
+# ---- The sound designer's imports: the first byte picks comments (0), a default bank (1) or a factory bank (2).
+write("sound_design_imports", "comments", b"\x00" + b"Zorvek/Factory/Acid Lines/One;A new comment\r\n"
+      b"Zorvek/Factory/Acid Lines/Bass, Deep;\"Warm, deep.\"\n")
+write("sound_design_imports", "comments-refused", b"\x00../outside;x\nno separator\n")
+write("sound_design_imports", "default-bank", b"\x01" + bank([("Factory/One", archive)]))
+write("sound_design_imports", "factory-bank", b"\x02" + bank([("Factory/One", archive), ("Factory/Two", archive)]))

@@ -17,6 +17,15 @@
 //                            "Bank 01" ... "Bank N", each holding one preset ("Line 01" ...), a copy of the
 //                            bundle's factory preset "Acid Line", lie in the user's data folder when the
 //                            plug-in starts
+//   library-locked           (only before every other step but window-at-top, stored-size and user-banks) another
+//                            program, the sqlite3 command-line tool, holds the user's preset database in an
+//                            exclusive transaction (journal mode DELETE, readers kept out) from before the
+//                            plug-in starts
+//   release-library          that program ends its transaction and exits
+//   expect-editor-drawn-within MS
+//                            the editor's last opening took at most MS milliseconds, from the host's createView to
+//                            its first frame drawn in the window, less the time the host's thread waited for a
+//                            processor meanwhile (what a busy machine adds; a wait for a lock still counts)
 //   move X Y                 the pointer to a place
 //   click X Y                a left click there
 //   dclick X Y               a left double-click there
@@ -206,8 +215,11 @@ struct Verb
     size_t optionalNumbers;
     Word word;
 };
-constexpr std::array<Verb, 45> kVerbs {{{"window-at-top", 0, 0, Word::Nothing},
+constexpr std::array<Verb, 48> kVerbs {{{"window-at-top", 0, 0, Word::Nothing},
                                         {"user-banks", 1, 0, Word::Nothing},
+                                        {"library-locked", 0, 0, Word::Nothing},
+                                        {"release-library", 0, 0, Word::Nothing},
+                                        {"expect-editor-drawn-within", 1, 0, Word::Nothing},
                                         {"load-state", 0, 0, Word::One},
                                         {"expect-edits-in-gestures", 1, 0, Word::Nothing},
                                         {"expect-popup-near", 3, 0, Word::Nothing},
@@ -351,6 +363,16 @@ std::optional<std::vector<Step>> ReadJourney(const std::string& path)
                          path.c_str(), line);
             return std::nullopt;
         }
+        if (step.verb == "library-locked" && !std::all_of(steps.begin(), steps.end(), [](const Step& before) {
+                return before.verb == "window-at-top" || before.verb == "stored-size" || before.verb == "user-banks";
+            }))
+        {
+            std::fprintf(stderr,
+                         "%s:%d: \"library-locked\" comes before every step but \"window-at-top\", \"stored-size\" "
+                         "and \"user-banks\"\n",
+                         path.c_str(), line);
+            return std::nullopt;
+        }
         if (step.verb == "user-banks" && (step.numbers[0] < 1 || step.numbers[0] > 99))
         {
             std::fprintf(stderr, "%s:%d: \"user-banks\" takes 1 to 99 banks\n", path.c_str(), line);
@@ -399,6 +421,84 @@ std::string WriteUserBanks(const std::filesystem::path& bundle, int count)
     }
     return {};
 }
+
+// Another program holding the user's preset database: the sqlite3 command-line tool in an exclusive
+// transaction, fed through a pipe, until Release (or this object's end) lets it go.
+class LibraryHolder
+{
+public:
+    ~LibraryHolder() { Release(); }
+
+    // An empty answer once the program holds the lock, else what failed.
+    std::string Hold()
+    {
+        const std::string data = platform::VendorDataFolder();
+        if (data.empty())
+            return "the user's data folder is unknown";
+        const std::filesystem::path database = std::filesystem::path(data) / "Presets" / "db.db3";
+        std::error_code error;
+        std::filesystem::create_directories(database.parent_path(), error);
+        int input[2];
+        int output[2];
+        if (::pipe(input) != 0 || ::pipe(output) != 0)
+            return "no pipe for the sqlite3 program";
+        mPid = ::fork();
+        if (mPid == 0)
+        {
+            ::dup2(input[0], 0);
+            ::dup2(output[1], 1);
+            ::dup2(output[1], 2);
+            for (const int fd : {input[0], input[1], output[0], output[1]})
+                ::close(fd);
+            // Interactive, the program answers each line at once instead of at its end.
+            ::execlp("sqlite3", "sqlite3", "-interactive", database.c_str(), static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        ::close(input[0]);
+        ::close(output[1]);
+        mInput = input[1];
+        // A program that could not start ends the pipe; the write then fails instead of ending this one.
+        ::signal(SIGPIPE, SIG_IGN);
+        const std::string sql = "PRAGMA journal_mode=DELETE;\nBEGIN EXCLUSIVE;\n.print held\n";
+        const bool written = mPid > 0 && ::write(mInput, sql.data(), sql.size()) == static_cast<ssize_t>(sql.size());
+        std::string seen;
+        char buffer[256];
+        ssize_t got = 0;
+        while (written && seen.find("\nheld\n") == std::string::npos &&
+               (got = ::read(output[0], buffer, sizeof(buffer))) > 0)
+            seen.append(buffer, static_cast<size_t>(got));
+        // Kept open while the program runs: its next prompt would end it on a closed pipe.
+        mOutput = output[0];
+        if (seen.find("\nheld\n") == std::string::npos || seen.find("Error") != std::string::npos)
+        {
+            Release();
+            return "the sqlite3 program could not lock " + database.string() + " (" + Trimmed(seen) + ")";
+        }
+        return {};
+    }
+
+    void Release()
+    {
+        if (mInput >= 0)
+        {
+            const std::string sql = "ROLLBACK;\n.quit\n";
+            [[maybe_unused]] const ssize_t written = ::write(mInput, sql.data(), sql.size());
+            ::close(mInput);
+            mInput = -1;
+        }
+        if (mPid > 0)
+            ::waitpid(mPid, nullptr, 0);
+        mPid = -1;
+        if (mOutput >= 0)
+            ::close(mOutput);
+        mOutput = -1;
+    }
+
+private:
+    pid_t mPid = -1;
+    int mInput = -1;
+    int mOutput = -1;
+};
 
 // ---------------------------------------------------------------------------------------------------------
 // The audio side: fixed-size event and parameter lists filled on the audio thread, from rings the host's
@@ -1359,8 +1459,34 @@ void CloseEditor(IPlugView* view, ::Display* display, ::Window parent, hostkit::
 
 // A new editor view attached to the host window, once it draws there; null when it does not (a view made is
 // closed again).
+// How long the last OpenEditor took, from createView to the first frame drawn (or to giving up), less the time
+// this thread waited for a processor meanwhile (a busy machine's share, not the editor's); and that wait.
+std::chrono::milliseconds gLastOpening {0};
+std::chrono::milliseconds gLastOpeningQueued {0};
+
+// The time this thread has waited for a processor so far (the scheduler's count; zero where it keeps none).
+std::chrono::nanoseconds QueuedTime()
+{
+    std::ifstream in("/proc/thread-self/schedstat");
+    unsigned long long running = 0;
+    unsigned long long waiting = 0;
+    return in >> running >> waiting ? std::chrono::nanoseconds(waiting) : std::chrono::nanoseconds(0);
+}
+
 IPlugView* OpenEditor(Vst::IEditController& controller, ::Display* display, ::Window parent, hostkit::Frame& frame)
 {
+    const struct Timed
+    {
+        std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
+        std::chrono::nanoseconds queued = QueuedTime();
+        ~Timed()
+        {
+            using std::chrono::duration_cast;
+            using std::chrono::milliseconds;
+            gLastOpeningQueued = duration_cast<milliseconds>(QueuedTime() - queued);
+            gLastOpening = duration_cast<milliseconds>(std::chrono::steady_clock::now() - start) - gLastOpeningQueued;
+        }
+    } timed;
     IPlugView* view = controller.createView(Vst::ViewType::kEditor);
     if (view == nullptr)
         return nullptr;
@@ -1388,7 +1514,7 @@ IPlugView* OpenEditor(Vst::IEditController& controller, ::Display* display, ::Wi
 bool Play(const std::vector<Step>& steps, ::Display* display, ::Window parent, hostkit::Frame& frame,
           hostkit::Handler& handler, Audio& audio, Vst::IEditController& controller, IPlugView*& view,
           const std::map<Vst::ParamID, std::string>& titles,
-          const std::function<std::string(const std::string&)>& loadState)
+          const std::function<std::string(const std::string&)>& loadState, const std::function<void()>& releaseLibrary)
 {
     FUnknownPtr<Vst::IMidiMapping> mapping(&controller);
     Input input(display, frame);
@@ -1551,6 +1677,15 @@ bool Play(const std::vector<Step>& steps, ::Display* display, ::Window parent, h
             failure = loadState(step.word);
             if (failure.empty())
                 frame.Pump(kSettleMs);
+        }
+        else if (step.verb == "release-library")
+            releaseLibrary();
+        else if (step.verb == "expect-editor-drawn-within")
+        {
+            seenText = " (" + std::to_string(gLastOpening.count()) + " ms, and " +
+                       std::to_string(gLastOpeningQueued.count()) + " ms waiting for a processor)";
+            if (gLastOpening.count() > n[0])
+                failure = "the editor took " + std::to_string(gLastOpening.count()) + " ms to draw its first frame";
         }
         else if (step.verb == "reopen")
         {
@@ -2096,6 +2231,15 @@ int main(int argc, char** argv)
                     XCloseDisplay(display);
                     return 2;
                 }
+        LibraryHolder holder;
+        for (const Step& step : *steps)
+            if (step.verb == "library-locked")
+                if (const std::string failure = holder.Hold(); !failure.empty())
+                {
+                    std::fprintf(stderr, "%s\n", failure.c_str());
+                    XCloseDisplay(display);
+                    return 2;
+                }
         const hostkit::StoredPreferences stored(preferences, guiSize);
         hostkit::Plugin plugin;
         if (!stored.Written() || !plugin.Load(bundle))
@@ -2160,8 +2304,8 @@ int main(int argc, char** argv)
                 return "the controller refuses the state of " + name;
             return {};
         };
-        const bool passed = shown &&
-                            Play(*steps, display, parent, frame, handler, audio, controller, view, titles, loadState);
+        const bool passed = shown && Play(*steps, display, parent, frame, handler, audio, controller, view, titles,
+                                          loadState, [&holder] { holder.Release(); });
 
         if (view != nullptr)
             CloseEditor(view, display, parent, frame);

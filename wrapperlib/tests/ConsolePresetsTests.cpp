@@ -378,7 +378,8 @@ TEST_F(ConsolePresetTest, ABrowserWithoutItsDatabaseAnswersEveryLibraryCommandWi
                                                                               dbtest::BrowserSeams(root.Path()));
     ASSERT_FALSE(unopened->Start((root.Path() / "gone/db.db3").string(), {"Zorvek"}, false));
     ASSERT_FALSE(unopened->HasModel());
-    EXPECT_EQ(unopened->GetLibraryNotice(), JuceVelmoraLib::PresetBrowserController::kUnavailableNotice);
+    EXPECT_EQ(unopened->GetLibraryNotice(),
+              std::string(JuceVelmoraLib::PresetBrowserController::kUnavailableNotice) + ", which is missing");
     JuceVelmoraLib::PresetBrowserController* opened = rig.host.presetBrowser;
     rig.host.presetBrowser = unopened.get();
     const std::string archive = (tmpFolder.Path() / "Acid.zip").string();
@@ -418,7 +419,8 @@ TEST_F(ConsolePresetTest, WithoutItsDatabaseTheFactoryBankStillListsAndLoads)
         EXPECT_FALSE(unopened->Start((root.Path() / "gone/db.db3").string(), {"Zorvek"}, true));
     });
     ASSERT_TRUE(unopened->IsFactoryBankOnly());
-    EXPECT_EQ(unopened->GetLibraryNotice(), JuceVelmoraLib::PresetBrowserController::kUnavailableNotice);
+    EXPECT_EQ(unopened->GetLibraryNotice(),
+              std::string(JuceVelmoraLib::PresetBrowserController::kUnavailableNotice) + ", which is missing");
     JuceVelmoraLib::PresetBrowserController* opened = rig.host.presetBrowser;
     rig.host.presetBrowser = unopened.get();
 

@@ -40,6 +40,15 @@ struct ScriptedManager : IOutputMidiManager
     std::vector<std::string> calls;
 };
 
+struct CountingHardware : IOutputHWManager
+{
+    void SendSoftConnect(bool) override {}
+    void SendPresetModifiedState(int) override {}
+    void RefreshPresetDisplay() override {}
+    void OnBrowserSelectionMoved(bool) override { ++refreshes; }
+    int refreshes = 0;
+};
+
 struct FakeHost : IOutputMidiPartHost
 {
     FakeHost()
@@ -61,7 +70,8 @@ struct FakeHost : IOutputMidiPartHost
     const ParamDescriptor& GetDescriptor(ParamId) const override { return descriptor; }
     std::optional<ParamId> GetReservedInternalId(int index) const override
     {
-        return index == ReservedInternalIndex::MidiController ? std::optional<ParamId>(kControllerId) : std::nullopt;
+        return index == ReservedInternalIndex::MidiController && hasChoice ? std::optional<ParamId>(kControllerId)
+                                                                           : std::nullopt;
     }
     void RegisterListener(ParamId, IParamListener&) override {}
     bool SetParamValue(int source, ParamId id, const ParamValue& value) override
@@ -80,8 +90,8 @@ struct FakeHost : IOutputMidiPartHost
     }
     void SetGuiText(const std::string& key, const std::string& text) override { guiTexts[key] = text; }
     JuceVelmoraLib::IMidiConfigManager* GetMidiConfig() const override { return nullptr; }
-    IOutputHWManager* GetHardwareOutput() const override { return nullptr; }
-    bool HasPresetManager() const override { return false; }
+    IOutputHWManager* GetHardwareOutput() const override { return hardware; }
+    bool HasPresetManager() const override { return hardware != nullptr; }
     JuceVelmoraLib::IPresetBrowserController& RequireBrowserController() override { throw std::logic_error("none"); }
     void SetPresetBrowsingMode(int) override {}
     void ReleaseHardwareDisplay() override { ++releases; }
@@ -95,6 +105,8 @@ struct FakeHost : IOutputMidiPartHost
     ItemList items;
     ParamDescriptor descriptor;
     bool hasParameter = true;
+    bool hasChoice = true;
+    IOutputHWManager* hardware = nullptr;
     int factories = 0;
     int releases = 0;
     std::vector<IOutputMidiAudioSide*> audio;
@@ -146,6 +158,24 @@ TEST(ControllerOutputMidiPart, TheConnectedControllerIsChosenByTheStoredNameAndT
         EXPECT_EQ(host.edits[0].source, ParamChangeSource::Internal);
         EXPECT_EQ(host.edits[0].id, kControllerId);
         EXPECT_FLOAT_EQ(host.edits[0].value, c.value) << c.stored;
+    }
+}
+
+TEST(ControllerOutputMidiPart, TheKeyboardDisplayIsRefreshedWithOrWithoutTheControllerChoice)
+{
+    for (const bool hasChoice : {true, false})
+    {
+        FakeHost host;
+        CountingHardware hardware;
+        host.hardware = &hardware;
+        host.hasChoice = hasChoice;
+        ControllerOutputMidi part(host);
+        ScriptedManager manager;
+        manager.connected = {"Pad"};
+        part.SetManager(&manager);
+        part.ChooseConnectedController();
+        EXPECT_EQ(hardware.refreshes, 1) << hasChoice;
+        EXPECT_EQ(host.edits.size(), hasChoice ? 1u : 0u);
     }
 }
 

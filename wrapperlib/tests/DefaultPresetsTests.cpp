@@ -175,6 +175,30 @@ TEST(DefaultPresets, ReadDefaultPresetFollowsTheFeaturedList)
     EXPECT_EQ(record.mId.mName, "B");
 }
 
+// A data folder that gives no default preset (missing, full from the first start, or emptied): the bundle's
+// factory bank gives it; a data folder that gives one keeps it.
+TEST(DefaultPresets, TheBundleGivesTheDefaultWhenTheDataFolderCannot)
+{
+    PresetRoot bundle;
+    bundle.Featured("<item path=\"Zorvek/Factory/Factory/Init\"/>");
+    bundle.Preset("Zorvek/Factory/Factory/Init", "Init");
+    PresetRoot data;
+    std::shared_ptr<const PresetData> record;
+    for (const std::string& root : {(data.dir.Path() / "gone").string(), data.Root()})
+    {
+        SCOPED_TRACE(root);
+        record.reset();
+        ASSERT_TRUE(WrapperLib::ReadDefaultPreset("", root, bundle.Root(), data.Missing(), record));
+        ASSERT_NE(record, nullptr);
+        EXPECT_EQ(record->mId.mName, "Init");
+        EXPECT_FALSE(WrapperLib::ReadDefaultPreset("", root, "", data.Missing(), record));
+    }
+    data.Featured("<item path=\"Zorvek/Factory/Factory/Mine\"/>");
+    data.Preset("Zorvek/Factory/Factory/Mine", "Mine");
+    ASSERT_TRUE(WrapperLib::ReadDefaultPreset("", data.Root(), bundle.Root(), data.Missing(), record));
+    EXPECT_EQ(record->mId.mName, "Mine");
+}
+
 namespace
 {
 struct FakeDefaultHost : WrapperLib::IDefaultPresetHost

@@ -581,6 +581,34 @@ TEST_F(MappingFixture, ALoadLabelsEverySourceOfASharedTarget)
     EXPECT_TRUE(second.mDefined);
 }
 
+// A loaded target that does not exist, when it is first listened to or by the time its value is applied, is
+// logged once, its mapping is reset and its source gets no label.
+TEST_F(MappingFixture, ALoadedTargetThatIsMissingIsLoggedAndUnmapped)
+{
+    const struct
+    {
+        const char* name;
+        bool stored; // the stored target never existed; otherwise it goes once listened to
+    } cases[] = {{"missing when listened to", true}, {"gone when applied", false}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        FakeSelector selector(1);
+        mManager->RecordParamSelector(MacroName(0), &selector);
+        const ParamId target = c.stored ? MakeParamId(0, 900, false) : Id("Reso");
+        if (!c.stored)
+            mParams.mGoneOnceListened.insert(target);
+        mParams.SetRaw(Id(Mapping(0, 1)), MakeMappingValue(static_cast<int32_t>(target)));
+        testkit::LogCapture log("common debug\n");
+        mManager->LoadCurrentSlot(2, false, false, false, 0);
+        EXPECT_EQ(log.Starting("Mapped Param Id not found " + std::to_string(target)).size(), 1u);
+        EXPECT_EQ(ReadMappingValue(mParams.GetParamInterface(Id(Mapping(0, 1))).GetValue()), -1);
+        EXPECT_EQ(Target(0, 1), kNoParamId);
+        EXPECT_NE(selector.mText, "Reso");
+        mManager->UnrecordParamSelector(MacroName(0), &selector);
+    }
+}
+
 TEST_F(MappingFixture, SlotLoadFlagsFollowWhatThePresetHolds)
 {
     JuceVelmoraLib::PresetData preset;

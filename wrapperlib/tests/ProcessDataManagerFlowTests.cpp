@@ -1,5 +1,6 @@
 #include "wrapperlib/tests/HostingTestRig.h"
 
+#include "jucevelmoralib/src/Preset/InstrumentCatalog.h"
 #include "testkit/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -331,6 +332,27 @@ TEST(ProcessDataManagerFlow, AnIdleDrainRestsAndTheFirstBlockAfterItWakesItWithN
                 EXPECT_EQ(values[i], static_cast<float>(i) / kBurst) << i;
         }
     }
+}
+
+// A slot whose instrument has no parameter descriptions refuses its engine's output and names the instrument.
+TEST(ProcessDataManagerFlow, AnInstrumentWithoutDescriptionsIsNamedAndItsOutputRefused)
+{
+    testkit::LogCapture log("process debug\n");
+    Rig rig;
+    // A catalogued instrument that this test never describes.
+    constexpr int32_t kUndescribed = JuceVelmoraLib::InstrumentCatalog::MultiHostId;
+    const std::string name = JuceVelmoraLib::InstrumentCatalog::GetName(kUndescribed);
+    ASSERT_FALSE(name.empty());
+    ASSERT_EQ(InstrumentParamDescArray::GetInstance()->FindInstrumentParamDesc(kUndescribed), nullptr);
+    rig.host.mInstrumentId = kUndescribed;
+    rig.data.SetUpSlot(0);
+
+    ProcessDataWithBuffers engine;
+    EXPECT_FALSE(rig.data.TearDownVelmoraProcessData(engine, rig.hostData, 0, rig.manager.GetSlotHandler(0), true));
+    const auto lines = log.Starting("Wrong InstrumentId in TearDownVelmoraProcessData: ");
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].message, "Wrong InstrumentId in TearDownVelmoraProcessData: " + name);
+    EXPECT_EQ(lines[0].level, "error");
 }
 
 TEST(ProcessDataManagerFlow, OutputDataThePoolCannotHoldTakesTheSecondPoolUnlessItMayBeLost)

@@ -297,7 +297,6 @@ void CVST3Loader::SetupProcessing(double sampleRate, bool offline)
         const bool known = mComponent->getBusInfo(Vst::kAudio, Vst::kInput, b, bus) == kResultOk;
         const auto slot = static_cast<size_t>(mAuxInputBuses++);
         mAuxInputChannels[slot] = known ? std::clamp<int32_t>(bus.channelCount, 0, kMaxChannels) : 0;
-        mAuxInputIsSideChain[slot] = known && bus.busType == Vst::kAux;
     }
     mSilentPointers.fill(mSilence.data());
     if (mComponent->getBusCount(Vst::kEvent, Vst::kInput) > 0)
@@ -455,9 +454,6 @@ void CVST3Loader::Process(Fennick_AlgorithmContext* context)
     // AAX channels: two in and two out for layout 1, one in and two out for layout 2, one each for layout 0.
     const int32_t aaxInputs = mChannelLayout == 1 ? 2 : 1;
     const int32_t aaxOutputs = mChannelLayout == 0 ? 1 : 2;
-    // The side-chain is one of the host's input channels, named by its index.
-    const int32_t sideChainIndex = context->mSideChainIndex ? *context->mSideChainIndex : 0;
-    float* const sideChain = sideChainIndex >= 1 && context->mInputs ? context->mInputs[sideChainIndex] : nullptr;
     int32_t eventIndex = 0;
     for (int32_t offset = 0; offset < length; offset += kMaxBlock)
     {
@@ -494,17 +490,16 @@ void CVST3Loader::Process(Fennick_AlgorithmContext* context)
         data.symbolicSampleSize = Vst::kSample32;
         data.numSamples = n;
         mInputBuses[0] = inputBus;
-        if (sideChain)
-            mSideChainPointers.fill(sideChain + offset);
+        // The description declares no side-chain field, so the host's record names no side-chain channel:
+        // every input bus after the main one hears silence.
         for (int32_t b = 0; b < mAuxInputBuses; ++b)
         {
             Vst::AudioBusBuffers& aux = mInputBuses[static_cast<size_t>(1 + b)];
             const int32_t channels = mAuxInputChannels[static_cast<size_t>(b)];
-            const bool fed = sideChain && mAuxInputIsSideChain[static_cast<size_t>(b)];
             aux = {};
             aux.numChannels = channels;
-            aux.silenceFlags = fed ? 0 : (uint64(1) << channels) - 1;
-            aux.channelBuffers32 = fed ? mSideChainPointers.data() : mSilentPointers.data();
+            aux.silenceFlags = (uint64(1) << channels) - 1;
+            aux.channelBuffers32 = mSilentPointers.data();
         }
         const int32_t inputs = mInputChannels > 0 || mAuxInputBuses > 0 ? 1 + mAuxInputBuses : 0;
         data.numInputs = inputs;

@@ -160,14 +160,11 @@ private:
     std::array<std::array<float, kMaxBlock>, kMaxChannels> mScratch {};
     std::array<float*, kMaxChannels> mInputPointers {};
     std::array<float*, kMaxChannels> mOutputPointers {};
-    // The plug-in's input buses after the main one: an auxiliary bus reads the block's side-chain channel on
-    // each of its channels (silence when the block has none), any other bus reads silence.
+    // The plug-in's input buses after the main one; they read silence (the host gives no side-chain channel).
     static constexpr int32_t kMaxAuxInputBuses = 4;
     std::array<int32_t, kMaxAuxInputBuses> mAuxInputChannels {};
-    std::array<bool, kMaxAuxInputBuses> mAuxInputIsSideChain {};
     int32_t mAuxInputBuses = 0;
     std::array<float*, kMaxChannels> mSilentPointers {};
-    std::array<float*, kMaxChannels> mSideChainPointers {};
     std::array<Steinberg::Vst::AudioBusBuffers, 1 + kMaxAuxInputBuses> mInputBuses {};
 };
 } // namespace fennick::vst3

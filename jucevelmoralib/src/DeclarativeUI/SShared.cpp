@@ -88,6 +88,16 @@ SmartComponent* SShared::GetRequiredComponent(const std::string& name, const std
     throw Velmora::CException(text, "DeclarativeUI::SShared::GetRequiredComponent", __LINE__);
 }
 
+void SShared::ThrowWrongComponentType(const std::string& name, const std::string& context,
+                                      const std::string& detail) const
+{
+    std::string text = context.empty() ? std::string() : "[" + context + "] ";
+    text += "Mandatory component " + name + " has wrong type.";
+    if (!detail.empty())
+        text += " " + detail;
+    throw Velmora::CException(text, "DeclarativeUI::SShared::GetRequiredComponentAs", __LINE__);
+}
+
 const SShared::Node* SShared::GetPredefinedStyleNode(const Node* node) const
 {
     if (node == nullptr)

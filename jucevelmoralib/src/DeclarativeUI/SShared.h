@@ -73,6 +73,18 @@ public:
     // The named component; throws "[context] Mandatory component <name> not found. detail" when missing.
     SmartComponent* GetRequiredComponent(const std::string& name, const std::string& context,
                                          const std::string& detail) const;
+    // The same, cast to the wanted class; one of another class throws "[context] Mandatory component <name> has
+    // wrong type. detail".
+    template <class Wanted>
+    Wanted* GetRequiredComponentAs(const std::string& name, const std::string& context,
+                                   const std::string& detail) const
+    {
+        if (auto* wanted = dynamic_cast<Wanted*>(GetRequiredComponent(name, context, detail)))
+            return wanted;
+        ThrowWrongComponentType(name, context, detail);
+    }
+    [[noreturn]] void ThrowWrongComponentType(const std::string& name, const std::string& context,
+                                              const std::string& detail) const;
 
     // The style named by the node's own "predefined-style" (constants applied); null without one. An unknown
     // name throws "Style <name> not existing".

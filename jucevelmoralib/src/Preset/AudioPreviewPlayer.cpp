@@ -231,6 +231,7 @@ AudioPreviewPlayer::AudioPreviewPlayer(std::unique_ptr<juce::AudioFormat> format
 AudioPreviewPlayer::~AudioPreviewPlayer()
 {
     // Sources leave their threads before the threads stop.
+    mReturnedSource.reset();
     mActiveSource.reset();
     mPendingSource.reset();
     mThread->stopThread(2000);
@@ -328,6 +329,36 @@ void AudioPreviewPlayer::SetPlaying(bool play)
     mStopRequested.store(true, std::memory_order_release);
 }
 
+bool AudioPreviewPlayer::ReleaseStreams()
+{
+    // Without a stream waiting to be taken over, the audio thread moves no source and no thread.
+    if (mSourceReady.load(std::memory_order_acquire) != kIdle)
+        return false;
+    if (mPendingSource)
+    {
+        mTempThread->stopThread(-1);
+        mPendingSource.reset();
+    }
+    if (!mFinished.load(std::memory_order_acquire))
+        return false;
+    uint8_t handBack = kKeep;
+    if (mHandBack.compare_exchange_strong(handBack, kHandBack, std::memory_order_acq_rel) || handBack != kHandedBack)
+        return false;
+    if (mReturnedSource)
+    {
+        // The thread may carry a newer stream by now: it is stopped only when it carries none.
+        const bool carries = (mReturnedThread == mThread.get() && mActiveSource) ||
+                             (mReturnedThread == mTempThread.get() && mPendingSource);
+        if (!carries)
+            mReturnedThread->stopThread(-1);
+        mReturnedSource.reset();
+    }
+    mReturnedThread = nullptr;
+    mFinished.store(false, std::memory_order_release);
+    mHandBack.store(kKeep, std::memory_order_release);
+    return true;
+}
+
 void AudioPreviewPlayer::MixInto(float* const* outputs, int channelCount, int sampleCount) noexcept
 {
     uint8_t expected = kReady;
@@ -340,6 +371,16 @@ void AudioPreviewPlayer::MixInto(float* const* outputs, int channelCount, int sa
     }
     if (mStopRequested.exchange(false, std::memory_order_acq_rel))
         mGain.setTargetValue(0.0f);
+    if (mHandBack.load(std::memory_order_acquire) == kHandBack)
+    {
+        // A stream still silent goes back to the message thread; one started again stays.
+        if (mActiveSource && mGain.getCurrentValue() == 0.0f && mGain.getTargetValue() == 0.0f)
+        {
+            mReturnedSource = std::move(mActiveSource);
+            mReturnedThread = mThread.get();
+        }
+        mHandBack.store(kHandedBack, std::memory_order_release);
+    }
 
     if (mActiveSource)
     {

@@ -114,6 +114,13 @@ public:
     // Only https addresses and local files are streamed.
     static bool IsAllowedUrl(const std::string& url);
 
+    // Message thread, the controller's preview job: lets go of the streams nothing plays. The stream a newer
+    // one replaced goes with its thread stopped (waiting as long as it takes); a finished stream goes the
+    // same way once the audio thread has handed it back at a block boundary (asked for by one call, taken by
+    // a later one), and the finished mark is lowered. Nothing is done while a new stream waits to be taken
+    // over. True when the finished stream went.
+    bool ReleaseStreams();
+
 private:
     // mSourceReady: no new source / a new source waits in mPendingSource / the audio thread is taking it.
     static constexpr uint8_t kIdle = 0;
@@ -141,5 +148,12 @@ private:
     double mRampSeconds = 0.0005;
     // Message thread: a source taken back by ReclaimPending was waiting to be played.
     bool mSourceWasReady = false;
+    // A finished stream handed back by the audio thread (never freed there), with the thread it was read on.
+    static constexpr uint8_t kKeep = 0;
+    static constexpr uint8_t kHandBack = 1;
+    static constexpr uint8_t kHandedBack = 2;
+    std::atomic<uint8_t> mHandBack {kKeep};
+    std::unique_ptr<PreviewStreamSource> mReturnedSource;
+    juce::TimeSliceThread* mReturnedThread = nullptr;
 };
 } // namespace JuceVelmoraLib

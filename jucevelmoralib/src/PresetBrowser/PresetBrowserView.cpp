@@ -1159,7 +1159,8 @@ PresetBrowser::~PresetBrowser()
     // Components of the tree may outlive the browser: none of them may call into it afterwards. A smart
     // component deleted first has already let go of the browser.
     for (SmartComponent* component :
-         {mFilterButton, mSortButton, mClearSearchButton, mGridFilterPanel, mAnimatedFilterPanel})
+         {mFilterButton, mSortButton, mClearSearchButton, static_cast<SmartComponent*>(mResultMessageButton),
+          mGridFilterPanel, mAnimatedFilterPanel})
         if (component != nullptr && IsWatching(component))
             component->RemoveListener(this);
     if (mResultList != nullptr)
@@ -1288,6 +1289,13 @@ void PresetBrowser::UpdateAfterChildrenLoading()
         if (button != nullptr)
             button->AddListener(this);
     Bind();
+    // The name and type columns show their first titles again.
+    if (mResultListHeader != nullptr)
+    {
+        for (size_t column = 0; column < 2 && column < mResultListHeader->mColumns.size(); ++column)
+            mResultListHeader->mColumns[column].ShowFirstTitle();
+        mResultListHeader->repaint();
+    }
 }
 
 void PresetBrowser::onSmartComponentClicked(SmartComponent* component, const juce::MouseEvent&)
@@ -1341,6 +1349,9 @@ void PresetBrowser::Bind()
     mResultListHeader = Child<PresetBrowserResultListHeader>("PRL Header");
     if (mResultListHeader != nullptr)
         mResultListHeader->AddListener(static_cast<ResultListHeader::IListener*>(this));
+    mResultMessageButton = Child<ButtonBase>("PRL Message");
+    if (mResultMessageButton != nullptr)
+        mResultMessageButton->AddListener(this);
     mSearchBar = Child<SmartSearchBarPresetBrowser>("searchbar");
     if (mSearchBar != nullptr)
         mSearchBar->SetController(mController);
@@ -1379,8 +1390,7 @@ void PresetBrowser::InitAfterAllGUILoaded(BasicShared& context)
     SmartComponent::InitAfterAllGUILoaded(context);
     if (auto* shared = dynamic_cast<DeclarativeUI::SShared*>(&context))
     {
-        mMessagePopup = dynamic_cast<MessagePopup*>(
-            shared->GetRequiredComponent("MessagePopup", "PresetBrowser", GetNameUtf8()));
+        mMessagePopup = shared->GetRequiredComponentAs<MessagePopup>("MessagePopup", "PresetBrowser", GetNameUtf8());
         const auto picture = shared->mComponents.find(kInfoPictureComponent);
         if (picture != shared->mComponents.end() && picture->second != nullptr)
             picture->second->SetImagePath("bg-image", kInfoPicturePath, true);

@@ -375,6 +375,7 @@ private:
 
     PresetBrowserResultList* mResultList = nullptr;
     PresetBrowserResultListHeader* mResultListHeader = nullptr;
+    ButtonBase* mResultMessageButton = nullptr;
     ButtonBase* mLikedSoundsButton = nullptr;
     ButtonBase* mAllSoundsButton = nullptr;
     ButtonBase* mSoundBanksButton = nullptr;

@@ -165,8 +165,7 @@ void PresetsResultListHeader::ResetSort(int alternative)
     for (size_t i = 0; i < 2; ++i)
     {
         ResultListColumn& column = mColumns[i];
-        column.mOptionIndex = 0;
-        column.mTitle = column.mOptions.empty() ? column.mTitle : column.mOptions.front();
+        column.ShowFirstTitle();
         if (column.mSortButton != nullptr)
             column.mSortButton->SetToggleState(false);
     }

@@ -496,7 +496,9 @@ void Database::LogFailure(sqlite3* connection, int result, const std::string& sq
 {
     const char* library = connection ? errmsg(connection) : nullptr;
     const std::string text = (library && *library) ? library : "Unknown sqlite error";
-    Log(LogLevel::Error, "[execute] query failed with error code ", result, " (", text, "): ", sql);
+    // A lock met by a caller that asked not to wait is its answer, not a failure: the caller says what follows.
+    const int level = IsLockedResult(result) && !MayWait() ? LogLevel::Debug : LogLevel::Error;
+    Log(level, "[execute] query failed with error code ", result, " (", text, "): ", sql);
     // A damaged or foreign file: the next opening checks it whole.
     if ((result == SQLITE_CORRUPT || result == SQLITE_NOTADB) && !mMarkerWritten.exchange(true))
         std::ofstream(mPath + ".check", std::ios::app).flush();

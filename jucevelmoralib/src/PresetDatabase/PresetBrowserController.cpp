@@ -13,6 +13,8 @@
 #include "platform/ThreadInfo.h"
 
 #include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -241,7 +243,7 @@ bool PresetBrowserController::Start(const std::string& databasePath, const std::
         Log("database", LogLevel::Error, "Preset database not opened: ", e.what());
         {
             std::lock_guard<std::mutex> lock(mNoticeMutex);
-            mLibraryNotice = kUnavailableNotice;
+            mLibraryNotice = UnavailableNotice(databasePath);
         }
         if (mPresetManager && mModel && mPresetManager->GetPresetDatabase() == mModel.get())
             mPresetManager->SetPresetDatabase(nullptr);
@@ -263,8 +265,33 @@ bool PresetBrowserController::Start(const std::string& databasePath, const std::
     if (asynchronous &&
         (ScopedWaitBudget::IsSpent() || mModel->HasPendingInstruments() || mModel->IsMigrationDeferred()))
         gLockSeen = true;
+    // A library another program holds is not what the editor is built on: the factory bank serves at once.
+    mLockedAtOpen = asynchronous && (mModel->HasPendingInstruments() || mModel->IsMigrationDeferred() ||
+                                     IsLockedNow(mModel->GetDatabase()));
     Start(asynchronous);
     return true;
+}
+
+std::string PresetBrowserController::UnavailableNotice(const std::string& databasePath)
+{
+    const fs::path folder = fs::path(databasePath).parent_path();
+    std::error_code error;
+    if (!fs::is_directory(folder.empty() ? fs::path(".") : folder, error))
+        return std::string(kUnavailableNotice) + ", which is missing";
+    struct statvfs info
+    {};
+    const bool known = ::statvfs(folder.empty() ? "." : folder.c_str(), &info) == 0;
+    if ((known && (info.f_flag & ST_RDONLY) != 0) || ::access(folder.empty() ? "." : folder.c_str(), W_OK) != 0)
+        return std::string(kUnavailableNotice) + ", which is read-only";
+    if (known && info.f_bavail == 0)
+        return std::string(kUnavailableNotice) + ", which is full";
+    return kUnavailableNotice;
+}
+
+bool PresetBrowserController::IsLockedNow(Database& database)
+{
+    ScopedNoWait noWait;
+    return IsLockedResult(database.Execute("SELECT COUNT(*) FROM sqlite_master"));
 }
 
 void PresetBrowserController::Start(bool asynchronous)
@@ -276,7 +303,8 @@ void PresetBrowserController::Start(bool asynchronous)
     mOwnedPlaylists = std::move(playlists);
     mIsPopulating = asynchronous;
     mWaitingForOtherUpdate = true;
-    if (asynchronous && mSeams.populationDelayMs > 0 && juce::MessageManager::getInstanceWithoutCreating() != nullptr)
+    if (asynchronous && mSeams.populationDelayMs > 0 && !std::exchange(mLockedAtOpen, false) &&
+        juce::MessageManager::getInstanceWithoutCreating() != nullptr)
     {
         // Nothing populates until then: the controller's own writes keep their transactions.
         mIsPopulating = false;
@@ -447,7 +475,7 @@ bool PresetBrowserController::WaitForStop(std::chrono::milliseconds pause)
     return mStopSignal.wait_for(lock, pause, [this] { return mStopPopulation.load(); });
 }
 
-std::unique_ptr<PresetBrowserModel> PresetBrowserController::ReadFactoryBank()
+std::string PresetBrowserController::FactoryBankRoot() const
 {
     std::string root = mSeams.factoryPresetRoot;
     if (root.empty())
@@ -458,6 +486,12 @@ std::unique_ptr<PresetBrowserModel> PresetBrowserController::ReadFactoryBank()
         if (!resources.empty())
             root = (fs::path(resources).parent_path() / "preset").string();
     }
+    return root;
+}
+
+std::unique_ptr<PresetBrowserModel> PresetBrowserController::ReadFactoryBank()
+{
+    const std::string root = FactoryBankRoot();
     if (root.empty() || !IsDirectory(fs::path(root) / InstrumentCatalog::ProductDisplayName()))
     {
         Log("database", LogLevel::Error, "No factory bank to serve without the preset library in ", root);
@@ -510,6 +544,7 @@ bool PresetBrowserController::ServeFactoryBank(bool keepLibrary)
     mFactoryBankOnly = true;
     if (mPresetManager)
         mPresetManager->SetPresetDatabase(mModel.get());
+    PlaylistsFollowModel(mReady);
     return true;
 }
 
@@ -520,6 +555,7 @@ void PresetBrowserController::ServeLibraryAfterCatchUp()
     mFactoryBankOnly = false;
     if (mPresetManager)
         mPresetManager->SetPresetDatabase(mModel.get());
+    PlaylistsFollowModel(true);
     Log("database", LogLevel::Notice, "The preset library serves in place of the factory bank");
     if (mPopulateAfterCatchUp.exchange(false))
     {

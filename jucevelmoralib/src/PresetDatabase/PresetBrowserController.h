@@ -272,7 +272,7 @@ public:
     static constexpr int64_t kStaleMarkSeconds = 120;
     static constexpr int64_t kMarkRefreshSeconds = 30;
     // All the waits for another connection's lock an asynchronous start may make, together.
-    static constexpr int kStartWaitBudgetMs = 2000;
+    static constexpr int kStartWaitBudgetMs = 1200;
     // What a start may wait now: the whole budget, or nothing when the last start of the process found the
     // database locked and nothing has found it free since.
     static std::chrono::milliseconds StartWaitBudget();
@@ -280,6 +280,9 @@ public:
         "The preset library is locked by another program: it opens as soon as the lock is released";
     static constexpr const char* kUnavailableNotice =
         "The preset library is unavailable: its database could not be opened in the user data folder";
+    // The notice for a database that could not be opened there, naming what is wrong with the folder when that
+    // shows: ", which is missing", ", which is read-only" or ", which is full" after kUnavailableNotice.
+    static std::string UnavailableNotice(const std::string& databasePath);
 
     // file path (comparable form) to (stored time text, key text)
     using KnownPresetFiles = std::unordered_map<std::string, std::pair<std::string, std::string>>;
@@ -355,6 +358,7 @@ public:
     }
     void OnPresetFileOpened(const std::string& path) override
     {
+        mLoadedWhenStepped.clear();
         if (mModel)
             UpdateLastOpenTime(path);
     }
@@ -525,8 +529,11 @@ public:
     // The result row of the current preset: the current entry's, else the row of the preset the manager has
     // loaded (one loaded before the list held it, as at start-up); -1 when the list has neither.
     int FindCurrentRow() const;
-    // The row of the preset the preset manager has loaded, when no load is under way; -1 otherwise.
+    // The row of the preset the preset manager has loaded, when no load is under way and that preset came after
+    // the arrows' last own choice (whose load may still wait on the toolbar's delay); -1 otherwise.
     int FindLoadedPresetRow() const;
+    // The preset manager's preset when the arrows last chose an entry of their own.
+    std::string mLoadedWhenStepped;
     // Applies the pending row and loads it; raises "OpenGuiPageInstrument" unless the first preset is chosen.
     void LoadPendingEntry();
 
@@ -844,10 +851,22 @@ private:
     // The factory bank of the bundle read into a database in memory, with the instruments; null when there is
     // none or it cannot be read.
     std::unique_ptr<PresetBrowserModel> ReadFactoryBank();
+    // The bundle's preset folder, which holds the factory bank; empty when unknown.
+    std::string FactoryBankRoot() const;
+    // The bundle's copy of a factory preset of the preset root (".../<instrument>/Factory/..."), for a file the
+    // data folder lost; empty for any other file, or when the bundle holds no such file.
+    std::filesystem::path BundledFactoryCopy(const std::filesystem::path& file) const;
+    // The file, or the bundle's copy of a factory preset the data folder lost.
+    std::filesystem::path LoadableFile(const std::filesystem::path& file) const;
     // Serves the factory bank in place of the library (kept in mLibrary when asked); false without a bank.
     bool ServeFactoryBank(bool keepLibrary);
     // The library replaces the factory bank once its lock went; the population follows when decided.
     void ServeLibraryAfterCatchUp();
+    // The owned playlists read the model that serves now; shown (a browser was opened): their menu and browse
+    // categories follow.
+    void PlaylistsFollowModel(bool shown);
+    // Whether another connection's lock keeps this one from reading the database now (asked without waiting).
+    static bool IsLockedNow(Database& database);
     // The filter lists, the browse tree and the result list read the model anew.
     void ShowModelChange();
     // Runs work on the scan thread with a database connection of its own, closed again, and marks the run over.
@@ -927,6 +946,8 @@ private:
     std::string mLastUpdateCounter = "0";
     std::future<void> mPopulationTask;
     bool mPopulationDelayed = false;
+    // The opening met another program's lock: the start serves the factory bank without its delay.
+    bool mLockedAtOpen = false;
     int64_t mLastMarkTime = 0;
     bool mReady = false;
 

@@ -63,6 +63,34 @@ void PresetBrowserController::SubmitLoadRequest(const PresetLoadRequest& request
         mPresetManager->InitPresetToLoad(request);
 }
 
+fs::path PresetBrowserController::BundledFactoryCopy(const fs::path& file) const
+{
+    const fs::path root = GetLoadRoot();
+    const std::string bank = FactoryBankRoot();
+    if (bank.empty() || !IsInsideFolder(file, root))
+        return {};
+    std::error_code error;
+    const fs::path relative = fs::weakly_canonical(file, error).lexically_relative(fs::weakly_canonical(root, error));
+    auto part = relative.begin();
+    if (part == relative.end() || ++part == relative.end() || *part != "Factory")
+        return {};
+    const fs::path copy = fs::path(bank) / relative;
+    return IsInsideFolder(copy, bank) && fs::is_regular_file(copy, error) ? copy : fs::path();
+}
+
+fs::path PresetBrowserController::LoadableFile(const fs::path& file) const
+{
+    std::error_code error;
+    if (fs::exists(file, error))
+        return file;
+    fs::path bundled = BundledFactoryCopy(file);
+    if (bundled.empty())
+        return file;
+    CLOG("preset", LogLevel::Warning, "The factory preset ", file.string(),
+         " is gone from the data folder: ", bundled.string(), " loads from the bundle");
+    return bundled;
+}
+
 bool PresetBrowserController::LoadPresetFromPath(int origin, int slot, const std::string& path, int readFlags)
 {
     if (slot == 0 && path.empty())
@@ -76,6 +104,8 @@ bool PresetBrowserController::LoadPresetFromPath(int origin, int slot, const std
     }
     fs::path file = fs::path(path);
     std::error_code error;
+    if (!path.empty() && file.is_absolute())
+        file = LoadableFile(file);
     if (!path.empty() && !(file.is_absolute() && fs::exists(file, error)))
     {
         // Taken below the preset root, and only when it stays there and names a file.
@@ -161,7 +191,7 @@ bool PresetBrowserController::SelectPresetFile(const std::string& path)
 void PresetBrowserController::SubmitInteractiveLoad(const fs::path& path)
 {
     PresetLoadRequest request;
-    request.mPath = path;
+    request.mPath = LoadableFile(path);
     request.mPart = 0;
     request.mInstrumentId = static_cast<int32_t>(mInstrumentId);
     request.mReadOption = 1;
@@ -457,7 +487,7 @@ int PresetBrowserController::FindLoadedPresetRow() const
     if (const PresetLoader* loader = mPresetManager->GetPresetLoader(); loader != nullptr && loader->HasPendingWork())
         return -1;
     const std::string path = mPresetManager->GetCurrentPresetPath().string();
-    if (path.empty())
+    if (path.empty() || path == mLoadedWhenStepped)
         return -1;
     const std::string comparable = MakeComparablePath(path, true);
     const auto& rows = mModel->GetResultList();
@@ -480,6 +510,7 @@ int PresetBrowserController::SelectNextPreset(bool wrap)
     if (count == 0)
         return -1;
     const int current = FindCurrentRow();
+    mLoadedWhenStepped = mPresetManager ? mPresetManager->GetCurrentPresetPath().string() : std::string();
     if (current < 0)
     {
         mModel->SelectNextFrom(0);
@@ -515,6 +546,7 @@ int PresetBrowserController::SelectPreviousPreset(bool wrap)
     // With no current entry, or one the list no longer holds, the first entry becomes current and its row is
     // shown, as in the next step.
     const int current = FindCurrentRow();
+    mLoadedWhenStepped = mPresetManager ? mPresetManager->GetCurrentPresetPath().string() : std::string();
     if (current < 0)
     {
         mModel->SelectPreviousFrom(0);

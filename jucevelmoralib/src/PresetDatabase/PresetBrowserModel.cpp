@@ -153,7 +153,7 @@ void PresetBrowserModel::Migrate()
             CreateTables();
         return;
     }
-    mMigrationDeferred = false;
+    const bool wasDeferred = mMigrationDeferred.exchange(false);
     const int found = mDatabase.ExecuteInt("PRAGMA user_version");
     // A later version is left as it is; the current one only when it lacks none of the schema.
     if (found >= kSchemaVersion && tableCount() > 0 && (found > kSchemaVersion || MissingSchemaStatements().empty()))
@@ -166,9 +166,11 @@ void PresetBrowserModel::Migrate()
         if (!transaction.IsActive())
         {
             mMigrationDeferred = IsLockedResult(transaction.BeginResult());
-            Log(LogLevel::Error, "Preset database ", mDatabasePath,
-                mMigrationDeferred ? " is locked by another connection; its migration waits for the lock"
-                                   : " could not be locked for its migration; left as it is for this run");
+            // Said once: the catch-up tries again every moment while the lock lasts.
+            if (!wasDeferred || !mMigrationDeferred)
+                Log(mMigrationDeferred ? LogLevel::Warning : LogLevel::Error, "Preset database ", mDatabasePath,
+                    mMigrationDeferred ? " is locked by another connection; its migration waits for the lock"
+                                       : " could not be locked for its migration; left as it is for this run");
             return;
         }
         if (mSeams.migrationLocked)

@@ -49,6 +49,18 @@ PlaylistController* PresetBrowserController::GetPlaylistController() const
     return dynamic_cast<PlaylistController*>(mOwnedPlaylists.get());
 }
 
+void PresetBrowserController::PlaylistsFollowModel(bool shown)
+{
+    PlaylistController* playlists = GetPlaylistController();
+    if (playlists == nullptr || playlists->mModel == mModel.get())
+        return;
+    playlists->mModel = mModel.get();
+    if (shown)
+        playlists->ReloadPlaylists();
+    else
+        playlists->LoadPlaylistList();
+}
+
 bool PresetBrowserController::SelectPlaylist(int index)
 {
     auto* playlists = dynamic_cast<IPlaylistController*>(mPlaylistController);

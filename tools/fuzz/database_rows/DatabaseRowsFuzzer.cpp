@@ -7,7 +7,11 @@
 #include "jucevelmoralib/src/PresetDatabase/PresetBrowserController.h"
 
 #include <charconv>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <map>
+#include <set>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -37,18 +41,75 @@ JuceVelmoraLib::PresetBrowserControllerSeams Seams()
     return seams;
 }
 
-// A database made by the schema once; every input starts from a copy of it.
-const fs::path& TemplatePath()
+// Why the set-up of an input failed, told once per reason: a set-up that fails (a full or limited disk, a
+// folder that cannot be removed) skips the input and leaves the run going.
+void SetupFailed(const std::string& what)
 {
-    static const fs::path path = [] {
-        const fs::path made = fuzz::Scratch().Path() / "template/db.db3";
-        fs::create_directories(made.parent_path());
+    static std::set<std::string> told;
+    if (told.insert(what).second)
+        std::fprintf(stderr, "fuzz set-up skipped an input: %s\n", what.c_str());
+}
+
+std::string ReadBytes(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// A database made by the schema, kept in memory: every input starts from its bytes. Made again at the next
+// input when it could not be made.
+const std::string* TemplateBytes()
+{
+    static std::string bytes;
+    if (!bytes.empty())
+        return &bytes;
+    const fs::path made = fuzz::Scratch().Path() / "template/db.db3";
+    std::error_code error;
+    fs::remove_all(made.parent_path(), error);
+    fs::create_directories(made.parent_path(), error);
+    try
+    {
         JuceVelmoraLib::PresetBrowserModel model(made.string(), {"Zorvek"}, Seams().model);
-        model.GetDatabase().Execute("PRAGMA wal_checkpoint(TRUNCATE)");
-        model.GetDatabase().Execute("PRAGMA journal_mode=DELETE");
-        return made;
-    }();
-    return path;
+        if (model.GetDatabase().Execute("PRAGMA wal_checkpoint(TRUNCATE)") != 0 ||
+            model.GetDatabase().Execute("PRAGMA journal_mode=DELETE") != 0)
+        {
+            SetupFailed("the template database could not be made");
+            return nullptr;
+        }
+    }
+    catch (const std::exception& e)
+    {
+        SetupFailed(std::string("the template database could not be made: ") + e.what());
+        return nullptr;
+    }
+    bytes = ReadBytes(made);
+    if (bytes.empty())
+        SetupFailed("the template database could not be read");
+    return bytes.empty() ? nullptr : &bytes;
+}
+
+// A new folder for the input's library holding a copy of the template; empty when it could not be made.
+fs::path FreshLibrary(const std::string& bytes)
+{
+    static int number = 0;
+    const fs::path parent = fuzz::Scratch().Path() / "libraries";
+    std::error_code error;
+    // Earlier folders go; one that stays (its removal failed) is never used again.
+    fs::remove_all(parent, error);
+    const fs::path folder = parent / std::to_string(++number);
+    fs::create_directories(folder / "Zorvek/User/Acid", error);
+    if (error)
+    {
+        SetupFailed("the library folder could not be made: " + error.message());
+        return {};
+    }
+    std::ofstream out(folder / "db.db3", std::ios::binary | std::ios::trunc);
+    if (!out.write(bytes.data(), static_cast<std::streamsize>(bytes.size())) || !out.flush())
+    {
+        SetupFailed("the template database could not be copied");
+        return {};
+    }
+    return folder / "db.db3";
 }
 
 std::vector<Table> Tables(Database& database)
@@ -114,18 +175,19 @@ void InsertRows(Database& database, const std::vector<Table>& tables, std::strin
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    const fs::path folder = fuzz::Scratch().Path() / "library";
-    const fs::path path = folder / "db.db3";
-    const fs::path& source = TemplatePath();
-    std::error_code error;
-    fs::remove_all(folder, error);
-    fs::create_directories(folder / "Zorvek/User/Acid", error);
-    fs::copy_file(source, path, error);
-    if (error)
-        fuzz::Fail("the template database could not be copied");
+    const std::string* bytes = TemplateBytes();
+    const fs::path path = bytes != nullptr ? FreshLibrary(*bytes) : fs::path();
+    if (path.empty())
+        return 0;
+    try
     {
         Database database(path.string(), ZORVEK_SQLITE_SHIM);
         InsertRows(database, Tables(database), std::string_view(reinterpret_cast<const char*>(data), size));
+    }
+    catch (const std::exception& e)
+    {
+        SetupFailed(std::string("the copy of the template could not be opened: ") + e.what());
+        return 0;
     }
 
     JuceVelmoraLib::PresetBrowserController browser(nullptr, Seams());

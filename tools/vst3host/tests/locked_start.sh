@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Another process's lock on the preset database delays a start by at most the start's wait budget: the headless
-# host (which describes the plug-in before it makes the instance) lists the parameters within 2 s (and a margin)
-# of a plain start's time, with the database held in exclusive locking mode with a write, and held by a plain
-# exclusive transaction in rollback-journal mode.
+# Another process's lock on the preset database delays a start by at most the start's wait budget (1.2 s), so
+# that a locked start lists its first parameter within 2 s: the headless host (which describes the plug-in before
+# it makes the instance) lists the parameters within the budget (and a margin) of a plain start's time, with the
+# database held in exclusive locking mode with a write, and held by a plain exclusive transaction in
+# rollback-journal mode.
 # Usage: locked_start.sh WORKDIR HOST_PROGRAM BUNDLE
 set -euo pipefail
 work="$1" host="$2" bundle="$3"
@@ -10,7 +11,7 @@ command -v sqlite3 > /dev/null || { echo "no sqlite3 program"; exit 77; }
 rm -rf "$work" && mkdir -p "$work/home" && cd "$work"
 export HOME="$work/home" ZORVEK_PROGRAMDATA="$work/data"
 unset XDG_CONFIG_HOME XDG_CACHE_HOME XDG_DATA_HOME DISPLAY
-readonly budget=2.0 margin=1.2
+readonly budget=1.2 margin=0.5
 
 # Seconds from the host's start to its first line of the parameter list.
 start_seconds() {

@@ -41,6 +41,8 @@ public:
     virtual void EndPresetLoad(uint32_t slot) = 0;
     // Raises the stop flag and stops the asynchronous loader.
     virtual void Stop() = 0;
+    // The slot's instrument is replaced by another.
+    virtual void OnSlotChanged(uint32_t /*slot*/) {}
 
     // The preset browser controller; null until the GUI side creates it.
     virtual JuceVelmoraLib::IPresetBrowserController* GetBrowserController() { return nullptr; }

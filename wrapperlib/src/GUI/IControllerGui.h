@@ -40,6 +40,8 @@ public:
     // Closes the editors of slots 1 and 2.
     virtual void ClearSlotEditors() = 0;
 
+    // The slot's instrument is replaced by another.
+    virtual void OnSlotChanged(uint32_t /*slot*/) {}
     // Whether the slot's GUI root view exists (the GUI is built).
     virtual bool HasSlotGuiRoot(uint32_t /*slot*/) const { return false; }
     // Hides the tooltip of every slot GUI and clears the parameter shown by its message bar.

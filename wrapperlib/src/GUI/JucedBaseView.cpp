@@ -25,6 +25,7 @@
 #include "jucevelmoralib/src/Preset/InstrumentCatalog.h"
 #include "jucevelmoralib/src/Undo/IUndoSystem.h"
 #include "jucevelmoralib/src/widgets/MessageManager.h"
+#include "jucevelmoralib/src/widgets/midi/MidiAssignmentResultList.h"
 #include "jucevelmoralib/src/widgets/Tooltip.h"
 #include "platform/KnownFolders.h"
 
@@ -503,6 +504,13 @@ bool JucedBaseView::HandleShortcut(const juce::KeyPress& key)
             root->mKeyPressedEchap();
         return true;
     }
+    // In learn mode Delete and Backspace forget the chosen assignment wherever the focus is: hosts that keep
+    // the focus on the editor never hand the key to the learn list.
+    if ((code == juce::KeyPress::deleteKey || code == juce::KeyPress::backspaceKey) && !ctrl && !shift && !alt)
+    {
+        if (auto* list = ShownLearnList())
+            return list->keyPressed(key);
+    }
     // Undo and redo when there is a step to walk; otherwise the keys fall through.
     if (mUndo != nullptr && ctrl && !shift && IsLetter(code, 'Z') && mUndo->CanUndo())
     {
@@ -544,6 +552,28 @@ bool JucedBaseView::HandleShortcut(const juce::KeyPress& key)
         return true;
     }
     return BaseView::keyPressed(key);
+}
+
+JuceVelmoraLib::MidiAssignmentResultList* JucedBaseView::ShownLearnList()
+{
+    JuceVelmoraLib::IMidiAssignmentManager* host = mGuiHost != nullptr ? mGuiHost->GetMidiAssignmentHost() : nullptr;
+    juce::Component* root = GetRootView();
+    if (host == nullptr || !host->IsMidiAssignModeOn() || root == nullptr)
+        return nullptr;
+    // Only a list whose panel and every parent up to the root are visible.
+    std::vector<juce::Component*> pending {root};
+    while (!pending.empty())
+    {
+        juce::Component* c = pending.back();
+        pending.pop_back();
+        if (!c->isVisible())
+            continue;
+        if (auto* list = dynamic_cast<JuceVelmoraLib::MidiAssignmentResultList*>(c))
+            return list;
+        for (juce::Component* child : c->getChildren())
+            pending.push_back(child);
+    }
+    return nullptr;
 }
 
 bool JucedBaseView::EndMidiLearn()

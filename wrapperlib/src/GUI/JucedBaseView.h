@@ -11,6 +11,7 @@
 #include "wrapperlib/src/GUI/ComputerKeyboard.h"
 #include "wrapperlib/src/GUI/IEditorSnapshot.h"
 #include "wrapperlib/src/GUI/IViewActionTarget.h"
+#include "wrapperlib/src/Params/ParamId.h"
 
 #include <public.sdk/source/vst/vsteditcontroller.h>
 #include <pluginterfaces/gui/iplugview.h>
@@ -19,6 +20,7 @@
 namespace JuceVelmoraLib
 {
 class IUndoSystem;
+class MidiAssignmentResultList;
 }
 
 #include "platform/runloop/DesktopMouseRest.h"
@@ -102,6 +104,8 @@ public:
     void ApplyContentScaleToRoot();
     // Switches the controller's MIDI learn mode off and chooses no parameter; false when it was off.
     bool EndMidiLearn();
+    // The learn mode's assignment list while the mode is on and the list shows; null otherwise.
+    JuceVelmoraLib::MidiAssignmentResultList* ShownLearnList();
 
     // IEditorSnapshot
     Steinberg::tresult PLUGIN_API WritePng(const char* path, float scale, const char* page) override;
@@ -126,6 +130,11 @@ public:
     static std::string FindLogConfig();
     // Shows the GUI's "AboutPanel" component.
     virtual void OpenAboutBox();
+    // The controller's three hooks for widget edits (a value change, a gesture's begin and end reach hooks 3,
+    // 2 and 1 with the widget's change source, parameter and data); this product's views do nothing with them.
+    virtual void ViewHook1(int /*source*/, ParamId /*id*/, void* /*data*/) {}
+    virtual void ViewHook2(int /*source*/, ParamId /*id*/, void* /*data*/) {}
+    virtual void ViewHook3(int /*source*/, ParamId /*id*/, void* /*data*/) {}
 
     // IViewActionTarget::IHostNotifier: the standalone host's messages.
     void SendStandaloneNotification(int32_t type, const void* data, size_t length) override

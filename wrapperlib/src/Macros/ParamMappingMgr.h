@@ -373,8 +373,9 @@ private:
     std::string SelectedControllerName() const;
     // Listens to a loaded target; false (unmapped) when it does not exist.
     bool ListenToLoadedTarget(MappingFamily& family, size_t position, int32_t destSlot, ParamId target);
-    void ApplyLoadedTargets(int32_t source, const std::vector<Pending>& pending);
-    void RefreshLoadedLabels(const SlotMapping& tables, const std::vector<Pending>& pending);
+    // The sources that got their labels, in ascending order.
+    std::set<ParamId> ApplyLoadedTargets(int32_t source, const std::vector<Pending>& pending);
+    void RefreshLoadedLabels(const SlotMapping& tables, const std::set<ParamId>& labelled);
     void ApplyMacroDefaults(MappingFamily& family, const MappingEntry& entry, size_t position, int32_t destSlot,
                             ParamId& target);
     void PrepareDestination(MappingFamily& family, size_t position, int32_t macro, ParamId target,

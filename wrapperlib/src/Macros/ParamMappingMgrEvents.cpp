@@ -635,8 +635,7 @@ void ParamMappingMgr::LoadCurrentSlot(int32_t source, bool defaults, bool macroD
         DropCycles(load.mSlot);
         if (source == kSlotSelection)
             ResetMacroBasesFromMinimums();
-        ApplyLoadedTargets(source, pending);
-        RefreshLoadedLabels(tables, pending);
+        RefreshLoadedLabels(tables, ApplyLoadedTargets(source, pending));
         RefreshMappingIndicators();
         MarkAudioViewDirty();
     });
@@ -859,9 +858,11 @@ bool ParamMappingMgr::ListenToLoadedTarget(MappingFamily& family, size_t i, int3
     return true;
 }
 
-void ParamMappingMgr::ApplyLoadedTargets(int32_t source, const std::vector<Pending>& pending)
+std::set<ParamId> ParamMappingMgr::ApplyLoadedTargets(int32_t source, const std::vector<Pending>& pending)
 {
     std::set<ParamId> applied;
+    std::set<ParamId> missing;
+    std::set<ParamId> labelled;
     for (const Pending& entry : pending)
     {
         if (entry.mSource == kNoParamId)
@@ -872,6 +873,16 @@ void ParamMappingMgr::ApplyLoadedTargets(int32_t source, const std::vector<Pendi
         const bool found = GetDestinationRecord(entry.mSource, entry.mRun, mappingParam, record, location);
         if (found && record.mAmount != kNoParamId && GetMappedTarget(mappingParam, kAnySlot) == kNoParamId)
             ResetDestinationCompanions(record);
+        // A target that is gone by now gives no value and no label; the mapping lets go of it.
+        if (missing.count(entry.mTarget) != 0 || (entry.mTarget != kNoParamId && Param(entry.mTarget) == nullptr))
+        {
+            if (missing.insert(entry.mTarget).second)
+                CLOG("common", LogLevel::Error, "Mapped Param Id not found ", static_cast<uint32_t>(entry.mTarget));
+            if (found)
+                SetMapping(mappingParam, kAnySlot, kNoParamId, location.mFamily, location.mPosition);
+            continue;
+        }
+        labelled.insert(entry.mSource);
         // A target several sources share takes its value once; every source still gets its label.
         if (!applied.insert(entry.mTarget).second)
         {
@@ -904,14 +915,11 @@ void ParamMappingMgr::ApplyLoadedTargets(int32_t source, const std::vector<Pendi
         }
         UpdateMappingLabels(entry.mSource, entry.mTarget, static_cast<int64_t>(entry.mRun));
     }
+    return labelled;
 }
 
-void ParamMappingMgr::RefreshLoadedLabels(const SlotMapping& tables, const std::vector<Pending>& pending)
+void ParamMappingMgr::RefreshLoadedLabels(const SlotMapping& tables, const std::set<ParamId>& labelled)
 {
-    std::set<ParamId> labelled;
-    for (const Pending& entry : pending)
-        if (entry.mSource != kNoParamId)
-            labelled.insert(entry.mSource);
     for (ParamId labelledSource : labelled)
         RefreshDisplayNames(labelledSource);
     for (ParamId nameParam : tables.mMacroNames)

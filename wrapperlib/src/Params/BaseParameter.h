@@ -85,6 +85,7 @@ public:
     void SetUnit(const std::string& unit) { mUnit = SharedText(unit); }
     const ItemList* GetItems() const { return mItems; }
     bool HasPendingChange() const { return mChanged; }
+    void SetPendingChange(bool pending) { mChanged = pending; }
     // The float value for readers on other threads (the host's getParamNormalized); NaN while the value is
     // data.
     float GetFloatForHost() const { return mHostFloat.Load(); }

@@ -31,6 +31,8 @@ class IParamManager
 public:
     virtual ~IParamManager() = default;
 
+    // The controller's MIDI assignments; null without MIDI learn.
+    virtual JuceVelmoraLib::IMidiAssignmentManager* GetMidiAssignmentManager() = 0;
     // The GUI reports a clicked parameter (clear: removes its assignment; toggle: switches the mode).
     virtual void SetLastSelectedParameterId(ParamId id, bool clear, bool toggle) = 0;
     // MIDI learn's mode and selection: the parameter selected for assignment, -1 for none.
@@ -42,6 +44,11 @@ public:
     virtual void EndParamEdit(int source, ParamId id) = 0;
     // On the GUI thread only; every edit ends here.
     virtual bool SetParamValue(int source, ParamId id, const ParamValue& value) = 0;
+    // A widget's value change, gesture begin and gesture end, handed with the widget's own data to the hooks of
+    // the open plug-in view (its third, second and first hook); nothing without a view.
+    virtual void ForwardViewHookValueChanged(int source, ParamId id, void* data) = 0;
+    virtual void ForwardViewHookGestureBegin(int source, ParamId id, void* data) = 0;
+    virtual void ForwardViewHookGestureEnd(int source, ParamId id, void* data) = 0;
 
     virtual void SetParamDisplayName(ParamId id, const std::string& text) = 0;
     virtual void SetParamFloat(ParamId id, double value) = 0;
@@ -66,10 +73,14 @@ public:
     virtual ParamInterface* GetReservedParamInterface(int index, int slot) = 0;
     virtual const ParamInterface* GetReservedParamInterface(int index, int slot) const = 0;
     // Absent parameters throw std::out_of_range.
+    virtual ParamInterface& GetReservedVstParamInterface(int vstIndex, int slot) = 0;
     virtual ParamInterface& GetReservedInternalParamInterface(int internalIndex, int slot) = 0;
+    virtual const ParamInterface& GetReservedVstParamInterface(int vstIndex, int slot) const = 0;
     virtual const ParamInterface& GetReservedInternalParamInterface(int internalIndex, int slot) const = 0;
     virtual OptionalParamId GetReservedParamId(int index, int slot) const = 0;
     virtual OptionalParamId GetReservedInternalParamId(int internalIndex, int slot) const = 0;
+    virtual OptionalParamId GetReservedVstParamId(int vstIndex, int slot) const = 0;
+    virtual bool HasReservedVstParam(int vstIndex, int slot) const = 0;
     virtual bool HasReservedInternalParam(int internalIndex, int slot) const = 0;
     virtual const ParamDescriptor& GetParamDescriptor(ParamId id) = 0;
 

@@ -1,5 +1,7 @@
 // Construction, destruction, initialisation and termination of the controller, and host identification.
 #include "wrapperlib/src/VST3/BaseController.h"
+
+#include "jucevelmoralib/src/Preset/AudioPreviewPlayer.h"
 #include "wrapperlib/src/VST3/ModuleEntry.h"
 #include "wrapperlib/src/VST3/EntryPointLog.h"
 #include "wrapperlib/src/VST3/SharedProgramList.h"

@@ -94,6 +94,7 @@ struct Info_V6;
 
 namespace JuceVelmoraLib
 {
+class AudioPreviewPlayer;
 class IMidiConfigManager;
 class IPresetBrowserController;
 struct FileToExport;
@@ -347,6 +348,11 @@ public:
     void NotifySlotParams(uint32_t slot, int source, const std::function<void()>& callback);
     void PostSlotNotification(int source);
     void SwapShadowSlot(uint32_t slot);
+    // The live slot's instrument goes: its preferences are stored, the preset manager and the GUI hear of the
+    // change, and its preset locks and linked parameters give way to the prepared ones.
+    void ReleaseSlotInstrument(uint32_t slot);
+    // The live and the prepared parameter of a slot at an index of the instrument's lists (bit 31: internal).
+    std::pair<BaseParameter*, BaseParameter*> GetParamPair(uint32_t slot, uint32_t index);
     void CarryValuesToShadow(uint32_t slot);
 
     // ---- host edits waiting for the message thread ----
@@ -626,6 +632,14 @@ public:
     JucedViewComp* GetRootView() const { return mEditor.GetEditorRoot(); }
     // The standalone host application's link (the editor view's notifier), null where it has not connected.
     JuceVelmoraLib::StandaloneHostNotifier* GetStandaloneHostLink() override;
+    // The audio-preview player: made with the engines only by a controller that uses previews (this one does
+    // not); its streams are let go by the preview timer's job.
+    virtual bool UsesAudioPreview() const { return false; }
+    bool HasAudioPreview() const override { return mPreviewStreamer != nullptr; }
+    void SetAudioPreviewPlaying(bool play) override;
+    JuceVelmoraLib::AudioPreviewPlayer* GetPreviewPlayer() const { return mPreviewStreamer.get(); }
+    // The preview timer's job; the timer stops once the finished stream went, or at once without a player.
+    void ReleasePreviewStreams();
     // The link part: the listener of the host's messages, and the set-up sent when the host attaches its
     // listener (the MIDI port set-up of the current controller description, then the sample-rate range).
     ControllerStandaloneLink& GetStandaloneLink() override;
@@ -754,7 +768,8 @@ protected:
         mLearn,
         mPresetManager,
         [this](uint32_t slot, ParamId id) { StoreSlotPreferences(slot, id); },
-        [this]() -> ControllerHardwareDuties& { return GetHardwareDuties(); }};
+        [this]() -> ControllerHardwareDuties& { return GetHardwareDuties(); },
+        [this](int hook, int source, ParamId id, void* data) { mEditor.ForwardViewHook(hook, source, id, data); }};
     ControllerParamManager mParams {mParamManagerHost, mRegistry, mUndo};
 
     // Lifecycle.
@@ -1056,5 +1071,7 @@ protected:
     void ApplyGuiResolution(const std::string& name) { mEditor.ApplyResolution(name, mEditor.GetView() != nullptr); }
     // Declared last: it unregisters from the parameters before they go.
     std::unique_ptr<ParamMappingMgr> mOwnedMappingMgr;
+    // The first to go with the controller, not with terminate.
+    std::unique_ptr<JuceVelmoraLib::AudioPreviewPlayer> mPreviewStreamer;
 };
 } // namespace WrapperLib

@@ -92,6 +92,7 @@ void BaseControllerMessageListener::timerCallback(int timerId)
         case kEngineSwapTimer: mController->CompleteEngineSwaps(); break;
         case kLikeStateTimer: mController->GetHardwareDuties().OnValidateLongPress(); break;
         case kHardwareTabTimer: mController->GetHardwareDuties().OnMapTabLongPress(); break;
+        case kPreviewTimer: mController->ReleasePreviewStreams(); break;
         case kControllerGestureTimer:
             stopTimer(timerId);
             mController->GetParamManager().EndControllerGestures();
@@ -109,7 +110,8 @@ void BaseControllerMessageListener::timerCallback(int timerId)
             JuceVelmoraLib::SystemTypefaces::StartListing();
             break;
         default:
-            // The hardware, focus and preview jobs belong to subsystems that are wired in later.
+            // The keyboard-focus job (timer 2) stays out: taking the focus after a load took keys from the
+            // panels, and the editor's own key handling already reaches its shortcuts.
             stopTimer(timerId);
             break;
         }

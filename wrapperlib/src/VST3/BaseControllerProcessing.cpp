@@ -1,5 +1,7 @@
 // The audio entry of the controller and the creation of its engine.
 #include "wrapperlib/src/VST3/BaseController.h"
+
+#include "jucevelmoralib/src/Preset/AudioPreviewPlayer.h"
 #include "wrapperlib/src/VST3/ModuleEntry.h"
 #include "wrapperlib/src/VST3/EntryPointLog.h"
 
@@ -252,6 +254,18 @@ bool BaseController::AddBusesFromEngineRecord()
     return read;
 }
 
+void BaseController::SetAudioPreviewPlaying(bool play)
+{
+    if (mPreviewStreamer != nullptr)
+        mPreviewStreamer->SetPlaying(play);
+}
+
+void BaseController::ReleasePreviewStreams()
+{
+    if ((mPreviewStreamer == nullptr || mPreviewStreamer->ReleaseStreams()) && mMessageListener != nullptr)
+        mMessageListener->stopTimer(BaseControllerMessageListener::kPreviewTimer);
+}
+
 bool BaseController::InitProcessing()
 {
     bool result = true;
@@ -263,6 +277,8 @@ bool BaseController::InitProcessing()
         [this](const std::string& type, std::string& outPath) { return ResolveLibrary(type, outPath); });
     mProcessDataManager = CreateProcessDataManager();
     mPlugInsMixer = std::make_unique<PlugInsMixer>(*mPlugInsManager, *mProcessDataManager);
+    if (UsesAudioPreview() && mPreviewStreamer == nullptr)
+        mPreviewStreamer = std::make_unique<JuceVelmoraLib::AudioPreviewPlayer>();
     for (auto& slot : mEngines.GetStates())
     {
         slot.mFadeState.exchange(FadeState::Playing);

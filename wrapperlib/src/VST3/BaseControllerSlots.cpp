@@ -82,12 +82,7 @@ void BaseController::SwapShadowSlot(uint32_t slot)
     {
         if (mParams.GetMappingManager() != nullptr)
             mParams.GetMappingManager()->ClearSlot(slot);
-        if (live.mInstrumentId != 0)
-            StoreSlotPreferences(slot, std::nullopt);
-        live.mPresetParamLocks.clear();
-        live.mLinkedParams.clear();
-        std::swap(live.mPresetParamLocks, shadow.mPresetParamLocks);
-        std::swap(live.mLinkedParams, shadow.mLinkedParams);
+        ReleaseSlotInstrument(slot);
     }
     if (slot > 0)
     {
@@ -95,8 +90,9 @@ void BaseController::SwapShadowSlot(uint32_t slot)
         live.mSamplesManager.reset();
         live.mEngineCache.reset();
     }
-    // Listeners registered while the shadow slot was prepared join the live ones.
-    mParams.GetNotifier()->CommitPending(slot);
+    // The listeners registered while the shadow slot was prepared become the live ones; those of the parameters
+    // going out stay with them in the shadow set.
+    mParams.GetNotifier()->SwapSlotMaps(slot);
     mRegistry.GetReservedIds(false).SwapSlot(mRegistry.GetReservedIds(true), slot);
     std::swap(live.mInternalParameters, shadow.mInternalParameters);
     std::swap(live.mVstParameters, shadow.mVstParameters);
@@ -118,27 +114,60 @@ void BaseController::SwapShadowSlot(uint32_t slot)
         AttachSamplesManagersToGui();
 }
 
+void BaseController::ReleaseSlotInstrument(uint32_t slot)
+{
+    SlotRecord& live = mRegistry.Slots()[slot];
+    SlotRecord& shadow = mRegistry.Slots(true)[slot];
+    if (live.mInstrumentId != 0)
+        StoreSlotPreferences(slot, std::nullopt);
+    if (mPresetManager != nullptr)
+        mPresetManager->OnSlotChanged(slot);
+    if (mGui != nullptr)
+        mGui->OnSlotChanged(slot);
+    live.mPresetParamLocks.clear();
+    live.mLinkedParams.clear();
+    std::swap(live.mPresetParamLocks, shadow.mPresetParamLocks);
+    std::swap(live.mLinkedParams, shadow.mLinkedParams);
+}
+
+std::pair<BaseParameter*, BaseParameter*> BaseController::GetParamPair(uint32_t slot, uint32_t index)
+{
+    if (slot >= kControllerSlotCount)
+        return {nullptr, nullptr};
+    const ParamId id = index + slot * kParamSlotStride;
+    const SlotView liveView {&mRegistry.Slots()[slot], &mRegistry.HostParameters(), mParams.GetNotifier(), slot,
+                             false};
+    const SlotView shadowView {&mRegistry.Slots(true)[slot], &mRegistry.ShadowParameters(), mParams.GetNotifier(),
+                               slot, true};
+    return {FindParameter(id, liveView), FindParameter(id, shadowView)};
+}
+
 void BaseController::CarryValuesToShadow(uint32_t slot)
 {
     if (slot >= kControllerSlotCount)
         return;
-    SlotRecord& live = mRegistry.Slots()[slot];
-    SlotRecord& shadow = mRegistry.Slots(true)[slot];
+    const SlotRecord& live = mRegistry.Slots()[slot];
+    const SlotRecord& shadow = mRegistry.Slots(true)[slot];
     if (live.mInstrumentId == 0 || live.mInstrumentId != shadow.mInstrumentId)
         return;
     InstrumentParamDesc* desc = InstrumentParamDescArray::GetInstance()->FindInstrumentParamDesc(live.mInstrumentId);
     if (desc == nullptr)
         return;
-    const SlotView liveView {&live, &mRegistry.HostParameters(), mParams.GetNotifier(), slot, false};
-    const SlotView shadowView {&shadow, &mRegistry.ShadowParameters(), mParams.GetNotifier(), slot, true};
+    // A prepared value equal to a live one that needs no notification needs none either.
+    for (uint32_t index : desc->mOptimizeLoadParams)
+    {
+        const auto [from, to] = GetParamPair(slot, index);
+        if (from != nullptr && to != nullptr && !from->HasPendingChange() && to->GetValue() == from->GetValue())
+            to->SetPendingChange(false);
+    }
     auto carry = [&](const std::set<uint32_t>& indexes) {
         for (uint32_t index : indexes)
         {
-            const ParamId id = index + slot * kParamSlotStride;
-            BaseParameter* from = FindParameter(id, liveView);
-            BaseParameter* to = FindParameter(id, shadowView);
-            if (from != nullptr && to != nullptr)
-                to->SetValue(ParamValue(from->GetValue()), ParamChangeSource::Silent, NotifyMode::Never);
+            const auto [from, to] = GetParamPair(slot, index);
+            if (from == nullptr || to == nullptr)
+                continue;
+            to->SetValue(ParamValue(from->GetValue()), ParamChangeSource::Silent, NotifyMode::Never);
+            to->SetPendingChange(from->HasPendingChange());
         }
     };
     // Values kept across a load: the state-only parameters always, the unsaved ones unless a host state

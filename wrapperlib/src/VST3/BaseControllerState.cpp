@@ -8,7 +8,9 @@
 #include "jucevelmoralib/src/Preset/PresetCatalog.h"
 
 #include "basictools/CLog.h"
+#include "basictools/Resources.h"
 #include "basictools/ScopeExit.h"
+#include "basictools/stlutils.h"
 #include "wrapperlib/src/Macros/IParamMappingMgr.h"
 #include "wrapperlib/src/Params/BaseParameter.h"
 #include "wrapperlib/src/VST3/ControllerState.h"
@@ -523,8 +525,10 @@ void BaseController::ApplyVariation(float value)
 
 bool BaseController::InitDefaultPreset(const std::string& bank)
 {
-    return ReadDefaultPreset(bank, JuceVelmoraLib::GetPresetsFolder(), JuceVelmoraLib::GetDefaultPresetPath(bank),
-                             mDefaultPresetData);
+    const std::string resources = Velmora::Resources::GetInstance()->GetResourcesFolder();
+    const std::string bundle = resources.empty() ? std::string() : stlutils::GetParentFolder(resources) + "/preset";
+    return ReadDefaultPreset(bank, JuceVelmoraLib::GetPresetsFolder(), bundle,
+                             JuceVelmoraLib::GetDefaultPresetPath(bank), mDefaultPresetData);
 }
 
 bool BaseController::ApplySlotPreferences(uint32_t slot)

@@ -7,6 +7,7 @@
 #include "jucevelmoralib/src/DeclarativeUI/SignalConnector.h"
 #include "jucevelmoralib/src/Builder/UIBuilder.h"
 #include "jucevelmoralib/src/Preset/IPresetBrowserController.h"
+#include "jucevelmoralib/src/PresetDatabase/PresetBrowserController.h"
 #include "jucevelmoralib/src/graphics/SystemTypefaces.h"
 #include "jucevelmoralib/src/Preset/InstrumentCatalog.h"
 #include "jucevelmoralib/src/graphics/VelmoraImageManager.h"
@@ -823,6 +824,22 @@ bool ControllerEditorHost::OpenAboutBox()
     return true;
 }
 
+bool ControllerEditorHost::ForwardViewHook(int hook, int source, ParamId id, void* data)
+{
+    auto* view = dynamic_cast<JucedBaseView*>(mView);
+    if (view == nullptr)
+        return false;
+    if (hook == 1)
+        view->ViewHook1(source, id, data);
+    else if (hook == 2)
+        view->ViewHook2(source, id, data);
+    else if (hook == 3)
+        view->ViewHook3(source, id, data);
+    else
+        return false;
+    return true;
+}
+
 bool ControllerEditorHost::ReloadGuiInto(JucedBaseView& view)
 {
     if (!mHost.HasPresetManager() || mGui == nullptr)
@@ -881,6 +898,8 @@ void ControllerEditorHost::AttachSamplesManagers()
 
 void ControllerEditorHost::BuildGuiInto(JucedBaseView& view)
 {
+    // The build's reads of the preset library wait for another program's lock no longer than a start does.
+    const JuceVelmoraLib::ScopedWaitBudget libraryWaits(JuceVelmoraLib::PresetBrowserController::StartWaitBudget());
     const ScopedMessageThreadLock toolkitLock;
     // No font is used before the typeface list a worker makes is done.
     JuceVelmoraLib::SystemTypefaces::Wait();

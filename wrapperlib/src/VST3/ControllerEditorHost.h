@@ -170,6 +170,8 @@ public:
     bool RebuildGui();
     // Shows the live view's about box; false without a view or a built GUI.
     bool OpenAboutBox();
+    // The open view's hook 1, 2 or 3 gets the arguments; false without a view.
+    bool ForwardViewHook(int hook, int source, ParamId id, void* data);
     // Registers the slots' samples managers with the main GUI's sample-missing popup, when both exist.
     void AttachSamplesManagers();
     // Work that runs once the main GUI is built (at once after the next build).

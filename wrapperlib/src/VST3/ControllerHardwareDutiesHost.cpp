@@ -136,6 +136,16 @@ ControllerHardwareDutiesHost::ControllerHardwareDutiesHost(
 
 ControllerHardwareDutiesHost::~ControllerHardwareDutiesHost() = default;
 
+bool ControllerHardwareDutiesHost::HasAudioStreamer() const
+{
+    return mOps.HasAudioPreview();
+}
+
+void ControllerHardwareDutiesHost::SetAudioStreamerPlaying(bool play)
+{
+    mOps.SetAudioPreviewPlaying(play);
+}
+
 std::optional<ParamId> ControllerHardwareDutiesHost::VstId(int index) const
 {
     return mParams.GetReservedVstParamId(index, 0);

@@ -54,6 +54,8 @@ public:
     ControllerHardwareDutiesHost(const ControllerHardwareDutiesHost&) = delete;
     ControllerHardwareDutiesHost& operator=(const ControllerHardwareDutiesHost&) = delete;
 
+    bool HasAudioStreamer() const override;
+    void SetAudioStreamerPlaying(bool play) override;
     std::optional<ParamId> VstId(int index) const override;
     std::optional<ParamId> InternalId(int index) const override;
     std::optional<ParamId> InstrumentId(int index) const override;

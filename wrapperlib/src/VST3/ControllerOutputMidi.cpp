@@ -98,26 +98,27 @@ std::optional<float> ControllerOutputMidi::ItemValue(ParamId id, const std::stri
 void ControllerOutputMidi::ChooseConnectedController()
 {
     const std::vector<std::string> names = mManager->DetectConnectedController();
-    const auto id = mHost.GetReservedInternalId(ReservedInternalIndex::MidiController);
-    if (!id)
-        return;
-    std::string stored;
-    mHost.FindSlotValue("MidiController", stored);
-    std::string chosen;
-    if (names.empty())
-        chosen = IsGeneric(stored) ? stored : kDefaultController;
-    else if (names.size() >= 2 && !stored.empty())
-        chosen = mManager->GetCurrentControllerName();
-    else
-        chosen = names.front();
-    CLOG("midi", LogLevel::Notice, "MIDI controller chosen: ", chosen);
-    mChosen = chosen;
-    if (const std::optional<float> value = ItemValue(*id, chosen))
+    if (const auto id = mHost.GetReservedInternalId(ReservedInternalIndex::MidiController))
     {
-        mHost.SetParamValue(ParamChangeSource::Internal, *id, ParamValue(*value));
-        if (JuceVelmoraLib::IMidiConfigManager* config = mHost.GetMidiConfig())
-            config->SelectConfigForController(chosen);
+        std::string stored;
+        mHost.FindSlotValue("MidiController", stored);
+        std::string chosen;
+        if (names.empty())
+            chosen = IsGeneric(stored) ? stored : kDefaultController;
+        else if (names.size() >= 2 && !stored.empty())
+            chosen = mManager->GetCurrentControllerName();
+        else
+            chosen = names.front();
+        CLOG("midi", LogLevel::Notice, "MIDI controller chosen: ", chosen);
+        mChosen = chosen;
+        if (const std::optional<float> value = ItemValue(*id, chosen))
+        {
+            mHost.SetParamValue(ParamChangeSource::Internal, *id, ParamValue(*value));
+            if (JuceVelmoraLib::IMidiConfigManager* config = mHost.GetMidiConfig())
+                config->SelectConfigForController(chosen);
+        }
     }
+    // The keyboard's preset display is refreshed whether or not the instrument has the choice.
     if (IOutputHWManager* hardware = mHost.GetHardwareOutput(); hardware != nullptr && mHost.HasPresetManager())
         hardware->OnBrowserSelectionMoved(true);
 }

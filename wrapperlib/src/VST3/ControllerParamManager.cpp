@@ -172,6 +172,11 @@ OptionalParamId ControllerParamManager::GetReservedVstParamId(int vstIndex, int 
     return mRegistry.GetReservedVstParamId(vstIndex, slot, mHost.UseShadowSet());
 }
 
+bool ControllerParamManager::HasReservedVstParam(int vstIndex, int slot) const
+{
+    return GetReservedVstParamId(vstIndex, slot).has_value();
+}
+
 bool ControllerParamManager::HasReservedInternalParam(int internalIndex, int slot) const
 {
     return GetReservedInternalParamId(internalIndex, slot).has_value();
@@ -504,6 +509,13 @@ void ControllerParamManager::NotifyEdit(const EditPath& path, EditSource source,
         {
             if (parameter.GetValue().IsFloat())
                 mHost.ShowParameterEditOnDisplay(id, parameter.GetValue().GetFloat());
+        }
+        else if (parameter.GetValue().IsFloat())
+        {
+            std::vector<std::pair<ParamId, float>> linked;
+            mHost.GetLinkedValues(slot, id, parameter.GetValue().GetFloat(), linked);
+            for (const auto& [other, otherValue] : linked)
+                SetParamValue(source.Number(), other, ParamValue(otherValue));
         }
     }
 

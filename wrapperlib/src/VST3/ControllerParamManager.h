@@ -32,6 +32,10 @@ public:
     ControllerParamManager& operator=(const ControllerParamManager&) = delete;
 
     // ---- IParamManager ----
+    JuceVelmoraLib::IMidiAssignmentManager* GetMidiAssignmentManager() override
+    {
+        return mHost.GetMidiAssignmentManager();
+    }
     void SetLastSelectedParameterId(ParamId id, bool clear, bool toggle) override;
     bool IsMidiAssignModeOn() override;
     int32_t MIDICCAssignmentParamChanged() override;
@@ -39,6 +43,18 @@ public:
     void BeginParamEdit(int source, ParamId id) override;
     void EndParamEdit(int source, ParamId id) override;
     bool SetParamValue(int source, ParamId id, const ParamValue& value) override;
+    void ForwardViewHookValueChanged(int source, ParamId id, void* data) override
+    {
+        mHost.ForwardViewHook(3, source, id, data);
+    }
+    void ForwardViewHookGestureBegin(int source, ParamId id, void* data) override
+    {
+        mHost.ForwardViewHook(2, source, id, data);
+    }
+    void ForwardViewHookGestureEnd(int source, ParamId id, void* data) override
+    {
+        mHost.ForwardViewHook(1, source, id, data);
+    }
     void SetParamDisplayName(ParamId id, const std::string& text) override;
     void SetParamFloat(ParamId id, double value) override;
     void SetParamMapping(ParamId id, const MappingTools::PotardMapper& mapper) override;
@@ -55,22 +71,20 @@ public:
     bool UnregisterReservedListener(int index, int slot, IParamListener* listener) override;
     ParamInterface* GetReservedParamInterface(int index, int slot) override;
     const ParamInterface* GetReservedParamInterface(int index, int slot) const override;
+    ParamInterface& GetReservedVstParamInterface(int vstIndex, int slot) override;
     ParamInterface& GetReservedInternalParamInterface(int internalIndex, int slot) override;
+    const ParamInterface& GetReservedVstParamInterface(int vstIndex, int slot) const override;
     const ParamInterface& GetReservedInternalParamInterface(int internalIndex, int slot) const override;
     OptionalParamId GetReservedParamId(int index, int slot) const override;
     OptionalParamId GetReservedInternalParamId(int internalIndex, int slot) const override;
+    OptionalParamId GetReservedVstParamId(int vstIndex, int slot) const override;
+    bool HasReservedVstParam(int vstIndex, int slot) const override;
     bool HasReservedInternalParam(int internalIndex, int slot) const override;
     const ParamDescriptor& GetParamDescriptor(ParamId id) override;
     bool IsLoadingInProgress() const override;
     bool SetParamValueFromAnyThread(int source, ParamId id, const ParamValue& value) override;
     bool IsReplayingUndo() const override;
     int TakeNextChangeSource() override { return mNextChangeSource++; }
-
-    // ---- the controller's own reads ----
-    // Absent parameters throw std::out_of_range.
-    ParamInterface& GetReservedVstParamInterface(int vstIndex, int slot);
-    const ParamInterface& GetReservedVstParamInterface(int vstIndex, int slot) const;
-    OptionalParamId GetReservedVstParamId(int vstIndex, int slot) const;
 
     // ---- the edit itself ----
     // The edit of a parameter found by the caller; false for a refused value, a missing parameter and a

@@ -21,13 +21,14 @@ class ControllerParamManagerHost : public IParamManagerHost
 public:
     using StorePreferences = std::function<void(uint32_t slot, ParamId id)>;
     using Duties = std::function<ControllerHardwareDuties&()>;
+    using ViewHook = std::function<void(int hook, int source, ParamId id, void* data)>;
 
     ControllerParamManagerHost(IControllerCore& core, const std::unique_ptr<BaseControllerMessageListener>& listener,
                                const ControllerParamRegistry& registry, IControllerGui* const& gui,
                                ControllerMidiLearn& learn, IPresetManagerLink* const& presets,
-                               StorePreferences storePreferences, Duties duties)
+                               StorePreferences storePreferences, Duties duties, ViewHook viewHook)
         : mCore(core), mListener(listener), mRegistry(registry), mGui(gui), mLearn(learn), mPresets(presets),
-          mStorePreferences(std::move(storePreferences)), mDuties(std::move(duties))
+          mStorePreferences(std::move(storePreferences)), mDuties(std::move(duties)), mViewHook(std::move(viewHook))
     {
     }
 
@@ -50,6 +51,7 @@ public:
     JuceVelmoraLib::IMidiAssignmentManager* GetMidiAssignmentManager() override;
     void SelectForMidiLearn(ParamId id, bool clear, bool toggle) override;
     IPresetManagerLink* GetPresetManager() const override { return mPresets; }
+    void ForwardViewHook(int hook, int source, ParamId id, void* data) override { mViewHook(hook, source, id, data); }
     bool IsInitialized() const override;
     bool IsTerminating() const override;
     bool IsPresetApplying() const override;
@@ -64,5 +66,6 @@ private:
     IPresetManagerLink* const& mPresets;
     StorePreferences mStorePreferences;
     Duties mDuties;
+    ViewHook mViewHook;
 };
 } // namespace WrapperLib

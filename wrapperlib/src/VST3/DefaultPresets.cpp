@@ -296,6 +296,18 @@ bool ReadDefaultPreset(const std::string& bank, const std::string& root, const s
     return true;
 }
 
+bool ReadDefaultPreset(const std::string& bank, const std::string& root, const std::string& bundleRoot,
+                       const std::string& defaultPresetFile, std::shared_ptr<const PresetData>& record)
+{
+    if (ReadDefaultPreset(bank, root, defaultPresetFile, record))
+        return true;
+    if (bundleRoot.empty() || bundleRoot == root)
+        return false;
+    CLOG("state", LogLevel::Warning, "[InitDefaultPreset] No default preset in ", root, ": the bundle's from ",
+         bundleRoot);
+    return ReadDefaultPreset(bank, bundleRoot, std::string(), record);
+}
+
 std::optional<std::vector<std::string>> DefaultPresetBanksFor(const ParamValue& value, HostFamily hostFamily)
 {
     if (!value.IsFloat())

@@ -46,6 +46,10 @@ bool ReadDefaultPreset(const std::string& bank, const std::string& root, const s
 // Same, the record shared as LoadSharedDefaultPresetFile shares it; on failure the record is unchanged.
 bool ReadDefaultPreset(const std::string& bank, const std::string& root, const std::string& defaultPresetFile,
                        std::shared_ptr<const JuceVelmoraLib::PresetData>& record);
+// Same, and when root gives none (the user's data folder missing, full or emptied), the factory bank of the
+// bundle's preset folder bundleRoot gives it.
+bool ReadDefaultPreset(const std::string& bank, const std::string& root, const std::string& bundleRoot,
+                       const std::string& defaultPresetFile, std::shared_ptr<const JuceVelmoraLib::PresetData>& record);
 
 // The banks tried for a mono (1.0), mono-to-stereo (0.5) or stereo (0.0, Reaper only) value; nothing for
 // any other value.

@@ -33,5 +33,8 @@ public:
     virtual bool UpdateMpeStateFromParamCache() = 0;
     // Null where the standalone host application has not connected.
     virtual JuceVelmoraLib::StandaloneHostNotifier* GetStandaloneHostLink() = 0;
+    // The audio-preview player exists; it starts or stops its stream.
+    virtual bool HasAudioPreview() const = 0;
+    virtual void SetAudioPreviewPlaying(bool play) = 0;
 };
 } // namespace WrapperLib

@@ -7,6 +7,8 @@
 
 #include <cstdint>
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace JuceVelmoraLib
 {
@@ -52,12 +54,19 @@ public:
                                             const ParamValue& newValue) = 0;
     virtual void StoreSlotPreferences(uint32_t slot, ParamId id) = 0;
     virtual void ShowParameterEditOnDisplay(ParamId id, float value) = 0;
+    // The values that follow a float edit of the id (id, value each); this controller links none.
+    virtual void GetLinkedValues(uint32_t /*slot*/, ParamId /*id*/, float /*value*/,
+                                 std::vector<std::pair<ParamId, float>>& /*linked*/)
+    {
+    }
     // The on-screen keyboard lets every key go.
     virtual void ReleaseOnScreenKeys() = 0;
     // MIDI learn: its assignments (null without MIDI learn) and the parameter its selection holds.
     virtual JuceVelmoraLib::IMidiAssignmentManager* GetMidiAssignmentManager() = 0;
     virtual void SelectForMidiLearn(ParamId id, bool clear, bool toggle) = 0;
     virtual IPresetManagerLink* GetPresetManager() const = 0;
+    // The open plug-in view's hook 1, 2 or 3 gets the three arguments; nothing without a view.
+    virtual void ForwardViewHook(int hook, int source, ParamId id, void* data) = 0;
 
     // ---- lifecycle ----
     virtual bool IsInitialized() const = 0;

@@ -7,6 +7,7 @@
 #include "wrapperlib/src/VelmoraProcessor/PlugInHandler.h"
 #include "wrapperlib/src/VelmoraProcessor/PlugInsManager.h"
 
+#include "jucevelmoralib/src/Preset/InstrumentCatalog.h"
 #include "platform/ProcessMemory.h"
 
 #include <pluginterfaces/vst/ivstevents.h>
@@ -1041,8 +1042,11 @@ bool ProcessDataManager::TearDownVelmoraProcessData(ProcessDataWithBuffers& engi
     const InstrumentParamDesc* description = SlotDescription(slot);
     if (description == nullptr)
     {
-        CLOG("process", LogLevel::Error,
-             "Wrong InstrumentId in TearDownVelmoraProcessData: ", mSlotInstrumentIds[slot].load());
+        const int32_t instrument = mSlotInstrumentIds[slot].load();
+        // The catalogue's record: its name is read in place, nothing is copied on the audio thread.
+        const std::string& name =
+            JuceVelmoraLib::InstrumentCatalog::Get(instrument < 0 ? 0u : static_cast<uint32_t>(instrument)).name;
+        CLOG("process", LogLevel::Error, "Wrong InstrumentId in TearDownVelmoraProcessData: ", name);
         return false;
     }
     QueueBlock& queues = *mQueues;

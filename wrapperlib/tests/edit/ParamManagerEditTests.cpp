@@ -5,6 +5,7 @@
 #include "wrapperlib/src/Params/ParameterDescriptors.h"
 #include "wrapperlib/src/Params/ParameterNotifier.h"
 #include "wrapperlib/src/VST3/ControllerParamManager.h"
+#include "wrapperlib/src/Common/ReservedParamIds.h"
 #include "wrapperlib/src/VST3/ControllerParamRegistry.h"
 #include "wrapperlib/src/VST3/UndoRecorder.h"
 #include "wrapperlib/src/actions/PolyLimiter.h"
@@ -54,10 +55,19 @@ struct FakeHost : IParamManagerHost
     }
     void StoreSlotPreferences(uint32_t, ParamId) override {}
     void ShowParameterEditOnDisplay(ParamId, float) override {}
+    void GetLinkedValues(uint32_t, ParamId id, float value, std::vector<std::pair<ParamId, float>>& out) override
+    {
+        if (id == linkedFrom)
+            out.push_back({linkedTo, value / 2.0f});
+    }
     void ReleaseOnScreenKeys() override {}
-    JuceVelmoraLib::IMidiAssignmentManager* GetMidiAssignmentManager() override { return nullptr; }
+    JuceVelmoraLib::IMidiAssignmentManager* GetMidiAssignmentManager() override { return learn; }
     void SelectForMidiLearn(ParamId, bool, bool) override {}
     IPresetManagerLink* GetPresetManager() const override { return nullptr; }
+    void ForwardViewHook(int hook, int source, ParamId id, void* data) override
+    {
+        hooks.push_back({hook, source, id, data});
+    }
     bool IsInitialized() const override { return initialized; }
     bool IsTerminating() const override { return terminating; }
     bool IsPresetApplying() const override { return false; }
@@ -70,7 +80,18 @@ struct FakeHost : IParamManagerHost
         ParamId id;
         float value;
     };
+    struct Hook
+    {
+        int hook;
+        int source;
+        ParamId id;
+        void* data;
+    };
     const ControllerParamRegistry* registry = nullptr;
+    JuceVelmoraLib::IMidiAssignmentManager* learn = nullptr;
+    std::vector<Hook> hooks;
+    ParamId linkedFrom = kNoParamId;
+    ParamId linkedTo = kNoParamId;
     bool onMessageThread = true;
     bool hasTimer = false;
     bool initialized = true;
@@ -240,6 +261,21 @@ TEST_F(ParamManagerEdit, TheEngineGetsTheLimitersOverrideAndAPartsEngineNoMapped
     part.SetMappingManager(nullptr);
 }
 
+TEST_F(ParamManagerEdit, AFloatEditMovesTheValuesLinkedToItWithTheSameSource)
+{
+    const ParamId resonance = MakeParamId(0, 1, false);
+    host.linkedFrom = kCutoff;
+    host.linkedTo = resonance;
+    Spy spy;
+    part.AddParamListener(resonance, &spy);
+
+    EXPECT_TRUE(part.SetParamValue(ParamChangeSource::Internal, kCutoff, ParamValue(0.5f)));
+
+    EXPECT_FLOAT_EQ(Value(resonance), 0.25f);
+    ASSERT_EQ(spy.seen.size(), 1u);
+    EXPECT_EQ(spy.seen[0].source, ParamChangeSource::Internal);
+}
+
 TEST_F(ParamManagerEdit, NothingIsForwardedBeforeInitialisationOrWhileTerminating)
 {
     for (const bool terminating : {false, true})
@@ -336,5 +372,43 @@ TEST_F(ParamManagerEdit, AUnitTextReachesTheParameterAndItsDescriptor)
         EXPECT_EQ(ControllerParamRegistry::FindParameter(id, registry.GetSlotView(id, false))->GetUnit(), "ms") << id;
         EXPECT_EQ(descriptor.mUnit, "ms") << id;
         descriptor.mUnit = before;
+    }
+}
+
+// The face's pass-through operations: the MIDI assignments are the host's, the three view hooks reach the view's
+// hooks 3, 2 and 1 with their arguments, and a reserved VST parameter the instrument lacks is absent and its
+// interface throws with the table's name.
+TEST_F(ParamManagerEdit, ThePassThroughOperationsReachTheHostAndTheReservedVstTable)
+{
+    IParamManager& face = part;
+    EXPECT_EQ(face.GetMidiAssignmentManager(), nullptr);
+    auto* learn = reinterpret_cast<JuceVelmoraLib::IMidiAssignmentManager*>(&host);
+    host.learn = learn;
+    EXPECT_EQ(face.GetMidiAssignmentManager(), learn);
+
+    int data = 0;
+    face.ForwardViewHookValueChanged(21, kCutoff, &data);
+    face.ForwardViewHookGestureBegin(22, kAccent, nullptr);
+    face.ForwardViewHookGestureEnd(23, kCutoff, &data);
+    ASSERT_EQ(host.hooks.size(), 3u);
+    const FakeHost::Hook expected[] = {{3, 21, kCutoff, &data}, {2, 22, kAccent, nullptr}, {1, 23, kCutoff, &data}};
+    for (size_t i = 0; i < 3; ++i)
+    {
+        EXPECT_EQ(host.hooks[i].hook, expected[i].hook) << i;
+        EXPECT_EQ(host.hooks[i].source, expected[i].source) << i;
+        EXPECT_EQ(host.hooks[i].id, expected[i].id) << i;
+        EXPECT_EQ(host.hooks[i].data, expected[i].data) << i;
+    }
+
+    EXPECT_FALSE(face.GetReservedVstParamId(ReservedVstIndex::ProgramChange0, 0).has_value());
+    EXPECT_FALSE(face.HasReservedVstParam(ReservedVstIndex::ProgramChange0, 0));
+    try
+    {
+        face.GetReservedVstParamInterface(ReservedVstIndex::ProgramChange0, 0);
+        FAIL();
+    }
+    catch (const std::out_of_range& error)
+    {
+        EXPECT_EQ(std::string(error.what()), "ParamInterface for reserved vst VST_ProgramChange_0 not found");
     }
 }

@@ -751,3 +751,21 @@ TEST_F(ProductBrowserPage, AChosenTypeShowsItsSubtypesBesideItAndASubtypeNarrows
     }
     EXPECT_TRUE(chipShown) << "the chip's name does not show";
 }
+
+// The liked presets' button and the title of the list it opens name the list alike.
+TEST_F(ProductBrowserPage, TheLikedButtonAndTheTitleOfItsListAgree)
+{
+    using namespace JuceVelmoraLib;
+    ASSERT_NE(OpenEditor(), nullptr);
+    auto* tags = Find<TagsListComponent>("Tags List");
+    ASSERT_NE(tags, nullptr) << mBuilder->GetLastError();
+    testkit::gui::Click(*Find("BrowserOpen"), {5.0f, 5.0f});
+    ASSERT_TRUE(testkit::gui::PumpUntil([&] { return tags->GetItemCount() == 3; }));
+    auto* liked = Find("Liked Sounds Button");
+    ASSERT_NE(liked, nullptr);
+    liked->SetForcedHover(true);
+    testkit::gui::Click(*liked, {10.0f, 5.0f});
+    liked->SetForcedHover(false);
+    ASSERT_TRUE(testkit::gui::PumpUntil([&] { return Find("Browse Panel Title Current Tag")->GetText() != ""; }));
+    EXPECT_EQ(Find("Browse Panel Title Current Tag")->GetText(), liked->GetText());
+}

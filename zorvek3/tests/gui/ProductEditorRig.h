@@ -10,6 +10,7 @@
 #include "jucevelmoralib/src/Preset/UserDataFolders.h"
 #include "jucevelmoralib/src/PresetDatabase/PresetBrowserController.h"
 #include "testkit/TempDir.h"
+#include "testkit/gui/InputEvents.h"
 #include "testkit/gui/MessagePump.h"
 #include "wrapperlib/src/GUI/JucedBaseView.h"
 #include "wrapperlib/src/Params/ParameterDescriptors.h"
@@ -151,6 +152,39 @@ protected:
     bool mInitialized = false;
     Steinberg::IPlugView* mView = nullptr;
     JuceVelmoraLib::DeclarativeUI::UIBuilder* mBuilder = nullptr;
+};
+
+// The product controller with its editor opened at 100 %, and the lookups and clicks of its controls.
+class ProductOpenedEditorTest : public ProductControllerTest
+{
+protected:
+    void SetUp() override
+    {
+        ProductControllerTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        ASSERT_NE(OpenEditor(), nullptr);
+        ASSERT_EQ(mBuilder->GetLastError(), "");
+    }
+    JuceVelmoraLib::DeclarativeUI::SmartComponent& Find(const std::string& name)
+    {
+        JuceVelmoraLib::DeclarativeUI::SmartComponent* found = mBuilder->FindComponent(name);
+        EXPECT_NE(found, nullptr) << name;
+        return *found;
+    }
+    static juce::Point<float> Centre(const juce::Component& c)
+    {
+        return {static_cast<float>(c.getWidth()) / 2.0f, static_cast<float>(c.getHeight()) / 2.0f};
+    }
+    // A click at the centre with the pointer over the control (the test's pointer hovers nothing itself).
+    static void ClickCentre(JuceVelmoraLib::DeclarativeUI::SmartComponent& c)
+    {
+        c.SetForcedHover(true);
+        testkit::gui::MouseMove(c, Centre(c));
+        testkit::gui::Click(c, Centre(c));
+        c.SetForcedHover(false);
+        ctltest::PumpMessages();
+    }
 };
 
 // The product controller with the product's preset manager and its preset database (with the tags' files)

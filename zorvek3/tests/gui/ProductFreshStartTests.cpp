@@ -8,6 +8,8 @@
 #include "testkit/gui/MessagePump.h"
 #include "wrapperlib/src/Common/ReservedParamIds.h"
 
+#include <algorithm>
+#include <cctype>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -61,11 +63,20 @@ TEST_F(ProductFreshStart, AProgramChangeInAnInstanceWhoseBrowserWasNeverShownLoa
     ASSERT_NE(presets, nullptr);
     auto* browser = dynamic_cast<JuceVelmoraLib::PresetBrowserController*>(presets->FindPresetBrowserController());
     ASSERT_NE(browser, nullptr);
-    // The programs are the browser's rows but the template a new preset starts from.
+    // The programs are the factory presets by name, letter case ignored, but the template a new preset starts
+    // from, whatever order the browser lists them in.
     std::vector<JuceVelmoraLib::PresetListEntry> rows;
     for (const auto& row : browser->GetModel().GetResultList())
         if (row.mId.mName != "Default")
             rows.push_back(row);
+    const auto folded = [](std::string text) {
+        for (char& c : text)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return text;
+    };
+    std::stable_sort(rows.begin(), rows.end(), [&](const auto& a, const auto& b) {
+        return folded(a.mId.mName) < folded(b.mId.mName);
+    });
     const auto factory = producttest::FactoryPresetNames(Product());
     EXPECT_EQ(rows.size() + 1, factory.size());
 

@@ -266,3 +266,36 @@ TEST_F(ProductMidiLearn, ClosingTheLearnPanelEndsTheModeAndOpeningItStartsNothin
     EXPECT_FALSE(mController->GetMidiLearn().IsAssignModeOn());
     EXPECT_FALSE(panel.isVisible());
 }
+
+// Hosts that keep the keyboard focus on the editor hand Delete and Backspace to the view, not to the learn
+// list: either key still forgets the assignment of the row chosen in the panel.
+TEST_F(ProductMidiLearn, DeleteOrBackspaceAtTheEditorForgetsTheChosenAssignment)
+{
+    Render(2);
+    ASSERT_NE(OpenEditor(), nullptr);
+    mController->SetGuiVisible(true);
+    auto* list = dynamic_cast<JuceVelmoraLib::MidiAssignmentResultList*>(&Find("MidiLearnList"));
+    ASSERT_NE(list, nullptr);
+    for (const int key : {juce::KeyPress::deleteKey, juce::KeyPress::backspaceKey})
+    {
+        SCOPED_TRACE(key);
+        Click(Find("MidiLearnButton"));
+        ASSERT_TRUE(mController->GetMidiLearn().IsAssignModeOn());
+        Click(Find("Resonance"));
+        SendController(21, 20);
+        ASSERT_EQ(mController->GetParamAssignedToController(21, 0, 0), static_cast<int32_t>(mResonance));
+        list->timerCallback(JuceVelmoraLib::MidiAssignmentResultList::kRowUpdateTimer);
+        int32_t row = -1;
+        for (size_t i = 0; i < list->Rows().size(); ++i)
+            if (list->Rows()[i].mCC == 21 && list->Rows()[i].mChannel == 0)
+                row = static_cast<int32_t>(i);
+        ASSERT_NE(row, -1);
+        list->SetSelectedRows({row}, false);
+        EXPECT_TRUE(EditorView()->keyPressed(juce::KeyPress(key)));
+        EXPECT_EQ(mController->GetParamAssignedToController(21, 0, 0), -1);
+        EXPECT_TRUE(mController->GetMidiLearn().IsAssignModeOn());
+        EXPECT_TRUE(EditorView()->keyPressed(juce::KeyPress(juce::KeyPress::escapeKey)));
+    }
+    // Outside the mode the keys are not the editor's.
+    EXPECT_FALSE(EditorView()->keyPressed(juce::KeyPress(juce::KeyPress::deleteKey)));
+}

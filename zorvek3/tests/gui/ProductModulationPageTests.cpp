@@ -12,11 +12,14 @@
 #include "wrapperlib/src/VelmoraProcessor/PlugInHandler.h"
 #include "wrapperlib/src/VelmoraProcessor/PlugInsManager.h"
 #include "wrapperlib/src/VelmoraProcessor/ProcessDataManager.h"
+#include "jucevelmoralib/src/DeclarativeUI/IViewControlled.h"
+#include "jucevelmoralib/src/widgets/curves/BasicMultiPointEnvelopEditor.h"
 #include "jucevelmoralib/src/widgets/sliders/ISlider.h"
 
 #include <gtest/gtest.h>
 
 #include <map>
+#include <set>
 #include <string>
 
 using namespace Steinberg;
@@ -24,34 +27,9 @@ using JuceVelmoraLib::DeclarativeUI::SmartComponent;
 
 namespace
 {
-class ProductModulationPage : public producttest::ProductControllerTest, protected producttest::HostBlocks
+class ProductModulationPage : public producttest::ProductOpenedEditorTest, protected producttest::HostBlocks
 {
 protected:
-    void SetUp() override
-    {
-        ProductControllerTest::SetUp();
-        if (HasFatalFailure())
-            return;
-        ASSERT_NE(OpenEditor(), nullptr);
-        ASSERT_EQ(mBuilder->GetLastError(), "");
-    }
-    SmartComponent& Find(const std::string& name)
-    {
-        SmartComponent* found = mBuilder->FindComponent(name);
-        EXPECT_NE(found, nullptr) << name;
-        return *found;
-    }
-    // A click at the centre with the pointer over the control (the test's pointer hovers nothing itself).
-    static void ClickCentre(SmartComponent& c)
-    {
-        const juce::Point<float> centre(static_cast<float>(c.getWidth()) / 2.0f,
-                                        static_cast<float>(c.getHeight()) / 2.0f);
-        c.SetForcedHover(true);
-        testkit::gui::MouseMove(c, centre);
-        testkit::gui::Click(c, centre);
-        c.SetForcedHover(false);
-        ctltest::PumpMessages();
-    }
     void Render(int blocks) { RenderBlocks(*mController, mHandler.mEdits, blocks); }
     float EngineValue(const std::string& name)
     {
@@ -177,4 +155,107 @@ TEST_F(ProductModulationPage, APointDragInTheShapeEditorEndsEveryGestureItBegins
     for (const auto& [id, depth] : open)
         EXPECT_EQ(depth, 0) << "left open: " << mController->GetParamManager().GetParamDescriptor(id).mName;
     EXPECT_FALSE(mHandler.mBegins.empty());
+}
+
+// Every value the pages show reads in a musician's words: names of choices or numbers with their units, at the
+// values a new instance starts with. F1's scale starts at full, so a routing is heard at once.
+TEST_F(ProductModulationPage, TheShownValuesReadAsChoicesOrWithUnits)
+{
+    struct Case
+    {
+        const char* control;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"SeqRandomizeOctavesAmount", "0 %"},
+        {"SeqRandomizeSlidesAmount", "0 %"},
+        {"SeqRandomizeAccentsAmount", "0 %"},
+        {"SeqRandomizeVibratoAmount", "0 %"},
+        {"SeqRandomizeNotesAmount", "2.5 %"},
+        {"SeqVibratoDepth", "100 %"},
+        {"F1 Env Mode", "Off"},
+        {"F1 Sync Rate", "16 Bars"},
+        {"F1 Trigger", "Off"},
+        {"F1 Target", "0 %"},
+        {"F1 Phase", "0 deg"},
+        {"F1 Key Freq", "1 Hz"},
+        {"F1 Output", "0 %"},
+        {"F1 Scale", "100 %"},
+        {"F1 Swing", "50 %"},
+        {"F1 Sustain", "Point 1"},
+        {"ModDestEditor Dest 8 Amount", "0 %"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.control);
+        auto* view = dynamic_cast<JuceVelmoraLib::DeclarativeUI::IViewControlled*>(&Find(c.control));
+        ASSERT_NE(view, nullptr);
+        EXPECT_EQ(view->GetParamController(-1).GetValueText(), c.text);
+    }
+    EXPECT_EQ(mController->getParamNormalized(mController->IdOf("Function1_Scale")), 1.0);
+
+    // The value boxes show the same words.
+    ClickCentre(Find("ModulationPageTab"));
+    EXPECT_EQ(Find("F1 Trigger").GetText(), "Off");
+    EXPECT_EQ(Find("F1 Scale").GetText(), "100 %");
+
+    // A settings panel's bars show their values, and the Flanger's settings go by the Flanger's names.
+    ClickCentre(Find("FX1PageTab"));
+    ClickCentre(Find("FX1 More"));
+    mController->setParamNormalized(mController->IdOf("FX1_ModuleType"), 7.0 / 17.0);
+    ctltest::PumpMessages();
+    ASSERT_TRUE(Find("FX1 Details Flanger").isVisible());
+    EXPECT_EQ(Find("FX1 Details Flanger 1 Label").GetText(), "Mix");
+    EXPECT_EQ(Find("FX1 Details Flanger 1 Value").GetText(), "0 %");
+    EXPECT_EQ(mBuilder->FindComponent("FX1Details Slot 4"), nullptr);
+}
+
+// The value boxes and the settings bars move with a drag up as with one to the right.
+TEST_F(ProductModulationPage, ValueBoxesAndBarsFollowAVerticalDrag)
+{
+    ClickCentre(Find("ModulationPageTab"));
+    for (const char* name : {"F1 Rate", "F1 Amount"})
+    {
+        SCOPED_TRACE(name);
+        SmartComponent& box = Find(name);
+        auto* view = dynamic_cast<JuceVelmoraLib::DeclarativeUI::IViewControlled*>(&box);
+        ASSERT_NE(view, nullptr);
+        const float before = view->GetParamController(-1).GetValue();
+        const juce::Point<float> centre(static_cast<float>(box.getWidth()) / 2.0f,
+                                        static_cast<float>(box.getHeight()) / 2.0f);
+        box.SetForcedHover(true);
+        testkit::gui::MouseMove(box, centre);
+        testkit::gui::Drag(box, centre, centre + juce::Point<float>(0.0f, -30.0f));
+        box.SetForcedHover(false);
+        EXPECT_GT(view->GetParamController(-1).GetValue(), before);
+    }
+}
+
+// The shape editor marks where the function plays: running free, F1's playing point and its place in the
+// segment reach the editor block after block.
+TEST_F(ProductModulationPage, TheShapeEditorFollowsThePlayingPosition)
+{
+    ClickCentre(Find("ModulationPageTab"));
+    auto* shape = dynamic_cast<JuceVelmoraLib::BasicMultiPointEnvelopEditor*>(&Find("F1Shape"));
+    ASSERT_NE(shape, nullptr);
+    mController->SetGuiVisible(true);
+    mChanges.Add(mController->IdOf("Function1_Mode"), 0, 0.5);
+    mChanges.Add(mController->IdOf("Function1_RateUnSynced"), 0, 1.0);
+    mChanges.Add(mController->IdOf("Modulations_Function1_OffOn"), 0, 1.0);
+    // A triangle: up over the first half, down over the second.
+    mChanges.Add(mController->IdOf("Function1_PointX2"), 0, 0.5);
+    mChanges.Add(mController->IdOf("Function1_PointY2"), 0, 1.0);
+    mChanges.Add(mController->IdOf("Function1_PointX3"), 0, 1.0);
+    std::set<float> positions;
+    for (int block = 0; block < 60; ++block)
+    {
+        Render(1);
+        EXPECT_LE(shape->mPhaseIndex, 2u);
+        if (shape->mPhaseIndex >= 1)
+            positions.insert(shape->mPhasePosition);
+    }
+    std::string seen;
+    for (float p : positions)
+        seen += std::to_string(p) + " ";
+    EXPECT_GT(positions.size(), 3u) << "the marker does not move: " << seen << " block " << mData.numSamples;
 }

@@ -15,6 +15,7 @@
 #include <climits>
 #include <cmath>
 #include <memory>
+#include <string_view>
 
 namespace JuceVelmoraLib
 {
@@ -239,10 +240,15 @@ int BasicMultiPointEnvelopEditor::SegmentEntry(int segment) const
 
 namespace
 {
+// A name under an instrument's own prefix: "Function1" followed by the suffix.
+bool IsPrefixedName(const std::string& name, std::string_view suffix)
+{
+    return name.size() > suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
 bool IsPrefixedCountName(const std::string& name)
 {
-    static const std::string suffix = "_LastActivePointIndex";
-    return name.size() > suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0;
+    return IsPrefixedName(name, "_LastActivePointIndex");
 }
 } // namespace
 
@@ -269,9 +275,10 @@ void BasicMultiPointEnvelopEditor::InitParams(const std::vector<std::string>& pa
             mEditedXParam = entry;
         else if (has("Edited Y"))
             mEditedYParam = entry;
-        else if (has("Feedback Current Phase"))
+        // The playing point and its place in the segment, also under an instrument's own prefix.
+        else if (has("Feedback Current Phase") || IsPrefixedName(name, "_FeedbackNextPoint"))
             mPhaseIndexParam = entry;
-        else if (has("Current Phase Position"))
+        else if (has("Current Phase Position") || IsPrefixedName(name, "_FeedbackPositionInSegment"))
             mPhasePositionParam = entry;
         else if (has("Bipolar"))
             mBipolarParam = entry;

@@ -112,6 +112,13 @@ struct ResultListColumn
         mOptionIndex = 0;
         mTitle = titles.front();
     }
+    // Back to the first title to choose from; a column without titles keeps its own.
+    void ShowFirstTitle()
+    {
+        mOptionIndex = 0;
+        if (!mOptions.empty())
+            mTitle = mOptions.front();
+    }
 };
 
 class ResultList : public DeclarativeUI::SmartComponent, public juce::MultiTimer

@@ -31,7 +31,10 @@ bool ISlider::IsSliderEnabled() const
 
 float ISlider::AxisCoordinate(juce::Point<float> point) const
 {
-    return mOrientation == 1 ? point.x : point.y;
+    // A horizontal slider dragged from where it is follows the pointer both ways: right or up raises it.
+    if (mOrientation == 1)
+        return mFollowMouse ? point.x : point.x - point.y;
+    return point.y;
 }
 
 float ISlider::ComponentLength() const
@@ -92,9 +95,9 @@ float ISlider::GetMouseDiff(const juce::MouseEvent& e) const
     if (mIncrementalDrag)
     {
         const juce::Point<float> screen = e.getScreenPosition().toFloat();
-        return mOrientation == 1 ? screen.x - mScreenAnchor : mScreenAnchor - screen.y;
+        return mOrientation == 1 ? AxisCoordinate(screen) - mScreenAnchor : mScreenAnchor - screen.y;
     }
-    return mOrientation == 1 ? e.position.x - mLocalAnchor : mLocalAnchor - e.position.y;
+    return mOrientation == 1 ? AxisCoordinate(e.position) - mLocalAnchor : mLocalAnchor - e.position.y;
 }
 
 float ISlider::MouseDrag(const juce::MouseEvent& e, std::int32_t paramId, float v, float step, bool apply, bool restart)

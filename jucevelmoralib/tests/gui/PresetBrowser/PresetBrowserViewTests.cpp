@@ -1045,24 +1045,67 @@ TEST(PresetBrowserView, TheSelectionFollowsTheCurrentPresetsIdentity)
     }
 }
 
+namespace
+{
+std::string HeaderElement()
+{
+    return R"(<presetbrowserresultlistheader title="PRL Header" x="0" y="30" w="600" h="20" )"
+           R"(title-color="0xFFFFFFFF" header-color="0xFFFFFFFF" bar-color="0xFFFFFFFF" font="" fontsize-title="12" )"
+           R"(fontsize="12" scrollbar-width="5" row-height="20" bg-hover-color="0xFF202020" )"
+           R"(bg-active-color="0xFF0000FF" text-hover-color="0xFFFFFFFF" text-active-color="0xFFFFFF00" )"
+           R"(text-color-grey="0xFF808080">)"
+           R"(<button title="PRL Header Favorites Button" x="0" y="0" w="20" h="20"/>)"
+           R"(<button title="PRL Header Featured Button" x="20" y="0" w="20" h="20"/>)"
+           R"(<button title="PRL Header Random" x="40" y="0" w="20" h="20"/></presetbrowserresultlistheader>)";
+}
+} // namespace
+
+// Once its children are loaded the browser shows the first titles of the header's first two columns, whatever
+// they showed before; a shared "MessagePopup" of another class stops the build with the lookup's error.
+TEST(PresetBrowserView, TheHeadersFirstTwoColumnsStartAtTheirFirstTitlesAndAPopupOfAnotherClassFails)
+{
+    {
+        testfixtures::PresetLibraryGui library;
+        ASSERT_TRUE(library.gui.Build(testfixtures::MessagePopupElement() +
+                                      testfixtures::BrowserElement(HeaderElement())))
+            << library.gui.Error();
+        auto* browser = library.gui.Find<PresetBrowser>("Browser");
+        ASSERT_NE(browser, nullptr);
+        auto* header = browser->GetResultListHeader();
+        ASSERT_NE(header, nullptr);
+        ASSERT_GE(header->mColumns.size(), 3u);
+        for (size_t column = 0; column < 3; ++column)
+        {
+            header->mColumns[column].mOptions = {"First", "Second"};
+            header->mColumns[column].mOptionIndex = 1;
+            header->mColumns[column].mTitle = "Second";
+        }
+        browser->UpdateAfterChildrenLoading();
+        for (size_t column = 0; column < 2; ++column)
+        {
+            EXPECT_EQ(header->mColumns[column].mOptionIndex, 0u) << column;
+            EXPECT_EQ(header->mColumns[column].mTitle, "First") << column;
+        }
+        EXPECT_EQ(header->mColumns[2].mOptionIndex, 1u);
+    }
+    testfixtures::PresetLibraryGui library;
+    EXPECT_FALSE(library.gui.Build(R"(<smartcomponent title="MessagePopup" x="0" y="0" w="10" h="10"/>)" +
+                                   testfixtures::BrowserElement()));
+    EXPECT_NE(library.gui.Error().find("[PresetBrowser] Mandatory component MessagePopup has wrong type."),
+              std::string::npos)
+        << library.gui.Error();
+}
+
 // Components of the tree that outlive the browser reach nothing of it: clicks, keys, a selection and a header
 // choice on them after the browser is gone (the address sanitizer sees any call into it).
 TEST(PresetBrowserView, ComponentsThatOutliveTheBrowserNoLongerCallIt)
 {
     testfixtures::PresetLibraryGui library;
-    const std::string headerElement =
-        R"(<presetbrowserresultlistheader title="PRL Header" x="0" y="30" w="600" h="20" )"
-        R"(title-color="0xFFFFFFFF" header-color="0xFFFFFFFF" bar-color="0xFFFFFFFF" font="" fontsize-title="12" )"
-        R"(fontsize="12" scrollbar-width="5" row-height="20" bg-hover-color="0xFF202020" )"
-        R"(bg-active-color="0xFF0000FF" text-hover-color="0xFFFFFFFF" text-active-color="0xFFFFFF00" )"
-        R"(text-color-grey="0xFF808080">)"
-        R"(<button title="PRL Header Favorites Button" x="0" y="0" w="20" h="20"/>)"
-        R"(<button title="PRL Header Featured Button" x="20" y="0" w="20" h="20"/>)"
-        R"(<button title="PRL Header Random" x="40" y="0" w="20" h="20"/></presetbrowserresultlistheader>)";
     ASSERT_TRUE(library.gui.Build(
         testfixtures::MessagePopupElement() +
         testfixtures::BrowserElement(
-            headerElement + R"(<ibutton title="clear_searchbar_button" x="200" y="290" w="10" h="10"/>)"
+            HeaderElement() + R"(<ibutton title="clear_searchbar_button" x="200" y="290" w="10" h="10"/>)"
+                              R"(<ibutton title="PRL Message" x="190" y="290" w="10" h="10"/>)"
                             R"(<ibutton title="filter_button" x="210" y="290" w="10" h="10"/>)"
                             R"(<ibutton title="sort_button" x="220" y="290" w="10" h="10"/>)"
                             R"(<smartcomponent title="Grid Filter Panel" x="230" y="290" w="40" h="10"/>)"
@@ -1071,10 +1114,13 @@ TEST(PresetBrowserView, ComponentsThatOutliveTheBrowserNoLongerCallIt)
     auto* browser = library.gui.Find<PresetBrowser>("Browser");
     ASSERT_NE(browser, nullptr);
     ASSERT_NE(browser->GetResultListHeader(), nullptr);
+    auto* message = library.gui.Find<JuceVelmoraLib::DeclarativeUI::SmartComponent>("PRL Message");
+    ASSERT_NE(message, nullptr);
+    EXPECT_TRUE(browser->IsWatching(message));
 
     std::map<std::string, std::unique_ptr<JuceVelmoraLib::DeclarativeUI::SmartComponent>> survivors;
-    for (const char* name : {"PRL Body", "PRL Header", "clear_searchbar_button", "filter_button", "sort_button",
-                             "Grid Filter Panel", "Animated Filter Panel"})
+    for (const char* name : {"PRL Body", "PRL Header", "clear_searchbar_button", "PRL Message", "filter_button",
+                             "sort_button", "Grid Filter Panel", "Animated Filter Panel"})
     {
         survivors[name] = browser->TakeNamedChild(name, true);
         ASSERT_NE(survivors[name], nullptr) << name;
@@ -1100,7 +1146,7 @@ TEST(PresetBrowserView, ComponentsThatOutliveTheBrowserNoLongerCallIt)
         }
         int count = 0;
     } calls;
-    for (const char* name : {"clear_searchbar_button", "filter_button", "sort_button"})
+    for (const char* name : {"clear_searchbar_button", "PRL Message", "filter_button", "sort_button"})
     {
         survivors[name]->AddListener(&calls);
         testkit::gui::Click(*survivors[name], {5.0f, 5.0f});
@@ -1111,7 +1157,7 @@ TEST(PresetBrowserView, ComponentsThatOutliveTheBrowserNoLongerCallIt)
         EXPECT_FALSE(testkit::gui::PressKey(*survivors[name], testkit::gui::MakeKey(juce::KeyPress::escapeKey)))
             << name;
     }
-    EXPECT_EQ(calls.count, 5);
+    EXPECT_EQ(calls.count, 6);
     auto* list = dynamic_cast<JuceVelmoraLib::PresetBrowserResultList*>(survivors["PRL Body"].get());
     ASSERT_NE(list, nullptr);
     list->SetSelectedRows({0}, true);

@@ -101,19 +101,6 @@ void Zorvek3PianoRoll::ReadStepFromParams(int step)
         mParam2.At(r, step) = velocity;
 }
 
-int Zorvek3PianoRoll::PlayingStep() const
-{
-    if (!mOnOff || !mIsRunning || mCurrentSteps.empty() || mSteps < 2)
-        return -1;
-    // The base keeps the normalised position times the column count less one; the parameter itself spans
-    // the sequencer's positions.
-    const float normalised = mCurrentSteps.front() / static_cast<float>(mSteps - 1);
-    if (!std::isfinite(normalised) || normalised < 0.0f || normalised > 1.0f)
-        return -1;
-    const long step = std::lround(normalised * static_cast<float>(kPositionCount - 1));
-    return step < static_cast<long>(mSteps) ? static_cast<int>(step) : -1;
-}
-
 void Zorvek3PianoRoll::PaintCells(juce::Graphics& g, float cw, float rh, float gs) const
 {
     const float mx = 12.0f * gs;
@@ -135,14 +122,8 @@ void Zorvek3PianoRoll::PaintCells(juce::Graphics& g, float cw, float rh, float g
 
 std::vector<juce::Rectangle<int>> Zorvek3PianoRoll::PlaybackAreas() const
 {
-    // The playing step's lit column.
-    const int playing = PlayingStep();
-    if (playing < 0)
-        return {};
-    const float cw = static_cast<float>(getWidth()) / static_cast<float>(mSteps);
-    const int left = static_cast<int>(std::floor(static_cast<float>(playing) * cw)) - 1;
-    const int right = static_cast<int>(std::ceil(static_cast<float>(playing + 1) * cw)) + 1;
-    return {juce::Rectangle<int>(left, 0, right - left, getHeight())};
+    // The picture shows nothing of the play position: nothing to repaint when it moves.
+    return {};
 }
 
 void Zorvek3PianoRoll::PaintComponent(juce::Graphics& g)
@@ -164,12 +145,6 @@ void Zorvek3PianoRoll::PaintComponent(juce::Graphics& g)
     const float ew = cw - 2.0f * mx;
     const float eh = rh - 2.0f * my;
     PaintCells(g, cw, rh, gs);
-    // The step playing now: its column lit under the notes while the pattern plays.
-    if (const int playing = PlayingStep(); playing >= 0)
-    {
-        g.setColour(mStepsColour.withMultipliedAlpha(kPlayingStepAlpha));
-        g.fillRoundedRectangle(static_cast<float>(playing) * cw + 0.5f * mx, 0.0f, cw - mx, h, 8.0f * gs);
-    }
     const bool noGroup = !mMultiSelect || mSelection.empty();
     const int editedRow = std::clamp(mEdit.editedRow + mEdit.rowDelta, 0, R - 1);
     const int editedStep = std::clamp(mEdit.editedStep + mEdit.stepDelta, 0, S - 1);

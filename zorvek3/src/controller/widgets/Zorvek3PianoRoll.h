@@ -30,8 +30,6 @@ public:
 
     void SetDrawSteps(bool on);
     bool GetDrawSteps() const { return mDrawSteps; }
-    // The step the running pattern plays, from the position parameter; -1 while it does not play.
-    int PlayingStep() const;
     // The pattern is on but plays only while a key is held.
     bool IsWaitingForKey() const { return mOnOff && !mIsRunning; }
     // The cells' kept shapes: those made and the fills made through them.
@@ -43,14 +41,11 @@ public:
     static constexpr juce::uint32 kBlackKeyCellColour = 0xFF353535;
     static constexpr juce::uint32 kNoteBodyColour = 0xFF181818;
     static constexpr juce::uint32 kAccentColour = 0xFF51FFC2;
-    static constexpr float kPlayingStepAlpha = 0.25f;
-    // The positions the sequencer's position parameter spans (its pattern holds up to 64 steps).
-    static constexpr int kPositionCount = 64;
 
 private:
     void EmitWaitingForKey(bool always);
-    // The empty cells under everything, those the clip reaches: a repaint of the play position or of one step
-    // fills its columns' cells, not all of them.
+    // The empty cells under everything, those the clip reaches: a repaint of one step fills its column's cells,
+    // not all of them.
     void PaintCells(juce::Graphics& g, float cw, float rh, float gs) const;
 
     // The cells' shapes, made once for the roll's size and the window's transform.

@@ -197,68 +197,43 @@ TEST(Zorvek3PianoRollTests, ANoteDrawnWithTheMouseSetsTheStepParameters)
     EXPECT_EQ(rig.Role("StepState_S0").value, 0.0f);
 }
 
-TEST(Zorvek3PianoRollTests, ThePlayingStepIsLitAndAWaitingPatternAsksForAKey)
+// The roll's picture shows nothing of the play position: a pattern that plays looks as one that waits, and a
+// moving position repaints nothing. The pattern waits for a key while it is on and does not run.
+TEST(Zorvek3PianoRollTests, ThePlayPositionDrawsNothingAndAWaitingPatternAsksForAKey)
 {
     Rig rig;
-    // 4 steps of 200 pixels: the playing column is lit from x + 12 to x + 188, also above the cells (y < 8).
     Zorvek3PianoRoll& roll = rig.Make(2, 4, 1, R"(steps-color="FFF0A040")", 800, 200);
-    // The whole pattern in use: no column dimmed past its end.
     rig.Role("TrackLength").value = 1.0f;
     rig.Changed("TrackLength");
-    // Lit: the column's edge, left of its cells, differs from the roll's own picture there.
-    juce::Image reference;
-    const auto lit = [&](const juce::Image& image, int step) {
-        const float x = static_cast<float>(step * 200 + 16);
-        return gui::PixelAt(image, x, 4.0f) != gui::PixelAt(reference, x, 4.0f);
-    };
-    const auto hintPixels = [](const juce::Image& a, const juce::Image& b) {
-        int differing = 0;
-        for (int y = 156; y < 196; ++y)
-            for (int x = 0; x < 800; ++x)
-                differing += a.getPixelAt(x, y) != b.getPixelAt(x, y) ? 1 : 0;
-        return differing;
-    };
-
-    // On and waiting for a key: no step plays, the hint shows.
     const juce::Image waiting = gui::PaintComponent(roll);
-    reference = waiting;
-    EXPECT_EQ(roll.PlayingStep(), -1);
-    // No column is lit: every column's edge has the first one's colour.
-    for (int step = 1; step < 4; ++step)
-        EXPECT_EQ(gui::PixelAt(waiting, static_cast<float>(step * 200 + 16), 4.0f), gui::PixelAt(waiting, 16.0f, 4.0f))
-            << step;
+    EXPECT_TRUE(roll.IsWaitingForKey());
 
-    // Playing step 2 (the position parameter spans the sequencer's 64 positions): that column is lit, the
-    // hint is gone.
     rig.Role("IsRunning").value = 1.0f;
     rig.Changed("IsRunning");
-    rig.Role("PositionPointerCurrentStep").value = 2.0f / 63.0f;
-    rig.Changed("PositionPointerCurrentStep");
-    const juce::Image playing = gui::PaintComponent(roll);
-    EXPECT_EQ(roll.PlayingStep(), 2);
-    EXPECT_TRUE(lit(playing, 2));
-    EXPECT_FALSE(lit(playing, 1));
-    EXPECT_FALSE(lit(playing, 3));
-    EXPECT_GT(hintPixels(waiting, playing), 200) << "the waiting hint is not drawn";
+    EXPECT_FALSE(roll.IsWaitingForKey());
+    gui::RepaintCount& repaints = gui::CountRepaints(roll);
+    const int before = repaints.Count();
+    for (const float step : {2.0f, 3.0f})
+    {
+        SCOPED_TRACE(step);
+        rig.Role("PositionPointerCurrentStep").value = step / 63.0f;
+        rig.Changed("PositionPointerCurrentStep");
+        EXPECT_EQ(repaints.Count(), before);
+        const juce::Image playing = gui::PaintComponent(roll);
+        int differing = 0;
+        for (int y = 0; y < 200; ++y)
+            for (int x = 0; x < 800; ++x)
+                differing += playing.getPixelAt(x, y) != waiting.getPixelAt(x, y) ? 1 : 0;
+        EXPECT_EQ(differing, 0);
+    }
 
-    // The next step moves the light; a position past the roll's columns lights none.
-    rig.Role("PositionPointerCurrentStep").value = 3.0f / 63.0f;
-    rig.Changed("PositionPointerCurrentStep");
-    EXPECT_TRUE(lit(gui::PaintComponent(roll), 3));
-    rig.Role("PositionPointerCurrentStep").value = 20.0f / 63.0f;
-    rig.Changed("PositionPointerCurrentStep");
-    EXPECT_EQ(roll.PlayingStep(), -1);
-    // Off, nothing plays and no hint shows.
+    // Off, the pattern asks for nothing, running or not.
     rig.Role("OnOff").value = 0.0f;
     rig.Changed("OnOff");
+    EXPECT_FALSE(roll.IsWaitingForKey());
     rig.Role("IsRunning").value = 0.0f;
     rig.Changed("IsRunning");
-    EXPECT_EQ(roll.PlayingStep(), -1);
-    const juce::Image off = gui::PaintComponent(roll);
-    rig.Role("IsRunning").value = 1.0f;
-    rig.Changed("IsRunning");
-    rig.Role("OnOff").value = 0.0f;
-    EXPECT_EQ(hintPixels(off, gui::PaintComponent(roll)), 0) << "a pattern switched off asks for nothing";
+    EXPECT_FALSE(roll.IsWaitingForKey());
 }
 
 namespace
@@ -290,7 +265,7 @@ int PaintArea(Zorvek3PianoRoll& roll, juce::Image& image, juce::Rectangle<int> a
 TEST(Zorvek3PianoRollTests, ARepaintOfSomeColumnsFillsOnlyTheShapesItReaches)
 {
     Rig rig;
-    // 12 rows by 16 steps of 50 x 20 pixels, a note at step 1, the play position on step 2.
+    // 12 rows by 16 steps of 50 x 20 pixels, a note at step 1, the pattern playing.
     Zorvek3PianoRoll& roll = rig.Make(12, 16, 1, R"(color-key-rows="1")", 800, 240);
     rig.Role("StepState_S1").value = 1.0f;
     rig.Role("Pitch_S1_I0").value = 4.0f / 13.0f;
@@ -300,7 +275,6 @@ TEST(Zorvek3PianoRollTests, ARepaintOfSomeColumnsFillsOnlyTheShapesItReaches)
     rig.Changed("IsRunning");
     rig.Role("PositionPointerCurrentStep").value = 2.0f / 63.0f;
     rig.Changed("PositionPointerCurrentStep");
-    ASSERT_EQ(roll.PlayingStep(), 2);
     juce::Image whole(juce::Image::ARGB, 800, 240, true, juce::SoftwareImageType());
     EXPECT_GE(PaintArea(roll, whole, roll.getLocalBounds()), 12 * 16);
     // The cells' shapes are made once: a second picture makes none and is the same.
@@ -313,7 +287,7 @@ TEST(Zorvek3PianoRollTests, ARepaintOfSomeColumnsFillsOnlyTheShapesItReaches)
         for (int x = 0; x < 800; ++x)
             ASSERT_EQ(again.getPixelAt(x, y), whole.getPixelAt(x, y)) << x << ", " << y;
 
-    // The play position's old and new columns, a step's column with its note, areas across cell edges: the
+    // Two steps' columns, a step's column with its note, areas across cell edges: the
     // cells and the notes they reach, and the same pixels there as the whole roll's picture.
     for (const auto& [area, most] : std::vector<std::pair<juce::Rectangle<int>, int>> {{{99, 0, 52, 240}, 12 + 4},
                                                                                        {{49, 0, 52, 240}, 12 + 4 + 3},

@@ -290,6 +290,33 @@ TEST(SliderDrag, OneGestureWithTheDragSteps)
     }
 }
 
+// A horizontal slider moves with a drag up or down as with one right or left; one that follows the pointer
+// keeps to its own axis.
+TEST(SliderDrag, AHorizontalSliderFollowsVerticalDragsToo)
+{
+    struct Case
+    {
+        const char* attributes;
+        juce::Point<float> travel;
+        float expected;
+    };
+    const Case cases[] = {
+        {"horizontal=\"1\"", {0.0f, -50.0f}, 0.7f},  // up raises: 0.5 + 50 x 0.004
+        {"horizontal=\"1\"", {0.0f, 50.0f}, 0.3f},   // down lowers
+        {"horizontal=\"1\"", {50.0f, 0.0f}, 0.7f},   // right raises, as before
+        {"horizontal=\"1\" follow-mouse=\"1\"", {0.0f, -50.0f}, 0.5f},
+        {"", {50.0f, 0.0f}, 0.5f},                    // a vertical slider ignores sideways drags
+    };
+    for (const Case& c : cases)
+    {
+        SliderRig rig(std::string("unbounded-drag=\"0\" ") + c.attributes, 0.5f);
+        ASSERT_TRUE(rig.built) << rig.gui.Error();
+        const juce::Point<float> from(20.0f, 100.0f);
+        testkit::gui::Drag(*rig.slider, from, from + c.travel, 5);
+        EXPECT_NEAR(rig.Value(), c.expected, 1e-4f) << c.attributes << " travel " << c.travel.toString();
+    }
+}
+
 TEST(SliderDrag, ItemStepsAndFollowMouse)
 {
     SliderRig rig("");

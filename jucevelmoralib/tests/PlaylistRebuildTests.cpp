@@ -2,6 +2,7 @@
 #include "BrowserTestSupport.h"
 
 #include "jucevelmoralib/src/Json/TagFile.h"
+#include "jucevelmoralib/src/Preset/InstrumentCatalog.h"
 #include "jucevelmoralib/src/Preset/PresetData.h"
 #include "jucevelmoralib/src/PresetDatabase/PresetBrowserController.h"
 #include "jucevelmoralib/src/UserPresets/PlaylistController.h"
@@ -108,4 +109,21 @@ TEST_F(PlaylistRebuildTest, PlaylistsAndTagsReturnFromTheirFilesAfterTheDatabase
     browser = OpenBrowser();
     store = OpenStore(*browser);
     ASSERT_EQ(store->mPlaylists.size(), 1u) << "the rows of a vanished playlist folder are removed";
+}
+
+TEST_F(PlaylistRebuildTest, ThePlaylistRowsOfEveryInstrumentWhoseFolderIsGoneAreRemoved)
+{
+    auto browser = OpenBrowser();
+    PresetBrowserModel& model = browser->GetModel();
+    const uint32_t other = 5;
+    const std::string key = std::to_string(other);
+    model.AddInstrument(other);
+    model.AddPlaylist("Gone", key, 0);
+    model.AddPlaylist("Kept", key, 1);
+    fs::create_directories(mDir.Path() / InstrumentCatalog::GetDisplayName(other, true) / "Playlists" / "Kept");
+    ASSERT_FALSE(model.GetPlaylistKey("Gone", key).empty());
+
+    mCompanions->RemoveMissingPlaylists();
+    EXPECT_TRUE(model.GetPlaylistKey("Gone", key).empty());
+    EXPECT_FALSE(model.GetPlaylistKey("Kept", key).empty());
 }

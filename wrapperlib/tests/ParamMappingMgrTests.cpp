@@ -1052,3 +1052,26 @@ TEST_F(MappingFixture, TheTotalValueCompanionIsThatOfTheSourcesFirstMapping)
     EXPECT_FALSE(mManager->GetTotalValueParam(Id("Cutoff"), total));
     EXPECT_EQ(total, kNoParamId);
 }
+
+TEST_F(MappingFixture, SelectingASlotTellsTheCallerOfEachSlotLoaded)
+{
+    mHost.mHasPreset = true;
+    mHost.mPreset.mId.mName = "Init";
+    struct Case
+    {
+        int32_t mInstrument;
+        bool mMulti;
+        std::vector<uint32_t> mSlots;
+    };
+    for (const Case& c : {Case {kInstrument, false, {0}}, Case {60, true, {1, 2, 0}}})
+    {
+        mHost.mPreset.mId.mInstrumentId = c.mInstrument;
+        mHost.mPreset.mId.mMode = c.mMulti ? JuceVelmoraLib::PresetDataId::eMode_Multi
+                                           : JuceVelmoraLib::PresetDataId::eMode_Single;
+        mHost.mPreset.mId.mInstrumentPart1 = c.mMulti ? kInstrument : 0;
+        mHost.mPreset.mId.mInstrumentPart2 = c.mMulti ? kInstrument : 0;
+        std::vector<uint32_t> loaded;
+        mManager->SelectSlot(0, [&](uint32_t slot) { loaded.push_back(slot); });
+        EXPECT_EQ(loaded, c.mSlots) << c.mInstrument;
+    }
+}

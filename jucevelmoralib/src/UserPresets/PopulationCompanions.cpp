@@ -7,6 +7,7 @@
 #include "jucevelmoralib/src/PresetDatabase/PresetBrowserModel.h"
 #include "jucevelmoralib/src/UserPresets/PlaylistController.h"
 
+#include <cstdlib>
 #include <exception>
 
 namespace fs = std::filesystem;
@@ -33,16 +34,32 @@ void PlaylistsAndTagsCompanions::SaveImportedLegacyPlaylists(const UserPresets::
 void PlaylistsAndTagsCompanions::RemoveMissingPlaylists()
 {
     PresetBrowserModel& model = mController->GetModel();
-    const std::string instrument = InstrumentCatalog::ProductDisplayName();
-    const std::string key = std::to_string(PresetBrowserController::kInstrumentId);
-    for (const auto& name : model.GetPlaylistNames(key))
+    // Every instrument's playlists: the database is shared by the products of the family.
+    struct Row
+    {
+        std::string key;
+        std::string name;
+        uint32_t instrument = 0;
+    };
+    std::vector<Row> rows;
+    model.GetDatabase().Execute(SqlText("SELECT key_id, name, instrument_key FROM Playlists_V2"),
+                                [&](int count, char** values, char**) {
+                                    if (count >= 3 && values[0] != nullptr && values[1] != nullptr)
+                                        rows.push_back({values[0], values[1],
+                                                        values[2] != nullptr
+                                                            ? static_cast<uint32_t>(std::strtoul(values[2], nullptr, 10))
+                                                            : 0u});
+                                    return 0;
+                                });
+    for (const Row& row : rows)
     {
         std::error_code error;
-        const fs::path folder = model.GetPresetRoot() / instrument / "Playlists" / name;
-        if (!name.empty() && fs::is_directory(folder, error))
+        const fs::path folder =
+            model.GetPresetRoot() / InstrumentCatalog::GetDisplayName(row.instrument, true) / "Playlists" / row.name;
+        if (!row.name.empty() && fs::is_directory(folder, error))
             continue;
-        CLOG_AT("playlists", LogLevel::Info, "Removing the rows of the playlist ", name, ": its folder is gone");
-        model.DeletePlaylist(model.GetPlaylistKey(name, key));
+        CLOG_AT("playlists", LogLevel::Info, "Removing the rows of the playlist ", row.name, ": its folder is gone");
+        model.DeletePlaylist(row.key);
     }
 }
 

@@ -212,7 +212,9 @@ public:
 
     // ---- events ----
     void ParamChangedNotification(ParamId id, const ParamValue& value, int source) override;
-    void SelectSlot(uint32_t part) override;
+    void SelectSlot(uint32_t part) override { SelectSlot(part, {}); }
+    // loaded, when given, hears each slot once it is loaded.
+    void SelectSlot(uint32_t part, const std::function<void(uint32_t)>& loaded);
     struct SlotLoadFlags
     {
         bool mDefaults = false;

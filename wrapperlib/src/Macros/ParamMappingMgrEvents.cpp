@@ -281,7 +281,7 @@ ParamMappingMgr::SlotLoadFlags ParamMappingMgr::ComputeSlotLoadFlags(const JuceV
     return flags;
 }
 
-void ParamMappingMgr::SelectSlot(uint32_t part)
+void ParamMappingMgr::SelectSlot(uint32_t part, const std::function<void(uint32_t)>& loaded)
 {
     if (!mSelectionEnabled)
         return;
@@ -335,6 +335,8 @@ void ParamMappingMgr::SelectSlot(uint32_t part)
             hadMacros = hadMacros || flags.mHasMacroData;
             LoadCurrentSlot(kSlotSelection, flags.mDefaults, flags.mMacros, flags.mHardwareOdd,
                             static_cast<int32_t>(slot));
+            if (loaded)
+                loaded(slot);
         }
         if (generate)
             GenerateMacro(static_cast<int32_t>(part));

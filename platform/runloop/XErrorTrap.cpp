@@ -30,10 +30,9 @@ int Handle(::Display* display, XErrorEvent* event)
     }
     const int count = ++gDropped;
     if (const Logger logger = gLogger.load(); logger != nullptr && count <= kLoggedErrors)
-        logger("X error " + std::to_string(event->error_code) + " for request " +
-               std::to_string(event->request_code) + "." + std::to_string(event->minor_code) + " on resource " +
-               std::to_string(event->resourceid) + " ignored" +
-               (count == kLoggedErrors ? "; further X errors are not logged" : ""));
+        logger("X error " + std::to_string(event->error_code) + " for request " + std::to_string(event->request_code) +
+               "." + std::to_string(event->minor_code) + " on resource " + std::to_string(event->resourceid) +
+               " ignored" + (count == kLoggedErrors ? "; further X errors are not logged" : ""));
     return 0;
 }
 } // namespace

@@ -14,12 +14,13 @@ local track_name = "Bass"
 -- Edited before saving, checked after reopening; the sub-oscillator is silenced so the main one's pitch shows.
 -- The effect chain is on with a reverb in its first slot, fully wet, so the notes leave a tail (Ardour sets plain
 -- values: list items by index, the mix in percent, the sub's level in dB).
+-- In this order, as a user sets them: a slot's type brings its own mix, so the mix comes after the type.
 local edited = {
-	["Cutoff"] = 0.6,
-	["Sub Level"] = -70.0,
-	["Effects On"] = 1.0,
-	["FX1 Effect Type"] = 1.0,
-	["FX1 Mix"] = 100.0,
+	{ "Cutoff", 0.6 },
+	{ "Sub Level", -70.0 },
+	{ "Effects On", 1.0 },
+	{ "FX1 Effect Type", 1.0 },
+	{ "FX1 Mix", 100.0 },
 }
 -- Two notes of three beats at 120 BPM: A2 at 0 s and A3 at 2 s.
 local notes = { { start = 0, key = 45 }, { start = 4, key = 57 } }
@@ -118,7 +119,8 @@ if mode == "create" then
 		fail("no MIDI track was added")
 	end
 	local _, proc, plugin = find_plugin(session)
-	for label, value in pairs(edited) do
+	for _, e in ipairs(edited) do
+		local label, value = e[1], e[2]
 		ARDOUR.LuaAPI.set_processor_param(proc, parameter_index(plugin, label), value)
 	end
 	add_notes(session, tracks:front())
@@ -134,7 +136,8 @@ else
 	if route:to_track():playlist():region_list():size() ~= 1 then
 		fail("the reopened track lost its MIDI region")
 	end
-	for label, value in pairs(edited) do
+	for _, e in ipairs(edited) do
+		local label, value = e[1], e[2]
 		local now = ARDOUR.LuaAPI.get_processor_param(proc, parameter_index(plugin, label))
 		print(string.format("ardour-check: %s is %.4f after reopening (saved %.4f)", label, now, value))
 		if math.abs(now - value) > 1e-3 then

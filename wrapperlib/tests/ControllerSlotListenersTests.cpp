@@ -135,8 +135,8 @@ TEST_F(SlotListenersTest, ASwappedInSlotHasThePreparedListenersAndTellsOfANewIns
 TEST_F(SlotListenersTest, CarriedValuesKeepTheLivePendingFlagAndEqualValuesNeedNoNotification)
 {
     Initialize();
-    ASSERT_TRUE(mController->CreateParameters(mController->GetTableSlotView(0, true),
-                                              mController->GetReservedIds(true), kProductInstrumentId));
+    ASSERT_TRUE(mController->CreateParameters(mController->GetTableSlotView(0, true), mController->GetReservedIds(true),
+                                              kProductInstrumentId));
     InstrumentParamDesc& desc = InstrumentParamDescArray::GetInstance()->GetInstrumentParamDesc(kProductInstrumentId);
     const ParamId carried = mController->IdOf("Cutoff");
     const ParamId compared = mController->IdOf("Mode");

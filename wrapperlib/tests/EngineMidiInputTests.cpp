@@ -410,7 +410,8 @@ TEST(EngineMidiInputTest, FullDeferredQueueDropsWithALogLine)
 TEST(EngineMidiInputTest, EnginePacketsBecomeHostEvents)
 {
     Event e {};
-    ASSERT_TRUE(EngineMidiInput::EngineMIDIPacketToSteinbergEvent(P(0x93, 60, 127, 12), e, EngineMidiInput::kNoChannelOverride));
+    ASSERT_TRUE(EngineMidiInput::EngineMIDIPacketToSteinbergEvent(P(0x93, 60, 127, 12), e,
+                                                                  EngineMidiInput::kNoChannelOverride));
     EXPECT_EQ(e.type, Event::kNoteOnEvent);
     EXPECT_EQ(e.sampleOffset, 12);
     EXPECT_EQ(e.noteOn.channel, 3);
@@ -442,7 +443,8 @@ TEST(EngineMidiInputTest, EnginePacketsBecomeHostEvents)
     {
         SCOPED_TRACE(static_cast<int>(c.packet.mStatus));
         Event l {};
-        ASSERT_TRUE(EngineMidiInput::EngineMIDIPacketToSteinbergEvent(c.packet, l, EngineMidiInput::kNoChannelOverride));
+        ASSERT_TRUE(
+            EngineMidiInput::EngineMIDIPacketToSteinbergEvent(c.packet, l, EngineMidiInput::kNoChannelOverride));
         EXPECT_EQ(l.type, Event::kLegacyMIDICCOutEvent);
         EXPECT_EQ(l.midiCCOut.controlNumber, c.controller);
         EXPECT_EQ(l.midiCCOut.channel, c.channel);
@@ -450,8 +452,10 @@ TEST(EngineMidiInputTest, EnginePacketsBecomeHostEvents)
         EXPECT_EQ(l.midiCCOut.value2, c.value2);
     }
     Event none {};
-    EXPECT_FALSE(EngineMidiInput::EngineMIDIPacketToSteinbergEvent(P(0xC0, 1, 0, 0), none, EngineMidiInput::kNoChannelOverride));
-    EXPECT_FALSE(EngineMidiInput::EngineMIDIPacketToSteinbergEvent(P(0xF8, 0, 0, 0), none, EngineMidiInput::kNoChannelOverride));
+    EXPECT_FALSE(
+        EngineMidiInput::EngineMIDIPacketToSteinbergEvent(P(0xC0, 1, 0, 0), none, EngineMidiInput::kNoChannelOverride));
+    EXPECT_FALSE(
+        EngineMidiInput::EngineMIDIPacketToSteinbergEvent(P(0xF8, 0, 0, 0), none, EngineMidiInput::kNoChannelOverride));
 }
 
 // The whole per-block path on an audio thread, logs and drops included, allocates nothing.

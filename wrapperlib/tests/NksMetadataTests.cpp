@@ -322,25 +322,32 @@ TEST(NksMetadata, ProductDescriptionGroupsAndAttributes)
     ASSERT_TRUE(metadata);
     EXPECT_EQ(*metadata, built);
 
-    ASSERT_EQ(metadata->mSections.size(), 1u);
-    const nks::Section& master = metadata->mSections[0];
-    EXPECT_EQ(master.mName, "Master");
-    ASSERT_FALSE(master.mGroups.empty());
-    EXPECT_EQ(master.mGroups[0].mName, "Main");
+    // The sections are the editor's.
+    ASSERT_GT(metadata->mSections.size(), 1u);
+    auto sectionNamed = [&](const std::string& name) -> const nks::Section* {
+        for (const nks::Section& section : metadata->mSections)
+            if (section.mName == name)
+                return &section;
+        return nullptr;
+    };
     struct Expected
     {
+        const char* section;
         const char* group;
         const char* param;
         const char* name;
     };
-    for (const Expected& e :
-         {Expected {"Oscillator", "Osc303_Waveform", "Waveform"}, Expected {"Oscillator", "Osc303_Coarse", "Tuning"},
-          Expected {"Filter", "Filter303_Resonance", "Resonance"}, Expected {"Filter", "FilterEnv303_Cutoff", "Cutoff"},
-          Expected {"Filter Envelope", "FilterEnv303_Decay", "Decay"},
-          Expected {"Sub Oscillator", "Osc303_SubOsc_Waveform", "Sub Waveform"},
-          Expected {"Sequencer", "Sequencer_GateLength", "Gate Length"}})
+    for (const Expected& e : {Expected {"Voice", "Oscillator", "Osc303_Waveform", "Waveform"},
+                              Expected {"Voice", "Oscillator", "Osc303_Coarse", "Tuning"},
+                              Expected {"Voice", "Filter", "Filter303_Resonance", "Resonance"},
+                              Expected {"Voice", "Filter", "FilterEnv303_Cutoff", "Cutoff"},
+                              Expected {"Voice", "Filter Envelope", "FilterEnv303_Decay", "Decay"},
+                              Expected {"Voice", "Sub Oscillator", "Osc303_SubOsc_Waveform", "Sub Waveform"},
+                              Expected {"Sequencer", "Sequencer", "Sequencer_GateLength", "Gate Length"}})
     {
-        const nks::Group* group = FindGroup(master, e.group);
+        const nks::Section* section = sectionNamed(e.section);
+        ASSERT_NE(section, nullptr) << e.section;
+        const nks::Group* group = FindGroup(*section, e.group);
         ASSERT_NE(group, nullptr) << e.group;
         EXPECT_TRUE(HasEntry(*group, index(e.param), e.name)) << e.param;
     }

@@ -40,26 +40,6 @@ TEST_F(LinkedTest, GroupFollowsOnceAndReversedMembersComplement)
     EXPECT_EQ(manager.mGestures.size(), 4u);
 }
 
-// A member the host, a MIDI controller or the engine moved carries the others as the plug-in's own edit; a GUI
-// edit carries them as itself.
-TEST_F(LinkedTest, MembersFollowAnOutsideChangeAsThePluginsOwnEdit)
-{
-    const ParamId a = manager.AddFloat("A", Internal(1));
-    const ParamId b = manager.AddFloat("B", Internal(2));
-    auto linked = Make(R"(<param_linked><param name="A"/><param name="B"/></param_linked>)");
-    const std::pair<int, int> cases[] = {{0, 2}, {3, 2}, {5, 2}, {11, 11}};
-    float value = 0.1f;
-    for (const auto& [change, follow] : cases)
-    {
-        SCOPED_TRACE(change);
-        manager.ClearLog();
-        manager.Edit(a, value += 0.2f, change);
-        ASSERT_EQ(manager.WrittenIds(), (std::vector<ParamId> {a, b}));
-        EXPECT_EQ(manager.mWrites[1].mSource, follow);
-        EXPECT_FLOAT_EQ(manager.Get(b), value);
-    }
-}
-
 TEST_F(LinkedTest, LinkParameterAtIdZeroWritesEachMemberOnce)
 {
     const ParamId link = manager.AddFloat("Link", MakeParamId(0, 0, false));

@@ -61,28 +61,6 @@ TEST_F(ReseterTest, ResetsPerItemThenCommonWithTheSource)
     EXPECT_FLOAT_EQ(manager.Get(t2), 0.5f);
 }
 
-// What the reset writes in answer to the host, a MIDI controller or the engine is the plug-in's own edit, which
-// goes on to the host and the engine; the plug-in's other sources travel on.
-TEST_F(ReseterTest, ResetsInAnswerToAnOutsideChangeAreThePluginsOwnEdits)
-{
-    struct Case
-    {
-        int mChange;
-        int mReset;
-    };
-    const Case cases[] = {{0, 2}, {3, 2}, {5, 2}, {2, 2}, {7, 7}, {9, 9}, {11, 11}, {12, 12}, {13, 13}};
-    for (const Case& c : cases)
-    {
-        SCOPED_TRACE(c.mChange);
-        auto action = Make();
-        manager.ClearLog();
-        manager.Edit(source, 0.0f, c.mChange);
-        ASSERT_EQ(manager.mWrites.size(), 3u);
-        EXPECT_EQ(manager.mWrites[1].mSource, c.mReset);
-        EXPECT_EQ(manager.mWrites[2].mSource, c.mReset);
-    }
-}
-
 TEST_F(ReseterTest, BypassAndSkippedChangesMoveTheLastValue)
 {
     auto action = Make();

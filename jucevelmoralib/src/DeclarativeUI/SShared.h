@@ -76,8 +76,7 @@ public:
     // The same, cast to the wanted class; one of another class throws "[context] Mandatory component <name> has
     // wrong type. detail".
     template <class Wanted>
-    Wanted* GetRequiredComponentAs(const std::string& name, const std::string& context,
-                                   const std::string& detail) const
+    Wanted* GetRequiredComponentAs(const std::string& name, const std::string& context, const std::string& detail) const
     {
         if (auto* wanted = dynamic_cast<Wanted*>(GetRequiredComponent(name, context, detail)))
             return wanted;

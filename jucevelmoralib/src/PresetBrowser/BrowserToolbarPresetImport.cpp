@@ -85,8 +85,9 @@ void BrowserToolbarPreset::ChooseExportFile(const std::string& title, const std:
     request.mFlags = juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles |
                      juce::FileBrowserComponent::warnAboutOverwriting;
     runner->ChooseFiles(
-        request, DeclarativeUI::WhileAlive(this, [suffix, done = std::move(done)](BrowserToolbarPreset& toolbar,
-                                                                                  const std::vector<juce::File>& files) {
+        request,
+        DeclarativeUI::WhileAlive(this, [suffix, done = std::move(done)](BrowserToolbarPreset& toolbar,
+                                                                         const std::vector<juce::File>& files) {
             toolbar.Guarded("ChooseExportFile", [&] {
                 juce::File chosen = files.empty() ? juce::File() : files.front();
                 if (chosen != juce::File() && suffix.isNotEmpty() && !chosen.hasFileExtension(suffix))
@@ -114,17 +115,17 @@ void BrowserToolbarPreset::ExportPreset()
     ShowProgress("Export Preset", "Exporting , please wait . . .");
     ChooseExportFile("Export Preset " + location, fileName, Controller().mPresetExtension,
                      [this, copy](const juce::File& chosen) {
-        if (chosen == juce::File())
-        {
-            HideMessagePopup();
-            return;
-        }
-        mFileDialogFolder = chosen.getParentDirectory();
-        mPresetManager->AddStatisticsEvent("Preset", "Export", copy.mId.ToJson(), 1);
-        const ExportResult result = mPresetManager->ExportPresets(fs::u8path(chosen.getFullPathName().toStdString()),
-                                                                  {copy});
-        ShowExportResult(result, "An error occured while exporting the preset(s).");
-    });
+                         if (chosen == juce::File())
+                         {
+                             HideMessagePopup();
+                             return;
+                         }
+                         mFileDialogFolder = chosen.getParentDirectory();
+                         mPresetManager->AddStatisticsEvent("Preset", "Export", copy.mId.ToJson(), 1);
+                         const ExportResult result = mPresetManager->ExportPresets(
+                             fs::u8path(chosen.getFullPathName().toStdString()), {copy});
+                         ShowExportResult(result, "An error occured while exporting the preset(s).");
+                     });
 }
 
 void BrowserToolbarPreset::ShowExportResult(const ExportResult& result, const std::string& failure)
@@ -150,28 +151,28 @@ void BrowserToolbarPreset::ExportBank(const std::string& bank)
     ShowProgress("Export Bank", "Exporting, please wait . . .");
     const std::string location = std::string(mPresetManager->GetCurrentPreset().mId.mIsFactory ? "Factory" : "User") +
                                  "/" + bank;
-    ChooseExportFile("Export Bank " + location, fileName, Controller().mBackupExtension,
-                     [this, bank](const juce::File& chosen) {
-        if (chosen == juce::File())
-        {
-            HideMessagePopup();
-            return;
-        }
-        const int factoryFilter = mPresetManager->IsSoundDesignModeActive() ? 2 : 1;
-        std::vector<PresetData> presets;
-        for (const PresetDataId& id : Controller().GetPresetsByTypesAndPacks(
-                 2, bank, factoryFilter, "", static_cast<int>(InstrumentCatalog::ProductId), "", {}, false))
-        {
-            auto [record, read] = mPresetManager->ReadPresetData(id);
-            if (read)
-                presets.push_back(std::move(record));
-        }
-        mFileDialogFolder = chosen.getParentDirectory();
-        mPresetManager->AddStatisticsEvent("Preset", "Export Bank", nlohmann::json(bank), 1);
-        const ExportResult result = mPresetManager->ExportPresets(fs::u8path(chosen.getFullPathName().toStdString()),
-                                                                  std::move(presets));
-        ShowExportResult(result, "An error occured while exporting the bank.");
-    });
+    ChooseExportFile(
+        "Export Bank " + location, fileName, Controller().mBackupExtension, [this, bank](const juce::File& chosen) {
+            if (chosen == juce::File())
+            {
+                HideMessagePopup();
+                return;
+            }
+            const int factoryFilter = mPresetManager->IsSoundDesignModeActive() ? 2 : 1;
+            std::vector<PresetData> presets;
+            for (const PresetDataId& id : Controller().GetPresetsByTypesAndPacks(
+                     2, bank, factoryFilter, "", static_cast<int>(InstrumentCatalog::ProductId), "", {}, false))
+            {
+                auto [record, read] = mPresetManager->ReadPresetData(id);
+                if (read)
+                    presets.push_back(std::move(record));
+            }
+            mFileDialogFolder = chosen.getParentDirectory();
+            mPresetManager->AddStatisticsEvent("Preset", "Export Bank", nlohmann::json(bank), 1);
+            const ExportResult result = mPresetManager->ExportPresets(
+                fs::u8path(chosen.getFullPathName().toStdString()), std::move(presets));
+            ShowExportResult(result, "An error occured while exporting the bank.");
+        });
 }
 
 void BrowserToolbarPreset::ImportFromFileChooser(const std::string& patterns)

@@ -42,20 +42,19 @@ void PlaylistsAndTagsCompanions::RemoveMissingPlaylists()
         uint32_t instrument = 0;
     };
     std::vector<Row> rows;
-    model.GetDatabase().Execute(SqlText("SELECT key_id, name, instrument_key FROM Playlists_V2"),
-                                [&](int count, char** values, char**) {
-                                    if (count >= 3 && values[0] != nullptr && values[1] != nullptr)
-                                        rows.push_back({values[0], values[1],
-                                                        values[2] != nullptr
-                                                            ? static_cast<uint32_t>(std::strtoul(values[2], nullptr, 10))
-                                                            : 0u});
-                                    return 0;
-                                });
+    model.GetDatabase().Execute(SqlText("SELECT key_id, name, instrument_key FROM Playlists_V2"), [&](int count,
+                                                                                                      char** values,
+                                                                                                      char**) {
+        if (count >= 3 && values[0] != nullptr && values[1] != nullptr)
+            rows.push_back({values[0], values[1],
+                            values[2] != nullptr ? static_cast<uint32_t>(std::strtoul(values[2], nullptr, 10)) : 0u});
+        return 0;
+    });
     for (const Row& row : rows)
     {
         std::error_code error;
-        const fs::path folder =
-            model.GetPresetRoot() / InstrumentCatalog::GetDisplayName(row.instrument, true) / "Playlists" / row.name;
+        const fs::path folder = model.GetPresetRoot() / InstrumentCatalog::GetDisplayName(row.instrument, true) /
+                                "Playlists" / row.name;
         if (!row.name.empty() && fs::is_directory(folder, error))
             continue;
         CLOG_AT("playlists", LogLevel::Info, "Removing the rows of the playlist ", row.name, ": its folder is gone");

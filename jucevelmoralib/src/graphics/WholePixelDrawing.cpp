@@ -174,8 +174,8 @@ public:
         if (data == nullptr || data->getReferenceCount() <= 1 || width <= 0 || height <= 0 ||
             static_cast<std::int64_t>(width) * height > kBudgetPixels / 4)
             return std::nullopt;
-        const ScaledKey key {data,          relative.mat00, relative.mat11, relative.mat02, relative.mat12,
-                             static_cast<int>(quality)};
+        const ScaledKey key {data,           relative.mat00, relative.mat11,
+                             relative.mat02, relative.mat12, static_cast<int>(quality)};
         const std::lock_guard lock(mMutex);
         for (const Entry& entry : mEntries)
             if (entry.key == key && entry.scaled.image.getWidth() == width && entry.scaled.image.getHeight() == height)
@@ -190,8 +190,8 @@ public:
         mPixels += static_cast<std::int64_t>(width) * height;
         while (mPixels > kBudgetPixels && !mEntries.empty())
             Drop(mEntries.begin());
-        const bool listened =
-            std::any_of(mEntries.begin(), mEntries.end(), [&](const Entry& entry) { return entry.key.data == data; });
+        const bool listened = std::any_of(mEntries.begin(), mEntries.end(),
+                                          [&](const Entry& entry) { return entry.key.data == data; });
         mEntries.push_back({key, scaled});
         if (!listened)
             data->listeners.add(this);

@@ -100,9 +100,8 @@ TEST(DescribePattern, CapturesWhatEachWildcardMatched)
 // and puts each effect slot in its own section.
 TEST(DescribeWriter, DisplayNamesTakeTheWildcardsTexts)
 {
-    const std::string text =
-        Write({Value("Function1_PointX3"), Value("Function2_PointX12")},
-              R"(<param match="Function?_PointX*" display_name="F$1 Point $2 Time" unit="$"
+    const std::string text = Write({Value("Function1_PointX3"), Value("Function2_PointX12")},
+                                   R"(<param match="Function?_PointX*" display_name="F$1 Point $2 Time" unit="$"
                         parent_group_name="Modulation $1" group_name="F$1"/>)");
     const auto document = xml_tools::LoadXmlFromString(text, true);
     const xml_tools::Node* first = document->mDocument.first_node("rootnode")->first_node("vst")->first_node("param");

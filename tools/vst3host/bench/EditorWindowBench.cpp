@@ -374,9 +374,7 @@ BENCHMARK_CAPTURE(BM_EditorPlayingInAWindow, one_knob_at_60Hz, Load::PlayingOneK
 BENCHMARK_CAPTURE(BM_EditorPlayingInAWindow, panel_at_60Hz, Load::PlayingPanel)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
-BENCHMARK_CAPTURE(BM_EditorPlayingInAWindowAt1080p, notes, Load::Playing)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(1);
+BENCHMARK_CAPTURE(BM_EditorPlayingInAWindowAt1080p, notes, Load::Playing)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_CAPTURE(BM_EditorPlayingInAWindowAt1080p, one_knob_at_60Hz, Load::PlayingOneKnob)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);

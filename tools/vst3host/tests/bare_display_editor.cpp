@@ -36,8 +36,9 @@ int main(int argc, char** argv)
 
     std::string error;
     std::unique_ptr<vst3host::BundleModule> module = vst3host::BundleModule::Load(argv[1], error);
-    std::unique_ptr<vst3host::EditorInstance> instance =
-        module != nullptr ? vst3host::EditorInstance::Create(*module, error) : nullptr;
+    std::unique_ptr<vst3host::EditorInstance> instance = module != nullptr
+                                                             ? vst3host::EditorInstance::Create(*module, error)
+                                                             : nullptr;
     Steinberg::IPlugView* view = instance != nullptr ? instance->CreateView() : nullptr;
     if (view == nullptr)
     {

@@ -21,7 +21,7 @@ namespace JuceVelmoraLib
 {
 class IUndoSystem;
 class MidiAssignmentResultList;
-}
+} // namespace JuceVelmoraLib
 
 #include "platform/runloop/DesktopMouseRest.h"
 #include "platform/runloop/GlxWarmUp.h"

@@ -215,11 +215,6 @@ tresult PLUGIN_API BaseController::setParamNormalized(Vst::ParamID id, Vst::Para
             return value == -1.0 ? kResultOk : kResultFalse;
         if (value > 1.0)
             return kResultFalse;
-        // A host that answers the plug-in's own edit by setting that value back (the toolkit's host does when
-        // its last setting of the parameter still waits) changes nothing: the plug-in holds the value already,
-        // and the waiting setting comes after it.
-        if (id == mParams.GetParamIdSentToHost() && IsOnMessageThread())
-            return kResultOk;
 
         const int32_t first = FirstControllerProxy();
         if (first >= 0 && id >= static_cast<Vst::ParamID>(first) &&

@@ -135,10 +135,9 @@ std::pair<BaseParameter*, BaseParameter*> BaseController::GetParamPair(uint32_t 
     if (slot >= kControllerSlotCount)
         return {nullptr, nullptr};
     const ParamId id = index + slot * kParamSlotStride;
-    const SlotView liveView {&mRegistry.Slots()[slot], &mRegistry.HostParameters(), mParams.GetNotifier(), slot,
-                             false};
-    const SlotView shadowView {&mRegistry.Slots(true)[slot], &mRegistry.ShadowParameters(), mParams.GetNotifier(),
-                               slot, true};
+    const SlotView liveView {&mRegistry.Slots()[slot], &mRegistry.HostParameters(), mParams.GetNotifier(), slot, false};
+    const SlotView shadowView {&mRegistry.Slots(true)[slot], &mRegistry.ShadowParameters(), mParams.GetNotifier(), slot,
+                               true};
     return {FindParameter(id, liveView), FindParameter(id, shadowView)};
 }
 

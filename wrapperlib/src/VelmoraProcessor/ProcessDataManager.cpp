@@ -1198,8 +1198,8 @@ void ProcessDataManager::SendMidiToHost(uint32_t slot, ProcessDataWithBuffers& e
         return;
     const std::optional<uint8_t>& route = mSlotRoutes[slot].mChannel;
     const int channel = slot != 0 && route.has_value() ? *route
-                        : mGlobalChannel.has_value()    ? *mGlobalChannel
-                                                        : EngineMidiInput::kNoChannelOverride;
+                        : mGlobalChannel.has_value()   ? *mGlobalChannel
+                                                       : EngineMidiInput::kNoChannelOverride;
     for (uint32_t i = 0; i < count; ++i)
     {
         Steinberg::Vst::Event event {};

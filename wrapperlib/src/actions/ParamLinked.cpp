@@ -138,7 +138,7 @@ void ParamLinked::ParamChangedNotification(ParamId id, const ParamValue& value, 
         for (const LinkedParam& member : mMembers)
         {
             mManager->BeginParamEdit(kGestureSource, member.mId);
-            mManager->SetParamValue(FollowUpSource(source), member.mId, ParamValue(firstValue));
+            mManager->SetParamValue(source, member.mId, ParamValue(firstValue));
             mManager->EndParamEdit(kGestureSource, member.mId);
         }
         return;
@@ -156,8 +156,7 @@ void ParamLinked::ParamChangedNotification(ParamId id, const ParamValue& value, 
             continue;
         if (gestures)
             mManager->BeginParamEdit(kGestureSource, member.mId);
-        mManager->SetParamValueFromAnyThread(FollowUpSource(source), member.mId,
-                                             ParamValue(member.mReverse == reverse ? v : 1.0f - v));
+        mManager->SetParamValueFromAnyThread(source, member.mId, ParamValue(member.mReverse == reverse ? v : 1.0f - v));
         if (gestures)
             mManager->EndParamEdit(kGestureSource, member.mId);
     }

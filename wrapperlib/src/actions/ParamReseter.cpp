@@ -208,7 +208,7 @@ void ParamReseter::ParamChangedNotification(ParamId id, const ParamValue& value,
     if (value.IsFloat() && v == mLastValue)
         return;
     mLastValue = v;
-    Reset(v, FollowUpSource(source));
+    Reset(v, source);
 }
 
 void ParamReseter::Reset(float value, int source)

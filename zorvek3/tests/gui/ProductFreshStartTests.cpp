@@ -74,9 +74,8 @@ TEST_F(ProductFreshStart, AProgramChangeInAnInstanceWhoseBrowserWasNeverShownLoa
             c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
         return text;
     };
-    std::stable_sort(rows.begin(), rows.end(), [&](const auto& a, const auto& b) {
-        return folded(a.mId.mName) < folded(b.mId.mName);
-    });
+    std::stable_sort(rows.begin(), rows.end(),
+                     [&](const auto& a, const auto& b) { return folded(a.mId.mName) < folded(b.mId.mName); });
     const auto factory = producttest::FactoryPresetNames(Product());
     EXPECT_EQ(rows.size() + 1, factory.size());
 

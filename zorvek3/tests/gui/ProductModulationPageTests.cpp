@@ -180,7 +180,7 @@ TEST_F(ProductModulationPage, TheShownValuesReadAsChoicesOrWithUnits)
         {"F1 Phase", "0 deg"},
         {"F1 Key Freq", "1 Hz"},
         {"F1 Output", "0 %"},
-        {"F1 Scale", "100 %"},
+        {"F1 Scale", "0 %"},
         {"F1 Swing", "50 %"},
         {"F1 Sustain", "Point 1"},
         {"ModDestEditor Dest 8 Amount", "0 %"},
@@ -192,12 +192,13 @@ TEST_F(ProductModulationPage, TheShownValuesReadAsChoicesOrWithUnits)
         ASSERT_NE(view, nullptr);
         EXPECT_EQ(view->GetParamController(-1).GetValueText(), c.text);
     }
-    EXPECT_EQ(mController->getParamNormalized(mController->IdOf("Function1_Scale")), 1.0);
+    // Saved presets and projects leave out default values, so the scale keeps the default they were saved with.
+    EXPECT_EQ(mController->getParamNormalized(mController->IdOf("Function1_Scale")), 0.0);
 
     // The value boxes show the same words.
     ClickCentre(Find("ModulationPageTab"));
     EXPECT_EQ(Find("F1 Trigger").GetText(), "Off");
-    EXPECT_EQ(Find("F1 Scale").GetText(), "100 %");
+    EXPECT_EQ(Find("F1 Scale").GetText(), "0 %");
 
     // A settings panel's bars show their values, and the Flanger's settings go by the Flanger's names.
     ClickCentre(Find("FX1PageTab"));

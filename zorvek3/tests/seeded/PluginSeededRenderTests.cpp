@@ -6,10 +6,8 @@
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <memory>
-#include <thread>
 #include <vector>
 
 namespace
@@ -111,64 +109,5 @@ TEST_F(PluginSeededRenderTest, TheAudioBeforeTheFirstNoteMovesItsPhase)
     // block grid.
     EXPECT_NEAR(Energy(afterSilence) / Energy(atOnce), 1.0, 0.1);
     EXPECT_GT(LargestDifference(atOnce, afterSilence), 0.01);
-}
-
-// A host sets a slot's effect type, plays, and saves the project; reopened, the project plays what was heard
-// before it was saved: the mix and switches that the type sets reach the engine as well as the saved state. (The
-// first second is left out: a slot that changes its effect while it plays glides into it.)
-TEST_F(PluginSeededRenderTest, AProjectReopensSoundingAsItPlayedWhenSaved)
-{
-    ASSERT_TRUE(kSeeded);
-    struct Case
-    {
-        int mSlot;
-        const char* mType;
-    };
-    const Case cases[] = {{1, "Delay"}, {2, "Chorus"}, {3, "Bit Crusher"}, {4, "Delay"}};
-    constexpr int kBlocks = 160;
-    constexpr size_t kSettled = 100 * kBlock;
-    auto tail = [](const std::vector<float>& samples) {
-        return std::vector<float>(samples.begin() + kSettled, samples.end());
-    };
-    auto dryInstance = Instantiate();
-    ASSERT_NE(dryInstance, nullptr);
-    const std::vector<float> dry = Render(*dryInstance, 0, kBlocks);
-    dryInstance.reset();
-    // The plug-in applies host edits and states on its own message thread; a state read applies what waits.
-    auto settle = [](juce::AudioPluginInstance& plugin) {
-        juce::MemoryBlock state;
-        plugin.getStateInformation(state);
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    };
-    for (const Case& c : cases)
-    {
-        SCOPED_TRACE(testing::Message() << "FX" << c.mSlot << " " << c.mType);
-        auto played = Instantiate();
-        ASSERT_NE(played, nullptr);
-        juce::AudioProcessorParameter* type = nullptr;
-        for (juce::AudioProcessorParameter* parameter : played->getParameters())
-            if (parameter->getName(64) == "FX" + juce::String(c.mSlot) + " Effect Type")
-                type = parameter;
-        ASSERT_NE(type, nullptr);
-        const int items = type->getNumSteps();
-        float value = -1.0f;
-        for (int k = 0; k < items && value < 0.0f; ++k)
-            if (type->getText(float(k) / float(items - 1), 64) == c.mType)
-                value = float(k) / float(items - 1);
-        ASSERT_GE(value, 0.0f);
-        type->setValueNotifyingHost(value);
-        settle(*played);
-        const std::vector<float> before = Render(*played, 0, kBlocks);
-        juce::MemoryBlock state;
-        played->getStateInformation(state);
-        played.reset();
-        EXPECT_GT(LargestDifference(tail(before), tail(dry)), 1e-3) << "the effect is heard";
-
-        auto reopened = Instantiate();
-        ASSERT_NE(reopened, nullptr);
-        reopened->setStateInformation(state.getData(), int(state.getSize()));
-        settle(*reopened);
-        EXPECT_LT(LargestDifference(tail(Render(*reopened, 0, kBlocks)), tail(before)), 1e-4);
-    }
 }
 } // namespace

@@ -1066,8 +1066,8 @@ TEST(PresetBrowserView, TheHeadersFirstTwoColumnsStartAtTheirFirstTitlesAndAPopu
 {
     {
         testfixtures::PresetLibraryGui library;
-        ASSERT_TRUE(library.gui.Build(testfixtures::MessagePopupElement() +
-                                      testfixtures::BrowserElement(HeaderElement())))
+        ASSERT_TRUE(
+            library.gui.Build(testfixtures::MessagePopupElement() + testfixtures::BrowserElement(HeaderElement())))
             << library.gui.Error();
         auto* browser = library.gui.Find<PresetBrowser>("Browser");
         ASSERT_NE(browser, nullptr);
@@ -1106,10 +1106,10 @@ TEST(PresetBrowserView, ComponentsThatOutliveTheBrowserNoLongerCallIt)
         testfixtures::BrowserElement(
             HeaderElement() + R"(<ibutton title="clear_searchbar_button" x="200" y="290" w="10" h="10"/>)"
                               R"(<ibutton title="PRL Message" x="190" y="290" w="10" h="10"/>)"
-                            R"(<ibutton title="filter_button" x="210" y="290" w="10" h="10"/>)"
-                            R"(<ibutton title="sort_button" x="220" y="290" w="10" h="10"/>)"
-                            R"(<smartcomponent title="Grid Filter Panel" x="230" y="290" w="40" h="10"/>)"
-                            R"(<smartcomponent title="Animated Filter Panel" x="270" y="290" w="40" h="10"/>)")))
+                              R"(<ibutton title="filter_button" x="210" y="290" w="10" h="10"/>)"
+                              R"(<ibutton title="sort_button" x="220" y="290" w="10" h="10"/>)"
+                              R"(<smartcomponent title="Grid Filter Panel" x="230" y="290" w="40" h="10"/>)"
+                              R"(<smartcomponent title="Animated Filter Panel" x="270" y="290" w="40" h="10"/>)")))
         << library.gui.Error();
     auto* browser = library.gui.Find<PresetBrowser>("Browser");
     ASSERT_NE(browser, nullptr);

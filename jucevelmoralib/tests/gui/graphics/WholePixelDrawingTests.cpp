@@ -70,8 +70,9 @@ std::string FirstDifference(const juce::Image& a, const juce::Image& b, int tole
     for (int y = 0; y < std::min(a.getHeight(), b.getHeight()); ++y)
         for (int x = 0; x < std::min(a.getWidth(), b.getWidth()); ++x)
             if (const auto ca = channels(a.getPixelAt(x, y)), cb = channels(b.getPixelAt(x, y));
-                std::inner_product(ca.begin(), ca.end(), cb.begin(), 0, [](int l, int r) { return std::max(l, r); },
-                                   [](int l, int r) { return std::abs(l - r); }) > tolerance)
+                std::inner_product(
+                    ca.begin(), ca.end(), cb.begin(), 0, [](int l, int r) { return std::max(l, r); },
+                    [](int l, int r) { return std::abs(l - r); }) > tolerance)
                 return "(" + std::to_string(x) + ", " + std::to_string(y) +
                        "): " + a.getPixelAt(x, y).toDisplayString(true).toStdString() + " against " +
                        b.getPixelAt(x, y).toDisplayString(true).toStdString();
@@ -320,8 +321,8 @@ TEST(WholePixelDrawing, ScaledPicturesAreTheToolkitsFromOneCopy)
         g.setGradientFill(juce::ColourGradient(juce::Colour(0x40ffffff), 0.0f, 0.0f, juce::Colour(0xa0102030), 160.0f,
                                                120.0f, false));
         g.fillAll();
-        g.setGradientFill(juce::ColourGradient(juce::Colour(0xffd0d8e0), 60.0f, 30.0f, juce::Colour(0xff202428),
-                                               100.0f, 100.0f, true));
+        g.setGradientFill(juce::ColourGradient(juce::Colour(0xffd0d8e0), 60.0f, 30.0f, juce::Colour(0xff202428), 100.0f,
+                                               100.0f, true));
         g.fillEllipse(25.0f, 5.0f, 110.0f, 110.0f);
         g.setColour(juce::Colour(0xffff8020));
         g.drawLine(80.0f, 60.0f, 120.0f, 20.0f, 5.0f);
@@ -341,12 +342,13 @@ TEST(WholePixelDrawing, ScaledPicturesAreTheToolkitsFromOneCopy)
         for (const juce::Image& source : {image, opaque})
             for (const auto& [what, area] : cases)
             {
-                const juce::Image byToolkit = Picture(setup, [&](juce::Graphics& g) { g.drawImage(source, area); }, 220);
+                const juce::Image byToolkit = Picture(
+                    setup, [&](juce::Graphics& g) { g.drawImage(source, area); }, 220);
                 // Twice: the copy made, then the copy kept.
                 for (int pass = 0; pass < 2; ++pass)
                 {
-                    const juce::Image byUs =
-                        Picture(setup, [&](juce::Graphics& g) { DrawImageInArea(g, source, area); }, 220);
+                    const juce::Image byUs = Picture(
+                        setup, [&](juce::Graphics& g) { DrawImageInArea(g, source, area); }, 220);
                     EXPECT_EQ(FirstDifference(byToolkit, byUs, kResampledTolerance), "")
                         << setup.name << ", " << what << ", pass " << pass;
                 }

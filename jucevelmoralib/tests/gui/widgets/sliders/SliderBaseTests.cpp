@@ -301,11 +301,11 @@ TEST(SliderDrag, AHorizontalSliderFollowsVerticalDragsToo)
         float expected;
     };
     const Case cases[] = {
-        {"horizontal=\"1\"", {0.0f, -50.0f}, 0.7f},  // up raises: 0.5 + 50 x 0.004
-        {"horizontal=\"1\"", {0.0f, 50.0f}, 0.3f},   // down lowers
-        {"horizontal=\"1\"", {50.0f, 0.0f}, 0.7f},   // right raises, as before
+        {"horizontal=\"1\"", {0.0f, -50.0f}, 0.7f}, // up raises: 0.5 + 50 x 0.004
+        {"horizontal=\"1\"", {0.0f, 50.0f}, 0.3f},  // down lowers
+        {"horizontal=\"1\"", {50.0f, 0.0f}, 0.7f},  // right raises, as before
         {"horizontal=\"1\" follow-mouse=\"1\"", {0.0f, -50.0f}, 0.5f},
-        {"", {50.0f, 0.0f}, 0.5f},                    // a vertical slider ignores sideways drags
+        {"", {50.0f, 0.0f}, 0.5f}, // a vertical slider ignores sideways drags
     };
     for (const Case& c : cases)
     {

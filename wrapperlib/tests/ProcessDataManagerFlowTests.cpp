@@ -339,11 +339,17 @@ TEST(ProcessDataManagerFlow, AnInstrumentWithoutDescriptionsIsNamedAndItsOutputR
 {
     testkit::LogCapture log("process debug\n");
     Rig rig;
-    // A catalogued instrument that this test never describes.
-    constexpr int32_t kUndescribed = JuceVelmoraLib::InstrumentCatalog::MultiHostId;
+    // A catalogued instrument that no test has described in this process (tests of one program share the
+    // descriptions).
+    int32_t kUndescribed = -1;
+    for (uint32_t id = 1; id < JuceVelmoraLib::InstrumentCatalog::Size && kUndescribed < 0; ++id)
+        if (id != JuceVelmoraLib::InstrumentCatalog::ProductId &&
+            !JuceVelmoraLib::InstrumentCatalog::GetName(id).empty() &&
+            InstrumentParamDescArray::GetInstance()->FindInstrumentParamDesc(static_cast<int32_t>(id)) == nullptr)
+            kUndescribed = static_cast<int32_t>(id);
+    if (kUndescribed < 0)
+        GTEST_SKIP() << "every catalogued instrument was described by an earlier test of this process";
     const std::string name = JuceVelmoraLib::InstrumentCatalog::GetName(kUndescribed);
-    ASSERT_FALSE(name.empty());
-    ASSERT_EQ(InstrumentParamDescArray::GetInstance()->FindInstrumentParamDesc(kUndescribed), nullptr);
     rig.host.mInstrumentId = kUndescribed;
     rig.data.SetUpSlot(0);
 

@@ -120,6 +120,12 @@ void FX9Container::SetLineMemoryWorker(dsp::EngineResourceManager* worker)
         Slot(slot).SetLineMemoryWorker(worker);
 }
 
+void FX9Container::SettlePendingTypes()
+{
+    for (uint32_t slot = 0; slot < kSlotCount; ++slot)
+        Slot(slot).SettlePendingType();
+}
+
 void FX9Container::InitImpl(float sampleRate, int32_t maximumBlockSize)
 {
     mBlockSize = maximumBlockSize > 0 ? static_cast<uint32_t>(maximumBlockSize) : 0u;

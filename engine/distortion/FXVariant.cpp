@@ -234,6 +234,27 @@ bool FXVariant::SetType(float value, bool plain)
     return true;
 }
 
+void FXVariant::SettlePendingType()
+{
+    if (!mTypePending)
+        return;
+    const uint32_t type = PendingType();
+    if (!HasLineMemory(type))
+    {
+        try
+        {
+            LendLineBlock(BuildLineBlock(type, LineFloatsOf(type)));
+        }
+        catch (...)
+        {
+            // Without memory the change waits for the worker, as in a block.
+            return;
+        }
+    }
+    mTypePending = false;
+    ApplyType(mPendingTypeValue, mPendingTypePlain);
+}
+
 void FXVariant::RetireLineBlock(LineBlock* block)
 {
     block->mNext = mLineRetired.load(std::memory_order_relaxed);

@@ -178,6 +178,10 @@ public:
     std::size_t GetLineMemoryFloats() const;
     // A type change waits for its memory.
     bool IsTypeChangePending() const { return mTypePending; }
+    // Off the rendering thread while the slot does not render (the end of a preset load): a type change
+    // that waits for its memory goes ahead now, with memory built here, so that the type changes at the
+    // block after the load whenever the worker is done. Allocates.
+    void SettlePendingType();
     // Rendering thread, first thing in each block the slot runs, and in each block the chain passes it by:
     // takes the memory the worker built, goes ahead with a waiting type change and gives back memory no
     // type wants. Allocates, frees and locks nothing.

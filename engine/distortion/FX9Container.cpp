@@ -152,7 +152,7 @@ void FX9Container::ResetImpl(bool resetParameters)
     Base::ResetImpl(resetParameters);
 }
 
-bool FX9Container::UpdateParameters(const dsp::ProcessContext&)
+bool FX9Container::UpdateParameters(const dsp::ProcessContext& context)
 {
     if (OwnDirty(kRouting))
     {
@@ -164,7 +164,7 @@ bool FX9Container::UpdateParameters(const dsp::ProcessContext&)
     // Slots that do not run this block still take their line memory and type changes.
     if (!IsEnabled())
         for (uint32_t slot = 0; slot < kSlotCount; ++slot)
-            Slot(slot).ExchangeLineMemory();
+            Slot(slot).ExchangeLineMemory(context.mOffline == 1);
     if (OwnDirty(kInGainCompensated))
     {
         const float gain = std::pow(10.0f, Own(kInGainCompensated).GetPlain() * 0.05f);

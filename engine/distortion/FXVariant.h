@@ -26,6 +26,7 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -184,8 +185,10 @@ public:
     void SettlePendingType();
     // Rendering thread, first thing in each block the slot runs, and in each block the chain passes it by:
     // takes the memory the worker built, goes ahead with a waiting type change and gives back memory no
-    // type wants. Allocates, frees and locks nothing.
-    void ExchangeLineMemory();
+    // type wants. Allocates, frees and locks nothing. Offline (a render the host does not pace) a waiting
+    // type change waits here for the worker, at most 2 s, so that it lands in this block whatever the
+    // worker's pace and a seeded render repeats.
+    void ExchangeLineMemory(bool offline = false);
 
 private:
     dsp::ModuleParameter& Own(uint32_t index) { return OwnParameter(index - kChildParameterCount); }
@@ -225,6 +228,9 @@ private:
     // after Init lends the kept memory to the lines again.
     void PrepareLineMemory(bool linesResized);
     void AskWorker();
+    // Offline rendering thread: asks the worker for the waiting type's memory and sleeps until it is lent.
+    void AwaitPendingTypeMemory();
+    static constexpr std::chrono::seconds kOfflineMemoryWait {2};
     // Rendering thread: hands the block to the worker to be freed. Allocates and frees nothing.
     void RetireLineBlock(LineBlock* block);
     // Frees every block the slot holds or that waits in its hand-over slots (worker stopped).

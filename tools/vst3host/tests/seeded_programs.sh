@@ -2,7 +2,8 @@
 # A seeded render with program changes repeats in any process: three processes, each with a fresh data folder,
 # play one MIDI file of eighth notes that changes every second between presets with chorus and reverb (Frozen
 # Drone, Warm Chorus, Pluck Chamber and back), rendered offline and by the host that waits for each program,
-# at blocks of 512 and 128; every file of a way is the first one, byte for byte.
+# at blocks of 512 and 128, and offline with the first effect's type automated between delay, tape echo and
+# octaver delay; every file of a way is the first one, byte for byte.
 # Usage: seeded_programs.sh WORKDIR HOST_PROGRAM BUNDLE
 set -euo pipefail
 work="$1" host="$2" bundle="$3"
@@ -23,10 +24,16 @@ with open(sys.argv[1], "wb") as f:
 PY
 export ZORVEK_RANDOM_SEED=7
 failed=0
-for way in offline waiting; do
+automation=()
+for at in 1.2 2.2 3.2 4.2 5.2 6.2; do
+  automation+=(--automate "FX1 Effect Type@$at=$(case $at in 1.2|4.2) echo 0.1176471 ;; 2.2|5.2) echo 0.1764706 ;; *) echo 0.2352941 ;; esac)")
+done
+for way in offline waiting automated; do
   for block in 512 128; do
+    [ "$way" = automated ] && [ "$block" = 128 ] && continue
     pace=()
     [ "$way" = offline ] && pace=(--offline)
+    [ "$way" = automated ] && pace=(--offline "${automation[@]}")
     for run in 1 2 3; do
       data="$work/data-$way-$block-$run"
       mkdir -p "$data"
@@ -41,5 +48,5 @@ for way in offline waiting; do
     done
   done
 done
-[ "$failed" = 0 ] && echo "three processes render the same file offline and waiting, at blocks of 512 and 128"
+[ "$failed" = 0 ] && echo "three processes render the same file offline, waiting and automated"
 exit "$failed"

@@ -32,8 +32,8 @@ struct SlotsRig
 {
     SlotsRig() : manager(std::make_unique<PlugInsManager>()), slots(manager, processData, listener, applying)
     {
-        for (auto* list : {&manager->GetEngineList(), &manager->GetSecondEngineList(),
-                           &manager->GetPreparedEngineList()})
+        for (auto* list :
+             {&manager->GetEngineList(), &manager->GetSecondEngineList(), &manager->GetPreparedEngineList()})
             list->resize(3);
         manager->GetEngineList()[0].mHandler = std::make_unique<RecordingHandler>(oldCalls);
         manager->GetPreparedEngineList()[0].mHandler = std::make_unique<RecordingHandler>(freshCalls);

@@ -301,6 +301,9 @@ void FXVariant::PrepareLineMemory(bool linesResized)
 
 void FXVariant::AwaitPendingTypeMemory()
 {
+    // Without a running worker nothing would come.
+    if (!mWorker->IsWorkerRunning())
+        return;
     const uint32_t type = PendingType();
     const auto deadline = std::chrono::steady_clock::now() + kOfflineMemoryWait;
     while (!HasLineMemory(type))

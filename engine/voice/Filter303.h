@@ -112,6 +112,8 @@ private:
     // kFast false: the reference evaluation order.
     template <bool kFast>
     float SolveSample(float x, uint32_t i);
+    // SolveSample's fast form: the two sides of the ladder side by side in vector registers.
+    float SolvePairedSample(float x, uint32_t i);
     template <bool kFast>
     void SolveBlock(const float* in, float* out, uint32_t blockSize, uint32_t count, bool interleaved);
     // Output sample i of SolveBlock, with the same steps; 0 from blockSize on.
@@ -156,8 +158,10 @@ private:
     // state
     float mH1 = -0.0189171f;
     float mH2 = 0.0f;
-    double mLadder[6][2] = {}; // (A1, A2) .. (F1, F2)
-    float mOut[4][2] = {};     // (O1a, O1b) .. (O4a, O4b)
+    // The ladder's six states (A .. F, two values each) in pairs of the two sides: (A1, B1), (A2, B2), (C1, D1),
+    // (C2, D2), (E1, F1), (E2, F2).
+    alignas(16) double mLadder[6][2] = {};
+    float mOut[4][2] = {}; // (O1a, O1b) .. (O4a, O4b)
     float mFeedback = 0.0f;
 
     dsp::SmootherLPF mResonanceSmoother {0.005, 1};

@@ -65,7 +65,7 @@ inline V WrightOmega(V x)
 // truncating conversion and a compare, the integer part added to the exponent field as an integer.
 inline float PairPow2(float value)
 {
-    const V x = _mm_set_ss(value);
+    const V x = _mm_set1_ps(value);
     const __m128i truncated = _mm_cvttps_epi32(x);
     const V t = _mm_cvtepi32_ps(truncated);
     const V above = _mm_cmpgt_ss(t, x);
@@ -85,7 +85,7 @@ inline float PairPow2(float value)
 // dsp::FastLog2Poly operation for operation, its fields taken in vector registers.
 inline float PairLog2Poly(float value)
 {
-    const __m128i bits = _mm_castps_si128(_mm_set_ss(value));
+    const __m128i bits = _mm_castps_si128(_mm_set1_ps(value));
     const V e = _mm_cvtepi32_ps(
         _mm_sub_epi32(_mm_and_si128(_mm_srli_epi32(bits, 23), _mm_set1_epi32(0xFF)), _mm_set1_epi32(127)));
     const V m = _mm_castsi128_ps(

@@ -115,8 +115,7 @@ inline VD SplatD(double x)
 
 inline VD SplatD(const float* lane, uint32_t i)
 {
-    const VD x = _mm_cvtss_sd(_mm_setzero_pd(), _mm_load_ss(lane + i));
-    return _mm_unpacklo_pd(x, x);
+    return _mm_cvtps_pd(_mm_load1_ps(lane + i));
 }
 
 inline VD Swap(VD v)

@@ -129,8 +129,8 @@ inline VD NegateSecond(VD v)
     return _mm_xor_pd(v, _mm_set_pd(-0.0, 0.0));
 }
 
-// Both sides of one ladder sum: (m (x, y) + n (y, x) + c) + t on the first side and (m (y, x) + n (x, y) - t) + c
-// on the second, with t taken from lane `lane` of tv: each side in its own order.
+// Both sides of one ladder sum: (m x + n y + c) + t on the first side and (m y + n x - t) + c on the second, with
+// t taken from lane kLane of tv: each side in its own order.
 template <int kLane>
 inline VD SideSums(VD m, VD n, VD xy, VD c, VD tv)
 {
@@ -651,10 +651,11 @@ float Filter303::SolvePairedSample(float x, uint32_t i)
                                  SplatD(mLanes[kLaneO3], i), SplatD(mLanes[kLaneM3], i) * alae);
     const VD agpajp = d2 * amakp + e2 * Swap(amakp) + agaj;
     const VD aapadp = a1 * agpajp + b1 * Swap(agpajp) + aaad;
+
     // differential output stage: the ladder is symmetric, so the difference and the sum of its two sides each
     // depend on one input combination; each output of the pair is one product of ih and a term formed before ih
-    // is known, while the full ladder, which only the next state needs, runs beside it. Pairs in (difference,
-    // sum) order.
+    // is known (it differs from the full ladder's output by roundings of double precision), while the full
+    // ladder, which only the next state needs, runs beside it. Pairs in (difference, sum) order.
     const VD p3 = SplatD(mLanes[kLaneP3], i);
     const VD p4 = SplatD(mLanes[kLaneP4], i);
     const VD gD = SplatD(mLanes[kLaneGD], i);

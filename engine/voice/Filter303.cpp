@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <utility>
 #include <emmintrin.h>
 #include <xmmintrin.h>
@@ -62,15 +63,29 @@ inline V WrightOmega(V x)
 }
 
 // dsp::FastPow2 for x <= 127 (not NaN), operation for operation, kept in vector registers: the floor by a
-// truncating conversion and a compare, the integer part added to the exponent field as an integer.
-inline float PairPow2(float value)
+// truncating conversion and a compare (kWide: by one rounding instruction), the integer part added to the
+// exponent field as an integer.
+template <bool kWide>
+[[gnu::always_inline]] inline float PairPow2(float value)
 {
     const V x = _mm_set1_ps(value);
-    const __m128i truncated = _mm_cvttps_epi32(x);
-    const V t = _mm_cvtepi32_ps(truncated);
-    const V above = _mm_cmpgt_ss(t, x);
-    const __m128i i = _mm_add_epi32(truncated, _mm_castps_si128(above));
-    const V f = _mm_sub_ss(x, _mm_sub_ss(t, _mm_and_ps(above, _mm_set_ss(1.0f))));
+    __m128i i;
+    V f;
+    if constexpr (kWide)
+    {
+        // std::floor is a single rounding where the wider set is compiled in.
+        const V floor = _mm_set1_ps(std::floor(value));
+        i = _mm_cvttps_epi32(floor);
+        f = _mm_sub_ss(x, floor);
+    }
+    else
+    {
+        const __m128i truncated = _mm_cvttps_epi32(x);
+        const V t = _mm_cvtepi32_ps(truncated);
+        const V above = _mm_cmpgt_ss(t, x);
+        i = _mm_add_epi32(truncated, _mm_castps_si128(above));
+        f = _mm_sub_ss(x, _mm_sub_ss(t, _mm_and_ps(above, _mm_set_ss(1.0f))));
+    }
     V poly = _mm_mul_ss(_mm_set_ss(0.07944154f), f);
     poly = _mm_add_ss(_mm_set_ss(0.22741129f), poly);
     poly = _mm_mul_ss(f, poly);
@@ -476,7 +491,7 @@ template <bool kFast>
 float Filter303::SolveSample(float x, uint32_t i)
 {
     if constexpr (kFast)
-        return SolvePairedSample(x, i);
+        return mWide ? SolvePairedSampleWide(x, i) : SolvePairedSample(x, i);
     const float vE = mLanes[kLaneVE][i];
     const double gD = mLanes[kLaneGD][i];
 
@@ -600,6 +615,17 @@ float Filter303::SolveSample(float x, uint32_t i)
 
 float Filter303::SolvePairedSample(float x, uint32_t i)
 {
+    return SolvePaired<false>(x, i);
+}
+
+ZORVEK_WIDE_KERNEL float Filter303::SolvePairedSampleWide(float x, uint32_t i)
+{
+    return SolvePaired<true>(x, i);
+}
+
+template <bool kWide>
+inline float Filter303::SolvePaired(float x, uint32_t i)
+{
     const float vE = mLanes[kLaneVE][i];
 
     // coupling networks
@@ -613,7 +639,7 @@ float Filter303::SolvePairedSample(float x, uint32_t i)
     float k = 59.664803f * ((y2 + 5.333f) - (y1 + 5.333f));
     if (!(k < kMaxPairExponent))
         k = kMaxPairExponent;
-    const float rho = PairPow2(k);
+    const float rho = PairPow2<kWide>(k);
     const float onePlusRho = 1.0f + rho;
     const float lambda = kLn2 * PairLog2Poly(onePlusRho) + 41.35649f * ((y1 + 5.333f) - vE) - 20.126493f;
     const float w = dsp::WrightOmegaPoly(lambda);
@@ -841,6 +867,7 @@ bool Filter303::Process(const dsp::ProcessContext& context)
     if (context.mInputs != nullptr && context.mInputCount > kInAudio)
         in = context.mInputs[kInAudio];
 
+    mWide = dsp::cpu::UseWideKernels();
     const bool justPrepared = NeedsUpdate();
     if (justPrepared || mResonanceMoving || mResonanceValidCount < count)
     {

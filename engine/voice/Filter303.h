@@ -12,6 +12,7 @@
 #include "engine/core/Oversampler.h"
 #include "engine/core/Smoother.h"
 #include "engine/core/UnitModule.h"
+#include "engine/core/WideKernels.h"
 
 #include <cstdint>
 #include <string>
@@ -112,8 +113,12 @@ private:
     // kFast false: the reference evaluation order.
     template <bool kFast>
     float SolveSample(float x, uint32_t i);
-    // SolveSample's fast form: the two sides of the ladder side by side in vector registers.
+    // SolveSample's fast form: the two sides of the ladder side by side in vector registers; one body, compiled
+    // for the baseline and for the wider instruction set (engine/core/WideKernels.h).
+    template <bool kWide>
+    [[gnu::always_inline]] inline float SolvePaired(float x, uint32_t i);
     float SolvePairedSample(float x, uint32_t i);
+    ZORVEK_WIDE_KERNEL float SolvePairedSampleWide(float x, uint32_t i);
     template <bool kFast>
     void SolveBlock(const float* in, float* out, uint32_t blockSize, uint32_t count, bool interleaved);
     // Output sample i of SolveBlock, with the same steps; 0 from blockSize on.
@@ -182,5 +187,7 @@ private:
     dsp::Oversampler* mOutputStage = nullptr;
     float* mDownsampledOutput = nullptr;
     bool mDownsampled = false;
+    // The fast solve runs its wide form (set at each block).
+    bool mWide = false;
 };
 } // namespace Processor

@@ -62,57 +62,6 @@ inline V WrightOmega(V x)
     return _mm_and_ps(notBelow, piece);
 }
 
-// dsp::FastPow2 for x <= 127 (not NaN), operation for operation, kept in vector registers: the floor by a
-// truncating conversion and a compare (kWide: by one rounding instruction), the integer part added to the
-// exponent field as an integer.
-template <bool kWide>
-[[gnu::always_inline]] inline float PairPow2(float value)
-{
-    const V x = _mm_set1_ps(value);
-    __m128i i;
-    V f;
-    if constexpr (kWide)
-    {
-        // std::floor is a single rounding where the wider set is compiled in.
-        const V floor = _mm_set1_ps(std::floor(value));
-        i = _mm_cvttps_epi32(floor);
-        f = _mm_sub_ss(x, floor);
-    }
-    else
-    {
-        const __m128i truncated = _mm_cvttps_epi32(x);
-        const V t = _mm_cvtepi32_ps(truncated);
-        const V above = _mm_cmpgt_ss(t, x);
-        i = _mm_add_epi32(truncated, _mm_castps_si128(above));
-        f = _mm_sub_ss(x, _mm_sub_ss(t, _mm_and_ps(above, _mm_set_ss(1.0f))));
-    }
-    V poly = _mm_mul_ss(_mm_set_ss(0.07944154f), f);
-    poly = _mm_add_ss(_mm_set_ss(0.22741129f), poly);
-    poly = _mm_mul_ss(f, poly);
-    poly = _mm_add_ss(_mm_set_ss(0.6931472f), poly);
-    poly = _mm_mul_ss(f, poly);
-    poly = _mm_add_ss(_mm_set_ss(1.0f), poly);
-    const V bits = _mm_castsi128_ps(_mm_add_epi32(_mm_castps_si128(poly), _mm_slli_epi32(i, 23)));
-    // 0 below -126
-    return _mm_cvtss_f32(_mm_and_ps(_mm_cmpge_ss(x, _mm_set_ss(-126.0f)), bits));
-}
-
-// dsp::FastLog2Poly operation for operation, its fields taken in vector registers.
-inline float PairLog2Poly(float value)
-{
-    const __m128i bits = _mm_castps_si128(_mm_set1_ps(value));
-    const V e = _mm_cvtepi32_ps(
-        _mm_sub_epi32(_mm_and_si128(_mm_srli_epi32(bits, 23), _mm_set1_epi32(0xFF)), _mm_set1_epi32(127)));
-    const V m = _mm_castsi128_ps(
-        _mm_or_si128(_mm_and_si128(bits, _mm_set1_epi32(0x007FFFFF)), _mm_set1_epi32(0x3F800000)));
-    V poly = _mm_mul_ss(_mm_set_ss(0.16404256f), m);
-    poly = _mm_sub_ss(poly, _mm_set_ss(1.0988653f));
-    poly = _mm_mul_ss(poly, m);
-    poly = _mm_add_ss(poly, _mm_set_ss(3.148298f));
-    poly = _mm_mul_ss(poly, m);
-    return _mm_cvtss_f32(_mm_sub_ss(_mm_add_ss(e, poly), _mm_set_ss(2.2134752f)));
-}
-
 // One ladder state held as a pair of values in the filter's paired storage.
 struct LadderState
 {
@@ -639,9 +588,10 @@ inline float Filter303::SolvePaired(float x, uint32_t i)
     float k = 59.664803f * ((y2 + 5.333f) - (y1 + 5.333f));
     if (!(k < kMaxPairExponent))
         k = kMaxPairExponent;
-    const float rho = PairPow2<kWide>(k);
+    const float rho = dsp::inregisters::FastPow2<kWide>(k);
     const float onePlusRho = 1.0f + rho;
-    const float lambda = kLn2 * PairLog2Poly(onePlusRho) + 41.35649f * ((y1 + 5.333f) - vE) - 20.126493f;
+    const float lambda = kLn2 * dsp::inregisters::FastLog2Poly(onePlusRho) + 41.35649f * ((y1 + 5.333f) - vE) -
+                         20.126493f;
     const float w = dsp::WrightOmegaPoly(lambda);
     const float ih = 1.099091e-5f * w / onePlusRho;
 

@@ -436,17 +436,11 @@ void Filter303::ComputeCutoffGroup(uint32_t i)
     }
 }
 
-template <bool kFast>
-float Filter303::SolveSample(float x, uint32_t i)
+inline float Filter303::CoupledPairExponent(float x, float& y1)
 {
-    if constexpr (kFast)
-        return mWide ? SolvePairedSampleWide(x, i) : SolvePairedSample(x, i);
-    const float vE = mLanes[kLaneVE][i];
-    const double gD = mLanes[kLaneGD][i];
-
     // coupling networks
     x *= 0.24f;
-    const float y1 = mInC * x + mH1;
+    y1 = mInC * x + mH1;
     mH1 = mInA * y1 - mInC * x;
     const float y2 = mFbG * mFeedback + mH2;
     mH2 = mFbP * y2 - mFbG * mFeedback;
@@ -455,6 +449,47 @@ float Filter303::SolveSample(float x, uint32_t i)
     float k = 59.664803f * ((y2 + 5.333f) - (y1 + 5.333f));
     if (!(k < kMaxPairExponent))
         k = kMaxPairExponent;
+    return k;
+}
+
+inline float Filter303::OutputNetwork(float vout, uint32_t i)
+{
+    // single precision
+    const float Ff = mF;
+    const float ho = Ff * mOut[0][0] + kAlpha * mOut[0][1];
+    const float hp = Ff * mOut[1][0] + kAlpha * mOut[1][1];
+    const float hr = Ff * mOut[2][0] + kAlpha * mOut[2][1];
+    const float hq = Ff * mOut[3][0] + kAlpha * mOut[3][1];
+    const float vs = hq * mLanes[kLaneR8][i] + hr * mLanes[kLaneR7][i] + vout * mLanes[kLaneR6][i] +
+                     hp * mLanes[kLaneR5][i] + ho * mLanes[kLaneR4][i];
+    const float vt = vs * mLanes[kLaneR2][i] + ho * mLanes[kLaneR1][i] + hp * mLanes[kLaneR3][i];
+    const float vw = vt * mG1 + ho * mG2;
+    const float vv = vt * mB[1] + hp * mB[2];
+    const float vu = vs * mB[4] + hq * mB[6];
+    mFeedback = 0.9891197f * vw;
+    mOut[0][0] = vt - vw;
+    mOut[0][1] = Ff * mOut[0][0] - ho;
+    mOut[1][0] = vv - vt;
+    mOut[1][1] = Ff * mOut[1][0] - hp;
+    mOut[2][0] = vs - vout;
+    mOut[2][1] = Ff * mOut[2][0] - hr;
+    mOut[3][0] = vu - vs;
+    mOut[3][1] = Ff * mOut[3][0] - hq;
+
+    return 515625.0f * (1e-5f * vv + 4.5454544e-6f * vu);
+}
+
+template <bool kFast>
+float Filter303::SolveSample(float x, uint32_t i)
+{
+    if constexpr (kFast)
+        return mWide ? SolvePairedSampleWide(x, i) : SolvePairedSample(x, i);
+    const float vE = mLanes[kLaneVE][i];
+    const double gD = mLanes[kLaneGD][i];
+
+    // coupling networks, differential input pair
+    float y1;
+    const float k = CoupledPairExponent(x, y1);
     const float rho = dsp::FastPow2(k);
     const float onePlusRho = 1.0f + rho;
     const float lambda = kLn2 * dsp::FastLog2Poly(onePlusRho) + 41.35649f * ((y1 + 5.333f) - vE) - 20.126493f;
@@ -537,29 +572,7 @@ float Filter303::SolveSample(float x, uint32_t i)
     Fs[0] = Yp - Sp;
     Fs[1] = F * Fs[0] - Q;
 
-    // output network, single precision
-    const float Ff = mF;
-    const float ho = Ff * mOut[0][0] + kAlpha * mOut[0][1];
-    const float hp = Ff * mOut[1][0] + kAlpha * mOut[1][1];
-    const float hr = Ff * mOut[2][0] + kAlpha * mOut[2][1];
-    const float hq = Ff * mOut[3][0] + kAlpha * mOut[3][1];
-    const float vs = hq * mLanes[kLaneR8][i] + hr * mLanes[kLaneR7][i] + vout * mLanes[kLaneR6][i] +
-                     hp * mLanes[kLaneR5][i] + ho * mLanes[kLaneR4][i];
-    const float vt = vs * mLanes[kLaneR2][i] + ho * mLanes[kLaneR1][i] + hp * mLanes[kLaneR3][i];
-    const float vw = vt * mG1 + ho * mG2;
-    const float vv = vt * mB[1] + hp * mB[2];
-    const float vu = vs * mB[4] + hq * mB[6];
-    mFeedback = 0.9891197f * vw;
-    mOut[0][0] = vt - vw;
-    mOut[0][1] = Ff * mOut[0][0] - ho;
-    mOut[1][0] = vv - vt;
-    mOut[1][1] = Ff * mOut[1][0] - hp;
-    mOut[2][0] = vs - vout;
-    mOut[2][1] = Ff * mOut[2][0] - hr;
-    mOut[3][0] = vu - vs;
-    mOut[3][1] = Ff * mOut[3][0] - hq;
-
-    return 515625.0f * (1e-5f * vv + 4.5454544e-6f * vu);
+    return OutputNetwork(vout, i);
 }
 
 float Filter303::SolvePairedSample(float x, uint32_t i)
@@ -577,17 +590,9 @@ inline float Filter303::SolvePaired(float x, uint32_t i)
 {
     const float vE = mLanes[kLaneVE][i];
 
-    // coupling networks
-    x *= 0.24f;
-    const float y1 = mInC * x + mH1;
-    mH1 = mInA * y1 - mInC * x;
-    const float y2 = mFbG * mFeedback + mH2;
-    mH2 = mFbP * y2 - mFbG * mFeedback;
-
-    // differential input pair
-    float k = 59.664803f * ((y2 + 5.333f) - (y1 + 5.333f));
-    if (!(k < kMaxPairExponent))
-        k = kMaxPairExponent;
+    // coupling networks, differential input pair
+    float y1;
+    const float k = CoupledPairExponent(x, y1);
     const float rho = dsp::inregisters::FastPow2<kWide>(k);
     const float onePlusRho = 1.0f + rho;
     const float lambda = kLn2 * dsp::inregisters::FastLog2Poly(onePlusRho) + 41.35649f * ((y1 + 5.333f) - vE) -
@@ -673,29 +678,7 @@ inline float Filter303::SolvePaired(float x, uint32_t i)
     _mm_store_pd(mLadder[4], nextEF0);
     _mm_store_pd(mLadder[5], F * nextEF0 - PQ);
 
-    // output network, single precision
-    const float Ff = mF;
-    const float ho = Ff * mOut[0][0] + kAlpha * mOut[0][1];
-    const float hp = Ff * mOut[1][0] + kAlpha * mOut[1][1];
-    const float hr = Ff * mOut[2][0] + kAlpha * mOut[2][1];
-    const float hq = Ff * mOut[3][0] + kAlpha * mOut[3][1];
-    const float vs = hq * mLanes[kLaneR8][i] + hr * mLanes[kLaneR7][i] + vout * mLanes[kLaneR6][i] +
-                     hp * mLanes[kLaneR5][i] + ho * mLanes[kLaneR4][i];
-    const float vt = vs * mLanes[kLaneR2][i] + ho * mLanes[kLaneR1][i] + hp * mLanes[kLaneR3][i];
-    const float vw = vt * mG1 + ho * mG2;
-    const float vv = vt * mB[1] + hp * mB[2];
-    const float vu = vs * mB[4] + hq * mB[6];
-    mFeedback = 0.9891197f * vw;
-    mOut[0][0] = vt - vw;
-    mOut[0][1] = Ff * mOut[0][0] - ho;
-    mOut[1][0] = vv - vt;
-    mOut[1][1] = Ff * mOut[1][0] - hp;
-    mOut[2][0] = vs - vout;
-    mOut[2][1] = Ff * mOut[2][0] - hr;
-    mOut[3][0] = vu - vs;
-    mOut[3][1] = Ff * mOut[3][0] - hq;
-
-    return 515625.0f * (1e-5f * vv + 4.5454544e-6f * vu);
+    return OutputNetwork(vout, i);
 }
 
 template <bool kFast>

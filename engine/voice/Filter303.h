@@ -111,6 +111,11 @@ private:
     bool UpdateCutoffCoefficients(uint32_t count);
     // One sample of the ladder at the internal rate with the coefficients of sample i.
     // kFast false: the reference evaluation order.
+    // The input and feedback coupling networks of one sample and the differential pair's exponent (clamped);
+    // y1 is the input side.
+    [[gnu::always_inline]] inline float CoupledPairExponent(float x, float& y1);
+    // The output network of one sample for the pair's output vout; returns the filter's output.
+    [[gnu::always_inline]] inline float OutputNetwork(float vout, uint32_t i);
     template <bool kFast>
     float SolveSample(float x, uint32_t i);
     // SolveSample's fast form: the two sides of the ladder side by side in vector registers; one body, compiled

@@ -20,6 +20,7 @@
 #include "wrapperlib/src/VelmoraProcessor/ProcessDataManager.h"
 #include "wrapperlib/src/VelmoraProcessor/ProcessorLibraryLoader.h"
 #include "wrapperlib/src/VST3/MessageThreadLock.h"
+#include "wrapperlib/src/actions/ParamReseter.h"
 #include "jucevelmoralib/src/Preset/IPresetBrowserController.h"
 #include "jucevelmoralib/src/Preset/IPresetManager.h"
 #include "jucevelmoralib/src/Preset/InstrumentCatalog.h"
@@ -329,6 +330,13 @@ bool BaseController::InitProcessing()
     mProcessDataManager->SetUp(&mPlugInsHost, mPlugInsManager.get());
     if (mOwnedMappingMgr)
         mProcessDataManager->SetMappingView(&mOwnedMappingMgr->GetAudioView());
+    // What slot 0's actions set in answer to a host edit the engine side sets, in the host's own block, once
+    // the audio runs; until then the actions answer as the plug-in's own edits.
+    auto followUps = std::make_unique<HostEditFollowUps>();
+    for (const auto& action : mRegistry.Slots()[0].mActions)
+        if (auto* reseter = dynamic_cast<ParamReseter*>(action.get()))
+            reseter->HandHostEditsTo(*followUps, [this] { return mEngines.HasAudioStarted(); });
+    mProcessDataManager->SetHostEditFollowUps(std::move(followUps));
     mPlugInsMixer->mLoadReportId =
         mParams.GetReservedInternalParamId(ReservedInternalIndex::Cpu, 0).value_or(kNoParamId);
     mPlugInsMixer->mPerformance = mPerformance;

@@ -3,7 +3,9 @@
 // "param_reseter_onload" (one parameter back to its default after each preset load).
 #include "wrapperlib/src/actions/ActionCommon.h"
 #include "wrapperlib/src/actions/ActionHost.h"
+#include "wrapperlib/src/Params/HostEditFollowUps.h"
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -36,6 +38,10 @@ public:
                  IParamManager* manager, IActionHost* host);
     void ParamChangedNotification(ParamId id, const ParamValue& value, int source) override;
     void SetBypassOnUndoRedo(bool bypass) { mBypassOnUndoRedo = bypass; }
+    // Hands what the action writes in answer to a host edit to the engine side: adds its float resets to the
+    // table and from then on leaves host edits to that side while engineRuns answers true. False, with nothing
+    // added, for an action that writes data: it keeps answering host edits itself.
+    bool HandHostEditsTo(HostEditFollowUps& followUps, std::function<bool()> engineRuns);
 
 private:
     void Reset(float value, int source);
@@ -50,6 +56,7 @@ private:
     IActionHost* mHost;
     ParamId mBypass;
     bool mBypassed = false;
+    std::function<bool()> mEngineAnswersHostEdits;
 };
 
 class ParamReseterOnLoad : public IParamAction, public IActionPresetManager::IListener

@@ -254,6 +254,8 @@ TEST_F(HostEditTest, WhatAHostEditChangesOfOtherParametersReachesTheHost)
                                                : (now < 0.5 ? now + 0.37 : now - 0.37);
         const std::vector<double> before = Values();
         hosted[target.mId]->setValueNotifyingHost(float(value));
+        // A state read applies the host's edit and what the plug-in sets in answer before it returns.
+        (void)State();
         const std::vector<double> after = Values();
         for (size_t i = 0; i < ids.size(); ++i)
             if (ids[i] != target.mId && before[i] != after[i])

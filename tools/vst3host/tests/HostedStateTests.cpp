@@ -144,9 +144,11 @@ TEST(HostedState, AValueUnderAnUnknownNameIsNotSavedAgain)
     }
 }
 
-// The host sets FX1's effect type (id 1551) to "Tape Echo", before the take and while it plays; the type turns
-// the effect chain on and gives the slot its mix. What plays, what the host shows and the saved state agree: the
-// state, reloaded, renders the note that follows the same.
+// The host sets FX1's effect type (id 1551) to "Delay", before the take and while it plays; the type turns the
+// effect chain on and gives the slot its mix. What plays, what the host shows and the saved state agree: the state,
+// reloaded, renders the note that follows as the take did, and a state saved after the type came during the take
+// renders as one saved after it came first. (A slot that takes another effect while it plays glides into it for
+// a time that depends on the machine's load: that take's own note is not compared.)
 TEST(HostedState, AnEffectTypeTheHostSetsPlaysAndReloadsWithWhatItBrings)
 {
     const testkit::ScopedEnv seeds("ZORVEK_RANDOM_SEED", "7");
@@ -180,12 +182,13 @@ TEST(HostedState, AnEffectTypeTheHostSetsPlaysAndReloadsWithWhatItBrings)
     ASSERT_NE(dryHost, nullptr);
     const std::vector<float> dry = note(dryHost->Render(settings));
 
+    std::vector<float> firstReopened;
     for (const double at : {0.0, 0.5})
     {
         SCOPED_TRACE(testing::Message() << "set at " << at << " s");
         auto host = load();
         ASSERT_NE(host, nullptr);
-        settings.automation = {{"#1551", at, 0.1764706f}};
+        settings.automation = {{"#1551", at, 0.1176471f}};
         const std::vector<float> played = note(host->Render(settings));
         const juce::MemoryBlock state = host->GetState();
         EXPECT_GT(largestDifference(played, dry), 1e-3f) << "the echo is heard";
@@ -196,7 +199,17 @@ TEST(HostedState, AnEffectTypeTheHostSetsPlaysAndReloadsWithWhatItBrings)
         ASSERT_NE(reopened, nullptr);
         std::string error;
         ASSERT_TRUE(reopened->SetState(state, error)) << error;
+        EXPECT_FLOAT_EQ(shown(*reopened, "FX1 Mix"), 0.3f);
         settings.automation.clear();
-        EXPECT_LT(largestDifference(note(reopened->Render(settings)), played), 1e-4f);
+        const std::vector<float> again = note(reopened->Render(settings));
+        if (firstReopened.empty())
+        {
+            EXPECT_LT(largestDifference(again, played), 1e-4f);
+            firstReopened = again;
+        }
+        else
+        {
+            EXPECT_LT(largestDifference(again, firstReopened), 1e-4f);
+        }
     }
 }

@@ -36,6 +36,13 @@ float EngineValue(const handlertest::Processor& processor, uint32_t index)
     return value;
 }
 
+// One host block, counted as the plug-in's processing counts it.
+bool HostBlock(Rig& rig)
+{
+    rig.data.NoteAudioBlock();
+    return rig.Block(88);
+}
+
 struct Point
 {
     ParamId mId;
@@ -71,16 +78,17 @@ TEST(HostEditFollowUp, TheEngineSetsTheItemsValuesAtTheHostsPointAndTheHostsLate
         Rig rig;
         rig.data.SetHostEditFollowUps(TwoItems());
         rig.mixer.SetActive(true);
-        ASSERT_TRUE(rig.Block(88));
+        ASSERT_TRUE(HostBlock(rig));
         for (const std::vector<Point>& block : c.mBlocks)
         {
             rig.changes.Clear();
             for (const Point& point : block)
                 rig.changes.Add(point.mId, point.mOffset, point.mValue);
-            ASSERT_TRUE(rig.Block(88));
+            ASSERT_TRUE(HostBlock(rig));
         }
         rig.changes.Clear();
-        ASSERT_TRUE(rig.Block(88));
+        for (int b = 0; b < 3; ++b)
+            ASSERT_TRUE(HostBlock(rig));
         EXPECT_FLOAT_EQ(EngineValue(*rig.processor, 1), c.mParam1);
         EXPECT_FLOAT_EQ(EngineValue(*rig.processor, 2), c.mParam2);
 
@@ -93,6 +101,43 @@ TEST(HostEditFollowUp, TheEngineSetsTheItemsValuesAtTheHostsPointAndTheHostsLate
             handed[applied.id] = applied.value.GetFloat();
         }
         EXPECT_EQ(handed, c.mHanded);
+    }
+}
+
+// A value waits for the drain until the engine has played two blocks after it: a host that sets the list and then
+// one of its values delivers them in consecutive blocks, and the drain may run between them. A state being saved
+// takes what waits.
+TEST(HostEditFollowUp, TheDrainHandsAValueOnlyTwoBlocksAfterItUnlessAStateIsSaved)
+{
+    for (const bool saving : {false, true})
+    {
+        SCOPED_TRACE(saving ? "a state saved" : "the drain ticks");
+        Rig rig;
+        rig.data.SetHostEditFollowUps(TwoItems());
+        rig.mixer.SetActive(true);
+        rig.changes.Add(0, 0, 0.8);
+        ASSERT_TRUE(HostBlock(rig));
+        rig.changes.Clear();
+        if (saving)
+        {
+            EXPECT_EQ(rig.data.DrainHostEditFollowUps(true), 2);
+            continue;
+        }
+        EXPECT_EQ(rig.data.DrainHostEditFollowUps(), 0);
+        rig.changes.Add(1, 0, 0.9);
+        ASSERT_TRUE(HostBlock(rig));
+        rig.changes.Clear();
+        EXPECT_EQ(rig.data.DrainHostEditFollowUps(), 0);
+        ASSERT_TRUE(HostBlock(rig));
+        EXPECT_EQ(rig.data.DrainHostEditFollowUps(), 0);
+        ASSERT_TRUE(HostBlock(rig));
+        rig.host.TakeApplied();
+        EXPECT_EQ(rig.data.DrainHostEditFollowUps(), 1);
+        const auto applied = rig.host.TakeApplied();
+        ASSERT_EQ(applied.size(), 1u);
+        EXPECT_EQ(applied[0].id, 2u);
+        EXPECT_FLOAT_EQ(EngineValue(*rig.processor, 1), 0.9f);
+        EXPECT_EQ(rig.data.DrainHostEditFollowUps(), 0) << "handed once";
     }
 }
 
@@ -118,16 +163,16 @@ TEST(HostEditFollowUp, NothingIsSetWhileAPresetLoadsOrTheBypassIsOn)
         rig.mixer.SetActive(true);
         rig.changes.Add(3, 0, 1.0);
         rig.changes.Add(0, 10, 0.8);
-        ASSERT_TRUE(rig.Block(88));
+        ASSERT_TRUE(HostBlock(rig));
         rig.changes.Clear();
-        ASSERT_TRUE(rig.Block(88));
+        ASSERT_TRUE(HostBlock(rig));
         EXPECT_FLOAT_EQ(EngineValue(*rig.processor, 1), 0.2f);
         EXPECT_EQ(rig.data.DrainHostEditFollowUps(), 0);
 
         rig.changes.Add(3, 0, 0.0);
         rig.changes.Add(0, 10, 0.1);
-        ASSERT_TRUE(rig.Block(88));
+        ASSERT_TRUE(HostBlock(rig));
         EXPECT_FLOAT_EQ(EngineValue(*rig.processor, 1), 0.15f);
-        EXPECT_EQ(rig.data.DrainHostEditFollowUps(), 1);
+        EXPECT_EQ(rig.data.DrainHostEditFollowUps(true), 1);
     }
 }

@@ -455,7 +455,7 @@ void BaseController::ApplyHostEditFollowUps()
         if (locked)
             mLockedEditThread.store(std::thread::id(), std::memory_order_relaxed);
     });
-    mProcessDataManager->DrainHostEditFollowUps();
+    mProcessDataManager->DrainHostEditFollowUps(true);
 }
 
 size_t BaseController::ApplyHostEdits(size_t max)

@@ -507,6 +507,7 @@ void ProcessDataManager::timerCallback()
 
 void ProcessDataManager::NoteAudioBlock()
 {
+    mFollowUpBlocks.fetch_add(1, std::memory_order_release);
     if (!mBlockSinceTick.load(std::memory_order_relaxed))
         mBlockSinceTick.store(true, std::memory_order_relaxed);
     if (mDrainTicker != nullptr)
@@ -801,6 +802,7 @@ bool ProcessDataManager::SetUpParams(Steinberg::Vst::IParameterChanges* changes,
     const bool learning = mController != nullptr && mController->IsMidiLearnActive();
     const bool offline = engine.mOffline == 1;
     const HostEditFollowUps* followUps = mFollowUps.load(std::memory_order_acquire);
+
     const int32_t queueCount = changes->getParameterCount();
     for (int32_t q = 0; q < queueCount; ++q)
     {
@@ -952,7 +954,7 @@ void ProcessDataManager::AddHostEditFollowUps(const HostEditFollowUps& followUps
             !AddParameterPacketOnAudioEngineQueue(engine, write.mId, write.mValue, sampleOffset, 0, handler))
             continue;
         UpdateValueMirror(write.mId, write.mValue);
-        if (!mFollowUpQueue.Push({write.mId, write.mValue, false}))
+        if (!mFollowUpQueue.Push({write.mId, write.mValue, false, mFollowUpBlocks.load(std::memory_order_relaxed)}))
         {
             mDroppedFollowUps.fetch_add(1, std::memory_order_relaxed);
             continue;
@@ -968,7 +970,7 @@ void ProcessDataManager::NoteHostValueOfFollowUp(const HostEditFollowUps& follow
     const int index = followUps.TargetIndex(id);
     if (index < 0 || static_cast<size_t>(index) >= mFollowUpWaiting.size() || mFollowUpWaiting[static_cast<size_t>(index)] == 0)
         return;
-    if (mFollowUpQueue.Push({id, value, true}))
+    if (mFollowUpQueue.Push({id, value, true, mFollowUpBlocks.load(std::memory_order_relaxed)}))
         mFollowUpWaiting[static_cast<size_t>(index)] = 0;
     else
         mDroppedFollowUps.fetch_add(1, std::memory_order_relaxed);
@@ -983,16 +985,18 @@ void ProcessDataManager::SetHostEditFollowUps(std::unique_ptr<const HostEditFoll
         mFollowUps.store(mFollowUpTable.get(), std::memory_order_release);
 }
 
-int ProcessDataManager::DrainHostEditFollowUps()
+int ProcessDataManager::DrainHostEditFollowUps(bool all)
 {
+    // The block count first: every packet of the blocks it counts is in the queue.
+    const uint64_t blocks = mFollowUpBlocks.load(std::memory_order_acquire);
     std::vector<FollowUpPacket> packets;
+    packets.swap(mFollowUpsHeld);
     FollowUpPacket packet;
     while (mFollowUpQueue.Pop(packet))
         packets.push_back(packet);
     if (const uint64_t dropped = mDroppedFollowUps.exchange(0))
-        CLOG("parameters", LogLevel::Error, dropped, " values the engine set after host edits did not reach the controller");
-    if (mController == nullptr)
-        return 0;
+        CLOG("parameters", LogLevel::Error, dropped,
+             " values the engine set after host edits did not reach the controller");
     int handed = 0;
     for (auto it = packets.begin(); it != packets.end(); ++it)
     {
@@ -1001,7 +1005,13 @@ int ProcessDataManager::DrainHostEditFollowUps()
         if (it->mFromHost ||
             std::any_of(it + 1, packets.end(), [id](const FollowUpPacket& later) { return later.mId == id; }))
             continue;
-        mController->SetParamValue(IPlugInsHost::kChangeSourceOwnEdit, id, ParamValue(it->mValue));
+        if (!all && blocks < it->mBlock + 3)
+        {
+            mFollowUpsHeld.push_back(*it);
+            continue;
+        }
+        if (mController != nullptr)
+            mController->SetParamValue(IPlugInsHost::kChangeSourceOwnEdit, id, ParamValue(it->mValue));
         ++handed;
     }
     return handed;

@@ -113,15 +113,18 @@ public:
     // parameters (applied at the host's point unless the same block holds the host's own value at or after it).
     void SetHostEditFollowUps(std::unique_ptr<const HostEditFollowUps> followUps);
     // GUI thread: hands the follow-up values the engine applied to the controller as the plug-in's own edits
-    // (also at every drain tick); a value the host set afterwards is left alone. The number handed.
-    int DrainHostEditFollowUps();
+    // (also at every drain tick); a value the host set afterwards is left alone. A value waits until the engine
+    // has played two host blocks after it, so that host edits made with the one that caused it (a host sets a type
+    // and then its mix) reach the engine first; with all, nothing waits (a state being saved). The number handed.
+    int DrainHostEditFollowUps(bool all = false);
 
     // GUI thread (and the preset loader): hands a value to the slot's engine, directly while audio is not
     // processed, else through the slot's queues for the next block.
     bool PushParamDataToProcessorFromUIThread(ParamId id, const void* bytes, uint32_t size);
     // GUI thread, every 20 ms: applies the engines' output and frees consumed input.
     void timerCallback();
-    // Audio side, once per host block (no lock, no allocation): a resting drain ticks every 20 ms again.
+    // Audio side, once per host block before the engines run (no lock, no allocation): counts the block, and a
+    // resting drain ticks every 20 ms again.
     void NoteAudioBlock();
     // The drain ticks at its rest period.
     bool IsDrainResting() const { return mDrainTicker != nullptr && mDrainTicker->IsSlowed(); }
@@ -301,6 +304,8 @@ private:
         float mValue = 0.0f;
         // The host's own value of a parameter whose follow-up value waits: that one is not handed on.
         bool mFromHost = false;
+        // The host block that applied it.
+        uint64_t mBlock = 0;
     };
     std::unique_ptr<const HostEditFollowUps> mFollowUpTable;
     std::atomic<const HostEditFollowUps*> mFollowUps {nullptr};
@@ -309,6 +314,10 @@ private:
     std::optional<ParamId> mPresetLoadingParam;
     SpscRing<FollowUpPacket, 1024> mFollowUpQueue;
     std::atomic<uint64_t> mDroppedFollowUps {0};
+    // The host's blocks so far (NoteAudioBlock counts them): a block counted has queued all it follows up.
+    std::atomic<uint64_t> mFollowUpBlocks {0};
+    // Drain side: the latest value of each parameter still waiting.
+    std::vector<FollowUpPacket> mFollowUpsHeld;
     // Per slot: the destinations of one automated source, written by that slot's processing thread only.
     std::array<std::array<BaseValue, kMaxSourceTargets>, kSlotCount> mMappedScratch {};
 };

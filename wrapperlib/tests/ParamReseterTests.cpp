@@ -83,18 +83,17 @@ TEST_F(ReseterTest, ResetsInAnswerToAnOutsideChangeAreThePluginsOwnEdits)
     }
 }
 
-// Handed to the engine side, the action describes each item's writes and leaves host edits to that side while it
-// runs; until then, and for every other source, it answers them itself. An action that writes data keeps them.
-TEST_F(ReseterTest, HandedToTheEngineItLeavesHostEditsToItWhileTheEngineRuns)
+// Handed to the engine side, the action describes each item's writes, and its own writes keep the change's source
+// (the engine side tells the host). An action that writes data is not handed over.
+TEST_F(ReseterTest, HandedToTheEngineItDescribesItsItemsAndKeepsTheSource)
 {
     Xml xml(R"(<param_reseter src="Src" bypass-param="Bypass">
         <child name="A"><param name="T1" defaultvalnorm="0.1"/></child>
         <child name="B"/><child name="C"><param name="T2" default_item="2"/></child>
         <all><param name="R0" defaultvalnorm="0.3"/></all></param_reseter>)");
     auto action = ParamReseter::Create(xml.Root(), "param_reseter", resolve, &manager, &host, context);
-    bool engineRuns = false;
     HostEditFollowUps table;
-    ASSERT_TRUE(action->HandHostEditsTo(table, [&] { return engineRuns; }));
+    ASSERT_TRUE(action->HandHostEditsTo(table));
     const HostEditFollowUps::Source* described = table.Find(source);
     ASSERT_NE(described, nullptr);
     EXPECT_EQ(described->mBypass, bypass);
@@ -108,30 +107,20 @@ TEST_F(ReseterTest, HandedToTheEngineItLeavesHostEditsToItWhileTheEngineRuns)
     }
     EXPECT_EQ(items, (std::vector<W> {{{t1, 0.1f}, {run0, 0.3f}}, {{run0, 0.3f}}, {{t2, 1.0f}, {run0, 0.3f}}}));
 
-    const struct
-    {
-        bool mRuns;
-        int mChange;
-        size_t mWrites;
-    } cases[] = {{false, 0, 3}, {true, 0, 1}, {true, 5, 3}, {true, 11, 3}};
     float value = 0.0f;
-    for (const auto& c : cases)
+    for (const int change : {0, 5, 11})
     {
-        SCOPED_TRACE(testing::Message() << c.mRuns << " " << c.mChange);
-        engineRuns = c.mRuns;
+        SCOPED_TRACE(change);
         manager.ClearLog();
         value = value == 0.0f ? 0.9f : 0.0f;
-        manager.Edit(source, value, c.mChange);
-        EXPECT_EQ(manager.mWrites.size(), c.mWrites);
+        manager.Edit(source, value, change);
+        ASSERT_EQ(manager.mWrites.size(), 3u);
+        EXPECT_EQ(manager.mWrites[1].mSource, change);
+        EXPECT_EQ(manager.mWrites[2].mSource, change);
     }
-    // The last value moved with the host's edit: the same value again writes nothing.
-    engineRuns = false;
-    manager.ClearLog();
-    manager.Edit(source, value, 0);
-    EXPECT_EQ(manager.mWrites.size(), 1u);
 
     HostEditFollowUps other;
-    EXPECT_FALSE(Make()->HandHostEditsTo(other, [] { return true; }));
+    EXPECT_FALSE(Make()->HandHostEditsTo(other));
     EXPECT_TRUE(other.Empty());
 }
 

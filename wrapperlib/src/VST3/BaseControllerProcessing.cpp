@@ -330,12 +330,13 @@ bool BaseController::InitProcessing()
     mProcessDataManager->SetUp(&mPlugInsHost, mPlugInsManager.get());
     if (mOwnedMappingMgr)
         mProcessDataManager->SetMappingView(&mOwnedMappingMgr->GetAudioView());
-    // What slot 0's actions set in answer to a host edit the engine side sets, in the host's own block, once
-    // the audio runs; until then the actions answer as the plug-in's own edits.
+    // What slot 0's actions set in answer to a host edit the engine side sets, in the host's own block: the
+    // controller hears of a host's edit late (a host tells it when it shows the value, and the edit waits for the
+    // message thread), after later edits have reached the engine.
     auto followUps = std::make_unique<HostEditFollowUps>();
     for (const auto& action : mRegistry.Slots()[0].mActions)
         if (auto* reseter = dynamic_cast<ParamReseter*>(action.get()))
-            reseter->HandHostEditsTo(*followUps, [this] { return mEngines.HasAudioStarted(); });
+            reseter->HandHostEditsTo(*followUps);
     mProcessDataManager->SetHostEditFollowUps(std::move(followUps));
     mPlugInsMixer->mLoadReportId =
         mParams.GetReservedInternalParamId(ReservedInternalIndex::Cpu, 0).value_or(kNoParamId);

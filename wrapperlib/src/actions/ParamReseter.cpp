@@ -208,13 +208,13 @@ void ParamReseter::ParamChangedNotification(ParamId id, const ParamValue& value,
     if (value.IsFloat() && v == mLastValue)
         return;
     mLastValue = v;
-    // The engine side answers a host edit in the host's own block, where later host edits come after it.
-    if (EditPathOf(source).mIsHostAutomation && mEngineAnswersHostEdits && mEngineAnswersHostEdits())
-        return;
-    Reset(v, FollowUpSource(source));
+    // Handed over, the engine side applies what answers a host edit in the host's own block, where later host
+    // edits come after it, and hands it on to the host; otherwise what answers an outside edit is the plug-in's
+    // own edit.
+    Reset(v, mHostEditsHandedOver ? source : FollowUpSource(source));
 }
 
-bool ParamReseter::HandHostEditsTo(HostEditFollowUps& followUps, std::function<bool()> engineRuns)
+bool ParamReseter::HandHostEditsTo(HostEditFollowUps& followUps)
 {
     const auto writesData = [](const ItemResets& item) { return !item.mData.empty(); };
     if (!mCommonData.empty() || std::any_of(mItems.begin(), mItems.end(), writesData))
@@ -240,7 +240,7 @@ bool ParamReseter::HandHostEditsTo(HostEditFollowUps& followUps, std::function<b
         source.mItems.push_back(std::move(writes));
     }
     followUps.Add(std::move(source));
-    mEngineAnswersHostEdits = std::move(engineRuns);
+    mHostEditsHandedOver = true;
     return true;
 }
 

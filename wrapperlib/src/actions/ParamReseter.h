@@ -5,7 +5,6 @@
 #include "wrapperlib/src/actions/ActionHost.h"
 #include "wrapperlib/src/Params/HostEditFollowUps.h"
 
-#include <functional>
 #include <memory>
 #include <vector>
 
@@ -38,10 +37,11 @@ public:
                  IParamManager* manager, IActionHost* host);
     void ParamChangedNotification(ParamId id, const ParamValue& value, int source) override;
     void SetBypassOnUndoRedo(bool bypass) { mBypassOnUndoRedo = bypass; }
-    // Hands what the action writes in answer to a host edit to the engine side: adds its float resets to the
-    // table and from then on leaves host edits to that side while engineRuns answers true. False, with nothing
-    // added, for an action that writes data: it keeps answering host edits itself.
-    bool HandHostEditsTo(HostEditFollowUps& followUps, std::function<bool()> engineRuns);
+    // Hands what the action writes in answer to a host edit to the engine side, which applies it where it applies
+    // the host's edit and tells the host: adds its float resets to the table; the action's own writes then keep the
+    // change's source. False, with nothing added, for an action that writes data: what it writes in answer to an
+    // outside edit stays the plug-in's own edit.
+    bool HandHostEditsTo(HostEditFollowUps& followUps);
 
 private:
     void Reset(float value, int source);
@@ -56,7 +56,7 @@ private:
     IActionHost* mHost;
     ParamId mBypass;
     bool mBypassed = false;
-    std::function<bool()> mEngineAnswersHostEdits;
+    bool mHostEditsHandedOver = false;
 };
 
 class ParamReseterOnLoad : public IParamAction, public IActionPresetManager::IListener

@@ -261,17 +261,17 @@ TEST_F(HostEditTest, WhatAHostEditChangesOfOtherParametersReachesTheHost)
         mPlugin->processBlock(block, midi);
         (void)State();
         const std::vector<double> after = Values();
+        std::set<Vst::ParamID>& moved = movedBy[target.mTitle];
         for (size_t i = 0; i < ids.size(); ++i)
             if (ids[i] != target.mId && before[i] != after[i])
-                movedBy[target.mTitle].insert(ids[i]);
+                moved.insert(ids[i]);
+        // The host holds what moved. (The steps that a sequencer's randomise control gives are the engine's own
+        // values, not an action's.)
+        if (!target.mTitle.startsWith("Randomize"))
+            for (const juce::String& title : disagreeing(moved, target.mTitle))
+                ADD_FAILURE() << "the host holds another value of " << title;
     }
-    // The effect types of the four slots set their slot's mix and switches, and the host holds what they set. (The
-    // steps that a sequencer's randomise control gives are the engine's own values, not an action's.)
+    // The effect types of the four slots set their slot's mix and switches.
     for (int slot = 1; slot <= 4; ++slot)
-    {
-        const juce::String type = "FX" + juce::String(slot) + " Effect Type";
-        EXPECT_FALSE(movedBy[type].empty()) << type;
-        for (const juce::String& title : disagreeing(movedBy[type], type))
-            ADD_FAILURE() << "the host holds another value of " << title;
-    }
+        EXPECT_FALSE(movedBy["FX" + juce::String(slot) + " Effect Type"].empty()) << slot;
 }

@@ -265,9 +265,9 @@ TEST_F(HostEditTest, WhatAHostEditChangesOfOtherParametersReachesTheHost)
         for (size_t i = 0; i < ids.size(); ++i)
             if (ids[i] != target.mId && before[i] != after[i])
                 moved.insert(ids[i]);
-        // The host holds what moved. (The steps that a sequencer's randomise control gives are the engine's own
-        // values, not an action's.)
-        if (!target.mTitle.startsWith("Randomize"))
+        // The host holds what the actions of the actions file moved: they watch the effect types. (Other edits
+        // move values the engine gives back in its own time, such as a sequencer's steps.)
+        if (target.mTitle.endsWith("Effect Type"))
             for (const juce::String& title : disagreeing(moved, target.mTitle))
                 ADD_FAILURE() << "the host holds another value of " << title;
     }

@@ -3,8 +3,8 @@
 # plays a MIDI region, exports a WAV, saves, reopens and exports again; the takes are checked for sound, pitch,
 # the reverb's tail and a restored state; the reload logs no warning of the plug-in's; the factory presets are
 # listed once each and one loads; in a fresh session the programs carry the factory presets' names and a MIDI
-# program change loads one; a preset that echoes its notes sends each note once on its channel to Ardour's MIDI
-# out; what adding and removing the plug-in and reloading its session leave in Ardour's
+# program change loads one, and an effect type set alone brings its mix as Ardour shows; a preset that echoes its
+# notes sends each note once on its channel to Ardour's MIDI out; what adding and removing the plug-in and reloading its session leave in Ardour's
 # process is measured beside a baseline module with the same parameters and Ardour's own synth. Exits 77 (skipped)
 # when Debian's ardour package is not installed.
 # Usage: ardour-check.sh WORKDIR BUILD_DIR WAVCHECK_PROGRAM PLUGIN_NAME BASELINE_MODULE HEAP_PROBE
@@ -141,7 +141,7 @@ run_lua presets "$here/presets.lua" "$work/presets" "$plugin" "Dub Echo"
 grep '^ardour-check:' "$work/presets.log" || true
 
 # The programs in a fresh session: named after the factory presets, a MIDI program change loads the preset at its
-# number, and the take after it plays.
+# number, and the take after it plays; an effect type set alone brings its mix.
 run_lua programs "$here/programs.lua" "$work/programs" "$work/export" "$plugin"
 grep '^ardour-check:' "$work/programs.log" || true
 timeout --kill-after=10 60 "$wavcheck" --tail 0.2 1.8 -50 "$work/export/programs.wav"

@@ -141,38 +141,29 @@ TEST(HostEditFollowUp, TheDrainHandsAValueOnlyTwoBlocksAfterItUnlessAStateIsSave
     }
 }
 
-// While a preset is applied or the list's bypass is on, the host's list value writes nothing; the next item does.
-TEST(HostEditFollowUp, NothingIsSetWhileAPresetLoadsOrTheBypassIsOn)
+// While the list's bypass is on, the host's list value writes nothing; once it is off, the next item does.
+TEST(HostEditFollowUp, NothingIsSetWhileTheBypassIsOn)
 {
-    for (const bool preset : {true, false})
-    {
-        SCOPED_TRACE(preset ? "preset loading" : "bypass");
-        Rig rig;
-        auto table = std::make_unique<HostEditFollowUps>();
-        HostEditFollowUps::Source source;
-        source.mId = 0;
-        source.mBypass = preset ? kNoParamId : 3;
-        source.mItems = {{{1, 0.15f}}, {{1, 0.65f}}};
-        table->Add(std::move(source));
-        if (preset)
-        {
-            rig.host.mPresetLoading = 3;
-            rig.data.SetUpSlot(0);
-        }
-        rig.data.SetHostEditFollowUps(std::move(table));
-        rig.mixer.SetActive(true);
-        rig.changes.Add(3, 0, 1.0);
-        rig.changes.Add(0, 10, 0.8);
-        ASSERT_TRUE(HostBlock(rig));
-        rig.changes.Clear();
-        ASSERT_TRUE(HostBlock(rig));
-        EXPECT_FLOAT_EQ(EngineValue(*rig.processor, 1), 0.2f);
-        EXPECT_EQ(rig.data.DrainHostEditFollowUps(), 0);
+    Rig rig;
+    auto table = std::make_unique<HostEditFollowUps>();
+    HostEditFollowUps::Source source;
+    source.mId = 0;
+    source.mBypass = 3;
+    source.mItems = {{{1, 0.15f}}, {{1, 0.65f}}};
+    table->Add(std::move(source));
+    rig.data.SetHostEditFollowUps(std::move(table));
+    rig.mixer.SetActive(true);
+    rig.changes.Add(3, 0, 1.0);
+    rig.changes.Add(0, 10, 0.8);
+    ASSERT_TRUE(HostBlock(rig));
+    rig.changes.Clear();
+    ASSERT_TRUE(HostBlock(rig));
+    EXPECT_FLOAT_EQ(EngineValue(*rig.processor, 1), 0.2f);
+    EXPECT_EQ(rig.data.DrainHostEditFollowUps(true), 0);
 
-        rig.changes.Add(3, 0, 0.0);
-        rig.changes.Add(0, 10, 0.1);
-        ASSERT_TRUE(HostBlock(rig));
-        EXPECT_FLOAT_EQ(EngineValue(*rig.processor, 1), 0.15f);
-        EXPECT_EQ(rig.data.DrainHostEditFollowUps(true), 1);
-    }
+    rig.changes.Add(3, 0, 0.0);
+    rig.changes.Add(0, 10, 0.1);
+    ASSERT_TRUE(HostBlock(rig));
+    EXPECT_FLOAT_EQ(EngineValue(*rig.processor, 1), 0.15f);
+    EXPECT_EQ(rig.data.DrainHostEditFollowUps(true), 1);
 }

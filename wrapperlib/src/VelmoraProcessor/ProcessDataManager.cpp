@@ -295,8 +295,6 @@ void ProcessDataManager::SetUpSlot(uint32_t slot)
     mAllSoundsOffIndex = descriptions->FindParamIndexByName(kInstrumentId, kAllSoundsOffParamName);
     mAllNotesOffIndex = descriptions->FindParamIndexByName(kInstrumentId, "VST3_CtrlAllNotesOff");
     mNoteBlocks[slot] = mController->GetReservedParamId(IPlugInsHost::ReservedParam::KeyboardNote, slot);
-    if (slot == 0)
-        mPresetLoadingParam = mController->GetReservedParamId(IPlugInsHost::ReservedParam::PresetLoading, 0);
 }
 
 void ProcessDataManager::SetSlotMidiRoute(uint32_t slot, int32_t route, std::optional<uint8_t> channel)
@@ -927,12 +925,13 @@ void ProcessDataManager::AddHostEditFollowUps(const HostEditFollowUps& followUps
     // Another value of the item the engine plays (a host sending back what it holds) writes nothing.
     if (writes == nullptr || (previous && followUps.WritesFor(source, *previous) == writes))
         return;
+    // A preset's values reach the engine before the host hears of them: the item they hold is the one the engine
+    // plays, which the test above leaves alone.
     const auto isOn = [this](ParamId id) {
         const std::optional<float> on = id != kNoParamId ? GetMirroredValue(id) : std::nullopt;
         return on && *on >= 0.5f;
     };
-    // A preset being applied brings its own values.
-    if (isOn(source.mBypass) || (mPresetLoadingParam && isOn(*mPresetLoadingParam)))
+    if (isOn(source.mBypass))
         return;
     // The host's own value of a written parameter at or after the point holds.
     const auto hostSetsLater = [&](ParamId id) {

@@ -110,7 +110,8 @@ public:
     // GUI thread, whenever the slot's instrument is (re)established: value mirrors and note block.
     void SetUpSlot(uint32_t slot);
     // GUI thread, before processing starts: what slot 0 sets itself when the host moves one of its list
-    // parameters (applied at the host's point unless the same block holds the host's own value at or after it).
+    // parameters to another item than the engine plays (applied at the host's point unless the same block holds
+    // the host's own value at or after it, and not while the source's bypass parameter is on).
     void SetHostEditFollowUps(std::unique_ptr<const HostEditFollowUps> followUps);
     // GUI thread: hands the follow-up values the engine applied to the controller as the plug-in's own edits
     // (also at every drain tick); a value the host set afterwards is left alone. A value waits until the engine
@@ -310,8 +311,6 @@ private:
     std::unique_ptr<const HostEditFollowUps> mFollowUpTable;
     std::atomic<const HostEditFollowUps*> mFollowUps {nullptr};
     std::vector<uint8_t> mFollowUpWaiting;
-    // Slot 0's internal "PresetLoading" parameter, on while a preset is applied.
-    std::optional<ParamId> mPresetLoadingParam;
     SpscRing<FollowUpPacket, 1024> mFollowUpQueue;
     std::atomic<uint64_t> mDroppedFollowUps {0};
     // The host's blocks so far (NoteAudioBlock counts them): a block counted has queued all it follows up.

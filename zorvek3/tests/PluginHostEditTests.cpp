@@ -251,9 +251,9 @@ TEST_F(HostEditTest, WhatAHostEditChangesOfOtherParametersReachesTheHost)
             continue;
         // Another item of a list, another value of a knob.
         const double now = mController->getParamNormalized(target.mId);
-        const double value = target.mSteps > 0 ? std::fmod(std::round(now * target.mSteps) + 1.0, target.mSteps + 1.0) /
-                                                     target.mSteps
-                                               : (now < 0.5 ? now + 0.37 : now - 0.37);
+        const double value = target.mSteps > 0
+                                 ? std::fmod(std::round(now * target.mSteps) + 1.0, target.mSteps + 1.0) / target.mSteps
+                                 : (now < 0.5 ? now + 0.37 : now - 0.37);
         const std::vector<double> before = Values();
         hosted[target.mId]->setValueNotifyingHost(float(value));
         // The engine takes the edit with the block and sets what answers it there; a state read then applies the

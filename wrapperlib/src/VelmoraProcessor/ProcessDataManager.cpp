@@ -917,9 +917,9 @@ bool ProcessDataManager::SetUpParams(Steinberg::Vst::IParameterChanges* changes,
 
 void ProcessDataManager::AddHostEditFollowUps(const HostEditFollowUps& followUps,
                                               const HostEditFollowUps::Source& source,
-                                              Steinberg::Vst::IParameterChanges& changes,
-                                              std::optional<float> previous, float value, int32_t sampleOffset,
-                                              ProcessDataWithBuffers& engine, PlugInHandler* handler)
+                                              Steinberg::Vst::IParameterChanges& changes, std::optional<float> previous,
+                                              float value, int32_t sampleOffset, ProcessDataWithBuffers& engine,
+                                              PlugInHandler* handler)
 {
     const std::vector<HostEditFollowUps::Write>* writes = followUps.WritesFor(source, value);
     // Another value of the item the engine plays (a host sending back what it holds) writes nothing.
@@ -942,7 +942,8 @@ void ProcessDataManager::AddHostEditFollowUps(const HostEditFollowUps& followUps
             Steinberg::int32 offset = 0;
             Steinberg::Vst::ParamValue x = 0.0;
             if (queue != nullptr && queue->getParameterId() == id && queue->getPointCount() > 0 &&
-                queue->getPoint(queue->getPointCount() - 1, offset, x) == Steinberg::kResultOk && offset >= sampleOffset)
+                queue->getPoint(queue->getPointCount() - 1, offset, x) == Steinberg::kResultOk &&
+                offset >= sampleOffset)
                 return true;
         }
         return false;
@@ -967,7 +968,8 @@ void ProcessDataManager::AddHostEditFollowUps(const HostEditFollowUps& followUps
 void ProcessDataManager::NoteHostValueOfFollowUp(const HostEditFollowUps& followUps, ParamId id, float value)
 {
     const int index = followUps.TargetIndex(id);
-    if (index < 0 || static_cast<size_t>(index) >= mFollowUpWaiting.size() || mFollowUpWaiting[static_cast<size_t>(index)] == 0)
+    if (index < 0 || static_cast<size_t>(index) >= mFollowUpWaiting.size() ||
+        mFollowUpWaiting[static_cast<size_t>(index)] == 0)
         return;
     if (mFollowUpQueue.Push({id, value, true, mFollowUpBlocks.load(std::memory_order_relaxed)}))
         mFollowUpWaiting[static_cast<size_t>(index)] = 0;

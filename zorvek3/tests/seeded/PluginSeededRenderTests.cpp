@@ -128,7 +128,7 @@ TEST_F(PluginSeededRenderTest, AProjectReopensSoundingAsItPlayedWhenSaved)
         float mMix;
         int mPlayedBefore;
     };
-    const Case cases[] = {{1, "Delay", 0.3f, 0}, {2, "Chorus", 0.5f, 0},      {3, "Bit Crusher", 1.0f, 0},
+    const Case cases[] = {{1, "Delay", 0.3f, 0}, {2, "Chorus", 0.5f, 0},     {3, "Bit Crusher", 1.0f, 0},
                           {4, "Delay", 0.3f, 8}, {1, "Distortion", 1.0f, 8}, {2, "Tape Echo", 0.3f, 8}};
     constexpr int kBlocks = 160;
     constexpr size_t kSettled = 100 * kBlock;
@@ -176,7 +176,7 @@ TEST_F(PluginSeededRenderTest, AProjectReopensSoundingAsItPlayedWhenSaved)
         played->getStateInformation(state);
         EXPECT_GT(LargestDifference(tail(before), tail(dry)), 1e-3) << "the effect is heard";
         const std::pair<juce::String, float> shown[] = {{"FX" + juce::String(c.mSlot) + " Mix", c.mMix},
-                                                         {"Effects On", 1.0f}};
+                                                        {"Effects On", 1.0f}};
         auto expectShown = [&](juce::AudioPluginInstance& plugin, const char* who) {
             for (const auto& [name, expected] : shown)
             {

@@ -316,7 +316,9 @@ public:
     // The period timer 0 was last asked to run at (0: never); it ticks only where a message loop runs.
     int GetTimerPeriodMs() const { return mTimerPeriodMs; }
 
-    PresetBrowserModel& GetModel() { return *mModel; }
+    // The model that serves; on the thread of a first population that fills a new library while the factory
+    // bank serves, that library.
+    PresetBrowserModel& GetModel();
     // False until Open succeeded: a database that could not be opened leaves the controller without a model,
     // unless the factory bank serves in its place.
     bool HasModel() const { return mModel != nullptr; }
@@ -848,6 +850,8 @@ private:
     // The start's work a lock kept out: the pending instrument rows and, unless claimed, the swap, tried
     // without waiting until the lock is released or the controller closes; then the population if decided.
     void CatchUpJob(bool claimed, bool populate);
+    // A new library's first population while the factory bank serves; the library then serves in its place.
+    void FillLibraryJob();
     // Sets the stop flag and wakes a catch-up that waits for a lock.
     void SignalStop();
     // Waits the pause or until a stop is signalled; true when stopped.
@@ -952,6 +956,8 @@ private:
     bool mPopulationDelayed = false;
     // The opening met another program's lock: the start serves the factory bank without its delay.
     bool mLockedAtOpen = false;
+    // The opening made a new library: the start serves the factory bank until the first population filled it.
+    bool mFillingAtOpen = false;
     int64_t mLastMarkTime = 0;
     bool mReady = false;
 

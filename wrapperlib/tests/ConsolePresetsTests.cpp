@@ -481,26 +481,38 @@ TEST_F(ConsolePresetTest, ANewLibraryAnswersWithTheFactoryBankFromTheFirstMoment
     EXPECT_EQ(manager.Requests().back(), std::make_pair(0u, init));
     EXPECT_EQ(rig.Ask("list"), "\"Init\" \"Factory\" \"Zorvek\"\n\"Pluck\" \"Factory\" \"Zorvek\"");
     EXPECT_EQ(fresh->GetLibraryNotice(), "") << "a library being filled is no fault to tell";
+    EXPECT_EQ(rig.Ask("deletebank Acid"),
+              "Error: The preset library is being filled from the preset folder: try again in a moment");
 
     rig.gui->RunAndWait([&] { fresh->BeginDelayedPopulation(); });
     EXPECT_TRUE(fresh->PackExists("Factory")) << "the factory bank serves while the library fills";
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    bool filled = false;
-    while (!filled && std::chrono::steady_clock::now() < deadline)
+    bool scanned = false;
+    while (!scanned && std::chrono::steady_clock::now() < deadline)
     {
-        rig.gui->RunAndWait([&] {
-            if (fresh->IsPopulationTaskReady())
-                fresh->timerCallback(0);
-            filled = !fresh->IsFactoryBankOnly();
-        });
-        if (!filled)
+        rig.gui->RunAndWait([&] { scanned = fresh->IsPopulationTaskReady(); });
+        if (!scanned)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    ASSERT_TRUE(filled) << "the filled library never served";
+    ASSERT_TRUE(scanned) << "the library's first population never ended";
+    // A preset saved after the scan, before the library serves, is in the library it then serves.
+    JuceVelmoraLib::PresetDataId saved;
+    saved.mName = "Saved";
+    saved.mPackName = "Acid";
+    saved.mInstrumentId = 87;
+    saved.mType = "Bass";
+    const std::string savedPath = Write("Acid", "Saved");
+    rig.gui->RunAndWait([&] {
+        EXPECT_NE(fresh->AddOrUpdatePreset(saved, savedPath, 0, true), 0);
+        EXPECT_TRUE(fresh->IsFactoryBankOnly());
+        fresh->timerCallback(0);
+    });
+    ASSERT_FALSE(fresh->IsFactoryBankOnly()) << "the filled library does not serve";
     EXPECT_EQ(rig.Ask("load Glow Factory"), "");
     EXPECT_EQ(manager.Requests().back(), std::make_pair(0u, (root.Path() / "Zorvek/Factory/Factory/Glow").string()));
     EXPECT_EQ(rig.Ask("load Lead Acid"), "");
-    EXPECT_EQ(fresh->GetModel().GetDatabase().ExecuteInt64("SELECT COUNT(*) FROM Preset_Id"), 4);
+    EXPECT_EQ(rig.Ask("load Saved Acid"), "");
+    EXPECT_EQ(fresh->GetModel().GetDatabase().ExecuteInt64("SELECT COUNT(*) FROM Preset_Id"), 5);
 
     rig.host.presetBrowser = opened;
     rig.gui->RunAndWait([&] { fresh.reset(); });

@@ -619,6 +619,8 @@ void PresetBrowserController::ServeLibraryAfterCatchUp()
         mPresetManager->SetPresetDatabase(mModel.get());
     PlaylistsFollowModel(true);
     Log("database", LogLevel::Notice, "The preset library serves in place of the factory bank");
+    for (const SavedRow& saved : std::exchange(mSavedWhileServed, {}))
+        AddOrUpdatePreset(saved.id, saved.path, saved.time, true);
     if (mPopulateAfterCatchUp.exchange(false))
     {
         mIsPopulating = true;
@@ -1389,6 +1391,9 @@ int PresetBrowserController::AddOrUpdatePreset(const PresetDataId& id, const std
         GetModel().LinkPresetToCharacteristics(id.mCharacteristics, std::to_string(key), GetModel().GetCharacteristics());
     if (transaction)
         transaction->Commit();
+    // A save while the factory bank serves in the library's place: the library's own scan may have passed it.
+    if (key != 0 && mLibrary && tFilled.controller != this)
+        mSavedWhileServed.push_back({id, path, time});
     return key;
 }
 

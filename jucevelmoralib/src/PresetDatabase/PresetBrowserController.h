@@ -325,6 +325,8 @@ public:
     // The model is the factory bank read from the bundle into memory: the library's database could not be
     // opened, or another program holds its lock. Nothing may be written to the library meanwhile.
     bool IsFactoryBankOnly() const { return mFactoryBankOnly; }
+    // The factory bank serves while the first population fills a new library (no fault of the library's).
+    bool IsLibraryFilling() const { return mFactoryBankOnly && mLibrary != nullptr && GetLibraryNotice().empty(); }
     // Why the library is unavailable or not yet shown (its database could not be opened, or another program
     // holds its lock), for the editor's message bar; empty while the library serves.
     std::string GetLibraryNotice() const;
@@ -958,6 +960,14 @@ private:
     bool mLockedAtOpen = false;
     // The opening made a new library: the start serves the factory bank until the first population filled it.
     bool mFillingAtOpen = false;
+    // Presets saved while the library waited behind the factory bank: the library takes their rows when it serves.
+    struct SavedRow
+    {
+        PresetDataId id;
+        std::string path;
+        uint64_t time = 0;
+    };
+    std::vector<SavedRow> mSavedWhileServed;
     int64_t mLastMarkTime = 0;
     bool mReady = false;
 

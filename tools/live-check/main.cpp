@@ -54,7 +54,7 @@
 //                            step is the normalised value V, within T (0.001 unless given)
 //   remember-value TITLE     keeps the value the controller holds now for that parameter, for the step below
 //   expect-value-remembered TITLE [T]
-//                            as expect-value, for the value remembered of it (an edit taken back)
+//                            as expect-value, for the value remembered of it (an edit done again)
 //   expect-edits-only TITLE, TITLE ...
 //                            after a short settling, fails if the host received any edit, since the last input
 //                            step, of a parameter not in the list

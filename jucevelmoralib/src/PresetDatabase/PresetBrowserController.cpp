@@ -968,13 +968,14 @@ int64_t PresetBrowserController::FileSeconds(const std::string& path)
 
 void PresetBrowserController::RemoveMissingPresetFiles()
 {
-    const auto [prefix, condition] = PresetBrowserModel::BuildInstrumentCondition(GetModel().GetInstrumentKeys(), false);
+    const auto [prefix, condition] = PresetBrowserModel::BuildInstrumentCondition(GetModel().GetInstrumentKeys(),
+                                                                                  false);
     std::vector<std::pair<std::string, std::string>> rows;
     GetModel().GetDatabase().Execute(prefix +
-                                      "SELECT pi.key_id, pi.file_path FROM Preset_Id pi INNER JOIN Packs p ON "
-                                      "p.key_id = pi.pack WHERE " +
-                                      condition + " ORDER BY pi.file_path",
-                                  AppendTextPairRow, &rows);
+                                         "SELECT pi.key_id, pi.file_path FROM Preset_Id pi INNER JOIN Packs p ON "
+                                         "p.key_id = pi.pack WHERE " +
+                                         condition + " ORDER BY pi.file_path",
+                                     AppendTextPairRow, &rows);
     std::vector<int64_t> gone;
     bool warned = false;
     for (const auto& [key, path] : rows)
@@ -1035,7 +1036,8 @@ void PresetBrowserController::RemoveOrphanRows(bool ownTransaction)
     if (ownTransaction && !mIsPopulating)
         transaction.emplace(GetModel().GetDatabase(), ScopedTransaction::Mode::Immediate);
     for (const Rule& rule : rules)
-        GetModel().DeleteUnreferencedRows(rule.table, rule.refColumn, rule.refTable, SqlText(rule.condition), rule.column);
+        GetModel().DeleteUnreferencedRows(rule.table, rule.refColumn, rule.refTable, SqlText(rule.condition),
+                                          rule.column);
     if (transaction)
         transaction->Commit();
 }
@@ -1388,7 +1390,8 @@ int PresetBrowserController::AddOrUpdatePreset(const PresetDataId& id, const std
     }
     const int key = GetModel().AddOrUpdatePreset(id, path, time);
     if (key != 0)
-        GetModel().LinkPresetToCharacteristics(id.mCharacteristics, std::to_string(key), GetModel().GetCharacteristics());
+        GetModel().LinkPresetToCharacteristics(id.mCharacteristics, std::to_string(key),
+                                               GetModel().GetCharacteristics());
     if (transaction)
         transaction->Commit();
     // A save while the factory bank serves in the library's place: the library's own scan may have passed it.
@@ -1482,9 +1485,9 @@ void PresetBrowserController::RefreshVariationKeys()
     {
         std::vector<std::string> paths;
         GetModel().GetDatabase().Execute(SqlText("SELECT file_path FROM Preset_Id WHERE instrument_key = ? AND "
-                                              "instrument_variation_key_id = ?",
-                                              {int64_t(instrument), int64_t(1)}),
-                                      Database::NameListCallback, &paths);
+                                                 "instrument_variation_key_id = ?",
+                                                 {int64_t(instrument), int64_t(1)}),
+                                         Database::NameListCallback, &paths);
         for (const auto& path : paths)
             RefreshVariationKeyOfFile(path);
     }
@@ -1500,7 +1503,7 @@ bool PresetBrowserController::RefreshVariationKeyOfFile(const std::string& path)
     const int32_t instrument = record.mId.mInstrumentId;
     const int key = instrument < 0 ? 0
                                    : GetModel().GetOrAddVariation(record.mId.mVariationIndex,
-                                                               static_cast<uint32_t>(instrument), false);
+                                                                  static_cast<uint32_t>(instrument), false);
     Database& db = GetModel().GetDatabase();
     const std::string comparable = MakeComparablePath(path, true);
     db.Execute(SqlText("UPDATE Preset_Id SET instrument_variation_key_id = ? WHERE file_path = ?",

@@ -62,7 +62,8 @@ JuceVelmoraLib::PresetBrowserController& RequireWritableLibrary(IConsoleHost& ho
         if (browser.GetLibraryNotice() == JuceVelmoraLib::PresetBrowserController::kLockedNotice)
             throw std::runtime_error(JuceVelmoraLib::PresetBrowserController::kLockedNotice);
         if (browser.IsLibraryFilling())
-            throw std::runtime_error("The preset library is being filled from the preset folder: try again in a moment");
+            throw std::runtime_error(
+                "The preset library is being filled from the preset folder: try again in a moment");
         throw std::runtime_error("The preset library is unavailable: its database could not be opened");
     }
     return browser;

@@ -872,7 +872,7 @@ TEST(BrowserToolbarPreset, ImportedBanksOfATakenNameShowTheirBankInTheChipAndThe
         return names;
     };
     EXPECT_EQ(shownNames(), (std::multiset<std::string> {"Acid Line", "My Bass", "Init (Factory)", "Init (Factory_1)",
-                                                          "Init (Factory_2)"}));
+                                                         "Init (Factory_2)"}));
     browser.OnColumnChoiceChanged(2, 1, true);
     f.Controller().RefreshPresetList(true, true);
     EXPECT_EQ(shownNames(), (std::multiset<std::string> {"Acid Line", "My Bass", "Init", "Init", "Init"}))

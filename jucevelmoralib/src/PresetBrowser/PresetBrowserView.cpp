@@ -941,6 +941,9 @@ bool SmartSearchBarPresetBrowser::ApplyResult(int index)
         return true;
     SetTextBoxText("");
     GetEditor().setText("", false);
+    EmitIsEmpty(true);
+    if (self == nullptr)
+        return true;
     stopTimer(kSearchTimer);
     timerCallback(kSearchTimer);
     if (self == nullptr || mController == nullptr)

@@ -47,7 +47,7 @@ struct SBrowserRow
     bool mSelectable = true;
     std::string Text(std::int32_t column) const
     {
-        return column == 0 ? mName : column == 1 ? mType : column == 2 ? mThird : std::string();
+        return column == 0 ? mName : column == 1 ? mType : mThird;
     }
 };
 

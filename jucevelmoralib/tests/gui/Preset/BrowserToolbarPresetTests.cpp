@@ -556,6 +556,13 @@ TEST(SimpleBrowserToolbarPreset, FilterMenuSetsOneBankOrTypeAndRefusesToDeleteAF
     items = ToolbarGui::Items(runner);
     EXPECT_TRUE(ToolbarGui::Item(items, "Mine")->mTicked);
     EXPECT_FALSE(ToolbarGui::Item(items, "ALL")->mTicked);
+    runner.AnswerMenu(0);
+    // The bank filter emptied elsewhere: "ALL" still follows the menu's own last choice.
+    f.Controller().GetPacksList().SetSelectedItems({}, false);
+    simple.OpenPresetMenu();
+    items = ToolbarGui::Items(runner);
+    EXPECT_FALSE(ToolbarGui::Item(items, "Mine")->mTicked);
+    EXPECT_FALSE(ToolbarGui::Item(items, "ALL")->mTicked);
     runner.AnswerMenu(ToolbarGui::Item(items, "ALL")->mId);
     EXPECT_EQ(simple.mFilterMode, 0);
     EXPECT_TRUE(f.Controller().GetPacksList().GetSelectedItems().empty());

@@ -319,7 +319,8 @@ void PresetBrowserController::Start(bool asynchronous)
     mOwnedPlaylists = std::move(playlists);
     mIsPopulating = asynchronous;
     mWaitingForOtherUpdate = true;
-    if (std::exchange(mFillingAtOpen, false) && asynchronous && ServeFactoryBank(true))
+    // A new library's first filling is the ordinary first start: nothing to warn of.
+    if (std::exchange(mFillingAtOpen, false) && asynchronous && ServeFactoryBank(true, LogLevel::Notice))
         Log("database", LogLevel::Notice, "The factory bank serves until the new preset library is filled");
     if (asynchronous && mSeams.populationDelayMs > 0 && !std::exchange(mLockedAtOpen, false) &&
         juce::MessageManager::getInstanceWithoutCreating() != nullptr)
@@ -549,7 +550,7 @@ std::string PresetBrowserController::FactoryBankRoot() const
     return root;
 }
 
-std::unique_ptr<PresetBrowserModel> PresetBrowserController::ReadFactoryBank()
+std::unique_ptr<PresetBrowserModel> PresetBrowserController::ReadFactoryBank(LogLevel servedLevel)
 {
     const std::string root = FactoryBankRoot();
     if (root.empty() || !IsDirectory(fs::path(root) / InstrumentCatalog::ProductDisplayName()))
@@ -588,14 +589,14 @@ std::unique_ptr<PresetBrowserModel> PresetBrowserController::ReadFactoryBank()
     mIsPopulating = populating;
     mCompanions = companions;
     std::swap(mModel, bank);
-    Log("database", LogLevel::Warning, "The factory bank serves from memory without the preset library: ", count,
+    Log("database", servedLevel, "The factory bank serves from memory without the preset library: ", count,
         " presets from ", root);
     return bank;
 }
 
-bool PresetBrowserController::ServeFactoryBank(bool keepLibrary)
+bool PresetBrowserController::ServeFactoryBank(bool keepLibrary, LogLevel servedLevel)
 {
-    std::unique_ptr<PresetBrowserModel> bank = ReadFactoryBank();
+    std::unique_ptr<PresetBrowserModel> bank = ReadFactoryBank(servedLevel);
     if (!bank)
         return false;
     if (keepLibrary)

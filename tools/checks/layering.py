@@ -98,7 +98,7 @@ def is_base_controller(target):
 # (files of wrapperlib/src/VST3, by name without suffix).
 FACED_PARTS = {
     "ControllerAccessibility", "ControllerActionHost", "ControllerEditor", "ControllerEditorPartHost",
-    "ControllerEngineSlots", "ControllerHardwareDuties", "ControllerHardwareDutiesHost", "ControllerHardwareOutput",
+    "ControllerEngineSlots", "ControllerFaces", "ControllerHardwareDuties", "ControllerHardwareDutiesHost", "ControllerHardwareOutput",
     "ControllerHardwarePartHost", "ControllerManagers", "ControllerMappingHost", "ControllerMidiLearn",
     "ControllerMidiMapping", "ControllerMidiMappingFace", "ControllerNks", "ControllerOutputMidi",
     "ControllerOutputMidiPartHost", "ControllerParamManager", "ControllerParamManagerHost", "ControllerParamRegistry",

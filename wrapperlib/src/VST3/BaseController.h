@@ -20,6 +20,7 @@
 #include "wrapperlib/src/VST3/ControllerAccessibility.h"
 #include "wrapperlib/src/VST3/ControllerEditor.h"
 #include "wrapperlib/src/VST3/ControllerEditorPartHost.h"
+#include "wrapperlib/src/VST3/ControllerFaces.h"
 #include "wrapperlib/src/VST3/ControllerEngineSlots.h"
 #include "wrapperlib/src/VST3/ControllerHardwareDuties.h"
 #include "wrapperlib/src/VST3/ControllerHardwareOutput.h"
@@ -778,15 +779,18 @@ protected:
     void InitJuceGui();
     void ShutdownJuceGui();
 
+    // The controller's faces, taken once; the parts are given theirs from here. Declared before every part.
+    ControllerFaces mFaces {*this};
     // Every edit and the lookups of the parameter manager, and what it reaches of the controller.
     ControllerParamManagerHost mParamManagerHost {
-        *this,
+        mFaces.mCore,
+        mParams,
         mRegistry,
         mLearn,
         [this](uint32_t slot, ParamId id) { StoreSlotPreferences(slot, id); },
         [this]() -> ControllerHardwareDuties& { return GetHardwareDuties(); },
         [this](int hook, int source, ParamId id, void* data) { mEditor.ForwardViewHook(hook, source, id, data); }};
-    ControllerParamManager mParams {*this, mParamManagerHost, mRegistry, mUndo};
+    ControllerParamManager mParams {mFaces.mCore, mParamManagerHost, mRegistry, mUndo};
 
     // Lifecycle.
     bool mIsInitialized = false;
@@ -863,13 +867,13 @@ protected:
     // The browser's glue, the hardware controller's ports and display, the console, the sample settings and
     // the engines' preset transition, and what they reach of the controller.
     // Declared before the managers and the editor whose calls reach it.
-    ControllerPeripheralsHost mPeripheralsHost {*this,  mRegistry,      mParams,       mOutputMidi,
-                                                mHardware, mEditor, mMinSampleRate, mMaxSampleRate};
+    ControllerPeripheralsHost mPeripheralsHost {mFaces.mCore, mRegistry,      mParams,       mOutputMidi,
+                                                mHardware,    mEditor,        mMinSampleRate, mMaxSampleRate};
     ControllerPeripherals mPeripherals {mPeripheralsHost};
     // The output MIDI manager (the one initialize made or one set from outside), its descriptions and the
     // choice of the hardware controller, and what they reach of the controller.
     ControllerOutputMidiPartHost mOutputMidiPartHost {
-        *this,
+        mFaces.mCore,
         mRegistry,
         mParams,
         mHardware,
@@ -880,7 +884,7 @@ protected:
     // The hardware output manager (the one initialize made or one set from outside), the host of it and of the
     // keyboard screens, and what they reach of the controller.
     ControllerHardwarePartHost mHardwarePartHost {
-        *this,
+        mFaces.mCore,
         mRegistry,
         mParams,
         mOutputMidi,
@@ -896,10 +900,10 @@ protected:
     // The editor views, the main and the part GUIs and the editor's answers (pointed at by mGui while a view
     // is open, unless another was set), and what they reach of the controller. Declared
     // after the parameter sets: the GUIs' widgets listen to them and go first.
-    ControllerEditorPartHost mEditorPartHost {static_cast<Steinberg::Vst::EditController&>(*this),
-                                              *this,
-                                              *this,
-                                              *this,
+    ControllerEditorPartHost mEditorPartHost {mFaces.mEditController,
+                                              mFaces.mCore,
+                                              mFaces.mViews,
+                                              mFaces.mSlots,
                                               mRegistry,
                                               mParams,
                                               mSlotGuiVisible,
@@ -996,16 +1000,16 @@ protected:
 
     // The host's MIDI mapping: a host controller as the instrument's channel parameter or as a controller proxy.
     // Its queries and references are the controller's own.
-    ControllerMidiMappingFace mMidiMappingFace {static_cast<Steinberg::Vst::IEditController&>(*this),
+    ControllerMidiMappingFace mMidiMappingFace {mFaces.mIdentity,
                                                 mMidi,
                                                 mMidiChannelIndex,
                                                 mRegistry,
                                                 mLearn};
 
     // The assign mode, the selected parameter and learning.
-    ControllerMidiLearn mLearn {*this, mRegistry, mParams, mOutputMidi, mMidi};
+    ControllerMidiLearn mLearn {mFaces.mCore, mRegistry, mParams, mOutputMidi, mMidi};
     ControllerNks mNks {
-        static_cast<Steinberg::Vst::IEditController&>(*this), mRegistry, mParamManagerHost, mParams,
+        mFaces.mIdentity, mRegistry, mParamManagerHost, mParams,
         [this](Steinberg::Vst::Unit* unit) { return addUnit(unit); }};
 
     // What the parameter actions read of the controller.
@@ -1013,7 +1017,7 @@ protected:
 
     // What the engine hosting reads of the controller (SetParamValue there answers nothing).
     ControllerPlugInsHost mPlugInsHost {
-        *this,
+        mFaces.mCore,
         mRegistry,
         mParams,
         mEngines,
@@ -1024,7 +1028,8 @@ protected:
         [this]() { DrainAudioNotices(); }};
 
     // What the preset manager, its loader and its parameter wrapper read and drive of the controller.
-    ControllerPresetHost mPresetHost {*this, *this, mRegistry, mParams, mEngines, mEditor, mHardware, mPeripherals, mUndo};
+    ControllerPresetHost mPresetHost {mFaces.mCore, mFaces.mSlots, mRegistry,    mParams, mEngines,
+                                      mEditor,      mHardware,     mPeripherals, mUndo};
     UndoRecorder mUndo;
     std::atomic<bool> mPostedDrain {false};
 

@@ -12,7 +12,7 @@ ControllerHardwareDuties& BaseController::GetHardwareDuties()
     if (!mDuties)
     {
         mDutiesHost = std::make_shared<ControllerHardwareDutiesHost>(
-            *this, *this, mRegistry, mParams, mHardware, mOutputMidi, mPeripherals, mUndo, mAccessibility, mEditor,
+            mFaces.mCore, mFaces.mHardware, mRegistry, mParams, mHardware, mOutputMidi, mPeripherals, mUndo, mAccessibility, mEditor,
             mMultiCore, mNks);
         ShareManagers();
         mDuties = std::make_unique<ControllerHardwareDuties>(*mDutiesHost);

@@ -533,13 +533,13 @@ bool BaseController::InitDefaultPreset(const std::string& bank)
 
 bool BaseController::ApplySlotPreferences(uint32_t slot)
 {
-    SlotPreferenceAccess access(mRegistry, *this, mParams, mPlugInsManager != nullptr, mMidiChannelIndex);
+    SlotPreferenceAccess access(mRegistry, mFaces.mCore, mParams, mPlugInsManager != nullptr, mMidiChannelIndex);
     return WrapperLib::ApplySlotPreferences(access, slot);
 }
 
 bool BaseController::StoreSlotPreferences(uint32_t slot, std::optional<ParamId> id)
 {
-    SlotPreferenceAccess access(mRegistry, *this, mParams, mPlugInsManager != nullptr, mMidiChannelIndex);
+    SlotPreferenceAccess access(mRegistry, mFaces.mCore, mParams, mPlugInsManager != nullptr, mMidiChannelIndex);
     return WrapperLib::StoreParamsInPreferences(access, slot, id);
 }
 

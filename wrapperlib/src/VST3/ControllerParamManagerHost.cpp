@@ -2,6 +2,7 @@
 #include "wrapperlib/src/VST3/ControllerParamManagerHost.h"
 
 #include "wrapperlib/src/GUI/IControllerGui.h"
+#include "wrapperlib/src/Params/IParamManager.h"
 #include "wrapperlib/src/VST3/BaseControllerMessageListener.h"
 #include "wrapperlib/src/VST3/ControllerHardwareDuties.h"
 #include "wrapperlib/src/VST3/ControllerMidiLearn.h"
@@ -16,9 +17,12 @@ bool ControllerParamManagerHost::PostEdit(bool fromAnyThread, int source, ParamI
 {
     if (mCore.IsOnMessageThread() || !mListener)
         return false;
-    mListener->Post(fromAnyThread ? BaseControllerMessageListener::kSetParamValueFromAnyThread
-                                  : BaseControllerMessageListener::kSetParamValue,
-                    source, static_cast<int32_t>(id), ParamValue(value));
+    mListener->PostJob([&params = mParams, fromAnyThread, source, id, edit = ParamValue(value)] {
+        if (fromAnyThread)
+            params.SetParamValueFromAnyThread(source, id, edit);
+        else
+            params.SetParamValue(source, id, edit);
+    });
     return true;
 }
 

@@ -16,6 +16,7 @@ class ControllerMidiLearn;
 class ControllerParamRegistry;
 class IControllerCore;
 class IControllerGui;
+class IParamManager;
 
 class ControllerParamManagerHost : public IParamManagerHost
 {
@@ -24,11 +25,12 @@ public:
     using Duties = std::function<ControllerHardwareDuties&()>;
     using ViewHook = std::function<void(int hook, int source, ParamId id, void* data)>;
 
-    ControllerParamManagerHost(IControllerCore& core, const ControllerParamRegistry& registry,
+    // params is the part this face serves: an edit posted to the message thread is posted to it.
+    ControllerParamManagerHost(IControllerCore& core, IParamManager& params, const ControllerParamRegistry& registry,
                                ControllerMidiLearn& learn, StorePreferences storePreferences, Duties duties,
                                ViewHook viewHook)
-        : mCore(core), mRegistry(registry), mLearn(learn), mStorePreferences(std::move(storePreferences)),
-          mDuties(std::move(duties)), mViewHook(std::move(viewHook))
+        : mCore(core), mParams(params), mRegistry(registry), mLearn(learn),
+          mStorePreferences(std::move(storePreferences)), mDuties(std::move(duties)), mViewHook(std::move(viewHook))
     {
     }
     void SetManagers(const ControllerManagers& managers)
@@ -54,6 +56,7 @@ public:
 
 private:
     IControllerCore& mCore;
+    IParamManager& mParams;
     BaseControllerMessageListener* mListener = nullptr;
     const ControllerParamRegistry& mRegistry;
     IControllerGui* mGui = nullptr;

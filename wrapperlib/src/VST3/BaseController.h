@@ -867,8 +867,8 @@ protected:
     // The browser's glue, the hardware controller's ports and display, the console, the sample settings and
     // the engines' preset transition, and what they reach of the controller.
     // Declared before the managers and the editor whose calls reach it.
-    ControllerPeripheralsHost mPeripheralsHost {mFaces.mCore, mRegistry,      mParams,       mOutputMidi,
-                                                mHardware,    mEditor,        mMinSampleRate, mMaxSampleRate};
+    ControllerPeripheralsHost mPeripheralsHost {mFaces.mCore, mRegistry, mParams,        mOutputMidi,
+                                                mHardware,    mEditor,   mMinSampleRate, mMaxSampleRate};
     ControllerPeripherals mPeripherals {mPeripheralsHost};
     // The output MIDI manager (the one initialize made or one set from outside), its descriptions and the
     // choice of the hardware controller, and what they reach of the controller.
@@ -1000,17 +1000,12 @@ protected:
 
     // The host's MIDI mapping: a host controller as the instrument's channel parameter or as a controller proxy.
     // Its queries and references are the controller's own.
-    ControllerMidiMappingFace mMidiMappingFace {mFaces.mIdentity,
-                                                mMidi,
-                                                mMidiChannelIndex,
-                                                mRegistry,
-                                                mLearn};
+    ControllerMidiMappingFace mMidiMappingFace {mFaces.mIdentity, mMidi, mMidiChannelIndex, mRegistry, mLearn};
 
     // The assign mode, the selected parameter and learning.
     ControllerMidiLearn mLearn {mFaces.mCore, mRegistry, mParams, mOutputMidi, mMidi};
-    ControllerNks mNks {
-        mFaces.mIdentity, mRegistry, mParamManagerHost, mParams,
-        [this](Steinberg::Vst::Unit* unit) { return addUnit(unit); }};
+    ControllerNks mNks {mFaces.mIdentity, mRegistry, mParamManagerHost, mParams,
+                        [this](Steinberg::Vst::Unit* unit) { return addUnit(unit); }};
 
     // What the parameter actions read of the controller.
     ControllerActionHost mActionHost {mRegistry, mParamManagerHost, mActionPresets};
@@ -1035,9 +1030,7 @@ protected:
 
     // The mapping manager's view of the undo history and the preset manager.
     ControllerMappingHost mMappingHost {
-        mUndo,
-        mRegistry,
-        mParamManagerHost,
+        mUndo, mRegistry, mParamManagerHost,
         [this](int source, ParamId id, const ParamValue& oldValue, const ParamValue& newValue) {
             AddParameterUndoableChange(source, id, oldValue, newValue, true);
         }};

@@ -11,9 +11,9 @@ ControllerHardwareDuties& BaseController::GetHardwareDuties()
 {
     if (!mDuties)
     {
-        mDutiesHost = std::make_shared<ControllerHardwareDutiesHost>(
-            mFaces.mCore, mFaces.mHardware, mRegistry, mParams, mHardware, mOutputMidi, mPeripherals, mUndo, mAccessibility, mEditor,
-            mMultiCore, mNks);
+        mDutiesHost = std::make_shared<ControllerHardwareDutiesHost>(mFaces.mCore, mFaces.mHardware, mRegistry, mParams,
+                                                                     mHardware, mOutputMidi, mPeripherals, mUndo,
+                                                                     mAccessibility, mEditor, mMultiCore, mNks);
         ShareManagers();
         mDuties = std::make_unique<ControllerHardwareDuties>(*mDutiesHost);
     }

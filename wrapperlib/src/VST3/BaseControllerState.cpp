@@ -497,10 +497,10 @@ void BaseController::LoadMonoStereoDefaultPreset(const ParamValue& value)
         std::lock_guard<std::recursive_mutex> lock(mStateMutex);
         received = mStateReceived;
     }
-    DefaultPresetAccess access(
-        [this] { return mDefaultPresetData; }, [this](const std::string& bank) { return InitDefaultPreset(bank); },
-        [this](float variation) { ApplyVariation(variation); },
-        [this](PresetData& record) { return ApplyRecord(record, false, true); });
+    DefaultPresetAccess access([this] { return mDefaultPresetData; },
+                               [this](const std::string& bank) { return InitDefaultPreset(bank); },
+                               [this](float variation) { ApplyVariation(variation); },
+                               [this](PresetData& record) { return ApplyRecord(record, false, true); });
     HandleLoadMonoStereoDefaultPreset(access, value, mHostFamily, received);
 }
 

@@ -37,8 +37,8 @@ std::string ControllerMidiLearn::AssignableName(ParamId id) const
 
 const ParamValue* ControllerMidiLearn::FindValue(ParamId id) const
 {
-    const BaseParameter* parameter =
-        ControllerParamRegistry::FindParameter(id, mRegistry.GetSlotView(id, mCore.UseShadowSet()));
+    const BaseParameter* parameter = ControllerParamRegistry::FindParameter(
+        id, mRegistry.GetSlotView(id, mCore.UseShadowSet()));
     return parameter != nullptr ? &parameter->GetValue() : nullptr;
 }
 
@@ -66,11 +66,13 @@ void ControllerMidiLearn::OnReservedParamChanged(ParamId id, const ParamValue& v
     if (!value.IsFloat())
         return;
     const float x = value.GetFloat();
-    if (const auto assign = mParams.GetReservedInternalParamId(ReservedInternalIndex::MidiAssign, 0); assign && *assign == id)
+    if (const auto assign = mParams.GetReservedInternalParamId(ReservedInternalIndex::MidiAssign, 0);
+        assign && *assign == id)
         mAssignModeOn = x >= 0.5f;
     else if (const auto mpe = mParams.GetReservedParamId(ReservedIndex::MpeEnabled, 0); mpe && *mpe == id)
         mMapping.GetMpe().mEnabled = x >= 0.5f;
-    else if (const auto global = mParams.GetReservedParamId(ReservedIndex::MpeGlobalChannel, 0); global && *global == id)
+    else if (const auto global = mParams.GetReservedParamId(ReservedIndex::MpeGlobalChannel, 0);
+             global && *global == id)
         mMapping.GetMpe().mGlobalChannel = x >= 0.5f ? 15 : 0;
     else if (const auto notes = mParams.GetReservedParamId(ReservedIndex::MpeNoteChannels, 0); notes && *notes == id)
         mMapping.GetMpe().mNoteChannels = std::clamp(static_cast<int32_t>(std::lround(x * 15.0)), 0, 15);
@@ -332,7 +334,7 @@ void ControllerMidiLearn::SetCurrentParamIdSelectedForMidiCCAssignment(int32_t p
     if (const auto id = mParams.GetReservedInternalParamId(ReservedInternalIndex::SelectedForMidiAssignment, 0))
     {
         mParams.SetParamValue(ParamChangeSource::Internal, *id,
-                       ParamValue(paramId == -1 ? -1.0f : static_cast<float>(paramId)));
+                              ParamValue(paramId == -1 ? -1.0f : static_cast<float>(paramId)));
         if (JuceVelmoraLib::IMidiConfigManager* config = mMidiConfig)
             config->NotifySelectionChanged(paramId, flag);
     }

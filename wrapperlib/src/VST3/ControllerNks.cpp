@@ -71,8 +71,9 @@ std::vector<nks::PerformanceEntry> ControllerNks::BuildPerformancePage() const
 
 std::vector<nks::Section> ControllerNks::BuildParameterPages() const
 {
-    return NksPages::BuildGroupTree(static_cast<size_t>(mRegistry.HostParameters().Count()),
-                                    [this](uint32_t i) { return &mRegistry.GetDescriptor(MakeParamId(0, i, false), false); });
+    return NksPages::BuildGroupTree(static_cast<size_t>(mRegistry.HostParameters().Count()), [this](uint32_t i) {
+        return &mRegistry.GetDescriptor(MakeParamId(0, i, false), false);
+    });
 }
 
 int32 ControllerNks::WriteMetadata(IBStream* stream)
@@ -221,8 +222,8 @@ private:
 
 ControllerNks::ControllerNks(FUnknown& identity, ControllerParamRegistry& registry, const IParamManagerHost& host,
                              const IParamManager& params, std::function<bool(Vst::Unit*)> addUnit)
-    : mRegistry(registry), mHost(host), mParams(params), mAddUnit(std::move(addUnit)),
-      mOwnerFace(*this, identity), mQueryFace(*this, identity), mMetadataFace(*this, identity)
+    : mRegistry(registry), mHost(host), mParams(params), mAddUnit(std::move(addUnit)), mOwnerFace(*this, identity),
+      mQueryFace(*this, identity), mMetadataFace(*this, identity)
 {
 }
 

@@ -120,8 +120,7 @@ SlotView ControllerParamRegistry::GetTableSlotView(uint32_t slot, bool shadow)
 {
     if (slot >= kControllerSlotCount)
         return {};
-    return {&GetSlotRecord(slot, shadow), shadow ? &mShadowParameters : &mHostParameters, mNotifier, slot,
-            shadow};
+    return {&GetSlotRecord(slot, shadow), shadow ? &mShadowParameters : &mHostParameters, mNotifier, slot, shadow};
 }
 
 VstParam* ControllerParamRegistry::FindVstParam(ParamId id, const SlotView& view)

@@ -24,9 +24,8 @@ class ControllerPresetHost : public IPresetHost
 {
 public:
     ControllerPresetHost(IControllerCore& core, IControllerSlots& slots, ControllerParamRegistry& registry,
-                         ControllerParamManager& params, const ControllerEngineSlots& engines,
-                         ControllerEditor& editor, ControllerHardwareOutput& hardware,
-                         ControllerPeripherals& peripherals, UndoRecorder& undo)
+                         ControllerParamManager& params, const ControllerEngineSlots& engines, ControllerEditor& editor,
+                         ControllerHardwareOutput& hardware, ControllerPeripherals& peripherals, UndoRecorder& undo)
         : mCore(core), mSlots(slots), mRegistry(registry), mParams(params), mEngines(engines), mEditor(editor),
           mHardware(hardware), mPeripherals(peripherals), mUndo(undo)
     {

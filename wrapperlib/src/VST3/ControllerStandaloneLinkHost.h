@@ -17,8 +17,7 @@ class ControllerStandaloneLinkHost : public IStandaloneLinkHost
 public:
     ControllerStandaloneLinkHost(IControllerCore& core, ControllerParamRegistry& registry, IParamManager& params,
                                  ControllerOutputMidi& outputMidi, ControllerPeripherals& peripherals,
-                                 const ControllerEditor& editor, const float& minSampleRate,
-                                 const float& maxSampleRate)
+                                 const ControllerEditor& editor, const float& minSampleRate, const float& maxSampleRate)
         : mCore(core), mRegistry(registry), mParams(params), mOutputMidi(outputMidi), mPeripherals(peripherals),
           mEditor(editor), mMinSampleRate(minSampleRate), mMaxSampleRate(maxSampleRate)
     {

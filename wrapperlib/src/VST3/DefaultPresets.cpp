@@ -354,7 +354,8 @@ bool HandleLoadMonoStereoDefaultPreset(IDefaultPresetHost& host, const ParamValu
 }
 
 DefaultPresetAccess::DefaultPresetAccess(Record record, Read read, SetVariation setVariation, Apply apply)
-    : mRecord(std::move(record)), mRead(std::move(read)), mSetVariation(std::move(setVariation)), mApply(std::move(apply))
+    : mRecord(std::move(record)), mRead(std::move(read)), mSetVariation(std::move(setVariation)),
+      mApply(std::move(apply))
 {
 }
 
